@@ -1,0 +1,20 @@
+#pragma once
+// Base64 with the standard alphabet and padding.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vt::base::base64 {
+
+[[nodiscard]] std::string encode(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::string encode(std::string_view bytes);
+
+/// Decodes padded standard Base64. Refuses a character outside the alphabet, a length that is not a
+/// multiple of four, misplaced padding and non-zero trailing bits, with a text naming the fault.
+[[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> decode(std::string_view text);
+
+}  // namespace vt::base::base64

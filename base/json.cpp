@@ -1,0 +1,368 @@
+#include "base/json.h"
+
+#include <charconv>
+
+namespace vt::base::json {
+
+// [SECTION] Text writer
+
+void append_quoted(std::string& out, std::string_view s) {
+  static constexpr char k_hex[] = "0123456789abcdef";
+  out.push_back('"');
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out.push_back(k_hex[c >> 4]);
+          out.push_back(k_hex[c & 15]);
+        } else {
+          out.push_back(ch);
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+void TextOut::newline(std::size_t level) {
+  text_.push_back('\n');
+  text_.append(level * 2, ' ');
+}
+
+void TextOut::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (stack_.empty()) return;
+  Level& l = stack_.back();
+  VT_CHECK(!l.object, "a value inside an object needs a key first");
+  if (l.count++ > 0) text_.push_back(',');
+  if (style_ == Style::pretty) newline(stack_.size());
+}
+
+void TextOut::key(std::string_view key) {
+  VT_CHECK(!stack_.empty() && stack_.back().object && !after_key_, "a key outside an object");
+  Level& l = stack_.back();
+  if (l.count++ > 0) text_.push_back(',');
+  if (style_ == Style::pretty) newline(stack_.size());
+  append_quoted(text_, key);
+  text_ += style_ == Style::pretty ? ": " : ":";
+  after_key_ = true;
+}
+
+void TextOut::begin_object() {
+  before_value();
+  text_.push_back('{');
+  stack_.push_back({true});
+}
+
+void TextOut::begin_array() {
+  before_value();
+  text_.push_back('[');
+  stack_.push_back({false});
+}
+
+void TextOut::end_object() {
+  VT_CHECK(!stack_.empty() && stack_.back().object && !after_key_, "end_object without an open object");
+  const bool any = stack_.back().count > 0;
+  stack_.pop_back();
+  if (any && style_ == Style::pretty) newline(stack_.size());
+  text_.push_back('}');
+}
+
+void TextOut::end_array() {
+  VT_CHECK(!stack_.empty() && !stack_.back().object, "end_array without an open array");
+  const bool any = stack_.back().count > 0;
+  stack_.pop_back();
+  if (any && style_ == Style::pretty) newline(stack_.size());
+  text_.push_back(']');
+}
+
+void TextOut::null() {
+  before_value();
+  text_ += "null";
+}
+void TextOut::boolean(bool v) {
+  before_value();
+  text_ += v ? "true" : "false";
+}
+void TextOut::integer(std::int64_t v) {
+  before_value();
+  text_ += std::to_string(v);
+}
+void TextOut::unsigned_integer(std::uint64_t v) {
+  before_value();
+  text_ += std::to_string(v);
+}
+void TextOut::number(double v) {
+  before_value();
+  append_double(text_, v);
+}
+void TextOut::number_f32(float v) {
+  before_value();
+  append_float(text_, v);
+}
+void TextOut::string(std::string_view v) {
+  before_value();
+  append_quoted(text_, v);
+}
+
+void TextOut::value(const Value& v) {
+  switch (v.type()) {
+    case Value::value_t::object:
+      begin_object();
+      for (const auto& [k, e] : v.items()) {
+        key(k);
+        value(e);
+      }
+      end_object();
+      break;
+    case Value::value_t::array:
+      begin_array();
+      for (const auto& e : v) value(e);
+      end_array();
+      break;
+    case Value::value_t::string: string(v.get_ref<const std::string&>()); break;
+    case Value::value_t::boolean: boolean(v.get<bool>()); break;
+    case Value::value_t::number_integer: integer(v.get<std::int64_t>()); break;
+    case Value::value_t::number_unsigned: unsigned_integer(v.get<std::uint64_t>()); break;
+    case Value::value_t::number_float: number(v.get<double>()); break;
+    case Value::value_t::null:
+    case Value::value_t::discarded:
+    case Value::value_t::binary: null(); break;
+  }
+}
+
+std::string dump(const Value& v, Style style) {
+  TextOut o(style);
+  o.value(v);
+  return std::move(o).text();
+}
+
+// [SECTION] Value-tree builder
+
+Value& TreeOut::slot() {
+  if (stack_.empty()) return root_;
+  Value& top = *stack_.back();
+  if (top.is_object()) {
+    VT_CHECK(has_key_, "a value inside an object needs a key first");
+    has_key_ = false;
+    return top[pending_key_];
+  }
+  top.push_back(nullptr);
+  return top.back();
+}
+
+void TreeOut::key(std::string_view key) {
+  VT_CHECK(!stack_.empty() && stack_.back()->is_object() && !has_key_, "a key outside an object");
+  pending_key_.assign(key);
+  has_key_ = true;
+}
+void TreeOut::begin_object() {
+  Value& s = slot();
+  s = Value::object();
+  stack_.push_back(&s);
+}
+void TreeOut::begin_array() {
+  Value& s = slot();
+  s = Value::array();
+  stack_.push_back(&s);
+}
+void TreeOut::end_object() {
+  VT_CHECK(!stack_.empty() && stack_.back()->is_object(), "end_object without an open object");
+  stack_.pop_back();
+}
+void TreeOut::end_array() {
+  VT_CHECK(!stack_.empty() && stack_.back()->is_array(), "end_array without an open array");
+  stack_.pop_back();
+}
+void TreeOut::null() { slot() = nullptr; }
+void TreeOut::boolean(bool v) { slot() = v; }
+void TreeOut::integer(std::int64_t v) { slot() = v; }
+void TreeOut::unsigned_integer(std::uint64_t v) { slot() = v; }
+void TreeOut::number(double v) {
+  // The tree holds what the text would say: a non-finite number is null.
+  if (std::isfinite(v))
+    slot() = v;
+  else
+    slot() = nullptr;
+}
+void TreeOut::number_f32(float v) {
+  if (std::isfinite(v))
+    slot() = float_as_double(v);
+  else
+    slot() = nullptr;
+}
+void TreeOut::string(std::string_view v) { slot() = std::string(v); }
+void TreeOut::value(const Value& v) { slot() = v; }
+
+// [SECTION] Parsing
+
+namespace {
+
+// Builds the tree through the SAX interface so that depth and repeated keys are under our control.
+class Builder final : public nlohmann::json_sax<Value> {
+ public:
+  explicit Builder(const ParseOptions& o) : options_(o) {}
+
+  bool null() override { return put(nullptr); }
+  bool boolean(bool v) override { return put(v); }
+  bool number_integer(number_integer_t v) override { return put(v); }
+  bool number_unsigned(number_unsigned_t v) override { return put(v); }
+  bool number_float(number_float_t v, const string_t&) override { return put(v); }
+  bool string(string_t& v) override { return put(std::move(v)); }
+  bool binary(binary_t&) override { return fail("binary values are not JSON"); }
+
+  bool start_object(std::size_t) override { return open(Value::object()); }
+  bool start_array(std::size_t) override { return open(Value::array()); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+
+  bool key(string_t& k) override {
+    Value& obj = *stack_.back();
+    if (obj.contains(k)) {
+      if (options_.strict_keys) return fail(duplicate_field(k).message);
+      obj.erase(k);
+    }
+    pending_ = &obj[k];
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    std::string what = e.what();
+    // Drop nlohmann's "[json.exception.parse_error.101] " prefix.
+    if (const auto p = what.find("] "); p != std::string::npos && what.starts_with("[json.exception"))
+      what.erase(0, p + 2);
+    return fail(what);
+  }
+
+  Value root;
+  std::string error;
+
+ private:
+  Value& slot() {
+    if (stack_.empty()) return root;
+    Value& top = *stack_.back();
+    if (top.is_array()) {
+      top.push_back(nullptr);
+      return top.back();
+    }
+    return *pending_;
+  }
+  template <class T>
+  bool put(T&& v) {
+    slot() = std::forward<T>(v);
+    return true;
+  }
+  bool open(Value v) {
+    if (stack_.size() + 1 > options_.max_depth) return fail("recursion limit exceeded");
+    Value& s = slot();
+    s = std::move(v);
+    stack_.push_back(&s);
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+  bool fail(std::string message) {
+    if (error.empty()) error = std::move(message);
+    return false;
+  }
+
+  const ParseOptions& options_;
+  std::vector<Value*> stack_;
+  Value* pending_ = nullptr;
+};
+
+}  // namespace
+
+Result<Value> parse(std::string_view text, ParseOptions options) {
+  Builder b(options);
+  bool ok = false;
+  try {
+    ok = Value::sax_parse(text.begin(), text.end(), &b, nlohmann::detail::input_format_t::json, true);
+  } catch (const std::exception& e) {
+    // Invalid UTF-8 inside strings, for instance, is reported by an exception from the lexer.
+    if (b.error.empty()) b.error = e.what();
+    ok = false;
+  }
+  if (!ok) {
+    if (b.error.empty()) b.error = "invalid JSON";
+    return std::unexpected(Error{std::move(b.error)});
+  }
+  return std::move(b.root);
+}
+
+// [SECTION] Error texts
+
+std::string describe(const Value& v) {
+  switch (v.type()) {
+    case Value::value_t::null:
+    case Value::value_t::discarded: return "null";
+    case Value::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>());
+    case Value::value_t::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
+    case Value::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<std::uint64_t>());
+    case Value::value_t::number_float: return fmt::format("floating point `{}`", format_double(v.get<double>()));
+    case Value::value_t::string: {
+      std::string s = "string ";
+      append_quoted(s, v.get_ref<const std::string&>());
+      return s;
+    }
+    case Value::value_t::array: return "sequence";
+    case Value::value_t::object: return "map";
+    case Value::value_t::binary: return "byte array";
+  }
+  return "null";
+}
+
+Error invalid_type(const Value& found, std::string_view expected) {
+  return {fmt::format("invalid type: {}, expected {}", describe(found), expected)};
+}
+Error invalid_value(std::string_view found, std::string_view expected) {
+  return {fmt::format("invalid value: {}, expected {}", found, expected)};
+}
+Error invalid_length(std::size_t length, std::string_view expected) {
+  return {fmt::format("invalid length {}, expected {}", length, expected)};
+}
+Error missing_field(std::string_view key) { return {fmt::format("missing field `{}`", key)}; }
+Error duplicate_field(std::string_view key) { return {fmt::format("duplicate field `{}`", key)}; }
+
+std::string one_of(std::span<const std::string_view> names) {
+  if (names.empty()) return "no variants";
+  if (names.size() == 1) return fmt::format("`{}`", names[0]);
+  if (names.size() == 2) return fmt::format("`{}` or `{}`", names[0], names[1]);
+  std::string s = "one of ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) s += ", ";
+    s += fmt::format("`{}`", names[i]);
+  }
+  return s;
+}
+
+Error unknown_variant(std::string_view name, std::span<const std::string_view> accepted) {
+  if (accepted.empty()) return {fmt::format("unknown variant `{}`, there are no variants", name)};
+  return {fmt::format("unknown variant `{}`, expected {}", name, one_of(accepted))};
+}
+
+Result<std::uint64_t> parse_numeric_key(std::string_view key) {
+  std::uint64_t n = 0;
+  const auto* end = key.data() + key.size();
+  const auto r = std::from_chars(key.data(), end, n);
+  if (key.empty() || !(key[0] >= '0' && key[0] <= '9') || r.ec != std::errc() || r.ptr != end) {
+    if (!key.empty() && key[0] == '-') return std::unexpected(invalid_value(fmt::format("integer `{}`", key), "u64"));
+    return std::unexpected(Error{"invalid value: expected key to be a number in quotes"});
+  }
+  return n;
+}
+
+}  // namespace vt::base::json

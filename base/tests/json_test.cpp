@@ -1,0 +1,91 @@
+#include "base/json.h"
+
+#include <gtest/gtest.h>
+
+namespace vt::base::json {
+namespace {
+
+TEST(JsonTest, PrettyAndCompactLayout) {
+  const Value v = Value::parse(R"({"b": [1, 2.5, {}], "a": {"x": null, "y": []}, "c": "q\"\\\n\u0001\u00e9"})");
+  EXPECT_EQ(dump(v, Style::pretty),
+            "{\n"
+            "  \"a\": {\n"
+            "    \"x\": null,\n"
+            "    \"y\": []\n"
+            "  },\n"
+            "  \"b\": [\n"
+            "    1,\n"
+            "    2.5,\n"
+            "    {}\n"
+            "  ],\n"
+            "  \"c\": \"q\\\"\\\\\\n\\u0001\xC3\xA9\"\n"
+            "}");
+  EXPECT_EQ(dump(v, Style::compact), R"({"a":{"x":null,"y":[]},"b":[1,2.5,{}],"c":"q\"\\\n\u0001)" "\xC3\xA9\"}");
+}
+
+TEST(JsonTest, RepeatedKeysKeepTheLastUnlessStrict) {
+  const std::string_view text = R"({"title": "one", "n": 1, "title": "two"})";
+  auto tolerant = parse(text);
+  ASSERT_TRUE(tolerant) << tolerant.error().message;
+  EXPECT_EQ((*tolerant)["title"], "two");
+  EXPECT_EQ(tolerant->size(), 2u);
+
+  auto strict = parse(text, {.strict_keys = true});
+  ASSERT_FALSE(strict);
+  EXPECT_EQ(strict.error().message, "duplicate field `title`");
+
+  // A key repeated in different objects is no repeat.
+  EXPECT_TRUE(parse(R"({"a": {"k": 1}, "b": {"k": 2}})", {.strict_keys = true}));
+}
+
+TEST(JsonTest, DeepNestingIsRefusedWithoutACrash) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  auto r = parse(deep);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "recursion limit exceeded");
+  const std::string ok = std::string(128, '[') + std::string(128, ']');
+  EXPECT_TRUE(parse(ok));
+  EXPECT_FALSE(parse(std::string(129, '[') + std::string(129, ']')));
+}
+
+TEST(JsonTest, MalformedTextIsAnError) {
+  for (std::string_view bad : {"", "{", "[1,]", "{\"a\" 1}", "1 2", "\"\xFF\"", "nul"}) {
+    SCOPED_TRACE(std::string(bad));
+    auto r = parse(bad);
+    ASSERT_FALSE(r);
+    EXPECT_FALSE(r.error().message.empty());
+  }
+}
+
+TEST(JsonTest, DescribesFoundValues) {
+  const std::pair<Value, std::string_view> cases[] = {
+      {nullptr, "null"},
+      {true, "boolean `true`"},
+      {Value(-3), "integer `-3`"},
+      {Value(18446744073709551615ull), "integer `18446744073709551615`"},
+      {1.0, "floating point `1.0`"},
+      {"a\"b", "string \"a\\\"b\""},
+      {Value::array(), "sequence"},
+      {Value::object(), "map"},
+  };
+  for (const auto& [v, text] : cases) EXPECT_EQ(describe(v), text);
+}
+
+TEST(JsonTest, TreeBuilderSortsKeysAndNullsNonFiniteNumbers) {
+  TreeOut t;
+  t.begin_object();
+  t.key("z");
+  t.number(std::numeric_limits<double>::infinity());
+  t.key("a");
+  t.number_f32(0.3f);
+  t.end_object();
+  EXPECT_EQ(dump(t.result(), Style::compact), R"({"a":0.3,"z":null})");
+}
+
+TEST(JsonTest, BrokenTreeInvariantIsAFault) {
+  const Value v = Value::object();
+  EXPECT_THROW((void)v["missing"], Fault);  // nlohmann asserts on a const lookup of a missing key
+}
+
+}  // namespace
+}  // namespace vt::base::json

@@ -1,0 +1,29 @@
+#pragma once
+// The program's entry: reads the command line and turns a process start into an exit status.
+
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vt::shell {
+
+inline constexpr std::string_view k_version = "0.14.0";
+
+struct CommandLine {
+  bool sample = false;
+  bool version = false;
+  std::string control_port;  // the argument after "--control", as given
+  std::vector<std::string> gpu_skip;
+  std::vector<std::string> paths;
+};
+
+/// Reads every argument after the program name, in order. "--control" takes the next argument;
+/// "--gpu-skip=" takes a comma-separated list; any other argument is a document path.
+[[nodiscard]] CommandLine parse_command_line(std::span<const std::string_view> args);
+
+/// Runs the program on `args` (without the program name), writing to `out`; returns the exit status.
+int run(std::span<const std::string_view> args, std::ostream& out);
+
+}  // namespace vt::shell
