@@ -4,6 +4,8 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 export CCACHE_SLOPPINESS := pch_defines,time_macros
+# Property tests run with a fixed seed so that a run is repeatable; override RC_PARAMS to explore.
+RC_PARAMS ?= seed=20261219
 
 .PHONY: run test build-release build-test deps bench clean
 
@@ -22,7 +24,7 @@ build-test: deps
 	cmake --build build/test -j $(JOBS)
 
 test: build-test
-	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 RC_PARAMS="$(RC_PARAMS)" \
 	  ctest --no-tests=error --output-on-failure -j $(JOBS)
 
 bench: deps
