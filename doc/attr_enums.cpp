@@ -62,18 +62,10 @@ constexpr std::string_view k_align_labels[] = {
     "Align away from spine",
 };
 
-template <class Kind>
-std::vector<std::string_view> kind_names() {
-  std::vector<std::string_view> r;
-  for (const auto& n : enum_names(Kind{})) r.push_back(n.name);
-  return r;
-}
-
 /// Leading and kerning share one shape: a kind and, for the last kind, a double under "value".
 template <class T, class Kind>
 json::Status read_numbered(const json::Value& v, T& out, std::string_view type_name, Kind numbered) {
-  static const auto names = kind_names<Kind>();
-  const detail::AdjacentForm form{type_name, "value", names, std::uint64_t{1} << static_cast<unsigned>(numbered)};
+  const detail::AdjacentForm form{type_name, "value", stored_names<Kind>(), std::uint64_t{1} << static_cast<unsigned>(numbered)};
   auto parts = detail::read_adjacent(v, form);
   if (!parts) return std::unexpected(parts.error());
   T r{enum_names(Kind{})[parts->member].value, 0.0};

@@ -28,11 +28,15 @@ concept UnitMapEnum = base::NamedEnum<E> && requires(E e) {
 [[nodiscard]] base::json::Result<std::size_t> read_unit_name(const base::json::Value& v,
                                                              std::span<const std::string_view> names);
 
-template <UnitMapEnum E>
-[[nodiscard]] std::vector<std::string_view> stored_names() {
-  std::vector<std::string_view> r;
-  for (const auto& n : enum_names(E{})) r.push_back(n.name);
-  return r;
+/// The stored names of `E` in declared order, as the error texts list them.
+template <base::NamedEnum E>
+[[nodiscard]] const std::vector<std::string_view>& stored_names() {
+  static const auto names = [] {
+    std::vector<std::string_view> r;
+    for (const auto& n : enum_names(E{})) r.push_back(n.name);
+    return r;
+  }();
+  return names;
 }
 
 }  // namespace vt::doc
@@ -46,8 +50,7 @@ template <vt::doc::UnitMapEnum E>
 struct Codec<E> {
   static void write(Out& o, E v) { o.string(name_of(v)); }
   static Status read(const Value& v, E& out) {
-    const auto names = vt::doc::stored_names<E>();
-    auto i = vt::doc::read_unit_name(v, names);
+    auto i = vt::doc::read_unit_name(v, vt::doc::stored_names<E>());
     if (!i) return std::unexpected(i.error());
     out = enum_names(E{})[*i].value;
     return {};
