@@ -1,0 +1,96 @@
+#include "color/gradient.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "color/names_internal.h"
+
+namespace vt::color {
+
+namespace json = base::json;
+
+namespace {
+
+constexpr std::string_view k_kind_names[] = {"Linear", "Radial", "Freeform"};
+
+// The IEEE total order as an integer key: negative floats map below positive ones with -0 just
+// before +0. NaN of either sign goes after every number, so stops with a broken offset sink to the end.
+std::int64_t offset_key(float offset) {
+  if (std::isnan(offset)) return std::int64_t{1} << 40;
+  const auto bits = std::bit_cast<std::int32_t>(offset);
+  return bits < 0 ? -static_cast<std::int64_t>(bits & 0x7fffffff) - 1 : bits;
+}
+
+const json::Record<GradientStop>& stop_schema() {
+  static const auto s = json::Record<GradientStop>("GradientStop")
+                            .field("offset", &GradientStop::offset, json::required)
+                            .field("color", &GradientStop::color, json::required)
+                            .field("opacity", &GradientStop::opacity)
+                            .field("midpoint", &GradientStop::midpoint)
+                            .field("swatch", &GradientStop::swatch,
+                                   [](const std::optional<std::string>& s) { return !s.has_value(); });
+  return s;
+}
+
+const json::Record<Gradient>& gradient_schema() {
+  static const auto s = json::Record<Gradient>("Gradient")
+                            .field("kind", &Gradient::kind, json::required)
+                            .field("stops", &Gradient::stops, json::required);
+  return s;
+}
+
+}  // namespace
+
+std::string_view label(GradientKind kind) {
+  const auto i = static_cast<std::size_t>(kind);
+  VT_CHECK(i < std::size(k_kind_names), "gradient kind outside its members");
+  return k_kind_names[i];
+}
+
+Gradient Gradient::default_gradient() {
+  return {GradientKind::linear,
+          {GradientStop::make(0.0f, Color::rgb(1, 1, 1)), GradientStop::make(1.0f, Color::rgb(0, 0, 0))}};
+}
+
+void Gradient::sort() {
+  std::stable_sort(stops.begin(), stops.end(), [](const GradientStop& a, const GradientStop& b) {
+    return offset_key(a.offset) < offset_key(b.offset);
+  });
+}
+
+void Gradient::reverse() {
+  if (stops.empty()) return;
+  // 1. The mirrored midpoints, taken from the segments last to first.
+  std::vector<float> midpoints;
+  midpoints.reserve(stops.size());
+  for (std::size_t i = stops.size() - 1; i-- > 0;) midpoints.push_back(1.0f - stops[i].midpoint);
+  midpoints.push_back(0.5f);
+  // 2, 3. Reverse, mirror the offsets and hand out the midpoints; the old first stop ends at 0.5.
+  std::reverse(stops.begin(), stops.end());
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    stops[i].offset = 1.0f - stops[i].offset;
+    stops[i].midpoint = midpoints[i];
+  }
+}
+
+void write_json(json::Out& o, const GradientKind& kind) {
+  o.string(label(kind));
+}
+json::Status read_json(const json::Value& v, GradientKind& out) {
+  return detail::read_unit_enum(v, k_kind_names, out);
+}
+void write_json(json::Out& o, const GradientStop& stop) {
+  stop_schema().write(o, stop);
+}
+json::Status read_json(const json::Value& v, GradientStop& out) {
+  return stop_schema().read(v, out);
+}
+void write_json(json::Out& o, const Gradient& g) {
+  gradient_schema().write(o, g);
+}
+json::Status read_json(const json::Value& v, Gradient& out) {
+  return gradient_schema().read(v, out);
+}
+
+}  // namespace vt::color
