@@ -10,6 +10,7 @@
 // "gradient", ...its fields}, every field of its kind required: "color" for paper; "color" and
 // "color_type" for a colour; "base" and "tint" for a tint; "gradient" for a gradient.
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
