@@ -1,0 +1,62 @@
+#include "format/linked_file.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+
+namespace vt::format {
+
+namespace {
+
+std::optional<docpath::Refused> refusal_for(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return docpath::Refused::not_a_file_path;
+  if (!S_ISREG(st.st_mode)) return docpath::Refused::device;
+  return std::nullopt;
+}
+
+// Files of these report themselves as regular but are the kernel's interfaces: reading them can
+// block, never end, or change the system.
+bool is_kernel_file_system(decltype(statfs::f_type) type) {
+  switch (type) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC: return true;
+    default: return false;
+  }
+}
+
+std::unexpected<OpenFailure> refused(docpath::Refused reason) { return std::unexpected(OpenFailure{reason, {}}); }
+std::unexpected<OpenFailure> failed() { return std::unexpected(OpenFailure{std::nullopt, io_error(errno)}); }
+
+}  // namespace
+
+std::string OpenFailure::text() const {
+  return refused ? std::string(docpath::display_text(*refused)) : error.message;
+}
+
+std::expected<File, OpenFailure> open_regular_file(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return failed();
+  if (auto reason = refusal_for(st)) return refused(*reason);
+
+  File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!file.is_open()) return failed();
+  if (::fstat(file.fd(), &st) != 0) return failed();
+  if (auto reason = refusal_for(st)) return refused(*reason);
+  struct statfs fs {};
+  if (::fstatfs(file.fd(), &fs) != 0) return failed();
+  if (is_kernel_file_system(fs.f_type)) return refused(docpath::Refused::device);
+  // Reads of a regular file ignore the flag; clearing it leaves the caller an ordinary descriptor.
+  const int flags = ::fcntl(file.fd(), F_GETFL);
+  if (flags >= 0) (void)::fcntl(file.fd(), F_SETFL, flags & ~O_NONBLOCK);
+  return file;
+}
+
+}  // namespace vt::format
