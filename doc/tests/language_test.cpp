@@ -1,0 +1,165 @@
+#include "doc/language.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "base/json.h"
+
+namespace vt::doc {
+namespace {
+
+namespace json = base::json;
+
+std::string tag_or_none(std::string_view name) {
+  const auto t = language_tag(name);
+  return t ? std::string(t->text()) : "(none)";
+}
+
+// First in this file: the table is process-wide, and the ISO test below fills it.
+TEST(LanguageTest, CodesShareOneTextAndAFullTableStillGivesTags) {
+  const auto first = language_tag("fr-ca");
+  const auto second = language_tag("FR_CA");
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(first->is_lasting());
+  EXPECT_EQ(first->text().data(), second->text().data());
+
+  // More distinct codes than the table holds.
+  std::vector<std::pair<std::string, LanguageTag>> results;
+  for (char a = 'a'; a <= 'z'; ++a)
+    for (char b = 'a'; b <= 'z'; ++b) {
+      const std::string code = std::string("q") + a + b;
+      auto t = language_tag(code);
+      ASSERT_TRUE(t) << code;
+      EXPECT_EQ(t->text(), code);
+      results.emplace_back(code, std::move(*t));
+    }
+  std::size_t lasting = 0;
+  for (const auto& [code, tag] : results) {
+    const auto again = language_tag(code);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->text(), code);
+    if (tag.is_lasting()) {
+      ++lasting;
+      EXPECT_EQ(again->text().data(), tag.text().data()) << code;
+    }
+  }
+  EXPECT_GT(lasting, 0u);
+  EXPECT_LT(lasting, results.size());
+  EXPECT_LE(lasting, k_max_interned_language_tags);
+  // A held code is still given out from the table.
+  EXPECT_EQ(language_tag("fr-CA")->text().data(), first->text().data());
+}
+
+TEST(LanguageTest, NamesAndCodes) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"$ID/English: USA", "en-US"},
+      {" \t English: USA\u00a0 ", "en-US"},
+      {"english usa", "en-US"},
+      {"English\u00a0USA", "en-US"},  // a no-break space separates words too
+      {"$id/English: USA", "(none)"},
+      {"$ID/$ID/English", "(none)"},
+      {"English: UK", "en-GB"},
+      {"English", "en"},
+      {"English: USA Medical", "en"},
+      {"German: Swiss 2006 Reform", "de-CH"},
+      {"German: 2006 Reform", "de"},
+      {"Norwegian: Bokm\u00e5l", "nb"},
+      {"NORWEGIAN: BOKM\u00c5L", "nb"},
+      {"Norwegian: Bokmal", "nb"},
+      {"Norwegian: Nynorsk", "nn"},
+      {"Norwegian", "no"},
+      {"Spanish: Castilian", "es-ES"},
+      {"Portuguese: Brazilian", "pt-BR"},
+      {"Chinese", "zh"},
+      {"Chinese Traditional", "zh-Hant"},
+      {"zh-TW", "zh-Hant"},
+      {"zh-Hant-TW", "zh-Hant"},
+      {"zh_Hant-TW", "zh-Hant"},
+      {"zh-CN", "zh-Hans"},
+      {"Chinese (Simplified)", "zh-Hans"},
+      {"zh-Hans-HK", "zh-Hans"},
+      {"EN", "en"},
+      {"deu", "deu"},
+      {"pt_br", "pt-BR"},
+      {"es-419", "es-419"},
+      {"de-DE-1901", "de-DE"},
+      {"de-ch-1996", "de-CH"},
+      {"en-u", "(none)"},
+      {"fr-CA-x", "(none)"},
+      {"en-US-19", "(none)"},
+      {"sr", "sr"},
+      {"sr-Latn-RS", "(none)"},
+      {"Latin", "(none)"},
+      {"", "(none)"},
+      {" :: ", "(none)"},
+      {"Persian", "fa"},
+      {"en\xff" "US", "en-US"},  // read as a replacement character, which is not alphanumeric
+  };
+  for (const auto& [name, tag] : cases) EXPECT_EQ(tag_or_none(name), tag) << name;
+}
+
+TEST(LanguageTest, SubtagAndCapitalization) {
+  EXPECT_EQ(language_subtag("en-US"), "en");
+  EXPECT_EQ(language_subtag("zh-Hans"), "zh");
+  EXPECT_EQ(language_subtag("ja"), "ja");
+  EXPECT_EQ(language_subtag(""), "");
+  for (const char32_t c : {U'\u10A0', U'\u10FF', U'\u1C90', U'\u1CBF', U'\u2D00', U'\u2D2F'}) EXPECT_FALSE(capitalizes(c));
+  for (const char32_t c : {U'\u109F', U'\u1100', U'\u1C8F', U'\u1CC0', U'\u2CFF', U'\u2D30', U'a'}) EXPECT_TRUE(capitalizes(c));
+}
+
+json::Value iso_table(std::string_view file, std::string_view key) {
+  std::ifstream in(std::string("/usr/share/iso-codes/json/") + std::string(file));
+  std::stringstream text;
+  text << in.rdbuf();
+  auto v = json::parse(text.str());
+  EXPECT_TRUE(v) << file;
+  return v ? (*v)[std::string(key)] : json::Value::array();
+}
+
+// The language names we recognise name the same languages as the ISO 639 tables, and every ISO code
+// is read back as itself.
+TEST(LanguageTest, AgreesWithIsoLanguageTables) {
+  const auto languages = iso_table("iso_639-2.json", "639-2");
+  ASSERT_GT(languages.size(), 400u);
+  std::set<std::string> named;
+  for (const auto& lang : languages) {
+    const std::string name = lang["name"];
+    if (lang.contains("alpha_2")) {
+      const std::string a2 = lang["alpha_2"];
+      EXPECT_EQ(tag_or_none(a2), a2);
+      // ISO lists synonyms separated by "; ".
+      std::stringstream synonyms(name);
+      for (std::string synonym; std::getline(synonyms, synonym, ';');) {
+        // A name as short as a code ("Ewe") is read as a code.
+        if (synonym.size() <= 3) continue;
+        const auto tag = language_tag(synonym);
+        if (!tag) continue;
+        EXPECT_EQ(language_subtag(tag->text()), a2) << synonym;
+        named.insert(a2);
+      }
+    }
+    const std::string a3 = lang["alpha_3"];
+    // "qaa-qtz", a range reserved for local use, is no code.
+    EXPECT_EQ(tag_or_none(a3), a3 == "qaa-qtz" ? "(none)" : a3);
+  }
+  const std::set<std::string> expected{"ar", "bg", "ca", "cs", "da", "de", "el", "en", "es", "fa", "fi", "fr",
+                                       "he", "hr", "hu", "it", "ja", "ka", "ko", "lt", "mk", "nb", "nl", "nn",
+                                       "no", "pl", "pt", "ro", "ru", "sk", "sr", "sv", "tr", "uk", "ur", "zh"};
+  EXPECT_EQ(named, expected);
+
+  const auto countries = iso_table("iso_3166-1.json", "3166-1");
+  ASSERT_GT(countries.size(), 200u);
+  for (const auto& country : countries) {
+    const std::string region = country["alpha_2"];
+    std::string lower = region;
+    for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+    EXPECT_EQ(tag_or_none("pt_" + lower), "pt-" + region);
+    EXPECT_EQ(tag_or_none("DE-" + region + "-2006"), "de-" + region);
+  }
+}
+
+}  // namespace
+}  // namespace vt::doc
