@@ -13,14 +13,14 @@ deps:
 	@bash scripts/install-deps
 
 build-release: deps
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVT_TESTS=OFF
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVT_TESTS=OFF -DVT_ONLY=
 	cmake --build build/release -j $(JOBS)
 
 run: build-release
 	./build/release/shell/vellumtrove --sample
 
 build-test: deps
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_ONLY=
 	cmake --build build/test -j $(JOBS)
 
 test: build-test

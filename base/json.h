@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -190,7 +191,12 @@ struct Codec<float> {
   static void write(Out& o, float v) { o.number_f32(v); }
   static Status read(const Value& v, float& out) {
     if (!v.is_number()) return std::unexpected(invalid_type(v, "f32"));
-    out = static_cast<float>(v.get<double>());
+    // Past the float range the value would turn infinite and then be written as null, which never
+    // reads back: refuse it here instead.
+    const double d = v.get<double>();
+    if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+      return std::unexpected(invalid_value(describe(v), "f32"));
+    out = static_cast<float>(d);
     return {};
   }
 };

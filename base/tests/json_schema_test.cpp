@@ -209,6 +209,7 @@ TEST(JsonSchemaTest, ReportsReadingFailuresInTheirOwnWords) {
       {R"({"id": -1, "name": "n"})", "invalid value: integer `-1`, expected u32"},
       {R"({"id": 4294967296, "name": "n"})", "invalid value: integer `4294967296`, expected u32"},
       {R"({"id": 1, "name": null})", "invalid type: null, expected a string"},
+      {R"({"id": 1, "name": "n", "inner": {"tint": 1e300}})", "invalid value: floating point `1e+300`, expected f32"},
       {R"({"id": 1, "name": "n", "kind": "txt"})",
        "unknown variant `txt`, expected one of `text`, `graphic`, `fitProportionally`"},
       {R"({"id": 1, "name": "n", "kind": 3})", "invalid type: integer `3`, expected string or map"},
