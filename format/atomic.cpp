@@ -24,13 +24,17 @@ std::atomic<std::uint64_t> g_temp_counter{0};
 
 constexpr std::string_view k_unchanged = "; the original file was not changed";
 
-std::string_view ending(bool existed) { return existed ? k_unchanged : std::string_view{}; }
+std::string_view ending(bool existed) {
+  return existed ? k_unchanged : std::string_view{};
+}
 
 IoError with_message(const IoError& cause, std::string message) {
   return IoError{cause.kind, cause.os_error, std::move(message)};
 }
 
-IoError last_error() { return io_error(errno); }
+IoError last_error() {
+  return io_error(errno);
+}
 
 // Reads a link's text; the size lstat reports is only a hint (some file systems report 0).
 std::expected<std::string, IoError> read_link(const std::filesystem::path& path) {
@@ -48,7 +52,9 @@ std::expected<std::string, IoError> read_link(const std::filesystem::path& path)
 
 }  // namespace
 
-std::string shown(const std::filesystem::path& path) { return base::utf8::sanitize(path.native()); }
+std::string shown(const std::filesystem::path& path) {
+  return base::utf8::sanitize(path.native());
+}
 
 std::expected<std::filesystem::path, IoError> resolve_links(const std::filesystem::path& path) {
   std::filesystem::path current = path;
@@ -57,19 +63,23 @@ std::expected<std::filesystem::path, IoError> resolve_links(const std::filesyste
     struct stat st {};
     if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
     auto text = read_link(current);
-    if (!text) return std::unexpected(with_message(text.error(), fmt::format("cannot save {}: {}", shown(path), text.error().message)));
+    if (!text)
+      return std::unexpected(
+          with_message(text.error(), fmt::format("cannot save {}: {}", shown(path), text.error().message)));
     std::filesystem::path link(std::move(*text));
     current = current.has_parent_path() && link.is_relative() ? current.parent_path() / link : link;
     if (--remaining == 0)
-      return std::unexpected(IoError{IoErrorKind::invalid_input, ELOOP,
-                                     fmt::format("cannot save {}: too many levels of symbolic links", shown(path))});
+      return std::unexpected(
+          IoError{IoErrorKind::invalid_input, ELOOP,
+                  fmt::format("cannot save {}: too many levels of symbolic links", shown(path))});
   }
 }
 
 std::expected<Split, IoError> split(const std::filesystem::path& target, const std::filesystem::path& path) {
   const std::filesystem::path name = target.filename();
   if (name.empty() || name == "." || name == "..")
-    return std::unexpected(IoError{IoErrorKind::invalid_input, 0, fmt::format("{}: not a file path", shown(path))});
+    return std::unexpected(
+        IoError{IoErrorKind::invalid_input, 0, fmt::format("{}: not a file path", shown(path))});
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   return Split{std::move(folder), base::utf8::sanitize(name.native())};
@@ -105,23 +115,27 @@ IoStatus sync_file(int fd) {
   return {};
 }
 
-bool is_transient_lock(const IoError& error) { return error.kind == IoErrorKind::permission_denied; }
+bool is_transient_lock(const IoError& error) {
+  return error.kind == IoErrorKind::permission_denied;
+}
 
-IoError write_error(const std::filesystem::path& path, const std::filesystem::path& folder, const IoError& error,
-                    bool existed) {
+IoError write_error(const std::filesystem::path& path, const std::filesystem::path& folder,
+                    const IoError& error, bool existed) {
   const std::string p = shown(path);
   switch (error.kind) {
     case IoErrorKind::not_found:
-      return with_message(error, fmt::format("cannot save {}: the folder {} does not exist ({}){}", p, shown(folder),
-                                             error.message, ending(existed)));
+      return with_message(error, fmt::format("cannot save {}: the folder {} does not exist ({}){}", p,
+                                             shown(folder), error.message, ending(existed)));
     case IoErrorKind::permission_denied:
     case IoErrorKind::read_only_file_system:
-      return with_message(error, fmt::format("cannot save {}: the folder {} is not writable ({}){}", p, shown(folder),
-                                             error.message, ending(existed)));
+      return with_message(error, fmt::format("cannot save {}: the folder {} is not writable ({}){}", p,
+                                             shown(folder), error.message, ending(existed)));
     case IoErrorKind::already_exists:
-      return with_message(error, fmt::format("cannot save {}: the file already exists{}", p, ending(existed)));
+      return with_message(error,
+                          fmt::format("cannot save {}: the file already exists{}", p, ending(existed)));
     case IoErrorKind::storage_full:
-      return with_message(error, fmt::format("cannot save {}: the disk is full ({}){}", p, error.message, ending(existed)));
+      return with_message(
+          error, fmt::format("cannot save {}: the disk is full ({}){}", p, error.message, ending(existed)));
     default:
       return with_message(error, fmt::format("cannot save {}: {}{}", p, error.message, ending(existed)));
   }
@@ -130,24 +144,29 @@ IoError write_error(const std::filesystem::path& path, const std::filesystem::pa
 IoError rename_error(const std::filesystem::path& path, const IoError& error, bool existed) {
   const std::string p = shown(path);
   if (error.kind == IoErrorKind::crosses_devices || error.os_error == EXDEV)
-    return with_message(error, fmt::format("cannot save {}: the temporary file is on a different volume than the "
-                                           "destination ({}){}", p, error.message, ending(existed)));
+    return with_message(error,
+                        fmt::format("cannot save {}: the temporary file is on a different volume than the "
+                                    "destination ({}){}",
+                                    p, error.message, ending(existed)));
   if (error.kind == IoErrorKind::permission_denied)
-    return with_message(error, fmt::format("cannot save {}: the file is locked or read-only ({}){}", p, error.message,
-                                           ending(existed)));
+    return with_message(error, fmt::format("cannot save {}: the file is locked or read-only ({}){}", p,
+                                           error.message, ending(existed)));
   return with_message(error, fmt::format("cannot save {}: {}{}", p, error.message, ending(existed)));
 }
 
 IoError read_only_error(const std::filesystem::path& path, const IoError& error) {
   const std::string p = shown(path);
   if (error.kind == IoErrorKind::permission_denied || error.kind == IoErrorKind::read_only_file_system)
-    return with_message(error, fmt::format("cannot save {}: the file is read-only ({}){}", p, error.message, k_unchanged));
+    return with_message(
+        error, fmt::format("cannot save {}: the file is read-only ({}){}", p, error.message, k_unchanged));
   return with_message(error, fmt::format("cannot save {}: {}{}", p, error.message, k_unchanged));
 }
 
 IoError permissions_error(const std::filesystem::path& path, const IoError& error) {
-  return with_message(error, fmt::format("cannot save {}: the new file cannot be given the original's permissions "
-                                         "({}){}", shown(path), error.message, k_unchanged));
+  return with_message(error,
+                      fmt::format("cannot save {}: the new file cannot be given the original's permissions "
+                                  "({}){}",
+                                  shown(path), error.message, k_unchanged));
 }
 
 }  // namespace atomic_detail
@@ -172,8 +191,9 @@ IoStatus replace(AtomicFs& fs, std::uint64_t initial_delay_ms, std::uint32_t ren
   const bool existed = ::stat(target->c_str(), &st) == 0;
   if (existed) {
     if (!S_ISREG(st.st_mode))
-      return std::unexpected(IoError{S_ISDIR(st.st_mode) ? IoErrorKind::is_a_directory : IoErrorKind::invalid_input, 0,
-                                     fmt::format("cannot save {}: the destination is not a regular file", shown(path))});
+      return std::unexpected(
+          IoError{S_ISDIR(st.st_mode) ? IoErrorKind::is_a_directory : IoErrorKind::invalid_input, 0,
+                  fmt::format("cannot save {}: the destination is not a regular file", shown(path))});
     if (auto writable = check_writable(*target); !writable)
       return std::unexpected(read_only_error(path, writable.error()));
   }
@@ -191,8 +211,9 @@ IoStatus replace(AtomicFs& fs, std::uint64_t initial_delay_ms, std::uint32_t ren
     }
   }
   if (!file.is_open())
-    return std::unexpected(IoError{IoErrorKind::already_exists, EEXIST,
-                                   fmt::format("{}: could not create a temporary file", shown(parts->folder))});
+    return std::unexpected(
+        IoError{IoErrorKind::already_exists, EEXIST,
+                fmt::format("{}: could not create a temporary file", shown(parts->folder))});
 
   const auto discard = [&](IoError error) -> IoStatus {
     (void)file.close();
@@ -200,20 +221,24 @@ IoStatus replace(AtomicFs& fs, std::uint64_t initial_delay_ms, std::uint32_t ren
     return std::unexpected(std::move(error));
   };
   // 5. The content.
-  if (auto written = fill(file); !written) return discard(write_error(path, parts->folder, written.error(), existed));
+  if (auto written = fill(file); !written)
+    return discard(write_error(path, parts->folder, written.error(), existed));
   // 6. The old file's permissions; the temporary file was created private.
   if (existed) {
     if (auto set = fs.set_permissions(file, static_cast<std::uint32_t>(st.st_mode & 07777)); !set)
       return discard(permissions_error(path, set.error()));
   }
   // 7. On the disk before it takes the destination's name.
-  if (auto synced = fs.sync(file); !synced) return discard(write_error(path, parts->folder, synced.error(), existed));
-  if (auto closed = file.close(); !closed) return discard(write_error(path, parts->folder, closed.error(), existed));
+  if (auto synced = fs.sync(file); !synced)
+    return discard(write_error(path, parts->folder, synced.error(), existed));
+  if (auto closed = file.close(); !closed)
+    return discard(write_error(path, parts->folder, closed.error(), existed));
 
   // 8. The rename, retried while another program holds the file.
   auto renamed = fs.rename(temp, *target);
   std::uint64_t wait_ms = std::min(initial_delay_ms, k_max_rename_wait_ms);
-  for (std::uint32_t left = rename_retries; !renamed && left > 0 && is_transient_lock(renamed.error()); --left) {
+  for (std::uint32_t left = rename_retries; !renamed && left > 0 && is_transient_lock(renamed.error());
+       --left) {
     if (wait_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
     wait_ms = std::min(wait_ms * 2, k_max_rename_wait_ms);
     renamed = fs.rename(temp, *target);
@@ -237,7 +262,9 @@ std::expected<File, IoError> RealFs::create_new(const std::filesystem::path& pat
   }
 }
 
-IoStatus RealFs::sync(File& file) { return sync_file(file.fd()); }
+IoStatus RealFs::sync(File& file) {
+  return sync_file(file.fd());
+}
 
 IoStatus RealFs::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(io_error(errno));
@@ -277,7 +304,8 @@ IoStatus atomic_write(const std::filesystem::path& path, std::string_view text) 
 
 IoStatus atomic_write_custom(AtomicFs& fs, std::uint64_t initial_delay_ms, std::uint32_t rename_retries,
                              const std::filesystem::path& path, std::span<const std::byte> bytes) {
-  return replace(fs, initial_delay_ms, rename_retries, path, [bytes](File& file) { return file.write_all(bytes); });
+  return replace(fs, initial_delay_ms, rename_retries, path,
+                 [bytes](File& file) { return file.write_all(bytes); });
 }
 
 IoStatus atomic_write_with(const std::filesystem::path& path, const FileWriter& writer) {

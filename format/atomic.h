@@ -60,8 +60,7 @@ class RealFs : public AtomicFs {
 /// briefly locked by another program) it is retried up to `rename_retries` times, waiting
 /// `initial_delay_ms` (at most 200 ms) and then twice the previous wait each time, capped at 200 ms.
 [[nodiscard]] IoStatus atomic_write_custom(AtomicFs& fs, std::uint64_t initial_delay_ms,
-                                           std::uint32_t rename_retries,
-                                           const std::filesystem::path& path,
+                                           std::uint32_t rename_retries, const std::filesystem::path& path,
                                            std::span<const std::byte> bytes);
 
 /// Fills the temporary file through `writer` instead of from memory.

@@ -14,14 +14,19 @@ namespace {
 
 using Refusal = std::unexpected<Refused>;
 
-constexpr bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr bool is_ascii_alpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+constexpr bool is_ascii_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+constexpr char to_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equals_ci(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return to_lower(x) == to_lower(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return to_lower(x) == to_lower(y); });
 }
 
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
@@ -34,13 +39,16 @@ std::string lowered(std::string_view text) {
   return out;
 }
 
-std::size_t find_sep(std::string_view text, std::size_t from = 0) { return text.find_first_of("/\\", from); }
+std::size_t find_sep(std::string_view text, std::size_t from = 0) {
+  return text.find_first_of("/\\", from);
+}
 
 // Controls (C0, DEL and C1) and the characters that look like a slash but do not separate.
 bool has_forbidden_char(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto [cp, length] = base::utf8::decode(text, i);
-    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2215 || cp == 0x29F5 || cp == 0xFF0F || cp == 0xFF3C)
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2215 || cp == 0x29F5 || cp == 0xFF0F ||
+        cp == 0xFF3C)
       return true;
     i += length;
   }
@@ -115,8 +123,9 @@ std::expected<std::string, Refused> file_url_path(std::string_view url) {
 }
 
 constexpr std::string_view k_url_schemes[] = {
-    "about", "blob", "data", "file", "ftp", "ftps", "http", "https", "jar", "javascript", "mailto", "news", "nntp",
-    "search-ms", "sftp", "shell", "smb", "sms", "ssh", "tel", "vbscript", "view-source", "webdav", "ws", "wss"};
+    "about",      "blob",   "data",     "file",        "ftp",       "ftps", "http",  "https", "jar",
+    "javascript", "mailto", "news",     "nntp",        "search-ms", "sftp", "shell", "smb",   "sms",
+    "ssh",        "tel",    "vbscript", "view-source", "webdav",    "ws",   "wss"};
 
 // A URL or device prefix ("name:"); a single letter is a drive, and an unknown scheme followed by
 // something other than a separator is an ordinary name.
@@ -150,7 +159,8 @@ std::expected<void, Refused> check_component(std::string_view part) {
 }
 
 // 6. "." dropped, ".." taken back; only a relative root may keep a "..".
-std::expected<std::vector<std::string>, Refused> normalise(const std::vector<std::string>& components, RootKind root) {
+std::expected<std::vector<std::string>, Refused> normalise(const std::vector<std::string>& components,
+                                                           RootKind root) {
   std::vector<std::string> kept;
   for (const std::string& c : components) {
     if (c == ".") continue;
@@ -180,9 +190,15 @@ std::string build(const Parsed& p) {
       prefix = "/";
       sep = '/';
       break;
-    case RootKind::drive_relative: prefix = fmt::format("{}:", p.root.letter); break;
-    case RootKind::drive: prefix = fmt::format("{}:\\", p.root.letter); break;
-    case RootKind::verbatim_drive: prefix = fmt::format("\\\\?\\{}:\\", p.root.letter); break;
+    case RootKind::drive_relative:
+      prefix = fmt::format("{}:", p.root.letter);
+      break;
+    case RootKind::drive:
+      prefix = fmt::format("{}:\\", p.root.letter);
+      break;
+    case RootKind::verbatim_drive:
+      prefix = fmt::format("\\\\?\\{}:\\", p.root.letter);
+      break;
     case RootKind::share:
       prefix = p.root.verbatim ? fmt::format("\\\\?\\UNC\\{}\\{}\\", p.root.server, p.root.share)
                                : fmt::format("\\\\{}\\{}\\", p.root.server, p.root.share);
@@ -224,10 +240,14 @@ std::vector<std::string> concat(std::vector<std::string> head, const std::vector
 
 std::string_view display_text(Refused reason) {
   switch (reason) {
-    case Refused::on_another_computer: return "the path is on another computer";
-    case Refused::device: return "the path names a device, not a file";
-    case Refused::not_a_file_path: return "the link is not a file path";
-    case Refused::not_valid: return "the path is not valid";
+    case Refused::on_another_computer:
+      return "the path is on another computer";
+    case Refused::device:
+      return "the path names a device, not a file";
+    case Refused::not_a_file_path:
+      return "the link is not a file path";
+    case Refused::not_valid:
+      return "the path is not valid";
   }
   return "the path is not valid";
 }
@@ -279,7 +299,8 @@ std::expected<std::vector<std::string>, Refused> verbatim_comps(std::string_view
       if (last) break;
       return Refusal(Refused::not_valid);
     }
-    if (part == "." || part == ".." || part.find('/') != std::string_view::npos) return Refusal(Refused::not_valid);
+    if (part == "." || part == ".." || part.find('/') != std::string_view::npos)
+      return Refusal(Refused::not_valid);
     if (check) {
       if (auto ok = check_component(part); !ok) return Refusal(ok.error());
     }
@@ -302,12 +323,14 @@ std::expected<Parsed, Refused> parse_share(std::string_view rest, bool verbatim,
   const std::string_view tail = after(remaining, share_end);
   auto parts = verbatim ? verbatim_comps(tail, check) : comps(tail, check);
   if (!parts) return Refusal(parts.error());
-  return Parsed{Root{RootKind::share, 0, std::string(server), std::string(share), verbatim}, std::move(*parts)};
+  return Parsed{Root{RootKind::share, 0, std::string(server), std::string(share), verbatim},
+                std::move(*parts)};
 }
 
 std::expected<Parsed, Refused> parse(std::string_view text, bool check) {
-  const auto with_root = [](Root root, std::expected<std::vector<std::string>, Refused> parts)
-      -> std::expected<Parsed, Refused> {
+  const auto with_root =
+      [](Root root,
+         std::expected<std::vector<std::string>, Refused> parts) -> std::expected<Parsed, Refused> {
     if (!parts) return Refusal(parts.error());
     return Parsed{std::move(root), std::move(*parts)};
   };
@@ -331,12 +354,14 @@ std::expected<Parsed, Refused> parse(std::string_view text, bool check) {
   }
   // 2. One leading separator; "\??\" is the kernel's object namespace.
   if (n >= 1 && is_sep(text[0])) {
-    if (n >= 3 && text[1] == '?' && text[2] == '?' && (n == 3 || is_sep(text[3]))) return Refusal(Refused::device);
+    if (n >= 3 && text[1] == '?' && text[2] == '?' && (n == 3 || is_sep(text[3])))
+      return Refusal(Refused::device);
     return with_root(root_of(RootKind::rooted), comps(text.substr(1), check));
   }
   // 3. A drive, with or without a separator after it.
   if (n >= 2 && is_ascii_alpha(text[0]) && text[1] == ':') {
-    if (n >= 3 && is_sep(text[2])) return with_root(root_of(RootKind::drive, text[0]), comps(text.substr(3), check));
+    if (n >= 3 && is_sep(text[2]))
+      return with_root(root_of(RootKind::drive, text[0]), comps(text.substr(3), check));
     return with_root(root_of(RootKind::drive_relative, text[0]), comps(text.substr(2), check));
   }
   // 4. Relative.
@@ -346,7 +371,8 @@ std::expected<Parsed, Refused> parse(std::string_view text, bool check) {
 std::expected<std::filesystem::path, Refused> resolve(std::string_view stored,
                                                       const std::optional<std::filesystem::path>& document) {
   // 1. Text a link can hold.
-  if (stored.empty() || !base::utf8::is_valid(stored) || has_forbidden_char(stored)) return Refusal(Refused::not_valid);
+  if (stored.empty() || !base::utf8::is_valid(stored) || has_forbidden_char(stored))
+    return Refusal(Refused::not_valid);
   std::string text(stored);
   // 2. A file: URL stands for its path.
   if (starts_with_ci(text, "file:")) {
@@ -367,8 +393,10 @@ std::expected<std::filesystem::path, Refused> resolve(std::string_view stored,
     const std::string& native = document->native();
     if (base::utf8::is_valid(native)) {
       auto d = parse(native, false);
-      if (d) doc = std::move(*d);
-      else doc_refused = d.error();
+      if (d)
+        doc = std::move(*d);
+      else
+        doc_refused = d.error();
     } else if (parsed->root.kind == RootKind::none) {
       return join_onto_folder(*document, parsed->components);
     }
@@ -388,7 +416,8 @@ std::expected<std::filesystem::path, Refused> resolve(std::string_view stored,
           to_lower(doc->root.letter) == to_lower(result.root.letter))
         result = Parsed{doc->root, concat(folder(doc->components), result.components)};
       break;
-    default: break;
+    default:
+      break;
   }
 
   // 6.
@@ -398,7 +427,8 @@ std::expected<std::filesystem::path, Refused> resolve(std::string_view stored,
 
   // 7. A share is this computer's only when the document lies on it.
   if (result.root.kind == RootKind::share) {
-    const bool same_share = doc && doc_root == RootKind::share && equals_ci(doc->root.server, result.root.server) &&
+    const bool same_share = doc && doc_root == RootKind::share &&
+                            equals_ci(doc->root.server, result.root.server) &&
                             equals_ci(doc->root.share, result.root.share);
     if (!same_share) return Refusal(Refused::on_another_computer);
   }
@@ -406,8 +436,8 @@ std::expected<std::filesystem::path, Refused> resolve(std::string_view stored,
   return std::filesystem::path(build(result));
 }
 
-std::expected<std::filesystem::path, Refused> resolve_absolute(std::string_view stored,
-                                                               const std::optional<std::filesystem::path>& document) {
+std::expected<std::filesystem::path, Refused> resolve_absolute(
+    std::string_view stored, const std::optional<std::filesystem::path>& document) {
   auto path = resolve(stored, document);
   if (path && !path->native().starts_with('/')) return Refusal(Refused::not_valid);
   return path;

@@ -42,7 +42,9 @@ struct Parsed {
 };
 
 /// "/" and "\" alike (inside verbatim paths only "\" separates).
-[[nodiscard]] constexpr bool is_sep(char c) { return c == '/' || c == '\\'; }
+[[nodiscard]] constexpr bool is_sep(char c) {
+  return c == '/' || c == '\\';
+}
 
 /// Resolves a stored link against the document's path (made absolute by the caller, or as given
 /// when that failed). Relative links stay relative without a document; Windows forms come back
@@ -61,7 +63,8 @@ struct Parsed {
 /// Splits at either separator, dropping empty parts.
 [[nodiscard]] std::expected<std::vector<std::string>, Refused> comps(std::string_view text, bool check);
 /// Splits at "\" only; refuses empty parts but a final one, ".", ".." and parts holding "/".
-[[nodiscard]] std::expected<std::vector<std::string>, Refused> verbatim_comps(std::string_view text, bool check);
+[[nodiscard]] std::expected<std::vector<std::string>, Refused> verbatim_comps(std::string_view text,
+                                                                              bool check);
 
 /// True for a Windows device name: con, prn, aux, nul, conin$, conout$, com0-9 and lpt0-9 (with
 /// ¹²³ as digits too), in any case, before any ":" or "." and ignoring trailing blanks.

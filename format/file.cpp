@@ -2,31 +2,38 @@
 
 #include <cerrno>
 #include <cstring>
+
 #include <unistd.h>
 
 namespace vt::format {
 
-IoError io_error(int os_error) {
-  IoErrorKind kind = IoErrorKind::other;
+namespace {
+
+IoErrorKind kind_of(int os_error) {
   switch (os_error) {
-    case ENOENT: kind = IoErrorKind::not_found; break;
+    case ENOENT: return IoErrorKind::not_found;
     case EACCES:
-    case EPERM: kind = IoErrorKind::permission_denied; break;
-    case EEXIST: kind = IoErrorKind::already_exists; break;
-    case EROFS: kind = IoErrorKind::read_only_file_system; break;
-    case ENOSPC: kind = IoErrorKind::storage_full; break;
-    case EXDEV: kind = IoErrorKind::crosses_devices; break;
-    case EINVAL: kind = IoErrorKind::invalid_input; break;
-    case EISDIR: kind = IoErrorKind::is_a_directory; break;
-    case ENOTDIR: kind = IoErrorKind::not_a_directory; break;
-    case ELOOP: kind = IoErrorKind::filesystem_loop; break;
-    case EINTR: kind = IoErrorKind::interrupted; break;
-    default: break;
+    case EPERM: return IoErrorKind::permission_denied;
+    case EEXIST: return IoErrorKind::already_exists;
+    case EROFS: return IoErrorKind::read_only_file_system;
+    case ENOSPC: return IoErrorKind::storage_full;
+    case EXDEV: return IoErrorKind::crosses_devices;
+    case EINVAL: return IoErrorKind::invalid_input;
+    case EISDIR: return IoErrorKind::is_a_directory;
+    case ENOTDIR: return IoErrorKind::not_a_directory;
+    case ELOOP: return IoErrorKind::filesystem_loop;
+    case EINTR: return IoErrorKind::interrupted;
+    default: return IoErrorKind::other;
   }
+}
+
+}  // namespace
+
+IoError io_error(int os_error) {
   char buffer[256];
   // The GNU strerror_r returns the text, which need not be in the buffer.
   const char* text = strerror_r(os_error, buffer, sizeof buffer);
-  return IoError{kind, os_error, text};
+  return IoError{kind_of(os_error), os_error, text};
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -37,7 +44,9 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-File::~File() { (void)close(); }
+File::~File() {
+  (void)close();
+}
 
 int File::release() noexcept {
   const int fd = fd_;

@@ -27,13 +27,19 @@ bool is_kernel_file_system(decltype(statfs::f_type) type) {
     case TRACEFS_MAGIC:
     case SECURITYFS_MAGIC:
     case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC: return true;
-    default: return false;
+    case CGROUP2_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
   }
 }
 
-std::unexpected<OpenFailure> refused(docpath::Refused reason) { return std::unexpected(OpenFailure{reason, {}}); }
-std::unexpected<OpenFailure> failed() { return std::unexpected(OpenFailure{std::nullopt, io_error(errno)}); }
+std::unexpected<OpenFailure> refused(docpath::Refused reason) {
+  return std::unexpected(OpenFailure{reason, {}});
+}
+std::unexpected<OpenFailure> failed() {
+  return std::unexpected(OpenFailure{std::nullopt, io_error(errno)});
+}
 
 }  // namespace
 

@@ -63,7 +63,9 @@ class FaultyFs : public RealFs {
     if (file && fail_at == Step::write) return File(::open("/dev/full", O_WRONLY | O_CLOEXEC));
     return file;
   }
-  IoStatus sync(File& file) override { return step("sync", Step::sync, [&] { return RealFs::sync(file); }); }
+  IoStatus sync(File& file) override {
+    return step("sync", Step::sync, [&] { return RealFs::sync(file); });
+  }
   IoStatus rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
     calls.push_back("rename");
     if (fail_at == Step::rename && rename_failures-- > 0) return std::unexpected(io_error(error));
@@ -85,7 +87,9 @@ class FaultyFs : public RealFs {
   }
 };
 
-std::span<const std::byte> bytes_of(std::string_view text) { return std::as_bytes(std::span(text.data(), text.size())); }
+std::span<const std::byte> bytes_of(std::string_view text) {
+  return std::as_bytes(std::span(text.data(), text.size()));
+}
 
 using AtomicWrite = ScratchFolder;
 
@@ -142,7 +146,8 @@ TEST_F(AtomicWrite, FailureAtAnyStepLeavesTheOldFileAndNoTemporaryFile) {
       {Step::sync, EIO, IoErrorKind::other, "Input/output error"},
       {Step::rename, EXDEV, IoErrorKind::crosses_devices,
        "the temporary file is on a different volume than the destination (Invalid cross-device link)"},
-      {Step::rename, EACCES, IoErrorKind::permission_denied, "the file is locked or read-only (Permission denied)"},
+      {Step::rename, EACCES, IoErrorKind::permission_denied,
+       "the file is locked or read-only (Permission denied)"},
       {Step::rename, EBUSY, IoErrorKind::other, "Device or resource busy"},
   };
   const auto dest = at("doc.vt");
@@ -156,7 +161,8 @@ TEST_F(AtomicWrite, FailureAtAnyStepLeavesTheOldFileAndNoTemporaryFile) {
     auto written = atomic_write_custom(fs, 0, 0, dest, bytes_of("new"));
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().kind, c.kind);
-    EXPECT_EQ(written.error().message, fmt::format("cannot save {}: {}{}", dest.string(), c.text, k_unchanged));
+    EXPECT_EQ(written.error().message,
+              fmt::format("cannot save {}: {}{}", dest.string(), c.text, k_unchanged));
     EXPECT_EQ(content_of(dest), "old");
     EXPECT_EQ(mode_of(dest), 0644u);
     EXPECT_EQ(names_in(dir_), std::set<std::string>{"doc.vt"});
@@ -169,14 +175,15 @@ TEST_F(AtomicWrite, FailureForAFreshDestinationSaysNothingOfAnOriginal) {
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().kind, IoErrorKind::not_found);
   EXPECT_EQ(written.error().message,
-            fmt::format("cannot save {}: the folder {} does not exist (No such file or directory)", missing.string(),
-                        missing.parent_path().string()));
+            fmt::format("cannot save {}: the folder {} does not exist (No such file or directory)",
+                        missing.string(), missing.parent_path().string()));
 
   FaultyFs fs;
   fs.fail_at = Step::sync;
   written = atomic_write_custom(fs, 0, 0, at("fresh.txt"), bytes_of("x"));
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().message, fmt::format("cannot save {}: Input/output error", at("fresh.txt").string()));
+  EXPECT_EQ(written.error().message,
+            fmt::format("cannot save {}: Input/output error", at("fresh.txt").string()));
   EXPECT_TRUE(names_in(dir_).empty());
 }
 
@@ -258,7 +265,8 @@ TEST_F(AtomicWrite, GivesUpOnTheFortiethLinkOfAChain) {
   auto written = atomic_write(head, "via 40");
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().kind, IoErrorKind::invalid_input);
-  EXPECT_EQ(written.error().message, fmt::format("cannot save {}: too many levels of symbolic links", head.string()));
+  EXPECT_EQ(written.error().message,
+            fmt::format("cannot save {}: too many levels of symbolic links", head.string()));
   EXPECT_EQ(content_of(at("target")), "via 39");
 }
 
@@ -295,7 +303,8 @@ TEST_F(AtomicWrite, RefusesADestinationThatIsNotARegularFile) {
 
 TEST_F(AtomicWrite, RefusesPathsWithoutAFileName) {
   ASSERT_TRUE(std::filesystem::create_directory(at("sub")));
-  for (const std::filesystem::path& path : {std::filesystem::path("/"), at("sub") / "..", at("sub") / ".", at("sub/")}) {
+  for (const std::filesystem::path& path :
+       {std::filesystem::path("/"), at("sub") / "..", at("sub") / ".", at("sub/")}) {
     SCOPED_TRACE(path);
     auto written = atomic_write(path, "x");
     ASSERT_FALSE(written);
@@ -316,7 +325,8 @@ TEST_F(AtomicWrite, WritesABareNameInTheCurrentFolder) {
   ASSERT_TRUE(written);
   EXPECT_EQ(content_of(at("bare.txt")), "x");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message, "cannot save other.txt: the folder . is not writable (Permission denied)");
+  EXPECT_EQ(refused.error().message,
+            "cannot save other.txt: the folder . is not writable (Permission denied)");
 }
 
 // 64 four-byte characters alone pass the 255-byte name limit; the temporary file must still fit.
@@ -341,14 +351,16 @@ std::string write_unprivileged(const std::filesystem::path& path) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(fds[0]);
-    std::string result = ::setgid(65534) == 0 && ::setuid(65534) == 0 ? attempt() : "could not drop privileges";
+    std::string result =
+        ::setgid(65534) == 0 && ::setuid(65534) == 0 ? attempt() : "could not drop privileges";
     (void)!::write(fds[1], result.data(), result.size());
     ::_exit(0);
   }
   ::close(fds[1]);
   std::string result;
   char buffer[512];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) result.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+    result.append(buffer, static_cast<std::size_t>(n));
   ::close(fds[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -366,13 +378,15 @@ TEST_F(AtomicWrite, ReadOnlyFileOrFolderIsReportedWithoutCreatingAnything) {
   ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
 
   EXPECT_EQ(write_unprivileged(locked),
-            fmt::format("cannot save {}: the file is read-only (Permission denied){}", locked.string(), k_unchanged));
+            fmt::format("cannot save {}: the file is read-only (Permission denied){}", locked.string(),
+                        k_unchanged));
   EXPECT_EQ(content_of(locked), "old");
   EXPECT_EQ(names_in(at("open")), std::set<std::string>{"locked.vt"});
 
   const auto fresh = at("closed") / "fresh.vt";
-  EXPECT_EQ(write_unprivileged(fresh), fmt::format("cannot save {}: the folder {} is not writable (Permission denied)",
-                                                   fresh.string(), at("closed").string()));
+  EXPECT_EQ(write_unprivileged(fresh),
+            fmt::format("cannot save {}: the folder {} is not writable (Permission denied)", fresh.string(),
+                        at("closed").string()));
   EXPECT_TRUE(names_in(at("closed")).empty());
 }
 
@@ -395,13 +409,14 @@ TEST_F(AtomicWriteWith, WriterFailureOrExceptionLeavesTheOldFile) {
   });
   ASSERT_FALSE(thrown);
   EXPECT_EQ(thrown.error().kind, IoErrorKind::other);
-  EXPECT_EQ(thrown.error().message,
-            fmt::format("cannot save {}: the file writer stopped unexpectedly{}", dest.string(), k_unchanged));
+  EXPECT_EQ(thrown.error().message, fmt::format("cannot save {}: the file writer stopped unexpectedly{}",
+                                                dest.string(), k_unchanged));
 
   auto failed = atomic_write_with(dest, [](File&) -> IoStatus { return std::unexpected(io_error(ENOSPC)); });
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message,
-            fmt::format("cannot save {}: the disk is full (No space left on device){}", dest.string(), k_unchanged));
+            fmt::format("cannot save {}: the disk is full (No space left on device){}", dest.string(),
+                        k_unchanged));
   EXPECT_EQ(content_of(dest), "old");
   EXPECT_EQ(names_in(dir_), std::set<std::string>{"a.txt"});
 }

@@ -162,9 +162,10 @@ TEST(Resolve, RelativeLinkBesideADocumentWhosePathIsNotText) {
 }
 
 TEST(ResolveAbsolute, KeepsOnlyPathsAbsoluteOnThisSystem) {
-  EXPECT_EQ(resolve_absolute("images/a.png", std::filesystem::path(k_doc))->native(), "/Users/me/Book/images/a.png");
-  for (const std::string_view stored : {"a/../../b.png", "images/a.png", "C:\\Users\\me\\a.png", "C:a.png",
-                                        "\\\\?\\C:\\a.png"}) {
+  EXPECT_EQ(resolve_absolute("images/a.png", std::filesystem::path(k_doc))->native(),
+            "/Users/me/Book/images/a.png");
+  for (const std::string_view stored :
+       {"a/../../b.png", "images/a.png", "C:\\Users\\me\\a.png", "C:a.png", "\\\\?\\C:\\a.png"}) {
     SCOPED_TRACE(stored);
     auto path = resolve_absolute(stored, std::nullopt);
     ASSERT_FALSE(path);
@@ -199,9 +200,11 @@ TEST(Parse, TakesRootsApart) {
 }
 
 TEST(DosDevice, NamesWindowsDevicesOnly) {
-  for (const std::string_view name : {"CON", "nul.txt", "com1 ", "LPT\u00B2", "Com9.x.y", "conin$", "CONOUT$:x", "aux  .png"})
+  for (const std::string_view name :
+       {"CON", "nul.txt", "com1 ", "LPT\u00B2", "Com9.x.y", "conin$", "CONOUT$:x", "aux  .png"})
     EXPECT_TRUE(is_dos_device(name)) << name;
-  for (const std::string_view name : {"COM10", "console", "auxiliary", "com", "lpt\u2074", "xcon", "", "com\u00B9\u00B9"})
+  for (const std::string_view name :
+       {"COM10", "console", "auxiliary", "com", "lpt\u2074", "xcon", "", "com\u00B9\u00B9"})
     EXPECT_FALSE(is_dos_device(name)) << name;
 }
 

@@ -1,6 +1,5 @@
 #include "format/linked_file.h"
 
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,12 +30,9 @@ TEST_F(OpenRegularFile, RefusesFoldersDevicesFifosAndKernelFiles) {
   ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0644), 0);
   std::filesystem::create_symlink("/proc/self/status", at("status-link"));
   const std::pair<std::filesystem::path, docpath::Refused> cases[] = {
-      {dir_, docpath::Refused::not_a_file_path},
-      {at("fifo"), docpath::Refused::device},
-      {"/dev/zero", docpath::Refused::device},
-      {"/dev/null", docpath::Refused::device},
-      {"/proc/self/status", docpath::Refused::device},
-      {at("status-link"), docpath::Refused::device},
+      {dir_, docpath::Refused::not_a_file_path},       {at("fifo"), docpath::Refused::device},
+      {"/dev/zero", docpath::Refused::device},         {"/dev/null", docpath::Refused::device},
+      {"/proc/self/status", docpath::Refused::device}, {at("status-link"), docpath::Refused::device},
   };
   for (const auto& [path, reason] : cases) {
     SCOPED_TRACE(path);
