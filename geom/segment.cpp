@@ -260,7 +260,8 @@ std::array<double, 4> CubicBez::extrema(int& count) const noexcept {
   };
   axis(p0.x, p1.x, p2.x, p3.x);
   axis(p0.y, p1.y, p2.y, p3.y);
-  std::sort(out.begin(), out.begin() + count);
+  for (int i = 1; i < count; ++i)
+    for (int j = i; j > 0 && out[j - 1] > out[j]; --j) std::swap(out[j - 1], out[j]);
   return out;
 }
 
