@@ -452,7 +452,7 @@ TEST_F(AtomicWrite, ConcurrentWritersAndReadersSeeWholeVersions) {
 }
 
 TEST(TempName, KeepsSixtyFourCharactersWithinTheNameLimit) {
-  const std::string marker = "." + std::to_string(::getpid()) + "-";
+  const std::string marker = fmt::format(".{}-", ::getpid());
   // ".{name}.{pid}-{counter}.plait_tmp": gives the name part.
   const auto name_part = [&](const std::string& name) {
     const std::string temp = atomic_detail::temp_name(name);
