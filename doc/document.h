@@ -1,0 +1,119 @@
+#pragma once
+// The document root: every spread, page, story, style and document-wide list hangs below it.
+//
+// Documents are values. The large parts (the spread lists and their spreads, the story map and its
+// stories, the style sheets) are held through `base::Shared`, containers as well as their elements,
+// so copying a document copies a handful of pointers, and a change through one of the `*_mut`
+// accessors copies only the path it changes, and only while another copy still shares it. A
+// published document is never changed again, so copies may be read on other threads.
+//
+// Every id of every kind is drawn from `next_id` by `alloc`; a document whose counter lies behind an
+// id it holds is refused on reading.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/shared.h"
+#include "color/color.h"
+#include "color/swatch.h"
+#include "doc/doc_error.h"
+#include "doc/ids.h"
+#include "doc/layer.h"
+#include "doc/page.h"
+#include "doc/story.h"
+#include "doc/styles.h"
+
+namespace vt::doc {
+
+using SpreadList = std::vector<base::Shared<Spread>>;
+using StoryMap = std::map<StoryId, base::Shared<Story>>;
+using SwatchList = std::vector<color::Swatch>;
+
+/// Where a page lies: its spread's index and its index within that spread.
+struct PageLoc {
+  std::size_t spread = 0;
+  std::size_t page = 0;
+  friend bool operator==(const PageLoc&, const PageLoc&) = default;
+};
+
+struct Document {
+  std::string title;
+  /// The document spreads in reading order.
+  base::Shared<SpreadList> spreads;
+  base::Shared<SpreadList> parents;
+  /// The first layer is on top and is the default layer.
+  std::vector<Layer> layers;
+  base::Shared<StoryMap> stories;
+  base::Shared<Styles> styles;
+  /// In panel order; names are compared byte for byte.
+  base::Shared<SwatchList> swatches;
+  std::optional<StoryId> endnote_story;
+  /// Page-numbering sections, in any order; several may start at the same page index.
+  std::vector<Section> sections;
+  std::vector<std::string> user_words;
+  /// Words with "~" at their allowed breaks.
+  std::vector<std::string> hyphenation_exceptions;
+  /// Whole seconds since 1970-01-01 00:00 UTC.
+  std::int64_t created = 0;
+  std::int64_t modified = 0;
+  /// The largest id handed out so far.
+  std::uint64_t next_id = 0;
+  /// The document's own font scope in the process-wide font catalogue; 0 for none. Not stored.
+  std::uint32_t font_scope = 0;
+
+  /// Raises the counter by one and returns the new id; a fresh counter hands out 1 first.
+  std::uint64_t alloc() { return ++next_id; }
+
+  // [SECTION] Layers
+  /// The first layer's id; 0 without layers.
+  [[nodiscard]] LayerId default_layer() const;
+  [[nodiscard]] Layer* layer_mut(LayerId id);
+  /// With n layers, the layer at position k ranks n - 1 - k; an unknown id ranks 0.
+  [[nodiscard]] std::size_t layer_rank(LayerId id) const;
+
+  // [SECTION] Stories and styles (copied when shared before they are handed out for change)
+  [[nodiscard]] const Story* story(StoryId id) const;
+  [[nodiscard]] Story* story_mut(StoryId id);
+  [[nodiscard]] Styles& styles_mut() { return styles.make_mut(); }
+
+  // [SECTION] Swatches
+  /// The first swatch named exactly `name`.
+  [[nodiscard]] const color::Swatch* swatch(std::string_view name) const;
+  /// The colour of the named swatch at `tint`, tints followed to their base and multiplied.
+  [[nodiscard]] std::optional<color::Color> resolve_color(std::string_view name, float tint = 1.0f) const;
+  [[nodiscard]] SwatchList& swatches_mut() { return swatches.make_mut(); }
+
+  // [SECTION] Spreads
+  /// The document spread at `index` for change; the list and the spread are unshared first.
+  [[nodiscard]] Spread& spread_mut(std::size_t index);
+  [[nodiscard]] Spread& parent_mut(std::size_t index);
+
+  // [SECTION] Pages, addressed by index over the pages of all document spreads in reading order
+  [[nodiscard]] std::size_t page_count() const;
+  [[nodiscard]] std::optional<PageLoc> page_loc(std::size_t index) const;
+  [[nodiscard]] const Page* page(std::size_t index) const;
+  /// The page index of the spread's first page; `page_count` past the end.
+  [[nodiscard]] std::size_t first_page_of_spread(std::size_t spread) const;
+  /// The section with the greatest start at or before the index, the last listed winning ties.
+  [[nodiscard]] const Section* section_of(std::uint64_t index) const;
+  /// The number the page shows, saturating at 2^32 - 1. Answers beyond the last page too.
+  [[nodiscard]] std::uint32_t page_number(std::uint64_t index) const;
+  /// The page's name as the user sees it: the number in its section's style, with the prefix when
+  /// the section includes it.
+  [[nodiscard]] std::string page_name(std::uint64_t index) const;
+
+  // [SECTION] Dictionaries
+  /// Each hyphenation exception as its lower-case word and the character counts after which it may
+  /// break; a later entry for the same word replaces an earlier one.
+  [[nodiscard]] std::map<std::string, std::vector<std::uint32_t>> hyphenation_exception_map() const;
+};
+
+/// A hyphenation exception ("Ex~am~ple") as its word and breaks, as the map above builds them.
+[[nodiscard]] std::pair<std::string, std::vector<std::uint32_t>> parse_hyphenation_exception(std::string_view entry);
+
+}  // namespace vt::doc

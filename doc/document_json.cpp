@@ -1,0 +1,221 @@
+#include "doc/document_json.h"
+
+#include <cmath>
+#include <optional>
+
+#include "doc/limits.h"
+#include "doc/shared_json_internal.h"
+#include "doc/stored_form_internal.h"
+
+namespace vt::doc {
+
+namespace json = base::json;
+
+namespace {
+
+// The swatch list is the colour model's type, so the shared-value codec of this folder is not found
+// for it by argument-dependent lookup: spelled out here.
+void write_swatches(json::Out& o, const Document& d) { json::Codec<SwatchList>::write(o, *d.swatches); }
+
+json::Status read_swatches(const json::Value& v, Document& d) {
+  SwatchList list;
+  if (auto s = json::Codec<SwatchList>::read(v, list); !s) return s;
+  d.swatches = base::Shared<SwatchList>(std::move(list));
+  return {};
+}
+
+const json::Record<Document>& document_schema() {
+  static const auto s = json::Record<Document>("Document")
+                            .field("title", &Document::title, json::required)
+                            .field("spreads", &Document::spreads, json::required)
+                            .field("parents", &Document::parents, json::required)
+                            .field("layers", &Document::layers, json::required)
+                            .field("stories", &Document::stories, json::required)
+                            .field("styles", &Document::styles, json::required)
+                            .custom("swatches", write_swatches, read_swatches, {}, true)
+                            .field("endnoteStory", &Document::endnote_story, stored::is_absent)
+                            .field("sections", &Document::sections, json::required)
+                            .field("userWords", &Document::user_words, json::omit_default)
+                            .field("hyphenationExceptions", &Document::hyphenation_exceptions, json::omit_default)
+                            .field("created", &Document::created)
+                            .field("modified", &Document::modified)
+                            .field("nextId", &Document::next_id, json::required);
+  return s;
+}
+
+// Passes everything through to another writer and remembers where the first non-finite number
+// stood, so that the save can be refused with the field's path before anything reaches a file.
+class FiniteGuard final : public json::Out {
+ public:
+  explicit FiniteGuard(json::Out& inner) : inner_(inner) {}
+
+  const std::optional<std::string>& offending_path() const { return bad_; }
+
+  void begin_object() override {
+    enter();
+    inner_.begin_object();
+  }
+  void key(std::string_view k) override {
+    frames_.back().key = k;
+    inner_.key(k);
+  }
+  void end_object() override {
+    frames_.pop_back();
+    inner_.end_object();
+  }
+  void begin_array() override {
+    enter();
+    frames_.back().array = true;
+    inner_.begin_array();
+  }
+  void end_array() override {
+    frames_.pop_back();
+    inner_.end_array();
+  }
+  void null() override {
+    scalar();
+    inner_.null();
+  }
+  void boolean(bool v) override {
+    scalar();
+    inner_.boolean(v);
+  }
+  void integer(std::int64_t v) override {
+    scalar();
+    inner_.integer(v);
+  }
+  void unsigned_integer(std::uint64_t v) override {
+    scalar();
+    inner_.unsigned_integer(v);
+  }
+  void number(double v) override {
+    scalar();
+    if (!std::isfinite(v)) note_bad({});
+    inner_.number(v);
+  }
+  void number_f32(float v) override {
+    scalar();
+    if (!std::isfinite(v)) note_bad({});
+    inner_.number_f32(v);
+  }
+  void string(std::string_view v) override {
+    scalar();
+    inner_.string(v);
+  }
+  void value(const json::Value& v) override {
+    scalar();
+    check_tree(v, "");
+    inner_.value(v);
+  }
+
+ private:
+  struct Frame {
+    bool array = false;
+    std::size_t count = 0;  // values begun so far in an array
+    std::string key;
+  };
+
+  void step() {
+    if (!frames_.empty() && frames_.back().array) ++frames_.back().count;
+  }
+  void enter() {
+    step();
+    frames_.push_back({});
+  }
+  void scalar() { step(); }
+
+  std::string path() const {
+    std::string p;
+    for (const Frame& f : frames_) {
+      if (f.array) {
+        p += "[" + std::to_string(f.count == 0 ? 0 : f.count - 1) + "]";
+      } else {
+        if (!p.empty()) p += '.';
+        p += f.key;
+      }
+    }
+    return p;
+  }
+
+  void note_bad(std::string_view suffix) {
+    if (!bad_) bad_ = path() + std::string(suffix);
+  }
+
+  void check_tree(const json::Value& v, const std::string& suffix) {
+    if (v.is_number_float() && !std::isfinite(v.get<double>())) {
+      note_bad(suffix);
+    } else if (v.is_object()) {
+      for (const auto& [k, e] : v.items()) check_tree(e, suffix + "." + k);
+    } else if (v.is_array()) {
+      for (std::size_t i = 0; i < v.size(); ++i) check_tree(v[i], suffix + "[" + std::to_string(i) + "]");
+    }
+  }
+
+  json::Out& inner_;
+  std::vector<Frame> frames_;
+  std::optional<std::string> bad_;
+};
+
+DocError non_finite(const std::string& path) {
+  return DocError::plain(fmt::format("the value of `{}` is not a finite number", path));
+}
+
+template <class Sink>
+std::expected<void, DocError> write_guarded(Sink& sink, const Document& doc) {
+  FiniteGuard guard(sink);
+  write_json(guard, doc);
+  if (guard.offending_path()) return std::unexpected(non_finite(*guard.offending_path()));
+  return {};
+}
+
+}  // namespace
+
+void write_json(json::Out& o, const Document& v) { document_schema().write(o, v); }
+json::Status read_json(const json::Value& v, Document& out) { return document_schema().read(v, out); }
+
+std::expected<std::string, DocError> write_document(const Document& doc, json::Style style) {
+  json::TextOut out(style);
+  if (auto r = write_guarded(out, doc); !r) return std::unexpected(r.error());
+  return std::move(out).text();
+}
+
+std::expected<json::Value, DocError> document_value(const Document& doc) {
+  json::TreeOut out;
+  if (auto r = write_guarded(out, doc); !r) return std::unexpected(r.error());
+  return std::move(out.result());
+}
+
+std::expected<void, DocError> check_id_counter(const Document& doc) {
+  std::uint64_t largest = 0;
+  const auto see = [&largest](std::uint64_t id) { largest = std::max(largest, id); };
+  for (const Layer& l : doc.layers) see(l.id.value);
+  for (const auto* list : {&doc.spreads.get(), &doc.parents.get()}) {
+    for (const auto& s : *list) {
+      see(s->id.value);
+      for (const Page& p : s->pages) see(p.id.value);
+    }
+  }
+  for (const auto& [id, story] : *doc.stories) {
+    see(id.value);
+    see(story->id.value);
+  }
+  if (largest > doc.next_id) return std::unexpected(DocError::plain("next_id behind existing ids"));
+  if (doc.next_id > limits::k_max_next_id)
+    return std::unexpected(DocError::plain(fmt::format("next_id {} out of range", doc.next_id)));
+  return {};
+}
+
+std::expected<Document, DocError> read_document(const json::Value& v) {
+  Document doc;
+  if (auto s = read_json(v, doc); !s) return std::unexpected(DocError::plain(s.error().message));
+  if (auto c = check_id_counter(doc); !c) return std::unexpected(c.error());
+  return doc;
+}
+
+std::expected<Document, DocError> read_document_text(std::string_view text) {
+  auto tree = json::parse(text, {.strict_keys = false, .max_depth = limits::k_max_document_depth});
+  if (!tree) return std::unexpected(DocError::plain(tree.error().message));
+  return read_document(*tree);
+}
+
+}  // namespace vt::doc

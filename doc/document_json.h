@@ -1,0 +1,40 @@
+#pragma once
+// The stored form of the document root (`document.json`): keys in declared order, optional lists
+// left out when empty, absent keys read as their defaults, unknown keys ignored.
+//
+// Writing refuses a document holding a number that is not finite anywhere in its stored form, and
+// then writes nothing, because such a number could not be read back: a save that "succeeded" would
+// leave a file that never opens. Reading limits the nesting of the text and refuses a document whose
+// id counter lies behind an id it holds.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "base/json_fwd.h"
+#include "doc/doc_error.h"
+#include "doc/document.h"
+
+namespace vt::doc {
+
+/// The document's stored text, pretty or compact; refuses a non-finite number naming its field
+/// ("the value of `spreads[0].pages[1].width` is not a finite number").
+[[nodiscard]] std::expected<std::string, DocError> write_document(const Document&,
+                                                                  base::json::Style style = base::json::Style::pretty);
+/// The document's value tree (objects in key order), with the same refusal.
+[[nodiscard]] std::expected<base::json::Value, DocError> document_value(const Document&);
+
+/// Reads a document from its value tree: the root record, then the id counter's check.
+[[nodiscard]] std::expected<Document, DocError> read_document(const base::json::Value&);
+/// Parses stored text (repeated keys keep their last value, nesting is limited) and reads it.
+[[nodiscard]] std::expected<Document, DocError> read_document_text(std::string_view text);
+
+/// Refuses a counter behind any id the document holds ("next_id behind existing ids") or beyond
+/// 2^53 ("next_id {} out of range").
+[[nodiscard]] std::expected<void, DocError> check_id_counter(const Document&);
+
+/// The root record alone, without the checks above; writing it passes non-finite numbers as null.
+void write_json(base::json::Out&, const Document&);
+base::json::Status read_json(const base::json::Value&, Document&);
+
+}  // namespace vt::doc

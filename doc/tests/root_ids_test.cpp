@@ -1,0 +1,41 @@
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "doc/doc_error.h"
+#include "doc/ids.h"
+
+namespace vt::doc {
+namespace {
+
+TEST(RootIdsTest, TextAndDebugForms) {
+  EXPECT_EQ(id_text(ItemId{12}), "i12");
+  EXPECT_EQ(id_text(StoryId{3}), "s3");
+  EXPECT_EQ(id_text(LayerId{0}), "l0");
+  EXPECT_EQ(id_text(SpreadId{40}), "sp40");
+  EXPECT_EQ(debug_text(StoryId{7}), "StoryId(7)");
+  EXPECT_EQ(debug_text(AssetId{9}), "AssetId(9)");
+}
+
+TEST(RootIdsTest, NextLocalIdFillsTheFirstGapOnlyWhenTheTopIsTaken) {
+  constexpr std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    std::vector<std::uint64_t> keys;
+    std::uint64_t expected;
+  };
+  const Case cases[] = {
+      {{}, 1}, {{1, 2, 7}, 8}, {{1, 2, top}, 3}, {{top, 2, 1, 3}, 4}, {{top}, 1}, {{5, top}, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(next_local_id(c.keys), c.expected);
+}
+
+TEST(RootIdsTest, ErrorMessagesUseTheTextForms) {
+  EXPECT_EQ(DocError::no_such_item(ItemId{12}).message(), "no such item i12");
+  EXPECT_EQ(DocError::no_such_story(StoryId{4}).message(), "no such story s4");
+  EXPECT_EQ(DocError::no_such_page(3).message(), "no such page 3");
+  EXPECT_EQ(DocError::no_such_layer(LayerId{2}).message(), "no such layer l2");
+  EXPECT_EQ(DocError::plain("the text").message(), "the text");
+}
+
+}  // namespace
+}  // namespace vt::doc

@@ -1,0 +1,287 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "base/json.h"
+#include "doc/document_json.h"
+
+namespace vt::doc {
+namespace {
+
+namespace json = base::json;
+
+// The smallest document the reader accepts, and the exact text the writer gives it.
+constexpr std::string_view k_minimal_text = R"({
+  "title": "",
+  "spreads": [],
+  "parents": [],
+  "layers": [],
+  "stories": {},
+  "styles": {
+    "defaultParagraph": "[Basic Paragraph]",
+    "defaultCharacter": "[None]",
+    "defaultTextFrame": "[Basic Text Frame]",
+    "defaultGraphicFrame": "[Basic Graphics Frame]"
+  },
+  "swatches": [],
+  "sections": [],
+  "created": 0,
+  "modified": 0,
+  "nextId": 0
+})";
+
+Document populated() {
+  Document d;
+  d.title = "Brochure \xE2\x80\x94 2027";
+  Layer layer{LayerId{1}, "Text", {0, 128, 255}};
+  layer.suppress_wrap_when_hidden = true;
+  Layer hidden{LayerId{2}, "Notes", {255, 0, 0}, false, true, false, false, false};
+  d.layers = {layer, hidden};
+
+  Page left;
+  left.id = PageId{4};
+  left.width = 595.276;
+  left.height = 841.89;
+  left.margins = {36.0, 36.0, 54.0, 36.0};
+  left.side = PageSide::left;
+  left.parent = SpreadId{9};
+  left.guides = {Guide{Orientation::horizontal, 0.1, false, false, LayerId{2}, false}};
+  Page right = left;
+  right.id = PageId{5};
+  right.side = PageSide::right;
+  right.transition = PageTransition{TransitionKind::push, 0.5, false};
+  Spread spread;
+  spread.id = SpreadId{3};
+  spread.pages = {left, right};
+  spread.relayout();
+  d.spreads.make_mut().emplace_back(spread);
+
+  Spread parent;
+  parent.id = SpreadId{9};
+  Page parent_page = left;
+  parent_page.id = PageId{10};
+  parent_page.parent.reset();
+  parent.pages = {parent_page};
+  parent.parent = ParentInfo{"A", "Parent", std::nullopt};
+  d.parents.make_mut().emplace_back(parent);
+
+  Story s = Story::empty(StoryId{2});
+  s.text = "Hello\nworld";
+  s.paras = {ParaFormat{"Heading", std::nullopt}, ParaFormat{}};
+  s.chars = {CharRun{5, {"Strong"}}, CharRun{6, {}}};
+  s.frames = {ItemId{7}};
+  s.vertical = true;
+  s.optical_margin = {true, 10.0};
+  s.rev = 3;
+  s.link = StoryLink{StoryId{11}, 2};
+  s.file_link = TextFileLink{"/tmp/in.txt", 12, "abc", 5, {{"Body", "Text"}}, "autoRename", true, "def"};
+  Story plain = Story::empty(StoryId{11});
+  d.stories.make_mut() = {{StoryId{2}, s}, {StoryId{11}, plain}};
+  d.styles.make_mut().default_text_frame = "Frames";
+  d.swatches_mut() = color::default_swatches();
+  d.swatches_mut().push_back(color::Swatch::color("Sky", color::Color::rgb(0.1f, 0.5f, 0.9f)));
+  d.endnote_story = StoryId{11};
+  d.sections = {Section{0, 1, NumberStyle::upper_roman, "P-", "Front", true}, Section{1, std::nullopt, NumberStyle::arabic, "", "", false}};
+  d.user_words = {"vellum"};
+  d.hyphenation_exceptions = {"Ex~am~ple"};
+  d.created = -5;
+  d.modified = 1800000000;
+  d.next_id = 12;
+  return d;
+}
+
+bool same_document(const Document& a, const Document& b) {
+  return a.title == b.title && *a.spreads == *b.spreads && *a.parents == *b.parents && a.layers == b.layers &&
+         *a.stories == *b.stories && *a.styles == *b.styles && *a.swatches == *b.swatches && a.endnote_story == b.endnote_story &&
+         a.sections == b.sections && a.user_words == b.user_words &&
+         a.hyphenation_exceptions == b.hyphenation_exceptions && a.created == b.created &&
+         a.modified == b.modified && a.next_id == b.next_id;
+}
+
+TEST(RootJsonTest, PopulatedDocumentRoundTripsThroughTextAndTree) {
+  const Document d = populated();
+  auto text = write_document(d);
+  ASSERT_TRUE(text) << text.error().message();
+  auto back = read_document_text(*text);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_TRUE(same_document(*back, d));
+  EXPECT_EQ(back->font_scope, 0u);
+  auto again = write_document(*back);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *text);
+
+  auto tree = document_value(d);
+  ASSERT_TRUE(tree) << tree.error().message();
+  EXPECT_EQ(tree->begin().key(), "created");  // the tree keeps keys sorted
+  auto from_tree = read_document(*tree);
+  ASSERT_TRUE(from_tree) << from_tree.error().message();
+  EXPECT_TRUE(same_document(*from_tree, d));
+
+  // Keys in declared order, optional ones present.
+  std::vector<std::string> keys;
+  auto parsed = json::parse(*text);
+  ASSERT_TRUE(parsed);
+  const std::string& t = *text;
+  for (std::string_view k : {"\"title\"", "\"spreads\"", "\"parents\"", "\"layers\"", "\"stories\"", "\"styles\"", "\"swatches\"",
+                             "\"endnoteStory\"", "\"sections\"", "\"userWords\"", "\"hyphenationExceptions\"",
+                             "\"created\"", "\"modified\"", "\"nextId\""}) {
+    EXPECT_NE(t.find(std::string("\n  ") + std::string(k)), std::string::npos) << k;
+  }
+  EXPECT_LT(t.find("\n  \"endnoteStory\""), t.find("\n  \"sections\""));
+  EXPECT_LT(t.find("\n  \"userWords\""), t.find("\n  \"nextId\""));
+  // Story ids are written as decimal keys in numeric order.
+  EXPECT_LT(t.find("\"2\": {"), t.find("\"11\": {"));
+  EXPECT_NE(t.find("\"link\": [\n        11,\n        2\n      ]"), std::string::npos);
+}
+
+TEST(RootJsonTest, MinimalDocumentWritesOnlyTheKeysThatAreNeverLeftOut) {
+  auto text = write_document(Document{});
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, k_minimal_text);
+  auto back = read_document_text(k_minimal_text);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(*write_document(*back), k_minimal_text);
+
+  // Optional keys read as their defaults; unknown keys are dropped; a repeated key keeps its last value.
+  auto lenient = read_document_text(
+      R"({"title": "a", "title": "b", "spreads": [], "parents": [], "layers": [], "stories": {},
+          "styles": {"defaultParagraph": "p", "defaultCharacter": "c", "defaultTextFrame": "t",
+                     "defaultGraphicFrame": "g"},
+          "swatches": [], "sections": [], "nextId": 0, "foo": {"bar": [1, 2]}, "endnoteStory": null})");
+  ASSERT_TRUE(lenient) << lenient.error().message();
+  EXPECT_EQ(lenient->title, "b");
+  EXPECT_EQ(lenient->created, 0);
+  EXPECT_FALSE(lenient->endnote_story);
+  EXPECT_EQ(write_document(*lenient)->find("foo"), std::string::npos);
+}
+
+TEST(RootJsonTest, EveryRequiredKeyIsNamedWhenMissing) {
+  auto minimal = json::parse(k_minimal_text);
+  ASSERT_TRUE(minimal);
+  for (std::string_view key : {"title", "spreads", "parents", "layers", "stories", "styles", "swatches", "sections", "nextId"}) {
+    SCOPED_TRACE(key);
+    json::Value v = *minimal;
+    v.erase(std::string(key));
+    auto r = read_document(v);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), fmt::format("missing field `{}`", key));
+  }
+  for (std::string_view key : {"created", "modified"}) {
+    json::Value v = *minimal;
+    v.erase(std::string(key));
+    EXPECT_TRUE(read_document(v)) << key;
+  }
+}
+
+TEST(RootJsonTest, SubRecordFailuresFailTheWholeDocument) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"({"stories": {"x": {}}})", "invalid value: expected key to be a number in quotes"},
+      {R"({"stories": {"2": {"id": 2, "text": "", "paras": [], "chars": []}}})", "missing field `frames`"},
+      {R"({"layers": [{"id": 1, "name": "a"}]})", "missing field `color`"},
+      {R"({"layers": [{"id": 1, "name": "a", "color": [1, 2]}]})", "invalid length 2, expected an array of length 3"},
+      {R"({"layers": [{"id": 1, "name": "a", "color": [1, 2, 300]}]})", "invalid value: integer `300`, expected u8"},
+      {R"({"sections": [{"startNumber": 1}]})", "missing field `start`"},
+      {R"({"sections": [{"start": 0, "style": "roman"}]})",
+       "unknown variant `roman`, expected one of `arabic`, `upperRoman`, `lowerRoman`, `upperLetters`, "
+       "`lowerLetters`, `arabicLeadingZero`, `arabicThreeDigits`, `arabicFourDigits`, `symbols`, `kanji`"},
+      {R"({"styles": {}})", "missing field `defaultParagraph`"},
+      {R"({"nextId": 1.0})", "invalid type: floating point `1.0`, expected u64"},
+      {R"({"created": "now"})", "invalid type: string \"now\", expected i64"},
+      {R"({"title": 5})", "invalid type: integer `5`, expected a string"},
+  };
+  auto minimal = json::parse(k_minimal_text);
+  ASSERT_TRUE(minimal);
+  for (const auto& [patch, message] : cases) {
+    SCOPED_TRACE(patch);
+    json::Value v = *minimal;
+    v.update(*json::parse(patch));
+    auto r = read_document(v);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), message);
+  }
+}
+
+TEST(RootJsonTest, WriterRefusesNonFiniteNumbersAndNamesTheField) {
+  struct Case {
+    void (*spoil)(Document&);
+    std::string_view path;
+  };
+  const Case cases[] = {
+      {[](Document& d) { d.spread_mut(0).pages[1].width = std::numeric_limits<double>::infinity(); },
+       "spreads[0].pages[1].width"},
+      {[](Document& d) { d.spread_mut(0).pages[0].guides[0].position = std::nan(""); },
+       "spreads[0].pages[0].guides[0].position"},
+      {[](Document& d) { d.spread_mut(0).pages[1].transition->duration = -std::numeric_limits<double>::infinity(); },
+       "spreads[0].pages[1].transition.duration"},
+      {[](Document& d) { d.parent_mut(0).pages[0].margins.outside = std::nan(""); },
+       "parents[0].pages[0].margins.outside"},
+      {[](Document& d) { d.story_mut(StoryId{2})->optical_margin.size = std::nan(""); },
+       "stories.2.opticalMargin.size"},
+      {[](Document& d) { d.swatches_mut().back() = color::Swatch::color("Bad", color::Color::rgb(0.0f, NAN, 1.0f)); },
+       "swatches[10].value.color.g"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Document d = populated();
+    c.spoil(d);
+    const std::string message = fmt::format("the value of `{}` is not a finite number", c.path);
+    auto text = write_document(d);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().message(), message);
+    auto tree = document_value(d);
+    ASSERT_FALSE(tree);
+    EXPECT_EQ(tree.error().message(), message);
+  }
+}
+
+TEST(RootJsonTest, ReaderRefusesACounterBehindAnyId) {
+  struct Case {
+    void (*bump)(Document&);
+    std::string_view what;
+  };
+  const Case cases[] = {
+      {[](Document& d) { d.layers[0].id = LayerId{13}; }, "layer"},
+      {[](Document& d) { d.spread_mut(0).id = SpreadId{13}; }, "spread"},
+      {[](Document& d) { d.parent_mut(0).id = SpreadId{13}; }, "parent spread"},
+      {[](Document& d) { d.spread_mut(0).pages[1].id = PageId{13}; }, "page"},
+      {[](Document& d) { d.parent_mut(0).pages[0].id = PageId{13}; }, "parent page"},
+      {[](Document& d) {
+         d.stories.make_mut().emplace(StoryId{13}, Story::empty(StoryId{13}));
+       },
+       "story"},
+      {[](Document& d) { d.story_mut(StoryId{2})->id = StoryId{14}; }, "story's own id"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Document d = populated();
+    c.bump(d);
+    auto text = write_document(d);
+    ASSERT_TRUE(text);
+    auto r = read_document_text(*text);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "next_id behind existing ids");
+  }
+  Document d = populated();
+  d.next_id = (std::uint64_t{1} << 53) + 1;
+  auto r = read_document_text(*write_document(d));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "next_id 9007199254740993 out of range");
+  d.next_id = std::uint64_t{1} << 53;
+  EXPECT_TRUE(read_document_text(*write_document(d)));
+}
+
+TEST(RootJsonTest, DeepNestingIsRefusedBeforeItReachesTheStack) {
+  const auto nested = [](std::size_t depth) {
+    std::string t(k_minimal_text);
+    t.insert(t.size() - 1, ",\"deep\":" + std::string(depth, '[') + std::string(depth, ']'));
+    return t;
+  };
+  EXPECT_TRUE(read_document_text(nested(200)));
+  auto r = read_document_text(nested(100000));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "recursion limit exceeded");
+}
+
+}  // namespace
+}  // namespace vt::doc
