@@ -1,0 +1,34 @@
+#pragma once
+// The font menu's writing-system group of a face: Japanese, Chinese and Korean families are listed
+// after all others, under their localized names where the font has one. Read from the meta table's
+// language lists, the name table's languages, the OS/2 code pages and, as a last probe, the
+// character map.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "fonts/tables.h"
+
+namespace vt::fonts {
+
+/// Ordered by value; where several groups are candidates the smallest wins.
+enum class FontGroup : std::uint8_t { general, japanese, simplified_chinese, traditional_chinese, korean };
+
+}  // namespace vt::fonts
+
+namespace vt::fonts::group {
+
+/// The group a BCP 47-like language tag names ("ja", "zh-Hant", "Jpan"), or nothing.
+[[nodiscard]] std::optional<FontGroup> group_of_tag(std::string_view tag);
+/// The group of a name record's platform and language id, or nothing.
+[[nodiscard]] std::optional<FontGroup> group_of_language(std::uint16_t platform, std::uint16_t language);
+/// The group the font declares through meta, name languages or code pages; nothing when it says none.
+[[nodiscard]] std::optional<FontGroup> declared_group(const FontTables& font, std::string_view family);
+/// The group with the family's localized name for it (only when it differs from `family`).
+[[nodiscard]] std::pair<FontGroup, std::optional<std::string>> classify(const FontTables& font,
+                                                                       std::string_view family);
+
+}  // namespace vt::fonts::group

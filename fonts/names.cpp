@@ -1,0 +1,148 @@
+#include "fonts/names.h"
+
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "fonts/limits.h"
+
+namespace vt::fonts::names {
+
+std::string norm(std::string_view text) {
+  icu::UnicodeString kept;
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto n = std::int32_t(std::min<std::size_t>(text.size(), INT32_MAX));
+  for (std::int32_t i = 0; i < n;) {
+    UChar32 c;
+    U8_NEXT(s, i, n, c);
+    if (c < 0) continue;
+    const auto type = u_charType(c);
+    const bool numeric = type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+    if (numeric || u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) kept.append(c);
+  }
+  kept.toLower(icu::Locale::getRoot());
+  std::string out;
+  kept.toUTF8String(out);
+  return out;
+}
+
+bool equal_ascii_ci(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+namespace {
+
+std::string utf8_of(const FontTables& font, std::uint16_t id, hb_language_t lang) {
+  unsigned size = hb_ot_name_get_utf8(font.hb_face(), id, lang, nullptr, nullptr);
+  std::string s(size + 1, '\0');
+  unsigned cap = size + 1;
+  hb_ot_name_get_utf8(font.hb_face(), id, lang, &cap, s.data());
+  s.resize(cap);
+  return s;
+}
+
+std::span<const hb_ot_name_entry_t> entries_of(const FontTables& font) {
+  unsigned n = 0;
+  const hb_ot_name_entry_t* e = hb_ot_name_list_names(font.hb_face(), &n);
+  if (!e) return {};
+  return {e, n};
+}
+
+bool is_english(hb_language_t lang) {
+  const char* s = hb_language_to_string(lang);
+  return s && std::strncmp(s, "en", 2) == 0 && (s[2] == '\0' || s[2] == '-');
+}
+
+bool blank(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
+}  // namespace
+
+std::optional<std::string> name(const FontTables& font, std::span<const std::uint16_t> ids) {
+  const auto entries = entries_of(font);
+  for (std::uint16_t id : ids) {
+    const hb_ot_name_entry_t* first = nullptr;
+    const hb_ot_name_entry_t* english = nullptr;
+    for (const auto& e : entries) {
+      if (e.name_id != id) continue;
+      if (!first) first = &e;
+      if (!english && is_english(e.language)) english = &e;
+    }
+    const hb_ot_name_entry_t* pick = english ? english : first;
+    if (!pick) continue;
+    std::string s = utf8_of(font, id, pick->language);
+    if (!s.empty()) return s;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<std::string, std::string>> face_names(const FontTables& font) {
+  static constexpr std::array<std::uint16_t, 2> family_ids{16, 1};
+  static constexpr std::array<std::uint16_t, 2> style_ids{17, 2};
+  auto family = name(font, family_ids);
+  if (!family) return std::nullopt;
+  return std::pair{std::move(*family), name(font, style_ids).value_or("Regular")};
+}
+
+std::vector<std::string> aliases(const FontTables& font, std::span<const std::uint16_t> ids) {
+  const auto entries = entries_of(font);
+  std::vector<std::string> out;
+  std::size_t looked = 0;
+  for (std::uint16_t id : ids) {
+    for (const auto& e : entries) {
+      if (e.name_id != id) continue;
+      if (looked++ >= k_max_alias_strings) break;
+      std::string s = utf8_of(font, id, e.language);
+      if (!blank(s)) out.push_back(std::move(s));
+    }
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::optional<std::pair<std::string, std::string>> wws_names(const FontTables& font, std::string_view family,
+                                                            std::string_view style) {
+  static constexpr std::array<std::uint16_t, 1> family_id{21};
+  static constexpr std::array<std::uint16_t, 1> style_id{22};
+  auto wws_family = name(font, family_id);
+  if (!wws_family) return std::nullopt;
+  std::string wws_style = name(font, style_id).value_or("Regular");
+  if (equal_ascii_ci(*wws_family, family) && equal_ascii_ci(wws_style, style)) return std::nullopt;
+  return std::pair{std::move(*wws_family), std::move(wws_style)};
+}
+
+bool style_italic(std::string_view style) {
+  const std::string n = norm(style);
+  return n.find("italic") != std::string::npos || n.find("oblique") != std::string::npos || n == "it";
+}
+
+float style_weight(std::string_view style) {
+  struct WeightWord {
+    std::string_view word;
+    float weight;
+  };
+  // Compound words first, so that "semibold" is not read as "bold".
+  static constexpr WeightWord k_words[] = {
+      {"extralight", 200}, {"ultralight", 200}, {"semibold", 600}, {"demibold", 600}, {"extrabold", 800},
+      {"ultrabold", 800},  {"hairline", 100},   {"thin", 100},     {"light", 300},    {"medium", 500},
+      {"bold", 700},       {"black", 900},      {"heavy", 900},
+  };
+  const std::string n = norm(style);
+  for (const auto& w : k_words)
+    if (n.find(w.word) != std::string::npos) return w.weight;
+  return 400;
+}
+
+}  // namespace vt::fonts::names

@@ -1,0 +1,39 @@
+#pragma once
+// The text rules faces are named by: how names are normalised, how family and style names are read
+// from a font's name table, and how weight and slant are read from a style name.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fonts/tables.h"
+
+namespace vt::fonts::names {
+
+/// The letters and digits of a text (Unicode alphabetic or numeric), lower-cased. Bytes that are
+/// not UTF-8 are dropped.
+[[nodiscard]] std::string norm(std::string_view text);
+/// Equality after mapping A–Z to a–z only.
+[[nodiscard]] bool equal_ascii_ci(std::string_view a, std::string_view b) noexcept;
+
+/// The first of the name IDs that has a non-empty string: its English string, else its first.
+[[nodiscard]] std::optional<std::string> name(const FontTables& font, std::span<const std::uint16_t> ids);
+/// (family, style) from name IDs 16/1 and 17/2; style "Regular" when absent; nothing without a family.
+[[nodiscard]] std::optional<std::pair<std::string, std::string>> face_names(const FontTables& font);
+/// Every non-blank string of the IDs in all languages (at most 256 looked at), sorted, unique.
+[[nodiscard]] std::vector<std::string> aliases(const FontTables& font, std::span<const std::uint16_t> ids);
+/// The weight-width-slope (family, style) from name IDs 21 and 22; nothing without ID 21 or when
+/// both equal the given family and style ignoring ASCII case.
+[[nodiscard]] std::optional<std::pair<std::string, std::string>> wws_names(const FontTables& font,
+                                                                          std::string_view family,
+                                                                          std::string_view style);
+/// Whether a style name says italic or oblique.
+[[nodiscard]] bool style_italic(std::string_view style);
+/// The weight a style name says (Semi Bold 600, Book 400).
+[[nodiscard]] float style_weight(std::string_view style);
+
+}  // namespace vt::fonts::names

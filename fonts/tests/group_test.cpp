@@ -1,0 +1,74 @@
+// Writing-system groups from language tags, name languages, code pages and the character map.
+
+#include <gtest/gtest.h>
+
+#include "fonts/group.h"
+#include "fonts/tests/test_fonts.h"
+
+namespace vt::fonts {
+namespace {
+
+using testing::fixture;
+
+TEST(GroupOfTag, SubtagsAndLanguages) {
+  struct Case {
+    std::string_view tag;
+    std::optional<FontGroup> group;
+  };
+  constexpr Case k_cases[] = {
+      {"ja", FontGroup::japanese},           {" Jpan ", FontGroup::japanese},
+      {"und-Hira", FontGroup::japanese},     {"ko-KR", FontGroup::korean},
+      {"Hang", FontGroup::korean},           {"zh-Hant", FontGroup::traditional_chinese},
+      {"zh-TW", FontGroup::traditional_chinese}, {"zh_hk", FontGroup::traditional_chinese},
+      {"zh", FontGroup::simplified_chinese}, {"zh-Hans-CN", FontGroup::simplified_chinese},
+      {"Hani", std::nullopt},                {"en-US", std::nullopt},
+      {"", std::nullopt},                    {"tw", std::nullopt},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.tag);
+    EXPECT_EQ(group::group_of_tag(c.tag), c.group);
+  }
+}
+
+TEST(GroupOfLanguage, MacintoshAndWindowsIds) {
+  EXPECT_EQ(group::group_of_language(1, 11), FontGroup::japanese);
+  EXPECT_EQ(group::group_of_language(1, 33), FontGroup::simplified_chinese);
+  EXPECT_EQ(group::group_of_language(3, 0x0C04), FontGroup::traditional_chinese);
+  EXPECT_EQ(group::group_of_language(3, 0x0412), FontGroup::korean);
+  EXPECT_EQ(group::group_of_language(3, 0x0409), std::nullopt);
+  EXPECT_EQ(group::group_of_language(0, 11), std::nullopt);
+}
+
+TEST(GroupClassify, EachSourceInTurn) {
+  struct Case {
+    const char* file;
+    std::string family;
+    FontGroup group;
+    std::optional<std::string> localized;
+  };
+  const Case k_cases[] = {
+      // meta dlng "Jpan, Hani": Japanese, the smallest of Japanese and nothing.
+      {"dlng_jpan_hani.ttf", "Fixture", FontGroup::japanese, std::nullopt},
+      // Code pages for simplified and traditional Chinese: the family's region word decides.
+      {"codepages_cjk.ttf", "Noto Sans CJK TC", FontGroup::traditional_chinese, std::nullopt},
+      {"codepages_cjk.ttf", "Noto Sans CJK", FontGroup::simplified_chinese, std::nullopt},
+      {"codepages_cjk.ttf", "Noto Sans CJK KR", FontGroup::simplified_chinese, std::nullopt},
+      // Latin 1 only: General without probing the character map, though it maps kana.
+      {"latin_kana.ttf", "Fixture", FontGroup::general, std::nullopt},
+      // No meta, no CJK name languages, no OS/2: the character map maps U+3042.
+      {"no_os2_kana_plain.ttf", "Fixture Kana", FontGroup::japanese, std::nullopt},
+      // A Japanese name record, and its text as the localized family.
+      {"no_os2_kana.ttf", "Fixture Kana", FontGroup::japanese, "フィクスチャ"},
+  };
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.family);
+    auto t = FontTables::open(FontData::shared(testing::read_file(fixture(c.file))), 0);
+    ASSERT_TRUE(t);
+    auto [g, localized] = group::classify(*t, c.family);
+    EXPECT_EQ(g, c.group);
+    EXPECT_EQ(localized, c.localized);
+  }
+}
+
+}  // namespace
+}  // namespace vt::fonts
