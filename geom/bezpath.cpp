@@ -90,10 +90,7 @@ std::vector<PathSeg> BezPath::segments() const {
 
 std::optional<Rect> BezPath::bounding_box() const {
   std::optional<Rect> r;
-  auto add = [&](const Rect& b) { r = r ? r->union_with(b) : b; };
-  for (const auto& el : els_)
-    if (el.kind == PathElKind::move_to) add(Rect::from_point(el.p[0]));
-  walk(els_, false, [&](const PathSeg& s) { add(s.bounding_box()); });
+  walk(els_, false, [&](const PathSeg& s) { r = r ? r->union_with(s.bounding_box()) : s.bounding_box(); });
   return r;
 }
 

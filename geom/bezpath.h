@@ -68,7 +68,7 @@ class BezPath {
   void for_each_segment(const std::function<void(const PathSeg&)>& f) const;
   [[nodiscard]] std::vector<PathSeg> segments() const;
 
-  /// The union of the boxes of all segments and move points; none for a path with neither.
+  /// The union of the tight boxes of all segments; none for a path without segments.
   [[nodiscard]] std::optional<Rect> bounding_box() const;
   /// The exact signed area, each subpath closed (positive for clockwise on the page).
   [[nodiscard]] double area() const;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/json.h"
+#include "geom/stored_enum_internal.h"
 
 namespace vt::geom {
 namespace {
@@ -363,28 +364,18 @@ std::string format_measure(double points, Unit u) { return format_measure_prec(p
 
 // [SECTION] Stored form
 
-void write_json(base::json::Out& out, const Unit& u) { out.string(stored_name(u)); }
+namespace {
+constexpr auto k_unit_names = [] {
+  std::array<base::EnumName<Unit>, std::size(k_units)> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = {static_cast<Unit>(i), k_units[i].stored};
+  return names;
+}();
+}  // namespace
+
+void write_json(base::json::Out& out, const Unit& u) { detail::write_stored_enum<Unit>(out, u, k_unit_names); }
 
 base::json::Status read_json(const base::json::Value& v, Unit& u) {
-  namespace json = base::json;
-  std::string_view name;
-  if (v.is_string()) {
-    name = v.get_ref<const std::string&>();
-  } else if (v.is_object()) {
-    if (v.size() != 1) return std::unexpected(json::invalid_value("map", "map with a single key"));
-    auto it = v.begin();
-    if (!it.value().is_null()) return std::unexpected(json::invalid_type(it.value(), "unit"));
-    name = it.key();
-  } else {
-    return std::unexpected(json::invalid_type(v, "string or map"));
-  }
-  if (auto found = unit_from_stored_name(name)) {
-    u = *found;
-    return {};
-  }
-  std::array<std::string_view, std::size(k_units)> names;
-  for (std::size_t i = 0; i < names.size(); ++i) names[i] = k_units[i].stored;
-  return std::unexpected(json::unknown_variant(name, names));
+  return detail::read_stored_enum<Unit>(v, u, k_unit_names);
 }
 
 }  // namespace vt::geom

@@ -1,0 +1,253 @@
+#include "geom/path.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vt::geom {
+
+// [SECTION] Anchors
+
+AnchorKind Anchor::kind_of(Point point, Point in_handle, Point out_handle) noexcept {
+  Vec2 u = in_handle - point, v = out_handle - point;
+  double lu = u.hypot(), lv = v.hypot();
+  // 1. Both handles present; 2. collinear within the scaled tolerance; 3. pointing apart.
+  if (!(lu > 1e-9) || !(lv > 1e-9)) return AnchorKind::corner;
+  if (!(std::abs(u.cross(v)) <= 1e-6 * std::fmax(lu, 1.0) * std::fmax(lv, 1.0))) return AnchorKind::corner;
+  return u.dot(v) < 0.0 ? AnchorKind::smooth : AnchorKind::corner;
+}
+
+Anchor Anchor::with_handles(Point point, Point in_handle, Point out_handle) noexcept {
+  return {point, in_handle, out_handle, kind_of(point, in_handle, out_handle)};
+}
+
+// [SECTION] Subpaths
+
+SubPath SubPath::polyline(std::span<const Point> points, bool closed) {
+  SubPath s;
+  s.closed = closed;
+  s.anchors.reserve(points.size());
+  for (Point p : points) s.anchors.push_back(Anchor::corner(p));
+  return s;
+}
+
+std::size_t SubPath::segment_count() const noexcept {
+  std::size_t n = anchors.size();
+  if (n < 2) return 0;
+  return closed ? n : n - 1;
+}
+
+std::optional<CubicBez> SubPath::segment(std::size_t i) const noexcept {
+  std::size_t n = anchors.size();
+  if (n == 0) return std::nullopt;
+  const Anchor& a = anchors[i % n];
+  const Anchor& b = anchors[(i + 1) % n];
+  return CubicBez{a.point, a.out_handle, b.in_handle, b.point};
+}
+
+std::optional<bool> SubPath::segment_is_line(std::size_t i) const noexcept {
+  std::size_t n = anchors.size();
+  if (n == 0) return std::nullopt;
+  return !anchors[i % n].has_out() && !anchors[(i + 1) % n].has_in();
+}
+
+std::optional<std::size_t> SubPath::insert_anchor(std::size_t i, double t) {
+  if (i >= segment_count() || !(t >= 0.0 && t <= 1.0)) return std::nullopt;
+  std::size_t n = anchors.size();
+  std::size_t ia = i, ib = (i + 1) % n;
+  CubicBez seg = *segment(i);
+  bool straight = *segment_is_line(i);
+  auto [left, right] = seg.split(t);
+  Anchor added;
+  if (straight) {
+    added = Anchor::corner(left.p3);
+  } else {
+    anchors[ia].out_handle = left.p1;
+    anchors[ib].in_handle = right.p2;
+    added = {left.p3, left.p2, right.p1, AnchorKind::smooth};
+  }
+  anchors.insert(anchors.begin() + static_cast<std::ptrdiff_t>(i + 1), added);
+  return i + 1;
+}
+
+void SubPath::reverse() noexcept {
+  std::reverse(anchors.begin(), anchors.end());
+  for (auto& a : anchors) std::swap(a.in_handle, a.out_handle);
+}
+
+double SubPath::area() const {
+  BezPath b;
+  to_bezpath_into(b);
+  double a = 0.0;
+  b.for_each_segment([&](const PathSeg& s) { a += s.signed_area(); });
+  return a;
+}
+
+void SubPath::to_bezpath_into(BezPath& path) const {
+  if (anchors.empty()) return;
+  path.move_to(anchors.front().point);
+  std::size_t n = anchors.size();
+  if (n >= 2) {
+    for (std::size_t i = 0, count = segment_count(); i < count; ++i) {
+      const Anchor& a = anchors[i];
+      const Anchor& b = anchors[(i + 1) % n];
+      if (a.has_out() || b.has_in()) path.curve_to(a.out_handle, b.in_handle, b.point);
+      else path.line_to(b.point);
+    }
+  }
+  if (closed) path.close_path();
+}
+
+// [SECTION] From Bézier form
+
+namespace {
+
+void set_kinds(SubPath& s) {
+  for (auto& a : s.anchors) a.kind = Anchor::kind_of(a.point, a.in_handle, a.out_handle);
+}
+
+void finish_open(std::optional<SubPath>& current, PathData& out) {
+  if (!current) return;
+  set_kinds(*current);
+  current->closed = false;
+  if (!current->anchors.empty()) out.subpaths.push_back(std::move(*current));
+  current.reset();
+}
+
+}  // namespace
+
+void push_curve(std::optional<SubPath>& current, Point start, Point c1, Point c2, Point end) {
+  if (!current) {
+    current.emplace();
+    current->anchors.push_back({start, start, c1, AnchorKind::corner});
+  } else {
+    current->anchors.back().out_handle = c1;
+  }
+  current->anchors.push_back({end, c2, end, AnchorKind::corner});
+}
+
+PathData PathData::from_bezpath(const BezPath& path) {
+  PathData out;
+  std::optional<SubPath> current;
+  Point cur{};
+  for (const auto& el : path.elements()) {
+    switch (el.kind) {
+      case PathElKind::move_to:  // 1
+        finish_open(current, out);
+        current.emplace();
+        current->anchors.push_back(Anchor::corner(el.p[0]));
+        cur = el.p[0];
+        break;
+      case PathElKind::line_to:  // 2
+        if (!current) {
+          current.emplace();
+          current->anchors.push_back(Anchor::corner(cur));
+        }
+        current->anchors.push_back(Anchor::corner(el.p[0]));
+        cur = el.p[0];
+        break;
+      case PathElKind::quad_to: {  // 3
+        constexpr double k = 0.6666666666666666;
+        Point q = el.p[0], p = el.p[1];
+        push_curve(current, cur, cur + (q - cur) * k, p + (q - p) * k, p);
+        cur = p;
+        break;
+      }
+      case PathElKind::curve_to:  // 4
+        push_curve(current, cur, el.p[0], el.p[1], el.p[2]);
+        cur = el.p[2];
+        break;
+      case PathElKind::close_path:  // 5
+        if (!current) break;
+        if (current->anchors.size() >= 2 &&
+            current->anchors.back().point.distance(current->anchors.front().point) < 0.0000001) {
+          current->anchors.front().in_handle = current->anchors.back().in_handle;
+          current->anchors.pop_back();
+        }
+        set_kinds(*current);
+        current->closed = true;
+        cur = current->anchors.front().point;
+        out.subpaths.push_back(std::move(*current));
+        current.reset();
+        break;
+    }
+  }
+  finish_open(current, out);  // 6
+  return out;
+}
+
+// [SECTION] Paths
+
+BezPath PathData::to_bezpath() const {
+  BezPath b;
+  for (const auto& s : subpaths) s.to_bezpath_into(b);
+  return b;
+}
+
+void PathData::transform(const Affine& m) noexcept {
+  for (auto& s : subpaths)
+    for (auto& a : s.anchors) a = a.transform(m);
+}
+
+PathData PathData::transformed(const Affine& m) const {
+  PathData out = *this;
+  out.transform(m);
+  return out;
+}
+
+std::optional<Rect> PathData::bounds() const {
+  if (auto box = to_bezpath().bounding_box()) return box;
+  // No segment anywhere: the box of the lone anchors (one anchor gives its zero-size box).
+  std::optional<Rect> r;
+  for (const auto& s : subpaths)
+    for (const auto& a : s.anchors) r = r ? r->union_point(a.point) : Rect::from_point(a.point);
+  return r;
+}
+
+std::optional<PathNearest> PathData::nearest(Point p) const {
+  std::optional<PathNearest> best;
+  for (std::size_t si = 0; si < subpaths.size(); ++si) {
+    const SubPath& s = subpaths[si];
+    if (s.anchors.size() < 2) continue;
+    for (std::size_t i = 0, n = s.segment_count(); i < n; ++i) {
+      CubicBez c = *s.segment(i);
+      Nearest near = c.nearest(p, 0.000001);
+      double d = std::sqrt(near.distance_sq);
+      if (!best || d < best->distance) best = PathNearest{c.eval(near.t), si, i, near.t, d};
+    }
+  }
+  return best;
+}
+
+bool PathData::is_empty() const noexcept {
+  for (const auto& s : subpaths)
+    if (!s.anchors.empty()) return false;
+  return true;
+}
+
+bool PathData::is_closed() const noexcept {
+  if (subpaths.empty()) return false;
+  for (const auto& s : subpaths)
+    if (!s.closed) return false;
+  return true;
+}
+
+std::size_t PathData::anchor_count() const noexcept {
+  std::size_t n = 0;
+  for (const auto& s : subpaths) n += s.anchors.size();
+  return n;
+}
+
+std::vector<Anchor> PathData::anchors() const {
+  std::vector<Anchor> out;
+  out.reserve(anchor_count());
+  for (const auto& s : subpaths) out.insert(out.end(), s.anchors.begin(), s.anchors.end());
+  return out;
+}
+
+Anchor* PathData::anchor_mut(std::size_t subpath, std::size_t anchor) noexcept {
+  if (subpath >= subpaths.size() || anchor >= subpaths[subpath].anchors.size()) return nullptr;
+  return &subpaths[subpath].anchors[anchor];
+}
+
+}  // namespace vt::geom
