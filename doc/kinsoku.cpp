@@ -1,6 +1,7 @@
 #include "doc/kinsoku.h"
 
 #include "base/json.h"
+#include "doc/prefixes_internal.h"
 #include "doc/char_list.h"
 
 namespace vt::doc {
@@ -40,15 +41,10 @@ const json::Record<Kinsoku>& schema() {
   return s;
 }
 
-std::string_view strip_all(std::string_view s, std::string_view prefix) {
-  while (s.starts_with(prefix)) s.remove_prefix(prefix.size());
-  return s;
-}
-
 }  // namespace
 
 std::optional<Kinsoku> Kinsoku::named(std::string_view name) {
-  const std::string_view bare = strip_all(strip_all(name, "KinsokuTable/"), "$ID/");
+  const std::string_view bare = detail::strip_leading(detail::strip_leading(name, "KinsokuTable/"), "$ID/");
   for (const auto& b : k_built_in) {
     if (b.name != bare) continue;
     std::string no_start(k_soft_kinsoku_no_start);

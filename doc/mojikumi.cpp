@@ -6,6 +6,7 @@
 
 #include "base/json.h"
 #include "base/numeric.h"
+#include "doc/prefixes_internal.h"
 
 namespace vt::doc {
 
@@ -113,11 +114,6 @@ bool is_valid_spacing(const MojikumiAki& r) {
          r.desired <= r.maximum && r.priority >= 0 && r.priority <= 9;
 }
 
-std::string_view strip_all(std::string_view s, std::string_view prefix) {
-  while (s.starts_with(prefix)) s.remove_prefix(prefix.size());
-  return s;
-}
-
 std::optional<BaseSet> base_set_named(std::string_view name) {
   if (name == "LineEndAllOneHalfEmEnum" || name == "kMojikumiDefaultName1") return BaseSet::line_end_all_one_half_em;
   if (name == "LineEndAllOneEmEnum" || name == "kMojikumiDefaultName10") return BaseSet::line_end_all_one_em;
@@ -169,7 +165,7 @@ std::expected<std::optional<Rules>, DocError> Rules::resolve(std::span<const Moj
   std::string_view base_name = name;
   if (table != nullptr) {
     overrides = table->overrides;
-    const std::string_view stated = strip_all(table->based_on, "$ID/");
+    const std::string_view stated = detail::strip_leading(table->based_on, "$ID/");
     if (stated.empty() || stated == "Nothing") {
       base_name = "LineEndAllOneHalfEmEnum";
       assumed = true;
@@ -178,7 +174,7 @@ std::expected<std::optional<Rules>, DocError> Rules::resolve(std::span<const Moj
     }
   }
   // 6. Only the built-in base sets are known; a table cannot be based on another table.
-  const auto base = base_set_named(strip_all(base_name, "$ID/"));
+  const auto base = base_set_named(detail::strip_leading(base_name, "$ID/"));
   if (!base) return std::unexpected(DocError::plain(fmt::format("unknown base preset `{}`", base_name)));
   // 7. Every rule is checked before any applies.
   for (const auto& r : overrides) {
