@@ -12,6 +12,7 @@
 #include "base/fault.h"
 #include "fonts/limits.h"
 #include "fonts/names.h"
+#include "fonts/outline.h"
 #include "fonts/sfnt.h"
 #include "fonts/vertical.h"
 
@@ -265,6 +266,18 @@ double FontFace::v_advance(std::uint32_t glyph) const { return vertical::VMetric
 
 const std::pair<FontGroup, std::optional<std::string>>& FontFace::menu_group() const {
   return menu_group_.get([this] { return group::classify(tables_, family_); });
+}
+
+const FaceKind& FontFace::kind() const {
+  return kind_.get([this] {
+    FaceKind k = kind::read_kind(tables_, family_);
+    if (k.font_class == FontClass::other) {
+      const SerifVerdict v = has_serifs(*this);
+      if (v == SerifVerdict::serif) k.font_class = FontClass::serif;
+      else if (v == SerifVerdict::no_serif) k.font_class = FontClass::sans_serif;
+    }
+    return k;
+  });
 }
 
 const std::optional<std::string>& FontFace::postscript_name() const {

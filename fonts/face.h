@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "fonts/group.h"
+#include "fonts/kind.h"
 #include "fonts/tables.h"
 
 namespace vt::fonts {
@@ -141,6 +142,8 @@ class FontFace {
   [[nodiscard]] double v_origin(std::uint32_t glyph) const;
   [[nodiscard]] double v_advance(std::uint32_t glyph) const;
 
+  /// Format, class and PANOSE digits; a class the tables leave open is settled by the outline test.
+  [[nodiscard]] const FaceKind& kind() const;
   /// The font-menu group and the family's localized name for it.
   [[nodiscard]] const std::pair<FontGroup, std::optional<std::string>>& menu_group() const;
   /// name ID 6; none for a variable instance.
@@ -184,6 +187,7 @@ class FontFace {
   OnceCell<EmBox> em_box_;
   OnceCell<VBox> icf_box_;
   OnceCell<std::pair<FontGroup, std::optional<std::string>>> menu_group_;
+  OnceCell<FaceKind> kind_;
   OnceCell<std::optional<std::string>> postscript_name_;
 };
 

@@ -13,22 +13,37 @@
 
 namespace vt::fonts::names {
 
-std::string norm(std::string_view text) {
+namespace {
+
+// The characters of UTF-8 text that `keep` accepts (invalid bytes dropped), lower-cased.
+template <class Keep>
+std::string lower_kept(std::string_view text, Keep keep) {
   icu::UnicodeString kept;
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto n = std::int32_t(std::min<std::size_t>(text.size(), INT32_MAX));
   for (std::int32_t i = 0; i < n;) {
     UChar32 c;
     U8_NEXT(s, i, n, c);
-    if (c < 0) continue;
-    const auto type = u_charType(c);
-    const bool numeric = type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
-    if (numeric || u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) kept.append(c);
+    if (c >= 0 && keep(c)) kept.append(c);
   }
   kept.toLower(icu::Locale::getRoot());
   std::string out;
   kept.toUTF8String(out);
   return out;
+}
+
+}  // namespace
+
+std::string norm(std::string_view text) {
+  return lower_kept(text, [](UChar32 c) {
+    const auto type = u_charType(c);
+    const bool numeric = type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+    return numeric || u_hasBinaryProperty(c, UCHAR_ALPHABETIC);
+  });
+}
+
+std::string lower(std::string_view text) {
+  return lower_kept(text, [](UChar32) { return true; });
 }
 
 bool equal_ascii_ci(std::string_view a, std::string_view b) noexcept {

@@ -17,6 +17,8 @@ namespace vt::fonts::names {
 /// The letters and digits of a text (Unicode alphabetic or numeric), lower-cased. Bytes that are
 /// not UTF-8 are dropped.
 [[nodiscard]] std::string norm(std::string_view text);
+/// Unicode lower case in the root locale.
+[[nodiscard]] std::string lower(std::string_view text);
 /// Equality after mapping A–Z to a–z only.
 [[nodiscard]] bool equal_ascii_ci(std::string_view a, std::string_view b) noexcept;
 

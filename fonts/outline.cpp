@@ -48,6 +48,76 @@ std::optional<geom::BezPath> missing_box(const FontFace& face) {
 }
 
 namespace {
+
+struct Line {
+  geom::Point p, q;
+};
+
+// The outline as straight lines within one font unit, each contour closed back to its start.
+std::vector<Line> flattened_lines(const geom::BezPath& path) {
+  std::vector<Line> lines;
+  geom::Point start, cur;
+  bool open = false;
+  auto close = [&] {
+    if (open && (cur.x != start.x || cur.y != start.y)) lines.push_back({cur, start});
+    cur = start;
+  };
+  geom::flatten(path, 1.0, [&](const geom::PathEl& el) {
+    switch (el.kind) {
+      case geom::PathElKind::move_to:
+        close();
+        start = cur = el.p[0];
+        open = true;
+        break;
+      case geom::PathElKind::line_to:
+        lines.push_back({cur, el.p[0]});
+        cur = el.p[0];
+        break;
+      case geom::PathElKind::close_path:
+        close();
+        break;
+      default:
+        break;
+    }
+  });
+  close();
+  return lines;
+}
+
+// The width between the outermost crossings of a horizontal line; none without crossings.
+std::optional<double> extent_at(const std::vector<Line>& lines, double y) {
+  std::optional<double> lo, hi;
+  for (const auto& [p, q] : lines) {
+    if (!((p.y <= y && y < q.y) || (q.y <= y && y < p.y))) continue;
+    const double x = p.x + (y - p.y) * (q.x - p.x) / (q.y - p.y);
+    lo = lo ? std::min(*lo, x) : x;
+    hi = hi ? std::max(*hi, x) : x;
+  }
+  if (!lo) return std::nullopt;
+  return *hi - *lo;
+}
+
+}  // namespace
+
+SerifVerdict has_serifs(const FontFace& face) {
+  std::uint32_t glyph = 0;
+  for (char32_t c : {U'l', U'I'})
+    if ((glyph = face.glyph_for(c)) != 0) break;
+  if (glyph == 0) return SerifVerdict::undecided;
+  const geom::BezPath path = font_outline(face, glyph);
+  const auto box = path.bounding_box();
+  if (!box) return SerifVerdict::undecided;
+  const double h = box->y1 - box->y0;
+  if (!(h > 1)) return SerifVerdict::undecided;
+  const auto lines = flattened_lines(path);
+  // y points down: the foot is 2 % of the height above the glyph's lowest point.
+  const auto foot = extent_at(lines, box->y1 - 0.02 * h);
+  const auto middle = extent_at(lines, box->y0 + 0.5 * h);
+  if (!foot || !middle || *foot == 0 || *middle == 0) return SerifVerdict::undecided;
+  return *foot > 1.6 * *middle ? SerifVerdict::serif : SerifVerdict::no_serif;
+}
+
+namespace {
 std::uint64_t key_of(std::uint32_t face_id, std::uint32_t glyph) { return (std::uint64_t(face_id) << 32) | glyph; }
 }  // namespace
 

@@ -39,6 +39,11 @@ class FlipPen final : public OutlinePen {
 /// the cap height. None when the font draws its own missing-glyph glyph.
 [[nodiscard]] std::optional<geom::BezPath> missing_box(const FontFace& face);
 
+enum class SerifVerdict : std::uint8_t { serif, no_serif, undecided };
+/// Whether the face's "l" (or "I") spreads at its foot: a foot wider than 1.6 times the stem at
+/// half height is a serif. Undecided without either glyph or with a flat outline.
+[[nodiscard]] SerifVerdict has_serifs(const FontFace& face);
+
 /// The process-wide outline cache. Outlines are built outside the lock, so two threads may build the
 /// same one; the later insert wins and both get a correct path. Memory is bounded by emptying the
 /// whole cache when it is full rather than by tracking use.

@@ -23,13 +23,19 @@ CMAP = {0x20: "space", 0x48: "H", 0x49: "I", 0x78: "x"}
 
 
 def rect_glyph(box):
+    """A rectangle (x0, y0, x1, y1), or a polygon given as a list of points."""
     pen = TTGlyphPen(None)
-    if box:
+    if box and isinstance(box, list):
+        points = box
+    elif box:
         x0, y0, x1, y1 = box
-        pen.moveTo((x0, y0))
-        pen.lineTo((x0, y1))
-        pen.lineTo((x1, y1))
-        pen.lineTo((x1, y0))
+        points = [(x0, y0), (x0, y1), (x1, y1), (x1, y0)]
+    else:
+        points = []
+    if points:
+        pen.moveTo(points[0])
+        for pt in points[1:]:
+            pen.lineTo(pt)
         pen.closePath()
     return pen.glyph()
 
@@ -78,7 +84,8 @@ def build(path, family="Fixture", style="Regular", glyphs=None, cmap=None, upem=
     fb.setupGlyphOrder(order)
     fb.setupCharacterMap(cmap)
     fb.setupGlyf({n: rect_glyph(b) for n, (b, _) in glyphs.items()})
-    fb.setupHorizontalMetrics({n: (adv, (b[0] if b else 0)) for n, (b, adv) in glyphs.items()})
+    lsb = lambda b: (min(x for x, _ in b) if isinstance(b, list) else b[0]) if b else 0
+    fb.setupHorizontalMetrics({n: (adv, lsb(b)) for n, (b, adv) in glyphs.items()})
     fb.setupHorizontalHeader(ascent=800, descent=-200)
     fb.setupNameTable(names or {"familyName": family, "styleName": style})
     if not no_os2:
@@ -149,6 +156,10 @@ def main(out):
           no_os2=True)
     build(p("no_os2_kana.ttf"), glyphs=kana, cmap={**CMAP, 0x3042: "a_hira"}, no_os2=True,
           names={"familyName": {"en": "Fixture Kana", "ja": "フィクスチャ"}, "styleName": "Regular"})
+    # A plain stem, and a stem on a slab foot twice its width: the outline test's two answers.
+    slab = [(0, 0), (0, 50), (50, 50), (50, 700), (150, 700), (150, 50), (200, 50), (200, 0)]
+    build(p("sans_l.ttf"), glyphs={**LATIN, "l": ((50, 0, 150, 700), 250)}, cmap={**CMAP, 0x6C: "l"})
+    build(p("serif_l.ttf"), glyphs={**LATIN, "l": (slab, 250)}, cmap={**CMAP, 0x6C: "l"})
 
 
 if __name__ == "__main__":

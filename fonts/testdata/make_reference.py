@@ -92,6 +92,10 @@ def latin(path):
         "char_count": len(mapped),
         "chars_sample": [[c, f.getGlyphID(n)] for c, n in mapped[:5] + mapped[-5:]],
         "names": fc_query(path),
+        "panose": [getattr(os2.panose, k) for k in ("bFamilyType", "bSerifStyle", "bWeight", "bProportion",
+                                                    "bContrast", "bStrokeVariation", "bArmStyle", "bLetterForm",
+                                                    "bMidline", "bXHeight")],
+        "format": "CFF " in f and "post_script" or "true_type",
     }
 
 

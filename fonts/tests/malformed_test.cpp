@@ -36,6 +36,7 @@ void exercise(const FontFace& face) {
   (void)face.em_box();
   (void)face.icf_box();
   (void)face.menu_group();
+  (void)face.kind();
   (void)face.postscript_name();
   (void)face.restricted_licence();
   (void)face.bitmap_only();
