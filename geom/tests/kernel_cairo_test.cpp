@@ -1,40 +1,19 @@
 // The kernel's bounding boxes against cairo's path extents of the same paths.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
-#include <memory>
 #include <vector>
 
 #include "geom/bezpath.h"
+#include "geom/tests/cairo_oracle.h"
 
 namespace vt::geom {
 namespace {
 
 Rect cairo_extents(const BezPath& path) {
-  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1), cairo_surface_destroy);
-  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
-  // cairo has no quadratic element; feed it the exact cubic of each.
-  Point start, cur;
-  for (const auto& el : path.elements()) {
-    switch (el.kind) {
-      case PathElKind::move_to: cairo_move_to(cr.get(), el.p[0].x, el.p[0].y); start = el.p[0]; break;
-      case PathElKind::line_to: cairo_line_to(cr.get(), el.p[0].x, el.p[0].y); break;
-      case PathElKind::quad_to: {
-        CubicBez c = QuadBez{cur, el.p[0], el.p[1]}.raise();
-        cairo_curve_to(cr.get(), c.p1.x, c.p1.y, c.p2.x, c.p2.y, c.p3.x, c.p3.y);
-        break;
-      }
-      case PathElKind::curve_to:
-        cairo_curve_to(cr.get(), el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y, el.p[2].x, el.p[2].y);
-        break;
-      case PathElKind::close_path: cairo_close_path(cr.get()); break;
-    }
-    cur = el.end_point().value_or(start);
-  }
+  testing_oracle::Cairo cairo;
+  cairo.set_path(path);
   Rect r;
-  cairo_path_extents(cr.get(), &r.x0, &r.y0, &r.x1, &r.y1);
+  cairo_path_extents(cairo.get(), &r.x0, &r.y0, &r.x1, &r.y1);
   return r;
 }
 
