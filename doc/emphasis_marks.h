@@ -1,0 +1,67 @@
+#pragma once
+// The emphasis-mark (kenten) vocabulary, and the overprint setting that emphasis marks share with
+// ruby. Like ruby, emphasis marks are character attributes of the text they mark
+// (doc/char_attrs.h); these are the value types of those attributes, stored by their names.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "base/enum_names.h"
+#include "doc/enum_codec.h"
+
+namespace vt::doc {
+
+/// The shape of the mark; every kind but `custom` has a fixed mark character.
+enum class KentenKind : std::uint8_t {
+  sesame_dot,
+  white_sesame_dot,
+  fisheye,
+  black_circle,
+  small_black_circle,
+  bullseye,
+  black_triangle,
+  white_triangle,
+  white_circle,
+  small_white_circle,
+  custom,
+};
+enum class KentenPosition : std::uint8_t { above_right, below_left };
+enum class KentenAlignment : std::uint8_t { center, start };
+/// Overprinting of an emphasis mark's or a ruby's fill or stroke.
+enum class AdornmentOverprint : std::uint8_t { automatic, on, off };
+
+inline constexpr std::array<base::EnumName<KentenKind>, 11> k_kenten_kind_names{
+    {{KentenKind::sesame_dot, "sesameDot"},
+     {KentenKind::white_sesame_dot, "whiteSesameDot"},
+     {KentenKind::fisheye, "fisheye"},
+     {KentenKind::black_circle, "blackCircle"},
+     {KentenKind::small_black_circle, "smallBlackCircle"},
+     {KentenKind::bullseye, "bullseye"},
+     {KentenKind::black_triangle, "blackTriangle"},
+     {KentenKind::white_triangle, "whiteTriangle"},
+     {KentenKind::white_circle, "whiteCircle"},
+     {KentenKind::small_white_circle, "smallWhiteCircle"},
+     {KentenKind::custom, "custom"}}};
+inline constexpr std::array<base::EnumName<KentenPosition>, 2> k_kenten_position_names{
+    {{KentenPosition::above_right, "aboveRight"}, {KentenPosition::below_left, "belowLeft"}}};
+inline constexpr std::array<base::EnumName<KentenAlignment>, 2> k_kenten_alignment_names{
+    {{KentenAlignment::center, "center"}, {KentenAlignment::start, "start"}}};
+inline constexpr std::array<base::EnumName<AdornmentOverprint>, 3> k_adornment_overprint_names{
+    {{AdornmentOverprint::automatic, "auto"}, {AdornmentOverprint::on, "on"}, {AdornmentOverprint::off, "off"}}};
+
+constexpr std::span<const base::EnumName<KentenKind>> enum_names(KentenKind) { return k_kenten_kind_names; }
+constexpr std::span<const base::EnumName<KentenPosition>> enum_names(KentenPosition) { return k_kenten_position_names; }
+constexpr std::span<const base::EnumName<KentenAlignment>> enum_names(KentenAlignment) {
+  return k_kenten_alignment_names;
+}
+constexpr std::span<const base::EnumName<AdornmentOverprint>> enum_names(AdornmentOverprint) {
+  return k_adornment_overprint_names;
+}
+
+constexpr bool unit_map_form(KentenKind) { return true; }
+constexpr bool unit_map_form(KentenPosition) { return true; }
+constexpr bool unit_map_form(KentenAlignment) { return true; }
+constexpr bool unit_map_form(AdornmentOverprint) { return true; }
+
+}  // namespace vt::doc
