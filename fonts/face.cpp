@@ -140,6 +140,11 @@ SharedFace make_face(FontData data, FontSource source, std::uint32_t index, std:
   if (xh && plausible(true, *xh, u)) f.x_height_ = *xh;
   else f.x_height_ = measured_top(t, k_x_chars, u).value_or(0.5 * f.ascent_);
 
+  // Decided once here: covers() asks on every call.
+  std::string_view bare = family;
+  while (!bare.empty() && bare.front() == '.') bare.remove_prefix(1);
+  f.placeholder_ = names::norm(bare) == "lastresort";
+
   f.data_ = std::move(data);
   f.source_ = std::move(source);
   f.index_ = index;
@@ -286,12 +291,6 @@ const std::optional<std::string>& FontFace::postscript_name() const {
     static constexpr std::array<std::uint16_t, 1> ids{6};
     return names::name(tables_, ids);
   });
-}
-
-bool FontFace::is_placeholder() const {
-  std::string_view f = family_;
-  while (!f.empty() && f.front() == '.') f.remove_prefix(1);
-  return names::norm(f) == "lastresort";
 }
 
 std::optional<std::chrono::system_clock::time_point> FontFace::added() const {

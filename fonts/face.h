@@ -149,7 +149,7 @@ class FontFace {
   /// name ID 6; none for a variable instance.
   [[nodiscard]] const std::optional<std::string>& postscript_name() const;
   /// Whether the family is the last-resort family: such a face covers nothing.
-  [[nodiscard]] bool is_placeholder() const;
+  [[nodiscard]] bool is_placeholder() const noexcept { return placeholder_; }
   /// When the face's file was added (its creation time, else its modification time); none without a file.
   [[nodiscard]] std::optional<std::chrono::system_clock::time_point> added() const;
 
@@ -182,6 +182,7 @@ class FontFace {
   std::uint32_t id_ = 0;
   float weight_ = 400;
   bool italic_ = false;
+  bool placeholder_ = false;
 
   OnceCell<std::array<std::uint64_t, 1024>> coverage_;
   OnceCell<EmBox> em_box_;
