@@ -156,6 +156,10 @@ def main(out):
           no_os2=True)
     build(p("no_os2_kana.ttf"), glyphs=kana, cmap={**CMAP, 0x3042: "a_hira"}, no_os2=True,
           names={"familyName": {"en": "Fixture Kana", "ja": "フィクスチャ"}, "styleName": "Regular"})
+    # Embedding permissions: restricted licence with bitmap only; preview and print; editable.
+    build(p("fstype_restricted_bitmap.ttf"), os2={"fsType": 0x0202})
+    build(p("fstype_preview.ttf"), os2={"fsType": 0x0004})
+    build(p("fstype_editable.ttf"), os2={"fsType": 0x0008})
     # A plain stem, and a stem on a slab foot twice its width: the outline test's two answers.
     slab = [(0, 0), (0, 50), (50, 50), (50, 700), (150, 700), (150, 50), (200, 50), (200, 0)]
     build(p("sans_l.ttf"), glyphs={**LATIN, "l": ((50, 0, 150, 700), 250)}, cmap={**CMAP, 0x6C: "l"})

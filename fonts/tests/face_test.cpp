@@ -150,6 +150,25 @@ TEST(FaceCoverage, ConcurrentFirstRequestsAgree) {
   EXPECT_EQ(covered.load(), 8);
 }
 
+TEST(FaceLicence, EmbeddingPermissionsFromFsType) {
+  struct Case {
+    const char* file;
+    bool restricted, bitmap_only;
+  };
+  constexpr Case k_cases[] = {{"fstype_restricted_bitmap.ttf", true, true},
+                              {"fstype_preview.ttf", false, false},
+                              {"fstype_editable.ttf", false, false},
+                              {"metrics.ttf", false, false},
+                              {"no_os2_kana.ttf", false, false}};
+  for (const auto& c : k_cases) {
+    SCOPED_TRACE(c.file);
+    SharedFace face = load_face(fixture(c.file));
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->restricted_licence(), c.restricted);
+    EXPECT_EQ(face->bitmap_only(), c.bitmap_only);
+  }
+}
+
 TEST(FaceSource, AddedOnlyForFacesWithAFile) {
   SharedFace installed = load_face(fixture("metrics.ttf"));
   ASSERT_TRUE(installed);
