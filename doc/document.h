@@ -22,6 +22,7 @@
 #include "color/color.h"
 #include "color/swatch.h"
 #include "doc/doc_error.h"
+#include "doc/id_map.h"
 #include "doc/ids.h"
 #include "doc/layer.h"
 #include "doc/page.h"
@@ -31,7 +32,7 @@
 namespace vt::doc {
 
 using SpreadList = std::vector<base::Shared<Spread>>;
-using StoryMap = std::map<StoryId, base::Shared<Story>>;
+using StoryMap = IdMap<StoryId, base::Shared<Story>>;
 using SwatchList = std::vector<color::Swatch>;
 
 /// Where a page lies: its spread's index and its index within that spread.

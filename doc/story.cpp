@@ -74,6 +74,7 @@ const json::Record<Story>& story_schema() {
                             .field("paras", &Story::paras, json::required)
                             .field("chars", &Story::chars, json::required)
                             .field("frames", &Story::frames, json::required)
+                            .field("direction", &Story::direction)
                             .field("vertical", &Story::vertical, json::omit_default)
                             .field("opticalMargin", &Story::optical_margin, json::omit_default)
                             .field("rev", &Story::rev)

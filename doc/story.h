@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/json_fwd.h"
+#include "doc/attr_enums.h"
 #include "doc/ids.h"
 
 namespace vt::doc {
@@ -70,6 +71,8 @@ struct Story {
   std::vector<CharRun> chars{CharRun{}};
   /// The thread: the text frames the story flows through, in order.
   std::vector<ItemId> frames;
+  TextDirection direction = TextDirection::left_to_right;
+  /// Set in vertical lines; this, not the frame, decides vertical text.
   bool vertical = false;
   OpticalMargin optical_margin;
   /// Raised by every change of the story's content.

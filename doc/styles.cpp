@@ -9,6 +9,8 @@ namespace json = base::json;
 namespace {
 const json::Record<Styles>& styles_schema() {
   static const auto s = json::Record<Styles>("Styles")
+                            .field("compositeFonts", &Styles::composite_fonts, json::omit_default)
+                            .field("mojikumiTables", &Styles::mojikumi_tables, json::omit_default)
                             .field("defaultParagraph", &Styles::default_paragraph, json::required)
                             .field("defaultCharacter", &Styles::default_character, json::required)
                             .field("defaultTextFrame", &Styles::default_text_frame, json::required)

@@ -3,12 +3,17 @@
 // Everything else names a style by its text, compared byte for byte.
 
 #include <string>
+#include <vector>
 
 #include "base/json_fwd.h"
+#include "doc/composite_font.h"
+#include "doc/mojikumi.h"
 
 namespace vt::doc {
 
 struct Styles {
+  std::vector<CompositeFont> composite_fonts;
+  std::vector<MojikumiTable> mojikumi_tables;
   /// The paragraph style the paragraphs of new stories take.
   std::string default_paragraph = "[Basic Paragraph]";
   std::string default_character = "[None]";

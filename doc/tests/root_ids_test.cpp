@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "doc/doc_error.h"
+#include "doc/id_map.h"
 #include "doc/ids.h"
 
 namespace vt::doc {
@@ -35,6 +36,24 @@ TEST(RootIdsTest, ErrorMessagesUseTheTextForms) {
   EXPECT_EQ(DocError::no_such_page(3).message(), "no such page 3");
   EXPECT_EQ(DocError::no_such_layer(LayerId{2}).message(), "no such layer l2");
   EXPECT_EQ(DocError::plain("the text").message(), "the text");
+}
+
+TEST(RootIdsTest, IdMapKeepsEntriesInIdOrder) {
+  IdMap<StoryId, int> m = IdMap<StoryId, int>::from_unsorted({{StoryId{10}, 1}, {StoryId{2}, 2}, {StoryId{10}, 3}});
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m.begin()->first, StoryId{2});
+  EXPECT_EQ(m.at(StoryId{10}), 3);
+  EXPECT_FALSE(m.emplace(StoryId{2}, 9));
+  EXPECT_EQ(m.at(StoryId{2}), 2);
+  EXPECT_TRUE(m.emplace(StoryId{5}, 5));
+  m.insert_or_assign(StoryId{1}, 7);
+  std::vector<std::uint64_t> order;
+  for (const auto& [k, v] : m) order.push_back(k.value);
+  EXPECT_EQ(order, (std::vector<std::uint64_t>{1, 2, 5, 10}));
+  EXPECT_TRUE(m.erase(StoryId{5}));
+  EXPECT_FALSE(m.erase(StoryId{5}));
+  EXPECT_FALSE(m.contains(StoryId{5}));
+  EXPECT_THROW((void)m.at(StoryId{5}), base::Fault);
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ Document populated() {
   s.paras = {ParaFormat{"Heading", std::nullopt}, ParaFormat{}};
   s.chars = {CharRun{5, {"Strong"}}, CharRun{6, {}}};
   s.frames = {ItemId{7}};
+  s.direction = TextDirection::right_to_left;
   s.vertical = true;
   s.optical_margin = {true, 10.0};
   s.rev = 3;
@@ -78,7 +79,12 @@ Document populated() {
   s.file_link = TextFileLink{"/tmp/in.txt", 12, "abc", 5, {{"Body", "Text"}}, "autoRename", true, "def"};
   Story plain = Story::empty(StoryId{11});
   d.stories.make_mut() = {{StoryId{2}, s}, {StoryId{11}, plain}};
-  d.styles.make_mut().default_text_frame = "Frames";
+  Styles& styles = d.styles.make_mut();
+  styles.default_text_frame = "Frames";
+  CompositeFontEntry entry;
+  entry.family = "Serif";
+  styles.composite_fonts = {CompositeFont{"Mixed", {entry}}};
+  styles.mojikumi_tables = {MojikumiTable{"Tight", "", {}}};
   d.swatches_mut() = color::default_swatches();
   d.swatches_mut().push_back(color::Swatch::color("Sky", color::Color::rgb(0.1f, 0.5f, 0.9f)));
   d.endnote_story = StoryId{11};
@@ -142,6 +148,17 @@ TEST(RootJsonTest, MinimalDocumentWritesOnlyTheKeysThatAreNeverLeftOut) {
   auto back = read_document_text(k_minimal_text);
   ASSERT_TRUE(back) << back.error().message();
   EXPECT_EQ(*write_document(*back), k_minimal_text);
+
+  // Story keys read in numeric order whatever their order in the text.
+  auto keyed = read_document_text(R"({"title": "", "spreads": [], "parents": [], "layers": [], "styles": {
+      "defaultParagraph": "p", "defaultCharacter": "c", "defaultTextFrame": "t", "defaultGraphicFrame": "g"},
+      "swatches": [], "sections": [], "nextId": 10, "stories": {
+      "10": {"id": 10, "text": "", "paras": [{"style": "a"}], "chars": [{"len": 0, "style": "b"}], "frames": []},
+      "2": {"id": 2, "text": "", "paras": [{"style": "a"}], "chars": [{"len": 0, "style": "b"}], "frames": []}}})");
+  ASSERT_TRUE(keyed) << keyed.error().message();
+  ASSERT_EQ(keyed->stories->size(), 2u);
+  EXPECT_EQ(keyed->stories->begin()->first, StoryId{2});
+  EXPECT_EQ(keyed->story(StoryId{10})->paras[0].style, "a");
 
   // Optional keys read as their defaults; unknown keys are dropped; a repeated key keeps its last value.
   auto lenient = read_document_text(
@@ -220,6 +237,8 @@ TEST(RootJsonTest, WriterRefusesNonFiniteNumbersAndNamesTheField) {
        "stories.2.opticalMargin.size"},
       {[](Document& d) { d.swatches_mut().back() = color::Swatch::color("Bad", color::Color::rgb(0.0f, NAN, 1.0f)); },
        "swatches[10].value.color.g"},
+      {[](Document& d) { d.styles_mut().composite_fonts[0].entries[0].baseline_shift = NAN; },
+       "styles.compositeFonts[0].entries[0].baselineShift"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
