@@ -39,15 +39,16 @@ all_present && exit 0
 
 command -v npm >/dev/null || { echo "fonts.sh: npm is needed to fetch the built-in fonts" >&2; exit 1; }
 mkdir -p "$downloads"
+rm -rf "$downloads"/fetch.*  # left by an interrupted run
 
 # One unpacked tarball per package version, fetched once; npm checks the registry's integrity hash.
 unpacked() {
-  local spec=$1 dir
-  dir="$downloads/$(echo "$spec" | tr '/@' '__')"
+  local package=$1 dir
+  dir="$downloads/$(echo "$package" | tr '/@' '__')"
   if [ ! -d "$dir/package" ]; then
     local tmp
     tmp=$(mktemp -d "$downloads/fetch.XXXXXX")
-    (cd "$tmp" && npm pack --silent "$spec" >/dev/null)
+    (cd "$tmp" && npm pack --silent "$package" >/dev/null)
     mkdir -p "$tmp/x"
     tar -xzf "$tmp"/*.tgz -C "$tmp/x"
     rm -rf "$dir"
@@ -62,7 +63,7 @@ for entry in "${files[@]}"; do
   if [ -f "$dest/$name" ] && [ "$(sha_of "$dest/$name")" = "$sum" ]; then continue; fi
   case $source in
     deb:*) from=${source#deb:} ;;
-    *) spec=${source%%:*}; from="$(unpacked "$spec")/${source#*:}" ;;
+    *) package=${source%%:*}; from="$(unpacked "$package")/${source#*:}" ;;
   esac
   [ -f "$from" ] || { echo "fonts.sh: $from is missing" >&2; exit 1; }
   got=$(sha_of "$from")
