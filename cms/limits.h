@@ -22,3 +22,8 @@ inline constexpr std::size_t lut_budget_base = std::size_t{16} << 20;
 inline constexpr std::size_t lut_budget_per_byte = 8;
 
 }  // namespace vt::cms::limits
+
+namespace vt::cms::limits {
+/// Entries of a profile's tag directory.
+inline constexpr std::size_t max_tags = 1024;
+}  // namespace vt::cms::limits
