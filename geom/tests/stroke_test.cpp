@@ -34,29 +34,11 @@ class Raster {
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface_;
 };
 
-void feed(cairo_t* cr, const BezPath& path) {
-  Point start, cur;
-  for (const auto& el : path.elements()) {
-    switch (el.kind) {
-      case PathElKind::move_to: cairo_move_to(cr, el.p[0].x, el.p[0].y); start = el.p[0]; break;
-      case PathElKind::line_to: cairo_line_to(cr, el.p[0].x, el.p[0].y); break;
-      case PathElKind::quad_to: {
-        CubicBez c = QuadBez{cur, el.p[0], el.p[1]}.raise();
-        cairo_curve_to(cr, c.p1.x, c.p1.y, c.p2.x, c.p2.y, c.p3.x, c.p3.y);
-        break;
-      }
-      case PathElKind::curve_to: cairo_curve_to(cr, el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y, el.p[2].x, el.p[2].y); break;
-      case PathElKind::close_path: cairo_close_path(cr); break;
-    }
-    cur = el.end_point().value_or(start);
-  }
-}
-
 std::vector<int> cairo_stroked(const BezPath& path, const StrokeStyle& st) {
   Raster r;
   cairo_t* cr = cairo_create(r.surface());
   cairo_set_tolerance(cr, 0.01);
-  feed(cr, path);
+  testing_oracle::feed_path(cr, path);
   cairo_set_line_width(cr, st.width);
   cairo_set_line_join(cr, st.join == Join::round ? CAIRO_LINE_JOIN_ROUND
                           : st.join == Join::bevel ? CAIRO_LINE_JOIN_BEVEL
@@ -76,7 +58,7 @@ std::vector<int> filled(const BezPath& outline) {
   Raster r;
   cairo_t* cr = cairo_create(r.surface());
   cairo_set_tolerance(cr, 0.01);
-  feed(cr, outline);
+  testing_oracle::feed_path(cr, outline);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   cairo_fill(cr);
   cairo_destroy(cr);
