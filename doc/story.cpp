@@ -18,13 +18,23 @@ const json::Record<CharRun>& char_run_schema() {
                                 [](const json::Value& v, CharRun& r) {
                                   return json::Codec<std::string>::read(v, r.format.style);
                                 },
-                                {}, true);
+                                {}, true)
+                            .custom(
+                                "over", [](json::Out& o, const CharRun& r) { write_json(o, r.format.over); },
+                                [](const json::Value& v, CharRun& r) -> json::Status {
+                                  auto over = CharAttrs::deserialize(v, CharAttrsSource::run_content);
+                                  if (!over) return std::unexpected(over.error());
+                                  r.format.over = std::move(*over);
+                                  return {};
+                                },
+                                [](const CharRun& r) { return r.format.over.is_empty(); });
   return s;
 }
 
 const json::Record<ParaFormat>& para_format_schema() {
   static const auto s = json::Record<ParaFormat>("ParaFormat")
                             .field("style", &ParaFormat::style, json::required)
+                            .field("chars", &ParaFormat::chars, [](const CharAttrs& c) { return c.is_empty(); })
                             .field("table", &ParaFormat::table, stored::is_absent);
   return s;
 }

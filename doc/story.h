@@ -13,13 +13,15 @@
 
 #include "base/json_fwd.h"
 #include "doc/attr_enums.h"
+#include "doc/char_attrs.h"
 #include "doc/ids.h"
 
 namespace vt::doc {
 
-/// The character style of a run.
+/// The character style of a run and the overrides applied after it.
 struct CharFormat {
   std::string style = "[None]";
+  CharAttrs over;
   friend bool operator==(const CharFormat&, const CharFormat&) = default;
 };
 
@@ -32,6 +34,8 @@ struct CharRun {
 
 struct ParaFormat {
   std::string style = "[Basic Paragraph]";
+  /// Character overrides of the whole paragraph, beneath every run's own.
+  CharAttrs chars;
   /// The key of the story's table this paragraph holds.
   std::optional<std::uint64_t> table;
   friend bool operator==(const ParaFormat&, const ParaFormat&) = default;

@@ -68,8 +68,11 @@ Document populated() {
 
   Story s = Story::empty(StoryId{2});
   s.text = "Hello\nworld";
-  s.paras = {ParaFormat{"Heading", std::nullopt}, ParaFormat{}};
-  s.chars = {CharRun{5, {"Strong"}}, CharRun{6, {}}};
+  s.paras = {ParaFormat{"Heading", {}, std::nullopt}, ParaFormat{}};
+  CharFormat strong{"Strong", {}};
+  strong.over.set_size(14.0);
+  s.chars = {CharRun{5, strong}, CharRun{6, {}}};
+  s.paras[1].chars.set_tracking(25.0);
   s.frames = {ItemId{7}};
   s.direction = TextDirection::right_to_left;
   s.vertical = true;
