@@ -88,6 +88,24 @@ TEST(RootPageTest, MirroringAndMovingGutters) {
   EXPECT_FALSE(c.with_gutter_moved(1, 200.0, 50.0));
 }
 
+TEST(RootPageTest, ColumnsTakenOverToTheOtherSideAreMirrored) {
+  Page left = page_of(PageSide::left, 0.0, 240.0);
+  left.margins = {0.0, 0.0, 30.0, 10.0};  // margin box 200 wide
+  left.columns = Columns{2, 12.0, std::vector<double>{0.0, 100.0, 112.0, 200.0}};
+  Page right = left;
+  right.side = PageSide::right;
+  EXPECT_EQ(right.columns_from(left).positions, (std::vector<double>{0.0, 88.0, 100.0, 200.0}));
+  EXPECT_EQ(left.columns_from(left), left.columns);
+  EXPECT_FALSE(left.same_margins(right));
+  right.columns = right.columns_from(left);
+  EXPECT_TRUE(left.same_margins(right));
+  EXPECT_TRUE(right.same_margins(left));
+  right.margins.top = 1.0;
+  EXPECT_FALSE(left.same_margins(right));
+  // Edges of a box whose width is not a number fall back to a box of width 0.
+  EXPECT_EQ(Columns{}.edges(std::nan("")), (std::vector<double>{0.0, 0.0}));
+}
+
 TEST(RootPageTest, EqualColumnsLimitTheCountAndNeverGoNegative) {
   const geom::Rect box{0.0, 0.0, 100.0, 50.0};
   EXPECT_EQ(page::column_rects(box, 0, 10.0).size(), 1u);
