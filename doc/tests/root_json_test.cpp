@@ -194,6 +194,38 @@ TEST(RootJsonTest, EveryRequiredKeyIsNamedWhenMissing) {
   }
 }
 
+TEST(RootJsonTest, LayersAndStoriesNameTheirMissingKeys) {
+  const auto missing_each = [](std::string_view text, std::initializer_list<std::string_view> keys, auto read) {
+    auto full = json::parse(text);
+    ASSERT_TRUE(full);
+    ASSERT_TRUE(read(*full));
+    for (std::string_view key : keys) {
+      SCOPED_TRACE(key);
+      json::Value v = *full;
+      v.erase(std::string(key));
+      auto r = read(v);
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().message, fmt::format("missing field `{}`", key));
+    }
+  };
+  missing_each(R"({"id": 1, "name": "a", "color": [1, 2, 3]})", {"id", "name", "color"},
+               [](const json::Value& v) { return json::from_value<Layer>(v); });
+  missing_each(R"({"id": 1, "text": "", "paras": [{"style": "p"}], "chars": [{"len": 0, "style": "c"}], "frames": []})",
+               {"id", "text", "paras", "chars", "frames"}, [](const json::Value& v) { return json::from_value<Story>(v); });
+  missing_each(R"({"len": 0, "style": "c"})", {"len", "style"},
+               [](const json::Value& v) { return json::from_value<CharRun>(v); });
+  missing_each(R"({"path": "a", "size": 1, "hash": "h"})", {"path", "size", "hash"},
+               [](const json::Value& v) { return json::from_value<TextFileLink>(v); });
+
+  // A layer is always written whole; a story leaves out what is empty or default.
+  EXPECT_EQ(json::to_text(Layer{LayerId{1}, "a", {1, 2, 3}}, json::Style::compact),
+            R"({"id":1,"name":"a","color":[1,2,3],"visible":true,"locked":false,"printable":true,)"
+            R"("showGuides":true,"suppressWrapWhenHidden":false})");
+  EXPECT_EQ(json::to_text(Story::empty(StoryId{4}), json::Style::compact),
+            R"({"id":4,"text":"","paras":[{"style":"[Basic Paragraph]"}],"chars":[{"len":0,"style":"[None]"}],)"
+            R"("frames":[],"direction":"leftToRight","rev":0})");
+}
+
 TEST(RootJsonTest, SubRecordFailuresFailTheWholeDocument) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {R"({"stories": {"x": {}}})", "invalid value: expected key to be a number in quotes"},
