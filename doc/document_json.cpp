@@ -56,8 +56,8 @@ class FiniteGuard final : public json::Out {
     inner_.begin_object();
   }
   void key(std::string_view k) override {
+    inner_.key(k);  // checks first that an object is open
     frames_.back().key = k;
-    inner_.key(k);
   }
   void end_object() override {
     frames_.pop_back();
