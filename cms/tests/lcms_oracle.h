@@ -4,7 +4,11 @@
 #include <lcms2.h>
 
 #include <cstddef>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "base/fault.h"
 #include "cms/math.h"
 #include "cms/profile.h"
 

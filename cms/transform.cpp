@@ -1,0 +1,382 @@
+#include "cms/transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include "base/numeric.h"
+
+namespace vt::cms {
+
+namespace {
+
+using Slots = std::array<float, 16>;
+
+std::uint8_t to_byte(float x) {
+  const float c = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;  // NaN gives 0
+  return static_cast<std::uint8_t>(std::min(255u, static_cast<unsigned>(c * 255.0f + 0.5f)));
+}
+
+float clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+
+// The grid a pipeline with lookup tables is sampled on, by input count; none past 4 inputs.
+std::optional<std::vector<std::uint32_t>> sampling_grid(std::size_t inputs) {
+  switch (inputs) {
+    case 1: return std::vector<std::uint32_t>{4096};
+    case 2: return std::vector<std::uint32_t>(2, 33);
+    case 3: return std::vector<std::uint32_t>(3, 33);
+    case 4: return std::vector<std::uint32_t>(4, 17);
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+CmsResult<Transform> Transform::from_pipeline(Pipeline pipeline, TransformOptions options) {
+  // 1. The optimised pipeline is the exact form.
+  pipeline.optimize();
+  Transform t;
+  t.inputs_ = pipeline.inputs();
+  t.outputs_ = pipeline.outputs();
+  t.options_ = options;
+  std::vector<Stage> stages = pipeline.stages();
+  t.pipeline_ = std::move(pipeline);
+
+  // 2-3. Final inverse curves become output tables on a fourth-power grid.
+  if (!stages.empty() && stages.back().kind == StageKind::inverse_curves &&
+      stages.back().curves.size() == t.outputs_) {
+    for (const Curve& c : stages.back().curves) {
+      const CurveInverter inv = c.inverse64_many();
+      std::array<float, 4096> table{};
+      for (std::size_t k = 0; k < table.size(); ++k) {
+        const double x = std::pow(static_cast<double>(k) / 4095.0, 4.0);
+        table[k] = static_cast<float>(base::clamp_num(inv.eval(x), 0.0, 1.0));
+      }
+      t.post_.push_back(table);
+    }
+    stages.pop_back();
+    if (!stages.empty() && stages.back().kind == StageKind::clamp) stages.pop_back();
+  }
+
+  // 4. What remains, as a pipeline of its own.
+  auto rest = Pipeline::create(t.inputs_, stages);
+  if (!rest) return std::unexpected(std::move(rest.error()));
+
+  // 5. The fast form.
+  auto curves_per_input = [&](const Stage& s) { return s.kind == StageKind::curves && s.curves.size() == t.inputs_; };
+  const Stage* curves = nullptr;
+  const Stage* matrix = nullptr;
+  if (stages.empty()) {
+    t.core_ = CoreKind::shaper;
+  } else if (stages.size() == 1 && curves_per_input(stages[0])) {
+    t.core_ = CoreKind::shaper, curves = &stages[0];
+  } else if (stages.size() == 1 && stages[0].kind == StageKind::matrix) {
+    t.core_ = CoreKind::shaper, matrix = &stages[0];
+  } else if (stages.size() == 2 && curves_per_input(stages[0]) && stages[1].kind == StageKind::matrix) {
+    t.core_ = CoreKind::shaper, curves = &stages[0], matrix = &stages[1];
+  } else if (std::ranges::any_of(stages, [](const Stage& s) { return s.kind == StageKind::clut; })) {
+    t.core_ = CoreKind::exact;
+    if (auto grid = sampling_grid(t.inputs_)) {
+      const Pipeline& p = *rest;
+      auto table = Clut::sample(std::move(*grid), p.outputs(), [&](std::span<const float> in, std::span<float> out) {
+        Slots o{};
+        p.run(in.data(), o.data());
+        std::copy_n(o.begin(), out.size(), out.begin());
+      });
+      if (table) {
+        t.core_ = CoreKind::sampled;
+        t.sampled_ = std::make_shared<Clut>(std::move(*table));
+      }
+    }
+  } else {
+    t.core_ = CoreKind::exact;
+  }
+
+  if (t.core_ == CoreKind::shaper) {
+    Shaper& s = t.shaper_;
+    if (curves) {
+      for (const Curve& c : curves->curves) {
+        std::array<float, 256> bytes{};
+        for (std::size_t j = 0; j < 256; ++j) bytes[j] = static_cast<float>(c.eval64(static_cast<double>(j) / 255.0));
+        s.byte_tables.push_back(bytes);
+        std::vector<float> fine(4097);
+        for (std::size_t i = 0; i < fine.size(); ++i) fine[i] = static_cast<float>(c.eval64(static_cast<double>(i) / 4096.0));
+        s.fine_tables.push_back(std::move(fine));
+      }
+    }
+    if (matrix) {
+      const MatrixStage& m = matrix->matrix;
+      s.has_matrix = true;
+      s.rows = m.rows, s.cols = m.cols;
+      for (double v : m.coefficients) s.coefficients.push_back(static_cast<float>(v));
+      for (double v : m.offsets) s.offsets.push_back(static_cast<float>(v));
+    }
+  }
+
+  // 6. Byte index tables of a sampled table with two or more inputs.
+  if (t.core_ == CoreKind::sampled && t.inputs_ >= 2) {
+    const Clut& c = *t.sampled_;
+    for (std::size_t d = 0; d < c.inputs(); ++d) {
+      const std::uint32_t g = c.grid()[d];
+      std::array<ByteIndex, 256> index{};
+      for (std::size_t v = 0; v < 256; ++v) {
+        const float x = static_cast<float>(v) / 255.0f * static_cast<float>(g - 1);
+        const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(x), g - 2);
+        index[v] = {static_cast<std::uint32_t>(i * c.strides()[d]), x - static_cast<float>(i)};
+      }
+      t.byte_index_.push_back(index);
+    }
+  }
+  return t;
+}
+
+bool Transform::white_hit(const float* in) const {
+  if (!white_ || white_->source.size() != inputs_) return false;
+  for (std::size_t i = 0; i < inputs_; ++i)
+    if (in[i] != white_->source[i]) return false;
+  return true;
+}
+
+void Transform::exact(const float* in, float* out) const {
+  if (white_hit(in)) {
+    std::copy_n(white_->destination.begin(), outputs_, out);
+    return;
+  }
+  pipeline_.run(in, out);
+}
+
+void Transform::apply_matrix(const float* in, float* out) const {
+  const Shaper& s = shaper_;
+  if (!s.has_matrix) {
+    std::copy_n(in, inputs_, out);
+    return;
+  }
+  for (std::size_t r = 0; r < s.rows; ++r) {
+    float sum = s.offsets[r];
+    for (std::size_t c = 0; c < s.cols; ++c) sum += s.coefficients[r * s.cols + c] * in[c];
+    out[r] = sum;
+  }
+}
+
+void Transform::finish(const float* in, float* out) const {
+  if (post_.empty()) {
+    std::copy_n(in, outputs_, out);
+    return;
+  }
+  for (std::size_t k = 0; k < outputs_; ++k) {
+    const float t = std::sqrt(std::sqrt(clamp01(in[k]))) * 4095.0f;
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(t), 4094);
+    const auto& table = post_[k];
+    out[k] = table[n] + (t - static_cast<float>(n)) * (table[n + 1] - table[n]);
+  }
+}
+
+void Transform::fast(const float* in, float* out) const {
+  switch (core_) {
+    case CoreKind::exact: exact(in, out); return;
+    case CoreKind::sampled: {
+      if (white_hit(in)) {
+        std::copy_n(white_->destination.begin(), outputs_, out);
+        return;
+      }
+      Slots clamped{}, mid{};
+      for (std::size_t i = 0; i < inputs_; ++i) clamped[i] = clamp01(in[i]);
+      sampled_->interp(std::span<const float>(clamped.data(), inputs_), mid);
+      finish(mid.data(), out);
+      return;
+    }
+    case CoreKind::shaper: {
+      Slots shaped{}, mid{};
+      for (std::size_t i = 0; i < inputs_; ++i) {
+        if (i >= shaper_.fine_tables.size()) {
+          shaped[i] = in[i];
+          continue;
+        }
+        const auto& table = shaper_.fine_tables[i];
+        const float c = in[i] * 4096.0f;
+        // Outside 0..1 the first or last segment extrapolates; NaN reads the first.
+        const std::size_t n = static_cast<std::size_t>(std::clamp(base::sat_cast<int>(std::floor(c)), 0, 4095));
+        shaped[i] = table[n] + (c - static_cast<float>(n)) * (table[n + 1] - table[n]);
+      }
+      apply_matrix(shaped.data(), mid.data());
+      finish(mid.data(), out);
+      return;
+    }
+  }
+}
+
+void Transform::run_u8(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst, std::size_t dst_stride,
+                       std::size_t pixels, std::size_t extra) const {
+  const bool three = core_ == CoreKind::sampled && inputs_ == 3;
+  const bool four = core_ == CoreKind::sampled && inputs_ == 4;
+  const bool white_bytes = three && white_ && white_->source_bytes && white_->source_bytes->size() == 3;
+  for (std::size_t p = 0; p < pixels; ++p, src += src_stride, dst += dst_stride) {
+    Slots in{}, mid{}, out{};
+    if (core_ == CoreKind::shaper) {
+      for (std::size_t i = 0; i < inputs_; ++i)
+        in[i] = i < shaper_.byte_tables.size() ? shaper_.byte_tables[i][src[i]] : static_cast<float>(src[i]) / 255.0f;
+      apply_matrix(in.data(), mid.data());
+      finish(mid.data(), out.data());
+    } else if (three) {
+      const auto& wb = white_->source_bytes;
+      if (white_bytes && src[0] == (*wb)[0] && src[1] == (*wb)[1] && src[2] == (*wb)[2]) {
+        std::copy_n(white_->destination.begin(), outputs_, out.begin());
+      } else {
+        const ByteIndex a = byte_index_[0][src[0]], b = byte_index_[1][src[1]], c = byte_index_[2][src[2]];
+        const auto& st = sampled_->strides();
+        sampled_->tetra(a.offset + b.offset + c.offset, st[0], st[1], st[2], a.fraction, b.fraction, c.fraction, mid);
+        finish(mid.data(), out.data());
+      }
+    } else if (four) {
+      const ByteIndex k = byte_index_[0][src[0]], a = byte_index_[1][src[1]], b = byte_index_[2][src[2]],
+                      c = byte_index_[3][src[3]];
+      const auto& st = sampled_->strides();
+      const std::size_t base = k.offset + a.offset + b.offset + c.offset;
+      sampled_->tetra(base, st[1], st[2], st[3], a.fraction, b.fraction, c.fraction, mid);
+      if (k.fraction > 0.0f) {
+        Slots second{};
+        sampled_->tetra(base + st[0], st[1], st[2], st[3], a.fraction, b.fraction, c.fraction, second);
+        for (std::size_t o = 0; o < outputs_; ++o) mid[o] += k.fraction * (second[o] - mid[o]);
+      }
+      finish(mid.data(), out.data());
+    } else {
+      for (std::size_t i = 0; i < inputs_; ++i) in[i] = static_cast<float>(src[i]) / 255.0f;
+      fast(in.data(), out.data());
+    }
+    for (std::size_t o = 0; o < outputs_; ++o) dst[o] = to_byte(out[o]);
+    for (std::size_t e = 0; e < extra; ++e) dst[outputs_ + e] = src[inputs_ + e];
+  }
+}
+
+void Transform::run_f32(const float* src, std::size_t src_stride, float* dst, std::size_t dst_stride,
+                        std::size_t pixels, std::size_t extra) const {
+  const bool use_exact = core_ == CoreKind::exact || options_.exact_float;
+  for (std::size_t p = 0; p < pixels; ++p, src += src_stride, dst += dst_stride) {
+    Slots in{}, out{};
+    std::copy_n(src, inputs_, in.begin());
+    use_exact ? exact(in.data(), out.data()) : fast(in.data(), out.data());
+    std::copy_n(out.begin(), outputs_, dst);
+    for (std::size_t e = 0; e < extra; ++e) dst[outputs_ + e] = src[inputs_ + e];
+  }
+}
+
+CmsStatus Transform::check_buffers(std::size_t src_len, std::size_t src_stride, std::size_t dst_len,
+                                   std::size_t dst_stride) const {
+  auto fail = [](std::string m) { return std::unexpected(CmsError::invalid_argument(std::move(m))); };
+  if (src_stride < inputs_ || dst_stride < outputs_)
+    return fail(fmt::format("pixel strides {}/{} are below the channel counts {}/{}", src_stride, dst_stride, inputs_,
+                            outputs_));
+  if (src_len % src_stride != 0 || dst_len % dst_stride != 0)
+    return fail(fmt::format("buffers of {}/{} samples are not whole pixels of {}/{} samples", src_len, dst_len,
+                            src_stride, dst_stride));
+  if (dst_len / dst_stride < src_len / src_stride)
+    return fail(fmt::format("destination holds {} pixels, source {}", dst_len / dst_stride, src_len / src_stride));
+  return {};
+}
+
+namespace {
+
+// Runs `loop(first pixel, count)` over `pixels`: on the calling thread below the threshold,
+// otherwise in chunks on the data-parallel pool. Isolated, so that a caller holding a lock or
+// running a once-only initialisation cannot have its own thread steal unrelated work.
+template <class Loop>
+void par_rows(std::size_t pixels, const Loop& loop) {
+  if (pixels < Transform::parallel_threshold) {
+    loop(std::size_t{0}, pixels);
+    return;
+  }
+  const std::size_t chunks = (pixels + Transform::chunk_pixels - 1) / Transform::chunk_pixels;
+  tbb::this_task_arena::isolate([&] {
+    tbb::parallel_for(std::size_t{0}, chunks, [&](std::size_t c) {
+      const std::size_t first = c * Transform::chunk_pixels;
+      loop(first, std::min(Transform::chunk_pixels, pixels - first));
+    });
+  });
+}
+
+}  // namespace
+
+CmsStatus Transform::convert_u8(std::span<const std::uint8_t> src, std::size_t src_stride,
+                                std::span<std::uint8_t> dst, std::size_t dst_stride, bool copy_extra) const {
+  VT_CMS_TRY(check_buffers(src.size(), src_stride, dst.size(), dst_stride));
+  const std::size_t pixels = std::min(dst.size() / dst_stride, src.size() / src_stride);
+  const std::size_t extra = copy_extra ? std::min(dst_stride - outputs_, src_stride - inputs_) : 0;
+  par_rows(pixels, [&](std::size_t first, std::size_t count) {
+    run_u8(src.data() + first * src_stride, src_stride, dst.data() + first * dst_stride, dst_stride, count, extra);
+  });
+  return {};
+}
+
+CmsStatus Transform::convert_f32(std::span<const float> src, std::size_t src_stride, std::span<float> dst,
+                                 std::size_t dst_stride, bool copy_extra) const {
+  VT_CMS_TRY(check_buffers(src.size(), src_stride, dst.size(), dst_stride));
+  const std::size_t pixels = std::min(dst.size() / dst_stride, src.size() / src_stride);
+  const std::size_t extra = copy_extra ? std::min(dst_stride - outputs_, src_stride - inputs_) : 0;
+  par_rows(pixels, [&](std::size_t first, std::size_t count) {
+    run_f32(src.data() + first * src_stride, src_stride, dst.data() + first * dst_stride, dst_stride, count, extra);
+  });
+  return {};
+}
+
+CmsStatus Transform::eval(std::span<const float> in, std::span<float> out) const {
+  VT_CMS_TRY(check_len("transform input", in.size(), inputs_));
+  VT_CMS_TRY(check_len("transform output", out.size(), outputs_));
+  Slots i{}, o{};
+  std::copy_n(in.begin(), inputs_, i.begin());
+  exact(i.data(), o.data());
+  std::copy_n(o.begin(), outputs_, out.begin());
+  return {};
+}
+
+void Transform::keep_white(const ColorSpace& src, const ColorSpace& dst) {
+  // 1. Both sides need a white of the transform's channel counts.
+  auto ws = device_white(src), wd = device_white(dst);
+  if (!ws || !wd || ws->size() != inputs_ || wd->size() != outputs_) return;
+  // 2. Write the destination white into the sampled table when the source white sits on a node.
+  bool make_bytes = false;
+  const bool non_unit = std::ranges::any_of(*wd, [](float v) { return v != 1.0f; });
+  if (!post_.empty() && non_unit) {
+    make_bytes = core_ == CoreKind::sampled;
+  } else if (core_ != CoreKind::sampled) {
+    make_bytes = false;
+  } else if (sampled_->inputs() != ws->size() || sampled_->outputs() != wd->size()) {
+    make_bytes = true;
+  } else {
+    std::size_t offset = 0;
+    for (std::size_t d = 0; d < ws->size() && !make_bytes; ++d) {
+      const float x = (*ws)[d] * static_cast<float>(sampled_->grid()[d] - 1);
+      const float r = std::round(x);
+      if (std::fabs(x - r) > 1e-6f) make_bytes = true;
+      offset += static_cast<std::size_t>(r) * sampled_->strides()[d];
+    }
+    if (!make_bytes) {
+      std::vector<float> samples = sampled_->samples();
+      std::copy(wd->begin(), wd->end(), samples.begin() + static_cast<std::ptrdiff_t>(offset));
+      *sampled_ = Clut::from_checked(sampled_->grid(), sampled_->outputs(), std::move(samples));
+    }
+  }
+  // 3-4. The byte form of the source white, and the record.
+  WhitePoint w{*ws, *wd, std::nullopt};
+  if (make_bytes) {
+    std::vector<std::uint8_t> bytes;
+    for (float v : *ws) bytes.push_back(static_cast<std::uint8_t>(std::min(255.0f, std::round(v * 255.0f))));
+    w.source_bytes = std::move(bytes);
+  }
+  white_ = std::move(w);
+}
+
+std::optional<std::vector<float>> device_white(const ColorSpace& space) {
+  switch (space.kind) {
+    case ColorSpaceKind::lab: return std::vector<float>{1.0f, 128.0f / 255.0f, 128.0f / 255.0f};
+    case ColorSpaceKind::rgb: return std::vector<float>{1.0f, 1.0f, 1.0f};
+    case ColorSpaceKind::gray: return std::vector<float>{1.0f};
+    case ColorSpaceKind::cmyk: return std::vector<float>{0.0f, 0.0f, 0.0f, 0.0f};
+    case ColorSpaceKind::cmy: return std::vector<float>{0.0f, 0.0f, 0.0f};
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace vt::cms
