@@ -208,13 +208,79 @@ void Transform::fast(const float* in, float* out) const {
   }
 }
 
+namespace {
+
+// Clut::tetra with the output count known at compile time, summed in the same order, so that the
+// 8-bit loop's common shapes unroll.
+template <std::size_t N>
+void tetra_n(const float* p, std::size_t sx, std::size_t sy, std::size_t sz, float rx, float ry, float rz,
+             float* out) {
+  std::size_t v1, v2;
+  float c1, c2, c3;
+  if (rx >= ry) {
+    if (ry >= rz) v1 = sx, v2 = sx + sy, c1 = rx, c2 = ry, c3 = rz;
+    else if (rx >= rz) v1 = sx, v2 = sx + sz, c1 = rx, c2 = rz, c3 = ry;
+    else v1 = sz, v2 = sx + sz, c1 = rz, c2 = rx, c3 = ry;
+  } else {
+    if (rx >= rz) v1 = sy, v2 = sx + sy, c1 = ry, c2 = rx, c3 = rz;
+    else if (ry >= rz) v1 = sy, v2 = sy + sz, c1 = ry, c2 = rz, c3 = rx;
+    else v1 = sz, v2 = sy + sz, c1 = rz, c2 = ry, c3 = rx;
+  }
+  const std::size_t v3 = sx + sy + sz;
+  for (std::size_t k = 0; k < N; ++k) {
+    const float p0 = p[k], p1 = p[v1 + k], p2 = p[v2 + k], p3 = p[v3 + k];
+    out[k] = p0 + c1 * (p1 - p0) + c2 * (p2 - p1) + c3 * (p3 - p2);
+  }
+}
+
+}  // namespace
+
+template <std::size_t N>
+void Transform::run_sampled_u8(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst,
+                               std::size_t dst_stride, std::size_t pixels, std::size_t extra) const {
+  const float* samples = sampled_->samples().data();
+  const auto& st = sampled_->strides();
+  const bool four = inputs_ == 4;
+  const bool white_bytes = !four && white_ && white_->source_bytes && white_->source_bytes->size() == 3;
+  const std::uint8_t* wb = white_bytes ? white_->source_bytes->data() : nullptr;
+  for (std::size_t p = 0; p < pixels; ++p, src += src_stride, dst += dst_stride) {
+    Slots mid, out;
+    if (!four) {
+      if (wb && src[0] == wb[0] && src[1] == wb[1] && src[2] == wb[2]) {
+        std::copy_n(white_->destination.begin(), N, out.begin());
+      } else {
+        const ByteIndex a = byte_index_[0][src[0]], b = byte_index_[1][src[1]], c = byte_index_[2][src[2]];
+        tetra_n<N>(samples + a.offset + b.offset + c.offset, st[0], st[1], st[2], a.fraction, b.fraction, c.fraction,
+                   mid.data());
+        finish(mid.data(), out.data());
+      }
+    } else {
+      const ByteIndex k = byte_index_[0][src[0]], a = byte_index_[1][src[1]], b = byte_index_[2][src[2]],
+                      c = byte_index_[3][src[3]];
+      const float* base = samples + k.offset + a.offset + b.offset + c.offset;
+      tetra_n<N>(base, st[1], st[2], st[3], a.fraction, b.fraction, c.fraction, mid.data());
+      if (k.fraction > 0.0f) {
+        Slots second;
+        tetra_n<N>(base + st[0], st[1], st[2], st[3], a.fraction, b.fraction, c.fraction, second.data());
+        for (std::size_t o = 0; o < N; ++o) mid[o] = mid[o] + k.fraction * (second[o] - mid[o]);
+      }
+      finish(mid.data(), out.data());
+    }
+    for (std::size_t o = 0; o < N; ++o) dst[o] = to_byte(out[o]);
+    for (std::size_t e = 0; e < extra; ++e) dst[N + e] = src[inputs_ + e];
+  }
+}
+
 void Transform::run_u8(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst, std::size_t dst_stride,
                        std::size_t pixels, std::size_t extra) const {
+  const bool sampled_3_or_4 = core_ == CoreKind::sampled && (inputs_ == 3 || inputs_ == 4);
+  if (sampled_3_or_4 && outputs_ == 3) return run_sampled_u8<3>(src, src_stride, dst, dst_stride, pixels, extra);
+  if (sampled_3_or_4 && outputs_ == 4) return run_sampled_u8<4>(src, src_stride, dst, dst_stride, pixels, extra);
   const bool three = core_ == CoreKind::sampled && inputs_ == 3;
   const bool four = core_ == CoreKind::sampled && inputs_ == 4;
   const bool white_bytes = three && white_ && white_->source_bytes && white_->source_bytes->size() == 3;
   for (std::size_t p = 0; p < pixels; ++p, src += src_stride, dst += dst_stride) {
-    Slots in{}, mid{}, out{};
+    Slots in, mid{}, out;
     if (core_ == CoreKind::shaper) {
       for (std::size_t i = 0; i < inputs_; ++i)
         in[i] = i < shaper_.byte_tables.size() ? shaper_.byte_tables[i][src[i]] : static_cast<float>(src[i]) / 255.0f;
@@ -243,6 +309,7 @@ void Transform::run_u8(const std::uint8_t* src, std::size_t src_stride, std::uin
       }
       finish(mid.data(), out.data());
     } else {
+      in.fill(0.0f);
       for (std::size_t i = 0; i < inputs_; ++i) in[i] = static_cast<float>(src[i]) / 255.0f;
       fast(in.data(), out.data());
     }

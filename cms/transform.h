@@ -96,6 +96,9 @@ class Transform {
   void finish(const float* in, float* out) const;
   void run_u8(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst, std::size_t dst_stride,
               std::size_t pixels, std::size_t extra) const;
+  template <std::size_t N>
+  void run_sampled_u8(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst, std::size_t dst_stride,
+                      std::size_t pixels, std::size_t extra) const;
   void run_f32(const float* src, std::size_t src_stride, float* dst, std::size_t dst_stride, std::size_t pixels,
                std::size_t extra) const;
   bool white_hit(const float* in) const;

@@ -155,7 +155,6 @@ DeltaE compare_in_lab(const Comparison& c, bool fast, const Comparison* gamut, b
     else ours = c.exact(in);
     const auto ref = c.reference(in);
     e.add(c.lab(ours), c.lab(ref));
-    const auto a = c.lab(ours), b = c.lab(ref);
   }
   return e;
 }
