@@ -1,0 +1,25 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "geom/pathfinder.h"
+#include "geom/shapes.h"
+
+namespace vt::geom {
+namespace {
+
+// The pathfinder's "add" over n overlapping circles on a spiral: a union fold of n − 1 steps.
+void BM_UnionFoldCircles(benchmark::State& state) {
+  std::vector<PathData> circles;
+  for (int i = 0; i < state.range(0); ++i) {
+    double a = i * 0.35, r = 3.0 * std::sqrt(i + 1.0);
+    Point c{300 + r * std::cos(a) * 4, 300 + r * std::sin(a) * 4};
+    circles.push_back(shapes::ellipse({c.x - 12, c.y - 12, c.x + 12, c.y + 12}));
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(pathfinder::combine(pathfinder::Op::add, circles));
+}
+BENCHMARK(BM_UnionFoldCircles)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vt::geom

@@ -1,0 +1,272 @@
+#include "geom/boolean.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include <clipper.hpp>
+
+namespace vt::geom::boolean {
+namespace {
+
+namespace cl = ClipperLib;
+
+// Where a flattened vertex came from: a source segment and its parameter.
+struct Source {
+  std::uint32_t seg;
+  double t;
+};
+
+struct PointHash {
+  std::size_t operator()(const cl::IntPoint& p) const noexcept {
+    return std::hash<long long>{}(p.X * 0x9E3779B97F4A7C15LL ^ p.Y);
+  }
+};
+struct PointEq {
+  bool operator()(const cl::IntPoint& a, const cl::IntPoint& b) const noexcept { return a.X == b.X && a.Y == b.Y; }
+};
+
+class Engine {
+ public:
+  Engine(double scale, double flat_tol) : scale_(scale), flat_tol_(flat_tol) {}
+
+  cl::IntPoint to_int(Point p) const { return {std::llround(p.x * scale_), std::llround(p.y * scale_)}; }
+  Point to_point(const cl::IntPoint& p) const { return {static_cast<double>(p.X) / scale_, static_cast<double>(p.Y) / scale_}; }
+
+  // Flattens every subpath of `path` (closed) into polygons, remembering each vertex's source.
+  cl::Paths add(const BezPath& path) {
+    cl::Paths out;
+    std::vector<std::uint32_t> sub_segs;
+    auto finish = [&] {
+      if (sub_segs.empty()) return;
+      cl::Path poly;
+      for (std::size_t k = 0; k < sub_segs.size(); ++k) {
+        std::uint32_t s = sub_segs[k], prev = sub_segs[(k + sub_segs.size() - 1) % sub_segs.size()];
+        const PathSeg& seg = segs_[s];
+        std::vector<Point> pts{seg.start()};
+        if (!seg.is_line()) flatten_segment(seg, flat_tol_, pts);
+        std::size_t n = seg.is_line() ? 1 : pts.size() - 1;
+        steps_[s] = n;
+        for (std::size_t i = 0; i < n; ++i) {
+          // Uniform parameter steps: flatten_segment cuts at i/n.
+          cl::IntPoint ip = to_int(i == 0 ? seg.start() : seg.eval(static_cast<double>(i) / n));
+          auto& list = sources_[ip];
+          list.push_back({s, static_cast<double>(i) / n});
+          if (i == 0) list.push_back({prev, 1.0});
+          poly.push_back(ip);
+        }
+      }
+      out.push_back(std::move(poly));
+      sub_segs.clear();
+    };
+    Point start{}, cur{};
+    auto push = [&](PathSeg s) {
+      segs_.push_back(s);
+      steps_.push_back(1);
+      sub_segs.push_back(static_cast<std::uint32_t>(segs_.size() - 1));
+      cur = s.end();
+    };
+    for (const auto& el : path.elements()) {
+      switch (el.kind) {
+        case PathElKind::move_to:
+          if (cur != start && !sub_segs.empty()) push(Line{cur, start});
+          finish();
+          start = cur = el.p[0];
+          break;
+        case PathElKind::line_to: push(Line{cur, el.p[0]}); break;
+        case PathElKind::quad_to: push(QuadBez{cur, el.p[0], el.p[1]}); break;
+        case PathElKind::curve_to: push(CubicBez{cur, el.p[0], el.p[1], el.p[2]}); break;
+        case PathElKind::close_path:
+          if (cur != start && !sub_segs.empty()) push(Line{cur, start});
+          finish();
+          cur = start;
+          break;
+      }
+    }
+    if (cur != start && !sub_segs.empty()) push(Line{cur, start});
+    finish();
+    return out;
+  }
+
+  BezPath recover(const cl::Paths& polys) const {
+    BezPath out;
+    for (const auto& poly : polys)
+      if (poly.size() >= 3) recover_one(poly, out);
+    return out;
+  }
+
+ private:
+  std::vector<Source> sources_at(const cl::Path& poly, std::size_t i) const {
+    if (auto it = sources_.find(poly[i]); it != sources_.end()) return it->second;
+    // A vertex the polygon engine made (a crossing): on the segments its neighbours came from.
+    std::vector<Source> found;
+    Point p = to_point(poly[i]);
+    double reach = 2.0 * flat_tol_ + 4.0 / scale_;
+    for (std::size_t nb : {(i + poly.size() - 1) % poly.size(), (i + 1) % poly.size()}) {
+      auto it = sources_.find(poly[nb]);
+      if (it == sources_.end()) continue;
+      for (const Source& s : it->second) {
+        if (std::any_of(found.begin(), found.end(), [&](const Source& f) { return f.seg == s.seg; })) continue;
+        Nearest n = segs_[s.seg].nearest(p, 1e-9);
+        if (std::sqrt(n.distance_sq) <= reach) found.push_back({s.seg, n.t});
+      }
+    }
+    // Two neighbouring segments of one outline "cross" at their shared end: not a crossing.
+    auto adjacent = [&](const Source& x, const Source& y) {
+      const PathSeg &a = segs_[x.seg], &b = segs_[y.seg];
+      return a.end() == b.start() || b.end() == a.start();
+    };
+    for (std::size_t x = 0; x < found.size(); ++x)
+      for (std::size_t y = x + 1; y < found.size(); ++y)
+        if (!adjacent(found[x], found[y]) && refine_crossing(found[x], found[y])) return found;
+    return found;
+  }
+
+  // The polygon crossing lies near, not on, the curves' true crossing (each chord is off its curve
+  // by up to the flattening tolerance); Newton steps on A(ta) = B(tb) move both parameters onto
+  // it, so the recovered pieces meet exactly.
+  bool refine_crossing(Source& a, Source& b) const {
+    const PathSeg &sa = segs_[a.seg], &sb = segs_[b.seg];
+    double ta = a.t, tb = b.t;
+    for (int i = 0; i < 8; ++i) {
+      Vec2 r = sb.eval(tb) - sa.eval(ta);
+      Vec2 da = sa.deriv(ta), db = sb.deriv(tb);
+      double det = da.cross(-db);
+      if (std::abs(det) < 1e-12) return false;
+      ta += r.cross(-db) / det;
+      tb += da.cross(r) / det;
+      // A crossing at a segment's end may land a hair outside it.
+      if (!(ta >= -1e-6 && ta <= 1.0 + 1e-6 && tb >= -1e-6 && tb <= 1.0 + 1e-6)) return false;
+    }
+    ta = std::clamp(ta, 0.0, 1.0);
+    tb = std::clamp(tb, 0.0, 1.0);
+    if (sa.eval(ta).distance(sb.eval(tb)) > 1e-9 * (1.0 + sa.eval(ta).to_vec2().hypot())) return false;
+    if (sa.eval(ta).distance(sa.eval(a.t)) > 4.0 * flat_tol_) return false;
+    a.t = ta;
+    b.t = tb;
+    return true;
+  }
+
+  // The source segment an edge runs along: one both ends came from, within one flattening step.
+  static constexpr std::uint32_t k_none = 0xFFFFFFFFu;
+
+  std::optional<std::pair<Source, Source>> edge_source(const std::vector<Source>& a, const std::vector<Source>& b,
+                                                       std::uint32_t prefer) const {
+    std::optional<std::pair<Source, Source>> best;
+    for (const Source& sa : a)
+      for (const Source& sb : b) {
+        if (sa.seg != sb.seg) continue;
+        double step = 1.0 / static_cast<double>(steps_[sa.seg]);
+        if (std::abs(sa.t - sb.t) > step * 1.000001 + 1e-12) continue;
+        if (!best || sa.seg == prefer) best = {{sa, sb}};
+      }
+    return best;
+  }
+
+  void recover_one(const cl::Path& poly, BezPath& out) const {
+    const std::size_t n = poly.size();
+    std::vector<std::vector<Source>> src(n);
+    for (std::size_t i = 0; i < n; ++i) src[i] = sources_at(poly, i);
+    struct Edge {
+      std::optional<std::uint32_t> seg;
+      double t0 = 0, t1 = 0;
+    };
+    std::vector<Edge> edges(n);
+    std::uint32_t prev = k_none;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (auto s = edge_source(src[i], src[(i + 1) % n], prev)) {
+        edges[i] = {s->first.seg, s->first.t, s->second.t};
+        prev = s->first.seg;
+      } else {
+        prev = k_none;
+      }
+    }
+    auto same_run = [&](const Edge& a, const Edge& b) {
+      return a.seg && b.seg && *a.seg == *b.seg && a.t1 == b.t0 && ((a.t1 - a.t0) > 0) == ((b.t1 - b.t0) > 0);
+    };
+    // Begin where a run begins, so no run is cut by the polygon's own start.
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      if (!same_run(edges[(i + n - 1) % n], edges[i])) {
+        first = i;
+        break;
+      }
+    // Runs: a piece of one source curve, or a straight edge.
+    struct Run {
+      std::optional<CubicBez> curve;
+      Point start, end;
+    };
+    std::vector<Run> runs;
+    for (std::size_t k = 0; k < n;) {
+      const Edge& e = edges[(first + k) % n];
+      std::size_t len = 1;
+      while (k + len < n && same_run(edges[(first + k + len - 1) % n], edges[(first + k + len) % n])) ++len;
+      Run r{std::nullopt, to_point(poly[(first + k) % n]), to_point(poly[(first + k + len) % n])};
+      if (e.seg && !segs_[*e.seg].is_line()) {
+        r.curve = segs_[*e.seg].to_cubic().subsegment(e.t0, edges[(first + k + len - 1) % n].t1);
+        r.start = r.curve->p0;
+        r.end = r.curve->p3;
+      }
+      runs.push_back(r);
+      k += len;
+    }
+    // Straight edges meet the curves where the curves are, not at the polygon's rounded vertices.
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      Run& r = runs[k];
+      if (r.curve) continue;
+      const Run& next = runs[(k + 1) % runs.size()];
+      if (next.curve) r.end = next.start;
+    }
+    out.move_to(runs.front().start);
+    Point at = runs.front().start;
+    for (const Run& r : runs) {
+      // Curves that do not quite meet are joined by a short line rather than bent to meet.
+      if (r.curve && at.distance(r.start) > 1e-9) out.line_to(r.start);
+      if (r.curve) out.curve_to(r.curve->p1, r.curve->p2, r.end);
+      else out.line_to(r.end);
+      at = r.end;
+    }
+    out.close_path();
+  }
+
+  double scale_;
+  double flat_tol_;
+  std::vector<PathSeg> segs_;
+  std::vector<std::size_t> steps_;
+  std::unordered_map<cl::IntPoint, std::vector<Source>, PointHash, PointEq> sources_;
+};
+
+}  // namespace
+
+std::optional<BezPath> apply(BoolOp op, const BezPath& a, const BezPath& b, double accuracy) {
+  if (!a.is_finite() || !b.is_finite()) return std::nullopt;
+  double acc = std::isfinite(accuracy) && accuracy > 0.0 ? std::fmin(accuracy, 0.25) : 0.01;
+  // Integer coordinates fine enough to tell flattened vertices apart, within Clipper's range.
+  double extent = 1.0;
+  for (const BezPath* p : {&a, &b})
+    if (auto box = p->bounding_box())
+      extent = std::fmax(extent, std::fmax(std::fmax(std::abs(box->x0), std::abs(box->x1)),
+                                           std::fmax(std::abs(box->y0), std::abs(box->y1))));
+  double scale = std::fmin(1e6, 1e15 / extent);
+  if (scale * acc < 100.0) return std::nullopt;  // coordinates too large to resolve at this accuracy
+  Engine engine(scale, acc / 4.0);
+  cl::Paths pa = engine.add(a), pb = engine.add(b);
+  cl::Clipper clipper;
+  clipper.PreserveCollinear(true);
+  cl::Paths result;
+  try {
+    clipper.AddPaths(pa, cl::ptSubject, true);
+    clipper.AddPaths(pb, cl::ptClip, true);
+    cl::ClipType type = op == BoolOp::unite          ? cl::ctUnion
+                        : op == BoolOp::difference   ? cl::ctDifference
+                        : op == BoolOp::intersection ? cl::ctIntersection
+                                                     : cl::ctXor;
+    if (!clipper.Execute(type, result, cl::pftNonZero, cl::pftNonZero)) return std::nullopt;
+  } catch (const cl::clipperException&) {
+    return std::nullopt;
+  }
+  return engine.recover(result);
+}
+
+}  // namespace vt::geom::boolean

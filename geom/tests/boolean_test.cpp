@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "geom/boolean.h"
+#include "geom/tests/cairo_oracle.h"
+
+namespace vt::geom {
+namespace {
+
+using boolean::BoolOp;
+
+double area_of(BoolOp op, const BezPath& a, const BezPath& b) {
+  auto r = boolean::apply(op, a, b, 0.01);
+  EXPECT_TRUE(r);
+  return r ? r->area() : NAN;
+}
+
+int curves(const BezPath& p) {
+  int n = 0;
+  for (const auto& el : p.elements()) n += el.kind == PathElKind::curve_to;
+  return n;
+}
+
+BezPath both(BezPath a, const BezPath& b) {
+  a.extend(b);
+  return a;
+}
+
+TEST(Boolean, CirclesComeBackAsCurvesWithExactAreas) {
+  BezPath a = circle({0, 0}, 50, 1e-6), b = circle({40, 10}, 40, 1e-6);
+  auto u = boolean::apply(BoolOp::unite, a, b, 0.01);
+  auto i = boolean::apply(BoolOp::intersection, a, b, 0.01);
+  ASSERT_TRUE(u && i);
+  EXPECT_GT(curves(*u), 0);
+  EXPECT_LT(u->size(), 60u);  // merged back into a few pieces, not thousands of lines
+  // The pieces are pieces of the original curves: the areas add up to the curves' own, far
+  // closer than any flattening would (which errs by about tolerance × perimeter, here ~1), and
+  // the pieces meet at the curves' true crossings.
+  EXPECT_NEAR(u->area() + i->area(), a.area() + b.area(), 1e-5);
+  EXPECT_NEAR(area_of(BoolOp::difference, a, b) + i->area(), a.area(), 1e-5);
+  EXPECT_NEAR(area_of(BoolOp::exclusive_or, a, b), u->area() - i->area(), 1e-5);
+}
+
+TEST(Boolean, DegenerateInputs) {
+  BezPath sq = rect_path({0, 0, 10, 10});
+  BezPath right = rect_path({10, 0, 20, 10});
+  BezPath corner = rect_path({10, 10, 20, 20});
+  BezPath ring = circle({5, 5}, 3, 1e-6);
+  struct Case {
+    const char* name;
+    BoolOp op;
+    BezPath a, b;
+    double area;
+  };
+  const Case cases[] = {
+      {"identical union", BoolOp::unite, sq, sq, 100},
+      {"identical intersection", BoolOp::intersection, sq, sq, 100},
+      {"identical difference", BoolOp::difference, sq, sq, 0},
+      {"shared edge union", BoolOp::unite, sq, right, 200},
+      {"shared edge intersection", BoolOp::intersection, sq, right, 0},
+      {"corner touch union", BoolOp::unite, sq, corner, 200},
+      {"corner touch intersection", BoolOp::intersection, sq, corner, 0},
+      {"circle inside square, difference", BoolOp::difference, sq, ring, 100 - ring.area()},
+      {"circle inside square, union", BoolOp::unite, sq, ring, 100},
+      {"circle inside square, intersection", BoolOp::intersection, sq, ring, ring.area()},
+      {"identical circles", BoolOp::unite, ring, ring, ring.area()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(std::abs(area_of(c.op, c.a, c.b)), c.area, 1e-3);
+  }
+  // A bow-tie fills both lobes under the non-zero rule.
+  BezPath bow;
+  bow.move_to({0, 0});
+  bow.line_to({10, 10});
+  bow.line_to({10, 0});
+  bow.line_to({0, 10});
+  bow.close_path();
+  auto u = boolean::apply(BoolOp::unite, bow, BezPath{}, 0.01);
+  ASSERT_TRUE(u);
+  // Clipper gives outer outlines one orientation, so the two lobes add up.
+  EXPECT_NEAR(std::abs(u->area()), 50.0, 1e-5);
+  EXPECT_TRUE(u->contains({9, 5}) && u->contains({1, 5}));
+  EXPECT_FALSE(boolean::apply(BoolOp::unite, rect_path({0, 0, NAN, 1}), sq, 0.01));
+}
+
+// The result filled against cairo compositing the operands (test-only oracle).
+std::vector<int> raster(const std::function<void(cairo_t*)>& draw) {
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> s(cairo_image_surface_create(CAIRO_FORMAT_A8, 120, 120),
+                                                                       cairo_surface_destroy);
+  cairo_t* cr = cairo_create(s.get());
+  cairo_set_tolerance(cr, 0.01);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  draw(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(s.get());
+  std::vector<int> px;
+  const unsigned char* d = cairo_image_surface_get_data(s.get());
+  int stride = cairo_image_surface_get_stride(s.get());
+  for (int y = 0; y < 120; ++y)
+    for (int x = 0; x < 120; ++x) px.push_back(d[y * stride + x]);
+  return px;
+}
+
+TEST(BooleanAgainstCairo, RasterisedResultsAgree) {
+  BezPath a = circle({50, 50}, 40, 1e-6);
+  BezPath b = both(rect_path({40, 20, 110, 70}), circle({80, 90}, 20, 1e-6));
+  for (BoolOp op : {BoolOp::unite, BoolOp::difference, BoolOp::intersection}) {
+    SCOPED_TRACE(static_cast<int>(op));
+    auto r = boolean::apply(op, a, b, 0.01);
+    ASSERT_TRUE(r);
+    auto ours = raster([&](cairo_t* cr) {
+      testing_oracle::feed_path(cr, *r);
+      cairo_fill(cr);
+    });
+    auto ref = raster([&](cairo_t* cr) {
+      if (op == BoolOp::intersection) {
+        testing_oracle::feed_path(cr, b);
+        cairo_clip(cr);
+      }
+      testing_oracle::feed_path(cr, a);
+      cairo_fill(cr);
+      if (op == BoolOp::unite) {
+        testing_oracle::feed_path(cr, b);
+        cairo_fill(cr);
+      }
+      if (op == BoolOp::difference) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        testing_oracle::feed_path(cr, b);
+        cairo_fill(cr);
+      }
+    });
+    double diff = 0, total = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < ref.size(); ++i) {
+      diff += std::abs(ref[i] - ours[i]);
+      total += ref[i];
+      worst = std::max(worst, std::abs(ref[i] - ours[i]));
+    }
+    EXPECT_LT(diff / total, 0.01);
+    EXPECT_LT(worst, 140);  // antialiased edges only: compositing edges differs from one fill
+  }
+}
+
+}  // namespace
+}  // namespace vt::geom
