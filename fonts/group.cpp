@@ -1,6 +1,7 @@
 #include "fonts/group.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 #include "fonts/limits.h"
@@ -173,6 +174,47 @@ std::pair<FontGroup, std::optional<std::string>> classify(const FontTables& font
     break;
   }
   return {group, std::nullopt};
+}
+
+std::optional<std::vector<std::byte>> sfnt(std::vector<TableBytes> tables) {
+  if (tables.size() >= 65'536) return std::nullopt;
+  std::stable_sort(tables.begin(), tables.end(), [](const TableBytes& a, const TableBytes& b) { return a.tag < b.tag; });
+  const std::uint32_t n = std::uint32_t(tables.size());
+  const std::uint32_t power = std::bit_floor(std::max<std::uint32_t>(n, 1));
+  const std::uint32_t search = std::min<std::uint32_t>(16 * power, 65'535);
+  const std::uint32_t selector = std::uint32_t(std::bit_width(power) - 1);
+  const std::uint32_t range_shift = 16 * n >= 65'536 ? 65'535 : (16 * n > search ? 16 * n - search : 0);
+
+  std::vector<std::byte> out;
+  auto put16 = [&](std::uint32_t v) {
+    out.push_back(std::byte(v >> 8));
+    out.push_back(std::byte(v));
+  };
+  auto put32 = [&](std::uint32_t v) {
+    put16(v >> 16);
+    put16(v & 0xFFFF);
+  };
+  put32(0x00010000);
+  put16(n);
+  put16(search);
+  put16(selector);
+  put16(range_shift);
+  std::uint64_t offset = 12 + 16 * std::uint64_t(n);
+  for (const auto& t : tables) {
+    if (offset > 0xFFFFFFFFu || t.bytes.size() > 0xFFFFFFFFu) return std::nullopt;
+    put32(t.tag);
+    put32(0);
+    put32(std::uint32_t(offset));
+    put32(std::uint32_t(t.bytes.size()));
+    offset += (std::uint64_t(t.bytes.size()) + 3) / 4 * 4;
+  }
+  if (offset > 0xFFFFFFFFu) return std::nullopt;
+  out.reserve(std::size_t(offset));
+  for (const auto& t : tables) {
+    out.insert(out.end(), t.bytes.begin(), t.bytes.end());
+    out.resize((out.size() + 3) / 4 * 4, std::byte{0});
+  }
+  return out;
 }
 
 }  // namespace vt::fonts::group

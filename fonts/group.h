@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "fonts/tables.h"
 
@@ -30,5 +32,14 @@ namespace vt::fonts::group {
 /// The group with the family's localized name for it (only when it differs from `family`).
 [[nodiscard]] std::pair<FontGroup, std::optional<std::string>> classify(const FontTables& font,
                                                                        std::string_view family);
+
+/// One table for `sfnt`: its tag and bytes.
+struct TableBytes {
+  std::uint32_t tag = 0;
+  std::span<const std::byte> bytes;
+};
+/// An OpenType file holding the tables, sorted by tag, each padded to four bytes, checksums 0.
+/// Nothing for 65,536 tables or more, or when an offset would not fit in 32 bits.
+[[nodiscard]] std::optional<std::vector<std::byte>> sfnt(std::vector<TableBytes> tables);
 
 }  // namespace vt::fonts::group

@@ -20,4 +20,18 @@ inline constexpr std::uint32_t k_max_meta_maps = 256;
 /// Outlines kept in the cache before it is emptied.
 inline constexpr std::size_t k_max_cached_outlines = 50'000;
 
+/// Faces the catalogue reads from one collection file.
+inline constexpr std::uint32_t k_max_catalog_collection_faces = 256;
+/// Size caps of the tables the catalogue reads per face.
+inline constexpr std::uint32_t k_max_catalog_name_bytes = 1u << 20;
+inline constexpr std::uint32_t k_max_catalog_small_table_bytes = 1u << 16;
+inline constexpr std::uint32_t k_max_catalog_cmap_bytes = 4u << 20;
+/// Font files taken from the system's list.
+inline constexpr std::size_t k_max_system_font_files = 65'536;
+
+/// Document fonts: files loaded from one folder, bytes of one file, bytes of the folder's files.
+inline constexpr std::size_t k_max_document_font_files = 200;
+inline constexpr std::uint64_t k_max_document_font_bytes = 256ull << 20;
+inline constexpr std::uint64_t k_max_document_folder_bytes = 512ull << 20;
+
 }  // namespace vt::fonts

@@ -1,5 +1,8 @@
 #include "fonts/names.h"
 
+#include "fonts/face.h"
+#include "fonts/system.h"
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -158,6 +161,16 @@ float style_weight(std::string_view style) {
   for (const auto& w : k_words)
     if (n.find(w.word) != std::string::npos) return w.weight;
   return 400;
+}
+
+bool has_face(std::span<const std::shared_ptr<const FontFace>> faces, std::string_view family, std::string_view style) {
+  return std::any_of(faces.begin(), faces.end(), [&](const SharedFace& f) {
+    return equal_ascii_ci(f->family(), family) && equal_ascii_ci(f->style(), style);
+  });
+}
+
+bool in_catalog_family(const CatalogEntry& entry, std::string_view family) {
+  return equal_ascii_ci(entry.family, family) || (entry.wws_names && equal_ascii_ci(entry.wws_names->first, family));
 }
 
 }  // namespace vt::fonts::names

@@ -3,6 +3,7 @@
 // from a font's name table, and how weight and slant are read from a style name.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,11 @@
 #include <vector>
 
 #include "fonts/tables.h"
+
+namespace vt::fonts {
+class FontFace;
+struct CatalogEntry;
+}  // namespace vt::fonts
 
 namespace vt::fonts::names {
 
@@ -37,5 +43,12 @@ namespace vt::fonts::names {
 [[nodiscard]] bool style_italic(std::string_view style);
 /// The weight a style name says (Semi Bold 600, Book 400).
 [[nodiscard]] float style_weight(std::string_view style);
+
+/// Whether one of the faces has this family and style, both compared ignoring ASCII case.
+[[nodiscard]] bool has_face(std::span<const std::shared_ptr<const FontFace>> faces, std::string_view family,
+                            std::string_view style);
+/// Whether the catalogue entry's family, or its weight-width-slope family, is `family` ignoring
+/// ASCII case.
+[[nodiscard]] bool in_catalog_family(const CatalogEntry& entry, std::string_view family);
 
 }  // namespace vt::fonts::names

@@ -67,6 +67,13 @@ hb_draw_funcs_t* pen_funcs() {
 
 std::optional<FontTables> FontTables::open(const FontData& data, std::uint32_t index,
                                            std::span<const Variation> variations) {
+  return open_impl(data, index, variations, true);
+}
+
+std::optional<FontTables> FontTables::open_partial(const FontData& data) { return open_impl(data, 0, {}, false); }
+
+std::optional<FontTables> FontTables::open_impl(const FontData& data, std::uint32_t index,
+                                                std::span<const Variation> variations, bool require_core) {
   // Our own sniff first: HarfBuzz opens anything, giving an empty face for bytes that are no font.
   if (index >= sfnt::face_count(data.bytes())) return std::nullopt;
   if (data.bytes().size() > 0x7FFFFFFFu) return std::nullopt;
@@ -84,7 +91,9 @@ std::optional<FontTables> FontTables::open(const FontData& data, std::uint32_t i
     hb_blob_destroy(b);
     return n;
   };
-  if (length_of(k_head) < 54 || length_of(k_hhea) < 36 || length_of(k_maxp) < 6) return std::nullopt;
+  if (require_core && (length_of(k_head) < 54 || length_of(k_hhea) < 36 || length_of(k_maxp) < 6)) {
+    return std::nullopt;
+  }
   t.units_per_em_ = sfnt::Reader(t.table(k_head)).u16(18).value_or(0);
 
   hb_font_t* font = hb_font_create(face);

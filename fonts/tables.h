@@ -66,6 +66,10 @@ class FontTables {
   [[nodiscard]] static std::optional<FontTables> open(const FontData& data, std::uint32_t index,
                                                       std::span<const Variation> variations = {});
 
+  /// Opens a font made of a few tables only (the catalogue's probe of names, groups and character
+  /// map): head, hhea and maxp are not required, so metrics and outlines read as empty.
+  [[nodiscard]] static std::optional<FontTables> open_partial(const FontData& data);
+
   [[nodiscard]] hb_face_t* hb_face() const noexcept { return face_.get(); }
   [[nodiscard]] hb_font_t* hb_font() const noexcept { return font_.get(); }
 
@@ -87,6 +91,8 @@ class FontTables {
   [[nodiscard]] std::vector<float> normalized_location() const;
 
  private:
+  static std::optional<FontTables> open_impl(const FontData& data, std::uint32_t index,
+                                             std::span<const Variation> variations, bool require_core);
   struct FaceRelease {
     void operator()(hb_face_t* f) const noexcept { hb_face_destroy(f); }
   };

@@ -164,6 +164,11 @@ def main(out):
     slab = [(0, 0), (0, 50), (50, 50), (50, 700), (150, 700), (150, 50), (200, 50), (200, 0)]
     build(p("sans_l.ttf"), glyphs={**LATIN, "l": ((50, 0, 150, 700), 250)}, cmap={**CMAP, 0x6C: "l"})
     build(p("serif_l.ttf"), glyphs={**LATIN, "l": (slab, 250)}, cmap={**CMAP, 0x6C: "l"})
+    # Catalogue and document fonts: a face without a style name; small families of their own.
+    build(p("family_only.ttf"), names={"familyName": "Fixture Plain"})
+    build(p("doc_a.ttf"), family="Fixture Doc A")
+    build(p("doc_a_again.ttf"), family="Fixture Doc A")
+    build(p("doc_b.ttf"), family="Fixture Doc B", style="Bold")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,207 @@
+#pragma once
+// The process-wide font database: the loaded faces (built-in first, installed families loaded on
+// demand, one file at a time), the catalogue of installed faces read from a few small tables per
+// file, the font sets that travel with open documents, variable instances, the outline cache, the
+// stamps of the installed files read, the cache of document font files and the system fallback's
+// memory. Many threads use it at once, so each mutable part has its own lock.
+//
+// Locks may be taken while another is held only in this order: sys_fallback → (the first scan's
+// wait) → catalog → stamps → faces. The scan holds no lock while it reads files.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <shared_mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fonts/face.h"
+#include "fonts/outline.h"
+#include "fonts/system.h"
+
+namespace vt::fonts {
+
+using FaceList = std::vector<SharedFace>;
+using SharedFaceList = std::shared_ptr<const FaceList>;
+
+/// A value read under its lock; the lock is held for the guard's lifetime.
+template <class T, class Lock>
+class Guarded {
+ public:
+  Guarded(Lock lock, T& value) : lock_(std::move(lock)), value_(&value) {}
+  T& operator*() const noexcept { return *value_; }
+  T* operator->() const noexcept { return value_; }
+
+ private:
+  Lock lock_;
+  T* value_;
+};
+
+/// What the system fallback already tried; emptied by each rescan of the installed fonts.
+struct SysFallback {
+  std::set<char32_t> tried_chars;
+  std::set<std::string, std::less<>> tried_families;
+  std::uint64_t generation = 0;
+};
+
+/// A font compiled into the program beyond the built-in fonts.
+struct PlaitFont {
+  std::string_view family;
+  std::string_view style;
+  std::span<const std::string_view> scripts;
+  std::span<const std::byte> data;
+};
+/// The compiled-in extra fonts: none.
+inline constexpr std::span<const PlaitFont> k_plait_fonts{};
+
+/// The result of loading a document's own fonts.
+struct DocumentFonts {
+  std::vector<std::string> not_loaded;
+  std::size_t face_count = 0;
+  std::uint32_t scope = 0;
+};
+/// The caller's access check on a path: success, or the message to report.
+using AccessCheck = std::function<std::expected<void, std::string>(const std::filesystem::path&)>;
+/// "larger than 256 MB" and "over the 512 MB the folder's fonts may take in all".
+[[nodiscard]] std::string too_large();
+[[nodiscard]] std::string over_total();
+
+class FontDb;
+
+/// The database seen with one document's own faces in front (none for scope 0 or a closed set).
+class ScopedFonts {
+ public:
+  ScopedFonts(const FontDb& db, SharedFaceList document) : db_(&db), document_(std::move(document)) {}
+  [[nodiscard]] const FontDb& db() const noexcept { return *db_; }
+  /// The document's faces; null without a document set.
+  [[nodiscard]] const SharedFaceList& document_faces() const noexcept { return document_; }
+
+ private:
+  const FontDb* db_;
+  SharedFaceList document_;
+};
+
+class FontDb {
+ public:
+  using FontFiles = std::function<std::vector<std::filesystem::path>()>;
+  using FacesGuard = Guarded<const FaceList, std::shared_lock<std::shared_mutex>>;
+  using CatalogGuard = Guarded<const std::vector<CatalogEntry>, std::shared_lock<std::shared_mutex>>;
+  using FallbackGuard = Guarded<SysFallback, std::unique_lock<std::mutex>>;
+
+  /// The process's database over the system's font folders and font list; built on the first call,
+  /// never dropped. The catalogue scan is not started here.
+  [[nodiscard]] static FontDb& global();
+  /// A database over the given folders with the built-in faces loaded and everything else empty;
+  /// `font_files` lists files beyond the folders (none when empty).
+  [[nodiscard]] static std::unique_ptr<FontDb> with_font_dirs(std::vector<std::filesystem::path> dirs,
+                                                              FontFiles font_files = {});
+  FontDb(const FontDb&) = delete;
+  FontDb& operator=(const FontDb&) = delete;
+  /// Waits for a background scan still running.
+  ~FontDb();
+
+  [[nodiscard]] const std::vector<std::filesystem::path>& font_dirs() const noexcept { return font_dirs_; }
+
+  // Scopes.
+  [[nodiscard]] ScopedFonts scoped(std::uint32_t scope) const;
+  void close_scope(std::uint32_t scope);
+  /// Reads the font files directly in `folder` (at most 200, 256 MiB each, 512 MiB in all) into a
+  /// new document set. Unusable files give one report line each; nothing fails.
+  [[nodiscard]] DocumentFonts load_document_fonts(const std::filesystem::path& folder, const AccessCheck& check);
+
+  // Loaded faces.
+  [[nodiscard]] FacesGuard read_faces() const;
+  /// Whether a loaded face (document sets aside) has this family or weight-width-slope family.
+  [[nodiscard]] bool is_loaded(std::string_view family) const;
+  /// The file's faces that are not loaded yet, all sharing one buffer of the bytes.
+  [[nodiscard]] FaceList new_faces(std::vector<std::byte> bytes, const FontSource& source) const;
+  /// Appends the faces whose family and style are not loaded yet; the number appended.
+  std::size_t insert_faces(const FaceList& faces);
+  /// Loads every catalogued file holding a face of the family (all faces of each file); true when
+  /// a face was appended.
+  bool load_cataloged(std::string_view family);
+
+  // Catalogue.
+  /// Runs the first scan on this thread, or waits for the one running.
+  void ensure_catalog();
+  /// Starts the first scan on thread "font-scan" unless it has finished.
+  void scan_in_background();
+  /// Whether the first scan has finished; never blocks.
+  [[nodiscard]] bool system_fonts_cataloged() const noexcept { return cataloged_.load(std::memory_order_acquire); }
+  [[nodiscard]] CatalogGuard read_catalog();
+  /// Scans now and replaces the catalogue; the number of entries.
+  std::size_t scan_font_dirs();
+  /// The first scan or a rescan; then the fallback's memory is forgotten. The number of entries.
+  std::size_t load_system_fonts();
+  /// The bytes of an installed file, its stamp recorded; none when the stamp or bytes can't be read.
+  [[nodiscard]] std::optional<std::vector<std::byte>> read_installed(const std::filesystem::path& path);
+  /// Rescans and drops the loaded faces, instances and outlines of installed files that changed since
+  /// they were read: (the changed paths, sorted; the number of catalogue entries).
+  std::pair<std::vector<std::filesystem::path>, std::size_t> reload_fonts();
+
+  // Variable instances, keyed by the face they were made from and the full style text.
+  [[nodiscard]] SharedFace instance(std::uint32_t face_id, std::string_view style) const;
+  /// Records an instance; the one already recorded under the key wins and is returned.
+  SharedFace insert_instance(std::uint32_t face_id, std::string style, SharedFace face);
+
+  /// The system fallback's memory, locked; no other font lock may be held when taking it.
+  [[nodiscard]] FallbackGuard lock_sys_fallback();
+
+  // Outlines.
+  [[nodiscard]] SharedPath outline(const FontFace& face, std::uint32_t glyph) { return outlines_.outline(face, glyph); }
+  [[nodiscard]] std::optional<geom::BezPath> missing_box(const FontFace& face) const { return fonts::missing_box(face); }
+  [[nodiscard]] const OutlineCache& outline_cache() const noexcept { return outlines_; }
+
+ private:
+  FontDb(std::vector<std::filesystem::path> dirs, FontFiles font_files);
+  struct DocumentFile {
+    FileStamp stamp;
+    FaceList faces;
+  };
+
+  std::vector<std::filesystem::path> font_dirs_;
+  FontFiles font_files_;
+
+  mutable std::shared_mutex faces_lock_;
+  FaceList faces_;
+
+  mutable std::shared_mutex catalog_lock_;
+  std::vector<CatalogEntry> catalog_;
+  std::once_flag catalog_ready_;
+  std::atomic<bool> cataloged_{false};
+
+  mutable std::shared_mutex scopes_lock_;
+  std::map<std::uint32_t, SharedFaceList> scopes_;
+
+  std::mutex stamps_lock_;
+  std::map<std::filesystem::path, FileStamp> stamps_;
+
+  mutable std::shared_mutex instances_lock_;
+  std::map<std::pair<std::uint32_t, std::string>, SharedFace> instances_;
+
+  std::mutex document_files_lock_;
+  std::map<std::filesystem::path, DocumentFile> document_files_;
+
+  OutlineCache outlines_;
+
+  std::mutex sys_fallback_lock_;
+  SysFallback sys_fallback_;
+
+  // Background scans still running, so that a database is never dropped under one.
+  std::mutex scan_threads_lock_;
+  std::condition_variable scan_threads_done_;
+  int scan_threads_ = 0;
+};
+
+}  // namespace vt::fonts
