@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -49,8 +50,8 @@ TEST(QrPath, EmptyAndOverlongTexts) {
   EXPECT_TRUE(qr::qr_size(std::string(2000, 'x')));
 }
 
-// Renders the path and reads it back with zbarimg.
-std::string decode(const PathData& path, int size) {
+// Renders the path and reads it back with zbarimg; none when it finds no code.
+std::optional<std::string> decode(const PathData& path, int size) {
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> s(
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, size, size), cairo_surface_destroy);
   cairo_t* cr = cairo_create(s.get());
@@ -64,24 +65,26 @@ std::string decode(const PathData& path, int size) {
   cairo_surface_write_to_png(s.get(), file.c_str());
   std::string cmd = "zbarimg --raw -q -Sbinary " + file.string() + " 2>/dev/null";
   std::string out;
+  int status = -1;
   if (FILE* f = popen(cmd.c_str(), "r")) {
     std::array<char, 4096> buf;
     std::size_t n;
     while ((n = fread(buf.data(), 1, buf.size(), f)) > 0) out.append(buf.data(), n);
-    pclose(f);
+    status = pclose(f);
   }
   std::filesystem::remove(file);
+  if (status != 0) return std::nullopt;
   if (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
 
 TEST(QrPath, DecodesBack) {
-  const std::string texts[] = {"https://example.org/vellum?page=12", "0123456789012345", "Grüße, 世界",
+  const std::string texts[] = {"", "https://example.org/vellum?page=12", "0123456789012345", "Grüße, 世界",
                                std::string(400, 'Q') + "end"};
   for (const auto& t : texts) {
     auto p = qr::qr_path(t, {0, 0, 400, 400});
     ASSERT_TRUE(p);
-    EXPECT_EQ(decode(*p, 400), t);
+    EXPECT_EQ(decode(*p, 400), std::optional<std::string>(t));
   }
 }
 
