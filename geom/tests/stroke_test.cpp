@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "geom/stroke.h"
@@ -159,6 +160,38 @@ TEST(StrokeAgainstCairo, JoinsCapsAndDashes) {
     // a missing or extra piece shows as a full-intensity difference and a large relative error.
     EXPECT_LT(d.relative, 0.02);
     EXPECT_LT(d.worst, 110);
+  }
+}
+
+// Random paths of lines and curves, open and closed, in every join and cap: nothing cairo covers
+// is missing from our outline. Near cusps ours may cover a little more: tight curves are swept
+// with round joins where cairo sweeps the pen's cross-section.
+TEST(StrokeAgainstCairo, RandomPathsLeaveNoHoles) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> coord(20, 140);
+  for (int k = 0; k < 100; ++k) {
+    SCOPED_TRACE(k);
+    BezPath p;
+    p.move_to({coord(rng), coord(rng)});
+    for (unsigned i = 0, n = 1 + rng() % 3; i < n; ++i) {
+      if (rng() % 3 == 0) p.line_to({coord(rng), coord(rng)});
+      else p.curve_to({coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)});
+    }
+    if (rng() % 3 == 0) p.close_path();
+    StrokeStyle st;
+    st.width = 2 + rng() % 24;
+    st.join = static_cast<Join>(rng() % 3);
+    st.start_cap = st.end_cap = static_cast<Cap>(rng() % 3);
+    auto ref = cairo_stroked(p, st);
+    auto ours = filled(stroke(p, st, 0.01));
+    int holes = 0, extra = 0, covered = 0;
+    for (std::size_t i = 0; i < ref.size(); ++i) {
+      holes += ref[i] >= 200 && ours[i] <= 55;
+      extra += ours[i] >= 200 && ref[i] <= 55;
+      covered += ref[i] >= 128;
+    }
+    EXPECT_EQ(holes, 0);
+    EXPECT_LE(extra, covered / 20);
   }
 }
 
