@@ -23,7 +23,10 @@ BENCHMARK(BM_CatalogNoto)->Unit(benchmark::kMillisecond);
 
 void BM_FcScanNoto(benchmark::State& state) {
   std::string command = "fc-scan --format '%{file}\\n'";
-  for (const auto& dir : k_noto) command += " " + dir.string();
+  for (const auto& dir : k_noto) {
+    command += ' ';
+    command += dir.string();
+  }
   command += " > /dev/null";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("fc-scan failed");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
+#include <map>
 #include <thread>
 #include <tuple>
 
@@ -227,6 +229,44 @@ TEST(FontDbReload, ChangedFilesLeaveWithTheirInstancesAndOutlines) {
   EXPECT_TRUE(db->load_cataloged("DejaVu Serif"));
   EXPECT_EQ(face_count(*db), k_built_in_count + 1);
   EXPECT_EQ(db->read_faces()->back()->style(), "Bold");
+}
+
+// fontconfig's own scanner opens every face whole; our catalogue reads four tables per face. Over all
+// of Debian's Noto fonts both must list the same faces, and each family we read is one of the
+// family names fontconfig reads.
+TEST(FontDbCatalog, AgreesWithFcScanOverTheNotoFonts) {
+  const std::vector<fs::path> dirs = {"/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/noto"};
+  std::map<std::string, std::vector<std::string>> fc;  // file -> family lists, one per face
+  std::string command = "fc-scan --format '%{file}|%{family}\\n'";
+  for (const auto& d : dirs) {
+    command += ' ';
+    command += d.string();
+  }
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_TRUE(pipe);
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe)) {
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const auto bar = text.find('|');
+    ASSERT_NE(bar, std::string::npos) << text;
+    fc[text.substr(0, bar)].push_back("," + text.substr(bar + 1) + ",");
+  }
+  ASSERT_EQ(::pclose(pipe), 0);
+  ASSERT_GT(fc.size(), 100u) << "fonts-noto-core and fonts-noto-cjk are installed by the test set-up";
+
+  auto db = FontDb::with_font_dirs(dirs);
+  std::map<std::string, std::vector<std::string>> ours;
+  for (const auto& e : *db->read_catalog()) ours[e.path.string()].push_back(e.family);
+  ASSERT_EQ(ours.size(), fc.size());
+  for (const auto& [file, families] : ours) {
+    SCOPED_TRACE(file);
+    const auto& fc_families = fc[file];
+    ASSERT_EQ(families.size(), fc_families.size());
+    for (std::size_t i = 0; i < families.size(); ++i) {
+      EXPECT_NE(fc_families[i].find("," + families[i] + ","), std::string::npos) << families[i] << " vs " << fc_families[i];
+    }
+  }
 }
 
 TEST(FontDbGlobal, OneDatabaseForAllCallers) {
