@@ -108,8 +108,12 @@ class Engine {
       if (it == sources_.end()) continue;
       for (const Source& s : it->second) {
         if (std::any_of(found.begin(), found.end(), [&](const Source& f) { return f.seg == s.seg; })) continue;
-        Nearest n = segs_[s.seg].nearest(p, 1e-9);
-        if (std::sqrt(n.distance_sq) <= reach) found.push_back({s.seg, n.t});
+        // Only within one flattening step of the neighbour: a segment that loops may pass near
+        // the crossing twice, and the other pass is not this edge.
+        double step = 1.0 / static_cast<double>(steps_[s.seg]);
+        double lo = std::fmax(0.0, s.t - step), hi = std::fmin(1.0, s.t + step);
+        Nearest n = segs_[s.seg].subsegment(lo, hi).nearest(p, 1e-9);
+        if (std::sqrt(n.distance_sq) <= reach) found.push_back({s.seg, lo + (hi - lo) * n.t});
       }
     }
     // Two neighbouring segments of one outline "cross" at their shared end: not a crossing.
