@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <random>
 
 #include "geom/boolean.h"
 #include "geom/tests/cairo_oracle.h"
@@ -145,6 +146,55 @@ TEST(BooleanAgainstCairo, RasterisedResultsAgree) {
     EXPECT_LT(diff / total, 0.01);
     EXPECT_LT(worst, 140);  // antialiased edges only: compositing edges differs from one fill
   }
+}
+
+// Random pairs of self-intersecting outlines of lines and curves, each of one or two subpaths:
+// the recovered results agree with cairo's compositing pixel for pixel, but for the odd pixel on
+// a sliver where the flattened polygons themselves already differ (seen once in 900 operations).
+TEST(BooleanAgainstCairo, RandomOutlinesAgree) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> coord(10, 110);
+  int wrong_total = 0;
+  for (int k = 0; k < 150; ++k) {
+    SCOPED_TRACE(k);
+    BezPath ab[2];
+    for (auto& p : ab)
+      for (unsigned s = 0, subs = 1 + rng() % 2; s < subs; ++s) {
+        p.move_to({coord(rng), coord(rng)});
+        for (unsigned i = 0, n = 2 + rng() % 4; i < n; ++i) {
+          if (rng() % 2) p.line_to({coord(rng), coord(rng)});
+          else p.curve_to({coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)});
+        }
+        p.close_path();
+      }
+    for (BoolOp op : {BoolOp::unite, BoolOp::difference, BoolOp::intersection}) {
+      auto r = boolean::apply(op, ab[0], ab[1], 0.01);
+      ASSERT_TRUE(r);
+      auto ours = raster([&](cairo_t* cr) {
+        testing_oracle::feed_path(cr, *r);
+        cairo_fill(cr);
+      });
+      auto ref = raster([&](cairo_t* cr) {
+        if (op == BoolOp::intersection) {
+          testing_oracle::feed_path(cr, ab[1]);
+          cairo_clip(cr);
+        }
+        testing_oracle::feed_path(cr, ab[0]);
+        cairo_fill(cr);
+        cairo_set_operator(cr, op == BoolOp::difference ? CAIRO_OPERATOR_CLEAR : CAIRO_OPERATOR_OVER);
+        if (op != BoolOp::intersection) {
+          testing_oracle::feed_path(cr, ab[1]);
+          cairo_fill(cr);
+        }
+      });
+      int wrong = 0;
+      for (std::size_t i = 0; i < ref.size(); ++i)
+        wrong += (ref[i] >= 200 && ours[i] <= 55) || (ours[i] >= 200 && ref[i] <= 55);
+      EXPECT_LE(wrong, 2);
+      wrong_total += wrong;
+    }
+  }
+  EXPECT_LE(wrong_total, 4);
 }
 
 }  // namespace
