@@ -197,10 +197,8 @@ void TreeOut::number(double v) {
     slot() = nullptr;
 }
 void TreeOut::number_f32(float v) {
-  if (std::isfinite(v))
-    slot() = float_as_double(v);
-  else
-    slot() = nullptr;
+  // The tree holds the exactly equal double: it is what the record holds, and reads back the same.
+  number(static_cast<double>(v));
 }
 void TreeOut::string(std::string_view v) { slot() = std::string(v); }
 void TreeOut::value(const Value& v) { slot() = v; }
@@ -352,6 +350,20 @@ std::string one_of(std::span<const std::string_view> names) {
 Error unknown_variant(std::string_view name, std::span<const std::string_view> accepted) {
   if (accepted.empty()) return {fmt::format("unknown variant `{}`, there are no variants", name)};
   return {fmt::format("unknown variant `{}`, expected {}", name, one_of(accepted))};
+}
+
+Result<std::size_t> read_enum_name(const Value& v, std::span<const std::string_view> names) {
+  const auto find = [&](std::string_view name) -> Result<std::size_t> {
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (names[i] == name) return i;
+    return std::unexpected(unknown_variant(name, names));
+  };
+  if (v.is_string()) return find(v.get_ref<const std::string&>());
+  if (!v.is_object()) return std::unexpected(invalid_type(v, "string or map"));
+  if (v.size() != 1) return std::unexpected(invalid_value("map", "map with a single key"));
+  auto i = find(v.begin().key());
+  if (i && !v.begin().value().is_null()) return std::unexpected(invalid_type(v.begin().value(), "unit"));
+  return i;
 }
 
 Result<std::uint64_t> parse_numeric_key(std::string_view key) {

@@ -191,11 +191,10 @@ struct Codec<float> {
   static void write(Out& o, float v) { o.number_f32(v); }
   static Status read(const Value& v, float& out) {
     if (!v.is_number()) return std::unexpected(invalid_type(v, "f32"));
-    // Past the float range the value would turn infinite and then be written as null, which never
-    // reads back: refuse it here instead.
+    // A value that rounds to infinity would be written as null, which never reads back: refuse it.
+    // Up to halfway to the next power of two it rounds to the largest float ("3.4028235e+38").
     const double d = v.get<double>();
-    if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
-      return std::unexpected(invalid_value(describe(v), "f32"));
+    if (std::fabs(d) >= 0x1.ffffffp127) return std::unexpected(invalid_value(describe(v), "f32"));
     out = static_cast<float>(d);
     return {};
   }
@@ -352,20 +351,30 @@ struct Codec<std::map<std::string, V, std::less<>>> {
   }
 };
 
-/// Plain enumerations: the member's stored name as a string.
+/// The position in `names` of the member `v` names: the name as a string, or an object whose single
+/// key is the name and whose value is null (the form a tagged writer gives a member without data).
+[[nodiscard]] Result<std::size_t> read_enum_name(const Value& v, std::span<const std::string_view> names);
+
+/// The stored names of `E` in declared order, as the error texts list them.
+template <NamedEnum E>
+[[nodiscard]] const std::vector<std::string_view>& enum_name_list() {
+  static const auto names = [] {
+    std::vector<std::string_view> r;
+    for (const auto& n : enum_names(E{})) r.push_back(n.name);
+    return r;
+  }();
+  return names;
+}
+
+/// Plain enumerations: written as the member's stored name, read by `read_enum_name`.
 template <NamedEnum E>
 struct Codec<E> {
   static void write(Out& o, E v) { o.string(name_of(v)); }
   static Status read(const Value& v, E& out) {
-    if (!v.is_string()) return std::unexpected(invalid_type(v, "string or map"));
-    const auto& s = v.get_ref<const std::string&>();
-    if (auto e = enum_from_name<E>(s)) {
-      out = *e;
-      return {};
-    }
-    std::vector<std::string_view> names;
-    for (const auto& n : enum_names(E{})) names.push_back(n.name);
-    return std::unexpected(unknown_variant(s, names));
+    auto i = read_enum_name(v, enum_name_list<E>());
+    if (!i) return std::unexpected(i.error());
+    out = enum_names(E{})[*i].value;
+    return {};
   }
 };
 

@@ -85,14 +85,4 @@ std::string format_float(float value) {
   return s;
 }
 
-double float_as_double(float value) {
-  if (!std::isfinite(value)) return double(value);
-  char buf[64];
-  // Scientific form: the plain form prints integers in full ("33554472"), not in shortest digits.
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-  double d = 0;
-  std::from_chars(buf, r.ptr, d);
-  return d;
-}
-
 }  // namespace vt::base::json

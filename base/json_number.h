@@ -12,8 +12,4 @@ namespace vt::base::json {
 void append_double(std::string& out, double value);
 void append_float(std::string& out, float value);
 
-/// The double whose shortest text is that of `value` as a float: 0.3f becomes 0.3. Lets a float
-/// field enter the value tree (which holds doubles) and still be written in its own shortest form.
-[[nodiscard]] double float_as_double(float value);
-
 }  // namespace vt::base::json

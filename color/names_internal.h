@@ -15,15 +15,12 @@ namespace vt::color::detail {
 /// tabs and non-ASCII text included, is kept, so "per_cep tual" and "Perceptual" compare equal.
 [[nodiscard]] std::string fold_name(std::string_view text);
 
-/// Reads a member of a field-less enumeration stored by name: the name as a string, or a one-key
-/// object whose key is the name and whose value is null. Gives the name's index in `names`.
-[[nodiscard]] base::json::Result<std::size_t> read_unit_name(const base::json::Value& v,
-                                                             std::span<const std::string_view> names);
+using base::json::read_enum_name;
 
 /// The enumeration member whose stored name (indexed by the member's value) `v` holds.
 template <class E, std::size_t N>
 base::json::Status read_unit_enum(const base::json::Value& v, const std::string_view (&names)[N], E& out) {
-  auto index = read_unit_name(v, names);
+  auto index = read_enum_name(v, names);
   if (!index) return std::unexpected(index.error());
   out = static_cast<E>(*index);
   return {};

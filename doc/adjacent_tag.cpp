@@ -34,7 +34,7 @@ json::Result<AdjacentParts> read_adjacent(const json::Value& v, const AdjacentFo
     if (kind == v.end()) return std::unexpected(json::missing_field("kind"));
     if (!kind->is_string() && !kind->is_object())
       return std::unexpected(json::invalid_type(*kind, "variant identifier"));
-    auto member = read_unit_name(*kind, form.names);
+    auto member = read_enum_name(*kind, form.names);
     if (!member) return std::unexpected(member.error());
     const auto c = v.find(form.content_key);
     const json::Value* content = c == v.end() ? nullptr : &*c;
@@ -45,7 +45,7 @@ json::Result<AdjacentParts> read_adjacent(const json::Value& v, const AdjacentFo
   if (v.is_array()) {
     if (v.empty()) return std::unexpected(json::invalid_length(0, expected));
     if (!v[0].is_string()) return std::unexpected(json::invalid_type(v[0], "variant identifier"));
-    auto member = read_unit_name(v[0], form.names);
+    auto member = read_enum_name(v[0], form.names);
     if (!member) return std::unexpected(member.error());
     if (v.size() < 2) return std::unexpected(json::invalid_length(1, expected));
     auto parts = finish(*member, &v[1], form);

@@ -7,7 +7,6 @@
 #include <span>
 
 #include "base/enum_names.h"
-#include "doc/enum_codec.h"
 
 namespace vt::doc {
 
@@ -35,7 +34,5 @@ constexpr std::span<const base::EnumName<DiacriticPosition>> enum_names(Diacriti
   return k_diacritic_position_names;
 }
 
-constexpr bool unit_map_form(CharacterDirection) { return true; }
-constexpr bool unit_map_form(DiacriticPosition) { return true; }
 
 }  // namespace vt::doc

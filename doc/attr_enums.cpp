@@ -4,6 +4,7 @@
 
 #include "base/json.h"
 #include "doc/adjacent_tag_internal.h"
+#include "doc/enum_codec.h"
 
 namespace vt::doc {
 

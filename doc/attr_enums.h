@@ -1,8 +1,8 @@
 #pragma once
 // The enumerations of the text-attribute vocabulary shared by the paragraph and character records,
 // with their stored names, and the two leading and kerning values that carry a number. Plain
-// enumerations are stored as their name (doc/enum_codec.h); `Leading` and `Kerning` as an object
-// {"kind": name, "value": number}, "value" only for the member with a number.
+// enumerations are stored as their name (read from the name or a one-key object); `Leading` and
+// `Kerning` as an object {"kind": name, "value": number}, "value" only for the member with a number.
 
 #include <array>
 #include <cstdint>
@@ -11,7 +11,6 @@
 
 #include "base/enum_names.h"
 #include "base/json_fwd.h"
-#include "doc/enum_codec.h"
 
 namespace vt::doc {
 
@@ -119,15 +118,6 @@ constexpr std::span<const base::EnumName<Composer>> enum_names(Composer) { retur
 constexpr std::span<const base::EnumName<GridAlign>> enum_names(GridAlign) { return k_grid_align_names; }
 constexpr std::span<const base::EnumName<StartParagraph>> enum_names(StartParagraph) { return k_start_paragraph_names; }
 
-constexpr bool unit_map_form(TextDirection) { return true; }
-constexpr bool unit_map_form(Digits) { return true; }
-constexpr bool unit_map_form(ChangeMark) { return true; }
-constexpr bool unit_map_form(Capitalization) { return true; }
-constexpr bool unit_map_form(Position) { return true; }
-constexpr bool unit_map_form(Align) { return true; }
-constexpr bool unit_map_form(Composer) { return true; }
-constexpr bool unit_map_form(GridAlign) { return true; }
-constexpr bool unit_map_form(StartParagraph) { return true; }
 
 /// `ch` shown in the digit set `digits` selects: a European, Arabic-Indic or extended Arabic-Indic
 /// digit becomes the same digit of the chosen set; `native` takes the set from `language` (a

@@ -15,28 +15,11 @@ namespace json = base::json;
 template <class T>
 inline constexpr bool is_optional_number = std::is_same_v<T, OptNumber> || std::is_same_v<T, OptSingle>;
 
-/// The float nearest to `d`, infinite past the float range as IEEE rounding has it (a plain cast
-/// of an out-of-range double is undefined).
-[[nodiscard]] inline float nearest_float(double d) {
-  constexpr double max = std::numeric_limits<float>::max();
-  if (std::fabs(d) > max) {
-    // Halfway between the largest float and 2^128 still rounds to infinity (ties to even).
-    constexpr double halfway = 0x1.ffffffp127;
-    const float big = std::fabs(d) >= halfway ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::max();
-    return std::signbit(d) ? -big : big;
-  }
-  return static_cast<float>(d);
-}
-
 /// One value of kind T; for the optional numbers null gives none. Nothing is converted between
-/// JSON types and no range is checked. Enumerations read as doc/enum_codec.h says.
+/// JSON types and no range is checked. Enumerations read through the JSON kit's enumeration codec.
 template <class T>
 [[nodiscard]] json::Status read_kind(const json::Value& v, T& out) {
-  if constexpr (std::is_same_v<T, float>) {
-    if (!v.is_number()) return std::unexpected(json::invalid_type(v, "f32"));
-    out = nearest_float(v.get<double>());
-    return {};
-  } else if constexpr (std::is_same_v<T, OptSingle>) {
+  if constexpr (std::is_same_v<T, OptSingle>) {
     if (v.is_null()) {
       out.reset();
       return {};

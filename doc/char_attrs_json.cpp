@@ -11,37 +11,6 @@ using char_attrs_internal::visit_char_attr;
 
 namespace {
 
-/// The value-tree builder, except that a single-precision number enters as the exactly equal
-/// double (0.3f as 0.30000001192092896), so the value form holds what the record holds.
-class ExactValueOut final : public json::Out {
- public:
-  void begin_object() override { tree_.begin_object(); }
-  void key(std::string_view key) override { tree_.key(key); }
-  void end_object() override { tree_.end_object(); }
-  void begin_array() override { tree_.begin_array(); }
-  void end_array() override { tree_.end_array(); }
-  void null() override { tree_.null(); }
-  void boolean(bool v) override { tree_.boolean(v); }
-  void integer(std::int64_t v) override { tree_.integer(v); }
-  void unsigned_integer(std::uint64_t v) override { tree_.unsigned_integer(v); }
-  void number(double v) override { tree_.number(v); }
-  void number_f32(float v) override { tree_.number(static_cast<double>(v)); }
-  void string(std::string_view v) override { tree_.string(v); }
-  void value(const json::Value& v) override { tree_.value(v); }
-
-  json::Value& result() { return tree_.result(); }
-
- private:
-  json::TreeOut tree_;
-};
-
-template <class T>
-json::Value exact_value(const T& record) {
-  ExactValueOut o;
-  write_json(o, record);
-  return std::move(o.result());
-}
-
 /// Reads a keyed object or a positional array into `record`, one member at a time through
 /// `read_member(attr, value)`; keys that name no attribute are skipped with their values.
 template <class ReadMember>
@@ -89,8 +58,8 @@ void write_json(json::Out& o, const CharProps& props) {
   o.end_object();
 }
 
-json::Value CharAttrs::to_value() const { return exact_value(*this); }
-json::Value CharProps::serialize() const { return exact_value(*this); }
+json::Value CharAttrs::to_value() const { return json::to_value(*this); }
+json::Value CharProps::serialize() const { return json::to_value(*this); }
 
 json::Result<CharAttrs> CharAttrs::deserialize(const json::Value& v, CharAttrsSource source) {
   if (!v.is_object() && !v.is_array()) return std::unexpected(json::invalid_type(v, "struct CharAttrs"));

@@ -1,14 +1,13 @@
 #pragma once
 // East Asian line settings carried by text: the leading model, the alignment of characters of
 // different sizes within a line (also the paragraph's grid reference) and the alignment of warichu
-// lines. Stored as their names (doc/enum_codec.h).
+// lines. Stored as their names (read from the name or a one-key object).
 
 #include <array>
 #include <cstdint>
 #include <span>
 
 #include "base/enum_names.h"
-#include "doc/enum_codec.h"
 
 namespace vt::doc {
 
@@ -48,8 +47,5 @@ constexpr std::span<const base::EnumName<WarichuAlignment>> enum_names(WarichuAl
   return k_warichu_alignment_names;
 }
 
-constexpr bool unit_map_form(LeadingModel) { return true; }
-constexpr bool unit_map_form(CharacterAlignment) { return true; }
-constexpr bool unit_map_form(WarichuAlignment) { return true; }
 
 }  // namespace vt::doc

@@ -8,7 +8,6 @@
 #include <span>
 
 #include "base/enum_names.h"
-#include "doc/enum_codec.h"
 
 namespace vt::doc {
 
@@ -59,9 +58,5 @@ constexpr std::span<const base::EnumName<AdornmentOverprint>> enum_names(Adornme
   return k_adornment_overprint_names;
 }
 
-constexpr bool unit_map_form(KentenKind) { return true; }
-constexpr bool unit_map_form(KentenPosition) { return true; }
-constexpr bool unit_map_form(KentenAlignment) { return true; }
-constexpr bool unit_map_form(AdornmentOverprint) { return true; }
 
 }  // namespace vt::doc

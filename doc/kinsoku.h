@@ -11,7 +11,6 @@
 
 #include "base/enum_names.h"
 #include "base/json_fwd.h"
-#include "doc/enum_codec.h"
 
 namespace vt::doc {
 
@@ -41,7 +40,6 @@ enum class KinsokuHang : std::uint8_t { none, regular, force };
 inline constexpr std::array<base::EnumName<KinsokuHang>, 3> k_kinsoku_hang_names{
     {{KinsokuHang::none, "none"}, {KinsokuHang::regular, "regular"}, {KinsokuHang::force, "force"}}};
 constexpr std::span<const base::EnumName<KinsokuHang>> enum_names(KinsokuHang) { return k_kinsoku_hang_names; }
-constexpr bool unit_map_form(KinsokuHang) { return true; }
 
 /// The lists of the built-in sets; the Korean and Chinese sets carry the soft lists.
 inline constexpr std::string_view k_soft_kinsoku_no_start =

@@ -8,7 +8,6 @@
 #include <span>
 
 #include "base/enum_names.h"
-#include "doc/enum_codec.h"
 
 namespace vt::doc {
 
@@ -53,10 +52,5 @@ constexpr std::span<const base::EnumName<RubyParentSpacing>> enum_names(RubyPare
   return k_ruby_parent_spacing_names;
 }
 
-constexpr bool unit_map_form(RubyType) { return true; }
-constexpr bool unit_map_form(RubyAlignment) { return true; }
-constexpr bool unit_map_form(RubyPosition) { return true; }
-constexpr bool unit_map_form(RubyOverhang) { return true; }
-constexpr bool unit_map_form(RubyParentSpacing) { return true; }
 
 }  // namespace vt::doc

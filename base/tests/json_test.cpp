@@ -71,7 +71,7 @@ TEST(JsonTest, DescribesFoundValues) {
   for (const auto& [v, text] : cases) EXPECT_EQ(describe(v), text);
 }
 
-TEST(JsonTest, TreeBuilderSortsKeysAndNullsNonFiniteNumbers) {
+TEST(JsonTest, TreeBuilderSortsKeysHoldsFloatsExactlyAndNullsNonFiniteNumbers) {
   TreeOut t;
   t.begin_object();
   t.key("z");
@@ -79,7 +79,7 @@ TEST(JsonTest, TreeBuilderSortsKeysAndNullsNonFiniteNumbers) {
   t.key("a");
   t.number_f32(0.3f);
   t.end_object();
-  EXPECT_EQ(dump(t.result(), Style::compact), R"({"a":0.3,"z":null})");
+  EXPECT_EQ(dump(t.result(), Style::compact), R"({"a":0.30000001192092896,"z":null})");
 }
 
 TEST(JsonTest, BrokenTreeInvariantIsAFault) {

@@ -266,10 +266,13 @@ TEST(CharAttrsSetJson, StoresValuesUnchanged) {
   EXPECT_EQ(*attrs.otf_features(), (Texts{"liga", "-kern"}));
   ASSERT_TRUE(attrs.set_json("jidori", 4294967295u));
   EXPECT_EQ(*attrs.jidori(), 4294967295u);
-  // A float beyond the single-precision range rounds to infinity rather than being undefined.
-  ASSERT_TRUE(attrs.set_json("strokeTint", 1e300));
-  EXPECT_EQ(*attrs.stroke_tint(), std::numeric_limits<float>::infinity());
+  // A float beyond the single-precision range is refused: as infinity it would be stored as null
+  // and never read back. The largest float's own text still reads.
   ASSERT_TRUE(attrs.set_json("strokeTint", -3.4028235e38));
+  EXPECT_EQ(*attrs.stroke_tint(), -std::numeric_limits<float>::max());
+  const auto refused = attrs.set_json("strokeTint", 1e300);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("invalid value: floating point `1e+300`, expected f32"), std::string::npos);
   EXPECT_EQ(*attrs.stroke_tint(), -std::numeric_limits<float>::max());
 }
 
