@@ -34,8 +34,8 @@ bool installed_at(const FontFace& face, const std::vector<fs::path>& sorted_path
 
 }  // namespace
 
-FontDb::FontDb(std::vector<fs::path> dirs, FontFiles font_files)
-    : font_dirs_(std::move(dirs)), font_files_(std::move(font_files)) {
+FontDb::FontDb(std::vector<fs::path> dirs, FontFiles font_files, Coverage coverage)
+    : font_dirs_(std::move(dirs)), font_files_(std::move(font_files)), coverage_(std::move(coverage)) {
   for (auto bytes : built_in_fonts()) append_compiled_faces(bytes, faces_);
   // The Japanese document fonts of the fallback chain and the compiled-in Hebrew and Devanagari
   // faces come next; both tables are empty in this build.
@@ -53,15 +53,18 @@ FontDb::~FontDb() {
 }
 
 FontDb& FontDb::global() {
-  static FontDb* const db = with_font_dirs(system_font_dirs(), [] { return available_font_files(); }).release();
+  static FontDb* const db = with_font_dirs(
+                                system_font_dirs(), [] { return available_font_files(); },
+                                [](char32_t c) { return font_files_covering(c); })
+                                .release();
   return *db;
 }
 
-std::unique_ptr<FontDb> FontDb::with_font_dirs(std::vector<fs::path> dirs, FontFiles font_files) {
-  return std::unique_ptr<FontDb>(new FontDb(std::move(dirs), std::move(font_files)));
+std::unique_ptr<FontDb> FontDb::with_font_dirs(std::vector<fs::path> dirs, FontFiles font_files, Coverage coverage) {
+  return std::unique_ptr<FontDb>(new FontDb(std::move(dirs), std::move(font_files), std::move(coverage)));
 }
 
-ScopedFonts FontDb::scoped(std::uint32_t scope) const {
+ScopedFonts FontDb::scoped(std::uint32_t scope) {
   SharedFaceList set;
   if (scope != 0) {
     std::shared_lock lock(scopes_lock_);

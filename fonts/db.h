@@ -79,22 +79,50 @@ using AccessCheck = std::function<std::expected<void, std::string>(const std::fi
 
 class FontDb;
 
-/// The database seen with one document's own faces in front (none for scope 0 or a closed set).
+/// The database seen with one document's own faces in front (none for scope 0 or a closed set):
+/// every family, style and fallback question is asked through a view. A view is cheap; holding one
+/// keeps the document's set alive.
 class ScopedFonts {
  public:
-  ScopedFonts(const FontDb& db, SharedFaceList document) : db_(&db), document_(std::move(document)) {}
-  [[nodiscard]] const FontDb& db() const noexcept { return *db_; }
+  ScopedFonts(FontDb& db, SharedFaceList document) : db_(&db), document_(std::move(document)) {}
+  [[nodiscard]] FontDb& db() const noexcept { return *db_; }
   /// The document's faces; null without a document set.
   [[nodiscard]] const SharedFaceList& document_faces() const noexcept { return document_; }
 
+  /// The face for a family and style; never fails: other names of the family, then substitutes,
+  /// then the built-in sans family, then any face, then the last-resort face. May wait for the
+  /// first catalogue scan and load installed files.
+  [[nodiscard]] SharedFace face(std::string_view family, std::string_view style) const;
+  /// A loaded face of the family (its nearest style); a style with "{...}" names variation
+  /// coordinates and gives a shared instance. Null for an unknown family or unreadable coordinates.
+  [[nodiscard]] SharedFace find(std::string_view family, std::string_view style) const;
+  /// The family's name as the fonts spell it, from loaded faces, then the catalogue.
+  [[nodiscard]] std::optional<std::string> canonical_family(std::string_view name) const;
+  [[nodiscard]] bool has_family(std::string_view name) const;
+  /// A metric-compatible or same-script family that is present; "Source Sans 3" otherwise.
+  [[nodiscard]] std::string substitute_family(std::string_view name) const;
+  /// The requested face, or the candidate family's face covering most of `chars`.
+  [[nodiscard]] SharedFace replacement_face(std::string_view family, std::string_view style,
+                                            std::span<const char32_t> chars) const;
+  /// Another face that has the character: the script's family chain, then any loaded face, then the
+  /// installed fonts. Never the face `excluded`; null when nothing covers it.
+  [[nodiscard]] SharedFace fallback_for(char32_t c, std::uint32_t excluded,
+                                        std::optional<std::string_view> language = std::nullopt) const;
+  /// A loaded face (built-in sans first, upright, nearest to 400) covering the character.
+  [[nodiscard]] SharedFace loaded_fallback(char32_t c, std::uint32_t excluded) const;
+
+  [[nodiscard]] SharedPath outline(const FontFace& face, std::uint32_t glyph) const;
+  [[nodiscard]] std::optional<geom::BezPath> missing_box(const FontFace& face) const;
+
  private:
-  const FontDb* db_;
+  FontDb* db_;
   SharedFaceList document_;
 };
 
 class FontDb {
  public:
   using FontFiles = std::function<std::vector<std::filesystem::path>()>;
+  using Coverage = std::function<std::optional<FontFileCoverage>(char32_t)>;
   using FacesGuard = Guarded<const FaceList, std::shared_lock<std::shared_mutex>>;
   using CatalogGuard = Guarded<const std::vector<CatalogEntry>, std::shared_lock<std::shared_mutex>>;
   using FallbackGuard = Guarded<SysFallback, std::unique_lock<std::mutex>>;
@@ -103,9 +131,10 @@ class FontDb {
   /// never dropped. The catalogue scan is not started here.
   [[nodiscard]] static FontDb& global();
   /// A database over the given folders with the built-in faces loaded and everything else empty;
-  /// `font_files` lists files beyond the folders (none when empty).
+  /// `font_files` lists files beyond the folders (none when empty); `coverage` tells which files
+  /// have a character, so the system fallback need not open the others (all are opened when empty).
   [[nodiscard]] static std::unique_ptr<FontDb> with_font_dirs(std::vector<std::filesystem::path> dirs,
-                                                              FontFiles font_files = {});
+                                                              FontFiles font_files = {}, Coverage coverage = {});
   FontDb(const FontDb&) = delete;
   FontDb& operator=(const FontDb&) = delete;
   /// Waits for a background scan still running.
@@ -114,7 +143,7 @@ class FontDb {
   [[nodiscard]] const std::vector<std::filesystem::path>& font_dirs() const noexcept { return font_dirs_; }
 
   // Scopes.
-  [[nodiscard]] ScopedFonts scoped(std::uint32_t scope) const;
+  [[nodiscard]] ScopedFonts scoped(std::uint32_t scope);
   void close_scope(std::uint32_t scope);
   /// Reads the font files directly in `folder` (at most 200, 256 MiB each, 512 MiB in all) into a
   /// new document set. Unusable files give one report line each; nothing fails.
@@ -155,6 +184,17 @@ class FontDb {
   /// Records an instance; the one already recorded under the key wins and is returned.
   SharedFace insert_instance(std::uint32_t face_id, std::string style, SharedFace face);
 
+  // Queries without document faces: ScopedFonts' of the same name.
+  [[nodiscard]] SharedFace face(std::string_view family, std::string_view style) { return scoped(0).face(family, style); }
+  [[nodiscard]] bool has_family(std::string_view family) { return scoped(0).has_family(family); }
+  [[nodiscard]] SharedFace fallback_for(char32_t c, std::uint32_t excluded,
+                                        std::optional<std::string_view> language = std::nullopt) {
+    return scoped(0).fallback_for(c, excluded, language);
+  }
+  /// Searches the installed fonts for the character and loads the first file that has it; true when
+  /// a loaded face now covers it. A character found nowhere is not searched again until a rescan.
+  bool system_fallback(char32_t c);
+
   /// The system fallback's memory, locked; no other font lock may be held when taking it.
   [[nodiscard]] FallbackGuard lock_sys_fallback();
 
@@ -164,7 +204,7 @@ class FontDb {
   [[nodiscard]] const OutlineCache& outline_cache() const noexcept { return outlines_; }
 
  private:
-  FontDb(std::vector<std::filesystem::path> dirs, FontFiles font_files);
+  FontDb(std::vector<std::filesystem::path> dirs, FontFiles font_files, Coverage coverage);
   struct DocumentFile {
     FileStamp stamp;
     FaceList faces;
@@ -172,6 +212,7 @@ class FontDb {
 
   std::vector<std::filesystem::path> font_dirs_;
   FontFiles font_files_;
+  Coverage coverage_;
 
   mutable std::shared_mutex faces_lock_;
   FaceList faces_;

@@ -29,6 +29,9 @@ inline constexpr std::uint32_t k_max_catalog_cmap_bytes = 4u << 20;
 /// Font files taken from the system's list.
 inline constexpr std::size_t k_max_system_font_files = 65'536;
 
+/// Installed files larger than this are not opened by the system fallback.
+inline constexpr std::uint64_t k_max_fallback_file_bytes = 40ull << 20;
+
 /// Document fonts: files loaded from one folder, bytes of one file, bytes of the folder's files.
 inline constexpr std::size_t k_max_document_font_files = 200;
 inline constexpr std::uint64_t k_max_document_font_bytes = 256ull << 20;

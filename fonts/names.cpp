@@ -1,5 +1,6 @@
 #include "fonts/names.h"
 
+#include "base/utf8.h"
 #include "fonts/face.h"
 #include "fonts/system.h"
 
@@ -171,6 +172,74 @@ bool has_face(std::span<const std::shared_ptr<const FontFace>> faces, std::strin
 
 bool in_catalog_family(const CatalogEntry& entry, std::string_view family) {
   return equal_ascii_ci(entry.family, family) || (entry.wws_names && equal_ascii_ci(entry.wws_names->first, family));
+}
+
+namespace {
+
+// Unicode white space at either end; the names come from users and from other programs' files.
+std::string_view trim_start(std::string_view t) noexcept {
+  while (!t.empty()) {
+    const auto d = base::utf8::decode(t, 0);
+    if (!u_isUWhiteSpace(UChar32(d.code_point))) break;
+    t.remove_prefix(d.length);
+  }
+  return t;
+}
+
+std::string_view trim_end(std::string_view t) noexcept {
+  while (!t.empty()) {
+    const std::size_t at = base::utf8::prev_boundary(t, t.size());
+    if (!u_isUWhiteSpace(UChar32(base::utf8::decode(t, at).code_point))) break;
+    t.remove_suffix(t.size() - at);
+  }
+  return t;
+}
+
+}  // namespace
+
+std::string_view trim(std::string_view t) noexcept { return trim_end(trim_start(t)); }
+
+std::string_view base_style(std::string_view style) noexcept { return trim(style.substr(0, style.find('{'))); }
+
+std::pair<std::optional<std::string>, std::optional<std::string>> alternate_names(std::string_view name) {
+  std::pair<std::optional<std::string>, std::optional<std::string>> out;
+  const std::string_view t = trim(name);
+  // 1.
+  if (t != name && !t.empty()) out.first = std::string(t);
+  // 2.
+  std::string_view u;
+  bool prefixed = false;
+  if (t.starts_with("$ID/")) {
+    u = trim(t.substr(4));
+    prefixed = true;
+  }
+  const std::string_view base = trim_end(!u.empty() ? u : t);
+  if (base.ends_with(")")) {
+    const auto open = base.rfind('(', base.size() - 1);
+    if (open != std::string_view::npos) {
+      const std::string_view head = trim_end(base.substr(0, open));
+      const std::string_view tail = trim(base.substr(open + 1, base.size() - open - 2));
+      static constexpr std::string_view k_formats[] = {"otf", "tt", "ttf", "ttc", "t1"};
+      if (!head.empty() && std::any_of(std::begin(k_formats), std::end(k_formats),
+                                       [&](std::string_view f) { return equal_ascii_ci(tail, f); })) {
+        out.second = std::string(head);
+        return out;
+      }
+    }
+  }
+  if (prefixed && !u.empty()) out.second = std::string(u);
+  return out;
+}
+
+std::optional<std::pair<std::string, std::string>> known_as(std::string_view family, std::string_view style,
+                                                            const std::optional<std::pair<std::string, std::string>>& wws,
+                                                            bool by_wws) {
+  if (!by_wws) return std::pair<std::string, std::string>(family, style);
+  return wws;
+}
+
+bool has_wws_family(const FontFace& face, std::string_view family) {
+  return face.wws_names() && equal_ascii_ci(face.wws_names()->first, family);
 }
 
 }  // namespace vt::fonts::names

@@ -44,6 +44,19 @@ namespace vt::fonts::names {
 /// The weight a style name says (Semi Bold 600, Book 400).
 [[nodiscard]] float style_weight(std::string_view style);
 
+/// The text without Unicode white space at either end.
+[[nodiscard]] std::string_view trim(std::string_view text) noexcept;
+/// A style without its variation coordinates: the text before the first "{", trimmed.
+[[nodiscard]] std::string_view base_style(std::string_view style) noexcept;
+/// The other spellings a family name may come in: the name trimmed (when that differs), and the name
+/// without a "$ID/" prefix or a format suffix such as " (OTF)".
+[[nodiscard]] std::pair<std::optional<std::string>, std::optional<std::string>> alternate_names(std::string_view name);
+/// (family, style), or with `by_wws` the weight-width-slope pair (none without one).
+[[nodiscard]] std::optional<std::pair<std::string, std::string>> known_as(
+    std::string_view family, std::string_view style, const std::optional<std::pair<std::string, std::string>>& wws,
+    bool by_wws);
+/// Whether the face's weight-width-slope family is `family` ignoring ASCII case.
+[[nodiscard]] bool has_wws_family(const FontFace& face, std::string_view family);
 /// Whether one of the faces has this family and style, both compared ignoring ASCII case.
 [[nodiscard]] bool has_face(std::span<const std::shared_ptr<const FontFace>> faces, std::string_view family,
                             std::string_view style);

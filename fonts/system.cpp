@@ -204,6 +204,34 @@ std::vector<fs::path> config_font_files(const fs::path& conf) {
   return config ? files_of(config.get()) : std::vector<fs::path>{};
 }
 
+std::optional<FontFileCoverage> font_files_covering(char32_t c) {
+  if (!FcInit()) return std::nullopt;
+  ConfigPtr config(FcConfigReference(nullptr));
+  if (!config) return std::nullopt;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_CHARSET, nullptr);
+  FcFontSet* set = (pattern && objects) ? FcFontList(config.get(), pattern, objects) : nullptr;
+  std::optional<FontFileCoverage> out;
+  if (set) {
+    out.emplace();
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+      fs::path path(reinterpret_cast<const char*>(file));
+      FcCharSet* chars = nullptr;
+      if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) == FcResultMatch && chars &&
+          FcCharSetHasChar(chars, FcChar32(c))) {
+        out->covering.insert(path);
+      }
+      out->known.insert(std::move(path));
+    }
+    FcFontSetDestroy(set);
+  }
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  return out;
+}
+
 std::vector<ScannedFace> file_face_names(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};

@@ -52,6 +52,14 @@ struct FileStamp {
 [[nodiscard]] std::vector<std::filesystem::path> config_font_dirs(const std::filesystem::path& conf);
 [[nodiscard]] std::vector<std::filesystem::path> config_font_files(const std::filesystem::path& conf);
 
+/// Which files of the current fontconfig configuration have a character: `known` holds every file
+/// fontconfig lists, `covering` those whose character set has it. None when fontconfig gives nothing.
+struct FontFileCoverage {
+  std::set<std::filesystem::path> known;
+  std::set<std::filesystem::path> covering;
+};
+[[nodiscard]] std::optional<FontFileCoverage> font_files_covering(char32_t c);
+
 /// The catalogue records of a file's faces in face order (at most 256 for a collection). Faces
 /// without outline tables or readable names are left out; empty for a file that is no font.
 [[nodiscard]] std::vector<ScannedFace> file_face_names(const std::filesystem::path& path);
