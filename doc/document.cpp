@@ -40,6 +40,19 @@ std::optional<color::Color> Document::resolve_color(std::string_view name, float
   return color::resolve(*swatches, name, tint);
 }
 
+// [SECTION] Stroke styles
+
+StrokeType Document::stroke_kind(const StrokeType& type) const {
+  const auto* ref = std::get_if<StrokeType::Style>(&type.kind);
+  if (!ref) return type;
+  for (const StrokeStyleDef& def : stroke_styles) {
+    if (def.name != ref->name) continue;
+    if (std::holds_alternative<StrokeType::Style>(def.kind.kind)) break;
+    return def.kind;
+  }
+  return {};
+}
+
 // [SECTION] Stories and spreads
 
 const Story* Document::story(StoryId id) const {

@@ -26,6 +26,7 @@
 #include "doc/ids.h"
 #include "doc/layer.h"
 #include "doc/page.h"
+#include "doc/paint.h"
 #include "doc/story.h"
 #include "doc/styles.h"
 
@@ -53,6 +54,8 @@ struct Document {
   base::Shared<Styles> styles;
   /// In panel order; names are compared byte for byte.
   base::Shared<SwatchList> swatches;
+  /// Named stroke styles; "style" stroke types refer to them by name, the first match winning.
+  std::vector<StrokeStyleDef> stroke_styles;
   std::optional<StoryId> endnote_story;
   /// Page-numbering sections, in any order; several may start at the same page index.
   std::vector<Section> sections;
@@ -88,6 +91,11 @@ struct Document {
   /// The colour of the named swatch at `tint`, tints followed to their base and multiplied.
   [[nodiscard]] std::optional<color::Color> resolve_color(std::string_view name, float tint = 1.0f) const;
   [[nodiscard]] SwatchList& swatches_mut() { return swatches.make_mut(); }
+
+  // [SECTION] Stroke styles
+  /// The stroke type to draw: a "style" reference becomes the kind of the first stroke style of
+  /// that name, or solid when none has it or that kind is itself a reference (one level only).
+  [[nodiscard]] StrokeType stroke_kind(const StrokeType& type) const;
 
   // [SECTION] Spreads
   /// The document spread at `index` for change; the list and the spread are unshared first.

@@ -33,6 +33,7 @@ const json::Record<Document>& document_schema() {
                             .field("stories", &Document::stories, json::required)
                             .field("styles", &Document::styles, json::required)
                             .custom("swatches", write_swatches, read_swatches, {}, true)
+                            .field("strokeStyles", &Document::stroke_styles, json::omit_default)
                             .field("endnoteStory", &Document::endnote_story, stored::is_absent)
                             .field("sections", &Document::sections, json::required)
                             .field("userWords", &Document::user_words, json::omit_default)
