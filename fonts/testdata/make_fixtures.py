@@ -76,7 +76,7 @@ def raw_table(tag, data):
 
 
 def build(path, family="Fixture", style="Regular", glyphs=None, cmap=None, upem=1000, os2=None,
-          no_os2=False, tables=None, vertical=None, vorg=None, fvar=None, meta=None, names=None):
+          no_os2=False, tables=None, vertical=None, vorg=None, fvar=None, meta=None, names=None, features=None):
     glyphs = dict(LATIN if glyphs is None else glyphs)
     cmap = dict(CMAP if cmap is None else cmap)
     order = list(glyphs)
@@ -117,6 +117,9 @@ def build(path, family="Fixture", style="Regular", glyphs=None, cmap=None, upem=
         font[tag] = raw_table(tag, data)
     if no_os2 and "OS/2" in font:
         del font["OS/2"]
+    if features:
+        from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+        addOpenTypeFeaturesFromString(font, features)
     font.save(path)
 
 
@@ -169,6 +172,13 @@ def main(out):
     build(p("doc_a.ttf"), family="Fixture Doc A")
     build(p("doc_a_again.ttf"), family="Fixture Doc A")
     build(p("doc_b.ttf"), family="Fixture Doc B", style="Bold")
+    # Stylistic sets: ss01 named, ss02 unnamed, ss21 past the numbered range, ssty not a number.
+    build(p("stylistic_sets.ttf"), features="""
+        feature ss01 { featureNames { name "Swash capitals"; }; sub H by I; } ss01;
+        feature ss02 { sub H by x; } ss02;
+        feature ss21 { sub I by H; } ss21;
+        feature ssty { sub x by H; } ssty;
+    """)
 
 
 if __name__ == "__main__":

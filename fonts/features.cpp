@@ -1,0 +1,187 @@
+#include "fonts/features.h"
+
+#include <hb-ot.h>
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "base/utf8.h"
+#include "fonts/names.h"
+
+namespace vt::fonts {
+
+namespace {
+
+struct BidiRelease {
+  void operator()(UBiDi* b) const noexcept { ubidi_close(b); }
+};
+
+hb_script_t hb_script_of(UScriptCode code) {
+  const char* name = uscript_getShortName(code);
+  return name ? hb_script_from_string(name, -1) : HB_SCRIPT_UNKNOWN;
+}
+
+bool is_neutral_script(UScriptCode s) { return s == USCRIPT_COMMON || s == USCRIPT_INHERITED || s == USCRIPT_UNKNOWN; }
+
+}  // namespace
+
+std::vector<DirectionRun> direction_runs(std::string_view text) {
+  std::vector<DirectionRun> runs;
+  if (text.empty()) return runs;
+  // 1. The characters with their byte offsets, and the text in UTF-16 for the bidi algorithm.
+  struct Char {
+    std::size_t at;
+    char32_t c;
+    std::int32_t unit;  // its first UTF-16 unit
+  };
+  std::vector<Char> chars;
+  std::u16string utf16;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto d = base::utf8::decode(text, at);
+    chars.push_back({at, d.code_point, std::int32_t(utf16.size())});
+    if (d.code_point >= 0x10000) {
+      utf16.push_back(char16_t(0xD800 + ((d.code_point - 0x10000) >> 10)));
+      utf16.push_back(char16_t(0xDC00 + ((d.code_point - 0x10000) & 0x3FF)));
+    } else {
+      utf16.push_back(char16_t(d.code_point));
+    }
+    at += d.length;
+  }
+  std::vector<bool> rtl(chars.size(), false);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UBiDi, BidiRelease> bidi(ubidi_openSized(std::int32_t(utf16.size()), 0, &status));
+  if (U_SUCCESS(status) && utf16.size() <= std::size_t(INT32_MAX)) {
+    ubidi_setPara(bidi.get(), utf16.data(), std::int32_t(utf16.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+    const UBiDiLevel* levels = U_SUCCESS(status) ? ubidi_getLevels(bidi.get(), &status) : nullptr;
+    if (levels && U_SUCCESS(status)) {
+      for (std::size_t i = 0; i < chars.size(); ++i) rtl[i] = (levels[chars[i].unit] & 1) != 0;
+    }
+  }
+  // 2.
+  auto script_of = [](char32_t c) {
+    UErrorCode e = U_ZERO_ERROR;
+    const UScriptCode s = uscript_getScript(UChar32(c), &e);
+    return U_SUCCESS(e) ? s : USCRIPT_UNKNOWN;
+  };
+  UScriptCode current = USCRIPT_COMMON;
+  for (const auto& ch : chars) {
+    const UScriptCode s = script_of(ch.c);
+    if (!is_neutral_script(s)) {
+      current = s;
+      break;
+    }
+  }
+  // 3, 4. A common character that opens a run of a new direction takes the script of the first
+  // real letter of that run, as the text's first run does; else a space between a right-to-left
+  // word and a left-to-right one would make a run of its own in the right-to-left script.
+  auto script_ahead = [&](std::size_t i, UScriptCode fallback) {
+    for (std::size_t j = i; j < chars.size() && rtl[j] == rtl[i]; ++j) {
+      const UScriptCode s = script_of(chars[j].c);
+      if (!is_neutral_script(s)) return s;
+    }
+    return fallback;
+  };
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    UScriptCode s = script_of(chars[i].c);
+    if (is_neutral_script(s)) s = i > 0 && rtl[i] != rtl[i - 1] ? script_ahead(i, current) : current;
+    if (i > 0 && (rtl[i] != rtl[i - 1] || s != current)) {
+      runs.push_back({start, chars[i].at, rtl[i - 1], hb_script_of(current)});
+      start = chars[i].at;
+    }
+    current = s;
+  }
+  runs.push_back({start, text.size(), rtl.back(), hb_script_of(current)});
+  return runs;
+}
+
+bool is_rtl(char32_t c) {
+  const UCharDirection d = u_charDirection(UChar32(c));
+  return d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
+}
+
+std::vector<hb_feature_t> script_features(std::span<const hb_feature_t> features, hb_script_t script) {
+  const hb_tag_t calt = HB_TAG('c', 'a', 'l', 't');
+  auto calt_off = [&](const hb_feature_t& f) { return f.tag == calt && f.value == 0; };
+  std::vector<hb_feature_t> out(features.begin(), features.end());
+  if (script == HB_SCRIPT_ARABIC && std::any_of(out.begin(), out.end(), calt_off)) std::erase_if(out, calt_off);
+  return out;
+}
+
+std::optional<hb_feature_t> feature(std::string_view text) {
+  // A leading sign always is the sign, so "-lig" is a short tag switched off, never the tag "-lig".
+  std::uint32_t value = 1;
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+    value = text[0] == '-' ? 0 : 1;
+    text.remove_prefix(1);
+  }
+  if (text.size() != 4) return std::nullopt;
+  return hb_feature_t{HB_TAG(text[0], text[1], text[2], text[3]), value, HB_FEATURE_GLOBAL_START,
+                      HB_FEATURE_GLOBAL_END};
+}
+
+std::optional<LineMetrics> line_metrics(std::span<const std::byte> bytes, std::uint32_t index) {
+  auto font = FontTables::open(FontData::borrowed(bytes), index);
+  if (!font) return std::nullopt;
+  // A fresh font at the default location and unscaled: its extents are in font units.
+  hb_font_t* plain = hb_font_create(font->hb_face());
+  const unsigned stored = font->stored_units_per_em();
+  hb_font_set_scale(plain, int(stored), int(stored));
+  hb_font_extents_t e{};
+  hb_font_get_h_extents(plain, &e);
+  hb_font_destroy(plain);
+  return LineMetrics{float(std::max(1u, stored)), float(e.ascender), float(e.descender), float(e.line_gap)};
+}
+
+std::uint32_t first_glyph(const FontFace& face, std::span<const char32_t> chars) {
+  for (char32_t c : chars) {
+    if (const std::uint32_t g = face.glyph_for(c)) return g;
+  }
+  return 0;
+}
+
+}  // namespace vt::fonts
+
+namespace vt::fonts::features {
+
+FontFeatures font_features(const FontFace& face) {
+  FontFeatures out;
+  hb_face_t* hb = face.font_tables().hb_face();
+  for (hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
+    const unsigned count = hb_ot_layout_table_get_feature_tags(hb, table, 0, nullptr, nullptr);
+    std::vector<hb_tag_t> tags(count);
+    unsigned n = count;
+    hb_ot_layout_table_get_feature_tags(hb, table, 0, &n, tags.data());
+    for (unsigned i = 0; i < n; ++i) {
+      char text[4];
+      hb_tag_to_string(tags[i], text);
+      const std::string tag(text, 4);
+      if (tag.starts_with("ss")) {
+        std::string_view digits = std::string_view(tag).substr(2);
+        if (digits.starts_with('+')) digits.remove_prefix(1);
+        int set = 0;
+        bool number = !digits.empty();
+        for (char d : digits) {
+          if (d < '0' || d > '9') number = false;
+          else set = set * 10 + (d - '0');
+        }
+        hb_ot_name_id_t label = HB_OT_NAME_ID_INVALID;
+        if (number && set >= 1 && set <= 20 && !out.stylistic_set_names.contains(set) &&
+            hb_ot_layout_feature_get_name_ids(hb, table, i, &label, nullptr, nullptr, nullptr, nullptr) &&
+            label != HB_OT_NAME_ID_INVALID) {
+          const std::uint16_t ids[] = {std::uint16_t(label)};
+          if (auto name = names::name(face.font_tables(), ids); name && !name->empty()) {
+            out.stylistic_set_names.emplace(set, std::move(*name));
+          }
+        }
+      }
+      out.tags.insert(tag);
+    }
+  }
+  return out;
+}
+
+}  // namespace vt::fonts::features
