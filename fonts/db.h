@@ -79,6 +79,24 @@ using AccessCheck = std::function<std::expected<void, std::string>(const std::fi
 
 class FontDb;
 
+/// One style of a family's style list.
+struct StyleRecord {
+  bool italic = false;
+  float weight = 400;
+  std::string style;
+  friend bool operator==(const StyleRecord&, const StyleRecord&) = default;
+};
+
+/// A variation axis, values in the axis's user units.
+struct AxisRecord {
+  std::string tag;
+  std::string name;
+  float min = 0;
+  float def = 0;
+  float max = 0;
+  friend bool operator==(const AxisRecord&, const AxisRecord&) = default;
+};
+
 /// The database seen with one document's own faces in front (none for scope 0 or a closed set):
 /// every family, style and fallback question is asked through a view. A view is cheap; holding one
 /// keeps the document's set alive.
@@ -110,6 +128,33 @@ class ScopedFonts {
                                         std::optional<std::string_view> language = std::nullopt) const;
   /// A loaded face (built-in sans first, upright, nearest to 400) covering the character.
   [[nodiscard]] SharedFace loaded_fallback(char32_t c, std::uint32_t excluded) const;
+
+  // Family questions, answered from the loaded faces and the catalogue (which they wait for).
+  /// A family's styles: upright before italic, then by weight, then by name.
+  [[nodiscard]] std::vector<std::string> styles(std::string_view family) const;
+  /// The same with their traits, trying the family's other spellings when it has none.
+  [[nodiscard]] std::vector<StyleRecord> style_traits(std::string_view family) const;
+  /// The same without other spellings: by family, else by weight-width-slope family.
+  [[nodiscard]] std::vector<StyleRecord> exact_style_traits(std::string_view family) const;
+  [[nodiscard]] std::vector<StyleRecord> named_style_traits(std::string_view family, bool by_wws) const;
+  /// (weight, italic) of a style of the family; read from the style name when the family lacks it.
+  [[nodiscard]] std::pair<float, bool> traits_of(std::string_view family, std::string_view style) const;
+  [[nodiscard]] bool has_style(std::string_view family, std::string_view style) const;
+  /// The style to switch to when bold or italic is turned on or off (unchanged when not given).
+  [[nodiscard]] std::optional<std::string> linked_style(std::string_view family, std::string_view current,
+                                                        std::optional<bool> bold, std::optional<bool> italic) const;
+  /// Every family once (ASCII case ignored), sorted by lower-cased name.
+  [[nodiscard]] std::vector<std::string> families() const;
+  /// The font menu's entries, unsorted: document and loaded faces first, then the catalogue.
+  [[nodiscard]] std::vector<FamilyInfo> family_infos() const;
+  /// The kind of a family's representative face (Regular, else its first style) and when its file
+  /// was added. An unloaded family's file is read for this answer only.
+  [[nodiscard]] std::optional<std::pair<FaceKind, std::optional<std::chrono::system_clock::time_point>>> family_kind(
+      std::string_view family) const;
+  /// The variation axes of the face for the family and style; empty for a static font.
+  [[nodiscard]] std::vector<AxisRecord> axes(std::string_view family, std::string_view style) const;
+  /// The (family, style) of a PostScript name, from loaded faces, then the catalogue.
+  [[nodiscard]] std::optional<std::pair<std::string, std::string>> postscript_face(std::string_view name) const;
 
   [[nodiscard]] SharedPath outline(const FontFace& face, std::uint32_t glyph) const;
   [[nodiscard]] std::optional<geom::BezPath> missing_box(const FontFace& face) const;
@@ -187,6 +232,10 @@ class FontDb {
   // Queries without document faces: ScopedFonts' of the same name.
   [[nodiscard]] SharedFace face(std::string_view family, std::string_view style) { return scoped(0).face(family, style); }
   [[nodiscard]] bool has_family(std::string_view family) { return scoped(0).has_family(family); }
+  [[nodiscard]] std::vector<std::string> styles(std::string_view family) { return scoped(0).styles(family); }
+  [[nodiscard]] std::optional<std::pair<std::string, std::string>> postscript_face(std::string_view name) {
+    return scoped(0).postscript_face(name);
+  }
   [[nodiscard]] SharedFace fallback_for(char32_t c, std::uint32_t excluded,
                                         std::optional<std::string_view> language = std::nullopt) {
     return scoped(0).fallback_for(c, excluded, language);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fonts/limits.h"
+#include "fonts/names.h"
 #include "fonts/sfnt.h"
 
 namespace vt::fonts::group {
@@ -176,6 +177,17 @@ std::pair<FontGroup, std::optional<std::string>> classify(const FontTables& font
   return {group, std::nullopt};
 }
 
+void sort_for_menu(std::vector<FamilyInfo>& entries, bool family_only) {
+  std::vector<std::pair<std::pair<FontGroup, std::string>, FamilyInfo>> keyed;
+  keyed.reserve(entries.size());
+  for (auto& e : entries) {
+    auto key = std::pair(e.group, names::lower(e.label(family_only)));
+    keyed.emplace_back(std::move(key), std::move(e));
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < keyed.size(); ++i) entries[i] = std::move(keyed[i].second);
+}
+
 std::optional<std::vector<std::byte>> sfnt(std::vector<TableBytes> tables) {
   if (tables.size() >= 65'536) return std::nullopt;
   std::stable_sort(tables.begin(), tables.end(), [](const TableBytes& a, const TableBytes& b) { return a.tag < b.tag; });
@@ -218,3 +230,13 @@ std::optional<std::vector<std::byte>> sfnt(std::vector<TableBytes> tables) {
 }
 
 }  // namespace vt::fonts::group
+
+namespace vt::fonts {
+
+bool FamilyInfo::matches(std::string_view filter) const {
+  if (filter.empty()) return true;
+  if (names::lower(name).find(filter) != std::string::npos) return true;
+  return localized && names::lower(*localized).find(filter) != std::string::npos;
+}
+
+}  // namespace vt::fonts

@@ -19,6 +19,21 @@ namespace vt::fonts {
 /// Ordered by value; where several groups are candidates the smallest wins.
 enum class FontGroup : std::uint8_t { general, japanese, simplified_chinese, traditional_chinese, korean };
 
+/// One font-menu entry: a family, its localized name and its writing-system group.
+struct FamilyInfo {
+  std::string name;
+  std::optional<std::string> localized;
+  FontGroup group = FontGroup::general;
+  /// The localized name when there is one and `family_only` is off, else the family name.
+  [[nodiscard]] const std::string& label(bool family_only) const noexcept {
+    return localized && !family_only ? *localized : name;
+  }
+  /// Whether the lower-cased name or localized name contains the filter (given lower-cased); an
+  /// empty filter matches every entry.
+  [[nodiscard]] bool matches(std::string_view filter) const;
+  friend bool operator==(const FamilyInfo&, const FamilyInfo&) = default;
+};
+
 }  // namespace vt::fonts
 
 namespace vt::fonts::group {
@@ -32,6 +47,9 @@ namespace vt::fonts::group {
 /// The group with the family's localized name for it (only when it differs from `family`).
 [[nodiscard]] std::pair<FontGroup, std::optional<std::string>> classify(const FontTables& font,
                                                                        std::string_view family);
+
+/// Sorts the menu by group, then by the lower-cased label; equal keys keep their order.
+void sort_for_menu(std::vector<FamilyInfo>& entries, bool family_only);
 
 /// One table for `sfnt`: its tag and bytes.
 struct TableBytes {

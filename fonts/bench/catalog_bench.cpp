@@ -41,5 +41,19 @@ void BM_FileFaceNamesCjkCollection(benchmark::State& state) {
 }
 BENCHMARK(BM_FileFaceNamesCjkCollection)->Unit(benchmark::kMicrosecond);
 
+// A character no installed font has, searched afresh each time: with fontconfig's character sets
+// telling which files can't have it (argument 1) and without (argument 0, every file is opened).
+void BM_SystemFallbackMiss(benchmark::State& state) {
+  FontDb::Coverage coverage;
+  if (state.range(0) != 0) coverage = [](char32_t c) { return font_files_covering(c); };
+  auto db = FontDb::with_font_dirs(k_noto, {}, coverage);
+  db->ensure_catalog();
+  for (auto _ : state) {
+    db->lock_sys_fallback()->tried_chars.clear();
+    benchmark::DoNotOptimize(db->system_fallback(U'\U0010FFFD'));
+  }
+}
+BENCHMARK(BM_SystemFallbackMiss)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 }  // namespace vt::fonts

@@ -172,6 +172,13 @@ def main(out):
     build(p("doc_a.ttf"), family="Fixture Doc A")
     build(p("doc_a_again.ttf"), family="Fixture Doc A")
     build(p("doc_b.ttf"), family="Fixture Doc B", style="Bold")
+    # Style lists: three weights of one family; a face known by its weight-width-slope names.
+    for style, weight in (("Regular", 400), ("Medium", 500), ("Black", 900)):
+        build(p(f"weights_{style.lower()}.ttf"), family="Fixture Weights", style=style,
+              os2={"usWeightClass": weight})
+    build(p("wws.ttf"), names={"familyName": "Fixture Sub Narrow", "styleName": "Bold",
+                               "wwsFamilyName": "Fixture WWS", "wwsSubfamilyName": "Narrow Bold"},
+          os2={"usWeightClass": 700})
     # Stylistic sets: ss01 named, ss02 unnamed, ss21 past the numbered range, ssty not a number.
     build(p("stylistic_sets.ttf"), features="""
         feature ss01 { featureNames { name "Swash capitals"; }; sub H by I; } ss01;
