@@ -33,6 +33,18 @@ bool known_in(std::string_view family, std::string_view style,
   return true;
 }
 
+// The first element of the family whose normalised style is `wanted`, else the family's first.
+template <class List>
+const typename List::value_type* best_of_family(const List& list, std::string_view family, const std::string& wanted) {
+  const typename List::value_type* first = nullptr;
+  for (const auto& e : list) {
+    if (!equal_ascii_ci(e.family, family)) continue;
+    if (names::norm(e.style) == wanted) return &e;
+    if (!first) first = &e;
+  }
+  return first;
+}
+
 }  // namespace
 
 std::vector<StyleRecord> ScopedFonts::named_style_traits(std::string_view family, bool by_wws) const {
@@ -196,15 +208,7 @@ std::optional<std::pair<FaceKind, std::optional<std::chrono::system_clock::time_
   std::optional<std::filesystem::path> path;
   {
     auto catalog = db_->read_catalog();
-    const CatalogEntry* hit = nullptr;
-    for (const auto& e : *catalog) {
-      if (!equal_ascii_ci(e.family, family)) continue;
-      if (!hit) hit = &e;
-      if (names::norm(e.style) == wanted) {
-        hit = &e;
-        break;
-      }
-    }
+    const CatalogEntry* hit = best_of_family(*catalog, family, wanted);
     if (!hit) return std::nullopt;
     path = hit->path;
   }
@@ -216,15 +220,7 @@ std::optional<std::pair<FaceKind, std::optional<std::chrono::system_clock::time_
   const FontData data = FontData::shared(std::make_shared<const std::vector<std::byte>>(std::move(*bytes)));
   // 5.
   const auto entries = enumerate_faces(data.bytes());
-  const FaceEntry* pick = nullptr;
-  for (const auto& e : entries) {
-    if (!equal_ascii_ci(e.family, family)) continue;
-    if (!pick) pick = &e;
-    if (names::norm(e.style) == wanted) {
-      pick = &e;
-      break;
-    }
-  }
+  const FaceEntry* pick = best_of_family(entries, family, wanted);
   if (!pick) return std::nullopt;
   const SharedFace f = make_face(data, FontSource{FontSourceKind::installed, *path}, pick->index, pick->family,
                                  pick->style, pick->variations);
