@@ -35,13 +35,17 @@ namespace vt::fonts {
 using FaceList = std::vector<SharedFace>;
 using SharedFaceList = std::shared_ptr<const FaceList>;
 
-/// A value read under its lock; the lock is held for the guard's lifetime.
+/// A value read under its lock; the lock is held for the guard's lifetime. Iterate the guard itself
+/// (`for (auto& f : db.read_faces())`): in `for (auto& f : *db.read_faces())` the guard is a
+/// temporary that releases the lock before the loop runs.
 template <class T, class Lock>
 class Guarded {
  public:
   Guarded(Lock lock, T& value) : lock_(std::move(lock)), value_(&value) {}
   T& operator*() const noexcept { return *value_; }
   T* operator->() const noexcept { return value_; }
+  auto begin() const { return value_->begin(); }
+  auto end() const { return value_->end(); }
 
  private:
   Lock lock_;

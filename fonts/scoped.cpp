@@ -220,7 +220,7 @@ SharedFace ScopedFonts::find(std::string_view family, std::string_view style) co
       }
     }
     if (candidates.empty()) {
-      for (const auto& f : *db_->read_faces()) {
+      for (const auto& f : db_->read_faces()) {
         if (match(*f)) candidates.push_back(f);
       }
     }

@@ -159,8 +159,8 @@ std::vector<std::string> ScopedFonts::families() const {
   if (document_) {
     for (const auto& f : *document_) add(f->family());
   }
-  for (const auto& f : *db_->read_faces()) add(f->family());
-  for (const auto& e : *db_->read_catalog()) add(e.family);
+  for (const auto& f : db_->read_faces()) add(f->family());
+  for (const auto& e : db_->read_catalog()) add(e.family);
   std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> out;
   for (auto& [lower, name] : all) {
@@ -181,7 +181,7 @@ std::vector<FamilyInfo> ScopedFonts::family_infos() const {
   };
   if (document_) from_faces(*document_);
   from_faces(*db_->read_faces());
-  for (const auto& e : *db_->read_catalog()) {
+  for (const auto& e : db_->read_catalog()) {
     if (seen.insert(names::lower(e.family)).second) out.push_back({e.family, e.localized, e.group});
   }
   return out;
@@ -260,7 +260,7 @@ std::optional<std::pair<std::string, std::string>> ScopedFonts::postscript_face(
     if (auto hit = in_faces(*document_)) return hit;
   }
   if (auto hit = in_faces(*db_->read_faces())) return hit;
-  for (const auto& e : *db_->read_catalog()) {
+  for (const auto& e : db_->read_catalog()) {
     if (e.postscript_name && equal_ascii_ci(*e.postscript_name, name)) return std::pair(e.family, e.style);
   }
   return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <map>
@@ -24,7 +25,7 @@ using Row = std::tuple<std::string, std::string, std::string, FontGroup>;  // pa
 
 std::vector<Row> rows_of(FontDb& db) {
   std::vector<Row> rows;
-  for (const auto& e : *db.read_catalog()) rows.emplace_back(e.path.string(), e.family, e.style, e.group);
+  for (const auto& e : db.read_catalog()) rows.emplace_back(e.path.string(), e.family, e.style, e.group);
   std::sort(rows.begin(), rows.end());
   return rows;
 }
@@ -191,7 +192,7 @@ TEST(FontDbReload, ChangedFilesLeaveWithTheirInstancesAndOutlines) {
   ASSERT_TRUE(db->load_cataloged("DejaVu Sans"));
   ASSERT_TRUE(db->load_cataloged("DejaVu Serif"));
   SharedFace sans_face, serif_face;
-  for (const auto& f : *db->read_faces()) {
+  for (const auto& f : db->read_faces()) {
     if (f->family() == "DejaVu Sans") sans_face = f;
     if (f->family() == "DejaVu Serif") serif_face = f;
   }
@@ -257,7 +258,7 @@ TEST(FontDbCatalog, AgreesWithFcScanOverTheNotoFonts) {
 
   auto db = FontDb::with_font_dirs(dirs);
   std::map<std::string, std::vector<std::string>> ours;
-  for (const auto& e : *db->read_catalog()) ours[e.path.string()].push_back(e.family);
+  for (const auto& e : db->read_catalog()) ours[e.path.string()].push_back(e.family);
   ASSERT_EQ(ours.size(), fc.size());
   for (const auto& [file, families] : ours) {
     SCOPED_TRACE(file);
@@ -267,6 +268,42 @@ TEST(FontDbCatalog, AgreesWithFcScanOverTheNotoFonts) {
       EXPECT_NE(fc_families[i].find("," + families[i] + ","), std::string::npos) << families[i] << " vs " << fc_families[i];
     }
   }
+}
+
+// Readers walk the loaded faces while families are appended (which may move the list): every walk
+// must hold the lock for its whole length. The font menu's worker classifies families meanwhile.
+TEST(FontDbConcurrency, QueriesRunWhileFamiliesLoad) {
+  auto db = FontDb::with_font_dirs({"/usr/share/fonts/truetype/noto"});
+  std::vector<std::string> families;
+  for (const auto& e : db->read_catalog()) families.push_back(e.family);
+  std::sort(families.begin(), families.end());
+  families.erase(std::unique(families.begin(), families.end()), families.end());
+  ASSERT_GT(families.size(), 40u);
+  families.resize(40);
+  std::atomic<bool> done{false};
+  std::thread loader([&] {
+    for (const auto& f : families) db->load_cataloged(f);
+    done = true;
+  });
+  auto reader = [&](int which) {
+    int rounds = 0;
+    while (!done || rounds == 0) {
+      ++rounds;
+      const ScopedFonts view = db->scoped(0);
+      if (which == 0) {
+        EXPECT_TRUE(view.find("Source Sans 3", "Bold"));
+        EXPECT_GE(view.families().size(), families.size());
+      } else {
+        EXPECT_TRUE(view.family_kind(families[std::size_t(rounds) % families.size()]));
+        EXPECT_TRUE(view.loaded_fallback(U'A', 0));
+      }
+    }
+  };
+  std::thread r0(reader, 0), r1(reader, 1);
+  loader.join();
+  r0.join();
+  r1.join();
+  for (const auto& f : families) EXPECT_TRUE(db->is_loaded(f)) << f;
 }
 
 TEST(FontDbGlobal, OneDatabaseForAllCallers) {

@@ -99,7 +99,7 @@ TEST_F(Fallback, ScriptsFindTheirFamilies) {
 
 TEST_F(Fallback, TheLackingFaceIsNeverReturned) {
   SharedFace regular;
-  for (const auto& f : *db_->read_faces()) {
+  for (const auto& f : db_->read_faces()) {
     if (f->family() == "Source Sans 3" && f->style() == "Regular") regular = f;
   }
   ASSERT_TRUE(regular);
