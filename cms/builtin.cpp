@@ -8,6 +8,7 @@
 #include <unicode/ustring.h>
 
 #include "base/fault.h"
+#include "cms/fogra39_data.h"
 #include "cms/math.h"
 #include "cms/synth.h"
 
@@ -147,8 +148,8 @@ Profile lab_identity() {
   return Profile::with_encoded_bytes(std::move(p));
 }
 
-// No member carries stored ICC bytes yet: the synthetic coated profile is generated on first use,
-// and the FOGRA39 member stands in with it until a fitted profile is stored.
+// The synthetic coated profile is generated on first use; the FOGRA39 member is the fitted profile
+// embedded at build time.
 constexpr std::span<const std::byte> k_no_stored_bytes{};
 
 Profile build(Builtin member) {
@@ -162,8 +163,8 @@ Profile build(Builtin member) {
     case Builtin::gray_gamma22: return gray(member, Curve::gamma(2.2));
     case Builtin::s_gray: return gray(member, srgb_curve());
     case Builtin::lab_d50: return lab_identity();
-    case Builtin::coated_cmyk:
-    case Builtin::coated_fogra39: return shipped_cmyk(member, k_no_stored_bytes);
+    case Builtin::coated_cmyk: return shipped_cmyk(member, k_no_stored_bytes);
+    case Builtin::coated_fogra39: return shipped_cmyk(member, internal::fogra39_icc());
   }
   VT_CHECK(false, "unknown built-in profile");
   return {};
@@ -209,7 +210,10 @@ std::string_view description(Builtin member) {
   return k_descriptions[index];
 }
 
-bool fogra39_is_fitted() { return false; }
+bool fogra39_is_fitted() {
+  // Only the fitted profile carries the member's own description; a stand-in keeps the synthetic one.
+  return profile(Builtin::coated_fogra39).description == description(Builtin::coated_fogra39);
+}
 
 std::string profile_name_key(std::string_view name) {
   // UTF-8 to UTF-16 with replacement, white space dropped, lower-cased in the root locale.

@@ -171,7 +171,7 @@ Solution solve_cmy(const Forward& model, const Vec3& target, std::span<const Vec
   return {best[0], best[1], best[2], std::sqrt(best_e)};
 }
 
-Gbd Gbd::of(const CmykModel& model, double total_ink) {
+Gbd Gbd::of(const Forward& model, double total_ink) {
   Gbd raw;
   constexpr double two_pi = 2.0 * std::numbers::pi;
   for (int ci = 0; ci <= 20; ++ci)
@@ -270,7 +270,7 @@ void sample_a2b(const CmykModel& model, const CmykParams& params, std::span<cons
   std::copy(e.begin(), e.end(), out.begin());
 }
 
-CmsResult<Clut> b2a_table(const CmykModel& model, const CmykParams& params, const Gbd* gbd) {
+CmsResult<Clut> b2a_table(const Forward& model, const CmykParams& params, const Gbd* gbd) {
   const std::size_t n = std::max<std::size_t>(params.b2a_grid, 2);
   std::vector<float> values(n * n * n * 4);
   const double div = static_cast<double>(n - 1);
@@ -355,6 +355,11 @@ CmsResult<Profile> cmyk_profile(const CmykParams& params) {
   auto a2b = Clut::sample({a, a, a, a}, 3,
                           [&](std::span<const float> in, std::span<float> out) { sample_a2b(model, params, in, out); });
   if (!a2b) return std::unexpected(std::move(a2b.error()));
+  return output_profile(model, model.white, std::move(*a2b), params);
+}
+
+CmsResult<Profile> output_profile(const Forward& model, const Vec3& white, Clut a2b, const CmykParams& params) {
+  VT_CMS_TRY(check_grids(params));
   // 4-5. The boundary, then the clipping and the compressing inversions.
   const Gbd gbd = Gbd::of(model, params.total_ink);
   auto clip = b2a_table(model, params, nullptr);
@@ -362,7 +367,7 @@ CmsResult<Profile> cmyk_profile(const CmykParams& params) {
   auto compress = b2a_table(model, params, &gbd);
   if (!compress) return std::unexpected(std::move(compress.error()));
   // 6-7. The profile.
-  auto forward = std::make_shared<const Lut>(lut16(std::move(*a2b), false));
+  auto forward = std::make_shared<const Lut>(lut16(std::move(a2b), false));
   auto relative = std::make_shared<const Lut>(lut16(std::move(*clip), params.white_on_node));
   auto perceptual = std::make_shared<const Lut>(lut16(std::move(*compress), params.white_on_node));
   Profile p;
@@ -372,7 +377,7 @@ CmsResult<Profile> cmyk_profile(const CmykParams& params) {
   p.version_major = 4, p.version_minor = 0x30, p.intent = 0;
   p.description = params.description;
   p.copyright = params.copyright;
-  for (std::size_t c = 0; c < 3; ++c) p.white_point[c] = math::s15f16_round(model.white[c]);
+  for (std::size_t c = 0; c < 3; ++c) p.white_point[c] = math::s15f16_round(white[c]);
   p.a2b = {forward, forward, forward};
   p.b2a = {perceptual, relative, perceptual};
   // 8.

@@ -80,7 +80,7 @@ struct Gbd {
   double l_min = 100.0;
 
   /// Builds the boundary of the model under the ink limit.
-  [[nodiscard]] static Gbd of(const CmykModel& model, double total_ink);
+  [[nodiscard]] static Gbd of(const Forward& model, double total_ink);
   /// Maps lightness onto the model's range and compresses chroma smoothly into the boundary.
   [[nodiscard]] math::Vec3 compress(const math::Vec3& lab) const;
 };
@@ -91,11 +91,15 @@ struct Gbd {
 /// The device-to-PCS node value: the encoded Lab of the model at `cmyk`.
 void sample_a2b(const CmykModel& model, const CmykParams& params, std::span<const float> cmyk, std::span<float> out);
 /// The PCS-to-device table (Lab in, CMYK out), compressing with `gbd` when given.
-[[nodiscard]] CmsResult<Clut> b2a_table(const CmykModel& model, const CmykParams& params, const Gbd* gbd);
+[[nodiscard]] CmsResult<Clut> b2a_table(const Forward& model, const CmykParams& params, const Gbd* gbd);
 /// A table wrapped as a lut16 lookup table with its input and output curves.
 [[nodiscard]] Lut lut16(Clut table, bool white_on_node);
 /// A complete CMYK output profile with its encoded bytes.
 [[nodiscard]] CmsResult<Profile> cmyk_profile(const CmykParams& params);
+/// A CMYK output profile around a given device-to-PCS table (encoded Lab out) of `model`, whose paper
+/// has the XYZ `white`: the PCS-to-device tables are the inversions of `model` under the parameters.
+[[nodiscard]] CmsResult<Profile> output_profile(const Forward& model, const math::Vec3& white, Clut a2b,
+                                                const CmykParams& params);
 /// cmyk_profile of the default parameters.
 [[nodiscard]] CmsResult<Profile> coated_cmyk();
 

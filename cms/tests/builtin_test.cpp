@@ -93,12 +93,12 @@ TEST(BuiltinProfiles, BuiltOnceAcrossThreads) {
 }
 
 TEST(BuiltinCmyk, StandInsNeverClaimFogra39) {
-  // Until a fitted profile is stored, the FOGRA39 member is the synthetic profile under its own name.
-  EXPECT_FALSE(builtin::fogra39_is_fitted());
+  // The FOGRA39 member is the fitted profile under its own name, not the synthetic one.
+  EXPECT_TRUE(builtin::fogra39_is_fitted());
   const Profile& fogra = builtin::profile(Builtin::coated_fogra39);
-  EXPECT_EQ(fogra.description, builtin::description(Builtin::coated_cmyk));
-  EXPECT_EQ(fogra.content_hash(), builtin::profile(Builtin::coated_cmyk).content_hash());
-  // Stored bytes that do not parse give the synthetic profile, not an error.
+  EXPECT_EQ(fogra.description, builtin::description(Builtin::coated_fogra39));
+  EXPECT_NE(fogra.content_hash(), builtin::profile(Builtin::coated_cmyk).content_hash());
+  // Stored bytes that do not parse give the synthetic profile under its own name, not an error.
   const std::vector<std::byte> garbage(300, std::byte{7});
   const Profile p = builtin::shipped_cmyk(Builtin::coated_fogra39, garbage);
   EXPECT_EQ(p.description, builtin::description(Builtin::coated_cmyk));
