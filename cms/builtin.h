@@ -45,7 +45,8 @@ inline constexpr std::size_t count = 11;
 /// The name key: white space dropped, the rest in full Unicode lower case (root locale).
 [[nodiscard]] std::string profile_name_key(std::string_view name);
 /// Whether the FOGRA39 member holds a profile fitted to that printing condition; when it does not,
-/// it is the synthetic coated profile standing in, which must not be presented as FOGRA39.
+/// it is the synthetic coated profile standing in, which must not be presented as FOGRA39. Builds the
+/// member on first use (reading its stored bytes takes about a millisecond).
 [[nodiscard]] bool fogra39_is_fitted();
 
 /// The CMYK member built from `stored` ICC bytes, or the synthetic coated profile when they do not

@@ -285,7 +285,7 @@ CmsResult<Profile> fogra39_profile(const Characterisation& data) {
   const synth::CmykParams params = fogra39_params();
   VT_CMS_TRY(synth::check_grids(params));
   const auto prior = synth::CmykModel::coated(params.dot_gain);
-  const GridModel model = fit_grid(data, params.a2b_grid, 0.02, prior);
+  const GridModel model = fit_grid(data, params.a2b_grid, fogra39_smoothness, prior);
   auto a2b = model.table();
   if (!a2b) return std::unexpected(std::move(a2b.error()));
   return synth::output_profile(model, data.paper, std::move(*a2b), params);

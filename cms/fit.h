@@ -59,6 +59,10 @@ class GridModel final : public synth::Forward {
 [[nodiscard]] GridModel fit_grid(const Characterisation& data, std::size_t grid, double smoothness,
                                  const synth::Forward& prior);
 
+/// The smoothness of the FOGRA39 fit: small, so the grid passes within a few hundredths of a ΔE of
+/// the measurements, yet enough to carry the prior's shape into the corners the chart leaves empty.
+inline constexpr double fogra39_smoothness = 0.02;
+
 /// The parameters of the fitted FOGRA39 profile: its texts, ink limit, black generation and grids.
 [[nodiscard]] synth::CmykParams fogra39_params();
 /// The fitted FOGRA39 profile with its encoded bytes, from the FOGRA39 characterisation data.
