@@ -5,6 +5,7 @@
 
 #include "base/numeric.h"
 #include "doc/affine_json_internal.h"
+#include "doc/item_schemas_internal.h"
 #include "doc/shared_json_internal.h"
 #include "doc/stored_form_internal.h"
 
@@ -159,7 +160,9 @@ const json::Record<GraphicLayerOptions>& layer_options_schema() {
   return s;
 }
 
-const json::Record<Graphic>& graphic_schema() {
+}  // namespace
+
+const json::Record<Graphic>& schemas::graphic() {
   static const auto s =
       json::Record<Graphic>("Graphic")
           .field("layerOptions", &Graphic::layer_options, stored::is_absent)
@@ -177,13 +180,11 @@ const json::Record<Graphic>& graphic_schema() {
   return s;
 }
 
-}  // namespace
-
 void write_json(json::Out& o, const ClippingPath& v) { clipping_schema().write(o, v); }
 json::Status read_json(const json::Value& v, ClippingPath& out) { return clipping_schema().read(v, out); }
 void write_json(json::Out& o, const GraphicLayerOptions& v) { layer_options_schema().write(o, v); }
 json::Status read_json(const json::Value& v, GraphicLayerOptions& out) { return layer_options_schema().read(v, out); }
-void write_json(json::Out& o, const Graphic& v) { graphic_schema().write(o, v); }
-json::Status read_json(const json::Value& v, Graphic& out) { return graphic_schema().read(v, out); }
+void write_json(json::Out& o, const Graphic& v) { schemas::graphic().write(o, v); }
+json::Status read_json(const json::Value& v, Graphic& out) { return schemas::graphic().read(v, out); }
 
 }  // namespace vt::doc

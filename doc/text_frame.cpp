@@ -4,6 +4,7 @@
 
 #include "base/json.h"
 #include "doc/page.h"
+#include "doc/item_schemas_internal.h"
 #include "doc/stored_form_internal.h"
 
 namespace vt::doc {
@@ -120,13 +121,6 @@ const json::Record<TextFrameOptions>& options_schema() {
   return s;
 }
 
-const json::Record<TextFrame>& text_frame_schema() {
-  static const auto s = json::Record<TextFrame>("TextFrame")
-                            .field("story", &TextFrame::story, json::required)
-                            .field("options", &TextFrame::options);
-  return s;
-}
-
 const json::Record<TextWrap>& wrap_schema() {
   static const auto s = json::Record<TextWrap>("TextWrap")
                             .field("mode", &TextWrap::mode)
@@ -139,6 +133,13 @@ const json::Record<TextWrap>& wrap_schema() {
 }
 
 }  // namespace
+
+const json::Record<TextFrame>& schemas::text_frame() {
+  static const auto s = json::Record<TextFrame>("TextFrame")
+                            .field("story", &TextFrame::story, json::required)
+                            .field("options", &TextFrame::options);
+  return s;
+}
 
 void write_json(json::Out& o, const FrameBaselineGrid& v) {
   o.begin_array();
@@ -176,8 +177,8 @@ json::Status read_json(const json::Value& v, TextFrameOptions& out) {
   return {};
 }
 
-void write_json(json::Out& o, const TextFrame& v) { text_frame_schema().write(o, v); }
-json::Status read_json(const json::Value& v, TextFrame& out) { return text_frame_schema().read(v, out); }
+void write_json(json::Out& o, const TextFrame& v) { schemas::text_frame().write(o, v); }
+json::Status read_json(const json::Value& v, TextFrame& out) { return schemas::text_frame().read(v, out); }
 void write_json(json::Out& o, const TextWrap& v) { wrap_schema().write(o, v); }
 json::Status read_json(const json::Value& v, TextWrap& out) { return wrap_schema().read(v, out); }
 

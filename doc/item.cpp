@@ -1,0 +1,131 @@
+#include "doc/item.h"
+
+#include "base/json.h"
+#include "doc/affine_json_internal.h"
+#include "doc/item_schemas_internal.h"
+#include "doc/shared_json_internal.h"
+#include "doc/stored_form_internal.h"
+
+namespace vt::doc {
+
+namespace json = base::json;
+
+namespace {
+
+constexpr base::EnumName<Shape> k_shape_names[] = {{Shape::rectangle, "rectangle"},     {Shape::oval, "oval"},
+                                                   {Shape::polygon, "polygon"},         {Shape::graphic_line, "graphicLine"},
+                                                   {Shape::path, "path"},               {Shape::group, "group"}};
+
+}  // namespace
+
+std::span<const base::EnumName<Shape>> enum_names(Shape) { return k_shape_names; }
+
+bool operator==(const Content::Group& a, const Content::Group& b) { return a.items == b.items; }
+
+Item Item::make(ItemId id, LayerId layer, Shape shape, geom::PathData path) {
+  Item i;
+  i.id = id;
+  i.layer = layer;
+  i.shape = shape;
+  i.path = std::move(path);
+  i.object_style = "[None]";
+  return i;
+}
+
+std::span<const base::Shared<Item>> Item::children() const {
+  if (const auto* g = std::get_if<Content::Group>(&content.kind)) return g->items;
+  return {};
+}
+
+ItemList* Item::children_mut() {
+  auto* g = std::get_if<Content::Group>(&content.kind);
+  return g ? &g->items : nullptr;
+}
+
+std::vector<std::pair<std::size_t, const Item*>> Item::shown_children() const {
+  std::vector<std::pair<std::size_t, const Item*>> shown;
+  const auto members = children();
+  for (std::size_t i = 0; i < members.size(); ++i)
+    if (states.empty() || i == active_state) shown.emplace_back(i, &members[i].get());
+  return shown;
+}
+
+bool Item::is_group() const { return shape == Shape::group && std::holds_alternative<Content::Group>(content.kind); }
+
+bool Item::has_nested_items() const { return shape != Shape::group && !children().empty(); }
+
+const TextFrame* Item::text_frame() const { return std::get_if<TextFrame>(&content.kind); }
+TextFrame* Item::text_frame_mut() { return std::get_if<TextFrame>(&content.kind); }
+const Graphic* Item::graphic() const { return std::get_if<Graphic>(&content.kind); }
+
+void Item::walk(const std::function<void(const Item&)>& visit) const {
+  visit(*this);
+  for (const auto& member : children()) member->walk(visit);
+}
+
+// [SECTION] Stored forms
+
+namespace {
+
+const json::Variant<Content::Kind>& content_schema() {
+  static const auto group =
+      json::Record<Content::Group>("variant Content::Group").field("items", &Content::Group::items, json::required);
+  static const auto s = json::Variant<Content::Kind>("Content", json::Internal{"type"})
+                            .unit<Content::Unassigned>("unassigned")
+                            .record<TextFrame>("text", schemas::text_frame())
+                            .record<Graphic>("graphic", schemas::graphic())
+                            .record<Content::Group>("group", group);
+  return s;
+}
+
+const json::Record<Item>& item_schema() {
+  static const auto s =
+      json::Record<Item>("Item")
+          .field("id", &Item::id, json::required)
+          .field("name", &Item::name, json::omit_default)
+          .field("layer", &Item::layer, json::required)
+          .field("shape", &Item::shape)
+          .field("path", &Item::path, json::required)
+          .custom(
+              "xf", [](json::Out& o, const Item& i) { stored::write_affine(o, i.xf); },
+              [](const json::Value& v, Item& i) { return stored::read_affine(v, i.xf); })
+          .field("fill", &Item::fill)
+          .field("stroke", &Item::stroke)
+          .field("corners", &Item::corners)
+          .field("opacity", &Item::opacity)
+          .field("blend", &Item::blend)
+          .field("effects", &Item::effects)
+          .field("wrap", &Item::wrap)
+          .field("locked", &Item::locked)
+          .field("hidden", &Item::hidden)
+          .field("nonprinting", &Item::nonprinting)
+          .field("objectStyle", &Item::object_style)
+          .field("content", &Item::content)
+          .field("overrides", &Item::overrides, stored::is_absent)
+          .field("label", &Item::label, json::omit_default)
+          .field("altText", &Item::alt_text, json::omit_default)
+          .field("liquid", &Item::liquid, stored::is_absent)
+          .field("exportOptions", &Item::export_options, [](const ExportOptions& e) { return e.is_default(); })
+          .field("formField", &Item::form_field, stored::is_absent)
+          .field("liveCaption", &Item::live_caption, stored::is_absent)
+          .field("pdfHiddenLayers", &Item::pdf_hidden_layers, json::omit_default)
+          .field("pdfLayerOverride", &Item::pdf_layer_override, json::omit_default)
+          .field("media", &Item::media, stored::is_absent)
+          .field("button", &Item::button, stored::is_absent)
+          .field("states", &Item::states, json::omit_default)
+          .field("activeState", &Item::active_state, json::omit_default)
+          .field("xmlTag", &Item::xml_tag, json::omit_default)
+          .field("isolate", &Item::isolate, json::omit_default)
+          .field("knockout", &Item::knockout, json::omit_default)
+          .field("flex", &Item::flex, stored::is_absent);
+  return s;
+}
+
+}  // namespace
+
+void write_json(json::Out& o, const Content& v) { content_schema().write(o, v.kind); }
+json::Status read_json(const json::Value& v, Content& out) { return content_schema().read(v, out.kind); }
+void write_json(json::Out& o, const Item& v) { item_schema().write(o, v); }
+json::Status read_json(const json::Value& v, Item& out) { return item_schema().read(v, out); }
+
+}  // namespace vt::doc

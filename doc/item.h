@@ -1,0 +1,140 @@
+#pragma once
+// The page item: every object on a spread and every member of a group. An item carries its
+// identity and layer, its geometry (shape tag, outline path in its own coordinates, the transform
+// `xf` into its parent's coordinates, corners), paint and transparency, the wrap it imposes, its
+// flags, object style, what it holds (`Content`) and optional output and interactive settings.
+//
+// Items are shared: spreads and group contents hold `base::Shared<Item>`, so document versions
+// share every item they have in common and a change copies only the items on its path. Nested
+// groups are read under the document reader's nesting limit.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/enum_names.h"
+#include "base/json_fwd.h"
+#include "base/shared.h"
+#include "color/blend.h"
+#include "doc/effects.h"
+#include "doc/flex.h"
+#include "doc/graphic.h"
+#include "doc/ids.h"
+#include "doc/item_options.h"
+#include "doc/paint.h"
+#include "doc/text_frame.h"
+#include "geom/affine.h"
+#include "geom/corners.h"
+#include "geom/path.h"
+
+namespace vt::doc {
+
+/// What an item's path was made as; "group" marks a group.
+enum class Shape : std::uint8_t { rectangle, oval, polygon, graphic_line, path, group };
+std::span<const base::EnumName<Shape>> enum_names(Shape);
+
+struct Item;
+/// Back to front.
+using ItemList = std::vector<base::Shared<Item>>;
+
+/// What an item holds: nothing, a text frame, a placed graphic or member items. An item of any
+/// shape but "group" with group content is a frame with items pasted inside; with a non-empty
+/// "states" list it is a multi-state object whose member i is state i.
+struct Content {
+  struct Unassigned {
+    friend bool operator==(const Unassigned&, const Unassigned&) = default;
+  };
+  struct Group {
+    ItemList items;
+    /// Members compared by value, pairwise and in order.
+    friend bool operator==(const Group&, const Group&);
+  };
+  using Kind = std::variant<Unassigned, TextFrame, Graphic, Group>;
+
+  Kind kind;
+  friend bool operator==(const Content&, const Content&) = default;
+};
+
+struct Item {
+  ItemId id;
+  /// Empty when unnamed (the interface labels the item by its kind).
+  std::string name;
+  LayerId layer;
+  Shape shape = Shape::rectangle;
+  geom::PathData path;
+  geom::Affine xf;
+  Fill fill;
+  /// A reader gives an item without "stroke" no stroke.
+  Stroke stroke = Stroke::none();
+  geom::CornerOptions corners;
+  float opacity = 1.0f;
+  color::BlendMode blend = color::BlendMode::normal;
+  Effects effects;
+  TextWrap wrap;
+  bool locked = false;
+  bool hidden = false;
+  bool nonprinting = false;
+  /// Empty when read without the key; "[None]" for a new item.
+  std::string object_style;
+  Content content;
+  /// On a page item made by overriding a parent item: that item's id.
+  std::optional<ItemId> overrides;
+  /// The script label scripts and agents find objects by.
+  std::string label;
+  std::string alt_text;
+  std::optional<ObjectLiquid> liquid;
+  ExportOptions export_options;
+  std::optional<FormField> form_field;
+  std::optional<LiveCaption> live_caption;
+  /// Layers of a placed PDF hidden in this item.
+  std::vector<std::string> pdf_hidden_layers;
+  bool pdf_layer_override = false;
+  std::optional<MediaOptions> media;
+  std::optional<ButtonAction> button;
+  /// One state name per member of a multi-state object.
+  std::vector<std::string> states;
+  std::uint64_t active_state = 0;
+  std::string xml_tag;
+  bool isolate = false;
+  bool knockout = false;
+  std::optional<FlexLayout> flex;
+
+  /// The model's `Item::new`: the given id, layer, shape and path, object style "[None]", no
+  /// stroke, and every other field at its default.
+  [[nodiscard]] static Item make(ItemId id, LayerId layer, Shape shape, geom::PathData path);
+
+  /// The members of a group content, whatever the shape; empty for other contents.
+  [[nodiscard]] std::span<const base::Shared<Item>> children() const;
+  /// The member list for change (members are unshared one by one through `make_mut`); none for
+  /// other contents.
+  [[nodiscard]] ItemList* children_mut();
+  /// The members drawn, with their indices: only the active state of a multi-state object (none
+  /// when no member has that index), else every member.
+  [[nodiscard]] std::vector<std::pair<std::size_t, const Item*>> shown_children() const;
+  [[nodiscard]] bool is_group() const;
+  /// A frame, not a group, with at least one member pasted inside.
+  [[nodiscard]] bool has_nested_items() const;
+  [[nodiscard]] bool has_pdf_layer_override() const { return pdf_layer_override || !pdf_hidden_layers.empty(); }
+  [[nodiscard]] const TextFrame* text_frame() const;
+  [[nodiscard]] TextFrame* text_frame_mut();
+  [[nodiscard]] const Graphic* graphic() const;
+  /// Calls `visit` on this item, then on each member of `children()` depth first, states and
+  /// pasted-in items included.
+  void walk(const std::function<void(const Item&)>& visit) const;
+
+  friend bool operator==(const Item&, const Item&) = default;
+};
+
+// Stored forms. A content is an object tagged by "type" with the variant's fields beside it; an
+// item writes its first eighteen keys always ("name" only when not empty) and the rest only when
+// they differ from their defaults.
+void write_json(base::json::Out&, const Content&);
+base::json::Status read_json(const base::json::Value&, Content&);
+void write_json(base::json::Out&, const Item&);
+base::json::Status read_json(const base::json::Value&, Item&);
+
+}  // namespace vt::doc
