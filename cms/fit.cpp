@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/fault.h"
 #include "base/numeric.h"
 
 namespace vt::cms::fit {
@@ -188,6 +189,10 @@ CmsResult<Characterisation> read_ti3(std::string_view text) {
 Vec3 media_relative_lab(const Vec3& xyz, const Vec3& paper) {
   return math::xyz_to_lab(
       {xyz[0] * d50_white[0] / paper[0], xyz[1] * d50_white[1] / paper[1], xyz[2] * d50_white[2] / paper[2]}, d50_white);
+}
+
+GridModel::GridModel(std::size_t grid, std::vector<Vec3> nodes) : grid_(grid), nodes_(std::move(nodes)) {
+  VT_CHECK(grid_ >= 2 && nodes_.size() == grid_ * grid_ * grid_ * grid_, "grid model nodes do not fill the grid");
 }
 
 Vec3 GridModel::lab(const synth::Cmyk& cmyk) const {

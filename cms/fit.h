@@ -40,7 +40,8 @@ struct Characterisation {
 /// cyan, tetrahedrally in magenta, yellow and black) but in 64-bit floats.
 class GridModel final : public synth::Forward {
  public:
-  GridModel(std::size_t grid, std::vector<math::Vec3> nodes) : grid_(grid), nodes_(std::move(nodes)) {}
+  /// `nodes` holds grid⁴ values, grid at least 2.
+  GridModel(std::size_t grid, std::vector<math::Vec3> nodes);
 
   [[nodiscard]] math::Vec3 lab(const synth::Cmyk& cmyk) const override;
   /// The grid as a device-to-PCS table of version 2 encoded Lab.
