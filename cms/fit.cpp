@@ -11,6 +11,7 @@
 
 #include "base/fault.h"
 #include "base/numeric.h"
+#include "cms/limits.h"
 
 namespace vt::cms::fit {
 
@@ -18,7 +19,7 @@ namespace {
 
 using math::Vec3;
 
-constexpr std::size_t k_max_patches = 100000;
+constexpr std::size_t k_max_patches = limits::max_characterisation_sets;
 
 std::vector<std::string_view> words(std::string_view line) {
   std::vector<std::string_view> out;
@@ -39,7 +40,9 @@ std::optional<double> number(std::string_view w) {
   return v;
 }
 
-CmsError bad(std::string what) { return CmsError::invalid(fmt::format("characterisation data: {}", what)); }
+CmsError bad(std::string what) {
+  return CmsError::invalid(fmt::format("characterisation data: {}", what));
+}
 
 // The nodes and weights through which the profile's CLUT interpolates a point: linearly between two
 // cyan planes, tetrahedrally in magenta, yellow and black within each.
@@ -58,7 +61,8 @@ Weights weights_at(std::size_t n, const synth::Cmyk& cmyk) {
     frac[d] = x - static_cast<double>(cell[d]);
   }
   const std::array<std::size_t, 4> stride = {n * n * n, n * n, n, 1};
-  const std::size_t base = cell[0] * stride[0] + cell[1] * stride[1] + cell[2] * stride[2] + cell[3] * stride[3];
+  const std::size_t base =
+      cell[0] * stride[0] + cell[1] * stride[1] + cell[2] * stride[2] + cell[3] * stride[3];
   // The three inner axes by falling fraction: the simplex walks from the cell's base corner along them.
   std::array<std::size_t, 3> order = {1, 2, 3};
   std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) { return frac[a] > frac[b]; });
@@ -99,25 +103,34 @@ CmsResult<Characterisation> read_ti3(std::string_view text) {
     if (w.empty()) continue;
     switch (at) {
       case At::header:
-        if (w[0] == "BEGIN_DATA_FORMAT") at = At::format;
-        else if (w[0] == "BEGIN_DATA") at = At::data;
+        if (w[0] == "BEGIN_DATA_FORMAT")
+          at = At::format;
+        else if (w[0] == "BEGIN_DATA")
+          at = At::data;
         else if (w[0] == "NUMBER_OF_SETS" && w.size() == 2) {
           const auto v = number(w[1]);
           if (!v || *v < 0 || *v > static_cast<double>(k_max_patches) || *v != std::floor(*v))
-            return std::unexpected(bad("the number of sets is not a count up to 100000"));
+            return std::unexpected(
+                bad(fmt::format("the number of sets is not a count up to {}", k_max_patches)));
           declared = static_cast<std::size_t>(*v);
         }
         break;
       case At::format:
-        if (w[0] == "END_DATA_FORMAT") at = At::header;
-        else fields.insert(fields.end(), w.begin(), w.end());
+        if (w[0] == "END_DATA_FORMAT")
+          at = At::header;
+        else
+          fields.insert(fields.end(), w.begin(), w.end());
         break;
       case At::data:
-        if (w[0] == "END_DATA") at = At::done;
-        else if (rows.size() >= k_max_patches) return std::unexpected(bad("more than 100000 sets"));
-        else rows.push_back(w);
+        if (w[0] == "END_DATA")
+          at = At::done;
+        else if (rows.size() >= k_max_patches)
+          return std::unexpected(bad(fmt::format("more than {} sets", k_max_patches)));
+        else
+          rows.push_back(w);
         break;
-      case At::done: break;
+      case At::done:
+        break;
     }
   }
   if (at != At::done) return std::unexpected(bad("no complete data section"));
@@ -153,17 +166,20 @@ CmsResult<Characterisation> read_ti3(std::string_view text) {
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const auto& row = rows[r];
     if (row.size() != fields.size())
-      return std::unexpected(bad(fmt::format("set {} has {} values for {} fields", r + 1, row.size(), fields.size())));
+      return std::unexpected(
+          bad(fmt::format("set {} has {} values for {} fields", r + 1, row.size(), fields.size())));
     auto value = [&](std::size_t c) { return number(row[c]); };
     Measurement m;
     for (std::size_t i = 0; i < 4; ++i) {
       const auto v = value(ink[i]);
-      if (!v || *v < 0 || *v > 100) return std::unexpected(bad(fmt::format("set {}: ink outside 0..100", r + 1)));
+      if (!v || *v < 0 || *v > 100)
+        return std::unexpected(bad(fmt::format("set {}: ink outside 0..100", r + 1)));
       m.cmyk[i] = *v / 100.0;
     }
     for (std::size_t i = 0; i < 3; ++i) {
       const auto v = value(xyz[i]);
-      if (!v || *v <= 0 || *v > 200) return std::unexpected(bad(fmt::format("set {}: XYZ outside 0..200", r + 1)));
+      if (!v || *v <= 0 || *v > 200)
+        return std::unexpected(bad(fmt::format("set {}: XYZ outside 0..200", r + 1)));
       m.xyz[i] = *v / 100.0;
     }
     if (has_lab) {
@@ -188,11 +204,13 @@ CmsResult<Characterisation> read_ti3(std::string_view text) {
 
 Vec3 media_relative_lab(const Vec3& xyz, const Vec3& paper) {
   return math::xyz_to_lab(
-      {xyz[0] * d50_white[0] / paper[0], xyz[1] * d50_white[1] / paper[1], xyz[2] * d50_white[2] / paper[2]}, d50_white);
+      {xyz[0] * d50_white[0] / paper[0], xyz[1] * d50_white[1] / paper[1], xyz[2] * d50_white[2] / paper[2]},
+      d50_white);
 }
 
 GridModel::GridModel(std::size_t grid, std::vector<Vec3> nodes) : grid_(grid), nodes_(std::move(nodes)) {
-  VT_CHECK(grid_ >= 2 && nodes_.size() == grid_ * grid_ * grid_ * grid_, "grid model nodes do not fill the grid");
+  VT_CHECK(grid_ >= 2 && nodes_.size() == grid_ * grid_ * grid_ * grid_,
+           "grid model nodes do not fill the grid");
 }
 
 Vec3 GridModel::lab(const synth::Cmyk& cmyk) const {
@@ -214,7 +232,8 @@ CmsResult<Clut> GridModel::table() const {
   return Clut::create({n, n, n, n}, 3, std::move(values));
 }
 
-GridModel fit_grid(const Characterisation& data, std::size_t grid, double smoothness, const synth::Forward& prior) {
+GridModel fit_grid(const Characterisation& data, std::size_t grid, double smoothness,
+                   const synth::Forward& prior) {
   const std::size_t n = std::max<std::size_t>(grid, 2);
   const std::size_t count = n * n * n * n;
   const std::array<std::size_t, 4> stride = {n * n * n, n * n, n, 1};
@@ -222,7 +241,8 @@ GridModel fit_grid(const Characterisation& data, std::size_t grid, double smooth
   std::vector<Vec3> nodes(count);
   for (std::size_t i = 0; i < count; ++i) {
     synth::Cmyk cmyk{};
-    for (std::size_t d = 0; d < 4; ++d) cmyk[d] = static_cast<double>(i / stride[d] % n) / static_cast<double>(n - 1);
+    for (std::size_t d = 0; d < 4; ++d)
+      cmyk[d] = static_cast<double>(i / stride[d] % n) / static_cast<double>(n - 1);
     nodes[i] = prior.lab(cmyk);
   }
   const GridModel prior_grid(n, nodes);

@@ -20,6 +20,8 @@ inline constexpr std::size_t max_lut16_entries = 4096;
 /// data decodes to at most four times its bytes (one byte becomes one float).
 inline constexpr std::size_t lut_budget_base = std::size_t{16} << 20;
 inline constexpr std::size_t lut_budget_per_byte = 8;
+/// Measured patches of one characterisation file (charts have a few thousand at most).
+inline constexpr std::size_t max_characterisation_sets = 100000;
 
 }  // namespace vt::cms::limits
 

@@ -36,14 +36,18 @@ const Characterisation& fogra39_data() {
   return data;
 }
 
-bool report() { return std::getenv("VT_CMS_REPORT") != nullptr; }
+bool report() {
+  return std::getenv("VT_CMS_REPORT") != nullptr;
+}
 
 double de2000(const Vec3& a, const cmsCIELab& b) {
   const cmsCIELab x = {a[0], a[1], a[2]};
   return cmsCIE2000DeltaE(&x, &b, 1, 1, 1);
 }
 
-Vec3 lab_of(const cmsCIELab& l) { return {l.L, l.a, l.b}; }
+Vec3 lab_of(const cmsCIELab& l) {
+  return {l.L, l.a, l.b};
+}
 
 struct Stats {
   double sum = 0, worst = 0;
@@ -53,7 +57,8 @@ struct Stats {
 };
 
 std::array<float, 4> floats(const synth::Cmyk& c) {
-  return {static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]), static_cast<float>(c[3])};
+  return {static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]),
+          static_cast<float>(c[3])};
 }
 
 TEST(ReadTi3, ReadsTheFogra39Data) {
@@ -67,8 +72,9 @@ TEST(ReadTi3, ReadsTheFogra39Data) {
 }
 
 TEST(ReadTi3, RefusesMalformedData) {
-  const std::string head = "CTI3\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K XYZ_X XYZ_Y XYZ_Z\n"
-                           "END_DATA_FORMAT\n";
+  const std::string head =
+      "CTI3\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K XYZ_X XYZ_Y XYZ_Z\n"
+      "END_DATA_FORMAT\n";
   const std::string paper = "1 0 0 0 0 84.5 87.6 74.6\n";
   struct Case {
     std::string text, message;
@@ -81,7 +87,8 @@ TEST(ReadTi3, RefusesMalformedData) {
       {head + "BEGIN_DATA\n" + paper + "2 101 0 0 0 80 80 70\nEND_DATA\n", "set 2: ink outside 0..100"},
       {head + "BEGIN_DATA\n" + paper + "2 10 0 0 0 80 nan 70\nEND_DATA\n", "set 2: XYZ outside 0..200"},
       {head + "BEGIN_DATA\n2 10 0 0 0 80 80 70\nEND_DATA\n", "no unprinted paper"},
-      {"BEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y XYZ_X XYZ_Y XYZ_Z\nEND_DATA_FORMAT\nBEGIN_DATA\nEND_DATA\n",
+      {"BEGIN_DATA_FORMAT\nSAMPLE_ID CMYK_C CMYK_M CMYK_Y XYZ_X XYZ_Y "
+       "XYZ_Z\nEND_DATA_FORMAT\nBEGIN_DATA\nEND_DATA\n",
        "no CMYK_K column"},
   };
   for (const Case& c : cases) {
@@ -161,16 +168,17 @@ TEST(FittedFogra39, ReproducesTheMeasurements) {
     const cmsCIELab relative = testing::our_lab(*a2b, stages->pcs, device);
     cmsCIEXYZ xyz;
     cmsLab2XYZ(nullptr, &xyz, &relative);
-    const Vec3 absolute = math::xyz_to_lab(
-        {xyz.X * p.white_point[0] / d50_white[0], xyz.Y * p.white_point[1] / d50_white[1],
-         xyz.Z * p.white_point[2] / d50_white[2]},
-        d50_white);
+    const Vec3 absolute =
+        math::xyz_to_lab({xyz.X * p.white_point[0] / d50_white[0], xyz.Y * p.white_point[1] / d50_white[1],
+                          xyz.Z * p.white_point[2] / d50_white[2]},
+                         d50_white);
     ours.add(de2000(absolute, measured));
     theirs.add(de2000(lab_of(reference(device)), measured));
   }
   if (report())
-    std::printf("FOGRA39 measurements (%zu): ours mean %.3f max %.3f, reference engine mean %.3f max %.3f ΔE2000\n",
-                ours.n, ours.mean(), ours.worst, theirs.mean(), theirs.worst);
+    std::printf(
+        "FOGRA39 measurements (%zu): ours mean %.3f max %.3f, reference engine mean %.3f max %.3f ΔE2000\n",
+        ours.n, ours.mean(), ours.worst, theirs.mean(), theirs.worst);
   EXPECT_EQ(ours.n, 1617u);
   EXPECT_LE(ours.mean(), 1.0);
   EXPECT_LE(ours.worst, 3.0);
@@ -202,8 +210,8 @@ TEST(FittedFogra39, InversionRoundTripsUnderTheInkLimit) {
     if (inside) trip.add(de2000(lab_of(testing::our_lab(*to_pcs, Pcs::lab, std::span(ink).first(4))), start));
   }
   if (report())
-    std::printf("FOGRA39 round trip (%zu): mean %.3f max %.3f ΔE2000, ink at most %.4f\n", trip.n, trip.mean(),
-                trip.worst, worst_ink);
+    std::printf("FOGRA39 round trip (%zu): mean %.3f max %.3f ΔE2000, ink at most %.4f\n", trip.n,
+                trip.mean(), trip.worst, worst_ink);
   EXPECT_GT(trip.n, 800u);
   EXPECT_LE(trip.mean(), 0.5);
   EXPECT_LE(trip.worst, 3.0);
@@ -220,9 +228,10 @@ TEST(FittedFogra39, InversionRoundTripsUnderTheInkLimit) {
 TEST(FittedFogra39, AgreesWithAnIndependentBuilder) {
   const auto dir = std::filesystem::temp_directory_path() / fmt::format("vt_cms_colprof_{}", ::getpid());
   std::filesystem::create_directories(dir);
-  std::filesystem::copy_file(k_fogra39_ti3, dir / "fogra39.ti3", std::filesystem::copy_options::overwrite_existing);
-  const std::string command =
-      fmt::format("cd '{}' && colprof -qm -bn -D 'FOGRA39 reference' fogra39 > colprof.log 2>&1", dir.string());
+  std::filesystem::copy_file(k_fogra39_ti3, dir / "fogra39.ti3",
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string command = fmt::format(
+      "cd '{}' && colprof -qm -bn -D 'FOGRA39 reference' fogra39 > colprof.log 2>&1", dir.string());
   ASSERT_EQ(std::system(command.c_str()), 0) << "colprof failed; see " << (dir / "colprof.log");
   const auto theirs_bytes = testing::read_file(dir / "fogra39.icc");
   std::filesystem::remove_all(dir);
