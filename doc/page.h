@@ -19,6 +19,7 @@
 #include "base/enum_names.h"
 #include "base/json_fwd.h"
 #include "doc/ids.h"
+#include "doc/item.h"
 #include "doc/layer.h"
 #include "doc/number_style.h"
 #include "geom/rect.h"
@@ -146,6 +147,8 @@ struct Page {
 struct Spread {
   SpreadId id;
   std::vector<Page> pages;
+  /// The top-level items, back to front, in spread coordinates through their transforms.
+  ItemList items;
   std::optional<ParentInfo> parent;
   /// False keeps the spread's pages together when pages are redistributed.
   bool allow_shuffle = true;

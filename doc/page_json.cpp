@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 #include "doc/page.h"
+#include "doc/shared_json_internal.h"
 #include "doc/stored_form_internal.h"
 
 namespace vt::doc {
@@ -79,6 +80,7 @@ const json::Record<Spread>& spread_schema() {
   static const auto s = json::Record<Spread>("Spread")
                             .field("id", &Spread::id, json::required)
                             .field("pages", &Spread::pages, json::required)
+                            .field("items", &Spread::items, json::required)
                             .field("parent", &Spread::parent, stored::is_absent)
                             .field("allowShuffle", &Spread::allow_shuffle);
   return s;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "doc/document_json.h"
 #include "doc/item.h"
 #include "doc/tests/json_helpers.h"
 
@@ -209,6 +210,43 @@ TEST(Item, CopiesShareMembersUntilOneChanges) {
   EXPECT_EQ(text.graphic(), nullptr);
   text.pdf_hidden_layers = {"Notes"};
   EXPECT_TRUE(text.has_pdf_layer_override());
+}
+
+TEST(Item, SpreadsHoldTheirItemsAndDeepGroupsAreRefused) {
+  Document d;
+  Spread s;
+  s.id = SpreadId{1};
+  s.items = {base::Shared<Item>(frame(2)), base::Shared<Item>(group_of(3, {frame(4)}))};
+  d.spreads.make_mut().emplace_back(s);
+  d.next_id = 4;
+  auto text = write_document(d, json::Style::compact);
+  ASSERT_TRUE(text) << text.error().message();
+  EXPECT_NE(text->find(R"("spreads":[{"id":1,"pages":[],"items":[{"id":2,)"), std::string::npos) << *text;
+  auto back = read_document_text(*text);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(*(*back->spreads)[0], s);
+
+  auto spread = read<Spread>(R"({"id":1,"pages":[]})");
+  ASSERT_FALSE(spread);
+  EXPECT_EQ(spread.error().message, "missing field `items`");
+
+  // Each group level nests three JSON levels (item, content, member list); a hundred levels pass
+  // the document's nesting limit and are refused before reading.
+  const auto nested = [](int depth) {
+    Item top = frame(100);
+    for (int i = 0; i < depth; ++i) top = group_of(static_cast<std::uint64_t>(i + 1), {top});
+    Document doc;
+    Spread sp;
+    sp.id = SpreadId{1000};
+    sp.items = {base::Shared<Item>(top)};
+    doc.spreads.make_mut().emplace_back(sp);
+    doc.next_id = 1000;
+    return write_document(doc, json::Style::compact).value();
+  };
+  EXPECT_TRUE(read_document_text(nested(60)));
+  auto deep = read_document_text(nested(100));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().message(), "recursion limit exceeded");
 }
 
 }  // namespace
