@@ -5,7 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "base/enum_names.h"
 
@@ -58,5 +61,13 @@ constexpr std::span<const base::EnumName<AdornmentOverprint>> enum_names(Adornme
   return k_adornment_overprint_names;
 }
 
+/// The fixed mark of `kind`, one character; nothing for `custom`.
+[[nodiscard]] std::optional<std::string_view> mark(KentenKind kind) noexcept;
+
+/// The mark text to set for a run. The custom text counts when the kind is `custom`, and when it is
+/// the default `sesame_dot` and the text is not empty; then its first eight characters that are not
+/// control characters are the mark. Every other kind gives its fixed mark. Never empty: a custom
+/// text with nothing usable gives the sesame dot.
+[[nodiscard]] std::string kenten_mark(KentenKind kind, std::string_view custom);
 
 }  // namespace vt::doc
