@@ -8,12 +8,16 @@
 // or {"model": "gray", "k": ..}; on reading "model" may stand anywhere, every component is
 // required, other keys are ignored, and ["cmyk", c, m, y, k] reads as the same colour.
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
 #include "base/json_fwd.h"
+#include "cms/intent.h"
+#include "color/lab.h"
 
 namespace vt::color {
 
@@ -50,6 +54,26 @@ struct Color {
   /// names red, green, blue, black and white in any case, after trimming white space. Gives nothing
   /// for any other text. The result is always RGB.
   [[nodiscard]] static std::optional<Color> from_hex(std::string_view text);
+
+  // Conversions through the active colour settings (settings.h). Grey never touches them, nor do RGB
+  // while the working RGB space is plain sRGB and CMYK while the working CMYK is device CMYK.
+
+  /// Display RGB (sRGB), unclamped on the plain paths.
+  [[nodiscard]] Float3 to_rgb() const;
+  /// RGB by the plain formulas, without colour management.
+  [[nodiscard]] Float3 to_rgb_uncalibrated() const;
+  /// CMYK by the plain formula from display RGB; CMYK components unchanged; no clamping.
+  [[nodiscard]] std::array<float, 4> to_cmyk() const;
+  /// CMYK in the working CMYK space with the active black-point compensation.
+  [[nodiscard]] std::array<float, 4> to_cmyk_managed(cms::Intent intent) const;
+  [[nodiscard]] Lab to_lab() const;
+  /// Display RGB and `alpha`, each clamped (NaN as 0) and rounded to 0..255.
+  [[nodiscard]] std::array<std::uint8_t, 4> to_rgba8(float alpha) const;
+  /// "#rrggbb" of the display RGB, lower case.
+  [[nodiscard]] std::string to_hex() const;
+  /// The colour `t` of the way to `other` (t unclamped): in CMYK when both are CMYK or CMYK and grey,
+  /// in grey when both are grey, otherwise in display RGB.
+  [[nodiscard]] Color lerp(const Color& other, float t) const;
 
   friend bool operator==(const Color&, const Color&) = default;
 };
