@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -119,9 +120,37 @@ struct Item {
   /// A frame, not a group, with at least one member pasted inside.
   [[nodiscard]] bool has_nested_items() const;
   [[nodiscard]] bool has_pdf_layer_override() const { return pdf_layer_override || !pdf_hidden_layers.empty(); }
+  [[nodiscard]] bool is_text_frame() const { return std::holds_alternative<TextFrame>(content.kind); }
   [[nodiscard]] const TextFrame* text_frame() const;
   [[nodiscard]] TextFrame* text_frame_mut();
   [[nodiscard]] const Graphic* graphic() const;
+  // [SECTION] Geometry (none of it fails; missing bounds give the zero rectangle or none)
+  /// The path's bounds in the item's own coordinates; the zero rectangle without anchors.
+  [[nodiscard]] geom::Rect inner_bounds() const;
+  /// The bounds under `outer` ∘ `xf`: a group's are the union of its members' (its own path is
+  /// not used), any other item's those of its own path; none when nothing has bounds.
+  [[nodiscard]] std::optional<geom::Rect> bounds_under(const geom::Affine& outer) const;
+  /// In the parent's coordinates; the zero rectangle when there are none.
+  [[nodiscard]] geom::Rect bounds() const;
+  /// The bounds widened by the item's own stroke as drawn (by alignment, and by arrowheads on an
+  /// open path); nothing else widens them.
+  [[nodiscard]] geom::Rect visible_bounds() const;
+  /// The box a gradient feather spans, in the item's own coordinates: the path's bounds, or for a
+  /// group the union of its shown, unhidden members' path bounds through their transforms.
+  [[nodiscard]] geom::Rect feather_bounds() const;
+  /// The text area in own coordinates: the path's bounds shrunk by the frame's insets plus the
+  /// stroke's inner part; it shrinks to zero width or height rather than turning inside out.
+  [[nodiscard]] geom::Rect text_area() const;
+  /// The path's anchors, the graphic's size and transform, and the item's transform are finite.
+  [[nodiscard]] bool geometry_is_finite() const;
+  /// Opacity below 1, a blend mode other than normal, an effect or knockout, here or in any member.
+  [[nodiscard]] bool involves_transparency() const;
+  /// The item's wrap, or its placed graphic's, has a mode other than none.
+  [[nodiscard]] bool has_wrap() const;
+  /// The label of an unnamed item: "<text frame>", "<image>", or by shape ("<rectangle>",
+  /// "<ellipse>", "<polygon>", "<line>", "<path>", and "<group>" for a group).
+  [[nodiscard]] std::string_view default_label() const;
+
   /// Calls `visit` on this item, then on each member of `children()` depth first, states and
   /// pasted-in items included.
   void walk(const std::function<void(const Item&)>& visit) const;
