@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "color/names_internal.h"
 
 namespace vt::color {
@@ -72,6 +73,54 @@ void Gradient::reverse() {
     stops[i].offset = 1.0f - stops[i].offset;
     stops[i].midpoint = midpoints[i];
   }
+}
+
+RampEntry Gradient::sample(float x) const {
+  // 1-2.
+  if (stops.empty()) return {x, Color::rgb(0, 0, 0), 1.0f};
+  if (x <= stops.front().offset) return {x, stops.front().color, stops.front().opacity};
+  // 3.
+  for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+    const GradientStop& a = stops[i];
+    const GradientStop& b = stops[i + 1];
+    if (!(x <= b.offset)) continue;
+    const float t = (x - a.offset) / std::fmax(b.offset - a.offset, 0.000001f);
+    const auto m = static_cast<float>(base::clamp_num(a.midpoint, 0.01, 0.99));
+    const float u = t < m ? 0.5f * t / m : 0.5f + 0.5f * (t - m) / (1.0f - m);
+    return {x, a.color.lerp(b.color, u), a.opacity + u * (b.opacity - a.opacity)};
+  }
+  // 4.
+  return {x, stops.back().color, stops.back().opacity};
+}
+
+std::vector<RampEntry> Gradient::expanded_stops() const {
+  std::vector<RampEntry> out;
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    const GradientStop& s = stops[i];
+    out.push_back({s.offset, s.color, s.opacity});
+    if (i + 1 < stops.size() && std::fabs(s.midpoint - 0.5f) > 0.001f) {
+      const float p = s.offset + s.midpoint * (stops[i + 1].offset - s.offset);
+      RampEntry mid = sample(p);
+      mid.offset = p;
+      out.push_back(mid);
+    }
+  }
+  return out;
+}
+
+std::vector<RampEntry> Gradient::display_stops() const {
+  const std::vector<RampEntry> expanded = expanded_stops();
+  const auto is_rgb = [](const Color& c) { return std::holds_alternative<Color::Rgb>(c.value); };
+  std::vector<RampEntry> out;
+  for (std::size_t i = 0; i < expanded.size(); ++i) {
+    const RampEntry& e = expanded[i];
+    out.push_back(e);
+    if (i + 1 == expanded.size()) continue;
+    const RampEntry& next = expanded[i + 1];
+    if ((is_rgb(e.color) && is_rgb(next.color)) || !(next.offset - e.offset > 0.0001f)) continue;
+    for (int j = 1; j <= 15; ++j) out.push_back(sample(e.offset + (next.offset - e.offset) * static_cast<float>(j) / 16.0f));
+  }
+  return out;
 }
 
 void write_json(json::Out& o, const GradientKind& kind) {

@@ -39,6 +39,14 @@ struct GradientStop {
   friend bool operator==(const GradientStop&, const GradientStop&) = default;
 };
 
+/// One entry of a gradient's colour ramp as consumers draw it.
+struct RampEntry {
+  float offset = 0.0f;
+  Color color;
+  float opacity = 1.0f;
+  friend bool operator==(const RampEntry&, const RampEntry&) = default;
+};
+
 struct Gradient {
   GradientKind kind = GradientKind::linear;
   std::vector<GradientStop> stops;
@@ -50,6 +58,16 @@ struct Gradient {
   void sort();
   /// Mirrors the gradient end for end; each segment keeps its half-way point at the mirrored place.
   void reverse();
+
+  // Through the active colour settings: CMYK stops interpolate in CMYK, grey in grey, the rest in
+  // display RGB (Color::lerp).
+
+  /// The colour and opacity at a position, with each segment's midpoint bias; opaque black without stops.
+  [[nodiscard]] RampEntry sample(float position) const;
+  /// The stops plus an entry at every midpoint away from 0.5, so linear interpolation keeps the bias.
+  [[nodiscard]] std::vector<RampEntry> expanded_stops() const;
+  /// The expanded stops with segments involving CMYK or grey followed in 16 steps.
+  [[nodiscard]] std::vector<RampEntry> display_stops() const;
 
   friend bool operator==(const Gradient&, const Gradient&) = default;
 };

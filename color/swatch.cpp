@@ -108,6 +108,14 @@ std::string cmyk_name(float c, float m, float y, float k) {
   return fmt::format("C={} M={} Y={} K={}", percent(c), percent(m), percent(y), percent(k));
 }
 
+std::string value_name(const Color& color) {
+  if (const auto* v = std::get_if<Color::Cmyk>(&color.value)) return cmyk_name(v->c, v->m, v->y, v->k);
+  const Float3 rgb = color.to_rgb();
+  // Integers cannot carry a negative zero.
+  const auto level = [](float v) { return base::sat_round<std::int64_t>(v * 255.0f); };
+  return fmt::format("R={} G={} B={}", level(rgb[0]), level(rgb[1]), level(rgb[2]));
+}
+
 std::optional<Color> resolve(std::span<const Swatch> swatches, std::string_view name, float tint) {
   const Swatch* s = find(swatches, name);
   for (int links = 0; s != nullptr;) {

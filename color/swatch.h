@@ -89,6 +89,9 @@ struct Swatch {
 
 /// "C={} M={} Y={} K={}" with each value in whole percent, halves away from zero.
 [[nodiscard]] std::string cmyk_name(float c, float m, float y, float k);
+/// "C={} M={} Y={} K={}" in whole percent for CMYK; "R={} G={} B={}" of the display RGB × 255,
+/// unclamped, for RGB and grey.
+[[nodiscard]] std::string value_name(const Color& color);
 
 /// The colour the swatch `name` paints with at `tint`: tints multiply along a chain of at most eight
 /// links, and the product is clamped once at the end. Nothing for an unknown name, "[None]", a
