@@ -1,0 +1,31 @@
+#pragma once
+// For the paragraph-attribute sources only: reaching the typed code of an attribute known only at
+// run time, and the refusal of numbers that are not finite. Includes the heavy JSON kit.
+
+#include "base/json.h"
+#include "doc/para_attrs.h"
+
+namespace vt::doc::para_attrs_internal {
+
+namespace json = base::json;
+
+template <class T>
+inline constexpr bool is_three_state = false;
+template <class T>
+inline constexpr bool is_three_state<std::optional<T>> = true;
+
+/// Calls `f(ParaAttrTag<A>{})` for the attribute `a`, returning its status.
+template <class F>
+[[nodiscard]] json::Status visit_para_attr(ParaAttr a, F&& f) {
+  json::Status r;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (void)((static_cast<std::size_t>(a) == I && (r = f(ParaAttrTag<static_cast<ParaAttr>(I)>{}), true)) || ...);
+  }(std::make_index_sequence<k_para_attr_count>{});
+  return r;
+}
+
+/// Fails on the first number in `v` (at any depth) that is not finite. Parsed text holds none, but
+/// value trees built in code may, and such a value would be stored and then written as null.
+[[nodiscard]] json::Status refuse_non_finite(const json::Value& v);
+
+}  // namespace vt::doc::para_attrs_internal

@@ -1,0 +1,98 @@
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "doc/attr_keys.h"
+#include "doc/para_attrs_internal.h"
+
+namespace vt::doc {
+
+namespace json = base::json;
+using para_attrs_internal::visit_para_attr;
+
+namespace {
+
+/// Underscores dropped and ASCII capitals lowered; other characters, non-ASCII capitals included,
+/// stay as they are.
+std::string normalized_key(std::string_view key) {
+  std::string r;
+  r.reserve(key.size());
+  for (const char c : key) {
+    if (c == '_') continue;
+    r.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  return r;
+}
+
+/// No two keys coincide without their underscores, so the first match is the only one.
+std::optional<ParaAttr> para_attr_from_normalized_key(std::string_view normalized) {
+  static const auto keys = [] {
+    std::array<std::string, k_para_attr_count> f;
+    for (std::size_t i = 0; i < k_para_attr_count; ++i) f[i] = normalized_key(k_para_attr_keys[i]);
+    return f;
+  }();
+  for (std::size_t i = 0; i < k_para_attr_count; ++i)
+    if (keys[i] == normalized) return static_cast<ParaAttr>(i);
+  return std::nullopt;
+}
+
+json::Error keyed(std::string_view key, std::string_view message) {
+  return json::Error{fmt::format("{}: {}", key, message)};
+}
+
+constexpr std::array<std::string_view, 12> k_rule_fields{"on",          "weight",      "color", "tint",
+                                                        "columnWidth", "offset",      "leftIndent",
+                                                        "rightIndent", "type",        "gapColor",
+                                                        "gapTint",     "keepInFrame"};
+
+}  // namespace
+
+json::Status ParaAttrs::set_json(std::string_view key, const json::Value& value) {
+  const auto attr = para_attr_from_normalized_key(normalized_key(key));
+  if (!attr) return std::unexpected(json::Error{unknown_attribute(key, k_para_attr_keys)});
+  if (value.is_null()) {
+    clear(*attr);
+    return {};
+  }
+  if (auto s = para_attrs_internal::refuse_non_finite(value); !s) return std::unexpected(keyed(key, s.error().message));
+  return visit_para_attr(*attr, [&]<ParaAttr A>(ParaAttrTag<A>) -> json::Status {
+    ParaAttrType<A> v{};
+    if (auto s = json::Codec<ParaAttrType<A>>::read(value, v); !s) return std::unexpected(keyed(key, s.error().message));
+    set<A>(std::move(v));
+    return {};
+  });
+}
+
+json::Status ParaAttrs::set_json_over(std::string_view key, const json::Value& value, const ParaProps& base) {
+  const std::string normalized = normalized_key(key);
+  if (normalized == "tabs" && !value.is_null()) {
+    // 1. The limit comes before any stop is read.
+    if (value.is_array() && value.size() > k_max_tab_stops)
+      return std::unexpected(keyed(key, fmt::format("a paragraph holds at most {} tab stops", k_max_tab_stops)));
+    if (auto s = para_attrs_internal::refuse_non_finite(value); !s)
+      return std::unexpected(keyed(key, s.error().message));
+    // 2. The stops as given, then 3. the checks every stored tab list passes.
+    TabStops stops;
+    if (auto s = json::Codec<TabStops>::read(value, stops); !s) return std::unexpected(keyed(key, s.error().message));
+    auto checked = TabStop::checked_list(std::move(stops));
+    if (!checked) return std::unexpected(keyed(key, checked.error()));
+    set_tabs(std::move(*checked));
+    return {};
+  }
+  const bool above = normalized == "ruleabove";
+  if ((above || normalized == "rulebelow") && value.is_object()) {
+    // A partial rule keeps the base record's other fields; the merge works on a copy, so a
+    // failure leaves the override as it was.
+    json::Value completed = json::to_value(above ? base.rule_above : base.rule_below);
+    if (!completed.is_object()) return std::unexpected(keyed(key, "not an object"));
+    for (const auto& [name, member] : value.items()) {
+      if (std::find(k_rule_fields.begin(), k_rule_fields.end(), name) == k_rule_fields.end())
+        return std::unexpected(keyed(key, fmt::format("unknown rule field `{}`", name)));
+      completed[name] = member;
+    }
+    return set_json(key, completed);
+  }
+  return set_json(key, value);
+}
+
+}  // namespace vt::doc

@@ -1,0 +1,190 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/json.h"
+#include "doc/attr_keys.h"
+#include "doc/para_attrs.h"
+#include "doc/tests/para_samples.h"
+
+namespace vt::doc {
+namespace {
+
+namespace json = base::json;
+
+json::Value parse(std::string_view text) {
+  auto v = json::parse(text);
+  EXPECT_TRUE(v) << text;
+  return v ? *v : json::Value();
+}
+
+std::string upper(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
+TEST(ParaAttrsSetJson, EveryKeyInEveryFormSetsAndClearsItsAttribute) {
+  // Not one type reads this: texts, numbers and flags refuse an array, lists and records refuse
+  // the element.
+  const json::Value refused = parse("[[[]]]");
+  for_each_para_attr([&]<ParaAttr A>(ParaAttrTag<A>) {
+    const std::string key(key_of(A));
+    SCOPED_TRACE(key);
+    const auto sample = para_sample<A>();
+    EXPECT_FALSE(sample == ParaProps{}.*ParaAttrInfo<A>::member) << "the sample must differ from the default";
+    const json::Value value = json::to_value(sample);
+    EXPECT_EQ(camel(key), stored_key_of(A));
+    for (const std::string& form : {key, std::string(stored_key_of(A)), upper(key)}) {
+      ParaAttrs a;
+      ASSERT_TRUE(a.set_json(form, value)) << form;
+      ASSERT_NE(a.get<A>(), nullptr);
+      EXPECT_TRUE(*a.get<A>() == sample);
+      EXPECT_EQ(a.count(), 1u);
+      const ParaAttrs before = a;
+      auto bad = a.set_json(form, refused);
+      ASSERT_FALSE(bad);
+      EXPECT_EQ(bad.error().message.rfind(form + ": ", 0), 0u) << bad.error().message;
+      EXPECT_EQ(a, before);
+      ASSERT_TRUE(a.set_json(form, nullptr));
+      EXPECT_TRUE(a.is_empty());
+      ASSERT_TRUE(a.set_json(form, nullptr));
+    }
+  });
+}
+
+TEST(ParaAttrsSetJson, KeysAndValuesAsTheCallerGaveThem) {
+  ParaAttrs a;
+  ASSERT_TRUE(a.set_json("SPACE_BEFORE", 6));
+  EXPECT_EQ(*a.space_before(), 6.0);
+  ASSERT_TRUE(a.set_json("left_ind_ent", 3));
+  EXPECT_EQ(*a.left_indent(), 3.0);
+  ASSERT_TRUE(a.set_json("sameParaStyleSpacing", 4));
+  EXPECT_EQ(*a.same_para_style_spacing(), OptNumber{4.0});
+  ASSERT_TRUE(a.set_json("dropCapLines", 4000000000u));
+  const ParaAttrs before = a;
+
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"space before", "1", "unknown attribute `space before`; did you mean `spaceBefore`?"},
+      {"leftIdent", "1", "unknown attribute `leftIdent`; did you mean `leftIndent`?"},
+      {"dropCapLines", "2.0", "dropCapLines: invalid type: floating point `2.0`, expected u32"},
+      {"dropCapLines", "-1", "dropCapLines: invalid value: integer `-1`, expected u32"},
+      {"Left_Indent", R"("1")", R"(Left_Indent: invalid type: string "1", expected f64)"},
+      {"shadingOffsets", "[1, 2, 3]", nullptr},
+      {"align", R"("Center")", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    auto r = a.set_json(c.key, parse(c.value));
+    ASSERT_FALSE(r);
+    if (c.message) {
+      EXPECT_EQ(r.error().message, c.message);
+    }
+    EXPECT_EQ(a, before);
+  }
+  // A key differing only by a non-ASCII capital names nothing.
+  EXPECT_FALSE(a.set_json("l\u00c9ftIndent", 1));
+  ASSERT_TRUE(a.set_json("shadingOffsets", parse("[1, 2, 3, 4]")));
+}
+
+TEST(ParaAttrsSetJson, NonFiniteNumbersAreRefused) {
+  ParaAttrs a;
+  for (const char* key : {"leftIndent", "listTab", "shadingTint", "borderWeights", "ruleAbove"}) {
+    SCOPED_TRACE(key);
+    json::Value v = std::numeric_limits<double>::infinity();
+    if (std::string_view(key) == "borderWeights") v = json::Value::array({1.0, v, 1.0, 1.0});
+    if (std::string_view(key) == "ruleAbove") v = json::Value{{"weight", v}};
+    auto r = a.set_json(key, v);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, std::string(key) + ": invalid value: floating point `inf`, expected a finite number");
+    EXPECT_FALSE(a.set_json_over(key, v, ParaProps{}));
+  }
+  EXPECT_TRUE(a.is_empty());
+}
+
+TEST(ParaAttrsSetJsonOver, TabListsAreLimitedAndChecked) {
+  json::Value tabs = json::Value::array();
+  for (int i = 0; i < 101; ++i) tabs.push_back({{"position", 101 - i}});
+  ParaAttrs a;
+  auto r = a.set_json_over("tab_s", tabs, ParaProps{});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "tab_s: a paragraph holds at most 100 tab stops");
+  ASSERT_TRUE(a.set_json("tabs", tabs));
+  EXPECT_EQ(a.tabs()->size(), 101u);
+  EXPECT_EQ(a.tabs()->front().position, 101.0);
+
+  tabs.erase(0);
+  ASSERT_TRUE(a.set_json_over("tabs", tabs, ParaProps{}));
+  ASSERT_EQ(a.tabs()->size(), 100u);
+  EXPECT_EQ(a.tabs()->front().position, 1.0);
+
+  const ParaAttrs before = a;
+  const struct {
+    const char* value;
+    const char* message;
+  } refusals[] = {
+      {R"([{"position": 1, "leader": "123456789"}])", "Tabs: `leader`: at most 8 printable characters"},
+      {R"([{"position": 1, "alignOn": ",,"}])", "Tabs: `alignOn`: one printable character"},
+      {R"([{"position": null}])", "Tabs: position must be a finite number"},
+      {R"([{"align": "left"}])", "Tabs: missing field `position`"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.value);
+    auto e = a.set_json_over("Tabs", parse(c.value), ParaProps{});
+    ASSERT_FALSE(e);
+    EXPECT_EQ(e.error().message, c.message);
+    EXPECT_EQ(a, before);
+  }
+  ASSERT_TRUE(a.set_json_over("tabs", parse(R"([{"position": 72, "align": "char"}, {"position": -3}])"), ParaProps{}));
+  EXPECT_EQ(*a.tabs(), (TabStops{TabStop{.position = 0.0},
+                                 TabStop{.position = 72.0, .align = TabAlign::character, .align_on = "."}}));
+  ASSERT_TRUE(a.set_json_over("tabs", nullptr, ParaProps{}));
+  EXPECT_TRUE(a.is_empty());
+}
+
+TEST(ParaAttrsSetJsonOver, PartialRulesAreCompletedFromTheBase) {
+  ParaProps base;
+  base.rule_above = Rule{.on = true, .weight = 3.0, .color = "Blue", .offset = 4.0};
+  base.rule_below = Rule{.color = "Green"};
+  ParaAttrs a;
+  ASSERT_TRUE(a.set_json_over("ruleBelow", parse("{}"), base));
+  EXPECT_EQ(*a.rule_below(), base.rule_below);
+  ASSERT_TRUE(a.set_json_over("rule_above", parse(R"({"weight": 2})"), base));
+  Rule expected = base.rule_above;
+  expected.weight = 2.0;
+  EXPECT_EQ(*a.rule_above(), expected);
+
+  const ParaAttrs before = a;
+  const struct {
+    const char* value;
+    const char* message;
+  } refusals[] = {
+      {R"({"Weight": 2})", "ruleAbove: unknown rule field `Weight`"},
+      {R"({"zz": 1, "Weight": 2})", "ruleAbove: unknown rule field `Weight`"},
+      {R"({"weight": 5, "color": null})", "ruleAbove: invalid type: null, expected a string"},
+      {"true", "ruleAbove: invalid type: boolean `true`, expected struct Rule"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.value);
+    auto e = a.set_json_over("ruleAbove", parse(c.value), base);
+    ASSERT_FALSE(e);
+    EXPECT_EQ(e.error().message, c.message);
+    EXPECT_EQ(a, before);
+  }
+  // Read directly, an array is the positional form, and a bare object takes the rule defaults.
+  ASSERT_TRUE(a.set_json_over("ruleAbove", parse("[true, 5.0]"), base));
+  EXPECT_EQ(*a.rule_above(), (Rule{.on = true, .weight = 5.0}));
+  ASSERT_TRUE(a.set_json("ruleAbove", parse(R"({"weight": 2, "zz": 1})")));
+  EXPECT_EQ(*a.rule_above(), Rule{.weight = 2.0});
+  ASSERT_TRUE(a.set_json_over("ruleAbove", nullptr, base));
+  EXPECT_FALSE(a.has(ParaAttr::rule_above));
+}
+
+}  // namespace
+}  // namespace vt::doc
