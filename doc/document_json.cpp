@@ -194,6 +194,7 @@ std::expected<void, DocError> check_id_counter(const Document& doc) {
     for (const auto& s : *list) {
       see(s->id.value);
       for (const Page& p : s->pages) see(p.id.value);
+      for (const auto& item : s->items) item->walk([&see](const Item& i) { see(i.id.value); });
     }
   }
   for (const auto& [id, story] : *doc.stories) {

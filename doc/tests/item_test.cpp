@@ -226,6 +226,13 @@ TEST(Item, SpreadsHoldTheirItemsAndDeepGroupsAreRefused) {
   ASSERT_TRUE(back) << back.error().message();
   EXPECT_EQ(*(*back->spreads)[0], s);
 
+  // An item id beyond the counter, even deep in a group, would be handed out again.
+  Document ahead = d;
+  ahead.spread_mut(0).items[1].make_mut().children_mut()->at(0).make_mut().id = ItemId{5};
+  auto refused = read_document_text(write_document(ahead).value());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "next_id behind existing ids");
+
   auto spread = read<Spread>(R"({"id":1,"pages":[]})");
   ASSERT_FALSE(spread);
   EXPECT_EQ(spread.error().message, "missing field `items`");
