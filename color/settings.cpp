@@ -13,6 +13,7 @@
 #include "base/numeric.h"
 #include "cms/builtin.h"
 #include "color/icc_out.h"
+#include "color/proof_internal.h"
 
 namespace vt::color {
 
@@ -176,7 +177,9 @@ std::expected<ProfileInfo, CmsError> register_icc(std::span<const std::byte> byt
     std::erase_if(g_registered, [&](const SharedIcc& p) { return p->name() == info.name; });
     g_registered.push_back(std::move(shared));
   }
-  // 6. There is no soft-proof table cache to empty yet. 7-8.
+  // 6. After the registered list is released: the proof cache is always locked first.
+  detail::clear_proof_luts();
+  // 7-8.
   g_generation.fetch_add(1);
   return info;
 }

@@ -26,6 +26,7 @@
 #include "color/generic.h"
 #include "color/icc.h"
 #include "color/lab.h"
+#include "color/proof.h"
 
 namespace vt::color {
 
@@ -126,6 +127,10 @@ class Cms {
   [[nodiscard]] bool out_of_gamut(const Color& color) const;
   [[nodiscard]] std::shared_ptr<const cms::Profile> cmyk_icc_profile() const;
   [[nodiscard]] std::expected<OutputIntent, CmsError> output_intent() const;
+  /// The simulated appearance of a clamped sRGB colour under a proof setup.
+  [[nodiscard]] Float3 proof_srgb(const Float3& srgb, const ProofSetup& setup) const;
+  /// The proof table of a setup under this state's settings, from the process-wide cache.
+  [[nodiscard]] std::shared_ptr<const ProofLut> proof_lut(const ProofSetup& setup) const;
 
  private:
   ColorSettings settings_;
