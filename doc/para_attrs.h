@@ -117,6 +117,14 @@ struct ParaProps {
   /// refused elsewhere; tab lists are repaired. Errors name "struct ParaProps".
   [[nodiscard]] static base::json::Result<ParaProps> deserialize(const base::json::Value& value);
 
+  /// The bullet without line breaks, then the separator expanded with an empty number.
+  [[nodiscard]] std::string bullet_label() const;
+  /// The number expression with `n` in the number style; level codes give nothing.
+  [[nodiscard]] std::string number_label(std::uint32_t n) const;
+  /// The number expression with the label of this paragraph's level and all nine level labels of
+  /// a list counter.
+  [[nodiscard]] std::string number_label_in(std::span<const std::string, 9> labels) const;
+
   friend bool operator==(const ParaProps&, const ParaProps&) = default;
 };
 
