@@ -57,7 +57,7 @@ struct ClippingPath {
   std::string source_name;
   std::int32_t source_index = no_index;
 
-  /// The model's `ClippingPath::new`: the given kind and outline with the defaults above.
+  /// The given kind and outline with the defaults above (`new` being taken by the language).
   [[nodiscard]] static ClippingPath make(ClippingKind kind, geom::PathData path);
   friend bool operator==(const ClippingPath&, const ClippingPath&) = default;
 };

@@ -104,8 +104,8 @@ struct Item {
   bool knockout = false;
   std::optional<FlexLayout> flex;
 
-  /// The model's `Item::new`: the given id, layer, shape and path, object style "[None]", no
-  /// stroke, and every other field at its default.
+  /// A new item (`new` being taken by the language): the given id, layer, shape and path, object
+  /// style "[None]", no stroke, and every other field at its default.
   [[nodiscard]] static Item make(ItemId id, LayerId layer, Shape shape, geom::PathData path);
 
   /// The members of a group content, whatever the shape; empty for other contents.

@@ -166,8 +166,7 @@ struct Fill {
   bool overprint = false;
 
   [[nodiscard]] static Fill none() { return {}; }
-  /// A fill of `name` at full tint (the constructor the model calls `swatch`, renamed since the
-  /// field holds that name).
+  /// A fill of `name` at full tint (not `swatch`, which is the field holding that name).
   [[nodiscard]] static Fill of_swatch(std::string name);
   /// Exactly when the swatch is "[None]"; the tint plays no part.
   [[nodiscard]] bool is_none() const { return swatch == "[None]"; }
