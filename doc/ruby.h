@@ -94,7 +94,7 @@ struct RubySpec {
   /// number is then clamped into its range above. Never fails.
   [[nodiscard]] static RubySpec of(const CharProps& props);
 
-  /// The ruby font size: the spec's own when set, otherwise half of `base_size` (taken as given).
+  /// The ruby font size: this record's own size when set, otherwise half of `base_size` (taken as given).
   [[nodiscard]] double size_for(double base_size) const noexcept;
 
   friend bool operator==(const RubySpec&, const RubySpec&) = default;

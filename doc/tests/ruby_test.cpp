@@ -71,7 +71,7 @@ TEST(RubySpecTest, CopiesTheSettingsThatNeedNoRange) {
   EXPECT_EQ(s.overprint_fill, AdornmentOverprint::on);
   EXPECT_EQ(s.overprint_stroke, AdornmentOverprint::off);
 
-  // The ruby text and the overhang switch are not part of the spec.
+  // The ruby text and the overhang switch are not part of a RubySpec.
   CharProps q = p;
   q.ruby = "other";
   q.ruby_overhang = false;
