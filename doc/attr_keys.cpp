@@ -35,6 +35,16 @@ std::vector<char32_t> folded_chars(std::string_view text) {
 
 }  // namespace
 
+std::string fold_attr_key(std::string_view key) {
+  std::string r;
+  r.reserve(key.size());
+  for (const char c : key) {
+    if (c == '_') continue;
+    r.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  return r;
+}
+
 std::string camel(std::string_view key) {
   std::string r;
   r.reserve(key.size());

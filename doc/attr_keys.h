@@ -18,6 +18,10 @@ namespace vt::doc {
 /// ("hyph_min_word" → "hyphMinWord", "a__b" → "aB", "level_1" → "level1").
 [[nodiscard]] std::string camel(std::string_view key);
 
+/// The key with underscores dropped and ASCII capitals lowered (non-ASCII kept as it is): the form
+/// in which setting by key compares attribute keys.
+[[nodiscard]] std::string fold_attr_key(std::string_view key);
+
 /// The Levenshtein distance between two keys, counted in characters, with underscores removed and
 /// ASCII letters compared without case ("ABC" and "a_b_c" are at 0).
 [[nodiscard]] std::size_t edit_distance(std::string_view a, std::string_view b);

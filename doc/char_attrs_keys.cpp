@@ -7,25 +7,15 @@ namespace vt::doc {
 
 namespace {
 
-std::string fold_key(std::string_view key) {
-  std::string r;
-  r.reserve(key.size());
-  for (const char c : key) {
-    if (c == '_') continue;
-    r.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-  }
-  return r;
-}
-
 /// The attribute a key names once underscores and ASCII letter case are set aside. No two keys
 /// coincide without their underscores, so the first match is the only one.
 std::optional<CharAttr> char_attr_from_folded_key(std::string_view key) {
   static const auto folded = [] {
     std::array<std::string, k_char_attr_count> f;
-    for (std::size_t i = 0; i < k_char_attr_count; ++i) f[i] = fold_key(k_char_attr_keys[i]);
+    for (std::size_t i = 0; i < k_char_attr_count; ++i) f[i] = fold_attr_key(k_char_attr_keys[i]);
     return f;
   }();
-  const std::string k = fold_key(key);
+  const std::string k = fold_attr_key(key);
   for (std::size_t i = 0; i < k_char_attr_count; ++i)
     if (folded[i] == k) return static_cast<CharAttr>(i);
   return std::nullopt;

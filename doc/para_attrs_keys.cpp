@@ -12,23 +12,11 @@ using para_attrs_internal::visit_para_attr;
 
 namespace {
 
-/// Underscores dropped and ASCII capitals lowered; other characters, non-ASCII capitals included,
-/// stay as they are.
-std::string normalized_key(std::string_view key) {
-  std::string r;
-  r.reserve(key.size());
-  for (const char c : key) {
-    if (c == '_') continue;
-    r.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
-  }
-  return r;
-}
-
 /// No two keys coincide without their underscores, so the first match is the only one.
 std::optional<ParaAttr> para_attr_from_normalized_key(std::string_view normalized) {
   static const auto keys = [] {
     std::array<std::string, k_para_attr_count> f;
-    for (std::size_t i = 0; i < k_para_attr_count; ++i) f[i] = normalized_key(k_para_attr_keys[i]);
+    for (std::size_t i = 0; i < k_para_attr_count; ++i) f[i] = fold_attr_key(k_para_attr_keys[i]);
     return f;
   }();
   for (std::size_t i = 0; i < k_para_attr_count; ++i)
@@ -48,7 +36,7 @@ constexpr std::array<std::string_view, 12> k_rule_fields{"on",          "weight"
 }  // namespace
 
 json::Status ParaAttrs::set_json(std::string_view key, const json::Value& value) {
-  const auto attr = para_attr_from_normalized_key(normalized_key(key));
+  const auto attr = para_attr_from_normalized_key(fold_attr_key(key));
   if (!attr) return std::unexpected(json::Error{unknown_attribute(key, k_para_attr_keys)});
   if (value.is_null()) {
     clear(*attr);
@@ -64,7 +52,7 @@ json::Status ParaAttrs::set_json(std::string_view key, const json::Value& value)
 }
 
 json::Status ParaAttrs::set_json_over(std::string_view key, const json::Value& value, const ParaProps& base) {
-  const std::string normalized = normalized_key(key);
+  const std::string normalized = fold_attr_key(key);
   if (normalized == "tabs" && !value.is_null()) {
     // 1. The limit comes before any stop is read.
     if (value.is_array() && value.size() > k_max_tab_stops)

@@ -142,7 +142,9 @@ TEST(ContentJson, VariantsByType) {
     if (c.message.empty()) {
       ASSERT_TRUE(r) << r.error().message;
       const std::string text = compact(*r);
-      if (!c.written.empty()) EXPECT_EQ(text, c.written);
+      if (!c.written.empty()) {
+        EXPECT_EQ(text, c.written);
+      }
       EXPECT_TRUE(text.starts_with(R"({"type":)"));
       auto again = read<Content>(text);
       ASSERT_TRUE(again);
