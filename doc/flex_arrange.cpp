@@ -1,0 +1,213 @@
+#include "doc/flex_arrange.h"
+
+#include <cmath>
+
+#include "base/numeric.h"
+#include "doc/document.h"
+#include "geom/shapes.h"
+
+namespace vt::doc::flex {
+
+namespace {
+
+// Sizes closer than this count as unchanged, and a member may cross its line's end by this much.
+constexpr double k_tolerance = 0.000001;
+
+double usable(double v) { return std::isfinite(v) && v > 0.0 ? v : 0.0; }
+
+// The settings seen along the direction's main and cross axes.
+struct Axes {
+  bool row;
+  double main_gap, cross_gap;
+  double main_start, main_end, cross_start, cross_end;
+  bool main_auto, cross_auto;
+
+  explicit Axes(const FlexLayout& s) : row(is_row(s.direction)) {
+    // Padding is stored top, left, bottom, right.
+    const double top = usable(s.padding[0]), left = usable(s.padding[1]);
+    const double bottom = usable(s.padding[2]), right = usable(s.padding[3]);
+    const double gap_h = usable(s.gap_h), gap_v = usable(s.gap_v);
+    main_gap = row ? gap_h : gap_v;
+    cross_gap = row ? gap_v : gap_h;
+    main_start = row ? left : top;
+    main_end = row ? right : bottom;
+    cross_start = row ? top : left;
+    cross_end = row ? bottom : right;
+    main_auto = (row ? s.width : s.height) == FlexSize::automatic;
+    cross_auto = (row ? s.height : s.width) == FlexSize::automatic;
+  }
+
+  double main_extent(const geom::Rect& r) const { return row ? r.width() : r.height(); }
+  double cross_extent(const geom::Rect& r) const { return row ? r.height() : r.width(); }
+  double main_origin(const geom::Rect& r) const { return row ? r.x0 : r.y0; }
+  double cross_origin(const geom::Rect& r) const { return row ? r.y0 : r.x0; }
+  geom::Vec2 vec(double main, double cross) const { return row ? geom::Vec2{main, cross} : geom::Vec2{cross, main}; }
+};
+
+struct Line {
+  std::size_t first = 0;
+  std::size_t count = 0;
+  double length = 0.0;
+  double cross = 0.0;
+};
+
+// Where the first member of a line starts and the step to the next, from the free space.
+std::pair<double, double> start_and_step(FlexJustify justify, double free, std::size_t n, double gap) {
+  if (!(free > 0.0)) return {0.0, gap};
+  const double count = static_cast<double>(n);
+  switch (justify) {
+    case FlexJustify::flex_start: return {0.0, gap};
+    case FlexJustify::center: return {free / 2.0, gap};
+    case FlexJustify::flex_end: return {free, gap};
+    case FlexJustify::space_between: return {0.0, n > 1 ? gap + free / (count - 1.0) : gap};
+    case FlexJustify::space_around: return {free / (2.0 * count), gap + free / count};
+    case FlexJustify::space_evenly: return {free / (count + 1.0), gap + free / (count + 1.0)};
+  }
+  return {0.0, gap};
+}
+
+double cross_position(FlexAlign align, double room, double extent) {
+  switch (align) {
+    case FlexAlign::start: return 0.0;
+    case FlexAlign::center: return (room - extent) / 2.0;
+    case FlexAlign::end: return room - extent;
+  }
+  return 0.0;
+}
+
+bool finite(geom::Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+}  // namespace
+
+Arrangement arrange(const FlexLayout& settings, const geom::Rect& container, std::span<const geom::Rect> members) {
+  // 1. Cleaned numbers.
+  const Axes ax(settings);
+  // 2.
+  const double main_size = ax.main_extent(container), cross_size = ax.cross_extent(container);
+  double avail = base::max_num(main_size - ax.main_start - ax.main_end, 0.0);
+
+  // 3. Lines; a member longer than the line still gets one of its own.
+  const bool wrapping = settings.wrap && !ax.main_auto;
+  std::vector<Line> lines;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const double m = ax.main_extent(members[i]);
+    const double c = ax.cross_extent(members[i]);
+    if (lines.empty() ||
+        (wrapping && lines.back().count > 0 && lines.back().length + ax.main_gap + m > avail + k_tolerance)) {
+      lines.push_back({i, 0, 0.0, 0.0});
+    }
+    Line& line = lines.back();
+    line.length += line.count == 0 ? m : ax.main_gap + m;
+    line.cross = base::max_num(line.cross, c);
+    ++line.count;
+  }
+  // 4.
+  if (ax.main_auto) {
+    avail = 0.0;
+    for (const Line& l : lines) avail = base::max_num(avail, l.length);
+  }
+  // 5.
+  double total_cross = 0.0;
+  for (std::size_t i = 0; i < lines.size(); ++i) total_cross += (i == 0 ? 0.0 : ax.cross_gap) + lines[i].cross;
+
+  // 6. The new rectangle keeps its origin.
+  const double new_main = ax.main_auto ? ax.main_start + avail + ax.main_end : main_size;
+  const double new_cross = ax.cross_auto ? ax.cross_start + total_cross + ax.cross_end : cross_size;
+  const geom::Vec2 size = ax.vec(new_main, new_cross);
+  Arrangement out;
+  out.container = {container.x0, container.y0, container.x0 + size.x, container.y0 + size.y};
+  out.spacing = ax.main_gap;
+  out.offsets.resize(members.size());
+
+  // 7., 8.
+  const double inner_cross =
+      ax.cross_auto ? total_cross : base::max_num(cross_size - ax.cross_start - ax.cross_end, 0.0);
+  double line_offset = cross_position(settings.align, inner_cross, total_cross);
+
+  // 9., 10. Reversed directions mirror positions within the line, members keep their order.
+  const double main_base = ax.main_origin(container) + ax.main_start;
+  const double cross_base = ax.cross_origin(container) + ax.cross_start;
+  for (std::size_t li = 0; li < lines.size(); ++li) {
+    const Line& line = lines[li];
+    auto [pos, step] = start_and_step(settings.justify, avail - line.length, line.count, ax.main_gap);
+    if (li == 0) out.spacing = step;
+    for (std::size_t k = line.first; k < line.first + line.count; ++k) {
+      const geom::Rect& r = members[k];
+      const double m = ax.main_extent(r);
+      const double main_pos = is_reverse(settings.direction) ? avail - pos - m : pos;
+      const double cross_pos = cross_position(settings.align, line.cross, ax.cross_extent(r));
+      const geom::Vec2 target = ax.vec(main_base + main_pos, cross_base + line_offset + cross_pos);
+      out.offsets[k] = {target.x - r.x0, target.y - r.y0};
+      pos += step + m;
+    }
+    line_offset += ax.cross_gap + line.cross;
+  }
+  return out;
+}
+
+bool layout(Item& item) {
+  // 1.
+  ItemList* members = item.children_mut();
+  if (!item.flex || members == nullptr) return false;
+  // 2.
+  const geom::Rect old_rect = item.inner_bounds();
+  std::vector<geom::Rect> rects;
+  rects.reserve(members->size());
+  for (const auto& m : *members) rects.push_back(m->bounds());
+  const Arrangement a = arrange(*item.flex, old_rect, rects);
+  bool changed = false;
+  // 3. A resized container loses any other outline it had.
+  const geom::Rect& r = a.container;
+  if (r.is_finite() && (std::fabs(r.width() - old_rect.width()) > k_tolerance ||
+                        std::fabs(r.height() - old_rect.height()) > k_tolerance)) {
+    item.path = geom::shapes::rectangle(r);
+    changed = true;
+  }
+  // 4.
+  for (std::size_t i = 0; i < members->size(); ++i) {
+    const geom::Vec2 d = a.offsets[i];
+    if (!finite(d) || !(d.hypot() > k_tolerance)) continue;
+    geom::Affine& xf = (*members)[i].make_mut().xf;
+    xf.e += d.x;
+    xf.f += d.y;
+    changed = true;
+  }
+  // 5.
+  return changed;
+}
+
+bool contains_flex(const Item& item) {
+  if (item.flex) return true;
+  for (const auto& m : item.children()) {
+    if (contains_flex(*m)) return true;
+  }
+  return false;
+}
+
+void layout_all(ItemList& items) {
+  for (auto& shared : items) {
+    // 3. Untouched, and so not copied.
+    if (!contains_flex(*shared)) continue;
+    // 1., 2. Inner containers first; `layout` does nothing for an item without settings.
+    Item& item = shared.make_mut();
+    if (ItemList* members = item.children_mut()) layout_all(*members);
+    layout(item);
+  }
+}
+
+void sync(Document& doc) {
+  const auto any_flex = [](const Spread& s) {
+    for (const auto& i : s.items) {
+      if (contains_flex(*i)) return true;
+    }
+    return false;
+  };
+  for (std::size_t i = 0; i < doc.spreads->size(); ++i) {
+    if (any_flex(*(*doc.spreads)[i])) layout_all(doc.spread_mut(i).items);
+  }
+  for (std::size_t i = 0; i < doc.parents->size(); ++i) {
+    if (any_flex(*(*doc.parents)[i])) layout_all(doc.parent_mut(i).items);
+  }
+}
+
+}  // namespace vt::doc::flex
