@@ -67,14 +67,18 @@ void Item::walk(const std::function<void(const Item&)>& visit) const {
 
 namespace {
 
-const json::Variant<Content::Kind>& content_schema() {
-  static const auto group =
+const json::Record<Content::Group>& group_schema() {
+  static const auto s =
       json::Record<Content::Group>("variant Content::Group").field("items", &Content::Group::items, json::required);
+  return s;
+}
+
+const json::Variant<Content::Kind>& content_schema() {
   static const auto s = json::Variant<Content::Kind>("Content", json::Internal{"type"})
                             .unit<Content::Unassigned>("unassigned")
                             .record<TextFrame>("text", schemas::text_frame())
                             .record<Graphic>("graphic", schemas::graphic())
-                            .record<Content::Group>("group", group);
+                            .record<Content::Group>("group", group_schema());
   return s;
 }
 
@@ -124,7 +128,31 @@ const json::Record<Item>& item_schema() {
 }  // namespace
 
 void write_json(json::Out& o, const Content& v) { content_schema().write(o, v.kind); }
-json::Status read_json(const json::Value& v, Content& out) { return content_schema().read(v, out.kind); }
+json::Status read_json(const json::Value& v, Content& out) {
+  if (!v.is_array()) return content_schema().read(v, out.kind);
+  // The positional form: the tag first, then the variant's fields by position. The kit's tagged
+  // reader takes objects only.
+  if (v.empty()) return std::unexpected(json::missing_field("type"));
+  json::Value data = json::Value::array();
+  for (std::size_t i = 1; i < v.size(); ++i) data.push_back(v[i]);
+  const json::Value& tag = v[0];
+  const auto read_as = [&]<class A>(const json::Record<A>& schema) -> json::Status {
+    A a{};
+    if (auto s = schema.read(data, a); !s) return s;
+    out.kind = std::move(a);
+    return {};
+  };
+  if (tag == "text") return read_as(schemas::text_frame());
+  if (tag == "graphic") return read_as(schemas::graphic());
+  if (tag == "group") return read_as(group_schema());
+  if (tag == "unassigned") {
+    if (!data.empty()) return std::unexpected(json::invalid_length(data.size(), "fewer elements in array"));
+    out.kind = Content::Unassigned{};
+    return {};
+  }
+  // A tag that names no variant, or is no string, gets the object form's message.
+  return content_schema().read(json::Value::object({{"type", tag}}), out.kind);
+}
 void write_json(json::Out& o, const Item& v) { item_schema().write(o, v); }
 json::Status read_json(const json::Value& v, Item& out) { return item_schema().read(v, out); }
 

@@ -156,6 +156,44 @@ TEST(ContentJson, VariantsByType) {
   }
 }
 
+TEST(ContentJson, PositionalFormReadsAsTheObjectForm) {
+  struct Case {
+    std::string_view array;
+    std::string_view object;  // empty: fails with `message`
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {R"(["unassigned"])", R"({"type":"unassigned"})", ""},
+      {R"(["text",3,{"columns":2}])", R"({"type":"text","story":3,"options":{"columns":2}})", ""},
+      {R"(["text",3])", R"({"type":"text","story":3})", ""},
+      {R"(["graphic",null,1,[2,3],[1,0,0,1,0,0]])", R"({"type":"graphic","asset":1,"size":[2,3],"xf":[1,0,0,1,0,0]})",
+       ""},
+      {R"(["group",[{"id":5,"layer":2,"path":{"subpaths":[]}}]])",
+       R"({"type":"group","items":[{"id":5,"layer":2,"path":{"subpaths":[]}}]})", ""},
+      {"[]", "", "missing field `type`"},
+      {R"(["Text",3])", "", "unknown variant `Text`, expected one of `unassigned`, `text`, `graphic`, `group`"},
+      {R"([7])", "", "invalid type: integer `7`, expected variant identifier"},
+      {R"(["group"])", "", "invalid length 0, expected struct variant Content::Group with 1 elements"},
+      {R"(["text"])", "", "invalid length 0, expected struct TextFrame with 2 elements"},
+      {R"(["unassigned",1])", "", "invalid length 1, expected fewer elements in array"},
+      {R"(["text",3,{},4])", "", "invalid length 3, expected fewer elements in array"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.array);
+    auto r = read<Content>(c.array);
+    if (c.object.empty()) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().message, c.message);
+      continue;
+    }
+    ASSERT_TRUE(r) << r.error().message;
+    auto expected = read<Content>(c.object);
+    ASSERT_TRUE(expected) << expected.error().message;
+    EXPECT_EQ(*r, *expected);
+    EXPECT_TRUE(compact(*r).starts_with(R"({"type":)"));
+  }
+}
+
 TEST(Item, GroupsFramesAndStates) {
   Item inner = group_of(4, {frame(5)});
   Item g = group_of(1, {frame(2), inner});
