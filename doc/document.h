@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,8 @@
 #include "base/shared.h"
 #include "color/color.h"
 #include "color/swatch.h"
+#include "doc/asset.h"
+#include "doc/assets.h"
 #include "doc/doc_error.h"
 #include "doc/id_map.h"
 #include "doc/ids.h"
@@ -59,6 +62,8 @@ struct Document {
   std::optional<StoryId> endnote_story;
   /// Page-numbering sections, in any order; several may start at the same page index.
   std::vector<Section> sections;
+  /// The placed files kept with the document, by id; each stored under its own id.
+  base::Shared<AssetMap> assets;
   std::vector<std::string> user_words;
   /// Words with "~" at their allowed breaks.
   std::vector<std::string> hyphenation_exceptions;
@@ -115,6 +120,32 @@ struct Document {
   /// The page's name as the user sees it: the number in its section's style, with the prefix when
   /// the section includes it.
   [[nodiscard]] std::string page_name(std::uint64_t index) const;
+
+  // [SECTION] Assets (assets.cpp)
+  /// `insert_asset` into this document; give the asset a fresh id from `alloc` first.
+  AssetId add_asset(Asset asset);
+  /// Brings asset `id` of `other` in (sharing its bytes), or finds the same file here; none when
+  /// `other` has no such asset.
+  std::optional<AssetId> adopt_asset(const Document& other, AssetId id);
+  /// Every id the reference walks meet; every asset id of the document when a walk is incomplete.
+  [[nodiscard]] std::set<AssetId> used_assets() const;
+  /// Folds each group of assets holding the same file onto its lowest id, references included;
+  /// nothing when a walk is incomplete. Returns how many assets were removed.
+  std::size_t merge_duplicate_assets();
+  /// Merges duplicates, then removes every asset nothing refers to.
+  void compact_assets();
+  /// Rewrites every reference through `map`, copying only what refers to a mapped id.
+  void remap_assets(const AssetRemap& map);
+  /// Runs the reference walks over the whole document; false when one was incomplete.
+  bool asset_refs(const AssetVisitor& visit) const;
+  /// Gives asset `id` the bytes of its package entry; false when there is no such asset.
+  bool attach_asset_bytes(AssetId id, base::Shared<Bytes> bytes);
+  [[nodiscard]] bool has_graphic_layer_options() const;
+  [[nodiscard]] bool has_graphic_layer_visibility_overrides() const;
+  /// Visibility overrides where a page-by-page walk of the document spreads does not look.
+  [[nodiscard]] bool has_unwalked_graphic_layer_visibility_overrides() const;
+  /// Some item shows every layer of its placed PDF by explicit choice.
+  [[nodiscard]] bool has_explicit_all_on_pdf_layers() const;
 
   // [SECTION] Dictionaries
   /// Each hyphenation exception as its lower-case word and the character counts after which it may

@@ -36,6 +36,7 @@ const json::Record<Document>& document_schema() {
                             .field("strokeStyles", &Document::stroke_styles, json::omit_default)
                             .field("endnoteStory", &Document::endnote_story, stored::is_absent)
                             .field("sections", &Document::sections, json::required)
+                            .field("assets", &Document::assets)
                             .field("userWords", &Document::user_words, json::omit_default)
                             .field("hyphenationExceptions", &Document::hyphenation_exceptions, json::omit_default)
                             .field("created", &Document::created)
@@ -200,6 +201,10 @@ std::expected<void, DocError> check_id_counter(const Document& doc) {
   for (const auto& [id, story] : *doc.stories) {
     see(id.value);
     see(story->id.value);
+  }
+  for (const auto& [id, asset] : *doc.assets) {
+    see(id.value);
+    see(asset->id.value);
   }
   if (largest > doc.next_id) return std::unexpected(DocError::plain("next_id behind existing ids"));
   if (doc.next_id > limits::k_max_next_id)

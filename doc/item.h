@@ -21,6 +21,7 @@
 #include "base/json_fwd.h"
 #include "base/shared.h"
 #include "color/blend.h"
+#include "doc/asset.h"
 #include "doc/effects.h"
 #include "doc/flex.h"
 #include "doc/graphic.h"
@@ -124,6 +125,9 @@ struct Item {
   [[nodiscard]] const TextFrame* text_frame() const;
   [[nodiscard]] TextFrame* text_frame_mut();
   [[nodiscard]] const Graphic* graphic() const;
+  /// What a graphic frame draws: its graphic, or, for media whose poster `assets` holds with a
+  /// known pixel size, the poster stretched over the area the media took. None for other contents.
+  [[nodiscard]] std::optional<Graphic> drawn_graphic(const AssetMap& assets) const;
   // [SECTION] Geometry (none of it fails; missing bounds give the zero rectangle or none)
   /// The path's bounds in the item's own coordinates; the zero rectangle without anchors.
   [[nodiscard]] geom::Rect inner_bounds() const;

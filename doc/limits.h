@@ -14,6 +14,10 @@ inline constexpr std::size_t k_max_document_depth = 256;
 /// The id counter never exceeds 2^53, so every id survives a trip through a double.
 inline constexpr std::uint64_t k_max_next_id = std::uint64_t{1} << 53;
 
+/// Asset reference walks go at most this many levels (group members, anchored objects, cells,
+/// notes) below where they start; deeper, they stop and call themselves incomplete.
+inline constexpr std::size_t k_max_reference_depth = 64;
+
 /// A dash pattern holds at most this many values, and drawing expands it along a path at most
 /// `k_max_pattern_repeats` times. Wavy and hashed strokes count one wave or one hash mark as a
 /// repeat, and a stripe list holds at most `k_max_stripe_bands` bands; past these a stroke is drawn

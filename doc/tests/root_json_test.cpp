@@ -26,6 +26,7 @@ constexpr std::string_view k_minimal_text = R"({
   },
   "swatches": [],
   "sections": [],
+  "assets": {},
   "created": 0,
   "modified": 0,
   "nextId": 0
@@ -92,6 +93,16 @@ Document populated() {
   d.swatches_mut().push_back(color::Swatch::color("Sky", color::Color::rgb(0.1f, 0.5f, 0.9f)));
   d.endnote_story = StoryId{11};
   d.sections = {Section{0, 1, NumberStyle::upper_roman, "P-", "Front", true}, Section{1, std::nullopt, NumberStyle::arabic, "", "", false}};
+  Asset placed;
+  placed.id = AssetId{12};
+  placed.name = "cover.pdf";
+  placed.mime = "application/pdf";
+  placed.link = "../Links/cover.pdf";
+  placed.pixels = std::array<std::uint32_t, 2>{640, 480};
+  placed.page = 2;
+  placed.pdf_crop = PdfCrop::content_all;
+  placed.pdf_box = AssetBox{0.0, 0.1, 1.0, 0.9};
+  d.assets.make_mut().emplace(placed.id, placed);
   d.user_words = {"vellum"};
   d.hyphenation_exceptions = {"Ex~am~ple"};
   d.created = -5;
@@ -103,7 +114,7 @@ Document populated() {
 bool same_document(const Document& a, const Document& b) {
   return a.title == b.title && *a.spreads == *b.spreads && *a.parents == *b.parents && a.layers == b.layers &&
          *a.stories == *b.stories && *a.styles == *b.styles && *a.swatches == *b.swatches && a.endnote_story == b.endnote_story &&
-         a.sections == b.sections && a.user_words == b.user_words &&
+         a.sections == b.sections && *a.assets == *b.assets && a.user_words == b.user_words &&
          a.hyphenation_exceptions == b.hyphenation_exceptions && a.created == b.created &&
          a.modified == b.modified && a.next_id == b.next_id;
 }
@@ -122,7 +133,7 @@ TEST(RootJsonTest, PopulatedDocumentRoundTripsThroughTextAndTree) {
 
   auto tree = document_value(d);
   ASSERT_TRUE(tree) << tree.error().message();
-  EXPECT_EQ(tree->begin().key(), "created");  // the tree keeps keys sorted
+  EXPECT_EQ(tree->begin().key(), "assets");  // the tree keeps keys sorted
   auto from_tree = read_document(*tree);
   ASSERT_TRUE(from_tree) << from_tree.error().message();
   EXPECT_TRUE(same_document(*from_tree, d));
@@ -133,7 +144,7 @@ TEST(RootJsonTest, PopulatedDocumentRoundTripsThroughTextAndTree) {
   ASSERT_TRUE(parsed);
   const std::string& t = *text;
   for (std::string_view k : {"\"title\"", "\"spreads\"", "\"parents\"", "\"layers\"", "\"stories\"", "\"styles\"", "\"swatches\"",
-                             "\"endnoteStory\"", "\"sections\"", "\"userWords\"", "\"hyphenationExceptions\"",
+                             "\"endnoteStory\"", "\"sections\"", "\"assets\"", "\"userWords\"", "\"hyphenationExceptions\"",
                              "\"created\"", "\"modified\"", "\"nextId\""}) {
     EXPECT_NE(t.find(std::string("\n  ") + std::string(k)), std::string::npos) << k;
   }
