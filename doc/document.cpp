@@ -67,11 +67,13 @@ Story* Document::story_mut(StoryId id) {
 
 Spread& Document::spread_mut(std::size_t index) {
   VT_CHECK(index < spreads->size(), "spread index past the end");
+  forget_item_index();
   return spreads.make_mut()[index].make_mut();
 }
 
 Spread& Document::parent_mut(std::size_t index) {
   VT_CHECK(index < parents->size(), "parent spread index past the end");
+  forget_item_index();
   return parents.make_mut()[index].make_mut();
 }
 

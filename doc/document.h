@@ -11,6 +11,7 @@
 // id it holds is refused on reading.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -27,11 +28,13 @@
 #include "doc/doc_error.h"
 #include "doc/id_map.h"
 #include "doc/ids.h"
+#include "doc/item_lookup.h"
 #include "doc/layer.h"
 #include "doc/page.h"
 #include "doc/paint.h"
 #include "doc/story.h"
 #include "doc/styles.h"
+#include "geom/affine.h"
 
 namespace vt::doc {
 
@@ -74,6 +77,8 @@ struct Document {
   std::uint64_t next_id = 0;
   /// The document's own font scope in the process-wide font catalogue; 0 for none. Not stored.
   std::uint32_t font_scope = 0;
+  /// Where each item id sits; not stored, rebuilt when stale (see item_lookup.h).
+  ItemIndexCache item_index;
 
   /// Raises the counter by one and returns the new id; a fresh counter hands out 1 first.
   std::uint64_t alloc() { return ++next_id; }
@@ -106,6 +111,45 @@ struct Document {
   /// The document spread at `index` for change; the list and the spread are unshared first.
   [[nodiscard]] Spread& spread_mut(std::size_t index);
   [[nodiscard]] Spread& parent_mut(std::size_t index);
+
+  // [SECTION] Items by id and by place, in search order (item_lookup.cpp)
+  /// The place of the first item with the id.
+  [[nodiscard]] std::optional<ItemLoc> find(ItemId id) const;
+  [[nodiscard]] const Item* item(ItemId id) const;
+  /// The item for change: its spread, every group on its path and the item are unshared first.
+  [[nodiscard]] Item* item_mut(ItemId id);
+  /// None when the spread or an index is out of range or the path passes through a non-group.
+  [[nodiscard]] const Item* item_at(const ItemLoc& loc) const;
+  [[nodiscard]] const Spread* spread(SpreadRef ref) const;
+  /// The spread for change, unshared first; none out of range.
+  [[nodiscard]] Spread* spread_mut(SpreadRef ref);
+  /// Every document spread, then every parent spread.
+  [[nodiscard]] std::vector<SpreadRef> spread_refs() const;
+  /// From the item's parent coordinates to spread coordinates: the enclosing groups' transforms,
+  /// outermost first; the identity for a top-level item or a missing spread.
+  [[nodiscard]] geom::Affine parent_xf(const ItemLoc& loc) const;
+  /// From the item's text coordinates to its own: the vertical-text turn of its text area for a
+  /// frame (not on a path) whose story is vertical, else the identity.
+  [[nodiscard]] geom::Affine text_local(const Item& item) const;
+  /// From the item's text coordinates to its parent's: `xf` · `text_local`.
+  [[nodiscard]] geom::Affine text_xf(const Item& item) const;
+  /// The top-level item that is the item or holds it.
+  [[nodiscard]] std::optional<ItemId> top_level_of(ItemId id) const;
+  /// Every item of the document spreads, members included, in search order.
+  [[nodiscard]] std::vector<ItemId> all_items() const;
+  /// The first item of document or parent spreads whose geometry is not finite.
+  [[nodiscard]] std::optional<ItemId> non_finite_item() const;
+  /// Every item of document and parent spreads, each before its members, members followed at
+  /// most 64 levels below their top-level item.
+  [[nodiscard]] std::vector<const Item*> placed_items() const;
+  /// Applies `change` to every item of document and parent spreads whose id is in the set,
+  /// unsharing only the paths to them; returns how many were changed.
+  std::size_t update_items(const ItemIdSet& ids, const std::function<void(Item&)>& change);
+  /// The same for the items that pass `test`.
+  std::size_t update_items_where(const std::function<bool(const Item&)>& test,
+                                 const std::function<void(Item&)>& change);
+  /// Marks the id index stale after item lists were changed behind the accessors' back.
+  void forget_item_index() const { item_index.mark_stale(); }
 
   // [SECTION] Pages, addressed by index over the pages of all document spreads in reading order
   [[nodiscard]] std::size_t page_count() const;

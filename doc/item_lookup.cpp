@@ -1,0 +1,355 @@
+#include "doc/item_lookup.h"
+
+#include <algorithm>
+
+#include "base/json.h"
+#include "doc/adjacent_tag_internal.h"
+#include "doc/document.h"
+
+namespace vt::doc {
+
+namespace json = base::json;
+
+// [SECTION] Spread references
+
+namespace {
+constexpr std::string_view k_spread_kinds[] = {"doc", "parent"};
+}
+
+std::string debug_text(const SpreadRef& ref) {
+  return fmt::format("{}({})", ref.is_parent() ? "Parent" : "Doc", ref.index);
+}
+
+void write_json(json::Out& o, const SpreadRef& ref) {
+  detail::begin_adjacent(o, k_spread_kinds[ref.is_parent() ? 1 : 0]);
+  o.key("index");
+  o.unsigned_integer(ref.index);
+  o.end_object();
+}
+
+json::Status read_json(const json::Value& v, SpreadRef& out) {
+  static constexpr detail::AdjacentForm form{"SpreadRef", "index", k_spread_kinds, 0b11};
+  auto parts = detail::read_adjacent(v, form);
+  if (!parts) return std::unexpected(parts.error());
+  SpreadRef r{parts->member == 1 ? SpreadRef::Kind::parent : SpreadRef::Kind::doc, 0};
+  if (auto s = json::Codec<std::uint64_t>::read(*parts->content, r.index); !s) return s;
+  out = r;
+  return {};
+}
+
+// [SECTION] Searching item lists
+
+bool find_in(std::span<const base::Shared<Item>> items, ItemId id, std::vector<std::size_t>& path) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    path.push_back(i);
+    if (items[i]->id == id || find_in(items[i]->children(), id, path)) return true;
+    path.pop_back();
+  }
+  return false;
+}
+
+namespace {
+
+bool has_hit_below(const Item& item, const ItemIdSet& ids, std::size_t level) {
+  for (const auto& m : item.children()) {
+    if (ids.contains(m->id)) return true;
+    if (level < k_max_item_walk_depth && has_hit_below(*m, ids, level + 1)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool has_hit(const Item& item, const ItemIdSet& ids) { return ids.contains(item.id) || has_hit_below(item, ids, 1); }
+
+// [SECTION] The id index
+
+// Entries sorted by id, holding the first place of each id in search order; paths live in one pool
+// so that building the index costs no allocation per item.
+struct ItemIndex {
+  struct Entry {
+    std::uint64_t id;
+    std::uint64_t spread;
+    std::uint32_t path_len;
+    SpreadRef::Kind kind;
+    std::size_t path_begin;
+  };
+  std::vector<Entry> entries;
+  std::vector<std::size_t> paths;
+  // What the index was built from: a document whose spread lists were replaced is not described.
+  const SpreadList* doc_list = nullptr;
+  const SpreadList* parent_list = nullptr;
+  std::size_t doc_count = 0;
+  std::size_t parent_count = 0;
+
+  static ItemIndex build(const Document& d) {
+    ItemIndex x;
+    x.doc_list = &*d.spreads;
+    x.parent_list = &*d.parents;
+    x.doc_count = d.spreads->size();
+    x.parent_count = d.parents->size();
+    std::vector<std::size_t> path;
+    for (const SpreadRef& ref : d.spread_refs()) x.add(d.spread(ref)->items, ref, path);
+    std::stable_sort(x.entries.begin(), x.entries.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    // Of repeated ids the first in search order stays, which the stable sort put first.
+    x.entries.erase(std::unique(x.entries.begin(), x.entries.end(), [](const Entry& a, const Entry& b) { return a.id == b.id; }),
+                    x.entries.end());
+    return x;
+  }
+
+  void add(std::span<const base::Shared<Item>> items, SpreadRef ref, std::vector<std::size_t>& path) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      path.push_back(i);
+      entries.push_back({items[i]->id.value, ref.index, static_cast<std::uint32_t>(path.size()), ref.kind, paths.size()});
+      paths.insert(paths.end(), path.begin(), path.end());
+      add(items[i]->children(), ref, path);
+      path.pop_back();
+    }
+  }
+
+  [[nodiscard]] bool describes(const Document& d) const {
+    return doc_list == &*d.spreads && parent_list == &*d.parents && doc_count == d.spreads->size() &&
+           parent_count == d.parents->size();
+  }
+
+  [[nodiscard]] std::optional<ItemLoc> find(ItemId id) const {
+    const auto it = std::lower_bound(entries.begin(), entries.end(), id.value,
+                                     [](const Entry& e, std::uint64_t v) { return e.id < v; });
+    if (it == entries.end() || it->id != id.value) return std::nullopt;
+    const auto first = paths.begin() + static_cast<std::ptrdiff_t>(it->path_begin);
+    return ItemLoc{{it->kind, it->spread}, {first, first + it->path_len}};
+  }
+};
+
+ItemIndexCache::ItemIndexCache(const ItemIndexCache& other) {
+  const Snapshot s = other.snapshot();
+  index_ = s.index;
+  fresh_ = s.fresh;
+}
+
+ItemIndexCache& ItemIndexCache::operator=(const ItemIndexCache& other) {
+  if (this == &other) return *this;
+  const Snapshot s = other.snapshot();
+  const std::lock_guard lock(mutex_);
+  index_ = s.index;
+  fresh_ = s.fresh;
+  return *this;
+}
+
+ItemIndexCache::Snapshot ItemIndexCache::snapshot() const {
+  const std::lock_guard lock(mutex_);
+  return {index_, fresh_};
+}
+
+void ItemIndexCache::install(std::shared_ptr<const ItemIndex> index) const {
+  const std::lock_guard lock(mutex_);
+  index_ = std::move(index);
+  fresh_ = true;
+}
+
+void ItemIndexCache::mark_stale() const {
+  const std::lock_guard lock(mutex_);
+  fresh_ = false;
+}
+
+// [SECTION] Lookup
+
+std::optional<ItemLoc> Document::find(ItemId id) const {
+  ItemIndexCache::Snapshot s = item_index.snapshot();
+  if (s.index) {
+    if (auto loc = s.index->find(id)) {
+      const Item* at = item_at(*loc);
+      if (at != nullptr && at->id == id) return loc;
+      s.fresh = false;  // the item moved
+    } else if (s.fresh && s.index->describes(*this)) {
+      return std::nullopt;
+    }
+  }
+  auto built = std::make_shared<const ItemIndex>(ItemIndex::build(*this));
+  auto loc = built->find(id);
+  item_index.install(std::move(built));
+  return loc;
+}
+
+const Item* Document::item(ItemId id) const {
+  const auto loc = find(id);
+  return loc ? item_at(*loc) : nullptr;
+}
+
+const Spread* Document::spread(SpreadRef ref) const {
+  const SpreadList& list = ref.is_parent() ? *parents : *spreads;
+  return ref.index < list.size() ? &list[ref.index].get() : nullptr;
+}
+
+Spread* Document::spread_mut(SpreadRef ref) {
+  auto& list = ref.is_parent() ? parents : spreads;
+  if (ref.index >= list->size()) return nullptr;
+  forget_item_index();
+  return &list.make_mut()[ref.index].make_mut();
+}
+
+std::vector<SpreadRef> Document::spread_refs() const {
+  std::vector<SpreadRef> r;
+  r.reserve(spreads->size() + parents->size());
+  for (std::size_t i = 0; i < spreads->size(); ++i) r.push_back(SpreadRef::doc_spread(i));
+  for (std::size_t i = 0; i < parents->size(); ++i) r.push_back(SpreadRef::parent_spread(i));
+  return r;
+}
+
+const Item* Document::item_at(const ItemLoc& loc) const {
+  const Spread* s = spread(loc.spread);
+  if (s == nullptr) return nullptr;
+  std::span<const base::Shared<Item>> list = s->items;
+  const Item* at = nullptr;
+  for (const std::size_t i : loc.path) {
+    if (i >= list.size()) return nullptr;
+    at = &list[i].get();
+    list = at->children();
+  }
+  return at;
+}
+
+Item* Document::item_mut(ItemId id) {
+  const auto loc = find(id);
+  if (!loc) return nullptr;
+  Spread* s = spread_mut(loc->spread);
+  ItemList* list = &s->items;
+  Item* at = nullptr;
+  for (const std::size_t i : loc->path) {
+    if (list == nullptr || i >= list->size()) return nullptr;
+    at = &(*list)[i].make_mut();
+    list = at->children_mut();
+  }
+  return at;
+}
+
+std::optional<ItemId> Document::top_level_of(ItemId id) const {
+  const auto loc = find(id);
+  if (!loc) return std::nullopt;
+  return (*spread(loc->spread)->items[loc->top()]).id;
+}
+
+// [SECTION] Transforms
+
+geom::Affine Document::parent_xf(const ItemLoc& loc) const {
+  geom::Affine acc;
+  const Spread* s = spread(loc.spread);
+  if (s == nullptr) return acc;
+  std::span<const base::Shared<Item>> list = s->items;
+  for (std::size_t k = 0; k + 1 < loc.path.size(); ++k) {
+    if (loc.path[k] >= list.size()) break;
+    const Item& group = *list[loc.path[k]];
+    if (!std::holds_alternative<Content::Group>(group.content.kind)) break;
+    acc = acc * group.xf;
+    list = group.children();
+  }
+  return acc;
+}
+
+geom::Affine Document::text_local(const Item& item) const {
+  const TextFrame* tf = item.text_frame();
+  if (tf == nullptr || tf->options.path) return {};
+  const Story* st = story(tf->story);
+  if (st == nullptr || !st->vertical) return {};
+  return vertical_text_xf(item.text_area());
+}
+
+geom::Affine Document::text_xf(const Item& item) const { return item.xf * text_local(item); }
+
+// [SECTION] Listings
+
+std::vector<ItemId> Document::all_items() const {
+  std::vector<ItemId> ids;
+  for (const auto& s : *spreads)
+    for (const auto& top : s->items) top->walk([&](const Item& it) { ids.push_back(it.id); });
+  return ids;
+}
+
+std::optional<ItemId> Document::non_finite_item() const {
+  std::optional<ItemId> bad;
+  for (const SpreadRef& ref : spread_refs())
+    for (const auto& top : spread(ref)->items) {
+      top->walk([&](const Item& it) {
+        if (!bad && !it.geometry_is_finite()) bad = it.id;
+      });
+      if (bad) return bad;
+    }
+  return bad;
+}
+
+namespace {
+
+void collect(const Item& item, std::size_t level, std::vector<const Item*>& out) {
+  out.push_back(&item);
+  if (level >= k_max_item_walk_depth) return;
+  for (const auto& m : item.children()) collect(*m, level + 1, out);
+}
+
+}  // namespace
+
+std::vector<const Item*> Document::placed_items() const {
+  std::vector<const Item*> out;
+  for (const SpreadRef& ref : spread_refs())
+    for (const auto& top : spread(ref)->items) collect(*top, 0, out);
+  return out;
+}
+
+// [SECTION] Targeted updates
+
+namespace {
+
+using Matches = std::function<bool(const Item&)>;
+
+// 1. The item itself is changed when it qualifies; 2. its members are gone through while they lie
+// fewer than 64 levels below the top-level item, each one that matches taken for change.
+std::size_t update_tree(Item& item, std::size_t level, const Matches& qualifies, const Matches& matches,
+                        const std::function<void(Item&)>& change) {
+  std::size_t n = 0;
+  if (qualifies(item)) {
+    change(item);
+    ++n;
+  }
+  if (level >= k_max_item_walk_depth) return n;
+  ItemList* members = item.children_mut();
+  if (members == nullptr) return n;
+  for (auto& m : *members)
+    if (matches(*m)) n += update_tree(m.make_mut(), level + 1, qualifies, matches, change);
+  return n;
+}
+
+bool passes_within(const Item& item, std::size_t level, const Matches& test) {
+  if (test(item)) return true;
+  if (level >= k_max_item_walk_depth) return false;
+  for (const auto& m : item.children())
+    if (passes_within(*m, level + 1, test)) return true;
+  return false;
+}
+
+std::size_t update_spreads(Document& d, const Matches& qualifies, const Matches& matches,
+                                  const std::function<void(Item&)>& change) {
+  std::size_t n = 0;
+  for (const SpreadRef& ref : d.spread_refs()) {
+    const auto& items = d.spread(ref)->items;
+    if (std::none_of(items.begin(), items.end(), [&](const auto& it) { return matches(*it); })) continue;
+    for (auto& top : d.spread_mut(ref)->items)
+      if (matches(*top)) n += update_tree(top.make_mut(), 0, qualifies, matches, change);
+  }
+  return n;
+}
+
+}  // namespace
+
+std::size_t Document::update_items(const ItemIdSet& ids, const std::function<void(Item&)>& change) {
+  return update_spreads(
+      *this, [&](const Item& it) { return ids.contains(it.id); }, [&](const Item& it) { return has_hit(it, ids); },
+      change);
+}
+
+std::size_t Document::update_items_where(const std::function<bool(const Item&)>& test,
+                                         const std::function<void(Item&)>& change) {
+  // The nesting level counts from each tested item, which keeps the test within the same 64 levels
+  // as the walk for top-level items and stays conservative for deeper ones.
+  return update_spreads(*this, test, [&](const Item& it) { return passes_within(it, 0, test); }, change);
+}
+
+}  // namespace vt::doc
