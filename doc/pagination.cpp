@@ -194,6 +194,7 @@ std::expected<void, DocError> page_to_spread(Document& doc, std::size_t page, st
   if (emptied) {
     auto& list = doc.spreads.make_mut();
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(loc->spread));
+    doc.forget_item_index();
   }
   return {};
 }
@@ -318,6 +319,7 @@ void repaginate(Document& doc, const PageRules& rules) {
     rebuilt.insert(rebuilt.begin() + static_cast<std::ptrdiff_t>(pos), std::move(k->spread));
   }
   doc.spreads = std::move(rebuilt);
+  doc.forget_item_index();
   sync_parent_margins(doc);
 }
 

@@ -120,6 +120,7 @@ std::expected<void, DocError> delete_parent(Document& doc, SpreadId id) {
 
   auto& parents = doc.parents.make_mut();
   parents.erase(parents.begin() + static_cast<std::ptrdiff_t>(*index));
+  doc.forget_item_index();
   forget_parent(doc.spreads, id, ids);
   forget_parent(doc.parents, id, ids);
   return {};
@@ -241,13 +242,13 @@ std::optional<ParentPage> parent_page_for(const Document& doc, std::size_t index
   return ParentPage{*pi, *k};
 }
 
-std::vector<ParentPage> shown_parent_pages(const Document& doc, bool is_parent, std::size_t spread, std::size_t page) {
-  const SpreadList& list = is_parent ? *doc.parents : *doc.spreads;
-  if (spread >= list.size() || page >= list[spread]->pages.size()) return {};
-  const Page& p = list[spread]->pages[page];
+std::vector<ParentPage> shown_parent_pages(const Document& doc, SpreadRef ref, std::size_t page) {
+  const Spread* spread = doc.spread(ref);
+  if (spread == nullptr || page >= spread->pages.size()) return {};
+  const Page& p = spread->pages[page];
   std::vector<std::size_t> chain;
-  if (is_parent) {
-    chain = parent_chain(doc, spread);
+  if (ref.is_parent()) {
+    chain = parent_chain(doc, static_cast<std::size_t>(ref.index));
     chain.pop_back();
   } else if (p.parent) {
     if (const auto pi = parent_index(doc, *p.parent)) chain = parent_chain(doc, *pi);

@@ -21,6 +21,7 @@
 #include "doc/doc_error.h"
 #include "doc/document.h"
 #include "doc/ids.h"
+#include "doc/item_lookup.h"
 #include "doc/page.h"
 #include "doc/pagination.h"
 
@@ -81,10 +82,9 @@ void order_parent_pages(Document&, bool right_to_left_binding);
 
 /// The parent page serving the document page at `index`.
 [[nodiscard]] std::optional<ParentPage> parent_page_for(const Document&, std::size_t index);
-/// The parent pages drawn under page `page` of a document spread (`is_parent` false) or a parent
-/// spread, most basic first; empty when the spread or page does not exist.
-[[nodiscard]] std::vector<ParentPage> shown_parent_pages(const Document&, bool is_parent, std::size_t spread,
-                                                         std::size_t page);
+/// The parent pages drawn under page `page` of a document or parent spread, most basic first;
+/// empty when the spread or page does not exist.
+[[nodiscard]] std::vector<ParentPage> shown_parent_pages(const Document&, SpreadRef spread, std::size_t page);
 [[nodiscard]] ParentGuides parent_guides(const Document&, const Page&);
 
 }  // namespace vt::doc

@@ -157,10 +157,10 @@ TEST(ParentsTest, ChainsFollowBasesMostBasicFirst) {
   EXPECT_TRUE(parent_chain(d, 3).empty());
   EXPECT_EQ(parent_index(d, c), 2u);
 
-  EXPECT_EQ(shown_parent_pages(d, true, 2, 1), (std::vector<ParentPage>{{0, 1}, {1, 1}}));
+  EXPECT_EQ(shown_parent_pages(d, SpreadRef::parent_spread(2), 1), (std::vector<ParentPage>{{0, 1}, {1, 1}}));
   ASSERT_TRUE(apply_parent(d, std::vector<std::size_t>{0}, c));
-  EXPECT_EQ(shown_parent_pages(d, false, 0, 0), (std::vector<ParentPage>{{0, 1}, {1, 1}, {2, 1}}));
-  EXPECT_TRUE(shown_parent_pages(d, false, 0, 5).empty());
+  EXPECT_EQ(shown_parent_pages(d, SpreadRef::doc_spread(0), 0), (std::vector<ParentPage>{{0, 1}, {1, 1}, {2, 1}}));
+  EXPECT_TRUE(shown_parent_pages(d, SpreadRef::doc_spread(0), 5).empty());
   EXPECT_EQ(parent_page_for(d, 0), (ParentPage{2, 1}));
   EXPECT_FALSE(parent_page_for(d, 1));
 
