@@ -26,14 +26,19 @@
 #include "doc/asset.h"
 #include "doc/assets.h"
 #include "doc/doc_error.h"
+#include "doc/endnote_options.h"
+#include "doc/footnote_options.h"
 #include "doc/id_map.h"
 #include "doc/ids.h"
+#include "doc/index_spec.h"
 #include "doc/item_lookup.h"
 #include "doc/layer.h"
 #include "doc/page.h"
 #include "doc/paint.h"
 #include "doc/story.h"
 #include "doc/styles.h"
+#include "doc/text_variable.h"
+#include "doc/xref_format.h"
 #include "geom/affine.h"
 
 namespace vt::doc {
@@ -62,6 +67,7 @@ struct Document {
   base::Shared<SwatchList> swatches;
   /// Named stroke styles; "style" stroke types refer to them by name, the first match winning.
   std::vector<StrokeStyleDef> stroke_styles;
+  base::Shared<EndnoteOptions> endnote_options;
   std::optional<StoryId> endnote_story;
   /// Page-numbering sections, in any order; several may start at the same page index.
   std::vector<Section> sections;
@@ -70,6 +76,12 @@ struct Document {
   std::vector<std::string> user_words;
   /// Words with "~" at their allowed breaks.
   std::vector<std::string> hyphenation_exceptions;
+  /// Marks in stories refer to variables by position in this list.
+  base::Shared<TextVariableList> text_variables = vars::shared_defaults();
+  base::Shared<FootnoteOptions> footnote_options;
+  base::Shared<XrefFormatList> xref_formats = xref::shared_default_formats();
+  /// The index options; none until an index is set up.
+  std::optional<IndexSpec> index;
   /// Whole seconds since 1970-01-01 00:00 UTC.
   std::int64_t created = 0;
   std::int64_t modified = 0;

@@ -175,7 +175,7 @@ TEST(PaintJson, DocumentKeepsStrokeStylesAfterSwatchesAndLeavesOutAnEmptyList) {
   EXPECT_EQ(json::to_value(d).count("strokeStyles"), 0u);
   d.stroke_styles = {{"Rough", {ST::Wavy{}}}};
   const std::string text = json::to_text(d, json::Style::compact);
-  EXPECT_NE(text.find(R"("swatches":[],"strokeStyles":[{"name":"Rough","kind":{"kind":"wavy"}}],"sections")"),
+  EXPECT_NE(text.find(R"("swatches":[],"strokeStyles":[{"name":"Rough","kind":{"kind":"wavy"}}],"endnoteOptions")"),
             std::string::npos)
       << text;
   auto back = read<Document>(text);
