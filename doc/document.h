@@ -11,6 +11,7 @@
 // id it holds is refused on reading.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <map>
 #include <optional>
@@ -202,6 +203,14 @@ struct Document {
   [[nodiscard]] bool has_unwalked_graphic_layer_visibility_overrides() const;
   /// Some item shows every layer of its placed PDF by explicit choice.
   [[nodiscard]] bool has_explicit_all_on_pdf_layers() const;
+
+  // [SECTION] Consistency (consistency.cpp)
+  /// The first broken invariant, as the message that refuses the document on reading and saving;
+  /// the document is not changed.
+  [[nodiscard]] std::expected<void, DocError> check() const;
+  /// Gives every later holder of a repeated item id a fresh id above every id of every kind, and
+  /// mends the threads that listed the old id. Copies nothing when no id repeats.
+  void renumber_duplicate_items();
 
   // [SECTION] Dictionaries
   /// Each hyphenation exception as its lower-case word and the character counts after which it may

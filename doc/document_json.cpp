@@ -183,6 +183,8 @@ json::Status read_json(const json::Value& v, Document& out) { return document_sc
 std::expected<std::string, DocError> write_document(const Document& doc, json::Style style) {
   json::TextOut out(style);
   if (auto r = write_guarded(out, doc); !r) return std::unexpected(r.error());
+  // Nothing the reader would refuse is ever written.
+  if (auto c = doc.check(); !c) return std::unexpected(c.error());
   return std::move(out).text();
 }
 
@@ -192,7 +194,7 @@ std::expected<json::Value, DocError> document_value(const Document& doc) {
   return std::move(out.result());
 }
 
-std::expected<void, DocError> check_id_counter(const Document& doc) {
+std::uint64_t largest_id(const Document& doc) {
   std::uint64_t largest = 0;
   const auto see = [&largest](std::uint64_t id) { largest = std::max(largest, id); };
   for (const Layer& l : doc.layers) see(l.id.value);
@@ -211,7 +213,11 @@ std::expected<void, DocError> check_id_counter(const Document& doc) {
     see(id.value);
     see(asset->id.value);
   }
-  if (largest > doc.next_id) return std::unexpected(DocError::plain("next_id behind existing ids"));
+  return largest;
+}
+
+std::expected<void, DocError> check_id_counter(const Document& doc) {
+  if (largest_id(doc) > doc.next_id) return std::unexpected(DocError::plain("next_id behind existing ids"));
   if (doc.next_id > limits::k_max_next_id)
     return std::unexpected(DocError::plain(fmt::format("next_id {} out of range", doc.next_id)));
   return {};
@@ -220,7 +226,8 @@ std::expected<void, DocError> check_id_counter(const Document& doc) {
 std::expected<Document, DocError> read_document(const json::Value& v) {
   Document doc;
   if (auto s = read_json(v, doc); !s) return std::unexpected(DocError::plain(s.error().message));
-  if (auto c = check_id_counter(doc); !c) return std::unexpected(c.error());
+  doc.renumber_duplicate_items();
+  if (auto c = doc.check(); !c) return std::unexpected(c.error());
   return doc;
 }
 

@@ -4,9 +4,12 @@
 //
 // Writing refuses a document holding a number that is not finite anywhere in its stored form, and
 // then writes nothing, because such a number could not be read back: a save that "succeeded" would
-// leave a file that never opens. Reading limits the nesting of the text and refuses a document whose
-// id counter lies behind an id it holds.
+// leave a file that never opens; for the same reason it refuses a document that fails the
+// consistency check. Reading limits the nesting of the text, gives repeated item ids fresh ids and
+// refuses a document that fails the consistency check (an id counter behind an id it holds among
+// its faults).
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -17,18 +20,23 @@
 
 namespace vt::doc {
 
-/// The document's stored text, pretty or compact; refuses a non-finite number naming its field
-/// ("the value of `spreads[0].pages[1].width` is not a finite number").
+/// The document's stored text, pretty or compact; refuses a document failing its consistency
+/// check with the check's message, and a non-finite number naming its field ("the value of
+/// `spreads[0].pages[1].width` is not a finite number").
 [[nodiscard]] std::expected<std::string, DocError> write_document(const Document&,
                                                                   base::json::Style style = base::json::Style::pretty);
 /// The document's value tree (objects in key order), with the same refusal.
 [[nodiscard]] std::expected<base::json::Value, DocError> document_value(const Document&);
 
-/// Reads a document from its value tree: the root record, then the id counter's check.
+/// Reads a document from its value tree: the root record, the repair of repeated item ids, then
+/// the consistency check.
 [[nodiscard]] std::expected<Document, DocError> read_document(const base::json::Value&);
 /// Parses stored text (repeated keys keep their last value, nesting is limited) and reads it.
 [[nodiscard]] std::expected<Document, DocError> read_document_text(std::string_view text);
 
+/// The largest id of any kind the document holds in its spreads, stories, layers and assets (0 for
+/// none).
+[[nodiscard]] std::uint64_t largest_id(const Document&);
 /// Refuses a counter behind any id the document holds ("next_id behind existing ids") or beyond
 /// 2^53 ("next_id {} out of range").
 [[nodiscard]] std::expected<void, DocError> check_id_counter(const Document&);

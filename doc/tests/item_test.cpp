@@ -269,7 +269,8 @@ TEST(Item, SpreadsHoldTheirItemsAndDeepGroupsAreRefused) {
   // An item id beyond the counter, even deep in a group, would be handed out again.
   Document ahead = d;
   ahead.spread_mut(0).items[1].make_mut().children_mut()->at(0).make_mut().id = ItemId{5};
-  auto refused = read_document_text(write_document(ahead).value());
+  EXPECT_FALSE(write_document(ahead));
+  auto refused = read_document(document_value(ahead).value());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "next_id behind existing ids");
 
@@ -280,7 +281,7 @@ TEST(Item, SpreadsHoldTheirItemsAndDeepGroupsAreRefused) {
   // Each group level nests three JSON levels (item, content, member list); a hundred levels pass
   // the document's nesting limit and are refused before reading.
   const auto nested = [](int depth) {
-    Item top = frame(100);
+    Item top = frame(999);
     for (int i = 0; i < depth; ++i) top = group_of(static_cast<std::uint64_t>(i + 1), {top});
     Document doc;
     Spread sp;

@@ -66,6 +66,11 @@ Document populated() {
   spread.id = SpreadId{3};
   spread.pages = {left, right};
   spread.relayout();
+  Item frame = Item::make(ItemId{7}, LayerId{1}, Shape::rectangle,
+                          geom::PathData::single(geom::SubPath::polyline(
+                              std::vector<geom::Point>{{0, 0}, {100, 0}, {100, 50}, {0, 50}}, true)));
+  frame.content.kind = TextFrame{StoryId{2}, {}};
+  spread.items.emplace_back(std::move(frame));
   d.spreads.make_mut().emplace_back(spread);
 
   Spread parent;
@@ -325,6 +330,7 @@ TEST(RootJsonTest, ReaderRefusesACounterBehindAnyId) {
   struct Case {
     void (*bump)(Document&);
     std::string_view what;
+    std::string_view message = "next_id behind existing ids";
   };
   const Case cases[] = {
       {[](Document& d) { d.layers[0].id = LayerId{13}; }, "layer"},
@@ -336,21 +342,26 @@ TEST(RootJsonTest, ReaderRefusesACounterBehindAnyId) {
          d.stories.make_mut().emplace(StoryId{13}, Story::empty(StoryId{13}));
        },
        "story"},
-      {[](Document& d) { d.story_mut(StoryId{2})->id = StoryId{14}; }, "story's own id"},
+      // A story filed under another key is a fault the check meets before the counter.
+      {[](Document& d) { d.story_mut(StoryId{11})->id = StoryId{14}; }, "story's own id", "story key s11 != id s14"},
   };
+  // The writer refuses these too, so the stored form is taken from the value tree.
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Document d = populated();
     c.bump(d);
-    auto text = write_document(d);
-    ASSERT_TRUE(text);
-    auto r = read_document_text(*text);
+    auto tree = document_value(d);
+    ASSERT_TRUE(tree);
+    auto r = read_document(*tree);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message(), "next_id behind existing ids");
+    EXPECT_EQ(r.error().message(), c.message);
+    auto text = write_document(d);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().message(), c.message);
   }
   Document d = populated();
   d.next_id = (std::uint64_t{1} << 53) + 1;
-  auto r = read_document_text(*write_document(d));
+  auto r = read_document(*document_value(d));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message(), "next_id 9007199254740993 out of range");
   d.next_id = std::uint64_t{1} << 53;

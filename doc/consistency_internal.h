@@ -1,0 +1,25 @@
+#pragma once
+// The consistency check over an explicit list of anchored items, so that the rules on anchored text
+// frames can be exercised on crafted lists.
+
+#include <expected>
+#include <span>
+
+#include "doc/doc_error.h"
+#include "doc/document.h"
+
+namespace vt::doc::consistency {
+
+/// An item anchored in a story's text, with the story that anchors it (a note's or cell's items
+/// count as the story holding the note or table).
+struct Anchored {
+  StoryId story;
+  const Item* item = nullptr;
+};
+
+/// Anchored text frames may nest this many stories deep.
+inline constexpr std::size_t k_max_anchor_nesting = 64;
+
+[[nodiscard]] std::expected<void, DocError> check(const Document& doc, std::span<const Anchored> anchored);
+
+}  // namespace vt::doc::consistency
