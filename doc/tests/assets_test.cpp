@@ -367,7 +367,8 @@ TEST(Assets, TheReaderRefusesAnAssetIdBeyondTheCounter) {
   ASSERT_TRUE(text) << text.error().message();
   ASSERT_TRUE(read_document_text(*text));
   d.next_id = 4;
-  auto refused = read_document_text(*write_document(d));
+  EXPECT_FALSE(write_document(d));  // never written, so the stored form comes from the value tree
+  auto refused = read_document(document_value(d).value());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "next_id behind existing ids");
 
