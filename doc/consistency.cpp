@@ -257,7 +257,8 @@ void Document::renumber_duplicate_items() {
       for (auto& top : spread.make_mut().items) r.visit(top.make_mut());
     }
   }
-  // 4.
+  // 4. Items took new ids behind the accessors' back.
+  forget_item_index();
   next_id = r.counter;
   // 5. Each old entry takes the next new id in walk order; ids left over join the thread's end.
   for (const auto& [key, ids] : r.frames) {

@@ -254,8 +254,11 @@ TEST(DuplicateIdRepair, MendsThreadsOfRenumberedFrames) {
   d.spread_mut(0).items.emplace_back(frame(16, 2));
   d.parent_mut(0).items.emplace_back(frame(16, 2));
   EXPECT_EQ(check_message(d), "duplicate item id i10");
+  ASSERT_NE(d.item(ItemId{13}), nullptr);  // the lookup index is built before the repair
 
   d.renumber_duplicate_items();
+  ASSERT_NE(d.item(ItemId{21}), nullptr);
+  EXPECT_EQ(d.find(ItemId{21})->path, (std::vector<std::size_t>{0, 1}));
   EXPECT_EQ(ids_in_walk_order(d), (std::vector<std::uint64_t>{10, 11, 16, 12, 13, 21, 15, 22}));
   EXPECT_EQ(thread(d, 1), (std::vector<std::uint64_t>{10, 21}));
   EXPECT_EQ(thread(d, 2), (std::vector<std::uint64_t>{16, 22}));
