@@ -37,7 +37,9 @@ bool brings_nothing(const Document& doc, const Item& item) {
 }
 
 /// Stories their generators rewrite, which body text must not be merged into.
-bool is_generated(const Document& doc, StoryId id) { return doc.endnote_story == id; }
+bool is_generated(const Document& doc, StoryId id) {
+  return doc.endnote_story == id || (doc.index && doc.index->story == id);
+}
 
 bool locked(const Document& doc, const Item& item) {
   if (item.locked) return true;

@@ -229,6 +229,12 @@ TEST_F(ThreadingTest, GeneratedStoriesTakeOnlyAnEmptyFirstFrame) {
       {notes, empty, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(check_error(c.from, c.to), c.message);
+
+  d_.endnote_story.reset();
+  EXPECT_EQ(check_error(body, notes), "");
+  d_.index = IndexSpec{};
+  d_.index->story = endnotes;
+  EXPECT_EQ(check_error(body, notes), "a generated story can only take a new empty first frame");
 }
 
 TEST_F(ThreadingTest, LinkedStoriesAreNeverMergedAway) {
