@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "doc/limits.h"
+#include "doc/parents.h"
 #include "doc/shared_json_internal.h"
 #include "doc/stored_form_internal.h"
 
@@ -226,6 +227,7 @@ std::expected<void, DocError> check_id_counter(const Document& doc) {
 std::expected<Document, DocError> read_document(const json::Value& v) {
   Document doc;
   if (auto s = read_json(v, doc); !s) return std::unexpected(DocError::plain(s.error().message));
+  mark_differing_margins_local(doc);
   doc.renumber_duplicate_items();
   if (auto c = doc.check(); !c) return std::unexpected(c.error());
   return doc;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doc/document_json.h"
 #include "doc/tests/page_kit.h"
 
 namespace vt::doc {
@@ -144,6 +145,19 @@ TEST(ParentsTest, PagesFollowTheirParentPageUnlessMarginsAreLocal) {
   Document again = d;
   sync_parent_margins(again);
   EXPECT_TRUE(again.spreads.same_object(d.spreads)) << "nothing to follow copies nothing";
+}
+
+TEST(ParentsTest, ReadingADocumentKeepsEveryPagesMargins) {
+  Document d = page_kit::pages(2);
+  ASSERT_TRUE(apply_parent(d, std::vector<std::size_t>{0, 1}, add(d, "A")));
+  d.spread_mut(1).pages[0].margins.top = 5.0;  // as an older writer might have left it
+  const auto text = write_document(d);
+  ASSERT_TRUE(text) << text.error().message();
+  const auto back = read_document_text(*text);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(back->page(1)->margins.top, 5.0);
+  EXPECT_TRUE(back->page(1)->local_margins);
+  EXPECT_FALSE(back->page(0)->local_margins);
 }
 
 TEST(ParentsTest, ChainsFollowBasesMostBasicFirst) {
