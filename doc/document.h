@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,9 +27,14 @@
 #include "color/swatch.h"
 #include "doc/asset.h"
 #include "doc/assets.h"
+#include "doc/color_group.h"
+#include "doc/condition.h"
+#include "doc/data_merge.h"
 #include "doc/doc_error.h"
 #include "doc/endnote_options.h"
+#include "doc/file_info.h"
 #include "doc/footnote_options.h"
+#include "doc/hyperlink.h"
 #include "doc/id_map.h"
 #include "doc/ids.h"
 #include "doc/index_spec.h"
@@ -39,6 +45,7 @@
 #include "doc/story.h"
 #include "doc/styles.h"
 #include "doc/text_variable.h"
+#include "doc/toc.h"
 #include "doc/xref_format.h"
 #include "geom/affine.h"
 
@@ -57,6 +64,7 @@ struct PageLoc {
 
 struct Document {
   std::string title;
+  FileInfo file_info;
   /// The document spreads in reading order.
   base::Shared<SpreadList> spreads;
   base::Shared<SpreadList> parents;
@@ -66,17 +74,28 @@ struct Document {
   base::Shared<Styles> styles;
   /// In panel order; names are compared byte for byte.
   base::Shared<SwatchList> swatches;
+  /// Folders of the Swatches panel.
+  std::vector<ColorGroup> color_groups;
+  /// Reading-order groups of items; without any, exports follow page order.
+  std::vector<Article> articles;
   /// Named stroke styles; "style" stroke types refer to them by name, the first match winning.
   std::vector<StrokeStyleDef> stroke_styles;
   base::Shared<EndnoteOptions> endnote_options;
   std::optional<StoryId> endnote_story;
+  /// Conditional-text conditions with their visibility.
+  std::vector<Condition> conditions;
   /// Page-numbering sections, in any order; several may start at the same page index.
   std::vector<Section> sections;
   /// The placed files kept with the document, by id; each stored under its own id.
   base::Shared<AssetMap> assets;
+  std::vector<Hyperlink> hyperlinks;
+  DataMerge data_merge;
+  /// The outline of exported PDF files.
+  std::vector<Bookmark> bookmarks;
   std::vector<std::string> user_words;
   /// Words with "~" at their allowed breaks.
   std::vector<std::string> hyphenation_exceptions;
+  std::optional<Toc> toc;
   /// Marks in stories refer to variables by position in this list.
   base::Shared<TextVariableList> text_variables = vars::shared_defaults();
   base::Shared<FootnoteOptions> footnote_options;
@@ -177,6 +196,15 @@ struct Document {
   /// The page's name as the user sees it: the number in its section's style, with the prefix when
   /// the section includes it.
   [[nodiscard]] std::string page_name(std::uint64_t index) const;
+
+  // [SECTION] Conditions and metadata
+  /// Text carrying the named conditions is hidden: the list is not empty and every name is that of
+  /// a hidden condition (a name no condition has counts as shown).
+  [[nodiscard]] bool conditions_hide(std::span<const std::string> names) const;
+  /// The file information's title, trimmed, or the document's title when that is empty.
+  [[nodiscard]] std::string metadata_title() const;
+  /// The file information's author, trimmed; none when empty.
+  [[nodiscard]] std::optional<std::string> metadata_author() const;
 
   // [SECTION] Assets (assets.cpp)
   /// `insert_asset` into this document; give the asset a fresh id from `alloc` first.

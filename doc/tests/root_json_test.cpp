@@ -45,6 +45,8 @@ std::vector<std::string> top_level_keys(std::string_view text) {
 Document populated() {
   Document d;
   d.title = "Brochure \xE2\x80\x94 2027";
+  d.file_info.author = "Ann";
+  d.file_info.keywords = {"print", "web"};
   Layer layer{LayerId{1}, "Text", {0, 128, 255}};
   layer.suppress_wrap_when_hidden = true;
   Layer hidden{LayerId{2}, "Notes", {255, 0, 0}, false, true, false, false, false};
@@ -118,6 +120,14 @@ Document populated() {
   placed.pdf_crop = PdfCrop::content_all;
   placed.pdf_box = AssetBox{0.0, 0.1, 1.0, 0.9};
   d.assets.make_mut().emplace(placed.id, placed);
+  d.color_groups = {ColorGroup{"Brand", {"Sky"}}};
+  d.articles = {Article{"Main", {ItemId{7}}, false}};
+  d.conditions = {Condition{"Print", {255, 0, 0}, false}};
+  d.hyperlinks = {Hyperlink{8, "Site", {HyperlinkSource::Text{StoryId{2}, 0, 5}}, {HyperlinkDest::Url{"https://example.org"}}}};
+  d.data_merge.sources = {DataSource{}};
+  d.data_merge.options.limit = 3;
+  d.bookmarks = {Bookmark{"Start", 0, {Bookmark{"Inner", 1, {}, true}}, false}};
+  d.toc = Toc{StoryId{11}, "Contents", {TocEntry::make("Heading", 1)}, true, std::nullopt, false};
   d.user_words = {"vellum"};
   d.hyphenation_exceptions = {"Ex~am~ple"};
   d.endnote_options.make_mut().prefix = "E";
@@ -132,7 +142,9 @@ Document populated() {
 }
 
 bool same_document(const Document& a, const Document& b) {
-  return a.title == b.title && *a.spreads == *b.spreads && *a.parents == *b.parents && a.layers == b.layers &&
+  return a.title == b.title && a.file_info == b.file_info && a.color_groups == b.color_groups &&
+         a.articles == b.articles && a.conditions == b.conditions && a.hyperlinks == b.hyperlinks &&
+         a.data_merge == b.data_merge && a.bookmarks == b.bookmarks && a.toc == b.toc && *a.spreads == *b.spreads && *a.parents == *b.parents && a.layers == b.layers &&
          *a.stories == *b.stories && *a.styles == *b.styles && *a.swatches == *b.swatches && a.endnote_story == b.endnote_story &&
          a.sections == b.sections && *a.assets == *b.assets && a.user_words == b.user_words &&
          a.hyphenation_exceptions == b.hyphenation_exceptions && *a.endnote_options == *b.endnote_options &&
@@ -155,7 +167,7 @@ TEST(RootJsonTest, PopulatedDocumentRoundTripsThroughTextAndTree) {
 
   auto tree = document_value(d);
   ASSERT_TRUE(tree) << tree.error().message();
-  EXPECT_EQ(tree->begin().key(), "assets");  // the tree keeps keys sorted
+  EXPECT_EQ(tree->begin().key(), "articles");  // the tree keeps keys sorted
   auto from_tree = read_document(*tree);
   ASSERT_TRUE(from_tree) << from_tree.error().message();
   EXPECT_TRUE(same_document(*from_tree, d));
@@ -165,10 +177,15 @@ TEST(RootJsonTest, PopulatedDocumentRoundTripsThroughTextAndTree) {
   auto parsed = json::parse(*text);
   ASSERT_TRUE(parsed);
   const std::string& t = *text;
-  for (std::string_view k : {"\"title\"", "\"spreads\"", "\"parents\"", "\"layers\"", "\"stories\"", "\"styles\"", "\"swatches\"",
-                             "\"endnoteStory\"", "\"sections\"", "\"assets\"", "\"userWords\"", "\"hyphenationExceptions\"",
-                             "\"created\"", "\"modified\"", "\"nextId\""}) {
-    EXPECT_NE(t.find(std::string("\n  ") + std::string(k)), std::string::npos) << k;
+  std::size_t last = 0;
+  for (std::string_view k : {"title", "fileInfo", "spreads", "parents", "layers", "stories", "styles", "swatches",
+                             "colorGroups", "articles", "endnoteStory", "conditions", "sections", "assets",
+                             "hyperlinks", "dataMerge", "bookmarks", "userWords", "hyphenationExceptions", "toc",
+                             "created", "modified", "nextId"}) {
+    const std::size_t at = t.find("\n  \"" + std::string(k) + "\"");
+    ASSERT_NE(at, std::string::npos) << k;
+    EXPECT_GT(at, last) << k << " out of order";
+    last = at;
   }
   EXPECT_LT(t.find("\n  \"endnoteStory\""), t.find("\n  \"sections\""));
   EXPECT_LT(t.find("\n  \"userWords\""), t.find("\n  \"nextId\""));
@@ -278,6 +295,15 @@ TEST(RootJsonTest, SubRecordFailuresFailTheWholeDocument) {
       {R"({"nextId": 1.0})", "invalid type: floating point `1.0`, expected u64"},
       {R"({"created": "now"})", "invalid type: string \"now\", expected i64"},
       {R"({"title": 5})", "invalid type: integer `5`, expected a string"},
+      {R"({"assets": {"3": {"id": 3, "name": "a.png"}}})", "missing field `mime`"},
+      {R"({"assets": {"x": {}}})", "invalid value: expected key to be a number in quotes"},
+      {R"({"conditions": [{"name": "c", "color": [0, 0, 0]}]})", "missing field `visible`"},
+      {R"({"toc": {"story": 1, "title": "t"}})", "missing field `entries`"},
+      {R"({"dataMerge": {"sources": [{"id": 1, "name": "s", "fields": []}]}})", "missing field `rows`"},
+      {R"({"hyperlinks": [{"id": 1, "name": "h", "source": {"kind": "item", "id": 1}, "dest": {"kind": "tel", "value": ""}}]})",
+       "unknown variant `tel`, expected one of `url`, `email`, `page`"},
+      {R"({"bookmarks": [{"name": "b", "page": -1}]})", "invalid value: integer `-1`, expected u64"},
+      {R"({"fileInfo": {"keywords": [1]}})", "invalid type: integer `1`, expected a string"},
   };
   auto minimal = json::parse(k_minimal_text);
   ASSERT_TRUE(minimal);
