@@ -5,6 +5,7 @@
 // one set of (story, frame) thread entries and answers every later question from them, instead of
 // walking the spreads for each thread entry.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -27,16 +28,38 @@ using Fault = std::unexpected<DocError>;
 
 Fault fault(std::string text) { return Fault(DocError::plain(std::move(text))); }
 
-// A thread entry: the frame's id, and the story whose thread lists it.
+// A thread entry: the story whose thread lists a frame, and the frame's id.
 struct ThreadEntry {
   std::uint64_t story;
   std::uint64_t frame;
-  friend bool operator==(const ThreadEntry&, const ThreadEntry&) = default;
+  friend auto operator<=>(const ThreadEntry&, const ThreadEntry&) = default;
 };
-struct ThreadEntryHash {
-  std::size_t operator()(const ThreadEntry& e) const noexcept {
-    return std::hash<std::uint64_t>{}(e.story * 0x9E3779B97F4A7C15ULL ^ e.frame);
+
+// Item ids with their items, sorted once. On large documents this is several times cheaper than a
+// node-based hash map, whose allocations and scattered nodes dominate the check.
+class IdTable {
+ public:
+  void add(const Item& i) { entries_.push_back({i.id, &i}); }
+  /// Sorts, the first holder of an id (in the order added) ahead of later ones; true when an id
+  /// repeats.
+  bool seal() {
+    std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    return std::adjacent_find(entries_.begin(), entries_.end(),
+                              [](const Entry& a, const Entry& b) { return a.id == b.id; }) != entries_.end();
   }
+  /// The first holder of the id; call after `seal`.
+  const Item* find(ItemId id) const {
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
+                                     [](const Entry& e, ItemId v) { return e.id < v; });
+    return it != entries_.end() && it->id == id ? it->item : nullptr;
+  }
+
+ private:
+  struct Entry {
+    ItemId id;
+    const Item* item;
+  };
+  std::vector<Entry> entries_;
 };
 
 bool finite_positive(double v) { return std::isfinite(v) && v > 0.0; }
@@ -104,6 +127,22 @@ class Nesting {
   std::unordered_map<StoryId, std::size_t> memo_;
 };
 
+// The id the failing walk names: the last repeat met within the first top-level item whose walk
+// meets one. Only run once a repeat is known to exist.
+ItemId first_repeat(const Document& doc) {
+  std::unordered_set<ItemId> seen;
+  std::optional<ItemId> repeated;
+  for_each_spread_item(doc, [&](const Item& top) {
+    if (repeated) return;
+    std::optional<ItemId> last;
+    top.walk([&](const Item& i) {
+      if (!seen.insert(i.id).second) last = i.id;
+    });
+    repeated = last;
+  });
+  return repeated.value_or(ItemId{});
+}
+
 std::string story_reference(const Item& item) {
   const TextFrame* frame = item.text_frame();
   return frame ? fmt::format("Some({})", debug_text(frame->story)) : std::string("None");
@@ -116,34 +155,33 @@ std::expected<void, DocError> check(const Document& doc, std::span<const Anchore
   if (auto r = check_styles(*doc.styles); !r) return r;
 
   // 3. Unique spread items; the first holder of an id is the one lookups find.
-  std::unordered_map<ItemId, const Item*> items;
-  std::optional<ItemId> repeated;
+  IdTable items;
   std::uint64_t largest_item = 0;
+  // The text frames met, in walk order, with the number of the top-level item holding them.
+  std::vector<std::pair<std::size_t, const Item*>> frames;
+  std::size_t top_number = 0;
   for_each_spread_item(doc, [&](const Item& top) {
-    if (repeated) return;
-    std::optional<ItemId> last;
     top.walk([&](const Item& i) {
       largest_item = std::max(largest_item, i.id.value);
-      if (!items.emplace(i.id, &i).second) last = i.id;
+      items.add(i);
+      if (i.is_text_frame()) frames.emplace_back(top_number, &i);
     });
-    repeated = last;
+    ++top_number;
   });
-  if (repeated) return fault(fmt::format("duplicate item id {}", id_text(*repeated)));
+  if (items.seal()) return fault(fmt::format("duplicate item id {}", id_text(first_repeat(doc))));
   std::unordered_map<ItemId, const Item*> anchored_first;
   for (const Anchored& a : anchored) anchored_first.emplace(a.item->id, a.item);
 
   // 4. Stories, in key order.
-  std::unordered_set<ThreadEntry, ThreadEntryHash> threads;
+  std::vector<ThreadEntry> threads;
   for (const auto& [key, story] : *doc.stories) {
     if (story->id != key) {
       return fault(fmt::format("story key {} != id {}", id_text(key), id_text(story->id)));
     }
     for (const ItemId frame_id : story->frames) {
-      const Item* frame = nullptr;
-      if (const auto it = items.find(frame_id); it != items.end()) {
-        frame = it->second;
-      } else if (const auto at = anchored_first.find(frame_id); at != anchored_first.end()) {
-        frame = at->second;
+      const Item* frame = items.find(frame_id);
+      if (frame == nullptr) {
+        if (const auto at = anchored_first.find(frame_id); at != anchored_first.end()) frame = at->second;
       }
       if (frame == nullptr) return std::unexpected(DocError::no_such_item(frame_id));
       const TextFrame* tf = frame->text_frame();
@@ -151,33 +189,33 @@ std::expected<void, DocError> check(const Document& doc, std::span<const Anchore
         return fault(fmt::format("frame {} in story {} points at {}", id_text(frame_id), id_text(key),
                                  story_reference(*frame)));
       }
-      threads.insert({key.value, frame_id.value});
+      threads.push_back({key.value, frame_id.value});
     }
   }
+  std::sort(threads.begin(), threads.end());
   // Every thread entry found a text frame of its own story, so a frame is in its story's thread
   // exactly when the pair was listed.
   const auto in_thread = [&threads](const Item& i, const TextFrame& tf) {
-    return threads.contains({tf.story.value, i.id.value});
+    return std::binary_search(threads.begin(), threads.end(), ThreadEntry{tf.story.value, i.id.value});
   };
 
-  // 5.
-  std::optional<ItemId> stray;
-  for_each_spread_item(doc, [&](const Item& top) {
-    if (stray) return;
-    std::optional<ItemId> last;
-    top.walk([&](const Item& i) {
-      if (const TextFrame* tf = i.text_frame(); tf && !in_thread(i, *tf)) last = i.id;
-    });
-    stray = last;
-  });
-  if (stray) return fault(fmt::format("text frame {} not in its story's thread", id_text(*stray)));
+  // 5. The last stray frame within the first top-level item that holds one.
+  std::optional<std::pair<std::size_t, ItemId>> stray;
+  for (const auto& [top, frame] : frames) {
+    if (stray && top != stray->first) break;
+    if (!in_thread(*frame, *frame->text_frame())) stray = {top, frame->id};
+  }
+  if (stray) return fault(fmt::format("text frame {} not in its story's thread", id_text(stray->second)));
 
   // 6.
   std::map<StoryId, std::vector<StoryId>> edges;
+  std::unordered_set<ItemId> anchored_ids;
   for (const Anchored& a : anchored) {
     const Item& i = *a.item;
     largest_item = std::max(largest_item, i.id.value);
-    if (!items.emplace(i.id, &i).second) return fault(fmt::format("duplicate item id {}", id_text(i.id)));
+    if (items.find(i.id) != nullptr || !anchored_ids.insert(i.id).second) {
+      return fault(fmt::format("duplicate item id {}", id_text(i.id)));
+    }
     if (const TextFrame* tf = i.text_frame()) {
       if (!in_thread(i, *tf)) return fault(fmt::format("embedded text frame {} not in its story's thread", id_text(i.id)));
       edges[a.story].push_back(tf->story);
@@ -242,12 +280,14 @@ void Document::renumber_duplicate_items() {
   // a story, layer, spread, page or asset id.
   Renumbering r;
   r.counter = std::max(next_id, largest_id(*this));
-  std::unordered_set<ItemId> seen;
+  std::vector<ItemId> ids;
   consistency::for_each_spread_item(*this, [&](const Item& top) {
-    top.walk([&](const Item& i) {
-      if (!seen.insert(i.id).second) r.repeated.insert(i.id);
-    });
+    top.walk([&](const Item& i) { ids.push_back(i.id); });
   });
+  std::sort(ids.begin(), ids.end());
+  for (std::size_t i = 1; i < ids.size(); ++i) {
+    if (ids[i] == ids[i - 1]) r.repeated.insert(ids[i]);
+  }
   // 2.
   if (r.repeated.empty()) return;
 
