@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "base/numeric.h"
+
 namespace vt::doc {
 
 namespace {
@@ -38,7 +40,7 @@ bool brings_nothing(const Document& doc, const Item& item) {
 
 /// Stories their generators rewrite, which body text must not be merged into.
 bool is_generated(const Document& doc, StoryId id) {
-  return doc.endnote_story == id || (doc.index && doc.index->story == id);
+  return doc.endnote_story == id || (doc.toc && doc.toc->story == id) || (doc.index && doc.index->story == id);
 }
 
 bool locked(const Document& doc, const Item& item) {
@@ -321,13 +323,25 @@ std::expected<StoryId, DocError> give_empty_story(Document& doc, ItemId frame) {
   return id;
 }
 
-void remap_thread_story_refs(Document& doc, StoryId from, StoryId to, std::uint64_t /*offset*/) {
+void remap_thread_story_refs(Document& doc, StoryId from, StoryId to, std::uint64_t offset) {
+  // 1., 2.
   const Story* target = doc.story(to);
   const std::uint64_t rev = target != nullptr && target->rev > 0 ? target->rev - 1 : 0;
   std::vector<StoryId> linked;
   for (const auto& [id, story] : *doc.stories)
     if (story->link && story->link->parent == from) linked.push_back(id);
   for (const StoryId id : linked) doc.story_mut(id)->link = StoryLink{to, rev};
+  // 3., 4.
+  const auto move = [&](auto& range) {
+    if (range.story != from) return;
+    range.story = to;
+    range.start = base::saturating_add(range.start, offset);
+    range.end = base::saturating_add(range.end, offset);
+  };
+  for (Hyperlink& link : doc.hyperlinks)
+    if (auto* text = std::get_if<HyperlinkSource::Text>(&link.source.kind)) move(*text);
+  for (Placeholder& p : doc.data_merge.placeholders)
+    if (auto* text = std::get_if<PlaceholderAnchor::Text>(&p.anchor.kind)) move(*text);
 }
 
 std::expected<void, DocError> unthread_after(Document& doc, ItemId frame) {

@@ -98,6 +98,16 @@ TEST_F(ThreadingTest, MergingAppendsTheSecondStoryAfterALineFeed) {
   Story linked = Story::empty(copy);
   linked.link = StoryLink{t, 7};
   d_.stories.make_mut().emplace(copy, linked);
+  // Text ranges of T follow it, shifted past S's text and the line feed.
+  Hyperlink link;
+  link.source.kind = HyperlinkSource::Text{t, 1, 3};
+  d_.hyperlinks.push_back(link);
+  Hyperlink elsewhere;
+  elsewhere.source.kind = HyperlinkSource::Text{copy, 0, 1};
+  d_.hyperlinks.push_back(elsewhere);
+  Placeholder field;
+  field.anchor.kind = PlaceholderAnchor::Text{t, 0, UINT64_MAX};
+  d_.data_merge.placeholders.push_back(field);
 
   ASSERT_TRUE(thread(d_, a, b));
   const Story& merged = *d_.story(s);
@@ -111,6 +121,11 @@ TEST_F(ThreadingTest, MergingAppendsTheSecondStoryAfterALineFeed) {
   EXPECT_EQ(d_.story(t), nullptr);
   EXPECT_EQ(story_of(c), s);
   EXPECT_EQ(d_.story(copy)->link, (StoryLink{s, merged.rev - 1}));
+  EXPECT_EQ(std::get<HyperlinkSource::Text>(d_.hyperlinks[0].source.kind), (HyperlinkSource::Text{s, 3, 5}));
+  EXPECT_EQ(std::get<HyperlinkSource::Text>(d_.hyperlinks[1].source.kind), (HyperlinkSource::Text{copy, 0, 1}));
+  EXPECT_EQ(std::get<PlaceholderAnchor::Text>(d_.data_merge.placeholders[0].anchor.kind),
+            (PlaceholderAnchor::Text{s, 2, UINT64_MAX}))
+      << "offsets saturate";
 }
 
 TEST_F(ThreadingTest, ThreadingIntoAThreadsMiddleLeavesTheHeadItsOwnStory) {
@@ -234,6 +249,10 @@ TEST_F(ThreadingTest, GeneratedStoriesTakeOnlyAnEmptyFirstFrame) {
   EXPECT_EQ(check_error(body, notes), "");
   d_.index = IndexSpec{};
   d_.index->story = endnotes;
+  EXPECT_EQ(check_error(body, notes), "a generated story can only take a new empty first frame");
+  d_.index.reset();
+  d_.toc = Toc{};
+  d_.toc->story = endnotes;
   EXPECT_EQ(check_error(body, notes), "a generated story can only take a new empty first frame");
 }
 
