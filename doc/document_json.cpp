@@ -232,19 +232,23 @@ std::expected<void, DocError> check_id_counter(const Document& doc) {
   return {};
 }
 
-std::expected<Document, DocError> read_document(const json::Value& v) {
+std::expected<Document, DocError> read_document(const json::Value& v, const AfterRootRead& after_root) {
   Document doc;
   if (auto s = read_json(v, doc); !s) return std::unexpected(DocError::plain(s.error().message));
+  if (after_root)
+    if (auto a = after_root(doc); !a) return std::unexpected(a.error());
+  // After the bytes are attached: without them only links could tell two assets apart.
+  doc.merge_duplicate_assets();
   mark_differing_margins_local(doc);
   doc.renumber_duplicate_items();
   if (auto c = doc.check(); !c) return std::unexpected(c.error());
   return doc;
 }
 
-std::expected<Document, DocError> read_document_text(std::string_view text) {
+std::expected<Document, DocError> read_document_text(std::string_view text, const AfterRootRead& after_root) {
   auto tree = json::parse(text, {.strict_keys = false, .max_depth = limits::k_max_document_depth});
   if (!tree) return std::unexpected(DocError::plain(tree.error().message));
-  return read_document(*tree);
+  return read_document(*tree, after_root);
 }
 
 }  // namespace vt::doc

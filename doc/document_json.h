@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,11 +29,19 @@ namespace vt::doc {
 /// The document's value tree (objects in key order), with the same refusal.
 [[nodiscard]] std::expected<base::json::Value, DocError> document_value(const Document&);
 
-/// Reads a document from its value tree: the root record, the repair of repeated item ids, then
-/// the consistency check.
-[[nodiscard]] std::expected<Document, DocError> read_document(const base::json::Value&);
+/// What the native loader does between reading the root record and merging duplicate assets:
+/// attaching each asset's bytes from its package entry (`Document::attach_asset_bytes`) and
+/// upgrading older formats. A failure refuses the document with its message.
+using AfterRootRead = std::function<std::expected<void, DocError>(Document&)>;
+
+/// Reads a document from its value tree: the root record, `after_root` when given, the merging of
+/// duplicate assets, local margins marked, the repair of repeated item ids, then the consistency
+/// check.
+[[nodiscard]] std::expected<Document, DocError> read_document(const base::json::Value&,
+                                                              const AfterRootRead& after_root = {});
 /// Parses stored text (repeated keys keep their last value, nesting is limited) and reads it.
-[[nodiscard]] std::expected<Document, DocError> read_document_text(std::string_view text);
+[[nodiscard]] std::expected<Document, DocError> read_document_text(std::string_view text,
+                                                                   const AfterRootRead& after_root = {});
 
 /// The largest id of any kind the document holds in its spreads, stories, layers and assets (0 for
 /// none).

@@ -380,5 +380,36 @@ TEST(Assets, TheReaderRefusesAnAssetIdBeyondTheCounter) {
   EXPECT_EQ(misfiled.error().message(), "next_id behind existing ids");
 }
 
+TEST(Assets, ReadingMergesDuplicatesOnceTheLoaderHasAttachedTheBytes) {
+  Document d = with_spreads({{base::Shared<Item>(graphic_item(10, 3))}});
+  d.assets.make_mut().emplace(AssetId{2}, png(2, ""));
+  d.assets.make_mut().emplace(AssetId{3}, png(3, "", "copy.png"));
+  d.next_id = 10;
+  const auto tree = document_value(d);
+  ASSERT_TRUE(tree) << tree.error().message();
+
+  // Without bytes nothing tells the two apart.
+  auto bare = read_document(*tree);
+  ASSERT_TRUE(bare) << bare.error().message();
+  EXPECT_EQ(bare->assets->size(), 2u);
+
+  std::vector<AssetId> attached;
+  auto loaded = read_document(*tree, [&attached](Document& doc) -> std::expected<void, DocError> {
+    for (const auto& [id, asset] : *doc.assets) attached.push_back(id);
+    for (AssetId id : attached) doc.attach_asset_bytes(id, bytes_of("same bytes"));
+    return {};
+  });
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  EXPECT_EQ(attached, (std::vector<AssetId>{AssetId{2}, AssetId{3}}));
+  ASSERT_EQ(loaded->assets->size(), 1u);
+  EXPECT_EQ(graphic_at(*loaded, 0, 0).asset, AssetId{2});
+
+  auto refused = read_document(*tree, [](Document&) -> std::expected<void, DocError> {
+    return std::unexpected(DocError::plain("asset entry `assets/3` missing"));
+  });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "asset entry `assets/3` missing");
+}
+
 }  // namespace
 }  // namespace vt::doc
