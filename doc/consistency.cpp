@@ -1,9 +1,9 @@
 // The consistency check run on every document read and before every save, and the repair of
 // repeated item ids that runs before it on reading.
 //
-// Both are linear in the size of the document: the check builds one map from item ids to items and
-// one set of (story, frame) thread entries and answers every later question from them, instead of
-// walking the spreads for each thread entry.
+// Both are linear in the size of the document apart from one sort: the check builds one sorted
+// table from item ids to items and one sorted list of (story, frame) thread entries and answers
+// every later question from them, instead of walking the spreads for each thread entry.
 
 #include <algorithm>
 #include <cmath>
@@ -237,6 +237,7 @@ std::expected<void, DocError> check(const Document& doc, std::span<const Anchore
 
 // [SECTION] Document
 
+// No story record holds anchored objects yet, so there are no anchored items to pass.
 std::expected<void, DocError> Document::check() const { return consistency::check(*this, {}); }
 
 namespace {
