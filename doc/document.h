@@ -125,7 +125,12 @@ struct Document {
   // [SECTION] Stories and styles (copied when shared before they are handed out for change)
   [[nodiscard]] const Story* story(StoryId id) const;
   [[nodiscard]] Story* story_mut(StoryId id);
-  [[nodiscard]] Styles& styles_mut() { return styles.make_mut(); }
+  /// Also drops the style sheets' resolution cache, which belongs to the lists before the change.
+  [[nodiscard]] Styles& styles_mut() {
+    Styles& s = styles.make_mut();
+    s.invalidate_cache();
+    return s;
+  }
 
   // [SECTION] Swatches
   /// The first swatch named exactly `name`.

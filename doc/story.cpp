@@ -34,6 +34,7 @@ const json::Record<CharRun>& char_run_schema() {
 const json::Record<ParaFormat>& para_format_schema() {
   static const auto s = json::Record<ParaFormat>("ParaFormat")
                             .field("style", &ParaFormat::style, json::required)
+                            .field("para", &ParaFormat::para, [](const ParaAttrs& p) { return p.is_empty(); })
                             .field("chars", &ParaFormat::chars, [](const CharAttrs& c) { return c.is_empty(); })
                             .field("table", &ParaFormat::table, stored::is_absent);
   return s;

@@ -15,6 +15,7 @@
 #include "doc/attr_enums.h"
 #include "doc/char_attrs.h"
 #include "doc/ids.h"
+#include "doc/para_attrs.h"
 
 namespace vt::doc {
 
@@ -38,6 +39,8 @@ struct ParaFormat {
   CharAttrs chars;
   /// The key of the story's table this paragraph holds.
   std::optional<std::uint64_t> table;
+  /// The paragraph's own paragraph overrides, beneath nothing but the style chain.
+  ParaAttrs para;
   friend bool operator==(const ParaFormat&, const ParaFormat&) = default;
 };
 

@@ -19,6 +19,11 @@ constexpr std::string_view k_minimal_text = R"({
   "layers": [],
   "stories": {},
   "styles": {
+    "paragraph": [],
+    "character": [],
+    "object": [],
+    "cell": [],
+    "table": [],
     "defaultParagraph": "[Basic Paragraph]",
     "defaultCharacter": "[None]",
     "defaultTextFrame": "[Basic Text Frame]",
@@ -86,7 +91,7 @@ Document populated() {
 
   Story s = Story::empty(StoryId{2});
   s.text = "Hello\nworld";
-  s.paras = {ParaFormat{"Heading", {}, std::nullopt}, ParaFormat{}};
+  s.paras = {ParaFormat{"Heading", {}, std::nullopt, {}}, ParaFormat{}};
   CharFormat strong{"Strong", {}};
   strong.over.set_size(14.0);
   s.chars = {CharRun{5, strong}, CharRun{6, {}}};
@@ -208,6 +213,7 @@ TEST(RootJsonTest, MinimalDocumentWritesOnlyTheKeysThatAreNeverLeftOut) {
 
   // Story keys read in numeric order whatever their order in the text.
   auto keyed = read_document_text(R"({"title": "", "spreads": [], "parents": [], "layers": [], "styles": {
+      "paragraph": [], "character": [], "object": [],
       "defaultParagraph": "p", "defaultCharacter": "c", "defaultTextFrame": "t", "defaultGraphicFrame": "g"},
       "swatches": [], "sections": [], "nextId": 10, "stories": {
       "10": {"id": 10, "text": "", "paras": [{"style": "a"}], "chars": [{"len": 0, "style": "b"}], "frames": []},
@@ -220,7 +226,8 @@ TEST(RootJsonTest, MinimalDocumentWritesOnlyTheKeysThatAreNeverLeftOut) {
   // Optional keys read as their defaults; unknown keys are dropped; a repeated key keeps its last value.
   auto lenient = read_document_text(
       R"({"title": "a", "title": "b", "spreads": [], "parents": [], "layers": [], "stories": {},
-          "styles": {"defaultParagraph": "p", "defaultCharacter": "c", "defaultTextFrame": "t",
+          "styles": {"paragraph": [], "character": [], "object": [],
+                     "defaultParagraph": "p", "defaultCharacter": "c", "defaultTextFrame": "t",
                      "defaultGraphicFrame": "g"},
           "swatches": [], "sections": [], "nextId": 0, "foo": {"bar": [1, 2]}, "endnoteStory": null})");
   ASSERT_TRUE(lenient) << lenient.error().message();
@@ -291,7 +298,7 @@ TEST(RootJsonTest, SubRecordFailuresFailTheWholeDocument) {
       {R"({"sections": [{"start": 0, "style": "roman"}]})",
        "unknown variant `roman`, expected one of `arabic`, `upperRoman`, `lowerRoman`, `upperLetters`, "
        "`lowerLetters`, `arabicLeadingZero`, `arabicThreeDigits`, `arabicFourDigits`, `symbols`, `kanji`"},
-      {R"({"styles": {}})", "missing field `defaultParagraph`"},
+      {R"({"styles": {}})", "missing field `paragraph`"},
       {R"({"nextId": 1.0})", "invalid type: floating point `1.0`, expected u64"},
       {R"({"created": "now"})", "invalid type: string \"now\", expected i64"},
       {R"({"title": 5})", "invalid type: integer `5`, expected a string"},

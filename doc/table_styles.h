@@ -1,0 +1,142 @@
+#pragma once
+// Table and cell styles and the override records they are built from. Every setting is optional:
+// one left unset does not touch the table or cell the style is applied to. Per-side arrays run
+// top, left, bottom, right. A cell style name that is empty means no style; a table style name
+// that is empty means "[Basic Table]".
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/json_fwd.h"
+#include "doc/paint.h"
+#include "doc/table_cells.h"
+#include "doc/text_frame.h"
+
+namespace vt::doc {
+
+/// An override of one border stroke, field by field.
+struct CellStrokeAttrs {
+  std::optional<double> weight;
+  std::optional<std::string> color;
+  std::optional<float> tint;
+  std::optional<StrokeType> kind;
+  std::optional<std::string> gap_color;
+  std::optional<float> gap_tint;
+
+  /// Every field set from `stroke`.
+  [[nodiscard]] static CellStrokeAttrs from_stroke(const CellStroke& stroke);
+  /// Each field set in `other` replaces the one here.
+  void merge(const CellStrokeAttrs& other);
+  void apply_to(CellStroke& stroke) const;
+  [[nodiscard]] bool is_empty() const;
+
+  friend bool operator==(const CellStrokeAttrs&, const CellStrokeAttrs&) = default;
+};
+
+using EdgeAttrs = std::array<CellStrokeAttrs, 4>;
+using InsetAttrs = std::array<std::optional<double>, 4>;
+
+[[nodiscard]] bool no_edge_attrs(const EdgeAttrs& edges);
+[[nodiscard]] bool no_inset_attrs(const InsetAttrs& insets);
+
+/// An override of alternating fills.
+struct AltFillsAttrs {
+  std::optional<std::uint32_t> first;
+  std::optional<std::string> first_color;
+  std::optional<float> first_tint;
+  std::optional<std::uint32_t> next;
+  std::optional<std::string> next_color;
+  std::optional<float> next_tint;
+  std::optional<std::uint32_t> skip_first;
+  std::optional<std::uint32_t> skip_last;
+
+  void merge(const AltFillsAttrs& other);
+  /// Lays the set fields over `fills` (over the default pattern when there is none); a resulting
+  /// `first` of 0 switches the fills off. An empty override changes nothing.
+  void apply_to(std::optional<AltFills>& fills) const;
+  [[nodiscard]] bool is_empty() const;
+
+  friend bool operator==(const AltFillsAttrs&, const AltFillsAttrs&) = default;
+};
+
+/// An override of alternating strokes.
+struct AltStrokesAttrs {
+  std::optional<std::uint32_t> first;
+  std::optional<std::uint32_t> next;
+  CellStrokeAttrs first_stroke;
+  CellStrokeAttrs next_stroke;
+  std::optional<std::uint32_t> skip_first;
+  std::optional<std::uint32_t> skip_last;
+
+  void merge(const AltStrokesAttrs& other);
+  /// Lays the set fields over `strokes` (over the default pattern when there is none). Unlike
+  /// fills, zero counts keep the pattern. An empty override changes nothing.
+  void apply_to(std::optional<AltStrokes>& strokes) const;
+  [[nodiscard]] bool is_empty() const;
+
+  friend bool operator==(const AltStrokesAttrs&, const AltStrokesAttrs&) = default;
+};
+
+struct CellStyle {
+  std::string name;
+  std::optional<std::string> based_on;
+  std::optional<std::string> fill;
+  std::optional<float> fill_tint;
+  /// All four insets at once; `inset_overrides` then sets single sides.
+  std::optional<std::array<double, 4>> insets;
+  InsetAttrs inset_overrides{};
+  std::optional<VerticalJustification> vj;
+  std::optional<FirstBaseline> first_baseline;
+  std::optional<double> first_baseline_min;
+  /// One complete stroke for all four sides; `strokes` then overrides single sides.
+  std::optional<CellStroke> stroke;
+  EdgeAttrs strokes{};
+  /// Given to every paragraph of the cell's text.
+  std::optional<std::string> paragraph_style;
+
+  friend bool operator==(const CellStyle&, const CellStyle&) = default;
+};
+
+struct TableStyle {
+  std::string name;
+  std::optional<std::string> based_on;
+  // A "same as body" flag counts only when set to true.
+  std::optional<bool> header_same_as_body;
+  std::optional<bool> footer_same_as_body;
+  std::optional<bool> left_column_same_as_body;
+  std::optional<bool> right_column_same_as_body;
+  // Cell style names of the regions; `body` goes to every cell before the region styles.
+  std::optional<std::string> header;
+  std::optional<std::string> body;
+  std::optional<std::string> footer;
+  std::optional<std::string> left_column;
+  std::optional<std::string> right_column;
+  std::optional<CellStroke> border;
+  EdgeAttrs borders{};
+  std::optional<AltFills> alt_rows;
+  AltFillsAttrs row_fills;
+  AltFillsAttrs column_fills;
+  AltStrokesAttrs row_strokes;
+  AltStrokesAttrs column_strokes;
+  std::optional<double> space_before;
+  std::optional<double> space_after;
+
+  friend bool operator==(const TableStyle&, const TableStyle&) = default;
+};
+
+// Stored forms: unset fields and empty overrides are left out ("{}" when nothing is set); every
+// key may be missing, and null reads as unset.
+void write_json(base::json::Out&, const CellStrokeAttrs&);
+base::json::Status read_json(const base::json::Value&, CellStrokeAttrs&);
+void write_json(base::json::Out&, const AltFillsAttrs&);
+base::json::Status read_json(const base::json::Value&, AltFillsAttrs&);
+void write_json(base::json::Out&, const AltStrokesAttrs&);
+base::json::Status read_json(const base::json::Value&, AltStrokesAttrs&);
+void write_json(base::json::Out&, const CellStyle&);
+base::json::Status read_json(const base::json::Value&, CellStyle&);
+void write_json(base::json::Out&, const TableStyle&);
+base::json::Status read_json(const base::json::Value&, TableStyle&);
+
+}  // namespace vt::doc
