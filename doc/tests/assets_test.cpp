@@ -374,7 +374,8 @@ TEST(Assets, TheReaderRefusesAnAssetIdBeyondTheCounter) {
 
   // Filed under a lower key than its own id: still refused.
   auto misfiled = read_document_text(R"({"title": "", "spreads": [], "parents": [], "layers": [], "stories": {},
-      "styles": {"defaultParagraph": "p", "defaultCharacter": "c", "defaultTextFrame": "t", "defaultGraphicFrame": "g"},
+      "styles": {"paragraph": [], "character": [], "object": [], "defaultParagraph": "p", "defaultCharacter": "c",
+                 "defaultTextFrame": "t", "defaultGraphicFrame": "g"},
       "swatches": [], "sections": [], "nextId": 3, "assets": {"2": {"id": 8, "name": "n", "mime": "m"}}})");
   ASSERT_FALSE(misfiled);
   EXPECT_EQ(misfiled.error().message(), "next_id behind existing ids");
