@@ -203,6 +203,8 @@ namespace {
 
 struct PoolPage {
   Page page;
+  /// Its page index before repagination.
+  std::size_t index = 0;
   bool was_left = false;
   bool odd = false;
   /// Held relative to the page's left edge while the page has no spread.
@@ -239,7 +241,7 @@ void repaginate(Document& doc, const PageRules& rules) {
     }
     const std::size_t first = pool.size();
     for (const Page& p : s.pages) {
-      pool.push_back({p, p.side == PageSide::left, q < total ? odd[q] : q % 2 == 0, {}});
+      pool.push_back({p, q, p.side == PageSide::left, q < total ? odd[q] : q % 2 == 0, {}});
       ++q;
     }
     pool[first].items = std::move(orphans);
@@ -287,7 +289,10 @@ void repaginate(Document& doc, const PageRules& rules) {
   for (std::size_t k = 0; k < pool.size(); ++k) {
     if (facing) {
       sides[k] = pool[k].odd != rtl ? PageSide::right : PageSide::left;
-      if (!group.empty() && (sides[k] == opening || sides[group.back()] != opening)) close();
+      // Pages on either side of a kept spread never pair up: the kept spread would then follow
+      // both, and the reading order would change.
+      const bool across_kept = !group.empty() && pool[k].index != pool[group.back()].index + 1;
+      if (!group.empty() && (sides[k] == opening || sides[group.back()] != opening || across_kept)) close();
     }
     group.push_back(k);
     if (!facing || group.size() == 2 || k + 1 == pool.size()) close();
@@ -312,11 +317,14 @@ void repaginate(Document& doc, const PageRules& rules) {
     }
   }
 
-  for (auto k = kept.rbegin(); k != kept.rend(); ++k) {
+  // First to last, so that the pages counted before a kept spread include the kept spreads in
+  // front of it; taken the other way round, two kept spreads ahead of a rebuilt one would land
+  // behind it.
+  for (KeptSpread& k : kept) {
     std::size_t pos = 0;
     std::size_t before = 0;
-    while (pos < rebuilt.size() && before < k->first_page) before += rebuilt[pos++]->pages.size();
-    rebuilt.insert(rebuilt.begin() + static_cast<std::ptrdiff_t>(pos), std::move(k->spread));
+    while (pos < rebuilt.size() && before < k.first_page) before += rebuilt[pos++]->pages.size();
+    rebuilt.insert(rebuilt.begin() + static_cast<std::ptrdiff_t>(pos), std::move(k.spread));
   }
   doc.spreads = std::move(rebuilt);
   doc.forget_item_index();

@@ -93,6 +93,40 @@ TEST(PaginationTest, KeptSpreadKeepsItsPlaceAndIdWhileOthersAreRebuilt) {
   EXPECT_NE((*d.spreads)[0]->id, old_first);
 }
 
+/// Appends a spread of `n` new pages kept together (or not) to the document.
+void append_spread(Document& d, std::size_t n, bool kept) {
+  Spread s;
+  s.id = SpreadId{d.alloc()};
+  for (std::size_t k = 0; k < n; ++k) s.pages.push_back(make_page(d, k_single, std::nullopt, 1, Margins{}, 12.0));
+  s.allow_shuffle = !kept;
+  s.relayout();
+  d.spreads.make_mut().push_back(s);
+}
+
+std::vector<PageId> page_order(const Document& d) {
+  std::vector<PageId> r;
+  for (std::size_t i = 0; i < d.page_count(); ++i) r.push_back(d.page(i)->id);
+  return r;
+}
+
+TEST(PaginationTest, ReadingOrderSurvivesKeptSpreads) {
+  // Two kept spreads ahead of an unkept page, and a left and a right page around a kept pair,
+  // which would pair up across it and move it behind them.
+  Document twice = page_kit::pages(0, k_single);
+  append_spread(twice, 2, true);
+  append_spread(twice, 2, true);
+  append_spread(twice, 1, false);
+  Document around = page_kit::pages(1, k_single, 2);
+  append_spread(around, 2, true);
+  append_spread(around, 1, false);
+  for (Document* d : {&twice, &around}) {
+    const auto order = page_order(*d);
+    repaginate(*d, k_facing);
+    EXPECT_EQ(page_order(*d), order);
+    EXPECT_EQ(shape_of(*d).size(), 3u);
+  }
+}
+
 TEST(PaginationTest, ChangingSidesMirrorsCustomColumns) {
   Document d = page_kit::pages(2);
   // 220 wide with margins of 10: a margin box 200 wide.
