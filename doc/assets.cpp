@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/fault.h"
 #include "doc/document.h"
 #include "doc/item.h"
 #include "doc/limits.h"
@@ -84,11 +85,16 @@ AssetId insert_asset(AssetMap& assets, Asset asset) {
     }
   }
   const AssetId id = asset.id;
-  assets.insert_or_assign(id, base::Shared<Asset>(std::move(asset)));
+  // Replacing another file under a reused id would make every reference to it draw the new one.
+  VT_CHECK(!assets.contains(id), "asset id already holds another file");
+  assets.emplace(id, base::Shared<Asset>(std::move(asset)));
   return id;
 }
 
-AssetId Document::add_asset(Asset asset) { return insert_asset(assets.make_mut(), std::move(asset)); }
+AssetId Document::add_asset(Asset asset) {
+  if (assets->contains(asset.id) && !find_same_asset(*assets, asset)) asset.id = AssetId{alloc()};
+  return insert_asset(assets.make_mut(), std::move(asset));
+}
 
 std::optional<AssetId> Document::adopt_asset(const Document& other, AssetId id) {
   const auto it = other.assets->find(id);

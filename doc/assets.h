@@ -26,7 +26,8 @@ using AssetVisitor = std::function<void(AssetId)>;
 using AssetRemap = std::map<AssetId, AssetId>;
 
 /// Adds `asset` unless the map holds the same file (whose id is returned instead); new bytes equal
-/// to an existing asset's share that asset's buffer. An asset under the same id is replaced.
+/// to an existing asset's share that asset's buffer. An id already holding another file is a
+/// fault: nothing is ever replaced.
 AssetId insert_asset(AssetMap& assets, Asset asset);
 /// The lowest id holding the same file as `asset`.
 [[nodiscard]] std::optional<AssetId> find_same_asset(const AssetMap& assets, const Asset& asset);

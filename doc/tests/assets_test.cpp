@@ -187,6 +187,23 @@ TEST(Assets, AddingTheSameFileReturnsTheExistingIdAndEqualBytesShareOneBuffer) {
   EXPECT_TRUE(d.assets->at(second)->bytes.same_object(d.assets->at(first)->bytes));
 }
 
+TEST(Assets, AReusedIdNeverReplacesAnotherFile) {
+  Document d;
+  d.next_id = 4;
+  d.add_asset(png(4, "first"));
+  const AssetId second = d.add_asset(png(4, "second"));
+  EXPECT_EQ(second, AssetId{5});
+  EXPECT_EQ(*d.assets->at(AssetId{4})->bytes, (Bytes{'f', 'i', 'r', 's', 't'}));
+  EXPECT_EQ(d.assets->at(second)->id, second);
+  EXPECT_EQ(d.add_asset(png(4, "first")), AssetId{4});  // the same file again: no new id
+  EXPECT_EQ(d.next_id, 5u);
+
+  AssetMap map;
+  insert_asset(map, png(1, "a"));
+  EXPECT_THROW(insert_asset(map, png(1, "b")), base::Fault);
+  EXPECT_EQ(*map.at(AssetId{1})->bytes, (Bytes{'a'}));
+}
+
 TEST(Assets, AdoptingSharesTheBytesAndDrawsANewId) {
   Document from;
   from.next_id = 40;
