@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include "base/shared.h"
 #include "doc/document.h"
@@ -275,6 +277,69 @@ TEST(ObjectStyles, ApplyOnlyWhatTheStyleSets) {
   s.object[2].effects = frame.effects;
   EXPECT_EQ(s.object_effects("[Basic Text Frame]"), &*s.object[2].effects);
   EXPECT_EQ(s.object_effects("Missing"), nullptr);
+}
+
+
+// Random style sheets with repeated names, cycles and missing parents: resolution through the cache,
+// asked in any order and more than once, agrees with the chain walked afresh by the stated rules.
+namespace reference {
+
+std::vector<std::size_t> chain(const std::vector<ParagraphStyle>& list, const std::string& name) {
+  auto find = [&](const std::string& n) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (list[i].name == n) return i;
+    return std::nullopt;
+  };
+  std::vector<std::size_t> r;
+  std::vector<std::string> seen;
+  for (auto at = find(name); at && r.size() < 32;) {
+    if (std::find(seen.begin(), seen.end(), list[*at].name) != seen.end()) break;
+    seen.push_back(list[*at].name);
+    r.insert(r.begin(), *at);
+    if (!list[*at].based_on) break;
+    at = find(*list[*at].based_on);
+  }
+  return r;
+}
+
+}  // namespace reference
+
+RC_GTEST_PROP(StyleResolutionProperty, CachedResultsMatchAFreshWalk, ()) {
+  const auto name_of = [](int i) { return "S" + std::to_string(i); };
+  const int pool = *rc::gen::inRange(1, 6);
+  const auto count = *rc::gen::inRange<std::size_t>(0, 12);
+  Styles s;
+  for (std::size_t i = 0; i < count; ++i) {
+    ParagraphStyle p;
+    p.name = name_of(*rc::gen::inRange(0, pool));
+    if (*rc::gen::arbitrary<bool>()) p.based_on = name_of(*rc::gen::inRange(0, pool + 1));
+    if (*rc::gen::arbitrary<bool>()) p.para.set_left_indent(static_cast<double>(i));
+    if (*rc::gen::arbitrary<bool>()) p.chars.set_size(static_cast<double>(i + 1));
+    s.paragraph.push_back(p);
+    CharacterStyle c;
+    c.name = p.name;
+    c.based_on = p.based_on;
+    c.chars = p.chars;
+    if (*rc::gen::arbitrary<bool>()) c.chars.set_tracking(static_cast<double>(i));
+    s.character.push_back(c);
+  }
+  const auto order = *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, pool + 1));
+  for (int k : order) {
+    ParaFormat f;
+    f.style = name_of(k);
+    std::pair<ParaProps, CharProps> expected;
+    CharProps run = expected.second;
+    for (std::size_t i : reference::chain(s.paragraph, f.style)) {
+      expected.first.apply(s.paragraph[i].para);
+      expected.second.apply(s.paragraph[i].chars);
+      // Character styles mirror the paragraph styles' names and links, so the chains coincide.
+      run.apply(s.character[i].chars);
+    }
+    RC_ASSERT(s.resolve_para(f) == expected);
+    CharFormat r;
+    r.style = f.style;
+    RC_ASSERT(s.resolve_char(CharProps{}, r) == run);
+  }
 }
 
 }  // namespace
