@@ -1,5 +1,6 @@
 #include "doc/story.h"
 
+#include "base/fault.h"
 #include "base/json.h"
 #include "doc/stored_form_internal.h"
 
@@ -59,15 +60,38 @@ const json::Record<TextFileLink>& text_file_link_schema() {
   return s;
 }
 
+// The stored form holds text, paragraph formats and runs as the parts they are written as; a
+// story is made from them only once they agree.
+struct StoredStory {
+  StoryId id;
+  std::string text;
+  std::vector<ParaFormat> paras;
+  std::vector<CharRun> chars;
+  std::vector<ItemId> frames;
+  TextDirection direction = TextDirection::left_to_right;
+  bool vertical = false;
+  OpticalMargin optical_margin;
+  std::uint64_t rev = 0;
+  MarkRecords notes;
+  MarkRecords endnotes;
+  MarkRecords anchors;
+  MarkRecords xrefs;
+  MarkRecords index_refs;
+  MarkRecords objects;
+  MarkRecords editorial;
+  std::optional<StoryLink> link;
+  std::optional<TextFileLink> file_link;
+};
+
 // The link is stored as a two-element array: the source story's id, then its revision.
-void write_link(json::Out& o, const Story& s) {
+void write_link(json::Out& o, const StoredStory& s) {
   o.begin_array();
   o.unsigned_integer(s.link->parent.value);
   o.unsigned_integer(s.link->rev);
   o.end_array();
 }
 
-json::Status read_link(const json::Value& v, Story& s) {
+json::Status read_link(const json::Value& v, StoredStory& s) {
   if (v.is_null()) {
     s.link.reset();
     return {};
@@ -78,19 +102,57 @@ json::Status read_link(const json::Value& v, Story& s) {
   return {};
 }
 
-const json::Record<Story>& story_schema() {
-  static const auto s = json::Record<Story>("Story")
-                            .field("id", &Story::id, json::required)
-                            .field("text", &Story::text, json::required)
-                            .field("paras", &Story::paras, json::required)
-                            .field("chars", &Story::chars, json::required)
-                            .field("frames", &Story::frames, json::required)
-                            .field("direction", &Story::direction)
-                            .field("vertical", &Story::vertical, json::omit_default)
-                            .field("opticalMargin", &Story::optical_margin, json::omit_default)
-                            .field("rev", &Story::rev)
-                            .custom("link", write_link, read_link, [](const Story& st) { return !st.link; })
-                            .field("fileLink", &Story::file_link, stored::is_absent);
+// Records are kept in their stored form: written back as they were read.
+auto records_field(MarkRecords StoredStory::*list) {
+  return std::pair{[list](json::Out& o, const StoredStory& s) {
+                     o.begin_array();
+                     for (const auto& r : s.*list) {
+                       auto v = json::parse(r->stored);
+                       VT_CHECK(v.has_value(), "a stored mark record is not JSON");
+                       o.value(*v);
+                     }
+                     o.end_array();
+                   },
+                   [list](const json::Value& v, StoredStory& s) -> json::Status {
+                     if (!v.is_array()) return std::unexpected(json::invalid_type(v, "a sequence"));
+                     MarkRecords out;
+                     out.reserve(v.size());
+                     for (const auto& e : v) out.emplace_back(MarkRecord{json::dump(e, json::Style::compact)});
+                     s.*list = std::move(out);
+                     return {};
+                   }};
+}
+
+json::Record<StoredStory>& with_records(json::Record<StoredStory>& r, std::string_view key,
+                                        MarkRecords StoredStory::*list) {
+  auto [write, read] = records_field(list);
+  return r.custom(key, write, read, [list](const StoredStory& s) { return (s.*list).empty(); });
+}
+
+const json::Record<StoredStory>& story_schema() {
+  static const auto s = [] {
+    auto r = json::Record<StoredStory>("Story");
+    r.field("id", &StoredStory::id, json::required)
+        .field("text", &StoredStory::text, json::required)
+        .field("paras", &StoredStory::paras, json::required)
+        .field("chars", &StoredStory::chars, json::required)
+        .field("frames", &StoredStory::frames, json::required)
+        .field("direction", &StoredStory::direction)
+        .field("vertical", &StoredStory::vertical, json::omit_default)
+        .field("opticalMargin", &StoredStory::optical_margin,
+               [](const OpticalMargin& m) { return m.is_default(); })
+        .field("rev", &StoredStory::rev);
+    with_records(r, "notes", &StoredStory::notes);
+    with_records(r, "endnotes", &StoredStory::endnotes);
+    with_records(r, "anchors", &StoredStory::anchors);
+    with_records(r, "xrefs", &StoredStory::xrefs);
+    with_records(r, "indexRefs", &StoredStory::index_refs);
+    with_records(r, "objects", &StoredStory::objects);
+    with_records(r, "editorial", &StoredStory::editorial);
+    r.custom("link", write_link, read_link, [](const StoredStory& st) { return !st.link; })
+        .field("fileLink", &StoredStory::file_link, stored::is_absent);
+    return r;
+  }();
   return s;
 }
 
@@ -104,7 +166,35 @@ void write_json(json::Out& o, const OpticalMargin& v) { optical_margin_schema().
 json::Status read_json(const json::Value& v, OpticalMargin& out) { return optical_margin_schema().read(v, out); }
 void write_json(json::Out& o, const TextFileLink& v) { text_file_link_schema().write(o, v); }
 json::Status read_json(const json::Value& v, TextFileLink& out) { return text_file_link_schema().read(v, out); }
-void write_json(json::Out& o, const Story& v) { story_schema().write(o, v); }
-json::Status read_json(const json::Value& v, Story& out) { return story_schema().read(v, out); }
+void write_json(json::Out& o, const Story& v) {
+  const StoredStory s{v.id,         v.text(),     v.para_formats(), v.runs(),       v.frames,
+                      v.direction,  v.vertical,   v.optical_margin, v.rev,          v.notes,
+                      v.endnotes,   v.anchors,    v.xrefs,          v.index_refs,   v.objects,
+                      v.editorial,  v.link,       v.file_link};
+  story_schema().write(o, s);
+}
+
+json::Status read_json(const json::Value& v, Story& out) {
+  StoredStory s;
+  if (auto st = story_schema().read(v, s); !st) return st;
+  auto story = Story::from_parts(s.id, std::move(s.text), std::move(s.paras), std::move(s.chars));
+  if (!story) return std::unexpected(json::Error{std::move(story.error())});
+  story->frames = std::move(s.frames);
+  story->direction = s.direction;
+  story->vertical = s.vertical;
+  story->optical_margin = s.optical_margin;
+  story->rev = s.rev;
+  story->notes = std::move(s.notes);
+  story->endnotes = std::move(s.endnotes);
+  story->anchors = std::move(s.anchors);
+  story->xrefs = std::move(s.xrefs);
+  story->index_refs = std::move(s.index_refs);
+  story->objects = std::move(s.objects);
+  story->editorial = std::move(s.editorial);
+  story->link = s.link;
+  story->file_link = std::move(s.file_link);
+  out = std::move(*story);
+  return {};
+}
 
 }  // namespace vt::doc

@@ -1,21 +1,35 @@
 #pragma once
-// A story: flowing text held shared in the document's story map under its id. Text positions are
-// UTF-8 byte offsets into `text`; character runs measure bytes; there is one paragraph format per
-// paragraph (line feeds + 1). Keeping these in step is the business of the text edits, not of this
-// record.
+// A story: flowing text held shared in the document's story map under its id. Positions are UTF-8
+// byte offsets over the whole text; character runs measure bytes; there is one paragraph format per
+// paragraph (line feeds + 1); the k-th mark of a kind belongs to the k-th record of its list.
+//
+// Storage. The text lives in pieces of whole paragraphs, a few kilobytes each (a longer paragraph
+// alone), each piece shared between copies and holding its paragraphs' formats and the runs over
+// its bytes. Copying a story, as every undo snapshot does, copies one pointer per piece; an edit
+// unshares only the pieces it touches. A paragraph never spans pieces, so `para_text` is a view.
+//
+// Contracts. Only the edits below change text, runs and paragraph formats, and each keeps the
+// invariants `check` tests, so code holding a Story may rely on them. Offsets are clamped to the
+// text and snapped back to a character's first byte; no edit fails. Text given as `std::string_view`
+// is outside text: ill-formed UTF-8 and the story's private-use characters become U+FFFD. Text
+// meant to carry marks and breaks is passed as `MarkedText`.
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/json_fwd.h"
+#include "base/shared.h"
 #include "doc/attr_enums.h"
 #include "doc/char_attrs.h"
 #include "doc/ids.h"
 #include "doc/para_attrs.h"
+#include "doc/story_marks.h"
 
 namespace vt::doc {
 
@@ -47,6 +61,11 @@ struct ParaFormat {
 struct OpticalMargin {
   bool on = false;
   double size = 12.0;  // points
+  [[nodiscard]] bool is_default() const { return !on && size == 12.0; }
+  /// None for a size that is not finite, else the size within 0.1 to 1296 points.
+  [[nodiscard]] static std::optional<double> clamp_size(double size);
+  /// The hang composition uses: none when off, else the clamped size (12 for a non-finite one).
+  [[nodiscard]] std::optional<double> hang_size() const;
   friend bool operator==(const OpticalMargin&, const OpticalMargin&) = default;
 };
 
@@ -71,30 +90,181 @@ struct StoryLink {
   friend bool operator==(const StoryLink&, const StoryLink&) = default;
 };
 
-struct Story {
-  StoryId id;
+/// A record bound to a mark by position, held in its compact stored form until its kind's own
+/// record type takes this place. Stories share records; nothing here looks inside beyond the ids
+/// new records need.
+struct MarkRecord {
+  std::string stored;
+  friend bool operator==(const MarkRecord&, const MarkRecord&) = default;
+};
+using MarkRecords = std::vector<base::Shared<MarkRecord>>;
+
+/// Text whose marks, breaks and variables are meant as such: slices, mark operations, import
+/// filters. Ill-formed UTF-8 still becomes U+FFFD.
+struct MarkedText {
+  std::string_view bytes;
+};
+
+/// Whole paragraphs of a story: their bytes (every piece but the last ends with a line feed), the
+/// formats of the paragraphs that start in it (the last piece also owns the final paragraph) and
+/// runs covering exactly its bytes. Only an empty story has an empty piece.
+struct StoryPiece {
   std::string text;
-  std::vector<ParaFormat> paras{ParaFormat{}};
-  std::vector<CharRun> chars{CharRun{}};
+  std::vector<ParaFormat> paras;
+  std::vector<CharRun> runs;
+  std::size_t line_feeds = 0;
+  std::array<std::size_t, k_mark_kinds> marks{};
+  friend bool operator==(const StoryPiece&, const StoryPiece&) = default;
+};
+
+struct ByteRange {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+
+struct ParaSpan {
+  std::size_t index = 0;
+  std::size_t start = 0;
+  std::size_t end = 0;  // the line feed's offset, or the text length
+  friend bool operator==(const ParaSpan&, const ParaSpan&) = default;
+};
+
+/// The default character format, one for the process.
+[[nodiscard]] const CharFormat& no_format();
+
+/// `offset` clamped to the text, then moved back to the first byte of the character holding it.
+[[nodiscard]] std::size_t floor_char_boundary(std::string_view text, std::size_t offset);
+
+/// Brings runs into normal form: equal neighbours merged (the earlier format stays), empty runs
+/// dropped, except one empty run when all are empty; none at all becomes one default empty run.
+void normalize_runs(std::vector<CharRun>& runs);
+
+[[nodiscard]] constexpr bool is_zero_i64(std::int64_t v) { return v == 0; }
+
+class Story {
+ public:
+  StoryId id;
   /// The thread: the text frames the story flows through, in order.
   std::vector<ItemId> frames;
   TextDirection direction = TextDirection::left_to_right;
   /// Set in vertical lines; this, not the frame, decides vertical text.
   bool vertical = false;
   OpticalMargin optical_margin;
-  /// Raised by every change of the story's content.
+  /// Raised by every effective insertion and deletion.
   std::uint64_t rev = 0;
+  /// Records bound to their marks by position (tables are bound through paragraph formats).
+  MarkRecords notes;
+  MarkRecords endnotes;
+  MarkRecords anchors;
+  MarkRecords xrefs;
+  MarkRecords index_refs;
+  MarkRecords objects;
+  MarkRecords editorial;
   std::optional<StoryLink> link;
   std::optional<TextFileLink> file_link;
 
-  /// An empty story: one empty paragraph in the default paragraph format, one empty run, no frames.
-  [[nodiscard]] static Story empty(StoryId id) {
-    Story s;
-    s.id = id;
-    return s;
-  }
+  Story();
+  /// An empty story: one empty paragraph in the default paragraph format, one empty run in the
+  /// default character format, no frames (`new` being taken by the language).
+  [[nodiscard]] static Story empty(StoryId id);
+  /// A story over stored parts, refused with the check's text when they disagree (paragraph count,
+  /// run cover, empty runs, run boundaries inside characters) or the text is not UTF-8. Runs are
+  /// brought into normal form.
+  [[nodiscard]] static std::expected<Story, std::string> from_parts(StoryId id, std::string text,
+                                                                    std::vector<ParaFormat> paras,
+                                                                    std::vector<CharRun> runs);
+  /// The text with every paragraph in `format` and every character in the default format.
+  [[nodiscard]] static Story with_text(StoryId id, std::string_view text, const ParaFormat& format);
+  [[nodiscard]] static Story with_text(StoryId id, MarkedText text, const ParaFormat& format);
 
-  friend bool operator==(const Story&, const Story&) = default;
+  // [SECTION] Reading
+  [[nodiscard]] std::size_t len() const;
+  [[nodiscard]] bool is_empty() const { return len() == 0; }
+  /// The whole text, copied out of its pieces.
+  [[nodiscard]] std::string text() const;
+  /// The text between the two snapped offsets; empty unless the end lies after the start.
+  [[nodiscard]] std::string slice(std::size_t start, std::size_t end) const;
+  /// The runs in normal form.
+  [[nodiscard]] std::vector<CharRun> runs() const;
+  [[nodiscard]] std::vector<ParaFormat> para_formats() const;
+  [[nodiscard]] std::size_t para_count() const { return para_count_; }
+  /// Paragraph `index`'s format; a fault past the last paragraph.
+  [[nodiscard]] const ParaFormat& para_format(std::size_t index) const;
+  void set_para_format(std::size_t index, ParaFormat format);
+  /// Paragraph `index`'s text without its line feed, contiguous.
+  [[nodiscard]] std::string_view para_text(std::size_t index) const;
+  [[nodiscard]] std::vector<ByteRange> para_ranges() const;
+  /// The number of line feeds before the snapped offset.
+  [[nodiscard]] std::size_t para_at(std::size_t offset) const;
+  /// The paragraphs from the one holding the snapped start to the last that starts before `end`.
+  [[nodiscard]] std::vector<ParaSpan> paras_touching(std::size_t start, std::size_t end) const;
+  [[nodiscard]] const std::vector<base::Shared<StoryPiece>>& pieces() const { return pieces_; }
+
+  /// The format of the run holding the byte at the offset (the last run's past the end).
+  [[nodiscard]] const CharFormat& format_after(std::size_t offset) const;
+  [[nodiscard]] const CharFormat& char_format_of(std::size_t offset) const { return format_after(offset); }
+  /// The format text typed at the offset takes: the preceding character's.
+  [[nodiscard]] const CharFormat& char_format_at(std::size_t offset) const;
+  /// As `char_format_at`, except that an empty paragraph after the first gives its line feed's.
+  [[nodiscard]] const CharFormat& insert_format_at(std::size_t offset) const;
+
+  [[nodiscard]] std::size_t floor_char_boundary(std::size_t offset) const;
+  /// The number of the kind's marks before the snapped offset.
+  [[nodiscard]] std::size_t marks_before(MarkKind kind, std::size_t offset) const;
+  [[nodiscard]] std::size_t mark_count(MarkKind kind) const;
+  /// The list bound to the kind's marks; a fault for tables.
+  [[nodiscard]] const MarkRecords& records(MarkKind kind) const;
+  [[nodiscard]] MarkRecords& records_mut(MarkKind kind);
+  /// The id the next text anchor this story issues takes: (id << 24) + local number.
+  [[nodiscard]] std::uint64_t next_anchor_id() const;
+
+  /// Merges adjacent runs of equal format and drops empty runs.
+  void normalize();
+  /// Nothing when every invariant holds, else the first failure's text.
+  [[nodiscard]] std::optional<std::string> check() const;
+
+  // [SECTION] Edits
+  /// Inserts at the snapped offset in `format`, creating the records of the marks the text holds;
+  /// each new paragraph takes the format of the paragraph it was split from.
+  void insert_with_raw(std::size_t offset, std::string_view text, const CharFormat& format);
+  void insert_with_raw(std::size_t offset, MarkedText text, const CharFormat& format);
+  /// In the format of the character before the (unsnapped) offset.
+  void insert_raw(std::size_t offset, std::string_view text);
+  void insert_raw(std::size_t offset, MarkedText text);
+  void insert_with(std::size_t offset, std::string_view text, const CharFormat& format);
+  void insert_with(std::size_t offset, MarkedText text, const CharFormat& format);
+  /// Typing: in `insert_format_at` the (unsnapped) offset.
+  void insert(std::size_t offset, std::string_view text);
+  void insert(std::size_t offset, MarkedText text);
+  /// Deletes between the snapped offsets with the records of the marks there, joining the
+  /// paragraphs the range spans into the first one's format.
+  void delete_range(std::size_t start, std::size_t end);
+  /// The new text takes the first replaced character's format, or the insertion format when the
+  /// range is empty.
+  void replace(std::size_t start, std::size_t end, std::string_view text);
+  void replace(std::size_t start, std::size_t end, MarkedText text);
+  /// A run boundary at the offset when it lies strictly inside a run; the offset is not snapped.
+  void split_at(std::size_t offset);
+  /// A line feed after every break character no line feed follows, in the break's format.
+  void end_paragraphs_at_breaks();
+
+  friend bool operator==(const Story&, const Story&);
+
+ private:
+  struct Loc;
+  [[nodiscard]] Loc locate(std::size_t offset) const;
+  [[nodiscard]] Loc locate_para(std::size_t index) const;
+  [[nodiscard]] char byte_at(std::size_t offset) const;
+  void insert_clean(std::size_t offset, std::string_view text, const CharFormat& format);
+  void add_records(std::size_t offset, std::string_view text);
+  void drop_records(std::size_t start, std::size_t end, std::string_view removed);
+  void commit(std::size_t first, std::size_t last, StoryPiece window);
+  void recount();
+
+  std::vector<base::Shared<StoryPiece>> pieces_;
+  std::size_t len_ = 0;
+  std::size_t para_count_ = 1;
 };
 
 void write_json(base::json::Out&, const CharRun&);

@@ -48,12 +48,9 @@ Cell Cell::blank_like() const {
   Cell c = *this;
   c.row_span = 1;
   c.col_span = 1;
-  c.text = Story::empty(StoryId{0});
-  if (!text.paras.empty()) {
-    c.text.paras.front() = text.paras.front();
-    c.text.paras.front().table.reset();
-  }
-  if (!text.chars.empty()) c.text.chars.front().format = text.chars.front().format;
+  ParaFormat para = text.para_format(0);
+  para.table.reset();
+  c.text = *Story::from_parts(StoryId{0}, "", {std::move(para)}, {CharRun{0, text.format_after(0)}});
   return c;
 }
 

@@ -48,9 +48,9 @@ TEST(RootDocumentTest, EditingAStoryOfACopyLeavesTheSourceAndSharesTheRest) {
 
   Story* s = copy.story_mut(StoryId{10});
   ASSERT_NE(s, nullptr);
-  s->text = "changed";
-  EXPECT_EQ(source.story(StoryId{10})->text, "");
-  EXPECT_EQ(copy.story(StoryId{10})->text, "changed");
+  s->insert(0, "changed");
+  EXPECT_EQ(source.story(StoryId{10})->text(), "");
+  EXPECT_EQ(copy.story(StoryId{10})->text(), "changed");
   EXPECT_FALSE(copy.stories.same_object(source.stories));
   EXPECT_FALSE(copy.stories->at(StoryId{10}).same_object(source.stories->at(StoryId{10})));
   EXPECT_TRUE(copy.stories->at(StoryId{2}).same_object(source.stories->at(StoryId{2})));

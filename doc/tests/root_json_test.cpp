@@ -89,13 +89,12 @@ Document populated() {
   parent.parent = ParentInfo{"A", "Parent", std::nullopt};
   d.parents.make_mut().emplace_back(parent);
 
-  Story s = Story::empty(StoryId{2});
-  s.text = "Hello\nworld";
-  s.paras = {ParaFormat{"Heading", {}, std::nullopt, {}}, ParaFormat{}};
   CharFormat strong{"Strong", {}};
   strong.over.set_size(14.0);
-  s.chars = {CharRun{5, strong}, CharRun{6, {}}};
-  s.paras[1].chars.set_tracking(25.0);
+  ParaFormat tracked;
+  tracked.chars.set_tracking(25.0);
+  Story s = *Story::from_parts(StoryId{2}, "Hello\nworld", {ParaFormat{"Heading", {}, std::nullopt, {}}, tracked},
+                               {CharRun{5, strong}, CharRun{6, {}}});
   s.frames = {ItemId{7}};
   s.direction = TextDirection::right_to_left;
   s.vertical = true;
@@ -221,7 +220,7 @@ TEST(RootJsonTest, MinimalDocumentWritesOnlyTheKeysThatAreNeverLeftOut) {
   ASSERT_TRUE(keyed) << keyed.error().message();
   ASSERT_EQ(keyed->stories->size(), 2u);
   EXPECT_EQ(keyed->stories->begin()->first, StoryId{2});
-  EXPECT_EQ(keyed->story(StoryId{10})->paras[0].style, "a");
+  EXPECT_EQ(keyed->story(StoryId{10})->para_format(0).style, "a");
 
   // Optional keys read as their defaults; unknown keys are dropped; a repeated key keeps its last value.
   auto lenient = read_document_text(

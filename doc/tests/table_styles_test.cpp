@@ -157,26 +157,21 @@ TEST(TableCells, BlankLikeKeepsLookAndFirstFormats) {
   c.row_span = 3;
   c.col_span = 2;
   c.fill = "[Black]";
-  c.text.text = "Total\nsum";
-  c.text.paras = {ParaFormat{"Head", {}, 4, {}}, ParaFormat{}};
-  c.text.chars = {CharRun{5, {"Strong", {}}}, CharRun{4, {}}};
+  c.text = *Story::from_parts(StoryId{0}, "Total\nsum", {ParaFormat{"Head", {}, 4, {}}, ParaFormat{}},
+                              {CharRun{5, {"Strong", {}}}, CharRun{4, {}}});
   const Cell b = c.blank_like();
   EXPECT_EQ(b.row_span, 1u);
   EXPECT_EQ(b.col_span, 1u);
   EXPECT_EQ(b.fill, "[Black]");
-  EXPECT_EQ(b.text.text, "");
-  ASSERT_EQ(b.text.paras.size(), 1u);
-  EXPECT_EQ(b.text.paras[0].style, "Head");
-  EXPECT_FALSE(b.text.paras[0].table);
-  ASSERT_EQ(b.text.chars.size(), 1u);
-  EXPECT_EQ(b.text.chars[0], (CharRun{0, {"Strong", {}}}));
+  EXPECT_EQ(b.text.text(), "");
+  ASSERT_EQ(b.text.para_count(), 1u);
+  EXPECT_EQ(b.text.para_format(0).style, "Head");
+  EXPECT_FALSE(b.text.para_format(0).table);
+  EXPECT_EQ(b.text.runs(), std::vector<CharRun>{(CharRun{0, {"Strong", {}}})});
 
-  Cell bare;
-  bare.text.paras.clear();
-  bare.text.chars.clear();
-  const Cell bb = bare.blank_like();
-  EXPECT_EQ(bb.text.paras, std::vector<ParaFormat>{ParaFormat{}});
-  EXPECT_EQ(bb.text.chars, std::vector<CharRun>{CharRun{}});
+  const Cell bb = Cell{}.blank_like();
+  EXPECT_EQ(bb.text.para_formats(), std::vector<ParaFormat>{ParaFormat{}});
+  EXPECT_EQ(bb.text.runs(), std::vector<CharRun>{CharRun{}});
 }
 
 TEST(TableStyleRecords, OverridesMergeAndApplyFieldByField) {

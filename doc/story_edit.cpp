@@ -1,0 +1,380 @@
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/fault.h"
+#include "base/json.h"
+#include "base/numeric.h"
+#include "base/utf8.h"
+#include "doc/item.h"
+#include "doc/story.h"
+#include "doc/story_internal.h"
+#include "geom/bezpath.h"
+
+namespace vt::doc {
+
+namespace json = base::json;
+using namespace story_detail;
+
+namespace {
+
+std::string sanitized(std::string_view text) {
+  return base::utf8::is_valid(text) ? std::string(text) : base::utf8::sanitize(text);
+}
+
+// Records read back from a file come out of the value tree with their keys sorted; new ones are
+// kept the same way so that a record compares equal to itself after a round trip.
+base::Shared<MarkRecord> stored_record(std::string_view text) {
+  auto v = json::parse(text);
+  VT_CHECK(v.has_value(), "a placeholder record is not JSON");
+  return MarkRecord{json::dump(*v, json::Style::compact)};
+}
+
+std::size_t count_lf(std::string_view s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
+
+// [SECTION] Placeholder records, in the stored forms of their kinds
+
+std::string compact(const auto& write) {
+  json::TextOut o(json::Style::compact);
+  write(o);
+  return std::move(o).text();
+}
+
+const std::string& empty_note_story() {
+  static const std::string s = json::to_text(Story::empty(StoryId{0}), json::Style::compact);
+  return s;
+}
+
+base::Shared<MarkRecord> note_record(std::uint64_t id) {
+  return stored_record(fmt::format(R"({{"id":{},"text":{}}})", id, empty_note_story()));
+}
+
+base::Shared<MarkRecord> anchor_record(std::uint64_t id) {
+  return stored_record(compact([&](json::Out& o) {
+    o.begin_object();
+    o.key("id");
+    o.unsigned_integer(id);
+    o.key("name");
+    o.string(fmt::format("Anchor {}", id % (std::uint64_t{1} << 24)));
+    o.end_object();
+  }));
+}
+
+base::Shared<MarkRecord> editorial_record(std::uint64_t id) {
+  return stored_record(fmt::format(R"({{"id":{},"author":"","text":""}})", id));
+}
+
+const base::Shared<MarkRecord>& xref_placeholder() {
+  static const base::Shared<MarkRecord> r = stored_record(R"({"target":0,"format":""})");
+  return r;
+}
+
+const base::Shared<MarkRecord>& index_placeholder() {
+  static const base::Shared<MarkRecord> r = stored_record(R"({"topics":[],"range":{"type":"currentPage"}})");
+  return r;
+}
+
+// A zero-size rectangle at the origin, inline at offset 0.
+const base::Shared<MarkRecord>& object_placeholder() {
+  static const base::Shared<MarkRecord> s = [] {
+    const Item item = Item::make(ItemId{0}, LayerId{0}, Shape::rectangle,
+                                 geom::PathData::from_bezpath(geom::rect_path(geom::Rect{0, 0, 0, 0})));
+    return stored_record(fmt::format(R"({{"item":{},"position":{{"kind":"inline","y_offset":0.0}}}})",
+                                     json::to_text(item, json::Style::compact)));
+  }();
+  return s;
+}
+
+// The "id" of a stored record; records without a readable one count as id 0.
+std::uint64_t stored_id(const MarkRecord& r) {
+  auto v = json::parse(r.stored);
+  if (!v || !v->is_object()) return 0;
+  auto it = v->find("id");
+  return it != v->end() && it->is_number_unsigned() ? it->get<std::uint64_t>() : 0;
+}
+
+std::vector<std::uint64_t> stored_ids(const MarkRecords& list) {
+  std::vector<std::uint64_t> ids;
+  ids.reserve(list.size());
+  for (const auto& r : list) ids.push_back(stored_id(*r));
+  return ids;
+}
+
+void insert_clamped(MarkRecords& list, std::size_t index, base::Shared<MarkRecord> r) {
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())), std::move(r));
+}
+
+}  // namespace
+
+// [SECTION] Records
+
+std::uint64_t Story::next_anchor_id() const {
+  const std::uint64_t first = (id.value << 24) + 1;
+  std::uint64_t next = first;
+  for (const auto& a : anchors) {
+    const std::uint64_t aid = stored_id(*a);
+    if ((aid >> 24) == id.value) next = std::max(next, base::saturating_add(aid, std::uint64_t{1}));
+  }
+  return next;
+}
+
+void Story::add_records(std::size_t p, std::string_view text) {
+  for (MarkKind kind : {MarkKind::footnote, MarkKind::endnote, MarkKind::anchor, MarkKind::xref, MarkKind::index_ref,
+                        MarkKind::editorial, MarkKind::object}) {
+    const std::size_t k = count_marks(text, kind);
+    if (k == 0) continue;
+    const std::size_t b = marks_before(kind, p);
+    MarkRecords& list = records_mut(kind);
+    for (std::size_t j = 0; j < k; ++j) {
+      switch (kind) {
+        case MarkKind::footnote:
+        case MarkKind::endnote: insert_clamped(list, b + j, note_record(next_local_id(stored_ids(list)))); break;
+        case MarkKind::anchor: insert_clamped(list, b + j, anchor_record(next_anchor_id())); break;
+        case MarkKind::xref: insert_clamped(list, b + j, xref_placeholder()); break;
+        case MarkKind::index_ref: insert_clamped(list, b + j, index_placeholder()); break;
+        case MarkKind::editorial: insert_clamped(list, b + j, editorial_record(next_local_id(stored_ids(list)))); break;
+        case MarkKind::object: insert_clamped(list, b + j, object_placeholder()); break;
+        case MarkKind::table: break;
+      }
+    }
+  }
+}
+
+void Story::drop_records(std::size_t p, std::size_t, std::string_view removed) {
+  for (MarkKind kind : {MarkKind::footnote, MarkKind::endnote, MarkKind::anchor, MarkKind::xref, MarkKind::index_ref,
+                        MarkKind::object, MarkKind::editorial}) {
+    const std::size_t k = count_marks(removed, kind);
+    if (k == 0) continue;
+    MarkRecords& list = records_mut(kind);
+    const std::size_t i = std::min(marks_before(kind, p), list.size());
+    const std::size_t e = std::min(i + k, list.size());
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i), list.begin() + static_cast<std::ptrdiff_t>(e));
+  }
+}
+
+// [SECTION] Pieces
+
+void Story::commit(std::size_t first, std::size_t last, StoryPiece window) {
+  // A small window joins a neighbour so edits never leave a trail of tiny pieces.
+  if (window.text.size() < k_piece_min && pieces_.size() > 1) {
+    if (last + 1 < pieces_.size()) {
+      const StoryPiece& next = *pieces_[last + 1];
+      window.text += next.text;
+      window.paras.insert(window.paras.end(), next.paras.begin(), next.paras.end());
+      window.runs.insert(window.runs.end(), next.runs.begin(), next.runs.end());
+      ++last;
+    } else if (first > 0) {
+      const StoryPiece& prev = *pieces_[first - 1];
+      window.text.insert(0, prev.text);
+      window.paras.insert(window.paras.begin(), prev.paras.begin(), prev.paras.end());
+      window.runs.insert(window.runs.begin(), prev.runs.begin(), prev.runs.end());
+      --first;
+    }
+    normalize_runs(window.runs);
+  }
+  std::vector<StoryPiece> cut = cut_pieces(std::move(window));
+  std::vector<base::Shared<StoryPiece>> shared;
+  shared.reserve(cut.size());
+  for (StoryPiece& p : cut) shared.emplace_back(std::move(p));
+  const auto at = pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(first),
+                                pieces_.begin() + static_cast<std::ptrdiff_t>(last + 1));
+  pieces_.insert(at, std::make_move_iterator(shared.begin()), std::make_move_iterator(shared.end()));
+  recount();
+}
+
+// [SECTION] Insertion
+
+void Story::insert_clean(std::size_t offset, std::string_view text, const CharFormat& format) {
+  // 1. An empty text changes nothing.
+  const std::size_t n = text.size();
+  if (n == 0) return;
+  // 2 to 5. Records for the marks the text brings, counted on the text before the insertion.
+  const std::size_t p = floor_char_boundary(offset);
+  add_records(p, text);
+  const Loc loc = locate(p);
+  StoryPiece w = *pieces_[loc.piece];
+  const std::size_t local = p - loc.start;
+  // 6. New paragraphs copy the format of the paragraph they split from.
+  const std::size_t c = count_lf(std::string_view(w.text).substr(0, local));
+  if (const std::size_t m = count_lf(text); m > 0) {
+    const ParaFormat split = w.paras[c];
+    w.paras.insert(w.paras.begin() + static_cast<std::ptrdiff_t>(c + 1), m, split);
+  }
+  // 7. The bytes.
+  w.text.insert(local, text);
+  // 8. Runs: the empty story's run takes the text; otherwise join an equal neighbour or add a run.
+  if (pieces_.size() == 1 && len_ == 0 && w.runs.size() == 1 && w.runs[0].len == 0) {
+    w.runs[0] = CharRun{n, format};
+  } else {
+    // split_at: t is then the first run starting at the offset.
+    std::size_t a = 0;
+    std::size_t t = 0;
+    while (t < w.runs.size() && a < local) {
+      const std::size_t b = a + w.runs[t].len;
+      if (local < b) {
+        CharRun tail{b - local, w.runs[t].format};
+        w.runs[t].len = local - a;
+        w.runs.insert(w.runs.begin() + static_cast<std::ptrdiff_t>(t + 1), std::move(tail));
+      }
+      a = std::min(b, local);
+      ++t;
+    }
+    if (t > 0 && w.runs[t - 1].format == format) {
+      w.runs[t - 1].len += n;
+    } else if (t < w.runs.size() && w.runs[t].format == format) {
+      w.runs[t].len += n;
+    } else {
+      w.runs.insert(w.runs.begin() + static_cast<std::ptrdiff_t>(t), CharRun{n, format});
+    }
+  }
+  // 9. Normal form, then 10. the revision.
+  normalize_runs(w.runs);
+  commit(loc.piece, loc.piece, std::move(w));
+  ++rev;
+}
+
+// Outside text is cleaned once here, then takes the path of text meant as it stands.
+void Story::insert_with_raw(std::size_t offset, std::string_view text, const CharFormat& format) {
+  insert_clean(offset, clean_outside_text(text), format);
+}
+void Story::insert_raw(std::size_t offset, std::string_view text) {
+  insert_raw(offset, MarkedText{clean_outside_text(text)});
+}
+void Story::insert_with(std::size_t offset, std::string_view text, const CharFormat& format) {
+  insert_with_raw(offset, text, format);
+}
+void Story::insert(std::size_t offset, std::string_view text) { insert(offset, MarkedText{clean_outside_text(text)}); }
+
+void Story::insert_with_raw(std::size_t offset, MarkedText text, const CharFormat& format) {
+  insert_clean(offset, sanitized(text.bytes), format);
+}
+
+void Story::insert_raw(std::size_t offset, MarkedText text) {
+  const CharFormat f = char_format_at(offset);
+  insert_with_raw(offset, text, f);
+}
+
+// The story holds no tables yet, so reconciling them after an insertion has nothing to do.
+void Story::insert_with(std::size_t offset, MarkedText text, const CharFormat& format) {
+  insert_with_raw(offset, text, format);
+}
+
+void Story::insert(std::size_t offset, MarkedText text) {
+  const CharFormat f = insert_format_at(offset);
+  insert_with(offset, text, f);
+}
+
+// [SECTION] Deletion and replacement
+
+void Story::delete_range(std::size_t start, std::size_t end) {
+  // 1. Snapped; an empty range deletes nothing.
+  const std::size_t p = floor_char_boundary(start);
+  const std::size_t q = floor_char_boundary(end);
+  if (p >= q) return;
+  const std::string removed = slice(p, q);
+  const CharFormat last_format = char_format_at(p);
+  // 2 to 4. The records of the marks in the range.
+  drop_records(p, q, removed);
+  // 5 and 7. The paragraphs after the deleted line feeds give up their formats to the first one.
+  const Loc lp = locate(p);
+  const Loc lq = locate(q);
+  StoryPiece w;
+  for (std::size_t i = lp.piece; i <= lq.piece; ++i) {
+    const StoryPiece& piece = *pieces_[i];
+    w.text += piece.text;
+    w.paras.insert(w.paras.end(), piece.paras.begin(), piece.paras.end());
+    w.runs.insert(w.runs.end(), piece.runs.begin(), piece.runs.end());
+  }
+  const std::size_t a = p - lp.start;
+  const std::size_t b = q - lp.start;
+  const std::size_t u = count_lf(std::string_view(w.text).substr(0, a));
+  const std::size_t j = count_lf(removed);
+  w.paras.erase(w.paras.begin() + static_cast<std::ptrdiff_t>(u + 1),
+                w.paras.begin() + static_cast<std::ptrdiff_t>(u + 1 + j));
+  // 8. The bytes.
+  w.text.erase(a, b - a);
+  // 9. Runs lose their bytes in the range; an emptied story keeps one run in the format at the start.
+  std::size_t at = 0;
+  std::vector<CharRun> kept;
+  for (CharRun& r : w.runs) {
+    const std::size_t ra = at;
+    const std::size_t rb = at + r.len;
+    at = rb;
+    const std::size_t lo = std::max(ra, a);
+    const std::size_t hi = std::min(rb, b);
+    if (hi > lo) r.len -= hi - lo;
+    if (r.len > 0) kept.push_back(std::move(r));
+  }
+  if (kept.empty()) kept.push_back(CharRun{0, last_format});
+  w.runs = std::move(kept);
+  // 10. Normal form; 11. the revision.
+  normalize_runs(w.runs);
+  commit(lp.piece, lq.piece, std::move(w));
+  ++rev;
+}
+
+void Story::replace(std::size_t start, std::size_t end, std::string_view text) {
+  replace(start, end, MarkedText{clean_outside_text(text)});
+}
+
+void Story::replace(std::size_t start, std::size_t end, MarkedText text) {
+  const CharFormat f = start < end ? format_after(start) : insert_format_at(start);
+  const std::string clean = sanitized(text.bytes);
+  delete_range(start, end);
+  insert_clean(start, clean, f);
+}
+
+void Story::split_at(std::size_t offset) {
+  const Loc loc = locate(std::min(offset, len_));
+  std::size_t a = loc.start;
+  auto& runs = pieces_[loc.piece]->runs;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const std::size_t b = a + runs[i].len;
+    if (a < offset && offset < b) {
+      StoryPiece& piece = pieces_[loc.piece].make_mut();
+      CharRun tail{b - offset, piece.runs[i].format};
+      piece.runs[i].len = offset - a;
+      piece.runs.insert(piece.runs.begin() + static_cast<std::ptrdiff_t>(i + 1), std::move(tail));
+      return;
+    }
+    a = b;
+  }
+}
+
+// [SECTION] Breaks and whole texts
+
+void Story::end_paragraphs_at_breaks() {
+  // 1. The offsets after breaks that no line feed follows.
+  std::vector<std::size_t> after;
+  std::size_t at = 0;
+  for (const auto& piece : pieces_) {
+    const std::string& t = piece->text;
+    for (std::size_t i = 0; i < t.size();) {
+      const auto d = base::utf8::decode(t, i);
+      i += d.length;
+      if (!is_break_char(d.code_point)) continue;
+      const bool lf = i < t.size() ? t[i] == '\n' : false;
+      // A piece ends with a line feed unless it is the last, so a break at a piece's end is last.
+      if (!lf) after.push_back(at + i);
+    }
+    at += t.size();
+  }
+  // 2. Backwards, so the earlier offsets stay valid.
+  for (auto it = after.rbegin(); it != after.rend(); ++it) {
+    const CharFormat f = char_format_at(*it);
+    insert_clean(*it, "\n", f);
+  }
+}
+
+Story Story::with_text(StoryId id, std::string_view text, const ParaFormat& format) {
+  return with_text(id, MarkedText{clean_outside_text(text)}, format);
+}
+
+Story Story::with_text(StoryId id, MarkedText text, const ParaFormat& format) {
+  Story s = empty(id);
+  s.pieces_[0].make_mut().paras[0] = format;
+  s.insert(0, text);
+  return s;
+}
+
+}  // namespace vt::doc
