@@ -30,10 +30,9 @@ Document large_document(std::size_t pages) {
       p.columns = {2, 12.0, std::nullopt};
       p.guides = {Guide{Orientation::horizontal, 100.5, false, false, std::nullopt, false}};
       s.pages.push_back(p);
-      Story story = Story::empty(StoryId{d.alloc()});
-      story.text = "Lorem ipsum dolor sit amet, consectetur adipiscing elit.\nSed do eiusmod tempor.\nUt enim.";
-      story.paras = {ParaFormat{}, ParaFormat{}, ParaFormat{}};
-      story.chars = {CharRun{story.text.size(), {}}};
+      Story story = Story::with_text(
+          StoryId{d.alloc()}, "Lorem ipsum dolor sit amet, consectetur adipiscing elit.\nSed do eiusmod tempor.\nUt enim.",
+          ParaFormat{});
       stories.emplace(story.id, std::move(story));
     }
     s.relayout();
