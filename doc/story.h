@@ -248,6 +248,10 @@ class Story {
   void split_at(std::size_t offset);
   /// A line feed after every break character no line feed follows, in the break's format.
   void end_paragraphs_at_breaks();
+  /// Joins `other`'s text after a line feed in the format of this story's last character (without
+  /// one when this story is empty), with its runs, paragraph formats and records following. Its
+  /// pieces are shared, not copied. One step of `rev`; an empty `other` changes nothing.
+  void append(const Story& other);
 
   friend bool operator==(const Story&, const Story&);
 

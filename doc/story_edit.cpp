@@ -366,6 +366,27 @@ void Story::end_paragraphs_at_breaks() {
   }
 }
 
+void Story::append(const Story& other) {
+  if (other.is_empty()) return;
+  if (is_empty()) {
+    pieces_ = other.pieces_;
+  } else {
+    StoryPiece& last = pieces_.back().make_mut();
+    last.text.push_back('\n');
+    last.runs.back().len += 1;
+    ++last.line_feeds;
+    pieces_.insert(pieces_.end(), other.pieces_.begin(), other.pieces_.end());
+  }
+  for (MarkKind kind : k_all_mark_kinds) {
+    if (kind == MarkKind::table) continue;
+    const MarkRecords& from = other.records(kind);
+    MarkRecords& to = records_mut(kind);
+    to.insert(to.end(), from.begin(), from.end());
+  }
+  recount();
+  ++rev;
+}
+
 Story Story::with_text(StoryId id, std::string_view text, const ParaFormat& format) {
   return with_text(id, MarkedText{clean_outside_text(text)}, format);
 }

@@ -35,7 +35,7 @@ const Story* frame_story(const Document& doc, const Item& item) {
 bool brings_nothing(const Document& doc, const Item& item) {
   if (unassigned(item)) return true;
   const Story* s = frame_story(doc, item);
-  return s != nullptr && s->text.empty() && s->frames == std::vector<ItemId>{item.id};
+  return s != nullptr && s->is_empty() && s->frames == std::vector<ItemId>{item.id};
 }
 
 /// Stories their generators rewrite, which body text must not be merged into.
@@ -112,27 +112,14 @@ void insert_after(std::vector<ItemId>& frames, ItemId after, std::span<const Ite
 /// Joins `other` to the end of `into` after a line feed, runs and paragraph formats following
 /// its own; a receiving story without text takes the other's content and reading settings.
 void append_story(Story& into, Story other) {
-  if (other.text.empty()) return;
-  if (into.text.empty()) {
-    into.text = std::move(other.text);
-    into.chars = std::move(other.chars);
-    into.paras = std::move(other.paras);
+  if (other.is_empty()) return;
+  if (into.is_empty()) {
     into.direction = other.direction;
     into.vertical = other.vertical;
     into.optical_margin = other.optical_margin;
     into.file_link = std::move(other.file_link);
-    ++into.rev;
-    return;
   }
-  into.text += '\n';
-  into.text += other.text;
-  if (into.chars.empty()) into.chars.push_back(CharRun{});
-  into.chars.back().len += 1;
-  for (CharRun& run : other.chars)
-    if (run.len > 0) into.chars.push_back(std::move(run));
-  into.paras.insert(into.paras.end(), std::make_move_iterator(other.paras.begin()),
-                    std::make_move_iterator(other.paras.end()));
-  ++into.rev;
+  into.append(other);
 }
 
 }  // namespace
@@ -187,7 +174,7 @@ std::expected<void, DocError> check_thread(const Document& doc, ItemId from, Ite
   if (fs && ts && *fs == *ts) return std::unexpected(says("the frames are already in the same thread"));
   // 6.
   const Story* to_story = frame_story(doc, t);
-  if (fs && is_generated(doc, *fs) && to_story != nullptr && !to_story->text.empty())
+  if (fs && is_generated(doc, *fs) && to_story != nullptr && !to_story->is_empty())
     return std::unexpected(says("cannot merge body text into a generated story"));
   // 7.
   if (ts && is_generated(doc, *ts)) {
@@ -216,7 +203,7 @@ std::expected<void, DocError> check_thread_links(const Document& doc, ItemId fro
   if (!head) {
     if (st != nullptr && st->link) return refuse();
     if (sf != nullptr && sf->link) {
-      if (st != nullptr && !st->text.empty()) return refuse();
+      if (st != nullptr && !st->is_empty()) return refuse();
       if (const auto ts = story_of(**t); ts && link_chain_reaches(doc, sf->link->parent, *ts)) return refuse();
     }
   } else {
@@ -271,7 +258,7 @@ std::expected<void, DocError> thread(Document& doc, ItemId from, ItemId to) {
 
   Story* s = doc.story_mut(s_id);
   if (s == nullptr) return std::unexpected(DocError::no_such_story(s_id));
-  const std::uint64_t n = s->text.size();
+  const std::uint64_t n = s->len();
   const Reading own = reading_of(*s);
   const Reading split_off = reading_of(b);
   append_story(*s, std::move(b));

@@ -189,6 +189,24 @@ TEST(StoryEdit, WithTextGivesEveryParagraphTheFormat) {
   EXPECT_EQ(Story::with_text(StoryId{4}, "", P).rev, 0u);
 }
 
+TEST(StoryEdit, AppendJoinsAfterALineFeedAndBringsTheRecords) {
+  Story into = story_of("ab", {CharRun{2, A}}, {P});
+  Story other;
+  other.insert_with(0, MarkedText{"x" + k_footnote + "\ny"}, B);
+  other.set_para_format(1, Q);
+  into.append(other);
+  EXPECT_EQ(into.text(), "ab\nx" + k_footnote + "\ny");
+  EXPECT_EQ(into.runs(), (std::vector<CharRun>{{3, A}, {6, B}}));
+  EXPECT_EQ(styles(into.para_formats()), (std::vector<std::string>{"P", "[Basic Paragraph]", "Q"}));
+  ASSERT_EQ(into.notes.size(), 1u);
+  EXPECT_TRUE(into.notes[0].same_object(other.notes[0]));
+  EXPECT_EQ(into.check(), std::nullopt);
+  Story empty;
+  empty.append(other);
+  EXPECT_EQ(empty.text(), other.text());
+  EXPECT_EQ(empty.check(), std::nullopt);
+}
+
 TEST(StoryEdit, SplitAtChangesNothingAtRunEdgesOrOutside) {
   Story s = story_of("abcd", {CharRun{2, A}, CharRun{2, B}});
   for (std::size_t at : {0u, 2u, 4u, 9u}) s.split_at(at);

@@ -28,9 +28,7 @@ class ThreadingTest : public ::testing::Test {
     const ItemId f = frame(spread);
     const StoryId s = *give_empty_story(d_, f);
     Story* story = d_.story_mut(s);
-    story->text = text;
-    story->chars = {CharRun{text.size(), {}}};
-    story->paras.assign(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1, ParaFormat{});
+    story->insert(0, text);
     return {f, s};
   }
 
@@ -52,7 +50,7 @@ TEST_F(ThreadingTest, EmptyFramesShareOneNewStory) {
   const StoryId s = story_of(a);
   EXPECT_EQ(story_of(b), s);
   EXPECT_EQ(d_.story(s)->frames, (Frames{a, b}));
-  EXPECT_EQ(d_.story(s)->text, "");
+  EXPECT_EQ(d_.story(s)->text(), "");
   EXPECT_EQ(d_.item(b)->text_frame()->options, TextFrameOptions{});
 }
 
@@ -111,12 +109,10 @@ TEST_F(ThreadingTest, MergingAppendsTheSecondStoryAfterALineFeed) {
 
   ASSERT_TRUE(thread(d_, a, b));
   const Story& merged = *d_.story(s);
-  EXPECT_EQ(merged.text, "x\nyz\nw");
+  EXPECT_EQ(merged.text(), "x\nyz\nw");
   EXPECT_EQ(merged.frames, (Frames{a, b, c}));
-  EXPECT_EQ(merged.paras.size(), 3u);
-  const std::uint64_t covered = std::accumulate(merged.chars.begin(), merged.chars.end(), std::uint64_t{0},
-                                                [](std::uint64_t n, const CharRun& r) { return n + r.len; });
-  EXPECT_EQ(covered, merged.text.size());
+  EXPECT_EQ(merged.para_count(), 3u);
+  EXPECT_EQ(merged.check(), std::nullopt);
   EXPECT_EQ(merged.direction, TextDirection::right_to_left) << "the receiving story keeps its direction";
   EXPECT_EQ(d_.story(t), nullptr);
   EXPECT_EQ(story_of(c), s);
@@ -139,7 +135,7 @@ TEST_F(ThreadingTest, ThreadingIntoAThreadsMiddleLeavesTheHeadItsOwnStory) {
                                            id_text(c)));
   ASSERT_TRUE(thread(d_, a, c));
   EXPECT_EQ(d_.story(s)->frames, (Frames{a, c}));
-  EXPECT_EQ(d_.story(s)->text, "a\nb") << "the text of the whole thread moves";
+  EXPECT_EQ(d_.story(s)->text(), "a\nb") << "the text of the whole thread moves";
   const StoryId head = story_of(b);
   EXPECT_EQ(d_.story(head)->frames, (Frames{b}));
   EXPECT_TRUE(d_.story(head)->vertical);
