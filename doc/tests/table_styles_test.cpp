@@ -97,17 +97,19 @@ TEST(TableCells, AlternatingFillPositions) {
   zero.next = 0;
   zero.skip_first = 0;
   zero.skip_last = 0;
+  AltFills over = skipping;
+  over.skip_last = 9;
   AltFills big = skipping;
-  big.first = 0xffffffffu;
-  big.next = 1;
+  big.first = 1;
+  big.next = 0xffffffffu;
   big.skip_first = 0;
-  big.skip_last = 9;
+  big.skip_last = 0;
   const Case cases[] = {
       {AltFills{}, 5, "f-f-f"},
       {skipping, 7, "-ffnff-"},
       {zero, 3, "nnn"},
-      {big, 3, "---"},     // skipping more than there are
-      {big, 12, "fff---------"},  // first + next past 32 bits does not wrap
+      {over, 3, "---"},  // skipping more than there are
+      {big, 4, "fnnn"},  // first + next past 32 bits does not wrap to a period of 1
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pattern);
