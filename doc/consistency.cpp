@@ -175,6 +175,7 @@ std::expected<void, DocError> check(const Document& doc, std::span<const Anchore
   // 4. Stories, in key order.
   std::vector<ThreadEntry> threads;
   for (const auto& [key, story] : *doc.stories) {
+    if (auto own = story->check()) return fault(std::move(*own));
     if (story->id != key) {
       return fault(fmt::format("story key {} != id {}", id_text(key), id_text(story->id)));
     }

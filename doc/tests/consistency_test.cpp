@@ -103,6 +103,9 @@ TEST(ConsistencyCheck, ReportsTheFirstFaultOfCraftedDocuments) {
          g.id = ItemId{10};
        },
        "duplicate item id i11"},
+      {"a story failing its own check",
+       [](Document& d) { d.story_mut(StoryId{1})->objects.emplace_back(MarkRecord{"{}"}); },
+       "story 1: 0 object marks for 1 anchored objects"},
       {"story under another key", [](Document& d) { d.stories.make_mut().emplace(StoryId{3}, story(4, {})); },
        "story key s3 != id s4"},
       {"thread lists a missing item", [](Document& d) { d.story_mut(StoryId{1})->frames.push_back(ItemId{19}); },
