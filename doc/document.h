@@ -246,6 +246,16 @@ struct Document {
   /// mends the threads that listed the old id. Copies nothing when no id repeats.
   void renumber_duplicate_items();
 
+  // [SECTION] Text variables (vars.cpp)
+  /// The index of the first variable named exactly `name`.
+  [[nodiscard]] std::optional<std::size_t> variable(std::string_view name) const;
+  /// The text variable `index` shows on the document page `page` (page 0 when none; it matters only
+  /// to a section's last page number), inside its `before` and `after` texts. The chapter label is
+  /// passed in until the document settings hold the chapter number. None past the end of the list
+  /// and for running headers, which the composer computes per page.
+  [[nodiscard]] std::optional<std::string> variable_value(std::size_t index, std::optional<std::uint64_t> page,
+                                                          std::string_view chapter_label) const;
+
   // [SECTION] Dictionaries
   /// Each hyphenation exception as its lower-case word and the character counts after which it may
   /// break; a later entry for the same word replaces an earlier one.
