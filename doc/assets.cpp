@@ -39,6 +39,16 @@ void remap_item_in(Item& item, const AssetRemap& map) {
     if (const auto it = map.find(*item.media->poster); it != map.end()) item.media->poster = it->second;
 }
 
+// Anchored objects, notes and tables are still held in their stored form, which these walks cannot
+// look into: a story holding any of them makes the walks incomplete, so that no asset it may use is
+// merged away or dropped.
+bool story_hides_references(const Story& s) {
+  if (!s.objects.empty() || !s.notes.empty() || !s.endnotes.empty()) return true;
+  for (std::size_t i = 0; i < s.para_count(); ++i)
+    if (s.para_format(i).table) return true;
+  return false;
+}
+
 std::set<AssetId> keys_of(const AssetRemap& map) {
   std::set<AssetId> keys;
   for (const auto& [from, to] : map) keys.insert(from);
@@ -153,6 +163,8 @@ bool Document::asset_refs(const AssetVisitor& visit) const {
   for (const auto* list : {&spreads.get(), &parents.get()})
     for (const auto& s : *list)
       for (const auto& item : s->items) complete = item_refs(*item, visit) && complete;
+  for (const auto& [id, story] : *stories)
+    if (story_hides_references(*story)) complete = false;
   return complete;
 }
 

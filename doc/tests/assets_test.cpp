@@ -296,6 +296,20 @@ TEST(Assets, AWalkTooDeepKeepsEveryAsset) {
   EXPECT_EQ(d.assets->size(), 3u);
 }
 
+TEST(Assets, AStoryWithAnchoredObjectsKeepsEveryAsset) {
+  Document d = with_spreads({{base::Shared<Item>(graphic_item(10, 1))}});
+  for (std::uint64_t id : {1, 2, 3}) d.assets.make_mut().emplace(AssetId{id}, png(id, "same"));
+  Story s = Story::empty(StoryId{4});
+  d.stories.make_mut().insert_or_assign(s.id, s);
+  EXPECT_TRUE(d.asset_refs([](AssetId) {}));
+  s.objects.push_back(base::Shared<MarkRecord>(MarkRecord{R"({"id":9})"}));
+  d.stories.make_mut().insert_or_assign(s.id, s);
+  EXPECT_FALSE(d.asset_refs([](AssetId) {}));
+  EXPECT_EQ(d.merge_duplicate_assets(), 0u);
+  d.compact_assets();
+  EXPECT_EQ(d.assets->size(), 3u);
+}
+
 TEST(Assets, AnEmptyRemapCopiesNothing) {
   Document d = with_spreads({{base::Shared<Item>(graphic_item(10, 2))}});
   const Document earlier = d;
