@@ -100,6 +100,7 @@ std::vector<std::uint64_t> stored_ids(const MarkRecords& list) {
   return ids;
 }
 
+// Each mark gets a record of its own, even where the placeholders are alike.
 void insert_clamped(MarkRecords& list, std::size_t index, base::Shared<MarkRecord> r) {
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())), std::move(r));
 }
@@ -125,17 +126,29 @@ void Story::add_records(std::size_t p, std::string_view text) {
     if (k == 0) continue;
     const std::size_t b = marks_before(kind, p);
     MarkRecords& list = records_mut(kind);
+    // Ids are read out of the stored records once; each new record's id then joins them, so new
+    // records of one insertion take consecutive ids.
+    std::vector<std::uint64_t> ids;
+    if (kind == MarkKind::footnote || kind == MarkKind::endnote || kind == MarkKind::editorial) ids = stored_ids(list);
+    std::uint64_t anchor_id = kind == MarkKind::anchor ? next_anchor_id() : 0;
     for (std::size_t j = 0; j < k; ++j) {
+      base::Shared<MarkRecord> r;
       switch (kind) {
         case MarkKind::footnote:
-        case MarkKind::endnote: insert_clamped(list, b + j, note_record(next_local_id(stored_ids(list)))); break;
-        case MarkKind::anchor: insert_clamped(list, b + j, anchor_record(next_anchor_id())); break;
-        case MarkKind::xref: insert_clamped(list, b + j, xref_placeholder()); break;
-        case MarkKind::index_ref: insert_clamped(list, b + j, index_placeholder()); break;
-        case MarkKind::editorial: insert_clamped(list, b + j, editorial_record(next_local_id(stored_ids(list)))); break;
-        case MarkKind::object: insert_clamped(list, b + j, object_placeholder()); break;
+        case MarkKind::endnote:
+        case MarkKind::editorial: {
+          const std::uint64_t id = next_local_id(ids);
+          ids.push_back(id);
+          r = kind == MarkKind::editorial ? editorial_record(id) : note_record(id);
+          break;
+        }
+        case MarkKind::anchor: r = anchor_record(anchor_id++); break;
+        case MarkKind::xref: r = *xref_placeholder(); break;
+        case MarkKind::index_ref: r = *index_placeholder(); break;
+        case MarkKind::object: r = *object_placeholder(); break;
         case MarkKind::table: break;
       }
+      insert_clamped(list, b + j, std::move(r));
     }
   }
 }
