@@ -10,8 +10,8 @@
 //  - Comparisons are exact: numbers without tolerance (NaN equals nothing), texts byte for byte,
 //    lists element by element, records field by field. Unset never equals set; for the five
 //    three-state attributes explicitly none is a set value, equal to none in the resolved record.
-//  - Values are stored as given: nothing is clamped except tab lists, which setting with
-//    `set_json_over` checks and reading repairs. Numbers that are not finite are refused wherever a
+//  - Values are stored as given: nothing is clamped except tab lists, which setting by key checks
+//    and reading repairs. Numbers that are not finite are refused wherever a
 //    value enters from JSON.
 //
 // `ParaProps{}` is the default resolved record; `ParaAttrs{}` is the empty override record.
@@ -189,13 +189,13 @@ class ParaAttrs {
   /// Sets or clears one attribute named by its key, matched with underscores removed and ASCII
   /// letter case folded ("SPACE_BEFORE", "spaceBefore"). Null clears the attribute (it never makes
   /// a three-state attribute explicitly none); any other value is read by the attribute's type and
-  /// stored unchanged, tab lists unchecked. Fails, leaving the record as it was, with the
-  /// unknown-attribute message or "<key>: <reader's message>".
+  /// stored unchanged, but for a tab list, which is refused past 100 entries and stored as
+  /// `TabStop::checked_list` gives it. Fails, leaving the record as it was, with the
+  /// unknown-attribute message or "<key>: <reader's or check's message>".
   [[nodiscard]] base::json::Status set_json(std::string_view key, const base::json::Value& value);
 
-  /// As `set_json`, but a tab list is refused past 100 entries and passes `TabStop::checked_list`,
-  /// and an object given for a rule is completed from `base`'s rule ("<key>: unknown rule field
-  /// `<name>`" for a member that is not a rule field).
+  /// As `set_json`, but an object given for a rule is completed from `base`'s rule ("<key>: unknown
+  /// rule field `<name>`" for a member that is not a rule field).
   [[nodiscard]] base::json::Status set_json_over(std::string_view key, const base::json::Value& value,
                                                  const ParaProps& base);
 

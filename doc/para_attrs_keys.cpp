@@ -42,10 +42,20 @@ json::Status ParaAttrs::set_json(std::string_view key, const json::Value& value)
     clear(*attr);
     return {};
   }
+  // The limit comes before any stop is read.
+  if (*attr == ParaAttr::tabs && value.is_array() && value.size() > k_max_tab_stops)
+    return std::unexpected(keyed(key, fmt::format("a paragraph holds at most {} tab stops", k_max_tab_stops)));
   if (auto s = para_attrs_internal::refuse_non_finite(value); !s) return std::unexpected(keyed(key, s.error().message));
   return visit_para_attr(*attr, [&]<ParaAttr A>(ParaAttrTag<A>) -> json::Status {
     ParaAttrType<A> v{};
     if (auto s = json::Codec<ParaAttrType<A>>::read(value, v); !s) return std::unexpected(keyed(key, s.error().message));
+    if constexpr (A == ParaAttr::tabs) {
+      // Stored lists are repaired when read back, so a list stored unchecked would not read back
+      // as it was written.
+      auto checked = TabStop::checked_list(std::move(v));
+      if (!checked) return std::unexpected(keyed(key, checked.error()));
+      v = std::move(*checked);
+    }
     set<A>(std::move(v));
     return {};
   });
@@ -53,20 +63,6 @@ json::Status ParaAttrs::set_json(std::string_view key, const json::Value& value)
 
 json::Status ParaAttrs::set_json_over(std::string_view key, const json::Value& value, const ParaProps& base) {
   const std::string normalized = fold_attr_key(key);
-  if (normalized == "tabs" && !value.is_null()) {
-    // 1. The limit comes before any stop is read.
-    if (value.is_array() && value.size() > k_max_tab_stops)
-      return std::unexpected(keyed(key, fmt::format("a paragraph holds at most {} tab stops", k_max_tab_stops)));
-    if (auto s = para_attrs_internal::refuse_non_finite(value); !s)
-      return std::unexpected(keyed(key, s.error().message));
-    // 2. The stops as given, then 3. the checks every stored tab list passes.
-    TabStops stops;
-    if (auto s = json::Codec<TabStops>::read(value, stops); !s) return std::unexpected(keyed(key, s.error().message));
-    auto checked = TabStop::checked_list(std::move(stops));
-    if (!checked) return std::unexpected(keyed(key, checked.error()));
-    set_tabs(std::move(*checked));
-    return {};
-  }
   const bool above = normalized == "ruleabove";
   if ((above || normalized == "rulebelow") && value.is_object()) {
     // A partial rule keeps the base record's other fields; the merge works on a copy, so a

@@ -1,3 +1,4 @@
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -108,44 +109,57 @@ TEST(ParaAttrsSetJson, NonFiniteNumbersAreRefused) {
   EXPECT_TRUE(a.is_empty());
 }
 
-TEST(ParaAttrsSetJsonOver, TabListsAreLimitedAndChecked) {
-  json::Value tabs = json::Value::array();
-  for (int i = 0; i < 101; ++i) tabs.push_back({{"position", 101 - i}});
-  ParaAttrs a;
-  auto r = a.set_json_over("tab_s", tabs, ParaProps{});
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "tab_s: a paragraph holds at most 100 tab stops");
-  ASSERT_TRUE(a.set_json("tabs", tabs));
-  EXPECT_EQ(a.tabs()->size(), 101u);
-  EXPECT_EQ(a.tabs()->front().position, 101.0);
-
-  tabs.erase(0);
-  ASSERT_TRUE(a.set_json_over("tabs", tabs, ParaProps{}));
-  ASSERT_EQ(a.tabs()->size(), 100u);
-  EXPECT_EQ(a.tabs()->front().position, 1.0);
-
-  const ParaAttrs before = a;
-  const struct {
-    const char* value;
-    const char* message;
-  } refusals[] = {
-      {R"([{"position": 1, "leader": "123456789"}])", "Tabs: `leader`: at most 8 printable characters"},
-      {R"([{"position": 1, "alignOn": ",,"}])", "Tabs: `alignOn`: one printable character"},
-      {R"([{"position": null}])", "Tabs: position must be a finite number"},
-      {R"([{"align": "left"}])", "Tabs: missing field `position`"},
+// Both setters check tab lists: the stored form's reader repairs any list, so one stored
+// unchecked (unsorted, out of range, past 100) would not read back as it was written.
+TEST(ParaAttrsSetJson, TabListsAreLimitedAndCheckedByBothSetters) {
+  using Setter = std::function<json::Status(ParaAttrs&, std::string_view, const json::Value&)>;
+  const std::pair<const char*, Setter> setters[] = {
+      {"set_json", [](ParaAttrs& a, std::string_view k, const json::Value& v) { return a.set_json(k, v); }},
+      {"set_json_over",
+       [](ParaAttrs& a, std::string_view k, const json::Value& v) { return a.set_json_over(k, v, ParaProps{}); }},
   };
-  for (const auto& c : refusals) {
-    SCOPED_TRACE(c.value);
-    auto e = a.set_json_over("Tabs", parse(c.value), ParaProps{});
-    ASSERT_FALSE(e);
-    EXPECT_EQ(e.error().message, c.message);
-    EXPECT_EQ(a, before);
+  for (const auto& [name, set] : setters) {
+    SCOPED_TRACE(name);
+    json::Value tabs = json::Value::array();
+    for (int i = 0; i < 101; ++i) tabs.push_back({{"position", 101 - i}});
+    ParaAttrs a;
+    auto r = set(a, "tab_s", tabs);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "tab_s: a paragraph holds at most 100 tab stops");
+    EXPECT_TRUE(a.is_empty());
+
+    tabs.erase(0);
+    ASSERT_TRUE(set(a, "tabs", tabs));
+    ASSERT_EQ(a.tabs()->size(), 100u);
+    EXPECT_EQ(a.tabs()->front().position, 1.0);
+
+    const ParaAttrs before = a;
+    const struct {
+      const char* value;
+      const char* message;
+    } refusals[] = {
+        {R"([{"position": 1, "leader": "123456789"}])", "Tabs: `leader`: at most 8 printable characters"},
+        {R"([{"position": 1, "alignOn": ",,"}])", "Tabs: `alignOn`: one printable character"},
+        {R"([{"position": null}])", "Tabs: position must be a finite number"},
+        {R"([{"align": "left"}])", "Tabs: missing field `position`"},
+    };
+    for (const auto& c : refusals) {
+      SCOPED_TRACE(c.value);
+      auto e = set(a, "Tabs", parse(c.value));
+      ASSERT_FALSE(e);
+      EXPECT_EQ(e.error().message, c.message);
+      EXPECT_EQ(a, before);
+    }
+    ASSERT_TRUE(set(a, "tabs", parse(R"([{"position": 72, "align": "char"}, {"position": 20000}, {"position": -3}])")));
+    EXPECT_EQ(*a.tabs(), (TabStops{TabStop{.position = 0.0},
+                                   TabStop{.position = 72.0, .align = TabAlign::character, .align_on = "."},
+                                   TabStop{.position = 15552.0}}));
+    auto back = ParaAttrs::deserialize(a.to_value());
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(*back, a);
+    ASSERT_TRUE(set(a, "tabs", nullptr));
+    EXPECT_TRUE(a.is_empty());
   }
-  ASSERT_TRUE(a.set_json_over("tabs", parse(R"([{"position": 72, "align": "char"}, {"position": -3}])"), ParaProps{}));
-  EXPECT_EQ(*a.tabs(), (TabStops{TabStop{.position = 0.0},
-                                 TabStop{.position = 72.0, .align = TabAlign::character, .align_on = "."}}));
-  ASSERT_TRUE(a.set_json_over("tabs", nullptr, ParaProps{}));
-  EXPECT_TRUE(a.is_empty());
 }
 
 TEST(ParaAttrsSetJsonOver, PartialRulesAreCompletedFromTheBase) {
