@@ -139,10 +139,24 @@ std::vector<TabStop> TabStop::sanitized_list(std::vector<TabStop> stops) {
 void write_json(json::Out& o, const TabStop& t) { tab_stop_schema().write(o, t); }
 json::Status read_json(const json::Value& v, TabStop& out) { return tab_stop_schema().read(v, out); }
 
+TabStops sanitized(TabStops stops) { return TabStop::sanitized_list(std::move(stops)); }
+
+std::optional<TabStops> sanitized(std::optional<TabStops> stops) {
+  if (!stops) return std::nullopt;
+  return sanitized(std::move(*stops));
+}
+
+std::optional<double> imported_measure(double points) {
+  if (!std::isfinite(points)) return std::nullopt;
+  return std::clamp(points, -k_max_tab_position, k_max_tab_position);
+}
+
+bool imported_type_size(double points) { return std::isfinite(points) && points >= 0.1 && points <= 1296.0; }
+
 json::Result<TabStops> sanitized_tabs(const json::Value& v) {
   TabStops stops;
   if (auto s = json::Codec<TabStops>::read(v, stops); !s) return std::unexpected(s.error());
-  return TabStop::sanitized_list(std::move(stops));
+  return sanitized(std::move(stops));
 }
 
 }  // namespace vt::doc

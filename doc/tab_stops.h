@@ -5,9 +5,11 @@
 // 0.01 point.
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,6 +60,18 @@ struct TabStop {
 };
 
 using TabStops = std::vector<TabStop>;
+
+/// The two kinds of stored tab list, a list and an optional list, and their repair: a list becomes
+/// `TabStop::sanitized_list` of itself; an absent optional list stays absent.
+template <class T>
+concept FileTabs = std::same_as<T, TabStops> || std::same_as<T, std::optional<TabStops>>;
+[[nodiscard]] TabStops sanitized(TabStops stops);
+[[nodiscard]] std::optional<TabStops> sanitized(std::optional<TabStops> stops);
+
+/// A length imported from another format, clamped to -15552 .. 15552 points; none when not finite.
+[[nodiscard]] std::optional<double> imported_measure(double points);
+/// An imported type size is accepted when finite and within 0.1 .. 1296 points.
+[[nodiscard]] bool imported_type_size(double points);
 
 /// "position" is required; null there reads as a position that is not a number, which the checks
 /// and the repair treat as not finite.

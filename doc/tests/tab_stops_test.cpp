@@ -105,6 +105,25 @@ TEST(TabStop, StoredListsAreRepairedOnReading) {
   EXPECT_FALSE(sanitized_tabs(json::Value("x")));
 }
 
+TEST(TabStop, FileTabsRepairListsAndKeepAbsentOnesAbsent) {
+  const TabStops given{at(k_nan), at(30), at(-4), at(30.004, TabAlign::character)};
+  const TabStops repaired{at(0), TabStop{.position = 30.004, .align = TabAlign::character, .align_on = "."}};
+  EXPECT_EQ(sanitized(given), repaired);
+  EXPECT_EQ(sanitized(std::optional<TabStops>{given}), std::optional<TabStops>{repaired});
+  EXPECT_EQ(sanitized(std::optional<TabStops>{}), std::nullopt);
+  EXPECT_EQ(sanitized(std::optional<TabStops>{TabStops{}}), std::optional<TabStops>{TabStops{}});
+}
+
+TEST(TabStop, ImportBounds) {
+  EXPECT_EQ(imported_measure(-20000), -15552.0);
+  EXPECT_EQ(imported_measure(20000), 15552.0);
+  EXPECT_EQ(imported_measure(-3.5), -3.5);
+  EXPECT_EQ(imported_measure(k_inf), std::nullopt);
+  EXPECT_EQ(imported_measure(k_nan), std::nullopt);
+  for (double ok : {0.1, 12.0, 1296.0}) EXPECT_TRUE(imported_type_size(ok)) << ok;
+  for (double bad : {0.09, 1296.5, 0.0, -12.0, k_nan, k_inf}) EXPECT_FALSE(imported_type_size(bad)) << bad;
+}
+
 TEST(TabStop, StoredForm) {
   const TabStop t{.position = 72.0, .align = TabAlign::character, .leader = ".", .align_on = ","};
   EXPECT_EQ(test_json::compact(t), R"({"position":72.0,"align":"char","leader":".","alignOn":","})");
