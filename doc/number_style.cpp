@@ -1,5 +1,7 @@
 #include "doc/number_style.h"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 namespace vt::doc {
@@ -7,22 +9,6 @@ namespace vt::doc {
 namespace {
 
 constexpr std::uint32_t k_first_decimal = 4000;
-
-std::string roman(std::uint32_t n, bool upper) {
-  static constexpr std::pair<std::uint32_t, const char*> k_digits[] = {
-      {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
-      {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
-  std::string r;
-  for (const auto& [value, text] : k_digits) {
-    while (n >= value) {
-      r += text;
-      n -= value;
-    }
-  }
-  if (!upper)
-    for (char& c : r) c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
 
 std::string letters(std::uint32_t n, bool upper) {
   const char letter = static_cast<char>((upper ? 'A' : 'a') + (n - 1) % 26);
@@ -47,13 +33,34 @@ std::string kanji(std::uint32_t n) {
 
 }  // namespace
 
+std::string roman(std::uint32_t n) {
+  if (n == 0) return "0";
+  static constexpr std::pair<std::uint32_t, const char*> k_digits[] = {
+      {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+      {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
+  std::string r;
+  for (const auto& [value, text] : k_digits) {
+    while (n >= value) {
+      r += text;
+      n -= value;
+    }
+  }
+  return r;
+}
+
 std::string format_number(NumberStyle style, std::uint32_t n) {
   switch (style) {
     case NumberStyle::arabic: break;
     case NumberStyle::upper_roman:
     case NumberStyle::lower_roman:
       if (n >= k_first_decimal) break;
-      return roman(n, style == NumberStyle::upper_roman);
+      if (style == NumberStyle::lower_roman) {
+        std::string r = roman(n);
+        for (char& c : r)
+          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return r;
+      }
+      return roman(n);
     case NumberStyle::upper_letters:
     case NumberStyle::lower_letters:
       if (n >= k_first_decimal) break;

@@ -37,8 +37,11 @@ inline constexpr std::array<base::EnumName<NumberStyle>, 10> k_number_style_name
 }};
 constexpr std::span<const base::EnumName<NumberStyle>> enum_names(NumberStyle) { return k_number_style_names; }
 
-/// `n` in the style: Roman numerals, letters and symbols cover 1 to 3999 (0 gives empty text for
-/// Roman and letters) and fall back to decimal from 4000 on. Never fails.
+/// `n` in upper-case Roman numerals, thousands as repeated M; "0" for 0.
+[[nodiscard]] std::string roman(std::uint32_t n);
+
+/// `n` in the style: Roman numerals, letters and symbols cover 1 to 3999 (0 gives "0" in Roman
+/// numerals and the empty text in letters) and fall back to decimal from 4000 on. Never fails.
 [[nodiscard]] std::string format_number(NumberStyle style, std::uint32_t n);
 
 }  // namespace vt::doc

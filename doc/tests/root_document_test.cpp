@@ -139,6 +139,8 @@ TEST(RootDocumentTest, SectionsNumberAndNamePages) {
   const Case cases[] = {
       {{}, 0, 1, "1"},
       {{section(0, 5, NumberStyle::lower_roman)}, 2, 7, "vii"},
+      // A page numbered 0 keeps a name in Roman numerals too.
+      {{section(0, 0, NumberStyle::upper_roman, "P", true)}, 0, 0, "P0"},
       {{from_one, section(3, std::nullopt, NumberStyle::upper_letters, "A-", true)}, 4, 5, "A-E"},
       {{from_one, restart_at_3}, 2, 3, "3"},
       {{from_one, restart_at_3}, 3, 1, "1"},
@@ -176,7 +178,8 @@ TEST(RootDocumentTest, NumberStylesFormat) {
       {NumberStyle::arabic, 0, "0"},
       {NumberStyle::upper_roman, 1994, "MCMXCIV"},
       {NumberStyle::lower_roman, 3999, "mmmcmxcix"},
-      {NumberStyle::upper_roman, 0, ""},
+      {NumberStyle::upper_roman, 0, "0"},
+      {NumberStyle::lower_roman, 0, "0"},
       {NumberStyle::upper_roman, 4000, "4000"},
       {NumberStyle::upper_letters, 27, "AA"},
       {NumberStyle::lower_letters, 53, "aaa"},
