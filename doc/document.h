@@ -31,6 +31,7 @@
 #include "doc/condition.h"
 #include "doc/data_merge.h"
 #include "doc/doc_error.h"
+#include "doc/doc_settings.h"
 #include "doc/endnote_options.h"
 #include "doc/file_info.h"
 #include "doc/footnote_options.h"
@@ -65,6 +66,8 @@ struct PageLoc {
 struct Document {
   std::string title;
   FileInfo file_info;
+  /// The document's setup and preferences.
+  DocSettings settings;
   /// The document spreads in reading order.
   base::Shared<SpreadList> spreads;
   base::Shared<SpreadList> parents;
@@ -76,10 +79,12 @@ struct Document {
   base::Shared<SwatchList> swatches;
   /// Folders of the Swatches panel.
   std::vector<ColorGroup> color_groups;
+  XmlSettings xml;
   /// Reading-order groups of items; without any, exports follow page order.
   std::vector<Article> articles;
   /// Named stroke styles; "style" stroke types refer to them by name, the first match winning.
   std::vector<StrokeStyleDef> stroke_styles;
+  InkManager inks;
   base::Shared<EndnoteOptions> endnote_options;
   std::optional<StoryId> endnote_story;
   /// Conditional-text conditions with their visibility.
@@ -143,6 +148,14 @@ struct Document {
   /// The stroke type to draw: a "style" reference becomes the kind of the first stroke style of
   /// that name, or solid when none has it or that kind is itself a reference (one level only).
   [[nodiscard]] StrokeType stroke_kind(const StrokeType& type) const;
+
+  // [SECTION] Settings
+  /// The document's global light angle for an effect that uses it, else the effect's own angle.
+  [[nodiscard]] double light_angle(bool uses_global_light, double own_angle) const {
+    return uses_global_light ? settings.global_light : own_angle;
+  }
+  /// The chapter number in the chapter style, never numbered below 1.
+  [[nodiscard]] std::string chapter_label() const;
 
   // [SECTION] Spreads
   /// The document spread at `index` for change; the list and the spread are unshared first.

@@ -404,7 +404,7 @@ TEST(Assets, TheReaderRefusesAnAssetIdBeyondTheCounter) {
   EXPECT_EQ(refused.error().message(), "next_id behind existing ids");
 
   // Filed under a lower key than its own id: still refused.
-  auto misfiled = read_document_text(R"({"title": "", "spreads": [], "parents": [], "layers": [], "stories": {},
+  auto misfiled = read_document_text(R"({"title": "", "settings": {}, "spreads": [], "parents": [], "layers": [], "stories": {},
       "styles": {"paragraph": [], "character": [], "object": [], "defaultParagraph": "p", "defaultCharacter": "c",
                  "defaultTextFrame": "t", "defaultGraphicFrame": "g"},
       "swatches": [], "sections": [], "nextId": 3, "assets": {"2": {"id": 8, "name": "n", "mime": "m"}}})");

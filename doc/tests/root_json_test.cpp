@@ -14,6 +14,96 @@ namespace json = base::json;
 // The smallest document the reader accepts.
 constexpr std::string_view k_minimal_text = R"({
   "title": "",
+  "settings": {
+    "intent": "print",
+    "pageWidth": 612.0,
+    "pageHeight": 792.0,
+    "facingPages": true,
+    "primaryTextFrame": false,
+    "bleed": [
+      0.0,
+      0.0,
+      0.0,
+      0.0
+    ],
+    "slug": [
+      0.0,
+      0.0,
+      0.0,
+      0.0
+    ],
+    "horizontalUnits": "picas",
+    "verticalUnits": "picas",
+    "baselineGrid": {
+      "start": 36.0,
+      "increment": 12.0,
+      "relativeTo": "topOfPage",
+      "color": [
+        140,
+        205,
+        230
+      ],
+      "viewThreshold": 0.75
+    },
+    "grid": {
+      "horizontal": 72.0,
+      "vertical": 72.0,
+      "subdivisions": 8,
+      "color": [
+        200,
+        200,
+        200
+      ],
+      "inBack": true
+    },
+    "pasteboard": [
+      72.0,
+      72.0
+    ],
+    "marginColor": [
+      255,
+      56,
+      255
+    ],
+    "columnColor": [
+      166,
+      40,
+      255
+    ],
+    "bleedColor": [
+      255,
+      72,
+      103
+    ],
+    "slugColor": [
+      100,
+      188,
+      221
+    ],
+    "keyboardIncrement": 1.0,
+    "kerningIncrement": 20.0,
+    "chapterNumber": 1,
+    "chapterStyle": "arabic",
+    "chapterSource": "automatic",
+    "globalLight": 120.0,
+    "advancedType": {
+      "superscriptSize": 58.3,
+      "superscriptPosition": 33.3,
+      "subscriptSize": 58.3,
+      "subscriptPosition": 33.3
+    },
+    "blendSpace": "cmyk",
+    "overprintBlack": true,
+    "trackChanges": false,
+    "glyphFallback": false,
+    "rulerOrigin": "spread",
+    "newObject": {
+      "fill": "[None]",
+      "fillTint": 1.0,
+      "stroke": "[Black]",
+      "strokeTint": 1.0
+    }
+  },
   "spreads": [],
   "parents": [],
   "layers": [],
@@ -202,8 +292,8 @@ TEST(RootJsonTest, MinimalDocumentWritesOnlyTheKeysThatAreNeverLeftOut) {
   auto text = write_document(Document{});
   ASSERT_TRUE(text);
   EXPECT_EQ(top_level_keys(*text),
-            (std::vector<std::string>{"title", "spreads", "parents", "layers", "stories", "styles", "swatches",
-                                      "endnoteOptions", "sections", "assets", "textVariables", "footnoteOptions",
+            (std::vector<std::string>{"title", "settings", "spreads", "parents", "layers", "stories", "styles",
+                                      "swatches", "endnoteOptions", "sections", "assets", "textVariables", "footnoteOptions",
                                       "xrefFormats", "created", "modified", "nextId"}));
   // The keys left out read back as the values a new document holds.
   auto back = read_document_text(k_minimal_text);
@@ -211,7 +301,7 @@ TEST(RootJsonTest, MinimalDocumentWritesOnlyTheKeysThatAreNeverLeftOut) {
   EXPECT_EQ(*write_document(*back), *text);
 
   // Story keys read in numeric order whatever their order in the text.
-  auto keyed = read_document_text(R"({"title": "", "spreads": [], "parents": [], "layers": [], "styles": {
+  auto keyed = read_document_text(R"({"title": "", "settings": {}, "spreads": [], "parents": [], "layers": [], "styles": {
       "paragraph": [], "character": [], "object": [],
       "defaultParagraph": "p", "defaultCharacter": "c", "defaultTextFrame": "t", "defaultGraphicFrame": "g"},
       "swatches": [], "sections": [], "nextId": 10, "stories": {
@@ -224,7 +314,7 @@ TEST(RootJsonTest, MinimalDocumentWritesOnlyTheKeysThatAreNeverLeftOut) {
 
   // Optional keys read as their defaults; unknown keys are dropped; a repeated key keeps its last value.
   auto lenient = read_document_text(
-      R"({"title": "a", "title": "b", "spreads": [], "parents": [], "layers": [], "stories": {},
+      R"({"title": "a", "title": "b", "settings": {}, "spreads": [], "parents": [], "layers": [], "stories": {},
           "styles": {"paragraph": [], "character": [], "object": [],
                      "defaultParagraph": "p", "defaultCharacter": "c", "defaultTextFrame": "t",
                      "defaultGraphicFrame": "g"},
@@ -239,7 +329,7 @@ TEST(RootJsonTest, MinimalDocumentWritesOnlyTheKeysThatAreNeverLeftOut) {
 TEST(RootJsonTest, EveryRequiredKeyIsNamedWhenMissing) {
   auto minimal = json::parse(k_minimal_text);
   ASSERT_TRUE(minimal);
-  for (std::string_view key : {"title", "spreads", "parents", "layers", "stories", "styles", "swatches", "sections", "nextId"}) {
+  for (std::string_view key : {"title", "settings", "spreads", "parents", "layers", "stories", "styles", "swatches", "sections", "nextId"}) {
     SCOPED_TRACE(key);
     json::Value v = *minimal;
     v.erase(std::string(key));
