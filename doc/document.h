@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <expected>
 #include <functional>
 #include <map>
 #include <optional>
@@ -36,6 +37,7 @@
 #include "doc/file_info.h"
 #include "doc/footnote_options.h"
 #include "doc/hyperlink.h"
+#include "doc/hit_test.h"
 #include "doc/id_map.h"
 #include "doc/ids.h"
 #include "doc/index_spec.h"
@@ -198,6 +200,35 @@ struct Document {
   /// The same for the items that pass `test`.
   std::size_t update_items_where(const std::function<bool(const Item&)>& test,
                                  const std::function<void(Item&)>& change);
+  // [SECTION] Items put in and taken out, stories of text frames (item_edit.cpp)
+  /// Puts the item into the spread's stacking order at the position (0 the back), or at the front
+  /// without one or past the end. Refused for a missing spread ("no spread Doc(7)") and for an
+  /// item whose id, or a member's, is already in use or repeated ("item i12 already exists").
+  std::expected<ItemId, DocError> insert_item(SpreadRef ref, Item item, std::optional<std::size_t> position = {});
+  /// Takes the item out with its members, drops its text frames from their threads and deletes
+  /// the stories left without frames. `no_such_story` for a frame whose story is missing comes
+  /// after the item was already taken out of this copy.
+  std::expected<base::Shared<Item>, DocError> remove_item(ItemId id);
+  /// Right to left with right-to-left binding.
+  [[nodiscard]] TextDirection new_story_direction() const;
+
+  // [SECTION] Hit-testing and the rulers (hit_test.cpp)
+  /// The topmost top-level item of the document spread under the point: layers in list order
+  /// first, then front to back; hidden items and items of hidden or locked layers are skipped,
+  /// and an item whose layer is unknown is tested. None for an index past the spreads.
+  [[nodiscard]] std::optional<ItemId> hit_item(std::size_t spread_index, geom::Point p, double tolerance) const;
+  /// The point the rulers count from at spread x, without the zero point; none for a missing
+  /// spread, or with the page origin on a spread without pages.
+  [[nodiscard]] std::optional<geom::Point> ruler_base(SpreadRef ref, double x) const;
+  /// `ruler_base` moved by the zero point.
+  [[nodiscard]] std::optional<geom::Point> ruler_origin(SpreadRef ref, double x) const;
+  /// One piece per page, ordered by x, when every page has its own origin; else a single piece.
+  [[nodiscard]] std::vector<RulerPiece> ruler_pieces(SpreadRef ref) const;
+  /// The stored zero point limited to the spreads and pasteboard; the origin when not finite.
+  [[nodiscard]] geom::Point zero_point() const;
+  /// The point limited to the widest and tallest spread plus the pasteboard; none when not finite.
+  [[nodiscard]] std::optional<geom::Point> clamp_zero_point(geom::Point p) const;
+
   /// Marks the id index stale after item lists were changed behind the accessors' back.
   void forget_item_index() const { item_index.mark_stale(); }
 

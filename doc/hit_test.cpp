@@ -1,0 +1,175 @@
+#include "doc/hit_test.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "doc/document.h"
+#include "geom/hit.h"
+
+namespace vt::doc {
+
+namespace {
+
+// The inverse written out so that a singular transform yields infinities and NaN, which no area or
+// stroke test accepts.
+geom::Point to_own(const geom::Affine& m, geom::Point p) {
+  const double k = 1.0 / (m.a * m.d - m.b * m.c);
+  return {k * (m.c * m.f - m.d * m.e) + k * (m.d * p.x - m.c * p.y),
+          k * (m.b * m.e - m.a * m.f) + k * (m.a * p.y - m.b * p.x)};
+}
+
+bool area_counts(const Item& item) {
+  if (!item.path.is_closed()) return false;
+  if (!item.fill.is_none()) return true;
+  if (item.graphic() != nullptr || item.is_text_frame()) return true;
+  return std::holds_alternative<Content::Unassigned>(item.content.kind) && item.shape != Shape::path;
+}
+
+}  // namespace
+
+bool item_hit(const Item& item, geom::Point p, double tolerance) {
+  // 1. Into the item's own coordinates.
+  const geom::Point q = to_own(item.xf, p);
+  // 2. A group is hit through its members.
+  if (std::holds_alternative<Content::Group>(item.content.kind)) {
+    for (const auto& m : item.children())
+      if (item_hit(*m, q, tolerance)) return true;
+    return false;
+  }
+  // 3. The area of a closed outline that shows something inside.
+  const geom::BezPath outline = item.path.to_bezpath();
+  if (area_counts(item) && geom::hit::fill_contains(outline, geom::FillRule::non_zero, q)) return true;
+  // 4. Near the outline, whatever the stroke's paint.
+  const double w = std::isnan(item.stroke.weight) ? 1.0 : std::fmax(item.stroke.weight, 1.0);
+  const TextFrame* tf = item.text_frame();
+  const double t = tf != nullptr && tf->options.path ? tolerance + 12.0 : tolerance;
+  return geom::hit::stroke_contains(outline, w, t, q);
+}
+
+std::optional<ItemId> hit_descendant(const Item& item, const std::function<bool(const Item&)>& test, geom::Point p,
+                                     double tolerance) {
+  if (!item_hit(item, p, tolerance)) return std::nullopt;
+  const geom::Point q = to_own(item.xf, p);
+  const auto shown = item.shown_children();
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+    if (it->second->hidden) continue;
+    if (auto r = hit_descendant(*it->second, test, q, tolerance)) return r;
+  }
+  return test(item) ? std::optional<ItemId>(item.id) : std::nullopt;
+}
+
+std::optional<ItemId> Document::hit_item(std::size_t spread_index, geom::Point p, double tolerance) const {
+  if (spread_index >= spreads->size()) return std::nullopt;
+  const ItemList& items = (*spreads)[spread_index]->items;
+  // Layers on top first, and within a layer front to back: a stable counting sort by layer rank
+  // keeps this linear in the number of items.
+  std::unordered_map<LayerId, std::size_t> position;
+  for (std::size_t k = 0; k < layers.size(); ++k) position.try_emplace(layers[k].id, k);
+  // Items of unknown layers rank 0 like the last layer, so there is one rank even without layers.
+  const std::size_t n = layers.size();
+  const std::size_t ranks = std::max<std::size_t>(n, 1);
+  std::vector<std::size_t> rank(items.size());
+  std::vector<std::size_t> start(ranks + 1, 0);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const auto it = position.find(items[i]->layer);
+    rank[i] = it == position.end() ? 0 : n - 1 - it->second;
+    ++start[rank[i] + 1];
+  }
+  for (std::size_t r = 0; r < ranks; ++r) start[r + 1] += start[r];
+  std::vector<const Item*> order(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) order[start[rank[i]]++] = &items[i].get();
+
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    const Item& item = **it;
+    if (item.hidden) continue;
+    if (const auto l = position.find(item.layer); l != position.end()) {
+      const Layer& layer = layers[l->second];
+      if (!layer.visible || layer.locked) continue;
+    }
+    if (item_hit(item, p, tolerance)) return item.id;
+  }
+  return std::nullopt;
+}
+
+// [SECTION] Ruler origin and zero point
+
+std::optional<geom::Point> Document::clamp_zero_point(geom::Point p) const {
+  // 1. Nothing for a point that is not finite.
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+  // 2. The widest and the tallest spread of either kind.
+  double w = 0.0;
+  double h = 0.0;
+  for (const SpreadRef& ref : spread_refs()) {
+    const geom::Rect b = spread(ref)->bounds();
+    w = std::fmax(w, b.x1 - b.x0);
+    h = std::fmax(h, b.y1 - b.y0);
+  }
+  // 3. Margins that are negative or not finite count as 0.
+  const auto margin = [](double m) { return std::isfinite(m) && m > 0.0 ? m : 0.0; };
+  const double px = margin(settings.pasteboard[0]);
+  const double py = margin(settings.pasteboard[1]);
+  // 4. The horizontal limit takes the larger of the margin and the widest spread.
+  const double lx = w + std::fmax(px, w);
+  const double ly = h + py;
+  // 5.
+  return geom::Point{std::clamp(p.x, -lx, lx), std::clamp(p.y, -ly, ly)};
+}
+
+geom::Point Document::zero_point() const {
+  return clamp_zero_point({settings.zero_point[0], settings.zero_point[1]}).value_or(geom::Point{});
+}
+
+std::optional<geom::Point> Document::ruler_base(SpreadRef ref, double x) const {
+  const Spread* s = spread(ref);
+  if (s == nullptr) return std::nullopt;
+  const geom::Rect b = s->bounds();
+  switch (settings.ruler_origin) {
+    case RulerOrigin::spread:
+      return geom::Point{b.x0, b.y0};
+    case RulerOrigin::page: {
+      const auto page = s->page_at_x(x);
+      if (!page) return std::nullopt;
+      return geom::Point{s->pages[*page].x, b.y0};
+    }
+    case RulerOrigin::spine:
+      return geom::Point{s->spine_x(), b.y0};
+  }
+  return std::nullopt;
+}
+
+std::optional<geom::Point> Document::ruler_origin(SpreadRef ref, double x) const {
+  auto base = ruler_base(ref, x);
+  if (!base) return std::nullopt;
+  const geom::Point z = zero_point();
+  return geom::Point{base->x + z.x, base->y + z.y};
+}
+
+std::vector<RulerPiece> Document::ruler_pieces(SpreadRef ref) const {
+  const Spread* s = spread(ref);
+  if (s == nullptr) return {};
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const geom::Rect b = s->bounds();
+  if (settings.ruler_origin == RulerOrigin::page && s->pages.size() >= 2) {
+    std::vector<double> xs;
+    for (const Page& p : s->pages) xs.push_back(p.x);
+    std::stable_sort(xs.begin(), xs.end(), [](double l, double r) { return std::strong_order(l, r) < 0; });
+    std::vector<RulerPiece> pieces;
+    for (std::size_t i = 0; i < xs.size(); ++i)
+      pieces.push_back({i == 0 ? -inf : xs[i], i + 1 == xs.size() ? inf : xs[i + 1], {xs[i], b.y0}});
+    return pieces;
+  }
+  switch (settings.ruler_origin) {
+    case RulerOrigin::spread:
+      return {{-inf, inf, {b.x0, b.y0}}};
+    case RulerOrigin::spine:
+      return {{-inf, inf, {s->spine_x(), b.y0}}};
+    case RulerOrigin::page:
+      if (const auto page = s->page_at_x(0.0)) return {{-inf, inf, {s->pages[*page].x, b.y0}}};
+      return {};
+  }
+  return {};
+}
+
+}  // namespace vt::doc
