@@ -145,6 +145,13 @@ struct Document {
   /// The colour of the named swatch at `tint`, tints followed to their base and multiplied.
   [[nodiscard]] std::optional<color::Color> resolve_color(std::string_view name, float tint = 1.0f) const;
   [[nodiscard]] SwatchList& swatches_mut() { return swatches.make_mut(); }
+  /// Rewrites every reference to swatch `old_name` into `new_name` (swatches' own names stay), and
+  /// raises every story's revision counter; nothing when the names are equal (swatch_refs.cpp).
+  void rename_swatch_refs(std::string_view old_name, std::string_view new_name);
+  /// Gives every gradient stop that names a non-gradient swatch that swatch's colour at full tint.
+  void refresh_gradient_stops();
+  /// Detaches the gradient stops naming the swatch from it; they keep their colours.
+  void forget_gradient_stop_swatch(std::string_view name);
 
   // [SECTION] Stroke styles
   /// The stroke type to draw: a "style" reference becomes the kind of the first stroke style of

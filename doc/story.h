@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -192,6 +193,9 @@ class Story {
   /// Paragraph `index`'s format; a fault past the last paragraph.
   [[nodiscard]] const ParaFormat& para_format(std::size_t index) const;
   void set_para_format(std::size_t index, ParaFormat format);
+  /// Runs `para` on every paragraph format and `run` on every run's format, then merges runs that
+  /// became equal.
+  void edit_formats(const std::function<void(ParaFormat&)>& para, const std::function<void(CharFormat&)>& run);
   /// Paragraph `index`'s text without its line feed, contiguous.
   [[nodiscard]] std::string_view para_text(std::size_t index) const;
   [[nodiscard]] std::vector<ByteRange> para_ranges() const;

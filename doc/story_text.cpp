@@ -273,6 +273,16 @@ void Story::set_para_format(std::size_t index, ParaFormat format) {
   pieces_[loc.piece].make_mut().paras[index - loc.para_first] = std::move(format);
 }
 
+void Story::edit_formats(const std::function<void(ParaFormat&)>& para,
+                         const std::function<void(CharFormat&)>& run) {
+  for (base::Shared<StoryPiece>& shared : pieces_) {
+    StoryPiece& piece = shared.make_mut();
+    for (ParaFormat& p : piece.paras) para(p);
+    for (CharRun& r : piece.runs) run(r.format);
+    normalize_runs(piece.runs);
+  }
+}
+
 std::string_view Story::para_text(std::size_t index) const {
   const Loc loc = locate_para(index);
   std::string_view t = pieces_[loc.piece]->text;

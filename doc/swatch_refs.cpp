@@ -1,0 +1,230 @@
+// Swatch references follow their swatch through a rename, and gradient stops keep the colour of the
+// swatch they name. Every record type that holds a swatch name has one `visit` overload here, so the
+// rename and any later walk over swatch names share a single list of places.
+
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "color/swatch.h"
+#include "doc/document.h"
+#include "doc/item.h"
+#include "doc/styles.h"
+#include "doc/table_styles.h"
+
+namespace vt::doc {
+namespace {
+
+struct Names {
+  std::string_view old_name;
+  std::string_view new_name;
+
+  void s(std::string& name) const {
+    if (name == old_name) name.assign(new_name);
+  }
+  void o(std::optional<std::string>& name) const {
+    if (name) s(*name);
+  }
+
+  void visit(color::Swatch& swatch) const {
+    if (auto* tint = std::get_if<color::SwatchTint>(&swatch.value)) s(tint->base);
+    if (auto* gradient = std::get_if<color::SwatchGradient>(&swatch.value))
+      for (color::GradientStop& stop : gradient->gradient.stops) o(stop.swatch);
+  }
+  void visit(Fill& fill) const { s(fill.swatch); }
+  void visit(Stroke& stroke) const {
+    s(stroke.swatch);
+    s(stroke.gap_swatch);
+  }
+  // Bevel colours are names like the rest, so they follow the rename too.
+  void visit(Effects& e) const {
+    s(e.drop_shadow.color);
+    s(e.inner_shadow.color);
+    s(e.outer_glow.color);
+    s(e.inner_glow.color);
+    s(e.bevel.highlight);
+    s(e.bevel.shadow);
+    s(e.satin.color);
+  }
+  void visit(TextFrameOptions& options) const { s(options.column_rule_color); }
+  void visit(Rule& rule) const {
+    s(rule.color);
+    s(rule.gap_color);
+  }
+  void visit(CellStroke& stroke) const {
+    s(stroke.color);
+    s(stroke.gap_color);
+  }
+  void visit(CellStrokeAttrs& stroke) const {
+    o(stroke.color);
+    o(stroke.gap_color);
+  }
+  void visit(AltFills& fills) const {
+    s(fills.first_color);
+    s(fills.next_color);
+  }
+  void visit(AltFillsAttrs& fills) const {
+    o(fills.first_color);
+    o(fills.next_color);
+  }
+  void visit(AltStrokesAttrs& strokes) const {
+    visit(strokes.first_stroke);
+    visit(strokes.next_stroke);
+  }
+  template <class T>
+  void visit(std::optional<T>& record) const {
+    if (record) visit(*record);
+  }
+  template <class T, std::size_t N>
+  void visit(std::array<T, N>& records) const {
+    for (T& r : records) visit(r);
+  }
+
+  void visit(ObjectStyle& style) const {
+    visit(style.fill);
+    visit(style.stroke);
+    visit(style.text_frame);
+    visit(style.effects);
+  }
+  void visit(CellStyle& style) const {
+    o(style.fill);
+    visit(style.stroke);
+    visit(style.strokes);
+  }
+  void visit(TableStyle& style) const {
+    visit(style.border);
+    visit(style.borders);
+    visit(style.alt_rows);
+    visit(style.row_fills);
+    visit(style.column_fills);
+    visit(style.row_strokes);
+    visit(style.column_strokes);
+  }
+
+  void para(ParaAttrs& attrs) const {
+    if (const Rule* r = attrs.rule_above()) attrs.set_rule_above(renamed(*r));
+    if (const Rule* r = attrs.rule_below()) attrs.set_rule_below(renamed(*r));
+    rename_attr<ParaAttr::shading_color>(attrs);
+    rename_attr<ParaAttr::border_color>(attrs);
+    rename_attr<ParaAttr::border_gap_color>(attrs);
+  }
+  void chars(CharAttrs& attrs) const {
+    rename_attr<CharAttr::fill>(attrs);
+    rename_attr<CharAttr::stroke>(attrs);
+    rename_attr<CharAttr::underline_color>(attrs);
+    rename_attr<CharAttr::strikethrough_color>(attrs);
+    rename_attr<CharAttr::kenten_fill>(attrs);
+    rename_attr<CharAttr::kenten_stroke>(attrs);
+    rename_attr<CharAttr::ruby_fill>(attrs);
+    rename_attr<CharAttr::ruby_stroke>(attrs);
+  }
+
+  // Members are taken from a work list rather than by recursion, so no nesting depth is too deep.
+  void item(base::Shared<Item>& top) const {
+    std::vector<base::Shared<Item>*> pending{&top};
+    while (!pending.empty()) {
+      Item& it = pending.back()->make_mut();
+      pending.pop_back();
+      visit(it.fill);
+      visit(it.stroke);
+      visit(it.effects);
+      if (TextFrame* frame = it.text_frame_mut()) visit(frame->options);
+      if (ItemList* members = it.children_mut())
+        for (base::Shared<Item>& m : *members) pending.push_back(&m);
+    }
+  }
+
+  void story(Story& st) const {
+    st.edit_formats([this](ParaFormat& p) {
+      para(p.para);
+      chars(p.chars);
+    }, [this](CharFormat& c) { chars(c.over); });
+    ++st.rev;
+  }
+
+  void styles(Styles& sheets) const {
+    for (ParagraphStyle& p : sheets.paragraph) {
+      para(p.para);
+      chars(p.chars);
+    }
+    for (CharacterStyle& c : sheets.character) chars(c.chars);
+    for (ObjectStyle& o : sheets.object) visit(o);
+    for (CellStyle& c : sheets.cell) visit(c);
+    for (TableStyle& t : sheets.table) visit(t);
+  }
+
+ private:
+  [[nodiscard]] Rule renamed(Rule rule) const {
+    visit(rule);
+    return rule;
+  }
+  template <ParaAttr A>
+  void rename_attr(ParaAttrs& attrs) const {
+    if (const std::string* v = attrs.get<A>(); v && *v == old_name) attrs.set<A>(std::string(new_name));
+  }
+  template <CharAttr A>
+  void rename_attr(CharAttrs& attrs) const {
+    if (const std::string* v = attrs.get<A>(); v && *v == old_name) attrs.set<A>(std::string(new_name));
+  }
+};
+
+bool same_color(const color::Color& a, const color::Color& b) { return a.value == b.value; }
+
+}  // namespace
+
+void Document::rename_swatch_refs(std::string_view old_name, std::string_view new_name) {
+  if (old_name == new_name) return;
+  const Names names{old_name, new_name};
+  for (color::Swatch& sw : swatches_mut()) names.visit(sw);
+  for (ColorGroup& group : color_groups)
+    for (std::string& member : group.swatches) names.s(member);
+  names.s(footnote_options.make_mut().rule.color);
+  names.styles(styles_mut());
+  for (base::Shared<SpreadList>* list : {&spreads, &parents})
+    for (base::Shared<Spread>& spread : list->make_mut())
+      for (base::Shared<Item>& top : spread.make_mut().items) names.item(top);
+  forget_item_index();
+  // The map is sorted by id, which is the ascending order the revision counters are raised in.
+  for (auto& [id, st] : stories.make_mut()) names.story(st.make_mut());
+}
+
+void Document::refresh_gradient_stops() {
+  struct Change {
+    std::size_t swatch;
+    std::size_t stop;
+    color::Color color;
+  };
+  std::vector<Change> changes;
+  const SwatchList& list = *swatches;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const auto* gradient = std::get_if<color::SwatchGradient>(&list[i].value);
+    if (!gradient) continue;
+    const auto& stops = gradient->gradient.stops;
+    for (std::size_t k = 0; k < stops.size(); ++k) {
+      if (!stops[k].swatch || color::resolve_gradient(list, *stops[k].swatch)) continue;
+      const std::optional<color::Color> now = color::resolve(list, *stops[k].swatch, 1.0f);
+      if (now && !same_color(*now, stops[k].color)) changes.push_back({i, k, *now});
+    }
+  }
+  if (changes.empty()) return;
+  SwatchList& out = swatches_mut();
+  for (const Change& c : changes) {
+    auto* gradient = std::get_if<color::SwatchGradient>(&out[c.swatch].value);
+    if (gradient && c.stop < gradient->gradient.stops.size()) gradient->gradient.stops[c.stop].color = c.color;
+  }
+}
+
+void Document::forget_gradient_stop_swatch(std::string_view name) {
+  const auto names_it = [name](const color::GradientStop& stop) { return stop.swatch && *stop.swatch == name; };
+  bool any = false;
+  for (const color::Swatch& sw : *swatches)
+    if (const auto* g = std::get_if<color::SwatchGradient>(&sw.value))
+      for (const color::GradientStop& stop : g->gradient.stops) any = any || names_it(stop);
+  if (!any) return;
+  for (color::Swatch& sw : swatches_mut())
+    if (auto* g = std::get_if<color::SwatchGradient>(&sw.value))
+      for (color::GradientStop& stop : g->gradient.stops)
+        if (names_it(stop)) stop.swatch.reset();
+}
+
+}  // namespace vt::doc

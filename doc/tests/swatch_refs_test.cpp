@@ -1,0 +1,268 @@
+// Swatch renames over a document that uses one swatch in every place a swatch name can be stored,
+// checked on the stored form so that a place the rename misses shows up as a leftover name.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "base/json.h"
+#include "color/swatch.h"
+#include "doc/document.h"
+#include "doc/document_json.h"
+#include "doc/tests/item_fixtures.h"
+
+namespace vt::doc {
+namespace {
+
+using test_items::frame;
+using test_items::group_of;
+using test_items::spread_of;
+
+const std::string k_old = "Old Ink";
+const std::string k_new = "New Ink";
+
+color::Swatch gradient_swatch(std::string name, std::vector<std::optional<std::string>> names) {
+  color::Gradient g;
+  float offset = 0.0f;
+  for (auto& n : names) {
+    color::GradientStop stop = color::GradientStop::make(offset, color::Color::rgb(offset, 0, 0));
+    stop.swatch = std::move(n);
+    g.stops.push_back(stop);
+    offset += 0.5f;
+  }
+  return {std::move(name), color::SwatchGradient{g}};
+}
+
+void paint_item(Item& it) {
+  it.fill = Fill::of_swatch(k_old);
+  it.stroke.weight = 1.0;
+  it.stroke.swatch = k_old;
+  it.stroke.gap_swatch = k_old;
+  Effects& e = it.effects;
+  e.drop_shadow = {.on = true, .color = k_old};
+  e.inner_shadow = {.on = true, .color = k_old};
+  e.outer_glow = {.on = true, .color = k_old};
+  e.inner_glow = {.on = true, .color = k_old};
+  e.bevel = {.on = true, .highlight = k_old, .shadow = k_old};
+  e.satin = {.on = true, .color = k_old};
+}
+
+Item nested(std::uint64_t& next, int depth) {
+  Item inner = frame(next++);
+  paint_item(inner);
+  for (int k = 0; k < depth; ++k) inner = group_of(next++, {std::move(inner)});
+  return inner;
+}
+
+CharAttrs old_chars() {
+  CharAttrs c;
+  c.set_fill(k_old).set_stroke(k_old).set_underline_color(k_old).set_strikethrough_color(k_old);
+  c.set_kenten_fill(k_old).set_kenten_stroke(k_old).set_ruby_fill(k_old).set_ruby_stroke(k_old);
+  return c;
+}
+
+ParaAttrs old_para() {
+  Rule above;
+  above.on = true;
+  above.color = k_old;
+  Rule below;
+  below.on = true;
+  below.gap_color = k_old;
+  ParaAttrs p;
+  p.set_rule_above(above).set_rule_below(below);
+  p.set_shading_color(k_old).set_border_color(k_old).set_border_gap_color(k_old);
+  return p;
+}
+
+CellStrokeAttrs old_stroke_attrs() {
+  CellStrokeAttrs s;
+  s.color = k_old;
+  s.gap_color = k_old;
+  return s;
+}
+CellStroke old_stroke() {
+  CellStroke s;
+  s.color = k_old;
+  s.gap_color = k_old;
+  return s;
+}
+
+Styles old_styles() {
+  Styles s;
+  ParagraphStyle para;
+  para.name = "P";
+  para.para = old_para();
+  para.chars = old_chars();
+  s.paragraph.push_back(para);
+  CharacterStyle chars;
+  chars.name = "C";
+  chars.chars = old_chars();
+  s.character.push_back(chars);
+  ObjectStyle o;
+  o.name = "O";
+  Item painted = frame(1);
+  paint_item(painted);
+  o.fill = painted.fill;
+  o.stroke = painted.stroke;
+  o.effects = painted.effects;
+  o.text_frame = TextFrameOptions{};
+  o.text_frame->column_rule_color = k_old;
+  s.object.push_back(o);
+  CellStyle cell;
+  cell.name = "Cell";
+  cell.fill = k_old;
+  cell.stroke = old_stroke();
+  cell.strokes.fill(old_stroke_attrs());
+  s.cell.push_back(cell);
+  TableStyle t;
+  t.name = "T";
+  t.border = old_stroke();
+  t.borders.fill(old_stroke_attrs());
+  t.alt_rows = AltFills{};
+  t.alt_rows->first_color = t.alt_rows->next_color = k_old;
+  t.row_fills.first_color = t.row_fills.next_color = k_old;
+  t.column_fills = t.row_fills;
+  t.row_strokes.first_stroke = t.row_strokes.next_stroke = old_stroke_attrs();
+  t.column_strokes = t.row_strokes;
+  s.table.push_back(t);
+  return s;
+}
+
+Story old_story(StoryId id) {
+  ParaFormat p;
+  p.para = old_para();
+  p.chars = old_chars();
+  CharFormat a;
+  a.over = old_chars();
+  CharFormat b;
+  b.over.set_fill(k_old);
+  auto st = Story::from_parts(id, "ab", {p}, {{1, a}, {1, b}});
+  EXPECT_TRUE(st.has_value()) << st.error();
+  return *st;
+}
+
+/// The document, with the swatch itself already carrying its new name as the rename's caller leaves it.
+Document every_place() {
+  std::uint64_t next = 10;
+  Item top = frame(next++);
+  paint_item(top);
+  top.content.kind = TextFrame{};
+  top.text_frame_mut()->options.column_rule_color = k_old;
+  Item deep = nested(next, 100);  // past any depth a recursive walk would stop at
+  Document d = test_items::document_of({spread_of(1, {top, deep})}, {spread_of(2, {nested(next, 1)})});
+  auto& sw = d.swatches_mut();
+  sw = color::default_swatches();
+  sw.push_back(color::Swatch::color(k_new, color::Color::rgb(1, 0, 0)));
+  sw.push_back({k_old + " 50%", color::SwatchTint{k_old, 0.5f}});
+  sw.push_back(gradient_swatch("G", {k_old, std::nullopt}));
+  d.color_groups.push_back({"Group", {k_old}});
+  d.footnote_options.make_mut().rule.color = k_old;
+  d.styles = old_styles();
+  d.stories.make_mut().emplace(StoryId{5}, old_story(StoryId{5}));
+  d.stories.make_mut().emplace(StoryId{6}, old_story(StoryId{6}));
+  return d;
+}
+
+std::map<std::string, std::string> strings_of(const Document& d) {
+  std::map<std::string, std::string> out;
+  const base::json::Value flat = base::json::to_value(d).flatten();
+  for (const auto& [path, v] : flat.items())
+    if (v.is_string()) out.emplace(path, v.get<std::string>());
+  return out;
+}
+
+TEST(SwatchRefs, EveryStoredReferenceFollowsTheRename) {
+  Document d = every_place();
+  const Document before_copy = d;
+  const auto before = strings_of(d);
+  std::set<std::string> old_paths;
+  for (const auto& [path, v] : before)
+    if (v == k_old) old_paths.insert(path);
+  // Every area of the document holds the name before the rename.
+  for (const char* area : {"/swatches/", "/colorGroups/", "/footnoteOptions/", "/styles/paragraph", "/styles/character",
+                           "/styles/object", "/styles/cell", "/styles/table", "/spreads/", "/parents/", "/stories/"}) {
+    bool found = false;
+    for (const auto& p : old_paths) found = found || p.find(area) != std::string::npos;
+    EXPECT_TRUE(found) << area;
+  }
+
+  d.rename_swatch_refs(k_old, k_new);
+  const auto after = strings_of(d);
+  for (const auto& [path, v] : after) EXPECT_NE(v, k_old) << path;
+  for (const auto& p : old_paths) EXPECT_EQ(after.at(p), k_new) << p;
+  for (const auto& [path, v] : before)
+    if (v != k_old) {
+      EXPECT_EQ(after.at(path), v) << path;
+    }
+  EXPECT_EQ(strings_of(before_copy), before) << "an earlier snapshot changed";
+  for (const auto& [id, st] : *d.stories) EXPECT_EQ(st->rev, before_copy.story(id)->rev + 1);
+}
+
+TEST(SwatchRefs, EqualNamesChangeNothing) {
+  Document d = every_place();
+  const auto before = strings_of(d);
+  d.rename_swatch_refs(k_old, k_old);
+  EXPECT_EQ(strings_of(d), before);
+  EXPECT_EQ(d.story(StoryId{5})->rev, 0u);
+}
+
+TEST(SwatchRefs, OnlyWholeNamesMatchByteForByte) {
+  Document d;
+  auto& sw = d.swatches_mut();
+  sw.push_back({"Blue 50%", color::SwatchTint{"Blue", 0.5f}});
+  sw.push_back({"Bluer", color::SwatchTint{"blue", 0.5f}});
+  sw.push_back(gradient_swatch("G", {"Blue", "Green", std::nullopt}));
+  d.rename_swatch_refs("Blue", "Navy");
+  EXPECT_EQ(d.swatches->at(0).name, "Blue 50%");
+  EXPECT_EQ(std::get<color::SwatchTint>(d.swatches->at(0).value).base, "Navy");
+  EXPECT_EQ(std::get<color::SwatchTint>(d.swatches->at(1).value).base, "blue");
+  const auto& stops = std::get<color::SwatchGradient>(d.swatches->at(2).value).gradient.stops;
+  EXPECT_EQ(stops[0].swatch, "Navy");
+  EXPECT_EQ(stops[1].swatch, "Green");
+  EXPECT_EQ(stops[2].swatch, std::nullopt);
+}
+
+const color::Gradient& gradient_of(const Document& d, std::size_t i) {
+  return std::get<color::SwatchGradient>(d.swatches->at(i).value).gradient;
+}
+
+TEST(SwatchRefs, RefreshGivesStopsTheirSwatchColour) {
+  Document d;
+  auto& sw = d.swatches_mut();
+  sw.push_back(color::Swatch::color("Red", color::Color::rgb(0, 0, 1)));  // was red, now blue
+  sw.push_back(color::Swatch::color("Ink", color::Color::cmyk(0.2f, 0.4f, 0.6f, 0.8f)));
+  sw.push_back({"Ink 50%", color::SwatchTint{"Ink", 0.5f}});
+  sw.push_back(gradient_swatch("Other", {std::nullopt}));
+  sw.push_back(gradient_swatch("G", {"Red", "Other", "Gone", "Ink 50%", "Red"}));
+  const color::Gradient old = gradient_of(d, 4);
+  d.refresh_gradient_stops();
+  const color::Gradient& g = gradient_of(d, 4);
+  EXPECT_EQ(g.stops[0].color, color::Color::rgb(0, 0, 1));
+  EXPECT_EQ(g.stops[1].color, old.stops[1].color);
+  EXPECT_EQ(g.stops[2].color, old.stops[2].color);
+  EXPECT_EQ(g.stops[3].color, color::Color::cmyk(0.1f, 0.2f, 0.3f, 0.4f));
+  EXPECT_EQ(g.stops[4].color, color::Color::rgb(0, 0, 1));
+  for (std::size_t k = 0; k < g.stops.size(); ++k) {
+    EXPECT_EQ(g.stops[k].swatch, old.stops[k].swatch);
+    EXPECT_EQ(g.stops[k].offset, old.stops[k].offset);
+  }
+}
+
+TEST(SwatchRefs, ForgettingASwatchDetachesItsStopsKeepingTheirColours) {
+  Document d;
+  d.swatches_mut().push_back(gradient_swatch("G", {"Gone", "Kept", "Gone"}));
+  const color::Gradient old = gradient_of(d, 0);
+  const Document snapshot = d;
+  d.forget_gradient_stop_swatch("Gone");
+  const color::Gradient& g = gradient_of(d, 0);
+  EXPECT_EQ(g.stops[0].swatch, std::nullopt);
+  EXPECT_EQ(g.stops[1].swatch, "Kept");
+  EXPECT_EQ(g.stops[2].swatch, std::nullopt);
+  for (std::size_t k = 0; k < g.stops.size(); ++k) EXPECT_EQ(g.stops[k].color, old.stops[k].color);
+  EXPECT_EQ(gradient_of(snapshot, 0), old);
+}
+
+}  // namespace
+}  // namespace vt::doc
