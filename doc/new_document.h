@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/json_fwd.h"
+#include "doc/document.h"
 #include "doc/intent.h"
 #include "doc/page.h"
 #include "geom/units.h"
@@ -67,6 +68,12 @@ void write_json(base::json::Out&, const NewDocument&);
 base::json::Status read_json(const base::json::Value&, NewDocument&);
 void write_json(base::json::Out&, const Preset&);
 base::json::Status read_json(const base::json::Value&, Preset&);
+
+/// A complete new document (the language keeps `new` for itself): settings, one layer, the
+/// parent "A-Parent", the pages in spreads, one numbering section, the built-in styles and
+/// swatches, and with `primary_text_frame` one story threaded through a frame on every page.
+/// Never fails: counts of 0 count as 1, and the page count is held to the 9,999 the commands allow.
+[[nodiscard]] Document make_document(const NewDocument&);
 
 /// Reads new-document records from their stored text, refusing repeated keys.
 [[nodiscard]] base::json::Result<NewDocument> read_new_document(std::string_view text);

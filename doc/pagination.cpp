@@ -331,6 +331,31 @@ void repaginate(Document& doc, const PageRules& rules) {
   sync_parent_margins(doc);
 }
 
+PageRules page_rules(const Document& doc) {
+  const DocSettings& s = doc.settings;
+  return {s.facing_pages, s.right_to_left_binding, s.page_width, s.page_height};
+}
+
+Page make_page(Document& doc, std::optional<SpreadId> parent, std::uint32_t column_count, const Margins& margins,
+               double gutter) {
+  return make_page(doc, page_rules(doc), parent, column_count, margins, gutter);
+}
+
+std::vector<PageId> insert_pages(Document& doc, std::optional<std::size_t> after, std::size_t count,
+                                 std::optional<SpreadId> parent) {
+  return insert_pages(doc, page_rules(doc), after, count, parent);
+}
+
+std::expected<void, DocError> delete_pages(Document& doc, std::span<const std::size_t> indices) {
+  return delete_pages(doc, page_rules(doc), indices);
+}
+
+std::expected<void, DocError> move_page(Document& doc, std::size_t from, std::size_t to) {
+  return move_page(doc, page_rules(doc), from, to);
+}
+
+void repaginate(Document& doc) { repaginate(doc, page_rules(doc)); }
+
 bool page_has_items(const Document& doc, std::size_t index) {
   const auto loc = doc.page_loc(index);
   if (!loc) return false;

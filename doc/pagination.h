@@ -69,4 +69,14 @@ void repaginate(Document&, const PageRules&);
 /// True when an item of the page's spread lies on that page; false for an index out of range.
 [[nodiscard]] bool page_has_items(const Document&, std::size_t index);
 
+// The same edits under the document's own settings.
+[[nodiscard]] PageRules page_rules(const Document&);
+[[nodiscard]] Page make_page(Document&, std::optional<SpreadId> parent, std::uint32_t column_count, const Margins&,
+                             double gutter);
+std::vector<PageId> insert_pages(Document&, std::optional<std::size_t> after, std::size_t count,
+                                 std::optional<SpreadId> parent);
+std::expected<void, DocError> delete_pages(Document&, std::span<const std::size_t> indices);
+std::expected<void, DocError> move_page(Document&, std::size_t from, std::size_t to);
+void repaginate(Document&);
+
 }  // namespace vt::doc

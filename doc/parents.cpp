@@ -105,6 +105,11 @@ SpreadId add_parent(Document& doc, const PageRules& rules, std::string prefix, s
   return (*doc.parents).back()->id;
 }
 
+SpreadId add_parent(Document& doc, std::string prefix, std::string name, std::uint32_t column_count,
+                    const Margins& margins, double gutter) {
+  return add_parent(doc, page_rules(doc), std::move(prefix), std::move(name), column_count, margins, gutter);
+}
+
 std::expected<void, DocError> delete_parent(Document& doc, SpreadId id) {
   const auto index = parent_index(doc, id);
   if (!index) return std::unexpected(no_parent(id));
@@ -231,6 +236,8 @@ void order_parent_pages(Document& doc, bool right_to_left_binding) {
     std::swap(own[0], own[1]);
   }
 }
+
+void order_parent_pages(Document& doc) { order_parent_pages(doc, doc.settings.right_to_left_binding); }
 
 std::optional<ParentPage> parent_page_for(const Document& doc, std::size_t index) {
   const Page* page = doc.page(index);

@@ -48,6 +48,10 @@ struct ParentGuides {
 SpreadId add_parent(Document&, const PageRules&, std::string prefix, std::string name, std::uint32_t column_count,
                     const Margins&, double gutter);
 
+/// `add_parent` under the document's own settings.
+SpreadId add_parent(Document&, std::string prefix, std::string name, std::uint32_t column_count, const Margins&,
+                    double gutter);
+
 /// Deletes the parent spread and every use of it: pages lose it as parent and drop its items from
 /// their overrides, parents lose it as base, local copies of its items lose their link. Fails with
 /// "no parent {}" when no parent spread has that id, changing nothing.
@@ -79,6 +83,8 @@ std::vector<std::string> fix_parent_bases(Document&);
 /// Swaps the two pages of two-page parents whose first page is not on the opening side of the
 /// binding (left, or right with right-to-left binding).
 void order_parent_pages(Document&, bool right_to_left_binding);
+/// The same for the document's own binding.
+void order_parent_pages(Document&);
 
 /// The parent page serving the document page at `index`.
 [[nodiscard]] std::optional<ParentPage> parent_page_for(const Document&, std::size_t index);

@@ -329,6 +329,8 @@ void remap_thread_story_refs(Document& doc, StoryId from, StoryId to, std::uint6
     if (auto* text = std::get_if<HyperlinkSource::Text>(&link.source.kind)) move(*text);
   for (Placeholder& p : doc.data_merge.placeholders)
     if (auto* text = std::get_if<PlaceholderAnchor::Text>(&p.anchor.kind)) move(*text);
+  // 5.
+  if (doc.settings.primary_story == from) doc.settings.primary_story = to;
 }
 
 std::expected<void, DocError> unthread_after(Document& doc, ItemId frame) {
