@@ -220,8 +220,30 @@ class Story {
   /// The list bound to the kind's marks; a fault for tables.
   [[nodiscard]] const MarkRecords& records(MarkKind kind) const;
   [[nodiscard]] MarkRecords& records_mut(MarkKind kind);
-  /// The id the next text anchor this story issues takes: (id << 24) + local number.
+  /// The id the next text anchor this story issues takes: (id << 24) + local number. 0 (no anchor)
+  /// when none is left: story ids from 2^40 do not fit the high bits, and once local number
+  /// 16,777,215 is issued the story issues no more, since reusing one would retarget references.
   [[nodiscard]] std::uint64_t next_anchor_id() const;
+
+  // [SECTION] Text anchors and reference marks (story_anchors.cpp)
+  /// The start of the mark of the anchor with the id; none for id 0, an id not in `anchors`, or a
+  /// record past the last anchor mark.
+  [[nodiscard]] std::optional<std::size_t> anchor_pos(std::uint64_t anchor) const;
+  /// Inserts an anchor mark at the snapped offset and names its record; refused, changing nothing,
+  /// when the story has no anchor id left to issue.
+  [[nodiscard]] std::expected<std::uint64_t, std::string> insert_anchor(std::size_t offset, std::string_view name);
+  /// Inserts the mark at the snapped offset with the given record as its record.
+  void insert_xref(std::size_t offset, base::Shared<MarkRecord> record);
+  void insert_index_ref(std::size_t offset, base::Shared<MarkRecord> record);
+  /// Brings the anchor, cross-reference, index-reference, editorial-note and anchored-object lists
+  /// to their mark counts, dropping from or appending placeholders at the end only.
+  void fix_marks();
+  /// The first disagreement between those five lists and their marks.
+  [[nodiscard]] std::optional<std::string> check_marks() const;
+  /// Footnotes (story_notes.cpp): their count against their marks, unique ids, and each note's
+  /// own text under the story check. Endnotes are checked the same way.
+  [[nodiscard]] std::optional<std::string> check_notes() const;
+  [[nodiscard]] std::optional<std::string> check_endnotes() const;
 
   /// Merges adjacent runs of equal format and drops empty runs.
   void normalize();

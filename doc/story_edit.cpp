@@ -85,14 +85,6 @@ const base::Shared<MarkRecord>& object_placeholder() {
   return s;
 }
 
-// The "id" of a stored record; records without a readable one count as id 0.
-std::uint64_t stored_id(const MarkRecord& r) {
-  auto v = json::parse(r.stored);
-  if (!v || !v->is_object()) return 0;
-  auto it = v->find("id");
-  return it != v->end() && it->is_number_unsigned() ? it->get<std::uint64_t>() : 0;
-}
-
 std::vector<std::uint64_t> stored_ids(const MarkRecords& list) {
   std::vector<std::uint64_t> ids;
   ids.reserve(list.size());
@@ -107,16 +99,24 @@ void insert_clamped(MarkRecords& list, std::size_t index, base::Shared<MarkRecor
 
 }  // namespace
 
+std::uint64_t story_detail::stored_id(const MarkRecord& r) {
+  auto v = json::parse(r.stored);
+  if (!v || !v->is_object()) return 0;
+  auto it = v->find("id");
+  return it != v->end() && it->is_number_unsigned() ? it->get<std::uint64_t>() : 0;
+}
+
 // [SECTION] Records
 
 std::uint64_t Story::next_anchor_id() const {
-  const std::uint64_t first = (id.value << 24) + 1;
-  std::uint64_t next = first;
+  if (id.value >= (std::uint64_t{1} << 40)) return 0;
+  std::uint64_t next = (id.value << 24) + 1;
   for (const auto& a : anchors) {
     const std::uint64_t aid = stored_id(*a);
-    if ((aid >> 24) == id.value) next = std::max(next, base::saturating_add(aid, std::uint64_t{1}));
+    if ((aid >> 24) == id.value) next = std::max(next, aid + 1);
   }
-  return next;
+  // Past local number 2^24 - 1 the sum names the next story's first id.
+  return (next >> 24) == id.value ? next : 0;
 }
 
 void Story::add_records(std::size_t p, std::string_view text) {

@@ -3,6 +3,7 @@
 // paragraphs into pieces, and the runs' normal form.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,8 @@ void recount_piece(StoryPiece& piece);
 /// Cuts whole paragraphs into pieces after line feeds near the target size. `paras` holds one
 /// format per paragraph starting in the window; runs cover its text.
 [[nodiscard]] std::vector<StoryPiece> cut_pieces(StoryPiece window);
+
+/// The "id" of a stored record; records without a readable one count as id 0.
+[[nodiscard]] std::uint64_t stored_id(const MarkRecord& r);
 
 }  // namespace vt::doc::story_detail

@@ -471,30 +471,9 @@ std::optional<std::string> Story::check() const {
     }
   }
   // 8. Footnotes, endnotes, then the other positional lists.
-  const auto count = [&](MarkKind k) { return mark_count(k); };
-  if (count(MarkKind::footnote) != notes.size()) {
-    return fmt::format("story {}: {} footnote references, {} footnotes", sid, count(MarkKind::footnote), notes.size());
-  }
-  if (count(MarkKind::endnote) != endnotes.size()) {
-    return fmt::format("story {}: {} endnote references, {} endnotes", sid, count(MarkKind::endnote),
-                       endnotes.size());
-  }
-  if (count(MarkKind::anchor) != anchors.size() || count(MarkKind::xref) != xrefs.size()) {
-    return fmt::format("story {}: {} anchor / {} xref marks for {} anchors / {} xrefs", sid, count(MarkKind::anchor),
-                       count(MarkKind::xref), anchors.size(), xrefs.size());
-  }
-  if (count(MarkKind::object) != objects.size()) {
-    return fmt::format("story {}: {} object marks for {} anchored objects", sid, count(MarkKind::object),
-                       objects.size());
-  }
-  if (count(MarkKind::editorial) != editorial.size()) {
-    return fmt::format("story {}: {} note marks for {} notes", sid, count(MarkKind::editorial), editorial.size());
-  }
-  if (count(MarkKind::index_ref) != index_refs.size()) {
-    return fmt::format("story {}: {} index marks for {} references", sid, count(MarkKind::index_ref),
-                       index_refs.size());
-  }
-  return std::nullopt;
+  if (auto bad = check_notes()) return bad;
+  if (auto bad = check_endnotes()) return bad;
+  return check_marks();
 }
 
 }  // namespace vt::doc
