@@ -26,4 +26,8 @@ inline constexpr std::size_t k_max_dash_values = 64;
 inline constexpr double k_max_pattern_repeats = 20000.0;
 inline constexpr std::size_t k_max_stripe_bands = 64;
 
+/// Tables nest in cell stories; reading refuses a table this many tables deep, so a crafted file
+/// cannot drive the recursive reading, checking and destruction of nested stories off the stack.
+inline constexpr std::size_t k_max_table_depth = 32;
+
 }  // namespace vt::doc::limits

@@ -3,6 +3,7 @@
 #include "base/fault.h"
 #include "base/json.h"
 #include "doc/stored_form_internal.h"
+#include "doc/table_grid.h"
 
 namespace vt::doc {
 
@@ -72,6 +73,7 @@ struct StoredStory {
   bool vertical = false;
   OpticalMargin optical_margin;
   std::uint64_t rev = 0;
+  StoryTables tables;
   MarkRecords notes;
   MarkRecords endnotes;
   MarkRecords anchors;
@@ -99,6 +101,30 @@ json::Status read_link(const json::Value& v, StoredStory& s) {
   std::array<std::uint64_t, 2> pair{};
   if (auto st = json::Codec<std::array<std::uint64_t, 2>>::read(v, pair); !st) return st;
   s.link = StoryLink{StoryId{pair[0]}, pair[1]};
+  return {};
+}
+
+// Tables under their keys as decimal strings, in key order; shared, so writing copies none.
+void write_tables(json::Out& o, const StoredStory& s) {
+  o.begin_object();
+  for (const auto& [key, table] : s.tables) {
+    o.key(std::to_string(key));
+    write_json(o, *table);
+  }
+  o.end_object();
+}
+
+json::Status read_tables(const json::Value& v, StoredStory& s) {
+  if (!v.is_object()) return std::unexpected(json::invalid_type(v, "a map"));
+  StoryTables out;
+  for (const auto& [key, val] : v.items()) {
+    auto k = json::parse_numeric_key(key);
+    if (!k) return std::unexpected(k.error());
+    Table t;
+    if (auto st = read_json(val, t); !st) return st;
+    out.insert_or_assign(*k, base::Shared<Table>(std::move(t)));
+  }
+  s.tables = std::move(out);
   return {};
 }
 
@@ -141,7 +167,8 @@ const json::Record<StoredStory>& story_schema() {
         .field("vertical", &StoredStory::vertical, json::omit_default)
         .field("opticalMargin", &StoredStory::optical_margin,
                [](const OpticalMargin& m) { return m.is_default(); })
-        .field("rev", &StoredStory::rev);
+        .field("rev", &StoredStory::rev)
+        .custom("tables", write_tables, read_tables, [](const StoredStory& st) { return st.tables.empty(); });
     with_records(r, "notes", &StoredStory::notes);
     with_records(r, "endnotes", &StoredStory::endnotes);
     with_records(r, "anchors", &StoredStory::anchors);
@@ -168,7 +195,7 @@ void write_json(json::Out& o, const TextFileLink& v) { text_file_link_schema().w
 json::Status read_json(const json::Value& v, TextFileLink& out) { return text_file_link_schema().read(v, out); }
 void write_json(json::Out& o, const Story& v) {
   const StoredStory s{v.id,         v.text(),     v.para_formats(), v.runs(),       v.frames,
-                      v.direction,  v.vertical,   v.optical_margin, v.rev,          v.notes,
+                      v.direction,  v.vertical,   v.optical_margin, v.rev,          v.tables,     v.notes,
                       v.endnotes,   v.anchors,    v.xrefs,          v.index_refs,   v.objects,
                       v.editorial,  v.link,       v.file_link};
   story_schema().write(o, s);
@@ -184,6 +211,7 @@ json::Status read_json(const json::Value& v, Story& out) {
   story->vertical = s.vertical;
   story->optical_margin = s.optical_margin;
   story->rev = s.rev;
+  story->tables = std::move(s.tables);
   story->notes = std::move(s.notes);
   story->endnotes = std::move(s.endnotes);
   story->anchors = std::move(s.anchors);

@@ -100,6 +100,10 @@ struct MarkRecord {
 };
 using MarkRecords = std::vector<base::Shared<MarkRecord>>;
 
+struct Table;
+/// A story's tables by story-local key, each held by the paragraph whose format names the key.
+using StoryTables = std::map<std::uint64_t, base::Shared<Table>>;
+
 /// Text whose marks, breaks and variables are meant as such: slices, mark operations, import
 /// filters. Ill-formed UTF-8 still becomes U+FFFD.
 struct MarkedText {
@@ -154,6 +158,7 @@ class Story {
   OpticalMargin optical_margin;
   /// Raised by every effective insertion and deletion.
   std::uint64_t rev = 0;
+  StoryTables tables;
   /// Records bound to their marks by position (tables are bound through paragraph formats).
   MarkRecords notes;
   MarkRecords endnotes;

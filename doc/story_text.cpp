@@ -7,6 +7,7 @@
 #include "base/utf8.h"
 #include "doc/story.h"
 #include "doc/story_internal.h"
+#include "doc/table_grid.h"
 
 namespace vt::doc {
 
@@ -176,7 +177,7 @@ void Story::recount() {
 
 bool operator==(const Story& a, const Story& b) {
   return a.id == b.id && a.frames == b.frames && a.direction == b.direction && a.vertical == b.vertical &&
-         a.optical_margin == b.optical_margin && a.rev == b.rev && a.notes == b.notes && a.endnotes == b.endnotes &&
+         a.optical_margin == b.optical_margin && a.rev == b.rev && a.tables == b.tables && a.notes == b.notes && a.endnotes == b.endnotes &&
          a.anchors == b.anchors && a.xrefs == b.xrefs && a.index_refs == b.index_refs && a.objects == b.objects &&
          a.editorial == b.editorial && a.link == b.link && a.file_link == b.file_link && a.len() == b.len() &&
          a.text() == b.text() && a.para_formats() == b.para_formats() && a.runs() == b.runs();
@@ -462,14 +463,31 @@ std::optional<std::string> Story::check() const {
     }
     at += p->text.size();
   }
-  // 6 and 7. The story holds no tables yet, so a paragraph naming one names a missing table.
+  // 6 and 7. Each table held by exactly one paragraph with exactly one table mark.
+  std::vector<bool> named;
+  std::size_t distinct = 0;
   std::size_t para = 0;
   for (const auto& p : pieces_) {
     for (const ParaFormat& f : p->paras) {
-      if (f.table) return fmt::format("story {}: paragraph {} points at missing table {}", sid, para, *f.table);
+      if (f.table) {
+        const std::uint64_t k = *f.table;
+        const auto it = tables.find(k);
+        if (it == tables.end()) return fmt::format("story {}: paragraph {} points at missing table {}", sid, para, k);
+        if (it->second->id != k) return fmt::format("story {}: table key {} != id {}", sid, k, it->second->id);
+        if (count_marks(para_text(para), MarkKind::table) != 1) {
+          return fmt::format("story {}: table {} paragraph must hold exactly one anchor", sid, k);
+        }
+        const auto slot = static_cast<std::size_t>(std::distance(tables.begin(), it));
+        if (named.empty()) named.assign(tables.size(), false);
+        if (named[slot]) return fmt::format("story {}: table {} anchored twice", sid, k);
+        named[slot] = true;
+        ++distinct;
+        if (auto bad = it->second->check()) return bad;
+      }
       ++para;
     }
   }
+  if (distinct != tables.size()) return fmt::format("story {}: {} tables but {} anchored", sid, tables.size(), distinct);
   // 8. Footnotes, endnotes, then the other positional lists.
   if (auto bad = check_notes()) return bad;
   if (auto bad = check_endnotes()) return bad;
