@@ -216,6 +216,19 @@ struct Document {
   /// the stories left without frames. `no_such_story` for a frame whose story is missing comes
   /// after the item was already taken out of this copy.
   std::expected<base::Shared<Item>, DocError> remove_item(ItemId id);
+  /// A rectangular text frame between the two corners, on top of the spread, flowing a new story
+  /// of the text with every paragraph in `format`: the frame takes `next_id` + 1 and the story
+  /// `next_id` + 2, and the default text-frame style is applied. Refused, changing nothing, for a
+  /// missing spread or an id already in use.
+  std::expected<std::pair<ItemId, StoryId>, DocError> add_text_frame(SpreadRef ref, geom::Point a, geom::Point b,
+                                                                     LayerId layer, std::string_view text,
+                                                                     const ParaFormat& format);
+  /// Replaces the story's text, every paragraph in its first paragraph's format and every
+  /// character in its first run's, dropping tables, notes, anchors, references, anchored objects
+  /// and editorial notes; its thread, links, direction and optical margin stay.
+  std::expected<void, DocError> set_story_text(StoryId id, std::string_view text);
+  /// "direction", "frames" (numbers), "id", "length" (bytes), "paragraphs", "text", "vertical".
+  [[nodiscard]] std::optional<base::json::Value> story_summary(StoryId id) const;
   /// Right to left with right-to-left binding.
   [[nodiscard]] TextDirection new_story_direction() const;
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/json.h"
 #include "doc/document.h"
 #include "fmt/format.h"
+#include "geom/shapes.h"
 
 namespace vt::doc {
 
@@ -59,6 +61,80 @@ std::expected<base::Shared<Item>, DocError> Document::remove_item(ItemId id) {
     if (s->frames.empty()) stories.make_mut().erase(story_id);
   }
   return removed;
+}
+
+std::expected<std::pair<ItemId, StoryId>, DocError> Document::add_text_frame(SpreadRef ref, geom::Point a, geom::Point b,
+                                                                             LayerId layer, std::string_view text,
+                                                                             const ParaFormat& format) {
+  // Refusals come before anything changes, so no story is left behind without its frame.
+  if (spread(ref) == nullptr) return std::unexpected(DocError::plain(fmt::format("no spread {}", debug_text(ref))));
+  // 1. The frame takes the next id and the story the one after.
+  const ItemId frame_id{next_id + 1};
+  const StoryId story_id{next_id + 2};
+  if (stories->contains(story_id))
+    return std::unexpected(DocError::plain(fmt::format("story {} already exists", id_text(story_id))));
+  Item item = Item::make(frame_id, layer, Shape::rectangle, geom::shapes::rectangle(geom::Rect::from_points(a, b)));
+  if (auto refused = id_in_use(*this, item)) return std::unexpected(*refused);
+  next_id += 2;
+  // 2. The story, flowing through the frame.
+  Story story = Story::with_text(story_id, text, format);
+  story.direction = new_story_direction();
+  story.frames.push_back(frame_id);
+  stories.make_mut().emplace(story_id, std::move(story));
+  // 3 and 4. The default text-frame style, applied while the content is unassigned so that its
+  // fill, stroke and effects take and its text-frame options do not.
+  item.object_style = styles->default_text_frame;
+  if (const ObjectStyle* style = styles->object_style(item.object_style)) style->apply_to(item);
+  // 5. Then the text frame itself.
+  TextFrame content;
+  content.story = story_id;
+  item.content.kind = std::move(content);
+  // 6. On top.
+  if (auto inserted = insert_item(ref, std::move(item)); !inserted) return std::unexpected(inserted.error());
+  return std::pair{frame_id, story_id};
+}
+
+std::expected<void, DocError> Document::set_story_text(StoryId id, std::string_view text) {
+  // 1. The story, unshared.
+  Story* s = story_mut(id);
+  if (s == nullptr) return std::unexpected(DocError::no_such_story(id));
+  // 2. The first paragraph's and the first run's formats stay; a table the first paragraph held
+  // goes with the others.
+  ParaFormat para = s->para_count() > 0 ? s->para_format(0) : ParaFormat{};
+  para.table.reset();
+  const std::vector<CharRun> runs = s->runs();
+  const CharFormat chars = runs.empty() ? no_format() : runs.front().format;
+  // 3 and 4. New text in those formats, without the tables, notes, anchors, references, anchored
+  // objects and editorial notes of the old one.
+  const Story plain = Story::with_text(id, text, para);
+  auto fresh = Story::from_parts(id, plain.text(), plain.para_formats(), {CharRun{plain.len(), chars}});
+  if (!fresh) return std::unexpected(DocError::plain(fresh.error()));
+  fresh->frames = std::move(s->frames);
+  fresh->direction = s->direction;
+  fresh->vertical = s->vertical;
+  fresh->optical_margin = s->optical_margin;
+  fresh->link = std::move(s->link);
+  fresh->file_link = std::move(s->file_link);
+  // 5.
+  fresh->rev = s->rev + 1;
+  *s = std::move(*fresh);
+  return {};
+}
+
+std::optional<base::json::Value> Document::story_summary(StoryId id) const {
+  const Story* s = story(id);
+  if (s == nullptr) return std::nullopt;
+  base::json::Value frames = base::json::Value::array();
+  for (const ItemId f : s->frames) frames.push_back(f.value);
+  base::json::Value v = base::json::Value::object();
+  v["direction"] = base::json::to_value(s->direction);
+  v["frames"] = std::move(frames);
+  v["id"] = id.value;
+  v["length"] = s->len();
+  v["paragraphs"] = s->para_count();
+  v["text"] = s->text();
+  v["vertical"] = s->vertical;
+  return v;
 }
 
 TextDirection Document::new_story_direction() const {
