@@ -40,7 +40,7 @@
 #include "doc/hit_test.h"
 #include "doc/id_map.h"
 #include "doc/ids.h"
-#include "doc/index_spec.h"
+#include "doc/index_options.h"
 #include "doc/item_lookup.h"
 #include "doc/layer.h"
 #include "doc/page.h"

@@ -1,4 +1,4 @@
-#include "doc/index_spec.h"
+#include "doc/index_options.h"
 
 #include "base/json.h"
 

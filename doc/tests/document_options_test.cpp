@@ -6,7 +6,7 @@
 #include "doc/document_json.h"
 #include "doc/endnote_options.h"
 #include "doc/footnote_options.h"
-#include "doc/index_spec.h"
+#include "doc/index_options.h"
 #include "doc/xref_format.h"
 #include "json_helpers.h"
 
