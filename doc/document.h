@@ -43,6 +43,8 @@
 #include "doc/index_options.h"
 #include "doc/item_lookup.h"
 #include "doc/layer.h"
+#include "doc/lists.h"
+#include "doc/notes.h"
 #include "doc/page.h"
 #include "doc/paint.h"
 #include "doc/story.h"
@@ -319,6 +321,33 @@ struct Document {
   /// and for running headers, which the composer computes per page.
   [[nodiscard]] std::optional<std::string> variable_value(std::size_t index, std::optional<std::uint64_t> page,
                                                           std::string_view chapter_label) const;
+
+  // [SECTION] Footnotes, endnotes and continued lists across stories (notes.cpp, endnotes.cpp)
+  /// The document-wide index of the page the item lies on: its spread's first page plus the page
+  /// under the midpoint of its bounds in spread coordinates (page 0 of a spread without pages).
+  /// None for an item on a parent spread or nowhere.
+  [[nodiscard]] std::optional<std::uint64_t> page_of_item(ItemId item) const;
+  /// The page of the story's first frame, then its id; an unknown story has no page.
+  [[nodiscard]] StoryOrderKey story_order_key(StoryId story) const;
+  /// The number of the story's first footnote: the start value plus the footnotes of every story
+  /// ordered before it, saturating; the start value when numbering restarts, which the
+  /// composition applies, or for an unknown story.
+  [[nodiscard]] std::uint32_t footnote_start(StoryId story) const;
+  /// The state of the named list at the story's start: the numbered, non-empty paragraphs of that
+  /// list in the stories ordered before it, when the list continues across stories; else fresh.
+  [[nodiscard]] ListCounter list_start(StoryId story, std::string_view list) const;
+  /// The stories holding endnotes, in endnote order.
+  [[nodiscard]] std::vector<const Story*> endnote_order() const;
+  /// The number of the story's first endnote; for a story without endnotes, the number after the
+  /// document's last.
+  [[nodiscard]] std::uint32_t endnote_start(StoryId story) const;
+  /// The endnote story's generated content under the given id: the heading, then one paragraph per
+  /// endnote with its label, the separator and its text on one line.
+  [[nodiscard]] Story endnote_text(StoryId id) const;
+  /// Brings the named endnote story up to date, keeping its frames and raising its revision only
+  /// when its text, paragraph formats or runs differ from the generated ones; a name whose story is
+  /// gone is cleared.
+  void sync_endnote_story();
 
   // [SECTION] Dictionaries
   /// Each hyphenation exception as its lower-case word and the character counts after which it may

@@ -24,6 +24,9 @@ struct EndnoteOptions {
   /// Between an endnote's number and its text in the endnote story.
   std::string separator = "\t";
 
+  /// The prefix, the number in `style` and the suffix, in the reference and the endnote story alike.
+  [[nodiscard]] std::string label(std::uint32_t number) const;
+
   friend bool operator==(const EndnoteOptions&, const EndnoteOptions&) = default;
 };
 

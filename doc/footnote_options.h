@@ -54,6 +54,10 @@ struct FootnoteOptions {
   bool span_columns = false;
   NoteRule rule;
 
+  /// The number in `style`, inside the prefix and suffix where `affix_in` puts them: on the
+  /// reference in the text (`in_note` false), on the number opening the note's text, or both.
+  [[nodiscard]] std::string label(std::uint32_t number, bool in_note) const;
+
   friend bool operator==(const FootnoteOptions&, const FootnoteOptions&) = default;
 };
 
