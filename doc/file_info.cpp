@@ -7,6 +7,7 @@
 #include "base/json.h"
 #include "base/utf8.h"
 #include "doc/document.h"
+#include "doc/white_space.h"
 
 namespace vt::doc {
 
@@ -51,16 +52,6 @@ const json::Record<FileInfo>& file_info_schema() {
 }
 
 }  // namespace
-
-std::string_view trim_white_space(std::string_view s) {
-  s = skip_space(s);
-  while (!s.empty()) {
-    const std::size_t last = base::utf8::prev_boundary(s, s.size());
-    if (!is_space_at(s, last)) break;
-    s = s.substr(0, last);
-  }
-  return s;
-}
 
 bool FileInfo::is_empty() const {
   return document_title.empty() && author.empty() && description.empty() && keywords.empty() &&

@@ -38,9 +38,6 @@ struct FileInfo {
 [[nodiscard]] std::vector<std::string> parse_keywords_keeping(std::string_view text,
                                                               std::span<const std::string> current);
 
-/// `text` without Unicode white space at either end (ill-formed bytes count as text).
-[[nodiscard]] std::string_view trim_white_space(std::string_view text);
-
 // Stored form: all six keys always written, every one optional when read.
 void write_json(base::json::Out&, const FileInfo&);
 base::json::Status read_json(const base::json::Value&, FileInfo&);
