@@ -316,11 +316,10 @@ struct Document {
   /// The index of the first variable named exactly `name`.
   [[nodiscard]] std::optional<std::size_t> variable(std::string_view name) const;
   /// The text variable `index` shows on the document page `page` (page 0 when none; it matters only
-  /// to a section's last page number), inside its `before` and `after` texts. The chapter label is
-  /// passed in until the document settings hold the chapter number. None past the end of the list
-  /// and for running headers, which the composer computes per page.
-  [[nodiscard]] std::optional<std::string> variable_value(std::size_t index, std::optional<std::uint64_t> page,
-                                                          std::string_view chapter_label) const;
+  /// to a section's last page number), inside its `before` and `after` texts; the chapter number is
+  /// `chapter_label`. None past the end of the list and for running headers, which the composer
+  /// computes per page.
+  [[nodiscard]] std::optional<std::string> variable_value(std::size_t index, std::optional<std::uint64_t> page) const;
 
   // [SECTION] Footnotes, endnotes and continued lists across stories (notes.cpp, endnotes.cpp)
   /// The document-wide index of the page the item lies on: its spread's first page plus the page

@@ -246,8 +246,7 @@ std::optional<std::size_t> Document::variable(std::string_view name) const {
   return std::nullopt;
 }
 
-std::optional<std::string> Document::variable_value(std::size_t index, std::optional<std::uint64_t> page,
-                                                    std::string_view chapter_label) const {
+std::optional<std::string> Document::variable_value(std::size_t index, std::optional<std::uint64_t> page) const {
   using namespace var_kind;
   // 1. Past the end of the list.
   if (index >= text_variables->size()) return std::nullopt;
@@ -277,7 +276,7 @@ std::optional<std::string> Document::variable_value(std::size_t index, std::opti
           }
           value = page_name(last);
         } else if constexpr (std::is_same_v<K, ChapterNumber>) {
-          value = std::string(chapter_label);
+          value = chapter_label();
         } else if constexpr (std::is_same_v<K, FileName>) {
           value = k.extension ? title + std::string(vars::k_file_extension) : title;
         } else if constexpr (std::is_same_v<K, CreationDate>) {

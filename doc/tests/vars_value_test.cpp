@@ -43,6 +43,8 @@ TEST(VarsValueTest, EachKindShowsItsValueInsideItsFramingTexts) {
                                   });
   d.title = "Brochure";
   d.created = created;
+  d.settings.chapter_number = 3;
+  d.settings.chapter_style = NumberStyle::upper_roman;
   Section roman;
   roman.style = NumberStyle::lower_roman;
   d.sections = {roman};
@@ -54,13 +56,32 @@ TEST(VarsValueTest, EachKindShowsItsValueInsideItsFramingTexts) {
   };
   for (std::size_t i = 0; i < std::size(want); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(d.variable_value(i, std::nullopt, "III"), want[i]);
+    EXPECT_EQ(d.variable_value(i, std::nullopt), want[i]);
   }
   d.modified = created + 86400;
-  EXPECT_EQ(d.variable_value(6, std::nullopt, ""), "(2024-03-06 09:00)");
+  EXPECT_EQ(d.variable_value(6, std::nullopt), "(2024-03-06 09:00)");
   d.modified = -1;
-  EXPECT_EQ(d.variable_value(6, std::nullopt, ""), "(2024-03-05 09:00)");
-  EXPECT_EQ(d.variable_value(9, std::nullopt, ""), std::nullopt);
+  EXPECT_EQ(d.variable_value(6, std::nullopt), "(2024-03-05 09:00)");
+  EXPECT_EQ(d.variable_value(9, std::nullopt), std::nullopt);
+}
+
+TEST(VarsValueTest, ChapterNumberIsTheDocumentsChapterLabel) {
+  Document d = with_variables(1, {framed(ChapterNumber{})});
+  struct Case {
+    std::uint32_t number;
+    NumberStyle style;
+    std::string_view shown;
+  };
+  // Chapters 0 and 1 both show as the first chapter.
+  const Case cases[] = {{0, NumberStyle::arabic, "(1)"},       {1, NumberStyle::arabic, "(1)"},
+                        {2, NumberStyle::arabic, "(2)"},       {0, NumberStyle::upper_letters, "(A)"},
+                        {14, NumberStyle::lower_roman, "(xiv)"}, {4294967295u, NumberStyle::arabic, "(4294967295)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    d.settings.chapter_number = c.number;
+    d.settings.chapter_style = c.style;
+    EXPECT_EQ(d.variable_value(0, std::nullopt), c.shown);
+  }
 }
 
 TEST(VarsValueTest, LastPageNumberOfTheDocumentOrOfTheSection) {
@@ -85,20 +106,20 @@ TEST(VarsValueTest, LastPageNumberOfTheDocumentOrOfTheSection) {
                         {8, "(B-4)"},          {9, "(c)"}, {11, "(c)"}, {40, "(c)"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page.value_or(999));
-    EXPECT_EQ(d.variable_value(0, c.page, ""), c.section_last);
-    EXPECT_EQ(d.variable_value(1, c.page, ""), "(c)");
+    EXPECT_EQ(d.variable_value(0, c.page), c.section_last);
+    EXPECT_EQ(d.variable_value(1, c.page), "(c)");
   }
   // Without pages the value is empty, and so without its framing texts.
   const Document empty = with_variables(0, {framed(LastPageNumber{false}), framed(LastPageNumber{true})});
-  EXPECT_EQ(empty.variable_value(0, 3, ""), "");
-  EXPECT_EQ(empty.variable_value(1, 3, ""), "");
+  EXPECT_EQ(empty.variable_value(0, 3), "");
+  EXPECT_EQ(empty.variable_value(1, 3), "");
 }
 
 TEST(VarsValueTest, OutputDateIsTheCurrentTimeAndLookupsTakeTheFirstName) {
   Document d = with_variables(1, {TextVariable::make("Out", OutputDate{"yyyy-MM-dd"}),
                                   TextVariable::make("Out", Custom{"second"})});
   const std::string before = vars::format_date(vars::now(), "yyyy-MM-dd");
-  const auto shown = d.variable_value(0, std::nullopt, "");
+  const auto shown = d.variable_value(0, std::nullopt);
   const std::string after = vars::format_date(vars::now(), "yyyy-MM-dd");
   ASSERT_TRUE(shown);
   EXPECT_TRUE(*shown == before || *shown == after) << *shown;
@@ -107,8 +128,8 @@ TEST(VarsValueTest, OutputDateIsTheCurrentTimeAndLookupsTakeTheFirstName) {
   EXPECT_EQ(d.variable("out"), std::nullopt);
   const Document fresh;
   EXPECT_EQ(fresh.variable("Running Header"), 6u);
-  EXPECT_EQ(fresh.variable_value(*fresh.variable("Running Header"), std::nullopt, "1"), std::nullopt);
-  EXPECT_EQ(fresh.variable_value(*fresh.variable("Chapter Number"), std::nullopt, "1"), "1");
+  EXPECT_EQ(fresh.variable_value(*fresh.variable("Running Header"), std::nullopt), std::nullopt);
+  EXPECT_EQ(fresh.variable_value(*fresh.variable("Chapter Number"), std::nullopt), "1");
 }
 
 }  // namespace
