@@ -51,6 +51,7 @@
 #include "doc/styles.h"
 #include "doc/text_variable.h"
 #include "doc/toc.h"
+#include "doc/xref.h"
 #include "doc/xref_format.h"
 #include "geom/affine.h"
 
@@ -134,6 +135,20 @@ struct Document {
   // [SECTION] Stories and styles (copied when shared before they are handed out for change)
   [[nodiscard]] const Story* story(StoryId id) const;
   [[nodiscard]] Story* story_mut(StoryId id);
+
+  // [SECTION] Cross-references (xref.cpp)
+  /// The first format named exactly `name`, or none.
+  [[nodiscard]] const XrefFormat* xref_format(std::string_view name) const;
+  /// Where the anchor's mark is: looked for in the story its id names, then in every story in id
+  /// order. None for 0 or an anchor whose mark is in no story.
+  [[nodiscard]] std::optional<AnchorPlace> find_anchor(std::uint64_t anchor) const;
+  /// What a cross-reference to the anchor shows, the page number left empty; none when its mark
+  /// is in no story.
+  [[nodiscard]] std::optional<XrefValues> xref_values(std::uint64_t anchor) const;
+  /// The anchor standing for the paragraph holding the offset: the one whose mark opens it, else a
+  /// new one at its start named by its first 40 characters. None for an unknown story, an opening
+  /// mark without its record, or a story with no anchor id left to issue.
+  [[nodiscard]] std::optional<std::uint64_t> paragraph_anchor(StoryId story, std::size_t offset);
   /// Also drops the style sheets' resolution cache, which belongs to the lists before the change.
   [[nodiscard]] Styles& styles_mut() {
     Styles& s = styles.make_mut();
