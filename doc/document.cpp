@@ -67,14 +67,12 @@ Story* Document::story_mut(StoryId id) {
 
 Spread& Document::spread_mut(std::size_t index) {
   VT_CHECK(index < spreads->size(), "spread index past the end");
-  forget_item_index();
-  return spreads.make_mut()[index].make_mut();
+  return *spread_mut(SpreadRef::doc_spread(index));
 }
 
 Spread& Document::parent_mut(std::size_t index) {
   VT_CHECK(index < parents->size(), "parent spread index past the end");
-  forget_item_index();
-  return parents.make_mut()[index].make_mut();
+  return *spread_mut(SpreadRef::parent_spread(index));
 }
 
 // [SECTION] Pages and sections

@@ -7,6 +7,7 @@
 
 #include "base/json.h"
 #include "doc/document.h"
+#include "doc/item_index_internal.h"
 #include "fmt/format.h"
 #include "geom/shapes.h"
 
@@ -31,11 +32,11 @@ std::optional<DocError> id_in_use(const Document& d, const Item& item) {
 std::expected<ItemId, DocError> Document::insert_item(SpreadRef ref, Item item, std::optional<std::size_t> position) {
   if (spread(ref) == nullptr) return std::unexpected(DocError::plain(fmt::format("no spread {}", debug_text(ref))));
   if (auto refused = id_in_use(*this, item)) return std::unexpected(*refused);
-  ItemList& items = spread_mut(ref)->items;
+  ItemList& items = ItemIndexWriter::unshare(*this, ref).items;
   const std::size_t at = position && *position <= items.size() ? *position : items.size();
-  const ItemId id = item.id;
-  items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), base::Shared<Item>(std::move(item)));
-  return id;
+  const auto placed = items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), base::Shared<Item>(std::move(item)));
+  ItemIndexWriter::inserted(*this, ref, {at}, **placed);
+  return (*placed)->id;
 }
 
 std::expected<base::Shared<Item>, DocError> Document::remove_item(ItemId id) {
@@ -43,11 +44,12 @@ std::expected<base::Shared<Item>, DocError> Document::remove_item(ItemId id) {
   const auto loc = find(id);
   if (!loc) return std::unexpected(DocError::no_such_item(id));
   // 2. Take the spread and each group on the path for change and take the entry out.
-  ItemList* list = &spread_mut(loc->spread)->items;
+  ItemList* list = &ItemIndexWriter::unshare(*this, loc->spread).items;
   for (std::size_t k = 0; k + 1 < loc->path.size(); ++k) list = (*list)[loc->path[k]].make_mut().children_mut();
   const auto entry = list->begin() + static_cast<std::ptrdiff_t>(loc->path.back());
   base::Shared<Item> removed = std::move(*entry);
   list->erase(entry);
+  ItemIndexWriter::removed(*this, loc->spread, loc->path);
   // 3. The text frames in what was removed, in walk order.
   std::vector<std::pair<ItemId, StoryId>> frames;
   removed->walk([&](const Item& it) {

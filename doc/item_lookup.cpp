@@ -5,6 +5,7 @@
 #include "base/json.h"
 #include "doc/adjacent_tag_internal.h"
 #include "doc/document.h"
+#include "doc/item_index_internal.h"
 
 namespace vt::doc {
 
@@ -62,114 +63,7 @@ bool has_hit_below(const Item& item, const ItemIdSet& ids, std::size_t level) {
 
 bool has_hit(const Item& item, const ItemIdSet& ids) { return ids.contains(item.id) || has_hit_below(item, ids, 1); }
 
-// [SECTION] The id index
-
-// Entries sorted by id, holding the first place of each id in search order; paths live in one pool
-// so that building the index costs no allocation per item.
-struct ItemIndex {
-  struct Entry {
-    std::uint64_t id;
-    std::uint64_t spread;
-    std::uint32_t path_len;
-    SpreadRef::Kind kind;
-    std::size_t path_begin;
-  };
-  std::vector<Entry> entries;
-  std::vector<std::size_t> paths;
-  // What the index was built from: a document whose spread lists were replaced is not described.
-  const SpreadList* doc_list = nullptr;
-  const SpreadList* parent_list = nullptr;
-  std::size_t doc_count = 0;
-  std::size_t parent_count = 0;
-
-  static ItemIndex build(const Document& d) {
-    ItemIndex x;
-    x.doc_list = &*d.spreads;
-    x.parent_list = &*d.parents;
-    x.doc_count = d.spreads->size();
-    x.parent_count = d.parents->size();
-    std::vector<std::size_t> path;
-    for (const SpreadRef& ref : d.spread_refs()) x.add(d.spread(ref)->items, ref, path);
-    std::stable_sort(x.entries.begin(), x.entries.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
-    // Of repeated ids the first in search order stays, which the stable sort put first.
-    x.entries.erase(std::unique(x.entries.begin(), x.entries.end(), [](const Entry& a, const Entry& b) { return a.id == b.id; }),
-                    x.entries.end());
-    return x;
-  }
-
-  void add(std::span<const base::Shared<Item>> items, SpreadRef ref, std::vector<std::size_t>& path) {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      path.push_back(i);
-      entries.push_back({items[i]->id.value, ref.index, static_cast<std::uint32_t>(path.size()), ref.kind, paths.size()});
-      paths.insert(paths.end(), path.begin(), path.end());
-      add(items[i]->children(), ref, path);
-      path.pop_back();
-    }
-  }
-
-  [[nodiscard]] bool describes(const Document& d) const {
-    return doc_list == &*d.spreads && parent_list == &*d.parents && doc_count == d.spreads->size() &&
-           parent_count == d.parents->size();
-  }
-
-  [[nodiscard]] std::optional<ItemLoc> find(ItemId id) const {
-    const auto it = std::lower_bound(entries.begin(), entries.end(), id.value,
-                                     [](const Entry& e, std::uint64_t v) { return e.id < v; });
-    if (it == entries.end() || it->id != id.value) return std::nullopt;
-    const auto first = paths.begin() + static_cast<std::ptrdiff_t>(it->path_begin);
-    return ItemLoc{{it->kind, it->spread}, {first, first + it->path_len}};
-  }
-};
-
-ItemIndexCache::ItemIndexCache(const ItemIndexCache& other) {
-  const Snapshot s = other.snapshot();
-  index_ = s.index;
-  fresh_ = s.fresh;
-}
-
-ItemIndexCache& ItemIndexCache::operator=(const ItemIndexCache& other) {
-  if (this == &other) return *this;
-  const Snapshot s = other.snapshot();
-  const std::lock_guard lock(mutex_);
-  index_ = s.index;
-  fresh_ = s.fresh;
-  return *this;
-}
-
-ItemIndexCache::Snapshot ItemIndexCache::snapshot() const {
-  const std::lock_guard lock(mutex_);
-  return {index_, fresh_};
-}
-
-void ItemIndexCache::install(std::shared_ptr<const ItemIndex> index) const {
-  const std::lock_guard lock(mutex_);
-  index_ = std::move(index);
-  fresh_ = true;
-}
-
-void ItemIndexCache::mark_stale() const {
-  const std::lock_guard lock(mutex_);
-  fresh_ = false;
-}
-
 // [SECTION] Lookup
-
-std::optional<ItemLoc> Document::find(ItemId id) const {
-  ItemIndexCache::Snapshot s = item_index.snapshot();
-  if (s.index) {
-    if (auto loc = s.index->find(id)) {
-      const Item* at = item_at(*loc);
-      if (at != nullptr && at->id == id) return loc;
-      s.fresh = false;  // the item moved
-    } else if (s.fresh && s.index->describes(*this)) {
-      return std::nullopt;
-    }
-  }
-  auto built = std::make_shared<const ItemIndex>(ItemIndex::build(*this));
-  auto loc = built->find(id);
-  item_index.install(std::move(built));
-  return loc;
-}
 
 const Item* Document::item(ItemId id) const {
   const auto loc = find(id);
@@ -182,10 +76,10 @@ const Spread* Document::spread(SpreadRef ref) const {
 }
 
 Spread* Document::spread_mut(SpreadRef ref) {
-  auto& list = ref.is_parent() ? parents : spreads;
-  if (ref.index >= list->size()) return nullptr;
-  forget_item_index();
-  return &list.make_mut()[ref.index].make_mut();
+  if (spread(ref) == nullptr) return nullptr;
+  Spread& s = ItemIndexWriter::unshare(*this, ref);
+  ItemIndexWriter::touched(*this, ref, {});
+  return &s;
 }
 
 std::vector<SpreadRef> Document::spread_refs() const {
@@ -212,14 +106,15 @@ const Item* Document::item_at(const ItemLoc& loc) const {
 Item* Document::item_mut(ItemId id) {
   const auto loc = find(id);
   if (!loc) return nullptr;
-  Spread* s = spread_mut(loc->spread);
-  ItemList* list = &s->items;
+  ItemList* list = &ItemIndexWriter::unshare(*this, loc->spread).items;
   Item* at = nullptr;
   for (const std::size_t i : loc->path) {
     if (list == nullptr || i >= list->size()) return nullptr;
     at = &(*list)[i].make_mut();
     list = at->children_mut();
   }
+  // The caller may change the item's id and members, nothing around it.
+  ItemIndexWriter::touched(*this, loc->spread, loc->path);
   return at;
 }
 

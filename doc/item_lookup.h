@@ -4,13 +4,21 @@
 // Items are found in search order: the document spreads in list order, then the parent spreads,
 // each item before its group members. A document keeps an index from ids to places so that a
 // lookup is a binary search rather than a walk. The index is an immutable value shared between
-// document copies; every hit is checked against the item actually at the place, and a document
-// edit that may move items (the `*_mut` accessors and the structural edits) marks the index of
-// that document copy stale, so the next lookup that misses or finds a moved item rebuilds it once.
+// document copies, and each copy keeps on top of it what has happened since it was built:
+// - insertions and removals through `insert_item` and `remove_item`, which move the places after
+//   them and are replayed on every answer, so they never make the index stale;
+// - the parts handed out for change (`item_mut`: the item and its members; `spread_mut`,
+//   `parent_mut` and the targeted updates: the whole spread), where ids may have changed, appeared
+//   or moved. Answers inside them are checked against the item actually there, and an id the
+//   index does not place is looked for only there.
+// Every answer is checked against the item at the place. The index is rebuilt when an answer turns
+// out wrong outside the changed parts, when a spread list was replaced, when too much has happened
+// on top of it, or when the changed parts grow too large to search.
 // Code that rearranges items by writing the spread lists directly instead of through `Document`'s
 // accessors must call `Document::forget_item_index`.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -69,31 +77,31 @@ bool find_in(std::span<const base::Shared<Item>> items, ItemId id, std::vector<s
 /// the listing and update walks, whatever a document holds.
 inline constexpr std::size_t k_max_item_walk_depth = 64;
 
-struct ItemIndex;
+struct ItemIndexState;
 
 /// The id index a document carries. Copying a document copies the handle to the same immutable
-/// index; each copy tracks on its own whether edits have made the index stale.
+/// state; a copy that changes takes its own.
 class ItemIndexCache {
  public:
-  ItemIndexCache() = default;
+  ItemIndexCache();
   ItemIndexCache(const ItemIndexCache& other);
   ItemIndexCache& operator=(const ItemIndexCache& other);
+  ~ItemIndexCache();
 
  private:
   friend struct Document;
-  struct Snapshot {
-    std::shared_ptr<const ItemIndex> index;
-    bool fresh = false;
-  };
-  Snapshot snapshot() const;
-  void install(std::shared_ptr<const ItemIndex> index) const;
+  friend struct ItemIndexWriter;
+  [[nodiscard]] std::shared_ptr<const ItemIndexState> get() const;
+  void set(std::shared_ptr<ItemIndexState> state) const;
+  /// Applies `f` to this copy's own state, copied first when another copy holds it too; nothing
+  /// without a built index. False from `f` drops the state, so that the next lookup rebuilds.
+  void change(const std::function<bool(ItemIndexState&)>& f) const;
   void mark_stale() const;
 
   // Lookups on a shared, published document may run on several threads at once and fill the cache
   // lazily, hence the lock.
   mutable std::mutex mutex_;
-  mutable std::shared_ptr<const ItemIndex> index_;
-  mutable bool fresh_ = false;
+  mutable std::shared_ptr<ItemIndexState> state_;
 };
 
 }  // namespace vt::doc

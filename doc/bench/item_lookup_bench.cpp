@@ -1,6 +1,5 @@
 // Finding items by id in a document of 100,000 items: through the index when it is current, after
-// a copy-and-edit that leaves it usable, after an insertion that makes it rebuild, and by the
-// plain walk the index replaces.
+// copies and edits, after insertions and removals, and by the plain walk the index replaces.
 
 #include <benchmark/benchmark.h>
 
@@ -68,7 +67,7 @@ void BM_CopyEditThenFind(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyEditThenFind)->Unit(benchmark::kMicrosecond);
 
-// An insertion followed by a lookup of the new item: the copy's index is rebuilt once.
+// An item appended to a spread list directly, then looked up.
 void BM_InsertThenFindNew(benchmark::State& state) {
   const Document& d = shared_document();
   (void)d.find(ItemId{1});
@@ -80,7 +79,43 @@ void BM_InsertThenFindNew(benchmark::State& state) {
   }
   state.counters["items"] = static_cast<double>(k_items);
 }
-BENCHMARK(BM_InsertThenFindNew)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertThenFindNew)->Unit(benchmark::kMicrosecond);
+
+// A command's pattern for new items: copy, change one item, insert a frame at the back of a
+// spread (shifting the others), look the new item and some old ones up, then remove it again.
+void BM_CopyEditInsertRemove(benchmark::State& state) {
+  const Document& d = shared_document();
+  const auto ids = random_ids(d, 4096);
+  (void)d.find(ids[0]);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    Document copy = d;
+    copy.item_mut(ids[i++ % ids.size()])->name = "x";
+    const ItemId id{copy.alloc()};
+    (void)copy.insert_item(SpreadRef::doc_spread(i * 7919 % 1000), Item::make(id, LayerId{1}, Shape::rectangle, {}), 0);
+    benchmark::DoNotOptimize(copy.find(id));
+    for (int k = 0; k < 8; ++k) benchmark::DoNotOptimize(copy.find(ids[i++ % ids.size()]));
+    benchmark::DoNotOptimize(copy.remove_item(id));
+    benchmark::DoNotOptimize(copy.find(id));
+  }
+}
+BENCHMARK(BM_CopyEditInsertRemove)->Unit(benchmark::kMicrosecond);
+
+// Many insertions into one copy, each looked up, as a paste of many items does.
+void BM_InsertManyThenFind(benchmark::State& state) {
+  const Document& d = shared_document();
+  (void)d.find(ItemId{1});
+  for (auto _ : state) {
+    Document copy = d;
+    for (int k = 0; k < 100; ++k) {
+      const ItemId id{copy.alloc()};
+      (void)copy.insert_item(SpreadRef::doc_spread(static_cast<std::size_t>(k) * 13 % 1000),
+                             Item::make(id, LayerId{1}, Shape::rectangle, {}), static_cast<std::size_t>(k % 7));
+      benchmark::DoNotOptimize(copy.find(id));
+    }
+  }
+}
+BENCHMARK(BM_InsertManyThenFind)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::doc

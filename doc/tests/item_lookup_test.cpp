@@ -149,9 +149,20 @@ RC_GTEST_PROP(ItemLookup, IndexAgreesWithTheWalkAcrossEdits, ()) {
   const auto steps = *rc::gen::inRange(1, 30);
   for (int step = 0; step < steps; ++step) {
     (void)d.find(ItemId{*rc::gen::inRange<std::uint64_t>(1, next)});
-    const int op = *rc::gen::inRange(0, 5);
+    const int op = *rc::gen::inRange(0, 8);
     const std::size_t si = *rc::gen::inRange<std::size_t>(0, d.spreads->size());
-    if (op == 0) {  // insert a frame or a small group anywhere
+    if (op == 5) {  // insert through the document, into either kind of spread
+      const auto refs = d.spread_refs();
+      const SpreadRef ref = refs[*rc::gen::inRange<std::size_t>(0, refs.size())];
+      const std::size_t at = *rc::gen::inRange<std::size_t>(0, d.spread(ref)->items.size() + 2);
+      Item it = *rc::gen::arbitrary<bool>() ? frame(next) : group_of(next + 1, {frame(next), frame(next + 2)});
+      next += 3;
+      RC_ASSERT(d.insert_item(ref, std::move(it), at).has_value());
+    } else if (op == 6) {  // remove through the document, members included
+      (void)d.remove_item(ItemId{*rc::gen::inRange<std::uint64_t>(1, next)});
+    } else if (op == 7) {  // renumber an item handed out for change
+      if (Item* it = d.item_mut(ItemId{*rc::gen::inRange<std::uint64_t>(1, next)})) it->id = ItemId{next++};
+    } else if (op == 0) {  // insert a frame or a small group anywhere
       auto& items = d.spread_mut(si).items;
       const std::size_t at = *rc::gen::inRange<std::size_t>(0, items.size() + 1);
       Item it = *rc::gen::arbitrary<bool>() ? frame(next) : group_of(next + 1, {frame(next)});

@@ -1,0 +1,341 @@
+// The id index behind `Document::find` (see item_lookup.h for what it promises).
+
+#include <algorithm>
+
+#include "doc/document.h"
+#include "doc/item_index_internal.h"
+
+namespace vt::doc {
+
+namespace {
+
+// Beyond these the index is rebuilt rather than carried further: every answer replays the edits,
+// checks the changed parts and may search the changed spreads.
+constexpr std::size_t k_max_edits = 256;
+constexpr std::size_t k_max_regions = 64;
+constexpr std::size_t k_max_searched_items = 4096;
+
+using Path = std::vector<std::size_t>;
+
+// Search order: document spreads before parent spreads, by index, then an item before its members
+// and members in list order, which is the lexicographic order of paths.
+bool before(const ItemLoc& a, const ItemLoc& b) {
+  const auto key = [](const ItemLoc& l) { return std::pair{l.spread.is_parent(), l.spread.index}; };
+  if (key(a) != key(b)) return key(a) < key(b);
+  return a.path < b.path;
+}
+
+bool spread_before(const SpreadRef& a, const SpreadRef& b) {
+  return std::pair{a.is_parent(), a.index} < std::pair{b.is_parent(), b.index};
+}
+
+bool is_prefix(const Path& prefix, const Path& path) {
+  return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+}
+
+// An insertion or removal at one place; the places after it in the same list move by one.
+struct IndexEdit {
+  SpreadRef spread;
+  Path at;
+  bool inserted = false;
+  // The inserted item's ids with their paths below `at`, sorted by id.
+  std::vector<std::pair<std::uint64_t, Path>> ids;
+
+  // False when the place was removed.
+  bool apply(ItemLoc& loc) const {
+    if (loc.spread != spread) return true;
+    const std::size_t k = at.size() - 1;
+    if (loc.path.size() <= k || !std::equal(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(k), loc.path.begin()))
+      return true;
+    std::size_t& i = loc.path[k];
+    if (inserted) {
+      if (i >= at[k]) ++i;
+      return true;
+    }
+    if (i == at[k]) return false;
+    if (i > at[k]) --i;
+    return true;
+  }
+};
+
+void add_ids(const Item& item, Path& rel, std::vector<std::pair<std::uint64_t, Path>>& out) {
+  out.emplace_back(item.id.value, rel);
+  const auto members = item.children();
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    rel.push_back(i);
+    add_ids(*members[i], rel, out);
+    rel.pop_back();
+  }
+}
+
+}  // namespace
+
+// Entries sorted by id (every holder of a repeated id, in search order); paths live in one pool so
+// that building the index costs no allocation per item.
+struct ItemIndex {
+  struct Entry {
+    std::uint64_t id;
+    std::uint64_t spread;
+    std::uint32_t path_len;
+    SpreadRef::Kind kind;
+    std::size_t path_begin;
+  };
+  std::vector<Entry> entries;
+  std::vector<std::size_t> paths;
+
+  static ItemIndex build(const Document& d) {
+    ItemIndex x;
+    std::vector<std::size_t> path;
+    for (const SpreadRef& ref : d.spread_refs()) x.add(d.spread(ref)->items, ref, path);
+    std::stable_sort(x.entries.begin(), x.entries.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    return x;
+  }
+
+  void add(std::span<const base::Shared<Item>> items, SpreadRef ref, std::vector<std::size_t>& path) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      path.push_back(i);
+      entries.push_back({items[i]->id.value, ref.index, static_cast<std::uint32_t>(path.size()), ref.kind, paths.size()});
+      paths.insert(paths.end(), path.begin(), path.end());
+      add(items[i]->children(), ref, path);
+      path.pop_back();
+    }
+  }
+
+  [[nodiscard]] std::vector<ItemLoc> holders(ItemId id) const {
+    const auto [lo, hi] = std::equal_range(entries.begin(), entries.end(), Entry{id.value, 0, 0, {}, 0},
+                                           [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    std::vector<ItemLoc> out;
+    for (auto it = lo; it != hi; ++it) {
+      const auto first = paths.begin() + static_cast<std::ptrdiff_t>(it->path_begin);
+      out.push_back(ItemLoc{{it->kind, it->spread}, {first, first + it->path_len}});
+    }
+    return out;
+  }
+};
+
+// One document copy's view: the shared index, what happened since, and the spread lists it was
+// told about (a list replaced behind the accessors' back is noticed by its address and length).
+struct ItemIndexState {
+  std::shared_ptr<const ItemIndex> base;
+  std::vector<IndexEdit> edits;
+  // Spreads handed out whole for change, in search order.
+  std::vector<SpreadRef> whole;
+  // Items handed out for change with their members, at their current places.
+  std::vector<ItemLoc> regions;
+  // `forget_item_index` was called: anything may have changed anywhere.
+  bool everything = false;
+  const SpreadList* doc_list = nullptr;
+  const SpreadList* parent_list = nullptr;
+  std::size_t doc_count = 0;
+  std::size_t parent_count = 0;
+
+  void note_lists(const Document& d) {
+    doc_list = &*d.spreads;
+    parent_list = &*d.parents;
+    doc_count = d.spreads->size();
+    parent_count = d.parents->size();
+  }
+
+  [[nodiscard]] bool describes(const Document& d) const {
+    return base && doc_list == &*d.spreads && parent_list == &*d.parents && doc_count == d.spreads->size() &&
+           parent_count == d.parents->size();
+  }
+
+  [[nodiscard]] bool changed(const ItemLoc& loc) const {
+    if (everything || std::binary_search(whole.begin(), whole.end(), loc.spread, spread_before)) return true;
+    return std::any_of(regions.begin(), regions.end(),
+                       [&](const ItemLoc& r) { return r.spread == loc.spread && is_prefix(r.path, loc.path); });
+  }
+
+  // Where the index and the edits since put the id, in search order.
+  [[nodiscard]] std::vector<ItemLoc> candidates(ItemId id) const {
+    std::vector<ItemLoc> out;
+    const auto replay = [&](ItemLoc loc, std::size_t from) {
+      for (std::size_t k = from; k < edits.size(); ++k)
+        if (!edits[k].apply(loc)) return;
+      out.push_back(std::move(loc));
+    };
+    for (ItemLoc& loc : base->holders(id)) replay(std::move(loc), 0);
+    for (std::size_t k = 0; k < edits.size(); ++k) {
+      const auto& ids = edits[k].ids;
+      auto it = std::lower_bound(ids.begin(), ids.end(), id.value, [](const auto& e, std::uint64_t v) { return e.first < v; });
+      for (; it != ids.end() && it->first == id.value; ++it) {
+        ItemLoc loc{edits[k].spread, edits[k].at};
+        loc.path.insert(loc.path.end(), it->second.begin(), it->second.end());
+        replay(std::move(loc), k + 1);
+      }
+    }
+    return out;
+  }
+
+  // The holders of the id among the parts handed out for change.
+  [[nodiscard]] std::vector<ItemLoc> search_changed(const Document& d, ItemId id) const {
+    std::vector<ItemLoc> out;
+    for (const SpreadRef& ref : whole) {
+      Path path;
+      if (const Spread* s = d.spread(ref); s != nullptr && find_in(s->items, id, path)) out.push_back({ref, path});
+    }
+    for (const ItemLoc& r : regions) {
+      const Item* at = d.item_at(r);
+      if (at == nullptr) continue;  // moved inside a spread searched whole
+      Path path = r.path;
+      if (at->id == id || find_in(at->children(), id, path)) out.push_back({r.spread, path});
+    }
+    return out;
+  }
+
+  [[nodiscard]] bool search_is_small(const Document& d) const {
+    std::size_t n = 0;
+    for (const SpreadRef& ref : whole)
+      if (const Spread* s = d.spread(ref)) n += s->items.size();
+    return n <= k_max_searched_items;
+  }
+
+  // None in the outer optional: the index cannot answer and must be rebuilt.
+  [[nodiscard]] std::optional<std::optional<ItemLoc>> answer(const Document& d, ItemId id) const {
+    std::vector<ItemLoc> found;
+    bool lost = false;
+    for (ItemLoc& loc : candidates(id)) {
+      const Item* at = d.item_at(loc);
+      if (at != nullptr && at->id == id) {
+        found.push_back(std::move(loc));
+      } else if (changed(loc)) {
+        lost = true;  // moved or renumbered inside what was changed
+      } else {
+        return std::nullopt;  // wrong where nothing was changed through the accessors
+      }
+    }
+    // With unique ids a holder that is still in place is the only one; ids that appeared or moved
+    // can only be in the changed parts.
+    if (lost || found.empty()) {
+      if (everything || !search_is_small(d)) return std::nullopt;
+      for (ItemLoc& loc : search_changed(d, id)) found.push_back(std::move(loc));
+    }
+    if (found.empty()) return std::optional<ItemLoc>{};
+    return *std::min_element(found.begin(), found.end(), before);
+  }
+
+  void adjust_regions(const IndexEdit& e) {
+    std::erase_if(regions, [&](ItemLoc& r) { return !e.apply(r); });
+  }
+
+  void add_edit(IndexEdit e) {
+    adjust_regions(e);
+    edits.push_back(std::move(e));
+  }
+};
+
+// [SECTION] The handle each document carries
+
+ItemIndexCache::ItemIndexCache() = default;
+ItemIndexCache::~ItemIndexCache() = default;
+
+ItemIndexCache::ItemIndexCache(const ItemIndexCache& other) {
+  const std::lock_guard lock(other.mutex_);
+  state_ = other.state_;
+}
+
+ItemIndexCache& ItemIndexCache::operator=(const ItemIndexCache& other) {
+  if (this == &other) return *this;
+  std::shared_ptr<ItemIndexState> s;
+  {
+    const std::lock_guard lock(other.mutex_);
+    s = other.state_;
+  }
+  set(std::move(s));
+  return *this;
+}
+
+std::shared_ptr<const ItemIndexState> ItemIndexCache::get() const {
+  const std::lock_guard lock(mutex_);
+  return state_;
+}
+
+void ItemIndexCache::set(std::shared_ptr<ItemIndexState> state) const {
+  const std::lock_guard lock(mutex_);
+  state_ = std::move(state);
+}
+
+void ItemIndexCache::change(const std::function<bool(ItemIndexState&)>& f) const {
+  const std::lock_guard lock(mutex_);
+  if (!state_ || !state_->base) return;
+  if (state_.use_count() != 1) state_ = std::make_shared<ItemIndexState>(*state_);
+  if (!f(*state_)) state_.reset();
+}
+
+void ItemIndexCache::mark_stale() const {
+  change([](ItemIndexState& s) {
+    s.everything = true;
+    return true;
+  });
+}
+
+// [SECTION] What the accessors report
+
+Spread& ItemIndexWriter::unshare(Document& d, SpreadRef ref) {
+  // A list replaced behind the accessors' back is noticed before this copy takes it for change.
+  if (auto s = d.item_index.get(); s && !s->describes(d)) d.item_index.set(nullptr);
+  auto& list = ref.is_parent() ? d.parents : d.spreads;
+  Spread& spread = list.make_mut()[ref.index].make_mut();
+  d.item_index.change([&](ItemIndexState& s) {
+    s.note_lists(d);
+    return true;
+  });
+  return spread;
+}
+
+void ItemIndexWriter::touched(const Document& d, SpreadRef ref, std::span<const std::size_t> path) {
+  d.item_index.change([&](ItemIndexState& s) {
+    if (path.empty() || std::binary_search(s.whole.begin(), s.whole.end(), ref, spread_before)) {
+      const auto at = std::lower_bound(s.whole.begin(), s.whole.end(), ref, spread_before);
+      if (at == s.whole.end() || *at != ref) s.whole.insert(at, ref);
+      std::erase_if(s.regions, [&](const ItemLoc& r) { return r.spread == ref; });
+      return true;
+    }
+    s.regions.push_back({ref, Path(path.begin(), path.end())});
+    if (s.regions.size() > k_max_regions) {
+      // Too many to test one by one: their spreads count as changed as a whole.
+      for (const ItemLoc& r : s.regions) s.whole.push_back(r.spread);
+      std::sort(s.whole.begin(), s.whole.end(), spread_before);
+      s.whole.erase(std::unique(s.whole.begin(), s.whole.end()), s.whole.end());
+      s.regions.clear();
+    }
+    return true;
+  });
+}
+
+void ItemIndexWriter::inserted(const Document& d, SpreadRef ref, std::vector<std::size_t> at, const Item& item) {
+  d.item_index.change([&](ItemIndexState& s) {
+    if (s.edits.size() >= k_max_edits) return false;
+    IndexEdit e{ref, std::move(at), true, {}};
+    Path rel;
+    add_ids(item, rel, e.ids);
+    std::stable_sort(e.ids.begin(), e.ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    s.add_edit(std::move(e));
+    return true;
+  });
+}
+
+void ItemIndexWriter::removed(const Document& d, SpreadRef ref, std::vector<std::size_t> at) {
+  d.item_index.change([&](ItemIndexState& s) {
+    if (s.edits.size() >= k_max_edits) return false;
+    s.add_edit(IndexEdit{ref, std::move(at), false, {}});
+    return true;
+  });
+}
+
+std::optional<ItemLoc> ItemIndexWriter::find(const Document& d, ItemId id) {
+  if (const auto s = d.item_index.get(); s && s->describes(d)) {
+    if (auto answer = s->answer(d, id)) return *answer;
+  }
+  auto fresh = std::make_shared<ItemIndexState>();
+  fresh->base = std::make_shared<const ItemIndex>(ItemIndex::build(d));
+  fresh->note_lists(d);
+  auto answer = fresh->answer(d, id);
+  d.item_index.set(std::move(fresh));
+  return answer.value_or(std::nullopt);
+}
+
+std::optional<ItemLoc> Document::find(ItemId id) const { return ItemIndexWriter::find(*this, id); }
+
+}  // namespace vt::doc

@@ -1,0 +1,25 @@
+#pragma once
+// What `Document`'s item accessors tell the id index (item_index.cpp) about their changes.
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "doc/document.h"
+
+namespace vt::doc {
+
+struct ItemIndexWriter {
+  /// The spread for change, its list and itself unshared first. Tells the index nothing of what
+  /// the caller then does with it: say so through one of the calls below.
+  static Spread& unshare(Document& d, SpreadRef ref);
+  /// The item at `path` (the whole spread for an empty path) was handed out for change.
+  static void touched(const Document& d, SpreadRef ref, std::span<const std::size_t> path);
+  /// `item` now sits at `at`, moving the places at and after it in the same list.
+  static void inserted(const Document& d, SpreadRef ref, std::vector<std::size_t> at, const Item& item);
+  /// The item at `at` and its members are gone, moving the places after it in the same list.
+  static void removed(const Document& d, SpreadRef ref, std::vector<std::size_t> at);
+  static std::optional<ItemLoc> find(const Document& d, ItemId id);
+};
+
+}  // namespace vt::doc
