@@ -39,9 +39,8 @@ void remap_item_in(Item& item, const AssetRemap& map) {
     if (const auto it = map.find(*item.media->poster); it != map.end()) item.media->poster = it->second;
 }
 
-// Anchored objects, notes and tables are still held in their stored form, which these walks cannot
-// look into: a story holding any of them makes the walks incomplete, so that no asset it may use is
-// merged away or dropped.
+// These walks do not look into anchored objects, notes or tables yet: a story holding any of them
+// makes the walks incomplete, so that no asset it may use is merged away or dropped.
 bool story_hides_references(const Story& s) {
   if (!s.objects.empty() || !s.notes.empty() || !s.endnotes.empty()) return true;
   for (std::size_t i = 0; i < s.para_count(); ++i)

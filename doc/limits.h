@@ -30,4 +30,8 @@ inline constexpr std::size_t k_max_stripe_bands = 64;
 /// cannot drive the recursive reading, checking and destruction of nested stories off the stack.
 inline constexpr std::size_t k_max_table_depth = 32;
 
+/// Footnotes and endnotes hold stories that hold notes again; reading refuses a note this many
+/// notes deep, for the same reason.
+inline constexpr std::size_t k_max_note_depth = 32;
+
 }  // namespace vt::doc::limits

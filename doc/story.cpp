@@ -2,6 +2,8 @@
 
 #include "base/fault.h"
 #include "base/json.h"
+#include "doc/mark_records.h"
+#include "doc/shared_json_internal.h"
 #include "doc/stored_form_internal.h"
 #include "doc/table_grid.h"
 
@@ -74,13 +76,13 @@ struct StoredStory {
   OpticalMargin optical_margin;
   std::uint64_t rev = 0;
   StoryTables tables;
-  MarkRecords notes;
-  MarkRecords endnotes;
-  MarkRecords anchors;
-  MarkRecords xrefs;
-  MarkRecords index_refs;
-  MarkRecords objects;
-  MarkRecords editorial;
+  RecordList<Footnote> notes;
+  RecordList<Footnote> endnotes;
+  RecordList<TextAnchor> anchors;
+  RecordList<CrossRef> xrefs;
+  RecordList<IndexRef> index_refs;
+  RecordList<AnchoredObject> objects;
+  RecordList<EditorialNote> editorial;
   std::optional<StoryLink> link;
   std::optional<TextFileLink> file_link;
 };
@@ -128,32 +130,7 @@ json::Status read_tables(const json::Value& v, StoredStory& s) {
   return {};
 }
 
-// Records are kept in their stored form: written back as they were read.
-auto records_field(MarkRecords StoredStory::*list) {
-  return std::pair{[list](json::Out& o, const StoredStory& s) {
-                     o.begin_array();
-                     for (const auto& r : s.*list) {
-                       auto v = json::parse(r->stored);
-                       VT_CHECK(v.has_value(), "a stored mark record is not JSON");
-                       o.value(*v);
-                     }
-                     o.end_array();
-                   },
-                   [list](const json::Value& v, StoredStory& s) -> json::Status {
-                     if (!v.is_array()) return std::unexpected(json::invalid_type(v, "a sequence"));
-                     MarkRecords out;
-                     out.reserve(v.size());
-                     for (const auto& e : v) out.emplace_back(MarkRecord{json::dump(e, json::Style::compact)});
-                     s.*list = std::move(out);
-                     return {};
-                   }};
-}
-
-json::Record<StoredStory>& with_records(json::Record<StoredStory>& r, std::string_view key,
-                                        MarkRecords StoredStory::*list) {
-  auto [write, read] = records_field(list);
-  return r.custom(key, write, read, [list](const StoredStory& s) { return (s.*list).empty(); });
-}
+constexpr auto is_empty = [](const auto& list) { return list.empty(); };
 
 const json::Record<StoredStory>& story_schema() {
   static const auto s = [] {
@@ -169,14 +146,14 @@ const json::Record<StoredStory>& story_schema() {
                [](const OpticalMargin& m) { return m.is_default(); })
         .field("rev", &StoredStory::rev)
         .custom("tables", write_tables, read_tables, [](const StoredStory& st) { return st.tables.empty(); });
-    with_records(r, "notes", &StoredStory::notes);
-    with_records(r, "endnotes", &StoredStory::endnotes);
-    with_records(r, "anchors", &StoredStory::anchors);
-    with_records(r, "xrefs", &StoredStory::xrefs);
-    with_records(r, "indexRefs", &StoredStory::index_refs);
-    with_records(r, "objects", &StoredStory::objects);
-    with_records(r, "editorial", &StoredStory::editorial);
-    r.custom("link", write_link, read_link, [](const StoredStory& st) { return !st.link; })
+    r.field("notes", &StoredStory::notes, is_empty)
+        .field("endnotes", &StoredStory::endnotes, is_empty)
+        .field("anchors", &StoredStory::anchors, is_empty)
+        .field("xrefs", &StoredStory::xrefs, is_empty)
+        .field("indexRefs", &StoredStory::index_refs, is_empty)
+        .field("objects", &StoredStory::objects, is_empty)
+        .field("editorial", &StoredStory::editorial, is_empty)
+        .custom("link", write_link, read_link, [](const StoredStory& st) { return !st.link; })
         .field("fileLink", &StoredStory::file_link, stored::is_absent);
     return r;
   }();

@@ -91,14 +91,16 @@ struct StoryLink {
   friend bool operator==(const StoryLink&, const StoryLink&) = default;
 };
 
-/// A record bound to a mark by position, held in its compact stored form until its kind's own
-/// record type takes this place. Stories share records; nothing here looks inside beyond the ids
-/// new records need.
-struct MarkRecord {
-  std::string stored;
-  friend bool operator==(const MarkRecord&, const MarkRecord&) = default;
-};
-using MarkRecords = std::vector<base::Shared<MarkRecord>>;
+// The records bound to marks by position (doc/mark_records.h, doc/anchored.h). A story holds each
+// kind as a list of shared records, so copies of a story share them until one changes.
+struct Footnote;
+struct TextAnchor;
+struct CrossRef;
+struct IndexRef;
+struct EditorialNote;
+struct AnchoredObject;
+template <class R>
+using RecordList = std::vector<base::Shared<R>>;
 
 struct Table;
 /// A story's tables by story-local key, each held by the paragraph whose format names the key.
@@ -160,13 +162,13 @@ class Story {
   std::uint64_t rev = 0;
   StoryTables tables;
   /// Records bound to their marks by position (tables are bound through paragraph formats).
-  MarkRecords notes;
-  MarkRecords endnotes;
-  MarkRecords anchors;
-  MarkRecords xrefs;
-  MarkRecords index_refs;
-  MarkRecords objects;
-  MarkRecords editorial;
+  RecordList<Footnote> notes;
+  RecordList<Footnote> endnotes;
+  RecordList<TextAnchor> anchors;
+  RecordList<CrossRef> xrefs;
+  RecordList<IndexRef> index_refs;
+  RecordList<AnchoredObject> objects;
+  RecordList<EditorialNote> editorial;
   std::optional<StoryLink> link;
   std::optional<TextFileLink> file_link;
 
@@ -222,9 +224,16 @@ class Story {
   /// The number of the kind's marks before the snapped offset.
   [[nodiscard]] std::size_t marks_before(MarkKind kind, std::size_t offset) const;
   [[nodiscard]] std::size_t mark_count(MarkKind kind) const;
-  /// The list bound to the kind's marks; a fault for tables.
-  [[nodiscard]] const MarkRecords& records(MarkKind kind) const;
-  [[nodiscard]] MarkRecords& records_mut(MarkKind kind);
+  /// Calls `f` with the list bound to the kind's marks, a `RecordList<R>` of the kind's record
+  /// type, and returns what it returns (the same type for every kind); a fault for tables. Written
+  /// once over every kind as `[&]<class R>(RecordList<R>& list) {...}`, with `MarkRecordTraits<R>`
+  /// for ids and placeholders. Defined in doc/mark_records.h, which callers include.
+  template <class F>
+  decltype(auto) with_records(MarkKind kind, F&& f);
+  template <class F>
+  decltype(auto) with_records(MarkKind kind, F&& f) const;
+  /// The number of records in the kind's list; a fault for tables.
+  [[nodiscard]] std::size_t record_count(MarkKind kind) const;
   /// The id the next text anchor this story issues takes: (id << 24) + local number. 0 (no anchor)
   /// when none is left: story ids from 2^40 do not fit the high bits, and once local number
   /// 16,777,215 is issued the story issues no more, since reusing one would retarget references.
@@ -238,8 +247,13 @@ class Story {
   /// when the story has no anchor id left to issue.
   [[nodiscard]] std::expected<std::uint64_t, std::string> insert_anchor(std::size_t offset, std::string_view name);
   /// Inserts the mark at the snapped offset with the given record as its record.
-  void insert_xref(std::size_t offset, base::Shared<MarkRecord> record);
-  void insert_index_ref(std::size_t offset, base::Shared<MarkRecord> record);
+  void insert_xref(std::size_t offset, base::Shared<CrossRef> record);
+  void insert_index_ref(std::size_t offset, base::Shared<IndexRef> record);
+  /// Inserts an anchored-object mark at the snapped offset with the object as its record.
+  void insert_object(std::size_t offset, base::Shared<AnchoredObject> object);
+  /// Inserts an editorial-note mark at the snapped offset; its record takes the author and text
+  /// and keeps the new id it was given, which is returned.
+  std::uint64_t insert_editorial(std::size_t offset, std::string_view author, std::string_view text);
   /// Brings the anchor, cross-reference, index-reference, editorial-note and anchored-object lists
   /// to their mark counts, dropping from or appending placeholders at the end only.
   void fix_marks();
@@ -294,8 +308,11 @@ class Story {
   void insert_clean(std::size_t offset, std::string_view text, const CharFormat& format);
   void add_records(std::size_t offset, std::string_view text);
   void drop_records(std::size_t start, std::size_t end, std::string_view removed);
+  template <class R>
+  void insert_record(MarkKind kind, std::size_t offset, base::Shared<R> record);
   void commit(std::size_t first, std::size_t last, StoryPiece window);
   void recount();
+  [[noreturn]] static void fault_no_record_list();
 
   std::vector<base::Shared<StoryPiece>> pieces_;
   std::size_t len_ = 0;

@@ -4,13 +4,12 @@
 #include <fmt/format.h>
 
 #include "base/fault.h"
-#include "base/json.h"
+#include "doc/mark_records.h"
 #include "doc/story.h"
 #include "doc/story_internal.h"
 
 namespace vt::doc {
 
-namespace json = base::json;
 using namespace story_detail;
 
 namespace {
@@ -31,7 +30,7 @@ std::string repeated(std::string_view s, std::size_t n) {
 
 std::optional<std::size_t> Story::anchor_pos(std::uint64_t anchor) const {
   if (anchor == 0) return std::nullopt;
-  const auto it = std::find_if(anchors.begin(), anchors.end(), [&](const auto& a) { return stored_id(*a) == anchor; });
+  const auto it = std::find_if(anchors.begin(), anchors.end(), [&](const auto& a) { return a->id == anchor; });
   if (it == anchors.end()) return std::nullopt;
   std::size_t wanted = static_cast<std::size_t>(it - anchors.begin());
   const std::string_view mark = mark_bytes(MarkKind::anchor);
@@ -59,35 +58,54 @@ std::expected<std::uint64_t, std::string> Story::insert_anchor(std::size_t offse
   insert(p, MarkedText{mark_bytes(MarkKind::anchor)});
   const std::size_t k = marks_before(MarkKind::anchor, p);
   VT_CHECK(anchors.size() == before + 1 && k < anchors.size(), "an inserted anchor mark has no record");
-  auto v = json::parse(anchors[k]->stored);
-  VT_CHECK(v.has_value() && stored_id(*anchors[k]) == aid, "an anchor placeholder holds another id");
-  (*v)["name"] = std::string(name);
-  anchors[k] = MarkRecord{json::dump(*v, json::Style::compact)};
+  VT_CHECK(anchors[k]->id == aid, "an anchor placeholder holds another id");
+  anchors[k].make_mut().name = std::string(name);
   return aid;
 }
 
-void Story::insert_xref(std::size_t offset, base::Shared<MarkRecord> record) {
+template <class R>
+void Story::insert_record(MarkKind kind, std::size_t offset, base::Shared<R> record) {
   const std::size_t p = floor_char_boundary(offset);
-  insert(p, MarkedText{mark_bytes(MarkKind::xref)});
-  const std::size_t k = marks_before(MarkKind::xref, p);
-  if (k < xrefs.size()) xrefs[k] = std::move(record);
+  insert(p, MarkedText{mark_bytes(kind)});
+  const std::size_t k = marks_before(kind, p);
+  with_records(kind, [&]<class L>(RecordList<L>& list) {
+    if constexpr (std::is_same_v<L, R>) {
+      if (k < list.size()) list[k] = std::move(record);
+    }
+  });
 }
 
-void Story::insert_index_ref(std::size_t offset, base::Shared<MarkRecord> record) {
+void Story::insert_xref(std::size_t offset, base::Shared<CrossRef> record) {
+  insert_record(MarkKind::xref, offset, std::move(record));
+}
+
+void Story::insert_index_ref(std::size_t offset, base::Shared<IndexRef> record) {
+  insert_record(MarkKind::index_ref, offset, std::move(record));
+}
+
+void Story::insert_object(std::size_t offset, base::Shared<AnchoredObject> object) {
+  insert_record(MarkKind::object, offset, std::move(object));
+}
+
+std::uint64_t Story::insert_editorial(std::size_t offset, std::string_view author, std::string_view text) {
   const std::size_t p = floor_char_boundary(offset);
-  insert(p, MarkedText{mark_bytes(MarkKind::index_ref)});
-  const std::size_t k = marks_before(MarkKind::index_ref, p);
-  if (k < index_refs.size()) index_refs[k] = std::move(record);
+  insert(p, MarkedText{mark_bytes(MarkKind::editorial)});
+  const std::size_t k = marks_before(MarkKind::editorial, p);
+  VT_CHECK(k < editorial.size(), "an inserted editorial-note mark has no record");
+  EditorialNote& note = editorial[k].make_mut();
+  note.author = std::string(author);
+  note.text = std::string(text);
+  return note.id;
 }
 
 void Story::fix_marks() {
   for (MarkKind kind : k_fixed_kinds) {
     const std::size_t n = mark_count(kind);
-    MarkRecords& list = records_mut(kind);
-    if (list.size() > n) list.resize(n);
+    const std::size_t have = record_count(kind);
+    if (have > n) with_records(kind, [&](auto& list) { list.erase(list.begin() + static_cast<std::ptrdiff_t>(n), list.end()); });
     // Placing the missing marks' records after every mark appends them, each issuing its id after
     // the one before.
-    if (list.size() < n) add_records(len(), repeated(mark_bytes(kind), n - list.size()));
+    if (have < n) add_records(len(), repeated(mark_bytes(kind), n - have));
   }
 }
 

@@ -1,19 +1,17 @@
 #include <algorithm>
+#include <limits>
 
 #include <fmt/format.h>
 
 #include "base/fault.h"
-#include "base/json.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
-#include "doc/item.h"
+#include "doc/mark_records.h"
 #include "doc/story.h"
 #include "doc/story_internal.h"
-#include "geom/bezpath.h"
 
 namespace vt::doc {
 
-namespace json = base::json;
 using namespace story_detail;
 
 namespace {
@@ -22,89 +20,15 @@ std::string sanitized(std::string_view text) {
   return base::utf8::is_valid(text) ? std::string(text) : base::utf8::sanitize(text);
 }
 
-// Records read back from a file come out of the value tree with their keys sorted; new ones are
-// kept the same way so that a record compares equal to itself after a round trip.
-base::Shared<MarkRecord> stored_record(std::string_view text) {
-  auto v = json::parse(text);
-  VT_CHECK(v.has_value(), "a placeholder record is not JSON");
-  return MarkRecord{json::dump(*v, json::Style::compact)};
-}
-
 std::size_t count_lf(std::string_view s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
 
-// [SECTION] Placeholder records, in the stored forms of their kinds
-
-std::string compact(const auto& write) {
-  json::TextOut o(json::Style::compact);
-  write(o);
-  return std::move(o).text();
-}
-
-const std::string& empty_note_story() {
-  static const std::string s = json::to_text(Story::empty(StoryId{0}), json::Style::compact);
-  return s;
-}
-
-base::Shared<MarkRecord> note_record(std::uint64_t id) {
-  return stored_record(fmt::format(R"({{"id":{},"text":{}}})", id, empty_note_story()));
-}
-
-base::Shared<MarkRecord> anchor_record(std::uint64_t id) {
-  return stored_record(compact([&](json::Out& o) {
-    o.begin_object();
-    o.key("id");
-    o.unsigned_integer(id);
-    o.key("name");
-    o.string(fmt::format("Anchor {}", id % (std::uint64_t{1} << 24)));
-    o.end_object();
-  }));
-}
-
-base::Shared<MarkRecord> editorial_record(std::uint64_t id) {
-  return stored_record(fmt::format(R"({{"id":{},"author":"","text":""}})", id));
-}
-
-const base::Shared<MarkRecord>& xref_placeholder() {
-  static const base::Shared<MarkRecord> r = stored_record(R"({"target":0,"format":""})");
-  return r;
-}
-
-const base::Shared<MarkRecord>& index_placeholder() {
-  static const base::Shared<MarkRecord> r = stored_record(R"({"topics":[],"range":{"type":"currentPage"}})");
-  return r;
-}
-
-// A zero-size rectangle at the origin, inline at offset 0.
-const base::Shared<MarkRecord>& object_placeholder() {
-  static const base::Shared<MarkRecord> s = [] {
-    const Item item = Item::make(ItemId{0}, LayerId{0}, Shape::rectangle,
-                                 geom::PathData::from_bezpath(geom::rect_path(geom::Rect{0, 0, 0, 0})));
-    return stored_record(fmt::format(R"({{"item":{},"position":{{"kind":"inline","y_offset":0.0}}}})",
-                                     json::to_text(item, json::Style::compact)));
-  }();
-  return s;
-}
-
-std::vector<std::uint64_t> stored_ids(const MarkRecords& list) {
-  std::vector<std::uint64_t> ids;
-  ids.reserve(list.size());
-  for (const auto& r : list) ids.push_back(stored_id(*r));
-  return ids;
-}
-
 // Each mark gets a record of its own, even where the placeholders are alike.
-void insert_clamped(MarkRecords& list, std::size_t index, base::Shared<MarkRecord> r) {
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())), std::move(r));
+template <class R>
+void insert_clamped(RecordList<R>& list, std::size_t index, R r) {
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())), base::Shared<R>(std::move(r)));
 }
 
 }  // namespace
-
-std::uint64_t story_detail::stored_id(const MarkRecord& r) {
-  auto v = json::parse(r.stored);
-  if (!v || !v->is_object()) return 0;
-  auto it = v->find("id");
-  return it != v->end() && it->is_number_unsigned() ? it->get<std::uint64_t>() : 0;
-}
 
 // [SECTION] Records
 
@@ -112,8 +36,11 @@ std::uint64_t Story::next_anchor_id() const {
   if (id.value >= (std::uint64_t{1} << 40)) return 0;
   std::uint64_t next = (id.value << 24) + 1;
   for (const auto& a : anchors) {
-    const std::uint64_t aid = stored_id(*a);
-    if ((aid >> 24) == id.value) next = std::max(next, aid + 1);
+    const std::uint64_t aid = a->id;
+    if ((aid >> 24) != id.value) continue;
+    // Story 2^40 - 1's last local number is the largest id of all: the sum would wrap to 0.
+    if (aid == std::numeric_limits<std::uint64_t>::max()) return 0;
+    next = std::max(next, aid + 1);
   }
   // Past local number 2^24 - 1 the sum names the next story's first id.
   return (next >> 24) == id.value ? next : 0;
@@ -125,31 +52,24 @@ void Story::add_records(std::size_t p, std::string_view text) {
     const std::size_t k = count_marks(text, kind);
     if (k == 0) continue;
     const std::size_t b = marks_before(kind, p);
-    MarkRecords& list = records_mut(kind);
-    // Ids are read out of the stored records once; each new record's id then joins them, so new
-    // records of one insertion take consecutive ids.
-    std::vector<std::uint64_t> ids;
-    if (kind == MarkKind::footnote || kind == MarkKind::endnote || kind == MarkKind::editorial) ids = stored_ids(list);
-    std::uint64_t anchor_id = kind == MarkKind::anchor ? next_anchor_id() : 0;
-    for (std::size_t j = 0; j < k; ++j) {
-      base::Shared<MarkRecord> r;
-      switch (kind) {
-        case MarkKind::footnote:
-        case MarkKind::endnote:
-        case MarkKind::editorial: {
-          const std::uint64_t id = next_local_id(ids);
+    with_records(kind, [&]<class R>(RecordList<R>& list) {
+      using Traits = MarkRecordTraits<R>;
+      // Local ids are read out of the list once; each new record's id then joins them, so new
+      // records of one insertion take consecutive ids.
+      std::vector<std::uint64_t> ids;
+      if constexpr (Traits::ids == MarkIds::local) ids = record_ids(list);
+      for (std::size_t j = 0; j < k; ++j) {
+        std::uint64_t id = 0;
+        if constexpr (Traits::ids == MarkIds::local) {
+          id = next_local_id(ids);
           ids.push_back(id);
-          r = kind == MarkKind::editorial ? editorial_record(id) : note_record(id);
-          break;
+        } else if constexpr (Traits::ids == MarkIds::anchor) {
+          // Asked again after each insertion, so an exhausted story keeps issuing 0.
+          id = next_anchor_id();
         }
-        case MarkKind::anchor: r = anchor_record(anchor_id++); break;
-        case MarkKind::xref: r = *xref_placeholder(); break;
-        case MarkKind::index_ref: r = *index_placeholder(); break;
-        case MarkKind::object: r = *object_placeholder(); break;
-        case MarkKind::table: break;
+        insert_clamped(list, b + j, Traits::placeholder(id));
       }
-      insert_clamped(list, b + j, std::move(r));
-    }
+    });
   }
 }
 
@@ -158,10 +78,12 @@ void Story::drop_records(std::size_t p, std::size_t, std::string_view removed) {
                         MarkKind::object, MarkKind::editorial}) {
     const std::size_t k = count_marks(removed, kind);
     if (k == 0) continue;
-    MarkRecords& list = records_mut(kind);
-    const std::size_t i = std::min(marks_before(kind, p), list.size());
-    const std::size_t e = std::min(i + k, list.size());
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i), list.begin() + static_cast<std::ptrdiff_t>(e));
+    const std::size_t before = marks_before(kind, p);
+    with_records(kind, [&](auto& list) {
+      const std::size_t i = std::min(before, list.size());
+      const std::size_t e = std::min(i + k, list.size());
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i), list.begin() + static_cast<std::ptrdiff_t>(e));
+    });
   }
 }
 
@@ -392,9 +314,13 @@ void Story::append(const Story& other) {
   }
   for (MarkKind kind : k_all_mark_kinds) {
     if (kind == MarkKind::table) continue;
-    const MarkRecords& from = other.records(kind);
-    MarkRecords& to = records_mut(kind);
-    to.insert(to.end(), from.begin(), from.end());
+    with_records(kind, [&]<class R>(RecordList<R>& to) {
+      other.with_records(kind, [&](const auto& from) {
+        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(from)>, RecordList<R>>) {
+          to.insert(to.end(), from.begin(), from.end());
+        }
+      });
+    });
   }
   recount();
   ++rev;

@@ -35,7 +35,4 @@ void recount_piece(StoryPiece& piece);
 /// format per paragraph starting in the window; runs cover its text.
 [[nodiscard]] std::vector<StoryPiece> cut_pieces(StoryPiece window);
 
-/// The "id" of a stored record; records without a readable one count as id 0.
-[[nodiscard]] std::uint64_t stored_id(const MarkRecord& r);
-
 }  // namespace vt::doc::story_detail

@@ -3,35 +3,20 @@
 
 #include <fmt/format.h>
 
-#include "base/json.h"
+#include "doc/mark_records.h"
 #include "doc/story.h"
 
 namespace vt::doc {
 
-namespace json = base::json;
-
 namespace {
 
-// Footnotes and endnotes share one record form, a local id and the note's own story, and one
-// check: the endnote story is rebuilt from these texts after every command, so a text that fails
-// here must never reach it.
-std::optional<std::string> check_note_list(const Story& s, const MarkRecords& list, std::string_view kind) {
+// Footnotes and endnotes share one record type and one check: the endnote story is rebuilt from
+// these texts after every command, so a text that fails here must never reach it.
+std::optional<std::string> check_note_list(const Story& s, const RecordList<Footnote>& list, std::string_view kind) {
   std::set<std::uint64_t> seen;
   for (const auto& r : list) {
-    auto v = json::parse(r->stored);
-    if (!v || !v->is_object()) return fmt::format("story {}: a {} record is not an object", s.id.value, kind);
-    const auto id = v->find("id");
-    if (id == v->end() || !id->is_number_unsigned()) {
-      return fmt::format("story {}: a {} record has no id", s.id.value, kind);
-    }
-    if (!seen.insert(id->get<std::uint64_t>()).second) {
-      return fmt::format("story {}: {} id {} used twice", s.id.value, kind, id->get<std::uint64_t>());
-    }
-    const auto text = v->find("text");
-    if (text == v->end()) return fmt::format("story {}: {} {} has no text", s.id.value, kind, id->get<std::uint64_t>());
-    Story note;
-    if (auto read = read_json(*text, note); !read) return read.error().message;
-    if (auto bad = note.check()) return bad;
+    if (!seen.insert(r->id).second) return fmt::format("story {}: {} id {} used twice", s.id.value, kind, r->id);
+    if (auto bad = r->text.check()) return bad;
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include "base/fault.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "doc/mark_records.h"
 #include "doc/story.h"
 #include "doc/story_internal.h"
 #include "doc/table_grid.h"
@@ -402,22 +403,13 @@ std::size_t Story::mark_count(MarkKind kind) const {
   return n;
 }
 
-const MarkRecords& Story::records(MarkKind kind) const {
-  switch (kind) {
-    case MarkKind::footnote: return notes;
-    case MarkKind::endnote: return endnotes;
-    case MarkKind::anchor: return anchors;
-    case MarkKind::xref: return xrefs;
-    case MarkKind::index_ref: return index_refs;
-    case MarkKind::object: return objects;
-    case MarkKind::editorial: return editorial;
-    case MarkKind::table: break;
-  }
-  VT_CHECK(false, "tables are bound through paragraph formats, not a record list");
-  return notes;
+std::size_t Story::record_count(MarkKind kind) const {
+  return with_records(kind, [](const auto& list) { return list.size(); });
 }
 
-MarkRecords& Story::records_mut(MarkKind kind) { return const_cast<MarkRecords&>(std::as_const(*this).records(kind)); }
+void Story::fault_no_record_list() {
+  base::throw_fault("kind != MarkKind::table", "tables are bound through paragraph formats, not a record list");
+}
 
 void Story::normalize() {
   for (auto& p : pieces_) {

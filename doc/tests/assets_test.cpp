@@ -5,6 +5,7 @@
 #include "doc/document.h"
 #include "doc/document_json.h"
 #include "doc/item.h"
+#include "doc/mark_records.h"
 #include "doc/tests/json_helpers.h"
 
 namespace vt::doc {
@@ -302,7 +303,7 @@ TEST(Assets, AStoryWithAnchoredObjectsKeepsEveryAsset) {
   Story s = Story::empty(StoryId{4});
   d.stories.make_mut().insert_or_assign(s.id, s);
   EXPECT_TRUE(d.asset_refs([](AssetId) {}));
-  s.objects.push_back(base::Shared<MarkRecord>(MarkRecord{R"({"id":9})"}));
+  s.objects.push_back(base::Shared<AnchoredObject>(AnchoredObject::make(graphic_item(9, 2), {})));
   d.stories.make_mut().insert_or_assign(s.id, s);
   EXPECT_FALSE(d.asset_refs([](AssetId) {}));
   EXPECT_EQ(d.merge_duplicate_assets(), 0u);

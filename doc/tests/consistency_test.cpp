@@ -9,6 +9,7 @@
 #include "base/json.h"
 #include "doc/consistency_internal.h"
 #include "doc/document_json.h"
+#include "doc/mark_records.h"
 #include "geom/shapes.h"
 
 namespace vt::doc {
@@ -104,7 +105,7 @@ TEST(ConsistencyCheck, ReportsTheFirstFaultOfCraftedDocuments) {
        },
        "duplicate item id i11"},
       {"a story failing its own check",
-       [](Document& d) { d.story_mut(StoryId{1})->objects.emplace_back(MarkRecord{"{}"}); },
+       [](Document& d) { d.story_mut(StoryId{1})->objects.emplace_back(AnchoredObject{}); },
        "story 1: 0 object marks for 1 anchored objects"},
       {"story under another key", [](Document& d) { d.stories.make_mut().emplace(StoryId{3}, story(4, {})); },
        "story key s3 != id s4"},

@@ -3,35 +3,29 @@
 #include <rapidcheck/gtest.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "base/json.h"
+#include "doc/mark_records.h"
 #include "doc/story.h"
 
 namespace vt::doc {
 namespace {
 
-namespace json = base::json;
-
 const std::string k_anchor_mark(mark_bytes(MarkKind::anchor));
 const std::string k_e_acute = "\xC3\xA9";
 
-std::uint64_t id_of(const MarkRecord& r) { return json::parse(r.stored)->at("id").get<std::uint64_t>(); }
-std::string name_of(const MarkRecord& r) { return json::parse(r.stored)->at("name").get<std::string>(); }
-base::Shared<MarkRecord> anchor_with(std::uint64_t id) {
-  return MarkRecord{fmt::format(R"({{"id":{},"name":"x"}})", id)};
-}
-base::Shared<MarkRecord> xref_to(std::uint64_t target) {
-  return MarkRecord{fmt::format(R"({{"format":"","target":{}}})", target)};
-}
+base::Shared<TextAnchor> anchor_with(std::uint64_t id) { return TextAnchor{id, "x"}; }
+base::Shared<CrossRef> xref_to(std::uint64_t target) { return CrossRef{target, ""}; }
 
 TEST(StoryAnchors, AnchorsTakeComposedIdsInTextOrder) {
   Story s = Story::empty(StoryId{5});
   EXPECT_EQ(s.insert_anchor(0, "Intro"), 83886081u);
   EXPECT_EQ(s.insert_anchor(0, "Second"), 83886082u);
   ASSERT_EQ(s.anchors.size(), 2u);
-  EXPECT_EQ(id_of(*s.anchors[0]), 83886082u);
-  EXPECT_EQ(name_of(*s.anchors[0]), "Second");
-  EXPECT_EQ(name_of(*s.anchors[1]), "Intro");
+  EXPECT_EQ(s.anchors[0]->id, 83886082u);
+  EXPECT_EQ(s.anchors[0]->name, "Second");
+  EXPECT_EQ(s.anchors[1]->name, "Intro");
   EXPECT_EQ(s.anchor_pos(83886082u), 0u);
   EXPECT_EQ(s.anchor_pos(83886081u), 3u);
   EXPECT_EQ(s.check(), std::nullopt);
@@ -41,20 +35,47 @@ TEST(StoryAnchors, InsertionsSnapTheirPositions) {
   Story s = Story::with_text(StoryId{1}, "a" + k_e_acute, ParaFormat{});
   s.insert_xref(2, xref_to(7));  // inside é: before it
   EXPECT_EQ(s.text(), "a" + std::string(mark_bytes(MarkKind::xref)) + k_e_acute);
-  s.insert_index_ref(999, MarkRecord{R"({"topics":["t"]})"});
+  s.insert_index_ref(999, IndexRef{{"t"}, {}, {}});
   EXPECT_EQ(s.text().substr(s.len() - 3), mark_bytes(MarkKind::index_ref));
   ASSERT_EQ(s.xrefs.size(), 1u);
-  EXPECT_EQ(s.xrefs[0]->stored, xref_to(7)->stored);
+  EXPECT_EQ(*s.xrefs[0], *xref_to(7));
   ASSERT_EQ(s.index_refs.size(), 1u);
-  EXPECT_EQ(s.index_refs[0]->stored, R"({"topics":["t"]})");
+  EXPECT_EQ(s.index_refs[0]->topics, std::vector<std::string>{"t"});
   EXPECT_EQ(s.marks_before(MarkKind::xref, 0), 0u);
   EXPECT_EQ(s.marks_before(MarkKind::xref, 999), 1u);
   EXPECT_EQ(s.check(), std::nullopt);
 }
 
+TEST(StoryAnchors, ObjectsAndEditorialNotesGoInAtTheirMarksPlaces) {
+  const std::string object(mark_bytes(MarkKind::object));
+  Story s = Story::with_text(StoryId{4}, MarkedText{"a" + object + "b" + object}, ParaFormat{});
+  const auto tagged = [](std::uint64_t id) {
+    AnchoredObject o;
+    o.item.id = ItemId{id};
+    return base::Shared<AnchoredObject>(o);
+  };
+  s.insert_object(0, tagged(1));
+  s.insert_object(999, tagged(2));  // past the end: appended
+  s.insert_object(s.len() - 3, tagged(3));
+  ASSERT_EQ(s.objects.size(), 5u);
+  const std::uint64_t ids[] = {1, 0, 0, 3, 2};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(s.objects[i]->item.id.value, ids[i]) << i;
+  EXPECT_EQ(s.text().substr(s.len() - 6), object + object);
+
+  Story n = Story::with_text(StoryId{4}, MarkedText{std::string(mark_bytes(MarkKind::editorial))}, ParaFormat{});
+  EXPECT_EQ(n.insert_editorial(0, "Ann", "first"), 2u);
+  EXPECT_EQ(n.insert_editorial(4, "Bo", "inside"), 3u);  // inside the second mark: before it
+  ASSERT_EQ(n.editorial.size(), 3u);
+  EXPECT_EQ(*n.editorial[0], (EditorialNote{2, "Ann", "first"}));
+  EXPECT_EQ(*n.editorial[1], (EditorialNote{3, "Bo", "inside"}));
+  EXPECT_EQ(*n.editorial[2], (EditorialNote{1, "", ""}));
+  EXPECT_EQ(s.check(), std::nullopt);
+  EXPECT_EQ(n.check(), std::nullopt);
+}
+
 TEST(StoryAnchors, AnchorPosAnswersNoneForUnknownZeroAndMarklessRecords) {
   Story s = Story::with_text(StoryId{3}, MarkedText{"ab" + k_anchor_mark}, ParaFormat{});
-  const std::uint64_t first = id_of(*s.anchors[0]);
+  const std::uint64_t first = s.anchors[0]->id;
   EXPECT_EQ(s.anchor_pos(first), 2u);
   EXPECT_EQ(s.anchor_pos(first + 1), std::nullopt);
   s.anchors.push_back(anchor_with(first + 5));  // a record without a mark
@@ -70,7 +91,7 @@ TEST(StoryAnchors, AnchorPosFindsMarksAcrossPieces) {
   Story s = Story::with_text(StoryId{2}, MarkedText{text}, ParaFormat{});
   ASSERT_GT(s.pieces().size(), 2u);
   ASSERT_EQ(s.anchors.size(), 40u);
-  for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(s.anchor_pos(id_of(*s.anchors[i])), i * 504 + 500);
+  for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(s.anchor_pos(s.anchors[i]->id), i * 504 + 500);
 }
 
 TEST(StoryAnchors, NoAnchorIdIsEverIssuedTwice) {
@@ -98,7 +119,7 @@ TEST(StoryAnchors, NoAnchorIdIsEverIssuedTwice) {
       EXPECT_EQ(s, before);
       // A mark inserted anyway gets no anchor rather than a taken one.
       s.insert(0, MarkedText{k_anchor_mark});
-      EXPECT_EQ(id_of(*s.anchors[0]), 0u);
+      EXPECT_EQ(s.anchors[0]->id, 0u);
       EXPECT_EQ(s.check(), std::nullopt);
     } else {
       EXPECT_EQ(r, c.expected);
@@ -121,7 +142,7 @@ TEST(StoryAnchors, AppendedAnchorsKeepTheirIdsAndDoNotNumberTheHolder) {
 
 TEST(StoryAnchors, FixMarksDropsAndAppendsAtTheEndOnly) {
   Story s = Story::with_text(StoryId{1}, MarkedText{k_anchor_mark + k_anchor_mark + k_anchor_mark}, ParaFormat{});
-  const MarkRecords three = s.anchors;
+  const RecordList<TextAnchor> three = s.anchors;
   s.anchors.push_back(anchor_with(90));
   s.anchors.push_back(anchor_with(91));
   s.fix_marks();
@@ -132,17 +153,17 @@ TEST(StoryAnchors, FixMarksDropsAndAppendsAtTheEndOnly) {
   s.editorial.clear();
   s.fix_marks();
   ASSERT_EQ(s.anchors.size(), 3u);
-  EXPECT_EQ(id_of(*s.anchors[0]), (std::uint64_t{1} << 24) + 40);
-  EXPECT_EQ(id_of(*s.anchors[1]), (std::uint64_t{1} << 24) + 41);
-  EXPECT_EQ(name_of(*s.anchors[2]), "Anchor 42");
+  EXPECT_EQ(s.anchors[0]->id, (std::uint64_t{1} << 24) + 40);
+  EXPECT_EQ(s.anchors[1]->id, (std::uint64_t{1} << 24) + 41);
+  EXPECT_EQ(s.anchors[2]->name, "Anchor 42");
 
   Story e = Story::with_text(StoryId{1}, MarkedText{std::string(mark_bytes(MarkKind::editorial)) + "x" +
                                                     std::string(mark_bytes(MarkKind::editorial))},
                              ParaFormat{});
-  e.editorial = {MarkRecord{R"({"author":"","id":8,"text":""})"}};
+  e.editorial = {EditorialNote{8, "", ""}};
   e.fix_marks();
   ASSERT_EQ(e.editorial.size(), 2u);
-  EXPECT_EQ(id_of(*e.editorial[1]), 9u);
+  EXPECT_EQ(*e.editorial[1], (EditorialNote{9, "", ""}));
   EXPECT_EQ(e.check(), std::nullopt);
 }
 
@@ -162,13 +183,40 @@ TEST(StoryAnchors, CheckMarksReportsTheFirstDisagreementInItsOrder) {
   EXPECT_EQ(n.check(), "story 12: 1 note marks for 2 notes");
 }
 
-// Random edits over text holding every positional mark kind: each record, tagged when its mark
-// went in, stays with that mark.
+// Random edits over text holding every positional mark kind: each record, given contents of its
+// own when its mark went in, stays with that mark.
 struct Token {
   std::string bytes;
   std::optional<MarkKind> kind;
-  std::string record;  // the tagged record's stored form
+  std::string record;  // what `describe` gives for the mark's record
 };
+
+std::string describe(const Footnote& r) { return fmt::format("note {} {}", r.id, r.text.text()); }
+std::string describe(const TextAnchor& r) { return fmt::format("anchor {} {}", r.id, r.name); }
+std::string describe(const CrossRef& r) { return fmt::format("xref {} {}", r.target, r.format); }
+std::string describe(const IndexRef& r) {
+  const auto* n = std::get_if<IndexRange::NextParagraphs>(&r.range.kind);
+  return fmt::format("index {} {}", fmt::join(r.topics, "/"), n ? n->count : 0u);
+}
+std::string describe(const AnchoredObject& r) { return fmt::format("object {}", r.item.id.value); }
+std::string describe(const EditorialNote& r) { return fmt::format("editorial {} {} {}", r.id, r.author, r.text); }
+
+// A record of the type told by the tag, distinguishable from every other tag's.
+Footnote tagged(const Footnote*, std::uint64_t tag) {
+  return {tag, Story::with_text(StoryId{0}, fmt::format("n{}", tag), ParaFormat{})};
+}
+CrossRef tagged(const CrossRef*, std::uint64_t tag) { return {tag, fmt::format("f{}", tag)}; }
+IndexRef tagged(const IndexRef*, std::uint64_t tag) {
+  return {{"t", fmt::format("{}", tag)}, {}, {IndexRange::NextParagraphs{static_cast<std::uint32_t>(tag)}}};
+}
+AnchoredObject tagged(const AnchoredObject*, std::uint64_t tag) {
+  AnchoredObject o;
+  o.item.id = ItemId{tag};
+  return o;
+}
+EditorialNote tagged(const EditorialNote*, std::uint64_t tag) { return {tag, "me", fmt::format("e{}", tag)}; }
+// Anchors are named through `insert_anchor`; this one only completes the set.
+TextAnchor tagged(const TextAnchor*, std::uint64_t tag) { return {tag, fmt::format("t{}", tag)}; }
 
 constexpr std::array<MarkKind, 7> k_positional = {MarkKind::footnote, MarkKind::anchor,  MarkKind::xref,
                                                   MarkKind::index_ref, MarkKind::object, MarkKind::endnote,
@@ -182,30 +230,30 @@ RC_GTEST_PROP(StoryAnchors, RecordsFollowTheirMarksThroughEdits, ()) {
     for (std::size_t i = 0; i < tokens; ++i) o += model[i].bytes.size();
     return o;
   };
-  int tag = 0;
+  // Tags from 1 serve as the unique ids the notes checks ask for.
+  std::uint64_t tag = 1;
   const int steps = *rc::gen::inRange(1, 40);
   for (int step = 0; step < steps; ++step) {
     const std::size_t at = *rc::gen::inRange<std::size_t>(0, model.size() + 1);
     switch (*rc::gen::inRange(0, 4)) {
-      case 0: {  // a mark, its record tagged in place
+      case 0: {  // a mark, its record given its contents in place
         const MarkKind kind = *rc::gen::elementOf(k_positional);
         const std::size_t p = offset_of(at);
         std::string record;
         if (kind == MarkKind::anchor) {
           auto id = s.insert_anchor(p, fmt::format("t{}", tag));
           RC_ASSERT(id.has_value());
-          record = s.anchors[s.marks_before(kind, p)]->stored;
+          record = describe(*s.anchors[s.marks_before(kind, p)]);
         } else if (kind == MarkKind::xref) {
-          record = xref_to(static_cast<std::uint64_t>(tag))->stored;
-          s.insert_xref(p, MarkRecord{record});
+          s.insert_xref(p, tagged(static_cast<const CrossRef*>(nullptr), tag));
+          record = describe(*s.xrefs[s.marks_before(kind, p)]);
         } else {
           s.insert(p, MarkedText{mark_bytes(kind)});
-          // Notes carry their own story and an id the notes check holds unique.
-          const bool note = kind == MarkKind::footnote || kind == MarkKind::endnote;
-          record = note ? fmt::format(R"({{"id":{},"text":{}}})", tag + 1,
-                                      json::to_text(Story::empty(StoryId{0}), json::Style::compact))
-                        : fmt::format(R"({{"tag":{}}})", tag);
-          s.records_mut(kind)[s.marks_before(kind, p)] = MarkRecord{record};
+          record = s.with_records(kind, [&]<class R>(RecordList<R>& list) {
+            auto& r = list[s.marks_before(kind, p)];
+            r = tagged(static_cast<const R*>(nullptr), tag);
+            return describe(*r);
+          });
         }
         model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), Token{std::string(mark_bytes(kind)), kind, record});
         ++tag;
@@ -235,14 +283,21 @@ RC_GTEST_PROP(StoryAnchors, RecordsFollowTheirMarksThroughEdits, ()) {
       if (t.kind == kind) expected.push_back(t.record);
     }
     std::vector<std::string> got;
-    for (const auto& r : s.records(kind)) got.push_back(r->stored);
+    s.with_records(kind, [&](const auto& list) {
+      for (const auto& r : list) got.push_back(describe(*r));
+    });
     RC_ASSERT(got == expected);
   }
+  std::size_t anchor = 0;
   for (std::size_t i = 0; i < model.size(); ++i) {
     if (model[i].kind == MarkKind::anchor) {
-      RC_ASSERT(s.anchor_pos(id_of(MarkRecord{model[i].record})) == std::optional<std::size_t>(offset_of(i)));
+      RC_ASSERT(s.anchor_pos(s.anchors[anchor++]->id) == std::optional<std::size_t>(offset_of(i)));
     }
   }
+  // Every kind's records survive the stored form.
+  auto back = base::json::read_text<Story>(base::json::to_text(s));
+  RC_ASSERT(back.has_value());
+  RC_ASSERT(*back == s);
 }
 
 }  // namespace

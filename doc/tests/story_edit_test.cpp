@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "doc/mark_records.h"
 #include "doc/story.h"
 
 namespace vt::doc {
@@ -126,25 +127,27 @@ TEST(StoryEdit, NewAnchorsTakeConsecutiveLocalNumbersAtTheirMarksPlaces) {
   s.insert(0, MarkedText{"z" + k_anchor});
   ASSERT_EQ(s.anchors.size(), 1u);
   const auto old = s.anchors[0];
-  EXPECT_EQ(old->stored, R"({"id":83886081,"name":"Anchor 1"})");
+  EXPECT_EQ(*old, (TextAnchor{83886081, "Anchor 1"}));
   s.insert(0, MarkedText{k_anchor + k_anchor});
   ASSERT_EQ(s.anchors.size(), 3u);
-  EXPECT_EQ(s.anchors[0]->stored, R"({"id":83886082,"name":"Anchor 2"})");
-  EXPECT_EQ(s.anchors[1]->stored, R"({"id":83886083,"name":"Anchor 3"})");
+  EXPECT_EQ(*s.anchors[0], (TextAnchor{83886082, "Anchor 2"}));
+  EXPECT_EQ(*s.anchors[1], (TextAnchor{83886083, "Anchor 3"}));
   EXPECT_TRUE(s.anchors[2].same_object(old));
 }
 
-TEST(StoryEdit, PlaceholderRecordsReadBackInTheirStoredForms) {
+TEST(StoryEdit, NewMarksGetTheirKindsPlaceholdersAndReadBack) {
   Story s;
   s.insert(0, MarkedText{k_footnote + k_footnote + "\xEE\x80\x8C\xEE\x80\x8D\xEE\x80\x8E\xEE\x80\x8F" + k_editorial +
                          k_editorial});
   EXPECT_EQ(s.check(), std::nullopt);
-  EXPECT_EQ(s.notes[1]->stored.substr(0, 15), R"({"id":2,"text":)");
-  EXPECT_EQ(s.editorial[1]->stored, R"({"author":"","id":2,"text":""})");
-  EXPECT_EQ(s.xrefs[0]->stored, R"({"format":"","target":0})");
-  auto note_story = json::read_text<Story>(s.notes[0]->stored.substr(15, s.notes[0]->stored.size() - 16));
-  ASSERT_TRUE(note_story) << note_story.error().message;
-  EXPECT_EQ(*note_story, Story::empty(StoryId{0}));
+  EXPECT_EQ(*s.notes[0], (Footnote{1, Story::empty(StoryId{0})}));
+  EXPECT_EQ(*s.notes[1], (Footnote{2, Story::empty(StoryId{0})}));
+  EXPECT_EQ(*s.endnotes[0], (Footnote{1, Story::empty(StoryId{0})}));
+  EXPECT_EQ(*s.editorial[1], (EditorialNote{2, "", ""}));
+  EXPECT_EQ(*s.xrefs[0], (CrossRef{0, ""}));
+  EXPECT_EQ(*s.index_refs[0], IndexRef{});
+  EXPECT_TRUE(std::holds_alternative<IndexRange::CurrentPage>(s.index_refs[0]->range.kind));
+  EXPECT_EQ(*s.objects[0], AnchoredObject{});
   auto back = json::read_text<Story>(json::to_text(s));
   ASSERT_TRUE(back) << back.error().message;
   EXPECT_EQ(*back, s);

@@ -9,12 +9,13 @@
 // with whatever the new records must satisfy.
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "base/json.h"
 #include "base/utf8.h"
+#include "doc/mark_records.h"
 #include "doc/story.h"
 
 namespace vt::doc::story_test {
@@ -61,7 +62,10 @@ inline std::size_t utf8_width(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 
 struct ModelChar {
   char32_t cp = 0;
   std::size_t format = 0;
-  std::optional<base::Shared<MarkRecord>> record;  // marks bound by position only
+  // The record bound to a mark (marks bound by position only), kept alive so that no other record
+  // can take its address.
+  const void* record = nullptr;
+  std::shared_ptr<const void> keep;
 };
 
 class StoryModel {
@@ -131,7 +135,7 @@ class StoryModel {
     const std::size_t m = static_cast<std::size_t>(std::count(cps.begin(), cps.end(), U'\n'));
     paras.insert(paras.begin() + static_cast<std::ptrdiff_t>(c + 1), m, paras[c]);
     std::vector<ModelChar> add;
-    for (char32_t cp : cps) add.push_back(ModelChar{cp, format, std::nullopt});
+    for (char32_t cp : cps) add.push_back(ModelChar{cp, format, nullptr, nullptr});
     chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(i), add.begin(), add.end());
   }
 
@@ -168,16 +172,10 @@ inline std::vector<char32_t> cleaned(std::vector<char32_t> cps) {
   return cps;
 }
 
-inline std::uint64_t record_id(const MarkRecord& r) {
-  auto v = base::json::parse(r.stored);
-  if (!v || !v->contains("id")) return 0;
-  return (*v)["id"].get<std::uint64_t>();
-}
-
 /// Empty when `story` agrees with `model` and keeps its invariants, else what differs. Marks the
 /// model has no record for yet (just inserted) take the story's, which must be new records with
 /// ids unused in their list.
-inline std::string verify(const Story& story, StoryModel& model, const std::vector<const MarkRecord*>& earlier) {
+inline std::string verify(const Story& story, StoryModel& model, const std::vector<const void*>& earlier) {
   if (auto e = story.check()) return "check: " + *e;
   const std::string text = story.text();
   if (!base::utf8::is_valid(text)) return "text is not UTF-8";
@@ -204,37 +202,40 @@ inline std::string verify(const Story& story, StoryModel& model, const std::vect
   }
   for (MarkKind kind : k_all_mark_kinds) {
     if (kind == MarkKind::table) continue;
-    const MarkRecords& list = story.records(kind);
-    std::size_t k = 0;
-    std::vector<std::uint64_t> ids;
-    for (ModelChar& c : model.chars) {
-      if (mark_kind_of(c.cp) != kind) continue;
-      if (k >= list.size()) return "too few records";
-      if (c.record) {
-        if (!c.record->same_object(list[k])) return "a record moved or was replaced";
-      } else {
-        if (std::find(earlier.begin(), earlier.end(), &*list[k]) != earlier.end()) return "a new mark took an old record";
-        c.record = list[k];
+    const std::string bad = story.with_records(kind, [&]<class R>(const RecordList<R>& list) -> std::string {
+      std::size_t k = 0;
+      std::vector<std::uint64_t> ids;
+      for (ModelChar& c : model.chars) {
+        if (mark_kind_of(c.cp) != kind) continue;
+        if (k >= list.size()) return "too few records";
+        if (c.record) {
+          if (c.record != &*list[k]) return "a record moved or was replaced";
+        } else {
+          if (std::find(earlier.begin(), earlier.end(), &*list[k]) != earlier.end()) return "a new mark took an old record";
+          c.record = &*list[k];
+          c.keep = std::make_shared<const base::Shared<R>>(list[k]);
+        }
+        if constexpr (MarkRecordTraits<R>::ids != MarkIds::none) ids.push_back(MarkRecordTraits<R>::id(*list[k]));
+        ++k;
       }
-      ids.push_back(record_id(*list[k]));
-      ++k;
-    }
-    if (k != list.size()) return "records without marks";
-    if (kind == MarkKind::footnote || kind == MarkKind::endnote || kind == MarkKind::anchor ||
-        kind == MarkKind::editorial) {
+      if (k != list.size()) return "records without marks";
       std::sort(ids.begin(), ids.end());
       if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return "a record id repeats";
-    }
+      return {};
+    });
+    if (!bad.empty()) return bad;
   }
   return {};
 }
 
 /// The records a story holds now, for telling new ones from old.
-inline std::vector<const MarkRecord*> all_records(const Story& s) {
-  std::vector<const MarkRecord*> out;
+inline std::vector<const void*> all_records(const Story& s) {
+  std::vector<const void*> out;
   for (MarkKind kind : k_all_mark_kinds) {
     if (kind == MarkKind::table) continue;
-    for (const auto& r : s.records(kind)) out.push_back(&*r);
+    s.with_records(kind, [&](const auto& list) {
+      for (const auto& r : list) out.push_back(&*r);
+    });
   }
   return out;
 }

@@ -144,7 +144,7 @@ struct Snapshot {
   std::string text;
   std::vector<CharRun> runs;
   std::vector<ParaFormat> paras;
-  std::vector<const MarkRecord*> records;
+  std::vector<const void*> records;
   std::uint64_t rev = 0;
   explicit Snapshot(const Story& s)
       : text(s.text()), runs(s.runs()), paras(s.para_formats()), records(all_records(s)), rev(s.rev) {}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "doc/mark_records.h"
 #include "doc/story.h"
 #include "doc/tests/json_helpers.h"
 
@@ -51,7 +52,7 @@ TEST(StoryModel, StoredFormRoundTripsWithRecordsAndLeavesDefaultsOut) {
   heading.para.set_space_before(6.0);
   Story s = *Story::from_parts(StoryId{3}, "Hi\xEE\x80\x8B\nthere", {heading, ParaFormat{}},
                                {CharRun{2, strong}, CharRun{9, {}}});
-  s.anchors.push_back(MarkRecord{R"({"id":50331649,"name":"Anchor 1"})"});
+  s.anchors.push_back(TextAnchor{50331649, "Anchor 1"});
   s.vertical = false;
   const std::string text = test_json::compact(s);
   EXPECT_EQ(text.find("\"vertical\""), std::string::npos);
