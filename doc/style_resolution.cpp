@@ -8,6 +8,7 @@
 
 #include "doc/item.h"
 #include "doc/story.h"
+#include "doc/style_chain_internal.h"
 #include "doc/styles.h"
 
 namespace vt::doc {
@@ -65,27 +66,8 @@ void StyleCacheSlot::clear() {
 
 namespace {
 
-template <class S>
-const S* first_named(const std::vector<S>& list, std::string_view name) {
-  const auto it = std::find_if(list.begin(), list.end(), [&](const S& s) { return s.name == name; });
-  return it == list.end() ? nullptr : &*it;
-}
-
-template <class S>
-std::vector<const S*> chain_in(const std::vector<S>& list, std::string_view name) {
-  std::vector<const S*> chain;
-  const S* current = first_named(list, name);
-  while (current) {
-    const bool seen =
-        std::any_of(chain.begin(), chain.end(), [&](const S* s) { return s->name == current->name; });
-    if (seen) break;
-    chain.push_back(current);
-    if (!current->based_on || chain.size() == k_max_style_chain) break;
-    current = first_named(list, *current->based_on);
-  }
-  std::reverse(chain.begin(), chain.end());
-  return chain;
-}
+using detail::chain_in;
+using detail::first_named;
 
 template <class S>
 bool cycles_in(const std::vector<S>& list, std::string_view name, std::string_view based_on) {

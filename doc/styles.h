@@ -169,6 +169,8 @@ struct Styles {
   /// The overrides of the character style together with those it inherits, the nearer winning;
   /// empty for a name no style has.
   [[nodiscard]] CharAttrs char_style_attrs(std::string_view name) const;
+  /// The table style of that name flattened through its chain (`resolve_table_style` over `table`).
+  [[nodiscard]] TableStyle resolve_table_style(std::string_view name) const;
 
   /// `wanted` when `taken(wanted)` is false, else the first "{wanted} {n}" for n = 2, 3, … that is
   /// not taken.

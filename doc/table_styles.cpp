@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/json.h"
+#include "doc/overlay_internal.h"
 #include "doc/stored_form_internal.h"
 
 namespace vt::doc {
@@ -11,15 +12,8 @@ namespace json = base::json;
 
 namespace {
 
-template <class T>
-void overlay(std::optional<T>& into, const std::optional<T>& from) {
-  if (from) into = from;
-}
-
-template <class T>
-void put(T& into, const std::optional<T>& from) {
-  if (from) into = *from;
-}
+using detail::overlay;
+using detail::put;
 
 }  // namespace
 

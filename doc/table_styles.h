@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "base/json_fwd.h"
 #include "doc/paint.h"
@@ -15,6 +17,8 @@
 #include "doc/text_frame.h"
 
 namespace vt::doc {
+
+struct Table;
 
 /// An override of one border stroke, field by field.
 struct CellStrokeAttrs {
@@ -96,6 +100,12 @@ struct CellStyle {
   /// Given to every paragraph of the cell's text.
   std::optional<std::string> paragraph_style;
 
+  /// Lays the values the style sets over the cell's own, which stay wherever the style is silent.
+  /// A stroke the style sets marks its side as set on the cell; a paragraph style goes to every
+  /// paragraph of the cell's text, keeping their overrides. The cell then names this style, or
+  /// no style for "[None]".
+  void apply_to(Cell& cell) const;
+
   friend bool operator==(const CellStyle&, const CellStyle&) = default;
 };
 
@@ -123,8 +133,24 @@ struct TableStyle {
   std::optional<double> space_before;
   std::optional<double> space_after;
 
+  /// Lays the values the style sets over the table's options, then gives every cell the cell
+  /// styles of its regions, looked up in `cell_styles`: body first, then the left or right column
+  /// as seen on the page (a right-to-left table's column 0 is its right column), then the header or
+  /// footer row, so the later wins. Each region style is flattened once per call. The table then
+  /// names this style, or none for "[Basic Table]".
+  void apply_to(Table& table, std::span<const CellStyle> cell_styles) const;
+
   friend bool operator==(const TableStyle&, const TableStyle&) = default;
 };
+
+/// The cell style of that name flattened through its based-on chain (the chain of the style
+/// sheets), the nearer style winning. Insets and the all-sides stroke come out as per-side
+/// overrides; the result has the asked name, no based-on name, and nothing else set when no style
+/// has the name.
+[[nodiscard]] CellStyle resolve_cell_style(std::span<const CellStyle> styles, std::string_view name);
+/// The same for a table style over `styles`; the border comes out as four side overrides and the
+/// complete alternating row fills as row-fill overrides.
+[[nodiscard]] TableStyle resolve_table_style(std::span<const TableStyle> styles, std::string_view name);
 
 // Stored forms: unset fields and empty overrides are left out ("{}" when nothing is set); every
 // key may be missing, and null reads as unset.
