@@ -294,8 +294,9 @@ class Story {
   /// A line feed after every break character no line feed follows, in the break's format.
   void end_paragraphs_at_breaks();
   /// Joins `other`'s text after a line feed in the format of this story's last character (without
-  /// one when this story is empty), with its runs, paragraph formats and records following. Its
-  /// pieces are shared, not copied. One step of `rev`; an empty `other` changes nothing.
+  /// one when this story is empty), with its runs, paragraph formats, records and tables following
+  /// (tables under fresh keys). Its pieces are shared, not copied. One step of `rev`; an empty
+  /// `other` changes nothing.
   void append(const Story& other);
 
   friend bool operator==(const Story&, const Story&);
@@ -313,6 +314,9 @@ class Story {
   void commit(std::size_t first, std::size_t last, StoryPiece window);
   void recount();
   [[noreturn]] static void fault_no_record_list();
+  /// Takes `other`'s tables for appending its text: under fresh keys unless this story is empty.
+  /// Returns `other`'s pieces with their paragraphs' keys rewritten to match.
+  [[nodiscard]] std::vector<base::Shared<StoryPiece>> adopt_tables(const Story& other);
 
   std::vector<base::Shared<StoryPiece>> pieces_;
   std::size_t len_ = 0;

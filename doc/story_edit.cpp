@@ -303,14 +303,15 @@ void Story::end_paragraphs_at_breaks() {
 
 void Story::append(const Story& other) {
   if (other.is_empty()) return;
+  auto pieces = adopt_tables(other);
   if (is_empty()) {
-    pieces_ = other.pieces_;
+    pieces_ = std::move(pieces);
   } else {
     StoryPiece& last = pieces_.back().make_mut();
     last.text.push_back('\n');
     last.runs.back().len += 1;
     ++last.line_feeds;
-    pieces_.insert(pieces_.end(), other.pieces_.begin(), other.pieces_.end());
+    pieces_.insert(pieces_.end(), pieces.begin(), pieces.end());
   }
   for (MarkKind kind : k_all_mark_kinds) {
     if (kind == MarkKind::table) continue;

@@ -122,6 +122,23 @@ struct Table {
   [[nodiscard]] std::expected<std::pair<std::size_t, std::size_t>, std::string> convert_rows_counts(
       std::size_t a, std::size_t b, RowKind kind) const;
 
+  // [SECTION] Merging and splitting (table_merge.cpp). Each step rebuilds the merged areas once,
+  // so a table that passed `check` before passes it after.
+  /// The smallest range holding `range` and, for every merged area it touches, that whole area.
+  [[nodiscard]] CellRange expand_range(const CellRange& range) const;
+  /// One cell over the grown range: the other owners become blank copies of themselves and their
+  /// texts, in reading order, are joined to the top-left cell's with everything marked in them.
+  /// Refused, changing nothing, for a range that is inverted or reaches past the grid.
+  [[nodiscard]] std::expected<void, std::string> merge(const CellRange& range);
+  /// Ends the merged area covering the position; its owner keeps the joined text.
+  void unmerge(std::size_t r, std::size_t c);
+  /// Halves the owner's area, or adds a row (a column) so that only that cell is divided; nothing
+  /// outside the grid or when the table may not grow.
+  void split_cell(std::size_t r, std::size_t c, bool into_rows);
+  /// Splits every owner of the range; the second parts are blank copies of their cells without the
+  /// graphic. A failure part-way leaves the table part split.
+  [[nodiscard]] std::expected<void, std::string> split_cells(const CellRange& range, bool into_rows);
+
   friend bool operator==(const Table&, const Table&) = default;
 };
 
