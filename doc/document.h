@@ -135,6 +135,15 @@ struct Document {
   // [SECTION] Stories and styles (copied when shared before they are handed out for change)
   [[nodiscard]] const Story* story(StoryId id) const;
   [[nodiscard]] Story* story_mut(StoryId id);
+  /// The text a story id and an optional cell address name: the story, one of its table cells'
+  /// stories or one of its footnotes' (text_address.cpp). None when any of them is missing.
+  [[nodiscard]] const Story* text_story(StoryId id, const std::optional<CellAddr>& cell) const;
+  /// For change: the story unshared first, the table reached through `Story::table_mut`.
+  [[nodiscard]] Story* text_story_mut(StoryId id, const std::optional<CellAddr>& cell);
+  /// Nested texts: each address names a text inside the one the addresses before it reached. None
+  /// for a path longer than the table nesting limit.
+  [[nodiscard]] const Story* text_story_path(StoryId id, std::span<const CellAddr> path) const;
+  [[nodiscard]] Story* text_story_path_mut(StoryId id, std::span<const CellAddr> path);
 
   // [SECTION] Cross-references (xref.cpp)
   /// The first format named exactly `name`, or none.

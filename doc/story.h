@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -105,6 +106,15 @@ using RecordList = std::vector<base::Shared<R>>;
 struct Table;
 /// A story's tables by story-local key, each held by the paragraph whose format names the key.
 using StoryTables = std::map<std::uint64_t, base::Shared<Table>>;
+
+/// Where a table's mark lies after an edit (a byte offset) and the key of the table it keeps.
+struct TableKeep {
+  std::size_t offset = 0;
+  std::uint64_t key = 0;
+  friend bool operator==(const TableKeep&, const TableKeep&) = default;
+};
+
+struct CellAddr;
 
 /// Text whose marks, breaks and variables are meant as such: slices, mark operations, import
 /// filters. Ill-formed UTF-8 still becomes U+FFFD.
@@ -263,6 +273,31 @@ class Story {
   /// own text under the story check. Endnotes are checked the same way.
   [[nodiscard]] std::optional<std::string> check_notes() const;
   [[nodiscard]] std::optional<std::string> check_endnotes() const;
+
+  // [SECTION] Tables held by paragraphs (story_tables.cpp)
+  /// Inserts a paragraph holding the table's mark at the snapped offset, with line feeds so the
+  /// mark starts and ends its paragraph; files the table under its id (replacing one there) and
+  /// reconciles. Answers the mark's offset.
+  std::size_t insert_table(std::size_t offset, Table table);
+  /// The table the paragraph holds; none past the last paragraph or without a stored table.
+  [[nodiscard]] const Table* para_table(std::size_t index) const;
+  /// The key held by the paragraph containing the snapped offset.
+  [[nodiscard]] std::optional<std::uint64_t> table_at(std::size_t offset) const;
+  /// Whether the first paragraph holding the key still has a table mark.
+  [[nodiscard]] bool table_anchor(std::uint64_t key) const;
+  /// The table for change, unshared first; raises `rev` when it exists.
+  [[nodiscard]] Table* table_mut(std::uint64_t key);
+  /// The table reconciliation every text edit ends with. Marks are claimed by the keep pairs first
+  /// (where an edit moved a table's mark), then by the paragraphs' keys in order; a paragraph
+  /// holding a claimed mark among others is split before each of the others (plain insertions,
+  /// each raising `rev`); every paragraph then holds the key of its claimed mark or none, and
+  /// tables left unclaimed are dropped. Answers the offsets where line feeds went, ascending,
+  /// measured before the insertions. Invalid keep pairs are ignored.
+  std::vector<std::size_t> fix_tables_with(std::span<const TableKeep> keep);
+  /// The text a cell address names in this story: a cell's story, or a footnote's.
+  [[nodiscard]] const Story* nested_text(const CellAddr& addr) const;
+  /// For change: through `table_mut` (raising `rev` when the table exists) and the cell or note.
+  [[nodiscard]] Story* nested_text_mut(const CellAddr& addr);
 
   /// Merges adjacent runs of equal format and drops empty runs.
   void normalize();

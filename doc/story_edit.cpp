@@ -9,6 +9,7 @@
 #include "doc/mark_records.h"
 #include "doc/story.h"
 #include "doc/story_internal.h"
+#include "doc/story_tables_internal.h"
 
 namespace vt::doc {
 
@@ -176,7 +177,7 @@ void Story::insert_raw(std::size_t offset, std::string_view text) {
   insert_raw(offset, MarkedText{clean_outside_text(text)});
 }
 void Story::insert_with(std::size_t offset, std::string_view text, const CharFormat& format) {
-  insert_with_raw(offset, text, format);
+  insert_with(offset, MarkedText{clean_outside_text(text)}, format);
 }
 void Story::insert(std::size_t offset, std::string_view text) { insert(offset, MarkedText{clean_outside_text(text)}); }
 
@@ -189,9 +190,9 @@ void Story::insert_raw(std::size_t offset, MarkedText text) {
   insert_with_raw(offset, text, f);
 }
 
-// The story holds no tables yet, so reconciling them after an insertion has nothing to do.
 void Story::insert_with(std::size_t offset, MarkedText text, const CharFormat& format) {
   insert_with_raw(offset, text, format);
+  fix_tables_with({});
 }
 
 void Story::insert(std::size_t offset, MarkedText text) {
@@ -224,6 +225,12 @@ void Story::delete_range(std::size_t start, std::size_t end) {
   const std::size_t b = q - lp.start;
   const std::size_t u = count_lf(std::string_view(w.text).substr(0, a));
   const std::size_t j = count_lf(removed);
+  // 6. A join keeps the tables of both joined paragraphs (story_tables.cpp).
+  JoinKeys join;
+  if (j > 0 && !tables.empty()) {
+    join = join_keys(*this, p, q, lp.para_first + u, j);
+    w.paras[u].table = join.key;
+  }
   w.paras.erase(w.paras.begin() + static_cast<std::ptrdiff_t>(u + 1),
                 w.paras.begin() + static_cast<std::ptrdiff_t>(u + 1 + j));
   // 8. The bytes.
@@ -245,6 +252,7 @@ void Story::delete_range(std::size_t start, std::size_t end) {
   // 10. Normal form; 11. the revision.
   normalize_runs(w.runs);
   commit(lp.piece, lq.piece, std::move(w));
+  fix_tables_with(join.keep);
   ++rev;
 }
 
@@ -257,6 +265,7 @@ void Story::replace(std::size_t start, std::size_t end, MarkedText text) {
   const std::string clean = sanitized(text.bytes);
   delete_range(start, end);
   insert_clean(start, clean, f);
+  fix_tables_with({});
 }
 
 void Story::split_at(std::size_t offset) {
@@ -299,6 +308,7 @@ void Story::end_paragraphs_at_breaks() {
     const CharFormat f = char_format_at(*it);
     insert_clean(*it, "\n", f);
   }
+  if (!after.empty()) fix_tables_with({});
 }
 
 void Story::append(const Story& other) {

@@ -17,13 +17,15 @@ constexpr std::string_view k_table_mark = "\xEE\x80\x89";
 
 using Size2 = std::pair<std::size_t, std::size_t>;
 
-// A story whose only paragraph holds `table` under its id.
-Story story_holding(Table table, StoryId id = StoryId{1}) {
+// A story of `text` whose only paragraph holds `table` under its id, built from parts so that no
+// edit reconciles it.
+Story story_holding(Table table, StoryId id = StoryId{1}, std::string_view text = k_table_mark) {
   ParaFormat f;
   f.table = table.id;
-  Story s = Story::with_text(id, MarkedText{k_table_mark}, f);
-  s.tables.emplace(table.id, base::Shared<Table>(std::move(table)));
-  return s;
+  auto s = Story::from_parts(id, std::string(text), {f}, {CharRun{text.size(), {}}});
+  EXPECT_TRUE(s) << s.error();
+  s->tables.emplace(table.id, base::Shared<Table>(std::move(table)));
+  return *s;
 }
 
 TEST(TableGrid, NewTablesStayInsideTheSizeLimits) {
@@ -176,8 +178,7 @@ TEST(TableGrid, StoriesHoldTablesByKey) {
   twice.insert_raw(twice.len(), MarkedText{std::string("\n").append(k_table_mark)});
   EXPECT_EQ(twice.para_format(1).table, 4u);
   EXPECT_EQ(twice.check(), "story 1: table 4 anchored twice");
-  Story markless = s;
-  markless.delete_range(0, markless.len());
+  Story markless = story_holding(outer, StoryId{1}, "x");
   EXPECT_EQ(markless.check(), "story 1: table 4 paragraph must hold exactly one anchor");
   Story bad_cell = s;
   bad_cell.tables.begin()->second.make_mut().cells.pop_back();
