@@ -192,7 +192,7 @@ void Story::insert_raw(std::size_t offset, MarkedText text) {
 
 void Story::insert_with(std::size_t offset, MarkedText text, const CharFormat& format) {
   insert_with_raw(offset, text, format);
-  fix_tables_with({});
+  reconcile_tables(*this);
 }
 
 void Story::insert(std::size_t offset, MarkedText text) {
@@ -252,7 +252,7 @@ void Story::delete_range(std::size_t start, std::size_t end) {
   // 10. Normal form; 11. the revision.
   normalize_runs(w.runs);
   commit(lp.piece, lq.piece, std::move(w));
-  fix_tables_with(join.keep);
+  reconcile_tables(*this, join.keep);
   ++rev;
 }
 
@@ -265,7 +265,7 @@ void Story::replace(std::size_t start, std::size_t end, MarkedText text) {
   const std::string clean = sanitized(text.bytes);
   delete_range(start, end);
   insert_clean(start, clean, f);
-  fix_tables_with({});
+  reconcile_tables(*this);
 }
 
 void Story::split_at(std::size_t offset) {
@@ -308,7 +308,7 @@ void Story::end_paragraphs_at_breaks() {
     const CharFormat f = char_format_at(*it);
     insert_clean(*it, "\n", f);
   }
-  if (!after.empty()) fix_tables_with({});
+  if (!after.empty()) reconcile_tables(*this);
 }
 
 void Story::append(const Story& other) {

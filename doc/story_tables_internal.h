@@ -1,9 +1,11 @@
 #pragma once
-// The part of the table reconciliation that deletion runs before it changes the text.
+// The table reconciliation as the text edits run it, and the part of it deletion runs before it
+// changes the text.
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "doc/story.h"
@@ -16,6 +18,12 @@ struct JoinKeys {
   /// Where the joined paragraphs' table marks will lie once the range is gone.
   std::vector<TableKeep> keep;
 };
+
+/// The edits' reconciliation. A story without tables holds no keys (the check refuses one that
+/// does, and no edit makes a key up), so typing into the common story costs nothing here.
+inline void reconcile_tables(Story& story, std::span<const TableKeep> keep = {}) {
+  if (!story.tables.empty()) story.fix_tables_with(keep);
+}
 
 /// For a deletion of the snapped range [p, q) that starts in paragraph `u` and removes `j` > 0 line
 /// feeds: the first paragraph's table mark before p, then the last paragraph's mark after q, each
