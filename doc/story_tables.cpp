@@ -216,6 +216,7 @@ Table* Story::table_mut(std::uint64_t key) {
   return &it->second.make_mut();
 }
 
+// Footnotes still hold their records as stored text, so no note story can be handed out yet.
 const Story* Story::nested_text(const CellAddr& addr) const {
   if (addr.footnote_id()) return nullptr;
   const auto it = tables.find(addr.table);
