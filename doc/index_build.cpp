@@ -5,6 +5,8 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
 #include "base/fault.h"
 #include "base/utf8.h"
@@ -157,6 +159,45 @@ std::vector<Paragraph> paragraphs(const IndexSpec& spec, const Tree& tree, const
     emit(spec, node, 1, page_label, out);
   }
   return out;
+}
+
+std::vector<Paragraph> build(const IndexSpec& spec, std::span<const Resolved> references, const PageLabel& page_label) {
+  // 1. An empty tree.
+  Tree tree;
+  std::vector<std::pair<std::string, std::string>> path;
+  for (const Resolved& ref : references) {
+    // 2a. The topics not blank, at most four; b. each level's composed key and name.
+    path.clear();
+    for (const std::string& topic : ref.topics) {
+      if (path.size() == k_max_levels) break;
+      const std::string_view name = trim_white_space(topic);
+      if (name.empty()) continue;
+      const std::size_t level = path.size();
+      // The trimmed topic sorts, so that blanks around a topic never make a second entry.
+      const std::string_view source = level < ref.sort.size() && !ref.sort[level].empty() ? std::string_view(ref.sort[level]) : name;
+      std::string key = sort_key(source);
+      key += '\0';
+      key += name;
+      path.emplace_back(std::move(key), std::string(name));
+    }
+    if (path.empty()) continue;
+    // c. The nodes along the path; d. what the range adds at its end.
+    Node& node = descend(tree, path);
+    std::visit(
+        [&](const auto& range) {
+          using R = std::decay_t<decltype(range)>;
+          if constexpr (std::is_same_v<R, IndexRange::SuppressPageRange>) {
+          } else if constexpr (std::is_same_v<R, IndexRange::See>) {
+            node.see.push_back(range.text);
+          } else {
+            if constexpr (std::is_same_v<R, IndexRange::SeeAlso>) node.see_also.push_back(range.text);
+            if (ref.pages) node.pages.push_back(*ref.pages);
+          }
+        },
+        ref.range.kind);
+  }
+  // 3. and 4.
+  return paragraphs(spec, tree, page_label);
 }
 
 }  // namespace vt::doc::index

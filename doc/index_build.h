@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "doc/index_options.h"
+#include "doc/mark_records.h"
 
 namespace vt::doc::index {
 
@@ -54,6 +55,15 @@ inline constexpr std::string_view k_section_head_style = "Index Section Head";
 /// The section head of topics that do not start with a letter.
 inline constexpr std::string_view k_symbols_head = "Symbols";
 
+/// An index reference with the pages it covers, as the caller resolved them (none when it covers
+/// no page).
+struct Resolved {
+  std::optional<PageSpan> pages;
+  std::vector<std::string> topics;
+  std::vector<std::string> sort;
+  IndexRange range;
+};
+
 /// "Index Level 1" to "Index Level 4"; levels past 4 name level 4.
 [[nodiscard]] std::string level_style(std::size_t level);
 
@@ -82,5 +92,11 @@ void emit(const IndexSpec& spec, const Node& node, std::size_t level, const Page
 /// The paragraphs of a whole tree: the title when there is one, each top-level topic with a section
 /// head before each new initial when section heads are on.
 [[nodiscard]] std::vector<Paragraph> paragraphs(const IndexSpec& spec, const Tree& tree, const PageLabel& page_label);
+
+/// The index of `references`, in the given order: each adds its pages (unless suppressed or a
+/// See), See or See also target to the topic at the end of its path of non-blank topics (the first
+/// four; sort entries pair with that path by position), then the tree becomes paragraphs.
+[[nodiscard]] std::vector<Paragraph> build(const IndexSpec& spec, std::span<const Resolved> references,
+                                           const PageLabel& page_label);
 
 }  // namespace vt::doc::index

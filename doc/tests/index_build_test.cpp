@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "doc/index_build.h"
 
 namespace vt::doc::index {
+
+// Failures show the paragraphs as text.
+void PrintTo(const Paragraph& p, std::ostream* os) { *os << p.style << ": " << p.text; }
+
 namespace {
 
 std::string decimal(std::uint64_t page) { return std::to_string(page); }
@@ -115,6 +120,122 @@ TEST(IndexTreeTest, EmitNestsAtMostFourLevels) {
   const std::vector<Paragraph> want = {{"Index Level 1", "L1"}, {"Index Level 2", "L2"}, {"Index Level 3", "L3"},
                                        {"Index Level 4", "L4"}, {"Index Level 4", "L5"}, {"Index Level 4", "L6"}};
   EXPECT_EQ(out, want);
+}
+
+Resolved ref(std::optional<PageSpan> pages, std::vector<std::string> topics, std::vector<std::string> sort = {},
+             IndexRange range = {}) {
+  return Resolved{pages, std::move(topics), std::move(sort), std::move(range)};
+}
+
+PageSpan page(std::uint64_t p) { return {p, p}; }
+
+// One reference set touching every rule of building: nesting, ranges, See and See also, sort
+// entries, blank and surplus topics, case and initial letters.
+std::vector<Resolved> sample_references() {
+  return {
+      ref(page(3), {"Fruit", "Apple"}),
+      ref(PageSpan{5, 7}, {"Fruit", "Apple"}),
+      ref(page(6), {"Fruit", "Apple"}),
+      ref(page(2), {"Fruit"}),
+      ref(page(4), {"Fruit", "Apple", "Green"}),
+      ref(page(20), {"Fruit"}, {}, {IndexRange::SeeAlso{"Food"}}),
+      ref(page(1), {"The Beatles"}, {"Beatles"}),
+      ref(page(8), {"1984"}),
+      ref(page(9), {"#hashtag"}),
+      ref(page(10), {"\u00c9clair"}),
+      ref(page(17), {"apple"}),
+      ref(page(11), {"Apple"}),
+      ref(std::nullopt, {"Pear"}, {}, {IndexRange::See{"Fruit"}}),
+      ref(page(12), {"  Pear \t"}),
+      ref(page(13), {"\u2192"}),
+      ref(page(18), {" \u2192 "}),
+      ref(page(14), {" ", "\t", ""}),
+      ref(page(15), {"A", "B", "C", "D", "E"}),
+      ref(page(16), {"", "Zebra"}, {"Aardvark", "Yak"}),
+      ref(page(21), {"Grape"}, {}, {IndexRange::SuppressPageRange{}}),
+      ref(std::nullopt, {"Grape"}),
+  };
+}
+
+const std::vector<Paragraph> k_sample_index = {
+    {"Index Title", "Index"},
+    {"Index Section Head", "Symbols"},
+    {"Index Level 1", "1984  8"},
+    {"Index Section Head", "A"},
+    {"Index Level 1", "A"},
+    {"Index Level 2", "B"},
+    {"Index Level 3", "C"},
+    {"Index Level 4", "D  15"},  // the fifth topic is dropped
+    {"Index Level 1", "Zebra  16"},  // sorted by the first sort entry: the blank topic is not counted
+    {"Index Level 1", "Apple  11"},
+    {"Index Level 1", "apple  17"},
+    {"Index Section Head", "B"},
+    {"Index Level 1", "The Beatles  1"},
+    {"Index Section Head", "F"},
+    {"Index Level 1", "Fruit  2, 20. See also Food"},
+    {"Index Level 2", "Apple  3, 5\u20137"},
+    {"Index Level 3", "Green  4"},
+    {"Index Section Head", "G"},
+    {"Index Level 1", "Grape"},
+    {"Index Section Head", "H"},
+    {"Index Level 1", "#hashtag  9"},
+    {"Index Section Head", "P"},
+    {"Index Level 1", "Pear  12. See Fruit"},
+    {"Index Section Head", "\u00c9"},
+    {"Index Level 1", "\u00c9clair  10"},
+    {"Index Section Head", "Symbols"},  // a symbol past the letters opens a second group
+    {"Index Level 1", "\u2192  13, 18"},
+};
+
+TEST(IndexBuildTest, TitledSectionedAndNested) {
+  EXPECT_EQ(build(IndexSpec{}, sample_references(), decimal), k_sample_index);
+}
+
+TEST(IndexBuildTest, WithoutTitleOrSectionHeadsOnlyEntriesRemain) {
+  IndexSpec spec;
+  spec.title = "";
+  spec.section_headings = false;
+  std::vector<Paragraph> want;
+  for (const Paragraph& p : k_sample_index)
+    if (p.style.starts_with("Index Level")) want.push_back(p);
+  EXPECT_EQ(build(spec, sample_references(), decimal), want);
+}
+
+TEST(IndexBuildTest, RunInPutsEverySubEntryIntoItsTopicsParagraph) {
+  IndexSpec spec;
+  spec.run_in = true;
+  spec.title = "Register";
+  const std::vector<Resolved> refs = {
+      ref(page(2), {"Fruit"}),
+      ref(page(4), {"Fruit", "Apple", "Green"}),
+      ref(page(3), {"Fruit", "Apple"}),
+      ref(page(7), {"Fruit", "Banana"}),
+      ref(page(5), {"Nut"}),
+  };
+  const std::vector<Paragraph> want = {
+      {"Index Title", "Register"},
+      {"Index Section Head", "F"},
+      {"Index Level 1", "Fruit  2: Apple  3; Green  4; Banana  7"},
+      {"Index Section Head", "N"},
+      {"Index Level 1", "Nut  5"},  // nothing to run in: no colon
+  };
+  EXPECT_EQ(build(spec, refs, decimal), want);
+}
+
+TEST(IndexBuildTest, SectionHeadsTakeALettersFirstCapital) {
+  IndexSpec spec;
+  spec.title = "";
+  const std::vector<Resolved> refs = {
+      ref(page(1), {"Sea"}),
+      ref(page(2), {"Zoo"}),
+      ref(page(3), {"\u00dfa"}),        // sharp s capitalises to SS: the head is S
+      ref(page(4), {"\u10d0\u10d1"}),  // a Georgian letter stays as it is
+      ref(page(5), {"\u4e2d\u6587"}),  // a letter without case is its own head
+  };
+  std::vector<std::string> heads;
+  for (const Paragraph& p : build(spec, refs, decimal))
+    if (p.style == k_section_head_style) heads.push_back(p.text);
+  EXPECT_EQ(heads, (std::vector<std::string>{"S", "Z", "S", "\u10d0", "\u4e2d"}));
 }
 
 }  // namespace
