@@ -1,4 +1,10 @@
+#include <algorithm>
+#include <string>
+
+#include "base/numeric.h"
+#include "base/utf8.h"
 #include "doc/document.h"
+#include "doc/mark_records.h"
 #include "doc/notes_internal.h"
 
 namespace vt::doc {
@@ -25,6 +31,76 @@ std::uint32_t Document::endnote_start(StoryId id) const {
     n = add_count(n, s->endnotes.size());
   }
   return n;
+}
+
+// [SECTION] The endnote story
+
+namespace {
+
+// The endnote story lists each note's text on one line. Marks bound to records (tables, notes,
+// anchors, references, anchored objects, editorial notes) stay behind: their records cannot come
+// along, and copied marks would give the endnote story placeholder notes of its own that then
+// join the numbering. Breaks, special characters and variables come along.
+std::string one_line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto d = base::utf8::decode(text, i);
+    if (!mark_kind_of(d.code_point)) out.append(text.substr(i, d.length));
+    i += d.length;
+  }
+  std::replace(out.begin(), out.end(), '\n', ' ');
+  return out;
+}
+
+}  // namespace
+
+Story Document::endnote_text(StoryId id) const {
+  const EndnoteOptions& o = *endnote_options;
+  // 1. The heading.
+  ParaFormat heading;
+  heading.style = o.heading_style;
+  Story out = Story::with_text(id, o.heading, heading);
+  ParaFormat para;
+  para.style = o.para_style;
+  // 2, 3. One paragraph per endnote.
+  std::uint32_t n = o.start_at;
+  for (const Story* s : endnote_order()) {
+    for (const auto& note : s->endnotes) {
+      if (!out.is_empty() || !o.heading.empty()) out.insert(out.len(), "\n");
+      out.set_para_format(out.para_count() - 1, para);
+      out.insert_with(out.len(), o.label(n) + o.separator, no_format());
+      // Each run of the note's text, read through the note's own story, which keeps its runs within
+      // its text: nothing here indexes bytes the runs name.
+      const Story& text = note->text;
+      std::size_t at = 0;
+      for (const CharRun& run : text.runs()) {
+        const std::size_t end = at + run.len;
+        out.insert_with(out.len(), MarkedText{one_line(text.slice(at, end))}, run.format);
+        at = end;
+      }
+      n = add_count(n, 1);
+    }
+  }
+  return out;
+}
+
+void Document::sync_endnote_story() {
+  // 1, 2.
+  if (!endnote_story) return;
+  const Story* old = story(*endnote_story);
+  if (old == nullptr) {
+    endnote_story.reset();
+    return;
+  }
+  // 3, 4. Unchanged content leaves the document as it is, so unrelated edits make no revision.
+  Story fresh = endnote_text(*endnote_story);
+  if (old->text() == fresh.text() && old->para_formats() == fresh.para_formats() && old->runs() == fresh.runs()) return;
+  // 5.
+  Story& s = *story_mut(*endnote_story);
+  fresh.frames = std::move(s.frames);
+  fresh.rev = base::saturating_add(s.rev, std::uint64_t{1});
+  s = std::move(fresh);
 }
 
 }  // namespace vt::doc

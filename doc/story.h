@@ -299,6 +299,34 @@ class Story {
   /// For change: through `table_mut` (raising `rev` when the table exists) and the cell or note.
   [[nodiscard]] Story* nested_text_mut(const CellAddr& addr);
 
+  // [SECTION] Footnotes and endnotes (notes_edit.cpp)
+  /// The start of the kind's mark number `n` (from 0); none when the text holds no more.
+  [[nodiscard]] std::optional<std::size_t> mark_offset(MarkKind kind, std::size_t n) const;
+  /// The number of footnote references before the snapped offset.
+  [[nodiscard]] std::size_t notes_before(std::size_t offset) const;
+  /// The start of the reference mark of the first footnote with the id; none for an id no footnote
+  /// has or a record past the last mark.
+  [[nodiscard]] std::optional<std::size_t> note_anchor(std::uint64_t id) const;
+  /// Puts `count` empty footnotes into the list from the index on (at its end past it), each with
+  /// an id above every id in the list.
+  void notes_inserted(std::size_t index, std::size_t count);
+  [[nodiscard]] const Story* note(std::uint64_t id) const;
+  /// The footnote's text for change, its record unshared first, and `rev` raised; none, changing
+  /// nothing, for an id no footnote has.
+  [[nodiscard]] Story* note_mut(std::uint64_t id);
+  /// Drops the footnotes past the last mark, or appends empty ones for the marks without.
+  void fix_notes();
+  /// Puts a footnote reference at the snapped offset in the format of the text before it and gives
+  /// the new footnote `text`, every paragraph in `format`; its id. None only when the list still
+  /// misses the new mark after repair.
+  std::optional<std::uint64_t> insert_note(std::size_t offset, std::string_view text, const ParaFormat& format);
+  /// The same for endnotes.
+  [[nodiscard]] std::size_t endnotes_before(std::size_t offset) const;
+  void endnotes_inserted(std::size_t index, std::size_t count);
+  [[nodiscard]] Story* endnote_mut(std::uint64_t id);
+  void fix_endnotes();
+  std::optional<std::uint64_t> insert_endnote(std::size_t offset, std::string_view text, const ParaFormat& format);
+
   /// Merges adjacent runs of equal format and drops empty runs.
   void normalize();
   /// Nothing when every invariant holds, else the first failure's text.
