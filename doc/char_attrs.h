@@ -17,7 +17,6 @@
 // only), since stories hold many runs.
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,6 +31,7 @@
 #include "base/json_fwd.h"
 #include "doc/arabic.h"
 #include "doc/attr_enums.h"
+#include "doc/attr_slots.h"
 #include "doc/char_attr_table.h"
 #include "doc/cjk_settings.h"
 #include "doc/emphasis_marks.h"
@@ -132,9 +132,7 @@ using CharAttrTag = std::integral_constant<CharAttr, A>;
 /// Calls `f(CharAttrTag<A>{})` for every attribute, in declaration order.
 template <class F>
 constexpr void for_each_char_attr(F&& f) {
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (f(CharAttrTag<static_cast<CharAttr>(I)>{}), ...);
-  }(std::make_index_sequence<k_char_attr_count>{});
+  for_each_attr<CharAttr, k_char_attr_count>(std::forward<F>(f));
 }
 
 // [SECTION] The override record
@@ -148,23 +146,19 @@ class CharAttrs {
   /// empty optional.
   template <CharAttr A>
   [[nodiscard]] const CharAttrType<A>* get() const {
-    if (!has(A)) return nullptr;
-    return std::get_if<CharAttrType<A>>(&values_[slot_of(static_cast<std::size_t>(A))]);
+    return slots_.template get_if<CharAttrType<A>>(A);
   }
 
   template <CharAttr A>
   CharAttrs& set(CharAttrType<A> value) {
-    put(static_cast<std::size_t>(A), Slot(std::in_place_type<CharAttrType<A>>, std::move(value)));
+    slots_.put(A, Slot(std::in_place_type<CharAttrType<A>>, std::move(value)));
     return *this;
   }
 
-  [[nodiscard]] bool has(CharAttr a) const {
-    const auto i = static_cast<std::size_t>(a);
-    return (mask_[i / 64] >> (i % 64)) & 1u;
-  }
+  [[nodiscard]] bool has(CharAttr a) const { return slots_.has(a); }
 
   /// Unsets the attribute.
-  void clear(CharAttr a);
+  void clear(CharAttr a) { slots_.clear(a); }
 
 #define VT_X(key, stored, Type, def)                                         \
   [[nodiscard]] const Type* key() const { return get<CharAttr::key>(); }     \
@@ -187,8 +181,8 @@ class CharAttrs {
 
   /// The snake_case keys of the set attributes, in declaration order.
   [[nodiscard]] std::vector<std::string_view> keys() const;
-  [[nodiscard]] std::size_t count() const { return values_.size(); }
-  [[nodiscard]] bool is_empty() const { return values_.empty(); }
+  [[nodiscard]] std::size_t count() const { return slots_.count(); }
+  [[nodiscard]] bool is_empty() const { return slots_.is_empty(); }
 
   /// The value form: an object of the set attributes by stored key; none as null. Single-precision
   /// numbers hold the exactly equal double.
@@ -203,24 +197,13 @@ class CharAttrs {
   friend bool operator==(const CharAttrs&, const CharAttrs&) = default;
 
  private:
-  friend struct CharProps;
   // One alternative per value type of the table; `get` fails to compile for a type missing here.
   using Slot = std::variant<std::string, double, float, OptNumber, OptSingle, std::uint32_t, bool, Texts, Leading,
                             Kerning, CharacterAlignment, LeadingModel, Capitalization, Position, WarichuAlignment,
                             KentenKind, KentenPosition, KentenAlignment, AdornmentOverprint, RubyType,
                             RubyAlignment, RubyPosition, RubyOverhang, RubyParentSpacing, Digits,
                             CharacterDirection, DiacriticPosition, ChangeMark>;
-
-  /// Position in `values_` of attribute `i`: the number of set attributes before it.
-  [[nodiscard]] std::size_t slot_of(std::size_t i) const {
-    if (i < 64) return static_cast<std::size_t>(std::popcount(mask_[0] & ((std::uint64_t{1} << i) - 1)));
-    return static_cast<std::size_t>(std::popcount(mask_[0]) +
-                                    std::popcount(mask_[1] & ((std::uint64_t{1} << (i - 64)) - 1)));
-  }
-  void put(std::size_t i, Slot value);
-
-  std::array<std::uint64_t, 2> mask_{};
-  std::vector<Slot> values_;  // the set attributes' values, in declaration order
+  AttrSlots<CharAttr, k_char_attr_count, Slot> slots_;
 };
 
 static_assert(k_char_attr_count == 110 && k_char_attr_count <= 128);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "doc/attr_algebra_internal.h"
 #include "doc/para_attrs_internal.h"
 
 namespace vt::doc {
@@ -35,88 +36,34 @@ json::Status para_attrs_internal::refuse_non_finite(const json::Value& v) {
   return {};
 }
 
-void ParaAttrs::put(std::size_t i, Slot value) {
-  const std::size_t at = slot_of(i);
-  const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-  if (mask_[i / 64] & bit) {
-    values_[at] = std::move(value);
-    return;
+namespace {
+
+struct Traits {
+  using Attr = ParaAttr;
+  using Overrides = ParaAttrs;
+  using Props = ParaProps;
+  static constexpr std::size_t count = k_para_attr_count;
+  template <ParaAttr A>
+  static constexpr auto member() {
+    return ParaAttrInfo<A>::member;
   }
-  mask_[i / 64] |= bit;
-  values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(at), std::move(value));
-}
+};
 
-void ParaAttrs::clear(ParaAttr a) {
-  if (!has(a)) return;
-  const auto i = static_cast<std::size_t>(a);
-  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(slot_of(i)));
-  mask_[i / 64] &= ~(std::uint64_t{1} << (i % 64));
-}
+}  // namespace
 
-void ParaAttrs::merge(const ParaAttrs& other) {
-  if (other.is_empty()) return;
-  // Both value lists are in declaration order, so one pass interleaves them.
-  std::vector<Slot> merged;
-  merged.reserve(values_.size() + other.values_.size());
-  std::size_t mine = 0;
-  std::size_t theirs = 0;
-  for (std::size_t i = 0; i < k_para_attr_count; ++i) {
-    const auto a = static_cast<ParaAttr>(i);
-    const bool here = has(a);
-    if (other.has(a)) {
-      merged.push_back(other.values_[theirs++]);
-      if (here) ++mine;
-    } else if (here) {
-      merged.push_back(std::move(values_[mine++]));
-    }
-  }
-  values_ = std::move(merged);
-  mask_[0] |= other.mask_[0];
-  mask_[1] |= other.mask_[1];
-}
+void ParaAttrs::merge(const ParaAttrs& other) { slots_.merge(other.slots_); }
 
-void ParaAttrs::retain_differences(const ParaProps& resolved) {
-  for_each_para_attr([&]<ParaAttr A>(ParaAttrTag<A>) {
-    if (const auto* v = get<A>(); v && *v == resolved.*ParaAttrInfo<A>::member) clear(A);
-  });
-}
+void ParaAttrs::retain_differences(const ParaProps& resolved) { attr_algebra::retain_differences<Traits>(*this, resolved); }
 
-std::vector<std::string_view> ParaAttrs::keys() const {
-  std::vector<std::string_view> r;
-  r.reserve(count());
-  for (std::size_t i = 0; i < k_para_attr_count; ++i)
-    if (has(static_cast<ParaAttr>(i))) r.push_back(k_para_attr_keys[i]);
-  return r;
-}
+std::vector<std::string_view> ParaAttrs::keys() const { return slots_.keys(k_para_attr_keys); }
 
-void ParaProps::apply(const ParaAttrs& overrides) {
-  if (overrides.is_empty()) return;
-  for_each_para_attr([&]<ParaAttr A>(ParaAttrTag<A>) {
-    if (const auto* v = overrides.get<A>()) this->*ParaAttrInfo<A>::member = *v;
-  });
-}
+void ParaProps::apply(const ParaAttrs& overrides) { attr_algebra::apply<Traits>(*this, overrides); }
 
 ParaAttrs ParaProps::delta(const ParaProps& base, const ParaProps& other) {
-  ParaAttrs r;
-  for_each_para_attr([&]<ParaAttr A>(ParaAttrTag<A>) {
-    constexpr auto m = ParaAttrInfo<A>::member;
-    // A resolved none is carried over as explicitly none: the types are the same optional.
-    if (!(base.*m == other.*m)) r.set<A>(other.*m);
-  });
-  return r;
+  // A resolved none is carried over as set to none: the types are the same optional.
+  return attr_algebra::delta<Traits>(base, other);
 }
 
-ParaAttrs ParaProps::common(std::span<const ParaProps> records) {
-  ParaAttrs r;
-  if (records.empty()) return r;
-  for_each_para_attr([&]<ParaAttr A>(ParaAttrTag<A>) {
-    constexpr auto m = ParaAttrInfo<A>::member;
-    const auto& first = records.front().*m;
-    // The first record is not compared with itself: a lone record gives all its values, NaN included.
-    if (std::all_of(records.begin() + 1, records.end(), [&](const ParaProps& p) { return p.*m == first; }))
-      r.set<A>(first);
-  });
-  return r;
-}
+ParaAttrs ParaProps::common(std::span<const ParaProps> records) { return attr_algebra::common<Traits>(records); }
 
 }  // namespace vt::doc

@@ -19,7 +19,6 @@
 // paragraph of a story holds one.
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -33,6 +32,7 @@
 
 #include "base/json_fwd.h"
 #include "doc/attr_enums.h"
+#include "doc/attr_slots.h"
 #include "doc/cjk_settings.h"
 #include "doc/kinsoku.h"
 #include "doc/nested_styles.h"
@@ -149,9 +149,7 @@ using ParaAttrTag = std::integral_constant<ParaAttr, A>;
 /// Calls `f(ParaAttrTag<A>{})` for every attribute, in declaration order.
 template <class F>
 constexpr void for_each_para_attr(F&& f) {
-  [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (f(ParaAttrTag<static_cast<ParaAttr>(I)>{}), ...);
-  }(std::make_index_sequence<k_para_attr_count>{});
+  for_each_attr<ParaAttr, k_para_attr_count>(std::forward<F>(f));
 }
 
 // [SECTION] The override record
@@ -162,23 +160,19 @@ class ParaAttrs {
   /// none holds an empty optional.
   template <ParaAttr A>
   [[nodiscard]] const ParaAttrType<A>* get() const {
-    if (!has(A)) return nullptr;
-    return std::get_if<ParaAttrType<A>>(&values_[slot_of(static_cast<std::size_t>(A))]);
+    return slots_.template get_if<ParaAttrType<A>>(A);
   }
 
   template <ParaAttr A>
   ParaAttrs& set(ParaAttrType<A> value) {
-    put(static_cast<std::size_t>(A), Slot(std::in_place_type<ParaAttrType<A>>, std::move(value)));
+    slots_.put(A, Slot(std::in_place_type<ParaAttrType<A>>, std::move(value)));
     return *this;
   }
 
-  [[nodiscard]] bool has(ParaAttr a) const {
-    const auto i = static_cast<std::size_t>(a);
-    return (mask_[i / 64] >> (i % 64)) & 1u;
-  }
+  [[nodiscard]] bool has(ParaAttr a) const { return slots_.has(a); }
 
   /// Unsets the attribute.
-  void clear(ParaAttr a);
+  void clear(ParaAttr a) { slots_.clear(a); }
 
 #define VT_X(key, stored, Type, def)                                     \
   [[nodiscard]] const Type* key() const { return get<ParaAttr::key>(); } \
@@ -208,8 +202,8 @@ class ParaAttrs {
 
   /// The snake_case keys of the set attributes, in declaration order.
   [[nodiscard]] std::vector<std::string_view> keys() const;
-  [[nodiscard]] std::size_t count() const { return values_.size(); }
-  [[nodiscard]] bool is_empty() const { return values_.empty(); }
+  [[nodiscard]] std::size_t count() const { return slots_.count(); }
+  [[nodiscard]] bool is_empty() const { return slots_.is_empty(); }
 
   /// The value form: an object of the set attributes by stored key; explicitly none as null.
   [[nodiscard]] base::json::Value to_value() const;
@@ -222,24 +216,13 @@ class ParaAttrs {
   friend bool operator==(const ParaAttrs&, const ParaAttrs&) = default;
 
  private:
-  friend struct ParaProps;
   // One alternative per value type of the table; `get` fails to compile for a type missing here.
   using Slot = std::variant<std::string, double, float, OptNumber, OptCount, OptKinsoku, std::uint32_t, bool, Align,
                             TextDirection, GridAlign, Composer, StartParagraph, SpanColumns, NestedStyles,
                             GrepStyles, NestedLineStyles, Rule, TabStops, ListType, NumberStyle, KinsokuHang,
                             CharacterAlignment, Sides, Corners, StrokeType, Cap, Join, BoxWidth, BoxTop, BoxBottom,
                             ListAlign>;
-
-  /// Position in `values_` of attribute `i`: the number of set attributes before it.
-  [[nodiscard]] std::size_t slot_of(std::size_t i) const {
-    if (i < 64) return static_cast<std::size_t>(std::popcount(mask_[0] & ((std::uint64_t{1} << i) - 1)));
-    return static_cast<std::size_t>(std::popcount(mask_[0]) +
-                                    std::popcount(mask_[1] & ((std::uint64_t{1} << (i - 64)) - 1)));
-  }
-  void put(std::size_t i, Slot value);
-
-  std::array<std::uint64_t, 2> mask_{};
-  std::vector<Slot> values_;  // the set attributes' values, in declaration order
+  AttrSlots<ParaAttr, k_para_attr_count, Slot> slots_;
 };
 
 static_assert(k_para_attr_count == 119 && k_para_attr_count <= 128);
