@@ -8,11 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "base/json.h"
 #include "base/utf8.h"
 #include "doc/document.h"
 #include "doc/para_attrs.h"
-#include "doc/story_internal.h"
+#include "doc/mark_records.h"
 #include "doc/styles.h"
 #include "doc/white_space.h"
 #include "doc/xref.h"
@@ -23,13 +22,8 @@ namespace {
 
 constexpr std::size_t k_anchor_name_chars = 40;
 
-// The only two places that read inside an anchor's record.
-std::uint64_t anchor_id(const MarkRecord& r) { return story_detail::stored_id(r); }
-std::string anchor_name_of(const MarkRecord& r) {
-  const auto v = base::json::parse(r.stored);
-  if (!v || !v->is_object() || !v->contains("name") || !(*v)["name"].is_string()) return {};
-  return (*v)["name"].get<std::string>();
-}
+std::uint64_t anchor_id(const TextAnchor& r) { return r.id; }
+const std::string& anchor_name_of(const TextAnchor& r) { return r.name; }
 
 std::string_view trim_end_white_space(std::string_view text) {
   while (!text.empty()) {
