@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <utility>
 #include <vector>
 
 #include "base/json_fwd.h"
@@ -157,34 +158,29 @@ template <class R>
   return out;
 }
 
-template <class F>
-decltype(auto) Story::with_records(MarkKind kind, F&& f) {
+template <class Self, class F>
+decltype(auto) Story::records_of(Self& self, MarkKind kind, F&& f) {
   switch (kind) {
-    case MarkKind::footnote: return f(notes);
-    case MarkKind::endnote: return f(endnotes);
-    case MarkKind::anchor: return f(anchors);
-    case MarkKind::xref: return f(xrefs);
-    case MarkKind::index_ref: return f(index_refs);
-    case MarkKind::object: return f(objects);
-    case MarkKind::editorial: return f(editorial);
+    case MarkKind::footnote: return f(self.notes);
+    case MarkKind::endnote: return f(self.endnotes);
+    case MarkKind::anchor: return f(self.anchors);
+    case MarkKind::xref: return f(self.xrefs);
+    case MarkKind::index_ref: return f(self.index_refs);
+    case MarkKind::object: return f(self.objects);
+    case MarkKind::editorial: return f(self.editorial);
     case MarkKind::table: break;
   }
   fault_no_record_list();
 }
 
 template <class F>
+decltype(auto) Story::with_records(MarkKind kind, F&& f) {
+  return records_of(*this, kind, std::forward<F>(f));
+}
+
+template <class F>
 decltype(auto) Story::with_records(MarkKind kind, F&& f) const {
-  switch (kind) {
-    case MarkKind::footnote: return f(notes);
-    case MarkKind::endnote: return f(endnotes);
-    case MarkKind::anchor: return f(anchors);
-    case MarkKind::xref: return f(xrefs);
-    case MarkKind::index_ref: return f(index_refs);
-    case MarkKind::object: return f(objects);
-    case MarkKind::editorial: return f(editorial);
-    case MarkKind::table: break;
-  }
-  fault_no_record_list();
+  return records_of(*this, kind, std::forward<F>(f));
 }
 
 void write_json(base::json::Out&, const Footnote&);

@@ -377,6 +377,9 @@ class Story {
   void commit(std::size_t first, std::size_t last, StoryPiece window);
   void recount();
   [[noreturn]] static void fault_no_record_list();
+  /// The one dispatch behind both `with_records`; `Self` is `Story` or `const Story`.
+  template <class Self, class F>
+  static decltype(auto) records_of(Self& self, MarkKind kind, F&& f);
   /// Takes `other`'s tables for appending its text: under fresh keys unless this story is empty.
   /// Returns `other`'s pieces with their paragraphs' keys rewritten to match.
   [[nodiscard]] std::vector<base::Shared<StoryPiece>> adopt_tables(const Story& other);
