@@ -216,9 +216,8 @@ Table* Story::table_mut(std::uint64_t key) {
   return &it->second.make_mut();
 }
 
-// Footnotes still hold their records as stored text, so no note story can be handed out yet.
 const Story* Story::nested_text(const CellAddr& addr) const {
-  if (addr.footnote_id()) return nullptr;
+  if (const auto id = addr.footnote_id()) return note(*id);
   const auto it = tables.find(addr.table);
   if (it == tables.end()) return nullptr;
   const Cell* cell = it->second->cell(addr.row, addr.col);
@@ -226,7 +225,7 @@ const Story* Story::nested_text(const CellAddr& addr) const {
 }
 
 Story* Story::nested_text_mut(const CellAddr& addr) {
-  if (addr.footnote_id()) return nullptr;
+  if (const auto id = addr.footnote_id()) return note_mut(*id);
   Table* table = table_mut(addr.table);
   if (!table) return nullptr;
   Cell* cell = table->cell_mut(addr.row, addr.col);

@@ -332,6 +332,43 @@ TEST(StoryTables, TextsAreReachedByStoryAndCell) {
   EXPECT_EQ(doc.story(StoryId{1})->check(), std::nullopt);
 }
 
+TEST(StoryTables, FootnoteTextsAreReachedByTheirAddress) {
+  Story s = Story::with_text(StoryId{1}, "ab", ParaFormat{});
+  const auto id = s.insert_note(1, "note", ParaFormat{});
+  ASSERT_TRUE(id.has_value());
+  s.note_mut(*id)->insert_table(4, table_with(9, 1, 2));
+  Document doc;
+  doc.stories.make_mut().emplace(StoryId{1}, std::move(s));
+
+  const Story* note = doc.text_story(StoryId{1}, CellAddr::footnote(*id));
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note, doc.story(StoryId{1})->note(*id));
+  EXPECT_EQ(doc.text_story(StoryId{1}, CellAddr::footnote(*id + 1)), nullptr);
+  {
+    Document copy = doc;
+    EXPECT_EQ(copy.text_story_mut(StoryId{1}, CellAddr::footnote(*id + 1)), nullptr);
+    EXPECT_EQ(copy.story(StoryId{1})->rev, doc.story(StoryId{1})->rev);
+  }
+  // A table inside the note is reached through it.
+  const std::vector<CellAddr> into_cell = {CellAddr::footnote(*id), {9, 0, 1}};
+  ASSERT_NE(doc.text_story_path(StoryId{1}, into_cell), nullptr);
+
+  const Document before = doc;
+  Story* changed = doc.text_story_mut(StoryId{1}, CellAddr::footnote(*id));
+  ASSERT_NE(changed, nullptr);
+  changed->insert(0, "new ");
+  EXPECT_EQ(doc.text_story(StoryId{1}, CellAddr::footnote(*id))->text().substr(0, 8), "new note");
+  EXPECT_EQ(before.text_story(StoryId{1}, CellAddr::footnote(*id))->text().substr(0, 4), "note");
+  EXPECT_EQ(doc.story(StoryId{1})->rev, before.story(StoryId{1})->rev + 1);
+  EXPECT_EQ(doc.story(StoryId{1})->check(), std::nullopt);
+
+  Story* cell = doc.text_story_path_mut(StoryId{1}, into_cell);
+  ASSERT_NE(cell, nullptr);
+  cell->insert(0, "x");
+  EXPECT_EQ(doc.text_story_path(StoryId{1}, into_cell)->text(), "x");
+  EXPECT_EQ(before.text_story_path(StoryId{1}, into_cell)->text(), "");
+}
+
 TEST(StoryTables, NestedTextsAreReachedDownToTheDepthLimit) {
   const std::size_t limit = limits::k_max_table_depth;
   const Document doc = nested_document(limit + 1);
