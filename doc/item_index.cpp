@@ -101,14 +101,26 @@ struct ItemIndex {
     }
   }
 
-  [[nodiscard]] std::vector<ItemLoc> holders(ItemId id) const {
+  [[nodiscard]] std::span<const Entry> entries_of(ItemId id) const {
     const auto [lo, hi] = std::equal_range(entries.begin(), entries.end(), Entry{id.value, 0, 0, {}, 0},
                                            [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    return {lo, hi};
+  }
+
+  [[nodiscard]] std::span<const std::size_t> path_of(const Entry& e) const {
+    return std::span(paths).subspan(e.path_begin, e.path_len);
+  }
+
+  [[nodiscard]] static SpreadRef spread_of(const Entry& e) { return {e.kind, e.spread}; }
+
+  [[nodiscard]] ItemLoc loc_of(const Entry& e) const {
+    const auto path = path_of(e);
+    return ItemLoc{spread_of(e), {path.begin(), path.end()}};
+  }
+
+  [[nodiscard]] std::vector<ItemLoc> holders(ItemId id) const {
     std::vector<ItemLoc> out;
-    for (auto it = lo; it != hi; ++it) {
-      const auto first = paths.begin() + static_cast<std::ptrdiff_t>(it->path_begin);
-      out.push_back(ItemLoc{{it->kind, it->spread}, {first, first + it->path_len}});
-    }
+    for (const Entry& e : entries_of(id)) out.push_back(loc_of(e));
     return out;
   }
 };
@@ -140,6 +152,9 @@ struct ItemIndexState {
     return base && doc_list == &*d.spreads && parent_list == &*d.parents && doc_count == d.spreads->size() &&
            parent_count == d.parents->size();
   }
+
+  // Nothing happened on top of the index, so its holders are the answer once they check out.
+  [[nodiscard]] bool untouched() const { return !everything && edits.empty() && whole.empty() && regions.empty(); }
 
   [[nodiscard]] bool changed(const ItemLoc& loc) const {
     if (everything || std::binary_search(whole.begin(), whole.end(), loc.spread, spread_before)) return true;
@@ -324,8 +339,38 @@ void ItemIndexWriter::removed(const Document& d, SpreadRef ref, std::vector<std:
   });
 }
 
+namespace {
+
+bool holds(const Document& d, SpreadRef ref, std::span<const std::size_t> path, ItemId id) {
+  const Spread* s = d.spread(ref);
+  if (s == nullptr) return false;
+  std::span<const base::Shared<Item>> list = s->items;
+  const Item* at = nullptr;
+  for (const std::size_t i : path) {
+    if (i >= list.size()) return false;
+    at = &list[i].get();
+    list = at->children();
+  }
+  return at != nullptr && at->id == id;
+}
+
+// The answer of `ItemIndexState::answer` for an untouched state, without gathering candidates:
+// the first holder in search order, provided every holder is where the index says. None in the
+// outer optional when one is not, and the full answer must decide.
+std::optional<std::optional<ItemLoc>> untouched_answer(const Document& d, const ItemIndex& x, ItemId id) {
+  const auto found = x.entries_of(id);
+  for (const auto& e : found)
+    if (!holds(d, ItemIndex::spread_of(e), x.path_of(e), id)) return std::nullopt;
+  if (found.empty()) return std::optional<ItemLoc>{};
+  return x.loc_of(found.front());
+}
+
+}  // namespace
+
 std::optional<ItemLoc> ItemIndexWriter::find(const Document& d, ItemId id) {
   if (const auto s = d.item_index.get(); s && s->describes(d)) {
+    if (s->untouched())
+      if (auto answer = untouched_answer(d, *s->base, id)) return *answer;
     if (auto answer = s->answer(d, id)) return *answer;
   }
   auto fresh = std::make_shared<ItemIndexState>();
