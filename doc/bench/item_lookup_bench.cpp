@@ -27,14 +27,16 @@ std::vector<ItemId> random_ids(const Document& d, std::size_t n) {
   return ids;
 }
 
+// Over 4,096 random ids, and over eight ids again and again: the index's own work, its memory in
+// the caches.
 void BM_FindById(benchmark::State& state) {
   const Document& d = shared_document();
-  const auto ids = random_ids(d, 4096);
+  const auto ids = random_ids(d, static_cast<std::size_t>(state.range(0)));
   (void)d.find(ids[0]);
   std::size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(d.find(ids[i++ % ids.size()]));
 }
-BENCHMARK(BM_FindById);
+BENCHMARK(BM_FindById)->Arg(4096)->Arg(8);
 
 void BM_FindByWalk(benchmark::State& state) {
   const Document& d = shared_document();
