@@ -54,7 +54,7 @@ void BM_WriteRunOverridesCompact(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteRunOverridesCompact)->RangeMultiplier(10)->Range(10, 10000);
 
-void BM_MergeOverrides(benchmark::State& state) {
+void BM_MergeCharAttrs(benchmark::State& state) {
   const CharAttrs style = run_overrides(0);
   const CharAttrs run = run_overrides(33);
   for (auto _ : state) {
@@ -63,7 +63,7 @@ void BM_MergeOverrides(benchmark::State& state) {
     benchmark::DoNotOptimize(merged);
   }
 }
-BENCHMARK(BM_MergeOverrides);
+BENCHMARK(BM_MergeCharAttrs);
 
 // A run resolved as the style sheets do it: the paragraph's record, a two-style chain, the run.
 void BM_ResolveRun(benchmark::State& state) {

@@ -42,7 +42,7 @@ void BM_SetByKey(benchmark::State& state) {
 }
 BENCHMARK(BM_SetByKey);
 
-void BM_MergeOverrides(benchmark::State& state) {
+void BM_MergeParaAttrs(benchmark::State& state) {
   const ParaAttrs style = paragraph_overrides(0);
   const ParaAttrs paragraph = paragraph_overrides(35);
   for (auto _ : state) {
@@ -53,7 +53,7 @@ void BM_MergeOverrides(benchmark::State& state) {
   state.counters["sizeof ParaAttrs"] = sizeof(ParaAttrs);
   state.counters["sizeof ParaProps"] = sizeof(ParaProps);
 }
-BENCHMARK(BM_MergeOverrides);
+BENCHMARK(BM_MergeParaAttrs);
 
 void BM_ReadParagraphOverrides(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
