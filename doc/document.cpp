@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "doc/white_space.h"
 
 namespace vt::doc {
 
@@ -145,8 +145,6 @@ std::string Document::page_name(std::uint64_t index) const {
 // [SECTION] Hyphenation exceptions
 
 namespace {
-
-bool is_white_space(char32_t cp) { return u_isUWhiteSpace(static_cast<UChar32>(cp)) != 0; }
 
 // Full lower-case mapping of one character in the root locale; one character may become several.
 std::u16string lower_case(char32_t cp) {

@@ -208,6 +208,10 @@ TEST(RootDocumentTest, HyphenationExceptionsMapLowerCaseWordsToBreaks) {
       {"  Ex~AM~ple~ ", {"example", {2, 4}}},
       {"~~ab~", {"ab", {}}},
       {"a~~b", {"ab", {1}}},
+      // Trimming knows White_Space beyond ASCII (ideographic space, no-break space) but keeps a
+      // zero-width space, which is not White_Space.
+      {"\xE3\x80\x80" "ab~c\xC2\xA0", {"abc", {2}}},
+      {"\xE2\x80\x8B" "ab", {"\xE2\x80\x8B" "ab", {}}},
       // Full case mapping: one capital may become two characters, and breaks count characters.
       {"\xC4\xB0~x", {"i\xCC\x87x", {2}}},
       {"\xC3\x9C~ber", {"\xC3\xBC" "ber", {1}}},
