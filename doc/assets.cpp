@@ -8,13 +8,11 @@
 #include "base/fault.h"
 #include "doc/document.h"
 #include "doc/item.h"
-#include "doc/limits.h"
+#include "doc/story_assets.h"
 
 namespace vt::doc {
 
 namespace {
-
-constexpr std::size_t k_depth = limits::k_max_reference_depth;
 
 const Graphic* graphic_of(const Item& item) { return std::get_if<Graphic>(&item.content.kind); }
 
@@ -32,19 +30,13 @@ bool any_top_level(const SpreadList& spreads, const F& f) {
   return false;
 }
 
-void remap_item_in(Item& item, const AssetRemap& map) {
-  if (auto* g = std::get_if<Graphic>(&item.content.kind))
-    if (const auto it = map.find(g->asset); it != map.end()) g->asset = it->second;
-  if (item.media && item.media->poster)
-    if (const auto it = map.find(*item.media->poster); it != map.end()) item.media->poster = it->second;
-}
-
-// These walks do not look into anchored objects, notes or tables yet: a story holding any of them
-// makes the walks incomplete, so that no asset it may use is merged away or dropped.
-bool story_hides_references(const Story& s) {
-  if (!s.objects.empty() || !s.notes.empty() || !s.endnotes.empty()) return true;
-  for (std::size_t i = 0; i < s.para_count(); ++i)
-    if (s.para_format(i).table) return true;
+// Over the document spreads (unless left out), the parent spreads and the stories, in walk order.
+template <class OnItem, class OnStory>
+bool any_placed(const Document& d, bool with_document_spreads, const OnItem& on_item, const OnStory& on_story) {
+  if (with_document_spreads && any_top_level(*d.spreads, on_item)) return true;
+  if (any_top_level(*d.parents, on_item)) return true;
+  for (const auto& [id, story] : *d.stories)
+    if (on_story(*story)) return true;
   return false;
 }
 
@@ -52,14 +44,6 @@ std::set<AssetId> keys_of(const AssetRemap& map) {
   std::set<AssetId> keys;
   for (const auto& [from, to] : map) keys.insert(from);
   return keys;
-}
-
-void remap_item(base::Shared<Item>& item, const AssetRemap& map, const std::set<AssetId>& keys, std::size_t depth) {
-  if (depth > k_depth || !item_uses(*item, keys, depth)) return;
-  Item& m = item.make_mut();
-  remap_item_in(m, map);
-  if (ItemList* members = m.children_mut())
-    for (auto& member : *members) remap_item(member, map, keys, depth + 1);
 }
 
 // Merge candidates are bucketed by what `same_file` compares, so only likely matches are compared.
@@ -122,48 +106,12 @@ bool Document::attach_asset_bytes(AssetId id, base::Shared<Bytes> bytes) {
 
 // [SECTION] Reference walks
 
-bool item_refs(const Item& item, const AssetVisitor& visit, std::size_t depth) {
-  if (depth > k_depth) return false;
-  if (const Graphic* g = graphic_of(item)) visit(g->asset);
-  if (item.media && item.media->poster) visit(*item.media->poster);
-  bool complete = true;
-  for (const auto& member : item.children()) complete = item_refs(*member, visit, depth + 1) && complete;
-  return complete;
-}
-
-bool item_uses(const Item& item, const std::set<AssetId>& ids, std::size_t depth) {
-  if (depth > k_depth) return false;
-  if (const Graphic* g = graphic_of(item); g && ids.contains(g->asset)) return true;
-  if (item.media && item.media->poster && ids.contains(*item.media->poster)) return true;
-  for (const auto& member : item.children())
-    if (item_uses(*member, ids, depth + 1)) return true;
-  return false;
-}
-
-bool item_any(const Item& item, const std::function<bool(const Item&)>& test, std::size_t depth) {
-  if (depth > k_depth || test(item)) return true;
-  for (const auto& member : item.children())
-    if (item_any(*member, test, depth + 1)) return true;
-  return false;
-}
-
-bool item_layer_options(const Item& item, bool overrides_only, std::size_t depth) {
-  return item_any(
-      item,
-      [overrides_only](const Item& i) {
-        const Graphic* g = graphic_of(i);
-        return g && g->layer_options && (!overrides_only || g->layer_options->has_visibility_overrides());
-      },
-      depth);
-}
-
 bool Document::asset_refs(const AssetVisitor& visit) const {
   bool complete = true;
   for (const auto* list : {&spreads.get(), &parents.get()})
     for (const auto& s : *list)
       for (const auto& item : s->items) complete = item_refs(*item, visit) && complete;
-  for (const auto& [id, story] : *stories)
-    if (story_hides_references(*story)) complete = false;
+  for (const auto& [id, story] : *stories) complete = story_refs(*story, visit) && complete;
   return complete;
 }
 
@@ -220,10 +168,15 @@ void Document::remap_assets(const AssetRemap& map) {
   const auto uses = [&keys](const Item& i) { return item_uses(i, keys); };
   for (std::size_t i = 0; i < spreads->size(); ++i)
     if (any_item(*(*spreads)[i], uses))
-      for (auto& item : spread_mut(i).items) remap_item(item, map, keys, 0);
+      for (auto& item : spread_mut(i).items) remap_item(item, map);
   for (std::size_t i = 0; i < parents->size(); ++i)
     if (any_item(*(*parents)[i], uses))
-      for (auto& item : parent_mut(i).items) remap_item(item, map, keys, 0);
+      for (auto& item : parent_mut(i).items) remap_item(item, map);
+  // Collected first: unsharing the story map would end an iteration over it.
+  std::vector<StoryId> using_stories;
+  for (const auto& [id, story] : *stories)
+    if (story_uses(*story, keys)) using_stories.push_back(id);
+  for (StoryId id : using_stories) remap_story(stories.make_mut().at(id).make_mut(), map);
 }
 
 // [SECTION] What graphic frames draw
@@ -246,24 +199,24 @@ std::optional<Graphic> Item::drawn_graphic(const AssetMap& assets) const {
 // [SECTION] Graphic-layer queries
 
 bool Document::has_graphic_layer_options() const {
-  const auto f = [](const Item& i) { return item_layer_options(i, false); };
-  return any_top_level(*spreads, f) || any_top_level(*parents, f);
+  return any_placed(*this, true, [](const Item& i) { return item_layer_options(i, false); },
+                    [](const Story& s) { return story_layer_options(s, false); });
 }
 
 bool Document::has_graphic_layer_visibility_overrides() const {
-  const auto f = [](const Item& i) { return item_layer_options(i, true); };
-  return any_top_level(*spreads, f) || any_top_level(*parents, f);
+  return any_placed(*this, true, [](const Item& i) { return item_layer_options(i, true); },
+                    [](const Story& s) { return story_layer_options(s, true); });
 }
 
 bool Document::has_unwalked_graphic_layer_visibility_overrides() const {
-  return any_top_level(*parents, [](const Item& i) { return item_layer_options(i, true); });
+  return any_placed(*this, false, [](const Item& i) { return item_layer_options(i, true); },
+                    [](const Story& s) { return story_layer_options(s, true); });
 }
 
 bool Document::has_explicit_all_on_pdf_layers() const {
-  const auto f = [](const Item& i) {
-    return item_any(i, [](const Item& x) { return x.pdf_layer_override && x.pdf_hidden_layers.empty(); });
-  };
-  return any_top_level(*spreads, f) || any_top_level(*parents, f);
+  const auto all_on = [](const Item& x) { return x.pdf_layer_override && x.pdf_hidden_layers.empty(); };
+  return any_placed(*this, true, [&all_on](const Item& i) { return item_any(i, all_on); },
+                    [&all_on](const Story& s) { return story_any(s, all_on); });
 }
 
 }  // namespace vt::doc

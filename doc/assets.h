@@ -1,11 +1,11 @@
 #pragma once
 // Assets stored once per document: adding, adopting from another document, merging duplicates,
 // dropping what nothing uses, and rewriting references. The reference walks visit every item of the
-// document spreads, then of the parent spreads, members depth first; a walk that would go deeper
-// than `limits::k_max_reference_depth` stops and reports itself incomplete, and then nothing is
-// merged or removed, so a referenced asset is never lost. Stories do not yet give their anchored
-// objects, tables and notes as records the walks can enter; a story holding any of them makes the
-// walks incomplete too.
+// document spreads, then of the parent spreads, members depth first, then every story in id order
+// (doc/story_assets.h); a walk that would go deeper than `limits::k_max_reference_depth` stops and
+// reports itself incomplete, and then nothing is merged or removed, so a referenced asset is never
+// lost. The item walks are defined with the story walks (story_assets.cpp), which they share.
+//
 //
 // `Document::add_asset`, `adopt_asset`, `used_assets`, `merge_duplicate_assets`, `compact_assets`,
 // `remap_assets`, `asset_refs`, `attach_asset_bytes` and the graphic-layer queries are declared with

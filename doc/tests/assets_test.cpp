@@ -5,7 +5,10 @@
 #include "doc/document.h"
 #include "doc/document_json.h"
 #include "doc/item.h"
+#include "doc/limits.h"
 #include "doc/mark_records.h"
+#include "doc/story_assets.h"
+#include "doc/table_grid.h"
 #include "doc/tests/json_helpers.h"
 
 namespace vt::doc {
@@ -297,18 +300,169 @@ TEST(Assets, AWalkTooDeepKeepsEveryAsset) {
   EXPECT_EQ(d.assets->size(), 3u);
 }
 
-TEST(Assets, AStoryWithAnchoredObjectsKeepsEveryAsset) {
+// [SECTION] Stories
+
+base::Shared<AnchoredObject> anchored(Item item) {
+  return base::Shared<AnchoredObject>(AnchoredObject::make(std::move(item), {}));
+}
+
+// Story 30: an anchored group (assets 2, 3), a table whose first cell places 4 and whose second
+// cell's text anchors 8, a footnote anchoring 9 and an endnote anchoring 5.
+Story story_with_everything() {
+  Story s = Story::with_text(StoryId{30}, "Text with marks.", ParaFormat{});
+  s.insert_object(4, anchored(group_of(40, {base::Shared<Item>(graphic_item(41, 2)),
+                                            base::Shared<Item>(graphic_item(42, 3))})));
+  Table t = Table::make(7, 1, 2, 0, 0, 200);
+  t.cell_mut(0, 0)->graphic = *graphic_item(0, 4).graphic();
+  t.cell_mut(0, 1)->text.insert_object(0, anchored(graphic_item(43, 8)));
+  s.insert_table(s.len(), std::move(t));
+  const auto note = s.insert_note(2, "note", ParaFormat{});
+  s.note_mut(*note)->insert_object(0, anchored(graphic_item(44, 9)));
+  const auto endnote = s.insert_endnote(1, "endnote", ParaFormat{});
+  s.endnote_mut(*endnote)->insert_object(0, anchored(graphic_item(45, 5)));
+  return s;
+}
+
+const Footnote& only(const RecordList<Footnote>& notes) {
+  EXPECT_EQ(notes.size(), 1u);
+  return *notes.at(0);
+}
+
+TEST(Assets, StoryWalksEnterObjectsCellsAndNotesInOrder) {
+  const Story s = story_with_everything();
+  EXPECT_EQ(story_asset_refs(s), (std::vector<AssetId>{AssetId{2}, AssetId{3}, AssetId{4}, AssetId{8}, AssetId{9},
+                                                         AssetId{5}}));
+  EXPECT_TRUE(story_refs(s, [](AssetId) {}));
+  for (std::uint64_t id : {3, 4, 8, 9, 5}) EXPECT_TRUE(story_uses(s, {AssetId{id}})) << id;
+  EXPECT_FALSE(story_uses(s, {AssetId{1}, AssetId{7}}));
+  EXPECT_TRUE(story_any(s, [](const Item& i) { return i.id == ItemId{45}; }));
+  EXPECT_FALSE(story_any(s, [](const Item& i) { return i.id == ItemId{1}; }));
+}
+
+TEST(Assets, CompactionAndMergingReachIntoStoriesCopyingOnlyWhatChanges) {
   Document d = with_spreads({{base::Shared<Item>(graphic_item(10, 1))}});
-  for (std::uint64_t id : {1, 2, 3}) d.assets.make_mut().emplace(AssetId{id}, png(id, "same"));
-  Story s = Story::empty(StoryId{4});
-  d.stories.make_mut().insert_or_assign(s.id, s);
-  EXPECT_TRUE(d.asset_refs([](AssetId) {}));
-  s.objects.push_back(base::Shared<AnchoredObject>(AnchoredObject::make(graphic_item(9, 2), {})));
-  d.stories.make_mut().insert_or_assign(s.id, s);
-  EXPECT_FALSE(d.asset_refs([](AssetId) {}));
-  EXPECT_EQ(d.merge_duplicate_assets(), 0u);
+  for (std::uint64_t id : {1, 2, 3, 4, 5, 6, 7}) d.assets.make_mut().emplace(AssetId{id}, png(id, std::to_string(id)));
+  d.assets.make_mut().emplace(AssetId{8}, png(8, "2"));
+  d.assets.make_mut().emplace(AssetId{9}, png(9, "3"));
+  d.stories.make_mut().insert_or_assign(StoryId{30}, story_with_everything());
+  Story bystander = Story::with_text(StoryId{31}, "x", ParaFormat{});
+  bystander.insert_object(0, anchored(graphic_item(46, 6)));
+  d.stories.make_mut().insert_or_assign(StoryId{31}, bystander);
+  d.next_id = 50;
+  const Document earlier = d;
+
   d.compact_assets();
-  EXPECT_EQ(d.assets->size(), 3u);
+  std::vector<AssetId> left;
+  for (const auto& [id, a] : *d.assets) left.push_back(id);
+  EXPECT_EQ(left, (std::vector<AssetId>{AssetId{1}, AssetId{2}, AssetId{3}, AssetId{4}, AssetId{5}, AssetId{6}}));
+
+  const Story& now = *d.stories->at(StoryId{30});
+  const Story& was = *earlier.stories->at(StoryId{30});
+  EXPECT_EQ(story_asset_refs(now), (std::vector<AssetId>{AssetId{2}, AssetId{3}, AssetId{4}, AssetId{2}, AssetId{3},
+                                                           AssetId{5}}));
+  EXPECT_EQ(story_asset_refs(was), story_asset_refs(story_with_everything()));
+  // Only the parts holding 8 or 9 were copied: the table and the footnote, not the group or the
+  // endnote, nor the story without either.
+  EXPECT_FALSE(now.tables.at(7).same_object(was.tables.at(7)));
+  EXPECT_FALSE(now.notes.at(0).same_object(was.notes.at(0)));
+  EXPECT_TRUE(now.objects.at(0).same_object(was.objects.at(0)));
+  EXPECT_TRUE(now.endnotes.at(0).same_object(was.endnotes.at(0)));
+  EXPECT_TRUE(d.stories->at(StoryId{31}).same_object(earlier.stories->at(StoryId{31})));
+  EXPECT_TRUE(d.spreads.same_object(earlier.spreads));
+  EXPECT_EQ(only(now.notes).text.objects.at(0)->item.graphic()->asset, AssetId{3});
+}
+
+TEST(Assets, RemappingAStoryTouchesNothingWithoutAMappedId) {
+  auto shared = base::Shared<Story>(story_with_everything());
+  const auto earlier = shared;
+  remap_story_assets(shared, {});
+  remap_story_assets(shared, {{AssetId{1}, AssetId{2}}});
+  EXPECT_TRUE(shared.same_object(earlier));
+  remap_story_assets(shared, {{AssetId{5}, AssetId{1}}});
+  EXPECT_FALSE(shared.same_object(earlier));
+  EXPECT_EQ(story_asset_refs(*shared).back(), AssetId{1});
+  EXPECT_EQ(story_asset_refs(*earlier).back(), AssetId{5});
+  EXPECT_TRUE(shared->tables.at(7).same_object(earlier->tables.at(7)));
+}
+
+TEST(Assets, LayerQueriesLookIntoAnchoredGraphicsAndCells) {
+  Graphic optioned = *graphic_item(0, 1).graphic();
+  optioned.layer_options = GraphicLayerOptions{};
+  Graphic overriding = optioned;
+  overriding.layer_options->layers = {{{"HasPrintState", "true"}}};
+
+  Story in_object = Story::with_text(StoryId{5}, "x", ParaFormat{});
+  Item framed = graphic_item(20, 1);
+  framed.content.kind = optioned;
+  in_object.insert_object(0, anchored(group_of(21, {base::Shared<Item>(framed)})));
+  EXPECT_TRUE(story_layer_options(in_object, false));
+  EXPECT_FALSE(story_layer_options(in_object, true));
+
+  Story in_cell = Story::with_text(StoryId{6}, "x", ParaFormat{});
+  Table t = Table::make(1, 2, 2, 0, 0, 200);
+  t.cell_mut(1, 1)->graphic = overriding;
+  in_cell.insert_table(0, std::move(t));
+  EXPECT_TRUE(story_layer_options(in_cell, true));
+  EXPECT_FALSE(story_layer_options(story_with_everything(), false));
+
+  Document d = with_spreads({{base::Shared<Item>(graphic_item(10, 1))}});
+  d.stories.make_mut().insert_or_assign(in_object.id, in_object);
+  EXPECT_TRUE(d.has_graphic_layer_options());
+  EXPECT_FALSE(d.has_graphic_layer_visibility_overrides());
+  d.stories.make_mut().insert_or_assign(in_cell.id, in_cell);
+  EXPECT_TRUE(d.has_graphic_layer_visibility_overrides());
+  EXPECT_TRUE(d.has_unwalked_graphic_layer_visibility_overrides());
+
+  EXPECT_FALSE(d.has_explicit_all_on_pdf_layers());
+  Item all_on = graphic_item(22, 1);
+  all_on.pdf_layer_override = true;
+  Story with_all_on = Story::with_text(StoryId{7}, "x", ParaFormat{});
+  with_all_on.insert_object(0, anchored(all_on));
+  d.stories.make_mut().insert_or_assign(with_all_on.id, with_all_on);
+  EXPECT_TRUE(d.has_explicit_all_on_pdf_layers());
+}
+
+// A story holding `item` anchored directly, in a table cell's text, or in a footnote's text: each
+// step in adds a level, so the item's own depth is 1 or 2.
+Story holding(std::string_view where, Item item) {
+  Story s = Story::with_text(StoryId{3}, "x", ParaFormat{});
+  if (where == "object") {
+    s.insert_object(0, anchored(std::move(item)));
+  } else if (where == "cell") {
+    Table t = Table::make(1, 1, 1, 0, 0, 100);
+    t.cell_mut(0, 0)->text.insert_object(0, anchored(std::move(item)));
+    s.insert_table(0, std::move(t));
+  } else {
+    s.note_mut(*s.insert_note(0, "n", ParaFormat{}))->insert_object(0, anchored(std::move(item)));
+  }
+  return s;
+}
+
+TEST(Assets, StoryWalksStopBelowTheDepthLimit) {
+  const std::pair<std::string_view, std::size_t> cases[] = {{"object", 1}, {"cell", 2}, {"note", 2}};
+  for (const auto& [where, steps] : cases) {
+    SCOPED_TRACE(where);
+    const std::size_t deepest = limits::k_max_reference_depth - steps;
+    const Story fits = holding(where, nested(deepest, 5));
+    EXPECT_TRUE(story_refs(fits, [](AssetId) {}));
+    EXPECT_EQ(story_asset_refs(fits), std::vector<AssetId>{AssetId{5}});
+    EXPECT_FALSE(story_layer_options(fits, false));
+    EXPECT_FALSE(story_any(fits, [](const Item&) { return false; }));
+
+    const Story too_deep = holding(where, nested(deepest + 1, 5));
+    EXPECT_FALSE(story_refs(too_deep, [](AssetId) {}));
+    EXPECT_TRUE(story_asset_refs(too_deep).empty());
+    EXPECT_FALSE(story_uses(too_deep, {AssetId{5}}));
+    EXPECT_TRUE(story_layer_options(too_deep, false));
+    EXPECT_TRUE(story_any(too_deep, [](const Item&) { return false; }));
+
+    Document d;
+    for (std::uint64_t id : {1, 5, 6}) d.assets.make_mut().emplace(AssetId{id}, png(id, "same"));
+    d.stories.make_mut().insert_or_assign(too_deep.id, too_deep);
+    EXPECT_EQ(d.used_assets(), (std::set<AssetId>{AssetId{1}, AssetId{5}, AssetId{6}}));
+    d.compact_assets();
+    EXPECT_EQ(d.assets->size(), 3u);
+  }
 }
 
 TEST(Assets, AnEmptyRemapCopiesNothing) {
