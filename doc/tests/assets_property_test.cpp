@@ -10,6 +10,8 @@
 #include "doc/assets.h"
 #include "doc/document.h"
 #include "doc/item.h"
+#include "doc/mark_records.h"
+#include "doc/table_grid.h"
 
 namespace vt::doc {
 namespace {
@@ -46,7 +48,18 @@ rc::Gen<Asset> arbitrary_asset(std::uint64_t id) {
   });
 }
 
-// Items referring to ids 1 to 12 (some of which hold no asset), with posters and group members.
+// Ids 1 to 12, some of which hold no asset.
+rc::Gen<AssetId> arbitrary_ref() {
+  return rc::gen::map(rc::gen::inRange<std::uint64_t>(1, 13), [](std::uint64_t id) { return AssetId{id}; });
+}
+
+Graphic placing(AssetId id) {
+  Graphic g;
+  g.asset = id;
+  return g;
+}
+
+// Items referring to ids 1 to 12, with posters and group members.
 rc::Gen<Item> arbitrary_item(int depth) {
   return rc::gen::exec([depth] {
     Item item = Item::make(ItemId{1}, LayerId{1}, Shape::rectangle, {});
@@ -57,15 +70,35 @@ rc::Gen<Item> arbitrary_item(int depth) {
       item.shape = Shape::group;
       item.content.kind = std::move(g);
     } else {
-      Graphic g;
-      g.asset = AssetId{*rc::gen::inRange<std::uint64_t>(1, 13)};
-      item.content.kind = g;
+      item.content.kind = placing(*arbitrary_ref());
     }
     if (*rc::gen::arbitrary<bool>()) {
       item.media = MediaOptions{};
-      item.media->poster = AssetId{*rc::gen::inRange<std::uint64_t>(1, 13)};
+      item.media->poster = *arbitrary_ref();
     }
     return item;
+  });
+}
+
+// Anchored items, and down to two levels of tables whose cells place graphics and hold stories, and
+// of footnotes and endnotes.
+rc::Gen<Story> arbitrary_story(int depth) {
+  return rc::gen::exec([depth] {
+    Story s = Story::with_text(StoryId{0}, "text", ParaFormat{});
+    const int objects = *rc::gen::inRange(0, 3);
+    for (int i = 0; i < objects; ++i) s.insert_object(0, base::Shared<AnchoredObject>(AnchoredObject{*arbitrary_item(1), {}}));
+    if (depth >= 2) return s;
+    if (*rc::gen::inRange(0, 3) == 0) {
+      Table t = Table::make(1, 1, 2, 0, 0, 100);
+      for (Cell& c : t.cells) {
+        if (*rc::gen::arbitrary<bool>()) c.graphic = placing(*arbitrary_ref());
+        if (*rc::gen::arbitrary<bool>()) c.text = *arbitrary_story(depth + 1);
+      }
+      s.insert_table(s.len(), std::move(t));
+    }
+    if (*rc::gen::arbitrary<bool>()) *s.note_mut(*s.insert_note(0, "n", ParaFormat{})) = *arbitrary_story(depth + 1);
+    if (*rc::gen::arbitrary<bool>()) *s.endnote_mut(*s.insert_endnote(0, "e", ParaFormat{})) = *arbitrary_story(depth + 1);
+    return s;
   });
 }
 
@@ -80,7 +113,13 @@ Document arbitrary_document() {
   }
   for (std::uint64_t id = 1; id <= 10; ++id)
     if (*rc::gen::inRange(0, 4) != 0) d.assets.make_mut().emplace(AssetId{id}, *arbitrary_asset(id));
-  d.next_id = 12;
+  const int stories = *rc::gen::inRange(0, 3);
+  for (int i = 0; i < stories; ++i) {
+    Story story = *arbitrary_story(0);
+    story.id = StoryId{static_cast<std::uint64_t>(20 + i)};
+    d.stories.make_mut().insert_or_assign(story.id, std::move(story));
+  }
+  d.next_id = 30;
   return d;
 }
 
