@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "doc/anchored_items_internal.h"
 #include "doc/consistency_internal.h"
 #include "doc/document_json.h"
 
@@ -238,8 +239,7 @@ std::expected<void, DocError> check(const Document& doc, std::span<const Anchore
 
 // [SECTION] Document
 
-// No story record holds anchored objects yet, so there are no anchored items to pass.
-std::expected<void, DocError> Document::check() const { return consistency::check(*this, {}); }
+std::expected<void, DocError> Document::check() const { return consistency::check(*this, anchored_items(*this)); }
 
 namespace {
 
@@ -273,6 +273,12 @@ struct Renumbering {
       for (auto& m : *members) visit(m.make_mut());
     }
   }
+
+  // The story's anchored objects, then its cells' and notes' stories as stories of their own.
+  void visit_story(Story& story) {
+    for (auto& object : story.objects) visit(object.make_mut().item);
+    anchored_detail::nested_for_change(story, [](const Story&) { return true; }, [this](Story& s) { visit_story(s); });
+  }
 };
 
 }  // namespace
@@ -286,6 +292,10 @@ void Document::renumber_duplicate_items() {
   consistency::for_each_spread_item(*this, [&](const Item& top) {
     top.walk([&](const Item& i) { ids.push_back(i.id); });
   });
+  anchored_detail::visit_anchored(*this, [&](const AnchoredItem& a) {
+    ids.push_back(a.item->id);
+    return false;
+  });
   std::sort(ids.begin(), ids.end());
   for (std::size_t i = 1; i < ids.size(); ++i) {
     if (ids[i] == ids[i - 1]) r.repeated.insert(ids[i]);
@@ -293,12 +303,13 @@ void Document::renumber_duplicate_items() {
   // 2.
   if (r.repeated.empty()) return;
 
-  // 3. Every spread and item on the walk is made this document's own.
+  // 3. Every spread, story and item on the walk is made this document's own.
   for (auto* list : {&spreads, &parents}) {
     for (auto& spread : list->make_mut()) {
       for (auto& top : spread.make_mut().items) r.visit(top.make_mut());
     }
   }
+  for (auto& [key, story] : stories.make_mut()) r.visit_story(story.make_mut());
   // 4. Items took new ids behind the accessors' back.
   forget_item_index();
   next_id = r.counter;

@@ -5,17 +5,14 @@
 #include <expected>
 #include <span>
 
+#include "doc/anchored_items.h"
 #include "doc/doc_error.h"
 #include "doc/document.h"
 
 namespace vt::doc::consistency {
 
-/// An item anchored in a story's text, with the story that anchors it (a note's or cell's items
-/// count as the story holding the note or table).
-struct Anchored {
-  StoryId story;
-  const Item* item = nullptr;
-};
+/// An item anchored in a story's text, as `anchored_items` lists it.
+using Anchored = AnchoredItem;
 
 /// Anchored text frames may nest this many stories deep.
 inline constexpr std::size_t k_max_anchor_nesting = 64;

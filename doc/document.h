@@ -225,10 +225,12 @@ struct Document {
   /// The first item of document or parent spreads whose geometry is not finite.
   [[nodiscard]] std::optional<ItemId> non_finite_item() const;
   /// Every item of document and parent spreads, each before its members, members followed at
-  /// most 64 levels below their top-level item.
+  /// most 64 levels below their top-level item; then by story id the items anchored in each story
+  /// and, one level deeper each, in its cells' and notes' stories (at most 64 levels deep).
+  /// `anchored_items` (doc/anchored_items.h) lists the anchored ones with their stories.
   [[nodiscard]] std::vector<const Item*> placed_items() const;
-  /// Applies `change` to every item of document and parent spreads whose id is in the set,
-  /// unsharing only the paths to them; returns how many were changed.
+  /// Applies `change` to every item of document and parent spreads and every anchored item whose
+  /// id is in the set, unsharing only the paths to them; returns how many were changed.
   std::size_t update_items(const ItemIdSet& ids, const std::function<void(Item&)>& change);
   /// The same for the items that pass `test`.
   std::size_t update_items_where(const std::function<bool(const Item&)>& test,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "doc/anchored_items_internal.h"
 #include "doc/limits.h"
 #include "doc/parents.h"
 #include "doc/shared_json_internal.h"
@@ -221,6 +222,10 @@ std::uint64_t largest_id(const Document& doc) {
     see(id.value);
     see(story->id.value);
   }
+  anchored_detail::visit_anchored(doc, [&see](const AnchoredItem& a) {
+    see(a.item->id.value);
+    return false;
+  });
   for (const auto& [id, asset] : *doc.assets) {
     see(id.value);
     see(asset->id.value);

@@ -43,8 +43,8 @@ using AfterRootRead = std::function<std::expected<void, DocError>(Document&)>;
 [[nodiscard]] std::expected<Document, DocError> read_document_text(std::string_view text,
                                                                    const AfterRootRead& after_root = {});
 
-/// The largest id of any kind the document holds in its spreads, stories, layers and assets (0 for
-/// none).
+/// The largest id of any kind the document holds in its spreads, stories (their anchored items
+/// included), layers and assets (0 for none).
 [[nodiscard]] std::uint64_t largest_id(const Document&);
 /// Refuses a counter behind any id the document holds ("next_id behind existing ids") or beyond
 /// 2^53 ("next_id {} out of range").

@@ -4,6 +4,7 @@
 
 #include "base/json.h"
 #include "doc/adjacent_tag_internal.h"
+#include "doc/anchored_items_internal.h"
 #include "doc/document.h"
 #include "doc/item_index_internal.h"
 
@@ -180,12 +181,22 @@ void collect(const Item& item, std::size_t level, std::vector<const Item*>& out)
   for (const auto& m : item.children()) collect(*m, level + 1, out);
 }
 
+void collect_story(const Story& story, std::size_t depth, std::vector<const Item*>& out) {
+  if (depth > k_max_story_depth) return;
+  for (const auto& object : story.objects) collect(object->item, 0, out);
+  anchored_detail::any_nested(story, [&](const Story& s) {
+    collect_story(s, depth + 1, out);
+    return false;
+  });
+}
+
 }  // namespace
 
 std::vector<const Item*> Document::placed_items() const {
   std::vector<const Item*> out;
   for (const SpreadRef& ref : spread_refs())
     for (const auto& top : spread(ref)->items) collect(*top, 0, out);
+  for (const auto& [id, story] : *stories) collect_story(*story, 0, out);
   return out;
 }
 
@@ -220,8 +231,21 @@ bool passes_within(const Item& item, std::size_t level, const Matches& test) {
   return false;
 }
 
-std::size_t update_spreads(Document& d, const Matches& qualifies, const Matches& matches,
-                                  const std::function<void(Item&)>& change) {
+// A story's anchored objects that match, then the nested stories holding a match, one level
+// deeper. Called only for stories holding a match, so nothing without one is copied.
+std::size_t update_story(Story& story, std::size_t depth, const Matches& qualifies, const Matches& matches,
+                         const std::function<void(Item&)>& change) {
+  std::size_t n = 0;
+  for (auto& object : story.objects)
+    if (matches(object->item)) n += update_tree(object.make_mut().item, 0, qualifies, matches, change);
+  anchored_detail::nested_for_change(
+      story, [&](const Story& s) { return anchored_detail::story_holds(s, depth + 1, matches); },
+      [&](Story& s) { n += update_story(s, depth + 1, qualifies, matches, change); });
+  return n;
+}
+
+std::size_t update_everywhere(Document& d, const Matches& qualifies, const Matches& matches,
+                              const std::function<void(Item&)>& change) {
   std::size_t n = 0;
   for (const SpreadRef& ref : d.spread_refs()) {
     const auto& items = d.spread(ref)->items;
@@ -229,13 +253,19 @@ std::size_t update_spreads(Document& d, const Matches& qualifies, const Matches&
     for (auto& top : d.spread_mut(ref)->items)
       if (matches(*top)) n += update_tree(top.make_mut(), 0, qualifies, matches, change);
   }
+  // 3. Anchored items change inside the stories, away from the spreads and their index. With an id
+  // set, holding a match is `story_has_hit`.
+  std::vector<StoryId> holding;
+  for (const auto& [id, story] : *d.stories)
+    if (anchored_detail::story_holds(*story, 0, matches)) holding.push_back(id);
+  for (const StoryId id : holding) n += update_story(*d.story_mut(id), 0, qualifies, matches, change);
   return n;
 }
 
 }  // namespace
 
 std::size_t Document::update_items(const ItemIdSet& ids, const std::function<void(Item&)>& change) {
-  return update_spreads(
+  return update_everywhere(
       *this, [&](const Item& it) { return ids.contains(it.id); }, [&](const Item& it) { return has_hit(it, ids); },
       change);
 }
@@ -244,7 +274,7 @@ std::size_t Document::update_items_where(const std::function<bool(const Item&)>&
                                          const std::function<void(Item&)>& change) {
   // The nesting level counts from each tested item, which keeps the test within the same 64 levels
   // as the walk for top-level items and stays conservative for deeper ones.
-  return update_spreads(*this, test, [&](const Item& it) { return passes_within(it, 0, test); }, change);
+  return update_everywhere(*this, test, [&](const Item& it) { return passes_within(it, 0, test); }, change);
 }
 
 }  // namespace vt::doc

@@ -1,0 +1,62 @@
+#pragma once
+// The walks over the stories nested in a story (its table cells' stories, then its footnotes' and
+// endnotes'), shared by the listings, the targeted updates and the duplicate-id repair so that
+// they all meet the stories in one order.
+
+#include <algorithm>
+#include <functional>
+
+#include "doc/anchored_items.h"
+#include "doc/mark_records.h"
+#include "doc/story.h"
+#include "doc/table_grid.h"
+
+namespace vt::doc {
+struct AnchoredItem;
+struct Document;
+}  // namespace vt::doc
+
+namespace vt::doc::anchored_detail {
+
+/// Calls `visit` on each anchored item in listing order until it answers true; whether it did.
+bool visit_anchored(const Document& doc, const std::function<bool(const AnchoredItem&)>& visit);
+
+/// Calls `f` on each nested story in order (tables by key, cells in order, then footnotes and
+/// endnotes) and stops at the first that answers true; whether one did.
+template <class F>
+bool any_nested(const Story& story, F&& f) {
+  for (const auto& [key, table] : story.tables)
+    for (const Cell& cell : table->cells)
+      if (f(cell.text)) return true;
+  for (const auto* list : {&story.notes, &story.endnotes})
+    for (const auto& note : *list)
+      if (f(note->text)) return true;
+  return false;
+}
+
+/// Whether `within` holds for an anchored object of the story or of a story nested in it, at most
+/// `k_max_story_depth` levels below a document story.
+template <class Within>
+bool story_holds(const Story& story, std::size_t depth, const Within& within) {
+  if (depth > k_max_story_depth) return false;
+  for (const auto& object : story.objects)
+    if (within(object->item)) return true;
+  return any_nested(story, [&](const Story& s) { return story_holds(s, depth + 1, within); });
+}
+
+/// Calls `visit` on each nested story for which `holds` is true, in the same order, unsharing only
+/// the tables and notes on the way to such stories.
+inline void nested_for_change(Story& story, const std::function<bool(const Story&)>& holds,
+                              const std::function<void(Story&)>& visit) {
+  for (auto& [key, table] : story.tables) {
+    const auto& cells = table->cells;
+    if (std::none_of(cells.begin(), cells.end(), [&](const Cell& c) { return holds(c.text); })) continue;
+    for (Cell& cell : table.make_mut().cells)
+      if (holds(cell.text)) visit(cell.text);
+  }
+  for (auto* list : {&story.notes, &story.endnotes})
+    for (auto& note : *list)
+      if (holds(note->text)) visit(note.make_mut().text);
+}
+
+}  // namespace vt::doc::anchored_detail
