@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/json.h"
 #include "doc/anchored_items.h"
 #include "doc/consistency_internal.h"
 #include "doc/document.h"
+#include "doc/document_json.h"
 #include "doc/mark_records.h"
 #include "doc/table_grid.h"
 #include "doc/tests/item_fixtures.h"
@@ -238,6 +240,15 @@ TEST(AnchoredItems, RepairRenumbersAnchoredRepeatsAboveAnchoredIds) {
   EXPECT_EQ(check_message(d), "ok");
   EXPECT_EQ(anchored_ids(before), (std::vector<std::uint64_t>{500, 11, 1, 40, 1}));
   EXPECT_EQ(before.story(StoryId{3})->frames, std::vector<ItemId>{ItemId{40}});
+
+  // The stored form carries the repeats to the loader, which repairs them the same way.
+  EXPECT_FALSE(write_document(before));
+  auto tree = document_value(before);
+  ASSERT_TRUE(tree);
+  auto read = read_document(*tree);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(anchored_ids(*read), anchored_ids(d));
+  EXPECT_EQ(read->next_id, 503u);
 }
 
 }  // namespace
