@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "base/json.h"
+#include "doc/anchored_items_internal.h"
 #include "doc/document.h"
 #include "doc/item_index_internal.h"
 #include "fmt/format.h"
@@ -17,12 +18,19 @@ namespace {
 
 // Inserting an item whose id (or a member's) is already in use would leave two items answering to
 // one id, and lookups would see only one of them: refused, like a repeat inside the item itself.
+// Items anchored in stories hold ids too, and the check refuses a document repeating one of them.
 std::optional<DocError> id_in_use(const Document& d, const Item& item) {
   std::unordered_set<ItemId> seen;
   std::optional<ItemId> repeated;
   item.walk([&](const Item& it) {
     if (!repeated && (!seen.insert(it.id).second || d.find(it.id))) repeated = it.id;
   });
+  if (!repeated) {
+    anchored_detail::visit_anchored(d, [&](const AnchoredItem& a) {
+      if (seen.contains(a.item->id)) repeated = a.item->id;
+      return repeated.has_value();
+    });
+  }
   if (!repeated) return std::nullopt;
   return DocError::plain(fmt::format("item {} already exists", id_text(*repeated)));
 }

@@ -131,6 +131,14 @@ TEST(AnchoredItems, UpdatesCopyOnlyWhatHoldsAMatch) {
   EXPECT_TRUE(none.stories.same_object(before.stories));
 }
 
+TEST(AnchoredItems, InsertingRefusesAnAnchoredId) {
+  Document d = sample();
+  const auto refused = d.insert_item(SpreadRef::doc_spread(0), group_of(30, {frame(31), frame(16)}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "item i16 already exists");
+  EXPECT_TRUE(d.insert_item(SpreadRef::doc_spread(0), frame(30)));
+}
+
 // Story 1 holding footnotes nested `depth` levels deep, the innermost anchoring item 7.
 Story nested_notes(std::size_t depth) {
   Story s = with_objects(0, {frame(7)});
