@@ -11,11 +11,6 @@
 #include "doc/story.h"
 #include "doc/table_grid.h"
 
-namespace vt::doc {
-struct AnchoredItem;
-struct Document;
-}  // namespace vt::doc
-
 namespace vt::doc::anchored_detail {
 
 /// Calls `visit` on each anchored item in listing order until it answers true; whether it did.
