@@ -210,8 +210,8 @@ static_assert(k_char_attr_count == 110 && k_char_attr_count <= 128);
 
 // [SECTION] Stored forms
 
-/// The stored object of the set attributes in declaration order ({} when none is set); none and
-/// non-finite numbers as null.
+/// The stored object of the set attributes in declaration order ({} when none is set); none as
+/// null. Non-finite numbers go to `Out` as they are, so the document writers' guard refuses them.
 void write_json(base::json::Out&, const CharAttrs&);
 base::json::Status read_json(const base::json::Value&, CharAttrs&);
 /// All 110 attributes in declaration order.

@@ -433,6 +433,31 @@ TEST(RootJsonTest, WriterRefusesNonFiniteNumbersAndNamesTheField) {
        "swatches[10].value.color.g"},
       {[](Document& d) { d.styles_mut().composite_fonts[0].entries[0].baseline_shift = NAN; },
        "styles.compositeFonts[0].entries[0].baselineShift"},
+      // Character attributes are set through their typed setters, which take any number.
+      {[](Document& d) {
+         d.story_mut(StoryId{2})->edit_formats([](ParaFormat&) {}, [](CharFormat& f) {
+           if (f.style == "Strong") f.over.set_size(std::numeric_limits<double>::infinity());
+         });
+       },
+       "stories.2.chars[0].over.size"},
+      {[](Document& d) {
+         ParaFormat p = d.story(StoryId{2})->para_format(1);
+         p.chars.set_underline_weight(std::nan(""));
+         d.story_mut(StoryId{2})->set_para_format(1, p);
+       },
+       "stories.2.paras[1].chars.underlineWeight"},
+      {[](Document& d) {
+         CharacterStyle s{"Strong", std::nullopt, {}, ""};
+         s.chars.set_fill_tint(NAN);
+         d.styles_mut().character.push_back(s);
+       },
+       "styles.character[0].chars.fillTint"},
+      {[](Document& d) {
+         ParagraphStyle s{"Heading", std::nullopt, std::nullopt, {}, {}, ""};
+         s.chars.set_leading(Leading::points(std::nan("")));
+         d.styles_mut().paragraph.push_back(s);
+       },
+       "styles.paragraph[0].chars.leading.value"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
