@@ -356,11 +356,24 @@ class Story {
   void split_at(std::size_t offset);
   /// A line feed after every break character no line feed follows, in the break's format.
   void end_paragraphs_at_breaks();
-  /// Joins `other`'s text after a line feed in the format of this story's last character (without
-  /// one when this story is empty), with its runs, paragraph formats, records and tables following
-  /// (tables under fresh keys). Its pieces are shared, not copied. One step of `rev`; an empty
-  /// `other` changes nothing.
-  void append(const Story& other);
+
+  // [SECTION] Slices (story_slice.cpp): text moved with every record and table its marks hold,
+  // each result passing `check` when the stories given do.
+  /// A new story of id 0 holding the snapped range (an end before the start: empty at the start)
+  /// with the formats of every paragraph it touches, the records of its marks and the tables whose
+  /// marks it holds, all shared; the source's direction, a new story's other settings.
+  [[nodiscard]] Story extract(std::size_t start, std::size_t end) const;
+  /// Inserts `other` at the snapped offset, run by run in its own formats. The receiving paragraph
+  /// keeps its format and table; later paragraphs take `other`'s formats. Notes, editorial notes
+  /// and anchors arrive as copies under ids new here, tables as copies under new keys, the other
+  /// records shared. One step of `rev`; answers the offset after the inserted text.
+  std::size_t insert_story(std::size_t at, const Story& other);
+  /// Joins `other` after a line feed in this story's last run format, every paragraph keeping its
+  /// format. Tables move under fresh keys; notes and editorial notes are copied under fresh ids;
+  /// anchors keep theirs unless this story holds them already. An empty story takes everything but
+  /// its id, frames and link. Pieces are shared, not copied. One step of `rev`; an empty `other`
+  /// changes nothing.
+  void append_story(Story other);
 
   friend bool operator==(const Story&, const Story&);
 
@@ -380,9 +393,9 @@ class Story {
   /// The one dispatch behind both `with_records`; `Self` is `Story` or `const Story`.
   template <class Self, class F>
   static decltype(auto) records_of(Self& self, MarkKind kind, F&& f);
-  /// Takes `other`'s tables for appending its text: under fresh keys unless this story is empty.
-  /// Returns `other`'s pieces with their paragraphs' keys rewritten to match.
-  [[nodiscard]] std::vector<base::Shared<StoryPiece>> adopt_tables(const Story& other);
+  /// Moves `other`'s tables here under fresh keys for appending its text; returns its pieces with
+  /// their paragraphs' keys rewritten to match.
+  [[nodiscard]] std::vector<base::Shared<StoryPiece>> adopt_tables(Story& other);
 
   std::vector<base::Shared<StoryPiece>> pieces_;
   std::size_t len_ = 0;

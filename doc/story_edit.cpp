@@ -311,32 +311,6 @@ void Story::end_paragraphs_at_breaks() {
   if (!after.empty()) reconcile_tables(*this);
 }
 
-void Story::append(const Story& other) {
-  if (other.is_empty()) return;
-  auto pieces = adopt_tables(other);
-  if (is_empty()) {
-    pieces_ = std::move(pieces);
-  } else {
-    StoryPiece& last = pieces_.back().make_mut();
-    last.text.push_back('\n');
-    last.runs.back().len += 1;
-    ++last.line_feeds;
-    pieces_.insert(pieces_.end(), pieces.begin(), pieces.end());
-  }
-  for (MarkKind kind : k_all_mark_kinds) {
-    if (kind == MarkKind::table) continue;
-    with_records(kind, [&]<class R>(RecordList<R>& to) {
-      other.with_records(kind, [&](const auto& from) {
-        if constexpr (std::is_same_v<std::remove_cvref_t<decltype(from)>, RecordList<R>>) {
-          to.insert(to.end(), from.begin(), from.end());
-        }
-      });
-    });
-  }
-  recount();
-  ++rev;
-}
-
 Story Story::with_text(StoryId id, std::string_view text, const ParaFormat& format) {
   return with_text(id, MarkedText{clean_outside_text(text)}, format);
 }

@@ -44,6 +44,14 @@ const CellStroke& TableOptions::border_for(std::size_t side) const {
   return border;
 }
 
+Cell Cell::with_text(std::string_view text, const ParaFormat& format) {
+  ParaFormat para = format;
+  para.table.reset();
+  Cell c;
+  c.text = Story::with_text(StoryId{0}, text, para);
+  return c;
+}
+
 Cell Cell::blank_like() const {
   Cell c = *this;
   c.row_span = 1;

@@ -146,6 +146,9 @@ struct Cell {
   std::optional<Graphic> graphic;
 
   [[nodiscard]] bool has_fill() const { return fill != "[None]"; }
+  /// A default cell holding the text (outside text) with every paragraph in `format`, the table
+  /// key dropped: the cell holds no table for it to name.
+  [[nodiscard]] static Cell with_text(std::string_view text, const ParaFormat& format);
   /// An empty cell that looks like this one: spans 1 × 1 and an empty story keeping the first
   /// paragraph's and the first run's formats (the table reference dropped); every other setting
   /// kept.

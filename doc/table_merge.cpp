@@ -146,7 +146,7 @@ std::expected<void, std::string> Table::merge(const CellRange& range) {
   }
   // 4. The texts follow the top-left one as paragraphs of their own.
   Story& head = cells[g.r0 * ncols() + g.c0].text;
-  for (Story& t : texts) head.append(t);
+  for (Story& t : texts) head.append_story(std::move(t));
   // 5. One area over the grown range replaces the areas inside it.
   auto regs = regions();
   std::erase_if(regs, [&](const Region& x) { return g.contains(x.row, x.col); });

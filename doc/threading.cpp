@@ -109,19 +109,6 @@ void insert_after(std::vector<ItemId>& frames, ItemId after, std::span<const Ite
   frames.insert(at, inserted.begin(), inserted.end());
 }
 
-/// Joins `other` to the end of `into` after a line feed, runs and paragraph formats following
-/// its own; a receiving story without text takes the other's content and reading settings.
-void append_story(Story& into, Story other) {
-  if (other.is_empty()) return;
-  if (into.is_empty()) {
-    into.direction = other.direction;
-    into.vertical = other.vertical;
-    into.optical_margin = other.optical_margin;
-    into.file_link = std::move(other.file_link);
-  }
-  into.append(other);
-}
-
 }  // namespace
 
 std::optional<ItemId> next_frame(const Document& doc, ItemId frame) {
@@ -261,7 +248,7 @@ std::expected<void, DocError> thread(Document& doc, ItemId from, ItemId to) {
   const std::uint64_t n = s->len();
   const Reading own = reading_of(*s);
   const Reading split_off = reading_of(b);
-  append_story(*s, std::move(b));
+  s->append_story(std::move(b));
   restore(*s, own);
   insert_after(s->frames, from, tail);
   ++s->rev;

@@ -134,7 +134,7 @@ TEST(StoryAnchors, AppendedAnchorsKeepTheirIdsAndDoNotNumberTheHolder) {
   Story nine = Story::empty(StoryId{9});
   ASSERT_TRUE(nine.insert_anchor(0, "a").has_value());
   ASSERT_TRUE(nine.insert_anchor(0, "b").has_value());
-  five.append(nine);
+  five.append_story(nine);
   EXPECT_EQ(five.next_anchor_id(), (std::uint64_t{5} << 24) + 1);
   EXPECT_EQ(five.anchor_pos((std::uint64_t{9} << 24) + 1), 3u);
   EXPECT_EQ(five.insert_anchor(0, "own"), (std::uint64_t{5} << 24) + 1);

@@ -197,15 +197,15 @@ TEST(StoryEdit, AppendJoinsAfterALineFeedAndBringsTheRecords) {
   Story other;
   other.insert_with(0, MarkedText{"x" + k_footnote + "\ny"}, B);
   other.set_para_format(1, Q);
-  into.append(other);
+  into.append_story(other);
   EXPECT_EQ(into.text(), "ab\nx" + k_footnote + "\ny");
   EXPECT_EQ(into.runs(), (std::vector<CharRun>{{3, A}, {6, B}}));
   EXPECT_EQ(styles(into.para_formats()), (std::vector<std::string>{"P", "[Basic Paragraph]", "Q"}));
   ASSERT_EQ(into.notes.size(), 1u);
-  EXPECT_TRUE(into.notes[0].same_object(other.notes[0]));
+  EXPECT_EQ(*into.notes[0], *other.notes[0]);
   EXPECT_EQ(into.check(), std::nullopt);
   Story empty;
-  empty.append(other);
+  empty.append_story(other);
   EXPECT_EQ(empty.text(), other.text());
   EXPECT_EQ(empty.check(), std::nullopt);
 }

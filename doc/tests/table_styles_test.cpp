@@ -176,6 +176,19 @@ TEST(TableCells, BlankLikeKeepsLookAndFirstFormats) {
   EXPECT_EQ(bb.text.runs(), std::vector<CharRun>{CharRun{}});
 }
 
+TEST(TableCells, WithTextIsADefaultCellHoldingTheTextInTheFormat) {
+  const ParaFormat keyed{"Head", {}, 4, {}};
+  const Cell c = Cell::with_text("a\nb", keyed);
+  EXPECT_EQ(c.text.id, StoryId{0});
+  EXPECT_EQ(c.text.text(), "a\nb");
+  const ParaFormat head{"Head", {}, std::nullopt, {}};
+  EXPECT_EQ(c.text.para_formats(), (std::vector<ParaFormat>{head, head}));
+  EXPECT_EQ(c.text.check(), std::nullopt);
+  Cell plain = c;
+  plain.text = Cell{}.text;
+  EXPECT_EQ(plain, Cell{});
+}
+
 TEST(TableStyleRecords, OverridesMergeAndApplyFieldByField) {
   CellStrokeAttrs a;
   a.weight = 2.0;

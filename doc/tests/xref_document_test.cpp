@@ -126,7 +126,7 @@ TEST_F(XrefDocument, FindAnchorFollowsTextAppendedIntoAnotherStory) {
   ASSERT_TRUE(moved.has_value());
   EXPECT_EQ(*moved >> 24, 9u);
   const std::size_t before = doc_.story(k_story)->len();
-  doc_.story_mut(k_story)->append(donor);
+  doc_.story_mut(k_story)->append_story(donor);
   EXPECT_EQ(doc_.find_anchor(*moved), (AnchorPlace{k_story, before + 1}));
   const auto v = doc_.xref_values(*moved);
   ASSERT_TRUE(v.has_value());
