@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "doc/mark_records.h"
 #include "doc/parents.h"
 #include "doc/tests/page_kit.h"
 
@@ -122,6 +123,20 @@ TEST_F(ThreadingTest, MergingAppendsTheSecondStoryAfterALineFeed) {
   EXPECT_EQ(std::get<PlaceholderAnchor::Text>(d_.data_merge.placeholders[0].anchor.kind),
             (PlaceholderAnchor::Text{s, 2, UINT64_MAX}))
       << "offsets saturate";
+}
+
+TEST_F(ThreadingTest, MergedStoriesKeepEveryFootnoteUnderItsOwnId) {
+  const auto [a, s] = text_frame("x");
+  const auto [b, t] = text_frame("y", 1);
+  ASSERT_TRUE(d_.story_mut(s)->insert_note(1, "first", ParaFormat{}));
+  ASSERT_TRUE(d_.story_mut(t)->insert_note(1, "second", ParaFormat{}));
+  ASSERT_TRUE(thread(d_, a, b));
+  const Story& merged = *d_.story(s);
+  EXPECT_EQ(merged.check(), std::nullopt);
+  ASSERT_EQ(merged.notes.size(), 2u);
+  EXPECT_EQ(merged.notes[0]->id, 1u);
+  EXPECT_EQ(merged.notes[1]->id, 2u);
+  EXPECT_EQ(merged.notes[1]->text.text(), "second");
 }
 
 TEST_F(ThreadingTest, ThreadingIntoAThreadsMiddleLeavesTheHeadItsOwnStory) {
