@@ -196,8 +196,13 @@ json::Status read_json(const json::Value& v, Document& out) { return document_sc
 std::expected<std::string, DocError> write_document(const Document& doc, json::Style style) {
   json::TextOut out(style);
   if (auto r = write_guarded(out, doc); !r) return std::unexpected(r.error());
-  // Nothing the reader would refuse is ever written.
-  if (auto c = doc.check(); !c) return std::unexpected(c.error());
+  // Nothing the reader would refuse is ever written. The reader renumbers repeated item ids before
+  // it checks, so a repeat alone (two new anchored-object placeholders, say) must not stop a save.
+  if (auto c = doc.check(); !c) {
+    Document repaired = doc;
+    repaired.renumber_duplicate_items();
+    if (auto r = repaired.check(); !r) return std::unexpected(r.error());
+  }
   return std::move(out).text();
 }
 

@@ -250,13 +250,28 @@ TEST(AnchoredItems, RepairRenumbersAnchoredRepeatsAboveAnchoredIds) {
   EXPECT_EQ(before.story(StoryId{3})->frames, std::vector<ItemId>{ItemId{40}});
 
   // The stored form carries the repeats to the loader, which repairs them the same way.
-  EXPECT_FALSE(write_document(before));
-  auto tree = document_value(before);
-  ASSERT_TRUE(tree);
-  auto read = read_document(*tree);
+  auto text = write_document(before);
+  ASSERT_TRUE(text) << text.error().message();
+  auto read = read_document_text(*text);
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(anchored_ids(*read), anchored_ids(d));
   EXPECT_EQ(read->next_id, 503u);
+}
+
+TEST(AnchoredItems, NewObjectPlaceholdersDoNotStopASave) {
+  // Two object marks typed in get placeholder objects that share item id 0.
+  Document d = document_of({spread_of(1, {frame(1)})}, {}, 10);
+  Story s = Story::with_text(StoryId{1}, "ab", ParaFormat{});
+  s.insert(1, MarkedText{"\uE00E\uE00E"});
+  d.stories.make_mut().emplace(StoryId{1}, std::move(s));
+  ASSERT_EQ(anchored_ids(d), (std::vector<std::uint64_t>{0, 0}));
+  EXPECT_EQ(check_message(d), "duplicate item id i0");
+
+  auto text = write_document(d);
+  ASSERT_TRUE(text) << text.error().message();
+  auto read = read_document_text(*text);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(anchored_ids(*read), (std::vector<std::uint64_t>{11, 0}));
 }
 
 }  // namespace

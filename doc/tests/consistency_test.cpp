@@ -294,10 +294,10 @@ TEST(DuplicateIdRepair, LeavesSoundDocumentsAndAnExhaustedCounterAlone) {
 TEST(DuplicateIdRepair, ReadingRepairsThenChecks) {
   Document d = sample();
   top_item(d, 1, 0).children_mut()->at(0).make_mut().id = ItemId{11};
-  EXPECT_EQ(write_document(d).error().message(), "duplicate item id i11");  // never written as it is
-  auto tree = document_value(d);
-  ASSERT_TRUE(tree);
-  auto read = read_document(*tree);
+  // Written as it is: the reader repairs it the same way.
+  auto text = write_document(d);
+  ASSERT_TRUE(text) << text.error().message();
+  auto read = read_document_text(*text);
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(ids_in_walk_order(*read), (std::vector<std::uint64_t>{10, 11, 12, 21, 14, 15}));
   EXPECT_EQ(read->next_id, 21u);
@@ -308,6 +308,9 @@ TEST(DuplicateIdRepair, ReadingRepairsThenChecks) {
   auto refused = read_document(*document_value(d));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "text frame i10 not in its story's thread");
+  // A fault the repair does not mend still stops a save, even beside a repeat it would mend.
+  top_item(d, 1, 0).children_mut()->at(0).make_mut().id = ItemId{11};
+  EXPECT_EQ(write_document(d).error().message(), "text frame i10 not in its story's thread");
 }
 
 }  // namespace
