@@ -65,27 +65,17 @@ const json::Record<TextFileLink>& text_file_link_schema() {
 
 // The stored form holds text, paragraph formats and runs as the parts they are written as; a
 // story is made from them only once they agree.
-struct StoredStory {
-  StoryId id;
+struct StoredStory : StoryFields {
   std::string text;
   std::vector<ParaFormat> paras;
   std::vector<CharRun> chars;
-  std::vector<ItemId> frames;
-  TextDirection direction = TextDirection::left_to_right;
-  bool vertical = false;
-  OpticalMargin optical_margin;
-  std::uint64_t rev = 0;
-  StoryTables tables;
-  RecordList<Footnote> notes;
-  RecordList<Footnote> endnotes;
-  RecordList<TextAnchor> anchors;
-  RecordList<CrossRef> xrefs;
-  RecordList<IndexRef> index_refs;
-  RecordList<AnchoredObject> objects;
-  RecordList<EditorialNote> editorial;
-  std::optional<StoryLink> link;
-  std::optional<TextFileLink> file_link;
 };
+
+// The schema reaches a story's fields through the stored record that holds them.
+template <class F>
+constexpr F StoredStory::*story_field(F StoryFields::*m) {
+  return m;
+}
 
 // The link is stored as a two-element array: the source story's id, then its revision.
 void write_link(json::Out& o, const StoredStory& s) {
@@ -135,26 +125,26 @@ constexpr auto is_empty = [](const auto& list) { return list.empty(); };
 const json::Record<StoredStory>& story_schema() {
   static const auto s = [] {
     auto r = json::Record<StoredStory>("Story");
-    r.field("id", &StoredStory::id, json::required)
+    r.field("id", story_field(&StoryFields::id), json::required)
         .field("text", &StoredStory::text, json::required)
         .field("paras", &StoredStory::paras, json::required)
         .field("chars", &StoredStory::chars, json::required)
-        .field("frames", &StoredStory::frames, json::required)
-        .field("direction", &StoredStory::direction)
-        .field("vertical", &StoredStory::vertical, json::omit_default)
-        .field("opticalMargin", &StoredStory::optical_margin,
+        .field("frames", story_field(&StoryFields::frames), json::required)
+        .field("direction", story_field(&StoryFields::direction))
+        .field("vertical", story_field(&StoryFields::vertical), json::omit_default)
+        .field("opticalMargin", story_field(&StoryFields::optical_margin),
                [](const OpticalMargin& m) { return m.is_default(); })
-        .field("rev", &StoredStory::rev)
+        .field("rev", story_field(&StoryFields::rev))
         .custom("tables", write_tables, read_tables, [](const StoredStory& st) { return st.tables.empty(); });
-    r.field("notes", &StoredStory::notes, is_empty)
-        .field("endnotes", &StoredStory::endnotes, is_empty)
-        .field("anchors", &StoredStory::anchors, is_empty)
-        .field("xrefs", &StoredStory::xrefs, is_empty)
-        .field("indexRefs", &StoredStory::index_refs, is_empty)
-        .field("objects", &StoredStory::objects, is_empty)
-        .field("editorial", &StoredStory::editorial, is_empty)
+    r.field("notes", story_field(&StoryFields::notes), is_empty)
+        .field("endnotes", story_field(&StoryFields::endnotes), is_empty)
+        .field("anchors", story_field(&StoryFields::anchors), is_empty)
+        .field("xrefs", story_field(&StoryFields::xrefs), is_empty)
+        .field("indexRefs", story_field(&StoryFields::index_refs), is_empty)
+        .field("objects", story_field(&StoryFields::objects), is_empty)
+        .field("editorial", story_field(&StoryFields::editorial), is_empty)
         .custom("link", write_link, read_link, [](const StoredStory& st) { return !st.link; })
-        .field("fileLink", &StoredStory::file_link, stored::is_absent);
+        .field("fileLink", story_field(&StoryFields::file_link), stored::is_absent);
     return r;
   }();
   return s;
@@ -171,10 +161,7 @@ json::Status read_json(const json::Value& v, OpticalMargin& out) { return optica
 void write_json(json::Out& o, const TextFileLink& v) { text_file_link_schema().write(o, v); }
 json::Status read_json(const json::Value& v, TextFileLink& out) { return text_file_link_schema().read(v, out); }
 void write_json(json::Out& o, const Story& v) {
-  const StoredStory s{v.id,         v.text(),     v.para_formats(), v.runs(),       v.frames,
-                      v.direction,  v.vertical,   v.optical_margin, v.rev,          v.tables,     v.notes,
-                      v.endnotes,   v.anchors,    v.xrefs,          v.index_refs,   v.objects,
-                      v.editorial,  v.link,       v.file_link};
+  const StoredStory s{v, v.text(), v.para_formats(), v.runs()};
   story_schema().write(o, s);
 }
 
@@ -183,21 +170,7 @@ json::Status read_json(const json::Value& v, Story& out) {
   if (auto st = story_schema().read(v, s); !st) return st;
   auto story = Story::from_parts(s.id, std::move(s.text), std::move(s.paras), std::move(s.chars));
   if (!story) return std::unexpected(json::Error{std::move(story.error())});
-  story->frames = std::move(s.frames);
-  story->direction = s.direction;
-  story->vertical = s.vertical;
-  story->optical_margin = s.optical_margin;
-  story->rev = s.rev;
-  story->tables = std::move(s.tables);
-  story->notes = std::move(s.notes);
-  story->endnotes = std::move(s.endnotes);
-  story->anchors = std::move(s.anchors);
-  story->xrefs = std::move(s.xrefs);
-  story->index_refs = std::move(s.index_refs);
-  story->objects = std::move(s.objects);
-  story->editorial = std::move(s.editorial);
-  story->link = s.link;
-  story->file_link = std::move(s.file_link);
+  static_cast<StoryFields&>(*story) = std::move(s);
   out = std::move(*story);
   return {};
 }

@@ -159,8 +159,9 @@ void normalize_runs(std::vector<CharRun>& runs);
 
 [[nodiscard]] constexpr bool is_zero_i64(std::int64_t v) { return v == 0; }
 
-class Story {
- public:
+/// Everything a story holds beside its text, in one record so that its stored form and its
+/// comparison take the fields over as a whole.
+struct StoryFields {
   StoryId id;
   /// The thread: the text frames the story flows through, in order.
   std::vector<ItemId> frames;
@@ -181,7 +182,11 @@ class Story {
   RecordList<EditorialNote> editorial;
   std::optional<StoryLink> link;
   std::optional<TextFileLink> file_link;
+  friend bool operator==(const StoryFields&, const StoryFields&) = default;
+};
 
+class Story : public StoryFields {
+ public:
   Story();
   /// An empty story: one empty paragraph in the default paragraph format, one empty run in the
   /// default character format, no frames (`new` being taken by the language).

@@ -177,10 +177,7 @@ void Story::recount() {
 }
 
 bool operator==(const Story& a, const Story& b) {
-  return a.id == b.id && a.frames == b.frames && a.direction == b.direction && a.vertical == b.vertical &&
-         a.optical_margin == b.optical_margin && a.rev == b.rev && a.tables == b.tables && a.notes == b.notes && a.endnotes == b.endnotes &&
-         a.anchors == b.anchors && a.xrefs == b.xrefs && a.index_refs == b.index_refs && a.objects == b.objects &&
-         a.editorial == b.editorial && a.link == b.link && a.file_link == b.file_link && a.len() == b.len() &&
+  return static_cast<const StoryFields&>(a) == static_cast<const StoryFields&>(b) && a.len() == b.len() &&
          a.text() == b.text() && a.para_formats() == b.para_formats() && a.runs() == b.runs();
 }
 
