@@ -141,6 +141,8 @@ Story Story::extract(std::size_t start, std::size_t end) const {
 }
 
 std::size_t Story::insert_story(std::size_t at, const Story& other) {
+  // Inserting a story into itself reads `other` after it has changed: work from a copy.
+  if (&other == this) return insert_story(at, Story(other));
   const std::size_t p = floor_char_boundary(at);
   if (other.is_empty()) return p;
   const std::uint64_t rev_before = rev;

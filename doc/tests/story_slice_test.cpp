@@ -209,6 +209,20 @@ TEST(StorySlice, InsertedTablesTakeTheNextKeysAndLeaveTheReceivingTableWhereItIs
   EXPECT_EQ(t.tables.at(1)->plain_text(), "mine");
 }
 
+TEST(StorySlice, InsertingAStoryIntoItselfInsertsWhatItHeldBefore) {
+  Story s = with_tables("ab", {{5, "cell"}});
+  s.insert(1, MarkedText{k_note});
+  s.notes[0].make_mut().text.insert(0, "note text");
+  s.set_para_format(0, styled("Lead"));
+  Story copied = s;
+  const std::size_t end = copied.insert_story(1, Story(s));
+  EXPECT_EQ(s.insert_story(1, s), end);
+  EXPECT_EQ(s.check(), std::nullopt);
+  EXPECT_EQ(contents(s), contents(copied));
+  EXPECT_EQ(s.para_formats(), copied.para_formats());
+  EXPECT_EQ(s.tables.size(), 2u);
+}
+
 TEST(StorySlice, AppendingMovesTablesAndNotesUnderFreshKeysAndKeepsAnchors) {
   Story into = with_tables("first", {{1, "a"}, {2, "b"}});
   into.insert(0, MarkedText{std::string(k_note).append(k_note)});
