@@ -173,6 +173,51 @@ std::string check_message(const Document& d) {
   return r ? std::string("ok") : r.error().message();
 }
 
+// Spread frames 1 (story 1) and 5 (story 2). Story 1 anchors frame 21 of story 2 (thread 5, 21)
+// and, in a footnote, frame 31, the only frame of story 3.
+Document hosting_frames() {
+  Document d = document_of({spread_of(1, {text_frame(1, 1), text_frame(5, 2)})}, {}, 100);
+  Story s1 = with_objects(1, {text_frame(21, 2)});
+  s1.frames = {ItemId{1}};
+  add_note(s1, with_objects(0, {text_frame(31, 3)}));
+  Story s2 = Story::empty(StoryId{2});
+  s2.frames = {ItemId{5}, ItemId{21}};
+  Story s3 = Story::empty(StoryId{3});
+  s3.frames = {ItemId{31}};
+  auto& stories = d.stories.make_mut();
+  stories.emplace(StoryId{1}, std::move(s1));
+  stories.emplace(StoryId{2}, std::move(s2));
+  stories.emplace(StoryId{3}, std::move(s3));
+  return d;
+}
+
+TEST(AnchoredItems, FramesAnchoredInDroppedTextLeaveTheirThreads) {
+  struct Case {
+    std::string_view what;
+    std::function<bool(Document&)> edit;
+    bool host_story_left;
+  };
+  const Case cases[] = {
+      {"the host's only frame removed", [](Document& d) { return d.remove_item(ItemId{1}).has_value(); }, false},
+      {"the host's text replaced", [](Document& d) { return d.set_story_text(StoryId{1}, "plain").has_value(); },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Document before = hosting_frames();
+    ASSERT_EQ(check_message(before), "ok");
+    Document d = before;
+    ASSERT_TRUE(c.edit(d));
+    EXPECT_EQ(check_message(d), "ok");
+    EXPECT_EQ(d.story(StoryId{1}) != nullptr, c.host_story_left);
+    ASSERT_NE(d.story(StoryId{2}), nullptr);
+    EXPECT_EQ(d.story(StoryId{2})->frames, std::vector<ItemId>{ItemId{5}});
+    EXPECT_EQ(d.story(StoryId{3}), nullptr);
+    EXPECT_EQ(before.story(StoryId{2})->frames, (std::vector<ItemId>{ItemId{5}, ItemId{21}}));
+    EXPECT_NE(before.story(StoryId{3}), nullptr);
+  }
+}
+
 TEST(AnchoredItems, CheckRunsTheAnchoredRulesOnTheDocument) {
   const auto object = [](Document& d, std::uint64_t story, std::size_t index) -> Item& {
     return d.story_mut(StoryId{story})->objects[index].make_mut().item;
