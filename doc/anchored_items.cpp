@@ -1,5 +1,6 @@
 #include "doc/anchored_items.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "doc/anchored_items_internal.h"
@@ -29,6 +30,36 @@ bool visit_anchored(const Document& doc, const std::function<bool(const Anchored
     }
   }
   return false;
+}
+
+void anchored_frames(const Story& s, FrameList& out) {
+  for (const auto& object : s.objects) {
+    object->item.walk([&](const Item& it) {
+      if (const TextFrame* tf = it.text_frame()) out.emplace_back(it.id, tf->story);
+    });
+  }
+  any_nested(s, [&](const Story& nested) {
+    anchored_frames(nested, out);
+    return false;
+  });
+}
+
+// A frame anchored in a removed story is gone with it; left in its thread, it would make the
+// document fail its check and so refuse every save.
+std::optional<DocError> leave_threads(Document& doc, FrameList frames, std::size_t listed) {
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    const auto [frame, story_id] = frames[k];
+    Story* s = doc.story_mut(story_id);
+    if (s == nullptr) {
+      if (k < listed) return DocError::no_such_story(story_id);
+      continue;
+    }
+    std::erase(s->frames, frame);
+    if (!s->frames.empty()) continue;
+    anchored_frames(*s, frames);
+    doc.stories.make_mut().erase(story_id);
+  }
+  return std::nullopt;
 }
 
 }  // namespace anchored_detail

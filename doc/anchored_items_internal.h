@@ -4,9 +4,14 @@
 // they all meet the stories in one order.
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "doc/anchored_items.h"
+#include "doc/doc_error.h"
 #include "doc/mark_records.h"
 #include "doc/story.h"
 #include "doc/table_grid.h"
@@ -15,6 +20,15 @@ namespace vt::doc::anchored_detail {
 
 /// Calls `visit` on each anchored item in listing order until it answers true; whether it did.
 bool visit_anchored(const Document& doc, const std::function<bool(const AnchoredItem&)>& visit);
+
+/// Text frames, each with the story it names.
+using FrameList = std::vector<std::pair<ItemId, StoryId>>;
+/// Appends the text frames anchored in the story, its cells and its notes (members included).
+void anchored_frames(const Story& story, FrameList& out);
+/// Takes the frames out of their stories' threads. A story left without frames is removed, and
+/// the frames anchored in it leave their threads in turn. The first `listed` frames must find
+/// their story (no-such-story error otherwise); later ones without one are passed over.
+[[nodiscard]] std::optional<DocError> leave_threads(Document& doc, FrameList frames, std::size_t listed);
 
 /// Calls `f` on each nested story in order (tables by key, cells in order, then footnotes and
 /// endnotes) and stops at the first that answers true; whether one did.

@@ -37,40 +37,6 @@ std::optional<DocError> id_in_use(const Document& d, const Item& item) {
   return DocError::plain(fmt::format("item {} already exists", id_text(*repeated)));
 }
 
-using FrameList = std::vector<std::pair<ItemId, StoryId>>;
-
-// The text frames anchored in the story, its cells and its notes, which go with the story's text.
-void anchored_frames(const Story& s, FrameList& out) {
-  for (const auto& object : s.objects) {
-    object->item.walk([&](const Item& it) {
-      if (const TextFrame* tf = it.text_frame()) out.emplace_back(it.id, tf->story);
-    });
-  }
-  anchored_detail::any_nested(s, [&](const Story& nested) {
-    anchored_frames(nested, out);
-    return false;
-  });
-}
-
-// Takes the frames out of their threads; a story left without frames goes, and the frames
-// anchored in it with it, or their threads would list frames no longer anywhere and the document
-// could not be saved. Only the first `listed` frames must find their story.
-std::optional<DocError> leave_threads(Document& d, FrameList frames, std::size_t listed) {
-  for (std::size_t k = 0; k < frames.size(); ++k) {
-    const auto [frame, story_id] = frames[k];
-    Story* s = d.story_mut(story_id);
-    if (s == nullptr) {
-      if (k < listed) return DocError::no_such_story(story_id);
-      continue;
-    }
-    std::erase(s->frames, frame);
-    if (!s->frames.empty()) continue;
-    anchored_frames(*s, frames);
-    d.stories.make_mut().erase(story_id);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::expected<ItemId, DocError> Document::insert_item(SpreadRef ref, Item item, std::optional<std::size_t> position) {
@@ -95,13 +61,13 @@ std::expected<base::Shared<Item>, DocError> Document::remove_item(ItemId id) {
   list->erase(entry);
   ItemIndexWriter::removed(*this, loc->spread, loc->path);
   // 3. The text frames in what was removed, in walk order.
-  FrameList frames;
+  anchored_detail::FrameList frames;
   removed->walk([&](const Item& it) {
     if (const TextFrame* tf = it.text_frame()) frames.emplace_back(it.id, tf->story);
   });
   // 4. Out of their threads; a story left without frames goes with them.
   const std::size_t listed = frames.size();
-  if (auto failed = leave_threads(*this, std::move(frames), listed)) return std::unexpected(*failed);
+  if (auto failed = anchored_detail::leave_threads(*this, std::move(frames), listed)) return std::unexpected(*failed);
   return removed;
 }
 
@@ -159,10 +125,10 @@ std::expected<void, DocError> Document::set_story_text(StoryId id, std::string_v
   fresh->file_link = std::move(s->file_link);
   // 5.
   fresh->rev = s->rev + 1;
-  FrameList dropped;
-  anchored_frames(*s, dropped);
+  anchored_detail::FrameList dropped;
+  anchored_detail::anchored_frames(*s, dropped);
   *s = std::move(*fresh);
-  if (auto failed = leave_threads(*this, std::move(dropped), 0)) return std::unexpected(*failed);
+  if (auto failed = anchored_detail::leave_threads(*this, std::move(dropped), 0)) return std::unexpected(*failed);
   return {};
 }
 

@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "doc/anchored_items_internal.h"
 #include "doc/page_items_internal.h"
 
 namespace vt::doc::page_items {
@@ -17,16 +18,12 @@ void shift(base::Shared<Item>& item, double dx) {
 }
 
 std::expected<void, DocError> detach_frames(Document& doc, const Item& removed) {
-  std::vector<std::pair<ItemId, StoryId>> frames;
+  anchored_detail::FrameList frames;
   removed.walk([&](const Item& it) {
     if (const TextFrame* tf = it.text_frame()) frames.emplace_back(it.id, tf->story);
   });
-  for (const auto& [frame, story_id] : frames) {
-    Story* story = doc.story_mut(story_id);
-    if (story == nullptr) return std::unexpected(DocError::no_such_story(story_id));
-    std::erase(story->frames, frame);
-    if (story->frames.empty()) doc.stories.make_mut().erase(story_id);
-  }
+  const std::size_t listed = frames.size();
+  if (auto failed = anchored_detail::leave_threads(doc, std::move(frames), listed)) return std::unexpected(*failed);
   return {};
 }
 

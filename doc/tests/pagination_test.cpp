@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "doc/mark_records.h"
 #include "doc/tests/page_kit.h"
 
 namespace vt::doc {
@@ -227,6 +228,42 @@ TEST(PaginationTest, DeletingTakesThePagesItemsAndClosesTheGap) {
   EXPECT_EQ(where(d, after), (Where{1, 50.0}));
   EXPECT_EQ(d.story(shared)->frames, (std::vector<ItemId>{kept_frame}));
   EXPECT_EQ(d.story(alone), nullptr);
+}
+
+TEST(PaginationTest, DeletingAPageTakesFramesAnchoredInItsStoriesOutOfTheirThreads) {
+  // The box on page 1 is the only frame of a story that anchors a frame of a story threaded
+  // through a box on page 0 as well.
+  Document d = page_kit::pages(2, k_single);
+  const ItemId host = put(d, 1, 10, 20);
+  const ItemId kept = put(d, 0, 10, 20);
+  const StoryId outer{d.alloc()};
+  const StoryId inner{d.alloc()};
+  const auto frame_of = [&](ItemId id, StoryId story) {
+    for (std::size_t s = 0; s < d.spreads->size(); ++s)
+      for (auto& it : d.spread_mut(s).items)
+        if (it->id == id) it.make_mut().content.kind = TextFrame{story, {}};
+  };
+  frame_of(host, outer);
+  frame_of(kept, inner);
+  Item inline_frame = Item::make(ItemId{d.alloc()}, LayerId{}, Shape::rectangle, {});
+  inline_frame.content.kind = TextFrame{inner, {}};
+  const ItemId inline_id = inline_frame.id;
+  Story a = Story::with_text(outer, "host", ParaFormat{});
+  a.frames = {host};
+  a.insert_object(2, base::Shared<AnchoredObject>(AnchoredObject{std::move(inline_frame), {}}));
+  Story b = Story::empty(inner);
+  b.frames = {kept, inline_id};
+  d.stories.make_mut().emplace(outer, std::move(a));
+  d.stories.make_mut().emplace(inner, std::move(b));
+  ASSERT_TRUE(d.check()) << d.check().error().message();
+
+  const std::size_t gone[] = {1};
+  ASSERT_TRUE(delete_pages(d, k_single, gone));
+  EXPECT_EQ(d.story(outer), nullptr);
+  ASSERT_NE(d.story(inner), nullptr);
+  EXPECT_EQ(d.story(inner)->frames, std::vector<ItemId>{kept});
+  const auto checked = d.check();
+  EXPECT_TRUE(checked) << checked.error().message();
 }
 
 TEST(PaginationTest, DeletingEveryPageIsRefused) {
