@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <string>
 
+#include "base/fault.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "doc/anchored_items_internal.h"
 #include "doc/document.h"
 #include "doc/mark_records.h"
 #include "doc/notes_internal.h"
@@ -100,7 +102,12 @@ void Document::sync_endnote_story() {
   Story& s = *story_mut(*endnote_story);
   fresh.frames = std::move(s.frames);
   fresh.rev = base::saturating_add(s.rev, std::uint64_t{1});
+  anchored_detail::FrameList dropped;
+  anchored_detail::anchored_frames(s, dropped);
   s = std::move(fresh);
+  // None is listed, so a frame whose story is gone is passed over rather than refused.
+  const auto failed = anchored_detail::leave_threads(*this, std::move(dropped), 0);
+  VT_CHECK(!failed, "frames of the rebuilt endnote story left their threads");
 }
 
 }  // namespace vt::doc

@@ -201,6 +201,13 @@ TEST(AnchoredItems, FramesAnchoredInDroppedTextLeaveTheirThreads) {
       {"the host's only frame removed", [](Document& d) { return d.remove_item(ItemId{1}).has_value(); }, false},
       {"the host's text replaced", [](Document& d) { return d.set_story_text(StoryId{1}, "plain").has_value(); },
        true},
+      {"the host rebuilt as the endnote story",
+       [](Document& d) {
+         d.endnote_story = StoryId{1};
+         d.sync_endnote_story();
+         return d.story(StoryId{1})->objects.empty();
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
