@@ -32,22 +32,7 @@ std::optional<std::size_t> Story::anchor_pos(std::uint64_t anchor) const {
   if (anchor == 0) return std::nullopt;
   const auto it = std::find_if(anchors.begin(), anchors.end(), [&](const auto& a) { return a->id == anchor; });
   if (it == anchors.end()) return std::nullopt;
-  std::size_t wanted = static_cast<std::size_t>(it - anchors.begin());
-  const std::string_view mark = mark_bytes(MarkKind::anchor);
-  const auto k = static_cast<std::size_t>(MarkKind::anchor);
-  std::size_t start = 0;
-  for (const auto& p : pieces_) {
-    if (p->marks[k] <= wanted) {
-      wanted -= p->marks[k];
-      start += p->text.size();
-      continue;
-    }
-    std::size_t at = p->text.find(mark);
-    for (; wanted > 0; --wanted) at = p->text.find(mark, at + mark.size());
-    VT_CHECK(at != std::string::npos, "a piece's anchor count disagrees with its text");
-    return start + at;
-  }
-  return std::nullopt;
+  return mark_offset(MarkKind::anchor, static_cast<std::size_t>(it - anchors.begin()));
 }
 
 std::expected<std::uint64_t, std::string> Story::insert_anchor(std::size_t offset, std::string_view name) {
