@@ -10,6 +10,7 @@
 #include "base/fault.h"
 #include "doc/mark_records.h"
 #include "doc/story.h"
+#include "doc/story_tables_internal.h"
 #include "doc/table_grid.h"
 
 namespace vt::doc {
@@ -151,8 +152,7 @@ std::size_t Story::insert_story(std::size_t at, const Story& other) {
   std::vector<TableKeep> keep;
   if (const auto& key = para_format(f).table) {
     const ByteRange range = para_ranges()[f];
-    const std::size_t t = slice(range.start, range.end).find(mark_bytes(MarkKind::table));
-    if (t != std::string::npos) keep.push_back({range.start + t, *key});
+    if (const auto t = story_detail::first_table_mark(*this, range.start, range.end)) keep.push_back({*t, *key});
   }
   // Run by run in the run's own format; the marks get placeholders, replaced below.
   const std::string text = other.text();

@@ -50,14 +50,13 @@ bool any_key(const std::vector<base::Shared<StoryPiece>>& pieces) {
   });
 }
 
-// The first table mark in [from, to) of the story, if any.
-std::optional<std::size_t> first_mark(const Story& s, std::size_t from, std::size_t to) {
+}  // namespace
+
+std::optional<std::size_t> story_detail::first_table_mark(const Story& s, std::size_t from, std::size_t to) {
   const std::size_t at = s.slice(from, to).find(mark_bytes(MarkKind::table));
   if (at == std::string::npos) return std::nullopt;
   return from + at;
 }
-
-}  // namespace
 
 JoinKeys story_detail::join_keys(const Story& s, std::size_t p, std::size_t q, std::size_t u, std::size_t j) {
   JoinKeys out;
@@ -65,10 +64,10 @@ JoinKeys story_detail::join_keys(const Story& s, std::size_t p, std::size_t q, s
   std::optional<TableKeep> first;
   std::optional<TableKeep> last;
   if (const auto k = s.para_format(u).table) {
-    if (auto m = first_mark(s, ranges[u].start, p)) first = TableKeep{*m, *k};
+    if (auto m = first_table_mark(s, ranges[u].start, p)) first = TableKeep{*m, *k};
   }
   if (const auto k = s.para_format(u + j).table) {
-    if (auto m = first_mark(s, q, ranges[u + j].end)) last = TableKeep{*m >= q - p ? *m - (q - p) : 0, *k};
+    if (auto m = first_table_mark(s, q, ranges[u + j].end)) last = TableKeep{*m >= q - p ? *m - (q - p) : 0, *k};
   }
   if (first) {
     out.key = first->key;

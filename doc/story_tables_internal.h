@@ -1,6 +1,6 @@
 #pragma once
-// The table reconciliation as the text edits run it, and the part of it deletion runs before it
-// changes the text.
+// The table reconciliation as the text edits run it, the part of it deletion runs before it
+// changes the text, and the table mark lookup both share with the story insertion.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +24,9 @@ struct JoinKeys {
 inline void reconcile_tables(Story& story, std::span<const TableKeep> keep = {}) {
   if (!story.tables.empty()) story.fix_tables_with(keep);
 }
+
+/// The first table mark in [from, to) of the story, if any.
+[[nodiscard]] std::optional<std::size_t> first_table_mark(const Story& story, std::size_t from, std::size_t to);
 
 /// For a deletion of the snapped range [p, q) that starts in paragraph `u` and removes `j` > 0 line
 /// feeds: the first paragraph's table mark before p, then the last paragraph's mark after q, each
