@@ -11,6 +11,7 @@
 #include "doc/anchored_items_internal.h"
 #include "doc/document.h"
 #include "doc/item_index_internal.h"
+#include "doc/page_items_internal.h"
 #include "fmt/format.h"
 #include "geom/shapes.h"
 
@@ -60,14 +61,8 @@ std::expected<base::Shared<Item>, DocError> Document::remove_item(ItemId id) {
   base::Shared<Item> removed = std::move(*entry);
   list->erase(entry);
   ItemIndexWriter::removed(*this, loc->spread, loc->path);
-  // 3. The text frames in what was removed, in walk order.
-  anchored_detail::FrameList frames;
-  removed->walk([&](const Item& it) {
-    if (const TextFrame* tf = it.text_frame()) frames.emplace_back(it.id, tf->story);
-  });
-  // 4. Out of their threads; a story left without frames goes with them.
-  const std::size_t listed = frames.size();
-  if (auto failed = anchored_detail::leave_threads(*this, std::move(frames), listed)) return std::unexpected(*failed);
+  // 3, 4. Its text frames out of their threads; a story left without frames goes with them.
+  if (auto detached = page_items::detach_frames(*this, *removed); !detached) return std::unexpected(detached.error());
   return removed;
 }
 
