@@ -181,22 +181,18 @@ void collect(const Item& item, std::size_t level, std::vector<const Item*>& out)
   for (const auto& m : item.children()) collect(*m, level + 1, out);
 }
 
-void collect_story(const Story& story, std::size_t depth, std::vector<const Item*>& out) {
-  if (depth > k_max_story_depth) return;
-  for (const auto& object : story.objects) collect(object->item, 0, out);
-  anchored_detail::any_nested(story, [&](const Story& s) {
-    collect_story(s, depth + 1, out);
-    return false;
-  });
-}
-
 }  // namespace
 
 std::vector<const Item*> Document::placed_items() const {
   std::vector<const Item*> out;
   for (const SpreadRef& ref : spread_refs())
     for (const auto& top : spread(ref)->items) collect(*top, 0, out);
-  for (const auto& [id, story] : *stories) collect_story(*story, 0, out);
+  for (const auto& [id, story] : *stories) {
+    anchored_detail::story_holds(*story, 0, [&](const Item& object) {
+      collect(object, 0, out);
+      return false;
+    });
+  }
   return out;
 }
 
