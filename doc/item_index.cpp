@@ -342,15 +342,7 @@ void ItemIndexWriter::removed(const Document& d, SpreadRef ref, std::vector<std:
 namespace {
 
 bool holds(const Document& d, SpreadRef ref, std::span<const std::size_t> path, ItemId id) {
-  const Spread* s = d.spread(ref);
-  if (s == nullptr) return false;
-  std::span<const base::Shared<Item>> list = s->items;
-  const Item* at = nullptr;
-  for (const std::size_t i : path) {
-    if (i >= list.size()) return false;
-    at = &list[i].get();
-    list = at->children();
-  }
+  const Item* at = item_on_path(d, ref, path);
   return at != nullptr && at->id == id;
 }
 

@@ -9,6 +9,9 @@
 
 namespace vt::doc {
 
+/// The item at `path` on the spread (the last step's), or null when the path leads nowhere.
+[[nodiscard]] const Item* item_on_path(const Document& d, SpreadRef ref, std::span<const std::size_t> path);
+
 struct ItemIndexWriter {
   /// The spread for change, its list and itself unshared first. Tells the index nothing of what
   /// the caller then does with it: say so through one of the calls below.

@@ -91,18 +91,20 @@ std::vector<SpreadRef> Document::spread_refs() const {
   return r;
 }
 
-const Item* Document::item_at(const ItemLoc& loc) const {
-  const Spread* s = spread(loc.spread);
+const Item* item_on_path(const Document& d, SpreadRef ref, std::span<const std::size_t> path) {
+  const Spread* s = d.spread(ref);
   if (s == nullptr) return nullptr;
   std::span<const base::Shared<Item>> list = s->items;
   const Item* at = nullptr;
-  for (const std::size_t i : loc.path) {
+  for (const std::size_t i : path) {
     if (i >= list.size()) return nullptr;
     at = &list[i].get();
     list = at->children();
   }
   return at;
 }
+
+const Item* Document::item_at(const ItemLoc& loc) const { return item_on_path(*this, loc.spread, loc.path); }
 
 Item* Document::item_mut(ItemId id) {
   const auto loc = find(id);
