@@ -32,12 +32,14 @@ bool visit_anchored(const Document& doc, const std::function<bool(const Anchored
   return false;
 }
 
+void item_frames(const Item& item, FrameList& out) {
+  item.walk([&](const Item& it) {
+    if (const TextFrame* tf = it.text_frame()) out.emplace_back(it.id, tf->story);
+  });
+}
+
 void anchored_frames(const Story& s, FrameList& out) {
-  for (const auto& object : s.objects) {
-    object->item.walk([&](const Item& it) {
-      if (const TextFrame* tf = it.text_frame()) out.emplace_back(it.id, tf->story);
-    });
-  }
+  for (const auto& object : s.objects) item_frames(object->item, out);
   any_nested(s, [&](const Story& nested) {
     anchored_frames(nested, out);
     return false;

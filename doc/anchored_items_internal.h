@@ -23,6 +23,8 @@ bool visit_anchored(const Document& doc, const std::function<bool(const Anchored
 
 /// Text frames, each with the story it names.
 using FrameList = std::vector<std::pair<ItemId, StoryId>>;
+/// Appends the item's text frames, its members' included, in walk order.
+void item_frames(const Item& item, FrameList& out);
 /// Appends the text frames anchored in the story, its cells and its notes (members included).
 void anchored_frames(const Story& story, FrameList& out);
 /// Takes the frames out of their stories' threads. A story left without frames is removed, and

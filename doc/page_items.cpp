@@ -19,9 +19,7 @@ void shift(base::Shared<Item>& item, double dx) {
 
 std::expected<void, DocError> detach_frames(Document& doc, const Item& removed) {
   anchored_detail::FrameList frames;
-  removed.walk([&](const Item& it) {
-    if (const TextFrame* tf = it.text_frame()) frames.emplace_back(it.id, tf->story);
-  });
+  anchored_detail::item_frames(removed, frames);
   const std::size_t listed = frames.size();
   if (auto failed = anchored_detail::leave_threads(doc, std::move(frames), listed)) return std::unexpected(*failed);
   return {};
