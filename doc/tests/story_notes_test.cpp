@@ -27,6 +27,7 @@ TEST(StoryNotes, NoteListsAreCheckedDownToTheirTexts) {
     // A note text whose runs cover more than its text: what a crafted file can hold.
     auto crafted = test_json::read<Footnote>(
         R"({"id":2,"text":{"id":0,"text":"ab","paras":[{"style":"P"}],"chars":[{"len":5,"style":"[None]"}],"frames":[]}})");
+    ASSERT_FALSE(crafted);
     EXPECT_EQ(crafted.error().message, "story 0: runs cover 5 bytes, text has 2");
     Footnote bad{2, Story::with_text(StoryId{0}, "ab", ParaFormat{})};
     bad.text.set_para_format(0, ParaFormat{"P", {}, std::uint64_t{4}, {}});
