@@ -14,8 +14,6 @@ namespace vt::doc {
 
 namespace {
 
-const Graphic* graphic_of(const Item& item) { return std::get_if<Graphic>(&item.content.kind); }
-
 template <class F>
 bool any_item(const Spread& spread, const F& f) {
   for (const auto& item : spread.items)
@@ -182,7 +180,7 @@ void Document::remap_assets(const AssetRemap& map) {
 // [SECTION] What graphic frames draw
 
 std::optional<Graphic> Item::drawn_graphic(const AssetMap& assets) const {
-  const Graphic* g = graphic_of(*this);
+  const Graphic* g = graphic();
   if (!g) return std::nullopt;
   Graphic drawn = *g;
   if (!media || !media->poster) return drawn;

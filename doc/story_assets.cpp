@@ -16,8 +16,6 @@ namespace {
 
 constexpr std::size_t k_depth = limits::k_max_reference_depth;
 
-const Graphic* graphic_of(const Item& item) { return std::get_if<Graphic>(&item.content.kind); }
-
 // One walk serves every query: `on_item` sees each item and `on_cell` each cell's graphic, in walk
 // order, and either stops the walk by answering true. A step below the depth limit is not taken and
 // clears `complete`; the queries differ in what an incomplete walk means.
@@ -73,7 +71,7 @@ Finder<OnItem, OnCell> finder(OnItem on_item, OnCell on_cell) {
 template <class Found>
 auto id_finder(Found found) {
   const auto on_item = [found](const Item& i) {
-    if (const Graphic* g = graphic_of(i); g && found(g->asset)) return true;
+    if (const Graphic* g = i.graphic(); g && found(g->asset)) return true;
     return i.media && i.media->poster && found(*i.media->poster);
   };
   const auto on_cell = [found](const Graphic& g) { return found(g.asset); };
@@ -110,7 +108,7 @@ struct LayerOptions {
     return g.layer_options && (!overrides_only || g.layer_options->has_visibility_overrides());
   }
   bool operator()(const Item& i) const {
-    const Graphic* g = graphic_of(i);
+    const Graphic* g = i.graphic();
     return g && (*this)(*g);
   }
 };
