@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <unicode/uchar.h>
-
 #include "base/json.h"
 #include "base/utf8.h"
 #include "doc/document.h"
@@ -16,7 +14,7 @@ namespace json = base::json;
 namespace {
 
 bool is_space_at(std::string_view s, std::size_t pos) {
-  return u_isUWhiteSpace(static_cast<UChar32>(base::utf8::decode(s, pos).code_point)) != 0;
+  return is_white_space(base::utf8::decode(s, pos).code_point);
 }
 
 bool is_separator(char c) { return c == ',' || c == ';'; }
