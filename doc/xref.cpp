@@ -22,9 +22,6 @@ namespace {
 
 constexpr std::size_t k_anchor_name_chars = 40;
 
-std::uint64_t anchor_id(const TextAnchor& r) { return r.id; }
-const std::string& anchor_name_of(const TextAnchor& r) { return r.name; }
-
 std::string_view trim_end_white_space(std::string_view text) {
   while (!text.empty()) {
     const std::size_t last = base::utf8::prev_boundary(text, text.size());
@@ -95,9 +92,9 @@ std::optional<XrefValues> Document::xref_values(std::uint64_t anchor) const {
   v.para_text = xref::clean(s.para_text(k));
   // 6. The first record of the id anywhere names it.
   for (const auto& [id, st] : *stories) {
-    const auto it = std::find_if(st->anchors.begin(), st->anchors.end(), [&](const auto& a) { return anchor_id(*a) == anchor; });
+    const auto it = std::find_if(st->anchors.begin(), st->anchors.end(), [&](const auto& a) { return a->id == anchor; });
     if (it != st->anchors.end()) {
-      v.anchor_name = anchor_name_of(**it);
+      v.anchor_name = (*it)->name;
       break;
     }
   }
@@ -119,7 +116,7 @@ std::optional<std::uint64_t> Document::paragraph_anchor(StoryId story_id, std::s
     const std::size_t k = s->marks_before(MarkKind::anchor, para.start);
     if (k >= s->anchors.size()) return std::nullopt;
     // A record left without an id (ids ran out when its mark was typed) is no anchor to point at.
-    const std::uint64_t id = anchor_id(*s->anchors[k]);
+    const std::uint64_t id = s->anchors[k]->id;
     return id == 0 ? std::nullopt : std::optional(id);
   }
   // 4. A new anchor named after the paragraph's opening words; none when the story has no anchor
