@@ -117,6 +117,16 @@ void rewrite(AssetId& id, const AssetRemap& map) {
   if (const auto it = map.find(id); it != map.end()) id = it->second;
 }
 
+// The item, already held for change: its graphic's asset and media poster rewritten, its members
+// passed to `remap_item` one level deeper.
+void remap_item_in(Item& item, const AssetRemap& map, std::size_t depth) {
+  if (depth > k_depth) return;
+  if (auto* g = std::get_if<Graphic>(&item.content.kind)) rewrite(g->asset, map);
+  if (item.media && item.media->poster) rewrite(*item.media->poster, map);
+  if (ItemList* members = item.children_mut())
+    for (auto& member : *members) remap_item(member, map, depth + 1);
+}
+
 }  // namespace
 
 // [SECTION] Items
@@ -140,14 +150,6 @@ bool item_layer_options(const Item& item, bool overrides_only, std::size_t depth
 void remap_item(base::Shared<Item>& item, const AssetRemap& map, std::size_t depth) {
   if (!uses_of(*item, map, depth)) return;
   remap_item_in(item.make_mut(), map, depth);
-}
-
-void remap_item_in(Item& item, const AssetRemap& map, std::size_t depth) {
-  if (depth > k_depth) return;
-  if (auto* g = std::get_if<Graphic>(&item.content.kind)) rewrite(g->asset, map);
-  if (item.media && item.media->poster) rewrite(*item.media->poster, map);
-  if (ItemList* members = item.children_mut())
-    for (auto& member : *members) remap_item(member, map, depth + 1);
 }
 
 // [SECTION] Stories

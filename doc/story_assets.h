@@ -41,9 +41,6 @@ bool story_refs(const Story& story, const AssetVisitor& visit, std::size_t depth
 /// Rewrites the shared item's references through `map`, unsharing it only when it or a member
 /// holds a mapped id; nothing below the depth limit.
 void remap_item(base::Shared<Item>& item, const AssetRemap& map, std::size_t depth = 0);
-/// The item, already held for change: its graphic's asset and media poster rewritten, its members
-/// passed to `remap_item` one level deeper.
-void remap_item_in(Item& item, const AssetRemap& map, std::size_t depth = 0);
 /// The story, already held for change: its objects, tables and notes that hold a mapped id are
 /// unshared and rewritten; the others stay shared.
 void remap_story(Story& story, const AssetRemap& map, std::size_t depth = 0);
