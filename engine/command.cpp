@@ -1,0 +1,69 @@
+#include "engine/command.h"
+
+#include "engine/session.h"
+
+namespace vt::engine {
+
+Registry Registry::from_families(std::span<const Family> families) {
+  std::vector<CommandSpec> all;
+  for (const Family& f : families) {
+    std::vector<CommandSpec> table = f.specs();
+    all.insert(all.end(), std::make_move_iterator(table.begin()), std::make_move_iterator(table.end()));
+  }
+  return Registry(std::move(all));
+}
+
+const CommandSpec* Registry::find(std::string_view id) const noexcept {
+  for (const CommandSpec& s : specs_)
+    if (s.id == id) return &s;
+  return nullptr;
+}
+
+const Registry& command_registry() {
+  static const Registry registry = Registry::from_families(families());
+  return registry;
+}
+
+std::span<const CommandSpec> command_specs() { return command_registry().specs(); }
+
+const CommandSpec* find_command(std::string_view id) { return command_registry().find(id); }
+
+CommandInfo CommandSpec::info(const Session& session) const {
+  CommandInfo out;
+  out.id = id;
+  out.label = label;
+  out.menu.assign(menu.begin(), menu.end());
+  if (shortcut) out.shortcut = std::string(*shortcut);
+  out.params = params;
+  if (available) out.disabled_reason = available(session);
+  out.enabled = !out.disabled_reason;
+  return out;
+}
+
+void write_json(base::json::Out& out, const CommandInfo& info) {
+  out.begin_object();
+  out.key("id");
+  out.string(info.id);
+  out.key("label");
+  out.string(info.label);
+  out.key("menu");
+  out.begin_array();
+  for (const std::string& m : info.menu) out.string(m);
+  out.end_array();
+  out.key("shortcut");
+  if (info.shortcut)
+    out.string(*info.shortcut);
+  else
+    out.null();
+  out.key("params");
+  out.string(info.params);
+  out.key("enabled");
+  out.boolean(info.enabled);
+  if (info.disabled_reason) {
+    out.key("disabled_reason");
+    out.string(*info.disabled_reason);
+  }
+  out.end_object();
+}
+
+}  // namespace vt::engine

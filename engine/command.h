@@ -1,0 +1,94 @@
+#pragma once
+// Command declarations and the registry that joins every family's table in one fixed order.
+//
+// Each family under cmd/ offers `specs()`, a fresh list of its declarations; command_registry.cpp
+// lists the families in order and is the only place a family joins. The process-wide registry is
+// built on first use and never changes; a Session reads whichever Registry it was given, so tests run
+// sessions over a small fake family.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json_fwd.h"
+#include "engine/engine_error.h"
+
+namespace vt::engine {
+
+class Session;
+
+/// None when the command can run now, else a short lower-case reason ("no document open").
+using Availability = std::optional<std::string> (*)(const Session&);
+using CommandFn = CmdResult (*)(Session&, const base::json::Value& params);
+
+/// A command as listed: {"id", "label", "menu", "shortcut" (null when none), "params", "enabled",
+/// "disabled_reason" (only when not enabled)}, in that order.
+struct CommandInfo {
+  std::string id;
+  std::string label;
+  std::vector<std::string> menu;
+  std::optional<std::string> shortcut;
+  std::string params;
+  bool enabled = true;
+  std::optional<std::string> disabled_reason;
+  friend bool operator==(const CommandInfo&, const CommandInfo&) = default;
+};
+void write_json(base::json::Out& out, const CommandInfo& info);
+
+/// One declared command. Every text is static.
+struct CommandSpec {
+  /// Modifiers from "Cmd", "Alt", "Shift" in that order, then the key, joined by "+".
+  std::optional<std::string_view> shortcut = std::nullopt;
+  /// Dotted, unique in the registry.
+  std::string_view id = {};
+  /// Shown to the user, and the label of the undo step the command makes.
+  std::string_view label = {};
+  /// A top menu, then submenus; empty when the command is in no menu.
+  std::vector<std::string_view> menu = {};
+  /// "{name?: type, ...} — what it does → result"; the parameter-key check reads the names from it.
+  std::string_view params = {};
+  Availability available = nullptr;
+  CommandFn run = nullptr;
+  /// Acts on the session or a document: ends composition and a data-merge preview first, and is
+  /// logged.
+  bool acts = false;
+  /// Changes the document: may make an undo step and triggers the after-edit work. Implies `acts`.
+  bool edits = false;
+
+  /// The listing with availability as the session is now. A spec without a test is available.
+  [[nodiscard]] CommandInfo info(const Session& session) const;
+};
+
+/// One family's table.
+using FamilySpecs = std::vector<CommandSpec> (*)();
+struct Family {
+  std::string_view name;
+  FamilySpecs specs;
+};
+
+class Registry {
+ public:
+  Registry() = default;
+  /// Joins the families' tables in the order given.
+  [[nodiscard]] static Registry from_families(std::span<const Family> families);
+  explicit Registry(std::vector<CommandSpec> specs) : specs_(std::move(specs)) {}
+
+  [[nodiscard]] std::span<const CommandSpec> specs() const noexcept { return specs_; }
+  /// The first declaration whose id equals `id` byte for byte, or none.
+  [[nodiscard]] const CommandSpec* find(std::string_view id) const noexcept;
+
+ private:
+  std::vector<CommandSpec> specs_;
+};
+
+/// The 63 families of this build in registry order, each with its table (empty until it lands).
+[[nodiscard]] std::span<const Family> families();
+
+/// The process-wide registry, built once on first use (thread-safe) from `families()`.
+[[nodiscard]] const Registry& command_registry();
+[[nodiscard]] std::span<const CommandSpec> command_specs();
+[[nodiscard]] const CommandSpec* find_command(std::string_view id);
+
+}  // namespace vt::engine

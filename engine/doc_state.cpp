@@ -1,0 +1,36 @@
+#include "engine/doc_state.h"
+
+#include "base/utf8.h"
+
+namespace vt::engine {
+namespace {
+
+std::atomic<std::uint64_t> g_next_revision{1};
+std::atomic<std::uint64_t> g_next_uid{1};
+
+}  // namespace
+
+std::uint64_t new_revision() noexcept { return g_next_revision.fetch_add(1); }
+std::uint64_t new_uid() noexcept { return g_next_uid.fetch_add(1); }
+
+DocState::DocState(doc::Document document, std::optional<std::filesystem::path> file)
+    : doc(std::move(document)), path(std::move(file)), saved(doc) {
+  active_layer = doc->default_layer();
+  revision = saved_revision = new_revision();
+  uid = view_id = new_uid();
+}
+
+std::string DocState::title() const {
+  if (path && path->has_filename()) return base::utf8::sanitize(path->filename().native());
+  return doc->title;
+}
+
+void DocState::end_merge_preview() {
+  merge_preview.reset();
+  if (!preview_base) return;
+  doc = std::move(*preview_base);
+  preview_base.reset();
+  bump_revision();
+}
+
+}  // namespace vt::engine

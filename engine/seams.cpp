@@ -1,0 +1,30 @@
+#include "engine/seams.h"
+
+#include "engine/tool.h"
+
+namespace vt::engine {
+
+Seams complete(Seams s) {
+  if (!s.new_cache) s.new_cache = [] { return std::make_shared<CompositionCache>(); };
+  if (!s.discard_recovery) s.discard_recovery = [](Session&, std::size_t, const std::optional<std::filesystem::path>&) {};
+  if (!s.save_recovery)
+    s.save_recovery = [](Session&, const std::filesystem::path&) -> std::expected<void, EngineError> {
+      return std::unexpected(EngineError::message("crash recovery is not built in"));
+    };
+  if (!s.autoflow)
+    s.autoflow = [](doc::Document&, doc::StoryId, std::uint32_t, std::string_view,
+                    bool) -> std::expected<void, EngineError> {
+      return std::unexpected(EngineError::message("text autoflow is not built in"));
+    };
+  if (!s.find_is_current) s.find_is_current = [](const FindContext&, const DocState&) { return false; };
+  if (!s.sync_placeholders) s.sync_placeholders = [](doc::Document&) {};
+  if (!s.end_composition) s.end_composition = [](Session&) -> std::expected<void, EngineError> { return {}; };
+  if (!s.create_tool) s.create_tool = [](std::string_view id) { return create(id); };
+  return s;
+}
+
+// Families of this folder set their seams here as they land; later libraries set theirs on the
+// session they are handed.
+Seams default_seams() { return complete(Seams{}); }
+
+}  // namespace vt::engine

@@ -1,0 +1,78 @@
+#pragma once
+// Where the session reaches subsystems built after it. Each seam has a default that does nothing
+// harmful, so the core runs and is tested alone; the owner of the subsystem fills its seam in (the
+// families of this folder in `default_seams`, the later libraries from the shell once the session
+// exists), and tests put fakes in. The owner of each seam is named beside it and in the README.
+//
+// Session state that belongs to those subsystems is held here as types they define: declared, not
+// defined, and held through shared pointers, which need no definition to be copied or released.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "doc/ids.h"
+#include "engine/engine_error.h"
+
+namespace vt::doc {
+struct Document;
+}
+
+namespace vt::engine {
+
+class Session;
+struct DocState;
+class Tool;
+
+/// The shared composition cache (compose library): its cache derives from this. The base holds
+/// nothing, so a session without the composer has an empty cache.
+class CompositionCache {
+ public:
+  virtual ~CompositionCache() = default;
+};
+
+struct TypingFormat;  // the pending format of typed text (text commands)
+struct FindContext;   // an ongoing find/change (find family)
+struct PlaceLoad;     // the place cursor's loaded content (file commands)
+struct Library;       // the open object library (library family)
+struct Book;          // the open book (book family)
+struct Fingerprint;   // a data-merge source's fingerprint (data-merge family)
+
+struct Seams {
+  /// A new, empty composition cache. Compose library; default: the empty base cache.
+  std::function<std::shared_ptr<CompositionCache>()> new_cache;
+  /// Removes the recovery copy of the document at an index (any index). File commands; default:
+  /// nothing to remove.
+  std::function<void(Session&, std::size_t index, const std::optional<std::filesystem::path>& folder)>
+      discard_recovery;
+  /// Writes recovery copies of the unsaved documents into the folder. File commands; default: fails
+  /// with "crash recovery is not built in", so nobody is told a copy exists.
+  std::function<std::expected<void, EngineError>(Session&, const std::filesystem::path& folder)> save_recovery;
+  /// Adds pages and threaded frames until the story fits, at most `page_limit` pages. Text commands;
+  /// default: fails with "text autoflow is not built in", leaving the document as it was.
+  std::function<std::expected<void, EngineError>(doc::Document&, doc::StoryId, std::uint32_t page_limit,
+                                                 std::string_view name, bool flag)>
+      autoflow;
+  /// Whether a find context still applies to a document state. Find family; default: false, so
+  /// a context never outlives the document it was made for.
+  std::function<bool(const FindContext&, const DocState&)> find_is_current;
+  /// Brings data-merge placeholders in line after an edit. Data-merge family; default: nothing.
+  std::function<void(doc::Document&)> sync_placeholders;
+  /// Ends the current tool's input-method composition. Tool bridge; default: nothing composes.
+  std::function<std::expected<void, EngineError>(Session&)> end_composition;
+  /// Makes a canvas tool by id. Tools library; default: `engine::create` (catalogue no-op tools).
+  std::function<std::unique_ptr<Tool>(std::string_view id)> create_tool;
+};
+
+/// The seams as this build fills them: every one set, to its owner's function where it has landed.
+[[nodiscard]] Seams default_seams();
+
+/// `seams` with every empty seam set to its default, so a test can fill in only what it fakes.
+[[nodiscard]] Seams complete(Seams seams);
+
+}  // namespace vt::engine

@@ -1,0 +1,183 @@
+#pragma once
+// The engine: the one object through which the interface, tools, scripts and the control channel
+// reach documents. It lives on the interface thread; nothing here is shared between threads except
+// the document values, which are immutable.
+//
+// Documents are held as `std::unique_ptr<DocState>` in the order they were added. Commands run other
+// commands, which may open and close documents: hold no `DocState&` across a command; fetch the
+// state again by index or by `uid`.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "base/shared.h"
+#include "doc/document.h"
+#include "doc/ids.h"
+#include "doc/story.h"
+#include "engine/command.h"
+#include "engine/doc_state.h"
+#include "engine/engine_error.h"
+#include "engine/json_value.h"
+#include "engine/prefs.h"
+#include "engine/seams.h"
+#include "engine/tool.h"
+
+namespace vt::engine {
+
+/// What the engine asks of the interface; the interface takes the whole queue after each call.
+namespace ui_request {
+struct OpenDialog {
+  std::string name;
+  JsonValue params;
+  friend bool operator==(const OpenDialog&, const OpenDialog&) = default;
+};
+struct View {
+  JsonValue params;
+  friend bool operator==(const View&, const View&) = default;
+};
+/// Pick a file, then run the named action with these parameters.
+struct PickFile {
+  std::string action;
+  JsonValue params;
+  friend bool operator==(const PickFile&, const PickFile&) = default;
+};
+}  // namespace ui_request
+using UiRequest = std::variant<ui_request::OpenDialog, ui_request::View, ui_request::PickFile>;
+
+/// The transforms "transform.again" repeats, the items they were applied to, and whether the last
+/// entry was recorded during an interaction.
+struct TransformAgain {
+  std::vector<CommandCall> commands;
+  std::vector<doc::ItemId> items;
+  bool during_interaction = false;
+};
+
+/// The internal clipboard's copied text, as a story and as plain text.
+struct ClipboardText {
+  base::Shared<doc::Story> story;
+  std::string text;
+};
+
+/// A data-merge source as last read: its fingerprint and the text it was read from.
+struct MergeSource {
+  std::shared_ptr<const Fingerprint> fingerprint;
+  std::string text;
+};
+
+/// The New Document dialog's live preview: its document's recovery id, and the recovery id of the
+/// document that was active before it.
+struct NewDocumentPreview {
+  std::uint64_t preview_uid = 0;
+  std::optional<std::uint64_t> previous_uid;
+};
+
+class Session {
+ public:
+  /// An empty session: default preferences, a new composition cache, the tool "selection", no
+  /// documents. Reads its commands from `registry`, which must outlive it.
+  explicit Session(const Registry& registry = command_registry(), Seams seams = default_seams());
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // [SECTION] Documents
+  [[nodiscard]] std::span<const std::unique_ptr<DocState>> documents() const noexcept { return documents_; }
+  [[nodiscard]] std::size_t document_count() const noexcept { return documents_.size(); }
+  /// The state at `index`, or null past the end.
+  [[nodiscard]] DocState* state(std::size_t index) noexcept;
+  [[nodiscard]] const DocState* state(std::size_t index) const noexcept;
+  /// The index of the state with this recovery id.
+  [[nodiscard]] std::optional<std::size_t> index_of_uid(std::uint64_t uid) const noexcept;
+  /// The active index as set, which may lie past the end (then no document is active).
+  [[nodiscard]] std::optional<std::size_t> active_index() const noexcept { return active_; }
+  /// The active state, or null when no index is set or it lies past the end.
+  [[nodiscard]] DocState* active() noexcept;
+  [[nodiscard]] const DocState* active() const noexcept;
+  /// The active state, or "no active document": the form commands use to demand one.
+  [[nodiscard]] std::expected<DocState*, EngineError> doc() noexcept;
+  [[nodiscard]] std::expected<const DocState*, EngineError> doc() const noexcept;
+
+  /// Appends the state and makes it active; returns its index. Ends the tool's composition (a
+  /// failure is logged and ignored), drops the find context and ends the data-merge preview of the
+  /// document active before.
+  std::size_t add_document(DocState state);
+  /// Makes the document at `index` active; nothing when out of range or already active.
+  void set_active(std::size_t index);
+  /// Closes the document at `index`; the recovery discard runs for any index. The document that moves
+  /// into the closed one's place (or the new last one) becomes active, whichever was active before.
+  void close_document(std::size_t index);
+
+  /// Puts a whole document list back, as a rollback does; never fails.
+  void restore_documents(std::vector<std::unique_ptr<DocState>> documents, std::optional<std::size_t> active) noexcept;
+  /// Takes the document list out (for a rollback snapshot), leaving the session without documents.
+  [[nodiscard]] std::vector<std::unique_ptr<DocState>> take_documents() noexcept;
+
+  /// "Untitled-" and the untitled count plus one; does not advance the count.
+  [[nodiscard]] std::string next_untitled_title() const;
+  /// How the page at `index` is named to the user: its section name in the active document, or
+  /// index + 1 with absolute numbering on or no document.
+  [[nodiscard]] std::string page_label(std::size_t index) const;
+  /// The page of the active document a typed name or number designates: "+n" is the n-th page;
+  /// otherwise a page name (ASCII case folded) wins over a number. None when nothing matches.
+  [[nodiscard]] std::optional<std::size_t> resolve_page(std::string_view text) const;
+  /// Drops the find context.
+  void reset_find_scope() noexcept { find.reset(); }
+
+  // [SECTION] Collaborators
+  [[nodiscard]] const Registry& registry() const noexcept { return *registry_; }
+  /// Every registered command with its availability now, in registry order.
+  [[nodiscard]] std::vector<CommandInfo> commands() const;
+  [[nodiscard]] Seams& seams() noexcept { return seams_; }
+  [[nodiscard]] const Seams& seams() const noexcept { return seams_; }
+
+  // [SECTION] Session state the command families keep
+  Prefs prefs;
+  std::shared_ptr<CompositionCache> cache;
+  std::unique_ptr<Tool> tool;
+  /// "selection" or "directSelection", whichever was chosen last.
+  std::string_view last_selection_tool = "selection";
+  /// The selection tool borrowed while Command is held.
+  std::unique_ptr<Tool> borrowed_tool;
+  std::shared_ptr<PlaceLoad> place_load;
+  /// Every acting command run, in order.
+  std::vector<CommandCall> command_log;
+  std::shared_ptr<FindContext> find;
+  std::optional<base::Shared<doc::Document>> clipboard_document;
+  std::optional<std::filesystem::path> recovery_dir;
+  std::optional<ClipboardText> clipboard_text;
+  std::vector<UiRequest> ui_requests;
+  TransformAgain transform_again;
+  std::shared_ptr<TypingFormat> typing_format;
+  std::shared_ptr<Library> library;
+  std::shared_ptr<Book> book;
+  /// The content conveyor's collected items.
+  std::vector<std::pair<std::string, std::string>> conveyor;
+  std::map<std::string, MergeSource, std::less<>> merge_sources;
+  std::optional<NewDocumentPreview> new_document_preview;
+  /// How many untitled documents have been numbered.
+  std::uint32_t untitled_count = 0;
+  /// A command that edits is running.
+  bool in_edit = false;
+
+ private:
+  /// Ends the tool's composition, logging a failure as a warning.
+  void end_composition_or_warn();
+
+  const Registry* registry_;
+  Seams seams_;
+  std::vector<std::unique_ptr<DocState>> documents_;
+  std::optional<std::size_t> active_;
+};
+
+}  // namespace vt::engine

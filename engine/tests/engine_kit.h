@@ -1,0 +1,63 @@
+#pragma once
+// Sessions over recording seams, and small documents, for the engine's tests.
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "doc/tests/page_kit.h"
+#include "engine/session.h"
+
+namespace vt::engine::kit {
+
+/// What the recording seams saw.
+struct Calls {
+  int end_composition = 0;
+  int new_cache = 0;
+  /// Each recovery discard: the index, the folder, and the merge preview the closing document still
+  /// had (checked before it is removed).
+  struct Discard {
+    std::size_t index;
+    std::optional<std::filesystem::path> folder;
+    bool preview_showing;
+  };
+  std::vector<Discard> discards;
+  /// When set, ending the composition fails with this message.
+  std::optional<std::string> composition_error;
+};
+
+inline Seams recording_seams(const std::shared_ptr<Calls>& calls) {
+  Seams s;
+  s.end_composition = [calls](Session&) -> std::expected<void, EngineError> {
+    ++calls->end_composition;
+    if (calls->composition_error) return std::unexpected(EngineError::message(*calls->composition_error));
+    return {};
+  };
+  s.new_cache = [calls] {
+    ++calls->new_cache;
+    return std::make_shared<CompositionCache>();
+  };
+  s.discard_recovery = [calls](Session& session, std::size_t index, const std::optional<std::filesystem::path>& f) {
+    const DocState* st = session.state(index);
+    calls->discards.push_back({index, f, st && (st->merge_preview || st->preview_base)});
+  };
+  return complete(std::move(s));
+}
+
+/// A document of `pages` single pages, titled.
+inline doc::Document document(std::string title, std::size_t pages = 1) {
+  doc::Document d = doc::page_kit::pages(pages, doc::page_kit::k_single);
+  d.title = std::move(title);
+  return d;
+}
+
+/// A find context that is never looked into: the tests only see whether one is held.
+inline std::shared_ptr<FindContext> some_find_context() {
+  static int anchor = 0;
+  return std::shared_ptr<FindContext>(std::shared_ptr<int>(), reinterpret_cast<FindContext*>(&anchor));
+}
+
+}  // namespace vt::engine::kit
