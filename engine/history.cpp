@@ -57,6 +57,14 @@ void StepList::pop_back() {
 void StepList::pop_front() {
   if (size_ == 0) return;
   View& first = chunks_.front();
+  if (first.chunk.use_count() == 1) {
+    // Sole holder: let the dropped step's document go now, not when its whole chunk goes.
+    static const base::Shared<doc::Document> released;
+    HistoryEntry& dropped = first.chunk->entries[first.begin];
+    dropped.doc = released;
+    dropped.selection = {};
+    dropped.label.clear();
+  }
   ++first.begin;
   if (first.begin == first.end) chunks_.erase(chunks_.begin());
   --size_;
