@@ -341,5 +341,55 @@ TEST_F(SessionTest, PagesWithoutADocument) {
   EXPECT_FALSE(session_.resolve_page("+1"));
 }
 
+TEST(DefaultSession, RunsAloneOnTheProcessRegistryAndHonestDefaults) {
+  Session session;
+  EXPECT_EQ(&session.registry(), &command_registry());
+  EXPECT_EQ(session.commands().size(), command_specs().size());
+  EXPECT_EQ(session.tool->id(), "selection");
+  ASSERT_TRUE(session.cache);
+  const auto saved = session.seams().save_recovery(session, "/tmp/recovery");
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().text(), "crash recovery is not built in");
+  doc::Document d = kit::document("A");
+  const auto flowed = session.seams().autoflow(d, doc::StoryId{1}, 500, "Smart Text Reflow", true);
+  ASSERT_FALSE(flowed);
+  EXPECT_EQ(flowed.error().text(), "text autoflow is not built in");
+  EXPECT_TRUE(session.seams().end_composition(session));
+  EXPECT_EQ(session.seams().create_tool("measure")->id(), "measure");
+  session.add_document(DocState(std::move(d)));
+  EXPECT_FALSE(session.seams().find_is_current(*kit::some_find_context(), *session.active()));
+}
+
+TEST_F(SessionTest, TheFontScopeClosesWithItsLastDocument) {
+  std::vector<std::uint32_t> closed;
+  auto scope = std::make_shared<const FontScope>(7, [&](std::uint32_t n) { closed.push_back(n); });
+  open(3, 0);
+  session_.state(0)->font_scope = scope;
+  session_.state(2)->font_scope = scope;
+  scope.reset();
+  session_.close_document(0);
+  EXPECT_TRUE(closed.empty());
+  session_.close_document(1);
+  EXPECT_EQ(closed, std::vector<std::uint32_t>{7});
+}
+
+TEST(PrefsTest, Defaults) {
+  const Prefs p;
+  EXPECT_TRUE(p.typographers_quotes);
+  EXPECT_EQ(p.polygon_sides, 6u);
+  EXPECT_EQ(p.star_inset, 0.0);
+  EXPECT_FALSE(p.absolute_page_numbers);
+  EXPECT_TRUE(p.highlight_substituted_fonts);
+  EXPECT_FALSE(p.cjk_features);
+  EXPECT_TRUE(p.smart_text_reflow);
+  EXPECT_EQ(p.recovery_minutes, 0.5);
+  EXPECT_EQ(p.recent_files_max, 20u);
+  ASSERT_EQ(p.autocorrect_list.size(), 12u);
+  EXPECT_EQ(p.autocorrect_list.front(), (Autocorrection{"teh", "the"}));
+  EXPECT_EQ(p.autocorrect_list[5], (Autocorrection{"occured", "occurred"}));
+  EXPECT_EQ(p.autocorrect_list.back(), (Autocorrection{"alot", "a lot"}));
+  EXPECT_EQ(p.default_units, (DefaultUnits{geom::Unit::picas, geom::Unit::picas, doc::RulerOrigin::spread, 1.0, 20.0}));
+}
+
 }  // namespace
 }  // namespace vt::engine
