@@ -21,7 +21,14 @@ DocState::DocState(doc::Document document, std::optional<std::filesystem::path> 
 }
 
 std::string DocState::title() const {
-  if (path && path->has_filename()) return base::utf8::sanitize(path->filename().native());
+  if (path) {
+    // The last component that names something: trailing "." steps are skipped, and a path ending
+    // in ".." or at a root names no file.
+    std::filesystem::path p = *path;
+    while (p.filename() == ".") p = p.parent_path();
+    const std::filesystem::path name = p.filename();
+    if (!name.empty() && name != "..") return base::utf8::sanitize(name.native());
+  }
   return doc->title;
 }
 

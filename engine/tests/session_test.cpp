@@ -70,11 +70,26 @@ TEST(DocStateTest, DirtyByIdentityNotContent) {
   EXPECT_FALSE(s.is_dirty());
 }
 
-TEST(DocStateTest, TitleOfPathWithoutFileNameOrValidUtf8) {
-  DocState folder(kit::document("Kept"), std::filesystem::path("/tmp/dir/"));
-  EXPECT_EQ(folder.title(), "Kept");
-  DocState bad(kit::document("Kept"), std::filesystem::path(std::string("/tmp/a\xff" "b.vt")));
-  EXPECT_EQ(bad.title(), "a\xEF\xBF\xBD" "b.vt");
+TEST(DocStateTest, TitleIsThePathsLastComponentOrTheDocumentTitle) {
+  struct Case {
+    std::string path;
+    std::string title;
+  };
+  const Case cases[] = {
+      {"/tmp/x/Catalogue.vellumtrove", "Catalogue.vellumtrove"},
+      {"Plain", "Plain"},
+      {"/tmp/dir/", "Kept"},
+      {"/", "Kept"},
+      {"", "Kept"},
+      {"/tmp/up/..", "Kept"},
+      {"/tmp/here/.", "here"},
+      {"/tmp/a\xff" "b.vt", "a\xEF\xBF\xBD" "b.vt"},  // invalid UTF-8 replaced
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    DocState s(kit::document("Kept"), std::filesystem::path(c.path));
+    EXPECT_EQ(s.title(), c.title);
+  }
 }
 
 TEST_F(SessionTest, StartsEmptyWithTheSelectionTool) {
