@@ -1,6 +1,7 @@
 #include "cms/transform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -21,6 +22,18 @@ std::uint8_t to_byte(float x) {
 }
 
 float clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+
+// The output cell of a value: its clamped float's exponent and top nine mantissa bits, counted
+// from 2^-24 (cell 0 holds everything below); 1.0 is the last cell.
+constexpr std::uint32_t first_cell_bits = 103u << 9;
+inline std::size_t out_cell(float x) {
+  const std::int32_t i = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(clamp01(x)) >> 14) -
+                         static_cast<std::int32_t>(first_cell_bits);
+  return i < 0 ? 0 : static_cast<std::size_t>(i);
+}
+float cell_middle(std::size_t cell) {
+  return std::bit_cast<float>(((static_cast<std::uint32_t>(cell) + first_cell_bits) << 14) | (1u << 13));
+}
 
 // The grid a pipeline with lookup tables is sampled on, by input count; none past 4 inputs.
 std::optional<std::vector<std::uint32_t>> sampling_grid(std::size_t inputs) {
@@ -56,9 +69,31 @@ CmsResult<Transform> Transform::from_pipeline(Pipeline pipeline, TransformOption
         table[k] = static_cast<float>(base::clamp_num(inv.eval(x), 0.0, 1.0));
       }
       t.post_.push_back(table);
+      // The 8-bit results of each output cell, from the exact inverse at the cell's middle.
+      auto& bytes = t.out_bytes_.emplace_back();
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const double x = i == 0 ? 0.0 : std::min(1.0, static_cast<double>(cell_middle(i)));
+        bytes[i] = to_byte(static_cast<float>(base::clamp_num(inv.eval(x), 0.0, 1.0)));
+      }
     }
     stages.pop_back();
     if (!stages.empty() && stages.back().kind == StageKind::clamp) stages.pop_back();
+  }
+
+  // A final step from XYZ to Lab (with what follows it, when that holds no table) runs per colour
+  // after the fast form: sampled through the cube root, deep shadows would come out far too dark.
+  const auto to_lab = std::ranges::find_if(stages.rbegin(), stages.rend(),
+                                           [](const Stage& s) { return s.kind == StageKind::xyz_to_lab; });
+  if (to_lab != stages.rend() &&
+      std::none_of(stages.rbegin(), to_lab, [](const Stage& s) { return s.kind == StageKind::clut; })) {
+    const auto first = to_lab.base() - 1;
+    std::vector<Stage> tail(first, stages.end());
+    stages.erase(first, stages.end());
+    auto pre = Pipeline::create(t.inputs_, stages);
+    if (!pre) return std::unexpected(std::move(pre.error()));
+    auto tail_pipe = Pipeline::create(pre->outputs(), std::move(tail));
+    if (!tail_pipe) return std::unexpected(std::move(tail_pipe.error()));
+    t.tail_ = std::move(*tail_pipe);
   }
 
   // 4. What remains, as a pipeline of its own.
@@ -77,7 +112,9 @@ CmsResult<Transform> Transform::from_pipeline(Pipeline pipeline, TransformOption
     t.core_ = CoreKind::shaper, matrix = &stages[0];
   } else if (stages.size() == 2 && curves_per_input(stages[0]) && stages[1].kind == StageKind::matrix) {
     t.core_ = CoreKind::shaper, curves = &stages[0], matrix = &stages[1];
-  } else if (std::ranges::any_of(stages, [](const Stage& s) { return s.kind == StageKind::clut; })) {
+  } else {
+    // Every other pipeline is sampled too, tables or not: Lab input through the exact pipeline
+    // per pixel would cost more than the table's interpolation error is worth.
     t.core_ = CoreKind::exact;
     if (auto grid = sampling_grid(t.inputs_)) {
       const Pipeline& p = *rest;
@@ -91,9 +128,8 @@ CmsResult<Transform> Transform::from_pipeline(Pipeline pipeline, TransformOption
         t.sampled_ = std::make_shared<Clut>(std::move(*table));
       }
     }
-  } else {
-    t.core_ = CoreKind::exact;
   }
+  if (t.core_ == CoreKind::exact) t.tail_.reset();
 
   if (t.core_ == CoreKind::shaper) {
     Shaper& s = t.shaper_;
@@ -130,7 +166,20 @@ CmsResult<Transform> Transform::from_pipeline(Pipeline pipeline, TransformOption
       t.byte_index_.push_back(index);
     }
   }
+  t.prepare_bytes();
   return t;
+}
+
+void Transform::prepare_bytes() {
+  byte_lut_.clear();
+  if (inputs_ != 1) return;
+  byte_lut_.resize(256 * outputs_);
+  for (std::size_t v = 0; v < 256; ++v) {
+    Slots in{}, out{};
+    in[0] = static_cast<float>(v) / 255.0f;
+    exact(in.data(), out.data());
+    for (std::size_t o = 0; o < outputs_; ++o) byte_lut_[v * outputs_ + o] = to_byte(out[o]);
+  }
 }
 
 bool Transform::white_hit(const float* in) const {
@@ -174,6 +223,13 @@ void Transform::finish(const float* in, float* out) const {
   }
 }
 
+void Transform::finish_tail(const float* in, float* out) const {
+  if (!tail_) return finish(in, out);
+  Slots t{};
+  tail_->run(in, t.data());
+  finish(t.data(), out);
+}
+
 void Transform::fast(const float* in, float* out) const {
   switch (core_) {
     case CoreKind::exact: exact(in, out); return;
@@ -185,7 +241,7 @@ void Transform::fast(const float* in, float* out) const {
       Slots clamped{}, mid{};
       for (std::size_t i = 0; i < inputs_; ++i) clamped[i] = clamp01(in[i]);
       sampled_->interp(std::span<const float>(clamped.data(), inputs_), mid);
-      finish(mid.data(), out);
+      finish_tail(mid.data(), out);
       return;
     }
     case CoreKind::shaper: {
@@ -202,7 +258,7 @@ void Transform::fast(const float* in, float* out) const {
         shaped[i] = table[n] + (c - static_cast<float>(n)) * (table[n + 1] - table[n]);
       }
       apply_matrix(shaped.data(), mid.data());
-      finish(mid.data(), out);
+      finish_tail(mid.data(), out);
       return;
     }
   }
@@ -213,7 +269,7 @@ namespace {
 // Clut::tetra with the output count known at compile time, summed in the same order, so that the
 // 8-bit loop's common shapes unroll.
 template <std::size_t N>
-void tetra_n(const float* p, std::size_t sx, std::size_t sy, std::size_t sz, float rx, float ry, float rz,
+void tetra_n(std::size_t n, const float* p, std::size_t sx, std::size_t sy, std::size_t sz, float rx, float ry, float rz,
              float* out) {
   std::size_t v1, v2;
   float c1, c2, c3;
@@ -227,7 +283,7 @@ void tetra_n(const float* p, std::size_t sx, std::size_t sy, std::size_t sz, flo
     else v1 = sz, v2 = sy + sz, c1 = rz, c2 = ry, c3 = rx;
   }
   const std::size_t v3 = sx + sy + sz;
-  for (std::size_t k = 0; k < N; ++k) {
+  for (std::size_t k = 0; k < (N ? N : n); ++k) {
     const float p0 = p[k], p1 = p[v1 + k], p2 = p[v2 + k], p3 = p[v3 + k];
     out[k] = p0 + c1 * (p1 - p0) + c2 * (p2 - p1) + c3 * (p3 - p2);
   }
@@ -235,87 +291,95 @@ void tetra_n(const float* p, std::size_t sx, std::size_t sy, std::size_t sz, flo
 
 }  // namespace
 
-template <std::size_t N>
-void Transform::run_sampled_u8(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst,
-                               std::size_t dst_stride, std::size_t pixels, std::size_t extra) const {
-  const float* samples = sampled_->samples().data();
-  const auto& st = sampled_->strides();
-  const bool four = inputs_ == 4;
-  const bool white_bytes = !four && white_ && white_->source_bytes && white_->source_bytes->size() == 3;
+template <std::size_t O>
+void Transform::emit_u8(const float* mid, std::uint8_t* dst) const {
+  const std::size_t n = O ? O : outputs_;
+  Slots t;
+  if (tail_) {
+    t.fill(0.0f);
+    tail_->run(mid, t.data());
+    mid = t.data();
+  }
+  if (out_bytes_.empty()) {
+    for (std::size_t o = 0; o < n; ++o) dst[o] = to_byte(mid[o]);
+  } else {
+    for (std::size_t o = 0; o < n; ++o) dst[o] = out_bytes_[o][out_cell(mid[o])];
+  }
+}
+
+// The pixel loop for I inputs and O outputs (0: the transform's own counts). A pixel equal to the
+// one before it takes its result, so runs of one colour cost one conversion.
+template <std::size_t I, std::size_t O>
+void Transform::run_u8_n(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst, std::size_t dst_stride,
+                         std::size_t pixels, std::size_t extra) const {
+  const std::size_t ni = I ? I : inputs_, no = O ? O : outputs_;
+  const float* samples = sampled_ ? sampled_->samples().data() : nullptr;
+  const std::size_t* st = sampled_ ? sampled_->strides().data() : nullptr;
+  const bool white_bytes = core_ == CoreKind::sampled && inputs_ == 3 && white_ && white_->source_bytes &&
+                           white_->source_bytes->size() == 3;
   const std::uint8_t* wb = white_bytes ? white_->source_bytes->data() : nullptr;
+  std::uint8_t white_out[16] = {};
+  if (wb)
+    for (std::size_t o = 0; o < no; ++o) white_out[o] = to_byte(white_->destination[o]);
+  // The previous pixel's source and result, copied: the buffers may overlap.
+  std::array<std::uint8_t, 16> last{}, last_out{};
+  bool have_last = false;
   for (std::size_t p = 0; p < pixels; ++p, src += src_stride, dst += dst_stride) {
-    Slots mid, out;
-    if (!four) {
+    if (have_last && std::equal(src, src + ni, last.begin())) {
+      std::copy_n(last_out.begin(), no, dst);
+      for (std::size_t e = 0; e < extra; ++e) dst[no + e] = src[ni + e];
+      continue;
+    }
+    if (!byte_lut_.empty()) {
+      std::copy_n(byte_lut_.data() + src[0] * no, no, dst);
+    } else if (core_ == CoreKind::shaper) {
+      Slots in, mid;
+      for (std::size_t i = 0; i < ni; ++i)
+        in[i] = i < shaper_.byte_tables.size() ? shaper_.byte_tables[i][src[i]] : static_cast<float>(src[i]) / 255.0f;
+      apply_matrix(in.data(), mid.data());
+      emit_u8<O>(mid.data(), dst);
+    } else if (core_ == CoreKind::sampled && ni == 3) {
       if (wb && src[0] == wb[0] && src[1] == wb[1] && src[2] == wb[2]) {
-        std::copy_n(white_->destination.begin(), N, out.begin());
+        std::copy_n(white_out, no, dst);
       } else {
+        Slots mid;
         const ByteIndex a = byte_index_[0][src[0]], b = byte_index_[1][src[1]], c = byte_index_[2][src[2]];
-        tetra_n<N>(samples + a.offset + b.offset + c.offset, st[0], st[1], st[2], a.fraction, b.fraction, c.fraction,
-                   mid.data());
-        finish(mid.data(), out.data());
+        tetra_n<O>(no, samples + a.offset + b.offset + c.offset, st[0], st[1], st[2], a.fraction, b.fraction,
+                   c.fraction, mid.data());
+        emit_u8<O>(mid.data(), dst);
       }
-    } else {
+    } else if (core_ == CoreKind::sampled && ni == 4) {
+      Slots mid;
       const ByteIndex k = byte_index_[0][src[0]], a = byte_index_[1][src[1]], b = byte_index_[2][src[2]],
                       c = byte_index_[3][src[3]];
       const float* base = samples + k.offset + a.offset + b.offset + c.offset;
-      tetra_n<N>(base, st[1], st[2], st[3], a.fraction, b.fraction, c.fraction, mid.data());
+      tetra_n<O>(no, base, st[1], st[2], st[3], a.fraction, b.fraction, c.fraction, mid.data());
       if (k.fraction > 0.0f) {
         Slots second;
-        tetra_n<N>(base + st[0], st[1], st[2], st[3], a.fraction, b.fraction, c.fraction, second.data());
-        for (std::size_t o = 0; o < N; ++o) mid[o] = mid[o] + k.fraction * (second[o] - mid[o]);
+        tetra_n<O>(no, base + st[0], st[1], st[2], st[3], a.fraction, b.fraction, c.fraction, second.data());
+        for (std::size_t o = 0; o < no; ++o) mid[o] = mid[o] + k.fraction * (second[o] - mid[o]);
       }
-      finish(mid.data(), out.data());
+      emit_u8<O>(mid.data(), dst);
+    } else {
+      Slots in{}, out;
+      for (std::size_t i = 0; i < ni; ++i) in[i] = static_cast<float>(src[i]) / 255.0f;
+      fast(in.data(), out.data());
+      for (std::size_t o = 0; o < no; ++o) dst[o] = to_byte(out[o]);
     }
-    for (std::size_t o = 0; o < N; ++o) dst[o] = to_byte(out[o]);
-    for (std::size_t e = 0; e < extra; ++e) dst[N + e] = src[inputs_ + e];
+    std::copy_n(src, ni, last.begin());
+    std::copy_n(dst, no, last_out.begin());
+    have_last = true;
+    for (std::size_t e = 0; e < extra; ++e) dst[no + e] = src[ni + e];
   }
 }
 
 void Transform::run_u8(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst, std::size_t dst_stride,
                        std::size_t pixels, std::size_t extra) const {
-  const bool sampled_3_or_4 = core_ == CoreKind::sampled && (inputs_ == 3 || inputs_ == 4);
-  if (sampled_3_or_4 && outputs_ == 3) return run_sampled_u8<3>(src, src_stride, dst, dst_stride, pixels, extra);
-  if (sampled_3_or_4 && outputs_ == 4) return run_sampled_u8<4>(src, src_stride, dst, dst_stride, pixels, extra);
-  const bool three = core_ == CoreKind::sampled && inputs_ == 3;
-  const bool four = core_ == CoreKind::sampled && inputs_ == 4;
-  const bool white_bytes = three && white_ && white_->source_bytes && white_->source_bytes->size() == 3;
-  for (std::size_t p = 0; p < pixels; ++p, src += src_stride, dst += dst_stride) {
-    Slots in, mid{}, out;
-    if (core_ == CoreKind::shaper) {
-      for (std::size_t i = 0; i < inputs_; ++i)
-        in[i] = i < shaper_.byte_tables.size() ? shaper_.byte_tables[i][src[i]] : static_cast<float>(src[i]) / 255.0f;
-      apply_matrix(in.data(), mid.data());
-      finish(mid.data(), out.data());
-    } else if (three) {
-      const auto& wb = white_->source_bytes;
-      if (white_bytes && src[0] == (*wb)[0] && src[1] == (*wb)[1] && src[2] == (*wb)[2]) {
-        std::copy_n(white_->destination.begin(), outputs_, out.begin());
-      } else {
-        const ByteIndex a = byte_index_[0][src[0]], b = byte_index_[1][src[1]], c = byte_index_[2][src[2]];
-        const auto& st = sampled_->strides();
-        sampled_->tetra(a.offset + b.offset + c.offset, st[0], st[1], st[2], a.fraction, b.fraction, c.fraction, mid);
-        finish(mid.data(), out.data());
-      }
-    } else if (four) {
-      const ByteIndex k = byte_index_[0][src[0]], a = byte_index_[1][src[1]], b = byte_index_[2][src[2]],
-                      c = byte_index_[3][src[3]];
-      const auto& st = sampled_->strides();
-      const std::size_t base = k.offset + a.offset + b.offset + c.offset;
-      sampled_->tetra(base, st[1], st[2], st[3], a.fraction, b.fraction, c.fraction, mid);
-      if (k.fraction > 0.0f) {
-        Slots second{};
-        sampled_->tetra(base + st[0], st[1], st[2], st[3], a.fraction, b.fraction, c.fraction, second);
-        for (std::size_t o = 0; o < outputs_; ++o) mid[o] += k.fraction * (second[o] - mid[o]);
-      }
-      finish(mid.data(), out.data());
-    } else {
-      in.fill(0.0f);
-      for (std::size_t i = 0; i < inputs_; ++i) in[i] = static_cast<float>(src[i]) / 255.0f;
-      fast(in.data(), out.data());
-    }
-    for (std::size_t o = 0; o < outputs_; ++o) dst[o] = to_byte(out[o]);
-    for (std::size_t e = 0; e < extra; ++e) dst[outputs_ + e] = src[inputs_ + e];
-  }
+  if (inputs_ == 3 && outputs_ == 3) return run_u8_n<3, 3>(src, src_stride, dst, dst_stride, pixels, extra);
+  if (inputs_ == 3 && outputs_ == 4) return run_u8_n<3, 4>(src, src_stride, dst, dst_stride, pixels, extra);
+  if (inputs_ == 4 && outputs_ == 3) return run_u8_n<4, 3>(src, src_stride, dst, dst_stride, pixels, extra);
+  if (inputs_ == 4 && outputs_ == 4) return run_u8_n<4, 4>(src, src_stride, dst, dst_stride, pixels, extra);
+  run_u8_n<0, 0>(src, src_stride, dst, dst_stride, pixels, extra);
 }
 
 void Transform::run_f32(const float* src, std::size_t src_stride, float* dst, std::size_t dst_stride,
@@ -398,9 +462,9 @@ CmsStatus Transform::eval(std::span<const float> in, std::span<float> out) const
   return {};
 }
 
-void Transform::keep_white(const ColorSpace& src, const ColorSpace& dst) {
+void Transform::keep_white(const Profile& src, const Profile& dst, Intent intent) {
   // 1. Both sides need a white of the transform's channel counts.
-  auto ws = device_white(src), wd = device_white(dst);
+  auto ws = device_white(src, intent), wd = device_white(dst, intent);
   if (!ws || !wd || ws->size() != inputs_ || wd->size() != outputs_) return;
   // 2. Write the destination white into the sampled table when the source white sits on a node.
   bool make_bytes = false;
@@ -433,6 +497,7 @@ void Transform::keep_white(const ColorSpace& src, const ColorSpace& dst) {
     w.source_bytes = std::move(bytes);
   }
   white_ = std::move(w);
+  prepare_bytes();
 }
 
 std::optional<std::vector<float>> device_white(const ColorSpace& space) {
@@ -444,6 +509,21 @@ std::optional<std::vector<float>> device_white(const ColorSpace& space) {
     case ColorSpaceKind::cmy: return std::vector<float>{0.0f, 0.0f, 0.0f};
     default: return std::nullopt;
   }
+}
+
+std::optional<std::vector<float>> device_white(const Profile& profile, Intent intent) {
+  if (profile.color_space.kind != ColorSpaceKind::lab) return device_white(profile.color_space);
+  auto to_device = profile.pcs_to_device(intent);
+  if (!to_device) return device_white(profile.color_space);
+  auto pipe = Pipeline::create(3, std::move(to_device->stages));
+  if (!pipe || pipe->outputs() != 3) return device_white(profile.color_space);
+  const std::array<float, 3> white =
+      to_device->pcs == Pcs::lab ? std::array<float, 3>{100.0f, 0.0f, 0.0f}
+                                 : std::array<float, 3>{static_cast<float>(d50_white[0]), static_cast<float>(d50_white[1]),
+                                                        static_cast<float>(d50_white[2])};
+  std::array<float, 16> out{};
+  if (!pipe->eval(white, out)) return device_white(profile.color_space);
+  return std::vector<float>(out.begin(), out.begin() + 3);
 }
 
 }  // namespace vt::cms
