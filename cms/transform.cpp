@@ -46,6 +46,13 @@ std::optional<std::vector<std::uint32_t>> sampling_grid(std::size_t inputs) {
   }
 }
 
+// A Lab decoding followed by the step to XYZ: the start of every Lab-input pipeline without tables.
+bool lab_input(const std::vector<Stage>& stages) {
+  return stages.size() >= 2 &&
+         (stages[0].kind == StageKind::lab_v4_decode || stages[0].kind == StageKind::lab_v2_decode) &&
+         stages[1].kind == StageKind::lab_to_xyz;
+}
+
 }  // namespace
 
 CmsResult<Transform> Transform::from_pipeline(Pipeline pipeline, TransformOptions options) {
@@ -112,6 +119,21 @@ CmsResult<Transform> Transform::from_pipeline(Pipeline pipeline, TransformOption
     t.core_ = CoreKind::shaper, matrix = &stages[0];
   } else if (stages.size() == 2 && curves_per_input(stages[0]) && stages[1].kind == StageKind::matrix) {
     t.core_ = CoreKind::shaper, curves = &stages[0], matrix = &stages[1];
+  } else if (lab_input(stages) && (stages.size() == 2 || (stages.size() == 3 && stages[2].kind == StageKind::matrix))) {
+    t.core_ = CoreKind::shaper, matrix = stages.size() == 3 ? &stages[2] : nullptr;
+    auto head = Pipeline::create(3, {stages[0], stages[1]});
+    if (!head) return std::unexpected(std::move(head.error()));
+    Shaper& s = t.shaper_;
+    s.lab_head = std::move(*head);
+    // The decoding stage's arithmetic, on each byte.
+    const bool v2 = stages[0].kind == StageKind::lab_v2_decode;
+    const float l_scale = v2 ? 100.390625f : 100.0f, ab_scale = v2 ? 255.99609375f : 255.0f;
+    for (std::size_t v = 0; v < 256; ++v) {
+      const float x = static_cast<float>(v) / 255.0f;
+      s.lab_bytes[0][v] = (x * l_scale + 16.0f) / 116.0f;
+      s.lab_bytes[1][v] = (x * ab_scale - 128.0f) / 500.0f;
+      s.lab_bytes[2][v] = -((x * ab_scale - 128.0f) / 200.0f);
+    }
   } else {
     // Every other pipeline is sampled too, tables or not: Lab input through the exact pipeline
     // per pixel would cost more than the table's interpolation error is worth.
@@ -246,7 +268,8 @@ void Transform::fast(const float* in, float* out) const {
     }
     case CoreKind::shaper: {
       Slots shaped{}, mid{};
-      for (std::size_t i = 0; i < inputs_; ++i) {
+      if (shaper_.lab_head) shaper_.lab_head->run(in, shaped.data());
+      for (std::size_t i = 0; i < inputs_ && !shaper_.lab_head; ++i) {
         if (i >= shaper_.fine_tables.size()) {
           shaped[i] = in[i];
           continue;
@@ -334,8 +357,16 @@ void Transform::run_u8_n(const std::uint8_t* src, std::size_t src_stride, std::u
       std::copy_n(byte_lut_.data() + src[0] * no, no, dst);
     } else if (core_ == CoreKind::shaper) {
       Slots in, mid;
-      for (std::size_t i = 0; i < ni; ++i)
-        in[i] = i < shaper_.byte_tables.size() ? shaper_.byte_tables[i][src[i]] : static_cast<float>(src[i]) / 255.0f;
+      if (shaper_.lab_head) {
+        const auto& lb = shaper_.lab_bytes;
+        const float fy = lb[0][src[0]];
+        in[0] = lab_ratio(fy + lb[1][src[1]]) * 0.9642f;
+        in[1] = lab_ratio(fy);
+        in[2] = lab_ratio(fy + lb[2][src[2]]) * 0.8249f;
+      } else {
+        for (std::size_t i = 0; i < ni; ++i)
+          in[i] = i < shaper_.byte_tables.size() ? shaper_.byte_tables[i][src[i]] : static_cast<float>(src[i]) / 255.0f;
+      }
       apply_matrix(in.data(), mid.data());
       emit_u8<O>(mid.data(), dst);
     } else if (core_ == CoreKind::sampled && ni == 3) {

@@ -82,6 +82,10 @@ class Transform {
 
  private:
   struct Shaper {
+    // Lab input: decoded and taken to XYZ before the matrix; for bytes, fy from L*, a*/500 and
+    // -b*/200 by table.
+    std::optional<Pipeline> lab_head;
+    std::array<std::array<float, 256>, 3> lab_bytes{};
     std::vector<std::array<float, 256>> byte_tables;
     std::vector<std::vector<float>> fine_tables;  // 4097 entries each
     bool has_matrix = false;
