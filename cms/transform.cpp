@@ -4,6 +4,10 @@
 #include <bit>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include <fmt/format.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
@@ -16,20 +20,42 @@ namespace {
 
 using Slots = std::array<float, 16>;
 
-std::uint8_t to_byte(float x) {
-  const float c = x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;  // NaN gives 0
-  return static_cast<std::uint8_t>(std::min(255u, static_cast<unsigned>(c * 255.0f + 0.5f)));
+// Without branches, which noise would mispredict; NaN gives 0 (the SSE maximum returns its second
+// operand when either is NaN).
+inline float clamp01(float x) {
+#if defined(__SSE2__)
+  return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(x), _mm_setzero_ps()), _mm_set_ss(1.0f)));
+#else
+  return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
+#endif
 }
 
-float clamp01(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+inline std::uint8_t to_byte(float x) { return static_cast<std::uint8_t>(static_cast<int>(clamp01(x) * 255.0f + 0.5f)); }
+
+// x clamped to lo..hi, NaN giving lo.
+inline float clamp_to(float x, float lo, float hi) {
+#if defined(__SSE2__)
+  return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(x), _mm_set_ss(lo)), _mm_set_ss(hi)));
+#else
+  return x > lo ? (x < hi ? x : hi) : lo;
+#endif
+}
+
+// The Lab companding function for 8-bit results: a cube root from a bit-level first guess and two
+// Newton steps (relative error about 1e-5, a hundredth of an 8-bit step of L*).
+inline float lab_f_bytes(float ratio) {
+  if (!(ratio > lab_epsilon)) return (std::max(ratio, 0.0f) * lab_kappa + 16.0f) / 116.0f;
+  float y = std::bit_cast<float>(std::bit_cast<std::uint32_t>(ratio) / 3u + 709921077u);
+  y = (2.0f * y + ratio / (y * y)) * (1.0f / 3.0f);
+  y = (2.0f * y + ratio / (y * y)) * (1.0f / 3.0f);
+  return y;
+}
 
 // The output cell of a value: its clamped float's exponent and top nine mantissa bits, counted
 // from 2^-24 (cell 0 holds everything below); 1.0 is the last cell.
 constexpr std::uint32_t first_cell_bits = 103u << 9;
 inline std::size_t out_cell(float x) {
-  const std::int32_t i = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(clamp01(x)) >> 14) -
-                         static_cast<std::int32_t>(first_cell_bits);
-  return i < 0 ? 0 : static_cast<std::size_t>(i);
+  return (std::bit_cast<std::uint32_t>(clamp_to(x, 0x1p-24f, 1.0f)) >> 14) - first_cell_bits;
 }
 float cell_middle(std::size_t cell) {
   return std::bit_cast<float>(((static_cast<std::uint32_t>(cell) + first_cell_bits) << 14) | (1u << 13));
@@ -101,6 +127,9 @@ CmsResult<Transform> Transform::from_pipeline(Pipeline pipeline, TransformOption
     auto tail_pipe = Pipeline::create(pre->outputs(), std::move(tail));
     if (!tail_pipe) return std::unexpected(std::move(tail_pipe.error()));
     t.tail_ = std::move(*tail_pipe);
+    const auto& ts = t.tail_->stages();
+    if (ts.size() == 2 && (ts[1].kind == StageKind::lab_v4_encode || ts[1].kind == StageKind::lab_v2_encode))
+      t.lab_tail_ = ts[1].kind == StageKind::lab_v4_encode ? 4 : 2;
   }
 
   // 4. What remains, as a pipeline of its own.
@@ -151,7 +180,7 @@ CmsResult<Transform> Transform::from_pipeline(Pipeline pipeline, TransformOption
       }
     }
   }
-  if (t.core_ == CoreKind::exact) t.tail_.reset();
+  if (t.core_ == CoreKind::exact) t.tail_.reset(), t.lab_tail_ = 0;
 
   if (t.core_ == CoreKind::shaper) {
     Shaper& s = t.shaper_;
@@ -172,6 +201,19 @@ CmsResult<Transform> Transform::from_pipeline(Pipeline pipeline, TransformOption
       for (double v : m.coefficients) s.coefficients.push_back(static_cast<float>(v));
       for (double v : m.offsets) s.offsets.push_back(static_cast<float>(v));
     }
+  }
+
+  // The 8-bit shaper of three curves and a 3x3 matrix: each input's byte times its matrix column,
+  // four floats an entry, then the offsets.
+  if (t.core_ == CoreKind::shaper && t.shaper_.has_matrix && t.shaper_.rows == 3 && t.shaper_.cols == 3 &&
+      t.inputs_ == 3 && !t.shaper_.lab_head) {
+    const Shaper& s = t.shaper_;
+    for (std::size_t i = 0; i < 3; ++i)
+      for (std::size_t v = 0; v < 256; ++v) {
+        const float x = s.byte_tables.empty() ? static_cast<float>(v) / 255.0f : s.byte_tables[i][v];
+        t.shaper_cols_.push_back({s.coefficients[i] * x, s.coefficients[3 + i] * x, s.coefficients[6 + i] * x, 0.0f});
+      }
+    t.shaper_cols_.push_back({s.offsets[0], s.offsets[1], s.offsets[2], 0.0f});
   }
 
   // 6. Byte index tables of a sampled table with two or more inputs.
@@ -292,7 +334,7 @@ namespace {
 // Clut::tetra with the output count known at compile time, summed in the same order, so that the
 // 8-bit loop's common shapes unroll.
 template <std::size_t N>
-void tetra_n(std::size_t n, const float* p, std::size_t sx, std::size_t sy, std::size_t sz, float rx, float ry, float rz,
+[[gnu::always_inline]] inline void tetra_n(std::size_t n, const float* p, std::size_t sx, std::size_t sy, std::size_t sz, float rx, float ry, float rz,
              float* out) {
   std::size_t v1, v2;
   float c1, c2, c3;
@@ -314,22 +356,6 @@ void tetra_n(std::size_t n, const float* p, std::size_t sx, std::size_t sy, std:
 
 }  // namespace
 
-template <std::size_t O>
-void Transform::emit_u8(const float* mid, std::uint8_t* dst) const {
-  const std::size_t n = O ? O : outputs_;
-  Slots t;
-  if (tail_) {
-    t.fill(0.0f);
-    tail_->run(mid, t.data());
-    mid = t.data();
-  }
-  if (out_bytes_.empty()) {
-    for (std::size_t o = 0; o < n; ++o) dst[o] = to_byte(mid[o]);
-  } else {
-    for (std::size_t o = 0; o < n; ++o) dst[o] = out_bytes_[o][out_cell(mid[o])];
-  }
-}
-
 // The pixel loop for I inputs and O outputs (0: the transform's own counts). A pixel equal to the
 // one before it takes its result, so runs of one colour cost one conversion.
 template <std::size_t I, std::size_t O>
@@ -344,18 +370,123 @@ void Transform::run_u8_n(const std::uint8_t* src, std::size_t src_stride, std::u
   std::uint8_t white_out[16] = {};
   if (wb)
     for (std::size_t o = 0; o < no; ++o) white_out[o] = to_byte(white_->destination[o]);
-  // The previous pixel's source and result, copied: the buffers may overlap.
+  const Shaper& sh = shaper_;
+  const bool m33 = core_ == CoreKind::shaper && sh.has_matrix && sh.rows == 3 && sh.cols == 3 && ni == 3;
+  std::array<float, 12> m{};
+  if (m33) std::copy_n(sh.coefficients.begin(), 9, m.begin()), std::copy_n(sh.offsets.begin(), 3, m.begin() + 9);
+  std::array<const std::uint8_t*, 16> post{};
+  for (std::size_t o = 0; o < out_bytes_.size(); ++o) post[o] = out_bytes_[o].data();
+  const bool has_post = !out_bytes_.empty();
+  const int lab_tail = lab_tail_;
+  const Pipeline* tail = tail_ ? &*tail_ : nullptr;
+  auto emit = [&](const float* mid, std::uint8_t* out) {
+    Slots t;
+    if (lab_tail) {
+      const float fx = lab_f_bytes(mid[0] / 0.9642f), fy = lab_f_bytes(mid[1]), fz = lab_f_bytes(mid[2] / 0.8249f);
+      const bool v2 = lab_tail == 2;
+      const float l_scale = v2 ? 100.390625f : 100.0f, ab_scale = v2 ? 255.99609375f : 255.0f;
+      t[0] = (116.0f * fy - 16.0f) / l_scale;
+      t[1] = (500.0f * (fx - fy) + 128.0f) / ab_scale;
+      t[2] = (200.0f * (fy - fz) + 128.0f) / ab_scale;
+      mid = t.data();
+    } else if (tail) {
+      t.fill(0.0f);
+      tail->run(mid, t.data());
+      mid = t.data();
+    }
+    if (has_post) {
+      for (std::size_t o = 0; o < no; ++o) out[o] = post[o][out_cell(mid[o])];
+    } else {
+      for (std::size_t o = 0; o < no; ++o) out[o] = to_byte(mid[o]);
+    }
+  };
+#if defined(__SSE2__)
+  // Four channels at once: the shaper as three column tables summed, tetrahedral cells of four
+  // outputs, and the output cells or bytes of all channels.
+  const bool vec_out = !lab_tail && !tail && no <= 4;
+  const bool vec_shaper = vec_out && !shaper_cols_.empty();
+  const bool vec_tetra = vec_out && O == 4 && core_ == CoreKind::sampled;
+  const __m128 shaper_offset = vec_shaper ? _mm_loadu_ps(shaper_cols_.back().data()) : _mm_setzero_ps();
+  auto emit_vec = [&](__m128 v, std::uint8_t* out) {
+    alignas(16) std::int32_t idx[4];
+    if (has_post) {
+      const __m128 c = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(0x1p-24f)), _mm_set1_ps(1.0f));
+      _mm_store_si128(reinterpret_cast<__m128i*>(idx),
+                      _mm_sub_epi32(_mm_srli_epi32(_mm_castps_si128(c), 14),
+                                    _mm_set1_epi32(static_cast<std::int32_t>(first_cell_bits))));
+      for (std::size_t o = 0; o < no; ++o) out[o] = post[o][idx[o]];
+    } else {
+      const __m128 c = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+      _mm_store_si128(reinterpret_cast<__m128i*>(idx),
+                      _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f))));
+      for (std::size_t o = 0; o < no; ++o) out[o] = static_cast<std::uint8_t>(idx[o]);
+    }
+  };
+  auto tetra_vec = [&](const float* p, std::size_t sx, std::size_t sy, std::size_t sz, float rx, float ry, float rz) {
+    std::size_t v1, v2;
+    float c1, c2, c3;
+    if (rx >= ry) {
+      if (ry >= rz) v1 = sx, v2 = sx + sy, c1 = rx, c2 = ry, c3 = rz;
+      else if (rx >= rz) v1 = sx, v2 = sx + sz, c1 = rx, c2 = rz, c3 = ry;
+      else v1 = sz, v2 = sx + sz, c1 = rz, c2 = rx, c3 = ry;
+    } else {
+      if (rx >= rz) v1 = sy, v2 = sx + sy, c1 = ry, c2 = rx, c3 = rz;
+      else if (ry >= rz) v1 = sy, v2 = sy + sz, c1 = ry, c2 = rz, c3 = rx;
+      else v1 = sz, v2 = sy + sz, c1 = rz, c2 = ry, c3 = rx;
+    }
+    const __m128 p0 = _mm_loadu_ps(p), p1 = _mm_loadu_ps(p + v1), p2 = _mm_loadu_ps(p + v2),
+                 p3 = _mm_loadu_ps(p + sx + sy + sz);
+    __m128 r = _mm_add_ps(p0, _mm_mul_ps(_mm_set1_ps(c1), _mm_sub_ps(p1, p0)));
+    r = _mm_add_ps(r, _mm_mul_ps(_mm_set1_ps(c2), _mm_sub_ps(p2, p1)));
+    return _mm_add_ps(r, _mm_mul_ps(_mm_set1_ps(c3), _mm_sub_ps(p3, p2)));
+  };
+#endif
+  // The previous pixel's source and result, copied (the buffers may overlap); with four channels
+  // or fewer, packed into words.
+  constexpr bool packed = I != 0 && I <= 4 && O != 0 && O <= 4;
+  std::uint64_t last_key = ~std::uint64_t{0};
+  std::uint32_t last_word = 0;
   std::array<std::uint8_t, 16> last{}, last_out{};
   bool have_last = false;
   for (std::size_t p = 0; p < pixels; ++p, src += src_stride, dst += dst_stride) {
-    if (have_last && std::equal(src, src + ni, last.begin())) {
+    std::uint64_t key = 0;
+    if constexpr (packed) {
+      for (std::size_t i = 0; i < I; ++i) key |= static_cast<std::uint64_t>(src[i]) << (8 * i);
+      if (key == last_key) {
+        for (std::size_t o = 0; o < O; ++o) dst[o] = static_cast<std::uint8_t>(last_word >> (8 * o));
+        for (std::size_t e = 0; e < extra; ++e) dst[no + e] = src[ni + e];
+        continue;
+      }
+    } else if (have_last && std::equal(src, src + ni, last.begin())) {
       std::copy_n(last_out.begin(), no, dst);
       for (std::size_t e = 0; e < extra; ++e) dst[no + e] = src[ni + e];
       continue;
     }
-    if (!byte_lut_.empty()) {
-      std::copy_n(byte_lut_.data() + src[0] * no, no, dst);
-    } else if (core_ == CoreKind::shaper) {
+#if defined(__SSE2__)
+    if (vec_shaper) {
+      const float* cols = shaper_cols_[0].data();
+      const __m128 v = _mm_add_ps(
+          _mm_add_ps(_mm_loadu_ps(cols + 4 * src[0]), _mm_loadu_ps(cols + 4 * (256 + src[1]))),
+          _mm_add_ps(_mm_loadu_ps(cols + 4 * (512 + src[2])), shaper_offset));
+      emit_vec(v, dst);
+    } else if (vec_tetra && ni == 3 && !(wb && src[0] == wb[0] && src[1] == wb[1] && src[2] == wb[2])) {
+      const ByteIndex a = byte_index_[0][src[0]], b = byte_index_[1][src[1]], c = byte_index_[2][src[2]];
+      emit_vec(tetra_vec(samples + a.offset + b.offset + c.offset, st[0], st[1], st[2], a.fraction, b.fraction,
+                         c.fraction),
+               dst);
+    } else if (vec_tetra && ni == 4) {
+      const ByteIndex k = byte_index_[0][src[0]], a = byte_index_[1][src[1]], b = byte_index_[2][src[2]],
+                      c = byte_index_[3][src[3]];
+      const float* base = samples + k.offset + a.offset + b.offset + c.offset;
+      __m128 v = tetra_vec(base, st[1], st[2], st[3], a.fraction, b.fraction, c.fraction);
+      if (k.fraction > 0.0f) {
+        const __m128 w = tetra_vec(base + st[0], st[1], st[2], st[3], a.fraction, b.fraction, c.fraction);
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(k.fraction), _mm_sub_ps(w, v)));
+      }
+      emit_vec(v, dst);
+    } else
+#endif
+    if (core_ == CoreKind::shaper) {
       Slots in, mid;
       if (shaper_.lab_head) {
         const auto& lb = shaper_.lab_bytes;
@@ -367,8 +498,12 @@ void Transform::run_u8_n(const std::uint8_t* src, std::size_t src_stride, std::u
         for (std::size_t i = 0; i < ni; ++i)
           in[i] = i < shaper_.byte_tables.size() ? shaper_.byte_tables[i][src[i]] : static_cast<float>(src[i]) / 255.0f;
       }
-      apply_matrix(in.data(), mid.data());
-      emit_u8<O>(mid.data(), dst);
+      if (m33) {
+        for (std::size_t r = 0; r < 3; ++r) mid[r] = m[9 + r] + m[r * 3] * in[0] + m[r * 3 + 1] * in[1] + m[r * 3 + 2] * in[2];
+      } else {
+        apply_matrix(in.data(), mid.data());
+      }
+      emit(mid.data(), dst);
     } else if (core_ == CoreKind::sampled && ni == 3) {
       if (wb && src[0] == wb[0] && src[1] == wb[1] && src[2] == wb[2]) {
         std::copy_n(white_out, no, dst);
@@ -377,7 +512,7 @@ void Transform::run_u8_n(const std::uint8_t* src, std::size_t src_stride, std::u
         const ByteIndex a = byte_index_[0][src[0]], b = byte_index_[1][src[1]], c = byte_index_[2][src[2]];
         tetra_n<O>(no, samples + a.offset + b.offset + c.offset, st[0], st[1], st[2], a.fraction, b.fraction,
                    c.fraction, mid.data());
-        emit_u8<O>(mid.data(), dst);
+        emit(mid.data(), dst);
       }
     } else if (core_ == CoreKind::sampled && ni == 4) {
       Slots mid;
@@ -390,22 +525,34 @@ void Transform::run_u8_n(const std::uint8_t* src, std::size_t src_stride, std::u
         tetra_n<O>(no, base + st[0], st[1], st[2], st[3], a.fraction, b.fraction, c.fraction, second.data());
         for (std::size_t o = 0; o < no; ++o) mid[o] = mid[o] + k.fraction * (second[o] - mid[o]);
       }
-      emit_u8<O>(mid.data(), dst);
+      emit(mid.data(), dst);
     } else {
       Slots in{}, out;
       for (std::size_t i = 0; i < ni; ++i) in[i] = static_cast<float>(src[i]) / 255.0f;
       fast(in.data(), out.data());
       for (std::size_t o = 0; o < no; ++o) dst[o] = to_byte(out[o]);
     }
-    std::copy_n(src, ni, last.begin());
-    std::copy_n(dst, no, last_out.begin());
-    have_last = true;
+    if constexpr (packed) {
+      last_key = key, last_word = 0;
+      for (std::size_t o = 0; o < O; ++o) last_word |= static_cast<std::uint32_t>(dst[o]) << (8 * o);
+    } else {
+      std::copy_n(src, ni, last.begin());
+      std::copy_n(dst, no, last_out.begin());
+      have_last = true;
+    }
     for (std::size_t e = 0; e < extra; ++e) dst[no + e] = src[ni + e];
   }
 }
 
 void Transform::run_u8(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst, std::size_t dst_stride,
                        std::size_t pixels, std::size_t extra) const {
+  if (!byte_lut_.empty()) {
+    for (std::size_t p = 0; p < pixels; ++p, src += src_stride, dst += dst_stride) {
+      std::copy_n(byte_lut_.data() + src[0] * outputs_, outputs_, dst);
+      for (std::size_t e = 0; e < extra; ++e) dst[outputs_ + e] = src[1 + e];
+    }
+    return;
+  }
   if (inputs_ == 3 && outputs_ == 3) return run_u8_n<3, 3>(src, src_stride, dst, dst_stride, pixels, extra);
   if (inputs_ == 3 && outputs_ == 4) return run_u8_n<3, 4>(src, src_stride, dst, dst_stride, pixels, extra);
   if (inputs_ == 4 && outputs_ == 3) return run_u8_n<4, 3>(src, src_stride, dst, dst_stride, pixels, extra);

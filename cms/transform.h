@@ -105,8 +105,6 @@ class Transform {
   void finish(const float* in, float* out) const;
   void finish_tail(const float* in, float* out) const;
   void prepare_bytes();
-  template <std::size_t O>
-  void emit_u8(const float* mid, std::uint8_t* dst) const;
   template <std::size_t I, std::size_t O>
   void run_u8_n(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst, std::size_t dst_stride,
                 std::size_t pixels, std::size_t extra) const;
@@ -122,8 +120,10 @@ class Transform {
   std::shared_ptr<Clut> sampled_;  // unshared until with_options() returns
   std::vector<std::array<float, 4096>> post_;
   std::optional<Pipeline> tail_;  // the connection-space step to Lab and what follows it, per colour
+  int lab_tail_ = 0;              // 4 or 2: tail_ is that step and a version 4 or 2 Lab encoding
   std::vector<std::array<std::uint8_t, out_cells>> out_bytes_;  // post_ as 8-bit results
   std::vector<std::uint8_t> byte_lut_;  // one-input transforms: 256 results of outputs_ bytes
+  std::vector<std::array<float, 4>> shaper_cols_;  // 3 x 256 matrix columns times curve bytes, offsets
   std::vector<std::array<ByteIndex, 256>> byte_index_;
   std::optional<WhitePoint> white_;
   std::size_t inputs_ = 0, outputs_ = 0;
