@@ -235,6 +235,13 @@ CmsResult<Transform> Transform::from_pipeline(Pipeline pipeline, TransformOption
 }
 
 void Transform::prepare_bytes() {
+  // Three-output tables once more with a fourth, unused sample a node, so that a node is one load.
+  padded_.clear();
+  if (core_ == CoreKind::sampled && inputs_ == 3 && outputs_ == 3) {
+    const auto& from = sampled_->samples();
+    padded_.resize(from.size() / 3 * 4);
+    for (std::size_t n = 0; n < from.size() / 3; ++n) std::copy_n(&from[n * 3], 3, &padded_[n * 4]);
+  }
   byte_lut_.clear();
   if (inputs_ != 1) return;
   byte_lut_.resize(256 * outputs_);
@@ -333,20 +340,27 @@ namespace {
 
 // Clut::tetra with the output count known at compile time, summed in the same order, so that the
 // 8-bit loop's common shapes unroll.
-template <std::size_t N>
-[[gnu::always_inline]] inline void tetra_n(std::size_t n, const float* p, std::size_t sx, std::size_t sy, std::size_t sz, float rx, float ry, float rz,
-             float* out) {
+// The tetrahedron of a cell holding the point: its second and third corners and their weights.
+struct Tetrahedron {
   std::size_t v1, v2;
   float c1, c2, c3;
+};
+[[gnu::always_inline]] inline Tetrahedron tetrahedron(std::size_t sx, std::size_t sy, std::size_t sz, float rx,
+                                                      float ry, float rz) {
   if (rx >= ry) {
-    if (ry >= rz) v1 = sx, v2 = sx + sy, c1 = rx, c2 = ry, c3 = rz;
-    else if (rx >= rz) v1 = sx, v2 = sx + sz, c1 = rx, c2 = rz, c3 = ry;
-    else v1 = sz, v2 = sx + sz, c1 = rz, c2 = rx, c3 = ry;
-  } else {
-    if (rx >= rz) v1 = sy, v2 = sx + sy, c1 = ry, c2 = rx, c3 = rz;
-    else if (ry >= rz) v1 = sy, v2 = sy + sz, c1 = ry, c2 = rz, c3 = rx;
-    else v1 = sz, v2 = sy + sz, c1 = rz, c2 = ry, c3 = rx;
+    if (ry >= rz) return {sx, sx + sy, rx, ry, rz};
+    if (rx >= rz) return {sx, sx + sz, rx, rz, ry};
+    return {sz, sx + sz, rz, rx, ry};
   }
+  if (rx >= rz) return {sy, sx + sy, ry, rx, rz};
+  if (ry >= rz) return {sy, sy + sz, ry, rz, rx};
+  return {sz, sy + sz, rz, ry, rx};
+}
+
+template <std::size_t N>
+[[gnu::always_inline]] inline void tetra_n(std::size_t n, const float* p, std::size_t sx, std::size_t sy,
+                                           std::size_t sz, float rx, float ry, float rz, float* out) {
+  const auto [v1, v2, c1, c2, c3] = tetrahedron(sx, sy, sz, rx, ry, rz);
   const std::size_t v3 = sx + sy + sz;
   for (std::size_t k = 0; k < (N ? N : n); ++k) {
     const float p0 = p[k], p1 = p[v1 + k], p2 = p[v2 + k], p3 = p[v3 + k];
@@ -405,7 +419,11 @@ void Transform::run_u8_n(const std::uint8_t* src, std::size_t src_stride, std::u
   // outputs, and the output cells or bytes of all channels.
   const bool vec_out = !lab_tail && !tail && no <= 4;
   const bool vec_shaper = vec_out && !shaper_cols_.empty();
-  const bool vec_tetra = vec_out && O == 4 && core_ == CoreKind::sampled;
+  const bool vec_tetra = vec_out && core_ == CoreKind::sampled && (O == 4 || (O == 3 && !padded_.empty()));
+  // Offsets and strides in the table read: the padded one has four samples a node where three are.
+  const float* vsamples = O == 3 ? padded_.data() : samples;
+  auto node = [](std::size_t offset) { return O == 3 ? offset / 3 * 4 : offset; };
+  const std::size_t vs0 = st ? node(st[0]) : 0, vs1 = st ? node(st[1]) : 0, vs2 = st ? node(st[2]) : 0;
   const __m128 shaper_offset = vec_shaper ? _mm_loadu_ps(shaper_cols_.back().data()) : _mm_setzero_ps();
   auto emit_vec = [&](__m128 v, std::uint8_t* out) {
     alignas(16) std::int32_t idx[4];
@@ -423,17 +441,7 @@ void Transform::run_u8_n(const std::uint8_t* src, std::size_t src_stride, std::u
     }
   };
   auto tetra_vec = [&](const float* p, std::size_t sx, std::size_t sy, std::size_t sz, float rx, float ry, float rz) {
-    std::size_t v1, v2;
-    float c1, c2, c3;
-    if (rx >= ry) {
-      if (ry >= rz) v1 = sx, v2 = sx + sy, c1 = rx, c2 = ry, c3 = rz;
-      else if (rx >= rz) v1 = sx, v2 = sx + sz, c1 = rx, c2 = rz, c3 = ry;
-      else v1 = sz, v2 = sx + sz, c1 = rz, c2 = rx, c3 = ry;
-    } else {
-      if (rx >= rz) v1 = sy, v2 = sx + sy, c1 = ry, c2 = rx, c3 = rz;
-      else if (ry >= rz) v1 = sy, v2 = sy + sz, c1 = ry, c2 = rz, c3 = rx;
-      else v1 = sz, v2 = sy + sz, c1 = rz, c2 = ry, c3 = rx;
-    }
+    const auto [v1, v2, c1, c2, c3] = tetrahedron(sx, sy, sz, rx, ry, rz);
     const __m128 p0 = _mm_loadu_ps(p), p1 = _mm_loadu_ps(p + v1), p2 = _mm_loadu_ps(p + v2),
                  p3 = _mm_loadu_ps(p + sx + sy + sz);
     __m128 r = _mm_add_ps(p0, _mm_mul_ps(_mm_set1_ps(c1), _mm_sub_ps(p1, p0)));
@@ -471,10 +479,10 @@ void Transform::run_u8_n(const std::uint8_t* src, std::size_t src_stride, std::u
       emit_vec(v, dst);
     } else if (vec_tetra && ni == 3 && !(wb && src[0] == wb[0] && src[1] == wb[1] && src[2] == wb[2])) {
       const ByteIndex a = byte_index_[0][src[0]], b = byte_index_[1][src[1]], c = byte_index_[2][src[2]];
-      emit_vec(tetra_vec(samples + a.offset + b.offset + c.offset, st[0], st[1], st[2], a.fraction, b.fraction,
+      emit_vec(tetra_vec(vsamples + node(a.offset + b.offset + c.offset), vs0, vs1, vs2, a.fraction, b.fraction,
                          c.fraction),
                dst);
-    } else if (vec_tetra && ni == 4) {
+    } else if (vec_tetra && ni == 4 && O == 4) {
       const ByteIndex k = byte_index_[0][src[0]], a = byte_index_[1][src[1]], b = byte_index_[2][src[2]],
                       c = byte_index_[3][src[3]];
       const float* base = samples + k.offset + a.offset + b.offset + c.offset;

@@ -123,6 +123,7 @@ class Transform {
   int lab_tail_ = 0;              // 4 or 2: tail_ is that step and a version 4 or 2 Lab encoding
   std::vector<std::array<std::uint8_t, out_cells>> out_bytes_;  // post_ as 8-bit results
   std::vector<std::uint8_t> byte_lut_;  // one-input transforms: 256 results of outputs_ bytes
+  std::vector<float> padded_;  // a sampled 3-to-3 table with four samples a node, for 8-bit pixels
   std::vector<std::array<float, 4>> shaper_cols_;  // 3 x 256 matrix columns times curve bytes, offsets
   std::vector<std::array<ByteIndex, 256>> byte_index_;
   std::optional<WhitePoint> white_;
