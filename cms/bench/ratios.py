@@ -22,6 +22,18 @@ def main(path):
         mpx = pixels / 1e6 / (e["ours"] / 1e3)
         r = [e[k] / e["ours"] for k in ("lcms_nocache", "lcms_default")]
         print(f"| {' '.join(key)} | {mpx:.1f} | {r[0]:.2f} | {r[1]:.2f} |")
+    # The same ratios as a grid: one row a path, "vs cache off / vs default flags" a cell.
+    columns = [("noise", "1thread"), ("noise", "8threads"), ("smooth", "1thread"), ("smooth", "8threads")]
+    print()
+    print("| 8-bit path | " + " | ".join(f"{i}, {t}" for i, t in columns) + " |")
+    print("|---" * (len(columns) + 1) + "|")
+    for path in dict.fromkeys(k[1] for k in sorted(rows) if k[0] == "u8"):
+        cells = []
+        for image, threads in columns:
+            e = rows.get(("u8", path, image, threads), {})
+            cells.append(f"{e['lcms_nocache'] / e['ours']:.2f} / {e['lcms_default'] / e['ours']:.2f}" if "ours" in e else "")
+        print(f"| {path} | " + " | ".join(cells) + " |")
+    print()
     for key, e in rows.items():
         if key[0] == "build":
             print(f"build {key[1]}: " + ", ".join(f"{k} {v:.2f} ms" for k, v in e.items()))
