@@ -41,6 +41,36 @@ inline float clamp_to(float x, float lo, float hi) {
 #endif
 }
 
+#if defined(__SSE2__)
+// XYZ to encoded Lab for 8-bit results, lab_f_bytes on three lanes at once.
+inline __m128 lab_bytes_vec(__m128 xyz, bool v2) {
+  const __m128 r = _mm_mul_ps(xyz, _mm_setr_ps(1.0f / 0.9642f, 1.0f, 1.0f / 0.8249f, 1.0f));
+  const __m128 pos = _mm_max_ps(r, _mm_set1_ps(lab_epsilon));
+  // The first guess: the float's bits divided by three, plus the bits of the exponent's bias.
+  const __m128 third = _mm_mul_ps(_mm_cvtepi32_ps(_mm_castps_si128(pos)), _mm_set1_ps(1.0f / 3.0f));
+  __m128 y = _mm_castsi128_ps(_mm_add_epi32(_mm_cvttps_epi32(third), _mm_set1_epi32(709921077)));
+  for (int step = 0; step < 2; ++step)
+    y = _mm_mul_ps(_mm_add_ps(_mm_add_ps(y, y), _mm_div_ps(pos, _mm_mul_ps(y, y))), _mm_set1_ps(1.0f / 3.0f));
+  const __m128 lin = _mm_div_ps(_mm_add_ps(_mm_mul_ps(_mm_max_ps(r, _mm_setzero_ps()), _mm_set1_ps(lab_kappa)),
+                                           _mm_set1_ps(16.0f)),
+                                _mm_set1_ps(116.0f));
+  const __m128 cube = _mm_cmpgt_ps(r, _mm_set1_ps(lab_epsilon));
+  const __m128 f = _mm_or_ps(_mm_and_ps(cube, y), _mm_andnot_ps(cube, lin));
+  // (fx, fy, fz) to (116 fy - 16, 500 (fx - fy), 200 (fy - fz)), then the encoding.
+  const __m128 fy = _mm_shuffle_ps(f, f, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 first = _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 1, 1, 0));   // fx, fy, fy
+  const __m128 second = _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 2, 1, 1));  // fy, fy, fz
+  const __m128 diff = _mm_sub_ps(first, second);                         // fx - fy, 0, fy - fz
+  const __m128 lab = _mm_add_ps(_mm_mul_ps(diff, _mm_setr_ps(500.0f, 0.0f, 200.0f, 0.0f)),
+                                _mm_mul_ps(fy, _mm_setr_ps(0.0f, 116.0f, 0.0f, 0.0f)));
+  // lab = (a, L + 16, b): shuffle to (L + 16, a, b) and encode.
+  const __m128 ordered = _mm_shuffle_ps(lab, lab, _MM_SHUFFLE(3, 2, 0, 1));
+  const float l_scale = v2 ? 100.390625f : 100.0f, ab_scale = v2 ? 255.99609375f : 255.0f;
+  return _mm_div_ps(_mm_add_ps(ordered, _mm_setr_ps(-16.0f, 128.0f, 128.0f, 0.0f)),
+                    _mm_setr_ps(l_scale, ab_scale, ab_scale, 1.0f));
+}
+#endif
+
 // The Lab companding function for 8-bit results: a cube root from a bit-level first guess and two
 // Newton steps (relative error about 1e-5, a hundredth of an 8-bit step of L*).
 inline float lab_f_bytes(float ratio) {
@@ -417,7 +447,7 @@ void Transform::run_u8_n(const std::uint8_t* src, std::size_t src_stride, std::u
 #if defined(__SSE2__)
   // Four channels at once: the shaper as three column tables summed, tetrahedral cells of four
   // outputs, and the output cells or bytes of all channels.
-  const bool vec_out = !lab_tail && !tail && no <= 4;
+  const bool vec_out = (lab_tail || !tail) && no <= 4;
   const bool vec_shaper = vec_out && !shaper_cols_.empty();
   const bool vec_tetra = vec_out && core_ == CoreKind::sampled && (O == 4 || (O == 3 && !padded_.empty()));
   // Offsets and strides in the table read: the padded one has four samples a node where three are.
@@ -426,6 +456,7 @@ void Transform::run_u8_n(const std::uint8_t* src, std::size_t src_stride, std::u
   const std::size_t vs0 = st ? node(st[0]) : 0, vs1 = st ? node(st[1]) : 0, vs2 = st ? node(st[2]) : 0;
   const __m128 shaper_offset = vec_shaper ? _mm_loadu_ps(shaper_cols_.back().data()) : _mm_setzero_ps();
   auto emit_vec = [&](__m128 v, std::uint8_t* out) {
+    if (lab_tail) v = lab_bytes_vec(v, lab_tail == 2);
     alignas(16) std::int32_t idx[4];
     if (has_post) {
       const __m128 c = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(0x1p-24f)), _mm_set1_ps(1.0f));
