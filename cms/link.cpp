@@ -167,7 +167,7 @@ CmsResult<Transform> Transform::with_options(const Profile& src, const Profile& 
   if (!pipe) return std::unexpected(std::move(pipe.error()));
   auto t = from_pipeline(std::move(*pipe), options);
   if (!t) return t;
-  if (options.intent != Intent::absolute_colorimetric) t->keep_white(src.color_space, dst.color_space);
+  if (options.intent != Intent::absolute_colorimetric) t->keep_white(src, dst, options.intent);
   return t;
 }
 

@@ -60,8 +60,6 @@ namespace {
 
 using Slots = std::array<float, Pipeline::max_channels>;
 
-constexpr float lab_epsilon = 0.008856452f;  // 216/24389
-constexpr float lab_kappa = 903.2963f;       // 24389/27
 constexpr float d50_x = 0.9642f;
 constexpr float d50_z = 0.8249f;
 constexpr float lab_v2_l = 100.390625f;      // 100 * 65535/65280
@@ -70,11 +68,6 @@ constexpr float xyz_scale = 1.999969482421875f;  // 65535/32768
 
 // Below 0 gives 0, above 1 gives 1, NaN stays NaN.
 float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-
-float lab_ratio(float f) {
-  const float cube = f * f * f;
-  return cube > lab_epsilon ? cube : (116.0f * f - 16.0f) / lab_kappa;
-}
 
 float lab_f(float ratio) { return ratio > lab_epsilon ? std::cbrt(ratio) : (ratio * lab_kappa + 16.0f) / 116.0f; }
 

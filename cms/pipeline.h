@@ -15,6 +15,14 @@
 
 namespace vt::cms {
 
+inline constexpr float lab_epsilon = 0.008856452f;  // 216/24389
+inline constexpr float lab_kappa = 903.2963f;       // 24389/27
+/// The inverse of the Lab companding function: f to the ratio of a component to its white.
+inline float lab_ratio(float f) {
+  const float cube = f * f * f;
+  return cube > lab_epsilon ? cube : (116.0f * f - 16.0f) / lab_kappa;
+}
+
 enum class StageKind : std::uint8_t {
   curves,          ///< channel i through curve i
   inverse_curves,  ///< channel i through the inverse of curve i

@@ -392,6 +392,14 @@ const Lut* pick(const std::array<std::shared_ptr<const Lut>, 3>& luts, Intent in
 
 std::unexpected<CmsError> unsupported(std::string m) { return std::unexpected(CmsError::unsupported(std::move(m))); }
 
+// A lut16 table speaks the legacy 16-bit Lab encoding (L* 100 at 0xFF00) on every Lab side, the
+// device side included, where device values are version 4 encoded.
+constexpr double lab_v4_to_v2 = 65280.0 / 65535.0;
+bool legacy_lab_device(const Profile& p, const Lut& lut) {
+  return lut.kind == LutKind::lut16 && p.color_space.kind == ColorSpaceKind::lab;
+}
+Stage scale3(double k) { return Stage::matrix3(Matrix3{{{k, 0, 0}, {0, k, 0}, {0, 0, k}}}); }
+
 }  // namespace
 
 CmsResult<Profile> Profile::parse(std::span<const std::byte> bytes) {
@@ -403,7 +411,9 @@ CmsResult<Profile> Profile::parse(std::span<const std::byte> bytes) {
 
 CmsResult<PcsStages> Profile::device_to_pcs(Intent intent) const {
   if (const Lut* lut = pick(a2b, intent)) {
-    PcsStages r{lut->stages, pcs};
+    PcsStages r{{}, pcs};
+    if (legacy_lab_device(*this, *lut)) r.stages.push_back(scale3(lab_v4_to_v2));
+    r.stages.insert(r.stages.end(), lut->stages.begin(), lut->stages.end());
     if (pcs == Pcs::xyz) r.stages.push_back(Stage::of(StageKind::xyz_decode));
     else r.stages.push_back(Stage::of(lut->kind == LutKind::lut16 ? StageKind::lab_v2_decode : StageKind::lab_v4_decode));
     return r;
@@ -431,6 +441,7 @@ CmsResult<PcsStages> Profile::pcs_to_device(Intent intent) const {
     if (pcs == Pcs::xyz) r.stages.push_back(Stage::of(StageKind::xyz_encode));
     else r.stages.push_back(Stage::of(lut->kind == LutKind::lut16 ? StageKind::lab_v2_encode : StageKind::lab_v4_encode));
     r.stages.insert(r.stages.end(), lut->stages.begin(), lut->stages.end());
+    if (legacy_lab_device(*this, *lut)) r.stages.push_back(scale3(1.0 / lab_v4_to_v2));
     return r;
   }
   switch (color_space.kind) {

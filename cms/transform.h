@@ -63,8 +63,9 @@ class Transform {
   [[nodiscard]] CmsStatus check_buffers(std::size_t src_len, std::size_t src_stride, std::size_t dst_len,
                                         std::size_t dst_stride) const;
 
-  /// Records white preservation for the two spaces (linking calls it on a fresh transform).
-  void keep_white(const ColorSpace& src, const ColorSpace& dst);
+  /// Records white preservation between the two profiles' device whites (linking calls it on a
+  /// fresh transform).
+  void keep_white(const Profile& src, const Profile& dst, Intent intent);
 
   /// One colour, exact and fast forms; 16-slot buffers.
   void exact(const float* in, float* out) const;
@@ -81,6 +82,10 @@ class Transform {
 
  private:
   struct Shaper {
+    // Lab input: decoded and taken to XYZ before the matrix; for bytes, fy from L*, a*/500 and
+    // -b*/200 by table.
+    std::optional<Pipeline> lab_head;
+    std::array<std::array<float, 256>, 3> lab_bytes{};
     std::vector<std::array<float, 256>> byte_tables;
     std::vector<std::vector<float>> fine_tables;  // 4097 entries each
     bool has_matrix = false;
@@ -92,13 +97,19 @@ class Transform {
     float fraction;
   };
 
+  // Cells of the 8-bit output tables: 512 per octave of the clamped value over 24 octaves, so that
+  // steep inverse curves near black keep their resolution.
+  static constexpr std::size_t out_cells = 24 * 512 + 1;
+
   void apply_matrix(const float* in, float* out) const;
   void finish(const float* in, float* out) const;
+  void finish_tail(const float* in, float* out) const;
+  void prepare_bytes();
+  template <std::size_t I, std::size_t O>
+  void run_u8_n(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst, std::size_t dst_stride,
+                std::size_t pixels, std::size_t extra) const;
   void run_u8(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst, std::size_t dst_stride,
               std::size_t pixels, std::size_t extra) const;
-  template <std::size_t N>
-  void run_sampled_u8(const std::uint8_t* src, std::size_t src_stride, std::uint8_t* dst, std::size_t dst_stride,
-                      std::size_t pixels, std::size_t extra) const;
   void run_f32(const float* src, std::size_t src_stride, float* dst, std::size_t dst_stride, std::size_t pixels,
                std::size_t extra) const;
   bool white_hit(const float* in) const;
@@ -108,6 +119,12 @@ class Transform {
   Shaper shaper_;
   std::shared_ptr<Clut> sampled_;  // unshared until with_options() returns
   std::vector<std::array<float, 4096>> post_;
+  std::optional<Pipeline> tail_;  // the connection-space step to Lab and what follows it, per colour
+  int lab_tail_ = 0;              // 4 or 2: tail_ is that step and a version 4 or 2 Lab encoding
+  std::vector<std::array<std::uint8_t, out_cells>> out_bytes_;  // post_ as 8-bit results
+  std::vector<std::uint8_t> byte_lut_;  // one-input transforms: 256 results of outputs_ bytes
+  std::vector<float> padded_;  // a sampled 3-to-3 table with four samples a node, for 8-bit pixels
+  std::vector<std::array<float, 4>> shaper_cols_;  // 3 x 256 matrix columns times curve bytes, offsets
   std::vector<std::array<ByteIndex, 256>> byte_index_;
   std::optional<WhitePoint> white_;
   std::size_t inputs_ = 0, outputs_ = 0;
@@ -121,6 +138,9 @@ class Transform {
 [[nodiscard]] CmsResult<double> black_point(const Profile& profile, Intent intent);
 /// The device values of paper or display white, or nothing for spaces without one.
 [[nodiscard]] std::optional<std::vector<float>> device_white(const ColorSpace& space);
+/// The profile's device white: for Lab spaces the profile's own conversion of the connection-space
+/// white under the intent (its encoding need not centre a* and b*), else device_white of its space.
+[[nodiscard]] std::optional<std::vector<float>> device_white(const Profile& profile, Intent intent);
 
 /// A shared transform from the process-wide cache, built on a miss (outside the lock). Entries are
 /// found by content hash and options and confirmed by comparing the profiles' bytes, so a crafted

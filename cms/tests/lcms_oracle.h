@@ -19,6 +19,7 @@
 #include "base/fault.h"
 #include "cms/math.h"
 #include "cms/profile.h"
+#include "cms/transform.h"
 
 namespace vt::cms::testing {
 
@@ -60,6 +61,33 @@ inline cmsUInt32Number lcms_double_format(const ColorSpace& space) {
     default: return 0;
   }
 }
+
+/// Two profiles linked by both engines: ours with the options, the reference unoptimised and
+/// uncached in the formats `format` gives for each side's space (compensating when ours does).
+struct BothEngines {
+  BothEngines(std::vector<std::byte> src_b, std::vector<std::byte> dst_b, TransformOptions options,
+              cmsUInt32Number (*format)(const ColorSpace&))
+      : src_bytes(std::move(src_b)), dst_bytes(std::move(dst_b)) {
+    auto s = Profile::parse(src_bytes);
+    auto d = Profile::parse(dst_bytes);
+    VT_CHECK(s && d, "test profiles missing");
+    src = std::move(*s), dst = std::move(*d);
+    auto t = Transform::with_options(src, dst, options);
+    VT_CHECK(t.has_value(), t ? "" : t.error().display());
+    ours = std::move(*t);
+    ref_src = lcms_open(src_bytes), ref_dst = lcms_open(dst_bytes);
+    cmsUInt32Number flags = cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE;
+    if (options.black_point_compensation) flags |= cmsFLAGS_BLACKPOINTCOMPENSATION;
+    reference.reset(cmsCreateTransform(ref_src.get(), format(src.color_space), ref_dst.get(), format(dst.color_space),
+                                       static_cast<int>(options.intent), flags));
+    VT_CHECK(reference != nullptr, "the reference transform failed");
+  }
+  std::vector<std::byte> src_bytes, dst_bytes;
+  Profile src, dst;
+  Transform ours;
+  LcmsProfile ref_src, ref_dst;
+  LcmsTransform reference;
+};
 
 /// Device values (0..1) to Lab D50 through the reference engine, unoptimised. The reference engine
 /// turns black-point compensation on by itself in the perceptual and saturation intents whenever a

@@ -36,22 +36,9 @@ float scale_of(const ColorSpace& s) { return s.kind == ColorSpaceKind::cmyk ? 10
 class Comparison {
  public:
   Comparison(const char* src, const char* dst, TransformOptions options)
-      : src_bytes_(read_file(src)), dst_bytes_(read_file(dst)) {
-    auto s = Profile::parse(src_bytes_);
-    auto d = Profile::parse(dst_bytes_);
-    VT_CHECK(s && d, "test profiles missing");
-    src_ = std::move(*s), dst_ = std::move(*d);
-    auto t = Transform::with_options(src_, dst_, options);
-    VT_CHECK(t.has_value(), t ? "" : t.error().display());
-    ours_ = std::move(*t);
-    ref_src_ = lcms_open(src_bytes_), ref_dst_ = lcms_open(dst_bytes_);
-    cmsUInt32Number flags = cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE;
-    if (options.black_point_compensation) flags |= cmsFLAGS_BLACKPOINTCOMPENSATION;
-    ref_.reset(cmsCreateTransform(ref_src_.get(), float_format(src_.color_space), ref_dst_.get(),
-                                  float_format(dst_.color_space), static_cast<int>(options.intent), flags));
-    VT_CHECK(ref_ != nullptr, "the reference transform failed");
-    to_lab_ = std::make_unique<LcmsToLab>(ref_dst_.get(), dst_.color_space, INTENT_RELATIVE_COLORIMETRIC);
-    src_lab_ = std::make_unique<LcmsToLab>(ref_src_.get(), src_.color_space, INTENT_RELATIVE_COLORIMETRIC);
+      : e_(read_file(src), read_file(dst), options, float_format), src_(e_.src), dst_(e_.dst), ours_(e_.ours) {
+    to_lab_ = std::make_unique<LcmsToLab>(e_.ref_dst.get(), dst_.color_space, INTENT_RELATIVE_COLORIMETRIC);
+    src_lab_ = std::make_unique<LcmsToLab>(e_.ref_src.get(), src_.color_space, INTENT_RELATIVE_COLORIMETRIC);
   }
   std::size_t inputs() const { return ours_.inputs(); }
   std::size_t outputs() const { return ours_.outputs(); }
@@ -60,7 +47,7 @@ class Comparison {
   std::array<float, 16> reference(std::span<const float> in) const {
     std::array<float, 16> i{}, o{};
     for (std::size_t k = 0; k < inputs(); ++k) i[k] = in[k] * scale_of(src_.color_space);
-    cmsDoTransform(ref_.get(), i.data(), o.data(), 1);
+    cmsDoTransform(e_.reference.get(), i.data(), o.data(), 1);
     for (std::size_t k = 0; k < outputs(); ++k) o[k] /= scale_of(dst_.color_space);
     return o;
   }
@@ -78,11 +65,9 @@ class Comparison {
   }
 
  private:
-  std::vector<std::byte> src_bytes_, dst_bytes_;
-  Profile src_, dst_;
-  Transform ours_;
-  LcmsProfile ref_src_, ref_dst_;
-  LcmsTransform ref_;
+  BothEngines e_;
+  const Profile &src_, &dst_;
+  const Transform& ours_;
   std::unique_ptr<LcmsToLab> to_lab_, src_lab_;
 
  public:

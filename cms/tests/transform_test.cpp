@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "cms/builtin.h"
+
 #include "cms/tests/lcms_oracle.h"
 #include "cms/transform_internal.h"
 
@@ -289,6 +293,49 @@ TEST(TransformCache, NeverHoldsMoreThan65) {
   EXPECT_EQ(cached_count(), 65u);
   ASSERT_TRUE(internal::cached_with_hashes(srgb(), 9002, adobe(), 7, o));
   EXPECT_EQ(cached_count(), 1u);
+}
+
+// Every 8-bit path against the exact form: noise, a run of equal pixels and every grey.
+TEST(Transform, EightBitPathsStayWithinAStepOfTheExactForm) {
+  const Profile& gray = load("/usr/share/color/icc/ghostscript/default_gray.icc");
+  const Profile& lab_identity = builtin::profile(Builtin::lab_d50);
+  struct Case {
+    const char* name;
+    const Profile &src, &dst;
+    double within1;  // the share of samples within one step
+  };
+  const Case cases[] = {{"sRGB to CMYK", srgb(), cmyk(), 0.97},       {"CMYK to sRGB", cmyk(), srgb(), 0.99},
+                        {"AdobeRGB to sRGB", adobe(), srgb(), 1.0},   {"sRGB to AdobeRGB", srgb(), adobe(), 1.0},
+                        {"Lab table to sRGB", lab_space(), srgb(), 0.99}, {"Lab to sRGB", lab_identity, srgb(), 1.0},
+                        {"sRGB to Lab", srgb(), lab_identity, 1.0},   {"gray to sRGB", gray, srgb(), 1.0},
+                        {"CMYK to Lab", cmyk(), lab_identity, 0.99},  {"sRGB to gray", srgb(), gray, 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Transform t = make(c.src, c.dst, relative);
+    const std::size_t ni = t.inputs(), no = t.outputs(), pixels = 30000;
+    std::mt19937 rng(5);
+    std::vector<std::uint8_t> src(pixels * ni), dst(pixels * no);
+    for (auto& b : src) b = static_cast<std::uint8_t>(rng());
+    for (std::size_t p = 0; p < 256; ++p)
+      for (std::size_t k = 0; k < ni; ++k) src[p * ni + k] = static_cast<std::uint8_t>(p);  // greys
+    for (std::size_t p = 256; p < 300; ++p) std::copy_n(&src[300 * ni], ni, &src[p * ni]);  // a run
+    ASSERT_TRUE(t.convert_u8(src, ni, dst, no, false));
+    std::size_t within1 = 0, total = 0;
+    int worst = 0;
+    for (std::size_t p = 0; p < pixels; ++p) {
+      std::array<float, 16> in{}, out{};
+      for (std::size_t k = 0; k < ni; ++k) in[k] = src[p * ni + k] / 255.0f;
+      t.exact(in.data(), out.data());
+      for (std::size_t k = 0; k < no; ++k) {
+        const int want = std::min(255, static_cast<int>(std::clamp(out[k], 0.0f, 1.0f) * 255.0f + 0.5f));
+        const int diff = std::abs(want - dst[p * no + k]);
+        worst = std::max(worst, diff), within1 += diff <= 1, ++total;
+      }
+    }
+    if (std::getenv("VT_CMS_REPORT"))
+      std::printf("%s: %.5f within 1, worst %d\n", c.name, static_cast<double>(within1) / total, worst);
+    EXPECT_GE(static_cast<double>(within1) / total, c.within1);
+  }
 }
 
 }  // namespace
