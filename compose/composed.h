@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ struct PlacedGlyph {
   /// Whether underline and strikethrough run through the glyph: inked glyphs, and tabs and right
   /// indent tabs of positive width.
   [[nodiscard]] bool spans_rules() const noexcept;
+  /// The transform that turns a glyph of a vertical frame a quarter turn about its pivot, for the
+  /// line's baseline: tate-chu-yoko glyphs and upright glyphs get one; rotated glyphs none (they
+  /// turn with the frame).
+  [[nodiscard]] std::optional<geom::Affine> vertical_xf(double baseline) const;
   friend bool operator==(const PlacedGlyph&, const PlacedGlyph&) = default;
 };
 
@@ -189,6 +194,10 @@ struct RunStyle {
   friend bool operator==(const RunStyle&, const RunStyle&) = default;
 };
 
+/// The H&J level of a line: 0 when the word-spacing ratio lies within the paragraph's limits
+/// (1e-6 slack), else 1, 2 or 3 as the ratio lies under 10 %, under 25 % or further outside.
+[[nodiscard]] std::uint8_t hj_level(double word_spacing, double word_space_min, double word_space_max) noexcept;
+
 struct ComposedStory;
 using SharedComposition = std::shared_ptr<const ComposedStory>;
 
@@ -244,6 +253,11 @@ struct FrameText {
   friend bool operator==(const FrameText&, const FrameText&) = default;
 };
 
+/// Sets a frame's text range and depth once its lines are placed: the first line's start to the
+/// last line's end, and the greatest line bottom in the last line's column less `text_top`. A frame
+/// without lines gets `empty_position` for both ends and depth 0.
+void finish_frame(FrameText& frame, double text_top, std::uint64_t empty_position) noexcept;
+
 /// The composition of one story.
 struct ComposedStory {
   /// Where the text that did not fit begins.
@@ -262,6 +276,9 @@ struct ComposedStory {
   [[nodiscard]] std::uint64_t line_count() const noexcept;
   /// The first frame with this item id; null when the story has none.
   [[nodiscard]] const FrameText* frame(doc::ItemId id) const noexcept;
+  /// Finishes every frame (`finish_frame`), `text_tops[i]` being frame i's text-area top (0 past
+  /// the list); empty frames take the overset position, or the text length when all text fit.
+  void finish_frames(std::span<const double> text_tops) noexcept;
   friend bool operator==(const ComposedStory&, const ComposedStory&) = default;
 };
 

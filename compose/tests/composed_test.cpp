@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "compose/tests/test_fonts.h"
+
 namespace vt::compose {
 namespace {
 
@@ -98,6 +102,111 @@ TEST(Line, SpacingClassIsTheHjLevel) {
   EXPECT_EQ(l.word_spacing, 1.0);
   l.hj_level = 2;
   EXPECT_EQ(l.spacing_class(), 2);
+}
+
+TEST(HjLevel, GradesHowFarTheRatioLiesOutside) {
+  struct Case {
+    double r;
+    std::uint8_t level;
+  };
+  const double lo = 0.8, hi = 1.33;
+  const Case cases[] = {
+      {1.0, 0},           {hi + 0.9e-6, 0},   {lo - 0.9e-6, 0},     {hi + 2e-6, 1},      {hi * 1.0999, 1},
+      {hi * 1.1, 2},      {hi * 1.2499, 2},   {hi * 1.25, 3},       {lo / 1.0999, 1},    {lo / 1.1, 2},
+      {lo / 1.2499, 2},   {lo / 1.25, 3},     {0.0, 3},             {-1.0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.r);
+    EXPECT_EQ(hj_level(c.r, lo, hi), c.level);
+  }
+  // A line without word spaces has ratio 1: level 0 with ordinary limits.
+  EXPECT_EQ(hj_level(Line{}.word_spacing, lo, hi), 0);
+  // A maximum of 0 divides by 1e-6, not by 0.
+  EXPECT_EQ(hj_level(1.0, 0.0, 0.0), 3);
+}
+
+TEST(VerticalXf, TurnsUprightGlyphsAboutTheirEmCentre) {
+  // Noto Sans CJK JP "あ": advance 1000, vertical origin 880, em box 880 / -120 at 12 pt.
+  fonts::FaceRef face = testing::noto_sans_cjk_jp();
+  PlacedGlyph g;
+  g.face = face;
+  g.glyph = face->glyph_for(U'\u3042');
+  ASSERT_NE(g.glyph, 0u);
+  ASSERT_DOUBLE_EQ(face->advance(g.glyph), 1000);
+  ASSERT_DOUBLE_EQ(face->v_origin(g.glyph), 880);
+  g.scale_x = g.scale_y = 0.012;
+  g.x = 30;
+  g.y = 2;
+  g.upright = true;
+  auto m = g.vertical_xf(100);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->a, 6.123233995736766e-17);
+  EXPECT_EQ(m->b, -1);
+  EXPECT_EQ(m->c, 1);
+  // The pivot, the em box's centre (x + half the advance, baseline + y - 0.38 em), stays put.
+  geom::Point pivot{36, 102 - 4.56};
+  geom::Point q = (*m).apply(pivot);
+  EXPECT_NEAR(q.x, pivot.x, 1e-9);
+  EXPECT_NEAR(q.y, pivot.y, 1e-9);
+  // A quarter turn: a step along x becomes a step up.
+  geom::Point r = (*m).apply({pivot.x + 1, pivot.y});
+  EXPECT_NEAR(r.x, pivot.x, 1e-9);
+  EXPECT_NEAR(r.y, pivot.y - 1, 1e-9);
+
+  // A rotated (not upright) glyph without a tate-chu-yoko group turns with the frame.
+  g.upright = false;
+  EXPECT_FALSE(g.vertical_xf(100));
+}
+
+TEST(VerticalXf, TateChuYokoPivotsOnTheGroup) {
+  PlacedGlyph g;
+  g.face = testing::noto_sans_cjk_jp();
+  g.tcy = Tcy{.x = 1, .span = 8, .size = 10};
+  g.x = 20;
+  auto m = g.vertical_xf(50);
+  ASSERT_TRUE(m);
+  // Pivot (t_x + x, baseline - em_c * size) = (21, 50 - 3.8); the group's width w = 9 shifts x' by
+  // c * w and y' by -w.
+  const double c = 6.123233995736766e-17;
+  geom::Point q = (*m).apply({21, 46.2});
+  EXPECT_NEAR(q.x, 21 + c * 9, 1e-9);
+  EXPECT_NEAR(q.y, 46.2 - 9, 1e-9);
+}
+
+Line line_at(std::uint32_t column, double baseline, double descent, std::uint64_t start, std::uint64_t end) {
+  Line l;
+  l.column = column;
+  l.baseline = baseline;
+  l.descent = descent;
+  l.start = start;
+  l.end = end;
+  return l;
+}
+
+TEST(FinishFrames, DepthIsMeasuredInTheLastLinesColumn) {
+  ComposedStory s;
+  s.text_len = 40;
+  s.frames.resize(3);
+  // Column 0 runs deeper than column 1, where the frame's text ends.
+  s.frames[0].lines = {line_at(0, 20, 4, 0, 10), line_at(0, 200, 5, 10, 20), line_at(1, 30, 3, 20, 25),
+                       line_at(1, 15, 20, 25, 30)};
+  s.frames[1].lines = {line_at(0, 12, 3, 30, 40)};
+  const double tops[] = {10, 2};
+  s.finish_frames(tops);
+  EXPECT_EQ(s.frames[0].start, 0u);
+  EXPECT_EQ(s.frames[0].end, 30u);
+  EXPECT_DOUBLE_EQ(s.frames[0].depth, 35 - 10);
+  EXPECT_DOUBLE_EQ(s.frames[1].depth, 15 - 2);
+  // A frame without lines stands at the text's end, or at the overset position.
+  EXPECT_EQ(s.frames[2].start, 40u);
+  EXPECT_EQ(s.frames[2].end, 40u);
+  EXPECT_EQ(s.frames[2].depth, 0);
+  s.overset = 33;
+  s.frames[2].depth = 7;
+  s.finish_frames(tops);
+  EXPECT_EQ(s.frames[2].start, 33u);
+  EXPECT_EQ(s.frames[2].end, 33u);
+  EXPECT_EQ(s.frames[2].depth, 0);
 }
 
 }  // namespace
