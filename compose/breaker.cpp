@@ -233,6 +233,8 @@ struct Node {
   std::uint32_t hyphens = 0;
   bool hyphenated = false;
   std::uint8_t fitness = 1;
+  /// The first item of the line that starts here: its first box, a forced break or the end.
+  std::size_t content = 0;
 };
 
 struct Sums {
@@ -289,6 +291,12 @@ class OptimumFit {
       kept.clear();
       for (std::size_t ai : active) {
         const Node& a = nodes_[ai];
+        // A break among the items a break discards would make a line without content, out of
+        // order with the glyphs; only the rescue of an overfull paragraph could accept one.
+        if (b < a.content) {
+          kept.push_back(ai);
+          continue;
+        }
         const double r = ratio(a, b);
         const bool overfull = std::isnan(r);
         bool candidate = true;
@@ -452,13 +460,18 @@ class OptimumFit {
       }
     };
     if (it.kind == ItemKind::glue) add(it);
+    n.content = items_.size();
     for (std::size_t j = b + 1; j < items_.size(); ++j) {
       const Item& next = items_[j];
       if (next.kind == ItemKind::glue) {
         add(next);
       } else if (next.kind == ItemKind::penalty) {
-        if (is_forced_penalty(next)) break;
+        if (is_forced_penalty(next)) {
+          n.content = j;
+          break;
+        }
       } else {
+        n.content = j;
         n.total_width += next.margin_adjust;
         n.total_stretch[0] -= next.start_stretch;
         n.total_shrink[0] -= next.start_shrink;
@@ -482,6 +495,9 @@ std::vector<Break> drop_past_end(std::vector<Break> lines, std::span<const Glyph
   const std::size_t n = g.size();
   const bool trailing_separator = n > 0 && g[n - 1].ch == k_line_separator;
   std::erase_if(lines, [&](const Break& l) { return l.start > n || (l.start == n && !trailing_separator); });
+  // The last line ends the paragraph whatever item it broke at: the rescue of an overfull paragraph
+  // may end it at the closing glue or a hyphen and leave an empty successor, dropped above.
+  if (!lines.empty()) lines.back().hard = true;
   return lines;
 }
 

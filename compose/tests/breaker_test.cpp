@@ -308,6 +308,27 @@ TEST(FirstWordWidth, CountsShrinkAndTheHyphen) {
   EXPECT_NEAR(first_word_width(p.glyphs, p.hyph, sp), 3 * (5 - 0.25), 1e-9);
 }
 
+TEST(Breaker, RescuedOverfullParagraphsStayInOrderAndEndHard) {
+  // In a measure of 1 pt nothing fits; the last pass keeps going from nodes that had to give up.
+  // Its lines must still follow the glyphs, and the last must end the paragraph.
+  for (std::u32string text : {U"aW /", U"\u00AD ", U"a", U"ab cd-ef"}) {
+    auto p = para(text);
+    for (bool justified : {false, true}) {
+      Spacing sp;
+      sp.justified = justified;
+      SCOPED_TRACE(::testing::Message() << text.size() << " glyphs, justified " << justified);
+      auto lines = knuth_plass(p.glyphs, p.hyph, sp, fixed_width(1));
+      ASSERT_FALSE(lines.empty());
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_LE(lines[i].start, lines[i].end);
+        if (i > 0) EXPECT_EQ(lines[i].start, lines[i - 1].next);
+      }
+      EXPECT_TRUE(lines.back().hard);
+      EXPECT_EQ(lines.back().next, text.size());
+    }
+  }
+}
+
 TEST(Breaker, ShortFlagListIsAFault) {
   auto p = para(U"abc");
   p.hyph.pop_back();
