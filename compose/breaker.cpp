@@ -539,10 +539,11 @@ std::vector<bool> emergency_positions(const ItemList& list, std::span<const Glyp
   std::vector<bool> marks(n, false);
   bool any = false;
   double run = 0;
-  std::optional<std::size_t> first, last;
+  bool in_run = false;
+  std::size_t first = 0, last = 0;
   auto close_run = [&] {
-    if (first && run > w + 0.01) {
-      for (std::size_t j = *first; j < *last; ++j) {
+    if (in_run && run > w + 0.01) {
+      for (std::size_t j = first; j < last; ++j) {
         if (j + 1 >= n) break;
         const Glyph& a = g[j];
         const Glyph& b = g[j + 1];
@@ -556,14 +557,14 @@ std::vector<bool> emergency_positions(const ItemList& list, std::span<const Glyp
       }
     }
     run = 0;
-    first.reset();
-    last.reset();
+    in_run = false;
   };
   for (std::size_t i = 0; i < list.items.size(); ++i) {
     const Item& it = list.items[i];
     if (it.kind == ItemKind::box) {
       run += it.width - it.shrink[0] - it.shrink[1] - it.shrink[2];
-      if (!first) first = list.positions[i];
+      if (!in_run) first = list.positions[i];
+      in_run = true;
       last = list.positions[i];
     } else if (it.kind == ItemKind::glue || it.penalty < k_forbid) {
       close_run();
