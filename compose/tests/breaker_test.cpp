@@ -321,7 +321,9 @@ TEST(Breaker, RescuedOverfullParagraphsStayInOrderAndEndHard) {
       ASSERT_FALSE(lines.empty());
       for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_LE(lines[i].start, lines[i].end);
-        if (i > 0) EXPECT_EQ(lines[i].start, lines[i - 1].next);
+        if (i > 0) {
+          EXPECT_EQ(lines[i].start, lines[i - 1].next);
+        }
       }
       EXPECT_TRUE(lines.back().hard);
       EXPECT_EQ(lines.back().next, text.size());

@@ -11,6 +11,13 @@
 
 #include "geom/shapes.h"
 
+namespace vt::compose {
+// The test's stand-in for the cross-reference page index.
+struct XrefIndex {
+  int built = 0;
+};
+}  // namespace vt::compose
+
 namespace vt::compose::cache {
 namespace {
 
@@ -21,6 +28,12 @@ constexpr StoryId k_earlier{10};
 constexpr StoryId k_body{11};
 constexpr StoryId k_parent_text{12};
 constexpr ItemId k_earlier_frame{20}, k_frame_a{21}, k_frame_b{22}, k_wrapper{23}, k_plain{24}, k_parent_frame{25};
+
+FrameText frame_text(ItemId id) {
+  FrameText f;
+  f.frame = id;
+  return f;
+}
 
 doc::Item text_frame(ItemId id, StoryId story, double x) {
   doc::Item it = doc::Item::make(id, doc::LayerId{1}, doc::Shape::rectangle,
@@ -107,7 +120,7 @@ struct CountingComposer {
       const doc::Story* story = d.story(id);
       c.revision = story->rev;
       c.text_len = story->len();
-      for (ItemId f : story->frames) c.frames.push_back(FrameText{.frame = f});
+      for (ItemId f : story->frames) c.frames.push_back(frame_text(f));
       return c;
     };
     return s;
@@ -253,7 +266,7 @@ TEST(Cache, ChangedFramesListsWhatDrawsDifferently) {
       {"run styles", [](ComposedStory& s) { s.styles[1].fill = "Red"; }, {ItemId{1}, ItemId{2}, ItemId{3}}},
       {"table fragment", [](ComposedStory& s) { s.frames[2].tables.emplace_back(); }, {ItemId{3}}},
       {"frame removed", [](ComposedStory& s) { s.frames.erase(s.frames.begin()); }, {ItemId{1}}},
-      {"frame added", [](ComposedStory& s) { s.frames.push_back(FrameText{.frame = ItemId{9}}); }, {ItemId{9}}},
+      {"frame added", [](ComposedStory& s) { s.frames.push_back(frame_text(ItemId{9})); }, {ItemId{9}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -344,6 +357,58 @@ TEST(Cache, PlacementsReenterTheCacheOneLevelDeeperUpToEight) {
   // Depths 1 to 8 asked, the host at depth 8 taking no placements.
   ASSERT_EQ(depths.size(), 8u);
   for (std::uint32_t i = 0; i < depths.size(); ++i) EXPECT_EQ(depths[i], i + 1);
+}
+
+TEST(Cache, NeighboursJoinTheSignatureAndAreComposedWithoutTheirOwn) {
+  CountingComposer composer;
+  Seams seams = composer.seams();
+  std::vector<std::size_t> neighbour_counts;
+  auto compose = seams.compose_among;
+  seams.compose_among = [&, compose](const doc::Document& d, StoryId id, const ComposeOptions& o,
+                                     std::span<const SharedComposition> n) {
+    neighbour_counts.push_back(n.size());
+    return compose(d, id, o, n);
+  };
+  seams.neighbours = [](const doc::Document&, StoryId id) {
+    return id == k_body ? std::vector<StoryId>{k_earlier, StoryId{999}} : std::vector<StoryId>{};
+  };
+  Cache cache(std::move(seams));
+  const doc::Document d = fixture();
+  SharedComposition first = cache.get(d, k_body, ShownOn::none());
+  // The neighbour first (alone, no neighbours of its own), then the story among it; the missing
+  // story is skipped.
+  EXPECT_EQ(neighbour_counts, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(cache.entry_count(), 2u);
+  // Editing the neighbour composes both again.
+  doc::Document edited = d;
+  edited.story_mut(k_earlier)->insert(0, "x");
+  EXPECT_NE(cache.get(edited, k_body, ShownOn::none()).get(), first.get());
+  EXPECT_EQ(composer.calls, 4);
+}
+
+TEST(Cache, IndexesAreRebuiltOnlyForANewDocumentSignature) {
+  CountingComposer composer;
+  Seams seams = composer.seams();
+  int builds = 0;
+  seams.xref_index = [&](const doc::Document& d, Cache& c) {
+    // Builders compose through the cache: no lock may be held.
+    (void)c.get(d, k_body, ShownOn::none());
+    return std::make_shared<const XrefIndex>(XrefIndex{++builds});
+  };
+  Cache cache(std::move(seams));
+  const doc::Document d = fixture();
+  auto a = cache.xref_index(d);
+  EXPECT_EQ(cache.xref_index(d).get(), a.get());
+  EXPECT_EQ(builds, 1);
+  doc::Document moved = d;
+  moved.item_mut(k_plain)->xf = geom::Affine::translate({1, 0});  // a new spread value
+  auto b = cache.xref_index(moved);
+  EXPECT_NE(b.get(), a.get());
+  EXPECT_EQ(b->built, 2);
+  doc::Document titled = moved;
+  titled.title = "Other";  // not part of the document signature
+  EXPECT_EQ(cache.xref_index(titled).get(), b.get());
+  EXPECT_EQ(cache.running_index(d), nullptr);  // no builder given
 }
 
 TEST(Signature, SectionsHashSeesEveryField) {
