@@ -224,6 +224,50 @@ TEST(Breaker, KinsokuTypeWeighsShrinkingAgainstStretching) {
   EXPECT_EQ(first_end(2, 61.0), 9u);
 }
 
+TEST(Greedy, HyphenationZoneSendsTheWordDownInsteadOfHyphenating) {
+  // "aaaa bbbbbb": the last fitting hyphen falls after "bb", 20 pt after the last space.
+  auto p = para(U"aaaa bbbbbb", "......|||||");
+  for (double zone : {15.0, 25.0}) {
+    SCOPED_TRACE(zone);
+    Spacing sp;
+    sp.hyph_zone = zone;
+    auto lines = greedy(p.glyphs, p.hyph, sp, fixed_width(40), no_tabs);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].end, zone < 20 ? 7u : 4u);
+    EXPECT_EQ(lines[0].hyphen, zone < 20);
+  }
+}
+
+TEST(Greedy, PushOutFirstBreaksBeforeShrinking) {
+  // "aaaa bbbb cc" is 55 pt and fits 53 pt by shrinking its spaces; push-out-first kinsoku ends the
+  // line at the last break that fit without shrinking.
+  auto p = para(U"aaaa bbbb cc dd");
+  Spacing sp;
+  sp.justified = true;
+  sp.word_space = {0.5, 1.0, 1.33};
+  EXPECT_EQ(greedy(p.glyphs, p.hyph, sp, fixed_width(53), no_tabs).front().end, 12u);
+  sp.kinsoku_type = 2;
+  EXPECT_EQ(greedy(p.glyphs, p.hyph, sp, fixed_width(53), no_tabs).front().end, 9u);
+}
+
+TEST(Greedy, TabsTakeTheWidthTheTabFunctionGives) {
+  auto p = para(U"a\tb");
+  std::vector<std::size_t> asked;
+  auto tab_of = [&](double width) {
+    return [&asked, width](double x, std::size_t line, std::size_t glyph) {
+      EXPECT_DOUBLE_EQ(x, 5);
+      EXPECT_EQ(line, 0u);
+      asked.push_back(glyph);
+      return width;
+    };
+  };
+  EXPECT_EQ(greedy(p.glyphs, p.hyph, Spacing{}, fixed_width(35), tab_of(10)).size(), 1u);
+  auto lines = greedy(p.glyphs, p.hyph, Spacing{}, fixed_width(35), tab_of(30));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].end, 2u);
+  EXPECT_EQ(asked, (std::vector<std::size_t>{1, 1}));
+}
+
 TEST(CjkPair, KoreanTextBreaksOnlyWhenAsked) {
   struct Case {
     char32_t a, b;
