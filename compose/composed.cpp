@@ -69,6 +69,10 @@ std::optional<geom::Affine> PlacedGlyph::vertical_xf(double baseline) const {
   return geom::Affine{c, -1, 1, c, e, fy};
 }
 
+double rule_baseline(const RunStyle& style, const Line& line, const PlacedGlyph& glyph) noexcept {
+  return style.warichu ? line.baseline + glyph.y : line.baseline;
+}
+
 void finish_frame(FrameText& frame, double text_top, std::uint64_t empty_position) noexcept {
   if (frame.lines.empty()) {
     frame.start = frame.end = empty_position;

@@ -198,6 +198,10 @@ struct RunStyle {
 /// (1e-6 slack), else 1, 2 or 3 as the ratio lies under 10 %, under 25 % or further outside.
 [[nodiscard]] std::uint8_t hj_level(double word_spacing, double word_space_min, double word_space_max) noexcept;
 
+/// The baseline an underline or strikethrough of the glyph is measured from: the glyph's own
+/// (line baseline plus its `y`) in warichu runs, the line's otherwise.
+[[nodiscard]] double rule_baseline(const RunStyle& style, const Line& line, const PlacedGlyph& glyph) noexcept;
+
 struct ComposedStory;
 using SharedComposition = std::shared_ptr<const ComposedStory>;
 

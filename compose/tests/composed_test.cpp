@@ -97,6 +97,18 @@ TEST(Equality, ComparesEveryFieldAndOptionalPresence) {
   EXPECT_NE(n, n);
 }
 
+TEST(Rule, WarichuRulesFollowTheGlyphsOwnBaseline) {
+  Line line;
+  line.baseline = 100;
+  PlacedGlyph g;
+  g.y = -4;
+  RunStyle plain;
+  EXPECT_EQ(rule_baseline(plain, line, g), 100);
+  RunStyle warichu;
+  warichu.warichu = true;
+  EXPECT_EQ(rule_baseline(warichu, line, g), 96);
+}
+
 TEST(Line, SpacingClassIsTheHjLevel) {
   Line l;
   EXPECT_EQ(l.word_spacing, 1.0);
