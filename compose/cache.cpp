@@ -1,0 +1,445 @@
+#include "compose/cache.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "base/json.h"
+#include "base/utf8.h"
+#include "doc/anchored_items.h"
+#include "doc/item_debug.h"
+#include "doc/story_marks.h"
+#include "doc/text_variable.h"
+#include "compose/hash.h"
+
+namespace vt::compose::cache {
+
+namespace {
+
+constexpr std::uint64_t k_spread_end = 0xFFFFFFFFFFFFFFFFull;
+constexpr std::uint64_t k_neighbour_mark = 0xFFFFFFFFFFFFFFFEull;
+
+std::uint64_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+// A number enters a signature as its low and its high 32 bits.
+void push_bits(std::vector<std::uint64_t>& words, double v) {
+  const std::uint64_t b = std::bit_cast<std::uint64_t>(v);
+  words.push_back(b & 0xFFFFFFFFull);
+  words.push_back(b >> 32);
+}
+
+template <class T>
+std::uint64_t json_hash(const T& value) {
+  return Hasher().text(base::json::to_text(value, base::json::Style::compact)).finish();
+}
+
+std::array<double, 7> page_values(const doc::Page& p) {
+  return {p.x, p.width, p.height, p.margins.top, p.margins.bottom, p.margins.inside, p.margins.outside};
+}
+
+bool tree_has_wrap(const doc::Item& item) {
+  bool wraps = false;
+  item.walk([&](const doc::Item& i) { wraps = wraps || i.has_wrap(); });
+  return wraps;
+}
+
+bool layer_visible(const doc::Document& doc, doc::LayerId id) {
+  for (const doc::Layer& l : doc.layers) {
+    if (l.id == id) return l.visible;
+  }
+  return false;
+}
+
+const base::Shared<doc::Story>* find_story(const doc::Document& doc, doc::StoryId id) {
+  auto it = doc.stories->find(id);
+  return it == doc.stories->end() ? nullptr : &it->second;
+}
+
+// The story's own signature, appended to `sig`.
+void own_signature(const doc::Document& doc, const doc::Story& story, Signature& sig) {
+  auto& w = sig.words;
+  // 1. Identities and document settings.
+  w.push_back(address(&story));
+  w.push_back(story.rev);
+  w.push_back(address(&*doc.styles));
+  w.push_back(sections_hash(doc.sections));
+  w.push_back(doc.font_scope);
+  w.push_back(static_cast<std::uint64_t>(doc.settings.baseline_grid.relative_to));
+  // 2. The baseline grid.
+  push_bits(w, doc.settings.baseline_grid.start);
+  push_bits(w, doc.settings.baseline_grid.increment);
+  // 3. The frames, with each spread's pages and wrapping items the first time it is met.
+  std::vector<doc::SpreadRef> seen;
+  for (doc::ItemId frame : story.frames) {
+    const std::optional<doc::ItemLoc> loc = doc.find(frame);
+    const doc::Spread* spread = loc ? doc.spread(loc->spread) : nullptr;
+    if (!spread || loc->top() >= spread->items.size()) {
+      const doc::Item* anchored = doc::anchored_item(doc, frame);
+      w.push_back(anchored ? Hasher().text(doc::debug_text(*anchored)).finish() : Hasher().finish());
+      continue;
+    }
+    const base::Shared<doc::Item>& top = spread->items[loc->top()];
+    w.push_back(address(&*top));
+    w.push_back(loc->top());
+    sig.items.push_back(top);
+    if (std::find(seen.begin(), seen.end(), loc->spread) != seen.end()) continue;
+    seen.push_back(loc->spread);
+    for (const doc::Page& page : spread->pages) {
+      for (double v : page_values(page)) push_bits(w, v);
+      w.push_back(static_cast<std::uint64_t>(page.side));
+    }
+    for (const base::Shared<doc::Item>& item : spread->items) {
+      if (!tree_has_wrap(*item)) continue;
+      w.push_back(address(&*item));
+      w.push_back(layer_visible(doc, item->layer) ? 1 : 0);
+      sig.items.push_back(item);
+    }
+    w.push_back(k_spread_end);
+  }
+}
+
+std::uint64_t placement_hash(const doc::Document& doc, const Placement& p) {
+  Hasher h;
+  h.u64(p.frame.value);
+  h.u64(static_cast<std::uint64_t>(p.spread.kind)).u64(p.spread.index);
+  for (double v : p.xf.as_coeffs()) h.f64(v);
+  if (const doc::Spread* spread = doc.spread(p.spread)) {
+    for (const doc::Page& page : spread->pages) {
+      h.u64(static_cast<std::uint64_t>(page.side));
+      for (double v : page_values(page)) h.f64(v);
+    }
+  }
+  return h.finish();
+}
+
+bool names_running_header(const doc::Document& doc, std::span<const std::size_t> variables) {
+  return std::any_of(variables.begin(), variables.end(), [&](std::size_t i) {
+    return i < doc.text_variables->size() &&
+           std::holds_alternative<doc::var_kind::RunningHeader>((*doc.text_variables)[i].kind);
+  });
+}
+
+bool has_xrefs(const doc::Story& story) { return story.record_count(doc::MarkKind::xref) > 0; }
+
+}  // namespace
+
+Cache::TextFacts Cache::text_facts(const doc::Story& story) {
+  TextFacts facts;
+  for (const base::Shared<doc::StoryPiece>& piece : story.pieces()) {
+    const std::string& text = piece->text;
+    for (std::size_t at = 0; at < text.size();) {
+      const base::utf8::Decoded d = base::utf8::decode(text, at);
+      if (d.code_point == 0xE001) facts.section_marker = true;
+      if (auto v = doc::vars::var_index(d.code_point)) facts.variables.push_back(*v);
+      at += std::max<std::size_t>(d.length, 1);
+    }
+  }
+  std::sort(facts.variables.begin(), facts.variables.end());
+  facts.variables.erase(std::unique(facts.variables.begin(), facts.variables.end()), facts.variables.end());
+  return facts;
+}
+
+// [SECTION] Signatures
+
+std::uint64_t sections_hash(std::span<const doc::Section> sections) {
+  Hasher h;
+  h.u64(sections.size());
+  for (const doc::Section& s : sections) {
+    h.u64(s.start);
+    if (s.start_number) {
+      h.u64(1).u64(*s.start_number);
+    } else {
+      h.u64(0);
+    }
+    h.byte(static_cast<std::uint8_t>(s.style)).text(s.prefix).text(s.marker).byte(s.include_prefix ? 1 : 0);
+  }
+  return h.finish();
+}
+
+std::uint64_t doc_signature(const doc::Document& doc) {
+  Hasher h;
+  for (const auto& [id, story] : *doc.stories) h.u64(id.value).u64(address(&*story)).u64(story->rev);
+  for (const base::Shared<doc::Spread>& spread : *doc.spreads) h.u64(address(&*spread));
+  h.u64(address(&*doc.styles));
+  h.text(base::json::to_text(*doc.text_variables, base::json::Style::compact));
+  h.u64(sections_hash(doc.sections));
+  return h.finish();
+}
+
+Signature signature(const doc::Document& doc, doc::StoryId id) {
+  Signature sig;
+  if (const base::Shared<doc::Story>* story = find_story(doc, id)) own_signature(doc, **story, sig);
+  return sig;
+}
+
+bool Cache::KeyLess::operator()(const Key& a, const Key& b) const noexcept {
+  auto rank = [](const Key& k) {
+    return std::tuple(k.story.value, static_cast<int>(k.shown.kind), k.shown.kind == ShownOn::Kind::none ? 0 : k.shown.index,
+                      k.with_neighbours);
+  };
+  return rank(a) < rank(b);
+}
+
+// [SECTION] Lookup and compose
+
+Cache::Cache(Seams seams) : seams_(std::move(seams)) {
+  VT_CHECK(static_cast<bool>(seams_.compose_among), "the composition cache needs a composer");
+}
+
+SharedComposition Cache::get(const doc::Document& doc, doc::StoryId story, ShownOn shown) {
+  return get_with(doc, story, shown, true, 0);
+}
+
+SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, ShownOn shown, bool with_neighbours,
+                                  std::uint32_t depth) {
+  // 1. A story the document lacks composes empty, without the cache.
+  const base::Shared<doc::Story>* found = find_story(doc, id);
+  if (!found) return std::make_shared<const ComposedStory>(ComposedStory::empty(id));
+  const base::Shared<doc::Story>& story = *found;
+  const Key key{id, shown, with_neighbours};
+
+  // 2. The full signature. What it reads of the text is taken from an entry holding this very
+  // story value, so that a hit does not scan the text.
+  std::optional<TextFacts> facts;
+  {
+    std::lock_guard lock(entries_lock_);
+    auto it = entries_.find(key);
+    if (it != entries_.end() && it->second.held.story && it->second.held.story->same_object(story)) {
+      facts = it->second.facts;
+    }
+  }
+  if (!facts) facts = text_facts(*story);
+  const bool uses_vars = !facts->variables.empty();
+  const bool uses_running = names_running_header(doc, facts->variables);
+  const bool uses_xrefs = has_xrefs(*story);
+
+  Signature sig;
+  own_signature(doc, *story, sig);
+  Held held{.items = {}, .story = story, .styles = doc.styles, .neighbours = {}};
+  std::vector<doc::StoryId> neighbour_ids;
+  auto& w = sig.words;
+  // 1. Neighbours.
+  if (with_neighbours && seams_.neighbours) {
+    for (doc::StoryId n : seams_.neighbours(doc, id)) {
+      const base::Shared<doc::Story>* other = find_story(doc, n);
+      if (!other) continue;
+      w.push_back(k_neighbour_mark);
+      own_signature(doc, **other, sig);
+      held.neighbours.push_back(*other);
+      neighbour_ids.push_back(n);
+    }
+  }
+  // 2. Where hosts placed the story's anchored frames.
+  std::vector<Placement> placements;
+  if (depth < k_max_placement_depth && seams_.placements) {
+    placements = seams_.placements(doc, id, *this, depth + 1);
+    for (const Placement& p : placements) w.push_back(placement_hash(doc, p));
+  }
+  // 3. The place shown.
+  if (shown.kind == ShownOn::Kind::page) {
+    Hasher h;
+    h.text(doc.page_name(shown.index));
+    if (const doc::Section* section = doc.section_of(shown.index)) {
+      h.u64(1).text(section->marker);
+    } else {
+      h.u64(0);
+    }
+    w.push_back(h.finish());
+  } else if (shown.kind == ShownOn::Kind::parent) {
+    const doc::Spread* parent = doc.spread(doc::SpreadRef::parent_spread(shown.index));
+    if (parent && parent->parent && !parent->parent->prefix.empty()) {
+      w.push_back(Hasher().text(parent->parent->prefix).u64(0).finish());
+    }
+  }
+  // 4. Section markers.
+  if (facts->section_marker) {
+    Hasher h;
+    for (const doc::Section& s : doc.sections) h.u64(s.start).text(s.marker);
+    w.push_back(h.finish());
+  }
+  // 5. Text variables.
+  if (uses_vars) {
+    w.push_back(doc.page_count());
+    w.push_back(json_hash(*doc.text_variables));
+    if (uses_running) w.push_back(doc_signature(doc));
+  }
+  // 6. Cross-references.
+  if (uses_xrefs) {
+    w.push_back(doc_signature(doc));
+    w.push_back(json_hash(*doc.xref_formats));
+  }
+  // 7, 8. Notes.
+  if (story->record_count(doc::MarkKind::footnote) > 0) {
+    w.push_back(doc.footnote_start(id));
+    w.push_back(json_hash(*doc.footnote_options));
+  }
+  if (story->record_count(doc::MarkKind::endnote) > 0) w.push_back(doc.endnote_start(id));
+  // 9. Hyphenation exceptions.
+  if (!doc.hyphenation_exceptions.empty()) {
+    Hasher h;
+    for (const std::string& e : doc.hyphenation_exceptions) h.text(e);
+    w.push_back(h.finish());
+  }
+  // 10. Hidden conditions.
+  for (std::size_t i = 0; i < doc.conditions.size(); ++i) {
+    if (!doc.conditions[i].visible) w.push_back(~std::uint64_t(i));
+  }
+  // 11. Advanced type and glyph fallback.
+  const doc::AdvancedType& at = doc.settings.advanced_type;
+  for (double v : {at.superscript_size, at.superscript_position, at.subscript_size, at.subscript_position}) push_bits(w, v);
+  w.push_back(doc.settings.glyph_fallback ? 1 : 0);
+  // 12. List counters at the story's start.
+  for (const doc::NumberedList& list : doc.settings.lists) {
+    const doc::ListCounter c = doc.list_start(id, list.name);
+    Hasher h;
+    for (std::uint32_t n : c.numbers) h.u64(n);
+    for (const std::string& l : c.labels) h.text(l);
+    for (std::uint64_t s : c.stamps) h.u64(s);
+    h.u64(c.sequence);
+    w.push_back(h.finish());
+  }
+  held.items = std::move(sig.items);
+
+  // 3. A hit.
+  {
+    std::lock_guard lock(entries_lock_);
+    ++clock_;
+    auto it = entries_.find(key);
+    if (it != entries_.end() && it->second.words == w) {
+      it->second.used = clock_;
+      return it->second.composition;
+    }
+  }
+
+  // 4. What the composition needs beside the story, with no lock held: these re-enter the cache.
+  ComposeOptions options;
+  if (uses_running && seams_.running_index) options.running = running_index(doc);
+  std::vector<SharedComposition> neighbour_compositions;
+  for (doc::StoryId n : neighbour_ids) neighbour_compositions.push_back(neighbour(doc, n, depth));
+  if (uses_xrefs && seams_.xref_index) options.xref = xref_index(doc);
+  // 5. Compose.
+  if (shown.kind == ShownOn::Kind::page) {
+    options.page_name = doc.page_name(shown.index);
+    const doc::Section* section = doc.section_of(shown.index);
+    options.section_marker = section ? section->marker : std::string();
+    options.page_texts = uses_vars;
+    options.page = shown.index;
+  }
+  options.placements = std::move(placements);
+  auto composition = std::make_shared<const ComposedStory>(seams_.compose_among(doc, id, options, neighbour_compositions));
+
+  // 6-8. Store, evicting first above the limit; keep what this replaces as the story's previous.
+  std::lock_guard lock(entries_lock_);
+  if (entries_.size() > k_max_entries) {
+    std::erase_if(entries_, [&](const auto& e) { return clock_ - e.second.used >= k_evict_age; });
+  }
+  Entry entry{.words = std::move(w), .held = std::move(held), .facts = std::move(*facts), .composition = composition,
+              .used = clock_};
+  auto [it, inserted] = entries_.try_emplace(key);
+  if (!inserted && shown.kind == ShownOn::Kind::none && with_neighbours) {
+    std::lock_guard prev_lock(previous_lock_);
+    Entry& old = it->second;
+    previous_[id] = Previous{std::move(old.words), std::move(old.held), std::move(old.composition)};
+  }
+  it->second = std::move(entry);
+  return composition;
+}
+
+SharedComposition Cache::neighbour(const doc::Document& doc, doc::StoryId id, std::uint32_t depth) {
+  const base::Shared<doc::Story>* story = find_story(doc, id);
+  if (!story) return std::make_shared<const ComposedStory>(ComposedStory::empty(id));
+  // Page-dependent texts would tie the neighbour to a page: composed directly and not kept.
+  if (has_xrefs(**story) || names_running_header(doc, text_facts(**story).variables)) {
+    return std::make_shared<const ComposedStory>(seams_.compose_among(doc, id, ComposeOptions{}, {}));
+  }
+  return get_with(doc, id, ShownOn::none(), false, depth);
+}
+
+SharedComposition Cache::composed_for(const doc::Document& doc, doc::StoryId id) {
+  const Signature own = signature(doc, id);
+  if (own.words.empty()) return nullptr;
+  auto begins_with_own = [&](const std::vector<std::uint64_t>& words) {
+    return words.size() >= own.words.size() && std::equal(own.words.begin(), own.words.end(), words.begin());
+  };
+  {
+    std::lock_guard lock(entries_lock_);
+    for (bool neighbours : {true, false}) {
+      auto it = entries_.find(Key{id, ShownOn::none(), neighbours});
+      if (it != entries_.end() && begins_with_own(it->second.words)) return it->second.composition;
+    }
+  }
+  std::lock_guard lock(previous_lock_);
+  auto it = previous_.find(id);
+  if (it != previous_.end() && begins_with_own(it->second.words)) return it->second.composition;
+  return nullptr;
+}
+
+// [SECTION] Changed frames
+
+std::vector<doc::ItemId> Cache::changed_frames(const ComposedStory& old_one, const ComposedStory& new_one) {
+  auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9; };
+  auto same_lines = [&](const FrameText& a, const FrameText& b) {
+    if (a.lines.size() != b.lines.size()) return false;
+    for (std::size_t i = 0; i < a.lines.size(); ++i) {
+      const Line& x = a.lines[i];
+      const Line& y = b.lines[i];
+      if (x.start != y.start || x.end != y.end || !near(x.baseline, y.baseline) || !near(x.x0, y.x0) ||
+          !near(x.end_x, y.end_x) || x.glyphs.size() != y.glyphs.size()) {
+        return false;
+      }
+      for (std::size_t j = 0; j < x.glyphs.size(); ++j) {
+        const PlacedGlyph& g = x.glyphs[j];
+        const PlacedGlyph& h = y.glyphs[j];
+        if (g.glyph != h.glyph || g.style != h.style || !near(g.x, h.x) || !near(g.y, h.y)) return false;
+      }
+    }
+    return true;
+  };
+  auto plain = [](const FrameText& f) { return f.tables.empty() && f.notes.empty() && f.objects.empty(); };
+  const bool same_styles = old_one.styles == new_one.styles;
+  std::vector<doc::ItemId> changed;
+  for (const FrameText& f : new_one.frames) {
+    const FrameText* o = old_one.frame(f.frame);
+    if (!(o && same_styles && plain(f) && plain(*o) && f.decos == o->decos && same_lines(*o, f))) {
+      changed.push_back(f.frame);
+    }
+  }
+  for (const FrameText& f : old_one.frames) {
+    if (!new_one.frame(f.frame)) changed.push_back(f.frame);
+  }
+  return changed;
+}
+
+// [SECTION] Document-wide indexes
+
+template <class Index, class Build>
+std::shared_ptr<const Index> Cache::index(IndexSlot<Index>& slot, const doc::Document& doc, const Build& build) {
+  const std::uint64_t sig = doc_signature(doc);
+  {
+    std::lock_guard lock(slot.lock);
+    if (slot.signature == sig) return slot.index;
+  }
+  std::shared_ptr<const Index> built = build(doc, *this);
+  std::lock_guard lock(slot.lock);
+  slot.signature = sig;
+  slot.held = DocHeld{doc.stories, doc.spreads, doc.styles};
+  slot.index = built;
+  return built;
+}
+
+std::shared_ptr<const XrefIndex> Cache::xref_index(const doc::Document& doc) {
+  if (!seams_.xref_index) return nullptr;
+  return index(xref_, doc, seams_.xref_index);
+}
+
+std::shared_ptr<const RunningIndex> Cache::running_index(const doc::Document& doc) {
+  if (!seams_.running_index) return nullptr;
+  return index(running_, doc, seams_.running_index);
+}
+
+std::size_t Cache::entry_count() const {
+  std::lock_guard lock(entries_lock_);
+  return entries_.size();
+}
+
+}  // namespace vt::compose::cache

@@ -1,0 +1,202 @@
+#pragma once
+// The composition cache: compositions of one story of one document, as shown on one place, made
+// only when something that can change the result has changed. Staleness is decided without
+// comparing documents: every request builds a signature, a list of 64-bit words from the
+// identities (addresses of shared values, revision counters) and settings the composition depends
+// on, and a stored composition is reused only when its signature is equal.
+//
+// An address names content only while its value is held: every stored signature (an entry, the
+// last replaced composition per story, the two indexes) keeps the values whose addresses it holds,
+// so no address can come to stand for other content while it is stored. Compositions are built
+// once and then shared read-only by every thread.
+//
+// Concurrency: `entries` (with the use clock), `previous`, `running` and `xref` each have a mutex.
+// `entries` is locked before `previous`; no lock is held while composing or building an index
+// (builders and the composer re-enter the cache), so two threads may compose the same key at once
+// and the later insert wins.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/shared.h"
+#include "compose/composed.h"
+#include "doc/document.h"
+
+namespace vt::compose {
+
+/// The document-wide running-header and cross-reference page indexes, built by their modules.
+struct RunningIndex;
+struct XrefIndex;
+
+namespace cache {
+
+/// Where a composition is shown: its own spread, a document page (frames of a parent page drawn
+/// there) or a parent spread.
+struct ShownOn {
+  enum class Kind : std::uint8_t { none, page, parent };
+  Kind kind = Kind::none;
+  /// The document-wide page index or the parent-spread index.
+  std::uint64_t index = 0;
+
+  [[nodiscard]] static constexpr ShownOn none() { return {}; }
+  [[nodiscard]] static constexpr ShownOn page(std::uint64_t i) { return {Kind::page, i}; }
+  [[nodiscard]] static constexpr ShownOn parent(std::uint64_t i) { return {Kind::parent, i}; }
+  friend constexpr bool operator==(const ShownOn& a, const ShownOn& b) {
+    return a.kind == b.kind && (a.kind == Kind::none || a.index == b.index);
+  }
+};
+
+struct Key {
+  doc::StoryId story;
+  ShownOn shown;
+  bool with_neighbours = true;
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+/// Where a frame of the story anchored inside another story's text was placed by its host.
+struct Placement {
+  doc::ItemId frame;
+  doc::SpreadRef spread;
+  geom::Affine xf;
+  friend bool operator==(const Placement&, const Placement&) = default;
+};
+
+/// The options of one composition.
+struct ComposeOptions {
+  /// Shown on a page: its name and its section's marker.
+  std::optional<std::string> page_name;
+  std::optional<std::string> section_marker;
+  /// Shown on a page, with text variables to fill for it.
+  bool page_texts = false;
+  std::optional<std::uint64_t> page;
+  std::vector<Placement> placements;
+  std::shared_ptr<const RunningIndex> running;
+  std::shared_ptr<const XrefIndex> xref;
+};
+
+class Cache;
+
+/// What the cache calls out to; tests give fakes. `compose_among` is required, the others may be
+/// left empty (no neighbours, no placements, no indexes).
+struct Seams {
+  /// Composes the story with the options among its neighbours' compositions.
+  std::function<ComposedStory(const doc::Document&, doc::StoryId, const ComposeOptions&,
+                              std::span<const SharedComposition> neighbours)>
+      compose_among;
+  /// The other stories whose frames share spreads with the story's, sorted by id.
+  std::function<std::vector<doc::StoryId>(const doc::Document&, doc::StoryId)> neighbours;
+  /// Where the story's frames anchored in other stories were placed; the hosts are composed
+  /// through the cache at the depth given.
+  std::function<std::vector<Placement>(const doc::Document&, doc::StoryId, Cache&, std::uint32_t depth)> placements;
+  std::function<std::shared_ptr<const XrefIndex>(const doc::Document&, Cache&)> xref_index;
+  std::function<std::shared_ptr<const RunningIndex>(const doc::Document&, Cache&)> running_index;
+};
+
+/// A story's own signature and the items whose addresses it holds.
+struct Signature {
+  std::vector<std::uint64_t> words;
+  std::vector<base::Shared<doc::Item>> items;
+};
+
+/// Nesting of anchored frames beyond this depth takes no placements into account.
+inline constexpr std::uint32_t k_max_placement_depth = 8;
+/// Eviction runs once the entries exceed this count, and drops those unused for `k_evict_age` lookups.
+inline constexpr std::size_t k_max_entries = 4096;
+inline constexpr std::uint64_t k_evict_age = 64;
+
+[[nodiscard]] Signature signature(const doc::Document& doc, doc::StoryId story);
+[[nodiscard]] std::uint64_t doc_signature(const doc::Document& doc);
+[[nodiscard]] std::uint64_t sections_hash(std::span<const doc::Section> sections);
+
+class Cache {
+ public:
+  explicit Cache(Seams seams);
+  Cache(const Cache&) = delete;
+  Cache& operator=(const Cache&) = delete;
+
+  /// The story's composition shown there (with neighbours, depth 0). Never fails: a story missing
+  /// from the document gives the empty composition without touching the cache.
+  [[nodiscard]] SharedComposition get(const doc::Document& doc, doc::StoryId story, ShownOn shown);
+  [[nodiscard]] SharedComposition get_on(const doc::Document& doc, doc::StoryId story, ShownOn shown) {
+    return get(doc, story, shown);
+  }
+  [[nodiscard]] SharedComposition get_with(const doc::Document& doc, doc::StoryId story, ShownOn shown,
+                                           bool with_neighbours, std::uint32_t depth);
+  /// A text-wrap neighbour's composition.
+  [[nodiscard]] SharedComposition neighbour(const doc::Document& doc, doc::StoryId story, std::uint32_t depth);
+  /// A stored composition still current for the story's own signature; nothing is composed.
+  [[nodiscard]] SharedComposition composed_for(const doc::Document& doc, doc::StoryId story);
+  /// The frames whose drawing differs between two compositions of a story.
+  [[nodiscard]] static std::vector<doc::ItemId> changed_frames(const ComposedStory& old_one,
+                                                               const ComposedStory& new_one);
+  [[nodiscard]] std::shared_ptr<const XrefIndex> xref_index(const doc::Document& doc);
+  [[nodiscard]] std::shared_ptr<const RunningIndex> running_index(const doc::Document& doc);
+
+  /// The number of stored entries.
+  [[nodiscard]] std::size_t entry_count() const;
+
+ private:
+  /// What a stored signature holds so that its addresses keep naming their content.
+  struct Held {
+    std::vector<base::Shared<doc::Item>> items;
+    std::optional<base::Shared<doc::Story>> story;
+    std::optional<base::Shared<doc::Styles>> styles;
+    std::vector<base::Shared<doc::Story>> neighbours;
+  };
+  /// What the signature reads of the story's text, found once per story value.
+  struct TextFacts {
+    bool section_marker = false;
+    /// The text-variable indices its marks name, ascending.
+    std::vector<std::size_t> variables;
+  };
+  [[nodiscard]] static TextFacts text_facts(const doc::Story& story);
+  struct Entry {
+    std::vector<std::uint64_t> words;
+    Held held;
+    TextFacts facts;
+    SharedComposition composition;
+    std::uint64_t used = 0;
+  };
+  struct KeyLess {
+    bool operator()(const Key& a, const Key& b) const noexcept;
+  };
+  struct Previous {
+    std::vector<std::uint64_t> words;
+    Held held;
+    SharedComposition composition;
+  };
+  /// The document values `doc_signature` reads addresses of.
+  struct DocHeld {
+    base::Shared<doc::StoryMap> stories;
+    base::Shared<doc::SpreadList> spreads;
+    base::Shared<doc::Styles> styles;
+  };
+  template <class Index>
+  struct IndexSlot {
+    std::mutex lock;
+    std::optional<std::uint64_t> signature;
+    std::optional<DocHeld> held;
+    std::shared_ptr<const Index> index;
+  };
+  template <class Index, class Build>
+  std::shared_ptr<const Index> index(IndexSlot<Index>& slot, const doc::Document& doc, const Build& build);
+
+  Seams seams_;
+  mutable std::mutex entries_lock_;
+  std::map<Key, Entry, KeyLess> entries_;
+  std::uint64_t clock_ = 0;
+  std::mutex previous_lock_;
+  std::map<doc::StoryId, Previous> previous_;
+  IndexSlot<RunningIndex> running_;
+  IndexSlot<XrefIndex> xref_;
+};
+
+}  // namespace cache
+}  // namespace vt::compose

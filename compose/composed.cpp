@@ -1,0 +1,99 @@
+#include "compose/composed.h"
+
+#include <cmath>
+
+namespace vt::compose {
+
+bool PlacedGlyph::spans_rules() const noexcept {
+  if (inked) return true;
+  return advance > 0 && (ch == 0x0009 || ch == 0xE006);
+}
+
+geom::Rect Rule::rect(double x_from, double x_to, double baseline) const noexcept {
+  return {x_from, baseline + offset - weight / 2, x_to, baseline + offset + weight / 2};
+}
+
+ComposedStory ComposedStory::empty(doc::StoryId id) {
+  ComposedStory s;
+  s.story = id;
+  return s;
+}
+
+std::uint64_t ComposedStory::line_count() const noexcept {
+  std::uint64_t n = 0;
+  for (const FrameText& f : frames) n += f.lines.size();
+  return n;
+}
+
+const FrameText* ComposedStory::frame(doc::ItemId id) const noexcept {
+  for (const FrameText& f : frames) {
+    if (f.frame == id) return &f;
+  }
+  return nullptr;
+}
+
+
+std::uint8_t hj_level(double r, double lo, double hi) noexcept {
+  if (lo - 1e-6 <= r && r <= hi + 1e-6) return 0;
+  const double q = r > hi ? r / std::fmax(hi, 1e-6) : lo / std::fmax(r, 1e-6);
+  if (q < 1.1) return 1;
+  if (q < 1.25) return 2;
+  return 3;
+}
+
+std::optional<geom::Affine> PlacedGlyph::vertical_xf(double baseline) const {
+  if (!tcy && !upright) return std::nullopt;
+  // The quarter turn's cosine as double arithmetic gives it, kept so that the drawn positions match
+  // those other producers of the same transform compute.
+  constexpr double c = 6.123233995736766e-17;
+  const fonts::FontFace& f = *face;
+  const fonts::VBox em = f.em_box();
+  const double em_c = (em.top + em.bottom) / 2 / f.units_per_em();
+  const double yb = baseline + y;
+  double e = 0, fy = 0;
+  if (tcy) {
+    const double px = tcy->x + x;
+    const double py = yb - em_c * tcy->size;
+    const double w = tcy->x + tcy->span;
+    e = px - c * px - py + c * w;
+    fy = px + py - c * py - w;
+  } else {
+    const double h = f.advance(glyph) * 0.5 * scale_x;
+    const double v = f.v_origin(glyph) * scale_y;
+    const double m = em_c * f.units_per_em() * scale_y;
+    const double px = x + (h + v - m) * 0.5;
+    const double py = yb + (h - m - v) * 0.5;
+    e = px - c * px - py;
+    fy = px + py - c * py;
+  }
+  return geom::Affine{c, -1, 1, c, e, fy};
+}
+
+double rule_baseline(const RunStyle& style, const Line& line, const PlacedGlyph& glyph) noexcept {
+  return style.warichu ? line.baseline + glyph.y : line.baseline;
+}
+
+void finish_frame(FrameText& frame, double text_top, std::uint64_t empty_position) noexcept {
+  if (frame.lines.empty()) {
+    frame.start = frame.end = empty_position;
+    frame.depth = 0;
+    return;
+  }
+  const Line& last = frame.lines.back();
+  frame.start = frame.lines.front().start;
+  frame.end = last.end;
+  double bottom = last.baseline + last.descent;
+  for (const Line& l : frame.lines) {
+    if (l.column == last.column) bottom = std::fmax(bottom, l.baseline + l.descent);
+  }
+  frame.depth = bottom - text_top;
+}
+
+void ComposedStory::finish_frames(std::span<const double> text_tops) noexcept {
+  const std::uint64_t empty_position = overset.value_or(text_len);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    finish_frame(frames[i], i < text_tops.size() ? text_tops[i] : 0.0, empty_position);
+  }
+}
+
+}  // namespace vt::compose

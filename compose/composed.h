@@ -1,0 +1,289 @@
+#pragma once
+// The composition of one story: everything downstream (rendering, export, hit testing, caret
+// movement, preflight, canvas overlays) sees composed text through these records. Lengths are
+// points; positions of lines, glyphs, decorations and columns are frame coordinates (y grows
+// downwards); text positions are UTF-8 byte offsets into the story's text.
+//
+// A ComposedStory is built once and then shared read-only by every thread (`SharedComposition`);
+// nothing in it refers back into the document except by id, and it is never changed again. Every
+// placed glyph's `style` indexes `styles`; readers that meet an index out of range skip the style
+// lookups for that glyph.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/shared.h"
+#include "compose/kenten.h"
+#include "compose/notes.h"
+#include "compose/shape.h"
+#include "compose/shatai.h"
+#include "compose/table.h"
+#include "doc/ids.h"
+#include "doc/item.h"
+#include "doc/ruby.h"
+#include "fonts/face.h"
+#include "geom/affine.h"
+#include "geom/bezpath.h"
+#include "geom/point.h"
+#include "geom/rect.h"
+
+namespace vt::compose {
+
+/// A horizontal-in-vertical (tate-chu-yoko) group's placement of a glyph, points.
+struct Tcy {
+  double x = 0;
+  double span = 0;
+  double size = 0;
+  friend bool operator==(const Tcy&, const Tcy&) = default;
+};
+
+/// One positioned glyph.
+struct PlacedGlyph {
+  std::optional<Tcy> tcy;
+  fonts::FaceRef face = shape::default_face();
+  /// Left edge of the advance box: pen position plus `x_offset`.
+  double x = 0;
+  /// Offset from the line's baseline, y down.
+  double y = 0;
+  /// The set width, justification included.
+  double advance = 0;
+  /// Points per font unit; extents use the magnitude of `scale_y`.
+  double scale_x = 0;
+  double scale_y = 0;
+  /// The cluster; length 0 for glyphs that stand for no story text (the automatic hyphen).
+  std::uint64_t text_start = 0;
+  std::uint64_t text_len = 0;
+  /// The exported text when it is not the cluster's story text.
+  std::optional<std::string> label;
+  double x_offset = 0;
+  std::uint32_t ch = 0;
+  /// Glyph id in `face`; 0 is the missing glyph.
+  std::uint32_t glyph = 0;
+  std::uint32_t style = 0;
+  /// The glyph draws (false for tabs, line ends, breaks and other invisible controls).
+  bool inked = false;
+  bool upright = false;
+  bool rtl = false;
+
+  /// Whether underline and strikethrough run through the glyph: inked glyphs, and tabs and right
+  /// indent tabs of positive width.
+  [[nodiscard]] bool spans_rules() const noexcept;
+  /// The transform that turns a glyph of a vertical frame a quarter turn about its pivot, for the
+  /// line's baseline: tate-chu-yoko glyphs and upright glyphs get one; rotated glyphs none (they
+  /// turn with the frame).
+  [[nodiscard]] std::optional<geom::Affine> vertical_xf(double baseline) const;
+  friend bool operator==(const PlacedGlyph&, const PlacedGlyph&) = default;
+};
+
+/// A paragraph's drop cap on its first line.
+struct DropCap {
+  geom::Rect box;
+  /// Where the cap's characters end.
+  std::uint64_t end = 0;
+  double baseline = 0;
+  friend bool operator==(const DropCap&, const DropCap&) = default;
+};
+
+/// One composed line.
+struct Line {
+  std::optional<DropCap> drop_cap;
+  /// In visual order, left to right.
+  std::vector<PlacedGlyph> glyphs;
+  double baseline = 0;
+  /// The slot the line was set in.
+  double x0 = 0;
+  double x1 = 0;
+  /// The edges of the line's text inside the slot: x0 and x1 less the indents.
+  double text_x0 = 0;
+  double text_x1 = 0;
+  /// Extents above and below the baseline, both positive.
+  double ascent = 0;
+  double descent = 0;
+  double leading = 0;
+  /// The text range held, end exclusive.
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  std::uint64_t para = 0;
+  /// Where the caret stands at the end of the line.
+  double end_x = 0;
+  /// Mean of set width over natural width of the line's word spaces; 1 without any.
+  double word_spacing = 1.0;
+  std::uint32_t column = 0;
+  /// Ends at an automatic hyphenation point.
+  bool hyphenated = false;
+  bool para_first = false;
+  /// The text position at the line's end belongs to this line.
+  bool para_last = false;
+  /// The paragraph's keep settings were not met.
+  bool keep_violation = false;
+  /// 0 … 3: how far `word_spacing` lies outside the paragraph's word-spacing limits.
+  std::uint8_t hj_level = 0;
+
+  /// The spacing class line placement reports: the H&J level by another name.
+  [[nodiscard]] std::uint8_t spacing_class() const noexcept { return hj_level; }
+  friend bool operator==(const Line&, const Line&) = default;
+};
+
+/// An underline or strikethrough.
+struct Rule {
+  std::string color;
+  /// Distance of the rule's centre from the baseline, positive downwards.
+  double offset = 0;
+  double weight = 0;
+  float tint = 1.0f;
+
+  /// The rule's box between two x positions on a baseline.
+  [[nodiscard]] geom::Rect rect(double x_from, double x_to, double baseline) const noexcept;
+  friend bool operator==(const Rule&, const Rule&) = default;
+};
+
+/// A filled decoration drawn with a frame's text.
+struct Deco {
+  std::string color;
+  /// Outline to fill; `rect` is filled when absent.
+  std::optional<geom::BezPath> path;
+  geom::Rect rect;
+  float tint = 1.0f;
+  bool nonprinting = false;
+  friend bool operator==(const Deco&, const Deco&) = default;
+};
+
+/// The drawing and annotation style of a run; interned, so equal runs share one entry.
+struct RunStyle {
+  std::string fill;
+  float fill_tint = 1.0f;
+  std::string stroke;
+  float stroke_tint = 1.0f;
+  double stroke_weight = 0;
+  bool stroke_behind_fill = false;
+  bool underline_on = false;
+  bool strikethrough_on = false;
+  Rule underline;
+  Rule strikethrough;
+  /// Degrees.
+  double skew = 0;
+  double size = 0;
+  /// The run's font family is not available in the document's fonts.
+  bool missing_font = false;
+  /// Tracking or manual kerning.
+  bool custom_spacing = false;
+  /// Tracked as inserted text.
+  bool inserted = false;
+  std::optional<std::string> condition;
+  std::optional<std::string> xml_tag;
+  std::optional<std::string> ruby_text;
+  std::optional<doc::RubySpec> ruby;
+  std::optional<kenten::KentenMark> kenten;
+  std::optional<shatai::Shatai> shatai;
+  bool warichu = false;
+  double warichu_size = 0;
+  double warichu_line_spacing = 0;
+  std::uint32_t warichu_lines = 0;
+  std::uint32_t warichu_chars_before = 0;
+  std::uint32_t warichu_chars_after = 0;
+  std::uint8_t warichu_alignment = 0;
+  /// Set only on the styles of emphasis marks.
+  bool overprint_fill = false;
+  bool overprint_stroke = false;
+  /// Carried along by ruby placement; absent in styles made from character formatting.
+  std::optional<std::uint32_t> ruby_link;
+  friend bool operator==(const RunStyle&, const RunStyle&) = default;
+};
+
+/// The H&J level of a line: 0 when the word-spacing ratio lies within the paragraph's limits
+/// (1e-6 slack), else 1, 2 or 3 as the ratio lies under 10 %, under 25 % or further outside.
+[[nodiscard]] std::uint8_t hj_level(double word_spacing, double word_space_min, double word_space_max) noexcept;
+
+/// The baseline an underline or strikethrough of the glyph is measured from: the glyph's own
+/// (line baseline plus its `y`) in warichu runs, the line's otherwise.
+[[nodiscard]] double rule_baseline(const RunStyle& style, const Line& line, const PlacedGlyph& glyph) noexcept;
+
+struct ComposedStory;
+using SharedComposition = std::shared_ptr<const ComposedStory>;
+
+/// A footnote placed at the foot of a frame's column.
+struct PlacedNote {
+  /// The note's own composition, compared by identity.
+  SharedComposition composition;
+  /// Where the composition is placed, host frame coordinates.
+  geom::Point position;
+  double top = 0;
+  double bottom = 0;
+  /// Index into the frame's `columns`.
+  std::uint32_t column = 0;
+  notes::NoteMetrics metrics;
+  friend bool operator==(const PlacedNote&, const PlacedNote&) = default;
+};
+
+/// An anchored object placed in a frame.
+struct PlacedObject {
+  base::Shared<doc::Item> item;
+  /// Index in the story's list of anchored objects.
+  std::uint64_t index = 0;
+  /// The line holding the object's mark, the mark's x and that line's vertical data.
+  std::uint64_t line = 0;
+  double mark_x = 0;
+  double baseline = 0;
+  double ascent = 0;
+  double descent = 0;
+  double height = 0;
+  /// Where the object stands in the frame, and its box.
+  geom::Point position;
+  geom::Rect box;
+  friend bool operator==(const PlacedObject&, const PlacedObject&) = default;
+};
+
+/// The composed text of one frame.
+struct FrameText {
+  /// In placement order, column by column, top to bottom; a table fragment is a line without glyphs.
+  std::vector<Line> lines;
+  std::vector<Deco> decos;
+  /// Right column first in a horizontal right-to-left frame of two or more columns.
+  std::vector<geom::Rect> columns;
+  std::vector<TableFrag> tables;
+  std::vector<PlacedNote> notes;
+  std::vector<PlacedObject> objects;
+  doc::ItemId frame;
+  /// The text range from the first line's start to the last line's end.
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  /// Greatest line bottom in the last line's column, less the top of the text area.
+  double depth = 0;
+  bool vertical = false;
+  friend bool operator==(const FrameText&, const FrameText&) = default;
+};
+
+/// Sets a frame's text range and depth once its lines are placed: the first line's start to the
+/// last line's end, and the greatest line bottom in the last line's column less `text_top`. A frame
+/// without lines gets `empty_position` for both ends and depth 0.
+void finish_frame(FrameText& frame, double text_top, std::uint64_t empty_position) noexcept;
+
+/// The composition of one story.
+struct ComposedStory {
+  /// Where the text that did not fit begins.
+  std::optional<std::uint64_t> overset;
+  /// In the thread order of the story's frames.
+  std::vector<FrameText> frames;
+  std::vector<RunStyle> styles;
+  doc::StoryId story;
+  /// The story's revision counter when composed.
+  std::uint64_t revision = 0;
+  std::uint64_t text_len = 0;
+
+  /// The composition of a story that does not exist: nothing but the id.
+  [[nodiscard]] static ComposedStory empty(doc::StoryId id);
+  [[nodiscard]] bool is_overset() const noexcept { return overset.has_value(); }
+  [[nodiscard]] std::uint64_t line_count() const noexcept;
+  /// The first frame with this item id; null when the story has none.
+  [[nodiscard]] const FrameText* frame(doc::ItemId id) const noexcept;
+  /// Finishes every frame (`finish_frame`), `text_tops[i]` being frame i's text-area top (0 past
+  /// the list); empty frames take the overset position, or the text length when all text fit.
+  void finish_frames(std::span<const double> text_tops) noexcept;
+  friend bool operator==(const ComposedStory&, const ComposedStory&) = default;
+};
+
+}  // namespace vt::compose

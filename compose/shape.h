@@ -1,0 +1,117 @@
+#pragma once
+// One shaped glyph of a paragraph, in logical order, as run shaping leaves it before lines are
+// broken. The line breaker, Japanese spacing, shatai, the layout grid, text wrap, bidirectional
+// text and hit testing read and adjust these records; no later stage looks at fonts or character
+// attributes again except through them. Every field starts at zero or false; a default glyph
+// refers to the last-resort face so that a default record is valid.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "doc/mojikumi.h"
+#include "fonts/face.h"
+
+namespace vt::compose::shape {
+
+/// The face a default record refers to: the last-resort face, registered once.
+[[nodiscard]] fonts::FaceRef default_face();
+
+/// A Japanese spacing rule (minimum, desired, maximum as em fractions, priority, doesNotFloat).
+using SpacingRule = doc::mojikumi::PairSpacing;
+
+/// What a glyph stands for: text of the story, or something the composer made (an automatic
+/// hyphen, a list label, a leader). Only plain glyphs take part in optical kerning.
+enum class GlyphKind : std::uint8_t { plain, generated };
+
+/// A bidirectional override from the character attributes.
+enum class DirectionOverride : std::uint8_t { none, left_to_right, right_to_left };
+
+struct Glyph {
+  /// The character the glyph shows, and the one whose Japanese spacing class the cluster takes.
+  char32_t ch = 0;
+  char32_t class_ch = 0;
+  /// The first character of the glyph's cluster in the story.
+  char32_t source_ch = 0;
+  std::uint32_t glyph = 0;
+  fonts::FaceRef face = default_face();
+  /// Points per font unit, horizontally and vertically.
+  double font_scale = 0;
+  double font_scale_v = 0;
+  /// Points, after tracking and scaling; Japanese spacing may change it.
+  double advance = 0;
+  double x_offset = 0;
+  /// Font size in points.
+  double size = 0;
+  /// The length that word- and letter-spacing fractions multiply.
+  double spacing_unit = 0;
+  /// The face's ascent and descent at this glyph's size, points, both positive: they split the em
+  /// box around the baseline.
+  double ascent = 0;
+  double descent = 0;
+  /// The run's language text.
+  std::optional<std::string> lang;
+  /// The cluster in the story; length 0 marks a glyph the composer generated.
+  std::uint64_t text_start = 0;
+  std::uint64_t text_len = 0;
+  bool no_break = false;
+  /// Takes no part in justification.
+  bool fixed = false;
+  /// U+3000 counts as a word space.
+  bool ideographic_space = false;
+  /// 0 no break after, 1 break allowed after, 2 allowed only by the CJK pair rule.
+  std::uint8_t break_class = 0;
+  bool upright = false;
+  double end_protrusion = 0;
+
+  // Japanese spacing.
+  double own_stretch = 0;
+  double own_shrink = 0;
+  double start_extra = 0;
+  double end_extra = 0;
+  double body_lead = 0;
+  double body_trail = 0;
+  SpacingRule aki_after;
+  SpacingRule line_start_aki;
+  SpacingRule line_end_aki;
+  std::uint8_t own_priority = 0;
+  bool own_does_not_float = false;
+  bool in_mojikumi = false;
+  bool line_start = false;
+  bool start_fixed = false;
+  bool end_fixed = false;
+
+  // Text wrap, bidirectional text and hit testing.
+  GlyphKind kind = GlyphKind::plain;
+  /// Kerning is not applied before, respectively after, this glyph.
+  bool no_kern_before = false;
+  bool no_kern_after = false;
+  DirectionOverride direction = DirectionOverride::none;
+  /// Byte offsets of the glyph's text in the paragraph's text for the bidirectional algorithm.
+  std::uint64_t bidi_start = 0;
+  std::uint64_t bidi_end = 0;
+  /// The glyph shows the mirrored form of its character.
+  bool mirrored = false;
+
+  /// U+0020, U+2002 to U+200A, and U+3000 when it counts as a space; not U+00A0.
+  [[nodiscard]] bool is_space() const noexcept;
+  /// U+0020, U+00A0, and U+3000 when it counts as a space.
+  [[nodiscard]] bool is_word_space() const noexcept;
+  /// What `is_space` accepts, plus U+00A0.
+  [[nodiscard]] bool is_justify_space() const noexcept;
+
+  friend bool operator==(const Glyph&, const Glyph&) = default;
+};
+
+/// Whether the character stands upright in vertical text (CJK, Hangul, full-width forms).
+[[nodiscard]] bool upright_in_vertical(char32_t ch) noexcept;
+
+/// The glyph's em box around its baseline, y downwards, points: (top, bottom). The em (units per em
+/// times the vertical scale) is split in the ratio of the glyph's ascent to its descent.
+[[nodiscard]] std::pair<double, double> cjk_em_box(const Glyph& g);
+/// The ideographic character face box: the em box inset by the face's ICF margins, each a fraction
+/// of its em box limited to 0 … 0.5 (0.05 when the face gives no finite fraction).
+[[nodiscard]] std::pair<double, double> cjk_icf_box(const Glyph& g);
+
+}  // namespace vt::compose::shape

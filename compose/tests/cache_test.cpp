@@ -1,0 +1,434 @@
+#include "compose/cache.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "geom/shapes.h"
+
+namespace vt::compose {
+// The test's stand-in for the cross-reference page index.
+struct XrefIndex {
+  int built = 0;
+};
+}  // namespace vt::compose
+
+namespace vt::compose::cache {
+namespace {
+
+using doc::ItemId;
+using doc::StoryId;
+
+constexpr StoryId k_earlier{10};
+constexpr StoryId k_body{11};
+constexpr StoryId k_parent_text{12};
+constexpr ItemId k_earlier_frame{20}, k_frame_a{21}, k_frame_b{22}, k_wrapper{23}, k_plain{24}, k_parent_frame{25};
+
+FrameText frame_text(ItemId id) {
+  FrameText f;
+  f.frame = id;
+  return f;
+}
+
+doc::Item text_frame(ItemId id, StoryId story, double x) {
+  doc::Item it = doc::Item::make(id, doc::LayerId{1}, doc::Shape::rectangle,
+                                 geom::shapes::rectangle(geom::Rect{x, 0, x + 50, 100}));
+  it.content.kind = doc::TextFrame{story, {}};
+  return it;
+}
+
+doc::Item box(ItemId id, bool wraps) {
+  doc::Item it = doc::Item::make(id, doc::LayerId{1}, doc::Shape::rectangle,
+                                 geom::shapes::rectangle(geom::Rect{0, 150, 20, 170}));
+  if (wraps) it.wrap.mode = doc::WrapMode::bounding_box;
+  return it;
+}
+
+doc::ParaFormat numbered() {
+  doc::ParaFormat f;
+  f.para.set<doc::ParaAttr::list_type>(doc::ListType::numbers);
+  f.para.set<doc::ParaAttr::list_name>("Steps");
+  return f;
+}
+
+// Two facing pages with the body story in two frames beside a wrapping and a plain item, an
+// earlier story numbering a list that continues across stories, and a parent page whose frame
+// shows on document pages.
+doc::Document fixture() {
+  doc::Document d;
+  doc::Layer layer;
+  layer.id = doc::LayerId{1};
+  d.layers.push_back(layer);
+  doc::Spread spread;
+  for (int i = 0; i < 2; ++i) {
+    doc::Page page;
+    page.width = 100;
+    page.height = 200;
+    page.x = 100.0 * i;
+    page.side = i == 0 ? doc::PageSide::left : doc::PageSide::right;
+    spread.pages.push_back(page);
+  }
+  for (auto it : {text_frame(k_earlier_frame, k_earlier, 0), text_frame(k_frame_a, k_body, 0),
+                  text_frame(k_frame_b, k_body, 100), box(k_wrapper, true), box(k_plain, false)}) {
+    spread.items.emplace_back(std::move(it));
+  }
+  d.spreads.make_mut().emplace_back(std::move(spread));
+  doc::Spread parent;
+  parent.parent = doc::ParentInfo{.prefix = "A", .name = "Parent", .based_on = std::nullopt};
+  parent.pages = d.spreads->front()->pages;
+  parent.items.emplace_back(text_frame(k_parent_frame, k_parent_text, 0));
+  d.parents.make_mut().emplace_back(std::move(parent));
+  doc::Section section;
+  d.sections.push_back(section);
+  d.settings.lists.push_back(doc::NumberedList{.name = "Steps", .continue_across_stories = true});
+
+  auto add = [&](StoryId id, std::string_view text, const doc::ParaFormat& format, ItemId frame) {
+    doc::Story s = doc::Story::with_text(id, text, format);
+    s.frames = {frame};
+    d.stories.make_mut().emplace(id, std::move(s));
+  };
+  add(k_earlier, "One\nTwo", numbered(), k_earlier_frame);
+  add(k_body, "Body text of the story.", doc::ParaFormat{}, k_frame_a);
+  d.stories.make_mut().at(k_body).make_mut().frames.push_back(k_frame_b);
+  add(k_parent_text, "Parent text", doc::ParaFormat{}, k_parent_frame);
+  d.next_id = 100;
+  return d;
+}
+
+// A composer that counts its calls and records what it was asked.
+struct CountingComposer {
+  std::atomic<int> calls{0};
+  std::vector<ComposeOptions> seen;
+  std::mutex lock;
+
+  Seams seams() {
+    Seams s;
+    s.compose_among = [this](const doc::Document& d, StoryId id, const ComposeOptions& o,
+                             std::span<const SharedComposition>) {
+      ++calls;
+      {
+        std::lock_guard g(lock);
+        seen.push_back(o);
+      }
+      ComposedStory c;
+      c.story = id;
+      const doc::Story* story = d.story(id);
+      c.revision = story->rev;
+      c.text_len = story->len();
+      for (ItemId f : story->frames) c.frames.push_back(frame_text(f));
+      return c;
+    };
+    return s;
+  }
+};
+
+TEST(Cache, AHitIsTheSamePointer) {
+  CountingComposer composer;
+  Cache cache(composer.seams());
+  const doc::Document d = fixture();
+  SharedComposition a = cache.get(d, k_body, ShownOn::none());
+  SharedComposition b = cache.get(d, k_body, ShownOn::none());
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_EQ(composer.calls, 1);
+  // A copy of the document shares every value, so it hits too.
+  const doc::Document copy = d;
+  EXPECT_EQ(cache.get(copy, k_body, ShownOn::none()).get(), a.get());
+  EXPECT_EQ(composer.calls, 1);
+}
+
+TEST(Cache, MissingStoryComposesEmptyWithoutTheCache) {
+  CountingComposer composer;
+  Cache cache(composer.seams());
+  const doc::Document d = fixture();
+  SharedComposition c = cache.get(d, StoryId{999}, ShownOn::none());
+  EXPECT_EQ(c->story, StoryId{999});
+  EXPECT_TRUE(c->frames.empty());
+  EXPECT_EQ(composer.calls, 0);
+  EXPECT_EQ(cache.entry_count(), 0u);
+}
+
+struct SignatureCase {
+  const char* what;
+  std::function<void(doc::Document&)> edit;
+  bool recomposes;
+};
+
+TEST(Cache, ComposesAgainExactlyWhenAnInputChanged) {
+  const SignatureCase cases[] = {
+      {"story edited", [](doc::Document& d) { d.story_mut(k_body)->insert(0, "x"); }, true},
+      {"wrapping item moved", [](doc::Document& d) { d.item_mut(k_wrapper)->xf = geom::Affine::translate({5, 0}); }, true},
+      {"plain item moved", [](doc::Document& d) { d.item_mut(k_plain)->xf = geom::Affine::translate({5, 0}); }, false},
+      {"frame moved", [](doc::Document& d) { d.item_mut(k_frame_b)->xf = geom::Affine::translate({0, 5}); }, true},
+      {"page resized", [](doc::Document& d) { d.spread_mut(0).pages[1].height = 300; }, true},
+      {"wrap layer hidden", [](doc::Document& d) { d.layers[0].visible = false; }, true},
+      {"condition hidden", [](doc::Document& d) { d.conditions.push_back({.name = "C", .color = {}, .visible = false}); }, true},
+      {"visible condition added", [](doc::Document& d) { d.conditions.push_back({.name = "C", .color = {}, .visible = true}); }, false},
+      {"glyph fallback", [](doc::Document& d) { d.settings.glyph_fallback = !d.settings.glyph_fallback; }, true},
+      {"list numbered before the story", [](doc::Document& d) { d.story_mut(k_earlier)->insert(7, "\nThree"); }, true},
+      {"earlier story edited, numbering kept", [](doc::Document& d) { d.story_mut(k_earlier)->insert(1, "n"); }, false},
+      {"section start", [](doc::Document& d) { d.sections[0].start_number = 5; }, true},
+      {"superscript size", [](doc::Document& d) { d.settings.advanced_type.superscript_size = 60; }, true},
+      {"baseline grid", [](doc::Document& d) { d.settings.baseline_grid.increment = 14; }, true},
+      {"hyphenation exception", [](doc::Document& d) { d.hyphenation_exceptions.push_back("ta~ble"); }, true},
+      {"document title", [](doc::Document& d) { d.title = "Other"; }, false},
+      {"parent-page story edited", [](doc::Document& d) { d.story_mut(k_parent_text)->insert(0, "x"); }, false},
+  };
+  for (const SignatureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CountingComposer composer;
+    Cache cache(composer.seams());
+    const doc::Document before = fixture();
+    SharedComposition first = cache.get(before, k_body, ShownOn::none());
+    doc::Document after = before;
+    c.edit(after);
+    SharedComposition second = cache.get(after, k_body, ShownOn::none());
+    EXPECT_EQ(composer.calls, c.recomposes ? 2 : 1);
+    EXPECT_EQ(second.get() == first.get(), !c.recomposes);
+  }
+}
+
+TEST(Cache, ParentPageFrameOnTwoPagesMakesTwoEntries) {
+  CountingComposer composer;
+  Cache cache(composer.seams());
+  const doc::Document d = fixture();
+  SharedComposition on0 = cache.get(d, k_parent_text, ShownOn::page(0));
+  SharedComposition on1 = cache.get(d, k_parent_text, ShownOn::page(1));
+  EXPECT_NE(on0.get(), on1.get());
+  EXPECT_EQ(cache.entry_count(), 2u);
+  EXPECT_EQ(cache.get(d, k_parent_text, ShownOn::page(0)).get(), on0.get());
+  ASSERT_EQ(composer.seen.size(), 2u);
+  EXPECT_EQ(composer.seen[0].page_name, "1");
+  EXPECT_EQ(composer.seen[1].page_name, "2");
+  EXPECT_EQ(composer.seen[1].page, 1u);
+  // On its parent spread it is a third composition.
+  EXPECT_NE(cache.get(d, k_parent_text, ShownOn::parent(0)).get(), on0.get());
+  EXPECT_EQ(composer.calls, 3);
+}
+
+TEST(Cache, ComposedForFindsThePreviousCompositionOfAnOldDocument) {
+  CountingComposer composer;
+  Cache cache(composer.seams());
+  const doc::Document old_doc = fixture();
+  SharedComposition old_c = cache.get(old_doc, k_body, ShownOn::none());
+  doc::Document new_doc = old_doc;
+  new_doc.story_mut(k_body)->insert(0, "New. ");
+  EXPECT_EQ(cache.composed_for(new_doc, k_body), nullptr);
+  SharedComposition new_c = cache.get(new_doc, k_body, ShownOn::none());
+  EXPECT_EQ(cache.composed_for(old_doc, k_body).get(), old_c.get());
+  EXPECT_EQ(cache.composed_for(new_doc, k_body).get(), new_c.get());
+  EXPECT_EQ(cache.composed_for(new_doc, StoryId{999}), nullptr);
+  // Compositions for a page are not the story's own and leave `previous` alone.
+  doc::Document third = new_doc;
+  third.story_mut(k_body)->insert(0, "x");
+  (void)cache.get(third, k_body, ShownOn::page(0));
+  EXPECT_EQ(cache.composed_for(old_doc, k_body).get(), old_c.get());
+}
+
+ComposedStory three_frames() {
+  ComposedStory s;
+  s.styles.resize(2);
+  for (std::uint64_t f : {1, 2, 3}) {
+    FrameText t;
+    t.frame = ItemId{f};
+    Line l;
+    l.start = 0;
+    l.end = 5;
+    l.baseline = 12;
+    l.glyphs.resize(3);
+    for (std::size_t i = 0; i < 3; ++i) l.glyphs[i].x = 5.0 * i;
+    t.lines.push_back(l);
+    s.frames.push_back(t);
+  }
+  return s;
+}
+
+TEST(Cache, ChangedFramesListsWhatDrawsDifferently) {
+  struct Case {
+    const char* what;
+    std::function<void(ComposedStory&)> edit;
+    std::vector<ItemId> changed;
+  };
+  const Case cases[] = {
+      {"nothing", [](ComposedStory&) {}, {}},
+      {"glyph moved within 1e-9", [](ComposedStory& s) { s.frames[1].lines[0].glyphs[2].x += 5e-10; }, {}},
+      {"glyph moved", [](ComposedStory& s) { s.frames[1].lines[0].glyphs[2].x += 2e-9; }, {ItemId{2}}},
+      {"glyph id", [](ComposedStory& s) { s.frames[0].lines[0].glyphs[0].glyph = 7; }, {ItemId{1}}},
+      {"glyph style", [](ComposedStory& s) { s.frames[2].lines[0].glyphs[0].style = 1; }, {ItemId{3}}},
+      {"baseline", [](ComposedStory& s) { s.frames[2].lines[0].baseline = 13; }, {ItemId{3}}},
+      {"line end", [](ComposedStory& s) { s.frames[0].lines[0].end = 4; }, {ItemId{1}}},
+      {"line added", [](ComposedStory& s) { s.frames[1].lines.emplace_back(); }, {ItemId{2}}},
+      {"decoration", [](ComposedStory& s) { s.frames[1].decos.emplace_back(); }, {ItemId{2}}},
+      {"run styles", [](ComposedStory& s) { s.styles[1].fill = "Red"; }, {ItemId{1}, ItemId{2}, ItemId{3}}},
+      {"table fragment", [](ComposedStory& s) { s.frames[2].tables.emplace_back(); }, {ItemId{3}}},
+      {"frame removed", [](ComposedStory& s) { s.frames.erase(s.frames.begin()); }, {ItemId{1}}},
+      {"frame added", [](ComposedStory& s) { s.frames.push_back(frame_text(ItemId{9})); }, {ItemId{9}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ComposedStory old_one = three_frames();
+    ComposedStory new_one = old_one;
+    c.edit(new_one);
+    EXPECT_EQ(Cache::changed_frames(old_one, new_one), c.changed);
+  }
+  // A frame holding a table is listed even when nothing changed.
+  ComposedStory with_table = three_frames();
+  with_table.frames[0].tables.emplace_back();
+  EXPECT_EQ(Cache::changed_frames(with_table, with_table), std::vector<ItemId>{ItemId{1}});
+}
+
+TEST(Cache, EvictsEntriesUnusedForSixtyFourLookupsOnlyAboveTheLimit) {
+  CountingComposer composer;
+  Cache cache(composer.seams());
+  const doc::Document d = fixture();
+  // Parent-spread places beyond the document's parents add no words: one key each.
+  for (std::uint64_t i = 0; i < 4096; ++i) (void)cache.get(d, k_body, ShownOn::parent(1000 + i));
+  EXPECT_EQ(cache.entry_count(), 4096u);
+  (void)cache.get(d, k_body, ShownOn::parent(1000 + 4096u));
+  EXPECT_EQ(cache.entry_count(), 4097u);  // 4,096 entries before: no eviction
+  // Keep one old entry in use, then insert past the limit: every entry unused for 64 or more
+  // lookups goes.
+  const int before = composer.calls;
+  (void)cache.get(d, k_body, ShownOn::parent(1000));
+  EXPECT_EQ(composer.calls, before);
+  (void)cache.get(d, k_body, ShownOn::none());
+  // Clock 4,099: kept are the entries used at 4,036 and later (62 of the fill), the one in use and
+  // the new one.
+  EXPECT_EQ(cache.entry_count(), 64u);
+  (void)cache.get(d, k_body, ShownOn::parent(1000));
+  EXPECT_EQ(composer.calls, before + 1);
+  (void)cache.get(d, k_body, ShownOn::parent(1001));
+  EXPECT_EQ(composer.calls, before + 2);
+  (void)cache.get(d, k_body, ShownOn::parent(1000 + 4096u));
+  EXPECT_EQ(composer.calls, before + 2);
+}
+
+TEST(Cache, TwoThreadsComposeOneKeyAtOnceAndTheLaterInsertWins) {
+  std::mutex m;
+  std::condition_variable cv;
+  int inside = 0;
+  bool met = false;
+  std::atomic<int> calls{0};
+  Seams seams;
+  seams.compose_among = [&](const doc::Document&, StoryId id, const ComposeOptions&, std::span<const SharedComposition>) {
+    ++calls;
+    std::unique_lock lock(m);
+    ++inside;
+    cv.notify_all();
+    // Both threads must be composing at the same time: the cache holds no lock meanwhile.
+    if (cv.wait_for(lock, std::chrono::seconds(20), [&] { return inside == 2; })) met = true;
+    ComposedStory c;
+    c.story = id;
+    return c;
+  };
+  Cache cache(std::move(seams));
+  const doc::Document d = fixture();
+  SharedComposition r1, r2;
+  std::thread t1([&] { r1 = cache.get(d, k_body, ShownOn::none()); });
+  std::thread t2([&] { r2 = cache.get(d, k_body, ShownOn::none()); });
+  t1.join();
+  t2.join();
+  EXPECT_TRUE(met);
+  EXPECT_EQ(calls, 2);
+  EXPECT_NE(r1.get(), r2.get());
+  SharedComposition kept = cache.get(d, k_body, ShownOn::none());
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(kept.get() == r1.get() || kept.get() == r2.get());
+  EXPECT_EQ(cache.entry_count(), 1u);
+}
+
+TEST(Cache, PlacementsReenterTheCacheOneLevelDeeperUpToEight) {
+  CountingComposer composer;
+  Seams seams = composer.seams();
+  std::vector<std::uint32_t> depths;
+  seams.placements = [&](const doc::Document& d, StoryId, Cache& c, std::uint32_t depth) {
+    depths.push_back(depth);
+    // The host is composed through the same cache while the signature is being built.
+    (void)c.get_with(d, k_parent_text, ShownOn::none(), true, depth);
+    return std::vector<Placement>{{.frame = k_frame_a, .spread = doc::SpreadRef::doc_spread(0), .xf = {}}};
+  };
+  Cache cache(std::move(seams));
+  const doc::Document d = fixture();
+  (void)cache.get(d, k_body, ShownOn::none());
+  // Depths 1 to 8 asked, the host at depth 8 taking no placements.
+  ASSERT_EQ(depths.size(), 8u);
+  for (std::uint32_t i = 0; i < depths.size(); ++i) EXPECT_EQ(depths[i], i + 1);
+}
+
+TEST(Cache, NeighboursJoinTheSignatureAndAreComposedWithoutTheirOwn) {
+  CountingComposer composer;
+  Seams seams = composer.seams();
+  std::vector<std::size_t> neighbour_counts;
+  auto compose = seams.compose_among;
+  seams.compose_among = [&, compose](const doc::Document& d, StoryId id, const ComposeOptions& o,
+                                     std::span<const SharedComposition> n) {
+    neighbour_counts.push_back(n.size());
+    return compose(d, id, o, n);
+  };
+  seams.neighbours = [](const doc::Document&, StoryId id) {
+    return id == k_body ? std::vector<StoryId>{k_earlier, StoryId{999}} : std::vector<StoryId>{};
+  };
+  Cache cache(std::move(seams));
+  const doc::Document d = fixture();
+  SharedComposition first = cache.get(d, k_body, ShownOn::none());
+  // The neighbour first (alone, no neighbours of its own), then the story among it; the missing
+  // story is skipped.
+  EXPECT_EQ(neighbour_counts, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(cache.entry_count(), 2u);
+  // Editing the neighbour composes both again.
+  doc::Document edited = d;
+  edited.story_mut(k_earlier)->insert(0, "x");
+  EXPECT_NE(cache.get(edited, k_body, ShownOn::none()).get(), first.get());
+  EXPECT_EQ(composer.calls, 4);
+}
+
+TEST(Cache, IndexesAreRebuiltOnlyForANewDocumentSignature) {
+  CountingComposer composer;
+  Seams seams = composer.seams();
+  int builds = 0;
+  seams.xref_index = [&](const doc::Document& d, Cache& c) {
+    // Builders compose through the cache: no lock may be held.
+    (void)c.get(d, k_body, ShownOn::none());
+    return std::make_shared<const XrefIndex>(XrefIndex{++builds});
+  };
+  Cache cache(std::move(seams));
+  const doc::Document d = fixture();
+  auto a = cache.xref_index(d);
+  EXPECT_EQ(cache.xref_index(d).get(), a.get());
+  EXPECT_EQ(builds, 1);
+  doc::Document moved = d;
+  moved.item_mut(k_plain)->xf = geom::Affine::translate({1, 0});  // a new spread value
+  auto b = cache.xref_index(moved);
+  EXPECT_NE(b.get(), a.get());
+  EXPECT_EQ(b->built, 2);
+  doc::Document titled = moved;
+  titled.title = "Other";  // not part of the document signature
+  EXPECT_EQ(cache.xref_index(titled).get(), b.get());
+  EXPECT_EQ(cache.running_index(d), nullptr);  // no builder given
+}
+
+TEST(Signature, SectionsHashSeesEveryField) {
+  std::vector<doc::Section> base(2);
+  base[1].start = 4;
+  const std::uint64_t h = sections_hash(base);
+  std::vector<std::function<void(std::vector<doc::Section>&)>> edits = {
+      [](auto& s) { s[0].start = 1; },          [](auto& s) { s[1].start_number = 0; },
+      [](auto& s) { s[0].style = doc::NumberStyle::upper_roman; }, [](auto& s) { s[1].prefix = "A"; },
+      [](auto& s) { s[1].marker = "M"; },       [](auto& s) { s[0].include_prefix = true; },
+      [](auto& s) { s.pop_back(); },
+  };
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto s = base;
+    edits[i](s);
+    EXPECT_NE(sections_hash(s), h);
+  }
+  EXPECT_EQ(sections_hash(base), h);
+}
+
+}  // namespace
+}  // namespace vt::compose::cache

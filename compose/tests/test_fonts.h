@@ -1,0 +1,38 @@
+#pragma once
+// Faces for the tests, loaded from Debian's font packages (fonts-dejavu-core, fonts-noto-cjk).
+
+#include <cstddef>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/fault.h"
+#include "fonts/face.h"
+
+namespace vt::compose::testing {
+
+inline fonts::FaceRef load_face(const std::string& path, std::uint32_t index = 0) {
+  std::ifstream in(path, std::ios::binary);
+  VT_CHECK(in.good(), "test font missing: install the packages in scripts/deps.d/compose.list");
+  std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto bytes = std::make_shared<std::vector<std::byte>>(chars.size());
+  std::memcpy(bytes->data(), chars.data(), chars.size());
+  fonts::SharedFace face = fonts::make_face(fonts::FontData::shared(bytes), {}, index, "Test", "Regular", {});
+  VT_CHECK(face != nullptr, "test font did not load");
+  return fonts::FaceRef::of(face);
+}
+
+inline fonts::FaceRef dejavu_sans() {
+  static const fonts::FaceRef face = load_face("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  return face;
+}
+
+inline fonts::FaceRef noto_sans_cjk_jp() {
+  static const fonts::FaceRef face = load_face("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
+  return face;
+}
+
+}  // namespace vt::compose::testing
