@@ -281,6 +281,7 @@ std::expected<FontFile, std::error_code> FontFile::open(const fs::path& path) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
   if (!S_ISREG(st.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  file.size_ = std::uint64_t(st.st_size);
   return file;
 }
 
@@ -302,6 +303,8 @@ std::optional<std::vector<std::byte>> FontFile::read_at(std::uint64_t offset, st
 
 std::expected<std::vector<std::byte>, std::error_code> FontFile::read_all(std::uint64_t limit) const {
   std::vector<std::byte> bytes;
+  // Sized once from the file's length, so a large file is not copied while the buffer grows.
+  bytes.reserve(std::size_t(std::min(size_, limit)));
   constexpr std::size_t k_chunk = 1 << 20;
   while (bytes.size() < limit) {
     const std::size_t want = std::size_t(std::min<std::uint64_t>(k_chunk, limit - bytes.size()));

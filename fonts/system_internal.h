@@ -17,7 +17,7 @@ class FontFile {
  public:
   /// The file, or the system's error; a file that is not regular gives `std::errc::invalid_argument`.
   static std::expected<FontFile, std::error_code> open(const std::filesystem::path& path);
-  FontFile(FontFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FontFile(FontFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
   FontFile& operator=(FontFile&&) = delete;
   ~FontFile();
   /// Exactly `length` bytes at `offset`; nothing on a short read or an error.
@@ -28,6 +28,7 @@ class FontFile {
  private:
   explicit FontFile(int fd) noexcept : fd_(fd) {}
   int fd_ = -1;
+  std::uint64_t size_ = 0;
 };
 
 /// `FontFile::open` and `read_all`: the file's bytes, at most `limit` of them (a file that grows while read stops there); the
