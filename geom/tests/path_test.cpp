@@ -244,6 +244,17 @@ TEST(PathJson, ReadsBothPointShapesAndRefusesOthers) {
     EXPECT_EQ(r.error().message, b.message) << b.text;
   }
   EXPECT_EQ(json::read_text<SubPath>(R"({"closed": true})").error().message, "missing field `anchors`");
+  // A repeated "x" or "y" of a point takes its last value in the strict reader and in the
+  // tolerant one (the document's), however deep the point; a repeated listed key of a record does not.
+  const std::string_view repeated = R"({"anchors": [{"p": [0, 0]}, {"p": {"x": 1, "y": 2, "x": 3, "y": 4}}]})";
+  auto strict = json::read_text<SubPath>(repeated);
+  ASSERT_TRUE(strict) << strict.error().message;
+  EXPECT_EQ(strict->anchors[1].point, (Point{3, 4}));
+  auto tolerant = json::from_value<SubPath>(*json::parse(repeated));
+  ASSERT_TRUE(tolerant) << tolerant.error().message;
+  EXPECT_EQ(tolerant->anchors[1].point, (Point{3, 4}));
+  EXPECT_EQ(json::read_text<SubPath>(R"({"anchors": [], "closed": true, "closed": false})").error().message,
+            "duplicate field `closed`");
   EXPECT_EQ(json::read_text<PathData>("{}").error().message, "missing field `subpaths`");
 }
 
