@@ -146,6 +146,27 @@ TEST(PathData, FromBezierForm) {
   EXPECT_FALSE(im.subpaths[3].closed);
 }
 
+TEST(PathData, CloseMergesOnlyWithinItsDistance) {
+  // A closing end 0.99e-7 from the start merges into it; 1e-7 away it stays an anchor.
+  for (const auto& [gap, anchors] : {std::pair{0.99e-7, 2u}, std::pair{1e-7, 3u}, std::pair{1.01e-7, 3u}}) {
+    SCOPED_TRACE(gap);
+    BezPath b({PathEl::move_to({0, 0}), PathEl::curve_to({0, -5}, {10, -5}, {10, 0}),
+               PathEl::curve_to({10, 5}, {gap, 5}, {gap, 0}), PathEl::close_path()});
+    EXPECT_EQ(PathData::from_bezpath(b).subpaths[0].anchors.size(), anchors);
+  }
+}
+
+TEST(Anchor, SmoothWithinTheScaledCollinearity) {
+  // Handles 10 long pointing apart, the out-handle's end moved sideways: |cross| is 10 × the
+  // offset against the allowed 1e-6 × 10 × 10, so the offset may be up to 1e-5.
+  const Point p{0, 0};
+  EXPECT_EQ(Anchor::kind_of(p, {-10, 0}, {10, 0.99e-5}), AnchorKind::smooth);
+  EXPECT_EQ(Anchor::kind_of(p, {-10, 0}, {10, 1.01e-5}), AnchorKind::corner);
+  // Below length 1 the scale is 1: 0.5-long handles allow a cross of 1e-6 itself.
+  EXPECT_EQ(Anchor::kind_of(p, {-0.5, 0}, {0.5, 0.99e-6 / 0.5}), AnchorKind::smooth);
+  EXPECT_EQ(Anchor::kind_of(p, {-0.5, 0}, {0.5, 1.01e-6 / 0.5}), AnchorKind::corner);
+}
+
 TEST(PathData, BezierRoundTripKeepsShape) {
   PathData p{{
       SubPath{{Anchor{{0, 0}, {-3, 0}, {0, -5}, AnchorKind::smooth}, Anchor{{10, 0}, {10, -5}, {10, 5}, AnchorKind::smooth},
