@@ -210,7 +210,18 @@ namespace {
 // Builds the tree through the SAX interface so that depth and repeated keys are under our control.
 class Builder final : public nlohmann::json_sax<Value> {
  public:
-  explicit Builder(const ParseOptions& o) : options_(o) {}
+  // One step from a container to a member: an object's key or an array's index.
+  struct Step {
+    std::string key;
+    std::size_t index = 0;
+    bool in_array = false;
+  };
+  struct Repeat {
+    std::vector<Step> path;
+    std::string key;
+  };
+
+  explicit Builder(const ParseOptions& o, std::vector<Repeat>* repeats = nullptr) : options_(o), repeats_(repeats) {}
 
   bool null() override { return put(nullptr); }
   bool boolean(bool v) override { return put(v); }
@@ -228,10 +239,12 @@ class Builder final : public nlohmann::json_sax<Value> {
   bool key(string_t& k) override {
     Value& obj = *stack_.back();
     if (obj.contains(k)) {
-      if (options_.strict_keys) return fail(duplicate_field(k).message);
+      if (options_.strict_keys && !repeats_) return fail(duplicate_field(k).message);
+      if (options_.strict_keys) repeats_->push_back({steps_, k});
       obj.erase(k);
     }
     pending_ = &obj[k];
+    pending_key_ = k;
     return true;
   }
 
@@ -265,11 +278,16 @@ class Builder final : public nlohmann::json_sax<Value> {
     if (stack_.size() + 1 > options_.max_depth) return fail("recursion limit exceeded");
     Value& s = slot();
     s = std::move(v);
+    if (!stack_.empty()) {
+      const Value& parent = *stack_.back();
+      steps_.push_back(parent.is_array() ? Step{{}, parent.size() - 1, true} : Step{pending_key_, 0, false});
+    }
     stack_.push_back(&s);
     return true;
   }
   bool close() {
     stack_.pop_back();
+    if (!steps_.empty()) steps_.pop_back();
     return true;
   }
   bool fail(std::string message) {
@@ -278,14 +296,17 @@ class Builder final : public nlohmann::json_sax<Value> {
   }
 
   const ParseOptions& options_;
+  std::vector<Repeat>* repeats_;
   std::vector<Value*> stack_;
+  // The steps from the root to the container on top of the stack.
+  std::vector<Step> steps_;
   Value* pending_ = nullptr;
+  std::string pending_key_;
 };
 
-}  // namespace
+thread_local detail::RepeatedKeys* t_repeated = nullptr;
 
-Result<Value> parse(std::string_view text, ParseOptions options) {
-  Builder b(options);
+Result<Value> run_parse(std::string_view text, Builder& b) {
   bool ok = false;
   try {
     ok = Value::sax_parse(text.begin(), text.end(), &b, nlohmann::detail::input_format_t::json, true);
@@ -300,6 +321,47 @@ Result<Value> parse(std::string_view text, ParseOptions options) {
   }
   return std::move(b.root);
 }
+
+}  // namespace
+
+Result<Value> parse(std::string_view text, ParseOptions options) {
+  Builder b(options);
+  return run_parse(text, b);
+}
+
+void allow_repeated_keys(const Value& object) noexcept {
+  if (!t_repeated) return;
+  for (auto& r : t_repeated->repeats)
+    if (r.object == &object) r.allowed = true;
+}
+
+namespace detail {
+
+RepeatedKeys::RepeatedKeys() noexcept : outer_(t_repeated) { t_repeated = this; }
+RepeatedKeys::~RepeatedKeys() { t_repeated = outer_; }
+
+Status RepeatedKeys::parse(std::string_view text, const ParseOptions& options) {
+  std::vector<Builder::Repeat> found;
+  Builder b(options, &found);
+  auto parsed = run_parse(text, b);
+  if (!parsed) return std::unexpected(parsed.error());
+  tree = std::move(*parsed);
+  // The tree stays here unchanged while it is read, so the objects' addresses can stand for them.
+  for (const auto& f : found) {
+    const Value* at = &tree;
+    for (const auto& step : f.path) at = step.in_array ? &(*at)[step.index] : &(*at)[step.key];
+    repeats.push_back({at, f.key, false});
+  }
+  return {};
+}
+
+Status RepeatedKeys::check() const {
+  for (const auto& r : repeats)
+    if (!r.allowed) return std::unexpected(duplicate_field(r.key));
+  return {};
+}
+
+}  // namespace detail
 
 // [SECTION] Error texts
 

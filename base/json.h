@@ -730,12 +730,48 @@ template <Codable T>
   return t;
 }
 
-/// Reads a record straight from outside text: repeated keys are refused, nesting is limited.
+/// Inside `read_text`: the object's repeated keys take their last value instead of being refused,
+/// for stored forms whose own rule is that (a point's "x" and "y"). No effect elsewhere.
+void allow_repeated_keys(const Value& object) noexcept;
+
+namespace detail {
+
+/// The keys repeated in a strictly read text, each refused unless its object's reader allowed it.
+class RepeatedKeys {
+ public:
+  RepeatedKeys() noexcept;
+  ~RepeatedKeys();
+  RepeatedKeys(const RepeatedKeys&) = delete;
+  RepeatedKeys& operator=(const RepeatedKeys&) = delete;
+  /// `parse` into `tree` that, when keys are strict, keeps the last value of a repeated key and
+  /// records it.
+  [[nodiscard]] Status parse(std::string_view text, const ParseOptions& options);
+  /// "duplicate field" for the first repeat no reader allowed.
+  [[nodiscard]] Status check() const;
+
+  struct Repeat {
+    const Value* object = nullptr;
+    std::string key;
+    bool allowed = false;
+  };
+  Value tree;
+  std::vector<Repeat> repeats;
+
+ private:
+  RepeatedKeys* outer_;
+};
+
+}  // namespace detail
+
+/// Reads a record straight from outside text: repeated keys are refused (but where the record's
+/// reader allows them), nesting is limited.
 template <Codable T>
 [[nodiscard]] Result<T> read_text(std::string_view text, ParseOptions options = {.strict_keys = true}) {
-  auto v = parse(text, options);
-  if (!v) return std::unexpected(v.error());
-  return from_value<T>(*v);
+  detail::RepeatedKeys repeated;
+  if (auto s = repeated.parse(text, options); !s) return std::unexpected(s.error());
+  auto t = from_value<T>(repeated.tree);
+  if (auto s = repeated.check(); !s) return std::unexpected(s.error());
+  return t;
 }
 
 }  // namespace vt::base::json

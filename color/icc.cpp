@@ -85,8 +85,9 @@ std::expected<IccProfile, CmsError> IccProfile::from_profile(std::optional<std::
           fmt::format("profile colour space {} is not RGB, CMYK or Gray", profile->color_space.name())));
   }
   // 2.
+  // A name given, even an empty one, is kept; only a description that trims to nothing is replaced.
   std::string chosen = name ? std::move(*name) : trimmed_description(profile->description);
-  if (chosen.empty()) chosen = fmt::format("Untitled {} profile", debug_name(kind));
+  if (!name && chosen.empty()) chosen = fmt::format("Untitled {} profile", debug_name(kind));
   // 3.
   return IccProfile(std::move(chosen), kind, std::move(profile));
 }

@@ -14,6 +14,7 @@
 #include "cms/builtin.h"
 #include "color/icc_out.h"
 #include "color/proof_internal.h"
+#include "color/settings_internal.h"
 
 namespace vt::color {
 
@@ -372,16 +373,26 @@ std::shared_ptr<const cms::Profile> Cms::cmyk_icc_profile() const {
   return nullptr;
 }
 
+namespace detail {
+
+OutputIntent icc_output_intent(const icc::IccProfile& space, bool fogra39_fitted) {
+  // The bytes are always those of the profile this state resolved; FOGRA39 is claimed only when
+  // that profile is the fitted one. A stand-in is a custom condition under its own description,
+  // so that nothing presents it as FOGRA39.
+  const cms::Profile& profile = *space.profile();
+  if (space.name() == k_fogra39_space) {
+    if (fogra39_fitted) return OutputIntent{space.name(), profile.to_bytes(), "FOGRA39"};
+    return OutputIntent{profile.description, profile.to_bytes(), "Custom"};
+  }
+  return OutputIntent{space.name(), profile.to_bytes(), "Custom"};
+}
+
+}  // namespace detail
+
 std::expected<OutputIntent, CmsError> Cms::output_intent() const {
   if (cmyk_.kind == CmykSpaceKind::icc) {
-    // The bytes are always those of the profile this state resolved; FOGRA39 is claimed only when
-    // that profile is the fitted one, and a stand-in declares its own description instead.
-    const cms::Profile& profile = *cmyk_.icc->profile();
-    if (cmyk_.icc->name() == k_fogra39_space) {
-      if (cms::builtin::fogra39_is_fitted()) return OutputIntent{cmyk_.icc->name(), profile.to_bytes(), "FOGRA39"};
-      return OutputIntent{profile.description, profile.to_bytes(), profile.description};
-    }
-    return OutputIntent{cmyk_.icc->name(), profile.to_bytes(), "Custom"};
+    const bool fitted = cmyk_.icc->name() == k_fogra39_space && cms::builtin::fogra39_is_fitted();
+    return detail::icc_output_intent(*cmyk_.icc, fitted);
   }
   auto bytes = icc_out::generic_cmyk_icc();
   if (!bytes) return std::unexpected(std::move(bytes.error()));

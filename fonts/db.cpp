@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "fonts/builtin.h"
+#include "fonts/limits.h"
 #include "fonts/names.h"
 #include "fonts/system_internal.h"
 
@@ -207,12 +208,16 @@ std::size_t FontDb::scan_font_dirs() {
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
       if (ec) break;
       const fs::path& path = it->path();
+      // An entry whose type can't be read is skipped; only regular files are opened, so a FIFO
+      // or device named like a font is never waited on.
       std::error_code type_ec;
-      if (fs::is_directory(path, type_ec)) {
+      const fs::file_status status = fs::status(path, type_ec);
+      if (type_ec) continue;
+      if (fs::is_directory(status)) {
         stack.push_back(path);
         continue;
       }
-      if (!has_font_extension(path)) continue;
+      if (!fs::is_regular_file(status) || !has_font_extension(path)) continue;
       std::error_code canon_ec;
       fs::path file = fs::canonical(path, canon_ec);
       seen.insert(canon_ec ? path : std::move(file));
@@ -250,9 +255,10 @@ std::size_t FontDb::load_system_fonts() {
 
 std::optional<std::vector<std::byte>> FontDb::read_installed(const fs::path& path) {
   auto stamp = file_stamp(path);
-  if (!stamp) return std::nullopt;
-  auto bytes = read_file_bytes(path, std::numeric_limits<std::uint64_t>::max());
-  if (!bytes) return std::nullopt;
+  if (!stamp || stamp->size > k_max_installed_font_bytes) return std::nullopt;
+  // One byte past the cap tells a file that grew past it since its stamp was read.
+  auto bytes = read_file_bytes(path, k_max_installed_font_bytes + 1);
+  if (!bytes || bytes->size() > k_max_installed_font_bytes) return std::nullopt;
   std::lock_guard lock(stamps_lock_);
   stamps_[path] = *stamp;
   return std::move(*bytes);
@@ -303,6 +309,13 @@ SharedFace FontDb::instance(std::uint32_t face_id, std::string_view style) const
   std::shared_lock lock(instances_lock_);
   auto it = instances_.find(std::pair<std::uint32_t, std::string>(face_id, std::string(style)));
   return it == instances_.end() ? nullptr : it->second;
+}
+
+std::size_t FontDb::instance_count(std::uint32_t face_id) const {
+  std::shared_lock lock(instances_lock_);
+  const auto first = instances_.lower_bound({face_id, std::string()});
+  const auto last = face_id == UINT32_MAX ? instances_.end() : instances_.lower_bound({face_id + 1, std::string()});
+  return std::size_t(std::distance(first, last));
 }
 
 SharedFace FontDb::insert_instance(std::uint32_t face_id, std::string style, SharedFace face) {

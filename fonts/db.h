@@ -230,6 +230,8 @@ class FontDb {
 
   // Variable instances, keyed by the face they were made from and the full style text.
   [[nodiscard]] SharedFace instance(std::uint32_t face_id, std::string_view style) const;
+  /// Instances recorded for one face.
+  [[nodiscard]] std::size_t instance_count(std::uint32_t face_id) const;
   /// Records an instance; the one already recorded under the key wins and is returned.
   SharedFace insert_instance(std::uint32_t face_id, std::string style, SharedFace face);
 

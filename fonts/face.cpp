@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 #include <shared_mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/fault.h"
 #include "fonts/limits.h"
@@ -158,7 +160,7 @@ std::vector<FaceEntry> enumerate_faces(std::span<const std::byte> file) {
   std::vector<FaceEntry> out;
   const std::uint32_t count = std::min(sfnt::face_count(file), k_max_collection_faces);
   const FontData data = FontData::borrowed(file);
-  for (std::uint32_t i = 0; i < count; ++i) {
+  for (std::uint32_t i = 0; i < count && out.size() < k_max_file_faces; ++i) {
     auto t = FontTables::open(data, i);
     if (!t) continue;
     auto names = names::face_names(*t);
@@ -170,23 +172,22 @@ std::vector<FaceEntry> enumerate_faces(std::span<const std::byte> file) {
     if (axis_count) hb_ot_var_get_axis_infos(face, 0, &n_axes, axes.data());
     axes.resize(n_axes);
 
-    std::vector<std::string> taken;
+    // Names already taken, ASCII-lower-cased, so the repeat test stays one lookup per instance.
+    std::unordered_set<std::string> taken;
     std::vector<FaceEntry> instances;
-    const unsigned instance_count = hb_ot_var_get_named_instance_count(face);
-    for (unsigned k = 0; k < instance_count; ++k) {
+    const unsigned instance_count = std::min(hb_ot_var_get_named_instance_count(face), k_max_named_instances);
+    for (unsigned k = 0; k < instance_count && out.size() + instances.size() < k_max_file_faces; ++k) {
       const hb_ot_name_id_t id = hb_ot_var_named_instance_get_subfamily_name_id(face, k);
       if (id == HB_OT_NAME_ID_INVALID) continue;
       const std::array<std::uint16_t, 1> ids{std::uint16_t(id)};
       auto name = names::name(*t, ids);
       if (!name) continue;
-      if (std::any_of(taken.begin(), taken.end(), [&](const std::string& s) { return names::equal_ascii_ci(s, *name); }))
-        continue;
+      if (!taken.insert(names::lower_ascii(*name)).second) continue;
       std::vector<float> coords(axes.size());
       unsigned n = unsigned(coords.size());
       hb_ot_var_named_instance_get_design_coords(face, k, &n, coords.data());
       FaceEntry e{i, names->first, *name, {}};
       for (std::size_t a = 0; a < axes.size() && a < n; ++a) e.variations.push_back({axes[a].tag, coords[a]});
-      taken.push_back(*name);
       instances.push_back(std::move(e));
     }
     if (instances.empty()) {
@@ -308,9 +309,11 @@ std::optional<std::chrono::system_clock::time_point> FontFace::added() const {
 
 namespace {
 
+// Keyed by id rather than indexed by it: ids grow with every face made, registered or not, and the
+// table must hold only the faces that were registered.
 struct FaceTable {
   std::shared_mutex lock;
-  std::vector<SharedFace> faces;
+  std::unordered_map<std::uint32_t, SharedFace> faces;
 };
 
 FaceTable& face_table() {
@@ -324,15 +327,19 @@ FaceTable& face_table() {
 FaceRef FaceRef::of(const SharedFace& face) {
   VT_CHECK(face != nullptr, "FaceRef::of needs a face");
   FaceTable& table = face_table();
-  const std::size_t id = face->id();
+  const std::uint32_t id = face->id();
   {
     std::shared_lock read(table.lock);
-    if (id < table.faces.size() && table.faces[id]) return FaceRef(table.faces[id].get());
+    if (auto it = table.faces.find(id); it != table.faces.end()) return FaceRef(it->second.get());
   }
   std::unique_lock write(table.lock);
-  if (table.faces.size() <= id) table.faces.resize(id + 1);
-  if (!table.faces[id]) table.faces[id] = face;
-  return FaceRef(table.faces[id].get());
+  return FaceRef(table.faces.try_emplace(id, face).first->second.get());
+}
+
+std::size_t FaceRef::registered() {
+  FaceTable& table = face_table();
+  std::shared_lock read(table.lock);
+  return table.faces.size();
 }
 
 }  // namespace vt::fonts

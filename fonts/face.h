@@ -198,6 +198,8 @@ class FaceRef {
  public:
   /// Registers the face (or finds the face registered under its id first) and refers to it.
   [[nodiscard]] static FaceRef of(const SharedFace& face);
+  /// Faces the process-wide table holds: one per face ever registered.
+  [[nodiscard]] static std::size_t registered();
 
   [[nodiscard]] const FontFace& get() const noexcept { return *face_; }
   const FontFace& operator*() const noexcept { return *face_; }

@@ -126,10 +126,11 @@ std::optional<hb_feature_t> feature(std::string_view text) {
 std::optional<LineMetrics> line_metrics(std::span<const std::byte> bytes, std::uint32_t index) {
   auto font = FontTables::open(FontData::borrowed(bytes), index);
   if (!font) return std::nullopt;
-  // A fresh font at the default location and unscaled: its extents are in font units.
+  // A fresh font at the default location keeps HarfBuzz's own scale, its units per em, so that the
+  // extents come out in font units. HarfBuzz takes 1000 for a stored value outside 16..16384;
+  // scaling by the stored value instead would multiply the extents by stored / 1000.
   hb_font_t* plain = hb_font_create(font->hb_face());
   const unsigned stored = font->stored_units_per_em();
-  hb_font_set_scale(plain, int(stored), int(stored));
   hb_font_extents_t e{};
   hb_font_get_h_extents(plain, &e);
   hb_font_destroy(plain);

@@ -38,12 +38,22 @@ void keep_smallest(std::optional<FontGroup>& best, std::optional<FontGroup> g) {
   if (g && (!best || *g < *best)) best = g;
 }
 
-// The smallest group among the first language tags of a comma-separated list.
-std::optional<FontGroup> group_of_tag_list(std::string_view list) {
+// The smallest group among the first language tags of a comma-separated list, read in place up to
+// the last tag looked at.
+std::optional<FontGroup> group_of_tag_list(std::span<const std::byte> list) {
   std::optional<FontGroup> best;
-  auto tags = split_any(list, ",");
-  if (tags.size() > k_max_meta_language_tags) tags.resize(k_max_meta_language_tags);
-  for (const auto& t : tags) keep_smallest(best, group_of_tag(t));
+  const sfnt::Reader r(list);
+  std::size_t start = 0;
+  std::size_t taken = 0;
+  for (std::size_t at = 0; taken < k_max_meta_language_tags; ++at) {
+    const auto c = r.u8(at);
+    if (c && *c != ',') continue;
+    const std::string_view tag(reinterpret_cast<const char*>(list.data()) + start, at - start);
+    keep_smallest(best, group_of_tag(tag));
+    ++taken;
+    if (!c) break;
+    start = at + 1;
+  }
   return best;
 }
 
@@ -134,11 +144,11 @@ std::optional<FontGroup> group_of_language(std::uint16_t platform, std::uint16_t
 }
 
 std::optional<FontGroup> declared_group(const FontTables& font, std::string_view family) {
-  const auto meta = sfnt::read_meta(font.table(sfnt::make_tag("meta")));
+  const auto meta = font.table(sfnt::make_tag("meta"));
   for (std::uint32_t tag : {sfnt::make_tag("dlng"), sfnt::make_tag("slng")}) {
-    auto entry = std::find_if(meta.begin(), meta.end(), [tag](const sfnt::MetaEntry& e) { return e.tag == tag; });
-    if (entry == meta.end()) continue;
-    if (auto g = group_of_tag_list(entry->text)) return g;
+    auto entry = sfnt::meta_entry(meta, tag);
+    if (!entry) continue;
+    if (auto g = group_of_tag_list(*entry)) return g;
   }
   std::optional<FontGroup> by_name;
   for (const auto& r : sfnt::read_name_records(font.table(sfnt::make_tag("name")), k_max_group_name_records))

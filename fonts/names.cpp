@@ -50,12 +50,20 @@ std::string lower(std::string_view text) {
   return lower_kept(text, [](UChar32) { return true; });
 }
 
+namespace {
+char lower_ascii_char(char c) noexcept { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+}  // namespace
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = lower_ascii_char(c);
+  return out;
+}
+
 bool equal_ascii_ci(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower_ascii_char(a[i]) != lower_ascii_char(b[i])) return false;
   return true;
 }
 

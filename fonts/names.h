@@ -25,6 +25,8 @@ namespace vt::fonts::names {
 [[nodiscard]] std::string norm(std::string_view text);
 /// Unicode lower case in the root locale.
 [[nodiscard]] std::string lower(std::string_view text);
+/// The text with A–Z mapped to a–z only: the key under which `equal_ascii_ci` texts are equal.
+[[nodiscard]] std::string lower_ascii(std::string_view text);
 /// Equality after mapping A–Z to a–z only.
 [[nodiscard]] bool equal_ascii_ci(std::string_view a, std::string_view b) noexcept;
 

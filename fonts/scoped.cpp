@@ -8,6 +8,7 @@
 #include "base/utf8.h"
 #include "fonts/builtin.h"
 #include "fonts/db.h"
+#include "fonts/limits.h"
 #include "fonts/fallback.h"
 #include "fonts/names.h"
 #include "fonts/sfnt.h"
@@ -201,6 +202,9 @@ SharedFace ScopedFonts::find(std::string_view family, std::string_view style) co
     if (hb_ot_var_get_axis_count(base->font_tables().hb_face()) == 0) return base;
     // 3.
     if (auto known = db_->instance(base->id(), style)) return known;
+    // Each instance is a face kept for the whole run once text uses it, and a document can spell
+    // any number of coordinates: past the bound the base face stands in.
+    if (db_->instance_count(base->id()) >= k_max_instances_per_face) return base;
     // 4, 5.
     auto coords = coordinates(style, base->variations());
     if (!coords) return nullptr;

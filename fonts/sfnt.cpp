@@ -6,13 +6,21 @@
 
 namespace vt::fonts::sfnt {
 
+namespace {
+thread_local std::uint64_t t_bytes_read = 0;
+}  // namespace
+
+std::uint64_t bytes_read() noexcept { return t_bytes_read; }
+
 std::optional<std::uint8_t> Reader::u8(std::size_t at) const noexcept {
   if (at >= bytes_.size()) return std::nullopt;
+  t_bytes_read += 1;
   return std::to_integer<std::uint8_t>(bytes_[at]);
 }
 
 std::optional<std::uint16_t> Reader::u16(std::size_t at) const noexcept {
   if (at > bytes_.size() || bytes_.size() - at < 2) return std::nullopt;
+  t_bytes_read += 2;
   return std::uint16_t((std::to_integer<unsigned>(bytes_[at]) << 8) | std::to_integer<unsigned>(bytes_[at + 1]));
 }
 
@@ -31,6 +39,7 @@ std::optional<std::uint32_t> Reader::u32(std::size_t at) const noexcept {
 
 std::optional<Bytes> Reader::slice(std::size_t at, std::size_t length) const noexcept {
   if (at > bytes_.size() || bytes_.size() - at < length) return std::nullopt;
+  t_bytes_read += length;
   return bytes_.subspan(at, length);
 }
 
@@ -46,12 +55,8 @@ std::uint32_t face_count(Bytes file) noexcept {
   if (*magic == 0x00010000 || *magic == make_tag("OTTO") || *magic == make_tag("true")) return 1;
   if (*magic == make_tag("ttcf")) {
     auto count = r.u32(8);
-    if (!count) return 0;
-    // A count whose offset array runs past the file is a lie: keep only the offsets that exist.
-    const std::uint32_t present = std::uint32_t(std::min<std::size_t>(*count, file.size() / 4));
-    std::uint32_t n = 0;
-    while (n < present && r.u32(12 + std::size_t(n) * 4)) ++n;
-    return n;
+    if (!count || (file.size() - 12) / 4 < *count) return 0;
+    return *count;
   }
   return 0;
 }
@@ -143,73 +148,73 @@ std::optional<Reader> sub_table(const Reader& base, std::size_t offset_at) {
   return base.from(*off);
 }
 
+// Records of `size` bytes after a 2-byte count that fit in the table.
+std::size_t records_in(const Reader& list, std::size_t size) { return list.size() < 2 ? 0 : (list.size() - 2) / size; }
+
 }  // namespace
 
-std::optional<BaseAxis> read_base_horizontal(Bytes base) {
+std::optional<BaseHorizontal> BaseHorizontal::parse(Bytes base) noexcept {
   Reader r(base);
   auto axis = sub_table(r, 4);
   if (!axis) return std::nullopt;
   auto tag_list = sub_table(*axis, 0);
   if (!tag_list) return std::nullopt;
-  BaseAxis out;
-  const std::uint16_t tag_count = tag_list->u16(0).value_or(0);
-  for (std::size_t i = 0; i < tag_count; ++i) {
-    auto t = tag_list->u32(2 + i * 4);
-    if (!t) break;
-    out.tags.push_back(*t);
-  }
-  auto script_list = sub_table(*axis, 2);
-  if (!script_list) return out;
-  const std::uint16_t script_count = script_list->u16(0).value_or(0);
-  for (std::size_t i = 0; i < script_count; ++i) {
-    auto tag = script_list->u32(2 + i * 6);
-    if (!tag) break;
-    BaseScript s;
-    s.tag = *tag;
-    std::optional<Reader> script;
-    if (auto off = script_list->u16(2 + i * 6 + 4); off && *off != 0 && *off < script_list->size())
-      script = script_list->from(*off);
-    if (script) {
-      if (auto values = sub_table(*script, 0)) {
-        s.has_values = true;
-        const std::uint16_t coord_count = values->u16(2).value_or(0);
-        for (std::size_t c = 0; c < coord_count; ++c) {
-          auto off = values->u16(4 + c * 2);
-          if (!off) break;
-          std::optional<std::int16_t> coord;
-          if (*off != 0) {
-            auto format = values->u16(*off);
-            if (format && *format >= 1 && *format <= 3) coord = values->i16(std::size_t(*off) + 2);
-          }
-          s.coords.push_back(coord);
-        }
-      }
-    }
-    out.scripts.push_back(std::move(s));
+  BaseHorizontal out;
+  out.tags_ = *tag_list;
+  out.tag_count_ = std::uint16_t(std::min<std::size_t>(tag_list->u16(0).value_or(0), records_in(*tag_list, 4)));
+  if (auto script_list = sub_table(*axis, 2)) {
+    out.scripts_ = *script_list;
+    out.script_count_ = std::min<std::size_t>(script_list->u16(0).value_or(0), records_in(*script_list, 6));
   }
   return out;
 }
 
-std::vector<MetaEntry> read_meta(Bytes meta) {
+std::optional<std::size_t> BaseHorizontal::tag_position(std::uint32_t tag) const noexcept {
+  for (std::size_t i = 0; i < tag_count_; ++i)
+    if (tags_.u32(2 + i * 4) == tag) return i;
+  return std::nullopt;
+}
+
+std::size_t BaseHorizontal::script_count() const noexcept { return script_count_; }
+
+std::uint32_t BaseHorizontal::script_tag(std::size_t script) const noexcept {
+  return scripts_.u32(2 + script * 6).value_or(0);
+}
+
+std::optional<Reader> BaseHorizontal::values(std::size_t script) const noexcept {
+  auto off = scripts_.u16(2 + script * 6 + 4);
+  if (!off || *off == 0 || *off >= scripts_.size()) return std::nullopt;
+  return sub_table(scripts_.from(*off), 0);
+}
+
+bool BaseHorizontal::has_values(std::size_t script) const noexcept { return values(script).has_value(); }
+
+std::optional<std::int16_t> BaseHorizontal::coordinate(std::size_t script, std::size_t position) const noexcept {
+  auto v = values(script);
+  if (!v || position >= v->u16(2).value_or(0)) return std::nullopt;
+  auto off = v->u16(4 + position * 2);
+  if (!off || *off == 0) return std::nullopt;
+  auto format = v->u16(*off);
+  if (!format || *format < 1 || *format > 3) return std::nullopt;
+  return v->i16(std::size_t(*off) + 2);
+}
+
+std::optional<Bytes> meta_entry(Bytes meta, std::uint32_t tag) noexcept {
   Reader r(meta);
-  std::vector<MetaEntry> out;
   auto version = r.u32(0);
   auto count = r.u32(12);
-  if (!version || *version != 1 || !count) return out;
+  if (!version || *version != 1 || !count) return std::nullopt;
   for (std::size_t i = 0; i < std::min<std::uint32_t>(*count, k_max_meta_maps); ++i) {
     const std::size_t at = 16 + i * 12;
-    auto tag = r.u32(at);
+    auto t = r.u32(at);
     auto off = r.u32(at + 4);
     auto len = r.u32(at + 8);
-    if (!tag || !off || !len) break;
-    auto data = r.slice(*off, *len);
-    if (!data) continue;
-    MetaEntry e;
-    e.tag = *tag;
-    e.text.assign(reinterpret_cast<const char*>(data->data()), data->size());
-    out.push_back(std::move(e));
+    if (!t || !off || !len) break;
+    // The data is handed out unread, so that its reader's work counts what it looks at.
+    if (*t != tag || *off > meta.size() || meta.size() - *off < *len) continue;
+    return meta.subspan(*off, *len);
   }
-  return out;
+  return std::nullopt;
 }
 
 bool NameRecord::is_unicode() const noexcept {

@@ -42,8 +42,14 @@ class Reader {
   Bytes bytes_;
 };
 
-/// Sniffs a font file: a single sfnt gives 1, a collection its face count, anything else 0.
+/// Sniffs a font file: a single sfnt gives 1, a collection its face count, anything else 0. A
+/// collection whose offset array runs past the file is no collection (HarfBuzz refuses it too); the
+/// count is read, never walked, because every open of a face asks for it.
 [[nodiscard]] std::uint32_t face_count(Bytes file) noexcept;
+
+/// Bytes this thread's readers have handed out (values read and slices taken): tests bound the
+/// work of the table readers by it.
+[[nodiscard]] std::uint64_t bytes_read() noexcept;
 
 /// The OS/2 fields the font database reads. Fields of later table versions are absent when the
 /// table is too old or too short for them.
@@ -96,27 +102,32 @@ class Vorg {
   std::uint16_t count_ = 0;
 };
 
-/// The horizontal axis of BASE: its baseline tags and, per script, the base coordinates in tag order.
-struct BaseScript {
-  std::uint32_t tag = 0;
-  /// One entry per base coordinate of the script's base-values table; nothing where the
-  /// coordinate's offset is null or unreadable. Empty without a base-values table.
-  std::vector<std::optional<std::int16_t>> coords;
-  bool has_values = false;
-};
-struct BaseAxis {
-  std::vector<std::uint32_t> tags;
-  std::vector<BaseScript> scripts;
-};
-/// Nothing without a horizontal axis or without a base-tag list.
-[[nodiscard]] std::optional<BaseAxis> read_base_horizontal(Bytes base);
+/// The horizontal axis of BASE, read in place: a script's coordinates are looked up one at a time,
+/// so a table claiming many scripts of many coordinates costs only the reads a lookup makes.
+class BaseHorizontal {
+ public:
+  /// Nothing without a horizontal axis or without a base-tag list.
+  static std::optional<BaseHorizontal> parse(Bytes base) noexcept;
+  /// The position of a baseline tag in the base-tag list.
+  [[nodiscard]] std::optional<std::size_t> tag_position(std::uint32_t tag) const noexcept;
+  /// Script records present in the table (those past its end are not counted).
+  [[nodiscard]] std::size_t script_count() const noexcept;
+  [[nodiscard]] std::uint32_t script_tag(std::size_t script) const noexcept;
+  /// Whether the script record has a base-values table.
+  [[nodiscard]] bool has_values(std::size_t script) const noexcept;
+  /// The script's base coordinate at a tag position; nothing where it is missing or unreadable.
+  [[nodiscard]] std::optional<std::int16_t> coordinate(std::size_t script, std::size_t position) const noexcept;
 
-/// One data map of the meta table.
-struct MetaEntry {
-  std::uint32_t tag = 0;
-  std::string text;
+ private:
+  [[nodiscard]] std::optional<Reader> values(std::size_t script) const noexcept;
+  Reader tags_;
+  Reader scripts_;
+  std::uint16_t tag_count_ = 0;
+  std::size_t script_count_ = 0;
 };
-[[nodiscard]] std::vector<MetaEntry> read_meta(Bytes meta);
+
+/// The data of the first of at most `k_max_meta_maps` meta data maps with the tag, in place.
+[[nodiscard]] std::optional<Bytes> meta_entry(Bytes meta, std::uint32_t tag) noexcept;
 
 /// One record of the name table, its string undecoded.
 struct NameRecord {

@@ -1,6 +1,7 @@
 #include "fonts/system.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <memory>
 #include <system_error>
 
@@ -81,17 +81,6 @@ std::vector<fs::path> files_of(FcConfig* config) {
   return out;
 }
 
-// Reads exactly `length` bytes at `offset`; nothing on a short read.
-std::optional<std::vector<std::byte>> read_at(std::ifstream& in, std::uint64_t offset, std::uint64_t length) {
-  in.clear();
-  in.seekg(std::streamoff(offset));
-  if (!in) return std::nullopt;
-  std::vector<std::byte> bytes(static_cast<std::size_t>(length));
-  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(length));
-  if (std::uint64_t(in.gcount()) != length) return std::nullopt;
-  return bytes;
-}
-
 struct TableRecord {
   std::uint32_t tag = 0;
   std::uint32_t offset = 0;
@@ -110,12 +99,12 @@ std::optional<FontTables> probe_font(const std::vector<group::TableBytes>& table
   return FontTables::open_partial(FontData::shared(std::make_shared<const std::vector<std::byte>>(std::move(*bytes))));
 }
 
-std::optional<ScannedFace> read_face(std::ifstream& in, std::uint32_t directory) {
+std::optional<ScannedFace> read_face(const FontFile& in, std::uint32_t directory) {
   // a. The table directory.
-  auto header = read_at(in, directory, 12);
+  auto header = in.read_at(directory, 12);
   if (!header) return std::nullopt;
   const std::uint16_t count = sfnt::Reader(*header).u16(4).value_or(0);
-  auto records_bytes = read_at(in, std::uint64_t(directory) + 12, std::uint64_t(count) * 16);
+  auto records_bytes = in.read_at(std::uint64_t(directory) + 12, std::uint64_t(count) * 16);
   if (!records_bytes || records_bytes->size() < 16) return std::nullopt;
   std::vector<TableRecord> records;
   const sfnt::Reader dir(*records_bytes);
@@ -135,7 +124,7 @@ std::optional<ScannedFace> read_face(std::ifstream& in, std::uint32_t directory)
   auto read_table = [&](std::uint32_t tag, std::uint32_t cap) -> std::optional<std::vector<std::byte>> {
     const TableRecord* r = first(tag);
     if (!r || r->length > cap) return std::nullopt;
-    return read_at(in, r->offset, r->length);
+    return in.read_at(r->offset, r->length);
   };
   // c, d. The name table is required; OS/2 and meta are used when small enough.
   std::vector<std::pair<std::uint32_t, std::vector<std::byte>>> held;
@@ -233,15 +222,16 @@ std::optional<FontFileCoverage> font_files_covering(char32_t c) {
 }
 
 std::vector<ScannedFace> file_face_names(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  auto header = read_at(in, 0, 12);
+  auto file = FontFile::open(path);
+  if (!file) return {};
+  const FontFile& in = *file;
+  auto header = in.read_at(0, 12);
   if (!header) return {};
   std::vector<std::uint32_t> directories;
   const sfnt::Reader h(*header);
   if (h.u32(0) == sfnt::make_tag("ttcf")) {
     const std::uint32_t count = std::min(*h.u32(8), k_max_catalog_collection_faces);
-    auto offsets = read_at(in, 12, std::uint64_t(count) * 4);
+    auto offsets = in.read_at(12, std::uint64_t(count) * 4);
     if (!offsets) return {};
     const sfnt::Reader o(*offsets);
     for (std::uint32_t i = 0; i < count; ++i) directories.push_back(*o.u32(std::size_t(i) * 4));
@@ -284,31 +274,58 @@ bool has_font_extension(const fs::path& path) {
   return lower == "ttf" || lower == "otf" || lower == "ttc" || lower == "otc";
 }
 
-std::expected<std::vector<std::byte>, std::error_code> read_file_bytes(const fs::path& path, std::uint64_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::expected<FontFile, std::error_code> FontFile::open(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+  FontFile file(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  file.size_ = std::uint64_t(st.st_size);
+  return file;
+}
+
+FontFile::~FontFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::vector<std::byte>> FontFile::read_at(std::uint64_t offset, std::uint64_t length) const {
+  std::vector<std::byte> bytes(static_cast<std::size_t>(length));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::pread(fd_, bytes.data() + done, bytes.size() - done, off_t(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    done += std::size_t(got);
+  }
+  return bytes;
+}
+
+std::expected<std::vector<std::byte>, std::error_code> FontFile::read_all(std::uint64_t limit) const {
   std::vector<std::byte> bytes;
-  std::error_code error;
+  // Sized once from the file's length, so a large file is not copied while the buffer grows.
+  bytes.reserve(std::size_t(std::min(size_, limit)));
   constexpr std::size_t k_chunk = 1 << 20;
   while (bytes.size() < limit) {
     const std::size_t want = std::size_t(std::min<std::uint64_t>(k_chunk, limit - bytes.size()));
     const std::size_t at = bytes.size();
     bytes.resize(at + want);
-    const ssize_t got = ::read(fd, bytes.data() + at, want);
+    const ssize_t got = ::read(fd_, bytes.data() + at, want);
     if (got < 0) {
-      if (errno == EINTR) {
-        bytes.resize(at);
-        continue;
-      }
-      error = std::error_code(errno, std::generic_category());
-      break;
+      bytes.resize(at);
+      if (errno == EINTR) continue;
+      return std::unexpected(std::error_code(errno, std::generic_category()));
     }
     bytes.resize(at + std::size_t(got));
     if (got == 0) break;
   }
-  ::close(fd);
-  if (error) return std::unexpected(error);
   return bytes;
+}
+
+std::expected<std::vector<std::byte>, std::error_code> read_file_bytes(const fs::path& path, std::uint64_t limit) {
+  auto file = FontFile::open(path);
+  if (!file) return std::unexpected(file.error());
+  return file->read_all(limit);
 }
 
 }  // namespace vt::fonts

@@ -38,39 +38,33 @@ double VMetrics::origin(std::uint32_t glyph) const {
 }
 
 std::optional<BaseBox> base_box(const FontTables& font, std::uint32_t low_tag, std::uint32_t high_tag) {
-  auto axis = sfnt::read_base_horizontal(font.table(sfnt::make_tag("BASE")));
+  auto axis = sfnt::BaseHorizontal::parse(font.table(sfnt::make_tag("BASE")));
   if (!axis) return std::nullopt;
-  auto position = [&](std::uint32_t tag) -> std::optional<std::size_t> {
-    auto it = std::find(axis->tags.begin(), axis->tags.end(), tag);
-    if (it == axis->tags.end()) return std::nullopt;
-    return std::size_t(it - axis->tags.begin());
-  };
-  const auto low_at = position(low_tag);
-  const auto high_at = position(high_tag);
+  const auto low_at = axis->tag_position(low_tag);
+  const auto high_at = axis->tag_position(high_tag);
   if (!low_at && !high_at) return std::nullopt;
 
-  // CJK scripts say most about the ideographic boxes, then the default script.
+  // CJK scripts say most about the ideographic boxes, then the default script. One pass per rank
+  // keeps the table's order within a rank without copying the records.
   auto rank = [](std::uint32_t script) {
     if (script == sfnt::make_tag("hani")) return 0;
     if (script == sfnt::make_tag("kana")) return 1;
     if (script == sfnt::make_tag("DFLT")) return 2;
     return 3;
   };
-  std::vector<const sfnt::BaseScript*> order;
-  for (const auto& s : axis->scripts) order.push_back(&s);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](const sfnt::BaseScript* a, const sfnt::BaseScript* b) { return rank(a->tag) < rank(b->tag); });
-
-  auto coord = [](const sfnt::BaseScript& s, std::optional<std::size_t> at) -> std::optional<double> {
-    if (!at || *at >= s.coords.size() || !s.coords[*at]) return std::nullopt;
-    return double(*s.coords[*at]);
+  auto coord = [&](std::size_t s, std::optional<std::size_t> at) -> std::optional<double> {
+    if (!at) return std::nullopt;
+    if (auto c = axis->coordinate(s, *at)) return double(*c);
+    return std::nullopt;
   };
-  for (const auto* s : order) {
-    if (!s->has_values) continue;
-    const auto low = coord(*s, low_at);
-    const auto high = coord(*s, high_at);
-    if (high) return BaseBox{low, high};
-    if (low) return BaseBox{low, std::nullopt};
+  for (int r = 0; r <= 3; ++r) {
+    for (std::size_t s = 0; s < axis->script_count(); ++s) {
+      if (rank(axis->script_tag(s)) != r || !axis->has_values(s)) continue;
+      const auto low = coord(s, low_at);
+      const auto high = coord(s, high_at);
+      if (high) return BaseBox{low, high};
+      if (low) return BaseBox{low, std::nullopt};
+    }
   }
   return std::nullopt;
 }

@@ -346,8 +346,10 @@ std::expected<Parsed, Refused> parse(std::string_view text, bool check) {
           return parse_share(rest.substr(4), true, check);
         return Refusal(Refused::device);
       }
-      if (rest.size() >= 4 && equals_ci(rest.substr(0, 3), "UNC") && is_sep(rest[3]))
-        return parse_share(rest.substr(4), false, check);
+      // The component "UNC" with or without a separator after it: a share, refused by
+      // `parse_share` when it names no server.
+      if (rest.size() >= 3 && equals_ci(rest.substr(0, 3), "UNC") && (rest.size() == 3 || is_sep(rest[3])))
+        return parse_share(rest.substr(std::min<std::size_t>(rest.size(), 4)), false, check);
       return Refusal(Refused::device);
     }
     return parse_share(text.substr(2), false, check);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -11,6 +12,8 @@ namespace vt::geom::boolean {
 namespace {
 
 namespace cl = ClipperLib;
+
+thread_local std::uint64_t t_segments_flattened = 0;
 
 // Where a flattened vertex came from: a source segment and its parameter.
 struct Source {
@@ -62,6 +65,7 @@ class Engine {
     };
     Point start{}, cur{};
     auto push = [&](PathSeg s) {
+      ++t_segments_flattened;
       segs_.push_back(s);
       steps_.push_back(1);
       sub_segs.push_back(static_cast<std::uint32_t>(segs_.size() - 1));
@@ -241,36 +245,78 @@ class Engine {
   std::unordered_map<cl::IntPoint, std::vector<Source>, PointHash, PointEq> sources_;
 };
 
-}  // namespace
-
-std::optional<BezPath> apply(BoolOp op, const BezPath& a, const BezPath& b, double accuracy) {
-  if (!a.is_finite() || !b.is_finite()) return std::nullopt;
-  double acc = std::isfinite(accuracy) && accuracy > 0.0 ? std::fmin(accuracy, 0.25) : 0.01;
-  // Integer coordinates fine enough to tell flattened vertices apart, within Clipper's range.
+// Integer coordinates fine enough to tell flattened vertices apart, within Clipper's range; none
+// when the operands are not finite or too large to resolve at the accuracy.
+std::optional<double> scale_for(std::span<const BezPath* const> operands, double acc) {
   double extent = 1.0;
-  for (const BezPath* p : {&a, &b})
+  for (const BezPath* p : operands) {
+    if (!p->is_finite()) return std::nullopt;
     if (auto box = p->bounding_box())
       extent = std::fmax(extent, std::fmax(std::fmax(std::abs(box->x0), std::abs(box->x1)),
                                            std::fmax(std::abs(box->y0), std::abs(box->y1))));
+  }
   double scale = std::fmin(1e6, 1e15 / extent);
-  if (scale * acc < 100.0) return std::nullopt;  // coordinates too large to resolve at this accuracy
-  Engine engine(scale, acc / 4.0);
-  cl::Paths pa = engine.add(a), pb = engine.add(b);
+  if (scale * acc < 100.0) return std::nullopt;
+  return scale;
+}
+
+double accuracy_of(double accuracy) {
+  return std::isfinite(accuracy) && accuracy > 0.0 ? std::fmin(accuracy, 0.25) : 0.01;
+}
+
+// One Clipper run with collinear vertices kept (the recovery needs every flattened vertex).
+std::optional<cl::Paths> execute(cl::ClipType type, const cl::Paths& subject, const cl::Paths* clip) {
   cl::Clipper clipper;
   clipper.PreserveCollinear(true);
   cl::Paths result;
   try {
-    clipper.AddPaths(pa, cl::ptSubject, true);
-    clipper.AddPaths(pb, cl::ptClip, true);
-    cl::ClipType type = op == BoolOp::unite          ? cl::ctUnion
-                        : op == BoolOp::difference   ? cl::ctDifference
-                        : op == BoolOp::intersection ? cl::ctIntersection
-                                                     : cl::ctXor;
+    clipper.AddPaths(subject, cl::ptSubject, true);
+    if (clip) clipper.AddPaths(*clip, cl::ptClip, true);
     if (!clipper.Execute(type, result, cl::pftNonZero, cl::pftNonZero)) return std::nullopt;
   } catch (const cl::clipperException&) {
     return std::nullopt;
   }
-  return engine.recover(result);
+  return result;
+}
+
+}  // namespace
+
+std::uint64_t segments_flattened() noexcept { return t_segments_flattened; }
+
+std::optional<BezPath> apply(BoolOp op, const BezPath& a, const BezPath& b, double accuracy) {
+  const double acc = accuracy_of(accuracy);
+  const BezPath* const operands[] = {&a, &b};
+  const auto scale = scale_for(operands, acc);
+  if (!scale) return std::nullopt;
+  Engine engine(*scale, acc / 4.0);
+  cl::Paths pa = engine.add(a), pb = engine.add(b);
+  cl::ClipType type = op == BoolOp::unite          ? cl::ctUnion
+                      : op == BoolOp::difference   ? cl::ctDifference
+                      : op == BoolOp::intersection ? cl::ctIntersection
+                                                   : cl::ctXor;
+  auto result = execute(type, pa, &pb);
+  if (!result) return std::nullopt;
+  return engine.recover(*result);
+}
+
+std::optional<BezPath> unite_all(std::span<const BezPath> operands, double accuracy) {
+  const double acc = accuracy_of(accuracy);
+  std::vector<const BezPath*> all;
+  for (const auto& p : operands) all.push_back(&p);
+  const auto scale = scale_for(all, acc);
+  if (!scale) return std::nullopt;
+  Engine engine(*scale, acc / 4.0);
+  // Each operand's own non-zero region first, so that every region winds once the same way: their
+  // windings then add up to a non-zero count exactly where any of them covers the plane.
+  cl::Paths regions;
+  for (const auto& p : operands) {
+    auto own = execute(cl::ctUnion, engine.add(p), nullptr);
+    if (!own) return std::nullopt;
+    regions.insert(regions.end(), own->begin(), own->end());
+  }
+  auto result = execute(cl::ctUnion, regions, nullptr);
+  if (!result) return std::nullopt;
+  return engine.recover(*result);
 }
 
 }  // namespace vt::geom::boolean

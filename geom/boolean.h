@@ -4,7 +4,9 @@
 // flattened finely, combined as polygons, and the runs of result vertices that come from one
 // source segment are turned back into that segment's piece, so curves come back as curves.
 
+#include <cstdint>
 #include <optional>
+#include <span>
 
 #include "geom/bezpath.h"
 
@@ -16,5 +18,13 @@ enum class BoolOp : std::uint8_t { unite, difference, intersection, exclusive_or
 /// 0.01), as closed subpaths. None when an operand holds a non-finite or out-of-range coordinate;
 /// an empty path when nothing is left.
 [[nodiscard]] std::optional<BezPath> apply(BoolOp op, const BezPath& a, const BezPath& b, double accuracy);
+
+/// The union of every operand (each under the non-zero rule) in one pass: each operand is
+/// flattened once, however many there are. None and empty as for `apply`.
+[[nodiscard]] std::optional<BezPath> unite_all(std::span<const BezPath> operands, double accuracy);
+
+/// Source segments this thread's operations have flattened: tests bound the work of a chain of
+/// operations by it.
+[[nodiscard]] std::uint64_t segments_flattened() noexcept;
 
 }  // namespace vt::geom::boolean

@@ -44,6 +44,8 @@ json::Status read_json(const json::Value& v, WirePoint& w) {
     return read_coordinate(v[1], w.p.y);
   }
   if (v.is_object()) {
+    // A repeated "x" or "y" takes its last value, read strictly or not.
+    json::allow_repeated_keys(v);
     for (const char* key : {"x", "y"}) {
       auto it = v.find(key);
       if (it == v.end()) return std::unexpected(json::missing_field(key));

@@ -57,19 +57,19 @@ std::optional<Operand> run(boolean::BoolOp op, const Operand& a, const Operand& 
   return from_bez(*r);
 }
 
-// 2. The union fold; none when the geometry fails.
+// 2. The union fold; none when the geometry fails. The union is associative and the result's
+// order is the kernel's, so the operands are united in one pass: folding two at a time would
+// flatten the growing accumulator again at every step.
+// The operands are never empty (step 1 drops those).
 std::optional<Operand> union_fold(std::span<const Operand> ops) {
-  Operand acc;
-  for (const auto& o : ops) {
-    if (acc.empty()) {
-      acc = o;
-      continue;
-    }
-    auto u = run(boolean::BoolOp::unite, acc, o);
-    if (!u) return std::nullopt;
-    acc = std::move(*u);
-  }
-  return acc;
+  if (ops.empty()) return Operand{};
+  if (ops.size() == 1) return ops.front();
+  std::vector<BezPath> all;
+  all.reserve(ops.size());
+  for (const auto& o : ops) all.push_back(to_bez(o));
+  auto u = boolean::unite_all(all, k_accuracy);
+  if (!u) return std::nullopt;
+  return from_bez(*u);
 }
 
 std::optional<Operand> minus(const Operand& from, std::span<const Operand> others) {
@@ -126,12 +126,12 @@ Operand to_flo(const PathData& path) {
   return out;
 }
 
-std::optional<PathData> combine(Op op, std::span<const PathData> paths) {
+std::expected<PathData, NoResult> combine(Op op, std::span<const PathData> paths) {
   // 1. Operands.
   std::vector<Operand> ops;
   for (const auto& p : paths)
     if (auto f = to_flo(p); !f.empty()) ops.push_back(std::move(f));
-  if (ops.empty()) return std::nullopt;
+  if (ops.empty()) return std::unexpected(NoResult::nothing_left);
   const std::span<const Operand> all(ops);
   // 3. Per operation.
   std::optional<Operand> result;
@@ -143,7 +143,7 @@ std::optional<PathData> combine(Op op, std::span<const PathData> paths) {
       Operand acc = ops.front();
       for (std::size_t i = 1; i < ops.size() && !acc.empty(); ++i) {
         auto r = run(boolean::BoolOp::intersection, acc, ops[i]);
-        if (!r) return std::nullopt;
+        if (!r) return std::unexpected(NoResult::failed);
         acc = std::move(*r);
       }
       result = std::move(acc);
@@ -154,7 +154,7 @@ std::optional<PathData> combine(Op op, std::span<const PathData> paths) {
       for (std::size_t i = 1; i < ops.size(); ++i) {
         auto a = run(boolean::BoolOp::difference, acc, ops[i]);
         auto b = run(boolean::BoolOp::difference, ops[i], acc);
-        if (!a || !b) return std::nullopt;
+        if (!a || !b) return std::unexpected(NoResult::failed);
         a->insert(a->end(), b->begin(), b->end());
         acc = std::move(*a);
       }
@@ -162,12 +162,12 @@ std::optional<PathData> combine(Op op, std::span<const PathData> paths) {
       break;
     }
   }
-  if (!result) return std::nullopt;
+  if (!result) return std::unexpected(NoResult::failed);
   // 4–5. Back to anchors.
   PathData out;
   for (const auto& s : *result)
     if (!s.curves.empty()) out.subpaths.push_back(back_to_subpath(s));
-  if (out.subpaths.empty()) return std::nullopt;
+  if (out.subpaths.empty()) return std::unexpected(NoResult::nothing_left);
   return out;
 }
 

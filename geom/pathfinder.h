@@ -3,6 +3,7 @@
 // anchor-and-handle path.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -41,8 +42,11 @@ using Operand = std::vector<FloSubpath>;
 /// subpaths are left out.
 [[nodiscard]] Operand to_flo(const PathData& path);
 
-/// The operands (back first) combined by `op`, as closed subpaths; none when no operand has a
-/// subpath, when nothing is left, or when the geometry cannot be combined (non-finite points).
-[[nodiscard]] std::optional<PathData> combine(Op op, std::span<const PathData> paths);
+/// Why `combine` gives no path: no operand has a subpath or nothing is left, or the geometry
+/// cannot be combined (non-finite points, extents too large to resolve), so a command can say which.
+enum class NoResult : std::uint8_t { nothing_left, failed };
+
+/// The operands (back first) combined by `op`, as closed subpaths.
+[[nodiscard]] std::expected<PathData, NoResult> combine(Op op, std::span<const PathData> paths);
 
 }  // namespace vt::geom::pathfinder

@@ -57,11 +57,11 @@ PathData ellipse(const Rect& r) {
 }
 
 PathData polygon(std::uint32_t sides, Point center, double radius, double rotation_deg) {
-  return ring(std::max<std::uint32_t>(sides, 3), center, rotation_deg, [radius](std::size_t) { return radius; });
+  return ring(std::clamp<std::uint32_t>(sides, 3, k_max_polygon_sides), center, rotation_deg, [radius](std::size_t) { return radius; });
 }
 
 PathData star(std::uint32_t points, Point center, double outer_radius, double inner_radius, double rotation_deg) {
-  std::size_t p = std::max<std::uint32_t>(points, 2);
+  const std::size_t p = std::clamp<std::uint32_t>(points, 2, k_max_polygon_sides);
   return ring(2 * p, center, rotation_deg,
               [&](std::size_t i) { return i % 2 == 0 ? outer_radius : inner_radius; });
 }

@@ -15,10 +15,14 @@ namespace vt::geom::shapes {
 [[nodiscard]] PathData rectangle(const Rect& r);
 /// A closed path of four smooth anchors (left, top, right, bottom) inscribed in the rectangle.
 [[nodiscard]] PathData ellipse(const Rect& r);
-/// A regular polygon of at least 3 sides, vertex 0 straight above the centre at rotation 0,
+/// The most sides of a polygon and points of a star; larger counts (a u32 from a command or a
+/// document) are taken as this many, as counts below the minimum are raised to it.
+inline constexpr std::uint32_t k_max_polygon_sides = 1000;
+
+/// A regular polygon of 3 to `k_max_polygon_sides` sides, vertex 0 straight above the centre at rotation 0,
 /// vertices running clockwise.
 [[nodiscard]] PathData polygon(std::uint32_t sides, Point center, double radius, double rotation_deg);
-/// A star of at least 2 points: 2p vertices alternating outer and inner radius, vertex 0 outer and
+/// A star of 2 to `k_max_polygon_sides` points: 2p vertices alternating outer and inner radius, vertex 0 outer and
 /// straight above the centre at rotation 0.
 [[nodiscard]] PathData star(std::uint32_t points, Point center, double outer_radius, double inner_radius,
                             double rotation_deg);

@@ -38,6 +38,37 @@ TEST(JsonTest, RepeatedKeysKeepTheLastUnlessStrict) {
   EXPECT_TRUE(parse(R"({"a": {"k": 1}, "b": {"k": 2}})", {.strict_keys = true}));
 }
 
+TEST(JsonTest, StrictReadsRefuseRepeatsUnlessTheirObjectsReaderAllowsThem) {
+  // A map whose reader allows repeats in the objects of its "loose" entry only.
+  struct Probe {
+    static Status read(const Value& v) {
+      if (auto it = v.find("loose"); it != v.end() && it->is_object()) allow_repeated_keys(*it);
+      return {};
+    }
+  };
+  for (const auto& [text, refused] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {R"({"loose": {"k": 1, "k": 2}})", ""},
+           {R"({"tight": {"k": 1, "k": 2}})", "k"},
+           {R"({"loose": {"k": 1}, "loose": {"k": 2, "k": 3}})", "loose"},
+           {R"([{"loose": {"a": 1, "a": 2}}, {"b": 1, "b": 2}])", "b"}}) {
+    SCOPED_TRACE(text);
+    detail::RepeatedKeys repeated;
+    ASSERT_TRUE(repeated.parse(text, {.strict_keys = true}));
+    if (repeated.tree.is_array()) {
+      for (const auto& e : repeated.tree) (void)Probe::read(e);
+    } else {
+      (void)Probe::read(repeated.tree);
+    }
+    const auto s = repeated.check();
+    if (refused.empty()) {
+      EXPECT_TRUE(s);
+    } else {
+      ASSERT_FALSE(s);
+      EXPECT_EQ(s.error().message, "duplicate field `" + std::string(refused) + "`");
+    }
+  }
+}
+
 TEST(JsonTest, DeepNestingIsRefusedWithoutACrash) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   auto r = parse(deep);

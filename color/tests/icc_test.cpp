@@ -33,6 +33,9 @@ TEST(IccWorkingSpace, NamesFromTheCallerOrTheTrimmedDescription) {
       {std::nullopt, "\u00a0Wide\u3000", "Wide"},
       {std::nullopt, std::string(" \0 \n", 4), "Untitled Rgb profile"},
       {std::nullopt, "", "Untitled Rgb profile"},
+      // A name given as empty text is the name; only a missing one falls back.
+      {std::string(), "Whatever", ""},
+      {std::string(), "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);

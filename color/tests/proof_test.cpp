@@ -70,6 +70,28 @@ class Proofing : public ::testing::Test {
       *Cms::create({std::string(k_srgb_space), std::string(k_generic_cmyk_space), true, Intent::relative_colorimetric}));
 };
 
+TEST_F(Proofing, ColourVisionMatricesAsPublished) {
+  // Three independent colours with every product of the matrices inside 0..1, so that each of the
+  // nine entries of both matrices shows in the result.
+  const Matrix3 protanopia{0.152286f,  1.052583f,  -0.204868f, 0.114503f, 0.786281f,
+                           0.099216f,  -0.003882f, -0.048116f, 1.051998f};
+  const Matrix3 deuteranopia{0.367322f, 0.860646f, -0.227968f, 0.280085f, 0.672501f,
+                             0.047413f, -0.011820f, 0.042940f, 0.968881f};
+  for (const Float3 v : {Float3{0.6f, 0.5f, 0.4f}, Float3{0.3f, 0.7f, 0.5f}, Float3{0.5f, 0.45f, 0.7f}}) {
+    for (const auto& [target, m] : {std::pair{ProofTarget{ProofTarget::Protanopia{}}, protanopia},
+                                    std::pair{ProofTarget{ProofTarget::Deuteranopia{}}, deuteranopia}}) {
+      const Float3 lin = mat_mul(m, {srgb_to_linear(v[0]), srgb_to_linear(v[1]), srgb_to_linear(v[2])});
+      Float3 want{};
+      for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_GT(lin[i], 0.0f);
+        ASSERT_LT(lin[i], 1.0f);
+        want[i] = linear_to_srgb(lin[i]);
+      }
+      EXPECT_EQ(cms_->proof_srgb(v, setup_for(target)), want);
+    }
+  }
+}
+
 TEST_F(Proofing, PerColourConversions) {
   const Float3 grey{0.5f, 0.5f, 0.5f};
   EXPECT_EQ(cms_->proof_srgb({1.5f, -1.0f, 0.5f}, setup_for({ProofTarget::Srgb{}})), (Float3{1, 0, 0.5f}));

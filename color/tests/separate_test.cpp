@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <memory>
 #include <random>
 #include <utility>
 
@@ -130,6 +133,64 @@ TEST_F(GenericSeparation, EverySeparationKeepsTheInkLimit) {
           EXPECT_LE(x, 1.0f);
         }
       }
+}
+
+// The separation's steps with two of its rules as knobs: the lightness check (step 4) and the
+// number of ink-limit passes (step 6).
+Cmyk separate_with(const GenericCmyk& m, const Lab& lab, bool lightness_check, int passes) {
+  const PressParams& p = m.params();
+  const Float3 srgb = lab_to_srgb(lab);
+  Float3 cmy = m.solve_cmy(lab, GenericCmyk::initial_cmy(srgb, 0.0f, 1.0f), 0.0f);
+  const float grey = std::fmin(std::fmin(cmy[0], cmy[1]), cmy[2]);
+  float k = 0.0f;
+  if (grey > p.gcr_start) {
+    const float t = std::clamp((grey - p.gcr_start) / (1.0f - p.gcr_start), 0.0f, 1.0f);
+    k = std::clamp(p.black_max * std::pow(t, p.gcr_power), 0.0f, 1.0f);
+  }
+  const float l0 = m.to_lab_rel({cmy[0], cmy[1], cmy[2], 0.0f}).l;
+  if (lightness_check && l0 > lab.l + 1.0f) k = std::fmax(k, std::clamp((l0 - lab.l) / std::fmax(l0, 1.0f), 0.0f, 1.0f));
+  if (k > 0.0f) cmy = m.solve_cmy(lab, GenericCmyk::initial_cmy(srgb, k, std::fmax(1.0f - k, 0.05f)), k);
+  const auto total = [&] { return k + cmy[0] + cmy[1] + cmy[2]; };
+  for (int pass = 0; pass < passes && k < 1.0f && total() > p.total_ink + 0.001f; ++pass) {
+    k = std::fmin(k + 0.5f * (total() - p.total_ink), 1.0f);
+    cmy = m.solve_cmy(lab, cmy, k);
+  }
+  if (total() > p.total_ink) {
+    const float scale = std::clamp((p.total_ink - k) / std::fmax(cmy[0] + cmy[1] + cmy[2], 0.000001f), 0.0f, 1.0f);
+    for (float& v : cmy) v *= scale;
+  }
+  const auto tidy = [](float v) { return v >= 0.0001f ? std::fmin(v, 1.0f) : 0.0f; };
+  return {tidy(cmy[0]), tidy(cmy[1]), tidy(cmy[2]), tidy(k)};
+}
+
+TEST_F(GenericSeparation, LightnessCheckAndSixInkLimitPasses) {
+  // Over a grid of colours, on the default press and on presses with lower ink limits (so that
+  // more passes are needed): the separation matches the rules as written, and on some colours
+  // differs from what no lightness check, or five or seven passes, would give.
+  std::vector<std::unique_ptr<GenericCmyk>> presses;
+  for (const float limit : {1.2f, 0.8f}) {
+    PressParams params = swop_like();
+    params.total_ink = limit;
+    presses.push_back(std::make_unique<GenericCmyk>(params));
+  }
+  int lightness_matters = 0, fewer_passes_differ = 0, more_passes_differ = 0;
+  for (float l = 5.0f; l <= 65.0f; l += 12.0f)
+    for (float a = -60.0f; a <= 60.0f; a += 30.0f)
+      for (float b = -60.0f; b <= 60.0f; b += 30.0f) {
+        const Lab lab{l, a, b};
+        SCOPED_TRACE(testing::Message() << l << " " << a << " " << b);
+        const std::initializer_list<const GenericCmyk*> models{model_.get(), presses[0].get(), presses[1].get()};
+        for (const GenericCmyk* m : models) {
+          const Cmyk got = m->separate(lab);
+          EXPECT_EQ(got, separate_with(*m, lab, true, 6));
+          lightness_matters += got != separate_with(*m, lab, false, 6);
+          fewer_passes_differ += got != separate_with(*m, lab, true, 5);
+          more_passes_differ += got != separate_with(*m, lab, true, 7);
+        }
+      }
+  EXPECT_GT(lightness_matters, 0);
+  EXPECT_GT(fewer_passes_differ, 0);
+  EXPECT_GT(more_passes_differ, 0);
 }
 
 TEST_F(GenericSeparation, BlackGrowsMonotonicallyDownTheGreyAxis) {

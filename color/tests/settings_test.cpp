@@ -12,6 +12,7 @@
 #include "cms/write.h"
 #include "color/icc_out.h"
 #include "color/settings.h"
+#include "color/settings_internal.h"
 #include "color/tests/read_errors.h"
 
 namespace vt::color {
@@ -151,14 +152,20 @@ TEST(ColorState, OutputIntentEmbedsTheResolvedProfileAndClaimsFograOnlyWhenFitte
   EXPECT_EQ(intent->icc, cms.cmyk_icc_profile()->to_bytes());  // the bytes of what converts, not copied
   const auto parsed = cms::Profile::parse(*intent->icc);
   ASSERT_TRUE(parsed);
-  if (cms::builtin::fogra39_is_fitted()) {
-    EXPECT_EQ(intent->condition, "FOGRA39");
-    EXPECT_EQ(intent->name, k_fogra39_space);
-  } else {
-    EXPECT_EQ(intent->condition, parsed->description);
-    EXPECT_EQ(intent->name, parsed->description);
-    EXPECT_EQ(intent->condition.find("FOGRA39"), std::string::npos);
-  }
+  ASSERT_TRUE(cms::builtin::fogra39_is_fitted()) << "this build ships the fitted data";
+  EXPECT_EQ(intent->condition, "FOGRA39");
+  EXPECT_EQ(intent->name, k_fogra39_space);
+  // Without the fitted data the space is the synthetic coated stand-in: a custom condition under
+  // the stand-in's own description, never presented as FOGRA39.
+  auto stand_in_profile = std::make_shared<const cms::Profile>(cms::builtin::shipped_cmyk(cms::Builtin::coated_fogra39, {}));
+  const auto stand_in = icc::IccProfile::from_profile(std::string(k_fogra39_space), stand_in_profile);
+  ASSERT_TRUE(stand_in);
+  const OutputIntent unfitted = detail::icc_output_intent(*stand_in, false);
+  EXPECT_EQ(unfitted.condition, "Custom");
+  EXPECT_EQ(unfitted.name, stand_in_profile->description);
+  EXPECT_EQ(unfitted.name.find("FOGRA39"), std::string::npos);
+  EXPECT_EQ(unfitted.icc, stand_in_profile->to_bytes());
+  EXPECT_EQ(detail::icc_output_intent(*stand_in, true).condition, "FOGRA39");
   // A registered CMYK profile is a custom condition under its own name.
   ASSERT_TRUE(register_icc(*icc_out::generic_cmyk_icc().value(), std::string("Press Proof")));
   const Cms custom = *Cms::create(settings(k_srgb_space, "Press Proof"));

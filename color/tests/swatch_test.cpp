@@ -76,6 +76,8 @@ TEST(SwatchTest, ResolvesTintsAndSpecialSwatches) {
   list.push_back({"Blend", SwatchGradient{Gradient::default_gradient()}});
   list.push_back({"Empty", SwatchGradient{Gradient{}}});
   list.push_back(Swatch::color("Red", Color::rgb(0, 0, 1)));  // a later namesake is never found
+  list.push_back({"Cream", SwatchPaper{Color::cmyk(0, 0.05f, 0.2f, 0)}});
+  list.push_back(tint("Cream tint", "Cream", 0.5f));
 
   struct Case {
     std::string_view name;
@@ -84,6 +86,10 @@ TEST(SwatchTest, ResolvesTintsAndSpecialSwatches) {
   };
   const Case cases[] = {
       {"[Paper]", 0.3f, Color::rgb(1, 1, 1)},
+      // Paper is never tinted, by the paint or through a tint swatch.
+      {"Cream", 0.3f, Color::cmyk(0, 0.05f, 0.2f, 0)},
+      {"Cream", 0.0f, Color::cmyk(0, 0.05f, 0.2f, 0)},
+      {"Cream tint", 0.5f, Color::cmyk(0, 0.05f, 0.2f, 0)},
       {"[Registration]", 0.5f, Color::cmyk(0.5f, 0.5f, 0.5f, 0.5f)},
       {"[Black]", 1.0f, Color::cmyk(0, 0, 0, 1)},
       {"Quarter", 1.0f, Color::cmyk(0, 0.25f, 0, 0)},

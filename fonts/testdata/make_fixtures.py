@@ -148,6 +148,10 @@ def main(out):
                 [{"location": {"wght": 700}, "stylename": "Bold"},
                  {"location": {"wght": 710}, "stylename": "bold"},
                  {"location": {"wght": 300}, "stylename": "Light"}]))
+    # 1,030 named instances, the third repeating the second in another case: the per-face bound.
+    many = [{"location": {"wght": 100 + i % 800}, "stylename": f"I{i:04d}"} for i in range(1030)]
+    many[2]["stylename"] = "i0001"
+    build(p("many_instances.ttf"), family="Fixture Many", fvar=([("wght", 100, 400, 900, "Weight")], many))
     build(p("variable_plain.ttf"), family="Fixture Var", fvar=([("wght", 100, 400, 900, "Weight")], []))
     build(p("lastresort.ttf"), family=".LastResort")
     build(p("dlng_jpan_hani.ttf"), meta={"dlng": "Jpan, Hani"})

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <thread>
 #include <tuple>
 
 #include "fonts/builtin.h"
+#include "fonts/limits.h"
 #include "fonts/tests/temp_dir.h"
 #include "fonts/tests/test_fonts.h"
 
@@ -101,6 +107,61 @@ TEST(FontDbCatalog, FolderOfKnownFontsIsExact) {
 }
 
 // A scan blocked inside the system's list: queries that need the catalogue wait for it.
+// Whether anything opened the FIFO for reading while `run` ran: a writer waits for a reader, and
+// once `run` is done the test itself opens the read end (without blocking) to release it.
+bool fifo_opened_during(const fs::path& fifo, const std::function<void()>& run) {
+  std::atomic<bool> done{false};
+  bool opened_early = false;
+  std::thread writer([&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    opened_early = !done.load();
+    if (fd >= 0) ::close(fd);
+  });
+  run();
+  done.store(true);
+  const int release = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer.join();
+  if (release >= 0) ::close(release);
+  return opened_early;
+}
+
+TEST(FontDbCatalog, WalkOpensRegularFilesOnly) {
+  // A FIFO and a dangling link named like fonts beside a real font: the walk neither waits on the
+  // FIFO nor stops at the link, and catalogues the font.
+  testing::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "a_pipe.ttf").c_str(), 0600), 0);
+  fs::create_symlink(dir / "missing.ttf", dir / "b_dangling.ttf");
+  fs::create_symlink(k_dejavu / "DejaVuSans.ttf", dir / "c.ttf");
+  auto db = FontDb::with_font_dirs({dir.path()});
+  std::size_t count = 0;
+  EXPECT_FALSE(fifo_opened_during(dir / "a_pipe.ttf", [&] { count = db->scan_font_dirs(); }));
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(rows_of(*db), (std::vector<Row>{{(dir / "c.ttf").string(), "DejaVu Sans", "Book", FontGroup::general}}));
+  // The document-font path and the installed-file reader refuse it the same way.
+  const auto report = db->load_document_fonts(dir.path(), [](const fs::path&) -> std::expected<void, std::string> { return {}; });
+  EXPECT_EQ(report.face_count, 1u);
+  EXPECT_FALSE(fifo_opened_during(dir / "a_pipe.ttf", [&] { EXPECT_FALSE(db->read_installed(dir / "a_pipe.ttf")); }));
+}
+
+TEST(FontDbLoad, InstalledFilesAreReadWithinTheSizeCap) {
+  // Sparse files at and one byte over the cap: the second is refused before anything is read.
+  testing::TempDir dir;
+  auto db = FontDb::with_font_dirs({});
+  for (const std::uint64_t size : {k_max_installed_font_bytes, k_max_installed_font_bytes + 1}) {
+    SCOPED_TRACE(size);
+    const fs::path path = dir / "sparse.ttf";
+    { std::ofstream(path, std::ios::binary | std::ios::trunc); }
+    fs::resize_file(path, size);
+    const auto bytes = db->read_installed(path);
+    if (size <= k_max_installed_font_bytes) {
+      ASSERT_TRUE(bytes);
+      EXPECT_EQ(bytes->size(), size);
+    } else {
+      EXPECT_FALSE(bytes);
+    }
+  }
+}
+
 TEST(FontDbCatalog, QueriesWaitForTheBackgroundScan) {
   std::mutex lock;
   std::condition_variable changed;

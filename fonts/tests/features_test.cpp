@@ -197,5 +197,28 @@ TEST(Features, LineMetricsAndFirstGlyph) {
   EXPECT_EQ(first_glyph(*face, none), 0u);
 }
 
+TEST(Features, LineMetricsStayInFontUnitsWhateverTheStoredUnitsPerEm) {
+  // DejaVu Sans (2048 units per em, hhea 1901/-483/0) with its head value rewritten on both sides of
+  // the range HarfBuzz accepts (16..16384): the extents are the stored ones every time.
+  const auto bytes = testing::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  auto font = FontTables::open(FontData::borrowed(*bytes), 0);
+  ASSERT_TRUE(font);
+  const std::size_t at = std::size_t(font->table(sfnt::make_tag("head")).data() - bytes->data()) + 18;
+  struct Case {
+    std::uint16_t stored;
+    float units_per_em;
+  };
+  for (const Case c : {Case{0, 1}, Case{8, 8}, Case{15, 15}, Case{16, 16}, Case{2048, 2048}, Case{16384, 16384},
+                       Case{16385, 16385}, Case{65535, 65535}}) {
+    SCOPED_TRACE(c.stored);
+    auto patched = *bytes;
+    patched[at] = std::byte(c.stored >> 8);
+    patched[at + 1] = std::byte(c.stored & 0xFF);
+    const auto m = line_metrics(patched, 0);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(*m, (LineMetrics{c.units_per_em, 1901, -483, 0}));
+  }
+}
+
 }  // namespace
 }  // namespace vt::fonts

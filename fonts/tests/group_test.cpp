@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fonts/group.h"
+#include "fonts/sfnt.h"
+#include "fonts/tests/table_writer.h"
 #include "fonts/tests/test_fonts.h"
 
 namespace vt::fonts {
@@ -37,6 +39,44 @@ TEST(GroupOfLanguage, MacintoshAndWindowsIds) {
   EXPECT_EQ(group::group_of_language(3, 0x0412), FontGroup::korean);
   EXPECT_EQ(group::group_of_language(3, 0x0409), std::nullopt);
   EXPECT_EQ(group::group_of_language(0, 11), std::nullopt);
+}
+
+// A meta table of 255 maps of another tag sharing one large text, then 'dlng' with `before`
+// unknown tags and Jpan.
+std::vector<std::byte> crowded_meta(std::size_t before) {
+  std::string dlng;
+  for (std::size_t i = 0; i < before; ++i) dlng += "Zyyy,";
+  dlng += "Jpan";
+  for (int i = 0; i < 5000; ++i) dlng += ",Zyyy";
+  const std::string filler(60'000, 'x');
+  const std::uint32_t maps = 256;
+  const std::uint32_t data = 16 + maps * 12;
+  testing::Writer w;
+  w.u32(1).u32(0).u32(0).u32(maps);
+  for (std::uint32_t i = 0; i + 1 < maps; ++i) w.text("appl").u32(data).u32(std::uint32_t(filler.size()));
+  w.text("dlng").u32(data + std::uint32_t(filler.size())).u32(std::uint32_t(dlng.size()));
+  w.text(filler).text(dlng);
+  return w.bytes();
+}
+
+TEST(DeclaredGroup, ReadsOnlyTheLanguageMapsAndTheirFirstTags) {
+  // Jpan as the 64th tag decides; as the 65th it is past the tags looked at, and nothing else
+  // declares a group.
+  for (const std::size_t before : {std::size_t(0), std::size_t(63), std::size_t(64)}) {
+    SCOPED_TRACE(before);
+    const auto meta = crowded_meta(before);
+    auto file = group::sfnt({{sfnt::make_tag("meta"), meta}});
+    ASSERT_TRUE(file);
+    auto font = FontTables::open_partial(FontData::borrowed(*file));
+    ASSERT_TRUE(font);
+    const std::uint64_t start = sfnt::bytes_read();
+    const auto g = group::declared_group(*font, "Fixture");
+    const std::uint64_t read = sfnt::bytes_read() - start;
+    EXPECT_EQ(g, before < 64 ? std::optional(FontGroup::japanese) : std::nullopt);
+    // The map records (once for dlng, once for slng) and the tags up to the 64th: copying every
+    // map would read 15 MB.
+    EXPECT_LE(read, 2 * (16 + 256 * 12) + 64 * 5 + 64) << read;
+  }
 }
 
 TEST(GroupClassify, EachSourceInTurn) {

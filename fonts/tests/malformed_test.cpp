@@ -99,11 +99,10 @@ RC_GTEST_PROP(MalformedFonts, DamagedBytesNeverCrash, ()) {
   (void)enumerate_faces(bytes);
 }
 
-TEST(MalformedFonts, CollectionCountIsCapped) {
-  // A collection header claiming 2,000 members, each the same font: the table offsets of the
-  // copied font are moved by the header's length.
-  const std::uint32_t count = 2000;
-  const std::size_t header = 12 + 4 * count;
+// A collection of `count` members, each the same font: the copied font's table offsets are moved
+// by the header's length.
+Bytes collection_of(const Bytes& font, std::uint32_t count) {
+  const std::size_t header = 12 + 4 * std::size_t(count);
   Bytes file(header);
   auto put32 = [&file](std::size_t at, std::uint32_t v) {
     for (int k = 0; k < 4; ++k) file[at + k] = std::byte((v >> (24 - 8 * k)) & 0xFF);
@@ -112,18 +111,55 @@ TEST(MalformedFonts, CollectionCountIsCapped) {
   put32(4, 0x00010000);
   put32(8, count);
   for (std::uint32_t i = 0; i < count; ++i) put32(12 + 4 * i, std::uint32_t(header));
-  file.insert(file.end(), dejavu().begin(), dejavu().end());
+  file.insert(file.end(), font.begin(), font.end());
   sfnt::Reader r(file);
   const std::uint16_t tables = *r.u16(header + 4);
   for (std::size_t t = 0; t < tables; ++t) {
     const std::size_t rec = header + 12 + t * 16;
     put32(rec + 8, *r.u32(rec + 8) + std::uint32_t(header));
   }
+  return file;
+}
+
+TEST(MalformedFonts, CollectionCountIsCapped) {
+  const std::uint32_t count = 2000;
+  const Bytes file = collection_of(dejavu(), count);
   EXPECT_EQ(sfnt::face_count(file), count);
   const auto faces = enumerate_faces(file);
   ASSERT_EQ(faces.size(), 1024u);
   EXPECT_EQ(faces.back().index, 1023u);
   EXPECT_EQ(faces.back().family, "DejaVu Sans");
+}
+
+TEST(MalformedFonts, ALyingCollectionCountCostsItsHeaderOnly) {
+  // 64 KiB of offsets under a header claiming 0xFFFFFFFF members: nothing to enumerate, and
+  // neither enumerating nor opening a face walks the offsets.
+  Bytes file = collection_of(dejavu(), 16'000);
+  file.resize(12 + 4 * 16'000);
+  file[8] = file[9] = file[10] = file[11] = std::byte{0xFF};
+  std::uint64_t before = sfnt::bytes_read();
+  EXPECT_TRUE(enumerate_faces(file).empty());
+  EXPECT_LE(sfnt::bytes_read() - before, 16u);
+  before = sfnt::bytes_read();
+  EXPECT_FALSE(FontTables::open(FontData::borrowed(file), 0));
+  EXPECT_LE(sfnt::bytes_read() - before, 16u);
+}
+
+TEST(MalformedFonts, NamedInstancesAndEntriesPerFileAreCapped) {
+  // 1,030 instances, the third a repeat of the second in another case: the first 1,024 are looked
+  // at, so I1023 is the last one taken and I1024 is not.
+  const auto many = testing::read_file(testing::fixture("many_instances.ttf"));
+  const auto faces = enumerate_faces(*many);
+  ASSERT_EQ(faces.size(), 1023u);
+  EXPECT_EQ(faces[1].style, "I0001");
+  EXPECT_EQ(faces[2].style, "I0003");
+  EXPECT_EQ(faces.back().style, "I1023");
+  // Two such members: 1,024 entries in all, the second member's first one the last.
+  const auto two = enumerate_faces(collection_of(*many, 2));
+  ASSERT_EQ(two.size(), 1024u);
+  EXPECT_EQ(two[1022].index, 0u);
+  EXPECT_EQ(two[1023].index, 1u);
+  EXPECT_EQ(two[1023].style, "I0000");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "fonts/db.h"
+#include "fonts/builtin.h"
+#include "fonts/limits.h"
 #include "fonts/names.h"
 #include "fonts/tests/temp_dir.h"
 #include "fonts/tests/test_fonts.h"
@@ -109,6 +111,42 @@ TEST_F(Resolution, CoordinateStylesMakeSharedInstances) {
   // Without variation axes the base face is the answer.
   SharedFace book = db_->face("DejaVu Sans", "Book");
   EXPECT_EQ(db_->scoped(0).find("DejaVu Sans", "Book {wght: 700}"), book);
+}
+
+TEST_F(Resolution, InstancesPerFaceAreCapped) {
+  // Every distinct coordinate text makes an instance until the face has 256; then the base face
+  // stands in, and the instances already made are still found.
+  const auto scope = document({testing::fixture("variable.ttf")});
+  const ScopedFonts view = db_->scoped(scope);
+  SharedFace base = view.find("Fixture Var", "Bold");
+  ASSERT_TRUE(base);
+  SharedFace first;
+  for (std::size_t i = db_->instance_count(base->id()); i < k_max_instances_per_face; ++i) {
+    SharedFace made = view.find("Fixture Var", "Bold {wght: " + std::to_string(100 + i) + "}");
+    ASSERT_TRUE(made);
+    ASSERT_NE(made->id(), base->id()) << i;
+    if (!first) first = made;
+  }
+  EXPECT_EQ(db_->instance_count(base->id()), k_max_instances_per_face);
+  EXPECT_EQ(view.find("Fixture Var", "Bold {wght: 899}")->id(), base->id());
+  EXPECT_EQ(db_->instance_count(base->id()), k_max_instances_per_face);
+  EXPECT_EQ(view.find("Fixture Var", first->style())->id(), first->id());
+}
+
+TEST(FaceRefTable, HoldsOnlyTheRegisteredFaces) {
+  // Faces made and dropped take ids but no table entries.
+  const auto bytes = built_in_fonts()[0];
+  const FontData data = FontData::borrowed(bytes);
+  auto make = [&] { return make_face(data, FontSource{}, 0, "Source Sans 3", "Regular", {}); };
+  const FaceRef a = FaceRef::of(make());
+  const std::size_t registered = FaceRef::registered();
+  for (int i = 0; i < 2000; ++i) ASSERT_TRUE(make());
+  SharedFace later = make();
+  const FaceRef b = FaceRef::of(later);
+  EXPECT_EQ(FaceRef::registered(), registered + 1);
+  EXPECT_EQ(FaceRef::of(later), b);
+  EXPECT_EQ(FaceRef::registered(), registered + 1);
+  EXPECT_NE(a, b);
 }
 
 TEST_F(Resolution, ReplacementFacesCoverTheText) {

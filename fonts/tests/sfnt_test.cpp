@@ -3,28 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "fonts/sfnt.h"
+#include "fonts/tests/table_writer.h"
 
 namespace vt::fonts::sfnt {
 namespace {
 
-class Writer {
- public:
-  Writer& u16(std::uint16_t v) {
-    b_.push_back(std::byte(v >> 8));
-    b_.push_back(std::byte(v & 0xFF));
-    return *this;
-  }
-  Writer& u32(std::uint32_t v) { return u16(std::uint16_t(v >> 16)).u16(std::uint16_t(v)); }
-  Writer& text(std::string_view s) {
-    for (char c : s) b_.push_back(std::byte(c));
-    return *this;
-  }
-  std::vector<std::byte> bytes() const { return b_; }
-  std::size_t size() const { return b_.size(); }
-
- private:
-  std::vector<std::byte> b_;
-};
+using testing::Writer;
 
 TEST(SfntReader, ReadsAreBoundsChecked) {
   const auto b = Writer().u16(0x1234).u16(0xFFFE).bytes();
@@ -70,16 +54,19 @@ TEST(SfntReader, VmtxLongAndShortMetrics) {
 
 TEST(SfntReader, BaseOffsetsPastTheTableReadAsAbsent) {
   // Header pointing the horizontal axis past the end.
-  EXPECT_FALSE(read_base_horizontal(Writer().u32(0x00010000).u16(200).u16(0).bytes()));
+  EXPECT_FALSE(BaseHorizontal::parse(Writer().u32(0x00010000).u16(200).u16(0).bytes()));
   // An axis whose tag list exists but whose script list offset lies outside.
   Writer w;
   w.u32(0x00010000).u16(8).u16(0);           // header
   w.u16(4).u16(500);                         // axis: tag list at +4, script list far outside
   w.u16(1).text("ideo");                     // tag list
-  auto axis = read_base_horizontal(w.bytes());
+  const auto b = w.bytes();
+  auto axis = BaseHorizontal::parse(b);
   ASSERT_TRUE(axis);
-  EXPECT_EQ(axis->tags, (std::vector<std::uint32_t>{make_tag("ideo")}));
-  EXPECT_TRUE(axis->scripts.empty());
+  EXPECT_EQ(axis->tag_position(make_tag("ideo")), 0u);
+  EXPECT_FALSE(axis->tag_position(make_tag("idtp")));
+  EXPECT_EQ(axis->script_count(), 0u);
+  EXPECT_FALSE(axis->coordinate(0, 0));
 }
 
 TEST(SfntReader, NameRecordsOutsideStorageAreSkipped) {
@@ -110,10 +97,28 @@ TEST(SfntReader, MetaEntriesWithinTheTable) {
   w.text("dlng").u32(16 + 24).u32(4);
   w.text("slng").u32(1000).u32(4);  // outside: skipped
   w.text("Jpan");
-  const auto entries = read_meta(w.bytes());
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].tag, make_tag("dlng"));
-  EXPECT_EQ(entries[0].text, "Jpan");
+  const auto b = w.bytes();
+  const auto dlng = meta_entry(b, make_tag("dlng"));
+  ASSERT_TRUE(dlng);
+  EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(dlng->data()), dlng->size()), "Jpan");
+  EXPECT_FALSE(meta_entry(b, make_tag("slng")));
+  EXPECT_FALSE(meta_entry(b, make_tag("appl")));
+}
+
+TEST(SfntReader, CollectionCountIsReadAgainstTheFileSizeNotWalked) {
+  // A header whose offset array fits the file exactly, and one claiming one face more (or
+  // 0xFFFFFFFF); the count costs the same 12 bytes whatever the file's size.
+  const std::size_t faces = 16'000;
+  for (const std::uint32_t claimed : {std::uint32_t(faces), std::uint32_t(faces + 1), 0xFFFFFFFFu}) {
+    SCOPED_TRACE(claimed);
+    Writer w;
+    w.text("ttcf").u32(0x00010000).u32(claimed);
+    for (std::size_t i = 0; i < faces; ++i) w.u32(12);
+    const auto b = w.bytes();
+    const std::uint64_t before = bytes_read();
+    EXPECT_EQ(face_count(b), claimed == faces ? faces : 0u);
+    EXPECT_LE(bytes_read() - before, 12u);
+  }
 }
 
 TEST(SfntReader, Os2NeedsVersionZeroLength) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fonts/group.h"
+#include "fonts/sfnt.h"
+#include "fonts/tests/table_writer.h"
 #include "fonts/tests/test_fonts.h"
 #include "fonts/vertical.h"
 
@@ -104,6 +107,53 @@ TEST(BaseBox, NothingWithoutTheTags) {
   EXPECT_FALSE(b->high);
   SharedFace plain = load_face(fixture("metrics.ttf"));
   EXPECT_FALSE(vertical::base_box(plain->font_tables(), sfnt::make_tag("ideo"), sfnt::make_tag("idtp")));
+}
+
+// A BASE table with the tags ideo and idtp whose `scripts` records ('latn') all share one
+// base-values table of 65,535 coordinates, none of them at the two tags' positions; a last record
+// ('zzzz') holds ideo -120 and idtp 880.
+std::vector<std::byte> wide_base(std::size_t scripts) {
+  testing::Writer w;
+  w.u32(0x00010000).u16(8).u16(0);                   // header: horizontal axis at 8
+  w.u16(4).u16(14);                                  // axis: tag list at +4, script list at +14
+  w.u16(2).text("ideo").text("idtp");                // tag list
+  const std::size_t list = w.size();
+  const std::size_t records = 2 + (scripts + 1) * 6;
+  const std::uint16_t small = std::uint16_t(records);
+  const std::uint16_t wide = std::uint16_t(records + 6 + 8 + 8);
+  w.u16(std::uint16_t(scripts + 1));
+  for (std::size_t i = 0; i < scripts; ++i) w.text("latn").u16(wide);
+  w.text("zzzz").u16(small);
+  // The small script: values at +6 with two coordinates, each a format-1 base coordinate.
+  w.u16(6).u16(0).u16(0);
+  w.u16(0).u16(2).u16(8).u16(12);
+  w.u16(1).u16(std::uint16_t(-120)).u16(1).u16(880);
+  EXPECT_EQ(w.size() - list, wide);
+  // The wide script: 65,535 null coordinate offsets.
+  w.u16(6).u16(0).u16(0);
+  w.u16(0).u16(65535);
+  for (int i = 0; i < 65535; ++i) w.u16(0);
+  return w.bytes();
+}
+
+TEST(BaseBox, ReadsOnlyTheCoordinatesItNeeds) {
+  for (const std::size_t scripts : {std::size_t(1), std::size_t(200)}) {
+    SCOPED_TRACE(scripts);
+    const auto base = wide_base(scripts);
+    auto file = group::sfnt({{sfnt::make_tag("BASE"), base}});
+    ASSERT_TRUE(file);
+    auto font = FontTables::open_partial(FontData::borrowed(*file));
+    ASSERT_TRUE(font);
+    const std::uint64_t before = sfnt::bytes_read();
+    auto box = vertical::base_box(*font, sfnt::make_tag("ideo"), sfnt::make_tag("idtp"));
+    const std::uint64_t read = sfnt::bytes_read() - before;
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->low, -120);
+    EXPECT_EQ(box->high, 880);
+    // Four passes over the records' tags and a few values per record; copying each record's
+    // coordinates would read 128 KiB per record.
+    EXPECT_LE(read, 64 * (scripts + 1) + 256) << read;
+  }
 }
 
 }  // namespace

@@ -103,6 +103,11 @@ TEST(Resolve, RefusesWhatIsNotALocalFile) {
       {"\\\\server\\share\\a.png", "\\\\server\\other\\doc.vt", on_another_computer},
       {"\\\\server", k_doc, on_another_computer},
       {"\\\\.\\UNC\\server\\share\\a.png", k_doc, on_another_computer},
+      // The namespace's UNC component alone is a share naming no server, not a device.
+      {"\\\\.\\UNC", k_doc, on_another_computer},
+      {"//./UNC", k_doc, on_another_computer},
+      {"//./unc/", k_doc, on_another_computer},
+      {"\\\\.\\UNCX", k_doc, device},
       {"\\\\?\\UNC\\server\\share\\a.png", std::nullopt, on_another_computer},
       // devices
       {"CON:", k_doc, device},

@@ -19,7 +19,18 @@ void BM_UnionFoldCircles(benchmark::State& state) {
   }
   for (auto _ : state) benchmark::DoNotOptimize(pathfinder::combine(pathfinder::Op::add, circles));
 }
-BENCHMARK(BM_UnionFoldCircles)->Arg(20)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnionFoldCircles)->Arg(20)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+
+// The pathfinder's "add" over n circles that do not touch, on a grid: the result keeps every one.
+void BM_UnionSeparateCircles(benchmark::State& state) {
+  std::vector<PathData> circles;
+  for (int i = 0; i < state.range(0); ++i) {
+    const double x = 30.0 * (i % 20), y = 30.0 * (i / 20);
+    circles.push_back(shapes::ellipse({x, y, x + 24, y + 24}));
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(pathfinder::combine(pathfinder::Op::add, circles));
+}
+BENCHMARK(BM_UnionSeparateCircles)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::geom

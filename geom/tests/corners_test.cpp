@@ -74,6 +74,40 @@ TEST(CornersApply, CurvedSegmentsAreTrimmedByArcLength) {
   EXPECT_NEAR(cut.elements()[0].p[0].distance(arc.eval(t)), 0.0, 1e-9);
 }
 
+TEST(CornersApply, EachAnchorTakesItsOwnCorner) {
+  // A square with different corners on anchors 2 (bottom right: rounded 10) and 3 (bottom left:
+  // inset 20), the others none: each shape lands on its own anchor.
+  CornerOptions o;
+  o.corners[2] = {CornerShape::rounded, 10};
+  o.corners[3] = {CornerShape::inset, 20};
+  const BezPath out = corners::apply(shapes::rectangle({0, 0, 100, 100}), o);
+  std::vector<Point> ends;
+  for (const auto& el : out.elements()) {
+    if (el.kind == PathElKind::move_to || el.kind == PathElKind::line_to) ends.push_back(el.p[0]);
+    if (el.kind == PathElKind::curve_to) ends.push_back(el.p[2]);
+  }
+  EXPECT_EQ(count(out, PathElKind::curve_to), 1);
+  const std::vector<Point> want = {{0, 0}, {100, 0}, {100, 90}, {90, 100}, {20, 100}, {20, 80}, {0, 80}, {0, 0}};
+  ASSERT_EQ(ends.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(ends[i].x, want[i].x, 1e-9) << i;
+    EXPECT_NEAR(ends[i].y, want[i].y, 1e-9) << i;
+  }
+}
+
+TEST(CornerDirections, ATurnIsACornerBelowTheDotThreshold) {
+  // Two straight segments meeting at the origin with dot products just either side of 0.9998.
+  auto turn = [](double dot) {
+    const Vec2 out{dot, std::sqrt(1.0 - dot * dot)};
+    const CubicBez in{{-10, 0}, {-10, 0}, {0, 0}, {0, 0}};
+    const Point end{out.x * 10, out.y * 10};
+    return corners::is_corner(in, CubicBez{{0, 0}, {0, 0}, end, end});
+  };
+  EXPECT_TRUE(turn(0.9998 - 1e-6));
+  EXPECT_FALSE(turn(0.9998 + 1e-6));
+  EXPECT_FALSE(turn(1.0));
+}
+
 TEST(CornerShape, ElementsPerShape) {
   const Point v{0, 0}, s{10, 0}, e{0, 10};
   const Vec2 a{1, 0}, b{0, 1};

@@ -48,6 +48,16 @@ TEST(FreehandFit, ClosedTraceWrapsAndTurnsSmooth) {
   EXPECT_EQ(e[1].out_handle - e[1].point, (Vec2{20, 10} / 6.0) * (2.0 * std::hypot(10, 10) / (10 + std::hypot(10, 10))));
 }
 
+TEST(FreehandFit, ClosedTraceDropsAnEndWithinFourTolerances) {
+  // A square traced round, its last point 4 × tolerance (2) from its start, give or take 0.01.
+  for (const auto& [gap, anchors] : {std::pair{1.99, 4u}, std::pair{2.01, 5u}}) {
+    SCOPED_TRACE(gap);
+    const Point trace[] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, gap}};
+    EXPECT_EQ(freehand::fit(trace, true, 0.5).size(), anchors);
+    EXPECT_EQ(freehand::fit(trace, false, 0.5).size(), 5u);
+  }
+}
+
 SubPath four_open() {
   const Point pts[] = {{0, 0}, {10, 0}, {20, 0}, {30, 0}};
   return SubPath::polyline(pts, false);
@@ -66,8 +76,19 @@ TEST(EditPath, EraseOpenSubpaths) {
   auto after = edit_path::erase(four_open(), {0, 0}, {2, 0.5});
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0].anchors.front().point, (Point{25, 0}));
-  // A remainder of 0.001 or less is dropped.
+  // A remainder of 0.001 or less is dropped. The first segment's cubic runs x = 10(3t² − 2t³):
+  // the parameters whose remainders are just under and just over 0.001.
   EXPECT_EQ(edit_path::erase(four_open(), {0, 0.00005}, {2, 1}).size(), 0u);
+  auto t_at = [](double x) {
+    double lo = 0.0, hi = 0.5;
+    for (int i = 0; i < 100; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      (10.0 * (3.0 * mid * mid - 2.0 * mid * mid * mid) < x ? lo : hi) = mid;
+    }
+    return lo;
+  };
+  EXPECT_EQ(edit_path::erase(four_open(), {0, t_at(0.001 * (1 - 1e-6))}, {2, 1}).size(), 0u);
+  EXPECT_EQ(edit_path::erase(four_open(), {0, t_at(0.001 * (1 + 1e-6))}, {2, 1}).size(), 1u);
   // Positions off the segments leave the subpath alone.
   EXPECT_EQ(edit_path::erase(four_open(), {3, 0.5}, {0, 0}), (std::vector<SubPath>{four_open()}));
   EXPECT_EQ(edit_path::erase(SubPath{}, {0, 0}, {0, 0}), (std::vector<SubPath>{SubPath{}}));

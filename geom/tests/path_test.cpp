@@ -146,6 +146,27 @@ TEST(PathData, FromBezierForm) {
   EXPECT_FALSE(im.subpaths[3].closed);
 }
 
+TEST(PathData, CloseMergesOnlyWithinItsDistance) {
+  // A closing end 0.99e-7 from the start merges into it; 1e-7 away it stays an anchor.
+  for (const auto& [gap, anchors] : {std::pair{0.99e-7, 2u}, std::pair{1e-7, 3u}, std::pair{1.01e-7, 3u}}) {
+    SCOPED_TRACE(gap);
+    BezPath b({PathEl::move_to({0, 0}), PathEl::curve_to({0, -5}, {10, -5}, {10, 0}),
+               PathEl::curve_to({10, 5}, {gap, 5}, {gap, 0}), PathEl::close_path()});
+    EXPECT_EQ(PathData::from_bezpath(b).subpaths[0].anchors.size(), anchors);
+  }
+}
+
+TEST(Anchor, SmoothWithinTheScaledCollinearity) {
+  // Handles 10 long pointing apart, the out-handle's end moved sideways: |cross| is 10 × the
+  // offset against the allowed 1e-6 × 10 × 10, so the offset may be up to 1e-5.
+  const Point p{0, 0};
+  EXPECT_EQ(Anchor::kind_of(p, {-10, 0}, {10, 0.99e-5}), AnchorKind::smooth);
+  EXPECT_EQ(Anchor::kind_of(p, {-10, 0}, {10, 1.01e-5}), AnchorKind::corner);
+  // Below length 1 the scale is 1: 0.5-long handles allow a cross of 1e-6 itself.
+  EXPECT_EQ(Anchor::kind_of(p, {-0.5, 0}, {0.5, 0.99e-6 / 0.5}), AnchorKind::smooth);
+  EXPECT_EQ(Anchor::kind_of(p, {-0.5, 0}, {0.5, 1.01e-6 / 0.5}), AnchorKind::corner);
+}
+
 TEST(PathData, BezierRoundTripKeepsShape) {
   PathData p{{
       SubPath{{Anchor{{0, 0}, {-3, 0}, {0, -5}, AnchorKind::smooth}, Anchor{{10, 0}, {10, -5}, {10, 5}, AnchorKind::smooth},
@@ -244,6 +265,17 @@ TEST(PathJson, ReadsBothPointShapesAndRefusesOthers) {
     EXPECT_EQ(r.error().message, b.message) << b.text;
   }
   EXPECT_EQ(json::read_text<SubPath>(R"({"closed": true})").error().message, "missing field `anchors`");
+  // A repeated "x" or "y" of a point takes its last value in the strict reader and in the
+  // tolerant one (the document's), however deep the point; a repeated listed key of a record does not.
+  const std::string_view repeated = R"({"anchors": [{"p": [0, 0]}, {"p": {"x": 1, "y": 2, "x": 3, "y": 4}}]})";
+  auto strict = json::read_text<SubPath>(repeated);
+  ASSERT_TRUE(strict) << strict.error().message;
+  EXPECT_EQ(strict->anchors[1].point, (Point{3, 4}));
+  auto tolerant = json::from_value<SubPath>(*json::parse(repeated));
+  ASSERT_TRUE(tolerant) << tolerant.error().message;
+  EXPECT_EQ(tolerant->anchors[1].point, (Point{3, 4}));
+  EXPECT_EQ(json::read_text<SubPath>(R"({"anchors": [], "closed": true, "closed": false})").error().message,
+            "duplicate field `closed`");
   EXPECT_EQ(json::read_text<PathData>("{}").error().message, "missing field `subpaths`");
 }
 

@@ -37,6 +37,15 @@ TEST(Shapes, AnchorsInPageOrder) {
   expect_points_near(points_of(shapes::polygon(4, {0, 0}, 1, 0)), {{0, -1}, {1, 0}, {0, 1}, {-1, 0}});
   EXPECT_EQ(shapes::polygon(2, {0, 0}, 1, 0).anchor_count(), 3u);
   EXPECT_EQ(shapes::polygon(0, {0, 0}, 1, 0).anchor_count(), 3u);
+  // Counts past the shared bound are taken as the bound.
+  for (std::uint32_t n : {shapes::k_max_polygon_sides - 1, shapes::k_max_polygon_sides, shapes::k_max_polygon_sides + 1,
+                          std::uint32_t(10'000'000), UINT32_MAX}) {
+    SCOPED_TRACE(n);
+    const std::size_t kept = std::min(n, shapes::k_max_polygon_sides);
+    EXPECT_EQ(shapes::polygon(n, {0, 0}, 1, 0).anchor_count(), kept);
+    EXPECT_EQ(shapes::star(n, {0, 0}, 2, 1, 0).anchor_count(), 2 * kept);
+  }
+  EXPECT_EQ(shapes::k_max_polygon_sides, 1000u);
   PathData star = shapes::star(1, {0, 0}, 2, 1, 0);
   expect_points_near(points_of(star), {{0, -2}, {1, 0}, {0, 2}, {-1, 0}});
   // Clockwise on the page: positive area.

@@ -91,6 +91,12 @@ TEST(Trace, SimplifiesWithinTolerance) {
   // A staircase diagonal simplifies to few points within 1 pixel, never below 3.
   const Point tri[] = {{0, 0}, {5, 0}, {0, 5}};
   EXPECT_EQ(trace::simplify_closed(tri, 1.0).size(), 3u);
+  // Two points equally far (10) from the first: the split falls on the later one, which a coarse
+  // tolerance leaves as the only other point; a hair farther, the earlier one wins.
+  const Point tie[] = {{0, 0}, {6, 8}, {1, 1}, {8, 6}};
+  EXPECT_EQ(trace::simplify_closed(tie, 1000.0), (trace::Polygon{{0, 0}, {8, 6}}));
+  const Point nearer[] = {{0, 0}, {6, 8.0001}, {1, 1}, {8, 6}};
+  EXPECT_EQ(trace::simplify_closed(nearer, 1000.0), (trace::Polygon{{0, 0}, {6, 8.0001}}));
   std::vector<Point> run;
   for (int i = 0; i <= 20; ++i) run.push_back({double(i), double(i % 2) * 0.4});
   EXPECT_EQ(trace::rdp(run, 0.5), (std::vector<Point>{{0, 0}, {20, 0}}));

@@ -203,6 +203,9 @@ TEST(RulerTicks, PicksStepAndSubdivisions) {
   }
   // Tiny scales grow through 1, 2, 5 × 10^k times the base.
   EXPECT_EQ(ruler_ticks(Unit::picas, 0.001).step, 12.0 * 5000.0);
+  // The base step of 72 points stays while it spans 50 pixels or more, and doubles below.
+  EXPECT_EQ(ruler_ticks(Unit::points, 50.0 / 72.0 * (1 + 1e-9)).step, 72.0);
+  EXPECT_EQ(ruler_ticks(Unit::points, 50.0 / 72.0 * (1 - 1e-9)).step, 144.0);
 }
 
 TEST(UnitJson, StoresNamesAndReadsTheUnitVariantForm) {
