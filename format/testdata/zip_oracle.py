@@ -4,12 +4,10 @@
   make SPEC OUT         writes the archive a JSON spec describes (entries in order, each with its
                         name, Base64 data and method; optional patches of declared sizes)
   many BASE N OUT       the package BASE with empty entries added up to N in all
-  base64 SEED COUNT     random byte strings with their encodings, noise added and padding dropped
 """
 import base64
 import io
 import json
-import random
 import struct
 import sys
 import zipfile
@@ -79,26 +77,6 @@ def many(base, n, out):
             z.writestr(zipfile.ZipInfo("filler/%d" % i), b"")
 
 
-def noisy(text, rng):
-    out = []
-    for ch in text:
-        if rng.random() < 0.15:
-            out.append(rng.choice([" ", "\n", "\t", "=", "*", ".", "\u00e9"]))
-        out.append(ch)
-    return "".join(out)
-
-
-def cases(seed, count):
-    rng = random.Random(seed)
-    for i in range(count):
-        data = bytes(rng.randrange(256) for _ in range(rng.randrange(0, 40)))
-        urlsafe = i % 2 == 1
-        text = (base64.urlsafe_b64encode if urlsafe else base64.b64encode)(data).decode("ascii")
-        if rng.random() < 0.5:
-            text = text.rstrip("=")
-        print(json.dumps({"hex": data.hex(), "text": noisy(text, rng)}))
-
-
 if __name__ == "__main__":
     cmd = sys.argv[1]
     if cmd == "inspect":
@@ -107,7 +85,5 @@ if __name__ == "__main__":
         make(sys.argv[2], sys.argv[3])
     elif cmd == "many":
         many(sys.argv[2], int(sys.argv[3]), sys.argv[4])
-    elif cmd == "base64":
-        cases(int(sys.argv[2]), int(sys.argv[3]))
     else:
         sys.exit("unknown command " + cmd)
