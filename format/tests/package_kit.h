@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/base64.h"
+#include "base/json.h"
 #include "doc/document.h"
 #include "doc/item.h"
 #include "doc/new_document.h"
@@ -73,6 +75,32 @@ inline void write_file(const std::filesystem::path& path, std::span<const std::u
 inline Bytes read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct ZipEntry {
+  std::string name;
+  std::string data;
+  std::string method = "deflated";  ///< "stored", "deflated" or "bzip2"
+};
+struct SizePatch {
+  std::string name;
+  std::uint32_t declared = 0;
+};
+
+/// An archive Python's zipfile writes with these entries, in `folder`, with the declared sizes
+/// of some entries then patched in their local and central headers.
+inline Bytes python_zip(const std::filesystem::path& folder, const std::vector<ZipEntry>& entries,
+                        const std::vector<SizePatch>& patches = {}) {
+  base::json::Value spec = {{"entries", base::json::Value::array()}, {"patch_sizes", base::json::Value::array()}};
+  for (const auto& e : entries)
+    spec["entries"].push_back({{"name", e.name}, {"data", base::base64::encode(e.data)}, {"method", e.method}});
+  for (const auto& p : patches) spec["patch_sizes"].push_back({{"name", p.name}, {"size", p.declared}});
+  const auto spec_path = folder / "spec.json";
+  const auto out = folder / "made.zip";
+  std::ofstream(spec_path) << spec.dump();
+  const auto r = oracle("make " + spec_path.string() + " " + out.string());
+  EXPECT_EQ(r.status, 0) << r.out;
+  return read_file(out);
 }
 
 /// Where the content of the local entry `name` starts in a package without data descriptors.
