@@ -1,5 +1,6 @@
 #include "format/archive.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -29,7 +30,8 @@ struct Archive::Handle {
   }
 };
 
-std::expected<Archive, std::string> Archive::open_source(zip_source* source, zip_error& error) {
+std::expected<Archive, std::string> Archive::open_source(zip_source* source, zip_error& error,
+                                                        std::uint64_t input_bytes) {
   zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
   if (!zip) {
     zip_source_free(source);
@@ -40,10 +42,11 @@ std::expected<Archive, std::string> Archive::open_source(zip_source* source, zip
   zip_error_fini(&error);
   auto handle = std::make_unique<Handle>();
   handle->zip = zip;
-  return Archive(std::move(handle));
+  return Archive(std::move(handle), input_bytes);
 }
 
-Archive::Archive(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
+Archive::Archive(std::unique_ptr<Handle> handle, std::uint64_t input_bytes)
+    : handle_(std::move(handle)), input_bytes_(input_bytes) {}
 Archive::Archive(Archive&&) noexcept = default;
 Archive& Archive::operator=(Archive&&) noexcept = default;
 Archive::~Archive() = default;
@@ -57,10 +60,12 @@ std::expected<Archive, std::string> Archive::open(std::span<const std::uint8_t> 
     zip_error_fini(&error);
     return std::unexpected(std::move(text));
   }
-  return open_source(source, error);
+  return open_source(source, error, bytes.size());
 }
 
 std::expected<Archive, std::string> Archive::open(const File& file) {
+  struct stat st {};
+  if (::fstat(file.fd(), &st) != 0) return std::unexpected(io_error(errno).message);
   const int fd = ::dup(file.fd());
   if (fd < 0) return std::unexpected(io_error(errno).message);
   FILE* stream = ::fdopen(fd, "rb");
@@ -79,7 +84,7 @@ std::expected<Archive, std::string> Archive::open(const File& file) {
     zip_error_fini(&error);
     return std::unexpected(std::move(text));
   }
-  return open_source(source, error);
+  return open_source(source, error, static_cast<std::uint64_t>(st.st_size));
 }
 
 std::uint64_t Archive::entry_count() const {
@@ -116,8 +121,11 @@ Archive::ReadOutcome Archive::read(std::uint64_t index, std::uint64_t cap, Bytes
   // The declared size is only a hint: the library hands out what the data holds, so the count
   // stops at cap + 1, and reading goes on until the library reports the end, as only the read past
   // the last byte checks the CRC.
+  // Nor is it a reason to allocate: DEFLATE expands at most 1032 to 1, so a small archive that
+  // declares a huge entry gets a small buffer, grown only as bytes actually arrive.
   const std::uint64_t declared = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-  out.resize(static_cast<std::size_t>(std::min(declared, cap)) + 1);
+  const std::uint64_t possible = input_bytes_ > cap ? cap : input_bytes_ * 1032 + 1024;
+  out.resize(static_cast<std::size_t>(std::min({declared, cap, possible})) + 1);
   std::size_t got = 0;
   ReadOutcome outcome = ReadOutcome::ok;
   for (;;) {
@@ -125,6 +133,7 @@ Archive::ReadOutcome Archive::read(std::uint64_t index, std::uint64_t cap, Bytes
       const std::uint64_t grown = std::min<std::uint64_t>(cap + 1, std::max<std::uint64_t>(got * 2, 1 << 16));
       out.resize(static_cast<std::size_t>(grown));
     }
+    largest_buffer_ = std::max<std::uint64_t>(largest_buffer_, out.size());
     const zip_int64_t n = zip_fread(file, out.data() + got, out.size() - got);
     if (n < 0) {
       outcome = ReadOutcome::unreadable;

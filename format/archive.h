@@ -45,13 +45,19 @@ class Archive {
 
   /// Every content byte handed out by the ZIP library so far, kept or not.
   [[nodiscard]] std::uint64_t bytes_pulled() const { return pulled_; }
+  /// The largest buffer a read has held, in bytes.
+  [[nodiscard]] std::uint64_t largest_buffer() const { return largest_buffer_; }
 
  private:
   struct Handle;
-  static std::expected<Archive, std::string> open_source(zip_source* source, zip_error& error);
-  explicit Archive(std::unique_ptr<Handle> handle);
+  static std::expected<Archive, std::string> open_source(zip_source* source, zip_error& error,
+                                                        std::uint64_t input_bytes);
+  Archive(std::unique_ptr<Handle> handle, std::uint64_t input_bytes);
   std::unique_ptr<Handle> handle_;
+  /// The archive's own size: no entry's content can be more than DEFLATE makes of it.
+  std::uint64_t input_bytes_ = 0;
   std::uint64_t pulled_ = 0;
+  std::uint64_t largest_buffer_ = 0;
 };
 
 /// The entry of exactly this name: nothing when there is none or it cannot be read; the

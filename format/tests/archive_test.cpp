@@ -44,6 +44,14 @@ TEST_F(EntryReading, RefusesByDeclaredSizeBeforeReading) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().detail, fmt::format(fmt::runtime(k_too_large), "doc", 500000));
   EXPECT_EQ(archive->bytes_pulled(), 0u);
+
+  // Within the cap, a declaration far beyond what the archive could hold buys no large buffer.
+  budget = limits::k_max_load_bytes;
+  auto within = read_entry(*archive, "doc", limits::k_max_asset_bytes, budget);
+  ASSERT_TRUE(within && *within);
+  EXPECT_EQ(text_of(**within), std::string(100, 'a')) << "what the data holds, not what was declared";
+  EXPECT_LE(archive->largest_buffer(), zip.size() * 1032 + 1025);
+  EXPECT_GT(archive->largest_buffer(), 0u);
 }
 
 TEST_F(EntryReading, TheBudgetCapsEachEntryAndLosesWhatWasRead) {
