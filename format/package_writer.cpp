@@ -1,5 +1,8 @@
 #include <zip.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "doc/document_json.h"
@@ -13,18 +16,97 @@ namespace vt::format {
 
 namespace {
 
+// The archive's target: a byte vector the library writes, seeks in (to complete local headers) and
+// commits. Writing straight into the vector that is returned saves a copy of the whole package.
+class VectorTarget {
+ public:
+  explicit VectorTarget(std::size_t expected) { writing_.reserve(expected); }
+  ~VectorTarget() { zip_error_fini(&error_); }
+
+  static zip_int64_t callback(void* self, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    return static_cast<VectorTarget*>(self)->command(data, len, cmd);
+  }
+  Bytes take() { return std::move(committed_); }
+
+ private:
+  zip_int64_t command(void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    switch (cmd) {
+      case ZIP_SOURCE_OPEN: read_ = 0; return 0;
+      case ZIP_SOURCE_READ: {
+        const std::size_t n = std::min<std::size_t>(len, committed_.size() - read_);
+        std::memcpy(data, committed_.data() + read_, n);
+        read_ += n;
+        return static_cast<zip_int64_t>(n);
+      }
+      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = committed_.size();
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&error_, data, len);
+      case ZIP_SOURCE_FREE: return 0;
+      case ZIP_SOURCE_SEEK: return seek(read_, committed_.size(), data, len);
+      case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(read_);
+      case ZIP_SOURCE_BEGIN_WRITE:
+        writing_.clear();
+        write_ = 0;
+        return 0;
+      case ZIP_SOURCE_WRITE: {
+        if (write_ + len > writing_.size()) writing_.resize(static_cast<std::size_t>(write_ + len));
+        std::memcpy(writing_.data() + write_, data, static_cast<std::size_t>(len));
+        write_ += static_cast<std::size_t>(len);
+        return static_cast<zip_int64_t>(len);
+      }
+      case ZIP_SOURCE_SEEK_WRITE: return seek(write_, writing_.size(), data, len);
+      case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(write_);
+      case ZIP_SOURCE_COMMIT_WRITE:
+        committed_ = std::move(writing_);
+        writing_ = {};
+        return 0;
+      case ZIP_SOURCE_ROLLBACK_WRITE: writing_ = {}; return 0;
+      case ZIP_SOURCE_REMOVE: committed_ = {}; return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                              ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                                              ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+      default: zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+
+  zip_int64_t seek(std::size_t& pos, std::size_t size, void* data, zip_uint64_t len) {
+    const zip_int64_t to = zip_source_seek_compute_offset(pos, size, data, len, &error_);
+    if (to < 0) return -1;
+    pos = static_cast<std::size_t>(to);
+    return 0;
+  }
+
+  Bytes committed_;
+  Bytes writing_;
+  std::size_t read_ = 0;
+  std::size_t write_ = 0;
+  zip_error_t error_ = [] {
+    zip_error_t e;
+    zip_error_init(&e);
+    return e;
+  }();
+};
+
 // An archive built in memory. The bytes of every entry must stay alive until `finish`, which is
-// when the library compresses and copies them.
+// when the library compresses and writes them.
 class ZipWriter {
  public:
-  ZipWriter() {
+  explicit ZipWriter(std::size_t expected) : target_(expected) {
     zip_error_t error;
     zip_error_init(&error);
-    target_ = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (target_) {
-      // The archive frees its source when closed; the finished bytes are read from it after that.
-      zip_source_keep(target_);
-      zip_ = zip_open_from_source(target_, ZIP_TRUNCATE, &error);
+    source_ = zip_source_function_create(&VectorTarget::callback, &target_, &error);
+    if (source_) {
+      zip_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error);
+      if (!zip_) zip_source_free(source_);
     }
     if (!zip_) error_ = zip_error_strerror(&error);
     zip_error_fini(&error);
@@ -32,8 +114,8 @@ class ZipWriter {
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
   ~ZipWriter() {
+    // Discarding frees the source, which owns nothing of its own.
     if (zip_) zip_discard(zip_);
-    if (target_) zip_source_free(target_);
   }
 
   [[nodiscard]] std::expected<void, std::string> add(const std::string& name, std::span<const std::uint8_t> data,
@@ -58,24 +140,12 @@ class ZipWriter {
     if (!zip_) return std::unexpected(error_);
     if (zip_close(zip_) != 0) return std::unexpected(std::string(zip_strerror(zip_)));
     zip_ = nullptr;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(target_, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(target_) != 0)
-      return std::unexpected(std::string(zip_error_strerror(zip_source_error(target_))));
-    Bytes out(static_cast<std::size_t>(st.size));
-    std::size_t got = 0;
-    while (got < out.size()) {
-      const zip_int64_t n = zip_source_read(target_, out.data() + got, out.size() - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    zip_source_close(target_);
-    if (got != out.size()) return std::unexpected(std::string(zip_error_strerror(zip_source_error(target_))));
-    return out;
+    return target_.take();
   }
 
  private:
-  zip_source_t* target_ = nullptr;
+  VectorTarget target_;
+  zip_source_t* source_ = nullptr;
   zip_t* zip_ = nullptr;
   std::string error_;
 };
@@ -156,8 +226,12 @@ std::expected<Bytes, FormatError> save_with_preview(const doc::Document& documen
                                                    .assets = sizes}))
     return std::unexpected(FormatError::cannot_save(std::move(*refusal)));
 
-  // 5. The archive, entry by entry in the package's order.
-  ZipWriter zip;
+  // 5. The archive, entry by entry in the package's order, into a buffer reserved for what it will
+  // hold at most (untouched reserve costs address space, not memory).
+  std::size_t expected = meta.size() + text->size() + (preview ? preview->size() : 0) + 4096;
+  for (const auto& e : entries) expected += e.asset->bytes->size() + e.asset->bytes->size() / 1024 + 2 * e.name.size() + 256;
+  expected += text->size() / 1024 + 1024;
+  ZipWriter zip(expected);
   std::expected<void, std::string> added = zip.add("mimetype", bytes_of(k_media_type), false);
   if (added) added = zip.add("meta.json", bytes_of(meta), true);
   if (added && preview) added = zip.add("preview.png", *preview, false);

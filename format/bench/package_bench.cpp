@@ -135,32 +135,26 @@ void report(benchmark::State& state, std::uint64_t peak, std::uint64_t start) {
   state.counters["assets_MB"] = static_cast<double>(f.asset_bytes) / 1e6;
 }
 
-void BM_Save(benchmark::State& state) {
-  const Fixture& f = fixture();
+// Runs the step once per iteration, each from a reset peak; a step's error skips the benchmark.
+template <class Step>
+void measured(benchmark::State& state, Step step) {
   std::uint64_t peak = 0, start = 0;
   for (auto _ : state) {
     reset_peak();
     start = status_bytes("VmRSS");
-    auto bytes = save(f.document);
-    if (!bytes) state.SkipWithError(bytes.error().message().c_str());
-    benchmark::DoNotOptimize(bytes);
+    auto result = step();
+    if (!result) state.SkipWithError(result.error().message().c_str());
+    benchmark::DoNotOptimize(result);
     peak = std::max(peak, status_bytes("VmHWM"));
   }
   report(state, peak, start);
 }
 
+void BM_Save(benchmark::State& state) {
+  measured(state, [&f = fixture()] { return save(f.document); });
+}
 void BM_Load(benchmark::State& state) {
-  const Fixture& f = fixture();
-  std::uint64_t peak = 0, start = 0;
-  for (auto _ : state) {
-    reset_peak();
-    start = status_bytes("VmRSS");
-    auto loaded = load(f.package);
-    if (!loaded) state.SkipWithError(loaded.error().message().c_str());
-    benchmark::DoNotOptimize(loaded);
-    peak = std::max(peak, status_bytes("VmHWM"));
-  }
-  report(state, peak, start);
+  measured(state, [&f = fixture()] { return load(f.package); });
 }
 
 // The Python peer runs in its own process; its own clock times the step alone.
