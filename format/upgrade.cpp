@@ -10,22 +10,28 @@ namespace json = base::json;
 
 void vertical_frames(const json::Value& value, std::set<std::uint64_t>& ids, std::uint64_t depth) {
   if (depth > limits::k_max_upgrade_depth) return;
+  // The containers are walked directly: the tree's own iteration proxies cost more than the test.
   if (value.is_array()) {
-    for (const auto& e : value) vertical_frames(e, ids, depth + 1);
+    for (const auto& e : value.get_ref<const json::Value::array_t&>())
+      if (e.is_structured()) vertical_frames(e, ids, depth + 1);
     return;
   }
   if (!value.is_object()) return;
-  const auto id = value.find("id");
-  const auto content = value.find("content");
-  if (id != value.end() && id->is_number_unsigned() && content != value.end() && content->is_object()) {
-    const auto type = content->find("type");
-    const auto options = content->find("options");
-    if (type != content->end() && *type == "text" && options != content->end() && options->is_object()) {
+  const auto& members = value.get_ref<const json::Value::object_t&>();
+  const auto id = members.find("id");
+  const auto content = members.find("content");
+  if (id != members.end() && id->second.is_number_unsigned() && content != members.end() &&
+      content->second.is_object()) {
+    const json::Value& c = content->second;
+    const auto type = c.find("type");
+    const auto options = c.find("options");
+    if (type != c.end() && *type == "text" && options != c.end() && options->is_object()) {
       const auto vertical = options->find("vertical");
-      if (vertical != options->end() && *vertical == true) ids.insert(id->get<std::uint64_t>());
+      if (vertical != options->end() && *vertical == true) ids.insert(id->second.get<std::uint64_t>());
     }
   }
-  for (const auto& [key, member] : value.items()) vertical_frames(member, ids, depth + 1);
+  for (const auto& [key, member] : members)
+    if (member.is_structured()) vertical_frames(member, ids, depth + 1);
 }
 
 void upgrade_json(json::Value& document) {

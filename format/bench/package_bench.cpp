@@ -1,19 +1,25 @@
 // Saving and loading a large package (by default 50 MB of document.json and 500 MB of assets),
 // beside Python's zipfile and json on the same package in the same run. Sizes come from the
-// environment: VT_BENCH_JSON_MB and VT_BENCH_ASSETS_MB. Each step reports its time and the peak
-// resident set size reached while it ran (the kernel's peak is reset before it starts), with the
-// resident size it started from.
+// environment: VT_BENCH_JSON_MB and VT_BENCH_ASSETS_MB. Each step runs in a process of its own and
+// reports its time and the peak resident set size reached while it ran (the kernel's peak is reset
+// before it starts), with the resident size it started from (the package bytes, for a save also
+// the loaded document).
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
 #include <unistd.h>
+
+#include <fmt/format.h>
 
 #include "base/json.h"
 #include "doc/document_json.h"
@@ -121,75 +127,93 @@ const Fixture& fixture() {
     f.path = "/tmp/vt-package-bench-" + std::to_string(::getpid()) + ".vellumtrove";
     std::ofstream(f.path, std::ios::binary)
         .write(reinterpret_cast<const char*>(f.package.data()), static_cast<std::streamsize>(f.package.size()));
-    std::atexit([] { std::remove(fixture().path.c_str()); });
+    // Removed at exit through a copy: the fixture itself is destroyed before handlers registered
+    // while it was being built run.
+    static char path[128];
+    std::snprintf(path, sizeof path, "%s", f.path.c_str());
+    std::atexit([] { std::remove(path); });
     return f;
   }();
   return f;
 }
 
-void report(benchmark::State& state, std::uint64_t peak, std::uint64_t start) {
-  const Fixture& f = fixture();
-  state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1e6;
-  state.counters["start_rss_MB"] = static_cast<double>(start) / 1e6;
-  state.counters["json_MB"] = static_cast<double>(f.json_bytes) / 1e6;
-  state.counters["assets_MB"] = static_cast<double>(f.asset_bytes) / 1e6;
-}
-
-// Runs the step once per iteration, each from a reset peak; a step's error skips the benchmark.
-template <class Step>
-void measured(benchmark::State& state, Step step) {
-  std::uint64_t peak = 0, start = 0;
-  for (auto _ : state) {
-    reset_peak();
-    start = status_bytes("VmRSS");
-    auto result = step();
-    if (!result) state.SkipWithError(result.error().message().c_str());
-    benchmark::DoNotOptimize(result);
-    peak = std::max(peak, status_bytes("VmHWM"));
+// One step in a process of its own, ours as the Python peer's: the package file is read into
+// memory, for a save also loaded, then the peak resident size is reset and the step timed alone.
+// Measured in a fresh process, neither side profits from memory an earlier step left behind.
+std::string step_result(const std::string& step, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::optional<LoadedDocument> loaded;
+  if (step == "save") loaded = *load(bytes);
+  reset_peak();
+  const std::uint64_t start = status_bytes("VmRSS");
+  const auto t0 = std::chrono::steady_clock::now();
+  std::uint64_t size = 0;
+  if (step == "save") {
+    auto saved = save(loaded->document);
+    if (!saved) return "";
+    size = saved->size();
+  } else {
+    auto fresh = load(bytes);
+    if (!fresh) return "";
+    size = fresh->document.assets->size();
   }
-  report(state, peak, start);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return fmt::format(R"({{"seconds":{},"peak_rss":{},"start_rss":{},"size":{}}})", seconds, status_bytes("VmHWM"),
+                     start, size);
 }
 
-void BM_Save(benchmark::State& state) {
-  measured(state, [&f = fixture()] { return save(f.document); });
-}
-void BM_Load(benchmark::State& state) {
-  measured(state, [&f = fixture()] { return load(f.package); });
-}
+// Started again by the benchmarks below with VT_PACKAGE_STEP set, the program runs that step only.
+const bool k_is_step = [] {
+  const char* step = std::getenv("VT_PACKAGE_STEP");
+  if (!step) return false;
+  const std::string out = step_result(step, std::getenv("VT_PACKAGE_FILE"));
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::exit(out.empty() ? 1 : 0);
+}();
 
-// The Python peer runs in its own process; its own clock times the step alone.
-void python(benchmark::State& state, const char* mode) {
+void child(benchmark::State& state, const std::string& command) {
   const Fixture& f = fixture();
   std::uint64_t peak = 0, start = 0;
   for (auto _ : state) {
-    const std::string command = std::string("/usr/bin/python3 ") + VT_FORMAT_BENCH_DIR + "/package_bench.py " + mode +
-                                " " + f.path;
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
     char buf[512];
     for (std::size_t n; pipe && (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
     if (!pipe || ::pclose(pipe) != 0) {
-      state.SkipWithError("the Python peer failed");
+      state.SkipWithError("the step failed");
       break;
     }
     auto v = base::json::parse(out);
     if (!v) {
-      state.SkipWithError("the Python peer printed no result");
+      state.SkipWithError("the step printed no result");
       break;
     }
     state.SetIterationTime((*v)["seconds"].get<double>());
     peak = std::max(peak, (*v)["peak_rss"].get<std::uint64_t>());
     start = (*v)["start_rss"].get<std::uint64_t>();
   }
-  report(state, peak, start);
+  state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1e6;
+  state.counters["start_rss_MB"] = static_cast<double>(start) / 1e6;
+  state.counters["json_MB"] = static_cast<double>(f.json_bytes) / 1e6;
+  state.counters["assets_MB"] = static_cast<double>(f.asset_bytes) / 1e6;
 }
 
-void BM_PythonSave(benchmark::State& state) { python(state, "save"); }
-void BM_PythonLoad(benchmark::State& state) { python(state, "load"); }
+std::string ours(const char* step) {
+  return fmt::format("VT_PACKAGE_STEP={} VT_PACKAGE_FILE={} /proc/{}/exe", step, fixture().path, ::getpid());
+}
+std::string python(const char* step) {
+  return fmt::format("/usr/bin/python3 {}/package_bench.py {} {}", VT_FORMAT_BENCH_DIR, step, fixture().path);
+}
 
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_Save(benchmark::State& state) { child(state, ours("save")); }
+void BM_PythonSave(benchmark::State& state) { child(state, python("save")); }
+void BM_Load(benchmark::State& state) { child(state, ours("load")); }
+void BM_PythonLoad(benchmark::State& state) { child(state, python("load")); }
+
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_PythonSave)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_PythonLoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 }  // namespace
