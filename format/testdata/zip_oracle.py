@@ -1,7 +1,7 @@
 """Independent reference for the package tests, run under Debian's /usr/bin/python3.
 
   inspect FILE          the archive as Python's zipfile reads it, as JSON
-  make SPEC OUT         writes the archive a JSON spec describes (entries in order, each with its
+  make PLAN OUT         writes the archive a JSON plan describes (entries in order, each with its
                         name, Base64 data and method; optional patches of declared sizes)
   many BASE N OUT       the package BASE with empty entries added up to N in all
 """
@@ -52,17 +52,17 @@ def patch_sizes(raw, name, size):
     return bytes(raw)
 
 
-def make(spec_path, out):
-    with open(spec_path) as f:
-        spec = json.load(f)
+def make(plan_path, out):
+    with open(plan_path) as f:
+        plan = json.load(f)
     buf = io.BytesIO()
     with zipfile.ZipFile(buf, "w") as z:
-        for e in spec["entries"]:
+        for e in plan["entries"]:
             info = zipfile.ZipInfo(e["name"], date_time=(1980, 1, 1, 0, 0, 0))
             info.compress_type = METHODS[e.get("method", "deflated")]
             z.writestr(info, base64.b64decode(e["data"]))
     raw = buf.getvalue()
-    for p in spec.get("patch_sizes", []):
+    for p in plan.get("patch_sizes", []):
         raw = patch_sizes(raw, p["name"], p["size"])
     with open(out, "wb") as f:
         f.write(raw)

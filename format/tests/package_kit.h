@@ -91,14 +91,14 @@ struct SizePatch {
 /// of some entries then patched in their local and central headers.
 inline Bytes python_zip(const std::filesystem::path& folder, const std::vector<ZipEntry>& entries,
                         const std::vector<SizePatch>& patches = {}) {
-  base::json::Value spec = {{"entries", base::json::Value::array()}, {"patch_sizes", base::json::Value::array()}};
+  base::json::Value plan = {{"entries", base::json::Value::array()}, {"patch_sizes", base::json::Value::array()}};
   for (const auto& e : entries)
-    spec["entries"].push_back({{"name", e.name}, {"data", base::base64::encode(e.data)}, {"method", e.method}});
-  for (const auto& p : patches) spec["patch_sizes"].push_back({{"name", p.name}, {"size", p.declared}});
-  const auto spec_path = folder / "spec.json";
+    plan["entries"].push_back({{"name", e.name}, {"data", base::base64::encode(e.data)}, {"method", e.method}});
+  for (const auto& p : patches) plan["patch_sizes"].push_back({{"name", p.name}, {"size", p.declared}});
+  const auto plan_path = folder / "plan.json";
   const auto out = folder / "made.zip";
-  std::ofstream(spec_path) << spec.dump();
-  const auto r = oracle("make " + spec_path.string() + " " + out.string());
+  std::ofstream(plan_path) << plan.dump();
+  const auto r = oracle("make " + plan_path.string() + " " + out.string());
   EXPECT_EQ(r.status, 0) << r.out;
   return read_file(out);
 }
