@@ -13,11 +13,8 @@ namespace {
 
 namespace json = base::json;
 
-json::Value parse(std::string_view text) {
-  auto v = json::parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? *v : json::Value();
-}
+// The fixtures are well-formed; the tree's own parser throws, failing the test, if one is not.
+json::Value parse(std::string_view text) { return json::Value::parse(text); }
 
 TEST(UpgradeJson, StoriesTakeTheVerticalFlagOfTheirFirstFrame) {
   // Frame 1 is vertical, frame 2 is not; frame 3 is vertical but nested in a group.
