@@ -74,3 +74,36 @@ std::expected<std::vector<std::uint8_t>, std::string> decode(std::string_view te
 }
 
 }  // namespace vt::base::base64
+
+namespace vt::base {
+
+namespace {
+constexpr std::array<int, 256> make_lenient() {
+  auto r = base64::k_reverse;
+  r[static_cast<unsigned char>('-')] = 62;
+  r[static_cast<unsigned char>('_')] = 63;
+  return r;
+}
+constexpr auto k_lenient = make_lenient();
+}  // namespace
+
+std::vector<std::uint8_t> base64_decode(std::string_view text) {
+  std::vector<std::uint8_t> out;
+  out.reserve(text.size() / 4 * 3 + 2);
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (const char ch : text) {
+    const int d = k_lenient[static_cast<unsigned char>(ch)];
+    if (d < 0) continue;
+    bits = (bits << 6) | std::uint32_t(d);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out.push_back(std::uint8_t(bits >> count));
+      bits &= (1u << count) - 1;
+    }
+  }
+  return out;
+}
+
+}  // namespace vt::base

@@ -1,5 +1,5 @@
 #pragma once
-// Base64 with the standard alphabet and padding.
+// Base64: strict with the standard alphabet and padding, and a lenient decoder.
 
 #include <cstdint>
 #include <expected>
@@ -18,3 +18,12 @@ namespace vt::base::base64 {
 [[nodiscard]] std::expected<std::vector<std::uint8_t>, std::string> decode(std::string_view text);
 
 }  // namespace vt::base::base64
+
+namespace vt::base {
+
+/// Lenient Base64 for file bytes that travel inside JSON: both alphabets ("+" and "-" are 62, "/"
+/// and "_" are 63), every other character skipped (padding and white space included), a byte
+/// emitted per eight bits collected and incomplete trailing bits dropped. Never fails.
+[[nodiscard]] std::vector<std::uint8_t> base64_decode(std::string_view text);
+
+}  // namespace vt::base

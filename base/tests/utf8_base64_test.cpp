@@ -1,9 +1,16 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "base/base64.h"
+#include "base/json.h"
 #include "base/utf8.h"
 
 namespace vt::base {
@@ -66,6 +73,59 @@ TEST(Base64Test, RefusesBadInput) {
     auto d = base64::decode(bad);
     ASSERT_FALSE(d);
     EXPECT_NE(d.error().find("Base64"), std::string::npos);
+  }
+}
+
+// Python's base64 encodes random bytes in both alphabets, then drops the padding of some and strews
+// characters outside the alphabets (white space, "=", punctuation, a non-ASCII letter) through all.
+constexpr const char* k_base64_oracle = R"(
+import base64, json, random
+rng = random.Random(20261219)
+for i in range(400):
+    data = bytes(rng.randrange(256) for _ in range(rng.randrange(0, 40)))
+    text = (base64.urlsafe_b64encode if i % 2 else base64.b64encode)(data).decode("ascii")
+    if rng.random() < 0.5:
+        text = text.rstrip("=")
+    noisy = "".join((rng.choice([" ", "\n", "\t", "=", "*", ".", "\u00e9"]) if rng.random() < 0.15 else "") + c
+                    for c in text)
+    print("x" + data.hex(), json.dumps(noisy))
+)";
+
+std::string hex(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  for (const auto b : bytes) out += fmt::format("{:02x}", b);
+  return out;
+}
+
+TEST(Base64Test, LenientDecodingAgreesWithPythonInBothAlphabetsThroughNoise) {
+  const std::string script = "/tmp/vt-base64-oracle-" + std::to_string(::getpid()) + ".py";
+  { std::ofstream(script) << k_base64_oracle; }
+  FILE* pipe = ::popen(("/usr/bin/python3 " + script).c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  ASSERT_EQ(::pclose(pipe), 0);
+  std::remove(script.c_str());
+  std::istringstream lines(out);
+  std::string expected, line;
+  std::size_t seen = 0;
+  while (lines >> expected && std::getline(lines, line)) {
+    auto text = json::parse(line);
+    ASSERT_TRUE(text) << line;
+    EXPECT_EQ("x" + hex(base64_decode(text->get<std::string>())), expected) << line;
+    ++seen;
+  }
+  EXPECT_EQ(seen, 400u);
+}
+
+TEST(Base64Test, LenientDecodingDropsIncompleteBitsAndNeverFails) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", ""}, {"Z", ""}, {"Zg", "f"}, {"Zm8", "fo"}, {"Zm9vY", "foo"}, {"-_8=", "\xfb\xff"}, {"+/8", "\xfb\xff"},
+      {"====", ""}, {"Z m\n9 v", "foo"}};
+  for (const auto& [text, raw] : cases) {
+    const auto d = base64_decode(text);
+    EXPECT_EQ(std::string(d.begin(), d.end()), raw) << text;
   }
 }
 

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include "base/base64.h"
+#include "base/json.h"
+#include "doc/document_json.h"
+#include "format/archive.h"
+#include "format/limits.h"
+#include "format/package.h"
+#include "format/tests/package_kit.h"
+#include "format/tests/scratch_folder.h"
+
+namespace vt::format {
+namespace {
+
+using testing::bytes_of;
+using testing::place;
+using testing::python_zip;
+using testing::sample_document;
+using testing::text_of;
+using testing::ZipEntry;
+
+std::string stored_form(const doc::Document& d) { return *doc::write_document(d); }
+
+const bool* keep_all_lines(const doc::Document& d) {
+  return d.styles->para("[Basic Paragraph]")->para.keep_all_lines();
+}
+
+class PackageReading : public testing::ScratchFolder {
+ protected:
+  void SetUp() override {
+    ScratchFolder::SetUp();
+    asset_ = place(doc_, "image/png", "original");
+    ASSERT_EQ(keep_all_lines(doc_), nullptr) << "the fixture must leave the attribute to the defaults";
+  }
+
+  // A package written by Python with the given meta.json (none when empty), this document's
+  // document.json and the extra entries.
+  Bytes package(std::string_view meta, std::vector<ZipEntry> extra = {}, std::vector<testing::SizePatch> patches = {}) {
+    std::vector<ZipEntry> entries = {{"mimetype", std::string(k_media_type), "stored"}};
+    if (!meta.empty()) entries.push_back({"meta.json", std::string(meta)});
+    entries.push_back({"document.json", stored_form(doc_)});
+    for (auto& e : extra) entries.push_back(std::move(e));
+    return python_zip(dir_, entries, patches);
+  }
+  std::string asset_name(std::string_view ext = "png") const { return fmt::format("assets/{}.{}", asset_.value, ext); }
+  std::string bytes_of_asset(const doc::Document& d) const { return text_of(*d.assets->at(asset_)->bytes); }
+
+  doc::Document doc_ = sample_document();
+  doc::AssetId asset_;
+};
+
+TEST_F(PackageReading, ASavedDocumentReadsBackWithItsAssetsAndSharedBuffers) {
+  // Equal bytes under different media types stay two assets, but one buffer after loading.
+  const auto twin = place(doc_, "application/octet-stream", "original");
+  const auto eps = place(doc_, "application/postscript", "%!PS-Adobe-3.0 EPSF-3.0\n");
+  auto saved = save(doc_);
+  ASSERT_TRUE(saved) << saved.error().message();
+  auto loaded = load(*saved);
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  doc::Document expected = doc_;
+  expected.compact_assets();
+  EXPECT_EQ(stored_form(loaded->document), stored_form(expected));
+  EXPECT_TRUE(loaded->unreadable_assets.empty());
+  const auto& assets = *loaded->document.assets;
+  EXPECT_EQ(text_of(*assets.at(asset_)->bytes), "original");
+  EXPECT_EQ(text_of(*assets.at(eps)->bytes), "%!PS-Adobe-3.0 EPSF-3.0\n");
+  EXPECT_TRUE(assets.at(asset_)->bytes.same_object(assets.at(twin)->bytes));
+  EXPECT_FALSE(assets.at(asset_)->bytes.same_object(assets.at(eps)->bytes));
+}
+
+TEST_F(PackageReading, VersionsFromMetaJson) {
+  struct Case {
+    const char* meta;
+    std::optional<std::uint64_t> newer;  // refused as a newer format
+    bool pinned;                          // read as version 1
+  };
+  const Case cases[] = {
+      {"", std::nullopt, true},
+      {R"({"version":"2"})", std::nullopt, true},
+      {R"({"version":-1})", std::nullopt, true},
+      {R"({"version":2.0})", std::nullopt, true},
+      {R"([2])", std::nullopt, true},
+      {R"({"version":)", std::nullopt, true},
+      {R"({"version":1})", std::nullopt, true},
+      {R"({"version":2})", std::nullopt, false},
+      {R"({"format":"vellumtrove","version":4})", std::nullopt, false},
+      {R"({"version":5})", 5, false},
+      {R"({"version":18446744073709551615})", 18446744073709551615u, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.meta);
+    auto r = load(package(c.meta));
+    if (c.newer) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), FormatError::newer_format(*c.newer));
+      continue;
+    }
+    ASSERT_TRUE(r) << r.error().message();
+    const bool* keep = keep_all_lines(r->document);
+    EXPECT_EQ(keep != nullptr, c.pinned);
+    if (keep) {
+      EXPECT_TRUE(*keep);
+    }
+  }
+  // A newer format is refused before document.json is looked for.
+  const Bytes no_document = python_zip(dir_, {{"mimetype", std::string(k_media_type), "stored"},
+                                              {"meta.json", R"({"version":5})"}});
+  EXPECT_EQ(load(no_document).error().message(), "document is from a newer Pellam Layout (format 5); please update");
+}
+
+TEST_F(PackageReading, EntryCountsUpToTheLimit) {
+  const auto base = at("base.vellumtrove");
+  testing::write_file(base, *save(doc_));
+  for (const std::uint64_t n : {limits::k_max_entries, limits::k_max_entries + 1}) {
+    const auto out = at("many.vellumtrove");
+    const auto made = testing::oracle(fmt::format("many {} {} {}", base.string(), n, out.string()));
+    ASSERT_EQ(made.status, 0) << made.out;
+    auto r = load(testing::read_file(out));
+    if (n == limits::k_max_entries) {
+      EXPECT_TRUE(r) << r.error().message();
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), FormatError::not_a_document("100001 entries (at most 100000)"));
+    }
+  }
+}
+
+TEST_F(PackageReading, AssetEntriesByIdTheLaterWinning) {
+  const std::string id = std::to_string(asset_.value);
+  struct Case {
+    const char* what;
+    std::vector<ZipEntry> entries;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a plus sign is allowed, the later entry wins",
+       {{asset_name(), "first"}, {"assets/+" + id + ".bin", "second"}}, "second"},
+      {"the same name twice: the later",
+       {{asset_name(), "first", "stored"}, {asset_name(), "second", "stored"}}, "second"},
+      {"names that give no id are skipped",
+       {{"assets/x" + id + ".png", "x"}, {"assets/sub/" + id + ".png", "sub"}, {"assets/.png", "dot"},
+        {"assets/++" + id + ".png", "plus"}, {"assets/-" + id + ".png", "minus"}, {"assets/ " + id + ".png", "blank"},
+        {"assets/18446744073709551616.png", "over"}, {"Assets/" + id + ".png", "case"}, {asset_name(), "kept"},
+        {"assets/" + id + "0.png", "another id"}},
+       "kept"},
+      {"no extension", {{"assets/" + id, "bare"}}, "bare"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = load(package(R"({"version":2})", c.entries));
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(bytes_of_asset(r->document), c.bytes);
+    EXPECT_TRUE(r->unreadable_assets.empty());
+  }
+}
+
+TEST_F(PackageReading, DeclaredSizesAreCheckedAndNeverTrusted) {
+  const std::string json = stored_form(doc_);
+  {
+    SCOPED_TRACE("document.json declared far smaller than it is");
+    auto r = load(package(R"({"version":2})", {{asset_name(), "bytes"}}, {{"document.json", 10}}));
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(bytes_of_asset(r->document), "bytes");
+  }
+  {
+    SCOPED_TRACE("document.json declared one byte past its limit");
+    auto r = load(package(R"({"version":2})", {}, {{"document.json", 268435457}}));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), FormatError::archive_failure("document.json is larger than the 268435456-byte limit (or the "
+                                                      "archive is larger than 4294967296 bytes)"));
+  }
+  {
+    SCOPED_TRACE("an asset declared past its limit ends the load");
+    auto r = load(package(R"({"version":2})", {{asset_name(), "bytes"}}, {{asset_name(), 1073741825}}));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), asset_name() + " is larger than the 1073741824-byte limit (or the archive is "
+                                                  "larger than 4294967296 bytes)");
+  }
+  {
+    SCOPED_TRACE("a stored asset declared larger than it is, within its limit: unreadable, listed");
+    auto r = load(package(R"({"version":2})", {{asset_name(), "bytes", "stored"}}, {{asset_name(), 1000}}));
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_FALSE(r->document.assets->at(asset_)->has_bytes());
+    EXPECT_EQ(r->unreadable_assets, std::vector<doc::AssetId>{asset_});
+  }
+}
+
+TEST_F(PackageReading, DamagedAssetsLoadWithoutBytesAndAreListed) {
+  const auto other = place(doc_, "application/pdf", std::string(3000, 'p'));
+  Bytes saved = *save(doc_);
+  saved[testing::entry_data_offset(saved, asset_name()) + 2] ^= 0x01;
+  auto r = load(saved);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_FALSE(r->document.assets->at(asset_)->has_bytes());
+  EXPECT_EQ(r->unreadable_assets, std::vector<doc::AssetId>{asset_});
+  EXPECT_EQ(r->document.assets->at(other)->bytes->size(), 3000u);
+
+  // A method other than stored and DEFLATE is unreadable too, though the ZIP library inflates it.
+  auto bz = load(package(R"({"version":2})", {{asset_name(), "bzip2 bytes", "bzip2"}}));
+  ASSERT_TRUE(bz) << bz.error().message();
+  EXPECT_EQ(bz->unreadable_assets, std::vector<doc::AssetId>{asset_});
+  // A later readable entry for the same id fills it.
+  auto mended = load(package(R"({"version":2})", {{asset_name(), "bz", "bzip2"}, {asset_name("bin"), "good"}}));
+  ASSERT_TRUE(mended);
+  EXPECT_TRUE(mended->unreadable_assets.empty());
+  EXPECT_EQ(bytes_of_asset(mended->document), "good");
+}
+
+TEST_F(PackageReading, RefusalsAsNotADocument) {
+  Bytes flipped = *save(doc_);
+  flipped[testing::entry_data_offset(flipped, "document.json") + 20] ^= 0x10;
+  doc::Document behind = doc_;
+  behind.next_id = 1;
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"document.json damaged", flipped, "not a Pellam Layout document: missing document.json"},
+      {"document.json of an unknown method",
+       python_zip(dir_, {{"mimetype", std::string(k_media_type), "stored"}, {"document.json", stored_form(doc_), "bzip2"}}),
+       "not a Pellam Layout document: missing document.json"},
+      {"no document.json", python_zip(dir_, {{"mimetype", std::string(k_media_type), "stored"}}),
+       "not a Pellam Layout document: missing document.json"},
+      {"document.json not JSON", python_zip(dir_, {{"document.json", "{\"title\":"}}), ""},
+      {"a model that fails its check",
+       python_zip(dir_, {{"document.json", std::string(doc::write_document(behind).value_or(""))}}), ""},
+      {"PK and no directory", bytes_of("PK\x03\x04 and nothing else of a ZIP"), ""},
+      {"not JSON either", bytes_of("\x89PNG\r\n"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = load(c.bytes);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, FormatErrorKind::not_a_document);
+    if (!c.message.empty()) {
+      EXPECT_EQ(r.error().message(), c.message);
+    }
+    EXPECT_FALSE(r.error().detail.empty());
+  }
+}
+
+TEST_F(PackageReading, TheSingleFileFormFillsAssetsFromBase64AndIsVersionOne) {
+  const std::string id = std::to_string(asset_.value);
+  doc::Document without_bytes = doc_;
+  without_bytes.assets.make_mut().at(asset_).make_mut().bytes = base::Shared<doc::Bytes>();
+  const std::string raw = "single\xff\xfe file";
+  const std::string standard = base::base64::encode(raw);
+  std::string url_safe = standard;
+  for (char& ch : url_safe) ch = ch == '+' ? '-' : ch == '/' ? '_' : ch;
+  while (url_safe.ends_with('=')) url_safe.pop_back();
+  struct Case {
+    const char* what;
+    base::json::Value asset_data;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"standard alphabet", {{id, standard}}, raw},
+      {"URL-safe without padding", {{id, url_safe}}, raw},
+      {"a plus sign", {{"+" + id, standard}}, raw},
+      {"names and values that give nothing", {{id + "x", standard}, {"99999", standard}}, ""},
+      {"a number", {{id, 42}}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    base::json::Value v = *doc::document_value(without_bytes);
+    v["assetData"] = c.asset_data;
+    auto r = load(bytes_of(v.dump()));
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_EQ(bytes_of_asset(r->document), c.bytes);
+    ASSERT_NE(keep_all_lines(r->document), nullptr);
+    EXPECT_TRUE(*keep_all_lines(r->document));
+  }
+}
+
+}  // namespace
+}  // namespace vt::format
