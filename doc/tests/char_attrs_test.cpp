@@ -1,11 +1,14 @@
 #include <cmath>
 #include <limits>
+#include <numeric>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
 #include "base/json.h"
 #include "doc/char_attrs.h"
+#include "doc/tests/attr_sweep.h"
 
 namespace vt::doc {
 namespace {
@@ -57,9 +60,9 @@ TEST(CharProps, DefaultRecord) {
 
   // Every optional number is none and every other text empty.
   int optional_numbers = 0;
-  for_each_char_attr([&]<CharAttr A>(CharAttrTag<A>) {
-    using T = CharAttrType<A>;
-    const auto& v = p.*CharAttrInfo<A>::member;
+  sweep_char_attrs([&]<class T>(const CharAttrRef<T>& ref) {
+    const CharAttr A = ref.attr;
+    const auto& v = p.*ref.member;
     if constexpr (std::is_same_v<T, OptNumber> || std::is_same_v<T, OptSingle>) {
       ++optional_numbers;
       EXPECT_FALSE(v.has_value()) << key_of(A);
@@ -245,18 +248,21 @@ rc::Gen<Kerning> gen_value() {
   return rc::gen::oneOf(rc::gen::element(Kerning::metrics(), Kerning::optical(), Kerning::none()),
                         rc::gen::map(gen_value<double>(), &Kerning::manual));
 }
+// One generator serves every enumeration: a position among its names, chosen as uniformly as
+// elementOf over the values would choose, so the generator machinery compiles once, not per type.
 template <class E>
   requires base::NamedEnum<E>
-rc::Gen<E> gen_enum() {
-  std::vector<E> values;
-  for (const auto& n : enum_names(E{})) values.push_back(n.value);
-  return rc::gen::elementOf(values);
+E pick_enum() {
+  const auto names = enum_names(E{});
+  std::vector<std::size_t> at(std::size(names));
+  std::iota(at.begin(), at.end(), std::size_t{0});
+  return names[*rc::gen::elementOf(at)].value;
 }
 
 template <class T>
 T pick() {
   if constexpr (std::is_enum_v<T>)
-    return *gen_enum<T>();
+    return pick_enum<T>();
   else
     return *gen_value<T>();
 }
@@ -264,16 +270,16 @@ T pick() {
 /// An override record with about a quarter of the attributes set, none of them to NaN.
 CharAttrs any_attrs() {
   CharAttrs a;
-  for_each_char_attr([&]<CharAttr A>(CharAttrTag<A>) {
-    if (*rc::gen::inRange(0, 4) == 0) a.set<A>(pick<CharAttrType<A>>());
+  sweep_char_attrs([&]<class T>(const CharAttrRef<T>& ref) {
+    if (*rc::gen::inRange(0, 4) == 0) ref.set(a, pick<T>());
   });
   return a;
 }
 
 CharProps any_props() {
   CharProps p;
-  for_each_char_attr([&]<CharAttr A>(CharAttrTag<A>) {
-    if (*rc::gen::inRange(0, 3) == 0) p.*CharAttrInfo<A>::member = pick<CharAttrType<A>>();
+  sweep_char_attrs([&]<class T>(const CharAttrRef<T>& ref) {
+    if (*rc::gen::inRange(0, 3) == 0) p.*ref.member = pick<T>();
   });
   return p;
 }

@@ -26,22 +26,44 @@ std::string upper(std::string_view s) {
   return r;
 }
 
+// One attribute's sample, as far as the sweep below needs it: only this depends on the value type,
+// so the checks compile once rather than once per type.
+struct Sample {
+  json::Value value;
+  bool is_default = false;
+  std::function<const void*(const ParaAttrs&)> get;  // the setting, or nullptr when unset
+  std::function<bool(const ParaAttrs&)> is_held;     // the setting equals the sample
+};
+
+Sample sample_of(ParaAttr attr) {
+  Sample s;
+  visit_para_attr(attr, [&]<class T>(const ParaAttrRef<T>& ref) {
+    const T sample = para_sample(ref);
+    s.value = json::to_value(sample);
+    s.is_default = sample == para_defaults().*ref.member;
+    s.get = [ref](const ParaAttrs& a) -> const void* { return ref.get(a); };
+    s.is_held = [ref, sample](const ParaAttrs& a) { return *ref.get(a) == sample; };
+  });
+  return s;
+}
+
 TEST(ParaAttrsSetJson, EveryKeyInEveryFormSetsAndClearsItsAttribute) {
   // Not one type reads this: texts, numbers and flags refuse an array, lists and records refuse
   // the element.
   const json::Value refused = parse("[[[]]]");
-  for_each_para_attr([&]<ParaAttr A>(ParaAttrTag<A>) {
-    const std::string key(key_of(A));
+  for (std::size_t i = 0; i < k_para_attr_count; ++i) {
+    const auto attr = static_cast<ParaAttr>(i);
+    const std::string key(key_of(attr));
     SCOPED_TRACE(key);
-    const auto sample = para_sample<A>();
-    EXPECT_FALSE(sample == ParaProps{}.*ParaAttrInfo<A>::member) << "the sample must differ from the default";
-    const json::Value value = json::to_value(sample);
-    EXPECT_EQ(camel(key), stored_key_of(A));
-    for (const std::string& form : {key, std::string(stored_key_of(A)), upper(key)}) {
+    const Sample sample = sample_of(attr);
+    EXPECT_FALSE(sample.is_default) << "the sample must differ from the default";
+    const json::Value& value = sample.value;
+    EXPECT_EQ(camel(key), stored_key_of(attr));
+    for (const std::string& form : {key, std::string(stored_key_of(attr)), upper(key)}) {
       ParaAttrs a;
       ASSERT_TRUE(a.set_json(form, value)) << form;
-      ASSERT_NE(a.get<A>(), nullptr);
-      EXPECT_TRUE(*a.get<A>() == sample);
+      ASSERT_NE(sample.get(a), nullptr);
+      EXPECT_TRUE(sample.is_held(a));
       EXPECT_EQ(a.count(), 1u);
       const ParaAttrs before = a;
       auto bad = a.set_json(form, refused);
@@ -52,7 +74,7 @@ TEST(ParaAttrsSetJson, EveryKeyInEveryFormSetsAndClearsItsAttribute) {
       EXPECT_TRUE(a.is_empty());
       ASSERT_TRUE(a.set_json(form, nullptr));
     }
-  });
+  }
 }
 
 TEST(ParaAttrsSetJson, KeysAndValuesAsTheCallerGaveThem) {

@@ -255,9 +255,9 @@ TEST(ParaAttrs, CombiningFollowsTheExactEquality) {
 ParaProps with_samples(std::uint64_t low, std::uint64_t high, double indent) {
   ParaProps p;
   p.first_line_indent = indent;
-  for_each_para_attr([&]<ParaAttr A>(ParaAttrTag<A>) {
-    const auto i = static_cast<std::size_t>(A);
-    if (((i < 64 ? low >> i : high >> (i - 64)) & 1u) != 0) p.*ParaAttrInfo<A>::member = para_sample<A>();
+  sweep_para_attrs([&]<class T>(const ParaAttrRef<T>& ref) {
+    const auto i = static_cast<std::size_t>(ref.attr);
+    if (((i < 64 ? low >> i : high >> (i - 64)) & 1u) != 0) p.*ref.member = para_sample(ref);
   });
   return p;
 }

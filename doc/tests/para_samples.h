@@ -4,6 +4,7 @@
 
 #include "base/enum_names.h"
 #include "doc/para_attrs.h"
+#include "doc/tests/attr_sweep.h"
 
 namespace vt::doc {
 
@@ -43,12 +44,19 @@ T para_type_sample() {
   }
 }
 
-template <ParaAttr A>
-ParaAttrType<A> para_sample() {
-  auto v = para_type_sample<ParaAttrType<A>>();
+/// The default resolved record, built once: sweeps compare with it once per attribute.
+inline const ParaProps& para_defaults() {
+  static const ParaProps defaults;
+  return defaults;
+}
+
+/// The sample of the attribute `ref` names.
+template <class T>
+T para_sample(const ParaAttrRef<T>& ref) {
+  auto v = para_type_sample<T>();
   // Flags whose default is true get false, so every sample differs from its default.
-  if constexpr (std::is_same_v<ParaAttrType<A>, bool>)
-    if (ParaProps{}.*ParaAttrInfo<A>::member) v = false;
+  if constexpr (std::is_same_v<T, bool>)
+    if (para_defaults().*ref.member) v = false;
   return v;
 }
 
