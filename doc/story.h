@@ -218,6 +218,12 @@ class Story : public StoryFields {
   /// Runs `para` on every paragraph format and `run` on every run's format, then merges runs that
   /// became equal.
   void edit_formats(const std::function<void(ParaFormat&)>& para, const std::function<void(CharFormat&)>& run);
+  /// Runs `step` on this story, then on the text of every cell of every table (in key order, cells
+  /// in order) and of every footnote, each of those in turn the same way, raising each text's `rev`
+  /// by one. Shared tables and footnotes are unshared first. Endnotes are not entered.
+  void for_each_text_mut(const std::function<void(Story&)>& step);
+  /// The same with `edit_formats(para, run)` as the step.
+  void for_each_text_mut(const std::function<void(ParaFormat&)>& para, const std::function<void(CharFormat&)>& run);
   /// Paragraph `index`'s text without its line feed, contiguous.
   [[nodiscard]] std::string_view para_text(std::size_t index) const;
   [[nodiscard]] std::vector<ByteRange> para_ranges() const;

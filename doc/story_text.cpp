@@ -282,6 +282,28 @@ void Story::edit_formats(const std::function<void(ParaFormat&)>& para,
   }
 }
 
+// A work list rather than recursion, so a text nested past any depth cannot exhaust the stack.
+void Story::for_each_text_mut(const std::function<void(Story&)>& step) {
+  std::vector<Story*> pending{this};
+  std::vector<Story*> inner;
+  while (!pending.empty()) {
+    Story& st = *pending.back();
+    pending.pop_back();
+    step(st);
+    ++st.rev;
+    inner.clear();
+    for (auto& [key, table] : st.tables)
+      for (Cell& cell : table.make_mut().cells) inner.push_back(&cell.text);
+    for (base::Shared<Footnote>& note : st.notes) inner.push_back(&note.make_mut().text);
+    pending.insert(pending.end(), inner.rbegin(), inner.rend());
+  }
+}
+
+void Story::for_each_text_mut(const std::function<void(ParaFormat&)>& para,
+                              const std::function<void(CharFormat&)>& run) {
+  for_each_text_mut([&](Story& st) { st.edit_formats(para, run); });
+}
+
 std::string_view Story::para_text(std::size_t index) const {
   const Loc loc = locate_para(index);
   std::string_view t = pieces_[loc.piece]->text;
