@@ -239,10 +239,15 @@ class Builder final : public nlohmann::json_sax<Value> {
   bool key(string_t& k) override {
     Value& obj = *stack_.back();
     if (obj.contains(k)) {
-      if (options_.strict_keys && !repeats_) return fail(duplicate_field(k).message);
+      if (options_.strict_keys && !repeats_) {
+        std::string message = duplicate_field(k).message;
+        if (options_.key_paths) message += " at " + pointer_to(k);
+        return fail(std::move(message));
+      }
       if (options_.strict_keys) repeats_->push_back({steps_, k});
       obj.erase(k);
     }
+    if (options_.key_paths) last_key_ = k;
     pending_ = &obj[k];
     pending_key_ = k;
     return true;
@@ -276,6 +281,8 @@ class Builder final : public nlohmann::json_sax<Value> {
   }
   bool open(Value v) {
     if (stack_.size() + 1 > options_.max_depth) return fail("recursion limit exceeded");
+    if (options_.key_paths && !stack_.empty())
+      segments_.push_back(stack_.back()->is_array() ? std::to_string(stack_.back()->size()) : last_key_);
     Value& s = slot();
     s = std::move(v);
     if (!stack_.empty()) {
@@ -286,9 +293,25 @@ class Builder final : public nlohmann::json_sax<Value> {
     return true;
   }
   bool close() {
+    if (options_.key_paths && stack_.size() > 1) segments_.pop_back();
     stack_.pop_back();
     if (!steps_.empty()) steps_.pop_back();
     return true;
+  }
+  // RFC 6901: "~" and "/" inside a segment are written "~0" and "~1".
+  [[nodiscard]] std::string pointer_to(std::string_view key) const {
+    std::string out;
+    const auto append = [&out](std::string_view seg) {
+      out += '/';
+      for (char c : seg) {
+        if (c == '~') out += "~0";
+        else if (c == '/') out += "~1";
+        else out += c;
+      }
+    };
+    for (const std::string& seg : segments_) append(seg);
+    append(key);
+    return out;
   }
   bool fail(std::string message) {
     if (error.empty()) error = std::move(message);
@@ -302,6 +325,9 @@ class Builder final : public nlohmann::json_sax<Value> {
   std::vector<Step> steps_;
   Value* pending_ = nullptr;
   std::string pending_key_;
+  // The path to the open container, kept only for `key_paths`.
+  std::vector<std::string> segments_;
+  std::string last_key_;
 };
 
 thread_local detail::RepeatedKeys* t_repeated = nullptr;
@@ -313,6 +339,12 @@ Result<Value> run_parse(std::string_view text, Builder& b) {
   } catch (const std::exception& e) {
     // Invalid UTF-8 inside strings, for instance, is reported by an exception from the lexer.
     if (b.error.empty()) b.error = e.what();
+    ok = false;
+  }
+  // The lexer takes a NUL byte for the end of input, so the bytes after one would go unread. No
+  // JSON text holds a raw NUL (strings must escape it), so any NUL left after a value is an error.
+  if (ok && text.find('\0') != std::string_view::npos) {
+    b.error = "syntax error while parsing value - unexpected NUL byte";
     ok = false;
   }
   if (!ok) {

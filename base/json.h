@@ -50,6 +50,9 @@ struct ParseOptions {
   /// Refuse a key repeated within one object with "duplicate field `{}`" (records read straight from
   /// text); otherwise the last occurrence counts.
   bool strict_keys = false;
+  /// With `strict_keys`, the message also gives the repeated member's JSON Pointer, as in
+  /// "duplicate field `text` at /stories/14/text" (whole files, where the key alone locates nothing).
+  bool key_paths = false;
   /// Deeper nesting is refused: deep trees would overflow the stack when written or destroyed.
   std::size_t max_depth = 128;
 };
@@ -321,7 +324,8 @@ struct Codec<std::map<K, V>> {
         return std::unexpected(invalid_value(fmt::format("integer `{}`", *raw), integer_name<Raw>()));
       V e{};
       if (auto s = Codec<V>::read(val, e); !s) return s;
-      r.insert_or_assign(K{static_cast<Raw>(*raw)}, std::move(e));
+      // "1" and "01" name one entry: the second is a repeated key, not a replacement.
+      if (!r.try_emplace(K{static_cast<Raw>(*raw)}, std::move(e)).second) return std::unexpected(duplicate_field(key));
     }
     out = std::move(r);
     return {};

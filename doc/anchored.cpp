@@ -4,6 +4,7 @@
 
 #include "base/json.h"
 #include "geom/bezpath.h"
+#include "geom/shapes.h"
 
 namespace vt::doc {
 
@@ -56,8 +57,8 @@ std::span<const base::EnumName<AnchorRelative>> enum_names(AnchorRelative) { ret
 std::span<const base::EnumName<AnchorAlign>> enum_names(AnchorAlign) { return k_align_names; }
 
 const Item& AnchoredObject::placeholder_item() {
-  static const Item item = Item::make(ItemId{0}, LayerId{0}, Shape::rectangle,
-                                      geom::PathData::from_bezpath(geom::rect_path(geom::Rect{0, 0, 0, 0})));
+  // The shapes' rectangle keeps all four corners where they coincide.
+  static const Item item = Item::make(ItemId{0}, LayerId{0}, Shape::rectangle, geom::shapes::rectangle(geom::Rect{0, 0, 0, 0}));
   return item;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/fault.h"
+#include "base/utf8.h"
 #include "doc/document.h"
 #include "doc/item.h"
 #include "doc/story_assets.h"
@@ -66,6 +67,9 @@ std::optional<AssetId> find_same_asset(const AssetMap& assets, const Asset& asse
 }
 
 AssetId insert_asset(AssetMap& assets, Asset asset) {
+  // Names and links come from the file system, which need not be UTF-8; the stored form must be.
+  for (std::string* text : {&asset.name, &asset.mime, asset.link ? &*asset.link : nullptr})
+    if (text != nullptr && !base::utf8::is_valid(*text)) *text = base::utf8::sanitize(*text);
   if (auto same = find_same_asset(assets, asset)) return *same;
   if (asset.has_bytes()) {
     for (const auto& [id, existing] : assets) {

@@ -29,7 +29,8 @@ using AssetRemap = std::map<AssetId, AssetId>;
 
 /// Adds `asset` unless the map holds the same file (whose id is returned instead); new bytes equal
 /// to an existing asset's share that asset's buffer. An id already holding another file is a
-/// fault: nothing is ever replaced.
+/// fault: nothing is ever replaced. A name, type or link that is not UTF-8 is stored with U+FFFD in
+/// place of its ill-formed bytes.
 AssetId insert_asset(AssetMap& assets, Asset asset);
 /// The lowest id holding the same file as `asset`.
 [[nodiscard]] std::optional<AssetId> find_same_asset(const AssetMap& assets, const Asset& asset);

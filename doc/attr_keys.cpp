@@ -1,6 +1,7 @@
 #include "doc/attr_keys.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include <fmt/format.h>
@@ -61,9 +62,15 @@ std::string camel(std::string_view key) {
   return r;
 }
 
-std::size_t edit_distance(std::string_view a, std::string_view b) {
-  const auto s = folded_chars(a);
-  const auto t = folded_chars(b);
+namespace {
+
+// The distance never falls below the difference of the lengths, so a pair further apart than the
+// limit needs no table: a long key costs one pass to fold, not a table per candidate.
+std::optional<std::size_t> distance_within(const std::vector<char32_t>& s, const std::vector<char32_t>& t,
+                                           std::size_t limit, std::size_t* cells) {
+  const std::size_t apart = s.size() > t.size() ? s.size() - t.size() : t.size() - s.size();
+  if (apart > limit) return std::nullopt;
+  if (cells != nullptr) *cells += s.size() * t.size();
   std::vector<std::size_t> prev(t.size() + 1);
   std::vector<std::size_t> row(t.size() + 1);
   for (std::size_t j = 0; j <= t.size(); ++j) prev[j] = j;
@@ -73,7 +80,19 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
       row[j] = std::min({prev[j - 1] + (s[i - 1] == t[j - 1] ? 0 : 1), prev[j] + 1, row[j - 1] + 1});
     std::swap(prev, row);
   }
+  if (prev[t.size()] > limit) return std::nullopt;
   return prev[t.size()];
+}
+
+}  // namespace
+
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  return *distance_within(folded_chars(a), folded_chars(b), std::numeric_limits<std::size_t>::max(), nullptr);
+}
+
+std::optional<std::size_t> edit_distance_within(std::string_view a, std::string_view b, std::size_t limit,
+                                                std::size_t* cells) {
+  return distance_within(folded_chars(a), folded_chars(b), limit, cells);
 }
 
 std::string unknown_attribute(std::string_view key, std::span<const std::string_view> candidates) {
@@ -85,9 +104,11 @@ std::string unknown_attribute(std::string_view key, std::span<const std::string_
   // the answer does not depend on the record's field order.
   const std::string_view* chosen = nullptr;
   std::size_t best = 0;
+  const std::vector<char32_t> key_chars = folded_chars(key);
   for (const auto& c : candidates) {
-    const std::size_t d = edit_distance(key, c);
-    if (d > threshold) continue;
+    const auto within = distance_within(key_chars, folded_chars(c), threshold, nullptr);
+    if (!within) continue;
+    const std::size_t d = *within;
     if (chosen == nullptr || d < best || (d == best && c < *chosen)) {
       chosen = &c;
       best = d;

@@ -5,6 +5,7 @@
 // list of all of them.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ namespace vt::doc {
 /// The Levenshtein distance between two keys, counted in characters, with underscores removed and
 /// ASCII letters compared without case ("ABC" and "a_b_c" are at 0).
 [[nodiscard]] std::size_t edit_distance(std::string_view a, std::string_view b);
+/// `edit_distance` when it is at most `limit`, else none. Keys whose lengths differ by more than
+/// the limit are answered from their lengths, with no table; `cells`, when given, is raised by the
+/// number of table cells worked out.
+[[nodiscard]] std::optional<std::size_t> edit_distance_within(std::string_view a, std::string_view b, std::size_t limit,
+                                                              std::size_t* cells = nullptr);
 
 /// The message for `key`, which names none of `candidates` (field names in the record's order):
 /// "unknown attribute `{}`; did you mean `{}`?" with the nearest candidate in camel form, or, when

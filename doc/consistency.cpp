@@ -177,6 +177,8 @@ std::expected<void, DocError> check(const Document& doc, std::span<const Anchore
   std::vector<ThreadEntry> threads;
   for (const auto& [key, story] : *doc.stories) {
     if (auto own = story->check()) return fault(std::move(*own));
+    // Edits inside nested texts cannot see how deep they lie; the save refuses what they built.
+    if (auto deep = story->check_nesting()) return fault(fmt::format("story {}: {}", id_text(key), *deep));
     if (story->id != key) {
       return fault(fmt::format("story key {} != id {}", id_text(key), id_text(story->id)));
     }

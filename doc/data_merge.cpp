@@ -1,6 +1,7 @@
 #include "doc/data_merge.h"
 
 #include "base/json.h"
+#include "doc/shared_json_internal.h"
 #include "doc/stored_form_internal.h"
 
 namespace vt::doc {

@@ -18,6 +18,7 @@
 #include "base/enum_names.h"
 #include "base/json_fwd.h"
 #include "doc/ids.h"
+#include "doc/shared_list.h"
 
 namespace vt::doc {
 
@@ -60,8 +61,9 @@ struct DataSource {
   /// The sheet of a spreadsheet source.
   std::optional<std::string> sheet;
   std::vector<DataField> fields;
-  /// One list per record, one text per field.
-  std::vector<std::vector<std::string>> rows;
+  /// One list per record, one text per field; shared between document copies, so a large source
+  /// is not copied with every edit.
+  SharedList<std::vector<std::string>> rows;
   std::optional<Fingerprint> fingerprint;
   SourceStatus status = SourceStatus::ok;
   /// As shown to the user after the last reading.

@@ -117,22 +117,64 @@ constexpr std::uint32_t k_max_page_number = std::numeric_limits<std::uint32_t>::
 std::uint32_t to_page_number(std::uint64_t n) {
   return n > k_max_page_number ? k_max_page_number : static_cast<std::uint32_t>(n);
 }
+
+// The sections by start, of equal starts only the last listed (the one `section_of` answers).
+std::vector<const Section*> sections_by_start(const std::vector<Section>& sections) {
+  std::vector<const Section*> order;
+  order.reserve(sections.size());
+  for (const Section& s : sections) order.push_back(&s);
+  std::stable_sort(order.begin(), order.end(), [](const Section* a, const Section* b) { return a->start < b->start; });
+  std::vector<const Section*> out;
+  out.reserve(order.size());
+  for (const Section* s : order) {
+    if (!out.empty() && out.back()->start == s->start)
+      out.back() = s;
+    else
+      out.push_back(s);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::uint32_t Document::page_number(std::uint64_t index) const {
   // A section without a start number continues the count of the pages before it, so walk back
-  // through such sections, carrying the pages counted so far.
+  // through such sections, carrying the pages counted so far. Each step goes to an earlier
+  // section of the sorted list, so a page costs O(sections · log sections) at most.
+  const std::vector<const Section*> order = sections_by_start(sections);
   std::uint32_t carry = 0;
   std::uint64_t p = index;
   for (;;) {
-    const Section* s = section_of(p);
-    if (s == nullptr) return base::saturating_add(carry, to_page_number(base::saturating_add<std::uint64_t>(p, 1)));
+    const auto after = std::upper_bound(order.begin(), order.end(), p,
+                                        [](std::uint64_t v, const Section* s) { return v < s->start; });
+    if (after == order.begin()) return base::saturating_add(carry, to_page_number(base::saturating_add<std::uint64_t>(p, 1)));
+    const Section* s = *std::prev(after);
     const std::uint32_t in_section = to_page_number(p - s->start);
     if (s->start_number) return base::saturating_add(base::saturating_add(*s->start_number, in_section), carry);
     carry = base::saturating_add(base::saturating_add(carry, in_section), std::uint32_t{1});
     if (s->start == 0) return carry;
     p = s->start - 1;
   }
+}
+
+std::vector<std::uint32_t> Document::page_numbers(std::uint64_t count) const {
+  // One pass over the pages and the sorted sections: a continuing section goes on from the number
+  // of the page before it.
+  const std::vector<const Section*> order = sections_by_start(sections);
+  std::vector<std::uint32_t> out;
+  out.reserve(count);
+  std::size_t next = 0;
+  const Section* s = nullptr;
+  for (std::uint64_t q = 0; q < count; ++q) {
+    while (next < order.size() && order[next]->start <= q) s = order[next++];
+    if (s == nullptr)
+      out.push_back(to_page_number(base::saturating_add<std::uint64_t>(q, 1)));
+    else if (s->start_number)
+      out.push_back(base::saturating_add(*s->start_number, to_page_number(q - s->start)));
+    else
+      out.push_back(q == 0 ? 1 : base::saturating_add(out.back(), std::uint32_t{1}));
+  }
+  return out;
 }
 
 std::string Document::page_name(std::uint64_t index) const {

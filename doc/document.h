@@ -46,6 +46,7 @@
 #include "doc/lists.h"
 #include "doc/notes.h"
 #include "doc/page.h"
+#include "doc/shared_list.h"
 #include "doc/paint.h"
 #include "doc/story.h"
 #include "doc/styles.h"
@@ -102,9 +103,9 @@ struct Document {
   DataMerge data_merge;
   /// The outline of exported PDF files.
   std::vector<Bookmark> bookmarks;
-  std::vector<std::string> user_words;
+  SharedList<std::string> user_words;
   /// Words with "~" at their allowed breaks.
-  std::vector<std::string> hyphenation_exceptions;
+  SharedList<std::string> hyphenation_exceptions;
   std::optional<Toc> toc;
   /// Marks in stories refer to variables by position in this list.
   base::Shared<TextVariableList> text_variables = vars::shared_defaults();
@@ -290,6 +291,8 @@ struct Document {
   [[nodiscard]] const Section* section_of(std::uint64_t index) const;
   /// The number the page shows, saturating at 2^32 - 1. Answers beyond the last page too.
   [[nodiscard]] std::uint32_t page_number(std::uint64_t index) const;
+  /// `page_number` of the pages 0 to `count` − 1, in one pass over the sections.
+  [[nodiscard]] std::vector<std::uint32_t> page_numbers(std::uint64_t count) const;
   /// The page's name as the user sees it: the number in its section's style, with the prefix when
   /// the section includes it.
   [[nodiscard]] std::string page_name(std::uint64_t index) const;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "base/utf8.h"
 #include "doc/anchored_items_internal.h"
 #include "doc/limits.h"
 #include "doc/parents.h"
@@ -63,13 +64,14 @@ const json::Record<Document>& document_schema() {
   return s;
 }
 
-// Passes everything through to another writer and remembers where the first non-finite number
-// stood, so that the save can be refused with the field's path before anything reaches a file.
-class FiniteGuard final : public json::Out {
+// Passes everything through to another writer and remembers the first value the reader would
+// refuse (a non-finite number, text that is not UTF-8, nesting past the parser's limit), so that
+// the save can be refused with the field's path before anything reaches a file.
+class SaveGuard final : public json::Out {
  public:
-  explicit FiniteGuard(json::Out& inner) : inner_(inner) {}
+  explicit SaveGuard(json::Out& inner) : inner_(inner) {}
 
-  const std::optional<std::string>& offending_path() const { return bad_; }
+  const std::optional<std::string>& offending() const { return bad_; }
 
   void begin_object() override {
     enter();
@@ -78,6 +80,7 @@ class FiniteGuard final : public json::Out {
   void key(std::string_view k) override {
     inner_.key(k);  // checks first that an object is open
     frames_.back().key = k;
+    if (!base::utf8::is_valid(k)) note_bad({}, not_utf8);
   }
   void end_object() override {
     frames_.pop_back();
@@ -110,16 +113,17 @@ class FiniteGuard final : public json::Out {
   }
   void number(double v) override {
     scalar();
-    if (!std::isfinite(v)) note_bad({});
+    if (!std::isfinite(v)) note_bad({}, not_finite);
     inner_.number(v);
   }
   void number_f32(float v) override {
     scalar();
-    if (!std::isfinite(v)) note_bad({});
+    if (!std::isfinite(v)) note_bad({}, not_finite);
     inner_.number_f32(v);
   }
   void string(std::string_view v) override {
     scalar();
+    if (!base::utf8::is_valid(v)) note_bad({}, not_utf8);
     inner_.string(v);
   }
   void value(const json::Value& v) override {
@@ -141,6 +145,8 @@ class FiniteGuard final : public json::Out {
   void enter() {
     step();
     frames_.push_back({});
+    if (frames_.size() > limits::k_max_document_depth)
+      note_bad({}, fmt::format("nests deeper than {} levels", limits::k_max_document_depth));
   }
   void scalar() { step(); }
 
@@ -157,13 +163,22 @@ class FiniteGuard final : public json::Out {
     return p;
   }
 
-  void note_bad(std::string_view suffix) {
-    if (!bad_) bad_ = path() + std::string(suffix);
+  static constexpr std::string_view not_finite = "is not a finite number";
+  static constexpr std::string_view not_utf8 = "is not UTF-8";
+
+  void note_bad(std::string_view suffix, std::string_view why) {
+    if (bad_) return;
+    // The path holds the keys, which may be the text at fault.
+    std::string where = path() + std::string(suffix);
+    if (!base::utf8::is_valid(where)) where = base::utf8::sanitize(where);
+    bad_ = fmt::format("the value of `{}` {}", where, why);
   }
 
   void check_tree(const json::Value& v, const std::string& suffix) {
     if (v.is_number_float() && !std::isfinite(v.get<double>())) {
-      note_bad(suffix);
+      note_bad(suffix, not_finite);
+    } else if (v.is_string() && !base::utf8::is_valid(v.get_ref<const std::string&>())) {
+      note_bad(suffix, not_utf8);
     } else if (v.is_object()) {
       for (const auto& [k, e] : v.items()) check_tree(e, suffix + "." + k);
     } else if (v.is_array()) {
@@ -176,15 +191,11 @@ class FiniteGuard final : public json::Out {
   std::optional<std::string> bad_;
 };
 
-DocError non_finite(const std::string& path) {
-  return DocError::plain(fmt::format("the value of `{}` is not a finite number", path));
-}
-
 template <class Sink>
 std::expected<void, DocError> write_guarded(Sink& sink, const Document& doc) {
-  FiniteGuard guard(sink);
+  SaveGuard guard(sink);
   write_json(guard, doc);
-  if (guard.offending_path()) return std::unexpected(non_finite(*guard.offending_path()));
+  if (guard.offending()) return std::unexpected(DocError::plain(*guard.offending()));
   return {};
 }
 
@@ -235,6 +246,8 @@ std::uint64_t largest_id(const Document& doc) {
     see(id.value);
     see(asset->id.value);
   }
+  for (const Hyperlink& h : doc.hyperlinks) see(h.id);
+  for (const Placeholder& p : doc.data_merge.placeholders) see(p.id);
   return largest;
 }
 

@@ -44,7 +44,7 @@ using AfterRootRead = std::function<std::expected<void, DocError>(Document&)>;
                                                                    const AfterRootRead& after_root = {});
 
 /// The largest id of any kind the document holds in its spreads, stories (their anchored items
-/// included), layers and assets (0 for none).
+/// included), layers, assets, hyperlinks and data-merge placeholders (0 for none).
 [[nodiscard]] std::uint64_t largest_id(const Document&);
 /// Refuses a counter behind any id the document holds ("next_id behind existing ids") or beyond
 /// 2^53 ("next_id {} out of range").

@@ -32,8 +32,9 @@ bool area_counts(const Item& item) {
 bool item_hit(const Item& item, geom::Point p, double tolerance) {
   // 1. Into the item's own coordinates.
   const geom::Point q = to_own(item.xf, p);
-  // 2. A group is hit through its members.
-  if (std::holds_alternative<Content::Group>(item.content.kind)) {
+  // 2. A group is hit through its members; a frame with items pasted inside is not a group; it is
+  // hit by its own outline and fill, as its members are clipped to it.
+  if (item.is_group()) {
     for (const auto& m : item.children())
       if (item_hit(*m, q, tolerance)) return true;
     return false;

@@ -220,14 +220,25 @@ struct ItemIndexState {
         return std::nullopt;  // wrong where nothing was changed through the accessors
       }
     }
-    // With unique ids a holder that is still in place is the only one; ids that appeared or moved
-    // can only be in the changed parts.
-    if (lost || found.empty()) {
+    // Ids that appeared or moved can only be in the changed parts, and an id given there to another
+    // item repeats one held elsewhere: a changed part ahead of the best holder may hold the first.
+    const auto best = std::min_element(found.begin(), found.end(), before);
+    if (lost || best == found.end() || changed_ahead_of(*best)) {
       if (everything || !search_is_small(d)) return std::nullopt;
       for (ItemLoc& loc : search_changed(d, id)) found.push_back(std::move(loc));
     }
     if (found.empty()) return std::optional<ItemLoc>{};
     return *std::min_element(found.begin(), found.end(), before);
+  }
+
+  // Whether a part handed out for change holds places at or before `loc` in search order.
+  [[nodiscard]] bool changed_ahead_of(const ItemLoc& loc) const {
+    if (everything) return true;
+    for (const SpreadRef& ref : whole)
+      if (ref == loc.spread || spread_before(ref, loc.spread)) return true;
+    for (const ItemLoc& r : regions)
+      if (r.spread == loc.spread ? !before(loc, r) : spread_before(r.spread, loc.spread)) return true;
+    return false;
   }
 
   void adjust_regions(const IndexEdit& e) {

@@ -5,6 +5,7 @@
 #include "doc/ids.h"
 #include "doc/mark_records.h"
 #include "doc/story.h"
+#include "doc/story_internal.h"
 
 namespace vt::doc {
 
@@ -18,13 +19,12 @@ RecordList<Footnote>& note_list(Story& s, MarkKind kind) {
 }
 
 void inserted(RecordList<Footnote>& list, std::size_t index, std::size_t count) {
-  std::vector<std::uint64_t> ids = record_ids(list);
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::uint64_t id = next_local_id(ids);
-    ids.push_back(id);
-    const auto at = list.begin() + static_cast<std::ptrdiff_t>(std::min(index + k, list.size()));
-    list.insert(at, MarkRecordTraits<Footnote>::placeholder(id));
-  }
+  story_detail::FreshIds ids(record_ids(list));
+  RecordList<Footnote> fresh;
+  fresh.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) fresh.emplace_back(MarkRecordTraits<Footnote>::placeholder(ids.take()));
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())),
+              std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
 }
 
 void fix(Story& s, MarkKind kind) {

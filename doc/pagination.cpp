@@ -221,7 +221,8 @@ struct KeptSpread {
 void repaginate(Document& doc, const PageRules& rules) {
   const std::size_t total = doc.page_count();
   std::vector<bool> odd(total);
-  for (std::size_t q = 0; q < total; ++q) odd[q] = doc.page_number(q) % 2 == 1;
+  const std::vector<std::uint32_t> numbers = doc.page_numbers(total);
+  for (std::size_t q = 0; q < total; ++q) odd[q] = numbers[q] % 2 == 1;
 
   std::vector<KeptSpread> kept;
   std::vector<PoolPage> pool;

@@ -114,7 +114,7 @@ json::Status read_tables(const json::Value& v, StoredStory& s) {
     if (!k) return std::unexpected(k.error());
     Table t;
     if (auto st = read_json(val, t); !st) return st;
-    out.insert_or_assign(*k, base::Shared<Table>(std::move(t)));
+    if (!out.try_emplace(*k, base::Shared<Table>(std::move(t))).second) return std::unexpected(json::duplicate_field(key));
   }
   s.tables = std::move(out);
   return {};

@@ -159,6 +159,14 @@ void normalize_runs(std::vector<CharRun>& runs);
 
 [[nodiscard]] constexpr bool is_zero_i64(std::int64_t v) { return v == 0; }
 
+/// How deep the texts nested in a story go: the most tables and the most notes (footnotes and
+/// endnotes) met on one path down from it.
+struct TextNesting {
+  std::size_t tables = 0;
+  std::size_t notes = 0;
+  friend bool operator==(const TextNesting&, const TextNesting&) = default;
+};
+
 /// Everything a story holds beside its text, in one record so that its stored form and its
 /// comparison take the fields over as a whole.
 struct StoryFields {
@@ -259,6 +267,8 @@ class Story : public StoryFields {
   /// when none is left: story ids from 2^40 do not fit the high bits, and once local number
   /// 16,777,215 is issued the story issues no more, since reusing one would retarget references.
   [[nodiscard]] std::uint64_t next_anchor_id() const;
+  /// `next_anchor_id` once `issued`, the id it last answered, is filed; 0 after 0.
+  [[nodiscard]] std::uint64_t anchor_id_after(std::uint64_t issued) const;
 
   // [SECTION] Text anchors and reference marks (story_anchors.cpp)
   /// The start of the mark of the anchor with the id; none for id 0, an id not in `anchors`, or a
@@ -288,8 +298,9 @@ class Story : public StoryFields {
   // [SECTION] Tables held by paragraphs (story_tables.cpp)
   /// Inserts a paragraph holding the table's mark at the snapped offset, with line feeds so the
   /// mark starts and ends its paragraph; files the table under its id (replacing one there) and
-  /// reconciles. Answers the mark's offset.
-  std::size_t insert_table(std::size_t offset, Table table);
+  /// reconciles. Answers the mark's offset. Refused, changing nothing, when a document holding
+  /// this story as one of its own would be refused for the table's nesting.
+  std::expected<std::size_t, std::string> insert_table(std::size_t offset, Table table);
   /// The table the paragraph holds; none past the last paragraph or without a stored table.
   [[nodiscard]] const Table* para_table(std::size_t index) const;
   /// The key held by the paragraph containing the snapped offset.
@@ -342,6 +353,10 @@ class Story : public StoryFields {
   void normalize();
   /// Nothing when every invariant holds, else the first failure's text.
   [[nodiscard]] std::optional<std::string> check() const;
+  [[nodiscard]] TextNesting nesting() const;
+  /// The reader's refusal of this story as a document's story: tables or notes nested deeper than
+  /// `limits::k_max_table_depth` or `limits::k_max_note_depth`, with the reader's text.
+  [[nodiscard]] std::optional<std::string> check_nesting() const;
 
   // [SECTION] Edits
   /// Inserts at the snapped offset in `format`, creating the records of the marks the text holds;
@@ -363,7 +378,8 @@ class Story : public StoryFields {
   /// range is empty.
   void replace(std::size_t start, std::size_t end, std::string_view text);
   void replace(std::size_t start, std::size_t end, MarkedText text);
-  /// A run boundary at the offset when it lies strictly inside a run; the offset is not snapped.
+  /// A run boundary at the snapped offset when it lies strictly inside a run. `runs` still shows
+  /// the normal form, where the two halves are one run until their formats differ.
   void split_at(std::size_t offset);
   /// A line feed after every break character no line feed follows, in the break's format.
   void end_paragraphs_at_breaks();
@@ -377,8 +393,9 @@ class Story : public StoryFields {
   /// Inserts `other` at the snapped offset, run by run in its own formats. The receiving paragraph
   /// keeps its format and table; later paragraphs take `other`'s formats. Notes, editorial notes
   /// and anchors arrive as copies under ids new here, tables as copies under new keys, the other
-  /// records shared. One step of `rev`; answers the offset after the inserted text.
-  std::size_t insert_story(std::size_t at, const Story& other);
+  /// records shared. One step of `rev`; answers the offset after the inserted text. Refused,
+  /// changing nothing, when `other`'s tables and notes nest too deep for a document's story.
+  std::expected<std::size_t, std::string> insert_story(std::size_t at, const Story& other);
   /// Joins `other` after a line feed in this story's last run format, every paragraph keeping its
   /// format. Tables move under fresh keys; notes and editorial notes are copied under fresh ids;
   /// anchors keep theirs unless this story holds them already. An empty story takes everything but

@@ -23,12 +23,6 @@ std::string sanitized(std::string_view text) {
 
 std::size_t count_lf(std::string_view s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
 
-// Each mark gets a record of its own, even where the placeholders are alike.
-template <class R>
-void insert_clamped(RecordList<R>& list, std::size_t index, R r) {
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())), base::Shared<R>(std::move(r)));
-}
-
 }  // namespace
 
 // [SECTION] Records
@@ -47,6 +41,12 @@ std::uint64_t Story::next_anchor_id() const {
   return (next >> 24) == id.value ? next : 0;
 }
 
+std::uint64_t Story::anchor_id_after(std::uint64_t issued) const {
+  // `issued` is now the largest of this story's anchor ids, so `next_anchor_id` would answer this.
+  if (issued == 0 || issued == std::numeric_limits<std::uint64_t>::max()) return 0;
+  return ((issued + 1) >> 24) == id.value ? issued + 1 : 0;
+}
+
 void Story::add_records(std::size_t p, std::string_view text) {
   for (MarkKind kind : {MarkKind::footnote, MarkKind::endnote, MarkKind::anchor, MarkKind::xref, MarkKind::index_ref,
                         MarkKind::editorial, MarkKind::object}) {
@@ -55,21 +55,25 @@ void Story::add_records(std::size_t p, std::string_view text) {
     const std::size_t b = marks_before(kind, p);
     with_records(kind, [&]<class R>(RecordList<R>& list) {
       using Traits = MarkRecordTraits<R>;
-      // Local ids are read out of the list once; each new record's id then joins them, so new
-      // records of one insertion take consecutive ids.
-      std::vector<std::uint64_t> ids;
-      if constexpr (Traits::ids == MarkIds::local) ids = record_ids(list);
-      for (std::size_t j = 0; j < k; ++j) {
-        std::uint64_t id = 0;
-        if constexpr (Traits::ids == MarkIds::local) {
-          id = next_local_id(ids);
-          ids.push_back(id);
-        } else if constexpr (Traits::ids == MarkIds::anchor) {
-          // Asked again after each insertion, so an exhausted story keeps issuing 0.
-          id = next_anchor_id();
+      // The new records are made first and go in as one block, so that many marks cost one pass
+      // over the list. Local ids come from the ids in use read out once, so new records of one
+      // insertion take consecutive ids.
+      RecordList<R> fresh;
+      fresh.reserve(k);
+      if constexpr (Traits::ids == MarkIds::local) {
+        FreshIds ids(record_ids(list));
+        for (std::size_t j = 0; j < k; ++j) fresh.emplace_back(Traits::placeholder(ids.take()));
+      } else if constexpr (Traits::ids == MarkIds::anchor) {
+        std::uint64_t id = next_anchor_id();
+        for (std::size_t j = 0; j < k; ++j) {
+          fresh.emplace_back(Traits::placeholder(id));
+          id = anchor_id_after(id);
         }
-        insert_clamped(list, b + j, Traits::placeholder(id));
+      } else {
+        for (std::size_t j = 0; j < k; ++j) fresh.emplace_back(Traits::placeholder(0));
       }
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(b, list.size())),
+                  std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
     });
   }
 }
@@ -268,8 +272,10 @@ void Story::replace(std::size_t start, std::size_t end, MarkedText text) {
   reconcile_tables(*this);
 }
 
-void Story::split_at(std::size_t offset) {
-  const Loc loc = locate(std::min(offset, len_));
+void Story::split_at(std::size_t at) {
+  // A boundary inside a character would fail the check.
+  const std::size_t offset = floor_char_boundary(at);
+  const Loc loc = locate(offset);
   std::size_t a = loc.start;
   auto& runs = pieces_[loc.piece]->runs;
   for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -317,7 +323,10 @@ Story Story::with_text(StoryId id, std::string_view text, const ParaFormat& form
 
 Story Story::with_text(StoryId id, MarkedText text, const ParaFormat& format) {
   Story s = empty(id);
-  s.pieces_[0].make_mut().paras[0] = format;
+  // A new story holds no table, so a key in the format would name none.
+  ParaFormat& first = s.pieces_[0].make_mut().paras[0];
+  first = format;
+  first.table.reset();
   s.insert(0, text);
   return s;
 }

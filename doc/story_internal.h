@@ -4,9 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "doc/ids.h"
 #include "doc/story.h"
 
 namespace vt::doc {
@@ -34,5 +38,32 @@ void recount_piece(StoryPiece& piece);
 /// Cuts whole paragraphs into pieces after line feeds near the target size. `paras` holds one
 /// format per paragraph starting in the window; runs cover its text.
 [[nodiscard]] std::vector<StoryPiece> cut_pieces(StoryPiece window);
+
+/// Story-local ids new to a set in use, each the one `next_local_id` would give after the ones
+/// taken before it: one above the largest first, then upwards, wrapping from 2^64 - 1 to 1 past
+/// ids in use. Asking `next_local_id` afresh for each would copy the list each time.
+class FreshIds {
+ public:
+  explicit FreshIds(std::vector<std::uint64_t> used)
+      : used_(used.begin(), used.end()), next_(next_local_id(std::move(used))) {}
+  std::uint64_t take() {
+    const std::uint64_t id = next_;
+    used_.insert(id);
+    do {
+      next_ = next_ == std::numeric_limits<std::uint64_t>::max() ? 1 : next_ + 1;
+    } while (used_.contains(next_));
+    return id;
+  }
+
+ private:
+  std::unordered_set<std::uint64_t> used_;
+  std::uint64_t next_;
+};
+
+/// Why the reader would refuse a story holding the table, or a story's slice pasted into one: too
+/// many tables or notes on one path down, or too many JSON levels (story_nesting.cpp). Measured
+/// from the receiving story as a document's story.
+[[nodiscard]] std::optional<std::string> table_nesting_refusal(const Table& table);
+[[nodiscard]] std::optional<std::string> fragment_nesting_refusal(const Story& fragment);
 
 }  // namespace vt::doc::story_detail

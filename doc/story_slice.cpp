@@ -10,10 +10,13 @@
 #include "base/fault.h"
 #include "doc/mark_records.h"
 #include "doc/story.h"
+#include "doc/story_internal.h"
 #include "doc/story_tables_internal.h"
 #include "doc/table_grid.h"
 
 namespace vt::doc {
+
+using story_detail::FreshIds;
 
 namespace {
 
@@ -29,27 +32,6 @@ void with_both(Story& to, const Story& from, MarkKind kind, F&& f) {
     });
   });
 }
-
-// Story-local ids new to a set in use: one above the largest first, then upwards, wrapping from
-// 2^64 - 1 to 1 past ids in use. Asking `next_local_id` afresh for each would copy the list each
-// time.
-class FreshIds {
- public:
-  explicit FreshIds(std::vector<std::uint64_t> used)
-      : used_(used.begin(), used.end()), next_(next_local_id(std::move(used))) {}
-  std::uint64_t take() {
-    const std::uint64_t id = next_;
-    used_.insert(id);
-    do {
-      next_ = next_ == std::numeric_limits<std::uint64_t>::max() ? 1 : next_ + 1;
-    } while (used_.contains(next_));
-    return id;
-  }
-
- private:
-  std::unordered_set<std::uint64_t> used_;
-  std::uint64_t next_;
-};
 
 std::vector<std::uint64_t> table_keys(const StoryTables& tables) {
   std::vector<std::uint64_t> out;
@@ -141,9 +123,10 @@ Story Story::extract(std::size_t start, std::size_t end) const {
   return out;
 }
 
-std::size_t Story::insert_story(std::size_t at, const Story& other) {
+std::expected<std::size_t, std::string> Story::insert_story(std::size_t at, const Story& other) {
   // Inserting a story into itself reads `other` after it has changed: work from a copy.
   if (&other == this) return insert_story(at, Story(other));
+  if (auto refused = story_detail::fragment_nesting_refusal(other)) return std::unexpected(std::move(*refused));
   const std::size_t p = floor_char_boundary(at);
   if (other.is_empty()) return p;
   const std::uint64_t rev_before = rev;

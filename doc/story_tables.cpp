@@ -6,6 +6,7 @@
 #include "base/fault.h"
 #include "doc/selection.h"
 #include "doc/story.h"
+#include "doc/story_internal.h"
 #include "doc/story_tables_internal.h"
 #include "doc/table_grid.h"
 
@@ -161,7 +162,8 @@ std::vector<std::size_t> Story::fix_tables_with(std::span<const TableKeep> keep)
   return splits;
 }
 
-std::size_t Story::insert_table(std::size_t offset, Table table) {
+std::expected<std::size_t, std::string> Story::insert_table(std::size_t offset, Table table) {
+  if (auto refused = story_detail::table_nesting_refusal(table)) return std::unexpected(std::move(*refused));
   const std::size_t s = floor_char_boundary(offset);
   // The mark must start its paragraph and end it; a table paragraph is never the story's last.
   const bool lead = s > 0 && byte_at(s - 1) != '\n';

@@ -243,15 +243,10 @@ std::string Story::slice(std::size_t start, std::size_t end) const {
 
 std::vector<CharRun> Story::runs() const {
   std::vector<CharRun> out;
-  for (const auto& p : pieces_) {
-    // Pieces cut a run where it crosses them; seen whole, the halves are one run.
-    auto r = p->runs.begin();
-    if (r != p->runs.end() && !out.empty() && out.back().len > 0 && out.back().format == r->format) {
-      out.back().len += r->len;
-      ++r;
-    }
-    out.insert(out.end(), r, p->runs.end());
-  }
+  // Pieces cut a run where it crosses them, and `split_at` leaves equal neighbours inside one:
+  // seen whole, both are one run.
+  for (const auto& p : pieces_) out.insert(out.end(), p->runs.begin(), p->runs.end());
+  normalize_runs(out);
   return out;
 }
 

@@ -23,25 +23,37 @@ struct TextHash {
 template <class V>
 using CacheMap = std::unordered_map<std::string, std::shared_ptr<const V>, TextHash, std::equal_to<>>;
 
+/// Results by style name, all worked out from one revision of the list they read.
+template <class V>
+struct Results {
+  CacheMap<V> by_name;
+  std::uint64_t revision = 0;
+};
+
 struct StyleCache {
   std::shared_mutex mutex;
-  CacheMap<std::pair<ParaProps, CharProps>> para_styles;
-  CacheMap<CharAttrs> char_styles;
+  Results<std::pair<ParaProps, CharProps>> para_styles;
+  Results<CharAttrs> char_styles;
 
-  /// The entry under `name`, worked out by `make` on a miss. `make` runs outside the lock, so two
-  /// threads missing together may both work it out; the first stored wins.
+  /// The entry under `name` for the list at `revision`, worked out by `make` on a miss. Entries of
+  /// another revision are dropped, never returned. `make` runs outside the lock, so two threads
+  /// missing together may both work it out; the first stored wins.
   template <class V, class Make>
-  std::shared_ptr<const V> get(CacheMap<V>& map, std::string_view name, Make make) {
+  std::shared_ptr<const V> get(Results<V>& results, std::uint64_t revision, std::string_view name, Make make) {
     {
       std::shared_lock lock(mutex);
-      if (auto it = map.find(name); it != map.end()) return it->second;
+      if (results.revision == revision)
+        if (auto it = results.by_name.find(name); it != results.by_name.end()) return it->second;
     }
     auto made = std::make_shared<const V>(make());
     std::unique_lock lock(mutex);
     // Names come from the document, but a reader may ask for any number of names that no style
     // has; each caches the defaults. Starting over keeps memory bounded.
-    if (map.size() >= k_max_entries) map.clear();
-    return map.try_emplace(std::string(name), std::move(made)).first->second;
+    if (results.revision != revision || results.by_name.size() >= k_max_entries) {
+      results.by_name.clear();
+      results.revision = revision;
+    }
+    return results.by_name.try_emplace(std::string(name), std::move(made)).first->second;
   }
 
   static constexpr std::size_t k_max_entries = 4096;
@@ -60,8 +72,8 @@ StyleCacheSlot::~StyleCacheSlot() = default;
 
 void StyleCacheSlot::clear() {
   std::unique_lock lock(cache_->mutex);
-  cache_->para_styles.clear();
-  cache_->char_styles.clear();
+  cache_->para_styles.by_name.clear();
+  cache_->char_styles.by_name.clear();
 }
 
 namespace {
@@ -70,7 +82,7 @@ using detail::chain_in;
 using detail::first_named;
 
 template <class S>
-bool cycles_in(const std::vector<S>& list, std::string_view name, std::string_view based_on) {
+bool cycles_in(const StyleList<S>& list, std::string_view name, std::string_view based_on) {
   if (name == based_on) return true;
   const auto chain = chain_in(list, based_on);
   return std::any_of(chain.begin(), chain.end(), [&](const S* s) { return s->name == name; });
@@ -94,15 +106,13 @@ constexpr std::string_view k_composite_font_prefix = "CompositeFont/";
 const ParagraphStyle* Styles::para(std::string_view name) const { return first_named(paragraph, name); }
 
 ParagraphStyle* Styles::para_mut(std::string_view name) {
-  invalidate_cache();
-  return const_cast<ParagraphStyle*>(first_named(paragraph, name));
+  return const_cast<ParagraphStyle*>(first_named(paragraph.mut(), name));
 }
 
 const CharacterStyle* Styles::char_style(std::string_view name) const { return first_named(character, name); }
 
 CharacterStyle* Styles::char_style_mut(std::string_view name) {
-  invalidate_cache();
-  return const_cast<CharacterStyle*>(first_named(character, name));
+  return const_cast<CharacterStyle*>(first_named(character.mut(), name));
 }
 
 const ObjectStyle* Styles::object_style(std::string_view name) const { return first_named(object, name); }
@@ -146,7 +156,7 @@ bool Styles::char_based_on_cycles(std::string_view name, std::string_view based_
 
 std::pair<ParaProps, CharProps> Styles::resolve_para_style(std::string_view name) const {
   auto& cache = cache_.get();
-  return *cache.get(cache.para_styles, name, [&] {
+  return *cache.get(cache.para_styles, paragraph.revision(), name, [&] {
     std::pair<ParaProps, CharProps> r{default_para_props(), default_char_props()};
     for (const ParagraphStyle* s : para_chain(name)) {
       r.first.apply(s->para);
@@ -167,7 +177,7 @@ namespace {
 
 std::shared_ptr<const CharAttrs> merged_char_attrs(const Styles& styles, detail::StyleCache& cache,
                                                    std::string_view name) {
-  return cache.get(cache.char_styles, name, [&] {
+  return cache.get(cache.char_styles, styles.character.revision(), name, [&] {
     CharAttrs merged;
     for (const CharacterStyle* s : styles.char_chain(name)) merged.merge(s->chars);
     return merged;

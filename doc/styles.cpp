@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/json.h"
+#include "doc/shared_json_internal.h"
 #include "doc/stored_form_internal.h"
 
 namespace vt::doc {

@@ -6,14 +6,16 @@
 //
 // Resolution (resolve_para, resolve_char, char_style_attrs) keeps what it works out per style name
 // in a cache owned by this object, so composing many paragraphs of one style walks its chain once.
-// The cache is safe to read from several threads at once. It belongs to one revision of the lists:
-// `Document::styles_mut`, `para_mut` and `char_style_mut` drop it; code that changes the lists of a
-// `Styles` it resolved through by other means calls `invalidate_cache()` before resolving again.
-// A copy starts with an empty cache.
+// The cache is safe to read from several threads at once. It belongs to one revision of the
+// paragraph and character lists, which are `StyleList`s: every access to them for change raises
+// their revision, and a cached result of another revision is never handed out. A copy starts with
+// an empty cache.
 
 #include <cstddef>
 #include <expected>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -87,6 +89,80 @@ struct ExportTag {
   friend bool operator==(const ExportTag&, const ExportTag&) = default;
 };
 
+/// A list of styles held as a vector whose every access for change (a non-const member, a
+/// non-const iterator, assignment) raises its revision, so that results worked out from one
+/// revision can tell, by construction, that they no longer hold. Read through a const reference
+/// it is a plain vector.
+template <class T>
+class StyleList {
+ public:
+  using value_type = T;
+  using iterator = typename std::vector<T>::iterator;
+  using const_iterator = typename std::vector<T>::const_iterator;
+
+  StyleList() = default;
+  StyleList(std::initializer_list<T> items) : items_(items) {}
+  explicit StyleList(std::vector<T> items) : items_(std::move(items)) {}
+  StyleList(const StyleList&) = default;
+  StyleList(StyleList&&) noexcept = default;
+  StyleList& operator=(const StyleList& o) {
+    items_ = o.items_;
+    ++rev_;
+    return *this;
+  }
+  StyleList& operator=(StyleList&& o) noexcept {
+    items_ = std::move(o.items_);
+    ++rev_;
+    return *this;
+  }
+  StyleList& operator=(std::initializer_list<T> items) {
+    items_ = items;
+    ++rev_;
+    return *this;
+  }
+  ~StyleList() = default;
+
+  [[nodiscard]] std::uint64_t revision() const { return rev_; }
+  [[nodiscard]] const std::vector<T>& items() const { return items_; }
+  operator const std::vector<T>&() const { return items_; }  // NOLINT: reading is plain vector access
+
+  [[nodiscard]] std::size_t size() const { return items_.size(); }
+  [[nodiscard]] bool empty() const { return items_.empty(); }
+  [[nodiscard]] const_iterator begin() const { return items_.begin(); }
+  [[nodiscard]] const_iterator end() const { return items_.end(); }
+  [[nodiscard]] const T& operator[](std::size_t i) const { return items_[i]; }
+  [[nodiscard]] const T& front() const { return items_.front(); }
+  [[nodiscard]] const T& back() const { return items_.back(); }
+
+  [[nodiscard]] std::vector<T>& mut() { return (++rev_, items_); }
+  [[nodiscard]] iterator begin() { return mut().begin(); }
+  [[nodiscard]] iterator end() { return mut().end(); }
+  [[nodiscard]] T& operator[](std::size_t i) { return mut()[i]; }
+  [[nodiscard]] T& front() { return mut().front(); }
+  [[nodiscard]] T& back() { return mut().back(); }
+  void push_back(T item) { mut().push_back(std::move(item)); }
+  template <class... A>
+  T& emplace_back(A&&... args) { return mut().emplace_back(std::forward<A>(args)...); }
+  iterator insert(const_iterator at, T item) { return insert_at(at, std::move(item)); }
+  iterator erase(const_iterator at) { return erase_at(at); }
+  void clear() { mut().clear(); }
+
+  friend bool operator==(const StyleList& a, const StyleList& b) { return a.items_ == b.items_; }
+
+ private:
+  iterator insert_at(const_iterator at, T item) {
+    const auto k = at - items_.cbegin();
+    return mut().insert(items_.begin() + k, std::move(item));
+  }
+  iterator erase_at(const_iterator at) {
+    const auto k = at - items_.cbegin();
+    return mut().erase(items_.begin() + k);
+  }
+
+  std::vector<T> items_;
+  std::uint64_t rev_ = 0;
+};
+
 namespace detail {
 struct StyleCache;
 }
@@ -111,8 +187,8 @@ struct Styles {
   std::vector<MojikumiTable> mojikumi_tables;
   /// Keyed "p:" or "c:" and the style's name.
   std::map<std::string, ExportTag, std::less<>> export_tags;
-  std::vector<ParagraphStyle> paragraph;
-  std::vector<CharacterStyle> character;
+  StyleList<ParagraphStyle> paragraph;
+  StyleList<CharacterStyle> character;
   std::vector<ObjectStyle> object;
   std::vector<CellStyle> cell;
   std::vector<TableStyle> table;
@@ -132,7 +208,7 @@ struct Styles {
 
   // [SECTION] Lookups: the first style of the name in its own list, or nullptr.
   [[nodiscard]] const ParagraphStyle* para(std::string_view name) const;
-  /// For change; drops the resolution cache.
+  /// For change (raising the list's revision).
   [[nodiscard]] ParagraphStyle* para_mut(std::string_view name);
   [[nodiscard]] const CharacterStyle* char_style(std::string_view name) const;
   [[nodiscard]] CharacterStyle* char_style_mut(std::string_view name);
@@ -177,7 +253,7 @@ struct Styles {
   [[nodiscard]] static std::string unique_name(std::string_view wanted,
                                                const std::function<bool(std::string_view)>& taken);
 
-  /// Drops the cached resolutions; see the header comment.
+  /// Drops the cached resolutions (to free their memory; they never go stale).
   void invalidate_cache() { cache_.clear(); }
 
   friend bool operator==(const Styles&, const Styles&) = default;

@@ -9,6 +9,8 @@
 #include "color/swatch.h"
 #include "doc/document.h"
 #include "doc/item.h"
+#include "doc/mark_records.h"
+#include "doc/table_grid.h"
 #include "doc/styles.h"
 #include "doc/table_styles.h"
 
@@ -67,9 +69,27 @@ struct Names {
     o(fills.first_color);
     o(fills.next_color);
   }
-  void visit(AltStrokesAttrs& strokes) const {
+  // Alternating strokes, as a table holds them and as a table style overrides them.
+  template <class Strokes>
+    requires requires(Strokes& a) {
+      a.first_stroke;
+      a.next_stroke;
+    }
+  void visit(Strokes& strokes) const {
     visit(strokes.first_stroke);
     visit(strokes.next_stroke);
+  }
+  void visit(TableOptions& options) const {
+    visit(options.border);
+    visit(options.borders);
+    visit(options.alt_rows);
+    visit(options.alt_cols);
+    visit(options.row_strokes);
+    visit(options.column_strokes);
+  }
+  void visit(Cell& cell) const {
+    s(cell.fill);
+    visit(cell.strokes);
   }
   template <class T>
   void visit(std::optional<T>& record) const {
@@ -120,26 +140,39 @@ struct Names {
   }
 
   // Members are taken from a work list rather than by recursion, so no nesting depth is too deep.
-  void item(base::Shared<Item>& top) const {
-    std::vector<base::Shared<Item>*> pending{&top};
+  void item(base::Shared<Item>& top) const { item(top.make_mut()); }
+  void item(Item& top) const {
+    std::vector<Item*> pending{&top};
     while (!pending.empty()) {
-      Item& it = pending.back()->make_mut();
+      Item& it = *pending.back();
       pending.pop_back();
       visit(it.fill);
       visit(it.stroke);
       visit(it.effects);
       if (TextFrame* frame = it.text_frame_mut()) visit(frame->options);
       if (ItemList* members = it.children_mut())
-        for (base::Shared<Item>& m : *members) pending.push_back(&m);
+        for (base::Shared<Item>& m : *members) pending.push_back(&m.make_mut());
     }
   }
 
+  // One text; `Story::for_each_text_mut` takes it to the texts of cells and footnotes and raises
+  // each revision.
   void story(Story& st) const {
     st.edit_formats([this](ParaFormat& p) {
       para(p.para);
       chars(p.chars);
     }, [this](CharFormat& c) { chars(c.over); });
-    ++st.rev;
+    for (base::Shared<AnchoredObject>& object : st.objects) item(object.make_mut().item);
+    for (auto& [key, table] : st.tables) {
+      Table& t = table.make_mut();
+      visit(t.options);
+      for (Cell& cell : t.cells) visit(cell);
+    }
+  }
+  void texts(Story& st) const {
+    const auto step = [this](Story& text) { story(text); };
+    st.for_each_text_mut(step);
+    for (base::Shared<Footnote>& note : st.endnotes) note.make_mut().text.for_each_text_mut(step);
   }
 
   void styles(Styles& sheets) const {
@@ -178,6 +211,9 @@ void Document::rename_swatch_refs(std::string_view old_name, std::string_view ne
   for (color::Swatch& sw : swatches_mut()) names.visit(sw);
   for (ColorGroup& group : color_groups)
     for (std::string& member : group.swatches) names.s(member);
+  for (std::string& ink : inks.to_process) names.s(ink);
+  for (auto& pair : inks.aliases)
+    for (std::string& ink : pair) names.s(ink);
   names.s(footnote_options.make_mut().rule.color);
   names.styles(styles_mut());
   for (base::Shared<SpreadList>* list : {&spreads, &parents})
@@ -185,7 +221,7 @@ void Document::rename_swatch_refs(std::string_view old_name, std::string_view ne
       for (base::Shared<Item>& top : spread.make_mut().items) names.item(top);
   forget_item_index();
   // The map is sorted by id, which is the ascending order the revision counters are raised in.
-  for (auto& [id, st] : stories.make_mut()) names.story(st.make_mut());
+  for (auto& [id, st] : stories.make_mut()) names.texts(st.make_mut());
 }
 
 void Document::refresh_gradient_stops() {

@@ -69,6 +69,35 @@ TEST(JsonTest, StrictReadsRefuseRepeatsUnlessTheirObjectsReaderAllowsThem) {
   }
 }
 
+TEST(JsonTest, RepeatedKeyNamesItsPathWhenAsked) {
+  const struct {
+    std::string_view text;
+    std::string_view message;
+  } cases[] = {
+      {R"({"t": 1, "t": 2})", "duplicate field `t` at /t"},
+      {R"({"s": {"14": {"text": "a", "text": "b"}}})", "duplicate field `text` at /s/14/text"},
+      {R"({"a": [0, {"k": 1}], "b": [{}, [], {"x/y~": {"k": 1, "k": 2}}]})", "duplicate field `k` at /b/2/x~1y~0/k"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    auto r = parse(c.text, {.strict_keys = true, .key_paths = true});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, c.message);
+  }
+  EXPECT_TRUE(parse(R"({"a": [{"k": 1}, {"k": 2}], "b": {"k": [1, 1]}})", {.strict_keys = true, .key_paths = true}));
+}
+
+// The lexer reads a NUL as the end of input; nothing may follow the value, a NUL included.
+TEST(JsonTest, BytesAfterTheValueNulIncludedAreRefused) {
+  using namespace std::string_literals;
+  for (const std::string& bad : {"123\0"s, "[1]\0]]]"s, "{\"a\": 1}\0garbage"s, "\0"s, "\"a\0\""s, "[1]\0"s}) {
+    SCOPED_TRACE(testing::PrintToString(bad));
+    EXPECT_FALSE(parse(bad));
+  }
+  EXPECT_TRUE(parse("[1] \n"));
+  EXPECT_TRUE(parse("\"a\\u0000b\""));
+}
+
 TEST(JsonTest, DeepNestingIsRefusedWithoutACrash) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   auto r = parse(deep);

@@ -186,3 +186,39 @@ TEST(Rulers, OriginsAndPiecesByRulerOrigin) {
 
 }  // namespace
 }  // namespace vt::doc
+
+namespace vt::doc {
+namespace {
+
+// A frame holding pasted items is no group: its own outline and fill decide, whatever its members.
+TEST(ItemHit, AFrameWithPastedItemsIsHitByItsOwnOutline) {
+  Item pasted = test_items::frame(1, {0, 0, 100, 100});
+  pasted.content.kind = Content::Group{{base::Shared<Item>(test_items::frame(2, {10, 10, 20, 20})),
+                                        base::Shared<Item>(test_items::frame(3, {200, 200, 210, 210}))}};
+  ASSERT_TRUE(pasted.has_nested_items());
+  const struct {
+    bool filled;
+    geom::Point p;
+    bool hit;
+  } cases[] = {
+      {true, {50, 50}, true},     // in the fill, away from every member
+      {false, {50, 50}, false},   // an unfilled frame with contents is no empty frame
+      {false, {0, 50}, true},     // on its outline
+      {false, {15, 15}, false},   // over a member, inside an unfilled frame
+      {true, {205, 205}, false},  // a member clipped away outside the frame
+      {false, {205, 205}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.filled << " " << c.p.x << "," << c.p.y);
+    Item it = pasted;
+    if (c.filled) it.fill = Fill::of_swatch("Paper");
+    EXPECT_EQ(item_hit(it, c.p, 0.5), c.hit);
+  }
+  // A group still answers through its members.
+  const Item group = test_items::group_of(4, {test_items::frame(5, {200, 200, 210, 210})});
+  EXPECT_TRUE(item_hit(group, {205, 205}, 0.5));
+  EXPECT_FALSE(item_hit(group, {50, 50}, 0.5));
+}
+
+}  // namespace
+}  // namespace vt::doc

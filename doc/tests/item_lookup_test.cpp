@@ -66,6 +66,29 @@ TEST(ItemLookup, FindsInSearchOrder) {
   EXPECT_EQ(d.item_at({SpreadRef::parent_spread(1), {0}}), nullptr);
 }
 
+// An edit that gives an item an id held further on makes it the first holder, cached index or not.
+TEST(ItemLookup, AnIdGivenByAnEditIsFoundAtItsFirstHolder) {
+  const struct {
+    const char* what;
+    std::uint64_t renamed;  // given parent item 7's id
+  } cases[] = {{"a document-spread item", 6}, {"a group member", 4}, {"an item of the first spread", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Document d = sample();
+    ASSERT_TRUE(d.find(ItemId{7}));  // the index is built and current
+    d.item_mut(ItemId{c.renamed})->id = ItemId{7};
+    EXPECT_EQ(d.find(ItemId{7}), walk_find(d, ItemId{7}));
+    EXPECT_FALSE(d.find(ItemId{7})->spread.is_parent());
+    EXPECT_EQ(d.find(ItemId{c.renamed}), walk_find(d, ItemId{c.renamed}));
+  }
+  // Renamed behind an item that comes first, the earlier holder still wins.
+  Document d = sample();
+  ASSERT_TRUE(d.find(ItemId{1}));
+  d.item_mut(ItemId{6})->id = ItemId{1};
+  EXPECT_EQ(d.find(ItemId{1}), walk_find(d, ItemId{1}));
+  EXPECT_EQ(d.find(ItemId{1})->path, (std::vector<std::size_t>{0}));
+}
+
 TEST(ItemLookup, TransformsAndListings) {
   const Document d = sample();
   EXPECT_EQ(d.parent_xf(*d.find(ItemId{1})), geom::Affine{});

@@ -289,12 +289,13 @@ TEST(Item, SpreadsHoldTheirItemsAndDeepGroupsAreRefused) {
     sp.items = {base::Shared<Item>(top)};
     doc.spreads.make_mut().emplace_back(sp);
     doc.next_id = 1000;
-    return write_document(doc, json::Style::compact).value();
+    return write_document(doc, json::Style::compact);
   };
-  EXPECT_TRUE(read_document_text(nested(60)));
-  auto deep = read_document_text(nested(100));
+  EXPECT_TRUE(read_document_text(nested(60).value()));
+  // The writer refuses what the reader would refuse, naming where.
+  auto deep = nested(100);
   ASSERT_FALSE(deep);
-  EXPECT_EQ(deep.error().message(), "recursion limit exceeded");
+  EXPECT_TRUE(deep.error().message().ends_with("nests deeper than 256 levels")) << deep.error().message();
 }
 
 }  // namespace

@@ -125,14 +125,24 @@ TEST(MarkRecords, NotesNestedPastTheLimitAreRefused) {
             "notes nested deeper than 32");
   EXPECT_TRUE(read_deep(ok));  // the refusal leaves the reader ready for the next one
 
-  // In a document file, the file's nesting bound refuses what lies deeper still.
-  for (std::size_t depth : {std::size_t{40}, std::size_t{200}}) {
+  // A document the reader refuses for its notes is never saved; one at the limit reopens.
+  for (std::size_t depth : {limits::k_max_note_depth, limits::k_max_note_depth + 1, std::size_t{200}}) {
     Document d;
     const StoryId id{d.alloc()};
     d.stories.make_mut().emplace(id, nested_notes(depth, id));
     auto text = write_document(d);
-    ASSERT_TRUE(text) << depth;
-    EXPECT_FALSE(read_document_text(*text)) << depth;
+    if (depth <= limits::k_max_note_depth) {
+      ASSERT_TRUE(text) << text.error().message();
+      EXPECT_TRUE(read_document_text(*text)) << depth;
+    } else {
+      ASSERT_FALSE(text) << depth;
+      // Past the file's own nesting bound the writer names the path first.
+      if (depth == limits::k_max_note_depth + 1) {
+        EXPECT_EQ(text.error().message(), "story s1: notes nested deeper than 32");
+      } else {
+        EXPECT_TRUE(text.error().message().ends_with("nests deeper than 256 levels")) << text.error().message();
+      }
+    }
   }
 }
 
@@ -185,8 +195,14 @@ TEST(AnchoredObjects, MakingAnObjectMovesItsBoundsToTheOrigin) {
 
   // The default object: the placeholder item inline at 0, reading back as itself.
   const AnchoredObject d;
-  EXPECT_EQ(d.item, Item::make(ItemId{0}, LayerId{0}, Shape::rectangle,
-                               geom::PathData::from_bezpath(geom::rect_path(geom::Rect{0, 0, 0, 0}))));
+  EXPECT_EQ(d.item.id, ItemId{0});
+  EXPECT_EQ(d.item.shape, Shape::rectangle);
+  // A closed rectangle of four corners, all at the origin.
+  ASSERT_EQ(d.item.path.subpaths.size(), 1u);
+  const geom::SubPath& outline = d.item.path.subpaths[0];
+  EXPECT_TRUE(outline.closed);
+  ASSERT_EQ(outline.anchors.size(), 4u);
+  for (const geom::Anchor& a : outline.anchors) EXPECT_EQ(a.point, (geom::Point{0, 0}));
   EXPECT_EQ(d.size(), (std::pair<double, double>{0, 0}));
   EXPECT_EQ(*read<AnchoredObject>(compact(d)), d);
   auto no_position = read<AnchoredObject>(R"({"item":)" + json::to_text(d.item, json::Style::compact) + "}");

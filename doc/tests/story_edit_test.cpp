@@ -215,7 +215,9 @@ TEST(StoryEdit, SplitAtChangesNothingAtRunEdgesOrOutside) {
   for (std::size_t at : {0u, 2u, 4u, 9u}) s.split_at(at);
   EXPECT_EQ(s.runs(), (std::vector<CharRun>{{2, A}, {2, B}}));
   s.split_at(1);
-  EXPECT_EQ(s.runs(), (std::vector<CharRun>{{1, A}, {1, A}, {2, B}}));
+  // The boundary is made; the runs shown stay in normal form.
+  EXPECT_EQ(s.pieces()[0]->runs.size(), 3u);
+  EXPECT_EQ(s.runs(), (std::vector<CharRun>{{2, A}, {2, B}}));
 }
 
 TEST(StoryEdit, OutsideTextCannotSmuggleInMarksBreaksOrVariables) {

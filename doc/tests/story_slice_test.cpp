@@ -215,7 +215,7 @@ TEST(StorySlice, InsertingAStoryIntoItselfInsertsWhatItHeldBefore) {
   s.notes[0].make_mut().text.insert(0, "note text");
   s.set_para_format(0, styled("Lead"));
   Story copied = s;
-  const std::size_t end = copied.insert_story(1, Story(s));
+  const std::size_t end = copied.insert_story(1, Story(s)).value();
   EXPECT_EQ(s.insert_story(1, s), end);
   EXPECT_EQ(s.check(), std::nullopt);
   EXPECT_EQ(contents(s), contents(copied));

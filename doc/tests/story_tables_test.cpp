@@ -282,8 +282,12 @@ Document nested_document(std::size_t depth) {
   for (std::size_t level = depth; level >= 1; --level) {
     Table t = table_with(level, 1, 2);
     t.cell_mut(0, 1)->text = std::move(inner);
-    inner = Story::empty(level == 1 ? StoryId{1} : StoryId{0});
-    inner.insert_table(0, std::move(t));
+    // Filed directly: past the limit `insert_table` refuses to build the nesting.
+    ParaFormat holder;
+    holder.table = t.id;
+    inner = *Story::from_parts(level == 1 ? StoryId{1} : StoryId{0}, M + "\n", {holder, ParaFormat{}},
+                               {CharRun{M.size() + 1, {}}});
+    inner.tables.emplace(t.id, base::Shared<Table>(std::move(t)));
   }
   Document doc;
   doc.stories.make_mut().emplace(StoryId{1}, std::move(inner));

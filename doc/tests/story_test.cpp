@@ -157,7 +157,7 @@ TEST(StoryModel, NormalFormMergesEqualRunsAndKeepsOneEmptyRun) {
   // A story split by hand comes back to one run.
   Story s = story_of("abcdef", {CharRun{6, A}});
   s.split_at(3);
-  ASSERT_EQ(s.runs().size(), 2u);
+  ASSERT_EQ(s.pieces()[0]->runs.size(), 2u);
   s.normalize();
   EXPECT_EQ(s.runs(), (std::vector<CharRun>{{6, A}}));
 }

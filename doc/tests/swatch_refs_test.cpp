@@ -11,6 +11,8 @@
 #include "color/swatch.h"
 #include "doc/document.h"
 #include "doc/document_json.h"
+#include "doc/mark_records.h"
+#include "doc/table_grid.h"
 #include "doc/tests/item_fixtures.h"
 
 namespace vt::doc {
@@ -143,6 +145,46 @@ Story old_story(StoryId id) {
   return *st;
 }
 
+TableOptions old_table_options() {
+  TableOptions o;
+  o.border = old_stroke();
+  o.borders.fill(old_stroke());
+  AltFills fills;
+  fills.first_color = fills.next_color = k_old;
+  o.alt_rows = o.alt_cols = fills;
+  AltStrokes strokes;
+  strokes.first_stroke = strokes.next_stroke = old_stroke();
+  o.row_strokes = o.column_strokes = strokes;
+  return o;
+}
+
+// The story's every place: formats and runs, an anchored object, a table's options and cells, and
+// texts in a cell (holding a table again), a footnote and an endnote.
+Story old_story_everywhere(StoryId id, std::uint64_t& next) {
+  Story st = old_story(id);
+  Item painted = nested(next, 2);
+  st.insert_object(1, base::Shared<AnchoredObject>(AnchoredObject::make(painted, AnchorPosition{})));
+
+  Table inner = Table::make(1, 1, 1, 0, 0, 50.0);
+  inner.options = old_table_options();
+  inner.cells[0].fill = k_old;
+  inner.cells[0].text = old_story(StoryId{0});
+  Table t = Table::make(2, 1, 2, 0, 0, 100.0);
+  t.options = old_table_options();
+  for (Cell& c : t.cells) {
+    c.fill = k_old;
+    c.strokes.fill(old_stroke());
+  }
+  t.cells[0].text = old_story(StoryId{0});
+  t.cells[0].text.insert_table(0, inner);
+  st.insert_table(st.len(), t);
+
+  *st.note_mut(*st.insert_note(0, "", ParaFormat{})) = old_story(StoryId{0});
+  *st.endnote_mut(*st.insert_endnote(0, "", ParaFormat{})) = old_story(StoryId{0});
+  EXPECT_EQ(st.check(), std::nullopt);
+  return st;
+}
+
 /// The document, with the swatch itself already carrying its new name as the rename's caller leaves it.
 Document every_place() {
   std::uint64_t next = 10;
@@ -158,9 +200,11 @@ Document every_place() {
   sw.push_back({k_old + " 50%", color::SwatchTint{k_old, 0.5f}});
   sw.push_back(gradient_swatch("G", {k_old, std::nullopt}));
   d.color_groups.push_back({"Group", {k_old}});
+  d.inks.to_process = {k_old, "Other"};
+  d.inks.aliases = {{k_old, "Other"}, {"Other", k_old}};
   d.footnote_options.make_mut().rule.color = k_old;
   d.styles = old_styles();
-  d.stories.make_mut().emplace(StoryId{5}, old_story(StoryId{5}));
+  d.stories.make_mut().emplace(StoryId{5}, old_story_everywhere(StoryId{5}, next));
   d.stories.make_mut().emplace(StoryId{6}, old_story(StoryId{6}));
   return d;
 }
@@ -181,8 +225,16 @@ TEST(SwatchRefs, EveryStoredReferenceFollowsTheRename) {
   for (const auto& [path, v] : before)
     if (v == k_old) old_paths.insert(path);
   // Every area of the document holds the name before the rename.
-  for (const char* area : {"/swatches/", "/colorGroups/", "/footnoteOptions/", "/styles/paragraph", "/styles/character",
-                           "/styles/object", "/styles/cell", "/styles/table", "/spreads/", "/parents/", "/stories/"}) {
+  for (const char* area : {"/swatches/", "/colorGroups/", "/inks/toProcess/", "/inks/aliases/0/0", "/inks/aliases/1/1",
+                           "/footnoteOptions/", "/styles/paragraph", "/styles/character", "/styles/object",
+                           "/styles/cell", "/styles/table", "/spreads/", "/parents/", "/stories/6/",
+                           "/stories/5/objects/0/item/", "/stories/5/tables/2/options/border",
+                           "/stories/5/tables/2/options/borders/3", "/stories/5/tables/2/options/altCols",
+                           "/stories/5/tables/2/options/columnStrokes/nextStroke", "/stories/5/tables/2/cells/1/fill",
+                           "/stories/5/tables/2/cells/1/strokes/3", "/stories/5/tables/2/cells/0/text/paras",
+                           "/stories/5/tables/2/cells/0/text/chars", "/stories/5/tables/2/cells/0/text/tables/1/cells/0/text/chars",
+                           "/stories/5/tables/2/cells/0/text/tables/1/options/rowStrokes", "/stories/5/notes/0/text/chars",
+                           "/stories/5/endnotes/0/text/paras"}) {
     bool found = false;
     for (const auto& p : old_paths) found = found || p.find(area) != std::string::npos;
     EXPECT_TRUE(found) << area;
@@ -198,14 +250,24 @@ TEST(SwatchRefs, EveryStoredReferenceFollowsTheRename) {
     }
   EXPECT_EQ(strings_of(before_copy), before) << "an earlier snapshot changed";
   for (const auto& [id, st] : *d.stories) EXPECT_EQ(st->rev, before_copy.story(id)->rev + 1);
+  // Each nested text counts one revision too.
+  const Story& was = *before_copy.story(StoryId{5});
+  const Story& now = *d.story(StoryId{5});
+  const Story& was_cell = was.tables.at(2)->cells[0].text;
+  const Story& now_cell = now.tables.at(2)->cells[0].text;
+  EXPECT_EQ(now_cell.rev, was_cell.rev + 1);
+  EXPECT_EQ(now_cell.tables.at(1)->cells[0].text.rev, was_cell.tables.at(1)->cells[0].text.rev + 1);
+  EXPECT_EQ(now.notes[0]->text.rev, was.notes[0]->text.rev + 1);
+  EXPECT_EQ(now.endnotes[0]->text.rev, was.endnotes[0]->text.rev + 1);
 }
 
 TEST(SwatchRefs, EqualNamesChangeNothing) {
   Document d = every_place();
   const auto before = strings_of(d);
+  const std::uint64_t rev = d.story(StoryId{5})->rev;
   d.rename_swatch_refs(k_old, k_old);
   EXPECT_EQ(strings_of(d), before);
-  EXPECT_EQ(d.story(StoryId{5})->rev, 0u);
+  EXPECT_EQ(d.story(StoryId{5})->rev, rev);
 }
 
 TEST(SwatchRefs, OnlyWholeNamesMatchByteForByte) {

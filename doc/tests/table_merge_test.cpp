@@ -194,8 +194,9 @@ TEST(TableSplit, ATableAtItsSizeLimitIsNotGrownAndNoCellIsOverwritten) {
 Story holding_table(std::string_view word) {
   ParaFormat f;
   f.table = 1;
-  Story s = Story::with_text(StoryId{0}, MarkedText{k_table_mark}, f);
+  Story s = Story::with_text(StoryId{0}, MarkedText{k_table_mark}, ParaFormat{});
   s.tables.emplace(1, base::Shared<Table>(lettered({{std::string(word)}})));
+  s.set_para_format(0, f);
   s.insert_raw(s.len(), MarkedText{std::string("\n").append(word)});
   s.set_para_format(1, ParaFormat{});
   return s;
