@@ -374,31 +374,21 @@ TEST_F(SmartReflow, EmptyTrailingPagesOfTheStoryGo) {
 }
 
 TEST_F(SmartReflow, PagesThatHoldMoreOrTextStay) {
-  {
-    const auto session = make_session(3);
-    composer_->filled_frames = 3;
-    ASSERT_TRUE(session->execute("e.edit", Value::object()));
-    EXPECT_EQ(session->active()->doc->page_count(), 3u);
-  }
-  {
-    const auto session = make_session(3);
-    composer_->filled_frames = 1;
-    doc::page_kit::put(session->active()->doc.make_mut(), 2, 20.0, 30.0);  // something else on the last page
-    ASSERT_TRUE(session->execute("e.edit", Value::object()));
-    EXPECT_EQ(session->active()->doc->page_count(), 3u);
-  }
-  {
-    const auto session = make_session(1);
-    composer_->filled_frames = 0;
-    ASSERT_TRUE(session->execute("e.edit", Value::object()));
-    EXPECT_EQ(session->active()->doc->page_count(), 1u);
-  }
-  {
-    const auto session = make_session(3);
-    composer_->filled_frames = 1;
-    session->prefs.smart_text_reflow = false;
-    ASSERT_TRUE(session->execute("e.edit", Value::object()));
-    EXPECT_EQ(session->active()->doc->page_count(), 3u);
+  struct Case {
+    const char* what;
+    std::size_t pages;
+    std::size_t filled_frames;
+    bool other_item_on_last_page;
+    bool reflow;
+  };
+  for (const Case& c : {Case{"text on every page", 3, 3, false, true}, Case{"another item", 3, 1, true, true},
+                        Case{"the only page", 1, 0, false, true}, Case{"reflow off", 3, 1, false, false}}) {
+    const auto session = make_session(c.pages);
+    composer_->filled_frames = c.filled_frames;
+    session->prefs.smart_text_reflow = c.reflow;
+    if (c.other_item_on_last_page) doc::page_kit::put(session->active()->doc.make_mut(), c.pages - 1, 20.0, 30.0);
+    ASSERT_TRUE(session->execute("e.edit", Value::object())) << c.what;
+    EXPECT_EQ(session->active()->doc->page_count(), c.pages) << c.what;
   }
 }
 
