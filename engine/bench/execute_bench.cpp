@@ -22,7 +22,7 @@ const Registry& registry() {
        .run =
            [](Session& s, const Value&) -> CmdResult {
              return s.edit([](doc::Document& d, doc::Selection&) -> CmdResult {
-               d.title = d.title == "A" ? "B" : "A";
+               d.title[0] = d.title[0] == 'A' ? 'B' : 'A';
                return Value();
              });
            },
@@ -32,11 +32,13 @@ const Registry& registry() {
   return r;
 }
 
-/// Ten documents with `steps` undo steps each, the last one active.
+/// Ten documents with `steps` undo steps each, the last one active. The limit keeps each history at
+/// that length while the edits run.
 std::unique_ptr<Session> session_with_history(std::size_t steps) {
   auto session = std::make_unique<Session>(registry(), kit::recording_seams(std::make_shared<kit::Calls>()));
   for (int d = 0; d < 10; ++d) {
     session->add_document(DocState(kit::document("A", 4)));
+    session->active()->history.limit = steps;
     for (std::size_t k = 0; k < steps; ++k) (void)session->execute("e.rename", Value::object());
   }
   return session;
