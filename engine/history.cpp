@@ -7,19 +7,34 @@
 
 namespace vt::engine {
 
+const StepList::Views& StepList::views() const noexcept {
+  static const Views none;
+  return chunks_ ? *chunks_ : none;
+}
+
+StepList::Views& StepList::own() {
+  if (!chunks_)
+    chunks_ = std::make_shared<Views>();
+  else if (chunks_.use_count() > 1)
+    chunks_ = std::make_shared<Views>(*chunks_);
+  return *chunks_;
+}
+
 const HistoryEntry& StepList::operator[](std::size_t i) const {
   VT_CHECK(i < size_, "history step index past the end");
+  const Views& list = views();
   // Only the first chunk may start late, so one subtraction finds the chunk.
-  const std::size_t first = chunks_.front().end - chunks_.front().begin;
-  if (i < first) return chunks_.front().chunk->entries[chunks_.front().begin + i];
+  const std::size_t first = list.front().end - list.front().begin;
+  if (i < first) return list.front().chunk->entries[list.front().begin + i];
   i -= first;
-  const View& v = chunks_[1 + i / k_chunk];
+  const View& v = list[1 + i / k_chunk];
   return v.chunk->entries[v.begin + i % k_chunk];
 }
 
 void StepList::push_back(HistoryEntry entry) {
-  if (!chunks_.empty() && chunks_.back().end < k_chunk) {
-    View& last = chunks_.back();
+  Views& list = own();
+  if (!list.empty() && list.back().end < k_chunk) {
+    View& last = list.back();
     if (last.chunk.use_count() != 1) {
       // Shared with a copy: append to a private copy of the steps this list sees.
       auto own = std::make_shared<Chunk>();
@@ -37,26 +52,28 @@ void StepList::push_back(HistoryEntry entry) {
     auto fresh = std::make_shared<Chunk>();
     fresh->entries.reserve(k_chunk);
     fresh->entries.push_back(std::move(entry));
-    chunks_.push_back(View{std::move(fresh), 0, 1});
+    list.push_back(View{std::move(fresh), 0, 1});
   }
   ++size_;
 }
 
 void StepList::pop_back() {
   if (size_ == 0) return;
-  View& last = chunks_.back();
+  Views& list = own();
+  View& last = list.back();
   --last.end;
   // Sole holder: release the step's document now rather than when the chunk goes.
   if (last.chunk.use_count() == 1)
     last.chunk->entries.erase(last.chunk->entries.begin() + static_cast<std::ptrdiff_t>(last.end),
                               last.chunk->entries.end());
-  if (last.end == last.begin) chunks_.pop_back();
+  if (last.end == last.begin) list.pop_back();
   --size_;
 }
 
 void StepList::pop_front() {
   if (size_ == 0) return;
-  View& first = chunks_.front();
+  Views& list = own();
+  View& first = list.front();
   if (first.chunk.use_count() == 1) {
     // Sole holder: let the dropped step's document go now, not when its whole chunk goes.
     static const base::Shared<doc::Document> released;
@@ -66,20 +83,20 @@ void StepList::pop_front() {
     dropped.label.clear();
   }
   ++first.begin;
-  if (first.begin == first.end) chunks_.erase(chunks_.begin());
+  if (first.begin == first.end) list.erase(list.begin());
   --size_;
 }
 
 void StepList::clear() noexcept {
-  chunks_.clear();
+  chunks_.reset();
   size_ = 0;
 }
 
 std::size_t StepList::shared_chunks(const StepList& other) const {
   std::size_t n = 0;
-  for (const View& v : chunks_)
+  for (const View& v : views())
     n += static_cast<std::size_t>(std::ranges::count_if(
-        other.chunks_, [&](const View& w) { return w.chunk == v.chunk; }));
+        other.views(), [&](const View& w) { return w.chunk == v.chunk; }));
   return n;
 }
 

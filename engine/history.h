@@ -3,9 +3,9 @@
 // step; values share their unchanged parts, so a step costs what the step changed.
 //
 // The step lists are persistent: copying a History (the command runner snapshots every document
-// before each command) copies one pointer per chunk of `StepList::k_chunk` steps, and a push onto a
-// list that a copy still shares copies at most the one chunk it appends to. Entries are never
-// changed once pushed.
+// before each command) copies two pointers; the first change to a list that a copy still shares
+// copies one pointer per chunk of `StepList::k_chunk` steps, and a push copies at most the one
+// chunk it appends to. Entries are never changed once pushed.
 
 #include <cstddef>
 #include <memory>
@@ -48,7 +48,7 @@ class StepList {
 
   /// How many chunks this list and `other` hold in common (the very same chunk objects).
   [[nodiscard]] std::size_t shared_chunks(const StepList& other) const;
-  [[nodiscard]] std::size_t chunk_count() const noexcept { return chunks_.size(); }
+  [[nodiscard]] std::size_t chunk_count() const noexcept { return views().size(); }
 
  private:
   struct Chunk {
@@ -62,7 +62,12 @@ class StepList {
     std::size_t begin = 0;
     std::size_t end = 0;
   };
-  std::vector<View> chunks_;
+  using Views = std::vector<View>;
+  [[nodiscard]] const Views& views() const noexcept;
+  // Copies share the list of views too, so a copy costs one count whatever the length; a change
+  // first takes a list of its own, and only then do the chunks' counts tell who else sees them.
+  [[nodiscard]] Views& own();
+  std::shared_ptr<Views> chunks_;
   std::size_t size_ = 0;
 };
 

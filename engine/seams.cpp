@@ -19,6 +19,17 @@ Seams complete(Seams s) {
   if (!s.find_is_current) s.find_is_current = [](const FindContext&, const DocState&) { return false; };
   if (!s.sync_placeholders) s.sync_placeholders = [](doc::Document&) {};
   if (!s.end_composition) s.end_composition = [](Session&) -> std::expected<void, EngineError> { return {}; };
+  if (!s.cached_story)
+    s.cached_story = [](CompositionCache&, const doc::Document&, doc::StoryId) -> std::optional<StoryFit> {
+      return std::nullopt;
+    };
+  if (!s.compose_story)
+    s.compose_story = [](const doc::Document&, doc::StoryId) -> std::optional<StoryFit> { return std::nullopt; };
+  if (!s.refresh_live_captions) s.refresh_live_captions = [](doc::Document&) { return false; };
+  if (!s.autosize)
+    s.autosize = [](const doc::Document&, const doc::Document*) -> std::optional<doc::Document> { return std::nullopt; };
+  if (!s.keep_selection_valid)
+    s.keep_selection_valid = [](DocState&, const doc::Document*, const doc::Selection&, std::string_view) {};
   if (!s.create_tool) s.create_tool = [](std::string_view id) { return create(id); };
   return s;
 }

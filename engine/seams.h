@@ -15,13 +15,12 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "doc/document.h"
 #include "doc/ids.h"
+#include "doc/selection.h"
 #include "engine/engine_error.h"
-
-namespace vt::doc {
-struct Document;
-}
 
 namespace vt::engine {
 
@@ -42,6 +41,25 @@ struct PlaceLoad;     // the place cursor's loaded content (file commands)
 struct Library;       // the open object library (library family)
 struct Book;          // the open book (book family)
 struct Fingerprint;   // a data-merge source's fingerprint (data-merge family)
+
+/// What the smart text reflow needs of a story's composition: whether it is overset, and the text
+/// range each frame holds (byte offsets; start == end for an empty frame), in thread order.
+struct StoryFit {
+  struct Frame {
+    doc::ItemId frame;
+    std::size_t start = 0;
+    std::size_t end = 0;
+  };
+  bool overset = false;
+  std::vector<Frame> frames;
+
+  /// The frame's composed text, or null when the composition has none for it.
+  [[nodiscard]] const Frame* frame(doc::ItemId id) const noexcept {
+    for (const Frame& f : frames)
+      if (f.frame == id) return &f;
+    return nullptr;
+  }
+};
 
 struct Seams {
   /// A new, empty composition cache. Compose library; default: the empty base cache.
@@ -65,6 +83,21 @@ struct Seams {
   std::function<void(doc::Document&)> sync_placeholders;
   /// Ends the current tool's input-method composition. Tool bridge; default: nothing composes.
   std::function<std::expected<void, EngineError>(Session&)> end_composition;
+  /// The story's composition from the session's cache, composed when stale. Compose library;
+  /// default: none, since nothing composes (the smart text reflow then leaves pages alone).
+  std::function<std::optional<StoryFit>(CompositionCache&, const doc::Document&, doc::StoryId)> cached_story;
+  /// The story composed afresh in this document value, outside any cache. Compose library; default:
+  /// none.
+  std::function<std::optional<StoryFit>(const doc::Document&, doc::StoryId)> compose_story;
+  /// Refills live captions from the graphics they caption; true when a story's text changed.
+  /// Captions family; default: nothing changes.
+  std::function<bool(doc::Document&)> refresh_live_captions;
+  /// Refits the auto-sizing text frames that changed since `base` (null: another document or
+  /// none); the refitted document when anything changed. Auto-size module; default: none.
+  std::function<std::optional<doc::Document>(const doc::Document& current, const doc::Document* base)> autosize;
+  /// Drops selected guides the command made stale. Page layout commands; default: nothing.
+  std::function<void(DocState&, const doc::Document* base, const doc::Selection& before, std::string_view id)>
+      keep_selection_valid;
   /// Makes a canvas tool by id. Tools library; default: `engine::create` (catalogue no-op tools).
   std::function<std::unique_ptr<Tool>(std::string_view id)> create_tool;
 };

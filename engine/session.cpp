@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/numeric.h"
 #include "doc/white_space.h"
+#include "engine/guard.h"
 
 namespace vt::engine {
 namespace {
@@ -41,6 +42,7 @@ bool equals_ascii_case(std::string_view a, std::string_view b) {
 }  // namespace
 
 Session::Session(const Registry& registry, Seams seams) : registry_(&registry), seams_(complete(std::move(seams))) {
+  guard::install_panic_hook();
   cache = seams_.new_cache();
   tool = seams_.create_tool("selection");
 }

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -82,10 +83,18 @@ struct NewDocumentPreview {
   std::optional<std::uint64_t> previous_uid;
 };
 
+/// The active document as a command found it: its value, recovery id and a copy of its selection.
+struct BeforeCommand {
+  base::Shared<doc::Document> doc;
+  std::uint64_t uid = 0;
+  doc::Selection selection;
+};
+
 class Session {
  public:
   /// An empty session: default preferences, a new composition cache, the tool "selection", no
-  /// documents. Reads its commands from `registry`, which must outlive it.
+  /// documents. Reads its commands from `registry`, which must outlive it. Installs the process's
+  /// fault hook the first time a session is made.
   explicit Session(const Registry& registry = command_registry(), Seams seams = default_seams());
   ~Session();
   Session(const Session&) = delete;
@@ -134,6 +143,39 @@ class Session {
   /// Drops the find context.
   void reset_find_scope() noexcept { find.reset(); }
 
+  // [SECTION] Running commands (execute.cpp)
+  /// The single door a command runs through: ends the tool's input-method composition first for a
+  /// command that acts (never for "file.recovery.save"), then `guarded`.
+  CmdResult execute(std::string_view id, const base::json::Value& params);
+  /// `execute_unguarded` with fault containment: a fault puts back every document as it was, writes
+  /// the crash-recovery copies, logs and answers `internal`.
+  CmdResult guarded(std::string_view id, const base::json::Value& params);
+  /// Lookup, availability, the command's function and the work around it.
+  CmdResult execute_unguarded(std::string_view id, const base::json::Value& params);
+  /// Pushes the undo step of a whole command, when it installed a change in the document it started
+  /// on, was not nested, runs outside an interaction and edits.
+  void record_undo_step(const CommandSpec& spec, const std::optional<BeforeCommand>& before, bool nested);
+  /// Adds or removes pages so that the active document's primary story fits.
+  void smart_reflow();
+
+  /// Applies one change to the active document: `op` works on a copy of the document and of the
+  /// selection; on success the copy is brought up to date (merge placeholders, flex containers,
+  /// endnote story) and installed with a new revision, and the find context is dropped. On failure
+  /// nothing changes.
+  template <class Op>
+  auto edit(Op&& op) -> std::invoke_result_t<Op&, doc::Document&, doc::Selection&> {
+    using Result = std::invoke_result_t<Op&, doc::Document&, doc::Selection&>;
+    const DocState* state = active();
+    if (!state) return Result(std::unexpect, EngineError::no_active_document());
+    const std::uint64_t uid = state->uid;
+    doc::Document copy = *state->doc;
+    doc::Selection selection = state->selection;
+    Result result = op(copy, selection);
+    if (result && !install_edit(uid, std::move(copy), std::move(selection)))
+      return Result(std::unexpect, EngineError::no_active_document());
+    return result;
+  }
+
   // [SECTION] Collaborators
   [[nodiscard]] const Registry& registry() const noexcept { return *registry_; }
   /// Every registered command with its availability now, in registry order.
@@ -173,6 +215,13 @@ class Session {
  private:
   /// Ends the tool's composition, logging a failure as a warning.
   void end_composition_or_warn();
+  /// The end of `edit`: false when the document it began on is no longer open.
+  bool install_edit(std::uint64_t uid, doc::Document copy, doc::Selection selection);
+  /// Keeps the find context only while it stays current for the active document.
+  void check_find_context();
+  /// The work after a command that succeeded, before its undo step.
+  void after_success(const CommandSpec& spec, std::string_view id, const base::json::Value& params,
+                     const std::optional<BeforeCommand>& before);
 
   const Registry* registry_;
   Seams seams_;

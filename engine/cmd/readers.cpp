@@ -1,0 +1,225 @@
+#include "base/json.h"
+#include "engine/cmd/readers.h"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "doc/item.h"
+#include "engine/command.h"
+#include "engine/session.h"
+
+namespace vt::engine::cmd {
+namespace {
+
+const base::json::Value* member(const base::json::Value& params, std::string_view key) noexcept {
+  if (!params.is_object()) return nullptr;
+  const auto it = params.find(key);
+  return it == params.end() ? nullptr : &*it;
+}
+
+std::uint64_t index_value(const base::json::Value& v) noexcept {
+  return v.is_number_unsigned() ? v.get<std::uint64_t>() : static_cast<std::uint64_t>(v.get<std::int64_t>());
+}
+
+/// The first `N` elements of an array of at least `N` numbers.
+template <std::size_t N>
+std::optional<std::array<double, N>> numbers(const base::json::Value& params, std::string_view key) noexcept {
+  const base::json::Value* v = member(params, key);
+  if (!v || !v->is_array() || v->size() < N) return std::nullopt;
+  std::array<double, N> out{};
+  for (std::size_t k = 0; k < N; ++k) {
+    const base::json::Value& e = (*v)[k];
+    if (!e.is_number()) return std::nullopt;
+    out[k] = e.get<double>();
+  }
+  return out;
+}
+
+std::vector<doc::ItemId> indexes_of(const base::json::Value& array) {
+  std::vector<doc::ItemId> out;
+  for (const base::json::Value& e : array)
+    if (is_index(e)) out.push_back(doc::ItemId{index_value(e)});
+  return out;
+}
+
+bool is_ascii_alnum(char c) noexcept {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+/// Whether "ids" is one of the text's runs of ASCII letters and digits.
+bool offers_ids(std::string_view text) noexcept {
+  std::size_t k = 0;
+  while (k < text.size()) {
+    if (!is_ascii_alnum(text[k])) {
+      ++k;
+      continue;
+    }
+    std::size_t end = k;
+    while (end < text.size() && is_ascii_alnum(text[end])) ++end;
+    if (text.substr(k, end - k) == "ids") return true;
+    k = end;
+  }
+  return false;
+}
+
+std::string not_negative_integer(std::string_view key) { return fmt::format("`{}` must be a non-negative integer", key); }
+
+}  // namespace
+
+bool is_index(const base::json::Value& v) noexcept {
+  return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0);
+}
+
+double f64_or(const base::json::Value& params, std::string_view key, double fallback) noexcept {
+  const base::json::Value* v = member(params, key);
+  return v && v->is_number() ? v->get<double>() : fallback;
+}
+
+bool bool_or(const base::json::Value& params, std::string_view key, bool fallback) noexcept {
+  const base::json::Value* v = member(params, key);
+  return v && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
+std::optional<std::string> str_param(const base::json::Value& params, std::string_view key) {
+  const base::json::Value* v = member(params, key);
+  if (!v || !v->is_string()) return std::nullopt;
+  return v->get_ref<const std::string&>();
+}
+
+std::optional<std::uint64_t> id_param(const base::json::Value& params, std::string_view key) noexcept {
+  const base::json::Value* v = member(params, key);
+  if (!v || !is_index(*v)) return std::nullopt;
+  return index_value(*v);
+}
+
+std::optional<std::vector<doc::ItemId>> ids_param(const base::json::Value& params, std::string_view key) {
+  const base::json::Value* v = member(params, key);
+  if (!v || !v->is_array()) return std::nullopt;
+  return indexes_of(*v);
+}
+
+std::optional<geom::Point> point_param(const base::json::Value& params, std::string_view key) noexcept {
+  const auto n = numbers<2>(params, key);
+  if (!n) return std::nullopt;
+  return geom::Point{(*n)[0], (*n)[1]};
+}
+
+std::optional<std::array<double, 4>> rect_param(const base::json::Value& params, std::string_view key) noexcept {
+  return numbers<4>(params, key);
+}
+
+std::string normalize_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c == '\r') {
+      out += '\n';
+      if (k + 1 < text.size() && text[k + 1] == '\n') ++k;
+    } else if (c == '\v') {
+      out += "\u2028";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string text_param(const base::json::Value& params, std::string_view key) {
+  const base::json::Value* v = member(params, key);
+  if (!v || !v->is_string()) return {};
+  return normalize_text(v->get_ref<const std::string&>());
+}
+
+base::json::Value with_param(const base::json::Value& params, std::string_view key, const base::json::Value& value) {
+  base::json::Value out = params.is_object() ? params : base::json::Value::object();
+  out[std::string(key)] = value;
+  return out;
+}
+
+std::expected<doc::SpreadRef, EngineError> spread_param(const base::json::Value& params, std::string_view id) {
+  const base::json::Value* v = member(params, "spread");
+  if (!v || v->is_null()) return doc::SpreadRef::doc_spread(0);
+  if (v->is_number()) {
+    if (!is_index(*v)) return std::unexpected(bad(id, not_negative_integer("spread")));
+    return doc::SpreadRef::doc_spread(index_value(*v));
+  }
+  if (v->is_object()) {
+    const base::json::Value* index = member(*v, "index");
+    if (!index) return std::unexpected(bad(id, "missing `spread.index`"));
+    if (!is_index(*index)) return std::unexpected(bad(id, not_negative_integer("spread.index")));
+    const base::json::Value* kind = member(*v, "kind");
+    if (kind && kind->is_string() && kind->get_ref<const std::string&>() == "doc")
+      return doc::SpreadRef::doc_spread(index_value(*index));
+    if (kind && kind->is_string() && kind->get_ref<const std::string&>() == "parent")
+      return doc::SpreadRef::parent_spread(index_value(*index));
+    return std::unexpected(bad(id, "`spread.kind` must be `doc` or `parent`"));
+  }
+  return std::unexpected(bad(id, "`spread` must be a non-negative integer or {kind: doc|parent, index}"));
+}
+
+std::expected<std::vector<doc::ItemId>, EngineError> targets(const Session& session, const base::json::Value& params) {
+  if (auto ids = ids_param(params, "ids")) return std::move(*ids);
+  if (auto one = id_param(params, "id")) return std::vector<doc::ItemId>{doc::ItemId{*one}};
+  const DocState* state = session.active();
+  if (!state) return std::unexpected(EngineError::no_active_document());
+  return state->selection.items;
+}
+
+std::optional<std::vector<doc::ItemId>> named_targets(const CommandSpec& spec, const base::json::Value& params) {
+  if (!offers_ids(spec.params)) return std::nullopt;
+  if (const base::json::Value* ids = member(params, "ids"); ids && ids->is_array()) {
+    std::vector<doc::ItemId> out = indexes_of(*ids);
+    if (out.empty()) return std::nullopt;
+    return out;
+  }
+  if (auto one = id_param(params, "id")) return std::vector<doc::ItemId>{doc::ItemId{*one}};
+  return std::nullopt;
+}
+
+std::expected<std::array<double, 4>, EngineError> finite_rect(std::string_view id, const std::array<double, 4>& rect) {
+  for (double v : rect)
+    if (!std::isfinite(v)) return std::unexpected(bad(id, "the position and size must stay finite numbers"));
+  return rect;
+}
+
+EngineError bad(std::string_view id, std::string_view reason) { return EngineError::invalid_params(id, reason); }
+
+CmdResult ok() { return base::json::Value(); }
+
+bool selection_reason(std::string_view reason) noexcept {
+  return reason == k_nothing_selected || reason == k_select_two_or_more;
+}
+
+std::optional<std::string> always(const Session&) { return std::nullopt; }
+
+std::optional<std::string> has_doc(const Session& session) {
+  if (!session.active()) return "no document open";
+  return std::nullopt;
+}
+
+std::optional<std::string> has_selection(const Session& session) {
+  const DocState* state = session.active();
+  if (!state) return "no document open";
+  if (state->selection.items.empty()) return std::string(k_nothing_selected);
+  return std::nullopt;
+}
+
+std::optional<std::string> has_text(const Session& session) {
+  const DocState* state = session.active();
+  if (!state) return "no document open";
+  if (!state->selection.text) return "no text insertion point";
+  return std::nullopt;
+}
+
+std::optional<std::string> has_text_or_frames(const Session& session) {
+  const DocState* state = session.active();
+  if (!state) return "no document open";
+  if (state->selection.text) return std::nullopt;
+  for (doc::ItemId id : state->selection.items)
+    if (const doc::Item* item = state->doc->item(id); item && item->is_text_frame()) return std::nullopt;
+  return "select text or a text frame";
+}
+
+}  // namespace vt::engine::cmd

@@ -1,0 +1,286 @@
+// Running one command: composition, containment, lookup, availability, the command's function and
+// the work after it, and the change protocol command bodies use.
+
+#include "base/json.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "base/log.h"
+#include "doc/flex_arrange.h"
+#include "doc/item.h"
+#include "doc/pagination.h"
+#include "engine/cmd/readers.h"
+#include "engine/guard.h"
+#include "engine/session.h"
+
+namespace vt::engine {
+namespace {
+
+constexpr std::string_view k_recovery_save = "file.recovery.save";
+constexpr std::string_view k_merge_preview = "data.preview";
+constexpr std::uint32_t k_reflow_page_limit = 500;
+constexpr std::string_view k_reflow_name = "Smart Text Reflow";
+
+bool repeats_as_transform(std::string_view id) {
+  return id == "transform.move" || id == "transform.flip" || id == "transform.scale" || id == "transform.shear" ||
+         id == "transform.rotate";
+}
+
+/// What `guarded` puts back after a fault.
+struct Snapshot {
+  std::vector<std::unique_ptr<DocState>> documents;
+  std::optional<std::size_t> active;
+  std::size_t log_length = 0;
+  bool in_edit = false;
+};
+
+/// The before value that the after-command work compares with: only when the command ended on the
+/// document it began on.
+const doc::Document* same_document_base(const std::optional<BeforeCommand>& before, const DocState* state) {
+  if (!before || !state || before->uid != state->uid) return nullptr;
+  return &*before->doc;
+}
+
+bool has_live_caption(const doc::Document& d) {
+  for (const auto& spread : *d.spreads)
+    for (const auto& item : spread->items)
+      if (item->live_caption) return true;
+  return false;
+}
+
+void install(DocState& state, doc::Document value) {
+  state.doc = base::Shared<doc::Document>(std::move(value));
+  state.bump_revision();
+}
+
+}  // namespace
+
+CmdResult Session::execute(std::string_view id, const base::json::Value& params) {
+  if (tool && tool->composing() && id != k_recovery_save) {
+    const CommandSpec* spec = registry_->find(id);
+    if (spec && (spec->acts || spec->edits)) {
+      if (auto ended = seams_.end_composition(*this); !ended) return std::unexpected(std::move(ended.error()));
+    }
+  }
+  return guarded(id, params);
+}
+
+CmdResult Session::guarded(std::string_view id, const base::json::Value& params) {
+  Snapshot snapshot;
+  try {
+    snapshot.documents.reserve(documents_.size());
+    for (const auto& d : documents_) snapshot.documents.push_back(std::make_unique<DocState>(*d));
+  } catch (...) {
+    // Nothing has run yet, so there is nothing to put back.
+    return std::unexpected(EngineError::internal(id, guard::panic_message(std::current_exception())));
+  }
+  snapshot.active = active_;
+  snapshot.log_length = command_log.size();
+  snapshot.in_edit = in_edit;
+
+  std::string message;
+  try {
+    return execute_unguarded(id, params);
+  } catch (...) {
+    message = "unknown panic";
+    try {
+      message = guard::panic_message(std::current_exception());
+    } catch (...) {
+    }
+  }
+
+  // Moves and swaps only: the rollback must not fail while memory is short.
+  restore_documents(std::move(snapshot.documents), snapshot.active);
+  while (command_log.size() > snapshot.log_length) command_log.pop_back();
+  if (DocState* state = active()) {
+    state->interaction.reset();
+    state->bump_revision();
+  }
+  if (recovery_dir) {
+    std::string failure;
+    try {
+      if (auto saved = seams_.save_recovery(*this, *recovery_dir); !saved) failure = saved.error().text();
+    } catch (...) {
+      failure = guard::panic_message(std::current_exception());
+    }
+    if (!failure.empty())
+      base::log(base::LogLevel::error, guard::k_log_target,
+                fmt::format("crash recovery save after `{}` failed: {}", id, failure));
+  }
+  in_edit = snapshot.in_edit;
+  base::log(base::LogLevel::error, guard::k_log_target, fmt::format("command `{}` panicked: {}", id, message));
+  return std::unexpected(EngineError::internal(id, message));
+}
+
+CmdResult Session::execute_unguarded(std::string_view id, const base::json::Value& params) {
+  // 1.
+  const CommandSpec* spec = registry_->find(id);
+  if (!spec) return std::unexpected(EngineError::unknown_command(id));
+  // 2. Explicitly named objects stand in for a selection the command lacks.
+  if (std::optional<std::string> reason = spec->available ? spec->available(*this) : std::nullopt) {
+    const auto named = cmd::selection_reason(*reason) ? cmd::named_targets(*spec, params) : std::nullopt;
+    if (!named) return std::unexpected(EngineError::not_available(id, *reason));
+    const DocState* state = active();
+    if (!state) return std::unexpected(EngineError::no_active_document());
+    for (doc::ItemId item : *named)
+      if (!state->doc->item(item))
+        return std::unexpected(EngineError::not_available(id, fmt::format("no object with id {}", item.value)));
+  }
+  // 3.
+  if (id != k_merge_preview && (spec->acts || spec->edits))
+    if (DocState* state = active()) state->end_merge_preview();
+  // 4.
+  check_find_context();
+  // 5.
+  std::optional<BeforeCommand> before;
+  if (const DocState* state = active()) before = BeforeCommand{state->doc, state->uid, state->selection};
+  // 6.
+  const guard::RunningCommand running(id);
+  const bool nested = in_edit;
+  in_edit = nested || spec->edits;
+  CmdResult result = spec->run ? spec->run(*this, params) : cmd::ok();
+  in_edit = nested;
+
+  if (result) after_success(*spec, id, params, before);
+  if (DocState* state = active())
+    seams_.keep_selection_valid(*state, same_document_base(before, state), before ? before->selection : doc::Selection{},
+                                id);
+  record_undo_step(*spec, before, nested);
+  if (!result) return result;
+  // 7.8, 7.9
+  if (spec->acts) command_log.push_back(CommandCall{std::string(id), params});
+  check_find_context();
+  return result;
+}
+
+void Session::after_success(const CommandSpec& spec, std::string_view id, const base::json::Value& params,
+                            const std::optional<BeforeCommand>& before) {
+  // 7.1
+  if (DocState* state = active()) {
+    const auto& layers = state->doc->layers;
+    if (std::ranges::none_of(layers, [&](const doc::Layer& l) { return l.id == state->active_layer; }))
+      state->active_layer = state->doc->default_layer();
+  }
+  // 7.2 Repeated previews of one gesture leave one entry.
+  if (const DocState* state = active(); state && repeats_as_transform(id)) {
+    const std::vector<doc::ItemId>& items = state->selection.items;
+    const bool during = state->interaction.has_value();
+    base::json::Value copied = params;
+    if (copied.is_object()) {
+      copied.erase("ids");
+      copied.erase("id");
+    }
+    TransformAgain& again = transform_again;
+    if (items == again.items) {
+      if (during && again.during_interaction && !again.commands.empty() && again.commands.back().id == id)
+        again.commands.pop_back();
+    } else {
+      again.commands.clear();
+      again.items = items;
+    }
+    again.commands.push_back(CommandCall{std::string(id), std::move(copied)});
+    again.during_interaction = during;
+  }
+  if (!spec.edits) return;
+  // 7.3
+  if (prefs.smart_text_reflow) smart_reflow();
+  // 7.4
+  if (DocState* state = active(); state && !state->interaction && has_live_caption(*state->doc)) {
+    doc::Document copy = *state->doc;
+    if (seams_.refresh_live_captions(copy)) install(*state, std::move(copy));
+  }
+  // 7.5 An unchanged value has no frames to refit.
+  if (DocState* state = active()) {
+    const doc::Document* base = same_document_base(before, state);
+    if (!(base && base == &*state->doc)) {
+      if (std::optional<doc::Document> fitted = seams_.autosize(*state->doc, base)) install(*state, std::move(*fitted));
+    }
+  }
+}
+
+void Session::record_undo_step(const CommandSpec& spec, const std::optional<BeforeCommand>& before, bool nested) {
+  DocState* state = active();
+  if (!before || !state || before->uid != state->uid || before->doc.same_object(state->doc) || nested ||
+      state->interaction || !spec.edits)
+    return;
+  push_undo(*state, HistoryEntry{before->selection, std::string(spec.label), before->doc});
+}
+
+void Session::check_find_context() {
+  if (!find) return;
+  const DocState* state = active();
+  if (!state || !seams_.find_is_current(*find, *state)) find.reset();
+}
+
+void Session::smart_reflow() {
+  // 1.
+  DocState* state = active();
+  if (!state || state->interaction) return;
+  const std::optional<doc::StoryId> primary = state->doc->settings.primary_story;
+  if (!primary) return;
+  const doc::Story* story = state->doc->story(*primary);
+  if (!story) return;
+  // 2., 3. Without a composition nobody knows whether the story fits.
+  const std::optional<StoryFit> fit = seams_.cached_story(*cache, *state->doc, *primary);
+  if (!fit) return;
+  if (story->frames.size() > 1) {
+    const StoryFit::Frame* last = fit->frame(story->frames.back());
+    if (last && !fit->overset && last->start < last->end) return;
+  } else if (!fit->overset) {
+    return;
+  }
+  // 4.
+  doc::Document copy = *state->doc;
+  if (fit->overset) {
+    // 5. A failed autoflow may have half-changed the copy; installing it would grow the document on
+    // every edit of a story that can never fit.
+    if (!seams_.autoflow(copy, *primary, k_reflow_page_limit, k_reflow_name, true)) return;
+  } else {
+    // 6. Each round removes a page, so the loop ends; a round that fails part way is dropped whole.
+    for (;;) {
+      const doc::Story* s = copy.story(*primary);
+      if (!s || s->frames.empty()) break;
+      const std::optional<std::uint64_t> page = copy.page_of_item(s->frames.back());
+      if (!page) break;
+      const std::optional<StoryFit> fresh = seams_.compose_story(copy, *primary);
+      if (!fresh) break;
+      std::vector<doc::ItemId> on_page;
+      for (const auto& spread : *copy.spreads)
+        for (const auto& item : spread->items)
+          if (copy.page_of_item(item->id) == page) on_page.push_back(item->id);
+      const std::size_t pages = copy.page_count();
+      if (!(*page + 1 == pages && pages > 1)) break;
+      // A frame the composition does not report on is not known to be empty.
+      const bool only_empty_frames = std::ranges::all_of(on_page, [&](doc::ItemId id) {
+        if (std::ranges::find(s->frames, id) == s->frames.end()) return false;
+        const StoryFit::Frame* f = fresh->frame(id);
+        return f && f->start >= f->end;
+      });
+      if (!only_empty_frames || on_page.size() >= s->frames.size()) break;
+      doc::Document round = copy;
+      const bool removed = std::ranges::all_of(on_page, [&](doc::ItemId id) { return round.remove_item(id).has_value(); });
+      const std::size_t index = static_cast<std::size_t>(*page);
+      if (!removed || !doc::delete_pages(round, std::span<const std::size_t>(&index, 1))) break;
+      copy = std::move(round);
+    }
+  }
+  // 7.
+  install(*state, std::move(copy));
+}
+
+bool Session::install_edit(std::uint64_t uid, doc::Document copy, doc::Selection selection) {
+  const std::optional<std::size_t> index = index_of_uid(uid);
+  if (!index) return false;
+  seams_.sync_placeholders(copy);
+  doc::flex::sync(copy);
+  copy.sync_endnote_story();
+  DocState& state = *documents_[*index];
+  install(state, std::move(copy));
+  state.selection = std::move(selection);
+  reset_find_scope();
+  return true;
+}
+
+}  // namespace vt::engine
