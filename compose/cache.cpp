@@ -215,7 +215,9 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
 
   Signature sig;
   own_signature(doc, *story, sig);
-  Held held{.items = {}, .story = story, .styles = doc.styles, .neighbours = {}};
+  Held held{.items = {}, .story = story, .styles = doc.styles, .neighbours = {}, .document = std::nullopt};
+  // The document signature names every story and spread by address.
+  if (uses_running || uses_xrefs) held.document = DocHeld{doc.stories, doc.spreads, doc.styles};
   std::vector<doc::StoryId> neighbour_ids;
   auto& w = sig.words;
   // 1. Neighbours.

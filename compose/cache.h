@@ -143,12 +143,20 @@ class Cache {
   [[nodiscard]] std::size_t entry_count() const;
 
  private:
+  /// The document values `doc_signature` reads addresses of.
+  struct DocHeld {
+    base::Shared<doc::StoryMap> stories;
+    base::Shared<doc::SpreadList> spreads;
+    base::Shared<doc::Styles> styles;
+  };
   /// What a stored signature holds so that its addresses keep naming their content.
   struct Held {
     std::vector<base::Shared<doc::Item>> items;
     std::optional<base::Shared<doc::Story>> story;
     std::optional<base::Shared<doc::Styles>> styles;
     std::vector<base::Shared<doc::Story>> neighbours;
+    /// Present when the words include the document signature.
+    std::optional<DocHeld> document;
   };
   /// What the signature reads of the story's text, found once per story value.
   struct TextFacts {
@@ -171,12 +179,6 @@ class Cache {
     std::vector<std::uint64_t> words;
     Held held;
     SharedComposition composition;
-  };
-  /// The document values `doc_signature` reads addresses of.
-  struct DocHeld {
-    base::Shared<doc::StoryMap> stories;
-    base::Shared<doc::SpreadList> spreads;
-    base::Shared<doc::Styles> styles;
   };
   template <class Index>
   struct IndexSlot {

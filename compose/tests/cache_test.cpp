@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "doc/mark_records.h"
 #include "geom/shapes.h"
 
 namespace vt::compose {
@@ -409,6 +410,24 @@ TEST(Cache, IndexesAreRebuiltOnlyForANewDocumentSignature) {
   titled.title = "Other";  // not part of the document signature
   EXPECT_EQ(cache.xref_index(titled).get(), b.get());
   EXPECT_EQ(cache.running_index(d), nullptr);  // no builder given
+}
+
+TEST(Cache, AnEntryNamingTheDocumentSignatureHoldsTheValuesItNames) {
+  // The document signature names every story and spread by address; were they let go, a later
+  // document could reuse an address for other content and read the entry although it is stale.
+  CountingComposer composer;
+  Cache cache(composer.seams());
+  base::Shared<doc::SpreadList> spreads;
+  base::Shared<doc::StoryMap> stories;
+  {
+    doc::Document d = fixture();
+    d.story_mut(k_body)->insert_xref(0, doc::CrossRef{.target = 1, .format = "<fullPara />"});
+    spreads = d.spreads;
+    stories = d.stories;
+    (void)cache.get(d, k_body, ShownOn::none());
+  }
+  EXPECT_FALSE(spreads.is_unique());
+  EXPECT_FALSE(stories.is_unique());
 }
 
 TEST(Signature, SectionsHashSeesEveryField) {
