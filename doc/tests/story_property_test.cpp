@@ -428,7 +428,9 @@ RC_GTEST_PROP(StoryProperty, ExtractingDeletingAndReinsertingARangeRestoresTheSt
   // not take the whole range out: then there is nothing to restore.
   RC_TAG(story.len() + (b - a) == source.len() ? "restorable" : "join kept apart");
   if (story.len() + (b - a) != source.len()) return;
-  RC_ASSERT(story.insert_story(a, slice) == b);
+  const auto inserted = story.insert_story(a, slice);
+  RC_ASSERT(inserted.has_value());
+  RC_ASSERT(*inserted == b);
   RC_ASSERT(story.check() == std::nullopt);
   RC_ASSERT(Seen(story) == before);
   RC_ASSERT(Seen(source) == before);
