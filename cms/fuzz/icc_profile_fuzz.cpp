@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     evaluate(profile->device_to_pcs(intent), profile->color_space.channels());
     evaluate(profile->pcs_to_device(intent), 3);
   }
-  const auto bytes = encode(*profile);
+  const auto bytes = write::encode(*profile);
   VT_CHECK(Profile::parse(bytes).has_value(), "an encoded profile parses again");
   return 0;
 }

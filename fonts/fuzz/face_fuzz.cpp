@@ -1,7 +1,8 @@
 // Font file reading on arbitrary bytes: the catalogue's probe of the file (file_face_names), the
 // faces it offers (enumerate_faces), each loaded (make_face), our own table readers over its
 // tables, and what the rest of the program asks of a loaded face (metrics, boxes, kind, group,
-// names, outlines). A face that loads must answer all of it without a fault.
+// names, outlines). A face that loads must answer all of it without a fault. BASE and meta are
+// read through the boxes and the group.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -26,8 +27,6 @@ void read_tables(const FontTables& font) {
   using sfnt::make_tag;
   (void)sfnt::read_os2(font.table(make_tag("OS/2")));
   (void)sfnt::read_fixed_pitch(font.table(make_tag("post")));
-  (void)sfnt::read_base_horizontal(font.table(make_tag("BASE")));
-  (void)sfnt::read_meta(font.table(make_tag("meta")));
   for (const auto& record : sfnt::read_name_records(font.table(make_tag("name")), 64)) (void)record.decode();
   const auto long_metrics = sfnt::read_vhea_long_metrics(font.table(make_tag("vhea")));
   const auto glyphs = sfnt::read_num_glyphs(font.table(make_tag("maxp")));
