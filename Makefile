@@ -40,7 +40,7 @@ FUZZ_RUNS ?= 2000
 .PHONY: build-fuzz fuzz fuzz-ci
 
 build-fuzz: deps
-	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVT_FUZZ=ON -DVT_ONLY=
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE= -DVT_FUZZ=ON -DVT_ONLY=
 	cmake --build build/fuzz -j $(JOBS) --target vt_fuzz
 
 fuzz: build-fuzz

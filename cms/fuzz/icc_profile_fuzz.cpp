@@ -1,5 +1,6 @@
 // The ICC profile parser on arbitrary bytes. A profile it accepts must give stages that evaluate
-// (a Profile is read unchecked once parsed) and must encode as bytes the parser accepts again.
+// (a Profile is read unchecked once parsed) and must encode as bytes the parser accepts again and
+// that encode again to themselves.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     evaluate(profile->pcs_to_device(intent), 3);
   }
   const auto bytes = write::encode(*profile);
-  VT_CHECK(Profile::parse(bytes).has_value(), "an encoded profile parses again");
+  auto again = Profile::parse(bytes);
+  VT_CHECK(again.has_value(), "an encoded profile parses again");
+  VT_CHECK(write::encode(*again) == bytes, "an encoded profile parsed again encodes the same");
   return 0;
 }

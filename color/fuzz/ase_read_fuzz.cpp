@@ -1,5 +1,5 @@
 // The swatch exchange reader on arbitrary bytes; what it reads must write as a file that reads back
-// with as many swatches.
+// with as many swatches and writes again to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,5 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto again = ase::read(bytes);
   VT_CHECK(again.has_value(), "written swatch file reads back");
   VT_CHECK(again->size() == swatches->size(), "written swatch file keeps its swatches");
+  VT_CHECK(ase::write(*again) == bytes, "a swatch file read back writes the same bytes");
   return 0;
 }
