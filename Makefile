@@ -31,5 +31,23 @@ bench: deps
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVT_TESTS=OFF -DVT_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 
+# make fuzz: build the libFuzzer targets (clang 19, AddressSanitizer and UndefinedBehaviorSanitizer)
+# and run each for FUZZ_SECONDS, FUZZ_JOBS at a time; new inputs gather in build/fuzz/fuzz-work.
+# make fuzz-ci: every committed corpus input, then FUZZ_RUNS new runs per target from a fixed seed.
+FUZZ_SECONDS ?= 300
+FUZZ_JOBS ?= 3
+FUZZ_RUNS ?= 2000
+.PHONY: build-fuzz fuzz fuzz-ci
+
+build-fuzz: deps
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE= -DVT_FUZZ=ON -DVT_ONLY=
+	cmake --build build/fuzz -j $(JOBS) --target vt_fuzz
+
+fuzz: build-fuzz
+	FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz build/fuzz long $(FUZZ_SECONDS)
+
+fuzz-ci: build-fuzz
+	FUZZ_RUNS=$(FUZZ_RUNS) bash scripts/fuzz build/fuzz ci
+
 clean:
 	rm -rf build

@@ -161,6 +161,9 @@ std::string utf16be(icc::Bytes b) {
   const std::size_t units = b.size() / 2;
   for (std::size_t i = 0; i < units; ++i) {
     const char32_t u = be16(b, 2 * i);
+    // Text ends at a zero as desc and text do: zeros kept inside (padding before a blank) would
+    // make a name that is not the one the writer writes back.
+    if (u == 0) break;
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
       const char32_t lo = be16(b, 2 * i + 2);
       if (lo >= 0xDC00 && lo <= 0xDFFF) {
@@ -171,7 +174,6 @@ std::string utf16be(icc::Bytes b) {
     }
     base::utf8::encode(u >= 0xD800 && u <= 0xDFFF ? U'\uFFFD' : u, out);
   }
-  while (!out.empty() && out.back() == '\0') out.pop_back();
   return trim(std::move(out));
 }
 

@@ -190,7 +190,9 @@ struct StoryFields {
   RecordList<EditorialNote> editorial;
   std::optional<StoryLink> link;
   std::optional<TextFileLink> file_link;
-  friend bool operator==(const StoryFields&, const StoryFields&) = default;
+  // Defaulted in story_text.cpp, where the record types are complete: compared here, the records'
+  // comparisons would be looked up while they are only declared.
+  friend bool operator==(const StoryFields&, const StoryFields&);
 };
 
 class Story : public StoryFields {

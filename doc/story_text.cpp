@@ -176,6 +176,8 @@ void Story::recount() {
   }
 }
 
+bool operator==(const StoryFields&, const StoryFields&) = default;
+
 bool operator==(const Story& a, const Story& b) {
   return static_cast<const StoryFields&>(a) == static_cast<const StoryFields&>(b) && a.len() == b.len() &&
          a.text() == b.text() && a.para_formats() == b.para_formats() && a.runs() == b.runs();

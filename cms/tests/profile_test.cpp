@@ -243,6 +243,8 @@ TEST(ProfileParse, Texts) {
       {"mluc unpaired surrogate", mluc_records({{"enUS", std::u16string(u"a") + char16_t(0xD800) + u"b"}}),
        "a\uFFFDb"},
       {"mluc pair", mluc_records({{"enUS", u"\U0001F600"}}), "\U0001F600"},
+      {"mluc cut at zero, padding before a blank", mluc_records({{"enUS", std::u16string(u"Name\0\0 \0", 8)}}), "Name"},
+      {"mluc cut at an inner zero", mluc_records({{"enUS", std::u16string(u"ab\0cd", 5)}}), "ab"},
       {"another type", xyz(1, 1, 1), ""},
   };
   for (const auto& c : cases) {
