@@ -155,6 +155,7 @@ namespace detail {
 
 std::vector<ShapedGlyph> shape_runs(const fonts::FontFace& face, hb_font_t* font, std::string_view text,
                                     Features features, bool all_caps, const ShapeContext& ctx, bool outer_context) {
+  VT_CHECK(text.size() <= std::size_t(std::numeric_limits<int>::max()), "text too long to shape");
   std::vector<ShapedGlyph> out;
   out.reserve(text.size());
   const std::string_view pre = outer_context ? ctx.pre : std::string_view();
@@ -208,6 +209,7 @@ std::vector<ShapedGlyph> shape_vertical(const fonts::FontFace& face, hb_font_t* 
     unshaped(face, text, 0, text.size(), all_caps, true, out);
     return out;
   }
+  VT_CHECK(text.size() <= std::size_t(std::numeric_limits<int>::max()), "text too long to shape");
   const fonts::vertical::HbFont vfont = fonts::vertical::vertical_font(face);
   Buffer buf(hb_buffer_create());
   fill(buf.get(), text, 0, text.size(), ctx.pre, ctx.post, all_caps);

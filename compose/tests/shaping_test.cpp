@@ -236,6 +236,8 @@ TEST(ShapeFallback, OneGlyphPerCharacterFromTheFaceMetrics) {
     EXPECT_EQ(v[i].y_offset, 0);
   }
   EXPECT_EQ(h[4].glyph, 0u);
+  EXPECT_TRUE(shape_with_context(*face, "", {}, false, {}).empty());
+  EXPECT_TRUE(shape_vertical(*face, "", {}, false, {}).empty());
   EXPECT_TRUE(h[2].rtl);
   EXPECT_NE(h[0].glyph, 0u);
 }
