@@ -104,6 +104,7 @@ TEST(ShapeWithContext, MatchesTheReferenceShaperRunByRun) {
       {k_noto + "NotoSansHebrew-Regular.ttf", "\xD7\xA9\xD6\xB8\xD7\x9C\xD7\x95\xD6\xB9\xD7\x9D", "", "", "he", ""},
       {k_noto + "NotoSans-Regular.ttf", "fi ffl Te AV 1/2", "", "", "en-US", "+dlig,-kern"},
   };
+  std::size_t tatweels = 0;
   for (const OracleCase& c : cases) {
     SCOPED_TRACE(c.text);
     const fonts::FaceRef face = load_face(c.font);
@@ -142,11 +143,13 @@ TEST(ShapeWithContext, MatchesTheReferenceShaperRunByRun) {
       for (const ShapedGlyph& e : expected) {
         ShapedGlyph got = ours[at++];
         got.mirrored = false;
+        tatweels += got.tatweel;
         EXPECT_EQ(got, e) << "glyph " << got.glyph << " cluster " << got.cluster;
       }
     }
     EXPECT_EQ(at, ours.size());
   }
+  EXPECT_GT(tatweels, 0u) << "the Arabic lines offer kashida places";
 }
 
 TEST(ShapeWithContext, ContextChangesTheJoiningForms) {
