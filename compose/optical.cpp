@@ -163,15 +163,31 @@ bool kernable(char32_t ch) {
 }
 
 void kern_run(const fonts::ScopedFonts& fonts, std::span<shape::Glyph> glyphs, double tracking) {
+  if (glyphs.empty()) return;
+  // Each glyph's test and profile are taken once, the second glyph of a pair being the first of
+  // the next; the reference once per change of face.
+  bool next_part = takes_part(glyphs[0]);
+  SharedProfile next_profile;
+  const fonts::FontFace* ref_face = nullptr;
+  std::optional<double> ref;
   for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
     shape::Glyph& g = glyphs[i];
     const shape::Glyph& h = glyphs[i + 1];
-    if (!takes_part(g) || !takes_part(h) || !(g.face == h.face)) continue;
+    const bool g_part = next_part;
+    next_part = takes_part(h);
+    SharedProfile g_profile = std::move(next_profile);
+    next_profile.reset();
+    if (!g_part || !next_part || !(g.face == h.face)) continue;
     const fonts::FontFace& face = *g.face;
-    const std::optional<double> ref = reference_gap(fonts, face);
+    if (ref_face != &face) {
+      ref = reference_gap(fonts, face);
+      ref_face = &face;
+    }
     if (!ref) continue;
+    if (!g_profile) g_profile = profile_of(fonts, face, g.glyph);
+    next_profile = profile_of(fonts, face, h.glyph);
     const double distance = (g.advance - tracking + h.x_offset - g.x_offset) / g.font_scale;
-    const auto gap = Profile::gap(*profile_of(fonts, face, g.glyph), *profile_of(fonts, face, h.glyph), distance);
+    const auto gap = Profile::gap(*g_profile, *next_profile, distance);
     if (!gap) continue;
     const auto [mean, smallest] = *gap;
     double adjust = (*ref - mean) * k_keep;
