@@ -1,0 +1,317 @@
+#include "compose/shaping.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/fault.h"
+#include "base/numeric.h"
+#include "base/utf8.h"
+#include "fonts/features.h"
+#include "fonts/vertical.h"
+
+namespace vt::compose::shape {
+namespace {
+
+namespace utf8 = base::utf8;
+
+struct BufferRelease {
+  void operator()(hb_buffer_t* b) const noexcept { hb_buffer_destroy(b); }
+};
+using Buffer = std::unique_ptr<hb_buffer_t, BufferRelease>;
+
+// HarfBuzz keeps this many characters of context on each side.
+constexpr std::size_t k_context_chars = 5;
+
+std::int32_t sat_add(std::int32_t a, double b) {
+  return base::sat_round<std::int32_t>(static_cast<double>(a) + b);
+}
+
+bool has_mirror(char32_t c) { return u_charMirror(static_cast<UChar32>(c)) != static_cast<UChar32>(c); }
+
+// Up to k_context_chars characters at the end (`before`) or the start of `text`, upper-cased.
+std::vector<hb_codepoint_t> caps_context(std::string_view text, bool before) {
+  std::vector<hb_codepoint_t> out;
+  if (before) {
+    std::size_t pos = text.size();
+    while (pos > 0 && out.size() < k_context_chars) {
+      pos = utf8::prev_boundary(text, pos);
+      out.insert(out.begin(), caps_char(utf8::decode(text, pos).code_point));
+    }
+  } else {
+    for (std::size_t pos = 0; pos < text.size() && out.size() < k_context_chars;) {
+      const utf8::Decoded d = utf8::decode(text, pos);
+      out.push_back(caps_char(d.code_point));
+      pos += d.length;
+    }
+  }
+  return out;
+}
+
+// Fills the buffer with text [start, end) and its context: `pre` before it and `post` after it.
+// Clusters are byte offsets in `text`.
+void fill(hb_buffer_t* buf, std::string_view text, std::size_t start, std::size_t end, std::string_view pre,
+          std::string_view post, bool all_caps) {
+  if (!all_caps) {
+    // An empty item sets only the context; a run that starts at 0 takes the caller's pre-context.
+    if (start == 0 && !pre.empty()) hb_buffer_add_utf8(buf, pre.data(), int(pre.size()), int(pre.size()), 0);
+    hb_buffer_add_utf8(buf, text.data(), int(text.size()), unsigned(start), int(end - start));
+    if (end == text.size() && !post.empty()) hb_buffer_add_utf8(buf, post.data(), int(post.size()), 0, 0);
+    return;
+  }
+  // Upper-case mappings change byte lengths, so characters go in one by one with their own
+  // clusters, and the context as code points.
+  const std::vector<hb_codepoint_t> before = caps_context(start == 0 ? pre : text.substr(0, start), true);
+  hb_buffer_add_codepoints(buf, before.data(), int(before.size()), unsigned(before.size()), 0);
+  for (std::size_t pos = start; pos < end;) {
+    const utf8::Decoded d = utf8::decode(text, pos);
+    hb_buffer_add(buf, caps_char(d.code_point), unsigned(pos));
+    pos += d.length;
+  }
+  const std::vector<hb_codepoint_t> after = caps_context(end == text.size() ? post : text.substr(end), false);
+  hb_buffer_add_codepoints(buf, after.data(), int(after.size()), 0, 0);
+}
+
+void set_language(hb_buffer_t* buf, const std::optional<std::string_view>& language) {
+  if (language) hb_buffer_set_language(buf, hb_language_from_string(language->data(), int(language->size())));
+}
+
+// Glyphs [first, size) of a right-to-left run, in visual order from the engine, put back into
+// logical order cluster group by cluster group.
+void regroup(std::vector<ShapedGlyph>& out, std::size_t first) {
+  struct Group {
+    std::uint64_t cluster;
+    std::size_t begin, end;
+  };
+  std::vector<Group> groups;
+  for (std::size_t i = first; i < out.size(); ++i) {
+    if (groups.empty() || out[groups.back().begin].cluster != out[i].cluster) groups.push_back({out[i].cluster, i, i});
+    groups.back().end = i + 1;
+  }
+  std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.cluster < b.cluster; });
+  std::vector<ShapedGlyph> sorted;
+  sorted.reserve(out.size() - first);
+  for (const Group& g : groups) sorted.insert(sorted.end(), out.begin() + g.begin, out.begin() + g.end);
+  std::copy(sorted.begin(), sorted.end(), out.begin() + first);
+}
+
+// Marks one-character clusters of a right-to-left run whose character has a mirror: the engine
+// has shown the mirrored form.
+void flag_mirrors(std::vector<ShapedGlyph>& out, std::size_t first, std::string_view text, std::size_t end) {
+  for (std::size_t i = first; i < out.size(); ++i) {
+    const std::uint64_t c = out[i].cluster;
+    const bool alone = (i == first || out[i - 1].cluster != c) && (i + 1 == out.size() || out[i + 1].cluster != c);
+    if (!alone || c >= end) continue;
+    const utf8::Decoded d = utf8::decode(text, c);
+    const std::uint64_t next = i + 1 < out.size() ? out[i + 1].cluster : end;
+    if (c + d.length == next && has_mirror(d.code_point)) out[i].mirrored = true;
+  }
+}
+
+// One glyph per character through the character map.
+void unshaped(const fonts::FontFace& face, std::string_view text, std::size_t start, std::size_t end, bool all_caps,
+              bool vertical, std::vector<ShapedGlyph>& out) {
+  std::optional<fonts::vertical::VMetrics> vm;  // only vertical text needs them
+  if (vertical) vm.emplace(face);
+  for (std::size_t pos = start; pos < end;) {
+    const utf8::Decoded d = utf8::decode(text, pos);
+    const char32_t ch = all_caps ? caps_char(d.code_point) : d.code_point;
+    ShapedGlyph g;
+    g.cluster = pos;
+    g.glyph = face.glyph_for(ch);
+    if (vertical) {
+      g.y_advance = -base::sat_round<std::int32_t>(vm->advance(g.glyph));
+      // The offsets are the negated vertical origin, measured from that origin: both come to 0.
+    } else {
+      g.x_advance = base::sat_round<std::int32_t>(face.advance(g.glyph));
+    }
+    out.push_back(g);
+    pos += d.length;
+  }
+}
+
+}  // namespace
+
+char32_t caps_char(char32_t ch) {
+  UChar src[2];
+  std::int32_t n = 0;
+  UBool err = false;
+  U16_APPEND(src, n, 2, static_cast<UChar32>(ch), err);
+  if (err) return ch;
+  UChar dst[8];
+  UErrorCode status = U_ZERO_ERROR;
+  const std::int32_t len = u_strToUpper(dst, 8, src, n, "", &status);
+  if (U_FAILURE(status) || len <= 0) return ch;
+  UChar32 first = 0;
+  std::int32_t i = 0;
+  U16_NEXT(dst, i, len, first);
+  return static_cast<char32_t>(first);
+}
+
+namespace detail {
+
+std::vector<ShapedGlyph> shape_runs(const fonts::FontFace& face, hb_font_t* font, std::string_view text,
+                                    Features features, bool all_caps, const ShapeContext& ctx, bool outer_context) {
+  VT_CHECK(text.size() <= std::size_t(std::numeric_limits<int>::max()), "text too long to shape");
+  std::vector<ShapedGlyph> out;
+  out.reserve(text.size());
+  const std::string_view pre = outer_context ? ctx.pre : std::string_view();
+  const std::string_view post = outer_context ? ctx.post : std::string_view();
+  Buffer buf(hb_buffer_create());
+  for (const fonts::DirectionRun& run : fonts::direction_runs(text)) {
+    VT_CHECK(utf8::is_boundary(text, run.start) && utf8::is_boundary(text, run.end),
+             "a direction run ends inside a character");
+    const std::size_t first = out.size();
+    if (font == nullptr) {
+      unshaped(face, text, run.start, run.end, all_caps, false, out);
+    } else {
+      hb_buffer_clear_contents(buf.get());
+      fill(buf.get(), text, run.start, run.end, pre, post, all_caps);
+      hb_buffer_set_script(buf.get(), run.script);
+      if (outer_context) set_language(buf.get(), ctx.language);
+      hb_buffer_set_flags(buf.get(), HB_BUFFER_FLAG_PRODUCE_SAFE_TO_INSERT_TATWEEL);
+      hb_buffer_guess_segment_properties(buf.get());
+      hb_buffer_set_direction(buf.get(), run.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+      const std::vector<hb_feature_t> feats = fonts::script_features(features, run.script);
+      hb_shape(font, buf.get(), feats.data(), unsigned(feats.size()));
+      unsigned n = 0;
+      const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf.get(), &n);
+      const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf.get(), nullptr);
+      for (unsigned i = 0; i < n; ++i) {
+        ShapedGlyph g;
+        g.cluster = info[i].cluster;
+        g.glyph = info[i].codepoint;
+        g.x_advance = pos[i].x_advance;
+        g.x_offset = pos[i].x_offset;
+        g.y_offset = pos[i].y_offset;
+        g.tatweel = (hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_SAFE_TO_INSERT_TATWEEL) != 0;
+        g.rtl = run.rtl;
+        out.push_back(g);
+      }
+    }
+    // The buffer's clusters already count from the start of the whole text.
+    if (run.rtl) {
+      for (std::size_t i = first; i < out.size(); ++i) out[i].rtl = true;
+      regroup(out, first);
+      if (font != nullptr) flag_mirrors(out, first, text, run.end);
+    }
+  }
+  return out;
+}
+
+std::vector<ShapedGlyph> shape_vertical(const fonts::FontFace& face, hb_font_t* font, std::string_view text,
+                                        Features features, bool all_caps, const ShapeContext& ctx) {
+  std::vector<ShapedGlyph> out;
+  if (font == nullptr) {
+    unshaped(face, text, 0, text.size(), all_caps, true, out);
+    return out;
+  }
+  VT_CHECK(text.size() <= std::size_t(std::numeric_limits<int>::max()), "text too long to shape");
+  const fonts::vertical::HbFont vfont = fonts::vertical::vertical_font(face);
+  Buffer buf(hb_buffer_create());
+  fill(buf.get(), text, 0, text.size(), ctx.pre, ctx.post, all_caps);
+  set_language(buf.get(), ctx.language);
+  hb_buffer_guess_segment_properties(buf.get());
+  hb_buffer_set_direction(buf.get(), HB_DIRECTION_TTB);
+  hb_shape(vfont.get(), buf.get(), features.data(), unsigned(features.size()));
+  unsigned n = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf.get(), &n);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf.get(), nullptr);
+  out.reserve(n);
+  for (unsigned i = 0; i < n; ++i) {
+    hb_position_t ox = 0, oy = 0;
+    hb_font_get_glyph_v_origin(vfont.get(), info[i].codepoint, &ox, &oy);
+    ShapedGlyph g;
+    g.cluster = info[i].cluster;
+    g.glyph = info[i].codepoint;
+    g.x_advance = pos[i].x_advance;
+    g.y_advance = pos[i].y_advance;
+    g.x_offset = sat_add(pos[i].x_offset, ox);
+    g.y_offset = sat_add(pos[i].y_offset, oy);
+    out.push_back(g);
+  }
+  return out;
+}
+
+}  // namespace detail
+
+std::vector<ShapedGlyph> shape_with_context(const fonts::FontFace& face, std::string_view text, Features features,
+                                            bool all_caps, const ShapeContext& ctx) {
+  return detail::shape_runs(face, face.shaper(), text, features, all_caps, ctx, true);
+}
+
+std::vector<ShapedGlyph> shape_vertical(const fonts::FontFace& face, std::string_view text, Features features,
+                                        bool all_caps, const ShapeContext& ctx) {
+  return detail::shape_vertical(face, face.shaper(), text, features, all_caps, ctx);
+}
+
+std::vector<ShapedGlyph> shape(const fonts::FontFace& face, std::string_view text, Features features) {
+  return detail::shape_runs(face, face.shaper(), text, features, false, {}, false);
+}
+
+std::string digits_text(std::string_view story, std::size_t start, std::size_t end, doc::Digits digits,
+                        std::string_view language) {
+  start = std::min(start, story.size());
+  end = std::clamp(end, start, story.size());
+  auto strong = [](char32_t c) -> std::optional<UCharDirection> {
+    const UCharDirection d = u_charDirection(static_cast<UChar32>(c));
+    if (d == U_LEFT_TO_RIGHT || d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return d;
+    return std::nullopt;
+  };
+  std::optional<UCharDirection> last;
+  if (digits == doc::Digits::default_digits) {
+    for (std::size_t pos = start; pos > 0;) {
+      pos = utf8::prev_boundary(story, pos);
+      const char32_t c = utf8::decode(story, pos).code_point;
+      if (c == U'\r' || c == U'\n') break;
+      if ((last = strong(c))) break;
+    }
+  }
+  const bool native_has_zero = doc::map(doc::Digits::native, U'0', language) != U'0';
+  std::string out;
+  out.reserve(end - start);
+  for (std::size_t pos = start; pos < end;) {
+    const utf8::Decoded d = utf8::decode(story, pos);
+    doc::Digits use = digits;
+    if (digits == doc::Digits::default_digits) {
+      if (auto s = strong(d.code_point)) last = s;
+      if (!last) use = doc::Digits::native;
+      else if (*last == U_RIGHT_TO_LEFT_ARABIC) use = native_has_zero ? doc::Digits::native : doc::Digits::hindi;
+      else use = doc::Digits::arabic;
+    }
+    utf8::encode(doc::map(use, d.code_point, language), out);
+    pos += d.length;
+  }
+  return out;
+}
+
+void append_rebased(std::vector<ShapedGlyph>& out, std::span<const ShapedGlyph> piece, std::uint64_t start) {
+  for (ShapedGlyph g : piece) {
+    g.cluster += start;
+    out.push_back(g);
+  }
+}
+
+std::optional<std::uint64_t> next_cluster(std::span<const ShapedGlyph> glyphs, std::uint64_t pos) {
+  for (const ShapedGlyph& g : glyphs)
+    if (g.cluster > pos) return g.cluster;
+  return std::nullopt;
+}
+
+FeatureList family_features(const FamilyFeatures& map, std::string_view family) {
+  const auto it = map.find(family);
+  return it == map.end() ? nullptr : it->second;
+}
+
+bool shows_text(std::span<const ShapedGlyph> glyphs, std::string_view text) {
+  return std::any_of(glyphs.begin(), glyphs.end(), [&](const ShapedGlyph& g) {
+    if (g.x_advance <= 0 || g.cluster >= text.size()) return false;
+    const char32_t c = utf8::decode(text, g.cluster).code_point;
+    return c >= 32 && (c < 127 || c >= 160);
+  });
+}
+
+}  // namespace vt::compose::shape

@@ -1,0 +1,94 @@
+#pragma once
+// Run shaping: the three shaping operations composition calls (horizontal text with its context,
+// vertical text, ruby), the digit and all-caps preparation of their input and the readers of their
+// output. The operations keep no state: each call makes its own buffer, so they are safe on any
+// thread. Clusters are UTF-8 byte offsets in the text given to the operation; metrics font units.
+
+#include <hb.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "doc/attr_enums.h"
+#include "fonts/face.h"
+
+namespace vt::compose::shape {
+
+/// One glyph out of shaping.
+struct ShapedGlyph {
+  std::uint64_t cluster = 0;
+  /// 0: the character is not mapped.
+  std::uint32_t glyph = 0;
+  std::int32_t x_advance = 0;
+  std::int32_t y_advance = 0;
+  std::int32_t x_offset = 0;
+  std::int32_t y_offset = 0;
+  /// A kashida may be inserted after this glyph.
+  bool tatweel = false;
+  bool rtl = false;
+  /// A one-character cluster of a right-to-left run whose character has a mirror: the engine
+  /// showed the mirrored form, which the bidi pass must know to undo it on an even level.
+  bool mirrored = false;
+  friend bool operator==(const ShapedGlyph&, const ShapedGlyph&) = default;
+};
+
+/// The text around the text shaped.
+struct ShapeContext {
+  std::string_view pre;
+  std::string_view post;
+  /// A language tag such as "en-US".
+  std::optional<std::string_view> language;
+};
+
+using Features = std::span<const hb_feature_t>;
+
+/// Horizontal text, cut into runs of one direction and script; logical order.
+[[nodiscard]] std::vector<ShapedGlyph> shape_with_context(const fonts::FontFace& face, std::string_view text,
+                                                          Features features, bool all_caps, const ShapeContext& ctx);
+/// Top-to-bottom text as one run; offsets measured from each glyph's vertical origin.
+[[nodiscard]] std::vector<ShapedGlyph> shape_vertical(const fonts::FontFace& face, std::string_view text,
+                                                      Features features, bool all_caps, const ShapeContext& ctx);
+/// Ruby text: runs as `shape_with_context`, no outer context, no language, no all caps.
+[[nodiscard]] std::vector<ShapedGlyph> shape(const fonts::FontFace& face, std::string_view text, Features features);
+
+namespace detail {
+/// The operations with an explicit shaping font; null takes the character-map fallback of a face
+/// the engine cannot open.
+[[nodiscard]] std::vector<ShapedGlyph> shape_runs(const fonts::FontFace& face, hb_font_t* font, std::string_view text,
+                                                  Features features, bool all_caps, const ShapeContext& ctx,
+                                                  bool outer_context);
+[[nodiscard]] std::vector<ShapedGlyph> shape_vertical(const fonts::FontFace& face, hb_font_t* font,
+                                                      std::string_view text, Features features, bool all_caps,
+                                                      const ShapeContext& ctx);
+}  // namespace detail
+
+/// The first character of the character's full upper-case mapping; the character itself when the
+/// mapping is empty. "ß" gives "S".
+[[nodiscard]] char32_t caps_char(char32_t ch);
+
+/// The text of story bytes [start, end) with every digit mapped by the run's digits setting. Under
+/// "default" the digits follow the last strong character (L, R or AL) before them in the paragraph.
+[[nodiscard]] std::string digits_text(std::string_view story, std::size_t start, std::size_t end,
+                                      doc::Digits digits, std::string_view language);
+
+/// Appends a piece's glyphs to a longer text's, each cluster moved by the piece's start.
+void append_rebased(std::vector<ShapedGlyph>& out, std::span<const ShapedGlyph> piece, std::uint64_t start);
+/// The first cluster greater than `pos`; none past the last.
+[[nodiscard]] std::optional<std::uint64_t> next_cluster(std::span<const ShapedGlyph> glyphs, std::uint64_t pos);
+
+using FeatureList = std::shared_ptr<const std::vector<hb_feature_t>>;
+using FamilyFeatures = std::map<std::string, FeatureList, std::less<>>;
+/// The family's extra features; null when it has none.
+[[nodiscard]] FeatureList family_features(const FamilyFeatures& map, std::string_view family);
+
+/// Whether a glyph with positive advance shows a printable character (code point ≥ 32, and below
+/// 127 or from 160); `text` is the text the clusters index.
+[[nodiscard]] bool shows_text(std::span<const ShapedGlyph> glyphs, std::string_view text);
+
+}  // namespace vt::compose::shape
