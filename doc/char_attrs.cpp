@@ -1,10 +1,21 @@
 #include "doc/char_attrs.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "doc/attr_algebra_internal.h"
 
 namespace vt::doc {
+
+CharProps::CharProps() = default;
+CharProps::~CharProps() = default;
+CharProps::CharProps(const CharProps&) = default;
+CharProps::CharProps(CharProps&&) noexcept = default;
+CharProps& CharProps::operator=(const CharProps&) = default;
+CharProps& CharProps::operator=(CharProps&&) noexcept = default;
+bool operator==(const CharProps&, const CharProps&) = default;
+static_assert(std::is_nothrow_move_constructible_v<CharProps> &&
+              std::is_nothrow_move_assignable_v<CharProps>);
 
 std::optional<CharAttr> char_attr_from_stored_key(std::string_view key) {
   // Sorted once for a binary search: every stored run of a document passes through here.

@@ -84,6 +84,14 @@ class CharAttrs;
 // [SECTION] The resolved record
 
 struct CharProps {
+  // Out of line: emitted once in the library rather than in every unit that makes, copies,
+  // drops or compares one.
+  CharProps();
+  ~CharProps();
+  CharProps(const CharProps&);
+  CharProps(CharProps&&) noexcept;
+  CharProps& operator=(const CharProps&);
+  CharProps& operator=(CharProps&&) noexcept;
 #define VT_X(key, stored, Type, def) Type key = def;
   VT_CHAR_ATTRS(VT_X)
 #undef VT_X
@@ -108,7 +116,7 @@ struct CharProps {
   /// elsewhere. Errors name "struct CharProps".
   [[nodiscard]] static base::json::Result<CharProps> deserialize(const base::json::Value& value);
 
-  friend bool operator==(const CharProps&, const CharProps&) = default;
+  friend bool operator==(const CharProps&, const CharProps&);
 };
 
 template <CharAttr A>

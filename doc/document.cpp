@@ -12,6 +12,13 @@
 
 namespace vt::doc {
 
+Document::Document() = default;
+Document::~Document() = default;
+Document::Document(const Document&) = default;
+Document::Document(Document&&) = default;
+Document& Document::operator=(const Document&) = default;
+Document& Document::operator=(Document&&) = default;
+
 // [SECTION] Layers
 
 LayerId Document::default_layer() const { return layers.empty() ? LayerId{} : layers.front().id; }

@@ -70,6 +70,14 @@ struct PageLoc {
 };
 
 struct Document {
+  // Out of line: emitted once in the library rather than in every unit that makes, copies or
+  // drops one.
+  Document();
+  ~Document();
+  Document(const Document&);
+  Document(Document&&);
+  Document& operator=(const Document&);
+  Document& operator=(Document&&);
   std::string title;
   FileInfo file_info;
   /// The document's setup and preferences.

@@ -1,5 +1,7 @@
 #include "doc/item.h"
 
+#include <type_traits>
+
 #include "base/json.h"
 #include "doc/affine_json_internal.h"
 #include "doc/item_schemas_internal.h"
@@ -7,6 +9,15 @@
 #include "doc/stored_form_internal.h"
 
 namespace vt::doc {
+
+Item::Item() = default;
+Item::~Item() = default;
+Item::Item(const Item&) = default;
+Item::Item(Item&&) noexcept = default;
+Item& Item::operator=(const Item&) = default;
+Item& Item::operator=(Item&&) noexcept = default;
+bool operator==(const Item&, const Item&) = default;
+static_assert(std::is_nothrow_move_constructible_v<Item> && std::is_nothrow_move_assignable_v<Item>);
 
 namespace json = base::json;
 

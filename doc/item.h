@@ -62,6 +62,14 @@ struct Content {
 };
 
 struct Item {
+  // Out of line: emitted once in the library rather than in every unit that makes, copies or
+  // drops one, and so is the comparison.
+  Item();
+  ~Item();
+  Item(const Item&);
+  Item(Item&&) noexcept;
+  Item& operator=(const Item&);
+  Item& operator=(Item&&) noexcept;
   ItemId id;
   /// Empty when unnamed (the interface labels the item by its kind).
   std::string name;
@@ -159,7 +167,7 @@ struct Item {
   /// pasted-in items included.
   void walk(const std::function<void(const Item&)>& visit) const;
 
-  friend bool operator==(const Item&, const Item&) = default;
+  friend bool operator==(const Item&, const Item&);
 };
 
 // Stored forms. A content is an object tagged by "type" with the variant's fields beside it; an

@@ -2,11 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "doc/attr_algebra_internal.h"
 #include "doc/para_attrs_internal.h"
 
 namespace vt::doc {
+
+ParaProps::ParaProps() = default;
+ParaProps::~ParaProps() = default;
+ParaProps::ParaProps(const ParaProps&) = default;
+ParaProps::ParaProps(ParaProps&&) noexcept = default;
+ParaProps& ParaProps::operator=(const ParaProps&) = default;
+ParaProps& ParaProps::operator=(ParaProps&&) noexcept = default;
+bool operator==(const ParaProps&, const ParaProps&) = default;
+static_assert(std::is_nothrow_move_constructible_v<ParaProps> &&
+              std::is_nothrow_move_assignable_v<ParaProps>);
 
 namespace json = base::json;
 

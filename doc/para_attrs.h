@@ -93,6 +93,14 @@ class ParaAttrs;
 // [SECTION] The resolved record
 
 struct ParaProps {
+  // Out of line: emitted once in the library rather than in every unit that makes, copies,
+  // drops or compares one.
+  ParaProps();
+  ~ParaProps();
+  ParaProps(const ParaProps&);
+  ParaProps(ParaProps&&) noexcept;
+  ParaProps& operator=(const ParaProps&);
+  ParaProps& operator=(ParaProps&&) noexcept;
 #define VT_X(key, stored, Type, def) Type key = def;
   VT_PARA_ATTRS(VT_X)
 #undef VT_X
@@ -125,7 +133,7 @@ struct ParaProps {
   /// a list counter.
   [[nodiscard]] std::string number_label_in(std::span<const std::string, 9> labels) const;
 
-  friend bool operator==(const ParaProps&, const ParaProps&) = default;
+  friend bool operator==(const ParaProps&, const ParaProps&);
 };
 
 template <ParaAttr A>

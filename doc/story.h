@@ -170,6 +170,14 @@ struct TextNesting {
 /// Everything a story holds beside its text, in one record so that its stored form and its
 /// comparison take the fields over as a whole.
 struct StoryFields {
+  // Out of line: emitted once in the library rather than in every unit that makes, copies or
+  // drops one, and so is the comparison.
+  StoryFields() noexcept;
+  ~StoryFields();
+  StoryFields(const StoryFields&);
+  StoryFields(StoryFields&&) noexcept;
+  StoryFields& operator=(const StoryFields&);
+  StoryFields& operator=(StoryFields&&) noexcept;
   StoryId id;
   /// The thread: the text frames the story flows through, in order.
   std::vector<ItemId> frames;
@@ -198,6 +206,11 @@ struct StoryFields {
 class Story : public StoryFields {
  public:
   Story();
+  ~Story();
+  Story(const Story&);
+  Story(Story&&) noexcept;
+  Story& operator=(const Story&);
+  Story& operator=(Story&&) noexcept;
   /// An empty story: one empty paragraph in the default paragraph format, one empty run in the
   /// default character format, no frames (`new` being taken by the language).
   [[nodiscard]] static Story empty(StoryId id);

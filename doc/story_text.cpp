@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -122,6 +123,24 @@ std::optional<double> OpticalMargin::hang_size() const {
   return clamp_size(size).value_or(12.0);
 }
 
+StoryFields::StoryFields() noexcept = default;
+StoryFields::~StoryFields() = default;
+StoryFields::StoryFields(const StoryFields&) = default;
+StoryFields::StoryFields(StoryFields&&) noexcept = default;
+StoryFields& StoryFields::operator=(const StoryFields&) = default;
+StoryFields& StoryFields::operator=(StoryFields&&) noexcept = default;
+bool operator==(const StoryFields&, const StoryFields&) = default;
+static_assert(std::is_nothrow_default_constructible_v<StoryFields> &&
+              std::is_nothrow_move_constructible_v<StoryFields> &&
+              std::is_nothrow_move_assignable_v<StoryFields>);
+
+Story::~Story() = default;
+Story::Story(const Story&) = default;
+Story::Story(Story&&) noexcept = default;
+Story& Story::operator=(const Story&) = default;
+Story& Story::operator=(Story&&) noexcept = default;
+static_assert(std::is_nothrow_move_constructible_v<Story> && std::is_nothrow_move_assignable_v<Story>);
+
 Story::Story() : pieces_{base::Shared<StoryPiece>(StoryPiece{{}, {ParaFormat{}}, {CharRun{}}, 0, {}})} {}
 
 Story Story::empty(StoryId id) {
@@ -175,8 +194,6 @@ void Story::recount() {
     para_count_ += p->paras.size();
   }
 }
-
-bool operator==(const StoryFields&, const StoryFields&) = default;
 
 bool operator==(const Story& a, const Story& b) {
   return static_cast<const StoryFields&>(a) == static_cast<const StoryFields&>(b) && a.len() == b.len() &&

@@ -8,6 +8,14 @@
 
 namespace vt::doc {
 
+Styles::Styles() = default;
+Styles::~Styles() = default;
+Styles::Styles(const Styles&) = default;
+Styles::Styles(Styles&&) = default;
+Styles& Styles::operator=(const Styles&) = default;
+Styles& Styles::operator=(Styles&&) = default;
+bool operator==(const Styles&, const Styles&) = default;
+
 namespace json = base::json;
 
 namespace {

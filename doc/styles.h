@@ -183,6 +183,14 @@ class StyleCacheSlot {
 };
 
 struct Styles {
+  // Out of line: emitted once in the library rather than in every unit that makes, copies or
+  // drops one, and so is the comparison.
+  Styles();
+  ~Styles();
+  Styles(const Styles&);
+  Styles(Styles&&);
+  Styles& operator=(const Styles&);
+  Styles& operator=(Styles&&);
   std::vector<CompositeFont> composite_fonts;
   std::vector<MojikumiTable> mojikumi_tables;
   /// Keyed "p:" or "c:" and the style's name.
@@ -256,7 +264,7 @@ struct Styles {
   /// Drops the cached resolutions (to free their memory; they never go stale).
   void invalidate_cache() { cache_.clear(); }
 
-  friend bool operator==(const Styles&, const Styles&) = default;
+  friend bool operator==(const Styles&, const Styles&);
 
  private:
   StyleCacheSlot cache_;

@@ -1,12 +1,24 @@
 #include "doc/table_styles.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "base/json.h"
 #include "doc/overlay_internal.h"
 #include "doc/stored_form_internal.h"
 
 namespace vt::doc {
+
+TableStyle::TableStyle() noexcept = default;
+TableStyle::~TableStyle() = default;
+TableStyle::TableStyle(const TableStyle&) = default;
+TableStyle::TableStyle(TableStyle&&) noexcept = default;
+TableStyle& TableStyle::operator=(const TableStyle&) = default;
+TableStyle& TableStyle::operator=(TableStyle&&) noexcept = default;
+bool operator==(const TableStyle&, const TableStyle&) = default;
+static_assert(std::is_nothrow_default_constructible_v<TableStyle> &&
+              std::is_nothrow_move_constructible_v<TableStyle> &&
+              std::is_nothrow_move_assignable_v<TableStyle>);
 
 namespace json = base::json;
 

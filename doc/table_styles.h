@@ -110,6 +110,14 @@ struct CellStyle {
 };
 
 struct TableStyle {
+  // Out of line: emitted once in the library rather than in every unit that makes, copies,
+  // drops or compares one.
+  TableStyle() noexcept;
+  ~TableStyle();
+  TableStyle(const TableStyle&);
+  TableStyle(TableStyle&&) noexcept;
+  TableStyle& operator=(const TableStyle&);
+  TableStyle& operator=(TableStyle&&) noexcept;
   std::string name;
   std::optional<std::string> based_on;
   // A "same as body" flag counts only when set to true.
@@ -140,7 +148,7 @@ struct TableStyle {
   /// names this style, or none for "[Basic Table]".
   void apply_to(Table& table, std::span<const CellStyle> cell_styles) const;
 
-  friend bool operator==(const TableStyle&, const TableStyle&) = default;
+  friend bool operator==(const TableStyle&, const TableStyle&);
 };
 
 /// The cell style of that name flattened through its based-on chain (the chain of the style
