@@ -258,9 +258,9 @@ std::expected<void, DocError> check_id_counter(const Document& doc) {
   return {};
 }
 
-std::expected<Document, DocError> read_document(const json::Value& v, const AfterRootRead& after_root) {
-  Document doc;
-  if (auto s = read_json(v, doc); !s) return std::unexpected(DocError::plain(s.error().message));
+namespace {
+
+std::expected<Document, DocError> read_after_root(Document doc, const AfterRootRead& after_root) {
   if (after_root)
     if (auto a = after_root(doc); !a) return std::unexpected(a.error());
   // After the bytes are attached: without them only links could tell two assets apart.
@@ -269,6 +269,23 @@ std::expected<Document, DocError> read_document(const json::Value& v, const Afte
   doc.renumber_duplicate_items();
   if (auto c = doc.check(); !c) return std::unexpected(c.error());
   return doc;
+}
+
+}  // namespace
+
+std::expected<Document, DocError> read_document(const json::Value& v, const AfterRootRead& after_root) {
+  Document doc;
+  if (auto s = read_json(v, doc); !s) return std::unexpected(DocError::plain(s.error().message));
+  return read_after_root(std::move(doc), after_root);
+}
+
+std::expected<Document, DocError> read_document(json::Value&& v, const AfterRootRead& after_root) {
+  Document doc;
+  {
+    const json::Value tree = std::move(v);
+    if (auto s = read_json(tree, doc); !s) return std::unexpected(DocError::plain(s.error().message));
+  }
+  return read_after_root(std::move(doc), after_root);
 }
 
 std::expected<Document, DocError> read_document_text(std::string_view text, const AfterRootRead& after_root) {

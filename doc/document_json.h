@@ -39,6 +39,10 @@ using AfterRootRead = std::function<std::expected<void, DocError>(Document&)>;
 /// check.
 [[nodiscard]] std::expected<Document, DocError> read_document(const base::json::Value&,
                                                               const AfterRootRead& after_root = {});
+/// The same, taking the tree: it is destroyed once the root record is read, before `after_root`
+/// runs, so a loader's asset bytes never sit beside it.
+[[nodiscard]] std::expected<Document, DocError> read_document(base::json::Value&&,
+                                                              const AfterRootRead& after_root = {});
 /// Parses stored text (repeated keys keep their last value, nesting is limited) and reads it.
 [[nodiscard]] std::expected<Document, DocError> read_document_text(std::string_view text,
                                                                    const AfterRootRead& after_root = {});

@@ -2,6 +2,8 @@
 #include <set>
 #include <unordered_map>
 
+#include <malloc.h>
+
 #include <fmt/format.h>
 
 #include "base/base64.h"
@@ -66,6 +68,9 @@ struct AssetFill {
   std::set<doc::AssetId> unreadable;
 
   std::expected<void, doc::DocError> operator()(doc::Document& d) {
+    // The value tree is gone by now; its many small blocks sit amid the heap, where the allocator
+    // would keep them resident beside the asset bytes.
+    malloc_trim(0);
     BufferPool pool;
     const std::uint64_t count = archive.entry_count();
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -127,7 +132,7 @@ std::expected<LoadedDocument, FormatError> load_package(std::span<const std::uin
   // 6-9. Upgraded, read, filled, upgraded by version, repaired and checked by the model.
   upgrade_json(*value);
   AssetFill fill{*archive, budget, *version, std::nullopt, {}};
-  auto document = doc::read_document(*value, std::ref(fill));
+  auto document = doc::read_document(std::move(*value), std::ref(fill));
   if (fill.failure) return std::unexpected(*fill.failure);
   if (!document) return std::unexpected(FormatError::not_a_document(document.error().message()));
   LoadedDocument loaded{std::move(*document), {}};
