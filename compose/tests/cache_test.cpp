@@ -175,7 +175,7 @@ TEST(Cache, ComposesAgainExactlyWhenAnInputChanged) {
       {"section start", [](doc::Document& d) { d.sections[0].start_number = 5; }, true},
       {"superscript size", [](doc::Document& d) { d.settings.advanced_type.superscript_size = 60; }, true},
       {"baseline grid", [](doc::Document& d) { d.settings.baseline_grid.increment = 14; }, true},
-      {"hyphenation exception", [](doc::Document& d) { d.hyphenation_exceptions.push_back("ta~ble"); }, true},
+      {"hyphenation exception", [](doc::Document& d) { d.hyphenation_exceptions.mut().push_back("ta~ble"); }, true},
       {"document title", [](doc::Document& d) { d.title = "Other"; }, false},
       {"parent-page story edited", [](doc::Document& d) { d.story_mut(k_parent_text)->insert(0, "x"); }, false},
   };
