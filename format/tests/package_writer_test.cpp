@@ -241,12 +241,12 @@ TEST(PackageWriter, RefusesWhatTheReaderWouldRefuseNamingIt) {
       inner = std::move(group);
     }
     ASSERT_TRUE(d.insert_item(doc::SpreadRef::doc_spread(0), inner));
-    ASSERT_TRUE(doc::write_document(d)) << "the model's writer lets it through; the package must not";
     auto r = save(d);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, FormatErrorKind::cannot_save);
-    EXPECT_NE(r.error().message().find("more than the 256 a document file may hold"), std::string::npos)
-        << r.error().message();
+    // The model's writer refuses it first, naming the path; the package passes that text on.
+    EXPECT_EQ(r.error().message(), doc::write_document(d).error().message());
+    EXPECT_NE(r.error().message().find("nests deeper than 256 levels"), std::string::npos) << r.error().message();
   }
 }
 
