@@ -1,5 +1,6 @@
 #include "engine/seams.h"
 
+#include "engine/session.h"
 #include "engine/tool.h"
 
 namespace vt::engine {
@@ -18,7 +19,7 @@ Seams complete(Seams s) {
     };
   if (!s.find_is_current) s.find_is_current = [](const FindContext&, const DocState&) { return false; };
   if (!s.sync_placeholders) s.sync_placeholders = [](doc::Document&) {};
-  if (!s.end_composition) s.end_composition = [](Session&) -> std::expected<void, EngineError> { return {}; };
+  if (!s.end_composition) s.end_composition = [](Session& session) { return session.end_composition(); };
   if (!s.cached_story)
     s.cached_story = [](CompositionCache&, const doc::Document&, doc::StoryId) -> std::optional<StoryFit> {
       return std::nullopt;
@@ -31,6 +32,10 @@ Seams complete(Seams s) {
   if (!s.keep_selection_valid)
     s.keep_selection_valid = [](DocState&, const doc::Document*, const doc::Selection&, std::string_view) {};
   if (!s.create_tool) s.create_tool = [](std::string_view id) { return create(id); };
+  if (!s.canvas_layout)
+    s.canvas_layout = [](const doc::Document&, bool) { return std::shared_ptr<const CanvasLayout>(); };
+  if (!s.content_grabbers)
+    s.content_grabbers = [](const ToolContext&, std::optional<geom::Point>) { return std::vector<geom::Point>{}; };
   return s;
 }
 

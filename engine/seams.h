@@ -21,12 +21,16 @@
 #include "doc/ids.h"
 #include "doc/selection.h"
 #include "engine/engine_error.h"
+#include "geom/point.h"
 
 namespace vt::engine {
 
 class Session;
 struct DocState;
 class Tool;
+struct ToolContext;
+/// The spreads placed on the canvas (tools library).
+struct CanvasLayout;
 
 /// The shared composition cache (compose library): its cache derives from this. The base holds
 /// nothing, so a session without the composer has an empty cache.
@@ -81,7 +85,7 @@ struct Seams {
   std::function<bool(const FindContext&, const DocState&)> find_is_current;
   /// Brings data-merge placeholders in line after an edit. Data-merge family; default: nothing.
   std::function<void(doc::Document&)> sync_placeholders;
-  /// Ends the current tool's input-method composition. Tool bridge; default: nothing composes.
+  /// Ends the current tool's input-method composition. Tool bridge; default: `Session::end_composition`.
   std::function<std::expected<void, EngineError>(Session&)> end_composition;
   /// The story's composition from the session's cache, composed when stale. Compose library;
   /// default: none, since nothing composes (the smart text reflow then leaves pages alone).
@@ -100,6 +104,12 @@ struct Seams {
       keep_selection_valid;
   /// Makes a canvas tool by id. Tools library; default: `engine::create` (catalogue no-op tools).
   std::function<std::unique_ptr<Tool>(std::string_view id)> create_tool;
+  /// The document's spreads, or its parent spreads, placed on the canvas. Tools library; default:
+  /// null, the empty layout with no spread slots.
+  std::function<std::shared_ptr<const CanvasLayout>(const doc::Document&, bool parents)> canvas_layout;
+  /// Where the selection tool shows content grabbers: for the single selected item (one item, no
+  /// text selected) and for the top-level item under the point. Tools library; default: none.
+  std::function<std::vector<geom::Point>(const ToolContext&, std::optional<geom::Point>)> content_grabbers;
 };
 
 /// The seams as this build fills them: every one set, to its owner's function where it has landed.

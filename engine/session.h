@@ -33,6 +33,9 @@
 #include "engine/prefs.h"
 #include "engine/seams.h"
 #include "engine/tool.h"
+#include "engine/tool_context.h"
+#include "engine/tooling.h"
+#include "geom/point.h"
 
 namespace vt::engine {
 
@@ -89,6 +92,11 @@ struct BeforeCommand {
   std::uint64_t uid = 0;
   doc::Selection selection;
 };
+
+/// The outcome of an engine step that answers nothing but success.
+using Outcome = std::expected<void, EngineError>;
+/// An input-method operation's outcome: how the text changed, when that can be described.
+using ImeResult = std::expected<std::optional<ImeMutation>, EngineError>;
 
 class Session {
  public:
@@ -176,6 +184,86 @@ class Session {
     return result;
   }
 
+  // [SECTION] Tool bridge (tooling.cpp)
+  // Tools are asked only while a document is active: without one, event entries run no actions and
+  // succeed, and queries give their empty values. The actions a tool returns may replace the tool or
+  // the document list, so nothing here holds a `Tool&` or a `DocState&` across `run_actions`.
+  // The gesture tool is the borrowed selection tool while there is one, else the current tool.
+
+  /// The context of one tool call on the active document; none without one. The zoom is at least
+  /// `k_min_tool_zoom`, which not-a-number becomes too.
+  [[nodiscard]] std::optional<ToolContext> tool_context(const ViewInfo& view) const;
+  /// `op(context)` on the active document's context; none without a document.
+  template <class Op>
+  auto with_ctx(const ViewInfo& view, Op&& op) const -> std::optional<std::invoke_result_t<Op&, const ToolContext&>> {
+    const std::optional<ToolContext> context = tool_context(view);
+    if (!context) return std::nullopt;
+    return op(*context);
+  }
+  /// A canvas pointer event: a press or double click ends the composition first (a failure is
+  /// returned) and, with Command held over a tool that is not busy, borrows a selection tool; a
+  /// release gives back a borrowed tool that is no longer busy.
+  Outcome pointer(const PointerEvent& event, const ViewInfo& view);
+  /// The event handed to a tool the caller owns, and its actions run.
+  Outcome pointer_with_tool(Tool& own_tool, const PointerEvent& event, const ViewInfo& view);
+  /// True when the gesture tool answered with actions, or at once while the current tool composes.
+  std::expected<bool, EngineError> tool_key(ToolKey key, Mods mods, const ViewInfo& view);
+  /// Switches tools; nothing for the current tool's own id. Leaving for any tool but "type" turns a
+  /// text selection into its frame.
+  void set_tool(std::string_view id);
+  /// Carries the actions out in order; the first failure stops the run and is returned.
+  Outcome run_actions(Actions actions);
+  Outcome begin_interaction(std::string_view label);
+  /// Runs the command on the interaction's starting document, selection and revision.
+  Outcome preview(std::string_view id, const base::json::Value& params);
+  /// One undo step when the document changed, and the last preview logged.
+  Outcome commit_interaction();
+  /// Back to the starting document, selection and revision.
+  void cancel_interaction();
+  /// The same for the open document with this recovery id; only the active one's cancel touches
+  /// the "transform.again" record.
+  void cancel_interaction_of(std::uint64_t uid);
+  [[nodiscard]] Cursor cursor(geom::Point at, Mods mods, const ViewInfo& view);
+  [[nodiscard]] std::vector<Overlay> overlays(const ViewInfo& view);
+  /// Null (the empty layout) without a document.
+  [[nodiscard]] std::shared_ptr<const CanvasLayout> layout() const;
+  /// Only while the current tool is "selection".
+  [[nodiscard]] std::vector<geom::Point> content_grabbers(std::optional<geom::Point> at, const ViewInfo& view) const;
+  [[nodiscard]] bool wants_text();
+  [[nodiscard]] std::string_view tool_id() const { return tool->id(); }
+  [[nodiscard]] bool tool_busy() const { return tool->busy(); }
+  [[nodiscard]] bool tool_composing() const { return tool->composing(); }
+  [[nodiscard]] std::optional<CaretLine> tool_ime_caret(const ViewInfo& view);
+  [[nodiscard]] Tool& gesture_tool() noexcept { return borrowed_tool ? *borrowed_tool : *tool; }
+  /// The selection tool Command borrows over the current tool; none over "hand", "zoom",
+  /// "placeGun" and the selection tools themselves.
+  [[nodiscard]] std::optional<std::string_view> borrowed_selection_tool() const;
+
+  // [SECTION] Input method (tooling_ime.cpp): always the current tool, never a borrowed one.
+  /// The marked text changed. A failed update leaves no half-shown composition: a tool still
+  /// composing is given empty marked text.
+  Outcome tool_preedit(std::string_view text, PreeditRange range, const ViewInfo& view);
+  /// Ends the current tool's composition, if any; without a document the tool is made afresh.
+  Outcome end_composition();
+  /// Clears the marked text without typing it.
+  Outcome end_preedit_without_typing();
+  ImeResult ime_commit(std::string_view text, const ViewInfo& view);
+  /// Commits text over the surroundings it replaces, as one command and one undo step.
+  ImeResult ime_commit_after_delete(std::string_view text, const ViewInfo& view, std::uint64_t before,
+                                    std::uint64_t after, bool bytes);
+  ImeResult ime_delete_surrounding(std::uint64_t before, std::uint64_t after, bool bytes);
+  /// While the tool composes, the text as it was before the composition.
+  [[nodiscard]] std::optional<ImeTextContext> ime_text_context() const;
+  /// Fails with "the IME text selection is not on character boundaries".
+  [[nodiscard]] std::expected<bool, EngineError> ime_deletion_changes_text(std::uint64_t before, std::uint64_t after,
+                                                                           bool bytes) const;
+  /// The change from `before` to the text context now; none when they name different texts.
+  [[nodiscard]] std::optional<ImeMutation> ime_mutation_from_states(const ImeTextContext& before, doc::ByteRange front,
+                                                                    doc::ByteRange behind, std::string inserted) const;
+  [[nodiscard]] std::optional<ImeMutation> ime_mutation_from_command(const ImeTextContext& before,
+                                                                     const base::json::Value& result,
+                                                                     std::string inserted) const;
+
   // [SECTION] Collaborators
   [[nodiscard]] const Registry& registry() const noexcept { return *registry_; }
   /// Every registered command with its availability now, in registry order.
@@ -215,6 +303,14 @@ class Session {
  private:
   /// Ends the tool's composition, logging a failure as a warning.
   void end_composition_or_warn();
+  /// The tools seam's tool for the id, or the catalogue's when the seam gives none.
+  [[nodiscard]] std::unique_ptr<Tool> make_tool(std::string_view id) const;
+  /// A fresh object of the current tool's id, which drops whatever it was composing.
+  void remake_tool();
+  /// `ime_text_context` and its text's length, the text left out unless asked for.
+  [[nodiscard]] std::optional<std::pair<ImeTextContext, std::size_t>> text_context(bool with_text) const;
+  /// Runs "text.deleteSurrounding" for an input-method request made in `before`.
+  ImeResult delete_surrounding(const ImeTextContext& before, const base::json::Value& params, std::string inserted);
   /// The end of `edit`: false when the document it began on is no longer open.
   bool install_edit(std::uint64_t uid, doc::Document copy, doc::Selection selection);
   /// Keeps the find context only while it stays current for the active document.
@@ -227,6 +323,9 @@ class Session {
   Seams seams_;
   std::vector<std::unique_ptr<DocState>> documents_;
   std::optional<std::size_t> active_;
+  /// Set while `end_composition` runs the tool's actions, so a command among them does not end
+  /// the composition again.
+  bool ending_composition_ = false;
 };
 
 }  // namespace vt::engine

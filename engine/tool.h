@@ -6,6 +6,7 @@
 // tools with behaviour and reaches the session through `Seams::create_tool`.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -132,6 +133,8 @@ using Actions = std::vector<Action>;
 
 /// A caret line for the input-method window: its two ends in canvas coordinates.
 using CaretLine = std::pair<geom::Point, geom::Point>;
+/// The caret or selection inside marked text, as byte offsets into it.
+using PreeditRange = std::optional<std::pair<std::size_t, std::size_t>>;
 
 class Tool {
  public:
@@ -146,7 +149,8 @@ class Tool {
   [[nodiscard]] virtual bool busy() const { return false; }
   /// Typed text and input-method events go to this tool.
   [[nodiscard]] virtual bool wants_text(const ToolContext&) { return false; }
-  [[nodiscard]] virtual Actions ime_preedit(const ToolContext&, std::string_view) { return {}; }
+  /// The marked text changed; empty text with no range ends it without typing.
+  [[nodiscard]] virtual Actions ime_preedit(const ToolContext&, std::string_view, PreeditRange) { return {}; }
   [[nodiscard]] virtual Actions ime_commit(const ToolContext&, std::string_view) { return {}; }
   [[nodiscard]] virtual Actions ime_end(const ToolContext&) { return {}; }
   /// Input-method text is being composed.

@@ -1,6 +1,7 @@
 #pragma once
 // What a tool is given for one call: the active document, a copy of its selection and the view. The
-// tool bridge builds one per call; there is no tool call without an active document.
+// tool bridge builds one per call (Session::tool_context); there is no tool call without an active
+// document.
 
 #include <memory>
 
@@ -12,9 +13,6 @@
 #include "geom/units.h"
 
 namespace vt::engine {
-
-/// The spreads placed on the canvas (tools library).
-struct CanvasLayout;
 
 /// The view's snapping switches. The defaults are the engine's when it has no view to copy from.
 struct SnapView {

@@ -32,7 +32,7 @@ TEST(Create, CatalogueIdsWithoutToolsKeepTheirIdOthersGiveSelection) {
     EXPECT_FALSE(tool->busy());
     EXPECT_FALSE(tool->wants_text(ctx));
     EXPECT_FALSE(tool->composing());
-    EXPECT_TRUE(tool->ime_preedit(ctx, "か").empty());
+    EXPECT_TRUE(tool->ime_preedit(ctx, "か", std::pair<std::size_t, std::size_t>{0, 3}).empty());
     EXPECT_TRUE(tool->ime_commit(ctx, "か").empty());
     EXPECT_TRUE(tool->ime_end(ctx).empty());
     EXPECT_FALSE(tool->ime_caret(ctx));

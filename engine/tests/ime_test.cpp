@@ -1,0 +1,420 @@
+#include "base/json.h"
+
+#include <limits>
+
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+#include "base/utf8.h"
+#include "engine/tests/tooling_kit.h"
+
+namespace vt::engine {
+namespace {
+
+using base::json::Value;
+constexpr std::uint64_t k_max = std::numeric_limits<std::uint64_t>::max();
+
+// [SECTION] Ranges, command results, committed text
+
+struct RangeCase {
+  std::string_view text;
+  std::uint64_t anchor, focus, before, after;
+  bool bytes;
+  std::optional<ImeRanges> ranges;
+};
+
+ImeRanges r(std::size_t a, std::size_t b, std::size_t c, std::size_t d) { return {{a, b}, {c, d}}; }
+
+TEST(ImeDeleteRanges, KeepWholeCharactersAndStopAtTheTextsEnds) {
+  const RangeCase cases[] = {
+      // a, é (61 C3 A9): a byte count that ends inside é deletes nothing of it.
+      {"a\xC3\xA9", 3, 3, 1, 0, true, r(3, 3, 3, 3)},
+      {"a\xC3\xA9", 3, 3, 1, 0, false, r(1, 3, 3, 3)},
+      {"a\xC3\xA9", 3, 3, 2, 0, true, r(1, 3, 3, 3)},
+      {"a\xC3\xA9", 3, 3, 3, 0, true, r(0, 3, 3, 3)},
+      {"a\xC3\xA9", 0, 0, 0, 2, true, r(0, 0, 0, 1)},
+      {"a\xC3\xA9", 0, 0, 0, 2, false, r(0, 0, 0, 3)},
+      {"x\xF0\x9F\x98\x80y", 5, 5, 2, 0, true, r(5, 5, 5, 5)},
+      {"x\xF0\x9F\x98\x80y", 5, 5, 4, 0, true, r(1, 5, 5, 5)},
+      // Counts beyond the text.
+      {"abc", 1, 1, 0, 10, true, r(1, 1, 1, 3)},
+      {"abc", 1, 1, 0, 10, false, r(1, 1, 1, 3)},
+      {"abc", 2, 2, 10, 0, true, r(0, 2, 2, 2)},
+      {"abc", 2, 2, 10, 0, false, r(0, 2, 2, 2)},
+      {"a\xC3\xA9\xE6\x97\xA5", 3, 3, k_max, k_max, true, r(0, 3, 3, 6)},
+      {"a\xC3\xA9\xE6\x97\xA5", 3, 3, k_max, k_max, false, r(0, 3, 3, 6)},
+      {"a\xC3\xA9\xE6\x97\xA5", 6, 6, 0, k_max, true, r(6, 6, 6, 6)},
+      // A backward selection is taken from focus to anchor.
+      {"abcdef", 4, 2, 1, 1, false, r(1, 2, 4, 5)},
+      {"abcdef", 4, 2, 0, 0, true, r(2, 2, 4, 4)},
+      // Offsets off the text or inside a character.
+      {"a\xC3\xA9", 2, 2, 1, 1, false, std::nullopt},
+      {"a\xC3\xA9", 1, 2, 1, 1, true, std::nullopt},
+      {"abc", 4, 0, 0, 0, true, std::nullopt},
+      {"abc", 0, k_max, 0, 0, false, std::nullopt},
+  };
+  for (const RangeCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.anchor << "," << c.focus << " before " << c.before << " after " << c.after
+                                    << (c.bytes ? " bytes" : " chars"));
+    EXPECT_EQ(ime_delete_ranges(c.text, c.anchor, c.focus, c.before, c.after, c.bytes), c.ranges);
+  }
+}
+
+/// Text as code points of every UTF-8 length.
+rc::Gen<std::vector<std::uint32_t>> code_points() {
+  return rc::gen::container<std::vector<std::uint32_t>>(rc::gen::oneOf(
+      rc::gen::inRange<std::uint32_t>(0x20, 0x7F), rc::gen::inRange<std::uint32_t>(0x80, 0x800),
+      rc::gen::inRange<std::uint32_t>(0x800, 0xD800), rc::gen::inRange<std::uint32_t>(0x10000, 0x110000)));
+}
+
+/// A count: small ones around the text's size, or the largest.
+rc::Gen<std::uint64_t> count() {
+  return rc::gen::weightedOneOf<std::uint64_t>(
+      {{6, rc::gen::inRange<std::uint64_t>(0, 40)}, {1, rc::gen::just(k_max)}, {1, rc::gen::just(k_max - 1)}});
+}
+
+RC_GTEST_PROP(ImeDeleteRanges, MatchANaiveCodePointModel, ()) {
+  const std::vector<std::uint32_t> cps = *code_points();
+  std::string text;
+  std::vector<std::size_t> starts;  // the byte offset of each boundary, 0 to the length
+  for (std::uint32_t cp : cps) {
+    starts.push_back(text.size());
+    base::utf8::encode(static_cast<char32_t>(cp), text);
+  }
+  starts.push_back(text.size());
+  const std::size_t ia = *rc::gen::inRange<std::size_t>(0, starts.size());
+  const std::size_t ib = *rc::gen::inRange<std::size_t>(0, starts.size());
+  const std::uint64_t before = *count();
+  const std::uint64_t after = *count();
+  const bool bytes = *rc::gen::arbitrary<bool>();
+
+  const std::size_t lo = std::min(ia, ib), hi = std::max(ia, ib);
+  std::size_t start = 0, end = 0;
+  if (bytes) {
+    // The first boundary not before low − before, the last not after high + after.
+    const std::uint64_t from = before >= starts[lo] ? 0 : starts[lo] - before;
+    const std::uint64_t to = after > k_max - starts[hi] ? k_max : starts[hi] + after;
+    std::size_t k = 0;
+    while (starts[k] < from) ++k;
+    start = starts[k];
+    k = starts.size() - 1;
+    while (starts[k] > to) --k;
+    end = starts[k];
+  } else {
+    start = starts[before >= lo ? 0 : lo - before];
+    end = starts[after >= starts.size() - 1 - hi ? starts.size() - 1 : hi + after];
+  }
+  const auto got = ime_delete_ranges(text, starts[ia], starts[ib], before, after, bytes);
+  RC_ASSERT(got == (ImeRanges{{start, starts[lo]}, {starts[hi], end}}));
+
+  // An offset inside a character is refused.
+  const auto inside = std::ranges::find_if(starts, [&](std::size_t s) {
+    return s + 1 < text.size() && !base::utf8::is_boundary(text, s + 1);
+  });
+  if (inside != starts.end()) RC_ASSERT(!ime_delete_ranges(text, *inside + 1, starts[ib], before, after, bytes));
+}
+
+TEST(ImeRangesFromCommand, ReadOnlyWellFormedPairs) {
+  struct Case {
+    std::string_view json;
+    std::optional<ImeRanges> ranges;
+  };
+  const Case cases[] = {
+      {R"({"deletedBefore": [1, 2], "deletedAfter": [3, 3]})", r(1, 2, 3, 3)},
+      {R"({"deletedBefore": [1, 2, 9], "deletedAfter": [3, 4, "x"], "anchor": 1})", r(1, 2, 3, 4)},
+      {R"({"deletedBefore": [5, 3], "deletedAfter": [3, 3]})", std::nullopt},
+      {R"({"deletedBefore": [1], "deletedAfter": [3, 3]})", std::nullopt},
+      {R"({"deletedBefore": [-1, 2], "deletedAfter": [3, 3]})", std::nullopt},
+      {R"({"deletedBefore": [1.0, 2], "deletedAfter": [3, 3]})", std::nullopt},
+      {R"({"deletedBefore": ["1", 2], "deletedAfter": [3, 3]})", std::nullopt},
+      {R"({"deletedBefore": [1, 2]})", std::nullopt},
+      {R"([[1, 2], [3, 3]])", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(ime_ranges_from_command(Value::parse(c.json)), c.ranges);
+  }
+}
+
+TEST(ImeCommitText, KeepsTabsAndLineFeedsAndDropsOtherControls) {
+  struct Case {
+    std::string_view in, out;
+  };
+  const Case cases[] = {
+      {"a\rb", "a\nb"},
+      {"a\r\nb", "a\n\nb"},
+      {"\tx\n", "\tx\n"},
+      {"a\x01\x1F\x7F" "b", "ab"},
+      {"a\xC2\x85\xC2\xA0", "a\xC2\xA0"},  // NEL is a control character, no-break space is not
+      {"\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"},
+      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(ime_commit_text(c.in), c.out);
+  }
+}
+
+// [SECTION] The session's input-method entries
+
+/// A type tool after the type tool's manner: marked text begins an interaction "Type" and previews
+/// "text.insert"; empty marked text cancels it; a commit types through the interaction.
+kit::ToolScript type_script() {
+  kit::ToolScript s;
+  s.on_preedit = [](kit::ToolState& t, std::string_view text, PreeditRange) {
+    Actions out;
+    if (text.empty()) {
+      if (t.composing) out.emplace_back(action::Cancel{});
+      t.composing = false;
+      return out;
+    }
+    if (!t.composing) out.emplace_back(action::Begin{"Type"});
+    out.emplace_back(action::Preview{"text.insert", Value{{"text", text}}});
+    t.composing = true;
+    return out;
+  };
+  s.on_commit = [](kit::ToolState& t, std::string_view text) {
+    const Value params{{"text", ime_commit_text(text)}};
+    if (!t.composing) return Actions{action::Execute{"text.insert", params}};
+    t.composing = false;
+    return Actions{action::Preview{"text.insert", params}, action::Commit{}};
+  };
+  s.on_end = [](kit::ToolState& t) {
+    t.composing = false;
+    return Actions{action::Commit{}};
+  };
+  return s;
+}
+
+class ImeTest : public ::testing::Test {
+ protected:
+  static std::shared_ptr<kit::ScriptedTools> scripted() {
+    auto tools = std::make_shared<kit::ScriptedTools>();
+    tools->scripts.emplace("type", type_script());
+    return tools;
+  }
+
+  std::shared_ptr<kit::Calls> calls_ = std::make_shared<kit::Calls>();
+  std::shared_ptr<kit::ScriptedTools> tools_ = scripted();
+  Session session_{kit::tooling_registry(), kit::scripted_seams(tools_, calls_)};
+  doc::StoryId story_;
+  doc::ItemId frame_;
+  base::Shared<doc::Document> original_;
+
+  /// Opens a story of `text` with the selection from `anchor` to `focus`, under the type tool.
+  DocState& open(std::string_view text, std::size_t anchor, std::size_t focus) {
+    kit::TextDocument t(text);
+    story_ = t.story;
+    frame_ = t.frame_1;
+    session_.add_document(DocState(std::move(t.doc)));
+    DocState& s = *session_.active();
+    doc::TextSel sel = doc::TextSel::caret(story_, anchor);
+    sel.focus = focus;
+    sel.frame = frame_;
+    s.selection = doc::Selection::of_text(sel);
+    original_ = s.doc;
+    session_.set_tool("type");
+    return s;
+  }
+  std::string text() const { return session_.active()->doc->story(story_)->text(); }
+  kit::ToolState& type() const { return tools_->last("type"); }
+};
+
+TEST_F(ImeTest, WhileComposingTheContextIsTheStartOfTheInteraction) {
+  const DocState& s = open("Alpha", 5, 5);
+  std::vector<PreeditRange> ranges;
+  const auto on_preedit = type().on_preedit;
+  type().on_preedit = [&](kit::ToolState& t, std::string_view text, PreeditRange range) {
+    ranges.push_back(range);
+    return on_preedit(t, text, range);
+  };
+  ASSERT_TRUE(session_.tool_preedit("\xE3\x81\x8B", std::pair<std::size_t, std::size_t>{3, 3}, ViewInfo{}));
+  ASSERT_TRUE(session_.tool_preedit("\xE3\x81\x8B\xE3\x81\xAA", std::nullopt, ViewInfo{}));
+  EXPECT_EQ(ranges, (std::vector<PreeditRange>{std::pair<std::size_t, std::size_t>{3, 3}, std::nullopt}));
+  EXPECT_EQ(text(), "Alpha\xE3\x81\x8B\xE3\x81\xAA");
+  EXPECT_TRUE(session_.tool_composing());
+
+  const std::optional<ImeTextContext> c = session_.ime_text_context();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->text, "Alpha");
+  EXPECT_EQ(c->anchor, 5u);
+  EXPECT_EQ(c->focus, 5u);
+  EXPECT_EQ(c->story, story_);
+  EXPECT_FALSE(c->cell);
+  EXPECT_EQ(c->document, (ImeDocument{s.uid, s.view_id}));
+}
+
+TEST_F(ImeTest, TheContextNeedsATextSelectionOnCharacterBoundaries) {
+  EXPECT_FALSE(session_.ime_text_context()) << "no document";
+  DocState& s = open("a\xC3\xA9", 2, 2);
+  EXPECT_FALSE(session_.ime_text_context()) << "inside the é";
+  s.selection.text->anchor = s.selection.text->focus = 4;
+  EXPECT_FALSE(session_.ime_text_context()) << "beyond the text";
+  s.selection.text->anchor = s.selection.text->focus = 3;
+  ASSERT_TRUE(session_.ime_text_context());
+  s.selection.text->story = doc::StoryId{999};
+  EXPECT_FALSE(session_.ime_text_context()) << "no such story";
+  s.selection.text.reset();
+  EXPECT_FALSE(session_.ime_text_context()) << "no text selection";
+  EXPECT_EQ(session_.ime_deletion_changes_text(5, 5, false), false);
+  EXPECT_EQ(session_.ime_delete_surrounding(5, 5, false), std::nullopt);
+
+  // A footnote's text, addressed by its cell.
+  const std::optional<std::uint64_t> note =
+      s.doc.make_mut().story_mut(story_)->insert_note(1, "note", doc::ParaFormat{});
+  ASSERT_TRUE(note);
+  doc::TextSel in_note = doc::TextSel::caret(story_, 2);
+  in_note.cell = doc::CellAddr::footnote(*note);
+  s.selection.text = in_note;
+  const std::optional<ImeTextContext> c = session_.ime_text_context();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->text, "note");
+  EXPECT_EQ(c->cell, doc::CellAddr::footnote(*note));
+
+  type().composing = true;
+  EXPECT_FALSE(session_.ime_text_context()) << "composing, but no interaction to start from";
+}
+
+TEST_F(ImeTest, DeletingNothingRunsNoCommand) {
+  open("Alpha", 2, 2);
+  EXPECT_EQ(session_.ime_deletion_changes_text(0, 0, true), false);
+  EXPECT_EQ(session_.ime_delete_surrounding(0, 0, true), std::nullopt);
+  EXPECT_EQ(session_.ime_delete_surrounding(0, 0, false), std::nullopt);
+  EXPECT_TRUE(session_.command_log.empty());
+  EXPECT_TRUE(session_.active()->history.undo.empty());
+  EXPECT_EQ(session_.ime_deletion_changes_text(1, 0, false), true);
+}
+
+TEST_F(ImeTest, DeleteSurroundingClearsTheMarkedTextAndReportsTheChange) {
+  const DocState& s = open("Alpha beta", 5, 5);
+  ASSERT_TRUE(session_.tool_preedit("xyz", std::nullopt, ViewInfo{}));
+  const ImeResult m = session_.ime_delete_surrounding(2, 1, false);
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(*m);
+  EXPECT_EQ(**m, (ImeMutation{std::nullopt, "", {s.uid, s.view_id}, story_, {5, 5}, {3, 3}, 10, 7, {3, 5}, {5, 6}}));
+  EXPECT_EQ(text(), "Alpbeta");
+  EXPECT_FALSE(session_.tool_composing());
+  EXPECT_FALSE(session_.active()->interaction);
+  ASSERT_EQ(session_.active()->history.undo.size(), 1u);
+  EXPECT_TRUE(session_.active()->history.undo.back().doc.same_object(original_));
+  ASSERT_EQ(session_.command_log.size(), 1u);
+  EXPECT_EQ(session_.command_log[0].params, (Value{{"before", 2}, {"after", 1}, {"bytes", false}}));
+}
+
+TEST_F(ImeTest, ACommitAfterDeleteIsOneCommandAndOneUndoStep) {
+  const DocState& s = open("Alpha beta", 5, 5);
+  ASSERT_TRUE(session_.tool_preedit("\xE3\x81\x8B", std::nullopt, ViewInfo{}));
+  const ImeResult m = session_.ime_commit_after_delete("\xE6\x97\xA5\r", ViewInfo{}, 1, 0, false);
+  ASSERT_TRUE(m);
+  ASSERT_TRUE(*m);
+  EXPECT_EQ(**m, (ImeMutation{std::nullopt, "\xE6\x97\xA5\n", {s.uid, s.view_id}, story_, {5, 5}, {8, 8}, 10, 13,
+                              {4, 5}, {5, 5}}));
+  EXPECT_EQ(text(), "Alph\xE6\x97\xA5\n beta");
+  ASSERT_EQ(session_.active()->history.undo.size(), 1u);
+  EXPECT_TRUE(session_.active()->history.undo.back().doc.same_object(original_));
+  ASSERT_EQ(session_.command_log.size(), 1u);
+  EXPECT_EQ(session_.command_log[0],
+            (CommandCall{"text.deleteSurrounding",
+                         Value{{"before", 1}, {"after", 0}, {"bytes", false}, {"commit", "\xE6\x97\xA5\n"}}}));
+}
+
+TEST_F(ImeTest, ACommitAfterDeletingNothingIsAPlainCommit) {
+  open("Alpha", 5, 5);
+  ASSERT_TRUE(session_.tool_preedit("x", std::nullopt, ViewInfo{}));
+  const ImeResult m = session_.ime_commit_after_delete("y", ViewInfo{}, 0, 0, true);
+  ASSERT_TRUE(m && *m);
+  EXPECT_EQ((*m)->inserted, "y");
+  EXPECT_EQ(text(), "Alphay");
+  EXPECT_EQ(session_.command_log, (std::vector<CommandCall>{{"text.insert", Value{{"text", "y"}}}}));
+}
+
+TEST_F(ImeTest, ACommitOverASelectionReportsTheSelectionBeforeTheComposition) {
+  const DocState& s = open("Alpha beta", 1, 4);
+  ASSERT_TRUE(session_.tool_preedit("x", std::nullopt, ViewInfo{}));
+  EXPECT_EQ(text(), "Axa beta");
+  const ImeResult m = session_.ime_commit("y\x01", ViewInfo{});
+  ASSERT_TRUE(m && *m);
+  EXPECT_EQ(**m, (ImeMutation{std::nullopt, "y", {s.uid, s.view_id}, story_, {1, 4}, {2, 2}, 10, 8, {1, 1}, {4, 4}}));
+  EXPECT_EQ(text(), "Aya beta");
+  ASSERT_EQ(session_.active()->history.undo.size(), 1u);
+  EXPECT_EQ(session_.active()->history.undo.back().label, "Type");
+}
+
+TEST_F(ImeTest, AMutationNeedsTheSameTextBeforeAndAfter) {
+  open("Alpha", 5, 5);
+  const std::optional<ImeTextContext> before = session_.ime_text_context();
+  ASSERT_TRUE(before);
+  EXPECT_TRUE(session_.ime_mutation_from_states(*before, {5, 5}, {5, 5}, "x"));
+  ImeTextContext other = *before;
+  other.document.first += 1;
+  EXPECT_FALSE(session_.ime_mutation_from_states(other, {5, 5}, {5, 5}, "x"));
+  other = *before;
+  other.cell = doc::CellAddr{1, 0, 0};
+  EXPECT_FALSE(session_.ime_mutation_from_states(other, {5, 5}, {5, 5}, "x"));
+  EXPECT_FALSE(session_.ime_mutation_from_command(*before, Value{{"deletedBefore", {1}}}, "x"));
+  session_.active()->selection.text.reset();
+  EXPECT_FALSE(session_.ime_mutation_from_states(*before, {5, 5}, {5, 5}, "x"));
+}
+
+TEST_F(ImeTest, AFailedPreeditLeavesNoHalfShownComposition) {
+  struct Case {
+    Actions on_clear;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{action::Cancel{}}, "unknown command `no.such`"},
+      {{action::Execute{"gone.too", Value::object()}}, "unknown command `gone.too`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    open("Alpha", 5, 5);
+    type().calls.clear();
+    type().on_preedit = [&](kit::ToolState& t, std::string_view text, PreeditRange) {
+      if (text.empty()) {
+        t.composing = false;
+        return c.on_clear;
+      }
+      t.composing = true;
+      return Actions{action::Begin{"Type"}, action::Preview{"no.such", Value::object()}};
+    };
+    EXPECT_EQ(session_.tool_preedit("x", std::nullopt, ViewInfo{}).error().text(), c.error);
+    EXPECT_EQ(type().calls, (std::vector<std::string>{"preedit:x", "preedit:"}));
+    EXPECT_FALSE(session_.tool_composing());
+  }
+}
+
+TEST_F(ImeTest, EndingWithoutADocumentMakesTheToolAfresh) {
+  session_.set_tool("type");
+  for (const bool typing : {false, true}) {
+    SCOPED_TRACE(typing);
+    kit::ToolState& old = type();
+    old.composing = true;
+    ASSERT_TRUE(typing ? session_.end_preedit_without_typing() : session_.end_composition());
+    EXPECT_FALSE(old.alive);
+    EXPECT_TRUE(old.calls.empty());
+    EXPECT_FALSE(session_.tool_composing());
+    EXPECT_EQ(session_.tool_id(), "type");
+  }
+  const std::size_t made = tools_->count("type");
+  EXPECT_TRUE(session_.end_composition()) << "nothing to end";
+  EXPECT_EQ(tools_->count("type"), made);
+}
+
+TEST_F(ImeTest, APressEndsTheCompositionAndStopsWhenThatFails) {
+  open("Alpha", 5, 5);
+  ASSERT_TRUE(session_.tool_preedit("x", std::nullopt, ViewInfo{}));
+  PointerEvent press;
+  ASSERT_TRUE(session_.pointer(press, ViewInfo{}));
+  EXPECT_EQ(type().calls, (std::vector<std::string>{"preedit:x", "end", "pointer"}));
+  EXPECT_EQ(type().contexts[1].zoom, 1.0) << "ended with the default view";
+  EXPECT_EQ(text(), "Alphax");
+  EXPECT_EQ(session_.active()->history.undo.size(), 1u);
+
+  ASSERT_TRUE(session_.tool_preedit("y", std::nullopt, ViewInfo{}));
+  type().on_end = [](kit::ToolState&) { return Actions{action::Execute{"no.such", Value::object()}}; };
+  EXPECT_EQ(session_.pointer(press, ViewInfo{}).error().text(), "unknown command `no.such`");
+  EXPECT_EQ(type().calls.back(), "end") << "the tool was not asked after the failure";
+}
+
+}  // namespace
+}  // namespace vt::engine
