@@ -301,6 +301,18 @@ TEST_F(ImeTest, DeleteSurroundingClearsTheMarkedTextAndReportsTheChange) {
   EXPECT_EQ(session_.command_log[0].params, (Value{{"before", 2}, {"after", 1}, {"bytes", false}}));
 }
 
+TEST_F(ImeTest, AToolStillComposingAfterClearingIsEndedBeforeTheDeletionRuns) {
+  open("Alpha beta", 5, 5);
+  ASSERT_TRUE(session_.tool_preedit("x", std::nullopt, ViewInfo{}));
+  type().on_preedit = [](kit::ToolState&, std::string_view, PreeditRange) { return Actions{}; };
+  type().calls.clear();
+  ASSERT_TRUE(session_.ime_delete_surrounding(1, 0, false));
+  EXPECT_EQ(type().calls, (std::vector<std::string>{"preedit:", "end"}));
+  EXPECT_FALSE(session_.tool_composing());
+  ASSERT_FALSE(session_.command_log.empty());
+  EXPECT_EQ(session_.command_log.back().id, "text.deleteSurrounding");
+}
+
 TEST_F(ImeTest, ACommitAfterDeleteIsOneCommandAndOneUndoStep) {
   const DocState& s = open("Alpha beta", 5, 5);
   ASSERT_TRUE(session_.tool_preedit("\xE3\x81\x8B", std::nullopt, ViewInfo{}));
