@@ -279,6 +279,9 @@ TEST(ForeignRanges, ReportsNonEnglishRunsOverlappingTheRange) {
   EXPECT_TRUE(is_english("English: USA"));
   EXPECT_TRUE(is_english("English: UK"));
   EXPECT_TRUE(is_english("en_GB"));
+  EXPECT_TRUE(is_english("English"));
+  EXPECT_TRUE(is_english("$ID/English: USA"));
+  EXPECT_FALSE(is_english("Engl"));
   EXPECT_FALSE(is_english("German: 2006 Reform"));
   EXPECT_FALSE(is_english(""));
 
