@@ -191,6 +191,10 @@ struct RunStyle {
   bool overprint_stroke = false;
   /// Carried along by ruby placement; absent in styles made from character formatting.
   std::optional<std::uint32_t> ruby_link;
+
+  /// The transform that draws a glyph of this style slanted, about the centre of its em box, for
+  /// the line's baseline; none without shatai.
+  [[nodiscard]] std::optional<geom::Affine> shatai_xf(const PlacedGlyph& glyph, double baseline) const;
   friend bool operator==(const RunStyle&, const RunStyle&) = default;
 };
 

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "base/utf8.h"
+#include "compose/kenten.h"
+#include "compose/shatai.h"
 
 namespace vt::compose {
 
@@ -63,6 +65,7 @@ RunStyle run_style(const doc::CharProps& p, bool missing_font) {
   s.warichu_chars_before = p.warichu_chars_before_break;
   s.warichu_chars_after = p.warichu_chars_after_break;
   s.warichu_alignment = static_cast<std::uint8_t>(p.warichu_alignment);
+  s.shatai = shatai::Shatai::of(p);
   return s;
 }
 
@@ -76,7 +79,13 @@ bool StyleTable::family_missing(const std::string& family) {
 }
 
 std::uint32_t StyleTable::intern(const doc::CharProps& props) {
-  return intern_style(run_style(props, family_missing(props.font_family)));
+  const bool missing = family_missing(props.font_family);
+  RunStyle style = run_style(props, missing);
+  if (props.kenten) {
+    const std::uint32_t marks = intern_style(run_style(kenten::mark_props(props), missing));
+    style.kenten = kenten::KentenMark::of(props, marks);
+  }
+  return intern_style(std::move(style));
 }
 
 std::uint32_t StyleTable::intern_style(RunStyle style) {
