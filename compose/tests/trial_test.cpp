@@ -126,6 +126,12 @@ TEST(Trial, FailureNarrowsFromTheStoredLimitUntilHalfAPointApart) {
   EXPECT_TRUE(trial_failed(t, empty, true).recompose);
   EXPECT_EQ(t.lo, 20);
   EXPECT_EQ(limit_of(empty, t.key), 30.0);
+
+  // Bounds that cannot be compared end the search at once instead of bisecting NaN.
+  t = {.key = {{0, 7}}, .lo = 20, .hi = std::nan("")};
+  EXPECT_TRUE(trial_failed(t, empty, true).recompose);
+  EXPECT_EQ(t.state, TrialState::converged);
+  EXPECT_EQ(t.count, 1u);
 }
 
 TEST(Trial, GivingUpStoresInfinityOnceThenAsksForNothing) {
