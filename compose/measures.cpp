@@ -1,13 +1,11 @@
 #include "compose/measures.h"
 
 #include <cmath>
-#include <limits>
 
 namespace vt::compose {
 
 TextExtent text_extent(std::span<const Line> lines) noexcept {
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  TextExtent e{inf, -inf};
+  TextExtent e;
   for (const Line& l : lines) {
     const double top = l.baseline - l.ascent;
     const double bottom = l.baseline + l.descent;

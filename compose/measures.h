@@ -3,6 +3,7 @@
 // labels rest on. Non-finite metrics never reach a drawn rule: such lines and rectangles are left out.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -16,8 +17,8 @@ namespace vt::compose {
 /// bottom (baseline + descent), lines with a non-finite top or bottom left out. With no usable line
 /// the top is +∞ and the bottom −∞, so the top lies below the bottom and no rule is drawn.
 struct TextExtent {
-  double top;
-  double bottom;
+  double top = std::numeric_limits<double>::infinity();
+  double bottom = -std::numeric_limits<double>::infinity();
   [[nodiscard]] bool empty() const noexcept { return !(top <= bottom); }
 };
 [[nodiscard]] TextExtent text_extent(std::span<const Line> lines) noexcept;
