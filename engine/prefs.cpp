@@ -193,7 +193,7 @@ void DefaultUnits::apply(doc::DocSettings& settings, bool from_preset) const {
 
 void Prefs::note_recent_file(std::string_view path) {
   // 1. The stored form could not carry a text that is not UTF-8: it would make the file unreadable.
-  if (path.empty() || !base::utf8::is_valid(path)) return;
+  if (path.empty() || path.size() > k_max_recent_path_bytes || !base::utf8::is_valid(path)) return;
   // 2., 3.
   std::erase(recent_files, path);
   recent_files.insert(recent_files.begin(), std::string(path));

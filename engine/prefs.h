@@ -25,6 +25,8 @@ namespace vt::engine {
 inline constexpr double k_max_increment = 1000.0;
 /// `recentFilesMax` is never above this.
 inline constexpr std::uint32_t k_max_recent_files = 100;
+/// A longer text is no path the system can open; the recent files never take one.
+inline constexpr std::size_t k_max_recent_path_bytes = 4096;
 /// The shortest wait between crash-recovery saves, whatever `recoveryMinutes` says.
 inline constexpr std::chrono::milliseconds k_min_recovery_interval{5000};
 
@@ -89,8 +91,9 @@ struct Prefs {
   std::uint32_t recent_files_max = 20;
   DefaultUnits default_units;
 
-  /// Puts `path` at the front of the recent files, once, then trims the list. An empty path, and
-  /// one that is not UTF-8 (the stored form could not carry it back), change nothing.
+  /// Puts `path` at the front of the recent files, once, then trims the list. An empty path, one
+  /// that is not UTF-8 (the stored form could not carry it back) and one longer than
+  /// k_max_recent_path_bytes change nothing.
   void note_recent_file(std::string_view path);
   /// Lowers `recentFilesMax` to 100 when it is above, then shortens the list to it.
   void trim_recent_files();

@@ -9,6 +9,7 @@
 #include "base/enum_names.h"
 #include "engine/cmd/readers.h"
 #include "engine/prefs.h"
+#include "engine/prefs_file.h"
 #include "engine/session.h"
 
 namespace vt::engine::cmd::prefs {
@@ -75,8 +76,8 @@ CmdResult set(Session& session, const json::Value& params) {
   if (!read) return std::unexpected(bad(k_set, read.error().message));
   // 4.
   if (auto problem = read->default_units.check()) return std::unexpected(bad(k_set, *problem));
-  // A value prefs.json could not carry back would make the exit write fail.
-  if (auto problem = unstorable_field(*read)) return std::unexpected(bad(k_set, *problem));
+  // What prefs.json could not carry back would make every exit write fail.
+  if (auto text = prefs_text(*read); !text) return std::unexpected(bad(k_set, text.error()));
   // 5.
   session.prefs = std::move(*read);
   session.prefs.trim_recent_files();

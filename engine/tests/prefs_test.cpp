@@ -212,6 +212,23 @@ TEST(PrefsCommands, NonFiniteNumbersAreNeverInstalled) {
   EXPECT_TRUE(one.state().doc.same_object(before));
 }
 
+TEST(PrefsCommands, PreferencesPrefsJsonCouldNotHoldAreRefused) {
+  Session session;
+  Value fonts = Value::array();
+  for (int i = 0; i < 5; ++i) fonts.push_back(std::string(1 << 20, 'F'));
+  Value patch = Value::object();
+  patch["favoriteFonts"] = fonts;
+  const CmdResult r = session.execute("prefs.set", patch);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().text().find("longer than"), std::string::npos) << r.error().text();
+  EXPECT_EQ(session.prefs, Prefs{});
+  fonts.erase(4);
+  fonts.erase(3);
+  patch["favoriteFonts"] = fonts;
+  EXPECT_TRUE(session.execute("prefs.set", patch));
+  EXPECT_EQ(session.prefs.favorite_fonts.size(), 3u);
+}
+
 TEST(PrefsCommands, ApplicationPreferencesAreNoUndoStep) {
   OneDocument one;
   const std::uint64_t revision = one.state().revision;
@@ -441,7 +458,12 @@ TEST(RecentFiles, NotingKeepsOneEntryAtTheFront) {
   EXPECT_EQ(p.recent_files, (std::vector<std::string>{"/a", "/b", "/c"}));
   p.note_recent_file("");
   p.note_recent_file("/not-utf8-\xc3");
+  p.note_recent_file("/" + std::string(k_max_recent_path_bytes, 'x'));
   EXPECT_EQ(p.recent_files, (std::vector<std::string>{"/a", "/b", "/c"}));
+  const std::string longest = "/" + std::string(k_max_recent_path_bytes - 1, 'x');
+  p.note_recent_file(longest);
+  EXPECT_EQ(p.recent_files.front(), longest);
+  std::erase(p.recent_files, longest);
   p.recent_files_max = 2;
   p.note_recent_file("/d");
   EXPECT_EQ(p.recent_files, (std::vector<std::string>{"/d", "/a"}));
