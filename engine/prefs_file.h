@@ -40,9 +40,11 @@ struct PrefsLoad {
 };
 
 /// Reads a prefs.json text: at most k_max_prefs_file_bytes, one object, parsed with the depth
-/// limit and with repeated keys refused; the recent files trimmed.
+/// limit and with repeated keys refused, its default units passing `DefaultUnits::check`; the
+/// recent files trimmed.
 [[nodiscard]] base::json::Result<Prefs> read_prefs_text(std::string_view text);
-/// The text the writer stores (two-space indented), or why it would not read back.
+/// The text the writer stores (two-space indented), or why it would not read back: a value the
+/// text cannot carry, default units `DefaultUnits::check` refuses, or a text past the limit.
 [[nodiscard]] std::expected<std::string, std::string> prefs_text(const Prefs& prefs);
 
 /// Reads the file at `path` (opened close-on-exec, never a device or folder). A missing file gives

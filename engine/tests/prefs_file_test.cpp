@@ -93,6 +93,8 @@ TEST_F(PrefsFile, UnusableFilesAreKeptAsideAndTheDefaultsLoad) {
       {"a number no double holds", R"({"starInset": 1e400})", "overflow"},
       {"text that is not UTF-8", "{\"recentFiles\": [\"/a\xff\"]}", ""},
       {"not an object", "[true]", "invalid type"},
+      {"an increment prefs.set would refuse", R"({"defaultUnits": {"keyboardIncrement": 0}})",
+       "`defaultUnits.keyboardIncrement` must be more than 0 and at most 1000"},
       {"nesting past the depth limit", std::string(200, '[') + std::string(200, ']'), ""},
       {"empty", "", ""},
   };
@@ -167,6 +169,9 @@ TEST_F(PrefsFile, TheWriterRefusesWhatTheReaderWouldAndLeavesTheOldFile) {
   const auto refused = save_prefs_file(file(), bad);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "`recentFiles[2]` is not UTF-8");
+  bad = customised();
+  bad.default_units.kerning_increment = 5000.0;
+  EXPECT_EQ(save_prefs_file(file(), bad).error(), "`defaultUnits.kerningIncrement` must be more than 0 and at most 1000");
   bad = customised();
   bad.favorite_fonts.assign(k_max_prefs_file_bytes / 8, "Inter");
   const auto too_long = save_prefs_file(file(), bad);

@@ -376,6 +376,9 @@ double any_finite() {
   return *rc::gen::suchThat(rc::gen::arbitrary<double>(), [](double d) { return std::isfinite(d); });
 }
 
+/// Within (0, 1000], which the stored preferences keep to.
+double any_increment() { return *rc::gen::inRange(1, 1'000'001) / 1000.0; }
+
 std::vector<std::string> any_texts() {
   std::vector<std::string> r(*rc::gen::inRange<std::size_t>(0, 5));
   for (auto& s : r) s = any_text();
@@ -412,7 +415,7 @@ Prefs any_prefs() {
   p.recent_files_max = *rc::gen::arbitrary<std::uint32_t>();
   p.default_units = {any_unit(), any_unit(),
                      *rc::gen::element(doc::RulerOrigin::spread, doc::RulerOrigin::page, doc::RulerOrigin::spine),
-                     any_finite(), any_finite()};
+                     any_increment(), any_increment()};
   return p;
 }
 
