@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "engine/cmd/prefs.h"
+#include "engine/cmd/rulers.h"
 #include "engine/command.h"
 
 namespace vt::engine {
@@ -58,7 +60,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"table", not_landed},  // 44 (its registry)
     {"layout", not_landed},  // 45 (its registry)
     {"overrides", not_landed},  // 46
-    {"prefs", not_landed},  // 47
+    {"prefs", cmd::prefs::specs},  // 47
     {"inspect", not_landed},  // 48
     {"find", not_landed},  // 49
     {"variables", not_landed},  // 50
@@ -68,7 +70,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"index", not_landed},  // 54
     {"anchored", not_landed},  // 55
     {"guides", not_landed},  // 56
-    {"rulers", not_landed},  // 57
+    {"rulers", cmd::rulers::specs},  // 57
     {"links", not_landed},  // 58
     {"fonts", not_landed},  // 59
     {"spelling", not_landed},  // 60

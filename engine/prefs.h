@@ -1,18 +1,34 @@
 #pragma once
-// The engine preferences the session holds and the shell stores as prefs.json. Here the record with
-// its defaults; its stored form, checks and the recent-files list come with the preference commands.
+// The engine preferences the session holds and the shell stores as prefs.json: the record with its
+// defaults, its stored form, its checks and the recent-files list. The file itself is read and
+// written through prefs_file.h.
+//
+// Stored form: one object, keys written in declared order; a missing key takes its default, an
+// unknown key is ignored, and one key of the wrong type fails the whole reading.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/json_fwd.h"
 #include "doc/doc_settings.h"
 #include "doc/new_document.h"
 #include "geom/units.h"
 
 namespace vt::engine {
+
+/// The largest keyboard and kerning increment new documents may be given.
+inline constexpr double k_max_increment = 1000.0;
+/// `recentFilesMax` is never above this.
+inline constexpr std::uint32_t k_max_recent_files = 100;
+/// A longer text is no path the system can open; the recent files never take one.
+inline constexpr std::size_t k_max_recent_path_bytes = 4096;
+/// The shortest wait between crash-recovery saves, whatever `recoveryMinutes` says.
+inline constexpr std::chrono::milliseconds k_min_recovery_interval{5000};
 
 /// Units and increments given to new documents.
 struct DefaultUnits {
@@ -23,6 +39,15 @@ struct DefaultUnits {
   double keyboard_increment = 1.0;
   /// Thousandths of an em.
   double kerning_increment = 20.0;
+
+  /// The keyboard increment, then the kerning increment: the first that is not a finite number
+  /// above 0 and at most 1000 gives "`defaultUnits.{}` must be more than 0 and at most 1000".
+  [[nodiscard]] std::optional<std::string> check() const;
+  /// What a new document takes: unless it came from a preset, its vertical units become these
+  /// vertical units when its horizontal units equal these horizontal units; in every case the ruler
+  /// origin and both increments become these.
+  void apply(doc::DocSettings& settings, bool from_preset) const;
+
   friend bool operator==(const DefaultUnits&, const DefaultUnits&) = default;
 };
 
@@ -65,6 +90,30 @@ struct Prefs {
   std::vector<std::string> recent_files;
   std::uint32_t recent_files_max = 20;
   DefaultUnits default_units;
+
+  /// Puts `path` at the front of the recent files, once, then trims the list. An empty path, one
+  /// that is not UTF-8 (the stored form could not carry it back) and one longer than
+  /// k_max_recent_path_bytes change nothing.
+  void note_recent_file(std::string_view path);
+  /// Lowers `recentFilesMax` to 100 when it is above, then shortens the list to it.
+  void trim_recent_files();
+  /// `recoveryMinutes` as a timer: at least k_min_recovery_interval, saturating for any size (NaN
+  /// and negative values give the least).
+  [[nodiscard]] std::chrono::milliseconds recovery_interval() const noexcept;
+
+  friend bool operator==(const Prefs&, const Prefs&) = default;
 };
+
+void write_json(base::json::Out& out, const DefaultUnits& units);
+base::json::Status read_json(const base::json::Value& v, DefaultUnits& units);
+void write_json(base::json::Out& out, const Prefs& prefs);
+base::json::Status read_json(const base::json::Value& v, Prefs& prefs);
+
+/// The first value the stored text could not carry back, which every reader refuses: a number that
+/// is not finite (written as null) or a text that is not UTF-8. The message names the field by its
+/// path ("`defaultUnits.keyboardIncrement` must be a finite number", "`recentFiles[2]` is not
+/// UTF-8"); none when everything can be stored.
+[[nodiscard]] std::optional<std::string> unstorable_field(const Prefs& prefs);
+[[nodiscard]] std::optional<std::string> unstorable_field(const doc::DocSettings& settings);
 
 }  // namespace vt::engine

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json.h"
 #include "doc/tests/page_kit.h"
 #include "engine/session.h"
 
@@ -45,6 +46,13 @@ inline Seams recording_seams(const std::shared_ptr<Calls>& calls) {
     calls->discards.push_back({index, f, st && (st->merge_preview || st->preview_base)});
   };
   return complete(std::move(s));
+}
+
+/// The value of a JSON text the test writes.
+inline base::json::Value json_of(std::string_view text) {
+  auto v = base::json::parse(text);
+  VT_CHECK(v.has_value(), "test JSON does not parse");
+  return std::move(*v);
 }
 
 /// A document of `pages` single pages, titled.
