@@ -201,7 +201,7 @@ CmdResult inspect(Session& session, const Value&) {
   for (const auto& [id, story] : *d.stories) stories.push_back(story_json(session, d, id, *story));
 
   return Value{{"title", state.title()},
-               {"path", state.path ? Value(state.path->string()) : Value()},
+               {"path", state.path ? Value(base::utf8::sanitize(state.path->string())) : Value()},
                {"dirty", state.is_dirty()},
                {"pageCount", d.page_count()},
                {"settings", Value{{"pageWidth", d.settings.page_width},

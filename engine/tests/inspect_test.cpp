@@ -258,6 +258,13 @@ TEST_F(Inspect, HistoryLabels) {
   EXPECT_EQ((*run("document.inspect"))["canUndo"], true);
 }
 
+TEST_F(Inspect, PathsAreTextEvenWhenTheFileNameIsNotUtf8) {
+  session.add_document(DocState(kit::document("One"), std::filesystem::path("/tmp/a\xff.vtd")));
+  const Value v = *run("document.inspect");
+  EXPECT_EQ(v["path"], "/tmp/a\uFFFD.vtd");
+  EXPECT_NO_THROW((void)base::json::dump(v));
+}
+
 TEST_F(Inspect, ToolSelectAndList) {
   struct Case {
     Value params;
