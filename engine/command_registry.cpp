@@ -7,6 +7,8 @@
 #include "engine/cmd/prefs.h"
 #include "engine/cmd/rulers.h"
 #include "engine/command.h"
+#include "engine/cmd/inspect.h"
+#include "engine/cmd/scripts.h"
 
 namespace vt::engine {
 namespace {
@@ -43,7 +45,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"liquid", not_landed},  // 27
     {"xml", not_landed},  // 28
     {"strokes", not_landed},  // 29
-    {"scripts", not_landed},  // 30
+    {"scripts", cmd::scripts::specs},  // 30
     {"states", not_landed},  // 31
     {"transitions", not_landed},  // 32
     {"path_type", not_landed},  // 33
@@ -61,7 +63,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"layout", not_landed},  // 45 (its registry)
     {"overrides", not_landed},  // 46
     {"prefs", cmd::prefs::specs},  // 47
-    {"inspect", not_landed},  // 48
+    {"inspect", cmd::inspect::specs},  // 48
     {"find", not_landed},  // 49
     {"variables", not_landed},  // 50
     {"toc", not_landed},  // 51

@@ -56,6 +56,8 @@ struct StoryFit {
   };
   bool overset = false;
   std::vector<Frame> frames;
+  /// Composed lines over all the frames.
+  std::size_t lines = 0;
 
   /// The frame's composed text, or null when the composition has none for it.
   [[nodiscard]] const Frame* frame(doc::ItemId id) const noexcept {

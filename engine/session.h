@@ -31,6 +31,7 @@
 #include "engine/engine_error.h"
 #include "engine/json_value.h"
 #include "engine/prefs.h"
+#include "engine/script.h"
 #include "engine/seams.h"
 #include "engine/tool.h"
 #include "engine/tool_context.h"
@@ -263,6 +264,10 @@ class Session {
   [[nodiscard]] std::optional<ImeMutation> ime_mutation_from_command(const ImeTextContext& before,
                                                                      const base::json::Value& result,
                                                                      std::string inserted) const;
+
+  // [SECTION] Command scripts (cmd/scripts.cpp)
+  /// `script::run` with `execute` as the command function: each step is one ordinary command call.
+  std::expected<script::Results, script::Failure> run_script(std::span<const script::Step> steps);
 
   // [SECTION] Collaborators
   [[nodiscard]] const Registry& registry() const noexcept { return *registry_; }
