@@ -45,8 +45,10 @@ std::vector<std::size_t> bits_to_points(std::uint64_t bits, std::size_t chars) {
   return out;
 }
 
-std::vector<std::size_t> english_points(std::u32string_view word) {
-  const dict::Dictionary& list = dict::Dictionary::en_us();
+}  // namespace
+
+std::vector<std::size_t> detail::english_points(std::u32string_view word, const dict::Dictionary& list,
+                                                const patterns::Patterns& pats) {
   const std::string utf8 = detail::to_utf8(word);
   if (const auto bits = list.get(utf8)) return bits_to_points(*bits, word.size());
   // The suffixes are ASCII: a stem's UTF-8 is a prefix of the word's.
@@ -56,16 +58,18 @@ std::vector<std::size_t> english_points(std::u32string_view word) {
     if (const auto bits = list.get(std::string_view(utf8).substr(0, utf8.size() - suffix.size())))
       return bits_to_points(*bits, stem);
   }
-  const patterns::Patterns& pats = patterns::Patterns::en_us();
   if (!pats.is_empty())
     if (auto p = pats.points(word)) return std::move(*p);
   if (word.size() > 3 && std::ranges::none_of(word, is_apostrophe)) return heuristic_points(word);
   return {};
 }
 
+namespace {
+
 std::vector<std::size_t> points_of(std::u32string_view word, Lang lang) {
   if (word.size() < 2) return {};
-  if (lang.id == Lang::english) return english_points(word);
+  if (lang.id == Lang::english)
+    return detail::english_points(word, dict::Dictionary::en_us(), patterns::Patterns::en_us());
   if (std::ranges::any_of(word, is_apostrophe)) return {};
   std::vector<std::size_t> ends = detail::library_points(lang, word);
   std::erase_if(ends, [&](std::size_t e) { return e == 0 || e >= word.size(); });

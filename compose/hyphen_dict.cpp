@@ -134,12 +134,7 @@ std::expected<Dictionary, std::string> Dictionary::from_bytes(std::span<const st
 }
 
 const Dictionary& Dictionary::en_us() {
-  static const Dictionary list = [] {
-    auto d = from_bytes(detail::built_in("list"));
-    if (d) return std::move(*d);
-    base::log(base::LogLevel::error, "vellumtrove_compose::hyphen", d.error());
-    return Dictionary{};
-  }();
+  static const Dictionary list = detail::decode_or_empty(detail::built_in("list"));
   return list;
 }
 
@@ -179,3 +174,14 @@ std::optional<std::uint64_t> Dictionary::get(std::string_view w) const {
 }
 
 }  // namespace vt::compose::hyphen::dict
+
+namespace vt::compose::hyphen::detail {
+
+dict::Dictionary decode_or_empty(std::span<const std::byte> compressed) {
+  auto d = dict::Dictionary::from_bytes(compressed);
+  if (d) return std::move(*d);
+  base::log(base::LogLevel::error, "vellumtrove_compose::hyphen", d.error());
+  return dict::Dictionary{};
+}
+
+}  // namespace vt::compose::hyphen::detail

@@ -19,6 +19,14 @@ namespace vt::compose::hyphen::detail {
 /// empty when the language's dictionary cannot be loaded or the word not written in its charset.
 [[nodiscard]] std::vector<std::size_t> library_points(Lang lang, std::u32string_view word);
 
+/// The points of a normalized English word from the given tables (the built-in ones in use).
+[[nodiscard]] std::vector<std::size_t> english_points(std::u32string_view word, const dict::Dictionary& list,
+                                                      const patterns::Patterns& patterns);
+
+/// Decodes a word list; on an error logs it (target "vellumtrove_compose::hyphen") and gives an
+/// empty list.
+[[nodiscard]] dict::Dictionary decode_or_empty(std::span<const std::byte> compressed);
+
 /// The pattern file the library reads for a language: a path, or empty when it is embedded.
 [[nodiscard]] std::string library_file(Lang lang);
 

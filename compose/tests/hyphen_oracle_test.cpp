@@ -120,6 +120,8 @@ TEST(HyphenOracle, ListedWordsMatchTheUncutPatternsAtOneLetter) {
   }
   EXPECT_GT(possessives, 1000u);
   EXPECT_GT(words.size(), 4000u);
+  RecordProperty("words", std::to_string(words.size()));
+  RecordProperty("possessives", std::to_string(possessives));
 }
 
 TEST(HyphenOracle, BuiltInPatternsMatchTheCutFile) {
@@ -142,6 +144,7 @@ TEST(HyphenOracle, BuiltInPatternsMatchTheCutFile) {
     words.push_back(w);
   }
   const auto want = pyphen(dic, 1, 1, words);
+  RecordProperty("words", std::to_string(words.size()));
   for (std::size_t k = 0; k < words.size(); ++k) {
     const auto got = Patterns::en_us().points(decode(words[k]));
     ASSERT_TRUE(got) << words[k];

@@ -1,5 +1,8 @@
 #include "compose/hyphen.h"
 
+#include "base/log.h"
+#include "compose/hyphen_internal.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -68,6 +71,22 @@ TEST(HyphenDictionary, BrokenDataGivesItsMessage) {
   const auto empty = Dictionary::from_bytes(deflate_raw("VTHYPH1\n"));
   ASSERT_TRUE(empty);
   EXPECT_FALSE(empty->get("a"));
+}
+
+TEST(HyphenDictionary, ADamagedListIsLoggedAndLeftEmpty) {
+  const base::ScopedLogCapture logs;
+  const Dictionary d = hyphen::detail::decode_or_empty(deflate_raw("VTHYPH0\n"));
+  EXPECT_EQ(d.size(), 0u);
+  EXPECT_FALSE(d.get("table"));
+  EXPECT_EQ(logs.records(), (std::vector<base::LogRecord>{{base::LogLevel::error, "vellumtrove_compose::hyphen",
+                                                            "hyphenation dictionary: bad header"}}));
+  // English then falls to the patterns, and to the heuristic for what they cannot read.
+  const Patterns& pats = Patterns::en_us();
+  EXPECT_EQ(hyphen::detail::english_points(U"hyphenation", d, pats), pats.points(U"hyphenation").value());
+  EXPECT_FALSE(hyphen::detail::english_points(U"hyphenation", d, pats).empty());
+  EXPECT_EQ(hyphen::detail::english_points(U"émile", d, pats), (Points{1}));
+  EXPECT_EQ(hyphen::detail::english_points(U"émile", d, Patterns{}), (Points{1}));
+  EXPECT_EQ(hyphen::detail::english_points(U"banana", d, Patterns{}), (Points{2, 4})) << "no patterns at all";
 }
 
 TEST(HyphenDictionary, ParsesHyphenatedForms) {
