@@ -184,8 +184,9 @@ std::vector<std::size_t> heuristic_points(std::u32string_view w) {
   return out;
 }
 
-std::vector<std::size_t> word_breaks_in(std::string_view text, Lang lang) {
-  const std::u32string chars = decode(text);
+namespace {
+
+std::vector<std::size_t> breaks_of(std::u32string_view chars, Lang lang) {
   std::vector<std::size_t> out;
   std::u32string word;
   for (std::size_t i = 0; i < chars.size();) {
@@ -209,10 +210,14 @@ std::vector<std::size_t> word_breaks_in(std::string_view text, Lang lang) {
   return out;
 }
 
+}  // namespace
+
+std::vector<std::size_t> word_breaks_in(std::string_view text, Lang lang) { return breaks_of(decode(text), lang); }
+
 std::vector<std::size_t> hyphen_points_in(std::string_view text, const Limits& limits, Lang lang) {
-  std::vector<std::size_t> points = word_breaks_in(text, lang);
-  if (points.empty()) return points;
   const std::u32string chars = decode(text);
+  std::vector<std::size_t> points = breaks_of(chars, lang);
+  if (points.empty()) return points;
   const std::size_t min_word = std::max<std::size_t>(limits.min_word, 2);
   const std::size_t min_before = std::max<std::size_t>(limits.after_first, 1);
   const std::size_t min_after = std::max<std::size_t>(limits.before_last, 1);

@@ -134,6 +134,8 @@ class Patterns {
   // The pool offset of a key's values, k_prefix_only for a key that only begins patterns.
   [[nodiscard]] std::optional<std::uint32_t> find(std::uint64_t key) const;
   void grow();
+  // Codes (n + 2) and the n + 3 raised gap values of a word; false when a character has no code.
+  bool match(std::u32string_view word, std::uint8_t* codes, std::uint8_t* vals) const;
 
   std::array<std::uint8_t, 128> ascii_codes_{};
   std::uint8_t next_code_ = 2;
@@ -142,8 +144,11 @@ class Patterns {
   // Open addressing with linear probing over the packed keys of the patterns and of their proper
   // prefixes; key 0 marks a free slot (no real key is 0: the letter count sits in the top bits).
   // Values live in one pool, a length byte first.
-  std::vector<std::uint64_t> keys_;
-  std::vector<std::uint32_t> value_at_;
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint32_t at = 0;
+  };
+  std::vector<Slot> slots_;
   std::vector<std::uint8_t> pool_;
   std::size_t used_ = 0;
   std::size_t count_ = 0;

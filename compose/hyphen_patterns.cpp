@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "compose/hyphen.h"
@@ -95,7 +96,7 @@ bool Patterns::insert(std::string_view pattern) {
     begins_[l - 1][row] |= bit;
     if (l == codes.size()) whole_[l - 1][row] |= bit;
   }
-  std::uint32_t& at = value_at_[slot(pack(codes))];
+  std::uint32_t& at = slots_[slot(pack(codes))].at;
   if (at == k_prefix_only) ++count_;
   at = static_cast<std::uint32_t>(pool_.size());
   pool_.push_back(static_cast<std::uint8_t>(values.size()));
@@ -104,51 +105,47 @@ bool Patterns::insert(std::string_view pattern) {
 }
 
 std::size_t Patterns::slot(std::uint64_t key) {
-  if ((used_ + 1) * 2 > keys_.size()) grow();
-  const std::size_t mask = keys_.size() - 1;
+  if ((used_ + 1) * 2 > slots_.size()) grow();
+  const std::size_t mask = slots_.size() - 1;
   std::size_t i = static_cast<std::size_t>(fx_hash(key) >> shift_);
-  while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & mask;
-  if (keys_[i] == 0) {
-    keys_[i] = key;
-    value_at_[i] = k_prefix_only;
+  while (slots_[i].key != 0 && slots_[i].key != key) i = (i + 1) & mask;
+  if (slots_[i].key == 0) {
+    slots_[i] = {key, k_prefix_only};
     ++used_;
   }
   return i;
 }
 
 void Patterns::grow() {
-  const std::size_t cap = keys_.empty() ? 64 : keys_.size() * 2;
-  std::vector<std::uint64_t> old_keys(cap, 0);
-  std::vector<std::uint32_t> old_at(cap, 0);
-  old_keys.swap(keys_);
-  old_at.swap(value_at_);
+  const std::size_t cap = slots_.empty() ? 64 : slots_.size() * 2;
+  std::vector<Slot> old(cap);
+  old.swap(slots_);
   shift_ = 64 - std::countr_zero(cap);
-  for (std::size_t j = 0; j < old_keys.size(); ++j) {
-    if (old_keys[j] == 0) continue;
-    std::size_t i = static_cast<std::size_t>(fx_hash(old_keys[j]) >> shift_);
-    while (keys_[i] != 0) i = (i + 1) & (cap - 1);
-    keys_[i] = old_keys[j];
-    value_at_[i] = old_at[j];
+  for (const Slot& s : old) {
+    if (s.key == 0) continue;
+    std::size_t i = static_cast<std::size_t>(fx_hash(s.key) >> shift_);
+    while (slots_[i].key != 0) i = (i + 1) & (cap - 1);
+    slots_[i] = s;
   }
 }
 
 std::optional<std::uint32_t> Patterns::find(std::uint64_t key) const {
-  if (keys_.empty()) return std::nullopt;
-  const std::size_t mask = keys_.size() - 1;
+  if (slots_.empty()) return std::nullopt;
+  const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = static_cast<std::size_t>(fx_hash(key) >> shift_);; i = (i + 1) & mask) {
-    if (keys_[i] == key) return value_at_[i];
-    if (keys_[i] == 0) return std::nullopt;
+    if (slots_[i].key == key) return slots_[i].at;
+    if (slots_[i].key == 0) return std::nullopt;
   }
 }
 
-std::optional<std::vector<std::uint8_t>> Patterns::values(std::u32string_view word) const {
+bool Patterns::match(std::u32string_view word, std::uint8_t* codes, std::uint8_t* vals) const {
   const std::size_t n = word.size();
-  std::vector<std::uint8_t> codes(n + 2, 1);
+  codes[0] = codes[n + 1] = 1;
   for (std::size_t i = 0; i < n; ++i) {
     codes[i + 1] = code_of(word[i]);
-    if (codes[i + 1] == 0) return std::nullopt;
+    if (codes[i + 1] == 0) return false;
   }
-  std::vector<std::uint8_t> vals(n + 3, 0);
+  std::fill(vals, vals + n + 3, 0);
   for (std::size_t j = 0; j < n + 2; ++j) {
     std::uint64_t acc = 0;
     const std::size_t longest = std::min(max_len_, n + 2 - j);
@@ -168,15 +165,39 @@ std::optional<std::vector<std::uint8_t>> Patterns::values(std::u32string_view wo
       for (std::size_t k = 0; k < hit[0]; ++k) vals[j + k] = std::max(vals[j + k], hit[1 + k]);
     }
   }
-  return std::vector<std::uint8_t>(vals.begin() + 1, vals.end() - 1);
+  return true;
+}
+
+namespace {
+
+// Room on the stack for the words of running text; longer ones use the heap.
+constexpr std::size_t k_stack_word = 64;
+
+struct Scratch {
+  explicit Scratch(std::size_t n) {
+    if (n + 3 > k_stack_word) heap.resize(2 * (n + 3));
+  }
+  std::uint8_t* codes() { return heap.empty() ? stack.data() : heap.data(); }
+  std::uint8_t* vals() { return heap.empty() ? stack.data() + k_stack_word : heap.data() + heap.size() / 2; }
+  std::array<std::uint8_t, 2 * k_stack_word> stack;
+  std::vector<std::uint8_t> heap;
+};
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> Patterns::values(std::u32string_view word) const {
+  Scratch s(word.size());
+  if (!match(word, s.codes(), s.vals())) return std::nullopt;
+  return std::vector<std::uint8_t>(s.vals() + 1, s.vals() + word.size() + 2);
 }
 
 std::optional<std::vector<std::size_t>> Patterns::points(std::u32string_view word) const {
-  auto v = values(word);
-  if (!v) return std::nullopt;
+  Scratch s(word.size());
+  if (!match(word, s.codes(), s.vals())) return std::nullopt;
   std::vector<std::size_t> out;
+  // vals[i + 1] is the gap after character i.
   for (std::size_t i = 1; i < word.size(); ++i)
-    if ((*v)[i] & 1) out.push_back(i);
+    if (s.vals()[i + 1] & 1) out.push_back(i);
   return out;
 }
 
