@@ -156,6 +156,8 @@ class Patterns {
   // begins with the key ending in code c (`begins_`), or is that key (`whole_`).
   std::array<std::array<std::uint64_t, 64>, 2> begins_{};
   std::array<std::array<std::uint64_t, 64>, 2> whole_{};
+  // Bit c of row (a × 64 + b): a pattern of three letters or more begins with codes a, b, c.
+  std::array<std::uint64_t, 64 * 64> begins3_{};
   int shift_ = 64;
 };
 

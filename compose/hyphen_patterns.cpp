@@ -96,6 +96,7 @@ bool Patterns::insert(std::string_view pattern) {
     begins_[l - 1][row] |= bit;
     if (l == codes.size()) whole_[l - 1][row] |= bit;
   }
+  if (codes.size() >= 3) begins3_[codes[0] * 64 + codes[1]] |= std::uint64_t{1} << codes[2];
   std::uint32_t& at = slots_[slot(pack(codes))].at;
   if (at == k_prefix_only) ++count_;
   at = static_cast<std::uint32_t>(pool_.size());
@@ -157,6 +158,8 @@ bool Patterns::match(std::u32string_view word, std::uint8_t* codes, std::uint8_t
         const std::uint64_t bit = std::uint64_t{1} << (acc & 63);
         if (!(begins_[l - 1][row] & bit)) break;
         if (!(whole_[l - 1][row] & bit)) continue;
+      } else if (l == 3 && !((begins3_[(acc >> 6) & 4095] >> (acc & 63)) & 1)) {
+        break;
       }
       const auto at = find(acc | (static_cast<std::uint64_t>(l) << 58));
       if (!at) break;
