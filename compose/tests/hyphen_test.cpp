@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vt::compose {
@@ -269,6 +270,22 @@ TEST(Hyphen, LimitsKeepOnlyWhatTheParagraphAllows) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(hyphen::hyphen_points_in(c.text, c.limits, en), c.points);
   }
+}
+
+// Each test runs in a process of its own, so here the first uses of the built-in tables and of a
+// library dictionary come from several threads at once.
+TEST(Hyphen, FirstUsesFromManyThreadsAgree) {
+  const std::string_view texts[] = {"aardvark", "hyphenation", "realisten"};
+  const Lang langs[] = {Lang{Lang::english}, Lang{Lang::english}, Lang{Lang::norwegian}};
+  std::vector<std::vector<Points>> got(8);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < got.size(); ++t)
+    threads.emplace_back([&, t] {
+      for (std::size_t k = 0; k < 3; ++k) got[t].push_back(hyphen::word_breaks_in(texts[k], langs[k]));
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(got[0], (std::vector<Points>{{4}, {2, 6}, {3, 6}}));
+  for (const auto& g : got) EXPECT_EQ(g, got[0]);
 }
 
 }  // namespace
