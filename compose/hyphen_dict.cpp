@@ -41,6 +41,8 @@ std::size_t two_bytes(std::string_view w) {
 }
 
 std::expected<std::string, std::string> inflate_raw(std::span<const std::byte> in) {
+  // zlib counts input in 32 bits; more than that could not unpack to an indexable list anyway.
+  if (in.size() > k_max_unpacked) return std::unexpected(std::string("hyphenation dictionary: too large"));
   z_stream s{};
   if (inflateInit2(&s, -15) != Z_OK) return std::unexpected("hyphenation dictionary: inflate failed: cannot start");
   std::string out;
