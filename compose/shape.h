@@ -72,7 +72,8 @@ struct Glyph {
   double end_extra = 0;
   double body_lead = 0;
   double body_trail = 0;
-  SpacingRule aki_after;
+  /// Points: the desired space after the cluster, already in the advance.
+  double aki_after = 0;
   SpacingRule line_start_aki;
   SpacingRule line_end_aki;
   std::uint8_t own_priority = 0;
