@@ -1,6 +1,7 @@
 // What a command costs around its own work, by how long the undo histories are: a query and a small
-// edit on the active one of ten documents, each with 1 or 1,000 undo steps. The snapshot of every
-// document state that fault containment takes must not grow with the history.
+// edit on the active one of ten documents, each with 1, 1,000 or 10,000 undo steps. Neither the
+// snapshot of every document state that fault containment takes nor the undo step the edit pushes
+// may grow with the history.
 
 #include "base/json.h"
 
@@ -54,8 +55,8 @@ void run(benchmark::State& state, std::string_view id) {
 void BM_Query(benchmark::State& state) { run(state, "q.count"); }
 void BM_SmallEdit(benchmark::State& state) { run(state, "e.rename"); }
 
-BENCHMARK(BM_Query)->Arg(1)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SmallEdit)->Arg(1)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Query)->Arg(1)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmallEdit)->Arg(1)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vt::engine
