@@ -247,7 +247,6 @@ class Builder final : public nlohmann::json_sax<Value> {
       if (options_.strict_keys) repeats_->push_back({steps_, k});
       obj.erase(k);
     }
-    if (options_.key_paths) last_key_ = k;
     pending_ = &obj[k];
     pending_key_ = k;
     return true;
@@ -281,8 +280,6 @@ class Builder final : public nlohmann::json_sax<Value> {
   }
   bool open(Value v) {
     if (stack_.size() + 1 > options_.max_depth) return fail("recursion limit exceeded");
-    if (options_.key_paths && !stack_.empty())
-      segments_.push_back(stack_.back()->is_array() ? std::to_string(stack_.back()->size()) : last_key_);
     Value& s = slot();
     s = std::move(v);
     if (!stack_.empty()) {
@@ -293,7 +290,6 @@ class Builder final : public nlohmann::json_sax<Value> {
     return true;
   }
   bool close() {
-    if (options_.key_paths && stack_.size() > 1) segments_.pop_back();
     stack_.pop_back();
     if (!steps_.empty()) steps_.pop_back();
     return true;
@@ -309,7 +305,8 @@ class Builder final : public nlohmann::json_sax<Value> {
         else out += c;
       }
     };
-    for (const std::string& seg : segments_) append(seg);
+    // Worked out from the steps only when a repeat is found, so that asking for paths costs nothing.
+    for (const Step& step : steps_) append(step.in_array ? std::to_string(step.index) : step.key);
     append(key);
     return out;
   }
@@ -325,9 +322,6 @@ class Builder final : public nlohmann::json_sax<Value> {
   std::vector<Step> steps_;
   Value* pending_ = nullptr;
   std::string pending_key_;
-  // The path to the open container, kept only for `key_paths`.
-  std::vector<std::string> segments_;
-  std::string last_key_;
 };
 
 thread_local detail::RepeatedKeys* t_repeated = nullptr;

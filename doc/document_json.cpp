@@ -1,10 +1,15 @@
 #include "doc/document_json.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
+#include <span>
+#include <unordered_set>
 
 #include "base/utf8.h"
 #include "doc/anchored_items_internal.h"
+#include "doc/document_json_internal.h"
 #include "doc/limits.h"
 #include "doc/parents.h"
 #include "doc/shared_json_internal.h"
@@ -65,8 +70,9 @@ const json::Record<Document>& document_schema() {
 }
 
 // Passes everything through to another writer and remembers the first value the reader would
-// refuse (a non-finite number, text that is not UTF-8, nesting past the parser's limit), so that
-// the save can be refused with the field's path before anything reaches a file.
+// refuse (a non-finite number, text that is not UTF-8, nesting past the parser's limit, a key
+// written twice in one object), so that the save can be refused with the field's path before
+// anything reaches a file.
 class SaveGuard final : public json::Out {
  public:
   explicit SaveGuard(json::Out& inner) : inner_(inner) {}
@@ -79,20 +85,24 @@ class SaveGuard final : public json::Out {
   }
   void key(std::string_view k) override {
     inner_.key(k);  // checks first that an object is open
-    frames_.back().key = k;
+    Frame& f = frames_[depth_ - 1];
+    f.key = k;
     if (!base::utf8::is_valid(k)) note_bad({}, not_utf8);
+    // Schemas flatten records into one object and tagged forms add their tag, so that two writers
+    // naming one key is caught here rather than by the reader.
+    if (!f.first_time(k)) note_bad({}, "is written twice");
   }
   void end_object() override {
-    frames_.pop_back();
+    --depth_;
     inner_.end_object();
   }
   void begin_array() override {
     enter();
-    frames_.back().array = true;
+    frames_[depth_ - 1].array = true;
     inner_.begin_array();
   }
   void end_array() override {
-    frames_.pop_back();
+    --depth_;
     inner_.end_array();
   }
   void null() override {
@@ -133,26 +143,52 @@ class SaveGuard final : public json::Out {
   }
 
  private:
+  // Frames are kept for reuse as the writer goes up and down, so their key lists keep their memory.
   struct Frame {
     bool array = false;
     std::size_t count = 0;  // values begun so far in an array
     std::string key;
+    // The keys of an object: a list scanned while short, a set once the object has many (maps of
+    // stories, attribute records).
+    std::vector<std::string> keys;
+    std::unordered_set<std::string> many;
+
+    void reset() {
+      array = false;
+      count = 0;
+      key.clear();
+      keys.clear();
+      many.clear();
+    }
+    bool first_time(std::string_view k) {
+      static constexpr std::size_t k_scanned = 24;
+      if (many.empty()) {
+        if (std::ranges::find(keys, k) != keys.end()) return false;
+        keys.emplace_back(k);
+        if (keys.size() < k_scanned) return true;
+        many.insert(std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
+        keys.clear();
+        return true;
+      }
+      return many.emplace(k).second;
+    }
   };
 
   void step() {
-    if (!frames_.empty() && frames_.back().array) ++frames_.back().count;
+    if (depth_ > 0 && frames_[depth_ - 1].array) ++frames_[depth_ - 1].count;
   }
   void enter() {
     step();
-    frames_.push_back({});
-    if (frames_.size() > limits::k_max_document_depth)
+    if (depth_ == frames_.size()) frames_.emplace_back();
+    frames_[depth_++].reset();
+    if (depth_ > limits::k_max_document_depth)
       note_bad({}, fmt::format("nests deeper than {} levels", limits::k_max_document_depth));
   }
   void scalar() { step(); }
 
   std::string path() const {
     std::string p;
-    for (const Frame& f : frames_) {
+    for (const Frame& f : std::span(frames_).first(depth_)) {
       if (f.array) {
         p += "[" + std::to_string(f.count == 0 ? 0 : f.count - 1) + "]";
       } else {
@@ -188,6 +224,7 @@ class SaveGuard final : public json::Out {
 
   json::Out& inner_;
   std::vector<Frame> frames_;
+  std::size_t depth_ = 0;
   std::optional<std::string> bad_;
 };
 
@@ -200,6 +237,13 @@ std::expected<void, DocError> write_guarded(Sink& sink, const Document& doc) {
 }
 
 }  // namespace
+
+std::optional<std::string> detail::save_refusal(const std::function<void(json::Out&)>& write) {
+  json::TreeOut sink;
+  SaveGuard guard(sink);
+  write(guard);
+  return guard.offending();
+}
 
 void write_json(json::Out& o, const Document& v) { document_schema().write(o, v); }
 json::Status read_json(const json::Value& v, Document& out) { return document_schema().read(v, out); }
@@ -289,9 +333,9 @@ std::expected<Document, DocError> read_document(json::Value&& v, const AfterRoot
 }
 
 std::expected<Document, DocError> read_document_text(std::string_view text, const AfterRootRead& after_root) {
-  auto tree = json::parse(text, {.strict_keys = false, .max_depth = limits::k_max_document_depth});
+  auto tree = json::parse(text, {.strict_keys = true, .key_paths = true, .max_depth = limits::k_max_document_depth});
   if (!tree) return std::unexpected(DocError::plain(tree.error().message));
-  return read_document(*tree, after_root);
+  return read_document(std::move(*tree), after_root);
 }
 
 }  // namespace vt::doc

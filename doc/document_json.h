@@ -43,7 +43,7 @@ using AfterRootRead = std::function<std::expected<void, DocError>(Document&)>;
 /// runs, so a loader's asset bytes never sit beside it.
 [[nodiscard]] std::expected<Document, DocError> read_document(base::json::Value&&,
                                                               const AfterRootRead& after_root = {});
-/// Parses stored text (repeated keys keep their last value, nesting is limited) and reads it.
+/// Parses stored text (a repeated key is refused with its path, nesting is limited) and reads it.
 [[nodiscard]] std::expected<Document, DocError> read_document_text(std::string_view text,
                                                                    const AfterRootRead& after_root = {});
 

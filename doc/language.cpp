@@ -11,6 +11,7 @@
 #include <unicode/unistr.h>
 
 #include "base/utf8.h"
+#include "doc/language_internal.h"
 
 namespace vt::doc {
 
@@ -38,28 +39,6 @@ constexpr Entry k_names[] = {
     {"romanian", "ro"},   {"russian", "ru"},   {"serbian", "sr"},    {"slovak", "sk"},     {"spanish", "es"},
     {"swedish", "sv"},    {"turkish", "tr"},   {"ukrainian", "uk"},  {"urdu", "ur"},
 };
-
-/// The codes made at run time, each stored once. A deque, so that held texts never move.
-class TagTable {
- public:
-  LanguageTag intern(std::string code) {
-    std::lock_guard lock(mutex_);
-    for (const auto& t : tags_)
-      if (t == code) return LanguageTag::lasting(t);
-    // A full table must not cost later documents their tags: the code keeps a text of its own.
-    if (tags_.size() >= k_max_interned_language_tags) return LanguageTag::own(std::move(code));
-    return LanguageTag::lasting(tags_.emplace_back(std::move(code)));
-  }
-
- private:
-  std::mutex mutex_;
-  std::deque<std::string> tags_;
-};
-
-TagTable& tag_table() {
-  static TagTable table;
-  return table;
-}
 
 bool is_alphanumeric(char32_t c) {
   if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)) return true;
@@ -149,11 +128,32 @@ std::optional<std::string_view> lookup(std::span<const Entry> table, std::string
 
 }  // namespace
 
+std::optional<LanguageTag> detail::TagTable::intern(std::string code) {
+  std::lock_guard lock(mutex_);
+  for (const auto& t : tags_)
+    if (t == code) return LanguageTag::lasting(t);
+  // A text of the tag's own would die with the tag while callers may keep its text: a code the
+  // full table cannot hold gets none.
+  if (tags_.size() >= k_max_interned_language_tags) return std::nullopt;
+  return LanguageTag::lasting(tags_.emplace_back(std::move(code)));
+}
+
+std::size_t detail::TagTable::size() const {
+  std::lock_guard lock(mutex_);
+  return tags_.size();
+}
+
+detail::TagTable& detail::tag_table() {
+  // Never destroyed: tags may be read by other objects' destructors at exit.
+  static TagTable* const table = new TagTable;
+  return *table;
+}
+
 std::optional<LanguageTag> language_tag(std::string_view name) {
   const auto tokens = tokens_of(normalise(name));
   if (tokens.empty()) return std::nullopt;
   if (const auto zh = chinese(tokens)) return LanguageTag::lasting(*zh);
-  if (auto c = code(tokens)) return tag_table().intern(std::move(*c));
+  if (auto c = code(tokens)) return detail::tag_table().intern(std::move(*c));
   std::string joined;
   for (const auto& t : tokens) joined += (joined.empty() ? "" : " ") + t;
   if (const auto p = lookup(k_phrases, joined)) return LanguageTag::lasting(*p);

@@ -4,8 +4,8 @@
 // marks need a standard language tag instead.
 //
 // Tags made from codes are kept in a process-wide table guarded by a lock, so that every request
-// for a code shares one text. The table is bounded; once it is full a new code still gets its tag,
-// as a text of the tag's own.
+// for a code shares one text. The table holds at most `k_max_interned_language_tags` codes and never
+// frees one; once it is full a new code gets no tag, so that every tag's text lasts.
 
 #include <cstddef>
 #include <optional>
@@ -16,29 +16,26 @@ namespace vt::doc {
 
 inline constexpr std::size_t k_max_interned_language_tags = 512;
 
-/// A language tag such as "en-US" or "zh-Hant".
+/// A language tag such as "en-US" or "zh-Hant". Its text stays valid for the rest of the process.
 class LanguageTag {
  public:
-  /// A text that outlives every tag: a fixed text or one held by the tag table.
-  static LanguageTag lasting(std::string_view text) { return LanguageTag(text, {}); }
-  static LanguageTag own(std::string text) { return LanguageTag({}, std::move(text)); }
+  /// `text` must outlive every tag: a fixed text or one held by the tag table.
+  static LanguageTag lasting(std::string_view text) { return LanguageTag(text); }
 
-  [[nodiscard]] std::string_view text() const { return own_.empty() ? lasting_ : std::string_view(own_); }
-  /// True when `text()` stays valid for the rest of the process, beyond this value.
-  [[nodiscard]] bool is_lasting() const { return own_.empty(); }
+  [[nodiscard]] std::string_view text() const { return text_; }
 
   friend bool operator==(const LanguageTag& a, const LanguageTag& b) { return a.text() == b.text(); }
   friend bool operator==(const LanguageTag& a, std::string_view b) { return a.text() == b; }
 
  private:
-  LanguageTag(std::string_view lasting, std::string own) : lasting_(lasting), own_(std::move(own)) {}
-  std::string_view lasting_;
-  std::string own_;
+  explicit LanguageTag(std::string_view text) : text_(text) {}
+  std::string_view text_;
 };
 
 /// The tag of a language name or code: "English: UK" → "en-GB", "pt_br" → "pt-BR",
 /// "Chinese (Simplified)" → "zh-Hans". Nothing for a text it does not recognise ("Latin",
-/// "sr-Latn-RS", ""). Never fails otherwise; ill-formed UTF-8 is read with replacement characters.
+/// "sr-Latn-RS", ""), nor for a new code once the tag table is full. Never fails otherwise; ill-formed
+/// UTF-8 is read with replacement characters.
 [[nodiscard]] std::optional<LanguageTag> language_tag(std::string_view name);
 
 /// The primary language subtag: the text before the first "-", or the whole tag.

@@ -3,12 +3,13 @@
 // step; values share their unchanged parts, so a step costs what the step changed.
 //
 // The step lists are persistent: copying a History (the command runner snapshots every document
-// before each command) copies two pointers; the first change to a list that a copy still shares
-// copies one pointer per chunk of `StepList::k_chunk` steps, and a push copies at most the one
-// chunk it appends to. Entries are never changed once pushed.
+// before each command) copies a few pointers, and pushing or popping a step costs the same whatever
+// the list's length, shared or not. Entries are never changed once pushed.
 
+#include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,15 @@ class StepList {
  public:
   static constexpr std::size_t k_chunk = 32;
 
+  StepList() = default;
+  /// A copy first lets go of the chunks no list sees any more (see `Middle`).
+  StepList(const StepList& other);
+  StepList& operator=(const StepList& other);
+  /// Leaves `other` empty.
+  StepList(StepList&& other) noexcept;
+  StepList& operator=(StepList&& other) noexcept;
+  ~StepList() = default;
+
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
   /// The i-th step, oldest first; `i` must be below size().
@@ -48,26 +58,43 @@ class StepList {
 
   /// How many chunks this list and `other` hold in common (the very same chunk objects).
   [[nodiscard]] std::size_t shared_chunks(const StepList& other) const;
-  [[nodiscard]] std::size_t chunk_count() const noexcept { return views().size(); }
+  [[nodiscard]] std::size_t chunk_count() const noexcept { return (last_ - first_) + (back_.chunk ? 1 : 0); }
 
  private:
+  // Steps are written once into fixed slots. A chunk shared between lists still takes a step in its
+  // next unused slot: the lists that share it see only the slots up to their own end, so the new
+  // step is invisible to them. A slot already used (by a list that has since popped it) is written
+  // only when no other list holds the chunk.
   struct Chunk {
-    std::vector<HistoryEntry> entries;
+    std::array<std::optional<HistoryEntry>, k_chunk> entries;
+    std::size_t used = 0;  // slots written so far
   };
-  // This list sees entries [begin, end) of each chunk: steps dropped at the front or popped at the
-  // back are hidden, never erased, while a copy may still see them. Every chunk but the first starts
-  // at 0 and every chunk but the last is full.
   struct View {
     std::shared_ptr<Chunk> chunk;
     std::size_t begin = 0;
     std::size_t end = 0;
   };
-  using Views = std::vector<View>;
-  [[nodiscard]] const Views& views() const noexcept;
-  // Copies share the list of views too, so a copy costs one count whatever the length; a change
-  // first takes a list of its own, and only then do the chunks' counts tell who else sees them.
-  [[nodiscard]] Views& own();
-  std::shared_ptr<Views> chunks_;
+  // Full chunks in order, shared between lists the same way: each list sees the range [first_, last_)
+  // and appends in place when nothing was appended past its range. The chunks before that range are
+  // let go when a list holding the vector alone is copied: the command runner copies every history
+  // before each command, and while it runs the vector is shared.
+  struct Middle {
+    std::vector<std::shared_ptr<Chunk>> chunks;
+    std::size_t released = 0;  // slots below this are empty
+  };
+
+  [[nodiscard]] std::size_t middle_steps() const noexcept { return (last_ - first_) * k_chunk - skip_; }
+  void append_full_chunk(std::shared_ptr<Chunk> chunk, std::size_t begin);
+  void take_last_full_chunk();
+  void release_dropped_chunks() const;
+
+  // The oldest steps: full chunks, the first of them seen from `skip_` on.
+  std::shared_ptr<Middle> middle_;
+  std::size_t first_ = 0;
+  std::size_t last_ = 0;
+  std::size_t skip_ = 0;
+  // The newest steps, in a chunk that is not full or was just filled; empty only when the list is.
+  View back_;
   std::size_t size_ = 0;
 };
 

@@ -26,8 +26,9 @@ std::string_view text_of(std::span<const std::uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// A document file refuses a repeated key, saying where it is, rather than keep one value silently.
 json::Result<json::Value> parse_document_text(std::string_view text) {
-  return json::parse(text, {.strict_keys = false, .max_depth = doc::limits::k_max_document_depth});
+  return json::parse(text, {.strict_keys = true, .key_paths = true, .max_depth = doc::limits::k_max_document_depth});
 }
 
 // Equal asset contents share one buffer: a hash finds candidates, and only equal bytes are shared.

@@ -9,6 +9,7 @@
 #include "doc/assets.h"
 #include "doc/document.h"
 #include "doc/document_json.h"
+#include "doc/document_json_internal.h"
 #include "doc/mark_records.h"
 #include "doc/table_grid.h"
 
@@ -159,6 +160,41 @@ TEST(DocumentFile, HyperlinkAndPlaceholderIdsKeepTheCounterAhead) {
     ASSERT_FALSE(c);
     EXPECT_EQ(c.error().message(), "next_id behind existing ids");
     EXPECT_FALSE(write_document(d));
+  }
+}
+
+// The reader refuses a repeated key, so the save must too, whichever writers meet in one object;
+// objects of many keys (past the short list the guard scans) included.
+TEST(DocumentFile, AKeyWrittenTwiceInOneObjectIsRefusedOnSave) {
+  const auto object = [](base::json::Out& o, std::size_t keys, std::size_t repeat_of) {
+    o.begin_object();
+    for (std::size_t i = 0; i < keys; ++i) {
+      o.key(fmt::format("k{}", i));
+      o.integer(0);
+    }
+    if (repeat_of < keys) {
+      o.key(fmt::format("k{}", repeat_of));
+      o.integer(1);
+    }
+    o.end_object();
+  };
+  const struct {
+    std::size_t keys;
+    std::size_t repeat_of;
+  } sizes[] = {{1, 0}, {23, 0}, {23, 22}, {24, 0}, {24, 23}, {25, 12}, {300, 0}, {300, 299}};
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(::testing::Message() << c.keys << " keys, repeating k" << c.repeat_of);
+    const auto nested = [&](base::json::Out& o) {
+      o.begin_object();
+      o.key("list");
+      o.begin_array();
+      object(o, c.keys, c.keys);  // a sound sibling first: keys count per object
+      object(o, c.keys, c.repeat_of);
+      o.end_array();
+      o.end_object();
+    };
+    EXPECT_EQ(detail::save_refusal(nested), fmt::format("the value of `list[1].k{}` is written twice", c.repeat_of));
+    EXPECT_EQ(detail::save_refusal([&](base::json::Out& o) { object(o, c.keys, c.keys); }), std::nullopt);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "doc/language_internal.h"
 
 namespace vt::doc {
 namespace {
@@ -18,39 +19,37 @@ std::string tag_or_none(std::string_view name) {
   return t ? std::string(t->text()) : "(none)";
 }
 
-// First in this file: the table is process-wide, and the ISO test below fills it.
-TEST(LanguageTest, CodesShareOneTextAndAFullTableStillGivesTags) {
+TEST(LanguageTest, CodesShareOneText) {
   const auto first = language_tag("fr-ca");
   const auto second = language_tag("FR_CA");
   ASSERT_TRUE(first && second);
-  EXPECT_TRUE(first->is_lasting());
+  EXPECT_EQ(first->text(), "fr-CA");
   EXPECT_EQ(first->text().data(), second->text().data());
+}
 
-  // More distinct codes than the table holds.
-  std::vector<std::pair<std::string, LanguageTag>> results;
-  for (char a = 'a'; a <= 'z'; ++a)
-    for (char b = 'a'; b <= 'z'; ++b) {
-      const std::string code = std::string("q") + a + b;
-      auto t = language_tag(code);
-      ASSERT_TRUE(t) << code;
-      EXPECT_EQ(t->text(), code);
-      results.emplace_back(code, std::move(*t));
-    }
-  std::size_t lasting = 0;
-  for (const auto& [code, tag] : results) {
-    const auto again = language_tag(code);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(again->text(), code);
-    if (tag.is_lasting()) {
-      ++lasting;
-      EXPECT_EQ(again->text().data(), tag.text().data()) << code;
-    }
+// The table holds 512 codes: the 512th still gets its tag, the 513th none, and every tag given out
+// before stays valid and is given out again. A fresh table, so that other tests' codes do not count.
+TEST(LanguageTest, AFullTableGivesNewCodesNoTag) {
+  detail::TagTable table;
+  std::vector<std::pair<std::string, LanguageTag>> held;
+  const auto code = [](std::size_t i) {
+    return std::string{static_cast<char>('a' + i / 26 % 26), static_cast<char>('a' + i % 26), 'x'};
+  };
+  for (std::size_t i = 0; i < 512; ++i) {
+    auto t = table.intern(code(i));
+    ASSERT_TRUE(t) << "code number " << i + 1;
+    held.emplace_back(code(i), *t);
   }
-  EXPECT_GT(lasting, 0u);
-  EXPECT_LT(lasting, results.size());
-  EXPECT_LE(lasting, k_max_interned_language_tags);
-  // A held code is still given out from the table.
-  EXPECT_EQ(language_tag("fr-CA")->text().data(), first->text().data());
+  EXPECT_EQ(table.size(), 512u);
+  EXPECT_FALSE(table.intern(code(512)));
+  EXPECT_FALSE(table.intern(code(600)));
+  EXPECT_EQ(table.size(), 512u);
+  for (const auto& [text, tag] : held) {
+    EXPECT_EQ(tag.text(), text);
+    const auto again = table.intern(text);
+    ASSERT_TRUE(again) << text;
+    EXPECT_EQ(again->text().data(), tag.text().data()) << text;
+  }
 }
 
 TEST(LanguageTest, NamesAndCodes) {
@@ -119,44 +118,82 @@ json::Value iso_table(std::string_view file, std::string_view key) {
   return v ? (*v)[std::string(key)] : json::Value::array();
 }
 
-// The language names we recognise name the same languages as the ISO 639 tables, and every ISO code
-// is read back as itself.
-TEST(LanguageTest, AgreesWithIsoLanguageTables) {
+std::vector<std::string> iso_codes(std::string_view key) {
+  std::vector<std::string> codes;
+  for (const auto& lang : iso_table("iso_639-2.json", "639-2"))
+    if (lang.contains(key)) codes.push_back(lang[std::string(key)]);
+  return codes;
+}
+
+// Every code is held in the process-wide table, so each test below asks for fewer distinct codes
+// than it holds; ctest runs each test in a process of its own.
+bool room_for(std::size_t codes) {
+  return detail::tag_table().size() + codes <= k_max_interned_language_tags;
+}
+#define VT_NEED_ROOM_FOR(codes)                                                                                   \
+  ASSERT_LE(codes, k_max_interned_language_tags) << "split the test: one process holds at most the table's codes"; \
+  if (!room_for(codes))                                                                                           \
+  GTEST_SKIP() << "other tests in this process filled the tag table; run each test on its own, as ctest does"
+
+// The language names we recognise name the same languages as the ISO 639 tables, and every
+// two-letter code is read back as itself.
+TEST(LanguageTest, AgreesWithIsoLanguageNames) {
   const auto languages = iso_table("iso_639-2.json", "639-2");
   ASSERT_GT(languages.size(), 400u);
+  VT_NEED_ROOM_FOR(2 * iso_codes("alpha_2").size());
   std::set<std::string> named;
   for (const auto& lang : languages) {
+    if (!lang.contains("alpha_2")) continue;
+    const std::string a2 = lang["alpha_2"];
+    EXPECT_EQ(tag_or_none(a2), a2);
+    // ISO lists synonyms separated by "; ".
     const std::string name = lang["name"];
-    if (lang.contains("alpha_2")) {
-      const std::string a2 = lang["alpha_2"];
-      EXPECT_EQ(tag_or_none(a2), a2);
-      // ISO lists synonyms separated by "; ".
-      std::stringstream synonyms(name);
-      for (std::string synonym; std::getline(synonyms, synonym, ';');) {
-        // A name as short as a code ("Ewe") is read as a code.
-        if (synonym.size() <= 3) continue;
-        const auto tag = language_tag(synonym);
-        if (!tag) continue;
-        EXPECT_EQ(language_subtag(tag->text()), a2) << synonym;
-        named.insert(a2);
-      }
+    std::stringstream synonyms(name);
+    for (std::string synonym; std::getline(synonyms, synonym, ';');) {
+      // A name as short as a code ("Ewe") is read as a code.
+      if (synonym.size() <= 3) continue;
+      const auto tag = language_tag(synonym);
+      if (!tag) continue;
+      EXPECT_EQ(language_subtag(tag->text()), a2) << synonym;
+      named.insert(a2);
     }
-    const std::string a3 = lang["alpha_3"];
-    // "qaa-qtz", a range reserved for local use, is no code.
-    EXPECT_EQ(tag_or_none(a3), a3 == "qaa-qtz" ? "(none)" : a3);
   }
   const std::set<std::string> expected{"ar", "bg", "ca", "cs", "da", "de", "el", "en", "es", "fa", "fi", "fr",
                                        "he", "hr", "hu", "it", "ja", "ka", "ko", "lt", "mk", "nb", "nl", "nn",
                                        "no", "pl", "pt", "ro", "ru", "sk", "sr", "sv", "tr", "uk", "ur", "zh"};
   EXPECT_EQ(named, expected);
+}
 
-  const auto countries = iso_table("iso_3166-1.json", "3166-1");
-  ASSERT_GT(countries.size(), 200u);
+TEST(LanguageTest, IsoThreeLetterCodesReadAsThemselves) {
+  const auto codes = iso_codes("alpha_3");
+  ASSERT_GT(codes.size(), 400u);
+  VT_NEED_ROOM_FOR(codes.size());
+  // "qaa-qtz", a range reserved for local use, is no code.
+  for (const std::string& a3 : codes) EXPECT_EQ(tag_or_none(a3), a3 == "qaa-qtz" ? "(none)" : a3);
+}
+
+json::Value iso_countries() {
+  auto countries = iso_table("iso_3166-1.json", "3166-1");
+  EXPECT_GT(countries.size(), 200u);
+  return countries;
+}
+
+TEST(LanguageTest, IsoRegionsReadAsRegionSubtags) {
+  const auto countries = iso_countries();
+  VT_NEED_ROOM_FOR(countries.size());
   for (const auto& country : countries) {
     const std::string region = country["alpha_2"];
     std::string lower = region;
     for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
     EXPECT_EQ(tag_or_none("pt_" + lower), "pt-" + region);
+  }
+}
+
+TEST(LanguageTest, IsoRegionsWithAYearReadWithoutIt) {
+  const auto countries = iso_countries();
+  VT_NEED_ROOM_FOR(countries.size());
+  for (const auto& country : countries) {
+    const std::string region = country["alpha_2"];
     EXPECT_EQ(tag_or_none("DE-" + region + "-2006"), "de-" + region);
   }
 }

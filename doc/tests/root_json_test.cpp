@@ -312,9 +312,9 @@ TEST(RootJsonTest, MinimalDocumentWritesOnlyTheKeysThatAreNeverLeftOut) {
   EXPECT_EQ(keyed->stories->begin()->first, StoryId{2});
   EXPECT_EQ(keyed->story(StoryId{10})->para_format(0).style, "a");
 
-  // Optional keys read as their defaults; unknown keys are dropped; a repeated key keeps its last value.
+  // Optional keys read as their defaults; unknown keys are dropped.
   auto lenient = read_document_text(
-      R"({"title": "a", "title": "b", "settings": {}, "spreads": [], "parents": [], "layers": [], "stories": {},
+      R"({"title": "b", "settings": {}, "spreads": [], "parents": [], "layers": [], "stories": {},
           "styles": {"paragraph": [], "character": [], "object": [],
                      "defaultParagraph": "p", "defaultCharacter": "c", "defaultTextFrame": "t",
                      "defaultGraphicFrame": "g"},
@@ -324,6 +324,38 @@ TEST(RootJsonTest, MinimalDocumentWritesOnlyTheKeysThatAreNeverLeftOut) {
   EXPECT_EQ(lenient->created, 0);
   EXPECT_FALSE(lenient->endnote_story);
   EXPECT_EQ(write_document(*lenient)->find("\"foo\""), std::string::npos);
+}
+
+// A document file never keeps one of two values silently: a repeated key is refused, and the message
+// says where, as a key alone locates nothing in a whole file.
+TEST(RootJsonTest, ARepeatedKeyIsRefusedWithItsPath) {
+  const auto file = [](std::string_view title, std::string_view story) {
+    return fmt::format(R"({{{}, "settings": {{}}, "spreads": [], "parents": [], "layers": [], "styles": {{
+      "paragraph": [], "character": [], "object": [],
+      "defaultParagraph": "p", "defaultCharacter": "c", "defaultTextFrame": "t", "defaultGraphicFrame": "g"}},
+      "swatches": [], "sections": [], "nextId": 14, "stories": {{"14": {{{}, "frames": []}}}}}})",
+                       title, story);
+  };
+  const std::string_view title = R"("title": "a")";
+  const std::string_view story = R"("id": 14, "text": "x", "paras": [{"style": "a"}], "chars": [{"len": 1, "style": "b"}])";
+  auto sound = read_document_text(file(title, story));
+  ASSERT_TRUE(sound) << sound.error().message();
+
+  const struct {
+    std::string text;
+    std::string_view message;
+  } cases[] = {
+      {file(R"("title": "a", "title": "b")", story), "duplicate field `title` at /title"},
+      {file(title, R"("id": 14, "text": "x", "text": "y", "paras": [{"style": "a"}], "chars": [{"len": 1, "style": "b"}])"),
+       "duplicate field `text` at /stories/14/text"},
+      {file(title, R"("id": 14, "text": "x", "paras": [{"style": "a"}], "chars": [{"len": 1, "style": "b", "len": 1}])"),
+       "duplicate field `len` at /stories/14/chars/0/len"},
+  };
+  for (const auto& c : cases) {
+    auto r = read_document_text(c.text);
+    ASSERT_FALSE(r) << c.message;
+    EXPECT_EQ(r.error().message(), c.message);
+  }
 }
 
 TEST(RootJsonTest, EveryRequiredKeyIsNamedWhenMissing) {

@@ -1,6 +1,7 @@
 // What a command costs around its own work, by how long the undo histories are: a query and a small
-// edit on the active one of ten documents, each with 1 or 1,000 undo steps. The snapshot of every
-// document state that fault containment takes must not grow with the history.
+// edit on the active one of ten documents, each with 1, 1,000 or 10,000 undo steps, and the push of
+// one undo step on its own. Neither the snapshot of every document state that fault containment
+// takes nor the undo step the edit pushes may grow with the history.
 
 #include "base/json.h"
 
@@ -54,8 +55,26 @@ void run(benchmark::State& state, std::string_view id) {
 void BM_Query(benchmark::State& state) { run(state, "q.count"); }
 void BM_SmallEdit(benchmark::State& state) { run(state, "e.rename"); }
 
-BENCHMARK(BM_Query)->Arg(1)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SmallEdit)->Arg(1)->Arg(1000)->Unit(benchmark::kMicrosecond);
+/// The history's own part of an edit, as the command runner does it: a copy of the history kept
+/// while one step is pushed past the limit. Every step holds one document value, so that the
+/// memory held does not grow with the length and only the list's work is measured.
+void BM_PushUndoUnderASnapshot(benchmark::State& state) {
+  const auto steps = static_cast<std::size_t>(state.range(0));
+  const base::Shared<doc::Document> doc(kit::document("A", 4));
+  History h;
+  h.limit = steps;
+  for (std::size_t k = 0; k < steps; ++k) push_undo(h, HistoryEntry{{}, "Rename", doc});
+  for (auto _ : state) {
+    const History snapshot = h;
+    push_undo(h, HistoryEntry{{}, "Rename", doc});
+    benchmark::DoNotOptimize(snapshot);
+  }
+  state.counters["undo_steps"] = static_cast<double>(h.undo.size());
+}
+
+BENCHMARK(BM_Query)->Arg(1)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmallEdit)->Arg(1)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PushUndoUnderASnapshot)->Arg(1)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vt::engine

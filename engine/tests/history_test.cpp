@@ -54,7 +54,9 @@ TEST(History, PushEmptiesRedo) {
   EXPECT_EQ(labels(s.history.undo), std::vector<std::string>{"1"});
 }
 
-TEST(History, PushOntoASharedFullHistoryCopiesOneChunk) {
+// The command runner copies every history before each command: the push that follows takes the
+// next slot of the shared chunk rather than a copy of it, so nothing grows with the length.
+TEST(History, PushOntoASharedFullHistoryCopiesNoChunk) {
   History original;
   for (int n = 1; n <= 1000; ++n) push_undo(original, step(n));
   History copy = original;
@@ -62,7 +64,7 @@ TEST(History, PushOntoASharedFullHistoryCopiesOneChunk) {
 
   push_undo(copy, step(1001));
 
-  EXPECT_EQ(copy.undo.shared_chunks(original.undo), copy.undo.chunk_count() - 1);
+  EXPECT_EQ(copy.undo.shared_chunks(original.undo), copy.undo.chunk_count());
   EXPECT_EQ(original.undo.size(), 1000u);
   EXPECT_EQ(original.undo.front().label, "1");
   EXPECT_EQ(original.undo.back().label, "1000");
@@ -71,6 +73,25 @@ TEST(History, PushOntoASharedFullHistoryCopiesOneChunk) {
   EXPECT_EQ(copy.undo.back().label, "1001");
   // The steps both still hold are the same document values, not copies.
   EXPECT_TRUE(copy.undo[500].doc.same_object(original.undo[501].doc));
+}
+
+// Pushed as the command runner pushes (a copy of the history alive during each push): the steps
+// dropped past the limit let their documents go, bar the ones of the chunk being dropped.
+TEST(History, DroppedStepsLetTheirDocumentsGo) {
+  History h;
+  std::vector<base::Shared<doc::Document>> docs;
+  for (int n = 0; n < 3000; ++n) {
+    const History snapshot = h;
+    docs.emplace_back(doc::Document{});
+    push_undo(h, HistoryEntry{{}, std::to_string(n), docs.back()});
+  }
+  ASSERT_EQ(h.undo.size(), 1000u);
+  const std::size_t dropped = docs.size() - h.undo.size();
+  for (std::size_t n = 0; n + 2 * StepList::k_chunk < dropped; ++n) EXPECT_TRUE(docs[n].is_unique()) << "step " << n;
+  for (std::size_t n = dropped; n < docs.size(); ++n) {
+    EXPECT_FALSE(docs[n].is_unique()) << "step " << n;
+    EXPECT_TRUE(h.undo[n - dropped].doc.same_object(docs[n]));
+  }
 }
 
 TEST(History, PoppingASharedListLeavesTheOtherWhole) {

@@ -211,6 +211,7 @@ TEST_F(PackageReading, RefusalsAsNotADocument) {
   flipped[testing::entry_data_offset(flipped, "document.json") + 20] ^= 0x10;
   doc::Document behind = doc_;
   behind.next_id = 1;
+  const std::string repeated = "{\"title\": \"x\"," + stored_form(doc_).substr(1);
   struct Case {
     const char* what;
     Bytes bytes;
@@ -224,6 +225,10 @@ TEST_F(PackageReading, RefusalsAsNotADocument) {
       {"no document.json", python_zip(dir_, {{"mimetype", std::string(k_media_type), "stored"}}),
        "not a Pellam Layout document: missing document.json"},
       {"document.json not JSON", python_zip(dir_, {{"document.json", "{\"title\":"}}), ""},
+      {"document.json repeating a key", python_zip(dir_, {{"document.json", repeated}}),
+       "not a Pellam Layout document: duplicate field `title` at /title"},
+      {"the single-file form repeating a key", bytes_of(repeated),
+       "not a Pellam Layout document: duplicate field `title` at /title"},
       {"a model that fails its check",
        python_zip(dir_, {{"document.json", std::string(doc::write_document(behind).value_or(""))}}), ""},
       {"PK and no directory", bytes_of("PK\x03\x04 and nothing else of a ZIP"), ""},
