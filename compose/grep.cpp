@@ -77,7 +77,9 @@ class Search {
     if (failure_) return std::unexpected(*failure_);
     if (U_FAILURE(status)) return std::unexpected(run_err(u_errorName(status)));
     if (!found) return std::nullopt;
-    ++matches_;
+    // A match found at once calls back nothing, though its look-ahead may have read the rest of
+    // the text uncounted: the clock is read every few matches as well.
+    if ((++matches_ & 15U) == 0 && out_of_time()) return std::unexpected(*failure_);
     return group(0);
   }
 

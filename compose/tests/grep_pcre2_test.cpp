@@ -238,6 +238,8 @@ TEST(GrepAgainstPcre2, SameRangesOnRandomPatterns) {
       }
     }
   }
+  RecordProperty("compared", static_cast<int>(compared));
+  RecordProperty("stopped", static_cast<int>(stopped));
   EXPECT_EQ(mismatches, 0u) << "of " << compared;
   EXPECT_LT(stopped * 100, compared) << "searches stopped by their limits";
 }

@@ -234,6 +234,10 @@ TEST(GrepSearch, EmptyMatchesAndLimits) {
   const Grep g = make("a*");
   EXPECT_EQ(all(g, "baab"), (std::vector<Range>{{0, 0}, {1, 3}, {3, 3}, {4, 4}}));
   EXPECT_EQ(all(g, "baab", 2), (std::vector<Range>{{0, 0}, {1, 3}}));
+  // An empty text (the engine's UTF-8 reader would crash on it).
+  EXPECT_EQ(all(g, ""), (std::vector<Range>{{0, 0}}));
+  EXPECT_EQ(g.find_at("", 0).value(), (Range{0, 0}));
+  EXPECT_TRUE(make("a").find_nonempty("", 5).value().empty());
   EXPECT_EQ(g.find_nonempty("b a aa b aaa", 3).value(), (std::vector<Range>{{2, 3}, {4, 6}, {9, 12}}));
   EXPECT_EQ(g.find_nonempty("b a aa b aaa", 2).value(), (std::vector<Range>{{2, 3}, {4, 6}}));
   EXPECT_TRUE(g.find_nonempty("bbb", 3).value().empty());
@@ -364,12 +368,20 @@ TEST(GrepLimits, TheStepBudgetCoversAllMatchesOfASearch) {
 }
 
 TEST(GrepLimits, TheDeadlineGuardsUncountedLoops) {
+  // A look-ahead that succeeds scans without counting: 4,096 matches, each reading the rest of
+  // the text, cost the engine's count almost nothing. Only the clock can stop such a search.
   const Grep g = make("a(?=[^\\n]*z)");
-  const std::string text(2'000, 'a');
-  auto stopped = g.find_all(text, 10, {.step_units = INT64_MAX, .deadline = std::chrono::nanoseconds(0)});
+  const std::string text = std::string(20'000, 'a') + "z";
+  const auto hour = std::chrono::hours(1);
+  SearchCost cost;
+  auto counted = g.find_nonempty(text, 4096, {.step_units = INT64_MAX, .deadline = hour}, &cost);
+  ASSERT_TRUE(counted) << counted.error().text();
+  EXPECT_EQ(counted->size(), 4096u);
+  EXPECT_LE(cost.step_units, 2);
+  auto stopped = g.find_all(text, 4096, {.step_units = INT64_MAX, .deadline = std::chrono::nanoseconds(0)});
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().text(), "GREP search stopped: deadline of 0 ms passed");
-  EXPECT_TRUE(g.find_all(text, 10, {.step_units = INT64_MAX, .deadline = std::chrono::hours(1)}));
+  EXPECT_EQ(search_deadline(text.size()), k_search_deadline_base + k_search_deadline_per_byte * text.size());
 }
 
 }  // namespace
