@@ -150,9 +150,12 @@ TEST(GrepTranslate, Errors) {
   EXPECT_TRUE(Grep::create(std::string(4096, 'a'), {}));
   EXPECT_TRUE(Grep::literal(std::string(4096, '\\'), {}));
   EXPECT_EQ(Grep::literal(std::string(4097, 'a'), {}).error().text(), "search text longer than 4096 bytes");
-  const auto bad = Grep::create("(a", {});
-  ASSERT_FALSE(bad);
-  EXPECT_TRUE(bad.error().text().starts_with("bad GREP: ")) << bad.error().text();
+  // Compile errors, deep nesting within the length limit among them, are errors, not crashes.
+  for (const std::string& p : {std::string("(a"), std::string(1000, '(') + "a" + std::string(1000, ')')}) {
+    const auto bad = Grep::create(p, {});
+    ASSERT_FALSE(bad);
+    EXPECT_TRUE(bad.error().text().starts_with("bad GREP: ")) << bad.error().text();
+  }
 }
 
 TEST(GrepTranslate, ChangeToTexts) {
