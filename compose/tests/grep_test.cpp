@@ -1,9 +1,11 @@
 #include "compose/grep.h"
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,6 +61,29 @@ TEST(GrepTranslate, Patterns) {
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(*r, c.engine);
   }
+}
+
+// Patterns come from documents: any text of syntax characters either translates or fails with one
+// of the listed messages, and a compiled pattern's search ends with matches or an error.
+RC_GTEST_PROP(GrepTranslate, AnyPatternTranslatesOrFailsWithAListedMessage, ()) {
+  static const std::vector<std::string_view> k_pieces{"[", "]", "^", "-", "&", "\\", ":", "~", "(", ")", "?", "*", "+",
+                                                  "{", "}", "|", "$", ".", "a", "é", "[:", ":]", "alpha", "\\R",
+                                                  "\\n", "~'", "~b", "(?<=", "(?=", "\\h", "\\N", "\\p{L}"};
+  const auto parts = *rc::gen::container<std::vector<std::string_view>>(rc::gen::elementOf(k_pieces));
+  std::string pattern;
+  for (const auto p : parts) pattern += p;
+  static constexpr std::string_view k_prefixes[] = {"GREP pattern ends with a backslash", "GREP: unclosed [:class:]",
+                                                    "GREP: unknown class [:", "GREP: \\N can't", "GREP: \\R can't",
+                                                    "bad GREP: "};
+  auto g = Grep::create(pattern, {.ignore_case = *rc::gen::arbitrary<bool>(), .multiline = true});
+  if (!g) {
+    const bool listed = std::ranges::any_of(k_prefixes, [&](std::string_view m) { return g.error().text().starts_with(m); });
+    RC_ASSERT(listed);
+    return;
+  }
+  auto found = g->find_all("a]é[\n\u2028-&~'b", 100);
+  const bool ended = found.has_value() || found.error().text().starts_with("GREP search stopped: ");
+  RC_ASSERT(ended);
 }
 
 struct ClassCase {
