@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/utf8.h"
@@ -256,6 +257,25 @@ TEST(GrepSearch, FindAtStartsOnCharacterBoundariesOnly) {
   EXPECT_EQ(g.find_at(text, 5).value(), std::nullopt);
   // Look-behind sees the text before the start position.
   EXPECT_EQ(make("(?<=a)b").find_at("ab", 1).value(), (Range{1, 2}));
+}
+
+TEST(GrepSearch, OnePatternServesThreadsAtOnce) {
+  const Grep g = make("(?<=\\s)\\w+|\\d");
+  const std::string texts[] = {"one two 3 four", std::string(2'000, 'x') + " y 1", " a b c d e f 9 9"};
+  std::vector<std::vector<Range>> want;
+  for (const auto& t : texts) want.push_back(all(g, t, 1000));
+  std::vector<std::thread> threads;
+  std::vector<int> wrong(6, 0);
+  for (std::size_t i = 0; i < wrong.size(); ++i) {
+    threads.emplace_back([&, i] {
+      for (int k = 0; k < 200; ++k) {
+        const std::size_t t = (i + static_cast<std::size_t>(k)) % std::size(texts);
+        if (g.find_all(texts[t], 1000).value() != want[t]) ++wrong[i];
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong, std::vector<int>(6, 0));
 }
 
 TEST(GrepSearch, EmptyMatchesAndLimits) {
