@@ -13,7 +13,7 @@ namespace vt::compose {
 namespace vars {
 namespace {
 
-/// The variable indices the story's marks name, in text order.
+/// Whether a variable mark of the story names a variable `wanted` accepts.
 template <class F>
 bool any_variable(const doc::Story& story, const F& wanted) {
   const std::string text = story.text();
