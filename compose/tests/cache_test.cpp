@@ -9,15 +9,9 @@
 #include <mutex>
 #include <thread>
 
+#include "compose/xref.h"
 #include "doc/mark_records.h"
 #include "geom/shapes.h"
-
-namespace vt::compose {
-// The test's stand-in for the cross-reference page index.
-struct XrefIndex {
-  int built = 0;
-};
-}  // namespace vt::compose
 
 namespace vt::compose::cache {
 namespace {
@@ -394,7 +388,10 @@ TEST(Cache, IndexesAreRebuiltOnlyForANewDocumentSignature) {
   seams.xref_index = [&](const doc::Document& d, Cache& c) {
     // Builders compose through the cache: no lock may be held.
     (void)c.get(d, k_body, ShownOn::none());
-    return std::make_shared<const XrefIndex>(XrefIndex{++builds});
+    // The build count stands as the page of anchor 0.
+    XrefIndex index;
+    index.anchors[0] = {static_cast<std::uint64_t>(++builds), ""};
+    return std::make_shared<const XrefIndex>(std::move(index));
   };
   Cache cache(std::move(seams));
   const doc::Document d = fixture();
@@ -405,7 +402,7 @@ TEST(Cache, IndexesAreRebuiltOnlyForANewDocumentSignature) {
   moved.item_mut(k_plain)->xf = geom::Affine::translate({1, 0});  // a new spread value
   auto b = cache.xref_index(moved);
   EXPECT_NE(b.get(), a.get());
-  EXPECT_EQ(b->built, 2);
+  EXPECT_EQ(b->page_index(0), 2u);
   doc::Document titled = moved;
   titled.title = "Other";  // not part of the document signature
   EXPECT_EQ(cache.xref_index(titled).get(), b.get());
