@@ -1,0 +1,215 @@
+#include "images/codec.h"
+
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "images/tiff.h"
+
+namespace vt::images {
+
+std::optional<std::uint64_t> checked_area(std::uint64_t width, std::uint64_t height, std::uint64_t channels) {
+  std::uint64_t a = 0, b = 0;
+  if (__builtin_mul_overflow(width, height, &a) || __builtin_mul_overflow(a, channels, &b)) return std::nullopt;
+  return b;
+}
+
+namespace codec {
+
+namespace {
+
+bool starts(Bytes d, std::string_view sig) {
+  return d.size() >= sig.size() && std::memcmp(d.data(), sig.data(), sig.size()) == 0;
+}
+
+std::uint32_t le16(Bytes d, std::size_t at) { return d[at] | (d[at + 1] << 8); }
+
+}  // namespace
+
+Format guess_format(Bytes d) {
+  if (starts(d, "\x89PNG\r\n\x1a\n")) return Format::png;
+  if (starts(d, "\xFF\xD8\xFF")) return Format::jpeg;
+  if (starts(d, "GIF87a") || starts(d, "GIF89a")) return Format::gif;
+  if (d.size() >= 12 && starts(d, "RIFF") && std::memcmp(d.data() + 8, "WEBP", 4) == 0) return Format::webp;
+  if (starts(d, std::string_view("II*\0", 4)) || starts(d, std::string_view("MM\0*", 4)) ||
+      starts(d, std::string_view("II+\0", 4)) || starts(d, std::string_view("MM\0+", 4)))
+    return Format::tiff;
+  if (starts(d, "BM")) return Format::bmp;
+  // Formats we recognise only to say that we do not decode them.
+  static constexpr std::string_view others[] = {
+      "P1", "P2", "P3", "P4", "P5", "P6", "P7", "PF", "Pf",  // portable any-maps
+      "DDS ", std::string_view("\0\0\1\0", 4), std::string_view("\0\0\2\0", 4),  // DirectDraw, icons, cursors
+      "#?RADIANCE", "#?RGBE", "\x76\x2F\x31\x01", "qoif", "farbfeld", "8BPS",
+  };
+  for (const auto sig : others)
+    if (starts(d, sig)) return Format::other_raster;
+  if (d.size() >= 12 && std::memcmp(d.data() + 4, "ftypavif", 8) == 0) return Format::other_raster;
+  return Format::unknown;
+}
+
+std::size_t channels(ColourType t) {
+  switch (t) {
+    case ColourType::l8: case ColourType::l16: return 1;
+    case ColourType::la8: case ColourType::la16: return 2;
+    case ColourType::rgb8: case ColourType::rgb16: case ColourType::rgb32f: return 3;
+    default: return 4;
+  }
+}
+
+std::size_t sample_bytes(ColourType t) {
+  switch (t) {
+    case ColourType::l16: case ColourType::la16: case ColourType::rgb16: case ColourType::rgba16: return 2;
+    case ColourType::rgb32f: case ColourType::rgba32f: return 4;
+    default: return 1;
+  }
+}
+
+bool is_grey(ColourType t) {
+  return t == ColourType::l8 || t == ColourType::la8 || t == ColourType::l16 || t == ColourType::la16;
+}
+
+bool reserve_pixels(std::vector<std::uint8_t>& out, std::optional<std::uint64_t> bytes, const Limits& limits) {
+  if (!bytes || *bytes > limits.max_alloc || *bytes > out.max_size()) return false;
+  try {
+    out.resize(static_cast<std::size_t>(*bytes));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+std::optional<PixelSize> png_size(Bytes d) {
+  if (d.size() < 24 || std::memcmp(d.data() + 12, "IHDR", 4) != 0) return std::nullopt;
+  auto be32 = [&](std::size_t at) {
+    return (std::uint32_t{d[at]} << 24) | (std::uint32_t{d[at + 1]} << 16) | (std::uint32_t{d[at + 2]} << 8) | d[at + 3];
+  };
+  const PixelSize s{be32(16), be32(20)};
+  // PNG allows at most 2^31 - 1 on either side.
+  if (s.width == 0 || s.height == 0 || s.width > 0x7FFFFFFFu || s.height > 0x7FFFFFFFu) return std::nullopt;
+  return s;
+}
+
+std::optional<PixelSize> gif_size(Bytes d) {
+  if (d.size() < 13) return std::nullopt;
+  const PixelSize s{le16(d, 6), le16(d, 8)};
+  if (s.width == 0 || s.height == 0) return std::nullopt;
+  return s;
+}
+
+std::optional<PixelSize> read_dimensions(Bytes data, const Limits& limits) {
+  switch (guess_format(data)) {
+    case Format::png: return png_size(data);
+    case Format::jpeg: return jpeg_size(data);
+    case Format::gif: return gif_size(data);
+    case Format::webp: return webp_size(data);
+    case Format::bmp: return bmp_size(data);
+    case Format::tiff:
+      if (auto t = TiffDecoder::open(data, limits)) return t->dimensions();
+      return std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<Image> decode(Bytes data, Target target, const Limits& limits) {
+  switch (guess_format(data)) {
+    case Format::png: return decode_png(data, target, limits);
+    case Format::jpeg: return decode_jpeg(data, target, limits);
+    case Format::gif: return decode_gif(data, limits);
+    case Format::webp: return decode_webp(data, target, limits);
+    case Format::tiff: return decode_tiff(data, target, limits);
+    case Format::bmp: return decode_bmp(data, limits);
+    default: return std::nullopt;
+  }
+}
+
+std::optional<std::vector<std::uint8_t>> icc_profile(Bytes data, const Limits& limits) {
+  switch (guess_format(data)) {
+    case Format::png: return png_icc(data, limits);
+    case Format::jpeg: return jpeg_icc(data, limits);
+    case Format::webp: return webp_icc(data);
+    case Format::tiff: return tiff_icc(data, limits);
+    default: return std::nullopt;
+  }
+}
+
+namespace {
+
+// Contiguous grey and RGB samples at 8 or 16 bits, straight from the strips: no premultiplied detour,
+// and 8-bit ones widened to RGBA inside the output buffer.
+std::optional<Image> tiff_samples(const TiffDecoder& t, TiffColour colour, Target target) {
+  const bool grey = colour == TiffColour::grey || colour == TiffColour::grey_alpha;
+  const bool alpha = colour == TiffColour::grey_alpha || colour == TiffColour::rgba;
+  const bool deep = t.bits_per_sample() == 16;
+  ColourType type = grey ? (alpha ? ColourType::la8 : ColourType::l8) : (alpha ? ColourType::rgba8 : ColourType::rgb8);
+  if (deep) type = grey ? (alpha ? ColourType::la16 : ColourType::l16) : (alpha ? ColourType::rgba16 : ColourType::rgb16);
+  if (alpha) {
+    // Associated alpha would need dividing out; libtiff's own conversion takes those files.
+    const auto extra = t.extra_samples();
+    if (!extra || extra->empty() || (*extra)[0] != 2) return std::nullopt;
+  }
+  const auto [w, h] = t.dimensions();
+  const bool widen = target == Target::rgba8 && !deep;
+  auto samples = t.read_samples(widen ? checked_area(w, h, 4).value_or(0) : 0);
+  if (!samples) return std::nullopt;
+  const std::size_t ch = channels(type), sb = deep ? 2 : 1;
+  const auto count = checked_area(w, h, ch);
+  if (!count || samples->bytes.size() - samples->offset != *count * sb) return std::nullopt;
+  if (t.photometric() == 0) {  // white is zero: flip the grey, not the alpha
+    for (std::size_t i = 0; i < *count; i += ch) {
+      std::uint8_t* p = samples->bytes.data() + samples->offset + i * sb;
+      if (deep) {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        v = static_cast<std::uint16_t>(0xFFFF - v);
+        std::memcpy(p, &v, 2);
+      } else {
+        *p = static_cast<std::uint8_t>(255 - *p);
+      }
+    }
+  }
+  Image out{w, h, type, type, std::move(samples->bytes)};
+  if (!widen || type == ColourType::rgba8) return out;
+  // Pixel i moves from offset + i * ch to 4 i; it is read before anything past it is written.
+  const std::size_t n = std::size_t{w} * h, from = out.data.size() - n * ch;
+  std::uint8_t* d = out.data.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t* s = d + from + i * ch;
+    std::uint8_t px[4];
+    if (ch <= 2) px[0] = px[1] = px[2] = s[0], px[3] = ch == 2 ? s[1] : 255;
+    else px[0] = s[0], px[1] = s[1], px[2] = s[2], px[3] = 255;
+    std::memcpy(d + 4 * i, px, 4);
+  }
+  out.type = ColourType::rgba8;
+  return out;
+}
+
+}  // namespace
+
+std::optional<Image> decode_tiff(Bytes data, Target target, const Limits& limits) {
+  auto t = TiffDecoder::open(data, limits);
+  if (!t) return std::nullopt;
+  const auto colour = t->colour();
+  // The general road shows grey, RGB and palette images; CMYK and the rest have their own roads or
+  // none.
+  if (!colour || *colour == TiffColour::cmyk || *colour == TiffColour::cmyk_alpha) return std::nullopt;
+  if (t->sample_format() != 1) return std::nullopt;
+  const std::uint16_t bits = t->bits_per_sample();
+  const std::uint16_t photometric = t->photometric();
+  if ((bits == 8 || bits == 16) && photometric <= 2 && *colour != TiffColour::palette)
+    if (auto direct = tiff_samples(*t, *colour, target)) return direct;
+  const bool grey = *colour == TiffColour::grey || *colour == TiffColour::grey_alpha;
+  const bool alpha = *colour == TiffColour::grey_alpha || *colour == TiffColour::rgba;
+  auto rgba = t->read_rgba();
+  if (!rgba) return std::nullopt;
+  const ColourType source = grey ? (alpha ? ColourType::la8 : ColourType::l8) : (alpha ? ColourType::rgba8 : ColourType::rgb8);
+  return Image{rgba->width, rgba->height, ColourType::rgba8, source, std::move(rgba->pixels)};
+}
+
+std::optional<std::vector<std::uint8_t>> tiff_icc(Bytes data, const Limits& limits) {
+  auto t = TiffDecoder::open(data, limits);
+  if (!t) return std::nullopt;
+  return t->icc_profile();
+}
+
+}  // namespace codec
+}  // namespace vt::images
