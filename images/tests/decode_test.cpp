@@ -324,6 +324,18 @@ TEST(GeneralRoad, WebpMatchesItsOwnDecoder) {
   EXPECT_EQ(got->pixels, want);
 }
 
+TEST(GeneralRoad, AnimationsGiveTheirFirstFrame) {
+  for (const char* name : {"anim.gif", "anim.webp"}) {
+    SCOPED_TRACE(name);
+    const Buffer data = magick("-size 4x3 xc:red xc:blue xc:lime -loop 0 -define webp:lossless=true", name);
+    const auto image = decode_rgba(data);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 4u);
+    for (std::size_t i = 0; i < image->pixels.size(); i += 4)
+      ASSERT_EQ((Buffer(image->pixels.begin() + i, image->pixels.begin() + i + 4)), (Buffer{255, 0, 0, 255})) << i;
+  }
+}
+
 TEST(GeneralRoad, NativeColourTypesWidenToRgba8) {
   const Buffer grey16 = magick(test::pattern_rgba(4, 3, 9, true) + " -colorspace Gray -depth 16", "g16.png");
   const auto native = codec::decode(grey16);
