@@ -1,5 +1,6 @@
 #include "images/codec.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -78,6 +79,48 @@ bool reserve_pixels(std::vector<std::uint8_t>& out, std::optional<std::uint64_t>
   return true;
 }
 
+namespace {
+
+std::uint8_t from16(const std::uint8_t* p) {
+  std::uint16_t v;
+  std::memcpy(&v, p, 2);
+  return static_cast<std::uint8_t>((std::uint32_t{v} * 255 + 32767) / 65535);
+}
+
+std::uint8_t from_float(const std::uint8_t* p) {
+  float f;
+  std::memcpy(&f, p, 4);
+  if (!(f > 0.0f)) return 0;  // NaN too
+  return f >= 1.0f ? 255 : static_cast<std::uint8_t>(std::lround(f * 255.0f));
+}
+
+}  // namespace
+
+Image to_rgba8(Image image) {
+  if (image.type == ColourType::rgba8) return image;
+  const std::size_t ch = channels(image.type), sb = sample_bytes(image.type);
+  const std::size_t n = image.data.size() / (ch * sb);
+  std::vector<std::uint8_t> out(n * 4);
+  const std::uint8_t* in = image.data.data();
+  auto sample = [&](std::size_t i, std::size_t c) -> std::uint8_t {
+    const std::uint8_t* p = in + (i * ch + c) * sb;
+    return sb == 1 ? *p : sb == 2 ? from16(p) : from_float(p);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint8_t* o = out.data() + i * 4;
+    if (ch <= 2) {
+      o[0] = o[1] = o[2] = sample(i, 0);
+      o[3] = ch == 2 ? sample(i, 1) : 255;
+    } else {
+      o[0] = sample(i, 0), o[1] = sample(i, 1), o[2] = sample(i, 2);
+      o[3] = ch == 4 ? sample(i, 3) : 255;
+    }
+  }
+  image.data = std::move(out);
+  image.type = ColourType::rgba8;
+  return image;
+}
+
 std::optional<PixelSize> png_size(Bytes d) {
   if (d.size() < 24 || std::memcmp(d.data() + 12, "IHDR", 4) != 0) return std::nullopt;
   auto be32 = [&](std::size_t at) {
@@ -111,15 +154,19 @@ std::optional<PixelSize> read_dimensions(Bytes data, const Limits& limits) {
 }
 
 std::optional<Image> decode(Bytes data, Target target, const Limits& limits) {
+  std::optional<Image> image;
   switch (guess_format(data)) {
-    case Format::png: return decode_png(data, target, limits);
-    case Format::jpeg: return decode_jpeg(data, target, limits);
-    case Format::gif: return decode_gif(data, limits);
-    case Format::webp: return decode_webp(data, target, limits);
-    case Format::tiff: return decode_tiff(data, target, limits);
-    case Format::bmp: return decode_bmp(data, limits);
-    default: return std::nullopt;
+    case Format::png: image = decode_png(data, target, limits); break;
+    case Format::jpeg: image = decode_jpeg(data, target, limits); break;
+    case Format::gif: image = decode_gif(data, limits); break;
+    case Format::webp: image = decode_webp(data, target, limits); break;
+    case Format::tiff: image = decode_tiff(data, target, limits); break;
+    case Format::bmp: image = decode_bmp(data, limits); break;
+    default: break;
   }
+  // Readers that cannot widen as they decode (16-bit TIFF) are widened here.
+  if (image && target == Target::rgba8 && image->type != ColourType::rgba8) image = to_rgba8(std::move(*image));
+  return image;
 }
 
 std::optional<std::vector<std::uint8_t>> icc_profile(Bytes data, const Limits& limits) {

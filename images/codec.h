@@ -49,9 +49,14 @@ struct Image {
 /// saves a second full-size buffer).
 enum class Target : std::uint8_t { native, rgba8 };
 
+/// Any colour type as 8-bit RGBA: grey expanded, 16-bit samples rounded to 8 bits, float ones clamped
+/// to 0..1, absent alpha opaque; `source` is kept.
+[[nodiscard]] Image to_rgba8(Image image);
+
 /// The dimensions from the headers alone, no pixel decoded.
 [[nodiscard]] std::optional<PixelSize> read_dimensions(Bytes data, const Limits& limits = {});
-/// The first image (first frame of an animation) of a guessed format.
+/// The first image (first frame of an animation) of a guessed format; with Target::rgba8 always
+/// 8-bit RGBA.
 [[nodiscard]] std::optional<Image> decode(Bytes data, Target target = Target::native, const Limits& limits = {});
 /// The embedded ICC profile of PNG (iCCP), JPEG (APP2), TIFF (tag 34675) and WebP (ICCP) data.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> icc_profile(Bytes data, const Limits& limits = {});

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "images/colour.h"
@@ -21,37 +20,11 @@ std::uint16_t u16_at(const std::uint8_t* p) {
 
 std::uint8_t from16(std::uint32_t v) { return static_cast<std::uint8_t>((v * 255 + 32767) / 65535); }
 
-std::uint8_t from_float(const std::uint8_t* p) {
-  float f;
-  std::memcpy(&f, p, 4);
-  if (!(f > 0.0f)) return 0;  // NaN too
-  return f >= 1.0f ? 255 : static_cast<std::uint8_t>(std::lround(f * 255.0f));
-}
-
 }  // namespace
 
 RgbaImage decode_to_rgba8(codec::Image image) {
-  using codec::ColourType;
-  if (image.type == ColourType::rgba8) return RgbaImage{image.width, image.height, std::move(image.data)};
-  const std::size_t ch = codec::channels(image.type), sb = codec::sample_bytes(image.type);
-  const std::size_t n = image.data.size() / (ch * sb);
-  RgbaImage out{image.width, image.height, std::vector<std::uint8_t>(n * 4)};
-  const std::uint8_t* in = image.data.data();
-  auto sample = [&](std::size_t i, std::size_t c) -> std::uint8_t {
-    const std::uint8_t* p = in + (i * ch + c) * sb;
-    return sb == 1 ? *p : sb == 2 ? from16(u16_at(p)) : from_float(p);
-  };
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint8_t* o = out.pixels.data() + i * 4;
-    if (ch <= 2) {
-      o[0] = o[1] = o[2] = sample(i, 0);
-      o[3] = ch == 2 ? sample(i, 1) : 255;
-    } else {
-      o[0] = sample(i, 0), o[1] = sample(i, 1), o[2] = sample(i, 2);
-      o[3] = ch == 4 ? sample(i, 3) : 255;
-    }
-  }
-  return out;
+  auto wide = codec::to_rgba8(std::move(image));
+  return RgbaImage{wide.width, wide.height, std::move(wide.data)};
 }
 
 std::optional<std::vector<std::uint8_t>> embedded_icc(Bytes data, const codec::Limits& limits) {
