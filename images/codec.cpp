@@ -181,9 +181,20 @@ std::optional<std::vector<std::uint8_t>> icc_profile(Bytes data, const Limits& l
 
 namespace {
 
+// 8-bit grey, grey and alpha, RGB or RGBA pixels to RGBA; `out` may overlap `in` as long as it does
+// not start after it (pixel i is read before byte 4 i + 3 is written).
+void widen_rows(const std::uint8_t* in, std::size_t pixels, std::size_t ch, std::uint8_t* out) {
+  for (std::size_t i = 0; i < pixels; ++i, in += ch, out += 4) {
+    std::uint8_t px[4];
+    if (ch <= 2) px[0] = px[1] = px[2] = in[0], px[3] = ch == 2 ? in[1] : 255;
+    else px[0] = in[0], px[1] = in[1], px[2] = in[2], px[3] = ch == 4 ? in[3] : 255;
+    std::memcpy(out, px, 4);
+  }
+}
+
 // Contiguous grey and RGB samples at 8 or 16 bits, straight from the strips: no premultiplied detour,
 // and 8-bit ones widened to RGBA inside the output buffer.
-std::optional<Image> tiff_samples(const TiffDecoder& t, TiffColour colour, Target target) {
+std::optional<Image> tiff_samples(const TiffDecoder& t, TiffColour colour, Target target, const Limits& limits) {
   const bool grey = colour == TiffColour::grey || colour == TiffColour::grey_alpha;
   const bool alpha = colour == TiffColour::grey_alpha || colour == TiffColour::rgba;
   const bool deep = t.bits_per_sample() == 16;
@@ -196,12 +207,23 @@ std::optional<Image> tiff_samples(const TiffDecoder& t, TiffColour colour, Targe
   }
   const auto [w, h] = t.dimensions();
   const bool widen = target == Target::rgba8 && !deep;
+  const bool white_zero = t.photometric() == 0;
+  const std::size_t ch = channels(type), sb = deep ? 2 : 1;
+  if (widen && !white_zero) {
+    // Strip by strip straight into the output: one pass, no buffer of the whole image's samples.
+    Image out{w, h, ColourType::rgba8, type, {}};
+    if (!reserve_pixels(out.data, checked_area(w, h, 4), limits)) return std::nullopt;
+    const bool read = t.for_each_strip([&](std::uint32_t y, std::uint32_t rows, const std::uint8_t* s) {
+      widen_rows(s, std::size_t{rows} * w, ch, out.data.data() + std::size_t{y} * w * 4);
+      return true;
+    });
+    if (read) return out;
+  }
   auto samples = t.read_samples(widen ? checked_area(w, h, 4).value_or(0) : 0);
   if (!samples) return std::nullopt;
-  const std::size_t ch = channels(type), sb = deep ? 2 : 1;
   const auto count = checked_area(w, h, ch);
   if (!count || samples->bytes.size() - samples->offset != *count * sb) return std::nullopt;
-  if (t.photometric() == 0) {  // white is zero: flip the grey, not the alpha
+  if (white_zero) {  // flip the grey, not the alpha
     for (std::size_t i = 0; i < *count; i += ch) {
       std::uint8_t* p = samples->bytes.data() + samples->offset + i * sb;
       if (deep) {
@@ -217,15 +239,8 @@ std::optional<Image> tiff_samples(const TiffDecoder& t, TiffColour colour, Targe
   Image out{w, h, type, type, std::move(samples->bytes)};
   if (!widen || type == ColourType::rgba8) return out;
   // Pixel i moves from offset + i * ch to 4 i; it is read before anything past it is written.
-  const std::size_t n = std::size_t{w} * h, from = out.data.size() - n * ch;
-  std::uint8_t* d = out.data.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t* s = d + from + i * ch;
-    std::uint8_t px[4];
-    if (ch <= 2) px[0] = px[1] = px[2] = s[0], px[3] = ch == 2 ? s[1] : 255;
-    else px[0] = s[0], px[1] = s[1], px[2] = s[2], px[3] = 255;
-    std::memcpy(d + 4 * i, px, 4);
-  }
+  const std::size_t n = std::size_t{w} * h;
+  widen_rows(out.data.data() + (out.data.size() - n * ch), n, ch, out.data.data());
   out.type = ColourType::rgba8;
   return out;
 }
@@ -243,7 +258,7 @@ std::optional<Image> decode_tiff(Bytes data, Target target, const Limits& limits
   const std::uint16_t bits = t->bits_per_sample();
   const std::uint16_t photometric = t->photometric();
   if ((bits == 8 || bits == 16) && photometric <= 2 && *colour != TiffColour::palette)
-    if (auto direct = tiff_samples(*t, *colour, target)) return direct;
+    if (auto direct = tiff_samples(*t, *colour, target, limits)) return direct;
   const bool grey = *colour == TiffColour::grey || *colour == TiffColour::grey_alpha;
   const bool alpha = *colour == TiffColour::grey_alpha || *colour == TiffColour::rgba;
   auto rgba = t->read_rgba();

@@ -288,6 +288,30 @@ std::optional<TiffSamples> TiffDecoder::read_samples(std::uint64_t buffer_bytes)
   return out;
 }
 
+bool TiffDecoder::for_each_strip(
+    const std::function<bool(std::uint32_t, std::uint32_t, const std::uint8_t*)>& sink) const {
+  TIFF* tif = state_->tif;
+  const auto [w, h] = dimensions();
+  std::uint16_t planar = PLANARCONFIG_CONTIG;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  if (TIFFIsTiled(tif) || (planar == PLANARCONFIG_SEPARATE && samples_per_pixel() > 1)) return false;
+  const auto row_bits = checked_area(w, samples_per_pixel(), bits_per_sample());
+  if (!row_bits) return false;
+  const std::uint64_t row = (*row_bits + 7) / 8;
+  std::uint32_t rps = h;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps);
+  if (rps == 0 || rps > h) rps = h;
+  std::vector<std::uint8_t> strip;
+  if (!codec::reserve_pixels(strip, checked_area(row, rps), codec::Limits{state_->max_alloc})) return false;
+  for (std::uint32_t s = 0, y = 0; y < h; ++s, y += rps) {
+    const std::uint32_t rows = std::min(rps, h - y);
+    const std::uint64_t want = rows * row;
+    const tmsize_t got = TIFFReadEncodedStrip(tif, s, strip.data(), static_cast<tmsize_t>(want));
+    if (got < 0 || static_cast<std::uint64_t>(got) < want || !sink(y, rows, strip.data())) return false;
+  }
+  return true;
+}
+
 std::optional<RgbaImage> TiffDecoder::read_rgba() const {
   TIFF* tif = state_->tif;
   char message[1024];

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -53,6 +54,10 @@ class TiffDecoder {
   /// above their size the samples end a buffer of that size, so that a caller can widen them in
   /// place.
   [[nodiscard]] std::optional<TiffSamples> read_samples(std::uint64_t buffer_bytes = 0) const;
+  /// Contiguous strips one at a time through one strip buffer: `rows` whole rows starting at
+  /// `first_row`. False on any codec error, for tiled or planar images, or when `sink` says stop.
+  [[nodiscard]] bool for_each_strip(
+      const std::function<bool(std::uint32_t first_row, std::uint32_t rows, const std::uint8_t* data)>& sink) const;
   /// The image as 8-bit straight-alpha RGBA through libtiff's own conversion (YCbCr, JPEG-in-TIFF,
   /// palettes, sub-byte and 16-bit depths).
   [[nodiscard]] std::optional<RgbaImage> read_rgba() const;
