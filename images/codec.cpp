@@ -164,8 +164,6 @@ std::optional<Image> decode(Bytes data, Target target, const Limits& limits) {
     case Format::bmp: image = decode_bmp(data, limits); break;
     default: break;
   }
-  // Readers that cannot widen as they decode (16-bit TIFF) are widened here.
-  if (image && target == Target::rgba8 && image->type != ColourType::rgba8) image = to_rgba8(std::move(*image));
   return image;
 }
 
@@ -258,7 +256,8 @@ std::optional<Image> decode_tiff(Bytes data, Target target, const Limits& limits
   const std::uint16_t bits = t->bits_per_sample();
   const std::uint16_t photometric = t->photometric();
   if ((bits == 8 || bits == 16) && photometric <= 2 && *colour != TiffColour::palette)
-    if (auto direct = tiff_samples(*t, *colour, target, limits)) return direct;
+    if (auto direct = tiff_samples(*t, *colour, target, limits))
+      return target == Target::rgba8 ? to_rgba8(std::move(*direct)) : std::move(*direct);
   const bool grey = *colour == TiffColour::grey || *colour == TiffColour::grey_alpha;
   const bool alpha = *colour == TiffColour::grey_alpha || *colour == TiffColour::rgba;
   auto rgba = t->read_rgba();
