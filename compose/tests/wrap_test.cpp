@@ -215,6 +215,8 @@ TEST(Wrap, SlotCases) {
   grid.grid_step = 12;
   LineQuery narrow = at100;
   narrow.min_unit = 7;
+  LineQuery wider = at100;
+  wider.min_unit = 10.0 / 1.5;
   LineQuery rtl = at100;
   rtl.rtl = true;
   const Case cases[] = {
@@ -227,6 +229,7 @@ TEST(Wrap, SlotCases) {
       {"jump to next column, beside", {ex({60, 50, 100, 150}, WrapMode::jump_to_next_column)}, col, at100, std::nullopt},
       {"jump to next column, below", {ex({60, 20, 100, 40}, WrapMode::jump_to_next_column)}, col, at100, std::nullopt},
       {"a narrow obstacle-made slot is dropped", {ex({10, 50, 100, 200})}, col, narrow, Slots{210, {{0, 100}}}},
+      {"a slot of exactly 1.5 units stays", {ex({10, 50, 100, 200})}, col, wider, Slots{100, {{0, 10}}}},
       {"a narrow column stays", {}, {0, 0, 10, 1000}, narrow, Slots{100, {{0, 10}}}},
       {"largest area, a tie keeps the left", {ex({40, 50, 60, 200}, WrapMode::bounding_box, WrapSide::largest_area)},
        col, at100, Slots{100, {{0, 40}}}},
@@ -312,6 +315,21 @@ TEST(Wrap, SlotsInsideAnOutline) {
   EXPECT_GT(low->baseline, 2);
   EXPECT_EQ(low->baseline, std::floor(low->baseline));
   EXPECT_GE(low->slots[0].right - low->slots[0].left, 15);
+}
+
+// Inside an outline every pass moves the line down one point; the 4000th pass is the last.
+TEST(Wrap, PassLimit) {
+  for (const auto& [room_from, found] : {std::pair{3998.5, true}, {3999.5, false}}) {
+    const geom::BezPath shape({geom::PathEl::move_to({0, room_from}), geom::PathEl::line_to({100, room_from}),
+                               geom::PathEl::line_to({100, 20000}), geom::PathEl::line_to({50, 20001}),
+                               geom::PathEl::line_to({0, 20000}), geom::PathEl::close_path()});
+    auto o = std::make_shared<const outline::FrameOutline>(*outline::FrameOutline::make(shape, 0));
+    const auto got = wrap_slot(spec({}, o), {0, 0, 100, 30000}, LineQuery{}, k_all);
+    EXPECT_EQ(got.has_value(), found) << room_from;
+    if (got) {
+      EXPECT_EQ(got->baseline, k_max_slot_passes - 1);
+    }
+  }
 }
 
 // Over random obstacles: every slot lies in the column, none is narrow, and none overlaps what an
