@@ -17,6 +17,7 @@
 #include "doc/paint.h"
 #include "doc/story.h"
 #include "doc/table_grid.h"
+#include "geom/affine.h"
 #include "geom/point.h"
 #include "geom/rect.h"
 
@@ -295,6 +296,15 @@ struct TableAt {
 [[nodiscard]] bool place_table(const TableAt& at, std::span<const FrameSpec> frames,
                                std::span<const std::vector<geom::Rect>> columns, Cursor& cursor,
                                std::span<FrameText> composed, const TableServices& services);
+
+/// Searches a cell's composition, given as it is drawn on the page and its nesting depth; true
+/// when it found what it looks for.
+using CellSearch = std::function<bool(const ComposedStory&, const geom::Affine&, std::uint32_t)>;
+
+/// The anchored-object search's step into tables: every placed cell of the frame's fragments whose
+/// composition has a frame, in order, with the cell placed at its origin under `xf` and one level
+/// deeper; true at the first hit.
+bool search_cells(const FrameText& frame, const geom::Affine& xf, std::uint32_t depth, const CellSearch& search);
 
 /// The largest bottom of the frame's fragments in `column` (every fragment when none is given).
 [[nodiscard]] std::optional<double> content_bottom(const FrameText& frame, std::optional<std::uint32_t> column);

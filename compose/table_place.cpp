@@ -196,6 +196,17 @@ void emit(const EmitArgs& a, std::span<const PlacedRow> rows, double top, double
 
 double CellLineExtent::fit_height(double bottom_inset) const { return std::max(baseline, bottom - bottom_inset); }
 
+bool search_cells(const FrameText& frame, const geom::Affine& xf, std::uint32_t depth, const CellSearch& search) {
+  for (const TableFrag& t : frame.tables) {
+    for (const PlacedCell& c : t.cells) {
+      if (!c.composition || c.composition->frames.empty()) continue;
+      // The cell's own coordinates are placed at its origin in the frame, then the frame's transform.
+      if (search(*c.composition, xf * geom::Affine::translate({c.origin.x, c.origin.y}), depth + 1)) return true;
+    }
+  }
+  return false;
+}
+
 std::optional<double> content_bottom(const FrameText& frame, std::optional<std::uint32_t> column) {
   std::optional<double> out;
   for (const TableFrag& t : frame.tables) {

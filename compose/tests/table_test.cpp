@@ -443,6 +443,28 @@ TEST(TablePlace, ShiftAndContentBottom) {
   EXPECT_EQ(content_bottom(th.composed[0], 1u), std::nullopt);
 }
 
+TEST(TablePlace, ObjectSearchDescendsIntoCells) {
+  doc::Table t = grid(1, {50, 50});
+  t.rows[0].height = 20;
+  t.cell_mut(0, 1)->insets = {3, 4, 0, 0};
+  FakeComposer fake;
+  Thread th({1}, 100);
+  ASSERT_TRUE(th.place(t, fake));
+  std::vector<std::pair<geom::Point, std::uint32_t>> visited;
+  const auto xf = geom::Affine::scale(2);
+  const auto record = [&](const ComposedStory&, const geom::Affine& m, std::uint32_t depth) {
+    visited.emplace_back(m * geom::Point{1, 1}, depth);
+    return visited.size() == 2;
+  };
+  EXPECT_TRUE(search_cells(th.composed[0], xf, 3, record));
+  // The cell's point (1, 1) lies at origin + (1, 1) in the frame, then scaled with the frame.
+  EXPECT_EQ(visited, (std::vector<std::pair<geom::Point, std::uint32_t>>{{{2, 2}, 4}, {{110, 8}, 4}}));
+  visited.clear();
+  EXPECT_FALSE(search_cells(th.composed[0], geom::Affine{}, 0, [&](const ComposedStory& c, const geom::Affine& m,
+                                                                     std::uint32_t d) { return record(c, m, d) && false; }));
+  EXPECT_EQ(visited.size(), 2u);
+}
+
 // Cell stories hold tables, so composition recurses through placement: a table nested as deep as
 // documents allow (32) composes on a worker thread.
 TEST(TablePlace, DeeplyNestedTablesOnAWorkerThread) {
