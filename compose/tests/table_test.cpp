@@ -443,6 +443,55 @@ TEST(TablePlace, ShiftAndContentBottom) {
   EXPECT_EQ(content_bottom(th.composed[0], 1u), std::nullopt);
 }
 
+TEST(TablePlace, FootnotesAndObjectsInCells) {
+  doc::Table t = grid(1, {50, 50});
+  t.cell_mut(0, 0)->insets = {0, 0, 6, 0};
+  std::vector<double> asked;
+  TableServices services;
+  services.note_space_before = 5;
+  // Cell 0: a line with its bottom at 20 and a note placed at the foot of the tall cell frame;
+  // cell 1: a line of 10 whose inline object reaches 40, and a custom one reaching 90.
+  services.compose = [&](const doc::Story& story, const FrameSpec& spec) {
+    asked.push_back(spec.rect.y1);
+    ComposedStory out = ComposedStory::empty(doc::StoryId{1});
+    FrameText& f = out.frames.emplace_back();
+    Line l;
+    l.baseline = &story == &t.cell(0, 0)->text ? 12 : 10;
+    l.descent = &story == &t.cell(0, 0)->text ? 8 : 0;
+    f.lines.push_back(l);
+    if (&story == &t.cell(0, 0)->text) {
+      PlacedNote n;
+      n.top = spec.rect.y1 - 30;
+      n.bottom = spec.rect.y1;
+      f.notes.push_back(n);
+    } else {
+      for (double bottom : {40.0, 90.0}) {
+        PlacedObject o;
+        o.position.y = bottom - 10;
+        o.height = 10;
+        o.box = {0, bottom - 10, 5, bottom};
+        f.objects.push_back(o);
+      }
+    }
+    return std::make_shared<const ComposedStory>(std::move(out));
+  };
+  std::size_t objects_seen = 0;
+  services.custom_anchor = [&](const doc::Item&) { return objects_seen++ % 2 == 1; };
+  Thread th({1}, 1000);
+  ASSERT_TRUE(place_table({&t, 0, 0, nullptr}, th.frames, th.columns, th.cursor, th.composed, services));
+  // The noted cell is composed again exactly as tall as its text and notes: 30 + 20 + 5.
+  EXPECT_EQ(asked, (std::vector<double>{1'000'000, 55, 1'000'000}));
+  const TableFrag& f = th.composed[0].tables.at(0);
+  // Its content reaches the note's bottom (55) plus the bottom inset: 61; the other cell's line
+  // is raised to 40 by the inline object, and the custom one does not count.
+  EXPECT_DOUBLE_EQ(f.rect.height(), 61);
+  // Counted, the second object makes the row 90 tall.
+  services.custom_anchor = nullptr;
+  Thread again({1}, 1000);
+  ASSERT_TRUE(place_table({&t, 0, 0, nullptr}, again.frames, again.columns, again.cursor, again.composed, services));
+  EXPECT_DOUBLE_EQ(again.composed[0].tables.at(0).rect.height(), 90);
+}
+
 TEST(TablePlace, ObjectSearchDescendsIntoCells) {
   doc::Table t = grid(1, {50, 50});
   t.rows[0].height = 20;
