@@ -2,16 +2,22 @@
 // The part of a table placed in one frame column, as the frame's composed text carries it: its
 // placed cells and the stroke segments drawn over them.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/shared.h"
 #include "doc/graphic.h"
 #include "doc/paint.h"
 #include "doc/story.h"
+#include "doc/table_grid.h"
+#include "geom/affine.h"
 #include "geom/point.h"
 #include "geom/rect.h"
 
@@ -77,7 +83,230 @@ struct TableFrag {
   std::int32_t column = 0;
   bool first = false;
   bool last = false;
+
+  /// Moves the fragment, its cells and its strokes down by `dy`.
+  void shift(double dy);
+  /// The segment's end points, those on the fragment's four corners moved outwards by half the
+  /// weight so that the outer border closes square.
+  [[nodiscard]] std::pair<geom::Point, geom::Point> corner_capped(const table::StrokeSeg& seg) const;
+
   friend bool operator==(const TableFrag&, const TableFrag&) = default;
 };
 
 }  // namespace vt::compose
+
+namespace vt::compose::table {
+
+// [SECTION] Strokes
+
+/// A grid position and the cell there (null for none: beyond the table's edge).
+struct CellRef {
+  std::size_t row = 0;
+  std::size_t col = 0;
+  const doc::Cell* cell = nullptr;
+};
+
+/// Where a boundary's stroke came from; segments merge only within one source.
+struct StrokeSource {
+  bool alternating = false;
+  std::size_t row = 0;
+  std::size_t col = 0;
+  std::size_t side = 0;
+  friend bool operator==(const StrokeSource&, const StrokeSource&) = default;
+};
+
+/// The one stroke drawn on a grid boundary.
+struct BoundaryStroke {
+  enum class From : std::uint8_t { none, cell, alternating };
+  From from = From::none;
+  doc::CellStroke stroke;
+  std::int32_t priority = 0;
+  /// The owner cell and its side, for `From::cell`.
+  std::size_t row = 0;
+  std::size_t col = 0;
+  std::size_t side = 0;
+
+  [[nodiscard]] std::optional<StrokeSource> source() const;
+  friend bool operator==(const BoundaryStroke&, const BoundaryStroke&) = default;
+};
+
+/// Decides the stroke between A and B. A horizontal boundary has the upper cell as A (side 2) and
+/// the lower as B (side 0); a vertical one the left cell as A (side 3) and the right as B (side 1).
+[[nodiscard]] BoundaryStroke boundary_stroke(const doc::Table& table, const CellRef& a, const CellRef& b,
+                                             std::size_t side_a, std::size_t side_b,
+                                             const std::optional<doc::CellStroke>& alternating);
+
+/// A segment still carrying its drawing priority.
+struct PendingSeg {
+  StrokeSeg seg;
+  std::int32_t priority = 0;
+};
+
+/// Appends the boundary's segment or extends the last one from the same source.
+void push_boundary_stroke(std::vector<PendingSeg>& segs, std::optional<StrokeSource>& last,
+                          const BoundaryStroke& stroke, geom::Point p0, geom::Point p1);
+
+/// The uniform alternating row and column strokes, none when a pattern skips rows or columns.
+[[nodiscard]] std::optional<doc::CellStroke> uniform_row_stroke(const doc::Table& table);
+[[nodiscard]] std::optional<doc::CellStroke> uniform_column_stroke(const doc::Table& table);
+
+/// One row entry of a fragment, in placement order.
+struct PlacedRow {
+  std::size_t row = 0;
+  double y = 0;
+  bool repeated = false;
+  friend bool operator==(const PlacedRow&, const PlacedRow&) = default;
+};
+
+/// The stroke segments of a fragment in drawing order. `owners` is the table's owner grid, `edges`
+/// the ncols + 1 running column edges, `x` the table's left edge.
+[[nodiscard]] std::vector<StrokeSeg> fragment_strokes(const doc::Table& table, std::span<const doc::GridPos> owners,
+                                                      std::span<const PlacedRow> rows,
+                                                      std::span<const double> heights,
+                                                      std::span<const double> edges, double x, double bottom);
+
+/// One boundary of a cell side as the rule decides it.
+struct SideStroke {
+  std::optional<doc::GridPos> neighbour;
+  doc::CellStroke stroke;
+  /// The grid line the side lies on.
+  std::size_t boundary = 0;
+  friend bool operator==(const SideStroke&, const SideStroke&) = default;
+};
+
+/// The strokes along one side (0 top, 1 left, 2 bottom, 3 right, on the page) of the cell at the
+/// position, in grid order; empty when no cell is there.
+[[nodiscard]] std::vector<SideStroke> cell_side_strokes(const doc::Table& table, std::span<const doc::GridPos> owners,
+                                                        std::size_t row, std::size_t col, std::size_t side);
+
+// [SECTION] Hit tests
+
+struct BorderHit {
+  std::uint64_t table = 0;
+  std::size_t index = 0;
+  bool column = false;
+  /// The table's direction for a column border.
+  bool rtl = false;
+  friend bool operator==(const BorderHit&, const BorderHit&) = default;
+};
+
+struct CellHit {
+  std::uint64_t table = 0;
+  std::size_t row = 0;
+  std::size_t col = 0;
+  std::uint64_t index = 0;
+  friend bool operator==(const CellHit&, const CellHit&) = default;
+};
+
+/// The row or column border nearest the point within `tolerance`.
+[[nodiscard]] std::optional<BorderHit> hit_border(const ComposedStory& composition, std::size_t frame,
+                                                  std::span<const doc::Table* const> tables, geom::Point p,
+                                                  double tolerance);
+
+/// Hit-tests a cell composition's first frame at a point in its own coordinates.
+using TextHitFn = std::function<std::optional<std::uint64_t>(const ComposedStory&, geom::Point)>;
+
+[[nodiscard]] std::optional<CellHit> hit_cell_with(const ComposedStory& composition, std::size_t frame, geom::Point p,
+                                                   const TextHitFn& hit);
+
+struct FoundCell {
+  const TableFrag* frag = nullptr;
+  std::size_t frame = 0;
+  const PlacedCell* cell = nullptr;
+};
+
+/// The placed cell, its first occurrence that is not a repetition when there is one.
+[[nodiscard]] std::optional<FoundCell> find_cell(const ComposedStory& composition, std::uint64_t table,
+                                                 std::size_t row, std::size_t col);
+
+struct CellCaret {
+  std::size_t frame = 0;
+  double x = 0;
+  double baseline = 0;
+  double ascent = 0;
+  double descent = 0;
+  friend bool operator==(const CellCaret&, const CellCaret&) = default;
+};
+
+/// The caret of a cell composition for a text index, in that composition's coordinates.
+using CaretFn = std::function<std::optional<CellCaret>(const ComposedStory&, std::uint64_t)>;
+
+[[nodiscard]] std::optional<CellCaret> cell_caret_with(const ComposedStory& composition, std::uint64_t table,
+                                                       std::size_t row, std::size_t col, std::uint64_t index,
+                                                       const CaretFn& caret);
+
+}  // namespace vt::compose::table
+
+namespace vt::doc {
+struct Item;
+}  // namespace vt::doc
+
+namespace vt::compose {
+struct Cursor;
+struct FrameSpec;
+struct FrameText;
+}  // namespace vt::compose
+
+namespace vt::compose::table {
+
+// [SECTION] Placement
+
+/// What `place_table` needs of story composition and of the footnote placer.
+struct TableServices {
+  /// Composes a cell's story into one frame (the composition entry).
+  std::function<std::shared_ptr<const ComposedStory>(const doc::Story&, const FrameSpec&)> compose;
+  /// The footnote area of a frame column (`Notes::area`), and the height footnotes already need at
+  /// the bottom of that column (`Notes::reserve`: frame, column, area width).
+  std::function<std::optional<geom::Rect>(std::span<const geom::Rect>, std::size_t)> notes_area;
+  std::function<double(std::size_t, std::size_t, double)> notes_reserve;
+  /// The document's footnote space before.
+  double note_space_before = 0;
+  /// Whether an anchored object placed in a cell sits at a custom position; such objects do not
+  /// raise their line's bottom.
+  std::function<bool(const doc::Item&)> custom_anchor;
+};
+
+/// One owner cell's measures, made before any row is placed.
+struct CellLayout {
+  /// Per line of the first frame: the content height that shows the text up to that line.
+  std::vector<double> fits;
+  std::shared_ptr<const ComposedStory> composition;
+  double height = 0;
+};
+
+/// A composed line's baseline and bottom.
+struct CellLineExtent {
+  double baseline = 0;
+  double bottom = 0;
+  /// A line's descent may hang into the cell's bottom inset.
+  [[nodiscard]] double fit_height(double bottom_inset) const;
+};
+
+/// Where the table stands in its story.
+struct TableAt {
+  const doc::Table* table = nullptr;
+  std::uint64_t mark = 0;
+  std::uint64_t para = 0;
+  const doc::ParaProps* props = nullptr;
+};
+
+/// Places the table at the cursor, leaving one fragment per column that holds part of it. False
+/// when it has no rows or columns, the cursor has no frame left, a row block does not fit even at
+/// the top of an empty column, or the frames run out; fragments emitted before stay.
+[[nodiscard]] bool place_table(const TableAt& at, std::span<const FrameSpec> frames,
+                               std::span<const std::vector<geom::Rect>> columns, Cursor& cursor,
+                               std::span<FrameText> composed, const TableServices& services);
+
+/// Searches a cell's composition, given as it is drawn on the page and its nesting depth; true
+/// when it found what it looks for.
+using CellSearch = std::function<bool(const ComposedStory&, const geom::Affine&, std::uint32_t)>;
+
+/// The anchored-object search's step into tables: every placed cell of the frame's fragments whose
+/// composition has a frame, in order, with the cell placed at its origin under `xf` and one level
+/// deeper; true at the first hit.
+bool search_cells(const FrameText& frame, const geom::Affine& xf, std::uint32_t depth, const CellSearch& search);
+
+/// The largest bottom of the frame's fragments in `column` (every fragment when none is given).
+[[nodiscard]] std::optional<double> content_bottom(const FrameText& frame, std::optional<std::uint32_t> column);
+
+}  // namespace vt::compose::table
