@@ -246,17 +246,16 @@ bool kernable_char(char32_t ch) {
   return U_SUCCESS(status) && (script == USCRIPT_LATIN || script == USCRIPT_GREEK || script == USCRIPT_CYRILLIC);
 }
 
+// Kerning asks for every glyph; ASCII, most of most texts, answers from a table of the rule.
+const std::array<bool, 128> k_ascii_kernable = [] {
+  std::array<bool, 128> t{};
+  for (char32_t c = 0; c < t.size(); ++c) t[c] = kernable_char(c);
+  return t;
+}();
+
 }  // namespace
 
-bool kernable(char32_t ch) {
-  // Kerning asks for every glyph; ASCII, most of most texts, answers from a table of the rule.
-  static const std::array<bool, 128> ascii = [] {
-    std::array<bool, 128> t{};
-    for (char32_t c = 0; c < t.size(); ++c) t[c] = kernable_char(c);
-    return t;
-  }();
-  return ch < ascii.size() ? ascii[ch] : kernable_char(ch);
-}
+bool kernable(char32_t ch) { return ch < k_ascii_kernable.size() ? k_ascii_kernable[ch] : kernable_char(ch); }
 
 std::size_t pair_count() {
   std::shared_lock lock(caches().pairs_lock);
@@ -267,11 +266,12 @@ void kern_run(const fonts::ScopedFonts& fonts, std::span<shape::Glyph> glyphs, d
   if (glyphs.size() < 2) return;
   // Each pair moves only its first glyph's advance, after measuring it, so every pair's distance
   // is known before any moves: the pairs are looked up together under one shared lock, the
-  // missing ones worked out without it and added under the write lock, then all applied.
+  // missing ones worked out without it, added under the write lock and then applied.
   struct Pair {
     std::size_t at;
     PairKey key;
     double ref;
+    double em;
     PairValue value;
     bool found = false;
   };
@@ -280,6 +280,7 @@ void kern_run(const fonts::ScopedFonts& fonts, std::span<shape::Glyph> glyphs, d
   bool next_part = may_take_part(glyphs[0]);
   const fonts::FontFace* ref_face = nullptr;
   std::optional<double> ref;
+  double em = 0;
   for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
     const shape::Glyph& g = glyphs[i];
     const shape::Glyph& h = glyphs[i + 1];
@@ -289,43 +290,46 @@ void kern_run(const fonts::ScopedFonts& fonts, std::span<shape::Glyph> glyphs, d
     if (ref_face != &*g.face) {
       ref = reference_gap(fonts, *g.face);
       ref_face = &*g.face;
+      em = ref_face->units_per_em();
     }
     if (!ref) continue;
     const double distance = (g.advance - tracking + h.x_offset - g.x_offset) / g.font_scale;
-    pairs.push_back({i, {g.face->id(), g.glyph, h.glyph, std::bit_cast<std::uint64_t>(distance)}, *ref, {}});
+    pairs.push_back({i, {g.face->id(), g.glyph, h.glyph, std::bit_cast<std::uint64_t>(distance)}, *ref, em, {}});
   }
   if (pairs.empty()) return;
+  auto apply = [&](const Pair& p, const PairValue& v) {
+    if (v.mark || !v.gap) return;
+    shape::Glyph& g = glyphs[p.at];
+    const auto [mean, smallest] = *v.gap;
+    double adjust = (p.ref - mean) * k_keep;
+    if (smallest + adjust < p.ref * k_min_fraction) adjust = p.ref * k_min_fraction - smallest;
+    adjust = std::clamp(adjust, -k_max_tighten * p.em, k_max_loosen * p.em);
+    if (std::isfinite(adjust)) g.advance += adjust * g.font_scale;
+  };
   Caches& c = caches();
   bool missing = false;
   {
+    // A pair found is applied at once: no other pair reads the advance it moves.
     std::shared_lock lock(c.pairs_lock);
     for (Pair& p : pairs) {
       if (const PairValue* v = c.pairs.find(p.key)) {
-        p.value = *v;
+        apply(p, *v);
         p.found = true;
       } else {
         missing = true;
       }
     }
   }
-  if (missing) {
-    for (Pair& p : pairs)
-      if (!p.found) p.value = pair_value(fonts, *glyphs[p.at].face, p.key);
+  if (!missing) return;
+  for (Pair& p : pairs)
+    if (!p.found) p.value = pair_value(fonts, *glyphs[p.at].face, p.key);
+  {
     std::unique_lock lock(c.pairs_lock);
-    for (const Pair& p : pairs) {
+    for (const Pair& p : pairs)
       if (!p.found && !c.pairs.contains(p.key)) c.pairs.insert(p.key, p.value);
-    }
   }
-  for (const Pair& p : pairs) {
-    if (p.value.mark || !p.value.gap) continue;
-    shape::Glyph& g = glyphs[p.at];
-    const auto [mean, smallest] = *p.value.gap;
-    double adjust = (p.ref - mean) * k_keep;
-    if (smallest + adjust < p.ref * k_min_fraction) adjust = p.ref * k_min_fraction - smallest;
-    const double em = g.face->units_per_em();
-    adjust = std::clamp(adjust, -k_max_tighten * em, k_max_loosen * em);
-    if (std::isfinite(adjust)) g.advance += adjust * g.font_scale;
-  }
+  for (const Pair& p : pairs)
+    if (!p.found) apply(p, p.value);
 }
 
 }  // namespace vt::compose::optical
