@@ -3,10 +3,14 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace vt::compose::optical {
 namespace {
@@ -43,11 +47,79 @@ void add_segment(Profile& p, geom::Point a, geom::Point b, double em, double s) 
   }
 }
 
+// A pair of neighbours as the gap sees them: the face, both glyphs and the distance between their
+// origins in font units, to the bit. Face ids are never reused and a face's outlines never change,
+// so an entry can never be read stale.
+struct PairKey {
+  std::uint32_t face;
+  std::uint32_t left;
+  std::uint32_t right;
+  std::uint64_t distance;
+  friend bool operator==(const PairKey&, const PairKey&) = default;
+};
+
+struct PairKeyHash {
+  std::size_t operator()(const PairKey& k) const noexcept {
+    std::uint64_t h = (std::uint64_t(k.face) << 32 | k.left) * 0x9E3779B97F4A7C15ULL;
+    h ^= (std::uint64_t(k.right) + (h >> 29)) * 0xBF58476D1CE4E5B9ULL;
+    h ^= (k.distance + (h >> 31)) * 0x94D049BB133111EBULL;
+    return std::size_t(h ^ (h >> 32));
+  }
+};
+
+// What a pair needs once its glyphs' characters and flags pass: whether either glyph is a mark,
+// and the gap.
+struct PairValue {
+  bool mark = false;
+  std::optional<std::pair<double, double>> gap;
+};
+
+// The pairs by open addressing in a power-of-two table, at most k_pair_limit of them: a lookup per
+// glyph is the inner loop of kerning, and a prime-sized table divides on every one.
+class PairTable {
+ public:
+  [[nodiscard]] const PairValue* find(const PairKey& key) const {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = PairKeyHash{}(key) & mask();; i = (i + 1) & mask()) {
+      const Slot& s = slots_[i];
+      if (!s.used) return nullptr;
+      if (s.key == key) return &s.value;
+    }
+  }
+  [[nodiscard]] bool contains(const PairKey& key) const { return find(key) != nullptr; }
+  // The key must not be held.
+  void insert(const PairKey& key, const PairValue& value) {
+    if (slots_.empty()) slots_.resize(std::bit_ceil(2 * k_pair_limit));
+    if (size_ >= k_pair_limit) clear();
+    std::size_t i = PairKeyHash{}(key) & mask();
+    while (slots_[i].used) i = (i + 1) & mask();
+    slots_[i] = {key, value, true};
+    ++size_;
+  }
+  void clear() {
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    size_ = 0;
+  }
+  [[nodiscard]] std::size_t size() const { return size_; }
+
+ private:
+  struct Slot {
+    PairKey key{};
+    PairValue value{};
+    bool used = false;
+  };
+  [[nodiscard]] std::size_t mask() const { return slots_.size() - 1; }
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+};
+
 struct Caches {
   std::shared_mutex profiles_lock;
   std::unordered_map<std::uint64_t, SharedProfile> profiles;
   std::shared_mutex references_lock;
   std::unordered_map<std::uint32_t, std::optional<double>> references;
+  std::shared_mutex pairs_lock;
+  PairTable pairs;
 };
 
 Caches& caches() {
@@ -55,9 +127,19 @@ Caches& caches() {
   return c;
 }
 
-bool takes_part(const shape::Glyph& g) {
+// All of a glyph's test but the mark, which the pair cache keeps.
+bool may_take_part(const shape::Glyph& g) {
   return g.text_len != 0 && g.glyph != 0 && g.advance > 0 && g.font_scale > 0 && !g.no_kern_before &&
-         !g.no_kern_after && g.kind == shape::GlyphKind::plain && kernable(g.ch) && !g.face->glyph_is_mark(g.glyph);
+         !g.no_kern_after && g.kind == shape::GlyphKind::plain && kernable(g.ch);
+}
+
+PairValue pair_value(const fonts::ScopedFonts& fonts, const fonts::FontFace& face, const PairKey& key) {
+  PairValue v;
+  v.mark = face.glyph_is_mark(key.left) || face.glyph_is_mark(key.right);
+  if (!v.mark)
+    v.gap = Profile::gap(*profile_of(fonts, face, key.left), *profile_of(fonts, face, key.right),
+                         std::bit_cast<double>(key.distance));
+  return v;
 }
 
 }  // namespace
@@ -147,7 +229,9 @@ std::optional<double> reference_gap(const fonts::ScopedFonts& fonts, const fonts
   return c.references.emplace(face.id(), found).first->second;
 }
 
-bool kernable(char32_t ch) {
+namespace {
+
+bool kernable_char(char32_t ch) {
   if (ch == U'-' || (ch >= 0x2010 && ch <= 0x2015) || ch == 0x2E3A || ch == 0x2E3B || ch == 0xFE58 ||
       (ch >= 0xFF00 && ch <= 0xFFEF))
     return false;
@@ -162,40 +246,90 @@ bool kernable(char32_t ch) {
   return U_SUCCESS(status) && (script == USCRIPT_LATIN || script == USCRIPT_GREEK || script == USCRIPT_CYRILLIC);
 }
 
+// Kerning asks for every glyph; ASCII, most of most texts, answers from a table of the rule.
+const std::array<bool, 128> k_ascii_kernable = [] {
+  std::array<bool, 128> t{};
+  for (char32_t c = 0; c < t.size(); ++c) t[c] = kernable_char(c);
+  return t;
+}();
+
+}  // namespace
+
+bool kernable(char32_t ch) { return ch < k_ascii_kernable.size() ? k_ascii_kernable[ch] : kernable_char(ch); }
+
+std::size_t pair_count() {
+  std::shared_lock lock(caches().pairs_lock);
+  return caches().pairs.size();
+}
+
 void kern_run(const fonts::ScopedFonts& fonts, std::span<shape::Glyph> glyphs, double tracking) {
-  if (glyphs.empty()) return;
-  // Each glyph's test and profile are taken once, the second glyph of a pair being the first of
-  // the next; the reference once per change of face.
-  bool next_part = takes_part(glyphs[0]);
-  SharedProfile next_profile;
+  if (glyphs.size() < 2) return;
+  // Each pair moves only its first glyph's advance, after measuring it, so every pair's distance
+  // is known before any moves: the pairs are looked up together under one shared lock, the
+  // missing ones worked out without it, added under the write lock and then applied.
+  struct Pair {
+    std::size_t at;
+    PairKey key;
+    double ref;
+    double em;
+    PairValue value;
+    bool found = false;
+  };
+  std::vector<Pair> pairs;
+  pairs.reserve(glyphs.size() - 1);
+  bool next_part = may_take_part(glyphs[0]);
   const fonts::FontFace* ref_face = nullptr;
   std::optional<double> ref;
+  double em = 0;
   for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
-    shape::Glyph& g = glyphs[i];
+    const shape::Glyph& g = glyphs[i];
     const shape::Glyph& h = glyphs[i + 1];
     const bool g_part = next_part;
-    next_part = takes_part(h);
-    SharedProfile g_profile = std::move(next_profile);
-    next_profile.reset();
+    next_part = may_take_part(h);
     if (!g_part || !next_part || !(g.face == h.face)) continue;
-    const fonts::FontFace& face = *g.face;
-    if (ref_face != &face) {
-      ref = reference_gap(fonts, face);
-      ref_face = &face;
+    if (ref_face != &*g.face) {
+      ref = reference_gap(fonts, *g.face);
+      ref_face = &*g.face;
+      em = ref_face->units_per_em();
     }
     if (!ref) continue;
-    if (!g_profile) g_profile = profile_of(fonts, face, g.glyph);
-    next_profile = profile_of(fonts, face, h.glyph);
     const double distance = (g.advance - tracking + h.x_offset - g.x_offset) / g.font_scale;
-    const auto gap = Profile::gap(*g_profile, *next_profile, distance);
-    if (!gap) continue;
-    const auto [mean, smallest] = *gap;
-    double adjust = (*ref - mean) * k_keep;
-    if (smallest + adjust < *ref * k_min_fraction) adjust = *ref * k_min_fraction - smallest;
-    const double em = face.units_per_em();
-    adjust = std::clamp(adjust, -k_max_tighten * em, k_max_loosen * em);
-    if (std::isfinite(adjust)) g.advance += adjust * g.font_scale;
+    pairs.push_back({i, {g.face->id(), g.glyph, h.glyph, std::bit_cast<std::uint64_t>(distance)}, *ref, em, {}});
   }
+  if (pairs.empty()) return;
+  auto apply = [&](const Pair& p, const PairValue& v) {
+    if (v.mark || !v.gap) return;
+    shape::Glyph& g = glyphs[p.at];
+    const auto [mean, smallest] = *v.gap;
+    double adjust = (p.ref - mean) * k_keep;
+    if (smallest + adjust < p.ref * k_min_fraction) adjust = p.ref * k_min_fraction - smallest;
+    adjust = std::clamp(adjust, -k_max_tighten * p.em, k_max_loosen * p.em);
+    if (std::isfinite(adjust)) g.advance += adjust * g.font_scale;
+  };
+  Caches& c = caches();
+  bool missing = false;
+  {
+    // A pair found is applied at once: no other pair reads the advance it moves.
+    std::shared_lock lock(c.pairs_lock);
+    for (Pair& p : pairs) {
+      if (const PairValue* v = c.pairs.find(p.key)) {
+        apply(p, *v);
+        p.found = true;
+      } else {
+        missing = true;
+      }
+    }
+  }
+  if (!missing) return;
+  for (Pair& p : pairs)
+    if (!p.found) p.value = pair_value(fonts, *glyphs[p.at].face, p.key);
+  {
+    std::unique_lock lock(c.pairs_lock);
+    for (const Pair& p : pairs)
+      if (!p.found && !c.pairs.contains(p.key)) c.pairs.insert(p.key, p.value);
+  }
+  for (const Pair& p : pairs)
+    if (!p.found) apply(p, p.value);
 }
 
 }  // namespace vt::compose::optical

@@ -5,9 +5,10 @@
 // face leaves between two copies of a reference letter, and the first glyph's advance is widened
 // or narrowed.
 //
-// Profiles and reference gaps are kept process-wide, each behind a read-write lock: readers share
-// the lock, a miss is computed without any lock and inserted under the write lock, where a value
-// another thread inserted meanwhile wins. Profiles are shared, never copied.
+// Profiles, reference gaps and the gaps of neighbour pairs are kept process-wide, each behind a
+// read-write lock: readers share the lock, a miss is computed without any lock and inserted under
+// the write lock, where a value another thread inserted meanwhile wins. Profiles are shared, never
+// copied.
 
 #include <array>
 #include <cstddef>
@@ -26,6 +27,8 @@ namespace vt::compose::optical {
 inline constexpr std::size_t k_bands = 28;
 /// The profile cache is emptied when an insertion finds it holding this many entries.
 inline constexpr std::size_t k_profile_limit = 20000;
+/// Likewise the cache of measured neighbour pairs (faces, glyphs, distance).
+inline constexpr std::size_t k_pair_limit = 50000;
 
 /// The smallest and largest x of the outline within one band, font units.
 struct Band {
@@ -60,6 +63,9 @@ using SharedProfile = std::shared_ptr<const Profile>;
 
 /// Whether a character takes part in optical kerning.
 [[nodiscard]] bool kernable(char32_t ch);
+
+/// The number of neighbour pairs held.
+[[nodiscard]] std::size_t pair_count();
 
 /// Adjusts the advances of one run's glyphs; `tracking` (points) is already in every advance and
 /// is taken out of the measurement.

@@ -4,6 +4,7 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -82,6 +83,21 @@ void set_language(hb_buffer_t* buf, const std::optional<std::string_view>& langu
 // Glyphs [first, size) of a right-to-left run, in visual order from the engine, put back into
 // logical order cluster group by cluster group.
 void regroup(std::vector<ShapedGlyph>& out, std::size_t first) {
+  const auto begin = out.begin() + std::ptrdiff_t(first);
+  // The engine's usual output: each group's cluster below the one before it, so that the sort is
+  // the groups reversed, each keeping its own order.
+  const bool descending = std::adjacent_find(begin, out.end(), [](const ShapedGlyph& a, const ShapedGlyph& b) {
+                            return b.cluster > a.cluster;
+                          }) == out.end();
+  if (descending) {
+    std::reverse(begin, out.end());
+    for (auto g = begin; g != out.end();) {
+      const auto e = std::find_if(g, out.end(), [&](const ShapedGlyph& x) { return x.cluster != g->cluster; });
+      std::reverse(g, e);
+      g = e;
+    }
+    return;
+  }
   struct Group {
     std::uint64_t cluster;
     std::size_t begin, end;
@@ -161,6 +177,8 @@ std::vector<ShapedGlyph> shape_runs(const fonts::FontFace& face, hb_font_t* font
   const std::string_view pre = outer_context ? ctx.pre : std::string_view();
   const std::string_view post = outer_context ? ctx.post : std::string_view();
   Buffer buf(hb_buffer_create());
+  // Room for the longest run with its context at once, rather than growing as it fills.
+  hb_buffer_pre_allocate(buf.get(), unsigned(text.size() + 2 * k_context_chars));
   for (const fonts::DirectionRun& run : fonts::direction_runs(text)) {
     VT_CHECK(utf8::is_boundary(text, run.start) && utf8::is_boundary(text, run.end),
              "a direction run ends inside a character");
@@ -212,6 +230,7 @@ std::vector<ShapedGlyph> shape_vertical(const fonts::FontFace& face, hb_font_t* 
   VT_CHECK(text.size() <= std::size_t(std::numeric_limits<int>::max()), "text too long to shape");
   const fonts::vertical::HbFont vfont = fonts::vertical::vertical_font(face);
   Buffer buf(hb_buffer_create());
+  hb_buffer_pre_allocate(buf.get(), unsigned(text.size() + 2 * k_context_chars));
   fill(buf.get(), text, 0, text.size(), ctx.pre, ctx.post, all_caps);
   set_language(buf.get(), ctx.language);
   hb_buffer_guess_segment_properties(buf.get());
@@ -221,9 +240,20 @@ std::vector<ShapedGlyph> shape_vertical(const fonts::FontFace& face, hb_font_t* 
   const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf.get(), &n);
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf.get(), nullptr);
   out.reserve(n);
+  // The engine asked for every origin while shaping and the text repeats its glyphs: each slot
+  // keeps the last glyph's origin. It lives for this call and this font only.
+  struct Origin {
+    std::uint32_t glyph = std::numeric_limits<std::uint32_t>::max();
+    hb_position_t x = 0, y = 0;
+  };
+  std::array<Origin, 256> origins{};
   for (unsigned i = 0; i < n; ++i) {
-    hb_position_t ox = 0, oy = 0;
-    hb_font_get_glyph_v_origin(vfont.get(), info[i].codepoint, &ox, &oy);
+    Origin& o = origins[info[i].codepoint % origins.size()];
+    if (o.glyph != info[i].codepoint) {
+      o = {info[i].codepoint, 0, 0};
+      hb_font_get_glyph_v_origin(vfont.get(), o.glyph, &o.x, &o.y);
+    }
+    const hb_position_t ox = o.x, oy = o.y;
     ShapedGlyph g;
     g.cluster = info[i].cluster;
     g.glyph = info[i].codepoint;

@@ -6,6 +6,7 @@
 #include <unicode/uscript.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "base/utf8.h"
@@ -26,51 +27,91 @@ hb_script_t hb_script_of(UScriptCode code) {
 
 bool is_neutral_script(UScriptCode s) { return s == USCRIPT_COMMON || s == USCRIPT_INHERITED || s == USCRIPT_UNKNOWN; }
 
+UScriptCode icu_script(char32_t c) {
+  UErrorCode e = U_ZERO_ERROR;
+  const UScriptCode s = uscript_getScript(UChar32(c), &e);
+  return U_SUCCESS(e) ? s : USCRIPT_UNKNOWN;
+}
+
+// ASCII, most of most texts, answers from a table ICU filled once.
+UScriptCode script_of(char32_t c) {
+  static const std::array<UScriptCode, 128> ascii = [] {
+    std::array<UScriptCode, 128> t{};
+    for (char32_t a = 0; a < t.size(); ++a) t[a] = icu_script(a);
+    return t;
+  }();
+  return c < ascii.size() ? ascii[c] : icu_script(c);
+}
+
+// Only these classes can give a character an odd level; a text without them is left to right
+// throughout, whatever the algorithm would say of its numbers and neutrals. No ASCII character
+// has one.
+bool can_be_rtl(char32_t c) {
+  if (c < 0x80) return false;
+  switch (u_charDirection(UChar32(c))) {
+    case U_RIGHT_TO_LEFT:
+    case U_RIGHT_TO_LEFT_ARABIC:
+    case U_RIGHT_TO_LEFT_EMBEDDING:
+    case U_RIGHT_TO_LEFT_OVERRIDE:
+    case U_RIGHT_TO_LEFT_ISOLATE:
+    case U_FIRST_STRONG_ISOLATE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 std::vector<DirectionRun> direction_runs(std::string_view text) {
   std::vector<DirectionRun> runs;
   if (text.empty()) return runs;
-  // 1. The characters with their byte offsets, and the text in UTF-16 for the bidi algorithm.
+  // 1. The characters with their byte offsets and scripts.
   struct Char {
     std::size_t at;
     char32_t c;
-    std::int32_t unit;  // its first UTF-16 unit
+    UScriptCode script;
   };
   std::vector<Char> chars;
-  std::u16string utf16;
+  chars.reserve(text.size());
+  bool bidi_needed = false;
   for (std::size_t at = 0; at < text.size();) {
     const auto d = base::utf8::decode(text, at);
-    chars.push_back({at, d.code_point, std::int32_t(utf16.size())});
-    if (d.code_point >= 0x10000) {
-      utf16.push_back(char16_t(0xD800 + ((d.code_point - 0x10000) >> 10)));
-      utf16.push_back(char16_t(0xDC00 + ((d.code_point - 0x10000) & 0x3FF)));
-    } else {
-      utf16.push_back(char16_t(d.code_point));
-    }
+    chars.push_back({at, d.code_point, script_of(d.code_point)});
+    bidi_needed = bidi_needed || can_be_rtl(d.code_point);
     at += d.length;
   }
   std::vector<bool> rtl(chars.size(), false);
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UBiDi, BidiRelease> bidi(ubidi_openSized(std::int32_t(utf16.size()), 0, &status));
-  if (U_SUCCESS(status) && utf16.size() <= std::size_t(INT32_MAX)) {
-    ubidi_setPara(bidi.get(), utf16.data(), std::int32_t(utf16.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
-    const UBiDiLevel* levels = U_SUCCESS(status) ? ubidi_getLevels(bidi.get(), &status) : nullptr;
-    if (levels && U_SUCCESS(status)) {
-      for (std::size_t i = 0; i < chars.size(); ++i) rtl[i] = (levels[chars[i].unit] & 1) != 0;
+  if (bidi_needed) {
+    // The text in UTF-16 for the bidi algorithm, and each character's first unit.
+    std::u16string utf16;
+    std::vector<std::int32_t> unit;
+    utf16.reserve(chars.size());
+    unit.reserve(chars.size());
+    for (const Char& ch : chars) {
+      unit.push_back(std::int32_t(utf16.size()));
+      if (ch.c >= 0x10000) {
+        utf16.push_back(char16_t(0xD800 + ((ch.c - 0x10000) >> 10)));
+        utf16.push_back(char16_t(0xDC00 + ((ch.c - 0x10000) & 0x3FF)));
+      } else {
+        utf16.push_back(char16_t(ch.c));
+      }
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UBiDi, BidiRelease> bidi(ubidi_openSized(std::int32_t(utf16.size()), 0, &status));
+    if (U_SUCCESS(status) && utf16.size() <= std::size_t(INT32_MAX)) {
+      ubidi_setPara(bidi.get(), utf16.data(), std::int32_t(utf16.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+      const UBiDiLevel* levels = U_SUCCESS(status) ? ubidi_getLevels(bidi.get(), &status) : nullptr;
+      if (levels && U_SUCCESS(status)) {
+        for (std::size_t i = 0; i < chars.size(); ++i) rtl[i] = (levels[unit[i]] & 1) != 0;
+      }
     }
   }
   // 2.
-  auto script_of = [](char32_t c) {
-    UErrorCode e = U_ZERO_ERROR;
-    const UScriptCode s = uscript_getScript(UChar32(c), &e);
-    return U_SUCCESS(e) ? s : USCRIPT_UNKNOWN;
-  };
   UScriptCode current = USCRIPT_COMMON;
   for (const auto& ch : chars) {
-    const UScriptCode s = script_of(ch.c);
-    if (!is_neutral_script(s)) {
-      current = s;
+    if (!is_neutral_script(ch.script)) {
+      current = ch.script;
       break;
     }
   }
@@ -79,14 +120,13 @@ std::vector<DirectionRun> direction_runs(std::string_view text) {
   // word and a left-to-right one would make a run of its own in the right-to-left script.
   auto script_ahead = [&](std::size_t i, UScriptCode fallback) {
     for (std::size_t j = i; j < chars.size() && rtl[j] == rtl[i]; ++j) {
-      const UScriptCode s = script_of(chars[j].c);
-      if (!is_neutral_script(s)) return s;
+      if (!is_neutral_script(chars[j].script)) return chars[j].script;
     }
     return fallback;
   };
   std::size_t start = 0;
   for (std::size_t i = 0; i < chars.size(); ++i) {
-    UScriptCode s = script_of(chars[i].c);
+    UScriptCode s = chars[i].script;
     if (is_neutral_script(s)) s = i > 0 && rtl[i] != rtl[i - 1] ? script_ahead(i, current) : current;
     if (i > 0 && (rtl[i] != rtl[i - 1] || s != current)) {
       runs.push_back({start, chars[i].at, rtl[i - 1], hb_script_of(current)});

@@ -20,8 +20,10 @@
 namespace vt::compose {
 namespace {
 
-// Paragraphs of about 600 bytes, cut at a space, filling `total` bytes.
-std::vector<std::string> paragraphs(const std::string& source, std::size_t total) {
+// Paragraphs of about 600 bytes, cut at a space, filling `total` bytes; a short source is repeated
+// to make them.
+std::vector<std::string> paragraphs(std::string source, std::size_t total) {
+  for (const std::size_t once = source.size(); source.size() < 1200;) source += source.substr(0, once);
   std::vector<std::string> out;
   std::size_t made = 0, at = 0;
   while (made < total) {
@@ -74,7 +76,7 @@ fonts::FaceRef naskh() {
   return f;
 }
 
-void plain_hb(hb_font_t* font, const std::vector<std::string>& paras, hb_direction_t dir) {
+[[gnu::noinline]] void plain_hb(hb_font_t* font, const std::vector<std::string>& paras, hb_direction_t dir) {
   hb_buffer_t* buf = hb_buffer_create();
   for (const std::string& p : paras) {
     hb_buffer_clear_contents(buf);
@@ -87,7 +89,7 @@ void plain_hb(hb_font_t* font, const std::vector<std::string>& paras, hb_directi
   hb_buffer_destroy(buf);
 }
 
-void ours(const fonts::FontFace& face, const std::vector<std::string>& paras, bool vertical) {
+[[gnu::noinline]] void ours(const fonts::FontFace& face, const std::vector<std::string>& paras, bool vertical) {
   for (const std::string& p : paras) {
     auto g = vertical ? shape::shape_vertical(face, p, {}, false, {"", "", "ja"})
                       : shape::shape_with_context(face, p, {}, false, {"", "", "en"});
@@ -149,6 +151,11 @@ std::vector<std::vector<shape::Glyph>> english_glyphs() {
   return out;
 }
 
+// Out of line so that an instruction counter can be told to count only the timed passes.
+[[gnu::noinline]] void kern_all(const fonts::ScopedFonts& fonts, std::vector<std::vector<shape::Glyph>>& runs) {
+  for (auto& r : runs) optical::kern_run(fonts, r, 0);
+}
+
 void BM_KernRunWarm(benchmark::State& state) {
   const fonts::ScopedFonts fonts(fonts::FontDb::global(), nullptr);
   const auto runs = english_glyphs();
@@ -158,7 +165,31 @@ void BM_KernRunWarm(benchmark::State& state) {
     state.PauseTiming();
     work = runs;
     state.ResumeTiming();
-    for (auto& r : work) optical::kern_run(fonts, r, 0);
+    kern_all(fonts, work);
+  }
+  std::size_t bytes = 0;
+  for (const auto& p : english()) bytes += p.size();
+  state.SetBytesProcessed(std::int64_t(state.iterations() * bytes));
+}
+
+[[gnu::noinline]] void kern_one(const fonts::ScopedFonts& fonts, std::vector<shape::Glyph>& run) {
+  optical::kern_run(fonts, run, 0);
+}
+
+// As the composer kerns: each paragraph's records just made, so in the processor's caches. The
+// pass above copies all 1 MB's records first and so kerns from main memory.
+void BM_KernRunWarmInCache(benchmark::State& state) {
+  const fonts::ScopedFonts fonts(fonts::FontDb::global(), nullptr);
+  const auto runs = english_glyphs();
+  auto work = runs;
+  for (auto& r : work) optical::kern_run(fonts, r, 0);
+  for (auto _ : state) {
+    for (std::size_t p = 0; p < runs.size(); ++p) {
+      state.PauseTiming();
+      work[p] = runs[p];
+      state.ResumeTiming();
+      kern_one(fonts, work[p]);
+    }
   }
   std::size_t bytes = 0;
   for (const auto& p : english()) bytes += p.size();
@@ -184,6 +215,7 @@ BENCHMARK(BM_ShapeArabic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HbVerticalJapanese)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeVerticalJapanese)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernRunWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernRunWarmInCache)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileOfCold)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -188,6 +188,93 @@ TEST(ProfileCache, EmptiedWhenAnInsertionFindsItFull) {
   EXPECT_EQ(p, profile_of(db(), *f, id - 1));
 }
 
+
+// Kerned pairs are kept by face, glyphs and distance: a warm pass, another face with the same
+// glyph ids and a changed distance each give what a face seen for the first time gives.
+TEST(KernRun, KeptPairsGiveWhatAFirstPassGives) {
+  auto run = [](fonts::FaceRef face, double tracking, const std::u32string& chars = U"nlvl1lvvnull") {
+    std::vector<shape::Glyph> out;
+    for (std::size_t i = 0; i < chars.size(); ++i) out.push_back(glyph(face, chars[i], tracking, i % 3 ? 0 : 0.25));
+    kern_run(db(), out, tracking);
+    std::vector<double> advances;
+    for (const shape::Glyph& g : out) advances.push_back(g.advance);
+    return advances;
+  };
+  const std::vector<double> first = run(main_face(), 0);
+  // n then l, 575 units apart: gap 175 against the reference 200.
+  EXPECT_NEAR(first[0], 6.15, 1e-9);
+  EXPECT_EQ(run(main_face(), 0), first);
+  EXPECT_EQ(run(fixture("optical.ttf"), 0), first);
+  // The fallback fixture maps "u" to the glyph id "n" has in the main one, with the same advance
+  // and a one-band outline: no gap.
+  const std::u32string other_text = U"ulvl1lvvuull";
+  const std::vector<double> other_first = run(fixture("optical_fallback_h.ttf"), 0, other_text);
+  EXPECT_EQ(fixture("optical_fallback_h.ttf")->glyph_for(U'u'), main_face()->glyph_for(U'n'));
+  EXPECT_EQ(other_first[0], 6.0);
+  EXPECT_EQ(run(fixture("optical_fallback_h.ttf"), 0, other_text), other_first);
+  // Tracking widens every advance and is taken out again: the same pairs, the same moves.
+  const std::vector<double> tracked = run(main_face(), 0.5);
+  ASSERT_EQ(tracked.size(), first.size());
+  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_NEAR(tracked[i], first[i] + 0.5, 1e-9) << i;
+  // A wider first glyph is a new distance, measured afresh.
+  std::vector<shape::Glyph> wide = {glyph(main_face(), U'l'), glyph(main_face(), U'l')};
+  wide[0].advance = 4.0;
+  kern_run(db(), wide, 0);
+  std::vector<shape::Glyph> wider = {glyph(main_face(), U'l'), glyph(main_face(), U'l')};
+  wider[0].advance = 10.0;
+  kern_run(db(), wider, 0);
+  EXPECT_NEAR(wide[0].advance, 3.4, 1e-9);
+  EXPECT_NEAR(wider[0].advance, 8.8, 1e-9);
+}
+
+TEST(PairCache, EmptiedWhenAnInsertionFindsItFull) {
+  // Each distance is a pair of its own.
+  auto kern_at = [](double advance) {
+    std::vector<shape::Glyph> run = {glyph(main_face(), U'l'), glyph(main_face(), U'l')};
+    run[0].advance = advance;
+    kern_run(db(), run, 0);
+  };
+  std::size_t before = pair_count();
+  ASSERT_LT(before, k_pair_limit);
+  std::size_t peak = before;
+  double advance = 3.0;
+  while (pair_count() >= before && advance < 3.0 + 0.001 * double(2 * k_pair_limit)) {
+    before = pair_count();
+    peak = std::max(peak, before);
+    kern_at(advance);
+    advance += 0.001;
+  }
+  EXPECT_EQ(peak, k_pair_limit);
+  EXPECT_EQ(pair_count(), 1u);
+  // A held pair is found, not added again.
+  kern_at(advance - 0.001);
+  EXPECT_EQ(pair_count(), 1u);
+}
+
+// Scripts.txt and DerivedCoreProperties.txt: the characters of a property value, as ranges.
+std::vector<bool> property(const std::string& file, const std::string& value) {
+  std::vector<bool> has(0x110000);
+  std::ifstream in("/usr/share/unicode/" + file);
+  EXPECT_TRUE(in.good()) << "install unicode-data";
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto hash = line.find('#');
+    const std::string body = line.substr(0, hash);
+    const auto semi = body.find(';');
+    if (semi == std::string::npos) continue;
+    std::string v = body.substr(semi + 1);
+    v.erase(0, v.find_first_not_of(' '));
+    v.erase(v.find_last_not_of(' ') + 1);
+    if (v != value) continue;
+    const std::string range = body.substr(0, semi);
+    const auto dots = range.find("..");
+    const unsigned long lo = std::stoul(range, nullptr, 16);
+    const unsigned long hi = dots == std::string::npos ? lo : std::stoul(range.substr(dots + 2), nullptr, 16);
+    for (unsigned long c = lo; c <= hi; ++c) has[c] = true;
+  }
+  return has;
+}
+
 TEST(Kernable, AgreesWithTheCharacterDatabase) {
   const auto alphabetic = property("DerivedCoreProperties.txt", "Alphabetic");
   const auto latin = property("Scripts.txt", "Latin");

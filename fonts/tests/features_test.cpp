@@ -69,6 +69,15 @@ const std::string_view k_mixed[] = {
     "כתובת: user@example.com היא",
     "mixed مرحبا עולם hello",
     "ltr first. שני משפט. third",
+    // Left to right without any right-to-left letter, so the bidi pass may be skipped: Arabic-Indic
+    // digits, left-to-right embeddings and isolates, a first-strong isolate of Latin...
+    "٣٤٥ abc ۱۲ 12",
+    "a ‪b‬ c ‭d‬ ⁦e⁩ ⁨f⁩",
+    // ...and texts that make levels odd with no right-to-left letter, or only inside an isolate.
+    "abc ‮def‬ ghi",
+    "abc ‫def 12‬ ghi",
+    "abc ⁧def⁩ ghi",
+    "abc ⁨שלום def⁩ ghi",
 };
 
 // Per character, the run's direction must be fribidi's level parity for the same paragraph.
@@ -90,7 +99,11 @@ TEST(DirectionRuns, DirectionsMatchFribidiLevels) {
     std::size_t run = 0, at = 0;
     for (std::size_t i = 0; i < chars.size(); ++i) {
       while (at >= runs[run].end) ++run;
-      EXPECT_EQ(runs[run].rtl, (levels[i] & 1) != 0) << "character " << i;
+      // The algorithm removes embeddings, overrides and their ends: their levels are each
+      // implementation's own.
+      if (!FRIBIDI_IS_EXPLICIT_OR_BN(types[i])) {
+        EXPECT_EQ(runs[run].rtl, (levels[i] & 1) != 0) << "character " << i;
+      }
       at += base::utf8::decode(text, at).length;
     }
   }
