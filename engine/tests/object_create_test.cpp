@@ -141,7 +141,10 @@ frame.grid {"cols": 2, "$expect": {"error": "invalid parameters for `frame.grid`
 
 TEST(FrameGrid, ErrorsOfTheCellsPassThrough) {
   Stage run;
-  auto ran = run(R"(frame.grid {"rect": [0, 0, 100, 50], "spread": 9, "$expect": {"error": "invalid parameters for `frame.create`: no such spread"}})");
+  // The third cell would start past the largest double: no cell is made.
+  auto ran = run(R"(frame.grid {"rect": [0, 0, 100, 50], "spread": 9, "$expect": {"error": "invalid parameters for `frame.create`: no such spread"}}
+frame.grid {"rect": [0, 0, 100, 50], "cols": 3, "gutter": 1.7e308, "$expect": {"error": "invalid parameters for `frame.create`: the position and size must stay finite numbers", "inspect": {"/spreads/0/items": []}}}
+frame.grid {"rect": [0, 0, 100, 50], "cols": 2, "gutter": 1e308, "$expect": {"result": {"ids": [@1, @2]}}})");
   EXPECT_TRUE(ran) << ran.error();
 }
 

@@ -187,6 +187,12 @@ CmdResult frame_grid(Session& session, const json::Value& params) {
   // 4.
   const double w = std::max((x1 - x0 - gutter * (cols - 1)) / cols, k_min_size);
   const double h = std::max((y1 - y0 - gutter * (rows - 1)) / rows, k_min_size);
+  // The far cell is checked before any is made: a grid whose cells run out of the finite numbers part
+  // way would otherwise fail after its first cells were installed.
+  const double far_x = x0 + (cols - 1) * (w + gutter);
+  const double far_y = y0 + (rows - 1) * (h + gutter);
+  if (auto finite = finite_extent(k_frame, {x0, y0, far_x + w, far_y + h}); !finite)
+    return std::unexpected(std::move(finite.error()));
   // 5.-7.
   json::Value cell = with_param(params, "caret", false);
   json::Value ids = json::Value::array();
