@@ -220,6 +220,38 @@ TEST(Duplicate, FramesOfOneThreadShareOneStoryInCopyOrder) {
   EXPECT_TRUE(d.check());
 }
 
+TEST(Duplicate, PlacedGraphicsShareTheirAssetWithinADocumentAndCopyItOnceIntoAnother) {
+  doc::Document d = kit::document("Graphic");
+  doc::Asset asset;
+  asset.id = doc::AssetId{d.alloc()};
+  asset.name = "photo.png";
+  asset.mime = "image/png";
+  asset.bytes = base::Shared<doc::Bytes>(doc::Bytes{1, 2, 3});
+  const doc::AssetId stored = d.add_asset(asset);
+  doc::Item picture = doc::page_kit::box(d, 0, 10);
+  doc::Graphic graphic;
+  graphic.asset = stored;
+  picture.content.kind = std::move(graphic);
+  const doc::ItemId id = picture.id;
+  d.spread_mut(0).items.emplace_back(std::move(picture));
+  d.forget_item_index();
+  const auto asset_of = [](const doc::Document& in, doc::ItemId item) { return in.item(item)->graphic()->asset; };
+
+  const doc::Document source = d;
+  auto within = object::duplicate_from(d, source, std::vector{id}, k_spread0, 0.0, 0.0);
+  ASSERT_TRUE(within);
+  EXPECT_EQ(asset_of(d, within->front()), stored);
+  EXPECT_EQ(d.assets->size(), 1u);
+
+  doc::Document other = kit::document("Other");
+  auto first = object::duplicate_from(other, source, std::vector{id}, k_spread0, 0.0, 0.0);
+  auto second = object::duplicate_from(other, source, std::vector{id}, k_spread0, 0.0, 0.0);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(other.assets->size(), 1u);
+  EXPECT_EQ(asset_of(other, first->front()), asset_of(other, second->front()));
+  EXPECT_TRUE(other.check());
+}
+
 TEST(RemoveKeepStory, DetachesTopLevelItemsOnly) {
   Fixture f = fixture();
   auto taken = object::remove_item_keep_story(f.d, f.main);
