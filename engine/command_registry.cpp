@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "engine/cmd/object/object.h"
 #include "engine/cmd/prefs.h"
 #include "engine/cmd/rulers.h"
 #include "engine/command.h"
@@ -24,7 +25,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"paste_svg", not_landed},  // 6
     {"endnotes", not_landed},  // 7
     {"editorial", not_landed},  // 8
-    {"object", not_landed},  // 9
+    {"object", cmd::object::specs},  // 9
     {"anchors", not_landed},  // 10
     {"articles", not_landed},  // 11
     {"paths", not_landed},  // 12

@@ -191,6 +191,12 @@ void DefaultUnits::apply(doc::DocSettings& settings, bool from_preset) const {
   settings.kerning_increment = kerning_increment;
 }
 
+std::optional<std::string> Prefs::check() const {
+  if (auto problem = default_units.check()) return problem;
+  if (!(star_inset >= 0.0 && star_inset <= 1.0)) return "`starInset` must be a fraction from 0 to 1";
+  return std::nullopt;
+}
+
 void Prefs::note_recent_file(std::string_view path) {
   // 1. The stored form could not carry a text that is not UTF-8: it would make the file unreadable.
   if (path.empty() || path.size() > k_max_recent_path_bytes || !base::utf8::is_valid(path)) return;

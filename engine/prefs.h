@@ -61,7 +61,8 @@ struct Prefs {
   bool show_hidden_characters = false;
   bool typographers_quotes = true;
   std::uint32_t polygon_sides = 6;
-  /// Percent.
+  /// A fraction from 0 (a polygon) to 1 (inner points at the centre); the commands read and
+  /// report it in percent.
   double star_inset = 0.0;
   bool scale_strokes = true;
   bool dimensions_include_stroke = true;
@@ -100,6 +101,8 @@ struct Prefs {
   /// `recoveryMinutes` as a timer: at least k_min_recovery_interval, saturating for any size (NaN
   /// and negative values give the least).
   [[nodiscard]] std::chrono::milliseconds recovery_interval() const noexcept;
+  /// The default units' check, then "`starInset` must be a fraction from 0 to 1".
+  [[nodiscard]] std::optional<std::string> check() const;
 
   friend bool operator==(const Prefs&, const Prefs&) = default;
 };

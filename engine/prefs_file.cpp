@@ -44,14 +44,14 @@ json::Result<Prefs> read_prefs_text(std::string_view text) {
   auto prefs = json::read_text<Prefs>(text);
   if (!prefs) return prefs;
   // Preferences "prefs.set" would refuse could never be changed again, whatever was asked.
-  if (auto problem = prefs->default_units.check()) return std::unexpected(json::Error{std::move(*problem)});
+  if (auto problem = prefs->check()) return std::unexpected(json::Error{std::move(*problem)});
   prefs->trim_recent_files();
   return prefs;
 }
 
 std::expected<std::string, std::string> prefs_text(const Prefs& prefs) {
   if (auto problem = unstorable_field(prefs)) return std::unexpected(std::move(*problem));
-  if (auto problem = prefs.default_units.check()) return std::unexpected(std::move(*problem));
+  if (auto problem = prefs.check()) return std::unexpected(std::move(*problem));
   std::string text = json::to_text(prefs, json::Style::pretty);
   if (text.size() > k_max_prefs_file_bytes) return std::unexpected(too_long());
   return text;

@@ -76,7 +76,8 @@ CmdResult set(Session& session, const json::Value& params) {
   if (!read) return std::unexpected(bad(k_set, read.error().message));
   // 4.
   if (auto problem = read->default_units.check()) return std::unexpected(bad(k_set, *problem));
-  // What prefs.json could not carry back would make every exit write fail.
+  // What prefs.json could not carry back would make every exit write fail; it also refuses a star
+  // inset outside 0 to 1.
   if (auto text = prefs_text(*read); !text) return std::unexpected(bad(k_set, text.error()));
   // 5.
   session.prefs = std::move(*read);

@@ -2,6 +2,7 @@
 // Sessions over recording seams, and small documents, for the engine's tests.
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -53,6 +54,16 @@ inline base::json::Value json_of(std::string_view text) {
   auto v = base::json::parse(text);
   VT_CHECK(v.has_value(), "test JSON does not parse");
   return std::move(*v);
+}
+
+/// What a shell command writes to standard output; empty when it cannot be started.
+inline std::string command_output(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string out;
+  if (!pipe) return out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
+  return out;
 }
 
 /// A document of `pages` single pages, titled.

@@ -392,7 +392,7 @@ Prefs any_prefs() {
   p.show_hidden_characters = *rc::gen::arbitrary<bool>();
   p.typographers_quotes = *rc::gen::arbitrary<bool>();
   p.polygon_sides = *rc::gen::arbitrary<std::uint32_t>();
-  p.star_inset = any_finite();
+  p.star_inset = *rc::gen::inRange(0, 1001) / 1000.0;
   p.highlight_hj = *rc::gen::arbitrary<bool>();
   p.favorite_fonts = any_texts();
   p.recent_fonts = any_texts();
@@ -522,6 +522,44 @@ TEST(RecoveryInterval, AnySizeBecomesATimerOfAtLeastFiveSeconds) {
     Prefs p;
     p.recovery_minutes = c.minutes;
     EXPECT_EQ(p.recovery_interval().count(), c.ms) << c.minutes;
+  }
+}
+
+}  // namespace
+}  // namespace vt::engine
+
+namespace vt::engine {
+namespace {
+
+// New polygons read the star inset as a fraction; the set command, the reader and the writer all
+// keep it within 0 to 1.
+TEST(PrefsStarInset, AFractionFromZeroToOne) {
+  const std::string refusal = "`starInset` must be a fraction from 0 to 1";
+  for (const double inset : {0.0, 1.0, -0.001, 1.001, 33.0}) {
+    SCOPED_TRACE(inset);
+    const bool fits = inset >= 0.0 && inset <= 1.0;
+    Session session;
+    base::json::Value patch = base::json::Value::object();
+    patch["starInset"] = inset;
+    auto set = session.execute("prefs.set", patch);
+    EXPECT_EQ(set.has_value(), fits);
+    if (!set) {
+      EXPECT_EQ(set.error().text(), "invalid parameters for `prefs.set`: " + refusal);
+    }
+    EXPECT_EQ(session.prefs.star_inset, fits ? inset : 0.0);
+
+    auto read = read_prefs_text(base::json::dump(patch));
+    EXPECT_EQ(read.has_value(), fits);
+    if (!read) {
+      EXPECT_EQ(read.error().message, refusal);
+    }
+    Prefs p;
+    p.star_inset = inset;
+    auto text = prefs_text(p);
+    EXPECT_EQ(text.has_value(), fits);
+    if (!text) {
+      EXPECT_EQ(text.error(), refusal);
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "base/utf8.h"
 #include "engine/script.h"
+#include "engine/tests/engine_kit.h"
 
 namespace vt::engine::script {
 namespace {
@@ -253,13 +254,7 @@ Value random_value(std::mt19937_64& rng, int depth) {
 }
 
 std::string run_jq(const std::filesystem::path& program, const std::filesystem::path& input) {
-  const std::string command = "jq -c -f '" + program.string() + "' '" + input.string() + "' 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  if (!pipe) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
-  return out;
+  return kit::command_output("jq -c -f '" + program.string() + "' '" + input.string() + "' 2>&1");
 }
 
 TEST(ScriptLookup, AgreesWithJq) {

@@ -1,0 +1,57 @@
+// The object family's costs by document size: "frame.grid" per cell for grids of 1,000 and 10,000
+// text frames (the time per cell must not grow with the cells made), and "object.lock" on 1,000
+// selected items in documents of 5,000 and 50,000 items (at most 1.5 times apart).
+
+#include "base/json.h"
+
+#include <benchmark/benchmark.h>
+
+#include "engine/session.h"
+#include "engine/tests/engine_kit.h"
+
+namespace vt::engine {
+namespace {
+
+using base::json::Value;
+
+void BM_FrameGridPerCell(benchmark::State& state) {
+  const auto rows = state.range(0);
+  const Value params{{"rect", {0.0, 0.0, 1000.0, 1000.0}}, {"cols", 100}, {"rows", rows}, {"content", "text"},
+                     {"gutter", 1.0}};
+  for (auto _ : state) {
+    state.PauseTiming();
+    Session session;
+    session.add_document(DocState(kit::document("Grid")));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(session.execute("frame.grid", params));
+  }
+  state.counters["per_cell"] =
+      benchmark::Counter(static_cast<double>(100 * rows), benchmark::Counter::kIsIterationInvariantRate |
+                                                              benchmark::Counter::kInvert);
+}
+
+void BM_LockThousand(benchmark::State& state) {
+  const auto items = static_cast<std::size_t>(state.range(0));
+  Session session;
+  doc::Document d = kit::document("Items");
+  std::vector<doc::ItemId> selected;
+  for (std::size_t k = 0; k < items; ++k) {
+    const doc::ItemId id = doc::page_kit::put(d, 0, static_cast<double>(k % 500), static_cast<double>(k % 500) + 5.0);
+    if (k % (items / 1000) == 0 && selected.size() < 1000) selected.push_back(id);
+  }
+  d.forget_item_index();
+  DocState docstate(std::move(d));
+  session.add_document(std::move(docstate));
+  const doc::Selection selection = doc::Selection::of_items(selected);
+  for (auto _ : state) {
+    session.active()->selection = selection;
+    benchmark::DoNotOptimize(session.execute("object.lock", Value::object()));
+  }
+  state.counters["items"] = static_cast<double>(items);
+}
+
+BENCHMARK(BM_FrameGridPerCell)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LockThousand)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vt::engine

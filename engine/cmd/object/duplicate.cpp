@@ -1,0 +1,153 @@
+#include "engine/cmd/object/duplicate.h"
+
+#include "base/json.h"
+
+#include <cmath>
+
+#include "doc/anchored.h"
+#include "doc/anchored_items.h"
+#include "doc/mark_records.h"
+#include "doc/table_grid.h"
+#include "doc/story_assets.h"
+#include "doc/table_cells.h"
+#include "engine/cmd/readers.h"
+#include "geom/decompose.h"
+
+namespace vt::engine::cmd::object {
+namespace json = base::json;
+namespace {
+
+/// The target's id for a source asset; a fresh id naming nothing when the source lacks it.
+doc::AssetId adopt(doc::Document& target, const doc::Document& source, doc::AssetId id) {
+  if (auto adopted = target.adopt_asset(source, id)) return *adopted;
+  return doc::AssetId{target.alloc()};
+}
+
+void renumber_item(doc::Document& target, const doc::Document& source, doc::Item& item, StoryMap& stories,
+                   bool adopt_assets, std::size_t depth);
+
+/// Fresh ids for the items anchored in a copied story's text, cells and notes. Their assets were
+/// already adopted with the story's.
+void renumber_anchored(doc::Document& target, const doc::Document& source, doc::Story& story, StoryMap& stories,
+                       std::size_t depth) {
+  if (depth > doc::k_max_story_depth) return;
+  for (auto& [key, table] : story.tables)
+    for (doc::Cell& cell : table.make_mut().cells) renumber_anchored(target, source, cell.text, stories, depth + 1);
+  for (auto* notes : {&story.notes, &story.endnotes})
+    for (auto& note : *notes) renumber_anchored(target, source, note.make_mut().text, stories, depth + 1);
+  for (auto& object : story.objects) renumber_item(target, source, object.make_mut().item, stories, false, depth);
+}
+
+void renumber_frame(doc::Document& target, const doc::Document& source, doc::Item& item, doc::TextFrame& frame,
+                    StoryMap& stories, std::size_t depth) {
+  if (auto mapped = stories.find(frame.story); mapped != stories.end()) {
+    frame.story = mapped->second;
+    if (doc::Story* story = target.story_mut(mapped->second)) story->frames.push_back(item.id);
+    return;
+  }
+  const doc::StoryId copy_id{target.alloc()};
+  const doc::Story* original = source.story(frame.story);
+  base::Shared<doc::Story> copy(original ? *original : doc::Story::empty(copy_id));
+  copy.make_mut().id = copy_id;
+  doc::AssetRemap assets;
+  for (const doc::AssetId id : doc::story_asset_refs(*copy))
+    if (const doc::AssetId adopted = adopt(target, source, id); adopted != id) assets.emplace(id, adopted);
+  doc::remap_story_assets(copy, assets);
+  doc::Story& story = copy.make_mut();
+  story.frames.clear();
+  stories.emplace(frame.story, copy_id);
+  renumber_anchored(target, source, story, stories, depth + 1);
+  story.frames.push_back(item.id);
+  target.stories.make_mut().insert_or_assign(copy_id, std::move(copy));
+  frame.story = copy_id;
+}
+
+void renumber_item(doc::Document& target, const doc::Document& source, doc::Item& item, StoryMap& stories,
+                   bool adopt_assets, std::size_t depth) {
+  // 1.
+  item.id = doc::ItemId{target.alloc()};
+  // 2.
+  if (adopt_assets && item.media && item.media->poster) item.media->poster = adopt(target, source, *item.media->poster);
+  // 3.
+  if (auto* graphic = std::get_if<doc::Graphic>(&item.content.kind)) {
+    if (adopt_assets) graphic->asset = adopt(target, source, graphic->asset);
+  } else if (auto* group = std::get_if<doc::Content::Group>(&item.content.kind)) {
+    for (auto& member : group->items) renumber_item(target, source, member.make_mut(), stories, adopt_assets, depth);
+  } else if (auto* frame = std::get_if<doc::TextFrame>(&item.content.kind)) {
+    renumber_frame(target, source, item, *frame, stories, depth);
+  }
+}
+
+}  // namespace
+
+void renumber(doc::Document& target, const doc::Document& source, doc::Item& item, StoryMap& stories) {
+  renumber_item(target, source, item, stories, true, 0);
+}
+
+std::expected<std::vector<doc::ItemId>, EngineError> duplicate_from(doc::Document& target, const doc::Document& source,
+                                                                    std::span<const doc::ItemId> ids,
+                                                                    doc::SpreadRef spread, double dx, double dy) {
+  // 1.
+  StoryMap stories;
+  std::vector<doc::ItemId> made;
+  // 2.
+  for (const doc::ItemId id : ids) {
+    const std::optional<doc::ItemLoc> loc = source.find(id);
+    const doc::Item* found = loc ? source.item_at(*loc) : nullptr;
+    if (!found) continue;
+    doc::Item copy = *found;
+    // A member lands where it stood: its groups' transform comes with it to the top level.
+    copy.xf = source.parent_xf(*loc) * copy.xf;
+    copy.xf.e += dx;
+    copy.xf.f += dy;
+    renumber(target, source, copy, stories);
+    if (!target.layer_mut(copy.layer)) copy.layer = target.default_layer();
+    const doc::ItemId new_id = copy.id;
+    if (auto inserted = target.insert_item(spread, std::move(copy)); !inserted)
+      return std::unexpected(EngineError::from(inserted.error()));
+    made.push_back(new_id);
+  }
+  // 3.
+  return made;
+}
+
+std::expected<doc::Item, EngineError> remove_item_keep_story(doc::Document& document, doc::ItemId id) {
+  // 1.
+  const std::optional<doc::ItemLoc> loc = document.find(id);
+  if (!loc) return std::unexpected(EngineError::from(doc::DocError::no_such_item(id)));
+  // 2.
+  if (loc->path.size() > 1) return std::unexpected(bad("object", "nested items can't be detached"));
+  // 3.
+  doc::Spread* spread = document.spread_mut(loc->spread);
+  if (!spread || loc->top() >= spread->items.size())
+    return std::unexpected(EngineError::from(doc::DocError::no_such_item(id)));
+  // 4., 5.
+  doc::Item item = spread->items[loc->top()].get();
+  spread->items.erase(spread->items.begin() + static_cast<std::ptrdiff_t>(loc->top()));
+  document.forget_item_index();
+  return item;
+}
+
+void merge_json(json::Value& target, const json::Value& patch) {
+  if (target.is_object() && patch.is_object()) {
+    for (const auto& [key, value] : patch.items()) merge_json(target[key], value);
+    return;
+  }
+  target = patch;
+}
+
+json::Value values_json(const geom::Affine& xf) {
+  const geom::decompose::Decomposition d = geom::decompose::decompose(xf);
+  const auto four = [](double v) -> json::Value {
+    // Adding 0 turns a negative zero into 0.
+    const double r = std::round(v * 10000.0) / 10000.0 + 0.0;
+    if (!std::isfinite(r)) return json::Value();
+    return r;
+  };
+  return json::Value{{"rotation", four(d.rotation)},
+                     {"scaleX", four(d.scale_x * 100.0)},
+                     {"scaleY", four(d.scale_y * 100.0)},
+                     {"shear", four(d.shear)}};
+}
+
+}  // namespace vt::engine::cmd::object
