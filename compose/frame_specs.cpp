@@ -181,7 +181,6 @@ std::optional<FrameSpec> spec_of(const doc::Document& doc, const doc::Story& sto
       spec.page_margins = back.transform_rect_bbox(spec.page_margins);
     }
     if (spec.outline) spec.outline = std::make_shared<const outline::FrameOutline>(spec.outline->transformed(back));
-    if (spec.grid_in_use) spec.grid_start = back.apply({spec.rect.x1, spec.grid_start}).y;
     spec.rect = {0, 0, spec.rect.height(), spec.rect.width()};
   }
   return spec;

@@ -263,6 +263,26 @@ TEST(FrameSpecs, AnchoredFramesFollowTheirPlacement) {
   EXPECT_EQ(specs[0].exclusions[0].bounds, (Rect{0, 50, 100, 100}));
 }
 
+TEST(FrameSpecs, OutlineOfAShapedFrame) {
+  doc::Document d;
+  doc::Spread spread;
+  spread.pages = {page(doc::PageSide::right)};
+  doc::Item oval = doc::Item::make(ItemId{5}, k_shown, doc::Shape::oval, geom::shapes::ellipse({0, 0, 200, 100}));
+  oval.content.kind = doc::TextFrame{StoryId{6}, {}};
+  options(oval).inset = {10, 0, 0, 0};
+  spread.items.emplace_back(std::move(oval));
+  d.spreads.make_mut().emplace_back(std::move(spread));
+  add_story(d, StoryId{6}, {ItemId{5}});
+  const std::vector<FrameSpec> specs = frame_specs(d, StoryId{6});
+  ASSERT_EQ(specs.size(), 1u);
+  ASSERT_TRUE(specs[0].outline) << "a frame that is not a plain rectangle keeps its outline";
+  const auto mid = specs[0].outline->intervals(0, 200, 40, 60);
+  ASSERT_EQ(mid.size(), 1u);
+  EXPECT_GT(mid[0].left, 0);
+  EXPECT_LT(mid[0].right, 200);
+  EXPECT_TRUE(specs[0].outline->intervals(0, 200, 2, 6).empty()) << "the top inset keeps the band clear";
+}
+
 Line line(double top, double bottom, double x0, double x1, std::uint64_t para) {
   Line l;
   l.baseline = bottom - 2;
