@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "compose/outline.h"
@@ -31,6 +32,18 @@ struct FrameSpec {
   bool left_page = false;
   /// Carried unchanged into the specifications of table cells.
   bool cell_flag = false;
+  bool right_page = false;
+  /// The baseline grid in frame coordinates; the start and increment are read only when in use.
+  bool grid_in_use = false;
+  double grid_start = 0;
+  double grid_increment = 0;
+  /// The page's bounds and margin box as bounding boxes in frame coordinates, read only when known.
+  bool page_rects_known = false;
+  geom::Rect page_bounds;
+  geom::Rect page_margins;
+  /// The page's name (a parent spread's prefix), and its section's marker when it has one.
+  std::optional<std::string> page_name;
+  std::optional<std::string> section_marker;
 
   /// The columns left to right: `options.columns` read as 1 … 216. Fixed-width columns (a width
   /// above 0) may run past the frame's right edge; otherwise the area is divided evenly, widths

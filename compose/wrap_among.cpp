@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "compose/frame_specs.h"
 #include "doc/anchored.h"
 #include "doc/page.h"
 
@@ -14,11 +15,6 @@ bool wraps(const doc::AnchoredObject& o) { return o.item.has_wrap() && !o.item.h
 
 bool is_inline(const doc::AnchoredObject& o) {
   return std::holds_alternative<doc::AnchorPosition::Inline>(o.position.kind);
-}
-
-bool layer_visible(const doc::Document& doc, doc::LayerId id) {
-  const auto it = std::ranges::find(doc.layers, id, &doc::Layer::id);
-  return it == doc.layers.end() || it->visible;
 }
 
 // The byte offsets of the anchored-object marks, U+E00E, in text order.
@@ -43,10 +39,6 @@ std::optional<FrameAt> frame_at(const doc::Document& doc, doc::ItemId id) {
   const doc::Item* item = doc.item_at(*loc);
   if (item == nullptr) return std::nullopt;
   return FrameAt{item, *loc, doc.parent_xf(*loc) * doc.text_xf(*item)};
-}
-
-bool overlaps(const geom::Rect& a, const geom::Rect& b) {
-  return a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0;
 }
 
 bool close(double a, double b) { return std::abs(a - b) <= k_settle; }
@@ -103,11 +95,7 @@ std::vector<std::vector<Exclusion>> exclusions(const doc::Document& doc, std::sp
     if (!frame || !frame->xf.is_invertible()) continue;
     const geom::Affine to_frame = frame->xf.inverse();
     const doc::Spread* spread = doc.spread(frame->loc.spread);
-    const LeftPageTest left_page = [spread](double x) {
-      if (spread == nullptr) return false;
-      const std::optional<std::size_t> page = spread->page_at_x(x);
-      return page && spread->pages[*page].side == doc::PageSide::left;
-    };
+    const LeftPageTest left_page = left_page_test(spread);
     for (const Obstacle& ob : obstacles) {
       if (!(ob.spread == frame->loc.spread)) continue;
       std::vector<Exclusion> made;

@@ -12,6 +12,7 @@
 #include "compose/cache.h"
 #include "compose/composed.h"
 #include "compose/frame_spec.h"
+#include "compose/frame_specs.h"
 #include "compose/wrap.h"
 #include "doc/document.h"
 #include "doc/item.h"
@@ -57,10 +58,11 @@ inline constexpr double k_settle = 0.01;
 /// The other stories on the story's spreads, by id, when the story has wrapping objects; else none.
 [[nodiscard]] std::vector<doc::StoryId> wrapped_by(const doc::Document& doc, doc::StoryId story);
 
-/// What `compose_among` calls out to until the composer exists; tests give fakes.
+/// What `compose_among` calls out to: the frame specifications, and the composer, which tests
+/// fake until it exists.
 struct AmongSeams {
   std::function<std::vector<FrameSpec>(const doc::Document&, doc::StoryId, std::span<const cache::Placement>)>
-      frame_specs_placed;
+      frame_specs_placed = compose::frame_specs_placed;
   std::function<ComposedStory(const doc::Document&, const doc::Story&, std::span<const FrameSpec>,
                               const cache::ComposeOptions&)>
       compose;

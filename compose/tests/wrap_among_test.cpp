@@ -78,7 +78,7 @@ doc::Document fixture() {
 
 doc::Story& story_mut(doc::Document& d, StoryId id) { return d.stories.make_mut().at(id).make_mut(); }
 
-// Frame specifications straight from the frames' areas, and a composer placing every object of
+// The document's frame specifications, and a composer placing every object of
 // the story at x 40 and at the y its `place` gives, from the top of the exclusion it was given for
 // that object (none on the first composition).
 struct Fake {
@@ -88,18 +88,6 @@ struct Fake {
 
   AmongSeams seams() {
     AmongSeams s;
-    s.frame_specs_placed = [](const doc::Document& d, StoryId id, std::span<const cache::Placement>) {
-      std::vector<FrameSpec> out;
-      for (ItemId f : d.story(id)->frames) {
-        const doc::Item* item = d.item(f);
-        FrameSpec spec;
-        spec.item = f;
-        spec.rect = item->inner_bounds();
-        spec.options = item->text_frame()->options;
-        out.push_back(spec);
-      }
-      return out;
-    };
     s.compose = [this](const doc::Document&, const doc::Story& story, std::span<const FrameSpec> specs,
                        const cache::ComposeOptions&) {
       ++composed;

@@ -1,0 +1,261 @@
+#include "compose/frame_specs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "doc/anchored_items.h"
+#include "doc/page.h"
+#include "geom/warp.h"
+
+namespace vt::compose {
+
+namespace wrap {
+
+bool layer_visible(const doc::Document& doc, doc::LayerId id) {
+  const auto it = std::ranges::find(doc.layers, id, &doc::Layer::id);
+  return it == doc.layers.end() || it->visible;
+}
+
+std::optional<std::size_t> page_under(const doc::Spread& spread, double x) {
+  // `page_at_x` maps the pasteboard to the nearer page; off the pages there is none here.
+  const std::optional<std::size_t> p = spread.page_at_x(x);
+  if (!p || *p >= spread.pages.size()) return std::nullopt;
+  const geom::Rect b = spread.pages[*p].bounds();
+  if (!(x >= b.x0 && x <= b.x1)) return std::nullopt;
+  return p;
+}
+
+LeftPageTest left_page_test(const doc::Spread* spread) {
+  return [spread](double x) {
+    if (spread == nullptr) return false;
+    const std::optional<std::size_t> p = page_under(*spread, x);
+    return p && spread->pages[*p].side == doc::PageSide::left;
+  };
+}
+
+bool overlaps(const geom::Rect& a, const geom::Rect& b) {
+  return a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0;
+}
+
+}  // namespace wrap
+
+namespace {
+
+double finite_or_zero(double v) { return std::isfinite(v) ? v : 0.0; }
+
+wrap::Exclusion mapped(wrap::Exclusion e, const geom::Affine& m) {
+  e.bounds = m.transform_rect_bbox(e.bounds);
+  if (e.contour) e.contour = e.contour->transformed(m);
+  return e;
+}
+
+// Where the frame's item was found and the transform of its parent coordinates to the spread.
+struct Found {
+  const doc::Item* item = nullptr;
+  std::optional<doc::SpreadRef> spread;
+  geom::Affine parent;
+};
+
+std::optional<Found> locate(const doc::Document& doc, doc::ItemId id, std::span<const cache::Placement> placements) {
+  if (const std::optional<doc::ItemLoc> loc = doc.find(id)) {
+    if (const doc::Item* item = doc.item_at(*loc)) return Found{item, loc->spread, doc.parent_xf(*loc)};
+  }
+  const doc::Item* item = doc::anchored_item(doc, id);
+  if (item == nullptr) return std::nullopt;
+  const auto p = std::ranges::find(placements, id, &cache::Placement::frame);
+  if (p == placements.end()) return Found{item, std::nullopt, {}};
+  return Found{item, p->spread, p->xf};
+}
+
+// The largest size over the first paragraph's character formatting and every run resolved over it.
+double largest_size(const doc::Document& doc, const doc::Story& story) {
+  if (story.para_count() == 0) return 12.0;
+  const doc::CharProps base = doc.styles->resolve_para(story.para_format(0)).second;
+  double size = base.size;
+  for (const doc::CharRun& run : story.runs()) size = std::max(size, doc.styles->resolve_char(base, run.format).size);
+  return size;
+}
+
+// The first grid line in spread y and the increment, before the frame's own transform.
+struct Grid {
+  double start = 0;
+  double increment = 0;
+};
+
+Grid grid_of(const doc::Document& doc, const doc::TextFrameOptions& opts, const doc::Page* page,
+             const doc::Item& item, const geom::Affine& frame_xf) {
+  const doc::BaselineGrid& dg = doc.settings.baseline_grid;
+  if (!opts.baseline_grid) return {page ? page->bounds().y0 + dg.origin(*page) : dg.start, dg.increment};
+  const doc::FrameBaselineGrid& g = *opts.baseline_grid;
+  double ref = 0;
+  switch (g.relative_to) {
+    case doc::FrameGridRelative::top_of_page: ref = page ? page->bounds().y0 : 0.0; break;
+    case doc::FrameGridRelative::top_margin: ref = page ? page->margin_rect().y0 : 0.0; break;
+    case doc::FrameGridRelative::top_of_frame: ref = frame_xf.transform_rect_bbox(item.inner_bounds()).y0; break;
+    case doc::FrameGridRelative::top_inset: ref = frame_xf.transform_rect_bbox(item.text_area()).y0; break;
+  }
+  return {ref + g.start, g.increment};
+}
+
+std::optional<FrameSpec> spec_of(const doc::Document& doc, const doc::Story& story, doc::ItemId id,
+                                 std::span<const cache::Placement> placements) {
+  const std::optional<Found> found = locate(doc, id, placements);
+  if (!found) return std::nullopt;
+  const doc::Item& item = *found->item;
+  const doc::TextFrame* tf = item.text_frame();
+  if (tf == nullptr) return std::nullopt;
+  FrameSpec spec;
+  spec.item = id;
+  spec.options = tf->options;
+  const geom::Affine frame_xf = found->parent * item.xf;
+  const geom::Affine to_frame = frame_xf.is_invertible() ? frame_xf.inverse() : geom::Affine{};
+  const double centre = [&] {
+    const geom::Rect b = frame_xf.transform_rect_bbox(item.bounds());
+    return (b.x0 + b.x1) / 2;
+  }();
+  const doc::Spread* spread = found->spread ? doc.spread(*found->spread) : nullptr;
+  const std::optional<std::size_t> under = spread ? wrap::page_under(*spread, centre) : std::nullopt;
+  const doc::Page* page = under ? &spread->pages[*under] : nullptr;
+
+  // Wrap exclusions from the other items of the spread.
+  if (spread != nullptr && !tf->options.ignore_wrap && !tf->options.path && frame_xf.is_invertible()) {
+    const wrap::LeftPageTest left = wrap::left_page_test(spread);
+    for (const auto& other : spread->items) {
+      if (!wrap::layer_visible(doc, other->layer)) continue;
+      wrap::wrap_obstacles(*other, {}, to_frame, id, left, 0, spec.exclusions);
+    }
+  }
+
+  // Page data.
+  if (spread != nullptr && found->spread->is_parent()) {
+    spec.page_name = spread->parent && !spread->parent->prefix.empty() ? spread->parent->prefix : std::string("A");
+  } else if (spread != nullptr && page != nullptr) {
+    const std::uint64_t index = doc.first_page_of_spread(found->spread->index) + *under;
+    spec.page = index;
+    spec.page_name = doc.page_name(index);
+    const doc::Section* section = doc.section_of(index);
+    if (section != nullptr && !section->marker.empty()) spec.section_marker = section->marker;
+  }
+  if (page != nullptr) {
+    spec.left_page = page->side == doc::PageSide::left;
+    spec.right_page = page->side == doc::PageSide::right;
+    spec.page_rects_known = true;
+    spec.page_bounds = to_frame.transform_rect_bbox(page->bounds());
+    spec.page_margins = to_frame.transform_rect_bbox(page->margin_rect());
+  }
+
+  // Baseline grid, its start carried into frame coordinates.
+  const Grid grid = grid_of(doc, tf->options, page, item, frame_xf);
+  if (std::isfinite(grid.increment) && grid.increment > 0 && std::isfinite(grid.start)) {
+    spec.grid_in_use = true;
+    spec.grid_increment = grid.increment;
+    spec.grid_start = to_frame.apply({centre, grid.start}).y;
+  }
+
+  if (tf->options.path) {
+    const geom::BezPath path = item.path.to_bezpath();
+    const double length = geom::warp::PathWarp(path, false).length();
+    double usable = length;
+    if (tf->options.path->end) usable = std::clamp(finite_or_zero(*tf->options.path->end), 0.0, length);
+    const double width = std::max(usable - finite_or_zero(tf->options.path->start), 1.0);
+    spec.rect = {0, 0, width, 1.6 * largest_size(doc, story)};
+    spec.exclusions.clear();
+    return spec;
+  }
+
+  spec.rect = item.text_area();
+  if (auto outline = outline::FrameOutline::make(item.path.to_bezpath(), tf->options.inset[0]))
+    spec.outline = std::make_shared<const outline::FrameOutline>(std::move(*outline));
+  spec.exclusions.erase(std::remove_if(spec.exclusions.begin(), spec.exclusions.end(),
+                                       [&](const wrap::Exclusion& e) { return !wrap::overlaps(e.bounds, spec.rect); }),
+                        spec.exclusions.end());
+
+  if (story.vertical) {
+    spec.vertical = true;
+    const geom::Affine v = doc::vertical_text_xf(spec.rect);
+    const geom::Affine back = v.inverse();
+    for (wrap::Exclusion& e : spec.exclusions) e = mapped(std::move(e), back);
+    if (spec.page_rects_known) {
+      spec.page_bounds = back.transform_rect_bbox(spec.page_bounds);
+      spec.page_margins = back.transform_rect_bbox(spec.page_margins);
+    }
+    if (spec.outline) spec.outline = std::make_shared<const outline::FrameOutline>(spec.outline->transformed(back));
+    spec.rect = {0, 0, spec.rect.height(), spec.rect.width()};
+  }
+  return spec;
+}
+
+}  // namespace
+
+std::vector<FrameSpec> frame_specs_placed(const doc::Document& doc, doc::StoryId story,
+                                          std::span<const cache::Placement> placements) {
+  std::vector<FrameSpec> out;
+  const doc::Story* st = doc.story(story);
+  if (st == nullptr) return out;
+  for (doc::ItemId id : st->frames)
+    if (std::optional<FrameSpec> spec = spec_of(doc, *st, id, placements)) out.push_back(std::move(*spec));
+  return out;
+}
+
+std::vector<FrameSpec> frame_specs(const doc::Document& doc, doc::StoryId story) {
+  return frame_specs_placed(doc, story, {});
+}
+
+std::vector<geom::Rect> column_rule_rects(std::span<const geom::Rect> columns, std::span<const Line> lines,
+                                          const FrameSpec& frame) {
+  std::vector<geom::Rect> out;
+  const doc::TextFrameOptions& o = frame.options;
+  if (columns.size() < 2 || !std::isfinite(o.column_rule_weight) || !(o.column_rule_weight > 0) || lines.empty())
+    return out;
+  double top = INFINITY, bottom = -INFINITY;
+  for (const Line& l : lines) {
+    top = std::min(top, l.baseline - l.ascent);
+    bottom = std::max(bottom, l.baseline + l.descent);
+  }
+  const double y0 = top + finite_or_zero(o.column_rule_top_inset);
+  const double y1 = bottom - finite_or_zero(o.column_rule_bottom_inset);
+  if (!(y1 > y0)) return out;
+  std::vector<geom::Rect> cols(columns.begin(), columns.end());
+  std::ranges::sort(cols, {}, &geom::Rect::x0);
+  const double half = std::min(o.column_rule_weight, k_max_rule_weight) / 2;
+  for (std::size_t i = 0; i + 1 < cols.size(); ++i) {
+    const double x = (cols[i].x1 + cols[i + 1].x0) / 2 + finite_or_zero(o.column_rule_offset);
+    // Lines crossing the centre line, merged per paragraph.
+    std::map<std::uint64_t, std::pair<double, double>> cuts;
+    for (const Line& l : lines) {
+      if (!(l.x0 < x && l.x1 > x)) continue;
+      const double t = l.baseline - l.ascent, b = l.baseline + l.descent;
+      auto [it, fresh] = cuts.try_emplace(l.para, t, b);
+      if (!fresh) it->second = {std::min(it->second.first, t), std::max(it->second.second, b)};
+    }
+    std::vector<std::pair<double, double>> sorted;
+    for (const auto& [para, ext] : cuts) sorted.push_back(ext);
+    std::ranges::sort(sorted);
+    double from = y0;
+    for (const auto& [t, b] : sorted) {
+      if (t > from) out.push_back({x - half, from, x + half, std::min(t, y1)});
+      from = std::max(from, b);
+      if (from >= y1) break;
+    }
+    if (from < y1) out.push_back({x - half, from, x + half, y1});
+  }
+  return out;
+}
+
+void advance_placement_column(Cursor& cursor, bool next_frame, std::span<const std::vector<geom::Rect>> columns) {
+  if (next_frame) {
+    cursor.restart_frame(cursor.frame + 1, columns.size());
+    return;
+  }
+  if (cursor.split && cursor.split->sub_column + 1 < cursor.split->count && cursor.split->lines > 0) {
+    SplitState& s = *cursor.split;
+    ++s.sub_column;
+    s.lines = 0;
+    cursor.y = s.top;
+    return;
+  }
+  cursor.next_column(columns);
+}
+
+}  // namespace vt::compose
