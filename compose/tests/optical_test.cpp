@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -249,30 +248,6 @@ TEST(PairCache, EmptiedWhenAnInsertionFindsItFull) {
   // A held pair is found, not added again.
   kern_at(advance - 0.001);
   EXPECT_EQ(pair_count(), 1u);
-}
-
-// Scripts.txt and DerivedCoreProperties.txt: the characters of a property value, as ranges.
-std::vector<bool> property(const std::string& file, const std::string& value) {
-  std::vector<bool> has(0x110000);
-  std::ifstream in("/usr/share/unicode/" + file);
-  EXPECT_TRUE(in.good()) << "install unicode-data";
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto hash = line.find('#');
-    const std::string body = line.substr(0, hash);
-    const auto semi = body.find(';');
-    if (semi == std::string::npos) continue;
-    std::string v = body.substr(semi + 1);
-    v.erase(0, v.find_first_not_of(' '));
-    v.erase(v.find_last_not_of(' ') + 1);
-    if (v != value) continue;
-    const std::string range = body.substr(0, semi);
-    const auto dots = range.find("..");
-    const unsigned long lo = std::stoul(range, nullptr, 16);
-    const unsigned long hi = dots == std::string::npos ? lo : std::stoul(range.substr(dots + 2), nullptr, 16);
-    for (unsigned long c = lo; c <= hi; ++c) has[c] = true;
-  }
-  return has;
 }
 
 TEST(Kernable, AgreesWithTheCharacterDatabase) {
