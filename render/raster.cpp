@@ -1,0 +1,448 @@
+#include "render/raster.h"
+
+#include <cairo.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <fmt/format.h>
+#include <mutex>
+
+#include "base/fault.h"
+#include "geom/stroke.h"
+
+namespace vt::render {
+namespace {
+
+using geom::Affine;
+using geom::BezPath;
+using geom::PathElKind;
+
+cairo_matrix_t to_cairo(const Affine& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
+
+// Cairo hands paint matrices to pixman in 16.16 fixed point, correcting them about the centre of
+// the area drawn, which differs per band. With coefficients on a 2^-15 grid and the translation on
+// 2^-16, every band's matrix (offset by whole pixels) converts exactly, so bands sample paints at
+// the same points. Pixman's own grid is 2^-16: one bit is given up.
+Affine on_fixed_grid(const Affine& m) {
+  auto snap = [](double v, double step) { return std::round(v / step) * step; };
+  constexpr double c = 1.0 / 32768, t = 1.0 / 65536;
+  return {snap(m.a, c), snap(m.b, c), snap(m.c, c), snap(m.d, c), snap(m.e, t), snap(m.f, t)};
+}
+
+void append_path(cairo_t* cr, const BezPath& path) {
+  for (const auto& el : path.elements()) {
+    switch (el.kind) {
+      case PathElKind::move_to: cairo_move_to(cr, el.p[0].x, el.p[0].y); break;
+      case PathElKind::line_to: cairo_line_to(cr, el.p[0].x, el.p[0].y); break;
+      case PathElKind::quad_to: {
+        // Cairo has no quadratic: raise it to the cubic of the same curve.
+        double x0 = 0, y0 = 0;
+        if (cairo_has_current_point(cr)) cairo_get_current_point(cr, &x0, &y0);
+        else x0 = el.p[0].x, y0 = el.p[0].y;
+        auto c = el.p[0], e = el.p[1];
+        cairo_curve_to(cr, x0 + 2.0 / 3.0 * (c.x - x0), y0 + 2.0 / 3.0 * (c.y - y0), e.x + 2.0 / 3.0 * (c.x - e.x),
+                       e.y + 2.0 / 3.0 * (c.y - e.y), e.x, e.y);
+        break;
+      }
+      case PathElKind::curve_to:
+        cairo_curve_to(cr, el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y, el.p[2].x, el.p[2].y);
+        break;
+      case PathElKind::close_path: cairo_close_path(cr); break;
+    }
+  }
+}
+
+std::optional<geom::Rect> control_box(const BezPath& path) {
+  std::optional<geom::Rect> box;
+  for (const auto& el : path.elements()) {
+    int n = el.kind == PathElKind::curve_to ? 3 : el.kind == PathElKind::quad_to ? 2 : el.kind == PathElKind::close_path ? 0 : 1;
+    for (int i = 0; i < n; ++i) {
+      auto p = geom::Rect::from_point(el.p[i]);
+      box = box ? box->union_with(p) : p;
+    }
+  }
+  return box;
+}
+
+void add_stop(cairo_pattern_t* p, double offset, const Rgba& c) {
+  cairo_pattern_add_color_stop_rgba(p, offset, c.r, c.g, c.b, c.a);
+}
+
+constexpr int kStrip = 256;
+
+// `to_pattern` receives the map from paint space to the pattern's own space, when it has one.
+cairo_pattern_t* make_pattern(const Paint& paint, std::vector<std::uint8_t>& bgra_scratch, cairo_surface_t** surface,
+                              Affine* to_pattern) {
+  return std::visit(
+      [&](const auto& p) -> cairo_pattern_t* {
+        using T = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<T, SolidPaint>) {
+          return cairo_pattern_create_rgba(p.color.r, p.color.g, p.color.b, p.color.a);
+        } else if constexpr (std::is_same_v<T, LinearPaint>) {
+          // Pixman steps a linear gradient along each span in floating point from the span's first
+          // pixel, which depends on the band; a padded strip sampled bilinearly steps in exact
+          // fixed point instead. Texel i holds the premultiplied colour at t = i / 255.
+          double dx = p.end.x - p.start.x, dy = p.end.y - p.start.y, l2 = dx * dx + dy * dy;
+          if (!(l2 > 0) || !std::isfinite(l2)) return cairo_pattern_create_rgba(p.to.r, p.to.g, p.to.b, p.to.a);
+          bgra_scratch.resize(kStrip * 4);
+          for (int i = 0; i < kStrip; ++i) {
+            double t = i / double(kStrip - 1);
+            auto lerp = [&](double a0, double a1) { return a0 + (a1 - a0) * t; };
+            double a = lerp(p.from.a, p.to.a);
+            auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+            std::uint8_t* px = &bgra_scratch[std::size_t(i) * 4];
+            px[0] = byte(lerp(p.from.b * p.from.a, p.to.b * p.to.a));
+            px[1] = byte(lerp(p.from.g * p.from.a, p.to.g * p.to.a));
+            px[2] = byte(lerp(p.from.r * p.from.a, p.to.r * p.to.a));
+            px[3] = byte(a);
+          }
+          *surface = cairo_image_surface_create_for_data(bgra_scratch.data(), CAIRO_FORMAT_ARGB32, kStrip, 1, kStrip * 4);
+          auto* pat = cairo_pattern_create_for_surface(*surface);
+          cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+          cairo_pattern_set_filter(pat, CAIRO_FILTER_BILINEAR);
+          double k = (kStrip - 1) / l2;
+          // Across the gradient the strip is padded, so any invertible second row will do.
+          *to_pattern = Affine{k * dx, -k * dy, k * dy, k * dx, 0.5 - k * (dx * p.start.x + dy * p.start.y), 0.5};
+          return pat;
+        } else if constexpr (std::is_same_v<T, RadialPaint>) {
+          auto* pat = cairo_pattern_create_radial(p.c0.x, p.c0.y, p.r0, p.c1.x, p.c1.y, p.r1);
+          add_stop(pat, 0, p.from);
+          add_stop(pat, 1, p.to);
+          return pat;
+        } else {
+          const auto& img = *p.image;
+          int stride = static_cast<int>(img.width) * 4;
+          bgra_scratch.assign(img.rgba.begin(), img.rgba.end());
+          for (std::size_t i = 0; i + 3 < bgra_scratch.size(); i += 4) std::swap(bgra_scratch[i], bgra_scratch[i + 2]);
+          *surface = cairo_image_surface_create_for_data(bgra_scratch.data(), CAIRO_FORMAT_ARGB32,
+                                                         static_cast<int>(img.width), static_cast<int>(img.height),
+                                                         stride);
+          return cairo_pattern_create_for_surface(*surface);
+        }
+      },
+      paint);
+}
+
+cairo_operator_t layer_operator(Composite c, Mix m) {
+  switch (c) {
+    case Composite::destination_in: return CAIRO_OPERATOR_DEST_IN;
+    case Composite::destination_out: return CAIRO_OPERATOR_DEST_OUT;
+    case Composite::xor_: return CAIRO_OPERATOR_XOR;
+    case Composite::source_over: break;
+  }
+  static constexpr cairo_operator_t mixes[] = {
+      CAIRO_OPERATOR_OVER,        CAIRO_OPERATOR_MULTIPLY,   CAIRO_OPERATOR_SCREEN,     CAIRO_OPERATOR_OVERLAY,
+      CAIRO_OPERATOR_DARKEN,      CAIRO_OPERATOR_LIGHTEN,    CAIRO_OPERATOR_COLOR_DODGE, CAIRO_OPERATOR_COLOR_BURN,
+      CAIRO_OPERATOR_HARD_LIGHT,  CAIRO_OPERATOR_SOFT_LIGHT, CAIRO_OPERATOR_DIFFERENCE, CAIRO_OPERATOR_EXCLUSION,
+      CAIRO_OPERATOR_HSL_HUE,     CAIRO_OPERATOR_HSL_SATURATION, CAIRO_OPERATOR_HSL_COLOR,
+      CAIRO_OPERATOR_HSL_LUMINOSITY};
+  return mixes[static_cast<std::size_t>(m)];
+}
+
+void swap_red_blue(std::uint8_t* row, std::uint32_t pixels) {
+  for (std::uint32_t i = 0; i < pixels; ++i) std::swap(row[i * 4], row[i * 4 + 2]);
+}
+
+// Cairo's clips give edge coverage that depends on the extent of the surface drawn on, so a band
+// would differ from the whole. A clip instead draws on a copy of the surface below; when it ends,
+// the copy is laid back by the clip path's coverage, rasterised like any fill, in exact integer
+// arithmetic (a pixel the clip did not change comes back unchanged).
+struct Clip {
+  cairo_surface_t* below = nullptr;  // not owned
+  cairo_surface_t* copy = nullptr;
+  cairo_t* cr = nullptr;
+  const RasterContext::Op* op = nullptr;
+};
+
+Clip open_clip(cairo_t* cr, const RasterContext::Op& op) {
+  Clip c;
+  c.op = &op;
+  c.below = cairo_get_group_target(cr);
+  cairo_surface_flush(c.below);
+  VT_CHECK(cairo_surface_get_type(c.below) == CAIRO_SURFACE_TYPE_IMAGE, "a clip needs an image surface below it");
+  int w = cairo_image_surface_get_width(c.below), h = cairo_image_surface_get_height(c.below);
+  c.copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  const unsigned char* from = cairo_image_surface_get_data(c.below);
+  unsigned char* to = cairo_image_surface_get_data(c.copy);
+  VT_CHECK(from && to, "a clip surface could not be made");
+  int fs = cairo_image_surface_get_stride(c.below), ts = cairo_image_surface_get_stride(c.copy);
+  for (int y = 0; y < h; ++y) std::memcpy(to + std::ptrdiff_t{y} * ts, from + std::ptrdiff_t{y} * fs, std::size_t(w) * 4);
+  cairo_surface_mark_dirty(c.copy);
+  double ox = 0, oy = 0;
+  cairo_surface_get_device_offset(c.below, &ox, &oy);
+  cairo_surface_set_device_offset(c.copy, ox, oy);
+  c.cr = cairo_create(c.copy);
+  return c;
+}
+
+void close_clip(Clip& c) {
+  auto status = cairo_status(c.cr);
+  cairo_destroy(c.cr);
+  cairo_surface_flush(c.copy);
+  int w = cairo_image_surface_get_width(c.copy), h = cairo_image_surface_get_height(c.copy);
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  double ox = 0, oy = 0;
+  cairo_surface_get_device_offset(c.copy, &ox, &oy);
+  cairo_surface_set_device_offset(mask, ox, oy);
+  cairo_t* m = cairo_create(mask);
+  append_path(m, c.op->path);
+  cairo_set_fill_rule(m, c.op->rule == geom::FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  cairo_fill(m);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_status(m);
+  cairo_destroy(m);
+  cairo_surface_flush(mask);
+  if (status == CAIRO_STATUS_SUCCESS) {
+    const unsigned char* cov = cairo_image_surface_get_data(mask);
+    const unsigned char* in = cairo_image_surface_get_data(c.copy);
+    unsigned char* out = cairo_image_surface_get_data(c.below);
+    int ms = cairo_image_surface_get_stride(mask), is = cairo_image_surface_get_stride(c.copy),
+        os = cairo_image_surface_get_stride(c.below);
+    for (int y = 0; y < h; ++y) {
+      const unsigned char* cv = cov + std::ptrdiff_t{y} * ms;
+      const unsigned char* src = in + std::ptrdiff_t{y} * is;
+      unsigned char* dst = out + std::ptrdiff_t{y} * os;
+      for (int x = 0; x < w; ++x) {
+        unsigned k = cv[x];
+        if (k == 0) continue;
+        for (int ch = 0; ch < 4; ++ch) {
+          unsigned i = std::size_t(x) * 4 + ch;
+          dst[i] = static_cast<unsigned char>((src[i] * k + dst[i] * (255 - k) + 127) / 255);
+        }
+      }
+    }
+    cairo_surface_mark_dirty(c.below);
+  }
+  cairo_surface_destroy(mask);
+  cairo_surface_destroy(c.copy);
+  VT_CHECK(status == CAIRO_STATUS_SUCCESS, fmt::format("a raster clip failed: {}", cairo_status_to_string(status)));
+}
+
+// Replays every command over one tile of the caller's buffer.
+void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Paint>& paints, std::uint8_t* buffer,
+                 std::size_t stride, const RasterContext::Tile& t) {
+  for (std::uint32_t y = t.y0; y < t.y1; ++y) swap_red_blue(buffer + y * stride + std::size_t{t.x0} * 4, t.x1 - t.x0);
+  auto* surface = cairo_image_surface_create_for_data(buffer + t.y0 * stride + std::size_t{t.x0} * 4,
+                                                      CAIRO_FORMAT_ARGB32, static_cast<int>(t.x1 - t.x0),
+                                                      static_cast<int>(t.y1 - t.y0), static_cast<int>(stride));
+  cairo_surface_set_device_offset(surface, -static_cast<double>(t.x0), -static_cast<double>(t.y0));
+  cairo_t* const top = cairo_create(surface);
+  cairo_t* cr = top;
+  std::vector<Clip> clips;
+  const geom::Rect tile{double(t.x0), double(t.y0), double(t.x1), double(t.y1)};
+  std::vector<std::uint8_t> scratch;
+  std::vector<const RasterContext::Op*> layers;  // open layers and clips, innermost last
+  for (const auto& op : ops) {
+    using K = RasterContext::Op::Kind;
+    switch (op.kind) {
+      case K::fill: {
+        const auto& b = op.bounds;
+        if (b.x1 <= tile.x0 || b.x0 >= tile.x1 || b.y1 <= tile.y0 || b.y0 >= tile.y1) break;  // culled
+        cairo_surface_t* image = nullptr;
+        cairo_new_path(cr);
+        // The source is set in device space, so its matrix reaches Cairo exactly as recorded.
+        cairo_identity_matrix(cr);
+        Affine to_pattern;
+        cairo_pattern_t* pat = make_pattern(paints[op.paint], scratch, &image, &to_pattern);
+        cairo_matrix_t pm = to_cairo(on_fixed_grid(to_pattern * op.paint_inverse));
+        cairo_pattern_set_matrix(pat, &pm);
+        cairo_set_source(cr, pat);
+        append_path(cr, op.path);
+        cairo_set_fill_rule(cr, op.rule == geom::FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        cairo_pattern_destroy(pat);
+        if (image) cairo_surface_destroy(image);
+        break;
+      }
+      case K::clip:
+        clips.push_back(open_clip(cr, op));
+        cr = clips.back().cr;
+        layers.push_back(&op);
+        break;
+      case K::layer:
+        cairo_push_group(cr);
+        layers.push_back(&op);
+        break;
+      case K::pop: {
+        const auto* layer = layers.back();
+        layers.pop_back();
+        if (layer->kind == K::clip) {
+          close_clip(clips.back());
+          clips.pop_back();
+          cr = clips.empty() ? top : clips.back().cr;
+          break;
+        }
+        cairo_pop_group_to_source(cr);
+        cairo_set_operator(cr, layer_operator(layer->composite, layer->mix));
+        cairo_paint_with_alpha(cr, layer->opacity);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        break;
+      }
+    }
+  }
+  VT_CHECK(clips.empty(), "the recording ended inside a clip");
+  cairo_surface_flush(surface);
+  auto status = cairo_status(top);
+  cairo_destroy(top);
+  cairo_surface_destroy(surface);
+  for (std::uint32_t y = t.y0; y < t.y1; ++y) swap_red_blue(buffer + y * stride + std::size_t{t.x0} * 4, t.x1 - t.x0);
+  VT_CHECK(status == CAIRO_STATUS_SUCCESS, fmt::format("a raster band failed: {}", cairo_status_to_string(status)));
+}
+
+}  // namespace
+
+std::expected<RasterContext, std::string> RasterContext::make(std::uint32_t width, std::uint32_t height,
+                                                              std::uint16_t threads) {
+  if (width == 0 || height == 0 || std::uint64_t{width} * height > kMaxPixels)
+    return std::unexpected(fmt::format("a {}×{} pixel raster is not possible: at most {} pixels and no empty side",
+                                       width, height, kMaxPixels));
+  RasterContext cx(width, height, threads);
+  cx.paints_.push_back(SolidPaint{});
+  return cx;
+}
+
+void RasterContext::reset() {
+  transform_ = paint_transform_ = Affine{};
+  paints_.assign(1, SolidPaint{});
+  paint_ = 0;
+  ops_.clear();
+  depth_ = 0;
+}
+
+void RasterContext::set_paint(Paint p) {
+  if (auto* img = std::get_if<ImagePaint>(&p)) {
+    VT_CHECK(img->image && img->image->rgba.size() == std::size_t{img->image->width} * img->image->height * 4 &&
+                 img->image->width <= kCairoMaxSide && img->image->height <= kCairoMaxSide,
+             "an image paint needs width × height × 4 bytes and sides Cairo accepts");
+  }
+  paints_.push_back(std::move(p));
+  paint_ = static_cast<std::uint32_t>(paints_.size() - 1);
+}
+
+void RasterContext::fill_rect(const geom::Rect& r) { draw(geom::rect_path(r), geom::FillRule::non_zero); }
+
+void RasterContext::fill_path(const BezPath& path, geom::FillRule rule) { draw(path, rule); }
+
+void RasterContext::draw(BezPath path, geom::FillRule rule) {
+  // What Cairo cannot draw draws nothing: a non-finite path or transform, a singular paint transform.
+  if (!path.is_finite() || !transform_.is_finite() || !paint_transform_.is_invertible()) return;
+  path.apply_affine(transform_);
+  auto box = control_box(path);
+  if (!box) return;
+  Op op;
+  op.rule = rule;
+  op.paint = paint_;
+  op.paint_inverse = on_fixed_grid(paint_transform_.inverse());
+  op.bounds = {box->x0 - 1, box->y0 - 1, box->x1 + 1, box->y1 + 1};
+  op.path = std::move(path);
+  ops_.push_back(std::move(op));
+}
+
+void RasterContext::stroke_path(const BezPath& path, const Stroke& stroke) {
+  // Cairo's stroker trims its work to the surface's extent, which differs per band; outlining here
+  // and filling keeps strokes as band-independent as fills. The outline is made in user space (the
+  // pen takes the transform) within a tenth of a device pixel.
+  if (!path.is_finite() || !transform_.is_invertible() || !std::isfinite(stroke.width) || stroke.width <= 0) return;
+  geom::StrokeStyle style;
+  style.width = stroke.width;
+  style.join = stroke.join == Join::round ? geom::Join::round : stroke.join == Join::bevel ? geom::Join::bevel : geom::Join::miter;
+  style.miter_limit = stroke.miter_limit;
+  style.start_cap = style.end_cap = stroke.cap == Cap::round    ? geom::Cap::round
+                                    : stroke.cap == Cap::square ? geom::Cap::square
+                                                                : geom::Cap::butt;
+  style.dash_pattern = stroke.dashes;
+  style.dash_offset = stroke.dash_offset;
+  double stretch = std::max(std::hypot(transform_.a, transform_.b), std::hypot(transform_.c, transform_.d));
+  draw(geom::stroke(path, style, 0.1 / stretch), geom::FillRule::non_zero);
+}
+
+void RasterContext::push_clip(const BezPath& path, geom::FillRule rule) {
+  Op op;
+  op.kind = Op::Kind::clip;
+  op.rule = rule;
+  if (path.is_finite() && transform_.is_finite()) op.path = path.transformed(transform_);  // else clips all away
+  ops_.push_back(std::move(op));
+  ++depth_;
+}
+
+void RasterContext::push_layer(Composite composite, Mix mix, double opacity) {
+  // One Cairo operator stands for both, so no layer may ask for two.
+  VT_CHECK(composite == Composite::source_over || mix == Mix::normal,
+           "a layer composites other than source-over or mixes other than normal, not both");
+  Op op;
+  op.kind = Op::Kind::layer;
+  op.composite = composite;
+  op.mix = mix;
+  op.opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
+  ops_.push_back(std::move(op));
+  ++depth_;
+}
+
+void RasterContext::pop() {
+  VT_CHECK(depth_ > 0, "pop without an open clip or layer");
+  Op op;
+  op.kind = Op::Kind::pop;
+  ops_.push_back(std::move(op));
+  --depth_;
+}
+
+void RasterContext::flush() {
+  while (depth_ > 0) pop();
+}
+
+bool RasterContext::splits_work() const noexcept {
+  return threads_ > 1 || width_ > kTileSide || height_ > kTileSide;
+}
+
+std::vector<std::vector<RasterContext::Tile>> RasterContext::plan() const {
+  std::uint32_t bands = std::clamp<std::uint32_t>(threads_, 1, height_);
+  std::vector<std::vector<Tile>> out;
+  for (std::uint32_t b = 0; b < bands; ++b) {
+    std::uint32_t y0 = static_cast<std::uint32_t>(std::uint64_t{height_} * b / bands);
+    std::uint32_t y1 = static_cast<std::uint32_t>(std::uint64_t{height_} * (b + 1) / bands);
+    std::vector<Tile> tiles;
+    for (std::uint32_t ty = y0; ty < y1; ty += kTileSide)
+      for (std::uint32_t tx = 0; tx < width_; tx += kTileSide)
+        tiles.push_back({tx, ty, std::min(width_, tx + kTileSide), std::min(y1, ty + kTileSide)});
+    out.push_back(std::move(tiles));
+  }
+  return out;
+}
+
+void RasterContext::render_into(std::span<std::uint8_t> rgba) {
+  VT_CHECK(rgba.size() == std::size_t{width_} * height_ * 4, "the pixel buffer is not width × height × 4 bytes");
+  flush();
+  auto bands = plan();
+  std::size_t stride = std::size_t{width_} * 4;
+  auto run_band = [&](const std::vector<Tile>& tiles) {
+    for (const auto& t : tiles) replay_tile(ops_, paints_, rgba.data(), stride, t);
+  };
+  if (threads_ == 0 || bands.size() == 1) {
+    for (const auto& b : bands) run_band(b);
+  } else {
+    std::mutex failed_lock;
+    std::exception_ptr failed;
+    tbb::task_arena arena(threads_);
+    arena.execute([&] {
+      tbb::parallel_for(std::size_t{0}, bands.size(), [&](std::size_t i) {
+        tbb::this_task_arena::isolate([&] {
+          try {
+            run_band(bands[i]);
+          } catch (...) {
+            std::lock_guard lock(failed_lock);
+            if (!failed) failed = std::current_exception();
+          }
+        });
+      });
+    });
+    if (failed) std::rethrow_exception(failed);
+  }
+  reset();
+}
+
+}  // namespace vt::render

@@ -1,0 +1,151 @@
+#pragma once
+// The CPU vector rasteriser: drawing calls are recorded, then replayed in row bands (one Cairo
+// image surface per band over the caller's rows) on worker threads. Every band sees the same
+// commands at an integer device offset, so any band count gives the same pixels as one band.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "geom/affine.h"
+#include "geom/bezpath.h"
+#include "geom/path.h"
+#include "geom/rect.h"
+
+namespace vt::render {
+
+/// The largest side Cairo makes an image surface for.
+inline constexpr std::uint32_t kCairoMaxSide = 32767;
+/// Wider or taller buffers are drawn in tiles of at most this side: surfaces near Cairo's limit
+/// lost parts of fills that crossed their right edge.
+inline constexpr std::uint32_t kTileSide = 16384;
+/// The most pixels one context holds (2^29, 2 GiB of pixels).
+inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 29;
+
+enum class Composite : std::uint8_t { source_over, destination_in, destination_out, xor_ };
+enum class Mix : std::uint8_t {
+  normal, multiply, screen, overlay, darken, lighten, color_dodge, color_burn,
+  hard_light, soft_light, difference, exclusion, hue, saturation, color, luminosity
+};
+
+/// Straight (not premultiplied) colour, each channel 0 to 1.
+struct Rgba {
+  double r = 0, g = 0, b = 0, a = 1;
+  friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+/// Premultiplied RGBA pixels, rows from the top, `width * 4` bytes a row.
+struct PremulImage {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+struct SolidPaint {
+  Rgba color;
+};
+/// Two stops, from `start` (offset 0) to `end` (offset 1), in paint space.
+struct LinearPaint {
+  geom::Point start, end;
+  Rgba from, to;
+};
+/// Two circles, in paint space.
+struct RadialPaint {
+  geom::Point c0;
+  double r0 = 0;
+  geom::Point c1;
+  double r1 = 0;
+  Rgba from, to;
+};
+/// The image's pixel (i, j) covers paint space [i, i+1) × [j, j+1).
+struct ImagePaint {
+  std::shared_ptr<const PremulImage> image;
+};
+using Paint = std::variant<SolidPaint, LinearPaint, RadialPaint, ImagePaint>;
+
+enum class Join : std::uint8_t { miter, round, bevel };
+enum class Cap : std::uint8_t { butt, round, square };
+struct Stroke {
+  double width = 1;
+  Join join = Join::miter;
+  Cap cap = Cap::butt;
+  double miter_limit = 4;
+  std::vector<double> dashes;
+  double dash_offset = 0;
+};
+
+class RasterContext {
+ public:
+  /// Refuses a side of 0 and more than `kMaxPixels` pixels (naming the size) before allocating.
+  /// `threads` 0 draws on the caller's thread alone; otherwise that many bands run on as many
+  /// worker threads.
+  [[nodiscard]] static std::expected<RasterContext, std::string> make(std::uint32_t width, std::uint32_t height,
+                                                                      std::uint16_t threads);
+
+  /// Drops the recording and returns the state to its start, for reuse at the same size.
+  void reset();
+
+  /// Geometry transform, user space to device pixels.
+  void set_transform(const geom::Affine& m) { transform_ = m; }
+  /// Paint space to device pixels.
+  void set_paint_transform(const geom::Affine& m) { paint_transform_ = m; }
+  void set_paint(Paint p);
+
+  void fill_rect(const geom::Rect& r);
+  void fill_path(const geom::BezPath& path, geom::FillRule rule);
+  void stroke_path(const geom::BezPath& path, const Stroke& stroke);
+  /// Until the matching `pop`, drawing is limited to the path (under the current transform).
+  void push_clip(const geom::BezPath& path, geom::FillRule rule);
+  /// Until the matching `pop`, drawing goes to a layer composited with `composite` and `mix` at
+  /// `opacity`. Only one of the two may differ from its default (a fault otherwise).
+  void push_layer(Composite composite, Mix mix, double opacity);
+  void pop();
+  /// Closes whatever clips and layers are still open.
+  void flush();
+
+  /// Replays the recording over `rgba`, premultiplied RGBA of `width * height * 4` bytes whose
+  /// content is the background, then drops the recording (and the images it held).
+  void render_into(std::span<std::uint8_t> rgba);
+
+  [[nodiscard]] std::uint32_t width() const noexcept { return width_; }
+  [[nodiscard]] std::uint32_t height() const noexcept { return height_; }
+  [[nodiscard]] std::uint16_t threads() const noexcept { return threads_; }
+  /// True when bands or tiles draw apart, so effects must be drawn offscreen first.
+  [[nodiscard]] bool splits_work() const noexcept;
+  /// The pixel rectangles drawn as one Cairo surface each, grouped by band (for tests).
+  struct Tile {
+    std::uint32_t x0, y0, x1, y1;
+  };
+  [[nodiscard]] std::vector<std::vector<Tile>> plan() const;
+
+  /// One recorded command: a fill (strokes are outlined first) or clip with its path in device
+  /// pixels, a layer, or the end of the innermost clip or layer.
+  struct Op {
+    enum class Kind : std::uint8_t { fill, clip, layer, pop } kind = Kind::fill;
+    geom::BezPath path;
+    geom::FillRule rule = geom::FillRule::non_zero;
+    geom::Affine paint_inverse;  // device to paint space
+    std::uint32_t paint = 0;
+    Composite composite = Composite::source_over;
+    Mix mix = Mix::normal;
+    double opacity = 1;
+    geom::Rect bounds;  // device pixels touched at most (draws only; clips and layers span all)
+  };
+
+ private:
+  RasterContext(std::uint32_t w, std::uint32_t h, std::uint16_t t) : width_(w), height_(h), threads_(t) {}
+  void draw(geom::BezPath path, geom::FillRule rule);
+
+  std::uint32_t width_ = 0, height_ = 0;
+  std::uint16_t threads_ = 0;
+  geom::Affine transform_, paint_transform_;
+  std::uint32_t paint_ = 0;  // index into paints_
+  std::vector<Paint> paints_;
+  std::vector<Op> ops_;
+  std::uint32_t depth_ = 0;
+};
+
+}  // namespace vt::render

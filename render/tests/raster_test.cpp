@@ -1,0 +1,310 @@
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "base/fault.h"
+#include "render/raster.h"
+
+namespace vt::render {
+namespace {
+
+using geom::Affine;
+using geom::BezPath;
+using geom::FillRule;
+using geom::Point;
+
+// A scene as data, so that the same calls can be replayed into contexts of any band count.
+struct Step {
+  int kind = 0;  // 0 fill, 1 stroke, 2 clip, 3 layer, 4 pop, 5 rect
+  BezPath path;
+  FillRule rule = FillRule::non_zero;
+  Affine transform, paint_transform;
+  Paint paint;
+  Stroke stroke;
+  Composite composite = Composite::source_over;
+  Mix mix = Mix::normal;
+  double opacity = 1;
+};
+
+void play(RasterContext& cx, const std::vector<Step>& steps) {
+  for (const auto& s : steps) {
+    cx.set_transform(s.transform);
+    cx.set_paint_transform(s.paint_transform);
+    switch (s.kind) {
+      case 0: cx.set_paint(s.paint); cx.fill_path(s.path, s.rule); break;
+      case 1: cx.set_paint(s.paint); cx.stroke_path(s.path, s.stroke); break;
+      case 2: cx.push_clip(s.path, s.rule); break;
+      case 3: cx.push_layer(s.composite, s.mix, s.opacity); break;
+      case 4: cx.pop(); break;
+      default: cx.set_paint(s.paint); cx.fill_rect({-5, 3.3, 40.7, 30.1}); break;
+    }
+  }
+}
+
+std::vector<std::uint8_t> render(std::uint32_t w, std::uint32_t h, std::uint16_t threads, const std::vector<Step>& steps,
+                                 std::uint8_t background = 0) {
+  auto cx = RasterContext::make(w, h, threads);
+  EXPECT_TRUE(cx.has_value());
+  std::vector<std::uint8_t> px(std::size_t{w} * h * 4, background);
+  play(*cx, steps);
+  cx->render_into(px);
+  return px;
+}
+
+rc::Gen<double> coord(double lo, double hi) {
+  return rc::gen::map(rc::gen::inRange(0, 100000), [=](int i) { return lo + (hi - lo) * i / 100000.0; });
+}
+
+rc::Gen<Rgba> colour() {
+  return rc::gen::map(rc::gen::tuple(rc::gen::inRange(0, 256), rc::gen::inRange(0, 256), rc::gen::inRange(0, 256),
+                                     rc::gen::inRange(0, 256)),
+                      [](auto t) {
+                        auto [r, g, b, a] = t;
+                        return Rgba{r / 255.0, g / 255.0, b / 255.0, a / 255.0};
+                      });
+}
+
+BezPath random_path(double w, double h) {
+  BezPath p;
+  int n = *rc::gen::inRange(2, 7);
+  p.move_to({*coord(-10, w + 10), *coord(-10, h + 10)});
+  for (int i = 0; i < n; ++i) {
+    Point a{*coord(-10, w + 10), *coord(-10, h + 10)}, b{*coord(-10, w + 10), *coord(-10, h + 10)},
+        c{*coord(-10, w + 10), *coord(-10, h + 10)};
+    switch (*rc::gen::inRange(0, 3)) {
+      case 0: p.line_to(a); break;
+      case 1: p.quad_to(a, b); break;
+      default: p.curve_to(a, b, c); break;
+    }
+  }
+  if (*rc::gen::arbitrary<bool>()) p.close_path();
+  return p;
+}
+
+Affine random_transform() {
+  return Affine::translate({*coord(-20, 20), *coord(-20, 20)}) * Affine::rotate(*coord(-3.2, 3.2)) *
+         Affine::scale_non_uniform(*coord(0.3, 2), *coord(0.3, 2));
+}
+
+std::vector<Step> random_scene(double w, double h) {
+  std::vector<Step> steps;
+  int depth = 0, n = *rc::gen::inRange(1, 25);
+  for (int i = 0; i < n; ++i) {
+    Step s;
+    s.kind = *rc::gen::inRange(0, 6);
+    if (s.kind == 4 && depth == 0) s.kind = 0;
+    s.path = random_path(w, h);
+    s.rule = *rc::gen::arbitrary<bool>() ? FillRule::even_odd : FillRule::non_zero;
+    s.transform = *rc::gen::arbitrary<bool>() ? Affine{} : random_transform();
+    s.paint_transform = *rc::gen::arbitrary<bool>() ? Affine{} : random_transform();
+    switch (*rc::gen::inRange(0, 4)) {
+      case 0: s.paint = SolidPaint{*colour()}; break;
+      case 1: s.paint = LinearPaint{{*coord(0, w), *coord(0, h)}, {*coord(0, w), *coord(0, h)}, *colour(), *colour()}; break;
+      case 2:
+        s.paint = RadialPaint{{*coord(0, w), *coord(0, h)}, *coord(0, 5), {*coord(0, w), *coord(0, h)}, *coord(5, 40),
+                              *colour(), *colour()};
+        break;
+      default: {
+        auto img = std::make_shared<PremulImage>();
+        img->width = 5;
+        img->height = 4;
+        for (int k = 0; k < 20; ++k) {
+          auto c = *colour();
+          auto a = static_cast<std::uint8_t>(c.a * 255);
+          img->rgba.insert(img->rgba.end(), {static_cast<std::uint8_t>(c.r * a), static_cast<std::uint8_t>(c.g * a),
+                                             static_cast<std::uint8_t>(c.b * a), a});
+        }
+        s.paint = ImagePaint{img};
+        s.paint_transform = Affine::translate({*coord(0, w), *coord(0, h)}) * Affine::scale(*coord(1, 9));
+        break;
+      }
+    }
+    s.stroke.width = *coord(0.1, 9);
+    s.stroke.join = static_cast<Join>(*rc::gen::inRange(0, 3));
+    s.stroke.cap = static_cast<Cap>(*rc::gen::inRange(0, 3));
+    if (*rc::gen::arbitrary<bool>()) s.stroke.dashes = {*coord(0.5, 8), *coord(0.5, 8)};
+    s.mix = static_cast<Mix>(*rc::gen::inRange(0, 16));
+    s.composite = static_cast<Composite>(*rc::gen::inRange(0, 4));
+    if (*rc::gen::arbitrary<bool>()) s.composite = Composite::source_over;
+    else s.mix = Mix::normal;
+    s.opacity = *coord(0, 1);
+    depth += s.kind == 2 || s.kind == 3 ? 1 : s.kind == 4 ? -1 : 0;
+    steps.push_back(std::move(s));
+  }
+  return steps;  // left open on purpose: `render_into` closes what is still open
+}
+
+RC_GTEST_PROP(RasterBands, AnyBandCountGivesTheOneBandPixels, ()) {
+  const std::uint32_t w = 61, h = *rc::gen::inRange(8, 90);
+  auto scene = random_scene(w, h);
+  auto background = *rc::gen::inRange(0, 256);
+  auto one = render(w, h, 1, scene, static_cast<std::uint8_t>(background));
+  RC_ASSERT(render(w, h, 0, scene, static_cast<std::uint8_t>(background)) == one);
+  RC_ASSERT(render(w, h, 2, scene, static_cast<std::uint8_t>(background)) == one);
+  RC_ASSERT(render(w, h, 8, scene, static_cast<std::uint8_t>(background)) == one);
+}
+
+TEST(RasterBands, PlanSplitsRowsAmongThreadsAndCoversEveryRowOnce) {
+  struct Case {
+    std::uint32_t w, h;
+    std::uint16_t threads;
+    std::size_t bands;
+  };
+  for (auto c : {Case{10, 10, 0, 1}, Case{10, 10, 1, 1}, Case{10, 10, 3, 3}, Case{10, 2, 8, 2}, Case{5, 100, 8, 8}}) {
+    auto cx = RasterContext::make(c.w, c.h, c.threads);
+    ASSERT_TRUE(cx);
+    auto plan = cx->plan();
+    ASSERT_EQ(plan.size(), c.bands) << c.h << " rows, " << c.threads << " threads";
+    std::uint32_t next = 0;
+    for (const auto& band : plan) {
+      ASSERT_EQ(band.size(), 1U);
+      EXPECT_EQ(band[0].y0, next);
+      EXPECT_EQ(band[0].x1, c.w);
+      next = band[0].y1;
+    }
+    EXPECT_EQ(next, c.h);
+    EXPECT_EQ(cx->splits_work(), c.threads > 1);
+  }
+}
+
+TEST(RasterTiles, CairoRefusesPastItsLimitAndTilesStartPastTheTileSide) {
+  for (int side : {int(kCairoMaxSide), int(kCairoMaxSide) + 1}) {
+    auto* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, 1);
+    EXPECT_EQ(cairo_surface_status(s) == CAIRO_STATUS_SUCCESS, side == int(kCairoMaxSide)) << side;
+    cairo_surface_destroy(s);
+  }
+  static_assert(kTileSide <= kCairoMaxSide);
+  for (std::uint32_t side : {kTileSide, kTileSide + 1}) {
+    auto cx = RasterContext::make(side, side, 1);
+    ASSERT_TRUE(cx);
+    auto plan = cx->plan();
+    ASSERT_EQ(plan.size(), 1U);
+    EXPECT_EQ(plan[0].size(), side == kTileSide ? 1U : 4U) << side;
+    EXPECT_EQ(cx->splits_work(), side > kTileSide);
+  }
+}
+
+// A strip wider than a tile is drawn in tiles; around the seam it must show what a narrow context
+// shows of the same scene moved left by a whole number of pixels (solid paints and coordinates on
+// Cairo's 1/256 grid, so that moving the scene is exact). Cairo splits edges that leave a surface
+// sideways, so pixels on edges crossing the seam may differ by a few levels (4 measured); a lost or
+// doubled piece differs by far more.
+TEST(RasterTiles, TilesMatchAnUntiledRenderAcrossTheSeamButForEdgeLevels) {
+  const std::uint32_t wide = kTileSide + 300, h = 40, x0 = kTileSide - 150, narrow = 300;
+  auto cx = RasterContext::make(wide, h, 2);
+  ASSERT_TRUE(cx);
+  EXPECT_TRUE(cx->splits_work());
+  auto plan = cx->plan();
+  ASSERT_EQ(plan.size(), 2U);
+  ASSERT_EQ(plan[0].size(), 2U);
+  EXPECT_EQ(plan[0][0].x1, kTileSide);
+  EXPECT_EQ(plan[0][1].x0, kTileSide);
+  EXPECT_EQ(plan[0][1].x1, wide);
+
+  // The same user-space scene, placed by the transform alone.
+  auto scene_at = [](double dx) {
+    std::vector<Step> steps;
+    Step clip;
+    clip.kind = 2;
+    clip.path.move_to({20.25, 2});
+    clip.path.curve_to({140, -30}, {300, 80}, {280.5, 38});
+    clip.path.close_path();
+    steps.push_back(clip);
+    Step layer;
+    layer.kind = 3;
+    layer.mix = Mix::multiply;
+    layer.opacity = 0.75;
+    steps.push_back(layer);
+    Step fill;
+    fill.path.move_to({10, 5});
+    fill.path.curve_to({100, 60}, {200, -20}, {290, 35});
+    fill.path.line_to({150, 39.5});
+    fill.path.close_path();
+    fill.paint = SolidPaint{{1, 0, 0.5, 0.75}};
+    steps.push_back(fill);
+    for (auto& st : steps) st.transform = Affine::translate({dx, 0});
+    return steps;
+  };
+  std::vector<std::uint8_t> big(std::size_t{wide} * h * 4, 0);
+  play(*cx, scene_at(x0));
+  cx->render_into(big);
+  auto small = render(narrow, h, 1, scene_at(0));
+  std::size_t differing = 0, inked = 0;
+  int worst = 0;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < narrow * 4; ++x) {
+      auto a = big[(std::size_t{y} * wide + x0) * 4 + x], b = small[(std::size_t{y} * narrow) * 4 + x];
+      differing += a != b;
+      worst = std::max(worst, std::abs(int(a) - int(b)));
+      inked += b != 0;
+    }
+  EXPECT_LE(worst, 8);
+  EXPECT_LT(differing * 100, inked);
+  EXPECT_GT(inked, 1000U);  // the scene does cross the seam
+}
+
+TEST(RasterContext, RefusesEmptyAndOversizedRastersBeforeAllocating) {
+  struct Case {
+    std::uint32_t w, h;
+    bool ok;
+  };
+  for (auto c : {Case{0, 10, false}, Case{10, 0, false}, Case{60000, 60000, false}, Case{1 << 15, 1 << 14, true},
+                 Case{(1 << 15) + 1, 1 << 14, false}, Case{1, 1, true}}) {
+    auto cx = RasterContext::make(c.w, c.h, 2);
+    EXPECT_EQ(cx.has_value(), c.ok) << c.w << "×" << c.h;
+    if (!cx) {
+      EXPECT_NE(cx.error().find(std::to_string(c.w) + "×" + std::to_string(c.h)), std::string::npos) << cx.error();
+    }
+  }
+}
+
+TEST(RasterContext, DrawsPremultipliedRgbaAndMixesLayers) {
+  // Half-transparent red over opaque blue background, then a multiply layer of opaque green.
+  auto cx = RasterContext::make(4, 2, 0);
+  ASSERT_TRUE(cx);
+  std::vector<std::uint8_t> px(4 * 2 * 4);
+  for (std::size_t i = 0; i < px.size(); i += 4) px[i + 2] = px[i + 3] = 255;  // opaque blue, RGBA
+  cx->set_paint(SolidPaint{{1, 0, 0, 0.5}});
+  cx->fill_rect({0, 0, 2, 2});
+  cx->push_layer(Composite::source_over, Mix::multiply, 1);
+  cx->set_paint(SolidPaint{{0, 1, 0, 1}});
+  cx->fill_rect({1, 0, 3, 2});
+  cx->pop();
+  cx->render_into(px);
+  auto at = [&](int x) { return std::vector<int>(px.begin() + x * 4, px.begin() + x * 4 + 4); };
+  EXPECT_EQ(at(0), (std::vector<int>{128, 0, 127, 255}));  // red over blue, premultiplied
+  EXPECT_EQ(at(1), (std::vector<int>{0, 0, 0, 255}));      // green multiplies red-blue to black
+  EXPECT_EQ(at(2), (std::vector<int>{0, 0, 0, 255}));      // green times blue
+  EXPECT_EQ(at(3), (std::vector<int>{0, 0, 255, 255}));    // untouched
+}
+
+TEST(RasterContext, RecordingIsDroppedAfterRenderingAndMisuseIsAFault) {
+  auto image = std::make_shared<PremulImage>(PremulImage{1, 1, {255, 255, 255, 255}});
+  auto cx = RasterContext::make(3, 3, 2);
+  ASSERT_TRUE(cx);
+  cx->set_paint(ImagePaint{image});
+  cx->set_paint_transform(Affine::scale(3));
+  cx->fill_rect({0, 0, 3, 3});
+  EXPECT_EQ(image.use_count(), 2);  // held by the recording
+  std::vector<std::uint8_t> px(36, 0);
+  cx->render_into(px);
+  EXPECT_EQ(image.use_count(), 1);
+  EXPECT_EQ(px[16], 255);  // centre pixel painted
+  std::vector<std::uint8_t> again(36, 0);
+  cx->render_into(again);
+  EXPECT_EQ(again, std::vector<std::uint8_t>(36, 0));
+
+  EXPECT_THROW(cx->pop(), base::Fault);
+  EXPECT_THROW(cx->push_layer(Composite::xor_, Mix::screen, 1), base::Fault);
+  EXPECT_THROW(cx->render_into(std::span<std::uint8_t>(px).first(35)), base::Fault);
+  EXPECT_THROW(cx->set_paint(ImagePaint{std::make_shared<PremulImage>(PremulImage{2, 2, {0}})}), base::Fault);
+}
+
+}  // namespace
+}  // namespace vt::render
