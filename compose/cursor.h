@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "compose/frame_spec.h"
+#include "compose/frame_record.h"
 #include "compose/trial.h"
 #include "geom/rect.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "compose/composed.h"
-#include "compose/frame_spec.h"
+#include "compose/frame_record.h"
 #include "doc/para_attrs.h"
 #include "doc/rules_lists.h"
 #include "geom/bezpath.h"

@@ -6,7 +6,7 @@
 
 #include "compose/composed.h"
 #include "compose/cursor.h"
-#include "compose/frame_spec.h"
+#include "compose/frame_record.h"
 #include "compose/table.h"
 #include "doc/para_attrs.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "compose/frame_spec.h"
+#include "compose/frame_record.h"
 #include "doc/item.h"
 #include "geom/corners.h"
 

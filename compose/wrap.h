@@ -1,6 +1,6 @@
 #pragma once
 // Text wrap as one frame sees it, in frame coordinates (points, y down): the polygon form of a
-// wrap shape (`Contour`), the obstacle record (`Exclusion`) every frame specification lists, how
+// wrap shape (`Contour`), the obstacle record (`Exclusion`) every frame record lists, how
 // page items become exclusions, and the free slots of one line among the frame's outline and its
 // exclusions (`wrap_slot`).
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "compose/frame_specs.h"
+#include "compose/frame_thread.h"
 #include "doc/anchored.h"
 #include "doc/page.h"
 

@@ -11,8 +11,8 @@
 #include "base/shared.h"
 #include "compose/cache.h"
 #include "compose/composed.h"
-#include "compose/frame_spec.h"
-#include "compose/frame_specs.h"
+#include "compose/frame_record.h"
+#include "compose/frame_thread.h"
 #include "compose/wrap.h"
 #include "doc/document.h"
 #include "doc/item.h"
@@ -39,11 +39,11 @@ struct Obstacle {
 /// story itself (only after their marks, inline objects left out).
 [[nodiscard]] std::vector<Obstacle> obstacles(const doc::Document& doc, const doc::Story& story,
                                               std::span<const FrameText> frames, bool own);
-/// One list per frame specification, in order: the exclusions of the obstacles on its spread that
+/// One list per frame record, in order: the exclusions of the obstacles on its spread that
 /// overlap its text area. None for a frame ignoring wrap, on a path, missing, or scaled to nothing.
 [[nodiscard]] std::vector<std::vector<Exclusion>> exclusions(const doc::Document& doc, std::span<const FrameSpec> frames,
                                                              std::span<const Obstacle> obstacles);
-/// The frame specifications with each list appended to its specification's exclusions.
+/// The frame records with each list appended to its record's exclusions.
 [[nodiscard]] std::vector<FrameSpec> with_exclusions(std::span<const FrameSpec> frames,
                                                      std::span<const std::vector<Exclusion>> lists);
 /// Two lists agree when they match pairwise in mode, only-after, anchor (where it counts) and
@@ -58,7 +58,7 @@ inline constexpr double k_settle = 0.01;
 /// The other stories on the story's spreads, by id, when the story has wrapping objects; else none.
 [[nodiscard]] std::vector<doc::StoryId> wrapped_by(const doc::Document& doc, doc::StoryId story);
 
-/// What `compose_among` calls out to: the frame specifications, and the composer, which tests
+/// What `compose_among` calls out to: the frame records, and the composer, which tests
 /// fake until it exists.
 struct AmongSeams {
   std::function<std::vector<FrameSpec>(const doc::Document&, doc::StoryId, std::span<const cache::Placement>)>

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "compose/frame_spec.h"
+#include "compose/frame_record.h"
 #include "compose/outline.h"
 #include "compose/wrap.h"
 

@@ -78,7 +78,7 @@ doc::Document fixture() {
 
 doc::Story& story_mut(doc::Document& d, StoryId id) { return d.stories.make_mut().at(id).make_mut(); }
 
-// The document's frame specifications, and a composer placing every object of
+// The document's frame records, and a composer placing every object of
 // the story at x 40 and at the y its `place` gives, from the top of the exclusion it was given for
 // that object (none on the first composition).
 struct Fake {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <random>
 
-#include "compose/frame_spec.h"
+#include "compose/frame_record.h"
 #include "compose/wrap.h"
 #include "doc/item.h"
 

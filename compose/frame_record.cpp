@@ -1,4 +1,4 @@
-#include "compose/frame_spec.h"
+#include "compose/frame_record.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Frame specifications built from a document: each text frame of a story's thread described in its
+// Frame records built from a document: each text frame of a story's thread described in its
 // own coordinates (text area, outline, wrap exclusions, page data, baseline grid), the rules drawn
 // between its columns, and the cursor's move when a column is full.
 
@@ -9,7 +9,7 @@
 #include "compose/cache.h"
 #include "compose/composed.h"
 #include "compose/cursor.h"
-#include "compose/frame_spec.h"
+#include "compose/frame_record.h"
 #include "compose/wrap.h"
 #include "doc/document.h"
 

@@ -30,7 +30,7 @@ struct FrameSpec {
   std::shared_ptr<const outline::FrameOutline> outline;
   bool vertical = false;
   bool left_page = false;
-  /// Carried unchanged into the specifications of table cells.
+  /// Carried unchanged into the frame records of table cells.
   bool cell_flag = false;
   bool right_page = false;
   /// The baseline grid in frame coordinates; the start and increment are read only when in use.

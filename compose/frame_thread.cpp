@@ -1,4 +1,4 @@
-#include "compose/frame_specs.h"
+#include "compose/frame_thread.h"
 
 #include <algorithm>
 #include <cmath>

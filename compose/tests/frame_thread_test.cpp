@@ -1,10 +1,10 @@
-// Frame specifications built from documents made in code: thread order and skipped ids, page data
+// Frame records built from documents made in code: thread order and skipped ids, page data
 // on, between and off pages and on parent spreads, wrap obstacles kept and refused, the baseline
 // grid, type on a path, vertical frames and anchored frames; column rules; the column advance.
 
 #include <gtest/gtest.h>
 
-#include "compose/frame_specs.h"
+#include "compose/frame_thread.h"
 #include "doc/anchored.h"
 #include "geom/shapes.h"
 
@@ -145,7 +145,7 @@ doc::Document fixture() {
 const FrameSpec& of(const std::vector<FrameSpec>& specs, ItemId id) {
   for (const FrameSpec& s : specs)
     if (s.item == id) return s;
-  throw std::runtime_error("no specification for the frame");
+  throw std::runtime_error("no record for the frame");
 }
 
 TEST(FrameSpecs, ThreadOrderAndPageData) {
