@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "render/color.h"
 #include "render/fx.h"
 #include "render/renderer.h"
@@ -28,6 +30,24 @@ TEST(ColorOf, RichBlackOnlyForPureBlackInk) {
   EXPECT_NE(color_of(tinted, 1), (Rgba{0, 0, 0, 1}));
   EXPECT_EQ(color_of(color::Color::rgb(0, 0, 0), 1), bytes(color::Color::rgb(0, 0, 0), 1));  // RGB never
   cells::rich_black() = false;
+}
+
+TEST(Cells, EachThreadHasItsOwn) {
+  cells::rich_black() = true;
+  cells::plate() = 2;
+  bool other_rich = true;
+  std::optional<std::uint8_t> other_plate = 9;
+  std::thread([&] {
+    other_rich = cells::rich_black();
+    other_plate = cells::plate();
+    cells::rich_black() = true;
+  }).join();
+  EXPECT_FALSE(other_rich);
+  EXPECT_FALSE(other_plate);
+  EXPECT_TRUE(cells::rich_black());
+  EXPECT_EQ(cells::plate(), 2);
+  cells::rich_black() = false;
+  cells::plate().reset();
 }
 
 TEST(ColorOf, AlphaBytesRoundHalvesAwayAndClamp) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "geom/shapes.h"
+#include "render/color.h"
 #include "render/renderer.h"
 #include "render/tests/render_fixtures.h"
 
@@ -230,6 +231,27 @@ TEST_F(DrawTest, GradientFillsFollowTheirStops) {
   EXPECT_NEAR(spread_px(r, 50, 10)[1], 255, 4);  // the middle stop
   EXPECT_LE(spread_px(r, 50, 10)[0], 4);
   EXPECT_NEAR(spread_px(r, 99.5, 10)[2], 255, 4);
+}
+
+TEST_F(DrawTest, GraphicsDrawInsideTheFrameWithItsHiddenPdfLayers) {
+  doc::Item frame = rect_item(90, {20, 20, 60, 60}, "[None]");
+  frame.content.kind = doc::Graphic{};
+  frame.pdf_hidden_layers = {"Notes"};
+  std::optional<std::vector<std::string>> seen;
+  renderer.handoffs.graphic = [&](Renderer&, RasterContext& rc, const DrawCx& cx, const doc::Item&, const doc::Graphic&,
+                                  const geom::Affine& xf) {
+    seen = cells::hidden_layers();
+    rc.set_transform(cx.xf * xf);
+    rc.set_paint(SolidPaint{{1, 0, 0, 1}});
+    rc.fill_rect({-1000, -1000, 1000, 1000});
+  };
+  const Rendered r = draw(document({spread(1, {page(0, 100, 100)}, {frame})}));
+  EXPECT_EQ(spread_px(r, 40, 40), kRed);
+  EXPECT_EQ(spread_px(r, 10, 40), kWhite);
+  EXPECT_EQ(spread_px(r, 70, 70), kWhite);
+  EXPECT_EQ(spread_px(r, -20, 40), kClear);
+  EXPECT_EQ(seen, std::optional(std::vector<std::string>{"Notes"}));
+  EXPECT_FALSE(cells::hidden_layers());  // put back after the graphic
 }
 
 TEST_F(DrawTest, TextFramesFetchOneCompositionPerStoryAndPlace) {
