@@ -71,6 +71,19 @@ TEST_F(DrawTest, FillsStrokesPaperPasteboardHiddenLayersAndFrameClips) {
   EXPECT_EQ(renderer.stats().items, 5u);
 }
 
+TEST_F(DrawTest, EachPlacedSpreadGoesThroughItsPlacementThenTheView) {
+  const doc::Document d = document({spread(1, {page(0, 40, 40)}, {rect_item(10, {10, 10, 30, 30}, "Red")}),
+                                    spread(2, {page(0, 40, 40)}, {rect_item(11, {10, 10, 30, 30}, "Blue")})});
+  const Placed placed[] = {{doc::SpreadRef::doc_spread(0), {}},
+                           {doc::SpreadRef::doc_spread(1), geom::Affine::translate({50, 0})}};
+  auto r = renderer.render(d, cache, placed, 200, 100, geom::Affine::scale(2), {});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(at(*r, 40, 40), kRed);
+  EXPECT_EQ(at(*r, 140, 40), kBlue);  // (50 + 20) × 2
+  EXPECT_EQ(at(*r, 90, 40), kClear);  // between the spreads
+  EXPECT_EQ(at(*r, 105, 10), kWhite); // the second spread's paper
+}
+
 TEST_F(DrawTest, LayersDrawBottomFirstAndPreviewDropsWhatDoesNotPrint) {
   // The bottom layer's item is later in the list, yet the top layer covers it.
   doc::Item nonprinting = rect_item(12, {60, 10, 90, 40}, "Blue");
