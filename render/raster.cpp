@@ -75,8 +75,8 @@ void add_stop(cairo_pattern_t* p, double offset, const Rgba& c) {
 constexpr int kStrip = 256;
 
 // `to_pattern` receives the map from paint space to the pattern's own space, when it has one.
-cairo_pattern_t* make_pattern(const Paint& paint, std::vector<std::uint8_t>& bgra_scratch, cairo_surface_t** surface,
-                              Affine* to_pattern) {
+cairo_pattern_t* make_pattern(const Paint& paint, const std::vector<ColorStop>& stops,
+                              std::vector<std::uint8_t>& bgra_scratch, cairo_surface_t** surface, Affine* to_pattern) {
   return std::visit(
       [&](const auto& p) -> cairo_pattern_t* {
         using T = std::decay_t<decltype(p)>;
@@ -87,17 +87,31 @@ cairo_pattern_t* make_pattern(const Paint& paint, std::vector<std::uint8_t>& bgr
           // pixel, which depends on the band; a padded strip sampled bilinearly steps in exact
           // fixed point instead. Texel i holds the premultiplied colour at t = i / 255.
           double dx = p.end.x - p.start.x, dy = p.end.y - p.start.y, l2 = dx * dx + dy * dy;
-          if (!(l2 > 0) || !std::isfinite(l2)) return cairo_pattern_create_rgba(p.to.r, p.to.g, p.to.b, p.to.a);
+          if (!(l2 > 0) || !std::isfinite(l2)) {
+            const Rgba& c = stops.empty() ? p.to : stops.back().color;
+            return cairo_pattern_create_rgba(c.r, c.g, c.b, c.a);
+          }
           bgra_scratch.resize(kStrip * 4);
           for (int i = 0; i < kStrip; ++i) {
-            double t = i / double(kStrip - 1);
+            double u = i / double(kStrip - 1), t = u;
+            Rgba from = p.from, to = p.to;
+            if (!stops.empty()) {
+              // The segment holding u; before the first and after the last stop the ends pad.
+              std::size_t k = 0;
+              while (k + 1 < stops.size() && stops[k + 1].offset <= u) ++k;
+              const auto& s0 = stops[k];
+              const auto& s1 = k + 1 < stops.size() ? stops[k + 1] : s0;
+              double span = s1.offset - s0.offset;
+              from = s0.color, to = s1.color;
+              t = u <= s0.offset ? 0.0 : span > 0 ? std::clamp((u - s0.offset) / span, 0.0, 1.0) : 1.0;
+            }
             auto lerp = [&](double a0, double a1) { return a0 + (a1 - a0) * t; };
-            double a = lerp(p.from.a, p.to.a);
+            double a = lerp(from.a, to.a);
             auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
             std::uint8_t* px = &bgra_scratch[std::size_t(i) * 4];
-            px[0] = byte(lerp(p.from.b * p.from.a, p.to.b * p.to.a));
-            px[1] = byte(lerp(p.from.g * p.from.a, p.to.g * p.to.a));
-            px[2] = byte(lerp(p.from.r * p.from.a, p.to.r * p.to.a));
+            px[0] = byte(lerp(from.b * from.a, to.b * to.a));
+            px[1] = byte(lerp(from.g * from.a, to.g * to.a));
+            px[2] = byte(lerp(from.r * from.a, to.r * to.a));
             px[3] = byte(a);
           }
           *surface = cairo_image_surface_create_for_data(bgra_scratch.data(), CAIRO_FORMAT_ARGB32, kStrip, 1, kStrip * 4);
@@ -110,8 +124,11 @@ cairo_pattern_t* make_pattern(const Paint& paint, std::vector<std::uint8_t>& bgr
           return pat;
         } else if constexpr (std::is_same_v<T, RadialPaint>) {
           auto* pat = cairo_pattern_create_radial(p.c0.x, p.c0.y, p.r0, p.c1.x, p.c1.y, p.r1);
-          add_stop(pat, 0, p.from);
-          add_stop(pat, 1, p.to);
+          if (stops.empty()) {
+            add_stop(pat, 0, p.from);
+            add_stop(pat, 1, p.to);
+          }
+          for (const auto& st : stops) add_stop(pat, std::clamp(st.offset, 0.0, 1.0), st.color);
           return pat;
         } else {
           const auto& img = *p.image;
@@ -222,8 +239,9 @@ void close_clip(Clip& c) {
 }
 
 // Replays every command over one tile of the caller's buffer.
-void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Paint>& paints, std::uint8_t* buffer,
-                 std::size_t stride, const RasterContext::Tile& t) {
+void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Paint>& paints,
+                 const std::vector<std::vector<ColorStop>>& stops, std::uint8_t* buffer, std::size_t stride,
+                 const RasterContext::Tile& t) {
   for (std::uint32_t y = t.y0; y < t.y1; ++y) swap_red_blue(buffer + y * stride + std::size_t{t.x0} * 4, t.x1 - t.x0);
   auto* surface = cairo_image_surface_create_for_data(buffer + t.y0 * stride + std::size_t{t.x0} * 4,
                                                       CAIRO_FORMAT_ARGB32, static_cast<int>(t.x1 - t.x0),
@@ -246,7 +264,7 @@ void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Pa
         // The source is set in device space, so its matrix reaches Cairo exactly as recorded.
         cairo_identity_matrix(cr);
         Affine to_pattern;
-        cairo_pattern_t* pat = make_pattern(paints[op.paint], scratch, &image, &to_pattern);
+        cairo_pattern_t* pat = make_pattern(paints[op.paint], stops[op.paint], scratch, &image, &to_pattern);
         cairo_matrix_t pm = to_cairo(on_fixed_grid(to_pattern * op.paint_inverse));
         cairo_pattern_set_matrix(pat, &pm);
         cairo_set_source(cr, pat);
@@ -303,12 +321,14 @@ std::expected<RasterContext, std::string> RasterContext::make(std::uint32_t widt
                                        width, height, kMaxPixels));
   RasterContext cx(width, height, threads);
   cx.paints_.push_back(SolidPaint{});
+  cx.stops_.emplace_back();
   return cx;
 }
 
 void RasterContext::reset() {
   transform_ = paint_transform_ = Affine{};
   paints_.assign(1, SolidPaint{});
+  stops_.assign(1, {});
   paint_ = 0;
   ops_.clear();
   depth_ = 0;
@@ -321,7 +341,15 @@ void RasterContext::set_paint(Paint p) {
              "an image paint needs width × height × 4 bytes and sides Cairo accepts");
   }
   paints_.push_back(std::move(p));
+  stops_.emplace_back();
   paint_ = static_cast<std::uint32_t>(paints_.size() - 1);
+}
+
+void RasterContext::set_gradient(Paint p, std::vector<ColorStop> stops) {
+  VT_CHECK((std::holds_alternative<LinearPaint>(p) || std::holds_alternative<RadialPaint>(p)) && !stops.empty(),
+           "gradient stops need a linear or radial paint and at least one stop");
+  set_paint(std::move(p));
+  stops_.back() = std::move(stops);
 }
 
 void RasterContext::fill_rect(const geom::Rect& r) { draw(geom::rect_path(r), geom::FillRule::non_zero); }
@@ -420,7 +448,7 @@ void RasterContext::render_into(std::span<std::uint8_t> rgba) {
   auto bands = plan();
   std::size_t stride = std::size_t{width_} * 4;
   auto run_band = [&](const std::vector<Tile>& tiles) {
-    for (const auto& t : tiles) replay_tile(ops_, paints_, rgba.data(), stride, t);
+    for (const auto& t : tiles) replay_tile(ops_, paints_, stops_, rgba.data(), stride, t);
   };
   if (threads_ == 0 || bands.size() == 1) {
     for (const auto& b : bands) run_band(b);

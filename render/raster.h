@@ -65,6 +65,11 @@ struct ImagePaint {
   std::shared_ptr<const PremulImage> image;
 };
 using Paint = std::variant<SolidPaint, LinearPaint, RadialPaint, ImagePaint>;
+/// A gradient stop at an offset from 0 to 1.
+struct ColorStop {
+  double offset = 0;
+  Rgba color;
+};
 
 enum class Join : std::uint8_t { miter, round, bevel };
 enum class Cap : std::uint8_t { butt, round, square };
@@ -93,6 +98,9 @@ class RasterContext {
   /// Paint space to device pixels.
   void set_paint_transform(const geom::Affine& m) { paint_transform_ = m; }
   void set_paint(Paint p);
+  /// A linear or radial paint whose colours run through `stops` (sorted by offset, at least one)
+  /// in place of its two end colours.
+  void set_gradient(Paint p, std::vector<ColorStop> stops);
 
   void fill_rect(const geom::Rect& r);
   void fill_path(const geom::BezPath& path, geom::FillRule rule);
@@ -144,6 +152,7 @@ class RasterContext {
   geom::Affine transform_, paint_transform_;
   std::uint32_t paint_ = 0;  // index into paints_
   std::vector<Paint> paints_;
+  std::vector<std::vector<ColorStop>> stops_;  // per paint; empty for two-stop and other paints
   std::vector<Op> ops_;
   std::uint32_t depth_ = 0;
 };
