@@ -11,6 +11,7 @@
 
 #include "base/base64.h"
 #include "base/json.h"
+#include "base/tests/tool_run.h"
 #include "base/utf8.h"
 
 namespace vt::base {
@@ -100,14 +101,10 @@ std::string hex(std::span<const std::uint8_t> bytes) {
 TEST(Base64Test, LenientDecodingAgreesWithPythonInBothAlphabetsThroughNoise) {
   const std::string script = "/tmp/vt-base64-oracle-" + std::to_string(::getpid()) + ".py";
   { std::ofstream(script) << k_base64_oracle; }
-  FILE* pipe = ::popen(("/usr/bin/python3 " + script).c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-  ASSERT_EQ(::pclose(pipe), 0);
+  const auto run = test_tools::run_command("/usr/bin/python3 " + script);
   std::remove(script.c_str());
-  std::istringstream lines(out);
+  ASSERT_EQ(run.status, 0);
+  std::istringstream lines(run.out);
   std::string expected, line;
   std::size_t seen = 0;
   while (lines >> expected && std::getline(lines, line)) {

@@ -1,9 +1,6 @@
 // Number styles against independent writers: Debian's Python `roman` module (python3-roman) and
 // ICU's numbering systems, over every number where their conventions match ours.
 
-#include <cstdio>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,24 +9,13 @@
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
+#include "base/tests/tool_run.h"
 #include "doc/number_style.h"
 
 namespace vt::doc {
 namespace {
 
-/// The lines a Debian Python program prints; fails the test when it cannot run.
-std::vector<std::string> python_lines(const std::string& program) {
-  const std::string command = "/usr/bin/python3 -c '" + program + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return {};
-  std::string text;
-  char buffer[4096];
-  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) text.append(buffer, n);
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test_tools::python_lines;
 
 std::unique_ptr<icu::NumberFormat> icu_format(const char* locale) {
   UErrorCode status = U_ZERO_ERROR;

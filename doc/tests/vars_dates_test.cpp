@@ -16,6 +16,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include "base/tests/tool_run.h"
 #include "doc/timestamps.h"
 #include "doc/vars.h"
 
@@ -32,17 +33,13 @@ constexpr std::int64_t k_min = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t k_max = std::numeric_limits<std::int64_t>::max();
 
 std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[1 << 16];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  EXPECT_EQ(::pclose(pipe), 0) << command;
-  return out;
+  auto r = test_tools::run_command(command);
+  EXPECT_EQ(r.status, 0) << command;
+  return std::move(r.out);
 }
 
 TEST(DatesTest, CalendarAgreesWithPythonOverTheWholeRange) {
-  std::istringstream lines(run(std::string("python3 ") + VT_TESTDATA_DIR + "/date_oracle.py"));
+  std::istringstream lines(run(std::string("/usr/bin/python3 ") + VT_TESTDATA_DIR + "/date_oracle.py"));
   std::size_t days_seen = 0;
   std::size_t seconds_seen = 0;
   std::string kind;

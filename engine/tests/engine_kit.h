@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/tests/tool_run.h"
 #include "doc/tests/page_kit.h"
 #include "engine/session.h"
 
@@ -56,15 +57,7 @@ inline base::json::Value json_of(std::string_view text) {
   return std::move(*v);
 }
 
-/// What a shell command writes to standard output; empty when it cannot be started.
-inline std::string command_output(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  if (!pipe) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
-  return out;
-}
+using test_tools::command_output;
 
 /// A document of `pages` single pages, titled.
 inline doc::Document document(std::string title, std::size_t pages = 1) {

@@ -1,11 +1,10 @@
 #include "base/json.h"
 
-#include <cstdio>
-#include <memory>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "base/tests/tool_run.h"
 #include "engine/cmd/params.h"
 
 namespace vt::engine::cmd::params {
@@ -155,18 +154,7 @@ TEST(ParamKeys, NamedCommands) {
 
 // [SECTION] The edit distance against other implementations
 
-std::vector<std::string> python_lines(const std::string& program) {
-  const std::string command = "/usr/bin/python3 -W ignore -c '" + program + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return {};
-  std::string text;
-  char buffer[4096];
-  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) text.append(buffer, n);
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test_tools::python_lines;
 
 std::string from_hex(std::string_view hex) {
   std::string out;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <tuple>
 
+#include "base/tests/tool_run.h"
 #include "fonts/builtin.h"
 #include "fonts/limits.h"
 #include "fonts/tests/temp_dir.h"
@@ -304,17 +305,13 @@ TEST(FontDbCatalog, AgreesWithFcScanOverTheNotoFonts) {
     command += ' ';
     command += d.string();
   }
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_TRUE(pipe);
-  char line[4096];
-  while (std::fgets(line, sizeof line, pipe)) {
-    std::string text(line);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
+  const auto run = test_tools::run_command(command);
+  ASSERT_EQ(run.status, 0);
+  for (const auto& text : test_tools::lines_of(run.out)) {
     const auto bar = text.find('|');
     ASSERT_NE(bar, std::string::npos) << text;
     fc[text.substr(0, bar)].push_back("," + text.substr(bar + 1) + ",");
   }
-  ASSERT_EQ(::pclose(pipe), 0);
   ASSERT_GT(fc.size(), 100u) << "fonts-noto-core and fonts-noto-cjk are installed by the test set-up";
 
   auto db = FontDb::with_font_dirs(dirs);

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "base/tests/tool_run.h"
 #include "geom/qr.h"
 #include "geom/tests/cairo_oracle.h"
 
@@ -64,14 +65,7 @@ std::optional<std::string> decode(const PathData& path, int size) {
   auto file = std::filesystem::temp_directory_path() / ("geom_qr_" + std::to_string(::getpid()) + ".png");
   cairo_surface_write_to_png(s.get(), file.c_str());
   std::string cmd = "zbarimg --raw -q -Sbinary " + file.string() + " 2>/dev/null";
-  std::string out;
-  int status = -1;
-  if (FILE* f = popen(cmd.c_str(), "r")) {
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), f)) > 0) out.append(buf.data(), n);
-    status = pclose(f);
-  }
+  auto [out, status] = test_tools::run_command(cmd);
   std::filesystem::remove(file);
   if (status != 0) return std::nullopt;
   if (!out.empty() && out.back() == '\n') out.pop_back();
