@@ -454,6 +454,126 @@ TEST(ShapePara, AFootnoteMarkInACompositeFontShowsItsLabelAsOneUnbreakableMark) 
   EXPECT_EQ(marks[1]->replacement, "\xE3\x81\x82");
 }
 
+TEST(ShapePara, FeaturesFollowTheRecordInOrder) {
+  auto text_of = [](const doc::CharProps& p, bool upright) {
+    return testing::feature_text(detail::features_of(p, upright));
+  };
+  struct Case {
+    std::function<void(doc::CharProps&)> set;
+    bool upright;
+    std::string features;
+  };
+  const std::vector<Case> cases = {
+      {[](doc::CharProps&) {}, false, ""},
+      {[](doc::CharProps& p) { p.kerning = doc::Kerning::optical(); }, false, "-kern"},
+      {[](doc::CharProps& p) { p.tracking = 5; }, false, "-liga,-clig"},
+      {[](doc::CharProps& p) { p.tracking = 1e-10; }, false, ""},
+      {[](doc::CharProps& p) { p.ligatures = false; }, false, "-liga,-clig"},
+      {[](doc::CharProps& p) { p.capitalization = doc::Capitalization::open_type_all_small_caps; }, false,
+       "smcp,c2sc"},
+      {[](doc::CharProps& p) { p.position = doc::Position::ot_denominator; }, false, "dnom"},
+      {[](doc::CharProps& p) { p.glyph_form = "JIS04Form"; }, false, "jp04"},
+      {[](doc::CharProps& p) { p.positional_form = "Medial"; }, false, "-init,medi,-fina,-isol"},
+      {[](doc::CharProps& p) { p.otf_features = {"ss02", "-calt"}; }, false, "ss02,-calt"},
+      {[](doc::CharProps& p) { p.otf_features = {"hkna"}; }, false, "hkna"},
+      {[](doc::CharProps& p) { p.otf_features = {"hkna"}; }, true, "hkna,-hkna,vkna"},
+      {[](doc::CharProps& p) {
+         p.kerning = doc::Kerning::none();
+         p.ligatures = false;
+         p.capitalization = doc::Capitalization::all_caps;
+         p.position = doc::Position::ot_superscript;
+         p.otf_features = {"onum"};
+       },
+       false, "-kern,-liga,-clig,case,sups,onum"},
+  };
+  for (const Case& c : cases) {
+    doc::CharProps p;
+    c.set(p);
+    EXPECT_EQ(text_of(p, c.upright), c.features);
+  }
+}
+
+TEST(ShapePara, FallbackFacesCoverWhatThePrimaryFaceLacks) {
+  const std::string text = "a\xE3\x81\x82";  // a, あ
+  doc::CharProps base = props("PS Sans");
+  const Shaped off = shape(story_of({{text, {}}}), base);
+  ASSERT_EQ(off.para.glyphs.size(), 2u);
+  EXPECT_EQ(off.para.glyphs[1].face, face_of("PS Sans"));
+  EXPECT_EQ(off.para.glyphs[1].glyph, 0u);
+  StyleTable table([](std::string_view f) { return env().fonts->has_family(f); });
+  const doc::Story story = story_of({{text, {}}});
+  const SubstCtx ctx;
+  ParaInput in{.story = story, .fonts = *env().fonts, .styles = env().styles, .base = base, .ctx = ctx};
+  in.fallback = true;
+  const ShapedPara on = shape_para(in, table);
+  ASSERT_EQ(on.glyphs.size(), 2u);
+  EXPECT_EQ(on.glyphs[0].face, face_of("PS Sans"));
+  EXPECT_TRUE(on.glyphs[1].face->covers(0x3042));
+  EXPECT_NE(on.glyphs[1].glyph, 0u);
+  // A family no font provides turns fallback on by itself.
+  const Shaped missing = shape(story, props("No Such Family"));
+  EXPECT_TRUE(missing.styles[0].missing_font);
+  EXPECT_TRUE(missing.para.glyphs[1].face->covers(0x3042));
+}
+
+TEST(ShapePara, AnchoredObjectsMakeRoomInTheLine) {
+  SubstCtx ctx;
+  ctx.objects[1] = ObjectSpec{.inline_object = true, .offset = -2, .width = 30, .height = 20};
+  ctx.objects[4] = ObjectSpec{.inline_object = false, .height = 15, .extra_height = 5};
+  const std::string mark = "\xEE\x80\x8E";
+  const Shaped got = shape(story_of({{"a" + mark + mark + "b", {}}}), props("PS Sans", 10), ctx);
+  const auto& g = got.para.glyphs;
+  ASSERT_EQ(g.size(), 4u);
+  EXPECT_DOUBLE_EQ(g[1].advance, 30);
+  EXPECT_DOUBLE_EQ(g[1].ascent, 18);
+  EXPECT_DOUBLE_EQ(g[1].descent, 2);
+  EXPECT_DOUBLE_EQ(g[1].leading, 20);
+  EXPECT_DOUBLE_EQ(g[2].advance, 0);
+  EXPECT_DOUBLE_EQ(g[2].ascent, g[0].ascent + 20);
+  EXPECT_DOUBLE_EQ(g[2].leading, g[2].ascent + g[2].descent);
+}
+
+TEST(ShapePara, AkiWidensPrintableGlyphs) {
+  doc::CharAttrs aki;
+  aki.set_leading_aki(0.25);
+  aki.set_trailing_aki(0.5);
+  const std::string a = "\xE3\x81\x82";
+  const Shaped got = shape(story_of({{a, aki}, {a, {}}}), props("PS JP", 10, "Japanese"));
+  ASSERT_EQ(got.para.glyphs.size(), 2u);
+  const Glyph& g = got.para.glyphs[0];
+  EXPECT_NEAR(g.advance, g.natural_advance + 7.5, 1e-9);
+  EXPECT_NEAR(g.x_offset, 2.5, 1e-9);
+  EXPECT_TRUE(g.has_leading_aki && g.has_trailing_aki);
+  EXPECT_DOUBLE_EQ(got.para.glyphs[1].advance, got.para.glyphs[1].natural_advance);
+}
+
+TEST(ShapePara, VerticalTextSetsLatinSidewaysUnlessRotated) {
+  SubstCtx ctx;
+  ctx.vertical = true;
+  const std::string text = "a\xE3\x81\x82";
+  const Shaped plain = shape(story_of({{text, {}}}), props("PS JP", 10, "Japanese"), ctx);
+  ASSERT_EQ(plain.para.glyphs.size(), 2u);
+  EXPECT_FALSE(plain.para.glyphs[0].upright);
+  EXPECT_TRUE(plain.para.glyphs[1].upright);
+  ctx.rotate_roman = true;
+  const Shaped rotated = shape(story_of({{text, {}}}), props("PS JP", 10, "Japanese"), ctx);
+  EXPECT_TRUE(rotated.para.glyphs[0].upright);
+}
+
+TEST(ShapePara, TheDropCapStyleOverlaysItsCharacters) {
+  StyleTable table([](std::string_view f) { return env().fonts->has_family(f); });
+  const doc::Story story = story_of({{"Once", {}}});
+  const doc::CharProps base = props("PS Sans");
+  const SubstCtx ctx;
+  ParaInput in{.story = story, .fonts = *env().fonts, .styles = env().styles, .base = base, .ctx = ctx};
+  in.dropcap_end = 1;
+  in.dropcap_style = "Red";
+  const ShapedPara p = shape_para(in, table);
+  ASSERT_EQ(p.glyphs.size(), 4u);
+  EXPECT_EQ(table.styles()[p.glyphs[0].style].fill, "Red");
+  EXPECT_EQ(table.styles()[p.glyphs[1].style].fill, "[Black]");
+}
+
 TEST(HyphenAfter, TakesTheFacesHyphenRightAfterTheGlyph) {
   const Shaped got = shape(story_of({{"ab", {}}}), props("PS Sans", 12));
   Glyph src = got.para.glyphs[1];
