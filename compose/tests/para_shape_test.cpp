@@ -107,9 +107,10 @@ Shaped shape(const doc::Story& story, const doc::CharProps& base, const SubstCtx
 
 // hb-shape's glyphs for a text, clusters in bytes.
 std::vector<ShapedGlyph> reference(const std::string& font, std::string_view direction, std::string_view language,
-                                   std::string_view text, std::string_view before = "", std::string_view after = "") {
+                                   std::string_view text, std::string_view before = "", std::string_view after = "",
+                                   const std::string& features = "") {
   return testing::parse_hb(
-      testing::run_tool(testing::hb_shape_cmd(font, direction, "", language, "", before, after, text)));
+      testing::run_tool(testing::hb_shape_cmd(font, direction, "", language, features, before, after, text)));
 }
 
 TEST(ShapePara, MatchesTheReferenceShaperAcrossScriptsAndRuns) {
@@ -118,9 +119,12 @@ TEST(ShapePara, MatchesTheReferenceShaperAcrossScriptsAndRuns) {
     // Two runs of different sizes: the second is shaped with the first as its context.
     std::string first, second;
     bool vertical = false;
+    // Ligatures off: the record's features and hb-shape's.
+    bool no_ligatures = false;
   };
   const Case cases[] = {
       {"Latin", k_dejavu, "PS Sans", "English: USA", "ltr", "office Wave ", "AVAST fi"},
+      {"Latin without ligatures", k_dejavu, "PS Sans", "English: USA", "ltr", "office Wave ", "AVAST fi", false, true},
       {"Hebrew", k_hebrew, "PS Hebrew", "Hebrew", "rtl", "\xD7\xA9\xD6\xB8\xD7\x9C", "\xD7\x95\xD6\xB9\xD7\x9D"},
       {"Arabic", k_naskh, "PS Naskh", "Arabic", "rtl", "\xD8\xB3\xD9\x84", "\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A"},
       {"Japanese", k_cjk, "PS JP", "Japanese", "ttb", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE8\xAA\x9E\xE3\x80\x82", true},
@@ -132,13 +136,15 @@ TEST(ShapePara, MatchesTheReferenceShaperAcrossScriptsAndRuns) {
     const doc::Story story = story_of({{c.first, {}}, {c.second, big}});
     SubstCtx ctx;
     ctx.vertical = c.vertical;
-    const doc::CharProps base = props(c.family, 10, c.language);
+    doc::CharProps base = props(c.family, 10, c.language);
+    base.ligatures = !c.no_ligatures;
+    const std::string features = c.no_ligatures ? "-liga,-clig" : "";
     const Shaped got = shape(story, base, ctx);
     const std::string lang = doc::language_tag(c.language) ? std::string(doc::language_tag(c.language)->text()) : "";
     // Each run sees the rest of the paragraph as its context: Arabic joins across the two.
-    std::vector<ShapedGlyph> want = reference(c.font, c.direction, lang, c.first, "", c.second);
+    std::vector<ShapedGlyph> want = reference(c.font, c.direction, lang, c.first, "", c.second, features);
     const std::size_t first_count = want.size();
-    append_rebased(want, reference(c.font, c.direction, lang, c.second, c.first), c.first.size());
+    append_rebased(want, reference(c.font, c.direction, lang, c.second, c.first, "", features), c.first.size());
     // hb-shape lists right-to-left glyphs in visual order; the paragraph keeps text order.
     if (c.direction == "rtl") {
       std::stable_sort(want.begin(), want.begin() + std::ptrdiff_t(first_count),
