@@ -47,8 +47,15 @@ struct StyleRuns {
   }
 };
 
+// The bidirectional class; ASCII, most of the text, without asking ICU (letters L, the rest neutral
+// for what shaping asks: no ASCII character is R, AL or NSM).
+UCharDirection direction_of(char32_t c) {
+  if (c < 0x80) return ((c | 0x20) >= U'a' && (c | 0x20) <= U'z') ? U_LEFT_TO_RIGHT : U_OTHER_NEUTRAL;
+  return u_charDirection(static_cast<UChar32>(c));
+}
+
 bool is_nsm_or_joiner(char32_t c) {
-  return c == 0x200C || c == 0x200D || u_charDirection(static_cast<UChar32>(c)) == U_DIR_NON_SPACING_MARK;
+  return c == 0x200C || c == 0x200D || direction_of(c) == U_DIR_NON_SPACING_MARK;
 }
 
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
@@ -474,7 +481,7 @@ struct Shaper {
       pos = utf8::prev_boundary(text, pos);
       const char32_t c = utf8::decode(text, pos).code_point;
       if (c == U'\r' || c == U'\n') break;
-      const UCharDirection d = u_charDirection(static_cast<UChar32>(c));
+      const UCharDirection d = direction_of(c);
       if (d == U_RIGHT_TO_LEFT_ARABIC) strong = Strong::arabic;
       else if (d == U_LEFT_TO_RIGHT || d == U_RIGHT_TO_LEFT) strong = Strong::other;
       else continue;
@@ -502,7 +509,7 @@ struct Shaper {
     for (std::size_t pos = start; pos < end;) {
       const utf8::Decoded d = utf8::decode(text, pos);
       const char32_t c = d.code_point;
-      const UCharDirection dir = u_charDirection(static_cast<UChar32>(c));
+      const UCharDirection dir = direction_of(c);
       if (dir == U_RIGHT_TO_LEFT_ARABIC) strong = Strong::arabic;
       else if (dir == U_LEFT_TO_RIGHT || dir == U_RIGHT_TO_LEFT) strong = Strong::other;
       if (is_special(c)) {
@@ -675,9 +682,11 @@ struct Shaper {
       // Cluster lengths from the sorted distinct clusters.
       std::vector<std::uint64_t> clusters;
       for (const ShapedGlyph& g : glyphs) clusters.push_back(g.cluster);
-      std::sort(clusters.begin(), clusters.end());
+      if (!std::is_sorted(clusters.begin(), clusters.end())) std::sort(clusters.begin(), clusters.end());
       clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
       const Glyph proto = metrics_glyph(face, p, run.upright);
+      // Diacritic offsets of 0 move nothing: the face's mark classes need not be asked.
+      const bool diacritics = p.diacritic_x_offset != 0 || p.diacritic_y_offset != 0;
       const std::size_t first = out.size();
       for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const ShapedGlyph& sg = glyphs[i];
@@ -712,7 +721,7 @@ struct Shaper {
           g.text_len = cluster_start ? next_at - at : 0;
         }
         if (c == 0xAD) g.advance = g.natural_advance = 0;
-        if (face->glyph_is_mark(sg.glyph)) {
+        if (diacritics && face->glyph_is_mark(sg.glyph)) {
           g.x_offset += p.h_scale * r * std::clamp(p.diacritic_x_offset, -1000.0, 1000.0) / 1000;
           g.y_offset -= p.v_scale * r * std::clamp(p.diacritic_y_offset, -1000.0, 1000.0) / 1000;
         }
@@ -891,11 +900,17 @@ std::vector<hb_feature_t> features_of(const doc::CharProps& p, bool upright) {
   for (const auto& [name, tag] : k_forms)
     if (p.glyph_form == name) add(tag);
   for (const std::string& f : p.otf_features) add(f);
-  static constexpr std::pair<std::string_view, std::string_view> k_positional[] = {
-      {"Initial", "init"}, {"Medial", "medi"}, {"Final", "fina"}, {"Isolated", "isol"}};
-  for (const auto& [name, tag] : k_positional) {
-    if (p.positional_form != name) continue;
-    for (const auto& [other_name, other] : k_positional) add(other == tag ? std::string(tag) : "-" + std::string(other));
+  // A positional form turns its tag on and the other three off.
+  struct Positional {
+    std::string_view name, on, off;
+  };
+  static constexpr Positional k_positional[] = {{"Initial", "init", "-init"},
+                                                {"Medial", "medi", "-medi"},
+                                                {"Final", "fina", "-fina"},
+                                                {"Isolated", "isol", "-isol"}};
+  for (const Positional& form : k_positional) {
+    if (p.positional_form != form.name) continue;
+    for (const Positional& other : k_positional) add(other.name == form.name ? other.on : other.off);
   }
   if (upright && doc::otf::is_on(p.otf_features, "hkna")) {
     add("-hkna");
@@ -928,6 +943,7 @@ std::vector<std::pair<std::size_t, std::size_t>> auto_tcy_ranges(std::string_vie
 
 ShapedPara shape_para(const ParaInput& in, StyleTable& table) {
   Shaper s{in, table, in.story.para_text(in.para), in.para_start, {}, {}};
+  s.out.reserve(s.text.size());
   std::vector<Piece> pieces = s.resolve_pieces();
   s.shape_pieces(pieces);
   s.fit_auto_tcy();

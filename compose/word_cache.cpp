@@ -83,6 +83,10 @@ std::string word_context_key(Features features, std::uint32_t face_id, bool upri
 bool uses_word_cache(std::string_view text) {
   if (text.size() < 2 || text.find(' ') == std::string_view::npos) return false;
   for (std::size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {  // no ASCII character is R or AL
+      ++pos;
+      continue;
+    }
     const utf8::Decoded d = utf8::decode(text, pos);
     const UCharDirection dir = u_charDirection(static_cast<UChar32>(d.code_point));
     if (dir == U_RIGHT_TO_LEFT || dir == U_RIGHT_TO_LEFT_ARABIC) return false;
