@@ -117,10 +117,6 @@ bool joins_as_mark(const doc::CharProps& a, const doc::CharProps& b) {
   return x == y;
 }
 
-std::optional<std::string> language_of(const doc::CharProps& p) {
-  if (auto tag = doc::language_tag(p.language)) return std::string(tag->text());
-  return std::nullopt;
-}
 
 struct Shaper {
   const ParaInput& in;
@@ -129,6 +125,20 @@ struct Shaper {
   std::size_t base = 0;   // story offset of text[0]
   std::vector<Glyph> out;
   std::vector<std::pair<std::size_t, std::size_t>> auto_tcy;
+  // The last language name's tag: a paragraph's runs mostly share one language.
+  mutable std::string language_name;
+  mutable std::optional<std::string> tag_cache;
+  mutable bool language_known = false;
+
+  const std::optional<std::string>& language_of(const doc::CharProps& p) const {
+    if (!language_known || language_name != p.language) {
+      const auto tag = doc::language_tag(p.language);
+      tag_cache = tag ? std::optional<std::string>(std::string(tag->text())) : std::nullopt;
+      language_name = p.language;
+      language_known = true;
+    }
+    return tag_cache;
+  }
 
   // --- stage 1 -------------------------------------------------------------------------------
 
@@ -942,7 +952,7 @@ std::vector<std::pair<std::size_t, std::size_t>> auto_tcy_ranges(std::string_vie
 }  // namespace detail
 
 ShapedPara shape_para(const ParaInput& in, StyleTable& table) {
-  Shaper s{in, table, in.story.para_text(in.para), in.para_start, {}, {}};
+  Shaper s{in, table, in.story.para_text(in.para), in.para_start, {}, {}, {}, {}, false};
   s.out.reserve(s.text.size());
   std::vector<Piece> pieces = s.resolve_pieces();
   s.shape_pieces(pieces);
