@@ -629,8 +629,12 @@ struct Shaper {
     // Parts by face: the primary face where it covers the text, fallback faces elsewhere.
     std::size_t from = 0;
     fonts::FaceRef face = primary;
+    std::size_t parts = 0;
     auto part = [&](std::size_t to) {
-      if (to > from) shape_segment(face, p, styles, pos, pos + len, std::string(shown.substr(from, to - from)));
+      if (to > from) {
+        ++parts;
+        shape_segment(face, p, styles, pos, pos + len, std::string(shown.substr(from, to - from)));
+      }
       from = to;
     };
     for (std::size_t i = 0; i < shown.size();) {
@@ -646,7 +650,8 @@ struct Shaper {
     for (std::size_t g = mark; g < out.size(); ++g) {
       out[g].text_start = base + pos;
       out[g].text_len = g == mark ? len : 0;
-      if (out.size() - mark > 1) out[g].no_break = true;
+      // Split across faces, the text stays together.
+      if (parts > 1) out[g].no_break = true;
     }
   }
 

@@ -322,6 +322,7 @@ TEST(ShapePara, SpecialCharactersShowTheirTexts) {
       for (const Glyph* x : mark) {
         replaced += x->replacement.value_or("");
         width += x->advance;
+        EXPECT_FALSE(x->no_break) << "one face: the text breaks as it would";
       }
       EXPECT_EQ(replaced, c.shown);
       EXPECT_GT(width, 0);
