@@ -15,6 +15,7 @@
 #include "doc/language.h"
 #include "doc/otf.h"
 #include "doc/story.h"
+#include "doc/story_marks.h"
 #include "doc/styles.h"
 #include "fonts/db.h"
 #include "fonts/features.h"
@@ -75,7 +76,7 @@ bool is_control_mark(char32_t c) {
 
 bool is_special(char32_t c) {
   return c == 0xE000 || c == 0xE001 || c == 0xE007 || c == 0xE008 || c == 0xE00A || c == 0xE00C || c == 0xE00E ||
-         c == 0xE00F || (c >= 0xE100 && c <= 0xF8FF) || is_control_mark(c);
+         c == 0xE00F || (c >= doc::k_first_variable && c <= doc::k_last_variable) || is_control_mark(c);
 }
 
 // The record with everything reset that is only painted, so that pieces differing there share one
@@ -592,8 +593,8 @@ struct Shaper {
       const std::string* t = lookup(in.ctx.xref_texts);
       return t ? substitute(*t) : control();
     }
-    if (c >= 0xE100 && c <= 0xF8FF) {
-      const std::size_t n = c - 0xE100;
+    if (c >= doc::k_first_variable && c <= doc::k_last_variable) {
+      const std::size_t n = c - doc::k_first_variable;
       return n < in.ctx.variables.size() ? substitute(in.ctx.variables[n]) : control();
     }
     if (c == 0xE00E) {

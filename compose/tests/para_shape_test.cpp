@@ -330,6 +330,18 @@ TEST(ShapePara, SpecialCharactersShowTheirTexts) {
   }
 }
 
+TEST(ShapePara, PrivateUseCharactersPastTheVariablesAreText) {
+  // U+E1FF is the last variable mark; U+E200 is an ordinary character (an icon font's, say).
+  SubstCtx ctx;
+  ctx.variables.assign(300, "V");  // more values than marks
+  const Shaped got = shape(story_of({{"\xEE\x87\xBF\xEE\x88\x80", {}}}), props("PS Sans"), ctx);
+  ASSERT_EQ(got.para.glyphs.size(), 2u);
+  EXPECT_EQ(got.para.glyphs[0].replacement, "V");
+  EXPECT_FALSE(got.para.glyphs[1].replacement);
+  EXPECT_EQ(got.para.glyphs[1].ch, 0xE200u);
+  EXPECT_EQ(got.para.glyphs[1].text_len, 3u);
+}
+
 TEST(ShapePara, DigitsFollowTheStrongCharacterBeforeThem) {
   struct Case {
     std::string text;
