@@ -296,7 +296,7 @@ struct Shaper {
 
   const doc::CharProps& base_for_mark() const { return in.base; }
 
-  struct Part {
+  struct EntryRun {
     std::size_t start, end;
     const doc::CompositeFontEntry* entry;
   };
@@ -308,9 +308,9 @@ struct Shaper {
            a->vertical_scale == b->vertical_scale && a->baseline_shift == b->baseline_shift &&
            a->scale_option == b->scale_option;
   }
-  static std::vector<Part> composite_parts(const doc::CompositeFont& font, std::string_view t, std::size_t start,
+  static std::vector<EntryRun> composite_parts(const doc::CompositeFont& font, std::string_view t, std::size_t start,
                                            std::size_t end) {
-    std::vector<Part> out;
+    std::vector<EntryRun> out;
     for (std::size_t pos = start; pos < end;) {
       const utf8::Decoded d = utf8::decode(t, pos);
       const doc::CompositeFontEntry* e = font.entry(d.code_point);
