@@ -1,5 +1,7 @@
 #include "compose/shape.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +23,11 @@ bool Glyph::is_word_space() const noexcept {
 }
 
 bool Glyph::is_justify_space() const noexcept { return is_space() || ch == 0x00A0; }
+
+bool Glyph::is_letter() const noexcept {
+  if (ch < 0x80) return (ch >= U'a' && ch <= U'z') || (ch >= U'A' && ch <= U'Z') || ch == U'\'';
+  return ch == 0x2019 || (ch >= 0xAA && u_isUAlphabetic(static_cast<UChar32>(ch)));
+}
 
 bool upright_in_vertical(char32_t c) noexcept {
   struct Range {

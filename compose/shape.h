@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "doc/arabic.h"
+#include "doc/cjk_settings.h"
 #include "doc/mojikumi.h"
 #include "fonts/face.h"
 
@@ -95,12 +97,59 @@ struct Glyph {
   /// The glyph shows the mirrored form of its character.
   bool mirrored = false;
 
+  // Paragraph shaping: what the glyph's character record and face give the later stages.
+  /// The character shown: for a substituted digit the digit put in its place, else `ch`.
+  char32_t display_ch = 0;
+  /// Points: the advance from the shaping engine, scaled, before tracking and aki.
+  double natural_advance = 0;
+  /// Points, y downwards.
+  double y_offset = 0;
+  /// Points, superscript and subscript positions included.
+  double baseline_shift = 0;
+  /// Points; all but the typographic ascent vertically scaled.
+  double typo_ascent = 0;
+  double cap_height = 0;
+  double x_height = 0;
+  /// Points: the fixed leading, or the automatic leading factor times the record's size.
+  double leading = 0;
+  /// The face's space glyph at this size and horizontal scale, points.
+  double space_width = 0;
+  /// How far the glyph may hang outside the measure; set by justification.
+  double hang = 0;
+  /// The record's tate-chu-yoko offsets.
+  double tcy_x_offset = 0;
+  double tcy_y_offset = 0;
+  struct TcyPlace {
+    double dx = 0;
+    double dy = 0;
+    double em = 0;
+    friend bool operator==(const TcyPlace&, const TcyPlace&) = default;
+  };
+  /// Present in a tate-chu-yoko group; in vertical text, once collapsed, the glyph's place in it.
+  std::optional<TcyPlace> tcy;
+  /// For glyphs shaped from substituted text: the cluster's substituted text.
+  std::optional<std::string> replacement;
+  /// Index into the composition's run styles.
+  std::uint32_t style = 0;
+  bool has_leading_aki = false;
+  bool has_trailing_aki = false;
+  bool jidori = false;
+  bool allow_kashidas = false;
+  bool list_label = false;
+  /// The engine's glyph flags (unsafe to break and the like).
+  std::uint16_t shaper_flags = 0;
+  doc::CharacterDirection character_direction = doc::CharacterDirection::default_direction;
+  doc::LeadingModel leading_model = doc::LeadingModel::roman;
+  doc::CharacterAlignment character_alignment = doc::CharacterAlignment::baseline;
+
   /// U+0020, U+2002 to U+200A, and U+3000 when it counts as a space; not U+00A0.
   [[nodiscard]] bool is_space() const noexcept;
   /// U+0020, U+00A0, and U+3000 when it counts as a space.
   [[nodiscard]] bool is_word_space() const noexcept;
   /// What `is_space` accepts, plus U+00A0.
   [[nodiscard]] bool is_justify_space() const noexcept;
+  /// ASCII letters, alphabetic characters from U+00AA on, and the apostrophes U+0027 and U+2019.
+  [[nodiscard]] bool is_letter() const noexcept;
 
   friend bool operator==(const Glyph&, const Glyph&) = default;
 };

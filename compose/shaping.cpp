@@ -205,7 +205,8 @@ std::vector<ShapedGlyph> shape_runs(const fonts::FontFace& face, hb_font_t* font
         g.x_advance = pos[i].x_advance;
         g.x_offset = pos[i].x_offset;
         g.y_offset = pos[i].y_offset;
-        g.tatweel = (hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_SAFE_TO_INSERT_TATWEEL) != 0;
+        g.flags = static_cast<std::uint16_t>(hb_glyph_info_get_glyph_flags(&info[i]));
+        g.tatweel = (g.flags & HB_GLYPH_FLAG_SAFE_TO_INSERT_TATWEEL) != 0;
         g.rtl = run.rtl;
         out.push_back(g);
       }
@@ -261,6 +262,7 @@ std::vector<ShapedGlyph> shape_vertical(const fonts::FontFace& face, hb_font_t* 
     g.y_advance = pos[i].y_advance;
     g.x_offset = sat_add(pos[i].x_offset, ox);
     g.y_offset = sat_add(pos[i].y_offset, oy);
+    g.flags = static_cast<std::uint16_t>(hb_glyph_info_get_glyph_flags(&info[i]));
     out.push_back(g);
   }
   return out;

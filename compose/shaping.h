@@ -35,6 +35,8 @@ struct ShapedGlyph {
   /// A one-character cluster of a right-to-left run whose character has a mirror: the engine
   /// showed the mirrored form, which the bidi pass must know to undo it on an even level.
   bool mirrored = false;
+  /// The engine's glyph flags (unsafe to break, unsafe to concatenate, safe to insert tatweel).
+  std::uint16_t flags = 0;
   friend bool operator==(const ShapedGlyph&, const ShapedGlyph&) = default;
 };
 

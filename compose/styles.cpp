@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/utf8.h"
+#include "compose/hash.h"
 #include "compose/kenten.h"
 #include "compose/shatai.h"
 
@@ -79,21 +80,48 @@ bool StyleTable::family_missing(const std::string& family) {
 }
 
 std::uint32_t StyleTable::intern(const doc::CharProps& props) {
-  const bool missing = family_missing(props.font_family);
-  RunStyle style = run_style(props, missing);
+  RunStyle style = run_style(props, family_missing(props.font_family));
   if (props.kenten) {
-    const std::uint32_t marks = intern_style(run_style(kenten::mark_props(props), missing));
+    std::uint32_t marks = intern(kenten::mark_props(props));
+    const bool fill = props.kenten_overprint_fill == doc::AdornmentOverprint::on;
+    const bool stroke = props.kenten_overprint_stroke == doc::AdornmentOverprint::on;
+    if (fill || stroke) {
+      RunStyle copy = styles_[marks];
+      copy.overprint_fill = fill;
+      copy.overprint_stroke = stroke;
+      marks = push_unique(std::move(copy));
+    }
     style.kenten = kenten::KentenMark::of(props, marks);
   }
-  return intern_style(std::move(style));
+  return push_unique(std::move(style));
 }
 
-std::uint32_t StyleTable::intern_style(RunStyle style) {
-  for (std::size_t i = 0; i < styles_.size(); ++i) {
-    if (styles_[i] == style) return static_cast<std::uint32_t>(i);
+std::uint32_t StyleTable::push_unique(RunStyle style) {
+  const std::uint64_t h = style_hash(style);
+  // The table never holds two equal styles, so the one equal style found is the first met.
+  auto [first, last] = index_.equal_range(h);
+  for (auto it = first; it != last; ++it) {
+    if (styles_[it->second] == style) return it->second;
   }
+  const auto index = static_cast<std::uint32_t>(styles_.size());
   styles_.push_back(std::move(style));
-  return static_cast<std::uint32_t>(styles_.size() - 1);
+  index_.emplace(h, index);
+  return index;
+}
+
+std::uint64_t style_hash(const RunStyle& s) noexcept {
+  // Only fields compared by value, with 0 and −0 (equal) hashed alike; NaN equals nothing, so its
+  // hash does not matter.
+  auto num = [](double v) { return v == 0 ? 0.0 : v; };
+  Hasher h;
+  h.text(s.fill).f64(num(s.fill_tint)).text(s.stroke).f64(num(s.stroke_tint)).f64(num(s.stroke_weight));
+  h.f64(num(s.size)).f64(num(s.skew)).f64(num(s.underline.offset)).f64(num(s.strikethrough.offset));
+  h.byte(std::uint8_t(s.underline_on | s.strikethrough_on << 1 | s.missing_font << 2 | s.custom_spacing << 3 |
+                      s.inserted << 4 | s.warichu << 5 | s.overprint_fill << 6 | s.overprint_stroke << 7));
+  h.text(s.condition.value_or("")).text(s.xml_tag.value_or("")).text(s.ruby_text.value_or(""));
+  h.byte(std::uint8_t(s.kenten.has_value() | s.shatai.has_value() << 1 | s.ruby_link.has_value() << 2));
+  if (s.kenten) h.u64(s.kenten->style).text(s.kenten->mark);
+  return h.finish();
 }
 
 }  // namespace vt::compose

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "compose/composed.h"
@@ -28,14 +29,19 @@ class StyleTable {
   /// `has_family` answers whether the document's fonts hold a family; it is asked once per name.
   explicit StyleTable(std::function<bool(std::string_view family)> has_family);
 
-  /// The index of the run's style, adding it when no equal style is held yet.
+  /// The index of the run's style, adding it when no equal style is held yet. With emphasis marks
+  /// on, the marks' own style is interned first (and its overprinting copy pushed when the
+  /// properties ask for overprinting); the run style refers to it.
   std::uint32_t intern(const doc::CharProps& props);
-  /// The index of a style built elsewhere (emphasis marks derive theirs), added when new.
-  std::uint32_t intern_style(RunStyle style);
+  /// The index of an equal style already held (the first met), else of the style appended.
+  std::uint32_t push_unique(RunStyle style);
 
   [[nodiscard]] const std::vector<RunStyle>& styles() const noexcept { return styles_; }
   /// Hands the table over to the composition.
-  [[nodiscard]] std::vector<RunStyle> take() && { return std::move(styles_); }
+  [[nodiscard]] std::vector<RunStyle> take() && {
+    index_.clear();
+    return std::move(styles_);
+  }
 
  private:
   bool family_missing(const std::string& family);
@@ -43,6 +49,12 @@ class StyleTable {
   std::function<bool(std::string_view)> has_family_;
   std::map<std::string, bool, std::less<>> missing_;
   std::vector<RunStyle> styles_;
+  // Styles by a hash of some of their fields: a story may meet thousands of styles (every letter
+  // coloured apart), so lookups do not scan the list. Equality still decides.
+  std::unordered_multimap<std::uint64_t, std::uint32_t> index_;
 };
+
+/// A hash of the style consistent with its equality.
+[[nodiscard]] std::uint64_t style_hash(const RunStyle& style) noexcept;
 
 }  // namespace vt::compose

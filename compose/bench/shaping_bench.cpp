@@ -14,57 +14,23 @@
 #include "base/utf8.h"
 #include "compose/optical.h"
 #include "compose/shaping.h"
+#include "compose/bench/texts.h"
 #include "compose/tests/test_fonts.h"
 #include "fonts/vertical.h"
 
 namespace vt::compose {
 namespace {
 
-// Paragraphs of about 600 bytes, cut at a space, filling `total` bytes; a short source is repeated
-// to make them.
-std::vector<std::string> paragraphs(std::string source, std::size_t total) {
-  for (const std::size_t once = source.size(); source.size() < 1200;) source += source.substr(0, once);
-  std::vector<std::string> out;
-  std::size_t made = 0, at = 0;
-  while (made < total) {
-    std::size_t end = std::min(source.size(), at + 600);
-    while (end < source.size() && source[end] != ' ') ++end;
-    std::string p = source.substr(at, end - at);
-    if (!p.empty()) {
-      made += p.size();
-      out.push_back(std::move(p));
-    }
-    at = end >= source.size() ? 0 : end + 1;
-  }
-  return out;
-}
-
-std::string english_source() {
-  std::string all;
-  for (const char* name : {"GPL-3", "Apache-2.0", "LGPL-2.1", "MPL-2.0", "Artistic"}) {
-    std::ifstream in(std::string("/usr/share/common-licenses/") + name);
-    std::stringstream s;
-    s << in.rdbuf();
-    for (char c : s.str()) all += (c == '\n' || c == '\t' || c == '\r') ? ' ' : c;
-  }
-  return all;
-}
-
 const std::vector<std::string>& english() {
-  static const auto p = paragraphs(english_source(), 1 << 20);
+  static const auto p = bench::paragraphs(bench::english_source(), 1 << 20);
   return p;
 }
 const std::vector<std::string>& arabic() {
-  // "In the name of knowledge, the book is the best companion at all times (2026)."
-  static const auto p = paragraphs(
-      "\xD8\xA8\xD8\xA7\xD8\xB3\xD9\x85 \xD8\xA7\xD9\x84\xD8\xB9\xD9\x84\xD9\x85\xD8\x8C "
-      "\xD8\xA7\xD9\x84\xD9\x83\xD8\xAA\xD8\xA7\xD8\xA8 \xD8\xAE\xD9\x8A\xD8\xB1 \xD8\xAC\xD9\x84\xD9\x8A\xD8\xB3 "
-      "\xD9\x81\xD9\x8A \xD9\x83\xD9\x84 \xD8\xA7\xD9\x84\xD8\xA3\xD9\x88\xD9\x82\xD8\xA7\xD8\xAA (2026). ",
-      200 << 10);
+  static const auto p = bench::paragraphs(bench::arabic_source(), 200 << 10);
   return p;
 }
 const std::vector<std::string>& japanese() {
-  static const auto p = paragraphs(
+  static const auto p = bench::paragraphs(
       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE7\xB8\xA6\xE6\x9B\xB8\xE3\x81\x8D\xE3\x81\xAF\xE3\x80\x81"
       "\xE3\x80\x8C\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xE3\x80\x8D\xE3\x81\xA7\xE3\x81\x99\xE3\x80\x82 ",
       200 << 10);

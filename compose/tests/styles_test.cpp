@@ -114,5 +114,64 @@ TEST(StyleTable, SharesEqualStylesAndAsksForEachFamilyOnce) {
   EXPECT_EQ(std::move(table).take().size(), 3u);
 }
 
+
+TEST(StyleTable, PushUniqueFindsTheFirstEqualStyleAmongMany) {
+  StyleTable table([](std::string_view) { return true; });
+  // Many distinct styles, then each again: every repeat finds its own first index.
+  for (int i = 0; i < 2000; ++i) {
+    RunStyle s;
+    s.fill = "C" + std::to_string(i % 100);
+    s.size = i / 100;
+    EXPECT_EQ(table.push_unique(s), std::uint32_t(i));
+  }
+  for (int i = 1999; i >= 0; --i) {
+    RunStyle s;
+    s.fill = "C" + std::to_string(i % 100);
+    s.size = i / 100;
+    ASSERT_EQ(table.push_unique(s), std::uint32_t(i));
+  }
+  // Equal values that differ in bits (−0 and 0) are one style; a field the hash leaves out still
+  // tells styles apart.
+  RunStyle zero;
+  zero.skew = 0.0;
+  const std::uint32_t z = table.push_unique(zero);
+  zero.skew = -0.0;
+  EXPECT_EQ(table.push_unique(zero), z);
+  RunStyle warichu = zero;
+  warichu.warichu_lines = 3;
+  EXPECT_NE(table.push_unique(warichu), z);
+  EXPECT_EQ(table.styles().size(), 2002u);
+}
+
+TEST(StyleTable, OverprintingMarksGetACopyOfTheMarkStyle) {
+  StyleTable table([](std::string_view) { return true; });
+  doc::CharProps p;
+  p.kenten = true;
+  p.kenten_fill = "Blue";
+  const RunStyle& plain_run = table.styles()[table.intern(p)];
+  const std::uint32_t plain_marks = plain_run.kenten->style;
+  EXPECT_FALSE(table.styles()[plain_marks].overprint_fill);
+
+  struct Case {
+    doc::AdornmentOverprint fill, stroke;
+  };
+  for (const Case c : {Case{doc::AdornmentOverprint::on, doc::AdornmentOverprint::automatic},
+                       Case{doc::AdornmentOverprint::off, doc::AdornmentOverprint::on}}) {
+    p.kenten_overprint_fill = c.fill;
+    p.kenten_overprint_stroke = c.stroke;
+    const std::uint32_t run = table.intern(p);
+    const RunStyle& marks = table.styles()[table.styles()[run].kenten->style];
+    EXPECT_NE(table.styles()[run].kenten->style, plain_marks);
+    EXPECT_EQ(marks.overprint_fill, c.fill == doc::AdornmentOverprint::on);
+    EXPECT_EQ(marks.overprint_stroke, c.stroke == doc::AdornmentOverprint::on);
+    // The copy differs from the plain mark style in the overprint flags only.
+    RunStyle back = marks;
+    back.overprint_fill = back.overprint_stroke = false;
+    EXPECT_EQ(back, table.styles()[plain_marks]);
+  }
+  // plain run, plain marks, and per case the copy and the run referring to it.
+  EXPECT_EQ(table.styles().size(), 6u);
+}
+
 }  // namespace
 }  // namespace vt::compose

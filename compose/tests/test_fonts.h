@@ -14,15 +14,20 @@
 
 namespace vt::compose::testing {
 
-inline fonts::FaceRef load_face(const std::string& path, std::uint32_t index = 0) {
+/// A face of a font file under the given family name.
+inline fonts::SharedFace load_shared_face(const std::string& path, const std::string& family, std::uint32_t index = 0) {
   std::ifstream in(path, std::ios::binary);
   VT_CHECK(in.good(), "test font missing: install the packages in scripts/deps.d/compose.list");
   std::vector<char> chars((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto bytes = std::make_shared<std::vector<std::byte>>(chars.size());
   std::memcpy(bytes->data(), chars.data(), chars.size());
-  fonts::SharedFace face = fonts::make_face(fonts::FontData::shared(bytes), {}, index, "Test", "Regular", {});
+  fonts::SharedFace face = fonts::make_face(fonts::FontData::shared(bytes), {}, index, family, "Regular", {});
   VT_CHECK(face != nullptr, "test font did not load");
-  return fonts::FaceRef::of(face);
+  return face;
+}
+
+inline fonts::FaceRef load_face(const std::string& path, std::uint32_t index = 0) {
+  return fonts::FaceRef::of(load_shared_face(path, "Test", index));
 }
 
 inline fonts::FaceRef dejavu_sans() {

@@ -70,15 +70,15 @@ TEST(Wrap, Contours) {
   EXPECT_EQ(Contour{}.bounds(), (Rect{}));
   EXPECT_EQ(c->transformed(Affine::scale(2)).rings[0][1], (Point{30, 0}));
 
-  // The flattening limit counts every element, closes included.
+  // The flattening limit counts every element, closes included: a move and n lines are n + 1.
   auto polyline = [](std::size_t lines) {
     geom::BezPath p;
     p.move_to({0, 0});
     for (std::size_t i = 1; i <= lines; ++i) p.line_to({static_cast<double>(i), static_cast<double>(i % 2)});
     return p;
   };
-  EXPECT_TRUE(flatten_rings(polyline(k_max_ring_elements - 1), {}));
-  EXPECT_FALSE(flatten_rings(polyline(k_max_ring_elements), {}));
+  EXPECT_TRUE(flatten_rings(polyline(8191), {})) << "8,192 elements";
+  EXPECT_FALSE(flatten_rings(polyline(8192), {})) << "8,193 elements";
   geom::BezPath bad;
   bad.move_to({0, 0});
   bad.move_to({1, 1});

@@ -1,0 +1,197 @@
+#include "compose/word_cache.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include "base/utf8.h"
+
+namespace vt::compose::shape {
+namespace {
+
+namespace utf8 = base::utf8;
+
+using Words = std::shared_ptr<const std::vector<ShapedGlyph>>;
+
+struct WordMap {
+  std::shared_mutex lock;
+  std::unordered_map<std::string, Words> words;
+};
+
+struct Cache {
+  std::shared_mutex lock;
+  std::unordered_map<std::string, std::shared_ptr<WordMap>> contexts;
+  std::atomic<std::uint64_t> hits{0};
+  std::atomic<std::uint64_t> misses{0};
+};
+
+Cache& cache() {
+  static Cache* c = new Cache;  // lives to the end of the process: threads may shape at exit
+  return *c;
+}
+
+void put_u32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+std::shared_ptr<WordMap> context(const std::string& key) {
+  Cache& c = cache();
+  {
+    std::shared_lock read(c.lock);
+    if (auto it = c.contexts.find(key); it != c.contexts.end()) return it->second;
+  }
+  std::unique_lock write(c.lock);
+  if (auto it = c.contexts.find(key); it != c.contexts.end()) return it->second;
+  if (c.contexts.size() > k_max_word_contexts) c.contexts.clear();
+  return c.contexts.emplace(key, std::make_shared<WordMap>()).first->second;
+}
+
+std::vector<ShapedGlyph> shape_alone(const fonts::FontFace& face, std::string_view text, Features features,
+                                     bool upright, bool all_caps, const ShapeContext& ctx) {
+  return upright ? shape_vertical(face, text, features, all_caps, ctx)
+                 : shape_with_context(face, text, features, all_caps, ctx);
+}
+
+}  // namespace
+
+std::string word_context_key(Features features, std::uint32_t face_id, bool upright, bool all_caps,
+                             std::optional<std::string_view> language) {
+  std::string key;
+  key.reserve(16 * features.size() + 16);
+  put_u32(key, face_id);
+  key.push_back(static_cast<char>(upright | all_caps << 1));
+  put_u32(key, static_cast<std::uint32_t>(features.size()));
+  for (const hb_feature_t& f : features) {
+    put_u32(key, f.tag);
+    put_u32(key, f.value);
+    put_u32(key, f.start);
+    put_u32(key, f.end);
+  }
+  // The language last, after its presence and length, so nothing can follow it ambiguously.
+  key.push_back(language ? '\1' : '\0');
+  if (language) {
+    put_u32(key, static_cast<std::uint32_t>(language->size()));
+    key.append(*language);
+  }
+  return key;
+}
+
+bool uses_word_cache(std::string_view text) {
+  if (text.size() < 2 || text.find(' ') == std::string_view::npos) return false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {  // no ASCII character is R or AL
+      ++pos;
+      continue;
+    }
+    const utf8::Decoded d = utf8::decode(text, pos);
+    const UCharDirection dir = u_charDirection(static_cast<UChar32>(d.code_point));
+    if (dir == U_RIGHT_TO_LEFT || dir == U_RIGHT_TO_LEFT_ARABIC) return false;
+    pos += d.length;
+  }
+  return true;
+}
+
+std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_view text, std::size_t start,
+                                      std::size_t end, Features features, bool upright, bool all_caps,
+                                      std::optional<std::string_view> language) {
+  end = std::min(end, text.size());
+  start = std::min(start, end);
+  const std::string_view slice = text.substr(start, end - start);
+  if (!uses_word_cache(slice)) {
+    const ShapeContext ctx{text.substr(0, start), text.substr(end), language};
+    return shape_alone(face, slice, features, upright, all_caps, ctx);
+  }
+  const std::shared_ptr<WordMap> map = context(word_context_key(features, face.id(), upright, all_caps, language));
+  // Each word keeps its trailing space.
+  std::vector<std::string_view> words;
+  for (std::size_t pos = 0; pos < slice.size();) {
+    const std::size_t space = slice.find(' ', pos);
+    const std::size_t stop = space == std::string_view::npos ? slice.size() : space + 1;
+    words.push_back(slice.substr(pos, stop - pos));
+    pos = stop;
+  }
+  std::vector<Words> found(words.size());
+  std::size_t missing = 0;
+  {
+    std::shared_lock read(map->lock);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (auto it = map->words.find(std::string(words[i])); it != map->words.end()) found[i] = it->second;
+      else ++missing;
+    }
+  }
+  Cache& c = cache();
+  c.hits.fetch_add(words.size() - missing, std::memory_order_relaxed);
+  c.misses.fetch_add(missing, std::memory_order_relaxed);
+  if (missing > 0) {
+    const ShapeContext alone{{}, {}, language};
+    // A word met twice in the text is shaped once.
+    std::unordered_map<std::string_view, Words> fresh;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (found[i]) continue;
+      Words& glyphs = fresh[words[i]];
+      if (!glyphs) {
+        glyphs = std::make_shared<const std::vector<ShapedGlyph>>(
+            shape_alone(face, words[i], features, upright, all_caps, alone));
+      }
+      found[i] = glyphs;
+    }
+    std::unique_lock write(map->lock);
+    if (map->words.size() + fresh.size() > k_max_words) map->words.clear();
+    // A paragraph with more new words than a map may hold caches only as many as fit.
+    for (auto& [word, glyphs] : fresh) {
+      if (map->words.size() >= k_max_words) break;
+      map->words.try_emplace(std::string(word), std::move(glyphs));
+    }
+  }
+  std::vector<ShapedGlyph> out;
+  out.reserve(slice.size());
+  std::size_t offset = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    append_rebased(out, *found[i], offset);
+    offset += words[i].size();
+  }
+  return out;
+}
+
+namespace word_cache {
+
+Stats stats() {
+  Cache& c = cache();
+  Stats s;
+  s.hits = c.hits.load(std::memory_order_relaxed);
+  s.misses = c.misses.load(std::memory_order_relaxed);
+  std::shared_lock read(c.lock);
+  s.contexts = c.contexts.size();
+  for (const auto& [key, map] : c.contexts) {
+    std::shared_lock words(map->lock);
+    s.words += map->words.size();
+    s.bytes += key.size();
+    for (const auto& [word, glyphs] : map->words)
+      s.bytes += word.size() + sizeof(Words) + glyphs->size() * sizeof(ShapedGlyph);
+  }
+  return s;
+}
+
+void clear() {
+  Cache& c = cache();
+  std::unique_lock write(c.lock);
+  c.contexts.clear();
+  c.hits = 0;
+  c.misses = 0;
+}
+
+std::optional<std::size_t> words_in(const std::string& key) {
+  Cache& c = cache();
+  std::shared_lock read(c.lock);
+  const auto it = c.contexts.find(key);
+  if (it == c.contexts.end()) return std::nullopt;
+  std::shared_lock words(it->second->lock);
+  return it->second->words.size();
+}
+
+}  // namespace word_cache
+}  // namespace vt::compose::shape

@@ -1,0 +1,67 @@
+#pragma once
+// The word cache of run shaping: text with spaces and no right-to-left letters is shaped word by
+// word, each distinct word once per shaping context, and the words' glyphs are shared. A context
+// is everything the shaping of a word alone depends on besides its text: the face (ids are never
+// reused), the feature list, the orientation, the all-capitals flag and the language; its key
+// writes each of them in fixed-width or length-prefixed form, so two different contexts never
+// share a key and a word is never read back from another context.
+//
+// Process-wide and usable from any thread: the context list and each context's word map have
+// their own read-write locks, and maps are held by reference count, so clearing the list never
+// frees a map a thread is still filling. Both are bounded and cleared wholesale.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compose/shaping.h"
+#include "fonts/face.h"
+
+namespace vt::compose::shape {
+
+/// The list is cleared when a new context is needed while more than this many are listed.
+inline constexpr std::size_t k_max_word_contexts = 64;
+/// A map is cleared before an insertion that would take it past this many words.
+inline constexpr std::size_t k_max_words = 50'000;
+
+/// The key of a shaping context.
+[[nodiscard]] std::string word_context_key(Features features, std::uint32_t face_id, bool upright, bool all_caps,
+                                           std::optional<std::string_view> language);
+
+/// Whether the text goes through the word cache: at least 2 bytes, a U+0020, and no character of
+/// bidirectional class R or AL.
+[[nodiscard]] bool uses_word_cache(std::string_view text);
+
+/// The slice [start, end) of `text` shaped horizontally (or top to bottom when `upright`), the rest
+/// of `text` being its context; clusters count from `start`. Through the word cache when
+/// `uses_word_cache` says so (each word then shaped alone, without context), else directly.
+[[nodiscard]] std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_view text,
+                                                    std::size_t start, std::size_t end, Features features,
+                                                    bool upright, bool all_caps,
+                                                    std::optional<std::string_view> language);
+
+namespace word_cache {
+
+struct Stats {
+  std::uint64_t hits = 0;
+  std::uint64_t misses = 0;
+  std::size_t contexts = 0;
+  std::size_t words = 0;
+  /// Key and glyph bytes held by the maps still listed.
+  std::size_t bytes = 0;
+};
+
+/// Counts since the last `clear` (hits and misses are words looked up).
+[[nodiscard]] Stats stats();
+/// Drops every context; maps in use stay alive with their users.
+void clear();
+/// The number of words in the context's map; none when the context is not listed.
+[[nodiscard]] std::optional<std::size_t> words_in(const std::string& key);
+
+}  // namespace word_cache
+
+}  // namespace vt::compose::shape
