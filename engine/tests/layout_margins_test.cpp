@@ -266,6 +266,45 @@ TEST(LayoutSetup, PagesBeyondNineThousandAreClampedAndTheMarginsReachEveryPage) 
   EXPECT_EQ((*stage.doc().parents)[0]->pages[0].margins, doc::Margins::uniform(7.0));
 }
 
+TEST(LayoutSetup, WithAdjustLayoutObjectsFollowTheNewPageSize) {
+  doc::Document d = layout_kit::pages(2);
+  const doc::ItemId item = doc::page_kit::put(d, 1, 10, 50);
+  Stage stage(std::move(d));
+  run(stage, "layout.documentSetup", R"({"width": 200, "height": 400, "adjustLayout": true})");
+  // The margin box 10..90 × 10..190 became 10..190 × 10..390.
+  const geom::Rect b = stage.doc().item(item)->bounds();
+  EXPECT_DOUBLE_EQ(b.x0, 10.0);
+  EXPECT_DOUBLE_EQ(b.x1, 10.0 + 40.0 * 180.0 / 80.0);
+  EXPECT_DOUBLE_EQ(b.y0, 10.0 + (0.0 - 10.0) * 380.0 / 180.0);
+  EXPECT_EQ(page_at(stage.doc(), 1).width, 200.0);
+  // Without it the objects stay where they were.
+  doc::Document still = layout_kit::pages(1);
+  const doc::ItemId kept = doc::page_kit::put(still, 0, 10, 50);
+  Stage plain(std::move(still));
+  run(plain, "layout.documentSetup", R"({"width": 200})");
+  EXPECT_EQ(plain.doc().item(kept)->bounds(), (geom::Rect{10, 0, 50, 10}));
+}
+
+TEST(LayoutMargins, AParentsMovedColumnGuidePassesToThePagesThatFollowIt) {
+  doc::Document d = layout_kit::pages(2);
+  (void)doc::add_parent(d, "A", "Parent", 2, doc::Margins::uniform(10.0), 10.0);
+  std::vector<std::size_t> first{0};
+  ASSERT_TRUE(doc::apply_parent(d, first, (*d.parents)[0]->id));
+  Stage stage(std::move(d));
+  const Value moved = run(stage, "layout.moveColumnGuide", R"({"parent": "A", "page": 0, "gutter": 0, "position": 30})");
+  EXPECT_EQ(moved, (Value{{"positions", {0.0, 20.0, 30.0, 80.0}}, {"left", 30.0}}));
+  EXPECT_EQ(page_at(stage.doc(), 0).columns.positions, (std::vector<double>{0.0, 20.0, 30.0, 80.0}));
+  EXPECT_FALSE(page_at(stage.doc(), 0).local_margins);
+  EXPECT_FALSE(page_at(stage.doc(), 1).columns.positions.has_value());
+  // Locked guides: the command is not available, and the edit itself refuses too.
+  doc::Document locked = layout_kit::pages(1);
+  locked.settings.column_guides_locked = true;
+  locked.spread_mut(0).pages[0].columns.count = 2;
+  Stage refused(std::move(locked));
+  EXPECT_EQ(refusal(refused, "layout.moveColumnGuide", R"({"page": 0, "gutter": 0, "position": 30})"),
+            "command `layout.moveColumnGuide` is not available right now: column guides are locked (View › Grids & Guides › Lock Column Guides)");
+}
+
 // [SECTION] Page size
 
 TEST(LayoutPageSize, PresetsMatchPaperconf) {
