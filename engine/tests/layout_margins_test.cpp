@@ -128,6 +128,8 @@ TEST(LayoutMargins, MarginsThatLeaveNoRoomAreRefusedInBothCommands) {
       {"layout.marginsAndColumns", R"({"margins": {"top": 1, "bottom": 1, "inside": )" + side + R"(, "outside": )" + side + "}}", false},
       {"layout.marginsAndColumns", R"({"margins": {"top": 1, "bottom": 1, "inside": )" + over + R"(, "outside": )" + over + "}}", true},
       {"layout.marginsAndColumns", R"({"margins": -20, "adjustLayout": true})", false},
+      // A margin box too wide to measure moves nothing rather than sending items to infinity.
+      {"layout.marginsAndColumns", R"({"margins": -1e308, "adjustLayout": true})", false},
       {"layout.documentSetup", R"({"margins": 60, "adjustLayout": true})", true},
       {"layout.documentSetup", R"({"width": 20})", true},
       {"layout.documentSetup", R"({"margins": 40})", false},
@@ -145,6 +147,9 @@ TEST(LayoutMargins, MarginsThatLeaveNoRoomAreRefusedInBothCommands) {
       EXPECT_EQ(got, "succeeded") << r.args;
       const geom::Rect b = stage.doc().item(item)->bounds();
       EXPECT_LT(b.x0, b.x1) << r.args;
+      EXPECT_TRUE(std::isfinite(b.x0) && std::isfinite(b.x1)) << r.args;
+      auto reopened = layout_kit::reopen(stage.doc());
+      EXPECT_TRUE(reopened) << r.args << ": " << (reopened ? "" : reopened.error());
     }
   }
 }

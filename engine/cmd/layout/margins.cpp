@@ -29,22 +29,31 @@ geom::Affine box_map(const geom::Rect& from, const geom::Rect& to) {
   return geom::Affine{sx, 0.0, 0.0, sy, to.x0 - from.x0 * sx, to.y0 - from.y0 * sy};
 }
 
-bool degenerate(const geom::Rect& box) { return !(box.width() >= k_min_box) || !(box.height() >= k_min_box); }
+/// Too small to scale from or to, or (with margins far below zero) too large to measure.
+bool degenerate(const geom::Rect& box) {
+  return !(box.width() >= k_min_box) || !(box.height() >= k_min_box) || !std::isfinite(box.width()) ||
+         !std::isfinite(box.height());
+}
 
-void follow(doc::Item& item, const geom::Affine& m) {
+/// The item moved and scaled by `m`; none when that would leave its geometry infinite.
+std::optional<doc::Item> follow(const doc::Item& item, const geom::Affine& m) {
+  doc::Item out = item;
   if (item.is_group()) {
-    item.xf = m * item.xf;
-    return;
+    out.xf = m * item.xf;
+  } else {
+    // A frame keeps its rotation and skew: the map is carried into its own coordinates.
+    if (!item.xf.is_invertible()) return std::nullopt;
+    const geom::Affine local = item.xf.inverse() * m * item.xf;
+    out.path.transform(local);
+    if (out.wrap.path) out.wrap.path->transform(local);
+    if (auto* g = std::get_if<doc::Graphic>(&out.content.kind)) {
+      g->xf = geom::Affine::translate(local.translation()) * g->xf;
+      if (auto fit = g->fitted(out.inner_bounds(), g->auto_fit)) g->xf = *fit;
+    }
   }
-  // A frame keeps its rotation and skew: the map is carried into its own coordinates.
-  if (!item.xf.is_invertible()) return;
-  const geom::Affine local = item.xf.inverse() * m * item.xf;
-  item.path.transform(local);
-  if (item.wrap.path) item.wrap.path->transform(local);
-  if (auto* g = std::get_if<doc::Graphic>(&item.content.kind)) {
-    g->xf = geom::Affine::translate(local.translation()) * g->xf;
-    if (auto fit = g->fitted(item.inner_bounds(), g->auto_fit)) g->xf = *fit;
-  }
+  if (!out.geometry_is_finite() || !std::isfinite(out.bounds().width()) || !std::isfinite(out.bounds().height()))
+    return std::nullopt;
+  return out;
 }
 
 std::vector<std::size_t> index_list(const json::Value& params, std::string_view key, std::size_t all) {
@@ -124,7 +133,8 @@ void adjust_layout(doc::Document& document, const std::vector<MarginBox>& before
           best = d;
           owner = k;
         }
-      if (maps[owner]) follow(handle.make_mut(), *maps[owner]);
+      if (!maps[owner]) continue;
+      if (auto moved = follow(*handle, *maps[owner])) handle.make_mut() = std::move(*moved);
     }
   }
 }
