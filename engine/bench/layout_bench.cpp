@@ -34,6 +34,7 @@ void run_on(benchmark::State& state, std::string_view id, const Value& params, c
             std::string_view undo_id = {}) {
   Session session;
   session.add_document(DocState(sectioned(static_cast<std::size_t>(state.range(0)))));
+  session.active()->history.limit = static_cast<std::size_t>(state.range(1));
   for (auto _ : state) {
     auto r = session.execute(id, params);
     if (!r) state.SkipWithError(r.error().text().c_str());
@@ -54,11 +55,14 @@ void BM_InsertPage(benchmark::State& state) {
 void BM_DeletePage(benchmark::State& state) {
   Session session;
   session.add_document(DocState(sectioned(static_cast<std::size_t>(state.range(0)))));
+  session.active()->history.limit = static_cast<std::size_t>(state.range(1));
   for (auto _ : state) {
     state.PauseTiming();
     (void)session.execute("layout.pages.insert", Value{{"after", 0}});
     state.ResumeTiming();
-    benchmark::DoNotOptimize(session.execute("layout.pages.delete", Value{{"pages", {1}}}));
+    auto r = session.execute("layout.pages.delete", Value{{"pages", {1}}});
+    if (!r) state.SkipWithError(r.error().text().c_str());
+    benchmark::DoNotOptimize(r);
   }
 }
 
@@ -72,7 +76,9 @@ void BM_InsertNineThousand(benchmark::State& state) {
     Session session;
     session.add_document(DocState(layout_kit::pages(1)));
     state.ResumeTiming();
-    benchmark::DoNotOptimize(session.execute("layout.pages.insert", Value{{"count", 9999}}));
+    auto r = session.execute("layout.pages.insert", Value{{"count", 9999}});
+    if (!r || session.active()->doc->page_count() != 10000) state.SkipWithError("the pages were not inserted");
+    benchmark::DoNotOptimize(r);
   }
 }
 
@@ -82,13 +88,17 @@ void BM_SetupNineThousandAdjusted(benchmark::State& state) {
     Session session;
     session.add_document(DocState(layout_kit::pages(1)));
     state.ResumeTiming();
-    benchmark::DoNotOptimize(session.execute("layout.documentSetup", Value{{"pages", 9999}, {"adjustLayout", true}}));
+    auto r = session.execute("layout.documentSetup", Value{{"pages", 9999}, {"adjustLayout", true}});
+    if (!r || session.active()->doc->page_count() != 9999) state.SkipWithError("the pages were not made");
+    benchmark::DoNotOptimize(r);
   }
 }
 
-BENCHMARK(BM_InsertPage)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DeletePage)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Section)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMicrosecond);
+// Second argument: the undo limit. Each step holds a snapshot whose spreads repagination rebuilt, so
+// with the default 1,000 steps the memory held grows with the pages; one step shows the command alone.
+BENCHMARK(BM_InsertPage)->ArgsProduct({{500, 1000, 2000}, {1000, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeletePage)->ArgsProduct({{500, 1000, 2000}, {1000, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Section)->ArgsProduct({{500, 1000, 2000}, {1000, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertNineThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SetupNineThousandAdjusted)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -128,6 +128,7 @@ TEST(LayoutSections, RomanPageNamesMatchPerlsTextRoman) {
 
 // [SECTION] Random sequences
 
+
 /// The numbering rule written out naively: the section with the greatest start not after the page
 /// (the last listed of equal starts) numbers it from its start number, or from one more than the
 /// page before it.
@@ -153,6 +154,27 @@ std::vector<std::string> naive_names(const doc::Document& d) {
     out.push_back(s->include_prefix ? s->prefix + text : text);
   }
   return out;
+}
+
+TEST(LayoutSections, AListReadOutOfOrderIsSortedStablyByTheEdit) {
+  doc::Document d = layout_kit::pages(6);
+  d.sections.clear();
+  const auto section = [](std::uint64_t start, std::uint32_t number, std::string marker) {
+    doc::Section s;
+    s.start = start;
+    s.start_number = number;
+    s.marker = std::move(marker);
+    return s;
+  };
+  d.sections = {section(4, 40, "a"), section(0, 1, "b"), section(2, 20, "c"), section(2, 30, "d")};
+  Stage stage(std::move(d));
+  ASSERT_TRUE(stage.session.execute("layout.section", Value{{"page", 6}, {"startNumber", 9}}));
+  std::vector<std::pair<std::uint64_t, std::string>> order;
+  for (const doc::Section& s : stage.doc().sections) order.emplace_back(s.start, s.marker);
+  // Equal starts keep their order; the edited section goes after them.
+  EXPECT_EQ(order, (std::vector<std::pair<std::uint64_t, std::string>>{{0, "b"}, {2, "c"}, {2, "d"}, {4, "a"}, {5, ""}}));
+  EXPECT_EQ(names(stage.doc()), (std::vector<std::string>{"1", "2", "30", "31", "40", "9"}));
+  EXPECT_EQ(names(stage.doc()), naive_names(stage.doc()));
 }
 
 TEST(LayoutRandom, PageCountsAddUpAndNamesFollowTheNumberingRule) {

@@ -120,8 +120,11 @@ void SectionEdit::apply(doc::Document& d) const {
     if (marker) s.marker = *marker;
     if (include_prefix) s.include_prefix = *include_prefix;
     std::erase_if(list, here);
-    list.push_back(std::move(s));
-    std::stable_sort(list.begin(), list.end(), [](const doc::Section& a, const doc::Section& b) { return a.start < b.start; });
+    const auto by_start = [](const doc::Section& a, const doc::Section& b) { return a.start < b.start; };
+    // The list is kept sorted, so the stable sort after appending is an insertion after the equal
+    // starts; a list read in another order is sorted first.
+    if (!std::is_sorted(list.begin(), list.end(), by_start)) std::stable_sort(list.begin(), list.end(), by_start);
+    list.insert(std::upper_bound(list.begin(), list.end(), s, by_start), std::move(s));
   }
   doc::repaginate(d);
 }
@@ -174,7 +177,8 @@ std::vector<std::string> page_names(const doc::Document& d) {
   const std::vector<std::uint32_t> numbers = d.page_numbers(count);
   std::vector<const doc::Section*> order;
   for (const doc::Section& s : d.sections) order.push_back(&s);
-  std::stable_sort(order.begin(), order.end(), [](const doc::Section* a, const doc::Section* b) { return a->start < b->start; });
+  const auto by_start = [](const doc::Section* a, const doc::Section* b) { return a->start < b->start; };
+  if (!std::is_sorted(order.begin(), order.end(), by_start)) std::stable_sort(order.begin(), order.end(), by_start);
   std::vector<std::string> out;
   out.reserve(count);
   std::size_t next = 0;
