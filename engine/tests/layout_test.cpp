@@ -259,6 +259,12 @@ layout.pages.delete {"pages": [0, 1, 2, 3, 4], "$expect": {"error": "a document 
 layout.pages.delete {"pages": [0, 0, 1, 2, 3], "$expect": {"error": "a document needs at least one page"}}
 layout.pages.delete {"pages": "all", "$expect": {"result": null, "inspect": {"/pageCount": 5}}}
 layout.pages.delete {"pages": [4, 4, 99, "x", 1.5, 0], "$expect": {"result": null, "inspect": {"/pageCount": 3}}})~"},
+      {"apply parent", R"~(
+layout.pages.applyParent {"pages": [0, 9], "parent": "A", "$expect": {"error": "no such page 9"}}
+layout.pages.applyParent {"pages": [1, 2], "parent": "B-Parent", "$expect": {"result": null, "inspect": {"/spreads/1/pages/0/parent": "B-Parent", "/spreads/2/pages/0/parent": "B-Parent", "/spreads/3/pages/0/parent": null}}}
+layout.pages.applyParent {"pages": [1], "parent": "[None]", "$expect": {"inspect": {"/spreads/1/pages/0/parent": null}}}
+layout.pages.applyParent {"pages": [2], "$expect": {"inspect": {"/spreads/2/pages/0/parent": null}}}
+layout.pages.applyParent {"pages": [2], "parent": {}, "$expect": {"error": "invalid parameters for `layout.pages.applyParent`: `parent` is a parent id, a parent name or null"}})~"},
       {"move", R"~(
 layout.pages.move {"from": 0, "to": 0, "$expect": {"result": null}}
 layout.pages.move {"from": 7, "to": 2, "$expect": {"error": "no such page 7"}}
