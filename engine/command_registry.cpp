@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "engine/cmd/layout/registry.h"
 #include "engine/cmd/object/object.h"
 #include "engine/cmd/prefs.h"
 #include "engine/cmd/rulers.h"
@@ -61,7 +62,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"prepress", not_landed},  // 42
     {"load_styles", not_landed},  // 43
     {"table", not_landed},  // 44 (its registry)
-    {"layout", not_landed},  // 45 (its registry)
+    {"layout", cmd::layout::registry::specs},  // 45 (its registry)
     {"overrides", not_landed},  // 46
     {"prefs", cmd::prefs::specs},  // 47
     {"inspect", cmd::inspect::specs},  // 48

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/cmd/readers.h"
+#include "engine/cmd/rows.h"
 #include "engine/session.h"
 
 namespace vt::engine::cmd::object {
@@ -12,13 +13,6 @@ namespace json = base::json;
 namespace {
 
 CmdResult not_built(Session&, const json::Value&) { return std::unexpected(EngineError::message(k_not_built)); }
-
-CommandSpec row(std::optional<std::string_view> shortcut, std::string_view id, std::string_view label,
-                std::vector<std::string_view> menu, std::string_view params, Availability available, CommandFn run,
-                bool acts, bool edits) {
-  return CommandSpec{.shortcut = shortcut, .id = id, .label = label, .menu = std::move(menu), .params = params,
-                     .available = available, .run = run, .acts = acts, .edits = edits};
-}
 
 }  // namespace
 

@@ -1,0 +1,106 @@
+// The page layout family's costs by document size: inserting and deleting a page and
+// "layout.section" in documents of 500, 1,000 and 2,000 pages with a section at every page
+// (doubling the pages may at most double the time), and the two largest single commands on one
+// page: "layout.pages.insert" of 9,999 pages and "layout.documentSetup" to 9,999 pages with the
+// layout adjustment (each under a second).
+
+#include "base/json.h"
+
+#include <benchmark/benchmark.h>
+
+#include "engine/session.h"
+#include "engine/tests/layout_kit.h"
+
+namespace vt::engine {
+namespace {
+
+using base::json::Value;
+
+doc::Document sectioned(std::size_t pages) {
+  doc::Document d = layout_kit::pages(pages, true);
+  d.settings.facing_pages = true;
+  d.sections.clear();
+  for (std::size_t k = 0; k < pages; ++k) {
+    doc::Section s;
+    s.start = k;
+    if (k % 3 == 0) s.start_number = static_cast<std::uint32_t>(k + 1);
+    s.style = k % 2 == 0 ? doc::NumberStyle::lower_roman : doc::NumberStyle::arabic;
+    d.sections.push_back(s);
+  }
+  return d;
+}
+
+void run_on(benchmark::State& state, std::string_view id, const Value& params, const Value* undo_params = nullptr,
+            std::string_view undo_id = {}) {
+  Session session;
+  session.add_document(DocState(sectioned(static_cast<std::size_t>(state.range(0)))));
+  session.active()->history.limit = static_cast<std::size_t>(state.range(1));
+  for (auto _ : state) {
+    auto r = session.execute(id, params);
+    if (!r) state.SkipWithError(r.error().text().c_str());
+    benchmark::DoNotOptimize(r);
+    if (undo_params) {
+      state.PauseTiming();
+      (void)session.execute(undo_id, *undo_params);
+      state.ResumeTiming();
+    }
+  }
+}
+
+void BM_InsertPage(benchmark::State& state) {
+  const Value remove{{"pages", {1}}};
+  run_on(state, "layout.pages.insert", Value{{"after", 0}}, &remove, "layout.pages.delete");
+}
+
+void BM_DeletePage(benchmark::State& state) {
+  Session session;
+  session.add_document(DocState(sectioned(static_cast<std::size_t>(state.range(0)))));
+  session.active()->history.limit = static_cast<std::size_t>(state.range(1));
+  for (auto _ : state) {
+    state.PauseTiming();
+    (void)session.execute("layout.pages.insert", Value{{"after", 0}});
+    state.ResumeTiming();
+    auto r = session.execute("layout.pages.delete", Value{{"pages", {1}}});
+    if (!r) state.SkipWithError(r.error().text().c_str());
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+void BM_Section(benchmark::State& state) {
+  run_on(state, "layout.section", Value{{"page", state.range(0) / 2}, {"startNumber", 7}, {"style", "upperRoman"}});
+}
+
+void BM_InsertNineThousand(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Session session;
+    session.add_document(DocState(layout_kit::pages(1)));
+    state.ResumeTiming();
+    auto r = session.execute("layout.pages.insert", Value{{"count", 9999}});
+    if (!r || session.active()->doc->page_count() != 10000) state.SkipWithError("the pages were not inserted");
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+void BM_SetupNineThousandAdjusted(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Session session;
+    session.add_document(DocState(layout_kit::pages(1)));
+    state.ResumeTiming();
+    auto r = session.execute("layout.documentSetup", Value{{"pages", 9999}, {"adjustLayout", true}});
+    if (!r || session.active()->doc->page_count() != 9999) state.SkipWithError("the pages were not made");
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+// Second argument: the undo limit. Each step holds a snapshot whose spreads repagination rebuilt, so
+// with the default 1,000 steps the memory held grows with the pages; one step shows the command alone.
+BENCHMARK(BM_InsertPage)->ArgsProduct({{500, 1000, 2000}, {1000, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeletePage)->ArgsProduct({{500, 1000, 2000}, {1000, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Section)->ArgsProduct({{500, 1000, 2000}, {1000, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertNineThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SetupNineThousandAdjusted)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace vt::engine

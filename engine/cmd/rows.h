@@ -1,0 +1,20 @@
+#pragma once
+// The one-line form the families' tables declare their commands in.
+
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/command.h"
+
+namespace vt::engine::cmd {
+
+inline CommandSpec row(std::optional<std::string_view> shortcut, std::string_view id, std::string_view label,
+                       std::vector<std::string_view> menu, std::string_view params, Availability available,
+                       CommandFn run, bool acts, bool edits) {
+  return CommandSpec{.shortcut = shortcut, .id = id, .label = label, .menu = std::move(menu), .params = params,
+                     .available = available, .run = run, .acts = acts, .edits = edits};
+}
+
+}  // namespace vt::engine::cmd
