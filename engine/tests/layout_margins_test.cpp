@@ -314,7 +314,7 @@ TEST(LayoutMargins, AParentsMovedColumnGuidePassesToThePagesThatFollowIt) {
 
 TEST(LayoutPageSize, PresetsMatchPaperconf) {
   const std::string probe = kit::command_output("paperconf -s -p letter 2>/dev/null");
-  if (probe.empty()) GTEST_SKIP() << "paperconf (libpaper-utils) is not installed";
+  ASSERT_FALSE(probe.empty()) << "paperconf did not run: install scripts/deps.d/engine.list";
   struct Paper {
     const char* preset;
     const char* paper;

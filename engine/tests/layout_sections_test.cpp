@@ -109,8 +109,8 @@ TEST(LayoutSections, TheBookIsNamedOnlyForAMemberComparedAsPaths) {
 }
 
 TEST(LayoutSections, RomanPageNamesMatchPerlsTextRoman) {
-  if (kit::command_output("perl -MText::Roman=int2roman -e 'print int2roman(4)' 2>/dev/null") != "IV")
-    GTEST_SKIP() << "Text::Roman (libtext-roman-perl) is not installed";
+  ASSERT_EQ(kit::command_output("perl -MText::Roman=int2roman -e 'print int2roman(4)' 2>/dev/null"), "IV")
+      << "Text::Roman did not run: install scripts/deps.d/engine.list";
   const std::string reference =
       kit::command_output("perl -MText::Roman=int2roman -e 'print int2roman($_), \"\\n\" for 1..3999'");
   doc::Document d = layout_kit::pages(3999);
