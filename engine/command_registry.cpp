@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "engine/cmd/flex/flex.h"
 #include "engine/cmd/object/object.h"
 #include "engine/cmd/prefs.h"
 #include "engine/cmd/rulers.h"
@@ -29,7 +30,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"anchors", not_landed},  // 10
     {"articles", not_landed},  // 11
     {"paths", not_landed},  // 12
-    {"flex", not_landed},  // 13
+    {"flex", cmd::flex::specs},  // 13
     {"book", not_landed},  // 14
     {"buttons", not_landed},  // 15
     {"captions", not_landed},  // 16
