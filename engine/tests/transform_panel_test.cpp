@@ -266,6 +266,12 @@ TEST(ScaleText, ThreadedAndMirroredTextTakesTheMapInItsTransform) {
   expect_runs(mirrored, "transform.scale {\"ids\": [" + std::to_string(mirrored.frame.value) + "], \"sx\": -1}");
   EXPECT_EQ(mirrored.text().runs(), before);
   EXPECT_NEAR(mirrored.item(mirrored.frame).xf.a, -1.0, 1e-12);
+  // Sizes that would leave the finite numbers are not written; the frame's transform cannot take
+  // the map either.
+  TextDesk huge;
+  expect_runs(huge, "transform.scale {\"ids\": [" + std::to_string(huge.frame.value) +
+                        "], \"sx\": 1e308, \"$expect\": {\"error\": \"invalid parameters for `transform.scale`: "
+                        "the position and size must stay finite numbers\"}}");
 }
 
 TEST(ScaleObject, StrokesGraphicsAndGroups) {

@@ -73,10 +73,10 @@ bool scale_object(doc::Document& document, doc::ItemId id, const geom::Affine& m
     // 2.
     const std::optional<geom::Affine> x = local_map(seen->xf, m);
     if (!x) return false;
-    if (text_scales(document.story(frame->story), *x)) {
-      // 3.
-      const doc::StoryId story = frame->story;
-      scale_text_frame(*document.story_mut(story), *document.styles, x->a, x->d);
+    // 3. Text whose sizes would leave the finite numbers takes the map in its frame's transform.
+    const doc::StoryId story = frame->story;
+    if (text_scales(document.story(story), *x) &&
+        scale_text_frame(*document.story_mut(story), *document.styles, x->a, x->d)) {
       doc::Item& item = *document.item_mut(id);
       bake(item, *x);
       if (scale_strokes) item.stroke.weight *= f;
@@ -87,16 +87,26 @@ bool scale_object(doc::Document& document, doc::ItemId id, const geom::Affine& m
   return scale_item(*document.item_mut(id), m, scale_strokes, f);
 }
 
-void scale_text_frame(doc::Story& story, const doc::Styles& styles, double sx, double sy) {
+bool scale_text_frame(doc::Story& story, const doc::Styles& styles, double sx, double sy) {
   struct Range {
     std::size_t start, end;
-    doc::CharProps props;
+    doc::CharAttrs over;
   };
   struct Para {
     std::size_t start;
-    doc::ParaProps props;
+    doc::ParaAttrs over;
   };
-  // 1. Everything is resolved before the first change.
+  // Every new value is worked out before the first change, so a story whose values would leave
+  // the finite numbers is left as it was.
+  bool finite = true;
+  const auto scaled = [&](double value, double k) {
+    const double v = value * k;
+    finite = finite && std::isfinite(v);
+    return v;
+  };
+  // 2.
+  const double ratio = sx / sy;
+  // 1., 3.
   std::vector<Range> ranges;
   std::vector<Para> paras;
   const std::vector<doc::ByteRange> spans = story.para_ranges();
@@ -104,47 +114,42 @@ void scale_text_frame(doc::Story& story, const doc::Styles& styles, double sx, d
   const std::size_t len = story.len();
   std::size_t run = 0, run_start = 0;
   for (std::size_t p = 0; p < spans.size() && p < story.para_count(); ++p) {
-    const auto [para_props, para_chars] = styles.resolve_para(story.para_format(p));
+    const auto [r, para_chars] = styles.resolve_para(story.para_format(p));
     const std::size_t start = spans[p].start, end = std::min(spans[p].end + 1, len);
     // Runs are visited once over the whole story: each paragraph resumes where the last stopped.
     while (run < runs.size() && run_start + runs[run].len <= start) run_start += runs[run++].len;
-    for (std::size_t r = run, a = run_start; r < runs.size() && a < end; a += runs[r++].len) {
-      const std::size_t lo = std::max(a, start), hi = std::min<std::size_t>(a + runs[r].len, end);
-      if (lo < hi) ranges.push_back({lo, hi, styles.resolve_char(para_chars, runs[r].format)});
+    for (std::size_t k = run, a = run_start; k < runs.size() && a < end; a += runs[k++].len) {
+      const std::size_t lo = std::max(a, start), hi = std::min<std::size_t>(a + runs[k].len, end);
+      if (lo >= hi) continue;
+      const doc::CharProps c = styles.resolve_char(para_chars, runs[k].format);
+      doc::CharAttrs over;
+      over.set_size(scaled(c.size, sy));
+      if (c.leading.kind == doc::LeadingKind::points) over.set_leading(doc::Leading::points(scaled(c.leading.value, sy)));
+      if (c.baseline_shift != 0.0) over.set_baseline_shift(scaled(c.baseline_shift, sy));
+      if (std::abs(ratio - 1.0) > 1e-9) over.set_h_scale(scaled(c.h_scale, ratio));
+      if (c.stroke != "[None]") over.set_stroke_weight(scaled(c.stroke_weight, sy));
+      if (c.underline_weight) over.set_underline_weight(scaled(*c.underline_weight, sy));
+      if (c.underline_offset) over.set_underline_offset(scaled(*c.underline_offset, sy));
+      if (c.strikethrough_weight) over.set_strikethrough_weight(scaled(*c.strikethrough_weight, sy));
+      if (c.strikethrough_offset) over.set_strikethrough_offset(scaled(*c.strikethrough_offset, sy));
+      ranges.push_back({lo, hi, std::move(over)});
     }
-    paras.push_back({start, para_props});
+    // 4.
+    doc::ParaAttrs over;
+    if (r.left_indent != 0.0) over.set_left_indent(scaled(r.left_indent, sx));
+    if (r.right_indent != 0.0) over.set_right_indent(scaled(r.right_indent, sx));
+    if (r.first_line_indent != 0.0) over.set_first_line_indent(scaled(r.first_line_indent, sx));
+    if (r.last_line_indent != 0.0) over.set_last_line_indent(scaled(r.last_line_indent, sx));
+    if (r.space_before != 0.0) over.set_space_before(scaled(r.space_before, sy));
+    if (r.space_after != 0.0) over.set_space_after(scaled(r.space_after, sy));
+    paras.push_back({start, std::move(over)});
   }
-  // 2.
-  const double ratio = sx / sy;
-  // 3.
-  for (const Range& range : ranges) {
-    const doc::CharProps& r = range.props;
-    story.format_chars(range.start, range.end, [&](doc::CharFormat& format) {
-      doc::CharAttrs& over = format.over;
-      over.set_size(r.size * sy);
-      if (r.leading.kind == doc::LeadingKind::points) over.set_leading(doc::Leading::points(r.leading.value * sy));
-      if (r.baseline_shift != 0.0) over.set_baseline_shift(r.baseline_shift * sy);
-      if (std::abs(ratio - 1.0) > 1e-9) over.set_h_scale(r.h_scale * ratio);
-      if (r.stroke != "[None]") over.set_stroke_weight(r.stroke_weight * sy);
-      if (r.underline_weight) over.set_underline_weight(*r.underline_weight * sy);
-      if (r.underline_offset) over.set_underline_offset(*r.underline_offset * sy);
-      if (r.strikethrough_weight) over.set_strikethrough_weight(*r.strikethrough_weight * sy);
-      if (r.strikethrough_offset) over.set_strikethrough_offset(*r.strikethrough_offset * sy);
-    });
-  }
-  // 4.
-  for (const Para& para : paras) {
-    const doc::ParaProps& r = para.props;
-    story.format_paras(para.start, para.start, [&](doc::ParaFormat& format) {
-      doc::ParaAttrs& over = format.para;
-      if (r.left_indent != 0.0) over.set_left_indent(r.left_indent * sx);
-      if (r.right_indent != 0.0) over.set_right_indent(r.right_indent * sx);
-      if (r.first_line_indent != 0.0) over.set_first_line_indent(r.first_line_indent * sx);
-      if (r.last_line_indent != 0.0) over.set_last_line_indent(r.last_line_indent * sx);
-      if (r.space_before != 0.0) over.set_space_before(r.space_before * sy);
-      if (r.space_after != 0.0) over.set_space_after(r.space_after * sy);
-    });
-  }
+  if (!finite) return false;
+  for (const Range& range : ranges)
+    story.format_chars(range.start, range.end, [&](doc::CharFormat& format) { format.over.merge(range.over); });
+  for (const Para& para : paras)
+    story.format_paras(para.start, para.start, [&](doc::ParaFormat& format) { format.para.merge(para.over); });
+  return true;
 }
 
 bool resize_container(doc::Item& item, const geom::Affine& m) {

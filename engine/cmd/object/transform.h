@@ -93,8 +93,9 @@ void scale_weights(doc::Item& item, double k);
 /// names no item.
 [[nodiscard]] bool scale_object(doc::Document& document, doc::ItemId id, const geom::Affine& m, bool scale_strokes,
                                 double f);
-/// Sizes, indents and spacing of the story scaled by sx horizontally and sy vertically, as overrides.
-void scale_text_frame(doc::Story& story, const doc::Styles& styles, double sx, double sy);
+/// Sizes, indents and spacing of the story scaled by sx horizontally and sy vertically, as overrides;
+/// false, changing nothing, when a value would leave the finite numbers.
+[[nodiscard]] bool scale_text_frame(doc::Story& story, const doc::Styles& styles, double sx, double sy);
 /// Bakes the local map into a container and fixes each side whose size changed.
 [[nodiscard]] bool resize_container(doc::Item& item, const geom::Affine& m);
 
