@@ -1,12 +1,13 @@
 // What auto-layout synchronisation adds to every edit: "object.setFlags" on one item of a document
 // of 500 spreads × 200 items (a tenth of them groups three deep), without containers and with 20,
-// beside a bare edit of the same item through `Session::edit`; and "transform.scale" of a text
+// beside a bare edit of the same item through `Session::edit` and the synchronisation alone; and "transform.scale" of a text
 // frame whose story has 10,000 and 20,000 character runs (the cost must grow linearly).
 
 #include "base/json.h"
 
 #include <benchmark/benchmark.h>
 
+#include "doc/flex_arrange.h"
 #include "doc/story.h"
 #include "engine/session.h"
 #include "engine/tests/engine_kit.h"
@@ -75,6 +76,20 @@ void BM_BareEdit(benchmark::State& state) {
   }
 }
 
+/// The synchronisation alone, on the same documents: a scan of every spread for a container, and
+/// the layout of the spreads that hold one.
+void BM_Sync(benchmark::State& state) {
+  Session session;
+  crowd(session, static_cast<int>(state.range(0)));
+  // After the first round every spread is this copy's own and every container in place, so the
+  // rounds measure the scan and the layout, not copies.
+  doc::Document d = *session.active()->doc;
+  for (auto _ : state) {
+    doc::flex::sync(d);
+    benchmark::DoNotOptimize(d);
+  }
+}
+
 void BM_ScaleTextRuns(benchmark::State& state) {
   const auto runs = static_cast<std::size_t>(state.range(0));
   Session session;
@@ -93,6 +108,7 @@ void BM_ScaleTextRuns(benchmark::State& state) {
 
 BENCHMARK(BM_SetFlags)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareEdit)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Sync)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScaleTextRuns)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

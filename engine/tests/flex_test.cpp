@@ -222,5 +222,32 @@ flex.set {"ids": [)" + c + R"(], "direction": ")" + direction + R"(", "justify":
   }
 }
 
+TEST(FlexSync, MemoSkipsCleanSpreadsAndCannotGoStale) {
+  doc::Document d = kit::document("Memo", 3);
+  doc::page_kit::put(d, 0, 0, 10);
+  flex::SyncMemo memo;
+  memo.sync(d);
+  EXPECT_EQ(memo.known_clean(), 3u);
+  // A container put on a listed spread: the memo's reference makes the change copy the spread, so
+  // the listed object is not the one that now holds the container.
+  const doc::Spread* listed = &*(*d.spreads)[0];
+  doc::Item container = transform_kit::rect_item(d, {0, 0, 100, 20});
+  doc::Item a = transform_kit::rect_item(d, {0, 0, 5, 5}), b = transform_kit::rect_item(d, {50, 0, 55, 5});
+  const doc::ItemId moved = b.id;
+  container.content.kind = doc::Content::Group{{base::Shared<doc::Item>(std::move(a)), base::Shared<doc::Item>(std::move(b))}};
+  container.flex = doc::FlexLayout{};
+  container.flex->gap_h = 10;
+  d.spread_mut(0).items.emplace_back(std::move(container));
+  d.forget_item_index();
+  EXPECT_NE(&*(*d.spreads)[0], listed);
+  doc::Document plain = d;
+  memo.sync(d);
+  doc::flex::sync(plain);
+  EXPECT_EQ(memo.known_clean(), 2u);
+  // Laid out as the plain synchronisation lays it out: the second box moved next to the first.
+  EXPECT_EQ(d.item(moved)->xf, plain.item(moved)->xf);
+  EXPECT_EQ(d.item(moved)->bounds().x0, 15.0);
+}
+
 }  // namespace
 }  // namespace vt::engine
