@@ -9,6 +9,7 @@
 
 #include "doc/flex_arrange.h"
 #include "doc/story.h"
+#include "engine/cmd/flex/flex.h"
 #include "engine/session.h"
 #include "engine/tests/engine_kit.h"
 #include "geom/shapes.h"
@@ -90,6 +91,19 @@ void BM_Sync(benchmark::State& state) {
   }
 }
 
+/// The session's synchronisation with what the last run found: the spreads that hold no container
+/// are known and skipped.
+void BM_SyncMemo(benchmark::State& state) {
+  Session session;
+  crowd(session, static_cast<int>(state.range(0)));
+  doc::Document d = *session.active()->doc;
+  cmd::flex::SyncMemo memo;
+  for (auto _ : state) {
+    memo.sync(d);
+    benchmark::DoNotOptimize(d);
+  }
+}
+
 void BM_ScaleTextRuns(benchmark::State& state) {
   const auto runs = static_cast<std::size_t>(state.range(0));
   Session session;
@@ -109,6 +123,7 @@ void BM_ScaleTextRuns(benchmark::State& state) {
 BENCHMARK(BM_SetFlags)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareEdit)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sync)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SyncMemo)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScaleTextRuns)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
