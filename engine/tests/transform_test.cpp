@@ -250,6 +250,9 @@ transform.again {"$expect": {"result": {"repeated": 1}}})");
   ASSERT_NE(second, nullptr);
   expect_rect(second->bounds(), {90, -10, 100, 20}, 1e-9);
   EXPECT_EQ(desk.session.active()->selection.items, std::vector<doc::ItemId>{second->id});
+  // A recorded step the registry does not know.
+  desk.session.transform_again.commands = {CommandCall{"transform.nope", Value::object()}};
+  expect_runs(desk, R"(transform.again {"ids": [$top], "$expect": {"error": "invalid parameters for `transform.again`: unknown transform"}})");
 }
 
 // [SECTION] Random mode
