@@ -185,6 +185,18 @@ TEST(TransformSetContent, GraphicsInsideTheirFrames) {
   expect_runs(locked, R"(transform.set {"ids": [)" + std::to_string(held.value) + R"(], "content": true, "x": 1, "$expect": {"result": {"changed": 0}}})");
 }
 
+TEST(TransformSetContent, TotalsDecideWhereScalesAreMeasured) {
+  // In a frame scaled by 2, a graphic at 50% measured on the pasteboard is at 25% in its frame.
+  for (const bool totals : {true, false}) {
+    Desk desk;
+    const doc::ItemId framed = add_graphic_frame(desk);
+    change(desk, [&](doc::Document& d) { d.item_mut(framed)->xf = geom::Affine{2, 0, 0, 2, 200, 0}; });
+    desk.session.prefs.transformations_are_totals = totals;
+    expect_runs(desk, R"(transform.set {"ids": [)" + std::to_string(framed.value) + R"(], "content": true, "scaleX": 50, "scaleY": 50})");
+    EXPECT_NEAR(std::get<doc::Graphic>(desk.item(framed).content.kind).xf.a, totals ? 0.25 : 0.5, 1e-12);
+  }
+}
+
 TEST(TransformInfo, FrameAndGraphicValues) {
   Desk desk;
   const doc::ItemId framed = add_graphic_frame(desk);
