@@ -398,6 +398,13 @@ class Story : public StoryFields {
   void split_at(std::size_t offset);
   /// A line feed after every break character no line feed follows, in the break's format.
   void end_paragraphs_at_breaks();
+  /// Applies `change` to every run within the range, both ends floored to character boundaries
+  /// and the runs split there first; merges equal neighbours and raises `rev`. Nothing for an
+  /// empty range. Only the pieces the range touches are copied (story_format.cpp).
+  void format_chars(std::size_t start, std::size_t end, const std::function<void(CharFormat&)>& change);
+  /// Applies `change` to the formats of the paragraphs holding the range's ends and those between,
+  /// and raises `rev`.
+  void format_paras(std::size_t start, std::size_t end, const std::function<void(ParaFormat&)>& change);
 
   // [SECTION] Slices (story_slice.cpp): text moved with every record and table its marks hold,
   // each result passing `check` when the stories given do.

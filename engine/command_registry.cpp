@@ -4,13 +4,14 @@
 
 #include <array>
 
+#include "engine/cmd/flex/flex.h"
+#include "engine/cmd/inspect.h"
 #include "engine/cmd/layout/registry.h"
 #include "engine/cmd/object/object.h"
 #include "engine/cmd/prefs.h"
 #include "engine/cmd/rulers.h"
-#include "engine/command.h"
-#include "engine/cmd/inspect.h"
 #include "engine/cmd/scripts.h"
+#include "engine/command.h"
 
 namespace vt::engine {
 namespace {
@@ -30,7 +31,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"anchors", not_landed},  // 10
     {"articles", not_landed},  // 11
     {"paths", not_landed},  // 12
-    {"flex", not_landed},  // 13
+    {"flex", cmd::flex::specs},  // 13
     {"book", not_landed},  // 14
     {"buttons", not_landed},  // 15
     {"captions", not_landed},  // 16

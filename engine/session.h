@@ -26,6 +26,7 @@
 #include "doc/document.h"
 #include "doc/ids.h"
 #include "doc/story.h"
+#include "engine/cmd/flex/flex.h"
 #include "engine/command.h"
 #include "engine/doc_state.h"
 #include "engine/engine_error.h"
@@ -293,6 +294,8 @@ class Session {
   std::optional<ClipboardText> clipboard_text;
   std::vector<UiRequest> ui_requests;
   TransformAgain transform_again;
+  /// The spreads the last edit's container synchronisation found without a container.
+  cmd::flex::SyncMemo flex_memo;
   std::shared_ptr<TypingFormat> typing_format;
   std::shared_ptr<Library> library;
   std::shared_ptr<Book> book;

@@ -195,6 +195,17 @@ TEST(ObjectFamily, SeventyOneRowsWhoseTextsNameWhatTheirCommandsRead) {
       {"frame.grid",
        {"rect", "cols", "rows", "gutter", "shape", "content", "spread", "sides", "starInset", "text", "vertical"}},
       {"tool.polygonSettings", {"sides", "starInset"}},
+      {"transform.move", {"ids", "id", "dx", "dy", "copy", "toSpread", "content"}},
+      {"transform.resize", {"ids", "id", "from", "to", "content", "distribute"}},
+      {"transform.rotate", {"ids", "id", "angle", "ref"}},
+      {"transform.scale", {"ids", "id", "sx", "sy"}},
+      {"transform.again", {"ids", "id", "individually", "sequence"}},
+      {"transform.clear", {"ids", "id"}},
+      {"transform.shear", {"ids", "id", "angle", "ref"}},
+      {"transform.flip", {"ids", "id", "axis", "ref"}},
+      {"transform.set",
+       {"ids", "id", "x", "y", "width", "height", "scaleX", "scaleY", "rotation", "shear", "ref", "content", "bounds"}},
+      {"transform.info", {"ids", "id", "content"}},
   };
   Session session;
   for (const CommandSpec& spec : rows) {
