@@ -1,6 +1,8 @@
 #include "base/json.h"
 
 #include <charconv>
+#include <exception>
+#include <unordered_set>
 
 namespace vt::base::json {
 
@@ -207,8 +209,60 @@ void TreeOut::value(const Value& v) { slot() = v; }
 
 namespace {
 
+// The parser's message without nlohmann's "[json.exception.parse_error.101] " prefix.
+std::string parse_message(const nlohmann::detail::exception& e) {
+  std::string what = e.what();
+  if (const auto p = what.find("] "); p != std::string::npos && what.starts_with("[json.exception"))
+    what.erase(0, p + 2);
+  return what;
+}
+
+// One segment of a JSON Pointer (RFC 6901: "~" and "/" are written "~0" and "~1").
+void append_segment(std::string& out, std::string_view seg) {
+  out += '/';
+  for (char c : seg) {
+    if (c == '~') out += "~0";
+    else if (c == '/') out += "~1";
+    else out += c;
+  }
+}
+
+// The parser's events as the builders below take them (values put, containers opened and
+// closed), with the first failure's message kept.
+template <class Derived>
+class TreeSax : public nlohmann::json_sax<Value> {
+ public:
+  bool null() override { return self().put(nullptr); }
+  bool boolean(bool v) override { return self().put(v); }
+  bool number_integer(number_integer_t v) override { return self().put(v); }
+  bool number_unsigned(number_unsigned_t v) override { return self().put(v); }
+  bool number_float(number_float_t v, const string_t&) override { return self().put(v); }
+  bool string(string_t& v) override { return self().put(std::move(v)); }
+  bool binary(binary_t&) override { return fail("binary values are not JSON"); }
+
+  bool start_object(std::size_t) override { return self().open(Value::object()); }
+  bool start_array(std::size_t) override { return self().open(Value::array()); }
+  bool end_object() override { return self().close(); }
+  bool end_array() override { return self().close(); }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    return fail(parse_message(e));
+  }
+
+  std::string error;
+
+ protected:
+  bool fail(std::string message) {
+    if (error.empty()) error = std::move(message);
+    return false;
+  }
+
+ private:
+  Derived& self() { return static_cast<Derived&>(*this); }
+};
+
 // Builds the tree through the SAX interface so that depth and repeated keys are under our control.
-class Builder final : public nlohmann::json_sax<Value> {
+class Builder final : public TreeSax<Builder> {
  public:
   // One step from a container to a member: an object's key or an array's index.
   struct Step {
@@ -222,19 +276,6 @@ class Builder final : public nlohmann::json_sax<Value> {
   };
 
   explicit Builder(const ParseOptions& o, std::vector<Repeat>* repeats = nullptr) : options_(o), repeats_(repeats) {}
-
-  bool null() override { return put(nullptr); }
-  bool boolean(bool v) override { return put(v); }
-  bool number_integer(number_integer_t v) override { return put(v); }
-  bool number_unsigned(number_unsigned_t v) override { return put(v); }
-  bool number_float(number_float_t v, const string_t&) override { return put(v); }
-  bool string(string_t& v) override { return put(std::move(v)); }
-  bool binary(binary_t&) override { return fail("binary values are not JSON"); }
-
-  bool start_object(std::size_t) override { return open(Value::object()); }
-  bool start_array(std::size_t) override { return open(Value::array()); }
-  bool end_object() override { return close(); }
-  bool end_array() override { return close(); }
 
   bool key(string_t& k) override {
     Value& obj = *stack_.back();
@@ -252,18 +293,11 @@ class Builder final : public nlohmann::json_sax<Value> {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-    std::string what = e.what();
-    // Drop nlohmann's "[json.exception.parse_error.101] " prefix.
-    if (const auto p = what.find("] "); p != std::string::npos && what.starts_with("[json.exception"))
-      what.erase(0, p + 2);
-    return fail(what);
-  }
-
   Value root;
-  std::string error;
 
  private:
+  friend class TreeSax<Builder>;
+
   Value& slot() {
     if (stack_.empty()) return root;
     Value& top = *stack_.back();
@@ -294,27 +328,13 @@ class Builder final : public nlohmann::json_sax<Value> {
     if (!steps_.empty()) steps_.pop_back();
     return true;
   }
-  // RFC 6901: "~" and "/" inside a segment are written "~0" and "~1".
   [[nodiscard]] std::string pointer_to(std::string_view key) const {
     std::string out;
-    const auto append = [&out](std::string_view seg) {
-      out += '/';
-      for (char c : seg) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
-      }
-    };
     // Worked out from the steps only when a repeat is found, so that asking for paths costs nothing.
-    for (const Step& step : steps_) append(step.in_array ? std::to_string(step.index) : step.key);
-    append(key);
+    for (const Step& step : steps_) append_segment(out, step.in_array ? std::to_string(step.index) : step.key);
+    append_segment(out, key);
     return out;
   }
-  bool fail(std::string message) {
-    if (error.empty()) error = std::move(message);
-    return false;
-  }
-
   const ParseOptions& options_;
   std::vector<Repeat>* repeats_;
   std::vector<Value*> stack_;
@@ -324,9 +344,162 @@ class Builder final : public nlohmann::json_sax<Value> {
   std::string pending_key_;
 };
 
+// Parses a text whose root is an object member by member: each member (or, for the members the
+// receiver splits, each of their elements) is built as a tree of its own, handed over and dropped,
+// so that no more than one piece of the tree exists at a time. Failures read as the Builder's.
+class PieceBuilder final : public TreeSax<PieceBuilder> {
+ public:
+  PieceBuilder(const ParseOptions& o, Pieces& pieces) : options_(o), pieces_(pieces) {}
+
+  bool key(string_t& k) override {
+    Level& top = levels_.back();
+    const bool repeated = top.value ? top.value->contains(k) : !top.keys.insert(k).second;
+    if (repeated) {
+      std::string message = duplicate_field(k).message;
+      if (options_.key_paths) message += " at " + pointer_to(k);
+      return fail(std::move(message));
+    }
+    if (top.value) pending_ = &(*top.value)[k];
+    top.key = k;
+    return true;
+  }
+
+  // A root that is not an object, built whole.
+  Value root;
+  bool root_streamed = false;
+  // What the receiver threw; nothing more is handed over, but the text is still parsed to its end.
+  std::exception_ptr thrown;
+
+ private:
+  friend class TreeSax<PieceBuilder>;
+
+  // An open container: built into a tree (`value`), or streamed (no value, only its keys kept).
+  struct Level {
+    Value* value = nullptr;
+    bool object = false;
+    std::string key;        // the last key met, in an object
+    std::size_t count = 0;  // the values begun, in an array
+    std::unordered_set<std::string> keys;
+  };
+
+  // A value begins in the container on top.
+  void begin_value(Level& top) {
+    if (!top.object) ++top.count;
+  }
+
+  Value& slot(Level& top) {
+    if (top.object) return *pending_;
+    top.value->push_back(nullptr);
+    return top.value->back();
+  }
+
+  template <class T>
+  bool put(T&& v) {
+    if (levels_.empty()) {
+      root = std::forward<T>(v);
+      return true;
+    }
+    Level& top = levels_.back();
+    begin_value(top);
+    if (top.value) {
+      slot(top) = std::forward<T>(v);
+      return true;
+    }
+    piece_ = std::forward<T>(v);
+    return hand_over();
+  }
+
+  bool open(Value v) {
+    if (levels_.size() + 1 > options_.max_depth) return fail("recursion limit exceeded");
+    Level next;
+    next.object = v.is_object();
+    if (levels_.empty()) {
+      root_streamed = next.object;
+      if (!root_streamed) {
+        root = std::move(v);
+        next.value = &root;
+      }
+    } else {
+      Level& top = levels_.back();
+      begin_value(top);
+      if (top.value) {
+        Value& s = slot(top);
+        s = std::move(v);
+        next.value = &s;
+      } else if (levels_.size() == 1 && wants_split(top.key, next.object)) {
+        split_key_ = top.key;
+        guard([&] { pieces_.begin_split(split_key_); });
+      } else {
+        piece_ = std::move(v);
+        next.value = &piece_;
+      }
+    }
+    levels_.push_back(std::move(next));
+    return true;
+  }
+
+  bool close() {
+    const bool was_streamed = levels_.back().value == nullptr;
+    levels_.pop_back();
+    if (levels_.empty()) return true;
+    if (was_streamed) {
+      guard([&] { pieces_.end_split(split_key_); });
+      return true;
+    }
+    return levels_.back().value ? true : hand_over();
+  }
+
+  // The piece just completed under the streamed container on top goes to the receiver.
+  bool hand_over() {
+    const Level& top = levels_.back();
+    if (levels_.size() == 1)
+      guard([&] { pieces_.member(top.key, std::move(piece_)); });
+    else if (top.object)
+      guard([&] { pieces_.element(split_key_, top.key, 0, std::move(piece_)); });
+    else
+      guard([&] { pieces_.element(split_key_, {}, top.count - 1, std::move(piece_)); });
+    piece_ = nullptr;
+    return true;
+  }
+
+  bool wants_split(std::string_view key, bool object) {
+    bool split = false;
+    guard([&] { split = pieces_.split(key) == (object ? Pieces::Split::object : Pieces::Split::array); });
+    return split;
+  }
+
+  template <class F>
+  void guard(F&& f) {
+    if (thrown) return;
+    try {
+      f();
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+  }
+
+  [[nodiscard]] std::string pointer_to(std::string_view key) const {
+    // Each open container is inside its parent's last member.
+    std::string out;
+    for (std::size_t i = 0; i + 1 < levels_.size(); ++i)
+      append_segment(out, levels_[i].object ? levels_[i].key : std::to_string(levels_[i].count - 1));
+    append_segment(out, key);
+    return out;
+  }
+
+  const ParseOptions& options_;
+  Pieces& pieces_;
+  std::vector<Level> levels_;
+  Value piece_;
+  Value* pending_ = nullptr;
+  std::string split_key_;
+};
+
 thread_local detail::RepeatedKeys* t_repeated = nullptr;
 
-Result<Value> run_parse(std::string_view text, Builder& b) {
+// Runs the parser over `text` into a handler with an `error` member; false with `error` set on failure.
+template <class Sax>
+bool run_sax(std::string_view text, Sax& b) {
   bool ok = false;
   try {
     ok = Value::sax_parse(text.begin(), text.end(), &b, nlohmann::detail::input_format_t::json, true);
@@ -341,10 +514,12 @@ Result<Value> run_parse(std::string_view text, Builder& b) {
     b.error = "syntax error while parsing value - unexpected NUL byte";
     ok = false;
   }
-  if (!ok) {
-    if (b.error.empty()) b.error = "invalid JSON";
-    return std::unexpected(Error{std::move(b.error)});
-  }
+  if (!ok && b.error.empty()) b.error = "invalid JSON";
+  return ok;
+}
+
+Result<Value> run_parse(std::string_view text, Builder& b) {
+  if (!run_sax(text, b)) return std::unexpected(Error{std::move(b.error)});
   return std::move(b.root);
 }
 
@@ -353,6 +528,15 @@ Result<Value> run_parse(std::string_view text, Builder& b) {
 Result<Value> parse(std::string_view text, ParseOptions options) {
   Builder b(options);
   return run_parse(text, b);
+}
+
+Status parse_pieces(std::string_view text, const ParseOptions& options, Pieces& pieces) {
+  VT_CHECK(options.strict_keys, "pieces are read with strict keys");
+  PieceBuilder b(options, pieces);
+  if (!run_sax(text, b)) return std::unexpected(Error{std::move(b.error)});
+  if (b.thrown) std::rethrow_exception(b.thrown);
+  if (!b.root_streamed) pieces.whole(std::move(b.root));
+  return {};
 }
 
 void allow_repeated_keys(const Value& object) noexcept {
