@@ -1,6 +1,10 @@
 #include "base/json.h"
 
+#include <algorithm>
 #include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <unordered_set>
 
@@ -495,14 +499,249 @@ class PieceBuilder final : public TreeSax<PieceBuilder> {
   std::string split_key_;
 };
 
+// The common case of a text, parsed quickly: the events the parser of nlohmann would give the
+// handler, in its order, for texts of plain JSON (no byte-order mark, no escaped surrogates, no
+// integer past 64 bits, no number overflowing a double, no syntax error). `fits` says whether a
+// text is one; texts that are not go to nlohmann's parser, whose messages are the ones reported.
+template <class Sax>
+class QuickParser {
+ public:
+  QuickParser(std::string_view text, Sax* sax, std::size_t max_depth)
+      : p_(text.data()), end_(text.data() + text.size()), sax_(sax), max_depth_(max_depth) {
+    decimal_point_ = *std::localeconv()->decimal_point;
+  }
+
+  // Without a handler: whether the whole text is of the kind this parser reads.
+  // With one: false when the handler refused an event.
+  bool run() {
+    if (!value(0)) return false;
+    skip_blanks();
+    return p_ == end_;
+  }
+
+ private:
+  using string_t = Value::string_t;
+
+  void skip_blanks() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+  bool at(char c) const { return p_ != end_ && *p_ == c; }
+  static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+  bool value(std::size_t depth) {
+    skip_blanks();
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{': return container(depth, true);
+      case '[': return container(depth, false);
+      case '"': return string() && (!sax_ || sax_->string(text_));
+      case 't': return literal("true") && (!sax_ || sax_->boolean(true));
+      case 'f': return literal("false") && (!sax_ || sax_->boolean(false));
+      case 'n': return literal("null") && (!sax_ || sax_->null());
+      default: return number();
+    }
+  }
+
+  bool container(std::size_t depth, bool object) {
+    // nlohmann's parser refuses deeper texts through the handler; let it.
+    if (!sax_ && depth >= max_depth_) return false;
+    ++p_;
+    constexpr auto unknown_size = static_cast<std::size_t>(-1);
+    if (sax_ && !(object ? sax_->start_object(unknown_size) : sax_->start_array(unknown_size))) return false;
+    const char close = object ? '}' : ']';
+    skip_blanks();
+    if (!at(close)) {
+      while (true) {
+        if (object) {
+          if (!at('"') || !string()) return false;
+          if (sax_ && !sax_->key(text_)) return false;
+          skip_blanks();
+          if (!at(':')) return false;
+          ++p_;
+        }
+        if (!value(depth + 1)) return false;
+        skip_blanks();
+        if (!at(',')) break;
+        ++p_;
+        skip_blanks();
+      }
+      if (!at(close)) return false;
+    }
+    ++p_;
+    return !sax_ || (object ? sax_->end_object() : sax_->end_array());
+  }
+
+  bool literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+    p_ += word.size();
+    return true;
+  }
+
+  bool number() {
+    const char* start = p_;
+    const bool negative = at('-');
+    if (negative) ++p_;
+    if (at('0')) {
+      ++p_;
+    } else if (p_ != end_ && digit(*p_)) {
+      while (p_ != end_ && digit(*p_)) ++p_;
+    } else {
+      return false;
+    }
+    const char* digits_end = p_;
+    bool is_float = false;
+    if (at('.')) {
+      ++p_;
+      if (p_ == end_ || !digit(*p_)) return false;
+      while (p_ != end_ && digit(*p_)) ++p_;
+      is_float = true;
+    }
+    if (at('e') || at('E')) {
+      ++p_;
+      if (at('+') || at('-')) ++p_;
+      if (p_ == end_ || !digit(*p_)) return false;
+      while (p_ != end_ && digit(*p_)) ++p_;
+      is_float = true;
+    }
+    if (!is_float) {
+      std::uint64_t n = 0;
+      for (const char* q = start + (negative ? 1 : 0); q != digits_end; ++q) {
+        const auto d = static_cast<std::uint64_t>(*q - '0');
+        if (n > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return false;
+        n = n * 10 + d;
+      }
+      if (!negative) return !sax_ || sax_->number_unsigned(n);
+      if (n > std::uint64_t{1} << 63) return false;
+      const auto v = n == std::uint64_t{1} << 63 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(n);
+      return !sax_ || sax_->number_integer(v);
+    }
+    // As nlohmann reads it: strtod on the token, the decimal point in the locale's form.
+    number_.assign(start, p_);
+    if (decimal_point_ != '.') std::ranges::replace(number_, '.', decimal_point_);
+    char* stop = nullptr;
+    const double v = std::strtod(number_.c_str(), &stop);
+    if (!std::isfinite(v)) return false;
+    return !sax_ || sax_->number_float(v, number_);
+  }
+
+  static int hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  // Continuation bytes of a UTF-8 sequence, the first within [lo, hi], as nlohmann accepts them.
+  bool tail(std::size_t n, unsigned char lo, unsigned char hi) {
+    if (static_cast<std::size_t>(end_ - p_) < n + 1) return false;
+    for (std::size_t i = 1; i <= n; ++i) {
+      const auto c = static_cast<unsigned char>(p_[i]);
+      if (i == 1 ? (c < lo || c > hi) : (c < 0x80 || c > 0xBF)) return false;
+    }
+    if (sax_) text_.append(p_, n + 1);
+    p_ += n + 1;
+    return true;
+  }
+
+  // Into `text_`.
+  bool string() {
+    ++p_;
+    text_.clear();
+    while (true) {
+      const char* run = p_;
+      while (p_ != end_) {
+        const auto c = static_cast<unsigned char>(*p_);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+        ++p_;
+      }
+      if (sax_) text_.append(run, p_);
+      if (p_ == end_) return false;
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        ++p_;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        if (!escape()) return false;
+        continue;
+      }
+      bool ok = false;
+      if (c >= 0xC2 && c <= 0xDF) ok = tail(1, 0x80, 0xBF);
+      else if (c == 0xE0) ok = tail(2, 0xA0, 0xBF);
+      else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) ok = tail(2, 0x80, 0xBF);
+      else if (c == 0xED) ok = tail(2, 0x80, 0x9F);
+      else if (c == 0xF0) ok = tail(3, 0x90, 0xBF);
+      else if (c >= 0xF1 && c <= 0xF3) ok = tail(3, 0x80, 0xBF);
+      else if (c == 0xF4) ok = tail(3, 0x80, 0x8F);
+      if (!ok) return false;
+    }
+  }
+
+  bool escape() {
+    if (end_ - p_ < 2) return false;
+    const char e = p_[1];
+    p_ += 2;
+    char plain = 0;
+    switch (e) {
+      case '"': plain = '"'; break;
+      case '\\': plain = '\\'; break;
+      case '/': plain = '/'; break;
+      case 'b': plain = '\b'; break;
+      case 'f': plain = '\f'; break;
+      case 'n': plain = '\n'; break;
+      case 'r': plain = '\r'; break;
+      case 't': plain = '\t'; break;
+      case 'u': {
+        if (end_ - p_ < 4) return false;
+        unsigned cp = 0;
+        for (int i = 0; i < 4; ++i) {
+          const int h = hex(p_[i]);
+          if (h < 0) return false;
+          cp = cp * 16 + static_cast<unsigned>(h);
+        }
+        p_ += 4;
+        // Surrogates (pairs or not) are left to nlohmann's parser.
+        if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+        if (!sax_) return true;
+        if (cp < 0x80) {
+          text_.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+          text_.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+          text_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+          text_.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+          text_.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+          text_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+        return true;
+      }
+      default: return false;
+    }
+    if (sax_) text_.push_back(plain);
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+  Sax* sax_;
+  std::size_t max_depth_;
+  char decimal_point_ = '.';
+  string_t text_;
+  std::string number_;
+};
+
 thread_local detail::RepeatedKeys* t_repeated = nullptr;
 
 // Runs the parser over `text` into a handler with an `error` member; false with `error` set on failure.
 template <class Sax>
-bool run_sax(std::string_view text, Sax& b) {
+bool run_sax(std::string_view text, Sax& b, bool quick = false) {
   bool ok = false;
   try {
-    ok = Value::sax_parse(text.begin(), text.end(), &b, nlohmann::detail::input_format_t::json, true);
+    if (quick)
+      ok = QuickParser<Sax>(text, &b, 0).run();
+    else
+      ok = Value::sax_parse(text.begin(), text.end(), &b, nlohmann::detail::input_format_t::json, true);
   } catch (const std::exception& e) {
     // Invalid UTF-8 inside strings, for instance, is reported by an exception from the lexer.
     if (b.error.empty()) b.error = e.what();
@@ -533,7 +772,10 @@ Result<Value> parse(std::string_view text, ParseOptions options) {
 Status parse_pieces(std::string_view text, const ParseOptions& options, Pieces& pieces) {
   VT_CHECK(options.strict_keys, "pieces are read with strict keys");
   PieceBuilder b(options, pieces);
-  if (!run_sax(text, b)) return std::unexpected(Error{std::move(b.error)});
+  // Most texts are read by the quick parser; it first checks that the text is one it reads, so
+  // that nothing is handed over twice.
+  const bool quick = QuickParser<PieceBuilder>(text, nullptr, options.max_depth).run();
+  if (!run_sax(text, b, quick)) return std::unexpected(Error{std::move(b.error)});
   if (b.thrown) std::rethrow_exception(b.thrown);
   if (!b.root_streamed) pieces.whole(std::move(b.root));
   return {};

@@ -52,8 +52,19 @@ rc::Gen<Value> scalar() {
                         rc::gen::just(Value(0.5)), rc::gen::just(Value("s")));
 }
 
+// Tokens written as they are (the value is a marker string naming one): escapes, surrogates, UTF-8
+// valid and not, numbers at and past the edges of their types, and broken literals.
+const std::vector<std::string> k_tokens = {
+    R"("\u00e9\ud83d\ude00")", R"("\ud800")", R"("\udc00x")", R"("\u0000a")", R"("\/\b\f\n\r\t\"\\")", R"("\x")",
+    R"("\u12")", "1e400", "-1e400", "-0", "-0.0", "0.1", "1E+2", "2e-5", "1.5e-400", "18446744073709551615",
+    "18446744073709551616", "-9223372036854775808", "-9223372036854775809", "01", "1.", ".5", "+1", "-", "1e",
+    "tru", "nul", "falsey", "\"\xc3\x28\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xe2\x82\xac\"",
+    "\"\xf0\x9f\x98\x80\"", "\"\xe0\x9f\x80\"", "\"\x7f\"", "\"\t\"", " \r\n\t1 ", "\"\xc2\""};
+constexpr std::string_view k_token_mark = "\x01token:";
+
 // Keys from a small set, so that the split members and repeats of them are common.
 Value random_value(int depth) {
+  if (*rc::gen::inRange(0, 12) == 0) return std::string(k_token_mark) + *rc::gen::elementOf(k_tokens);
   if (depth <= 0 || *rc::gen::inRange(0, 3) == 0) return *scalar();
   const auto n = *rc::gen::inRange(0, 4);
   if (*rc::gen::arbitrary<bool>()) {
@@ -93,6 +104,8 @@ std::string text_of(const Value& v, std::size_t& objects, std::size_t repeat, st
     for (const auto& e : v) out += (out.size() > 1 ? "," : "") + text_of(e, objects, repeat, pad);
     return out + ']';
   }
+  if (v.is_string() && v.get_ref<const std::string&>().starts_with(k_token_mark))
+    return v.get_ref<const std::string&>().substr(k_token_mark.size());
   return dump(v, Style::compact);
 }
 
@@ -102,6 +115,7 @@ RC_GTEST_PROP(JsonPiecesTest, FailOrAssembleAsTheWholeParse, ()) {
   std::size_t pad = *rc::gen::element<std::size_t>(0, 0, 8, 9, 10, 20);
   std::string text = text_of(v, objects, *rc::gen::inRange<std::size_t>(0, 12), pad);
   if (*rc::gen::inRange(0, 6) == 0) text.resize(*rc::gen::inRange<std::size_t>(0, text.size() + 1));
+  if (*rc::gen::inRange(0, 20) == 0) text = "\xEF\xBB\xBF" + text;
   const ParseOptions options{.strict_keys = true, .key_paths = *rc::gen::arbitrary<bool>(), .max_depth = 10};
   const auto whole = parse(text, options);
   Assembler a;
