@@ -357,13 +357,20 @@ class PieceBuilder final : public TreeSax<PieceBuilder> {
 
   bool key(string_t& k) override {
     Level& top = levels_.back();
-    const bool repeated = top.value ? top.value->contains(k) : !top.keys.insert(k).second;
+    bool repeated = false;
+    if (top.value) {
+      // One search of the object for both the test and the slot.
+      const auto [at, added] = top.value->emplace(k, nullptr);
+      repeated = !added;
+      pending_ = &at.value();
+    } else {
+      repeated = !top.keys.insert(k).second;
+    }
     if (repeated) {
       std::string message = duplicate_field(k).message;
       if (options_.key_paths) message += " at " + pointer_to(k);
       return fail(std::move(message));
     }
-    if (top.value) pending_ = &(*top.value)[k];
     top.key = k;
     return true;
   }
