@@ -1,6 +1,12 @@
 #include "base/json.h"
 
+#include <algorithm>
 #include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <unordered_set>
 
 namespace vt::base::json {
 
@@ -207,8 +213,60 @@ void TreeOut::value(const Value& v) { slot() = v; }
 
 namespace {
 
+// The parser's message without nlohmann's "[json.exception.parse_error.101] " prefix.
+std::string parse_message(const nlohmann::detail::exception& e) {
+  std::string what = e.what();
+  if (const auto p = what.find("] "); p != std::string::npos && what.starts_with("[json.exception"))
+    what.erase(0, p + 2);
+  return what;
+}
+
+// One segment of a JSON Pointer (RFC 6901: "~" and "/" are written "~0" and "~1").
+void append_segment(std::string& out, std::string_view seg) {
+  out += '/';
+  for (char c : seg) {
+    if (c == '~') out += "~0";
+    else if (c == '/') out += "~1";
+    else out += c;
+  }
+}
+
+// The parser's events as the builders below take them (values put, containers opened and
+// closed), with the first failure's message kept.
+template <class Derived>
+class TreeSax : public nlohmann::json_sax<Value> {
+ public:
+  bool null() override { return self().put(nullptr); }
+  bool boolean(bool v) override { return self().put(v); }
+  bool number_integer(number_integer_t v) override { return self().put(v); }
+  bool number_unsigned(number_unsigned_t v) override { return self().put(v); }
+  bool number_float(number_float_t v, const string_t&) override { return self().put(v); }
+  bool string(string_t& v) override { return self().put(std::move(v)); }
+  bool binary(binary_t&) override { return fail("binary values are not JSON"); }
+
+  bool start_object(std::size_t) override { return self().open(Value::object()); }
+  bool start_array(std::size_t) override { return self().open(Value::array()); }
+  bool end_object() override { return self().close(); }
+  bool end_array() override { return self().close(); }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    return fail(parse_message(e));
+  }
+
+  std::string error;
+
+ protected:
+  bool fail(std::string message) {
+    if (error.empty()) error = std::move(message);
+    return false;
+  }
+
+ private:
+  Derived& self() { return static_cast<Derived&>(*this); }
+};
+
 // Builds the tree through the SAX interface so that depth and repeated keys are under our control.
-class Builder final : public nlohmann::json_sax<Value> {
+class Builder final : public TreeSax<Builder> {
  public:
   // One step from a container to a member: an object's key or an array's index.
   struct Step {
@@ -222,19 +280,6 @@ class Builder final : public nlohmann::json_sax<Value> {
   };
 
   explicit Builder(const ParseOptions& o, std::vector<Repeat>* repeats = nullptr) : options_(o), repeats_(repeats) {}
-
-  bool null() override { return put(nullptr); }
-  bool boolean(bool v) override { return put(v); }
-  bool number_integer(number_integer_t v) override { return put(v); }
-  bool number_unsigned(number_unsigned_t v) override { return put(v); }
-  bool number_float(number_float_t v, const string_t&) override { return put(v); }
-  bool string(string_t& v) override { return put(std::move(v)); }
-  bool binary(binary_t&) override { return fail("binary values are not JSON"); }
-
-  bool start_object(std::size_t) override { return open(Value::object()); }
-  bool start_array(std::size_t) override { return open(Value::array()); }
-  bool end_object() override { return close(); }
-  bool end_array() override { return close(); }
 
   bool key(string_t& k) override {
     Value& obj = *stack_.back();
@@ -252,18 +297,11 @@ class Builder final : public nlohmann::json_sax<Value> {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-    std::string what = e.what();
-    // Drop nlohmann's "[json.exception.parse_error.101] " prefix.
-    if (const auto p = what.find("] "); p != std::string::npos && what.starts_with("[json.exception"))
-      what.erase(0, p + 2);
-    return fail(what);
-  }
-
   Value root;
-  std::string error;
 
  private:
+  friend class TreeSax<Builder>;
+
   Value& slot() {
     if (stack_.empty()) return root;
     Value& top = *stack_.back();
@@ -294,27 +332,13 @@ class Builder final : public nlohmann::json_sax<Value> {
     if (!steps_.empty()) steps_.pop_back();
     return true;
   }
-  // RFC 6901: "~" and "/" inside a segment are written "~0" and "~1".
   [[nodiscard]] std::string pointer_to(std::string_view key) const {
     std::string out;
-    const auto append = [&out](std::string_view seg) {
-      out += '/';
-      for (char c : seg) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
-      }
-    };
     // Worked out from the steps only when a repeat is found, so that asking for paths costs nothing.
-    for (const Step& step : steps_) append(step.in_array ? std::to_string(step.index) : step.key);
-    append(key);
+    for (const Step& step : steps_) append_segment(out, step.in_array ? std::to_string(step.index) : step.key);
+    append_segment(out, key);
     return out;
   }
-  bool fail(std::string message) {
-    if (error.empty()) error = std::move(message);
-    return false;
-  }
-
   const ParseOptions& options_;
   std::vector<Repeat>* repeats_;
   std::vector<Value*> stack_;
@@ -324,12 +348,407 @@ class Builder final : public nlohmann::json_sax<Value> {
   std::string pending_key_;
 };
 
+// Parses a text whose root is an object member by member: each member (or, for the members the
+// receiver splits, each of their elements) is built as a tree of its own, handed over and dropped,
+// so that no more than one piece of the tree exists at a time. Failures read as the Builder's.
+class PieceBuilder final : public TreeSax<PieceBuilder> {
+ public:
+  PieceBuilder(const ParseOptions& o, Pieces& pieces) : options_(o), pieces_(pieces) {}
+
+  bool key(string_t& k) override {
+    Level& top = levels_.back();
+    bool repeated = false;
+    if (top.value) {
+      // One search of the object for both the test and the slot.
+      const auto [at, added] = top.value->emplace(k, nullptr);
+      repeated = !added;
+      pending_ = &at.value();
+    } else {
+      repeated = !top.keys.insert(k).second;
+    }
+    if (repeated) {
+      std::string message = duplicate_field(k).message;
+      if (options_.key_paths) message += " at " + pointer_to(k);
+      return fail(std::move(message));
+    }
+    top.key = k;
+    return true;
+  }
+
+  // A root that is not an object, built whole.
+  Value root;
+  bool root_streamed = false;
+  // What the receiver threw; nothing more is handed over, but the text is still parsed to its end.
+  std::exception_ptr thrown;
+
+ private:
+  friend class TreeSax<PieceBuilder>;
+
+  // An open container: built into a tree (`value`), or streamed (no value, only its keys kept).
+  struct Level {
+    Value* value = nullptr;
+    bool object = false;
+    std::string key;        // the last key met, in an object
+    std::size_t count = 0;  // the values begun, in an array
+    std::unordered_set<std::string> keys;
+  };
+
+  // A value begins in the container on top.
+  void begin_value(Level& top) {
+    if (!top.object) ++top.count;
+  }
+
+  Value& slot(Level& top) {
+    if (top.object) return *pending_;
+    top.value->push_back(nullptr);
+    return top.value->back();
+  }
+
+  template <class T>
+  bool put(T&& v) {
+    if (levels_.empty()) {
+      root = std::forward<T>(v);
+      return true;
+    }
+    Level& top = levels_.back();
+    begin_value(top);
+    if (top.value) {
+      slot(top) = std::forward<T>(v);
+      return true;
+    }
+    piece_ = std::forward<T>(v);
+    return hand_over();
+  }
+
+  bool open(Value v) {
+    if (levels_.size() + 1 > options_.max_depth) return fail("recursion limit exceeded");
+    Level next;
+    next.object = v.is_object();
+    if (levels_.empty()) {
+      root_streamed = next.object;
+      if (!root_streamed) {
+        root = std::move(v);
+        next.value = &root;
+      }
+    } else {
+      Level& top = levels_.back();
+      begin_value(top);
+      if (top.value) {
+        Value& s = slot(top);
+        s = std::move(v);
+        next.value = &s;
+      } else if (levels_.size() == 1 && wants_split(top.key, next.object)) {
+        split_key_ = top.key;
+        guard([&] { pieces_.begin_split(split_key_); });
+      } else {
+        piece_ = std::move(v);
+        next.value = &piece_;
+      }
+    }
+    levels_.push_back(std::move(next));
+    return true;
+  }
+
+  bool close() {
+    const bool was_streamed = levels_.back().value == nullptr;
+    levels_.pop_back();
+    if (levels_.empty()) return true;
+    if (was_streamed) {
+      guard([&] { pieces_.end_split(split_key_); });
+      return true;
+    }
+    return levels_.back().value ? true : hand_over();
+  }
+
+  // The piece just completed under the streamed container on top goes to the receiver.
+  bool hand_over() {
+    const Level& top = levels_.back();
+    if (levels_.size() == 1)
+      guard([&] { pieces_.member(top.key, std::move(piece_)); });
+    else if (top.object)
+      guard([&] { pieces_.element(split_key_, top.key, 0, std::move(piece_)); });
+    else
+      guard([&] { pieces_.element(split_key_, {}, top.count - 1, std::move(piece_)); });
+    piece_ = nullptr;
+    return true;
+  }
+
+  bool wants_split(std::string_view key, bool object) {
+    bool split = false;
+    guard([&] { split = pieces_.split(key) == (object ? Pieces::Split::object : Pieces::Split::array); });
+    return split;
+  }
+
+  template <class F>
+  void guard(F&& f) {
+    if (thrown) return;
+    try {
+      f();
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+  }
+
+  [[nodiscard]] std::string pointer_to(std::string_view key) const {
+    // Each open container is inside its parent's last member.
+    std::string out;
+    for (std::size_t i = 0; i + 1 < levels_.size(); ++i)
+      append_segment(out, levels_[i].object ? levels_[i].key : std::to_string(levels_[i].count - 1));
+    append_segment(out, key);
+    return out;
+  }
+
+  const ParseOptions& options_;
+  Pieces& pieces_;
+  std::vector<Level> levels_;
+  Value piece_;
+  Value* pending_ = nullptr;
+  std::string split_key_;
+};
+
+// The common case of a text, parsed quickly: the events the parser of nlohmann would give the
+// handler, in its order, for texts of plain JSON (no byte-order mark, no escaped surrogates, no
+// integer past 64 bits, no number overflowing a double, no syntax error). `fits` says whether a
+// text is one; texts that are not go to nlohmann's parser, whose messages are the ones reported.
+template <class Sax>
+class QuickParser {
+ public:
+  QuickParser(std::string_view text, Sax* sax, std::size_t max_depth)
+      : p_(text.data()), end_(text.data() + text.size()), sax_(sax), max_depth_(max_depth) {
+    decimal_point_ = *std::localeconv()->decimal_point;
+  }
+
+  // Without a handler: whether the whole text is of the kind this parser reads.
+  // With one: false when the handler refused an event.
+  bool run() {
+    if (!value(0)) return false;
+    skip_blanks();
+    return p_ == end_;
+  }
+
+ private:
+  using string_t = Value::string_t;
+
+  void skip_blanks() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+  bool at(char c) const { return p_ != end_ && *p_ == c; }
+  static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+  bool value(std::size_t depth) {
+    skip_blanks();
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{': return container(depth, true);
+      case '[': return container(depth, false);
+      case '"': return string() && (!sax_ || sax_->string(text_));
+      case 't': return literal("true") && (!sax_ || sax_->boolean(true));
+      case 'f': return literal("false") && (!sax_ || sax_->boolean(false));
+      case 'n': return literal("null") && (!sax_ || sax_->null());
+      default: return number();
+    }
+  }
+
+  bool container(std::size_t depth, bool object) {
+    // nlohmann's parser refuses deeper texts through the handler; let it.
+    if (!sax_ && depth >= max_depth_) return false;
+    ++p_;
+    constexpr auto unknown_size = static_cast<std::size_t>(-1);
+    if (sax_ && !(object ? sax_->start_object(unknown_size) : sax_->start_array(unknown_size))) return false;
+    const char close = object ? '}' : ']';
+    skip_blanks();
+    if (!at(close)) {
+      while (true) {
+        if (object) {
+          if (!at('"') || !string()) return false;
+          if (sax_ && !sax_->key(text_)) return false;
+          skip_blanks();
+          if (!at(':')) return false;
+          ++p_;
+        }
+        if (!value(depth + 1)) return false;
+        skip_blanks();
+        if (!at(',')) break;
+        ++p_;
+        skip_blanks();
+      }
+      if (!at(close)) return false;
+    }
+    ++p_;
+    return !sax_ || (object ? sax_->end_object() : sax_->end_array());
+  }
+
+  bool literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+    p_ += word.size();
+    return true;
+  }
+
+  bool number() {
+    const char* start = p_;
+    const bool negative = at('-');
+    if (negative) ++p_;
+    if (at('0')) {
+      ++p_;
+    } else if (p_ != end_ && digit(*p_)) {
+      while (p_ != end_ && digit(*p_)) ++p_;
+    } else {
+      return false;
+    }
+    const char* digits_end = p_;
+    bool is_float = false;
+    if (at('.')) {
+      ++p_;
+      if (p_ == end_ || !digit(*p_)) return false;
+      while (p_ != end_ && digit(*p_)) ++p_;
+      is_float = true;
+    }
+    if (at('e') || at('E')) {
+      ++p_;
+      if (at('+') || at('-')) ++p_;
+      if (p_ == end_ || !digit(*p_)) return false;
+      while (p_ != end_ && digit(*p_)) ++p_;
+      is_float = true;
+    }
+    if (!is_float) {
+      std::uint64_t n = 0;
+      for (const char* q = start + (negative ? 1 : 0); q != digits_end; ++q) {
+        const auto d = static_cast<std::uint64_t>(*q - '0');
+        if (n > (std::numeric_limits<std::uint64_t>::max() - d) / 10) return false;
+        n = n * 10 + d;
+      }
+      if (!negative) return !sax_ || sax_->number_unsigned(n);
+      if (n > std::uint64_t{1} << 63) return false;
+      const auto v = n == std::uint64_t{1} << 63 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(n);
+      return !sax_ || sax_->number_integer(v);
+    }
+    // As nlohmann reads it: strtod on the token, the decimal point in the locale's form.
+    number_.assign(start, p_);
+    if (decimal_point_ != '.') std::ranges::replace(number_, '.', decimal_point_);
+    char* stop = nullptr;
+    const double v = std::strtod(number_.c_str(), &stop);
+    if (!std::isfinite(v)) return false;
+    return !sax_ || sax_->number_float(v, number_);
+  }
+
+  static int hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  // Continuation bytes of a UTF-8 sequence, the first within [lo, hi], as nlohmann accepts them.
+  bool tail(std::size_t n, unsigned char lo, unsigned char hi) {
+    if (static_cast<std::size_t>(end_ - p_) < n + 1) return false;
+    for (std::size_t i = 1; i <= n; ++i) {
+      const auto c = static_cast<unsigned char>(p_[i]);
+      if (i == 1 ? (c < lo || c > hi) : (c < 0x80 || c > 0xBF)) return false;
+    }
+    if (sax_) text_.append(p_, n + 1);
+    p_ += n + 1;
+    return true;
+  }
+
+  // Into `text_`.
+  bool string() {
+    ++p_;
+    text_.clear();
+    while (true) {
+      const char* run = p_;
+      while (p_ != end_) {
+        const auto c = static_cast<unsigned char>(*p_);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+        ++p_;
+      }
+      if (sax_) text_.append(run, p_);
+      if (p_ == end_) return false;
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        ++p_;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        if (!escape()) return false;
+        continue;
+      }
+      bool ok = false;
+      if (c >= 0xC2 && c <= 0xDF) ok = tail(1, 0x80, 0xBF);
+      else if (c == 0xE0) ok = tail(2, 0xA0, 0xBF);
+      else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) ok = tail(2, 0x80, 0xBF);
+      else if (c == 0xED) ok = tail(2, 0x80, 0x9F);
+      else if (c == 0xF0) ok = tail(3, 0x90, 0xBF);
+      else if (c >= 0xF1 && c <= 0xF3) ok = tail(3, 0x80, 0xBF);
+      else if (c == 0xF4) ok = tail(3, 0x80, 0x8F);
+      if (!ok) return false;
+    }
+  }
+
+  bool escape() {
+    if (end_ - p_ < 2) return false;
+    const char e = p_[1];
+    p_ += 2;
+    char plain = 0;
+    switch (e) {
+      case '"': plain = '"'; break;
+      case '\\': plain = '\\'; break;
+      case '/': plain = '/'; break;
+      case 'b': plain = '\b'; break;
+      case 'f': plain = '\f'; break;
+      case 'n': plain = '\n'; break;
+      case 'r': plain = '\r'; break;
+      case 't': plain = '\t'; break;
+      case 'u': {
+        if (end_ - p_ < 4) return false;
+        unsigned cp = 0;
+        for (int i = 0; i < 4; ++i) {
+          const int h = hex(p_[i]);
+          if (h < 0) return false;
+          cp = cp * 16 + static_cast<unsigned>(h);
+        }
+        p_ += 4;
+        // Surrogates (pairs or not) are left to nlohmann's parser.
+        if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+        if (!sax_) return true;
+        if (cp < 0x80) {
+          text_.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+          text_.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+          text_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+          text_.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+          text_.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+          text_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+        return true;
+      }
+      default: return false;
+    }
+    if (sax_) text_.push_back(plain);
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+  Sax* sax_;
+  std::size_t max_depth_;
+  char decimal_point_ = '.';
+  string_t text_;
+  std::string number_;
+};
+
 thread_local detail::RepeatedKeys* t_repeated = nullptr;
 
-Result<Value> run_parse(std::string_view text, Builder& b) {
+// Runs the parser over `text` into a handler with an `error` member; false with `error` set on failure.
+template <class Sax>
+bool run_sax(std::string_view text, Sax& b, bool quick = false) {
   bool ok = false;
   try {
-    ok = Value::sax_parse(text.begin(), text.end(), &b, nlohmann::detail::input_format_t::json, true);
+    if (quick)
+      ok = QuickParser<Sax>(text, &b, 0).run();
+    else
+      ok = Value::sax_parse(text.begin(), text.end(), &b, nlohmann::detail::input_format_t::json, true);
   } catch (const std::exception& e) {
     // Invalid UTF-8 inside strings, for instance, is reported by an exception from the lexer.
     if (b.error.empty()) b.error = e.what();
@@ -341,10 +760,12 @@ Result<Value> run_parse(std::string_view text, Builder& b) {
     b.error = "syntax error while parsing value - unexpected NUL byte";
     ok = false;
   }
-  if (!ok) {
-    if (b.error.empty()) b.error = "invalid JSON";
-    return std::unexpected(Error{std::move(b.error)});
-  }
+  if (!ok && b.error.empty()) b.error = "invalid JSON";
+  return ok;
+}
+
+Result<Value> run_parse(std::string_view text, Builder& b) {
+  if (!run_sax(text, b)) return std::unexpected(Error{std::move(b.error)});
   return std::move(b.root);
 }
 
@@ -353,6 +774,18 @@ Result<Value> run_parse(std::string_view text, Builder& b) {
 Result<Value> parse(std::string_view text, ParseOptions options) {
   Builder b(options);
   return run_parse(text, b);
+}
+
+Status parse_pieces(std::string_view text, const ParseOptions& options, Pieces& pieces) {
+  VT_CHECK(options.strict_keys, "pieces are read with strict keys");
+  PieceBuilder b(options, pieces);
+  // Most texts are read by the quick parser; it first checks that the text is one it reads, so
+  // that nothing is handed over twice.
+  const bool quick = QuickParser<PieceBuilder>(text, nullptr, options.max_depth).run();
+  if (!run_sax(text, b, quick)) return std::unexpected(Error{std::move(b.error)});
+  if (b.thrown) std::rethrow_exception(b.thrown);
+  if (!b.root_streamed) pieces.whole(std::move(b.root));
+  return {};
 }
 
 void allow_repeated_keys(const Value& object) noexcept {

@@ -60,6 +60,29 @@ struct ParseOptions {
 /// Parses one JSON text into a value tree. Never throws on bad input.
 [[nodiscard]] Result<Value> parse(std::string_view text, ParseOptions options = {});
 
+/// What `parse_pieces` hands over, in the order of the text.
+class Pieces {
+ public:
+  enum class Split { none, array, object };
+  virtual ~Pieces() = default;
+  /// Whether the root member `key`, when it is a container of the kind returned, comes element by
+  /// element (between `begin_split` and `end_split`) rather than whole (`member`).
+  virtual Split split(std::string_view key) = 0;
+  virtual void member(std::string_view key, Value&& value) = 0;
+  virtual void begin_split(std::string_view key) = 0;
+  /// An element of the split member `key`: an object's member `name`, or an array's element `index`.
+  virtual void element(std::string_view key, std::string_view name, std::size_t index, Value&& value) = 0;
+  virtual void end_split(std::string_view key) = 0;
+  /// A root that is not an object, after the text was parsed whole.
+  virtual void whole(Value&& root) = 0;
+};
+
+/// Parses as `parse` does with `strict_keys` (which it requires), failing with the same texts, but
+/// holds one piece of the tree at a time: a root object's members, or the elements of the members
+/// split. Pieces come as they are complete, before the rest of the text is parsed, so a failure
+/// may follow them; what the receiver throws is thrown again once the text parsed.
+[[nodiscard]] Status parse_pieces(std::string_view text, const ParseOptions& options, Pieces& pieces);
+
 // [SECTION] Value-tree builder
 
 /// Builds a value tree from what a record writer writes; objects end up sorted by key.
@@ -473,14 +496,32 @@ class Record {
     R r{};
     std::vector<bool> seen(entries_.size(), false);
     for (const auto& [key, val] : v.items()) {
-      const auto it = index_.find(key);
-      if (it == index_.end()) continue;
-      seen[it->second] = true;
-      if (auto s = entries_[it->second].read(val, r); !s) return s;
+      const auto i = field_index(key);
+      if (!i) continue;
+      seen[*i] = true;
+      if (auto s = read_field(*i, val, r); !s) return s;
     }
+    if (auto s = check_required(seen); !s) return s;
+    out = std::move(r);
+    return {};
+  }
+
+  // For readers that meet the members one by one (`read_fields` is their reference): an object's
+  // first failure is that of its smallest key, then the first required field in declared order
+  // that is missing.
+
+  /// The position of the field `key` in declared order; none for a key the record does not know.
+  [[nodiscard]] std::optional<std::size_t> field_index(std::string_view key) const {
+    const auto it = index_.find(key);
+    if (it == index_.end()) return std::nullopt;
+    return it->second;
+  }
+  [[nodiscard]] std::size_t field_count() const { return entries_.size(); }
+  Status read_field(std::size_t i, const Value& v, R& r) const { return entries_[i].read(v, r); }
+  /// "missing field" for the first required field not `seen` (indexed by position).
+  Status check_required(const std::vector<bool>& seen) const {
     for (std::size_t i = 0; i < entries_.size(); ++i)
       if (!seen[i] && entries_[i].required) return std::unexpected(missing_field(entries_[i].key));
-    out = std::move(r);
     return {};
   }
 

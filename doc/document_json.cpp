@@ -332,10 +332,119 @@ std::expected<Document, DocError> read_document(json::Value&& v, const AfterRoot
   return read_after_root(std::move(doc), after_root);
 }
 
+namespace {
+
+constexpr json::ParseOptions k_text_options{.strict_keys = true, .key_paths = true,
+                                            .max_depth = limits::k_max_document_depth};
+
+// The root record read from the pieces of its text as `read_json` reads it from the whole tree.
+// Failures are ranked as there: the one of the smallest key wins (a member past it is not read),
+// then a missing required field.
+class RootPieces final : public json::Pieces {
+ public:
+  explicit RootPieces(const PieceSeen& seen)
+      : schema_(document_schema()), present_(schema_.field_count(), false), seen_(seen) {}
+
+  Split split(std::string_view key) override {
+    if (key == "spreads" || key == "parents") return Split::array;
+    if (key == "stories") return Split::object;
+    return Split::none;
+  }
+
+  void member(std::string_view key, json::Value&& v) override {
+    show({key, {}, 0, 1, v});
+    const auto i = schema_.field_index(key);
+    if (!i || settled(key)) return;
+    present_[*i] = true;
+    if (auto s = schema_.read_field(*i, v, doc_); !s) note(key, s.error());
+  }
+
+  void begin_split(std::string_view key) override {
+    present_[*schema_.field_index(key)] = true;
+    skipping_ = settled(key);
+    spreads_.clear();
+    stories_.emplace();
+  }
+
+  void element(std::string_view key, std::string_view name, std::size_t index, json::Value&& v) override {
+    show({key, name, index, 2, v});
+    if (skipping_) return;
+    if (key == "stories") {
+      stories_->add(name, v);
+      return;
+    }
+    base::Shared<Spread> spread;
+    if (auto s = json::Codec<base::Shared<Spread>>::read(v, spread); !s) {
+      note(key, s.error());
+      skipping_ = true;
+      return;
+    }
+    spreads_.push_back(std::move(spread));
+  }
+
+  void end_split(std::string_view key) override {
+    if (skipping_) return;
+    if (key == "stories") {
+      StoryMap map;
+      if (auto s = stories_->finish(map); !s) return note(key, s.error());
+      doc_.stories = base::Shared<StoryMap>(std::move(map));
+    } else {
+      (key == "spreads" ? doc_.spreads : doc_.parents) = base::Shared<SpreadList>(std::move(spreads_));
+    }
+  }
+
+  void whole(json::Value&& root) override {
+    show({{}, {}, 0, 0, root});
+    whole_ = std::move(root);
+  }
+
+  std::optional<json::Value>& whole_root() { return whole_; }
+
+  json::Result<Document> finish() {
+    if (error_) return std::unexpected(error_->second);
+    if (auto s = schema_.check_required(present_); !s) return std::unexpected(s.error());
+    return std::move(doc_);
+  }
+
+ private:
+  void show(const TextPiece& piece) const {
+    if (seen_) seen_(piece);
+  }
+  // A failure at a smaller key already decides the outcome.
+  bool settled(std::string_view key) const { return error_ && key > error_->first; }
+  void note(std::string_view key, json::Error e) {
+    if (!error_ || key < error_->first) error_.emplace(std::string(key), std::move(e));
+  }
+
+  const json::Record<Document>& schema_;
+  std::vector<bool> present_;
+  const PieceSeen& seen_;
+  Document doc_{};
+  std::optional<std::pair<std::string, json::Error>> error_;
+  bool skipping_ = false;
+  SpreadList spreads_;
+  std::optional<IdMapReader<StoryId, base::Shared<Story>>> stories_;
+  std::optional<json::Value> whole_;
+};
+
+}  // namespace
+
 std::expected<Document, DocError> read_document_text(std::string_view text, const AfterRootRead& after_root) {
-  auto tree = json::parse(text, {.strict_keys = true, .key_paths = true, .max_depth = limits::k_max_document_depth});
+  auto tree = json::parse(text, k_text_options);
   if (!tree) return std::unexpected(DocError::plain(tree.error().message));
   return read_document(std::move(*tree), after_root);
+}
+
+std::expected<Document, DocError> read_document_pieces(std::string_view text, const AfterRootRead& after_root,
+                                                       const PieceSeen& seen) {
+  RootPieces pieces(seen);
+  if (auto s = json::parse_pieces(text, k_text_options, pieces); !s)
+    return std::unexpected(DocError::plain(s.error().message));
+  // An array or a scalar is no record to stream: read as the tree reader reads it.
+  if (auto& whole = pieces.whole_root()) return read_document(std::move(*whole), after_root);
+  auto doc = pieces.finish();
+  if (!doc) return std::unexpected(DocError::plain(doc.error().message));
+  return read_after_root(std::move(*doc), after_root);
 }
 
 }  // namespace vt::doc

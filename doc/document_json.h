@@ -47,6 +47,25 @@ using AfterRootRead = std::function<std::expected<void, DocError>(Document&)>;
 [[nodiscard]] std::expected<Document, DocError> read_document_text(std::string_view text,
                                                                    const AfterRootRead& after_root = {});
 
+/// A piece of a document's text as `read_document_pieces` meets it, shown before it is read and
+/// dropped: a root member (depth 1, `key`), an element of the spread lists or the story map (depth 2;
+/// `name` is a story's key, `index` a spread's position), or a root that is not an object (depth 0).
+struct TextPiece {
+  std::string_view key;
+  std::string_view name;
+  std::size_t index = 0;
+  std::size_t depth = 0;
+  const base::json::Value& value;
+};
+using PieceSeen = std::function<void(const TextPiece&)>;
+
+/// Reads stored text as `read_document_text` does, with the same result or message, without ever
+/// holding its whole value tree: root members are read one by one, the spread lists a spread at a
+/// time and the story map a story at a time; `seen` is shown each piece.
+[[nodiscard]] std::expected<Document, DocError> read_document_pieces(std::string_view text,
+                                                                     const AfterRootRead& after_root = {},
+                                                                     const PieceSeen& seen = {});
+
 /// The largest id of any kind the document holds in its spreads, stories (their anchored items
 /// included), layers, assets, hyperlinks and data-merge placeholders (0 for none).
 [[nodiscard]] std::uint64_t largest_id(const Document&);

@@ -4,7 +4,9 @@
 // and for containers of them.
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,32 +63,58 @@ void write_json(base::json::Out& o, const IdMap<K, V>& m) {
   o.end_object();
 }
 
+/// Reads an id map one member at a time, in any order, failing as a reading of the whole object
+/// does (`read_json` below): first the failure of the smallest key, then a key repeated in number.
 template <base::json::IdKey K, base::json::Codable V>
-base::json::Status read_json(const base::json::Value& v, IdMap<K, V>& out) {
-  namespace json = base::json;
-  if (!v.is_object()) return std::unexpected(json::invalid_type(v, "a map"));
-  // Value trees order keys by their text ("10" before "2"): gather, then sort by number.
-  std::vector<std::pair<K, V>> entries;
-  entries.reserve(v.size());
-  // The key text of each entry, so that "14" met after "014" is refused as the repeat it is.
-  std::vector<std::pair<K, std::string>> keys;
-  keys.reserve(v.size());
-  for (const auto& [key, val] : v.items()) {
+class IdMapReader {
+ public:
+  void add(std::string_view key, const base::json::Value& val) {
+    namespace json = base::json;
+    // Value trees order keys by their text ("10" before "2"): a failure already met at a smaller
+    // key stands whatever follows.
+    if (error_ && key > error_->first) return;
+    const auto fail = [&](json::Error e) { error_.emplace(std::string(key), std::move(e)); };
     auto raw = json::parse_numeric_key(key);
-    if (!raw) return std::unexpected(raw.error());
+    if (!raw) return fail(raw.error());
     using Raw = typename json::IdKeyRaw<K>::type;
     if (*raw > std::numeric_limits<Raw>::max())
-      return std::unexpected(json::invalid_value(fmt::format("integer `{}`", *raw), json::integer_name<Raw>()));
+      return fail(json::invalid_value(fmt::format("integer `{}`", *raw), json::integer_name<Raw>()));
     V e{};
-    if (auto s = json::Codec<V>::read(val, e); !s) return s;
-    entries.emplace_back(K{static_cast<Raw>(*raw)}, std::move(e));
-    keys.emplace_back(K{static_cast<Raw>(*raw)}, key);
+    if (auto s = json::Codec<V>::read(val, e); !s) return fail(s.error());
+    entries_.emplace_back(K{static_cast<Raw>(*raw)}, std::move(e));
+    // The key text of each entry, so that "14" met after "014" is refused as the repeat it is.
+    keys_.emplace_back(K{static_cast<Raw>(*raw)}, std::string(key));
   }
-  std::sort(keys.begin(), keys.end());
-  for (std::size_t i = 1; i < keys.size(); ++i)
-    if (keys[i].first == keys[i - 1].first) return std::unexpected(json::duplicate_field(keys[i].second));
-  out = IdMap<K, V>::from_unsorted(std::move(entries));
-  return {};
+  void reserve(std::size_t n) {
+    entries_.reserve(n);
+    keys_.reserve(n);
+  }
+  [[nodiscard]] bool failed() const { return error_.has_value(); }
+  base::json::Status finish(IdMap<K, V>& out) {
+    if (error_) return std::unexpected(error_->second);
+    std::sort(keys_.begin(), keys_.end());
+    for (std::size_t i = 1; i < keys_.size(); ++i)
+      if (keys_[i].first == keys_[i - 1].first) return std::unexpected(base::json::duplicate_field(keys_[i].second));
+    out = IdMap<K, V>::from_unsorted(std::move(entries_));
+    return {};
+  }
+
+ private:
+  std::vector<std::pair<K, V>> entries_;
+  std::vector<std::pair<K, std::string>> keys_;
+  std::optional<std::pair<std::string, base::json::Error>> error_;
+};
+
+template <base::json::IdKey K, base::json::Codable V>
+base::json::Status read_json(const base::json::Value& v, IdMap<K, V>& out) {
+  if (!v.is_object()) return std::unexpected(base::json::invalid_type(v, "a map"));
+  IdMapReader<K, V> reader;
+  reader.reserve(v.size());
+  for (const auto& [key, val] : v.items()) {
+    reader.add(key, val);
+    if (reader.failed()) break;
+  }
+  return reader.finish(out);
 }
 
 }  // namespace vt::doc

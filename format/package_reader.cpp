@@ -31,23 +31,6 @@ json::Result<json::Value> parse_document_text(std::string_view text) {
   return json::parse(text, {.strict_keys = true, .key_paths = true, .max_depth = doc::limits::k_max_document_depth});
 }
 
-// Equal asset contents share one buffer: a hash finds candidates, and only equal bytes are shared.
-class BufferPool {
- public:
-  base::Shared<Bytes> intern(Bytes bytes) {
-    const std::size_t h = std::hash<std::string_view>{}(text_of(bytes));
-    auto [first, last] = buffers_.equal_range(h);
-    for (auto it = first; it != last; ++it)
-      if (*it->second == bytes) return it->second;
-    base::Shared<Bytes> shared(std::move(bytes));
-    buffers_.emplace(h, shared);
-    return shared;
-  }
-
- private:
-  std::unordered_multimap<std::size_t, base::Shared<Bytes>> buffers_;
-};
-
 // meta.json's version: 1 unless the entry reads as an object with a non-negative integer "version".
 std::expected<std::uint64_t, FormatError> read_version(Archive& archive, std::uint64_t& budget) {
   auto meta = read_entry(archive, "meta.json", limits::k_max_meta_bytes, budget);
@@ -65,14 +48,17 @@ struct AssetFill {
   Archive& archive;
   std::uint64_t& budget;
   std::uint64_t version;
+  // document.json's text, no longer needed once the root record is read.
+  std::optional<Bytes>& text;
   std::optional<FormatError> failure;
   std::set<doc::AssetId> unreadable;
 
   std::expected<void, doc::DocError> operator()(doc::Document& d) {
-    // The value tree is gone by now; its many small blocks sit amid the heap, where the allocator
-    // would keep them resident beside the asset bytes.
+    text.reset();
+    // The pieces of the value tree are gone by now; their many small blocks sit amid the heap,
+    // where the allocator would keep them resident beside the asset bytes.
     malloc_trim(0);
-    BufferPool pool;
+    package_detail::BufferPool pool;
     const std::uint64_t count = archive.entry_count();
     for (std::uint64_t i = 0; i < count; ++i) {
       const auto name = archive.entry_name(i);
@@ -97,6 +83,69 @@ struct AssetFill {
   }
 };
 
+}  // namespace
+
+namespace package_detail {
+
+namespace {
+
+std::size_t hash_of(std::span<const std::uint8_t> bytes) { return std::hash<std::string_view>{}(text_of(bytes)); }
+
+// The size and up to 64 bytes at each end and in the middle.
+std::size_t sample_hash(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t k_part = 64;
+  std::size_t h = std::hash<std::size_t>{}(bytes.size());
+  const auto mix = [&h](std::span<const std::uint8_t> part) { h = h * 1000003u ^ hash_of(part); };
+  if (bytes.size() <= 3 * k_part) {
+    mix(bytes);
+  } else {
+    mix(bytes.first(k_part));
+    mix(bytes.subspan(bytes.size() / 2 - k_part / 2, k_part));
+    mix(bytes.last(k_part));
+  }
+  return h;
+}
+
+}  // namespace
+
+base::Shared<Bytes> BufferPool::intern(Bytes bytes) {
+  const std::size_t sample = sample_hash(bytes);
+  auto [first, last] = buffers_.equal_range(sample);
+  std::optional<std::size_t> whole;
+  if (first != last) {
+    whole = hash_of(bytes);
+    hashed_bytes_ += bytes.size();
+    for (auto it = first; it != last; ++it) {
+      Entry& e = it->second;
+      if (!e.whole) {
+        e.whole = hash_of(*e.buffer);
+        hashed_bytes_ += e.buffer->size();
+      }
+      if (*e.whole == *whole && *e.buffer == bytes) return e.buffer;
+    }
+  }
+  base::Shared<Bytes> shared(std::move(bytes));
+  buffers_.emplace(sample, Entry{shared, whole});
+  return shared;
+}
+
+std::expected<doc::Document, doc::DocError> read_document_json(std::string_view text,
+                                                               const doc::AfterRootRead& after_root) {
+  VerticalUpgrade vertical;
+  return doc::read_document_pieces(
+      text,
+      [&](doc::Document& d) -> std::expected<void, doc::DocError> {
+        vertical.apply(d);
+        if (after_root) return after_root(d);
+        return {};
+      },
+      [&vertical](const doc::TextPiece& piece) { vertical.see(piece); });
+}
+
+}  // namespace package_detail
+
+namespace {
+
 std::vector<doc::AssetId> still_without_bytes(const doc::Document& d, const std::set<doc::AssetId>& ids) {
   std::vector<doc::AssetId> out;
   for (const auto id : ids) {
@@ -119,21 +168,18 @@ std::expected<LoadedDocument, FormatError> load_package(std::span<const std::uin
   if (!version) return std::unexpected(version.error());
   if (*version > 4) return std::unexpected(FormatError::newer_format(*version));
 
-  // 5. document.json, parsed under the nesting limit; its text goes before the document is built.
-  std::expected<json::Value, FormatError> value = [&]() -> std::expected<json::Value, FormatError> {
-    auto text = read_entry(*archive, "document.json", limits::k_max_document_json_bytes, budget);
-    if (!text) return std::unexpected(text.error());
-    if (!*text) return std::unexpected(FormatError::not_a_document("missing document.json"));
-    auto parsed = parse_document_text(text_of(**text));
-    if (!parsed) return std::unexpected(FormatError::not_a_document(parsed.error().message));
-    return std::move(*parsed);
-  }();
-  if (!value) return std::unexpected(value.error());
+  // 5. document.json; its text goes once the root record is read, before the asset bytes come.
+  std::optional<Bytes> text;
+  {
+    auto entry = read_entry(*archive, "document.json", limits::k_max_document_json_bytes, budget);
+    if (!entry) return std::unexpected(entry.error());
+    if (!*entry) return std::unexpected(FormatError::not_a_document("missing document.json"));
+    text = std::move(**entry);
+  }
 
   // 6-9. Upgraded, read, filled, upgraded by version, repaired and checked by the model.
-  upgrade_json(*value);
-  AssetFill fill{*archive, budget, *version, std::nullopt, {}};
-  auto document = doc::read_document(std::move(*value), std::ref(fill));
+  AssetFill fill{*archive, budget, *version, text, std::nullopt, {}};
+  auto document = package_detail::read_document_json(text_of(*text), std::ref(fill));
   if (fill.failure) return std::unexpected(*fill.failure);
   if (!document) return std::unexpected(FormatError::not_a_document(document.error().message()));
   LoadedDocument loaded{std::move(*document), {}};

@@ -8,10 +8,14 @@
 // first, so no other document sharing it changes.
 
 #include <cstdint>
+#include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "base/json_fwd.h"
 #include "doc/document.h"
+#include "doc/document_json.h"
 #include "doc/para_attrs.h"
 
 namespace vt::format {
@@ -24,6 +28,24 @@ void upgrade_json(base::json::Value& document);
 /// and "content" of "type" "text" whose "options"."vertical" is true) to `ids`; nothing deeper than
 /// the depth limit is visited.
 void vertical_frames(const base::json::Value& value, std::set<std::uint64_t>& ids, std::uint64_t depth);
+
+/// `upgrade_json` made while a document's text is read in pieces (`doc::read_document_pieces`):
+/// `see` each piece as it passes, then `apply` to the document read, before anything else touches
+/// it. The frames are gathered at the depths `vertical_frames` visits them; the stories it would
+/// mark are kept by key. (A story map with members "id" and "content" never reads, so the map's
+/// own members need no test.)
+class VerticalUpgrade {
+ public:
+  void see(const doc::TextPiece& piece);
+  void apply(doc::Document& document) const;
+
+ private:
+  std::set<std::uint64_t> frames_;
+  // The stories without "vertical" and the first frame of each.
+  std::vector<std::pair<doc::StoryId, std::uint64_t>> stories_;
+  std::optional<std::uint64_t> root_id_;
+  bool root_content_vertical_ = false;
+};
 
 /// The upgrades of format `version`: the version-1 pinning below version 2, nothing otherwise.
 void upgrade(doc::Document& document, std::uint64_t version);

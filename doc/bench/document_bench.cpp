@@ -76,16 +76,23 @@ void BM_SaveDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond);
 
-void BM_LoadDocument(benchmark::State& state) {
+template <auto Read>
+void load_document(benchmark::State& state) {
   const std::string text = *write_document(large_document(1000));
   for (auto _ : state) {
-    auto d = read_document_text(text);
+    auto d = Read(text, AfterRootRead{});
     if (!d) state.SkipWithError(d.error().message().c_str());
     benchmark::DoNotOptimize(d);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
+void BM_LoadDocument(benchmark::State& state) { load_document<read_document_text>(state); }
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond);
+// Without the whole value tree: root members, spreads and stories one at a time.
+void BM_LoadDocumentInPieces(benchmark::State& state) {
+  load_document<[](std::string_view t, const AfterRootRead& a) { return read_document_pieces(t, a); }>(state);
+}
+BENCHMARK(BM_LoadDocumentInPieces)->Unit(benchmark::kMillisecond);
 
 void BM_NlohmannParse(benchmark::State& state) {
   const std::string text = *write_document(large_document(1000));

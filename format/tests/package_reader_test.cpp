@@ -6,6 +6,7 @@
 #include "format/archive.h"
 #include "format/limits.h"
 #include "format/package.h"
+#include "format/package_internal.h"
 #include "format/tests/package_kit.h"
 #include "format/tests/scratch_folder.h"
 
@@ -66,6 +67,40 @@ TEST_F(PackageReading, ASavedDocumentReadsBackWithItsAssetsAndSharedBuffers) {
   EXPECT_EQ(text_of(*assets.at(eps)->bytes), "%!PS-Adobe-3.0 EPSF-3.0\n");
   EXPECT_TRUE(assets.at(asset_)->bytes.same_object(assets.at(twin)->bytes));
   EXPECT_FALSE(assets.at(asset_)->bytes.same_object(assets.at(eps)->bytes));
+}
+
+// Contents of one size are told apart by samples (64 bytes at each end and in the middle, or all
+// of a buffer up to 192 bytes) without hashing them whole; where samples agree each buffer is
+// hashed whole once, and only equal contents share.
+TEST(BufferPool, HashesWholeOnlyWhereSamplesAgree) {
+  package_detail::BufferPool pool;
+  const auto with = [](std::size_t size, std::size_t at) {
+    Bytes b(size, 0);
+    b[at] = 1;
+    return b;
+  };
+  const auto base = pool.intern(Bytes(10000, 0));
+  // Within a sample: told apart at once.
+  for (const std::size_t at : {0u, 63u, 4968u, 5031u, 9936u, 9999u}) (void)pool.intern(with(10000, at));
+  EXPECT_EQ(pool.hashed_bytes(), 0u);
+  // Just outside each sample: the samples agree with the plain buffer's, so both are hashed.
+  const auto outside = pool.intern(with(10000, 64));
+  EXPECT_EQ(pool.hashed_bytes(), 20000u);
+  EXPECT_FALSE(outside.same_object(base));
+  (void)pool.intern(with(10000, 4967));
+  (void)pool.intern(with(10000, 9935));
+  EXPECT_EQ(pool.hashed_bytes(), 40000u);
+  // Equal contents share; the match costs one more whole hash, of the newcomer only.
+  EXPECT_TRUE(pool.intern(with(10000, 64)).same_object(outside));
+  EXPECT_EQ(pool.hashed_bytes(), 50000u);
+
+  // Up to 192 bytes the sample is the whole buffer; at 193 byte 128 lies between the samples.
+  (void)pool.intern(Bytes(192, 0));
+  (void)pool.intern(with(192, 128));
+  EXPECT_EQ(pool.hashed_bytes(), 50000u);
+  (void)pool.intern(Bytes(193, 0));
+  (void)pool.intern(with(193, 128));
+  EXPECT_EQ(pool.hashed_bytes(), 50000u + 2 * 193u);
 }
 
 TEST_F(PackageReading, VersionsFromMetaJson) {
