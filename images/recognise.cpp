@@ -8,6 +8,7 @@
 #include "doc/white_space.h"
 #include "images/eps.h"
 #include "images/images.h"
+#include "images/svg.h"
 
 namespace vt::images {
 
@@ -115,8 +116,7 @@ std::optional<PixelSize> pixel_size(Bytes data, const codec::Limits& limits) {
 }
 
 std::optional<NaturalSize> natural_size(Bytes data, const codec::Limits& limits) {
-  // SVG documents are measured by their parser, not part of this library yet.
-  if (is_svg(data)) return std::nullopt;
+  if (is_svg(data)) return svg_natural_size(data);
   if (eps::is_eps(data)) {
     const auto box = eps::bounding_box(data);
     if (!box || !std::isfinite(box->width()) || !std::isfinite(box->height())) return std::nullopt;
