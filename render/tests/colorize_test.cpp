@@ -90,15 +90,16 @@ TEST(Colorize, CacheByImageRampAndSettings) {
   const auto tinted = colorized(d, fill_of("Cyan", 0.5f), bytes, src, plain_color_of);
   EXPECT_NE(tinted, first);
   EXPECT_EQ(colorized_cache_stats().bytes, held + 2u * 16 * 8);
-  // New colour settings empty the cache.
-  auto settings = color::active_settings();
-  settings.bpc = !settings.bpc;
+  // Another working CMYK profile empties the cache.
+  const auto original = color::active_settings();
+  auto settings = original;
+  settings.cmyk = std::string(settings.cmyk == color::k_generic_cmyk_space ? color::k_fogra39_space
+                                                                          : color::k_generic_cmyk_space);
   ASSERT_TRUE(color::set_active(settings));
   const auto again = colorized(d, fill_of("Cyan"), bytes, src, plain_color_of);
   EXPECT_NE(again, first);
   EXPECT_EQ(colorized_cache_stats().entries, 1u);
-  settings.bpc = !settings.bpc;
-  ASSERT_TRUE(color::set_active(settings));
+  ASSERT_TRUE(color::set_active(original));
 }
 
 TEST(Colorize, CacheLimitsOnBothSides) {
