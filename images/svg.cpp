@@ -23,6 +23,7 @@ namespace {
 constexpr std::string_view k_xinclude_2001 = "http://www.w3.org/2001/XInclude";
 constexpr std::string_view k_xinclude_2003 = "http://www.w3.org/2003/XInclude";
 constexpr std::string_view k_xlink = "http://www.w3.org/1999/xlink";
+constexpr std::size_t k_max_families = 256;
 
 std::string_view sv(const xmlChar* s) { return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view{}; }
 
@@ -93,7 +94,7 @@ void add_families(std::string_view list, std::set<std::string>& out) {
     if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
       name = name.substr(1, name.size() - 2);
     name = trim(name);
-    if (!name.empty() && out.size() < 256) out.emplace(name);
+    if (!name.empty() && out.size() < k_max_families) out.emplace(name);
     start = end + 1;
   }
 }
@@ -154,17 +155,47 @@ bool data_url_allowed(std::string_view url, int nesting, SvgPreflight& report) {
   if (nesting + 1 > k_svg_max_nesting) return false;
   const auto inner = svg_data(bytes);
   if (!inner) return false;
+  report.embedded_bytes += inner->bytes().size();
+  if (report.embedded_bytes > k_svg_max_bytes) return false;
   SvgPreflight sub = svg_preflight_report(inner->bytes(), nesting + 1);
+  report.embedded_bytes += sub.embedded_bytes;
+  report.embedded_events += sub.events + sub.embedded_events;
+  if (report.embedded_bytes > k_svg_max_bytes || report.embedded_events > k_svg_max_events) return false;
   // The inner document cannot be rewritten (it is encoded inside this one): any image it leaves
   // out leaves it out.
   if (!sub.ok || !sub.left_out.empty()) return false;
-  report.families.merge(sub.families);
-  report.characters.merge(sub.characters);
-  report.events += sub.events;
+  for (const auto& f : sub.families)
+    if (report.families.size() < k_max_families) report.families.insert(f);
+  for (const char32_t c : sub.characters)
+    if (report.characters.size() < k_svg_max_characters) report.characters.insert(c);
   return true;
 }
 
 void silent(void*, xmlError*) {}
+
+/// The same test in the preflight and in the rewrite, so that both count the same references.
+bool is_data_href(std::string_view name, std::string_view ns, std::string_view value) {
+  return name == "href" && (ns.empty() || ns == k_xlink) && ieq_prefix(trim(value), "data:");
+}
+
+bool is_image(std::string_view local) { return local == "image" || local == "feImage"; }
+
+void empty_references(xmlNode* node, const std::vector<std::size_t>& left_out, std::size_t& counter) {
+  for (; node; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    if (is_image(sv(node->name))) {
+      for (xmlAttr* a = node->properties; a; a = a->next) {
+        xmlChar* v = xmlNodeGetContent(reinterpret_cast<xmlNode*>(a));
+        const bool data = is_data_href(sv(a->name), a->ns ? sv(a->ns->href) : std::string_view{}, sv(v));
+        xmlFree(v);
+        if (!data) continue;
+        if (std::ranges::binary_search(left_out, counter)) xmlNodeSetContent(reinterpret_cast<xmlNode*>(a), nullptr);
+        ++counter;
+      }
+    }
+    empty_references(node->children, left_out, counter);
+  }
+}
 
 }  // namespace
 
@@ -203,7 +234,6 @@ SvgPreflight svg_preflight_report(SvgBytesView bytes, int nesting) {
   xmlTextReaderSetStructuredErrorHandler(reader, silent, nullptr);
   int depth = 0;
   bool in_style = false;
-  std::size_t cursor = 0;
   for (;;) {
     const int rc = xmlTextReaderRead(reader);
     if (rc < 0) return r;
@@ -216,28 +246,20 @@ SvgPreflight svg_preflight_report(SvgBytesView bytes, int nesting) {
         const std::string_view ns = sv(xmlTextReaderConstNamespaceUri(reader));
         if (ns == k_xinclude_2001 || ns == k_xinclude_2003) return r;
         const std::string local(sv(xmlTextReaderConstLocalName(reader)));
-        const bool image = local == "image" || local == "feImage";
+        const bool image = is_image(local);
         while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
           const std::string_view name = sv(xmlTextReaderConstLocalName(reader));
           const std::string_view ans = sv(xmlTextReaderConstNamespaceUri(reader));
           const std::string_view value = sv(xmlTextReaderConstValue(reader));
           if (name == "font-family" && ans.empty()) add_families(value, r.families);
           if (name == "style" && ans.empty()) css_families(value, r.families);
-          if (name != "href" || !(ans.empty() || ans == k_xlink) || !ieq_prefix(trim(value), "data:")) continue;
+          if (!is_data_href(name, ans, value)) continue;
           if (!image) {
             if (local != "a") return r;  // only images load data here; anything else is refused
             continue;
           }
-          if (data_url_allowed(trim(value), nesting, r)) continue;
-          // Leave the image out by breaking its reference in a copy; a value not found as written
-          // (character references in it) cannot be rewritten, so the document is refused.
-          const std::string_view v = trim(value);
-          const auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(cursor), text.end(),
-                                      std::boyer_moore_horspool_searcher(v.begin(), v.end()));
-          if (it == text.end()) return r;
-          const auto at = static_cast<std::size_t>(it - text.begin());
-          r.left_out.push_back(at);
-          cursor = at + v.size();
+          if (!data_url_allowed(trim(value), nesting, r)) r.left_out.push_back(r.data_images);
+          ++r.data_images;
         }
         xmlTextReaderMoveToElement(reader);
         if (!empty) ++depth;
@@ -270,5 +292,21 @@ SvgPreflight svg_preflight_report(SvgBytesView bytes, int nesting) {
 }
 
 bool svg_preflight(SvgBytesView bytes) { return svg_preflight_report(bytes).ok; }
+
+std::optional<std::vector<std::uint8_t>> svg_without(SvgBytesView bytes, const std::vector<std::size_t>& left_out) {
+  xmlDocPtr doc = xmlReadMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), nullptr,
+                                nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (!doc) return std::nullopt;
+  std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> guard(doc, xmlFreeDoc);
+  std::size_t counter = 0;
+  empty_references(xmlDocGetRootElement(doc), left_out, counter);
+  xmlChar* out = nullptr;
+  int size = 0;
+  xmlDocDumpMemory(doc, &out, &size);
+  if (!out || size < 0) return std::nullopt;
+  std::vector<std::uint8_t> copy(out, out + size);
+  xmlFree(out);
+  return copy;
+}
 
 }  // namespace vt::images

@@ -48,17 +48,26 @@ class SvgData {
 };
 [[nodiscard]] std::optional<SvgData> svg_data(SvgBytesView data);
 
-/// What the preflight learnt on its way: the families named, the characters of the text, and the
-/// byte ranges of embedded images to leave out (their references are rewritten in a copy).
+/// What the preflight learnt on its way: the families named, the characters of the text, and which
+/// embedded images to leave out (counted among the image and feImage elements with a data URL, in
+/// document order; their references are emptied in a copy).
 struct SvgPreflight {
   bool ok = false;
   std::set<std::string> families;
   std::set<char32_t> characters;
-  std::vector<std::size_t> left_out;  ///< offsets of "data:" references that failed their check
+  std::vector<std::size_t> left_out;
+  std::size_t data_images = 0;
   std::size_t events = 0;
+  /// What the checks of embedded documents read, all levels together; past either bound further
+  /// embedded documents are left out, so one document's work stays bounded by its own size.
+  std::size_t embedded_bytes = 0;
+  std::size_t embedded_events = 0;
 };
 [[nodiscard]] SvgPreflight svg_preflight_report(SvgBytesView bytes, int nesting = 0);
 [[nodiscard]] bool svg_preflight(SvgBytesView bytes);
+/// The document again with the references of the embedded images `left_out` names (sorted) emptied.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> svg_without(SvgBytesView bytes,
+                                                                   const std::vector<std::size_t>& left_out);
 
 /// A parsed document with the fonts its text is drawn with.
 class SvgTree {

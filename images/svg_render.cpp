@@ -327,9 +327,10 @@ std::optional<SvgTree> svg_tree(SvgBytesView data) {
   SvgBytesView bytes = doc->bytes();
   std::vector<std::uint8_t> copy;
   if (!seen.left_out.empty()) {
-    // A reference that failed its check no longer names data: librsvg resolves it to nothing.
-    copy.assign(bytes.begin(), bytes.end());
-    for (const std::size_t at : seen.left_out) std::memcpy(copy.data() + at, "none:", 5);
+    // The images that failed their check lose their reference: librsvg draws nothing for them.
+    auto rewritten = svg_without(bytes, seen.left_out);
+    if (!rewritten) return std::nullopt;
+    copy = std::move(*rewritten);
     bytes = copy;
   }
   ParseFonts fonts;

@@ -1,8 +1,7 @@
 // The SVG bounds on arbitrary bytes: SVGZ inflation and the preflight (the parser itself is
-// librsvg's, behind them). Offsets of left-out references must lie inside the document.
+// librsvg's, behind them), and the rewrite that leaves embedded images out.
 #include <cstddef>
 #include <cstdint>
-#include <strings.h>
 
 #include "images/fuzz/limits.h"
 #include "images/svg.h"
@@ -15,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(doc->bytes().size() <= k_svg_max_bytes);
   const auto report = svg_preflight_report(doc->bytes());
   check(report.events <= k_svg_max_events);
-  for (const std::size_t at : report.left_out)
-    check(at + 5 <= doc->bytes().size() && strncasecmp(reinterpret_cast<const char*>(doc->bytes().data()) + at, "data:", 5) == 0);
+  for (const std::size_t i : report.left_out) check(i < report.data_images);
+  if (report.ok && !report.left_out.empty()) (void)svg_without(doc->bytes(), report.left_out);
   return 0;
 }

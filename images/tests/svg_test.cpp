@@ -261,9 +261,41 @@ TEST(SvgImages, DataUrlsFilesAndNestedDocuments) {
             "<image width='4' height='4' xlink:href='" +
             svg_data_url(chain) + "'/></svg>";
   }
-  // A reference written with character references cannot be rewritten: the document is refused.
-  const std::string escaped = with_image("&#100;" + svg_data_url(subset).substr(1));
-  EXPECT_FALSE(svg_tree(bytes(escaped)).has_value());
+  // Embedded documents are read up to 16 MiB in all: a second one of 9 MiB is left out, however
+  // little its gzip takes.
+  const std::string big = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><!--" +
+                          std::string(1000, 'x') + "-->";
+  std::string nine = big;
+  while (nine.size() < (9u << 20)) nine += "<!--" + std::string(1000, 'x') + "-->";
+  nine += "<rect width='4' height='4' fill='#0000ff'/></svg>";
+  const Buffer gz = gzip(bytes(nine), "nine.svg");
+  const std::string url = "data:image/svg+xml;base64," + base::base64::encode(gz);
+  const std::string image = "<image width='4' height='4' xlink:href='" + url + "'/>";
+  auto doc_with = [&](int images) {
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'>";
+    for (int i = 0; i < images; ++i) svg += image;
+    return bytes(svg + "</svg>");
+  };
+  const auto one = svg_preflight_report(doc_with(1));
+  ASSERT_TRUE(one.ok);
+  EXPECT_TRUE(one.left_out.empty());
+  EXPECT_EQ(one.embedded_bytes, nine.size());
+  const auto two = svg_preflight_report(doc_with(2));
+  ASSERT_TRUE(two.ok);
+  EXPECT_EQ(two.left_out.size(), 1u);
+  // The reference is found by the parser, not in the text: spelt with a character reference, or
+  // repeated in a comment before it, it is still the one left out.
+  EXPECT_EQ(left(with_image("&#100;" + svg_data_url(subset).substr(1))), clear);
+  EXPECT_EQ(left(with_image(svg_data_url(subset), "<!-- " + svg_data_url(subset) + " -->")), clear);
+  // Two references alike: the one that passes is drawn, the one that does not is left out.
+  const std::string pair = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                           "width='40' height='20'><image x='0' width='20' height='20' xlink:href='" +
+                           svg_data_url(blue_svg) + "'/><image x='20' width='20' height='20' xlink:href='" +
+                           svg_data_url(subset) + "'/></svg>";
+  const auto pm = render_svg(bytes(pair), 40);
+  ASSERT_TRUE(pm.has_value());
+  EXPECT_EQ(pixel(*pm, 10, 10), blue);
+  EXPECT_EQ(pixel(*pm, 30, 10), clear);
   // xi:include of a data URL is refused outright.
   EXPECT_FALSE(svg_tree(bytes("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xi='http://www.w3.org/2001/XInclude'>"
                               "<text><xi:include href='data:text/plain,hi' parse='text'/></text></svg>")));
