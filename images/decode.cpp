@@ -5,6 +5,7 @@
 #include "images/eps.h"
 #include "images/images.h"
 #include "images/jpeg.h"
+#include "images/psd.h"
 
 namespace vt::images {
 
@@ -107,11 +108,14 @@ std::optional<CmykRaster> decode_cmyk_tiff(Bytes data, const codec::Limits& limi
 }
 
 std::optional<RgbaImage> decode_rgba(Bytes data, const codec::Limits& limits) {
-  // Photoshop composites and EPS previews have their own readers, not part of this library yet:
-  // their data is final here and gives no image until then.
-  if (is_psd(data)) return std::nullopt;
+  if (is_psd(data)) return psd::decode(data, limits);
   if (auto palette = decode_palette_tiff(data, limits)) return palette;
-  if (eps::is_eps(data)) return std::nullopt;
+  if (eps::is_eps(data)) {
+    // The proxy is a TIFF preview or a PNG: both come back through the raster road.
+    const auto proxy = eps::eps_proxy(data);
+    if (!proxy || eps::is_eps(proxy->bytes)) return std::nullopt;
+    return decode_rgba(proxy->bytes, limits);
+  }
   if (auto jpeg = jpeg::decode_cmyk(data, limits)) {
     const auto& icc = jpeg->second;
     return colour::to_display_rgba(std::move(jpeg->first), icc ? std::optional(std::span<const std::uint8_t>(*icc)) : std::nullopt,

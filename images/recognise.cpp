@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -7,6 +8,7 @@
 #include "doc/white_space.h"
 #include "images/eps.h"
 #include "images/images.h"
+#include "images/svg.h"
 
 namespace vt::images {
 
@@ -114,9 +116,12 @@ std::optional<PixelSize> pixel_size(Bytes data, const codec::Limits& limits) {
 }
 
 std::optional<NaturalSize> natural_size(Bytes data, const codec::Limits& limits) {
-  // SVG documents and EPS bounding boxes are measured by their own readers, which are not part of
-  // this library yet; until then they have no size here rather than a raster's.
-  if (is_svg(data) || eps::is_eps(data)) return std::nullopt;
+  if (is_svg(data)) return svg_natural_size(data);
+  if (eps::is_eps(data)) {
+    const auto box = eps::bounding_box(data);
+    if (!box || !std::isfinite(box->width()) || !std::isfinite(box->height())) return std::nullopt;
+    return NaturalSize{box->width(), box->height()};
+  }
   const auto s = pixel_size(data, limits);
   if (!s) return std::nullopt;
   return NaturalSize{static_cast<double>(s->width), static_cast<double>(s->height)};

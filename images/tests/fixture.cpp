@@ -17,13 +17,16 @@ namespace vt::images::test {
 namespace fs = std::filesystem;
 
 const fs::path& scratch() {
-  static const fs::path dir = [] {
+  // Never destroyed: the exit handler that removes the folder runs after static destructors
+  // registered later than it.
+  static const fs::path* dir = [] {
     std::string t = (fs::temp_directory_path() / "vt-images-XXXXXX").string();
     if (!mkdtemp(t.data())) throw std::runtime_error("mkdtemp failed");
+    auto* p = new fs::path(t);
     std::atexit([] { std::error_code ec; fs::remove_all(scratch(), ec); });
-    return fs::path(t);
+    return p;
   }();
-  return dir;
+  return *dir;
 }
 
 std::string quote(const fs::path& path) { return "'" + path.string() + "'"; }

@@ -67,7 +67,7 @@ TEST(PixelSize, HeadersOfEachFormatAgreeWithImageMagick) {
   const Buffer png = magick("-size 300x200 xc:red", "natural.png");
   EXPECT_EQ(natural_size(png), (NaturalSize{300.0, 200.0}));
   EXPECT_FALSE(pixel_size(text("%PDF-1.4\n")));
-  EXPECT_FALSE(natural_size(text("<svg width=\"96\" height=\"48\"/>")));
+  EXPECT_EQ(natural_size(text("<svg width=\"96\" height=\"48\"/>")), (NaturalSize{72.0, 36.0}));
 }
 
 TEST(PixelSize, PhotoshopHeaderNeedsTwentySixBytes) {
