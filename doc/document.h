@@ -130,6 +130,10 @@ struct Document {
   std::uint32_t font_scope = 0;
   /// Where each item id sits; not stored, rebuilt when stale (see item_lookup.h).
   ItemIndexCache item_index;
+  /// The document and parent spread lists as `flex::sync` last left them, every container in them
+  /// laid out; not stored. Holding them keeps what they hold shared, so none of it is changed in
+  /// place again, and a spread or item still found in them needs no layout (flex_arrange.h).
+  std::optional<std::pair<base::Shared<SpreadList>, base::Shared<SpreadList>>> flex_laid_out;
 
   /// Raises the counter by one and returns the new id; a fresh counter hands out 1 first.
   std::uint64_t alloc() { return ++next_id; }
@@ -211,7 +215,13 @@ struct Document {
   [[nodiscard]] std::optional<ItemLoc> find(ItemId id) const;
   [[nodiscard]] const Item* item(ItemId id) const;
   /// The item for change: its spread, every group on its path and the item are unshared first.
+  /// The index must then treat the item and its members as changed for as long as this copy lives;
+  /// `update_item` is cheaper for lookups that follow.
   [[nodiscard]] Item* item_mut(ItemId id);
+  /// `change` applied to the first item with the id, unshared as for `item_mut`; the index takes
+  /// in what the change did to the item's id and members as soon as it returns. False, changing
+  /// nothing, when no item has the id.
+  bool update_item(ItemId id, const std::function<void(Item&)>& change);
   /// None when the spread or an index is out of range or the path passes through a non-group.
   [[nodiscard]] const Item* item_at(const ItemLoc& loc) const;
   [[nodiscard]] const Spread* spread(SpreadRef ref) const;

@@ -184,30 +184,51 @@ bool contains_flex(const Item& item) {
   return false;
 }
 
-void layout_all(ItemList& items) {
-  for (auto& shared : items) {
-    // 3. Untouched, and so not copied.
-    if (!contains_flex(*shared)) continue;
-    // 1., 2. Inner containers first; `layout` does nothing for an item without settings.
-    Item& item = shared.make_mut();
-    if (ItemList* members = item.children_mut()) layout_all(*members);
-    layout(item);
+namespace {
+
+// Inner containers first, so that outer ones see their new sizes.
+void layout_tree(base::Shared<Item>& shared) {
+  // 3. Untouched, and so not copied.
+  if (!contains_flex(*shared)) return;
+  // 1., 2. `layout` does nothing for an item without settings.
+  Item& item = shared.make_mut();
+  if (ItemList* members = item.children_mut()) layout_all(*members);
+  layout(item);
+}
+
+// An item still at its place in the list the last sync left is laid out: that list holds it, so it
+// has not been changed since.
+bool laid_out(const ItemList& items, std::size_t k, const Spread* before) {
+  return before != nullptr && k < before->items.size() && items[k].same_object(before->items[k]);
+}
+
+void sync_list(Document& doc, bool parents, const SpreadList* before) {
+  const auto& list = [&]() -> const SpreadList& { return parents ? *doc.parents : *doc.spreads; };
+  for (std::size_t i = 0; i < list().size(); ++i) {
+    const Spread* prior = before != nullptr && i < before->size() ? &*(*before)[i] : nullptr;
+    if (prior != nullptr && prior == &*list()[i]) continue;
+    const ItemList& items = list()[i]->items;
+    bool pending = false;
+    for (std::size_t k = 0; k < items.size() && !pending; ++k) pending = !laid_out(items, k, prior) && contains_flex(*items[k]);
+    if (!pending) continue;
+    ItemList& changing = (parents ? doc.parent_mut(i) : doc.spread_mut(i)).items;
+    for (std::size_t k = 0; k < changing.size(); ++k)
+      if (!laid_out(changing, k, prior)) layout_tree(changing[k]);
   }
 }
 
+}  // namespace
+
+void layout_all(ItemList& items) {
+  for (auto& shared : items) layout_tree(shared);
+}
+
 void sync(Document& doc) {
-  const auto any_flex = [](const Spread& s) {
-    for (const auto& i : s.items) {
-      if (contains_flex(*i)) return true;
-    }
-    return false;
-  };
-  for (std::size_t i = 0; i < doc.spreads->size(); ++i) {
-    if (any_flex(*(*doc.spreads)[i])) layout_all(doc.spread_mut(i).items);
-  }
-  for (std::size_t i = 0; i < doc.parents->size(); ++i) {
-    if (any_flex(*(*doc.parents)[i])) layout_all(doc.parent_mut(i).items);
-  }
+  // Held for the walk: the lists the last sync left may go from the document during it.
+  const auto before = doc.flex_laid_out;
+  sync_list(doc, false, before ? &*before->first : nullptr);
+  sync_list(doc, true, before ? &*before->second : nullptr);
+  doc.flex_laid_out.emplace(doc.spreads, doc.parents);
 }
 
 }  // namespace vt::doc::flex

@@ -45,7 +45,10 @@ void layout_all(ItemList& items);
 /// The item, or an item nested in its group content, carries container settings.
 [[nodiscard]] bool contains_flex(const Item& item);
 /// Lays out the containers of every document spread, then of every parent spread; spreads without
-/// containers are not copied. Items anchored in stories are not laid out.
+/// containers are not copied. Items anchored in stories are not laid out. Spreads and top-level
+/// items still where the last sync of this document or of one it was copied from left them
+/// (`Document::flex_laid_out`) are laid out already and are not looked into, so a sync after an
+/// edit costs a pointer comparison per unchanged item.
 void sync(Document& doc);
 
 }  // namespace vt::doc::flex

@@ -22,13 +22,17 @@ namespace {
 // Inserting an item whose id (or a member's) is already in use would leave two items answering to
 // one id, and lookups would see only one of them: refused, like a repeat inside the item itself.
 // Items anchored in stories hold ids too, and the check refuses a document repeating one of them.
+// That check also refuses a counter behind any id, anchored ones included, so ids above the counter
+// (freshly allocated ones) are held by no anchored item, and the walk over every story is spared.
 std::optional<DocError> id_in_use(const Document& d, const Item& item) {
   std::unordered_set<ItemId> seen;
   std::optional<ItemId> repeated;
+  bool below_counter = false;
   item.walk([&](const Item& it) {
+    below_counter = below_counter || it.id.value <= d.next_id;
     if (!repeated && (!seen.insert(it.id).second || d.find(it.id))) repeated = it.id;
   });
-  if (!repeated) {
+  if (!repeated && below_counter) {
     anchored_detail::visit_anchored(d, [&](const AnchoredItem& a) {
       if (seen.contains(a.item->id)) repeated = a.item->id;
       return repeated.has_value();
@@ -38,16 +42,21 @@ std::optional<DocError> id_in_use(const Document& d, const Item& item) {
   return DocError::plain(fmt::format("item {} already exists", id_text(*repeated)));
 }
 
+// `insert_item` once the spread and the ids have passed.
+ItemId place(Document& d, SpreadRef ref, Item item, std::optional<std::size_t> position) {
+  ItemList& items = ItemIndexWriter::unshare(d, ref).items;
+  const std::size_t at = position && *position <= items.size() ? *position : items.size();
+  const auto placed = items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), base::Shared<Item>(std::move(item)));
+  ItemIndexWriter::inserted(d, ref, {at}, **placed);
+  return (*placed)->id;
+}
+
 }  // namespace
 
 std::expected<ItemId, DocError> Document::insert_item(SpreadRef ref, Item item, std::optional<std::size_t> position) {
   if (spread(ref) == nullptr) return std::unexpected(DocError::plain(fmt::format("no spread {}", debug_text(ref))));
   if (auto refused = id_in_use(*this, item)) return std::unexpected(*refused);
-  ItemList& items = ItemIndexWriter::unshare(*this, ref).items;
-  const std::size_t at = position && *position <= items.size() ? *position : items.size();
-  const auto placed = items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), base::Shared<Item>(std::move(item)));
-  ItemIndexWriter::inserted(*this, ref, {at}, **placed);
-  return (*placed)->id;
+  return place(*this, ref, std::move(item), position);
 }
 
 std::expected<base::Shared<Item>, DocError> Document::remove_item(ItemId id) {
@@ -92,8 +101,8 @@ std::expected<std::pair<ItemId, StoryId>, DocError> Document::add_text_frame(Spr
   TextFrame content;
   content.story = story_id;
   item.content.kind = std::move(content);
-  // 6. On top.
-  if (auto inserted = insert_item(ref, std::move(item)); !inserted) return std::unexpected(inserted.error());
+  // 6. On top; its id passed above.
+  place(*this, ref, std::move(item), std::nullopt);
   return std::pair{frame_id, story_id};
 }
 

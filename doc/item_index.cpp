@@ -33,22 +33,25 @@ bool is_prefix(const Path& prefix, const Path& path) {
   return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
 }
 
-// An insertion or removal at one place; the places after it in the same list move by one.
+// An insertion or removal at one place, where the places after it in the same list move by one,
+// or an item changed in place, whose own and members' places now hold other ids and nothing moves.
 struct IndexEdit {
+  enum class Kind : std::uint8_t { inserted, removed, replaced };
   SpreadRef spread;
   Path at;
-  bool inserted = false;
-  // The inserted item's ids with their paths below `at`, sorted by id.
+  Kind kind = Kind::removed;
+  // The inserted or changed item's ids with their paths below `at`, sorted by id.
   std::vector<std::pair<std::uint64_t, Path>> ids;
 
-  // False when the place was removed.
+  // False when the place was removed or now holds another item's id.
   bool apply(ItemLoc& loc) const {
     if (loc.spread != spread) return true;
+    if (kind == Kind::replaced) return !is_prefix(at, loc.path);
     const std::size_t k = at.size() - 1;
     if (loc.path.size() <= k || !std::equal(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(k), loc.path.begin()))
       return true;
     std::size_t& i = loc.path[k];
-    if (inserted) {
+    if (kind == Kind::inserted) {
       if (i >= at[k]) ++i;
       return true;
     }
@@ -57,6 +60,11 @@ struct IndexEdit {
     return true;
   }
 };
+
+// Holders of one id keep their search order.
+void sort_by_id(std::vector<std::pair<std::uint64_t, Path>>& ids) {
+  std::stable_sort(ids.begin(), ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
 
 void add_ids(const Item& item, Path& rel, std::vector<std::pair<std::uint64_t, Path>>& out) {
   out.emplace_back(item.id.value, rel);
@@ -246,7 +254,8 @@ struct ItemIndexState {
   }
 
   void add_edit(IndexEdit e) {
-    adjust_regions(e);
+    // A part changed in place is still there, and so is whatever inside it was handed out.
+    if (e.kind != IndexEdit::Kind::replaced) adjust_regions(e);
     edits.push_back(std::move(e));
   }
 };
@@ -333,11 +342,28 @@ void ItemIndexWriter::touched(const Document& d, SpreadRef ref, std::span<const 
 void ItemIndexWriter::inserted(const Document& d, SpreadRef ref, std::vector<std::size_t> at, const Item& item) {
   d.item_index.change([&](ItemIndexState& s) {
     if (s.edits.size() >= k_max_edits) return false;
-    IndexEdit e{ref, std::move(at), true, {}};
-    Path rel;
-    add_ids(item, rel, e.ids);
-    std::stable_sort(e.ids.begin(), e.ids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    IndexEdit e{ref, std::move(at), IndexEdit::Kind::inserted, ids_below(item)};
+    sort_by_id(e.ids);
     s.add_edit(std::move(e));
+    return true;
+  });
+}
+
+ItemIndexWriter::IdsBelow ItemIndexWriter::ids_below(const Item& item) {
+  IdsBelow out;
+  Path rel;
+  add_ids(item, rel, out);
+  return out;
+}
+
+void ItemIndexWriter::changed_in_place(const Document& d, SpreadRef ref, std::vector<std::size_t> at,
+                                       const IdsBelow& before, const Item& item) {
+  IdsBelow after = ids_below(item);
+  if (after == before) return;
+  d.item_index.change([&](ItemIndexState& s) {
+    if (s.edits.size() >= k_max_edits) return false;
+    sort_by_id(after);
+    s.add_edit(IndexEdit{ref, std::move(at), IndexEdit::Kind::replaced, std::move(after)});
     return true;
   });
 }
@@ -345,7 +371,7 @@ void ItemIndexWriter::inserted(const Document& d, SpreadRef ref, std::vector<std
 void ItemIndexWriter::removed(const Document& d, SpreadRef ref, std::vector<std::size_t> at) {
   d.item_index.change([&](ItemIndexState& s) {
     if (s.edits.size() >= k_max_edits) return false;
-    s.add_edit(IndexEdit{ref, std::move(at), false, {}});
+    s.add_edit(IndexEdit{ref, std::move(at), IndexEdit::Kind::removed, {}});
     return true;
   });
 }

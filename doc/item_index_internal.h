@@ -1,8 +1,10 @@
 #pragma once
 // What `Document`'s item accessors tell the id index (item_index.cpp) about their changes.
 
+#include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "doc/document.h"
@@ -22,6 +24,12 @@ struct ItemIndexWriter {
   static void inserted(const Document& d, SpreadRef ref, std::vector<std::size_t> at, const Item& item);
   /// The item at `at` and its members are gone, moving the places after it in the same list.
   static void removed(const Document& d, SpreadRef ref, std::vector<std::size_t> at);
+  /// An item's id and its members' ids with their paths below it, the item first, in search order.
+  using IdsBelow = std::vector<std::pair<std::uint64_t, std::vector<std::size_t>>>;
+  [[nodiscard]] static IdsBelow ids_below(const Item& item);
+  /// `item`, at `at`, was changed in place and held `before` (`ids_below` of it then).
+  static void changed_in_place(const Document& d, SpreadRef ref, std::vector<std::size_t> at, const IdsBelow& before,
+                               const Item& item);
   static std::optional<ItemLoc> find(const Document& d, ItemId id);
 };
 

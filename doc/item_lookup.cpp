@@ -121,6 +121,21 @@ Item* Document::item_mut(ItemId id) {
   return at;
 }
 
+bool Document::update_item(ItemId id, const std::function<void(Item&)>& change) {
+  const auto loc = find(id);
+  if (!loc) return false;
+  ItemList* list = &ItemIndexWriter::unshare(*this, loc->spread).items;
+  Item* at = nullptr;
+  for (const std::size_t i : loc->path) {
+    at = &(*list)[i].make_mut();  // `find` checked the place
+    list = at->children_mut();
+  }
+  const ItemIndexWriter::IdsBelow before = ItemIndexWriter::ids_below(*at);
+  change(*at);
+  ItemIndexWriter::changed_in_place(*this, loc->spread, loc->path, before, *at);
+  return true;
+}
+
 std::optional<ItemId> Document::top_level_of(ItemId id) const {
   const auto loc = find(id);
   if (!loc) return std::nullopt;

@@ -43,13 +43,6 @@ const doc::Document* same_document_base(const std::optional<BeforeCommand>& befo
   return &*before->doc;
 }
 
-bool has_live_caption(const doc::Document& d) {
-  for (const auto& spread : *d.spreads)
-    for (const auto& item : spread->items)
-      if (item->live_caption) return true;
-  return false;
-}
-
 void install(DocState& state, doc::Document value) {
   state.doc = base::Shared<doc::Document>(std::move(value));
   state.bump_revision();
@@ -198,6 +191,29 @@ void Session::after_success(const CommandSpec& spec, std::string_view id, const 
       if (std::optional<doc::Document> fitted = seams_.autosize(*state->doc, base)) install(*state, std::move(*fitted));
     }
   }
+}
+
+bool Session::has_live_caption(const doc::Document& d) {
+  // Cheap after an edit: most spreads and items are the very objects searched last time.
+  const doc::SpreadList* last = caption_scan_ ? &*caption_scan_->spreads : nullptr;
+  CaptionScan scan{d.spreads, std::vector<bool>(d.spreads->size(), false)};
+  for (std::size_t i = 0; i < d.spreads->size(); ++i) {
+    const auto& spread = (*d.spreads)[i];
+    const bool known = last != nullptr && i < last->size();
+    if (known && spread.same_object((*last)[i])) {
+      scan.holds[i] = caption_scan_->holds[i];
+      continue;
+    }
+    const doc::Spread* before = known && !caption_scan_->holds[i] ? &*(*last)[i] : nullptr;
+    const auto& items = spread->items;
+    for (std::size_t k = 0; k < items.size() && !scan.holds[i]; ++k) {
+      const bool unchanged = before != nullptr && k < before->items.size() && items[k].same_object(before->items[k]);
+      scan.holds[i] = !unchanged && items[k]->live_caption.has_value();
+    }
+  }
+  const bool any = std::ranges::find(scan.holds, true) != scan.holds.end();
+  caption_scan_ = std::move(scan);
+  return any;
 }
 
 void Session::record_undo_step(const CommandSpec& spec, const std::optional<BeforeCommand>& before, bool nested) {

@@ -326,6 +326,17 @@ class Session {
   /// The work after a command that succeeded, before its undo step.
   void after_success(const CommandSpec& spec, std::string_view id, const base::json::Value& params,
                      const std::optional<BeforeCommand>& before);
+  /// A top-level item of a document spread shows a live caption; reuses `caption_scan_`.
+  [[nodiscard]] bool has_live_caption(const doc::Document& d);
+
+  /// The spread list last searched for live captions and, per spread, whether it held one. Held
+  /// here, the list and what it holds are never changed again: a spread still in it keeps its
+  /// answer, and a top-level item still at its place in a spread that held none holds none.
+  struct CaptionScan {
+    base::Shared<doc::SpreadList> spreads;
+    std::vector<bool> holds;
+  };
+  std::optional<CaptionScan> caption_scan_;
 
   const Registry* registry_;
   Seams seams_;

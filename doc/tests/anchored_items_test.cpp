@@ -137,6 +137,12 @@ TEST(AnchoredItems, InsertingRefusesAnAnchoredId) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "item i16 already exists");
   EXPECT_TRUE(d.insert_item(SpreadRef::doc_spread(0), frame(30)));
+  // Stories are searched for every id up to the counter, the counter itself included.
+  Document at_counter = sample();
+  at_counter.next_id = 16;
+  const auto repeated = at_counter.insert_item(SpreadRef::doc_spread(0), frame(16));
+  ASSERT_FALSE(repeated);
+  EXPECT_EQ(repeated.error().message(), "item i16 already exists");
 }
 
 // Story 1 holding footnotes nested `depth` levels deep, the innermost anchoring item 7.

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -296,6 +297,53 @@ TEST(FlexLayoutItems, SyncCopiesOnlySpreadsWithContainers) {
   EXPECT_EQ(inner.children()[1]->xf.e, 15.0);
   EXPECT_EQ((*doc.parents)[0]->items[0]->children()[0]->xf.e, 0.0);
   EXPECT_EQ((*before.spreads)[1]->items[0]->children()[0]->children()[1]->xf.e, 60.0);
+}
+
+// A sync after an edit skips what the previous sync left in place, and only that: a container
+// changed since, in place or moved to another place in its list, is laid out again.
+TEST(FlexLayoutItems, SyncAfterAnEditLaysOutWhatChanged) {
+  FlexLayout s;
+  s.gap_h = 10;
+  Document doc;
+  Spread spread;
+  spread.items.emplace_back(container(1, s, rect_path(0, 0, 100, 20), {box(2, 5, 5, {50, 0}), box(3, 5, 5, {60, 0})}));
+  spread.items.emplace_back(container(4, s, rect_path(0, 0, 100, 20), {box(5, 5, 5, {50, 0}), box(6, 5, 5, {70, 0})}));
+  doc.spreads.make_mut() = {spread};
+  flex::sync(doc);
+  const auto member_x = [](const Document& d, std::size_t top, std::size_t k) {
+    return (*d.spreads)[0]->items[top]->children()[k]->xf.e;
+  };
+  ASSERT_EQ(member_x(doc, 0, 1), 15.0);
+  ASSERT_EQ(member_x(doc, 1, 1), 15.0);
+
+  const Document synced = doc;
+  flex::sync(doc);  // nothing changed: nothing copied
+  EXPECT_TRUE(doc.spreads.same_object(synced.spreads));
+
+  struct Case {
+    const char* name;
+    std::function<void(ItemList&)> edit;
+    std::size_t top;  // where the edited container then sits
+    bool other_in_place;  // the other container kept its place, and so must not be copied
+  };
+  const Case cases[] = {
+      {"a member moved in place", [](ItemList& items) { items[1].make_mut().children_mut()->at(1).make_mut().xf.e = 90; }, 1, true},
+      {"an item put in front of it",
+       [](ItemList& items) {
+         items.insert(items.begin(), base::Shared<Item>(box(7, 1, 1, {0, 0})));
+         items[2].make_mut().children_mut()->at(1).make_mut().xf.e = 90;
+       },
+       2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document edited = synced;
+    c.edit(edited.spread_mut(0).items);
+    flex::sync(edited);
+    EXPECT_EQ(member_x(edited, c.top, 1), 15.0);
+    EXPECT_EQ(member_x(edited, c.top - 1, 1), 15.0);
+    if (c.other_in_place) EXPECT_TRUE((*edited.spreads)[0]->items[c.top - 1].same_object((*synced.spreads)[0]->items[0]));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -163,6 +164,14 @@ TEST(ItemLookup, TargetedUpdatesChangeOnlyWhatMatches) {
   EXPECT_TRUE((*before.spreads)[1].same_object((*by_test.spreads)[1]));
 }
 
+// An id some item holds, so that an edit by id is seldom a no-op; 1 when there is none.
+ItemId held_id(const Document& d) {
+  std::vector<ItemId> ids;
+  for (const SpreadRef& ref : d.spread_refs())
+    for (const auto& top : d.spread(ref)->items) top->walk([&](const Item& it) { ids.push_back(it.id); });
+  return ids.empty() ? ItemId{1} : ids[*rc::gen::inRange<std::size_t>(0, ids.size())];
+}
+
 // The index must answer as the walk does after any sequence of edits, in the edited copy and in the
 // copies taken along the way.
 RC_GTEST_PROP(ItemLookup, IndexAgreesWithTheWalkAcrossEdits, ()) {
@@ -172,7 +181,8 @@ RC_GTEST_PROP(ItemLookup, IndexAgreesWithTheWalkAcrossEdits, ()) {
   const auto steps = *rc::gen::inRange(1, 30);
   for (int step = 0; step < steps; ++step) {
     (void)d.find(ItemId{*rc::gen::inRange<std::uint64_t>(1, next)});
-    const int op = *rc::gen::inRange(0, 8);
+    // Every kind of edit from the first run on, whatever size rapidcheck has reached.
+    const int op = *rc::gen::resize(100, rc::gen::inRange(0, 11));
     const std::size_t si = *rc::gen::inRange<std::size_t>(0, d.spreads->size());
     if (op == 5) {  // insert through the document, into either kind of spread
       const auto refs = d.spread_refs();
@@ -185,6 +195,28 @@ RC_GTEST_PROP(ItemLookup, IndexAgreesWithTheWalkAcrossEdits, ()) {
       (void)d.remove_item(ItemId{*rc::gen::inRange<std::uint64_t>(1, next)});
     } else if (op == 7) {  // renumber an item handed out for change
       if (Item* it = d.item_mut(ItemId{*rc::gen::inRange<std::uint64_t>(1, next)})) it->id = ItemId{next++};
+    } else if (op == 8) {  // renumber in place, to a fresh id or to one another item holds
+      const std::uint64_t to = *rc::gen::arbitrary<bool>() ? next : *rc::gen::inRange<std::uint64_t>(1, next);
+      (void)d.update_item(held_id(d), [&](Item& it) { it.id = ItemId{to}; });
+      next = std::max(next, to + 1);
+    } else if (op == 9) {  // change a group's members in place: rotated, one dropped, one added, renumbered
+      const int how = *rc::gen::inRange(0, 4);
+      (void)d.update_item(held_id(d), [&](Item& it) {
+        ItemList* members = it.children_mut();
+        if (how == 2) {
+          it.content.kind = Content::Group{{base::Shared<Item>(frame(next++))}};
+        } else if (members == nullptr || members->empty()) {
+          it.name = "unchanged ids";
+        } else if (how == 0) {
+          std::rotate(members->begin(), members->begin() + 1, members->end());
+        } else if (how == 1) {
+          members->erase(members->begin());
+        } else {
+          members->front().make_mut().id = ItemId{next++};
+        }
+      });
+    } else if (op == 10) {  // change an item in place without touching any id
+      (void)d.update_item(held_id(d), [](Item& it) { it.locked = !it.locked; });
     } else if (op == 0) {  // insert a frame or a small group anywhere
       auto& items = d.spread_mut(si).items;
       const std::size_t at = *rc::gen::inRange<std::size_t>(0, items.size() + 1);
@@ -207,7 +239,18 @@ RC_GTEST_PROP(ItemLookup, IndexAgreesWithTheWalkAcrossEdits, ()) {
       std::reverse(list.begin(), list.end());
       d.spreads = base::Shared<SpreadList>(std::move(list));
     }
-    for (std::uint64_t i = 1; i < next; ++i) RC_ASSERT(d.find(ItemId{i}) == walk_find(d, ItemId{i}));
+    // Each id on its own copy first: a lookup that finds the index wrong and rebuilds it must not
+    // mend it for the lookups after it.
+    for (std::uint64_t i = 1; i < next; ++i) {
+      const Document probe = d;
+      RC_ASSERT(probe.find(ItemId{i}) == walk_find(d, ItemId{i}));
+    }
+    Document fresh = d;
+    fresh.forget_item_index();
+    for (std::uint64_t i = 1; i < next; ++i) {
+      RC_ASSERT(d.find(ItemId{i}) == walk_find(d, ItemId{i}));
+      RC_ASSERT(fresh.find(ItemId{i}) == d.find(ItemId{i}));
+    }
   }
   for (const auto& [copy, locs] : versions)
     for (std::uint64_t i = 1; i <= locs.size(); ++i) RC_ASSERT(copy.find(ItemId{i}) == locs[i - 1]);

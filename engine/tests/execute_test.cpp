@@ -151,6 +151,42 @@ class ExecuteTest : public ::testing::Test {
 
 // [SECTION] Lookup, availability, composition
 
+// Live captions are searched for after every edit, reusing the last search only for the very
+// spreads and items it looked at: a caption gained anywhere, by any means, is found.
+TEST_F(ExecuteTest, LiveCaptionsAreFoundOnWhicheverSpreadGainsOne) {
+  int refreshed = 0;
+  Seams seams = kit::recording_seams(calls_);
+  seams.refresh_live_captions = [&refreshed](doc::Document&) {
+    ++refreshed;
+    return false;
+  };
+  Session session{fake_registry(), std::move(seams)};
+  doc::Document d = kit::document("A", 2);
+  ASSERT_EQ(d.spreads->size(), 2u);
+  const doc::ItemId far = doc::page_kit::put(d, 1, 0.0, 5.0);
+  const doc::ItemId near = doc::page_kit::put(d, 0, 0.0, 5.0);
+  session.add_document(DocState(std::move(d)));
+  const auto caption = [&](doc::ItemId id, bool on) {
+    DocState& state = *session.active();
+    doc::Document copy = *state.doc;
+    ASSERT_TRUE(copy.update_item(id, [&](doc::Item& it) {
+      it.live_caption = on ? std::optional(doc::LiveCaption{}) : std::nullopt;
+    }));
+    state.doc = base::Shared<doc::Document>(std::move(copy));
+  };
+  ASSERT_TRUE(session.execute("e.edit", Value::object()));
+  EXPECT_EQ(refreshed, 0);
+  caption(far, true);  // on the spread the command leaves alone
+  ASSERT_TRUE(session.execute("e.edit", Value::object()));
+  EXPECT_EQ(refreshed, 1);
+  caption(far, false);
+  ASSERT_TRUE(session.execute("e.edit", Value::object()));
+  EXPECT_EQ(refreshed, 1);
+  caption(near, true);  // among the unchanged items of the spread the command adds to
+  ASSERT_TRUE(session.execute("e.edit", Value::object()));
+  EXPECT_EQ(refreshed, 2);
+}
+
 TEST_F(ExecuteTest, UnknownAndUnavailableCommandsChangeNothing) {
   session_.tool = std::make_unique<ComposingTool>();
   EXPECT_EQ(run("no.such").error().text(), "unknown command `no.such`");

@@ -118,9 +118,10 @@ CmdResult frame_create(Session& session, const json::Value& params) {
       auto added = d.add_text_frame(*spread, a, b, layer, text, format);
       if (!added) return std::unexpected(EngineError::from(added.error()));
       const auto [frame, story] = *added;
-      doc::Item& item = *d.item_mut(frame);
-      item.path = std::move(outline);
-      item.shape = kind;
+      (void)d.update_item(frame, [&](doc::Item& item) {
+        item.path = std::move(outline);
+        item.shape = kind;
+      });
       const doc::StoryId stories[] = {story};
       text::set_story_direction(d, stories, vertical);
       if (caret) {

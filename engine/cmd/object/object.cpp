@@ -105,7 +105,7 @@ CmdResult set_flag(Session& session, const json::Value& params, const ItemChange
   return session.edit([&](doc::Document& d, doc::Selection& selection) -> CmdResult {
     // 3.
     for (const doc::ItemId id : *ids)
-      if (doc::Item* item = d.item_mut(id)) change(*item);
+      (void)d.update_item(id, change);
     // 4.
     if (clear_selection) selection = doc::Selection{};
     // 5.
