@@ -290,7 +290,7 @@ bool Session::install_edit(std::uint64_t uid, doc::Document copy, doc::Selection
   const std::optional<std::size_t> index = index_of_uid(uid);
   if (!index) return false;
   seams_.sync_placeholders(copy);
-  flex_memo.sync(copy);
+  cmd::flex::sync(copy);
   copy.sync_endnote_story();
   DocState& state = *documents_[*index];
   install(state, std::move(copy));

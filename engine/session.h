@@ -294,8 +294,6 @@ class Session {
   std::optional<ClipboardText> clipboard_text;
   std::vector<UiRequest> ui_requests;
   TransformAgain transform_again;
-  /// The spreads the last edit's container synchronisation found without a container.
-  cmd::flex::SyncMemo flex_memo;
   std::shared_ptr<TypingFormat> typing_format;
   std::shared_ptr<Library> library;
   std::shared_ptr<Book> book;

@@ -77,13 +77,11 @@ void BM_BareEdit(benchmark::State& state) {
   }
 }
 
-/// The synchronisation alone, on the same documents: a scan of every spread for a container, and
-/// the layout of the spreads that hold one.
+/// The synchronisation alone, on the same documents, after a sync of nothing changed: each spread
+/// is found where the last sync left it.
 void BM_Sync(benchmark::State& state) {
   Session session;
   crowd(session, static_cast<int>(state.range(0)));
-  // After the first round every spread is this copy's own and every container in place, so the
-  // rounds measure the scan and the layout, not copies.
   doc::Document d = *session.active()->doc;
   for (auto _ : state) {
     doc::flex::sync(d);
@@ -91,15 +89,15 @@ void BM_Sync(benchmark::State& state) {
   }
 }
 
-/// The session's synchronisation with what the last run found: the spreads that hold no container
-/// are known and skipped.
-void BM_SyncMemo(benchmark::State& state) {
+/// The synchronisation with no record of the last one: a scan of every spread for a container, and
+/// the layout of the spreads that hold one.
+void BM_SyncFromNothing(benchmark::State& state) {
   Session session;
   crowd(session, static_cast<int>(state.range(0)));
   doc::Document d = *session.active()->doc;
-  cmd::flex::SyncMemo memo;
   for (auto _ : state) {
-    memo.sync(d);
+    d.flex_laid_out.reset();
+    doc::flex::sync(d);
     benchmark::DoNotOptimize(d);
   }
 }
@@ -123,7 +121,7 @@ void BM_ScaleTextRuns(benchmark::State& state) {
 BENCHMARK(BM_SetFlags)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareEdit)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Sync)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SyncMemo)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SyncFromNothing)->Arg(0)->Arg(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScaleTextRuns)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

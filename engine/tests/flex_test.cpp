@@ -222,14 +222,12 @@ flex.set {"ids": [)" + c + R"(], "direction": ")" + direction + R"(", "justify":
   }
 }
 
-TEST(FlexSync, MemoSkipsCleanSpreadsAndCannotGoStale) {
+TEST(FlexSync, AContainerPutOnASynchronisedSpreadIsLaidOut) {
   doc::Document d = kit::document("Memo", 3);
   doc::page_kit::put(d, 0, 0, 10);
-  flex::SyncMemo memo;
-  memo.sync(d);
-  EXPECT_EQ(memo.known_clean(), 3u);
-  // A container put on a listed spread: the memo's reference makes the change copy the spread, so
-  // the listed object is not the one that now holds the container.
+  flex::sync(d);
+  // What the last sync left is held, so the change copies the spread: the one it listed is not the
+  // one that now holds the container.
   const doc::Spread* listed = &*(*d.spreads)[0];
   doc::Item container = transform_kit::rect_item(d, {0, 0, 100, 20});
   doc::Item a = transform_kit::rect_item(d, {0, 0, 5, 5}), b = transform_kit::rect_item(d, {50, 0, 55, 5});
@@ -241,10 +239,10 @@ TEST(FlexSync, MemoSkipsCleanSpreadsAndCannotGoStale) {
   d.forget_item_index();
   EXPECT_NE(&*(*d.spreads)[0], listed);
   doc::Document plain = d;
-  memo.sync(d);
-  doc::flex::sync(plain);
-  EXPECT_EQ(memo.known_clean(), 2u);
-  // Laid out as the plain synchronisation lays it out: the second box moved next to the first.
+  plain.flex_laid_out.reset();
+  flex::sync(d);
+  flex::sync(plain);
+  // Laid out as a synchronisation from nothing lays it out: the second box moved next to the first.
   EXPECT_EQ(d.item(moved)->xf, plain.item(moved)->xf);
   EXPECT_EQ(d.item(moved)->bounds().x0, 15.0);
 }

@@ -86,29 +86,6 @@ doc::FlexLayout detect(std::span<const geom::Rect> rects) {
   return out;
 }
 
-void SyncMemo::sync(doc::Document& document) {
-  std::unordered_map<const doc::Spread*, base::Shared<doc::Spread>> next;
-  next.reserve(clean_.size());
-  const auto visit = [&](bool parents) {
-    const std::size_t count = (parents ? document.parents : document.spreads)->size();
-    for (std::size_t i = 0; i < count; ++i) {
-      const base::Shared<doc::Spread>& spread = (*(parents ? document.parents : document.spreads))[i];
-      if (auto it = clean_.find(&*spread); it != clean_.end() && it->second.same_object(spread)) {
-        next.emplace(it->first, it->second);
-        continue;
-      }
-      if (std::ranges::none_of(spread->items, [](const auto& item) { return doc::flex::contains_flex(*item); })) {
-        next.emplace(&*spread, spread);
-        continue;
-      }
-      doc::flex::layout_all(parents ? document.parent_mut(i).items : document.spread_mut(i).items);
-    }
-  };
-  visit(false);
-  visit(true);
-  clean_ = std::move(next);
-}
-
 void drop_in_container(doc::Document& document, doc::ItemId id) {
   // 1.
   const std::optional<doc::ItemLoc> loc = document.find(id);

@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/enum_names.h"
@@ -31,20 +30,6 @@ enum class Axis : std::uint8_t { horizontal, vertical };
 
 /// Lays out every container of every spread (`doc::flex::sync`).
 using doc::flex::sync;
-
-/// The same synchronisation, skipping the spreads the last run found without a container. Each
-/// is listed with a reference to it, and a spread with more than one owner is copied before any
-/// change, so a listed spread is never changed in place and the list cannot go stale: a changed
-/// spread is another object and is scanned again. The list holds the spreads of the last document
-/// synchronised only.
-class SyncMemo {
- public:
-  void sync(doc::Document& document);
-  [[nodiscard]] std::size_t known_clean() const { return clean_.size(); }
-
- private:
-  std::unordered_map<const doc::Spread*, base::Shared<doc::Spread>> clean_;
-};
 
 /// Availability of removing and setting containers: something selected, one of it a container.
 [[nodiscard]] std::optional<std::string> is_container(const Session& session);
