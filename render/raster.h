@@ -3,9 +3,11 @@
 // image surface per band over the caller's rows) on worker threads. Every band sees the same
 // commands at an integer device offset, so any band count gives the same pixels as one band.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -66,6 +68,36 @@ struct ImagePaint {
 };
 using Paint = std::variant<SolidPaint, LinearPaint, RadialPaint, ImagePaint>;
 
+/// A Gaussian blur of the layer's pixels, drawn as three box passes a direction. The deviation
+/// is in user units, measured through the transform in force at the push (its mean scale).
+struct Blur {
+  double deviation = 0;
+};
+/// The layer's coverage (its alpha) blurred like `Blur` and painted in `color`.
+struct DropShadow {
+  Rgba color;
+  double deviation = 0;
+};
+using Filter = std::variant<std::monostate, Blur, DropShadow>;
+
+/// Deviations past this many device pixels blur as this many: each band then draws the layer over
+/// at most three deviations more on every side.
+inline constexpr double kMaxBlurDeviation = 512;
+
+/// The three box passes that stand in for a Gaussian of `deviation` device pixels: the box size
+/// d = floor(deviation × 3 × sqrt(2π) / 4 + 0.5); an odd d gives three centred boxes of d, an even
+/// d boxes of d left and right of centre and a centred one of d + 1. `reach` is how far the three
+/// together spread a pixel, at most three deviations.
+struct BoxBlur {
+  struct Pass {
+    std::uint32_t before = 0, after = 0;  // pixels of the window before and after the centre
+  };
+  std::uint32_t size = 0;
+  std::array<Pass, 3> passes{};
+  std::uint32_t reach = 0;
+};
+[[nodiscard]] BoxBlur box_blur(double deviation);
+
 enum class Join : std::uint8_t { miter, round, bevel };
 enum class Cap : std::uint8_t { butt, round, square };
 struct Stroke {
@@ -100,8 +132,9 @@ class RasterContext {
   /// Until the matching `pop`, drawing is limited to the path (under the current transform).
   void push_clip(const geom::BezPath& path, geom::FillRule rule);
   /// Until the matching `pop`, drawing goes to a layer composited with `composite` and `mix` at
-  /// `opacity`. Only one of the two may differ from its default (a fault otherwise).
-  void push_layer(Composite composite, Mix mix, double opacity);
+  /// `opacity`, through `filter` first. Only one of `composite` and `mix` may differ from its
+  /// default (a fault otherwise).
+  void push_layer(Composite composite, Mix mix, double opacity, Filter filter = {});
   void pop();
   /// Closes whatever clips and layers are still open.
   void flush();
@@ -113,7 +146,8 @@ class RasterContext {
   [[nodiscard]] std::uint32_t width() const noexcept { return width_; }
   [[nodiscard]] std::uint32_t height() const noexcept { return height_; }
   [[nodiscard]] std::uint16_t threads() const noexcept { return threads_; }
-  /// True when bands or tiles draw apart, so effects must be drawn offscreen first.
+  /// True when bands or tiles draw apart. Filters still give the one-band pixels, but each band
+  /// draws a filtered layer over its rows and the filter's reach, so effects are cheaper offscreen.
   [[nodiscard]] bool splits_work() const noexcept;
   /// The pixel rectangles drawn as one Cairo surface each, grouped by band (for tests).
   struct Tile {
@@ -132,7 +166,10 @@ class RasterContext {
     Composite composite = Composite::source_over;
     Mix mix = Mix::normal;
     double opacity = 1;
-    geom::Rect bounds;  // device pixels touched at most (draws only; clips and layers span all)
+    Filter filter;  // its deviation in device pixels
+    // Device pixels touched at most: by a draw, or by a filtered layer's output (its content
+    // spread by the filter's reach). Clips and other layers span all.
+    geom::Rect bounds;
   };
 
  private:
@@ -145,7 +182,13 @@ class RasterContext {
   std::uint32_t paint_ = 0;  // index into paints_
   std::vector<Paint> paints_;
   std::vector<Op> ops_;
-  std::uint32_t depth_ = 0;
+  // The open clips and layers, innermost last: the op that opened each and the device pixels its
+  // content reaches so far.
+  struct Open {
+    std::size_t op = 0;
+    std::optional<geom::Rect> content;
+  };
+  std::vector<Open> open_;
 };
 
 }  // namespace vt::render
