@@ -13,7 +13,6 @@
 #include <numbers>
 
 #include "base/fault.h"
-#include "geom/stroke.h"
 
 namespace vt::render {
 namespace {
@@ -543,10 +542,13 @@ void RasterContext::draw(BezPath path, geom::FillRule rule) {
 }
 
 void RasterContext::stroke_path(const BezPath& path, const Stroke& stroke) {
-  // Cairo's stroker trims its work to the surface's extent, which differs per band; outlining here
+  // Cairo's stroker trims its work to the surface's extent, which differs per band; outlining
   // and filling keeps strokes as band-independent as fills. The outline is made in user space (the
-  // pen takes the transform) within a tenth of a device pixel.
-  if (!path.is_finite() || !transform_.is_invertible() || !std::isfinite(stroke.width) || stroke.width <= 0) return;
+  // pen takes the transform) within a tenth of a device pixel, when rendering, on the worker
+  // threads: it is most of the cost of a page of small strokes.
+  if (!path.is_finite() || !transform_.is_invertible() || !std::isfinite(stroke.width) || stroke.width <= 0 ||
+      !paint_transform_.is_invertible())
+    return;
   geom::StrokeStyle style;
   style.width = stroke.width;
   style.join = stroke.join == Join::round ? geom::Join::round : stroke.join == Join::bevel ? geom::Join::bevel : geom::Join::miter;
@@ -556,8 +558,29 @@ void RasterContext::stroke_path(const BezPath& path, const Stroke& stroke) {
                                                                 : geom::Cap::butt;
   style.dash_pattern = stroke.dashes;
   style.dash_offset = stroke.dash_offset;
-  double stretch = std::max(std::hypot(transform_.a, transform_.b), std::hypot(transform_.c, transform_.d));
-  draw(geom::stroke(path, style, 0.1 / stretch), geom::FillRule::non_zero);
+  const auto& m = transform_;
+  auto box = control_box(path.transformed(m));
+  if (!box) return;
+  // The outline lies within the pen's reach of the control points: half the width, times the
+  // mitre limit for mitred joins or √2 for square caps, through the transform (its Frobenius norm
+  // bounds its stretch), and a pixel more for the flattening and the edge.
+  double factor = std::max(stroke.join == Join::miter ? std::max(stroke.miter_limit, 1.0) : 1.0,
+                           stroke.cap == Cap::square ? std::numbers::sqrt2 : 1.0);
+  double reach = stroke.width / 2 * factor * std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d) + 1;
+  if (!std::isfinite(reach)) return;
+  Op op;
+  op.paint = paint_;
+  op.paint_inverse = on_fixed_grid(paint_transform_.inverse());
+  op.bounds = {box->x0 - reach, box->y0 - reach, box->x1 + reach, box->y1 + reach};
+  op.path = path;
+  op.stroke = std::move(style);
+  op.stroke_transform = m;
+  op.stroke_tolerance = 0.1 / std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+  if (!open_.empty()) {
+    auto& c = open_.back().content;
+    c = c ? c->union_with(op.bounds) : op.bounds;
+  }
+  ops_.push_back(std::move(op));
 }
 
 void RasterContext::push_clip(const BezPath& path, geom::FillRule rule) {
@@ -639,26 +662,38 @@ void RasterContext::render_into(std::span<std::uint8_t> rgba) {
   flush();
   auto bands = plan();
   std::size_t stride = std::size_t{width_} * 4;
-  auto run_band = [&](const std::vector<Tile>& tiles) {
-    for (const auto& t : tiles) replay_tile(ops_, paints_, rgba.data(), stride, t);
+  std::vector<std::size_t> strokes;
+  for (std::size_t i = 0; i < ops_.size(); ++i)
+    if (ops_[i].stroke) strokes.push_back(i);
+  auto outline = [&](std::size_t i) {
+    Op& op = ops_[strokes[i]];
+    op.path = geom::stroke(op.path, *op.stroke, op.stroke_tolerance);
+    op.path.apply_affine(op.stroke_transform);
+    op.stroke.reset();
   };
-  if (threads_ == 0 || bands.size() == 1) {
-    for (const auto& b : bands) run_band(b);
+  auto run_band = [&](std::size_t i) {
+    for (const auto& t : bands[i]) replay_tile(ops_, paints_, rgba.data(), stride, t);
+  };
+  if (threads_ <= 1) {
+    for (std::size_t i = 0; i < strokes.size(); ++i) outline(i);
+    for (std::size_t i = 0; i < bands.size(); ++i) run_band(i);
   } else {
     std::mutex failed_lock;
     std::exception_ptr failed;
+    auto guarded = [&](auto& work, std::size_t i) {
+      tbb::this_task_arena::isolate([&] {
+        try {
+          work(i);
+        } catch (...) {
+          std::lock_guard lock(failed_lock);
+          if (!failed) failed = std::current_exception();
+        }
+      });
+    };
     tbb::task_arena arena(threads_);
     arena.execute([&] {
-      tbb::parallel_for(std::size_t{0}, bands.size(), [&](std::size_t i) {
-        tbb::this_task_arena::isolate([&] {
-          try {
-            run_band(bands[i]);
-          } catch (...) {
-            std::lock_guard lock(failed_lock);
-            if (!failed) failed = std::current_exception();
-          }
-        });
-      });
+      tbb::parallel_for(std::size_t{0}, strokes.size(), [&](std::size_t i) { guarded(outline, i); });
+      if (!failed) tbb::parallel_for(std::size_t{0}, bands.size(), [&](std::size_t i) { guarded(run_band, i); });
     });
     if (failed) std::rethrow_exception(failed);
   }

@@ -17,13 +17,15 @@
 #include "geom/bezpath.h"
 #include "geom/path.h"
 #include "geom/rect.h"
+#include "geom/stroke.h"
 
 namespace vt::render {
 
 /// The largest side Cairo makes an image surface for.
 inline constexpr std::uint32_t kCairoMaxSide = 32767;
-/// Wider or taller buffers are drawn in tiles of at most this side: surfaces near Cairo's limit
-/// lost parts of fills that crossed their right edge.
+/// Wider or taller buffers are drawn in tiles of at most this side. A surface exactly 32,767 wide
+/// loses most of a fill that crosses its right edge (32,766 does not): its right side is 32,768,
+/// one past the largest of pixman's 16.16 fixed-point values.
 inline constexpr std::uint32_t kTileSide = 16384;
 /// The most pixels one context holds (2^29, 2 GiB of pixels).
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 29;
@@ -155,8 +157,8 @@ class RasterContext {
   };
   [[nodiscard]] std::vector<std::vector<Tile>> plan() const;
 
-  /// One recorded command: a fill (strokes are outlined first) or clip with its path in device
-  /// pixels, a layer, or the end of the innermost clip or layer.
+  /// One recorded command: a fill (or a stroke, outlined when rendering) or clip with its path in
+  /// device pixels, a layer, or the end of the innermost clip or layer.
   struct Op {
     enum class Kind : std::uint8_t { fill, clip, layer, pop } kind = Kind::fill;
     geom::BezPath path;
@@ -167,6 +169,11 @@ class RasterContext {
     Mix mix = Mix::normal;
     double opacity = 1;
     Filter filter;  // its deviation in device pixels
+    // A stroke not yet outlined: `path` is then in user space, to be outlined in `stroke` within
+    // `stroke_tolerance` and moved by `stroke_transform` when rendering.
+    std::optional<geom::StrokeStyle> stroke;
+    geom::Affine stroke_transform;
+    double stroke_tolerance = 0;
     // Device pixels touched at most: by a draw, or by a filtered layer's output (its content
     // spread by the filter's reach). Clips and other layers span all.
     geom::Rect bounds;

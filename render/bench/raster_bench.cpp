@@ -7,6 +7,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -75,12 +76,25 @@ void BM_RasterBands(benchmark::State& state) {
   const auto bands = static_cast<std::uint16_t>(state.range(0));
   static const auto one_band = draw(1);
   bool identical = true;
+  double record_s = 0, replay_s = 0;
   for (auto _ : state) {
-    auto px = draw(bands);
+    // The recording (strokes outlined, paths moved to device space) runs on the caller's thread;
+    // the replay in bands.
+    auto t0 = std::chrono::steady_clock::now();
+    auto cx = RasterContext::make(kSide, kSide, bands);
+    std::vector<std::uint8_t> px(std::size_t{kSide} * kSide * 4, 255);
+    record(*cx);
+    auto t1 = std::chrono::steady_clock::now();
+    cx->render_into(px);
+    auto t2 = std::chrono::steady_clock::now();
+    record_s += std::chrono::duration<double>(t1 - t0).count();
+    replay_s += std::chrono::duration<double>(t2 - t1).count();
     identical = identical && px == one_band;
     benchmark::DoNotOptimize(px.data());
   }
   state.counters["identical_to_one_band"] = identical ? 1 : 0;
+  state.counters["record_s"] = benchmark::Counter(record_s, benchmark::Counter::kAvgIterations);
+  state.counters["replay_s"] = benchmark::Counter(replay_s, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RasterBands)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
