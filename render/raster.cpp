@@ -10,9 +10,9 @@
 #include <exception>
 #include <fmt/format.h>
 #include <mutex>
+#include <numbers>
 
 #include "base/fault.h"
-#include "geom/stroke.h"
 
 namespace vt::render {
 namespace {
@@ -238,6 +238,151 @@ void close_clip(Clip& c) {
   VT_CHECK(status == CAIRO_STATUS_SUCCESS, fmt::format("a raster clip failed: {}", cairo_status_to_string(status)));
 }
 
+double filter_deviation(const Filter& f) {
+  if (const auto* b = std::get_if<Blur>(&f)) return b->deviation;
+  if (const auto* d = std::get_if<DropShadow>(&f)) return d->deviation;
+  return 0;
+}
+
+// One box pass along `len` samples `step` bytes apart; the window runs from `before` samples
+// before each sample to `after` after it, and samples past either end count as 0.
+void box_line(const std::uint8_t* in, std::uint8_t* out, std::ptrdiff_t len, std::ptrdiff_t step,
+              BoxBlur::Pass pass) {
+  const std::ptrdiff_t lo = pass.before, hi = pass.after;
+  const std::uint32_t d = static_cast<std::uint32_t>(lo + hi + 1);
+  std::uint32_t sum = 0;
+  for (std::ptrdiff_t k = 0; k <= hi && k < len; ++k) sum += in[k * step];
+  for (std::ptrdiff_t x = 0; x < len; ++x) {
+    out[x * step] = static_cast<std::uint8_t>((sum + d / 2) / d);
+    if (x + 1 + hi < len) sum += in[(x + 1 + hi) * step];
+    if (x - lo >= 0) sum -= in[(x - lo) * step];
+  }
+}
+
+// One box pass down the rows, all `row_bytes` columns at once (rows stay in cache).
+void box_rows(const std::uint8_t* in, std::uint8_t* out, std::ptrdiff_t rows, std::size_t row_bytes,
+              std::size_t stride, BoxBlur::Pass pass, std::vector<std::uint32_t>& sums) {
+  const std::ptrdiff_t lo = pass.before, hi = pass.after;
+  const std::uint32_t d = static_cast<std::uint32_t>(lo + hi + 1);
+  sums.assign(row_bytes, 0);
+  auto add = [&](std::ptrdiff_t y, bool minus) {
+    const std::uint8_t* r = in + y * std::ptrdiff_t(stride);
+    if (minus) for (std::size_t i = 0; i < row_bytes; ++i) sums[i] -= r[i];
+    else for (std::size_t i = 0; i < row_bytes; ++i) sums[i] += r[i];
+  };
+  for (std::ptrdiff_t k = 0; k <= hi && k < rows; ++k) add(k, false);
+  for (std::ptrdiff_t y = 0; y < rows; ++y) {
+    std::uint8_t* o = out + y * std::ptrdiff_t(stride);
+    for (std::size_t i = 0; i < row_bytes; ++i) o[i] = static_cast<std::uint8_t>((sums[i] + d / 2) / d);
+    if (y + 1 + hi < rows) add(y + 1 + hi, false);
+    if (y - lo >= 0) add(y - lo, true);
+  }
+}
+
+// Blurs `channels` interleaved channels of a `w` × `h` plane in place, rows then columns, each
+// through the three passes. Every pass rounds to bytes, so the result depends on the plane alone.
+void blur_plane(std::uint8_t* data, std::size_t stride, int w, int h, int channels, const BoxBlur& box) {
+  if (box.reach == 0 || w <= 0 || h <= 0) return;
+  const std::size_t row_bytes = std::size_t(w) * channels;
+  std::vector<std::uint8_t> tmp(std::size_t(h) * stride);
+  for (int y = 0; y < h; ++y) {
+    std::uint8_t* row = data + std::size_t(y) * stride;
+    std::uint8_t* t = tmp.data() + std::size_t(y) * stride;
+    for (int c = 0; c < channels; ++c) {
+      box_line(row + c, t + c, w, channels, box.passes[0]);
+      box_line(t + c, row + c, w, channels, box.passes[1]);
+      box_line(row + c, t + c, w, channels, box.passes[2]);
+    }
+    std::memcpy(row, t, row_bytes);
+  }
+  std::vector<std::uint32_t> sums;
+  box_rows(data, tmp.data(), h, row_bytes, stride, box.passes[0], sums);
+  box_rows(tmp.data(), data, h, row_bytes, stride, box.passes[1], sums);
+  box_rows(data, tmp.data(), h, row_bytes, stride, box.passes[2], sums);
+  for (int y = 0; y < h; ++y) std::memcpy(data + std::size_t(y) * stride, tmp.data() + std::size_t(y) * stride, row_bytes);
+}
+
+// Whole device pixels; a band's rows, a tile, or the area a filtered layer is drawn over.
+struct Area {
+  std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  [[nodiscard]] bool empty() const { return x1 <= x0 || y1 <= y0; }
+  [[nodiscard]] Area grown(std::int64_t r) const { return {x0 - r, y0 - r, x1 + r, y1 + r}; }
+  [[nodiscard]] Area meet(const Area& o) const {
+    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+  }
+  // The pixels a rectangle touches, within this area (the rectangle may be huge or infinite).
+  [[nodiscard]] Area meet(const geom::Rect& r) const {
+    auto lo = [](double v, std::int64_t bound) { return v > double(bound) ? std::int64_t(std::floor(v)) : bound; };
+    auto hi = [](double v, std::int64_t bound) { return v < double(bound) ? std::int64_t(std::ceil(v)) : bound; };
+    if (r.is_empty()) return {};
+    return {lo(r.x0, x0), lo(r.y0, y0), hi(r.x1, x1), hi(r.y1, y1)};
+  }
+};
+
+// A filtered layer: its own surface over the output area grown by the filter's reach, so that
+// every output pixel sees all it depends on, whichever band it falls in.
+struct FilterLayer {
+  cairo_surface_t* surface = nullptr;
+  cairo_t* cr = nullptr;
+  Area area;
+  const RasterContext::Op* op = nullptr;
+};
+
+FilterLayer open_filter(const RasterContext::Op& op, const Area& out, std::uint32_t reach) {
+  FilterLayer f;
+  f.op = &op;
+  f.area = out.grown(reach);
+  int w = static_cast<int>(f.area.x1 - f.area.x0), h = static_cast<int>(f.area.y1 - f.area.y0);
+  f.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  auto status = cairo_surface_status(f.surface);
+  if (status != CAIRO_STATUS_SUCCESS) cairo_surface_destroy(f.surface);
+  VT_CHECK(status == CAIRO_STATUS_SUCCESS,
+           fmt::format("a {}×{} filter surface could not be made: {}", w, h, cairo_status_to_string(status)));
+  cairo_surface_set_device_offset(f.surface, -double(f.area.x0), -double(f.area.y0));
+  f.cr = cairo_create(f.surface);
+  return f;
+}
+
+// Filters the layer and composites it onto `cr`, the surface it was opened over.
+void close_filter(FilterLayer& f, cairo_t* cr) {
+  auto status = cairo_status(f.cr);
+  cairo_destroy(f.cr);
+  cairo_surface_flush(f.surface);
+  if (status == CAIRO_STATUS_SUCCESS) {
+    const auto box = box_blur(filter_deviation(f.op->filter));
+    unsigned char* data = cairo_image_surface_get_data(f.surface);
+    const std::size_t stride = static_cast<std::size_t>(cairo_image_surface_get_stride(f.surface));
+    const int w = cairo_image_surface_get_width(f.surface), h = cairo_image_surface_get_height(f.surface);
+    if (const auto* shadow = std::get_if<DropShadow>(&f.op->filter)) {
+      // Only coverage matters: blur the alpha alone, then paint the colour through it.
+      std::vector<std::uint8_t> alpha(std::size_t(w) * h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) alpha[std::size_t(y) * w + x] = data[std::size_t(y) * stride + std::size_t(x) * 4 + 3];
+      blur_plane(alpha.data(), std::size_t(w), w, h, 1, box);
+      const auto& c = shadow->color;
+      auto byte = [](double v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+      const unsigned a = byte(c.a), bgra[4] = {byte(c.b * c.a), byte(c.g * c.a), byte(c.r * c.a), a};
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          unsigned k = alpha[std::size_t(y) * w + x];
+          unsigned char* px = data + std::size_t(y) * stride + std::size_t(x) * 4;
+          for (int ch = 0; ch < 4; ++ch) px[ch] = static_cast<unsigned char>((bgra[ch] * k + 127) / 255);
+        }
+    } else {
+      blur_plane(data, stride, w, h, 4, box);  // premultiplied channels blur alike
+    }
+    cairo_surface_mark_dirty(f.surface);
+    cairo_identity_matrix(cr);
+    cairo_set_source_surface(cr, f.surface, 0, 0);  // placed by its device offset
+    cairo_set_operator(cr, layer_operator(f.op->composite, f.op->mix));
+    cairo_paint_with_alpha(cr, f.op->opacity);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  }
+  cairo_surface_destroy(f.surface);
+  VT_CHECK(status == CAIRO_STATUS_SUCCESS, fmt::format("a filtered layer failed: {}", cairo_status_to_string(status)));
+}
+
 // Replays every command over one tile of the caller's buffer.
 void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Paint>& paints,
                  const std::vector<std::vector<ColorStop>>& stops, std::uint8_t* buffer, std::size_t stride,
@@ -248,17 +393,28 @@ void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Pa
                                                       static_cast<int>(t.y1 - t.y0), static_cast<int>(stride));
   cairo_surface_set_device_offset(surface, -static_cast<double>(t.x0), -static_cast<double>(t.y0));
   cairo_t* const top = cairo_create(surface);
-  cairo_t* cr = top;
-  std::vector<Clip> clips;
-  const geom::Rect tile{double(t.x0), double(t.y0), double(t.x1), double(t.y1)};
+  // The open clips and layers, innermost last, each with the cairo context drawn into and the
+  // pixels its surface holds (a layer of Cairo's own shares its parent's).
+  struct Frame {
+    enum class Kind : std::uint8_t { clip, layer, filter } kind;
+    const RasterContext::Op* op;
+    cairo_t* cr;
+    Area area;
+    Clip clip;
+    FilterLayer filter;
+  };
+  std::vector<Frame> frames;
+  const Area tile{t.x0, t.y0, t.x1, t.y1};
+  auto current = [&] { return frames.empty() ? top : frames.back().cr; };
+  auto area = [&] { return frames.empty() ? tile : frames.back().area; };
   std::vector<std::uint8_t> scratch;
-  std::vector<const RasterContext::Op*> layers;  // open layers and clips, innermost last
-  for (const auto& op : ops) {
-    using K = RasterContext::Op::Kind;
+  using K = RasterContext::Op::Kind;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    const auto& op = ops[i];
+    cairo_t* cr = current();
     switch (op.kind) {
       case K::fill: {
-        const auto& b = op.bounds;
-        if (b.x1 <= tile.x0 || b.x0 >= tile.x1 || b.y1 <= tile.y0 || b.y0 >= tile.y1) break;  // culled
+        if (area().meet(op.bounds).empty()) break;  // culled
         cairo_surface_t* image = nullptr;
         cairo_new_path(cr);
         // The source is set in device space, so its matrix reaches Cairo exactly as recorded.
@@ -276,34 +432,59 @@ void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Pa
         if (image) cairo_surface_destroy(image);
         break;
       }
-      case K::clip:
-        clips.push_back(open_clip(cr, op));
-        cr = clips.back().cr;
-        layers.push_back(&op);
+      case K::clip: {
+        Frame f{Frame::Kind::clip, &op, nullptr, area(), open_clip(cr, op), {}};
+        f.cr = f.clip.cr;
+        frames.push_back(f);
         break;
-      case K::layer:
-        cairo_push_group(cr);
-        layers.push_back(&op);
-        break;
-      case K::pop: {
-        const auto* layer = layers.back();
-        layers.pop_back();
-        if (layer->kind == K::clip) {
-          close_clip(clips.back());
-          clips.pop_back();
-          cr = clips.empty() ? top : clips.back().cr;
+      }
+      case K::layer: {
+        if (std::holds_alternative<std::monostate>(op.filter)) {
+          cairo_push_group(cr);
+          frames.push_back({Frame::Kind::layer, &op, cr, area(), {}, {}});
           break;
         }
-        cairo_pop_group_to_source(cr);
-        cairo_set_operator(cr, layer_operator(layer->composite, layer->mix));
-        cairo_paint_with_alpha(cr, layer->opacity);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        const auto box = box_blur(filter_deviation(op.filter));
+        const Area out = area().meet(op.bounds);
+        if (out.empty()) {
+          // Nothing of the layer reaches this surface; only destination-in still acts, clearing it.
+          if (op.composite == Composite::destination_in) {
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+          }
+          for (std::size_t depth = 1; depth > 0;) {
+            const auto k = ops[++i].kind;
+            depth += k == K::clip || k == K::layer ? 1 : k == K::pop ? -1 : 0;
+          }
+          break;
+        }
+        Frame f{Frame::Kind::filter, &op, nullptr, {}, {}, open_filter(op, out, box.reach)};
+        f.cr = f.filter.cr;
+        f.area = f.filter.area;
+        frames.push_back(f);
+        break;
+      }
+      case K::pop: {
+        Frame f = frames.back();
+        frames.pop_back();
+        cairo_t* below = current();
+        if (f.kind == Frame::Kind::clip) {
+          close_clip(f.clip);
+        } else if (f.kind == Frame::Kind::filter) {
+          close_filter(f.filter, below);
+        } else {
+          cairo_pop_group_to_source(below);
+          cairo_set_operator(below, layer_operator(f.op->composite, f.op->mix));
+          cairo_paint_with_alpha(below, f.op->opacity);
+          cairo_set_operator(below, CAIRO_OPERATOR_OVER);
+          cairo_set_source_rgba(below, 0, 0, 0, 0);
+        }
         break;
       }
     }
   }
-  VT_CHECK(clips.empty(), "the recording ended inside a clip");
+  VT_CHECK(frames.empty(), "the recording ended inside a clip or layer");
   cairo_surface_flush(surface);
   auto status = cairo_status(top);
   cairo_destroy(top);
@@ -313,6 +494,19 @@ void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Pa
 }
 
 }  // namespace
+
+BoxBlur box_blur(double deviation) {
+  BoxBlur b;
+  if (!(deviation > 0)) return b;
+  const double sigma = std::min(deviation, kMaxBlurDeviation);
+  b.size = static_cast<std::uint32_t>(std::floor(sigma * 3 * std::sqrt(2 * std::numbers::pi) / 4 + 0.5));
+  const std::uint32_t d = b.size, half = d / 2;
+  if (d < 2) return b;  // a box of one pixel leaves the plane as it is
+  if (d % 2 == 1) b.passes = {{{half, half}, {half, half}, {half, half}}};
+  else b.passes = {{{half, half - 1}, {half - 1, half}, {half, half}}};
+  for (const auto& p : b.passes) b.reach += p.before;
+  return b;
+}
 
 std::expected<RasterContext, std::string> RasterContext::make(std::uint32_t width, std::uint32_t height,
                                                               std::uint16_t threads) {
@@ -331,7 +525,7 @@ void RasterContext::reset() {
   stops_.assign(1, {});
   paint_ = 0;
   ops_.clear();
-  depth_ = 0;
+  open_.clear();
 }
 
 void RasterContext::set_paint(Paint p) {
@@ -368,14 +562,21 @@ void RasterContext::draw(BezPath path, geom::FillRule rule) {
   op.paint_inverse = on_fixed_grid(paint_transform_.inverse());
   op.bounds = {box->x0 - 1, box->y0 - 1, box->x1 + 1, box->y1 + 1};
   op.path = std::move(path);
+  if (!open_.empty()) {
+    auto& c = open_.back().content;
+    c = c ? c->union_with(op.bounds) : op.bounds;
+  }
   ops_.push_back(std::move(op));
 }
 
 void RasterContext::stroke_path(const BezPath& path, const Stroke& stroke) {
-  // Cairo's stroker trims its work to the surface's extent, which differs per band; outlining here
+  // Cairo's stroker trims its work to the surface's extent, which differs per band; outlining
   // and filling keeps strokes as band-independent as fills. The outline is made in user space (the
-  // pen takes the transform) within a tenth of a device pixel.
-  if (!path.is_finite() || !transform_.is_invertible() || !std::isfinite(stroke.width) || stroke.width <= 0) return;
+  // pen takes the transform) within a tenth of a device pixel, when rendering, on the worker
+  // threads: it is most of the cost of a page of small strokes.
+  if (!path.is_finite() || !transform_.is_invertible() || !std::isfinite(stroke.width) || stroke.width <= 0 ||
+      !paint_transform_.is_invertible())
+    return;
   geom::StrokeStyle style;
   style.width = stroke.width;
   style.join = stroke.join == Join::round ? geom::Join::round : stroke.join == Join::bevel ? geom::Join::bevel : geom::Join::miter;
@@ -385,8 +586,29 @@ void RasterContext::stroke_path(const BezPath& path, const Stroke& stroke) {
                                                                 : geom::Cap::butt;
   style.dash_pattern = stroke.dashes;
   style.dash_offset = stroke.dash_offset;
-  double stretch = std::max(std::hypot(transform_.a, transform_.b), std::hypot(transform_.c, transform_.d));
-  draw(geom::stroke(path, style, 0.1 / stretch), geom::FillRule::non_zero);
+  const auto& m = transform_;
+  auto box = control_box(path.transformed(m));
+  if (!box) return;
+  // The outline lies within the pen's reach of the control points: half the width, times the
+  // mitre limit for mitred joins or √2 for square caps, through the transform (its Frobenius norm
+  // bounds its stretch), and a pixel more for the flattening and the edge.
+  double factor = std::max(stroke.join == Join::miter ? std::max(stroke.miter_limit, 1.0) : 1.0,
+                           stroke.cap == Cap::square ? std::numbers::sqrt2 : 1.0);
+  double reach = stroke.width / 2 * factor * std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d) + 1;
+  if (!std::isfinite(reach)) return;
+  Op op;
+  op.paint = paint_;
+  op.paint_inverse = on_fixed_grid(paint_transform_.inverse());
+  op.bounds = {box->x0 - reach, box->y0 - reach, box->x1 + reach, box->y1 + reach};
+  op.path = path;
+  op.stroke = std::move(style);
+  op.stroke_transform = m;
+  op.stroke_tolerance = 0.1 / std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+  if (!open_.empty()) {
+    auto& c = open_.back().content;
+    c = c ? c->union_with(op.bounds) : op.bounds;
+  }
+  ops_.push_back(std::move(op));
 }
 
 void RasterContext::push_clip(const BezPath& path, geom::FillRule rule) {
@@ -394,11 +616,11 @@ void RasterContext::push_clip(const BezPath& path, geom::FillRule rule) {
   op.kind = Op::Kind::clip;
   op.rule = rule;
   if (path.is_finite() && transform_.is_finite()) op.path = path.transformed(transform_);  // else clips all away
+  open_.push_back({ops_.size(), {}});
   ops_.push_back(std::move(op));
-  ++depth_;
 }
 
-void RasterContext::push_layer(Composite composite, Mix mix, double opacity) {
+void RasterContext::push_layer(Composite composite, Mix mix, double opacity, Filter filter) {
   // One Cairo operator stands for both, so no layer may ask for two.
   VT_CHECK(composite == Composite::source_over || mix == Mix::normal,
            "a layer composites other than source-over or mixes other than normal, not both");
@@ -407,20 +629,41 @@ void RasterContext::push_layer(Composite composite, Mix mix, double opacity) {
   op.composite = composite;
   op.mix = mix;
   op.opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
+  // The deviation is kept in device pixels; a singular or broken transform blurs nothing.
+  double scale = std::sqrt(std::abs(transform_.determinant()));
+  auto to_device = [&](double d) {
+    double v = d * scale;
+    return std::isfinite(v) ? std::clamp(v, 0.0, kMaxBlurDeviation) : 0.0;
+  };
+  if (auto* b = std::get_if<Blur>(&filter)) b->deviation = to_device(b->deviation);
+  if (auto* d = std::get_if<DropShadow>(&filter)) d->deviation = to_device(d->deviation);
+  op.filter = filter;
+  open_.push_back({ops_.size(), {}});
   ops_.push_back(std::move(op));
-  ++depth_;
 }
 
 void RasterContext::pop() {
-  VT_CHECK(depth_ > 0, "pop without an open clip or layer");
+  VT_CHECK(!open_.empty(), "pop without an open clip or layer");
+  auto [index, content] = open_.back();
+  open_.pop_back();
+  if (Op& opened = ops_[index]; opened.kind == Op::Kind::layer && !std::holds_alternative<std::monostate>(opened.filter)) {
+    // A filtered layer is drawn over its content spread by the filter, and nowhere else.
+    double r = box_blur(filter_deviation(opened.filter)).reach;
+    opened.bounds = content ? geom::Rect{content->x0 - r, content->y0 - r, content->x1 + r, content->y1 + r}
+                            : geom::Rect{};
+    content = content ? std::optional(opened.bounds) : std::nullopt;
+  }
+  if (content && !open_.empty()) {
+    auto& c = open_.back().content;
+    c = c ? c->union_with(*content) : *content;
+  }
   Op op;
   op.kind = Op::Kind::pop;
   ops_.push_back(std::move(op));
-  --depth_;
 }
 
 void RasterContext::flush() {
-  while (depth_ > 0) pop();
+  while (!open_.empty()) pop();
 }
 
 bool RasterContext::splits_work() const noexcept {
@@ -447,26 +690,38 @@ void RasterContext::render_into(std::span<std::uint8_t> rgba) {
   flush();
   auto bands = plan();
   std::size_t stride = std::size_t{width_} * 4;
-  auto run_band = [&](const std::vector<Tile>& tiles) {
-    for (const auto& t : tiles) replay_tile(ops_, paints_, stops_, rgba.data(), stride, t);
+  std::vector<std::size_t> strokes;
+  for (std::size_t i = 0; i < ops_.size(); ++i)
+    if (ops_[i].stroke) strokes.push_back(i);
+  auto outline = [&](std::size_t i) {
+    Op& op = ops_[strokes[i]];
+    op.path = geom::stroke(op.path, *op.stroke, op.stroke_tolerance);
+    op.path.apply_affine(op.stroke_transform);
+    op.stroke.reset();
   };
-  if (threads_ == 0 || bands.size() == 1) {
-    for (const auto& b : bands) run_band(b);
+  auto run_band = [&](std::size_t i) {
+    for (const auto& t : bands[i]) replay_tile(ops_, paints_, stops_, rgba.data(), stride, t);
+  };
+  if (threads_ <= 1) {
+    for (std::size_t i = 0; i < strokes.size(); ++i) outline(i);
+    for (std::size_t i = 0; i < bands.size(); ++i) run_band(i);
   } else {
     std::mutex failed_lock;
     std::exception_ptr failed;
+    auto guarded = [&](auto& work, std::size_t i) {
+      tbb::this_task_arena::isolate([&] {
+        try {
+          work(i);
+        } catch (...) {
+          std::lock_guard lock(failed_lock);
+          if (!failed) failed = std::current_exception();
+        }
+      });
+    };
     tbb::task_arena arena(threads_);
     arena.execute([&] {
-      tbb::parallel_for(std::size_t{0}, bands.size(), [&](std::size_t i) {
-        tbb::this_task_arena::isolate([&] {
-          try {
-            run_band(bands[i]);
-          } catch (...) {
-            std::lock_guard lock(failed_lock);
-            if (!failed) failed = std::current_exception();
-          }
-        });
-      });
+      tbb::parallel_for(std::size_t{0}, strokes.size(), [&](std::size_t i) { guarded(outline, i); });
+      if (!failed) tbb::parallel_for(std::size_t{0}, bands.size(), [&](std::size_t i) { guarded(run_band, i); });
     });
     if (failed) std::rethrow_exception(failed);
   }

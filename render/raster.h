@@ -3,9 +3,11 @@
 // image surface per band over the caller's rows) on worker threads. Every band sees the same
 // commands at an integer device offset, so any band count gives the same pixels as one band.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -15,13 +17,15 @@
 #include "geom/bezpath.h"
 #include "geom/path.h"
 #include "geom/rect.h"
+#include "geom/stroke.h"
 
 namespace vt::render {
 
 /// The largest side Cairo makes an image surface for.
 inline constexpr std::uint32_t kCairoMaxSide = 32767;
-/// Wider or taller buffers are drawn in tiles of at most this side: surfaces near Cairo's limit
-/// lost parts of fills that crossed their right edge.
+/// Wider or taller buffers are drawn in tiles of at most this side. A surface exactly 32,767 wide
+/// loses most of a fill that crosses its right edge (32,766 does not): its right side is 32,768,
+/// one past the largest of pixman's 16.16 fixed-point values.
 inline constexpr std::uint32_t kTileSide = 16384;
 /// The most pixels one context holds (2^29, 2 GiB of pixels).
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 29;
@@ -71,6 +75,36 @@ struct ColorStop {
   Rgba color;
 };
 
+/// A Gaussian blur of the layer's pixels, drawn as three box passes a direction. The deviation
+/// is in user units, measured through the transform in force at the push (its mean scale).
+struct Blur {
+  double deviation = 0;
+};
+/// The layer's coverage (its alpha) blurred like `Blur` and painted in `color`.
+struct DropShadow {
+  Rgba color;
+  double deviation = 0;
+};
+using Filter = std::variant<std::monostate, Blur, DropShadow>;
+
+/// Deviations past this many device pixels blur as this many: each band then draws the layer over
+/// at most three deviations more on every side.
+inline constexpr double kMaxBlurDeviation = 512;
+
+/// The three box passes that stand in for a Gaussian of `deviation` device pixels: the box size
+/// d = floor(deviation × 3 × sqrt(2π) / 4 + 0.5); an odd d gives three centred boxes of d, an even
+/// d boxes of d left and right of centre and a centred one of d + 1. `reach` is how far the three
+/// together spread a pixel, at most three deviations.
+struct BoxBlur {
+  struct Pass {
+    std::uint32_t before = 0, after = 0;  // pixels of the window before and after the centre
+  };
+  std::uint32_t size = 0;
+  std::array<Pass, 3> passes{};
+  std::uint32_t reach = 0;
+};
+[[nodiscard]] BoxBlur box_blur(double deviation);
+
 enum class Join : std::uint8_t { miter, round, bevel };
 enum class Cap : std::uint8_t { butt, round, square };
 struct Stroke {
@@ -108,8 +142,9 @@ class RasterContext {
   /// Until the matching `pop`, drawing is limited to the path (under the current transform).
   void push_clip(const geom::BezPath& path, geom::FillRule rule);
   /// Until the matching `pop`, drawing goes to a layer composited with `composite` and `mix` at
-  /// `opacity`. Only one of the two may differ from its default (a fault otherwise).
-  void push_layer(Composite composite, Mix mix, double opacity);
+  /// `opacity`, through `filter` first. Only one of `composite` and `mix` may differ from its
+  /// default (a fault otherwise).
+  void push_layer(Composite composite, Mix mix, double opacity, Filter filter = {});
   void pop();
   /// Closes whatever clips and layers are still open.
   void flush();
@@ -121,7 +156,8 @@ class RasterContext {
   [[nodiscard]] std::uint32_t width() const noexcept { return width_; }
   [[nodiscard]] std::uint32_t height() const noexcept { return height_; }
   [[nodiscard]] std::uint16_t threads() const noexcept { return threads_; }
-  /// True when bands or tiles draw apart, so effects must be drawn offscreen first.
+  /// True when bands or tiles draw apart. Filters still give the one-band pixels, but each band
+  /// draws a filtered layer over its rows and the filter's reach, so effects are cheaper offscreen.
   [[nodiscard]] bool splits_work() const noexcept;
   /// The pixel rectangles drawn as one Cairo surface each, grouped by band (for tests).
   struct Tile {
@@ -129,8 +165,8 @@ class RasterContext {
   };
   [[nodiscard]] std::vector<std::vector<Tile>> plan() const;
 
-  /// One recorded command: a fill (strokes are outlined first) or clip with its path in device
-  /// pixels, a layer, or the end of the innermost clip or layer.
+  /// One recorded command: a fill (or a stroke, outlined when rendering) or clip with its path in
+  /// device pixels, a layer, or the end of the innermost clip or layer.
   struct Op {
     enum class Kind : std::uint8_t { fill, clip, layer, pop } kind = Kind::fill;
     geom::BezPath path;
@@ -140,7 +176,15 @@ class RasterContext {
     Composite composite = Composite::source_over;
     Mix mix = Mix::normal;
     double opacity = 1;
-    geom::Rect bounds;  // device pixels touched at most (draws only; clips and layers span all)
+    Filter filter;  // its deviation in device pixels
+    // A stroke not yet outlined: `path` is then in user space, to be outlined in `stroke` within
+    // `stroke_tolerance` and moved by `stroke_transform` when rendering.
+    std::optional<geom::StrokeStyle> stroke;
+    geom::Affine stroke_transform;
+    double stroke_tolerance = 0;
+    // Device pixels touched at most: by a draw, or by a filtered layer's output (its content
+    // spread by the filter's reach). Clips and other layers span all.
+    geom::Rect bounds;
   };
 
  private:
@@ -154,7 +198,13 @@ class RasterContext {
   std::vector<Paint> paints_;
   std::vector<std::vector<ColorStop>> stops_;  // per paint; empty for two-stop and other paints
   std::vector<Op> ops_;
-  std::uint32_t depth_ = 0;
+  // The open clips and layers, innermost last: the op that opened each and the device pixels its
+  // content reaches so far.
+  struct Open {
+    std::size_t op = 0;
+    std::optional<geom::Rect> content;
+  };
+  std::vector<Open> open_;
 };
 
 }  // namespace vt::render

@@ -21,7 +21,7 @@ using geom::Point;
 
 // A scene as data, so that the same calls can be replayed into contexts of any band count.
 struct Step {
-  int kind = 0;  // 0 fill, 1 stroke, 2 clip, 3 layer, 4 pop, 5 rect
+  int kind = 0;  // 0 fill, 1 stroke, 2 clip, 3 layer, 4 pop, 5 rect, 6 filtered layer
   BezPath path;
   FillRule rule = FillRule::non_zero;
   Affine transform, paint_transform;
@@ -30,6 +30,7 @@ struct Step {
   Composite composite = Composite::source_over;
   Mix mix = Mix::normal;
   double opacity = 1;
+  Filter filter;
 };
 
 void play(RasterContext& cx, const std::vector<Step>& steps) {
@@ -42,6 +43,7 @@ void play(RasterContext& cx, const std::vector<Step>& steps) {
       case 2: cx.push_clip(s.path, s.rule); break;
       case 3: cx.push_layer(s.composite, s.mix, s.opacity); break;
       case 4: cx.pop(); break;
+      case 6: cx.push_layer(s.composite, s.mix, s.opacity, s.filter); break;
       default: cx.set_paint(s.paint); cx.fill_rect({-5, 3.3, 40.7, 30.1}); break;
     }
   }
@@ -97,7 +99,7 @@ std::vector<Step> random_scene(double w, double h) {
   int depth = 0, n = *rc::gen::inRange(1, 25);
   for (int i = 0; i < n; ++i) {
     Step s;
-    s.kind = *rc::gen::inRange(0, 6);
+    s.kind = *rc::gen::inRange(0, 7);
     if (s.kind == 4 && depth == 0) s.kind = 0;
     s.path = random_path(w, h);
     s.rule = *rc::gen::arbitrary<bool>() ? FillRule::even_odd : FillRule::non_zero;
@@ -134,7 +136,9 @@ std::vector<Step> random_scene(double w, double h) {
     if (*rc::gen::arbitrary<bool>()) s.composite = Composite::source_over;
     else s.mix = Mix::normal;
     s.opacity = *coord(0, 1);
-    depth += s.kind == 2 || s.kind == 3 ? 1 : s.kind == 4 ? -1 : 0;
+    if (*rc::gen::arbitrary<bool>()) s.filter = Blur{*coord(0, 6)};
+    else s.filter = DropShadow{*colour(), *coord(0, 6)};
+    depth += s.kind == 2 || s.kind == 3 || s.kind == 6 ? 1 : s.kind == 4 ? -1 : 0;
     steps.push_back(std::move(s));
   }
   return steps;  // left open on purpose: `render_into` closes what is still open
@@ -304,6 +308,103 @@ TEST(RasterContext, RecordingIsDroppedAfterRenderingAndMisuseIsAFault) {
   EXPECT_THROW(cx->push_layer(Composite::xor_, Mix::screen, 1), base::Fault);
   EXPECT_THROW(cx->render_into(std::span<std::uint8_t>(px).first(35)), base::Fault);
   EXPECT_THROW(cx->set_paint(ImagePaint{std::make_shared<PremulImage>(PremulImage{2, 2, {0}})}), base::Fault);
+}
+
+TEST(RasterBlur, BoxSizesFollowTheDeviationAndStopAtTheLargest) {
+  struct Case {
+    double deviation;
+    std::uint32_t size, reach;
+  };
+  // Odd sizes: three centred boxes; even: left, right, then a centred one a pixel wider.
+  for (auto c : {Case{0, 0, 0}, Case{-3, 0, 0}, Case{0.5, 1, 0}, Case{1, 2, 2}, Case{2, 4, 5}, Case{3, 6, 8},
+                 Case{10, 19, 27}, Case{504, 948, 3 * 474 - 1}, Case{kMaxBlurDeviation, 963, 3 * 481},
+                 Case{kMaxBlurDeviation * 2, 963, 3 * 481}}) {
+    auto b = box_blur(c.deviation);
+    EXPECT_EQ(b.size, c.size) << c.deviation;
+    EXPECT_EQ(b.reach, c.reach) << c.deviation;
+    EXPECT_LE(b.reach, 3 * std::max(c.deviation, 0.0)) << c.deviation;
+    std::uint32_t before = 0, after = 0;
+    for (auto p : b.passes) before += p.before, after += p.after;
+    EXPECT_EQ(before, after) << "the passes together are centred";
+  }
+  auto even = box_blur(2).passes;
+  EXPECT_EQ(even[0].before, 2U);
+  EXPECT_EQ(even[0].after, 1U);
+  EXPECT_EQ(even[1].before, 1U);
+  EXPECT_EQ(even[2].after, 2U);
+}
+
+std::vector<std::uint8_t> draw_filtered(std::uint32_t w, std::uint32_t h, std::uint16_t threads, const Filter& filter,
+                                        const Rgba& paint, const BezPath& shape) {
+  auto cx = RasterContext::make(w, h, threads);
+  EXPECT_TRUE(cx);
+  cx->push_layer(Composite::source_over, Mix::normal, 1, filter);
+  cx->set_paint(SolidPaint{paint});
+  cx->fill_path(shape, FillRule::non_zero);
+  cx->pop();
+  std::vector<std::uint8_t> px(std::size_t{w} * h * 4, 0);
+  cx->render_into(px);
+  return px;
+}
+
+TEST(RasterBlur, SeesWhatLiesPastTheCanvasAndSpreadsSymmetrically) {
+  // An opaque rectangle larger than the canvas stays opaque at the canvas edge once blurred.
+  auto cover = draw_filtered(40, 30, 3, Blur{5}, {0, 0, 0, 1}, geom::rect_path({-50, -50, 90, 80}));
+  for (std::size_t i = 3; i < cover.size(); i += 4) ASSERT_EQ(cover[i], 255) << "pixel " << i / 4;
+
+  // A centred square spreads alike on all four sides (rows are blurred before columns, and each
+  // pass rounds, so across the diagonal by a level at most), reaches no further than the box
+  // reach, and keeps its ink (up to the rounding of six passes). The boxes are odd (7 pixels), so
+  // mirrored pixels see mirrored windows.
+  const std::uint32_t n = 61;
+  ASSERT_EQ(box_blur(3.5).size, 7U);
+  auto px = draw_filtered(n, n, 0, Blur{3.5}, {1, 1, 1, 1}, geom::rect_path({25, 25, 36, 36}));
+  auto a = [&](std::uint32_t x, std::uint32_t y) { return int(px[(std::size_t{y} * n + x) * 4 + 3]); };
+  long ink = 0;
+  const std::uint32_t reach = box_blur(3.5).reach;
+  for (std::uint32_t y = 0; y < n; ++y)
+    for (std::uint32_t x = 0; x < n; ++x) {
+      ASSERT_EQ(a(x, y), a(n - 1 - x, y)) << x << "," << y;
+      ASSERT_EQ(a(x, y), a(x, n - 1 - y)) << x << "," << y;
+      ASSERT_LE(std::abs(a(x, y) - a(y, x)), 1) << x << "," << y;
+      bool inside = x + reach >= 25 && x < 36 + reach && y + reach >= 25 && y < 36 + reach;
+      if (!inside) {
+        ASSERT_EQ(a(x, y), 0) << x << "," << y;
+      }
+      ink += a(x, y);
+    }
+  EXPECT_LT(a(30, 30), 255);
+  EXPECT_GT(a(25 - reach, 30), 0);
+  EXPECT_NEAR(double(ink), 121.0 * 255, 121.0 * 255 * 0.05);
+}
+
+TEST(RasterBlur, DropShadowIsTheBlurredCoverageInItsColour) {
+  BezPath shape;
+  shape.move_to({6.5, 4});
+  shape.curve_to({40, -10}, {50, 40}, {20.25, 33});
+  shape.close_path();
+  // Unblurred, the shadow is the shape's coverage in the shadow colour, whatever the paint's colour.
+  EXPECT_EQ(draw_filtered(48, 40, 2, DropShadow{{0, 0, 1, 1}, 0}, {1, 0.5, 0, 1}, shape),
+            draw_filtered(48, 40, 2, {}, {0, 0, 1, 1}, shape));
+  // Its alpha is the layer's alpha: a paint at a quarter gives a quarter of the shadow.
+  auto faint = draw_filtered(48, 40, 2, DropShadow{{0, 0, 1, 1}, 0}, {1, 0.5, 0, 0.25}, shape);
+  EXPECT_EQ(faint[(20 * 48 + 25) * 4 + 3], 64);
+  EXPECT_EQ(faint[(20 * 48 + 25) * 4 + 2], 64);
+  // Blurred, it is an opaque paint of that colour blurred (each premultiplied channel equals alpha).
+  auto shadow = draw_filtered(48, 40, 2, DropShadow{{1, 0, 0, 1}, 2.5}, {0, 1, 0, 1}, shape);
+  EXPECT_EQ(shadow, draw_filtered(48, 40, 2, Blur{2.5}, {1, 0, 0, 1}, shape));
+  EXPECT_NE(shadow, draw_filtered(48, 40, 2, DropShadow{{1, 0, 0, 1}, 0}, {0, 1, 0, 1}, shape));
+  // A transform's scale scales the deviation.
+  auto cx = RasterContext::make(48, 40, 0);
+  ASSERT_TRUE(cx);
+  cx->set_transform(Affine::scale(2));
+  cx->push_layer(Composite::source_over, Mix::normal, 1, DropShadow{{1, 0, 0, 1}, 1.25});
+  cx->set_transform({});
+  cx->set_paint(SolidPaint{{0, 1, 0, 1}});
+  cx->fill_path(shape, FillRule::non_zero);
+  std::vector<std::uint8_t> px(48 * 40 * 4, 0);
+  cx->render_into(px);
+  EXPECT_EQ(px, shadow);
 }
 
 }  // namespace
