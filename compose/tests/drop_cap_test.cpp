@@ -32,6 +32,13 @@ std::vector<Glyph> para(const std::u32string& text, double size = 12) {
   return out;
 }
 
+Settings settings(std::uint64_t end, std::uint32_t lines) {
+  Settings s;
+  s.end = end;
+  s.lines = lines;
+  return s;
+}
+
 TEST(DropCap, ScaledToSpanItsLines) {
   struct Case {
     const char* what;
@@ -80,10 +87,7 @@ TEST(DropCap, ScaledToSpanItsLines) {
 
 TEST(DropCap, SpacesAfterItAreItsGap) {
   std::vector<Glyph> gs = para(U"A  word");
-  Settings s;
-  s.end = 1;
-  s.lines = 1;
-  const auto cap = split_drop_cap(gs, s);
+  const auto cap = split_drop_cap(gs, settings(1, 1));
   ASSERT_TRUE(cap);
   EXPECT_EQ(cap->glyphs.size(), 3u);
   EXPECT_EQ(cap->end, 3u);
@@ -93,9 +97,7 @@ TEST(DropCap, SpacesAfterItAreItsGap) {
 
 TEST(DropCap, DefaultsWithoutTextAfterIt) {
   std::vector<Glyph> gs = para(U"AB");
-  Settings s;
-  s.end = 2;
-  s.lines = 2;
+  Settings s = settings(2, 2);
   s.leading = 10;
   s.cap_height = 7;
   const auto cap = split_drop_cap(gs, s);
@@ -112,9 +114,7 @@ TEST(DropCap, DefaultsWithoutTextAfterIt) {
 
 TEST(DropCap, TabsInsideAndTheLeftBearing) {
   std::vector<Glyph> gs = para(U"A\tBC");
-  Settings s;
-  s.end = 2;
-  s.lines = 1;
+  Settings s = settings(2, 1);
   const auto cap = split_drop_cap(gs, s);
   ASSERT_TRUE(cap);
   // The tab after "A" (6 wide) reaches the first default stop at 36.
