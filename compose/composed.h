@@ -138,6 +138,8 @@ struct Rule {
 
   /// The rule's box between two x positions on a baseline.
   [[nodiscard]] geom::Rect rect(double x_from, double x_to, double baseline) const noexcept;
+  /// Offsets, weights and tints compared as numbers (a NaN equals nothing), colours byte for byte.
+  [[nodiscard]] bool eq(const Rule& other) const noexcept { return *this == other; }
   friend bool operator==(const Rule&, const Rule&) = default;
 };
 
