@@ -12,7 +12,9 @@
 #include "base/log.h"
 #include "base/numeric.h"
 #include "images/codec.h"
+#include "render/blendspace.h"
 #include "render/color.h"
+#include "render/color_tables.h"
 
 namespace vt::render {
 namespace {
@@ -103,7 +105,7 @@ std::vector<std::uint8_t> Rendered::to_png() const {
   return std::move(*png);
 }
 
-Renderer::Renderer() : threads_(default_threads()) {}
+Renderer::Renderer() : threads_(default_threads()) { install_cmyk_path(handoffs); }
 
 std::expected<Rendered, std::string> Renderer::render(const doc::Document& doc, compose::cache::Cache& cache,
                                                       std::span<const Placed> placed, std::uint32_t width,
@@ -169,8 +171,13 @@ std::expected<Rendered, std::string> Renderer::render(const doc::Document& doc, 
   out.height = height;
   out.pixels.assign(std::size_t{width} * height * 4, 0);
   rc.render_into(out.pixels);
-  // The blending-space proof of spreads that cannot be blended per plate, and the cached view of
-  // CMYK-path renders, belong to the separation views, which are not built yet.
+  // Spreads whose blends cannot be separated into plates are shown as an RGB proof. (The cached
+  // view of CMYK-path renders is not built yet.)
+  for (const auto& p : placed) {
+    const doc::Spread* spread = doc.spread(p.spread);
+    if (spread && uses_rgb_proof(doc, p.spread, options))
+      blend_space_view(out.pixels, width, height, (view * p.xf).transform_rect_bbox(spread->bounds()));
+  }
 
   kept_ = std::move(kept);
   compositions_.clear();
