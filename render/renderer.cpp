@@ -13,6 +13,7 @@
 #include "base/numeric.h"
 #include "images/codec.h"
 #include "render/blendspace.h"
+#include "render/cached_view.h"
 #include "render/color.h"
 #include "render/color_tables.h"
 
@@ -113,6 +114,12 @@ std::expected<Rendered, std::string> Renderer::render(const doc::Document& doc, 
                                                       const RenderOptions& options) {
   const std::uint64_t start = now();
   set_cells(options);
+  if (cached_ && cached_->matches(doc, placed, width, height, view, options, threads_)) {
+    stats_ = cached_->stats();
+    stats_.micros = now() - start;
+    return cached_->image();
+  }
+  cached_.reset();
   blend_path_ = false;
   width = std::clamp<std::uint32_t>(width, 1, kMaxSide);
   height = std::clamp<std::uint32_t>(height, 1, kMaxSide);
@@ -171,8 +178,7 @@ std::expected<Rendered, std::string> Renderer::render(const doc::Document& doc, 
   out.height = height;
   out.pixels.assign(std::size_t{width} * height * 4, 0);
   rc.render_into(out.pixels);
-  // Spreads whose blends cannot be separated into plates are shown as an RGB proof. (The cached
-  // view of CMYK-path renders is not built yet.)
+  // Spreads whose blends cannot be separated into plates are shown as an RGB proof.
   for (const auto& p : placed) {
     const doc::Spread* spread = doc.spread(p.spread);
     if (spread && uses_rgb_proof(doc, p.spread, options))
@@ -182,6 +188,8 @@ std::expected<Rendered, std::string> Renderer::render(const doc::Document& doc, 
   kept_ = std::move(kept);
   compositions_.clear();
   stats_.micros = now() - start;
+  if (blend_path_ && out.pixels.size() <= kMaxCachedBytes)
+    cached_ = std::make_shared<const CachedView>(CachedView::make(doc, placed, view, options, out, stats_, threads_));
   return out;
 }
 
