@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "render/blendspace.h"
 #include "render/color.h"
@@ -104,6 +105,31 @@ TEST(CmykPath, TransparentAreaGrowsThroughOverlappingItems) {
   // A stroke's extent widens the reach.
   EXPECT_EQ(transparent_reach(stroked), stroked.stroke.extent());
   EXPECT_GT(transparent_reach(stroked), 0);
+}
+
+TEST(Plates, TwoRenderersOnTwoThreadsKeepTheirOwnPlate) {
+  const doc::Document d = inks({rect_item(1, {0, 0, 20, 20}, "Cyan")});
+  const auto run = [&](std::uint8_t plate, Pixel expect, bool& ok) {
+    FakeComposer composer;
+    compose::cache::Cache cache{composer.seams()};
+    Renderer renderer;
+    renderer.set_threads(2);
+    RenderOptions o;
+    o.plate = plate;
+    const Placed placed{doc::SpreadRef::doc_spread(0), {}};
+    ok = true;
+    for (int i = 0; i < 20 && ok; ++i) {
+      auto r = renderer.render(d, cache, std::span(&placed, 1), 40, 20, {}, o);
+      ok = r && at(*r, 10, 10) == expect && at(*r, 30, 10) == kWhite;
+    }
+  };
+  bool cyan = false, black = false;
+  std::thread a(run, 0, Pixel{0, 0, 0, 255}, std::ref(cyan));
+  std::thread b(run, 3, kWhite, std::ref(black));
+  a.join();
+  b.join();
+  EXPECT_TRUE(cyan);
+  EXPECT_TRUE(black);
 }
 
 }  // namespace
