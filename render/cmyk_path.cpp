@@ -124,8 +124,13 @@ bool cmyk_spread(Renderer& renderer, RasterContext& rc, const DrawCx& cx, doc::S
   }
   const auto w = static_cast<std::uint32_t>(device.width()), h = static_cast<std::uint32_t>(device.height());
   const geom::Affine moved = geom::Affine::translate({-device.x0, -device.y0}) * cx.xf;
+  const std::uint64_t glyphs = renderer.stats().glyphs;
   auto cmy = draw_cmyk_spread(renderer, plain, ref, w, h, moved, 4);
   auto k = cmy ? draw_cmyk_spread(renderer, plain, ref, w, h, moved, 3) : std::nullopt;
+  // The glyphs of the two passes count once: take back half of their increase (modulo 2^64, so
+  // adding the complement subtracts).
+  const std::uint64_t twice = renderer.stats().glyphs - glyphs;
+  renderer.add_glyphs(std::uint64_t{0} - (twice - twice / 2));
   if (!k) {
     // The passes could not be made: the area is drawn in plain colour instead.
     rc.set_transform({});

@@ -107,6 +107,27 @@ TEST(CmykPath, TransparentAreaGrowsThroughOverlappingItems) {
   EXPECT_GT(transparent_reach(stroked), 0);
 }
 
+TEST(CmykPath, GlyphsOfTheTwoPassesCountOnce) {
+  FakeComposer composer;
+  compose::cache::Cache cache{composer.seams()};
+  Renderer renderer;
+  renderer.set_threads(0);
+  renderer.handoffs.text = [](Renderer&, RasterContext&, const DrawCx&, const doc::Item&, const compose::FrameText&,
+                              const geom::Affine&) -> std::uint64_t { return 5; };
+  doc::Item frame = rect_item(60, {5, 5, 15, 15}, "[None]");
+  frame.content.kind = doc::TextFrame{doc::StoryId{7}, {}};
+  // The multiplied item covers the pixmap, so nothing is drawn outside the passes.
+  doc::Document d = inks({frame, blended(rect_item(2, {-5, -5, 45, 25}, "Magenta"), color::BlendMode::multiply)});
+  d.stories.make_mut().insert_or_assign(doc::StoryId{7}, base::Shared<doc::Story>(doc::Story{}));
+  const Placed placed{doc::SpreadRef::doc_spread(0), {}};
+  for (bool view : {false, true}) {
+    RenderOptions o;
+    o.blend_space_view = view;
+    ASSERT_TRUE(renderer.render(d, cache, std::span(&placed, 1), 40, 20, {}, o));
+    EXPECT_EQ(renderer.stats().glyphs, 5u) << view;
+  }
+}
+
 TEST(Plates, TwoRenderersOnTwoThreadsKeepTheirOwnPlate) {
   const doc::Document d = inks({rect_item(1, {0, 0, 20, 20}, "Cyan")});
   const auto run = [&](std::uint8_t plate, Pixel expect, bool& ok) {
