@@ -1,11 +1,13 @@
 #include "render/color.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/numeric.h"
 #include "color/gradient.h"
 #include "color/swatch.h"
+#include "render/color_tables.h"
 #include "render/renderer.h"
 
 namespace vt::render {
@@ -31,8 +33,24 @@ std::uint8_t alpha8(float alpha) {
   return static_cast<std::uint8_t>(std::min(std::round(255.0 * a), 255.0));
 }
 
+namespace {
+/// A plate shows ink coverage as darkness: 1 − v in whole bytes.
+double plate_level(float v) {
+  const double u = std::isnan(v) ? 0.0 : std::clamp(static_cast<double>(v), 0.0, 1.0);
+  return std::min(std::round(255.0 * (1.0 - u)), 255.0) / 255.0;
+}
+}  // namespace
+
 Rgba color_of(const color::Color& c, float alpha) {
-  // Plates (the `plate` cell) are shown by the separation views, which are not built yet.
+  if (const auto plate = cells::plate()) {
+    const auto* k = std::get_if<color::Color::Cmyk>(&c.value);
+    const std::array<float, 4> ink =
+        k ? std::array{k->c, k->m, k->y, k->k} : c.to_cmyk_managed(color::Intent::relative_colorimetric);
+    const double a = alpha8(alpha) / 255.0;
+    if (*plate == 4) return {plate_level(ink[0]), plate_level(ink[1]), plate_level(ink[2]), a};
+    const double g = plate_level(ink[std::min<std::uint8_t>(*plate, 3)]);
+    return {g, g, g, a};
+  }
   if (cells::rich_black()) {
     if (const auto* k = std::get_if<color::Color::Cmyk>(&c.value);
         k && k->c <= 0.001f && k->m <= 0.001f && k->y <= 0.001f && k->k >= 0.999f)
@@ -43,6 +61,10 @@ Rgba color_of(const color::Color& c, float alpha) {
 }
 
 Rgba screen_color(std::uint32_t rgb, std::uint8_t alpha) {
+  if (cells::plate()) {
+    const auto k = cmyk_in(*cmyk_table(), {(rgb & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, ((rgb >> 16) & 0xFF) / 255.0f});
+    return color_of(color::Color::cmyk(k[0], k[1], k[2], k[3]), alpha / 255.0f);
+  }
   return {(rgb & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, ((rgb >> 16) & 0xFF) / 255.0, alpha / 255.0};
 }
 

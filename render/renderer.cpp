@@ -12,7 +12,10 @@
 #include "base/log.h"
 #include "base/numeric.h"
 #include "images/codec.h"
+#include "render/blendspace.h"
+#include "render/cached_view.h"
 #include "render/color.h"
+#include "render/color_tables.h"
 
 namespace vt::render {
 namespace {
@@ -103,7 +106,7 @@ std::vector<std::uint8_t> Rendered::to_png() const {
   return std::move(*png);
 }
 
-Renderer::Renderer() : threads_(default_threads()) {}
+Renderer::Renderer() : threads_(default_threads()) { install_cmyk_path(handoffs); }
 
 std::expected<Rendered, std::string> Renderer::render(const doc::Document& doc, compose::cache::Cache& cache,
                                                       std::span<const Placed> placed, std::uint32_t width,
@@ -111,6 +114,12 @@ std::expected<Rendered, std::string> Renderer::render(const doc::Document& doc, 
                                                       const RenderOptions& options) {
   const std::uint64_t start = now();
   set_cells(options);
+  if (cached_ && cached_->matches(doc, placed, width, height, view, options, threads_)) {
+    stats_ = cached_->stats();
+    stats_.micros = now() - start;
+    return cached_->image();
+  }
+  cached_.reset();
   blend_path_ = false;
   width = std::clamp<std::uint32_t>(width, 1, kMaxSide);
   height = std::clamp<std::uint32_t>(height, 1, kMaxSide);
@@ -169,12 +178,18 @@ std::expected<Rendered, std::string> Renderer::render(const doc::Document& doc, 
   out.height = height;
   out.pixels.assign(std::size_t{width} * height * 4, 0);
   rc.render_into(out.pixels);
-  // The blending-space proof of spreads that cannot be blended per plate, and the cached view of
-  // CMYK-path renders, belong to the separation views, which are not built yet.
+  // Spreads whose blends cannot be separated into plates are shown as an RGB proof.
+  for (const auto& p : placed) {
+    const doc::Spread* spread = doc.spread(p.spread);
+    if (spread && uses_rgb_proof(doc, p.spread, options))
+      blend_space_view(out.pixels, width, height, (view * p.xf).transform_rect_bbox(spread->bounds()));
+  }
 
   kept_ = std::move(kept);
   compositions_.clear();
   stats_.micros = now() - start;
+  if (blend_path_ && out.pixels.size() <= kMaxCachedBytes)
+    cached_ = std::make_shared<const CachedView>(CachedView::make(doc, placed, view, options, out, stats_, threads_));
   return out;
 }
 

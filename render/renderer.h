@@ -11,6 +11,7 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -99,6 +100,7 @@ struct DrawCx {
 using ShownOn = compose::cache::ShownOn;
 
 class Renderer;
+class CachedView;
 
 /// The stages of an item's transparency effects, in drawing order.
 enum class EffectStage : std::uint8_t {
@@ -155,6 +157,8 @@ inline constexpr std::uint64_t kMaxRenderPixels = kMaxPixels;
 inline constexpr std::uint32_t kMaxSide = 65024;
 /// Items nest at most this deep while drawing.
 inline constexpr std::size_t kMaxItemDepth = 64;
+/// The largest pixel buffer kept as the cached view of a CMYK-path render (64 MiB).
+inline constexpr std::size_t kMaxCachedBytes = 67'108'864;
 /// Worker threads at most, whatever the environment asks.
 inline constexpr std::uint16_t kMaxThreads = 64;
 
@@ -221,6 +225,8 @@ class Renderer {
   RenderStats stats_;
   std::uint16_t threads_ = 0;
   bool blend_path_ = false;
+  /// The last CMYK-path render (at most `kMaxCachedBytes` of pixels).
+  std::shared_ptr<const CachedView> cached_;
 };
 
 /// The fill alone: the fill's paint over the outline's box, non-zero, under `xf`.
