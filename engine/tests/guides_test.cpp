@@ -377,7 +377,7 @@ RC_GTEST_PROP(GuideSelection, SelectedAddressesStayEditableAndDistinct, ()) {
       case 4: step = "guide.delete {}"; break;
       case 5: step = fmt::format(R"(guide.select {{{}, "add": true}})", at); break;
       case 6: step = fmt::format(R"(guide.selectAll {{"spread": {}}})", spread); break;
-      case 7: step = fmt::format(R"(layer.set {{"id": {}, "locked": {}}})", *rc::gen::inRange(1, 4), *rc::gen::arbitrary<bool>() ? "true" : "false"); break;
+      case 7: step = fmt::format(R"(layer.set {{"id": {}, "locked": {}}})", stage.doc().layers[*rc::gen::inRange<std::size_t>(0, 3)].id.value, *rc::gen::arbitrary<bool>() ? "true" : "false"); break;
       case 8: step = R"(layout.pages.insert {"after": 0})"; break;
       default: step = fmt::format(R"(guide.select {{"toggle": true, {}}})", at); break;
     }
