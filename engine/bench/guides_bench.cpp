@@ -21,7 +21,11 @@ void BM_LayerSetWithGuidesSelected(benchmark::State& state) {
   d.layers.push_back(doc::Layer{.id = doc::LayerId{d.alloc()}, .name = "Other"});
   const std::uint64_t other = d.next_id;
   auto& guides = d.spread_mut(1).pages[0].guides;
-  for (int k = 0; k < 10'000; ++k) guides.push_back(doc::Guide{.position = static_cast<double>(k % 100)});
+  doc::Guide g;
+  for (int k = 0; k < 10'000; ++k) {
+    g.position = static_cast<double>(k % 100);
+    guides.push_back(g);
+  }
   Session session;
   session.add_document(DocState(std::move(d)));
   if (selected) {
