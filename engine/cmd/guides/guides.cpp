@@ -44,14 +44,39 @@ const doc::Guide* guide_at(const doc::Document& d, const doc::GuideSel& g) {
   return g.index < list.size() ? &list[g.index] : nullptr;
 }
 
+/// A hash set of addresses sized once for at most `n` of them, open addressing in one allocation:
+/// the check after every command runs it over the whole guide selection.
+class SeenSet {
+ public:
+  explicit SeenSet(std::size_t n) {
+    std::size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    slots_.resize(size);
+  }
+  /// True when `g` was not yet in the set.
+  bool insert(const doc::GuideSel& g) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = std::hash<doc::GuideSel>{}(g) & mask;; k = (k + 1) & mask) {
+      auto& slot = slots_[k];
+      if (!slot) {
+        slot = g;
+        return true;
+      }
+      if (*slot == g) return false;
+    }
+  }
+
+ private:
+  std::vector<std::optional<doc::GuideSel>> slots_;
+};
+
 /// The addresses without repeats, the first of each kept.
 std::vector<doc::GuideSel> distinct(std::span<const doc::GuideSel> guides) {
-  std::unordered_set<doc::GuideSel> seen;
-  seen.reserve(guides.size());
+  SeenSet seen(guides.size());
   std::vector<doc::GuideSel> out;
   out.reserve(guides.size());
   for (const doc::GuideSel& g : guides)
-    if (seen.insert(g).second) out.push_back(g);
+    if (seen.insert(g)) out.push_back(g);
   return out;
 }
 
@@ -221,9 +246,8 @@ void keep_selection_valid(DocState& state, const doc::Document* base, const doc:
     s.guides.clear();
     return;
   }
-  std::unordered_set<doc::GuideSel> seen;
-  seen.reserve(s.guides.size());
-  std::erase_if(s.guides, [&](const doc::GuideSel& g) { return !selectable(d, g) || !seen.insert(g).second; });
+  SeenSet seen(s.guides.size());
+  std::erase_if(s.guides, [&](const doc::GuideSel& g) { return !selectable(d, g) || !seen.insert(g); });
 }
 
 // [SECTION] Commands
