@@ -5,6 +5,7 @@
 #include <array>
 
 #include "engine/cmd/flex/flex.h"
+#include "engine/cmd/guides/guides.h"
 #include "engine/cmd/inspect.h"
 #include "engine/cmd/layout/registry.h"
 #include "engine/cmd/object/object.h"
@@ -74,7 +75,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"xref", not_landed},  // 53
     {"index", not_landed},  // 54
     {"anchored", not_landed},  // 55
-    {"guides", not_landed},  // 56
+    {"guides", cmd::guides::specs},  // 56
     {"rulers", cmd::rulers::specs},  // 57
     {"links", not_landed},  // 58
     {"fonts", not_landed},  // 59

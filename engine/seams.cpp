@@ -1,5 +1,6 @@
 #include "engine/seams.h"
 
+#include "engine/cmd/guides/guides.h"
 #include "engine/session.h"
 #include "engine/tool.h"
 
@@ -29,8 +30,7 @@ Seams complete(Seams s) {
   if (!s.refresh_live_captions) s.refresh_live_captions = [](doc::Document&) { return false; };
   if (!s.autosize)
     s.autosize = [](const doc::Document&, const doc::Document*) -> std::optional<doc::Document> { return std::nullopt; };
-  if (!s.keep_selection_valid)
-    s.keep_selection_valid = [](DocState&, const doc::Document*, const doc::Selection&, std::string_view) {};
+  if (!s.keep_selection_valid) s.keep_selection_valid = cmd::guides::keep_selection_valid;
   if (!s.create_tool) s.create_tool = [](std::string_view id) { return create(id); };
   if (!s.canvas_layout)
     s.canvas_layout = [](const doc::Document&, bool) { return std::shared_ptr<const CanvasLayout>(); };

@@ -101,7 +101,7 @@ struct Seams {
   /// Refits the auto-sizing text frames that changed since `base` (null: another document or
   /// none); the refitted document when anything changed. Auto-size module; default: none.
   std::function<std::optional<doc::Document>(const doc::Document& current, const doc::Document* base)> autosize;
-  /// Drops selected guides the command made stale. Page layout commands; default: nothing.
+  /// Drops selected guides the command made stale. Default: `cmd::guides::keep_selection_valid`.
   std::function<void(DocState&, const doc::Document* base, const doc::Selection& before, std::string_view id)>
       keep_selection_valid;
   /// Makes a canvas tool by id. Tools library; default: `engine::create` (catalogue no-op tools).

@@ -43,4 +43,11 @@ inline std::expected<doc::Document, std::string> reopen(const doc::Document& d) 
   return std::move(loaded->document);
 }
 
+/// Runs the script on the stage, then saves and reopens its document; the error names the step or
+/// what refused the file.
+inline std::expected<doc::Document, std::string> run_and_reopen(Stage& stage, std::string_view script) {
+  if (auto ran = stage(script); !ran) return std::unexpected(ran.error());
+  return reopen(stage.doc());
+}
+
 }  // namespace vt::engine::layout_kit

@@ -106,16 +106,6 @@ TEST(LayoutRegistry, AvailabilityWithoutADocumentAndWithLockedColumnGuides) {
   }
 }
 
-TEST(LayoutRegistry, LayerRowsAnswerNotBuiltYet) {
-  Stage stage(layout_kit::pages(1));
-  for (const CommandSpec& s : layout::registry::specs()) {
-    if (!s.id.starts_with("layer.")) continue;
-    auto r = stage.session.execute(s.id, Value::object());
-    ASSERT_FALSE(r) << s.id;
-    EXPECT_EQ(r.error().text(), layout::k_not_built);
-  }
-}
-
 // [SECTION] Parent references and parent pages
 
 TEST(LayoutParents, ReferencesByIdLabelAndPrefix) {

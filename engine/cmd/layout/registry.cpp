@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 
+#include "engine/cmd/layout/layers.h"
 #include "engine/cmd/layout/margins.h"
 #include "engine/cmd/layout/pages.h"
 #include "engine/cmd/layout/parents.h"
@@ -11,13 +12,6 @@
 
 namespace vt::engine::cmd::layout::registry {
 namespace json = base::json;
-namespace {
-
-// The layer commands land with their own module.
-CmdResult not_built(Session&, const json::Value&) { return std::unexpected(EngineError::message(k_not_built)); }
-
-}  // namespace
-
 std::vector<CommandSpec> specs() {
   constexpr auto none = std::nullopt;
   const std::vector<std::string_view> pages_menu{"Layout", "Pages"};
@@ -43,15 +37,15 @@ std::vector<CommandSpec> specs() {
       row(none, "layout.section", "Numbering & Section Options…", {"Layout"}, R"~({page (1-based; starts a section there), startNumber?: n (1–99999)|null (continue), style?: arabic|upperRoman|lowerRoman|upperLetters|lowerLetters|arabicLeadingZero|arabicThreeDigits|arabicFourDigits|kanji, prefix? (up to 8 characters; no + or comma), includePrefix?, marker?, remove?: bool})~", has_doc, sections::section, true, true),  // 18
       row(none, "layout.chapterNumbering", "Document Chapter Numbering", {}, R"~({style?: arabic|upperRoman|lowerRoman|upperLetters|lowerLetters|arabicLeadingZero|arabicThreeDigits|arabicFourDigits, start?: n (Start Chapter Numbering at), source?: automatic|userDefined|sameAsPrevious} → {chapterNumber, label, style, source, book: the open book holding the document, or null}; no parameters reports the setting)~", has_doc, sections::chapter, true, true),  // 19
       row(none, "layout.numberingOptions", "Apply Numbering & Section Options", {}, R"~({page, …the settings as layout.section, chapter?: {…the settings as layout.chapterNumbering}} — the section and the document's chapter numbering in one undo step; if either is refused nothing changes)~", has_doc, sections::numbering_options, true, true),  // 20
-      row(none, "layer.move", "Move Layer", {}, R"~({id, to: index (0 = top/frontmost)})~", has_doc, not_built, true, true),  // 21
-      row(none, "layer.selectItems", "Select All on Layer", {}, R"~({id})~", has_doc, not_built, true, false),  // 22
-      row(none, "layer.new", "New Layer…", {}, R"~({name?})~", has_doc, not_built, true, true),  // 23
-      row(none, "layer.set", "Layer Options…", {}, R"~({id, name?, color?: [r,g,b] | layer colour name ("Light Blue", "Red", …), visible?, locked?, printable?, showGuides?, suppressWrapWhenHidden?} — names are unique and not empty)~", has_doc, not_built, true, true),  // 24
-      row(none, "layer.delete", "Delete Layer", {}, R"~({id})~", has_doc, not_built, true, true),  // 25
-      row(none, "layer.merge", "Merge Layers", {}, R"~({ids: [layer ids], into?: layer id (default: the first)} — their objects move to `into`, the other layers are deleted)~", has_doc, not_built, true, true),  // 26
-      row(none, "layer.deleteUnused", "Delete Unused Layers", {}, R"~({} — layers without objects (one layer always stays))~", has_doc, not_built, true, true),  // 27
-      row(none, "layer.others", "Hide/Lock Others", {}, R"~({id, hide?: bool, lock?: bool, show?: true (Show All Layers), unlock?: true (Unlock All Layers)} — Hide Others / Lock Others act on every layer but `id`)~", has_doc, not_built, true, true),  // 28
-      row(none, "layer.activate", "Set Active Layer", {}, R"~({id})~", has_doc, not_built, true, false),  // 29
+      row(none, "layer.move", "Move Layer", {}, R"~({id, to: index (0 = top/frontmost)})~", has_doc, layers::move, true, true),  // 21
+      row(none, "layer.selectItems", "Select All on Layer", {}, R"~({id})~", has_doc, layers::select_items, true, false),  // 22
+      row(none, "layer.new", "New Layer…", {}, R"~({name?})~", has_doc, layers::new_layer, true, true),  // 23
+      row(none, "layer.set", "Layer Options…", {}, R"~({id, name?, color?: [r,g,b] | layer colour name ("Light Blue", "Red", …), visible?, locked?, printable?, showGuides?, suppressWrapWhenHidden?} — names are unique and not empty)~", has_doc, layers::set_layer, true, true),  // 24
+      row(none, "layer.delete", "Delete Layer", {}, R"~({id})~", has_doc, layers::remove, true, true),  // 25
+      row(none, "layer.merge", "Merge Layers", {}, R"~({ids: [layer ids], into?: layer id (default: the first)} — their objects move to `into`, the other layers are deleted)~", has_doc, layers::merge, true, true),  // 26
+      row(none, "layer.deleteUnused", "Delete Unused Layers", {}, R"~({} — layers without objects (one layer always stays))~", has_doc, layers::delete_unused, true, true),  // 27
+      row(none, "layer.others", "Hide/Lock Others", {}, R"~({id, hide?: bool, lock?: bool, show?: true (Show All Layers), unlock?: true (Unlock All Layers)} — Hide Others / Lock Others act on every layer but `id`)~", has_doc, layers::others, true, true),  // 28
+      row(none, "layer.activate", "Set Active Layer", {}, R"~({id})~", has_doc, layers::activate, true, false),  // 29
   };
 }
 

@@ -7,13 +7,6 @@
 
 #include "engine/command.h"
 
-namespace vt::engine::cmd::layout {
-
-/// What the rows whose commands have not landed answer.
-inline constexpr std::string_view k_not_built = "not built yet";
-
-}  // namespace vt::engine::cmd::layout
-
 namespace vt::engine::cmd::layout::registry {
 
 /// The family's 30 declarations in registry order, a new list on every call.
