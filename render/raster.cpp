@@ -328,6 +328,14 @@ struct FilterLayer {
   const RasterContext::Op* op = nullptr;
 };
 
+// Cairo draws over on a surface it knows to be clear as a copy, which rounds differently, and a
+// surface stays "clear" until an op touches it, which depends on the band. Every fresh surface is
+// therefore marked drawn on (its pixels are unchanged), so all bands take the same path.
+void forget_clear(cairo_surface_t* s) {
+  cairo_surface_flush(s);
+  cairo_surface_mark_dirty(s);
+}
+
 FilterLayer open_filter(const RasterContext::Op& op, const Area& out, std::uint32_t reach) {
   FilterLayer f;
   f.op = &op;
@@ -338,6 +346,7 @@ FilterLayer open_filter(const RasterContext::Op& op, const Area& out, std::uint3
   if (status != CAIRO_STATUS_SUCCESS) cairo_surface_destroy(f.surface);
   VT_CHECK(status == CAIRO_STATUS_SUCCESS,
            fmt::format("a {}×{} filter surface could not be made: {}", w, h, cairo_status_to_string(status)));
+  forget_clear(f.surface);
   cairo_surface_set_device_offset(f.surface, -double(f.area.x0), -double(f.area.y0));
   f.cr = cairo_create(f.surface);
   return f;
@@ -441,6 +450,7 @@ void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Pa
       case K::layer: {
         if (std::holds_alternative<std::monostate>(op.filter)) {
           cairo_push_group(cr);
+          forget_clear(cairo_get_group_target(cr));
           frames.push_back({Frame::Kind::layer, &op, cr, area(), {}, {}});
           break;
         }

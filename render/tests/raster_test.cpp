@@ -144,6 +144,34 @@ std::vector<Step> random_scene(double w, double h) {
   return steps;  // left open on purpose: `render_into` closes what is still open
 }
 
+// Shrunk from the property below: in a layer, a zero-area sliver of faint ink that reaches the
+// canvas above row 9 but not in rows 9 to 11 (one band of eight), then a fill leaving the canvas
+// on the left across row 9. The sliver decides whether the layer's surface is still blank when the
+// fill is drawn, which must not change how the fill rounds.
+TEST(RasterBands, AFillInALayerRoundsAlikeWhetherOrNotTheBandWasDrawnOn) {
+  for (const Filter& filter : {Filter{}, Filter{Blur{0}}}) {
+    std::vector<Step> steps(3);
+    steps[0].kind = 6;
+    steps[0].opacity = 0.30078;
+    steps[0].filter = filter;
+    steps[1].transform = {-0.2994884327384259, -0.017512243028274026, 0.082046434689336353, -1.403130261338472,
+                          -3.644400000000001, 10.913599999999999};
+    steps[1].path.move_to({-10, 3.61115});
+    steps[1].path.quad_to({-10, 2.75975}, {-10, 15.52445});
+    steps[1].path.line_to({-10, 3.61115});
+    steps[1].paint = SolidPaint{{0, 0, 0, 1 / 255.0}};
+    steps[2].transform = {0.24901645620222415, -0.96531358726865846, 0.49200719026338963, 0.12692029674218655,
+                          -9.2368, 9.8216};
+    steps[2].path.move_to({4.65209, 18.0908});
+    steps[2].path.line_to({-9.4087, 14.80445});
+    steps[2].path.line_to({-10, -10});
+    steps[2].paint = SolidPaint{{57 / 255.0, 0, 0, 183 / 255.0}};
+    auto one = render(61, 25, 1, steps);
+    EXPECT_NE(one, std::vector<std::uint8_t>(one.size(), 0)) << filter.index();
+    EXPECT_EQ(render(61, 25, 8, steps), one) << filter.index();
+  }
+}
+
 RC_GTEST_PROP(RasterBands, AnyBandCountGivesTheOneBandPixels, ()) {
   const std::uint32_t w = 61, h = *rc::gen::inRange(8, 90);
   auto scene = random_scene(w, h);
