@@ -49,7 +49,7 @@ void Renderer::draw_spread(RasterContext& rc, const DrawCx& cx, doc::SpreadRef r
   }
 
   const auto area = grid_area(cx, ref);
-  if (area && doc.settings.grid.in_back && handoffs.grid) handoffs.grid(*this, rc, cx, *area, true);
+  if (area && doc.settings.grid.in_back && handoffs.grid) handoffs.grid(*this, rc, cx, *spread, *area, true);
 
   if (!(handoffs.cmyk_spread && handoffs.cmyk_spread(*this, rc, cx, ref))) {
     const bool blend_layer = opt.paper && spread_blends(doc, *spread);
@@ -81,7 +81,7 @@ void Renderer::draw_spread(RasterContext& rc, const DrawCx& cx, doc::SpreadRef r
     if (blend_layer) rc.pop();
   }
 
-  if (area && !doc.settings.grid.in_back && handoffs.grid) handoffs.grid(*this, rc, cx, *area, false);
+  if (area && !doc.settings.grid.in_back && handoffs.grid) handoffs.grid(*this, rc, cx, *spread, *area, false);
 }
 
 void Renderer::draw_through_stack(RasterContext& rc, const DrawCx& cx, const doc::Item& item,

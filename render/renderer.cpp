@@ -16,6 +16,7 @@
 #include "render/cached_view.h"
 #include "render/color.h"
 #include "render/color_tables.h"
+#include "render/grid.h"
 
 namespace vt::render {
 namespace {
@@ -106,7 +107,10 @@ std::vector<std::uint8_t> Rendered::to_png() const {
   return std::move(*png);
 }
 
-Renderer::Renderer() : threads_(default_threads()) { install_cmyk_path(handoffs); }
+Renderer::Renderer() : threads_(default_threads()) {
+  install_cmyk_path(handoffs);
+  install_grid(handoffs);
+}
 
 std::expected<Rendered, std::string> Renderer::render(const doc::Document& doc, compose::cache::Cache& cache,
                                                       std::span<const Placed> placed, std::uint32_t width,

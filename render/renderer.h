@@ -147,8 +147,10 @@ struct Handoffs {
       graphic;
   /// The CMYK blending path of a spread: true when it drew the spread (its items) itself.
   std::function<bool(Renderer&, RasterContext&, const DrawCx&, doc::SpreadRef)> cmyk_spread;
-  /// The document grid over `area` (spread coordinates), behind or in front of the items.
-  std::function<void(Renderer&, RasterContext&, const DrawCx&, const geom::Rect& area, bool in_back)> grid;
+  /// The document grid of the spread over `area` (spread coordinates), behind or in front of the items.
+  std::function<void(Renderer&, RasterContext&, const DrawCx&, const doc::Spread&, const geom::Rect& area,
+                     bool in_back)>
+      grid;
 };
 
 /// The most pixels one render holds (2^29).

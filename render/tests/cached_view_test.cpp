@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <set>
 
-#include "doc/document_json.h"
 #include "render/cached_view.h"
 #include "render/tests/render_fixtures.h"
+#include "render/tests/stored_keys.h"
 
 namespace vt::render {
 namespace {
@@ -116,22 +115,9 @@ TEST(DocumentFields, EachNamedOnceAndEveryStoredKeyCompared) {
   for (const auto& f : document_fields()) EXPECT_TRUE(names.insert(std::string(f.name)).second) << f.name;
   // Every key the document is stored under (a document with its optional parts set, so that they
   // are written) has its comparison: a field added to the record later fails here until it is.
-  doc::Document d = CachedViewTest::scene();
-  d.file_info.document_title = "t";
-  d.endnote_story = doc::StoryId{7};
-  d.toc = doc::Toc{};
-  d.index = doc::IndexSpec{};
-  d.created = 1;
-  d.modified = 2;
-  const auto text = doc::write_document(d);
-  ASSERT_TRUE(text.has_value()) << text.error().text;
-  const auto tree = nlohmann::json::parse(*text);
-  std::size_t written = 0;
-  for (const auto& [key, value] : tree.items()) {
-    ++written;
-    EXPECT_TRUE(names.contains(key)) << key;
-  }
-  EXPECT_GE(written, 20u);
+  const auto keys = stored_keys(CachedViewTest::scene());
+  for (const auto& key : keys) EXPECT_TRUE(names.contains(key)) << key;
+  EXPECT_GE(keys.size(), 20u);
 }
 
 }  // namespace

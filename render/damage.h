@@ -1,0 +1,52 @@
+#pragma once
+// What a new revision of a document repaints: the areas an item or a text frame paints, and which
+// parts of the document record a repaint must compare. Areas are generous (strokes and text get
+// margins); whatever cannot be bounded is none, which the caller takes as a full repaint.
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "doc/document.h"
+#include "geom/rect.h"
+
+namespace vt::render::damage {
+
+/// The bounds the item and everything nested in it paint, in its parent's coordinates.
+[[nodiscard]] geom::Rect painted_bounds(const doc::Item& item);
+/// The stories of the text frames among the item and everything nested in it, the item first.
+[[nodiscard]] std::vector<doc::StoryId> text_stories(const doc::Item& item);
+/// The painted bounds grown by the stroke's extent plus 2 (24 more for a text frame), in the
+/// parent's coordinates; none when the item or anything in it has an effect or a text wrap, or
+/// when the area is not finite.
+[[nodiscard]] std::optional<geom::Rect> item_area(const doc::Item& item);
+/// The spread holding the text frame and its area in spread coordinates, grown by a tenth of its
+/// larger side plus 24 horizontally and 24 vertically; none when the frame is not in the document
+/// or the area is not finite.
+[[nodiscard]] std::optional<std::pair<doc::SpreadRef, geom::Rect>> frame_area(const doc::Document& doc,
+                                                                               doc::ItemId frame);
+
+/// How a repaint treats one field of the document record.
+enum class FieldUse {
+  identity,   // compared by shared identity; any difference repaints everything
+  value,      // compared by value; any difference repaints everything
+  per_spread, // compared spread by spread, item by item
+  per_story,  // compared story by story through the compositions
+  not_drawn,  // nothing composition or drawing reads
+};
+
+struct Field {
+  std::string_view name;  ///< the key the document is stored under
+  FieldUse use;
+  /// For `identity` and `value`: whether the two documents agree on the field.
+  bool (*same)(const doc::Document& before, const doc::Document& after);
+};
+
+/// Every field of the document, each once.
+[[nodiscard]] std::span<const Field> document_fields();
+/// Every `identity` and `value` field agrees.
+[[nodiscard]] bool same_drawn_fields(const doc::Document& before, const doc::Document& after);
+
+}  // namespace vt::render::damage
