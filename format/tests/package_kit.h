@@ -15,6 +15,7 @@
 
 #include "base/base64.h"
 #include "base/json.h"
+#include "base/tests/tool_run.h"
 #include "doc/document.h"
 #include "doc/item.h"
 #include "doc/new_document.h"
@@ -46,23 +47,10 @@ inline doc::AssetId place(doc::Document& d, std::string mime, std::string_view b
   return id;
 }
 
-struct Run {
-  int status = -1;
-  std::string out;
-};
+using Run = test_tools::ToolRun;
 
 /// Runs a shell command, its standard error joined to its output.
-inline Run run(const std::string& command) {
-  Run r;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return r;
-  char buf[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-  const int status = ::pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+inline Run run(const std::string& command) { return test_tools::run_command(command + " 2>&1"); }
 
 inline Run oracle(const std::string& args) {
   return run(std::string("/usr/bin/python3 ") + VT_TESTDATA_DIR + "/zip_oracle.py " + args);

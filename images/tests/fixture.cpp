@@ -12,6 +12,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "base/tests/tool_run.h"
+
 namespace vt::images::test {
 
 namespace fs = std::filesystem;
@@ -32,14 +34,9 @@ const fs::path& scratch() {
 std::string quote(const fs::path& path) { return "'" + path.string() + "'"; }
 
 std::optional<std::string> run(const std::string& command) {
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return std::nullopt;
-  std::string out;
-  char buf[65536];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  const int status = pclose(p);
-  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return out;
+  auto r = test_tools::run_command(command);
+  if (r.status != 0) return std::nullopt;
+  return std::move(r.out);
 }
 
 Buffer read_file(const fs::path& path) {
