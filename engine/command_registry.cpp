@@ -4,9 +4,9 @@
 
 #include <array>
 
+#include "engine/cmd/document_query.h"
 #include "engine/cmd/flex/flex.h"
 #include "engine/cmd/guides/guides.h"
-#include "engine/cmd/inspect.h"
 #include "engine/cmd/layout/registry.h"
 #include "engine/cmd/object/object.h"
 #include "engine/cmd/prefs.h"

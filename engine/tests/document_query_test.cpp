@@ -11,7 +11,7 @@
 #include "doc/parents.h"
 #include "doc/story.h"
 #include "base/utf8.h"
-#include "engine/cmd/inspect.h"
+#include "engine/cmd/document_query.h"
 #include "engine/links.h"
 #include "engine/session.h"
 #include "engine/tests/engine_kit.h"

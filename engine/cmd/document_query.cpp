@@ -1,5 +1,5 @@
 #include "base/json.h"
-#include "engine/cmd/inspect.h"
+#include "engine/cmd/document_query.h"
 
 #include <optional>
 #include <string>
