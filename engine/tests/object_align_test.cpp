@@ -325,16 +325,12 @@ TEST(ObjectAlign, StepAndRepeatLimits) {
     repeatable(b);
     b.open(row.selected);
     const std::size_t before = b.doc().spreads->at(0)->items.size();
-    const CmdResult r = b.session.execute("edit.stepAndRepeat", kit::json_of(row.params));
-    if (row.refusal) {
-      ASSERT_FALSE(r);
-      EXPECT_EQ(r.error().text(), row.refusal);
-      EXPECT_EQ(b.doc().spreads->at(0)->items.size(), before);
-    } else {
-      ASSERT_TRUE(r) << r.error().text();
-      EXPECT_EQ((*r)["created"], row.made);
-      EXPECT_EQ(b.doc().spreads->at(0)->items.size(), before + row.made);
-    }
+    // Through the scenario runner, so every step also keeps the document sound and one undo step.
+    base::json::Value params = kit::json_of(row.params);
+    if (row.refusal) params["$expect"] = base::json::Value{{"error", row.refusal}};
+    auto ran = scenario::run(b.session, "edit.stepAndRepeat " + params.dump());
+    ASSERT_TRUE(ran) << ran.error();
+    EXPECT_EQ(b.doc().spreads->at(0)->items.size(), before + row.made);
   }
 }
 

@@ -99,17 +99,15 @@ TEST(ObjectEffects, TheTwoRegimesSideBySide) {
       board(b);
       b.open({"a"});
       const std::string args = std::string(R"({")") + row.field + R"(": )" + row.value + "}";
-      const CmdResult r = all ? b.session.execute("object.effects",
-                                                  kit::json_of(R"({"effects": {"dropShadow": )" + args + "}}"))
-                              : b.session.execute("object.dropShadow", kit::json_of(args));
+      base::json::Value params = all ? kit::json_of(R"({"effects": {"dropShadow": )" + args + "}}") : kit::json_of(args);
       const std::string want = all ? row.all : row.single;
+      if (want.starts_with("!")) params["$expect"] = base::json::Value{{"error", want.substr(1)}};
+      auto ran = scenario::run(b.session, std::string(all ? "object.effects " : "object.dropShadow ") + params.dump());
+      ASSERT_TRUE(ran) << ran.error();
       if (want.starts_with("!")) {
-        ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().text(), want.substr(1));
         EXPECT_EQ(b.item("a").effects, doc::Effects{});
         continue;
       }
-      ASSERT_TRUE(r) << r.error().text();
       EXPECT_EQ(b.stored("a")["effects"]["dropShadow"][row.field], kit::json_of(want)) << (all ? "effects" : "single");
     }
   }

@@ -171,6 +171,20 @@ TEST(ObjectPaint, OpacityAndMatchingAttributes) {
   run_painted(cases);
 }
 
+TEST(ObjectPaint, ACaretAloneIsTargetedWithNoItems) {
+  Board board;
+  board_kit::painted(board);
+  board.open();
+  board.session.active()->selection.text = doc::TextSel::caret(doc::StoryId{1}, 0);
+  ASSERT_TRUE(board(R"(object.fill {"swatch": "[Black]", "$expect": {"result": {"changed": 0}}})"));
+  EXPECT_EQ(board.doc().settings.new_object, doc::NewObjectColors{});
+  ASSERT_TRUE(board(R"(object.swapFillStroke {"$expect": {"error": "invalid parameters for `object.swapFillStroke`: nothing selected"}})"));
+  // Tints are the nearest 32-bit value, and reported as that value.
+  board.session.active()->selection = {};
+  ASSERT_TRUE(board(R"(object.fill {"tint": 0.3, "$expect": {"result": {"newObject": {"fill": "[None]", "fillTint": 0.30000001192092896, "stroke": "[Black]", "strokeTint": 1}}}})"));
+  EXPECT_EQ(board.doc().settings.new_object.fill_tint, 0.3f);
+}
+
 TEST(ObjectPaint, MatchingLeavesTheWrapAndCopiesCorners) {
   Board board;
   board_kit::painted(board);
