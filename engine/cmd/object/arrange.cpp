@@ -25,7 +25,8 @@ const doc::ItemList* siblings(const doc::Document& d, doc::SpreadRef spread, std
   if (parent.empty()) return &s->items;
   std::span<const base::Shared<doc::Item>> list = s->items;
   for (const std::size_t i : parent) {
-    if (i >= list.size() || !list[i]->is_group()) return nullptr;
+    // As `siblings_mut` follows them: any item holding members, a frame with pasted-in items too.
+    if (i >= list.size() || !std::holds_alternative<doc::Content::Group>(list[i]->content.kind)) return nullptr;
     list = list[i]->children();
   }
   scratch.assign(list.begin(), list.end());
