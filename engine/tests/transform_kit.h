@@ -3,10 +3,15 @@
 // plain boxes, a group with a member, and the helpers that read transforms back and check that
 // the document still saves and reopens.
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "base/json.h"
 #include "doc/document.h"
 #include "doc/document_json.h"
 #include "doc/item.h"
@@ -88,6 +93,21 @@ inline void expect_runs(Desk& desk, const std::string& script) {
   auto ran = desk(script);
   EXPECT_TRUE(ran) << ran.error();
   EXPECT_TRUE(reopens(desk.doc()));
+}
+
+/// What the numpy program `script` prints for the cases, given to it as a JSON file (both written to
+/// the temporary directory under `tag` and removed afterwards), standard error included.
+inline std::string numpy_oracle(std::string_view tag, std::string_view script, const base::json::Value& cases) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const std::string stem = std::string(tag) + "_" + std::to_string(::getpid());
+  const std::filesystem::path data = dir / (stem + ".json");
+  const std::filesystem::path program = dir / (stem + ".py");
+  std::ofstream(data) << cases.dump();
+  std::ofstream(program) << script;
+  const std::string out = kit::command_output("/usr/bin/python3 " + program.string() + " " + data.string() + " 2>&1");
+  std::filesystem::remove(data);
+  std::filesystem::remove(program);
+  return out;
 }
 
 inline void expect_xf(const geom::Affine& got, const geom::Affine& want, double tol = 1e-9) {

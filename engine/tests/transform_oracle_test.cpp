@@ -170,14 +170,7 @@ TEST(TransformOracle, NestedTargetsAgainstNumpy) {
     c["pt1"] = corners(desk.item(desk.top));
     cases.push_back(std::move(c));
   }
-  const std::filesystem::path dir = std::filesystem::temp_directory_path();
-  const std::filesystem::path data = dir / ("vt_transform_cases_" + std::to_string(::getpid()) + ".json");
-  const std::filesystem::path script = dir / ("vt_transform_oracle_" + std::to_string(::getpid()) + ".py");
-  std::ofstream(data) << cases.dump();
-  std::ofstream(script) << k_oracle;
-  const std::string out = kit::command_output("/usr/bin/python3 " + script.string() + " " + data.string() + " 2>&1");
-  std::filesystem::remove(data);
-  std::filesystem::remove(script);
+  const std::string out = transform_kit::numpy_oracle("vt_transform_oracle", k_oracle, cases);
   EXPECT_EQ(out.rfind("checked 240\n", 0), 0u) << out;
   EXPECT_EQ(out.find("fail"), std::string::npos) << out;
 }
