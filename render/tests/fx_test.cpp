@@ -11,6 +11,7 @@
 
 #include "base/tests/tool_run.h"
 #include "color/swatch.h"
+#include "geom/bezpath.h"
 #include "render/fx.h"
 #include "render/renderer.h"
 #include "render/tests/render_fixtures.h"
@@ -233,6 +234,29 @@ TEST_F(FxDraw, InnerEffectsStayInsideTheOutline) {
   EXPECT_LT(at(b, 43, 100)[0], 128 - 20);
   EXPECT_NEAR(at(b, 100, 100)[0], 128, 2);
   EXPECT_EQ(at(b, 163, 100), kWhite);
+}
+
+TEST_F(FxDraw, AFarReachingBlurDrawnOffscreenAtAReducedScaleKeepsTheGaussiansCoverage) {
+  // Deviation 400 at 1 px/pt reaches 1202 pixels: drawn offscreen at 1202/1024 of the device
+  // pixel. The coverage of a square's shadow is the product of two differences of the normal CDF.
+  doc::Item it = shadowed(0, 0, 800, 0);
+  it.path = geom::PathData::from_bezpath(geom::rect_path({200, 200, 800, 800}));
+  it.fill = doc::Fill::of_swatch("[Paper]");
+  doc::Document d = document({spread(1, {page(0, 1000, 1000)}, {it})});
+  d.swatches_mut().push_back(color::Swatch::color("Ink", color::Color::rgb(0, 0, 0)));
+  const auto r = renderer.render_page(d, cache, 0, false, {}, 1);
+  ASSERT_TRUE(r);
+  auto phi = [](double v) { return 0.5 * std::erfc(-v / std::sqrt(2.0)); };
+  auto along = [&](double v) { return phi((v - 200) / 400) - phi((v - 800) / 400); };
+  int worst = 0;
+  for (std::uint32_t y = 0; y < 1000; y += 37)
+    for (std::uint32_t x = 0; x < 1000; x += 41) {
+      if (x >= 200 && x < 800 && y >= 200 && y < 800) continue;
+      const double coverage = along(x + 0.5) * along(y + 0.5);
+      worst = std::max(worst, std::abs(at(*r, x, y)[0] - int(std::lround(255 * (1 - coverage)))));
+    }
+  EXPECT_LE(worst, 6);
+  EXPECT_LT(at(*r, 199, 500)[0], 200) << "the shadow is there";
 }
 
 // A binary P5 of w × h, or empty.

@@ -13,6 +13,7 @@
 #include "base/tests/tool_run.h"
 #include "color/settings.h"
 #include "images/codec.h"
+#include "images/images.h"
 #include "render/decode.h"
 #include "render/images.h"
 #include "render/renderer.h"
@@ -228,6 +229,61 @@ TEST_F(ImagesTest, AGraphicPlacedAtANegativeOffsetShowsItsPartInsideTheFrame) {
     EXPECT_EQ(at(r, x, y), (Pixel{want[2], want[1], want[0], want[3]})) << x << "," << y;
   }
   EXPECT_EQ(at(r, 31, 5), kClear) << "clipped by the frame";
+}
+
+TEST(DecodeFrontEnd, TypesSizesAndPixmapsOfEachKindOfPlacedFile) {
+  auto bytes = [](std::string_view text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
+  const auto svg = bytes(R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20">)"
+                         R"(<rect width="40" height="20" fill="#ff0000"/></svg>)");
+  const auto eps = bytes("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n%%EndComments\n"
+                         "0 0 1 setrgbcolor 0 0 100 50 rectfill\n%%EOF\n");
+  const auto pdf = bytes("%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n");
+  const auto png = png_of(64, 48, true);
+
+  EXPECT_EQ(image_mime(svg), "image/svg+xml");
+  EXPECT_EQ(image_mime(eps), "application/postscript");
+  EXPECT_EQ(image_mime(pdf), "application/pdf");
+  EXPECT_EQ(image_mime(png), "image/png");
+
+  // SVG: 40 × 20 CSS pixels are 30 × 15 points; drawn 3000 pixels on the longer side.
+  EXPECT_EQ(image_size(svg), (std::pair<std::uint32_t, std::uint32_t>{30, 15}));
+  EXPECT_EQ(natural_size(svg, 0), (std::pair<double, double>{30, 15}));
+  const auto s = decode_pixmap_page(svg, 0);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->width, 3000u);
+  EXPECT_EQ(s->height, 1500u);
+  EXPECT_TRUE(s->bgra);
+  const std::size_t mid = (std::size_t{750} * 3000 + 1500) * 4;
+  EXPECT_EQ((std::vector<std::uint8_t>(s->rgba.begin() + mid, s->rgba.begin() + mid + 4)),
+            (std::vector<std::uint8_t>{0, 0, 255, 255}));
+
+  // EPS: the pixel size of its proxy, which decodes to the blue drawing.
+  const auto e = decode_pixmap_page(eps, 0);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(image_size(eps), (std::pair<std::uint32_t, std::uint32_t>{e->width, e->height}));
+  EXPECT_GT(e->width, e->height);
+  const std::size_t centre = (std::size_t{e->height / 2} * e->width + e->width / 2) * 4;
+  EXPECT_EQ((std::vector<std::uint8_t>(e->rgba.begin() + centre, e->rgba.begin() + centre + 4)),
+            (std::vector<std::uint8_t>{255, 0, 0, 255}));
+
+  // Bitmaps: their pixel size; premultiplied B, G, R, A.
+  EXPECT_EQ(image_size(png), (std::pair<std::uint32_t, std::uint32_t>{64, 48}));
+  const auto b = decode_pixmap_page(png, 0);
+  ASSERT_TRUE(b);
+  const auto straight = images::decode_rgba(png);
+  ASSERT_TRUE(straight);
+  for (std::size_t i = 0; i < straight->pixels.size(); i += 4) {
+    const unsigned a = straight->pixels[i + 3];
+    for (int c = 0; c < 3; ++c)
+      ASSERT_EQ(b->rgba[i + 2 - c], std::lround(straight->pixels[i + c] * a / 255.0)) << i;
+    ASSERT_EQ(b->rgba[i + 3], a);
+  }
+
+  // Placed PDF pages are not rasterised yet; nor is anything unrecognised decoded.
+  EXPECT_FALSE(image_size(pdf));
+  EXPECT_FALSE(natural_size(pdf, 0));
+  EXPECT_FALSE(decode_pixmap_page(pdf, 0));
+  EXPECT_FALSE(decode_pixmap_page(bytes("not an image"), 0));
 }
 
 TEST(PaintPixmap, PixmapsWiderThanCairosLimitArePaintedInTiles) {
