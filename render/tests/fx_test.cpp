@@ -134,6 +134,19 @@ TEST_F(FxDraw, DropShadowsSpreadUnblurredAndFallAwayFromTheLight) {
     EXPECT_EQ(at(r, 100, 57), kWhite);
   }
   {
+    // An unfilled, stroked frame: spread 100 % grows nothing, and the shadow is its stroke, moved.
+    doc::Item it = shadowed(0, 20, 10, 100);
+    it.fill = doc::Fill::none();
+    it.stroke.swatch = "Red";
+    it.stroke.weight = 2;
+    const Rendered r = draw({it});
+    EXPECT_EQ(at(r, 60, 100), kRed);
+    EXPECT_EQ(at(r, 40, 100), black) << "the stroke 20 pt to the left";
+    EXPECT_EQ(at(r, 120, 100), black) << "the right side's stroke 20 pt to the left";
+    EXPECT_EQ(at(r, 35, 100), kWhite) << "not grown by 10 pt";
+    EXPECT_EQ(at(r, 100, 100), kWhite) << "no interior";
+  }
+  {
     // 90°: 5 pt down.
     const Rendered r = draw({shadowed(90, 5, 0, 0)});
     EXPECT_EQ(at(r, 100, 142), black);
