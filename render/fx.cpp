@@ -57,7 +57,7 @@ double fx::reach(double deviation, double pixel) { return base::max_num(deviatio
 
 std::optional<fx::Offscreen> fx::offscreen_plan(const Rect& box, double r, std::uint32_t width, std::uint32_t height,
                                                 std::uint64_t max_pixels) {
-  if (!std::isfinite(r) || !std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) ||
+  if (max_pixels == 0 || !std::isfinite(r) || !std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) ||
       !std::isfinite(box.y1))
     return std::nullopt;
   const double x0 = std::floor(base::max_num(box.x0 - r, -r)), y0 = std::floor(base::max_num(box.y0 - r, -r));
