@@ -12,6 +12,7 @@
 
 #include "base/tests/tool_run.h"
 #include "color/settings.h"
+#include "color/swatch.h"
 #include "images/codec.h"
 #include "images/images.h"
 #include "render/decode.h"
@@ -229,6 +230,31 @@ TEST_F(ImagesTest, AGraphicPlacedAtANegativeOffsetShowsItsPartInsideTheFrame) {
     EXPECT_EQ(at(r, x, y), (Pixel{want[2], want[1], want[0], want[3]})) << x << "," << y;
   }
   EXPECT_EQ(at(r, 31, 5), kClear) << "clipped by the frame";
+}
+
+TEST_F(ImagesTest, AnInnerShadowOfAGraphicFrameFollowsTheDrawnImage) {
+  // An opaque image over the left half of a frame only: the shadow's shape is the image.
+  doc::Document d = placed(buffer(png_of(40, 80, false)), "image/png", {20, 20, 120, 100}, {40, 80},
+                           geom::Affine::translate({20, 20}));
+  d.swatches_mut().push_back(color::Swatch::color("Ink", color::Color::rgb(0, 0, 0)));
+  auto& frame = d.spread_mut(0).items[0].make_mut();
+  auto& s = frame.effects.inner_shadow;
+  s.on = true;
+  s.color = "Ink";
+  s.opacity = 1;
+  s.angle = 0;  // falls left: inside the image's right edge
+  s.distance = 6;
+  s.size = 0;
+  const Rendered r = draw(d);
+  const auto level0 = decode_pixmap_page(png_of(40, 80, false), 0);
+  ASSERT_TRUE(level0);
+  auto image_px = [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = &level0->rgba[(std::size_t{y} * 40 + x) * 4];
+    return Pixel{p[2], p[1], p[0], p[3]};
+  };
+  EXPECT_EQ(at(r, 57, 60), (Pixel{0, 0, 0, 255})) << "3 pt inside the image's right edge";
+  EXPECT_EQ(at(r, 50, 60), image_px(30, 40)) << "9 pt inside: the image";
+  EXPECT_EQ(at(r, 80, 60), kClear) << "the frame beyond the image stays empty";
 }
 
 TEST(DecodeFrontEnd, TypesSizesAndPixmapsOfEachKindOfPlacedFile) {
