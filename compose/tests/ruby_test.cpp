@@ -415,10 +415,18 @@ TEST(Ruby, TheReadingsOwnStyle) {
   EXPECT_FALSE(rs.underline_on || rs.ruby_text || rs.ruby || rs.ruby_mono || rs.kenten || rs.warichu);
   EXPECT_EQ(rs.ruby_link, base_style);
   EXPECT_TRUE(bs.underline_on) << "the base keeps its own";
+  EXPECT_FALSE(rs.missing_font);
   // Setting the line again finds the same style.
   const std::size_t count = p.table->styles().size();
   (void)annotated(p, k_kanji2);
   EXPECT_EQ(p.table->styles().size(), count);
+
+  // A ruby font no font provides marks the reading's style as missing its font.
+  a.set_ruby_font("No Such Family");
+  Para missing = shaped({{k_kanji2, a}});
+  const std::vector<PlacedGlyph> m = annotated(missing, k_kanji2);
+  ASSERT_FALSE(m.empty());
+  EXPECT_TRUE(missing.table->styles()[m[0].style].missing_font);
 }
 
 TEST(Ruby, ClearsEmphasisMarksOnItsSide) {
@@ -446,6 +454,24 @@ TEST(Ruby, ClearsEmphasisMarksOnItsSide) {
     EXPECT_LT(r[0].y, plain);
     EXPECT_NEAR(reading_bottom, mark_top, 1e-9) << "moved just clear of the marks";
   }
+}
+
+TEST(Ruby, FallbackFaceSetsTheWholeReading) {
+  // A Latin base face lacks kana: with fallback the first character it lacks (past the leading
+  // space) picks a face that has it, for every glyph of the reading; without, the base face stays.
+  doc::RubySpec spec;
+  const fonts::FaceRef latin = testing::dejavu_sans();
+  const std::string reading = std::string(" ") + kana(2) + "a";
+  const Shaped with = shape_ruby(*env().fonts, reading, spec, 10, latin, true, false);
+  EXPECT_EQ(with.face, fonts::FaceRef::of(env().fonts->face("Ruby JP", "Regular")));
+  ASSERT_EQ(with.glyphs.size(), 4u);
+  for (const RubyGlyph& g : with.glyphs) EXPECT_NE(g.glyph, 0u) << std::uint32_t(g.ch);
+  const Shaped without = shape_ruby(*env().fonts, reading, spec, 10, latin, false, false);
+  EXPECT_EQ(without.face, latin);
+  EXPECT_EQ(without.glyphs[1].glyph, 0u);
+  // A named ruby font takes the place of the base face.
+  spec.font = "Ruby JP";
+  EXPECT_EQ(shape_ruby(*env().fonts, reading, spec, 10, latin, false, false).face, with.face);
 }
 
 TEST(Ruby, DigitsAcrossVerticalReadings) {
