@@ -4,6 +4,7 @@
 #include "compose/ruby.h"
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <cmath>
 #include <memory>
@@ -334,6 +335,52 @@ TEST(Ruby, AutoScalingStopsAtItsMinimum) {
     EXPECT_GE(r.front().x, -1e-9) << c.name << ": inside the base";
     EXPECT_LE(r.back().x + r.back().advance, p.glyphs[0].advance + 1e-9) << c.name;
   }
+}
+
+RC_GTEST_PROP(Ruby, ReadingsReachNoFurtherThanTheirAllowances, ()) {
+  // Kanji bases with a kana reading, between optional neighbours, under every overhang, alignment
+  // and parent spacing that spaces the base: once reserved and set, the reading stays within the
+  // base widened by the allowance on each side.
+  static const doc::RubyParentSpacing spacings[] = {doc::RubyParentSpacing::both_sides,
+                                                    doc::RubyParentSpacing::aki_121, doc::RubyParentSpacing::equal_aki,
+                                                    doc::RubyParentSpacing::full_justify};
+  const auto bases = *rc::gen::inRange(1, 4);
+  const auto reading = *rc::gen::inRange(1, 11);
+  const auto overhang = static_cast<doc::RubyOverhang>(*rc::gen::inRange(0, 6));
+  const auto alignment = static_cast<doc::RubyAlignment>(*rc::gen::inRange(0, 7));
+  const auto spacing = spacings[*rc::gen::inRange(0, 4)];
+  const bool auto_align = *rc::gen::arbitrary<bool>();
+  const auto before = *rc::gen::inRange(0, 3);  // none, kana, kanji
+  const auto after = *rc::gen::inRange(0, 3);
+  doc::CharAttrs a = ruby_attrs(kana(reading));
+  a.set_ruby_overhang_amount(overhang);
+  a.set_ruby_alignment(alignment);
+  a.set_ruby_parent_spacing(spacing);
+  a.set_ruby_auto_align(auto_align);
+  std::string base;
+  for (int i = 0; i < bases; ++i) base += k_kan;
+  std::vector<std::pair<std::string, doc::CharAttrs>> runs;
+  const char* const side[] = {"", k_ka, k_ji};
+  if (before > 0) runs.emplace_back(side[before], doc::CharAttrs{});
+  runs.emplace_back(base, a);
+  if (after > 0) runs.emplace_back(side[after], doc::CharAttrs{});
+  Para p = shaped(runs);
+  const std::size_t first = before > 0 ? 1 : 0;
+  const std::vector<PlacedGlyph> line = placed(p.glyphs);
+  const double x0 = line[first].x - line[first].x_offset;
+  const double x1 = line[first + bases - 1].x - line[first + bases - 1].x_offset + line[first + bases - 1].advance;
+  auto neighbour = [&](int which) {
+    if (which == 0) return Neighbour{};
+    return Neighbour{Neighbour::Kind::character, 0, which == 1 ? U'\u304B' : U'\u5B57', 10};
+  };
+  double lead = allowance(auto_align, overhang, neighbour(before), true, 5, 10);
+  double trail = allowance(auto_align, overhang, neighbour(after), false, 5, 10);
+  if (alignment == doc::RubyAlignment::left) lead = 0;
+  if (alignment == doc::RubyAlignment::right) trail = 0;
+  const std::vector<PlacedGlyph> r = annotated(p, text_of(runs));
+  RC_ASSERT(r.size() == std::size_t(reading));
+  RC_ASSERT(r.front().x >= x0 - lead - 1e-9);
+  RC_ASSERT(r.back().x + r.back().advance <= x1 + trail + 1e-9);
 }
 
 TEST(Ruby, AllowanceTable) {
