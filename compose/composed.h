@@ -193,6 +193,8 @@ struct RunStyle {
   bool overprint_stroke = false;
   /// Carried along by ruby placement; absent in styles made from character formatting.
   std::optional<std::uint32_t> ruby_link;
+  /// On the styles of one base character of per-character ruby: the index of its reading.
+  std::optional<std::uint32_t> ruby_mono;
 
   /// The transform that draws a glyph of this style slanted, about the centre of its em box, for
   /// the line's baseline; none without shatai.

@@ -8,6 +8,7 @@
 
 #include "base/utf8.h"
 #include "compose/optical.h"
+#include "compose/ruby.h"
 #include "compose/shaping.h"
 #include "compose/shatai.h"
 #include "compose/word_cache.h"
@@ -964,7 +965,7 @@ ShapedPara shape_para(const ParaInput& in, StyleTable& table) {
   s.shape_pieces(pieces);
   s.fit_auto_tcy();
   s.collapse_tcy();
-  // Room for ruby is reserved once ruby placement exists; until then ruby takes none.
+  ruby::reserve(in.fonts, table, s.out, in.fallback, in.ctx.vertical);
   return {std::move(s.out), in.para_start, in.para_start + s.text.size()};
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/log.h"
 #include "compose/tests/hb_oracle.h"
+#include "compose/tests/story_runs.h"
 #include "compose/tests/test_fonts.h"
 #include "compose/word_cache.h"
 #include "doc/language.h"
@@ -66,21 +67,7 @@ Env& env() {
 
 fonts::FaceRef face_of(const std::string& family) { return fonts::FaceRef::of(env().fonts->face(family, "Regular")); }
 
-// A one-paragraph story of runs (text, format overrides).
-doc::Story story_of(const std::vector<std::pair<std::string, doc::CharAttrs>>& runs) {
-  std::string text;
-  std::vector<doc::CharRun> parts;
-  for (const auto& [t, over] : runs) {
-    text += t;
-    doc::CharRun r;
-    r.len = t.size();
-    r.format.over = over;
-    parts.push_back(r);
-  }
-  auto s = doc::Story::from_parts(doc::StoryId{1}, text, {doc::ParaFormat{}}, parts);
-  VT_CHECK(s.has_value(), "bad test story");
-  return std::move(*s);
-}
+using testing::story_of;
 
 doc::CharProps props(const std::string& family, double size = 10, std::string language = "English: USA") {
   doc::CharProps p;
