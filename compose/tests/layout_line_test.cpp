@@ -14,6 +14,7 @@
 #include "base/utf8.h"
 #include "compose/bidi.h"
 #include "compose/justify.h"
+#include "compose/line_metrics.h"
 #include "compose/tests/test_fonts.h"
 #include "doc/para_attrs.h"
 
@@ -163,9 +164,11 @@ TEST(LayoutLine, LeaderCopiesAreBounded) {
     double tab;    // the tab's stop
     std::size_t copies;
   };
-  // 0.05-point dots: 1998 fit in 99.9 points; 200 points would take 4000 but stop at 2000. Leaders
-  // of 0.01 point or less, or wider than the tab, make none.
-  for (const Case c : {Case{0.05, 99.9, 1998}, Case{0.05, 200, 2000}, Case{0.009, 50, 0}, Case{60, 50, 0}}) {
+  // 0.05-point dots: 1998 fit in 99.9 points; 200 points would take 4000 but stop at 2000. A tenth
+  // copy ending 0.005 past the stop still counts, one 0.02 past it not. Leaders of 0.01 point or
+  // less, or wider than the tab, make none.
+  for (const Case c : {Case{0.05, 99.9, 1998}, Case{0.05, 200, 2000}, Case{5.0005, 50, 10}, Case{5.002, 50, 9},
+                       Case{0.009, 50, 0}, Case{60, 50, 0}}) {
     Setting s(400);
     s.para.tabs = {{c.tab, doc::TabAlign::left, ".", ""}};
     std::vector<Glyph> glyphs{g(U'\t', 0, 0), g(U'b', 5, 1)};
@@ -700,6 +703,82 @@ TEST(LayoutLine, HangingPunctuationWidensTheMeasure) {
   ASSERT_GT(hang, 0);
   const Line line = s.run(glyphs);
   EXPECT_NEAR(right_end(line), 50 + hang, 1e-9);
+}
+
+
+TEST(LayoutLine, CjkEdgesAndAlignment) {
+  const fonts::FaceRef cjk = testing::noto_sans_cjk_jp();
+  auto kanji = [&](double size, std::uint64_t pos) {
+    Glyph x = g(0x6F22, size, pos);
+    x.face = cjk;
+    x.size = size;
+    x.font_scale = x.font_scale_v = size / cjk->units_per_em();
+    x.glyph = cjk->glyph_for(0x6F22);
+    x.character_alignment = doc::CharacterAlignment::em_center;
+    return x;
+  };
+  // The larger glyph second: the reference is chosen by size, not place.
+  std::vector<Glyph> glyphs{kanji(10, 0), kanji(20, 3)};
+  glyphs[0].start_extra = 2;
+  Setting s(200);
+  const Line line = s.run(glyphs);
+  ASSERT_EQ(line.glyphs.size(), 2u);
+  const double shift = cjk_alignment_shift(glyphs[0], glyphs[1]);
+  ASSERT_GT(std::fabs(shift), 0.5);
+  EXPECT_DOUBLE_EQ(line.glyphs[0].y, -shift);
+  EXPECT_DOUBLE_EQ(line.glyphs[1].y, 0);
+  // The line-start space: its width in the advance, the glyph after it.
+  EXPECT_DOUBLE_EQ(line.glyphs[0].x, 2);
+  EXPECT_DOUBLE_EQ(line.glyphs[0].advance, 12);
+}
+
+TEST(LayoutLine, JapaneseSpacingBeforeWordSpacing) {
+  // "ab cd" in 22: one point too long. "b" may give 2 of its own; push-out-only never shrinks by it.
+  for (const char* type : {"KinsokuPushInFirst", "KinsokuPushOutOnly"}) {
+    Setting s(22);
+    s.para.align = doc::Align::left_justified;
+    s.para.kinsoku_type = type;
+    std::vector<Glyph> glyphs = words("ab cd");
+    glyphs[1].own_shrink = 2;
+    const Line line = s.run(glyphs);
+    const bool push_out_only = std::string(type) == "KinsokuPushOutOnly";
+    EXPECT_NEAR(line.glyphs[1].advance, push_out_only ? 5 : 4, 1e-9) << type;
+    EXPECT_NEAR(line.glyphs[2].advance, push_out_only ? 3 - 0.6 : 3, 1e-9) << type;
+  }
+}
+
+TEST(LayoutLine, HangingCharactersAtTheLineEnd) {
+  using doc::KinsokuHang;
+  struct Case {
+    KinsokuHang hang;
+    double x1;
+    double end;  // where the justified line ends
+  };
+  // "ab cd、" is 33 points; the ideographic comma (10) may hang. Regular hanging hangs only as far as
+  // the line is too long; forced hanging always.
+  for (const Case c : {Case{KinsokuHang::none, 40, 40}, Case{KinsokuHang::regular, 40, 40},
+                       Case{KinsokuHang::regular, 30, 33}, Case{KinsokuHang::force, 40, 50}}) {
+    Setting s(c.x1);
+    s.para.align = doc::Align::left_justified;
+    s.para.word_space_max = 100;
+    s.para.kinsoku_hang = c.hang;
+    std::vector<Glyph> glyphs = words("ab cd");
+    glyphs.push_back(g(0x3001, 10, 5));
+    glyphs.back().hang = 10;
+    const Line line = s.run(glyphs);
+    EXPECT_NEAR(right_end(line), c.end, 1e-9) << int(c.hang) << " in " << c.x1;
+  }
+}
+
+TEST(LayoutLine, OverfullWordShrinksExceptOnTheLastLine) {
+  for (bool last : {false, true}) {
+    Setting s(18);
+    s.para.align = doc::Align::fully_justified;
+    s.para.glyph_scale_min = 0.8;
+    s.in.last_line = last;
+    const Line line = s.run(words("abcd"));
+    EXPECT_NEAR(right_end(line), last ? 20 : 18, 1e-9) << last;
+  }
 }
 
 }  // namespace
