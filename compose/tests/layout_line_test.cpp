@@ -781,5 +781,20 @@ TEST(LayoutLine, OverfullWordShrinksExceptOnTheLastLine) {
   }
 }
 
+
+TEST(LayoutLine, EmptyLine) {
+  // An empty paragraph's line: nothing placed, nothing divided by its zero glyphs.
+  for (doc::Align a : {doc::Align::fully_justified, doc::Align::center}) {
+    Setting s(100);
+    s.para.align = a;
+    s.in.left_indent = 10;
+    s.in.last_line = true;
+    const Line line = s.run({});
+    EXPECT_TRUE(line.glyphs.empty());
+    EXPECT_EQ(line.word_spacing, 1);
+    EXPECT_EQ(line.end_x, a == doc::Align::center ? 55 : 10);
+  }
+}
+
 }  // namespace
 }  // namespace vt::compose
