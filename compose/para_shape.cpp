@@ -452,7 +452,8 @@ struct Shaper {
     g.x_height = face.x_height() * g.font_scale_v;
     g.space_width = face.advance(face.glyph_for(U' ')) * g.font_scale;
     g.leading = p.leading.kind == doc::LeadingKind::automatic ? in.auto_leading * r : p.leading.value;
-    g.spacing_unit = size;
+    // Word and letter spacing are fractions of the space width, for the breaker as for justification.
+    g.spacing_unit = g.space_width;
     g.lang = language_of(p);
     g.tcy_x_offset = p.tate_chu_yoko_x_offset;
     g.tcy_y_offset = p.tate_chu_yoko_y_offset;
