@@ -540,6 +540,43 @@ TEST(Prepare, NestedLineStylesReshapeOnlyWhileTheirRangesChange) {
   EXPECT_EQ(no_frame.run(0).shapings, 1u);
 }
 
+TEST(Prepare, ARewindPreparesTheSameParagraphsAgain) {
+  // Numbered paragraphs with footnotes numbered by page: preparing paragraphs 1 and 2 again from
+  // the state saved before paragraph 1 gives what the first pass gave, whatever came between.
+  doc::ParaAttrs hyphenated = numbered();
+  hyphenated.set_hyphenate(true);
+  Fixture fx({{"first extraordinarily", para_format(hyphenated)},
+              {"second hyphenation", para_format(hyphenated)},
+              {"third paragraph", para_format(hyphenated)}});
+  for (std::size_t i = 3; i-- > 0;) {
+    ASSERT_TRUE(fx.story.insert_note(fx.story.para_ranges()[i].end, "n", doc::ParaFormat{}).has_value());
+  }
+  fx.document.footnote_options.make_mut().restart = doc::NoteRestart::page;
+  fx.with_frames({0, 1});
+  fx.run(0);
+  const Carry carry = fx.carry;
+  const notes::NotesState saved = fx.notes->save();
+  const PreparedPara b = fx.run(1, {1, 0});
+  const PreparedPara c = fx.run(2, {1, 0});
+  // A different attempt in between: other frames, more paragraphs.
+  fx.run(1, {0, 0});
+  fx.run(2, {0, 0});
+  fx.carry = carry;
+  fx.notes->restore(saved);
+  const PreparedPara b2 = fx.run(1, {1, 0});
+  const PreparedPara c2 = fx.run(2, {1, 0});
+  for (const auto& [x, y] : {std::pair{&b, &b2}, {&c, &c2}}) {
+    EXPECT_EQ(x->glyphs, y->glyphs);
+    EXPECT_EQ(x->hyph, y->hyph);
+    EXPECT_EQ(x->levels, y->levels);
+    EXPECT_EQ(x->ctx.note_labels, y->ctx.note_labels);
+    EXPECT_EQ(x->label_glyphs, y->label_glyphs);
+  }
+  EXPECT_EQ(label_of(c2), U"3.");
+  EXPECT_EQ(c2.ctx.note_labels.begin()->second, "2") << "the second note on page 1";
+  EXPECT_TRUE(std::ranges::find(b2.hyph, true) != b2.hyph.end()) << "hyphenation points were found";
+}
+
 TEST(Prepare, IndexPastTheStoryIsAFault) {
   Fixture fx({{"a", para_format()}});
   fx.begin();
