@@ -1,6 +1,7 @@
 #include "compose/finish.h"
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <cmath>
 #include <string_view>
@@ -119,6 +120,56 @@ TEST(FinishVerticalJustification, MovesEachColumnByItsFreeSpace) {
     const std::vector<double> got = baselines(f);
     ASSERT_EQ(got.size(), c.after.size());
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.after[i], 1e-9) << i;
+  }
+}
+
+// Random columns of lines in placement order: justification only moves lines down, keeps each
+// column's order of baselines, and ends no column below its available bottom.
+RC_GTEST_PROP(FinishVerticalJustification, MovesDownWithinTheColumn, ()) {
+  using VJ = doc::VerticalJustification;
+  const VJ vj = *rc::gen::element(VJ::top, VJ::center, VJ::bottom, VJ::justify);
+  const bool as_one = *rc::gen::arbitrary<bool>();
+  const std::uint32_t columns = *rc::gen::inRange<std::uint32_t>(1, 4);
+  FrameText f;
+  for (std::uint32_t c = 0; c < columns; ++c) {
+    double y = *rc::gen::inRange(0, 30);
+    const int n = *rc::gen::inRange(0, 8);
+    for (int i = 0; i < n; ++i) {
+      y += *rc::gen::element(0.0, 1e-10, 6.0, 12.5);
+      f.lines.push_back(line(static_cast<std::uint64_t>(i), c, y));
+    }
+  }
+  const double bottom = *rc::gen::inRange(20, 200);
+  const double note_top = *rc::gen::inRange(0, 220);
+  const bool with_note = *rc::gen::arbitrary<bool>();
+  if (with_note) {
+    PlacedNote n;
+    n.top = note_top;
+    n.column = 0;
+    f.notes.push_back(n);
+  }
+  const FrameText before = f;
+  vertical_justify(f, spec_of(vj, bottom), as_one, false, 3);
+  for (std::uint32_t c = 0; c < columns; ++c) {
+    double available = bottom;
+    if (with_note && (as_one || c == 0)) available = std::fmin(available, note_top - 3);
+    double lowest_before = -INFINITY;
+    double lowest_after = -INFINITY;
+    double previous = -INFINITY;
+    for (std::size_t i = 0; i < f.lines.size(); ++i) {
+      if (!as_one && f.lines[i].column != c) continue;
+      const double moved = f.lines[i].baseline - before.lines[i].baseline;
+      RC_ASSERT(moved >= 0);
+      if (vj == VJ::top || (as_one && vj == VJ::justify)) RC_ASSERT(moved == 0);
+      if (f.lines[i].column == c) {
+        RC_ASSERT(f.lines[i].baseline >= previous);
+        previous = f.lines[i].baseline;
+      }
+      lowest_before = std::fmax(lowest_before, before.lines[i].baseline + 2);
+      lowest_after = std::fmax(lowest_after, f.lines[i].baseline + 2);
+    }
+    if (lowest_before <= available) RC_ASSERT(lowest_after <= available + 1e-9);
+    else RC_ASSERT(lowest_after == lowest_before);
   }
 }
 

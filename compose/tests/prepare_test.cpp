@@ -577,6 +577,28 @@ TEST(Prepare, ARewindPreparesTheSameParagraphsAgain) {
   EXPECT_TRUE(std::ranges::find(b2.hyph, true) != b2.hyph.end()) << "hyphenation points were found";
 }
 
+TEST(Prepare, ForeignRunsHyphenateInTheirLanguage) {
+  const std::string english = "english ";
+  const std::string spanish = "espa\xC3\xB1ol";
+  const std::string other = " tlhIngan";
+  std::vector<doc::CharRun> runs(3);
+  runs[0].len = english.size();
+  runs[1].len = spanish.size();
+  runs[1].format.over.set_language("Spanish");
+  runs[2].len = other.size();
+  runs[2].format.over.set_language("Klingon");
+  doc::ParaFormat f = para_format();
+  f.chars.set_language("English: USA");
+  Fixture fx({{english + spanish + other, f}}, runs);
+  const std::size_t s = english.size();
+  const std::size_t o = s + spanish.size();
+  EXPECT_EQ(fx.run(0).languages, (std::vector<LangRange>{{s, o, static_cast<std::uint8_t>(hyphen::Lang::spanish)},
+                                                         {o, o + other.size(), k_lang_none}}));
+  // English throughout, without character styles: no ranges.
+  Fixture plain({{english + "more", f}});
+  EXPECT_TRUE(plain.run(0).languages.empty());
+}
+
 TEST(Prepare, IndexPastTheStoryIsAFault) {
   Fixture fx({{"a", para_format()}});
   fx.begin();
