@@ -599,6 +599,25 @@ TEST(Prepare, ForeignRunsHyphenateInTheirLanguage) {
   EXPECT_TRUE(plain.run(0).languages.empty());
 }
 
+TEST(Prepare, RuleColoursComeFromTheFirstAndLastRuns) {
+  std::vector<doc::CharRun> runs(3);
+  runs[0].len = 2;
+  runs[0].format.over.set_fill("Red").set_fill_tint(0.5f);
+  runs[1].len = 1;
+  runs[2].len = 2;
+  runs[2].format.over.set_fill("Blue");
+  doc::ParaFormat f = para_format();
+  f.chars.set_fill("Green");
+  Fixture fx({{"ab", f}, {"cd", f}}, runs);
+  const PreparedPara a = fx.run(0);
+  EXPECT_EQ(a.first_colour, (TextColour{"Red", 0.5f}));
+  EXPECT_EQ(a.last_colour, (TextColour{"Red", 0.5f}));
+  EXPECT_EQ(fx.run(1).last_colour, (TextColour{"Blue", 1.0f}));
+  // Without text glyphs: the paragraph's own formatting.
+  Fixture empty({{"", f}});
+  EXPECT_EQ(empty.run(0).first_colour, (TextColour{"Green", 1.0f}));
+}
+
 TEST(Prepare, IndexPastTheStoryIsAFault) {
   Fixture fx({{"a", para_format()}});
   fx.begin();
