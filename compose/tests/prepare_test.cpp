@@ -618,6 +618,35 @@ TEST(Prepare, RuleColoursComeFromTheFirstAndLastRuns) {
   EXPECT_EQ(empty.run(0).first_colour, (TextColour{"Green", 1.0f}));
 }
 
+TEST(Prepare, PlacementBreaksFollowTheFreeIntervals) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "word ";
+  Fixture fx({{text, para_format()}});
+  const PreparedPara p = fx.run(0);
+  const geom::Rect measure{0, 0, 200, 500};
+  const auto lines_for = [&](std::span<const std::pair<double, double>> intervals, std::size_t from) {
+    return choose_paragraph_breaks(PlacementWidths{.para = p, .measure = measure, .intervals = intervals, .from = from});
+  };
+  const auto wide = lines_for({}, 0);
+  const std::pair<double, double> narrow[] = {{0, 60}, {140, 200}, {0, 60}};
+  const auto squeezed = lines_for(narrow, 0);
+  ASSERT_FALSE(wide.empty());
+  EXPECT_EQ(wide.back().next, p.glyphs.size());
+  EXPECT_EQ(squeezed.back().next, p.glyphs.size());
+  EXPECT_GT(squeezed.size(), wide.size());
+  // The first lines fit their intervals: no more than 60 points of natural width.
+  for (std::size_t k = 0; k < 3; ++k) {
+    double w = 0;
+    for (std::size_t g = squeezed[k].start; g < squeezed[k].end; ++g) w += p.glyphs[g].advance;
+    EXPECT_LE(w, 60 + 1e-9) << k;
+  }
+  // From a later glyph, the breaks count from there and end at the paragraph's end.
+  const auto rest = lines_for({}, wide[1].start);
+  EXPECT_EQ(rest.front().start, 0u);
+  EXPECT_EQ(rest.back().next, p.glyphs.size() - wide[1].start);
+  EXPECT_THROW((void)lines_for({}, p.glyphs.size() + 1), base::Fault);
+}
+
 TEST(Prepare, IndexPastTheStoryIsAFault) {
   Fixture fx({{"a", para_format()}});
   fx.begin();
