@@ -356,6 +356,27 @@ TEST(Notes, FinishStacksNotesAtTheAreaBottomUnderTheRule) {
   EXPECT_EQ(b.index, 0u);
 }
 
+TEST(Notes, SpanningNotesOfAFrameStackOnce) {
+  doc::FootnoteOptions o;
+  o.span_columns = true;
+  NoteEnv env(o);
+  env.notes->place(env.document, 0, env.area(0, 0), env.compose);
+  env.notes->place(env.document, 1, env.area(0, 1), env.compose);
+  ComposedStory result;
+  result.frames.resize(1);
+  const std::vector<FrameSpec> specs = {env.spec};
+  const std::vector<std::vector<geom::Rect>> cols = {env.columns};
+  env.notes->finish(specs, cols, result);
+  // Placed from two columns, stacked once across the frame under one rule.
+  ASSERT_EQ(result.frames[0].notes.size(), 2u);
+  EXPECT_EQ(result.frames[0].decos.size(), 1u);
+  for (const PlacedNote& n : result.frames[0].notes) {
+    EXPECT_EQ(n.rect.x0, 0);
+    EXPECT_EQ(n.rect.x1, 220);
+  }
+  EXPECT_DOUBLE_EQ(result.frames[0].notes.back().rect.y1, 500);
+}
+
 TEST(Notes, RestoreUndoesNumberingAndPlacement) {
   doc::FootnoteOptions o;
   o.restart = doc::NoteRestart::page;
