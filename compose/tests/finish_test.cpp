@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compose/tests/lines.h"
 #include "doc/anchored.h"
 #include "doc/para_attrs.h"
 #include "doc/story.h"
@@ -14,17 +15,11 @@
 namespace vt::compose::finish {
 namespace {
 
+// Columns 100 wide, 10 apart.
 Line line(std::uint64_t para, std::uint32_t column, double baseline, std::uint64_t start = 0, std::uint64_t end = 0) {
-  Line l;
-  l.para = para;
-  l.column = column;
-  l.baseline = baseline;
-  l.ascent = 8;
-  l.descent = 2;
+  Line l = testing::line(para, column, baseline, column * 110.0, column * 110.0 + 100);
   l.start = start;
   l.end = end;
-  l.x0 = column * 110.0;
-  l.x1 = l.x0 + 100;
   return l;
 }
 
