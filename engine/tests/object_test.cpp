@@ -206,6 +206,12 @@ TEST(ObjectFamily, SeventyOneRowsWhoseTextsNameWhatTheirCommandsRead) {
       {"transform.set",
        {"ids", "id", "x", "y", "width", "height", "scaleX", "scaleY", "rotation", "shear", "ref", "content", "bounds"}},
       {"transform.info", {"ids", "id", "content"}},
+      {"path.create", {"anchors", "closed", "spread"}},
+      {"path.appendAnchor", {"id", "anchor", "subpath", "at"}},
+      {"path.setAnchor", {"id", "subpath", "anchor", "p", "in", "out"}},
+      {"path.reverse", {"ids", "id", "subpath"}},
+      {"path.close", {"id", "subpath"}},
+      {"path.moveAnchors", {"id", "anchors", "dx", "dy", "handle"}},
   };
   Session session;
   for (const CommandSpec& spec : rows) {
