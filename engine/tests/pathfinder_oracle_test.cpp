@@ -191,6 +191,48 @@ for c in DATA:
     print(repr(g.area), repr(areas[0]), repr(areas[1]))
 )";
 
+// DejaVu Sans's glyph outlines as fontTools draws them, y turned down and scaled to 100 pt.
+constexpr const char* k_glyphs = R"(
+from fontTools.ttLib import TTFont
+from fontTools.pens.basePen import BasePen
+font = TTFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+k = 100.0 / font["head"].unitsPerEm
+class Pen(BasePen):
+    def out(self, tag, *pts):
+        print(tag, *(f"{x * k!r} {-y * k!r}" for x, y in pts))
+    def _moveTo(self, p): self.out("M", p)
+    def _lineTo(self, p): self.out("L", p)
+    def _qCurveToOne(self, c, p): self.out("Q", c, p)
+    def _curveToOne(self, a, b, p): self.out("C", a, b, p)
+    def _closePath(self): print("Z")
+glyphs = font.getGlyphSet()
+for ch in DATA:
+    glyphs[font.getBestCmap()[ord(ch)]].draw(Pen(glyphs))
+    print("G")
+)";
+
+std::vector<geom::PathData> glyph_outlines(const std::string& chars) {
+  std::vector<geom::PathData> out;
+  geom::BezPath path;
+  for (const std::string& line : python_on(Value(chars), k_glyphs)) {
+    std::istringstream in(line);
+    std::string tag;
+    in >> tag;
+    std::vector<geom::Point> pts;
+    for (double x = 0, y = 0; in >> x >> y;) pts.push_back({x, y});
+    if (tag == "M" && pts.size() == 1) path.move_to(pts[0]);
+    else if (tag == "L" && pts.size() == 1) path.line_to(pts[0]);
+    else if (tag == "Q" && pts.size() == 2) path.quad_to(pts[0], pts[1]);
+    else if (tag == "C" && pts.size() == 3) path.curve_to(pts[0], pts[1], pts[2]);
+    else if (tag == "Z") path.close_path();
+    else if (tag == "G") {
+      out.push_back(geom::PathData::from_bezpath(path));
+      path = {};
+    }
+  }
+  return out;
+}
+
 TEST(PathfinderOracle, OrientedHolesFillAsGeosUnderBothRules) {
   namespace shapes = geom::shapes;
   // Every contour drawn clockwise: a ring in a ring in a ring, beside a holed ellipse and a
@@ -219,6 +261,12 @@ TEST(PathfinderOracle, OrientedHolesFillAsGeosUnderBothRules) {
       for (geom::SubPath& s : clockwise(r.x0 == 0 ? shapes::rectangle(r) : shapes::ellipse(r))) b.subpaths.push_back(s);
     paths.push_back(b);
   }
+  for (geom::PathData& glyph : glyph_outlines("B8@ga%")) {
+    for (geom::SubPath& sub : glyph.subpaths)
+      if (sub.area() < 0) sub.reverse();
+    paths.push_back(std::move(glyph));
+  }
+  ASSERT_EQ(paths.size(), 9u) << "DejaVu Sans's outlines could not be read";
   Value data = Value::array();
   for (geom::PathData& p : paths) {
     cmd::paths::orient_holes(p);
