@@ -153,6 +153,28 @@ TEST(Pathfinder, ShapesBeyondTheExtentAreRefusedNotEmpty) {
   }
 }
 
+TEST(PathFamilies, SpreadPointsRefuseATransformThatCantBeInverted) {
+  // Items scaled by 1e-6 × 0.99e-6 (determinant just under 1e-12); "subtract" keeps the flat one.
+  Sheet s([](Build& b) {
+    b.put("flat", path_item(b.d, {square(0, 0, 1e6)}, doc::Shape::path, geom::Affine{1e-6, 0, 0, 0.99e-6, 0, 0}));
+    b.put("box", path_item(b.d, {square(0, 0, 0.5)}));
+    b.put("open", path_item(b.d, {poly({{0, 0}, {1e6, 0}, {2e6, 0}}, false)}, doc::Shape::path,
+                            geom::Affine{1e-6, 0, 0, 0.99e-6, 0, 0}));
+  });
+  const std::pair<const char*, const char*> steps[] = {
+      {"object.pathfinder", R"({"op": "subtract", "ids": [$box, $flat]})"},
+      {"path.split", R"({"id": $open, "at": [1, 0]})"},
+      {"path.addAnchor", R"({"id": $open, "at": [1.5, 0]})"},
+      {"path.erase", R"({"id": $open, "points": [[0.5, 0], [1.5, 0]]})"},
+      {"path.convertAnchor", R"({"id": $open, "anchor": 1, "to": [1, 1]})"},
+  };
+  for (const auto& [cmd, args] : steps) {
+    const CmdResult r = s.session.execute(cmd, Value::parse(s.expand(args)));
+    EXPECT_EQ(r ? std::string("succeeded") : r.error().text(),
+              "invalid parameters for `" + std::string(cmd) + "`: the object's transform can't be inverted");
+  }
+}
+
 TEST(PathSplit, OpenClosedEndsAndKinds) {
   Sheet s([](Build& b) {
     b.put("open", path_item(b.d, {poly({{0, 0}, {10, 0}, {20, 0}, {30, 0}}, false)}, doc::Shape::graphic_line));
