@@ -142,6 +142,10 @@ TEST(AnchorSmooth, RefitsOrKeepsTheSubpath) {
   s.runs(R"~(path.smooth {"id": $wave, "points": [[0, 0], [50, 0], [100, 0]], "$expect": {"result": {"subpaths": 1}}}
 path.smooth {"id": $wave, "points": [[500, 0]], "$expect": {"error": "invalid parameters for `path.smooth`: the drag didn't touch the path"}})~");
   EXPECT_LT(s.sub("wave").anchors.size(), wave.size());
+  // A stretch too short to fit two anchors leaves the subpath as it was, and still answers.
+  const geom::SubPath refit = s.sub("wave");
+  s.runs(R"~(path.smooth {"id": $wave, "points": [[0, 0]], "$expect": {"result": {"subpaths": 1}}})~");
+  EXPECT_EQ(s.sub("wave"), refit);
 }
 
 TEST(AnchorJoin, PairsEndsAndRepeatedIds) {
@@ -166,6 +170,10 @@ path.join {"ids": [$closed, $d], "$expect": {"error": "invalid parameters for `p
   EXPECT_EQ(points_of(s.sub("a")),
             (std::vector<geom::Point>{{0, 0}, {10, 0}, {20, 5}, {10, 30}, {0, 30}}));
   EXPECT_TRUE(s.sub("d", 0).closed && s.sub("d", 1).closed);
+  // A text frame is no candidate: with one path beside it, that path closes.
+  s.runs(R"(frame.create {"rect": [0, 0, 50, 50], "content": "text"})");
+  s.names["frame"] = s.doc().spreads->at(0)->items.back()->id;
+  s.runs(R"~(path.join {"ids": [$frame, $a], "$expect": {"result": {"id": $a, "closed": 1}}})~");
 }
 
 }  // namespace

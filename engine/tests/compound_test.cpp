@@ -71,6 +71,19 @@ object.makeCompoundPath {"ids": [777777, $back], "$expect": {"error": "no such i
   EXPECT_LT(s.item("single").path.subpaths[1].area(), 0.0);
 }
 
+TEST(CompoundMake, ATextFrameKeeperKeepsItsText) {
+  Sheet s([](Build& b) {
+    b.names["frame"] = b.d.add_text_frame(doc::SpreadRef::doc_spread(0), {0, 0}, {100, 50}, b.d.default_layer(), "text", {})
+                           ->first;
+    b.put("inner", path_item(b.d, {square(10, 10, 20)}));
+  });
+  const doc::StoryId story = s.item("frame").text_frame()->story;
+  s.runs(R"(object.makeCompoundPath {"ids": [$inner, $frame], "$expect": {"result": {"id": $frame}, "inspect": {"/spreads/0/items/0/story": )" +
+         std::to_string(story.value) + "}}}");
+  EXPECT_EQ(s.item("frame").path.subpaths.size(), 2u);
+  EXPECT_NE(s.doc().story(story), nullptr);
+}
+
 TEST(CompoundRelease, PiecesStandInFrontOfTheReleasedItem) {
   Sheet s([](Build& b) {
     b.put("a", path_item(b.d, {square(0, 0, 5)}));
