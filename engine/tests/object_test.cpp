@@ -240,6 +240,12 @@ TEST(ObjectFamily, SeventyOneRowsWhoseTextsNameWhatTheirCommandsRead) {
       {"object.feather", {"ids", "id", "width"}},
       {"object.effects", {"ids", "id", "effects", "opacity", "blend", "globalLight"}},
       {"object.globalLight", {"angle"}},
+      {"path.create", {"anchors", "closed", "spread"}},
+      {"path.appendAnchor", {"id", "anchor", "subpath", "at"}},
+      {"path.setAnchor", {"id", "subpath", "anchor", "p", "in", "out"}},
+      {"path.reverse", {"ids", "id", "subpath"}},
+      {"path.close", {"id", "subpath"}},
+      {"path.moveAnchors", {"id", "anchors", "dx", "dy", "handle"}},
   };
   Session session;
   for (const CommandSpec& spec : rows) {
