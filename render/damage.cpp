@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -202,13 +203,50 @@ bool has_variable_mark(const doc::Story& story) {
   return false;
 }
 
+bool reaches_everywhere(const doc::Story& story) {
+  return story.record_count(doc::MarkKind::xref) > 0 || has_variable_mark(story);
+}
+
+// Which stories of the last story map asked about hold cross-references or variable marks. The
+// map is held, so its stories never change while the flags describe them; the next map reuses the
+// flag of every story it shares with it and scans only the others.
+struct ReachMemo {
+  std::mutex lock;
+  std::optional<base::Shared<doc::StoryMap>> map;
+  std::vector<char> flags;  // one per entry of `map`, in its order
+  std::size_t reaching = 0;
+};
+
+bool any_story_reaches(const base::Shared<doc::StoryMap>& stories) {
+  static ReachMemo memo;
+  std::lock_guard guard(memo.lock);
+  if (memo.map && memo.map->same_object(stories)) return memo.reaching > 0;
+  std::vector<char> flags;
+  flags.reserve(stories->size());
+  std::size_t reaching = 0;
+  auto old = memo.map ? (*memo.map)->begin() : stories->end();
+  const auto old_end = memo.map ? (*memo.map)->end() : stories->end();
+  std::size_t old_index = 0;
+  for (const auto& [id, story] : *stories) {
+    while (old != old_end && old->first.value < id.value) {
+      ++old;
+      ++old_index;
+    }
+    const bool known = old != old_end && old->first == id && old->second.same_object(story);
+    const char flag = known ? memo.flags[old_index] : static_cast<char>(reaches_everywhere(*story));
+    flags.push_back(flag);
+    reaching += flag != 0;
+  }
+  memo.map = stories;
+  memo.flags = std::move(flags);
+  memo.reaching = reaching;
+  return reaching > 0;
+}
+
 // Page references, variables and the table of contents may change anywhere once text changed.
 bool text_reaches_everywhere(const doc::Document& d) {
-  for (const auto& [id, story] : *d.stories) {
-    if (d.toc && d.toc->story == id) return true;
-    if (story->record_count(doc::MarkKind::xref) > 0 || has_variable_mark(*story)) return true;
-  }
-  return false;
+  if (d.toc && d.stories->contains(d.toc->story)) return true;
+  return any_story_reaches(d.stories);
 }
 
 void story_damage(const doc::Document& before, const doc::Document& after, compose::cache::Cache* cache,

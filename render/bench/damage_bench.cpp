@@ -1,6 +1,6 @@
 // Repaint areas of a new revision in documents of 50 and 500 facing-page spreads, each with 20
 // rectangles and a text frame of its own 200-byte story: after one item moved, and after one
-// character typed. The compositions of both revisions are in the cache after the first run, so the
+// character typed. The compositions of both revisions are in the cache before the timing, so the
 // figures are without composing.
 
 #include <benchmark/benchmark.h>
@@ -66,12 +66,34 @@ void BM_DamageOneItemMoved(benchmark::State& state) {
   run(state, before, after, cache, 2);
 }
 
+// Each revision types one character into the story of the middle spread or takes it out again,
+// as keystrokes do; the new revision is composed before the timing, as the render of the previous
+// revision composed the old one.
 void BM_DamageOneCharacterTyped(benchmark::State& state) {
-  const doc::Document before = big_doc(static_cast<std::size_t>(state.range(0)));
-  doc::Document after = before;
-  after.story_mut(doc::StoryId{200000 + static_cast<std::uint64_t>(state.range(0) / 2)})->insert(100, "x");
+  doc::Document prev = big_doc(static_cast<std::size_t>(state.range(0)));
+  const doc::StoryId story{200000 + static_cast<std::uint64_t>(state.range(0) / 2)};
   compose::cache::Cache cache(test::line_seams());
-  run(state, before, after, cache, 2);
+  for (const auto& [id, s] : *prev.stories) (void)cache.get(prev, id, ShownOn::none());
+  bool typed = false, ok = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    doc::Document next = prev;
+    if (typed) {
+      next.story_mut(story)->delete_range(100, 101);
+    } else {
+      next.story_mut(story)->insert(100, "x");
+    }
+    typed = !typed;
+    (void)cache.get(next, story, ShownOn::none());
+    state.ResumeTiming();
+    auto got = damage::damage_with(prev, next, &cache);
+    state.PauseTiming();
+    ok = ok && got && got->size() == 2;
+    benchmark::DoNotOptimize(got);
+    prev = std::move(next);
+    state.ResumeTiming();
+  }
+  if (!ok) state.SkipWithError("unexpected damage");
 }
 
 BENCHMARK(BM_DamageOneItemMoved)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);

@@ -235,6 +235,35 @@ TEST(DamageWith, BringingAnItemToTheFrontRepaintsEveryItemOfItsSpread) {
   EXPECT_EQ(got->size(), 5u);
 }
 
+TEST(DamageWith, StoriesThatReachEverywhereAreFollowedFromRevisionToRevision) {
+  // What each story holds is remembered for the next revision, which shares most stories with it:
+  // a story added in front, one taken out, and the ones shared must each answer for themselves.
+  compose::cache::Cache cache(line_seams());
+  const doc::Document d0 = damage_scene();
+  for (const auto& [id, story] : *d0.stories) (void)cache.get(d0, id, ShownOn::none());
+  auto add_story = [](doc::Document& d, std::uint64_t id) {
+    d.stories.make_mut().insert_or_assign(
+        doc::StoryId{id}, base::Shared<doc::Story>(doc::Story::with_text(doc::StoryId{id}, "plain", doc::ParaFormat{})));
+  };
+  doc::Document d1 = d0;
+  add_story(d1, 400);  // the last story, holding a cross-reference
+  d1.story_mut(doc::StoryId{400})->insert_xref(0, base::Shared<doc::CrossRef>(doc::CrossRef{}));
+  EXPECT_FALSE(damage::damage_with(d0, d1, &cache));
+  doc::Document d2 = d1;
+  add_story(d2, 50);
+  type_into(d2, 100, 90);
+  EXPECT_FALSE(damage::damage_with(d1, d2, &cache)) << "story 400 still holds its cross-reference";
+  doc::Document d3 = d2;
+  d3.stories.make_mut().erase(doc::StoryId{400});
+  EXPECT_EQ(damage::damage_with(d2, d3, &cache), Areas{});  // it had no frame
+  doc::Document d4 = d3;
+  type_into(d4, 100, 90);
+  EXPECT_TRUE(damage::damage_with(d3, d4, &cache));
+  doc::Document d5 = d4;
+  d5.story_mut(doc::StoryId{50})->insert_xref(0, base::Shared<doc::CrossRef>(doc::CrossRef{}));
+  EXPECT_FALSE(damage::damage_with(d4, d5, &cache));
+}
+
 TEST(DamageWith, TheSameDocumentValueAndTheNewCompositionsComeThroughTheCache) {
   const doc::Document d = damage_scene();
   EXPECT_EQ(damage::damage_with(d, d, nullptr), Areas{});
