@@ -183,6 +183,21 @@ TEST(DamageWith, Cases) {
          d.toc->story = doc::StoryId{200};
        },
        [](doc::Document& d) { type_into(d, 100, 90); }, true, std::nullopt},
+      {"typing into a story whose anchored object wraps the text of another frame on its spread",
+       [](doc::Document& d) {
+         doc::Item wrapping = rect_item(0, {0, 0, 10, 10}, "Red");
+         wrapping.wrap.mode = doc::WrapMode::bounding_box;
+         d.story_mut(doc::StoryId{100})->insert_object(
+             0, base::Shared<doc::AnchoredObject>(doc::AnchoredObject::make(std::move(wrapping), {})));
+         ASSERT_TRUE(d.insert_item(doc::SpreadRef::doc_spread(0), text_frame(15, {300, 0, 380, 20}, 500)));
+         doc::Story pushed = doc::Story::with_text(doc::StoryId{500}, "pushed", doc::ParaFormat{});
+         pushed.frames = {doc::ItemId{15}};
+         d.stories.make_mut().insert_or_assign(doc::StoryId{500}, base::Shared<doc::Story>(std::move(pushed)));
+       },
+       [](doc::Document& d) { type_into(d, 100, 90); }, true,
+       // The pushed frame in either revision, then the frame whose text changed.
+       Areas{on(0, {268, -24, 412, 44}), on(0, {268, -24, 412, 44}), on(0, {178, 16, 322, 84}),
+             on(0, {178, 16, 322, 84})}},
       {"a footnote added", none,
        [](doc::Document& d) { ASSERT_TRUE(d.story_mut(doc::StoryId{100})->insert_note(10, "note", doc::ParaFormat{})); },
        true, std::nullopt},
