@@ -316,7 +316,7 @@ std::optional<std::vector<Area>> damage_with(const doc::Document& before, const 
         s1 = &(i1++)->second;
       }
       const bool changed = !(s0 && s1 && s0->same_object(*s1));
-      if (!changed && !touched.contains(id)) continue;
+      if (!changed && (touched.empty() || !touched.contains(id))) continue;
       story_changed = story_changed || changed;
       story_damage(before, after, cache, id, s0, s1, out);
     }
