@@ -50,6 +50,7 @@ TEST(DamageFields, PartsThatRecomposeOrRedrawWithoutASpreadOrStoryDiffer) {
       {"hyphenation exception", [](doc::Document& d) { d.hyphenation_exceptions = {"ex-am-ple"}; }},
       {"user word", [](doc::Document& d) { d.user_words = {"word"}; }},
       {"setting", [](doc::Document& d) { d.settings.grid.vertical = 10; }},
+      {"font scope (not stored, but fonts are found through it)", [](doc::Document& d) { d.font_scope = 3; }},
   };
   for (const Edit& e : edits) {
     doc::Document after = before;
