@@ -54,6 +54,11 @@ void proof_pixels(std::span<std::uint8_t> px, const color::ProofLut& lut) {
   for (std::size_t i = 0; i + 4 <= px.size(); i += 4) {
     const unsigned a = px[i + 3];
     if (a == 0) continue;
+    if (a == 255) {  // nothing to undo or redo: the same bytes without the divisions
+      const auto out = lut.apply8(px[i], px[i + 1], px[i + 2]);
+      std::copy(out.begin(), out.end(), px.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
     const auto a8 = static_cast<std::uint8_t>(a);
     const auto out = lut.apply8(unpremul8(px[i], a8), unpremul8(px[i + 1], a8), unpremul8(px[i + 2], a8));
     for (std::size_t c = 0; c < 3; ++c) px[i + c] = static_cast<std::uint8_t>((out[c] * a + 127) / 255);

@@ -1,8 +1,13 @@
 #include "render/damage.h"
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/numeric.h"
+#include "compose/wrap_among.h"
 
 namespace vt::render::damage {
 namespace {
@@ -60,6 +65,8 @@ const Field kFields[] = {
     {"created", FieldUse::value, by_value<&doc::Document::created>},  // date variables
     {"modified", FieldUse::value, by_value<&doc::Document::modified>},
     {"nextId", FieldUse::not_drawn, nullptr},
+    // Not stored, but fonts are looked up in it.
+    {"fontScope", FieldUse::value, by_value<&doc::Document::font_scope>},
 };
 
 }  // namespace
@@ -97,6 +104,230 @@ std::optional<std::pair<doc::SpreadRef, geom::Rect>> frame_area(const doc::Docum
   const geom::Rect r = grown(b, std::max(b.width(), b.height()) * 0.1 + 24, 24);
   if (!finite(r)) return std::nullopt;
   return std::pair{loc->spread, r};
+}
+
+namespace {
+
+using Areas = std::vector<Area>;
+
+// Collects areas; the first that cannot be bounded makes the whole answer none.
+struct Collector {
+  Areas areas;
+  bool unbounded = false;
+
+  void item(doc::SpreadRef ref, const doc::Item& it) {
+    if (unbounded) return;
+    if (auto r = item_area(it)) {
+      areas.emplace_back(ref, *r);
+    } else {
+      unbounded = true;
+    }
+  }
+  // `required`: a frame the document should hold; missing, the answer is none.
+  void frame(const doc::Document& d, doc::ItemId id, bool required) {
+    if (unbounded) return;
+    if (!d.find(id)) {
+      unbounded = required;
+      return;
+    }
+    if (auto a = frame_area(d, id)) {
+      areas.push_back(*a);
+    } else {
+      unbounded = true;
+    }
+  }
+  void story_frames(const doc::Document& d, const doc::Story* story) {
+    if (!story) return;
+    for (doc::ItemId id : story->frames) frame(d, id, true);
+  }
+};
+
+void spread_damage(const doc::Spread& before, const doc::Spread& after, doc::SpreadRef ref, Collector& out,
+                   std::unordered_set<doc::StoryId>& touched) {
+  if (before.pages != after.pages) {
+    out.unbounded = true;
+    return;
+  }
+  std::unordered_map<doc::ItemId, const base::Shared<doc::Item>*> old_items, new_items;
+  old_items.reserve(before.items.size());
+  new_items.reserve(after.items.size());
+  for (const auto& it : before.items) old_items.try_emplace(it->id, &it);
+  for (const auto& it : after.items) new_items.try_emplace(it->id, &it);
+  auto touch = [&](const doc::Item& it) {
+    for (doc::StoryId s : text_stories(it)) touched.insert(s);
+  };
+  for (const auto& it : after.items) {
+    const auto found = old_items.find(it->id);
+    if (found == old_items.end()) {
+      out.item(ref, *it);
+      touch(*it);
+    } else if (!found->second->same_object(it)) {
+      out.item(ref, **found->second);
+      out.item(ref, *it);
+      touch(**found->second);
+      touch(*it);
+    }
+  }
+  for (const auto& it : before.items) {
+    if (new_items.contains(it->id)) continue;
+    out.item(ref, *it);
+    touch(*it);
+  }
+  // The stacking order of the items both revisions hold.
+  auto kept_order = [](const doc::Spread& s, const auto& other) {
+    std::vector<doc::ItemId> ids;
+    for (const auto& it : s.items)
+      if (other.contains(it->id)) ids.push_back(it->id);
+    return ids;
+  };
+  if (kept_order(before, new_items) != kept_order(after, old_items)) {
+    for (const auto& it : after.items) out.item(ref, *it);
+  }
+}
+
+// A text-variable mark (U+E100 to U+E1FF: EE 84 80 to EE 87 BF) anywhere in the story's text.
+bool has_variable_mark(const doc::Story& story) {
+  for (const auto& piece : story.pieces()) {
+    const std::string& t = piece->text;
+    const char* p = t.data();
+    const char* end = p + t.size();
+    while (end - p >= 3) {
+      const void* hit = std::memchr(p, 0xEE, static_cast<std::size_t>(end - p - 2));
+      if (!hit) break;
+      p = static_cast<const char*>(hit);
+      const auto second = static_cast<unsigned char>(p[1]);
+      if (second >= 0x84 && second <= 0x87) return true;
+      ++p;
+    }
+  }
+  return false;
+}
+
+bool reaches_everywhere(const doc::Story& story) {
+  return story.record_count(doc::MarkKind::xref) > 0 || has_variable_mark(story);
+}
+
+// Which stories of the last story map asked about hold cross-references or variable marks. The
+// map is held, so its stories never change while the flags describe them; the next map reuses the
+// flag of every story it shares with it and scans only the others.
+struct ReachMemo {
+  std::mutex lock;
+  std::optional<base::Shared<doc::StoryMap>> map;
+  std::vector<char> flags;  // one per entry of `map`, in its order
+  std::size_t reaching = 0;
+};
+
+bool any_story_reaches(const base::Shared<doc::StoryMap>& stories) {
+  static ReachMemo memo;
+  std::lock_guard guard(memo.lock);
+  if (memo.map && memo.map->same_object(stories)) return memo.reaching > 0;
+  std::vector<char> flags;
+  flags.reserve(stories->size());
+  std::size_t reaching = 0;
+  auto old = memo.map ? (*memo.map)->begin() : stories->end();
+  const auto old_end = memo.map ? (*memo.map)->end() : stories->end();
+  std::size_t old_index = 0;
+  for (const auto& [id, story] : *stories) {
+    while (old != old_end && old->first.value < id.value) {
+      ++old;
+      ++old_index;
+    }
+    const bool known = old != old_end && old->first == id && old->second.same_object(story);
+    const char flag = known ? memo.flags[old_index] : static_cast<char>(reaches_everywhere(*story));
+    flags.push_back(flag);
+    reaching += flag != 0;
+  }
+  memo.map = stories;
+  memo.flags = std::move(flags);
+  memo.reaching = reaching;
+  return reaching > 0;
+}
+
+// Page references, variables and the table of contents may change anywhere once text changed.
+bool text_reaches_everywhere(const doc::Document& d) {
+  if (d.toc && d.stories->contains(d.toc->story)) return true;
+  return any_story_reaches(d.stories);
+}
+
+void story_damage(const doc::Document& before, const doc::Document& after, compose::cache::Cache* cache,
+                  doc::StoryId id, const base::Shared<doc::Story>* s0, const base::Shared<doc::Story>* s1,
+                  Collector& out) {
+  const auto notes = [](const base::Shared<doc::Story>* s) { return s ? (*s)->notes.size() : std::size_t{0}; };
+  if (notes(s0) != notes(s1)) {
+    out.unbounded = true;  // note numbers may change everywhere
+    return;
+  }
+  for (const doc::Document* d : {&before, &after}) {
+    for (doc::StoryId pushed : compose::wrap::wrapped_by(*d, id)) out.story_frames(*d, d->story(pushed));
+  }
+  if (s0 && s1 && cache) {
+    if (const auto old_one = cache->composed_for(before, id)) {
+      const auto new_one = cache->get(after, id, compose::cache::ShownOn::none());
+      for (doc::ItemId frame : compose::cache::Cache::changed_frames(*old_one, *new_one)) {
+        out.frame(before, frame, false);
+        out.frame(after, frame, false);
+      }
+      return;
+    }
+  }
+  if (s0) out.story_frames(before, &**s0);
+  if (s1) out.story_frames(after, &**s1);
+}
+
+}  // namespace
+
+std::optional<std::vector<Area>> damage_with(const doc::Document& before, const doc::Document& after,
+                                             compose::cache::Cache* cache) {
+  if (&before == &after) return Areas{};
+  // Every part composition or drawing reads, compared as a whole; the parent spreads and assets
+  // are among them, by identity.
+  if (before.spreads->size() != after.spreads->size() || !same_drawn_fields(before, after)) return std::nullopt;
+
+  Collector out;
+  std::unordered_set<doc::StoryId> touched;
+  if (!before.spreads.same_object(after.spreads)) {
+    for (std::size_t i = 0; i < after.spreads->size() && !out.unbounded; ++i) {
+      const auto& s0 = (*before.spreads)[i];
+      const auto& s1 = (*after.spreads)[i];
+      if (!s0.same_object(s1)) spread_damage(*s0, *s1, doc::SpreadRef::doc_spread(i), out, touched);
+    }
+  }
+  if (out.unbounded) return std::nullopt;
+
+  bool story_changed = false;
+  if (!before.stories.same_object(after.stories) || !touched.empty()) {
+    const auto& m0 = *before.stories;
+    const auto& m1 = *after.stories;
+    auto i0 = m0.begin();
+    auto i1 = m1.begin();
+    while ((i0 != m0.end() || i1 != m1.end()) && !out.unbounded) {
+      const base::Shared<doc::Story>* s0 = nullptr;
+      const base::Shared<doc::Story>* s1 = nullptr;
+      doc::StoryId id;
+      if (i1 == m1.end() || (i0 != m0.end() && i0->first.value < i1->first.value)) {
+        id = i0->first;
+        s0 = &(i0++)->second;
+      } else if (i0 == m0.end() || i1->first.value < i0->first.value) {
+        id = i1->first;
+        s1 = &(i1++)->second;
+      } else {
+        id = i0->first;
+        s0 = &(i0++)->second;
+        s1 = &(i1++)->second;
+      }
+      const bool changed = !(s0 && s1 && s0->same_object(*s1));
+      if (!changed && (touched.empty() || !touched.contains(id))) continue;
+      story_changed = story_changed || changed;
+      story_damage(before, after, cache, id, s0, s1, out);
+    }
+  }
+  if (out.unbounded) return std::nullopt;
+  if (story_changed && text_reaches_everywhere(after)) return std::nullopt;
+  // Items of a parent spread show on many pages.
+  if (std::any_of(out.areas.begin(), out.areas.end(), [](const Area& a) { return a.first.is_parent(); })) {
+    return std::nullopt;
+  }
+  return std::move(out.areas);
 }
 
 std::span<const Field> document_fields() { return kFields; }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "compose/cache.h"
 #include "doc/document.h"
 #include "geom/rect.h"
 
@@ -27,6 +28,16 @@ namespace vt::render::damage {
 /// or the area is not finite.
 [[nodiscard]] std::optional<std::pair<doc::SpreadRef, geom::Rect>> frame_area(const doc::Document& doc,
                                                                                doc::ItemId frame);
+
+/// An area of a spread, in its coordinates, whose pixels may have changed.
+using Area = std::pair<doc::SpreadRef, geom::Rect>;
+
+/// The areas that differ between two revisions, in the order found (overlaps and repeats kept): an
+/// empty list when nothing drawn changed, none when everything must be repainted. With a cache
+/// holding the old revision's compositions, only the frames whose drawing changed count; the new
+/// revision's compositions are made here, through the cache, for the render that follows.
+[[nodiscard]] std::optional<std::vector<Area>> damage_with(const doc::Document& before, const doc::Document& after,
+                                                           compose::cache::Cache* cache);
 
 /// How a repaint treats one field of the document record.
 enum class FieldUse {

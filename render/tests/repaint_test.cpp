@@ -1,0 +1,246 @@
+// Incremental repaint against full renders: after random edits, the previous image with only the
+// damaged areas drawn again must equal a full render of the new revision, byte for byte.
+
+#include <gtest/gtest.h>
+#include <rapidcheck.h>
+
+#include <cmath>
+#include <string>
+
+#include "doc/mark_records.h"
+#include "render/damage.h"
+#include "render/tests/line_composer.h"
+#include "render/tests/render_fixtures.h"
+
+namespace vt::render {
+namespace {
+
+using namespace test;
+
+doc::Item frame_item(std::uint64_t id, geom::Rect r, std::uint64_t story) {
+  doc::Item it = rect_item(id, r, "[None]");
+  it.stroke.swatch = "[None]";
+  doc::TextFrame tf;
+  tf.story = doc::StoryId{story};
+  it.content.kind = std::move(tf);
+  return it;
+}
+
+doc::Story story_of(std::uint64_t id, std::string text, std::vector<doc::ItemId> frames, std::size_t draft_from,
+                    std::size_t draft_len) {
+  doc::CharFormat draft;
+  draft.over.set_conditions({"Draft"});
+  const std::uint64_t rest = text.size() - draft_from - draft_len;
+  auto s = doc::Story::from_parts(doc::StoryId{id}, std::move(text), {doc::ParaFormat{}},
+                                  {{draft_from, {}}, {draft_len, draft}, {rest, {}}});
+  VT_CHECK(s.has_value(), "the scene's story is well formed");
+  s->frames = std::move(frames);
+  return std::move(*s);
+}
+
+// Two spreads whose pages show a parent spread; overlapping rectangles (one stroked through a stroke
+// style, one in a group over a frame), a story threaded through three frames across both spreads
+// with a conditional run, and a story of its own frame.
+std::string varied(std::size_t n, char first) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(first + i % 5);
+  return s;
+}
+
+doc::Document scene() {
+  doc::Item styled = rect_item(2, {40, 20, 110, 50}, "Blue");
+  styled.stroke.swatch = "Green";
+  styled.stroke.weight = 3;
+  styled.stroke.kind.kind = doc::StrokeType::Style{"Rule"};
+  doc::Item grouped = rect_item(4, {0, 0, 30, 20}, "Half");
+  grouped.stroke.swatch = "[None]";
+  doc::Item group = group_item(3, {grouped});
+  group.xf = geom::Affine::translate({230, 20});
+  doc::Document d = document(
+      {spread(1, {page(0, 200, 100), page(200, 200, 100)},
+              {rect_item(1, {10, 10, 70, 40}, "Red"), styled, group, frame_item(11, {20, 45, 120, 90}, 100),
+               frame_item(12, {220, 10, 320, 40}, 100)}),
+       spread(5, {page(0, 200, 100)}, {frame_item(13, {10, 10, 110, 40}, 100), frame_item(14, {120, 50, 190, 90}, 200)})},
+      {spread(6, {page(0, 200, 100)}, {rect_item(30, {150, 70, 190, 95}, "Green")})});
+  for (std::size_t i = 0; i < 2; ++i)
+    for (auto& p : d.spread_mut(i).pages) p.parent = doc::SpreadId{6};
+  auto& stories = d.stories.make_mut();
+  stories.insert_or_assign(doc::StoryId{100}, base::Shared<doc::Story>(story_of(
+                                                  100, varied(120, 'a'),
+                                                  {doc::ItemId{11}, doc::ItemId{12}, doc::ItemId{13}}, 30, 20)));
+  stories.insert_or_assign(doc::StoryId{200},
+                           base::Shared<doc::Story>(story_of(200, varied(40, 'f'), {doc::ItemId{14}}, 5, 5)));
+  d.conditions = {doc::Condition{"Draft", {255, 0, 0}, true}};
+  d.stroke_styles = {doc::StrokeStyleDef{"Rule", {}}};
+  return d;
+}
+
+const std::vector<std::uint64_t> kMovable = {1, 2, 3, 11, 12, 13, 14};
+const std::vector<std::string> kFills = {"Red", "Green", "Blue", "Half", "[None]"};
+
+enum class Edit { move, fill, stroke_weight, type, erase, footnote, xref, reorder, parent_item, condition,
+                  stroke_style, swatch, exception, count };
+
+// One random edit; its name for the counterexample.
+std::string apply_random_edit(doc::Document& d) {
+  const auto edit = static_cast<Edit>(*rc::gen::inRange(0, static_cast<int>(Edit::count)));
+  auto story_id = [&] { return doc::StoryId{*rc::gen::element<std::uint64_t>(100, 200)}; };
+  switch (edit) {
+    case Edit::move: {
+      const auto id = *rc::gen::elementOf(kMovable);
+      const double dx = *rc::gen::inRange(-40, 41), dy = *rc::gen::inRange(-30, 31);
+      d.update_item(doc::ItemId{id}, [&](doc::Item& i) { i.xf = geom::Affine::translate({dx, dy}) * i.xf; });
+      return "move " + std::to_string(id);
+    }
+    case Edit::fill: {
+      const auto id = *rc::gen::element<std::uint64_t>(1, 2, 4);
+      const std::string fill = *rc::gen::elementOf(kFills);
+      d.update_item(doc::ItemId{id}, [&](doc::Item& i) { i.fill.swatch = fill; });
+      return "fill " + std::to_string(id) + " " + fill;
+    }
+    case Edit::stroke_weight: {
+      const double w = *rc::gen::inRange(0, 9);
+      d.update_item(doc::ItemId{2}, [&](doc::Item& i) { i.stroke.weight = w; });
+      return "stroke weight " + std::to_string(w);
+    }
+    case Edit::type: {
+      const auto id = story_id();
+      doc::Story* s = d.story_mut(id);
+      const auto at = *rc::gen::inRange<std::size_t>(0, s->text().size() + 1);
+      s->insert(at, "x");
+      return "type into " + std::to_string(id.value) + " at " + std::to_string(at);
+    }
+    case Edit::erase: {
+      const auto id = story_id();
+      doc::Story* s = d.story_mut(id);
+      const std::size_t len = s->text().size();
+      if (len == 0) return "erase nothing";
+      const auto at = *rc::gen::inRange<std::size_t>(0, len);
+      s->delete_range(at, at + 1);
+      return "erase in " + std::to_string(id.value) + " at " + std::to_string(at);
+    }
+    case Edit::footnote: {
+      doc::Story* s = d.story_mut(story_id());
+      (void)s->insert_note(*rc::gen::inRange<std::size_t>(0, s->text().size() + 1), "n", doc::ParaFormat{});
+      return "footnote";
+    }
+    case Edit::xref: {
+      doc::Story* s = d.story_mut(story_id());
+      s->insert_xref(*rc::gen::inRange<std::size_t>(0, s->text().size() + 1), base::Shared<doc::CrossRef>(doc::CrossRef{}));
+      return "cross-reference";
+    }
+    case Edit::reorder: {
+      const auto i = *rc::gen::inRange<std::size_t>(0, 2);
+      auto& items = d.spread_mut(i).items;
+      const auto k = *rc::gen::inRange<std::size_t>(0, items.size());
+      std::rotate(items.begin() + static_cast<std::ptrdiff_t>(k), items.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                  items.end());
+      d.forget_item_index();
+      return "item " + std::to_string(k) + " of spread " + std::to_string(i) + " to the front";
+    }
+    case Edit::parent_item: {
+      const double dx = *rc::gen::inRange(-20, 21);
+      d.update_item(doc::ItemId{30}, [&](doc::Item& i) { i.xf = geom::Affine::translate({dx, 0}) * i.xf; });
+      return "parent item moved";
+    }
+    case Edit::condition:
+      d.conditions[0].visible = !d.conditions[0].visible;
+      return "condition toggled";
+    case Edit::stroke_style: {
+      auto& kind = d.stroke_styles[0].kind.kind;
+      if (std::holds_alternative<doc::StrokeType::Dashed>(kind)) {
+        kind = doc::StrokeType::Solid{};
+      } else {
+        kind = doc::StrokeType::Dashed{{6, 4}};
+      }
+      return "stroke style toggled";
+    }
+    case Edit::swatch: {
+      auto& list = d.swatches_mut();
+      for (auto& sw : list)
+        if (sw.name == "Half") sw = color::Swatch::color("Half", color::Color::rgb(0.25f, 0.5f, 0.75f));
+      return "swatch";
+    }
+    case Edit::exception:
+      d.hyphenation_exceptions = {"aa~aa"};
+      return "hyphenation exception";
+    case Edit::count:
+      break;
+  }
+  return "none";
+}
+
+struct Canvas {
+  compose::cache::Cache cache{line_seams()};
+  Renderer renderer;
+  // The second spread below the first; the view scales and shifts by fractions of a pixel.
+  const std::vector<Placed> placed{{doc::SpreadRef::doc_spread(0), {}},
+                                   {doc::SpreadRef::doc_spread(1), geom::Affine::translate({0, 110})}};
+  const geom::Affine view = geom::Affine::translate({3.3, 2.6}) * geom::Affine::scale(0.75);
+  static constexpr std::uint32_t kWidth = 308, kHeight = 166;
+
+  Canvas() {
+    renderer.set_threads(0);
+    install_stand_ins(renderer);
+  }
+  Rendered render(const doc::Document& d, std::uint32_t w, std::uint32_t h, const geom::Affine& v) {
+    auto r = renderer.render(d, cache, placed, w, h, v, RenderOptions{});
+    VT_CHECK(r.has_value(), "the canvas renders");
+    return std::move(*r);
+  }
+  Rendered full(const doc::Document& d) { return render(d, kWidth, kHeight, view); }
+  // Each area's device rectangle, rounded outwards, rendered alone and laid over the image.
+  void repaint(Rendered& image, const doc::Document& d, const std::vector<damage::Area>& areas) {
+    for (const auto& [ref, rect] : areas) {
+      const geom::Affine to_device = view * placed.at(ref.index).xf;
+      const geom::Rect box = to_device.transform_rect_bbox(rect);
+      const auto x0 = static_cast<std::int64_t>(std::max(0.0, std::floor(box.x0)));
+      const auto y0 = static_cast<std::int64_t>(std::max(0.0, std::floor(box.y0)));
+      const auto x1 = static_cast<std::int64_t>(std::min<double>(kWidth, std::ceil(box.x1)));
+      const auto y1 = static_cast<std::int64_t>(std::min<double>(kHeight, std::ceil(box.y1)));
+      if (x1 <= x0 || y1 <= y0) continue;
+      const auto w = static_cast<std::uint32_t>(x1 - x0), h = static_cast<std::uint32_t>(y1 - y0);
+      const Rendered part = render(d, w, h, geom::Affine::translate({-double(x0), -double(y0)}) * view);
+      for (std::uint32_t row = 0; row < h; ++row) {
+        std::copy_n(part.pixels.begin() + std::ptrdiff_t{row} * w * 4, std::size_t{w} * 4,
+                    image.pixels.begin() + ((static_cast<std::ptrdiff_t>(y0) + row) * kWidth + x0) * 4);
+      }
+    }
+  }
+};
+
+TEST(Repaint, DamagedAreasRedrawnOverThePreviousImageEqualAFullRender) {
+  int bounded = 0, unbounded = 0, changed_pixels = 0;
+  const bool ok = rc::check("damaged areas cover every changed pixel", [&] {
+    Canvas canvas;
+    doc::Document current = scene();
+    Rendered image = canvas.full(current);
+    const int steps = *rc::gen::inRange(1, 8);
+    for (int step = 0; step < steps; ++step) {
+      doc::Document next = current;
+      const std::string what = apply_random_edit(next);
+      RC_LOG() << what << "\n";
+      const auto areas = damage::damage_with(current, next, &canvas.cache);
+      const Rendered expected = canvas.full(next);
+      if (areas) {
+        ++bounded;
+        const bool differs = expected.pixels != image.pixels;
+        canvas.repaint(image, next, *areas);
+        changed_pixels += differs;
+        RC_ASSERT(image.pixels == expected.pixels);
+      } else {
+        ++unbounded;
+        image = expected;
+      }
+      current = std::move(next);
+    }
+  });
+  EXPECT_TRUE(ok);
+  // The property ran through both answers, and bounded answers repainted real changes.
+  EXPECT_GT(bounded, 0);
+  EXPECT_GT(unbounded, 0);
+  EXPECT_GT(changed_pixels, 0);
+}
+
+}  // namespace
+}  // namespace vt::render
