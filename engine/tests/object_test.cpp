@@ -240,6 +240,27 @@ TEST(ObjectFamily, SeventyOneRowsWhoseTextsNameWhatTheirCommandsRead) {
       {"object.feather", {"ids", "id", "width"}},
       {"object.effects", {"ids", "id", "effects", "opacity", "blend", "globalLight"}},
       {"object.globalLight", {"angle"}},
+      // Content, text-frame options, fitting, wrap, corners and the per-object settings.
+      {"object.content", {"ids", "id", "type"}},
+      {"object.textFrameOptions",
+       {"ids", "id", "columns", "gutter", "inset", "verticalJustification", "columnsKind", "columnWidth",
+        "firstBaseline", "firstBaselineMin", "autoSize", "autoSizeReference", "useMinimumHeight", "minimumHeight",
+        "useMinimumWidth", "minimumWidth", "noLineBreaks", "ignoreWrap", "balanceColumns", "columnRule",
+        "columnRuleWeight", "columnRuleColor", "columnRuleTint", "columnRuleOffset", "columnRuleTopInset",
+        "columnRuleBottomInset", "baselineGrid", "vertical"}},
+      {"object.primaryTextFrame", {"ids", "id", "on"}},
+      {"object.fit", {"ids", "id", "mode", "axis"}},
+      {"object.fittingOptions", {"ids", "id", "autoFit", "fitting", "align", "crop"}},
+      {"object.clearFittingOptions", {"ids", "id"}},
+      {"object.textWrap", {"ids", "id", "mode", "offset", "invert", "side", "contour", "content"}},
+      {"object.cornerOptions", {"ids", "id", "shape", "size", "corners"}},
+      {"object.rename", {"ids", "id", "name"}},
+      {"object.label", {"ids", "id", "label"}},
+      {"object.findByLabel", {"label"}},
+      {"object.altText", {"ids", "id", "text"}},
+      {"object.attributes", {"ids", "id", "overprintFill", "overprintStroke", "overprintGap", "nonprinting"}},
+      {"object.transparencyGroup", {"ids", "id", "isolate", "knockout"}},
+      {"object.exportOptions", {"ids", "id", "artifact", "rasterize", "align", "pageBreakBefore", "altText"}},
   };
   Session session;
   for (const CommandSpec& spec : rows) {
