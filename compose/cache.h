@@ -79,6 +79,8 @@ struct ComposeOptions {
   std::vector<Placement> placements;
   std::shared_ptr<const RunningIndex> running;
   std::shared_ptr<const XrefIndex> xref;
+  /// Set in front of the story's first paragraph (a footnote's number and separator).
+  std::optional<std::string> lead_label;
 };
 
 class Cache;

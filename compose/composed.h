@@ -193,6 +193,8 @@ struct RunStyle {
   bool overprint_stroke = false;
   /// Carried along by ruby placement; absent in styles made from character formatting.
   std::optional<std::uint32_t> ruby_link;
+  /// On the styles of one base character of per-character ruby: the index of its reading.
+  std::optional<std::uint32_t> ruby_mono;
 
   /// The transform that draws a glyph of this style slanted, about the centre of its em box, for
   /// the line's baseline; none without shatai.
@@ -215,8 +217,16 @@ using SharedComposition = std::shared_ptr<const ComposedStory>;
 struct PlacedNote {
   /// The note's own composition, compared by identity.
   SharedComposition composition;
-  /// Where the composition is placed, host frame coordinates.
+  /// A copy of the note's text.
+  std::string text;
+  /// The footnote's id in its story, its index among the story's notes and its number.
+  std::uint64_t footnote = 0;
+  std::uint64_t index = 0;
+  std::uint32_t number = 0;
+  /// Where the composition is placed (its origin), host frame coordinates, and the box it takes:
+  /// the area's width, down to its last baseline plus descent.
   geom::Point position;
+  geom::Rect rect;
   double top = 0;
   double bottom = 0;
   /// Index into the frame's `columns`.

@@ -14,7 +14,7 @@ using shape::Glyph;
 namespace {
 
 void scale_glyph(Glyph& g, double s) {
-  for (double* v : {&g.x_offset, &g.advance, &g.space_width, &g.font_scale, &g.y_offset, &g.font_scale_v, &g.ascent,
+  for (double* v : {&g.x_offset, &g.advance, &g.space_width, &g.spacing_unit, &g.font_scale, &g.y_offset, &g.font_scale_v, &g.ascent,
                     &g.typo_ascent, &g.descent, &g.cap_height, &g.x_height, &g.size})
     *v *= s;
 }

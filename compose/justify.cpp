@@ -74,7 +74,7 @@ void apply_desired_spacing(std::span<Glyph> glyphs, const doc::ParaProps& p) {
     Glyph& g = glyphs[i];
     if (hanging && contains(p.kinsoku->hanging, g.ch)) g.hang = g.advance;
     g.ideographic_space = p.treat_ideographic_space_as_space;
-    if (g.ideographic_space && g.ch == 0x3000) g.space_width = g.advance;
+    if (g.ideographic_space && g.ch == 0x3000) g.space_width = g.spacing_unit = g.advance;
     if (i + 1 >= glyphs.size() || g.break_class == 0) continue;
     const Glyph& next = glyphs[i + 1];
     if (p.kinsoku) {

@@ -1,17 +1,44 @@
 #pragma once
-// The measures of one composed footnote, taken from its own composition in a frame whose text area
-// starts at 0. A note without lines has all four 0. The height of a stack of notes and the
-// footnote references among shaped glyphs, for the footnote placer.
+// A story's footnotes: their numbering while paragraphs are prepared, their composition as stories
+// of their own (cached per label, width and page side), the room they need at the foot of a
+// column (or of the whole frame when they span its columns), and their placement once the story's
+// lines are placed. The measures of one composed note are taken from its own composition in a
+// frame whose text area starts at 0; a note without lines has all four 0.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <span>
+#include <string>
+#include <tuple>
 #include <vector>
+
+#include "base/shared.h"
+#include "doc/footnote_options.h"
+#include "geom/rect.h"
+
+namespace vt::doc {
+struct Document;
+class Story;
+struct Footnote;
+}  // namespace vt::doc
 
 namespace vt::compose {
 struct PlacedNote;
+struct Line;
+struct FrameSpec;
+struct ComposedStory;
+using SharedComposition = std::shared_ptr<const ComposedStory>;
+namespace cache {
+struct ComposeOptions;
+}
 namespace shape {
 struct Glyph;
-}
+struct SubstCtx;
+}  // namespace shape
 }  // namespace vt::compose
 
 namespace vt::compose::notes {
@@ -37,5 +64,105 @@ inline constexpr char32_t k_footnote_mark = U'\uE00A';
 /// The indices of the glyphs that are footnote references: the mark standing for story text
 /// (a cluster of non-zero length); copies the composer generated are not references.
 [[nodiscard]] std::vector<std::size_t> refs_in(std::span<const shape::Glyph> glyphs);
+
+/// Composes a note's story into the one frame given (the composition entry, with the options'
+/// `lead_label` in front of its first paragraph).
+using NoteComposer = std::function<ComposedStory(const doc::Document&, const doc::Story&, std::span<const FrameSpec>,
+                                                 const cache::ComposeOptions&)>;
+
+/// The height of a note's frame: no page is that tall, so a note never runs over.
+inline constexpr double k_note_frame_height = 1'000'000;
+
+/// A note placed while lines were placed: the note, the area (frame and column) and its measures.
+struct Placed {
+  SharedComposition composition;
+  std::size_t note = 0;
+  std::size_t frame = 0;
+  std::size_t column = 0;
+  NoteMetrics metrics;
+};
+
+/// The area notes may take in a frame: the frame's index and specification, the column, and the
+/// rectangle `Notes::area` gave.
+struct AreaRef {
+  const FrameSpec& spec;
+  std::size_t frame = 0;
+  std::size_t column = 0;
+  geom::Rect rect;
+};
+
+/// What a rewind restores: the numbering and the notes placed so far. The composed-note cache is
+/// kept, its entries depending only on their keys.
+struct NotesState {
+  std::vector<std::uint32_t> numbers;
+  std::uint32_t counter = 1;
+  std::optional<std::uint64_t> scope;
+  std::size_t placed = 0;
+  std::map<std::size_t, double> span_heights;
+  friend bool operator==(const NotesState&, const NotesState&) = default;
+};
+
+/// The footnote state of one composition of one story.
+class Notes {
+ public:
+  /// The story's reference marks and footnote records, the first number and the options.
+  Notes(const doc::Document& document, const doc::Story& story, NoteComposer composer);
+
+  /// There are references and as many footnote records.
+  [[nodiscard]] bool active() const noexcept;
+  /// Numbers the references in [start, end) for a frame on `page` (none: off the pages) and
+  /// writes their labels, the reference position and style into `ctx`.
+  void number_refs(const doc::Document& document, std::size_t start, std::size_t end,
+                   std::optional<std::uint64_t> page, shape::SubstCtx& ctx);
+  /// The distinct note indexes whose references stand among the glyphs, in glyph order.
+  [[nodiscard]] std::vector<std::size_t> refs_in(std::span<const shape::Glyph> glyphs) const;
+  /// The rectangle notes may take below `column` (the last column past the end), or the union of
+  /// the columns when notes span them; none without columns.
+  [[nodiscard]] std::optional<geom::Rect> area(std::span<const geom::Rect> columns, std::size_t column) const;
+  /// The height to keep free at the area's bottom for the notes placed there and `notes`.
+  [[nodiscard]] double reserve(const doc::Document& document, const AreaRef& area, std::span<const std::size_t> notes,
+                               const cache::ComposeOptions& options);
+  /// Composes note `note` unless it is placed, and records it as placed in the area.
+  void place(const doc::Document& document, std::size_t note, const AreaRef& area,
+             const cache::ComposeOptions& options);
+  /// The note was placed in frame `frame` and, unless notes span columns, in `column`.
+  [[nodiscard]] bool same_area(const Placed& placed, std::size_t frame, std::size_t column) const noexcept;
+  /// Whether a spanning note area `height` tall would cover text placed in earlier columns of the
+  /// frame; when it would, that height becomes the frame's span height.
+  [[nodiscard]] bool earlier_columns_collide(std::span<const Line> lines, std::size_t frame, std::size_t column,
+                                             std::span<const geom::Rect> columns, double height);
+  /// Note `note` composed `width` wide for the frame, and its measures; composed once per label,
+  /// width and page side.
+  std::pair<SharedComposition, NoteMetrics> compose(const doc::Document& document, std::size_t note,
+                                                    const FrameSpec& spec, const cache::ComposeOptions& options,
+                                                    double width);
+  /// Stacks the placed notes at the bottoms of their areas in the composed frames, with the
+  /// separator rules.
+  void finish(std::span<const FrameSpec> specs, std::span<const std::vector<geom::Rect>> columns,
+              ComposedStory& result) const;
+
+  [[nodiscard]] NotesState save() const;
+  void restore(const NotesState& state);
+
+  [[nodiscard]] std::span<const std::size_t> positions() const noexcept { return positions_; }
+  [[nodiscard]] std::span<const std::uint32_t> numbers() const noexcept { return numbers_; }
+  [[nodiscard]] std::span<const Placed> placed() const noexcept { return placed_; }
+  [[nodiscard]] const doc::FootnoteOptions& options() const noexcept { return *options_; }
+  [[nodiscard]] std::optional<double> span_height(std::size_t frame) const;
+
+ private:
+  using CacheKey = std::tuple<std::string, std::size_t, double, bool, bool>;
+  NoteComposer composer_;
+  base::Shared<doc::FootnoteOptions> options_;
+  std::vector<std::size_t> positions_;
+  std::vector<std::uint32_t> numbers_;
+  std::uint32_t counter_ = 1;
+  std::optional<std::uint64_t> scope_;
+  std::vector<base::Shared<doc::Footnote>> records_;
+  std::vector<Placed> placed_;
+  std::map<CacheKey, std::pair<SharedComposition, NoteMetrics>> cache_;
+  std::map<std::size_t, double> span_heights_;
+  bool spanning_ = false;
+};
 
 }  // namespace vt::compose::notes

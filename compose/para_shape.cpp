@@ -8,6 +8,7 @@
 
 #include "base/utf8.h"
 #include "compose/optical.h"
+#include "compose/ruby.h"
 #include "compose/shaping.h"
 #include "compose/shatai.h"
 #include "compose/word_cache.h"
@@ -451,7 +452,8 @@ struct Shaper {
     g.x_height = face.x_height() * g.font_scale_v;
     g.space_width = face.advance(face.glyph_for(U' ')) * g.font_scale;
     g.leading = p.leading.kind == doc::LeadingKind::automatic ? in.auto_leading * r : p.leading.value;
-    g.spacing_unit = size;
+    // Word and letter spacing are fractions of the space width, for the breaker as for justification.
+    g.spacing_unit = g.space_width;
     g.lang = language_of(p);
     g.tcy_x_offset = p.tate_chu_yoko_x_offset;
     g.tcy_y_offset = p.tate_chu_yoko_y_offset;
@@ -964,7 +966,7 @@ ShapedPara shape_para(const ParaInput& in, StyleTable& table) {
   s.shape_pieces(pieces);
   s.fit_auto_tcy();
   s.collapse_tcy();
-  // Room for ruby is reserved once ruby placement exists; until then ruby takes none.
+  ruby::reserve(in.fonts, table, s.out, in.fallback, in.ctx.vertical);
   return {std::move(s.out), in.para_start, in.para_start + s.text.size()};
 }
 

@@ -5,8 +5,9 @@
 // automatic tate-chu-yoko, hidden text, note reference marks); neighbouring pieces that shape alike
 // are shaped as one run (digits, special characters and their substitution texts, font fallback,
 // the shaping engine through the word cache, then optical kerning, aki and tsume, shatai and
-// jidori); then the paragraph passes fit and collapse tate-chu-yoko. Every piece's drawing style is
-// interned into the story's style table and each glyph carries its index.
+// jidori); then the paragraph passes fit and collapse tate-chu-yoko and reserve room for ruby
+// (`ruby.h`). Every piece's drawing style is interned into the story's style table and each glyph
+// carries its index.
 //
 // Shaping never fails and keeps no state but the word cache (`word_cache.h`).
 

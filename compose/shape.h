@@ -46,7 +46,8 @@ struct Glyph {
   double x_offset = 0;
   /// Font size in points.
   double size = 0;
-  /// The length that word- and letter-spacing fractions multiply.
+  /// The length that word- and letter-spacing fractions multiply: the space width, as justification
+  /// measures them.
   double spacing_unit = 0;
   /// The face's ascent and descent at this glyph's size, points, both positive: they split the em
   /// box around the baseline.

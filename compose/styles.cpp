@@ -2,23 +2,12 @@
 
 #include <cmath>
 
-#include "base/utf8.h"
 #include "compose/hash.h"
 #include "compose/kenten.h"
+#include "compose/ruby.h"
 #include "compose/shatai.h"
 
 namespace vt::compose {
-
-namespace {
-
-// The ruby text a style carries: its first 256 characters.
-std::string ruby_text(const std::string& text) {
-  std::size_t at = 0;
-  for (int chars = 0; at < text.size() && chars < 256; ++chars) at = base::utf8::next_boundary(text, at);
-  return text.substr(0, at);
-}
-
-}  // namespace
 
 Rule underline_rule(const doc::CharProps& p) {
   const bool own = !p.underline_color.empty();
@@ -56,7 +45,7 @@ RunStyle run_style(const doc::CharProps& p, bool missing_font) {
   if (!p.conditions.empty()) s.condition = p.conditions.front();
   if (!p.xml_tag.empty()) s.xml_tag = p.xml_tag;
   if (!p.ruby.empty()) {
-    s.ruby_text = ruby_text(p.ruby);
+    s.ruby_text = ruby::capped(p.ruby);
     s.ruby = doc::RubySpec::of(p);
   }
   s.warichu = p.warichu;
@@ -96,16 +85,20 @@ std::uint32_t StyleTable::intern(const doc::CharProps& props) {
   return push_unique(std::move(style));
 }
 
-std::uint32_t StyleTable::push_unique(RunStyle style) {
-  const std::uint64_t h = style_hash(style);
+std::optional<std::uint32_t> StyleTable::find(const RunStyle& style) const {
   // The table never holds two equal styles, so the one equal style found is the first met.
-  auto [first, last] = index_.equal_range(h);
+  auto [first, last] = index_.equal_range(style_hash(style));
   for (auto it = first; it != last; ++it) {
     if (styles_[it->second] == style) return it->second;
   }
+  return std::nullopt;
+}
+
+std::uint32_t StyleTable::push_unique(RunStyle style) {
+  if (std::optional<std::uint32_t> held = find(style)) return *held;
   const auto index = static_cast<std::uint32_t>(styles_.size());
+  index_.emplace(style_hash(style), index);
   styles_.push_back(std::move(style));
-  index_.emplace(h, index);
   return index;
 }
 
@@ -121,6 +114,7 @@ std::uint64_t style_hash(const RunStyle& s) noexcept {
   h.text(s.condition.value_or("")).text(s.xml_tag.value_or("")).text(s.ruby_text.value_or(""));
   h.byte(std::uint8_t(s.kenten.has_value() | s.shatai.has_value() << 1 | s.ruby_link.has_value() << 2));
   if (s.kenten) h.u64(s.kenten->style).text(s.kenten->mark);
+  if (s.ruby_mono) h.u64(*s.ruby_mono);
   return h.finish();
 }
 

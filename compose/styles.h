@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,6 +36,8 @@ class StyleTable {
   std::uint32_t intern(const doc::CharProps& props);
   /// The index of an equal style already held (the first met), else of the style appended.
   std::uint32_t push_unique(RunStyle style);
+  /// The index of an equal style already held; none when there is none.
+  [[nodiscard]] std::optional<std::uint32_t> find(const RunStyle& style) const;
 
   [[nodiscard]] const std::vector<RunStyle>& styles() const noexcept { return styles_; }
   /// Hands the table over to the composition.

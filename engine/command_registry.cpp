@@ -4,11 +4,13 @@
 
 #include <array>
 
+#include "engine/cmd/anchors/anchors.h"
 #include "engine/cmd/document_query.h"
 #include "engine/cmd/flex/flex.h"
 #include "engine/cmd/guides/guides.h"
 #include "engine/cmd/layout/registry.h"
 #include "engine/cmd/object/object.h"
+#include "engine/cmd/paths/paths.h"
 #include "engine/cmd/prefs.h"
 #include "engine/cmd/rulers.h"
 #include "engine/cmd/scripts.h"
@@ -29,9 +31,9 @@ constexpr std::array<Family, 63> k_families = {{
     {"endnotes", not_landed},  // 7
     {"editorial", not_landed},  // 8
     {"object", cmd::object::specs},  // 9
-    {"anchors", not_landed},  // 10
+    {"anchors", cmd::anchors::specs},  // 10
     {"articles", not_landed},  // 11
-    {"paths", not_landed},  // 12
+    {"paths", cmd::paths::specs},  // 12
     {"flex", cmd::flex::specs},  // 13
     {"book", not_landed},  // 14
     {"buttons", not_landed},  // 15

@@ -174,17 +174,20 @@ std::uint8_t ink8(std::uint8_t a, float component) {
 }
 
 PremulImage convert(const PremulImage& src, std::uint8_t plate, const CmykTable& table) {
-  PremulImage out{src.width, src.height, src.rgba};
+  PremulImage out{src.width, src.height, src.rgba, src.bgra};
   const std::size_t component = std::min<std::uint8_t>(plate, 3);
+  const std::size_t red = src.bgra ? 2 : 0, blue = 2 - red;
   auto& px = out.rgba;
   for (std::size_t i = 0; i + 4 <= px.size(); i += 4) {
     const std::uint8_t a = px[i + 3];
     if (a == 0) continue;
     const float scale = 255.0f / a;
     const auto straight = [&](std::size_t c) { return std::min(px[i + c] * scale / 255.0f, 1.0f); };
-    const auto cmyk = cmyk_in(table, {straight(0), straight(1), straight(2)});
+    const auto cmyk = cmyk_in(table, {straight(red), straight(1), straight(blue)});
     if (plate == 4) {
-      for (std::size_t c = 0; c < 3; ++c) px[i + c] = ink8(a, cmyk[c]);
+      px[i + red] = ink8(a, cmyk[0]);
+      px[i + 1] = ink8(a, cmyk[1]);
+      px[i + blue] = ink8(a, cmyk[2]);
     } else {
       const auto g = ink8(a, cmyk[component]);
       px[i] = px[i + 1] = px[i + 2] = g;

@@ -6,6 +6,7 @@
 #include "geom/corners.h"
 #include "render/color.h"
 #include "render/renderer.h"
+#include "render/stroke.h"
 
 namespace vt::render {
 namespace {
@@ -18,24 +19,7 @@ bool hidden_by_options(const DrawCx& cx, const doc::Item& item) {
          (cx.options->preview && item.nonprinting);
 }
 
-Cap cap_of(doc::Cap c) { return c == doc::Cap::round ? Cap::round : c == doc::Cap::projecting ? Cap::square : Cap::butt; }
-Join join_of(doc::Join j) { return j == doc::Join::round ? Join::round : j == doc::Join::bevel ? Join::bevel : Join::miter; }
-
 geom::Rect path_box(const geom::BezPath& path) { return path.bounding_box().value_or(geom::Rect{}); }
-
-// The plain stroke drawn until the stroke kinds exist: solid, centred on the outline.
-void plain_stroke(RasterContext& rc, const DrawCx& cx, const doc::Item& item, const geom::BezPath& outline,
-                  const geom::Affine& to_device) {
-  rc.set_transform(to_device);
-  if (!set_fill_paint(rc, *cx.doc, item.stroke.as_fill(), path_box(outline), to_device)) return;
-  Stroke s;
-  s.width = item.stroke.weight;
-  s.cap = cap_of(item.stroke.cap);
-  s.join = join_of(item.stroke.join);
-  s.miter_limit = item.stroke.miter_limit;
-  rc.stroke_path(outline, s);
-  rc.set_paint_transform({});
-}
 
 void form_field_indicator(RasterContext& rc, const doc::Item& item, const geom::Affine& to_device) {
   const geom::Rect b = item.inner_bounds();
@@ -119,7 +103,7 @@ void Renderer::draw_body(RasterContext& rc, const DrawCx& cx, const doc::Item& i
     if (handoffs.stroke)
       handoffs.stroke(*this, rc, cx, item, outline, xf);
     else
-      plain_stroke(rc, cx, item, outline, to_device);
+      draw_stroke(*this, rc, cx, item, outline, xf);
     if (multiply) rc.pop();
   }
 }

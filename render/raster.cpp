@@ -133,6 +133,13 @@ cairo_pattern_t* make_pattern(const Paint& paint, const std::vector<ColorStop>& 
         } else {
           const auto& img = *p.image;
           int stride = static_cast<int>(img.width) * 4;
+          if (img.bgra) {
+            // Cairo only reads a source surface: the shared pixels are used as they are.
+            *surface = cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(img.rgba.data()),
+                                                           CAIRO_FORMAT_ARGB32, static_cast<int>(img.width),
+                                                           static_cast<int>(img.height), stride);
+            return cairo_pattern_create_for_surface(*surface);
+          }
           bgra_scratch.assign(img.rgba.begin(), img.rgba.end());
           for (std::size_t i = 0; i + 3 < bgra_scratch.size(); i += 4) std::swap(bgra_scratch[i], bgra_scratch[i + 2]);
           *surface = cairo_image_surface_create_for_data(bgra_scratch.data(), CAIRO_FORMAT_ARGB32,

@@ -46,6 +46,8 @@ struct Rgba {
 struct PremulImage {
   std::uint32_t width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
+  /// The bytes are B, G, R, A (Cairo's order, painted without a copy) rather than R, G, B, A.
+  bool bgra = false;
 };
 
 struct SolidPaint {

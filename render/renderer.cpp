@@ -17,6 +17,9 @@
 #include "render/color.h"
 #include "render/color_tables.h"
 #include "render/grid.h"
+#include "render/fx.h"
+#include "render/images.h"
+#include "render/stroke.h"
 
 namespace vt::render {
 namespace {
@@ -110,6 +113,9 @@ std::vector<std::uint8_t> Rendered::to_png() const {
 Renderer::Renderer() : threads_(default_threads()) {
   install_cmyk_path(handoffs);
   install_grid(handoffs);
+  install_stroke(handoffs);
+  install_effects(handoffs);
+  install_images(handoffs);
 }
 
 std::expected<Rendered, std::string> Renderer::render(const doc::Document& doc, compose::cache::Cache& cache,

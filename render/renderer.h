@@ -5,7 +5,7 @@
 //
 // What other modules draw (text, effects, stroke kinds, placed graphics, the CMYK blending path,
 // the document grid) reaches the renderer through `Handoffs`: an empty hand-off draws nothing
-// (strokes fall back to plain centred solid lines), and the owner fills it in once that module exists.
+// (an empty stroke hand-off draws `draw_stroke`), and the owner fills it in once that module exists.
 
 #include <cstdint>
 #include <expected>
@@ -124,8 +124,8 @@ struct EffectCall {
   const std::function<void()>& body;
 };
 
-/// Drawing that belongs to other modules. Each empty entry draws nothing; `stroke` empty draws a
-/// plain centred solid stroke.
+/// Drawing that belongs to other modules. Each empty entry draws nothing; `stroke` empty draws
+/// `draw_stroke`.
 struct Handoffs {
   /// A frame's composed text with the transform from text to device space; returns glyphs drawn.
   std::function<std::uint64_t(Renderer&, RasterContext&, const DrawCx&, const doc::Item&,
@@ -137,7 +137,7 @@ struct Handoffs {
       path_text;
   /// One stage of the item's transparency effects.
   std::function<void(const EffectCall&)> effects;
-  /// The item's stroke as drawn (kinds, alignment, arrowheads, gap paint); empty: plain centred.
+  /// The item's stroke as drawn (kinds, alignment, arrowheads, gap paint); `draw_stroke` when empty.
   std::function<void(Renderer&, RasterContext&, const DrawCx&, const doc::Item&, const geom::BezPath& outline,
                      const geom::Affine& xf)>
       stroke;

@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "base/log.h"
+#include "compose/justify.h"
 #include "compose/tests/hb_oracle.h"
+#include "compose/tests/story_runs.h"
 #include "compose/tests/test_fonts.h"
 #include "compose/word_cache.h"
 #include "doc/language.h"
@@ -66,21 +68,7 @@ Env& env() {
 
 fonts::FaceRef face_of(const std::string& family) { return fonts::FaceRef::of(env().fonts->face(family, "Regular")); }
 
-// A one-paragraph story of runs (text, format overrides).
-doc::Story story_of(const std::vector<std::pair<std::string, doc::CharAttrs>>& runs) {
-  std::string text;
-  std::vector<doc::CharRun> parts;
-  for (const auto& [t, over] : runs) {
-    text += t;
-    doc::CharRun r;
-    r.len = t.size();
-    r.format.over = over;
-    parts.push_back(r);
-  }
-  auto s = doc::Story::from_parts(doc::StoryId{1}, text, {doc::ParaFormat{}}, parts);
-  VT_CHECK(s.has_value(), "bad test story");
-  return std::move(*s);
-}
+using testing::story_of;
 
 doc::CharProps props(const std::string& family, double size = 10, std::string language = "English: USA") {
   doc::CharProps p;
@@ -201,6 +189,28 @@ TEST(ShapePara, GlyphsCarryTheirTextMetricsAndStyle) {
     EXPECT_EQ(g[i].break_class, 2);
   }
   EXPECT_EQ(got.styles[1].fill, "Red");
+}
+
+// The breaker and justification measure word spacing in one unit: a word space may shrink by as
+// much when lines are broken as when the line is set. Half-width glyphs keep the space width far
+// from the font size.
+TEST(ShapePara, BreakerAndJustificationShareTheSpacingUnit) {
+  doc::CharProps base = props("PS Sans", 10);
+  base.h_scale = 0.5;
+  const Shaped got = shape(story_of({{"ab cd", {}}}), base);
+  const shape::Glyph& space = got.para.glyphs.at(2);
+  ASSERT_EQ(space.ch, U' ');
+  ASSERT_LT(space.space_width, 0.5 * space.size);
+  doc::ParaProps p;
+  p.align = doc::Align::left_justified;
+  const breaker::Spacing spacing = justify::spacing_for(p, doc::OpticalMargin{}, 10);
+  const double breaker_shrink = spacing.box_elastic(space).second[0];
+  std::vector<double> extra(1, 0.0), scale(1, 1.0);
+  const std::vector<std::size_t> spaces{0};
+  const double set_shrink =
+      -justify::distribute(std::span(&space, 1), spaces, spacing, extra, scale, -100);
+  EXPECT_NEAR(breaker_shrink, 0.2 * space.space_width, 1e-12);
+  EXPECT_NEAR(set_shrink, breaker_shrink, 1e-12);
 }
 
 TEST(ShapePara, SuperscriptScalesTheSizeAndShiftsTheBaseline) {

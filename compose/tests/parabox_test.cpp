@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "compose/parabox.h"
+#include "compose/tests/lines.h"
 #include "doc/document.h"
 
 namespace vt::compose::parabox {
@@ -14,19 +15,7 @@ namespace {
 
 constexpr double k_nan = std::numeric_limits<double>::quiet_NaN();
 
-Line line(std::uint64_t para, std::uint32_t column, double baseline, double x0, double x1) {
-  Line l;
-  l.para = para;
-  l.column = column;
-  l.baseline = baseline;
-  l.ascent = 8;
-  l.descent = 2;
-  l.leading = 12;
-  l.x0 = x0;
-  l.x1 = x1;
-  l.end_x = x1;
-  return l;
-}
+using testing::line;
 
 doc::ParaProps bordered() {
   doc::ParaProps p;

@@ -6,10 +6,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/fault.h"
+#include "fonts/db.h"
 #include "fonts/face.h"
 
 namespace vt::compose::testing {
@@ -39,5 +41,14 @@ inline fonts::FaceRef noto_sans_cjk_jp() {
   static const fonts::FaceRef face = load_face("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
   return face;
 }
+
+/// A font database without font folders whose document fonts are the faces given.
+struct DocumentFonts {
+  std::unique_ptr<fonts::FontDb> db = fonts::FontDb::with_font_dirs({});
+  std::optional<fonts::ScopedFonts> fonts;
+  explicit DocumentFonts(fonts::FaceList faces) {
+    fonts.emplace(*db, std::make_shared<fonts::FaceList>(std::move(faces)));
+  }
+};
 
 }  // namespace vt::compose::testing

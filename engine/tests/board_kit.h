@@ -14,7 +14,6 @@
 #include "color/swatch.h"
 #include "doc/document.h"
 #include "doc/item.h"
-#include "engine/cmd/paths/feather.h"
 #include "engine/cmd/readers.h"
 #include "engine/command.h"
 #include "engine/session.h"
@@ -24,30 +23,10 @@
 
 namespace vt::engine::board_kit {
 
-/// Every family's rows, and the gradient feather's row while no family declares it.
-inline const Registry& registry() {
-  static const Registry r = [] {
-    std::vector<CommandSpec> specs;
-    for (const Family& family : families())
-      for (CommandSpec& spec : family.specs()) specs.push_back(std::move(spec));
-    if (std::none_of(specs.begin(), specs.end(), [](const CommandSpec& s) { return s.id == "object.gradientFeather"; }))
-      specs.push_back({.id = "object.gradientFeather",
-                       .label = "Gradient Feather",
-                       .params = "{on?: true, radial?, angle?, start?: opacity 0–100 (100), end?: (0), from?: [x,y], "
-                                 "to?: [x,y] (spread coords: the Gradient Feather tool's drag), ids?}",
-                       .available = cmd::has_selection,
-                       .run = cmd::paths::gradient_feather,
-                       .acts = true,
-                       .edits = true});
-    return Registry(std::move(specs));
-  }();
-  return r;
-}
-
 struct Board {
   doc::Document d = kit::document("Board", 2);
   std::map<std::string, std::uint64_t> ids;
-  Session session{registry()};
+  Session session;
 
   Board() {
     ids["L1"] = d.default_layer().value;

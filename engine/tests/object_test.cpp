@@ -261,6 +261,12 @@ TEST(ObjectFamily, SeventyOneRowsWhoseTextsNameWhatTheirCommandsRead) {
       {"object.attributes", {"ids", "id", "overprintFill", "overprintStroke", "overprintGap", "nonprinting"}},
       {"object.transparencyGroup", {"ids", "id", "isolate", "knockout"}},
       {"object.exportOptions", {"ids", "id", "artifact", "rasterize", "align", "pageBreakBefore", "altText"}},
+      {"path.create", {"anchors", "closed", "spread"}},
+      {"path.appendAnchor", {"id", "anchor", "subpath", "at"}},
+      {"path.setAnchor", {"id", "subpath", "anchor", "p", "in", "out"}},
+      {"path.reverse", {"ids", "id", "subpath"}},
+      {"path.close", {"id", "subpath"}},
+      {"path.moveAnchors", {"id", "anchors", "dx", "dy", "handle"}},
   };
   Session session;
   for (const CommandSpec& spec : rows) {

@@ -10,6 +10,7 @@
 #include "engine/cmd/object/effects.h"
 #include "engine/cmd/object/fitting.h"
 #include "engine/cmd/object/paint.h"
+#include "engine/cmd/object/path_edit.h"
 #include "engine/cmd/object/transform.h"
 #include "engine/cmd/object/wrap.h"
 #include "engine/cmd/readers.h"
@@ -75,12 +76,12 @@ std::vector<CommandSpec> specs() {
       row(std::nullopt, "object.clearFittingOptions", "Clear Frame Fitting Options", {"Object", "Fitting"}, R"~({ids?} — the frames' fitting options back to the defaults: no auto-fit, no crop amounts, the centre reference point; the content stays where it is)~", has_selection, clear_fitting_options, true, true),  // 47
       row(std::nullopt, "object.rename", "Rename", {}, R"~({id | ids?, name})~", has_doc, rename, true, true),  // 48
       row("Cmd+Alt+U", "edit.stepAndRepeat", "Step and Repeat…", {"Edit"}, R"~({count?: 1..1000, dx?, dy?, rows?, columns?, ids?} — copies of the selection (or ids) offset by (dx, dy); with rows/columns, a grid of at most 1000 cells, and at most 1000 item copies including group contents → {created, ids: the copies})~", has_selection, step_and_repeat, true, true),  // 49
-      row(std::nullopt, "path.create", "Create Path", {}, R"~({spread?, anchors: [{p:[x,y], in?:[x,y], out?:[x,y]}], closed?: bool})~", has_doc, not_built, true, true),  // 50
-      row(std::nullopt, "path.appendAnchor", "Add Anchor", {}, R"~({id, anchor: {p, in?, out?} (spread coords), subpath?: index (default the last), at?: end|start (default end)} — after the subpath's last anchor, or before its first with `at: start`)~", has_doc, not_built, true, true),  // 51
-      row(std::nullopt, "path.setAnchor", "Set Anchor", {}, R"~({id, subpath?: index (default the last), anchor: index|"first"|"last", p?, in?, out? (spread coords)} — moves an anchor or its direction lines; with both lines given and collinear it becomes smooth)~", has_doc, not_built, true, true),  // 52
-      row(std::nullopt, "path.reverse", "Reverse Path", {"Object", "Paths"}, R"~({ids?, subpath?: index (only that subpath of the first target)} — the anchors run the other way (the end point becomes the start))~", has_selection, not_built, true, true),  // 53
-      row(std::nullopt, "path.close", "Close Path", {"Object", "Paths"}, R"~({id, subpath?: index (default every subpath)})~", has_doc, not_built, true, true),  // 54
-      row(std::nullopt, "path.moveAnchors", "Move Anchors", {}, R"~({id, anchors: [[subpath, index]], dx, dy, handle?: in|out})~", has_doc, not_built, true, true),  // 55
+      row(std::nullopt, "path.create", "Create Path", {}, R"~({spread?, anchors: [{p:[x,y], in?:[x,y], out?:[x,y]}], closed?: bool})~", has_doc, path_create, true, true),  // 50
+      row(std::nullopt, "path.appendAnchor", "Add Anchor", {}, R"~({id, anchor: {p, in?, out?} (spread coords), subpath?: index (default the last), at?: end|start (default end)} — after the subpath's last anchor, or before its first with `at: start`)~", has_doc, path_append, true, true),  // 51
+      row(std::nullopt, "path.setAnchor", "Set Anchor", {}, R"~({id, subpath?: index (default the last), anchor: index|"first"|"last", p?, in?, out? (spread coords)} — moves an anchor or its direction lines; with both lines given and collinear it becomes smooth)~", has_doc, path_set_anchor, true, true),  // 52
+      row(std::nullopt, "path.reverse", "Reverse Path", {"Object", "Paths"}, R"~({ids?, subpath?: index (only that subpath of the first target)} — the anchors run the other way (the end point becomes the start))~", has_selection, path_reverse, true, true),  // 53
+      row(std::nullopt, "path.close", "Close Path", {"Object", "Paths"}, R"~({id, subpath?: index (default every subpath)})~", has_doc, path_close, true, true),  // 54
+      row(std::nullopt, "path.moveAnchors", "Move Anchors", {}, R"~({id, anchors: [[subpath, index]], dx, dy, handle?: in|out})~", has_doc, path_move_anchors, true, true),  // 55
       row(std::nullopt, "object.align", "Align", {"Window", "Object & Layout", "Align"}, R"~({edge: left|hcenter|right|top|vcenter|bottom, to?: selection|keyObject|margins|page|spread (default: keyObject while a key object is set), ids?})~", has_selection, align, true, true),  // 56
       row(std::nullopt, "object.distribute", "Distribute", {"Window", "Object & Layout", "Align"}, R"~({axis: horizontal|vertical, by?: centers|spacing, spacing?: points, ids?})~", has_selection, distribute, true, true),  // 57
       row(std::nullopt, "tool.polygonSettings", "Polygon Settings…", {}, R"~({sides?: 3–100, starInset?: 0–100 (%)} → the settings new polygons use)~", always, polygon_settings, true, false),  // 58
