@@ -386,5 +386,52 @@ TEST(ObjectFit, FittingOptionsAndClearing) {
     EXPECT_EQ(cmd::object::fitting_mode(text), mode) << text;
 }
 
+// [SECTION] Clipping path records
+
+/// `settings` with a traced clipping path record (four anchors, from "Path 1") on p and l.
+void clipped(Board& b) {
+  settings(b);
+  for (const char* name : {"p", "l"}) {
+    auto& g = std::get<doc::Graphic>(b.d.item_mut(b.id(name))->content.kind);
+    doc::ClippingPath clip = doc::ClippingPath::make(doc::ClippingKind::detect_edges, geom::shapes::rectangle({0, 0, 5, 5}));
+    clip.source_name = "Path 1";
+    g.clip = base::Shared<doc::ClippingPath>(std::move(clip));
+  }
+}
+
+TEST(ObjectClippingPathOptions, ReportRemoveAndFlags) {
+  const std::string bad = "invalid parameters for `object.clippingPathOptions`: ";
+  const Step steps[] = {
+      {"a report in target order, text frames left out", {"k", "t", "p"},
+       R"(object.clippingPathOptions {"$expect": {"result": {"items": [{"id": @k, "type": "none"}, {"id": @p, "type": "detectEdges", "anchors": 4, "invert": false, "includeInsideEdges": false, "threshold": 25, "tolerance": 2, "inset": 0, "sourceName": "Path 1"}]}}})",
+       [](const Board& b) { EXPECT_EQ(b.session.active()->history.undo.size(), 0u); }},
+      {"none removes the records there are, on locked layers too", {"p", "k", "l"},
+       R"(object.clippingPathOptions {"type": "none", "invert": true, "$expect": {"result": {"changed": 2}}})",
+       [](const Board& b) {
+         EXPECT_FALSE(graphic(b, "p").clip.has_value());
+         EXPECT_FALSE(graphic(b, "l").clip.has_value());
+       }},
+      {"flags on a graphic without a record change nothing", {"k"},
+       R"(object.clippingPathOptions {"invert": true, "$expect": {"result": {"changed": 0}}})",
+       [](const Board& b) { EXPECT_FALSE(graphic(b, "k").clip.has_value()); }},
+      {"flags given are set, the others kept", {"p"},
+       "object.clippingPathOptions {\"invert\": true, \"includeInsideEdges\": true}\n"
+       "object.clippingPathOptions {\"includeInsideEdges\": false, \"$expect\": {\"result\": {\"changed\": 1}}}",
+       [](const Board& b) {
+         const doc::ClippingPath& c = graphic(b, "p").clip->get();
+         EXPECT_TRUE(c.invert);
+         EXPECT_FALSE(c.include_inside_edges);
+         EXPECT_FALSE(graphic(b, "l").clip->get().invert);
+       }},
+      {"refusals", {"p", "t"},
+       "object.clippingPathOptions {\"invert\": null, \"$expect\": {\"error\": \"" + bad + "invert must be true or false\"}}\n"
+       "object.clippingPathOptions {\"invert\": true, \"includeInsideEdges\": 1, \"$expect\": {\"error\": \"" + bad + "includeInsideEdges must be true or false\"}}\n"
+       "object.clippingPathOptions {\"type\": \"detectEdges\", \"invert\": 3, \"$expect\": {\"error\": \"" + bad +
+           "type `detectEdges` can't be set here (only `none`); object.clippingPath traces an outline\"}}\n"
+       "object.clippingPathOptions {\"ids\": [@t, @b], \"$expect\": {\"error\": \"" + bad + "select a frame with a placed graphic\"}}"},
+  };
+  step_kit::run(steps, clipped);
+}
+
 }  // namespace
 }  // namespace vt::engine

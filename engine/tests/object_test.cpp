@@ -261,6 +261,7 @@ TEST(ObjectFamily, SeventyOneRowsWhoseTextsNameWhatTheirCommandsRead) {
       {"object.attributes", {"ids", "id", "overprintFill", "overprintStroke", "overprintGap", "nonprinting"}},
       {"object.transparencyGroup", {"ids", "id", "isolate", "knockout"}},
       {"object.exportOptions", {"ids", "id", "artifact", "rasterize", "align", "pageBreakBefore", "altText"}},
+      {"object.clippingPathOptions", {"ids", "id", "type", "invert", "includeInsideEdges"}},
       {"path.create", {"anchors", "closed", "spread"}},
       {"path.appendAnchor", {"id", "anchor", "subpath", "at"}},
       {"path.setAnchor", {"id", "subpath", "anchor", "p", "in", "out"}},
