@@ -262,6 +262,7 @@ TEST(ObjectFamily, SeventyOneRowsWhoseTextsNameWhatTheirCommandsRead) {
       {"object.transparencyGroup", {"ids", "id", "isolate", "knockout"}},
       {"object.exportOptions", {"ids", "id", "artifact", "rasterize", "align", "pageBreakBefore", "altText"}},
       {"object.clippingPathOptions", {"ids", "id", "type", "invert", "includeInsideEdges"}},
+      {"object.clippingPath", {"ids", "id", "type", "threshold", "tolerance"}},
       {"path.create", {"anchors", "closed", "spread"}},
       {"path.appendAnchor", {"id", "anchor", "subpath", "at"}},
       {"path.setAnchor", {"id", "subpath", "anchor", "p", "in", "out"}},

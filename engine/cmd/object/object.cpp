@@ -20,11 +20,6 @@
 
 namespace vt::engine::cmd::object {
 namespace json = base::json;
-namespace {
-
-CmdResult not_built(Session&, const json::Value&) { return std::unexpected(EngineError::message(k_not_built)); }
-
-}  // namespace
 
 std::vector<CommandSpec> specs() {
   return {
@@ -88,7 +83,7 @@ std::vector<CommandSpec> specs() {
       row(std::nullopt, "tool.polygonSettings", "Polygon Settings…", {}, R"~({sides?: 3–100, starInset?: 0–100 (%)} → the settings new polygons use)~", always, polygon_settings, true, false),  // 58
       row(std::nullopt, "gap.move", "Move Gap", {}, R"~({at: [x, y] (spread), delta?: pt | dx? | dy?: a drag (the part along the gap's axis counts), spread?} — Gap tool: the gap at `at` between objects (or an object and the page edge) moves by `delta`; the objects on both sides resize → {axis, changed})~", has_doc, gap_move, true, true),  // 59
       row(std::nullopt, "frame.grid", "Gridify", {}, R"~({rect, cols, rows, gutter? (pt, 12), shape?, content?, spread?, sides?, starInset?, text?, vertical?} — a grid of frames filling `rect` (frame tools: arrow keys while dragging))~", has_doc, frame_grid, true, true),  // 60
-      row(std::nullopt, "object.clippingPath", "Clipping Path…", {"Object", "Clipping Path"}, R"~({type?: alpha|edges (default alpha), threshold?: 0–255 (alpha: opaque above; edges: darker than 255 − threshold counts; default 25), tolerance?: px (2), ids?} — traces the placed graphic and makes the outline the frame (Convert Clipping Path to Frame))~", has_selection, not_built, true, true),  // 61
+      row(std::nullopt, "object.clippingPath", "Clipping Path…", {"Object", "Clipping Path"}, R"~({type?: alpha|edges (default alpha), threshold?: 0–255 (alpha: opaque above; edges: darker than 255 − threshold counts; default 25), tolerance?: px (2), ids?} — traces the placed graphic and makes the outline the frame (Convert Clipping Path to Frame))~", has_selection, clipping_path, true, true),  // 61
       row(std::nullopt, "object.clippingPathOptions", "Clipping Path Options…", {"Object", "Clipping Path"}, R"~({type?: none, invert?: bool, includeInsideEdges?: bool, ids?} — without type, invert or includeInsideEdges, reports each selected graphic's clipping path ({items: [{id, type: none|detectEdges|alphaChannel|photoshopPath|userModifiedPath, anchors, invert, includeInsideEdges, threshold, tolerance, inset, sourceName}]}); type none removes it, invert shows the graphic outside it instead of inside)~", has_selection, clipping_path_options, true, true),  // 62
       row(std::nullopt, "object.primaryTextFrame", "Primary Text Frame", {"Object"}, R"~({on?: bool (default: toggle), ids?} — the selected text frame's story becomes the primary story (Smart Text Reflow adds and removes pages for it))~", has_selection, primary_text_frame, true, true),  // 63
       row(std::nullopt, "object.attributes", "Attributes", {"Window", "Output", "Attributes"}, R"~({overprintFill?, overprintStroke?, overprintGap?, nonprinting?: bool, ids?} — Attributes panel)~", has_selection, attributes, true, true),  // 64
