@@ -99,6 +99,22 @@ TEST(ObjectClippingPath, OneSampleACellAtMostFourHundredCellsASide) {
   }
 }
 
+TEST(ObjectClippingPath, OutlinesUnderFourCellsAreDropped) {
+  // Cells are pixels here (20 × 20): a 2 × 2 block is kept, a 1 × 3 block is too small.
+  for (const auto& [w, h, traced] : {std::tuple{2u, 2u, true}, std::tuple{1u, 3u, false}}) {
+    SCOPED_TRACE(w * 10 + h);
+    Board b;
+    place(b, "p", raw_image(20, 20, [&](std::uint32_t x, std::uint32_t y) { return x >= 4 && x < 4 + w && y >= 4 && y < 4 + h ? k_black : k_clear; }));
+    open(b, {"p"});
+    auto ran = b(traced ? std::string(R"(object.clippingPath {"tolerance": 0, "$expect": {"result": {"changed": 1}}})")
+                        : "object.clippingPath {\"$expect\": {\"error\": \"" + bad("nothing to trace (the image is empty at this threshold)") + "\"}}");
+    ASSERT_TRUE(ran) << ran.error();
+    if (traced) {
+      EXPECT_EQ(path_bounds(b, "p"), (geom::Rect{4, 4, 6, 6}));
+    }
+  }
+}
+
 TEST(ObjectClippingPath, ThresholdsOnBothSides) {
   const auto block = [](Rgba inside, Rgba outside) {
     return raw_image(20, 20, [=](std::uint32_t x, std::uint32_t y) { return x >= 5 && x < 15 && y >= 5 && y < 15 ? inside : outside; });
