@@ -257,9 +257,10 @@ std::optional<CropRect> shown_box(const doc::Asset& asset) {
   return asset.shown(**measured);
 }
 
-std::optional<PremulImage> render_placed_pdf(const doc::Asset& asset, const std::vector<std::string>& hidden,
+std::optional<PremulImage> render_placed_pdf(const doc::Asset& asset,
+                                             const std::optional<std::vector<std::string>>& hidden,
                                              std::uint32_t longest) {
-  const SharedBytes bytes = hidden.empty() ? asset.bytes : placed_pdf_bytes(asset.bytes, hidden);
+  const SharedBytes bytes = hidden ? placed_pdf_bytes(asset.bytes, *hidden) : asset.bytes;
   return render_pdf_page(span_of(*bytes), asset.page, longest);
 }
 

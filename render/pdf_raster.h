@@ -75,9 +75,11 @@ struct PageBox {
 [[nodiscard]] std::uint64_t content_box_measurements();
 
 /// The seam for placed-graphic drawing: the asset's page as a pixmap (longer side at most
-/// `longest` pixels), drawn from the bytes `placed_pdf_bytes` gives for `hidden` layers.
+/// `longest` pixels, not cropped), drawn from the bytes `placed_pdf_bytes` gives for a layer
+/// override (`hidden`, an empty list switching every layer on), or from the asset's own bytes
+/// without one.
 [[nodiscard]] std::optional<PremulImage> render_placed_pdf(const doc::Asset& asset,
-                                                           const std::vector<std::string>& hidden,
+                                                           const std::optional<std::vector<std::string>>& hidden,
                                                            std::uint32_t longest);
 
 }  // namespace vt::render

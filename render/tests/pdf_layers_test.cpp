@@ -327,13 +327,23 @@ TEST(PlacedPdfTest, ALayerOverrideNeverMakesThePageVanish) {
     asset.bytes = doc::Bytes(to_bytes(c.pdf));
     EXPECT_FALSE(layered(asset.bytes, {"Blue"})) << c.name;
     const auto before = logs.records().size();
-    const auto page = render_placed_pdf(asset, {"Blue"}, 200);
+    const auto page = render_placed_pdf(asset, std::vector<std::string>{"Blue"}, 200);
     ASSERT_TRUE(page) << c.name;
     ASSERT_EQ(page->width, 200u);
     const auto* px = &page->rgba[(40 * 200 + 50) * 4];
     EXPECT_EQ(px[0], 255) << c.name;
     EXPECT_EQ(px[3], 255) << c.name;
     EXPECT_EQ(logs.records().size() > before, c.warned) << c.name;
+  }
+  // An override hiding nothing switches on the layer that is off by default.
+  doc::Asset layered_asset;
+  layered_asset.mime = "application/pdf";
+  layered_asset.bytes = doc::Bytes(to_bytes(layered_pdf()));
+  for (const auto& [hidden, blue] : {std::pair{std::optional<std::vector<std::string>>{}, 0},
+                                     std::pair{std::optional<std::vector<std::string>>{std::vector<std::string>{}}, 255}}) {
+    const auto page = render_placed_pdf(layered_asset, hidden, 200);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->rgba[(40 * 200 + 150) * 4 + 2], blue);
   }
   // PNG output keeps its refusal.
   const auto png = pdf_page_png_options_checked(to_bytes(cases[0].pdf), 0, 100, std::vector<std::string>{"Blue"}, {});
