@@ -144,6 +144,28 @@ struct Cursor {
   }
 };
 
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A name as written (without its slash) against a plain key: "#xx" escapes stand for their byte,
+// as the reader decodes them, so no spelling of a key slips past a replacement.
+bool same_name(std::string_view raw, std::string_view key) {
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < raw.size(); ++i, ++k) {
+    char c = raw[i];
+    if (c == '#' && i + 2 < raw.size() && hex_digit(raw[i + 1]) >= 0 && hex_digit(raw[i + 2]) >= 0) {
+      c = static_cast<char>(hex_digit(raw[i + 1]) * 16 + hex_digit(raw[i + 2]));
+      i += 2;
+    }
+    if (k >= key.size() || key[k] != c) return false;
+  }
+  return k == key.size();
+}
+
 struct Entry {
   std::string_view key;
   std::string_view text;   // from the key's slash to the end of its value
@@ -305,7 +327,8 @@ std::optional<std::string> patch_dict(std::optional<std::string_view> dict,
   // 2. The entries kept, then the replacements.
   std::string out = "<<";
   const bool ok = walk_dict(src, [&](const Entry& e) {
-    const bool replaced = std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == e.key; });
+    const bool replaced =
+        std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return same_name(e.key, p.first); });
     if (!replaced) {
       out += ' ';
       out += e.text;
@@ -328,7 +351,7 @@ std::optional<std::string> patch_dict(std::optional<std::string_view> dict,
 std::optional<std::string_view> dict_value(std::string_view dict, std::string_view key) {
   std::optional<std::string_view> found;
   const bool ok = walk_dict(dict, [&](const Entry& e) {
-    if (e.key != key) return true;
+    if (!same_name(e.key, key)) return true;
     found = e.value;
     return false;
   });

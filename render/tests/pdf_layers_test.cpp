@@ -217,6 +217,8 @@ TEST(PdfLayersTest, TrailersAndDictionaries) {
       {"<< 3 4 >>", {{"A", "1"}}, std::nullopt},
       {"<< /A [1 2 >>", {{"A", "1"}}, std::nullopt},
       {"[1 2]", {{"A", "1"}}, std::nullopt},
+      // A key spelt with an escape is the same key.
+      {"<< /Ro#6ft 3 0 R /R#6f 1 >>", {{"Root", "1 0 R"}}, "<< /R#6f 1 /Root 1 0 R >>"},
   };
   for (const auto& c : patches) {
     const auto out = patch_dict(c.dict ? std::optional<std::string_view>(*c.dict) : std::nullopt, c.pairs);
@@ -227,6 +229,7 @@ TEST(PdfLayersTest, TrailersAndDictionaries) {
   EXPECT_TRUE(has_non_null_entry("<< /Encrypt 3 0 R >>", "Encrypt"));
   EXPECT_FALSE(has_non_null_entry("<< /Encrypt null >>", "Encrypt"));
   EXPECT_FALSE(has_non_null_entry("<< /Other 1 >>", "Encrypt"));
+  EXPECT_TRUE(has_non_null_entry("<< /#45ncrypt 5 0 R >>", "Encrypt"));
 }
 
 SharedBytes shared(const std::string& s) { return SharedBytes(to_bytes(s)); }
