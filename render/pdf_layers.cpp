@@ -460,6 +460,18 @@ std::optional<std::vector<std::uint8_t>> pdf_hide_layers(std::span<const std::ui
   append(fmt::format("xref\n{} 1\n{:010} {:05} n\r\ntrailer\n", root->num, c, root->gen));
   append(*new_trailer);
   append(fmt::format("\nstartxref\n{}\n%%EOF\n", x));
+
+  // 9. The reader must see exactly the state asked for. A file whose cross-reference the reader
+  // had to rebuild (a broken stream, say) may be rebuilt again around our update and keep the
+  // old catalog; such a result is not returned.
+  const auto reopened = pdf::read::open_slice(out);
+  if (!reopened) return std::nullopt;
+  const auto after = ocgs(*reopened);
+  if (after.size() != records.size()) return std::nullopt;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    const bool hide = std::find(hidden.begin(), hidden.end(), after[i].name) != hidden.end();
+    if (after[i].ref != records[i].ref || after[i].visible == hide) return std::nullopt;
+  }
   return out;
 }
 

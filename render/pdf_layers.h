@@ -52,7 +52,7 @@ struct LayerRecord {
 /// others on; none when that cannot be done safely (over the input limit, no groups, no usable
 /// "startxref", an unreadable, looping or over-long chain of sections, encryption or a hybrid
 /// cross-reference anywhere in the chain, an unusable catalog or Size, a dictionary that cannot
-/// be walked).
+/// be walked, or a result in which the reader does not see exactly that state).
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> pdf_hide_layers(std::span<const std::uint8_t> bytes,
                                                                        const std::vector<std::string>& hidden);
 

@@ -175,6 +175,16 @@ TEST(PdfLayersTest, TheChainOfSectionsDecidesWhetherToPatch) {
   const std::size_t y = small.size();
   small += fmt::format("xref\n0 0\ntrailer\n<< /Size 1 /Root 1 0 R /Prev {} >>\nstartxref\n{}\n%%EOF\n", startxref_of(pdf), y);
   EXPECT_FALSE(hide(small, {"Red"}));
+  // A cross-reference stream the reader cannot decode: it rebuilds the table from the objects,
+  // would rebuild it again around the update and keep the old catalog, so nothing is returned.
+  std::string broken = test_pdf::qpdf(pdf, "--object-streams=generate");
+  const auto xref_dict = broken.find("/Type /XRef");
+  ASSERT_NE(xref_dict, std::string::npos);
+  const auto filter = broken.find("/FlateDecode", xref_dict);
+  ASSERT_NE(filter, std::string::npos);
+  broken.replace(filter, 12, "/FlateDecodX");
+  EXPECT_EQ(pdf_layers(to_bytes(broken)).size(), 2u);
+  EXPECT_FALSE(hide(broken, {"Red"}));
   // Encrypted by qpdf: never patched.
   const std::string encrypted = test_pdf::qpdf(pdf, "--encrypt '' owner 256 --");
   ASSERT_FALSE(encrypted.empty());
