@@ -8,6 +8,9 @@
 namespace vt::render {
 namespace {
 
+// Paint whose alpha, times 255 plus a half and truncated, is 0 leaves no mark.
+bool shows(float alpha) { return std::fmin(std::trunc(double{alpha} * 255 + 0.5), 255) > 0; }
+
 std::optional<geom::Rect> transformed_box(const geom::BezPath& path, const geom::Affine& m) {
   return path.transformed(m).bounding_box();
 }
@@ -47,7 +50,7 @@ void Bounds::add_box(const geom::Rect& box) {
 void Bounds::add_path(const geom::BezPath& path, const geom::Affine& ctm, float alpha,
                       const pdf::read::StrokeInfo* stroke) {
   // 1. Paint that rounds to no alpha at all.
-  if (!(std::fmin(std::trunc(double{alpha} * 255 + 0.5), 255) > 0)) return;
+  if (!shows(alpha)) return;
   // 2. The extent of the fill, or of the stroke's outline (dashes drawn solid).
   std::optional<geom::Rect> box;
   if (!stroke) {
@@ -79,6 +82,23 @@ void Bounds::fill_path(const geom::BezPath& path, const geom::Affine& ctm, bool,
 void Bounds::stroke_path(const geom::BezPath& path, const pdf::read::StrokeInfo& stroke, const geom::Affine& ctm,
                          float alpha, bool) {
   if (!drawing_ignored()) add_path(path, ctm, alpha, &stroke);
+}
+
+// A filled glyph placed without rotation or skew has the placed box of its tight glyph box; any
+// other placement measures the placed outline.
+void Bounds::glyph(const geom::BezPath& outline, const std::optional<geom::Rect>& box, const geom::Affine& trm,
+                   const geom::Affine& ctm, float alpha, const pdf::read::StrokeInfo* stroke) {
+  if (drawing_ignored()) return;
+  if (stroke) {
+    add_path(outline.transformed(trm), ctm, alpha, stroke);
+    return;
+  }
+  const geom::Affine m = ctm * trm;
+  if (m.b == 0 && m.c == 0) {
+    if (box && shows(alpha)) add_box(mapped_box(*box, m));
+    return;
+  }
+  add_path(outline, m, alpha, nullptr);
 }
 
 void Bounds::push_clip(const geom::Rect& box) {

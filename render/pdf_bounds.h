@@ -58,6 +58,8 @@ class Bounds final : public pdf::read::Device {
   void fill_shade(const geom::Rect& box, float alpha) override;
   void begin_tile(const geom::Rect& area) override;
   void end_tile() override;
+  void glyph(const geom::BezPath& outline, const std::optional<geom::Rect>& box, const geom::Affine& trm,
+             const geom::Affine& ctm, float alpha, const pdf::read::StrokeInfo* stroke) override;
 
  private:
   /// Steps 3 to 5 of adding: groups that show nothing, the innermost clip, then the area.

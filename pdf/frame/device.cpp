@@ -1,6 +1,7 @@
 #include "pdf/frame/device.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "pdf/frame/read.h"
 #include "pdf/frame/shim.h"
@@ -27,9 +28,27 @@ void Cancel::detach(void* cookie) const {
 namespace {
 
 // The reader calls these from C; nothing may escape them.
+struct Outline {
+  geom::BezPath path;
+  std::optional<geom::Rect> box;
+};
+
+struct GlyphKey {
+  const void* font;
+  int gid;
+  bool operator==(const GlyphKey&) const = default;
+};
+struct GlyphHash {
+  std::size_t operator()(const GlyphKey& k) const noexcept {
+    return std::hash<const void*>()(k.font) ^ (std::hash<int>()(k.gid) * 0x9E3779B97F4A7C15ULL);
+  }
+};
+
 struct Trampoline {
   Device* device;
   geom::BezPath path;
+  // Per run: the frame keeps each font alive until the run ends, so its address stays its own.
+  std::unordered_map<GlyphKey, Outline, GlyphHash> outlines;
 };
 
 geom::Affine affine_of(vt_matrix m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
@@ -67,6 +86,10 @@ geom::Join join_of(int j) {
   }
 }
 
+StrokeInfo stroke_of(const vt_stroke& st) {
+  return {st.width, st.miter, join_of(st.join), cap_of(st.start_cap), cap_of(st.end_cap), st.dashed != 0};
+}
+
 template <class F>
 int guarded(void* self, F&& f) noexcept {
   try {
@@ -87,9 +110,7 @@ const vt_device_calls kCalls = {
     [](void* s, const vt_path_el* els, std::size_t n, const vt_stroke* st, vt_matrix ctm, float alpha, int glyph) {
       return guarded(s, [&](Trampoline& t) {
         build(t.path, els, n);
-        StrokeInfo info{st->width, st->miter, join_of(st->join), cap_of(st->start_cap), cap_of(st->end_cap),
-                        st->dashed != 0};
-        t.device->stroke_path(t.path, info, affine_of(ctm), alpha, glyph != 0);
+        t.device->stroke_path(t.path, stroke_of(*st), affine_of(ctm), alpha, glyph != 0);
       });
     },
     [](void* s, vt_rect box) { return guarded(s, [&](Trampoline& t) { t.device->push_clip(rect_of(box)); }); },
@@ -107,6 +128,23 @@ const vt_device_calls kCalls = {
     [](void* s, vt_rect area) { return guarded(s, [&](Trampoline& t) { t.device->begin_tile(rect_of(area)); }); },
     [](void* s) { return guarded(s, [&](Trampoline& t) { t.device->end_tile(); }); },
     [](void* s) { return guarded(s, [&](Trampoline& t) { t.device->ignore_text(); }); },
+    [](void* s, const void* font, int gid, vt_matrix trm, vt_matrix ctm, float alpha, const vt_stroke* st) {
+      auto* t = static_cast<Trampoline*>(s);
+      const auto it = t->outlines.find(GlyphKey{font, gid});
+      if (it == t->outlines.end()) return 2;
+      return guarded(s, [&](Trampoline& tr) {
+        const StrokeInfo info = st ? stroke_of(*st) : StrokeInfo{};
+        tr.device->glyph(it->second.path, it->second.box, affine_of(trm), affine_of(ctm), alpha, st ? &info : nullptr);
+      });
+    },
+    [](void* s, const void* font, int gid, const vt_path_el* els, std::size_t n) {
+      return guarded(s, [&](Trampoline& t) {
+        Outline o;
+        build(o.path, els, n);
+        o.box = o.path.bounding_box();
+        t.outlines.insert_or_assign(GlyphKey{font, gid}, std::move(o));
+      });
+    },
 };
 
 struct CookieHold {
@@ -131,7 +169,7 @@ bool Document::run(std::uint32_t index, Device& device, const Cancel* cancel) co
   if (cancel && cancel->cancelled()) return false;
   CookieHold hold(cancel);
   if (!hold.cookie) return false;
-  Trampoline t{&device, {}};
+  Trampoline t{&device, {}, {}};
   const int status = vt_pdf_run_device(static_cast<vt_pdf*>(handle_), static_cast<int>(index), &kCalls, &t, hold.cookie);
   return status == VT_OK;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "geom/affine.h"
@@ -51,6 +52,15 @@ class Device {
   virtual void end_tile() = 0;
   /// Invisible text.
   virtual void ignore_text() {}
+  /// A glyph of an outline font: `outline` in glyph space with its tight box (none when empty),
+  /// placed by `trm` in text space and by `ctm` on the page; stroked when `stroke` is given. By
+  /// default a fill_path or stroke_path of the outline placed by `trm`.
+  virtual void glyph(const geom::BezPath& outline, const std::optional<geom::Rect>& box, const geom::Affine& trm,
+                     const geom::Affine& ctm, float alpha, const StrokeInfo* stroke) {
+    (void)box;
+    if (stroke) stroke_path(outline.transformed(trm), *stroke, ctm, alpha, true);
+    else fill_path(outline.transformed(trm), ctm, false, alpha, true);
+  }
 };
 
 /// A cancel flag that other threads may set while renders and runs that were given it go on.

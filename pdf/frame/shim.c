@@ -378,7 +378,21 @@ typedef struct {
   vt_path_el *els;
   size_t len, cap;
   int t3_depth;
+  /* Fonts whose outlines the device holds, kept alive so that their addresses stay theirs. */
+  fz_font **fonts;
+  size_t font_count, font_cap;
 } vt_dev;
+
+static void keep_font(fz_context *ctx, vt_dev *d, fz_font *font) {
+  for (size_t i = 0; i < d->font_count; ++i)
+    if (d->fonts[i] == font) return;
+  if (d->font_count == d->font_cap) {
+    size_t cap = d->font_cap ? d->font_cap * 2 : 16;
+    d->fonts = fz_realloc(ctx, d->fonts, cap * sizeof(fz_font *));
+    d->font_cap = cap;
+  }
+  d->fonts[d->font_count++] = fz_keep_font(ctx, font);
+}
 
 static void push_el(fz_context *ctx, vt_dev *d, int kind, float x0, float y0, float x1, float y1, float x2, float y2) {
   if (d->len == d->cap) {
@@ -455,6 +469,20 @@ static void dev_clip_stroke_path(fz_context *ctx, fz_device *dev, const fz_path 
   push_clip_box(ctx, (vt_dev *)dev, fz_bound_path(ctx, path, stroke, ctm));
 }
 
+static void send_outline(fz_context *ctx, vt_dev *d, fz_font *font, int gid) {
+  fz_path *volatile outline = NULL;
+  fz_var(outline);
+  fz_try(ctx) {
+    keep_font(ctx, d, font);
+    outline = fz_outline_glyph(ctx, font, gid, fz_identity);
+    d->len = 0;
+    if (outline) flatten_path(ctx, d, outline);
+    check(ctx, d->calls->glyph_outline(d->self, font, gid, d->els, d->len));
+  }
+  fz_always(ctx) { fz_drop_path(ctx, outline); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
 /* One glyph as its outline; a Type 3 glyph runs its own content into this device. */
 static void draw_glyph(fz_context *ctx, vt_dev *d, fz_font *font, int gid, fz_matrix trm, const vt_stroke *s,
                        fz_matrix ctm, float alpha) {
@@ -467,20 +495,14 @@ static void draw_glyph(fz_context *ctx, vt_dev *d, fz_font *font, int gid, fz_ma
     fz_catch(ctx) { fz_rethrow(ctx); }
     return;
   }
-  fz_path *volatile outline = NULL;
-  fz_var(outline);
-  fz_try(ctx) {
-    outline = fz_outline_glyph(ctx, font, gid, trm);
-    if (outline) {
-      flatten_path(ctx, d, outline);
-      if (s)
-        check(ctx, d->calls->stroke_path(d->self, d->els, d->len, s, to_matrix(ctm), alpha, 1));
-      else
-        check(ctx, d->calls->fill_path(d->self, d->els, d->len, to_matrix(ctm), 0, alpha, 1));
-    }
+  /* Outlines are asked for once per font and glyph of a run: loading one runs the font's
+     programs again. */
+  int status = d->calls->glyph(d->self, font, gid, to_matrix(trm), to_matrix(ctm), alpha, s);
+  if (status == 2) {
+    send_outline(ctx, d, font, gid);
+    status = d->calls->glyph(d->self, font, gid, to_matrix(trm), to_matrix(ctm), alpha, s);
   }
-  fz_always(ctx) { fz_drop_path(ctx, outline); }
-  fz_catch(ctx) { fz_rethrow(ctx); }
+  check(ctx, status);
 }
 
 static void draw_glyphs(fz_context *ctx, vt_dev *d, const fz_text *text, const fz_stroke_state *stroke, fz_matrix ctm,
@@ -604,6 +626,9 @@ static void dev_drop(fz_context *ctx, fz_device *dev) {
   vt_dev *d = (vt_dev *)dev;
   fz_free(ctx, d->els);
   d->els = NULL;
+  for (size_t i = 0; i < d->font_count; ++i) fz_drop_font(ctx, d->fonts[i]);
+  fz_free(ctx, d->fonts);
+  d->fonts = NULL;
 }
 
 int vt_pdf_run_device(vt_pdf *pdf, int number, const vt_device_calls *calls, void *self, vt_cookie *cookie) {

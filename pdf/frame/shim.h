@@ -103,6 +103,10 @@ typedef struct {
   int (*begin_tile)(void *self, vt_rect area);
   int (*end_tile)(void *self);
   int (*ignore_text)(void *self);
+  /* A glyph of an outline font: 0 when handled, 2 when the device wants its outline first (sent
+     by glyph_outline in glyph space, once per font and glyph of a run). */
+  int (*glyph)(void *self, const void *font, int gid, vt_matrix trm, vt_matrix ctm, float alpha, const vt_stroke *stroke);
+  int (*glyph_outline)(void *self, const void *font, int gid, const vt_path_el *els, size_t n);
 } vt_device_calls;
 
 /* Runs page `page` (through its own transform only) into the device. */
