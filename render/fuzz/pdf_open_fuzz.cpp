@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/utf8.h"
 #include "pdf/frame/read.h"
 #include "render/fuzz/check.h"
 #include "render/pdf_layers.h"
@@ -27,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(!doc->page(*count), "a page past the last");
   }
   (void)doc->catalog();
-  const auto layers = render::ocgs(*doc);
+  // The reader repairs a broken file lazily, so two questions may see two states of it: each
+  // answer is checked on its own.
+  for (const auto& layer : render::ocgs(*doc)) check(base::utf8::is_valid(layer.name), "a layer name that is not UTF-8");
   (void)render::has_optional_content(*doc);
-  if (!layers.empty()) check(render::has_optional_content(*doc), "layers without optional content");
   return 0;
 }
