@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
-#include <thread>
 
 #include "base/log.h"
 #include "render/pdf_layers.h"
@@ -296,10 +295,12 @@ TEST(LayeredCacheTest, PatchingHoldsNoLock) {
   // served: under one lock held across patching, the second would wait for the first forever.
   std::mutex m;
   std::condition_variable cv;
-  bool second_done = false;
+  bool first_inside = false, second_done = false;
   LayeredCache cache(LayeredCache::kMaxBytes, [&](std::span<const std::uint8_t> bytes, const auto&) {
     if (bytes.size() == 1) {
       std::unique_lock lock(m);
+      first_inside = true;
+      cv.notify_all();
       cv.wait_for(lock, std::chrono::seconds(30), [&] { return second_done; });
     }
     return std::optional<doc::Bytes>(doc::Bytes(bytes.begin(), bytes.end()));
@@ -307,8 +308,11 @@ TEST(LayeredCacheTest, PatchingHoldsNoLock) {
   const auto slow = shared("s"), quick = shared("qq");
   auto first = std::async(std::launch::async, [&] { return cache.get(slow, {"A"}); });
   auto second = std::async(std::launch::async, [&] {
-    // Give the first request the head start it needs to be inside its patch.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+      // The second request starts only once the first is inside its patch.
+      std::unique_lock lock(m);
+      cv.wait_for(lock, std::chrono::seconds(30), [&] { return first_inside; });
+    }
     auto r = cache.get(quick, {"A"});
     std::lock_guard lock(m);
     second_done = true;
