@@ -5,6 +5,7 @@
 #include "images/eps.h"
 #include "images/images.h"
 #include "images/svg.h"
+#include "render/pdf_raster.h"
 
 namespace vt::render {
 namespace {
@@ -13,11 +14,6 @@ std::uint32_t rounded_side(double v) {
   if (!(v >= 1)) return 1;  // NaN too
   return v >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(std::round(v));
 }
-
-// The seam for placed PDF pages: they are not rasterised yet, so they have no pixel size, no
-// natural size and no pixels.
-std::optional<std::pair<double, double>> pdf_page_size(ByteView, std::uint32_t) { return std::nullopt; }
-std::optional<PremulImage> render_pdf_page(ByteView, std::uint32_t, std::uint32_t) { return std::nullopt; }
 
 }  // namespace
 
