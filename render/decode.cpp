@@ -5,6 +5,7 @@
 #include "images/eps.h"
 #include "images/images.h"
 #include "images/svg.h"
+#include "render/pdf_layers.h"
 #include "render/pdf_raster.h"
 
 namespace vt::render {
@@ -95,5 +96,12 @@ std::optional<PremulImage> decode_pixmap_page(ByteView bytes, std::uint32_t page
   premultiply_to_bgra(out.rgba);
   return out;
 }
+
+base::Shared<std::vector<std::uint8_t>> placed_pdf_source(const doc::Asset& asset,
+                                                          const std::vector<std::string>& hidden) {
+  return placed_pdf_bytes(asset.bytes, hidden);
+}
+
+std::optional<std::array<double, 4>> placed_pdf_shown(const doc::Asset& asset) { return shown_box(asset); }
 
 }  // namespace vt::render

@@ -11,8 +11,6 @@
 #include "render/color_tables.h"
 #include "render/colorize.h"
 #include "render/decode.h"
-#include "render/pdf_layers.h"
-#include "render/pdf_raster.h"
 #include "render/renderer.h"
 
 namespace vt::render {
@@ -273,8 +271,8 @@ void draw_graphic_unclipped(Renderer&, RasterContext& rc, const DrawCx& cx, cons
   double ox = 0, oy = 0, sx = 1, sy = 1;
   if (images::is_pdf(*asset.bytes)) {
     // A file without layers, or one that cannot be patched, draws as it is rather than vanish.
-    if (const auto& hidden = cells::hidden_layers()) source = placed_pdf_bytes(asset.bytes, *hidden);
-    if (const auto shown = shown_box(asset)) {
+    if (const auto& hidden = cells::hidden_layers()) source = placed_pdf_source(asset, *hidden);
+    if (const auto shown = placed_pdf_shown(asset)) {
       ox = (*shown)[0], oy = (*shown)[1];
       sx = (*shown)[2] - (*shown)[0], sy = (*shown)[3] - (*shown)[1];
     }

@@ -18,7 +18,6 @@
 #include "render/decode.h"
 #include "render/images.h"
 #include "render/renderer.h"
-#include "render/color.h"
 #include "render/tests/pdf_oracles.h"
 #include "render/tests/render_fixtures.h"
 
@@ -247,9 +246,12 @@ TEST_F(ImagesTest, PlacedPdfPagesDrawWithTheirHiddenLayers) {
     EXPECT_NE(at(r, 150, 40)[2], 255) << "Blue is off by default";
     EXPECT_EQ(at(r, 100, 95), black);
   }
+  const auto hiding = [](doc::Document d, std::vector<std::string> hidden) {
+    d.spread_mut(0).items[0].make_mut().pdf_hidden_layers = std::move(hidden);
+    return d;
+  };
   {
-    HiddenLayersScope hide(std::vector<std::string>{"Red"});
-    const Rendered r = draw(layered);
+    const Rendered r = draw(hiding(layered, {"Red"}));
     EXPECT_NE(at(r, 50, 40), red);
     EXPECT_EQ(at(r, 100, 95), black);
   }
@@ -259,8 +261,7 @@ TEST_F(ImagesTest, PlacedPdfPagesDrawWithTheirHiddenLayers) {
   b.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>");
   b.add_stream("", "1 0 0 rg 0 0 200 100 re f");
   const doc::Document plain = placed(bytes(b.build(1)), "application/pdf", {0, 0, 200, 100}, {200, 100});
-  HiddenLayersScope hide(std::vector<std::string>{"Red"});
-  EXPECT_EQ(at(draw(plain), 150, 40), red);
+  EXPECT_EQ(at(draw(hiding(plain, {"Red"})), 150, 40), red);
 }
 
 TEST_F(ImagesTest, AnInnerShadowOfAGraphicFrameFollowsTheDrawnImage) {
@@ -336,15 +337,15 @@ TEST(DecodeFrontEnd, TypesSizesAndPixmapsOfEachKindOfPlacedFile) {
     ASSERT_EQ(b->rgba[i + 3], a);
   }
 
-  // PDF: the page's size in points, drawn 3000 pixels on the longer side; one without pages has
+  // PDF: the page's size in points, drawn at most 3000 pixels on the longer side; one without pages has
   // neither, and nothing unrecognised is decoded.
   const auto layered = bytes(test_pdf::layered_pdf());
   EXPECT_EQ(image_size(layered), (std::pair<std::uint32_t, std::uint32_t>{200, 100}));
   EXPECT_EQ(natural_size(layered, 0), (std::pair<double, double>{200, 100}));
   const auto p = decode_pixmap_page(layered, 0);
   ASSERT_TRUE(p);
-  EXPECT_EQ(p->width, 3000u);
-  EXPECT_EQ(p->height, 1500u);
+  EXPECT_EQ(p->width, 1600u) << "at most 8 pixels a point";
+  EXPECT_EQ(p->height, 800u);
   EXPECT_FALSE(image_size(pdf));
   EXPECT_FALSE(natural_size(pdf, 0));
   EXPECT_FALSE(decode_pixmap_page(pdf, 0));
