@@ -208,6 +208,8 @@ struct Fixture {
     std::size_t i = 0;
     for (std::size_t steps = 0; i < paras.size() && steps < 10'000; ++steps) {
       infos.resize(i);
+      // As the driver does, a paragraph that begins again drops the snapshots of those after it.
+      for (std::size_t j = i; j < paras.size(); ++j) saved.snapshots[j].reset(), saved.notes[j].reset();
       Context c = context(i);
       save(c, i, carry);
       at_start[i] = {result.frames, cursor};
@@ -264,6 +266,26 @@ TEST(PlaceLines, FitsWithinAHundredthOfAPointOfTheBottom) {
     EXPECT_DOUBLE_EQ(std::get<2>(lines[in_first]), 12);
     EXPECT_EQ(o[0].lines, 5u);
     EXPECT_EQ(o[0].lines_before_last, c.columns[3] == 0 ? 4u : 3u);
+  }
+}
+
+TEST(PlaceLines, TheDescentCountsInPathFramesAndBesideObjects) {
+  struct Case {
+    std::string_view name;
+    bool path;
+    bool object;
+    std::vector<std::uint32_t> columns;
+  };
+  // The fourth baseline stands at the bottom; only a counted descent moves its line on.
+  for (const Case& c : {Case{"plain", false, false, {0, 0, 0, 0}}, Case{"on a path", true, false, {0, 0, 0, 1}},
+                        Case{"an object in the line", false, true, {0, 0, 0, 1}}}) {
+    SCOPED_TRACE(c.name);
+    std::u32string text = words(8);
+    if (c.object) text += U'\uE00E';
+    Fixture s({{text, greedy_props()}}, {{48, 2}});
+    if (c.path) s.frames[0].options.path = doc::PathType{};
+    s.run();
+    EXPECT_EQ(s.columns_of(0), c.columns);
   }
 }
 
@@ -626,14 +648,17 @@ TEST(PlaceLines, BaselineGridSnapsBothSidesOfAGridLine) {
     double start;
     double first;
     double second;
+    std::uint32_t cells = 0;
   };
-  // Without the grid, baselines 12 and 24; grid lines every 14.
+  // Without the grid, baselines 12 and 24; grid lines every 14. A line 10 high over two cells sits
+  // at the bottom of the first, and the next line starts below both.
   for (const Case& c : {Case{G::all_lines, 12, 12, 26}, Case{G::all_lines, 12.01, 12.01, 26.01},
                         Case{G::all_lines, 11.99, 25.99, 39.99}, Case{G::first_line_only, 11.99, 25.99, 37.99},
-                        Case{G::none, 11.99, 12, 24}}) {
-    SCOPED_TRACE(static_cast<int>(c.align) * 100 + c.start);
+                        Case{G::none, 11.99, 12, 24}, Case{G::all_lines, 12, 16, 44, 2}}) {
+    SCOPED_TRACE(static_cast<int>(c.align) * 100 + c.start + 1000 * c.cells);
     doc::ParaProps p = greedy_props();
     p.grid_align = c.align;
+    p.grid_gyoudori = c.cells;
     Fixture s({{words(4), p}}, {{60, 1}});
     s.frames[0].grid_in_use = true;
     s.frames[0].grid_start = c.start;
@@ -813,9 +838,20 @@ RC_GTEST_PROP(PlaceLines, BaselinesGrowDownColumnsAndRewindsRestoreEverything, (
   for (std::size_t i = 0; i < frames; ++i)
     fs.push_back({static_cast<double>(*rc::gen::inRange(10, 80)), *rc::gen::inRange<std::uint32_t>(1, 4), i});
 
+  // Obstacles in the first frame, some wrapping text beside them, some pushing it below.
+  std::vector<wrap::Exclusion> obstacles;
+  const std::size_t count = *rc::gen::inRange<std::size_t>(0, 3);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = *rc::gen::inRange(0, 40);
+    const double y = *rc::gen::inRange(0, 70);
+    const auto mode = *rc::gen::element(doc::WrapMode::bounding_box, doc::WrapMode::jump_object);
+    obstacles.push_back(obstacle({x, y, x + *rc::gen::inRange(5, 30), y + *rc::gen::inRange(2, 20)}, mode));
+  }
   Fixture a(ps, fs);
+  a.frames[0].exclusions = obstacles;
   const std::vector<Outcome> oa = a.run();
   Fixture b(ps, fs);
+  b.frames[0].exclusions = obstacles;
   const std::vector<Outcome> ob = b.run();
   RC_ASSERT(oa == ob);
   RC_ASSERT(a.result == b.result);
@@ -825,6 +861,15 @@ RC_GTEST_PROP(PlaceLines, BaselinesGrowDownColumnsAndRewindsRestoreEverything, (
     const std::vector<Line>& lines = a.result.frames[f].lines;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       RC_ASSERT(lines[i].baseline <= a.columns[f][lines[i].column].y1 + k_fit_tolerance);
+      // Slots lie inside their column, clear of the obstacles beside or above the line.
+      const Line& l = lines[i];
+      const geom::Rect& col = a.columns[f][l.column];
+      RC_ASSERT(l.x0 >= col.x0 - 1e-9 && l.x1 <= col.x1 + 1e-9);
+      for (const wrap::Exclusion& e : f == 0 ? obstacles : std::vector<wrap::Exclusion>{}) {
+        const bool across = e.bounds.x1 > l.x0 + 1e-6 && e.bounds.x0 < l.x1 - 1e-6;
+        const bool in_band = e.bounds.y0 < l.baseline - 1e-6 && e.bounds.y1 > l.baseline - l.ascent + 1e-6;
+        RC_ASSERT(!(across && in_band));
+      }
       RC_ASSERT(lines[i].start >= end);
       RC_ASSERT(lines[i].start <= lines[i].end);
       end = lines[i].end;
