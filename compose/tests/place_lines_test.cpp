@@ -649,16 +649,20 @@ TEST(PlaceLines, BaselineGridSnapsBothSidesOfAGridLine) {
     double first;
     double second;
     std::uint32_t cells = 0;
+    bool whole = false;
   };
   // Without the grid, baselines 12 and 24; grid lines every 14. A line 10 high over two cells sits
-  // at the bottom of the first, and the next line starts below both.
+  // at the bottom of the first, and the next line starts below both; measured whole, the paragraph
+  // (24 high) takes two cells for its first line.
   for (const Case& c : {Case{G::all_lines, 12, 12, 26}, Case{G::all_lines, 12.01, 12.01, 26.01},
                         Case{G::all_lines, 11.99, 25.99, 39.99}, Case{G::first_line_only, 11.99, 25.99, 37.99},
-                        Case{G::none, 11.99, 12, 24}, Case{G::all_lines, 12, 16, 44, 2}}) {
-    SCOPED_TRACE(static_cast<int>(c.align) * 100 + c.start + 1000 * c.cells);
+                        Case{G::none, 11.99, 12, 24}, Case{G::all_lines, 12, 16, 44, 2},
+                        Case{G::all_lines, 12, 16, 40, 0, true}}) {
+    SCOPED_TRACE(static_cast<int>(c.align) * 100 + c.start + 1000 * c.cells + 10000 * c.whole);
     doc::ParaProps p = greedy_props();
     p.grid_align = c.align;
     p.grid_gyoudori = c.cells;
+    p.paragraph_gyoudori = c.whole;
     Fixture s({{words(4), p}}, {{60, 1}});
     s.frames[0].grid_in_use = true;
     s.frames[0].grid_start = c.start;
