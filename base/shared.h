@@ -40,6 +40,9 @@ class Shared {
   /// True when both handles hold the very same object: a cheap "unchanged" test.
   bool same_object(const Shared& other) const noexcept { return ptr_ == other.ptr_; }
   bool is_unique() const noexcept { return ptr_.use_count() == 1; }
+  /// A weak reference, for caches keyed by the value's address: while it lives the storage is not
+  /// given to another value.
+  [[nodiscard]] std::weak_ptr<const T> weak() const noexcept { return ptr_; }
 
   /// Compares the values (not the pointers), short-cutting when the object is the same.
   friend bool operator==(const Shared& a, const Shared& b)

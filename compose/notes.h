@@ -82,7 +82,7 @@ struct Placed {
   NoteMetrics metrics;
 };
 
-/// The area notes may take in a frame: the frame's index and specification, the column, and the
+/// The area notes may take in a frame: the frame's index and `FrameSpec`, the column, and the
 /// rectangle `Notes::area` gave.
 struct AreaRef {
   const FrameSpec& spec;

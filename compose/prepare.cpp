@@ -468,7 +468,8 @@ std::unique_ptr<PreparedPara> prepare(StoryPrep& story, std::size_t index, Where
     }
   }
 
-  out.levels = bidi::levels(bidi_text(glyphs, text, out.start), rtl);
+  out.bidi_text = bidi_text(glyphs, text, out.start);
+  out.levels = bidi::levels(out.bidi_text, rtl);
   bidi::resolve_mirroring(glyphs, out.levels);
 
   Spaced spaced = space_and_hyphenate(glyphs, story, props, base, text, out.start, out.end, no_hyphens);

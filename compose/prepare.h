@@ -127,7 +127,8 @@ struct PreparedPara {
   std::vector<shape::Glyph> glyphs;
   /// One flag per glyph: a hyphen may follow it.
   std::vector<bool> hyph;
-  /// The bidirectional levels of `bidi::paragraph_text` of the glyphs.
+  /// `bidi::paragraph_text` of the glyphs and its bidirectional levels, one per byte.
+  std::string bidi_text;
   std::vector<std::uint8_t> levels;
   breaker::Spacing spacing;
   std::vector<LangRange> languages;

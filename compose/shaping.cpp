@@ -31,7 +31,18 @@ std::int32_t sat_add(std::int32_t a, double b) {
   return base::sat_round<std::int32_t>(static_cast<double>(a) + b);
 }
 
-bool has_mirror(char32_t c) { return u_charMirror(static_cast<UChar32>(c)) != static_cast<UChar32>(c); }
+bool icu_has_mirror(char32_t c) { return u_charMirror(static_cast<UChar32>(c)) != static_cast<UChar32>(c); }
+
+// Every glyph of a right-to-left run asks; the characters of one- and two-byte UTF-8, which hold
+// the right-to-left scripts most texts use, answer from a table ICU filled once.
+bool has_mirror(char32_t c) {
+  static const std::array<bool, 0x800> low = [] {
+    std::array<bool, 0x800> t{};
+    for (char32_t a = 0; a < t.size(); ++a) t[a] = icu_has_mirror(a);
+    return t;
+  }();
+  return c < low.size() ? low[c] : icu_has_mirror(c);
+}
 
 // Up to k_context_chars characters at the end (`before`) or the start of `text`, upper-cased.
 std::vector<hb_codepoint_t> caps_context(std::string_view text, bool before) {
@@ -76,8 +87,12 @@ void fill(hb_buffer_t* buf, std::string_view text, std::size_t start, std::size_
   hb_buffer_add_codepoints(buf, after.data(), int(after.size()), 0, 0);
 }
 
-void set_language(hb_buffer_t* buf, const std::optional<std::string_view>& language) {
-  if (language) hb_buffer_set_language(buf, hb_language_from_string(language->data(), int(language->size())));
+hb_language_t language_of(const std::optional<std::string_view>& language) {
+  return language ? hb_language_from_string(language->data(), int(language->size())) : HB_LANGUAGE_INVALID;
+}
+
+void set_language(hb_buffer_t* buf, hb_language_t language) {
+  if (language != HB_LANGUAGE_INVALID) hb_buffer_set_language(buf, language);
 }
 
 // Glyphs [first, size) of a right-to-left run, in visual order from the engine, put back into
@@ -179,26 +194,40 @@ std::vector<ShapedGlyph> shape_runs(const fonts::FontFace& face, hb_font_t* font
   Buffer buf(hb_buffer_create());
   // Room for the longest run with its context at once, rather than growing as it fills.
   hb_buffer_pre_allocate(buf.get(), unsigned(text.size() + 2 * k_context_chars));
+  // The language is looked up once, and each script's features once per call: a text's runs
+  // alternate between few scripts.
+  const hb_language_t language = outer_context ? language_of(ctx.language) : HB_LANGUAGE_INVALID;
+  std::vector<std::pair<hb_script_t, std::vector<hb_feature_t>>> script_feats;
+  auto features_for = [&](hb_script_t script) -> const std::vector<hb_feature_t>& {
+    for (const auto& [s, f] : script_feats)
+      if (s == script) return f;
+    return script_feats.emplace_back(script, fonts::script_features(features, script)).second;
+  };
   for (const fonts::DirectionRun& run : fonts::direction_runs(text)) {
     VT_CHECK(utf8::is_boundary(text, run.start) && utf8::is_boundary(text, run.end),
              "a direction run ends inside a character");
     const std::size_t first = out.size();
     if (font == nullptr) {
       unshaped(face, text, run.start, run.end, all_caps, false, out);
+      if (run.rtl) {
+        for (std::size_t i = first; i < out.size(); ++i) out[i].rtl = true;
+        regroup(out, first);
+      }
     } else {
+      // The buffer's clusters already count from the start of the whole text.
       hb_buffer_clear_contents(buf.get());
       fill(buf.get(), text, run.start, run.end, pre, post, all_caps);
       hb_buffer_set_script(buf.get(), run.script);
-      if (outer_context) set_language(buf.get(), ctx.language);
+      set_language(buf.get(), language);
       hb_buffer_set_flags(buf.get(), HB_BUFFER_FLAG_PRODUCE_SAFE_TO_INSERT_TATWEEL);
       hb_buffer_guess_segment_properties(buf.get());
       hb_buffer_set_direction(buf.get(), run.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-      const std::vector<hb_feature_t> feats = fonts::script_features(features, run.script);
+      const std::vector<hb_feature_t>& feats = features_for(run.script);
       hb_shape(font, buf.get(), feats.data(), unsigned(feats.size()));
       unsigned n = 0;
       const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf.get(), &n);
       const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf.get(), nullptr);
-      for (unsigned i = 0; i < n; ++i) {
+      auto emit = [&](unsigned i) {
         ShapedGlyph g;
         g.cluster = info[i].cluster;
         g.glyph = info[i].codepoint;
@@ -209,13 +238,23 @@ std::vector<ShapedGlyph> shape_runs(const fonts::FontFace& face, hb_font_t* font
         g.tatweel = (g.flags & HB_GLYPH_FLAG_SAFE_TO_INSERT_TATWEEL) != 0;
         g.rtl = run.rtl;
         out.push_back(g);
+      };
+      // Right-to-left output whose clusters never rise, the engine's usual order, is taken group by
+      // group from the end, each group in its own order: what `regroup` makes of it, in one pass.
+      bool never_rises = run.rtl;
+      for (unsigned i = 1; never_rises && i < n; ++i) never_rises = info[i].cluster <= info[i - 1].cluster;
+      if (never_rises) {
+        for (unsigned end = n; end > 0;) {
+          unsigned begin = end - 1;
+          while (begin > 0 && info[begin - 1].cluster == info[end - 1].cluster) --begin;
+          for (unsigned i = begin; i < end; ++i) emit(i);
+          end = begin;
+        }
+      } else {
+        for (unsigned i = 0; i < n; ++i) emit(i);
+        if (run.rtl) regroup(out, first);
       }
-    }
-    // The buffer's clusters already count from the start of the whole text.
-    if (run.rtl) {
-      for (std::size_t i = first; i < out.size(); ++i) out[i].rtl = true;
-      regroup(out, first);
-      if (font != nullptr) flag_mirrors(out, first, text, run.end);
+      if (run.rtl) flag_mirrors(out, first, text, run.end);
     }
   }
   return out;
@@ -233,7 +272,7 @@ std::vector<ShapedGlyph> shape_vertical(const fonts::FontFace& face, hb_font_t* 
   Buffer buf(hb_buffer_create());
   hb_buffer_pre_allocate(buf.get(), unsigned(text.size() + 2 * k_context_chars));
   fill(buf.get(), text, 0, text.size(), ctx.pre, ctx.post, all_caps);
-  set_language(buf.get(), ctx.language);
+  set_language(buf.get(), language_of(ctx.language));
   hb_buffer_guess_segment_properties(buf.get());
   hb_buffer_set_direction(buf.get(), HB_DIRECTION_TTB);
   hb_shape(vfont.get(), buf.get(), features.data(), unsigned(features.size()));

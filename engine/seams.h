@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -67,6 +68,15 @@ struct StoryFit {
   }
 };
 
+/// One page of a placed file decoded: width × height pixels of 8-bit colour premultiplied by
+/// alpha, R, G, B, A (or B, G, R, A when `bgra`), rows from the top.
+struct Pixmap {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> pixels;
+  bool bgra = false;
+};
+
 struct Seams {
   /// A new, empty composition cache. Compose library; default: the empty base cache.
   std::function<std::shared_ptr<CompositionCache>()> new_cache;
@@ -112,6 +122,9 @@ struct Seams {
   /// Where the selection tool shows content grabbers: for the single selected item (one item, no
   /// text selected) and for the top-level item under the point. Tools library; default: none.
   std::function<std::vector<geom::Point>(const ToolContext&, std::optional<geom::Point>)> content_grabbers;
+  /// The placed page of a file's bytes decoded to pixels. Renderer's image decoding; default: none
+  /// (nothing can be traced).
+  std::function<std::optional<Pixmap>(std::span<const std::uint8_t> bytes, std::uint32_t page)> decode_pixmap;
 };
 
 /// The seams as this build fills them: every one set, to its owner's function where it has landed.

@@ -33,14 +33,15 @@ UScriptCode icu_script(char32_t c) {
   return U_SUCCESS(e) ? s : USCRIPT_UNKNOWN;
 }
 
-// ASCII, most of most texts, answers from a table ICU filled once.
+// The characters of one- and two-byte UTF-8 (Latin, Greek, Cyrillic, Hebrew, Arabic and more),
+// most of most texts, answer from a table ICU filled once.
 UScriptCode script_of(char32_t c) {
-  static const std::array<UScriptCode, 128> ascii = [] {
-    std::array<UScriptCode, 128> t{};
-    for (char32_t a = 0; a < t.size(); ++a) t[a] = icu_script(a);
+  static const std::array<std::int16_t, 0x800> low = [] {
+    std::array<std::int16_t, 0x800> t{};
+    for (char32_t a = 0; a < t.size(); ++a) t[a] = std::int16_t(icu_script(a));
     return t;
   }();
-  return c < ascii.size() ? ascii[c] : icu_script(c);
+  return c < low.size() ? UScriptCode(low[c]) : icu_script(c);
 }
 
 // Only these classes can give a character an odd level; a text without them is left to right
@@ -76,12 +77,19 @@ std::vector<DirectionRun> direction_runs(std::string_view text) {
   chars.reserve(text.size());
   bool bidi_needed = false;
   for (std::size_t at = 0; at < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[at]);
+    if (b < 0x80) {  // no call for ASCII, which can be neither right to left nor ill-formed
+      chars.push_back({at, b, script_of(b)});
+      ++at;
+      continue;
+    }
     const auto d = base::utf8::decode(text, at);
     chars.push_back({at, d.code_point, script_of(d.code_point)});
     bidi_needed = bidi_needed || can_be_rtl(d.code_point);
     at += d.length;
   }
-  std::vector<bool> rtl(chars.size(), false);
+  // Bytes rather than bits: every step below reads them, and bits cost a shift and mask each.
+  std::vector<std::uint8_t> rtl(chars.size(), 0);
   if (bidi_needed) {
     // The text in UTF-16 for the bidi algorithm, and each character's first unit.
     std::u16string utf16;
@@ -103,7 +111,7 @@ std::vector<DirectionRun> direction_runs(std::string_view text) {
       ubidi_setPara(bidi.get(), utf16.data(), std::int32_t(utf16.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
       const UBiDiLevel* levels = U_SUCCESS(status) ? ubidi_getLevels(bidi.get(), &status) : nullptr;
       if (levels && U_SUCCESS(status)) {
-        for (std::size_t i = 0; i < chars.size(); ++i) rtl[i] = (levels[unit[i]] & 1) != 0;
+        for (std::size_t i = 0; i < chars.size(); ++i) rtl[i] = levels[unit[i]] & 1;
       }
     }
   }
@@ -124,17 +132,27 @@ std::vector<DirectionRun> direction_runs(std::string_view text) {
     }
     return fallback;
   };
+  // A text's runs alternate between few scripts: the last one named is kept.
+  UScriptCode named = USCRIPT_INVALID_CODE;
+  hb_script_t named_hb = HB_SCRIPT_UNKNOWN;
+  auto hb_script = [&](UScriptCode s) {
+    if (s != named) {
+      named = s;
+      named_hb = hb_script_of(s);
+    }
+    return named_hb;
+  };
   std::size_t start = 0;
   for (std::size_t i = 0; i < chars.size(); ++i) {
     UScriptCode s = chars[i].script;
     if (is_neutral_script(s)) s = i > 0 && rtl[i] != rtl[i - 1] ? script_ahead(i, current) : current;
     if (i > 0 && (rtl[i] != rtl[i - 1] || s != current)) {
-      runs.push_back({start, chars[i].at, rtl[i - 1], hb_script_of(current)});
+      runs.push_back({start, chars[i].at, rtl[i - 1] != 0, hb_script(current)});
       start = chars[i].at;
     }
     current = s;
   }
-  runs.push_back({start, text.size(), rtl.back(), hb_script_of(current)});
+  runs.push_back({start, text.size(), rtl.back() != 0, hb_script(current)});
   return runs;
 }
 

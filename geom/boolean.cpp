@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include <clipper.hpp>
@@ -21,13 +21,66 @@ struct Source {
   double t;
 };
 
-struct PointHash {
-  std::size_t operator()(const cl::IntPoint& p) const noexcept {
-    return std::hash<long long>{}(p.X * 0x9E3779B97F4A7C15LL ^ p.Y);
+// Each flattened vertex and the sources it came from, in the order they were added: open
+// addressing over one array, where a node and a list per vertex would cost two allocations and
+// a cache miss or two for every vertex.
+class SourceMap {
+ public:
+  void add(const cl::IntPoint& p, Source src) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    Slot& slot = slots_[find_slot(slots_, p)];
+    const auto node = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.push_back({src, k_end});
+    if (slot.head == k_end) {
+      slot = {p, node, node};
+      ++used_;
+    } else {
+      nodes_[slot.tail].next = node;
+      slot.tail = node;
+    }
   }
-};
-struct PointEq {
-  bool operator()(const cl::IntPoint& a, const cl::IntPoint& b) const noexcept { return a.X == b.X && a.Y == b.Y; }
+
+  /// The sources of `p`, or none when no flattened vertex lies there.
+  [[nodiscard]] std::vector<Source> find(const cl::IntPoint& p) const {
+    std::vector<Source> out;
+    if (slots_.empty()) return out;
+    for (std::uint32_t n = slots_[find_slot(slots_, p)].head; n != k_end; n = nodes_[n].next) out.push_back(nodes_[n].src);
+    return out;
+  }
+
+ private:
+  static constexpr std::uint32_t k_end = 0xFFFFFFFFu;
+  struct Slot {
+    cl::IntPoint key;
+    std::uint32_t head = k_end, tail = k_end;
+  };
+  struct Node {
+    Source src;
+    std::uint32_t next;
+  };
+
+  static std::uint64_t hash(const cl::IntPoint& p) noexcept {
+    auto h = static_cast<std::uint64_t>(p.X) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(p.Y);
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    return h ^ (h >> 29);
+  }
+  // The slot holding `p`, or the empty one where it would go (the table is never full).
+  static std::size_t find_slot(const std::vector<Slot>& slots, const cl::IntPoint& p) noexcept {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t i = hash(p) & mask;; i = (i + 1) & mask)
+      if (slots[i].head == k_end || (slots[i].key.X == p.X && slots[i].key.Y == p.Y)) return i;
+  }
+  void grow() {
+    std::vector<Slot> bigger(std::max<std::size_t>(1024, 2 * slots_.size()));
+    for (const Slot& s : slots_)
+      if (s.head != k_end) bigger[find_slot(bigger, s.key)] = s;
+    slots_ = std::move(bigger);
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<Node> nodes_;
+  std::size_t used_ = 0;
 };
 
 class Engine {
@@ -41,22 +94,23 @@ class Engine {
   cl::Paths add(const BezPath& path) {
     cl::Paths out;
     std::vector<std::uint32_t> sub_segs;
+    std::vector<Point> pts;
     auto finish = [&] {
       if (sub_segs.empty()) return;
       cl::Path poly;
       for (std::size_t k = 0; k < sub_segs.size(); ++k) {
         std::uint32_t s = sub_segs[k], prev = sub_segs[(k + sub_segs.size() - 1) % sub_segs.size()];
         const PathSeg& seg = segs_[s];
-        std::vector<Point> pts{seg.start()};
+        pts.assign(1, seg.start());
         if (!seg.is_line()) flatten_segment(seg, flat_tol_, pts);
         std::size_t n = seg.is_line() ? 1 : pts.size() - 1;
         steps_[s] = n;
+        poly.reserve(poly.size() + n);
         for (std::size_t i = 0; i < n; ++i) {
           // Uniform parameter steps: flatten_segment cuts at i/n.
-          cl::IntPoint ip = to_int(i == 0 ? seg.start() : seg.eval(static_cast<double>(i) / n));
-          auto& list = sources_[ip];
-          list.push_back({s, static_cast<double>(i) / n});
-          if (i == 0) list.push_back({prev, 1.0});
+          cl::IntPoint ip = to_int(pts[i]);
+          sources_.add(ip, {s, static_cast<double>(i) / n});
+          if (i == 0) sources_.add(ip, {prev, 1.0});
           poly.push_back(ip);
         }
       }
@@ -102,15 +156,13 @@ class Engine {
 
  private:
   std::vector<Source> sources_at(const cl::Path& poly, std::size_t i) const {
-    if (auto it = sources_.find(poly[i]); it != sources_.end()) return it->second;
+    if (auto own = sources_.find(poly[i]); !own.empty()) return own;
     // A vertex the polygon engine made (a crossing): on the segments its neighbours came from.
     std::vector<Source> found;
     Point p = to_point(poly[i]);
     double reach = 2.0 * flat_tol_ + 4.0 / scale_;
     for (std::size_t nb : {(i + poly.size() - 1) % poly.size(), (i + 1) % poly.size()}) {
-      auto it = sources_.find(poly[nb]);
-      if (it == sources_.end()) continue;
-      for (const Source& s : it->second) {
+      for (const Source& s : sources_.find(poly[nb])) {
         if (std::any_of(found.begin(), found.end(), [&](const Source& f) { return f.seg == s.seg; })) continue;
         // Only within one flattening step of the neighbour: a segment that loops may pass near
         // the crossing twice, and the other pass is not this edge.
@@ -242,7 +294,7 @@ class Engine {
   double flat_tol_;
   std::vector<PathSeg> segs_;
   std::vector<std::size_t> steps_;
-  std::unordered_map<cl::IntPoint, std::vector<Source>, PointHash, PointEq> sources_;
+  SourceMap sources_;
 };
 
 // Integer coordinates fine enough to tell flattened vertices apart, within Clipper's range; none
@@ -279,6 +331,75 @@ std::optional<cl::Paths> execute(cl::ClipType type, const cl::Paths& subject, co
   return result;
 }
 
+// An operand's own region and its integer bounding box.
+struct Region {
+  cl::Paths polys;
+  cl::cInt x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // empty when x1 < x0
+
+  explicit Region(cl::Paths p) : polys(std::move(p)) {
+    bool any = false;
+    for (const auto& poly : polys)
+      for (const auto& q : poly) {
+        if (!any) {
+          x0 = x1 = q.X;
+          y0 = y1 = q.Y;
+          any = true;
+        }
+        x0 = std::min(x0, q.X), x1 = std::max(x1, q.X), y0 = std::min(y0, q.Y), y1 = std::max(y1, q.Y);
+      }
+  }
+  [[nodiscard]] bool empty() const noexcept { return x1 < x0; }
+  // Boxes that share no point, not even an edge: the regions cannot touch.
+  [[nodiscard]] bool apart(const Region& o) const noexcept {
+    return empty() || o.empty() || x1 < o.x0 || o.x1 < x0 || y1 < o.y0 || o.y1 < y0;
+  }
+  void take(Region&& o) {
+    if (o.empty()) return;
+    if (empty()) {
+      *this = std::move(o);
+      return;
+    }
+    polys.insert(polys.end(), std::make_move_iterator(o.polys.begin()), std::make_move_iterator(o.polys.end()));
+    x0 = std::min(x0, o.x0), x1 = std::max(x1, o.x1), y0 = std::min(y0, o.y0), y1 = std::max(y1, o.y1);
+  }
+};
+
+// Sorts regions along a Z-order curve of their boxes' centres, so that neighbours in the list lie
+// near each other.
+void morton_order(std::vector<Region>& regions) {
+  if (regions.size() < 3) return;
+  struct Keyed {
+    std::uint64_t key;
+    std::size_t index;
+  };
+  auto centre = [](cl::cInt lo, cl::cInt hi) { return 0.5 * static_cast<double>(lo) + 0.5 * static_cast<double>(hi); };
+  double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+  for (const Region& r : regions) {
+    x0 = std::fmin(x0, centre(r.x0, r.x1)), x1 = std::fmax(x1, centre(r.x0, r.x1));
+    y0 = std::fmin(y0, centre(r.y0, r.y1)), y1 = std::fmax(y1, centre(r.y0, r.y1));
+  }
+  auto cell = [](double v, double lo, double hi) -> std::uint64_t {
+    return hi > lo ? static_cast<std::uint64_t>(std::clamp((v - lo) / (hi - lo), 0.0, 1.0) * 65535.0) : 0u;
+  };
+  auto spread = [](std::uint64_t v) {
+    v = (v | (v << 8)) & 0x00FF00FFu;
+    v = (v | (v << 4)) & 0x0F0F0F0Fu;
+    v = (v | (v << 2)) & 0x33333333u;
+    return (v | (v << 1)) & 0x55555555u;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(regions.size());
+  for (std::size_t k = 0; k < regions.size(); ++k) {
+    const Region& r = regions[k];
+    keyed.push_back({spread(cell(centre(r.x0, r.x1), x0, x1)) | (spread(cell(centre(r.y0, r.y1), y0, y1)) << 1), k});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+  std::vector<Region> sorted;
+  sorted.reserve(regions.size());
+  for (const Keyed& k : keyed) sorted.push_back(std::move(regions[k.index]));
+  regions = std::move(sorted);
+}
+
 }  // namespace
 
 std::uint64_t segments_flattened() noexcept { return t_segments_flattened; }
@@ -308,15 +429,36 @@ std::optional<BezPath> unite_all(std::span<const BezPath> operands, double accur
   Engine engine(*scale, acc / 4.0);
   // Each operand's own non-zero region first, so that every region winds once the same way: their
   // windings then add up to a non-zero count exactly where any of them covers the plane.
-  cl::Paths regions;
+  std::vector<Region> level;
+  level.reserve(operands.size());
   for (const auto& p : operands) {
     auto own = execute(cl::ctUnion, engine.add(p), nullptr);
     if (!own) return std::nullopt;
-    regions.insert(regions.end(), own->begin(), own->end());
+    level.emplace_back(std::move(*own));
   }
-  auto result = execute(cl::ctUnion, regions, nullptr);
-  if (!result) return std::nullopt;
-  return engine.recover(*result);
+  // Then pairwise, neighbours on the page first: each run sweeps only what is still outline, where
+  // one run over everything would carry every buried edge through every scanbeam. Regions whose
+  // boxes are apart are united by putting their outlines side by side.
+  morton_order(level);
+  while (level.size() > 1) {
+    std::vector<Region> next;
+    next.reserve(level.size() / 2 + 1);
+    for (std::size_t i = 0; i + 1 < level.size(); i += 2) {
+      const bool apart = level[i].apart(level[i + 1]);
+      Region pair = std::move(level[i]);
+      pair.take(std::move(level[i + 1]));
+      if (!apart) {
+        auto united = execute(cl::ctUnion, pair.polys, nullptr);
+        if (!united) return std::nullopt;
+        pair.polys = std::move(*united);
+      }
+      next.push_back(std::move(pair));
+    }
+    if (level.size() % 2 != 0) next.push_back(std::move(level.back()));
+    level = std::move(next);
+  }
+  if (level.empty()) return BezPath{};
+  return engine.recover(level.front().polys);
 }
 
 }  // namespace vt::geom::boolean

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <tuple>
 #include <mutex>
@@ -50,18 +51,100 @@ std::uint8_t unpremul8(std::uint8_t c, std::uint8_t a) {
   return static_cast<std::uint8_t>(std::min((c * 255 + a / 2) / a, 255));
 }
 
-void proof_pixels(std::span<std::uint8_t> px, const color::ProofLut& lut) {
+/// A 17³ table of byte values in 1/128 of a level, interpolated in whole numbers over the
+/// tetrahedron a colour falls in: four entries per colour where trilinear reads eight, and no
+/// floating point per pixel. Positions are in 1/1024 of a cell.
+template <std::size_t C>
+class FixedGrid {
+ public:
+  static constexpr std::size_t n = 17;
+  static constexpr std::uint32_t kOne = 1024;  // a whole cell
+  static constexpr std::uint32_t kEnd = 16 * kOne;
+
+  /// `level(entry, channel)` gives the byte value 0…255 (as a float) at a grid point, and
+  /// `rounded` the byte the floating-point path rounds it to. A grid point gives that byte back.
+  template <class Level>
+  explicit FixedGrid(Level level) : v_(n * n * n * C) {
+    for (std::size_t e = 0; e < n * n * n; ++e)
+      for (std::size_t c = 0; c < C; ++c) {
+        const float x = level(e, c);
+        const auto q = static_cast<std::int32_t>(std::lround(x * 128.0f));
+        // Kept within the half level of the byte the float rounds to: the rounding of the two
+        // steps (to 1/128, then to a byte) would otherwise move a value near a half.
+        const auto r = static_cast<std::int32_t>(std::round(x)) * 128;
+        v_[e * C + c] = std::clamp(q, r - 64, r + 63);
+      }
+  }
+
+  /// The position of the byte v: v × 16 / 255 cells.
+  static std::uint32_t position8(std::uint32_t v) { return (v * kEnd + 127) / 255; }
+
+  /// The channels at positions (pr, pg, pb), each 0…kEnd, in 1/128 of a level.
+  void at(std::uint32_t pr, std::uint32_t pg, std::uint32_t pb, std::int32_t* out) const {
+    const std::uint32_t ir = std::min(pr / kOne, 15u), ig = std::min(pg / kOne, 15u), ib = std::min(pb / kOne, 15u);
+    const auto fr = static_cast<std::int32_t>(pr - ir * kOne), fg = static_cast<std::int32_t>(pg - ig * kOne),
+               fb = static_cast<std::int32_t>(pb - ib * kOne);
+    constexpr std::size_t R = n * n * C, G = n * C, B = C;
+    std::size_t s1, s2;
+    std::int32_t f1, f2, f3;
+    if (fr >= fg) {
+      if (fg >= fb) { s1 = R; s2 = R + G; f1 = fr; f2 = fg; f3 = fb; }
+      else if (fr >= fb) { s1 = R; s2 = R + B; f1 = fr; f2 = fb; f3 = fg; }
+      else { s1 = B; s2 = B + R; f1 = fb; f2 = fr; f3 = fg; }
+    } else {
+      if (fr >= fb) { s1 = G; s2 = G + R; f1 = fg; f2 = fr; f3 = fb; }
+      else if (fg >= fb) { s1 = G; s2 = G + B; f1 = fg; f2 = fb; f3 = fr; }
+      else { s1 = B; s2 = B + G; f1 = fb; f2 = fg; f3 = fr; }
+    }
+    const std::int32_t* p = v_.data() + ((ir * n + ig) * n + ib) * C;
+    for (std::size_t c = 0; c < C; ++c) {
+      const std::int32_t p0 = p[c], p1 = p[s1 + c], p2 = p[s2 + c], p3 = p[R + G + B + c];
+      out[c] = p0 + (((p1 - p0) * f1 + (p2 - p1) * f2 + (p3 - p2) * f3 + 512) >> 10);
+    }
+  }
+
+ private:
+  std::vector<std::int32_t> v_;
+};
+
+std::uint8_t byte_of(std::int32_t level128) {
+  return static_cast<std::uint8_t>(std::clamp((level128 + 64) >> 7, 0, 255));
+}
+
+using ProofGrid = FixedGrid<3>;
+
+ProofGrid proof_grid(const color::ProofLut& lut) {
+  const auto& entries = lut.entries();
+  return ProofGrid([&](std::size_t e, std::size_t c) { return unit(entries[e][c]) * 255.0f; });
+}
+
+void proof_pixels(std::span<std::uint8_t> px, const ProofGrid& grid) {
+  // Neighbouring pixels are often equal: the last one's result is reused.
+  std::uint32_t last_in = 0, last_out = 0;
+  bool have_last = false;
   for (std::size_t i = 0; i + 4 <= px.size(); i += 4) {
-    const unsigned a = px[i + 3];
+    std::uint8_t* p = px.data() + i;
+    const unsigned a = p[3];
     if (a == 0) continue;
-    if (a == 255) {  // nothing to undo or redo: the same bytes without the divisions
-      const auto out = lut.apply8(px[i], px[i + 1], px[i + 2]);
-      std::copy(out.begin(), out.end(), px.begin() + static_cast<std::ptrdiff_t>(i));
+    std::uint32_t word;
+    std::memcpy(&word, p, 4);
+    if (have_last && word == last_in) {
+      std::memcpy(p, &last_out, 4);
       continue;
     }
-    const auto a8 = static_cast<std::uint8_t>(a);
-    const auto out = lut.apply8(unpremul8(px[i], a8), unpremul8(px[i + 1], a8), unpremul8(px[i + 2], a8));
-    for (std::size_t c = 0; c < 3; ++c) px[i + c] = static_cast<std::uint8_t>((out[c] * a + 127) / 255);
+    std::int32_t out[3];
+    if (a == 255) {  // nothing to undo or redo
+      grid.at(ProofGrid::position8(p[0]), ProofGrid::position8(p[1]), ProofGrid::position8(p[2]), out);
+      for (std::size_t c = 0; c < 3; ++c) p[c] = byte_of(out[c]);
+    } else {
+      const auto a8 = static_cast<std::uint8_t>(a);
+      grid.at(ProofGrid::position8(unpremul8(p[0], a8)), ProofGrid::position8(unpremul8(p[1], a8)),
+              ProofGrid::position8(unpremul8(p[2], a8)), out);
+      for (std::size_t c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((byte_of(out[c]) * a + 127) / 255);
+    }
+    last_in = word;
+    std::memcpy(&last_out, p, 4);
+    have_last = true;
   }
 }
 
@@ -133,7 +216,7 @@ color::Float3 srgb_in(const SrgbTable& table, const std::array<float, 4>& cmyk) 
 
 void proof_view(std::span<std::uint8_t> pixels, const color::ProofSetup& setup) {
   const auto lut = color::active()->proof_lut(setup);
-  proof_pixels(pixels, *lut);
+  proof_pixels(pixels, proof_grid(*lut));
 }
 
 void blend_space_view(std::span<std::uint8_t> pixels, std::uint32_t width, std::uint32_t height,
@@ -148,9 +231,9 @@ void blend_space_view(std::span<std::uint8_t> pixels, std::uint32_t width, std::
   const std::size_t y1 = std::min(bound(std::ceil(area.y1), height), width ? pixels.size() / (4 * std::size_t{width}) : 0);
   if (x0 >= x1 || y0 >= y1) return;
   const color::ProofSetup setup{{color::ProofTarget::WorkingCmyk{}}, color::Intent::relative_colorimetric, false, std::nullopt};
-  const auto lut = color::active()->proof_lut(setup);
+  const auto grid = proof_grid(*color::active()->proof_lut(setup));
   for (std::size_t y = y0; y < y1; ++y)
-    proof_pixels(pixels.subspan((y * width + x0) * 4, (x1 - x0) * 4), *lut);
+    proof_pixels(pixels.subspan((y * width + x0) * 4, (x1 - x0) * 4), grid);
 }
 
 // [SECTION] Plate pixmaps
@@ -174,30 +257,59 @@ PlateCache& plates() {
   return cache;
 }
 
-std::uint8_t ink8(std::uint8_t a, float component) {
-  return static_cast<std::uint8_t>(std::min(std::round(a * (1.0f - unit(component))), 255.0f));
+// What is left of the paper under a plate's ink, 0…255, interpolated like the proof.
+template <std::size_t C>
+void separate(std::vector<std::uint8_t>& px, std::size_t red, const std::array<std::size_t, C>& components,
+              const CmykTable& table) {
+  const FixedGrid<C> grid([&](std::size_t e, std::size_t c) {
+    return 255.0f * (1.0f - unit(table.entries[e][components[c]]));
+  });
+  const std::size_t blue = 2 - red;
+  std::uint32_t last_in = 0, last_out = 0;
+  bool have_last = false;
+  for (std::size_t i = 0; i + 4 <= px.size(); i += 4) {
+    std::uint8_t* p = px.data() + i;
+    const std::uint32_t a = p[3];
+    if (a == 0) continue;
+    std::uint32_t word;
+    std::memcpy(&word, p, 4);
+    if (have_last && word == last_in) {
+      std::memcpy(p, &last_out, 4);
+      continue;
+    }
+    std::int32_t out[C];
+    if (a == 255) {
+      grid.at(FixedGrid<C>::position8(p[red]), FixedGrid<C>::position8(p[1]), FixedGrid<C>::position8(p[blue]), out);
+      for (std::size_t c = 0; c < C; ++c) out[c] = byte_of(out[c]);
+    } else {
+      // The straight colour min(c / a, 1), unrounded, then the result scaled by the alpha.
+      const auto position = [a](std::uint32_t v) {
+        return std::min((v * FixedGrid<C>::kEnd + a / 2) / a, FixedGrid<C>::kEnd);
+      };
+      grid.at(position(p[red]), position(p[1]), position(p[blue]), out);
+      for (std::size_t c = 0; c < C; ++c) {
+        const std::int32_t level = std::clamp(out[c], 0, 255 * 128);
+        out[c] = static_cast<std::int32_t>((a * static_cast<std::uint32_t>(level) + 255 * 64) / (255 * 128));
+      }
+    }
+    if constexpr (C == 3) {
+      p[red] = static_cast<std::uint8_t>(out[0]);
+      p[1] = static_cast<std::uint8_t>(out[1]);
+      p[blue] = static_cast<std::uint8_t>(out[2]);
+    } else {
+      p[0] = p[1] = p[2] = static_cast<std::uint8_t>(out[0]);
+    }
+    last_in = word;
+    std::memcpy(&last_out, p, 4);
+    have_last = true;
+  }
 }
 
 PremulImage convert(const PremulImage& src, std::uint8_t plate, const CmykTable& table) {
   PremulImage out{src.width, src.height, src.rgba, src.bgra};
-  const std::size_t component = std::min<std::uint8_t>(plate, 3);
-  const std::size_t red = src.bgra ? 2 : 0, blue = 2 - red;
-  auto& px = out.rgba;
-  for (std::size_t i = 0; i + 4 <= px.size(); i += 4) {
-    const std::uint8_t a = px[i + 3];
-    if (a == 0) continue;
-    const float scale = 255.0f / a;
-    const auto straight = [&](std::size_t c) { return std::min(px[i + c] * scale / 255.0f, 1.0f); };
-    const auto cmyk = cmyk_in(table, {straight(red), straight(1), straight(blue)});
-    if (plate == 4) {
-      px[i + red] = ink8(a, cmyk[0]);
-      px[i + 1] = ink8(a, cmyk[1]);
-      px[i + blue] = ink8(a, cmyk[2]);
-    } else {
-      const auto g = ink8(a, cmyk[component]);
-      px[i] = px[i + 1] = px[i + 2] = g;
-    }
-  }
+  const std::size_t red = src.bgra ? 2 : 0;
+  if (plate == 4) separate<3>(out.rgba, red, {0, 1, 2}, table);
+  else separate<1>(out.rgba, red, {std::min<std::size_t>(plate, 3)}, table);
   return out;
 }
 

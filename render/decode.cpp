@@ -5,6 +5,8 @@
 #include "images/eps.h"
 #include "images/images.h"
 #include "images/svg.h"
+#include "render/pdf_layers.h"
+#include "render/pdf_raster.h"
 
 namespace vt::render {
 namespace {
@@ -13,11 +15,6 @@ std::uint32_t rounded_side(double v) {
   if (!(v >= 1)) return 1;  // NaN too
   return v >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(std::round(v));
 }
-
-// The seam for placed PDF pages: they are not rasterised yet, so they have no pixel size, no
-// natural size and no pixels.
-std::optional<std::pair<double, double>> pdf_page_size(ByteView, std::uint32_t) { return std::nullopt; }
-std::optional<PremulImage> render_pdf_page(ByteView, std::uint32_t, std::uint32_t) { return std::nullopt; }
 
 }  // namespace
 
@@ -99,5 +96,12 @@ std::optional<PremulImage> decode_pixmap_page(ByteView bytes, std::uint32_t page
   premultiply_to_bgra(out.rgba);
   return out;
 }
+
+base::Shared<std::vector<std::uint8_t>> placed_pdf_source(const doc::Asset& asset,
+                                                          const std::vector<std::string>& hidden) {
+  return placed_pdf_bytes(asset.bytes, hidden);
+}
+
+std::optional<std::array<double, 4>> placed_pdf_shown(const doc::Asset& asset) { return shown_box(asset); }
 
 }  // namespace vt::render

@@ -1,16 +1,23 @@
 #pragma once
 // The decoding front end for placed files: their type, pixel size, natural size and one decoded
 // page as a premultiplied pixmap in Cairo's byte order. Bitmaps go through the image decoders,
-// SVG through its renderer, EPS through its preview proxy. Placed PDF pages are not rasterised yet:
-// they have no pixel size and decode to nothing.
+// SVG through its renderer, EPS through its preview proxy, PDF pages through the PDF rasteriser.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "base/shared.h"
 #include "render/raster.h"
+
+namespace vt::doc {
+struct Asset;
+}
 
 namespace vt::render {
 
@@ -30,5 +37,13 @@ inline constexpr std::uint32_t kMaxPixmapSide = 65535;
 [[nodiscard]] std::optional<PremulImage> decode_pixmap_page(ByteView bytes, std::uint32_t page);
 /// Straight R, G, B, A made premultiplied B, G, R, A in place.
 void premultiply_to_bgra(std::span<std::uint8_t> pixels);
+
+/// The bytes a placed PDF page draws from when its item hides `hidden` layers: patched, or the
+/// file itself when it has no layers or cannot be patched.
+[[nodiscard]] base::Shared<std::vector<std::uint8_t>> placed_pdf_source(const doc::Asset& asset,
+                                                                         const std::vector<std::string>& hidden);
+/// The part of a placed PDF page it shows (x0, y0, x1, y1 as fractions of the page); none for
+/// the whole page.
+[[nodiscard]] std::optional<std::array<double, 4>> placed_pdf_shown(const doc::Asset& asset);
 
 }  // namespace vt::render

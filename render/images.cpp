@@ -267,12 +267,18 @@ void draw_graphic_unclipped(Renderer&, RasterContext& rc, const DrawCx& cx, cons
   }
   double scale = std::sqrt(std::abs(to_device.determinant()));
   if (cx.options->quality == DisplayQuality::typical) scale = std::min(scale, 1.0);
-  // Hiding layers of a placed PDF needs its rasteriser, which is not built: such a page draws nothing.
-  if (cells::hidden_layers() && images::is_pdf(*asset.bytes)) return;
-  // The shown part of a cropped PDF page comes with that rasteriser too; meanwhile the whole image.
-  const double ox = 0, oy = 0, sx = 1, sy = 1;
+  Buffer source = asset.bytes;
+  double ox = 0, oy = 0, sx = 1, sy = 1;
+  if (images::is_pdf(*asset.bytes)) {
+    // A file without layers, or one that cannot be patched, draws as it is rather than vanish.
+    if (const auto& hidden = cells::hidden_layers()) source = placed_pdf_source(asset, *hidden);
+    if (const auto shown = placed_pdf_shown(asset)) {
+      ox = (*shown)[0], oy = (*shown)[1];
+      sx = (*shown)[2] - (*shown)[0], sy = (*shown)[3] - (*shown)[1];
+    }
+  }
   const double w_all = width / sx, h_all = height / sy;
-  SharedPixmap pixmap = mip(asset.bytes, asset.page, w_all, scale);
+  SharedPixmap pixmap = mip(source, asset.page, w_all, scale);
   if (!pixmap) return;
 
   const SharedBytes bytes(std::make_shared<Buffer>(asset.bytes), &*asset.bytes);

@@ -16,6 +16,7 @@
 #include "compose/shaping.h"
 #include "compose/bench/texts.h"
 #include "compose/tests/test_fonts.h"
+#include "fonts/features.h"
 #include "fonts/vertical.h"
 
 namespace vt::compose {
@@ -55,6 +56,34 @@ fonts::FaceRef naskh() {
   hb_buffer_destroy(buf);
 }
 
+// The runs `shape_with_context` shapes, found before timing, so that plain HarfBuzz shapes
+// exactly what ours does: each run in its own call, with the paragraph around it as context.
+struct RunsOf {
+  const std::string* text;
+  std::vector<fonts::DirectionRun> runs;
+};
+std::vector<RunsOf> runs_of(const std::vector<std::string>& paras) {
+  std::vector<RunsOf> out;
+  for (const std::string& p : paras) out.push_back({&p, fonts::direction_runs(p)});
+  return out;
+}
+
+[[gnu::noinline]] void plain_hb_runs(hb_font_t* font, const std::vector<RunsOf>& paras) {
+  hb_buffer_t* buf = hb_buffer_create();
+  for (const RunsOf& p : paras) {
+    for (const fonts::DirectionRun& r : p.runs) {
+      hb_buffer_clear_contents(buf);
+      hb_buffer_add_utf8(buf, p.text->data(), int(p.text->size()), unsigned(r.start), int(r.end - r.start));
+      hb_buffer_set_script(buf, r.script);
+      hb_buffer_guess_segment_properties(buf);
+      hb_buffer_set_direction(buf, r.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+      hb_shape(font, buf, nullptr, 0);
+      benchmark::DoNotOptimize(hb_buffer_get_glyph_infos(buf, nullptr));
+    }
+  }
+  hb_buffer_destroy(buf);
+}
+
 [[gnu::noinline]] void ours(const fonts::FontFace& face, const std::vector<std::string>& paras, bool vertical) {
   for (const std::string& p : paras) {
     auto g = vertical ? shape::shape_vertical(face, p, {}, false, {"", "", "ja"})
@@ -79,6 +108,11 @@ void BM_ShapeEnglish(benchmark::State& state) {
 }
 void BM_HbArabic(benchmark::State& state) {
   for (auto _ : state) plain_hb(naskh()->shaper(), arabic(), HB_DIRECTION_INVALID);
+  set_bytes(state, arabic());
+}
+void BM_HbArabicSameRuns(benchmark::State& state) {
+  const auto runs = runs_of(arabic());
+  for (auto _ : state) plain_hb_runs(naskh()->shaper(), runs);
   set_bytes(state, arabic());
 }
 void BM_ShapeArabic(benchmark::State& state) {
@@ -177,6 +211,7 @@ void BM_ProfileOfCold(benchmark::State& state) {
 BENCHMARK(BM_HbEnglish)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeEnglish)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HbArabic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HbArabicSameRuns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeArabic)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HbVerticalJapanese)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeVerticalJapanese)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,10 @@
 #include "compose/bidi.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <set>
@@ -177,7 +179,7 @@ TEST(Levels, AgreeWithFribidiOnRandomMixedTextWithOverrides) {
     s += "a";  // no trailing white space, whose levels follow the line rule
     lines.push_back(s);
   }
-  const std::string path = ::testing::TempDir() + "bidi_random.txt";
+  const std::string path = ::testing::TempDir() + "bidi_random_" + std::to_string(::getpid()) + ".txt";
   {
     std::ofstream out(path);
     for (const std::string& s : lines) out << s << '\n';
@@ -204,6 +206,7 @@ TEST(Levels, AgreeWithFribidiOnRandomMixedTextWithOverrides) {
       EXPECT_TRUE(equivalent(ours, want)) << s;
     }
   }
+  std::remove(path.c_str());
 }
 
 TEST(Levels, IndexedByBytesAndNeverDetected) {

@@ -1,8 +1,10 @@
 #include "compose/hyphen_points.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -269,7 +271,7 @@ TEST(HyphenationPointsOracle, AccentedSpanishMatchesPyphen) {
     if (seen++ % 40 == 0) words.push_back(w);
   }
   ASSERT_GT(words.size(), 300u);
-  const std::string input = ::testing::TempDir() + "hyphen_points_oracle.txt";
+  const std::string input = ::testing::TempDir() + "hyphen_points_oracle_" + std::to_string(::getpid()) + ".txt";
   {
     std::ofstream out(input, std::ios::binary);
     for (const auto& w : words) out << w << '\n';
@@ -277,6 +279,7 @@ TEST(HyphenationPointsOracle, AccentedSpanishMatchesPyphen) {
   const std::string got = testing::run_tool("/usr/bin/python3 " + testing::shell_quote(VT_HYPHEN_ORACLE) + " " +
                                             testing::shell_quote(std::string(VT_HYPHEN_DIR) + "/hyph_es_ES.dic") +
                                             " 2 2 < " + testing::shell_quote(input));
+  std::remove(input.c_str());
   std::istringstream lines(got);
   doc::ParaProps p;
   std::size_t k = 0, marked = 0;

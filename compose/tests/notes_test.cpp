@@ -12,6 +12,7 @@
 #include "compose/frame_record.h"
 #include "compose/para_shape.h"
 #include "compose/shape.h"
+#include "compose/tests/spreads.h"
 #include "doc/document.h"
 #include "doc/mark_records.h"
 #include "doc/story.h"
@@ -66,17 +67,7 @@ TEST(NoteStack, ReferencesAreMarksOfStoryText) {
 // Two spreads of two pages; a section starts at page 3.
 doc::Document paged_document(const doc::FootnoteOptions& options) {
   doc::Document d;
-  for (int s = 0; s < 2; ++s) {
-    doc::Spread spread;
-    for (int i = 0; i < 2; ++i) {
-      doc::Page page;
-      page.width = 100;
-      page.height = 200;
-      page.x = 100.0 * i;
-      spread.pages.push_back(page);
-    }
-    d.spreads.make_mut().emplace_back(std::move(spread));
-  }
+  for (int s = 0; s < 2; ++s) d.spreads.make_mut().emplace_back(testing::two_page_spread());
   doc::Section first;
   doc::Section second;
   second.start = 3;

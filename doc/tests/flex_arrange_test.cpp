@@ -342,7 +342,9 @@ TEST(FlexLayoutItems, SyncAfterAnEditLaysOutWhatChanged) {
     flex::sync(edited);
     EXPECT_EQ(member_x(edited, c.top, 1), 15.0);
     EXPECT_EQ(member_x(edited, c.top - 1, 1), 15.0);
-    if (c.other_in_place) EXPECT_TRUE((*edited.spreads)[0]->items[c.top - 1].same_object((*synced.spreads)[0]->items[0]));
+    if (c.other_in_place) {
+      EXPECT_TRUE((*edited.spreads)[0]->items[c.top - 1].same_object((*synced.spreads)[0]->items[0]));
+    }
   }
 }
 

@@ -186,6 +186,8 @@ std::expected<std::array<double, 4>, EngineError> finite_rect(std::string_view i
 
 EngineError bad(std::string_view id, std::string_view reason) { return EngineError::invalid_params(id, reason); }
 
+EngineError no_such_item(doc::ItemId id) { return EngineError::from(doc::DocError::no_such_item(id)); }
+
 CmdResult ok() { return base::json::Value(); }
 
 bool selection_reason(std::string_view reason) noexcept {

@@ -77,6 +77,8 @@ inline constexpr std::string_view k_select_two_or_more =
 
 /// The parameter error of command `id`.
 [[nodiscard]] EngineError bad(std::string_view id, std::string_view reason);
+/// The document's "no such item" error for `id`.
+[[nodiscard]] EngineError no_such_item(doc::ItemId id);
 /// Success with nothing to report (JSON null).
 [[nodiscard]] CmdResult ok();
 

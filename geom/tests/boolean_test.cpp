@@ -6,6 +6,7 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <vector>
 
 #include "geom/boolean.h"
 #include "geom/tests/cairo_oracle.h"
@@ -88,6 +89,46 @@ TEST(Boolean, DegenerateInputs) {
   EXPECT_NEAR(std::abs(u->area()), 50.0, 1e-5);
   EXPECT_TRUE(u->contains({9, 5}) && u->contains({1, 5}));
   EXPECT_FALSE(boolean::apply(BoolOp::unite, rect_path({0, 0, NAN, 1}), sq, 0.01));
+}
+
+int subpaths(const BezPath& p) {
+  int n = 0;
+  for (const auto& el : p.elements()) n += el.kind == PathElKind::move_to;
+  return n;
+}
+
+// Many operands are united pairwise, neighbours first: outlines whose boxes only touch are still
+// united, ones a hair apart are kept side by side, and crossings made in one round keep their
+// curves through the later rounds.
+TEST(Boolean, UniteAllMatchesAFoldOfPairs) {
+  for (double gap : {0.0, 1e-3}) {
+    SCOPED_TRACE(gap);
+    std::vector<BezPath> row;
+    for (int i = 0; i < 7; ++i) row.push_back(rect_path({i * (10 + gap), 0, i * (10 + gap) + 10, 10}));
+    auto u = boolean::unite_all(row, 0.01);
+    ASSERT_TRUE(u);
+    EXPECT_EQ(subpaths(*u), gap == 0.0 ? 1 : 7);
+    EXPECT_NEAR(std::abs(u->area()), 700.0, 1e-6);
+  }
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> at(0, 150);
+  std::vector<BezPath> disks;
+  for (int i = 0; i < 40; ++i) disks.push_back(circle({at(rng), at(rng)}, 15, 1e-6));
+  auto u = boolean::unite_all(disks, 0.01);
+  ASSERT_TRUE(u);
+  BezPath folded = disks[0];
+  for (std::size_t i = 1; i < disks.size(); ++i) folded = *boolean::apply(BoolOp::unite, folded, disks[i], 0.01);
+  EXPECT_NEAR(std::abs(u->area()), std::abs(folded.area()), 1e-6 * std::abs(folded.area()));
+  EXPECT_EQ(subpaths(*u), subpaths(folded));
+  // Only the hair-thin joins between pieces that do not quite meet are straight.
+  Point pen{};
+  for (const auto& el : u->elements()) {
+    if (el.kind == PathElKind::line_to) {
+      EXPECT_LT(pen.distance(el.p[0]), 1e-3);
+    }
+    if (el.kind == PathElKind::move_to || el.kind == PathElKind::line_to) pen = el.p[0];
+    if (el.kind == PathElKind::curve_to) pen = el.p[2];
+  }
 }
 
 // The result filled against cairo compositing the operands (test-only oracle).

@@ -3,6 +3,7 @@
 // CMYK space, relative colorimetric with and without black-point compensation.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +30,10 @@ constexpr const char* kPressName = "Press (ghostscript default CMYK)";
 
 // The numbers `transicc` prints for each input line; a failure when it cannot be run.
 std::vector<std::vector<double>> transicc(const std::string& args, const std::vector<std::vector<double>>& input) {
-  const fs::path in = fs::path(::testing::TempDir()) / "transicc-in.txt";
+  // Test processes run side by side: each call its own input file.
+  static int calls = 0;
+  const fs::path in =
+      fs::path(::testing::TempDir()) / ("transicc-in-" + std::to_string(::getpid()) + "-" + std::to_string(++calls) + ".txt");
   {
     std::ofstream f(in);
     for (const auto& row : input) {
@@ -48,6 +52,7 @@ std::vector<std::vector<double>> transicc(const std::string& args, const std::ve
     if (!row.empty()) out.push_back(std::move(row));
   }
   EXPECT_EQ(out.size(), input.size()) << "transicc " << args;
+  fs::remove(in);
   return out;
 }
 

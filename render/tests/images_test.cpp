@@ -1,6 +1,6 @@
 // Placed images: decoding against ImageMagick, mip selection, halving, the decoded-image cache
 // (bad list, trimming through the size hook, colour-settings generations), placeholders, placement
-// and tiles past Cairo's side limit.
+// tiles past Cairo's side limit, and placed PDF pages with their layers hidden.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include "render/decode.h"
 #include "render/images.h"
 #include "render/renderer.h"
+#include "render/tests/pdf_oracles.h"
 #include "render/tests/render_fixtures.h"
 
 namespace vt::render {
@@ -232,6 +233,37 @@ TEST_F(ImagesTest, AGraphicPlacedAtANegativeOffsetShowsItsPartInsideTheFrame) {
   EXPECT_EQ(at(r, 31, 5), kClear) << "clipped by the frame";
 }
 
+// The page's "Red" layer is on and "Blue" off by default; a black bar lies outside both. Hiding
+// a layer redraws the page without it, and a file with no layers at all still draws when a
+// placement hides some (a relinked file keeps its override).
+TEST_F(ImagesTest, PlacedPdfPagesDrawWithTheirHiddenLayers) {
+  auto bytes = [](const std::string& text) { return buffer(std::vector<std::uint8_t>(text.begin(), text.end())); };
+  const doc::Document layered = placed(bytes(test_pdf::layered_pdf()), "application/pdf", {0, 0, 200, 100}, {200, 100});
+  const Pixel red{255, 0, 0, 255}, black{0, 0, 0, 255};
+  {
+    const Rendered r = draw(layered);
+    EXPECT_EQ(at(r, 50, 40), red);
+    EXPECT_NE(at(r, 150, 40)[2], 255) << "Blue is off by default";
+    EXPECT_EQ(at(r, 100, 95), black);
+  }
+  const auto hiding = [](doc::Document d, std::vector<std::string> hidden) {
+    d.spread_mut(0).items[0].make_mut().pdf_hidden_layers = std::move(hidden);
+    return d;
+  };
+  {
+    const Rendered r = draw(hiding(layered, {"Red"}));
+    EXPECT_NE(at(r, 50, 40), red);
+    EXPECT_EQ(at(r, 100, 95), black);
+  }
+  test_pdf::Builder b;
+  b.add("<< /Type /Catalog /Pages 2 0 R >>");
+  b.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>");
+  b.add_stream("", "1 0 0 rg 0 0 200 100 re f");
+  const doc::Document plain = placed(bytes(b.build(1)), "application/pdf", {0, 0, 200, 100}, {200, 100});
+  EXPECT_EQ(at(draw(hiding(plain, {"Red"})), 150, 40), red);
+}
+
 TEST_F(ImagesTest, AnInnerShadowOfAGraphicFrameFollowsTheDrawnImage) {
   // An opaque image over the left half of a frame only: the shadow's shape is the image.
   doc::Document d = placed(buffer(png_of(40, 80, false)), "image/png", {20, 20, 120, 100}, {40, 80},
@@ -305,7 +337,15 @@ TEST(DecodeFrontEnd, TypesSizesAndPixmapsOfEachKindOfPlacedFile) {
     ASSERT_EQ(b->rgba[i + 3], a);
   }
 
-  // Placed PDF pages are not rasterised yet; nor is anything unrecognised decoded.
+  // PDF: the page's size in points, drawn at most 3000 pixels on the longer side; one without pages has
+  // neither, and nothing unrecognised is decoded.
+  const auto layered = bytes(test_pdf::layered_pdf());
+  EXPECT_EQ(image_size(layered), (std::pair<std::uint32_t, std::uint32_t>{200, 100}));
+  EXPECT_EQ(natural_size(layered, 0), (std::pair<double, double>{200, 100}));
+  const auto p = decode_pixmap_page(layered, 0);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->width, 1600u) << "at most 8 pixels a point";
+  EXPECT_EQ(p->height, 800u);
   EXPECT_FALSE(image_size(pdf));
   EXPECT_FALSE(natural_size(pdf, 0));
   EXPECT_FALSE(decode_pixmap_page(pdf, 0));

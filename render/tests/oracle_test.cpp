@@ -438,7 +438,14 @@ fs::path write_png(const std::string& name, std::uint32_t w, std::uint32_t h, co
 TEST(BlurOracle, BoxPassesFollowImageMagicksGaussian) {
   ASSERT_TRUE(have_tool("convert"));
   const std::uint32_t w = 140, h = 110;
-  for (double sigma : {2.0, 4.0, 7.5}) {
+  // Measured: worst 11, 8, 6 levels and mean 0.62, 0.87, 0.82. Boxes one pixel narrower fail every
+  // case; one pixel wider, the first two.
+  struct Case {
+    double sigma;
+    int worst;
+    double mean;
+  };
+  for (const auto [sigma, worst_bound, mean_bound] : {Case{2.0, 12, 0.68}, Case{4.0, 9, 0.95}, Case{7.5, 7, 0.9}}) {
     auto draw = [&](Filter f) {
       auto cx = RasterContext::make(w, h, 3);
       EXPECT_TRUE(cx);
@@ -467,6 +474,8 @@ TEST(BlurOracle, BoxPassesFollowImageMagicksGaussian) {
       changed += ours[p * 4] != sharp[p * 4];
     }
     EXPECT_GT(changed, 1500) << "the blur spread the picture";
+    EXPECT_LE(worst, worst_bound) << sigma;
+    EXPECT_LE(double(total) / double(theirs.size()), mean_bound) << sigma;
   }
 }
 

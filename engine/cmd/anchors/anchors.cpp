@@ -25,7 +25,6 @@ constexpr std::string_view k_smooth = "path.smooth";
 constexpr std::string_view k_join = "path.join";
 constexpr std::string_view k_points = "path.convertPoints";
 
-EngineError no_such_item(doc::ItemId id) { return EngineError::from(doc::DocError::no_such_item(id)); }
 
 std::expected<void, EngineError> finite(const doc::Document& d, doc::ItemId id, std::string_view cmd) {
   return object::check_finite(d, std::span(&id, 1), cmd);

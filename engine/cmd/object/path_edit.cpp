@@ -21,7 +21,6 @@ constexpr std::string_view k_reverse = "path.reverse";
 constexpr std::string_view k_close = "path.close";
 constexpr std::string_view k_move = "path.moveAnchors";
 
-EngineError no_such_item(doc::ItemId id) { return EngineError::from(doc::DocError::no_such_item(id)); }
 
 /// [x, y] when the first two elements of an array are numbers.
 std::optional<geom::Point> point_of(const json::Value& v) {

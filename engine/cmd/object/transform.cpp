@@ -41,7 +41,6 @@ doc::SpreadRef spread_of(const doc::Document& d, doc::ItemId id) {
   return doc::SpreadRef::doc_spread(0);
 }
 
-EngineError no_such_item(doc::ItemId id) { return EngineError::from(doc::DocError::no_such_item(id)); }
 
 /// T′ = P⁻¹·A·P·T for every target naming an item; ids naming none are skipped.
 std::expected<void, EngineError> apply_on_spread(doc::Document& d, std::span<const doc::ItemId> ids,

@@ -17,7 +17,6 @@ namespace {
 constexpr std::string_view k_pathfinder = "object.pathfinder";
 constexpr std::string_view k_split = "path.split";
 
-EngineError no_such_item(doc::ItemId id) { return EngineError::from(doc::DocError::no_such_item(id)); }
 
 /// Every anchor point and handle finite and within the extent the Boolean kernel resolves.
 bool combinable(const geom::PathData& path) {

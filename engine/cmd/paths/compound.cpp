@@ -15,7 +15,6 @@ namespace {
 constexpr std::string_view k_make = "object.makeCompoundPath";
 constexpr std::string_view k_release = "object.releaseCompoundPath";
 
-EngineError no_such_item(doc::ItemId id) { return EngineError::from(doc::DocError::no_such_item(id)); }
 
 }  // namespace
 

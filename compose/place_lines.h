@@ -1,0 +1,164 @@
+#pragma once
+// Line placement: one prepared paragraph set line by line into the columns of a story's frames.
+// Each line is broken, measured, given its baseline, checked against the column bottom and the
+// footnotes reserved there, laid out and appended to its frame; break characters move on to the
+// next column, frame or page; keep rules and hyphens across columns restart composition from an
+// earlier paragraph through `rewind`, which puts back the state saved when that paragraph began.
+//
+// Every restart is paid from a saturating budget (`Budgets`), so a story composes in bounded work.
+// Nothing here keys on addresses or hash order: equal inputs give equal results.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "compose/cursor.h"
+#include "compose/notes.h"
+#include "compose/prepare.h"
+
+namespace vt::doc {
+struct Document;
+class Story;
+}  // namespace vt::doc
+namespace vt::fonts {
+class ScopedFonts;
+}
+
+namespace vt::compose {
+struct ComposedStory;
+class StyleTable;
+}  // namespace vt::compose
+
+namespace vt::compose::place {
+
+/// A line fits when its baseline and counted descent stay this close above the usable bottom.
+inline constexpr double k_fit_tolerance = 0.01;
+
+/// What the keeps need of a paragraph placed earlier.
+struct ParaInfo {
+  /// Frame and column of its last line.
+  std::size_t frame = 0;
+  std::size_t column = 0;
+  std::uint32_t lines = 0;
+  /// Lines placed before the last column it reached.
+  std::uint32_t lines_before_last = 0;
+  std::uint32_t keep_first = 0;
+  std::uint32_t keep_last = 0;
+  std::uint32_t keep_with_next = 0;
+  bool at_top = false;
+  bool keep_together = false;
+  bool keep_all = false;
+};
+
+/// The state saved when a paragraph begins.
+struct Snapshot {
+  Cursor cursor;
+  prep::Carry carry;
+  /// The cursor's frame and how many lines, decorations and table fragments it held.
+  std::size_t frame = 0;
+  std::size_t lines = 0;
+  std::size_t decos = 0;
+  std::size_t tables = 0;
+};
+
+/// What `rewind` restores and what the keeps decided, per paragraph.
+struct Saved {
+  std::vector<std::optional<Snapshot>> snapshots;
+  std::vector<std::optional<notes::NotesState>> notes;
+  /// Start the paragraph in the next column.
+  std::vector<bool> push;
+  /// Break to the next column after this many of the paragraph's lines.
+  std::vector<std::optional<std::uint32_t>> limits;
+  /// Text positions where the paragraph may not end a line in a hyphen.
+  std::vector<std::vector<std::uint64_t>> no_hyphens;
+
+  explicit Saved(std::size_t paragraphs);
+};
+
+/// The retry counters of one composition; they only grow, and never wrap.
+struct Budgets {
+  std::uint64_t keep = 0;
+  std::uint64_t trial = 0;
+  std::uint64_t hyphen = 0;
+};
+
+/// a + b, or the largest value when that overflows.
+[[nodiscard]] std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept;
+[[nodiscard]] std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) noexcept;
+
+/// The story-wide state line placement reads and changes.
+struct Context {
+  const doc::Document& document;
+  const doc::Story& story;
+  /// The story's text, for ruby readings.
+  std::string_view text;
+  std::span<const FrameSpec> frames;
+  /// Every frame's columns in filling order.
+  std::span<const std::vector<geom::Rect>> columns;
+  const fonts::ScopedFonts& fonts;
+  const cache::ComposeOptions& options;
+  /// One `FrameText` per frame.
+  ComposedStory& result;
+  Cursor& cursor;
+  notes::Notes& notes;
+  StyleTable& styles;
+  Saved& saved;
+  Budgets& budgets;
+  /// The paragraphs before the one placed.
+  std::span<const ParaInfo> infos;
+  std::size_t paragraphs = 0;
+};
+
+/// One paragraph to place.
+struct Paragraph {
+  const prep::PreparedPara& para;
+  /// Placed across the frame's columns (`spanColumns` span).
+  bool span = false;
+  /// Starts at the top of a column.
+  bool at_top = false;
+};
+
+enum class Tag : std::uint8_t {
+  /// The breaker found no line.
+  nothing,
+  placed,
+  /// Composition continues with paragraph `para`, the state being as saved when it began.
+  rewound,
+  /// The frames ran out; `position` is the first text not placed, and the story is overset.
+  overset,
+  /// The frames ran out where no text remained.
+  no_frames,
+};
+
+struct Outcome {
+  Tag tag = Tag::nothing;
+  /// The first line: its frame, baseline, ascent and left edge.
+  std::size_t frame = 0;
+  double baseline = 0;
+  double ascent = 0;
+  double left = 0;
+  std::uint32_t lines = 0;
+  std::uint32_t lines_before_last = 0;
+  std::size_t para = 0;
+  std::uint64_t position = 0;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+/// Saves the state at the start of paragraph `para` for a later `rewind`.
+void save(Context& c, std::size_t para, const prep::Carry& carry);
+
+/// Puts back the state saved at the start of paragraph `para` and forgets what the keeps decided
+/// for every later paragraph.
+void rewind(Context& c, std::size_t para, prep::Carry& carry);
+
+/// Places the paragraph from the cursor on. A rewind leaves `carry` as saved for the paragraph
+/// named in the outcome.
+[[nodiscard]] Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry);
+
+/// The break character a line ends in that moves the cursor, `none` for any other.
+[[nodiscard]] BreakKind break_kind(char32_t ch) noexcept;
+
+}  // namespace vt::compose::place

@@ -1,0 +1,108 @@
+#pragma once
+// Layers (optional-content groups) of placed PDFs: listing them, and PDF bytes in which exactly
+// the chosen layers are off, made by appending an incremental update that replaces the catalog
+// with a copy whose default optional-content configuration is changed. The page content is
+// never touched. Our own readers of the file's cross-reference sections and dictionaries work on
+// the bytes as they stand; each is bounded (limits below) and reports only absence.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/shared.h"
+#include "doc/asset.h"
+#include "pdf/frame/read.h"
+
+namespace vt::render {
+
+/// "startxref" is sought in the file's last bytes.
+inline constexpr std::size_t kStartxrefWindow = 1024;
+/// A cross-reference section with its trailer, and a dictionary's text.
+inline constexpr std::size_t kSectionWindow = 4'194'304;
+inline constexpr std::uint32_t kMaxSubsections = 100'000;
+inline constexpr std::uint32_t kMaxSubsectionEntries = 233'016;
+inline constexpr std::uint32_t kMaxDictEntries = 100'000;
+inline constexpr std::uint32_t kMaxSections = 32;
+
+struct PdfLayer {
+  std::string name;
+  bool visible = false;
+  friend bool operator==(const PdfLayer&, const PdfLayer&) = default;
+};
+
+struct LayerRecord {
+  pdf::read::ObjRef ref;
+  std::string name;  ///< UTF-8, ill-formed sequences replaced
+  bool visible = false;
+};
+
+/// Names and default visibility in group order; empty when unreadable or without groups.
+[[nodiscard]] std::vector<PdfLayer> pdf_layers(std::span<const std::uint8_t> bytes);
+[[nodiscard]] std::vector<LayerRecord> ocgs(const pdf::read::Document& doc);
+/// A non-empty OCGs array, or a D with a non-empty ON or OFF array.
+[[nodiscard]] bool has_optional_content(const pdf::read::Document& doc);
+
+/// The input followed by an update in which exactly the groups named in `hidden` are off and all
+/// others on; none when that cannot be done safely (over the input limit, no groups, no usable
+/// "startxref", an unreadable, looping or over-long chain of sections, encryption or a hybrid
+/// cross-reference anywhere in the chain, an unusable catalog or Size, a dictionary that cannot
+/// be walked, or a result in which the reader does not see exactly that state).
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> pdf_hide_layers(std::span<const std::uint8_t> bytes,
+                                                                       const std::vector<std::string>& hidden);
+
+/// The trailer dictionary's text of the section at `offset`: a table's "trailer" dictionary, or a
+/// cross-reference stream's own dictionary.
+[[nodiscard]] std::optional<std::string_view> trailer_at(std::string_view bytes, std::uint64_t offset);
+
+/// Rewrites a dictionary's text (none: an empty one) with up to eight keys replaced, or removed
+/// where the value text is empty; the other entries are copied as they stand.
+[[nodiscard]] std::optional<std::string> patch_dict(std::optional<std::string_view> dict,
+                                                    std::span<const std::pair<std::string_view, std::string_view>> pairs);
+/// The key is present with a value other than null.
+[[nodiscard]] bool has_non_null_entry(std::string_view dict, std::string_view key);
+/// The text of the key's value, as it stands; none when absent or the text cannot be walked.
+[[nodiscard]] std::optional<std::string_view> dict_value(std::string_view dict, std::string_view key);
+
+using SharedBytes = base::Shared<doc::Bytes>;
+
+/// Patched copies kept per source buffer and hidden-name list, least recently used first out once
+/// they hold more than their byte bound. Patching runs outside the lock, so a slow patch never
+/// holds up other placements; two threads that miss the same key both patch, and the first
+/// result stored is kept.
+class LayeredCache {
+ public:
+  using Patch = std::function<std::optional<doc::Bytes>(std::span<const std::uint8_t>, const std::vector<std::string>&)>;
+  /// The process cache's bound.
+  static constexpr std::size_t kMaxBytes = std::size_t{1} << 30;
+  /// What an entry costs beyond its buffers.
+  static constexpr std::size_t kEntryOverhead = 256;
+
+  LayeredCache(std::size_t max_bytes, Patch patch);
+  [[nodiscard]] std::optional<SharedBytes> get(const SharedBytes& source, const std::vector<std::string>& hidden);
+  [[nodiscard]] std::size_t bytes() const;
+  [[nodiscard]] std::size_t size() const;
+  [[nodiscard]] std::size_t capacity() const { return max_bytes_; }
+
+ private:
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+  std::size_t max_bytes_;
+};
+
+/// The process-wide cache, bounded by LayeredCache::kMaxBytes, patching with pdf_hide_layers.
+[[nodiscard]] LayeredCache& layered_cache();
+/// `pdf_hide_layers` of the source through the process cache.
+[[nodiscard]] std::optional<SharedBytes> layered(const SharedBytes& source, const std::vector<std::string>& hidden);
+
+/// What a placement with a layer override draws: the patched bytes; the source itself when the
+/// PDF has no optional content (a relinked file, say); and, when a layered PDF cannot be patched
+/// (encrypted, hybrid), the source with a warning logged under "vellumtrove_render::pdf_layers".
+[[nodiscard]] SharedBytes placed_pdf_bytes(const SharedBytes& source, const std::vector<std::string>& hidden);
+
+}  // namespace vt::render
