@@ -9,6 +9,7 @@
 
 #include "doc/id_map.h"
 #include "doc/ids.h"
+#include "doc/tests/container_checks.h"
 
 namespace vt::doc {
 namespace {
@@ -112,21 +113,7 @@ RC_GTEST_PROP(IdMapProperty, CopiesAndEditsAgreeWithAnOrderedMap, ()) {
   }
 }
 
-// Counts the copies of values, to check what an edit of a copied map costs.
-struct Counted {
-  static inline int copies = 0;
-  int v = 0;
-  Counted(int x = 0) : v(x) {}  // NOLINT: implicit for brevity
-  Counted(const Counted& o) : v(o.v) { ++copies; }
-  Counted& operator=(const Counted& o) {
-    v = o.v;
-    ++copies;
-    return *this;
-  }
-  Counted(Counted&&) = default;
-  Counted& operator=(Counted&&) = default;
-  friend bool operator==(const Counted&, const Counted&) = default;
-};
+using test_containers::Counted;
 
 TEST(IdMapTest, AnEditOfACopyCopiesOneChunkOfEntries) {
   constexpr std::size_t chunk = IdMap<StoryId, Counted>::chunk_entries;
@@ -167,19 +154,7 @@ TEST(IdMapTest, AnEditOfACopyCopiesOneChunkOfEntries) {
   EXPECT_EQ(copy.size(), m.size() + 1);
 }
 
-TEST(IdMapTest, AMovedFromMapIsEmpty) {
-  Map m{{StoryId{1}, 1}, {StoryId{2}, 2}};
-  Map n = std::move(m);
-  EXPECT_EQ(n.size(), 2u);
-  EXPECT_EQ(m.size(), 0u);  // NOLINT: checking the moved-from state on purpose
-  EXPECT_EQ(m.begin(), m.end());
-  m = std::move(n);
-  EXPECT_EQ(m.size(), 2u);
-  EXPECT_TRUE(n.empty());  // NOLINT
-  m = std::move(m);        // NOLINT: self-move keeps the entries
-  EXPECT_EQ(m.size(), 2u);
-  EXPECT_EQ(m.at(StoryId{2}), 2);
-}
+TEST(IdMapTest, AMovedFromMapIsEmpty) { test_containers::expect_moves_leave_empty(Map{{StoryId{1}, 1}, {StoryId{2}, 2}}); }
 
 }  // namespace
 }  // namespace vt::doc
