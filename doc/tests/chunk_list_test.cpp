@@ -1,0 +1,166 @@
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+#include "doc/chunk_list.h"
+#include "doc/tests/container_checks.h"
+
+namespace vt::doc {
+namespace {
+
+using List = ChunkList<int>;
+using Model = std::vector<int>;
+
+// Every way of reading the list agrees with the model: walks both ways, indexing, iterator
+// arithmetic from either end, the count.
+void expect_same(const List& l, const Model& model) {
+  RC_ASSERT(l.size() == model.size());
+  RC_ASSERT(l.empty() == model.empty());
+  RC_ASSERT(Model(l.begin(), l.end()) == model);
+  RC_ASSERT(Model(l.rbegin(), l.rend()) == Model(model.rbegin(), model.rend()));
+  RC_ASSERT(l.end() - l.begin() == static_cast<std::ptrdiff_t>(model.size()));
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    RC_ASSERT(l[i] == model[i]);
+    const auto d = static_cast<std::ptrdiff_t>(i);
+    RC_ASSERT(*(l.begin() + d) == model[i]);
+    RC_ASSERT(*(l.end() - (static_cast<std::ptrdiff_t>(model.size()) - d)) == model[i]);
+  }
+  // Never more chunks than elements: an empty chunk would be a handle copied for nothing.
+  RC_ASSERT(l.chunk_count() <= l.size());
+  RC_ASSERT(l.chunk_count() * List::chunk_entries >= l.size());
+}
+
+// Lists built by every kind of edit, across many chunks, keep their order, and no edit of a copy
+// shows in the list it was copied from or in older copies.
+RC_GTEST_PROP(ChunkListProperty, CopiesAndEditsAgreeWithAVector, ()) {
+  List l;
+  Model model;
+  std::vector<std::pair<List, Model>> kept;
+  const auto place = [&](bool past_end) {
+    return *rc::gen::inRange<std::size_t>(0, model.size() + (past_end ? 1 : 0));
+  };
+  const int steps = *rc::gen::inRange(1, 50);
+  for (int step = 0; step < steps; ++step) {
+    const int op = *rc::gen::inRange(0, 11);
+    const int value = *rc::gen::inRange(-1000, 1000);
+    if (op == 0) {  // a run of appends, as new items arrive
+      const int n = *rc::gen::inRange(1, 300);
+      for (int k = 0; k < n; ++k) {
+        l.push_back(value + k);
+        model.push_back(value + k);
+      }
+    } else if (op == 1) {
+      const std::size_t at = place(true);
+      const auto it = l.insert(l.begin() + static_cast<std::ptrdiff_t>(at), value);
+      RC_ASSERT(it - l.begin() == static_cast<std::ptrdiff_t>(at) && *it == value);
+      model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), value);
+    } else if (op == 2) {  // a run inserted at once, enough to fill several chunks
+      const std::size_t at = place(true);
+      const Model run(*rc::gen::inRange<std::size_t>(0, 200), value);
+      l.insert(l.begin() + static_cast<std::ptrdiff_t>(at), run.begin(), run.end());
+      model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), run.begin(), run.end());
+    } else if (op == 3 && !model.empty()) {
+      const std::size_t at = place(false);
+      const auto it = l.erase(l.begin() + static_cast<std::ptrdiff_t>(at));
+      RC_ASSERT(it - l.begin() == static_cast<std::ptrdiff_t>(at));
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+    } else if (op == 4) {  // a stretch erased, across chunk boundaries and whole chunks
+      const std::size_t from = place(true);
+      const std::size_t to = std::min(model.size(), from + *rc::gen::inRange<std::size_t>(0, 200));
+      l.erase(l.begin() + static_cast<std::ptrdiff_t>(from), l.begin() + static_cast<std::ptrdiff_t>(to));
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(from), model.begin() + static_cast<std::ptrdiff_t>(to));
+    } else if (op == 5 && !model.empty()) {  // writes through indexing, front and back
+      const std::size_t at = place(false);
+      l[at] = value;
+      model[at] = value;
+      l.front() += 1;
+      model.front() += 1;
+      l.back() -= 1;
+      model.back() -= 1;
+    } else if (op == 6) {  // writes through a mutable walk from the middle
+      const std::size_t from = place(true);
+      for (auto it = l.begin() + static_cast<std::ptrdiff_t>(from); it != l.end(); ++it) *it = value;
+      std::fill(model.begin() + static_cast<std::ptrdiff_t>(from), model.end(), value);
+    } else if (op == 7) {  // a standard algorithm moving elements through random access
+      const std::size_t from = place(true);
+      std::sort(l.begin() + static_cast<std::ptrdiff_t>(from), l.end(), std::greater<>());
+      std::sort(model.begin() + static_cast<std::ptrdiff_t>(from), model.end(), std::greater<>());
+    } else if (op == 8 && !model.empty()) {
+      l.pop_back();
+      model.pop_back();
+    } else if (op == 9) {
+      kept.emplace_back(l, model);
+    } else if (op == 10 && *rc::gen::inRange(0, 4) == 0) {
+      l.clear();
+      model.clear();
+    }
+    expect_same(l, model);
+  }
+  for (const auto& [copy, copy_model] : kept) {
+    expect_same(copy, copy_model);
+    RC_ASSERT((copy == l) == (copy_model == model));
+  }
+}
+
+using test_containers::Counted;
+
+TEST(ChunkListTest, AnEditOfACopyCopiesOneChunkOfElements) {
+  using Counts = ChunkList<Counted>;
+  constexpr std::size_t chunk = Counts::chunk_entries;
+  constexpr std::size_t n = 100 * chunk + 1;
+  Counts l;
+  for (std::size_t k = 0; k < n; ++k) l.push_back(Counted(static_cast<int>(k)));
+  struct Case {
+    const char* what;
+    void (*edit)(Counts&);
+    std::size_t index;  // where the edit leaves -1
+    int expected_copies;
+  };
+  // Appends fill a chunk to the brim before starting the next: a write in the first chunk copies
+  // it in full, one past the last full chunk copies the lone element there.
+  const Case cases[] = {
+      {"write through [] in the first chunk", [](Counts& c) { c[0].v = -1; }, 0, static_cast<int>(chunk)},
+      {"write through an iterator in a middle chunk",
+       [](Counts& c) { (c.begin() + static_cast<std::ptrdiff_t>(50 * chunk + 3))->v = -1; }, 50 * chunk + 3,
+       static_cast<int>(chunk)},
+      {"write past the last full chunk", [](Counts& c) { c.back().v = -1; }, n - 1, 1},
+      {"insert into a middle chunk",
+       [](Counts& c) { c.insert(c.begin() + static_cast<std::ptrdiff_t>(20 * chunk), Counted(-1)); }, 20 * chunk,
+       static_cast<int>(chunk)},
+      {"erase from a middle chunk",
+       [](Counts& c) {
+         c.erase(c.begin() + static_cast<std::ptrdiff_t>(30 * chunk));
+         c[30 * chunk].v = -1;
+       },
+       30 * chunk, static_cast<int>(chunk)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Counts copy = l;
+    Counted::copies = 0;
+    c.edit(copy);
+    EXPECT_EQ(Counted::copies, c.expected_copies);
+    EXPECT_EQ(copy[c.index].v, -1);
+    EXPECT_EQ(l[c.index].v, static_cast<int>(c.index));
+  }
+  // Reading a copy through a const view copies nothing; an append starts no copy of a full chunk.
+  Counts copy = l;
+  Counted::copies = 0;
+  for (const auto& e : std::as_const(copy)) (void)e;
+  EXPECT_EQ(std::as_const(copy)[n / 2].v, static_cast<int>(n / 2));
+  EXPECT_EQ(Counted::copies, 0);
+  copy.push_back(Counted(7));
+  EXPECT_EQ(Counted::copies, 1);  // the lone element's chunk, unshared to take the new one
+  EXPECT_EQ(copy.size(), l.size() + 1);
+  EXPECT_EQ(l.size(), n);
+}
+
+TEST(ChunkListTest, AMovedFromListIsEmpty) { test_containers::expect_moves_leave_empty(List{1, 2, 3}); }
+
+}  // namespace
+}  // namespace vt::doc
