@@ -17,9 +17,14 @@ namespace utf8 = base::utf8;
 
 using Words = std::shared_ptr<const std::vector<ShapedGlyph>>;
 
+// Looks words up by view, so that a hit makes no key.
+struct WordHash : std::hash<std::string_view> {
+  using is_transparent = void;
+};
+
 struct WordMap {
   std::shared_mutex lock;
-  std::unordered_map<std::string, Words> words;
+  std::unordered_map<std::string, Words, WordHash, std::equal_to<>> words;
 };
 
 struct Cache {
@@ -114,19 +119,39 @@ std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_v
     words.push_back(slice.substr(pos, stop - pos));
     pos = stop;
   }
-  std::vector<Words> found(words.size());
+  auto append_all = [&](auto glyphs_of) {
+    std::vector<ShapedGlyph> out;
+    out.reserve(slice.size());
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      append_rebased(out, glyphs_of(i), offset);
+      offset += words[i].size();
+    }
+    return out;
+  };
+  Cache& c = cache();
+  std::vector<Words> found;
   std::size_t missing = 0;
   {
     std::shared_lock read(map->lock);
+    std::vector<const Words*> held(words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {
-      if (auto it = map->words.find(std::string(words[i])); it != map->words.end()) found[i] = it->second;
+      if (auto it = map->words.find(words[i]); it != map->words.end()) held[i] = &it->second;
       else ++missing;
     }
+    // Every word held: the glyphs are copied out under the read lock, which keeps the map from
+    // being cleared meanwhile, so no reference is counted.
+    if (missing == 0) {
+      c.hits.fetch_add(words.size(), std::memory_order_relaxed);
+      return append_all([&](std::size_t i) -> const std::vector<ShapedGlyph>& { return **held[i]; });
+    }
+    found.resize(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i)
+      if (held[i]) found[i] = *held[i];
   }
-  Cache& c = cache();
   c.hits.fetch_add(words.size() - missing, std::memory_order_relaxed);
   c.misses.fetch_add(missing, std::memory_order_relaxed);
-  if (missing > 0) {
+  {
     const ShapeContext alone{{}, {}, language};
     // A word met twice in the text is shaped once.
     std::unordered_map<std::string_view, Words> fresh;
@@ -147,14 +172,7 @@ std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_v
       map->words.try_emplace(std::string(word), std::move(glyphs));
     }
   }
-  std::vector<ShapedGlyph> out;
-  out.reserve(slice.size());
-  std::size_t offset = 0;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    append_rebased(out, *found[i], offset);
-    offset += words[i].size();
-  }
-  return out;
+  return append_all([&](std::size_t i) -> const std::vector<ShapedGlyph>& { return *found[i]; });
 }
 
 namespace word_cache {
