@@ -107,6 +107,11 @@ struct Glyph {
   /// 0 no break after, 1 break allowed after, 2 allowed only by the CJK pair rule.
   std::uint8_t break_class = 0;
   bool upright = false;
+  // Kept with the cluster, which kerning reads too, so that it reads fewer cache lines a glyph.
+  GlyphKind kind = GlyphKind::plain;
+  /// Kerning is not applied before, respectively after, this glyph.
+  bool no_kern_before = false;
+  bool no_kern_after = false;
   double end_protrusion = 0;
 
   // Japanese spacing.
@@ -128,10 +133,6 @@ struct Glyph {
   bool end_fixed = false;
 
   // Text wrap, bidirectional text and hit testing.
-  GlyphKind kind = GlyphKind::plain;
-  /// Kerning is not applied before, respectively after, this glyph.
-  bool no_kern_before = false;
-  bool no_kern_after = false;
   DirectionOverride direction = DirectionOverride::none;
   /// Byte offsets of the glyph's text in the paragraph's text for the bidirectional algorithm.
   std::uint64_t bidi_start = 0;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <shared_mutex>
+#include <span>
 #include <unordered_map>
 
 #include "base/utf8.h"
@@ -15,7 +16,21 @@ namespace {
 
 namespace utf8 = base::utf8;
 
-using Words = std::shared_ptr<const std::vector<ShapedGlyph>>;
+// A word's glyphs, shared. The count sits beside the pointer in the map's node, so that a hit
+// reaches the glyphs in one step.
+struct Words {
+  std::shared_ptr<const ShapedGlyph[]> glyphs;
+  std::size_t size = 0;
+
+  explicit operator bool() const noexcept { return glyphs != nullptr; }
+  [[nodiscard]] std::span<const ShapedGlyph> span() const noexcept { return {glyphs.get(), size}; }
+};
+
+Words words_of(const std::vector<ShapedGlyph>& glyphs) {
+  auto held = std::make_shared<ShapedGlyph[]>(glyphs.size());
+  std::copy(glyphs.begin(), glyphs.end(), held.get());
+  return {std::move(held), glyphs.size()};
+}
 
 // Looks words up by view, so that a hit makes no key.
 struct WordHash : std::hash<std::string_view> {
@@ -143,7 +158,7 @@ std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_v
     // being cleared meanwhile, so no reference is counted.
     if (missing == 0) {
       c.hits.fetch_add(words.size(), std::memory_order_relaxed);
-      return append_all([&](std::size_t i) -> const std::vector<ShapedGlyph>& { return **held[i]; });
+      return append_all([&](std::size_t i) { return held[i]->span(); });
     }
     found.resize(words.size());
     for (std::size_t i = 0; i < words.size(); ++i)
@@ -159,8 +174,7 @@ std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_v
       if (found[i]) continue;
       Words& glyphs = fresh[words[i]];
       if (!glyphs) {
-        glyphs = std::make_shared<const std::vector<ShapedGlyph>>(
-            shape_alone(face, words[i], features, upright, all_caps, alone));
+        glyphs = words_of(shape_alone(face, words[i], features, upright, all_caps, alone));
       }
       found[i] = glyphs;
     }
@@ -172,7 +186,7 @@ std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_v
       map->words.try_emplace(std::string(word), std::move(glyphs));
     }
   }
-  return append_all([&](std::size_t i) -> const std::vector<ShapedGlyph>& { return *found[i]; });
+  return append_all([&](std::size_t i) { return found[i].span(); });
 }
 
 namespace word_cache {
@@ -189,7 +203,7 @@ Stats stats() {
     s.words += map->words.size();
     s.bytes += key.size();
     for (const auto& [word, glyphs] : map->words)
-      s.bytes += word.size() + sizeof(Words) + glyphs->size() * sizeof(ShapedGlyph);
+      s.bytes += word.size() + sizeof(Words) + glyphs.size * sizeof(ShapedGlyph);
   }
   return s;
 }
