@@ -537,6 +537,17 @@ struct Shaper {
       return f ? fonts::FaceRef::of(f) : primary;
     };
     for (std::size_t pos = start; pos < end;) {
+      // Printable ASCII but digits, most of most runs: never special, mapped, a mark or from
+      // another face without fallback; letters are strong left to right.
+      if (const auto b = static_cast<unsigned char>(text[pos]); !fallback && b >= 0x20 && b < 0x7F && !is_digit(b)) {
+        if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') strong = Strong::other;
+        if (seg_face->id() != primary->id()) {
+          flush(pos);
+          seg_face = primary;
+        }
+        ++pos;
+        continue;
+      }
       const utf8::Decoded d = decode_at(text, pos);
       const char32_t c = d.code_point;
       const UCharDirection dir = direction_of(c);
