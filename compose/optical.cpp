@@ -9,6 +9,7 @@
 #include <cmath>
 #include <mutex>
 #include <shared_mutex>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -74,16 +75,40 @@ struct PairValue {
   std::optional<std::pair<double, double>> gap;
 };
 
+// A slot of the pair table: key and value packed in 40 bytes, so that more of the table's probes
+// stay in the processor's caches.
+struct PackedPair {
+  std::uint32_t face = 0;
+  std::uint32_t left = 0;
+  std::uint32_t right = 0;
+  std::uint8_t used = 0;
+  std::uint8_t mark = 0;
+  std::uint8_t has_gap = 0;
+  std::uint64_t distance = 0;
+  double mean = 0;
+  double smallest = 0;
+
+  [[nodiscard]] bool holds(const PairKey& k) const noexcept {
+    return face == k.face && left == k.left && right == k.right && distance == k.distance;
+  }
+  [[nodiscard]] PairValue value() const {
+    PairValue v;
+    v.mark = mark != 0;
+    if (has_gap) v.gap = std::pair{mean, smallest};
+    return v;
+  }
+};
+
 // The pairs by open addressing in a power-of-two table, at most k_pair_limit of them: a lookup per
 // glyph is the inner loop of kerning, and a prime-sized table divides on every one.
 class PairTable {
  public:
-  [[nodiscard]] const PairValue* find(const PairKey& key) const {
+  [[nodiscard]] const PackedPair* find(const PairKey& key) const {
     if (slots_.empty()) return nullptr;
     for (std::size_t i = PairKeyHash{}(key) & mask();; i = (i + 1) & mask()) {
-      const Slot& s = slots_[i];
+      const PackedPair& s = slots_[i];
       if (!s.used) return nullptr;
-      if (s.key == key) return &s.value;
+      if (s.holds(key)) return &s;
     }
   }
   [[nodiscard]] bool contains(const PairKey& key) const { return find(key) != nullptr; }
@@ -93,23 +118,20 @@ class PairTable {
     if (size_ >= k_pair_limit) clear();
     std::size_t i = PairKeyHash{}(key) & mask();
     while (slots_[i].used) i = (i + 1) & mask();
-    slots_[i] = {key, value, true};
+    PackedPair& s = slots_[i];
+    s = {key.face, key.left, key.right, 1, value.mark, value.gap.has_value(), key.distance, 0, 0};
+    if (value.gap) std::tie(s.mean, s.smallest) = *value.gap;
     ++size_;
   }
   void clear() {
-    std::fill(slots_.begin(), slots_.end(), Slot{});
+    std::fill(slots_.begin(), slots_.end(), PackedPair{});
     size_ = 0;
   }
   [[nodiscard]] std::size_t size() const { return size_; }
 
  private:
-  struct Slot {
-    PairKey key{};
-    PairValue value{};
-    bool used = false;
-  };
   [[nodiscard]] std::size_t mask() const { return slots_.size() - 1; }
-  std::vector<Slot> slots_;
+  std::vector<PackedPair> slots_;
   std::size_t size_ = 0;
 };
 
@@ -264,72 +286,63 @@ std::size_t pair_count() {
 
 void kern_run(const fonts::ScopedFonts& fonts, std::span<shape::Glyph> glyphs, double tracking) {
   if (glyphs.size() < 2) return;
-  // Each pair moves only its first glyph's advance, after measuring it, so every pair's distance
-  // is known before any moves: the pairs are looked up together under one shared lock, the
-  // missing ones worked out without it, added under the write lock and then applied.
+  // Each pair moves only its first glyph's advance, after measuring it, and no later pair reads
+  // that advance: a pair found is applied at once, under the shared lock, in the one pass that
+  // measures. The missing ones are worked out without the lock, added under the write lock and
+  // then applied.
   struct Pair {
     std::size_t at;
     PairKey key;
     double ref;
     double em;
     PairValue value;
-    bool found = false;
   };
-  std::vector<Pair> pairs;
-  pairs.reserve(glyphs.size() - 1);
-  bool next_part = may_take_part(glyphs[0]);
-  const fonts::FontFace* ref_face = nullptr;
-  std::optional<double> ref;
-  double em = 0;
-  for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
-    const shape::Glyph& g = glyphs[i];
-    const shape::Glyph& h = glyphs[i + 1];
-    const bool g_part = next_part;
-    next_part = may_take_part(h);
-    if (!g_part || !next_part || !(g.face == h.face)) continue;
-    if (ref_face != &*g.face) {
-      ref = reference_gap(fonts, *g.face);
-      ref_face = &*g.face;
-      em = ref_face->units_per_em();
-    }
-    if (!ref) continue;
-    const double distance = (g.advance - tracking + h.x_offset - g.x_offset) / g.font_scale;
-    pairs.push_back({i, {g.face->id(), g.glyph, h.glyph, std::bit_cast<std::uint64_t>(distance)}, *ref, em, {}});
-  }
-  if (pairs.empty()) return;
-  auto apply = [&](const Pair& p, const PairValue& v) {
+  std::vector<Pair> missing;
+  auto apply = [&](std::size_t at, double ref, double em, const PairValue& v) {
     if (v.mark || !v.gap) return;
-    shape::Glyph& g = glyphs[p.at];
+    shape::Glyph& g = glyphs[at];
     const auto [mean, smallest] = *v.gap;
-    double adjust = (p.ref - mean) * k_keep;
-    if (smallest + adjust < p.ref * k_min_fraction) adjust = p.ref * k_min_fraction - smallest;
-    adjust = std::clamp(adjust, -k_max_tighten * p.em, k_max_loosen * p.em);
+    double adjust = (ref - mean) * k_keep;
+    if (smallest + adjust < ref * k_min_fraction) adjust = ref * k_min_fraction - smallest;
+    adjust = std::clamp(adjust, -k_max_tighten * em, k_max_loosen * em);
     if (std::isfinite(adjust)) g.advance += adjust * g.font_scale;
   };
   Caches& c = caches();
-  bool missing = false;
   {
-    // A pair found is applied at once: no other pair reads the advance it moves.
     std::shared_lock lock(c.pairs_lock);
-    for (Pair& p : pairs) {
-      if (const PairValue* v = c.pairs.find(p.key)) {
-        apply(p, *v);
-        p.found = true;
+    bool next_part = may_take_part(glyphs[0]);
+    const fonts::FontFace* ref_face = nullptr;
+    std::optional<double> ref;
+    double em = 0;
+    for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
+      const shape::Glyph& g = glyphs[i];
+      const shape::Glyph& h = glyphs[i + 1];
+      const bool g_part = next_part;
+      next_part = may_take_part(h);
+      if (!g_part || !next_part || !(g.face == h.face)) continue;
+      if (ref_face != &*g.face) {
+        ref = reference_gap(fonts, *g.face);
+        ref_face = &*g.face;
+        em = ref_face->units_per_em();
+      }
+      if (!ref) continue;
+      const double distance = (g.advance - tracking + h.x_offset - g.x_offset) / g.font_scale;
+      const PairKey key{g.face->id(), g.glyph, h.glyph, std::bit_cast<std::uint64_t>(distance)};
+      if (const PackedPair* v = c.pairs.find(key)) {
+        if (v->has_gap && !v->mark) apply(i, *ref, em, v->value());
       } else {
-        missing = true;
+        missing.push_back({i, key, *ref, em, {}});
       }
     }
   }
-  if (!missing) return;
-  for (Pair& p : pairs)
-    if (!p.found) p.value = pair_value(fonts, *glyphs[p.at].face, p.key);
+  if (missing.empty()) return;
+  for (Pair& p : missing) p.value = pair_value(fonts, *glyphs[p.at].face, p.key);
   {
     std::unique_lock lock(c.pairs_lock);
-    for (const Pair& p : pairs)
-      if (!p.found && !c.pairs.contains(p.key)) c.pairs.insert(p.key, p.value);
+    for (const Pair& p : missing)
+      if (!c.pairs.contains(p.key)) c.pairs.insert(p.key, p.value);
   }
-  for (const Pair& p : pairs)
-    if (!p.found) apply(p, p.value);
+  for (const Pair& p : missing) apply(p.at, p.ref, p.em, p.value);
 }
 
 }  // namespace vt::compose::optical

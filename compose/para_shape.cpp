@@ -60,6 +60,17 @@ bool is_nsm_or_joiner(char32_t c) {
   return c == 0x200C || c == 0x200D || direction_of(c) == U_DIR_NON_SPACING_MARK;
 }
 
+// ASCII, most of most texts, without calling the decoder; `pos` inside the text.
+utf8::Decoded decode_at(std::string_view text, std::size_t pos) {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  return byte < 0x80 ? utf8::Decoded{byte, 1} : utf8::decode(text, pos);
+}
+
+// The characters digit mapping changes: ASCII, Arabic-Indic and extended Arabic-Indic digits.
+bool is_digit(char32_t c) {
+  return (c >= U'0' && c <= U'9') || (c >= 0x660 && c <= 0x669) || (c >= 0x6F0 && c <= 0x6F9);
+}
+
 bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 bool is_white(char32_t c) {
@@ -130,16 +141,22 @@ struct Shaper {
   // The last language name's tag: a paragraph's runs mostly share one language.
   mutable std::string language_name;
   mutable std::optional<std::string> tag_cache;
+  mutable TextRef tag_ref;
   mutable bool language_known = false;
 
   const std::optional<std::string>& language_of(const doc::CharProps& p) const {
     if (!language_known || language_name != p.language) {
       const auto tag = doc::language_tag(p.language);
       tag_cache = tag ? std::optional<std::string>(std::string(tag->text())) : std::nullopt;
+      tag_ref = tag_cache;
       language_name = p.language;
       language_known = true;
     }
     return tag_cache;
+  }
+  TextRef language_ref(const doc::CharProps& p) const {
+    language_of(p);
+    return tag_ref;
   }
 
   // --- stage 1 -------------------------------------------------------------------------------
@@ -454,7 +471,7 @@ struct Shaper {
     g.leading = p.leading.kind == doc::LeadingKind::automatic ? in.auto_leading * r : p.leading.value;
     // Word and letter spacing are fractions of the space width, for the breaker as for justification.
     g.spacing_unit = g.space_width;
-    g.lang = language_of(p);
+    g.lang = language_ref(p);
     g.tcy_x_offset = p.tate_chu_yoko_x_offset;
     g.tcy_y_offset = p.tate_chu_yoko_y_offset;
     g.has_leading_aki = p.leading_aki.has_value();
@@ -515,12 +532,23 @@ struct Shaper {
       seg = stop;
     };
     auto face_for = [&](char32_t c) {
-      if (primary->covers(c) || !fallback) return primary;
+      if (!fallback || primary->covers(c)) return primary;
       const fonts::SharedFace f = in.fonts.fallback_for(c, primary->id(), language);
       return f ? fonts::FaceRef::of(f) : primary;
     };
     for (std::size_t pos = start; pos < end;) {
-      const utf8::Decoded d = utf8::decode(text, pos);
+      // Printable ASCII but digits, most of most runs: never special, mapped, a mark or from
+      // another face without fallback; letters are strong left to right.
+      if (const auto b = static_cast<unsigned char>(text[pos]); !fallback && b >= 0x20 && b < 0x7F && !is_digit(b)) {
+        if ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') strong = Strong::other;
+        if (seg_face->id() != primary->id()) {
+          flush(pos);
+          seg_face = primary;
+        }
+        ++pos;
+        continue;
+      }
+      const utf8::Decoded d = decode_at(text, pos);
       const char32_t c = d.code_point;
       const UCharDirection dir = direction_of(c);
       if (dir == U_RIGHT_TO_LEFT_ARABIC) strong = Strong::arabic;
@@ -533,7 +561,7 @@ struct Shaper {
         pos += d.length;
         continue;
       }
-      const char32_t mapped = doc::map(digits_for(), c, p.language);
+      const char32_t mapped = is_digit(c) ? doc::map(digits_for(), c, p.language) : c;
       if (mapped != c) {
         flush(pos);
         std::string one;
@@ -697,22 +725,34 @@ struct Shaper {
         use = upright_feats;
       }
       std::vector<ShapedGlyph> glyphs = shape_cached(*face, shaped, run.start, run.end, use, run.upright, all_caps, lang);
-      // Cluster lengths from the sorted distinct clusters.
+      // A cluster's length runs to the next greater cluster: in sorted output the next group's,
+      // otherwise found among the sorted distinct clusters.
+      const bool sorted = std::ranges::is_sorted(glyphs, {}, &ShapedGlyph::cluster);
       std::vector<std::uint64_t> clusters;
-      for (const ShapedGlyph& g : glyphs) clusters.push_back(g.cluster);
-      if (!std::is_sorted(clusters.begin(), clusters.end())) std::sort(clusters.begin(), clusters.end());
-      clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
+      if (!sorted) {
+        for (const ShapedGlyph& g : glyphs) clusters.push_back(g.cluster);
+        std::sort(clusters.begin(), clusters.end());
+        clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
+      }
+      auto next_cluster_at = [&](std::size_t i) -> std::size_t {
+        const std::uint64_t c = glyphs[i].cluster;
+        if (sorted) {
+          while (i < glyphs.size() && glyphs[i].cluster == c) ++i;
+          return i == glyphs.size() ? run.end : run.start + glyphs[i].cluster;
+        }
+        const auto next = std::upper_bound(clusters.begin(), clusters.end(), c);
+        return next == clusters.end() ? run.end : run.start + *next;
+      };
       const Glyph proto = metrics_glyph(face, p, run.upright);
       // Diacritic offsets of 0 move nothing: the face's mark classes need not be asked.
       const bool diacritics = p.diacritic_x_offset != 0 || p.diacritic_y_offset != 0;
       const std::size_t first = out.size();
       for (std::size_t i = 0; i < glyphs.size(); ++i) {
         const ShapedGlyph& sg = glyphs[i];
-        Glyph g = proto;
+        Glyph& g = out.emplace_back(proto);
         const std::size_t at = run.start + sg.cluster;  // offset in `shaped`
         const bool cluster_start = i == 0 || glyphs[i - 1].cluster != sg.cluster;
-        const auto next = std::upper_bound(clusters.begin(), clusters.end(), sg.cluster);
-        const std::size_t next_at = next == clusters.end() ? run.end : run.start + *next;
+        const std::size_t next_at = cluster_start ? next_cluster_at(i) : 0;
         g.glyph = sg.glyph;
         g.shaper_flags = sg.flags;
         g.mirrored = sg.mirrored;
@@ -726,13 +766,13 @@ struct Shaper {
           g.y_offset = -(sg.y_offset * g.font_scale_v);
         }
         g.natural_advance = g.advance;
-        const char32_t c = at < shaped.size() ? utf8::decode(shaped, at).code_point : U' ';
+        const char32_t c = at < shaped.size() ? decode_at(shaped, at).code_point : U' ';
         g.source_ch = c;
         if (replacement) {
           g.ch = g.display_ch = g.class_ch = c;
           g.text_start = base + start;
           g.text_len = 0;
-          if (cluster_start) g.replacement = std::string(shaped.substr(at, next_at - at));
+          if (cluster_start) g.replacement = shaped.substr(at, next_at - at);
         } else {
           g.ch = g.display_ch = g.class_ch = c;
           g.text_start = base + at;
@@ -744,7 +784,6 @@ struct Shaper {
           g.y_offset -= p.v_scale * r * std::clamp(p.diacritic_y_offset, -1000.0, 1000.0) / 1000;
         }
         g.style = styles.at(replacement ? start : at);
-        out.push_back(std::move(g));
       }
       // Tracking on the last glyph of each cluster.
       if (tracking != 0) {
@@ -960,7 +999,7 @@ std::vector<std::pair<std::size_t, std::size_t>> auto_tcy_ranges(std::string_vie
 }  // namespace detail
 
 ShapedPara shape_para(const ParaInput& in, StyleTable& table) {
-  Shaper s{in, table, in.story.para_text(in.para), in.para_start, {}, {}, {}, {}, false};
+  Shaper s{in, table, in.story.para_text(in.para), in.para_start, {}, {}, {}, {}, {}, false};
   s.out.reserve(s.text.size());
   std::vector<Piece> pieces = s.resolve_pieces();
   s.shape_pieces(pieces);

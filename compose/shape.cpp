@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_set>
 
 #include "fonts/builtin.h"
 
@@ -12,6 +16,37 @@ namespace vt::compose::shape {
 fonts::FaceRef default_face() {
   static const fonts::FaceRef face = fonts::FaceRef::of(fonts::last_resort_face());
   return face;
+}
+
+namespace {
+
+struct Pool {
+  struct Hash : std::hash<std::string_view> {
+    using is_transparent = void;
+  };
+  std::shared_mutex lock;
+  // Nodes never move, so a text's address stays valid for the life of the process.
+  std::unordered_set<std::string, Hash, std::equal_to<>> texts;
+};
+
+Pool& pool() {
+  static Pool* p = new Pool;  // outlives every glyph, records made at exit included
+  return *p;
+}
+
+}  // namespace
+
+TextRef::TextRef(std::string_view text) {
+  Pool& p = pool();
+  {
+    std::shared_lock read(p.lock);
+    if (auto it = p.texts.find(text); it != p.texts.end()) {
+      text_ = &*it;
+      return;
+    }
+  }
+  std::unique_lock write(p.lock);
+  text_ = &*p.texts.emplace(text).first;
 }
 
 bool Glyph::is_space() const noexcept {

@@ -5,9 +5,11 @@
 // attributes again except through them. Every field starts at zero or false; a default glyph
 // refers to the last-resort face so that a default record is valid.
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "doc/arabic.h"
@@ -29,6 +31,45 @@ enum class GlyphKind : std::uint8_t { plain, generated };
 
 /// A bidirectional override from the character attributes.
 enum class DirectionOverride : std::uint8_t { none, left_to_right, right_to_left };
+
+/// An immutable text or none, held as a pointer into a process-wide pool of distinct texts so that
+/// a glyph record stays trivially copyable; reads like `std::optional<std::string>`. Texts are never
+/// freed: the pool holds language tags and cluster texts, each once.
+class TextRef {
+ public:
+  TextRef() noexcept = default;
+  TextRef(std::nullopt_t) noexcept {}
+  TextRef(std::string_view text);
+  TextRef(const std::string& text) : TextRef(std::string_view(text)) {}
+  TextRef(const char* text) : TextRef(std::string_view(text)) {}
+  TextRef(const std::optional<std::string>& text) { if (text) *this = TextRef(std::string_view(*text)); }
+
+  [[nodiscard]] bool has_value() const noexcept { return text_ != nullptr; }
+  explicit operator bool() const noexcept { return text_ != nullptr; }
+  /// Must hold a text.
+  const std::string& operator*() const noexcept { return *text_; }
+  const std::string* operator->() const noexcept { return text_; }
+  [[nodiscard]] std::string value_or(std::string_view fallback) const {
+    return text_ ? *text_ : std::string(fallback);
+  }
+  void reset() noexcept { text_ = nullptr; }
+  operator std::optional<std::string>() const {
+    return text_ ? std::optional<std::string>(*text_) : std::nullopt;
+  }
+
+  // One pointer per distinct text, so pointers compare as texts do.
+  friend bool operator==(TextRef a, TextRef b) noexcept { return a.text_ == b.text_; }
+  friend bool operator==(TextRef a, std::nullopt_t) noexcept { return !a; }
+  friend bool operator==(TextRef a, std::string_view b) noexcept { return a && *a.text_ == b; }
+  friend bool operator==(TextRef a, const char* b) noexcept { return a == std::string_view(b); }
+  friend bool operator==(TextRef a, const std::string& b) noexcept { return a == std::string_view(b); }
+  friend bool operator==(TextRef a, const std::optional<std::string>& b) noexcept {
+    return b ? a == std::string_view(*b) : !a;
+  }
+
+ private:
+  const std::string* text_ = nullptr;
+};
 
 struct Glyph {
   /// The character the glyph shows, and the one whose Japanese spacing class the cluster takes.
@@ -54,7 +95,7 @@ struct Glyph {
   double ascent = 0;
   double descent = 0;
   /// The run's language text.
-  std::optional<std::string> lang;
+  TextRef lang;
   /// The cluster in the story; length 0 marks a glyph the composer generated.
   std::uint64_t text_start = 0;
   std::uint64_t text_len = 0;
@@ -66,6 +107,11 @@ struct Glyph {
   /// 0 no break after, 1 break allowed after, 2 allowed only by the CJK pair rule.
   std::uint8_t break_class = 0;
   bool upright = false;
+  // Kept with the cluster, which kerning reads too, so that it reads fewer cache lines a glyph.
+  GlyphKind kind = GlyphKind::plain;
+  /// Kerning is not applied before, respectively after, this glyph.
+  bool no_kern_before = false;
+  bool no_kern_after = false;
   double end_protrusion = 0;
 
   // Japanese spacing.
@@ -87,10 +133,6 @@ struct Glyph {
   bool end_fixed = false;
 
   // Text wrap, bidirectional text and hit testing.
-  GlyphKind kind = GlyphKind::plain;
-  /// Kerning is not applied before, respectively after, this glyph.
-  bool no_kern_before = false;
-  bool no_kern_after = false;
   DirectionOverride direction = DirectionOverride::none;
   /// Byte offsets of the glyph's text in the paragraph's text for the bidirectional algorithm.
   std::uint64_t bidi_start = 0;
@@ -129,7 +171,7 @@ struct Glyph {
   /// Present in a tate-chu-yoko group; in vertical text, once collapsed, the glyph's place in it.
   std::optional<TcyPlace> tcy;
   /// For glyphs shaped from substituted text: the cluster's substituted text.
-  std::optional<std::string> replacement;
+  TextRef replacement;
   /// Index into the composition's run styles.
   std::uint32_t style = 0;
   bool has_leading_aki = false;

@@ -360,10 +360,9 @@ std::string digits_text(std::string_view story, std::size_t start, std::size_t e
 }
 
 void append_rebased(std::vector<ShapedGlyph>& out, std::span<const ShapedGlyph> piece, std::uint64_t start) {
-  for (ShapedGlyph g : piece) {
-    g.cluster += start;
-    out.push_back(g);
-  }
+  const std::size_t at = out.size();
+  out.insert(out.end(), piece.begin(), piece.end());
+  for (std::size_t i = at; i < out.size(); ++i) out[i].cluster += start;
 }
 
 std::optional<std::uint64_t> next_cluster(std::span<const ShapedGlyph> glyphs, std::uint64_t pos) {

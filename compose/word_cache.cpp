@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <shared_mutex>
+#include <span>
 #include <unordered_map>
 
 #include "base/utf8.h"
@@ -15,11 +16,30 @@ namespace {
 
 namespace utf8 = base::utf8;
 
-using Words = std::shared_ptr<const std::vector<ShapedGlyph>>;
+// A word's glyphs, shared. The count sits beside the pointer in the map's node, so that a hit
+// reaches the glyphs in one step.
+struct Words {
+  std::shared_ptr<const ShapedGlyph[]> glyphs;
+  std::size_t size = 0;
+
+  explicit operator bool() const noexcept { return glyphs != nullptr; }
+  [[nodiscard]] std::span<const ShapedGlyph> span() const noexcept { return {glyphs.get(), size}; }
+};
+
+Words words_of(const std::vector<ShapedGlyph>& glyphs) {
+  auto held = std::make_shared<ShapedGlyph[]>(glyphs.size());
+  std::copy(glyphs.begin(), glyphs.end(), held.get());
+  return {std::move(held), glyphs.size()};
+}
+
+// Looks words up by view, so that a hit makes no key.
+struct WordHash : std::hash<std::string_view> {
+  using is_transparent = void;
+};
 
 struct WordMap {
   std::shared_mutex lock;
-  std::unordered_map<std::string, Words> words;
+  std::unordered_map<std::string, Words, WordHash, std::equal_to<>> words;
 };
 
 struct Cache {
@@ -114,19 +134,39 @@ std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_v
     words.push_back(slice.substr(pos, stop - pos));
     pos = stop;
   }
-  std::vector<Words> found(words.size());
+  auto append_all = [&](auto glyphs_of) {
+    std::vector<ShapedGlyph> out;
+    out.reserve(slice.size());
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      append_rebased(out, glyphs_of(i), offset);
+      offset += words[i].size();
+    }
+    return out;
+  };
+  Cache& c = cache();
+  std::vector<Words> found;
   std::size_t missing = 0;
   {
     std::shared_lock read(map->lock);
+    std::vector<const Words*> held(words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {
-      if (auto it = map->words.find(std::string(words[i])); it != map->words.end()) found[i] = it->second;
+      if (auto it = map->words.find(words[i]); it != map->words.end()) held[i] = &it->second;
       else ++missing;
     }
+    // Every word held: the glyphs are copied out under the read lock, which keeps the map from
+    // being cleared meanwhile, so no reference is counted.
+    if (missing == 0) {
+      c.hits.fetch_add(words.size(), std::memory_order_relaxed);
+      return append_all([&](std::size_t i) { return held[i]->span(); });
+    }
+    found.resize(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i)
+      if (held[i]) found[i] = *held[i];
   }
-  Cache& c = cache();
   c.hits.fetch_add(words.size() - missing, std::memory_order_relaxed);
   c.misses.fetch_add(missing, std::memory_order_relaxed);
-  if (missing > 0) {
+  {
     const ShapeContext alone{{}, {}, language};
     // A word met twice in the text is shaped once.
     std::unordered_map<std::string_view, Words> fresh;
@@ -134,8 +174,7 @@ std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_v
       if (found[i]) continue;
       Words& glyphs = fresh[words[i]];
       if (!glyphs) {
-        glyphs = std::make_shared<const std::vector<ShapedGlyph>>(
-            shape_alone(face, words[i], features, upright, all_caps, alone));
+        glyphs = words_of(shape_alone(face, words[i], features, upright, all_caps, alone));
       }
       found[i] = glyphs;
     }
@@ -147,14 +186,7 @@ std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_v
       map->words.try_emplace(std::string(word), std::move(glyphs));
     }
   }
-  std::vector<ShapedGlyph> out;
-  out.reserve(slice.size());
-  std::size_t offset = 0;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    append_rebased(out, *found[i], offset);
-    offset += words[i].size();
-  }
-  return out;
+  return append_all([&](std::size_t i) { return found[i].span(); });
 }
 
 namespace word_cache {
@@ -171,7 +203,7 @@ Stats stats() {
     s.words += map->words.size();
     s.bytes += key.size();
     for (const auto& [word, glyphs] : map->words)
-      s.bytes += word.size() + sizeof(Words) + glyphs->size() * sizeof(ShapedGlyph);
+      s.bytes += word.size() + sizeof(Words) + glyphs.size * sizeof(ShapedGlyph);
   }
   return s;
 }

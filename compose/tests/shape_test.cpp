@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <type_traits>
+
 #include "compose/tests/test_fonts.h"
 
 namespace vt::compose::shape {
@@ -103,6 +107,28 @@ TEST(GlyphRecord, DefaultsAreZeroAndComparable) {
   b.line_end_aki.priority = 3;
   EXPECT_NE(a, b);
 }
+
+TEST(TextRef, ComparesByTextAndKeepsNoneApartFromEmpty) {
+  const std::string built = std::string("en") + "-US";
+  const TextRef a = built, b = std::string_view("en-US"), none, empty = "";
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(&*a, &*b);  // one copy of each text
+  EXPECT_EQ(a, "en-US");
+  EXPECT_NE(a, TextRef("en-GB"));
+  EXPECT_FALSE(none);
+  EXPECT_TRUE(empty);
+  EXPECT_NE(none, empty);
+  EXPECT_EQ(none, std::nullopt);
+  EXPECT_EQ(empty.value_or("x"), "");
+  EXPECT_EQ(none.value_or("x"), "x");
+  EXPECT_EQ(std::optional<std::string>(a), std::optional<std::string>("en-US"));
+  EXPECT_EQ(std::optional<std::string>(none), std::nullopt);
+  EXPECT_EQ(TextRef(std::optional<std::string>()), none);
+}
+
+// Records are copied by the million while shaping: a member that must be copied field by field
+// (a string, a vector) makes every copy a call.
+static_assert(std::is_trivially_copyable_v<Glyph>);
 
 }  // namespace
 }  // namespace vt::compose::shape
