@@ -99,17 +99,11 @@ struct Driver {
   place::Budgets budgets;
   prep::Carry carry;
   std::optional<prep::StoryPrep> prep;
-  // The limit lists outlive rewinds, which put back the cursor's copies.
-  LimitTable<2> span_limits;
-  LimitTable<3> split_limits;
-  std::optional<Trial<2>> span_trial;
+  // Shared with line placement, which fails a trial where text leaves its region. The limits live
+  // in the cursor's tables, which rewinds keep.
+  place::Trials trials;
   // The span paragraph (or the paragraph count, for the story's end) that last measured the trial.
   std::size_t span_trial_at = 0;
-  std::optional<Trial<3>> split_trial;
-  std::uint64_t span_retries = 0;
-  std::uint64_t split_retries = 0;
-  std::uint64_t span_budget = 0;
-  std::uint64_t split_budget = 0;
   bool any_balance = false;
 
   Driver(const doc::Document& d, const doc::Story& s, std::span<const FrameSpec> f, const cache::ComposeOptions& o,
@@ -131,7 +125,7 @@ struct Driver {
   place::Context context(std::size_t i) {
     return place::Context{document, story,   text,   frames, columns, fonts, options, result,
                           cursor,   notes,   styles, saved,  budgets, std::span(infos).first(std::min(i, infos.size())),
-                          count()};
+                          count(),  &trials};
   }
 
   void begin();
@@ -153,21 +147,7 @@ struct Driver {
   void rewind_to(std::size_t para) {
     place::Context c = context(para);
     place::rewind(c, para, carry);
-    cursor.limits = span_limits;
-    cursor.split_limits = split_limits;
     infos.resize(std::min(para, infos.size()));
-  }
-  void keep_limits() {
-    span_limits = cursor.limits;
-    split_limits = cursor.split_limits;
-  }
-  void set_span_limit(const SpanKey& key, bool insert, double limit) {
-    set_limit(span_limits, key, insert, limit);
-    cursor.limits = span_limits;
-  }
-  void set_split_limit(const SplitKey& key, bool insert, double limit) {
-    set_limit(split_limits, key, insert, limit);
-    cursor.split_limits = split_limits;
   }
 
   // A trial whose limit failed narrows or gives up; the paragraph to compose again from, or none.
@@ -184,26 +164,32 @@ struct Driver {
   }
   // A span trial fails when the cursor has left its frame, or when told so.
   std::optional<std::size_t> span_trial_failed(bool failed) {
-    if (!span_trial || !(failed || cursor.frame > span_trial->key.parts[0])) return std::nullopt;
-    return fail(span_trial, span_limits, span_retries, span_budget);
+    if (!trials.span || !(failed || cursor.frame > trials.span->key.parts[0])) return std::nullopt;
+    return fail(trials.span, cursor.limits, trials.span_retries, trials.span_budget);
   }
   // A split trial fails when its region has left its column, or when told so.
   std::optional<std::size_t> split_trial_failed(bool failed) {
-    if (!split_trial) return std::nullopt;
-    const bool left = cursor.frame != split_trial->key.parts[0] || cursor.column != split_trial->key.parts[1];
+    if (!trials.split) return std::nullopt;
+    const bool left = cursor.frame != trials.split->key.parts[0] || cursor.column != trials.split->key.parts[1];
     if (!failed && !left) return std::nullopt;
-    return fail(split_trial, split_limits, split_retries, split_budget);
+    return fail(trials.split, cursor.split_limits, trials.split_retries, trials.split_budget);
   }
 
   // One bisection step over the region's height (points from `lo` to the measured `hi`): the
   // paragraph to compose again from, or none once the search has ended.
   template <std::size_t N>
-  std::optional<std::size_t> step_trial(std::optional<Trial<N>>& trial, const TrialKey<N>& key, double lo, double hi, std::uint64_t& retries) {
+  std::optional<std::size_t> step_trial(std::optional<Trial<N>>& trial, const TrialKey<N>& key, double lo, double hi,
+                                        std::uint64_t& retries, std::uint64_t budget) {
     if (!trial || !(trial->key == key)) trial = Trial<N>{key, lo, hi};
+    // Out of budget, the limit composed under stays.
+    if (retries >= budget) {
+      trial.reset();
+      return std::nullopt;
+    }
     trial->hi = hi;
     const double limit = trial->next();
-    if constexpr (N == 2) set_span_limit(key, true, limit);
-    else set_split_limit(key, true, limit);
+    if constexpr (N == 2) set_limit(cursor.limits, key, true, limit);
+    else set_limit(cursor.split_limits, key, true, limit);
     if (trial->state != TrialState::searching) {
       trial.reset();
       return std::nullopt;
@@ -296,8 +282,8 @@ void Driver::begin() {
       named[i] = props.number_label_in(it->second.labels);
     }
   }
-  span_budget = place::saturating_mul(k_trial_budget_each, span_paras + (any_balance ? 1 : 0));
-  split_budget = place::saturating_mul(k_trial_budget_each, split_paras);
+  trials.span_budget = place::saturating_mul(k_trial_budget_each, span_paras + (any_balance ? 1 : 0));
+  trials.split_budget = place::saturating_mul(k_trial_budget_each, split_paras);
   prep.emplace(prep::StoryPrep{.document = document,
                                .story = story,
                                .fonts = fonts,
@@ -368,17 +354,17 @@ std::optional<std::size_t> Driver::balance_span(std::size_t i) {
     return std::nullopt;
   }
   const SpanKey key{{cursor.frame, cursor.limit_key}};
-  if (span_trial && !(span_trial->key == key)) {
-    set_span_limit(span_trial->key, false, 0);
-    span_trial.reset();
+  if (trials.span && !(trials.span->key == key)) {
+    set_limit(cursor.limits, trials.span->key, false, 0.0);
+    trials.span.reset();
   }
   const std::size_t n_cols = columns[cursor.frame].size();
-  const bool ours = span_trial && span_trial_at == i;
-  if (n_cols >= 2 && (ours || (!limit_of(span_limits, key) && span_retries < span_budget))) {
+  const bool ours = trials.span && span_trial_at == i;
+  if (n_cols >= 2 && (ours || (!limit_of(cursor.limits, key) && trials.span_retries < trials.span_budget))) {
     const auto& first = columns[cursor.frame][0];
     const double top = cursor.span ? base::max_num(cursor.span->span_bottom, first.y0) : first.y0;
     span_trial_at = i;
-    if (const auto again = step_trial(span_trial, key, top, low->first, span_retries)) return again;
+    if (const auto again = step_trial(trials.span, key, top, low->first, trials.span_retries, trials.span_budget)) return again;
   }
   cursor.column = 0;
   below(low->second, low->first);
@@ -404,11 +390,11 @@ std::optional<std::size_t> Driver::close_split(std::size_t next) {
   // reach the second sub-column.
   if (low && counted >= 2) {
     const SplitKey key{{cursor.frame, cursor.column, s.key}};
-    const bool ours = split_trial && split_trial->key == key;
-    if (ours || (!limit_of(split_limits, key) && split_retries < split_budget)) {
+    const bool ours = trials.split && trials.split->key == key;
+    if (ours || (!limit_of(cursor.split_limits, key) && trials.split_retries < trials.split_budget)) {
       const Line& l = result.frames[cursor.frame].lines[first];
       const double top = s.top != 0 ? s.top : l.baseline - l.ascent;
-      if (const auto again = step_trial(split_trial, key, top, low->first, split_retries)) return again;
+      if (const auto again = step_trial(trials.split, key, top, low->first, trials.split_retries, trials.split_budget)) return again;
     }
   }
   cursor.split.reset();
@@ -479,9 +465,9 @@ void Driver::run() {
     if (i == n) {
       if (!any_balance || cursor.frame >= frames.size()) break;
       const SpanKey key{{cursor.frame, cursor.limit_key}};
-      if (span_trial && !(span_trial->key == key)) {
-        set_span_limit(span_trial->key, false, 0);
-        span_trial.reset();
+      if (trials.span && !(trials.span->key == key)) {
+        set_limit(cursor.limits, trials.span->key, false, 0.0);
+        trials.span.reset();
       }
       if (!frames[cursor.frame].options.balance_columns || columns[cursor.frame].size() < 2) break;
       const std::size_t first_line = cursor.span ? static_cast<std::size_t>(cursor.span->next_line) : 0;
@@ -489,10 +475,10 @@ void Driver::run() {
       const std::optional<std::pair<double, std::size_t>> low = lowest(first_line, 0, &counted);
       const double top = cursor.clip(columns[cursor.frame][0]).y0;
       if (counted < 2 || !low || !(low->first > top)) break;
-      const bool ours = span_trial && span_trial_at == n;
-      if (!ours && (limit_of(span_limits, key) || span_retries >= span_budget)) break;
+      const bool ours = trials.span && span_trial_at == n;
+      if (!ours && (limit_of(cursor.limits, key) || trials.span_retries >= trials.span_budget)) break;
       span_trial_at = n;
-      const auto again = step_trial(span_trial, key, top, low->first, span_retries);
+      const auto again = step_trial(trials.span, key, top, low->first, trials.span_retries, trials.span_budget);
       if (!again) break;
       i = *again;
       continue;
@@ -578,14 +564,10 @@ void Driver::run() {
     const std::size_t c0 = cursor.column;
     const place::Outcome o = place::place_paragraph_lines(c, place::Paragraph{*p, span, at_top}, carry);
     if (o.tag == place::Tag::rewound) {
-      // The snapshot put back older copies of the limit lists.
-      cursor.limits = span_limits;
-      cursor.split_limits = split_limits;
       infos.resize(std::min(static_cast<std::size_t>(o.para), infos.size()));
       i = static_cast<std::size_t>(o.para);
       continue;
     }
-    keep_limits();
     if (o.tag == place::Tag::overset || o.tag == place::Tag::no_frames) {
       // Frames that ran out under a trial's limit say that the limit failed.
       if (const auto again = span_trial_failed(o.tag == place::Tag::overset)) {
