@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "base/fault.h"
@@ -10,12 +11,14 @@
 #include "compose/composed.h"
 #include "compose/frame_record.h"
 #include "compose/frame_thread.h"
+#include "compose/grid.h"
 #include "compose/kenten.h"
 #include "compose/layout_line.h"
 #include "compose/line_metrics.h"
 #include "compose/ruby.h"
 #include "compose/styles.h"
 #include "compose/warichu.h"
+#include "doc/anchored.h"
 #include "doc/document.h"
 #include "doc/story.h"
 
@@ -48,6 +51,8 @@ BreakKind break_kind(char32_t ch) noexcept {
 }
 
 namespace {
+
+constexpr char32_t k_object_mark = U'\uE00E';
 
 void check_context(const Context& c, std::size_t para) {
   VT_CHECK(c.result.frames.size() == c.frames.size() && c.columns.size() == c.frames.size(),
@@ -202,6 +207,270 @@ Outcome rewound(Context& c, std::size_t para, prep::Carry& carry) {
   return o;
 }
 
+// The span limit `Cursor::clip` applies to the current column, with the key it is stored under.
+std::optional<std::pair<SpanKey, double>> span_limit(const Cursor& cur) {
+  SpanKey key{{cur.frame, cur.limit_key}};
+  std::optional<double> limit = limit_of(cur.limits, key);
+  if (!limit && cur.break_split && cur.column >= cur.break_column) {
+    key = SpanKey{{cur.frame, cur.break_key}};
+    limit = limit_of(cur.limits, key);
+  }
+  if (!limit || std::isnan(*limit)) return std::nullopt;
+  return std::pair{key, *limit};
+}
+
+// A failed composition under an active trial: whether it asks to compose again, and from where.
+template <std::size_t N>
+std::optional<std::size_t> fail_trial(Trial<N>& trial, LimitTable<N>& table, std::uint64_t& retries,
+                                      std::uint64_t budget) {
+  const TrialAnswer a = trial_failed(trial, table, retries < budget);
+  if (!a.recompose) return std::nullopt;
+  retries = saturating_add(retries, 1);
+  return static_cast<std::size_t>(a.para);
+}
+
+// What a column end does to a limit in force there.
+struct LimitEnd {
+  /// Compose again from this paragraph.
+  std::optional<std::size_t> rewind;
+  /// A limit no trial searches any more was lifted: the column takes more lines.
+  bool lifted = false;
+};
+
+template <std::size_t N>
+LimitEnd end_under_limit(std::optional<Trial<N>>& active, std::uint64_t& retries, std::uint64_t budget,
+                         LimitTable<N>& table, const TrialKey<N>& key, double limit, double bottom) {
+  if (active && active->key == key) return {fail_trial(*active, table, retries, budget), false};
+  // Only a limit above the column's bottom held lines back; lifting one below it would change nothing.
+  if (!(limit < bottom)) return {};
+  set_limit(table, key, true, std::numeric_limits<double>::infinity());
+  return {std::nullopt, true};
+}
+
+// Step 10c for the current column, whose own bottom is `bottom`. A limit fails only where text
+// would leave its region: after the frame's last column, or the split region's last sub-column
+// (an earlier one has moved on by now). Ending any other column under it is how balancing works.
+LimitEnd column_limit_end(Context& c, const Paragraph& p, std::size_t col, std::size_t columns, double bottom) {
+  Trials none;
+  Trials& t = c.trials ? *c.trials : none;
+  if (c.cursor.split) {
+    const SplitKey key{{c.cursor.frame, col, c.cursor.split->key}};
+    const std::optional<double> limit = limit_of(c.cursor.split_limits, key);
+    if (limit && !std::isnan(*limit))
+      return end_under_limit(t.split, t.split_retries, t.split_budget, c.cursor.split_limits, key, *limit, bottom);
+  }
+  // A spanning paragraph is set to the column's own bottom.
+  if (col + 1 < columns || (p.span && p.para.props.span_columns.kind == doc::SpanColumnsKind::span)) return {};
+  const std::optional<std::pair<SpanKey, double>> found = span_limit(c.cursor);
+  if (!found) return {};
+  return end_under_limit(t.span, t.span_retries, t.span_budget, c.cursor.limits, found->first, found->second, bottom);
+}
+
+// Step 11: an active trial may restart when the frames run out; the span trial is asked first.
+std::optional<std::size_t> out_of_frames_trial(Context& c) {
+  Trials* t = c.trials;
+  if (!t) return std::nullopt;
+  std::optional<std::size_t> to;
+  if (t->span) to = fail_trial(*t->span, c.cursor.limits, t->span_retries, t->span_budget);
+  if (!to && t->split) to = fail_trial(*t->split, c.cursor.split_limits, t->split_retries, t->split_budget);
+  if (to) c.budgets.trial = saturating_add(c.budgets.trial, 1);
+  return to;
+}
+
+using Interval = std::pair<double, double>;
+
+bool wraps(const FrameSpec& spec) { return !spec.exclusions.empty() || spec.outline != nullptr; }
+
+// The grid's pitch when the paragraph's lines go on it, else 0.
+double grid_pitch(const FrameSpec& spec, const doc::ParaProps& props) {
+  return spec.grid_in_use && props.grid_align != doc::GridAlign::none ? spec.grid_increment : 0.0;
+}
+
+// A line's slot, kept when the lines after it are broken again for its width.
+struct Front {
+  double baseline = 0;
+  Interval slot;
+};
+
+// Step 5: the extents a line is assumed to have before it is broken.
+struct Estimates {
+  double ascent = 0;
+  double tall = 0;
+  double depth = 0;
+};
+
+Estimates estimates_of(const Context& c, const prep::PreparedPara& pp, const FrameSpec& spec, std::size_t from) {
+  const double size = pp.base.size;
+  if (!spec.outline || from >= pp.glyphs.size()) return {0.75 * size, 0.8 * size, 0};
+  const std::span<const Glyph> glyphs(pp.glyphs);
+  const LineMetrics m = line_metrics(glyphs.subspan(from, 1), glyphs, from, c.fonts, pp.base, size, pp.leading);
+  return {m.ascent, base::max_num(m.ascent, 0.8 * size), base::max_num(m.descent, 0.25 * size)};
+}
+
+// Step 6 before the line is measured.
+double estimated_first_baseline(const FrameSpec& spec, const Estimates& e, const prep::PreparedPara& pp) {
+  double value = 0;
+  switch (spec.options.first_baseline) {
+    case doc::FirstBaseline::ascent: value = e.ascent; break;
+    case doc::FirstBaseline::cap_height: value = 0.72 * e.ascent; break;
+    case doc::FirstBaseline::leading: value = pp.leading; break;
+    case doc::FirstBaseline::x_height: value = 0.5 * e.ascent; break;
+    case doc::FirstBaseline::fixed: value = 0; break;
+    case doc::FirstBaseline::embox_height: value = spec.vertical ? e.ascent : 0.88 * pp.base.size; break;
+  }
+  return base::max_num(value, spec.options.first_baseline_min);
+}
+
+wrap::LineQuery query_for(const prep::PreparedPara& pp, const FrameSpec& spec, std::size_t g, double above,
+                          double below, double clearance) {
+  wrap::LineQuery q;
+  q.rtl = pp.props.direction == doc::TextDirection::right_to_left;
+  q.line_start = text_at(pp, g);
+  q.above = above;
+  q.below = below;
+  q.clearance = clearance;
+  q.grid_step = grid_pitch(spec, pp.props);
+  q.min_unit = pp.base.size;
+  return q;
+}
+
+// Step 7: the first slot of each line to come, at baselines a leading apart, for the breaker.
+std::vector<Interval> slots_ahead(const Context& c, const prep::PreparedPara& pp, const FrameSpec& spec,
+                                  const geom::Rect& region, std::size_t from, const std::optional<Front>& front) {
+  const Estimates e = estimates_of(c, pp, spec, from);
+  double advance = 0;
+  for (std::size_t g = from; g < pp.glyphs.size(); ++g) advance += pp.glyphs[g].advance;
+  const double lines = std::ceil(advance / (base::max_num(region.width(), 10.0) * 0.5));
+  const std::size_t count =
+      lines >= 0 && lines < static_cast<double>(k_max_slots_ahead) ? static_cast<std::size_t>(lines) + 2 : k_max_slots_ahead;
+  std::vector<Interval> out;
+  double y = 0;
+  if (front) {
+    out.push_back(front->slot);
+    y = front->baseline + pp.leading;
+  } else {
+    y = c.cursor.has_line ? c.cursor.last_baseline + pp.leading + c.cursor.space_before
+                          : region.y0 + estimated_first_baseline(spec, e, pp);
+  }
+  wrap::LineQuery q = query_for(pp, spec, from, e.tall, e.depth, e.ascent);
+  const auto every = [](double l, double r) { return estimate_slots(r - l, 0, 0); };
+  for (std::size_t i = 0; i < std::min(count, k_max_slots_ahead); ++i) {
+    q.y = y;
+    const std::optional<wrap::Slots> a = wrap::wrap_slot(spec, region, q, every);
+    if (!a || a->slots.empty()) break;
+    out.emplace_back(a->slots.front().left, a->slots.front().right);
+    y = a->baseline + pp.leading;
+  }
+  return out;
+}
+
+// Step 9f: the first place at or below the query's baseline the line fits; on a grid, a lower
+// answer is taken down to the next grid line and asked again.
+std::optional<wrap::Slots> search_slot(const FrameSpec& spec, const geom::Rect& region, wrap::LineQuery q,
+                                       const std::function<bool(double, double)>& accept) {
+  for (int n = 0; n < wrap::k_max_slot_passes; ++n) {
+    std::optional<wrap::Slots> a = wrap::wrap_slot(spec, region, q, accept);
+    if (!a || a->slots.empty()) return std::nullopt;
+    if (!(q.grid_step > 0) || !(a->baseline > q.y)) return a;
+    const double snapped =
+        q.y + q.grid_step * base::max_num(std::ceil((a->baseline - q.y) / q.grid_step - 1e-6), 0.0);
+    if (!(snapped > a->baseline)) return a;
+    q.y = snapped;
+  }
+  return std::nullopt;
+}
+
+// Step 9e: the baseline on the grid.
+double snap_to_grid(const Context& c, const prep::PreparedPara& pp, const FrameSpec& spec,
+                    std::span<const Glyph> line, const LineMetrics& m, double baseline, double para_height,
+                    bool first, std::size_t f, std::size_t col) {
+  const doc::ParaProps& props = pp.props;
+  const auto reference = static_cast<grid::Reference>(props.grid_reference);
+  const double offset = grid::reference_offset(line, reference);
+  grid::Request r;
+  const GridFlags& g = c.cursor.grid;
+  if (c.cursor.has_line && g.snapped && g.frame == f && g.column == col)
+    r.after = c.cursor.last_baseline + c.cursor.last_descent;
+  r.wanted = baseline + offset;
+  r.height = m.ascent + m.descent;
+  // `grid::place` and `grid::lines_for` keep the count within 1 … 100.
+  r.lines = props.grid_gyoudori;
+  if (props.paragraph_gyoudori && first) r.lines = grid::lines_for(r.lines, para_height, spec.grid_increment);
+  return grid::place(reference, r, spec.grid_start, spec.grid_increment).reference - offset;
+}
+
+bool grid_line(const FrameSpec& spec, const doc::ParaProps& props, bool first) {
+  return spec.grid_in_use && (props.grid_align == doc::GridAlign::all_lines ||
+                              (props.grid_align == doc::GridAlign::first_line_only && first));
+}
+
+// The paragraph's height for `paragraphGyoudori`: its lines' leadings and reference changes.
+double paragraph_height(const Context& c, const prep::PreparedPara& pp, std::span<const breaker::Break> breaks,
+                        std::size_t origin) {
+  const std::span<const Glyph> glyphs(pp.glyphs);
+  double h = 0;
+  std::optional<double> prev;
+  for (const breaker::Break& b : breaks) {
+    const std::span<const Glyph> line = glyphs.subspan(origin + b.start, b.end - b.start);
+    h += line_metrics(line, glyphs, origin + b.start, c.fonts, pp.base, pp.base.size, pp.leading).leading;
+    const double off = cjk_line_reference(line).offset;
+    if (prev) h += *prev - off;
+    prev = off;
+  }
+  return h;
+}
+
+// The anchored objects whose marks stand among `glyphs`, custom-positioned ones too.
+std::vector<std::pair<std::uint64_t, const shape::ObjectSpec*>> objects_in(const prep::PreparedPara& pp,
+                                                                         std::span<const Glyph> glyphs) {
+  std::vector<std::pair<std::uint64_t, const shape::ObjectSpec*>> out;
+  if (pp.ctx.objects.empty()) return out;
+  for (const Glyph& g : glyphs) {
+    if (g.ch != k_object_mark || g.text_len == 0) continue;
+    const auto it = pp.ctx.objects.find(g.text_start);
+    if (it != pp.ctx.objects.end()) out.emplace_back(g.text_start, &it->second);
+  }
+  return out;
+}
+
+// Step 9j: the line's objects join the frame's placed objects.
+void attach_objects(const Context& c, const prep::PreparedPara& pp, std::span<const Glyph> glyphs,
+                    const std::vector<std::pair<std::uint64_t, const shape::ObjectSpec*>>& objects,
+                    FrameText& ft) {
+  if (objects.empty()) return;
+  const Line& ln = ft.lines.back();
+  double height = 0;
+  for (const Glyph& g : glyphs)
+    if (g.advance > 0) height = base::max_num(height, g.ascent + g.descent);
+  if (!(height > 0)) height = 0.75 * pp.base.size;
+  for (const auto& [at, spec] : objects) {
+    if (spec->index >= c.story.objects.size()) continue;
+    PlacedObject o;
+    o.item = base::Shared<doc::Item>(c.story.objects[spec->index]->item);
+    o.index = spec->index;
+    o.line = ft.lines.size() - 1;
+    o.mark_x = ln.x0;
+    for (const PlacedGlyph& g : ln.glyphs)
+      if (g.text_start == at && g.text_len > 0) {
+        o.mark_x = g.x;
+        break;
+      }
+    o.baseline = ln.baseline;
+    o.ascent = ln.ascent;
+    o.descent = ln.descent;
+    o.height = height;
+    ft.objects.push_back(std::move(o));
+  }
+}
+
+// Step 9m: an object of the line wraps text below its baseline in the region.
+bool wraps_below(const FrameSpec& spec, const geom::Rect& region, const Line& ln) {
+  return std::ranges::any_of(spec.exclusions, [&](const wrap::Exclusion& e) {
+    return e.only_after && e.anchor >= ln.start && e.anchor < ln.end && e.mode != doc::WrapMode::none &&
+           e.bounds.y1 > ln.baseline && e.bounds.x1 > region.x0 && e.bounds.x0 < region.x1;
+  });
+}
+
 }  // namespace
 
 void save(Context& c, std::size_t para, const prep::Carry& carry) {
@@ -233,7 +502,12 @@ void rewind(Context& c, std::size_t para, prep::Carry& carry) {
       ft.tables.resize(own ? std::min(s->tables, ft.tables.size()) : 0);
       std::erase_if(ft.objects, [&](const PlacedObject& o) { return o.line >= ft.lines.size(); });
     }
+    // The trials' limits were set to be composed under, so they outlive the rewind.
+    LimitTable<2> limits = c.cursor.limits;
+    LimitTable<3> split_limits = c.cursor.split_limits;
     c.cursor = s->cursor;
+    c.cursor.limits = std::move(limits);
+    c.cursor.split_limits = std::move(split_limits);
     carry = s->carry;
     c.result.overset.reset();
   }
@@ -254,6 +528,8 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
   std::uint32_t placed = 0;
   std::uint32_t here = 0;
   std::uint32_t before = 0;
+  std::uint32_t rebreaks = 0;
+  std::optional<Front> front;
 
   // A pushed paragraph starts in the next column once.
   if (c.saved.push[idx] && c.cursor.has_line && c.cursor.frame < c.frames.size())
@@ -269,8 +545,12 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
     }
     const std::size_t col = std::min(c.cursor.column, cols.size() - 1);
     const geom::Rect region = region_of(c, p, cols, col);
-    const std::vector<breaker::Break> breaks =
-        prep::choose_paragraph_breaks(prep::PlacementWidths{pp, region, {}, from, placed, true});
+    // 7. With wrap or an outline, each line is broken for the slot it is likely to get.
+    const bool wrapped = wraps(spec);
+    const std::vector<Interval> ahead = wrapped ? slots_ahead(c, pp, spec, region, from, front) : std::vector<Interval>{};
+    front.reset();
+    const prep::PlacementWidths widths{pp, region, ahead, from, placed, true};
+    const std::vector<breaker::Break> breaks = prep::choose_paragraph_breaks(widths);
     if (breaks.empty()) {
       if (placed == 0) return Outcome{};
       break;
@@ -282,6 +562,7 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
     bool column_ended = false;
     bool limit_ended = false;
     bool moved = false;
+    bool rebreak = false;
     // The breaks count glyphs from where this pass began.
     const std::size_t origin = from;
     std::size_t k = 0;
@@ -302,15 +583,60 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
       if (c.cursor.has_line && c.cursor.last_aki_below) leading = c.cursor.last_leading;
 
       // d. The baseline.
-      const double baseline = c.cursor.has_line ? c.cursor.last_baseline + leading + c.cursor.space_before +
+      double baseline = c.cursor.has_line ? c.cursor.last_baseline + leading + c.cursor.space_before +
                                                       (c.cursor.last_cjk_offset - ref.offset)
                                                 : region.y0 + first_baseline_offset(spec, m, leading);
+
+      // e. The baseline grid.
+      const bool on_grid = grid_line(spec, pp.props, placed == 0);
+      if (on_grid) {
+        const double height =
+            pp.props.paragraph_gyoudori && placed == 0 ? paragraph_height(c, pp, breaks, origin) : 0.0;
+        baseline = snap_to_grid(c, pp, spec, line, m, baseline, height, placed == 0, f, col);
+      }
+
+      // c, f. The slot: the first at or below the baseline that takes the line's first word.
+      const double indent_sum = pp.props.left_indent + pp.props.right_indent + indents.extra(placed);
+      Interval slot{region.x0, region.x1};
+      if (wrapped) {
+        const std::size_t n = std::min<std::size_t>(glyphs.size() - g0, 256);
+        const std::vector<bool> hyph(pp.hyph.begin() + static_cast<std::ptrdiff_t>(g0),
+                                     pp.hyph.begin() + static_cast<std::ptrdiff_t>(g0 + n));
+        double word = breaker::first_word_width(glyphs.subspan(g0, n), hyph, pp.spacing);
+        if (word > region.width() - indent_sum) word = 0;
+        const auto takes_word = [&](double l, double r) { return r - l - indent_sum + k_fit_tolerance >= word; };
+        wrap::LineQuery q = query_for(pp, spec, g0, m.ascent, m.descent, m.ascent);
+        q.y = baseline;
+        q.grid_step = on_grid ? spec.grid_increment : 0.0;
+        if (const std::optional<wrap::Slots> a = search_slot(spec, region, q, takes_word)) {
+          baseline = a->baseline;
+          slot = {a->slots.front().left, a->slots.front().right};
+        } else {
+          baseline = base::max_num(baseline, region.y1) + 1;
+        }
+        // g. A slot of another width than the breaker assumed breaks the paragraph again from here.
+        const Interval one[] = {slot};
+        const double got = prep::PlacementWidths{pp, region, one, g0, placed, true}.width(0);
+        const double assumed = widths.width(k);
+        if (rebreaks < k_max_rebreaks && (k > 0 || got < assumed) &&
+            std::abs(got - assumed) > k_rebreak_tolerance && baseline <= region.y1 + k_fit_tolerance) {
+          ++rebreaks;
+          front = Front{baseline, slot};
+          from = g0;
+          rebreak = true;
+          break;
+        }
+      }
 
       // h. Footnotes and the fit.
       std::vector<std::size_t> refs = c.notes.refs_in(line);
       double reserved = 0;
       if (area) reserved = c.notes.reserve(c.document, notes::AreaRef{spec, f, col, *area}, refs, c.options);
-      const double counted = reserved > 0 || spec.vertical ? m.descent : 0.0;
+      const auto objects = objects_in(pp, glyphs.subspan(g0, gn - g0));
+      const bool holds_object =
+          std::ranges::any_of(objects, [](const auto& o) { return !o.second->custom; });
+      const bool counts = reserved > 0 || spec.vertical || spec.options.path || holds_object;
+      const double counted = counts ? m.descent : 0.0;
       // The limit ends one column: once past it, later columns fill as usual.
       const bool limited = !c.cursor.split && c.saved.limits[idx] && placed == *c.saved.limits[idx] && here > 0;
       if (limited || baseline + counted > region.y1 - reserved + k_fit_tolerance) {
@@ -329,8 +655,8 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
       LineInput in;
       in.glyphs = line;
       in.trailing = glyphs.subspan(g1, gn - g1);
-      in.x0 = region.x0;
-      in.x1 = region.x1;
+      in.x0 = slot.first;
+      in.x1 = slot.second;
       const double extra = indents.extra(placed);
       in.left_indent = pp.props.left_indent + (rtl ? 0.0 : extra);
       in.right_indent = pp.props.right_indent + (rtl ? extra : 0.0);
@@ -364,6 +690,7 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
       }
       FrameText& ft = c.result.frames[f];
       ft.lines.push_back(std::move(ln));
+      attach_objects(c, pp, line, objects, ft);
       if (area && !refs.empty()) {
         const notes::AreaRef where{spec, f, col, *area};
         for (const std::size_t r : refs) c.notes.place(c.document, r, where, c.options);
@@ -385,6 +712,7 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
       c.cursor.last_cjk = ref.kind != doc::LeadingModel::roman;
       c.cursor.last_cjk_offset = ref.offset;
       c.cursor.space_before = 0;
+      c.cursor.grid = on_grid ? GridFlags{true, f, col} : GridFlags{};
       if (c.cursor.split) ++c.cursor.split->lines;
       ++placed;
       ++here;
@@ -398,12 +726,18 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
         moved = true;
         break;
       }
+      // m. An object whose wrap reaches below the line changes the slots of the lines after it.
+      if (wrapped && !last && wraps_below(spec, region, ft.lines.back())) {
+        rebreak = true;
+        break;
+      }
     }
-    if (moved) continue;
+    if (moved || rebreak) continue;
     if (!column_ended) {
       out.tag = Tag::placed;
       out.lines = placed;
       out.lines_before_last = before;
+      out.rebreaks = rebreaks;
       return out;
     }
 
@@ -426,6 +760,10 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
       here = 0;
       continue;
     }
+    // 10c. Trial limits.
+    const LimitEnd le = limit_ended ? LimitEnd{} : column_limit_end(c, p, col, cols.size(), cols[col].y1);
+    if (le.rewind) return rewound(c, *le.rewind, carry);
+    if (le.lifted) continue;
     // 10d. Keeps.
     const std::uint64_t keep_budget = saturating_mul(saturating_add(saturating_mul(4, c.paragraphs), 64),
                                                      saturating_add(c.budgets.trial, 1));
@@ -445,6 +783,7 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
   }
 
   // 11. Out of frames.
+  if (const std::optional<std::size_t> to = out_of_frames_trial(c)) return rewound(c, *to, carry);
   const std::uint64_t position = text_at(pp, from);
   if (from >= glyphs.size() || position >= text_len) {
     out = Outcome{};

@@ -36,6 +36,12 @@ namespace vt::compose::place {
 
 /// A line fits when its baseline and counted descent stay this close above the usable bottom.
 inline constexpr double k_fit_tolerance = 0.01;
+/// Width slots are looked up ahead for at most this many lines.
+inline constexpr std::size_t k_max_slots_ahead = 2000;
+/// A paragraph is broken again for the widths of its slots at most this many times,
+inline constexpr std::uint32_t k_max_rebreaks = 256;
+/// when a line's slot is more than this much wider or narrower than the breaker assumed.
+inline constexpr double k_rebreak_tolerance = 0.5;
 
 /// What the keeps need of a paragraph placed earlier.
 struct ParaInfo {
@@ -51,6 +57,10 @@ struct ParaInfo {
   bool at_top = false;
   bool keep_together = false;
   bool keep_all = false;
+  /// Where its placement began, and its lines in the last column it reached.
+  std::size_t start_frame = 0;
+  std::size_t start_column = 0;
+  std::uint32_t lines_here = 0;
 };
 
 /// The state saved when a paragraph begins.
@@ -89,6 +99,19 @@ struct Budgets {
 [[nodiscard]] std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept;
 [[nodiscard]] std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) noexcept;
 
+/// The driver's balancing trials, each present while it searches one region's limit. Their limits
+/// live in the cursor's tables (`Cursor::limits`, `Cursor::split_limits`), which `rewind` leaves
+/// as they are: a trial sets a limit and then rewinds to compose under it.
+struct Trials {
+  std::optional<Trial<2>> span;
+  std::optional<Trial<3>> split;
+  /// Recompositions asked for by each kind of trial, and how many each kind may ask for.
+  std::uint64_t span_retries = 0;
+  std::uint64_t span_budget = 0;
+  std::uint64_t split_retries = 0;
+  std::uint64_t split_budget = 0;
+};
+
 /// The story-wide state line placement reads and changes.
 struct Context {
   const doc::Document& document;
@@ -110,9 +133,14 @@ struct Context {
   /// The paragraphs before the one placed.
   std::span<const ParaInfo> infos;
   std::size_t paragraphs = 0;
+  /// The active trials; none without it. A column that ends above a trial's limit, and frames
+  /// running out, hand the trial its failure.
+  Trials* trials = nullptr;
 };
 
-/// One paragraph to place.
+/// One paragraph to place. Its anchored objects are the marks of `para.ctx.objects`; a placed
+/// line attaches each to its frame with the item of `Context::story.objects`. Type-on-a-path
+/// frames are those with `FrameSpec::options.path`.
 struct Paragraph {
   const prep::PreparedPara& para;
   /// Placed across the frame's columns (`spanColumns` span).
@@ -144,6 +172,8 @@ struct Outcome {
   std::uint32_t lines_before_last = 0;
   std::size_t para = 0;
   std::uint64_t position = 0;
+  /// How often the paragraph was broken again for the widths of its slots.
+  std::uint32_t rebreaks = 0;
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
