@@ -1,0 +1,273 @@
+#include "engine/autosize_fit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "compose/frame_thread.h"
+#include "doc/item.h"
+#include "doc/threading.h"
+#include "engine/autosize.h"
+
+namespace vt::engine::autosize {
+
+namespace {
+
+using compose::FrameSpec;
+using doc::AutoSize;
+
+double safe(double v) noexcept { return std::isfinite(v) ? std::clamp(v, 0.0, k_max_size) : 0.0; }
+
+bool same_item(const doc::Item* a, const doc::Item* b) { return a == b || (a && b && *a == *b); }
+
+/// Whether any frame of the thread lies on the spread.
+bool holds_thread(const doc::Spread& spread, const doc::Story& story) {
+  bool found = false;
+  for (const auto& top : spread.items) {
+    top->walk([&](const doc::Item& item) {
+      found = found || std::find(story.frames.begin(), story.frames.end(), item.id) != story.frames.end();
+    });
+  }
+  return found;
+}
+
+/// The document values beyond the story, its frames and the style sheets that reflow its text:
+/// what the composition signature reads of the document (conditions, hyphenation exceptions,
+/// note options, sections, variables, settings), and the spreads the thread lies on, whose other
+/// items wrap it.
+bool reflow_inputs_same(const doc::Document& a, const doc::Document& b, const doc::Story& story) {
+  if (!(a.settings == b.settings && a.conditions == b.conditions && a.sections == b.sections &&
+        a.layers == b.layers && a.hyphenation_exceptions == b.hyphenation_exceptions &&
+        a.footnote_options == b.footnote_options && a.endnote_options == b.endnote_options &&
+        a.text_variables == b.text_variables && a.xref_formats == b.xref_formats)) {
+    return false;
+  }
+  for (const auto& [list_a, list_b] : {std::pair{&*a.spreads, &*b.spreads}, std::pair{&*a.parents, &*b.parents}}) {
+    for (std::size_t i = 0; i < list_a->size(); ++i) {
+      if (!holds_thread(*(*list_a)[i], story)) continue;
+      if (i >= list_b->size() || !(*list_a)[i].same_object((*list_b)[i])) return false;
+    }
+  }
+  return true;
+}
+
+/// Nothing that could change the frame's size changed between the two values.
+bool unchanged(const doc::Document& now, const doc::Document& before, const Candidate& c) {
+  if (&*now.styles != &*before.styles) return false;
+  const doc::Story* story = now.story(c.story);
+  if (story != before.story(c.story)) return false;
+  if (!same_item(now.item(c.frame), before.item(c.frame))) return false;
+  if (story) {
+    for (const doc::ItemId f : story->frames)
+      if (!same_item(now.item(f), before.item(f))) return false;
+  }
+  if (compose::cache::signature(now, c.story).words != compose::cache::signature(before, c.story).words) return false;
+  return story && reflow_inputs_same(now, before, *story);
+}
+
+struct Trial {
+  double needed_width = 0;
+  double used_height = 0;
+  bool fits = false;
+};
+
+/// Measures one frame of a story by composing it at trial sizes.
+class Measure {
+ public:
+  Measure(const doc::Document& document, const doc::Story& story, std::vector<FrameSpec> specs, std::size_t index,
+          const Composer& compose, std::size_t columns, double gutter)
+      : document_(document), story_(story), specs_(std::move(specs)), index_(index), compose_(compose),
+        columns_(columns), gutter_(gutter) {}
+
+  std::optional<Trial> trial(double cw, double ch) const {
+    std::vector<FrameSpec> specs = specs_;
+    geom::Rect& r = specs[index_].rect;
+    r.x1 = r.x0 + std::clamp(cw, 0.0, k_max_size);
+    r.y1 = r.y0 + std::clamp(ch, 0.0, k_max_size);
+    const compose::ComposedStory c = compose_(document_, story_, specs, compose::cache::ComposeOptions{});
+    const compose::FrameText* f = c.frame(specs[index_].item);
+    if (!f) return std::nullopt;
+    const std::vector<geom::Rect> cols = specs[index_].columns();
+    double widest = 0;
+    for (const compose::Line& l : f->lines) {
+      double lo = INFINITY, hi = -INFINITY;
+      for (const compose::PlacedGlyph& g : l.glyphs) {
+        lo = std::fmin(lo, g.x);
+        hi = std::fmax(hi, g.x + g.advance);
+      }
+      const double glyphs = l.glyphs.empty() ? 0.0 : hi - lo;
+      const geom::Rect& col = l.column < cols.size() ? cols[l.column] : r;
+      widest = std::fmax(widest, glyphs + std::fmax(l.text_x0 - col.x0, 0.0) + std::fmax(col.x1 - l.text_x1, 0.0));
+    }
+    const double n = double(columns_);
+    return Trial{widest * n + gutter_ * (n - 1), f->lines.empty() ? 0.0 : f->depth, !c.is_overset()};
+  }
+
+  std::optional<double> content_height(double cw) const {
+    const std::optional<Trial> full = trial(cw, k_max_size);
+    if (!full) return std::nullopt;
+    if (columns_ == 1 || !full->fits || full->used_height < k_tolerance) return full->used_height;
+    // Several columns fill the first to the full trial height: search the height that spreads the
+    // text over them.
+    double hi = full->used_height, lo = 0;
+    for (int i = 0; i < k_max_bisections && hi - lo >= k_tolerance; ++i) {
+      const double mid = (hi + lo) / 2;
+      const std::optional<Trial> t = trial(cw, mid);
+      if (!t) return std::nullopt;
+      (t->fits ? hi : lo) = mid;
+    }
+    return hi;
+  }
+
+  std::optional<double> natural_width() const {
+    const std::optional<Trial> t = trial(k_max_size, k_max_size);
+    if (!t) return std::nullopt;
+    return t->needed_width + k_tolerance;
+  }
+
+ private:
+  const doc::Document& document_;
+  const doc::Story& story_;
+  std::vector<FrameSpec> specs_;
+  std::size_t index_;
+  const Composer& compose_;
+  std::size_t columns_;
+  double gutter_;
+};
+
+}  // namespace
+
+std::vector<Candidate> candidates(const doc::Document& document, const doc::Document* earlier) {
+  std::vector<Candidate> out;
+  for (const doc::SpreadList* list : {&*document.spreads, &*document.parents}) {
+    for (const auto& spread : *list) {
+      for (const auto& top : spread->items) {
+        top->walk([&](const doc::Item& item) {
+          const doc::TextFrame* tf = item.text_frame();
+          if (tf && tf->options.auto_size != AutoSize::off) out.push_back({item.id, tf->story});
+        });
+      }
+    }
+  }
+  if (earlier) std::erase_if(out, [&](const Candidate& c) { return unchanged(document, *earlier, c); });
+  return out;
+}
+
+std::optional<geom::Rect> fitted(const doc::Document& document, doc::ItemId frame, doc::StoryId story_id,
+                                 const Composer& compose) {
+  const doc::Item* item = document.item(frame);
+  const doc::TextFrame* tf = item ? item->text_frame() : nullptr;
+  if (!tf || tf->options.auto_size == AutoSize::off || tf->options.path) return std::nullopt;
+  if (doc::frame_vertical(document, *item)) return std::nullopt;
+  const doc::Story* story = document.story(story_id);
+  if (!story || story->frames.empty() || story->frames.back() != frame) return std::nullopt;
+  const geom::Rect bounds = item->inner_bounds();
+  if (!std::isfinite(bounds.x0) || !std::isfinite(bounds.y0) || !std::isfinite(bounds.x1) || !std::isfinite(bounds.y1))
+    return std::nullopt;
+  const double w = bounds.width(), h = bounds.height();
+
+  const doc::TextFrameOptions& o = tf->options;
+  const double top = safe(o.inset[0]), left = safe(o.inset[1]), bottom = safe(o.inset[2]), right = safe(o.inset[3]);
+  const double H = left + right, V = top + bottom;
+  const double min_w = o.auto_size_use_min_width ? safe(o.auto_size_min_width) : 0.0;
+  const double min_h = o.auto_size_use_min_height ? safe(o.auto_size_min_height) : 0.0;
+  const std::size_t columns = std::max<std::uint32_t>(o.columns, 1);
+
+  std::vector<FrameSpec> specs = compose::frame_specs(document, story_id);
+  const auto spec = std::find_if(specs.begin(), specs.end(), [&](const FrameSpec& s) { return s.item == frame; });
+  if (spec == specs.end()) return std::nullopt;
+  const std::size_t index = std::size_t(spec - specs.begin());
+  const Measure m(document, *story, std::move(specs), index, compose, columns, safe(o.gutter));
+
+  double nw = w, nh = h;
+  auto height_at = [&](double width) -> bool {
+    const std::optional<double> ch = m.content_height(width - H);
+    if (ch) nh = V + *ch;
+    return ch.has_value();
+  };
+  switch (o.auto_size) {
+    case AutoSize::off: return std::nullopt;
+    case AutoSize::height_only:
+      if (!height_at(w)) return std::nullopt;
+      break;
+    case AutoSize::width_only: {
+      const std::optional<double> natural = m.natural_width();
+      if (!natural) return std::nullopt;
+      nw = H + *natural;
+      break;
+    }
+    case AutoSize::height_and_width:
+      if (o.auto_size_no_line_breaks) {
+        const std::optional<double> natural = m.natural_width();
+        if (!natural) return std::nullopt;
+        nw = std::fmax(H + *natural, min_w);
+      }
+      if (!height_at(nw)) return std::nullopt;
+      break;
+    case AutoSize::height_and_width_proportionally: {
+      if (w < k_tolerance || h < k_tolerance) return std::nullopt;
+      auto fits_at = [&](double s) {
+        const std::optional<Trial> t = m.trial(w * s - H, k_max_size);
+        return t && t->used_height + V <= h * s + k_tolerance;
+      };
+      double s = 0;
+      if (o.auto_size_no_line_breaks) {
+        const std::optional<double> natural = m.natural_width();
+        if (!natural) return std::nullopt;
+        const double nw0 = std::fmax(H + *natural, min_w);
+        const std::optional<double> ch = m.content_height(nw0 - H);
+        if (!ch) return std::nullopt;
+        s = std::fmax(nw0 / w, (V + *ch) / h);
+      } else {
+        double hi = k_max_size / std::fmax(w, h);
+        double lo = fits_at(hi) ? 0.01 / std::fmin(w, h) : hi;
+        for (int i = 0; i < k_max_bisections && hi - lo >= 0.0001; ++i) {
+          const double mid = (hi + lo) / 2;
+          (fits_at(mid) ? hi : lo) = mid;
+        }
+        s = std::max({hi, min_w / w, min_h / h});
+      }
+      nw = w * s;
+      nh = h * s;
+      break;
+    }
+  }
+  if (o.auto_size != AutoSize::height_only) nw = std::max({nw, min_w, H});
+  if (o.auto_size != AutoSize::width_only) nh = std::max({nh, min_h, V});
+  if (!std::isfinite(nw) || !std::isfinite(nh)) return std::nullopt;
+  nw = std::clamp(nw, 0.0, k_max_size);
+  nh = std::clamp(nh, 0.0, k_max_size);
+  if (std::fabs(nw - w) < k_tolerance && std::fabs(nh - h) < k_tolerance) return std::nullopt;
+
+  const unsigned ref = std::min<unsigned>(o.auto_size_ref, 8);
+  const double x0 = bounds.x0 + (w - nw) * double(ref % 3) / 2;
+  const double y0 = bounds.y0 + (h - nh) * double(ref / 3) / 2;
+  return geom::Rect{x0, y0, x0 + nw, y0 + nh};
+}
+
+bool fit(doc::Document& document, std::span<const Candidate> candidates, const Composer& compose) {
+  std::vector<Candidate> pass(candidates.begin(), candidates.end());
+  bool changed = false;
+  for (int i = 0; i < k_max_passes && !pass.empty(); ++i) {
+    std::vector<Candidate> next;
+    for (const Candidate& c : pass) {
+      const std::optional<geom::Rect> r = fitted(document, c.frame, c.story, compose);
+      if (r && resize(document, c.frame, *r)) next.push_back(c);
+    }
+    changed = changed || !next.empty();
+    pass = std::move(next);
+  }
+  return changed;
+}
+
+std::function<std::optional<doc::Document>(const doc::Document&, const doc::Document*)> autosize_seam(Composer compose) {
+  return [compose = std::move(compose)](const doc::Document& current,
+                                        const doc::Document* base) -> std::optional<doc::Document> {
+    const std::vector<Candidate> list = candidates(current, base);
+    if (list.empty()) return std::nullopt;
+    doc::Document copy = current;
+    if (!fit(copy, list, compose)) return std::nullopt;
+    return copy;
+  };
+}
+
+}  // namespace vt::engine::autosize

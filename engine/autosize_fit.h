@@ -1,0 +1,65 @@
+#pragma once
+// Auto-sizing text frames: after an edit, the frames whose settings ask for it are refitted to
+// their text by composing their stories at trial sizes. Only the last frame of a thread is
+// resized; sizes are in the frame's own coordinates (see `resize`). This module links the
+// composer; the engine core reaches it through its `autosize` seam.
+//
+// Trials compose directly, not through the session's cache and not on a worker, so that a fault
+// reaches the command's rollback instead of leaving a frame wrongly sized.
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "compose/cache.h"
+#include "compose/composed.h"
+#include "compose/frame_record.h"
+#include "doc/document.h"
+#include "doc/ids.h"
+#include "geom/rect.h"
+
+namespace vt::engine::autosize {
+
+/// Trial sizes, and every length read from the settings, are held to 0 … this.
+inline constexpr double k_max_size = 10000;
+/// Size changes below this are no change.
+inline constexpr double k_tolerance = 0.01;
+/// Bisections of a search stop after this many trials.
+inline constexpr int k_max_bisections = 24;
+/// Refitting stops after this many passes.
+inline constexpr int k_max_passes = 3;
+
+/// Composes a story into the frame records given, with the options given.
+using Composer = std::function<compose::ComposedStory(const doc::Document&, const doc::Story&,
+                                                      std::span<const compose::FrameSpec>,
+                                                      const compose::cache::ComposeOptions&)>;
+
+struct Candidate {
+  doc::ItemId frame;
+  doc::StoryId story;
+  friend bool operator==(const Candidate&, const Candidate&) = default;
+};
+
+/// The auto-sizing text frames of the document's spreads, then of its parent spreads, groups
+/// depth first. With an earlier value of the same document, a frame is dropped only when nothing
+/// that could change its size changed: the same style sheets and story values, equal frames of the
+/// story's thread, an equal composition signature for the story, equal document inputs of its
+/// composition and the same spreads under its thread.
+[[nodiscard]] std::vector<Candidate> candidates(const doc::Document& document, const doc::Document* earlier);
+
+/// The frame's fitted rectangle in its own coordinates; none when it is not to change or cannot be
+/// measured.
+[[nodiscard]] std::optional<geom::Rect> fitted(const doc::Document& document, doc::ItemId frame, doc::StoryId story,
+                                               const Composer& compose);
+
+/// Refits the candidates, at most `k_max_passes` times, each pass only those the previous changed.
+/// Whether any frame changed.
+bool fit(doc::Document& document, std::span<const Candidate> candidates, const Composer& compose);
+
+/// The session's after-edit step: the candidates of `current` against `base` fitted on a copy,
+/// which is returned when a frame changed.
+[[nodiscard]] std::function<std::optional<doc::Document>(const doc::Document& current, const doc::Document* base)>
+autosize_seam(Composer compose);
+
+}  // namespace vt::engine::autosize

@@ -1,0 +1,44 @@
+#include "engine/compose_seams.h"
+
+#include "compose/cache.h"
+#include "compose/entry.h"
+#include "engine/autosize_fit.h"
+
+namespace vt::engine {
+
+namespace {
+
+/// The session's cache: the composer's, behind the engine's opaque base.
+struct ComposerCache final : CompositionCache {
+  compose::cache::Cache cache{compose::cache_seams()};
+};
+
+StoryFit fit_of(const compose::ComposedStory& c) {
+  StoryFit fit;
+  fit.overset = c.is_overset();
+  fit.lines = c.line_count();
+  for (const compose::FrameText& f : c.frames) fit.frames.push_back({f.frame, f.start, f.end});
+  return fit;
+}
+
+}  // namespace
+
+void fill_compose_seams(Seams& seams) {
+  seams.new_cache = [] { return std::make_shared<ComposerCache>(); };
+  seams.cached_story = [](CompositionCache& base, const doc::Document& d,
+                          doc::StoryId id) -> std::optional<StoryFit> {
+    auto* own = dynamic_cast<ComposerCache*>(&base);
+    if (!own || !d.story(id)) return std::nullopt;
+    return fit_of(*own->cache.get(d, id, compose::cache::ShownOn::none()));
+  };
+  seams.compose_story = [](const doc::Document& d, doc::StoryId id) -> std::optional<StoryFit> {
+    if (!d.story(id)) return std::nullopt;
+    return fit_of(compose::compose_story(d, id, compose::cache::ComposeOptions{}));
+  };
+  // Trials compose directly on this thread, outside the cache.
+  seams.autosize = autosize::autosize_seam(
+      [](const doc::Document& d, const doc::Story& s, std::span<const compose::FrameSpec> frames,
+         const compose::cache::ComposeOptions& options) { return compose::compose(d, s, frames, options); });
+}
+
+}  // namespace vt::engine

@@ -1,0 +1,13 @@
+#pragma once
+// The session's composition seams filled with the story composer: a composition cache per session,
+// stories from it or composed afresh for the smart text reflow and document inspection, and the
+// auto-size step. The engine core links no composer; the shell calls this once it makes the session.
+
+#include "engine/seams.h"
+
+namespace vt::engine {
+
+/// Sets `new_cache`, `cached_story`, `compose_story` and `autosize`.
+void fill_compose_seams(Seams& seams);
+
+}  // namespace vt::engine
