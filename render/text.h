@@ -1,0 +1,170 @@
+#pragma once
+// Drawing composed text: the glyph cache that turns a frame's composed lines into placed outline
+// paths once, and the painting of decorations, tables, anchored objects, indicators, glyphs, rules
+// and footnotes through the raster context (`Renderer::draw_text`).
+//
+// Every geometry here is in the frame's text coordinates (points, y down) unless named otherwise.
+// The cache is keyed by a composition's address; an entry keeps a weak reference to it and a hit
+// is taken only while that reference is live and still points at the key, so a composition made
+// later at a freed address can never read another's glyphs.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "compose/composed.h"
+#include "doc/document.h"
+#include "fonts/db.h"
+#include "geom/affine.h"
+#include "geom/bezpath.h"
+#include "geom/rect.h"
+#include "render/raster.h"
+#include "render/renderer.h"
+
+namespace vt::render {
+
+/// An underline or strikethrough as drawn: its swatch, tint and box.
+struct RuleBox {
+  std::string color;
+  float tint = 1.0f;
+  geom::Rect rect;
+  friend bool operator==(const RuleBox&, const RuleBox&) = default;
+};
+
+/// One line's glyph outlines, merged into one path per run style in the order the styles first
+/// occur, with its rules and the area it paints (none when it paints nothing).
+struct LineGlyphs {
+  std::optional<geom::Rect> bounds;
+  std::vector<std::pair<std::uint32_t, geom::BezPath>> runs;
+  std::vector<RuleBox> underlines;
+  std::vector<RuleBox> strikethroughs;
+  /// Glyphs that contributed an outline.
+  std::uint32_t glyphs = 0;
+  friend bool operator==(const LineGlyphs&, const LineGlyphs&) = default;
+};
+
+/// A frame's lines, in the frame's order, and their cost: path elements of all run paths.
+struct FrameGlyphs {
+  std::vector<LineGlyphs> lines;
+  std::uint64_t cost = 0;
+};
+using SharedFrameGlyphs = std::shared_ptr<const FrameGlyphs>;
+
+/// The line's glyphs: outlines placed by position, scale and skew, then the style's shatai
+/// transform, then (in a vertical frame) the glyph's vertical transform; rules merged while
+/// colour, tint, top and bottom agree and the gap is at most 0.5. Glyphs whose style index is out
+/// of range are left out.
+[[nodiscard]] LineGlyphs build_line(fonts::FontDb& db, std::span<const compose::RunStyle> styles,
+                                    const compose::Line& line, bool vertical);
+
+/// Eviction starts above `limit` path elements and stops at `trim` or at the current tick.
+struct GlyphCacheLimits {
+  std::uint64_t limit = 2'000'000;
+  std::uint64_t trim = 1'000'000;
+};
+
+/// Per composition and frame, the frame's built glyphs. One renderer's, used by one thread at a time.
+class GlyphCache {
+ public:
+  explicit GlyphCache(GlyphCacheLimits limits = {}, fonts::FontDb* db = nullptr) : limits_(limits), db_(db) {}
+
+  /// The frame's glyphs, built on a miss (then evicting past the limit) and stamped with the tick.
+  [[nodiscard]] SharedFrameGlyphs get(const compose::SharedComposition& composition, const compose::FrameText& frame);
+  /// Ages the cache by one render.
+  void tick() noexcept { ++tick_; }
+
+  [[nodiscard]] std::uint64_t total() const noexcept { return total_; }
+  [[nodiscard]] std::uint64_t current_tick() const noexcept { return tick_; }
+  [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
+  /// Frames built since the cache was made.
+  [[nodiscard]] std::uint64_t builds() const noexcept { return builds_; }
+  /// Whether an entry for the key exists, and the tick it was last used at.
+  [[nodiscard]] std::optional<std::uint64_t> used_at(const compose::ComposedStory* composition,
+                                                     doc::ItemId frame) const;
+
+ private:
+  struct Key {
+    const compose::ComposedStory* composition = nullptr;
+    doc::ItemId frame;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const noexcept;
+  };
+  struct Entry {
+    std::weak_ptr<const compose::ComposedStory> owner;
+    SharedFrameGlyphs glyphs;
+    std::uint64_t tick = 0;
+  };
+  void evict();
+
+  GlyphCacheLimits limits_;
+  fonts::FontDb* db_;
+  std::unordered_map<Key, Entry, KeyHash> entries_;
+  std::uint64_t total_ = 0;
+  std::uint64_t tick_ = 0;
+  std::uint64_t builds_ = 0;
+};
+
+/// How one run's fill or stroke is painted: nothing, a display colour, or a gradient swatch
+/// resolved when painted.
+struct TextPaint {
+  struct None {};
+  struct Solid {
+    Rgba color;
+  };
+  struct Gradient {
+    doc::Fill fill;
+  };
+  std::variant<None, Solid, Gradient> kind;
+
+  /// A gradient when the swatch is one, else its colour through `color_of`; none when it resolves
+  /// to nothing.
+  [[nodiscard]] static TextPaint of(const doc::Document& doc, std::string_view swatch, float tint);
+  [[nodiscard]] bool is_none() const noexcept { return std::holds_alternative<None>(kind); }
+  /// Sets the context's paint; a gradient is laid across `area`, `to_device` mapping its space to
+  /// device pixels. False for none.
+  bool set(RasterContext& rc, const doc::Document& doc, const geom::Rect& area, const geom::Affine& to_device) const;
+};
+
+/// A paint and whether it overprints.
+struct GlyphPaint {
+  TextPaint paint;
+  bool overprint = false;
+};
+
+/// None for a stroke of exactly "[None]", else the stroke swatch at its tint.
+[[nodiscard]] TextPaint stroke_of(const doc::Document& doc, const compose::RunStyle& style);
+
+/// Runs `step`, inside a multiplying layer when `flag` is set.
+void overprinting(RasterContext& rc, bool flag, const std::function<void()>& step);
+
+/// One run: the fill, and the stroke centred on the outline or (behind the fill) of the full
+/// weight outside it. The current transform maps the path's space to device pixels (`to_device`).
+void paint_glyphs(RasterContext& rc, const doc::Document& doc, const geom::Affine& to_device, const geom::Rect& area,
+                  const geom::BezPath& path, const GlyphPaint& fill, const std::optional<GlyphPaint>& stroke,
+                  bool stroke_behind_fill, double stroke_weight);
+
+/// The rectangle a line may paint, padded by its ascent (at least 1); none without glyphs.
+[[nodiscard]] std::optional<geom::Rect> line_box(const compose::Line& line);
+/// Where gradients of the frame's text are laid: the frame's inner bounds in text coordinates,
+/// else the lines' boxes, else the unit square.
+[[nodiscard]] geom::Rect text_area(const doc::Document& doc, const compose::FrameText& frame);
+/// The stroke of a plain table stroke segment: dashes and dots only while they can be expanded
+/// over `length`, else solid with square caps.
+[[nodiscard]] Stroke cell_stroke(const doc::StrokeType& type, double weight, double length);
+/// The screen-only highlights of the frame's text, drawn under `to_device` (text to device pixels).
+void draw_text_indicators(RasterContext& rc, const DrawCx& cx, const compose::ComposedStory& composition,
+                          const compose::FrameText& frame, const geom::Affine& to_device);
+
+/// Fills the renderer's text hand-off with `Renderer::draw_text`.
+void install_text(Handoffs& handoffs);
+
+}  // namespace vt::render
