@@ -16,6 +16,7 @@
 #include "compose/justify.h"
 #include "compose/line_metrics.h"
 #include "compose/tests/test_fonts.h"
+#include "compose/tests/unicode_data.h"
 #include "doc/para_attrs.h"
 
 namespace vt::compose {
@@ -313,39 +314,17 @@ RC_GTEST_PROP(LayoutLineProperty, JustifiedLineWithCapacityFillsItsWidth, ()) {
 
 // ---- Display order ----
 
-std::vector<std::string> fields(const std::string& line, char sep) {
-  std::vector<std::string> out;
-  std::stringstream ss(line);
-  std::string f;
-  while (std::getline(ss, f, sep)) out.push_back(f);
-  return out;
-}
-
-bool paragraph_separator(unsigned long cp) {
-  return cp == 0x0A || cp == 0x0D || (cp >= 0x1C && cp <= 0x1E) || cp == 0x85 || cp == 0x2029;
-}
-
 // Every one-line paragraph of Debian's BidiCharacterTest.txt, laid out twice: from the file's own
 // levels, and from the levels the paragraph's analysis resolves (ICU). The placed glyphs must come
 // out in the file's visual order with its levels' direction. Characters the algorithm removes
 // (levels "x") get no glyph, as they get none from shaping.
 TEST(LayoutLineBidi, VisualOrderOfTheReferenceTests) {
-  std::ifstream file("/usr/share/unicode/BidiCharacterTest.txt");
-  ASSERT_TRUE(file.good()) << "install unicode-data";
-  std::string row;
   std::size_t checked = 0, failed = 0, resolved_apart = 0;
-  while (std::getline(file, row)) {
-    if (row.empty() || row[0] == '#') continue;
-    const std::vector<std::string> f = fields(row, ';');
-    ASSERT_GE(f.size(), 5u) << row;
-    std::vector<unsigned long> cps;
-    for (const std::string& h : fields(f[0], ' '))
-      if (!h.empty()) cps.push_back(std::stoul(h, nullptr, 16));
-    if (std::any_of(cps.begin(), cps.end(), paragraph_separator)) continue;
-    const int level = std::stoi(f[2]);
-    std::vector<std::string> lv;
-    for (const std::string& x : fields(f[3], ' '))
-      if (!x.empty()) lv.push_back(x);
+  for (const testdata::BidiCase& c : testdata::bidi_character_tests()) {
+    const std::string& row = c.row;
+    const std::vector<char32_t>& cps = c.cps;
+    const int level = c.level;
+    const std::vector<std::string>& lv = c.levels;
     ASSERT_EQ(lv.size(), cps.size()) << row;
     std::string text;
     std::vector<std::uint64_t> offset;
@@ -366,8 +345,7 @@ TEST(LayoutLineBidi, VisualOrderOfTheReferenceTests) {
       for (std::uint64_t b = x.bidi_start; b < x.bidi_end; ++b) reference[b] = std::uint8_t(want[offset[i]]);
     }
     std::vector<std::uint64_t> expected;
-    for (const std::string& v : fields(f[4], ' '))
-      if (!v.empty()) expected.push_back(offset[std::stoul(v)]);
+    for (const std::size_t v : c.order) expected.push_back(offset[v]);
     const std::vector<std::uint8_t> resolved = bidi::levels(text, level == 1);
     auto matches = [&](std::span<const std::uint8_t> levels) {
       Setting s(1000);
@@ -472,7 +450,7 @@ std::map<char32_t, char> joining_types() {
   std::string row;
   while (std::getline(in, row)) {
     if (row.empty() || row[0] == '#') continue;
-    const std::vector<std::string> f = fields(row, ';');
+    const std::vector<std::string> f = testdata::fields(row, ';');
     if (f.size() < 3) continue;
     const char32_t cp = char32_t(std::stoul(f[0], nullptr, 16));
     const auto t = f[2].find_first_not_of(' ');
