@@ -6,6 +6,7 @@
 
 #include "base/numeric.h"
 #include "color/swatch.h"
+#include "compose/path_glyphs.h"
 #include "render/color.h"
 #include "render/stroke.h"
 #include "render/text.h"
@@ -40,6 +41,21 @@ struct Slot {
   GlyphPaint fill;
   std::optional<GlyphPaint> stroke;
 };
+
+Slot slot_of(const DrawCx& cx, const compose::RunStyle& style) {
+  Slot slot;
+  slot.fill = {TextPaint::of(*cx.doc, style.fill, style.fill_tint),
+               overprints(cx, style.fill, style.overprint_fill, style.fill_tint)};
+  TextPaint stroke = stroke_of(*cx.doc, style);
+  if (!stroke.is_none())
+    slot.stroke = GlyphPaint{std::move(stroke), overprints(cx, style.stroke, style.overprint_stroke, style.stroke_tint)};
+  return slot;
+}
+
+void paint_run(RasterContext& rc, const DrawCx& cx, const geom::Affine& to_device, const geom::Rect& area,
+               const geom::BezPath& path, const Slot& slot, const compose::RunStyle& style) {
+  paint_glyphs(rc, *cx.doc, to_device, area, path, slot.fill, slot.stroke, style.stroke_behind_fill, style.stroke_weight);
+}
 
 }  // namespace
 
@@ -431,16 +447,8 @@ std::uint64_t Renderer::draw_text(RasterContext& rc, const DrawCx& cx, const com
       for (const auto& [s, path] : lg.runs) {
         const compose::RunStyle& style = comp.styles[s];
         auto& slot = slots[s];
-        if (!slot) {
-          slot.emplace();
-          slot->fill = {TextPaint::of(doc, style.fill, style.fill_tint),
-                        overprints(cx, style.fill, style.overprint_fill, style.fill_tint)};
-          TextPaint stroke = stroke_of(doc, style);
-          if (!stroke.is_none())
-            slot->stroke = GlyphPaint{std::move(stroke), overprints(cx, style.stroke, style.overprint_stroke, style.stroke_tint)};
-        }
-        paint_glyphs(rc, doc, to_device, area, path, slot->fill, slot->stroke, style.stroke_behind_fill,
-                     style.stroke_weight);
+        if (!slot) slot = slot_of(cx, style);
+        paint_run(rc, cx, to_device, area, path, *slot, style);
       }
     }
     for (std::size_t i : kept) fill_rules(rc, doc, glyphs->lines[i].strikethroughs);
@@ -462,10 +470,41 @@ std::uint64_t Renderer::draw_text(RasterContext& rc, const DrawCx& cx, const com
   return drawn;
 }
 
+std::uint64_t draw_path_text(RasterContext& rc, const DrawCx& cx, const doc::Item& item,
+                             const compose::ComposedStory& composition, const compose::FrameText& frame,
+                             const geom::Affine& xf) {
+  const doc::TextFrame* tf = item.text_frame();
+  if (!tf || !tf->options.path || std::abs(xf.determinant()) < kDegenerate) return 0;
+  const auto placed =
+      compose::path_placements(frame.lines, composition.styles, item.path.to_bezpath(), *tf->options.path);
+  // One path per run style, in the order the styles are first met.
+  std::vector<std::pair<std::uint32_t, geom::BezPath>> runs;
+  for (const compose::PathGlyph& g : placed) {
+    auto run = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return r.first == g.style; });
+    if (run == runs.end()) run = runs.insert(runs.end(), {g.style, geom::BezPath{}});
+    run->second.extend(g.outline->transformed(g.transform));
+  }
+  const geom::Affine to_device = cx.xf * xf;
+  rc.set_transform(to_device);
+  // Gradients run across the frame, as they do across a frame's text area.
+  const geom::Rect area = item.inner_bounds();
+  for (const auto& [s, path] : runs) {
+    if (s >= composition.styles.size()) continue;
+    const compose::RunStyle& style = composition.styles[s];
+    paint_run(rc, cx, to_device, area, path, slot_of(cx, style), style);
+  }
+  return placed.size();
+}
+
 void install_text(Handoffs& handoffs) {
   handoffs.text = [](Renderer& r, RasterContext& rc, const DrawCx& cx, const doc::Item&,
                      const compose::SharedComposition& composition, const compose::FrameText& frame,
                      const geom::Affine& xf) { return r.draw_text(rc, cx, composition, frame, xf); };
+  handoffs.path_text = [](Renderer&, RasterContext& rc, const DrawCx& cx, const doc::Item& item,
+                          const compose::SharedComposition& composition, const compose::FrameText& frame,
+                          const geom::Affine& xf) -> std::uint64_t {
+    return composition ? draw_path_text(rc, cx, item, *composition, frame, xf) : 0;
+  };
 }
 
 }  // namespace vt::render

@@ -164,7 +164,13 @@ void paint_glyphs(RasterContext& rc, const doc::Document& doc, const geom::Affin
 void draw_text_indicators(RasterContext& rc, const DrawCx& cx, const compose::ComposedStory& composition,
                           const compose::FrameText& frame, const geom::Affine& to_device);
 
-/// Fills the renderer's text hand-off with `Renderer::draw_text`.
+/// The frame's text bent along its own path (`compose::path_placements`), painted run by run as
+/// `draw_text` paints a line; `xf` is the item's full transform. Returns the glyphs placed.
+std::uint64_t draw_path_text(RasterContext& rc, const DrawCx& cx, const doc::Item& item,
+                             const compose::ComposedStory& composition, const compose::FrameText& frame,
+                             const geom::Affine& xf);
+
+/// Fills the renderer's text and path-text hand-offs with `Renderer::draw_text` and `draw_path_text`.
 void install_text(Handoffs& handoffs);
 
 }  // namespace vt::render

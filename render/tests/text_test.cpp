@@ -321,5 +321,28 @@ TEST_F(OnSpread, AFrameAnchoredInItsOwnTextIsNotDrawnAgain) {
   expect_px(test::at(r, 170, 50), test::kBlue);
 }
 
+TEST_F(OnSpread, TextOnAPathTurnsWithThePath) {
+  // A path running up the spread at x = 100: glyphs stand to its left, their baseline on it.
+  geom::BezPath up;
+  up.move_to({100, 95});
+  up.line_to({100, 5});
+  doc::Item on_path = doc::Item::make(doc::ItemId{kFrame}, test::kTop, doc::Shape::path, geom::PathData::from_bezpath(up));
+  doc::TextFrame tf{doc::StoryId{7}, {}};
+  tf.options.path = doc::PathType{};
+  on_path.content.kind = tf;
+  d = test::document({test::spread(1, {test::page(0, 200, 100)}, {on_path})});
+  d.stories.make_mut().insert_or_assign(doc::StoryId{7}, base::Shared<doc::Story>(doc::Story{}));
+  text.frames[0].lines[0].glyphs[0].x = 0;
+  const Rendered r = render();
+  EXPECT_EQ(renderer.stats().glyphs, 1u);
+  // The stem of "l" (60 pt) turned a quarter: from about 44 pt left of the path to the path, around
+  // the glyph's centre along it.
+  const geom::Rect s = stem(60, 0, 0);
+  const double along = 95 - text.frames[0].lines[0].glyphs[0].advance / 2;
+  const std::uint32_t y = static_cast<std::uint32_t>(along - (s.center().x - text.frames[0].lines[0].glyphs[0].advance / 2));
+  expect_px(test::at(r, 100 - 20, y), {35, 31, 32, 255}, 40);
+  expect_px(test::at(r, 100 + 20, y), test::kWhite);
+}
+
 }  // namespace
 }  // namespace vt::render
