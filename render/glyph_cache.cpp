@@ -2,6 +2,7 @@
 // composition, aged by render and trimmed by path elements.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -27,10 +28,12 @@ void add_rule(std::vector<RuleBox>& list, const compose::Rule& rule, const geom:
   list.push_back({rule.color, rule.tint, r});
 }
 
-geom::BezPath& run_of(LineGlyphs& line, std::uint32_t style) {
-  for (auto& [s, path] : line.runs)
-    if (s == style) return path;
-  return line.runs.emplace_back(style, geom::BezPath{}).second;
+std::size_t run_of(LineGlyphs& line, std::uint32_t style) {
+  for (std::size_t i = 0; i < line.runs.size(); ++i)
+    if (line.runs[i].first == style) return i;
+  line.runs.emplace_back(style, geom::BezPath{});
+  line.plain.emplace_back(std::vector<PlainGlyph>{});
+  return line.runs.size() - 1;
 }
 
 void append_mapped(geom::BezPath& out, const geom::BezPath& outline, const geom::Affine& m) {
@@ -68,12 +71,20 @@ LineGlyphs build_line(fonts::FontDb& db, std::span<const compose::RunStyle> styl
     const fonts::SharedPath outline = db.outline(*g.face, g.glyph);
     if (!outline || outline->is_empty()) continue;
     const double shear = style.skew == 0 ? 0.0 : -std::tan(style.skew * std::numbers::pi / 180.0);
-    geom::Affine m = geom::Affine::translate({g.x, line.baseline + g.y}) * geom::Affine::skew(shear, 0) *
+    const geom::Point origin{g.x, line.baseline + g.y};
+    geom::Affine m = geom::Affine::translate({origin.x, origin.y}) * geom::Affine::skew(shear, 0) *
                      geom::Affine::scale_non_uniform(g.scale_x, g.scale_y);
-    if (auto s = style.shatai_xf(g, line.baseline)) m = *s * m;
+    bool plain = shear == 0;
+    if (auto s = style.shatai_xf(g, line.baseline)) m = *s * m, plain = false;
     if (vertical)
-      if (auto v = g.vertical_xf(line.baseline)) m = *v * m;
-    append_mapped(run_of(out, g.style), *outline, m);
+      if (auto v = g.vertical_xf(line.baseline)) m = *v * m, plain = false;
+    const std::size_t run = run_of(out, g.style);
+    append_mapped(out.runs[run].second, *outline, m);
+    auto& glyphs = out.plain[run];
+    if (plain && glyphs)
+      glyphs->push_back({g.face, g.glyph, origin, g.scale_x, g.scale_y});
+    else
+      glyphs.reset();
     ++out.glyphs;
   }
   // 3. Bounds.
@@ -128,6 +139,58 @@ SharedFrameGlyphs GlyphCache::get(const compose::SharedComposition& composition,
   entries_.insert_or_assign(key, Entry{composition, shared, tick_});
   if (total_ > limits_.limit) evict();
   return shared;
+}
+
+std::size_t GlyphCache::MaskKeyHash::operator()(const MaskKey& k) const noexcept {
+  std::uint64_t h = (std::uint64_t{k.face} << 32 | k.glyph) * 0x9E3779B97F4A7C15ull;
+  for (std::uint64_t v : {std::bit_cast<std::uint64_t>(k.kx), std::bit_cast<std::uint64_t>(k.ky),
+                          std::uint64_t(k.phase_x * 4 + k.phase_y), std::uint64_t{k.color}})
+    h = (h ^ v) * 0x100000001B3ull;
+  return static_cast<std::size_t>(h);
+}
+
+const GlyphCache::Mask* GlyphCache::mask(const PlainGlyph& g, double kx, double ky, int phase_x, int phase_y,
+                                         const Rgba& color) {
+  const auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  const MaskKey key{g.face->id(), g.glyph, kx, ky, phase_x, phase_y,
+                    byte(color.r) | byte(color.g) << 8 | byte(color.b) << 16 | byte(color.a) << 24};
+  if (auto it = masks_.find(key); it != masks_.end()) return it->second.image ? &it->second : nullptr;
+  fonts::FontDb& db = db_ ? *db_ : fonts::FontDb::global();
+  const fonts::SharedPath outline = db.outline(*g.face, g.glyph);
+  const geom::Affine to_pixels = geom::Affine::translate({phase_x / 4.0, phase_y / 4.0}) *
+                                 geom::Affine::scale_non_uniform(kx, ky);
+  Mask made;
+  const auto box = outline ? outline->bounding_box() : std::nullopt;
+  if (box) {
+    const geom::Rect b = to_pixels.transform_rect_bbox(*box);
+    const double x0 = std::floor(b.x0), y0 = std::floor(b.y0);
+    const double w = std::ceil(b.x1) - x0, h = std::ceil(b.y1) - y0;
+    if (b.is_finite() && w >= 1 && h >= 1 && w <= kMaxMaskSide && h <= kMaxMaskSide) {
+      auto rc = RasterContext::make(std::uint32_t(w), std::uint32_t(h), 0);
+      if (rc) {
+        rc->set_transform(geom::Affine::translate({-x0, -y0}) * to_pixels);
+        rc->set_paint(SolidPaint{color});
+        rc->fill_path(*outline, geom::FillRule::non_zero);
+        rc->flush();
+        auto image = std::make_shared<PremulImage>();
+        image->width = std::uint32_t(w);
+        image->height = std::uint32_t(h);
+        image->rgba.assign(std::size_t(w) * std::size_t(h) * 4, 0);
+        rc->render_into(image->rgba);
+        for (std::size_t i = 0; i < image->rgba.size(); i += 4) std::swap(image->rgba[i], image->rgba[i + 2]);
+        image->bgra = true;
+        made = {std::move(image), int(x0), int(y0)};
+      }
+    }
+  }
+  const std::uint64_t bytes = made.image ? made.image->rgba.size() : 0;
+  if (mask_bytes_ + bytes > kMaxMaskBytes) {
+    masks_.clear();
+    mask_bytes_ = 0;
+  }
+  mask_bytes_ += bytes;
+  const auto& kept = masks_.insert_or_assign(key, std::move(made)).first->second;
+  return kept.image ? &kept : nullptr;
 }
 
 void GlyphCache::evict() {

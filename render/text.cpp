@@ -52,6 +52,67 @@ Slot slot_of(const DrawCx& cx, const compose::RunStyle& style) {
   return slot;
 }
 
+/// The run's glyphs from coverage masks at whole device pixels (a quarter-pixel phase each); false,
+/// having drawn nothing, when a glyph has no mask.
+bool draw_masks(RasterContext& rc, GlyphCache& cache, const geom::Affine& to_device,
+                const std::vector<PlainGlyph>& glyphs, const Rgba& color) {
+  struct Placed {
+    const GlyphCache::Mask* mask;
+    double x, y;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(glyphs.size());
+  for (const PlainGlyph& g : glyphs) {
+    const geom::Point p = to_device.apply(g.origin);
+    double ix = std::floor(p.x), iy = std::floor(p.y);
+    int fx = static_cast<int>(std::lround((p.x - ix) * 4)), fy = static_cast<int>(std::lround((p.y - iy) * 4));
+    if (fx == 4) fx = 0, ix += 1;
+    if (fy == 4) fy = 0, iy += 1;
+    const auto* m = cache.mask(g, g.scale_x * to_device.a, g.scale_y * to_device.d, fx, fy, color);
+    if (!m) return false;
+    placed.push_back({m, ix + m->dx, iy + m->dy});
+  }
+  // The masks laid over each other into one image of the run's pixels inside the context, painted
+  // as one rectangle: premultiplied "over" is associative, so this is the same as painting each.
+  double x0 = rc.width(), y0 = rc.height(), x1 = 0, y1 = 0;
+  for (const auto& [m, x, y] : placed) {
+    x0 = std::min(x0, x), y0 = std::min(y0, y);
+    x1 = std::max(x1, x + m->image->width), y1 = std::max(y1, y + m->image->height);
+  }
+  x0 = std::max(x0, 0.0), y0 = std::max(y0, 0.0);
+  x1 = std::min(x1, double(rc.width())), y1 = std::min(y1, double(rc.height()));
+  if (!(x1 > x0 && y1 > y0)) return true;
+  auto run = std::make_shared<PremulImage>();
+  run->width = static_cast<std::uint32_t>(x1 - x0);
+  run->height = static_cast<std::uint32_t>(y1 - y0);
+  run->bgra = true;
+  run->rgba.assign(std::size_t{run->width} * run->height * 4, 0);
+  for (const auto& [m, x, y] : placed) {
+    const PremulImage& img = *m->image;
+    const long ox = long(x - x0), oy = long(y - y0);
+    for (std::uint32_t j = 0; j < img.height; ++j) {
+      const long ry = oy + long(j);
+      if (ry < 0 || ry >= long(run->height)) continue;
+      for (std::uint32_t i = 0; i < img.width; ++i) {
+        const long rx = ox + long(i);
+        if (rx < 0 || rx >= long(run->width)) continue;
+        const std::uint8_t* src = &img.rgba[(std::size_t{j} * img.width + i) * 4];
+        if (src[3] == 0) continue;
+        std::uint8_t* dst = &run->rgba[(std::size_t(ry) * run->width + std::size_t(rx)) * 4];
+        const unsigned keep = 255u - src[3];
+        for (int c = 0; c < 4; ++c) dst[c] = static_cast<std::uint8_t>(src[c] + (dst[c] * keep + 127) / 255);
+      }
+    }
+  }
+  rc.set_transform({});
+  rc.set_paint(ImagePaint{std::move(run)});
+  rc.set_paint_transform(geom::Affine::translate({x0, y0}));
+  rc.fill_rect({x0, y0, x1, y1});
+  rc.set_paint_transform({});
+  rc.set_transform(to_device);
+  return true;
+}
+
 void paint_run(RasterContext& rc, const DrawCx& cx, const geom::Affine& to_device, const geom::Rect& area,
                const geom::BezPath& path, const Slot& slot, const compose::RunStyle& style) {
   paint_glyphs(rc, *cx.doc, to_device, area, path, slot.fill, slot.stroke, style.stroke_behind_fill, style.stroke_weight);
@@ -434,6 +495,9 @@ std::uint64_t Renderer::draw_text(RasterContext& rc, const DrawCx& cx, const com
     const SharedFrameGlyphs glyphs = glyph_cache().get(composition, frame);
     const geom::Rect area = text_area(doc, frame);
     std::vector<std::optional<Slot>> slots(comp.styles.size());
+    // Masks stand for upright glyphs only: the device transform may scale and move, not turn.
+    const bool masks = glyph_cache().masks() && to_device.b == 0 && to_device.c == 0 && to_device.a > 0 &&
+                       to_device.d > 0;
     std::erase_if(kept, [&](std::size_t i) {
       // Two frames of one id in a composition (never made by the composer) share an entry.
       if (i >= glyphs->lines.size()) return true;
@@ -444,10 +508,15 @@ std::uint64_t Renderer::draw_text(RasterContext& rc, const DrawCx& cx, const com
     for (std::size_t i : kept) {
       const LineGlyphs& lg = glyphs->lines[i];
       drawn += lg.glyphs;
-      for (const auto& [s, path] : lg.runs) {
+      for (std::size_t k = 0; k < lg.runs.size(); ++k) {
+        const auto& [s, path] = lg.runs[k];
         const compose::RunStyle& style = comp.styles[s];
         auto& slot = slots[s];
         if (!slot) slot = slot_of(cx, style);
+        const auto* solid = std::get_if<TextPaint::Solid>(&slot->fill.paint.kind);
+        if (masks && solid && !slot->stroke && !slot->fill.overprint && lg.plain[k] &&
+            draw_masks(rc, glyph_cache(), to_device, *lg.plain[k], solid->color))
+          continue;
         paint_run(rc, cx, to_device, area, path, *slot, style);
       }
     }

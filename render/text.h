@@ -38,11 +38,23 @@ struct RuleBox {
   friend bool operator==(const RuleBox&, const RuleBox&) = default;
 };
 
+/// A glyph set upright at one scale (no skew, shatai or turn): where its outline's origin lies in
+/// text coordinates and its points per font unit, so that it can be drawn from a coverage mask.
+struct PlainGlyph {
+  fonts::FaceRef face;
+  std::uint32_t glyph = 0;
+  geom::Point origin;
+  double scale_x = 0, scale_y = 0;
+  friend bool operator==(const PlainGlyph&, const PlainGlyph&) = default;
+};
+
 /// One line's glyph outlines, merged into one path per run style in the order the styles first
 /// occur, with its rules and the area it paints (none when it paints nothing).
 struct LineGlyphs {
   std::optional<geom::Rect> bounds;
   std::vector<std::pair<std::uint32_t, geom::BezPath>> runs;
+  /// Per run, its glyphs when every one of them is plain; none otherwise.
+  std::vector<std::optional<std::vector<PlainGlyph>>> plain;
   std::vector<RuleBox> underlines;
   std::vector<RuleBox> strikethroughs;
   /// Glyphs that contributed an outline.
@@ -63,6 +75,11 @@ using SharedFrameGlyphs = std::shared_ptr<const FrameGlyphs>;
 /// of range are left out.
 [[nodiscard]] LineGlyphs build_line(fonts::FontDb& db, std::span<const compose::RunStyle> styles,
                                     const compose::Line& line, bool vertical);
+
+/// Glyphs wider or taller than this many device pixels are filled as paths; the masks kept hold at
+/// most `kMaxMaskBytes` of pixels and are all dropped when more would be kept.
+inline constexpr int kMaxMaskSide = 256;
+inline constexpr std::uint64_t kMaxMaskBytes = 64ull << 20;
 
 /// Eviction starts above `limit` path elements and stops at `trim` or at the current tick.
 struct GlyphCacheLimits {
@@ -85,6 +102,20 @@ class GlyphCache {
   [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
   /// Frames built since the cache was made.
   [[nodiscard]] std::uint64_t builds() const noexcept { return builds_; }
+  /// Whether plain runs of solid, unstroked glyphs under an unrotated transform are drawn from
+  /// cached coverage masks (on by default) rather than filled as paths.
+  void set_masks(bool on) noexcept { masks_on_ = on; }
+  [[nodiscard]] bool masks() const noexcept { return masks_on_; }
+  /// A glyph's coverage in `color` at `kx`, `ky` device pixels per font unit and a quarter-pixel
+  /// phase, as premultiplied B, G, R, A pixels placed at `offset` from the glyph's whole-pixel
+  /// origin; null for an empty outline or a glyph wider or taller than `kMaxMaskSide`.
+  struct Mask {
+    std::shared_ptr<const PremulImage> image;
+    int dx = 0, dy = 0;
+  };
+  [[nodiscard]] const Mask* mask(const PlainGlyph& g, double kx, double ky, int phase_x, int phase_y, const Rgba& color);
+  [[nodiscard]] std::size_t mask_count() const noexcept { return masks_.size(); }
+  [[nodiscard]] std::uint64_t mask_bytes() const noexcept { return mask_bytes_; }
   /// Whether an entry for the key exists, and the tick it was last used at.
   [[nodiscard]] std::optional<std::uint64_t> used_at(const compose::ComposedStory* composition,
                                                      doc::ItemId frame) const;
@@ -104,8 +135,21 @@ class GlyphCache {
     std::uint64_t tick = 0;
   };
   void evict();
+  struct MaskKey {
+    std::uint32_t face = 0, glyph = 0;
+    double kx = 0, ky = 0;
+    int phase_x = 0, phase_y = 0;
+    std::uint32_t color = 0;
+    friend bool operator==(const MaskKey&, const MaskKey&) = default;
+  };
+  struct MaskKeyHash {
+    std::size_t operator()(const MaskKey& k) const noexcept;
+  };
 
   GlyphCacheLimits limits_;
+  std::unordered_map<MaskKey, Mask, MaskKeyHash> masks_;
+  std::uint64_t mask_bytes_ = 0;
+  bool masks_on_ = true;
   fonts::FontDb* db_;
   std::unordered_map<Key, Entry, KeyHash> entries_;
   std::uint64_t total_ = 0;

@@ -1,5 +1,5 @@
-// Text drawing: 5,000 glyphs of DejaVu Sans at 10 pt drawn from the glyph cache's outline paths
-// through the raster context, beside Cairo's own glyph drawing (`cairo_show_glyphs` on a FreeType
+// Text drawing: 5,000 glyphs of DejaVu Sans at 10 pt drawn from the glyph cache (its outline paths,
+// then its coverage masks) through the raster context, beside Cairo's own glyph drawing (`cairo_show_glyphs` on a FreeType
 // face, unhinted, as hb-view draws) of the same glyphs at the same positions; and a warm re-render
 // of a two-page spread of dense text at 2560 × 1600.
 
@@ -36,11 +36,13 @@ compose::SharedComposition five_thousand() {
   return test::composition({test::frame_of(std::move(lines))}, {test::run_style()});
 }
 
-void BM_CachedGlyphPaths(benchmark::State& state) {
+/// Arg 0: every run filled as one path; 1: plain runs from cached coverage masks.
+void BM_CachedGlyphs(benchmark::State& state) {
   const auto comp = five_thousand();
   const doc::Document d = test::document({});
   const RenderOptions options;
   Renderer r;
+  r.glyph_cache().set_masks(state.range(0) != 0);
   auto rc = *RasterContext::make(kW, kH, 0);
   DrawCx cx;
   cx.doc = &d;
@@ -58,8 +60,9 @@ void BM_CachedGlyphPaths(benchmark::State& state) {
   }
   state.counters["glyphs"] = double(glyphs);
   state.counters["builds"] = double(r.glyph_cache().builds());
+  state.counters["masks"] = double(r.glyph_cache().mask_count());
 }
-BENCHMARK(BM_CachedGlyphPaths)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedGlyphs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_CairoShowGlyphs(benchmark::State& state) {
   const auto comp = five_thousand();
@@ -146,6 +149,21 @@ void BM_WarmTextSpread(benchmark::State& state) {
   state.counters["builds"] = double(r.glyph_cache().builds());
 }
 BENCHMARK(BM_WarmTextSpread)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_WarmTextSpreadPaths(benchmark::State& state) {
+  static TextSpread s;
+  Renderer r;
+  r.set_threads(static_cast<std::uint16_t>(state.range(0)));
+  r.glyph_cache().set_masks(false);
+  const Placed placed{doc::SpreadRef::doc_spread(0), {}};
+  const geom::Affine view = geom::Affine::scale(std::min(2560 / 1224.0, 1600 / 792.0));
+  (void)r.render(s.d, s.cache, std::span(&placed, 1), 2560, 1600, view, {});
+  for (auto _ : state) {
+    auto out = r.render(s.d, s.cache, std::span(&placed, 1), 2560, 1600, view, {});
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_WarmTextSpreadPaths)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::render

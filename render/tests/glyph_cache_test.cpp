@@ -229,6 +229,31 @@ TEST(GlyphCache, EntriesOfTheCurrentTickStayAboveTheLimit) {
   EXPECT_EQ(cache.total(), 6 * e);
 }
 
+TEST(GlyphCache, MasksUpTo256PixelsASideAnd64MiBInAll) {
+  GlyphCache cache;
+  const std::uint32_t h = dejavu()->glyph_for('H');
+  const geom::Rect box = *fonts::FontDb::global().outline(*dejavu(), h)->bounding_box();
+  const PlainGlyph g{dejavu(), h, {0, 0}, 1, 1};
+  const auto k_for = [&](double pixels) { return pixels / box.height(); };
+  const Rgba black{0, 0, 0, 1};
+  // At phase 0 the mask is the box rounded out: 255 rows fit, 257 do not.
+  ASSERT_TRUE(cache.mask(g, k_for(255), k_for(255), 0, 0, black));
+  EXPECT_FALSE(cache.mask(g, k_for(257), k_for(257), 0, 0, black));
+  const auto* m = cache.mask(g, k_for(255), k_for(255), 0, 0, black);
+  ASSERT_TRUE(m);
+  const std::uint64_t each = m->image->rgba.size();
+  EXPECT_EQ(cache.mask_bytes(), each);
+  // The same glyph in other colours fills the masks' budget; one more empties them first.
+  const std::uint64_t fit = kMaxMaskBytes / each;
+  for (std::uint64_t i = 1; i < fit; ++i)
+    ASSERT_TRUE(cache.mask(g, k_for(255), k_for(255), 0, 0, {0, 0, double(i % 256) / 255, double(1 + i / 256) / 255}));
+  EXPECT_EQ(cache.mask_count(), fit + 1);  // the refused one is remembered too, costing nothing
+  EXPECT_EQ(cache.mask_bytes(), fit * each);
+  ASSERT_TRUE(cache.mask(g, k_for(255), k_for(255), 0, 0, {1, 0, 0, 1}));
+  EXPECT_EQ(cache.mask_count(), 1u);
+  EXPECT_EQ(cache.mask_bytes(), each);
+}
+
 RC_GTEST_PROP(GlyphCache, RandomRendersKeepTheCurrentEntriesAndStayWithinBounds, ()) {
   const std::uint64_t e = elements_of_h();
   const GlyphCacheLimits limits{.limit = 40 * e, .trim = 20 * e};

@@ -210,6 +210,36 @@ TEST_F(TextDraw, TableCellsDrawFillsContentsAndStrokes) {
   EXPECT_EQ(px.at(85, 30)[3], 0);
 }
 
+TEST_F(TextDraw, PlainRunsFromMasksMatchTheirPaths) {
+  compose::RunStyle slanted = run_style();
+  slanted.skew = 12;
+  compose::Line l = test::shaped_line(dejavu(), "Hamburgefonstiv 0.1", 14, 3.3, 20.6);
+  const auto comp = test::composition({test::frame_of({l})}, {run_style(), slanted});
+  const auto from_masks = draw(comp, 200, 30);
+  EXPECT_GT(renderer.glyph_cache().mask_count(), 10u);
+  Renderer paths;
+  paths.glyph_cache().set_masks(false);
+  const auto filled = test::draw_frame(paths, d, options, comp, comp->frames[0], 200, 30);
+  EXPECT_EQ(paths.glyph_cache().mask_count(), 0u);
+  // A quarter-pixel phase places each glyph within an eighth of a pixel of its path.
+  double a = 0, b = 0;
+  int worst = 0;
+  for (std::size_t i = 3; i < filled.px.size(); i += 4) {
+    a += from_masks.px[i], b += filled.px[i];
+    worst = std::max(worst, std::abs(from_masks.px[i] - filled.px[i]));
+  }
+  EXPECT_GT(b, 20000);
+  EXPECT_NEAR(a, b, 0.01 * b);
+  EXPECT_LE(worst, 80);
+  // Slanted runs, and any turned transform, are filled as paths.
+  for (auto& g : l.glyphs) g.style = 1;
+  Renderer fresh;
+  (void)test::draw_frame(fresh, d, options, test::composition({test::frame_of({l})}, {run_style(), slanted}),
+                         test::frame_of({l}), 200, 30);
+  (void)test::draw_frame(fresh, d, options, comp, comp->frames[0], 200, 30, 1, geom::Affine::rotate(0.01));
+  EXPECT_EQ(fresh.glyph_cache().mask_count(), 0u);
+}
+
 TEST(CellStroke, DashesAndDotsOnlyWhileTheyCanBeExpanded) {
   struct Case {
     const char* name;
