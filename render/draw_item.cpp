@@ -88,9 +88,9 @@ void Renderer::draw_body(RasterContext& rc, const DrawCx& cx, const doc::Item& i
     const auto comp = composition(cx, tf->story, shown);
     if (const compose::FrameText* text = comp ? comp->frame(item.id) : nullptr) {
       if (tf->options.path) {
-        if (handoffs.path_text) add_glyphs(handoffs.path_text(*this, rc, cx, item, *text, xf));
+        if (handoffs.path_text) add_glyphs(handoffs.path_text(*this, rc, cx, item, comp, *text, xf));
       } else if (handoffs.text) {
-        add_glyphs(handoffs.text(*this, rc, cx, item, *text, xf * cx.doc->text_local(item)));
+        add_glyphs(handoffs.text(*this, rc, cx, item, comp, *text, xf * cx.doc->text_local(item)));
       }
     }
   }

@@ -7,6 +7,7 @@
 #include "render/color.h"
 #include "render/images.h"
 #include "render/renderer.h"
+#include "render/stroke.h"
 
 namespace vt::render {
 
@@ -154,15 +155,6 @@ bool has_interior(const doc::Item& item) {
 }
 
 Rect moved(const Rect& r, geom::Vec2 v) { return {r.x0 + v.x, r.y0 + v.y, r.x1 + v.x, r.y1 + v.y}; }
-
-Stroke round_stroke(double width) {
-  Stroke s;
-  s.width = width;
-  s.join = Join::round;
-  s.cap = Cap::round;
-  s.miter_limit = 4;
-  return s;
-}
 
 // Outer glow or drop shadow: the body's silhouette, spread by `grow`, as a blurred shadow.
 void under(const EffectCall& c, const Rgba& colour, geom::Vec2 off, double size, double spread) {

@@ -20,6 +20,7 @@
 #include "render/fx.h"
 #include "render/images.h"
 #include "render/stroke.h"
+#include "render/text.h"
 
 namespace vt::render {
 namespace {
@@ -110,7 +111,8 @@ std::vector<std::uint8_t> Rendered::to_png() const {
   return std::move(*png);
 }
 
-Renderer::Renderer() : threads_(default_threads()) {
+Renderer::Renderer() : threads_(default_threads()), glyphs_(std::make_shared<GlyphCache>()) {
+  install_text(handoffs);
   install_cmyk_path(handoffs);
   install_grid(handoffs);
   install_stroke(handoffs);
@@ -130,6 +132,7 @@ std::expected<Rendered, std::string> Renderer::render(const doc::Document& doc, 
     return cached_->image();
   }
   cached_.reset();
+  glyphs_->tick();
   blend_path_ = false;
   width = std::clamp<std::uint32_t>(width, 1, kMaxSide);
   height = std::clamp<std::uint32_t>(height, 1, kMaxSide);

@@ -101,6 +101,7 @@ using ShownOn = compose::cache::ShownOn;
 
 class Renderer;
 class CachedView;
+class GlyphCache;
 
 /// The stages of an item's transparency effects, in drawing order.
 enum class EffectStage : std::uint8_t {
@@ -127,13 +128,16 @@ struct EffectCall {
 /// Drawing that belongs to other modules. Each empty entry draws nothing; `stroke` empty draws
 /// `draw_stroke`.
 struct Handoffs {
-  /// A frame's composed text with the transform from text to device space; returns glyphs drawn.
+  /// A frame's composed text (a frame of `composition`) with the transform from text to spread
+  /// space; returns glyphs drawn.
   std::function<std::uint64_t(Renderer&, RasterContext&, const DrawCx&, const doc::Item&,
-                              const compose::FrameText&, const geom::Affine&)>
+                              const compose::SharedComposition& composition, const compose::FrameText&,
+                              const geom::Affine&)>
       text;
   /// The text of a frame set on its path, with the item's full transform; returns glyphs drawn.
   std::function<std::uint64_t(Renderer&, RasterContext&, const DrawCx&, const doc::Item&,
-                              const compose::FrameText&, const geom::Affine&)>
+                              const compose::SharedComposition& composition, const compose::FrameText&,
+                              const geom::Affine&)>
       path_text;
   /// One stage of the item's transparency effects.
   std::function<void(const EffectCall&)> effects;
@@ -204,6 +208,13 @@ class Renderer {
   void draw_through_stack(RasterContext& rc, const DrawCx& cx, const doc::Item& item, const geom::Affine& parent,
                           ShownOn shown);
 
+  /// The frame's composed text (text.cpp); `xf` maps text coordinates to spread coordinates. Cell
+  /// and footnote texts recurse, at most `kMaxItemDepth` deep. Returns the glyphs drawn.
+  std::uint64_t draw_text(RasterContext& rc, const DrawCx& cx, const compose::SharedComposition& composition,
+                          const compose::FrameText& frame, const geom::Affine& xf);
+  /// Aged once per render that is not served from the cached view.
+  [[nodiscard]] GlyphCache& glyph_cache() noexcept { return *glyphs_; }
+
   [[nodiscard]] const RenderStats& stats() const noexcept { return stats_; }
   [[nodiscard]] std::uint16_t threads() const noexcept { return threads_; }
   void set_threads(std::uint16_t n) { threads_ = n > kMaxThreads ? kMaxThreads : n; }
@@ -229,6 +240,8 @@ class Renderer {
   bool blend_path_ = false;
   /// The last CMYK-path render (at most `kMaxCachedBytes` of pixels).
   std::shared_ptr<const CachedView> cached_;
+  std::shared_ptr<GlyphCache> glyphs_;
+  std::size_t text_depth_ = 0;
 };
 
 /// The fill alone: the fill's paint over the outline's box, non-zero, under `xf`.

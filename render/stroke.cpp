@@ -92,20 +92,33 @@ void draw_stroke(Renderer&, RasterContext& rc, const DrawCx& cx, const doc::Item
     rc.stroke_path(path, twice);
     rc.pop();
   } else if (closed && st.align == doc::StrokeAlign::outside) {
-    Stroke twice = stroke;
-    twice.width *= 2;
-    rc.push_layer(Composite::source_over, Mix::normal, 1);
-    rc.stroke_path(path, twice);
-    rc.push_layer(Composite::destination_out, Mix::normal, 1);
-    rc.set_paint(SolidPaint{{0, 0, 0, 1}});
-    rc.fill_path(path, geom::FillRule::non_zero);
-    rc.pop();
-    rc.pop();
+    stroke_outside(rc, path, stroke);
   } else {
     rc.stroke_path(path, stroke);
   }
   draw_arrows();
   rc.set_paint_transform({});
+}
+
+Stroke round_stroke(double width) {
+  Stroke s;
+  s.width = width;
+  s.join = Join::round;
+  s.cap = Cap::round;
+  s.miter_limit = 4;
+  return s;
+}
+
+void stroke_outside(RasterContext& rc, const geom::BezPath& path, const Stroke& stroke) {
+  Stroke twice = stroke;
+  twice.width *= 2;
+  rc.push_layer(Composite::source_over, Mix::normal, 1);
+  rc.stroke_path(path, twice);
+  rc.push_layer(Composite::destination_out, Mix::normal, 1);
+  rc.set_paint(SolidPaint{{0, 0, 0, 1}});
+  rc.fill_path(path, geom::FillRule::non_zero);
+  rc.pop();
+  rc.pop();
 }
 
 void install_stroke(Handoffs& handoffs) { handoffs.stroke = draw_stroke; }

@@ -17,6 +17,12 @@ class Renderer;
 /// The raster stroke of a document stroke: its weight, mitre limit, caps and join, no dashes.
 [[nodiscard]] Stroke base_stroke(const doc::Stroke& stroke);
 
+/// Round joins and caps, mitre limit 4, no dashes.
+[[nodiscard]] Stroke round_stroke(double width);
+/// The stroke at its full width outside a closed path only: stroked at twice the width in a layer
+/// whose inner half the path's fill then erases.
+void stroke_outside(RasterContext& rc, const geom::BezPath& path, const Stroke& stroke);
+
 /// Draws `item`'s stroke along `outline` (item space) under `xf` (item to spread space).
 void draw_stroke(Renderer& renderer, RasterContext& rc, const DrawCx& cx, const doc::Item& item,
                  const geom::BezPath& outline, const geom::Affine& xf);

@@ -112,7 +112,8 @@ TEST(CmykPath, GlyphsOfTheTwoPassesCountOnce) {
   compose::cache::Cache cache{composer.seams()};
   Renderer renderer;
   renderer.set_threads(0);
-  renderer.handoffs.text = [](Renderer&, RasterContext&, const DrawCx&, const doc::Item&, const compose::FrameText&,
+  renderer.handoffs.text = [](Renderer&, RasterContext&, const DrawCx&, const doc::Item&,
+                              const compose::SharedComposition&, const compose::FrameText&,
                               const geom::Affine&) -> std::uint64_t { return 5; };
   doc::Item frame = rect_item(60, {5, 5, 15, 15}, "[None]");
   frame.content.kind = doc::TextFrame{doc::StoryId{7}, {}};

@@ -276,7 +276,8 @@ TEST_F(DrawTest, TextFramesFetchOneCompositionPerStoryAndPlace) {
   doc::Document d = document({spread(1, {page(0, 100, 100)}, {text_frame(60, 10), text_frame(61, 40)})});
   std::vector<std::pair<std::uint64_t, geom::Affine>> seen;
   renderer.handoffs.text = [&](Renderer&, RasterContext&, const DrawCx&, const doc::Item& item,
-                               const compose::FrameText& text, const geom::Affine& xf) -> std::uint64_t {
+                               const compose::SharedComposition&, const compose::FrameText& text,
+                               const geom::Affine& xf) -> std::uint64_t {
     EXPECT_EQ(text.frame, item.id);
     seen.emplace_back(item.id.value, xf);
     return 5;

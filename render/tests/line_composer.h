@@ -78,7 +78,8 @@ inline compose::cache::Seams line_seams() {
 
 /// Text as bars and stroke kinds through the document's stroke styles.
 inline void install_stand_ins(Renderer& r) {
-  r.handoffs.text = [](Renderer&, RasterContext& rc, const DrawCx& cx, const doc::Item&, const compose::FrameText& text,
+  r.handoffs.text = [](Renderer&, RasterContext& rc, const DrawCx& cx, const doc::Item&,
+                       const compose::SharedComposition&, const compose::FrameText& text,
                        const geom::Affine& xf) -> std::uint64_t {
     rc.set_transform(cx.xf * xf);
     rc.set_paint(SolidPaint{{0, 0, 0, 1}});

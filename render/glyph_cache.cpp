@@ -1,0 +1,212 @@
+// The glyph cache: each frame's lines turned into placed outline paths once and kept per
+// composition, aged by render and trimmed by path elements.
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+#include "base/numeric.h"
+#include "render/text.h"
+
+namespace vt::render {
+namespace {
+
+// Consecutive rules join across rounding noise of glyph positions, not across real gaps.
+constexpr double kRuleEdgeSlack = 1e-6;
+constexpr double kRuleGap = 0.5;
+
+void add_rule(std::vector<RuleBox>& list, const compose::Rule& rule, const geom::Rect& r) {
+  if (!list.empty()) {
+    RuleBox& last = list.back();
+    if (last.color == rule.color && last.tint == rule.tint && std::abs(last.rect.y0 - r.y0) <= kRuleEdgeSlack &&
+        std::abs(last.rect.y1 - r.y1) <= kRuleEdgeSlack && std::abs(last.rect.x1 - r.x0) <= kRuleGap) {
+      last.rect.x1 = base::max_num(last.rect.x1, r.x1);
+      return;
+    }
+  }
+  list.push_back({rule.color, rule.tint, r});
+}
+
+std::size_t run_of(LineGlyphs& line, std::uint32_t style) {
+  for (std::size_t i = 0; i < line.runs.size(); ++i)
+    if (line.runs[i].first == style) return i;
+  line.runs.emplace_back(style, geom::BezPath{});
+  line.plain.emplace_back(std::vector<PlainGlyph>{});
+  return line.runs.size() - 1;
+}
+
+void append_mapped(geom::BezPath& out, const geom::BezPath& outline, const geom::Affine& m) {
+  // Every point, used or not, as `BezPath::transformed` maps them.
+  for (geom::PathEl el : outline.elements()) {
+    for (auto& p : el.p) p = m.apply(p);
+    out.push(el);
+  }
+}
+
+std::uint64_t cost_of(const FrameGlyphs& frame) {
+  std::uint64_t n = 0;
+  for (const auto& line : frame.lines)
+    for (const auto& [style, path] : line.runs) n += path.size();
+  return n;
+}
+
+}  // namespace
+
+LineGlyphs build_line(fonts::FontDb& db, std::span<const compose::RunStyle> styles, const compose::Line& line,
+                      bool vertical) {
+  LineGlyphs out;
+  for (const compose::PlacedGlyph& g : line.glyphs) {
+    if (g.style >= styles.size()) continue;
+    const compose::RunStyle& style = styles[g.style];
+    // 1. Rules.
+    if (g.spans_rules()) {
+      const double rb = compose::rule_baseline(style, line, g);
+      if (style.underline_on) add_rule(out.underlines, style.underline, style.underline.rect(g.x, g.x + g.advance, rb));
+      if (style.strikethrough_on)
+        add_rule(out.strikethroughs, style.strikethrough, style.strikethrough.rect(g.x, g.x + g.advance, rb));
+    }
+    // 2. Outline.
+    if (!g.inked) continue;
+    const fonts::SharedPath outline = db.outline(*g.face, g.glyph);
+    if (!outline || outline->is_empty()) continue;
+    const double shear = style.skew == 0 ? 0.0 : -std::tan(style.skew * std::numbers::pi / 180.0);
+    const geom::Point origin{g.x, line.baseline + g.y};
+    geom::Affine m = geom::Affine::translate({origin.x, origin.y}) * geom::Affine::skew(shear, 0) *
+                     geom::Affine::scale_non_uniform(g.scale_x, g.scale_y);
+    bool plain = shear == 0;
+    if (auto s = style.shatai_xf(g, line.baseline)) m = *s * m, plain = false;
+    if (vertical)
+      if (auto v = g.vertical_xf(line.baseline)) m = *v * m, plain = false;
+    const std::size_t run = run_of(out, g.style);
+    append_mapped(out.runs[run].second, *outline, m);
+    auto& glyphs = out.plain[run];
+    if (plain && glyphs)
+      glyphs->push_back({g.face, g.glyph, origin, g.scale_x, g.scale_y});
+    else
+      glyphs.reset();
+    ++out.glyphs;
+  }
+  // 3. Bounds.
+  std::optional<geom::Rect> bounds;
+  auto grow = [&](const geom::Rect& r) { bounds = bounds ? bounds->union_with(r) : r; };
+  for (const auto& [s, path] : out.runs) {
+    const auto box = path.bounding_box();
+    if (!box) continue;
+    const compose::RunStyle& style = styles[s];
+    const double w = style.stroke == "[None]" ? 0.0 : base::max_num(style.stroke_weight, 0.0);
+    grow(box->inflate(w, w));
+  }
+  for (const auto& r : out.underlines) grow(r.rect);
+  for (const auto& r : out.strikethroughs) grow(r.rect);
+  out.bounds = bounds;
+  return out;
+}
+
+std::size_t GlyphCache::KeyHash::operator()(const Key& k) const noexcept {
+  const auto a = reinterpret_cast<std::uintptr_t>(k.composition);
+  return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(a) * 0x9E3779B97F4A7C15ull ^ k.frame.value);
+}
+
+std::optional<std::uint64_t> GlyphCache::used_at(const compose::ComposedStory* composition, doc::ItemId frame) const {
+  const auto it = entries_.find(Key{composition, frame});
+  if (it == entries_.end()) return std::nullopt;
+  return it->second.tick;
+}
+
+SharedFrameGlyphs GlyphCache::get(const compose::SharedComposition& composition, const compose::FrameText& frame) {
+  const Key key{composition.get(), frame.frame};
+  if (auto it = entries_.find(key); it != entries_.end()) {
+    // A composition not made by make_shared frees its storage while weak references remain, so a
+    // live reference to this very address is what makes the entry current.
+    const auto owner = it->second.owner.lock();
+    if (owner && owner.get() == key.composition) {
+      it->second.tick = tick_;
+      return it->second.glyphs;
+    }
+    total_ -= it->second.glyphs->cost;
+    entries_.erase(it);
+  }
+  fonts::FontDb& db = db_ ? *db_ : fonts::FontDb::global();
+  auto built = std::make_shared<FrameGlyphs>();
+  built->lines.reserve(frame.lines.size());
+  for (const compose::Line& line : frame.lines)
+    built->lines.push_back(build_line(db, composition->styles, line, frame.vertical));
+  built->cost = cost_of(*built);
+  ++builds_;
+  total_ += built->cost;
+  SharedFrameGlyphs shared = std::move(built);
+  entries_.insert_or_assign(key, Entry{composition, shared, tick_});
+  if (total_ > limits_.limit) evict();
+  return shared;
+}
+
+std::size_t GlyphCache::MaskKeyHash::operator()(const MaskKey& k) const noexcept {
+  std::uint64_t h = (std::uint64_t{k.face} << 32 | k.glyph) * 0x9E3779B97F4A7C15ull;
+  for (std::uint64_t v : {std::bit_cast<std::uint64_t>(k.kx), std::bit_cast<std::uint64_t>(k.ky),
+                          std::uint64_t(k.phase_x * 4 + k.phase_y), std::uint64_t{k.color}})
+    h = (h ^ v) * 0x100000001B3ull;
+  return static_cast<std::size_t>(h);
+}
+
+const GlyphCache::Mask* GlyphCache::mask(const PlainGlyph& g, double kx, double ky, int phase_x, int phase_y,
+                                         const Rgba& color) {
+  const auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  const MaskKey key{g.face->id(), g.glyph, kx, ky, phase_x, phase_y,
+                    byte(color.r) | byte(color.g) << 8 | byte(color.b) << 16 | byte(color.a) << 24};
+  if (auto it = masks_.find(key); it != masks_.end()) return it->second.image ? &it->second : nullptr;
+  fonts::FontDb& db = db_ ? *db_ : fonts::FontDb::global();
+  const fonts::SharedPath outline = db.outline(*g.face, g.glyph);
+  const geom::Affine to_pixels = geom::Affine::translate({phase_x / 4.0, phase_y / 4.0}) *
+                                 geom::Affine::scale_non_uniform(kx, ky);
+  Mask made;
+  const auto box = outline ? outline->bounding_box() : std::nullopt;
+  if (box) {
+    const geom::Rect b = to_pixels.transform_rect_bbox(*box);
+    const double x0 = std::floor(b.x0), y0 = std::floor(b.y0);
+    const double w = std::ceil(b.x1) - x0, h = std::ceil(b.y1) - y0;
+    if (b.is_finite() && w >= 1 && h >= 1 && w <= kMaxMaskSide && h <= kMaxMaskSide) {
+      auto rc = RasterContext::make(std::uint32_t(w), std::uint32_t(h), 0);
+      if (rc) {
+        rc->set_transform(geom::Affine::translate({-x0, -y0}) * to_pixels);
+        rc->set_paint(SolidPaint{color});
+        rc->fill_path(*outline, geom::FillRule::non_zero);
+        rc->flush();
+        auto image = std::make_shared<PremulImage>();
+        image->width = std::uint32_t(w);
+        image->height = std::uint32_t(h);
+        image->rgba.assign(std::size_t(w) * std::size_t(h) * 4, 0);
+        rc->render_into(image->rgba);
+        for (std::size_t i = 0; i < image->rgba.size(); i += 4) std::swap(image->rgba[i], image->rgba[i + 2]);
+        image->bgra = true;
+        made = {std::move(image), int(x0), int(y0)};
+      }
+    }
+  }
+  const std::uint64_t bytes = made.image ? made.image->rgba.size() : 0;
+  if (mask_bytes_ + bytes > kMaxMaskBytes) {
+    masks_.clear();
+    mask_bytes_ = 0;
+  }
+  mask_bytes_ += bytes;
+  const auto& kept = masks_.insert_or_assign(key, std::move(made)).first->second;
+  return kept.image ? &kept : nullptr;
+}
+
+void GlyphCache::evict() {
+  struct Aged {
+    std::uint64_t tick, cost;
+    Key key;
+  };
+  std::vector<Aged> aged;
+  aged.reserve(entries_.size());
+  for (const auto& [key, e] : entries_) aged.push_back({e.tick, e.glyphs->cost, key});
+  std::sort(aged.begin(), aged.end(), [](const Aged& a, const Aged& b) { return a.tick < b.tick; });
+  for (const Aged& a : aged) {
+    if (total_ <= limits_.trim || a.tick >= tick_) break;
+    entries_.erase(a.key);
+    total_ -= a.cost;
+  }
+}
+
+}  // namespace vt::render

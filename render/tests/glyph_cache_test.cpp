@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+#include <cmath>
+#include <new>
+#include <numbers>
+#include <set>
+
+#include "render/tests/text_fixtures.h"
+#include "render/text.h"
+
+namespace vt::render {
+namespace {
+
+using test::dejavu;
+using test::run_style;
+
+compose::PlacedGlyph glyph(char32_t ch, double x, double advance, std::uint32_t style = 0, double size = 10) {
+  compose::PlacedGlyph g;
+  g.face = dejavu();
+  g.ch = ch;
+  g.glyph = dejavu()->glyph_for(ch);
+  g.x = x;
+  g.advance = advance;
+  g.scale_x = g.scale_y = size / dejavu()->units_per_em();
+  g.style = style;
+  g.text_len = 1;
+  g.inked = ch != U'\t';
+  return g;
+}
+
+compose::Line line_of(std::vector<compose::PlacedGlyph> glyphs, double baseline = 50) {
+  compose::Line l;
+  l.glyphs = std::move(glyphs);
+  l.baseline = baseline;
+  l.ascent = 8;
+  l.descent = 2;
+  return l;
+}
+
+compose::RunStyle underlined(std::string color, float tint = 1.0f) {
+  compose::RunStyle s = run_style();
+  s.underline_on = s.strikethrough_on = true;
+  s.underline = {color, 1.2, 0.7, tint};
+  s.strikethrough = {color, -3, 0.7, tint};
+  return s;
+}
+
+TEST(BuildLine, RulesMergeOnlyAcrossSmallGapsOfOneColourAndTint) {
+  struct Case {
+    const char* name;
+    double gap;
+    compose::RunStyle second;
+    std::size_t rules;
+  };
+  const Case cases[] = {
+      {"touching", 0, underlined("[Black]"), 1},
+      {"0.4 apart", 0.4, underlined("[Black]"), 1},
+      {"0.6 apart", 0.6, underlined("[Black]"), 2},
+      {"another colour", 0, underlined("Red"), 2},
+      {"another tint", 0, underlined("[Black]", 0.5f), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<compose::RunStyle> styles{underlined("[Black]"), c.second};
+    const auto lg = build_line(fonts::FontDb::global(), styles, line_of({glyph('n', 0, 5), glyph('n', 5 + c.gap, 5, 1)}), false);
+    ASSERT_EQ(lg.underlines.size(), c.rules);
+    ASSERT_EQ(lg.strikethroughs.size(), c.rules);
+    EXPECT_DOUBLE_EQ(lg.underlines.back().rect.x1, 10 + c.gap);
+    EXPECT_DOUBLE_EQ(lg.underlines.front().rect.y0, 50 + 1.2 - 0.35);
+    EXPECT_DOUBLE_EQ(lg.strikethroughs.front().rect.y1, 50 - 3 + 0.35);
+    if (c.rules == 1) {
+      EXPECT_DOUBLE_EQ(lg.underlines[0].rect.x0, 0);
+    }
+  }
+}
+
+TEST(BuildLine, TabOnlyUnderlinedLinePaintsItsRuleWithoutOutlines) {
+  const std::vector<compose::RunStyle> styles{underlined("[Black]")};
+  const auto lg = build_line(fonts::FontDb::global(), styles, line_of({glyph('\t', 10, 20)}), false);
+  EXPECT_TRUE(lg.runs.empty());
+  EXPECT_EQ(lg.glyphs, 0u);
+  ASSERT_EQ(lg.underlines.size(), 1u);
+  ASSERT_TRUE(lg.bounds);
+  EXPECT_EQ(*lg.bounds, lg.underlines[0].rect.union_with(lg.strikethroughs[0].rect));
+  // A tab of no width carries no rule, so the line paints nothing.
+  EXPECT_FALSE(build_line(fonts::FontDb::global(), styles, line_of({glyph('\t', 10, 0)}), false).bounds);
+}
+
+TEST(BuildLine, SkewLeansPointsAboveTheBaselineToTheRight) {
+  compose::RunStyle slanted = run_style();
+  slanted.skew = 12;
+  const std::vector<compose::RunStyle> styles{run_style(), slanted};
+  const auto plain = build_line(fonts::FontDb::global(), styles, line_of({glyph('H', 10, 7, 0)}), false);
+  const auto lean = build_line(fonts::FontDb::global(), styles, line_of({glyph('H', 10, 7, 1)}), false);
+  ASSERT_EQ(plain.runs.size(), 1u);
+  const auto& a = plain.runs[0].second.elements();
+  const auto& b = lean.runs[0].second.elements();
+  ASSERT_EQ(a.size(), b.size());
+  const double k = std::tan(12 * std::numbers::pi / 180);
+  double highest_shift = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].kind == geom::PathElKind::close_path) continue;
+    const auto p = a[i].p[0], q = b[i].p[0];
+    EXPECT_NEAR(q.y, p.y, 1e-9);
+    EXPECT_NEAR(q.x - p.x, k * (50 - p.y), 1e-9);
+    highest_shift = std::max(highest_shift, q.x - p.x);
+  }
+  EXPECT_GT(highest_shift, 1.0);  // the cap height of 10 pt lies well above the baseline
+}
+
+TEST(BuildLine, RunsPerStyleInFirstOrderBoundsGrownByTheStroke) {
+  compose::RunStyle stroked = run_style();
+  stroked.stroke = "[Black]";
+  stroked.stroke_weight = 2;
+  compose::RunStyle no_stroke = run_style();
+  no_stroke.stroke_weight = 2;  // ignored: the stroke is "[None]"
+  const std::vector<compose::RunStyle> styles{no_stroke, stroked};
+  const auto lg = build_line(fonts::FontDb::global(), styles,
+                             line_of({glyph('o', 0, 6, 1), glyph('o', 6, 6, 0), glyph('o', 12, 6, 1),
+                                      glyph('o', 18, 6, 7)}),
+                             false);
+  ASSERT_EQ(lg.runs.size(), 2u);
+  EXPECT_EQ(lg.runs[0].first, 1u);
+  EXPECT_EQ(lg.runs[1].first, 0u);
+  EXPECT_EQ(lg.glyphs, 3u);  // style 7 does not exist
+  const auto stroked_box = lg.runs[0].second.bounding_box()->inflate(2, 2);
+  const auto plain_box = *lg.runs[1].second.bounding_box();
+  EXPECT_EQ(*lg.bounds, stroked_box.union_with(plain_box));
+  EXPECT_LT(lg.bounds->x1, 20);  // the glyph of the missing style (at 18 to 24) adds nothing
+}
+
+TEST(BuildLine, VerticalTransformOnlyInVerticalFrames) {
+  compose::PlacedGlyph g = glyph(U'国', 10, 10);
+  g.face = test::dejavu();
+  g.glyph = dejavu()->glyph_for('A');
+  g.upright = true;
+  const std::vector<compose::RunStyle> styles{run_style()};
+  const compose::Line l = line_of({g});
+  const auto flat = build_line(fonts::FontDb::global(), styles, l, false);
+  const auto turned = build_line(fonts::FontDb::global(), styles, l, true);
+  const auto v = g.vertical_xf(l.baseline);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(turned.runs[0].second, flat.runs[0].second.transformed(*v));
+}
+
+// [SECTION] The cache
+
+std::vector<compose::FrameText> frames_of(std::size_t n, std::size_t glyphs_each, std::uint64_t first_id = 1) {
+  std::vector<compose::FrameText> frames;
+  for (std::size_t f = 0; f < n; ++f) {
+    std::vector<compose::PlacedGlyph> gs;
+    for (std::size_t i = 0; i < glyphs_each; ++i) gs.push_back(glyph('H', 7.0 * i, 7));
+    frames.push_back(test::frame_of({line_of(gs)}, first_id + f));
+  }
+  return frames;
+}
+
+std::uint64_t elements_of_h() {
+  return fonts::FontDb::global().outline(*dejavu(), dejavu()->glyph_for('H'))->size();
+}
+
+TEST(GlyphCache, HitsWhileTheCompositionLivesAndRebuildsForANewOne) {
+  GlyphCache cache;
+  auto c = test::composition(frames_of(2, 3), {run_style()});
+  const auto a = cache.get(c, c->frames[0]);
+  cache.tick();
+  EXPECT_EQ(cache.get(c, c->frames[0]), a);
+  EXPECT_EQ(cache.builds(), 1u);
+  EXPECT_EQ(cache.used_at(c.get(), c->frames[0].frame), 1u);
+  EXPECT_EQ(cache.total(), 3 * elements_of_h());
+  // An edit makes a new composition: built again under its own address.
+  auto edited = test::composition(frames_of(2, 4), {run_style()});
+  EXPECT_EQ(cache.get(edited, edited->frames[0])->lines[0].glyphs, 4u);
+  EXPECT_EQ(cache.builds(), 2u);
+}
+
+TEST(GlyphCache, AFreedCompositionsAddressNeverServesTheNextOne) {
+  // Storage that outlives its shared pointers, as when a weak reference keeps only the control
+  // block: the second composition is made at the first one's address.
+  alignas(compose::ComposedStory) static std::byte storage[sizeof(compose::ComposedStory)];
+  auto place = [](std::vector<compose::FrameText> frames) {
+    auto* c = new (storage) compose::ComposedStory();
+    c->frames = std::move(frames);
+    c->styles = {run_style()};
+    return compose::SharedComposition(c, [](const compose::ComposedStory* p) { p->~ComposedStory(); });
+  };
+  GlyphCache cache;
+  auto first = place(frames_of(1, 2));
+  ASSERT_EQ(cache.get(first, first->frames[0])->lines[0].glyphs, 2u);
+  first.reset();
+  auto second = place(frames_of(1, 5));
+  ASSERT_EQ(static_cast<const void*>(second.get()), static_cast<const void*>(storage));
+  EXPECT_EQ(cache.get(second, second->frames[0])->lines[0].glyphs, 5u);
+  EXPECT_EQ(cache.size(), 1u);
+  EXPECT_EQ(cache.total(), 5 * elements_of_h());
+}
+
+TEST(GlyphCache, EvictsOnlyPastTwoMillionElementsDownToOneMillion) {
+  const std::uint64_t e = elements_of_h();
+  // Frames of 2,000 glyphs (one line each) fill the cache to within one glyph of 2,000,000.
+  const std::size_t per_frame = 2'000;
+  const std::uint64_t frame_cost = per_frame * e;
+  const std::size_t whole = 2'000'000 / frame_cost;
+  const std::size_t rest = (2'000'000 - whole * frame_cost) / e;
+  auto filler = test::composition(frames_of(whole, per_frame), {run_style()});
+  auto last = test::composition({frames_of(1, rest, 1000)[0], frames_of(1, 1, 1001)[0]}, {run_style()});
+  GlyphCache cache;
+  for (const auto& f : filler->frames) (void)cache.get(filler, f);
+  cache.tick();
+  (void)cache.get(last, last->frames[0]);
+  ASSERT_LE(cache.total(), 2'000'000u);
+  ASSERT_GT(cache.total(), 2'000'000u - e);
+  EXPECT_EQ(cache.size(), whole + 1);  // at the limit nothing goes
+  (void)cache.get(last, last->frames[1]);
+  // Past it, the oldest go until the total is at most 1,000,000: one frame fewer would be above.
+  EXPECT_LE(cache.total(), 1'000'000u);
+  EXPECT_GT(cache.total() + frame_cost, 1'000'000u);
+  EXPECT_TRUE(cache.used_at(last.get(), last->frames[0].frame));
+  EXPECT_TRUE(cache.used_at(last.get(), last->frames[1].frame));
+}
+
+TEST(GlyphCache, EntriesOfTheCurrentTickStayAboveTheLimit) {
+  const std::uint64_t e = elements_of_h();
+  GlyphCache cache({.limit = 3 * e, .trim = e});
+  auto c = test::composition(frames_of(6, 1), {run_style()});
+  for (const auto& f : c->frames) (void)cache.get(c, f);
+  EXPECT_EQ(cache.size(), 6u);
+  EXPECT_EQ(cache.total(), 6 * e);
+}
+
+TEST(GlyphCache, MasksUpTo256PixelsASideAnd64MiBInAll) {
+  GlyphCache cache;
+  const std::uint32_t h = dejavu()->glyph_for('H');
+  const geom::Rect box = *fonts::FontDb::global().outline(*dejavu(), h)->bounding_box();
+  const PlainGlyph g{dejavu(), h, {0, 0}, 1, 1};
+  const auto k_for = [&](double pixels) { return pixels / box.height(); };
+  const Rgba black{0, 0, 0, 1};
+  // At phase 0 the mask is the box rounded out: 255 rows fit, 257 do not.
+  ASSERT_TRUE(cache.mask(g, k_for(255), k_for(255), 0, 0, black));
+  EXPECT_FALSE(cache.mask(g, k_for(257), k_for(257), 0, 0, black));
+  const auto* m = cache.mask(g, k_for(255), k_for(255), 0, 0, black);
+  ASSERT_TRUE(m);
+  const std::uint64_t each = m->image->rgba.size();
+  EXPECT_EQ(cache.mask_bytes(), each);
+  // The same glyph in other colours fills the masks' budget; one more empties them first.
+  const std::uint64_t fit = kMaxMaskBytes / each;
+  for (std::uint64_t i = 1; i < fit; ++i)
+    ASSERT_TRUE(cache.mask(g, k_for(255), k_for(255), 0, 0, {0, 0, double(i % 256) / 255, double(1 + i / 256) / 255}));
+  EXPECT_EQ(cache.mask_count(), fit + 1);  // the refused one is remembered too, costing nothing
+  EXPECT_EQ(cache.mask_bytes(), fit * each);
+  ASSERT_TRUE(cache.mask(g, k_for(255), k_for(255), 0, 0, {1, 0, 0, 1}));
+  EXPECT_EQ(cache.mask_count(), 1u);
+  EXPECT_EQ(cache.mask_bytes(), each);
+}
+
+RC_GTEST_PROP(GlyphCache, RandomRendersKeepTheCurrentEntriesAndStayWithinBounds, ()) {
+  const std::uint64_t e = elements_of_h();
+  const GlyphCacheLimits limits{.limit = 40 * e, .trim = 20 * e};
+  GlyphCache cache(limits);
+  // Ten compositions of four frames; frame k of each holds k + 1 glyphs.
+  std::vector<compose::SharedComposition> comps;
+  for (int i = 0; i < 10; ++i) {
+    std::vector<compose::FrameText> frames;
+    for (std::size_t k = 0; k < 4; ++k) frames.push_back(frames_of(1, k + 1, 10 + k)[0]);
+    comps.push_back(test::composition(std::move(frames), {run_style()}));
+  }
+  const auto renders = *rc::gen::container<std::vector<std::vector<std::pair<int, int>>>>(
+      rc::gen::container<std::vector<std::pair<int, int>>>(
+          rc::gen::pair(rc::gen::inRange(0, 10), rc::gen::inRange(0, 4))));
+  for (const auto& render : renders) {
+    cache.tick();
+    std::set<std::pair<int, int>> current;
+    for (const auto& [ci, fi] : render) {
+      const auto& comp = comps[ci];
+      const auto& frame = comp->frames[fi];
+      const std::uint64_t before = cache.total(), builds = cache.builds();
+      const auto got = cache.get(comp, frame);
+      current.insert({ci, fi});
+      // What the cache hands out is what an uncached build gives.
+      RC_ASSERT(got->lines.size() == 1u);
+      RC_ASSERT(got->lines[0] == build_line(fonts::FontDb::global(), comp->styles, frame.lines[0], false));
+      std::uint64_t current_cost = 0;
+      for (const auto& [c2, f2] : current) {
+        RC_ASSERT(cache.used_at(comps[c2].get(), comps[c2]->frames[f2].frame) == cache.current_tick());
+        current_cost += (f2 + 1) * e;
+      }
+      // A hit changes nothing; a build leaves the total above the limit only when nothing older is
+      // left to evict.
+      if (cache.builds() == builds) {
+        RC_ASSERT(cache.total() == before);
+      } else {
+        RC_ASSERT(cache.total() <= limits.limit || cache.total() == current_cost);
+      }
+      RC_ASSERT(cache.total() >= current_cost);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vt::render
