@@ -57,6 +57,10 @@ struct ParaInfo {
   bool at_top = false;
   bool keep_together = false;
   bool keep_all = false;
+  /// Where its placement began, and its lines in the last column it reached.
+  std::size_t start_frame = 0;
+  std::size_t start_column = 0;
+  std::uint32_t lines_here = 0;
 };
 
 /// The state saved when a paragraph begins.

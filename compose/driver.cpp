@@ -1,0 +1,704 @@
+#include "compose/driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/fault.h"
+#include "base/numeric.h"
+#include "base/utf8.h"
+#include "compose/entry.h"
+#include "compose/finish.h"
+#include "compose/frame_thread.h"
+#include "compose/hyphen_points.h"
+#include "compose/measures.h"
+#include "compose/notes.h"
+#include "compose/para_rules.h"
+#include "compose/place_lines.h"
+#include "compose/prepare.h"
+#include "compose/styles.h"
+#include "compose/table.h"
+#include "compose/trial.h"
+#include "doc/document.h"
+#include "fonts/db.h"
+
+namespace vt::compose {
+
+namespace {
+
+constexpr char32_t k_table_mark = 0xE009;
+
+BreakKind break_of_char(char32_t ch) noexcept {
+  switch (ch) {
+    case 0xE002: return BreakKind::column;
+    case 0xE003: return BreakKind::frame;
+    case 0xE004: return BreakKind::page;
+    case 0xE011: return BreakKind::odd_page;
+    case 0xE012: return BreakKind::even_page;
+    default: return BreakKind::none;
+  }
+}
+
+// `startParagraph` counts its kinds as the break characters do.
+BreakKind start_kind(doc::StartParagraph s) noexcept {
+  const auto k = static_cast<std::uint8_t>(s);
+  return k <= static_cast<std::uint8_t>(BreakKind::even_page) ? static_cast<BreakKind>(k) : BreakKind::none;
+}
+
+double gutter_of(double g) { return std::isfinite(g) ? base::max_num(g, 0.0) : 0.0; }
+
+// What the loop reads of a paragraph without preparing it.
+struct ParaFacts {
+  std::string style;
+  doc::SpanColumns span_columns;
+  double inside = 0;
+  double outside = 0;
+  bool table = false;
+  [[nodiscard]] bool spans() const { return span_columns.kind == doc::SpanColumnsKind::span && span_columns.columns != 1; }
+  [[nodiscard]] bool splits() const { return span_columns.kind == doc::SpanColumnsKind::split; }
+  [[nodiscard]] std::uint32_t split_count() const { return std::clamp<std::uint32_t>(span_columns.columns, 2, 64); }
+};
+
+bool same_split(const SplitState& s, const ParaFacts& p) {
+  return p.splits() && !p.table && s.count == p.split_count() && s.inside_gutter == p.inside &&
+         s.outside_gutter == p.outside;
+}
+
+// A line's bottom, or none when it is not finite.
+std::optional<double> bottom_of(const Line& l) {
+  const double b = l.baseline + l.descent;
+  return std::isfinite(b) ? std::optional(b) : std::nullopt;
+}
+
+// The state of one composition; on the heap, as notes and cells compose again from inside it.
+struct Driver {
+  const doc::Document& document;
+  const doc::Story& story;
+  std::span<const FrameSpec> frames;
+  const cache::ComposeOptions& options;
+  fonts::ScopedFonts fonts;
+  std::string text;
+  std::vector<std::vector<geom::Rect>> columns;
+  std::vector<doc::ByteRange> ranges;
+  std::vector<bool> deleted;
+  HyphenExceptions exceptions;
+  std::vector<ParaFacts> facts;
+  std::vector<std::optional<std::string>> named;
+  std::vector<std::optional<parabox::ParaBox>> boxes;
+  std::vector<finish::ParaKeeps> keeps;
+  std::vector<place::ParaInfo> infos;
+  ComposedStory result;
+  Cursor cursor;
+  notes::Notes notes;
+  StyleTable styles;
+  place::Saved saved;
+  place::Budgets budgets;
+  prep::Carry carry;
+  std::optional<prep::StoryPrep> prep;
+  // Shared with line placement, which fails a trial where text leaves its region. The limits live
+  // in the cursor's tables, which rewinds keep.
+  place::Trials trials;
+  // The span paragraph (or the paragraph count, for the story's end) that last measured the trial.
+  std::size_t span_trial_at = 0;
+  bool any_balance = false;
+
+  Driver(const doc::Document& d, const doc::Story& s, std::span<const FrameSpec> f, const cache::ComposeOptions& o,
+         fonts::FontDb& db)
+      : document(d),
+        story(s),
+        frames(f),
+        options(o),
+        fonts(db.scoped(d.font_scope)),
+        text(s.text()),
+        ranges(s.para_ranges()),
+        exceptions(d.hyphenation_exception_map()),
+        notes(d, s, compose),
+        styles([this](std::string_view family) { return fonts.has_family(family); }),
+        saved(ranges.size()) {}
+
+  [[nodiscard]] std::size_t count() const { return ranges.size(); }
+
+  place::Context context(std::size_t i) {
+    return place::Context{document, story,   text,   frames, columns, fonts, options, result,
+                          cursor,   notes,   styles, saved,  budgets, std::span(infos).first(std::min(i, infos.size())),
+                          count(),  &trials};
+  }
+
+  void begin();
+  void run();
+  ComposedStory end();
+
+  // Moves for a break kind: at a column top only the page parity is corrected.
+  void apply(BreakKind kind) {
+    if (kind == BreakKind::none) return;
+    if (!cursor.has_line) {
+      cursor.apply_break(kind, columns, frames, document);
+    } else if (kind == BreakKind::column) {
+      advance_placement_column(cursor, false, columns);
+    } else {
+      cursor.start(kind, columns, frames, document);
+    }
+  }
+
+  void rewind_to(std::size_t para) {
+    place::Context c = context(para);
+    place::rewind(c, para, carry);
+    infos.resize(std::min(para, infos.size()));
+  }
+
+  // A trial whose limit failed narrows or gives up; the paragraph to compose again from, or none.
+  template <std::size_t N>
+  std::optional<std::size_t> fail(std::optional<Trial<N>>& trial, LimitTable<N>& table, std::uint64_t& retries,
+                                  std::uint64_t budget) {
+    const TrialAnswer a = trial_failed(*trial, table, retries < budget);
+    if (trial->state == TrialState::given_up) trial.reset();
+    retries = place::saturating_add(retries, 1);
+    budgets.trial = place::saturating_add(budgets.trial, 1);
+    if (!a.recompose) return std::nullopt;
+    rewind_to(static_cast<std::size_t>(a.para));
+    return static_cast<std::size_t>(a.para);
+  }
+  // A span trial fails when the cursor has left its frame, or when told so.
+  std::optional<std::size_t> span_trial_failed(bool failed) {
+    if (!trials.span || !(failed || cursor.frame > trials.span->key.parts[0])) return std::nullopt;
+    return fail(trials.span, cursor.limits, trials.span_retries, trials.span_budget);
+  }
+  // A split trial fails when its region has left its column, or when told so.
+  std::optional<std::size_t> split_trial_failed(bool failed) {
+    if (!trials.split) return std::nullopt;
+    const bool left = cursor.frame != trials.split->key.parts[0] || cursor.column != trials.split->key.parts[1];
+    if (!failed && !left) return std::nullopt;
+    return fail(trials.split, cursor.split_limits, trials.split_retries, trials.split_budget);
+  }
+
+  // One bisection step over the region's height (points from `lo` to the measured `hi`): the
+  // paragraph to compose again from, or none once the search has ended.
+  template <std::size_t N>
+  std::optional<std::size_t> step_trial(std::optional<Trial<N>>& trial, const TrialKey<N>& key, double lo, double hi,
+                                        std::uint64_t& retries, std::uint64_t budget) {
+    if (!trial || !(trial->key == key)) trial = Trial<N>{key, lo, hi};
+    // Out of budget, the limit composed under stays.
+    if (retries >= budget) {
+      trial.reset();
+      return std::nullopt;
+    }
+    trial->hi = hi;
+    const double limit = trial->next();
+    if constexpr (N == 2) set_limit(cursor.limits, key, true, limit);
+    else set_limit(cursor.split_limits, key, true, limit);
+    if (trial->state != TrialState::searching) {
+      trial.reset();
+      return std::nullopt;
+    }
+    retries = place::saturating_add(retries, 1);
+    budgets.trial = place::saturating_add(budgets.trial, 1);
+    rewind_to(static_cast<std::size_t>(key.para()));
+    return static_cast<std::size_t>(key.para());
+  }
+
+  // The top of the current column below an open span region.
+  [[nodiscard]] double column_top() const {
+    if (cursor.frame >= columns.size() || columns[cursor.frame].empty()) return 0;
+    const auto& cols = columns[cursor.frame];
+    return cursor.clip(cols[std::min(cursor.column, cols.size() - 1)]).y0;
+  }
+
+  // The lowest of the current frame's lines from `first` on (in columns from `column` on).
+  [[nodiscard]] std::optional<std::pair<double, std::size_t>> lowest(std::size_t first, std::uint32_t column = 0,
+                                                                     std::size_t* counted = nullptr) const {
+    if (cursor.frame >= result.frames.size()) return std::nullopt;
+    const auto& lines = result.frames[cursor.frame].lines;
+    std::optional<std::pair<double, std::size_t>> out;
+    std::size_t n = 0;
+    for (std::size_t k = first; k < lines.size(); ++k) {
+      if (lines[k].column < column) continue;
+      ++n;
+      const std::optional<double> b = bottom_of(lines[k]);
+      if (b && (!out || *b > out->first)) out = std::pair{*b, k};
+    }
+    if (counted) *counted = n;
+    return out;
+  }
+
+  // Continues below the line `k` of the current frame.
+  void below(std::size_t k, double bottom) {
+    const Line& l = result.frames[cursor.frame].lines[k];
+    cursor.has_line = true;
+    cursor.last_baseline = l.baseline;
+    cursor.last_descent = l.descent;
+    cursor.last_leading = l.leading;
+    cursor.y = bottom;
+  }
+
+  std::optional<std::size_t> balance_span(std::size_t i);
+  std::optional<std::size_t> close_split(std::size_t next);
+  void rules(std::size_t i, const prep::PreparedPara& p, const place::Outcome& o);
+  bool table(std::size_t i, BreakKind before);
+  [[nodiscard]] place::ParaInfo deleted_info() const;
+};
+
+void Driver::begin() {
+  const std::size_t n = count();
+  const doc::Styles& sheet = *document.styles;
+  const bool rtl_story =
+      n > 0 && sheet.resolve_para(story.para_format(0)).first.direction == doc::TextDirection::right_to_left;
+  columns = frame_columns(frames, rtl_story);
+  result.frames.resize(frames.size());
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    result.frames[f].frame = frames[f].item;
+    result.frames[f].columns = columns[f];
+    result.frames[f].vertical = frames[f].vertical;
+    any_balance = any_balance || (frames[f].options.balance_columns && columns[f].size() >= 2);
+  }
+  deleted = deleted_paras(document, story, ranges);
+
+  facts.resize(n);
+  named.resize(n);
+  boxes.resize(n);
+  keeps.resize(n);
+  std::map<std::string, doc::ListCounter> lists;
+  std::uint64_t span_paras = 0;
+  std::uint64_t split_paras = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const doc::ParaProps props = sheet.resolve_para(story.para_format(i)).first;
+    ParaFacts& f = facts[i];
+    f.style = story.para_format(i).style;
+    f.span_columns = props.span_columns;
+    f.inside = gutter_of(props.split_inside_gutter);
+    f.outside = gutter_of(props.split_outside_gutter);
+    f.table = story.para_table(i) != nullptr;
+    keeps[i] = finish::ParaKeeps::of(props, f.spans() || f.splits());
+    if (props.span_columns.kind == doc::SpanColumnsKind::span) ++span_paras;
+    if (f.splits()) ++split_paras;
+    if (props.list_type == doc::ListType::numbers && !props.list_name.empty() && ranges[i].end > ranges[i].start &&
+        !deleted[i]) {
+      auto it = lists.find(props.list_name);
+      if (it == lists.end()) it = lists.emplace(props.list_name, document.list_start(story.id, props.list_name)).first;
+      it->second.advance(props);
+      named[i] = props.number_label_in(it->second.labels);
+    }
+  }
+  trials.span_budget = place::saturating_mul(k_trial_budget_each, span_paras + (any_balance ? 1 : 0));
+  trials.split_budget = place::saturating_mul(k_trial_budget_each, split_paras);
+  prep.emplace(prep::StoryPrep{.document = document,
+                               .story = story,
+                               .fonts = fonts,
+                               .frames = frames,
+                               .columns = columns,
+                               .options = options,
+                               .ranges = ranges,
+                               .exceptions = exceptions,
+                               .named_labels = named});
+  prep->make();
+}
+
+place::ParaInfo Driver::deleted_info() const {
+  if (!infos.empty()) {
+    place::ParaInfo p = infos.back();
+    p.lines_before_last = p.lines;
+    p.lines_here = 0;
+    return p;
+  }
+  place::ParaInfo p;
+  p.frame = p.start_frame = cursor.frame;
+  p.column = p.start_column = cursor.column;
+  p.keep_first = p.keep_last = 1;
+  p.at_top = !cursor.has_line;
+  return p;
+}
+
+bool Driver::table(std::size_t i, BreakKind before) {
+  const doc::Table* t = story.para_table(i);
+  const doc::ParaProps props = document.styles->resolve_para(story.para_format(i)).first;
+  const bool at_top = !cursor.has_line;
+  const std::size_t f0 = cursor.frame;
+  const std::size_t c0 = cursor.column;
+  apply(before != BreakKind::none ? before : start_kind(props.start_paragraph));
+  const std::string_view para = story.para_text(i);
+  const std::string mark = base::utf8::encode(k_table_mark);
+  const std::size_t pos = para.find(mark);
+  table::TableAt where{t, ranges[i].start + (pos == std::string_view::npos ? 0 : pos), i, &props};
+  const table::TableServices services = table_services(document, options, notes, frames, columns);
+  const bool ok = table::place_table(where, frames, columns, cursor, result.frames, services);
+  if (!ok) return false;
+  place::ParaInfo info;
+  info.start_frame = f0;
+  info.start_column = c0;
+  info.frame = cursor.frame;
+  info.column = cursor.column;
+  info.lines = 1;
+  info.lines_here = 1;
+  info.keep_first = info.keep_last = 1;
+  info.at_top = at_top;
+  infos.push_back(info);
+  carry.list = {};
+  boxes[i].reset();
+  cursor.space_before += props.space_after;
+  return true;
+}
+
+// Step 12: the columns above a spanning paragraph balanced; the paragraph to compose again from.
+std::optional<std::size_t> Driver::balance_span(std::size_t i) {
+  if (cursor.frame >= frames.size()) return std::nullopt;
+  const std::size_t first_line = cursor.span ? static_cast<std::size_t>(cursor.span->next_line) : 0;
+  const std::optional<std::pair<double, std::size_t>> low = lowest(first_line);
+  if (!low) {
+    if (cursor.column != 0) {
+      cursor.column = 0;
+      cursor.y.reset();
+    }
+    return std::nullopt;
+  }
+  const SpanKey key{{cursor.frame, cursor.limit_key}};
+  if (trials.span && !(trials.span->key == key)) {
+    set_limit(cursor.limits, trials.span->key, false, 0.0);
+    trials.span.reset();
+  }
+  const std::size_t n_cols = columns[cursor.frame].size();
+  const bool ours = trials.span && span_trial_at == i;
+  if (n_cols >= 2 && (ours || (!limit_of(cursor.limits, key) && trials.span_retries < trials.span_budget))) {
+    const auto& first = columns[cursor.frame][0];
+    const double top = cursor.span ? base::max_num(cursor.span->span_bottom, first.y0) : first.y0;
+    span_trial_at = i;
+    if (const auto again = step_trial(trials.span, key, top, low->first, trials.span_retries, trials.span_budget)) return again;
+  }
+  cursor.column = 0;
+  below(low->second, low->first);
+  return std::nullopt;
+}
+
+// Step 18: the open split region closes before paragraph `next` unless that continues it; the
+// paragraph to compose again from.
+std::optional<std::size_t> Driver::close_split(std::size_t next) {
+  if (!cursor.split) return std::nullopt;
+  if (next < count() && same_split(*cursor.split, facts[next]) && !deleted[next]) return std::nullopt;
+  if (const auto again = split_trial_failed(false)) return again;
+  const SplitState s = *cursor.split;
+  std::size_t first = 0;
+  if (cursor.frame < result.frames.size()) {
+    const auto& lines = result.frames[cursor.frame].lines;
+    while (first < lines.size() && (lines[first].para < s.first_para || lines[first].column != cursor.column)) ++first;
+  }
+  std::size_t counted = 0;
+  const std::optional<std::pair<double, std::size_t>> low =
+      lowest(first, static_cast<std::uint32_t>(cursor.column), &counted);
+  // Two lines already make a region worth balancing: left alone in a tall column, they would never
+  // reach the second sub-column.
+  if (low && counted >= 2) {
+    const SplitKey key{{cursor.frame, cursor.column, s.key}};
+    const bool ours = trials.split && trials.split->key == key;
+    if (ours || (!limit_of(cursor.split_limits, key) && trials.split_retries < trials.split_budget)) {
+      const Line& l = result.frames[cursor.frame].lines[first];
+      const double top = s.top != 0 ? s.top : l.baseline - l.ascent;
+      if (const auto again = step_trial(trials.split, key, top, low->first, trials.split_retries, trials.split_budget)) return again;
+    }
+  }
+  cursor.split.reset();
+  if (low) below(low->second, low->first);
+  return std::nullopt;
+}
+
+void Driver::rules(std::size_t i, const prep::PreparedPara& p, const place::Outcome& o) {
+  const auto paint_of = [](const doc::Rule& r, const prep::TextColour& t) {
+    return r.color == "Text Color" ? RulePaint{t.fill, t.tint} : RulePaint{r.color, r.tint};
+  };
+  const auto extent = [](const doc::Rule& r, const Line& l) {
+    const double x1 = r.column_width ? l.x1 : l.end_x;
+    return std::pair{l.x0 + r.left_indent, x1 - r.right_indent};
+  };
+  const auto add = [&](std::size_t f, const doc::Rule& r, geom::Rect box, const prep::TextColour& t) {
+    std::vector<Deco> d = rule_decos(r, box, paint_of(r, t), RulePaint{t.fill, t.tint}, document);
+    auto& decos = result.frames[f].decos;
+    decos.insert(decos.end(), std::make_move_iterator(d.begin()), std::make_move_iterator(d.end()));
+  };
+  const doc::Rule& above = p.props.rule_above;
+  if (above.on && o.tag == place::Tag::placed && o.frame < result.frames.size()) {
+    const auto& lines = result.frames[o.frame].lines;
+    const auto it = std::ranges::find_if(lines, [&](const Line& l) { return l.para == i; });
+    if (it != lines.end()) {
+      const auto [x0, x1] = extent(above, *it);
+      double bottom = it->baseline - above.offset;
+      double top = bottom - above.weight;
+      if (above.keep_in_frame) {
+        const FrameSpec& spec = frames[o.frame];
+        const double frame_top = spec.rect.y0 - (spec.vertical ? 0 : spec.options.inset[0]);
+        if (top < frame_top) {
+          bottom += frame_top - top;
+          top = frame_top;
+        }
+      }
+      add(o.frame, above, geom::Rect{x0, top, x1, bottom}, p.first_colour);
+    }
+  }
+  const doc::Rule& below_rule = p.props.rule_below;
+  if (below_rule.on && cursor.frame < result.frames.size()) {
+    const auto& lines = result.frames[cursor.frame].lines;
+    const auto it = std::ranges::find_if(lines.rbegin(), lines.rend(), [&](const Line& l) { return l.para == i; });
+    if (it != lines.rend()) {
+      const auto [x0, x1] = extent(below_rule, *it);
+      const double top = it->baseline + below_rule.offset;
+      add(cursor.frame, below_rule, geom::Rect{x0, top, x1, top + below_rule.weight}, p.last_colour);
+    }
+  }
+}
+
+void Driver::run() {
+  const std::size_t n = count();
+  std::size_t i = 0;
+  while (i <= n) {
+    // 1.
+    if (i < n) {
+      infos.resize(std::min(i, infos.size()));
+      place::Context c = context(i);
+      place::save(c, i, carry);
+    }
+    // 2.
+    if (const auto again = span_trial_failed(false)) {
+      i = *again;
+      continue;
+    }
+    // 3. The end of the story: balanced columns.
+    if (i == n) {
+      if (!any_balance || cursor.frame >= frames.size()) break;
+      const SpanKey key{{cursor.frame, cursor.limit_key}};
+      if (trials.span && !(trials.span->key == key)) {
+        set_limit(cursor.limits, trials.span->key, false, 0.0);
+        trials.span.reset();
+      }
+      if (!frames[cursor.frame].options.balance_columns || columns[cursor.frame].size() < 2) break;
+      const std::size_t first_line = cursor.span ? static_cast<std::size_t>(cursor.span->next_line) : 0;
+      std::size_t counted = 0;
+      const std::optional<std::pair<double, std::size_t>> low = lowest(first_line, 0, &counted);
+      const double top = cursor.clip(columns[cursor.frame][0]).y0;
+      if (counted < 2 || !low || !(low->first > top)) break;
+      const bool ours = trials.span && span_trial_at == n;
+      if (!ours && (limit_of(cursor.limits, key) || trials.span_retries >= trials.span_budget)) break;
+      span_trial_at = n;
+      const auto again = step_trial(trials.span, key, top, low->first, trials.span_retries, trials.span_budget);
+      if (!again) break;
+      i = *again;
+      continue;
+    }
+    // 4.
+    if (deleted[i]) {
+      infos.push_back(deleted_info());
+      ++i;
+      continue;
+    }
+    // 5.
+    cursor.frame_key = i;
+    const BreakKind before = previous_visible_break(document, story, ranges, deleted, i);
+    // 6.
+    if (facts[i].table) {
+      if (const auto again = close_split(i)) {
+        i = *again;
+        continue;
+      }
+      if (table(i, before)) {
+        ++i;
+        continue;
+      }
+      if (const auto again = span_trial_failed(true)) {
+        i = *again;
+        continue;
+      }
+      result.overset = ranges[i].start;
+      break;
+    }
+    // 7.
+    std::unique_ptr<prep::PreparedPara> p =
+        prep::prepare(*prep, i, prep::Where{cursor.frame, cursor.column}, saved.no_hyphens[i], carry, notes, styles);
+    VT_CHECK(p != nullptr, "a paragraph without a table gave no prepared paragraph");
+    const doc::ParaProps& props = p->props;
+    // 8.
+    const ParaFacts& fact = facts[i];
+    const bool span = fact.spans();
+    const bool split = fact.splits();
+    if (const auto again = close_split(i)) {
+      i = *again;
+      continue;
+    }
+    // 9. and 11.
+    apply(before);
+    apply(start_kind(props.start_paragraph));
+    // 12.
+    const std::size_t n_cols = cursor.frame < columns.size() ? columns[cursor.frame].size() : 0;
+    if (const auto again = span ? balance_span(i) : std::nullopt) {
+      i = *again;
+      continue;
+    }
+    // 13.
+    const bool opens_split = split && !cursor.split;
+    if (cursor.has_line) {
+      const bool same_style = i > 0 && !facts[i - 1].table && facts[i - 1].style == fact.style;
+      if (same_style && props.same_para_style_spacing) {
+        cursor.space_before = *props.same_para_style_spacing;
+      } else if ((span && n_cols >= 2) || opens_split) {
+        cursor.space_before += base::max_num(props.space_before, props.span_space_before);
+      } else {
+        cursor.space_before += props.space_before;
+      }
+    }
+    // 14.
+    if (opens_split) {
+      SplitState s;
+      s.count = fact.split_count();
+      s.inside_gutter = fact.inside;
+      s.outside_gutter = fact.outside;
+      s.inset = fact.outside;
+      s.first_para = i;
+      s.key = i;
+      s.para_start = cursor.line_state();
+      s.line = s.para_start;
+      s.top = cursor.has_line ? cursor.last_baseline + cursor.last_descent : column_top();
+      cursor.split = s;
+    }
+    // 15.
+    place::Context c = context(i);
+    const bool at_top = !cursor.has_line;
+    const std::size_t f0 = cursor.frame;
+    const std::size_t c0 = cursor.column;
+    const place::Outcome o = place::place_paragraph_lines(c, place::Paragraph{*p, span, at_top}, carry);
+    if (o.tag == place::Tag::rewound) {
+      infos.resize(std::min(static_cast<std::size_t>(o.para), infos.size()));
+      i = static_cast<std::size_t>(o.para);
+      continue;
+    }
+    if (o.tag == place::Tag::overset || o.tag == place::Tag::no_frames) {
+      // Frames that ran out under a trial's limit say that the limit failed.
+      if (const auto again = span_trial_failed(o.tag == place::Tag::overset)) {
+        i = *again;
+        continue;
+      }
+      if (const auto again = split_trial_failed(o.tag == place::Tag::overset)) {
+        i = *again;
+        continue;
+      }
+      break;
+    }
+    // 16.
+    place::ParaInfo info;
+    info.start_frame = f0;
+    info.start_column = c0;
+    info.frame = cursor.frame;
+    info.column = cursor.column;
+    info.lines = o.lines;
+    info.lines_before_last = o.lines_before_last;
+    info.lines_here = o.lines - o.lines_before_last;
+    info.keep_first = props.keep_first;
+    info.keep_last = props.keep_last;
+    info.keep_with_next = props.keep_with_next;
+    info.at_top = at_top;
+    info.keep_together = props.keep_lines_together;
+    info.keep_all = props.keep_all_lines;
+    infos.push_back(info);
+    boxes[i] = p->box;
+    // 17.
+    rules(i, *p, o);
+    // 18.
+    const bool split_closed = cursor.split && (i + 1 >= n || !same_split(*cursor.split, facts[i + 1]));
+    if (const auto again = close_split(i + 1)) {
+      i = *again;
+      continue;
+    }
+    // 19.
+    const bool wide = (span && n_cols >= 2) || split_closed;
+    cursor.space_before += wide ? base::max_num(props.space_after, props.span_space_after) : props.space_after;
+    if (span && o.tag == place::Tag::placed && o.frame == cursor.frame && cursor.frame < result.frames.size()) {
+      const auto& lines = result.frames[cursor.frame].lines;
+      SpanState st;
+      st.span_bottom = lines.empty() ? 0 : lines.back().baseline + lines.back().descent;
+      st.space_after = n_cols >= 2 ? base::max_num(props.space_after, props.span_space_after) : props.space_after;
+      st.next_para = i + 1;
+      st.next_line = lines.size();
+      st.line = cursor.line_state();
+      cursor.span = st;
+      cursor.limit_key = i + 1;
+    }
+    ++i;
+  }
+}
+
+ComposedStory Driver::end() {
+  finish::Inputs in{.story = story,
+                    .specs = frames,
+                    .columns = columns,
+                    .boxes = boxes,
+                    .paras = keeps,
+                    .notes = notes.active() ? &notes : nullptr,
+                    .note_space_before = notes.options().space_before,
+                    .notes_span = notes.options().span_columns};
+  finish::finish(result, in, std::move(styles).take());
+  return std::move(result);
+}
+
+}  // namespace
+
+std::vector<bool> deleted_paras(const doc::Document& document, const doc::Story& story,
+                                std::span<const doc::ByteRange> ranges) {
+  std::vector<doc::ByteRange> gone;
+  std::size_t at = 0;
+  for (const doc::CharRun& run : story.runs()) {
+    const std::size_t end = at + static_cast<std::size_t>(run.len);
+    if (document.styles->resolve_char(doc::CharProps{}, run.format).change == doc::ChangeMark::deleted) {
+      if (!gone.empty() && gone.back().end == at) gone.back().end = end;
+      else gone.push_back({at, end});
+    }
+    at = end;
+  }
+  // The measure reads each paragraph with its end mark; the last one's lies past the text, never
+  // deleted.
+  std::vector<doc::ByteRange> marked(ranges.begin(), ranges.end());
+  for (doc::ByteRange& r : marked) ++r.end;
+  return measure::deleted_paras(marked, gone);
+}
+
+namespace {
+
+BreakKind break_in(const doc::Document& document, const doc::Story& story, std::size_t para, doc::ByteRange r,
+                   std::size_t index) {
+  if (index < r.start || index >= r.end) return BreakKind::none;
+  const std::string_view t = story.para_text(para);
+  const std::size_t off = index - r.start;
+  if (!base::utf8::is_boundary(t, off)) return BreakKind::none;
+  const BreakKind kind = break_of_char(base::utf8::decode(t, off).code_point);
+  if (kind == BreakKind::none) return kind;
+  const doc::CharProps props = document.styles->resolve_char(doc::CharProps{}, story.format_after(index));
+  if (props.change == doc::ChangeMark::deleted || document.conditions_hide(props.conditions)) return BreakKind::none;
+  return kind;
+}
+
+}  // namespace
+
+BreakKind visible_break(const doc::Document& document, const doc::Story& story, std::size_t para, std::size_t index) {
+  if (para >= story.para_count()) return BreakKind::none;
+  return break_in(document, story, para, story.para_ranges()[para], index);
+}
+
+BreakKind previous_visible_break(const doc::Document& document, const doc::Story& story,
+                                 std::span<const doc::ByteRange> ranges, const std::vector<bool>& deleted,
+                                 std::size_t para) {
+  std::size_t k = std::min(para, ranges.size());
+  while (k > 0 && k - 1 < deleted.size() && deleted[k - 1]) --k;
+  if (k == 0) return BreakKind::none;
+  const doc::ByteRange r = ranges[k - 1];
+  if (r.end <= r.start) return BreakKind::none;
+  const std::string_view t = story.para_text(k - 1);
+  const std::size_t last = base::utf8::prev_boundary(t, t.size());
+  return break_in(document, story, k - 1, r, r.start + last);
+}
+
+ComposedStory compose_with_db(const doc::Document& document, const doc::Story& story,
+                              std::span<const FrameSpec> frames, const cache::ComposeOptions& options,
+                              fonts::FontDb& db) {
+  auto d = std::make_unique<Driver>(document, story, frames, options, db);
+  d->begin();
+  d->run();
+  return d->end();
+}
+
+}  // namespace vt::compose

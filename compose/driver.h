@@ -1,0 +1,51 @@
+#pragma once
+// The story composer: one story's paragraphs flowed through its frames and their columns. Breaks,
+// tables, columns that a paragraph spans or splits and balanced columns act between paragraphs;
+// preparation (`prep::prepare`) and line placement (`place::place_paragraph_lines`) do the rest,
+// and `finish::finish` completes the result. Balancing composes again under a column-height limit
+// found by bisection; every retry is paid from a budget, so composition ends.
+//
+// A broken invariant throws `base::Fault`; nothing is caught here.
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "compose/cache.h"
+#include "compose/composed.h"
+#include "compose/cursor.h"
+#include "compose/frame_record.h"
+#include "doc/story.h"
+
+namespace vt::doc {
+struct Document;
+}
+namespace vt::fonts {
+class FontDb;
+}
+
+namespace vt::compose {
+
+/// Balancing retries allowed per span paragraph, per split paragraph and for frame balancing.
+inline constexpr std::uint64_t k_trial_budget_each = 20;
+
+/// Per paragraph, whether tracked changes delete it whole.
+[[nodiscard]] std::vector<bool> deleted_paras(const doc::Document& document, const doc::Story& story,
+                                              std::span<const doc::ByteRange> ranges);
+
+/// The break the character at `index` makes (column, frame, page, odd or even page), or none: at the
+/// text end, off a character boundary, past the paragraphs, deleted or hidden by conditions.
+[[nodiscard]] BreakKind visible_break(const doc::Document& document, const doc::Story& story, std::size_t para,
+                                      std::size_t index);
+
+/// The break that ends the last paragraph before `para` that is not deleted; none without one.
+[[nodiscard]] BreakKind previous_visible_break(const doc::Document& document, const doc::Story& story,
+                                               std::span<const doc::ByteRange> ranges,
+                                               const std::vector<bool>& deleted, std::size_t para);
+
+/// The story composed into the frames with the fonts of `db` (in the document's font scope).
+[[nodiscard]] ComposedStory compose_with_db(const doc::Document& document, const doc::Story& story,
+                                            std::span<const FrameSpec> frames, const cache::ComposeOptions& options,
+                                            fonts::FontDb& db);
+
+}  // namespace vt::compose
