@@ -32,7 +32,13 @@ const fs::path& scratch() {
   return *dir;
 }
 
-std::string quote(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quote(const fs::path& path) {
+  // Appended, not added up: g++ 12 warns falsely about overlapping copies in "'" + text at -O2.
+  std::string out = "'";
+  out += path.string();
+  out += '\'';
+  return out;
+}
 
 std::optional<std::string> run(const std::string& command) {
   auto r = test_tools::run_command(command);
