@@ -37,7 +37,9 @@ Seams complete(Seams s) {
   if (!s.content_grabbers)
     s.content_grabbers = [](const ToolContext&, std::optional<geom::Point>) { return std::vector<geom::Point>{}; };
   if (!s.decode_pixmap)
-    s.decode_pixmap = [](std::span<const std::uint8_t>, std::uint32_t) -> std::optional<Pixmap> { return std::nullopt; };
+    s.decode_pixmap = [](std::span<const std::uint8_t>, std::uint32_t, std::uint32_t) -> std::optional<Pixmap> {
+      return std::nullopt;
+    };
   return s;
 }
 

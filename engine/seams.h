@@ -69,12 +69,17 @@ struct StoryFit {
 };
 
 /// One page of a placed file decoded: width × height pixels of 8-bit colour premultiplied by
-/// alpha, R, G, B, A (or B, G, R, A when `bgra`), rows from the top.
+/// alpha, R, G, B, A (or B, G, R, A when `bgra`), rows from the top. A sampled decode gives the
+/// page's own size in `source_width` × `source_height` and the pixels of the page one pixel stands
+/// for in `step`; 0 there means the pixmap is the whole page.
 struct Pixmap {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> pixels;
   bool bgra = false;
+  std::uint32_t source_width = 0;
+  std::uint32_t source_height = 0;
+  double step = 1;
 };
 
 struct Seams {
@@ -122,9 +127,12 @@ struct Seams {
   /// Where the selection tool shows content grabbers: for the single selected item (one item, no
   /// text selected) and for the top-level item under the point. Tools library; default: none.
   std::function<std::vector<geom::Point>(const ToolContext&, std::optional<geom::Point>)> content_grabbers;
-  /// The placed page of a file's bytes decoded to pixels. Renderer's image decoding; default: none
-  /// (nothing can be traced).
-  std::function<std::optional<Pixmap>(std::span<const std::uint8_t> bytes, std::uint32_t page)> decode_pixmap;
+  /// The placed page of a file's bytes decoded to pixels. With `max_side` above 0 the decoder may
+  /// give the page sampled on a grid of at most that many cells a side (cell (c, r) the pixel at
+  /// ⌊step·c⌋, ⌊step·r⌋, step = max(longer side / max_side, 1)), so that a large image is never
+  /// decoded whole. Renderer's image decoding; default: none (nothing can be traced).
+  std::function<std::optional<Pixmap>(std::span<const std::uint8_t> bytes, std::uint32_t page, std::uint32_t max_side)>
+      decode_pixmap;
 };
 
 /// The seams as this build fills them: every one set, to its owner's function where it has landed.

@@ -79,6 +79,17 @@ bool reserve_pixels(std::vector<std::uint8_t>& out, std::optional<std::uint64_t>
   return true;
 }
 
+std::size_t keep_picked(const std::uint8_t* row, std::uint32_t y, std::size_t channels, const Picks& picks,
+                        std::size_t next, std::uint8_t* out) {
+  const std::size_t width = picks.xs.size();
+  for (; next < picks.ys.size() && picks.ys[next] == y; ++next) {
+    std::uint8_t* o = out + next * width * channels;
+    for (std::size_t c = 0; c < width; ++c, o += channels)
+      std::memcpy(o, row + std::size_t{picks.xs[c]} * channels, channels);
+  }
+  return next;
+}
+
 namespace {
 
 std::uint8_t from16(const std::uint8_t* p) {

@@ -83,6 +83,22 @@ enum class Target : std::uint8_t { native, rgba8 };
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> webp_icc(Bytes data);
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> tiff_icc(Bytes data, const Limits& limits);
 
+/// The rows and columns a reduced decode keeps, in the reader's own (possibly scaled) pixels: both
+/// nondecreasing, so that rows arrive in file order and one may serve several picks.
+struct Picks {
+  std::vector<std::uint32_t> xs;
+  std::vector<std::uint32_t> ys;
+};
+
+/// PNG keeping only the picked pixels of each row as it is read: 8-bit RGBA, `xs.size()` ×
+/// `ys.size()`. Interlaced files need every pass before a row is whole, so they give none.
+[[nodiscard]] std::optional<Image> decode_png_picked(Bytes data, const Picks& picks, const Limits& limits);
+
+/// Copies the picked pixels of one decoded row into `out` for every pick of row `y`, from pick
+/// `next` on; the first pick of a later row.
+std::size_t keep_picked(const std::uint8_t* row, std::uint32_t y, std::size_t channels, const Picks& picks,
+                        std::size_t next, std::uint8_t* out);
+
 /// An image buffer of `bytes`, or none past the limit or when memory runs out.
 [[nodiscard]] bool reserve_pixels(std::vector<std::uint8_t>& out, std::optional<std::uint64_t> bytes,
                                   const Limits& limits);

@@ -44,8 +44,9 @@ bool start(PngRead& r, Bytes data) {
   return true;
 }
 
-bool run_decode(PngRead& r, Target target, const Limits& limits, Image& out, std::vector<png_bytep>& rows) {
-  if (setjmp(png_jmpbuf(r.png))) return false;
+// The header read and the transforms to the target; the caller has set the jump. False when the
+// rows would not come out in the target's layout.
+bool prepare(PngRead& r, Target target, const Limits& limits, Image& out) {
   // The allocation limit bounds the pixels; the side limits only keep to what PNG itself allows.
   png_set_user_limits(r.png, 0x7FFFFFFF, 0x7FFFFFFF);
   png_set_chunk_malloc_max(r.png, static_cast<png_alloc_size_t>(std::min(limits.max_alloc, k_chunk_cap)));
@@ -70,9 +71,17 @@ bool run_decode(PngRead& r, Target target, const Limits& limits, Image& out, std
   }
   png_set_interlace_handling(r.png);
   png_read_update_info(r.png, r.info);
-  const std::size_t row = png_get_rowbytes(r.png, r.info);
+  out.width = w;
+  out.height = h;
   const auto want_row = checked_area(w, channels(out.type), sample_bytes(out.type));
-  if (!want_row || row != *want_row) return false;
+  return want_row && png_get_rowbytes(r.png, r.info) == *want_row;
+}
+
+bool run_decode(PngRead& r, Target target, const Limits& limits, Image& out, std::vector<png_bytep>& rows) {
+  if (setjmp(png_jmpbuf(r.png))) return false;
+  if (!prepare(r, target, limits, out)) return false;
+  const png_uint_32 h = out.height;
+  const std::size_t row = png_get_rowbytes(r.png, r.info);
   if (!reserve_pixels(out.data, checked_area(row, h), limits)) return false;
   try {
     rows.resize(h);
@@ -81,8 +90,28 @@ bool run_decode(PngRead& r, Target target, const Limits& limits, Image& out, std
   }
   for (png_uint_32 y = 0; y < h; ++y) rows[y] = out.data.data() + std::size_t{y} * row;
   png_read_image(r.png, rows.data());
-  out.width = w;
-  out.height = h;
+  return true;
+}
+
+// One row buffer; the picked pixels of each row are kept as it goes by.
+bool run_picked(PngRead& r, const Picks& picks, const Limits& limits, Image& out, std::vector<std::uint8_t>& row) {
+  if (setjmp(png_jmpbuf(r.png))) return false;
+  if (!prepare(r, Target::rgba8, limits, out)) return false;
+  if (png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE) return false;
+  for (const std::uint32_t x : picks.xs)
+    if (x >= out.width) return false;
+  for (const std::uint32_t y : picks.ys)
+    if (y >= out.height) return false;
+  if (!reserve_pixels(row, checked_area(out.width, 4), limits) ||
+      !reserve_pixels(out.data, checked_area(picks.xs.size(), picks.ys.size(), 4), limits))
+    return false;
+  std::size_t next = 0;
+  for (png_uint_32 y = 0; y < out.height && next < picks.ys.size(); ++y) {
+    png_read_row(r.png, row.data(), nullptr);
+    next = keep_picked(row.data(), y, 4, picks, next, out.data.data());
+  }
+  out.width = static_cast<std::uint32_t>(picks.xs.size());
+  out.height = static_cast<std::uint32_t>(picks.ys.size());
   return true;
 }
 
@@ -111,6 +140,15 @@ std::optional<Image> decode_png(Bytes data, Target target, const Limits& limits)
   Image out;
   std::vector<png_bytep> rows;
   if (!run_decode(r, target, limits, out, rows)) return std::nullopt;
+  return out;
+}
+
+std::optional<Image> decode_png_picked(Bytes data, const Picks& picks, const Limits& limits) {
+  PngRead r;
+  if (!start(r, data)) return std::nullopt;
+  Image out;
+  std::vector<std::uint8_t> row;
+  if (!run_picked(r, picks, limits, out, row)) return std::nullopt;
   return out;
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "images/colour.h"
@@ -135,6 +136,79 @@ std::optional<RgbaImage> decode_rgba(Bytes data, const codec::Limits& limits) {
   const std::span<const std::uint8_t> bytes(*icc);
   if (grey) return colour::to_display_rgba(colour::Grey{std::move(rgba)}, bytes, colour::DisplayColour::active());
   return colour::to_display_rgba(colour::Rgb{std::move(rgba)}, bytes, colour::DisplayColour::active());
+}
+
+SampleGrid sample_grid(PixelSize full, std::uint32_t max_side) {
+  SampleGrid g;
+  if (max_side > 0) g.step = std::max(std::max(full.width, full.height) / double(max_side), 1.0);
+  g.cols = static_cast<std::uint32_t>(std::ceil(full.width / g.step));
+  g.rows = static_cast<std::uint32_t>(std::ceil(full.height / g.step));
+  return g;
+}
+
+namespace {
+
+/// The sampled pixel of each cell, in an image scaled down by `denom` (rounded up).
+codec::Picks picks_of(PixelSize full, const SampleGrid& g, unsigned denom) {
+  const auto at = [&](std::uint32_t i, std::uint32_t side) {
+    const auto x = std::min(static_cast<std::uint32_t>(std::floor(std::min(g.step * i, 65535.0))), side - 1);
+    return std::min(x / denom, (side + denom - 1) / denom - 1);
+  };
+  codec::Picks p;
+  p.xs.resize(g.cols);
+  p.ys.resize(g.rows);
+  for (std::uint32_t c = 0; c < g.cols; ++c) p.xs[c] = at(c, full.width);
+  for (std::uint32_t r = 0; r < g.rows; ++r) p.ys[r] = at(r, full.height);
+  return p;
+}
+
+std::optional<RgbaImage> managed(RgbaImage rgba, bool grey, const std::optional<std::vector<std::uint8_t>>& icc) {
+  if (!icc) return rgba;
+  const std::span<const std::uint8_t> bytes(*icc);
+  if (grey) return colour::to_display_rgba(colour::Grey{std::move(rgba)}, bytes, colour::DisplayColour::active());
+  return colour::to_display_rgba(colour::Rgb{std::move(rgba)}, bytes, colour::DisplayColour::active());
+}
+
+std::optional<RgbaImage> picked_rgba(Bytes data, PixelSize full, const SampleGrid& g, const codec::Limits& limits) {
+  const codec::Format format = codec::guess_format(data);
+  if (format == codec::Format::jpeg) {
+    const auto h = jpeg::read_header(data, limits);
+    if (!h || (h->space != jpeg::Space::grey && h->space != jpeg::Space::rgb && h->space != jpeg::Space::ycbcr))
+      return std::nullopt;
+    unsigned denom = 8;
+    while (denom > g.step) denom /= 2;
+    auto d = jpeg::picked(data, jpeg::Output::rgba, denom, picks_of(full, g, denom), limits);
+    if (!d || d->channels != 4) return std::nullopt;
+    return managed(RgbaImage{g.cols, g.rows, std::move(d->pixels)}, h->space == jpeg::Space::grey, d->icc);
+  }
+  if (format == codec::Format::png) {
+    auto image = codec::decode_png_picked(data, picks_of(full, g, 1), limits);
+    if (!image) return std::nullopt;
+    const bool grey = codec::is_grey(image->source);
+    return managed(RgbaImage{g.cols, g.rows, std::move(image->data)}, grey, embedded_icc(data, limits));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SampledRgba> decode_rgba_sampled(Bytes data, std::uint32_t max_side, const codec::Limits& limits) {
+  // What the reduced roads can't take (CMYK JPEG, interlaced PNG, other formats) is decoded whole.
+  if (const auto full = codec::read_dimensions(data, limits); full && full->width > 0 && full->height > 0) {
+    const SampleGrid g = sample_grid(*full, max_side);
+    if (auto image = picked_rgba(data, *full, g, limits)) return SampledRgba{std::move(*image), *full, g.step};
+  }
+  auto whole = decode_rgba(data, limits);
+  if (!whole || whole->width == 0 || whole->height == 0) return std::nullopt;
+  const PixelSize full{whole->width, whole->height};
+  const SampleGrid g = sample_grid(full, max_side);
+  const codec::Picks p = picks_of(full, g, 1);
+  SampledRgba out{RgbaImage{g.cols, g.rows, {}}, full, g.step};
+  if (!codec::reserve_pixels(out.image.pixels, checked_area(g.cols, g.rows, 4), limits)) return std::nullopt;
+  std::size_t next = 0;
+  for (std::uint32_t y = 0; y < full.height && next < p.ys.size(); ++y)
+    next = codec::keep_picked(whole->pixels.data() + std::size_t{y} * full.width * 4, y, 4, p, next, out.image.pixels.data());
+  return out;
 }
 
 }  // namespace vt::images

@@ -44,6 +44,29 @@ struct PaletteTiff {
 
 /// The bytes of a placed raster graphic as RGBA for the screen, colour managed.
 [[nodiscard]] std::optional<RgbaImage> decode_rgba(Bytes data, const codec::Limits& limits = {});
+/// The grid a sampled decode delivers: at most `max_side` cells along the longer side (0: no
+/// limit), a cell never under one pixel. Cell (c, r) stands for the pixel at
+/// (min(⌊step·c⌋, w − 1), min(⌊step·r⌋, h − 1)), each product first cut down to 65535.
+struct SampleGrid {
+  double step = 1;
+  std::uint32_t cols = 0;
+  std::uint32_t rows = 0;
+};
+[[nodiscard]] SampleGrid sample_grid(PixelSize full, std::uint32_t max_side);
+
+/// A placed raster decoded onto `sample_grid` of its own size: `image` is cols × rows.
+struct SampledRgba {
+  RgbaImage image;
+  PixelSize full;
+  double step = 1;
+};
+/// `decode_rgba` as sampled on the grid, without the whole image decoded where the codec allows:
+/// JPEG at libjpeg's reduced scale (1/2, 1/4 or 1/8, as far as the step allows; a cell then takes
+/// the scaled pixel over its sampled one, the average of its block), PNG row by row keeping the
+/// sampled rows (exactly the sampled pixels). Other formats, CMYK JPEG and interlaced PNG are
+/// decoded whole, then sampled.
+[[nodiscard]] std::optional<SampledRgba> decode_rgba_sampled(Bytes data, std::uint32_t max_side,
+                                                             const codec::Limits& limits = {});
 /// The samples of a CMYK TIFF as stored (never inverted), 16-bit ones rounded to 8.
 [[nodiscard]] std::optional<CmykRaster> decode_cmyk_tiff(Bytes data, const codec::Limits& limits = {});
 /// An indexed TIFF at 1, 2, 4 or 8 bits through its own palette (not colour managed).

@@ -50,8 +50,11 @@ Space space_of(J_COLOR_SPACE s) {
 enum class Stop : std::uint8_t { header, pixels };
 
 // Everything that can longjmp happens in here; `r` and `out` belong to the caller.
+// With `picks`, the image is decoded at 1/`denom` scale and only the picked pixels of each scaled
+// row are kept, through one row buffer (`line_buffer`).
 bool run(Read& r, codec::Bytes data, Stop stop, Output output, const codec::Limits& limits,
-         std::uint64_t max_pixels, bool want_icc, Decoded& out) {
+         std::uint64_t max_pixels, bool want_icc, Decoded& out, const codec::Picks* picks = nullptr,
+         unsigned denom = 1, std::vector<std::uint8_t>* line_buffer = nullptr) {
   r.cinfo.err = jpeg_std_error(&r.err);
   r.err.error_exit = on_error;
   r.err.output_message = on_output;
@@ -82,18 +85,37 @@ bool run(Read& r, codec::Bytes data, Stop stop, Output output, const codec::Limi
     std::free(icc);
   }
   if (stop == Stop::header) return true;
-  if (std::uint64_t{w} * h > max_pixels) return false;
+  if (!picks && std::uint64_t{w} * h > max_pixels) return false;
   switch (output) {
     case Output::grey: r.cinfo.out_color_space = JCS_GRAYSCALE; break;
     case Output::rgb: r.cinfo.out_color_space = JCS_RGB; break;
     case Output::rgba: r.cinfo.out_color_space = JCS_EXT_RGBA; break;
     case Output::as_stored: r.cinfo.out_color_space = r.cinfo.jpeg_color_space; break;
   }
+  r.cinfo.scale_num = 1;
+  r.cinfo.scale_denom = denom;
   jpeg_calc_output_dimensions(&r.cinfo);
   const int channels = r.cinfo.output_components;
-  if (r.cinfo.output_width != w || r.cinfo.output_height != h) return false;
-  if (!codec::reserve_pixels(out.pixels, checked_area(w, h, static_cast<std::uint64_t>(channels)), limits)) return false;
+  const std::uint32_t ow = (w + denom - 1) / denom, oh = (h + denom - 1) / denom;
+  if (r.cinfo.output_width != ow || r.cinfo.output_height != oh) return false;
   out.channels = channels;
+  if (picks) {
+    if ((!picks->xs.empty() && picks->xs.back() >= ow) || (!picks->ys.empty() && picks->ys.back() >= oh)) return false;
+    if (!codec::reserve_pixels(*line_buffer, checked_area(ow, static_cast<std::uint64_t>(channels)), limits) ||
+        !codec::reserve_pixels(out.pixels, checked_area(picks->xs.size(), picks->ys.size(), static_cast<std::uint64_t>(channels)), limits))
+      return false;
+    jpeg_start_decompress(&r.cinfo);
+    std::size_t next = 0;
+    while (r.cinfo.output_scanline < oh && next < picks->ys.size()) {
+      const std::uint32_t y = r.cinfo.output_scanline;
+      JSAMPROW line = line_buffer->data();
+      if (jpeg_read_scanlines(&r.cinfo, &line, 1) != 1) return false;
+      next = codec::keep_picked(line_buffer->data(), y, static_cast<std::size_t>(channels), *picks, next, out.pixels.data());
+    }
+    jpeg_abort_decompress(&r.cinfo);
+    return true;
+  }
+  if (!codec::reserve_pixels(out.pixels, checked_area(w, h, static_cast<std::uint64_t>(channels)), limits)) return false;
   jpeg_start_decompress(&r.cinfo);
   const std::size_t stride = std::size_t{w} * static_cast<std::size_t>(channels);
   while (r.cinfo.output_scanline < h) {
@@ -129,6 +151,17 @@ std::optional<Header> read_header(codec::Bytes data, const codec::Limits& limits
 std::optional<Decoded> decoder(codec::Bytes data, Output output, const codec::Limits& limits, std::uint64_t max_pixels,
                                bool want_icc) {
   return go(data, Stop::pixels, output, limits, max_pixels, want_icc);
+}
+
+std::optional<Decoded> picked(codec::Bytes data, Output output, unsigned denom, const codec::Picks& picks,
+                              const codec::Limits& limits) {
+  if (data.size() < 2 || data[0] != 0xFF || data[1] != 0xD8) return std::nullopt;
+  if (denom != 1 && denom != 2 && denom != 4 && denom != 8) return std::nullopt;
+  Read r;
+  Decoded out;
+  std::vector<std::uint8_t> row;
+  if (!run(r, data, Stop::pixels, output, limits, UINT64_MAX, true, out, &picks, denom, &row)) return std::nullopt;
+  return out;
 }
 
 std::optional<std::vector<std::uint8_t>> icc_profile(codec::Bytes data, const codec::Limits& limits) {

@@ -44,6 +44,11 @@ struct Decoded {
 /// against the header before any pixel buffer exists. None on any decoder error.
 [[nodiscard]] std::optional<Decoded> decoder(codec::Bytes data, Output output, const codec::Limits& limits = {},
                                              std::uint64_t max_pixels = UINT64_MAX, bool want_icc = false);
+/// Decodes at 1/`denom` scale (1, 2, 4 or 8: libjpeg's own reduced decoding, each output pixel
+/// standing for a block of `denom` × `denom`) keeping only the picked pixels of the scaled rows,
+/// with the embedded profile. Picks lie in the scaled image, ⌈width / denom⌉ × ⌈height / denom⌉.
+[[nodiscard]] std::optional<Decoded> picked(codec::Bytes data, Output output, unsigned denom, const codec::Picks& picks,
+                                            const codec::Limits& limits = {});
 /// The embedded ICC profile of the APP2 segments.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> icc_profile(codec::Bytes data, const codec::Limits& limits = {});
 

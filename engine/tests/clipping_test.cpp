@@ -1,18 +1,24 @@
 #include "base/json.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <numbers>
+#include <sstream>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "base/tests/tool_run.h"
 #include "doc/asset.h"
 #include "engine/cmd/object/clipping.h"
 #include "engine/tests/board_kit.h"
 #include "engine/tests/step_kit.h"
-#include "geom/trace.h"
 
 namespace vt::engine {
 namespace {
@@ -34,12 +40,34 @@ doc::Bytes raw_image(std::uint32_t w, std::uint32_t h, const std::function<Rgba(
   return out;
 }
 
-std::optional<Pixmap> decode_raw(std::span<const std::uint8_t> bytes, std::uint32_t) {
+std::optional<Pixmap> decode_raw(std::span<const std::uint8_t> bytes, std::uint32_t, std::uint32_t) {
   if (bytes.size() < 8) return std::nullopt;
   Pixmap px;
   std::memcpy(&px.width, bytes.data(), 4);
   std::memcpy(&px.height, bytes.data() + 4, 4);
   px.pixels.assign(bytes.begin() + 8, bytes.end());
+  return px;
+}
+
+/// A decoder that samples as the image decoder's reduced road does, recording the size asked for.
+std::uint32_t g_asked_side = 0;
+std::optional<Pixmap> decode_raw_sampled(std::span<const std::uint8_t> bytes, std::uint32_t page, std::uint32_t max_side) {
+  g_asked_side = max_side;
+  auto whole = decode_raw(bytes, page, 0);
+  if (!whole) return whole;
+  Pixmap px;
+  px.source_width = whole->width;
+  px.source_height = whole->height;
+  px.step = std::max(std::max(whole->width, whole->height) / double(max_side), 1.0);
+  px.width = static_cast<std::uint32_t>(std::ceil(whole->width / px.step));
+  px.height = static_cast<std::uint32_t>(std::ceil(whole->height / px.step));
+  for (std::uint32_t r = 0; r < px.height; ++r)
+    for (std::uint32_t c = 0; c < px.width; ++c) {
+      const auto x = std::min(static_cast<std::uint32_t>(px.step * c), whole->width - 1);
+      const auto y = std::min(static_cast<std::uint32_t>(px.step * r), whole->height - 1);
+      const auto* p = &whole->pixels[(std::size_t{y} * whole->width + x) * 4];
+      px.pixels.insert(px.pixels.end(), p, p + 4);
+    }
   return px;
 }
 
@@ -121,6 +149,8 @@ TEST(ObjectClippingPath, ThresholdsOnBothSides) {
   };
   const Rgba a26{0, 0, 0, 26};
   const Rgba a25{0, 0, 0, 25};
+  const Rgba bright229_9{233, 225, 247, 255};  // 0.299 · 233 + 0.587 · 225 + 0.114 · 247 = 229.9
+  const Rgba gray230{230, 230, 230, 255};
   const Rgba gray229{229, 229, 229, 255};
   const Rgba gray231{231, 231, 231, 255};
   const Rgba half_black{0, 0, 0, 128};
@@ -140,6 +170,11 @@ TEST(ObjectClippingPath, ThresholdsOnBothSides) {
       {"edges: black on white", block(k_black, k_white), R"({"type": "edges"})", true},
       {"edges: gray 229 is darker than 230", block(gray229, k_white), R"({"type": "edges"})", true},
       {"edges: gray 231 is not", block(gray231, k_white), R"({"type": "edges"})", false},
+      {"edges: brightness 229.9 is darker than 230", block(bright229_9, k_white), R"({"type": "edges"})", true},
+      {"edges: brightness 230 is not, though its floating sum falls short", block(gray230, k_white),
+       R"({"type": "edges"})", false},
+      {"edges: threshold 26 moves the line to 229", block(bright229_9, k_white), R"({"type": "edges", "threshold": 26})",
+       false},
       {"edges: transparent black is laid over white", block(k_clear, k_clear), R"({"type": "edges"})", false},
       {"edges: half-transparent black is dark", block(half_black, k_clear), R"({"type": "edges"})", true},
       {"alpha ignores colour: white on transparent", block(k_white, k_clear), R"({"type": 7})", true},
@@ -162,63 +197,162 @@ TEST(ObjectClippingPath, ThresholdsOnBothSides) {
   }
 }
 
-/// Shoelace area of the frame's traced subpaths (holes counter-clockwise, so they subtract).
-double traced_area(const doc::Item& item) {
-  double total = 0;
-  for (const geom::SubPath& s : item.path.subpaths) {
-    std::vector<geom::Point> points;
-    for (const geom::Anchor& a : s.anchors) points.push_back(a.point);
-    total += geom::trace::area(points);
+// PIL reads the fixture and counts the pixels past the threshold on the sampling grid; potrace
+// traces that grid's mask, and its polygons give the outlines (outer rings) and holes.
+constexpr const char* k_oracle = R"PY(
+import json, math, subprocess, sys
+from PIL import Image
+path, mode, threshold = sys.argv[1], sys.argv[2], float(sys.argv[3])
+data = open(path, 'rb').read()
+w, h = int.from_bytes(data[0:4], 'little'), int.from_bytes(data[4:8], 'little')
+im = Image.frombytes('RGBA', (w, h), data[8:])
+step = max(max(w, h) / 400, 1.0)
+cols, rows = math.ceil(w / step), math.ceil(h / step)
+px = im.load()
+def inside(p):
+    r, g, b, a = p
+    if mode == 'alpha':
+        return a > threshold
+    return (299 * r + 587 * g + 114 * b + 1000 * (255 - a)) / 1000 < 255 - threshold
+mask = Image.new('1', (cols, rows), 1)
+count = 0
+for y in range(rows):
+    for x in range(cols):
+        if inside(px[min(math.floor(step * x), w - 1), min(math.floor(step * y), h - 1)]):
+            mask.putpixel((x, y), 0)
+            count += 1
+mask.save(path + '.pbm')
+# Specks of up to 3 cells go, as the tracer drops outlines under 4 square cells.
+out = subprocess.run(['potrace', '-b', 'geojson', '-t', '3', '-o', '-', path + '.pbm'], capture_output=True, check=True)
+outlines = holes = 0
+for f in json.loads(out.stdout)['features']:
+    g = f['geometry']
+    for poly in (g['coordinates'] if g['type'] == 'MultiPolygon' else [g['coordinates']]):
+        outlines += 1
+        holes += len(poly) - 1
+print(count, outlines, holes)
+)PY";
+
+struct Oracle {
+  double count = -1;
+  int outlines = -1;
+  int holes = -1;
+};
+
+Oracle oracle(const doc::Bytes& image, const char* mode, double threshold) {
+  static int serial = 0;
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("vt-clip-oracle-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".raw");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   }
-  return total;
+  const auto lines = test_tools::lines_of(test_tools::command_output(
+      "/usr/bin/python3 -W ignore -c " + test_tools::shell_quote(k_oracle) + " " + test_tools::shell_quote(path.string()) +
+      " " + mode + " " + std::to_string(threshold)));
+  std::filesystem::remove(path);
+  std::filesystem::remove(path.string() + ".pbm");
+  Oracle o;
+  if (!lines.empty()) std::istringstream(lines[0]) >> o.count >> o.outlines >> o.holes;
+  return o;
 }
 
-TEST(ObjectClippingPath, AreaAndOutlinesOfShapes) {
-  struct Shape {
-    const char* name;
-    std::uint32_t side;
-    std::function<bool(double, double)> inside;
-    std::size_t outlines;
-    double perimeter;
-  };
+TEST(ObjectClippingPath, AreaOutlinesAndHolesAgreeWithPilAndPotrace) {
   const auto disc = [](double cx, double cy, double r) {
     return [=](double x, double y) { return std::hypot(x - cx, y - cy) < r; };
+  };
+  const auto solid = [](std::function<bool(double, double)> in) {
+    return [in](std::uint32_t x, std::uint32_t y) { return in(x + 0.5, y + 0.5) ? k_black : k_clear; };
   };
   const auto ring = [](double x, double y) {
     const double d = std::hypot(x - 100, y - 100);
     return d < 80 && d >= 40;
   };
   const auto blobs = [&](double x, double y) { return disc(50, 50, 30)(x, y) || disc(140, 140, 45)(x, y); };
+  // A dark blue disc whose alpha falls off over its outer 20 pixels, premultiplied, over white.
+  const auto soft = [](std::uint32_t x, std::uint32_t y) {
+    const double d = std::hypot(x + 0.5 - 120, y + 0.5 - 100);
+    const double a = std::clamp((90 - d) / 20, 0.0, 1.0) * 255;
+    const auto pre = [&](double c) { return static_cast<std::uint8_t>(std::lround(c * a / 255)); };
+    const auto alpha = static_cast<std::uint8_t>(std::lround(a));
+    const Rgba over{pre(20), pre(40), pre(160), alpha};
+    // Laid over opaque white outside the disc's reach, transparent in the right half.
+    if (alpha == 0) return x < 120 ? k_white : k_clear;
+    return over;
+  };
   const double pi = std::numbers::pi;
+  struct Shape {
+    const char* name;
+    std::uint32_t w, h;
+    std::function<Rgba(std::uint32_t, std::uint32_t)> at;
+    const char* mode;
+    double perimeter;
+    int outlines, holes;
+  };
   const Shape shapes[] = {
-      {"a disc", 200, disc(100, 100, 60), 1, 2 * pi * 60},
-      {"a ring: an outline and a hole", 200, ring, 2, 2 * pi * 120},
-      {"two blobs", 200, blobs, 2, 2 * pi * 75},
-      {"a disc sampled at 2.5 pixels a cell", 1000, disc(500, 500, 300), 1, 2 * pi * 300},
+      {"a disc", 200, 200, solid(disc(100, 100, 60)), "alpha", 2 * pi * 60, 1, 0},
+      {"a ring", 200, 200, solid(ring), "alpha", 2 * pi * 120, 1, 1},
+      {"two blobs", 200, 200, solid(blobs), "alpha", 2 * pi * 75, 2, 0},
+      {"a disc sampled at 2.5 pixels a cell", 1000, 700, solid(disc(500, 350, 300)), "alpha", 2 * pi * 300, 1, 0},
+      {"premultiplied edges over white, by brightness", 240, 200, soft, "edges", 2 * pi * 90, 1, 0},
+      // By alpha the opaque white counts too, apart from the disc by the ring of alpha up to 25:
+      // the disc's circle, and the white's half circle and three straight sides.
+      {"premultiplied edges, by alpha", 240, 200, soft, "alpha", 3 * pi * 90 + 440, 2, 0},
   };
   for (const Shape& s : shapes) {
     SCOPED_TRACE(s.name);
+    const doc::Bytes image = raw_image(s.w, s.h, s.at);
+    const Oracle o = oracle(image, s.mode, 25);
+    ASSERT_GE(o.count, 0) << "/usr/bin/python3 with PIL and potrace did not run";
+    EXPECT_EQ(o.outlines, s.outlines);
+    EXPECT_EQ(o.holes, s.holes);
     Board b;
-    place(b, "p", raw_image(s.side, s.side, [&](std::uint32_t x, std::uint32_t y) {
-            return s.inside(x + 0.5, y + 0.5) ? k_black : k_clear;
-          }));
+    place(b, "p", image);
     open(b, {"p"});
-    auto ran = b(R"(object.clippingPath {"tolerance": 1})");
+    auto ran = b("object.clippingPath " + base::json::Value{{"tolerance", 1}, {"type", s.mode}}.dump());
     ASSERT_TRUE(ran) << ran.error();
-    const doc::Item& item = b.item("p");
-    EXPECT_EQ(item.path.subpaths.size(), s.outlines);
-    // The pixels the cells sample, counted on the same grid, in graphic units (1 per pixel).
-    const double step = std::max(s.side / 400.0, 1.0);
-    const auto cells = static_cast<std::uint32_t>(std::ceil(s.side / step));
-    double count = 0;
-    for (std::uint32_t r = 0; r < cells; ++r)
-      for (std::uint32_t c = 0; c < cells; ++c)
-        count += s.inside(std::floor(step * c) + 0.5, std::floor(step * r) + 0.5) ? 1 : 0;
-    const double cell_area = step * step;
-    // Unsimplified, the outline runs along cell edges and encloses exactly the counted cells; the
-    // simplification within 1 pixel moves it by at most that along the perimeter.
-    EXPECT_NEAR(traced_area(item), count * cell_area, s.perimeter * 1.0) << count;
+    int outlines = 0, holes = 0;
+    double area = 0;
+    for (const geom::SubPath& sub : b.item("p").path.subpaths) {
+      double twice = 0;
+      for (std::size_t i = 0; i < sub.anchors.size(); ++i) {
+        const geom::Point p = sub.anchors[i].point, q = sub.anchors[(i + 1) % sub.anchors.size()].point;
+        twice += p.x * q.y - q.x * p.y;
+      }
+      (twice > 0 ? outlines : holes) += 1;
+      area += twice / 2;
+    }
+    EXPECT_EQ(outlines, o.outlines);
+    EXPECT_EQ(holes, o.holes);
+    const double step = std::max(std::max(s.w, s.h) / 400.0, 1.0);
+    // One graphic unit a pixel: each counted cell covers step² of them; simplifying within 1
+    // pixel moves the outline by at most that along the perimeter.
+    EXPECT_NEAR(area, o.count * step * step, s.perimeter * 1.0) << o.count;
   }
+}
+
+TEST(ObjectClippingPath, ASampledDecodeTracesAsTheWholeOne) {
+  // The command asks for no more than its 400 cells a side, and a decoder that gives just that
+  // grid traces the same outline as one that gives every pixel.
+  const doc::Bytes image = raw_image(1000, 640, [](std::uint32_t x, std::uint32_t y) {
+    return std::hypot(x - 430.0, y - 300.0) < 250 || (x > 800 && y > 500) ? k_black : k_clear;
+  });
+  geom::PathData traced[2];
+  for (int sampled = 0; sampled < 2; ++sampled) {
+    Board b;
+    place(b, "p", image);
+    b.open({"p"});
+    b.session.seams().decode_pixmap = sampled ? decode_raw_sampled : decode_raw;
+    g_asked_side = 0;
+    auto ran = b(R"(object.clippingPath {"$expect": {"result": {"changed": 1}}})");
+    ASSERT_TRUE(ran) << ran.error();
+    traced[sampled] = b.item("p").path;
+    if (sampled) {
+      EXPECT_EQ(g_asked_side, cmd::object::k_trace_cells);
+    }
+  }
+  EXPECT_EQ(traced[0].subpaths.size(), 2u);
+  EXPECT_EQ(traced[0], traced[1]);
 }
 
 TEST(ObjectClippingPath, TargetsTypesAndWhatTheFrameKeeps) {

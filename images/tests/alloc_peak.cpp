@@ -58,3 +58,50 @@ std::size_t AllocPeak::peak() const {
 }
 
 }  // namespace vt::images::test
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocator interface; g++ ships the runtime but not its header.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*on_malloc)(const volatile void*, std::size_t),
+                                              void (*on_free)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+#endif
+
+namespace {
+
+// Signed: blocks allocated before the hooks were installed are freed uncounted on the way in.
+std::atomic<long long> g_heap_live{0};
+std::atomic<long long> g_heap_peak{0};
+
+#if defined(__SANITIZE_ADDRESS__)
+void on_malloc(const volatile void*, std::size_t n) {
+  const auto size = static_cast<long long>(n);
+  const long long live = g_heap_live.fetch_add(size) + size;
+  long long peak = g_heap_peak.load();
+  while (live > peak && !g_heap_peak.compare_exchange_weak(peak, live)) {
+  }
+}
+void on_free(const volatile void* p) {
+  // The hook runs before the block is released, so its size is still known.
+  if (p) g_heap_live.fetch_sub(static_cast<long long>(__sanitizer_get_allocated_size(p)));
+}
+const bool g_hooked = __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
+#else
+const bool g_hooked = false;
+#endif
+
+}  // namespace
+
+namespace vt::images::test {
+
+bool HeapPeak::available() { return g_hooked; }
+
+HeapPeak::HeapPeak() : base_(g_heap_live.load()) { g_heap_peak.store(base_); }
+
+std::size_t HeapPeak::peak() const {
+  const long long p = g_heap_peak.load();
+  return p > base_ ? static_cast<std::size_t>(p - base_) : 0;
+}
+
+}  // namespace vt::images::test

@@ -16,4 +16,17 @@ class AllocPeak {
   std::size_t base_;
 };
 
+/// Every heap byte of the process, the C libraries' malloc calls included, through
+/// AddressSanitizer's allocation hooks: the peak above a starting point. Only in sanitized builds.
+class HeapPeak {
+ public:
+  /// False when the build has no sanitizer to count with.
+  [[nodiscard]] static bool available();
+  HeapPeak();
+  [[nodiscard]] std::size_t peak() const;
+
+ private:
+  long long base_;
+};
+
 }  // namespace vt::images::test

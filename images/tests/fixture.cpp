@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <jpeglib.h>
+#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +32,13 @@ const fs::path& scratch() {
   return *dir;
 }
 
-std::string quote(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quote(const fs::path& path) {
+  // Appended, not added up: g++ 12 warns falsely about overlapping copies in "'" + text at -O2.
+  std::string out = "'";
+  out += path.string();
+  out += '\'';
+  return out;
+}
 
 std::optional<std::string> run(const std::string& command) {
   auto r = test_tools::run_command(command);
@@ -85,7 +92,7 @@ std::string pattern_rgba(int w, int h, std::uint32_t seed, bool opaque) {
 namespace {
 
 // components 4: CMYK input kept as CMYK or stored as YCCK; 3: RGB.
-Buffer write_jpeg(const Buffer& px, int w, int h, int components, bool ycck, bool adobe_marker, int quality,
+Buffer write_jpeg(const RowFill& fill, int w, int h, int components, bool ycck, bool adobe_marker, int quality,
                   const Buffer& icc) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
@@ -106,9 +113,10 @@ Buffer write_jpeg(const Buffer& px, int w, int h, int components, bool ycck, boo
   jpeg_set_quality(&c, quality, TRUE);
   jpeg_start_compress(&c, TRUE);
   if (!icc.empty()) jpeg_write_icc_profile(&c, icc.data(), static_cast<unsigned>(icc.size()));
-  const std::size_t stride = static_cast<std::size_t>(w) * components;
+  Buffer line(static_cast<std::size_t>(w) * components);
   while (c.next_scanline < c.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(px.data() + c.next_scanline * stride);
+    fill(c.next_scanline, line.data());
+    JSAMPROW row = line.data();
     jpeg_write_scanlines(&c, &row, 1);
   }
   jpeg_finish_compress(&c);
@@ -118,14 +126,51 @@ Buffer write_jpeg(const Buffer& px, int w, int h, int components, bool ycck, boo
   return bytes;
 }
 
+RowFill rows_of(const Buffer& px, int w, int components) {
+  const std::size_t stride = static_cast<std::size_t>(w) * components;
+  return [&px, stride](std::uint32_t y, std::uint8_t* row) { std::copy_n(px.data() + y * stride, stride, row); };
+}
+
 }  // namespace
 
 Buffer write_cmyk_jpeg(const Buffer& cmyk, int w, int h, bool ycck, bool adobe_marker, const Buffer& icc) {
-  return write_jpeg(cmyk, w, h, 4, ycck, adobe_marker, 100, icc);
+  return write_jpeg(rows_of(cmyk, w, 4), w, h, 4, ycck, adobe_marker, 100, icc);
 }
 
 Buffer write_rgb_jpeg(const Buffer& rgb, int w, int h, int quality) {
-  return write_jpeg(rgb, w, h, 3, false, false, quality, {});
+  return write_jpeg(rows_of(rgb, w, 3), w, h, 3, false, false, quality, {});
+}
+
+Buffer write_rgb_jpeg_rows(const RowFill& fill, int w, int h, int quality) {
+  return write_jpeg(fill, w, h, 3, false, false, quality, {});
+}
+
+Buffer write_rgba_png_rows(const RowFill& fill, int w, int h, bool interlaced) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  Buffer out;
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* o = static_cast<Buffer*>(png_get_io_ptr(p));
+        o->insert(o->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGBA,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_write_info(png, info);
+  Buffer line(static_cast<std::size_t>(w) * 4);
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass)
+    for (int y = 0; y < h; ++y) {
+      fill(static_cast<std::uint32_t>(y), line.data());
+      png_write_row(png, line.data());
+    }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
 }
 
 }  // namespace vt::images::test

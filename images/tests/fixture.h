@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,13 @@ void write_file(const std::filesystem::path& path, const Buffer& bytes);
                                      const Buffer& icc = {});
 /// RGB JPEG written by libjpeg-turbo with its defaults at `quality`.
 [[nodiscard]] Buffer write_rgb_jpeg(const Buffer& rgb, int w, int h, int quality);
+
+/// Fills row `y` of an image being written, so that large fixtures never exist whole.
+using RowFill = std::function<void(std::uint32_t y, std::uint8_t* row)>;
+/// As `write_rgb_jpeg`, three bytes a pixel from `fill`.
+[[nodiscard]] Buffer write_rgb_jpeg_rows(const RowFill& fill, int w, int h, int quality);
+/// 8-bit RGBA PNG written by libpng at compression level 1, four bytes a pixel from `fill`.
+[[nodiscard]] Buffer write_rgba_png_rows(const RowFill& fill, int w, int h, bool interlaced = false);
 
 }  // namespace vt::images::test
 

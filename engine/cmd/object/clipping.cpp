@@ -34,27 +34,38 @@ struct Mask {
 
 Mask sample(const Pixmap& px, bool alpha, double threshold) {
   Mask m;
-  m.step = std::max(std::max(px.width, px.height) / k_trace_cells, 1.0);
-  m.cols = static_cast<std::uint32_t>(std::ceil(px.width / m.step));
-  m.rows = static_cast<std::uint32_t>(std::ceil(px.height / m.step));
+  // A sampled decode is the mask's grid already: one pixel a cell.
+  const bool sampled = px.source_width > 0;
+  if (sampled) {
+    m.step = px.step;
+    m.cols = px.width;
+    m.rows = px.height;
+  } else {
+    m.step = std::max(std::max(px.width, px.height) / double(k_trace_cells), 1.0);
+    m.cols = static_cast<std::uint32_t>(std::ceil(px.width / m.step));
+    m.rows = static_cast<std::uint32_t>(std::ceil(px.height / m.step));
+  }
   m.cells.assign(std::size_t{m.cols} * m.rows, 0);
   const auto at = [&](std::uint32_t i, std::uint32_t limit) {
+    if (sampled) return i;
     return std::min(static_cast<std::uint32_t>(std::floor(std::min(m.step * i, 65535.0))), limit - 1);
   };
   const std::size_t red = px.bgra ? 2 : 0;
   const std::size_t blue = px.bgra ? 0 : 2;
+  // Brightness over white in thousandths, exact in integers: summed in floating point, an opaque
+  // grey of 230 comes to 229.99999999999997 and would count as darker than 230.
+  const double dark_below = (255 - threshold) * 1000;
   for (std::uint32_t r = 0; r < m.rows; ++r) {
     const std::size_t row = std::size_t{at(r, px.height)} * px.width;
     for (std::uint32_t c = 0; c < m.cols; ++c) {
       const std::uint8_t* p = &px.pixels[(row + at(c, px.width)) * 4];
-      const double a = p[3];
       bool inside = false;
       if (alpha) {
-        inside = a > threshold;
+        inside = p[3] > threshold;
       } else {
-        // The brightness of the pixel laid over white: dark pixels count, transparent ones don't.
-        const double lum = 0.299 * p[red] + 0.587 * p[1] + 0.114 * p[blue] + (1 - a / 255) * 255;
-        inside = lum < 255 - threshold;
+        // The pixel laid over white: dark pixels count, transparent ones don't.
+        const long lum = 299L * p[red] + 587L * p[1] + 114L * p[blue] + 1000L * (255 - p[3]);
+        inside = double(lum) < dark_below;
       }
       m.cells[std::size_t{r} * m.cols + c] = inside ? 1 : 0;
     }
@@ -102,8 +113,10 @@ CmdResult clipping_path(Session& session, const json::Value& params) {
     const auto asset = current.assets->find(g->asset);
     if (asset == current.assets->end() || !asset->second->has_bytes()) continue;
     // Placed PDF pages do not decode yet, so no shown box is ever cut out here.
-    const std::optional<Pixmap> px = session.seams().decode_pixmap(*asset->second->bytes, asset->second->page);
-    if (!px || px->width == 0 || px->height == 0 || px->pixels.size() != std::size_t{px->width} * px->height * 4)
+    const std::optional<Pixmap> px =
+        session.seams().decode_pixmap(*asset->second->bytes, asset->second->page, k_trace_cells);
+    if (!px || px->width == 0 || px->height == 0 || px->pixels.size() != std::size_t{px->width} * px->height * 4 ||
+        !(px->step >= 1 && px->step <= 65535))
       continue;
     const Mask m = sample(*px, type == "alpha", threshold);
     const auto outlines = geom::trace::trace(m.cells, m.cols, m.rows, tolerance / m.step, k_trace_min_area);

@@ -3,14 +3,17 @@
 // own outline, and the clipping path record a graphic brings from an imported or stored document
 // (reported, removed, or shown inverted or with its inside edges). Neither command makes a record.
 // Pixels come through the `decode_pixmap` seam; tracing samples one pixel per cell of a mask of at
-// most `k_trace_cells` cells a side, so its cost does not grow with the image.
+// most `k_trace_cells` cells a side, and asks the decoder for no more, so that neither its cost nor
+// its memory grows with the image.
+
+#include <cstdint>
 
 #include "base/json_fwd.h"
 #include "engine/command.h"
 
 namespace vt::engine::cmd::object {
 
-inline constexpr double k_trace_cells = 400.0;
+inline constexpr std::uint32_t k_trace_cells = 400;
 /// Square cells: smaller outlines are dropped.
 inline constexpr double k_trace_min_area = 4.0;
 
