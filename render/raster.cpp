@@ -14,6 +14,7 @@
 #include <numbers>
 
 #include "base/fault.h"
+#include "render/raster_outline.h"
 
 namespace vt::render {
 namespace {
@@ -770,10 +771,18 @@ std::vector<std::vector<RasterContext::Tile>> RasterContext::plan() const {
   for (std::uint32_t b = 0; b < bands; ++b) {
     std::uint32_t y0 = static_cast<std::uint32_t>(std::uint64_t{height_} * b / bands);
     std::uint32_t y1 = static_cast<std::uint32_t>(std::uint64_t{height_} * (b + 1) / bands);
+    // A band of many rows is drawn in a few pieces, so that workers slowed by a loaded machine
+    // hand their remaining rows to idle ones instead of holding up the render's end.
+    const std::uint32_t pieces =
+        bands > 1 ? std::clamp<std::uint32_t>((y1 - y0) / kMinPieceRows, 1, kPiecesPerBand) : 1;
     std::vector<Tile> tiles;
-    for (std::uint32_t ty = y0; ty < y1; ty += kTileSide)
-      for (std::uint32_t tx = 0; tx < width_; tx += kTileSide)
-        tiles.push_back({tx, ty, std::min(width_, tx + kTileSide), std::min(y1, ty + kTileSide)});
+    for (std::uint32_t p = 0; p < pieces; ++p) {
+      const std::uint32_t py0 = y0 + static_cast<std::uint32_t>(std::uint64_t{y1 - y0} * p / pieces);
+      const std::uint32_t py1 = y0 + static_cast<std::uint32_t>(std::uint64_t{y1 - y0} * (p + 1) / pieces);
+      for (std::uint32_t ty = py0; ty < py1; ty += kTileSide)
+        for (std::uint32_t tx = 0; tx < width_; tx += kTileSide)
+          tiles.push_back({tx, ty, std::min(width_, tx + kTileSide), std::min(py1, ty + kTileSide)});
+    }
     out.push_back(std::move(tiles));
   }
   return out;
@@ -789,16 +798,19 @@ void RasterContext::render_into(std::span<std::uint8_t> rgba) {
     if (ops_[i].stroke) strokes.push_back(i);
   auto outline = [&](std::size_t i) {
     Op& op = ops_[strokes[i]];
-    op.path = geom::stroke(op.path, *op.stroke, op.stroke_tolerance);
+    // Offsetting exact curves cost most of a page of small strokes; the pen runs along the
+    // flattened path instead.
+    op.path = op.stroke->dash_pattern.empty() ? outline_stroke(op.path, *op.stroke, op.stroke_tolerance)
+                                              : geom::stroke(op.path, *op.stroke, op.stroke_tolerance);
     op.path.apply_affine(op.stroke_transform);
     op.stroke.reset();
   };
-  auto run_band = [&](std::size_t i) {
-    for (const auto& t : bands[i]) replay_tile(ops_, paints_, stops_, rgba.data(), stride, t);
-  };
+  std::vector<Tile> tiles;
+  for (const auto& band : bands) tiles.insert(tiles.end(), band.begin(), band.end());
+  auto run_tile = [&](std::size_t i) { replay_tile(ops_, paints_, stops_, rgba.data(), stride, tiles[i]); };
   if (threads_ <= 1) {
     for (std::size_t i = 0; i < strokes.size(); ++i) outline(i);
-    for (std::size_t i = 0; i < bands.size(); ++i) run_band(i);
+    for (std::size_t i = 0; i < tiles.size(); ++i) run_tile(i);
   } else {
     std::mutex failed_lock;
     std::exception_ptr failed;
@@ -815,7 +827,7 @@ void RasterContext::render_into(std::span<std::uint8_t> rgba) {
     tbb::task_arena arena(threads_);
     arena.execute([&] {
       tbb::parallel_for(std::size_t{0}, strokes.size(), [&](std::size_t i) { guarded(outline, i); });
-      if (!failed) tbb::parallel_for(std::size_t{0}, bands.size(), [&](std::size_t i) { guarded(run_band, i); });
+      if (!failed) tbb::parallel_for(std::size_t{0}, tiles.size(), [&](std::size_t i) { guarded(run_tile, i); });
     });
     if (failed) std::rethrow_exception(failed);
   }

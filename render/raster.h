@@ -27,6 +27,9 @@ inline constexpr std::uint32_t kCairoMaxSide = 32767;
 /// loses most of a fill that crosses its right edge (32,766 does not): its right side is 32,768,
 /// one past the largest of pixman's 16.16 fixed-point values.
 inline constexpr std::uint32_t kTileSide = 16384;
+/// With worker threads each band is drawn in up to this many pieces of at least `kMinPieceRows`.
+inline constexpr std::uint32_t kPiecesPerBand = 4;
+inline constexpr std::uint32_t kMinPieceRows = 64;
 /// The most pixels one context holds (2^29, 2 GiB of pixels).
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 29;
 

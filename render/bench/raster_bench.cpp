@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "render/raster.h"
@@ -72,12 +73,22 @@ std::vector<std::uint8_t> draw(std::uint16_t bands) {
   return px;
 }
 
+// CPU seconds of every thread of the process so far: on a loaded machine wall time alone cannot
+// tell waiting for a core from work added by splitting.
+double process_cpu_s() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
 void BM_RasterBands(benchmark::State& state) {
   const auto bands = static_cast<std::uint16_t>(state.range(0));
   static const auto one_band = draw(1);
   bool identical = true;
-  double record_s = 0, replay_s = 0;
+  double record_s = 0, replay_s = 0, cpu_s = 0;
   for (auto _ : state) {
+    const double cpu0 = process_cpu_s();
     // The recording (strokes outlined, paths moved to device space) runs on the caller's thread;
     // the replay in bands.
     auto t0 = std::chrono::steady_clock::now();
@@ -89,12 +100,14 @@ void BM_RasterBands(benchmark::State& state) {
     auto t2 = std::chrono::steady_clock::now();
     record_s += std::chrono::duration<double>(t1 - t0).count();
     replay_s += std::chrono::duration<double>(t2 - t1).count();
+    cpu_s += process_cpu_s() - cpu0;
     identical = identical && px == one_band;
     benchmark::DoNotOptimize(px.data());
   }
   state.counters["identical_to_one_band"] = identical ? 1 : 0;
   state.counters["record_s"] = benchmark::Counter(record_s, benchmark::Counter::kAvgIterations);
   state.counters["replay_s"] = benchmark::Counter(replay_s, benchmark::Counter::kAvgIterations);
+  state.counters["process_cpu_s"] = benchmark::Counter(cpu_s, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RasterBands)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -180,25 +180,35 @@ RC_GTEST_PROP(RasterBands, AnyBandCountGivesTheOneBandPixels, ()) {
   RC_ASSERT(render(w, h, 0, scene, static_cast<std::uint8_t>(background)) == one);
   RC_ASSERT(render(w, h, 2, scene, static_cast<std::uint8_t>(background)) == one);
   RC_ASSERT(render(w, h, 8, scene, static_cast<std::uint8_t>(background)) == one);
+  // Two bands of two pieces each, the scene crossing the first seam when taller than a piece.
+  const std::uint32_t tall = 4 * kMinPieceRows;
+  RC_ASSERT(render(w, tall, 2, scene, static_cast<std::uint8_t>(background)) ==
+            render(w, tall, 1, scene, static_cast<std::uint8_t>(background)));
 }
 
 TEST(RasterBands, PlanSplitsRowsAmongThreadsAndCoversEveryRowOnce) {
   struct Case {
     std::uint32_t w, h;
     std::uint16_t threads;
-    std::size_t bands;
+    std::size_t bands, pieces;
   };
-  for (auto c : {Case{10, 10, 0, 1}, Case{10, 10, 1, 1}, Case{10, 10, 3, 3}, Case{10, 2, 8, 2}, Case{5, 100, 8, 8}}) {
+  // Pieces of at least 64 rows, at most 4 a band, only with workers.
+  for (auto c : {Case{10, 10, 0, 1, 1}, Case{10, 10, 1, 1, 1}, Case{10, 10, 3, 3, 1}, Case{10, 2, 8, 2, 1},
+                 Case{5, 100, 8, 8, 1}, Case{5, 3000, 1, 1, 1}, Case{5, 8 * 127, 8, 8, 1}, Case{5, 8 * 128, 8, 8, 2},
+                 Case{5, 8 * 255, 8, 8, 3}, Case{5, 8 * 256, 8, 8, 4}, Case{5, 3000, 8, 8, 4}}) {
     auto cx = RasterContext::make(c.w, c.h, c.threads);
     ASSERT_TRUE(cx);
     auto plan = cx->plan();
     ASSERT_EQ(plan.size(), c.bands) << c.h << " rows, " << c.threads << " threads";
     std::uint32_t next = 0;
     for (const auto& band : plan) {
-      ASSERT_EQ(band.size(), 1U);
-      EXPECT_EQ(band[0].y0, next);
-      EXPECT_EQ(band[0].x1, c.w);
-      next = band[0].y1;
+      ASSERT_EQ(band.size(), c.pieces) << c.h << " rows, " << c.threads << " threads";
+      for (const auto& piece : band) {
+        EXPECT_EQ(piece.y0, next);
+        EXPECT_EQ(piece.x1, c.w);
+        EXPECT_GE(piece.y1 - piece.y0, c.pieces > 1 ? kMinPieceRows : 1U);
+        next = piece.y1;
+      }
     }
     EXPECT_EQ(next, c.h);
     EXPECT_EQ(cx->splits_work(), c.threads > 1);

@@ -1,0 +1,231 @@
+#include "render/raster_outline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace vt::render {
+namespace {
+
+using geom::BezPath;
+using geom::Cap;
+using geom::Join;
+using geom::PathElKind;
+using geom::Point;
+using geom::Vec2;
+
+Vec2 rotated(Vec2 v, double c, double s) { return {v.x * c - v.y * s, v.x * s + v.y * c}; }
+
+class Outliner {
+ public:
+  Outliner(const geom::StrokeStyle& style, double tolerance, BezPath& out)
+      : style_(style), hw_(style.width / 2), out_(out) {
+    // A chord of the pen's circle turning by `step_` stays within the tolerance of the arc.
+    const double c = 1 - tolerance / hw_;
+    step_ = c > 0 ? std::min(2 * std::acos(c), std::numbers::pi / 2) : std::numbers::pi / 2;
+    // Below this turn the two outer offset lines meet within the tolerance of a round join:
+    // hw / cos(θ/2) − hw ≤ tolerance, as a bound on cos θ.
+    const double k = hw_ / (hw_ + tolerance);
+    gentle_dot_ = 2 * k * k - 1;
+  }
+
+  void subpath(std::vector<Point>& pts, bool closed) {
+    if (closed && pts.size() > 1 && pts.back().coincides(pts.front())) pts.pop_back();
+    if (pts.size() == 1) return dot(pts.front());
+    const std::size_t n = pts.size(), segs = closed ? n : n - 1;
+    tangents_.resize(segs);
+    lengths_.resize(segs);
+    for (std::size_t i = 0; i < segs; ++i) {
+      const Vec2 d = pts[(i + 1) % n] - pts[i];
+      lengths_[i] = d.hypot();
+      tangents_[i] = d / lengths_[i];
+    }
+    left_.clear();
+    right_.clear();
+    if (closed) {
+      for (std::size_t i = 0; i < n; ++i) join(pts[i], (i + segs - 1) % segs, i);
+      contour(left_.begin(), left_.end());
+      contour(right_.rbegin(), right_.rend());
+      return;
+    }
+    const Vec2 n0 = tangents_.front().turn_90(), ne = tangents_.back().turn_90();
+    left_.push_back(pts.front() + n0 * hw_);
+    right_.push_back(pts.front() - n0 * hw_);
+    for (std::size_t i = 1; i + 1 < n; ++i) join(pts[i], i - 1, i);
+    left_.push_back(pts.back() + ne * hw_);
+    right_.push_back(pts.back() - ne * hw_);
+    // One contour: out along the left, round the end cap, back along the right, round the start.
+    cap(left_, pts.back(), ne, tangents_.back(), style_.end_cap);
+    left_.insert(left_.end(), right_.rbegin(), right_.rend());
+    cap(left_, pts.front(), -n0, -tangents_.front(), style_.start_cap);
+    contour(left_.begin(), left_.end());
+  }
+
+ private:
+  template <class It>
+  void contour(It first, It last) {
+    if (first == last) return;
+    out_.move_to(*first);
+    for (++first; first != last; ++first) out_.line_to(*first);
+    out_.close_path();
+  }
+
+  // The points strictly inside the arc about `c` from `c + from·hw` turning by `sweep`.
+  void arc(std::vector<Point>& side, Point c, Vec2 from, double sweep) {
+    const int steps = static_cast<int>(std::ceil(std::abs(sweep) / step_));
+    const double d = sweep / steps, cs = std::cos(d), sn = std::sin(d);
+    Vec2 v = from;
+    for (int k = 1; k < steps; ++k) {
+      v = rotated(v, cs, sn);
+      side.push_back(c + v * hw_);
+    }
+  }
+
+  // From `p + m·hw` (already on the side) to `p − m·hw`, bulging along `d`.
+  void cap(std::vector<Point>& side, Point p, Vec2 m, Vec2 d, Cap c) {
+    if (c == Cap::square) {
+      side.push_back(p + m * hw_ + d * hw_);
+      side.push_back(p - m * hw_ + d * hw_);
+    } else if (c == Cap::round) {
+      arc(side, p, m, m.cross(d) > 0 ? std::numbers::pi : -std::numbers::pi);
+    }
+  }
+
+  void dot(Point p) {
+    const Cap c = style_.start_cap;
+    if (c == Cap::butt) return;
+    std::vector<Point> ring;
+    if (c == Cap::square) {
+      ring = {p + Vec2{-hw_, -hw_}, p + Vec2{hw_, -hw_}, p + Vec2{hw_, hw_}, p + Vec2{-hw_, hw_}};
+    } else {
+      ring.push_back(p + Vec2{hw_, 0});
+      arc(ring, p, {1, 0}, 2 * std::numbers::pi);
+    }
+    contour(ring.begin(), ring.end());
+  }
+
+  // The offset points of both sides at the vertex `p` between segments `i0` and `i1`.
+  void join(Point p, std::size_t i0, std::size_t i1) {
+    const Vec2 t0 = tangents_[i0], t1 = tangents_[i1];
+    const double cross = t0.cross(t1), dot = t0.dot(t1);
+    if (dot > 0.9999999 && std::abs(cross) < 1e-7) {
+      left_.push_back(p + t1.turn_90() * hw_);
+      right_.push_back(p - t1.turn_90() * hw_);
+      return;
+    }
+    const bool left_outer = !(cross > 0);
+    auto& outer = left_outer ? left_ : right_;
+    auto& inner = left_outer ? right_ : left_;
+    const double sign = left_outer ? 1 : -1;
+    const Vec2 a = t0.turn_90() * sign, b = t1.turn_90() * sign;
+    // The inner offset lines meet tan(θ/2)·hw along each segment from p. Where that passes half
+    // either segment the bend is tighter than the pen and the inner side would fold back; it
+    // then runs through p, so the two segments' bands overlap and nothing is left uncovered.
+    const double inner_reach = dot > 0 ? hw_ * std::abs(cross) / (1 + dot) : std::numeric_limits<double>::infinity();
+    if (inner_reach <= 0.5 * std::min(lengths_[i0], lengths_[i1])) {
+      inner.push_back(p - (a + b) * (hw_ / (1 + dot)));
+    } else {
+      inner.push_back(p - a * hw_);
+      inner.push_back(p);
+      inner.push_back(p - b * hw_);
+    }
+    const bool mitre = style_.join == Join::miter && dot > -0.9999999 && std::sqrt(2.0 / (1.0 + dot)) <= style_.miter_limit;
+    if (mitre || (style_.join == Join::round && dot >= gentle_dot_)) {
+      outer.push_back(p + (a + b) * (hw_ / (1 + dot)));
+      return;
+    }
+    outer.push_back(p + a * hw_);
+    if (style_.join == Join::round) {
+      double sweep = std::atan2(a.cross(b), a.dot(b));
+      // A full reversal turns about the point ahead of it.
+      if (std::abs(cross) < 1e-9 && dot < 0) sweep = a.cross(t0) > 0 ? std::numbers::pi : -std::numbers::pi;
+      arc(outer, p, a, sweep);
+    }
+    outer.push_back(p + b * hw_);
+  }
+
+  const geom::StrokeStyle& style_;
+  double hw_, step_, gentle_dot_;
+  BezPath& out_;
+  std::vector<Vec2> tangents_;
+  std::vector<double> lengths_;
+  std::vector<Point> left_, right_;
+};
+
+}  // namespace
+
+BezPath outline_stroke(const BezPath& path, const geom::StrokeStyle& style, double tolerance) {
+  BezPath out;
+  if (!(style.width > 0) || !std::isfinite(style.width)) return out;
+  if (!(tolerance > 0) || !std::isfinite(tolerance)) tolerance = 0.25;
+  // Half the tolerance for the flattening, half for joins and caps.
+  const double tol = tolerance / 2;
+  Outliner outliner(style, tol, out);
+  std::vector<Point> pts, flat;
+  bool open = false, has_segment = false, closes = false;
+  auto finish = [&](bool closed) {
+    if (open && (has_segment || closed)) outliner.subpath(pts, closed);
+    pts.clear();
+    open = has_segment = false;
+  };
+  auto add = [&](Point p) {
+    if (!pts.back().coincides(p)) pts.push_back(p);
+  };
+  const auto& els = path.elements();
+  auto is_segment = [&](std::size_t i) { return i < els.size() && els[i].kind != PathElKind::move_to && els[i].kind != PathElKind::close_path; };
+  auto subpath_closes = [&](std::size_t i) {
+    while (is_segment(i)) ++i;
+    return i < els.size() && els[i].kind == PathElKind::close_path;
+  };
+  Point start;
+  for (std::size_t i = 0; i < els.size(); ++i) {
+    const auto& el = els[i];
+    if (el.kind == PathElKind::move_to) {
+      finish(false);
+      start = el.p[0];
+      pts.push_back(start);
+      open = true;
+      closes = subpath_closes(i + 1);
+      continue;
+    }
+    if (!open) pts.push_back(start), open = true, closes = subpath_closes(i);
+    if (el.kind == PathElKind::close_path) {
+      finish(true);
+      pts.push_back(start);  // drawing on after a close starts from the subpath's start
+      open = true;
+      closes = subpath_closes(i + 1);
+      continue;
+    }
+    has_segment = true;
+    if (el.kind == PathElKind::line_to) {
+      add(el.p[0]);
+      continue;
+    }
+    const geom::PathSeg seg = el.kind == PathElKind::quad_to
+                                  ? geom::PathSeg(geom::QuadBez{pts.back(), el.p[0], el.p[1]})
+                                  : geom::PathSeg(geom::CubicBez{pts.back(), el.p[0], el.p[1], el.p[2]});
+    flat.clear();
+    geom::flatten_segment(seg, tol, flat);
+    // A chord leaves a curve's end at an angle that a wide butt or square cap, or a mitred or
+    // bevelled corner, magnifies (round ones do not): a step along the true tangent, a fraction of
+    // the chord long, sets the end's direction, off the curve by far less than the tolerance.
+    const bool corners = style.join != Join::round;
+    const bool at_start = corners || (pts.size() == 1 && !closes && style.start_cap != Cap::round);
+    const bool at_end = corners || (!is_segment(i + 1) && !closes && style.end_cap != Cap::round);
+    const auto cubic = seg.to_cubic();
+    const Vec2 t0 = cubic.unit_tangent(0), t1 = cubic.unit_tangent(1);
+    const Point from = pts.back(), to = seg.end();
+    if (at_start && !flat.empty() && std::abs(t0.hypot2() - 1) < 1e-6)
+      add(from + t0 * std::min(tol, flat.front().distance(from) / 4));
+    for (std::size_t k = 0; k + 1 < flat.size(); ++k) add(flat[k]);
+    if (at_end && !flat.empty() && std::abs(t1.hypot2() - 1) < 1e-6)
+      add(to - t1 * std::min(tol, (flat.size() > 1 ? flat[flat.size() - 2] : from).distance(to) / 4));
+    add(to);
+  }
+  finish(false);
+  return out;
+}
+
+}  // namespace vt::render
