@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "base/numeric.h"
 #include "color/swatch.h"
@@ -90,15 +91,17 @@ bool draw_masks(RasterContext& rc, GlyphCache& cache, const geom::Affine& to_dev
   for (const auto& [m, x, y] : placed) {
     const PremulImage& img = *m->image;
     const long ox = long(x - x0), oy = long(y - y0);
-    for (std::uint32_t j = 0; j < img.height; ++j) {
-      const long ry = oy + long(j);
-      if (ry < 0 || ry >= long(run->height)) continue;
-      for (std::uint32_t i = 0; i < img.width; ++i) {
-        const long rx = ox + long(i);
-        if (rx < 0 || rx >= long(run->width)) continue;
-        const std::uint8_t* src = &img.rgba[(std::size_t{j} * img.width + i) * 4];
+    const long i0 = std::max(0L, -ox), i1 = std::min(long(img.width), long(run->width) - ox);
+    const long j0 = std::max(0L, -oy), j1 = std::min(long(img.height), long(run->height) - oy);
+    for (long j = j0; j < j1; ++j) {
+      const std::uint8_t* src = &img.rgba[(std::size_t(j) * img.width + std::size_t(i0)) * 4];
+      std::uint8_t* dst = &run->rgba[(std::size_t(oy + j) * run->width + std::size_t(ox + i0)) * 4];
+      for (long i = i0; i < i1; ++i, src += 4, dst += 4) {
         if (src[3] == 0) continue;
-        std::uint8_t* dst = &run->rgba[(std::size_t(ry) * run->width + std::size_t(rx)) * 4];
+        if (dst[3] == 0 || src[3] == 255) {
+          std::memcpy(dst, src, 4);
+          continue;
+        }
         const unsigned keep = 255u - src[3];
         for (int c = 0; c < 4; ++c) dst[c] = static_cast<std::uint8_t>(src[c] + (dst[c] * keep + 127) / 255);
       }
