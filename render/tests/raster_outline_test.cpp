@@ -90,6 +90,8 @@ TEST(RasterOutline, CoversWhatTheExactOutlineCovers) {
       {"tight hook, wide pen", tight_hook(), 14, Join::round, Cap::round},
       {"tight hook, bevel, square caps", tight_hook(), 9, Join::bevel, Cap::square},
       {"arch tighter than the pen", tight_arch(), 16, Join::miter, Cap::butt},
+      {"short zigzag under a wide pen", polyline({{20, 30}, {23, 32}, {26, 30}, {29, 32}, {32, 30}, {35, 32}}), 14,
+       Join::miter, Cap::butt},
       {"zigzag within the mitre limit", polyline({{6, 50}, {20, 14}, {34, 50}, {48, 14}, {58, 40}}), 5, Join::miter, Cap::butt},
       {"zigzag past the mitre limit", polyline({{6, 50}, {14, 10}, {22, 50}, {30, 10}}), 5, Join::miter, Cap::square, 1.5},
       {"sharp corners, round joins and caps", polyline({{8, 8}, {56, 12}, {10, 20}, {50, 56}}), 11, Join::round, Cap::round},
