@@ -117,10 +117,10 @@ void run_full(benchmark::State& state, const BookShape& shape) {
 
 void BM_BookComposeCold(benchmark::State& state) { run_full(state, {}); }
 
-// Every tenth paragraph spans both columns and every frame balances its columns.
+// Every n-th paragraph spans both columns and the frames balance their columns.
 void BM_BookComposeBalancing(benchmark::State& state) {
   BookShape shape;
-  shape.span_every = 10;
+  shape.span_every = std::size_t(state.range(0));
   shape.balance = true;
   run_full(state, shape);
 }
@@ -180,6 +180,13 @@ std::optional<Edit> find_edit(const Book& b, const ComposedStory& c, bool add_li
   return best;
 }
 
+std::size_t para_lines(const ComposedStory& c, std::size_t para) {
+  std::size_t n = 0;
+  for (const FrameText& f : c.frames)
+    for (const Line& l : f.lines) n += l.para == para;
+  return n;
+}
+
 doc::Document typed(const doc::Document& d, const Edit& e) {
   doc::Document out = d;
   base::Shared<doc::Story>& s = out.stories.make_mut().at(k_book_story);
@@ -197,7 +204,7 @@ void BM_BookTypeThroughCache(benchmark::State& state) {
     state.SkipWithError("no paragraph on the page takes the edit");
     return;
   }
-  std::size_t changed = 0;
+  std::size_t changed = 0, lines_after = 0;
   bool spread_changed = false;
   for (auto _ : state) {
     state.PauseTiming();
@@ -208,19 +215,21 @@ void BM_BookTypeThroughCache(benchmark::State& state) {
     state.PauseTiming();
     const std::vector<doc::ItemId> frames = cache::Cache::changed_frames(*before, *after);
     changed = frames.size();
+    lines_after = para_lines(*after, edit->para);
     for (doc::ItemId f : frames)
       spread_changed |= f == bench::book_frame_id(k_typed_page) || f == bench::book_frame_id(k_typed_page - 1);
     state.ResumeTiming();
   }
   state.counters["typed_letters"] = double(edit->typed.size());
   state.counters["para"] = double(edit->para);
+  state.counters["para_lines_added"] = double(lines_after) - double(para_lines(*before, edit->para));
   state.counters["frames_changed"] = double(changed);
   state.counters["typed_spread_changed"] = spread_changed ? 1 : 0;
   state.counters["peak_rss_MB"] = peak_rss_mb();
 }
 
 BENCHMARK(BM_BookComposeCold)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BookComposeBalancing)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BookComposeBalancing)->Arg(10)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BookTypeThroughCache)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
