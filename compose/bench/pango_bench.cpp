@@ -33,25 +33,49 @@ struct Pango {
   }
 };
 
+PangoLayout* layout_of(const Pango& p, const std::string& text) {
+  PangoLayout* layout = pango_layout_new(p.context);
+  pango_layout_set_font_description(layout, p.font);
+  pango_layout_set_width(layout, int(bench::k_column_width * PANGO_SCALE));
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+  pango_layout_set_justify(layout, TRUE);
+  pango_layout_set_text(layout, text.data(), int(text.size()));
+  return layout;
+}
+
 // Lines of all paragraphs, each from its own layout.
 std::size_t lay_out(const Pango& p, const std::vector<std::string>& paras) {
   std::size_t lines = 0;
   for (const std::string& text : paras) {
-    PangoLayout* layout = pango_layout_new(p.context);
-    pango_layout_set_font_description(layout, p.font);
-    pango_layout_set_width(layout, int(bench::k_column_width * PANGO_SCALE));
-    pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
-    pango_layout_set_justify(layout, TRUE);
-    pango_layout_set_text(layout, text.data(), int(text.size()));
+    PangoLayout* layout = layout_of(p, text);
     lines += std::size_t(pango_layout_get_line_count(layout));
     g_object_unref(layout);
   }
   return lines;
 }
 
+// The family fontconfig gave the first run, so that a missing face cannot pass for the book's.
+std::string family_used(const Pango& p, const std::string& text) {
+  PangoLayout* layout = layout_of(p, text);
+  std::string family;
+  const PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  if (line && line->runs) {
+    const auto* run = static_cast<const PangoGlyphItem*>(line->runs->data);
+    PangoFontDescription* d = pango_font_describe(run->item->analysis.font);
+    family = pango_font_description_get_family(d);
+    pango_font_description_free(d);
+  }
+  g_object_unref(layout);
+  return family;
+}
+
 void BM_PangoBookParagraphs(benchmark::State& state) {
   const bench::BookShape shape;
   const std::vector<std::string> paras = bench::book_paragraphs(shape);
+  if (family_used(Pango(shape.size), paras.front()) != bench::k_book_family) {
+    state.SkipWithError("Pango set the text in another face");
+    return;
+  }
   std::size_t lines = 0;
   std::optional<Pango> p;
   for (auto _ : state) {
