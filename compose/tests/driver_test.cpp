@@ -232,6 +232,66 @@ TEST(Driver, NumbersSkipDeletedParagraphsAndRestartAfterTables) {
   EXPECT_EQ(c.frames[0].tables.size(), 1u);
 }
 
+// [SECTION] Space and rules between paragraphs
+
+double gap(const ComposedStory& c) {
+  double last0 = 0;
+  for (const Line& l : c.frames[0].lines)
+    if (l.para == 0) last0 = l.baseline;
+  return first_line(c, 1)->baseline - last0;
+}
+
+TEST(Driver, SpaceBetweenParagraphs) {
+  const doc::Document d = document();
+  const std::vector<FrameSpec> f = specs({{200, 300}});
+  const double plain = gap(run(d, story_of({{"word"}, {"word"}}), f));
+  doc::ParaAttrs after;
+  after.set_space_after(20);
+  doc::ParaAttrs before = after;
+  before.set_space_before(5);
+  doc::ParaAttrs same = before;
+  same.set_same_para_style_spacing(3.0);
+  struct Case {
+    std::string name;
+    std::vector<Para> paras;
+    double extra;
+  };
+  const std::vector<Case> cases{
+      {"space after and before add", {{"word", after}, {"word", before}}, 25},
+      {"the same style replaces both", {{"word", after}, {"word", same}}, 3},
+      {"another style adds both", {{"word", after}, {"word", same, false, "Other"}}, 25},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(gap(run(d, story_of(c.paras), f)), plain + c.extra, 1e-9) << c.name;
+  // At the top of a column nothing is added.
+  const std::vector<FrameSpec> two = specs({{200, 300, 2}});
+  const ComposedStory top = run(d, story_of({{"word" + ch(0xE002)}, {"word", before}}), two);
+  EXPECT_NEAR(first_line(top, 1)->baseline, first_line(top, 0)->baseline, 1e-9);
+}
+
+TEST(Driver, RulesAboveAndBelow) {
+  const doc::Document d = document();
+  doc::Rule rule;
+  rule.on = true;
+  rule.weight = 2;
+  rule.offset = 3;
+  rule.color = "Black";
+  rule.left_indent = 4;
+  doc::ParaAttrs a;
+  a.set_rule_above(rule);
+  a.set_rule_below(rule);
+  const ComposedStory c = run(d, story_of({{"word"}, {words(20), a}}), specs({{100, 300}}));
+  const Line& first = *first_line(c, 1);
+  const Line* last = nullptr;
+  for (const Line& l : c.frames[0].lines)
+    if (l.para == 1) last = &l;
+  ASSERT_NE(last, &first) << "two lines at least";
+  const std::vector<Deco>& decos = c.frames[0].decos;
+  ASSERT_EQ(decos.size(), 2u);
+  EXPECT_EQ(decos[0].rect, (geom::Rect{first.x0 + 4, first.baseline - 5, first.x1, first.baseline - 3}));
+  EXPECT_EQ(decos[1].rect, (geom::Rect{last->x0 + 4, last->baseline + 3, last->x1, last->baseline + 5}));
+  EXPECT_EQ(decos[0].color, "Black");
+}
+
 // [SECTION] Spans, splits and balancing
 
 // The lowest baseline of the column; the fit tests baselines without notes.
@@ -456,7 +516,9 @@ doc::Document anchored_chain(std::uint32_t depth) {
   d.layers = {layer};
   d.spreads.make_mut()[0].make_mut().items.emplace_back(text_frame(doc::ItemId{1}, doc::StoryId{1}));
   for (std::uint32_t k = 1; k <= depth + 1; ++k) {
-    doc::Story s = doc::Story::with_text(doc::StoryId{k}, "word word", doc::ParaFormat{});
+    // The page number shows where the frame stands: "#" off the pages.
+    doc::Story s = story_of({{"word " + ch(0xE000)}});
+    s.id = doc::StoryId{k};
     s.frames = {doc::ItemId{k}};
     if (k <= depth) {
       doc::AnchoredObject o;
@@ -488,16 +550,27 @@ TEST(Entry, PlacementsGivenArePassedThrough) {
   const doc::Story& s = *d.story(doc::StoryId{2});
   const ComposedStory given = compose_story(d, s.id, o);
   EXPECT_EQ(given, compose(d, s, frame_specs_placed(d, s.id, o.placements), o));
-  // At the depth limit the host is not asked: the frame keeps its own transform.
-  EXPECT_EQ(compose_story_at(d, s.id, {}, cache::k_max_placement_depth), compose(d, s, frame_specs(d, s.id), {}));
+}
+
+TEST(Entry, HostsArePlacedBelowTheDepthLimitOnly) {
+  const doc::Document d = anchored_chain(1);
+  const doc::Story& s = *d.story(doc::StoryId{2});
+  const ComposedStory alone = compose(d, s, frame_specs(d, s.id), {});
+  // At the limit the host is not asked: the frame keeps its own transform and has no page.
+  EXPECT_EQ(compose_story_at(d, s.id, {}, cache::k_max_placement_depth), alone);
+  const ComposedStory placed = compose_story_at(d, s.id, {}, cache::k_max_placement_depth - 1);
+  EXPECT_EQ(placed.frames.at(0).lines.at(0).glyphs.back().ch, U'1') << "placed on page 1";
+  EXPECT_EQ(alone.frames.at(0).lines.at(0).glyphs.back().ch, U'#');
 }
 
 TEST(Entry, AnchoringDeeperThanTheLimitComposes) {
-  const std::uint32_t depth = cache::k_max_placement_depth + 2;
-  const doc::Document d = anchored_chain(depth);
-  const ComposedStory c = compose_story(d, doc::StoryId{depth + 1}, {});
-  ASSERT_EQ(c.frames.size(), 1u);
-  EXPECT_GT(c.line_count(), 0u);
+  for (const std::uint32_t depth : {cache::k_max_placement_depth - 1, cache::k_max_placement_depth + 3}) {
+    const doc::Document d = anchored_chain(depth);
+    const ComposedStory c = compose_story(d, doc::StoryId{depth + 1}, {});
+    ASSERT_EQ(c.frames.size(), 1u) << depth;
+    EXPECT_EQ(c.line_count(), 1u) << depth;
+    EXPECT_FALSE(c.is_overset()) << depth;
+  }
 }
 
 // [SECTION] Faults
