@@ -49,6 +49,7 @@ struct Counts {
   std::size_t glyphs = 0;
   std::size_t lines = 0;
   std::size_t pages = 0;
+  std::size_t hyphenated = 0;
   bool foreign_face = false;
 };
 
@@ -59,6 +60,7 @@ Counts counts_of(const ComposedStory& c) {
     n.lines += f.lines.size();
     for (const Line& l : f.lines) {
       n.glyphs += l.glyphs.size();
+      n.hyphenated += l.hyphenated;
       for (const PlacedGlyph& g : l.glyphs) n.foreign_face |= g.face->family() != bench::k_book_family;
     }
   }
@@ -93,6 +95,7 @@ void report_composition(benchmark::State& state, const Book& b) {
   state.counters["glyphs"] = double(n.glyphs);
   state.counters["placed_glyph_size"] = double(sizeof(PlacedGlyph));
   state.counters["lines"] = double(n.lines);
+  state.counters["hyphenated_lines"] = double(n.hyphenated);
   state.counters["pages_filled"] = double(n.pages);
   state.counters["result_bytes_per_glyph"] =
       n.glyphs ? double(with_result - std::min(with_result, without_result)) / double(n.glyphs) : 0;
