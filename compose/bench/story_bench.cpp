@@ -1,0 +1,239 @@
+// Whole-story composition of the threaded book (book.h) on one thread with the shaping and
+// hyphenation caches emptied first; the same book with spanning paragraphs and balanced frames,
+// which spends the balancing retry budgets; and a character typed on page 150 through the
+// composition cache, for an edit that keeps its paragraph's line count and one that adds a line.
+// Peak RSS, the composition's bytes per glyph and the pages filled are reported as counters.
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "compose/bench/book.h"
+#include "compose/cache.h"
+#include "compose/entry.h"
+#include "compose/frame_thread.h"
+#include "compose/hyphen_points.h"
+#include "compose/word_cache.h"
+
+namespace vt::compose {
+namespace {
+
+using bench::BookShape;
+using bench::k_book_story;
+
+std::size_t in_use_bytes() {
+  const struct mallinfo2 m = ::mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+double peak_rss_mb() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_maxrss) / 1024.0;
+}
+
+void empty_caches() {
+  shape::word_cache::clear();
+  detail::clear_point_cache();
+}
+
+struct Counts {
+  std::size_t glyphs = 0;
+  std::size_t lines = 0;
+  std::size_t pages = 0;
+  std::size_t hyphenated = 0;
+  bool foreign_face = false;
+};
+
+Counts counts_of(const ComposedStory& c) {
+  Counts n;
+  for (const FrameText& f : c.frames) {
+    if (!f.lines.empty()) ++n.pages;
+    n.lines += f.lines.size();
+    for (const Line& l : f.lines) {
+      n.glyphs += l.glyphs.size();
+      n.hyphenated += l.hyphenated;
+      for (const PlacedGlyph& g : l.glyphs) n.foreign_face |= g.face->family() != bench::k_book_family;
+    }
+  }
+  return n;
+}
+
+struct Book {
+  doc::Document document;
+  std::vector<FrameSpec> frames;
+  const doc::Story& story() const { return *document.stories->at(k_book_story); }
+};
+
+Book make_book(const BookShape& shape) {
+  Book b{bench::book(shape), {}};
+  b.frames = frame_specs(b.document, k_book_story);
+  return b;
+}
+
+ComposedStory compose_book(const Book& b) { return compose(b.document, b.story(), b.frames, {}); }
+
+// Counters of one composition outside the timed loop: the bytes the result holds per placed glyph
+// (caches warm, so only the result counts), and what filling the emptied caches costs.
+void report_composition(benchmark::State& state, const Book& b) {
+  empty_caches();
+  const std::size_t before = in_use_bytes();
+  std::optional<ComposedStory> held = compose_book(b);
+  const std::size_t with_result = in_use_bytes();
+  const Counts n = counts_of(*held);
+  held.reset();
+  const std::size_t without_result = in_use_bytes();
+  if (n.foreign_face) state.SkipWithError("glyphs set in a face other than the book's");
+  state.counters["glyphs"] = double(n.glyphs);
+  state.counters["placed_glyph_size"] = double(sizeof(PlacedGlyph));
+  state.counters["lines"] = double(n.lines);
+  state.counters["hyphenated_lines"] = double(n.hyphenated);
+  state.counters["pages_filled"] = double(n.pages);
+  state.counters["result_bytes_per_glyph"] =
+      n.glyphs ? double(with_result - std::min(with_result, without_result)) / double(n.glyphs) : 0;
+  state.counters["caches_MB"] = double(without_result - std::min(without_result, before)) / (1 << 20);
+  state.counters["peak_rss_MB"] = peak_rss_mb();
+}
+
+void run_full(benchmark::State& state, const BookShape& shape) {
+  const Book b = make_book(shape);
+  bool overset = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    empty_caches();
+    state.ResumeTiming();
+    const ComposedStory c = compose_book(b);
+    overset = c.is_overset();
+    benchmark::DoNotOptimize(c.frames.data());
+  }
+  report_composition(state, b);
+  state.counters["overset"] = overset ? 1 : 0;
+}
+
+void BM_BookComposeCold(benchmark::State& state) { run_full(state, {}); }
+
+// Every n-th paragraph spans both columns and the frames balance their columns.
+void BM_BookComposeBalancing(benchmark::State& state) {
+  BookShape shape;
+  shape.span_every = std::size_t(state.range(0));
+  shape.balance = true;
+  run_full(state, shape);
+}
+
+// [SECTION] Typing through the cache
+
+constexpr std::size_t k_typed_page = 149;
+
+// The paragraph alone in one tall column of the book's width: optimum fit breaks a paragraph
+// without looking at its neighbours, so its line count there is its line count in the book.
+std::size_t lines_alone(const doc::Document& book, std::string_view text) {
+  doc::Document d;
+  d.styles = book.styles;
+  d.layers = book.layers;
+  d.spreads = book.spreads;
+  doc::Story s = doc::Story::with_text(k_book_story, text, bench::book_format({}));
+  FrameSpec f;
+  f.item = doc::ItemId{1};
+  f.page = 0;
+  f.rect = geom::Rect{0, 0, bench::k_column_width, 1e5};
+  f.options.columns = 1;
+  const ComposedStory c = compose(d, s, std::span(&f, 1), {});
+  std::size_t n = 0;
+  for (const FrameText& t : c.frames) n += t.lines.size();
+  return n;
+}
+
+struct Edit {
+  std::size_t para = 0;
+  std::size_t offset = 0;
+  std::string typed;
+};
+
+// A paragraph that starts on the page and an insertion before its last character: one letter that
+// keeps the line count or, for `add_line`, the fewest letters that add a line.
+std::optional<Edit> find_edit(const Book& b, const ComposedStory& c, bool add_line) {
+  const doc::Story& story = b.story();
+  const std::vector<doc::ByteRange> ranges = story.para_ranges();
+  std::vector<std::size_t> starting;
+  for (const Line& l : c.frames.at(k_typed_page).lines)
+    if (l.para_first) starting.push_back(l.para);
+  std::optional<Edit> best;
+  for (std::size_t para : starting) {
+    const std::string text(story.para_text(para));
+    if (text.size() < 2) continue;
+    const std::size_t at = text.size() - 1;
+    const std::size_t lines = lines_alone(b.document, text);
+    for (std::size_t k = 1; k <= (add_line ? 12 : 1); ++k) {
+      const std::string typed(k, 'm');
+      const std::size_t now = lines_alone(b.document, text.substr(0, at) + typed + text.substr(at));
+      if (add_line ? now > lines : now == lines) {
+        if (!best || typed.size() < best->typed.size()) best = Edit{para, ranges[para].start + at, typed};
+        break;
+      }
+    }
+  }
+  return best;
+}
+
+std::size_t para_lines(const ComposedStory& c, std::size_t para) {
+  std::size_t n = 0;
+  for (const FrameText& f : c.frames)
+    for (const Line& l : f.lines) n += l.para == para;
+  return n;
+}
+
+doc::Document typed(const doc::Document& d, const Edit& e) {
+  doc::Document out = d;
+  base::Shared<doc::Story>& s = out.stories.make_mut().at(k_book_story);
+  s.make_mut().insert_raw(e.offset, e.typed);
+  return out;
+}
+
+void BM_BookTypeThroughCache(benchmark::State& state) {
+  const bool add_line = state.range(0) != 0;
+  const Book b = make_book({});
+  cache::Cache cache(cache_seams());
+  const SharedComposition before = cache.get(b.document, k_book_story, cache::ShownOn::none());
+  const std::optional<Edit> edit = find_edit(b, *before, add_line);
+  if (!edit) {
+    state.SkipWithError("no paragraph on the page takes the edit");
+    return;
+  }
+  std::size_t changed = 0, lines_after = 0;
+  bool spread_changed = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A fresh story value every time, so the cache never answers from the previous iteration.
+    const doc::Document d = typed(b.document, *edit);
+    state.ResumeTiming();
+    const SharedComposition after = cache.get(d, k_book_story, cache::ShownOn::none());
+    state.PauseTiming();
+    const std::vector<doc::ItemId> frames = cache::Cache::changed_frames(*before, *after);
+    changed = frames.size();
+    lines_after = para_lines(*after, edit->para);
+    for (doc::ItemId f : frames)
+      spread_changed |= f == bench::book_frame_id(k_typed_page) || f == bench::book_frame_id(k_typed_page - 1);
+    state.ResumeTiming();
+  }
+  state.counters["typed_letters"] = double(edit->typed.size());
+  state.counters["para"] = double(edit->para);
+  state.counters["para_lines_added"] = double(lines_after) - double(para_lines(*before, edit->para));
+  state.counters["frames_changed"] = double(changed);
+  state.counters["typed_spread_changed"] = spread_changed ? 1 : 0;
+  state.counters["peak_rss_MB"] = peak_rss_mb();
+}
+
+BENCHMARK(BM_BookComposeCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BookComposeBalancing)->Arg(10)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BookTypeThroughCache)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace vt::compose
