@@ -91,6 +91,8 @@ struct Driver {
   std::vector<std::optional<parabox::ParaBox>> boxes;
   std::vector<finish::ParaKeeps> keeps;
   std::vector<place::ParaInfo> infos;
+  // Spanning paragraphs that did not fit below the columns above them: they start a frame.
+  std::vector<bool> span_next_frame;
   ComposedStory result;
   Cursor cursor;
   notes::Notes notes;
@@ -147,7 +149,11 @@ struct Driver {
   void rewind_to(std::size_t para) {
     place::Context c = context(para);
     place::rewind(c, para, carry);
+    forget_after(para);
+  }
+  void forget_after(std::size_t para) {
     infos.resize(std::min(para, infos.size()));
+    for (std::size_t k = para + 1; k < span_next_frame.size(); ++k) span_next_frame[k] = false;
   }
 
   // A trial whose limit failed narrows or gives up; the paragraph to compose again from, or none.
@@ -234,6 +240,12 @@ struct Driver {
     cursor.y = bottom;
   }
 
+  [[nodiscard]] bool spilled(std::size_t i) const {
+    return std::ranges::any_of(result.frames, [&](const FrameText& f) {
+      return std::ranges::any_of(f.lines, [&](const Line& l) { return l.para == i && l.column != 0; });
+    });
+  }
+
   std::optional<std::size_t> balance_span(std::size_t i);
   std::optional<std::size_t> close_split(std::size_t next);
   void rules(std::size_t i, const prep::PreparedPara& p, const place::Outcome& o);
@@ -257,6 +269,7 @@ void Driver::begin() {
   deleted = deleted_paras(document, story, ranges);
 
   facts.resize(n);
+  span_next_frame.assign(n, false);
   named.resize(n);
   boxes.resize(n);
   keeps.resize(n);
@@ -506,6 +519,8 @@ void Driver::run() {
         i = *again;
         continue;
       }
+      // The fragments placed before it ran out would show text after the overset start.
+      rewind_to(i);
       result.overset = ranges[i].start;
       break;
     }
@@ -527,6 +542,7 @@ void Driver::run() {
     apply(start_kind(props.start_paragraph));
     // 12.
     const std::size_t n_cols = cursor.frame < columns.size() ? columns[cursor.frame].size() : 0;
+    if (span && span_next_frame[i] && cursor.has_line) cursor.restart_frame(cursor.frame + 1, frames.size());
     if (const auto again = span ? balance_span(i) : std::nullopt) {
       i = *again;
       continue;
@@ -564,8 +580,14 @@ void Driver::run() {
     const std::size_t c0 = cursor.column;
     const place::Outcome o = place::place_paragraph_lines(c, place::Paragraph{*p, span, at_top}, carry);
     if (o.tag == place::Tag::rewound) {
-      infos.resize(std::min(static_cast<std::size_t>(o.para), infos.size()));
       i = static_cast<std::size_t>(o.para);
+      forget_after(i);
+      continue;
+    }
+    // A spanning paragraph that went on into a later column would lie across the columns' text.
+    if (span && !span_next_frame[i] && o.tag == place::Tag::placed && spilled(i)) {
+      span_next_frame[i] = true;
+      rewind_to(i);
       continue;
     }
     if (o.tag == place::Tag::overset || o.tag == place::Tag::no_frames) {

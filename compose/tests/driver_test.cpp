@@ -467,11 +467,17 @@ RC_GTEST_PROP(DriverProperty, FramesInOrderAndBaselinesDownEachColumn, ()) {
   RC_ASSERT(c.frames.size() == r.frames.size());
   const std::uint64_t stop = c.overset.value_or(r.story.len());
   std::uint64_t at = 0;
+  // A table going on into the next frame shows its mark there again.
+  std::optional<std::uint64_t> table_at;
   for (const FrameText& f : c.frames) {
     RC_ASSERT(f.start <= f.end);
-    RC_ASSERT(f.start >= at);
+    const bool continued = !f.lines.empty() && f.lines.front().glyphs.empty() && f.lines.front().start == table_at;
+    RC_ASSERT(f.start >= at || continued);
     RC_ASSERT(f.end <= stop);
-    if (!f.lines.empty()) at = f.end;
+    if (!f.lines.empty()) {
+      at = f.end;
+      table_at = f.lines.back().glyphs.empty() ? std::optional(f.lines.back().start) : std::nullopt;
+    }
     // Per column and sub-column slot: baselines never rise, and lines that draw go down. Deleted
     // text makes lines of no height at the baseline before.
     struct Slot {
