@@ -16,6 +16,7 @@
 #include "compose/composed.h"
 #include "compose/frame_record.h"
 #include "compose/justify.h"
+#include "compose/outline.h"
 #include "compose/styles.h"
 #include "compose/tests/paragraph.h"
 #include "compose/tests/spreads.h"
@@ -23,6 +24,7 @@
 #include "doc/anchored.h"
 #include "doc/document.h"
 #include "doc/story.h"
+#include "geom/bezpath.h"
 
 namespace vt::compose::place {
 namespace {
@@ -580,6 +582,22 @@ TEST(PlaceLines, LinesWrapAroundObstacles) {
     EXPECT_EQ(first_overflow(s), c.lines.size());
     EXPECT_EQ(o[0].rebreaks, 0u);
   }
+}
+
+TEST(PlaceLines, LinesFollowTheFrameOutline) {
+  // An L: 100 wide down to 30, 50 wide below. A line's band from ascent to descent must lie inside.
+  geom::BezPath ell;
+  ell.move_to({0, 0});
+  for (const geom::Point p : {geom::Point{100, 0}, {100, 30}, {50, 30}, {50, 60}, {0, 60}}) ell.line_to(p);
+  ell.close_path();
+  Fixture s({{words(12), greedy_props()}}, {{60, 1}}, false, 100);
+  s.frames[0].outline = std::make_shared<const outline::FrameOutline>(*outline::FrameOutline::make(ell, 0));
+  const std::vector<Outcome> o = s.run();
+  ASSERT_EQ(o.size(), 1u);
+  EXPECT_EQ(o[0].tag, Tag::placed);
+  EXPECT_EQ(slots_of(s), (std::vector<Slot>{{0, 0, 100, 12}, {0, 0, 100, 24}, {0, 0, 50, 36}, {0, 0, 50, 48}}));
+  EXPECT_EQ(first_overflow(s), 4u);
+  EXPECT_EQ(o[0].rebreaks, 0u);
 }
 
 TEST(PlaceLines, SlotWidthsFeedBackIntoTheBreaks) {
