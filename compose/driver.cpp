@@ -335,7 +335,7 @@ bool Driver::table(std::size_t i, BreakKind before) {
   const std::string mark = base::utf8::encode(k_table_mark);
   const std::size_t pos = para.find(mark);
   table::TableAt where{t, ranges[i].start + (pos == std::string_view::npos ? 0 : pos), i, &props};
-  const table::TableServices services = table_services(document, options, notes, frames, columns);
+  const table::TableServices services = table_services(document, options, notes, frames, columns, *t);
   const bool ok = table::place_table(where, frames, columns, cursor, result.frames, services);
   if (!ok) return false;
   place::ParaInfo info;

@@ -3,11 +3,14 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "base/log.h"
 #include "compose/driver.h"
 #include "compose/frame_thread.h"
 #include "compose/placed.h"
+#include "doc/anchored.h"
+#include "doc/table_cells.h"
 #include "doc/document.h"
 #include "fonts/db.h"
 
@@ -75,7 +78,7 @@ cache::Seams cache_seams() {
 
 table::TableServices table_services(const doc::Document& document, const cache::ComposeOptions& options,
                                     notes::Notes& notes, std::span<const FrameSpec> frames,
-                                    std::span<const std::vector<geom::Rect>> columns) {
+                                    std::span<const std::vector<geom::Rect>> columns, const doc::Table& table) {
   auto cell_options = std::make_shared<cache::ComposeOptions>(options);
   cell_options->lead_label.reset();
   cell_options->placements.clear();
@@ -91,6 +94,12 @@ table::TableServices table_services(const doc::Document& document, const cache::
     return notes.reserve(document, notes::AreaRef{frames[f], f, column, *area}, {}, options);
   };
   t.note_space_before = notes.options().space_before;
+  t.custom_anchor = [&table](const doc::Item& item) {
+    for (const doc::Cell& cell : table.cells)
+      for (const auto& o : cell.text.objects)
+        if (o->item.id == item.id) return std::holds_alternative<doc::AnchorPosition::Custom>(o->position.kind);
+    return false;
+  };
   return t;
 }
 

@@ -52,10 +52,12 @@ namespace vt::compose {
 /// The composition cache's seams filled with the composer, the neighbour search and placements.
 [[nodiscard]] cache::Seams cache_seams();
 
-/// What tables need of composition: cells composed with the story's options (no lead label, no
-/// placements) and the footnote room of the story's notes.
+/// What placing `table` needs of composition: cells composed with the story's options (no lead
+/// label, no placements), the footnote room of the story's notes, and which cell objects stand at
+/// a custom position.
 [[nodiscard]] table::TableServices table_services(const doc::Document& document, const cache::ComposeOptions& options,
                                                   notes::Notes& notes, std::span<const FrameSpec> frames,
-                                                  std::span<const std::vector<geom::Rect>> columns);
+                                                  std::span<const std::vector<geom::Rect>> columns,
+                                                  const doc::Table& table);
 
 }  // namespace vt::compose

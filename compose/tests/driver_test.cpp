@@ -232,6 +232,27 @@ TEST(Driver, NumbersSkipDeletedParagraphsAndRestartAfterTables) {
   EXPECT_EQ(c.frames[0].tables.size(), 1u);
 }
 
+TEST(Driver, CellObjectsAtACustomPositionDoNotRaiseTheirLine) {
+  const doc::Document d = document();
+  const auto row_height = [&](doc::AnchorPosition position) {
+    doc::Table t = doc::Table::make(1, 1, 1, 0, 0, 80);
+    t.cells[0].text = story_of({{"word"}});
+    doc::AnchoredObject o;
+    o.item = doc::Item::make(doc::ItemId{50}, doc::LayerId{1}, doc::Shape::rectangle,
+                             geom::shapes::rectangle({0, 0, 10, 60}));
+    o.position = position;
+    t.cells[0].text.insert_object(0, base::Shared<doc::AnchoredObject>(std::move(o)));
+    doc::Story s = story_of({{"word"}});
+    VT_CHECK(s.insert_table(s.len(), std::move(t)).has_value(), "table refused");
+    const ComposedStory c = run(d, s, specs({{200, 300}}));
+    VT_CHECK(c.frames[0].tables.size() == 1, "no table placed");
+    return c.frames[0].tables[0].rect.y1 - c.frames[0].tables[0].rect.y0;
+  };
+  const double inline_height = row_height({doc::AnchorPosition::Inline{}});
+  EXPECT_GT(inline_height, 60);
+  EXPECT_LT(row_height({doc::AnchorPosition::Custom{}}), inline_height - 40);
+}
+
 // [SECTION] Space and rules between paragraphs
 
 double gap(const ComposedStory& c) {
