@@ -170,6 +170,25 @@ TEST(TextFit, FitCommandThroughTheSeam) {
   }
 }
 
+// Auto-sized frames and frames followed by another in their thread keep their size.
+TEST(TextFit, FramesNotToFit) {
+  double need = 47;
+  int calls = 0;
+  Session session(command_registry(), fake_seams(need, calls));
+  doc::Document sized = document("x", 60);
+  sized.update_item(k_frame, [](doc::Item& it) {
+    std::get<doc::TextFrame>(it.content.kind).options.auto_size = doc::AutoSize::height_only;
+  });
+  doc::Document threaded = document("x", 60);
+  threaded.story_mut(k_story)->frames.push_back(ItemId{99});
+  for (doc::Document& d : {std::ref(sized), std::ref(threaded)}) {
+    DocState* state = open(session, d);
+    ASSERT_TRUE(session.execute("object.fit", fit_params("both")));
+    EXPECT_EQ(state->doc->item(k_frame)->inner_bounds(), (geom::Rect{10, 20, 110, 80}));
+  }
+  EXPECT_EQ(calls, 0);
+}
+
 // With the story composer: the height found is the smallest, scanned in 0.5 pt steps, at which
 // the story is not overset.
 TEST(TextFit, RealComposerAgainstAScan) {
