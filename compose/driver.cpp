@@ -310,17 +310,18 @@ void Driver::begin() {
 }
 
 place::ParaInfo Driver::deleted_info() const {
+  place::ParaInfo p;
   if (!infos.empty()) {
-    place::ParaInfo p = infos.back();
+    p = infos.back();
     p.lines_before_last = p.lines;
     p.lines_here = 0;
-    return p;
+  } else {
+    p.frame = p.start_frame = cursor.frame;
+    p.column = p.start_column = cursor.column;
+    p.keep_first = p.keep_last = 1;
+    p.at_top = !cursor.has_line;
   }
-  place::ParaInfo p;
-  p.frame = p.start_frame = cursor.frame;
-  p.column = p.start_column = cursor.column;
-  p.keep_first = p.keep_last = 1;
-  p.at_top = !cursor.has_line;
+  p.deleted = true;
   return p;
 }
 
@@ -716,10 +717,14 @@ BreakKind previous_visible_break(const doc::Document& document, const doc::Story
 
 ComposedStory compose_with_db(const doc::Document& document, const doc::Story& story,
                               std::span<const FrameSpec> frames, const cache::ComposeOptions& options,
-                              fonts::FontDb& db) {
+                              fonts::FontDb& db, TrialCounts* counts) {
   auto d = std::make_unique<Driver>(document, story, frames, options, db);
   d->begin();
   d->run();
+  if (counts) {
+    const place::Trials& t = d->trials;
+    *counts = {t.span_retries, t.span_budget, t.split_retries, t.split_budget};
+  }
   return d->end();
 }
 

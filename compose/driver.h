@@ -8,6 +8,7 @@
 // A broken invariant throws `base::Fault`; nothing is caught here.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -43,9 +44,18 @@ inline constexpr std::uint64_t k_trial_budget_each = 20;
                                                std::span<const doc::ByteRange> ranges,
                                                const std::vector<bool>& deleted, std::size_t para);
 
-/// The story composed into the frames with the fonts of `db` (in the document's font scope).
+/// The recompositions the balancing trials asked for, per kind, and what each kind may ask for.
+struct TrialCounts {
+  std::uint64_t span_retries = 0;
+  std::uint64_t span_budget = 0;
+  std::uint64_t split_retries = 0;
+  std::uint64_t split_budget = 0;
+};
+
+/// The story composed into the frames with the fonts of `db` (in the document's font scope);
+/// `counts`, when given, receives the trials' retries.
 [[nodiscard]] ComposedStory compose_with_db(const doc::Document& document, const doc::Story& story,
                                             std::span<const FrameSpec> frames, const cache::ComposeOptions& options,
-                                            fonts::FontDb& db);
+                                            fonts::FontDb& db, TrialCounts* counts = nullptr);
 
 }  // namespace vt::compose

@@ -125,14 +125,22 @@ Annotators annotators_for(Context& c, bool vertical) {
   return a;
 }
 
+// The last paragraph before `para` that is not deleted.
+std::optional<std::size_t> previous_placed(const Context& c, std::size_t para) {
+  if (para > c.infos.size()) return std::nullopt;
+  for (std::size_t k = para; k > 0; --k)
+    if (!c.infos[k - 1].deleted) return k - 1;
+  return std::nullopt;
+}
+
 // The first paragraph of the chain of paragraphs that keep with the next, ending at `para`, that
-// lie in the frame and column.
+// lie in the frame and column. Deleted paragraphs neither join nor break the chain.
 std::size_t chain_start(const Context& c, std::size_t para, std::size_t frame, std::size_t column) {
   std::size_t s = para;
-  while (s > 0 && s - 1 < c.infos.size()) {
-    const ParaInfo& i = c.infos[s - 1];
+  while (const std::optional<std::size_t> k = previous_placed(c, s)) {
+    const ParaInfo& i = c.infos[*k];
     if (i.keep_with_next == 0 || i.frame != frame || i.column != column) break;
-    --s;
+    s = *k;
   }
   return s;
 }
@@ -166,17 +174,18 @@ KeepAction keeps(const Context& c, const Paragraph& p, const ColumnEnd& e) {
   const std::uint32_t P = e.before;
   const std::uint32_t R = e.rest;
   // 1. Keep with next.
-  if (P == 0 && idx > 0 && idx - 1 < c.infos.size()) {
-    const ParaInfo& prev = c.infos[idx - 1];
+  const std::optional<std::size_t> pi = P == 0 ? previous_placed(c, idx) : std::nullopt;
+  if (pi) {
+    const ParaInfo& prev = c.infos[*pi];
     const std::uint32_t want = std::min(L + R, prev.keep_with_next);
     if (prev.keep_with_next > 0 && prev.frame == e.frame && prev.column == e.column && L < want) {
-      const std::size_t start = chain_start(c, idx - 1, e.frame, e.column);
+      const std::size_t start = chain_start(c, *pi, e.frame, e.column);
       const std::uint32_t prev_here = prev.lines - std::min(prev.lines, prev.lines_before_last);
-      if (start == idx - 1 && prev_here >= 2 && !c.saved.limits[idx - 1] && !prev.keep_all) {
-        if (!prev.keep_together) return {KeepAction::limit, idx - 1, prev.lines - 1};
+      if (start == *pi && prev_here >= 2 && !c.saved.limits[*pi] && !prev.keep_all) {
+        if (!prev.keep_together) return {KeepAction::limit, *pi, prev.lines - 1};
         const std::uint32_t b = std::max(prev.keep_last, 1u);
         const std::uint32_t f = prev.lines_before_last == 0 ? std::max(prev.keep_first, 1u) : 1u;
-        if (prev_here >= b && prev_here - b >= f) return {KeepAction::limit, idx - 1, prev.lines - b};
+        if (prev_here >= b && prev_here - b >= f) return {KeepAction::limit, *pi, prev.lines - b};
       }
       return push_or_accept(c, p, start);
     }

@@ -61,6 +61,8 @@ struct ParaInfo {
   std::size_t start_frame = 0;
   std::size_t start_column = 0;
   std::uint32_t lines_here = 0;
+  /// A deleted paragraph's summary is a copy of the one before it; keeps look past it.
+  bool deleted = false;
 };
 
 /// The state saved when a paragraph begins.

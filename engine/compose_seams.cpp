@@ -1,7 +1,10 @@
 #include "engine/compose_seams.h"
 
+#include <cmath>
+
 #include "compose/cache.h"
 #include "compose/entry.h"
+#include "doc/item.h"
 #include "engine/autosize_fit.h"
 
 namespace vt::engine {
@@ -21,6 +24,21 @@ StoryFit fit_of(const compose::ComposedStory& c) {
   return fit;
 }
 
+FrameFit frame_fit_of(const compose::ComposedStory& c, doc::ItemId frame) {
+  FrameFit fit;
+  fit.overset = c.is_overset();
+  const compose::FrameText* f = c.frame(frame);
+  if (!f || f->lines.empty()) return fit;
+  fit.lines = true;
+  fit.lowest_bottom = -INFINITY;
+  fit.rightmost = -INFINITY;
+  for (const compose::Line& l : f->lines) {
+    fit.lowest_bottom = std::fmax(fit.lowest_bottom, l.baseline + l.descent);
+    for (const compose::PlacedGlyph& g : l.glyphs) fit.rightmost = std::fmax(fit.rightmost, g.x + g.advance);
+  }
+  return fit;
+}
+
 }  // namespace
 
 void fill_compose_seams(Seams& seams) {
@@ -30,6 +48,13 @@ void fill_compose_seams(Seams& seams) {
     auto* own = dynamic_cast<ComposerCache*>(&base);
     if (!own || !d.story(id)) return std::nullopt;
     return fit_of(*own->cache.get(d, id, compose::cache::ShownOn::none()));
+  };
+  seams.frame_fit = [](CompositionCache& base, const doc::Document& d, doc::ItemId frame) -> std::optional<FrameFit> {
+    auto* own = dynamic_cast<ComposerCache*>(&base);
+    const doc::Item* item = d.item(frame);
+    const doc::TextFrame* tf = item ? item->text_frame() : nullptr;
+    if (!own || !tf || !d.story(tf->story)) return std::nullopt;
+    return frame_fit_of(*own->cache.get(d, tf->story, compose::cache::ShownOn::none()), frame);
   };
   seams.compose_story = [](const doc::Document& d, doc::StoryId id) -> std::optional<StoryFit> {
     if (!d.story(id)) return std::nullopt;

@@ -25,6 +25,10 @@ Seams complete(Seams s) {
     s.cached_story = [](CompositionCache&, const doc::Document&, doc::StoryId) -> std::optional<StoryFit> {
       return std::nullopt;
     };
+  if (!s.frame_fit)
+    s.frame_fit = [](CompositionCache&, const doc::Document&, doc::ItemId) -> std::optional<FrameFit> {
+      return std::nullopt;
+    };
   if (!s.compose_story)
     s.compose_story = [](const doc::Document&, doc::StoryId) -> std::optional<StoryFit> { return std::nullopt; };
   if (!s.refresh_live_captions) s.refresh_live_captions = [](doc::Document&) { return false; };

@@ -68,6 +68,17 @@ struct StoryFit {
   }
 };
 
+/// What fitting a text frame to its text reads of the frame's composition, in frame coordinates.
+struct FrameFit {
+  /// The story does not end in its frames.
+  bool overset = false;
+  /// The frame holds composed lines.
+  bool lines = false;
+  /// The lowest bottom of its lines, and the rightmost end of their glyphs.
+  double lowest_bottom = 0;
+  double rightmost = 0;
+};
+
 /// One page of a placed file decoded: width × height pixels of 8-bit colour premultiplied by
 /// alpha, R, G, B, A (or B, G, R, A when `bgra`), rows from the top. A sampled decode gives the
 /// page's own size in `source_width` × `source_height` and the pixels of the page one pixel stands
@@ -110,6 +121,9 @@ struct Seams {
   /// The story composed afresh in this document value, outside any cache. Compose library; default:
   /// none.
   std::function<std::optional<StoryFit>(const doc::Document&, doc::StoryId)> compose_story;
+  /// The text frame's story composed from the cache given, against this document value. Compose
+  /// library; default: none, so no text frame is fitted to its text.
+  std::function<std::optional<FrameFit>(CompositionCache&, const doc::Document&, doc::ItemId frame)> frame_fit;
   /// Refills live captions from the graphics they caption; true when a story's text changed.
   /// Captions family; default: nothing changes.
   std::function<bool(doc::Document&)> refresh_live_captions;

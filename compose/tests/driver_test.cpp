@@ -392,6 +392,68 @@ TEST(Driver, SplitParagraphsWithEqualSettingsShareARegion) {
   EXPECT_GT(third->baseline, region_bottom);
 }
 
+// [SECTION] Keeps and budgets
+
+// A paragraph that keeps with the next two lines, with room for one more line below it: the
+// paragraph after it (past any deleted ones) must take its last line along to the next column.
+TEST(Driver, KeepWithNextActsAcrossDeletedParagraphs) {
+  const doc::Document d = document();
+  const ComposedStory alone = run(d, story_of({{words(20)}}), specs({{100, 1000}}));
+  const std::vector<Line>& ls = alone.frames[0].lines;
+  ASSERT_GE(ls.size(), 3u);
+  const double leading = ls[1].baseline - ls[0].baseline;
+  const double height = ls.back().baseline + 1.5 * leading;
+  doc::ParaAttrs keep;
+  keep.set_keep_with_next(2);
+  struct Case {
+    std::string name;
+    std::size_t deleted;
+  };
+  for (const Case& c : std::vector<Case>{{"none deleted", 0}, {"one deleted", 1}, {"two deleted", 2}}) {
+    std::vector<Para> ps{{words(20), keep}};
+    for (std::size_t k = 0; k < c.deleted; ++k) ps.push_back({words(3), {}, true});
+    ps.push_back({words(20)});
+    const std::size_t next = ps.size() - 1;
+    const ComposedStory out = run(d, story_of(ps), specs({{200, height, 2}}));
+    ASSERT_FALSE(out.is_overset()) << c.name;
+    EXPECT_EQ(where(out, 0).size(), ls.size()) << c.name;
+    EXPECT_EQ(where(out, 0).back(), (std::pair<std::size_t, std::uint32_t>{0, 1})) << c.name;
+    EXPECT_EQ(where(out, 0)[ls.size() - 2].second, 0u) << c.name << ": only the last line moves";
+    EXPECT_EQ(where(out, next).front(), (std::pair<std::size_t, std::uint32_t>{0, 1})) << c.name;
+  }
+}
+
+doc::ParaAttrs spanning() {
+  doc::ParaAttrs a;
+  a.set_span_columns(doc::SpanColumns::span(3));
+  return a;
+}
+
+TEST(Driver, TrialBudgetsAreTwentyPerParagraphAndFrameBalancing) {
+  const doc::Document d = document();
+  struct Case {
+    std::string name;
+    std::vector<Para> paras;
+    bool balance = false;
+    TrialCounts budgets;
+  };
+  const std::vector<Case> cases{
+      {"one span", {{words(30)}, {"word", spanning()}}, false, {0, 20, 0, 0}},
+      {"two spans", {{words(30)}, {"word", spanning()}, {words(30)}, {"word", spanning()}}, false, {0, 40, 0, 0}},
+      {"one span, balanced frame", {{words(30)}, {"word", spanning()}}, true, {0, 40, 0, 0}},
+      {"three splits", {{words(6), split(2, 6)}, {words(6), split(2, 6)}, {words(6), split(2, 6)}}, false,
+       {0, 0, 0, 60}},
+  };
+  for (const Case& c : cases) {
+    TrialCounts got;
+    (void)compose_with_db(d, story_of(c.paras), specs({{300, 400, 3, 0, c.balance}}), {}, font_db(), &got);
+    EXPECT_EQ(got.span_budget, c.budgets.span_budget) << c.name;
+    EXPECT_EQ(got.split_budget, c.budgets.split_budget) << c.name;
+    EXPECT_LE(got.span_retries, got.span_budget) << c.name;
+    EXPECT_LE(got.split_retries, got.split_budget) << c.name;
+  }
+}
+
 // [SECTION] Whole stories
 
 // A random story with every mark kind: breaks, tables, footnotes, spans, splits, lists, deleted

@@ -3,6 +3,7 @@
 #include "base/json.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "doc/document.h"
 #include "doc/item.h"
+#include "doc/threading.h"
 #include "engine/cmd/object/object.h"
 #include "engine/cmd/object/transform.h"
 #include "engine/cmd/readers.h"
@@ -60,7 +62,118 @@ std::expected<std::vector<doc::ItemId>, EngineError> editable_targets(Session& s
   return kept;
 }
 
+/// Whether "fitFrameToContent" may resize the text frame to its text.
+const doc::TextFrame* fittable_text_frame(const doc::Document& d, const doc::Item& item) {
+  const doc::TextFrame* tf = item.text_frame();
+  if (!tf || tf->options.auto_size != doc::AutoSize::off || tf->options.path) return nullptr;
+  if (doc::frame_vertical(d, item)) return nullptr;
+  const doc::Story* story = d.story(tf->story);
+  if (!story || story->frames.empty() || story->frames.back() != item.id) return nullptr;
+  return tf;
+}
+
+struct TextFit {
+  doc::ItemId id;
+  geom::Rect rect;
+};
+
+/// The new rectangles of the fittable text frames among the targets, in target order.
+std::expected<std::vector<TextFit>, EngineError> text_fits(Session& session, const doc::Document& current,
+                                                           const std::vector<doc::ItemId>& kept, Axis axis) {
+  std::vector<TextFit> out;
+  TextScratch scratch{current, nullptr, &session.seams()};
+  const bool w_moves = axis != Axis::height, h_moves = axis != Axis::width;
+  for (const doc::ItemId id : kept) {
+    const doc::Item* item = current.item(id);
+    const doc::TextFrame* tf = item ? fittable_text_frame(current, *item) : nullptr;
+    if (!tf) continue;
+    geom::Rect r = item->inner_bounds();
+    const double w = r.width(), h = r.height();
+    if (!std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(w) || !std::isfinite(h) || !(w > 0) ||
+        !(h > 0))
+      return std::unexpected(bad(k_fit, "text frame bounds must be finite and nonempty"));
+    if (!scratch.cache) scratch.cache = session.seams().new_cache();
+    const std::optional<FrameFit> now = fitted_text_frame(scratch, id, r);
+    if (!now || (!now->lines && !now->overset)) continue;
+    auto height = [&]() -> std::expected<bool, EngineError> {
+      auto found = fit_text_height(r, id, scratch, tf->options.inset[2]);
+      if (!found) return std::unexpected(bad(k_fit, found.error()));
+      if (*found) r = **found;
+      return found->has_value();
+    };
+    if (h_moves) {
+      auto done = height();
+      if (!done) return std::unexpected(std::move(done.error()));
+      if (!*done) continue;
+    }
+    if (w_moves && tf->options.columns <= 1) {
+      const std::optional<FrameFit> at = fitted_text_frame(scratch, id, r);
+      if (!at) continue;
+      if (at->lines) r.x1 = std::max(at->rightmost + tf->options.inset[3] + 0.001, r.x0 + 1);
+      if (h_moves) {
+        auto done = height();
+        if (!done) return std::unexpected(std::move(done.error()));
+        if (!*done) continue;
+      }
+    }
+    out.push_back({id, r});
+  }
+  return out;
+}
+
 }  // namespace
+
+std::optional<FrameFit> fitted_text_frame(TextScratch& scratch, doc::ItemId frame, const geom::Rect& r) {
+  const geom::Rect box{std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1), std::max(r.y0, r.y1)};
+  if (!scratch.doc.update_item(frame, [&](doc::Item& item) { item.path = geom::shapes::rectangle(box); }))
+    return std::nullopt;
+  ++scratch.compositions;
+  return scratch.seams->frame_fit(*scratch.cache, scratch.doc, frame);
+}
+
+std::expected<std::optional<geom::Rect>, std::string> fit_text_height(const geom::Rect& r, doc::ItemId frame,
+                                                                      TextScratch& scratch, double bottom_inset,
+                                                                      int max_trials) {
+  geom::Rect trial = r;
+  int trials = 0;
+  auto overset_at = [&](double height) -> std::optional<bool> {
+    trial.y1 = r.y0 + height;
+    ++trials;
+    const std::optional<FrameFit> f = fitted_text_frame(scratch, frame, trial);
+    if (!f) return std::nullopt;
+    return f->overset;
+  };
+  // 1.
+  double h = std::clamp(r.height(), 1.0, k_max_text_height);
+  double low = 1;
+  // 2. At most 15 doublings from 1 pt reach the limit.
+  for (;;) {
+    const std::optional<bool> over = overset_at(h);
+    if (!over) return std::nullopt;
+    if (!*over) break;
+    if (h >= k_max_text_height) return std::unexpected("text does not fit within the 20,000 pt fitting limit");
+    low = h;
+    h = std::min(2 * h, k_max_text_height);
+  }
+  // 3. One composition stays for step 4.
+  for (int round = 0; round < 32 && trials + 1 < max_trials && h - low >= 0.001; ++round) {
+    const double m = low + (h - low) / 2;
+    const std::optional<bool> over = overset_at(m);
+    if (!over) return std::nullopt;
+    (*over ? low : h) = m;
+  }
+  // 4.
+  trial.y1 = r.y0 + h;
+  ++trials;
+  const std::optional<FrameFit> f = fitted_text_frame(scratch, frame, trial);
+  if (!f) return std::nullopt;
+  if (f->lines) {
+    const double x = f->lowest_bottom + bottom_inset;
+    if (std::isfinite(x) && r.y0 + h < x && x <= r.y0 + h + 0.02) trial.y1 = x;
+  }
+  // 5.
+  return trial;
+}
 
 std::optional<doc::Fitting> fitting_mode(std::string_view text) { return base::enum_from_name<doc::Fitting>(text); }
 
@@ -78,10 +191,22 @@ CmdResult fit(Session& session, const json::Value& params) {
   else if (axis_text != "both") return std::unexpected(bad(k_fit, fmt::format("unknown axis `{}`", axis_text)));
   const bool to_content = mode == "fitFrameToContent";
   const std::optional<doc::Fitting> fitting = fitting_mode(mode);
-  // 3. Text frames are fitted to their composed text; the composer has not landed, so they stay.
+  // 3.
+  std::vector<TextFit> texts;
+  if (to_content) {
+    auto found = text_fits(session, *session.active()->doc, kept, axis);
+    if (!found) return std::unexpected(std::move(found.error()));
+    texts = std::move(*found);
+  }
   // 4.
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
     std::vector<doc::ItemId> changed;
+    for (const TextFit& t : texts) {
+      if (doc::Item* item = d.item_mut(t.id)) {
+        item->path = geom::shapes::rectangle(t.rect);
+        changed.push_back(t.id);
+      }
+    }
     for (const doc::ItemId id : kept) {
       doc::Item* item = d.item_mut(id);
       doc::Graphic* g = item ? graphic_of(*item) : nullptr;
