@@ -31,6 +31,10 @@ Seams complete(Seams s) {
     };
   if (!s.compose_story)
     s.compose_story = [](const doc::Document&, doc::StoryId) -> std::optional<StoryFit> { return std::nullopt; };
+  if (!s.frame_glyphs)
+    s.frame_glyphs = [](const doc::Document&, doc::ItemId) -> FrameGlyphs {
+      return std::unexpected(EngineError::message("text outlines are not built in"));
+    };
   if (!s.refresh_live_captions) s.refresh_live_captions = [](doc::Document&) { return false; };
   if (!s.autosize)
     s.autosize = [](const doc::Document&, const doc::Document*) -> std::optional<doc::Document> { return std::nullopt; };

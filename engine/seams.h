@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "doc/ids.h"
 #include "doc/selection.h"
 #include "engine/engine_error.h"
+#include "geom/bezpath.h"
 #include "geom/point.h"
 
 namespace vt::engine {
@@ -93,6 +95,28 @@ struct Pixmap {
   double step = 1;
 };
 
+/// A glyph run's paint, as the outlines of its glyphs take it over.
+struct OutlinePaint {
+  std::string fill;
+  float fill_tint = 1.0f;
+  std::string stroke;
+  float stroke_tint = 1.0f;
+  double stroke_weight = 0;
+  bool stroke_behind_fill = false;
+  friend bool operator==(const OutlinePaint&, const OutlinePaint&) = default;
+};
+
+/// A drawn glyph of a composed frame, for turning text into outlines: the index of its composed
+/// line in the frame, its run's paint, and its outline placed in the frame's text coordinates.
+struct GlyphOutline {
+  std::uint32_t line = 0;
+  OutlinePaint paint;
+  geom::BezPath path;
+};
+
+/// The frame's drawn glyphs in line and glyph order; none when the frame has no composition.
+using FrameGlyphs = std::expected<std::optional<std::vector<GlyphOutline>>, EngineError>;
+
 struct Seams {
   /// A new, empty composition cache. Compose library; default: the empty base cache.
   std::function<std::shared_ptr<CompositionCache>()> new_cache;
@@ -124,6 +148,9 @@ struct Seams {
   /// The text frame's story composed from the cache given, against this document value. Compose
   /// library; default: none, so no text frame is fitted to its text.
   std::function<std::optional<FrameFit>(CompositionCache&, const doc::Document&, doc::ItemId frame)> frame_fit;
+  /// The drawn glyphs of a text frame, composed afresh with the default options. Compose library;
+  /// default: fails with "text outlines are not built in".
+  std::function<FrameGlyphs(const doc::Document&, doc::ItemId frame)> frame_glyphs;
   /// Refills live captions from the graphics they caption; true when a story's text changed.
   /// Captions family; default: nothing changes.
   std::function<bool(doc::Document&)> refresh_live_captions;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/cmd/object/object.h"
 #include "engine/cmd/paths/feather.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
@@ -13,8 +12,6 @@
 namespace vt::engine::cmd::paths {
 namespace json = base::json;
 namespace {
-
-CmdResult not_built(Session&, const json::Value&) { return std::unexpected(EngineError::message(object::k_not_built)); }
 
 /// The box of every anchor point and handle: it holds the curve, so a point outside it is outside.
 std::optional<geom::Rect> control_box(const geom::SubPath& sub) {
@@ -31,11 +28,10 @@ bool within(const geom::Rect& box, geom::Point p) {
 }  // namespace
 
 std::vector<CommandSpec> specs() {
-  // Outlining text answers "not built yet" until the composer fills `compose_story`.
   return {
       row("Cmd+8", "object.makeCompoundPath", "Make Compound Path", {"Object", "Paths"}, R"~({ids?} — one path from the selected paths (the backmost object's look); paths inside others become holes → {id})~", has_selection, make_compound, true, true),
       row("Cmd+Alt+Shift+8", "object.releaseCompoundPath", "Release Compound Path", {"Object", "Paths"}, R"~({ids?} — each subpath becomes its own object → {ids})~", has_selection, release_compound, true, true),
-      row("Cmd+Shift+O", "type.createOutlines", "Create Outlines", {"Type"}, R"~({ids?} — text frames become compound paths of their glyphs (one per line and text colour, grouped when several, so Ungroup separates the lines) → {ids})~", has_selection, not_built, true, true),
+      row("Cmd+Shift+O", "type.createOutlines", "Create Outlines", {"Type"}, R"~({ids?} — text frames become compound paths of their glyphs (one per line and text colour, grouped when several, so Ungroup separates the lines) → {ids})~", has_selection, create_outlines, true, true),
       row(std::nullopt, "object.pathfinder", "Pathfinder", {"Object", "Pathfinder"}, R"~({op: add|subtract|intersect|exclude|minusBack, ids?} — combine the selected shapes into one, which keeps the frontmost object's look and content (a placed graphic stays in it); Subtract keeps the backmost → {id})~", has_selection, pathfinder, true, true),
       row(std::nullopt, "object.gradientFeather", "Gradient Feather", {"Object", "Effects"}, R"~({on?: true, radial?, angle?, start?: opacity 0–100 (100), end?: (0), from?: [x,y], to?: [x,y] (spread coords: the Gradient Feather tool's drag), ids?})~", has_selection, gradient_feather, true, true),
       row(std::nullopt, "path.split", "Split Path", {}, R"~({id, at: [x,y] (spread coords; the nearest point on the path)} — Scissors: an open path becomes two, a closed one opens there → {ids})~", has_selection, split_path, true, true),

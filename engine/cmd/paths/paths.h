@@ -47,6 +47,7 @@ void orient_holes(geom::PathData& path);
 
 [[nodiscard]] CmdResult make_compound(Session& session, const base::json::Value& params);
 [[nodiscard]] CmdResult release_compound(Session& session, const base::json::Value& params);
+[[nodiscard]] CmdResult create_outlines(Session& session, const base::json::Value& params);
 [[nodiscard]] CmdResult pathfinder(Session& session, const base::json::Value& params);
 [[nodiscard]] CmdResult split_path(Session& session, const base::json::Value& params);
 
