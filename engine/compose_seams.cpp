@@ -1,11 +1,13 @@
 #include "engine/compose_seams.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "compose/cache.h"
 #include "compose/entry.h"
 #include "doc/item.h"
 #include "engine/autosize_fit.h"
+#include "fonts/db.h"
 
 namespace vt::engine {
 
@@ -39,6 +41,36 @@ FrameFit frame_fit_of(const compose::ComposedStory& c, doc::ItemId frame) {
   return fit;
 }
 
+OutlinePaint paint_of(const compose::RunStyle& s) {
+  return {s.fill, s.fill_tint, s.stroke, s.stroke_tint, s.stroke_weight, s.stroke_behind_fill};
+}
+
+FrameGlyphs frame_glyphs(const doc::Document& d, doc::ItemId id) {
+  const doc::Item* item = d.item(id);
+  const doc::TextFrame* text = item ? item->text_frame() : nullptr;
+  if (!text) return std::nullopt;
+  const compose::ComposedStory story = compose::compose_story(d, text->story, compose::cache::ComposeOptions{});
+  const compose::FrameText* frame = story.frame(id);
+  if (!frame) return std::nullopt;
+  fonts::FontDb& db = fonts::FontDb::global();
+  std::vector<GlyphOutline> out;
+  for (std::size_t i = 0; i < frame->lines.size(); ++i) {
+    const compose::Line& line = frame->lines[i];
+    for (const compose::PlacedGlyph& g : line.glyphs) {
+      // A style index out of range has no paint to give the glyph.
+      if (!g.inked || g.style >= story.styles.size()) continue;
+      const compose::RunStyle& style = story.styles[g.style];
+      const fonts::SharedPath outline = db.outline(g.face.get(), g.glyph);
+      if (!outline || outline->elements().empty()) continue;
+      const double k = style.skew != 0 ? -std::tan(style.skew * std::numbers::pi / 180) : 0.0;
+      geom::Affine m{g.scale_x, 0, k * g.scale_y, g.scale_y, g.x, line.baseline + g.y};
+      if (const auto slant = style.shatai_xf(g, line.baseline)) m = *slant * m;
+      out.push_back({static_cast<std::uint32_t>(i), paint_of(style), outline->transformed(m)});
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void fill_compose_seams(Seams& seams) {
@@ -60,6 +92,7 @@ void fill_compose_seams(Seams& seams) {
     if (!d.story(id)) return std::nullopt;
     return fit_of(compose::compose_story(d, id, compose::cache::ComposeOptions{}));
   };
+  seams.frame_glyphs = frame_glyphs;
   // Trials compose directly on this thread, outside the cache.
   seams.autosize = autosize::autosize_seam(
       [](const doc::Document& d, const doc::Story& s, std::span<const compose::FrameSpec> frames,

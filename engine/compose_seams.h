@@ -7,7 +7,7 @@
 
 namespace vt::engine {
 
-/// Sets `new_cache`, `cached_story`, `frame_fit`, `compose_story` and `autosize`.
+/// Sets `new_cache`, `cached_story`, `frame_fit`, `compose_story`, `frame_glyphs` and `autosize`.
 void fill_compose_seams(Seams& seams);
 
 }  // namespace vt::engine
