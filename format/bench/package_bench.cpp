@@ -22,6 +22,7 @@
 #include <fmt/format.h>
 
 #include "base/json.h"
+#include "base/tests/peak_rss.h"
 #include "doc/document_json.h"
 #include "doc/item.h"
 #include "doc/new_document.h"
@@ -34,17 +35,6 @@ std::uint64_t env_mb(const char* name, std::uint64_t fallback) {
   const char* v = std::getenv(name);
   return v ? std::strtoull(v, nullptr, 10) : fallback;
 }
-
-std::uint64_t status_bytes(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(in, line))
-    if (line.starts_with(key)) return std::strtoull(line.c_str() + key.size(), nullptr, 10) * 1024;
-  return 0;
-}
-
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // One spread per two pages, each page with a story of a few paragraphs and a handful of frames.
 void add_pages(doc::Document& d, std::size_t pages) {
@@ -145,8 +135,7 @@ std::string step_result(const std::string& step, const std::string& path) {
   const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::optional<LoadedDocument> loaded;
   if (step == "save") loaded = *load(bytes);
-  reset_peak();
-  const std::uint64_t start = status_bytes("VmRSS");
+  const std::uint64_t start = static_cast<std::uint64_t>(test_tools::reset_peak_rss()) * 1024;
   const auto t0 = std::chrono::steady_clock::now();
   std::uint64_t size = 0;
   if (step == "save") {
@@ -159,7 +148,7 @@ std::string step_result(const std::string& step, const std::string& path) {
     size = fresh->document.assets->size();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  return fmt::format(R"({{"seconds":{},"peak_rss":{},"start_rss":{},"size":{}}})", seconds, status_bytes("VmHWM"),
+  return fmt::format(R"({{"seconds":{},"peak_rss":{},"start_rss":{},"size":{}}})", seconds, static_cast<std::uint64_t>(test_tools::status_kb("VmHWM:")) * 1024,
                      start, size);
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/tests/peak_rss.h"
 #include "color/settings.h"
 #include "images/colour.h"
 #include "images/images.h"
@@ -79,22 +80,8 @@ const Buffer& cmyk_tiff() {
   return b;
 }
 
-long status_kb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
-  return 0;
-}
-
-// Resets the kernel's peak resident size to the current one; the peak then measures one decode.
-long reset_peak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-  return status_kb("VmRSS:");
-}
-
 void report(benchmark::State& state, long base_kb, std::size_t output) {
-  state.counters["peak_MB"] = static_cast<double>(status_kb("VmHWM:") - base_kb) / 1024.0;
+  state.counters["peak_MB"] = vt::test_tools::peak_rss_mb_above(base_kb);
   state.counters["output_MB"] = static_cast<double>(output) / (1024.0 * 1024.0);
   state.counters["MP/s"] = benchmark::Counter(static_cast<double>(k_w) * k_h / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -102,7 +89,7 @@ void report(benchmark::State& state, long base_kb, std::size_t output) {
 void decode_ours(benchmark::State& state, const Buffer& data) {
   long base = 0;
   for (auto _ : state) {
-    base = reset_peak();
+    base = vt::test_tools::reset_peak_rss();
     auto image = decode_rgba(data);
     benchmark::DoNotOptimize(image->pixels.data());
   }
@@ -115,7 +102,7 @@ void BM_Jpeg_PlainLibjpegTurbo(benchmark::State& state) {
   const Buffer& data = jpeg_file();
   long base = 0;
   for (auto _ : state) {
-    base = reset_peak();
+    base = vt::test_tools::reset_peak_rss();
     jpeg_decompress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -144,7 +131,7 @@ void BM_Tiff_PlainLibtiff(benchmark::State& state) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   long base = 0;
   for (auto _ : state) {
-    base = reset_peak();
+    base = vt::test_tools::reset_peak_rss();
     TIFF* t = TIFFOpen(path.c_str(), "rm");
     Buffer out(std::size_t{k_w} * k_h * 4);
     TIFFReadRGBAImageOriented(t, k_w, k_h, reinterpret_cast<std::uint32_t*>(out.data()), ORIENTATION_TOPLEFT, 0);
