@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -192,7 +193,17 @@ cairo_operator_t layer_operator(Composite c, Mix m) {
 }
 
 void swap_red_blue(std::uint8_t* row, std::uint32_t pixels) {
-  for (std::uint32_t i = 0; i < pixels; ++i) std::swap(row[i * 4], row[i * 4 + 2]);
+  if constexpr (std::endian::native == std::endian::little) {
+    // A pixel at a time as a word, which the compiler vectorises (byte swaps a stride apart it does not).
+    for (std::uint32_t i = 0; i < pixels; ++i) {
+      std::uint32_t p;
+      std::memcpy(&p, row + std::size_t{i} * 4, 4);
+      p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+      std::memcpy(row + std::size_t{i} * 4, &p, 4);
+    }
+  } else {
+    for (std::uint32_t i = 0; i < pixels; ++i) std::swap(row[std::size_t{i} * 4], row[std::size_t{i} * 4 + 2]);
+  }
 }
 
 // Cairo's clips give edge coverage that depends on the extent of the surface drawn on, so a band
