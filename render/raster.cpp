@@ -5,6 +5,8 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -58,12 +60,13 @@ void append_path(cairo_t* cr, const BezPath& path) {
   }
 }
 
-std::optional<geom::Rect> control_box(const BezPath& path) {
+// The box of the control points moved by `m`, without a moved copy of the path.
+std::optional<geom::Rect> control_box(const BezPath& path, const Affine& m = {}) {
   std::optional<geom::Rect> box;
   for (const auto& el : path.elements()) {
     int n = el.kind == PathElKind::curve_to ? 3 : el.kind == PathElKind::quad_to ? 2 : el.kind == PathElKind::close_path ? 0 : 1;
     for (int i = 0; i < n; ++i) {
-      auto p = geom::Rect::from_point(el.p[i]);
+      auto p = geom::Rect::from_point(m * el.p[i]);
       box = box ? box->union_with(p) : p;
     }
   }
@@ -153,6 +156,26 @@ cairo_pattern_t* make_pattern(const Paint& paint, const std::vector<ColorStop>& 
       paint);
 }
 
+// Sets the paint as `cr`'s source, in device space. A solid colour is set as Cairo's own, kept
+// while the next fills ask for the same colour, with no pattern made per fill; true when the
+// source holds other memory (a gradient's or an image's pixels), to be let go after the fill.
+bool set_source(cairo_t* cr, const Paint& paint, const std::vector<ColorStop>& stops, const Affine& paint_inverse,
+                std::vector<std::uint8_t>& scratch) {
+  if (const auto* solid = std::get_if<SolidPaint>(&paint)) {
+    cairo_set_source_rgba(cr, solid->color.r, solid->color.g, solid->color.b, solid->color.a);
+    return false;
+  }
+  cairo_surface_t* image = nullptr;
+  Affine to_pattern;
+  cairo_pattern_t* pat = make_pattern(paint, stops, scratch, &image, &to_pattern);
+  cairo_matrix_t pm = to_cairo(on_fixed_grid(to_pattern * paint_inverse));
+  cairo_pattern_set_matrix(pat, &pm);
+  cairo_set_source(cr, pat);
+  cairo_pattern_destroy(pat);  // the context holds it, and it its surface
+  if (image) cairo_surface_destroy(image);
+  return true;
+}
+
 cairo_operator_t layer_operator(Composite c, Mix m) {
   switch (c) {
     case Composite::destination_in: return CAIRO_OPERATOR_DEST_IN;
@@ -170,7 +193,17 @@ cairo_operator_t layer_operator(Composite c, Mix m) {
 }
 
 void swap_red_blue(std::uint8_t* row, std::uint32_t pixels) {
-  for (std::uint32_t i = 0; i < pixels; ++i) std::swap(row[i * 4], row[i * 4 + 2]);
+  if constexpr (std::endian::native == std::endian::little) {
+    // A pixel at a time as a word, which the compiler vectorises (byte swaps a stride apart it does not).
+    for (std::uint32_t i = 0; i < pixels; ++i) {
+      std::uint32_t p;
+      std::memcpy(&p, row + std::size_t{i} * 4, 4);
+      p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+      std::memcpy(row + std::size_t{i} * 4, &p, 4);
+    }
+  } else {
+    for (std::uint32_t i = 0; i < pixels; ++i) std::swap(row[std::size_t{i} * 4], row[std::size_t{i} * 4 + 2]);
+  }
 }
 
 // Cairo's clips give edge coverage that depends on the extent of the surface drawn on, so a band
@@ -477,11 +510,28 @@ void close_filter(FilterLayer& f, cairo_t* cr) {
   VT_CHECK(status == CAIRO_STATUS_SUCCESS, fmt::format("a filtered layer failed: {}", cairo_status_to_string(status)));
 }
 
+using Clear = std::optional<std::array<std::uint8_t, 4>>;
+
+// The tile's pixels in Cairo's order: the caller's swapped, or laid in the clear colour.
+void open_tile(std::uint8_t* buffer, std::size_t stride, const RasterContext::Tile& t, const Clear& clear) {
+  const std::uint32_t w = t.x1 - t.x0;
+  for (std::uint32_t y = t.y0; y < t.y1; ++y) {
+    std::uint8_t* row = buffer + y * stride + std::size_t{t.x0} * 4;
+    if (!clear) {
+      swap_red_blue(row, w);
+    } else if ((*clear)[0] == (*clear)[1] && (*clear)[1] == (*clear)[2] && (*clear)[2] == (*clear)[3]) {
+      std::memset(row, (*clear)[0], std::size_t{w} * 4);
+    } else {
+      for (std::uint32_t x = 0; x < w; ++x) std::memcpy(row + std::size_t{x} * 4, clear->data(), 4);
+    }
+  }
+}
+
 // Replays every command over one tile of the caller's buffer.
 void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Paint>& paints,
                  const std::vector<std::vector<ColorStop>>& stops, std::uint8_t* buffer, std::size_t stride,
-                 const RasterContext::Tile& t) {
-  for (std::uint32_t y = t.y0; y < t.y1; ++y) swap_red_blue(buffer + y * stride + std::size_t{t.x0} * 4, t.x1 - t.x0);
+                 const RasterContext::Tile& t, const Clear& clear) {
+  open_tile(buffer, stride, t, clear);
   auto* surface = cairo_image_surface_create_for_data(buffer + t.y0 * stride + std::size_t{t.x0} * 4,
                                                       CAIRO_FORMAT_ARGB32, static_cast<int>(t.x1 - t.x0),
                                                       static_cast<int>(t.y1 - t.y0), static_cast<int>(stride));
@@ -509,21 +559,14 @@ void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Pa
     switch (op.kind) {
       case K::fill: {
         if (area().meet(op.bounds).empty()) break;  // culled
-        cairo_surface_t* image = nullptr;
         cairo_new_path(cr);
         // The source is set in device space, so its matrix reaches Cairo exactly as recorded.
         cairo_identity_matrix(cr);
-        Affine to_pattern;
-        cairo_pattern_t* pat = make_pattern(paints[op.paint], stops[op.paint], scratch, &image, &to_pattern);
-        cairo_matrix_t pm = to_cairo(on_fixed_grid(to_pattern * op.paint_inverse));
-        cairo_pattern_set_matrix(pat, &pm);
-        cairo_set_source(cr, pat);
+        const bool held = set_source(cr, paints[op.paint], stops[op.paint], op.paint_inverse, scratch);
         append_path(cr, op.path);
         cairo_set_fill_rule(cr, op.rule == geom::FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         cairo_fill(cr);
-        cairo_set_source_rgba(cr, 0, 0, 0, 0);
-        cairo_pattern_destroy(pat);
-        if (image) cairo_surface_destroy(image);
+        if (held) cairo_set_source_rgba(cr, 0, 0, 0, 0);
         break;
       }
       case K::clip: {
@@ -629,6 +672,9 @@ void RasterContext::set_paint(Paint p) {
                  img->image->width <= kCairoMaxSide && img->image->height <= kCairoMaxSide,
              "an image paint needs width × height × 4 bytes and sides Cairo accepts");
   }
+  // The colour in force again needs no new paint.
+  if (const auto* solid = std::get_if<SolidPaint>(&p); solid && stops_[paint_].empty())
+    if (const auto* now = std::get_if<SolidPaint>(&paints_[paint_]); now && now->color == solid->color) return;
   paints_.push_back(std::move(p));
   stops_.emplace_back();
   paint_ = static_cast<std::uint32_t>(paints_.size() - 1);
@@ -682,7 +728,7 @@ void RasterContext::stroke_path(const BezPath& path, const Stroke& stroke) {
   style.dash_pattern = stroke.dashes;
   style.dash_offset = stroke.dash_offset;
   const auto& m = transform_;
-  auto box = control_box(path.transformed(m));
+  auto box = control_box(path, m);
   if (!box) return;
   // The outline lies within the pen's reach of the control points: half the width, times the
   // mitre limit for mitred joins or √2 for square caps, through the transform (its Frobenius norm
@@ -788,7 +834,18 @@ std::vector<std::vector<RasterContext::Tile>> RasterContext::plan() const {
   return out;
 }
 
-void RasterContext::render_into(std::span<std::uint8_t> rgba) {
+void RasterContext::render_into(std::span<std::uint8_t> rgba) { replay(rgba, std::nullopt); }
+
+void RasterContext::render_into(std::span<std::uint8_t> rgba, const Rgba& background) {
+  // Channels past 0 to 1 (or not numbers) are cut to it, so the pixel is a valid premultiplied one.
+  auto unit = [](double v) { return v > 0 ? std::min(v, 1.0) : 0.0; };
+  auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(v * 255)); };
+  const double a = unit(background.a);
+  replay(rgba, std::array{byte(unit(background.b) * a), byte(unit(background.g) * a), byte(unit(background.r) * a),
+                          byte(a)});
+}
+
+void RasterContext::replay(std::span<std::uint8_t> rgba, const Clear& clear) {
   VT_CHECK(rgba.size() == std::size_t{width_} * height_ * 4, "the pixel buffer is not width × height × 4 bytes");
   flush();
   auto bands = plan();
@@ -799,15 +856,14 @@ void RasterContext::render_into(std::span<std::uint8_t> rgba) {
   auto outline = [&](std::size_t i) {
     Op& op = ops_[strokes[i]];
     // Offsetting exact curves cost most of a page of small strokes; the pen runs along the
-    // flattened path instead.
-    op.path = op.stroke->dash_pattern.empty() ? outline_stroke(op.path, *op.stroke, op.stroke_tolerance)
-                                              : geom::stroke(op.path, *op.stroke, op.stroke_tolerance);
+    // flattened path instead, dashes included.
+    op.path = outline_stroke(op.path, *op.stroke, op.stroke_tolerance);
     op.path.apply_affine(op.stroke_transform);
     op.stroke.reset();
   };
   std::vector<Tile> tiles;
   for (const auto& band : bands) tiles.insert(tiles.end(), band.begin(), band.end());
-  auto run_tile = [&](std::size_t i) { replay_tile(ops_, paints_, stops_, rgba.data(), stride, tiles[i]); };
+  auto run_tile = [&](std::size_t i) { replay_tile(ops_, paints_, stops_, rgba.data(), stride, tiles[i], clear); };
   if (threads_ <= 1) {
     for (std::size_t i = 0; i < strokes.size(); ++i) outline(i);
     for (std::size_t i = 0; i < tiles.size(); ++i) run_tile(i);

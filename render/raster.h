@@ -157,6 +157,9 @@ class RasterContext {
   /// Replays the recording over `rgba`, premultiplied RGBA of `width * height * 4` bytes whose
   /// content is the background, then drops the recording (and the images it held).
   void render_into(std::span<std::uint8_t> rgba);
+  /// As above over a buffer whose content is not read: each band first fills its own rows with
+  /// `background`, so that filling the buffer is shared among the workers too.
+  void render_into(std::span<std::uint8_t> rgba, const Rgba& background);
 
   [[nodiscard]] std::uint32_t width() const noexcept { return width_; }
   [[nodiscard]] std::uint32_t height() const noexcept { return height_; }
@@ -195,6 +198,8 @@ class RasterContext {
  private:
   RasterContext(std::uint32_t w, std::uint32_t h, std::uint16_t t) : width_(w), height_(h), threads_(t) {}
   void draw(geom::BezPath path, geom::FillRule rule);
+  // B, G, R, A premultiplied: the colour every tile starts from, or none to start from the buffer.
+  void replay(std::span<std::uint8_t> rgba, const std::optional<std::array<std::uint8_t, 4>>& clear);
 
   std::uint32_t width_ = 0, height_ = 0;
   std::uint16_t threads_ = 0;

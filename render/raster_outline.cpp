@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
+#include <span>
 #include <vector>
 
 namespace vt::render {
@@ -31,9 +33,9 @@ class Outliner {
     gentle_dot_ = 2 * k * k - 1;
   }
 
-  void subpath(std::vector<Point>& pts, bool closed) {
-    if (closed && pts.size() > 1 && pts.back().coincides(pts.front())) pts.pop_back();
-    if (pts.size() == 1) return dot(pts.front());
+  void subpath(std::span<const Point> pts, bool closed) {
+    if (closed && pts.size() > 1 && pts.back().coincides(pts.front())) pts = pts.first(pts.size() - 1);
+    if (pts.size() == 1) return dot(pts.front(), {});
     const std::size_t n = pts.size(), segs = closed ? n : n - 1;
     tangents_.resize(segs);
     lengths_.resize(segs);
@@ -61,6 +63,21 @@ class Outliner {
     left_.insert(left_.end(), right_.rbegin(), right_.rend());
     cap(left_, pts.front(), -n0, -tangents_.front(), style_.start_cap);
     contour(left_.begin(), left_.end());
+  }
+
+  // A square dot is turned to `t` (a dash of no length along the path), or square to the axes.
+  void dot(Point p, Vec2 t) {
+    const Cap c = style_.start_cap;
+    if (c == Cap::butt) return;
+    std::vector<Point> ring;
+    if (c == Cap::square) {
+      const Vec2 d = t.hypot2() > 0 ? t * hw_ : Vec2{hw_, 0}, n = d.turn_90();
+      ring = {p - d - n, p + d - n, p + d + n, p - d + n};
+    } else {
+      ring.push_back(p + Vec2{hw_, 0});
+      arc(ring, p, {1, 0}, 2 * std::numbers::pi);
+    }
+    contour(ring.begin(), ring.end());
   }
 
  private:
@@ -91,19 +108,6 @@ class Outliner {
     } else if (c == Cap::round) {
       arc(side, p, m, m.cross(d) > 0 ? std::numbers::pi : -std::numbers::pi);
     }
-  }
-
-  void dot(Point p) {
-    const Cap c = style_.start_cap;
-    if (c == Cap::butt) return;
-    std::vector<Point> ring;
-    if (c == Cap::square) {
-      ring = {p + Vec2{-hw_, -hw_}, p + Vec2{hw_, -hw_}, p + Vec2{hw_, hw_}, p + Vec2{-hw_, hw_}};
-    } else {
-      ring.push_back(p + Vec2{hw_, 0});
-      arc(ring, p, {1, 0}, 2 * std::numbers::pi);
-    }
-    contour(ring.begin(), ring.end());
   }
 
   // The offset points of both sides at the vertex `p` between segments `i0` and `i1`.
@@ -154,6 +158,110 @@ class Outliner {
   std::vector<Point> left_, right_;
 };
 
+// The dash pattern run along flattened subpaths, as `geom::stroke` runs it along exact curves:
+// restarting at each subpath, on across a closed subpath's closing line, a dash on at both ends of
+// a closed subpath one dash, a dash of no length a dot turned along the path.
+class Dasher {
+ public:
+  // None for a pattern that draws solid.
+  static std::optional<Dasher> make(const geom::StrokeStyle& style) {
+    Dasher d;
+    for (double v : style.dash_pattern) {
+      if (!std::isfinite(v) || v < 0) return std::nullopt;
+      d.lengths_.push_back(v);
+      d.total_ += v;
+    }
+    if (d.lengths_.empty() || !(d.total_ > 0) || !std::isfinite(d.total_)) return std::nullopt;
+    if (d.lengths_.size() % 2 == 1) {
+      d.lengths_.insert(d.lengths_.end(), d.lengths_.begin(), d.lengths_.end());
+      d.total_ *= 2;
+    }
+    const std::size_t n = d.lengths_.size();
+    double off = std::fmod(std::isfinite(style.dash_offset) ? style.dash_offset : 0.0, d.total_);
+    if (off < 0) off += d.total_;
+    // A dash of length 0 at the very offset is kept: it draws a dot.
+    for (std::size_t guard = 0; guard < 2 * n && (off > d.lengths_[d.index0_] || (off == d.lengths_[d.index0_] && off > 0));
+         ++guard) {
+      off -= d.lengths_[d.index0_];
+      d.index0_ = (d.index0_ + 1) % n;
+    }
+    d.remaining0_ = d.lengths_[d.index0_] - off;
+    return d;
+  }
+
+  // Dash entries (dashes and gaps) the pattern lays along `length`.
+  [[nodiscard]] double entries(double length) const { return length / total_ * double(lengths_.size()); }
+
+  void subpath(std::span<const Point> pts, bool closed, Outliner& out) {
+    if (closed && pts.size() > 1 && pts.back().coincides(pts.front())) pts = pts.first(pts.size() - 1);
+    std::size_t i = index0_;
+    double remaining = remaining0_;
+    bool on = i % 2 == 0;
+    if (pts.size() == 1) {
+      if (on) out.dot(pts.front(), {});
+      return;
+    }
+    const std::size_t n = pts.size(), segs = closed ? n : n - 1;
+    // A closed subpath's first dash waits: the last may run on into it.
+    const bool first_waits = closed && on && remaining > 0;
+    bool first_done = false;
+    first_.clear();
+    piece_.clear();
+    auto add = [&](Point p) {
+      if (piece_.empty() || !piece_.back().coincides(p)) piece_.push_back(p);
+    };
+    auto finish = [&] {
+      if (first_waits && !first_done) first_.swap(piece_);
+      else emit(piece_, out);
+      first_done = true;
+      piece_.clear();
+    };
+    for (std::size_t s = 0; s < segs; ++s) {
+      const Point a = pts[s], b = pts[(s + 1) % n];
+      const double len = a.distance(b);
+      const Vec2 dir = (b - a) / len;
+      double pos = 0;
+      while (true) {
+        const double avail = len - pos;
+        if (remaining > avail) {
+          if (on && avail > 0) add(a + dir * pos), add(b);
+          remaining -= avail;
+          break;
+        }
+        if (on) {
+          if (remaining > 0) add(a + dir * pos), add(a + dir * (pos + remaining));
+          else if (piece_.empty()) out.dot(a + dir * pos, dir);
+          finish();
+        }
+        pos += remaining;
+        i = (i + 1) % lengths_.size();
+        on = !on;
+        remaining = lengths_[i];
+      }
+    }
+    if (!piece_.empty()) {
+      for (Point p : first_) add(p);
+    } else {
+      piece_.swap(first_);
+    }
+    emit(piece_, out);
+  }
+
+ private:
+  Dasher() = default;
+  // A dash shorter than the points' resolution is a dot.
+  static void emit(std::span<const Point> piece, Outliner& out) {
+    if (piece.size() == 1) out.dot(piece.front(), {});
+    else if (piece.size() > 1) out.subpath(piece, false);
+  }
+
+  std::vector<double> lengths_;
+  double total_ = 0;
+  std::size_t index0_ = 0;
+  double remaining0_ = 0;
+  std::vector<Point> first_, piece_;
+};
+
 }  // namespace
 
 BezPath outline_stroke(const BezPath& path, const geom::StrokeStyle& style, double tolerance) {
@@ -162,12 +270,19 @@ BezPath outline_stroke(const BezPath& path, const geom::StrokeStyle& style, doub
   if (!(tolerance > 0) || !std::isfinite(tolerance)) tolerance = 0.25;
   // Half the tolerance for the flattening, half for joins and caps.
   const double tol = tolerance / 2;
-  Outliner outliner(style, tol, out);
+  // Every subpath is flattened first: whether the dashes are drawn depends on the whole length.
+  struct Subpath {
+    std::size_t begin, end;
+    bool closed;
+  };
+  std::vector<Subpath> subpaths;
   std::vector<Point> pts, flat;
+  std::size_t first = 0;  // of the subpath being flattened, in `pts`
   bool open = false, has_segment = false, closes = false;
   auto finish = [&](bool closed) {
-    if (open && (has_segment || closed)) outliner.subpath(pts, closed);
-    pts.clear();
+    if (open && (has_segment || closed)) subpaths.push_back({first, pts.size(), closed});
+    else pts.resize(first);
+    first = pts.size();
     open = has_segment = false;
   };
   auto add = [&](Point p) {
@@ -212,7 +327,7 @@ BezPath outline_stroke(const BezPath& path, const geom::StrokeStyle& style, doub
     // bevelled corner, magnifies (round ones do not): a step along the true tangent, a fraction of
     // the chord long, sets the end's direction, off the curve by far less than the tolerance.
     const bool corners = style.join != Join::round;
-    const bool at_start = corners || (pts.size() == 1 && !closes && style.start_cap != Cap::round);
+    const bool at_start = corners || (pts.size() - first == 1 && !closes && style.start_cap != Cap::round);
     const bool at_end = corners || (!is_segment(i + 1) && !closes && style.end_cap != Cap::round);
     const auto cubic = seg.to_cubic();
     const Vec2 t0 = cubic.unit_tangent(0), t1 = cubic.unit_tangent(1);
@@ -225,6 +340,23 @@ BezPath outline_stroke(const BezPath& path, const geom::StrokeStyle& style, doub
     add(to);
   }
   finish(false);
+
+  Outliner outliner(style, tol, out);
+  auto points = [&](const Subpath& s) { return std::span<const Point>(pts).subspan(s.begin, s.end - s.begin); };
+  auto dasher = Dasher::make(style);
+  if (dasher) {
+    double length = 0;
+    for (const auto& s : subpaths) {
+      const auto p = points(s);
+      for (std::size_t k = 0; k + 1 < p.size(); ++k) length += p[k].distance(p[k + 1]);
+      if (s.closed && p.size() > 1) length += p.back().distance(p.front());
+    }
+    if (dasher->entries(length) > kMaxDashes) dasher.reset();  // drawn solid
+  }
+  for (const auto& s : subpaths) {
+    if (dasher) dasher->subpath(points(s), s.closed, outliner);
+    else outliner.subpath(points(s), s.closed);
+  }
   return out;
 }
 

@@ -8,9 +8,13 @@
 
 namespace vt::render {
 
+/// More dash entries (dashes and gaps) than this along a path draw it solid, as `geom::stroke`
+/// does: a tiny pattern on a long path would otherwise build an outline without bound.
+inline constexpr double kMaxDashes = 1 << 20;
+
 /// The outline of `path` in `style`, to be filled non-zero, within `tolerance` of the exact
-/// stroke: the path is flattened within half of it, ends of curves keeping their tangents. Dashes
-/// are not applied (a dashed style is stroked by `geom::stroke`). Open subpaths give one capped
+/// stroke: the path is flattened within half of it, ends of curves keeping their tangents, and
+/// dashed along the flattened path by chord lengths. Open subpaths and dashes give one capped
 /// contour, closed ones two, a subpath of one point a dot for round and square caps.
 [[nodiscard]] geom::BezPath outline_stroke(const geom::BezPath& path, const geom::StrokeStyle& style,
                                            double tolerance);

@@ -2,15 +2,19 @@
 // by the raster context on 1, 2, 4 and 8 bands (recording included), and the same page as a PDF
 // (written through Cairo's PDF surface with the same shapes) rasterised by `mutool draw -T 8 -B 256`
 // and `pdftoppm` at 72 dpi, one pixel a point. The peers run as commands, timed by wall clock.
+// Also the same outlines stroked alone with dashes, on 1 and 8 bands. Each run reports the load.
 
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -65,12 +69,18 @@ void record(RasterContext& cx) {
   }
 }
 
+constexpr std::size_t kBytes = std::size_t{kSide} * kSide * 4;
+constexpr Rgba kWhite{1, 1, 1, 1};
+
+// Bytes left as the allocator gives them: the bands lay the white page over their rows.
+std::unique_ptr<std::uint8_t[]> page_buffer() { return std::make_unique_for_overwrite<std::uint8_t[]>(kBytes); }
+
 std::vector<std::uint8_t> draw(std::uint16_t bands) {
   auto cx = RasterContext::make(kSide, kSide, bands);
-  std::vector<std::uint8_t> px(std::size_t{kSide} * kSide * 4, 255);
+  auto px = page_buffer();
   record(*cx);
-  cx->render_into(px);
-  return px;
+  cx->render_into({px.get(), kBytes}, kWhite);
+  return {px.get(), px.get() + kBytes};
 }
 
 // CPU seconds of every thread of the process so far: on a loaded machine wall time alone cannot
@@ -82,34 +92,71 @@ double process_cpu_s() {
   return s(u.ru_utime) + s(u.ru_stime);
 }
 
+// CPU seconds of the calling thread: the serial part, whatever else the machine runs.
+double thread_cpu_s() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void report_load(benchmark::State& state) {
+  double load[1] = {0};
+  state.counters["load_1min"] = getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 void BM_RasterBands(benchmark::State& state) {
   const auto bands = static_cast<std::uint16_t>(state.range(0));
   static const auto one_band = draw(1);
   bool identical = true;
-  double record_s = 0, replay_s = 0, cpu_s = 0;
+  double record_s = 0, replay_s = 0, cpu_s = 0, record_cpu_s = 0;
   for (auto _ : state) {
-    const double cpu0 = process_cpu_s();
-    // The recording (strokes outlined, paths moved to device space) runs on the caller's thread;
-    // the replay in bands.
+    const double cpu0 = process_cpu_s(), serial0 = thread_cpu_s();
+    // The recording (paths moved to device space) runs on the caller's thread; the outlining of
+    // strokes and the replay in bands.
     auto t0 = std::chrono::steady_clock::now();
     auto cx = RasterContext::make(kSide, kSide, bands);
-    std::vector<std::uint8_t> px(std::size_t{kSide} * kSide * 4, 255);
+    auto px = page_buffer();
     record(*cx);
     auto t1 = std::chrono::steady_clock::now();
-    cx->render_into(px);
+    record_cpu_s += thread_cpu_s() - serial0;
+    cx->render_into({px.get(), kBytes}, kWhite);
     auto t2 = std::chrono::steady_clock::now();
     record_s += std::chrono::duration<double>(t1 - t0).count();
     replay_s += std::chrono::duration<double>(t2 - t1).count();
     cpu_s += process_cpu_s() - cpu0;
-    identical = identical && px == one_band;
-    benchmark::DoNotOptimize(px.data());
+    identical = identical && std::equal(one_band.begin(), one_band.end(), px.get());
+    benchmark::DoNotOptimize(px.get());
   }
   state.counters["identical_to_one_band"] = identical ? 1 : 0;
   state.counters["record_s"] = benchmark::Counter(record_s, benchmark::Counter::kAvgIterations);
   state.counters["replay_s"] = benchmark::Counter(replay_s, benchmark::Counter::kAvgIterations);
   state.counters["process_cpu_s"] = benchmark::Counter(cpu_s, benchmark::Counter::kAvgIterations);
+  state.counters["record_cpu_s"] = benchmark::Counter(record_cpu_s, benchmark::Counter::kAvgIterations);
+  report_load(state);
 }
 BENCHMARK(BM_RasterBands)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same page's outlines stroked alone, dashed: every dash end cuts a curve.
+void BM_DashedStrokes(benchmark::State& state) {
+  const auto bands = static_cast<std::uint16_t>(state.range(0));
+  double cpu_s = 0;
+  for (auto _ : state) {
+    const double cpu0 = process_cpu_s();
+    auto cx = RasterContext::make(kSide, kSide, bands);
+    auto px = page_buffer();
+    for (const auto& s : page()) {
+      cx->set_paint(SolidPaint{s.line});
+      cx->stroke_path(s.path, {.width = s.width, .join = Join::round, .cap = Cap::butt, .miter_limit = 4,
+                               .dashes = {3, 1.5}, .dash_offset = 0});
+    }
+    cx->render_into({px.get(), kBytes}, kWhite);
+    cpu_s += process_cpu_s() - cpu0;
+    benchmark::DoNotOptimize(px.get());
+  }
+  state.counters["process_cpu_s"] = benchmark::Counter(cpu_s, benchmark::Counter::kAvgIterations);
+  report_load(state);
+}
+BENCHMARK(BM_DashedStrokes)->Arg(1)->Arg(8)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const std::filesystem::path& pdf() {
   static const std::filesystem::path path = [] {

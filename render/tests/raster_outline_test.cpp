@@ -78,7 +78,13 @@ TEST(RasterOutline, CoversWhatTheExactOutlineCovers) {
     Join join;
     Cap cap;
     double miter_limit = 4;
+    std::vector<double> dashes = {};
+    double dash_offset = 0;
   };
+  BezPath two_lines = polyline({{8, 10}, {56, 10}});
+  two_lines.move_to({8, 40});
+  two_lines.line_to({30, 54});
+  two_lines.line_to({56, 40});
   BezPath dots;
   dots.move_to({16, 16});
   dots.line_to({16, 16});
@@ -99,6 +105,19 @@ TEST(RasterOutline, CoversWhatTheExactOutlineCovers) {
       {"closed on two points", polyline({{14, 20}, {48, 44}}, true), 6, Join::bevel, Cap::butt},
       {"dots", dots, 10, Join::round, Cap::round},
       {"square dots", dots, 10, Join::round, Cap::square},
+      // Dashes are cut from the flattened path; the exact outline cuts the curves themselves.
+      {"dashed closed curve, a dash through the start", blob(20, 20, 20), 3, Join::round, Cap::butt, 4, {6, 3}},
+      {"dashed closed curve, starting in a gap", blob(20, 20, 20), 3, Join::miter, Cap::square, 4, {6, 3}, 7.5},
+      {"dashes ending inside tight curves", tight_hook(), 6, Join::round, Cap::square, 4, {5, 2.5}, 1},
+      {"odd pattern, repeated twice over", tight_hook(), 4, Join::bevel, Cap::round, 4, {4, 2, 1}, 9},
+      {"a dash through a closed corner joins there", polyline({{10, 50}, {32, 10}, {54, 50}}, true), 6, Join::miter,
+       Cap::butt, 4, {20, 5}},
+      {"a dash longer than the open path", tight_hook(), 5, Join::round, Cap::square, 4, {500, 10}},
+      {"a dash longer than the closed path", blob(20, 20, 20), 4, Join::round, Cap::butt, 4, {500, 10}},
+      {"a gap longer than the rest of the path", tight_hook(), 5, Join::round, Cap::round, 4, {3, 500}, 1},
+      {"dots of no length, round", tight_hook(), 5, Join::round, Cap::round, 4, {0, 6}},
+      {"dots of no length, square, turned along the curve", tight_hook(), 5, Join::round, Cap::square, 4, {0, 6}, 2},
+      {"pattern restarting on each subpath", two_lines, 4, Join::miter, Cap::butt, 4, {7, 4}, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,6 +126,8 @@ TEST(RasterOutline, CoversWhatTheExactOutlineCovers) {
     style.join = c.join;
     style.start_cap = style.end_cap = c.cap;
     style.miter_limit = c.miter_limit;
+    style.dash_pattern = c.dashes;
+    style.dash_offset = c.dash_offset;
     const double tol = 0.1;
     const auto want = coverage(geom::stroke(c.path, style, 0.02));
     const auto got = coverage(outline_stroke(c.path, style, tol));
@@ -123,6 +144,22 @@ TEST(RasterOutline, CoversWhatTheExactOutlineCovers) {
     EXPECT_LE(worst, 64);
     EXPECT_NEAR(double(sum_got), double(sum_want), 0.01 * double(sum_want));
   }
+}
+
+TEST(RasterOutline, TooManyDashesDrawTheLineSolid) {
+  // Dashes of no length with butt caps draw nothing, so only the solid line shows.
+  geom::StrokeStyle style;
+  style.width = 2;
+  style.start_cap = style.end_cap = geom::Cap::butt;
+  style.dash_pattern = {0, 2};
+  const double limit = kMaxDashes;  // a dash and a gap every 2 units
+  EXPECT_TRUE(outline_stroke(polyline({{0, 0}, {limit, 0}}), style, 0.1).is_empty());
+  EXPECT_FALSE(outline_stroke(polyline({{0, 0}, {limit + 4, 0}}), style, 0.1).is_empty());
+  // The limit counts the whole path, every subpath included.
+  auto split = polyline({{0, 0}, {limit / 2, 0}});
+  split.move_to({0, 8});
+  split.line_to({limit / 2 + 4, 8});
+  EXPECT_FALSE(outline_stroke(split, style, 0.1).is_empty());
 }
 
 TEST(RasterOutline, GentleBendsTakeOnePointASide) {

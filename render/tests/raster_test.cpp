@@ -59,6 +59,17 @@ std::vector<std::uint8_t> render(std::uint32_t w, std::uint32_t h, std::uint16_t
   return px;
 }
 
+// The same over a buffer of stale bytes, the bands laying `background` first.
+std::vector<std::uint8_t> render_cleared(std::uint32_t w, std::uint32_t h, std::uint16_t threads,
+                                         const std::vector<Step>& steps, const Rgba& background) {
+  auto cx = RasterContext::make(w, h, threads);
+  EXPECT_TRUE(cx.has_value());
+  std::vector<std::uint8_t> px(std::size_t{w} * h * 4, 0x5A);
+  play(*cx, steps);
+  cx->render_into(px, background);
+  return px;
+}
+
 rc::Gen<double> coord(double lo, double hi) {
   return rc::gen::map(rc::gen::inRange(0, 100000), [=](int i) { return lo + (hi - lo) * i / 100000.0; });
 }
@@ -180,6 +191,21 @@ RC_GTEST_PROP(RasterBands, AnyBandCountGivesTheOneBandPixels, ()) {
   RC_ASSERT(render(w, h, 0, scene, static_cast<std::uint8_t>(background)) == one);
   RC_ASSERT(render(w, h, 2, scene, static_cast<std::uint8_t>(background)) == one);
   RC_ASSERT(render(w, h, 8, scene, static_cast<std::uint8_t>(background)) == one);
+  // The background laid by the bands: a grey (all four bytes alike) or an opaque colour.
+  const auto level = static_cast<std::uint8_t>(background);
+  if (*rc::gen::arbitrary<bool>()) {
+    const Rgba grey{1, 1, 1, level / 255.0};  // white at that alpha: every byte `level`
+    RC_ASSERT(render_cleared(w, h, 8, scene, grey) == one);
+  } else {
+    const Rgba opaque{level / 255.0, 0.2, 1, 1};  // 0.2 is 51 of 255
+    auto laid = std::vector<std::uint8_t>(std::size_t{w} * h * 4);
+    for (std::size_t i = 0; i < laid.size(); i += 4) laid[i] = level, laid[i + 1] = 51, laid[i + 2] = 255, laid[i + 3] = 255;
+    auto cx = RasterContext::make(w, h, 1);
+    play(*cx, scene);
+    cx->render_into(laid);
+    RC_ASSERT(render_cleared(w, h, 0, scene, opaque) == laid);
+    RC_ASSERT(render_cleared(w, h, 8, scene, opaque) == laid);
+  }
   // Two bands of two pieces each, the scene crossing the first seam when taller than a piece.
   const std::uint32_t tall = 4 * kMinPieceRows;
   RC_ASSERT(render(w, tall, 2, scene, static_cast<std::uint8_t>(background)) ==
