@@ -5,6 +5,7 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -170,7 +171,15 @@ cairo_operator_t layer_operator(Composite c, Mix m) {
 }
 
 void swap_red_blue(std::uint8_t* row, std::uint32_t pixels) {
-  for (std::uint32_t i = 0; i < pixels; ++i) std::swap(row[i * 4], row[i * 4 + 2]);
+  // A pixel at a time as one word, which the compiler turns into vector shuffles: two passes over
+  // every tile are otherwise a large part of replaying a page of small ops.
+  static_assert(std::endian::native == std::endian::little, "bytes 0 and 2 are the word's low bytes");
+  for (std::uint32_t i = 0; i < pixels; ++i) {
+    std::uint32_t p;
+    std::memcpy(&p, row + std::size_t{i} * 4, 4);
+    p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    std::memcpy(row + std::size_t{i} * 4, &p, 4);
+  }
 }
 
 // Cairo's clips give edge coverage that depends on the extent of the surface drawn on, so a band
@@ -477,6 +486,28 @@ void close_filter(FilterLayer& f, cairo_t* cr) {
   VT_CHECK(status == CAIRO_STATUS_SUCCESS, fmt::format("a filtered layer failed: {}", cairo_status_to_string(status)));
 }
 
+// Paints the op's paint through its coverage, read in place as an A8 surface at a whole-pixel
+// offset: no resampling, so each pixel's result depends on its own coverage alone, in any band.
+void replay_mask(cairo_t* cr, const RasterContext::Op& op, const Paint& paint, const std::vector<ColorStop>& stops,
+                 std::vector<std::uint8_t>& scratch) {
+  const CoverageMask& m = *op.mask;
+  cairo_surface_t* coverage = cairo_image_surface_create_for_data(
+      const_cast<std::uint8_t*>(m.alpha.data()), CAIRO_FORMAT_A8, static_cast<int>(m.width),
+      static_cast<int>(m.height), static_cast<int>(m.stride));  // Cairo only reads a mask
+  cairo_surface_t* image = nullptr;
+  cairo_identity_matrix(cr);
+  Affine to_pattern;
+  cairo_pattern_t* pat = make_pattern(paint, stops, scratch, &image, &to_pattern);
+  cairo_matrix_t pm = to_cairo(on_fixed_grid(to_pattern * op.paint_inverse));
+  cairo_pattern_set_matrix(pat, &pm);
+  cairo_set_source(cr, pat);
+  cairo_mask_surface(cr, coverage, op.bounds.x0, op.bounds.y0);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  cairo_pattern_destroy(pat);
+  if (image) cairo_surface_destroy(image);
+  cairo_surface_destroy(coverage);
+}
+
 // Replays every command over one tile of the caller's buffer.
 void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Paint>& paints,
                  const std::vector<std::vector<ColorStop>>& stops, std::uint8_t* buffer, std::size_t stride,
@@ -526,6 +557,9 @@ void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Pa
         if (image) cairo_surface_destroy(image);
         break;
       }
+      case K::mask:
+        if (!area().meet(op.bounds).empty()) replay_mask(cr, op, paints[op.paint], stops[op.paint], scratch);
+        break;
       case K::clip: {
         Frame f{Frame::Kind::clip, &op, nullptr, area(), open_clip(cr, op), {}};
         f.cr = f.clip.cr;
@@ -699,6 +733,36 @@ void RasterContext::stroke_path(const BezPath& path, const Stroke& stroke) {
   op.stroke = std::move(style);
   op.stroke_transform = m;
   op.stroke_tolerance = 0.1 / std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+  if (!open_.empty()) {
+    auto& c = open_.back().content;
+    c = c ? c->union_with(op.bounds) : op.bounds;
+  }
+  ops_.push_back(std::move(op));
+}
+
+CoverageMask CoverageMask::blank(std::uint32_t width, std::uint32_t height) {
+  CoverageMask m;
+  if (width == 0 || height == 0) return m;
+  m.width = width;
+  m.height = height;
+  m.stride = static_cast<std::uint32_t>(cairo_format_stride_for_width(CAIRO_FORMAT_A8, static_cast<int>(width)));
+  VT_CHECK(m.stride >= width, fmt::format("a coverage mask {} pixels wide is not possible", width));
+  m.alpha.assign(std::size_t{m.stride} * height, 0);
+  return m;
+}
+
+void RasterContext::fill_mask(std::shared_ptr<const CoverageMask> mask, std::int64_t x, std::int64_t y) {
+  if (!mask || mask->width == 0 || mask->height == 0 || !paint_transform_.is_invertible()) return;
+  VT_CHECK(mask->stride >= mask->width && mask->stride % 4 == 0 && mask->width <= kCairoMaxSide &&
+               mask->height <= kCairoMaxSide && mask->alpha.size() >= std::size_t{mask->stride} * mask->height,
+           "a coverage mask needs a stride of at least its width, a multiple of 4, stride × height bytes and "
+           "sides Cairo accepts");
+  Op op;
+  op.kind = Op::Kind::mask;
+  op.paint = paint_;
+  op.paint_inverse = on_fixed_grid(paint_transform_.inverse());
+  op.bounds = {double(x), double(y), double(x) + mask->width, double(y) + mask->height};
+  op.mask = std::move(mask);
   if (!open_.empty()) {
     auto& c = open_.back().content;
     c = c ? c->union_with(op.bounds) : op.bounds;
