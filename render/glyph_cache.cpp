@@ -233,10 +233,11 @@ std::optional<GlyphCache::RunMask> GlyphCache::run_mask(std::span<const PlainGly
     for (std::int64_t j = j0; j < j1; ++j) {
       const std::uint8_t* src = &c.alpha[std::size_t(j) * c.stride];
       std::uint8_t* dst = &run.alpha[std::size_t(oy + j) * run.stride + std::size_t(ox)];
-      // Coverage laid over coverage as "over" lays ink of one colour: a + b − ab (exact for 0).
+      // Coverage added and held at full, as glyph runs are masked elsewhere: exact where glyphs do
+      // not meet, and a loop the compiler makes into saturating vector adds.
       for (std::int64_t i = i0; i < i1; ++i) {
-        const unsigned a = dst[i], b = src[i];
-        dst[i] = static_cast<std::uint8_t>(a + b - (a * b + 127) / 255);
+        const unsigned sum = unsigned{dst[i]} + src[i];
+        dst[i] = static_cast<std::uint8_t>(sum > 255 ? 255 : sum);
       }
     }
   }

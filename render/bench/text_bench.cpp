@@ -58,7 +58,8 @@ void BM_CachedGlyphs(benchmark::State& state) {
   cx.options = &options;
   cx.visible = {0, 0, double(kW), double(kH)};
   std::vector<std::uint8_t> px(std::size_t{kW} * kH * 4);
-  std::uint64_t glyphs = 0;
+  std::uint64_t glyphs = r.draw_text(rc, cx, comp, comp->frames[0], {});  // builds the glyphs and masks
+  rc.reset();
   for (auto _ : state) {
     rc.reset();
     glyphs = r.draw_text(rc, cx, comp, comp->frames[0], {});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -261,7 +262,7 @@ TEST(GlyphCache, MasksUpTo256PixelsASideAnd64MiBInAll) {
 TEST(GlyphCache, RunMasksMergeCoverageAndSurviveTheCacheEmptying) {
   const std::uint32_t h = dejavu()->glyph_for('H');
   const double k = 20.0 / dejavu()->units_per_em();
-  // Two H's overlapping by half, then one alone: the merge is a + b − ab over the overlap.
+  // Two H's overlapping by half: their coverage adds up, held at 255.
   const std::vector<PlainGlyph> pair{{dejavu(), h, {10, 30}, k, k}, {dejavu(), h, {16, 30}, k, k}};
   GlyphCache cache;
   const auto run = cache.run_mask(pair, {}, 100, 50);
@@ -278,7 +279,7 @@ TEST(GlyphCache, RunMasksMergeCoverageAndSurviveTheCacheEmptying) {
     for (std::uint32_t x = 0; x < r.width; ++x) {
       const unsigned a = x < c.width ? c.alpha[y * c.stride + x] : 0;
       const unsigned b = x >= 6 ? c.alpha[y * c.stride + x - 6] : 0;
-      ASSERT_EQ(r.alpha[y * r.stride + x], a + b - (a * b + 127) / 255) << x << "," << y;
+      ASSERT_EQ(r.alpha[y * r.stride + x], std::min(a + b, 255u)) << x << "," << y;
     }
   // Cut to the device: a run left of it has no coverage; one whose glyph is too large has no mask.
   EXPECT_FALSE(cache.run_mask(pair, geom::Affine::translate({-100, 0}), 100, 50)->coverage);
