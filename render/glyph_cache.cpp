@@ -144,17 +144,14 @@ SharedFrameGlyphs GlyphCache::get(const compose::SharedComposition& composition,
 std::size_t GlyphCache::MaskKeyHash::operator()(const MaskKey& k) const noexcept {
   std::uint64_t h = (std::uint64_t{k.face} << 32 | k.glyph) * 0x9E3779B97F4A7C15ull;
   for (std::uint64_t v : {std::bit_cast<std::uint64_t>(k.kx), std::bit_cast<std::uint64_t>(k.ky),
-                          std::uint64_t(k.phase_x * 4 + k.phase_y), std::uint64_t{k.color}})
+                          std::uint64_t(k.phase_x * 4 + k.phase_y)})
     h = (h ^ v) * 0x100000001B3ull;
   return static_cast<std::size_t>(h);
 }
 
-const GlyphCache::Mask* GlyphCache::mask(const PlainGlyph& g, double kx, double ky, int phase_x, int phase_y,
-                                         const Rgba& color) {
-  const auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
-  const MaskKey key{g.face->id(), g.glyph, kx, ky, phase_x, phase_y,
-                    byte(color.r) | byte(color.g) << 8 | byte(color.b) << 16 | byte(color.a) << 24};
-  if (auto it = masks_.find(key); it != masks_.end()) return it->second.image ? &it->second : nullptr;
+const GlyphCache::Mask* GlyphCache::mask(const PlainGlyph& g, double kx, double ky, int phase_x, int phase_y) {
+  const MaskKey key{g.face->id(), g.glyph, kx, ky, phase_x, phase_y};
+  if (auto it = masks_.find(key); it != masks_.end()) return it->second.coverage ? &it->second : nullptr;
   fonts::FontDb& db = db_ ? *db_ : fonts::FontDb::global();
   const fonts::SharedPath outline = db.outline(*g.face, g.glyph);
   const geom::Affine to_pixels = geom::Affine::translate({phase_x / 4.0, phase_y / 4.0}) *
@@ -169,28 +166,83 @@ const GlyphCache::Mask* GlyphCache::mask(const PlainGlyph& g, double kx, double 
       auto rc = RasterContext::make(std::uint32_t(w), std::uint32_t(h), 0);
       if (rc) {
         rc->set_transform(geom::Affine::translate({-x0, -y0}) * to_pixels);
-        rc->set_paint(SolidPaint{color});
+        rc->set_paint(SolidPaint{{0, 0, 0, 1}});
         rc->fill_path(*outline, geom::FillRule::non_zero);
-        rc->flush();
-        auto image = std::make_shared<PremulImage>();
-        image->width = std::uint32_t(w);
-        image->height = std::uint32_t(h);
-        image->rgba.assign(std::size_t(w) * std::size_t(h) * 4, 0);
-        rc->render_into(image->rgba);
-        for (std::size_t i = 0; i < image->rgba.size(); i += 4) std::swap(image->rgba[i], image->rgba[i + 2]);
-        image->bgra = true;
-        made = {std::move(image), int(x0), int(y0)};
+        std::vector<std::uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4, 0);
+        rc->render_into(rgba);
+        auto coverage = CoverageMask::blank(std::uint32_t(w), std::uint32_t(h));
+        for (std::size_t y = 0; y < coverage.height; ++y)
+          for (std::size_t x = 0; x < coverage.width; ++x)
+            coverage.alpha[y * coverage.stride + x] = rgba[(y * coverage.width + x) * 4 + 3];
+        made = {std::make_shared<const CoverageMask>(std::move(coverage)), int(x0), int(y0)};
       }
     }
   }
-  const std::uint64_t bytes = made.image ? made.image->rgba.size() : 0;
+  const std::uint64_t bytes = made.coverage ? made.coverage->alpha.size() : 0;
   if (mask_bytes_ + bytes > kMaxMaskBytes) {
     masks_.clear();
     mask_bytes_ = 0;
+    ++mask_clears_;
   }
   mask_bytes_ += bytes;
   const auto& kept = masks_.insert_or_assign(key, std::move(made)).first->second;
-  return kept.image ? &kept : nullptr;
+  return kept.coverage ? &kept : nullptr;
+}
+
+GlyphCache::Placing GlyphCache::place(std::span<const PlainGlyph> glyphs, const geom::Affine& to_device) {
+  placed_.clear();
+  for (const PlainGlyph& g : glyphs) {
+    const geom::Point p = to_device.apply(g.origin);
+    double ix = std::floor(p.x), iy = std::floor(p.y);
+    int fx = static_cast<int>(std::lround((p.x - ix) * 4)), fy = static_cast<int>(std::lround((p.y - iy) * 4));
+    if (fx == 4) fx = 0, ix += 1;
+    if (fy == 4) fy = 0, iy += 1;
+    if (!(std::abs(ix) < 0x1p52 && std::abs(iy) < 0x1p52)) return Placing::missing;
+    const std::uint64_t clears = mask_clears_;
+    const Mask* m = mask(g, g.scale_x * to_device.a, g.scale_y * to_device.d, fx, fy);
+    if (mask_clears_ != clears) return Placing::cleared;
+    if (!m) return Placing::missing;
+    placed_.push_back({m, std::int64_t(ix) + m->dx, std::int64_t(iy) + m->dy});
+  }
+  return Placing::done;
+}
+
+std::optional<GlyphCache::RunMask> GlyphCache::run_mask(std::span<const PlainGlyph> glyphs,
+                                                        const geom::Affine& to_device, std::uint32_t width,
+                                                        std::uint32_t height) {
+  // A full mask cache empties itself, which leaves the masks placed before dangling; the second
+  // pass starts from the emptied cache, so it fails only for a run needing more than all of it.
+  Placing placing = place(glyphs, to_device);
+  if (placing == Placing::cleared) placing = place(glyphs, to_device);
+  if (placing != Placing::done) return std::nullopt;
+  std::int64_t x0 = width, y0 = height, x1 = 0, y1 = 0;
+  for (const auto& [m, x, y] : placed_) {
+    x0 = std::min(x0, x), y0 = std::min(y0, y);
+    x1 = std::max(x1, x + std::int64_t{m->coverage->width}), y1 = std::max(y1, y + std::int64_t{m->coverage->height});
+  }
+  x0 = std::max<std::int64_t>(x0, 0), y0 = std::max<std::int64_t>(y0, 0);
+  x1 = std::min<std::int64_t>(x1, width), y1 = std::min<std::int64_t>(y1, height);
+  RunMask out{nullptr, x0, y0};
+  if (x1 <= x0 || y1 <= y0) return out;
+  auto run = CoverageMask::blank(std::uint32_t(x1 - x0), std::uint32_t(y1 - y0));
+  for (const auto& [m, x, y] : placed_) {
+    const CoverageMask& c = *m->coverage;
+    const std::int64_t ox = x - x0, oy = y - y0;
+    const std::int64_t i0 = std::max<std::int64_t>(0, -ox), i1 = std::min<std::int64_t>(c.width, run.width - ox);
+    const std::int64_t j0 = std::max<std::int64_t>(0, -oy), j1 = std::min<std::int64_t>(c.height, run.height - oy);
+    for (std::int64_t j = j0; j < j1; ++j) {
+      const std::uint8_t* src = &c.alpha[std::size_t(j) * c.stride];
+      std::uint8_t* dst = &run.alpha[std::size_t(oy + j) * run.stride + std::size_t(ox)];
+      // Coverage added and held at full, as glyph runs are masked elsewhere: exact where glyphs do
+      // not meet, and a loop the compiler makes into saturating vector adds.
+      for (std::int64_t i = i0; i < i1; ++i) {
+        const unsigned sum = unsigned{dst[i]} + src[i];
+        dst[i] = static_cast<std::uint8_t>(sum > 255 ? 255 : sum);
+      }
+    }
+  }
+  out.coverage = std::make_shared<const CoverageMask>(std::move(run));
+  return out;
 }
 
 void GlyphCache::evict() {

@@ -527,6 +527,28 @@ void open_tile(std::uint8_t* buffer, std::size_t stride, const RasterContext::Ti
   }
 }
 
+// Paints the op's paint through its coverage, read in place as an A8 surface at a whole-pixel
+// offset: no resampling, so each pixel's result depends on its own coverage alone, in any band.
+void replay_mask(cairo_t* cr, const RasterContext::Op& op, const Paint& paint, const std::vector<ColorStop>& stops,
+                 std::vector<std::uint8_t>& scratch) {
+  const CoverageMask& m = *op.mask;
+  cairo_surface_t* coverage = cairo_image_surface_create_for_data(
+      const_cast<std::uint8_t*>(m.alpha.data()), CAIRO_FORMAT_A8, static_cast<int>(m.width),
+      static_cast<int>(m.height), static_cast<int>(m.stride));  // Cairo only reads a mask
+  cairo_surface_t* image = nullptr;
+  cairo_identity_matrix(cr);
+  Affine to_pattern;
+  cairo_pattern_t* pat = make_pattern(paint, stops, scratch, &image, &to_pattern);
+  cairo_matrix_t pm = to_cairo(on_fixed_grid(to_pattern * op.paint_inverse));
+  cairo_pattern_set_matrix(pat, &pm);
+  cairo_set_source(cr, pat);
+  cairo_mask_surface(cr, coverage, op.bounds.x0, op.bounds.y0);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  cairo_pattern_destroy(pat);
+  if (image) cairo_surface_destroy(image);
+  cairo_surface_destroy(coverage);
+}
+
 // Replays every command over one tile of the caller's buffer.
 void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Paint>& paints,
                  const std::vector<std::vector<ColorStop>>& stops, std::uint8_t* buffer, std::size_t stride,
@@ -569,6 +591,9 @@ void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Pa
         if (held) cairo_set_source_rgba(cr, 0, 0, 0, 0);
         break;
       }
+      case K::mask:
+        if (!area().meet(op.bounds).empty()) replay_mask(cr, op, paints[op.paint], stops[op.paint], scratch);
+        break;
       case K::clip: {
         Frame f{Frame::Kind::clip, &op, nullptr, area(), open_clip(cr, op), {}};
         f.cr = f.clip.cr;
@@ -745,6 +770,36 @@ void RasterContext::stroke_path(const BezPath& path, const Stroke& stroke) {
   op.stroke = std::move(style);
   op.stroke_transform = m;
   op.stroke_tolerance = 0.1 / std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d));
+  if (!open_.empty()) {
+    auto& c = open_.back().content;
+    c = c ? c->union_with(op.bounds) : op.bounds;
+  }
+  ops_.push_back(std::move(op));
+}
+
+CoverageMask CoverageMask::blank(std::uint32_t width, std::uint32_t height) {
+  CoverageMask m;
+  if (width == 0 || height == 0) return m;
+  m.width = width;
+  m.height = height;
+  m.stride = static_cast<std::uint32_t>(cairo_format_stride_for_width(CAIRO_FORMAT_A8, static_cast<int>(width)));
+  VT_CHECK(m.stride >= width, fmt::format("a coverage mask {} pixels wide is not possible", width));
+  m.alpha.assign(std::size_t{m.stride} * height, 0);
+  return m;
+}
+
+void RasterContext::fill_mask(std::shared_ptr<const CoverageMask> mask, std::int64_t x, std::int64_t y) {
+  if (!mask || mask->width == 0 || mask->height == 0 || !paint_transform_.is_invertible()) return;
+  VT_CHECK(mask->stride >= mask->width && mask->stride % 4 == 0 && mask->width <= kCairoMaxSide &&
+               mask->height <= kCairoMaxSide && mask->alpha.size() >= std::size_t{mask->stride} * mask->height,
+           "a coverage mask needs a stride of at least its width, a multiple of 4, stride × height bytes and "
+           "sides Cairo accepts");
+  Op op;
+  op.kind = Op::Kind::mask;
+  op.paint = paint_;
+  op.paint_inverse = on_fixed_grid(paint_transform_.inverse());
+  op.bounds = {double(x), double(y), double(x) + mask->width, double(y) + mask->height};
+  op.mask = std::move(mask);
   if (!open_.empty()) {
     auto& c = open_.back().content;
     c = c ? c->union_with(op.bounds) : op.bounds;

@@ -74,6 +74,15 @@ struct ImagePaint {
   std::shared_ptr<const PremulImage> image;
 };
 using Paint = std::variant<SolidPaint, LinearPaint, RadialPaint, ImagePaint>;
+
+/// Eight-bit coverage, rows from the top, `stride` bytes a row: a multiple of 4, as Cairo's A8
+/// surfaces read it in place.
+struct CoverageMask {
+  std::uint32_t width = 0, height = 0, stride = 0;
+  std::vector<std::uint8_t> alpha;
+  /// A mask of no coverage; a side of 0 gives an empty one.
+  [[nodiscard]] static CoverageMask blank(std::uint32_t width, std::uint32_t height);
+};
 /// A gradient stop at an offset from 0 to 1.
 struct ColorStop {
   double offset = 0;
@@ -144,6 +153,9 @@ class RasterContext {
   void fill_rect(const geom::Rect& r);
   void fill_path(const geom::BezPath& path, geom::FillRule rule);
   void stroke_path(const geom::BezPath& path, const Stroke& stroke);
+  /// Paints the current paint through `mask`, its first pixel at device pixel (x, y); the geometry
+  /// transform does not apply, the paint transform does.
+  void fill_mask(std::shared_ptr<const CoverageMask> mask, std::int64_t x, std::int64_t y);
   /// Until the matching `pop`, drawing is limited to the path (under the current transform).
   void push_clip(const geom::BezPath& path, geom::FillRule rule);
   /// Until the matching `pop`, drawing goes to a layer composited with `composite` and `mix` at
@@ -174,9 +186,10 @@ class RasterContext {
   [[nodiscard]] std::vector<std::vector<Tile>> plan() const;
 
   /// One recorded command: a fill (or a stroke, outlined when rendering) or clip with its path in
-  /// device pixels, a layer, or the end of the innermost clip or layer.
+  /// device pixels, a paint through a coverage mask, a layer, or the end of the innermost clip or
+  /// layer.
   struct Op {
-    enum class Kind : std::uint8_t { fill, clip, layer, pop } kind = Kind::fill;
+    enum class Kind : std::uint8_t { fill, clip, layer, pop, mask } kind = Kind::fill;
     geom::BezPath path;
     geom::FillRule rule = geom::FillRule::non_zero;
     geom::Affine paint_inverse;  // device to paint space
@@ -190,6 +203,8 @@ class RasterContext {
     std::optional<geom::StrokeStyle> stroke;
     geom::Affine stroke_transform;
     double stroke_tolerance = 0;
+    // A mask op's coverage, its first pixel at `bounds`' top-left corner.
+    std::shared_ptr<const CoverageMask> mask;
     // Device pixels touched at most: by a draw, or by a filtered layer's output (its content
     // spread by the filter's reach). Clips and other layers span all.
     geom::Rect bounds;

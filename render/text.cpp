@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "base/numeric.h"
 #include "color/swatch.h"
@@ -53,66 +52,17 @@ Slot slot_of(const DrawCx& cx, const compose::RunStyle& style) {
   return slot;
 }
 
-/// The run's glyphs from coverage masks at whole device pixels (a quarter-pixel phase each); false,
-/// having drawn nothing, when a glyph has no mask.
-bool draw_masks(RasterContext& rc, GlyphCache& cache, const geom::Affine& to_device,
-                const std::vector<PlainGlyph>& glyphs, const Rgba& color) {
-  struct Placed {
-    const GlyphCache::Mask* mask;
-    double x, y;
-  };
-  std::vector<Placed> placed;
-  placed.reserve(glyphs.size());
-  for (const PlainGlyph& g : glyphs) {
-    const geom::Point p = to_device.apply(g.origin);
-    double ix = std::floor(p.x), iy = std::floor(p.y);
-    int fx = static_cast<int>(std::lround((p.x - ix) * 4)), fy = static_cast<int>(std::lround((p.y - iy) * 4));
-    if (fx == 4) fx = 0, ix += 1;
-    if (fy == 4) fy = 0, iy += 1;
-    const auto* m = cache.mask(g, g.scale_x * to_device.a, g.scale_y * to_device.d, fx, fy, color);
-    if (!m) return false;
-    placed.push_back({m, ix + m->dx, iy + m->dy});
-  }
-  // The masks laid over each other into one image of the run's pixels inside the context, painted
-  // as one rectangle: premultiplied "over" is associative, so this is the same as painting each.
-  double x0 = rc.width(), y0 = rc.height(), x1 = 0, y1 = 0;
-  for (const auto& [m, x, y] : placed) {
-    x0 = std::min(x0, x), y0 = std::min(y0, y);
-    x1 = std::max(x1, x + m->image->width), y1 = std::max(y1, y + m->image->height);
-  }
-  x0 = std::max(x0, 0.0), y0 = std::max(y0, 0.0);
-  x1 = std::min(x1, double(rc.width())), y1 = std::min(y1, double(rc.height()));
-  if (!(x1 > x0 && y1 > y0)) return true;
-  auto run = std::make_shared<PremulImage>();
-  run->width = static_cast<std::uint32_t>(x1 - x0);
-  run->height = static_cast<std::uint32_t>(y1 - y0);
-  run->bgra = true;
-  run->rgba.assign(std::size_t{run->width} * run->height * 4, 0);
-  for (const auto& [m, x, y] : placed) {
-    const PremulImage& img = *m->image;
-    const long ox = long(x - x0), oy = long(y - y0);
-    const long i0 = std::max(0L, -ox), i1 = std::min(long(img.width), long(run->width) - ox);
-    const long j0 = std::max(0L, -oy), j1 = std::min(long(img.height), long(run->height) - oy);
-    for (long j = j0; j < j1; ++j) {
-      const std::uint8_t* src = &img.rgba[(std::size_t(j) * img.width + std::size_t(i0)) * 4];
-      std::uint8_t* dst = &run->rgba[(std::size_t(oy + j) * run->width + std::size_t(ox + i0)) * 4];
-      for (long i = i0; i < i1; ++i, src += 4, dst += 4) {
-        if (src[3] == 0) continue;
-        if (dst[3] == 0 || src[3] == 255) {
-          std::memcpy(dst, src, 4);
-          continue;
-        }
-        const unsigned keep = 255u - src[3];
-        for (int c = 0; c < 4; ++c) dst[c] = static_cast<std::uint8_t>(src[c] + (dst[c] * keep + 127) / 255);
-      }
-    }
-  }
-  rc.set_transform({});
-  rc.set_paint(ImagePaint{std::move(run)});
-  rc.set_paint_transform(geom::Affine::translate({x0, y0}));
-  rc.fill_rect({x0, y0, x1, y1});
-  rc.set_paint_transform({});
-  rc.set_transform(to_device);
+/// The run's fill through one coverage mask of all its glyphs, overprinting as a path fill would;
+/// false, having drawn nothing, when a glyph has no mask.
+bool draw_masks(RasterContext& rc, GlyphCache& cache, const doc::Document& doc, const geom::Affine& to_device,
+                const geom::Rect& area, const std::vector<PlainGlyph>& glyphs, const GlyphPaint& fill) {
+  const auto run = cache.run_mask(glyphs, to_device, rc.width(), rc.height());
+  if (!run) return false;
+  if (!run->coverage) return true;
+  overprinting(rc, fill.overprint, [&] {
+    if (fill.paint.set(rc, doc, area, to_device)) rc.fill_mask(run->coverage, run->x, run->y);
+    rc.set_paint_transform({});
+  });
   return true;
 }
 
@@ -516,9 +466,9 @@ std::uint64_t Renderer::draw_text(RasterContext& rc, const DrawCx& cx, const com
         const compose::RunStyle& style = comp.styles[s];
         auto& slot = slots[s];
         if (!slot) slot = slot_of(cx, style);
-        const auto* solid = std::get_if<TextPaint::Solid>(&slot->fill.paint.kind);
-        if (masks && solid && !slot->stroke && !slot->fill.overprint && lg.plain[k] &&
-            draw_masks(rc, glyph_cache(), to_device, *lg.plain[k], solid->color))
+        if (masks && !slot->stroke && lg.plain[k] &&
+            (slot->fill.paint.is_none() ||
+             draw_masks(rc, glyph_cache(), doc, to_device, area, *lg.plain[k], slot->fill)))
           continue;
         paint_run(rc, cx, to_device, area, path, *slot, style);
       }

@@ -106,14 +106,23 @@ class GlyphCache {
   /// cached coverage masks (on by default) rather than filled as paths.
   void set_masks(bool on) noexcept { masks_on_ = on; }
   [[nodiscard]] bool masks() const noexcept { return masks_on_; }
-  /// A glyph's coverage in `color` at `kx`, `ky` device pixels per font unit and a quarter-pixel
-  /// phase, as premultiplied B, G, R, A pixels placed at `offset` from the glyph's whole-pixel
-  /// origin; null for an empty outline or a glyph wider or taller than `kMaxMaskSide`.
+  /// A glyph's coverage at `kx`, `ky` device pixels per font unit and a quarter-pixel phase, placed
+  /// at `offset` from the glyph's whole-pixel origin; null for an empty outline or a glyph wider or
+  /// taller than `kMaxMaskSide`.
   struct Mask {
-    std::shared_ptr<const PremulImage> image;
+    std::shared_ptr<const CoverageMask> coverage;
     int dx = 0, dy = 0;
   };
-  [[nodiscard]] const Mask* mask(const PlainGlyph& g, double kx, double ky, int phase_x, int phase_y, const Rgba& color);
+  [[nodiscard]] const Mask* mask(const PlainGlyph& g, double kx, double ky, int phase_x, int phase_y);
+  /// A run's glyphs, each from its mask at whole device pixels (a quarter-pixel phase each), merged
+  /// into one coverage whose first pixel lies at (x, y), cut to a `width` × `height` device; none
+  /// when a glyph has no mask, no coverage when nothing falls inside.
+  struct RunMask {
+    std::shared_ptr<const CoverageMask> coverage;
+    std::int64_t x = 0, y = 0;
+  };
+  [[nodiscard]] std::optional<RunMask> run_mask(std::span<const PlainGlyph> glyphs, const geom::Affine& to_device,
+                                                std::uint32_t width, std::uint32_t height);
   [[nodiscard]] std::size_t mask_count() const noexcept { return masks_.size(); }
   [[nodiscard]] std::uint64_t mask_bytes() const noexcept { return mask_bytes_; }
   /// Whether an entry for the key exists, and the tick it was last used at.
@@ -139,7 +148,6 @@ class GlyphCache {
     std::uint32_t face = 0, glyph = 0;
     double kx = 0, ky = 0;
     int phase_x = 0, phase_y = 0;
-    std::uint32_t color = 0;
     friend bool operator==(const MaskKey&, const MaskKey&) = default;
   };
   struct MaskKeyHash {
@@ -149,6 +157,14 @@ class GlyphCache {
   GlyphCacheLimits limits_;
   std::unordered_map<MaskKey, Mask, MaskKeyHash> masks_;
   std::uint64_t mask_bytes_ = 0;
+  std::uint64_t mask_clears_ = 0;
+  struct Placed {
+    const Mask* mask;
+    std::int64_t x, y;
+  };
+  std::vector<Placed> placed_;  // run_mask's, kept to spare an allocation a run
+  enum class Placing : std::uint8_t { done, missing, cleared };
+  Placing place(std::span<const PlainGlyph> glyphs, const geom::Affine& to_device);
   bool masks_on_ = true;
   fonts::FontDb* db_;
   std::unordered_map<Key, Entry, KeyHash> entries_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -235,23 +236,71 @@ TEST(GlyphCache, MasksUpTo256PixelsASideAnd64MiBInAll) {
   const geom::Rect box = *fonts::FontDb::global().outline(*dejavu(), h)->bounding_box();
   const PlainGlyph g{dejavu(), h, {0, 0}, 1, 1};
   const auto k_for = [&](double pixels) { return pixels / box.height(); };
-  const Rgba black{0, 0, 0, 1};
   // At phase 0 the mask is the box rounded out: 255 rows fit, 257 do not.
-  ASSERT_TRUE(cache.mask(g, k_for(255), k_for(255), 0, 0, black));
-  EXPECT_FALSE(cache.mask(g, k_for(257), k_for(257), 0, 0, black));
-  const auto* m = cache.mask(g, k_for(255), k_for(255), 0, 0, black);
+  ASSERT_TRUE(cache.mask(g, k_for(255), k_for(255), 0, 0));
+  EXPECT_FALSE(cache.mask(g, k_for(257), k_for(257), 0, 0));
+  const auto* m = cache.mask(g, k_for(255), k_for(255), 0, 0);
   ASSERT_TRUE(m);
-  const std::uint64_t each = m->image->rgba.size();
+  EXPECT_EQ(m->coverage->height, 255u);
+  const std::uint64_t each = m->coverage->alpha.size();
   EXPECT_EQ(cache.mask_bytes(), each);
-  // The same glyph in other colours fills the masks' budget; one more empties them first.
+  // The same glyph at scales a hair apart fills the masks' budget; one more empties them first.
   const std::uint64_t fit = kMaxMaskBytes / each;
-  for (std::uint64_t i = 1; i < fit; ++i)
-    ASSERT_TRUE(cache.mask(g, k_for(255), k_for(255), 0, 0, {0, 0, double(i % 256) / 255, double(1 + i / 256) / 255}));
+  const auto nudged = [&](std::uint64_t i) { return k_for(255) * (1 + double(i) * 1e-13); };
+  for (std::uint64_t i = 1; i < fit; ++i) {
+    const auto* n = cache.mask(g, nudged(i), k_for(255), 0, 0);
+    ASSERT_TRUE(n);
+    ASSERT_EQ(n->coverage->alpha.size(), each);
+  }
   EXPECT_EQ(cache.mask_count(), fit + 1);  // the refused one is remembered too, costing nothing
   EXPECT_EQ(cache.mask_bytes(), fit * each);
-  ASSERT_TRUE(cache.mask(g, k_for(255), k_for(255), 0, 0, {1, 0, 0, 1}));
+  ASSERT_TRUE(cache.mask(g, nudged(fit), k_for(255), 0, 0));
   EXPECT_EQ(cache.mask_count(), 1u);
   EXPECT_EQ(cache.mask_bytes(), each);
+}
+
+TEST(GlyphCache, RunMasksMergeCoverageAndSurviveTheCacheEmptying) {
+  const std::uint32_t h = dejavu()->glyph_for('H');
+  const double k = 20.0 / dejavu()->units_per_em();
+  // Two H's overlapping by half: their coverage adds up, held at 255.
+  const std::vector<PlainGlyph> pair{{dejavu(), h, {10, 30}, k, k}, {dejavu(), h, {16, 30}, k, k}};
+  GlyphCache cache;
+  const auto run = cache.run_mask(pair, {}, 100, 50);
+  ASSERT_TRUE(run && run->coverage);
+  const auto* one = cache.mask(pair[0], k, k, 0, 0);
+  ASSERT_TRUE(one);
+  const CoverageMask& r = *run->coverage;
+  const CoverageMask& c = *one->coverage;
+  EXPECT_EQ(run->x, 10 + one->dx);
+  EXPECT_EQ(run->y, 30 + one->dy);
+  EXPECT_EQ(r.width, c.width + 6);
+  EXPECT_EQ(r.height, c.height);
+  for (std::uint32_t y = 0; y < c.height; ++y)
+    for (std::uint32_t x = 0; x < r.width; ++x) {
+      const unsigned a = x < c.width ? c.alpha[y * c.stride + x] : 0;
+      const unsigned b = x >= 6 ? c.alpha[y * c.stride + x - 6] : 0;
+      ASSERT_EQ(r.alpha[y * r.stride + x], std::min(a + b, 255u)) << x << "," << y;
+    }
+  // Cut to the device: a run left of it has no coverage; one whose glyph is too large has no mask.
+  EXPECT_FALSE(cache.run_mask(pair, geom::Affine::translate({-100, 0}), 100, 50)->coverage);
+  EXPECT_FALSE(cache.run_mask(pair, geom::Affine::scale(40), 100, 50));
+  // A cache with room for the run's first mask but not its second empties itself in the middle of
+  // the run, and the run is still made whole.
+  const std::uint64_t each = one->coverage->alpha.size();
+  GlyphCache full;
+  const double k255 = 255 / fonts::FontDb::global().outline(*dejavu(), h)->bounding_box()->height();
+  const PlainGlyph big{dejavu(), h, {0, 0}, 1, 1};
+  const std::uint64_t big_each = full.mask(big, k255, k255, 0, 0)->coverage->alpha.size();
+  for (std::uint64_t i = 1; full.mask_bytes() + big_each + 2 * each <= kMaxMaskBytes; ++i)
+    ASSERT_EQ(full.mask(big, k255 * (1 + double(i) * 1e-13), k255, 0, 0)->coverage->alpha.size(), big_each);
+  for (std::uint64_t i = 1; full.mask_bytes() + 2 * each <= kMaxMaskBytes; ++i)
+    ASSERT_EQ(full.mask(pair[0], k, k * (1 + double(i) * 1e-13), 0, 0)->coverage->alpha.size(), each);
+  const std::vector<PlainGlyph> three{{dejavu(), h, {10, 30}, k, k}, {dejavu(), h, {30, 30}, k * 1.1, k},
+                                      {dejavu(), h, {50, 30}, k * 1.2, k}};
+  const auto again = full.run_mask(three, {}, 100, 50);
+  ASSERT_TRUE(again && again->coverage);
+  EXPECT_EQ(full.mask_count(), 3u);
+  EXPECT_GT(again->coverage->width, 50u);
 }
 
 RC_GTEST_PROP(GlyphCache, RandomRendersKeepTheCurrentEntriesAndStayWithinBounds, ()) {

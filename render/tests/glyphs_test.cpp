@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
@@ -128,6 +130,82 @@ TEST_F(AgainstHbView, ComposedLinesDrawAsHbView) {
     const auto px = test::draw_frame(r, d, options, comp, comp->frames[0], std::uint32_t(std::ceil(line.end_x)) + 4, 60);
     expect_same_columns(px.columns(), 0, hb_view_columns(f.file, 36, text));
   }
+}
+
+/// The coverage-weighted centre of each inked run of columns, with the faint column either side.
+std::vector<double> run_centres(const std::vector<double>& columns) {
+  std::vector<double> out;
+  for (const auto& [a, b] : inked_runs(columns)) {
+    double sum = 0, moment = 0;
+    for (int x = std::max(a - 1, 0); x < std::min(b + 1, int(columns.size())); ++x)
+      sum += columns[x], moment += columns[x] * (x + 0.5);
+    out.push_back(moment / sum);
+  }
+  return out;
+}
+
+/// HarfBuzz's pen position, in pixels at `size` pixels an em, of each glyph of `text` but spaces,
+/// as `hb-shape` gives them in font units.
+std::vector<double> hb_shape_pens(const std::string& font, double size, double upem, const std::string& text) {
+  const auto out = std::filesystem::temp_directory_path() / fmt::format("vt_hb_shape_{}.json", ::getpid());
+  const std::string cmd = fmt::format("hb-shape --font-file='{}' --font-size=upem -O json -o '{}' '{}'", font,
+                                      out.string(), text);
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd << ": hb-shape missing (libharfbuzz-bin)";
+  const auto bytes = test::file_bytes(out.string());
+  std::filesystem::remove(out);
+  const std::string json(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const auto field = [&](std::size_t from, const char* name) {
+    const std::size_t at = json.find(fmt::format("\"{}\":", name), from);
+    return at == std::string::npos ? 0L : std::strtol(json.c_str() + at + std::strlen(name) + 3, nullptr, 10);
+  };
+  std::vector<double> pens;
+  long pen = 0;
+  for (std::size_t at = json.find('{'); at != std::string::npos; at = json.find('{', at + 1)) {
+    if (text[std::size_t(field(at, "cl"))] != ' ') pens.push_back((pen + field(at, "dx")) * size / upem);
+    pen += field(at, "ax");
+  }
+  return pens;
+}
+
+/// The largest distance between matching runs' centres, `theirs` drawn by hb-view, whose Cairo lays
+/// each glyph at its pen rounded to a whole pixel: its centres are moved back by that rounding.
+/// Infinite when the runs do not pair up with each other and the pens.
+double worst_offset(const std::vector<double>& ours, const std::vector<double>& theirs, const std::vector<double>& pens) {
+  const auto a = run_centres(ours), b = run_centres(theirs);
+  if (a.size() != b.size() || a.size() != pens.size() || a.empty()) return INFINITY;
+  double worst = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    worst = std::max(worst, std::abs(a[i] - (b[i] - std::round(pens[i]) + pens[i])));
+  return worst;
+}
+
+TEST_F(AgainstHbView, EachGlyphsInkLiesWhereHarfBuzzPlacesItAtTwoSizes) {
+  // Glyphs apart, so that each is one run of columns in both drawings.
+  const std::string text = "H l T o 1 W";
+  const doc::Document d = test::document({});
+  const RenderOptions options;
+  for (const auto& f : faces)
+    for (const int size : {12, 36})
+      for (const bool masks : {true, false}) {
+        SCOPED_TRACE(testing::Message() << f.name << " at " << size << (masks ? " from masks" : " as paths"));
+        const fonts::FaceRef face = fonts::FaceRef::of(db->scoped(0).face(f.family, f.style));
+        const compose::Line line = test::shaped_line(face, text, size, 0, size * 1.2);
+        const auto comp = test::composition({test::frame_of({line})}, {test::run_style()});
+        const auto theirs = hb_view_columns(f.file, size, text);
+        const auto pens = hb_shape_pens(f.file, size, face->units_per_em(), text);
+        const auto ours = [&](double dx) {
+          Renderer r;
+          r.glyph_cache().set_masks(masks);
+          return test::draw_frame(r, d, options, comp, comp->frames[0], std::uint32_t(std::ceil(line.end_x)) + 4,
+                                  std::uint32_t(size * 2), 1, geom::Affine::translate({dx, 0}))
+              .columns();
+        };
+        ASSERT_EQ(run_centres(theirs).size(), 6u);
+        EXPECT_LE(worst_offset(ours(0), theirs, pens), 0.25);
+        // The check sees a whole pixel either way.
+        EXPECT_GT(worst_offset(ours(1), theirs, pens), 0.75);
+        EXPECT_GT(worst_offset(ours(-1), theirs, pens), 0.75);
+      }
 }
 
 TEST(GlyphGrid, SizesFollowColumnsAndCells) {

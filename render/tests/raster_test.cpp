@@ -21,7 +21,7 @@ using geom::Point;
 
 // A scene as data, so that the same calls can be replayed into contexts of any band count.
 struct Step {
-  int kind = 0;  // 0 fill, 1 stroke, 2 clip, 3 layer, 4 pop, 5 rect, 6 filtered layer
+  int kind = 0;  // 0 fill, 1 stroke, 2 clip, 3 layer, 4 pop, 5 rect, 6 filtered layer, 7 mask
   BezPath path;
   FillRule rule = FillRule::non_zero;
   Affine transform, paint_transform;
@@ -31,6 +31,8 @@ struct Step {
   Mix mix = Mix::normal;
   double opacity = 1;
   Filter filter;
+  std::shared_ptr<const CoverageMask> mask;
+  std::int64_t mask_x = 0, mask_y = 0;
 };
 
 void play(RasterContext& cx, const std::vector<Step>& steps) {
@@ -44,6 +46,7 @@ void play(RasterContext& cx, const std::vector<Step>& steps) {
       case 3: cx.push_layer(s.composite, s.mix, s.opacity); break;
       case 4: cx.pop(); break;
       case 6: cx.push_layer(s.composite, s.mix, s.opacity, s.filter); break;
+      case 7: cx.set_paint(s.paint); cx.fill_mask(s.mask, s.mask_x, s.mask_y); break;
       default: cx.set_paint(s.paint); cx.fill_rect({-5, 3.3, 40.7, 30.1}); break;
     }
   }
@@ -110,7 +113,7 @@ std::vector<Step> random_scene(double w, double h) {
   int depth = 0, n = *rc::gen::inRange(1, 25);
   for (int i = 0; i < n; ++i) {
     Step s;
-    s.kind = *rc::gen::inRange(0, 7);
+    s.kind = *rc::gen::inRange(0, 8);
     if (s.kind == 4 && depth == 0) s.kind = 0;
     s.path = random_path(w, h);
     s.rule = *rc::gen::arbitrary<bool>() ? FillRule::even_odd : FillRule::non_zero;
@@ -149,6 +152,15 @@ std::vector<Step> random_scene(double w, double h) {
     s.opacity = *coord(0, 1);
     if (*rc::gen::arbitrary<bool>()) s.filter = Blur{*coord(0, 6)};
     else s.filter = DropShadow{*colour(), *coord(0, 6)};
+    {
+      auto m = CoverageMask::blank(*rc::gen::inRange(1, 30), *rc::gen::inRange(1, 30));
+      for (std::uint32_t y = 0; y < m.height; ++y)
+        for (std::uint32_t x = 0; x < m.width; ++x)
+          m.alpha[std::size_t{y} * m.stride + x] = static_cast<std::uint8_t>(*rc::gen::inRange(0, 256));
+      s.mask_x = *rc::gen::inRange(-35, int(w) + 5);
+      s.mask_y = *rc::gen::inRange(-35, int(h) + 5);
+      s.mask = std::make_shared<const CoverageMask>(std::move(m));
+    }
     depth += s.kind == 2 || s.kind == 3 || s.kind == 6 ? 1 : s.kind == 4 ? -1 : 0;
     steps.push_back(std::move(s));
   }
@@ -350,6 +362,50 @@ TEST(RasterContext, DrawsPremultipliedRgbaAndMixesLayers) {
   EXPECT_EQ(at(1), (std::vector<int>{0, 0, 0, 255}));      // green multiplies red-blue to black
   EXPECT_EQ(at(2), (std::vector<int>{0, 0, 0, 255}));      // green times blue
   EXPECT_EQ(at(3), (std::vector<int>{0, 0, 255, 255}));    // untouched
+}
+
+TEST(RasterContext, MasksPaintTheirCoverageAtWholePixelsUnderThePaintTransformOnly) {
+  auto m = CoverageMask::blank(3, 2);
+  EXPECT_EQ(m.stride, 4u);
+  const std::uint8_t cov[2][3] = {{255, 128, 0}, {64, 255, 1}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) m.alpha[y * m.stride + x] = cov[y][x];
+  const auto mask = std::make_shared<const CoverageMask>(m);
+  for (std::uint16_t threads : {0, 2}) {
+    auto cx = RasterContext::make(6, 2, threads);
+    ASSERT_TRUE(cx);
+    cx->set_transform(Affine::scale(3));  // not applied to masks
+    cx->set_paint(SolidPaint{{1, 0, 0, 1}});
+    cx->fill_mask(mask, 1, 0);
+    std::vector<std::uint8_t> px(6 * 2 * 4, 0);
+    cx->render_into(px);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const int want = x >= 1 && x < 4 ? cov[y][x - 1] : 0;
+        EXPECT_EQ(px[(y * 6 + x) * 4 + 3], want) << threads << " threads at " << x << "," << y;
+        EXPECT_EQ(px[(y * 6 + x) * 4], want) << threads << " threads at " << x << "," << y;
+      }
+  }
+  // Red at paint x = 0 to blue at 6, padded; moved 2 px right, pixel 1 lies before the start.
+  auto cx = RasterContext::make(6, 1, 0);
+  cx->set_paint_transform(Affine::translate({2, 0}));
+  cx->set_gradient(LinearPaint{{0, 0}, {6, 0}, {}, {}}, {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}});
+  auto full = CoverageMask::blank(6, 1);
+  std::fill(full.alpha.begin(), full.alpha.end(), 255);
+  cx->fill_mask(std::make_shared<const CoverageMask>(full), 0, 0);
+  std::vector<std::uint8_t> px(6 * 4, 0);
+  cx->render_into(px);
+  EXPECT_EQ(px[4 * 1], 255);
+  EXPECT_EQ(px[4 * 1 + 2], 0);
+  EXPECT_NEAR(px[4 * 5 + 2], 255 * 3.5 / 6, 3);  // unmoved it would be 5.5 / 6 of the way
+
+  auto bad = m;
+  bad.stride = 3;
+  EXPECT_THROW(cx->fill_mask(std::make_shared<const CoverageMask>(bad), 0, 0), base::Fault);
+  bad = m;
+  bad.alpha.pop_back();
+  EXPECT_THROW(cx->fill_mask(std::make_shared<const CoverageMask>(bad), 0, 0), base::Fault);
+  EXPECT_TRUE(CoverageMask::blank(0, 5).alpha.empty());
 }
 
 TEST(RasterContext, RecordingIsDroppedAfterRenderingAndMisuseIsAFault) {

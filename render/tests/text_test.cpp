@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <numbers>
 #include <optional>
 
+#include "geom/warp.h"
 #include "render/color.h"
 #include "render/tests/render_fixtures.h"
 #include "render/tests/text_fixtures.h"
@@ -372,6 +375,86 @@ TEST_F(OnSpread, TextOnAPathTurnsWithThePath) {
   const std::uint32_t y = static_cast<std::uint32_t>(along - (s.center().x - text.frames[0].lines[0].glyphs[0].advance / 2));
   expect_px(test::at(r, 100 - 20, y), {35, 31, 32, 255}, 40);
   expect_px(test::at(r, 100 + 20, y), test::kWhite);
+}
+
+TEST_F(OnSpread, TextOnACircleAndACurveStandsOnThePathInEachRunsColour) {
+  // Four full blocks, a space apart, in red, green, blue and red again: three runs, one of two glyphs.
+  text.styles = {run_style("Red"), run_style("Green"), run_style("Blue")};
+  compose::Line line = test::shaped_line(dejavu(), "\u2588 \u2588 \u2588 \u2588", 12, 0, 0);
+  std::vector<std::size_t> blocks;
+  for (std::size_t i = 0; i < line.glyphs.size(); ++i)
+    if (line.glyphs[i].ch == U'\u2588') line.glyphs[i].style = std::uint32_t(blocks.size() % 3), blocks.push_back(i);
+  ASSERT_EQ(blocks.size(), 4u);
+  text.frames = {test::frame_of({line}, kFrame)};
+  const auto centre_of = [&](std::size_t b) { return line.glyphs[b].x + line.glyphs[b].advance / 2; };
+  const Pixel colours[] = {test::kRed, test::kGreen, test::kBlue};
+
+  // A circle of radius 40 about (100, 100), clockwise on the page from its rightmost point.
+  constexpr double kR = 40, kArc = 0.5522847498 * kR;
+  geom::BezPath circle;
+  circle.move_to({140, 100});
+  circle.curve_to({140, 100 + kArc}, {100 + kArc, 140}, {100, 140});
+  circle.curve_to({100 - kArc, 140}, {60, 100 + kArc}, {60, 100});
+  circle.curve_to({60, 100 - kArc}, {100 - kArc, 60}, {100, 60});
+  circle.curve_to({100 + kArc, 60}, {140, 100 - kArc}, {140, 100});
+  circle.close_path();
+  geom::BezPath cubic;
+  cubic.move_to({20, 150});
+  cubic.curve_to({60, 40}, {140, 40}, {180, 150});
+  const double cubic_length = geom::warp::PathWarp(cubic, false).length();
+  // Where a glyph's centre lands and which way is up from it there.
+  struct Spot {
+    geom::Point at;
+    geom::Vec2 up;
+  };
+  const auto on_circle = [&](double s, bool flip) {
+    const double phi = (flip ? 2 * std::numbers::pi * kR - s : s) / kR;
+    const geom::Vec2 out{std::cos(phi), std::sin(phi)};
+    return Spot{{100 + kR * out.x, 100 + kR * out.y}, flip ? geom::Vec2{-out.x, -out.y} : out};
+  };
+  const auto on_cubic = [&](double s, bool) {
+    const auto w = *geom::warp::PathWarp(cubic, false).at(s);
+    return Spot{w.point, {std::sin(w.angle), -std::cos(w.angle)}};
+  };
+  struct Case {
+    const char* name;
+    const geom::BezPath* path;
+    double start;
+    bool flip;
+    std::function<Spot(double, bool)> spot;
+  };
+  // The last block's centre lies 5 past the curve's end: it stands at the end, as the path ends.
+  const double past = cubic_length - centre_of(blocks[3]) + 5;
+  const Case cases[] = {
+      {"circle", &circle, 20, false, on_circle},
+      {"circle, flipped: inside, from the end", &circle, 20, true, on_circle},
+      {"open cubic", &cubic, 30, false, on_cubic},
+      {"open cubic, the last glyph past the end", &cubic, past, false,
+       [&](double s, bool f) { return on_cubic(std::min(s, cubic_length), f); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc::Item on_path = doc::Item::make(doc::ItemId{kFrame}, test::kTop, doc::Shape::path,
+                                        geom::PathData::from_bezpath(*c.path));
+    doc::TextFrame tf{doc::StoryId{7}, {}};
+    tf.options.path = doc::PathType{};
+    tf.options.path->start = c.start;
+    tf.options.path->flip = c.flip;
+    on_path.content.kind = tf;
+    d = test::document({test::spread(1, {test::page(0, 200, 200)}, {on_path})});
+    d.stories.make_mut().insert_or_assign(doc::StoryId{7}, base::Shared<doc::Story>(doc::Story{}));
+    const Placed placed{doc::SpreadRef::doc_spread(0), {}};
+    const auto r = renderer.render(d, cache, std::span(&placed, 1), 200, 200, {}, RenderOptions{});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(renderer.stats().glyphs, 4u);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      const Spot s = c.spot(c.start + centre_of(blocks[b]), c.flip);
+      // A third of an em up from the baseline lies in the block; half an em down, past its descent.
+      const geom::Point in{s.at.x + 4 * s.up.x, s.at.y + 4 * s.up.y}, below{s.at.x - 6 * s.up.x, s.at.y - 6 * s.up.y};
+      expect_px(test::at(*r, std::uint32_t(in.x), std::uint32_t(in.y)), colours[b % 3], 8);
+      expect_px(test::at(*r, std::uint32_t(below.x), std::uint32_t(below.y)), test::kWhite, 8);
+    }
+  }
 }
 
 }  // namespace
