@@ -724,74 +724,88 @@ struct Shaper {
         upright_feats = detail::features_of(p, true);
         use = upright_feats;
       }
-      std::vector<ShapedGlyph> glyphs = shape_cached(*face, shaped, run.start, run.end, use, run.upright, all_caps, lang);
-      // A cluster's length runs to the next greater cluster: in sorted output the next group's,
-      // otherwise found among the sorted distinct clusters.
-      const bool sorted = std::ranges::is_sorted(glyphs, {}, &ShapedGlyph::cluster);
-      std::vector<std::uint64_t> clusters;
-      if (!sorted) {
-        for (const ShapedGlyph& g : glyphs) clusters.push_back(g.cluster);
-        std::sort(clusters.begin(), clusters.end());
-        clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
-      }
-      auto next_cluster_at = [&](std::size_t i) -> std::size_t {
-        const std::uint64_t c = glyphs[i].cluster;
-        if (sorted) {
-          while (i < glyphs.size() && glyphs[i].cluster == c) ++i;
-          return i == glyphs.size() ? run.end : run.start + glyphs[i].cluster;
-        }
-        const auto next = std::upper_bound(clusters.begin(), clusters.end(), c);
-        return next == clusters.end() ? run.end : run.start + *next;
-      };
       const Glyph proto = metrics_glyph(face, p, run.upright);
       // Diacritic offsets of 0 move nothing: the face's mark classes need not be asked.
       const bool diacritics = p.diacritic_x_offset != 0 || p.diacritic_y_offset != 0;
       const std::size_t first = out.size();
-      for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const ShapedGlyph& sg = glyphs[i];
-        Glyph& g = out.emplace_back(proto);
-        const std::size_t at = run.start + sg.cluster;  // offset in `shaped`
-        const bool cluster_start = i == 0 || glyphs[i - 1].cluster != sg.cluster;
-        const std::size_t next_at = cluster_start ? next_cluster_at(i) : 0;
-        g.glyph = sg.glyph;
-        g.shaper_flags = sg.flags;
-        g.mirrored = sg.mirrored;
-        if (run.upright) {
-          g.advance = -(sg.y_advance * g.font_scale_v);
-          g.x_offset = -(sg.y_offset * g.font_scale_v);
-          g.y_offset = -(sg.x_offset * g.font_scale);
-        } else {
-          g.advance = sg.x_advance * g.font_scale;
-          g.x_offset = sg.x_offset * g.font_scale;
-          g.y_offset = -(sg.y_offset * g.font_scale_v);
+      shape_cached_pieces(*face, shaped, run.start, run.end, use, run.upright, all_caps, lang,
+                          [&](std::span<const GlyphPiece> pieces) {
+        // A cluster's length runs to the next greater cluster: in sorted output the next group's,
+        // otherwise found among the sorted distinct clusters. Clusters here count from the slice.
+        bool sorted = true;
+        std::uint64_t prev = 0;
+        for (const GlyphPiece& piece : pieces) {
+          for (const ShapedGlyph& sg : piece.glyphs) {
+            sorted = sorted && piece.offset + sg.cluster >= prev;
+            prev = piece.offset + sg.cluster;
+          }
         }
-        g.natural_advance = g.advance;
-        const char32_t c = at < shaped.size() ? decode_at(shaped, at).code_point : U' ';
-        g.source_ch = c;
-        if (replacement) {
-          g.ch = g.display_ch = g.class_ch = c;
-          g.text_start = base + start;
-          g.text_len = 0;
-          if (cluster_start) g.replacement = shaped.substr(at, next_at - at);
-        } else {
-          g.ch = g.display_ch = g.class_ch = c;
-          g.text_start = base + at;
-          g.text_len = cluster_start ? next_at - at : 0;
+        std::vector<std::uint64_t> clusters;
+        if (!sorted) {
+          for (const GlyphPiece& piece : pieces)
+            for (const ShapedGlyph& sg : piece.glyphs) clusters.push_back(piece.offset + sg.cluster);
+          std::sort(clusters.begin(), clusters.end());
+          clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
         }
-        if (c == 0xAD) g.advance = g.natural_advance = 0;
-        if (diacritics && face->glyph_is_mark(sg.glyph)) {
-          g.x_offset += p.h_scale * r * std::clamp(p.diacritic_x_offset, -1000.0, 1000.0) / 1000;
-          g.y_offset -= p.v_scale * r * std::clamp(p.diacritic_y_offset, -1000.0, 1000.0) / 1000;
+        // The glyph opening the latest cluster learns its length when the cluster ends, and the
+        // cluster's last glyph takes the tracking.
+        std::size_t open = out.size();
+        std::size_t open_at = 0;
+        std::uint64_t open_cluster = 0;
+        auto close = [&](std::optional<std::uint64_t> following) {
+          if (open == out.size()) return;
+          std::size_t next_at = run.end;
+          if (sorted) {
+            if (following) next_at = run.start + *following;
+          } else if (const auto next = std::upper_bound(clusters.begin(), clusters.end(), open_cluster);
+                     next != clusters.end()) {
+            next_at = run.start + *next;
+          }
+          if (replacement) out[open].replacement = shaped.substr(open_at, next_at - open_at);
+          else out[open].text_len = next_at - open_at;
+          if (tracking != 0 && out.back().ch != 0xAD) out.back().advance += tracking;
+        };
+        for (const GlyphPiece& piece : pieces) {
+          for (const ShapedGlyph& sg : piece.glyphs) {
+            const std::uint64_t cluster = piece.offset + sg.cluster;
+            const bool cluster_start = out.size() == first || cluster != prev;
+            prev = cluster;
+            if (cluster_start) close(cluster);
+            Glyph& g = out.emplace_back(proto);
+            const std::size_t at = run.start + cluster;  // offset in `shaped`
+            if (cluster_start) {
+              open = out.size() - 1;
+              open_at = at;
+              open_cluster = cluster;
+            }
+            g.glyph = sg.glyph;
+            g.shaper_flags = sg.flags;
+            g.mirrored = sg.mirrored;
+            if (run.upright) {
+              g.advance = -(sg.y_advance * g.font_scale_v);
+              g.x_offset = -(sg.y_offset * g.font_scale_v);
+              g.y_offset = -(sg.x_offset * g.font_scale);
+            } else {
+              g.advance = sg.x_advance * g.font_scale;
+              g.x_offset = sg.x_offset * g.font_scale;
+              g.y_offset = -(sg.y_offset * g.font_scale_v);
+            }
+            g.natural_advance = g.advance;
+            const char32_t c = at < shaped.size() ? decode_at(shaped, at).code_point : U' ';
+            g.source_ch = c;
+            g.ch = g.display_ch = g.class_ch = c;
+            g.text_start = base + (replacement ? start : at);
+            g.text_len = 0;
+            if (c == 0xAD) g.advance = g.natural_advance = 0;
+            if (diacritics && face->glyph_is_mark(sg.glyph)) {
+              g.x_offset += p.h_scale * r * std::clamp(p.diacritic_x_offset, -1000.0, 1000.0) / 1000;
+              g.y_offset -= p.v_scale * r * std::clamp(p.diacritic_y_offset, -1000.0, 1000.0) / 1000;
+            }
+            g.style = styles.at(replacement ? start : at);
+          }
         }
-        g.style = styles.at(replacement ? start : at);
-      }
-      // Tracking on the last glyph of each cluster.
-      if (tracking != 0) {
-        for (std::size_t i = first; i < out.size(); ++i) {
-          const bool last = i + 1 == out.size() || glyphs[i + 1 - first].cluster != glyphs[i - first].cluster;
-          if (last && out[i].ch != 0xAD) out[i].advance += tracking;
-        }
-      }
+        close(std::nullopt);
+      });
     }
     if (replacement && out.size() > seg_first) out[seg_first].text_len = end - start;
   }
