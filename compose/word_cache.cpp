@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <shared_mutex>
 #include <span>
@@ -103,7 +104,12 @@ std::string word_context_key(Features features, std::uint32_t face_id, bool upri
 bool uses_word_cache(std::string_view text) {
   if (text.size() < 2 || text.find(' ') == std::string_view::npos) return false;
   for (std::size_t pos = 0; pos < text.size();) {
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {  // no ASCII character is R or AL
+    // No ASCII character is R or AL: eight bytes of ASCII are passed at once.
+    if (std::uint64_t w; pos + 8 <= text.size() && (std::memcpy(&w, text.data() + pos, 8), (w & 0x8080808080808080u) == 0)) {
+      pos += 8;
+      continue;
+    }
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
       ++pos;
       continue;
     }
