@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "base/utf8.h"
 #include "compose/optical.h"
@@ -43,6 +46,7 @@ struct StyleRuns {
   std::vector<std::pair<std::size_t, std::uint32_t>> runs;
   [[nodiscard]] std::uint32_t at(std::size_t offset) const {
     if (runs.empty()) return 0;
+    if (runs.size() == 1) return runs.front().second;
     auto it = std::upper_bound(runs.begin(), runs.end(), offset,
                                [](std::size_t o, const auto& r) { return o < r.first; });
     return it == runs.begin() ? runs.front().second : std::prev(it)->second;
@@ -56,9 +60,10 @@ UCharDirection direction_of(char32_t c) {
   return u_charDirection(static_cast<UChar32>(c));
 }
 
-bool is_nsm_or_joiner(char32_t c) {
-  return c == 0x200C || c == 0x200D || direction_of(c) == U_DIR_NON_SPACING_MARK;
+bool is_nsm_or_joiner(char32_t c, UCharDirection dir) {
+  return c == 0x200C || c == 0x200D || dir == U_DIR_NON_SPACING_MARK;
 }
+bool is_nsm_or_joiner(char32_t c) { return is_nsm_or_joiner(c, direction_of(c)); }
 
 // ASCII, most of most texts, without calling the decoder; `pos` inside the text.
 utf8::Decoded decode_at(std::string_view text, std::size_t pos) {
@@ -285,7 +290,7 @@ struct Shaper {
       }
       std::size_t from = s.start;
       for (std::size_t pos = s.start; pos < s.end;) {
-        const utf8::Decoded d = utf8::decode(text, pos);
+        const utf8::Decoded d = decode_at(text, pos);
         if (d.code_point == 0xE00A || d.code_point == 0xE00F) {
           if (pos > from) pieces.push_back({s.props, fallback, from, pos, style, false});
           const doc::CharFormat& format = in.story.char_format_of(base + pos);
@@ -579,7 +584,7 @@ struct Shaper {
         continue;
       }
       fonts::FaceRef f = seg_face;
-      if (!is_nsm_or_joiner(c)) f = is_white(c) || is_control(c) || c == 0xAD ? primary : face_for(c);
+      if (!is_nsm_or_joiner(c, dir)) f = is_white(c) || is_control(c) || c == 0xAD ? primary : face_for(c);
       if (f->id() != seg_face->id()) {
         flush(pos);
         seg_face = f;
@@ -686,6 +691,23 @@ struct Shaper {
     }
   }
 
+  // Substituted texts repeat within a paragraph (every mapped digit is shaped alone): each
+  // distinct one is shaped once per call, keyed by all that its shaping reads.
+  std::unordered_map<std::string, std::vector<ShapedGlyph>> replaced;
+
+  const std::vector<ShapedGlyph>& replacement_glyphs(const fonts::FontFace& face, std::string_view shaped,
+                                                     std::size_t start, std::size_t end, Features features,
+                                                     bool upright, bool all_caps,
+                                                     const std::optional<std::string>& lang) {
+    std::string key = word_context_key(features, face.id(), upright, all_caps, lang);
+    for (const std::size_t v : {start, end})
+      for (int i = 0; i < 8; ++i) key.push_back(static_cast<char>(std::uint64_t(v) >> (8 * i)));
+    key.append(shaped);
+    auto [it, fresh] = replaced.try_emplace(std::move(key));
+    if (fresh) it->second = shape_cached(face, shaped, start, end, features, upright, all_caps, lang);
+    return it->second;
+  }
+
   // One face over text [start, end), or over `replacement` standing for those bytes.
   void shape_segment(fonts::FaceRef face, const doc::CharProps& p, const StyleRuns& styles, std::size_t start,
                      std::size_t end, const std::optional<std::string>& replacement) {
@@ -724,73 +746,115 @@ struct Shaper {
         upright_feats = detail::features_of(p, true);
         use = upright_feats;
       }
-      std::vector<ShapedGlyph> glyphs = shape_cached(*face, shaped, run.start, run.end, use, run.upright, all_caps, lang);
-      // A cluster's length runs to the next greater cluster: in sorted output the next group's,
-      // otherwise found among the sorted distinct clusters.
-      const bool sorted = std::ranges::is_sorted(glyphs, {}, &ShapedGlyph::cluster);
-      std::vector<std::uint64_t> clusters;
-      if (!sorted) {
-        for (const ShapedGlyph& g : glyphs) clusters.push_back(g.cluster);
-        std::sort(clusters.begin(), clusters.end());
-        clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
-      }
-      auto next_cluster_at = [&](std::size_t i) -> std::size_t {
-        const std::uint64_t c = glyphs[i].cluster;
-        if (sorted) {
-          while (i < glyphs.size() && glyphs[i].cluster == c) ++i;
-          return i == glyphs.size() ? run.end : run.start + glyphs[i].cluster;
-        }
-        const auto next = std::upper_bound(clusters.begin(), clusters.end(), c);
-        return next == clusters.end() ? run.end : run.start + *next;
-      };
       const Glyph proto = metrics_glyph(face, p, run.upright);
       // Diacritic offsets of 0 move nothing: the face's mark classes need not be asked.
       const bool diacritics = p.diacritic_x_offset != 0 || p.diacritic_y_offset != 0;
-      const std::size_t first = out.size();
-      for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const ShapedGlyph& sg = glyphs[i];
-        Glyph& g = out.emplace_back(proto);
-        const std::size_t at = run.start + sg.cluster;  // offset in `shaped`
-        const bool cluster_start = i == 0 || glyphs[i - 1].cluster != sg.cluster;
-        const std::size_t next_at = cluster_start ? next_cluster_at(i) : 0;
-        g.glyph = sg.glyph;
-        g.shaper_flags = sg.flags;
-        g.mirrored = sg.mirrored;
-        if (run.upright) {
-          g.advance = -(sg.y_advance * g.font_scale_v);
-          g.x_offset = -(sg.y_offset * g.font_scale_v);
-          g.y_offset = -(sg.x_offset * g.font_scale);
-        } else {
-          g.advance = sg.x_advance * g.font_scale;
-          g.x_offset = sg.x_offset * g.font_scale;
-          g.y_offset = -(sg.y_offset * g.font_scale_v);
+      auto place = [&](std::span<const GlyphPiece> pieces) {
+        // A cluster's length runs to the next greater cluster: in sorted output the next group's,
+        // otherwise found among the sorted distinct clusters. Clusters here count from the slice.
+        bool sorted = true;
+        std::uint64_t prev = 0;
+        std::size_t count = 0;
+        for (const GlyphPiece& piece : pieces) {
+          count += piece.glyphs.size();
+          for (const ShapedGlyph& sg : piece.glyphs) {
+            sorted = sorted && piece.offset + sg.cluster >= prev;
+            prev = piece.offset + sg.cluster;
+          }
         }
-        g.natural_advance = g.advance;
-        const char32_t c = at < shaped.size() ? decode_at(shaped, at).code_point : U' ';
-        g.source_ch = c;
-        if (replacement) {
-          g.ch = g.display_ch = g.class_ch = c;
-          g.text_start = base + start;
-          g.text_len = 0;
-          if (cluster_start) g.replacement = shaped.substr(at, next_at - at);
-        } else {
-          g.ch = g.display_ch = g.class_ch = c;
-          g.text_start = base + at;
-          g.text_len = cluster_start ? next_at - at : 0;
+        if (count == 0) return;
+        std::vector<std::uint64_t> clusters;
+        if (!sorted) {
+          for (const GlyphPiece& piece : pieces)
+            for (const ShapedGlyph& sg : piece.glyphs) clusters.push_back(piece.offset + sg.cluster);
+          std::sort(clusters.begin(), clusters.end());
+          clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
         }
-        if (c == 0xAD) g.advance = g.natural_advance = 0;
-        if (diacritics && face->glyph_is_mark(sg.glyph)) {
-          g.x_offset += p.h_scale * r * std::clamp(p.diacritic_x_offset, -1000.0, 1000.0) / 1000;
-          g.y_offset -= p.v_scale * r * std::clamp(p.diacritic_y_offset, -1000.0, 1000.0) / 1000;
+        // The records are made at once and filled through a pointer, with what every glyph reads
+        // in locals: stores through the pointer could otherwise alias them and force reloads.
+        // They are copied from a block of prototypes, several in one copy: a call per record
+        // cost more than the fill.
+        const std::size_t first = out.size();
+        {
+          constexpr std::size_t k_block = 8;
+          const std::size_t n = std::min(count, k_block);
+          alignas(Glyph) std::byte store[k_block * sizeof(Glyph)];
+          const Glyph* const block = std::uninitialized_fill_n(reinterpret_cast<Glyph*>(store), n, proto) - n;
+          for (std::size_t left = count; left > 0;) {
+            const std::size_t k = std::min(left, n);
+            out.insert(out.end(), block, block + k);
+            left -= k;
+          }
         }
-        g.style = styles.at(replacement ? start : at);
-      }
-      // Tracking on the last glyph of each cluster.
-      if (tracking != 0) {
-        for (std::size_t i = first; i < out.size(); ++i) {
-          const bool last = i + 1 == out.size() || glyphs[i + 1 - first].cluster != glyphs[i - first].cluster;
-          if (last && out[i].ch != 0xAD) out[i].advance += tracking;
+        Glyph* const glyphs = out.data() + first;
+        const bool upright = run.upright, marks = diacritics, substituted = replacement.has_value();
+        const std::size_t run_start = run.start, run_end = run.end;
+        const double sx = proto.font_scale, sy = proto.font_scale_v;
+        const std::string_view src = shaped;
+        const std::uint64_t substituted_start = base + start, text_base = base;
+        const bool one_style = styles.runs.size() == 1;
+        const std::uint32_t style = one_style ? styles.runs.front().second : 0;
+        // The glyph opening each cluster learns its length when the cluster ends, and the
+        // cluster's last glyph takes the tracking.
+        std::size_t open = 0, open_at = 0;
+        std::uint64_t open_cluster = 0;
+        auto close = [&](std::size_t last, std::optional<std::uint64_t> following) {
+          std::size_t next_at = run_end;
+          if (sorted) {
+            if (following) next_at = run_start + *following;
+          } else if (const auto next = std::upper_bound(clusters.begin(), clusters.end(), open_cluster);
+                     next != clusters.end()) {
+            next_at = run_start + *next;
+          }
+          if (substituted) glyphs[open].replacement = src.substr(open_at, next_at - open_at);
+          else glyphs[open].text_len = next_at - open_at;
+          if (tracking != 0 && glyphs[last].ch != 0xAD) glyphs[last].advance += tracking;
+        };
+        std::size_t i = 0;
+        for (const GlyphPiece& piece : pieces) {
+          for (const ShapedGlyph& sg : piece.glyphs) {
+            const std::uint64_t cluster = piece.offset + sg.cluster;
+            const std::size_t at = run_start + cluster;  // offset in `shaped`
+            if (i == 0 || cluster != prev) {
+              if (i > 0) close(i - 1, cluster);
+              open = i;
+              open_at = at;
+              open_cluster = cluster;
+            }
+            prev = cluster;
+            Glyph& g = glyphs[i++];
+            g.glyph = sg.glyph;
+            g.shaper_flags = sg.flags;
+            g.mirrored = sg.mirrored;
+            if (upright) {
+              g.advance = -(sg.y_advance * sy);
+              g.x_offset = -(sg.y_offset * sy);
+              g.y_offset = -(sg.x_offset * sx);
+            } else {
+              g.advance = sg.x_advance * sx;
+              g.x_offset = sg.x_offset * sx;
+              g.y_offset = -(sg.y_offset * sy);
+            }
+            g.natural_advance = g.advance;
+            const char32_t c = at < src.size() ? decode_at(src, at).code_point : U' ';
+            g.source_ch = c;
+            g.ch = g.display_ch = g.class_ch = c;
+            g.text_start = substituted ? substituted_start : text_base + at;
+            if (c == 0xAD) g.advance = g.natural_advance = 0;
+            if (marks && face->glyph_is_mark(sg.glyph)) {
+              g.x_offset += p.h_scale * r * std::clamp(p.diacritic_x_offset, -1000.0, 1000.0) / 1000;
+              g.y_offset -= p.v_scale * r * std::clamp(p.diacritic_y_offset, -1000.0, 1000.0) / 1000;
+            }
+            g.style = one_style ? style : styles.at(substituted ? start : at);
+          }
         }
+        close(i - 1, std::nullopt);
+      };
+      if (replacement) {
+        const GlyphPiece whole{replacement_glyphs(*face, shaped, run.start, run.end, use, run.upright, all_caps, lang), 0};
+        place({&whole, 1});
+      } else {
+        shape_cached_pieces(*face, shaped, run.start, run.end, use, run.upright, all_caps, lang, place);
       }
     }
     if (replacement && out.size() > seg_first) out[seg_first].text_len = end - start;
@@ -867,10 +931,8 @@ struct Shaper {
   }
 
   void collapse_tcy() {
-    if (!in.ctx.vertical) {
-      for (Glyph& g : out) g.tcy.reset();
-      return;
-    }
+    // Only vertical text sets the groups (`metrics_glyph`): horizontal text has none to undo.
+    if (!in.ctx.vertical) return;
     for (std::size_t i = 0; i < out.size();) {
       if (!out[i].tcy) {
         ++i;
@@ -999,7 +1061,7 @@ std::vector<std::pair<std::size_t, std::size_t>> auto_tcy_ranges(std::string_vie
 }  // namespace detail
 
 ShapedPara shape_para(const ParaInput& in, StyleTable& table) {
-  Shaper s{in, table, in.story.para_text(in.para), in.para_start, {}, {}, {}, {}, {}, false};
+  Shaper s{in, table, in.story.para_text(in.para), in.para_start, {}, {}, {}, {}, {}, false, {}};
   s.out.reserve(s.text.size());
   std::vector<Piece> pieces = s.resolve_pieces();
   s.shape_pieces(pieces);

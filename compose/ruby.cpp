@@ -335,6 +335,8 @@ void reserve(const fonts::ScopedFonts& fonts, StyleTable& table, std::vector<sha
              bool vertical) {
   auto styles = [&] { return std::span<const RunStyle>(table.styles()); };
   std::span<const shape::Glyph> view(glyphs);
+  // Most tables hold no reading at all: then no glyph need be looked at.
+  if (std::none_of(styles().begin(), styles().end(), [](const RunStyle& s) { return has_ruby(&s); })) return;
   if (std::none_of(glyphs.begin(), glyphs.end(), [&](const shape::Glyph& g) {
         return g.text_len > 0 && has_ruby(style_at(styles(), g.style));
       })) {

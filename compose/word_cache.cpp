@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <shared_mutex>
 #include <span>
@@ -103,7 +104,12 @@ std::string word_context_key(Features features, std::uint32_t face_id, bool upri
 bool uses_word_cache(std::string_view text) {
   if (text.size() < 2 || text.find(' ') == std::string_view::npos) return false;
   for (std::size_t pos = 0; pos < text.size();) {
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {  // no ASCII character is R or AL
+    // No ASCII character is R or AL: eight bytes of ASCII are passed at once.
+    if (std::uint64_t w; pos + 8 <= text.size() && (std::memcpy(&w, text.data() + pos, 8), (w & 0x8080808080808080u) == 0)) {
+      pos += 8;
+      continue;
+    }
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
       ++pos;
       continue;
     }
@@ -115,35 +121,32 @@ bool uses_word_cache(std::string_view text) {
   return true;
 }
 
-std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_view text, std::size_t start,
-                                      std::size_t end, Features features, bool upright, bool all_caps,
-                                      std::optional<std::string_view> language) {
+namespace detail {
+
+void shape_cached_pieces(const fonts::FontFace& face, std::string_view text, std::size_t start, std::size_t end,
+                         Features features, bool upright, bool all_caps, std::optional<std::string_view> language,
+                         PieceSink sink) {
   end = std::min(end, text.size());
   start = std::min(start, end);
   const std::string_view slice = text.substr(start, end - start);
   if (!uses_word_cache(slice)) {
     const ShapeContext ctx{text.substr(0, start), text.substr(end), language};
-    return shape_alone(face, slice, features, upright, all_caps, ctx);
+    const std::vector<ShapedGlyph> glyphs = shape_alone(face, slice, features, upright, all_caps, ctx);
+    const GlyphPiece whole{glyphs, 0};
+    sink.call(sink.use, {&whole, 1});
+    return;
   }
   const std::shared_ptr<WordMap> map = context(word_context_key(features, face.id(), upright, all_caps, language));
-  // Each word keeps its trailing space.
+  // Each word keeps its trailing space; a piece's offset is its word's.
   std::vector<std::string_view> words;
+  std::vector<GlyphPiece> pieces;
   for (std::size_t pos = 0; pos < slice.size();) {
     const std::size_t space = slice.find(' ', pos);
     const std::size_t stop = space == std::string_view::npos ? slice.size() : space + 1;
     words.push_back(slice.substr(pos, stop - pos));
+    pieces.push_back({{}, pos});
     pos = stop;
   }
-  auto append_all = [&](auto glyphs_of) {
-    std::vector<ShapedGlyph> out;
-    out.reserve(slice.size());
-    std::size_t offset = 0;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      append_rebased(out, glyphs_of(i), offset);
-      offset += words[i].size();
-    }
-    return out;
-  };
   Cache& c = cache();
   std::vector<Words> found;
   std::size_t missing = 0;
@@ -151,14 +154,19 @@ std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_v
     std::shared_lock read(map->lock);
     std::vector<const Words*> held(words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {
-      if (auto it = map->words.find(words[i]); it != map->words.end()) held[i] = &it->second;
-      else ++missing;
+      if (auto it = map->words.find(words[i]); it != map->words.end()) {
+        held[i] = &it->second;
+        pieces[i].glyphs = it->second.span();
+      } else {
+        ++missing;
+      }
     }
-    // Every word held: the glyphs are copied out under the read lock, which keeps the map from
-    // being cleared meanwhile, so no reference is counted.
+    // Every word held: the glyphs are read under the read lock, which keeps the map from being
+    // cleared meanwhile, so no reference is counted.
     if (missing == 0) {
       c.hits.fetch_add(words.size(), std::memory_order_relaxed);
-      return append_all([&](std::size_t i) { return held[i]->span(); });
+      sink.call(sink.use, pieces);
+      return;
     }
     found.resize(words.size());
     for (std::size_t i = 0; i < words.size(); ++i)
@@ -186,7 +194,22 @@ std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_v
       map->words.try_emplace(std::string(word), std::move(glyphs));
     }
   }
-  return append_all([&](std::size_t i) { return found[i].span(); });
+  // The words' glyphs are held by `found` here, whatever became of the map.
+  for (std::size_t i = 0; i < words.size(); ++i) pieces[i].glyphs = found[i].span();
+  sink.call(sink.use, pieces);
+}
+
+}  // namespace detail
+
+std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_view text, std::size_t start,
+                                      std::size_t end, Features features, bool upright, bool all_caps,
+                                      std::optional<std::string_view> language) {
+  std::vector<ShapedGlyph> out;
+  shape_cached_pieces(face, text, start, end, features, upright, all_caps, language,
+                      [&](std::span<const GlyphPiece> pieces) {
+                        for (const GlyphPiece& p : pieces) append_rebased(out, p.glyphs, p.offset);
+                      });
+  return out;
 }
 
 namespace word_cache {

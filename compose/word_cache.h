@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "compose/shaping.h"
@@ -43,6 +45,35 @@ inline constexpr std::size_t k_max_words = 50'000;
                                                     std::size_t start, std::size_t end, Features features,
                                                     bool upright, bool all_caps,
                                                     std::optional<std::string_view> language);
+
+/// Part of `shape_cached`'s result: glyphs whose clusters count from `offset` in the slice.
+struct GlyphPiece {
+  std::span<const ShapedGlyph> glyphs;
+  std::size_t offset = 0;
+};
+
+namespace detail {
+struct PieceSink {
+  void* use;
+  void (*call)(void* use, std::span<const GlyphPiece> pieces);
+};
+void shape_cached_pieces(const fonts::FontFace& face, std::string_view text, std::size_t start, std::size_t end,
+                         Features features, bool upright, bool all_caps, std::optional<std::string_view> language,
+                         PieceSink sink);
+}  // namespace detail
+
+/// `shape_cached`'s result as its pieces in text order (the pieces' glyphs, rebased and joined, are
+/// that result), handed to `use` while the cache holds them, so that cached words are read where
+/// they lie. `use` must not shape.
+template <class Use>
+void shape_cached_pieces(const fonts::FontFace& face, std::string_view text, std::size_t start, std::size_t end,
+                         Features features, bool upright, bool all_caps, std::optional<std::string_view> language,
+                         Use&& use) {
+  detail::shape_cached_pieces(face, text, start, end, features, upright, all_caps, language,
+                              {&use, [](void* u, std::span<const GlyphPiece> pieces) {
+                                 (*static_cast<std::remove_reference_t<Use>*>(u))(pieces);
+                               }});
+}
 
 namespace word_cache {
 

@@ -375,6 +375,28 @@ TEST(ShapePara, DigitsFollowTheStrongCharacterBeforeThem) {
   }
 }
 
+// A paragraph shapes each distinct substituted digit once, yet every digit is set in its own
+// run's face.
+TEST(ShapePara, ASubstitutedDigitIsSetInTheFaceOfItsRun) {
+  doc::CharAttrs sans;
+  sans.set_font_family("PS Sans");
+  const Shaped got = shape(story_of({{"\xD8\xB3\xD9\x84 1 ", {}}, {"1", sans}, {" 1", {}}}),
+                           props("PS Naskh", 10, "Arabic"));
+  const fonts::FaceRef naskh = face_of("PS Naskh"), latin = face_of("PS Sans");
+  ASSERT_NE(naskh->glyph_for(0x0661), latin->glyph_for(0x0661));
+  std::vector<const Glyph*> digits;
+  for (const Glyph& g : got.para.glyphs)
+    if (g.ch == U'1') digits.push_back(&g);
+  ASSERT_EQ(digits.size(), 3u);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    SCOPED_TRACE(i);
+    const fonts::FaceRef& face = i == 1 ? latin : naskh;
+    EXPECT_EQ(digits[i]->display_ch, 0x0661u);
+    EXPECT_EQ(digits[i]->face, face);
+    EXPECT_EQ(digits[i]->glyph, face->glyph_for(0x0661));
+  }
+}
+
 TEST(ShapePara, AutomaticTateChuYokoTakesShortDigitRunsOnly) {
   SubstCtx ctx;
   ctx.vertical = true;
