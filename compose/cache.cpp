@@ -121,6 +121,94 @@ bool names_running_header(const doc::Document& doc, std::span<const std::size_t>
 
 bool has_xrefs(const doc::Story& story) { return story.record_count(doc::MarkKind::xref) > 0; }
 
+// The words of two signatures of one story that differ only in the story value: its address and
+// revision lead the words.
+constexpr std::size_t k_story_words = 2;
+
+bool same_but_story(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b) {
+  return a.size() == b.size() && a.size() >= k_story_words &&
+         std::equal(a.begin() + k_story_words, a.end(), b.begin() + k_story_words);
+}
+
+// A story's runs with their start offsets.
+struct RunsAt {
+  std::vector<doc::CharRun> runs;
+  std::vector<std::size_t> starts;
+  explicit RunsAt(const doc::Story& s) : runs(s.runs()) {
+    std::size_t at = 0;
+    for (const doc::CharRun& r : runs) {
+      starts.push_back(at);
+      at += static_cast<std::size_t>(r.len);
+    }
+  }
+  [[nodiscard]] std::size_t run_at(std::size_t offset) const {
+    const auto it = std::upper_bound(starts.begin(), starts.end(), offset);
+    return it == starts.begin() ? 0 : static_cast<std::size_t>(it - starts.begin()) - 1;
+  }
+};
+
+// The formats over [a, a + len) of one story and [b, b + len) of the other are the same.
+bool same_formats(const RunsAt& x, std::size_t a, const RunsAt& y, std::size_t b, std::size_t len) {
+  if (x.runs.empty() || y.runs.empty()) return x.runs.empty() == y.runs.empty();
+  std::size_t i = x.run_at(a), j = y.run_at(b);
+  while (len > 0) {
+    if (i >= x.runs.size() || j >= y.runs.size()) return false;
+    if (!(x.runs[i].format == y.runs[j].format)) return false;
+    const std::size_t left_x = x.starts[i] + static_cast<std::size_t>(x.runs[i].len) - a;
+    const std::size_t left_y = y.starts[j] + static_cast<std::size_t>(y.runs[j].len) - b;
+    const std::size_t step = std::min({left_x, left_y, len});
+    if (step == 0) return false;
+    a += step;
+    b += step;
+    len -= step;
+    if (step == left_x) ++i;
+    if (step == left_y) ++j;
+  }
+  return true;
+}
+
+// Where `now` differs from `old` by whole paragraphs: whole pieces they share, then paragraph by
+// paragraph (text, format and the runs over it with its line feed). None when anything beside
+// text, runs and paragraph formats differs.
+std::optional<Resume> story_change(const doc::Story& old, const doc::Story& now) {
+  doc::StoryFields a = old;
+  doc::StoryFields b = now;
+  a.rev = b.rev = 0;
+  if (!(a == b)) return std::nullopt;
+  const auto& x = old.pieces();
+  const auto& y = now.pieces();
+  std::size_t front = 0, first = 0;
+  while (front < x.size() && front < y.size() && x[front].same_object(y[front])) first += x[front++]->paras.size();
+  std::size_t back = 0, tail = 0;
+  while (back < x.size() - front && back < y.size() - front &&
+         x[x.size() - 1 - back].same_object(y[y.size() - 1 - back])) {
+    tail += x[x.size() - 1 - back]->paras.size();
+    ++back;
+  }
+  const std::size_t n_old = old.para_count();
+  const std::size_t n_new = now.para_count();
+  if (first + tail > std::min(n_old, n_new)) return std::nullopt;
+  const RunsAt runs_old(old);
+  const RunsAt runs_new(now);
+  const std::vector<doc::ByteRange> ranges_old = old.para_ranges();
+  const std::vector<doc::ByteRange> ranges_new = now.para_ranges();
+  const auto same_para = [&](std::size_t i, std::size_t j) {
+    const std::string_view t = old.para_text(i);
+    if (t != now.para_text(j) || !(old.para_format(i) == now.para_format(j))) return false;
+    const bool last_old = i + 1 == n_old, last_new = j + 1 == n_new;
+    if (last_old != last_new) return false;
+    return same_formats(runs_old, ranges_old[i].start, runs_new, ranges_new[j].start, t.size() + (last_old ? 0 : 1));
+  };
+  while (first + tail < std::min(n_old, n_new) && same_para(first, first)) ++first;
+  while (first + tail < std::min(n_old, n_new) && same_para(n_old - 1 - tail, n_new - 1 - tail)) ++tail;
+  Resume r;
+  r.first = first;
+  r.old_end = n_old - tail;
+  r.new_end = n_new - tail;
+  r.text_delta = static_cast<std::int64_t>(now.len()) - static_cast<std::int64_t>(old.len());
+  return r;
+}
+
 }  // namespace
 
 Cache::TextFacts Cache::text_facts(const doc::Story& story) {
@@ -302,7 +390,9 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
   }
   held.items = std::move(sig.items);
 
-  // 3. A hit.
+  // 3. A hit, or the composition stored under the key to start inside when only the story differs.
+  std::optional<base::Shared<doc::Story>> earlier_story;
+  SharedComposition earlier;
   {
     std::lock_guard lock(entries_lock_);
     ++clock_;
@@ -310,6 +400,11 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
     if (it != entries_.end() && it->second.words == w) {
       it->second.used = clock_;
       return it->second.composition;
+    }
+    if (it != entries_.end() && it->second.held.story && it->second.composition->resume &&
+        same_but_story(it->second.words, w)) {
+      earlier_story = it->second.held.story;
+      earlier = it->second.composition;
     }
   }
 
@@ -328,6 +423,12 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
     options.page = shown.index;
   }
   options.placements = std::move(placements);
+  if (earlier) {
+    if (std::optional<Resume> change = story_change(**earlier_story, *story)) {
+      change->from = earlier;
+      options.resume = std::make_shared<const Resume>(std::move(*change));
+    }
+  }
   auto composition = std::make_shared<const ComposedStory>(seams_.compose_among(doc, id, options, neighbour_compositions));
 
   // 6-8. Store, evicting first above the limit; keep what this replaces as the story's previous.

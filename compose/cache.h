@@ -68,6 +68,17 @@ struct Placement {
   friend bool operator==(const Placement&, const Placement&) = default;
 };
 
+/// A stored composition of the story and where the story composed now differs from the one it was
+/// composed from: paragraphs [first, new_end) now stand where [first, old_end) stood, every other
+/// paragraph is equal, and the text after them moved by `text_delta` bytes.
+struct Resume {
+  SharedComposition from;
+  std::size_t first = 0;
+  std::size_t old_end = 0;
+  std::size_t new_end = 0;
+  std::int64_t text_delta = 0;
+};
+
 /// The options of one composition.
 struct ComposeOptions {
   /// Shown on a page: its name and its section's marker.
@@ -81,6 +92,8 @@ struct ComposeOptions {
   std::shared_ptr<const XrefIndex> xref;
   /// Set in front of the story's first paragraph (a footnote's number and separator).
   std::optional<std::string> lead_label;
+  /// The composition to start inside; none to compose from the start.
+  std::shared_ptr<const Resume> resume;
 };
 
 class Cache;

@@ -211,6 +211,9 @@ struct RunStyle {
 [[nodiscard]] double rule_baseline(const RunStyle& style, const Line& line, const PlacedGlyph& glyph) noexcept;
 
 struct ComposedStory;
+namespace resume {
+struct States;
+}
 using SharedComposition = std::shared_ptr<const ComposedStory>;
 
 /// A footnote placed at the foot of a frame's column.
@@ -289,6 +292,10 @@ struct ComposedStory {
   /// The story's revision counter when composed.
   std::uint64_t revision = 0;
   std::uint64_t text_len = 0;
+  /// How composition stood as paragraphs began, for composing an edit of the story from inside
+  /// this result; none for a story in one frame. Not part of what was composed: two compositions
+  /// compare equal whatever their states.
+  std::shared_ptr<const resume::States> resume;
 
   /// The composition of a story that does not exist: nothing but the id.
   [[nodiscard]] static ComposedStory empty(doc::StoryId id);
@@ -299,7 +306,10 @@ struct ComposedStory {
   /// Finishes every frame (`finish_frame`), `text_tops[i]` being frame i's text-area top (0 past
   /// the list); empty frames take the overset position, or the text length when all text fit.
   void finish_frames(std::span<const double> text_tops) noexcept;
-  friend bool operator==(const ComposedStory&, const ComposedStory&) = default;
+  friend bool operator==(const ComposedStory& a, const ComposedStory& b) {
+    return a.overset == b.overset && a.frames == b.frames && a.styles == b.styles && a.story == b.story &&
+           a.revision == b.revision && a.text_len == b.text_len;
+  }
 };
 
 }  // namespace vt::compose

@@ -20,6 +20,7 @@
 #include "compose/para_rules.h"
 #include "compose/place_lines.h"
 #include "compose/prepare.h"
+#include "compose/resume.h"
 #include "compose/styles.h"
 #include "compose/table.h"
 #include "compose/trial.h"
@@ -108,6 +109,21 @@ struct Driver {
   std::size_t span_trial_at = 0;
   bool any_balance = false;
 
+  // Starting inside an earlier composition (resume.h).
+  bool keeps_states = false;
+  std::vector<std::optional<resume::Point>> points;
+  // Paragraphs begun at least once.
+  std::size_t first_visit = 0;
+  const cache::Resume* from = nullptr;
+  std::size_t start_para = 0;
+  // Frames outside [finish_from, finish_to) come finished from `from`.
+  std::size_t finish_from = 0;
+  std::size_t finish_to = static_cast<std::size_t>(-1);
+  // A rewind reached before `start_para`: the composition starts again from the beginning.
+  bool abandoned = false;
+  // The paragraph from which the old composition was taken over.
+  std::optional<std::size_t> joined;
+
   Driver(const doc::Document& d, const doc::Story& s, std::span<const FrameSpec> f, const cache::ComposeOptions& o,
          fonts::FontDb& db)
       : document(d),
@@ -147,6 +163,7 @@ struct Driver {
   }
 
   void rewind_to(std::size_t para) {
+    forget_states(para);
     place::Context c = context(para);
     place::rewind(c, para, carry);
     forget_after(para);
@@ -246,6 +263,17 @@ struct Driver {
     });
   }
 
+  void forget_states(std::size_t para) {
+    if (para < start_para) abandoned = true;
+    for (std::size_t k = para; k < std::min(first_visit, points.size()); ++k) points[k].reset();
+  }
+  void record(std::size_t i);
+  [[nodiscard]] const resume::States& old_states() const { return *from->from->resume; }
+  bool start_inside(const cache::Resume& r);
+  bool try_join(std::size_t i);
+  void join(std::size_t i);
+  [[nodiscard]] std::shared_ptr<const resume::States> kept_states(std::vector<std::size_t> frame_decos) const;
+
   std::optional<std::size_t> balance_span(std::size_t i);
   std::optional<std::size_t> close_split(std::size_t next);
   void rules(std::size_t i, const prep::PreparedPara& p, const place::Outcome& o);
@@ -274,6 +302,8 @@ void Driver::begin() {
   boxes.resize(n);
   keeps.resize(n);
   std::map<std::string, doc::ListCounter> lists;
+  keeps_states = frames.size() >= 2 && !notes.active() && story.objects.size() == 0 &&
+                 story.record_count(doc::MarkKind::endnote) == 0;
   std::uint64_t span_paras = 0;
   std::uint64_t split_paras = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -285,6 +315,8 @@ void Driver::begin() {
     f.outside = gutter_of(props.split_outside_gutter);
     f.table = story.para_table(i) != nullptr;
     keeps[i] = finish::ParaKeeps::of(props, f.spans() || f.splits());
+    // Boxes and tables are finished across frames.
+    keeps_states = keeps_states && !f.table && !props.shading_on && !props.border_on;
     if (props.span_columns.kind == doc::SpanColumnsKind::span) ++span_paras;
     if (f.splits()) ++split_paras;
     if (props.list_type == doc::ListType::numbers && !props.list_name.empty() && ranges[i].end > ranges[i].start &&
@@ -307,6 +339,7 @@ void Driver::begin() {
                                .exceptions = exceptions,
                                .named_labels = named});
   prep->make();
+  if (keeps_states) points.resize(n);
 }
 
 place::ParaInfo Driver::deleted_info() const {
@@ -462,13 +495,15 @@ void Driver::rules(std::size_t i, const prep::PreparedPara& p, const place::Outc
 
 void Driver::run() {
   const std::size_t n = count();
-  std::size_t i = 0;
-  while (i <= n) {
+  std::size_t i = start_para;
+  while (i <= n && !abandoned) {
     // 1.
     if (i < n) {
       infos.resize(std::min(i, infos.size()));
       place::Context c = context(i);
       place::save(c, i, carry);
+      record(i);
+      if (try_join(i)) break;
     }
     // 2.
     if (const auto again = span_trial_failed(false)) {
@@ -582,6 +617,7 @@ void Driver::run() {
     const place::Outcome o = place::place_paragraph_lines(c, place::Paragraph{*p, span, at_top}, carry);
     if (o.tag == place::Tag::rewound) {
       i = static_cast<std::size_t>(o.para);
+      forget_states(i);
       forget_after(i);
       continue;
     }
@@ -646,6 +682,172 @@ void Driver::run() {
   }
 }
 
+// [SECTION] Starting inside an earlier composition
+
+void Driver::record(std::size_t i) {
+  if (!keeps_states) return;
+  if (i < first_visit) {
+    points[i].reset();
+    return;
+  }
+  resume::Point p{*saved.snapshots[i], *saved.notes[i], budgets, trials, span_trial_at, styles.styles().size()};
+  // The budgets are the story's, set again by every composition.
+  p.trials.span_budget = p.trials.split_budget = 0;
+  points[i] = std::move(p);
+  first_visit = i + 1;
+}
+
+bool Driver::start_inside(const cache::Resume& r) {
+  if (!keeps_states || !r.from || !r.from->resume) return false;
+  const ComposedStory& old = *r.from;
+  const resume::States& st = *old.resume;
+  const std::size_t n_old = st.points.size();
+  if (old.story != story.id || old.frames.size() != frames.size() || r.first > r.new_end || r.first > r.old_end ||
+      r.new_end > count() || r.old_end > n_old || count() - r.new_end != n_old - r.old_end) {
+    return false;
+  }
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    if (old.frames[f].frame != frames[f].item) return false;
+  }
+  // The paragraph holding the first line of the edited paragraph's frame, or the latest earlier
+  // one whose state was kept and whose frame's lines finishing leaves where they are.
+  const std::optional<std::size_t> edited_frame = resume::frame_of(old, r.first);
+  if (!edited_frame) return false;
+  std::size_t at = std::min(resume::first_para(old, *edited_frame).value_or(r.first), r.first);
+  const auto usable = [&](std::size_t k) {
+    if (k >= n_old || !st.points[k] || k > st.infos.size()) return false;
+    const std::size_t f = st.points[k]->snapshot.frame;
+    return f < frames.size() && frames[f].options.vertical_justification == doc::VerticalJustification::top;
+  };
+  while (!usable(at)) {
+    if (at == 0) return false;
+    --at;
+  }
+  const resume::Point& p = *st.points[at];
+  const place::Snapshot& snap = p.snapshot;
+  for (std::size_t f = 0; f < snap.frame; ++f) result.frames[f] = old.frames[f];
+  {
+    const FrameText& of = old.frames[snap.frame];
+    FrameText& ft = result.frames[snap.frame];
+    const auto first_of = [](const auto& v, std::size_t k) { return std::vector(v.begin(), v.begin() + std::min(k, v.size())); };
+    ft.lines = first_of(of.lines, snap.lines);
+    ft.decos = first_of(of.decos, snap.decos);
+    ft.tables = first_of(of.tables, snap.tables);
+  }
+  cursor = snap.cursor;
+  carry = snap.carry;
+  notes.restore(p.notes);
+  budgets = p.budgets;
+  const std::uint64_t span_budget = trials.span_budget;
+  const std::uint64_t split_budget = trials.split_budget;
+  trials = p.trials;
+  trials.span_budget = span_budget;
+  trials.split_budget = split_budget;
+  span_trial_at = p.span_trial_at;
+  styles.restore(std::span(old.styles).first(std::min(p.styles, old.styles.size())));
+  infos.assign(st.infos.begin(), st.infos.begin() + static_cast<std::ptrdiff_t>(at));
+  for (std::size_t k = 0; k < at; ++k) {
+    saved.push[k] = st.push[k];
+    saved.limits[k] = st.limits[k];
+    saved.no_hyphens[k] = st.no_hyphens[k];
+    span_next_frame[k] = st.span_next_frame[k];
+    points[k] = st.points[k];
+  }
+  from = &r;
+  start_para = first_visit = at;
+  finish_from = snap.frame;
+  return true;
+}
+
+bool Driver::try_join(std::size_t i) {
+  if (!from || !points[i] || from->new_end != from->old_end || from->new_end <= from->first || i <= from->new_end) {
+    return false;
+  }
+  const ComposedStory& old = *from->from;
+  const resume::States& st = old_states();
+  const std::size_t last = from->new_end - 1;
+  const resume::Point& now = *points[i];
+  if (i >= st.points.size() || !st.points[i] || !(*st.points[i] == now) || i > st.infos.size() || last >= infos.size()) {
+    return false;
+  }
+  // The edited paragraphs end in earlier frames, in both compositions.
+  if (infos[last].frame >= cursor.frame || st.infos[last].frame >= cursor.frame) return false;
+  if (old.styles.size() < now.styles || !std::equal(styles.styles().begin(), styles.styles().end(), old.styles.begin()) ||
+      st.span_budget != trials.span_budget || st.split_budget != trials.split_budget || st.named.size() != named.size()) {
+    return false;
+  }
+  for (std::size_t k = from->new_end; k < named.size(); ++k) {
+    if (named[k] != st.named[k]) return false;
+  }
+  // Keeps look back only over paragraphs ending in the column filled, balancing over the frame's
+  // lines: the paragraphs after the edit that end in this frame began as they did before.
+  for (std::size_t k = from->new_end; k < i; ++k) {
+    if (infos[k].frame < cursor.frame && st.infos[k].frame < cursor.frame) continue;
+    if (!(infos[k] == st.infos[k]) || !points[k] || !st.points[k] || !(*points[k] == *st.points[k]) ||
+        saved.push[k] != st.push[k] || saved.limits[k] != st.limits[k]) {
+      return false;
+    }
+  }
+  join(i);
+  return true;
+}
+
+void Driver::join(std::size_t i) {
+  const ComposedStory& old = *from->from;
+  const resume::States& st = old_states();
+  const place::Snapshot& snap = points[i]->snapshot;
+  const std::size_t t = snap.frame;
+  if (t < result.frames.size()) {
+    FrameText& ft = result.frames[t];
+    FrameText rest = old.frames[t];
+    resume::shift(rest, from->text_delta, 0);
+    ft.lines.insert(ft.lines.end(), std::make_move_iterator(rest.lines.begin() + static_cast<std::ptrdiff_t>(snap.lines)),
+                    std::make_move_iterator(rest.lines.end()));
+    const std::size_t decos_end = std::min(st.frame_decos.at(t), rest.decos.size());
+    for (std::size_t k = snap.decos; k < decos_end; ++k) ft.decos.push_back(rest.decos[k]);
+  }
+  for (std::size_t f = t + 1; f < result.frames.size(); ++f) {
+    result.frames[f] = old.frames[f];
+    resume::shift(result.frames[f], from->text_delta, 0);
+  }
+  if (old.overset) result.overset = static_cast<std::uint64_t>(static_cast<std::int64_t>(*old.overset) + from->text_delta);
+  styles.restore(old.styles);
+  finish_to = t + 1;
+  joined = i;
+}
+
+std::shared_ptr<const resume::States> Driver::kept_states(std::vector<std::size_t> frame_decos) const {
+  auto out = std::make_shared<resume::States>();
+  out->points = points;
+  out->infos = infos;
+  out->push = saved.push;
+  out->limits = saved.limits;
+  out->no_hyphens = saved.no_hyphens;
+  out->span_next_frame = span_next_frame;
+  out->named = named;
+  out->frame_decos = std::move(frame_decos);
+  out->span_budget = trials.span_budget;
+  out->split_budget = trials.split_budget;
+  out->started_at = start_para;
+  out->taken_from = joined;
+  if (joined) {
+    const std::size_t k = *joined;
+    const resume::States& st = old_states();
+    out->infos.resize(k);
+    out->infos.insert(out->infos.end(), st.infos.begin() + static_cast<std::ptrdiff_t>(std::min(k, st.infos.size())),
+                      st.infos.end());
+    for (std::size_t j = k; j < out->points.size() && j < st.points.size(); ++j) {
+      out->points[j] = st.points[j];
+      out->push[j] = st.push[j];
+      out->limits[j] = st.limits[j];
+      out->no_hyphens[j] = st.no_hyphens[j];
+      for (std::uint64_t& h : out->no_hyphens[j]) h = static_cast<std::uint64_t>(static_cast<std::int64_t>(h) + from->text_delta);
+      out->span_next_frame[j] = st.span_next_frame[j];
+    }
+  }
+  return out;
+}
+
 ComposedStory Driver::end() {
   finish::Inputs in{.story = story,
                     .specs = frames,
@@ -654,8 +856,18 @@ ComposedStory Driver::end() {
                     .paras = keeps,
                     .notes = notes.active() ? &notes : nullptr,
                     .note_space_before = notes.options().space_before,
-                    .notes_span = notes.options().span_columns};
+                    .notes_span = notes.options().span_columns,
+                    .first_frame = finish_from,
+                    .end_frame = finish_to};
+  std::vector<std::size_t> frame_decos;
+  if (keeps_states) {
+    for (std::size_t f = 0; f < result.frames.size(); ++f) {
+      const bool old = from && (f < finish_from || f >= finish_to) && f < old_states().frame_decos.size();
+      frame_decos.push_back(old ? old_states().frame_decos[f] : result.frames[f].decos.size());
+    }
+  }
   finish::finish(result, in, std::move(styles).take());
+  if (keeps_states) result.resume = kept_states(std::move(frame_decos));
   return std::move(result);
 }
 
@@ -720,7 +932,13 @@ ComposedStory compose_with_db(const doc::Document& document, const doc::Story& s
                               fonts::FontDb& db, TrialCounts* counts) {
   auto d = std::make_unique<Driver>(document, story, frames, options, db);
   d->begin();
+  if (options.resume) d->start_inside(*options.resume);
   d->run();
+  if (d->abandoned) {
+    d = std::make_unique<Driver>(document, story, frames, options, db);
+    d->begin();
+    d->run();
+  }
   if (counts) {
     const place::Trials& t = d->trials;
     *counts = {t.span_retries, t.span_budget, t.split_retries, t.split_budget};

@@ -82,6 +82,7 @@ table::TableServices table_services(const doc::Document& document, const cache::
   auto cell_options = std::make_shared<cache::ComposeOptions>(options);
   cell_options->lead_label.reset();
   cell_options->placements.clear();
+  cell_options->resume.reset();
   table::TableServices t;
   t.compose = [&document, cell_options](const doc::Story& cell, const FrameSpec& spec) {
     return std::make_shared<const ComposedStory>(compose(document, cell, std::span(&spec, 1), *cell_options));

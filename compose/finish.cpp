@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "base/fault.h"
 #include "compose/frame_thread.h"
 #include "compose/notes.h"
 #include "compose/table.h"
@@ -58,7 +59,7 @@ ParaKeeps ParaKeeps::of(const doc::ParaProps& p, bool spans) {
   return {p.keep_lines_together, p.keep_all_lines, p.keep_first, p.keep_last, p.keep_with_next, spans};
 }
 
-void text_ranges(ComposedStory& result, std::span<const FrameSpec> specs) {
+void text_ranges(ComposedStory& result, std::span<const FrameSpec> specs, std::size_t first, std::size_t end) {
   std::size_t last_with_lines = result.frames.size();
   for (std::size_t i = 0; i < result.frames.size(); ++i) {
     if (!result.frames[i].lines.empty()) last_with_lines = i;
@@ -70,6 +71,10 @@ void text_ranges(ComposedStory& result, std::span<const FrameSpec> specs) {
       const bool after_text = last_with_lines == result.frames.size() || i > last_with_lines;
       f.start = f.end = after_text && result.overset && *result.overset >= before ? *result.overset : before;
       f.depth = 0;
+      continue;
+    }
+    if (i < first || i >= end) {
+      before = f.end;
       continue;
     }
     f.start = f.lines.front().start;
@@ -223,25 +228,26 @@ void keep_violations(std::span<FrameText> frames, std::span<const ParaKeeps> par
     }
     if (broken) violating.push_back(para);
   }
-  if (violating.empty()) return;
   for (FrameText& f : frames) {
-    for (Line& l : f.lines) {
-      if (std::ranges::binary_search(violating, l.para)) l.keep_violation = true;
-    }
+    for (Line& l : f.lines) l.keep_violation = std::ranges::binary_search(violating, l.para);
   }
 }
 
 void finish(ComposedStory& result, const Inputs& in, std::vector<RunStyle> styles) {
+  const std::size_t end = std::min({in.end_frame, result.frames.size(), in.specs.size()});
+  const bool whole = in.first_frame == 0 && in.end_frame >= result.frames.size();
+  VT_CHECK(whole || (in.notes == nullptr && std::ranges::none_of(in.boxes, [](const auto& b) { return b.has_value(); })),
+           "frames finished apart from notes or paragraph boxes that read across them");
   if (in.notes != nullptr) in.notes->finish(in.specs, in.columns, result);
-  text_ranges(result, in.specs);
-  for (std::size_t f = 0; f < result.frames.size() && f < in.specs.size(); ++f) {
+  text_ranges(result, in.specs, in.first_frame, end);
+  for (std::size_t f = in.first_frame; f < end; ++f) {
     FrameText& frame = result.frames[f];
     const bool as_one = std::ranges::any_of(frame.lines, [&](const Line& l) {
       return l.para < in.paras.size() && in.paras[l.para].spans;
     });
     vertical_justify(frame, in.specs[f], as_one, in.notes_span, in.note_space_before);
   }
-  for (std::size_t f = 0; f < result.frames.size() && f < in.specs.size(); ++f) {
+  for (std::size_t f = in.first_frame; f < end; ++f) {
     FrameText& frame = result.frames[f];
     const std::span<const geom::Rect> cols =
         f < in.columns.size() ? std::span<const geom::Rect>(in.columns[f]) : std::span<const geom::Rect>{};
@@ -255,8 +261,8 @@ void finish(ComposedStory& result, const Inputs& in, std::vector<RunStyle> style
       o.box = geom::Rect{o.position.x, o.position.y, o.position.x + w, o.position.y + h};
     }
   }
-  parabox::draw(result.frames, in.boxes, in.specs);
-  for (std::size_t f = 0; f < result.frames.size() && f < in.specs.size(); ++f) {
+  if (whole) parabox::draw(result.frames, in.boxes, in.specs);
+  for (std::size_t f = in.first_frame; f < end; ++f) {
     const std::span<const geom::Rect> cols =
         f < in.columns.size() ? std::span<const geom::Rect>(in.columns[f]) : std::span<const geom::Rect>{};
     column_rules(result.frames[f], in.specs[f], cols);

@@ -55,12 +55,18 @@ struct Inputs {
   /// The footnote options' `spaceBefore` and `spanColumns`.
   double note_space_before = 0;
   bool notes_span = false;
+  /// Frames outside [first_frame, end_frame) come finished from an earlier composition: only
+  /// their empty frames' ranges and the keep flags are computed again. Without notes and boxes.
+  std::size_t first_frame = 0;
+  std::size_t end_frame = static_cast<std::size_t>(-1);
 };
 
 /// Each frame's text range and used height. A frame without lines gets an empty range at the end
 /// of the text before it, or at the overset start when it follows the last frame with text and
 /// the story is overset there or later.
-void text_ranges(ComposedStory& result, std::span<const FrameSpec> specs);
+/// Frames with lines outside [first, end) keep their ranges.
+void text_ranges(ComposedStory& result, std::span<const FrameSpec> specs, std::size_t first = 0,
+                 std::size_t end = static_cast<std::size_t>(-1));
 
 /// Moves the lines of the frame (column by column, or as one block when `as_one`) by its vertical
 /// justification, with the table fragments on them. The available bottom is the text-area bottom,
@@ -76,7 +82,8 @@ void vertical_justify(FrameText& frame, const FrameSpec& spec, bool as_one, bool
 /// The column rules of the frame, appended to its decorations.
 void column_rules(FrameText& frame, const FrameSpec& spec, std::span<const geom::Rect> columns);
 
-/// Sets the keep-violation flag of every line of each paragraph whose keep settings placement broke.
+/// Sets the keep-violation flag of every line of each paragraph whose keep settings placement broke,
+/// and clears it on every other line.
 void keep_violations(std::span<FrameText> frames, std::span<const ParaKeeps> paras);
 
 /// The finishing steps in order; the styles, story id, revision and length go into the result.

@@ -63,6 +63,7 @@ struct ParaInfo {
   std::uint32_t lines_here = 0;
   /// A deleted paragraph's summary is a copy of the one before it; keeps look past it.
   bool deleted = false;
+  friend bool operator==(const ParaInfo&, const ParaInfo&) = default;
 };
 
 /// The state saved when a paragraph begins.
@@ -74,6 +75,7 @@ struct Snapshot {
   std::size_t lines = 0;
   std::size_t decos = 0;
   std::size_t tables = 0;
+  friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
 
 /// What `rewind` restores and what the keeps decided, per paragraph.
@@ -95,6 +97,7 @@ struct Budgets {
   std::uint64_t keep = 0;
   std::uint64_t trial = 0;
   std::uint64_t hyphen = 0;
+  friend bool operator==(const Budgets&, const Budgets&) = default;
 };
 
 /// a + b, or the largest value when that overflows.
@@ -112,6 +115,7 @@ struct Trials {
   std::uint64_t span_budget = 0;
   std::uint64_t split_retries = 0;
   std::uint64_t split_budget = 0;
+  friend bool operator==(const Trials&, const Trials&) = default;
 };
 
 /// The story-wide state line placement reads and changes.

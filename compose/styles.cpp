@@ -94,6 +94,12 @@ std::optional<std::uint32_t> StyleTable::find(const RunStyle& style) const {
   return std::nullopt;
 }
 
+void StyleTable::restore(std::span<const RunStyle> styles) {
+  styles_.assign(styles.begin(), styles.end());
+  index_.clear();
+  for (std::size_t i = 0; i < styles_.size(); ++i) index_.emplace(style_hash(styles_[i]), static_cast<std::uint32_t>(i));
+}
+
 std::uint32_t StyleTable::push_unique(RunStyle style) {
   if (std::optional<std::uint32_t> held = find(style)) return *held;
   const auto index = static_cast<std::uint32_t>(styles_.size());

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -40,6 +41,8 @@ class StyleTable {
   [[nodiscard]] std::optional<std::uint32_t> find(const RunStyle& style) const;
 
   [[nodiscard]] const std::vector<RunStyle>& styles() const noexcept { return styles_; }
+  /// Holds exactly `styles` (distinct, as a table hands them over), in that order.
+  void restore(std::span<const RunStyle> styles);
   /// Hands the table over to the composition.
   [[nodiscard]] std::vector<RunStyle> take() && {
     index_.clear();

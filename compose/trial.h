@@ -59,6 +59,7 @@ struct Trial {
 
   /// Counts a step; the midpoint while steps remain and the bounds are apart, else `hi` (converged).
   [[nodiscard]] double next();
+  friend bool operator==(const Trial&, const Trial&) = default;
 };
 
 /// What the composer does after a failed composition.

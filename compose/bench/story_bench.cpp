@@ -21,6 +21,7 @@
 #include "compose/entry.h"
 #include "compose/frame_thread.h"
 #include "compose/hyphen_points.h"
+#include "compose/resume.h"
 #include "compose/word_cache.h"
 
 namespace vt::compose {
@@ -209,12 +210,14 @@ void BM_BookTypeThroughCache(benchmark::State& state) {
   }
   std::size_t changed = 0, lines_after = 0;
   bool spread_changed = false;
+  SharedComposition after;
   for (auto _ : state) {
     state.PauseTiming();
-    // A fresh story value every time, so the cache never answers from the previous iteration.
+    // The cache holds the unedited book again, then takes a fresh story value with the edit.
+    (void)cache.get(b.document, k_book_story, cache::ShownOn::none());
     const doc::Document d = typed(b.document, *edit);
     state.ResumeTiming();
-    const SharedComposition after = cache.get(d, k_book_story, cache::ShownOn::none());
+    after = cache.get(d, k_book_story, cache::ShownOn::none());
     state.PauseTiming();
     const std::vector<doc::ItemId> frames = cache::Cache::changed_frames(*before, *after);
     changed = frames.size();
@@ -228,12 +231,30 @@ void BM_BookTypeThroughCache(benchmark::State& state) {
   state.counters["para_lines_added"] = double(lines_after) - double(para_lines(*before, edit->para));
   state.counters["frames_changed"] = double(changed);
   state.counters["typed_spread_changed"] = spread_changed ? 1 : 0;
+  // Where composition started and from which paragraph the previous composition was taken over.
+  if (after && after->resume) {
+    state.counters["started_at_para"] = double(after->resume->started_at);
+    state.counters["taken_from_para"] = after->resume->taken_from ? double(*after->resume->taken_from) : -1;
+    state.counters["kept_states_KB"] = double(after->resume->bytes()) / 1024.0;
+  }
   state.counters["peak_rss_MB"] = peak_rss_mb();
+}
+
+// Copying the whole composition: what a composition that keeps its frames by value pays at least
+// when it takes over the frames before and after an edit.
+void BM_BookCopyComposition(benchmark::State& state) {
+  const Book b = make_book({});
+  const ComposedStory c = compose_book(b);
+  for (auto _ : state) {
+    ComposedStory copy = c;
+    benchmark::DoNotOptimize(copy.frames.data());
+  }
 }
 
 BENCHMARK(BM_BookComposeCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BookComposeBalancing)->Arg(10)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_BookTypeThroughCache)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BookCopyComposition)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BookTypeThroughCache)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 }  // namespace vt::compose

@@ -150,5 +150,31 @@ inline doc::ParaAttrs split(std::uint32_t n, double inside) {
   return a;
 }
 
+// Note and cell compositions are compared by identity; each composition makes its own. Each is
+// compared by value here and then left out.
+inline bool same(ComposedStory a, ComposedStory b) {
+  if (a.frames.size() != b.frames.size()) return false;
+  for (std::size_t f = 0; f < a.frames.size(); ++f) {
+    auto& x = a.frames[f];
+    auto& y = b.frames[f];
+    if (x.notes.size() != y.notes.size() || x.tables.size() != y.tables.size()) return false;
+    for (std::size_t k = 0; k < x.notes.size(); ++k) {
+      if (!x.notes[k].composition || !y.notes[k].composition) return false;
+      if (!same(*x.notes[k].composition, *y.notes[k].composition)) return false;
+      x.notes[k].composition = y.notes[k].composition = nullptr;
+    }
+    for (std::size_t k = 0; k < x.tables.size(); ++k) {
+      if (x.tables[k].cells.size() != y.tables[k].cells.size()) return false;
+      for (std::size_t m = 0; m < x.tables[k].cells.size(); ++m) {
+        auto& p = x.tables[k].cells[m].composition;
+        auto& q = y.tables[k].cells[m].composition;
+        if (!p != !q || (p && !same(*p, *q))) return false;
+        p = q = nullptr;
+      }
+    }
+  }
+  return a == b;
+}
+
 }  // namespace
 }  // namespace vt::compose

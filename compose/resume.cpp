@@ -1,0 +1,57 @@
+#include "compose/resume.h"
+
+namespace vt::compose::resume {
+
+namespace {
+
+std::uint64_t moved(std::uint64_t v, std::int64_t by) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(v) + by); }
+
+template <class T>
+std::size_t vector_bytes(const std::vector<T>& v) {
+  return v.capacity() * sizeof(T);
+}
+
+}  // namespace
+
+std::size_t States::bytes() const {
+  std::size_t n = sizeof(States) + vector_bytes(points) + vector_bytes(infos) + push.capacity() / 8 +
+                  vector_bytes(limits) + vector_bytes(no_hyphens) + span_next_frame.capacity() / 8 +
+                  vector_bytes(named) + vector_bytes(frame_decos);
+  for (const auto& p : points) {
+    if (!p) continue;
+    n += vector_bytes(p->notes.numbers) + p->notes.span_heights.size() * 48;
+    for (const std::string& l : p->snapshot.carry.list.labels) n += l.capacity() > 15 ? l.capacity() : 0;
+  }
+  for (const auto& h : no_hyphens) n += vector_bytes(h);
+  return n;
+}
+
+std::optional<std::size_t> first_para(const ComposedStory& old, std::size_t frame) {
+  if (frame >= old.frames.size() || old.frames[frame].lines.empty()) return std::nullopt;
+  return static_cast<std::size_t>(old.frames[frame].lines.front().para);
+}
+
+std::optional<std::size_t> frame_of(const ComposedStory& old, std::size_t para) {
+  std::optional<std::size_t> last;
+  for (std::size_t f = 0; f < old.frames.size(); ++f) {
+    const std::vector<Line>& lines = old.frames[f].lines;
+    if (lines.empty()) continue;
+    last = f;
+    if (lines.back().para >= para) return f;
+  }
+  return last;
+}
+
+void shift(FrameText& frame, std::int64_t bytes, std::int64_t paras) {
+  frame.start = moved(frame.start, bytes);
+  frame.end = moved(frame.end, bytes);
+  for (Line& l : frame.lines) {
+    l.start = moved(l.start, bytes);
+    l.end = moved(l.end, bytes);
+    l.para = moved(l.para, paras);
+    if (l.drop_cap) l.drop_cap->end = moved(l.drop_cap->end, bytes);
+    for (PlacedGlyph& g : l.glyphs) g.text_start = moved(g.text_start, bytes);
+  }
+}
+
+}  // namespace vt::compose::resume

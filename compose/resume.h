@@ -1,0 +1,74 @@
+#pragma once
+// Composing an edited story from where its previous composition stood. A composition of a story
+// with several frames keeps, for every paragraph the driver began exactly once, the whole driver
+// state at that start (`Point`): cursor, carry, notes, budgets, trials and the style count. These
+// are values (the limit tables are shared copy-on-write), and they depend only on the paragraphs
+// before, so an edit from paragraph E on can begin at a point at or before E and give what a fresh
+// composition gives. Once a paragraph after the edit begins in exactly the state it began in
+// before, the rest of the old composition is taken over with its text positions moved.
+//
+// A paragraph begun again (after a rewind or a trial) has no point: its state there depended on
+// later paragraphs. Stories with footnotes, paragraph boxes, tables or anchored objects keep no
+// points: finishing those reads across frames, so they compose whole.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compose/composed.h"
+#include "compose/notes.h"
+#include "compose/place_lines.h"
+
+namespace vt::compose::resume {
+
+/// The driver's state as it began a paragraph for the first time.
+struct Point {
+  place::Snapshot snapshot;
+  notes::NotesState notes;
+  place::Budgets budgets;
+  place::Trials trials;
+  std::size_t span_trial_at = 0;
+  /// Run styles interned so far; the composition's styles up to here are the table then.
+  std::size_t styles = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+/// What a composition keeps so that the next one can start inside it.
+struct States {
+  /// Per paragraph, its state at its only beginning.
+  std::vector<std::optional<Point>> points;
+  /// The driver's per-paragraph records as composition ended.
+  std::vector<place::ParaInfo> infos;
+  std::vector<bool> push;
+  std::vector<std::optional<std::uint32_t>> limits;
+  std::vector<std::vector<std::uint64_t>> no_hyphens;
+  std::vector<bool> span_next_frame;
+  std::vector<std::optional<std::string>> named;
+  /// Per frame, the decorations placed before finishing added its own.
+  std::vector<std::size_t> frame_decos;
+  /// The story's balancing budgets (points hold their trials without them).
+  std::uint64_t span_budget = 0;
+  std::uint64_t split_budget = 0;
+  /// The paragraph composition started at (0 unless it started inside an earlier one), and the one
+  /// from which the earlier composition was taken over.
+  std::size_t started_at = 0;
+  std::optional<std::size_t> taken_from;
+
+  /// Bytes held, for reports.
+  [[nodiscard]] std::size_t bytes() const;
+};
+
+/// Which paragraph the old composition's frame `frame` begins with; none for a frame without lines.
+[[nodiscard]] std::optional<std::size_t> first_para(const ComposedStory& old, std::size_t frame);
+
+/// The frame of the first line of paragraph `para` or a later one; the last frame with lines when
+/// none follows; none without lines.
+[[nodiscard]] std::optional<std::size_t> frame_of(const ComposedStory& old, std::size_t para);
+
+/// Moves the text positions of a frame's lines, glyphs and range by `bytes`, its paragraph indexes
+/// by `paras`.
+void shift(FrameText& frame, std::int64_t bytes, std::int64_t paras);
+
+}  // namespace vt::compose::resume
