@@ -108,6 +108,7 @@ struct Driver {
   // The span paragraph (or the paragraph count, for the story's end) that last measured the trial.
   std::size_t span_trial_at = 0;
   bool any_balance = false;
+  std::uint64_t budget_each = k_trial_budget_each;
 
   // Starting inside an earlier composition (resume.h).
   bool keeps_states = false;
@@ -173,6 +174,12 @@ struct Driver {
     for (std::size_t k = para + 1; k < span_next_frame.size(); ++k) span_next_frame[k] = false;
   }
 
+  template <std::size_t N>
+  LimitTable<N>& limits_of() {
+    if constexpr (N == 2) return cursor.limits;
+    else return cursor.split_limits;
+  }
+
   // A trial whose limit failed narrows or gives up; the paragraph to compose again from, or none.
   template <std::size_t N>
   std::optional<std::size_t> fail(std::optional<Trial<N>>& trial, LimitTable<N>& table, std::uint64_t& retries,
@@ -203,16 +210,24 @@ struct Driver {
   template <std::size_t N>
   std::optional<std::size_t> step_trial(std::optional<Trial<N>>& trial, const TrialKey<N>& key, double lo, double hi,
                                         std::uint64_t& retries, std::uint64_t budget) {
-    if (!trial || !(trial->key == key)) trial = Trial<N>{key, lo, hi};
+    LimitTable<N>& table = limits_of<N>();
+    const bool running = trial && trial->key == key;
     // Out of budget, the limit composed under stays.
     if (retries >= budget) {
       trial.reset();
       return std::nullopt;
     }
-    trial->hi = hi;
+    if (!running) {
+      trial = Trial<N>{key, lo, hi};
+    } else {
+      // The region stayed in its frame under the stored limit, so that limit works, and so would
+      // the measured bottom where lower. The bottom alone never closes the bracket: it includes
+      // the last line's descent, which the fit need not count.
+      const std::optional<double> tried = limit_of(table, key);
+      trial->hi = base::min_num(hi, tried.value_or(hi));
+    }
     const double limit = trial->next();
-    if constexpr (N == 2) set_limit(cursor.limits, key, true, limit);
-    else set_limit(cursor.split_limits, key, true, limit);
+    set_limit(table, key, true, limit);
     if (trial->state != TrialState::searching) {
       trial.reset();
       return std::nullopt;
@@ -327,8 +342,8 @@ void Driver::begin() {
       named[i] = props.number_label_in(it->second.labels);
     }
   }
-  trials.span_budget = place::saturating_mul(k_trial_budget_each, span_paras + (any_balance ? 1 : 0));
-  trials.split_budget = place::saturating_mul(k_trial_budget_each, split_paras);
+  trials.span_budget = place::saturating_mul(budget_each, span_paras + (any_balance ? 1 : 0));
+  trials.split_budget = place::saturating_mul(budget_each, split_paras);
   prep.emplace(prep::StoryPrep{.document = document,
                                .story = story,
                                .fonts = fonts,
@@ -930,7 +945,14 @@ BreakKind previous_visible_break(const doc::Document& document, const doc::Story
 ComposedStory compose_with_db(const doc::Document& document, const doc::Story& story,
                               std::span<const FrameSpec> frames, const cache::ComposeOptions& options,
                               fonts::FontDb& db, TrialCounts* counts) {
+  return compose_with_budget(document, story, frames, options, db, k_trial_budget_each, counts);
+}
+
+ComposedStory compose_with_budget(const doc::Document& document, const doc::Story& story,
+                                  std::span<const FrameSpec> frames, const cache::ComposeOptions& options,
+                                  fonts::FontDb& db, std::uint64_t budget_each, TrialCounts* counts) {
   auto d = std::make_unique<Driver>(document, story, frames, options, db);
+  d->budget_each = budget_each;
   d->begin();
   if (options.resume) d->start_inside(*options.resume);
   d->run();

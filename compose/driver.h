@@ -57,5 +57,11 @@ struct TrialCounts {
 [[nodiscard]] ComposedStory compose_with_db(const doc::Document& document, const doc::Story& story,
                                             std::span<const FrameSpec> frames, const cache::ComposeOptions& options,
                                             fonts::FontDb& db, TrialCounts* counts = nullptr);
+/// `compose_with_db` with `budget_each` in place of `k_trial_budget_each`, so that tests reach the
+/// budgets' cut-off.
+[[nodiscard]] ComposedStory compose_with_budget(const doc::Document& document, const doc::Story& story,
+                                                std::span<const FrameSpec> frames,
+                                                const cache::ComposeOptions& options, fonts::FontDb& db,
+                                                std::uint64_t budget_each, TrialCounts* counts = nullptr);
 
 }  // namespace vt::compose

@@ -6,9 +6,12 @@
 #include <variant>
 
 #include "base/log.h"
+#include "compose/caret.h"
 #include "compose/driver.h"
 #include "compose/frame_thread.h"
 #include "compose/placed.h"
+#include "compose/vars.h"
+#include "compose/xref.h"
 #include "doc/anchored.h"
 #include "doc/table_cells.h"
 #include "doc/document.h"
@@ -73,6 +76,11 @@ cache::Seams cache_seams() {
   cache::Seams s;
   wrap::fill_seams(s, among_seams());
   placed::fill_seams(s);
+  const vars::Seams indexes{.caret = index_caret, .compose_alone = [](const doc::Document& d, doc::StoryId id) {
+                              return wrap::compose_among(among_seams(), d, id, {}, {});
+                            }};
+  s.xref_index = xref::index_seam(indexes);
+  s.running_index = vars::running_seam(indexes);
   return s;
 }
 

@@ -49,7 +49,8 @@ namespace vt::compose {
 /// The composer as `compose_among` calls it.
 [[nodiscard]] wrap::AmongSeams among_seams();
 
-/// The composition cache's seams filled with the composer, the neighbour search and placements.
+/// The composition cache's seams filled with the composer, the neighbour search, placements and the
+/// running-header and cross-reference indexes (carets from the compositions).
 [[nodiscard]] cache::Seams cache_seams();
 
 /// What placing `table` needs of composition: cells composed with the story's options (no lead

@@ -1,4 +1,6 @@
 #include "compose/tests/driver_fixture.h"
+#include "compose/xref.h"
+#include "doc/mark_records.h"
 
 namespace vt::compose {
 namespace {
@@ -183,6 +185,58 @@ TEST(Entry, AnchoringDeeperThanTheLimitComposes) {
     EXPECT_EQ(c.line_count(), 1u) << depth;
     EXPECT_FALSE(c.is_overset()) << depth;
   }
+}
+
+// Story 1 runs from a frame on page 1 into one on page 2, where its heading "Target" holds an
+// anchor that a cross-reference on page 1 names; story 2, on page 2, shows the page's first
+// heading through a running-header variable.
+TEST(Entry, TheCacheResolvesIndexesThroughComposedCarets) {
+  doc::Document d = anchored_chain(0);
+  doc::Item on_second = doc::Item::make(doc::ItemId{2}, k_layer, doc::Shape::rectangle,
+                                        geom::shapes::rectangle({110, 0, 190, 60}));
+  on_second.content.kind = doc::TextFrame{doc::StoryId{1}, {}};
+  doc::Item header = doc::Item::make(doc::ItemId{3}, k_layer, doc::Shape::rectangle,
+                                     geom::shapes::rectangle({110, 100, 190, 160}));
+  header.content.kind = doc::TextFrame{doc::StoryId{2}, {}};
+  auto& items = d.spreads.make_mut()[0].make_mut().items;
+  items.emplace_back(std::move(on_second));
+  items.emplace_back(std::move(header));
+  d.xref_formats.make_mut().push_back(doc::XrefFormat{"Page", "page <pageNum />"});
+  d.text_variables = doc::TextVariableList{
+      doc::TextVariable::make("Head", doc::var_kind::RunningHeader{"Heading", doc::Use::first_on_page, false})};
+
+  doc::Story body = story_of({{"see " + ch(0xE003)}, {"Target", {}, false, "Heading"}});
+  body.id = doc::StoryId{1};
+  body.frames = {doc::ItemId{1}, doc::ItemId{2}};
+  const std::uint64_t anchor = *body.insert_anchor(body.para_ranges()[1].start, "T");
+  body.insert_xref(4, base::Shared<doc::CrossRef>(doc::CrossRef{anchor, "Page"}));
+  doc::Story shows = story_of({{ch(0xE100)}});
+  shows.id = doc::StoryId{2};
+  shows.frames = {doc::ItemId{3}};
+  auto& stories = d.stories.make_mut();
+  stories.insert_or_assign(doc::StoryId{1}, std::move(body));
+  stories.emplace(doc::StoryId{2}, std::move(shows));
+
+  const auto text_of = [](const FrameText& f) {
+    std::string t;
+    for (const Line& l : f.lines)
+      for (const PlacedGlyph& g : l.glyphs) t += ch(g.ch);
+    return t;
+  };
+  cache::Cache cache(cache_seams());
+  const SharedComposition c = cache.get(d, doc::StoryId{1}, cache::ShownOn::none());
+  ASSERT_EQ(c->frames.size(), 2u);
+  EXPECT_NE(text_of(c->frames[0]).find("see page 2"), std::string::npos) << text_of(c->frames[0]);
+  EXPECT_NE(text_of(c->frames[1]).find("Target"), std::string::npos) << "the anchor stands in the second frame";
+  ASSERT_NE(cache.xref_index(d), nullptr);
+  EXPECT_EQ(cache.xref_index(d)->page_index(anchor), 1u);
+  // Composed without the cache, the page is unknown.
+  EXPECT_NE(text_of(compose_story(d, doc::StoryId{1}, {}).frames[0]).find("see page ?"), std::string::npos);
+
+  const SharedComposition head = cache.get(d, doc::StoryId{2}, cache::ShownOn::none());
+  ASSERT_EQ(head->frames.size(), 1u);
+  EXPECT_NE(text_of(head->frames[0]).find("Target"), std::string::npos) << text_of(head->frames[0]);
+  EXPECT_EQ(text_of(compose_story(d, doc::StoryId{2}, {}).frames[0]).find("Target"), std::string::npos);
 }
 
 // [SECTION] Faults

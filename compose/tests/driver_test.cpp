@@ -1,4 +1,5 @@
 #include "compose/tests/driver_fixture.h"
+#include "compose/tests/test_fonts.h"
 
 namespace vt::compose {
 namespace {
@@ -196,14 +197,19 @@ TEST(Driver, SpanOfOneColumnIsOrdinary) {
   EXPECT_GT(where(plain, 1).back().second, 0u) << "the fixture must reach the second column";
 }
 
+// The least frame height, to 0.01, in which three columns 100 wide hold all the text.
+double least_height(const doc::Document& d, const doc::Story& s) {
+  const auto fits = [&](double h) { return !run(d, s, specs({{300, h, 3}})).is_overset(); };
+  double lo = 0, hi = 400;
+  VT_CHECK(fits(hi), "the text does not fit the tallest frame");
+  while (hi - lo > 0.01) (fits((lo + hi) / 2) ? hi : lo) = (lo + hi) / 2;
+  return hi;
+}
+
 TEST(Driver, BalancedColumnsComeWithinHalfAPointOfTheLeastHeight) {
   const doc::Document d = document();
   const doc::Story s = story_of({{words(40)}, {words(30)}});
-  // The least frame height in which three columns hold all the text.
-  const auto fits = [&](double h) { return !run(d, s, specs({{300, h, 3}})).is_overset(); };
-  double lo = 0, hi = 400;
-  ASSERT_TRUE(fits(hi));
-  while (hi - lo > 0.01) (fits((lo + hi) / 2) ? hi : lo) = (lo + hi) / 2;
+  const double hi = least_height(d, s);
   const ComposedStory natural = run(d, s, specs({{300, 400, 3}}));
   ASSERT_LT(bottom_of_column(natural.frames[0], 2), 0) << "unbalanced, the text takes two columns";
   const ComposedStory c = run(d, s, specs({{300, 400, 3, 0, true}}));
@@ -215,6 +221,54 @@ TEST(Driver, BalancedColumnsComeWithinHalfAPointOfTheLeastHeight) {
   }
   EXPECT_LE(tallest, hi + 0.5);
   EXPECT_LT(tallest, bottom_of_column(natural.frames[0], 0) - 20);
+}
+
+doc::ParaAttrs spanning() {
+  doc::ParaAttrs a;
+  a.set_span_columns(doc::SpanColumns::span(3));
+  return a;
+}
+
+// The lowest bottom (baseline and descent) of the frame's lines of paragraphs before `end`.
+double lowest_bottom(const FrameText& f, std::size_t end = SIZE_MAX) {
+  double b = 0;
+  for (const Line& l : f.lines)
+    if (l.para < end) b = std::max(b, l.baseline + l.descent);
+  return b;
+}
+
+// Each step halves the bracket from the column top to the unbalanced bottom, so a region takes at
+// most about log2(height / 0.5) steps, and still ends within half a point of the least height.
+TEST(Driver, BalancingTrialsNarrowAsABisection) {
+  const doc::Document d = document();
+  struct Case {
+    std::string name;
+    std::vector<Para> region;
+    bool balance;
+  };
+  const std::vector<Case> cases{
+      {"balanced frame, 30 words", {{words(30)}}, true},
+      {"balanced frame, two paragraphs", {{words(40)}, {words(30)}}, true},
+      {"columns above a spanning paragraph", {{words(30)}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Para> paras = c.region;
+    if (!c.balance) paras.push_back({"word", spanning()});
+    const ComposedStory natural = run(d, story_of(c.region), specs({{300, 400, 3}}));
+    const double bracket = lowest_bottom(natural.frames[0]);
+    ASSERT_GT(bracket, 40);
+    TrialCounts got;
+    const ComposedStory out =
+        compose_with_db(d, story_of(paras), specs({{300, 400, 3, 0, c.balance}}), {}, font_db(), &got);
+    ASSERT_FALSE(out.is_overset());
+    EXPECT_GE(got.span_retries, 1u);
+    EXPECT_LE(got.span_retries, static_cast<std::uint64_t>(std::ceil(std::log2(bracket / 0.5))) + 1);
+    double tallest = 0;
+    for (const Line& l : out.frames[0].lines)
+      if (l.para < c.region.size()) tallest = std::max(tallest, l.baseline);
+    EXPECT_LE(tallest, least_height(d, story_of(c.region)) + 0.5);
+  }
 }
 
 TEST(Driver, RightToLeftFillsTheRightColumnFirst) {
@@ -248,6 +302,140 @@ TEST(Driver, SplitParagraphsWithEqualSettingsShareARegion) {
   EXPECT_GT(third->baseline, region_bottom);
 }
 
+// [SECTION] Vertical frames
+
+// The built-in faces and Noto Sans CJK as "Test CJK".
+fonts::FontDb& cjk_db() {
+  static const std::unique_ptr<fonts::FontDb> db = [] {
+    auto d = fonts::FontDb::with_font_dirs({});
+    d->insert_faces({testing::load_shared_face("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", "Test CJK")});
+    return d;
+  }();
+  return *db;
+}
+
+// A vertical story of kanji and kana in "Test CJK" at 10 pt, in one frame on page 1 whose text area
+// is 80 wide and 160 high, with two columns and no gutter.
+struct Vertical {
+  doc::Document d = document();
+  doc::Story story = story_of({{""}});
+  doc::ItemId frame{1};
+
+  explicit Vertical(std::size_t chars, double width = 80) {
+    doc::Layer layer;
+    layer.id = doc::LayerId{1};
+    d.layers = {layer};
+    doc::Item it = doc::Item::make(frame, layer.id, doc::Shape::rectangle,
+                                   geom::shapes::rectangle({10, 20, 10 + width, 180}));
+    doc::TextFrameOptions o;
+    o.columns = 2;
+    o.gutter = 0;
+    it.content.kind = doc::TextFrame{story.id, o};
+    d.spreads.make_mut()[0].make_mut().items.emplace_back(std::move(it));
+    const std::u32string kana = U"\u6F22\u5B57\u304B\u306A";
+    std::string text;
+    for (std::size_t i = 0; i < chars; ++i) text += ch(kana[i % kana.size()]);
+    story = story_of({{text}});
+    story.vertical = true;
+    story.frames = {frame};
+    story.edit_formats([](doc::ParaFormat& f) {
+      f.chars.set_font_family("Test CJK");
+      f.chars.set_size(10);
+    }, [](doc::CharFormat&) {});
+    d.stories.make_mut().insert_or_assign(story.id, story);
+  }
+  [[nodiscard]] std::vector<FrameSpec> frames() const { return frame_specs(d, story.id); }
+  [[nodiscard]] ComposedStory compose(const std::vector<FrameSpec>& f) const {
+    return compose_with_db(d, story, f, {}, cjk_db());
+  }
+};
+
+TEST(Driver, VerticalLinesAdvanceRightToLeftThroughTheColumns) {
+  const Vertical v(60);
+  const std::vector<FrameSpec> f = v.frames();
+  ASSERT_EQ(f.size(), 1u);
+  ASSERT_TRUE(f[0].vertical);
+  const ComposedStory c = v.compose(f);
+  ASSERT_FALSE(c.is_overset());
+  const FrameText& t = c.frames[0];
+  ASSERT_TRUE(t.vertical);
+  ASSERT_EQ(t.columns.size(), 2u);
+  const geom::Affine to_page = v.d.text_xf(*v.d.item(v.frame));
+  std::optional<geom::Point> previous;
+  std::uint32_t column = 0;
+  for (const Line& l : t.lines) {
+    ASSERT_FALSE(l.glyphs.empty());
+    EXPECT_TRUE(std::ranges::all_of(l.glyphs, [](const PlacedGlyph& g) { return g.upright; }));
+    // The line's start on the page: its top, at the x of its baseline.
+    const geom::Point at = to_page.apply({l.x0, l.baseline});
+    EXPECT_GE(at.x, 10 - 0.01);
+    EXPECT_LE(at.x, 90 + 0.01);
+    if (l.column == column && previous) {
+      EXPECT_LT(at.x, previous->x - 5) << "each line left of the one before";
+      EXPECT_NEAR(at.y, previous->y, 0.01);
+    }
+    if (l.column != column) {
+      EXPECT_EQ(l.column, column + 1);
+      EXPECT_NEAR(at.y, 100, 0.01) << "the second column starts halfway down the frame";
+      EXPECT_GT(at.x, previous->x) << "back at the right";
+      column = l.column;
+    }
+    previous = at;
+  }
+  EXPECT_EQ(column, 1u) << "the text reaches the second column";
+  EXPECT_NEAR(to_page.apply({t.lines.front().x0, t.lines.front().baseline}).y, 20, 0.01);
+}
+
+// A vertical line fits with its descent, within a hundredth of a point of the column's bottom; a
+// horizontal one by its baseline alone.
+TEST(Driver, VerticalLinesFitWithTheirDescent) {
+  const Vertical v(60);
+  struct Case {
+    std::string name;
+    bool vertical;
+    bool descent;
+    double over;
+    std::uint32_t third_line_column;
+  };
+  const std::vector<Case> cases{
+      {"vertical, descent 0.005 past the bottom", true, true, 0.005, 0},
+      {"vertical, descent 0.02 past the bottom", true, true, 0.02, 1},
+      {"horizontal, descent 0.02 past the bottom", false, true, 0.02, 0},
+      {"horizontal, baseline 0.02 past the bottom", false, false, 0.02, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<FrameSpec> f = v.frames();
+    f[0].vertical = k.vertical;
+    const ComposedStory tall = v.compose(f);
+    ASSERT_FALSE(tall.is_overset());
+    const std::vector<Line>& lines = tall.frames[0].lines;
+    ASSERT_GE(lines.size(), 4u);
+    ASSERT_EQ(lines[3].column, 0u);
+    ASSERT_GT(lines[2].descent, 1);
+    f[0].rect.y1 = f[0].rect.y0 + lines[2].baseline + (k.descent ? lines[2].descent : 0) - k.over;
+    const ComposedStory out = v.compose(f);
+    ASSERT_GE(out.frames[0].lines.size(), 3u);
+    // The same line breaks: the column's length did not change.
+    EXPECT_EQ(out.frames[0].lines[2].start, lines[2].start);
+    EXPECT_EQ(out.frames[0].lines[2].column, k.third_line_column);
+    EXPECT_EQ(out.frames[0].lines[1].column, 0u);
+  }
+}
+
+TEST(Driver, VerticalTextPastTheLastColumnIsOverset) {
+  const Vertical v(400);
+  const ComposedStory c = v.compose(v.frames());
+  ASSERT_TRUE(c.is_overset());
+  const FrameText& t = c.frames[0];
+  ASSERT_FALSE(t.lines.empty());
+  EXPECT_EQ(t.lines.back().column, 1u);
+  // The overset text starts where the last placed line ends, and no line passes the bottom.
+  EXPECT_EQ(c.overset, t.lines.back().end);
+  for (const Line& l : t.lines) EXPECT_LE(l.baseline + l.descent, t.columns[l.column].y1 + 0.01);
+  EXPECT_EQ(t.end, t.lines.back().end);
+}
+
 // [SECTION] Keeps and budgets
 
 // A paragraph that keeps with the next two lines, with room for one more line below it: the
@@ -279,12 +467,6 @@ TEST(Driver, KeepWithNextActsAcrossDeletedParagraphs) {
   }
 }
 
-doc::ParaAttrs spanning() {
-  doc::ParaAttrs a;
-  a.set_span_columns(doc::SpanColumns::span(3));
-  return a;
-}
-
 TEST(Driver, TrialBudgetsAreTwentyPerParagraphAndFrameBalancing) {
   const doc::Document d = document();
   struct Case {
@@ -307,6 +489,72 @@ TEST(Driver, TrialBudgetsAreTwentyPerParagraphAndFrameBalancing) {
     EXPECT_EQ(got.split_budget, c.budgets.split_budget) << c.name;
     EXPECT_LE(got.span_retries, got.span_budget) << c.name;
     EXPECT_LE(got.split_retries, got.split_budget) << c.name;
+  }
+}
+
+// A composition cut off by its budget is still whole: every line in a column and above its bottom,
+// the text placed in order to its end.
+void expect_whole(const ComposedStory& c, std::size_t len) {
+  EXPECT_FALSE(c.is_overset());
+  std::uint64_t at = 0;
+  for (const FrameText& f : c.frames)
+    for (const Line& l : f.lines) {
+      ASSERT_LT(l.column, f.columns.size());
+      EXPECT_LE(l.baseline, f.columns[l.column].y1 + 0.01);
+      // A paragraph's first line starts after the end mark of the one before.
+      EXPECT_GE(l.start, at);
+      EXPECT_LE(l.start, at + (l.para_first ? 1 : 0));
+      at = l.end;
+    }
+  EXPECT_EQ(at, len);
+}
+
+TEST(Driver, TrialRetriesStopAtTheBudget) {
+  const doc::Document d = document();
+  struct Case {
+    std::string name;
+    std::vector<Para> paras;
+    bool balance;
+    bool split;
+  };
+  const std::vector<Case> cases{
+      {"balanced frame", {{words(30)}}, true, false},
+      {"split region", {{words(20), split(3, 6)}, {"word"}}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const doc::Story s = story_of(c.paras);
+    const std::vector<FrameSpec> f = specs({{300, 400, 2, 0, c.balance}});
+    const auto retries = [&](const TrialCounts& t) { return c.split ? t.split_retries : t.span_retries; };
+    TrialCounts full;
+    const ComposedStory whole = compose_with_db(d, s, f, {}, font_db(), &full);
+    const std::uint64_t needed = retries(full);
+    ASSERT_GE(needed, 3u) << "the search must take steps to cut off";
+    ASSERT_LT(needed, k_trial_budget_each);
+    // Without a budget the region is left as it falls.
+    TrialCounts none;
+    const ComposedStory natural = compose_with_budget(d, s, f, {}, font_db(), 0, &none);
+    EXPECT_EQ(retries(none), 0u);
+    expect_whole(natural, s.len());
+    const double natural_bottom = lowest_bottom(natural.frames[0]);
+    for (const std::uint64_t budget : {std::uint64_t{1}, needed - 1, needed, needed + 1}) {
+      SCOPED_TRACE(budget);
+      TrialCounts got;
+      const ComposedStory out = compose_with_budget(d, s, f, {}, font_db(), budget, &got);
+      EXPECT_EQ(c.split ? got.split_budget : got.span_budget, budget);
+      expect_whole(out, s.len());
+      if (budget >= needed) {
+        EXPECT_EQ(retries(got), needed);
+        EXPECT_EQ(out, whole);
+      } else if (retries(got) == budget + 1) {
+        // Cut off after a limit failed: one more composition, without any limit.
+        EXPECT_EQ(out.frames, natural.frames);
+      } else {
+        // Cut off after a limit worked: that limit stays.
+        EXPECT_EQ(retries(got), budget);
+        EXPECT_LT(lowest_bottom(out.frames[0]), natural_bottom - 1);
+      }
+    }
   }
 }
 

@@ -120,6 +120,16 @@ TEST(Trial, FailureNarrowsFromTheStoredLimitUntilHalfAPointApart) {
   EXPECT_EQ(t.state, TrialState::searching);
   EXPECT_EQ(limit_of(table, t.key), (100.4 + 101) / 2);
 
+  // The 15th step still bisects, the 16th ends the search at the upper bound.
+  for (const std::uint32_t taken : {14u, 15u}) {
+    set_limit(table, t.key, true, 10);
+    t = {.key = {{0, 7}}, .lo = 0, .hi = 100, .count = taken};
+    EXPECT_TRUE(trial_failed(t, table, true).recompose);
+    EXPECT_EQ(t.count, taken + 1);
+    EXPECT_EQ(limit_of(table, t.key), taken < 15 ? 55.0 : 100.0);
+    EXPECT_EQ(t.state, taken < 15 ? TrialState::searching : TrialState::converged);
+  }
+
   // Without a stored limit the lower bound stays.
   LimitTable<2> empty;
   t = {.key = {{0, 7}}, .lo = 20, .hi = 40};
