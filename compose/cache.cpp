@@ -260,6 +260,68 @@ Signature signature(const doc::Document& doc, doc::StoryId id) {
   return sig;
 }
 
+void Cache::document_words(const doc::Document& doc, doc::StoryId id, const doc::Story& story, const TextFacts& facts,
+                           std::vector<std::uint64_t>& w) {
+  // 4. Section markers.
+  if (facts.section_marker) {
+    Hasher h;
+    for (const doc::Section& s : doc.sections) h.u64(s.start).text(s.marker);
+    w.push_back(h.finish());
+  }
+  // 5. Text variables.
+  if (!facts.variables.empty()) {
+    w.push_back(doc.page_count());
+    w.push_back(json_hash(*doc.text_variables));
+    if (names_running_header(doc, facts.variables)) w.push_back(doc_signature(doc));
+  }
+  // 6. Cross-references.
+  if (has_xrefs(story)) {
+    w.push_back(doc_signature(doc));
+    w.push_back(json_hash(*doc.xref_formats));
+  }
+  // Chapter-number variables and references show the document's chapter label.
+  if (!facts.variables.empty() || has_xrefs(story)) w.push_back(Hasher().text(doc.chapter_label()).finish());
+  // 7, 8. Notes.
+  if (story.record_count(doc::MarkKind::footnote) > 0) {
+    w.push_back(doc.footnote_start(id));
+    w.push_back(json_hash(*doc.footnote_options));
+  }
+  if (story.record_count(doc::MarkKind::endnote) > 0) w.push_back(doc.endnote_start(id));
+  // 9. Hyphenation exceptions.
+  if (!doc.hyphenation_exceptions.empty()) {
+    Hasher h;
+    for (const std::string& e : doc.hyphenation_exceptions) h.text(e);
+    w.push_back(h.finish());
+  }
+  // 10. Hidden conditions.
+  for (std::size_t i = 0; i < doc.conditions.size(); ++i) {
+    if (!doc.conditions[i].visible) w.push_back(~std::uint64_t(i));
+  }
+  // 11. Advanced type and glyph fallback.
+  const doc::AdvancedType& at = doc.settings.advanced_type;
+  for (double v : {at.superscript_size, at.superscript_position, at.subscript_size, at.subscript_position}) push_bits(w, v);
+  w.push_back(doc.settings.glyph_fallback ? 1 : 0);
+  // 12. List counters at the story's start.
+  for (const doc::NumberedList& list : doc.settings.lists) {
+    const doc::ListCounter c = doc.list_start(id, list.name);
+    Hasher h;
+    for (std::uint32_t n : c.numbers) h.u64(n);
+    for (const std::string& l : c.labels) h.text(l);
+    for (std::uint64_t s : c.stamps) h.u64(s);
+    h.u64(c.sequence);
+    w.push_back(h.finish());
+  }
+}
+
+std::vector<std::uint64_t> story_words(const doc::Document& doc, doc::StoryId id) {
+  const base::Shared<doc::Story>* story = find_story(doc, id);
+  if (!story) return {};
+  Signature sig;
+  own_signature(doc, **story, sig);
+  Cache::document_words(doc, id, **story, Cache::text_facts(**story), sig.words);
+  return std::move(sig.words);
+}
+
 bool Cache::KeyLess::operator()(const Key& a, const Key& b) const noexcept {
   auto rank = [](const Key& k) {
     return std::tuple(k.story.value, static_cast<int>(k.shown.kind), k.shown.kind == ShownOn::Kind::none ? 0 : k.shown.index,
@@ -341,53 +403,7 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
       w.push_back(Hasher().text(parent->parent->prefix).u64(0).finish());
     }
   }
-  // 4. Section markers.
-  if (facts->section_marker) {
-    Hasher h;
-    for (const doc::Section& s : doc.sections) h.u64(s.start).text(s.marker);
-    w.push_back(h.finish());
-  }
-  // 5. Text variables.
-  if (uses_vars) {
-    w.push_back(doc.page_count());
-    w.push_back(json_hash(*doc.text_variables));
-    if (uses_running) w.push_back(doc_signature(doc));
-  }
-  // 6. Cross-references.
-  if (uses_xrefs) {
-    w.push_back(doc_signature(doc));
-    w.push_back(json_hash(*doc.xref_formats));
-  }
-  // 7, 8. Notes.
-  if (story->record_count(doc::MarkKind::footnote) > 0) {
-    w.push_back(doc.footnote_start(id));
-    w.push_back(json_hash(*doc.footnote_options));
-  }
-  if (story->record_count(doc::MarkKind::endnote) > 0) w.push_back(doc.endnote_start(id));
-  // 9. Hyphenation exceptions.
-  if (!doc.hyphenation_exceptions.empty()) {
-    Hasher h;
-    for (const std::string& e : doc.hyphenation_exceptions) h.text(e);
-    w.push_back(h.finish());
-  }
-  // 10. Hidden conditions.
-  for (std::size_t i = 0; i < doc.conditions.size(); ++i) {
-    if (!doc.conditions[i].visible) w.push_back(~std::uint64_t(i));
-  }
-  // 11. Advanced type and glyph fallback.
-  const doc::AdvancedType& at = doc.settings.advanced_type;
-  for (double v : {at.superscript_size, at.superscript_position, at.subscript_size, at.subscript_position}) push_bits(w, v);
-  w.push_back(doc.settings.glyph_fallback ? 1 : 0);
-  // 12. List counters at the story's start.
-  for (const doc::NumberedList& list : doc.settings.lists) {
-    const doc::ListCounter c = doc.list_start(id, list.name);
-    Hasher h;
-    for (std::uint32_t n : c.numbers) h.u64(n);
-    for (const std::string& l : c.labels) h.text(l);
-    for (std::uint64_t s : c.stamps) h.u64(s);
-    h.u64(c.sequence);
-    w.push_back(h.finish());
-  }
+  document_words(doc, id, *story, *facts, w);
   held.items = std::move(sig.items);
 
   // 3. A hit, or the composition stored under the key to start inside when only the story differs.

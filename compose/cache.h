@@ -129,6 +129,10 @@ inline constexpr std::uint64_t k_evict_age = 64;
 [[nodiscard]] Signature signature(const doc::Document& doc, doc::StoryId story);
 [[nodiscard]] std::uint64_t doc_signature(const doc::Document& doc);
 [[nodiscard]] std::uint64_t sections_hash(std::span<const doc::Section> sections);
+/// The words the cache stores a composition of the story under when it is shown nowhere, without
+/// neighbours or placements: its own signature, then what its composition reads of the rest of the
+/// document. Empty for a story the document lacks.
+[[nodiscard]] std::vector<std::uint64_t> story_words(const doc::Document& doc, doc::StoryId story);
 
 class Cache {
  public:
@@ -180,6 +184,10 @@ class Cache {
     std::vector<std::size_t> variables;
   };
   [[nodiscard]] static TextFacts text_facts(const doc::Story& story);
+  /// Appends what the story's composition reads of the document beyond its own signature.
+  static void document_words(const doc::Document& doc, doc::StoryId id, const doc::Story& story,
+                             const TextFacts& facts, std::vector<std::uint64_t>& w);
+  friend std::vector<std::uint64_t> story_words(const doc::Document& doc, doc::StoryId story);
   struct Entry {
     std::vector<std::uint64_t> words;
     Held held;

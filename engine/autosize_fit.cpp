@@ -19,37 +19,6 @@ double safe(double v) noexcept { return std::isfinite(v) ? std::clamp(v, 0.0, k_
 
 bool same_item(const doc::Item* a, const doc::Item* b) { return a == b || (a && b && *a == *b); }
 
-/// Whether any frame of the thread lies on the spread.
-bool holds_thread(const doc::Spread& spread, const doc::Story& story) {
-  bool found = false;
-  for (const auto& top : spread.items) {
-    top->walk([&](const doc::Item& item) {
-      found = found || std::find(story.frames.begin(), story.frames.end(), item.id) != story.frames.end();
-    });
-  }
-  return found;
-}
-
-/// The document values beyond the story, its frames and the style sheets that reflow its text:
-/// what the composition signature reads of the document (conditions, hyphenation exceptions,
-/// note options, sections, variables, settings), and the spreads the thread lies on, whose other
-/// items wrap it.
-bool reflow_inputs_same(const doc::Document& a, const doc::Document& b, const doc::Story& story) {
-  if (!(a.settings == b.settings && a.conditions == b.conditions && a.sections == b.sections &&
-        a.layers == b.layers && a.hyphenation_exceptions == b.hyphenation_exceptions &&
-        a.footnote_options == b.footnote_options && a.endnote_options == b.endnote_options &&
-        a.text_variables == b.text_variables && a.xref_formats == b.xref_formats)) {
-    return false;
-  }
-  for (const auto& [list_a, list_b] : {std::pair{&*a.spreads, &*b.spreads}, std::pair{&*a.parents, &*b.parents}}) {
-    for (std::size_t i = 0; i < list_a->size(); ++i) {
-      if (!holds_thread(*(*list_a)[i], story)) continue;
-      if (i >= list_b->size() || !(*list_a)[i].same_object((*list_b)[i])) return false;
-    }
-  }
-  return true;
-}
-
 /// Nothing that could change the frame's size changed between the two values.
 bool unchanged(const doc::Document& now, const doc::Document& before, const Candidate& c) {
   if (&*now.styles != &*before.styles) return false;
@@ -60,8 +29,11 @@ bool unchanged(const doc::Document& now, const doc::Document& before, const Cand
     for (const doc::ItemId f : story->frames)
       if (!same_item(now.item(f), before.item(f))) return false;
   }
-  if (compose::cache::signature(now, c.story).words != compose::cache::signature(before, c.story).words) return false;
-  return story && reflow_inputs_same(now, before, *story);
+  // The cache's own words for the story name every document value its composition reads (hidden
+  // conditions, hyphenation exceptions, note numbering and options, sections, variables, the
+  // wrapping items of the thread's spreads), so a frame is dropped exactly when the cache would
+  // reuse its composition.
+  return story && compose::cache::story_words(now, c.story) == compose::cache::story_words(before, c.story);
 }
 
 struct Trial {

@@ -44,8 +44,7 @@ struct Candidate {
 /// The auto-sizing text frames of the document's spreads, then of its parent spreads, groups
 /// depth first. With an earlier value of the same document, a frame is dropped only when nothing
 /// that could change its size changed: the same style sheets and story values, equal frames of the
-/// story's thread, an equal composition signature for the story, equal document inputs of its
-/// composition and the same spreads under its thread.
+/// story's thread, and equal words of the composition cache for the story (`story_words`).
 [[nodiscard]] std::vector<Candidate> candidates(const doc::Document& document, const doc::Document* earlier);
 
 /// The frame's fitted rectangle in its own coordinates; none when it is not to change or cannot be

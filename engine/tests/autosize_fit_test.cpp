@@ -7,8 +7,10 @@
 #include <string>
 
 #include "compose/entry.h"
+#include "base/utf8.h"
 #include "compose/frame_thread.h"
 #include "doc/item.h"
+#include "doc/text_variable.h"
 #include "engine/autosize.h"
 #include "engine/compose_seams.h"
 #include "geom/shapes.h"
@@ -263,6 +265,52 @@ TEST(AutoSizeFit, CandidatesAfterAnEdit) {
       doc::Item::make(ItemId{30}, doc::LayerId{1}, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 5, 5}))));
   doc::Document moved = with_box;
   moved.update_item(ItemId{30}, [](doc::Item& it) { it.path = geom::shapes::rectangle({0, 10, 5, 15}); });
+  doc::Document with_wrap = with_box;
+  with_wrap.update_item(ItemId{30}, [](doc::Item& it) { it.wrap.mode = doc::WrapMode::bounding_box; });
+  doc::Document wrap_moved = with_wrap;
+  wrap_moved.update_item(ItemId{30}, [](doc::Item& it) { it.path = geom::shapes::rectangle({0, 10, 5, 15}); });
+  // Footnotes are numbered across stories: a note added to a story before this one (story 4, in a
+  // frame on the same page) renumbers this story's notes; only a story with notes reads the numbering.
+  doc::Document two_stories = before;
+  {
+    doc::Item earlier = frame_item(ItemId{40}, {10, 200, 110, 260}, AutoSize::off);
+    std::get<doc::TextFrame>(earlier.content.kind).story = StoryId{4};
+    two_stories.spreads.make_mut()[0].make_mut().items.push_back(base::Shared<doc::Item>(std::move(earlier)));
+    doc::Story s4 = doc::Story::with_text(StoryId{4}, "x", doc::ParaFormat{});
+    s4.frames = {ItemId{40}};
+    two_stories.stories.make_mut().emplace(StoryId{4}, std::move(s4));
+  }
+  const auto add_note = [](doc::Document d, StoryId id) {
+    EXPECT_TRUE(d.stories.make_mut().at(id).make_mut().insert_note(0, "n", doc::ParaFormat{}));
+    return d;
+  };
+  ASSERT_LT(two_stories.footnote_start(StoryId{4}), add_note(two_stories, StoryId{4}).footnote_start(k_story));
+  const doc::Document noted = add_note(two_stories, k_story);
+  const doc::Document noted_earlier = add_note(noted, StoryId{4});
+  const doc::Document earlier_only = add_note(two_stories, StoryId{4});
+  const doc::Document earlier_twice = add_note(earlier_only, StoryId{4});
+  // A chapter-number variable shows the document's chapter label.
+  const auto with_chapter = [](std::string text, std::uint32_t chapter) {
+    doc::Document d = document("", AutoSize::height_only);
+    text += base::utf8::encode(*doc::vars::var_char(0));
+    doc::Story marked = doc::Story::with_text(k_story, doc::MarkedText{text}, doc::ParaFormat{});
+    marked.frames = {k_last};
+    d.stories.make_mut().at(k_story) = base::Shared<doc::Story>(std::move(marked));
+    d.text_variables =
+        base::Shared<doc::TextVariableList>({doc::TextVariable::make("Chapter", doc::var_kind::ChapterNumber{})});
+    d.settings.chapter_number = chapter;
+    return d;
+  };
+  const doc::Document chapter_1 = with_chapter("Chapter ", 1), chapter_1000 = [&] {
+    doc::Document d = chapter_1;
+    d.settings.chapter_number = 1000;
+    return d;
+  }();
+  const doc::Document plain_1 = document("Chapter", AutoSize::height_only), plain_1000 = [&] {
+    doc::Document d = plain_1;
+    d.settings.chapter_number = 1000;
+    return d;
+  }();
   // Another story that does not lie on the thread's spreads changes nothing here.
   doc::Document other = with_box;
   other.stories.make_mut().emplace(StoryId{6}, doc::Story::with_text(StoryId{6}, "x", doc::ParaFormat{}));
@@ -277,7 +325,12 @@ TEST(AutoSizeFit, CandidatesAfterAnEdit) {
   };
   for (const Case& c : {Case{"a condition hidden", &hidden, &with_condition, 1},
                         Case{"hyphenation exceptions", &exceptions, &before, 1},
-                        Case{"an item moved on the thread's spread", &moved, &with_box, 1},
+                        Case{"a wrapping item moved on the thread's spread", &wrap_moved, &with_wrap, 1},
+                        Case{"an item without wrap moved on the thread's spread", &moved, &with_box, 0},
+                        Case{"notes renumbered by an earlier story's note", &noted_earlier, &noted, 1},
+                        Case{"an earlier story's note, no notes here", &earlier_twice, &earlier_only, 0},
+                        Case{"the chapter number a variable shows", &chapter_1000, &chapter_1, 1},
+                        Case{"the chapter number, shown nowhere", &plain_1000, &plain_1, 0},
                         Case{"another story typed into", &other_typed, &other, 0}}) {
     EXPECT_EQ(candidates(*c.now, c.earlier).size(), c.kept) << c.name;
   }
@@ -298,9 +351,10 @@ TEST(AutoSizeFit, SessionStep) {
   EXPECT_EQ(fake.calls, 0);
 }
 
-// With the real composer: the fitted frame ends at its last line's bottom. The composer counts a
-// plain line as fitting when its baseline does, so the text still fits down to that baseline and
-// no further.
+// With the real composer: the fitted frame ends at its last line's bottom, and the text fits there.
+// Line placement fits a plain line (no footnotes, nothing anchored in it) by its baseline alone,
+// within 0.01 of the column bottom, so a shorter frame still holds the text down to that point and
+// one 0.02 below it does not.
 TEST(AutoSizeFit, RealComposerFitsTheText) {
   Seams seams;
   fill_compose_seams(seams);
@@ -309,6 +363,7 @@ TEST(AutoSizeFit, RealComposerFitsTheText) {
                AutoSize::height_only);
   const auto refitted = seams.autosize(before, nullptr);
   ASSERT_TRUE(refitted);
+  const double top = refitted->item(k_last)->inner_bounds().y0;
   const auto composed_at = [&](double height) {
     doc::Document d = *refitted;
     const geom::Rect b = d.item(k_last)->inner_bounds();
@@ -320,10 +375,18 @@ TEST(AutoSizeFit, RealComposerFitsTheText) {
   const compose::ComposedStory at = composed_at(h);
   ASSERT_FALSE(at.is_overset());
   ASSERT_GE(at.frames.back().lines.size(), 2u);
+  const compose::Line& last = at.frames.back().lines.back();
   EXPECT_NEAR(at.frames.back().depth, h, 1e-9);
-  const double last_baseline = at.frames.back().lines.back().baseline - refitted->item(k_last)->inner_bounds().y0;
-  EXPECT_FALSE(composed_at(last_baseline).is_overset());
-  EXPECT_TRUE(composed_at(last_baseline - 0.02).is_overset());
+  EXPECT_NEAR(h, last.baseline + last.descent - top, 1e-9);
+  // The height below which placement stops fitting the last line.
+  const double stop = last.baseline - top - 0.01;
+  for (const auto& [height, overset] : {std::pair{stop + 0.001, false}, std::pair{stop - 0.02, true}}) {
+    const compose::ComposedStory c = composed_at(height);
+    EXPECT_EQ(c.is_overset(), overset) << height;
+    if (!overset) {
+      EXPECT_DOUBLE_EQ(c.frames.back().lines.back().baseline, last.baseline);
+    }
+  }
   // The inspection seams see the same composition.
   const auto fit = seams.compose_story(*refitted, k_story);
   ASSERT_TRUE(fit);
