@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <fmt/format.h>
+#include <limits>
 #include <mutex>
 #include <numbers>
 
@@ -60,17 +61,33 @@ void append_path(cairo_t* cr, const BezPath& path) {
   }
 }
 
-// The box of the control points moved by `m`, without a moved copy of the path.
+// The box of the control points moved by `m`, without a moved copy of the path. Paths reach it
+// finite, so plain comparisons do.
 std::optional<geom::Rect> control_box(const BezPath& path, const Affine& m = {}) {
-  std::optional<geom::Rect> box;
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  bool any = false;
   for (const auto& el : path.elements()) {
     int n = el.kind == PathElKind::curve_to ? 3 : el.kind == PathElKind::quad_to ? 2 : el.kind == PathElKind::close_path ? 0 : 1;
     for (int i = 0; i < n; ++i) {
-      auto p = geom::Rect::from_point(m * el.p[i]);
-      box = box ? box->union_with(p) : p;
+      const auto p = m * el.p[i];
+      x0 = p.x < x0 ? p.x : x0, y0 = p.y < y0 ? p.y : y0;
+      x1 = p.x > x1 ? p.x : x1, y1 = p.y > y1 ? p.y : y1;
+      any = true;
     }
   }
-  return box;
+  if (!any) return std::nullopt;
+  return geom::Rect{x0, y0, x1, y1};
+}
+
+// The snapped inverse of a paint transform, made again only when the transform changes: a page
+// of fills mostly keeps one.
+const Affine& paint_inverse_of(const Affine& m) {
+  thread_local Affine last, inverse = on_fixed_grid(Affine{}.inverse());
+  if (!(m == last)) {
+    inverse = on_fixed_grid(m.inverse());
+    last = m;
+  }
+  return inverse;
 }
 
 void add_stop(cairo_pattern_t* p, double offset, const Rgba& c) {
@@ -700,7 +717,7 @@ void RasterContext::draw(BezPath path, geom::FillRule rule) {
   Op op;
   op.rule = rule;
   op.paint = paint_;
-  op.paint_inverse = on_fixed_grid(paint_transform_.inverse());
+  op.paint_inverse = paint_inverse_of(paint_transform_);
   op.bounds = {box->x0 - 1, box->y0 - 1, box->x1 + 1, box->y1 + 1};
   op.path = std::move(path);
   if (!open_.empty()) {
@@ -739,7 +756,7 @@ void RasterContext::stroke_path(const BezPath& path, const Stroke& stroke) {
   if (!std::isfinite(reach)) return;
   Op op;
   op.paint = paint_;
-  op.paint_inverse = on_fixed_grid(paint_transform_.inverse());
+  op.paint_inverse = paint_inverse_of(paint_transform_);
   op.bounds = {box->x0 - reach, box->y0 - reach, box->x1 + reach, box->y1 + reach};
   op.path = path;
   op.stroke = std::move(style);
