@@ -529,6 +529,14 @@ void close_filter(FilterLayer& f, cairo_t* cr) {
 
 using Clear = std::optional<std::array<std::uint8_t, 4>>;
 
+// A stroke's outline in device pixels, made in each tile that draws it and dropped after: kept
+// for every stroke at once, a page of small strokes held a gigabyte of outlines.
+BezPath outlined(const RasterContext::Op& op) {
+  BezPath out = outline_stroke(op.path, *op.stroke, op.stroke_tolerance);
+  out.apply_affine(op.stroke_transform);
+  return out;
+}
+
 // The tile's pixels in Cairo's order: the caller's swapped, or laid in the clear colour.
 void open_tile(std::uint8_t* buffer, std::size_t stride, const RasterContext::Tile& t, const Clear& clear) {
   const std::uint32_t w = t.x1 - t.x0;
@@ -580,7 +588,7 @@ void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Pa
         // The source is set in device space, so its matrix reaches Cairo exactly as recorded.
         cairo_identity_matrix(cr);
         const bool held = set_source(cr, paints[op.paint], stops[op.paint], op.paint_inverse, scratch);
-        append_path(cr, op.path);
+        append_path(cr, op.stroke ? outlined(op) : op.path);
         cairo_set_fill_rule(cr, op.rule == geom::FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         cairo_fill(cr);
         if (held) cairo_set_source_rgba(cr, 0, 0, 0, 0);
@@ -867,22 +875,10 @@ void RasterContext::replay(std::span<std::uint8_t> rgba, const Clear& clear) {
   flush();
   auto bands = plan();
   std::size_t stride = std::size_t{width_} * 4;
-  std::vector<std::size_t> strokes;
-  for (std::size_t i = 0; i < ops_.size(); ++i)
-    if (ops_[i].stroke) strokes.push_back(i);
-  auto outline = [&](std::size_t i) {
-    Op& op = ops_[strokes[i]];
-    // Offsetting exact curves cost most of a page of small strokes; the pen runs along the
-    // flattened path instead, dashes included.
-    op.path = outline_stroke(op.path, *op.stroke, op.stroke_tolerance);
-    op.path.apply_affine(op.stroke_transform);
-    op.stroke.reset();
-  };
   std::vector<Tile> tiles;
   for (const auto& band : bands) tiles.insert(tiles.end(), band.begin(), band.end());
   auto run_tile = [&](std::size_t i) { replay_tile(ops_, paints_, stops_, rgba.data(), stride, tiles[i], clear); };
   if (threads_ <= 1) {
-    for (std::size_t i = 0; i < strokes.size(); ++i) outline(i);
     for (std::size_t i = 0; i < tiles.size(); ++i) run_tile(i);
   } else {
     std::mutex failed_lock;
@@ -899,8 +895,7 @@ void RasterContext::replay(std::span<std::uint8_t> rgba, const Clear& clear) {
     };
     tbb::task_arena arena(threads_);
     arena.execute([&] {
-      tbb::parallel_for(std::size_t{0}, strokes.size(), [&](std::size_t i) { guarded(outline, i); });
-      if (!failed) tbb::parallel_for(std::size_t{0}, tiles.size(), [&](std::size_t i) { guarded(run_tile, i); });
+      tbb::parallel_for(std::size_t{0}, tiles.size(), [&](std::size_t i) { guarded(run_tile, i); });
     });
     if (failed) std::rethrow_exception(failed);
   }
