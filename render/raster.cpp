@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <fmt/format.h>
+#include <limits>
 #include <mutex>
 #include <numbers>
 
@@ -60,17 +61,33 @@ void append_path(cairo_t* cr, const BezPath& path) {
   }
 }
 
-// The box of the control points moved by `m`, without a moved copy of the path.
+// The box of the control points moved by `m`, without a moved copy of the path. Paths reach it
+// finite, so plain comparisons do.
 std::optional<geom::Rect> control_box(const BezPath& path, const Affine& m = {}) {
-  std::optional<geom::Rect> box;
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  bool any = false;
   for (const auto& el : path.elements()) {
     int n = el.kind == PathElKind::curve_to ? 3 : el.kind == PathElKind::quad_to ? 2 : el.kind == PathElKind::close_path ? 0 : 1;
     for (int i = 0; i < n; ++i) {
-      auto p = geom::Rect::from_point(m * el.p[i]);
-      box = box ? box->union_with(p) : p;
+      const auto p = m * el.p[i];
+      x0 = p.x < x0 ? p.x : x0, y0 = p.y < y0 ? p.y : y0;
+      x1 = p.x > x1 ? p.x : x1, y1 = p.y > y1 ? p.y : y1;
+      any = true;
     }
   }
-  return box;
+  if (!any) return std::nullopt;
+  return geom::Rect{x0, y0, x1, y1};
+}
+
+// The snapped inverse of a paint transform, made again only when the transform changes: a page
+// of fills mostly keeps one.
+const Affine& paint_inverse_of(const Affine& m) {
+  thread_local Affine last, inverse = on_fixed_grid(Affine{}.inverse());
+  if (!(m == last)) {
+    inverse = on_fixed_grid(m.inverse());
+    last = m;
+  }
+  return inverse;
 }
 
 void add_stop(cairo_pattern_t* p, double offset, const Rgba& c) {
@@ -512,6 +529,14 @@ void close_filter(FilterLayer& f, cairo_t* cr) {
 
 using Clear = std::optional<std::array<std::uint8_t, 4>>;
 
+// A stroke's outline in device pixels, made in each tile that draws it and dropped after: kept
+// for every stroke at once, a page of small strokes held a gigabyte of outlines.
+BezPath outlined(const RasterContext::Op& op) {
+  BezPath out = outline_stroke(op.path, *op.stroke, op.stroke_tolerance);
+  out.apply_affine(op.stroke_transform);
+  return out;
+}
+
 // The tile's pixels in Cairo's order: the caller's swapped, or laid in the clear colour.
 void open_tile(std::uint8_t* buffer, std::size_t stride, const RasterContext::Tile& t, const Clear& clear) {
   const std::uint32_t w = t.x1 - t.x0;
@@ -585,7 +610,7 @@ void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Pa
         // The source is set in device space, so its matrix reaches Cairo exactly as recorded.
         cairo_identity_matrix(cr);
         const bool held = set_source(cr, paints[op.paint], stops[op.paint], op.paint_inverse, scratch);
-        append_path(cr, op.path);
+        append_path(cr, op.stroke ? outlined(op) : op.path);
         cairo_set_fill_rule(cr, op.rule == geom::FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         cairo_fill(cr);
         if (held) cairo_set_source_rgba(cr, 0, 0, 0, 0);
@@ -725,7 +750,7 @@ void RasterContext::draw(BezPath path, geom::FillRule rule) {
   Op op;
   op.rule = rule;
   op.paint = paint_;
-  op.paint_inverse = on_fixed_grid(paint_transform_.inverse());
+  op.paint_inverse = paint_inverse_of(paint_transform_);
   op.bounds = {box->x0 - 1, box->y0 - 1, box->x1 + 1, box->y1 + 1};
   op.path = std::move(path);
   if (!open_.empty()) {
@@ -764,7 +789,7 @@ void RasterContext::stroke_path(const BezPath& path, const Stroke& stroke) {
   if (!std::isfinite(reach)) return;
   Op op;
   op.paint = paint_;
-  op.paint_inverse = on_fixed_grid(paint_transform_.inverse());
+  op.paint_inverse = paint_inverse_of(paint_transform_);
   op.bounds = {box->x0 - reach, box->y0 - reach, box->x1 + reach, box->y1 + reach};
   op.path = path;
   op.stroke = std::move(style);
@@ -905,22 +930,10 @@ void RasterContext::replay(std::span<std::uint8_t> rgba, const Clear& clear) {
   flush();
   auto bands = plan();
   std::size_t stride = std::size_t{width_} * 4;
-  std::vector<std::size_t> strokes;
-  for (std::size_t i = 0; i < ops_.size(); ++i)
-    if (ops_[i].stroke) strokes.push_back(i);
-  auto outline = [&](std::size_t i) {
-    Op& op = ops_[strokes[i]];
-    // Offsetting exact curves cost most of a page of small strokes; the pen runs along the
-    // flattened path instead, dashes included.
-    op.path = outline_stroke(op.path, *op.stroke, op.stroke_tolerance);
-    op.path.apply_affine(op.stroke_transform);
-    op.stroke.reset();
-  };
   std::vector<Tile> tiles;
   for (const auto& band : bands) tiles.insert(tiles.end(), band.begin(), band.end());
   auto run_tile = [&](std::size_t i) { replay_tile(ops_, paints_, stops_, rgba.data(), stride, tiles[i], clear); };
   if (threads_ <= 1) {
-    for (std::size_t i = 0; i < strokes.size(); ++i) outline(i);
     for (std::size_t i = 0; i < tiles.size(); ++i) run_tile(i);
   } else {
     std::mutex failed_lock;
@@ -937,8 +950,7 @@ void RasterContext::replay(std::span<std::uint8_t> rgba, const Clear& clear) {
     };
     tbb::task_arena arena(threads_);
     arena.execute([&] {
-      tbb::parallel_for(std::size_t{0}, strokes.size(), [&](std::size_t i) { guarded(outline, i); });
-      if (!failed) tbb::parallel_for(std::size_t{0}, tiles.size(), [&](std::size_t i) { guarded(run_tile, i); });
+      tbb::parallel_for(std::size_t{0}, tiles.size(), [&](std::size_t i) { guarded(run_tile, i); });
     });
     if (failed) std::rethrow_exception(failed);
   }
