@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "base/numeric.h"
@@ -194,10 +195,11 @@ GlyphCache::Placing GlyphCache::place(std::span<const PlainGlyph> glyphs, const 
   for (const PlainGlyph& g : glyphs) {
     const geom::Point p = to_device.apply(g.origin);
     double ix = std::floor(p.x), iy = std::floor(p.y);
-    int fx = static_cast<int>(std::lround((p.x - ix) * 4)), fy = static_cast<int>(std::lround((p.y - iy) * 4));
+    if (!(std::abs(ix) < 0x1p52 && std::abs(iy) < 0x1p52)) return Placing::missing;
+    // The fraction in [0, 1) to the nearest quarter, half up; a whole one moves to the next pixel.
+    int fx = static_cast<int>((p.x - ix) * 4 + 0.5), fy = static_cast<int>((p.y - iy) * 4 + 0.5);
     if (fx == 4) fx = 0, ix += 1;
     if (fy == 4) fy = 0, iy += 1;
-    if (!(std::abs(ix) < 0x1p52 && std::abs(iy) < 0x1p52)) return Placing::missing;
     const std::uint64_t clears = mask_clears_;
     const Mask* m = mask(g, g.scale_x * to_device.a, g.scale_y * to_device.d, fx, fy);
     if (mask_clears_ != clears) return Placing::cleared;
@@ -234,8 +236,20 @@ std::optional<GlyphCache::RunMask> GlyphCache::run_mask(std::span<const PlainGly
       const std::uint8_t* src = &c.alpha[std::size_t(j) * c.stride];
       std::uint8_t* dst = &run.alpha[std::size_t(oy + j) * run.stride + std::size_t(ox)];
       // Coverage added and held at full, as glyph runs are masked elsewhere: exact where glyphs do
-      // not meet, and a loop the compiler makes into saturating vector adds.
-      for (std::int64_t i = i0; i < i1; ++i) {
+      // not meet. Glyph rows are too short for the compiler's vectors; eight bytes go at once in a
+      // word instead: the sum without carries between bytes, then every byte that overflowed full.
+      std::int64_t i = i0;
+      for (; i + 8 <= i1; i += 8) {
+        constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+        std::uint64_t a, b;
+        std::memcpy(&a, dst + i, 8);
+        std::memcpy(&b, src + i, 8);
+        const std::uint64_t sum = ((a & ~kHigh) + (b & ~kHigh)) ^ ((a ^ b) & kHigh);
+        const std::uint64_t over = ((a & b) | ((a | b) & ~sum)) & kHigh;
+        a = sum | (over >> 7) * 0xFF;
+        std::memcpy(dst + i, &a, 8);
+      }
+      for (; i < i1; ++i) {
         const unsigned sum = unsigned{dst[i]} + src[i];
         dst[i] = static_cast<std::uint8_t>(sum > 255 ? 255 : sum);
       }

@@ -102,7 +102,7 @@ class GlyphCache {
   [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
   /// Frames built since the cache was made.
   [[nodiscard]] std::uint64_t builds() const noexcept { return builds_; }
-  /// Whether plain runs of solid, unstroked glyphs under an unrotated transform are drawn from
+  /// Whether plain runs of filled, unstroked glyphs under an unrotated transform are drawn through
   /// cached coverage masks (on by default) rather than filled as paths.
   void set_masks(bool on) noexcept { masks_on_ = on; }
   [[nodiscard]] bool masks() const noexcept { return masks_on_; }

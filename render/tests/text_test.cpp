@@ -91,9 +91,14 @@ TEST_F(TextDraw, OverprintingInkDarkensWhatLiesBeneathOnlyUnderPreview) {
     options.overprint_preview = preview;
     return draw(comp, 60, 100).at(static_cast<std::uint32_t>(s.center().x), static_cast<std::uint32_t>(s.center().y));
   };
-  const Pixel under = probe(true), over = probe(false);
-  expect_px(under, {int(std::lround(black.r * 255)), 0, 0, 255});
-  expect_px(over, {int(std::lround(black.r * 255)), int(std::lround(black.g * 255)), int(std::lround(black.b * 255)), 255});
+  for (const bool masks : {true, false}) {
+    SCOPED_TRACE(masks ? "through masks" : "as paths");
+    renderer.glyph_cache().set_masks(masks);
+    const Pixel under = probe(true), over = probe(false);
+    expect_px(under, {int(std::lround(black.r * 255)), 0, 0, 255});
+    expect_px(over, {int(std::lround(black.r * 255)), int(std::lround(black.g * 255)), int(std::lround(black.b * 255)), 255});
+  }
+  EXPECT_GT(renderer.glyph_cache().mask_count(), 0u);
 }
 
 TEST_F(TextDraw, OneGradientSpansTwoRunsAcrossTheTextArea) {
@@ -109,16 +114,20 @@ TEST_F(TextDraw, OneGradientSpansTwoRunsAcrossTheTextArea) {
   // No frame item: the line's box, padded by its ascent.
   EXPECT_NEAR(area.x0, 20 - l.ascent, 1e-9);
   EXPECT_NEAR(area.x1, l.end_x + l.ascent, 1e-9);
-  const auto px = draw(comp, 200, 100);
-  for (std::size_t i : {0u, 5u, 6u, 11u}) {
-    SCOPED_TRACE(i);
-    const geom::Rect s = stem(40, l.glyphs[i].x, 60);
-    const double x = s.center().x;
-    const double want = 255 * (1 - (x - area.x0) / area.width());
-    const auto p = px.at(static_cast<std::uint32_t>(x), 50);
-    EXPECT_EQ(p[3], 255);
-    EXPECT_NEAR(p[0], want, 8);
+  for (const bool masks : {true, false}) {
+    renderer.glyph_cache().set_masks(masks);
+    const auto px = draw(comp, 200, 100);
+    for (std::size_t i : {0u, 5u, 6u, 11u}) {
+      SCOPED_TRACE(testing::Message() << i << (masks ? " through masks" : " as paths"));
+      const geom::Rect s = stem(40, l.glyphs[i].x, 60);
+      const double x = s.center().x;
+      const double want = 255 * (1 - (x - area.x0) / area.width());
+      const auto p = px.at(static_cast<std::uint32_t>(x), 50);
+      EXPECT_EQ(p[3], 255);
+      EXPECT_NEAR(p[0], want, 8);
+    }
   }
+  EXPECT_GT(renderer.glyph_cache().mask_count(), 0u);
 }
 
 TEST_F(TextDraw, TinyLinesAreGreekedIntoOneGreyBar) {
