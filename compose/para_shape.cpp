@@ -65,10 +65,16 @@ bool is_nsm_or_joiner(char32_t c, UCharDirection dir) {
 }
 bool is_nsm_or_joiner(char32_t c) { return is_nsm_or_joiner(c, direction_of(c)); }
 
-// ASCII, most of most texts, without calling the decoder; `pos` inside the text.
+// ASCII and two-byte characters (Latin, Greek, Cyrillic, Hebrew, Arabic), most of most texts,
+// without calling the decoder; `pos` inside the text.
 utf8::Decoded decode_at(std::string_view text, std::size_t pos) {
   const auto byte = static_cast<unsigned char>(text[pos]);
-  return byte < 0x80 ? utf8::Decoded{byte, 1} : utf8::decode(text, pos);
+  if (byte < 0x80) return {byte, 1};
+  if (byte >= 0xC2 && byte <= 0xDF && pos + 1 < text.size()) {
+    const auto next = static_cast<unsigned char>(text[pos + 1]);
+    if ((next & 0xC0) == 0x80) return {char32_t(byte & 0x1F) << 6 | (next & 0x3F), 2};
+  }
+  return utf8::decode(text, pos);
 }
 
 // The characters digit mapping changes: ASCII, Arabic-Indic and extended Arabic-Indic digits.
