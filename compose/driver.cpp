@@ -785,8 +785,12 @@ bool Driver::try_join(std::size_t i) {
   if (i >= st.points.size() || !st.points[i] || !(*st.points[i] == now) || i > st.infos.size() || last >= infos.size()) {
     return false;
   }
-  // The edited paragraphs end in earlier frames, in both compositions.
-  if (infos[last].frame >= cursor.frame || st.infos[last].frame >= cursor.frame) return false;
+  // The edited paragraphs end in earlier frames, in both compositions; the frame's old lines are
+  // finished again with the new ones, which moves them unless the frame is top-justified.
+  if (infos[last].frame >= cursor.frame || st.infos[last].frame >= cursor.frame || cursor.frame >= frames.size() ||
+      frames[cursor.frame].options.vertical_justification != doc::VerticalJustification::top) {
+    return false;
+  }
   if (old.styles.size() < now.styles || !std::equal(styles.styles().begin(), styles.styles().end(), old.styles.begin()) ||
       st.span_budget != trials.span_budget || st.split_budget != trials.split_budget || st.named.size() != named.size()) {
     return false;

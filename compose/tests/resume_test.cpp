@@ -15,7 +15,8 @@ constexpr doc::LayerId k_layer{1};
 constexpr double k_page_w = 220, k_page_h = 160;
 
 // Story 1 threaded through `frames` two-column frames, one on each page, two pages a spread.
-doc::Document threaded(doc::Story story, std::size_t frames, bool balance) {
+doc::Document threaded(doc::Story story, std::size_t frames, bool balance,
+                       doc::VerticalJustification vj = doc::VerticalJustification::top) {
   doc::Document d;
   d.styles = doc::Styles::builtin();
   doc::Layer layer;
@@ -42,6 +43,8 @@ doc::Document threaded(doc::Story story, std::size_t frames, bool balance) {
       tf.options.columns = 2;
       tf.options.gutter = 8;
       tf.options.balance_columns = balance;
+      // Every third frame keeps the given justification, the others the top.
+      if ((first + i) % 3 == 1) tf.options.vertical_justification = vj;
       it.content.kind = tf;
       spread.items.emplace_back(std::move(it));
       story.frames.push_back(id);
@@ -126,6 +129,8 @@ struct Threaded {
 rc::Gen<Threaded> random_threaded() {
   return rc::gen::exec([] {
     const auto n = *rc::gen::inRange<std::size_t>(6, 24);
+    // Footnotes keep a story from starting inside its composition: only some stories have them.
+    const bool with_notes = *rc::gen::inRange(0, 4) == 0;
     std::vector<Para> ps;
     std::vector<bool> note;
     std::string shown;
@@ -133,7 +138,7 @@ rc::Gen<Threaded> random_threaded() {
       Para p{words(*rc::gen::inRange<std::size_t>(0, 45))};
       const int kind = *rc::gen::inRange(0, 14);
       shown += "p" + std::to_string(kind) + ":" + std::to_string(p.text.size()) + " ";
-      note.push_back(kind == 9);
+      note.push_back(with_notes && kind == 9);
       switch (kind) {
         case 1: p.attrs.set_span_columns(doc::SpanColumns::span(2)); break;
         case 2: p.attrs.set_keep_with_next(*rc::gen::inRange<std::uint32_t>(1, 3)); break;
@@ -153,8 +158,11 @@ rc::Gen<Threaded> random_threaded() {
       if (note[i]) (void)s.insert_note(s.para_ranges()[i].start, "note", doc::ParaFormat{});
     const auto frames = *rc::gen::inRange<std::size_t>(2, 8);
     const bool balance = *rc::gen::arbitrary<bool>();
-    shown += std::to_string(frames) + (balance ? " balanced frames" : " frames");
-    return Threaded{threaded(std::move(s), frames, balance), std::move(shown)};
+    const auto vj = *rc::gen::element(doc::VerticalJustification::top, doc::VerticalJustification::center,
+                                      doc::VerticalJustification::bottom, doc::VerticalJustification::justify);
+    shown += std::to_string(frames) + (balance ? " balanced frames" : " frames") + " vj " +
+             std::to_string(static_cast<int>(vj));
+    return Threaded{threaded(std::move(s), frames, balance, vj), std::move(shown)};
   });
 }
 
