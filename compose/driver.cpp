@@ -212,8 +212,9 @@ struct Driver {
                                         std::uint64_t& retries, std::uint64_t budget) {
     LimitTable<N>& table = limits_of<N>();
     const bool running = trial && trial->key == key;
-    // Out of budget, the limit composed under stays.
-    if (retries >= budget) {
+    // Out of budget, or given up (line placement keeps such a trial), the limit composed under
+    // stays.
+    if (retries >= budget || (running && trial->state == TrialState::given_up)) {
       trial.reset();
       return std::nullopt;
     }
