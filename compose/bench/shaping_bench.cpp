@@ -196,6 +196,21 @@ void BM_KernRunWarmInCache(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations() * bytes));
 }
 
+// The pass above without the kerning: what its pause and resume around every paragraph's copy
+// cost the clock, to be taken off its time.
+void BM_KernRunWarmInCacheTimerOnly(benchmark::State& state) {
+  const auto runs = english_glyphs();
+  auto work = runs;
+  for (auto _ : state) {
+    for (std::size_t p = 0; p < runs.size(); ++p) {
+      state.PauseTiming();
+      work[p] = runs[p];
+      state.ResumeTiming();
+      benchmark::DoNotOptimize(work[p].data());
+    }
+  }
+}
+
 // Profiles of 200 glyphs of a face loaded afresh each time, so that none is cached.
 void BM_ProfileOfCold(benchmark::State& state) {
   const fonts::ScopedFonts fonts(fonts::FontDb::global(), nullptr);
@@ -217,6 +232,7 @@ BENCHMARK(BM_HbVerticalJapanese)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShapeVerticalJapanese)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernRunWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernRunWarmInCache)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KernRunWarmInCacheTimerOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProfileOfCold)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

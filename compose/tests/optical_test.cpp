@@ -226,6 +226,51 @@ TEST(KernRun, KeptPairsGiveWhatAFirstPassGives) {
   EXPECT_NEAR(wider[0].advance, 8.8, 1e-9);
 }
 
+// Far more distances than a thread keeps at hand, so that kept pairs push each other out: every
+// distance still gets its own move, warm as cold, and the same on a face seen for the first time.
+TEST(KernRun, ManyDistancesKeepTheirOwnMoves) {
+  auto kern_series = [](fonts::FaceRef face) {
+    std::vector<double> out;
+    for (int k = 0; k < 2000; ++k) {
+      std::vector<shape::Glyph> run = {glyph(face, U'l'), glyph(face, U'l')};
+      run[0].advance = 3.6 + 0.0004 * k;
+      kern_run(db(), run, 0);
+      out.push_back(run[0].advance);
+    }
+    return out;
+  };
+  const fonts::FaceRef face = fixture("optical.ttf");
+  const std::vector<double> cold = kern_series(face);
+  // Unclamped, 60 % of each extra unit is taken back: 0.4 of every step stays.
+  for (std::size_t k = 1; k < cold.size(); ++k) ASSERT_NEAR(cold[k] - cold[k - 1], 0.4 * 0.0004, 1e-9) << k;
+  EXPECT_NEAR(cold[1000], 3.4, 1e-9);  // 4.0 points: the loose pair worked by hand
+  EXPECT_EQ(kern_series(face), cold);
+  EXPECT_EQ(kern_series(fixture("optical.ttf")), cold);
+}
+
+// Glyph ids are 32 bits: ids that agree with a kept pair in their low 16 bits are other glyphs
+// (past the face's own, so without outline and without a move).
+TEST(KernRun, WideGlyphIdsAreTheirOwnPairs) {
+  const fonts::FaceRef f = main_face();
+  auto kern_ids = [&](std::uint32_t left, std::uint32_t right) {
+    std::vector<shape::Glyph> run = {glyph(f, U'l'), glyph(f, U'l')};
+    run[0].advance = 4.0;
+    run[0].glyph = left;
+    run[1].glyph = right;
+    kern_run(db(), run, 0);
+    return run[0].advance;
+  };
+  const std::uint32_t l = f->glyph_for(U'l');
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    EXPECT_NEAR(kern_ids(l, l), 3.4, 1e-9);
+    EXPECT_EQ(kern_ids(l | 0x10000, l), 4.0);
+    EXPECT_EQ(kern_ids(l, l | 0x10000), 4.0);
+    EXPECT_EQ(kern_ids(l | 0x10000, l | 0x10000), 4.0);
+    EXPECT_NEAR(kern_ids(l, l), 3.4, 1e-9);
+  }
+}
+
 TEST(PairCache, EmptiedWhenAnInsertionFindsItFull) {
   // Each distance is a pair of its own.
   auto kern_at = [](double advance) {
