@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <type_traits>
@@ -22,6 +23,7 @@
 
 #include "base/fault.h"
 #include "base/shared.h"
+#include "doc/chunk_walk.h"
 
 namespace vt::doc {
 
@@ -214,6 +216,27 @@ class ChunkList {
   /// The chunks the elements fall into, for tests of the layout.
   [[nodiscard]] std::size_t chunk_count() const noexcept { return chunks_.size(); }
 
+  /// Whether `pred(index, element)` holds for an element outside the chunks this list shares with
+  /// `before` (for any element when there is none), stopping at the first. Walks that remember the
+  /// list they last looked at use it to pass over what an edit left alone: a shared chunk is the
+  /// very chunk `before` holds, so while the caller keeps `before` it cannot have changed.
+  template <class Pred>
+  bool any_outside_shared(const ChunkList* before, Pred&& pred) const {
+    std::vector<const Chunk*> known;
+    if (before != nullptr) {
+      known.reserve(before->chunks_.size());
+      for (const auto& c : before->chunks_) known.push_back(&*c);
+      std::sort(known.begin(), known.end(), std::less<>());
+    }
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+      const Chunk& chunk = *chunks_[c];
+      if (std::binary_search(known.begin(), known.end(), &chunk, std::less<>())) continue;
+      for (std::size_t o = 0; o < chunk.size(); ++o)
+        if (pred(starts_[c] + o, chunk[o])) return true;
+    }
+    return false;
+  }
+
  private:
   using Chunk = std::vector<T>;
 
@@ -246,10 +269,7 @@ class ChunkList {
     reference operator[](difference_type n) const { return *(*this + n); }
     Iter& operator++() {
       ++pos_;
-      if (++offset_ == list_->chunks_[chunk_]->size()) {
-        ++chunk_;
-        offset_ = 0;
-      }
+      chunk_walk::step_forward(list_->chunks_, chunk_, offset_);
       return *this;
     }
     Iter operator++(int) {
@@ -259,11 +279,7 @@ class ChunkList {
     }
     Iter& operator--() {
       --pos_;
-      if (offset_ == 0) {
-        --chunk_;
-        offset_ = list_->chunks_[chunk_]->size();
-      }
-      --offset_;
+      chunk_walk::step_back(list_->chunks_, chunk_, offset_);
       return *this;
     }
     Iter operator--(int) {

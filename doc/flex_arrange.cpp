@@ -1,6 +1,7 @@
 #include "doc/flex_arrange.h"
 
 #include <cmath>
+#include <utility>
 
 #include "base/numeric.h"
 #include "doc/document.h"
@@ -208,12 +209,14 @@ void sync_list(Document& doc, bool parents, const SpreadList* before) {
     const Spread* prior = before != nullptr && i < before->size() ? &*(*before)[i] : nullptr;
     if (prior != nullptr && prior == &*list()[i]) continue;
     const ItemList& items = list()[i]->items;
-    bool pending = false;
-    for (std::size_t k = 0; k < items.size() && !pending; ++k) pending = !laid_out(items, k, prior) && contains_flex(*items[k]);
+    const bool pending = items.any_outside_shared(prior != nullptr ? &prior->items : nullptr, [&](std::size_t k, const auto& item) {
+      return !laid_out(items, k, prior) && contains_flex(*item);
+    });
     if (!pending) continue;
     ItemList& changing = (parents ? doc.parent_mut(i) : doc.spread_mut(i)).items;
+    // Read first: a write to the list copies the chunk it reaches.
     for (std::size_t k = 0; k < changing.size(); ++k)
-      if (!laid_out(changing, k, prior)) layout_tree(changing[k]);
+      if (!laid_out(changing, k, prior) && contains_flex(*std::as_const(changing)[k])) layout_tree(changing[k]);
   }
 }
 

@@ -22,6 +22,7 @@
 
 #include "base/fault.h"
 #include "base/shared.h"
+#include "doc/chunk_walk.h"
 
 namespace vt::doc {
 
@@ -166,10 +167,7 @@ class IdMap {
     }
     pointer operator->() const { return &**this; }
     Iter& operator++() {
-      if (++index_ == map_->chunks_[chunk_]->size()) {
-        ++chunk_;
-        index_ = 0;
-      }
+      chunk_walk::step_forward(map_->chunks_, chunk_, index_);
       return *this;
     }
     Iter operator++(int) {
@@ -178,11 +176,7 @@ class IdMap {
       return old;
     }
     Iter& operator--() {
-      if (index_ == 0) {
-        --chunk_;
-        index_ = map_->chunks_[chunk_]->size();
-      }
-      --index_;
+      chunk_walk::step_back(map_->chunks_, chunk_, index_);
       return *this;
     }
     Iter operator--(int) {

@@ -43,9 +43,10 @@ Item Item::make(ItemId id, LayerId layer, Shape shape, geom::PathData path) {
   return i;
 }
 
-std::span<const base::Shared<Item>> Item::children() const {
+const ItemList& Item::children() const {
+  static const ItemList none;
   if (const auto* g = std::get_if<Content::Group>(&content.kind)) return g->items;
-  return {};
+  return none;
 }
 
 ItemList* Item::children_mut() {
@@ -55,7 +56,7 @@ ItemList* Item::children_mut() {
 
 std::vector<std::pair<std::size_t, const Item*>> Item::shown_children() const {
   std::vector<std::pair<std::size_t, const Item*>> shown;
-  const auto members = children();
+  const auto& members = children();
   for (std::size_t i = 0; i < members.size(); ++i)
     if (states.empty() || i == active_state) shown.emplace_back(i, &members[i].get());
   return shown;

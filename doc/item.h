@@ -22,6 +22,7 @@
 #include "base/shared.h"
 #include "color/blend.h"
 #include "doc/asset.h"
+#include "doc/chunk_list.h"
 #include "doc/effects.h"
 #include "doc/flex.h"
 #include "doc/graphic.h"
@@ -41,7 +42,7 @@ std::span<const base::EnumName<Shape>> enum_names(Shape);
 
 struct Item;
 /// Back to front.
-using ItemList = std::vector<base::Shared<Item>>;
+using ItemList = ChunkList<base::Shared<Item>>;
 
 /// What an item holds: nothing, a text frame, a placed graphic or member items. An item of any
 /// shape but "group" with group content is a frame with items pasted inside; with a non-empty
@@ -118,7 +119,7 @@ struct Item {
   [[nodiscard]] static Item make(ItemId id, LayerId layer, Shape shape, geom::PathData path);
 
   /// The members of a group content, whatever the shape; empty for other contents.
-  [[nodiscard]] std::span<const base::Shared<Item>> children() const;
+  [[nodiscard]] const ItemList& children() const;
   /// The member list for change (members are unshared one by one through `make_mut`); none for
   /// other contents.
   [[nodiscard]] ItemList* children_mut();

@@ -124,6 +124,10 @@ class Printer {
   void value(const std::array<T, N>& v) {
     sequence(v);
   }
+  template <class T>
+  void value(const ChunkList<T>& v) {
+    sequence(v);
+  }
   void value(const LayerMap& m) {
     out += '{';
     bool first = true;

@@ -68,7 +68,7 @@ void sort_by_id(std::vector<std::pair<std::uint64_t, Path>>& ids) {
 
 void add_ids(const Item& item, Path& rel, std::vector<std::pair<std::uint64_t, Path>>& out) {
   out.emplace_back(item.id.value, rel);
-  const auto members = item.children();
+  const auto& members = item.children();
   for (std::size_t i = 0; i < members.size(); ++i) {
     rel.push_back(i);
     add_ids(*members[i], rel, out);
@@ -99,7 +99,7 @@ struct ItemIndex {
     return x;
   }
 
-  void add(std::span<const base::Shared<Item>> items, SpreadRef ref, std::vector<std::size_t>& path) {
+  void add(const ItemList& items, SpreadRef ref, std::vector<std::size_t>& path) {
     for (std::size_t i = 0; i < items.size(); ++i) {
       path.push_back(i);
       entries.push_back({items[i]->id.value, ref.index, static_cast<std::uint32_t>(path.size()), ref.kind, paths.size()});

@@ -41,7 +41,7 @@ json::Status read_json(const json::Value& v, SpreadRef& out) {
 
 // [SECTION] Searching item lists
 
-bool find_in(std::span<const base::Shared<Item>> items, ItemId id, std::vector<std::size_t>& path) {
+bool find_in(const ItemList& items, ItemId id, std::vector<std::size_t>& path) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     path.push_back(i);
     if (items[i]->id == id || find_in(items[i]->children(), id, path)) return true;
@@ -94,12 +94,12 @@ std::vector<SpreadRef> Document::spread_refs() const {
 const Item* item_on_path(const Document& d, SpreadRef ref, std::span<const std::size_t> path) {
   const Spread* s = d.spread(ref);
   if (s == nullptr) return nullptr;
-  std::span<const base::Shared<Item>> list = s->items;
+  const ItemList* list = &s->items;
   const Item* at = nullptr;
   for (const std::size_t i : path) {
-    if (i >= list.size()) return nullptr;
-    at = &list[i].get();
-    list = at->children();
+    if (i >= list->size()) return nullptr;
+    at = &(*list)[i].get();
+    list = &at->children();
   }
   return at;
 }
@@ -148,13 +148,13 @@ geom::Affine Document::parent_xf(const ItemLoc& loc) const {
   geom::Affine acc;
   const Spread* s = spread(loc.spread);
   if (s == nullptr) return acc;
-  std::span<const base::Shared<Item>> list = s->items;
+  const ItemList* list = &s->items;
   for (std::size_t k = 0; k + 1 < loc.path.size(); ++k) {
-    if (loc.path[k] >= list.size()) break;
-    const Item& group = *list[loc.path[k]];
+    if (loc.path[k] >= list->size()) break;
+    const Item& group = *(*list)[loc.path[k]];
     if (!std::holds_alternative<Content::Group>(group.content.kind)) break;
     acc = acc * group.xf;
-    list = group.children();
+    list = &group.children();
   }
   return acc;
 }

@@ -68,7 +68,7 @@ using ItemIdSet = std::unordered_set<ItemId>;
 
 /// Depth-first search of `items` (each item before its members); on success `path` holds the
 /// indices to the first item with the id, on failure it is as it was.
-bool find_in(std::span<const base::Shared<Item>> items, ItemId id, std::vector<std::size_t>& path);
+bool find_in(const ItemList& items, ItemId id, std::vector<std::size_t>& path);
 
 /// The item's id or that of a member at most 64 levels below it lies in the set.
 [[nodiscard]] bool has_hit(const Item& item, const ItemIdSet& ids);

@@ -12,8 +12,8 @@
 
 #include "base/json.h"
 #include "base/shared.h"
+#include "doc/chunk_list.h"
 #include "doc/id_map.h"
-
 #include "doc/shared_list.h"
 #include "doc/styles.h"
 
@@ -27,6 +27,22 @@ struct WrappedListCodec {
     std::vector<T> items;
     if (auto s = Codec<std::vector<T>>::read(v, items); !s) return s;
     out = List(std::move(items));
+    return {};
+  }
+};
+
+/// Chunked lists are stored as the array of their elements.
+template <Codable T>
+struct Codec<doc::ChunkList<T>> {
+  static void write(Out& o, const doc::ChunkList<T>& list) {
+    o.begin_array();
+    for (const auto& e : list) Codec<T>::write(o, e);
+    o.end_array();
+  }
+  static Status read(const Value& v, doc::ChunkList<T>& out) {
+    std::vector<T> items;
+    if (auto s = Codec<std::vector<T>>::read(v, items); !s) return s;
+    out = doc::ChunkList<T>(std::move(items));
     return {};
   }
 };

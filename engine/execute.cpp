@@ -205,11 +205,11 @@ bool Session::has_live_caption(const doc::Document& d) {
       continue;
     }
     const doc::Spread* before = known && !caption_scan_->holds[i] ? &*(*last)[i] : nullptr;
-    const auto& items = spread->items;
-    for (std::size_t k = 0; k < items.size() && !scan.holds[i]; ++k) {
-      const bool unchanged = before != nullptr && k < before->items.size() && items[k].same_object(before->items[k]);
-      scan.holds[i] = !unchanged && items[k]->live_caption.has_value();
-    }
+    const doc::ItemList* before_items = before != nullptr ? &before->items : nullptr;
+    scan.holds[i] = spread->items.any_outside_shared(before_items, [&](std::size_t k, const auto& item) {
+      const bool unchanged = before_items != nullptr && k < before_items->size() && item.same_object((*before_items)[k]);
+      return !unchanged && item->live_caption.has_value();
+    });
   }
   const bool any = std::ranges::find(scan.holds, true) != scan.holds.end();
   caption_scan_ = std::move(scan);

@@ -160,6 +160,53 @@ TEST(ChunkListTest, AnEditOfACopyCopiesOneChunkOfElements) {
   EXPECT_EQ(l.size(), n);
 }
 
+// A walk that passes over the chunks shared with an earlier version sees just what was edited
+// since, wherever a chunk moved to, and everything when there is no earlier version.
+TEST(ChunkListTest, AWalkPassesOverTheChunksSharedWithAnEarlierVersion) {
+  constexpr std::size_t chunk = List::chunk_entries;
+  List before;
+  for (std::size_t k = 0; k < 10 * chunk; ++k) before.push_back(static_cast<int>(k));
+  const auto visited = [](const List& l, const List* earlier) {
+    std::vector<std::size_t> seen;
+    const bool stopped = l.any_outside_shared(earlier, [&](std::size_t i, int v) {
+      EXPECT_EQ(l[i], v);
+      seen.push_back(i);
+      return false;
+    });
+    EXPECT_FALSE(stopped);
+    return seen;
+  };
+  const auto run = [](std::size_t from, std::size_t to) {
+    std::vector<std::size_t> r;
+    for (std::size_t i = from; i < to; ++i) r.push_back(i);
+    return r;
+  };
+  EXPECT_EQ(visited(before, nullptr), run(0, 10 * chunk));
+  EXPECT_EQ(visited(before, &before), run(0, 0));
+  List after = before;
+  after[3 * chunk + 5] = -1;
+  // The insert shifts every later chunk by one place; they stay shared.
+  after.insert(after.begin() + 1, -2);
+  const std::vector<std::size_t> expected = [&] {
+    auto r = run(0, chunk + 1);  // the first chunk, split in two by the insert
+    const auto third = run(3 * chunk + 1, 4 * chunk + 1);
+    r.insert(r.end(), third.begin(), third.end());
+    return r;
+  }();
+  EXPECT_EQ(visited(after, &before), expected);
+  EXPECT_EQ(visited(after, nullptr), run(0, after.size()));
+  // A list built anew shares nothing, equal as it may be.
+  const List rebuilt(std::as_const(before).begin(), std::as_const(before).end());
+  EXPECT_EQ(visited(rebuilt, &before), run(0, before.size()));
+  // The walk stops at the first element the predicate holds for.
+  std::size_t calls = 0;
+  EXPECT_TRUE(after.any_outside_shared(&before, [&](std::size_t, int v) {
+    ++calls;
+    return v == -1;
+  }));
+  EXPECT_EQ(calls, chunk + 1 + 5 + 1);
+}
+
 TEST(ChunkListTest, AMovedFromListIsEmpty) { test_containers::expect_moves_leave_empty(List{1, 2, 3}); }
 
 }  // namespace

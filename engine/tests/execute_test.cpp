@@ -164,6 +164,9 @@ TEST_F(ExecuteTest, LiveCaptionsAreFoundOnWhicheverSpreadGainsOne) {
   doc::Document d = kit::document("A", 2);
   ASSERT_EQ(d.spreads->size(), 2u);
   const doc::ItemId far = doc::page_kit::put(d, 1, 0.0, 5.0);
+  // Enough items for the list to fall into several chunks, and the command's to go after them.
+  std::vector<doc::ItemId> many;
+  for (std::size_t k = 0; k < 3 * doc::ItemList::chunk_entries; ++k) many.push_back(doc::page_kit::put(d, 0, 0.0, 5.0));
   const doc::ItemId near = doc::page_kit::put(d, 0, 0.0, 5.0);
   session.add_document(DocState(std::move(d)));
   const auto caption = [&](doc::ItemId id, bool on) {
@@ -185,6 +188,17 @@ TEST_F(ExecuteTest, LiveCaptionsAreFoundOnWhicheverSpreadGainsOne) {
   caption(near, true);  // among the unchanged items of the spread the command adds to
   ASSERT_TRUE(session.execute("e.edit", Value::object()));
   EXPECT_EQ(refreshed, 2);
+  caption(near, false);
+  ASSERT_TRUE(session.execute("e.edit", Value::object()));
+  EXPECT_EQ(refreshed, 2);
+  // In a middle chunk, and in the first, while the command adds at the end.
+  for (const doc::ItemId id : {many[doc::ItemList::chunk_entries + 5], many[0]}) {
+    caption(id, true);
+    ASSERT_TRUE(session.execute("e.edit", Value::object()));
+    caption(id, false);
+    ASSERT_TRUE(session.execute("e.edit", Value::object()));
+  }
+  EXPECT_EQ(refreshed, 4);
 }
 
 TEST_F(ExecuteTest, UnknownAndUnavailableCommandsChangeNothing) {

@@ -98,7 +98,7 @@ TEST(FlexAdd, MakesAContainerWhereTheObjectsWere) {
   EXPECT_EQ(container.flex->justify, doc::FlexJustify::space_between);
   EXPECT_DOUBLE_EQ(container.flex->gap_h, 12.0);
   // Ordered left to right.
-  const auto children = container.children();
+  const auto& children = container.children();
   ASSERT_EQ(children.size(), 3u);
   EXPECT_EQ(children[0]->id, row.ids[1]);
   EXPECT_EQ(children[1]->id, row.ids[2]);

@@ -18,19 +18,16 @@ namespace {
 constexpr std::size_t k_layer_depth = 64;
 
 /// The list the path leads to, for reading.
-const doc::ItemList* siblings(const doc::Document& d, doc::SpreadRef spread, std::span<const std::size_t> parent,
-                              doc::ItemList& scratch) {
+const doc::ItemList* siblings(const doc::Document& d, doc::SpreadRef spread, std::span<const std::size_t> parent) {
   const doc::Spread* s = d.spread(spread);
   if (!s) return nullptr;
-  if (parent.empty()) return &s->items;
-  std::span<const base::Shared<doc::Item>> list = s->items;
+  const doc::ItemList* list = &s->items;
   for (const std::size_t i : parent) {
     // As `siblings_mut` follows them: any item holding members, a frame with pasted-in items too.
-    if (i >= list.size() || !std::holds_alternative<doc::Content::Group>(list[i]->content.kind)) return nullptr;
-    list = list[i]->children();
+    if (i >= list->size() || !std::holds_alternative<doc::Content::Group>((*list)[i]->content.kind)) return nullptr;
+    list = &(*list)[i]->children();
   }
-  scratch.assign(list.begin(), list.end());
-  return &scratch;
+  return list;
 }
 
 /// Both are in one list: the same spread and the same parent path.
@@ -192,7 +189,7 @@ CmdResult group(Session& session, const json::Value& params) {
     // 3.
     const doc::LayerId layer = (*list)[plan->indices.front()]->layer;
     // 4.
-    doc::ItemList members(plan->indices.size());
+    std::vector<base::Shared<doc::Item>> members(plan->indices.size());
     for (std::size_t k = plan->indices.size(); k-- > 0;) {
       const std::size_t at = plan->indices[k];
       if (at >= list->size()) return std::unexpected(bad(k_id, k_gone));
@@ -236,7 +233,7 @@ CmdResult ungroup(Session& session, const json::Value& params) {
       const std::size_t p = loc->top();
       const base::Shared<doc::Item> g = std::move(s->items[p]);
       s->items.erase(s->items.begin() + static_cast<std::ptrdiff_t>(p));
-      const auto children = g->children();
+      const auto& children = g->children();
       for (std::size_t i = 0; i < children.size(); ++i) {
         doc::Item child = children[i].get();
         child.xf = g->xf * child.xf;
@@ -344,8 +341,7 @@ CmdResult reorder(Session& session, const json::Value& params) {
     return fail("no such layer");
   if (members && layer && doc::LayerId{*layer} != *group_layer) return fail("group members stay on their group's layer");
   // 10.
-  doc::ItemList scratch;
-  const doc::ItemList* old = siblings(d, first_loc->spread, parent, scratch);
+  const doc::ItemList* old = siblings(d, first_loc->spread, parent);
   if (!old) return no_object(first);
   doc::ItemList moving, rest;
   for (const auto& item : *old) (moving_set.contains(item->id) ? moving : rest).push_back(item);

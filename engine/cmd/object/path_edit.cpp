@@ -89,12 +89,12 @@ std::expected<void, EngineError> path_editable(const doc::Document& document, do
   const doc::Spread* spread = document.spread(loc->spread);
   if (!spread) return {};
   // 2.
-  std::span<const base::Shared<doc::Item>> list = spread->items;
+  const doc::ItemList* list = &spread->items;
   for (const std::size_t index : loc->path) {
-    if (index >= list.size()) return {};
-    const doc::Item& step = *list[index];
+    if (index >= list->size()) return {};
+    const doc::Item& step = *(*list)[index];
     if (!unlocked(document, step)) return std::unexpected(bad(id, "the path is locked"));
-    list = step.children();
+    list = &step.children();
   }
   // 3.
   return {};
