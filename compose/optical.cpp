@@ -103,11 +103,9 @@ struct PackedPair {
 // glyph is the inner loop of kerning, and a prime-sized table divides on every one.
 class PairTable {
  public:
-  [[nodiscard]] const PackedPair* find(const PairKey& key) const { return find(key, PairKeyHash{}(key)); }
-  // `hash` is the key's, computed ahead so that its slot could be fetched meanwhile.
-  [[nodiscard]] const PackedPair* find(const PairKey& key, std::size_t hash) const {
+  [[nodiscard]] const PackedPair* find(const PairKey& key) const {
     if (slots_.empty()) return nullptr;
-    for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
+    for (std::size_t i = PairKeyHash{}(key) & mask();; i = (i + 1) & mask()) {
       const PackedPair& s = slots_[i];
       if (!s.used) return nullptr;
       if (s.holds(key)) return &s;
@@ -130,9 +128,6 @@ class PairTable {
     size_ = 0;
   }
   [[nodiscard]] std::size_t size() const { return size_; }
-  void prefetch(std::size_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & mask()]);
-  }
 
  private:
   [[nodiscard]] std::size_t mask() const { return slots_.size() - 1; }
@@ -289,130 +284,65 @@ std::size_t pair_count() {
   return caches().pairs.size();
 }
 
-namespace {
-
-// A pair's move of its first glyph's advance, font units; 0 for none.
-double adjustment(double ref, double em, const PairValue& v) {
-  if (v.mark || !v.gap) return 0;
-  const auto [mean, smallest] = *v.gap;
-  double adjust = (ref - mean) * k_keep;
-  if (smallest + adjust < ref * k_min_fraction) adjust = ref * k_min_fraction - smallest;
-  adjust = std::clamp(adjust, -k_max_tighten * em, k_max_loosen * em);
-  return std::isfinite(adjust) ? adjust : 0;
-}
-
-// Each thread keeps its recent pairs in a small two-way table in front of the shared one: the
-// shared table is megabytes, and its probes miss the processor's caches while the glyph records
-// being kerned stream through them; this one stays in them and takes no lock. It holds the
-// finished move, which like the gap depends on the key alone (a face's reference gap and em never
-// change), under the whole key, so a slot is either the pair's or not used.
-struct FrontSlot {
-  std::uint32_t face = 0;  // face ids start at 1: 0 is an empty slot
-  std::uint32_t pair = 0;  // left << 16 | right
-  std::uint64_t distance = 0;
-  double adjust = 0;
-};
-// One cache line: the slot used last, then the one before.
-struct alignas(64) FrontSet {
-  std::array<FrontSlot, 2> slots;
-};
-constexpr unsigned k_front_bits = 9;
-thread_local std::array<FrontSet, std::size_t(1) << k_front_bits> t_front;
-
-// Glyph ids past 16 bits do not fit the packed key and go to the shared table alone.
-bool fits_front(const PairKey& k) { return k.left <= 0xFFFF && k.right <= 0xFFFF; }
-std::uint32_t packed_pair(const PairKey& k) { return k.left << 16 | k.right; }
-
-FrontSet& front_set(const PairKey& k) {
-  const std::uint64_t h = ((std::uint64_t(k.face) << 32 | packed_pair(k)) ^ k.distance) * 0x9E3779B97F4A7C15ULL;
-  return t_front[std::size_t(h >> (64 - k_front_bits))];
-}
-
-const FrontSlot* front_find(const PairKey& k) {
-  for (const FrontSlot& s : front_set(k).slots)
-    if (s.face == k.face && s.pair == packed_pair(k) && s.distance == k.distance) return &s;
-  return nullptr;
-}
-
-void front_insert(const PairKey& k, double adjust) {
-  FrontSet& set = front_set(k);
-  set.slots[1] = set.slots[0];
-  set.slots[0] = {k.face, packed_pair(k), k.distance, adjust};
-}
-
-}  // namespace
-
 void kern_run(const fonts::ScopedFonts& fonts, std::span<shape::Glyph> glyphs, double tracking) {
   if (glyphs.size() < 2) return;
   // Each pair moves only its first glyph's advance, after measuring it, and no later pair reads
-  // that advance, so a move is applied as soon as it is known. Pairs the front table lacks are
-  // gathered and looked up in the shared table in batches, all their slots fetched first under
-  // one shared lock; the ones it lacks too are worked out without the lock, added under the
-  // write lock and then applied.
-  struct Pending {
+  // that advance: a pair found is applied at once, under the shared lock, in the one pass that
+  // measures. The missing ones are worked out without the lock, added under the write lock and
+  // then applied.
+  struct Pair {
     std::size_t at;
     PairKey key;
-    const fonts::FontFace* face;
     double ref;
     double em;
+    PairValue value;
   };
-  constexpr std::size_t k_batch = 64;
-  std::array<Pending, k_batch> batch;  // left unset: only the first `batched` are read
-  std::size_t batched = 0;
-  std::vector<std::pair<Pending, PairValue>> missing;
+  std::vector<Pair> missing;
+  auto apply = [&](std::size_t at, double ref, double em, const PairValue& v) {
+    if (v.mark || !v.gap) return;
+    shape::Glyph& g = glyphs[at];
+    const auto [mean, smallest] = *v.gap;
+    double adjust = (ref - mean) * k_keep;
+    if (smallest + adjust < ref * k_min_fraction) adjust = ref * k_min_fraction - smallest;
+    adjust = std::clamp(adjust, -k_max_tighten * em, k_max_loosen * em);
+    if (std::isfinite(adjust)) g.advance += adjust * g.font_scale;
+  };
   Caches& c = caches();
-  auto settle = [&](const Pending& p, double adjust) {
-    if (fits_front(p.key)) front_insert(p.key, adjust);
-    if (adjust != 0) glyphs[p.at].advance += adjust * glyphs[p.at].font_scale;
-  };
-  auto flush = [&] {
-    std::array<std::size_t, k_batch> hashes;
+  {
     std::shared_lock lock(c.pairs_lock);
-    for (std::size_t k = 0; k < batched; ++k) c.pairs.prefetch(hashes[k] = PairKeyHash{}(batch[k].key));
-    for (std::size_t k = 0; k < batched; ++k) {
-      const Pending& p = batch[k];
-      if (const PackedPair* v = c.pairs.find(p.key, hashes[k])) settle(p, adjustment(p.ref, p.em, v->value()));
-      else missing.push_back({p, {}});
-    }
-    batched = 0;
-  };
-
-  bool next_part = may_take_part(glyphs[0]);
-  const fonts::FontFace* ref_face = nullptr;
-  std::optional<double> ref;
-  double em = 0;
-  for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
-    shape::Glyph& g = glyphs[i];
-    const shape::Glyph& h = glyphs[i + 1];
-    const bool g_part = next_part;
-    next_part = may_take_part(h);
-    if (!g_part || !next_part || !(g.face == h.face)) continue;
-    const double distance = (g.advance - tracking + h.x_offset - g.x_offset) / g.font_scale;
-    const PairKey key{g.face->id(), g.glyph, h.glyph, std::bit_cast<std::uint64_t>(distance)};
-    if (fits_front(key)) {
-      if (const FrontSlot* s = front_find(key)) {
-        if (s->adjust != 0) g.advance += s->adjust * g.font_scale;
-        continue;
+    bool next_part = may_take_part(glyphs[0]);
+    const fonts::FontFace* ref_face = nullptr;
+    std::optional<double> ref;
+    double em = 0;
+    for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
+      const shape::Glyph& g = glyphs[i];
+      const shape::Glyph& h = glyphs[i + 1];
+      const bool g_part = next_part;
+      next_part = may_take_part(h);
+      if (!g_part || !next_part || !(g.face == h.face)) continue;
+      if (ref_face != &*g.face) {
+        ref = reference_gap(fonts, *g.face);
+        ref_face = &*g.face;
+        em = ref_face->units_per_em();
+      }
+      if (!ref) continue;
+      const double distance = (g.advance - tracking + h.x_offset - g.x_offset) / g.font_scale;
+      const PairKey key{g.face->id(), g.glyph, h.glyph, std::bit_cast<std::uint64_t>(distance)};
+      if (const PackedPair* v = c.pairs.find(key)) {
+        if (v->has_gap && !v->mark) apply(i, *ref, em, v->value());
+      } else {
+        missing.push_back({i, key, *ref, em, {}});
       }
     }
-    if (ref_face != &*g.face) {
-      ref_face = &*g.face;
-      ref = reference_gap(fonts, *ref_face);
-      em = ref_face->units_per_em();
-    }
-    if (!ref) continue;
-    batch[batched++] = {i, key, ref_face, *ref, em};
-    if (batched == k_batch) flush();
   }
-  if (batched != 0) flush();
   if (missing.empty()) return;
-  for (auto& [p, value] : missing) value = pair_value(fonts, *p.face, p.key);
+  for (Pair& p : missing) p.value = pair_value(fonts, *glyphs[p.at].face, p.key);
   {
     std::unique_lock lock(c.pairs_lock);
-    for (const auto& [p, value] : missing)
-      if (!c.pairs.contains(p.key)) c.pairs.insert(p.key, value);
+    for (const Pair& p : missing)
+      if (!c.pairs.contains(p.key)) c.pairs.insert(p.key, p.value);
   }
-  for (const auto& [p, value] : missing) settle(p, adjustment(p.ref, p.em, value));
+  for (const Pair& p : missing) apply(p.at, p.ref, p.em, p.value);
 }
 
 }  // namespace vt::compose::optical

@@ -226,8 +226,8 @@ TEST(KernRun, KeptPairsGiveWhatAFirstPassGives) {
   EXPECT_NEAR(wider[0].advance, 8.8, 1e-9);
 }
 
-// Far more distances than a thread keeps at hand, so that kept pairs push each other out: every
-// distance still gets its own move, warm as cold, and the same on a face seen for the first time.
+// Many distances of one pair, each a pair of its own: every distance gets its own move, warm as
+// cold, and the same on a face seen for the first time.
 TEST(KernRun, ManyDistancesKeepTheirOwnMoves) {
   auto kern_series = [](fonts::FaceRef face) {
     std::vector<double> out;
