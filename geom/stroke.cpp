@@ -5,6 +5,7 @@
 #include <numbers>
 #include <optional>
 
+#include "geom/dash_pattern.h"
 #include "geom/offset.h"
 
 namespace vt::geom {
@@ -75,30 +76,6 @@ std::vector<Run> runs_of(const BezPath& path) {
 }
 
 // [SECTION] Dashes
-
-struct DashPattern {
-  std::vector<double> lengths;
-  double total = 0.0;
-};
-
-std::optional<DashPattern> usable_pattern(std::span<const double> pattern) {
-  DashPattern p;
-  for (double v : pattern) {
-    if (!std::isfinite(v) || v < 0.0) return std::nullopt;
-    p.lengths.push_back(v);
-    p.total += v;
-  }
-  if (p.lengths.empty() || !(p.total > 0.0) || !std::isfinite(p.total)) return std::nullopt;
-  if (p.lengths.size() % 2 == 1) {
-    p.lengths.insert(p.lengths.end(), p.lengths.begin(), p.lengths.end());
-    p.total *= 2.0;
-  }
-  return p;
-}
-
-// More dashes than this in one call draw the path solid: a tiny pattern on a long path would
-// otherwise build an outline without bound.
-constexpr double k_max_dashes = 1 << 20;
 
 std::vector<Run> dash_runs(const std::vector<Run>& runs, const DashPattern& pat, double offset, double accuracy) {
   std::size_t n = pat.lengths.size();
@@ -345,11 +322,26 @@ class Stroker {
 
 }  // namespace
 
+std::optional<DashPattern> usable_pattern(std::span<const double> pattern) {
+  DashPattern p;
+  for (double v : pattern) {
+    if (!std::isfinite(v) || v < 0.0) return std::nullopt;
+    p.lengths.push_back(v);
+    p.total += v;
+  }
+  if (p.lengths.empty() || !(p.total > 0.0) || !std::isfinite(p.total)) return std::nullopt;
+  if (p.lengths.size() % 2 == 1) {
+    p.lengths.insert(p.lengths.end(), p.lengths.begin(), p.lengths.end());
+    p.total *= 2.0;
+  }
+  return p;
+}
+
 BezPath dash(const BezPath& path, double offset, std::span<const double> pattern, double accuracy) {
   auto pat = usable_pattern(pattern);
   if (!pat) return path;
   auto runs = runs_of(path);
-  if (runs_length(runs) / pat->total * static_cast<double>(pat->lengths.size()) > k_max_dashes) return path;
+  if (pat->entries(runs_length(runs)) > k_max_dashes) return path;
   BezPath out;
   for (const Run& r : dash_runs(runs, *pat, offset, accuracy > 0.0 ? accuracy : 1e-3)) {
     if (r.segs.empty()) continue;
@@ -364,7 +356,7 @@ BezPath stroke(const BezPath& path, const StrokeStyle& style, double tolerance) 
   double tol = std::isfinite(tolerance) && tolerance > 0.0 ? tolerance : 0.25;
   auto runs = runs_of(path);
   if (auto pat = usable_pattern(style.dash_pattern);
-      pat && runs_length(runs) / pat->total * static_cast<double>(pat->lengths.size()) <= k_max_dashes)
+      pat && pat->entries(runs_length(runs)) <= k_max_dashes)
     runs = dash_runs(runs, *pat, style.dash_offset, tol * 0.1);
   Stroker s(style, tol, out);
   for (const Run& r : runs) s.run(r);

@@ -165,17 +165,11 @@ class Dasher {
  public:
   // None for a pattern that draws solid.
   static std::optional<Dasher> make(const geom::StrokeStyle& style) {
+    auto pattern = geom::usable_pattern(style.dash_pattern);
+    if (!pattern) return std::nullopt;
     Dasher d;
-    for (double v : style.dash_pattern) {
-      if (!std::isfinite(v) || v < 0) return std::nullopt;
-      d.lengths_.push_back(v);
-      d.total_ += v;
-    }
-    if (d.lengths_.empty() || !(d.total_ > 0) || !std::isfinite(d.total_)) return std::nullopt;
-    if (d.lengths_.size() % 2 == 1) {
-      d.lengths_.insert(d.lengths_.end(), d.lengths_.begin(), d.lengths_.end());
-      d.total_ *= 2;
-    }
+    d.lengths_ = std::move(pattern->lengths);
+    d.total_ = pattern->total;
     const std::size_t n = d.lengths_.size();
     double off = std::fmod(std::isfinite(style.dash_offset) ? style.dash_offset : 0.0, d.total_);
     if (off < 0) off += d.total_;

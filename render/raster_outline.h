@@ -4,13 +4,14 @@
 // converter a few edges per flattened vertex rather than the arcs and spikes of a general outline.
 
 #include "geom/bezpath.h"
+#include "geom/dash_pattern.h"
 #include "geom/stroke.h"
 
 namespace vt::render {
 
 /// More dash entries (dashes and gaps) than this along a path draw it solid, as `geom::stroke`
-/// does: a tiny pattern on a long path would otherwise build an outline without bound.
-inline constexpr double kMaxDashes = 1 << 20;
+/// does.
+inline constexpr double kMaxDashes = geom::k_max_dashes;
 
 /// The outline of `path` in `style`, to be filled non-zero, within `tolerance` of the exact
 /// stroke: the path is flattened within half of it, ends of curves keeping their tangents, and
