@@ -6,21 +6,12 @@
 
 #include "geom/stroke_style.h"
 #include "geom/warp.h"
+#include "geom/tests/polyline.h"
 
 namespace vt::geom {
 namespace {
 
-BezPath polyline(std::initializer_list<Point> pts, bool closed = false) {
-  BezPath p;
-  bool first = true;
-  for (Point q : pts) {
-    if (first) p.move_to(q);
-    else p.line_to(q);
-    first = false;
-  }
-  if (closed) p.close_path();
-  return p;
-}
+using test::polyline;
 
 TEST(Samples, CarrySpacingAcrossSegments) {
   auto s = stroke_style::samples(polyline({{0, 0}, {1.5, 0}, {3, 0}}), 1.0);

@@ -8,6 +8,7 @@
 #include "geom/stroke.h"
 #include "render/raster.h"
 #include "render/raster_outline.h"
+#include "geom/tests/polyline.h"
 
 namespace vt::render {
 namespace {
@@ -39,17 +40,7 @@ BezPath blob(double x, double y, double s) {
   return p;
 }
 
-BezPath polyline(std::initializer_list<Point> pts, bool closed = false) {
-  BezPath p;
-  bool first = true;
-  for (Point q : pts) {
-    if (first) p.move_to(q);
-    else p.line_to(q);
-    first = false;
-  }
-  if (closed) p.close_path();
-  return p;
-}
+using geom::test::polyline;
 
 BezPath tight_hook() {
   // Bends far tighter than the pen is wide: the inner side must not fold into a hole.
