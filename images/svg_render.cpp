@@ -89,11 +89,8 @@ class FontFiles {
         auto& self = FontFiles::get();
         std::error_code ec;
         fs::remove_all(self.dir_, ec);
-        // fontconfig links a pattern's parts by offsets, which leak checkers cannot follow.
-        std::lock_guard lock(self.mutex_);
-        self.patterns_.clear();
-        // Dropping a font map's configuration makes Pango load fontconfig's default one.
-        FcFini();
+        // No FcFini here: another thread or a static font map may still hold fontconfig's caches,
+        // and FcFini then aborts the process on its own assertion.
       });
     }
     auto& path = files_[{bytes.data(), bytes.size(), 0}];
