@@ -66,17 +66,23 @@ void text_ranges(ComposedStory& result, std::span<const FrameSpec> specs, std::s
   }
   std::uint64_t before = 0;
   for (std::size_t i = 0; i < result.frames.size(); ++i) {
-    FrameText& f = result.frames[i];
-    if (f.lines.empty()) {
+    const FrameText& now = result.frames[i];
+    // Frames are written only where they change, so that frames taken over stay shared.
+    if (now.lines.empty()) {
       const bool after_text = last_with_lines == result.frames.size() || i > last_with_lines;
-      f.start = f.end = after_text && result.overset && *result.overset >= before ? *result.overset : before;
-      f.depth = 0;
+      const std::uint64_t at = after_text && result.overset && *result.overset >= before ? *result.overset : before;
+      if (now.start != at || now.end != at || now.depth != 0) {
+        FrameText& f = result.frames.mut(i);
+        f.start = f.end = at;
+        f.depth = 0;
+      }
       continue;
     }
     if (i < first || i >= end) {
-      before = f.end;
+      before = now.end;
       continue;
     }
+    FrameText& f = result.frames.mut(i);
     f.start = f.lines.front().start;
     f.end = f.lines.back().end;
     before = f.end;
@@ -198,12 +204,19 @@ void column_rules(FrameText& frame, const FrameSpec& spec, std::span<const geom:
   }
 }
 
-void keep_violations(std::span<FrameText> frames, std::span<const ParaKeeps> paras) {
+void keep_violations(FrameList& frames, std::span<const ParaKeeps> paras) {
   // Deterministic order: paragraphs by index, runs in placement order.
   std::map<std::uint64_t, std::vector<Run>> runs;
+  // A paragraph's lines follow each other: looked up once per paragraph met.
+  std::vector<Run>* current = nullptr;
+  std::uint64_t current_para = 0;
   for (std::size_t f = 0; f < frames.size(); ++f) {
     for (const Line& l : frames[f].lines) {
-      std::vector<Run>& r = runs[l.para];
+      if (!current || current_para != l.para) {
+        current = &runs[l.para];
+        current_para = l.para;
+      }
+      std::vector<Run>& r = *current;
       if (r.empty() || r.back().frame != f || r.back().column != l.column) r.push_back({f, l.column, 0});
       ++r.back().lines;
     }
@@ -228,8 +241,12 @@ void keep_violations(std::span<FrameText> frames, std::span<const ParaKeeps> par
     }
     if (broken) violating.push_back(para);
   }
-  for (FrameText& f : frames) {
-    for (Line& l : f.lines) l.keep_violation = std::ranges::binary_search(violating, l.para);
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    const auto violates = [&](const Line& l) { return std::ranges::binary_search(violating, l.para); };
+    const std::vector<Line>& now = frames[f].lines;
+    // Frames are written only where a flag changes, so that frames taken over stay shared.
+    if (std::ranges::all_of(now, [&](const Line& l) { return l.keep_violation == violates(l); })) continue;
+    for (Line& l : frames.mut(f).lines) l.keep_violation = violates(l);
   }
 }
 
@@ -241,14 +258,14 @@ void finish(ComposedStory& result, const Inputs& in, std::vector<RunStyle> style
   if (in.notes != nullptr) in.notes->finish(in.specs, in.columns, result);
   text_ranges(result, in.specs, in.first_frame, end);
   for (std::size_t f = in.first_frame; f < end; ++f) {
-    FrameText& frame = result.frames[f];
+    FrameText& frame = result.frames.mut(f);
     const bool as_one = std::ranges::any_of(frame.lines, [&](const Line& l) {
       return l.para < in.paras.size() && in.paras[l.para].spans;
     });
     vertical_justify(frame, in.specs[f], as_one, in.notes_span, in.note_space_before);
   }
   for (std::size_t f = in.first_frame; f < end; ++f) {
-    FrameText& frame = result.frames[f];
+    FrameText& frame = result.frames.mut(f);
     const std::span<const geom::Rect> cols =
         f < in.columns.size() ? std::span<const geom::Rect>(in.columns[f]) : std::span<const geom::Rect>{};
     for (PlacedObject& o : frame.objects) {
@@ -265,7 +282,7 @@ void finish(ComposedStory& result, const Inputs& in, std::vector<RunStyle> style
   for (std::size_t f = in.first_frame; f < end; ++f) {
     const std::span<const geom::Rect> cols =
         f < in.columns.size() ? std::span<const geom::Rect>(in.columns[f]) : std::span<const geom::Rect>{};
-    column_rules(result.frames[f], in.specs[f], cols);
+    column_rules(result.frames.mut(f), in.specs[f], cols);
   }
   keep_violations(result.frames, in.paras);
   result.styles = std::move(styles);

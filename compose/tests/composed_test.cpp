@@ -30,7 +30,7 @@ TEST(ComposedStory, EmptyCompositionHasOnlyTheId) {
 TEST(ComposedStory, CountsLinesAndFindsTheFirstFrameWithAnId) {
   ComposedStory s;
   s.frames = {frame_with_lines(3, 2), frame_with_lines(4, 0), frame_with_lines(3, 5)};
-  s.frames[2].start = 99;
+  s.frames.mut(2).start = 99;
   EXPECT_EQ(s.line_count(), 7u);
   ASSERT_NE(s.frame(doc::ItemId{3}), nullptr);
   EXPECT_EQ(s.frame(doc::ItemId{3}), &s.frames[0]);
@@ -200,9 +200,9 @@ TEST(FinishFrames, DepthIsMeasuredInTheLastLinesColumn) {
   s.text_len = 40;
   s.frames.resize(3);
   // Column 0 runs deeper than column 1, where the frame's text ends.
-  s.frames[0].lines = {line_at(0, 20, 4, 0, 10), line_at(0, 200, 5, 10, 20), line_at(1, 30, 3, 20, 25),
+  s.frames.mut(0).lines = {line_at(0, 20, 4, 0, 10), line_at(0, 200, 5, 10, 20), line_at(1, 30, 3, 20, 25),
                        line_at(1, 15, 20, 25, 30)};
-  s.frames[1].lines = {line_at(0, 12, 3, 30, 40)};
+  s.frames.mut(1).lines = {line_at(0, 12, 3, 30, 40)};
   const double tops[] = {10, 2};
   s.finish_frames(tops);
   EXPECT_EQ(s.frames[0].start, 0u);
@@ -214,7 +214,7 @@ TEST(FinishFrames, DepthIsMeasuredInTheLastLinesColumn) {
   EXPECT_EQ(s.frames[2].end, 40u);
   EXPECT_EQ(s.frames[2].depth, 0);
   s.overset = 33;
-  s.frames[2].depth = 7;
+  s.frames.mut(2).depth = 7;
   s.finish_frames(tops);
   EXPECT_EQ(s.frames[2].start, 33u);
   EXPECT_EQ(s.frames[2].end, 33u);
