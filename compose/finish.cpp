@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <type_traits>
 #include <variant>
 
@@ -205,39 +204,49 @@ void column_rules(FrameText& frame, const FrameSpec& spec, std::span<const geom:
 }
 
 void keep_violations(FrameList& frames, std::span<const ParaKeeps> paras) {
-  // Deterministic order: paragraphs by index, runs in placement order.
-  std::map<std::uint64_t, std::vector<Run>> runs;
-  // A paragraph's lines follow each other: looked up once per paragraph met.
-  std::vector<Run>* current = nullptr;
-  std::uint64_t current_para = 0;
+  // Each paragraph's runs in placement order, paragraphs by index: one flat list sorted stably by
+  // paragraph, a run joining its paragraph's previous one in the same frame and column.
+  struct ParaRun {
+    std::uint64_t para = 0;
+    Run run;
+  };
+  std::vector<ParaRun> placed;
   for (std::size_t f = 0; f < frames.size(); ++f) {
     for (const Line& l : frames[f].lines) {
-      if (!current || current_para != l.para) {
-        current = &runs[l.para];
-        current_para = l.para;
-      }
-      std::vector<Run>& r = *current;
-      if (r.empty() || r.back().frame != f || r.back().column != l.column) r.push_back({f, l.column, 0});
-      ++r.back().lines;
+      const bool same = !placed.empty() && placed.back().para == l.para && placed.back().run.frame == f &&
+                        placed.back().run.column == l.column;
+      if (!same) placed.push_back({l.para, {f, l.column, 0}});
+      ++placed.back().run.lines;
     }
   }
+  std::ranges::stable_sort(placed, {}, &ParaRun::para);
+  std::vector<ParaRun> merged;
+  std::vector<std::size_t> firsts;  // where each paragraph's runs begin in `merged`
+  for (const ParaRun& p : placed) {
+    const bool new_para = merged.empty() || merged.back().para != p.para;
+    if (new_para) firsts.push_back(merged.size());
+    if (!new_para && merged.back().run.frame == p.run.frame && merged.back().run.column == p.run.column) {
+      merged.back().run.lines += p.run.lines;
+    } else {
+      merged.push_back(p);
+    }
+  }
+  firsts.push_back(merged.size());
   std::vector<std::uint64_t> violating;
-  for (auto it = runs.begin(); it != runs.end(); ++it) {
-    const auto [para, r] = *it;
+  for (std::size_t i = 0; i + 1 < firsts.size(); ++i) {
+    const std::span<const ParaRun> r(merged.data() + firsts[i], firsts[i + 1] - firsts[i]);
+    const std::uint64_t para = r.front().para;
     if (para >= paras.size()) continue;
     const ParaKeeps& k = paras[para];
     bool broken = false;
     if (k.keep_together && r.size() >= 2) {
-      broken = k.keep_all || r.front().lines < std::max<std::uint32_t>(k.keep_first, 1) ||
-               r.back().lines < std::max<std::uint32_t>(k.keep_last, 1);
+      broken = k.keep_all || r.front().run.lines < std::max<std::uint32_t>(k.keep_first, 1) ||
+               r.back().run.lines < std::max<std::uint32_t>(k.keep_last, 1);
     }
-    if (!broken && k.keep_with_next > 0) {
-      const auto next = std::next(it);
-      if (next != runs.end()) {
-        const std::vector<Run>& n = next->second;
-        broken = n.front().frame != r.back().frame || n.front().column != r.back().column ||
-                 (n.size() > 1 && n.front().lines < k.keep_with_next);
-      }
+    if (!broken && k.keep_with_next > 0 && i + 2 < firsts.size()) {
+      const std::span<const ParaRun> n(merged.data() + firsts[i + 1], firsts[i + 2] - firsts[i + 1]);
+      broken = n.front().run.frame != r.back().run.frame || n.front().run.column != r.back().run.column ||
+               (n.size() > 1 && n.front().run.lines < k.keep_with_next);
     }
     if (broken) violating.push_back(para);
   }

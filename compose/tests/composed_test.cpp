@@ -40,6 +40,30 @@ TEST(ComposedStory, CountsLinesAndFindsTheFirstFrameWithAnId) {
   EXPECT_TRUE(s.is_overset());
 }
 
+// A copy shares every frame and glyph block; a change through `mut` copies only what it changes
+// and never reaches the original. Equality is by value either way.
+TEST(ComposedStory, CopiesShareFramesAndGlyphsUntilChanged) {
+  ComposedStory a;
+  a.frames = {frame_with_lines(1, 1), frame_with_lines(2, 1)};
+  for (std::size_t f = 0; f < 2; ++f) {
+    Line& l = a.frames.mut(f).lines[0];
+    l.start = 10;
+    l.glyphs = {PlacedGlyph{}, PlacedGlyph{}};
+    l.glyphs.mut()[1].line_offset = 3;
+  }
+  EXPECT_EQ(a.frames[0].lines[0].text_start(a.frames[0].lines[0].glyphs[1]), 13u);
+  ComposedStory b = a;
+  EXPECT_EQ(&b.frames[0], &a.frames[0]);
+  b.frames.mut(0).lines[0].glyphs.mut()[1].x = 9;
+  EXPECT_EQ(a.frames[0].lines[0].glyphs[1].x, 0);
+  EXPECT_NE(&b.frames[0], &a.frames[0]);
+  EXPECT_EQ(&b.frames[1], &a.frames[1]);
+  EXPECT_NE(a, b);
+  b.frames.mut(0).lines[0].glyphs.mut()[1].x = 0;
+  EXPECT_FALSE(b.frames[0].lines[0].glyphs.same_block(a.frames[0].lines[0].glyphs));
+  EXPECT_EQ(a, b);
+}
+
 TEST(PlacedGlyph, SpansRulesWhenInkedOrAWideTab) {
   struct Case {
     std::uint32_t ch;
