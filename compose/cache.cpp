@@ -11,6 +11,7 @@
 #include "doc/story_marks.h"
 #include "doc/text_variable.h"
 #include "compose/hash.h"
+#include "compose/vars.h"
 
 namespace vt::compose::cache {
 
@@ -213,15 +214,11 @@ std::optional<Resume> story_change(const doc::Story& old, const doc::Story& now)
 
 Cache::TextFacts Cache::text_facts(const doc::Story& story) {
   TextFacts facts;
-  for (const base::Shared<doc::StoryPiece>& piece : story.pieces()) {
-    const std::string& text = piece->text;
-    for (std::size_t at = 0; at < text.size();) {
-      const base::utf8::Decoded d = base::utf8::decode(text, at);
-      if (d.code_point == 0xE001) facts.section_marker = true;
-      if (auto v = doc::vars::var_index(d.code_point)) facts.variables.push_back(*v);
-      at += std::max<std::size_t>(d.length, 1);
-    }
-  }
+  (void)vars::any_mark_char(story, [&](char32_t c) {
+    if (c == 0xE001) facts.section_marker = true;
+    if (auto v = doc::vars::var_index(c)) facts.variables.push_back(*v);
+    return false;
+  });
   std::sort(facts.variables.begin(), facts.variables.end());
   facts.variables.erase(std::unique(facts.variables.begin(), facts.variables.end()), facts.variables.end());
   return facts;
@@ -497,15 +494,19 @@ SharedComposition Cache::composed_for(const doc::Document& doc, doc::StoryId id)
 
 std::vector<doc::ItemId> Cache::changed_frames(const ComposedStory& old_one, const ComposedStory& new_one) {
   auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-9; };
+  // Text positions are compared from each frame's start: a frame whose text only moved with an
+  // edit before it draws the same.
   auto same_lines = [&](const FrameText& a, const FrameText& b) {
     if (a.lines.size() != b.lines.size()) return false;
     for (std::size_t i = 0; i < a.lines.size(); ++i) {
       const Line& x = a.lines[i];
       const Line& y = b.lines[i];
-      if (x.start != y.start || x.end != y.end || !near(x.baseline, y.baseline) || !near(x.x0, y.x0) ||
+      if (x.start - a.start != y.start - b.start || x.end - a.start != y.end - b.start || !near(x.baseline, y.baseline) ||
+          !near(x.x0, y.x0) ||
           !near(x.end_x, y.end_x) || x.glyphs.size() != y.glyphs.size()) {
         return false;
       }
+      if (x.glyphs.same_block(y.glyphs)) continue;
       for (std::size_t j = 0; j < x.glyphs.size(); ++j) {
         const PlacedGlyph& g = x.glyphs[j];
         const PlacedGlyph& h = y.glyphs[j];
@@ -519,9 +520,9 @@ std::vector<doc::ItemId> Cache::changed_frames(const ComposedStory& old_one, con
   std::vector<doc::ItemId> changed;
   for (const FrameText& f : new_one.frames) {
     const FrameText* o = old_one.frame(f.frame);
-    if (!(o && same_styles && plain(f) && plain(*o) && f.decos == o->decos && same_lines(*o, f))) {
-      changed.push_back(f.frame);
-    }
+    // The very frame object, shared by the two compositions, needs no look inside.
+    const bool same = o && (o == &f || (f.decos == o->decos && same_lines(*o, f)));
+    if (!(same && same_styles && plain(f) && plain(*o))) changed.push_back(f.frame);
   }
   for (const FrameText& f : old_one.frames) {
     if (!new_one.frame(f.frame)) changed.push_back(f.frame);

@@ -134,12 +134,12 @@ std::uint64_t hit_plain(const Line& line, double x) {
   for (const PlacedGlyph& g : line.glyphs) {
     if (g.text_len == 0) continue;
     const double mid = g.x + g.advance / 2;
-    if (previous <= x && x < mid) return g.text_start;
+    if (previous <= x && x < mid) return line.text_start(g);
     previous = mid;
     last = &g;
   }
   if (line.para_last) return line.end;
-  return last ? std::min(line.end, last->text_start + last->text_len) : line.start;
+  return last ? std::min(line.end, line.text_end(*last)) : line.start;
 }
 
 }  // namespace
@@ -157,8 +157,9 @@ bool glyph_contains(const Line& line, const PlacedGlyph& g, double x, double y) 
 
 double caret_x(const Line& line, std::uint64_t position) noexcept {
   for (const PlacedGlyph& g : line.glyphs) {
-    if (g.text_len == 0 || position < g.text_start || position - g.text_start >= g.text_len) continue;
-    const double t = static_cast<double>(position - g.text_start) / static_cast<double>(g.text_len);
+    const std::uint64_t at = line.text_start(g);
+    if (g.text_len == 0 || position < at || position - at >= g.text_len) continue;
+    const double t = static_cast<double>(position - at) / static_cast<double>(g.text_len);
     return g.rtl ? g.x + (1 - t) * g.advance : g.x + t * g.advance;
   }
   // Neighbours in text order: placed order is visual, and a right-to-left run reverses it.
@@ -166,8 +167,9 @@ double caret_x(const Line& line, std::uint64_t position) noexcept {
   const PlacedGlyph* last = nullptr;
   for (const PlacedGlyph& g : line.glyphs) {
     if (g.text_len == 0) continue;
-    if (g.text_start > position && (!next || g.text_start < next->text_start)) next = &g;
-    if (!last || g.text_start > last->text_start) last = &g;
+    const std::uint64_t at = line.text_start(g);
+    if (at > position && (!next || at < line.text_start(*next))) next = &g;
+    if (!last || at > line.text_start(*last)) last = &g;
   }
   if (next) return next->rtl ? next->x + next->advance : next->x;
   if (!last) return line.end_x;
@@ -196,7 +198,7 @@ std::uint64_t hit_sorted(const Line& line, std::span<const std::size_t> candidat
   for (std::size_t i : sorted) {
     const PlacedGlyph& g = line.glyphs[i];
     const double mid = g.x + g.advance / 2;
-    if (bound <= x && x < mid) return g.text_start;
+    if (bound <= x && x < mid) return line.text_start(g);
     bound = std::fmax(bound, mid);
   }
   if (line.para_last) {
@@ -206,7 +208,7 @@ std::uint64_t hit_sorted(const Line& line, std::span<const std::size_t> candidat
     if (std::find(sorted.begin(), sorted.end(), *last_text) != sorted.end()) return line.end;
   }
   const PlacedGlyph& last = line.glyphs[sorted.back()];
-  return std::min(line.end, last.text_start + last.text_len);
+  return std::min(line.end, line.text_end(last));
 }
 
 std::optional<std::uint64_t> hit(const ComposedStory& composition, std::size_t frame, double x, double y) {
@@ -214,7 +216,7 @@ std::optional<std::uint64_t> hit(const ComposedStory& composition, std::size_t f
   const FrameText& f = composition.frames[frame];
   for (const Line& l : f.lines) {
     if (!l.drop_cap || !in_drop_cap(*l.drop_cap, x, y)) continue;
-    if (auto at = measure::nearest_caret(l.glyphs, l.drop_cap->end, x, caret_x_of(l))) return at;
+    if (auto at = measure::nearest_caret(l, l.drop_cap->end, x, caret_x_of(l))) return at;
   }
   const std::optional<std::size_t> li = hit_line(f, x, y);
   if (!li) return f.start;
@@ -240,11 +242,11 @@ std::optional<std::uint64_t> hit_char(const ComposedStory& composition, std::siz
     std::optional<std::uint64_t> best;
     double best_d = 0;
     for (const PlacedGlyph& g : l.glyphs) {
-      if (g.text_len == 0 || g.text_start >= limit) continue;
+      if (g.text_len == 0 || l.text_start(g) >= limit) continue;
       const auto [lo, hi] = x_span(g);
       const double d = measure::span_dist(lo, hi, x);
       if (!best || measure::total_less(d, best_d)) {
-        best = g.text_start;
+        best = l.text_start(g);
         best_d = d;
       }
     }
@@ -271,7 +273,7 @@ std::optional<CaretPos> caret(const ComposedStory& composition, std::uint64_t po
     return c;
   }
   const auto anchor = std::find_if(line.glyphs.begin(), line.glyphs.end(), [&](const PlacedGlyph& g) {
-    return g.text_len != 0 && g.text_start + g.text_len > position;
+    return g.text_len != 0 && line.text_end(g) > position;
   });
   if (anchor != line.glyphs.end() && on_stacked_row(line.glyphs, *anchor)) {
     c.baseline = line.baseline + anchor->y;
@@ -307,7 +309,7 @@ std::vector<Quad> highlight_quads(const Line& line, std::uint64_t start, std::ui
   const double bottom = line.baseline + line.descent;
   std::vector<const PlacedGlyph*> selected;
   for (const PlacedGlyph& g : line.glyphs)
-    if (measure::highlighted(g, start, end)) selected.push_back(&g);
+    if (measure::highlighted(line, g, start, end)) selected.push_back(&g);
   bool stacked = false;
   for (std::size_t i = 0; i < selected.size() && !stacked; ++i)
     for (std::size_t j = i + 1; j < selected.size() && !stacked; ++j)

@@ -1,6 +1,9 @@
 #include "compose/composed.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace vt::compose {
 
@@ -11,6 +14,36 @@ bool PlacedGlyph::spans_rules() const noexcept {
 
 geom::Rect Rule::rect(double x_from, double x_to, double baseline) const noexcept {
   return {x_from, baseline + offset - weight / 2, x_to, baseline + offset + weight / 2};
+}
+
+Glyphs::Glyphs(std::vector<PlacedGlyph> glyphs) {
+  if (!glyphs.empty()) block_ = std::make_shared<std::vector<PlacedGlyph>>(std::move(glyphs));
+}
+
+const PlacedGlyph& Glyphs::at(std::size_t i) const {
+  VT_CHECK(i < size(), "glyph index past the line's end");
+  return (*block_)[i];
+}
+
+std::vector<PlacedGlyph>& Glyphs::mut() {
+  if (!block_) {
+    block_ = std::make_shared<std::vector<PlacedGlyph>>();
+  } else if (block_.use_count() != 1) {
+    block_ = std::make_shared<std::vector<PlacedGlyph>>(std::as_const(*block_));
+  } else {
+    // As in base::Shared: the sole owner's writes come after every other owner's reads.
+    std::atomic_thread_fence(std::memory_order_acquire);
+  }
+  return *block_;
+}
+
+bool operator==(const Glyphs& a, const Glyphs& b) {
+  return a.same_block(b) || std::ranges::equal(a, b);
+}
+
+FrameList::FrameList(std::initializer_list<FrameText> frames) {
+  frames_.reserve(frames.size());
+  for (const FrameText& f : frames) frames_.emplace_back(f);
 }
 
 ComposedStory ComposedStory::empty(doc::StoryId id) {
@@ -92,7 +125,7 @@ void finish_frame(FrameText& frame, double text_top, std::uint64_t empty_positio
 void ComposedStory::finish_frames(std::span<const double> text_tops) noexcept {
   const std::uint64_t empty_position = overset.value_or(text_len);
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    finish_frame(frames[i], i < text_tops.size() ? text_tops[i] : 0.0, empty_position);
+    finish_frame(frames.mut(i), i < text_tops.size() ? text_tops[i] : 0.0, empty_position);
   }
 }
 

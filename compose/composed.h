@@ -9,7 +9,10 @@
 // placed glyph's `style` indexes `styles`; readers that meet an index out of range skip the style
 // lookups for that glyph.
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <span>
@@ -54,8 +57,10 @@ struct PlacedGlyph {
   /// Points per font unit; extents use the magnitude of `scale_y`.
   double scale_x = 0;
   double scale_y = 0;
-  /// The cluster; length 0 for glyphs that stand for no story text (the automatic hyphen).
-  std::uint64_t text_start = 0;
+  /// The cluster: its start less the line's `start` (modulo 2^64; `Line::text_start` gives the
+  /// story position), so that a line's glyphs stay unchanged when its text moves. Length 0 for
+  /// glyphs that stand for no story text (the automatic hyphen).
+  std::uint64_t line_offset = 0;
   std::uint64_t text_len = 0;
   /// The exported text when it is not the cluster's story text.
   std::optional<std::string> label;
@@ -88,11 +93,49 @@ struct DropCap {
   friend bool operator==(const DropCap&, const DropCap&) = default;
 };
 
+/// A line's glyphs: one immutable block that every copy of the line shares. Reads see the glyphs
+/// as a constant sequence; `mut` is the only write access and copies the block first when another
+/// line holds it, so a line another composition shares never changes.
+class Glyphs {
+ public:
+  using value_type = PlacedGlyph;
+  using const_iterator = const PlacedGlyph*;
+  using iterator = const_iterator;
+  using size_type = std::size_t;
+
+  Glyphs() = default;
+  Glyphs(std::vector<PlacedGlyph> glyphs);  // NOLINT: a line's glyphs are set from a vector
+  Glyphs(std::initializer_list<PlacedGlyph> glyphs) : Glyphs(std::vector<PlacedGlyph>(glyphs)) {}
+
+  [[nodiscard]] std::size_t size() const noexcept { return block_ ? block_->size() : 0; }
+  [[nodiscard]] bool empty() const noexcept { return size() == 0; }
+  [[nodiscard]] const PlacedGlyph* data() const noexcept { return block_ ? block_->data() : nullptr; }
+  [[nodiscard]] const_iterator begin() const noexcept { return data(); }
+  [[nodiscard]] const_iterator end() const noexcept { return data() + size(); }
+  [[nodiscard]] const PlacedGlyph& operator[](std::size_t i) const { return (*block_)[i]; }
+  [[nodiscard]] const PlacedGlyph& at(std::size_t i) const;
+  [[nodiscard]] const PlacedGlyph& front() const { return block_->front(); }
+  [[nodiscard]] const PlacedGlyph& back() const { return block_->back(); }
+  operator std::span<const PlacedGlyph>() const noexcept { return {data(), size()}; }  // NOLINT
+
+  /// The glyphs to change, copied first when the block is shared.
+  [[nodiscard]] std::vector<PlacedGlyph>& mut();
+  void push_back(PlacedGlyph g) { mut().push_back(std::move(g)); }
+  void clear() noexcept { block_.reset(); }
+  /// Whether two lines hold the very same block.
+  [[nodiscard]] bool same_block(const Glyphs& other) const noexcept { return block_ == other.block_; }
+
+  friend bool operator==(const Glyphs& a, const Glyphs& b);
+
+ private:
+  std::shared_ptr<std::vector<PlacedGlyph>> block_;
+};
+
 /// One composed line.
 struct Line {
   std::optional<DropCap> drop_cap;
   /// In visual order, left to right.
-  std::vector<PlacedGlyph> glyphs;
+  Glyphs glyphs;
   double baseline = 0;
   /// The slot the line was set in.
   double x0 = 0;
@@ -123,6 +166,12 @@ struct Line {
   /// 0 … 3: how far `word_spacing` lies outside the paragraph's word-spacing limits.
   std::uint8_t hj_level = 0;
 
+  /// The story position of one of the line's glyphs (its cluster's start).
+  [[nodiscard]] std::uint64_t text_start(const PlacedGlyph& g) const noexcept { return start + g.line_offset; }
+  /// Where a glyph's cluster ends in the story.
+  [[nodiscard]] std::uint64_t text_end(const PlacedGlyph& g) const noexcept { return text_start(g) + g.text_len; }
+  /// The `line_offset` of a glyph whose cluster starts at `position`.
+  [[nodiscard]] std::uint64_t offset_of(std::uint64_t position) const noexcept { return position - start; }
   /// The spacing class line placement reports: the H&J level by another name.
   [[nodiscard]] std::uint8_t spacing_class() const noexcept { return hj_level; }
   friend bool operator==(const Line&, const Line&) = default;
@@ -276,6 +325,79 @@ struct FrameText {
   friend bool operator==(const FrameText&, const FrameText&) = default;
 };
 
+/// A composition's frames, each held as one shared immutable value: copying the list copies
+/// handles, so a composition made from an earlier one shares every frame it did not change. Reads
+/// see `const FrameText&`; `mut` is the only write access and copies a frame first when anyone
+/// else holds it, so a frame another composition shares never changes. Lists compare by value,
+/// the same frame object counting as equal without a look inside.
+class FrameList {
+ public:
+  using Handle = base::Shared<FrameText>;
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = FrameText;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const FrameText*;
+    using reference = const FrameText&;
+    const_iterator() = default;
+    explicit const_iterator(std::vector<Handle>::const_iterator at) : at_(at) {}
+    reference operator*() const { return **at_; }
+    pointer operator->() const { return &**at_; }
+    reference operator[](difference_type n) const { return *at_[n]; }
+    const_iterator& operator++() { ++at_; return *this; }
+    const_iterator operator++(int) { return const_iterator(at_++); }
+    const_iterator& operator--() { --at_; return *this; }
+    const_iterator operator--(int) { return const_iterator(at_--); }
+    const_iterator& operator+=(difference_type n) { at_ += n; return *this; }
+    const_iterator& operator-=(difference_type n) { at_ -= n; return *this; }
+    friend const_iterator operator+(const_iterator a, difference_type n) { return a += n; }
+    friend const_iterator operator+(difference_type n, const_iterator a) { return a += n; }
+    friend const_iterator operator-(const_iterator a, difference_type n) { return a -= n; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
+    friend bool operator==(const const_iterator&, const const_iterator&) = default;
+    friend auto operator<=>(const const_iterator&, const const_iterator&) = default;
+    [[nodiscard]] std::vector<Handle>::const_iterator base() const { return at_; }
+
+   private:
+    std::vector<Handle>::const_iterator at_;
+  };
+  using iterator = const_iterator;
+  using value_type = FrameText;
+  using size_type = std::size_t;
+
+  FrameList() = default;
+  explicit FrameList(std::size_t n) : frames_(n) {}
+  FrameList(std::initializer_list<FrameText> frames);
+
+  [[nodiscard]] std::size_t size() const noexcept { return frames_.size(); }
+  [[nodiscard]] bool empty() const noexcept { return frames_.empty(); }
+  [[nodiscard]] const FrameText& operator[](std::size_t i) const { return *frames_[i]; }
+  [[nodiscard]] const FrameText& at(std::size_t i) const { return *frames_.at(i); }
+  [[nodiscard]] const FrameText& front() const { return *frames_.front(); }
+  [[nodiscard]] const FrameText& back() const { return *frames_.back(); }
+  [[nodiscard]] const_iterator begin() const noexcept { return const_iterator(frames_.begin()); }
+  [[nodiscard]] const_iterator end() const noexcept { return const_iterator(frames_.end()); }
+
+  /// Frame `i` to change, copied first when it is shared.
+  [[nodiscard]] FrameText& mut(std::size_t i) { return frames_.at(i).make_mut(); }
+  /// The handle of frame `i`, to share it with another list.
+  [[nodiscard]] const Handle& handle(std::size_t i) const { return frames_.at(i); }
+  void set(std::size_t i, Handle frame) { frames_.at(i) = std::move(frame); }
+
+  void push_back(FrameText frame) { frames_.emplace_back(std::move(frame)); }
+  FrameText& emplace_back() { return frames_.emplace_back().make_mut(); }
+  void resize(std::size_t n) { frames_.resize(n); }
+  void reserve(std::size_t n) { frames_.reserve(n); }
+  void clear() noexcept { frames_.clear(); }
+  const_iterator erase(const_iterator at) { return const_iterator(frames_.erase(at.base())); }
+
+  friend bool operator==(const FrameList&, const FrameList&) = default;
+
+ private:
+  std::vector<Handle> frames_;
+};
+
 /// Sets a frame's text range and depth once its lines are placed: the first line's start to the
 /// last line's end, and the greatest line bottom in the last line's column less `text_top`. A frame
 /// without lines gets `empty_position` for both ends and depth 0.
@@ -286,7 +408,7 @@ struct ComposedStory {
   /// Where the text that did not fit begins.
   std::optional<std::uint64_t> overset;
   /// In the thread order of the story's frames.
-  std::vector<FrameText> frames;
+  FrameList frames;
   std::vector<RunStyle> styles;
   doc::StoryId story;
   /// The story's revision counter when composed.

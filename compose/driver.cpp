@@ -305,9 +305,10 @@ void Driver::begin() {
   columns = frame_columns(frames, rtl_story);
   result.frames.resize(frames.size());
   for (std::size_t f = 0; f < frames.size(); ++f) {
-    result.frames[f].frame = frames[f].item;
-    result.frames[f].columns = columns[f];
-    result.frames[f].vertical = frames[f].vertical;
+    FrameText& ft = result.frames.mut(f);
+    ft.frame = frames[f].item;
+    ft.columns = columns[f];
+    ft.vertical = frames[f].vertical;
     any_balance = any_balance || (frames[f].options.balance_columns && columns[f].size() >= 2);
   }
   deleted = deleted_paras(document, story, ranges);
@@ -322,10 +323,17 @@ void Driver::begin() {
                  story.record_count(doc::MarkKind::endnote) == 0;
   std::uint64_t span_paras = 0;
   std::uint64_t split_paras = 0;
+  // Paragraphs in a row mostly share one format, resolved once for them.
+  const doc::ParaFormat* resolved = nullptr;
+  doc::ParaProps props;
   for (std::size_t i = 0; i < n; ++i) {
-    const doc::ParaProps props = sheet.resolve_para(story.para_format(i)).first;
+    const doc::ParaFormat& format = story.para_format(i);
+    if (!resolved || !(*resolved == format)) {
+      props = sheet.resolve_para(format).first;
+      resolved = &format;
+    }
     ParaFacts& f = facts[i];
-    f.style = story.para_format(i).style;
+    f.style = format.style;
     f.span_columns = props.span_columns;
     f.inside = gutter_of(props.split_inside_gutter);
     f.outside = gutter_of(props.split_outside_gutter);
@@ -475,7 +483,7 @@ void Driver::rules(std::size_t i, const prep::PreparedPara& p, const place::Outc
   };
   const auto add = [&](std::size_t f, const doc::Rule& r, geom::Rect box, const prep::TextColour& t) {
     std::vector<Deco> d = rule_decos(r, box, paint_of(r, t), RulePaint{t.fill, t.tint}, document);
-    auto& decos = result.frames[f].decos;
+    auto& decos = result.frames.mut(f).decos;
     decos.insert(decos.end(), std::make_move_iterator(d.begin()), std::make_move_iterator(d.end()));
   };
   const doc::Rule& above = p.props.rule_above;
@@ -741,10 +749,10 @@ bool Driver::start_inside(const cache::Resume& r) {
   }
   const resume::Point& p = *st.points[at];
   const place::Snapshot& snap = p.snapshot;
-  for (std::size_t f = 0; f < snap.frame; ++f) result.frames[f] = old.frames[f];
+  for (std::size_t f = 0; f < snap.frame; ++f) result.frames.set(f, old.frames.handle(f));
   {
     const FrameText& of = old.frames[snap.frame];
-    FrameText& ft = result.frames[snap.frame];
+    FrameText& ft = result.frames.mut(snap.frame);
     const auto first_of = [](const auto& v, std::size_t k) { return std::vector(v.begin(), v.begin() + std::min(k, v.size())); };
     ft.lines = first_of(of.lines, snap.lines);
     ft.decos = first_of(of.decos, snap.decos);
@@ -818,17 +826,18 @@ void Driver::join(std::size_t i) {
   const place::Snapshot& snap = points[i]->snapshot;
   const std::size_t t = snap.frame;
   if (t < result.frames.size()) {
-    FrameText& ft = result.frames[t];
-    FrameText rest = old.frames[t];
-    resume::shift(rest, from->text_delta, 0);
-    ft.lines.insert(ft.lines.end(), std::make_move_iterator(rest.lines.begin() + static_cast<std::ptrdiff_t>(snap.lines)),
-                    std::make_move_iterator(rest.lines.end()));
+    FrameText& ft = result.frames.mut(t);
+    const FrameText& rest = old.frames[t];
+    for (std::size_t k = snap.lines; k < rest.lines.size(); ++k) {
+      resume::shift(ft.lines.emplace_back(rest.lines[k]), from->text_delta, 0);
+    }
     const std::size_t decos_end = std::min(st.frame_decos.at(t), rest.decos.size());
     for (std::size_t k = snap.decos; k < decos_end; ++k) ft.decos.push_back(rest.decos[k]);
   }
+  // Later frames are the old ones: shared as they are when the text did not move.
   for (std::size_t f = t + 1; f < result.frames.size(); ++f) {
-    result.frames[f] = old.frames[f];
-    resume::shift(result.frames[f], from->text_delta, 0);
+    result.frames.set(f, old.frames.handle(f));
+    if (from->text_delta != 0) resume::shift(result.frames.mut(f), from->text_delta, 0);
   }
   if (old.overset) result.overset = static_cast<std::uint64_t>(static_cast<std::int64_t>(*old.overset) + from->text_delta);
   styles.restore(old.styles);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <type_traits>
 #include <variant>
 
@@ -66,17 +65,23 @@ void text_ranges(ComposedStory& result, std::span<const FrameSpec> specs, std::s
   }
   std::uint64_t before = 0;
   for (std::size_t i = 0; i < result.frames.size(); ++i) {
-    FrameText& f = result.frames[i];
-    if (f.lines.empty()) {
+    const FrameText& now = result.frames[i];
+    // Frames are written only where they change, so that frames taken over stay shared.
+    if (now.lines.empty()) {
       const bool after_text = last_with_lines == result.frames.size() || i > last_with_lines;
-      f.start = f.end = after_text && result.overset && *result.overset >= before ? *result.overset : before;
-      f.depth = 0;
+      const std::uint64_t at = after_text && result.overset && *result.overset >= before ? *result.overset : before;
+      if (now.start != at || now.end != at || now.depth != 0) {
+        FrameText& f = result.frames.mut(i);
+        f.start = f.end = at;
+        f.depth = 0;
+      }
       continue;
     }
     if (i < first || i >= end) {
-      before = f.end;
+      before = now.end;
       continue;
     }
+    FrameText& f = result.frames.mut(i);
     f.start = f.lines.front().start;
     f.end = f.lines.back().end;
     before = f.end;
@@ -198,38 +203,59 @@ void column_rules(FrameText& frame, const FrameSpec& spec, std::span<const geom:
   }
 }
 
-void keep_violations(std::span<FrameText> frames, std::span<const ParaKeeps> paras) {
-  // Deterministic order: paragraphs by index, runs in placement order.
-  std::map<std::uint64_t, std::vector<Run>> runs;
+void keep_violations(FrameList& frames, std::span<const ParaKeeps> paras) {
+  // Each paragraph's runs in placement order, paragraphs by index: one flat list sorted stably by
+  // paragraph, a run joining its paragraph's previous one in the same frame and column.
+  struct ParaRun {
+    std::uint64_t para = 0;
+    Run run;
+  };
+  std::vector<ParaRun> placed;
   for (std::size_t f = 0; f < frames.size(); ++f) {
     for (const Line& l : frames[f].lines) {
-      std::vector<Run>& r = runs[l.para];
-      if (r.empty() || r.back().frame != f || r.back().column != l.column) r.push_back({f, l.column, 0});
-      ++r.back().lines;
+      const bool same = !placed.empty() && placed.back().para == l.para && placed.back().run.frame == f &&
+                        placed.back().run.column == l.column;
+      if (!same) placed.push_back({l.para, {f, l.column, 0}});
+      ++placed.back().run.lines;
     }
   }
+  std::ranges::stable_sort(placed, {}, &ParaRun::para);
+  std::vector<ParaRun> merged;
+  std::vector<std::size_t> firsts;  // where each paragraph's runs begin in `merged`
+  for (const ParaRun& p : placed) {
+    const bool new_para = merged.empty() || merged.back().para != p.para;
+    if (new_para) firsts.push_back(merged.size());
+    if (!new_para && merged.back().run.frame == p.run.frame && merged.back().run.column == p.run.column) {
+      merged.back().run.lines += p.run.lines;
+    } else {
+      merged.push_back(p);
+    }
+  }
+  firsts.push_back(merged.size());
   std::vector<std::uint64_t> violating;
-  for (auto it = runs.begin(); it != runs.end(); ++it) {
-    const auto [para, r] = *it;
+  for (std::size_t i = 0; i + 1 < firsts.size(); ++i) {
+    const std::span<const ParaRun> r(merged.data() + firsts[i], firsts[i + 1] - firsts[i]);
+    const std::uint64_t para = r.front().para;
     if (para >= paras.size()) continue;
     const ParaKeeps& k = paras[para];
     bool broken = false;
     if (k.keep_together && r.size() >= 2) {
-      broken = k.keep_all || r.front().lines < std::max<std::uint32_t>(k.keep_first, 1) ||
-               r.back().lines < std::max<std::uint32_t>(k.keep_last, 1);
+      broken = k.keep_all || r.front().run.lines < std::max<std::uint32_t>(k.keep_first, 1) ||
+               r.back().run.lines < std::max<std::uint32_t>(k.keep_last, 1);
     }
-    if (!broken && k.keep_with_next > 0) {
-      const auto next = std::next(it);
-      if (next != runs.end()) {
-        const std::vector<Run>& n = next->second;
-        broken = n.front().frame != r.back().frame || n.front().column != r.back().column ||
-                 (n.size() > 1 && n.front().lines < k.keep_with_next);
-      }
+    if (!broken && k.keep_with_next > 0 && i + 2 < firsts.size()) {
+      const std::span<const ParaRun> n(merged.data() + firsts[i + 1], firsts[i + 2] - firsts[i + 1]);
+      broken = n.front().run.frame != r.back().run.frame || n.front().run.column != r.back().run.column ||
+               (n.size() > 1 && n.front().run.lines < k.keep_with_next);
     }
     if (broken) violating.push_back(para);
   }
-  for (FrameText& f : frames) {
-    for (Line& l : f.lines) l.keep_violation = std::ranges::binary_search(violating, l.para);
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    const auto violates = [&](const Line& l) { return std::ranges::binary_search(violating, l.para); };
+    const std::vector<Line>& now = frames[f].lines;
+    // Frames are written only where a flag changes, so that frames taken over stay shared.
+    if (std::ranges::all_of(now, [&](const Line& l) { return l.keep_violation == violates(l); })) continue;
+    for (Line& l : frames.mut(f).lines) l.keep_violation = violates(l);
   }
 }
 
@@ -241,14 +267,14 @@ void finish(ComposedStory& result, const Inputs& in, std::vector<RunStyle> style
   if (in.notes != nullptr) in.notes->finish(in.specs, in.columns, result);
   text_ranges(result, in.specs, in.first_frame, end);
   for (std::size_t f = in.first_frame; f < end; ++f) {
-    FrameText& frame = result.frames[f];
+    FrameText& frame = result.frames.mut(f);
     const bool as_one = std::ranges::any_of(frame.lines, [&](const Line& l) {
       return l.para < in.paras.size() && in.paras[l.para].spans;
     });
     vertical_justify(frame, in.specs[f], as_one, in.notes_span, in.note_space_before);
   }
   for (std::size_t f = in.first_frame; f < end; ++f) {
-    FrameText& frame = result.frames[f];
+    FrameText& frame = result.frames.mut(f);
     const std::span<const geom::Rect> cols =
         f < in.columns.size() ? std::span<const geom::Rect>(in.columns[f]) : std::span<const geom::Rect>{};
     for (PlacedObject& o : frame.objects) {
@@ -265,7 +291,7 @@ void finish(ComposedStory& result, const Inputs& in, std::vector<RunStyle> style
   for (std::size_t f = in.first_frame; f < end; ++f) {
     const std::span<const geom::Rect> cols =
         f < in.columns.size() ? std::span<const geom::Rect>(in.columns[f]) : std::span<const geom::Rect>{};
-    column_rules(result.frames[f], in.specs[f], cols);
+    column_rules(result.frames.mut(f), in.specs[f], cols);
   }
   keep_violations(result.frames, in.paras);
   result.styles = std::move(styles);

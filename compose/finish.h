@@ -84,7 +84,7 @@ void column_rules(FrameText& frame, const FrameSpec& spec, std::span<const geom:
 
 /// Sets the keep-violation flag of every line of each paragraph whose keep settings placement broke,
 /// and clears it on every other line.
-void keep_violations(std::span<FrameText> frames, std::span<const ParaKeeps> paras);
+void keep_violations(FrameList& frames, std::span<const ParaKeeps> paras);
 
 /// The finishing steps in order; the styles, story id, revision and length go into the result.
 void finish(ComposedStory& result, const Inputs& in, std::vector<RunStyle> styles);

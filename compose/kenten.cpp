@@ -106,7 +106,7 @@ doc::CharProps mark_props(const doc::CharProps& p) {
 }
 
 std::vector<PlacedGlyph> shape_mark(fonts::FaceRef face, std::string_view text, const KentenMark& mark,
-                                    std::uint64_t text_pos) {
+                                    std::uint64_t line_offset) {
   const double s = mark.size / std::fmax(face->units_per_em(), 1.0);
   const double hs = mark.x_scale * s, vs = mark.y_scale * s;
   std::vector<PlacedGlyph> out;
@@ -119,7 +119,7 @@ std::vector<PlacedGlyph> shape_mark(fonts::FaceRef face, std::string_view text, 
     g.advance = sg.x_advance * hs;
     g.scale_x = hs;
     g.scale_y = vs;
-    g.text_start = text_pos;
+    g.line_offset = line_offset;
     g.text_len = 0;
     g.ch = char_at(text, sg.cluster);
     g.glyph = sg.glyph;
@@ -156,10 +156,10 @@ void annotate(const fonts::ScopedFonts& fonts, std::span<const RunStyle> styles,
       if (!face->covers(first)) {
         if (fonts::SharedFace other = fonts.fallback_for(first, face->id())) face = fonts::FaceRef::of(other);
       }
-      shaped = shape_mark(face, k->mark, *k, g.text_start);
-      if (shaped.empty() || shaped.front().glyph == 0) shaped = shape_mark(g.face, "\u2022", *k, g.text_start);
+      shaped = shape_mark(face, k->mark, *k, g.line_offset);
+      if (shaped.empty() || shaped.front().glyph == 0) shaped = shape_mark(g.face, "\u2022", *k, g.line_offset);
     } else {
-      shaped = shape_mark(face, k->mark, *k, g.text_start);
+      shaped = shape_mark(face, k->mark, *k, g.line_offset);
     }
     if (shaped.empty()) continue;
     // 4. The mark box beside the base glyph's em box (font units, y up).

@@ -60,10 +60,10 @@ struct KentenMark {
 /// rules, marks, warichu, skew, shatai, ruby or tag.
 [[nodiscard]] doc::CharProps mark_props(const doc::CharProps& props);
 
-/// The mark text shaped in `face` and laid out from x = 0, each glyph at `text_pos` with no text of
-/// its own.
+/// The mark text shaped in `face` and laid out from x = 0, each glyph at `line_offset` (its base
+/// glyph's) with no text of its own.
 [[nodiscard]] std::vector<PlacedGlyph> shape_mark(fonts::FaceRef face, std::string_view text, const KentenMark& mark,
-                                                  std::uint64_t text_pos);
+                                                  std::uint64_t line_offset);
 
 /// Appends the marks of one placed line to its glyphs. `fallback` (the document's glyph fallback)
 /// lets a mark the chosen face lacks come from another face.

@@ -126,7 +126,8 @@ bool resets_with_space(UCharDirection d) noexcept {
   }
 }
 
-PlacedGlyph placed_from(const Glyph& g) {
+// `line_start` is where the line's text starts, which the placed glyph's position counts from.
+PlacedGlyph placed_from(const Glyph& g, std::uint64_t line_start) {
   PlacedGlyph p;
   if (g.tcy) p.tcy = Tcy{g.tcy->dx, g.tcy->dy, g.tcy->em};
   p.face = g.face;
@@ -134,7 +135,7 @@ PlacedGlyph placed_from(const Glyph& g) {
   p.advance = g.advance;
   p.scale_x = g.font_scale;
   p.scale_y = g.font_scale_v;
-  p.text_start = g.text_start;
+  p.line_offset = g.text_start - line_start;
   p.text_len = g.text_len;
   p.label = g.replacement;
   p.x_offset = g.x_offset;
@@ -163,7 +164,7 @@ std::pair<std::vector<PlacedGlyph>, double> shape_leader(const PlacedGlyph& tab,
     p.ch = U'\t';
     p.style = tab.style;
     p.inked = true;
-    p.text_start = tab.text_start;
+    p.line_offset = tab.line_offset;
     p.text_len = 0;
     pen += p.advance;
     out.push_back(std::move(p));
@@ -396,7 +397,7 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
   double pen = start;
   for (std::size_t i = 0; i < gl.size(); ++i) {
     const Glyph& g = gl[i];
-    PlacedGlyph p = placed_from(g);
+    PlacedGlyph p = placed_from(g, line.start);
     p.advance = g.advance * scale[i] + extra[i];
     p.scale_x = g.font_scale * scale[i];
     p.x_offset = g.x_offset * scale[i];
@@ -506,7 +507,7 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
     double x = content_end;
     for (const Glyph& g : in.trailing) {
       if (!g.is_space()) continue;
-      PlacedGlyph p = placed_from(g);
+      PlacedGlyph p = placed_from(g, line.start);
       p.x = x + p.x_offset;
       x += g.advance;
       placed.push_back(std::move(p));
@@ -522,7 +523,7 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
     std::vector<PlacedGlyph> cap;
     double x = rtl ? left + dc.width : left;
     for (const Glyph& g : dc.glyphs) {
-      PlacedGlyph p = placed_from(g);
+      PlacedGlyph p = placed_from(g, line.start);
       p.y += dc.baseline_offset;
       if (rtl) x -= g.advance;
       p.x = x + p.x_offset;
@@ -541,7 +542,7 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
   }
 
   // 16. Ruby and emphasis marks.
-  if (annotators.ruby) annotators.ruby(placed);
+  if (annotators.ruby) annotators.ruby(placed, line.start);
   if (annotators.kenten) annotators.kenten(placed);
 
   line.glyphs = std::move(placed);

@@ -67,8 +67,8 @@ struct LabelLayout {
 struct Annotators {
   /// Sets the line's warichu runs; returns how much the line's content width changed.
   std::function<double(std::vector<PlacedGlyph>&)> warichu;
-  /// Appends the ruby of the line.
-  std::function<void(std::vector<PlacedGlyph>&)> ruby;
+  /// Appends the ruby of the line, whose text starts at the story position given.
+  std::function<void(std::vector<PlacedGlyph>&, std::uint64_t line_start)> ruby;
   /// Appends the emphasis marks of the line.
   std::function<void(std::vector<PlacedGlyph>&)> kenten;
 };
@@ -117,7 +117,8 @@ struct LineResult {
 
 /// Lays out one line into `line`: its `glyphs` (in visual order), `end_x`, `word_spacing`,
 /// `hj_level`, `text_x0`, `text_x1`, `x0`, `x1` and, on a drop-cap line, `drop_cap`. The drop cap
-/// box is measured from `line.baseline`, `line.ascent` and `line.descent`, which the caller sets first.
+/// box is measured from `line.baseline`, `line.ascent` and `line.descent`, and the glyphs' text
+/// positions count from `line.start`: the caller sets these first.
 LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& line);
 
 /// The mean, over word spaces (U+0020, U+00A0) with a positive space width, of (advance + extra)

@@ -78,7 +78,7 @@ std::optional<std::size_t> nearest_glyph(std::span<const PlacedGlyph> glyphs, do
   return best;
 }
 
-std::optional<std::uint64_t> nearest_caret(std::span<const PlacedGlyph> glyphs, std::uint64_t limit, double x,
+std::optional<std::uint64_t> nearest_caret(const Line& line, std::uint64_t limit, double x,
                                            const std::function<double(std::uint64_t)>& caret_x) {
   std::optional<std::uint64_t> best;
   double best_d = 0;
@@ -89,10 +89,10 @@ std::optional<std::uint64_t> nearest_caret(std::span<const PlacedGlyph> glyphs, 
       best_d = d;
     }
   };
-  for (const PlacedGlyph& g : glyphs) {
-    if (g.text_len == 0 || g.text_start >= limit) continue;
-    offer(g.text_start);
-    offer(g.text_start + g.text_len);
+  for (const PlacedGlyph& g : line.glyphs) {
+    if (g.text_len == 0 || line.text_start(g) >= limit) continue;
+    offer(line.text_start(g));
+    offer(line.text_end(g));
   }
   return best;
 }
@@ -145,8 +145,8 @@ std::vector<CaretStop> caret_stops(const Line& line, const std::function<double(
   std::vector<std::uint64_t> at{line.start, line.end};
   for (const PlacedGlyph& g : line.glyphs) {
     if (g.text_len == 0) continue;
-    at.push_back(g.text_start);
-    at.push_back(g.text_start + g.text_len);
+    at.push_back(line.text_start(g));
+    at.push_back(line.text_end(g));
   }
   std::sort(at.begin(), at.end());
   at.erase(std::unique(at.begin(), at.end()), at.end());
@@ -164,8 +164,8 @@ std::optional<std::size_t> caret_anchor(const Line& line) noexcept {
   return std::nullopt;
 }
 
-bool highlighted(const PlacedGlyph& g, std::uint64_t start, std::uint64_t end) noexcept {
-  return g.text_len != 0 && start <= g.text_start && g.text_start < end;
+bool highlighted(const Line& line, const PlacedGlyph& g, std::uint64_t start, std::uint64_t end) noexcept {
+  return g.text_len != 0 && start <= line.text_start(g) && line.text_start(g) < end;
 }
 
 std::vector<HighlightEntry> highlight_entries(
@@ -173,7 +173,7 @@ std::vector<HighlightEntry> highlight_entries(
     const std::function<std::pair<double, double>(const PlacedGlyph&)>& extents) {
   std::vector<HighlightEntry> out;
   for (const PlacedGlyph& g : line.glyphs) {
-    if (!highlighted(g, start, end)) continue;
+    if (!highlighted(line, g, start, end)) continue;
     auto [lo, hi] = x_span(g);
     auto [above, below] = extents(g);
     const double y = line.baseline + g.y;

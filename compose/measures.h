@@ -64,9 +64,9 @@ inline constexpr double k_caret_margin = 0.01;
 /// The glyph whose x span is nearest to x (0 inside), the first among equals; none without glyphs.
 [[nodiscard]] std::optional<std::size_t> nearest_glyph(std::span<const PlacedGlyph> glyphs, double x);
 
-/// The caret position nearest to x: each glyph with text starting before `limit` offers its start
-/// and end; a later position replaces an earlier one only when strictly nearer.
-[[nodiscard]] std::optional<std::uint64_t> nearest_caret(std::span<const PlacedGlyph> glyphs, std::uint64_t limit,
+/// The caret position nearest to x: each glyph of the line with text starting before `limit`
+/// offers its start and end; a later position replaces an earlier one only when strictly nearer.
+[[nodiscard]] std::optional<std::uint64_t> nearest_caret(const Line& line, std::uint64_t limit,
                                                          double x,
                                                          const std::function<double(std::uint64_t)>& caret_x);
 
@@ -118,7 +118,7 @@ struct HighlightEntry {
 };
 
 /// Whether a selection [start, end) highlights the glyph: it carries text starting inside.
-[[nodiscard]] bool highlighted(const PlacedGlyph& glyph, std::uint64_t start, std::uint64_t end) noexcept;
+[[nodiscard]] bool highlighted(const Line& line, const PlacedGlyph& glyph, std::uint64_t start, std::uint64_t end) noexcept;
 /// The entries of the line's highlighted glyphs, in glyph order; `extents` gives a glyph's extents
 /// above and below its baseline.
 [[nodiscard]] std::vector<HighlightEntry> highlight_entries(

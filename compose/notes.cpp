@@ -238,7 +238,7 @@ void Notes::finish(std::span<const FrameSpec> specs, std::span<const std::vector
       here.push_back(&p);
       metrics.push_back(p.metrics);
     }
-    FrameText& frame = result.frames[f];
+    FrameText& frame = result.frames.mut(f);
     const double stack_top = rect.y1 - stack_height(metrics, o.space_between);
     if (o.rule.on && o.rule.weight > 0) {
       const double x0 = std::fmin(rect.x0 + o.rule.left_indent, rect.x1);

@@ -316,7 +316,7 @@ geom::BezPath stroke_outline(const geom::BezPath& path, const doc::StrokeType& t
   return geom::stroke(path, style, k_tolerance);
 }
 
-void draw(std::span<FrameText> frames, std::span<const std::optional<ParaBox>> boxes,
+void draw(FrameList& frames, std::span<const std::optional<ParaBox>> boxes,
           std::span<const FrameSpec> specs) {
   for (std::size_t i = 0; i < boxes.size();) {
     if (!boxes[i]) {
@@ -343,7 +343,7 @@ void draw(std::span<FrameText> frames, std::span<const std::optional<ParaBox>> b
       const Part& part = pieces[k];
       const bool first = k == 0;
       const bool last = k + 1 == pieces.size();
-      FrameText& out = frames[part.frame];
+      FrameText& out = frames.mut(part.frame);
       if (box.shading) {
         const Shading& s = *box.shading;
         if (const auto r = inner_rect(part.lines, s.width, s.top, s.bottom))

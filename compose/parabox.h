@@ -86,7 +86,7 @@ struct Part {
 
 /// Turns the boxes (one per paragraph) into the frames' decorations: shadings in front, borders
 /// appended.
-void draw(std::span<FrameText> frames, std::span<const std::optional<ParaBox>> boxes,
+void draw(FrameList& frames, std::span<const std::optional<ParaBox>> boxes,
           std::span<const FrameSpec> specs);
 
 }  // namespace vt::compose::parabox

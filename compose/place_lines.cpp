@@ -118,8 +118,9 @@ Annotators annotators_for(Context& c, bool vertical) {
   const bool fallback = c.document.settings.glyph_fallback;
   Annotators a;
   a.warichu = [&c](std::vector<PlacedGlyph>& g) { return warichu::place(g, c.styles.styles()); };
-  a.ruby = [&c, fallback, vertical](std::vector<PlacedGlyph>& g) {
-    ruby::annotate(c.fonts, c.styles, c.text, g, fallback, vertical);
+  a.ruby = [&c, fallback, vertical](std::vector<PlacedGlyph>& g, std::uint64_t line_start) {
+    const std::string_view text(c.text);
+    ruby::annotate(c.fonts, c.styles, text.substr(std::min<std::size_t>(line_start, text.size())), g, fallback, vertical);
   };
   a.kenten = [&c, fallback](std::vector<PlacedGlyph>& g) { kenten::annotate(c.fonts, c.styles.styles(), g, fallback); };
   return a;
@@ -460,7 +461,7 @@ void attach_objects(const Context& c, const prep::PreparedPara& pp, std::span<co
     o.line = ft.lines.size() - 1;
     o.mark_x = ln.x0;
     for (const PlacedGlyph& g : ln.glyphs)
-      if (g.text_start == at && g.text_len > 0) {
+      if (ln.text_start(g) == at && g.text_len > 0) {
         o.mark_x = g.x;
         break;
       }
@@ -504,8 +505,15 @@ void rewind(Context& c, std::size_t para, prep::Carry& carry) {
   }
   if (const std::optional<Snapshot>& s = c.saved.snapshots[para]) {
     for (std::size_t f = s->frame; f < c.result.frames.size(); ++f) {
-      FrameText& ft = c.result.frames[f];
       const bool own = f == s->frame;
+      const FrameText& now = c.result.frames[f];
+      // Untouched frames stay as they are (shared when taken from an earlier composition).
+      if (now.lines.size() <= (own ? s->lines : 0) && now.decos.size() <= (own ? s->decos : 0) &&
+          now.tables.size() <= (own ? s->tables : 0) &&
+          std::ranges::none_of(now.objects, [&](const PlacedObject& o) { return o.line >= now.lines.size(); })) {
+        continue;
+      }
+      FrameText& ft = c.result.frames.mut(f);
       ft.lines.resize(own ? std::min(s->lines, ft.lines.size()) : 0);
       ft.decos.resize(own ? std::min(s->decos, ft.decos.size()) : 0);
       ft.tables.resize(own ? std::min(s->tables, ft.tables.size()) : 0);
@@ -682,10 +690,11 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
       in.last_line = last;
       in.first_line = placed == 0;
       in.left_page = spec.left_page;
-      (void)layout_line(in, annotators, ln);
-      ln.leading = leading;
+      // Before layout: the glyphs' text positions count from the line's start.
       ln.start = placed == 0 ? pp.start : text_at(pp, g0);
       ln.end = last ? pp.end : text_at(pp, gn);
+      (void)layout_line(in, annotators, ln);
+      ln.leading = leading;
       ln.para = idx;
       ln.column = static_cast<std::uint32_t>(col);
       ln.hyphenated = b.hyphen;
@@ -697,7 +706,7 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
         out.ascent = m.ascent;
         out.left = ln.x0;
       }
-      FrameText& ft = c.result.frames[f];
+      FrameText& ft = c.result.frames.mut(f);
       ft.lines.push_back(std::move(ln));
       attach_objects(c, pp, line, objects, ft);
       if (area && !refs.empty()) {

@@ -42,16 +42,17 @@ std::optional<std::size_t> frame_of(const ComposedStory& old, std::size_t para) 
   return last;
 }
 
+void shift(Line& line, std::int64_t bytes, std::int64_t paras) {
+  line.start = moved(line.start, bytes);
+  line.end = moved(line.end, bytes);
+  line.para = moved(line.para, paras);
+  if (line.drop_cap) line.drop_cap->end = moved(line.drop_cap->end, bytes);
+}
+
 void shift(FrameText& frame, std::int64_t bytes, std::int64_t paras) {
   frame.start = moved(frame.start, bytes);
   frame.end = moved(frame.end, bytes);
-  for (Line& l : frame.lines) {
-    l.start = moved(l.start, bytes);
-    l.end = moved(l.end, bytes);
-    l.para = moved(l.para, paras);
-    if (l.drop_cap) l.drop_cap->end = moved(l.drop_cap->end, bytes);
-    for (PlacedGlyph& g : l.glyphs) g.text_start = moved(g.text_start, bytes);
-  }
+  for (Line& l : frame.lines) shift(l, bytes, paras);
 }
 
 }  // namespace vt::compose::resume

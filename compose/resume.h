@@ -67,8 +67,10 @@ struct States {
 /// none follows; none without lines.
 [[nodiscard]] std::optional<std::size_t> frame_of(const ComposedStory& old, std::size_t para);
 
-/// Moves the text positions of a frame's lines, glyphs and range by `bytes`, its paragraph indexes
-/// by `paras`.
+/// Moves the text positions of a line (its glyphs' with it, as those count from its start) by
+/// `bytes` and its paragraph index by `paras`; the glyphs stay shared.
+void shift(Line& line, std::int64_t bytes, std::int64_t paras);
+/// The same for every line of a frame, and the frame's range.
 void shift(FrameText& frame, std::int64_t bytes, std::int64_t paras);
 
 }  // namespace vt::compose::resume

@@ -446,7 +446,7 @@ void annotate(const fonts::ScopedFonts& fonts, StyleTable& table, std::string_vi
       return n;
     }
     n.kind = Neighbour::Kind::character;
-    n.ch = char_at(text, x.text_start);
+    n.ch = char_at(text, x.line_offset);
     n.advance = x.advance;
     return n;
   };
@@ -564,7 +564,7 @@ void annotate(const fonts::ScopedFonts& fonts, StyleTable& table, std::string_vi
       p.advance = r.advance;
       p.scale_x = r.x_scale;
       p.scale_y = r.y_scale;
-      p.text_start = head.text_start;
+      p.line_offset = head.line_offset;
       p.text_len = 0;
       p.ch = r.ch;
       p.glyph = r.glyph;

@@ -95,7 +95,7 @@ void reserve(const fonts::ScopedFonts& fonts, StyleTable& table, std::vector<sha
              bool vertical);
 
 /// Appends the readings of one placed line (glyphs in visual order) to its glyphs; `text` is the
-/// story text the glyphs' offsets index.
+/// text the glyphs' `line_offset`s index: the story's from the line's start.
 void annotate(const fonts::ScopedFonts& fonts, StyleTable& table, std::string_view text,
               std::vector<PlacedGlyph>& glyphs, bool fallback, bool vertical);
 

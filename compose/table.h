@@ -245,6 +245,7 @@ namespace vt::compose {
 struct Cursor;
 struct FrameSpec;
 struct FrameText;
+class FrameList;
 }  // namespace vt::compose
 
 namespace vt::compose::table {
@@ -295,7 +296,7 @@ struct TableAt {
 /// the top of an empty column, or the frames run out; fragments emitted before stay.
 [[nodiscard]] bool place_table(const TableAt& at, std::span<const FrameSpec> frames,
                                std::span<const std::vector<geom::Rect>> columns, Cursor& cursor,
-                               std::span<FrameText> composed, const TableServices& services);
+                               FrameList& composed, const TableServices& services);
 
 /// Searches a cell's composition, given as it is drawn on the page and its nesting depth; true
 /// when it found what it looks for.

@@ -78,7 +78,7 @@ CellLayout compose_cell(const doc::Cell& cell, double width, const FrameSpec& st
 // The lines that fit the cell, kept; what belonged to dropped lines removed.
 std::shared_ptr<const ComposedStory> truncated(const CellLayout& layout, double inner_height) {
   ComposedStory copy = *layout.composition;
-  FrameText& f = copy.frames.front();
+  FrameText& f = copy.frames.mut(0);
   std::size_t keep = 0;
   while (keep < layout.fits.size() && keep < f.lines.size() && layout.fits[keep] <= inner_height + 0.01) ++keep;
   const bool dropped = keep < f.lines.size();
@@ -103,7 +103,7 @@ struct EmitArgs {
 };
 
 void emit(const EmitArgs& a, std::span<const PlacedRow> rows, double top, double bottom, double clip_x0,
-          double clip_x1, bool first, bool last, std::size_t frame, std::size_t column, std::span<FrameText> composed) {
+          double clip_x1, bool first, bool last, std::size_t frame, std::size_t column, FrameList& composed) {
   const doc::Table& t = *a.at.table;
   const std::size_t nrows = a.grid.nrows;
   const std::size_t ncols = a.grid.ncols;
@@ -165,7 +165,7 @@ void emit(const EmitArgs& a, std::span<const PlacedRow> rows, double top, double
     }
   }
   frag.strokes = fragment_strokes(t, a.grid.owners, rows, a.heights, a.edges, a.x, bottom);
-  FrameText& out = composed[frame];
+  FrameText& out = composed.mut(frame);
   Line line;
   line.start = a.at.mark;
   line.end = a.at.mark + 3;
@@ -217,7 +217,7 @@ std::optional<double> content_bottom(const FrameText& frame, std::optional<std::
 }
 
 bool place_table(const TableAt& at, std::span<const FrameSpec> frames, std::span<const std::vector<geom::Rect>> columns,
-                 Cursor& cursor, std::span<FrameText> composed, const TableServices& services) {
+                 Cursor& cursor, FrameList& composed, const TableServices& services) {
   if (at.table == nullptr) return false;
   const doc::Table& t = *at.table;
   const std::size_t nframes = std::min({frames.size(), columns.size(), composed.size()});

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "compose/composed.h"
 #include "doc/document.h"
 
@@ -25,6 +26,20 @@ class Cache;
 }
 
 namespace vars {
+
+/// Whether `f` answers true for a code point of the story from U+E000 to U+EFFF, where every mark
+/// character lies, asked in text order. They are found by their UTF-8 lead byte 0xEE, which no
+/// other character's encoding holds, so the rest of the text is not decoded.
+template <class F>
+bool any_mark_char(const doc::Story& story, const F& f) {
+  for (const base::Shared<doc::StoryPiece>& piece : story.pieces()) {
+    const std::string_view text = piece->text;
+    for (std::size_t at = text.find('\xEE'); at != std::string_view::npos; at = text.find('\xEE', at + 1)) {
+      if (f(base::utf8::decode(text, at).code_point)) return true;
+    }
+  }
+  return false;
+}
 
 /// The story's composition; the index builders compose through it.
 using Composer = std::function<SharedComposition(doc::StoryId)>;

@@ -55,7 +55,7 @@ std::size_t own_passes(const doc::Story& story) {
   return std::min<std::size_t>(std::max<std::size_t>(k + 1, 4), 64);
 }
 
-std::vector<Obstacle> obstacles(const doc::Document& doc, const doc::Story& story, std::span<const FrameText> frames,
+std::vector<Obstacle> obstacles(const doc::Document& doc, const doc::Story& story, const FrameList& frames,
                                 bool own) {
   std::vector<Obstacle> out;
   if (!has_wrapping_objects(story)) return out;

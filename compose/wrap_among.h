@@ -38,7 +38,7 @@ struct Obstacle {
 /// The obstacles of the story's wrapping objects in its composed frames; `own` marks them for the
 /// story itself (only after their marks, inline objects left out).
 [[nodiscard]] std::vector<Obstacle> obstacles(const doc::Document& doc, const doc::Story& story,
-                                              std::span<const FrameText> frames, bool own);
+                                              const FrameList& frames, bool own);
 /// One list per frame record, in order: the exclusions of the obstacles on its spread that
 /// overlap its text area. None for a frame ignoring wrap, on a path, missing, or scaled to nothing.
 [[nodiscard]] std::vector<std::vector<Exclusion>> exclusions(const doc::Document& doc, std::span<const FrameSpec> frames,

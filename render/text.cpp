@@ -306,8 +306,9 @@ void draw_text_indicators(RasterContext& rc, const DrawCx& cx, const compose::Co
       rc.set_paint(SolidPaint{screen_color(0x20A0E8, 255)});
       for (const auto& l : f.lines)
         for (const auto& g : l.glyphs) {
-          if (g.text_start >= text.size() || doc::floor_char_boundary(text, g.text_start) != g.text_start) continue;
-          if (std::string_view(text).substr(g.text_start, kMark.size()) != kMark) continue;
+          const std::uint64_t at = l.text_start(g);
+          if (at >= text.size() || doc::floor_char_boundary(text, at) != at) continue;
+          if (std::string_view(text).substr(at, kMark.size()) != kMark) continue;
           const double s = base::max_num(l.ascent, 4.0), x = g.x;
           geom::BezPath tri;
           tri.move_to({x - 0.25 * s, l.baseline - s});

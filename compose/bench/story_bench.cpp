@@ -113,7 +113,7 @@ void run_full(benchmark::State& state, const BookShape& shape) {
     state.ResumeTiming();
     const ComposedStory c = compose_book(b);
     overset = c.is_overset();
-    benchmark::DoNotOptimize(c.frames.data());
+    benchmark::DoNotOptimize(&c.frames);
   }
   report_composition(state, b);
   state.counters["overset"] = overset ? 1 : 0;
@@ -247,7 +247,7 @@ void BM_BookCopyComposition(benchmark::State& state) {
   const ComposedStory c = compose_book(b);
   for (auto _ : state) {
     ComposedStory copy = c;
-    benchmark::DoNotOptimize(copy.frames.data());
+    benchmark::DoNotOptimize(&copy.frames);
   }
 }
 

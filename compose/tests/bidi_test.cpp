@@ -337,8 +337,8 @@ TEST(LineRtl, FindsTheLineHoldingTheIndex) {
   ComposedStory story;
   EXPECT_FALSE(line_rtl(story, 0));
   story.frames.resize(2);
-  story.frames[0].lines = {line(0, 10, false, {{0, false}, {1, true}}), line(10, 20, true, {{1, false}})};
-  story.frames[1].lines = {line(20, 30, false, {{1, true}}), line(30, 35, false, {{0, true}})};
+  story.frames.mut(0).lines = {line(0, 10, false, {{0, false}, {1, true}}), line(10, 20, true, {{1, false}})};
+  story.frames.mut(1).lines = {line(20, 30, false, {{1, true}}), line(30, 35, false, {{0, true}})};
   const std::pair<std::uint64_t, bool> cases[] = {
       {0, true},  // the first glyph with text decides, not the generated one before it
       {9, true},
@@ -349,7 +349,7 @@ TEST(LineRtl, FindsTheLineHoldingTheIndex) {
       {99, false},
   };
   for (auto [t, want] : cases) EXPECT_EQ(line_rtl(story, t), want) << t;
-  story.frames[0].lines[1].para_last = false;
+  story.frames.mut(0).lines[1].para_last = false;
   EXPECT_TRUE(line_rtl(story, 20));
 }
 

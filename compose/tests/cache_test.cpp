@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "compose/resume.h"
 #include "compose/xref.h"
 #include "doc/mark_records.h"
 #include "geom/shapes.h"
@@ -234,8 +235,9 @@ ComposedStory three_frames() {
     l.start = 0;
     l.end = 5;
     l.baseline = 12;
-    l.glyphs.resize(3);
-    for (std::size_t i = 0; i < 3; ++i) l.glyphs[i].x = 5.0 * i;
+    std::vector<PlacedGlyph> glyphs(3);
+    for (std::size_t i = 0; i < 3; ++i) glyphs[i].x = 5.0 * i;
+    l.glyphs = std::move(glyphs);
     t.lines.push_back(l);
     s.frames.push_back(t);
   }
@@ -250,16 +252,26 @@ TEST(Cache, ChangedFramesListsWhatDrawsDifferently) {
   };
   const Case cases[] = {
       {"nothing", [](ComposedStory&) {}, {}},
-      {"glyph moved within 1e-9", [](ComposedStory& s) { s.frames[1].lines[0].glyphs[2].x += 5e-10; }, {}},
-      {"glyph moved", [](ComposedStory& s) { s.frames[1].lines[0].glyphs[2].x += 2e-9; }, {ItemId{2}}},
-      {"glyph id", [](ComposedStory& s) { s.frames[0].lines[0].glyphs[0].glyph = 7; }, {ItemId{1}}},
-      {"glyph style", [](ComposedStory& s) { s.frames[2].lines[0].glyphs[0].style = 1; }, {ItemId{3}}},
-      {"baseline", [](ComposedStory& s) { s.frames[2].lines[0].baseline = 13; }, {ItemId{3}}},
-      {"line end", [](ComposedStory& s) { s.frames[0].lines[0].end = 4; }, {ItemId{1}}},
-      {"line added", [](ComposedStory& s) { s.frames[1].lines.emplace_back(); }, {ItemId{2}}},
-      {"decoration", [](ComposedStory& s) { s.frames[1].decos.emplace_back(); }, {ItemId{2}}},
+      {"frame unshared, equal", [](ComposedStory& s) { (void)s.frames.mut(1); }, {}},
+      {"glyphs unshared, equal", [](ComposedStory& s) { (void)s.frames.mut(1).lines[0].glyphs.mut(); }, {}},
+      {"text moved with the frame", [](ComposedStory& s) { resume::shift(s.frames.mut(1), 3, 0); }, {}},
+      {"text moved within the frame",
+       [](ComposedStory& s) {
+         FrameText& f = s.frames.mut(1);
+         resume::shift(f, 3, 0);
+         f.start -= 3;
+       },
+       {ItemId{2}}},
+      {"glyph moved within 1e-9", [](ComposedStory& s) { s.frames.mut(1).lines[0].glyphs.mut()[2].x += 5e-10; }, {}},
+      {"glyph moved", [](ComposedStory& s) { s.frames.mut(1).lines[0].glyphs.mut()[2].x += 2e-9; }, {ItemId{2}}},
+      {"glyph id", [](ComposedStory& s) { s.frames.mut(0).lines[0].glyphs.mut()[0].glyph = 7; }, {ItemId{1}}},
+      {"glyph style", [](ComposedStory& s) { s.frames.mut(2).lines[0].glyphs.mut()[0].style = 1; }, {ItemId{3}}},
+      {"baseline", [](ComposedStory& s) { s.frames.mut(2).lines[0].baseline = 13; }, {ItemId{3}}},
+      {"line end", [](ComposedStory& s) { s.frames.mut(0).lines[0].end = 4; }, {ItemId{1}}},
+      {"line added", [](ComposedStory& s) { s.frames.mut(1).lines.emplace_back(); }, {ItemId{2}}},
+      {"decoration", [](ComposedStory& s) { s.frames.mut(1).decos.emplace_back(); }, {ItemId{2}}},
       {"run styles", [](ComposedStory& s) { s.styles[1].fill = "Red"; }, {ItemId{1}, ItemId{2}, ItemId{3}}},
-      {"table fragment", [](ComposedStory& s) { s.frames[2].tables.emplace_back(); }, {ItemId{3}}},
+      {"table fragment", [](ComposedStory& s) { s.frames.mut(2).tables.emplace_back(); }, {ItemId{3}}},
       {"frame removed", [](ComposedStory& s) { s.frames.erase(s.frames.begin()); }, {ItemId{1}}},
       {"frame added", [](ComposedStory& s) { s.frames.push_back(frame_text(ItemId{9})); }, {ItemId{9}}},
   };
@@ -272,7 +284,7 @@ TEST(Cache, ChangedFramesListsWhatDrawsDifferently) {
   }
   // A frame holding a table is listed even when nothing changed.
   ComposedStory with_table = three_frames();
-  with_table.frames[0].tables.emplace_back();
+  with_table.frames.mut(0).tables.emplace_back();
   EXPECT_EQ(Cache::changed_frames(with_table, with_table), std::vector<ItemId>{ItemId{1}});
 }
 

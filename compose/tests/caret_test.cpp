@@ -35,7 +35,7 @@ PlacedGlyph glyph(double x, double advance, std::uint64_t start, std::uint64_t l
   g.x = x;
   g.y = y;
   g.advance = advance;
-  g.text_start = start;
+  g.line_offset = start;
   g.text_len = len;
   g.inked = true;
   g.rtl = rtl;
@@ -49,7 +49,7 @@ Line text_line(double baseline, double x0, std::uint64_t start, std::uint64_t en
   l.end = end;
   l.para_last = para_last;
   double x = x0;
-  for (std::uint64_t i = start; i < end; ++i, x += 5) l.glyphs.push_back(glyph(x, 5, i));
+  for (std::uint64_t i = start; i < end; ++i, x += 5) l.glyphs.push_back(glyph(x, 5, i - start));
   l.end_x = x;
   return l;
 }
@@ -96,7 +96,7 @@ TEST(Hit, PointsOnAndBesideTheLines) {
   EXPECT_FALSE(hit_char(c, 1, 0, 0));
   // A frame without lines answers its text start.
   ComposedStory empty = story_of({{}});
-  empty.frames[0].start = 9;
+  empty.frames.mut(0).start = 9;
   EXPECT_EQ(hit(empty, 0, 5, 5), 9u);
   EXPECT_EQ(hit_char(empty, 0, 5, 5), 9u);
 }
@@ -126,8 +126,10 @@ TEST(Hit, ColumnsReachTwentyPoints) {
 TEST(Hit, DropCapBlock) {
   // A two-byte drop cap "W" 20 wide over two lines, then text from byte 2.
   Line l = text_line(10, 20, 2, 6, false);
-  l.glyphs.insert(l.glyphs.begin(), glyph(0, 20, 0, 2));
+  // The line now starts with the cap: its glyphs' positions count from 0.
+  for (PlacedGlyph& g : l.glyphs.mut()) g.line_offset += 2;
   l.start = 0;
+  l.glyphs.mut().insert(l.glyphs.mut().begin(), glyph(0, 20, 0, 2));
   l.drop_cap = DropCap{{0, -10, 20, 24}, 2, 22};
   const ComposedStory c = story_of({{l, text_line(22, 20, 6, 8, true)}});
   EXPECT_EQ(hit(c, 0, 4, 20), 0u);
@@ -186,7 +188,7 @@ TEST(CaretX, InterpolatesInsideLigaturesAndFollowsDirection) {
 
   Line latin = line(0, 0, 10, 0, 100);
   latin.glyphs = {glyph(10, ffi_advance, 0, 3)};
-  latin.glyphs[0].face = serif;
+  latin.glyphs.mut()[0].face = serif;
   latin.start = 0;
   latin.end = 3;
   latin.end_x = 10 + ffi_advance;
@@ -215,7 +217,7 @@ TEST(CaretX, PastTheGlyphs) {
                                            std::tuple{true, 10.0 + 1e-10, 15.0}, std::tuple{false, 12.0, 12.0},
                                            std::tuple{true, 10.01, 10.01}}) {
     Line l = text_line(10, 0, 0, 3, false);
-    l.glyphs.back().inked = inked;
+    l.glyphs.mut().back().inked = inked;
     l.end_x = end_x;
     EXPECT_DOUBLE_EQ(caret_x(l, 3), want) << inked << " " << end_x;
   }
@@ -257,7 +259,7 @@ TEST(VisualStep, OnlyInMixedLines) {
   // A stop closer than 0.01 is passed over: b's start 0.005 left of bet's edge, then 0.015.
   for (const auto& [b_x, want] : {std::pair{9.995, 0u}, std::pair{9.985, 1u}}) {
     Line close = mixed_line();
-    close.glyphs[1].x = b_x;
+    close.glyphs.mut()[1].x = b_x;
     EXPECT_EQ(visual_step(story_of({{close}}), 6, true), want) << b_x;
   }
 }
@@ -269,11 +271,11 @@ Line warichu_line() {
   for (std::uint64_t i = 0; i < 3; ++i) l.glyphs.push_back(glyph(5.0 * i, 5, i));
   for (std::uint64_t i = 0; i < 4; ++i) {
     l.glyphs.push_back(glyph(20 + 5.0 * i, 5, 3 + i, 1, false, -4));
-    l.glyphs.back().scale_y = k_scale / 2;
+    l.glyphs.mut().back().scale_y = k_scale / 2;
   }
   for (std::uint64_t i = 0; i < 4; ++i) {
     l.glyphs.push_back(glyph(20 + 5.0 * i, 5, 7 + i, 1, false, 3));
-    l.glyphs.back().scale_y = k_scale / 2;
+    l.glyphs.mut().back().scale_y = k_scale / 2;
   }
   l.start = 0;
   l.end = 11;
@@ -351,10 +353,10 @@ TEST(Highlight, PlainMixedAndStackedLines) {
   // Mixed: the selected glyphs' spans, joined across gaps up to 0.5.
   Line mixed = mixed_line();
   EXPECT_EQ(spans_of(highlight_quads(mixed, 1, 4, true)), (std::vector<std::pair<double, double>>{{5, 10}, {15, 20}}));
-  mixed.glyphs[3].x = 10.45;  // alef 0.45 from b's end
-  mixed.glyphs[2].x = 30;
+  mixed.glyphs.mut()[3].x = 10.45;  // alef 0.45 from b's end
+  mixed.glyphs.mut()[2].x = 30;
   EXPECT_EQ(spans_of(highlight_quads(mixed, 1, 4, false)), (std::vector<std::pair<double, double>>{{5, 15.45}}));
-  mixed.glyphs[3].x = 10.55;
+  mixed.glyphs.mut()[3].x = 10.55;
   EXPECT_EQ(spans_of(highlight_quads(mixed, 1, 4, false)),
             (std::vector<std::pair<double, double>>{{5, 10}, {10.55, 15.55}}));
 
@@ -377,13 +379,13 @@ TEST(Notes, FindCaretAndHit) {
   n.footnote = 77;
   n.position = {10, 200};
   n.rect = {10, 200, 110, 214};
-  host.frames[1].notes.push_back(n);
+  host.frames.mut(1).notes.push_back(n);
   PlacedNote empty = n;
   empty.footnote = 78;
   empty.composition = std::make_shared<ComposedStory>();
   empty.position = {10, 220};
   empty.rect = {10, 220, 110, 234};
-  host.frames[1].notes.push_back(empty);
+  host.frames.mut(1).notes.push_back(empty);
 
   const auto found = find_note(host, 77);
   ASSERT_TRUE(found);
@@ -443,6 +445,7 @@ struct LineSetter {
     Line l;
     l.ascent = 8;
     l.descent = 2;
+    l.start = glyphs.empty() ? 0 : glyphs.front().text_start;
     (void)layout_line(in, {}, l);
     return l;
   }
@@ -545,8 +548,8 @@ TEST(VisualStep, WalksTheReferenceOrder) {
       const PlacedGlyph* next = nullptr;
       const PlacedGlyph* last = nullptr;
       for (const PlacedGlyph& g : l.glyphs) {
-        if (g.text_start >= p && (!next || g.text_start < next->text_start)) next = &g;
-        if (!last || g.text_start > last->text_start) last = &g;
+        if (l.text_start(g) >= p && (!next || l.text_start(g) < l.text_start(*next))) next = &g;
+        if (!last || l.text_start(g) > l.text_start(*last)) last = &g;
       }
       if (next) return next->rtl ? next->x + 1 : next->x;
       return last->rtl ? last->x : last->x + 1;

@@ -30,7 +30,7 @@ TEST(ComposedStory, EmptyCompositionHasOnlyTheId) {
 TEST(ComposedStory, CountsLinesAndFindsTheFirstFrameWithAnId) {
   ComposedStory s;
   s.frames = {frame_with_lines(3, 2), frame_with_lines(4, 0), frame_with_lines(3, 5)};
-  s.frames[2].start = 99;
+  s.frames.mut(2).start = 99;
   EXPECT_EQ(s.line_count(), 7u);
   ASSERT_NE(s.frame(doc::ItemId{3}), nullptr);
   EXPECT_EQ(s.frame(doc::ItemId{3}), &s.frames[0]);
@@ -38,6 +38,30 @@ TEST(ComposedStory, CountsLinesAndFindsTheFirstFrameWithAnId) {
   EXPECT_EQ(s.frame(doc::ItemId{5}), nullptr);
   s.overset = 0;
   EXPECT_TRUE(s.is_overset());
+}
+
+// A copy shares every frame and glyph block; a change through `mut` copies only what it changes
+// and never reaches the original. Equality is by value either way.
+TEST(ComposedStory, CopiesShareFramesAndGlyphsUntilChanged) {
+  ComposedStory a;
+  a.frames = {frame_with_lines(1, 1), frame_with_lines(2, 1)};
+  for (std::size_t f = 0; f < 2; ++f) {
+    Line& l = a.frames.mut(f).lines[0];
+    l.start = 10;
+    l.glyphs = {PlacedGlyph{}, PlacedGlyph{}};
+    l.glyphs.mut()[1].line_offset = 3;
+  }
+  EXPECT_EQ(a.frames[0].lines[0].text_start(a.frames[0].lines[0].glyphs[1]), 13u);
+  ComposedStory b = a;
+  EXPECT_EQ(&b.frames[0], &a.frames[0]);
+  b.frames.mut(0).lines[0].glyphs.mut()[1].x = 9;
+  EXPECT_EQ(a.frames[0].lines[0].glyphs[1].x, 0);
+  EXPECT_NE(&b.frames[0], &a.frames[0]);
+  EXPECT_EQ(&b.frames[1], &a.frames[1]);
+  EXPECT_NE(a, b);
+  b.frames.mut(0).lines[0].glyphs.mut()[1].x = 0;
+  EXPECT_FALSE(b.frames[0].lines[0].glyphs.same_block(a.frames[0].lines[0].glyphs));
+  EXPECT_EQ(a, b);
 }
 
 TEST(PlacedGlyph, SpansRulesWhenInkedOrAWideTab) {
@@ -200,9 +224,9 @@ TEST(FinishFrames, DepthIsMeasuredInTheLastLinesColumn) {
   s.text_len = 40;
   s.frames.resize(3);
   // Column 0 runs deeper than column 1, where the frame's text ends.
-  s.frames[0].lines = {line_at(0, 20, 4, 0, 10), line_at(0, 200, 5, 10, 20), line_at(1, 30, 3, 20, 25),
+  s.frames.mut(0).lines = {line_at(0, 20, 4, 0, 10), line_at(0, 200, 5, 10, 20), line_at(1, 30, 3, 20, 25),
                        line_at(1, 15, 20, 25, 30)};
-  s.frames[1].lines = {line_at(0, 12, 3, 30, 40)};
+  s.frames.mut(1).lines = {line_at(0, 12, 3, 30, 40)};
   const double tops[] = {10, 2};
   s.finish_frames(tops);
   EXPECT_EQ(s.frames[0].start, 0u);
@@ -214,7 +238,7 @@ TEST(FinishFrames, DepthIsMeasuredInTheLastLinesColumn) {
   EXPECT_EQ(s.frames[2].end, 40u);
   EXPECT_EQ(s.frames[2].depth, 0);
   s.overset = 33;
-  s.frames[2].depth = 7;
+  s.frames.mut(2).depth = 7;
   s.finish_frames(tops);
   EXPECT_EQ(s.frames[2].start, 33u);
   EXPECT_EQ(s.frames[2].end, 33u);

@@ -155,8 +155,8 @@ inline doc::ParaAttrs split(std::uint32_t n, double inside) {
 inline bool same(ComposedStory a, ComposedStory b) {
   if (a.frames.size() != b.frames.size()) return false;
   for (std::size_t f = 0; f < a.frames.size(); ++f) {
-    auto& x = a.frames[f];
-    auto& y = b.frames[f];
+    auto& x = a.frames.mut(f);
+    auto& y = b.frames.mut(f);
     if (x.notes.size() != y.notes.size() || x.tables.size() != y.tables.size()) return false;
     for (std::size_t k = 0; k < x.notes.size(); ++k) {
       if (!x.notes[k].composition || !y.notes[k].composition) return false;

@@ -252,16 +252,16 @@ TEST(FinishKeeps, ViolationsFlagEveryLineOfTheParagraph) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<FrameText> frames(1);
-    for (const auto& [p, col] : c.lines) frames[0].lines.push_back(line(p, col, 10));
+    FrameList frames(1);
+    for (const auto& [p, col] : c.lines) frames.mut(0).lines.push_back(line(p, col, 10));
     const std::vector<ParaKeeps> paras = {c.keeps, ParaKeeps{}};
     keep_violations(frames, paras);
     for (const Line& l : frames[0].lines) EXPECT_EQ(l.keep_violation, l.para == 0 && c.flagged) << l.para;
   }
   // Runs are counted per frame too: the same column index in the next frame is another run.
-  std::vector<FrameText> frames(2);
-  frames[0].lines = {line(0, 0, 10)};
-  frames[1].lines = {line(0, 0, 10)};
+  FrameList frames(2);
+  frames.mut(0).lines = {line(0, 0, 10)};
+  frames.mut(1).lines = {line(0, 0, 10)};
   const std::vector<ParaKeeps> paras = {together};
   keep_violations(frames, paras);
   EXPECT_TRUE(frames[0].lines[0].keep_violation);
@@ -338,12 +338,12 @@ TEST(Finish, FillsTheResultAndPositionsObjectsAfterJustification) {
   story.objects.push_back(doc::AnchoredObject{});
   ComposedStory result;
   result.frames.resize(1);
-  result.frames[0].lines = {line(0, 0, 10, 0, 3)};
+  result.frames.mut(0).lines = {line(0, 0, 10, 0, 3)};
   PlacedObject o;
   o.index = 0;
   o.line = 0;
   o.mark_x = 4;
-  result.frames[0].objects.push_back(o);
+  result.frames.mut(0).objects.push_back(o);
   const std::vector<FrameSpec> specs = {spec_of(doc::VerticalJustification::bottom)};
   const std::vector<std::vector<geom::Rect>> cols = {{{0, 0, 210, 100}}};
   const std::vector<std::optional<parabox::ParaBox>> boxes(1);

@@ -71,7 +71,7 @@ PlacedGlyph base_glyph(fonts::FaceRef face, char32_t ch, double size, std::uint3
   g.scale_x = g.scale_y = size / face->units_per_em();
   g.x = 10;
   g.advance = face->advance(g.glyph) * g.scale_x;
-  g.text_start = 3;
+  g.line_offset = 3;
   g.text_len = 3;
   g.style = style;
   g.inked = true;
@@ -218,7 +218,7 @@ TEST(ShapeMark, LaysOutGeneratedGlyphsFromZero) {
   EXPECT_TRUE(g[0].upright);
   EXPECT_FALSE(g[1].upright);
   for (const PlacedGlyph& m : g) {
-    EXPECT_EQ(m.text_start, 42u);
+    EXPECT_EQ(m.line_offset, 42u);
     EXPECT_EQ(m.text_len, 0u);
     EXPECT_EQ(m.style, 4u);
     EXPECT_TRUE(m.inked);

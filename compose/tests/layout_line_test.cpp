@@ -148,7 +148,7 @@ TEST(LayoutLine, LeaderCopiesAlignedToTheLineEdge) {
     if (p.ch == U'\t' && p.inked) {
       starts.push_back(p.x);
       EXPECT_LE(p.x + p.advance, 40.01);
-      EXPECT_EQ(p.text_start, 1u);
+      EXPECT_EQ(p.line_offset, 1u);
       EXPECT_EQ(p.text_len, 0u);
       EXPECT_EQ(p.glyph, face->glyph_for(U'.'));
     }
@@ -356,8 +356,8 @@ TEST(LayoutLineBidi, VisualOrderOfTheReferenceTests) {
       std::vector<std::uint64_t> got;
       bool flags = true;
       for (const PlacedGlyph& p : line.glyphs) {
-        got.push_back(p.text_start);
-        flags = flags && p.rtl == ((want[p.text_start] & 1) != 0);
+        got.push_back(line.text_start(p));
+        flags = flags && p.rtl == ((want[line.text_start(p)] & 1) != 0);
       }
       return got == expected && flags;
     };
@@ -563,7 +563,7 @@ TEST(LayoutLine, VisibilityHyphenAndRatio) {
   for (std::size_t i = 0; i < chars.size(); ++i) EXPECT_EQ(line.glyphs[i].inked, chars[i].second) << i;
   const PlacedGlyph& hyphen = line.glyphs.back();
   EXPECT_EQ(hyphen.ch, U'-');
-  EXPECT_EQ(hyphen.text_start, chars.size());
+  EXPECT_EQ(hyphen.line_offset, chars.size());
   EXPECT_EQ(hyphen.text_len, 0u);
   EXPECT_TRUE(hyphen.inked);
   EXPECT_GT(hyphen.advance, 0);
@@ -648,7 +648,7 @@ TEST(LayoutLine, TrailingSpacesWarichuAndMarks) {
     calls.push_back("warichu " + std::to_string(glyphs.size()));
     return 7.0;
   };
-  a.ruby = [&](std::vector<PlacedGlyph>& glyphs) { calls.push_back("ruby " + std::to_string(glyphs.size())); };
+  a.ruby = [&](std::vector<PlacedGlyph>& glyphs, std::uint64_t) { calls.push_back("ruby " + std::to_string(glyphs.size())); };
   a.kenten = [&](std::vector<PlacedGlyph>& glyphs) {
     calls.push_back("kenten " + std::to_string(glyphs.size()));
     glyphs.push_back({});

@@ -29,7 +29,7 @@ PlacedGlyph glyph_at(double x, double advance, std::uint64_t start = 0, std::uin
   PlacedGlyph g;
   g.x = x;
   g.advance = advance;
-  g.text_start = start;
+  g.line_offset = start;
   g.text_len = len;
   g.y = y;
   return g;
@@ -117,6 +117,8 @@ TEST(NearestGlyph, NearestSpanFirstAmongEquals) {
 TEST(NearestCaret, LaterPositionsNeedToBeStrictlyNearer) {
   const std::vector<PlacedGlyph> g{glyph_at(0, 6, 0, 3), glyph_at(6, 6, 3, 3), glyph_at(0, 0, 6, 0),
                                    glyph_at(12, 6, 6, 3)};
+  Line l;
+  l.glyphs = g;
   auto caret_x = [](std::uint64_t i) { return 2.0 * static_cast<double>(i); };
   struct Case {
     std::uint64_t limit;
@@ -126,11 +128,11 @@ TEST(NearestCaret, LaterPositionsNeedToBeStrictlyNearer) {
   for (const Case& c : {Case{100, 7, 3}, Case{100, 9, 3}, Case{100, 9.01, 6}, Case{100, 17, 9}, Case{6, 17, 6},
                         Case{0, 5, std::nullopt}, Case{100, k_nan, 0}, Case{100, k_inf, 0}}) {
     SCOPED_TRACE(::testing::Message() << c.limit << " " << c.x);
-    EXPECT_EQ(nearest_caret(g, c.limit, c.x, caret_x), c.want);
+    EXPECT_EQ(nearest_caret(l, c.limit, c.x, caret_x), c.want);
   }
   // A position without a measurable caret x never wins.
   auto broken = [](std::uint64_t i) { return i == 3 ? -k_nan : 2.0 * static_cast<double>(i); };
-  EXPECT_EQ(nearest_caret(g, 100, 6, broken), 0u);
+  EXPECT_EQ(nearest_caret(l, 100, 6, broken), 0u);
 }
 
 TEST(Rows, GlyphsWithinAQuarterPointShareARow) {
@@ -180,12 +182,13 @@ TEST(CaretStops, IndicesOfTheLineWithTheirX) {
   for (auto [index, on] : {std::pair<std::uint64_t, bool>{9, false}, {10, true}, {19, true}, {20, true}, {21, false}}) {
     EXPECT_EQ(on_line(l, index), on) << index;
   }
-  l.glyphs = {glyph_at(0, 0, 12, 0), glyph_at(0, 5, 10, 2), glyph_at(5, 5, 12, 3), glyph_at(10, 5, 15, 5),
-              glyph_at(15, 5, 25, 1)};
+  // Glyph positions count from the line's start.
+  l.glyphs = {glyph_at(0, 0, 2, 0), glyph_at(0, 5, 0, 2), glyph_at(5, 5, 2, 3), glyph_at(10, 5, 5, 5),
+              glyph_at(15, 5, 15, 1)};
   const std::vector<CaretStop> stops = caret_stops(l, [](std::uint64_t i) { return 3.0 * static_cast<double>(i); });
   EXPECT_EQ(stops, (std::vector<CaretStop>{{10, 30}, {12, 36}, {15, 45}, {20, 60}}));
   EXPECT_EQ(caret_anchor(l), 1u);
-  l.glyphs.resize(1);
+  l.glyphs = {l.glyphs[0]};
   EXPECT_FALSE(caret_anchor(l));
 }
 
@@ -194,9 +197,9 @@ TEST(Highlight, EntriesOfSelectedTextGlyphs) {
   l.glyphs = {glyph_at(0, 10, 0, 1), glyph_at(10, 10, 1, 1, -12), glyph_at(20, -5, 2, 1), glyph_at(20, 3, 1, 0),
               glyph_at(30, 5, 3, 1)};
   auto extents = [](const PlacedGlyph& g) { return std::pair<double, double>{8 + g.x / 10, 2}; };
-  EXPECT_TRUE(highlighted(l.glyphs[1], 1, 3));
-  EXPECT_FALSE(highlighted(l.glyphs[3], 1, 3));
-  EXPECT_FALSE(highlighted(l.glyphs[4], 1, 3));
+  EXPECT_TRUE(highlighted(l, l.glyphs[1], 1, 3));
+  EXPECT_FALSE(highlighted(l, l.glyphs[3], 1, 3));
+  EXPECT_FALSE(highlighted(l, l.glyphs[4], 1, 3));
   EXPECT_EQ(highlight_entries(l, 1, 3, extents),
             (std::vector<HighlightEntry>{{38, 10, 20, 38 - 9, 40}, {50, 15, 20, 50 - 10, 52}}));
   EXPECT_TRUE(highlight_entries(l, 2, 2, extents).empty());

@@ -111,7 +111,7 @@ struct FakeComposer {
         l.baseline = 9 + 12.0 * static_cast<double>(i);
         l.leading = 12;
         l.descent = 3;
-        c.frames[0].lines.push_back(l);
+        c.frames.mut(0).lines.push_back(l);
       }
       return c;
     };

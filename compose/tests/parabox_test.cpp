@@ -54,9 +54,9 @@ TEST(ParaBox, OfReadsAndRepairsSettings) {
 }
 
 // Paragraph 0: two lines in column 0, one in column 1 of frame 0.
-std::vector<FrameText> split_over_columns() {
-  std::vector<FrameText> frames(1);
-  frames[0].lines = {line(0, 0, 10, 0, 100), line(0, 0, 20, 0, 100), line(0, 1, 10, 120, 220)};
+FrameList split_over_columns() {
+  FrameList frames(1);
+  frames.mut(0).lines = {line(0, 0, 10, 0, 100), line(0, 0, 20, 0, 100), line(0, 1, 10, 120, 220)};
   return frames;
 }
 
@@ -156,8 +156,8 @@ TEST(ParaBox, MergedRunsShareOneBox) {
   for (const Case& k : cases) {
     doc::ParaProps second = bordered();
     k.change(second);
-    std::vector<FrameText> frames(1);
-    frames[0].lines = {line(0, 0, 10, 0, 100), line(1, 0, 20, 0, 100)};
+    FrameList frames(1);
+    frames.mut(0).lines = {line(0, 0, 10, 0, 100), line(1, 0, 20, 0, 100)};
     draw(frames, std::vector<std::optional<ParaBox>>{ParaBox::of(d, bordered()), ParaBox::of(d, second)}, {});
     EXPECT_EQ(frames[0].decos.size(), k.decos) << k.what;
     if (k.decos == 4) {
@@ -167,8 +167,8 @@ TEST(ParaBox, MergedRunsShareOneBox) {
   // All weights 0: nothing drawn.
   doc::ParaProps none = bordered();
   none.border_weights = {0, 0, 0, 0};
-  std::vector<FrameText> frames(1);
-  frames[0].lines = {line(0, 0, 10, 0, 100)};
+  FrameList frames(1);
+  frames.mut(0).lines = {line(0, 0, 10, 0, 100)};
   draw(frames, std::vector<std::optional<ParaBox>>{ParaBox::of(d, none)}, {});
   EXPECT_TRUE(frames[0].decos.empty());
 }
@@ -228,8 +228,8 @@ TEST(ParaBox, ShadingClipCornersAndOrder) {
     p.shading_offsets = {3, 3, 3, 3};
     p.shading_clip = k.clip;
     p.shading_nonprinting = true;
-    std::vector<FrameText> frames(1);
-    frames[0].lines = {line(0, 0, k.baseline, 0, 100)};
+    FrameList frames(1);
+    frames.mut(0).lines = {line(0, 0, k.baseline, 0, 100)};
     draw(frames, std::vector<std::optional<ParaBox>>{ParaBox::of(d, p)}, specs);
     if (!k.want) {
       EXPECT_TRUE(frames[0].decos.empty());
@@ -250,14 +250,14 @@ TEST(ParaBox, ShadingClipCornersAndOrder) {
   q.shading_color = "S1";
   q.border_color = "B1";
   q.shading_corners[0] = {geom::CornerShape::rounded, 2};
-  std::vector<FrameText> frames(1);
-  frames[0].lines = {line(0, 0, 10, 0, 100), line(1, 0, 20, 0, 100)};
+  FrameList frames(1);
+  frames.mut(0).lines = {line(0, 0, 10, 0, 100), line(1, 0, 20, 0, 100)};
   draw(frames, std::vector<std::optional<ParaBox>>{ParaBox::of(d, p), std::nullopt, ParaBox::of(d, q)}, {});
   // Paragraph 1 has no box; paragraph 2 has no lines, so only paragraph 0 draws... until its
   // lines are given.
   ASSERT_EQ(frames[0].decos.size(), 5u);
-  frames[0].decos.clear();
-  frames[0].lines[1].para = 2;
+  frames.mut(0).decos.clear();
+  frames.mut(0).lines[1].para = 2;
   draw(frames, std::vector<std::optional<ParaBox>>{ParaBox::of(d, p), std::nullopt, ParaBox::of(d, q)}, {});
   std::vector<std::string> colors;
   for (const Deco& deco : frames[0].decos) colors.push_back(deco.color);

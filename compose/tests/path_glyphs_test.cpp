@@ -43,7 +43,7 @@ Line text_line() {
     l.glyphs.push_back(letter(ch, x, style));
     x += l.glyphs.back().advance;
   }
-  l.glyphs[4].inked = false;
+  l.glyphs.mut()[4].inked = false;
   return l;
 }
 
@@ -121,7 +121,7 @@ TEST(PathGlyphs, FlipAlignmentAndTheEnds) {
   l.ascent = 8;
   l.descent = 2;
   l.glyphs = {letter(U'H', 10, 0)};
-  l.glyphs[0].advance = 4;  // its centre at 12
+  l.glyphs.mut()[0].advance = 4;  // its centre at 12
   const std::vector<Line> lines{l};
   const std::vector<RunStyle> st(1);
   // Where the outline's origin (font units) goes: 2 before the centre along the path, and the

@@ -85,7 +85,7 @@ struct Fixture {
   std::vector<std::unique_ptr<prep::PreparedPara>> paras;
   std::vector<bool> span;
   /// The composed frames and the cursor as each paragraph last began.
-  std::vector<std::pair<std::vector<FrameText>, Cursor>> at_start;
+  std::vector<std::pair<FrameList, Cursor>> at_start;
 
   static std::string encode(char32_t ch) {
     std::string out;
@@ -142,7 +142,7 @@ struct Fixture {
     l.baseline = 9;
     l.leading = 12;
     l.descent = 3;
-    c.frames[0].lines.push_back(l);
+    c.frames.mut(0).lines.push_back(l);
     return c;
   }
 

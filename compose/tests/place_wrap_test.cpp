@@ -246,7 +246,7 @@ TEST(PlaceLines, AnchoredObjectsArePlacedWithTheirLine) {
     EXPECT_DOUBLE_EQ(obj.baseline, c.baseline);
     EXPECT_EQ(obj.index, 0u);
     EXPECT_EQ(obj.height, 10);  // ascent 8 and descent 2
-    const auto glyph = std::ranges::find_if(line.glyphs, [&](const PlacedGlyph& g) { return g.text_start == mark; });
+    const auto glyph = std::ranges::find_if(line.glyphs, [&](const PlacedGlyph& g) { return line.text_start(g) == mark; });
     ASSERT_NE(glyph, line.glyphs.end());
     EXPECT_EQ(obj.mark_x, glyph->x);
     EXPECT_GT(obj.mark_x, line.x0);

@@ -99,6 +99,15 @@ TEST(Resume, EditInsideStartsLateAndTakesTheRestOver) {
     EXPECT_LE(st.started_at, 20u);
     ASSERT_TRUE(st.taken_from.has_value());
     EXPECT_GT(*st.taken_from, 20u);
+    // What the edit left alone is shared, not copied: the first frame whole, and the glyphs of the
+    // lines taken over, whose text moved.
+    EXPECT_EQ(&after->frames[0], &before->frames[0]);
+    const std::optional<std::size_t> taken = resume::frame_of(*before, *st.taken_from);
+    ASSERT_TRUE(taken);
+    const Line& moved = after->frames[*taken].lines.back();
+    const Line& old_line = before->frames[*taken].lines.back();
+    EXPECT_TRUE(moved.glyphs.same_block(old_line.glyphs));
+    EXPECT_EQ(moved.start, old_line.start + k.typed.size());
     // The states kept by the resumed composition serve the next edit as well.
     const doc::Document f = edited(e, [&](doc::Story& s) { s.insert_raw(para_start(e, 25) + 4, "y"); });
     const SharedComposition again = cache.get(f, k_story, cache::ShownOn::none());

@@ -93,7 +93,7 @@ std::vector<PlacedGlyph> placed(const std::vector<shape::Glyph>& glyphs) {
     p.advance = g.advance;
     p.scale_x = g.font_scale;
     p.scale_y = g.font_scale_v;
-    p.text_start = g.text_start;
+    p.line_offset = g.text_start;
     p.text_len = g.text_len;
     p.ch = g.ch;
     p.glyph = g.glyph;
@@ -239,7 +239,7 @@ TEST(Ruby, ReadingsInsideTheirBase) {
     EXPECT_NEAR(r[1].x, c.second, 1e-9) << name;
     // Above, at 0.88 of the base size plus 0.2 of the ruby size.
     EXPECT_DOUBLE_EQ(r[0].y, -(0.88 * 10 + 0.2 * 5)) << name;
-    EXPECT_EQ(r[0].text_start, 0u);
+    EXPECT_EQ(r[0].line_offset, 0u);
     EXPECT_EQ(r[0].text_len, 0u);
   }
   // One unit: "oneAki" and "fullJustify" centre it.
@@ -288,7 +288,7 @@ TEST(Ruby, PerCharacterReadings) {
       ASSERT_EQ(r.size(), 3u);
       EXPECT_NEAR(r[0].x, 0, 1e-9);
       EXPECT_NEAR(r[2].x, 12.5, 1e-9);
-      EXPECT_EQ(r[2].text_start, 3u);
+      EXPECT_EQ(r[2].line_offset, 3u);
     } else {
       EXPECT_EQ(r.size(), 5u) << "the whole reading, ideographic spaces included";
     }

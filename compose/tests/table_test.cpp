@@ -57,7 +57,7 @@ struct FakeComposer {
           l.ascent = h;
           l.start = pos;
           l.end = pos += 5;
-          out.frames.back().lines.push_back(l);
+          out.frames.mut(out.frames.size() - 1).lines.push_back(l);
         }
       }
       if (overset.contains(&story)) out.overset = pos;
@@ -76,7 +76,7 @@ struct FakeComposer {
 struct Thread {
   std::vector<FrameSpec> frames;
   std::vector<std::vector<geom::Rect>> columns;
-  std::vector<FrameText> composed;
+  FrameList composed;
   Cursor cursor;
 
   Thread(std::vector<std::size_t> cols_per_frame, double height) {
@@ -536,7 +536,7 @@ TEST(TablePlace, DeeplyNestedTablesOnAWorkerThread) {
     if (it == nested.end()) {
       Line l;
       l.baseline = 10;
-      out.frames[0].lines.push_back(l);
+      out.frames.mut(0).lines.push_back(l);
     } else {
       std::vector<FrameSpec> frames{spec};
       std::vector<std::vector<geom::Rect>> columns{{spec.rect}};
@@ -973,7 +973,8 @@ TEST(TableHits, CellsFindAndCaret) {
   EXPECT_FALSE(find_cell(p.story, 8, 0, 0));
   // Only the repetition left: it is found.
   ComposedStory only = p.story;
-  only.frames[0].tables.erase(only.frames[0].tables.begin());
+  std::vector<TableFrag>& only_tables = only.frames.mut(0).tables;
+  only_tables.erase(only_tables.begin());
   const auto rep = find_cell(only, 7, 0, 0);
   ASSERT_TRUE(rep);
   EXPECT_TRUE(rep->cell->repeated);

@@ -40,7 +40,7 @@ std::vector<PlacedGlyph> line(const std::vector<double>& advances, std::uint32_t
     g.x = pen;
     g.advance = advances[i];
     g.scale_x = g.scale_y = 0.012;
-    g.text_start = i;
+    g.line_offset = i;
     g.text_len = 1;
     g.style = style_index;
     g.inked = true;

@@ -182,7 +182,7 @@ TEST(GlyphCache, AFreedCompositionsAddressNeverServesTheNextOne) {
   alignas(compose::ComposedStory) static std::byte storage[sizeof(compose::ComposedStory)];
   auto place = [](std::vector<compose::FrameText> frames) {
     auto* c = new (storage) compose::ComposedStory();
-    c->frames = std::move(frames);
+    for (compose::FrameText& f : frames) c->frames.push_back(std::move(f));
     c->styles = {run_style()};
     return compose::SharedComposition(c, [](const compose::ComposedStory* p) { p->~ComposedStory(); });
   };

@@ -55,7 +55,7 @@ inline compose::ComposedStory compose_lines(const doc::Document& d, doc::StoryId
       for (std::size_t j = 0; j < n; ++j) {
         compose::PlacedGlyph g;
         g.x = b.x0 + kByteAdvance * static_cast<double>(j);
-        g.text_start = shown[next + j];
+        g.line_offset = line.offset_of(shown[next + j]);
         g.text_len = 1;
         g.glyph = static_cast<unsigned char>(text[shown[next + j]]);
         g.inked = true;

@@ -77,7 +77,7 @@ inline compose::Line shaped_line(fonts::FaceRef face, std::string_view text, dou
     g.y = -s.y_offset * k;
     g.advance = s.x_advance * k;
     g.scale_x = g.scale_y = k;
-    g.text_start = s.cluster;
+    g.line_offset = line.offset_of(s.cluster);
     std::size_t len = 1;
     g.ch = char_at(text, s.cluster, len);
     g.text_len = len;
@@ -94,7 +94,7 @@ inline compose::Line shaped_line(fonts::FaceRef face, std::string_view text, dou
 inline compose::SharedComposition composition(std::vector<compose::FrameText> frames,
                                               std::vector<compose::RunStyle> styles) {
   auto c = std::make_shared<compose::ComposedStory>();
-  c->frames = std::move(frames);
+  for (compose::FrameText& f : frames) c->frames.push_back(std::move(f));
   c->styles = std::move(styles);
   return c;
 }

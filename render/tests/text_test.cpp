@@ -108,7 +108,7 @@ TEST_F(TextDraw, OneGradientSpansTwoRunsAcrossTheTextArea) {
   compose::RunStyle a = run_style("Ramp"), b = run_style("Ramp");
   b.size = 13;  // a second run style with the same fill
   compose::Line l = test::shaped_line(dejavu(), "llllllllllll", 40, 20, 60);
-  for (std::size_t i = 6; i < l.glyphs.size(); ++i) l.glyphs[i].style = 1;
+  for (std::size_t i = 6; i < l.glyphs.size(); ++i) l.glyphs.mut()[i].style = 1;
   const auto comp = test::composition({test::frame_of({l})}, {a, b});
   const geom::Rect area = text_area(d, comp->frames[0]);
   // No frame item: the line's box, padded by its ascent.
@@ -182,7 +182,7 @@ TEST_F(TextDraw, NotesCellsAndAnchoredTextRecurseBoundedByDepth) {
   compose::PlacedNote note;
   note.composition = self;
   note.position = {0, 1};
-  self->frames[0].notes.push_back(note);
+  self->frames.mut(0).notes.push_back(note);
   EXPECT_EQ(draw(self, 10, 10).px.size(), 400u);
   auto rc = RasterContext::make(10, 10, 0);
   DrawCx cx;
@@ -190,7 +190,7 @@ TEST_F(TextDraw, NotesCellsAndAnchoredTextRecurseBoundedByDepth) {
   cx.options = &options;
   cx.visible = {-1e9, -1e9, 1e9, 1e9};
   EXPECT_EQ(renderer.draw_text(*rc, cx, self, self->frames[0], {}), kMaxItemDepth);
-  self->frames[0].notes.clear();  // the cycle would otherwise keep it alive
+  self->frames.mut(0).notes.clear();  // the cycle would otherwise keep it alive
 }
 
 TEST_F(TextDraw, TableCellsDrawFillsContentsAndStrokes) {
@@ -244,7 +244,7 @@ TEST_F(TextDraw, PlainRunsFromMasksMatchTheirPaths) {
   EXPECT_NEAR(a, b, 0.01 * b);
   EXPECT_LE(worst, 80);
   // Slanted runs, and any turned transform, are filled as paths.
-  for (auto& g : l.glyphs) g.style = 1;
+  for (auto& g : l.glyphs.mut()) g.style = 1;
   Renderer fresh;
   (void)test::draw_frame(fresh, d, options, test::composition({test::frame_of({l})}, {run_style(), slanted}),
                          test::frame_of({l}), 200, 30);
@@ -353,7 +353,7 @@ TEST_F(OnSpread, AFrameAnchoredInItsOwnTextIsNotDrawnAgain) {
   compose::PlacedObject other;
   other.item = base::Shared<doc::Item>(test::rect_item(61, {0, 0, 10, 10}, "Red"));
   other.position = {0, 0};
-  text.frames[0].objects = {own, other};
+  text.frames.mut(0).objects = {own, other};
   const Rendered r = render();
   const geom::Point red = on_spread({5, 5});
   expect_px(test::at(r, std::uint32_t(red.x), std::uint32_t(red.y)), test::kRed);
@@ -374,7 +374,7 @@ TEST_F(OnSpread, TextOnAPathTurnsWithThePath) {
   on_path.content.kind = tf;
   d = test::document({test::spread(1, {test::page(0, 200, 100)}, {on_path})});
   d.stories.make_mut().insert_or_assign(doc::StoryId{7}, base::Shared<doc::Story>(doc::Story{}));
-  text.frames[0].lines[0].glyphs[0].x = 0;
+  text.frames.mut(0).lines[0].glyphs.mut()[0].x = 0;
   const Rendered r = render();
   EXPECT_EQ(renderer.stats().glyphs, 1u);
   // The stem of "l" (60 pt) turned a quarter: from about 44 pt left of the path to the path, around
@@ -392,7 +392,7 @@ TEST_F(OnSpread, TextOnACircleAndACurveStandsOnThePathInEachRunsColour) {
   compose::Line line = test::shaped_line(dejavu(), "\u2588 \u2588 \u2588 \u2588", 12, 0, 0);
   std::vector<std::size_t> blocks;
   for (std::size_t i = 0; i < line.glyphs.size(); ++i)
-    if (line.glyphs[i].ch == U'\u2588') line.glyphs[i].style = std::uint32_t(blocks.size() % 3), blocks.push_back(i);
+    if (line.glyphs[i].ch == U'\u2588') line.glyphs.mut()[i].style = std::uint32_t(blocks.size() % 3), blocks.push_back(i);
   ASSERT_EQ(blocks.size(), 4u);
   text.frames = {test::frame_of({line}, kFrame)};
   const auto centre_of = [&](std::size_t b) { return line.glyphs[b].x + line.glyphs[b].advance / 2; };
