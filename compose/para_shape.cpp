@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "base/utf8.h"
+#include "base/utf8_short.h"
 #include "compose/optical.h"
 #include "compose/ruby.h"
 #include "compose/shaping.h"
@@ -64,18 +65,6 @@ bool is_nsm_or_joiner(char32_t c, UCharDirection dir) {
   return c == 0x200C || c == 0x200D || dir == U_DIR_NON_SPACING_MARK;
 }
 bool is_nsm_or_joiner(char32_t c) { return is_nsm_or_joiner(c, direction_of(c)); }
-
-// ASCII and two-byte characters (Latin, Greek, Cyrillic, Hebrew, Arabic), most of most texts,
-// without calling the decoder; `pos` inside the text.
-utf8::Decoded decode_at(std::string_view text, std::size_t pos) {
-  const auto byte = static_cast<unsigned char>(text[pos]);
-  if (byte < 0x80) return {byte, 1};
-  if (byte >= 0xC2 && byte <= 0xDF && pos + 1 < text.size()) {
-    const auto next = static_cast<unsigned char>(text[pos + 1]);
-    if ((next & 0xC0) == 0x80) return {char32_t(byte & 0x1F) << 6 | (next & 0x3F), 2};
-  }
-  return utf8::decode(text, pos);
-}
 
 // The characters digit mapping changes: ASCII, Arabic-Indic and extended Arabic-Indic digits.
 bool is_digit(char32_t c) {
@@ -296,7 +285,7 @@ struct Shaper {
       }
       std::size_t from = s.start;
       for (std::size_t pos = s.start; pos < s.end;) {
-        const utf8::Decoded d = decode_at(text, pos);
+        const utf8::Decoded d = utf8::decode_short(text, pos);
         if (d.code_point == 0xE00A || d.code_point == 0xE00F) {
           if (pos > from) pieces.push_back({s.props, fallback, from, pos, style, false});
           const doc::CharFormat& format = in.story.char_format_of(base + pos);
@@ -559,7 +548,7 @@ struct Shaper {
         ++pos;
         continue;
       }
-      const utf8::Decoded d = decode_at(text, pos);
+      const utf8::Decoded d = utf8::decode_short(text, pos);
       const char32_t c = d.code_point;
       const UCharDirection dir = direction_of(c);
       if (dir == U_RIGHT_TO_LEFT_ARABIC) strong = Strong::arabic;
@@ -842,7 +831,7 @@ struct Shaper {
               g.y_offset = -(sg.y_offset * sy);
             }
             g.natural_advance = g.advance;
-            const char32_t c = at < src.size() ? decode_at(src, at).code_point : U' ';
+            const char32_t c = at < src.size() ? utf8::decode_short(src, at).code_point : U' ';
             g.source_ch = c;
             g.ch = g.display_ch = g.class_ch = c;
             g.text_start = substituted ? substituted_start : text_base + at;

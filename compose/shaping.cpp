@@ -11,6 +11,7 @@
 #include "base/fault.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "base/utf8_short.h"
 #include "fonts/features.h"
 #include "fonts/vertical.h"
 
@@ -136,7 +137,7 @@ void flag_mirrors(std::vector<ShapedGlyph>& out, std::size_t first, std::string_
     const std::uint64_t c = out[i].cluster;
     const bool alone = (i == first || out[i - 1].cluster != c) && (i + 1 == out.size() || out[i + 1].cluster != c);
     if (!alone || c >= end) continue;
-    const utf8::Decoded d = utf8::decode(text, c);
+    const utf8::Decoded d = utf8::decode_short(text, c);
     const std::uint64_t next = i + 1 < out.size() ? out[i + 1].cluster : end;
     if (c + d.length == next && has_mirror(d.code_point)) out[i].mirrored = true;
   }
