@@ -28,6 +28,29 @@ using Buffer = std::unique_ptr<hb_buffer_t, BufferRelease>;
 // HarfBuzz keeps this many characters of context on each side.
 constexpr std::size_t k_context_chars = 5;
 
+// Each thread keeps one buffer between calls: making one and growing it cost more than shaping
+// many a short run does. A call takes it reset, as new; one that needed room for more than
+// `k_kept_buffer_items` gives it back, so that no thread holds a long text's arrays.
+thread_local Buffer t_buffer;
+
+class BufferLease {
+ public:
+  explicit BufferLease(std::size_t items) : keep_(items <= detail::k_kept_buffer_items) {
+    if (t_buffer) hb_buffer_reset(t_buffer.get());
+    else t_buffer.reset(hb_buffer_create());
+    hb_buffer_pre_allocate(t_buffer.get(), unsigned(items));
+  }
+  ~BufferLease() {
+    if (!keep_) t_buffer.reset();
+  }
+  BufferLease(const BufferLease&) = delete;
+  BufferLease& operator=(const BufferLease&) = delete;
+  [[nodiscard]] hb_buffer_t* get() const noexcept { return t_buffer.get(); }
+
+ private:
+  bool keep_;
+};
+
 std::int32_t sat_add(std::int32_t a, double b) {
   return base::sat_round<std::int32_t>(static_cast<double>(a) + b);
 }
@@ -192,9 +215,8 @@ std::vector<ShapedGlyph> shape_runs(const fonts::FontFace& face, hb_font_t* font
   out.reserve(text.size());
   const std::string_view pre = outer_context ? ctx.pre : std::string_view();
   const std::string_view post = outer_context ? ctx.post : std::string_view();
-  Buffer buf(hb_buffer_create());
   // Room for the longest run with its context at once, rather than growing as it fills.
-  hb_buffer_pre_allocate(buf.get(), unsigned(text.size() + 2 * k_context_chars));
+  const BufferLease buf(text.size() + 2 * k_context_chars);
   // The language is looked up once, and each script's features once per call: a text's runs
   // alternate between few scripts.
   const hb_language_t language = outer_context ? language_of(ctx.language) : HB_LANGUAGE_INVALID;
@@ -270,8 +292,7 @@ std::vector<ShapedGlyph> shape_vertical(const fonts::FontFace& face, hb_font_t* 
   }
   VT_CHECK(text.size() <= std::size_t(std::numeric_limits<int>::max()), "text too long to shape");
   const fonts::vertical::HbFont vfont = fonts::vertical::vertical_font(face);
-  Buffer buf(hb_buffer_create());
-  hb_buffer_pre_allocate(buf.get(), unsigned(text.size() + 2 * k_context_chars));
+  const BufferLease buf(text.size() + 2 * k_context_chars);
   fill(buf.get(), text, 0, text.size(), ctx.pre, ctx.post, all_caps);
   set_language(buf.get(), language_of(ctx.language));
   hb_buffer_guess_segment_properties(buf.get());
@@ -307,6 +328,8 @@ std::vector<ShapedGlyph> shape_vertical(const fonts::FontFace& face, hb_font_t* 
   }
   return out;
 }
+
+bool thread_keeps_buffer() { return t_buffer != nullptr; }
 
 }  // namespace detail
 
