@@ -525,6 +525,7 @@ struct Shaper {
       if (strong == Strong::arabic) return native_keeps_zero ? doc::Digits::hindi : doc::Digits::native;
       return doc::Digits::arabic;
     };
+    std::vector<MappedDigit> digits;
     fonts::FaceRef seg_face = primary;
     std::size_t seg = start;
     auto flush = [&](std::size_t stop) {
@@ -564,15 +565,7 @@ struct Shaper {
       const char32_t mapped = is_digit(c) ? doc::map(digits_for(), c, p.language) : c;
       if (mapped != c) {
         flush(pos);
-        std::string one;
-        utf8::encode(mapped, one);
-        shape_segment(face_for(mapped), p, styles, pos, pos + d.length, one);
-        for (std::size_t g = out.size(); g > 0 && out[g - 1].text_start == base + pos; --g) {
-          out[g - 1].ch = c;
-          out[g - 1].display_ch = mapped;
-          out[g - 1].replacement.reset();
-          out[g - 1].no_break = p.no_break;
-        }
+        mapped_digit(face_for(mapped), p, styles, pos, d.length, c, mapped, digits);
         seg = pos + d.length;
         seg_face = primary;
         pos += d.length;
@@ -588,6 +581,43 @@ struct Shaper {
     }
     flush(end);
     finish_run(p, first);
+  }
+
+  // A run's mapped digits repeat. The records of each, made once, differ in the run only by their
+  // text position and style.
+  struct MappedDigit {
+    char32_t from, to;
+    std::uint32_t face;
+    std::vector<Glyph> glyphs;
+  };
+
+  // Out of line: the character loop of `shape_run` keeps its registers.
+  [[gnu::noinline]] void mapped_digit(fonts::FaceRef f, const doc::CharProps& p, const StyleRuns& styles,
+                                      std::size_t pos, std::size_t len, char32_t c, char32_t mapped,
+                                      std::vector<MappedDigit>& made_in_run) {
+    const std::size_t at = out.size();
+    const auto made = std::find_if(made_in_run.begin(), made_in_run.end(), [&](const MappedDigit& m) {
+      return m.from == c && m.to == mapped && m.face == f->id();
+    });
+    if (made != made_in_run.end()) {
+      out.insert(out.end(), made->glyphs.begin(), made->glyphs.end());
+      const std::uint32_t style = styles.at(pos);
+      for (std::size_t g = at; g < out.size(); ++g) {
+        out[g].text_start = base + pos;
+        out[g].style = style;
+      }
+      return;
+    }
+    std::string one;
+    utf8::encode(mapped, one);
+    shape_segment(f, p, styles, pos, pos + len, one);
+    for (std::size_t g = at; g < out.size(); ++g) {
+      out[g].ch = c;
+      out[g].display_ch = mapped;
+      out[g].replacement.reset();
+      out[g].no_break = p.no_break;
+    }
+    made_in_run.push_back({c, mapped, f->id(), {out.begin() + std::ptrdiff_t(at), out.end()}});
   }
 
   template <class FaceFor>
