@@ -130,6 +130,16 @@ bool joins_as_mark(const doc::CharProps& a, const doc::CharProps& b) {
   return x == y;
 }
 
+// A language name with its tag and the tag's pooled text. What a name was found to have it keeps:
+// tags are never taken back, pooled texts never freed.
+struct NamedTag {
+  std::string name;
+  std::optional<std::string> tag;
+  TextRef ref;
+  bool known = false;
+};
+// The last name this thread looked up: paragraph after paragraph is in one language.
+thread_local NamedTag t_last_tag;
 
 struct Shaper {
   const ParaInput& in;
@@ -139,24 +149,24 @@ struct Shaper {
   std::vector<Glyph> out;
   std::vector<std::pair<std::size_t, std::size_t>> auto_tcy;
   // The last language name's tag: a paragraph's runs mostly share one language.
-  mutable std::string language_name;
-  mutable std::optional<std::string> tag_cache;
-  mutable TextRef tag_ref;
-  mutable bool language_known = false;
+  mutable NamedTag language;
 
   const std::optional<std::string>& language_of(const doc::CharProps& p) const {
-    if (!language_known || language_name != p.language) {
-      const auto tag = doc::language_tag(p.language);
-      tag_cache = tag ? std::optional<std::string>(std::string(tag->text())) : std::nullopt;
-      tag_ref = tag_cache;
-      language_name = p.language;
-      language_known = true;
+    if (!language.known || language.name != p.language) {
+      if (!t_last_tag.known || t_last_tag.name != p.language) {
+        const auto tag = doc::language_tag(p.language);
+        t_last_tag.tag = tag ? std::optional<std::string>(std::string(tag->text())) : std::nullopt;
+        t_last_tag.ref = t_last_tag.tag;
+        t_last_tag.name = p.language;
+        t_last_tag.known = true;
+      }
+      language = t_last_tag;
     }
-    return tag_cache;
+    return language.tag;
   }
   TextRef language_ref(const doc::CharProps& p) const {
     language_of(p);
-    return tag_ref;
+    return language.ref;
   }
 
   // --- stage 1 -------------------------------------------------------------------------------
@@ -1086,7 +1096,7 @@ std::vector<std::pair<std::size_t, std::size_t>> auto_tcy_ranges(std::string_vie
 }  // namespace detail
 
 ShapedPara shape_para(const ParaInput& in, StyleTable& table) {
-  Shaper s{in, table, in.story.para_text(in.para), in.para_start, {}, {}, {}, {}, {}, false, {}};
+  Shaper s{in, table, in.story.para_text(in.para), in.para_start, {}, {}, {}, {}};
   s.out.reserve(s.text.size());
   std::vector<Piece> pieces = s.resolve_pieces();
   s.shape_pieces(pieces);

@@ -399,6 +399,20 @@ TEST(ShapePara, ASubstitutedDigitIsSetInTheFaceOfItsRun) {
 
 // One run (the colour is only painted) with the same digit mapped three times: each glyph keeps its
 // own position and its piece's style, all else as the first one made.
+// Paragraphs one after another on a thread, each in its own language (one with no tag): every
+// glyph carries its own paragraph's tag.
+TEST(ShapePara, EachParagraphTakesItsOwnLanguageTag) {
+  const doc::Story story = story_of({{"word", {}}});
+  const std::pair<const char*, std::optional<std::string>> languages[] = {
+      {"English: USA", "en-US"}, {"German", "de"}, {"Klingon", std::nullopt}, {"German", "de"}, {"English: USA", "en-US"}};
+  for (const auto& [name, tag] : languages) {
+    SCOPED_TRACE(name);
+    const Shaped got = shape(story, props("PS Sans", 10, name));
+    ASSERT_FALSE(got.para.glyphs.empty());
+    for (const Glyph& g : got.para.glyphs) EXPECT_EQ(g.lang, tag);
+  }
+}
+
 TEST(ShapePara, RepeatedMappedDigitsOfARunKeepTheirPositionAndStyle) {
   doc::CharAttrs red;
   red.set_fill("Red");
