@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -55,10 +56,16 @@ struct StyleRuns {
 };
 
 // The bidirectional class; ASCII, most of the text, without asking ICU (letters L, the rest neutral
-// for what shaping asks: no ASCII character is R, AL or NSM).
+// for what shaping asks: no ASCII character is R, AL or NSM), and the rest of one- and two-byte
+// UTF-8 from a table ICU filled once.
 UCharDirection direction_of(char32_t c) {
   if (c < 0x80) return ((c | 0x20) >= U'a' && (c | 0x20) <= U'z') ? U_LEFT_TO_RIGHT : U_OTHER_NEUTRAL;
-  return u_charDirection(static_cast<UChar32>(c));
+  static const std::array<std::uint8_t, 0x800> low = [] {
+    std::array<std::uint8_t, 0x800> t{};
+    for (char32_t a = 0; a < t.size(); ++a) t[a] = static_cast<std::uint8_t>(u_charDirection(UChar32(a)));
+    return t;
+  }();
+  return c < low.size() ? static_cast<UCharDirection>(low[c]) : u_charDirection(static_cast<UChar32>(c));
 }
 
 bool is_nsm_or_joiner(char32_t c, UCharDirection dir) {
@@ -401,7 +408,8 @@ struct Shaper {
         continue;
       }
       std::size_t j = i + 1;
-      if (first.props.jidori == 0) {
+      // A paragraph of one piece, the most common, needs no key.
+      if (first.props.jidori == 0 && j < pieces.size()) {
         const doc::CharProps key = shaping_key(first.props);
         while (j < pieces.size() && !pieces[j].hidden && !pieces[j].substituted && pieces[j].start == pieces[j - 1].end &&
                pieces[j].fallback == first.fallback && shaping_key(pieces[j].props) == key)
