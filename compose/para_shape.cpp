@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <memory_resource>
 #include <set>
 #include <unordered_map>
 
@@ -762,7 +763,9 @@ struct Shaper {
       std::size_t start, end;
       bool upright;
     };
-    std::vector<ORun> runs;
+    std::array<std::byte, 256> scratch;
+    std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
+    std::pmr::vector<ORun> runs(&arena);
     if (!in.ctx.vertical || p.tate_chu_yoko) {
       runs.push_back({s, e, false});
     } else {

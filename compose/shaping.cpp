@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory_resource>
 
 #include "base/fault.h"
 #include "base/numeric.h"
@@ -220,7 +221,9 @@ std::vector<ShapedGlyph> shape_runs(const fonts::FontFace& face, hb_font_t* font
   // The language is looked up once, and each script's features once per call: a text's runs
   // alternate between few scripts.
   const hb_language_t language = outer_context ? language_of(ctx.language) : HB_LANGUAGE_INVALID;
-  std::vector<std::pair<hb_script_t, std::vector<hb_feature_t>>> script_feats;
+  std::array<std::byte, 512> scratch;
+  std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
+  std::pmr::vector<std::pair<hb_script_t, std::vector<hb_feature_t>>> script_feats(&arena);
   auto features_for = [&](hb_script_t script) -> const std::vector<hb_feature_t>& {
     for (const auto& [s, f] : script_feats)
       if (s == script) return f;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <memory_resource>
 
 #include "base/utf8.h"
 #include "base/utf8_short.h"
@@ -108,7 +109,10 @@ std::vector<DirectionRun> direction_runs(std::string_view text) {
     char32_t c;
     UScriptCode script;
   };
-  std::vector<Char> chars;
+  // The scratch of a short text, most runs, lives on the stack.
+  std::array<std::byte, 4096> scratch;
+  std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
+  std::pmr::vector<Char> chars(&arena);
   chars.reserve(text.size());
   std::uint8_t kinds = 0;
   for (std::size_t at = 0; at < text.size();) {
@@ -124,7 +128,7 @@ std::vector<DirectionRun> direction_runs(std::string_view text) {
   const bool all_rtl = (kinds & k_can_be_rtl) && !(kinds & k_own_level);
   const bool algorithm = (kinds & k_can_be_rtl) ? !all_rtl
                                                 : (kinds & k_arabic_number) && (kinds & k_not_letter_or_number);
-  std::vector<std::uint8_t> rtl(chars.size(), all_rtl ? 1 : 0);
+  std::pmr::vector<std::uint8_t> rtl(chars.size(), all_rtl ? 1 : 0, &arena);
   if (algorithm) {
     // The text in UTF-16 for the bidi algorithm, and each character's first unit.
     std::u16string utf16;
