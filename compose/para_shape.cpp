@@ -237,54 +237,68 @@ struct Shaper {
         segs.push_back({in.styles.resolve_char(b, *run.format), cuts[i] - base, cuts[i + 1] - base});
       }
     }
-    // Composite fonts: cut where the entry changes, each part in its entry's font.
+    // Composite fonts: cut where the entry changes, each part in its entry's font. Each step
+    // below leaves the segments it has nothing to do to where they are.
     std::vector<Segment> parts;
-    for (Segment& s : segs) {
-      const doc::CompositeFont* composite = in.styles.composite_font(s.props.font_family);
-      if (composite == nullptr) {
-        parts.push_back(std::move(s));
-        continue;
+    if (std::none_of(segs.begin(), segs.end(),
+                     [&](const Segment& s) { return in.styles.composite_font(s.props.font_family) != nullptr; })) {
+      parts = std::move(segs);
+    } else {
+      for (Segment& s : segs) {
+        const doc::CompositeFont* composite = in.styles.composite_font(s.props.font_family);
+        if (composite == nullptr) {
+          parts.push_back(std::move(s));
+          continue;
+        }
+        for (const auto& [a, b, entry] : composite_parts(*composite, text, s.start, s.end))
+          parts.push_back({entry ? composite_props(s.props, *entry) : s.props, a, b});
       }
-      for (const auto& [a, b, entry] : composite_parts(*composite, text, s.start, s.end))
-        parts.push_back({entry ? composite_props(s.props, *entry) : s.props, a, b});
     }
     // Combining marks join the segment before them when only kerning, ligatures or features differ.
-    std::vector<Segment> joined;
-    for (Segment& s : parts) {
-      if (!joined.empty() && joined.back().end == s.start && s.start > 0 &&
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      Segment& s = parts[i];
+      if (kept > 0 && parts[kept - 1].end == s.start && s.start > 0 &&
           is_nsm_or_joiner(utf8::decode(text, s.start).code_point)) {
+        Segment& last = parts[kept - 1];
         const char32_t before = utf8::decode(text, utf8::prev_boundary(text, s.start)).code_point;
         if (!is_white(before) && !is_control(before) && before != 0xE00A && before != 0xE00F &&
-            joins_as_mark(joined.back().props, s.props)) {
+            joins_as_mark(last.props, s.props)) {
           std::size_t pos = s.start;
           while (pos < s.end && is_nsm_or_joiner(utf8::decode(text, pos).code_point))
             pos = utf8::next_boundary(text, pos);
-          joined.back().end = pos;
+          last.end = pos;
           s.start = pos;
           if (s.start == s.end) continue;
         }
       }
-      joined.push_back(std::move(s));
+      if (kept != i) parts[kept] = std::move(s);
+      ++kept;
     }
+    parts.erase(parts.begin() + std::ptrdiff_t(kept), parts.end());
     // Automatic tate-chu-yoko cuts segments that do not set it themselves.
     if (in.ctx.vertical && in.ctx.auto_tcy_digits != 0)
       auto_tcy = detail::auto_tcy_ranges(text, in.ctx.auto_tcy_digits, in.ctx.auto_tcy_roman);
     std::vector<Segment> cut;
-    for (Segment& s : joined) {
-      if (s.props.tate_chu_yoko || auto_tcy.empty()) {
-        cut.push_back(std::move(s));
-        continue;
+    if (auto_tcy.empty()) {
+      cut = std::move(parts);
+    } else {
+      for (Segment& s : parts) {
+        if (s.props.tate_chu_yoko) {
+          cut.push_back(std::move(s));
+          continue;
+        }
+        std::size_t pos = s.start;
+        for (const auto& [a, b] : auto_tcy) {
+          if (b <= pos || a >= s.end) continue;
+          if (a > pos) cut.push_back({s.props, pos, a});
+          Segment t{s.props, std::max(a, pos), std::min(b, s.end)};
+          t.props.tate_chu_yoko = true;
+          cut.push_back(std::move(t));
+          pos = std::min(b, s.end);
+        }
+        if (pos < s.end) cut.push_back({s.props, pos, s.end});
       }
-      std::size_t pos = s.start;
-      for (const auto& [a, b] : auto_tcy) {
-        if (b <= pos || a >= s.end) continue;
-        if (a > pos) cut.push_back({s.props, pos, a});
-        Segment t{s.props, std::max(a, pos), std::min(b, s.end)};
-        t.props.tate_chu_yoko = true;
-        cut.push_back(std::move(t));
-        pos = std::min(b, s.end);
-      }
-      if (pos < s.end) cut.push_back({s.props, pos, s.end});
     }
     // Pieces: styles interned, hidden text, note reference marks on their own.
     std::vector<Piece> pieces;
