@@ -3,13 +3,16 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <memory_resource>
 #include <set>
 #include <unordered_map>
 
 #include "base/utf8.h"
+#include "base/utf8_short.h"
 #include "compose/optical.h"
 #include "compose/ruby.h"
 #include "compose/shaping.h"
@@ -54,28 +57,22 @@ struct StyleRuns {
 };
 
 // The bidirectional class; ASCII, most of the text, without asking ICU (letters L, the rest neutral
-// for what shaping asks: no ASCII character is R, AL or NSM).
+// for what shaping asks: no ASCII character is R, AL or NSM), and the rest of one- and two-byte
+// UTF-8 from a table ICU filled once.
 UCharDirection direction_of(char32_t c) {
   if (c < 0x80) return ((c | 0x20) >= U'a' && (c | 0x20) <= U'z') ? U_LEFT_TO_RIGHT : U_OTHER_NEUTRAL;
-  return u_charDirection(static_cast<UChar32>(c));
+  static const std::array<std::uint8_t, 0x800> low = [] {
+    std::array<std::uint8_t, 0x800> t{};
+    for (char32_t a = 0; a < t.size(); ++a) t[a] = static_cast<std::uint8_t>(u_charDirection(UChar32(a)));
+    return t;
+  }();
+  return c < low.size() ? static_cast<UCharDirection>(low[c]) : u_charDirection(static_cast<UChar32>(c));
 }
 
 bool is_nsm_or_joiner(char32_t c, UCharDirection dir) {
   return c == 0x200C || c == 0x200D || dir == U_DIR_NON_SPACING_MARK;
 }
 bool is_nsm_or_joiner(char32_t c) { return is_nsm_or_joiner(c, direction_of(c)); }
-
-// ASCII and two-byte characters (Latin, Greek, Cyrillic, Hebrew, Arabic), most of most texts,
-// without calling the decoder; `pos` inside the text.
-utf8::Decoded decode_at(std::string_view text, std::size_t pos) {
-  const auto byte = static_cast<unsigned char>(text[pos]);
-  if (byte < 0x80) return {byte, 1};
-  if (byte >= 0xC2 && byte <= 0xDF && pos + 1 < text.size()) {
-    const auto next = static_cast<unsigned char>(text[pos + 1]);
-    if ((next & 0xC0) == 0x80) return {char32_t(byte & 0x1F) << 6 | (next & 0x3F), 2};
-  }
-  return utf8::decode(text, pos);
-}
 
 // The characters digit mapping changes: ASCII, Arabic-Indic and extended Arabic-Indic digits.
 bool is_digit(char32_t c) {
@@ -141,6 +138,16 @@ bool joins_as_mark(const doc::CharProps& a, const doc::CharProps& b) {
   return x == y;
 }
 
+// A language name with its tag and the tag's pooled text. What a name was found to have it keeps:
+// tags are never taken back, pooled texts never freed.
+struct NamedTag {
+  std::string name;
+  std::optional<std::string> tag;
+  TextRef ref;
+  bool known = false;
+};
+// The last name this thread looked up: paragraph after paragraph is in one language.
+thread_local NamedTag t_last_tag;
 
 struct Shaper {
   const ParaInput& in;
@@ -150,24 +157,24 @@ struct Shaper {
   std::vector<Glyph> out;
   std::vector<std::pair<std::size_t, std::size_t>> auto_tcy;
   // The last language name's tag: a paragraph's runs mostly share one language.
-  mutable std::string language_name;
-  mutable std::optional<std::string> tag_cache;
-  mutable TextRef tag_ref;
-  mutable bool language_known = false;
+  mutable NamedTag language;
 
   const std::optional<std::string>& language_of(const doc::CharProps& p) const {
-    if (!language_known || language_name != p.language) {
-      const auto tag = doc::language_tag(p.language);
-      tag_cache = tag ? std::optional<std::string>(std::string(tag->text())) : std::nullopt;
-      tag_ref = tag_cache;
-      language_name = p.language;
-      language_known = true;
+    if (!language.known || language.name != p.language) {
+      if (!t_last_tag.known || t_last_tag.name != p.language) {
+        const auto tag = doc::language_tag(p.language);
+        t_last_tag.tag = tag ? std::optional<std::string>(std::string(tag->text())) : std::nullopt;
+        t_last_tag.ref = t_last_tag.tag;
+        t_last_tag.name = p.language;
+        t_last_tag.known = true;
+      }
+      language = t_last_tag;
     }
-    return tag_cache;
+    return language.tag;
   }
   TextRef language_ref(const doc::CharProps& p) const {
     language_of(p);
-    return tag_ref;
+    return language.ref;
   }
 
   // --- stage 1 -------------------------------------------------------------------------------
@@ -230,54 +237,68 @@ struct Shaper {
         segs.push_back({in.styles.resolve_char(b, *run.format), cuts[i] - base, cuts[i + 1] - base});
       }
     }
-    // Composite fonts: cut where the entry changes, each part in its entry's font.
+    // Composite fonts: cut where the entry changes, each part in its entry's font. Each step
+    // below leaves the segments it has nothing to do to where they are.
     std::vector<Segment> parts;
-    for (Segment& s : segs) {
-      const doc::CompositeFont* composite = in.styles.composite_font(s.props.font_family);
-      if (composite == nullptr) {
-        parts.push_back(std::move(s));
-        continue;
+    if (std::none_of(segs.begin(), segs.end(),
+                     [&](const Segment& s) { return in.styles.composite_font(s.props.font_family) != nullptr; })) {
+      parts = std::move(segs);
+    } else {
+      for (Segment& s : segs) {
+        const doc::CompositeFont* composite = in.styles.composite_font(s.props.font_family);
+        if (composite == nullptr) {
+          parts.push_back(std::move(s));
+          continue;
+        }
+        for (const auto& [a, b, entry] : composite_parts(*composite, text, s.start, s.end))
+          parts.push_back({entry ? composite_props(s.props, *entry) : s.props, a, b});
       }
-      for (const auto& [a, b, entry] : composite_parts(*composite, text, s.start, s.end))
-        parts.push_back({entry ? composite_props(s.props, *entry) : s.props, a, b});
     }
     // Combining marks join the segment before them when only kerning, ligatures or features differ.
-    std::vector<Segment> joined;
-    for (Segment& s : parts) {
-      if (!joined.empty() && joined.back().end == s.start && s.start > 0 &&
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      Segment& s = parts[i];
+      if (kept > 0 && parts[kept - 1].end == s.start && s.start > 0 &&
           is_nsm_or_joiner(utf8::decode(text, s.start).code_point)) {
+        Segment& last = parts[kept - 1];
         const char32_t before = utf8::decode(text, utf8::prev_boundary(text, s.start)).code_point;
         if (!is_white(before) && !is_control(before) && before != 0xE00A && before != 0xE00F &&
-            joins_as_mark(joined.back().props, s.props)) {
+            joins_as_mark(last.props, s.props)) {
           std::size_t pos = s.start;
           while (pos < s.end && is_nsm_or_joiner(utf8::decode(text, pos).code_point))
             pos = utf8::next_boundary(text, pos);
-          joined.back().end = pos;
+          last.end = pos;
           s.start = pos;
           if (s.start == s.end) continue;
         }
       }
-      joined.push_back(std::move(s));
+      if (kept != i) parts[kept] = std::move(s);
+      ++kept;
     }
+    parts.erase(parts.begin() + std::ptrdiff_t(kept), parts.end());
     // Automatic tate-chu-yoko cuts segments that do not set it themselves.
     if (in.ctx.vertical && in.ctx.auto_tcy_digits != 0)
       auto_tcy = detail::auto_tcy_ranges(text, in.ctx.auto_tcy_digits, in.ctx.auto_tcy_roman);
     std::vector<Segment> cut;
-    for (Segment& s : joined) {
-      if (s.props.tate_chu_yoko || auto_tcy.empty()) {
-        cut.push_back(std::move(s));
-        continue;
+    if (auto_tcy.empty()) {
+      cut = std::move(parts);
+    } else {
+      for (Segment& s : parts) {
+        if (s.props.tate_chu_yoko) {
+          cut.push_back(std::move(s));
+          continue;
+        }
+        std::size_t pos = s.start;
+        for (const auto& [a, b] : auto_tcy) {
+          if (b <= pos || a >= s.end) continue;
+          if (a > pos) cut.push_back({s.props, pos, a});
+          Segment t{s.props, std::max(a, pos), std::min(b, s.end)};
+          t.props.tate_chu_yoko = true;
+          cut.push_back(std::move(t));
+          pos = std::min(b, s.end);
+        }
+        if (pos < s.end) cut.push_back({s.props, pos, s.end});
       }
-      std::size_t pos = s.start;
-      for (const auto& [a, b] : auto_tcy) {
-        if (b <= pos || a >= s.end) continue;
-        if (a > pos) cut.push_back({s.props, pos, a});
-        Segment t{s.props, std::max(a, pos), std::min(b, s.end)};
-        t.props.tate_chu_yoko = true;
-        cut.push_back(std::move(t));
-        pos = std::min(b, s.end);
-      }
-      if (pos < s.end) cut.push_back({s.props, pos, s.end});
     }
     // Pieces: styles interned, hidden text, note reference marks on their own.
     std::vector<Piece> pieces;
@@ -296,7 +317,7 @@ struct Shaper {
       }
       std::size_t from = s.start;
       for (std::size_t pos = s.start; pos < s.end;) {
-        const utf8::Decoded d = decode_at(text, pos);
+        const utf8::Decoded d = utf8::decode_short(text, pos);
         if (d.code_point == 0xE00A || d.code_point == 0xE00F) {
           if (pos > from) pieces.push_back({s.props, fallback, from, pos, style, false});
           const doc::CharFormat& format = in.story.char_format_of(base + pos);
@@ -402,7 +423,8 @@ struct Shaper {
         continue;
       }
       std::size_t j = i + 1;
-      if (first.props.jidori == 0) {
+      // A paragraph of one piece, the most common, needs no key.
+      if (first.props.jidori == 0 && j < pieces.size()) {
         const doc::CharProps key = shaping_key(first.props);
         while (j < pieces.size() && !pieces[j].hidden && !pieces[j].substituted && pieces[j].start == pieces[j - 1].end &&
                pieces[j].fallback == first.fallback && shaping_key(pieces[j].props) == key)
@@ -536,6 +558,7 @@ struct Shaper {
       if (strong == Strong::arabic) return native_keeps_zero ? doc::Digits::hindi : doc::Digits::native;
       return doc::Digits::arabic;
     };
+    std::vector<MappedDigit> digits;
     fonts::FaceRef seg_face = primary;
     std::size_t seg = start;
     auto flush = [&](std::size_t stop) {
@@ -559,7 +582,7 @@ struct Shaper {
         ++pos;
         continue;
       }
-      const utf8::Decoded d = decode_at(text, pos);
+      const utf8::Decoded d = utf8::decode_short(text, pos);
       const char32_t c = d.code_point;
       const UCharDirection dir = direction_of(c);
       if (dir == U_RIGHT_TO_LEFT_ARABIC) strong = Strong::arabic;
@@ -575,15 +598,7 @@ struct Shaper {
       const char32_t mapped = is_digit(c) ? doc::map(digits_for(), c, p.language) : c;
       if (mapped != c) {
         flush(pos);
-        std::string one;
-        utf8::encode(mapped, one);
-        shape_segment(face_for(mapped), p, styles, pos, pos + d.length, one);
-        for (std::size_t g = out.size(); g > 0 && out[g - 1].text_start == base + pos; --g) {
-          out[g - 1].ch = c;
-          out[g - 1].display_ch = mapped;
-          out[g - 1].replacement.reset();
-          out[g - 1].no_break = p.no_break;
-        }
+        mapped_digit(face_for(mapped), p, styles, pos, d.length, c, mapped, digits);
         seg = pos + d.length;
         seg_face = primary;
         pos += d.length;
@@ -599,6 +614,43 @@ struct Shaper {
     }
     flush(end);
     finish_run(p, first);
+  }
+
+  // A run's mapped digits repeat. The records of each, made once, differ in the run only by their
+  // text position and style.
+  struct MappedDigit {
+    char32_t from, to;
+    std::uint32_t face;
+    std::vector<Glyph> glyphs;
+  };
+
+  // Out of line: the character loop of `shape_run` keeps its registers.
+  [[gnu::noinline]] void mapped_digit(fonts::FaceRef f, const doc::CharProps& p, const StyleRuns& styles,
+                                      std::size_t pos, std::size_t len, char32_t c, char32_t mapped,
+                                      std::vector<MappedDigit>& made_in_run) {
+    const std::size_t at = out.size();
+    const auto made = std::find_if(made_in_run.begin(), made_in_run.end(), [&](const MappedDigit& m) {
+      return m.from == c && m.to == mapped && m.face == f->id();
+    });
+    if (made != made_in_run.end()) {
+      out.insert(out.end(), made->glyphs.begin(), made->glyphs.end());
+      const std::uint32_t style = styles.at(pos);
+      for (std::size_t g = at; g < out.size(); ++g) {
+        out[g].text_start = base + pos;
+        out[g].style = style;
+      }
+      return;
+    }
+    std::string one;
+    utf8::encode(mapped, one);
+    shape_segment(f, p, styles, pos, pos + len, one);
+    for (std::size_t g = at; g < out.size(); ++g) {
+      out[g].ch = c;
+      out[g].display_ch = mapped;
+      out[g].replacement.reset();
+      out[g].no_break = p.no_break;
+    }
+    made_in_run.push_back({c, mapped, f->id(), {out.begin() + std::ptrdiff_t(at), out.end()}});
   }
 
   template <class FaceFor>
@@ -725,7 +777,9 @@ struct Shaper {
       std::size_t start, end;
       bool upright;
     };
-    std::vector<ORun> runs;
+    std::array<std::byte, 256> scratch;
+    std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
+    std::pmr::vector<ORun> runs(&arena);
     if (!in.ctx.vertical || p.tate_chu_yoko) {
       runs.push_back({s, e, false});
     } else {
@@ -842,7 +896,7 @@ struct Shaper {
               g.y_offset = -(sg.y_offset * sy);
             }
             g.natural_advance = g.advance;
-            const char32_t c = at < src.size() ? decode_at(src, at).code_point : U' ';
+            const char32_t c = at < src.size() ? utf8::decode_short(src, at).code_point : U' ';
             g.source_ch = c;
             g.ch = g.display_ch = g.class_ch = c;
             g.text_start = substituted ? substituted_start : text_base + at;
@@ -1067,7 +1121,7 @@ std::vector<std::pair<std::size_t, std::size_t>> auto_tcy_ranges(std::string_vie
 }  // namespace detail
 
 ShapedPara shape_para(const ParaInput& in, StyleTable& table) {
-  Shaper s{in, table, in.story.para_text(in.para), in.para_start, {}, {}, {}, {}, {}, false, {}};
+  Shaper s{in, table, in.story.para_text(in.para), in.para_start, {}, {}, {}, {}};
   s.out.reserve(s.text.size());
   std::vector<Piece> pieces = s.resolve_pieces();
   s.shape_pieces(pieces);

@@ -7,10 +7,12 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory_resource>
 
 #include "base/fault.h"
 #include "base/numeric.h"
 #include "base/utf8.h"
+#include "base/utf8_short.h"
 #include "fonts/features.h"
 #include "fonts/vertical.h"
 
@@ -26,6 +28,29 @@ using Buffer = std::unique_ptr<hb_buffer_t, BufferRelease>;
 
 // HarfBuzz keeps this many characters of context on each side.
 constexpr std::size_t k_context_chars = 5;
+
+// Each thread keeps one buffer between calls: making one and growing it cost more than shaping
+// many a short run does. A call takes it reset, as new; one that needed room for more than
+// `k_kept_buffer_items` gives it back, so that no thread holds a long text's arrays.
+thread_local Buffer t_buffer;
+
+class BufferLease {
+ public:
+  explicit BufferLease(std::size_t items) : keep_(items <= detail::k_kept_buffer_items) {
+    if (t_buffer) hb_buffer_reset(t_buffer.get());
+    else t_buffer.reset(hb_buffer_create());
+    hb_buffer_pre_allocate(t_buffer.get(), unsigned(items));
+  }
+  ~BufferLease() {
+    if (!keep_) t_buffer.reset();
+  }
+  BufferLease(const BufferLease&) = delete;
+  BufferLease& operator=(const BufferLease&) = delete;
+  [[nodiscard]] hb_buffer_t* get() const noexcept { return t_buffer.get(); }
+
+ private:
+  bool keep_;
+};
 
 std::int32_t sat_add(std::int32_t a, double b) {
   return base::sat_round<std::int32_t>(static_cast<double>(a) + b);
@@ -136,7 +161,7 @@ void flag_mirrors(std::vector<ShapedGlyph>& out, std::size_t first, std::string_
     const std::uint64_t c = out[i].cluster;
     const bool alone = (i == first || out[i - 1].cluster != c) && (i + 1 == out.size() || out[i + 1].cluster != c);
     if (!alone || c >= end) continue;
-    const utf8::Decoded d = utf8::decode(text, c);
+    const utf8::Decoded d = utf8::decode_short(text, c);
     const std::uint64_t next = i + 1 < out.size() ? out[i + 1].cluster : end;
     if (c + d.length == next && has_mirror(d.code_point)) out[i].mirrored = true;
   }
@@ -191,13 +216,14 @@ std::vector<ShapedGlyph> shape_runs(const fonts::FontFace& face, hb_font_t* font
   out.reserve(text.size());
   const std::string_view pre = outer_context ? ctx.pre : std::string_view();
   const std::string_view post = outer_context ? ctx.post : std::string_view();
-  Buffer buf(hb_buffer_create());
   // Room for the longest run with its context at once, rather than growing as it fills.
-  hb_buffer_pre_allocate(buf.get(), unsigned(text.size() + 2 * k_context_chars));
+  const BufferLease buf(text.size() + 2 * k_context_chars);
   // The language is looked up once, and each script's features once per call: a text's runs
   // alternate between few scripts.
   const hb_language_t language = outer_context ? language_of(ctx.language) : HB_LANGUAGE_INVALID;
-  std::vector<std::pair<hb_script_t, std::vector<hb_feature_t>>> script_feats;
+  std::array<std::byte, 512> scratch;
+  std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
+  std::pmr::vector<std::pair<hb_script_t, std::vector<hb_feature_t>>> script_feats(&arena);
   auto features_for = [&](hb_script_t script) -> const std::vector<hb_feature_t>& {
     for (const auto& [s, f] : script_feats)
       if (s == script) return f;
@@ -269,8 +295,7 @@ std::vector<ShapedGlyph> shape_vertical(const fonts::FontFace& face, hb_font_t* 
   }
   VT_CHECK(text.size() <= std::size_t(std::numeric_limits<int>::max()), "text too long to shape");
   const fonts::vertical::HbFont vfont = fonts::vertical::vertical_font(face);
-  Buffer buf(hb_buffer_create());
-  hb_buffer_pre_allocate(buf.get(), unsigned(text.size() + 2 * k_context_chars));
+  const BufferLease buf(text.size() + 2 * k_context_chars);
   fill(buf.get(), text, 0, text.size(), ctx.pre, ctx.post, all_caps);
   set_language(buf.get(), language_of(ctx.language));
   hb_buffer_guess_segment_properties(buf.get());
@@ -306,6 +331,8 @@ std::vector<ShapedGlyph> shape_vertical(const fonts::FontFace& face, hb_font_t* 
   }
   return out;
 }
+
+bool thread_keeps_buffer() { return t_buffer != nullptr; }
 
 }  // namespace detail
 

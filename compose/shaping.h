@@ -1,8 +1,8 @@
 #pragma once
 // Run shaping: the three shaping operations composition calls (horizontal text with its context,
 // vertical text, ruby), the digit and all-caps preparation of their input and the readers of their
-// output. The operations keep no state: each call makes its own buffer, so they are safe on any
-// thread. Clusters are UTF-8 byte offsets in the text given to the operation; metrics font units.
+// output. The operations share no state between threads (each thread keeps its own buffer), so
+// they are safe on any thread. Clusters are UTF-8 byte offsets in the text given to the operation; metrics font units.
 
 #include <hb.h>
 
@@ -60,6 +60,11 @@ using Features = std::span<const hb_feature_t>;
 [[nodiscard]] std::vector<ShapedGlyph> shape(const fonts::FontFace& face, std::string_view text, Features features);
 
 namespace detail {
+/// A thread keeps its shaping buffer after a call that needed room for at most this many glyphs
+/// (the text's bytes and the context).
+inline constexpr std::size_t k_kept_buffer_items = std::size_t{1} << 14;
+/// Whether this thread holds a buffer from an earlier call.
+[[nodiscard]] bool thread_keeps_buffer();
 /// The operations with an explicit shaping font; null takes the character-map fallback of a face
 /// the engine cannot open.
 [[nodiscard]] std::vector<ShapedGlyph> shape_runs(const fonts::FontFace& face, hb_font_t* font, std::string_view text,

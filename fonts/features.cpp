@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <memory_resource>
 
 #include "base/utf8.h"
+#include "base/utf8_short.h"
 #include "fonts/names.h"
 
 namespace vt::fonts {
@@ -44,22 +46,56 @@ UScriptCode script_of(char32_t c) {
   return c < low.size() ? UScriptCode(low[c]) : icu_script(c);
 }
 
-// Only these classes can give a character an odd level; a text without them is left to right
-// throughout, whatever the algorithm would say of its numbers and neutrals. No ASCII character
-// has one.
-bool can_be_rtl(char32_t c) {
-  if (c < 0x80) return false;
-  switch (u_charDirection(UChar32(c))) {
+// What a character's bidirectional class tells of the levels before the algorithm runs.
+enum : std::uint8_t {
+  // The class can give a character an odd level. No ASCII character has one.
+  k_can_be_rtl = 1,
+  // The class may take a level of its own in a text whose other characters are R, AL and the
+  // neutrals, marks and joiners that follow them.
+  k_own_level = 2,
+  // Arabic numbers act as R on the neutrals between them, in any paragraph.
+  k_arabic_number = 4,
+  // Neither a strong left-to-right letter nor a number.
+  k_not_letter_or_number = 8,
+};
+
+std::uint8_t bidi_kind_of(UCharDirection d) {
+  switch (d) {
+    case U_LEFT_TO_RIGHT:
+    case U_EUROPEAN_NUMBER:
+      return k_own_level;
+    case U_ARABIC_NUMBER:
+      return k_own_level | k_arabic_number;
     case U_RIGHT_TO_LEFT:
     case U_RIGHT_TO_LEFT_ARABIC:
+      return k_can_be_rtl | k_not_letter_or_number;
     case U_RIGHT_TO_LEFT_EMBEDDING:
     case U_RIGHT_TO_LEFT_OVERRIDE:
     case U_RIGHT_TO_LEFT_ISOLATE:
     case U_FIRST_STRONG_ISOLATE:
-      return true;
-    default:
-      return false;
+      return k_can_be_rtl | k_own_level | k_not_letter_or_number;
+    case U_WHITE_SPACE_NEUTRAL:
+    case U_OTHER_NEUTRAL:
+    case U_COMMON_NUMBER_SEPARATOR:
+    case U_EUROPEAN_NUMBER_SEPARATOR:
+    case U_EUROPEAN_NUMBER_TERMINATOR:
+    case U_DIR_NON_SPACING_MARK:
+    case U_SEGMENT_SEPARATOR:
+    case U_BOUNDARY_NEUTRAL:
+      return k_not_letter_or_number;
+    default:  // paragraph separators, left-to-right embeddings, overrides and isolates, their ends
+      return k_own_level | k_not_letter_or_number;
   }
+}
+
+// As `script_of`: the characters of one- and two-byte UTF-8 answer from a table.
+std::uint8_t bidi_kind(char32_t c) {
+  static const std::array<std::uint8_t, 0x800> low = [] {
+    std::array<std::uint8_t, 0x800> t{};
+    for (char32_t a = 0; a < t.size(); ++a) t[a] = bidi_kind_of(u_charDirection(UChar32(a)));
+    return t;
+  }();
+  return c < low.size() ? low[c] : bidi_kind_of(u_charDirection(UChar32(c)));
 }
 
 }  // namespace
@@ -73,24 +109,27 @@ std::vector<DirectionRun> direction_runs(std::string_view text) {
     char32_t c;
     UScriptCode script;
   };
-  std::vector<Char> chars;
+  // The scratch of a short text, most runs, lives on the stack.
+  std::array<std::byte, 4096> scratch;
+  std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
+  std::pmr::vector<Char> chars(&arena);
   chars.reserve(text.size());
-  bool bidi_needed = false;
+  std::uint8_t kinds = 0;
   for (std::size_t at = 0; at < text.size();) {
-    const unsigned char b = static_cast<unsigned char>(text[at]);
-    if (b < 0x80) {  // no call for ASCII, which can be neither right to left nor ill-formed
-      chars.push_back({at, b, script_of(b)});
-      ++at;
-      continue;
-    }
-    const auto d = base::utf8::decode(text, at);
+    const auto d = base::utf8::decode_short(text, at);
     chars.push_back({at, d.code_point, script_of(d.code_point)});
-    bidi_needed = bidi_needed || can_be_rtl(d.code_point);
+    kinds |= bidi_kind(d.code_point);
     at += d.length;
   }
   // Bytes rather than bits: every step below reads them, and bits cost a shift and mask each.
-  std::vector<std::uint8_t> rtl(chars.size(), 0);
-  if (bidi_needed) {
+  // With R or AL and only classes that follow them, the paragraph level is 1 and so is every
+  // character's, as the full algorithm would find. Without a class that can make a level odd,
+  // every level is even unless Arabic numbers meet a neutral they can turn right to left.
+  const bool all_rtl = (kinds & k_can_be_rtl) && !(kinds & k_own_level);
+  const bool algorithm = (kinds & k_can_be_rtl) ? !all_rtl
+                                                : (kinds & k_arabic_number) && (kinds & k_not_letter_or_number);
+  std::pmr::vector<std::uint8_t> rtl(chars.size(), all_rtl ? 1 : 0, &arena);
+  if (algorithm) {
     // The text in UTF-16 for the bidi algorithm, and each character's first unit.
     std::u16string utf16;
     std::vector<std::int32_t> unit;

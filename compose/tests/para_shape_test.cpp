@@ -397,6 +397,46 @@ TEST(ShapePara, ASubstitutedDigitIsSetInTheFaceOfItsRun) {
   }
 }
 
+// One run (the colour is only painted) with the same digit mapped three times: each glyph keeps its
+// own position and its piece's style, all else as the first one made.
+// Paragraphs one after another on a thread, each in its own language (one with no tag): every
+// glyph carries its own paragraph's tag.
+TEST(ShapePara, EachParagraphTakesItsOwnLanguageTag) {
+  const doc::Story story = story_of({{"word", {}}});
+  const std::pair<const char*, std::optional<std::string>> languages[] = {
+      {"English: USA", "en-US"}, {"German", "de"}, {"Klingon", std::nullopt}, {"German", "de"}, {"English: USA", "en-US"}};
+  for (const auto& [name, tag] : languages) {
+    SCOPED_TRACE(name);
+    const Shaped got = shape(story, props("PS Sans", 10, name));
+    ASSERT_FALSE(got.para.glyphs.empty());
+    for (const Glyph& g : got.para.glyphs) EXPECT_EQ(g.lang, tag);
+  }
+}
+
+TEST(ShapePara, RepeatedMappedDigitsOfARunKeepTheirPositionAndStyle) {
+  doc::CharAttrs red;
+  red.set_fill("Red");
+  const std::string alef_lam = "\xD8\xB3\xD9\x84 ";
+  const Shaped got = shape(story_of({{alef_lam + "1 ", {}}, {"1", red}, {" 1", {}}}), props("PS Naskh", 10, "Arabic"));
+  std::vector<const Glyph*> digits;
+  for (const Glyph& g : got.para.glyphs)
+    if (g.ch == U'1') digits.push_back(&g);
+  ASSERT_EQ(digits.size(), 3u);
+  const std::size_t at[] = {alef_lam.size(), alef_lam.size() + 2, alef_lam.size() + 4};
+  EXPECT_NE(digits[1]->style, digits[0]->style);
+  EXPECT_EQ(digits[2]->style, digits[0]->style);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(digits[i]->text_start, at[i]);
+    EXPECT_EQ(digits[i]->text_len, 1u);
+    EXPECT_EQ(digits[i]->display_ch, 0x0661u);
+    Glyph same = *digits[i];
+    same.text_start = digits[0]->text_start;
+    same.style = digits[0]->style;
+    EXPECT_EQ(same, *digits[0]);
+  }
+}
+
 TEST(ShapePara, AutomaticTateChuYokoTakesShortDigitRunsOnly) {
   SubstCtx ctx;
   ctx.vertical = true;

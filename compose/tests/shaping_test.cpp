@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compose/tests/hb_oracle.h"
@@ -154,6 +156,48 @@ TEST(ShapeVertical, MatchesTheReferenceShaperFromTheVerticalOrigin) {
       EXPECT_EQ(ours[i], e) << i;
     }
   }
+}
+
+template <class F>
+auto on_new_thread(F&& f) {
+  decltype(f()) out;
+  std::thread([&] { out = f(); }).join();
+  return out;
+}
+
+// A thread keeps its buffer between calls: nothing one call leaves in it (direction, script,
+// language, flags, upper-cased context, a longer text) reaches the next, which shapes as a thread
+// that never shaped would.
+TEST(ShapeBuffer, EachCallShapesAsOnAFreshThread) {
+  const fonts::FaceRef face = testing::dejavu_sans();
+  const fonts::FaceRef cjk = load_face(k_cjk);
+  const hb_feature_t no_kern = *fonts::feature("-kern");
+  const std::vector<std::function<std::vector<ShapedGlyph>()>> calls = {
+      [&] { return shape_with_context(*face, "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 (x)", {}, false, {"", "", "ar"}); },
+      [&] { return shape_vertical(*cjk, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", {}, false, {"", "", "ja"}); },
+      [&] { return shape_with_context(*face, std::string(300, 'x') + " AVA", {&no_kern, 1}, true, {"pre", "post", "en"}); },
+      [&] { return shape_with_context(*face, "AVA fi", {}, false, {}); },
+      [&] { return shape(*face, "AVA", {}); },
+  };
+  std::vector<std::vector<ShapedGlyph>> fresh;
+  for (const auto& call : calls) fresh.push_back(on_new_thread(call));
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i](), fresh[i]) << i;
+}
+
+// The buffer stays with the thread after a call that needed room for at most 16,384 glyphs (its
+// bytes and 5 characters of context on each side) and is given back after a longer one.
+TEST(ShapeBuffer, KeptUpToItsLimit) {
+  const fonts::FaceRef face = testing::dejavu_sans();
+  auto kept_after = [&](std::size_t bytes) {
+    return on_new_thread([&] {
+      (void)shape_with_context(*face, std::string(bytes, 'a'), {}, false, {});
+      return detail::thread_keeps_buffer();
+    });
+  };
+  EXPECT_TRUE(kept_after(16'384 - 10));
+  EXPECT_FALSE(kept_after(16'384 - 9));
+  EXPECT_FALSE(on_new_thread([] { return detail::thread_keeps_buffer(); }));
 }
 
 TEST(ShapeFallback, OneGlyphPerCharacterFromTheFaceMetrics) {

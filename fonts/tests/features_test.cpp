@@ -2,6 +2,8 @@
 
 #include <fribidi.h>
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+#include <unicode/ubidi.h>
 #include <unicode/uscript.h>
 #include <unicode/ustring.h>
 
@@ -106,6 +108,58 @@ TEST(DirectionRuns, DirectionsMatchFribidiLevels) {
       }
       at += base::utf8::decode(text, at).length;
     }
+  }
+}
+
+// Each character's level parity from ICU's full algorithm, the paragraph level from the first
+// strong character: what every run's direction must agree with.
+std::vector<bool> icu_odd_levels(std::string_view text) {
+  std::u16string utf16;
+  std::vector<std::size_t> unit;
+  for (const char32_t c : code_points(text)) {
+    unit.push_back(utf16.size());
+    if (c >= 0x10000) {
+      utf16.push_back(char16_t(0xD800 + ((c - 0x10000) >> 10)));
+      utf16.push_back(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      utf16.push_back(char16_t(c));
+    }
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  UBiDi* bidi = ubidi_open();
+  ubidi_setPara(bidi, utf16.data(), std::int32_t(utf16.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+  const UBiDiLevel* levels = ubidi_getLevels(bidi, &status);
+  std::vector<bool> odd;
+  for (const std::size_t u : unit) odd.push_back(U_SUCCESS(status) && (levels[u] & 1) != 0);
+  ubidi_close(bidi);
+  return odd;
+}
+
+// Texts of right-to-left letters with neutrals, marks, joiners and tabs are often told apart
+// without the algorithm; any letter, number, separator or explicit control among them must still
+// give ICU's levels, joiners and embeddings included.
+RC_GTEST_PROP(DirectionRuns, LevelsAreIcusWhateverTheClassesMet, ()) {
+  static const std::vector<std::string> follow_rtl = {
+      "\u0628", "\u0627", "\u05D0", "\u060C", " ", "\t", "(", ")", ".", "+", "%", "\u064E", "\u200C",
+      "\u200D", "\u00AD", "\u200F", "\u061C", "\U00010900", "\U0001F600", "\xFF"};
+  static const std::vector<std::string> own_level = {
+      "a", "1", "\u0663", "\u2029", "\n", "\u200E", "\u202B", "\u202C", "\u202E", "\u2067", "\u2069", "\u2068", "\u00E9"};
+  // One class that takes its own level at a time, so that each is met among the others alone.
+  const bool mixed = *rc::gen::arbitrary<bool>();
+  const std::string extra = *rc::gen::elementOf(own_level);
+  const auto pick = mixed ? rc::gen::weightedOneOf<std::string>({{6, rc::gen::elementOf(follow_rtl)},
+                                                                  {1, rc::gen::just(extra)}})
+                          : rc::gen::elementOf(follow_rtl);
+  std::string text;
+  for (const std::string& piece : *rc::gen::container<std::vector<std::string>>(pick)) text += piece;
+  RC_TAG(mixed ? "with " + extra : "right to left and neutrals");
+  const std::vector<bool> odd = icu_odd_levels(text);
+  const auto runs = direction_runs(text);
+  std::size_t run = 0, at = 0;
+  for (std::size_t i = 0; i < odd.size(); ++i) {
+    while (at >= runs[run].end) ++run;
+    RC_ASSERT(runs[run].rtl == odd[i]);
+    at += base::utf8::decode(text, at).length;
   }
 }
 
