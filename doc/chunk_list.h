@@ -216,23 +216,51 @@ class ChunkList {
   /// The chunks the elements fall into, for tests of the layout.
   [[nodiscard]] std::size_t chunk_count() const noexcept { return chunks_.size(); }
 
-  /// Whether `pred(index, element)` holds for an element outside the chunks this list shares with
-  /// `before` (for any element when there is none), stopping at the first. Walks that remember the
+  /// Whether `pred(index, element)` holds for an element that may differ from what `before` holds
+  /// (for any element when there is none), stopping at the first. Passed over: the chunks this list
+  /// shares with `before`, wherever they moved, and elements `same` as the one `before` holds at
+  /// their index; `pred` may yet see an element `before` holds elsewhere. Walks that remember the
   /// list they last looked at use it to pass over what an edit left alone: a shared chunk is the
-  /// very chunk `before` holds, so while the caller keeps `before` it cannot have changed.
-  template <class Pred>
-  bool any_outside_shared(const ChunkList* before, Pred&& pred) const {
-    std::vector<const Chunk*> known;
-    if (before != nullptr) {
-      known.reserve(before->chunks_.size());
-      for (const auto& c : before->chunks_) known.push_back(&*c);
-      std::sort(known.begin(), known.end(), std::less<>());
-    }
+  /// very chunk `before` holds, so while the caller keeps `before` it cannot have changed. A chunk in
+  /// its old place is matched by its handle and compared with the old one element by element, so an
+  /// edit that copied every chunk costs a handle comparison per element; chunks out of place (after
+  /// an insertion or removal) are looked up among the old ones.
+  template <class Same, class Pred>
+  bool any_changed(const ChunkList* before, Same&& same, Pred&& pred) const {
+    std::vector<const Chunk*> known;  // `before`'s chunks, sorted, once one is needed
     for (std::size_t c = 0; c < chunks_.size(); ++c) {
       const Chunk& chunk = *chunks_[c];
-      if (std::binary_search(known.begin(), known.end(), &chunk, std::less<>())) continue;
-      for (std::size_t o = 0; o < chunk.size(); ++o)
-        if (pred(starts_[c] + o, chunk[o])) return true;
+      const std::size_t start = starts_[c];
+      if (before != nullptr) {
+        const bool in_place = c < before->chunks_.size() && before->starts_[c] == start;
+        if (in_place && chunks_[c].same_object(before->chunks_[c])) continue;
+        // The common case after an edit in place: a copy of the old chunk, element for element.
+        if (in_place && before->chunks_[c]->size() == chunk.size()) {
+          const Chunk& old = *before->chunks_[c];
+          for (std::size_t o = 0; o < chunk.size(); ++o)
+            if (!same(old[o], chunk[o]) && pred(start + o, chunk[o])) return true;
+          continue;
+        }
+        if (!in_place) {
+          if (known.empty()) {
+            known.reserve(before->chunks_.size());
+            for (const auto& k : before->chunks_) known.push_back(&*k);
+            std::sort(known.begin(), known.end(), std::less<>());
+          }
+          if (std::binary_search(known.begin(), known.end(), &chunk, std::less<>())) continue;
+        }
+      }
+      // `before`'s elements at the same indices, while it has any.
+      const bool overlaps = before != nullptr && start < before->size_;
+      auto [bc, bo] = overlaps ? before->locate(start) : std::pair<std::size_t, std::size_t>{0, 0};
+      for (std::size_t o = 0; o < chunk.size(); ++o) {
+        if (overlaps && start + o < before->size_) {
+          const bool kept = same((*before->chunks_[bc])[bo], chunk[o]);
+          chunk_walk::step_forward(before->chunks_, bc, bo);
+          if (kept) continue;
+        }
+        if (pred(start + o, chunk[o])) return true;
+      }
     }
     return false;
   }

@@ -209,9 +209,9 @@ void sync_list(Document& doc, bool parents, const SpreadList* before) {
     const Spread* prior = before != nullptr && i < before->size() ? &*(*before)[i] : nullptr;
     if (prior != nullptr && prior == &*list()[i]) continue;
     const ItemList& items = list()[i]->items;
-    const bool pending = items.any_outside_shared(prior != nullptr ? &prior->items : nullptr, [&](std::size_t k, const auto& item) {
-      return !laid_out(items, k, prior) && contains_flex(*item);
-    });
+    const bool pending = items.any_changed(
+        prior != nullptr ? &prior->items : nullptr, [](const auto& a, const auto& b) { return a.same_object(b); },
+        [](std::size_t, const auto& item) { return contains_flex(*item); });
     if (!pending) continue;
     ItemList& changing = (parents ? doc.parent_mut(i) : doc.spread_mut(i)).items;
     // Read first: a write to the list copies the chunk it reaches.

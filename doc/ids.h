@@ -61,7 +61,10 @@ concept HasTextForm = requires { Tag::prefix; };
 template <class Tag>
   requires HasTextForm<Tag>
 [[nodiscard]] std::string id_text(Id<Tag> id) {
-  return std::string(Tag::prefix) + std::to_string(id.value);
+  // Appended, not joined with `+`: GCC 12 warns of a bogus overflow in the joining form.
+  std::string text(Tag::prefix);
+  text += std::to_string(id.value);
+  return text;
 }
 
 /// The debug form: the type's name and the number in parentheses ("StoryId(7)").

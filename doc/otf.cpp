@@ -37,7 +37,8 @@ bool is_on(std::span<const std::string> features, std::string_view tag) noexcept
 void set(std::vector<std::string>& features, std::string_view tag, bool on) {
   std::erase_if(features, [&](const std::string& e) { return e == tag || is_negation_of(e, tag); });
   if (is_default_feature(tag)) {
-    if (!on) features.push_back("-" + std::string(tag));
+    // Appended, not joined with `+`: GCC 12 warns of a bogus overflow in the joining form.
+    if (!on) features.emplace_back("-").append(tag);
   } else if (on) {
     features.emplace_back(tag);
   }

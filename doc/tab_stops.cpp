@@ -94,7 +94,8 @@ std::vector<TabStop> TabStop::normalized(std::vector<TabStop> stops) {
   });
   std::vector<std::pair<std::size_t, TabStop>> kept;
   for (auto& s : numbered) {
-    if (s.second.align == TabAlign::character && s.second.align_on.empty()) s.second.align_on = ".";
+    // Pushed onto the empty text, not assigned: GCC 12 warns of a bogus overflow in the assignment.
+    if (s.second.align == TabAlign::character && s.second.align_on.empty()) s.second.align_on.push_back('.');
     if (!kept.empty() && s.second.position - kept.back().second.position < 0.01) {
       if (s.first > kept.back().first) kept.back() = std::move(s);
       continue;

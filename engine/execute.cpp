@@ -206,10 +206,9 @@ bool Session::has_live_caption(const doc::Document& d) {
     }
     const doc::Spread* before = known && !caption_scan_->holds[i] ? &*(*last)[i] : nullptr;
     const doc::ItemList* before_items = before != nullptr ? &before->items : nullptr;
-    scan.holds[i] = spread->items.any_outside_shared(before_items, [&](std::size_t k, const auto& item) {
-      const bool unchanged = before_items != nullptr && k < before_items->size() && item.same_object((*before_items)[k]);
-      return !unchanged && item->live_caption.has_value();
-    });
+    scan.holds[i] = spread->items.any_changed(
+        before_items, [](const auto& a, const auto& b) { return a.same_object(b); },
+        [](std::size_t, const auto& item) { return item->live_caption.has_value(); });
   }
   const bool any = std::ranges::find(scan.holds, true) != scan.holds.end();
   caption_scan_ = std::move(scan);

@@ -106,73 +106,90 @@ void set_kinds(SubPath& s) {
   for (auto& a : s.anchors) a.kind = Anchor::kind_of(a.point, a.in_handle, a.out_handle);
 }
 
-void finish_open(std::optional<SubPath>& current, PathData& out) {
-  if (!current) return;
-  set_kinds(*current);
-  current->closed = false;
-  if (!current->anchors.empty()) out.subpaths.push_back(std::move(*current));
-  current.reset();
-}
+// The subpath under construction, if `open`. A plain value with a flag rather than an optional:
+// GCC 12 cannot follow an optional's payload through the moves below and warns of it as unset.
+struct Building {
+  SubPath sub;
+  bool open = false;
+
+  void start(Anchor first) {
+    sub = SubPath{};
+    sub.anchors.push_back(first);
+    open = true;
+  }
+  void curve(Point start_at, Point c1, Point c2, Point end) {
+    if (!open) {
+      start({start_at, start_at, c1, AnchorKind::corner});
+    } else {
+      sub.anchors.back().out_handle = c1;
+    }
+    sub.anchors.push_back({end, c2, end, AnchorKind::corner});
+  }
+  // Moves the subpath into `out` (when it has anchors), open or closed.
+  void finish(PathData& out, bool closed) {
+    set_kinds(sub);
+    sub.closed = closed;
+    if (closed || !sub.anchors.empty()) out.subpaths.push_back(std::move(sub));
+    sub = SubPath{};
+    open = false;
+  }
+  void finish_open(PathData& out) {
+    if (open) finish(out, false);
+  }
+};
 
 }  // namespace
 
 void push_curve(std::optional<SubPath>& current, Point start, Point c1, Point c2, Point end) {
-  if (!current) {
-    current.emplace();
-    current->anchors.push_back({start, start, c1, AnchorKind::corner});
-  } else {
-    current->anchors.back().out_handle = c1;
+  Building b;
+  if (current) {
+    b.sub = std::move(*current);
+    b.open = true;
   }
-  current->anchors.push_back({end, c2, end, AnchorKind::corner});
+  b.curve(start, c1, c2, end);
+  current = std::move(b.sub);
 }
 
 PathData PathData::from_bezpath(const BezPath& path) {
   PathData out;
-  std::optional<SubPath> current;
+  Building current;
   Point cur{};
   for (const auto& el : path.elements()) {
     switch (el.kind) {
       case PathElKind::move_to:  // 1
-        finish_open(current, out);
-        current.emplace();
-        current->anchors.push_back(Anchor::corner(el.p[0]));
+        current.finish_open(out);
+        current.start(Anchor::corner(el.p[0]));
         cur = el.p[0];
         break;
       case PathElKind::line_to:  // 2
-        if (!current) {
-          current.emplace();
-          current->anchors.push_back(Anchor::corner(cur));
-        }
-        current->anchors.push_back(Anchor::corner(el.p[0]));
+        if (!current.open) current.start(Anchor::corner(cur));
+        current.sub.anchors.push_back(Anchor::corner(el.p[0]));
         cur = el.p[0];
         break;
       case PathElKind::quad_to: {  // 3
         constexpr double k = 0.6666666666666666;
         Point q = el.p[0], p = el.p[1];
-        push_curve(current, cur, cur + (q - cur) * k, p + (q - p) * k, p);
+        current.curve(cur, cur + (q - cur) * k, p + (q - p) * k, p);
         cur = p;
         break;
       }
       case PathElKind::curve_to:  // 4
-        push_curve(current, cur, el.p[0], el.p[1], el.p[2]);
+        current.curve(cur, el.p[0], el.p[1], el.p[2]);
         cur = el.p[2];
         break;
       case PathElKind::close_path:  // 5
-        if (!current) break;
-        if (current->anchors.size() >= 2 &&
-            current->anchors.back().point.distance(current->anchors.front().point) < 0.0000001) {
-          current->anchors.front().in_handle = current->anchors.back().in_handle;
-          current->anchors.pop_back();
+        if (!current.open) break;
+        if (SubPath& s = current.sub;
+            s.anchors.size() >= 2 && s.anchors.back().point.distance(s.anchors.front().point) < 0.0000001) {
+          s.anchors.front().in_handle = s.anchors.back().in_handle;
+          s.anchors.pop_back();
         }
-        set_kinds(*current);
-        current->closed = true;
-        cur = current->anchors.front().point;
-        out.subpaths.push_back(std::move(*current));
-        current.reset();
+        cur = current.sub.anchors.front().point;
+        current.finish(out, true);
         break;
     }
   }
-  finish_open(current, out);  // 6
+  current.finish_open(out);  // 6
   return out;
 }
 

@@ -38,18 +38,26 @@ Vec2 end_tangent(const PathSeg& s) {
 
 std::vector<Run> runs_of(const BezPath& path) {
   std::vector<Run> runs;
-  std::optional<Run> cur;
+  // The run under construction, if `open`: a plain value with a flag, as GCC 12 cannot follow an
+  // optional's payload through these moves and warns of it as unset.
+  Run cur;
+  bool open = false;
   bool has_segment = false;
   auto finish = [&] {
-    if (cur && (has_segment || cur->closed)) runs.push_back(std::move(*cur));
-    cur.reset();
+    if (open && (has_segment || cur.closed)) runs.push_back(std::move(cur));
+    cur = Run{};
+    open = false;
     has_segment = false;
   };
   Point start{}, at{};
+  auto begin = [&](Point p) {
+    cur = Run{{}, false, p, {}};
+    open = true;
+  };
   auto add = [&](const PathSeg& s) {
-    if (!cur) cur = Run{{}, false, at, {}};
+    if (!open) begin(at);
     has_segment = true;
-    if (!degenerate(s)) cur->segs.push_back(s);
+    if (!degenerate(s)) cur.segs.push_back(s);
     at = s.end();
   };
   for (const auto& el : path.elements()) {
@@ -57,15 +65,15 @@ std::vector<Run> runs_of(const BezPath& path) {
       case PathElKind::move_to:
         finish();
         start = at = el.p[0];
-        cur = Run{{}, false, start, {}};
+        begin(start);
         break;
       case PathElKind::line_to: add(Line{at, el.p[0]}); break;
       case PathElKind::quad_to: add(QuadBez{at, el.p[0], el.p[1]}); break;
       case PathElKind::curve_to: add(CubicBez{at, el.p[0], el.p[1], el.p[2]}); break;
       case PathElKind::close_path:
-        if (!cur) cur = Run{{}, false, at, {}};
+        if (!open) begin(at);
         if (at != start) add(Line{at, start});
-        cur->closed = true;
+        cur.closed = true;
         at = start;
         finish();
         break;

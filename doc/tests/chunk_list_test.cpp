@@ -162,49 +162,83 @@ TEST(ChunkListTest, AnEditOfACopyCopiesOneChunkOfElements) {
 
 // A walk that passes over the chunks shared with an earlier version sees just what was edited
 // since, wherever a chunk moved to, and everything when there is no earlier version.
-TEST(ChunkListTest, AWalkPassesOverTheChunksSharedWithAnEarlierVersion) {
+TEST(ChunkListTest, AWalkPassesOverWhatAnEarlierVersionHolds) {
   constexpr std::size_t chunk = List::chunk_entries;
   List before;
   for (std::size_t k = 0; k < 10 * chunk; ++k) before.push_back(static_cast<int>(k));
-  const auto visited = [](const List& l, const List* earlier) {
+  // The indices the predicate sees, and how many elements were compared with the earlier version.
+  struct Walk {
     std::vector<std::size_t> seen;
-    const bool stopped = l.any_outside_shared(earlier, [&](std::size_t i, int v) {
-      EXPECT_EQ(l[i], v);
-      seen.push_back(i);
-      return false;
-    });
+    std::size_t compared = 0;
+  };
+  const auto walk = [](const List& l, const List* earlier) {
+    Walk w;
+    const bool stopped = l.any_changed(
+        earlier,
+        [&](int a, int b) {
+          ++w.compared;
+          return a == b;
+        },
+        [&](std::size_t i, int v) {
+          EXPECT_EQ(l[i], v);
+          w.seen.push_back(i);
+          return false;
+        });
     EXPECT_FALSE(stopped);
-    return seen;
+    return w;
   };
   const auto run = [](std::size_t from, std::size_t to) {
     std::vector<std::size_t> r;
     for (std::size_t i = from; i < to; ++i) r.push_back(i);
     return r;
   };
-  EXPECT_EQ(visited(before, nullptr), run(0, 10 * chunk));
-  EXPECT_EQ(visited(before, &before), run(0, 0));
+  EXPECT_EQ(walk(before, nullptr).seen, run(0, 10 * chunk));
+  const Walk itself = walk(before, &before);
+  EXPECT_EQ(itself.seen, run(0, 0));
+  EXPECT_EQ(itself.compared, 0u);
+
+  // One element written in every chunk, as when every chunk holds a selected item: each chunk is
+  // copied and compared element by element, and only the written elements are seen.
+  List every = before;
+  for (std::size_t c = 0; c < 10; ++c) every[c * chunk + 7] = -1;
+  const Walk each = walk(every, &before);
+  std::vector<std::size_t> written;
+  for (std::size_t c = 0; c < 10; ++c) written.push_back(c * chunk + 7);
+  EXPECT_EQ(each.seen, written);
+  EXPECT_EQ(each.compared, 10 * chunk);
+
   List after = before;
   after[3 * chunk + 5] = -1;
-  // The insert shifts every later chunk by one place; they stay shared.
+  // The insert shifts every later chunk by one place; they stay shared and are passed over unread.
   after.insert(after.begin() + 1, -2);
-  const std::vector<std::size_t> expected = [&] {
-    auto r = run(0, chunk + 1);  // the first chunk, split in two by the insert
-    const auto third = run(3 * chunk + 1, 4 * chunk + 1);
-    r.insert(r.end(), third.begin(), third.end());
-    return r;
-  }();
-  EXPECT_EQ(visited(after, &before), expected);
-  EXPECT_EQ(visited(after, nullptr), run(0, after.size()));
-  // A list built anew shares nothing, equal as it may be.
+  const Walk shifted = walk(after, &before);
+  // The first chunk, split in two by the insert: its first element is unchanged, the rest moved up
+  // by one. Of the written chunk, also shifted, every element differs from the one at its index.
+  std::vector<std::size_t> expected = run(1, chunk + 1);
+  const auto third = run(3 * chunk + 1, 4 * chunk + 1);
+  expected.insert(expected.end(), third.begin(), third.end());
+  EXPECT_EQ(shifted.seen, expected);
+  EXPECT_EQ(shifted.compared, 2 * chunk + 1);
+  EXPECT_EQ(walk(after, nullptr).seen, run(0, after.size()));
+
+  // Past the earlier version's end everything is seen; an element equal at its index is not.
+  List longer = before;
+  longer.push_back(-3);
+  longer.push_back(-4);
+  EXPECT_EQ(walk(longer, &before).seen, run(10 * chunk, 10 * chunk + 2));
   const List rebuilt(std::as_const(before).begin(), std::as_const(before).end());
-  EXPECT_EQ(visited(rebuilt, &before), run(0, before.size()));
+  EXPECT_EQ(walk(rebuilt, &before).seen, run(0, 0));
+  EXPECT_EQ(walk(rebuilt, &before).compared, before.size());
+
   // The walk stops at the first element the predicate holds for.
   std::size_t calls = 0;
-  EXPECT_TRUE(after.any_outside_shared(&before, [&](std::size_t, int v) {
-    ++calls;
-    return v == -1;
-  }));
-  EXPECT_EQ(calls, chunk + 1 + 5 + 1);
+  EXPECT_TRUE(after.any_changed(
+      &before, [](int a, int b) { return a == b; },
+      [&](std::size_t, int v) {
+        ++calls;
+        return v == -1;
+      }));
+  EXPECT_EQ(calls, chunk + 5 + 1);
 }
 
 TEST(ChunkListTest, AMovedFromListIsEmpty) { test_containers::expect_moves_leave_empty(List{1, 2, 3}); }

@@ -48,6 +48,22 @@ void BM_LockThousand(benchmark::State& state) {
     benchmark::DoNotOptimize(session.execute("object.lock", Value::object()));
   }
   state.counters["items"] = static_cast<double>(items);
+  // What one more edit copies: the chunks of the spread's list it does not share with the list
+  // before it, and the handles they hold.
+  const base::Shared<doc::Document> prior = session.active()->doc;
+  session.active()->selection = selection;
+  (void)session.execute("object.lock", Value::object());
+  const doc::ItemList& now = (*session.active()->doc->spreads)[0]->items;
+  double handles = 0;
+  (void)now.any_changed(
+      &(*prior->spreads)[0]->items,
+      [&](const auto&, const auto&) {
+        ++handles;
+        return true;
+      },
+      [](std::size_t, const auto&) { return false; });
+  state.counters["chunks"] = static_cast<double>(now.chunk_count());
+  state.counters["handles_copied"] = handles;
 }
 
 BENCHMARK(BM_FrameGridPerCell)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -95,13 +95,14 @@ CmdResult app_links(Session&, const Value&) { return links::all(); }
 
 CmdResult document_list(Session& session, const Value&) {
   Value out = Value::array();
-  const std::optional<std::uint64_t> preview =
-      session.new_document_preview ? std::optional(session.new_document_preview->preview_uid) : std::nullopt;
+  // A pointer, not an optional copy: GCC 12 warns of such an optional's payload as unset.
+  const std::uint64_t* preview =
+      session.new_document_preview ? &session.new_document_preview->preview_uid : nullptr;
   const DocState* active = session.active();
   for (std::size_t i = 0; i < session.document_count(); ++i) {
     const DocState& state = *session.documents()[i];
     Value entry{{"index", i}, {"title", state.title()}, {"dirty", state.is_dirty()}, {"active", &state == active}};
-    if (preview == state.uid) entry["preview"] = true;
+    if (preview != nullptr && *preview == state.uid) entry["preview"] = true;
     out.push_back(std::move(entry));
   }
   return out;
@@ -189,7 +190,9 @@ CmdResult inspect(Session& session, const Value&) {
   }
   Value parents = Value::array();
   for (const auto& spread : *d.parents) {
-    const std::optional<doc::SpreadId> based_on = spread->parent ? spread->parent->based_on : std::nullopt;
+    // Bound to one of two stored values, not copied: GCC 12 warns of the copy's payload as unset.
+    static const std::optional<doc::SpreadId> no_base;
+    const std::optional<doc::SpreadId>& based_on = spread->parent ? spread->parent->based_on : no_base;
     parents.push_back(Value{{"id", spread->id.value},
                             {"label", spread->parent ? Value(spread->parent->label()) : Value()},
                             {"basedOn", parent_label(d, based_on)},
