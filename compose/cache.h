@@ -77,6 +77,12 @@ struct Resume {
   std::size_t old_end = 0;
   std::size_t new_end = 0;
   std::int64_t text_delta = 0;
+  /// Frames from this index on are not the ones `from` was composed into (a trial size of a
+  /// thread's last frame); none when every frame is the same.
+  std::optional<std::size_t> frames_from;
+  /// With `frames_from`: the frames before the first one composed again stay empty and no states
+  /// are kept, for a caller that reads only the changed frames and the overset.
+  bool changed_only = false;
 };
 
 /// The options of one composition.

@@ -124,6 +124,8 @@ struct Driver {
   bool abandoned = false;
   // The paragraph from which the old composition was taken over.
   std::optional<std::size_t> joined;
+  // The furthest frame the cursor has entered (`resume::Point::reach`).
+  std::size_t reach = 0;
 
   Driver(const doc::Document& d, const doc::Story& s, std::span<const FrameSpec> f, const cache::ComposeOptions& o,
          fonts::FontDb& db)
@@ -144,7 +146,7 @@ struct Driver {
   place::Context context(std::size_t i) {
     return place::Context{document, story,   text,   frames, columns, fonts, options, result,
                           cursor,   notes,   styles, saved,  budgets, std::span(infos).first(std::min(i, infos.size())),
-                          count(),  &trials};
+                          count(),  &trials, &reach};
   }
 
   void begin();
@@ -709,12 +711,13 @@ void Driver::run() {
 // [SECTION] Starting inside an earlier composition
 
 void Driver::record(std::size_t i) {
+  reach = std::max(reach, cursor.frame);
   if (!keeps_states) return;
   if (i < first_visit) {
     points[i].reset();
     return;
   }
-  resume::Point p{*saved.snapshots[i], *saved.notes[i], budgets, trials, span_trial_at, styles.styles().size()};
+  resume::Point p{*saved.snapshots[i], *saved.notes[i], budgets, trials, span_trial_at, styles.styles().size(), reach};
   // The budgets are the story's, set again by every composition.
   p.trials.span_budget = p.trials.split_budget = 0;
   points[i] = std::move(p);
@@ -733,13 +736,24 @@ bool Driver::start_inside(const cache::Resume& r) {
   for (std::size_t f = 0; f < frames.size(); ++f) {
     if (old.frames[f].frame != frames[f].item) return false;
   }
+  // Changed frames: the budgets must not depend on them, and the state must come from before the
+  // cursor first entered one (the latest such is the paragraph holding the first changed line).
+  const std::size_t changed = r.frames_from.value_or(frames.size());
+  if (r.frames_from && (changed > frames.size() || st.span_budget != trials.span_budget ||
+                        st.split_budget != trials.split_budget)) {
+    return false;
+  }
   // The paragraph holding the first line of the edited paragraph's frame, or the latest earlier
   // one whose state was kept and whose frame's lines finishing leaves where they are.
-  const std::optional<std::size_t> edited_frame = resume::frame_of(old, r.first);
-  if (!edited_frame) return false;
-  std::size_t at = std::min(resume::first_para(old, *edited_frame).value_or(r.first), r.first);
+  std::size_t at = r.first;
+  if (r.first < count() || !r.frames_from) {
+    const std::optional<std::size_t> edited_frame = resume::frame_of(old, r.first);
+    if (!edited_frame) return false;
+    at = std::min(resume::first_para(old, *edited_frame).value_or(r.first), r.first);
+  }
   const auto usable = [&](std::size_t k) {
     if (k >= n_old || !st.points[k] || k > st.infos.size()) return false;
+    if (r.frames_from && st.points[k]->reach >= changed) return false;
     const std::size_t f = st.points[k]->snapshot.frame;
     return f < frames.size() && frames[f].options.vertical_justification == doc::VerticalJustification::top;
   };
@@ -749,7 +763,9 @@ bool Driver::start_inside(const cache::Resume& r) {
   }
   const resume::Point& p = *st.points[at];
   const place::Snapshot& snap = p.snapshot;
-  for (std::size_t f = 0; f < snap.frame; ++f) result.frames.set(f, old.frames.handle(f));
+  if (!r.changed_only) {
+    for (std::size_t f = 0; f < snap.frame; ++f) result.frames.set(f, old.frames.handle(f));
+  }
   {
     const FrameText& of = old.frames[snap.frame];
     FrameText& ft = result.frames.mut(snap.frame);
@@ -768,6 +784,7 @@ bool Driver::start_inside(const cache::Resume& r) {
   trials.span_budget = span_budget;
   trials.split_budget = split_budget;
   span_trial_at = p.span_trial_at;
+  reach = p.reach;
   styles.restore(std::span(old.styles).first(std::min(p.styles, old.styles.size())));
   infos.assign(st.infos.begin(), st.infos.begin() + static_cast<std::ptrdiff_t>(at));
   for (std::size_t k = 0; k < at; ++k) {
@@ -775,7 +792,7 @@ bool Driver::start_inside(const cache::Resume& r) {
     saved.limits[k] = st.limits[k];
     saved.no_hyphens[k] = st.no_hyphens[k];
     span_next_frame[k] = st.span_next_frame[k];
-    points[k] = st.points[k];
+    if (!r.changed_only) points[k] = st.points[k];
   }
   from = &r;
   start_para = first_visit = at;
@@ -784,7 +801,8 @@ bool Driver::start_inside(const cache::Resume& r) {
 }
 
 bool Driver::try_join(std::size_t i) {
-  if (!from || !points[i] || from->new_end != from->old_end || from->new_end <= from->first || i <= from->new_end) {
+  // Changed frames are composed to their end: the old ones after them are not this composition's.
+  if (!from || from->frames_from || !points[i] || from->new_end != from->old_end || from->new_end <= from->first || i <= from->new_end) {
     return false;
   }
   const ComposedStory& old = *from->from;
@@ -888,15 +906,16 @@ ComposedStory Driver::end() {
                     .notes_span = notes.options().span_columns,
                     .first_frame = finish_from,
                     .end_frame = finish_to};
+  const bool keep = keeps_states && !(from && from->changed_only);
   std::vector<std::size_t> frame_decos;
-  if (keeps_states) {
+  if (keep) {
     for (std::size_t f = 0; f < result.frames.size(); ++f) {
       const bool old = from && (f < finish_from || f >= finish_to) && f < old_states().frame_decos.size();
       frame_decos.push_back(old ? old_states().frame_decos[f] : result.frames[f].decos.size());
     }
   }
   finish::finish(result, in, std::move(styles).take());
-  if (keeps_states) result.resume = kept_states(std::move(frame_decos));
+  if (keep) result.resume = kept_states(std::move(frame_decos));
   return std::move(result);
 }
 

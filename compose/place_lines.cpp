@@ -498,6 +498,7 @@ void save(Context& c, std::size_t para, const prep::Carry& carry) {
 
 void rewind(Context& c, std::size_t para, prep::Carry& carry) {
   check_context(c, para);
+  if (c.reach) *c.reach = std::max(*c.reach, c.cursor.frame);
   for (std::size_t i = para + 1; i < c.saved.push.size(); ++i) {
     c.saved.push[i] = false;
     c.saved.limits[i].reset();

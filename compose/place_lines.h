@@ -142,6 +142,8 @@ struct Context {
   /// The active trials; none without it. A column that ends above a trial's limit, and frames
   /// running out, hand the trial its failure.
   Trials* trials = nullptr;
+  /// Raised to the cursor's frame before every rewind; none without it.
+  std::size_t* reach = nullptr;
 };
 
 /// One paragraph to place. Its anchored objects are the marks of `para.ctx.objects`; a placed

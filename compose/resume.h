@@ -32,6 +32,9 @@ struct Point {
   std::size_t span_trial_at = 0;
   /// Run styles interned so far; the composition's styles up to here are the table then.
   std::size_t styles = 0;
+  /// The furthest frame the cursor had entered, rewinds included: a frame after it cannot have
+  /// shaped this state.
+  std::size_t reach = 0;
   friend bool operator==(const Point&, const Point&) = default;
 };
 

@@ -46,16 +46,23 @@ struct Trial {
 class Measure {
  public:
   Measure(const doc::Document& document, const doc::Story& story, std::vector<FrameSpec> specs, std::size_t index,
-          const Composer& compose, std::size_t columns, double gutter)
+          const Composer& compose, std::size_t columns, double gutter, compose::SharedComposition base)
       : document_(document), story_(story), specs_(std::move(specs)), index_(index), compose_(compose),
-        columns_(columns), gutter_(gutter) {}
+        columns_(columns), gutter_(gutter) {
+    // The trial story is the base's in all but this frame's size.
+    if (base && base->resume) {
+      const std::size_t n = story.para_count();
+      options_.resume = std::make_shared<const compose::cache::Resume>(compose::cache::Resume{
+          .from = std::move(base), .first = n, .old_end = n, .new_end = n, .frames_from = index, .changed_only = true});
+    }
+  }
 
   std::optional<Trial> trial(double cw, double ch) const {
     std::vector<FrameSpec> specs = specs_;
     geom::Rect& r = specs[index_].rect;
     r.x1 = r.x0 + std::clamp(cw, 0.0, k_max_size);
     r.y1 = r.y0 + std::clamp(ch, 0.0, k_max_size);
-    const compose::ComposedStory c = compose_(document_, story_, specs, compose::cache::ComposeOptions{});
+    const compose::ComposedStory c = compose_(document_, story_, specs, options_);
     const compose::FrameText* f = c.frame(specs[index_].item);
     if (!f) return std::nullopt;
     const std::vector<geom::Rect> cols = specs[index_].columns();
@@ -104,6 +111,7 @@ class Measure {
   const Composer& compose_;
   std::size_t columns_;
   double gutter_;
+  compose::cache::ComposeOptions options_;
 };
 
 }  // namespace
@@ -125,7 +133,7 @@ std::vector<Candidate> candidates(const doc::Document& document, const doc::Docu
 }
 
 std::optional<geom::Rect> fitted(const doc::Document& document, doc::ItemId frame, doc::StoryId story_id,
-                                 const Composer& compose) {
+                                 const Composer& compose, const BaseOf& base) {
   const doc::Item* item = document.item(frame);
   const doc::TextFrame* tf = item ? item->text_frame() : nullptr;
   if (!tf || tf->options.auto_size == AutoSize::off || tf->options.path) return std::nullopt;
@@ -148,7 +156,9 @@ std::optional<geom::Rect> fitted(const doc::Document& document, doc::ItemId fram
   const auto spec = std::find_if(specs.begin(), specs.end(), [&](const FrameSpec& s) { return s.item == frame; });
   if (spec == specs.end()) return std::nullopt;
   const std::size_t index = std::size_t(spec - specs.begin());
-  const Measure m(document, *story, std::move(specs), index, compose, columns, safe(o.gutter));
+  // Only a story in several frames has earlier frames to keep.
+  compose::SharedComposition from = base && specs.size() >= 2 ? base(document, story_id) : nullptr;
+  const Measure m(document, *story, std::move(specs), index, compose, columns, safe(o.gutter), std::move(from));
 
   double nw = w, nh = h;
   auto height_at = [&](double width) -> bool {
@@ -216,13 +226,13 @@ std::optional<geom::Rect> fitted(const doc::Document& document, doc::ItemId fram
   return geom::Rect{x0, y0, x0 + nw, y0 + nh};
 }
 
-bool fit(doc::Document& document, std::span<const Candidate> candidates, const Composer& compose) {
+bool fit(doc::Document& document, std::span<const Candidate> candidates, const Composer& compose, const BaseOf& base) {
   std::vector<Candidate> pass(candidates.begin(), candidates.end());
   bool changed = false;
   for (int i = 0; i < k_max_passes && !pass.empty(); ++i) {
     std::vector<Candidate> next;
     for (const Candidate& c : pass) {
-      const std::optional<geom::Rect> r = fitted(document, c.frame, c.story, compose);
+      const std::optional<geom::Rect> r = fitted(document, c.frame, c.story, compose, base);
       if (r && resize(document, c.frame, *r)) next.push_back(c);
     }
     changed = changed || !next.empty();
@@ -231,13 +241,28 @@ bool fit(doc::Document& document, std::span<const Candidate> candidates, const C
   return changed;
 }
 
+BaseOf base_cache(Composer compose) {
+  compose::cache::Seams seams;
+  // Composed as a trial is, in the story's own frame records.
+  seams.compose_among = [compose = std::move(compose)](const doc::Document& d, doc::StoryId id,
+                                                       const compose::cache::ComposeOptions& options,
+                                                       std::span<const compose::SharedComposition>) {
+    const std::vector<FrameSpec> specs = compose::frame_specs(d, id);
+    return compose(d, *d.story(id), specs, options);
+  };
+  auto cache = std::make_shared<compose::cache::Cache>(std::move(seams));
+  return [cache](const doc::Document& d, doc::StoryId id) {
+    return cache->get_with(d, id, compose::cache::ShownOn::none(), false, 0);
+  };
+}
+
 std::function<std::optional<doc::Document>(const doc::Document&, const doc::Document*)> autosize_seam(Composer compose) {
-  return [compose = std::move(compose)](const doc::Document& current,
-                                        const doc::Document* base) -> std::optional<doc::Document> {
+  return [compose, bases = base_cache(compose)](const doc::Document& current,
+                                                const doc::Document* base) -> std::optional<doc::Document> {
     const std::vector<Candidate> list = candidates(current, base);
     if (list.empty()) return std::nullopt;
     doc::Document copy = current;
-    if (!fit(copy, list, compose)) return std::nullopt;
+    if (!fit(copy, list, compose, bases)) return std::nullopt;
     return copy;
   };
 }

@@ -35,6 +35,10 @@ using Composer = std::function<compose::ComposedStory(const doc::Document&, cons
                                                       std::span<const compose::FrameSpec>,
                                                       const compose::cache::ComposeOptions&)>;
 
+/// A composition of the story in the document's own frames, made by the same `Composer`, that
+/// trials may start inside; null to compose every trial whole.
+using BaseOf = std::function<compose::SharedComposition(const doc::Document&, doc::StoryId)>;
+
 struct Candidate {
   doc::ItemId frame;
   doc::StoryId story;
@@ -48,16 +52,22 @@ struct Candidate {
 [[nodiscard]] std::vector<Candidate> candidates(const doc::Document& document, const doc::Document* earlier);
 
 /// The frame's fitted rectangle in its own coordinates; none when it is not to change or cannot be
-/// measured.
+/// measured. With `base`, a trial of a story in several frames starts inside the base composition
+/// where the frame's text begins, as the trial size changes nothing before it.
 [[nodiscard]] std::optional<geom::Rect> fitted(const doc::Document& document, doc::ItemId frame, doc::StoryId story,
-                                               const Composer& compose);
+                                               const Composer& compose, const BaseOf& base = {});
 
 /// Refits the candidates, at most `k_max_passes` times, each pass only those the previous changed.
 /// Whether any frame changed.
-bool fit(doc::Document& document, std::span<const Candidate> candidates, const Composer& compose);
+bool fit(doc::Document& document, std::span<const Candidate> candidates, const Composer& compose,
+         const BaseOf& base = {});
+
+/// The base compositions of `fitted`, kept by a composition cache of their own (trials store
+/// nothing): after a keystroke the base is composed from inside the previous one.
+[[nodiscard]] BaseOf base_cache(Composer compose);
 
 /// The session's after-edit step: the candidates of `current` against `base` fitted on a copy,
-/// which is returned when a frame changed.
+/// which is returned when a frame changed; trials start inside `base_cache` compositions.
 [[nodiscard]] std::function<std::optional<doc::Document>(const doc::Document& current, const doc::Document* base)>
 autosize_seam(Composer compose);
 

@@ -1,7 +1,7 @@
 // Edited stories composed through the cache, starting inside the previous composition, against a
 // fresh composition of the edited document.
 
-#include "compose/tests/driver_fixture.h"
+#include "compose/tests/threaded_kit.h"
 
 #include "compose/cache.h"
 #include "compose/resume.h"
@@ -9,51 +9,6 @@
 
 namespace vt::compose {
 namespace {
-
-constexpr doc::StoryId k_story{1};
-constexpr doc::LayerId k_layer{1};
-constexpr double k_page_w = 220, k_page_h = 160;
-
-// Story 1 threaded through `frames` two-column frames, one on each page, two pages a spread.
-doc::Document threaded(doc::Story story, std::size_t frames, bool balance,
-                       doc::VerticalJustification vj = doc::VerticalJustification::top) {
-  doc::Document d;
-  d.styles = doc::Styles::builtin();
-  doc::Layer layer;
-  layer.id = k_layer;
-  d.layers = {layer};
-  story.id = k_story;
-  story.frames.clear();
-  auto& spreads = d.spreads.make_mut();
-  for (std::size_t first = 0; first < frames; first += 2) {
-    doc::Spread spread;
-    for (std::size_t p = first; p < std::min(first + 2, frames); ++p) {
-      doc::Page page;
-      page.width = k_page_w;
-      page.height = k_page_h;
-      spread.pages.push_back(page);
-    }
-    spread.relayout();
-    for (std::size_t i = 0; i < spread.pages.size(); ++i) {
-      const double x = spread.pages[i].x;
-      const doc::ItemId id{500 + first + i};
-      doc::Item it = doc::Item::make(id, k_layer, doc::Shape::rectangle,
-                                     geom::shapes::rectangle({x + 10, 10, x + k_page_w - 10, k_page_h - 10}));
-      doc::TextFrame tf{k_story, {}};
-      tf.options.columns = 2;
-      tf.options.gutter = 8;
-      tf.options.balance_columns = balance;
-      // Every third frame keeps the given justification, the others the top.
-      if ((first + i) % 3 == 1) tf.options.vertical_justification = vj;
-      it.content.kind = tf;
-      spread.items.emplace_back(std::move(it));
-      story.frames.push_back(id);
-    }
-    spreads.emplace_back(std::move(spread));
-  }
-  d.stories.make_mut().emplace(k_story, std::move(story));
-  return d;
-}
 
 doc::Document edited(const doc::Document& d, const std::function<void(doc::Story&)>& edit) {
   doc::Document out = d;
@@ -130,51 +85,6 @@ TEST(Resume, StoriesFinishedAcrossFramesComposeWhole) {
 
 // [SECTION] Random edits
 
-struct Threaded {
-  doc::Document document;
-  std::string shown;
-};
-
-rc::Gen<Threaded> random_threaded() {
-  return rc::gen::exec([] {
-    const auto n = *rc::gen::inRange<std::size_t>(6, 24);
-    // Footnotes keep a story from starting inside its composition: only some stories have them.
-    const bool with_notes = *rc::gen::inRange(0, 4) == 0;
-    std::vector<Para> ps;
-    std::vector<bool> note;
-    std::string shown;
-    for (std::size_t i = 0; i < n; ++i) {
-      Para p{words(*rc::gen::inRange<std::size_t>(0, 45))};
-      const int kind = *rc::gen::inRange(0, 14);
-      shown += "p" + std::to_string(kind) + ":" + std::to_string(p.text.size()) + " ";
-      note.push_back(with_notes && kind == 9);
-      switch (kind) {
-        case 1: p.attrs.set_span_columns(doc::SpanColumns::span(2)); break;
-        case 2: p.attrs.set_keep_with_next(*rc::gen::inRange<std::uint32_t>(1, 3)); break;
-        case 3: p.attrs.set_keep_lines_together(true); break;
-        case 4: p.attrs.set_space_before(*rc::gen::inRange(0, 20)); break;
-        case 5: p.attrs = start(doc::StartParagraph::next_column); break;
-        case 6: p.text += ch(0xE003); break;
-        case 7: p.attrs = split(2, 6.0); break;
-        case 8: p.deleted = true; break;
-        case 10: p.attrs = numbered("L"); break;
-        default: break;
-      }
-      ps.push_back(std::move(p));
-    }
-    doc::Story s = story_of(ps);
-    for (std::size_t i = n; i-- > 0;)
-      if (note[i]) (void)s.insert_note(s.para_ranges()[i].start, "note", doc::ParaFormat{});
-    const auto frames = *rc::gen::inRange<std::size_t>(2, 8);
-    const bool balance = *rc::gen::arbitrary<bool>();
-    const auto vj = *rc::gen::element(doc::VerticalJustification::top, doc::VerticalJustification::center,
-                                      doc::VerticalJustification::bottom, doc::VerticalJustification::justify);
-    shown += std::to_string(frames) + (balance ? " balanced frames" : " frames") + " vj " +
-             std::to_string(static_cast<int>(vj));
-    return Threaded{threaded(std::move(s), frames, balance, vj), std::move(shown)};
-  });
-}
-
 // One edit of the story, described for a failure's report: characters typed or deleted inside a
 // paragraph, a paragraph split or joined to the next, a paragraph attribute changed.
 std::string random_edit(doc::Story& s) {
@@ -228,6 +138,75 @@ RC_GTEST_PROP(ResumeProperty, EditedCompositionEqualsAFreshOne, ()) {
     RC_CLASSIFY(after->resume && after->resume->started_at > 0, "started inside");
     RC_CLASSIFY(after->resume && after->resume->taken_from, "taken over");
   }
+}
+
+// [SECTION] Trial sizes of the last frame
+
+// The story composed again with its last frame `w` × `h` from its top left, starting inside `base`
+// when one is given.
+ComposedStory trial(const doc::Document& d, const SharedComposition& base, double w, double h, bool changed_only) {
+  std::vector<FrameSpec> specs = frame_specs(d, k_story);
+  geom::Rect& r = specs.back().rect;
+  r.x1 = r.x0 + w;
+  r.y1 = r.y0 + h;
+  cache::ComposeOptions options;
+  if (base) {
+    const std::size_t n = d.story(k_story)->para_count();
+    options.resume = std::make_shared<const cache::Resume>(cache::Resume{
+        .from = base, .first = n, .old_end = n, .new_end = n, .frames_from = specs.size() - 1, .changed_only = changed_only});
+  }
+  return compose(d, *d.story(k_story), specs, options);
+}
+
+// What fitting a frame reads of a trial: the last frame's lines and depth, and the overset.
+bool same_last_frame(const ComposedStory& a, const ComposedStory& b) {
+  return a.frames.size() == b.frames.size() && !a.frames.empty() && a.overset == b.overset &&
+         a.frames.back().lines == b.frames.back().lines && a.frames.back().depth == b.frames.back().depth;
+}
+
+TEST(Resume, TrialSizesOfTheLastFrameStartInside) {
+  // Thirty paragraphs in five frames: the last frame is full and the story overset.
+  std::vector<Para> ps;
+  for (std::size_t i = 0; i < 30; ++i) ps.push_back(Para{words(8 + (i * 7) % 13)});
+  const doc::Document d = threaded(story_of(ps), 5, false);
+  const SharedComposition base = std::make_shared<const ComposedStory>(compose_story(d, k_story, {}));
+  ASSERT_TRUE(base->is_overset());
+  ASSERT_FALSE(base->frames.back().lines.empty());
+  struct Size {
+    double w, h;
+    bool overset;
+  };
+  // Taller takes the rest; shorter, narrower and nothing at all leave text over.
+  for (const Size s : {Size{180, 10000, false}, Size{180, 40, true}, Size{60, 140, true}, Size{0, 0, true}}) {
+    SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+    const ComposedStory fresh = trial(d, nullptr, s.w, s.h, false);
+    EXPECT_EQ(fresh.is_overset(), s.overset);
+    const ComposedStory inside = trial(d, base, s.w, s.h, true);
+    EXPECT_TRUE(same_last_frame(inside, fresh));
+    // It started in the frame before the last: the frames before that were left empty.
+    EXPECT_TRUE(inside.frames[2].lines.empty());
+    EXPECT_FALSE(fresh.frames[2].lines.empty());
+    EXPECT_EQ(inside.resume, nullptr);
+    // Keeping the earlier frames gives the fresh trial whole.
+    EXPECT_TRUE(same(trial(d, base, s.w, s.h, false), fresh));
+  }
+}
+
+RC_GTEST_PROP(ResumeProperty, TrialOfTheLastFrameEqualsAFreshOne, ()) {
+  Threaded r = *random_threaded();
+  const bool cut = *rc::gen::inRange(0, 4) != 0;
+  if (cut) cut_to_text(r.document);
+  RC_LOG() << r.shown << (cut ? ", top-justified and cut to its text" : "") << "\n";
+  const SharedComposition base = std::make_shared<const ComposedStory>(compose_story(r.document, k_story, {}));
+  const auto w = *rc::gen::element(0.0, 40.0, 120.0, 200.0, 10000.0);
+  const auto h = *rc::gen::element(0.0, 30.0, 90.0, 140.0, 300.0, 10000.0);
+  RC_LOG() << "last frame " << w << " x " << h << "\n";
+  const ComposedStory fresh = trial(r.document, nullptr, w, h, false);
+  const ComposedStory inside = trial(r.document, base, w, h, true);
+  RC_ASSERT(same_last_frame(inside, fresh));
+  const ComposedStory kept = trial(r.document, base, w, h, false);
+  RC_ASSERT(same(kept, fresh));
+  RC_CLASSIFY(kept.resume && kept.resume->started_at > 0, "started inside");
 }
 
 }  // namespace

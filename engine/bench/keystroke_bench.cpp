@@ -2,8 +2,9 @@
 // two-column "heightOnly" auto-size frame, beside the same keystroke with auto-size off. The command
 // types one letter on the middle page through `Session::execute`, with the composer's seams filled,
 // so what auto-size adds is the refit of the last frame after every edit. Both books are fitted once
-// before timing. Counters: trial compositions per keystroke, the pages the text fills (the book is
-// cut to them, so that the last frame holds the text's tail) and the last frame's height.
+// before timing. Counters per keystroke: compositions by auto-size, of them those composed whole and
+// the trials started inside the base composition; the pages the text fills (the book is cut to
+// them, so that the last frame holds the text's tail) and the last frame's height.
 
 #include "base/json.h"
 
@@ -13,6 +14,7 @@
 
 #include "compose/bench/book.h"
 #include "compose/entry.h"
+#include "compose/resume.h"
 #include "doc/item.h"
 #include "engine/autosize_fit.h"
 #include "engine/compose_seams.h"
@@ -26,8 +28,10 @@ using compose::bench::k_book_story;
 
 /// Where the letters go: the text position of the first line on the middle page, set per book.
 std::size_t g_typing_at = 0;
-/// Trial compositions made by auto-size since the counter was reset.
+/// Compositions made by auto-size since the counters were reset: all, whole, trials started inside.
 std::size_t g_trials = 0;
+std::size_t g_whole = 0;
+std::size_t g_inside = 0;
 
 const Registry& registry() {
   static const Registry r(std::vector<CommandSpec>{
@@ -52,8 +56,12 @@ Seams composer_seams() {
   seams.autosize = autosize::autosize_seam([](const doc::Document& d, const doc::Story& s,
                                               std::span<const compose::FrameSpec> frames,
                                               const compose::cache::ComposeOptions& options) {
+    compose::ComposedStory c = compose::compose(d, s, frames, options);
     ++g_trials;
-    return compose::compose(d, s, frames, options);
+    const bool started_inside = c.resume ? c.resume->started_at > 0 : c.frames.front().lines.empty();
+    if (!options.resume || !started_inside) ++g_whole;
+    if (options.resume && options.resume->frames_from && started_inside) ++g_inside;
+    return c;
   });
   return seams;
 }
@@ -91,12 +99,15 @@ void BM_Keystroke(benchmark::State& state) {
     state.SkipWithError("typing failed");
     return;
   }
-  g_trials = 0;
+  g_trials = g_whole = g_inside = 0;
   for (auto _ : state) {
     if (!session.execute("b.type", Value::object())) state.SkipWithError("typing failed");
   }
   const doc::Item* last = session.active()->doc->item(compose::bench::book_frame_id(pages - 1));
-  state.counters["trials_per_keystroke"] = double(g_trials) / double(state.iterations());
+  const double n = double(state.iterations());
+  state.counters["compositions"] = double(g_trials) / n;
+  state.counters["whole"] = double(g_whole) / n;
+  state.counters["trials_inside"] = double(g_inside) / n;
   state.counters["last_frame_height"] = last ? last->inner_bounds().height() : 0;
   state.counters["pages"] = double(pages);
 }
