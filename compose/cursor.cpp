@@ -65,7 +65,9 @@ void Cursor::next_column(std::span<const std::vector<geom::Rect>> columns) {
 
 void Cursor::next_page(std::span<const FrameSpec> frames, const doc::Document& document, Parity parity) {
   const std::size_t n = frames.size();
-  const std::optional<std::uint64_t> here = frame < n ? frames[frame].page : std::nullopt;
+  // Bound to a stored value, not copied: GCC 12 warns of the copy's payload as unset.
+  static const std::optional<std::uint64_t> no_page;
+  const std::optional<std::uint64_t>& here = frame < n ? frames[frame].page : no_page;
   std::size_t f = std::min(frame + 1, n);
   for (; f < n && frames[f].page; ++f) {
     const bool same_page = here && frames[f].page == here;

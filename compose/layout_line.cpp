@@ -219,10 +219,13 @@ double word_space_ratio(std::span<const Glyph> line, std::span<const double> ext
 
 std::vector<std::size_t> kashida_points(std::span<const Glyph> line, std::size_t from) {
   std::vector<std::size_t> out;
-  std::optional<std::size_t> chosen;
+  // The word's chosen glyph, if `has_choice`: a value with a flag, as GCC 12 warns of an
+  // optional's payload here as unset.
+  std::size_t chosen = 0;
+  bool has_choice = false;
   auto end_word = [&] {
-    if (chosen) out.push_back(*chosen);
-    chosen.reset();
+    if (has_choice) out.push_back(chosen);
+    has_choice = false;
   };
   for (std::size_t i = from; i < line.size(); ++i) {
     if (line[i].is_justify_space()) {
@@ -230,8 +233,9 @@ std::vector<std::size_t> kashida_points(std::span<const Glyph> line, std::size_t
       continue;
     }
     if (i + 1 >= line.size() || !kashida_pair(line[i], line[i + 1])) continue;
-    if (chosen && seen_family(line[*chosen].ch) && !seen_family(line[i].ch)) continue;
+    if (has_choice && seen_family(line[chosen].ch) && !seen_family(line[i].ch)) continue;
     chosen = i;
+    has_choice = true;
   }
   end_word();
   return out;
