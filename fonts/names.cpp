@@ -22,6 +22,14 @@ namespace {
 // The characters of UTF-8 text that `keep` accepts (invalid bytes dropped), lower-cased.
 template <class Keep>
 std::string lower_kept(std::string_view text, Keep keep) {
+  // ASCII, most names, lower-cases alike without ICU's strings: every face lookup normalises some.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text)
+      if (keep(UChar32(c))) out.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+    return out;
+  }
   icu::UnicodeString kept;
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
   const auto n = std::int32_t(std::min<std::size_t>(text.size(), INT32_MAX));

@@ -1,6 +1,7 @@
 // Loaded faces: metrics with their fallbacks, weight and slant, enumeration, coverage and FaceRef.
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <thread>
 
@@ -223,6 +224,15 @@ TEST(Names, NormKeepsUnicodeLettersAndDigitsLowerCased) {
   EXPECT_EQ(names::norm("ÉTÉ Ⅻ"), "étéⅻ");
   EXPECT_EQ(names::norm("明朝 W3"), "明朝w3");
   EXPECT_EQ(names::norm(std::string("a\xff" "b")), "ab");
+}
+
+// ASCII names take a path of their own; one non-ASCII letter after them sends them through ICU's,
+// whose result for the ASCII part must be the same.
+RC_GTEST_PROP(Names, AsciiNamesNormaliseAsThroughIcu, ()) {
+  const std::string ascii = *rc::gen::container<std::string>(rc::gen::map(rc::gen::inRange(0, 128), [](int c) { return char(c); }));
+  const std::string e_acute = "\xC3\xA9";
+  RC_ASSERT(names::norm(ascii + e_acute) == names::norm(ascii) + e_acute);
+  RC_ASSERT(names::lower(ascii + e_acute) == names::lower(ascii) + e_acute);
 }
 
 TEST(Names, FaceNamesAliasesAndWws) {
