@@ -11,6 +11,7 @@
 #include "doc/story_marks.h"
 #include "doc/text_variable.h"
 #include "compose/hash.h"
+#include "compose/vars.h"
 
 namespace vt::compose::cache {
 
@@ -213,15 +214,11 @@ std::optional<Resume> story_change(const doc::Story& old, const doc::Story& now)
 
 Cache::TextFacts Cache::text_facts(const doc::Story& story) {
   TextFacts facts;
-  for (const base::Shared<doc::StoryPiece>& piece : story.pieces()) {
-    const std::string& text = piece->text;
-    for (std::size_t at = 0; at < text.size();) {
-      const base::utf8::Decoded d = base::utf8::decode(text, at);
-      if (d.code_point == 0xE001) facts.section_marker = true;
-      if (auto v = doc::vars::var_index(d.code_point)) facts.variables.push_back(*v);
-      at += std::max<std::size_t>(d.length, 1);
-    }
-  }
+  vars::private_uses(story, [&](char32_t c) {
+    if (c == 0xE001) facts.section_marker = true;
+    if (auto v = doc::vars::var_index(c)) facts.variables.push_back(*v);
+    return true;
+  });
   std::sort(facts.variables.begin(), facts.variables.end());
   facts.variables.erase(std::unique(facts.variables.begin(), facts.variables.end()), facts.variables.end());
   return facts;

@@ -324,10 +324,17 @@ void Driver::begin() {
                  story.record_count(doc::MarkKind::endnote) == 0;
   std::uint64_t span_paras = 0;
   std::uint64_t split_paras = 0;
+  // Neighbouring paragraphs mostly share their format: it is resolved once for each run of them.
+  const doc::ParaFormat* resolved = nullptr;
+  doc::ParaProps props;
   for (std::size_t i = 0; i < n; ++i) {
-    const doc::ParaProps props = sheet.resolve_para(story.para_format(i)).first;
+    const doc::ParaFormat& format = story.para_format(i);
+    if (resolved == nullptr || !(*resolved == format)) {
+      props = sheet.resolve_para(format).first;
+      resolved = &format;
+    }
     ParaFacts& f = facts[i];
-    f.style = story.para_format(i).style;
+    f.style = format.style;
     f.span_columns = props.span_columns;
     f.inside = gutter_of(props.split_inside_gutter);
     f.outside = gutter_of(props.split_outside_gutter);
@@ -357,7 +364,8 @@ void Driver::begin() {
                                .exceptions = exceptions,
                                .named_labels = named});
   prep->make();
-  if (keeps_states) points.resize(n);
+  // A composition that keeps no states (`Resume::changed_only`) records none either.
+  if (keeps_states && !(options.resume && options.resume->changed_only)) points.resize(n);
 }
 
 place::ParaInfo Driver::deleted_info() const {
@@ -704,7 +712,7 @@ void Driver::run() {
 
 void Driver::record(std::size_t i) {
   reach = std::max(reach, cursor.frame);
-  if (!keeps_states) return;
+  if (points.size() != count()) return;
   if (i < first_visit) {
     points[i].reset();
     return;
@@ -784,7 +792,7 @@ bool Driver::start_inside(const cache::Resume& r) {
     saved.limits[k] = st.limits[k];
     saved.no_hyphens[k] = st.no_hyphens[k];
     span_next_frame[k] = st.span_next_frame[k];
-    if (!r.changed_only) points[k] = st.points[k];
+    if (k < points.size()) points[k] = st.points[k];
   }
   from = &r;
   start_para = first_visit = at;
@@ -794,7 +802,7 @@ bool Driver::start_inside(const cache::Resume& r) {
 
 bool Driver::try_join(std::size_t i) {
   // Changed frames are composed to their end: the old ones after them are not this composition's.
-  if (!from || from->frames_from || !points[i] || from->new_end != from->old_end || from->new_end <= from->first || i <= from->new_end) {
+  if (!from || from->frames_from || i >= points.size() || !points[i] || from->new_end != from->old_end || from->new_end <= from->first || i <= from->new_end) {
     return false;
   }
   const ComposedStory& old = *from->from;
@@ -897,7 +905,7 @@ ComposedStory Driver::end() {
                     .notes_span = notes.options().span_columns,
                     .first_frame = finish_from,
                     .end_frame = finish_to};
-  const bool keep = keeps_states && !(from && from->changed_only);
+  const bool keep = keeps_states && points.size() == count();
   std::vector<std::size_t> frame_decos;
   if (keep) {
     for (std::size_t f = 0; f < result.frames.size(); ++f) {

@@ -16,13 +16,13 @@ namespace {
 /// Whether a variable mark of the story names a variable `wanted` accepts.
 template <class F>
 bool any_variable(const doc::Story& story, const F& wanted) {
-  const std::string text = story.text();
-  for (std::size_t i = 0; i < text.size();) {
-    const auto d = base::utf8::decode(text, i);
-    i += d.length;
-    if (const auto n = doc::vars::var_index(d.code_point); n && wanted(*n)) return true;
-  }
-  return false;
+  bool found = false;
+  private_uses(story, [&](char32_t c) {
+    const auto n = doc::vars::var_index(c);
+    found = n && wanted(*n);
+    return !found;
+  });
+  return found;
 }
 
 bool is_running(const doc::Document& doc, std::size_t n) {

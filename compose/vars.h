@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "compose/composed.h"
 #include "doc/document.h"
 
@@ -25,6 +26,19 @@ class Cache;
 }
 
 namespace vars {
+
+/// Calls `f` with each code point from U+E000 to U+EFFF of the story's text (the marks, breaks and
+/// variables are among them) until it returns false. Only those begin with the byte 0xEE in UTF-8,
+/// so the rest of the text is not decoded.
+template <class F>
+void private_uses(const doc::Story& story, const F& f) {
+  for (const base::Shared<doc::StoryPiece>& piece : story.pieces()) {
+    const std::string_view text = piece->text;
+    for (std::size_t at = text.find('\xEE'); at != std::string_view::npos; at = text.find('\xEE', at + 1)) {
+      if (!f(base::utf8::decode(text, at).code_point)) return;
+    }
+  }
+}
 
 /// The story's composition; the index builders compose through it.
 using Composer = std::function<SharedComposition(doc::StoryId)>;
