@@ -58,7 +58,8 @@ class Measure {
   }
 
   std::optional<Trial> trial(double cw, double ch) const {
-    std::vector<FrameSpec> specs = specs_;
+    // Only this frame's far edges change from trial to trial; a long thread is not copied for each.
+    std::vector<FrameSpec>& specs = specs_;
     geom::Rect& r = specs[index_].rect;
     r.x1 = r.x0 + std::clamp(cw, 0.0, k_max_size);
     r.y1 = r.y0 + std::clamp(ch, 0.0, k_max_size);
@@ -106,7 +107,7 @@ class Measure {
  private:
   const doc::Document& document_;
   const doc::Story& story_;
-  std::vector<FrameSpec> specs_;
+  mutable std::vector<FrameSpec> specs_;
   std::size_t index_;
   const Composer& compose_;
   std::size_t columns_;
