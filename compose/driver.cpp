@@ -717,7 +717,8 @@ void Driver::record(std::size_t i) {
     points[i].reset();
     return;
   }
-  resume::Point p{*saved.snapshots[i], *saved.notes[i], budgets, trials, span_trial_at, styles.styles().size(), reach};
+  resume::Point p{*saved.snapshots[i], *saved.notes[i], budgets, trials, span_trial_at, styles.styles().size(),
+                  reach};
   // The budgets are the story's, set again by every composition.
   p.trials.span_budget = p.trials.split_budget = 0;
   points[i] = std::move(p);
@@ -802,7 +803,8 @@ bool Driver::start_inside(const cache::Resume& r) {
 
 bool Driver::try_join(std::size_t i) {
   // Changed frames are composed to their end: the old ones after them are not this composition's.
-  if (!from || from->frames_from || i >= points.size() || !points[i] || from->new_end != from->old_end || from->new_end <= from->first || i <= from->new_end) {
+  if (!from || from->frames_from || i >= points.size() || !points[i] || from->new_end != from->old_end ||
+      from->new_end <= from->first || i <= from->new_end) {
     return false;
   }
   const ComposedStory& old = *from->from;
