@@ -365,7 +365,8 @@ void Driver::begin() {
                                .exceptions = exceptions,
                                .named_labels = named});
   prep->make();
-  if (keeps_states) points.resize(n);
+  // A composition that keeps no states (`Resume::changed_only`) records none either.
+  if (keeps_states && !(options.resume && options.resume->changed_only)) points.resize(n);
 }
 
 place::ParaInfo Driver::deleted_info() const {
@@ -712,12 +713,13 @@ void Driver::run() {
 
 void Driver::record(std::size_t i) {
   reach = std::max(reach, cursor.frame);
-  if (!keeps_states) return;
+  if (points.size() != count()) return;
   if (i < first_visit) {
     points[i].reset();
     return;
   }
-  resume::Point p{*saved.snapshots[i], *saved.notes[i], budgets, trials, span_trial_at, styles.styles().size(), reach};
+  resume::Point p{*saved.snapshots[i], *saved.notes[i], budgets, trials, span_trial_at, styles.styles().size(),
+                  reach};
   // The budgets are the story's, set again by every composition.
   p.trials.span_budget = p.trials.split_budget = 0;
   points[i] = std::move(p);
@@ -792,7 +794,7 @@ bool Driver::start_inside(const cache::Resume& r) {
     saved.limits[k] = st.limits[k];
     saved.no_hyphens[k] = st.no_hyphens[k];
     span_next_frame[k] = st.span_next_frame[k];
-    if (!r.changed_only) points[k] = st.points[k];
+    if (k < points.size()) points[k] = st.points[k];
   }
   from = &r;
   start_para = first_visit = at;
@@ -802,7 +804,8 @@ bool Driver::start_inside(const cache::Resume& r) {
 
 bool Driver::try_join(std::size_t i) {
   // Changed frames are composed to their end: the old ones after them are not this composition's.
-  if (!from || from->frames_from || !points[i] || from->new_end != from->old_end || from->new_end <= from->first || i <= from->new_end) {
+  if (!from || from->frames_from || i >= points.size() || !points[i] || from->new_end != from->old_end ||
+      from->new_end <= from->first || i <= from->new_end) {
     return false;
   }
   const ComposedStory& old = *from->from;
@@ -906,7 +909,7 @@ ComposedStory Driver::end() {
                     .notes_span = notes.options().span_columns,
                     .first_frame = finish_from,
                     .end_frame = finish_to};
-  const bool keep = keeps_states && !(from && from->changed_only);
+  const bool keep = keeps_states && points.size() == count();
   std::vector<std::size_t> frame_decos;
   if (keep) {
     for (std::size_t f = 0; f < result.frames.size(); ++f) {

@@ -45,20 +45,32 @@ struct Trial {
 /// Measures one frame of a story by composing it at trial sizes.
 class Measure {
  public:
-  Measure(const doc::Document& document, const doc::Story& story, std::vector<FrameSpec> specs, std::size_t index,
-          const Composer& compose, std::size_t columns, double gutter, compose::SharedComposition base)
-      : document_(document), story_(story), specs_(std::move(specs)), index_(index), compose_(compose),
-        columns_(columns), gutter_(gutter) {
+  Measure(const doc::Document& document, const doc::Story& story, std::vector<FrameSpec> specs,
+          std::size_t index, const Composer& compose, std::size_t columns, double gutter,
+          compose::SharedComposition base)
+      : document_(document),
+        story_(story),
+        specs_(std::move(specs)),
+        index_(index),
+        compose_(compose),
+        columns_(columns),
+        gutter_(gutter) {
     // The trial story is the base's in all but this frame's size.
     if (base && base->resume) {
       const std::size_t n = story.para_count();
-      options_.resume = std::make_shared<const compose::cache::Resume>(compose::cache::Resume{
-          .from = std::move(base), .first = n, .old_end = n, .new_end = n, .frames_from = index, .changed_only = true});
+      options_.resume =
+          std::make_shared<const compose::cache::Resume>(compose::cache::Resume{.from = std::move(base),
+                                                                                .first = n,
+                                                                                .old_end = n,
+                                                                                .new_end = n,
+                                                                                .frames_from = index,
+                                                                                .changed_only = true});
     }
   }
 
   std::optional<Trial> trial(double cw, double ch) const {
-    std::vector<FrameSpec> specs = specs_;
+    // Only this frame's far edges change from trial to trial; a long thread is not copied for each.
+    std::vector<FrameSpec>& specs = specs_;
     geom::Rect& r = specs[index_].rect;
     r.x1 = r.x0 + std::clamp(cw, 0.0, k_max_size);
     r.y1 = r.y0 + std::clamp(ch, 0.0, k_max_size);
@@ -106,7 +118,7 @@ class Measure {
  private:
   const doc::Document& document_;
   const doc::Story& story_;
-  std::vector<FrameSpec> specs_;
+  mutable std::vector<FrameSpec> specs_;
   std::size_t index_;
   const Composer& compose_;
   std::size_t columns_;
@@ -158,7 +170,8 @@ std::optional<geom::Rect> fitted(const doc::Document& document, doc::ItemId fram
   const std::size_t index = std::size_t(spec - specs.begin());
   // Only a story in several frames has earlier frames to keep.
   compose::SharedComposition from = base && specs.size() >= 2 ? base(document, story_id) : nullptr;
-  const Measure m(document, *story, std::move(specs), index, compose, columns, safe(o.gutter), std::move(from));
+  const Measure m(document, *story, std::move(specs), index, compose, columns, safe(o.gutter),
+                  std::move(from));
 
   double nw = w, nh = h;
   auto height_at = [&](double width) -> bool {
@@ -226,7 +239,8 @@ std::optional<geom::Rect> fitted(const doc::Document& document, doc::ItemId fram
   return geom::Rect{x0, y0, x0 + nw, y0 + nh};
 }
 
-bool fit(doc::Document& document, std::span<const Candidate> candidates, const Composer& compose, const BaseOf& base) {
+bool fit(doc::Document& document, std::span<const Candidate> candidates, const Composer& compose,
+         const BaseOf& base) {
   std::vector<Candidate> pass(candidates.begin(), candidates.end());
   bool changed = false;
   for (int i = 0; i < k_max_passes && !pass.empty(); ++i) {

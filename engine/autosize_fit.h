@@ -54,8 +54,9 @@ struct Candidate {
 /// The frame's fitted rectangle in its own coordinates; none when it is not to change or cannot be
 /// measured. With `base`, a trial of a story in several frames starts inside the base composition
 /// where the frame's text begins, as the trial size changes nothing before it.
-[[nodiscard]] std::optional<geom::Rect> fitted(const doc::Document& document, doc::ItemId frame, doc::StoryId story,
-                                               const Composer& compose, const BaseOf& base = {});
+[[nodiscard]] std::optional<geom::Rect> fitted(const doc::Document& document, doc::ItemId frame,
+                                               doc::StoryId story, const Composer& compose,
+                                               const BaseOf& base = {});
 
 /// Refits the candidates, at most `k_max_passes` times, each pass only those the previous changed.
 /// Whether any frame changed.

@@ -144,7 +144,8 @@ RC_GTEST_PROP(ResumeProperty, EditedCompositionEqualsAFreshOne, ()) {
 
 // The story composed again with its last frame `w` × `h` from its top left, starting inside `base`
 // when one is given.
-ComposedStory trial(const doc::Document& d, const SharedComposition& base, double w, double h, bool changed_only) {
+ComposedStory trial(const doc::Document& d, const SharedComposition& base, double w, double h,
+                    bool changed_only) {
   std::vector<FrameSpec> specs = frame_specs(d, k_story);
   geom::Rect& r = specs.back().rect;
   r.x1 = r.x0 + w;
@@ -152,8 +153,12 @@ ComposedStory trial(const doc::Document& d, const SharedComposition& base, doubl
   cache::ComposeOptions options;
   if (base) {
     const std::size_t n = d.story(k_story)->para_count();
-    options.resume = std::make_shared<const cache::Resume>(cache::Resume{
-        .from = base, .first = n, .old_end = n, .new_end = n, .frames_from = specs.size() - 1, .changed_only = changed_only});
+    options.resume = std::make_shared<const cache::Resume>(cache::Resume{.from = base,
+                                                                         .first = n,
+                                                                         .old_end = n,
+                                                                         .new_end = n,
+                                                                         .frames_from = specs.size() - 1,
+                                                                         .changed_only = changed_only});
   }
   return compose(d, *d.story(k_story), specs, options);
 }
@@ -197,7 +202,8 @@ RC_GTEST_PROP(ResumeProperty, TrialOfTheLastFrameEqualsAFreshOne, ()) {
   const bool cut = *rc::gen::inRange(0, 4) != 0;
   if (cut) cut_to_text(r.document);
   RC_LOG() << r.shown << (cut ? ", top-justified and cut to its text" : "") << "\n";
-  const SharedComposition base = std::make_shared<const ComposedStory>(compose_story(r.document, k_story, {}));
+  const SharedComposition base =
+      std::make_shared<const ComposedStory>(compose_story(r.document, k_story, {}));
   const auto w = *rc::gen::element(0.0, 40.0, 120.0, 200.0, 10000.0);
   const auto h = *rc::gen::element(0.0, 30.0, 90.0, 140.0, 300.0, 10000.0);
   RC_LOG() << "last frame " << w << " x " << h << "\n";

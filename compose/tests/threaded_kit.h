@@ -71,16 +71,35 @@ rc::Gen<Threaded> random_threaded() {
       shown += "p" + std::to_string(kind) + ":" + std::to_string(p.text.size()) + " ";
       note.push_back(with_notes && kind == 9);
       switch (kind) {
-        case 1: p.attrs.set_span_columns(doc::SpanColumns::span(2)); break;
-        case 2: p.attrs.set_keep_with_next(*rc::gen::inRange<std::uint32_t>(1, 3)); break;
-        case 3: p.attrs.set_keep_lines_together(true); break;
-        case 4: p.attrs.set_space_before(*rc::gen::inRange(0, 20)); break;
-        case 5: p.attrs = start(doc::StartParagraph::next_column); break;
-        case 6: p.text += ch(0xE003); break;
-        case 7: p.attrs = split(2, 6.0); break;
-        case 8: p.deleted = true; break;
-        case 10: p.attrs = numbered("L"); break;
-        default: break;
+        case 1:
+          p.attrs.set_span_columns(doc::SpanColumns::span(2));
+          break;
+        case 2:
+          p.attrs.set_keep_with_next(*rc::gen::inRange<std::uint32_t>(1, 3));
+          break;
+        case 3:
+          p.attrs.set_keep_lines_together(true);
+          break;
+        case 4:
+          p.attrs.set_space_before(*rc::gen::inRange(0, 20));
+          break;
+        case 5:
+          p.attrs = start(doc::StartParagraph::next_column);
+          break;
+        case 6:
+          p.text += ch(0xE003);
+          break;
+        case 7:
+          p.attrs = split(2, 6.0);
+          break;
+        case 8:
+          p.deleted = true;
+          break;
+        case 10:
+          p.attrs = numbered("L");
+          break;
+        default:
+          break;
       }
       ps.push_back(std::move(p));
     }
@@ -89,8 +108,9 @@ rc::Gen<Threaded> random_threaded() {
       if (note[i]) (void)s.insert_note(s.para_ranges()[i].start, "note", doc::ParaFormat{});
     const auto frames = *rc::gen::inRange<std::size_t>(2, 8);
     const bool balance = *rc::gen::arbitrary<bool>();
-    const auto vj = *rc::gen::element(doc::VerticalJustification::top, doc::VerticalJustification::center,
-                                      doc::VerticalJustification::bottom, doc::VerticalJustification::justify);
+    const auto vj =
+        *rc::gen::element(doc::VerticalJustification::top, doc::VerticalJustification::center,
+                          doc::VerticalJustification::bottom, doc::VerticalJustification::justify);
     shown += std::to_string(frames) + (balance ? " balanced frames" : " frames") + " vj " +
              std::to_string(static_cast<int>(vj));
     return Threaded{threaded(std::move(s), frames, balance, vj), std::move(shown)};
@@ -102,7 +122,8 @@ rc::Gen<Threaded> random_threaded() {
 inline void cut_to_text(doc::Document& d) {
   for (const doc::ItemId id : d.story(k_story)->frames) {
     d.update_item(id, [](doc::Item& it) {
-      std::get<doc::TextFrame>(it.content.kind).options.vertical_justification = doc::VerticalJustification::top;
+      std::get<doc::TextFrame>(it.content.kind).options.vertical_justification =
+          doc::VerticalJustification::top;
     });
   }
   const ComposedStory c = compose_story(d, k_story, {});

@@ -15,7 +15,8 @@ using compose::k_story;
 struct Counting {
   std::shared_ptr<int> asked = std::make_shared<int>(0);
   std::shared_ptr<int> inside = std::make_shared<int>(0);
-  compose::ComposedStory operator()(const doc::Document& d, const doc::Story& s, std::span<const compose::FrameSpec> f,
+  compose::ComposedStory operator()(const doc::Document& d, const doc::Story& s,
+                                    std::span<const compose::FrameSpec> f,
                                     const compose::cache::ComposeOptions& o) const {
     compose::ComposedStory c = compose::compose(d, s, f, o);
     if (o.resume && o.resume->frames_from) {
@@ -26,7 +27,9 @@ struct Counting {
   }
 };
 
-doc::ItemId last_frame(const doc::Document& d) { return d.story(k_story)->frames.back(); }
+doc::ItemId last_frame(const doc::Document& d) {
+  return d.story(k_story)->frames.back();
+}
 
 RC_GTEST_PROP(AutoSizeResume, FittedSizesEqualWholeTrials, ()) {
   compose::Threaded r = *compose::random_threaded();
@@ -37,7 +40,8 @@ RC_GTEST_PROP(AutoSizeResume, FittedSizesEqualWholeTrials, ()) {
   const auto mode = *rc::gen::element(doc::AutoSize::height_only, doc::AutoSize::width_only);
   const auto columns = *rc::gen::inRange<std::uint32_t>(1, 3);
   const auto height = *rc::gen::element(20.0, 140.0, 400.0);
-  RC_LOG() << r.shown << (cut ? ", top-justified and cut to its text" : "") << "; last frame mode " << int(mode) << ", " << columns << " columns, " << height << " high\n";
+  RC_LOG() << r.shown << (cut ? ", top-justified and cut to its text" : "") << "; last frame mode "
+           << int(mode) << ", " << columns << " columns, " << height << " high\n";
   d.update_item(last, [&](doc::Item& it) {
     doc::TextFrameOptions& o = std::get<doc::TextFrame>(it.content.kind).options;
     o.auto_size = mode;
