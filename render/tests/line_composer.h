@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <variant>
+#include <vector>
 
 #include "compose/cache.h"
 #include "doc/document.h"
@@ -52,15 +53,16 @@ inline compose::ComposedStory compose_lines(const doc::Document& d, doc::StoryId
       line.baseline = b.y0 + kLineStep * static_cast<double>(k + 1);
       line.x0 = b.x0;
       line.end_x = b.x0 + kByteAdvance * static_cast<double>(n);
+      std::vector<compose::PlacedGlyph> glyphs(n);
       for (std::size_t j = 0; j < n; ++j) {
-        compose::PlacedGlyph g;
+        compose::PlacedGlyph& g = glyphs[j];
         g.x = b.x0 + kByteAdvance * static_cast<double>(j);
         g.line_offset = line.offset_of(shown[next + j]);
         g.text_len = 1;
         g.glyph = static_cast<unsigned char>(text[shown[next + j]]);
         g.inked = true;
-        line.glyphs.push_back(g);
       }
+      line.glyphs = std::move(glyphs);
       f.lines.push_back(line);
       next += n;
     }
