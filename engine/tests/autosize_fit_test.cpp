@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "compose/entry.h"
 #include "base/utf8.h"
@@ -66,10 +67,10 @@ struct FakeComposer {
           l.descent = 3;
           l.text_x0 = col.x0;
           l.text_x1 = col.x1;
-          compose::PlacedGlyph g;
-          g.x = col.x0;
-          g.advance = width;
-          l.glyphs.push_back(g);
+          std::vector<compose::PlacedGlyph> glyphs(1);
+          glyphs[0].x = col.x0;
+          glyphs[0].advance = width;
+          l.glyphs = std::move(glyphs);
           f.lines.push_back(l);
           bottom = std::fmax(bottom, y + k_line);
           left_of_para -= width;
