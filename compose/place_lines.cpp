@@ -549,9 +549,12 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
   std::uint32_t rebreaks = 0;
   std::optional<Front> front;
 
+  // Set across the columns, a paragraph moved on from a column would lie over the next column's
+  // text: it goes on in the next frame.
+  const bool spanning = p.span && pp.props.span_columns.kind == doc::SpanColumnsKind::span;
   // A pushed paragraph starts in the next column once.
   if (c.saved.push[idx] && c.cursor.has_line && c.cursor.frame < c.frames.size())
-    advance_placement_column(c.cursor, false, c.columns);
+    advance_placement_column(c.cursor, spanning, c.columns);
 
   while (c.cursor.frame < c.frames.size()) {
     const std::size_t f = c.cursor.frame;
@@ -739,7 +742,7 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
 
       // l. Break characters move the cursor; the rest is broken again there.
       if (kind != BreakKind::none) {
-        c.cursor.start(kind, c.columns, c.frames, c.document);
+        c.cursor.start(spanning && kind == BreakKind::column ? BreakKind::frame : kind, c.columns, c.frames, c.document);
         before = placed;
         here = 0;
         moved = true;
@@ -796,7 +799,7 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
         return rewound(c, a.para, carry);
       }
     }
-    advance_placement_column(c.cursor, false, c.columns);
+    advance_placement_column(c.cursor, spanning, c.columns);
     before = placed;
     here = 0;
   }

@@ -197,6 +197,52 @@ TEST(Driver, SpanOfOneColumnIsOrdinary) {
   EXPECT_GT(where(plain, 1).back().second, 0u) << "the fixture must reach the second column";
 }
 
+// Two drawn lines of the frame at one baseline whose extents cross, as "para/para", or empty.
+std::string overlap(const FrameText& f) {
+  const auto inked = [](const Line& l) { return std::ranges::any_of(l.glyphs, [](const PlacedGlyph& g) { return g.inked; }); };
+  for (std::size_t a = 0; a < f.lines.size(); ++a)
+    for (std::size_t b = a + 1; b < f.lines.size(); ++b) {
+      const Line& x = f.lines[a];
+      const Line& y = f.lines[b];
+      if (inked(x) && inked(y) && std::abs(x.baseline - y.baseline) < 0.01 && x.x0 < y.x1 - 0.01 && y.x0 < x.x1 - 0.01)
+        return std::to_string(x.para) + "/" + std::to_string(y.para);
+    }
+  return {};
+}
+
+// Set across two of three columns 20 wide, a paragraph that leaves its column would lie over the
+// next column's text: it goes on at the top of the next frame instead.
+TEST(Driver, SpanningParagraphGoesOnInTheNextFrame) {
+  const doc::Document d = document();
+  doc::ParaAttrs two;
+  two.set_span_columns(doc::SpanColumns::span(2));
+  struct Case {
+    std::string name;
+    std::vector<Para> paras;
+    std::vector<Frame> frames;
+    bool fits;
+  };
+  const std::vector<Case> cases{
+      {"taller than the frame", {{words(5), two}}, {{60, 30, 3}, {60, 100, 3}}, true},
+      {"column break", {{words(2) + ch(0xE002) + words(2), two}}, {{60, 100, 3}, {60, 100, 3}}, true},
+      {"two spans, one frame",
+       {{words(5), two}, {""}, {words(9), two}, {""}, {""}, {ch(0xE003)}, {ch(0xE002)}},
+       {{60, 30, 3}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ComposedStory out = run(d, story_of(c.paras), specs(c.frames));
+    EXPECT_EQ(out.is_overset(), !c.fits);
+    for (const FrameText& f : out.frames) EXPECT_EQ(overlap(f), "");
+    if (c.fits) {
+      ASSERT_EQ(out.frames.size(), 2u);
+      EXPECT_FALSE(out.frames[1].lines.empty());
+      for (const auto& [frame, column] : where(out, 0)) EXPECT_EQ(column, 0u) << "frame " << frame;
+    }
+  }
+}
+
 // The least frame height, to 0.01, in which three columns 100 wide hold all the text.
 double least_height(const doc::Document& d, const doc::Story& s) {
   const auto fits = [&](double h) { return !run(d, s, specs({{300, h, 3}})).is_overset(); };
