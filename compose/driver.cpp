@@ -328,31 +328,39 @@ void Driver::begin() {
   // Paragraphs in a row mostly share one format, resolved once for them.
   const doc::ParaFormat* resolved = nullptr;
   doc::ParaProps props;
-  for (std::size_t i = 0; i < n; ++i) {
-    const doc::ParaFormat& format = story.para_format(i);
-    if (!resolved || !(*resolved == format)) {
-      props = sheet.resolve_para(format).first;
-      resolved = &format;
-    }
-    ParaFacts& f = facts[i];
-    f.style = format.style;
-    f.span_columns = props.span_columns;
-    f.inside = gutter_of(props.split_inside_gutter);
-    f.outside = gutter_of(props.split_outside_gutter);
-    f.table = story.para_table(i) != nullptr;
-    keeps[i] = finish::ParaKeeps::of(props, f.spans() || f.splits());
-    // Boxes and tables are finished across frames.
-    keeps_states = keeps_states && !f.table && !props.shading_on && !props.border_on;
-    if (props.span_columns.kind == doc::SpanColumnsKind::span) ++span_paras;
-    if (f.splits()) ++split_paras;
-    if (props.list_type == doc::ListType::numbers && !props.list_name.empty() && ranges[i].end > ranges[i].start &&
-        !deleted[i]) {
-      auto it = lists.find(props.list_name);
-      if (it == lists.end()) it = lists.emplace(props.list_name, document.list_start(story.id, props.list_name)).first;
-      it->second.advance(props);
-      named[i] = props.number_label_in(it->second.labels);
+  // Walking the pieces in order: indexing each paragraph would walk them from the first every time.
+  std::size_t i = 0;
+  for (const auto& piece : story.pieces()) {
+    for (const doc::ParaFormat& format : piece->paras) {
+      if (i == n) break;
+      if (resolved != &format && (!resolved || !(*resolved == format))) {
+        props = sheet.resolve_para(format).first;
+        resolved = &format;
+      }
+      ParaFacts& f = facts[i];
+      f.style = format.style;
+      f.span_columns = props.span_columns;
+      f.inside = gutter_of(props.split_inside_gutter);
+      f.outside = gutter_of(props.split_outside_gutter);
+      // As `para_table`: a key counts only while its table is stored.
+      f.table = format.table && story.tables.contains(*format.table);
+      keeps[i] = finish::ParaKeeps::of(props, f.spans() || f.splits());
+      // Boxes and tables are finished across frames.
+      keeps_states = keeps_states && !f.table && !props.shading_on && !props.border_on;
+      if (props.span_columns.kind == doc::SpanColumnsKind::span) ++span_paras;
+      if (f.splits()) ++split_paras;
+      if (props.list_type == doc::ListType::numbers && !props.list_name.empty() &&
+          ranges[i].end > ranges[i].start && !deleted[i]) {
+        auto it = lists.find(props.list_name);
+        if (it == lists.end())
+          it = lists.emplace(props.list_name, document.list_start(story.id, props.list_name)).first;
+        it->second.advance(props);
+        named[i] = props.number_label_in(it->second.labels);
+      }
+      ++i;
     }
   }
+  VT_CHECK(i == n, "the story's pieces hold fewer paragraphs than its ranges");
   trials.span_budget = place::saturating_mul(budget_each, span_paras + (any_balance ? 1 : 0));
   trials.split_budget = place::saturating_mul(budget_each, split_paras);
   prep.emplace(prep::StoryPrep{.document = document,
