@@ -333,7 +333,7 @@ void Driver::begin() {
   for (const auto& piece : story.pieces()) {
     for (const doc::ParaFormat& format : piece->paras) {
       if (i == n) break;
-      if (resolved != &format && (!resolved || !(*resolved == format))) {
+      if (!resolved || !(*resolved == format)) {
         props = sheet.resolve_para(format).first;
         resolved = &format;
       }
