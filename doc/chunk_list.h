@@ -1,15 +1,17 @@
 #pragma once
-// A sequence kept as a run of shared chunks of elements. A spread holds its items this way because
-// every document edit that touches one item copies the spread's list: a copy shares every chunk and
-// copies one handle and one start index per chunk, and a change unshares just the chunk it writes,
-// so an edit costs a chunk and a handle per chunk, not an element per element. Indexing finds the
-// chunk from the start indices (directly while the chunks before it are full); walks go chunk by
-// chunk.
+// A sequence kept as small shared chunks of elements under shared branches of chunk handles. A
+// spread holds its items this way because every document edit that touches one item copies the
+// spread's list: a copy shares every branch and copies one handle and one start index per branch,
+// and a change unshares just the branch and the chunk it writes. Chunks are small so that a command
+// touching items scattered over the whole list (one in every chunk) copies a few elements per item
+// rather than a large chunk each; branches keep the handles a copy of the list takes few. Indexing
+// finds the branch and the chunk from the start indices (directly while those before are full);
+// walks go chunk by chunk.
 //
-// Write access through a mutable iterator, `operator[]`, `front` or `back` unshares the chunk it
-// reaches when it is dereferenced, so a copy's edits never show in the list it was copied from. A
-// reference so obtained is valid until the list is next copied or changed; iterators, as vector's,
-// until the list is next changed in size.
+// Write access through a mutable iterator, `operator[]`, `front` or `back` unshares the branch and
+// the chunk it reaches when it is dereferenced, so a copy's edits never show in the list it was
+// copied from. A reference so obtained is valid until the list is next copied or changed;
+// iterators, as vector's, until the list is next changed in size.
 
 #include <algorithm>
 #include <compare>
@@ -17,13 +19,13 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "base/fault.h"
 #include "base/shared.h"
-#include "doc/chunk_walk.h"
 
 namespace vt::doc {
 
@@ -43,17 +45,19 @@ class ChunkList {
   using reverse_iterator = std::reverse_iterator<iterator>;
   using const_reverse_iterator = std::reverse_iterator<const_iterator>;
   /// Elements a chunk holds before it is split; exposed for tests of the cost of an edit.
-  static constexpr std::size_t chunk_entries = 64;
+  static constexpr std::size_t chunk_entries = 8;
+  /// Chunks a branch holds before it is split; exposed likewise.
+  static constexpr std::size_t branch_entries = 32;
 
   ChunkList() = default;
   ChunkList(const ChunkList&) = default;
   ChunkList& operator=(const ChunkList&) = default;
   // A moved-from list is empty, its count included.
   ChunkList(ChunkList&& o) noexcept
-      : chunks_(std::exchange(o.chunks_, {})), starts_(std::exchange(o.starts_, {})), size_(std::exchange(o.size_, 0)) {}
+      : branches_(std::exchange(o.branches_, {})), starts_(std::exchange(o.starts_, {})), size_(std::exchange(o.size_, 0)) {}
   ChunkList& operator=(ChunkList&& o) noexcept {
     if (this == &o) return *this;
-    chunks_ = std::exchange(o.chunks_, {});
+    branches_ = std::exchange(o.branches_, {});
     starts_ = std::exchange(o.starts_, {});
     size_ = std::exchange(o.size_, 0);
     return *this;
@@ -73,29 +77,26 @@ class ChunkList {
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
   void reserve(std::size_t) noexcept {}
   void swap(ChunkList& o) noexcept {
-    chunks_.swap(o.chunks_);
+    branches_.swap(o.branches_);
     starts_.swap(o.starts_);
     std::swap(size_, o.size_);
   }
 
-  const_iterator begin() const noexcept { return {this, 0, 0, 0}; }
-  const_iterator end() const noexcept { return {this, size_, chunks_.size(), 0}; }
+  const_iterator begin() const noexcept { return {this, 0, {}}; }
+  const_iterator end() const noexcept { return {this, size_, end_place()}; }
   const_iterator cbegin() const noexcept { return begin(); }
   const_iterator cend() const noexcept { return end(); }
-  iterator begin() noexcept { return {this, 0, 0, 0}; }
-  iterator end() noexcept { return {this, size_, chunks_.size(), 0}; }
+  iterator begin() noexcept { return {this, 0, {}}; }
+  iterator end() noexcept { return {this, size_, end_place()}; }
   const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
   const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
   reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
   reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
 
-  const T& operator[](std::size_t i) const {
-    const auto [c, o] = locate(i);
-    return (*chunks_[c])[o];
-  }
+  const T& operator[](std::size_t i) const { return element(locate(i)); }
   T& operator[](std::size_t i) {
-    const auto [c, o] = locate(i);
-    return chunks_[c].make_mut()[o];
+    const Place p = locate(i);
+    return chunk_mut(p)[p.offset];
   }
   const T& at(std::size_t i) const {
     VT_CHECK(i < size_, "index past the list");
@@ -107,26 +108,38 @@ class ChunkList {
   }
   const T& front() const { return (*this)[0]; }
   T& front() { return (*this)[0]; }
-  const T& back() const { return chunks_.back()->back(); }
-  T& back() { return chunks_.back().make_mut().back(); }
+  const T& back() const { return branches_.back()->chunks.back()->back(); }
+  T& back() { return branches_.back().make_mut().chunks.back().make_mut().back(); }
 
   void push_back(const T& v) { emplace_back(v); }
   void push_back(T&& v) { emplace_back(std::move(v)); }
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    if (chunks_.empty() || chunks_.back()->size() >= chunk_entries) {
+    if (branches_.empty() || branches_.back()->chunks.back()->size() >= chunk_entries) {
+      // The element first, so that a throwing constructor leaves no empty chunk behind.
       Chunk fresh;
       fresh.reserve(chunk_entries);
-      starts_.push_back(size_);
-      chunks_.emplace_back(std::move(fresh));
+      fresh.emplace_back(std::forward<Args>(args)...);
+      if (branches_.empty() || branches_.back()->chunks.size() >= branch_entries) {
+        starts_.push_back(size_);
+        branches_.emplace_back(Branch{});
+      }
+      Branch& last = branches_.back().make_mut();
+      last.starts.push_back(last.size);
+      last.chunks.emplace_back(std::move(fresh));
+      ++last.size;
+      ++size_;
+      return last.chunks.back().make_mut().back();
     }
-    T& added = chunks_.back().make_mut().emplace_back(std::forward<Args>(args)...);
+    Branch& last = branches_.back().make_mut();
+    T& added = last.chunks.back().make_mut().emplace_back(std::forward<Args>(args)...);
+    ++last.size;
     ++size_;
     return added;
   }
   void pop_back() { erase(end() - 1); }
   void clear() noexcept {
-    chunks_.clear();
+    branches_.clear();
     starts_.clear();
     size_ = 0;
   }
@@ -138,11 +151,11 @@ class ChunkList {
       emplace_back(std::move(v));
       return iter_at(at);
     }
-    const auto [c, o] = locate(at);
-    Chunk& chunk = chunks_[c].make_mut();
-    chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(o), std::move(v));
+    const Place p = locate(at);
+    Chunk& chunk = chunk_mut(p);
+    chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(p.offset), std::move(v));
     ++size_;
-    split(c);
+    split(p.branch, p.chunk);
     return iter_at(at);
   }
   template <std::input_iterator It, std::sentinel_for<It> S>
@@ -152,12 +165,12 @@ class ChunkList {
       for (; first != last; ++first) emplace_back(*first);
       return iter_at(at);
     }
-    const auto [c, o] = locate(at);
-    Chunk& chunk = chunks_[c].make_mut();
+    const Place p = locate(at);
+    Chunk& chunk = chunk_mut(p);
     const std::size_t before = chunk.size();
-    chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(o), first, last);
+    chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(p.offset), first, last);
     size_ += chunk.size() - before;
-    split(c);
+    split(p.branch, p.chunk);
     return iter_at(at);
   }
   iterator insert(const_iterator pos, std::initializer_list<T> init) { return insert(pos, init.begin(), init.end()); }
@@ -169,35 +182,49 @@ class ChunkList {
     const std::size_t to = last.pos_;
     VT_CHECK(from <= to && to <= size_, "erase past the list");
     if (from == to) return iter_at(from);
-    const auto [c1, o1] = locate(from);
-    const auto [c2, o2] = locate(to - 1);
-    if (c1 == c2 && !(o1 == 0 && o2 + 1 == chunks_[c1]->size())) {
-      Chunk& chunk = chunks_[c1].make_mut();
-      chunk.erase(chunk.begin() + static_cast<std::ptrdiff_t>(o1), chunk.begin() + static_cast<std::ptrdiff_t>(o2 + 1));
+    const Place p1 = locate(from);
+    const Place p2 = locate(to - 1);
+    const std::size_t seam_chunk = chunks_before(p1.branch) + p1.chunk;
+    const auto at = [](const Chunk& c, std::size_t o) { return c.begin() + static_cast<std::ptrdiff_t>(o); };
+    const std::size_t tail_size = branches_[p2.branch]->chunks[p2.chunk]->size();
+    if (p1.branch == p2.branch && p1.chunk == p2.chunk && !(p1.offset == 0 && p2.offset + 1 == tail_size)) {
+      Chunk& chunk = chunk_mut(p1);
+      chunk.erase(at(chunk, p1.offset), at(chunk, p2.offset + 1));
+      branches_[p1.branch].make_mut().restart(p1.chunk);
     } else {
-      std::size_t drop_from = c1;
-      if (o1 > 0) {
-        Chunk& head = chunks_[c1].make_mut();
-        head.erase(head.begin() + static_cast<std::ptrdiff_t>(o1), head.end());
-        drop_from = c1 + 1;
+      // Whole chunks go; the chunks the stretch begins and ends in part keep the rest. The end
+      // first, so that the places of the beginning hold.
+      std::size_t drop_to = p2.chunk + 1;
+      if (p2.offset + 1 < tail_size) {
+        Chunk& tail = chunk_mut(p2);
+        tail.erase(tail.begin(), at(tail, p2.offset + 1));
+        drop_to = p2.chunk;
       }
-      std::size_t drop_to = c2 + 1;
-      if (o2 + 1 < chunks_[c2]->size()) {
-        Chunk& tail = chunks_[c2].make_mut();
-        tail.erase(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(o2 + 1));
-        drop_to = c2;
+      std::size_t drop_from = p1.chunk;
+      if (p1.offset > 0) {
+        Chunk& head = chunk_mut(p1);
+        head.erase(at(head, p1.offset), head.end());
+        drop_from = p1.chunk + 1;
       }
-      chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(drop_from),
-                    chunks_.begin() + static_cast<std::ptrdiff_t>(drop_to));
-      starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(drop_from),
-                    starts_.begin() + static_cast<std::ptrdiff_t>(drop_to));
+      if (p1.branch == p2.branch) {
+        drop_chunks(p1.branch, drop_from, drop_to);
+      } else {
+        drop_chunks(p2.branch, 0, drop_to);
+        drop_chunks(p1.branch, drop_from, branches_[p1.branch]->chunks.size());
+        drop_branches(p1.branch + 1, p2.branch);
+      }
+      // An emptied branch goes, the end's first so that the beginning's index holds.
+      if (p1.branch + 1 < branches_.size() && p1.branch != p2.branch && branches_[p1.branch + 1]->chunks.empty())
+        drop_branches(p1.branch + 1, p1.branch + 2);
+      if (branches_[p1.branch]->chunks.empty()) drop_branches(p1.branch, p1.branch + 1);
     }
     size_ -= to - from;
+    restart(p1.branch);
     // Mend the seam so that erasures do not leave a trail of slivers, each a handle to copy.
-    const std::size_t seam = c1 > 0 ? c1 - 1 : 0;
-    for (std::size_t k = seam; k < seam + 2 && k + 1 < chunks_.size();)
-      if (!merge(k)) ++k;
-    restart(seam);
+    const std::size_t seam = seam_chunk > 0 ? seam_chunk - 1 : 0;
+    for (std::size_t k = seam; k < seam + 2;)
+      if (!merge_chunks(k)) ++k;
+    mend_branches(seam);
     return iter_at(from);
   }
 
@@ -206,60 +233,79 @@ class ChunkList {
     requires requires(const T& x) { x == x; }
   {
     if (a.size_ != b.size_) return false;
-    if (a.chunks_.size() == b.chunks_.size() && a.starts_ == b.starts_ &&
-        std::equal(a.chunks_.begin(), a.chunks_.end(), b.chunks_.begin(),
+    if (a.branches_.size() == b.branches_.size() && a.starts_ == b.starts_ &&
+        std::equal(a.branches_.begin(), a.branches_.end(), b.branches_.begin(),
                    [](const auto& x, const auto& y) { return x.same_object(y); }))
       return true;
     return std::equal(a.begin(), a.end(), b.begin());
   }
 
-  /// The chunks the elements fall into, for tests of the layout.
-  [[nodiscard]] std::size_t chunk_count() const noexcept { return chunks_.size(); }
+  /// The chunks and branches the elements fall into, for tests of the layout.
+  [[nodiscard]] std::size_t chunk_count() const noexcept { return chunks_before(branches_.size()); }
+  [[nodiscard]] std::size_t branch_count() const noexcept { return branches_.size(); }
 
   /// Whether `pred(index, element)` holds for an element that may differ from what `before` holds
-  /// (for any element when there is none), stopping at the first. Passed over: the chunks this list
-  /// shares with `before`, wherever they moved, and elements `same` as the one `before` holds at
-  /// their index; `pred` may yet see an element `before` holds elsewhere. Walks that remember the
-  /// list they last looked at use it to pass over what an edit left alone: a shared chunk is the
-  /// very chunk `before` holds, so while the caller keeps `before` it cannot have changed. A chunk in
-  /// its old place is matched by its handle and compared with the old one element by element, so an
-  /// edit that copied every chunk costs a handle comparison per element; chunks out of place (after
-  /// an insertion or removal) are looked up among the old ones.
+  /// (for any element when there is none), stopping at the first. Passed over: the branches this
+  /// list shares with `before`, wherever they moved; the chunks it shares with `before` at the same
+  /// index, or, in a branch of its own, with `before`'s branches beside it; and elements `same` as
+  /// the one `before` holds at their index. `pred` may yet see an element `before` holds elsewhere.
+  /// Walks that remember the list they last looked at use it to pass over what an edit left alone:
+  /// a shared chunk is the very chunk `before` holds, so while the caller keeps `before` it cannot
+  /// have changed. A chunk that starts where one of `before`'s does is matched by its handle and
+  /// compared with that one element by element, so an edit that copied every chunk costs a handle
+  /// comparison per element; other chunks (after an insertion or removal) are looked up among the
+  /// old ones nearby.
   template <class Same, class Pred>
   bool any_changed(const ChunkList* before, Same&& same, Pred&& pred) const {
-    std::vector<const Chunk*> known;  // `before`'s chunks, sorted, once one is needed
-    for (std::size_t c = 0; c < chunks_.size(); ++c) {
-      const Chunk& chunk = *chunks_[c];
-      const std::size_t start = starts_[c];
+    std::vector<const Branch*> known;  // `before`'s branches, sorted, once one is needed
+    for (std::size_t b = 0; b < branches_.size(); ++b) {
+      const Branch& branch = *branches_[b];
+      const Branch* old_branch = nullptr;  // `before`'s branch that starts where this one does
       if (before != nullptr) {
-        const bool in_place = c < before->chunks_.size() && before->starts_[c] == start;
-        if (in_place && chunks_[c].same_object(before->chunks_[c])) continue;
-        // The common case after an edit in place: a copy of the old chunk, element for element.
-        if (in_place && before->chunks_[c]->size() == chunk.size()) {
-          const Chunk& old = *before->chunks_[c];
-          for (std::size_t o = 0; o < chunk.size(); ++o)
-            if (!same(old[o], chunk[o]) && pred(start + o, chunk[o])) return true;
-          continue;
-        }
-        if (!in_place) {
+        const bool in_place = b < before->branches_.size() && before->starts_[b] == starts_[b];
+        if (in_place && branches_[b].same_object(before->branches_[b])) continue;
+        if (in_place) {
+          old_branch = &*before->branches_[b];
+        } else {
           if (known.empty()) {
-            known.reserve(before->chunks_.size());
-            for (const auto& k : before->chunks_) known.push_back(&*k);
+            known.reserve(before->branches_.size());
+            for (const auto& k : before->branches_) known.push_back(&*k);
             std::sort(known.begin(), known.end(), std::less<>());
           }
-          if (std::binary_search(known.begin(), known.end(), &chunk, std::less<>())) continue;
+          if (std::binary_search(known.begin(), known.end(), &branch, std::less<>())) continue;
         }
       }
-      // `before`'s elements at the same indices, while it has any.
-      const bool overlaps = before != nullptr && start < before->size_;
-      auto [bc, bo] = overlaps ? before->locate(start) : std::pair<std::size_t, std::size_t>{0, 0};
-      for (std::size_t o = 0; o < chunk.size(); ++o) {
-        if (overlaps && start + o < before->size_) {
-          const bool kept = same((*before->chunks_[bc])[bo], chunk[o]);
-          chunk_walk::step_forward(before->chunks_, bc, bo);
-          if (kept) continue;
+      std::vector<const Chunk*> near;  // the chunks of `before`'s branches beside this one, sorted
+      for (std::size_t c = 0; c < branch.chunks.size(); ++c) {
+        const Chunk& chunk = *branch.chunks[c];
+        const std::size_t start = starts_[b] + branch.starts[c];
+        if (before != nullptr) {
+          const Chunk* old = old_branch != nullptr && c < old_branch->chunks.size() && old_branch->starts[c] == branch.starts[c]
+                                 ? &*old_branch->chunks[c]
+                                 : before->chunk_starting_at(start);
+          if (old == &chunk) continue;
+          // The common case after an edit in place: a copy of the old chunk, element for element.
+          if (old != nullptr && old->size() == chunk.size()) {
+            for (std::size_t o = 0; o < chunk.size(); ++o)
+              if (!same((*old)[o], chunk[o]) && pred(start + o, chunk[o])) return true;
+            continue;
+          }
+          if (old == nullptr) {
+            if (near.empty()) near = before->chunks_near(b);
+            if (std::binary_search(near.begin(), near.end(), &chunk, std::less<>())) continue;
+          }
         }
-        if (pred(start + o, chunk[o])) return true;
+        // `before`'s elements at the same indices, while it has any.
+        const bool overlaps = before != nullptr && start < before->size_;
+        Place at = overlaps ? before->locate(start) : Place{};
+        for (std::size_t o = 0; o < chunk.size(); ++o) {
+          if (overlaps && start + o < before->size_) {
+            const bool kept = same(before->element(at), chunk[o]);
+            before->step_forward(at);
+            if (kept) continue;
+          }
+          if (pred(start + o, chunk[o])) return true;
+        }
       }
     }
     return false;
@@ -267,6 +313,25 @@ class ChunkList {
 
  private:
   using Chunk = std::vector<T>;
+  struct Branch {
+    std::vector<base::Shared<Chunk>> chunks;  // none empty
+    std::vector<std::size_t> starts;          // each chunk's first element, counted in the branch
+    std::size_t size = 0;
+
+    // Start indices from chunk `c` on, and the size, after chunks changed in size or number.
+    void restart(std::size_t c) {
+      starts.resize(chunks.size());
+      for (std::size_t k = c; k < chunks.size(); ++k) starts[k] = k == 0 ? 0 : starts[k - 1] + chunks[k - 1]->size();
+      size = chunks.empty() ? 0 : starts.back() + chunks.back()->size();
+    }
+  };
+  // An element's branch, its chunk in the branch and its place in the chunk; the end is
+  // (branch count, 0, 0), one past a chunk's last element the first of the next.
+  struct Place {
+    std::size_t branch = 0;
+    std::size_t chunk = 0;
+    std::size_t offset = 0;
+  };
 
   template <bool Mut>
   class Iter {
@@ -285,19 +350,19 @@ class ChunkList {
     Iter& operator=(const Iter&) = default;
     Iter(const Iter<true>& o) noexcept  // NOLINT: a mutable iterator converts as vector's do
       requires(!Mut)
-        : list_(o.list_), pos_(o.pos_), chunk_(o.chunk_), offset_(o.offset_) {}
+        : list_(o.list_), pos_(o.pos_), at_(o.at_) {}
 
     reference operator*() const {
       if constexpr (Mut)
-        return list_->chunks_[chunk_].make_mut()[offset_];
+        return list_->chunk_mut(at_)[at_.offset];
       else
-        return (*list_->chunks_[chunk_])[offset_];
+        return list_->element(at_);
     }
     pointer operator->() const { return &**this; }
     reference operator[](difference_type n) const { return *(*this + n); }
     Iter& operator++() {
       ++pos_;
-      chunk_walk::step_forward(list_->chunks_, chunk_, offset_);
+      list_->step_forward(at_);
       return *this;
     }
     Iter operator++(int) {
@@ -307,7 +372,7 @@ class ChunkList {
     }
     Iter& operator--() {
       --pos_;
-      chunk_walk::step_back(list_->chunks_, chunk_, offset_);
+      list_->step_back(at_);
       return *this;
     }
     Iter operator--(int) {
@@ -318,10 +383,10 @@ class ChunkList {
     Iter& operator+=(difference_type n) {
       if (n == 0) return *this;
       const std::size_t to = pos_ + static_cast<std::size_t>(n);
-      const auto in_chunk = static_cast<difference_type>(offset_) + n;
-      if (chunk_ < list_->chunks_.size() && in_chunk >= 0 &&
-          in_chunk < static_cast<difference_type>(list_->chunks_[chunk_]->size())) {
-        offset_ = static_cast<std::size_t>(in_chunk);
+      const auto in_chunk = static_cast<difference_type>(at_.offset) + n;
+      if (at_.branch < list_->branches_.size() && in_chunk >= 0 &&
+          in_chunk < static_cast<difference_type>(list_->branches_[at_.branch]->chunks[at_.chunk]->size())) {
+        at_.offset = static_cast<std::size_t>(in_chunk);
         pos_ = to;
       } else {
         *this = list_->template iter_at_as<Mut>(to);
@@ -341,24 +406,57 @@ class ChunkList {
    private:
     friend class ChunkList;
     friend class Iter<!Mut>;
-    Iter(List* list, std::size_t pos, std::size_t chunk, std::size_t offset) noexcept
-        : list_(list), pos_(pos), chunk_(chunk), offset_(offset) {}
+    Iter(List* list, std::size_t pos, Place at) noexcept : list_(list), pos_(pos), at_(at) {}
     List* list_ = nullptr;
-    std::size_t pos_ = 0;     // the element's index in the list
-    std::size_t chunk_ = 0;   // its chunk (the chunk count at the end)
-    std::size_t offset_ = 0;  // its place in the chunk
+    std::size_t pos_ = 0;  // the element's index in the list
+    Place at_;
   };
 
-  // The chunk and place of element `i`, which must exist.
-  std::pair<std::size_t, std::size_t> locate(std::size_t i) const {
+  // The part (branch or chunk) holding index `i`, guessed first as if every part before it held
+  // `full` elements.
+  template <class SizeOf>
+  static std::size_t part_of(const std::vector<std::size_t>& starts, std::size_t i, std::size_t full, SizeOf size_of) {
+    const std::size_t guess = i / full;
+    if (guess < starts.size() && i >= starts[guess] && i - starts[guess] < size_of(guess)) return guess;
+    const auto next = std::upper_bound(starts.begin(), starts.end(), i);
+    return static_cast<std::size_t>(next - starts.begin()) - 1;
+  }
+
+  // Where element `i`, which must exist, lives.
+  Place locate(std::size_t i) const {
     VT_CHECK(i < size_, "index past the list");
-    // While every chunk before it is full, the chunk follows from the index.
-    const std::size_t guess = i / chunk_entries;
-    if (guess < starts_.size() && i >= starts_[guess] && i - starts_[guess] < chunks_[guess]->size())
-      return {guess, i - starts_[guess]};
-    const auto next = std::upper_bound(starts_.begin(), starts_.end(), i);
-    const auto c = static_cast<std::size_t>(next - starts_.begin()) - 1;
-    return {c, i - starts_[c]};
+    const std::size_t b =
+        part_of(starts_, i, chunk_entries * branch_entries, [&](std::size_t k) { return branches_[k]->size; });
+    const Branch& branch = *branches_[b];
+    const std::size_t in_branch = i - starts_[b];
+    const std::size_t c =
+        part_of(branch.starts, in_branch, chunk_entries, [&](std::size_t k) { return branch.chunks[k]->size(); });
+    return {b, c, in_branch - branch.starts[c]};
+  }
+  Place end_place() const noexcept { return {branches_.size(), 0, 0}; }
+  const T& element(const Place& p) const { return (*branches_[p.branch]->chunks[p.chunk])[p.offset]; }
+  Chunk& chunk_mut(const Place& p) { return branches_[p.branch].make_mut().chunks[p.chunk].make_mut(); }
+
+  void step_forward(Place& p) const {
+    const Branch& branch = *branches_[p.branch];
+    if (++p.offset == branch.chunks[p.chunk]->size()) {
+      p.offset = 0;
+      if (++p.chunk == branch.chunks.size()) {
+        p.chunk = 0;
+        ++p.branch;
+      }
+    }
+  }
+  void step_back(Place& p) const {
+    if (p.offset == 0) {
+      if (p.chunk == 0) {
+        --p.branch;
+        p.chunk = branches_[p.branch]->chunks.size();
+      }
+      --p.chunk;
+      p.offset = branches_[p.branch]->chunks[p.chunk]->size();
+    }
+    --p.offset;
   }
 
   template <bool Mut>
@@ -366,53 +464,142 @@ class ChunkList {
     using List = std::conditional_t<Mut, ChunkList, const ChunkList>;
     // Only a mutable list hands out mutable iterators, so casting constness back is sound.
     auto* self = const_cast<List*>(this);
-    if (i >= size_) return Iter<Mut>(self, size_, chunks_.size(), 0);
-    const auto [c, o] = locate(i);
-    return Iter<Mut>(self, i, c, o);
+    if (i >= size_) return Iter<Mut>(self, size_, end_place());
+    return Iter<Mut>(self, i, locate(i));
   }
   iterator iter_at(std::size_t i) { return iter_at_as<true>(i); }
 
-  // Splits chunk `c` into even parts when it grew past the chunk size, then renumbers.
-  void split(std::size_t c) {
-    const std::size_t n = chunks_[c]->size();
-    if (n > chunk_entries) {
-      const std::size_t parts = (n + chunk_entries - 1) / chunk_entries;
-      Chunk whole = std::move(chunks_[c].make_mut());
-      std::vector<base::Shared<Chunk>> pieces;
-      std::size_t from = 0;
-      for (std::size_t k = 0; k < parts; ++k) {
-        const std::size_t to = n * (k + 1) / parts;
-        Chunk piece(std::make_move_iterator(whole.begin() + static_cast<std::ptrdiff_t>(from)),
-                    std::make_move_iterator(whole.begin() + static_cast<std::ptrdiff_t>(to)));
-        pieces.emplace_back(std::move(piece));
-        from = to;
-      }
-      chunks_[c] = std::move(pieces.front());
-      chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c + 1), std::make_move_iterator(pieces.begin() + 1),
-                     std::make_move_iterator(pieces.end()));
-      starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(c + 1), parts - 1, 0);
-    }
-    restart(c);
+  // The chunk that starts at index `i`, if one does.
+  const Chunk* chunk_starting_at(std::size_t i) const {
+    if (i >= size_) return nullptr;
+    const Place p = locate(i);
+    return p.offset == 0 ? &*branches_[p.branch]->chunks[p.chunk] : nullptr;
+  }
+  // The chunks of the branches at `b` and beside it, sorted.
+  std::vector<const Chunk*> chunks_near(std::size_t b) const {
+    std::vector<const Chunk*> near;
+    for (std::size_t k = b > 0 ? b - 1 : 0; k < b + 2 && k < branches_.size(); ++k)
+      for (const auto& c : branches_[k]->chunks) near.push_back(&*c);
+    std::sort(near.begin(), near.end(), std::less<>());
+    return near;
+  }
+  std::size_t chunks_before(std::size_t b) const noexcept {
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < b; ++k) n += branches_[k]->chunks.size();
+    return n;
   }
 
-  // Joins chunk `c` and the next when together they fill at most half a chunk.
-  bool merge(std::size_t c) {
-    if (chunks_[c]->size() + chunks_[c + 1]->size() > chunk_entries / 2) return false;
-    Chunk& into = chunks_[c].make_mut();
-    const Chunk& next = *chunks_[c + 1];
-    into.insert(into.end(), next.begin(), next.end());
-    chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c + 1));
-    starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(c + 1));
+  // `whole` cut into even parts of at most `most` elements each.
+  template <class V>
+  static std::vector<V> even_parts(V whole, std::size_t most) {
+    const std::size_t n = whole.size();
+    const std::size_t parts = (n + most - 1) / most;
+    std::vector<V> out;
+    out.reserve(parts);
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < parts; ++k) {
+      const std::size_t to = n * (k + 1) / parts;
+      out.emplace_back(std::make_move_iterator(whole.begin() + static_cast<std::ptrdiff_t>(from)),
+                       std::make_move_iterator(whole.begin() + static_cast<std::ptrdiff_t>(to)));
+      from = to;
+    }
+    return out;
+  }
+
+  // Splits chunk `c` of branch `b` into even parts when it grew past the chunk size, and the branch
+  // when it then holds too many chunks; then renumbers.
+  void split(std::size_t b, std::size_t c) {
+    Branch& branch = branches_[b].make_mut();
+    if (branch.chunks[c]->size() > chunk_entries) {
+      std::vector<Chunk> pieces = even_parts(std::move(branch.chunks[c].make_mut()), chunk_entries);
+      branch.chunks[c] = std::move(pieces.front());
+      branch.chunks.insert(branch.chunks.begin() + static_cast<std::ptrdiff_t>(c + 1),
+                           std::make_move_iterator(pieces.begin() + 1), std::make_move_iterator(pieces.end()));
+    }
+    branch.restart(c);
+    if (branch.chunks.size() > branch_entries) {
+      auto parts = even_parts(std::move(branch.chunks), branch_entries);
+      std::vector<base::Shared<Branch>> pieces;
+      for (auto& part : parts) {
+        Branch piece{std::move(part), {}, 0};
+        piece.restart(0);
+        pieces.emplace_back(std::move(piece));
+      }
+      branches_[b] = std::move(pieces.front());
+      branches_.insert(branches_.begin() + static_cast<std::ptrdiff_t>(b + 1), std::make_move_iterator(pieces.begin() + 1),
+                       std::make_move_iterator(pieces.end()));
+      starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(b + 1), parts.size() - 1, 0);
+    }
+    restart(b);
+  }
+
+  void drop_chunks(std::size_t b, std::size_t from, std::size_t to) {
+    Branch& branch = branches_[b].make_mut();
+    branch.chunks.erase(branch.chunks.begin() + static_cast<std::ptrdiff_t>(from),
+                        branch.chunks.begin() + static_cast<std::ptrdiff_t>(to));
+    branch.restart(0);
+  }
+  void drop_branches(std::size_t from, std::size_t to) {
+    branches_.erase(branches_.begin() + static_cast<std::ptrdiff_t>(from), branches_.begin() + static_cast<std::ptrdiff_t>(to));
+    starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(from), starts_.begin() + static_cast<std::ptrdiff_t>(to));
+  }
+
+  // The branch and the place in it of chunk `k`, counted over the whole list; none past the end.
+  std::optional<std::pair<std::size_t, std::size_t>> nth_chunk(std::size_t k) const {
+    for (std::size_t b = 0; b < branches_.size(); ++b) {
+      if (k < branches_[b]->chunks.size()) return std::pair{b, k};
+      k -= branches_[b]->chunks.size();
+    }
+    return std::nullopt;
+  }
+
+  // Joins chunk `k` (counted over the whole list) and the next, across a branch boundary too, when
+  // together they fill at most half a chunk.
+  bool merge_chunks(std::size_t k) {
+    const auto here = nth_chunk(k);
+    const auto next = nth_chunk(k + 1);
+    if (!here || !next) return false;
+    const auto [b, c] = *here;
+    const auto [nb, nc] = *next;
+    const Chunk& after = *branches_[nb]->chunks[nc];
+    if (branches_[b]->chunks[c]->size() + after.size() > chunk_entries / 2) return false;
+    const base::Shared<Chunk> held = branches_[nb]->chunks[nc];  // `after`, while it is dropped
+    Chunk& into = chunk_mut({b, c, 0});
+    into.insert(into.end(), held->begin(), held->end());
+    branches_[b].make_mut().restart(c);
+    drop_chunks(nb, nc, nc + 1);
+    if (branches_[nb]->chunks.empty()) drop_branches(nb, nb + 1);
+    restart(b);
     return true;
   }
 
-  // Start indices from chunk `c` on, after chunks changed in size.
-  void restart(std::size_t c) {
-    for (std::size_t k = c; k < chunks_.size(); ++k) starts_[k] = k == 0 ? 0 : starts_[k - 1] + chunks_[k - 1]->size();
+  // Joins the branches around chunk `k` (counted over the whole list) while two together hold at
+  // most half a branch.
+  void mend_branches(std::size_t k) {
+    const auto here = nth_chunk(k);
+    const std::size_t b = here ? here->first : (branches_.empty() ? 0 : branches_.size() - 1);
+    for (std::size_t j = b > 0 ? b - 1 : 0; j < b + 1 && j + 1 < branches_.size();) {
+      if (branches_[j]->chunks.size() + branches_[j + 1]->chunks.size() > branch_entries / 2) {
+        ++j;
+        continue;
+      }
+      const base::Shared<Branch> next = branches_[j + 1];
+      Branch& into = branches_[j].make_mut();
+      into.chunks.insert(into.chunks.end(), next->chunks.begin(), next->chunks.end());
+      into.restart(0);
+      drop_branches(j + 1, j + 2);
+      restart(j);
+    }
   }
 
-  std::vector<base::Shared<Chunk>> chunks_;  // none empty
-  std::vector<std::size_t> starts_;          // the index of each chunk's first element
+  // Start indices from branch `b` on, after branches changed in size or number.
+  void restart(std::size_t b) {
+    for (std::size_t k = b; k < branches_.size(); ++k)
+      starts_[k] = k == 0 ? 0 : starts_[k - 1] + branches_[k - 1]->size;
+  }
+
+  std::vector<base::Shared<Branch>> branches_;  // none empty
+  std::vector<std::size_t> starts_;             // the index of each branch's first element
   std::size_t size_ = 0;
 };
 

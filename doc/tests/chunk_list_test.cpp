@@ -160,6 +160,45 @@ TEST(ChunkListTest, AnEditOfACopyCopiesOneChunkOfElements) {
   EXPECT_EQ(l.size(), n);
 }
 
+// A command that changes items scattered over a whole spread (1,000 of them, evenly spaced) copies
+// a small chunk per item, not a large one: at ten times the elements, at most twice the copies.
+TEST(ChunkListTest, ScatteredWritesCopyASmallChunkEach) {
+  using Counts = ChunkList<Counted>;
+  struct Case {
+    std::size_t size;
+    int expected_copies;
+  };
+  // One write in every 5th element touches every chunk of 8; one in every 50th, 1,000 chunks of 8.
+  for (const Case c : {Case{5'000, 5'000}, Case{50'000, 8'000}}) {
+    SCOPED_TRACE(c.size);
+    Counts l;
+    for (std::size_t k = 0; k < c.size; ++k) l.push_back(Counted(static_cast<int>(k)));
+    Counts copy = l;
+    Counted::copies = 0;
+    const std::size_t step = c.size / 1'000;
+    for (std::size_t k = 0; k < c.size; k += step) copy[k].v = -1;
+    EXPECT_EQ(Counted::copies, c.expected_copies);
+    for (std::size_t k = 0; k < c.size; ++k) {
+      ASSERT_EQ(copy[k].v, k % step == 0 ? -1 : static_cast<int>(k));
+      ASSERT_EQ(l[k].v, static_cast<int>(k));
+    }
+  }
+}
+
+// Appends fill a chunk of 8 and a branch of 32 chunks before starting the next.
+TEST(ChunkListTest, AppendsFillChunksAndBranchesToTheBrim) {
+  struct Case {
+    std::size_t size, chunks, branches;
+  };
+  for (const Case c : {Case{8, 1, 1}, Case{9, 2, 1}, Case{256, 32, 1}, Case{257, 33, 2}, Case{513, 65, 3}}) {
+    SCOPED_TRACE(c.size);
+    List l;
+    for (std::size_t k = 0; k < c.size; ++k) l.push_back(static_cast<int>(k));
+    EXPECT_EQ(l.chunk_count(), c.chunks);
+    EXPECT_EQ(l.branch_count(), c.branches);
+  }
+}
+
 // A walk that passes over the chunks shared with an earlier version sees just what was edited
 // since, wherever a chunk moved to, and everything when there is no earlier version.
 TEST(ChunkListTest, AWalkPassesOverWhatAnEarlierVersionHolds) {
