@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <memory_resource>
 #include <set>
@@ -59,14 +60,16 @@ struct StyleRuns {
 // The bidirectional class; ASCII, most of the text, without asking ICU (letters L, the rest neutral
 // for what shaping asks: no ASCII character is R, AL or NSM), and the rest of one- and two-byte
 // UTF-8 from a table ICU filled once.
-UCharDirection direction_of(char32_t c) {
+// The table is filled when the program starts, so that the character loops read it unguarded.
+const std::array<std::uint8_t, 0x800> k_low_directions = [] {
+  std::array<std::uint8_t, 0x800> t{};
+  for (char32_t a = 0; a < t.size(); ++a) t[a] = static_cast<std::uint8_t>(u_charDirection(UChar32(a)));
+  return t;
+}();
+inline UCharDirection direction_of(char32_t c) {
   if (c < 0x80) return ((c | 0x20) >= U'a' && (c | 0x20) <= U'z') ? U_LEFT_TO_RIGHT : U_OTHER_NEUTRAL;
-  static const std::array<std::uint8_t, 0x800> low = [] {
-    std::array<std::uint8_t, 0x800> t{};
-    for (char32_t a = 0; a < t.size(); ++a) t[a] = static_cast<std::uint8_t>(u_charDirection(UChar32(a)));
-    return t;
-  }();
-  return c < low.size() ? static_cast<UCharDirection>(low[c]) : u_charDirection(static_cast<UChar32>(c));
+  return c < k_low_directions.size() ? static_cast<UCharDirection>(k_low_directions[c])
+                                     : u_charDirection(static_cast<UChar32>(c));
 }
 
 bool is_nsm_or_joiner(char32_t c, UCharDirection dir) {
@@ -316,8 +319,13 @@ struct Shaper {
         continue;
       }
       std::size_t from = s.start;
+      // Both marks are three bytes led by 0xEE, a byte that never continues a character: a search
+      // for it stops at each of them.
       for (std::size_t pos = s.start; pos < s.end;) {
-        const utf8::Decoded d = utf8::decode_short(text, pos);
+        const void* lead = std::memchr(text.data() + pos, 0xEE, s.end - pos);
+        if (lead == nullptr) break;
+        pos = std::size_t(static_cast<const char*>(lead) - text.data());
+        const utf8::Decoded d = utf8::decode(text, pos);
         if (d.code_point == 0xE00A || d.code_point == 0xE00F) {
           if (pos > from) pieces.push_back({s.props, fallback, from, pos, style, false});
           const doc::CharFormat& format = in.story.char_format_of(base + pos);
@@ -535,7 +543,47 @@ struct Shaper {
     return g;
   }
 
+  // The record prototypes of the run being shaped, by face and orientation: its segments and
+  // digits share its character record, which stays put while it is shaped.
+  struct Prototype {
+    std::uint32_t face;
+    bool upright;
+    Glyph glyph;
+  };
+  const doc::CharProps* run_props = nullptr;
+  std::vector<Prototype> run_protos{};
+  Glyph other_proto{};
+  std::optional<std::vector<hb_feature_t>> run_feats{};
+  std::vector<hb_feature_t> other_feats{};
+
+  const std::vector<hb_feature_t>& features(const doc::CharProps& p) {
+    if (&p != run_props) {
+      other_feats = detail::features_of(p, false);
+      return other_feats;
+    }
+    if (!run_feats) run_feats = detail::features_of(p, false);
+    return *run_feats;
+  }
+
+  const Glyph& prototype(fonts::FaceRef face, const doc::CharProps& p, bool upright) {
+    if (&p != run_props) {
+      other_proto = metrics_glyph(face, p, upright);
+      return other_proto;
+    }
+    for (const Prototype& made : run_protos)
+      if (made.face == face->id() && made.upright == upright) return made.glyph;
+    run_protos.push_back({face->id(), upright, metrics_glyph(face, p, upright)});
+    return run_protos.back().glyph;
+  }
+
   void shape_run(const doc::CharProps& p, const StyleRuns& styles, bool fallback, std::size_t start, std::size_t end) {
+    run_props = &p;
+    run_protos.clear();
+    run_feats.reset();
+    struct Forget {
+      Shaper& s;
+      ~Forget() { s.run_props = nullptr; }
+    } forget{*this};
     const fonts::FaceRef primary = fonts::FaceRef::of(in.fonts.face(p.font_family, p.font_style));
     const std::size_t first = out.size();
     // The last strong character before the run decides default digits.
@@ -557,6 +605,14 @@ struct Shaper {
       if (strong == Strong::neutral) return doc::Digits::native;
       if (strong == Strong::arabic) return native_keeps_zero ? doc::Digits::hindi : doc::Digits::native;
       return doc::Digits::arabic;
+    };
+    // Native digits ask the language: each digit is mapped so once per run.
+    std::array<char32_t, 30> native{};
+    auto map_digit = [&](doc::Digits use, char32_t c) {
+      if (use != doc::Digits::native) return doc::map(use, c, p.language);
+      const std::size_t slot = c <= U'9' ? c - U'0' : c <= 0x669 ? 10 + (c - 0x660) : 20 + (c - 0x6F0);
+      if (native[slot] == 0) native[slot] = doc::map(use, c, p.language);
+      return native[slot];
     };
     std::vector<MappedDigit> digits;
     fonts::FaceRef seg_face = primary;
@@ -587,6 +643,13 @@ struct Shaper {
       const UCharDirection dir = direction_of(c);
       if (dir == U_RIGHT_TO_LEFT_ARABIC) strong = Strong::arabic;
       else if (dir == U_LEFT_TO_RIGHT || dir == U_RIGHT_TO_LEFT) strong = Strong::other;
+      // Two-byte characters but digits (the letters of the right-to-left scripts most texts use):
+      // never special, and without fallback every character is in the primary face, as is the
+      // segment.
+      if (!fallback && d.length == 2 && !is_digit(c)) {
+        pos += 2;
+        continue;
+      }
       if (is_special(c)) {
         flush(pos);
         special(primary, p, styles, pos, d.length, c, digits_for(), face_for);
@@ -595,7 +658,7 @@ struct Shaper {
         pos += d.length;
         continue;
       }
-      const char32_t mapped = is_digit(c) ? doc::map(digits_for(), c, p.language) : c;
+      const char32_t mapped = is_digit(c) ? map_digit(digits_for(), c) : c;
       if (mapped != c) {
         flush(pos);
         mapped_digit(face_for(mapped), p, styles, pos, d.length, c, mapped, digits);
@@ -749,9 +812,9 @@ struct Shaper {
     }
   }
 
-  // Substituted texts repeat within a paragraph (every mapped digit is shaped alone): each
-  // distinct one is shaped once per call, keyed by all that its shaping reads.
-  std::unordered_map<std::string, std::vector<ShapedGlyph>> replaced;
+  // Parts of substituted texts (orientation runs of vertical text) repeat within a paragraph:
+  // each distinct one is shaped once per call, keyed by all that its shaping reads.
+  std::unordered_map<std::string, std::vector<ShapedGlyph>> replaced{};
 
   const std::vector<ShapedGlyph>& replacement_glyphs(const fonts::FontFace& face, std::string_view shaped,
                                                      std::size_t start, std::size_t end, Features features,
@@ -769,7 +832,7 @@ struct Shaper {
   // One face over text [start, end), or over `replacement` standing for those bytes.
   void shape_segment(fonts::FaceRef face, const doc::CharProps& p, const StyleRuns& styles, std::size_t start,
                      std::size_t end, const std::optional<std::string>& replacement) {
-    const std::vector<hb_feature_t> feats = detail::features_of(p, false);
+    const std::vector<hb_feature_t>& feats = features(p);
     const std::string_view shaped = replacement ? std::string_view(*replacement) : text;
     const std::size_t s = replacement ? 0 : start, e = replacement ? replacement->size() : end;
     // Orientation runs of vertical text.
@@ -806,113 +869,147 @@ struct Shaper {
         upright_feats = detail::features_of(p, true);
         use = upright_feats;
       }
-      const Glyph proto = metrics_glyph(face, p, run.upright);
+      const Glyph& proto = prototype(face, p, run.upright);
       // Diacritic offsets of 0 move nothing: the face's mark classes need not be asked.
       const bool diacritics = p.diacritic_x_offset != 0 || p.diacritic_y_offset != 0;
+      // The records are made from a block of prototypes, several in one copy (a call per record
+      // cost more than the fill), and filled through a pointer, with what every glyph reads in
+      // locals: stores through the pointer could otherwise alias them and force reloads.
+      const std::size_t first = out.size();
+      Glyph* glyphs = nullptr;
+      auto grow = [&](std::size_t count) {
+        if (count == 0) return;
+        constexpr std::size_t k_block = 8;
+        const std::size_t n = std::min(count, k_block);
+        alignas(Glyph) std::byte store[k_block * sizeof(Glyph)];
+        const Glyph* const block = std::uninitialized_fill_n(reinterpret_cast<Glyph*>(store), n, proto) - n;
+        for (std::size_t left = count; left > 0;) {
+          const std::size_t k = std::min(left, n);
+          out.insert(out.end(), block, block + k);
+          left -= k;
+        }
+        glyphs = out.data() + first;
+      };
+      const bool upright = run.upright, marks = diacritics, substituted = replacement.has_value();
+      const std::size_t run_start = run.start, run_end = run.end;
+      const double sx = proto.font_scale, sy = proto.font_scale_v;
+      const std::string_view src = shaped;
+      const std::uint64_t substituted_start = base + start, text_base = base;
+      const bool one_style = styles.runs.size() == 1;
+      const std::uint32_t style = one_style ? styles.runs.front().second : 0;
+      // A cluster's length runs to the next greater cluster: in sorted output the next group's,
+      // otherwise found among `clusters`, the sorted distinct ones. Clusters count from the slice.
+      // The glyph opening each cluster learns its length when the cluster ends, and the cluster's
+      // last glyph takes the tracking.
+      const std::vector<std::uint64_t>* clusters = nullptr;
+      std::size_t i = 0, open = 0, open_at = 0;
+      std::uint64_t open_cluster = 0, prev = 0;
+      auto close = [&](std::optional<std::uint64_t> following) {
+        std::size_t next_at = run_end;
+        if (clusters == nullptr) {
+          if (following) next_at = run_start + *following;
+        } else if (const auto next = std::upper_bound(clusters->begin(), clusters->end(), open_cluster);
+                   next != clusters->end()) {
+          next_at = run_start + *next;
+        }
+        if (substituted) glyphs[open].replacement = src.substr(open_at, next_at - open_at);
+        else glyphs[open].text_len = next_at - open_at;
+        if (tracking != 0 && glyphs[i - 1].ch != 0xAD) glyphs[i - 1].advance += tracking;
+      };
+      // The next record, for a glyph of the slice's `cluster`; false, placing nothing, when the
+      // cluster falls and no sorted list says where clusters end.
+      auto put = [&](std::uint64_t cluster, const ShapedGlyph& sg) {
+        const std::size_t at = run_start + cluster;  // offset in `shaped`
+        if (i == 0 || cluster != prev) {
+          if (i > 0) {
+            if (cluster < prev && clusters == nullptr) return false;
+            close(cluster);
+          }
+          open = i;
+          open_at = at;
+          open_cluster = cluster;
+        }
+        prev = cluster;
+        Glyph& g = glyphs[i++];
+        g.glyph = sg.glyph;
+        g.shaper_flags = sg.flags;
+        g.mirrored = sg.mirrored;
+        if (upright) {
+          g.advance = -(sg.y_advance * sy);
+          g.x_offset = -(sg.y_offset * sy);
+          g.y_offset = -(sg.x_offset * sx);
+        } else {
+          g.advance = sg.x_advance * sx;
+          g.x_offset = sg.x_offset * sx;
+          g.y_offset = -(sg.y_offset * sy);
+        }
+        g.natural_advance = g.advance;
+        const char32_t c = at < src.size() ? utf8::decode_short(src, at).code_point : U' ';
+        g.source_ch = c;
+        g.ch = g.display_ch = g.class_ch = c;
+        g.text_start = substituted ? substituted_start : text_base + at;
+        if (c == 0xAD) g.advance = g.natural_advance = 0;
+        if (marks && face->glyph_is_mark(sg.glyph)) {
+          g.x_offset += p.h_scale * r * std::clamp(p.diacritic_x_offset, -1000.0, 1000.0) / 1000;
+          g.y_offset -= p.v_scale * r * std::clamp(p.diacritic_y_offset, -1000.0, 1000.0) / 1000;
+        }
+        g.style = one_style ? style : styles.at(substituted ? start : at);
+        return true;
+      };
       auto place = [&](std::span<const GlyphPiece> pieces) {
-        // A cluster's length runs to the next greater cluster: in sorted output the next group's,
-        // otherwise found among the sorted distinct clusters. Clusters here count from the slice.
         bool sorted = true;
-        std::uint64_t prev = 0;
+        std::uint64_t last = 0;
         std::size_t count = 0;
         for (const GlyphPiece& piece : pieces) {
           count += piece.glyphs.size();
           for (const ShapedGlyph& sg : piece.glyphs) {
-            sorted = sorted && piece.offset + sg.cluster >= prev;
-            prev = piece.offset + sg.cluster;
+            sorted = sorted && piece.offset + sg.cluster >= last;
+            last = piece.offset + sg.cluster;
           }
         }
-        if (count == 0) return;
-        std::vector<std::uint64_t> clusters;
+        std::vector<std::uint64_t> sorted_clusters;
         if (!sorted) {
           for (const GlyphPiece& piece : pieces)
-            for (const ShapedGlyph& sg : piece.glyphs) clusters.push_back(piece.offset + sg.cluster);
-          std::sort(clusters.begin(), clusters.end());
-          clusters.erase(std::unique(clusters.begin(), clusters.end()), clusters.end());
+            for (const ShapedGlyph& sg : piece.glyphs) sorted_clusters.push_back(piece.offset + sg.cluster);
+          std::sort(sorted_clusters.begin(), sorted_clusters.end());
+          sorted_clusters.erase(std::unique(sorted_clusters.begin(), sorted_clusters.end()), sorted_clusters.end());
+          clusters = &sorted_clusters;
         }
-        // The records are made at once and filled through a pointer, with what every glyph reads
-        // in locals: stores through the pointer could otherwise alias them and force reloads.
-        // They are copied from a block of prototypes, several in one copy: a call per record
-        // cost more than the fill.
-        const std::size_t first = out.size();
-        {
-          constexpr std::size_t k_block = 8;
-          const std::size_t n = std::min(count, k_block);
-          alignas(Glyph) std::byte store[k_block * sizeof(Glyph)];
-          const Glyph* const block = std::uninitialized_fill_n(reinterpret_cast<Glyph*>(store), n, proto) - n;
-          for (std::size_t left = count; left > 0;) {
-            const std::size_t k = std::min(left, n);
-            out.insert(out.end(), block, block + k);
-            left -= k;
-          }
-        }
-        Glyph* const glyphs = out.data() + first;
-        const bool upright = run.upright, marks = diacritics, substituted = replacement.has_value();
-        const std::size_t run_start = run.start, run_end = run.end;
-        const double sx = proto.font_scale, sy = proto.font_scale_v;
-        const std::string_view src = shaped;
-        const std::uint64_t substituted_start = base + start, text_base = base;
-        const bool one_style = styles.runs.size() == 1;
-        const std::uint32_t style = one_style ? styles.runs.front().second : 0;
-        // The glyph opening each cluster learns its length when the cluster ends, and the
-        // cluster's last glyph takes the tracking.
-        std::size_t open = 0, open_at = 0;
-        std::uint64_t open_cluster = 0;
-        auto close = [&](std::size_t last, std::optional<std::uint64_t> following) {
-          std::size_t next_at = run_end;
-          if (sorted) {
-            if (following) next_at = run_start + *following;
-          } else if (const auto next = std::upper_bound(clusters.begin(), clusters.end(), open_cluster);
-                     next != clusters.end()) {
-            next_at = run_start + *next;
-          }
-          if (substituted) glyphs[open].replacement = src.substr(open_at, next_at - open_at);
-          else glyphs[open].text_len = next_at - open_at;
-          if (tracking != 0 && glyphs[last].ch != 0xAD) glyphs[last].advance += tracking;
-        };
-        std::size_t i = 0;
-        for (const GlyphPiece& piece : pieces) {
-          for (const ShapedGlyph& sg : piece.glyphs) {
-            const std::uint64_t cluster = piece.offset + sg.cluster;
-            const std::size_t at = run_start + cluster;  // offset in `shaped`
-            if (i == 0 || cluster != prev) {
-              if (i > 0) close(i - 1, cluster);
-              open = i;
-              open_at = at;
-              open_cluster = cluster;
-            }
-            prev = cluster;
-            Glyph& g = glyphs[i++];
-            g.glyph = sg.glyph;
-            g.shaper_flags = sg.flags;
-            g.mirrored = sg.mirrored;
-            if (upright) {
-              g.advance = -(sg.y_advance * sy);
-              g.x_offset = -(sg.y_offset * sy);
-              g.y_offset = -(sg.x_offset * sx);
-            } else {
-              g.advance = sg.x_advance * sx;
-              g.x_offset = sg.x_offset * sx;
-              g.y_offset = -(sg.y_offset * sy);
-            }
-            g.natural_advance = g.advance;
-            const char32_t c = at < src.size() ? utf8::decode_short(src, at).code_point : U' ';
-            g.source_ch = c;
-            g.ch = g.display_ch = g.class_ch = c;
-            g.text_start = substituted ? substituted_start : text_base + at;
-            if (c == 0xAD) g.advance = g.natural_advance = 0;
-            if (marks && face->glyph_is_mark(sg.glyph)) {
-              g.x_offset += p.h_scale * r * std::clamp(p.diacritic_x_offset, -1000.0, 1000.0) / 1000;
-              g.y_offset -= p.v_scale * r * std::clamp(p.diacritic_y_offset, -1000.0, 1000.0) / 1000;
-            }
-            g.style = one_style ? style : styles.at(substituted ? start : at);
-          }
-        }
-        close(i - 1, std::nullopt);
+        grow(count);
+        for (const GlyphPiece& piece : pieces)
+          for (const ShapedGlyph& sg : piece.glyphs) put(piece.offset + sg.cluster, sg);
+        if (i > 0) close(std::nullopt);
+        clusters = nullptr;
       };
+      const std::string_view slice = shaped.substr(run.start, run.end - run.start);
       if (replacement) {
-        const GlyphPiece whole{replacement_glyphs(*face, shaped, run.start, run.end, use, run.upright, all_caps, lang), 0};
+        // A whole substituted text (every mapped digit is shaped alone) comes from the word cache,
+        // which keeps it from paragraph to paragraph.
+        const bool whole_text = run.start == 0 && run.end == shaped.size();
+        std::vector<ShapedGlyph> alone;
+        if (whole_text) alone = shape_whole_cached(*face, shaped, use, run.upright, all_caps, lang);
+        const GlyphPiece whole{whole_text ? alone : replacement_glyphs(*face, shaped, run.start, run.end, use, run.upright,
+                                                                       all_caps, lang),
+                               0};
         place({&whole, 1});
+      } else if (!run.upright && !uses_word_cache(slice)) {
+        // Text the word cache does not take goes from the engine straight into the records, in
+        // the order `shape_cached` would give; should its clusters fall, through `place` instead.
+        const ShapeContext around{shaped.substr(0, run.start), shaped.substr(run.end), lang};
+        bool in_order = true;
+        detail::shape_runs_to(*face, face->shaper(), slice, use, all_caps, around, true,
+                              [&](const detail::RunGlyphs& engine) {
+                                if (!in_order) return;
+                                grow(engine.size());
+                                engine.each([&](const ShapedGlyph& sg) { in_order = in_order && put(sg.cluster, sg); });
+                              });
+        if (in_order) {
+          if (i > 0) close(std::nullopt);
+        } else {
+          out.resize(first);
+          i = 0;
+          shape_cached_pieces(*face, shaped, run.start, run.end, use, run.upright, all_caps, lang, place);
+        }
       } else {
         shape_cached_pieces(*face, shaped, run.start, run.end, use, run.upright, all_caps, lang, place);
       }

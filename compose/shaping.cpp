@@ -58,17 +58,6 @@ std::int32_t sat_add(std::int32_t a, double b) {
 
 bool icu_has_mirror(char32_t c) { return u_charMirror(static_cast<UChar32>(c)) != static_cast<UChar32>(c); }
 
-// Every glyph of a right-to-left run asks; the characters of one- and two-byte UTF-8, which hold
-// the right-to-left scripts most texts use, answer from a table ICU filled once.
-bool has_mirror(char32_t c) {
-  static const std::array<bool, 0x800> low = [] {
-    std::array<bool, 0x800> t{};
-    for (char32_t a = 0; a < t.size(); ++a) t[a] = icu_has_mirror(a);
-    return t;
-  }();
-  return c < low.size() ? low[c] : icu_has_mirror(c);
-}
-
 // Up to k_context_chars characters at the end (`before`) or the start of `text`, upper-cased.
 std::vector<hb_codepoint_t> caps_context(std::string_view text, bool before) {
   std::vector<hb_codepoint_t> out;
@@ -157,13 +146,11 @@ void regroup(std::vector<ShapedGlyph>& out, std::size_t first) {
 // Marks one-character clusters of a right-to-left run whose character has a mirror: the engine
 // has shown the mirrored form.
 void flag_mirrors(std::vector<ShapedGlyph>& out, std::size_t first, std::string_view text, std::size_t end) {
+  const detail::Mirrors& m = detail::mirrors();
   for (std::size_t i = first; i < out.size(); ++i) {
     const std::uint64_t c = out[i].cluster;
     const bool alone = (i == first || out[i - 1].cluster != c) && (i + 1 == out.size() || out[i + 1].cluster != c);
-    if (!alone || c >= end) continue;
-    const utf8::Decoded d = utf8::decode_short(text, c);
-    const std::uint64_t next = i + 1 < out.size() ? out[i + 1].cluster : end;
-    if (c + d.length == next && has_mirror(d.code_point)) out[i].mirrored = true;
+    if (alone && m.shown(text, c, i + 1 < out.size() ? out[i + 1].cluster : end, end)) out[i].mirrored = true;
   }
 }
 
@@ -209,11 +196,22 @@ char32_t caps_char(char32_t ch) {
 
 namespace detail {
 
-std::vector<ShapedGlyph> shape_runs(const fonts::FontFace& face, hb_font_t* font, std::string_view text,
-                                    Features features, bool all_caps, const ShapeContext& ctx, bool outer_context) {
+bool Mirrors::beyond(char32_t c) { return icu_has_mirror(c); }
+
+// Every glyph of a right-to-left run asks; the characters of one- and two-byte UTF-8, which hold
+// the right-to-left scripts most texts use, answer from a table ICU filled once.
+const Mirrors& mirrors() {
+  static const Mirrors m = [] {
+    Mirrors t;
+    for (char32_t a = 0; a < t.low.size(); ++a) t.low[a] = icu_has_mirror(a);
+    return t;
+  }();
+  return m;
+}
+
+void shape_runs_to(const fonts::FontFace& face, hb_font_t* font, std::string_view text, Features features,
+                   bool all_caps, const ShapeContext& ctx, bool outer_context, RunSink sink) {
   VT_CHECK(text.size() <= std::size_t(std::numeric_limits<int>::max()), "text too long to shape");
-  std::vector<ShapedGlyph> out;
-  out.reserve(text.size());
   const std::string_view pre = outer_context ? ctx.pre : std::string_view();
   const std::string_view post = outer_context ? ctx.post : std::string_view();
   // Room for the longest run with its context at once, rather than growing as it fills.
@@ -229,60 +227,59 @@ std::vector<ShapedGlyph> shape_runs(const fonts::FontFace& face, hb_font_t* font
       if (s == script) return f;
     return script_feats.emplace_back(script, fonts::script_features(features, script)).second;
   };
+  // The glyphs of a run not handed over where the engine left them.
+  std::vector<ShapedGlyph> made;
   for (const fonts::DirectionRun& run : fonts::direction_runs(text)) {
     VT_CHECK(utf8::is_boundary(text, run.start) && utf8::is_boundary(text, run.end),
              "a direction run ends inside a character");
-    const std::size_t first = out.size();
+    RunGlyphs glyphs{.rtl = run.rtl, .text = text, .end = run.end};
+    made.clear();
     if (font == nullptr) {
-      unshaped(face, text, run.start, run.end, all_caps, false, out);
+      unshaped(face, text, run.start, run.end, all_caps, false, made);
       if (run.rtl) {
-        for (std::size_t i = first; i < out.size(); ++i) out[i].rtl = true;
-        regroup(out, first);
+        for (ShapedGlyph& g : made) g.rtl = true;
+        regroup(made, 0);
       }
-    } else {
-      // The buffer's clusters already count from the start of the whole text.
-      hb_buffer_clear_contents(buf.get());
-      fill(buf.get(), text, run.start, run.end, pre, post, all_caps);
-      hb_buffer_set_script(buf.get(), run.script);
-      set_language(buf.get(), language);
-      hb_buffer_set_flags(buf.get(), HB_BUFFER_FLAG_PRODUCE_SAFE_TO_INSERT_TATWEEL);
-      hb_buffer_guess_segment_properties(buf.get());
-      hb_buffer_set_direction(buf.get(), run.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-      const std::vector<hb_feature_t>& feats = features_for(run.script);
-      hb_shape(font, buf.get(), feats.data(), unsigned(feats.size()));
-      unsigned n = 0;
-      const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf.get(), &n);
-      const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf.get(), nullptr);
-      auto emit = [&](unsigned i) {
-        ShapedGlyph g;
-        g.cluster = info[i].cluster;
-        g.glyph = info[i].codepoint;
-        g.x_advance = pos[i].x_advance;
-        g.x_offset = pos[i].x_offset;
-        g.y_offset = pos[i].y_offset;
-        g.flags = static_cast<std::uint16_t>(hb_glyph_info_get_glyph_flags(&info[i]));
-        g.tatweel = (g.flags & HB_GLYPH_FLAG_SAFE_TO_INSERT_TATWEEL) != 0;
-        g.rtl = run.rtl;
-        out.push_back(g);
-      };
-      // Right-to-left output whose clusters never rise, the engine's usual order, is taken group by
-      // group from the end, each group in its own order: what `regroup` makes of it, in one pass.
-      bool never_rises = run.rtl;
-      for (unsigned i = 1; never_rises && i < n; ++i) never_rises = info[i].cluster <= info[i - 1].cluster;
-      if (never_rises) {
-        for (unsigned end = n; end > 0;) {
-          unsigned begin = end - 1;
-          while (begin > 0 && info[begin - 1].cluster == info[end - 1].cluster) --begin;
-          for (unsigned i = begin; i < end; ++i) emit(i);
-          end = begin;
-        }
-      } else {
-        for (unsigned i = 0; i < n; ++i) emit(i);
-        if (run.rtl) regroup(out, first);
-      }
-      if (run.rtl) flag_mirrors(out, first, text, run.end);
+      glyphs.made = made;
+      sink.call(sink.use, glyphs);
+      continue;
     }
+    // The buffer's clusters already count from the start of the whole text.
+    hb_buffer_clear_contents(buf.get());
+    fill(buf.get(), text, run.start, run.end, pre, post, all_caps);
+    hb_buffer_set_script(buf.get(), run.script);
+    set_language(buf.get(), language);
+    hb_buffer_set_flags(buf.get(), HB_BUFFER_FLAG_PRODUCE_SAFE_TO_INSERT_TATWEEL);
+    hb_buffer_guess_segment_properties(buf.get());
+    hb_buffer_set_direction(buf.get(), run.rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    const std::vector<hb_feature_t>& feats = features_for(run.script);
+    hb_shape(font, buf.get(), feats.data(), unsigned(feats.size()));
+    glyphs.info = hb_buffer_get_glyph_infos(buf.get(), &glyphs.count);
+    glyphs.pos = hb_buffer_get_glyph_positions(buf.get(), nullptr);
+    // Right-to-left output whose clusters rise somewhere is not in the engine's usual order:
+    // `regroup` puts it in logical order.
+    bool rises = false;
+    for (unsigned i = 1; run.rtl && !rises && i < glyphs.count; ++i) rises = glyphs.info[i].cluster > glyphs.info[i - 1].cluster;
+    if (rises) {
+      RunGlyphs engine = glyphs;
+      engine.rtl = false;  // in the engine's order, mirrors not asked
+      engine.each([&](const ShapedGlyph& g) { made.push_back(g); });
+      for (ShapedGlyph& g : made) g.rtl = true;
+      regroup(made, 0);
+      flag_mirrors(made, 0, text, run.end);
+      glyphs.info = nullptr;
+      glyphs.made = made;
+    }
+    sink.call(sink.use, glyphs);
   }
+}
+
+std::vector<ShapedGlyph> shape_runs(const fonts::FontFace& face, hb_font_t* font, std::string_view text,
+                                    Features features, bool all_caps, const ShapeContext& ctx, bool outer_context) {
+  std::vector<ShapedGlyph> out;
+  out.reserve(text.size());
+  shape_runs_to(face, font, text, features, all_caps, ctx, outer_context,
+                [&](const RunGlyphs& run) { run.each([&](const ShapedGlyph& g) { out.push_back(g); }); });
   return out;
 }
 

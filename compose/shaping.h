@@ -6,6 +6,7 @@
 
 #include <hb.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,8 +14,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "base/utf8_short.h"
 #include "doc/attr_enums.h"
 #include "fonts/face.h"
 
@@ -73,6 +76,90 @@ inline constexpr std::size_t k_kept_buffer_items = std::size_t{1} << 14;
 [[nodiscard]] std::vector<ShapedGlyph> shape_vertical(const fonts::FontFace& face, hb_font_t* font,
                                                       std::string_view text, Features features, bool all_caps,
                                                       const ShapeContext& ctx);
+
+/// Which characters have a mirror; one- and two-byte characters from a table.
+struct Mirrors {
+  std::array<bool, 0x800> low{};
+  [[nodiscard]] static bool beyond(char32_t c);
+  /// Whether the glyph alone in its cluster `c` of a right-to-left run of `text` ending at `end`,
+  /// the next cluster at `next`, shows the mirrored form of a character: the cluster is that one
+  /// character, which has a mirror.
+  [[nodiscard]] bool shown(std::string_view text, std::uint64_t c, std::uint64_t next, std::size_t end) const {
+    if (c >= end) return false;
+    const base::utf8::Decoded d = base::utf8::decode_short(text, c);
+    return c + d.length == next && (d.code_point < low.size() ? low[d.code_point] : beyond(d.code_point));
+  }
+};
+[[nodiscard]] const Mirrors& mirrors();
+
+/// One direction run of `shape_runs`, read where its glyphs lie: the engine's output (`info` set),
+/// or, when the engine did not give a right-to-left run in its usual order or did not shape it,
+/// the glyphs made of it. Valid during the call it is handed to.
+struct RunGlyphs {
+  const hb_glyph_info_t* info = nullptr;
+  const hb_glyph_position_t* pos = nullptr;
+  unsigned count = 0;
+  bool rtl = false;
+  std::string_view text{};  // the text shaped, which the clusters index
+  std::size_t end = 0;    // the run's end in it
+  std::span<const ShapedGlyph> made{};
+
+  [[nodiscard]] std::size_t size() const noexcept { return info ? count : made.size(); }
+  /// Each glyph in turn, as `shape_runs` returns them: right-to-left engine output, whose clusters
+  /// never rise, group by group from the end, each group in its own order, a glyph alone in its
+  /// group told whether it shows a mirrored character.
+  template <class Put>
+  void each(Put&& put) const {
+    if (info == nullptr) {
+      for (const ShapedGlyph& g : made) put(g);
+      return;
+    }
+    auto glyph = [&](unsigned i) {
+      ShapedGlyph g;
+      g.cluster = info[i].cluster;
+      g.glyph = info[i].codepoint;
+      g.x_advance = pos[i].x_advance;
+      g.x_offset = pos[i].x_offset;
+      g.y_offset = pos[i].y_offset;
+      g.flags = static_cast<std::uint16_t>(hb_glyph_info_get_glyph_flags(&info[i]));
+      g.tatweel = (g.flags & HB_GLYPH_FLAG_SAFE_TO_INSERT_TATWEEL) != 0;
+      g.rtl = rtl;
+      return g;
+    };
+    if (!rtl) {
+      for (unsigned i = 0; i < count; ++i) put(glyph(i));
+      return;
+    }
+    const Mirrors& m = mirrors();
+    for (unsigned stop = count; stop > 0;) {
+      unsigned begin = stop - 1;
+      while (begin > 0 && info[begin - 1].cluster == info[stop - 1].cluster) --begin;
+      if (stop - begin == 1) {
+        // Groups met in turn differ in cluster, so a group of one glyph is alone in its cluster.
+        ShapedGlyph g = glyph(begin);
+        g.mirrored = m.shown(text, g.cluster, begin > 0 ? info[begin - 1].cluster : end, end);
+        put(g);
+      } else {
+        for (unsigned i = begin; i < stop; ++i) put(glyph(i));
+      }
+      stop = begin;
+    }
+  }
+};
+
+struct RunSink {
+  void* use;
+  void (*call)(void* use, const RunGlyphs& run);
+};
+/// `shape_runs`, each direction run handed to `sink` in text order instead of collected.
+void shape_runs_to(const fonts::FontFace& face, hb_font_t* font, std::string_view text, Features features,
+                   bool all_caps, const ShapeContext& ctx, bool outer_context, RunSink sink);
+template <class Use>
+void shape_runs_to(const fonts::FontFace& face, hb_font_t* font, std::string_view text, Features features,
+                   bool all_caps, const ShapeContext& ctx, bool outer_context, Use&& use) {
+  shape_runs_to(face, font, text, features, all_caps, ctx, outer_context,
+                RunSink{&use, [](void* u, const RunGlyphs& run) { (*static_cast<std::remove_reference_t<Use>*>(u))(run); }});
+}
 }  // namespace detail
 
 /// The first character of the character's full upper-case mapping; the character itself when the

@@ -212,6 +212,27 @@ std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_v
   return out;
 }
 
+std::vector<ShapedGlyph> shape_whole_cached(const fonts::FontFace& face, std::string_view text, Features features,
+                                            bool upright, bool all_caps, std::optional<std::string_view> language) {
+  if (uses_word_cache(text)) return shape_cached(face, text, 0, text.size(), features, upright, all_caps, language);
+  const std::shared_ptr<WordMap> map = context(word_context_key(features, face.id(), upright, all_caps, language));
+  Cache& c = cache();
+  {
+    std::shared_lock read(map->lock);
+    if (auto it = map->words.find(text); it != map->words.end()) {
+      c.hits.fetch_add(1, std::memory_order_relaxed);
+      const std::span<const ShapedGlyph> held = it->second.span();
+      return {held.begin(), held.end()};
+    }
+  }
+  c.misses.fetch_add(1, std::memory_order_relaxed);
+  std::vector<ShapedGlyph> glyphs = shape_alone(face, text, features, upright, all_caps, {{}, {}, language});
+  std::unique_lock write(map->lock);
+  if (map->words.size() + 1 > k_max_words) map->words.clear();
+  map->words.try_emplace(std::string(text), words_of(glyphs));
+  return glyphs;
+}
+
 namespace word_cache {
 
 Stats stats() {

@@ -46,6 +46,13 @@ inline constexpr std::size_t k_max_words = 50'000;
                                                     bool upright, bool all_caps,
                                                     std::optional<std::string_view> language);
 
+/// `shape_cached` of the whole of `text`, which has nothing around it. Text the word cache does
+/// not split into words is looked up and kept whole, as a word is: such texts (substituted digits,
+/// page numbers) repeat from paragraph to paragraph.
+[[nodiscard]] std::vector<ShapedGlyph> shape_whole_cached(const fonts::FontFace& face, std::string_view text,
+                                                          Features features, bool upright, bool all_caps,
+                                                          std::optional<std::string_view> language);
+
 /// Part of `shape_cached`'s result: glyphs whose clusters count from `offset` in the slice.
 struct GlyphPiece {
   std::span<const ShapedGlyph> glyphs;

@@ -103,6 +103,30 @@ std::uint8_t bidi_kind(char32_t c) {
 std::vector<DirectionRun> direction_runs(std::string_view text) {
   std::vector<DirectionRun> runs;
   if (text.empty()) return runs;
+  // The classes met, and the one script of the text's letters, if it has one.
+  std::uint8_t kinds = 0;
+  UScriptCode only = USCRIPT_COMMON;
+  bool one_script = true;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto d = base::utf8::decode_short(text, at);
+    kinds |= bidi_kind(d.code_point);
+    if (const UScriptCode s = script_of(d.code_point); !is_neutral_script(s)) {
+      if (only == USCRIPT_COMMON) only = s;
+      else one_script = one_script && s == only;
+    }
+    at += d.length;
+  }
+  // With R or AL and only classes that follow them, the paragraph level is 1 and so is every
+  // character's, as the full algorithm would find. Without a class that can make a level odd,
+  // every level is even unless Arabic numbers meet a neutral they can turn right to left.
+  const bool all_rtl = (kinds & k_can_be_rtl) && !(kinds & k_own_level);
+  const bool algorithm = (kinds & k_can_be_rtl) ? !all_rtl
+                                                : (kinds & k_arabic_number) && (kinds & k_not_letter_or_number);
+  // One level and one script throughout: the steps below would make one run of it.
+  if (!algorithm && one_script) {
+    runs.push_back({0, text.size(), all_rtl, hb_script_of(only)});
+    return runs;
+  }
   // 1. The characters with their byte offsets and scripts.
   struct Char {
     std::size_t at;
@@ -114,20 +138,12 @@ std::vector<DirectionRun> direction_runs(std::string_view text) {
   std::pmr::monotonic_buffer_resource arena(scratch.data(), scratch.size());
   std::pmr::vector<Char> chars(&arena);
   chars.reserve(text.size());
-  std::uint8_t kinds = 0;
   for (std::size_t at = 0; at < text.size();) {
     const auto d = base::utf8::decode_short(text, at);
     chars.push_back({at, d.code_point, script_of(d.code_point)});
-    kinds |= bidi_kind(d.code_point);
     at += d.length;
   }
   // Bytes rather than bits: every step below reads them, and bits cost a shift and mask each.
-  // With R or AL and only classes that follow them, the paragraph level is 1 and so is every
-  // character's, as the full algorithm would find. Without a class that can make a level odd,
-  // every level is even unless Arabic numbers meet a neutral they can turn right to left.
-  const bool all_rtl = (kinds & k_can_be_rtl) && !(kinds & k_own_level);
-  const bool algorithm = (kinds & k_can_be_rtl) ? !all_rtl
-                                                : (kinds & k_arabic_number) && (kinds & k_not_letter_or_number);
   std::pmr::vector<std::uint8_t> rtl(chars.size(), all_rtl ? 1 : 0, &arena);
   if (algorithm) {
     // The text in UTF-16 for the bidi algorithm, and each character's first unit.

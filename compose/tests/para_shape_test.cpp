@@ -437,6 +437,25 @@ TEST(ShapePara, RepeatedMappedDigitsOfARunKeepTheirPositionAndStyle) {
   }
 }
 
+TEST(ShapePara, LaterParagraphsTakeMappedDigitsFromTheCacheAsShaped) {
+  const std::string sin_lam = "\xD8\xB3\xD9\x84 ";
+  const doc::Story story = story_of({{sin_lam + "12-3", {}}});
+  const doc::CharProps base = props("PS Naskh", 10, "Arabic");
+  word_cache::clear();
+  const Shaped cold = shape(story, base);
+  const word_cache::Stats first = word_cache::stats();
+  // Three distinct digits, each looked up once and missed.
+  EXPECT_EQ(first.misses, 3u);
+  EXPECT_EQ(first.hits, 0u);
+  const Shaped warm = shape(story, base);
+  EXPECT_EQ(word_cache::stats().misses, 3u);
+  EXPECT_EQ(word_cache::stats().hits, 3u);
+  EXPECT_EQ(warm.para.glyphs, cold.para.glyphs);
+  std::size_t mapped = 0;
+  for (const Glyph& g : warm.para.glyphs) mapped += g.display_ch >= 0x0661 && g.display_ch <= 0x0663;
+  EXPECT_EQ(mapped, 3u);
+}
+
 TEST(ShapePara, AutomaticTateChuYokoTakesShortDigitRunsOnly) {
   SubstCtx ctx;
   ctx.vertical = true;

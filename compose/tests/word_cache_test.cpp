@@ -158,6 +158,48 @@ TEST(WordCache, AMapIsClearedBeforeNewWordsWouldTakeItPastTheBound) {
   EXPECT_EQ(word_cache::words_in(key), k_max_words);
 }
 
+TEST(WordCache, AWholeTextIsKeptAsOneWordUnlessTheCacheSplitsIt) {
+  const fonts::FaceRef face = dejavu_sans();
+  const std::string key = word_context_key({}, face->id(), false, false, "ar");
+  struct Case {
+    std::string text;
+    std::size_t words;
+  };
+  const Case cases[] = {
+      {"\xD9\xA2", 1},                      // an Arabic-Indic digit
+      {"\xD8\xB3\xD9\x84 \xD9\x85", 1},  // right to left, spaces and all
+      {"ab", 1},
+      {"ab cd", 2},  // words, as `shape_cached` takes them
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    word_cache::clear();
+    const std::vector<ShapedGlyph> want = shape_cached(*face, c.text, 0, c.text.size(), {}, false, false, "ar");
+    word_cache::clear();
+    EXPECT_EQ(shape_whole_cached(*face, c.text, {}, false, false, "ar"), want);
+    EXPECT_EQ(word_cache::words_in(key), c.words);
+    EXPECT_EQ(word_cache::stats().misses, c.words);
+    // Read back as it was shaped, adding nothing.
+    EXPECT_EQ(shape_whole_cached(*face, c.text, {}, false, false, "ar"), want);
+    EXPECT_EQ(word_cache::words_in(key), c.words);
+    EXPECT_EQ(word_cache::stats().hits, c.words);
+    EXPECT_EQ(word_cache::stats().misses, c.words);
+  }
+}
+
+TEST(WordCache, AWholeTextClearsAFullMapFirst) {
+  word_cache::clear();
+  const fonts::FaceRef face = dejavu_sans();
+  const std::string key = word_context_key({}, face->id(), false, false, std::nullopt);
+  std::string text;
+  for (std::size_t n = 0; n < k_max_words - 1; ++n) text += word(n) + " ";
+  (void)shape_cached(*face, text, 0, text.size(), {}, false, false, std::nullopt);
+  (void)shape_whole_cached(*face, "\xD9\xA2", {}, false, false, std::nullopt);
+  EXPECT_EQ(word_cache::words_in(key), k_max_words);
+  (void)shape_whole_cached(*face, "\xD9\xA3", {}, false, false, std::nullopt);
+  EXPECT_EQ(word_cache::words_in(key), 1u);
+}
+
 TEST(WordCache, ThreadsShapeWhileTheCacheIsCleared) {
   word_cache::clear();
   const fonts::FaceRef face = dejavu_sans();

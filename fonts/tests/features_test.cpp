@@ -44,6 +44,9 @@ TEST(DirectionRuns, DirectionAndScriptCutTheText) {
       {"Latin слово Latin", {{0, 6, false, latn}, {6, 17, false, cyrl}, {17, 22, false, latn}}},
       {"שלום abc", {{0, 9, true, hebr}, {9, 12, false, latn}}},
       {"مرحبا 123", {{0, 11, true, arab}, {11, 14, false, arab}}},
+      // Right to left throughout, in one script and in two.
+      {"مرحبا، (عليكم).", {{0, 26, true, arab}}},
+      {"שלום مرحبا", {{0, 9, true, hebr}, {9, 19, true, arab}}},
       {"", {}},
   };
   for (const auto& c : cases) {
