@@ -34,6 +34,8 @@ namespace vt::compose {
 /// The document-wide running-header and cross-reference page indexes, built by their modules.
 struct RunningIndex;
 struct XrefIndex;
+/// What a composition reads of its story before placing it (compose/story_setup.h).
+struct StorySetup;
 
 namespace cache {
 
@@ -100,6 +102,9 @@ struct ComposeOptions {
   std::optional<std::string> lead_label;
   /// The composition to start inside; none to compose from the start.
   std::shared_ptr<const Resume> resume;
+  /// The story's setup, used only by a composition of the values it holds (`StorySetup::matches`);
+  /// none to read the story afresh.
+  std::shared_ptr<const StorySetup> setup;
 };
 
 class Cache;

@@ -21,6 +21,7 @@
 #include "compose/place_lines.h"
 #include "compose/prepare.h"
 #include "compose/resume.h"
+#include "compose/story_setup.h"
 #include "compose/styles.h"
 #include "compose/table.h"
 #include "compose/trial.h"
@@ -50,20 +51,6 @@ BreakKind start_kind(doc::StartParagraph s) noexcept {
   return k <= static_cast<std::uint8_t>(BreakKind::even_page) ? static_cast<BreakKind>(k) : BreakKind::none;
 }
 
-double gutter_of(double g) { return std::isfinite(g) ? base::max_num(g, 0.0) : 0.0; }
-
-// What the loop reads of a paragraph without preparing it.
-struct ParaFacts {
-  std::string style;
-  doc::SpanColumns span_columns;
-  double inside = 0;
-  double outside = 0;
-  bool table = false;
-  [[nodiscard]] bool spans() const { return span_columns.kind == doc::SpanColumnsKind::span && span_columns.columns != 1; }
-  [[nodiscard]] bool splits() const { return span_columns.kind == doc::SpanColumnsKind::split; }
-  [[nodiscard]] std::uint32_t split_count() const { return std::clamp<std::uint32_t>(span_columns.columns, 2, 64); }
-};
-
 bool same_split(const SplitState& s, const ParaFacts& p) {
   return p.splits() && !p.table && s.count == p.split_count() && s.inside_gutter == p.inside &&
          s.outside_gutter == p.outside;
@@ -82,15 +69,17 @@ struct Driver {
   std::span<const FrameSpec> frames;
   const cache::ComposeOptions& options;
   fonts::ScopedFonts fonts;
-  std::string text;
+  // Borrowed from the options when they carry this story's setup, else read here.
+  std::shared_ptr<const StorySetup> setup;
+  const std::string& text;
   std::vector<std::vector<geom::Rect>> columns;
-  std::vector<doc::ByteRange> ranges;
-  std::vector<bool> deleted;
-  HyphenExceptions exceptions;
-  std::vector<ParaFacts> facts;
-  std::vector<std::optional<std::string>> named;
+  const std::vector<doc::ByteRange>& ranges;
+  const std::vector<bool>& deleted;
+  const HyphenExceptions& exceptions;
+  const std::vector<ParaFacts>& facts;
+  const std::vector<std::optional<std::string>>& named;
   std::vector<std::optional<parabox::ParaBox>> boxes;
-  std::vector<finish::ParaKeeps> keeps;
+  const std::vector<finish::ParaKeeps>& keeps;
   std::vector<place::ParaInfo> infos;
   // Spanning paragraphs that did not fit below the columns above them: they start a frame.
   std::vector<bool> span_next_frame;
@@ -134,9 +123,14 @@ struct Driver {
         frames(f),
         options(o),
         fonts(db.scoped(d.font_scope)),
-        text(s.text()),
-        ranges(s.para_ranges()),
-        exceptions(d.hyphenation_exception_map()),
+        setup(o.setup && o.setup->matches(d, s) ? o.setup : std::make_shared<const StorySetup>(StorySetup::read(d, s))),
+        text(setup->text),
+        ranges(setup->ranges),
+        deleted(setup->deleted),
+        exceptions(setup->exceptions),
+        facts(setup->facts),
+        named(setup->named),
+        keeps(setup->keeps),
         notes(d, s, compose),
         styles([this](std::string_view family) { return fonts.has_family(family); }),
         saved(ranges.size()) {}
@@ -301,10 +295,7 @@ struct Driver {
 
 void Driver::begin() {
   const std::size_t n = count();
-  const doc::Styles& sheet = *document.styles;
-  const bool rtl_story =
-      n > 0 && sheet.resolve_para(story.para_format(0)).first.direction == doc::TextDirection::right_to_left;
-  columns = frame_columns(frames, rtl_story);
+  columns = frame_columns(frames, setup->rtl);
   result.frames.resize(frames.size());
   for (std::size_t f = 0; f < frames.size(); ++f) {
     FrameText& ft = result.frames.mut(f);
@@ -313,56 +304,11 @@ void Driver::begin() {
     ft.vertical = frames[f].vertical;
     any_balance = any_balance || (frames[f].options.balance_columns && columns[f].size() >= 2);
   }
-  deleted = deleted_paras(document, story, ranges);
-
-  facts.resize(n);
   span_next_frame.assign(n, false);
-  named.resize(n);
   boxes.resize(n);
-  keeps.resize(n);
-  std::map<std::string, doc::ListCounter> lists;
-  keeps_states = frames.size() >= 2 && !notes.active() && story.objects.size() == 0 &&
-                 story.record_count(doc::MarkKind::endnote) == 0;
-  std::uint64_t span_paras = 0;
-  std::uint64_t split_paras = 0;
-  // Paragraphs in a row mostly share one format, resolved once for them.
-  const doc::ParaFormat* resolved = nullptr;
-  doc::ParaProps props;
-  // Walking the pieces in order: indexing each paragraph would walk them from the first every time.
-  std::size_t i = 0;
-  for (const auto& piece : story.pieces()) {
-    for (const doc::ParaFormat& format : piece->paras) {
-      if (i == n) break;
-      if (!resolved || !(*resolved == format)) {
-        props = sheet.resolve_para(format).first;
-        resolved = &format;
-      }
-      ParaFacts& f = facts[i];
-      f.style = format.style;
-      f.span_columns = props.span_columns;
-      f.inside = gutter_of(props.split_inside_gutter);
-      f.outside = gutter_of(props.split_outside_gutter);
-      // As `para_table`: a key counts only while its table is stored.
-      f.table = format.table && story.tables.contains(*format.table);
-      keeps[i] = finish::ParaKeeps::of(props, f.spans() || f.splits());
-      // Boxes and tables are finished across frames.
-      keeps_states = keeps_states && !f.table && !props.shading_on && !props.border_on;
-      if (props.span_columns.kind == doc::SpanColumnsKind::span) ++span_paras;
-      if (f.splits()) ++split_paras;
-      if (props.list_type == doc::ListType::numbers && !props.list_name.empty() &&
-          ranges[i].end > ranges[i].start && !deleted[i]) {
-        auto it = lists.find(props.list_name);
-        if (it == lists.end())
-          it = lists.emplace(props.list_name, document.list_start(story.id, props.list_name)).first;
-        it->second.advance(props);
-        named[i] = props.number_label_in(it->second.labels);
-      }
-      ++i;
-    }
-  }
-  VT_CHECK(i == n, "the story's pieces hold fewer paragraphs than its ranges");
-  trials.span_budget = place::saturating_mul(budget_each, span_paras + (any_balance ? 1 : 0));
-  trials.split_budget = place::saturating_mul(budget_each, split_paras);
+  keeps_states = frames.size() >= 2 && !notes.active() && setup->may_keep_states;
+  trials.span_budget = place::saturating_mul(budget_each, setup->span_paras + (any_balance ? 1 : 0));
+  trials.split_budget = place::saturating_mul(budget_each, setup->split_paras);
   prep.emplace(prep::StoryPrep{.document = document,
                                .story = story,
                                .fonts = fonts,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "compose/frame_thread.h"
+#include "compose/story_setup.h"
 #include "doc/item.h"
 #include "doc/threading.h"
 #include "engine/autosize.h"
@@ -55,6 +56,8 @@ class Measure {
         compose_(compose),
         columns_(columns),
         gutter_(gutter) {
+    // Trials differ only in this frame's size, which nothing read before placing depends on.
+    options_.setup = compose::story_setup(document, story.id);
     // The trial story is the base's in all but this frame's size.
     if (base && base->resume) {
       const std::size_t n = story.para_count();
