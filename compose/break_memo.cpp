@@ -1,6 +1,7 @@
 #include "compose/break_memo.h"
 
 #include <algorithm>
+#include <span>
 
 namespace vt::compose {
 
@@ -17,41 +18,49 @@ bool same_spacing(const breaker::Spacing& a, const breaker::Spacing& b) {
          a.korean_char_breaks == b.korean_char_breaks && a.kinsoku_type == b.kinsoku_type;
 }
 
+std::size_t start_of(const prep::PlacementWidths& w) { return std::min(w.from, w.para.glyphs.size()); }
+
+std::optional<std::pair<std::uint32_t, double>> drop_cap_of(const prep::PlacementWidths& w) {
+  if (!w.para.drop_cap) return std::nullopt;
+  return std::pair{w.para.drop_cap->lines, prep::drop_cap_indent(*w.para.drop_cap)};
+}
+
 }  // namespace
 
 BreakMemo::Inputs BreakMemo::Inputs::of(const prep::PlacementWidths& w) {
-  const std::size_t from = std::min(w.from, w.para.glyphs.size());
-  Inputs in{.glyphs = std::vector(w.para.glyphs.begin() + static_cast<std::ptrdiff_t>(from), w.para.glyphs.end()),
-            .hyph = std::vector(w.para.hyph.begin() + static_cast<std::ptrdiff_t>(std::min(from, w.para.hyph.size())),
-                                w.para.hyph.end()),
-            .spacing = w.para.spacing,
-            .props = w.para.props,
-            .tabs = w.para.tabs,
-            .drop_cap = std::nullopt,
-            .measure_x0 = w.measure.x0,
-            .measure_width = w.measure.width(),
-            .intervals = std::vector(w.intervals.begin(), w.intervals.end()),
-            .first = w.first,
-            .drop_cap_indent = w.drop_cap_indent};
-  if (w.para.drop_cap) in.drop_cap = std::pair{w.para.drop_cap->lines, prep::drop_cap_indent(*w.para.drop_cap)};
-  return in;
+  const std::size_t from = start_of(w);
+  return Inputs{.glyphs = std::vector(w.para.glyphs.begin() + static_cast<std::ptrdiff_t>(from), w.para.glyphs.end()),
+                .hyph = std::vector(w.para.hyph.begin() + static_cast<std::ptrdiff_t>(std::min(from, w.para.hyph.size())),
+                                    w.para.hyph.end()),
+                .spacing = w.para.spacing,
+                .props = w.para.props,
+                .tabs = w.para.tabs,
+                .drop_cap = drop_cap_of(w),
+                .measure_x0 = w.measure.x0,
+                .measure_width = w.measure.width(),
+                .intervals = std::vector(w.intervals.begin(), w.intervals.end()),
+                .first = w.first,
+                .drop_cap_indent = w.drop_cap_indent};
 }
 
-bool operator==(const BreakMemo::Inputs& a, const BreakMemo::Inputs& b) {
+bool BreakMemo::Inputs::read_by(const prep::PlacementWidths& w) const {
+  const std::size_t from = start_of(w);
+  const std::span<const shape::Glyph> g = std::span(w.para.glyphs).subspan(from);
+  const auto h = w.para.hyph.begin() + static_cast<std::ptrdiff_t>(std::min(from, w.para.hyph.size()));
   // The cheap fields first: most entries differ in their glyph count or first line.
-  return a.glyphs.size() == b.glyphs.size() && a.first == b.first && a.measure_width == b.measure_width &&
-         a.measure_x0 == b.measure_x0 && a.drop_cap_indent == b.drop_cap_indent && a.drop_cap == b.drop_cap &&
-         a.intervals == b.intervals && a.hyph == b.hyph && same_spacing(a.spacing, b.spacing) && a.tabs == b.tabs &&
-         a.props == b.props && a.glyphs == b.glyphs;
+  return glyphs.size() == g.size() && first == w.first && measure_width == w.measure.width() &&
+         measure_x0 == w.measure.x0 && drop_cap_indent == w.drop_cap_indent && drop_cap == drop_cap_of(w) &&
+         std::ranges::equal(intervals, w.intervals) && std::equal(hyph.begin(), hyph.end(), h, w.para.hyph.end()) &&
+         same_spacing(spacing, w.para.spacing) && tabs == w.para.tabs && props == w.para.props &&
+         std::ranges::equal(glyphs, g);
 }
 
 std::vector<breaker::Break> BreakMemo::breaks(const prep::PlacementWidths& w) {
-  Inputs in = Inputs::of(w);
   {
     const std::lock_guard guard(lock_);
-    if (!entries_.empty() && !(entries_.front().first.measure_width == in.measure_width)) entries_.clear();
+    if (!entries_.empty() && !(entries_.front().first.measure_width == w.measure.width())) entries_.clear();
     for (const auto& [key, found] : entries_) {
-      if (key == in) {
+      if (key.read_by(w)) {
         ++hits_;
         return found;
       }
@@ -59,7 +68,7 @@ std::vector<breaker::Break> BreakMemo::breaks(const prep::PlacementWidths& w) {
   }
   std::vector<breaker::Break> out = prep::choose_paragraph_breaks(w);
   const std::lock_guard guard(lock_);
-  entries_.emplace_back(std::move(in), out);
+  entries_.emplace_back(Inputs::of(w), out);
   return out;
 }
 

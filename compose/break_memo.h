@@ -39,7 +39,8 @@ class BreakMemo {
     std::size_t first = 0;
     bool drop_cap_indent = true;
     [[nodiscard]] static Inputs of(const prep::PlacementWidths& w);
-    friend bool operator==(const Inputs&, const Inputs&);
+    /// Whether `w` reads these inputs; compared in place, as most lookups are answered.
+    [[nodiscard]] bool read_by(const prep::PlacementWidths& w) const;
   };
 
  private:
