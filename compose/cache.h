@@ -36,6 +36,8 @@ struct RunningIndex;
 struct XrefIndex;
 /// What a composition reads of its story before placing it (compose/story_setup.h).
 struct StorySetup;
+/// Line breaks kept for equal inputs (compose/break_memo.h).
+class BreakMemo;
 
 namespace cache {
 
@@ -105,6 +107,9 @@ struct ComposeOptions {
   /// The story's setup, used only by a composition of the values it holds (`StorySetup::matches`);
   /// none to read the story afresh.
   std::shared_ptr<const StorySetup> setup;
+  /// Where line breaks are kept for compositions that place the same paragraphs again; none to
+  /// choose every time.
+  std::shared_ptr<BreakMemo> breaks;
 };
 
 class Cache;

@@ -7,6 +7,7 @@
 
 #include "base/fault.h"
 #include "base/numeric.h"
+#include "compose/break_memo.h"
 #include "compose/breaker.h"
 #include "compose/composed.h"
 #include "compose/frame_record.h"
@@ -571,7 +572,8 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
     const std::vector<Interval> ahead = wrapped ? slots_ahead(c, pp, spec, region, from, front) : std::vector<Interval>{};
     front.reset();
     const prep::PlacementWidths widths{pp, region, ahead, from, placed, true};
-    const std::vector<breaker::Break> breaks = prep::choose_paragraph_breaks(widths);
+    const std::vector<breaker::Break> breaks =
+        c.options.breaks ? c.options.breaks->breaks(widths) : prep::choose_paragraph_breaks(widths);
     if (breaks.empty()) {
       if (placed == 0) return Outcome{};
       break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "compose/break_memo.h"
 #include "compose/frame_thread.h"
 #include "compose/story_setup.h"
 #include "doc/item.h"
@@ -68,6 +69,8 @@ class Measure {
                                                                                 .new_end = n,
                                                                                 .frames_from = index,
                                                                                 .changed_only = true});
+      // Started inside, trials place only this frame's paragraphs, at one width for a height search.
+      options_.breaks = std::make_shared<compose::BreakMemo>();
     }
   }
 
