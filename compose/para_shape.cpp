@@ -829,6 +829,85 @@ struct Shaper {
     return it->second;
   }
 
+  // Fills the glyph records of one orientation run from its shaped glyphs, in order. A cluster's
+  // length runs to the next greater cluster: in sorted output the next group's, otherwise found
+  // among `clusters`, the sorted distinct ones. Clusters count from the slice. The glyph opening
+  // each cluster learns its length when the cluster ends, and the cluster's last glyph takes the
+  // tracking.
+  struct RecordFill {
+    bool upright, marks, substituted, one_style;
+    std::uint32_t style;
+    std::size_t run_start, run_end;
+    double sx, sy, tracking;
+    std::string_view src;
+    std::uint64_t substituted_start, text_base;
+    std::size_t styles_at;  // the offset whose style a substituted text takes
+    const fonts::FontFace* face;
+    const doc::CharProps* props;
+    const StyleRuns* styles;
+    Glyph* glyphs = nullptr;
+    const std::vector<std::uint64_t>* clusters = nullptr;
+    std::size_t placed = 0, open = 0, open_at = 0;
+    std::uint64_t open_cluster = 0, prev = 0;
+
+    [[gnu::always_inline]] void close(std::optional<std::uint64_t> following) {
+      std::size_t next_at = run_end;
+      if (clusters == nullptr) {
+        if (following) next_at = run_start + *following;
+      } else if (const auto next = std::upper_bound(clusters->begin(), clusters->end(), open_cluster);
+                 next != clusters->end()) {
+        next_at = run_start + *next;
+      }
+      if (substituted) glyphs[open].replacement = src.substr(open_at, next_at - open_at);
+      else glyphs[open].text_len = next_at - open_at;
+      if (tracking != 0 && glyphs[placed - 1].ch != 0xAD) glyphs[placed - 1].advance += tracking;
+    }
+    // The next record, for a glyph of the slice's `cluster`; false, placing nothing, when the
+    // cluster falls and no sorted list says where clusters end.
+    [[gnu::always_inline]] bool put(std::uint64_t cluster, const ShapedGlyph& sg) {
+      const std::size_t at = run_start + cluster;  // offset in `src`
+      if (placed == 0 || cluster != prev) {
+        if (placed > 0) {
+          if (cluster < prev && clusters == nullptr) return false;
+          close(cluster);
+        }
+        open = placed;
+        open_at = at;
+        open_cluster = cluster;
+      }
+      prev = cluster;
+      Glyph& g = glyphs[placed++];
+      g.glyph = sg.glyph;
+      g.shaper_flags = sg.flags;
+      g.mirrored = sg.mirrored;
+      if (upright) {
+        g.advance = -(sg.y_advance * sy);
+        g.x_offset = -(sg.y_offset * sy);
+        g.y_offset = -(sg.x_offset * sx);
+      } else {
+        g.advance = sg.x_advance * sx;
+        g.x_offset = sg.x_offset * sx;
+        g.y_offset = -(sg.y_offset * sy);
+      }
+      g.natural_advance = g.advance;
+      const char32_t c = at < src.size() ? utf8::decode_short(src, at).code_point : U' ';
+      g.source_ch = c;
+      g.ch = g.display_ch = g.class_ch = c;
+      g.text_start = substituted ? substituted_start : text_base + at;
+      if (c == 0xAD) g.advance = g.natural_advance = 0;
+      if (marks && face->glyph_is_mark(sg.glyph)) {
+        const doc::CharProps& p = *props;
+        g.x_offset += p.h_scale * p.size * std::clamp(p.diacritic_x_offset, -1000.0, 1000.0) / 1000;
+        g.y_offset -= p.v_scale * p.size * std::clamp(p.diacritic_y_offset, -1000.0, 1000.0) / 1000;
+      }
+      g.style = one_style ? style : styles->at(substituted ? styles_at : at);
+      return true;
+    }
+    void finish() {
+      if (placed > 0) close(std::nullopt);
+    }
+  };
+
   // One face over text [start, end), or over `replacement` standing for those bytes.
   void shape_segment(fonts::FaceRef face, const doc::CharProps& p, const StyleRuns& styles, std::size_t start,
                      std::size_t end, const std::optional<std::string>& replacement) {
@@ -890,72 +969,24 @@ struct Shaper {
         }
         glyphs = out.data() + first;
       };
-      const bool upright = run.upright, marks = diacritics, substituted = replacement.has_value();
-      const std::size_t run_start = run.start, run_end = run.end;
-      const double sx = proto.font_scale, sy = proto.font_scale_v;
-      const std::string_view src = shaped;
-      const std::uint64_t substituted_start = base + start, text_base = base;
-      const bool one_style = styles.runs.size() == 1;
-      const std::uint32_t style = one_style ? styles.runs.front().second : 0;
-      // A cluster's length runs to the next greater cluster: in sorted output the next group's,
-      // otherwise found among `clusters`, the sorted distinct ones. Clusters count from the slice.
-      // The glyph opening each cluster learns its length when the cluster ends, and the cluster's
-      // last glyph takes the tracking.
-      const std::vector<std::uint64_t>* clusters = nullptr;
-      std::size_t i = 0, open = 0, open_at = 0;
-      std::uint64_t open_cluster = 0, prev = 0;
-      auto close = [&](std::optional<std::uint64_t> following) {
-        std::size_t next_at = run_end;
-        if (clusters == nullptr) {
-          if (following) next_at = run_start + *following;
-        } else if (const auto next = std::upper_bound(clusters->begin(), clusters->end(), open_cluster);
-                   next != clusters->end()) {
-          next_at = run_start + *next;
-        }
-        if (substituted) glyphs[open].replacement = src.substr(open_at, next_at - open_at);
-        else glyphs[open].text_len = next_at - open_at;
-        if (tracking != 0 && glyphs[i - 1].ch != 0xAD) glyphs[i - 1].advance += tracking;
-      };
-      // The next record, for a glyph of the slice's `cluster`; false, placing nothing, when the
-      // cluster falls and no sorted list says where clusters end.
-      auto put = [&](std::uint64_t cluster, const ShapedGlyph& sg) {
-        const std::size_t at = run_start + cluster;  // offset in `shaped`
-        if (i == 0 || cluster != prev) {
-          if (i > 0) {
-            if (cluster < prev && clusters == nullptr) return false;
-            close(cluster);
-          }
-          open = i;
-          open_at = at;
-          open_cluster = cluster;
-        }
-        prev = cluster;
-        Glyph& g = glyphs[i++];
-        g.glyph = sg.glyph;
-        g.shaper_flags = sg.flags;
-        g.mirrored = sg.mirrored;
-        if (upright) {
-          g.advance = -(sg.y_advance * sy);
-          g.x_offset = -(sg.y_offset * sy);
-          g.y_offset = -(sg.x_offset * sx);
-        } else {
-          g.advance = sg.x_advance * sx;
-          g.x_offset = sg.x_offset * sx;
-          g.y_offset = -(sg.y_offset * sy);
-        }
-        g.natural_advance = g.advance;
-        const char32_t c = at < src.size() ? utf8::decode_short(src, at).code_point : U' ';
-        g.source_ch = c;
-        g.ch = g.display_ch = g.class_ch = c;
-        g.text_start = substituted ? substituted_start : text_base + at;
-        if (c == 0xAD) g.advance = g.natural_advance = 0;
-        if (marks && face->glyph_is_mark(sg.glyph)) {
-          g.x_offset += p.h_scale * r * std::clamp(p.diacritic_x_offset, -1000.0, 1000.0) / 1000;
-          g.y_offset -= p.v_scale * r * std::clamp(p.diacritic_y_offset, -1000.0, 1000.0) / 1000;
-        }
-        g.style = one_style ? style : styles.at(substituted ? start : at);
-        return true;
-      };
+      RecordFill fill{.upright = run.upright,
+                      .marks = diacritics,
+                      .substituted = replacement.has_value(),
+                      .one_style = styles.runs.size() == 1,
+                      .style = styles.runs.size() == 1 ? styles.runs.front().second : 0,
+                      .run_start = run.start,
+                      .run_end = run.end,
+                      .sx = proto.font_scale,
+                      .sy = proto.font_scale_v,
+                      .tracking = tracking,
+                      .src = shaped,
+                      .substituted_start = base + start,
+                      .text_base = base,
+                      .styles_at = start,
+                      .face = &*face,
+                      .props = &p,
+                      .styles = &styles};
+      // The fill is copied into a local for each loop: stores to the records cannot alias it.
       auto place = [&](std::span<const GlyphPiece> pieces) {
         bool sorted = true;
         std::uint64_t last = 0;
@@ -973,13 +1004,16 @@ struct Shaper {
             for (const ShapedGlyph& sg : piece.glyphs) sorted_clusters.push_back(piece.offset + sg.cluster);
           std::sort(sorted_clusters.begin(), sorted_clusters.end());
           sorted_clusters.erase(std::unique(sorted_clusters.begin(), sorted_clusters.end()), sorted_clusters.end());
-          clusters = &sorted_clusters;
         }
         grow(count);
+        RecordFill f = fill;
+        f.glyphs = glyphs;
+        f.clusters = sorted ? nullptr : &sorted_clusters;
         for (const GlyphPiece& piece : pieces)
-          for (const ShapedGlyph& sg : piece.glyphs) put(piece.offset + sg.cluster, sg);
-        if (i > 0) close(std::nullopt);
-        clusters = nullptr;
+          for (const ShapedGlyph& sg : piece.glyphs) f.put(piece.offset + sg.cluster, sg);
+        f.finish();
+        fill = f;
+        fill.clusters = nullptr;
       };
       const std::string_view slice = shaped.substr(run.start, run.end - run.start);
       if (replacement) {
@@ -1001,13 +1035,16 @@ struct Shaper {
                               [&](const detail::RunGlyphs& engine) {
                                 if (!in_order) return;
                                 grow(engine.size());
-                                engine.each([&](const ShapedGlyph& sg) { in_order = in_order && put(sg.cluster, sg); });
+                                RecordFill f = fill;
+                                f.glyphs = glyphs;
+                                engine.each([&](const ShapedGlyph& sg) { in_order = in_order && f.put(sg.cluster, sg); });
+                                fill = f;
                               });
         if (in_order) {
-          if (i > 0) close(std::nullopt);
+          fill.finish();
         } else {
           out.resize(first);
-          i = 0;
+          fill.placed = 0;
           shape_cached_pieces(*face, shaped, run.start, run.end, use, run.upright, all_caps, lang, place);
         }
       } else {

@@ -151,7 +151,8 @@ struct RunSink {
   void* use;
   void (*call)(void* use, const RunGlyphs& run);
 };
-/// `shape_runs`, each direction run handed to `sink` in text order instead of collected.
+/// `shape_runs`, each direction run handed to `sink` in text order instead of collected. `sink`
+/// must not shape: the thread's buffer holds the run.
 void shape_runs_to(const fonts::FontFace& face, hb_font_t* font, std::string_view text, Features features,
                    bool all_caps, const ShapeContext& ctx, bool outer_context, RunSink sink);
 template <class Use>
