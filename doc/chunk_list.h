@@ -258,6 +258,12 @@ class ChunkList {
   template <class Same, class Pred>
   bool any_changed(const ChunkList* before, Same&& same, Pred&& pred) const {
     std::vector<const Branch*> known;  // `before`'s branches, sorted, once one is needed
+    // A copy of the old chunk, element for element: the common case after an edit in place.
+    const auto copy_differs = [&](const Chunk& old, const Chunk& chunk, std::size_t start) {
+      for (std::size_t o = 0; o < chunk.size(); ++o)
+        if (!same(old[o], chunk[o]) && pred(start + o, chunk[o])) return true;
+      return false;
+    };
     for (std::size_t b = 0; b < branches_.size(); ++b) {
       const Branch& branch = *branches_[b];
       const Branch* old_branch = nullptr;  // `before`'s branch that starts where this one does
@@ -275,6 +281,14 @@ class ChunkList {
           if (std::binary_search(known.begin(), known.end(), &branch, std::less<>())) continue;
         }
       }
+      // Chunks laid out as the old branch's, as after edits in place: matched by handle alone.
+      if (old_branch != nullptr && old_branch->size == branch.size && old_branch->starts == branch.starts) {
+        for (std::size_t c = 0; c < branch.chunks.size(); ++c)
+          if (!branch.chunks[c].same_object(old_branch->chunks[c]) &&
+              copy_differs(*old_branch->chunks[c], *branch.chunks[c], starts_[b] + branch.starts[c]))
+            return true;
+        continue;
+      }
       std::vector<const Chunk*> near;  // the chunks of `before`'s branches beside this one, sorted
       for (std::size_t c = 0; c < branch.chunks.size(); ++c) {
         const Chunk& chunk = *branch.chunks[c];
@@ -284,10 +298,8 @@ class ChunkList {
                                  ? &*old_branch->chunks[c]
                                  : before->chunk_starting_at(start);
           if (old == &chunk) continue;
-          // The common case after an edit in place: a copy of the old chunk, element for element.
           if (old != nullptr && old->size() == chunk.size()) {
-            for (std::size_t o = 0; o < chunk.size(); ++o)
-              if (!same((*old)[o], chunk[o]) && pred(start + o, chunk[o])) return true;
+            if (copy_differs(*old, chunk, start)) return true;
             continue;
           }
           if (old == nullptr) {

@@ -107,6 +107,46 @@ RC_GTEST_PROP(ChunkListProperty, CopiesAndEditsAgreeWithAVector, ()) {
   }
 }
 
+// After any edits of a copy, a walk against the original sees every element the edits brought in
+// and nothing still equal at its index.
+RC_GTEST_PROP(ChunkListProperty, AWalkSeesEveryNewElement, ()) {
+  List before;
+  const int n = *rc::gen::inRange(0, 3000);
+  for (int k = 0; k < n; ++k) before.push_back(k);
+  List l = before;
+  int fresh = 1'000'000;  // values the original never holds
+  const int steps = *rc::gen::inRange(0, 30);
+  for (int step = 0; step < steps; ++step) {
+    const std::size_t at = *rc::gen::inRange<std::size_t>(0, l.size() + 1);
+    const int op = *rc::gen::inRange(0, 4);
+    if (op == 0 && at < l.size()) {
+      l[at] = fresh++;
+    } else if (op == 1) {
+      l.insert(l.begin() + static_cast<std::ptrdiff_t>(at), fresh++);
+    } else if (op == 2) {
+      const Model run(*rc::gen::inRange<std::size_t>(1, 400), fresh++);
+      l.insert(l.begin() + static_cast<std::ptrdiff_t>(at), run.begin(), run.end());
+    } else {
+      const std::size_t to = std::min(l.size(), at + *rc::gen::inRange<std::size_t>(0, 400));
+      l.erase(l.begin() + static_cast<std::ptrdiff_t>(at), l.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+  }
+  std::vector<bool> seen(l.size(), false);
+  RC_ASSERT(!l.any_changed(
+      &before, [](int a, int b) { return a == b; },
+      [&](std::size_t i, int v) {
+        // Whole conditions: the assertion's capture would not short-circuit.
+        const bool at_its_index = i < l.size() && std::as_const(l)[i] == v;
+        const bool differs = i >= before.size() || before[i] != v;
+        RC_ASSERT(at_its_index);
+        RC_ASSERT(differs);
+        seen[i] = true;
+        return false;
+      }));
+  for (std::size_t i = 0; i < l.size(); ++i)
+    if (l[i] >= 1'000'000) RC_ASSERT(seen[i]);
+}
+
 using test_containers::Counted;
 
 TEST(ChunkListTest, AnEditOfACopyCopiesOneChunkOfElements) {

@@ -43,6 +43,9 @@ void BM_LockThousand(benchmark::State& state) {
   DocState docstate(std::move(d));
   session.add_document(std::move(docstate));
   const doc::Selection selection = doc::Selection::of_items(selected);
+  // The id index is built once per document, on the first lookup: not a cost of every command.
+  session.active()->selection = selection;
+  (void)session.execute("object.lock", Value::object());
   for (auto _ : state) {
     session.active()->selection = selection;
     benchmark::DoNotOptimize(session.execute("object.lock", Value::object()));
