@@ -61,18 +61,22 @@ const doc::TabStop* first_stop_beyond(std::span<const doc::TabStop> stops, doubl
 int joining(char32_t ch) { return u_getIntPropertyValue(UChar32(ch), UCHAR_JOINING_TYPE); }
 
 bool arabic_letter(char32_t ch) {
+  // The Arabic script starts at U+0600: most text needs no property lookup.
+  if (ch < 0x0600) return false;
   UErrorCode status = U_ZERO_ERROR;
   return u_isalpha(UChar32(ch)) && uscript_getScript(UChar32(ch), &status) == USCRIPT_ARABIC;
 }
 
 bool joins_following(char32_t ch) {
+  if (!arabic_letter(ch)) return false;
   const int jt = joining(ch);
-  return arabic_letter(ch) && (jt == U_JT_DUAL_JOINING || jt == U_JT_LEFT_JOINING);
+  return jt == U_JT_DUAL_JOINING || jt == U_JT_LEFT_JOINING;
 }
 
 bool joins_preceding(char32_t ch) {
+  if (!arabic_letter(ch)) return false;
   const int jt = joining(ch);
-  return arabic_letter(ch) && (jt == U_JT_DUAL_JOINING || jt == U_JT_RIGHT_JOINING);
+  return jt == U_JT_DUAL_JOINING || jt == U_JT_RIGHT_JOINING;
 }
 
 bool lam_alef(char32_t a, char32_t b) noexcept {
