@@ -290,7 +290,10 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
   VT_CHECK(in.para != nullptr && in.spacing != nullptr, "line layout needs the paragraph and its settings");
   const doc::ParaProps& para = *in.para;
   const breaker::Spacing& spacing = *in.spacing;
-  std::vector<Glyph> gl(in.glyphs.begin(), in.glyphs.end());
+  // Room for the hyphen, so that adding it copies no glyph again.
+  std::vector<Glyph> gl;
+  gl.reserve(in.glyphs.size() + 1);
+  gl.assign(in.glyphs.begin(), in.glyphs.end());
   LineResult result;
 
   // 1. CJK line edges and character alignment to the line's reference glyph.
@@ -398,7 +401,8 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
   // point's glyph stands at the end of its room, the gap in front of it.
   const double start = in.x0 + in.left_indent - left_hang + offset;
   std::vector<PlacedGlyph> placed;
-  placed.reserve(gl.size());
+  // And for the spaces after the break, added below.
+  placed.reserve(gl.size() + in.trailing.size());
   std::vector<double> box(gl.size()), room(gl.size());
   std::vector<double> kashida_at(gl.size(), 0.0);
   for (const auto& [i, w] : kashidas) kashida_at[i] = w;
