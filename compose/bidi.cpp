@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "base/fault.h"
@@ -54,6 +55,11 @@ std::string paragraph_text(std::span<shape::Glyph> glyphs, std::string_view stor
 }
 
 std::vector<std::uint8_t> levels(std::string_view text, bool rtl) {
+  // ASCII has no right-to-left, Arabic-number or explicit-direction characters, so a
+  // left-to-right paragraph of it resolves to level 0 throughout.
+  if (!rtl && std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return std::vector<std::uint8_t>(text.size(), 0);
+  }
   // ICU counts UTF-16 units; remember each unit's byte.
   std::vector<UChar> units;
   std::vector<std::size_t> byte_of;

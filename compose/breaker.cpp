@@ -23,6 +23,8 @@ constexpr double k_forbid = 10000;
 constexpr double k_force = -10000;
 constexpr char32_t k_soft_hyphen = 0x00AD;
 constexpr char32_t k_line_separator = 0x2028;
+// No character below it stands upright in vertical text (`shape::upright_in_vertical`).
+constexpr char32_t k_first_upright = 0x1100;
 
 bool is_forced_penalty(const Item& it) { return it.kind == ItemKind::penalty && it.penalty <= k_force; }
 
@@ -68,6 +70,9 @@ class ItemBuilder {
 
   ItemList build() {
     const std::size_t n = g_.size();
+    // About one item a glyph, and some more for breaks inside words.
+    out_.items.reserve(n + n / 4 + 8);
+    out_.positions.reserve(n + n / 4 + 8);
     const std::vector<bool> trailing = trailing_spaces();
     std::int64_t word_break = -1;
     for (std::size_t i = 0; i < n; ++i) {
@@ -281,13 +286,16 @@ class OptimumFit {
       bool filled = false;
     };
     std::vector<Slot> slots(4 * states_);
+    // Most breaks end no feasible line: their slots stay empty and need no clearing or scanning.
+    bool any = false;
     const std::size_t m = items_.size();
     for (std::size_t b = 0; b < m; ++b) {
       const Item& it = items_[b];
       const bool can_end = (it.kind == ItemKind::penalty && it.penalty < k_forbid) ||
                            (it.kind == ItemKind::glue && b > 0 && items_[b - 1].kind == ItemKind::box);
       if (!can_end) continue;
-      std::fill(slots.begin(), slots.end(), Slot{});
+      if (any) std::fill(slots.begin(), slots.end(), Slot{});
+      any = false;
       kept.clear();
       for (std::size_t ai : active) {
         const Node& a = nodes_[ai];
@@ -316,13 +324,18 @@ class OptimumFit {
         const std::size_t k = it.flagged ? std::min<std::size_t>(a.hyphens + 1, states_ - 1) : 0;
         Slot& slot = slots[c * states_ + k];
         if (!slot.filled || slot.demerits > total) slot = {total, ai, true};
+        any = true;
       }
-      const bool any = std::any_of(slots.begin(), slots.end(), [](const Slot& s) { return s.filled; });
       // Rescue: the last pass keeps the paragraph going from the last node that had to give up.
       if (std::isinf(tolerance) && kept.empty() && !any && last_deactivated) {
         slots[0] = {nodes_[*last_deactivated].demerits + 1e8, *last_deactivated, true};
+        any = true;
       }
       active.swap(kept);
+      if (!any) {
+        if (active.empty()) return std::nullopt;
+        continue;
+      }
       double least = std::numeric_limits<double>::infinity();
       bool filled = false;
       for (const Slot& s : slots) {
@@ -366,10 +379,16 @@ class OptimumFit {
     return s;
   }
 
+  // Line k's width: every active node asks for its line's at every break, and gets the same.
+  double line_width(std::size_t k) const {
+    while (widths_.size() <= k) widths_.push_back(std::fmax(width_(widths_.size()), 1.0));
+    return widths_[k];
+  }
+
   // The adjustment ratio of a line from node a to break b; NaN when it cannot shrink enough.
   double ratio(const Node& a, std::size_t b) const {
     const Item& it = items_[b];
-    const double l = std::fmax(width_(a.line), 1.0);
+    const double l = line_width(a.line);
     const double pw = it.kind == ItemKind::penalty ? it.width : 0.0;
     double s = l - (sums_.width[b] - a.total_width + pw - it.margin_adjust);
     if (s > -0.01 && s < 0) s = 0;
@@ -408,7 +427,7 @@ class OptimumFit {
     if (it.discretionary && !sp_.justified && sp_.hyph_zone > 0 && it.word_glue >= 0 &&
         static_cast<std::size_t>(it.word_glue) > a.position) {
       const auto g = static_cast<std::size_t>(it.word_glue);
-      const double l = std::fmax(width_(a.line), 1.0);
+      const double l = line_width(a.line);
       if (l - (sums_.width[g] - a.total_width) + items_[g].margin_adjust < sp_.hyph_zone) return false;
     }
     return true;
@@ -485,6 +504,7 @@ class OptimumFit {
   Sums sums_;
   const Spacing& sp_;
   const WidthFn& width_;
+  mutable std::vector<double> widths_;
   std::size_t states_;
   std::vector<Node> nodes_;
 };
@@ -640,7 +660,7 @@ double hang_right(const Glyph& g, const Spacing& sp) noexcept {
 bool cjk_pair(const Glyph& a, const Glyph& b, bool korean_char_breaks) noexcept {
   auto counts = [korean_char_breaks](const Glyph& g) {
     const char32_t c = g.ch;
-    if (!((c >= 0x3000 && c <= 0x303F) || shape::upright_in_vertical(c))) return false;
+    if (c < k_first_upright || !((c >= 0x3000 && c <= 0x303F) || shape::upright_in_vertical(c))) return false;
     if (korean_char_breaks) return true;
     const bool hangul = (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xA960 && c <= 0xA97F) ||
                         (c >= 0xAC00 && c <= 0xD7FF);

@@ -101,7 +101,7 @@ struct Driver {
 
   // Starting inside an earlier composition (resume.h).
   bool keeps_states = false;
-  std::vector<std::optional<resume::Point>> points;
+  std::vector<std::shared_ptr<const resume::Point>> points;
   // Paragraphs begun at least once.
   std::size_t first_visit = 0;
   const cache::Resume* from = nullptr;
@@ -672,10 +672,10 @@ void Driver::record(std::size_t i) {
     points[i].reset();
     return;
   }
-  resume::Point p{*saved.snapshots[i], *saved.notes[i], budgets, trials, span_trial_at, styles.styles().size(),
-                  reach};
+  auto p = std::make_shared<resume::Point>(resume::Point{*saved.snapshots[i], *saved.notes[i], budgets, trials,
+                                                         span_trial_at, styles.styles().size(), reach});
   // The budgets are the story's, set again by every composition.
-  p.trials.span_budget = p.trials.split_budget = 0;
+  p->trials.span_budget = p->trials.split_budget = 0;
   points[i] = std::move(p);
   first_visit = i + 1;
 }

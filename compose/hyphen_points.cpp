@@ -138,6 +138,7 @@ std::vector<bool> hyphenation_points(std::string_view text, std::size_t text_sta
   std::size_t last_letter = n;
   for (std::size_t i = 0; i < n; ++i)
     if (glyphs[i].is_letter()) last_letter = i;
+  std::vector<std::size_t> offsets;
   std::size_t i = 0;
   while (i < n) {
     if (!glyphs[i].is_letter() || glyphs[i].text_len == 0) {
@@ -184,7 +185,7 @@ std::vector<bool> hyphenation_points(std::string_view text, std::size_t text_sta
                                      [&] { return hyphen::hyphen_points_in(word, limits, lang_of(lang)); });
 
     // Byte offset of each character of the word; a point names the character it falls before.
-    std::vector<std::size_t> offsets;
+    offsets.clear();
     for (std::size_t pos = 0; pos < word.size(); pos += base::utf8::decode(word, pos).length) offsets.push_back(pos);
     offsets.push_back(word.size());
     for (std::size_t point : points) {

@@ -61,18 +61,22 @@ const doc::TabStop* first_stop_beyond(std::span<const doc::TabStop> stops, doubl
 int joining(char32_t ch) { return u_getIntPropertyValue(UChar32(ch), UCHAR_JOINING_TYPE); }
 
 bool arabic_letter(char32_t ch) {
+  // The Arabic script starts at U+0600: most text needs no property lookup.
+  if (ch < 0x0600) return false;
   UErrorCode status = U_ZERO_ERROR;
   return u_isalpha(UChar32(ch)) && uscript_getScript(UChar32(ch), &status) == USCRIPT_ARABIC;
 }
 
 bool joins_following(char32_t ch) {
+  if (!arabic_letter(ch)) return false;
   const int jt = joining(ch);
-  return arabic_letter(ch) && (jt == U_JT_DUAL_JOINING || jt == U_JT_LEFT_JOINING);
+  return jt == U_JT_DUAL_JOINING || jt == U_JT_LEFT_JOINING;
 }
 
 bool joins_preceding(char32_t ch) {
+  if (!arabic_letter(ch)) return false;
   const int jt = joining(ch);
-  return arabic_letter(ch) && (jt == U_JT_DUAL_JOINING || jt == U_JT_RIGHT_JOINING);
+  return jt == U_JT_DUAL_JOINING || jt == U_JT_RIGHT_JOINING;
 }
 
 bool lam_alef(char32_t a, char32_t b) noexcept {
@@ -286,7 +290,10 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
   VT_CHECK(in.para != nullptr && in.spacing != nullptr, "line layout needs the paragraph and its settings");
   const doc::ParaProps& para = *in.para;
   const breaker::Spacing& spacing = *in.spacing;
-  std::vector<Glyph> gl(in.glyphs.begin(), in.glyphs.end());
+  // Room for the hyphen, so that adding it copies no glyph again.
+  std::vector<Glyph> gl;
+  gl.reserve(in.glyphs.size() + 1);
+  gl.assign(in.glyphs.begin(), in.glyphs.end());
   LineResult result;
 
   // 1. CJK line edges and character alignment to the line's reference glyph.
@@ -394,7 +401,8 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
   // point's glyph stands at the end of its room, the gap in front of it.
   const double start = in.x0 + in.left_indent - left_hang + offset;
   std::vector<PlacedGlyph> placed;
-  placed.reserve(gl.size());
+  // And for the spaces after the break, added below.
+  placed.reserve(gl.size() + in.trailing.size());
   std::vector<double> box(gl.size()), room(gl.size());
   std::vector<double> kashida_at(gl.size(), 0.0);
   for (const auto& [i, w] : kashidas) kashida_at[i] = w;

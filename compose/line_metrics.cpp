@@ -75,13 +75,21 @@ LineMetrics line_metrics(std::span<const Glyph> line, std::span<const Glyph> par
   const Glyph& ref = line[*reference_glyph(line)];
   bool all_labels = true;
   bool started = false;
+  // A line's glyphs mostly share one face.
+  const fonts::FontFace* top_face = nullptr;
+  double top_fraction = 0;
   for (const Glyph& g : line) {
-    const double shift = cjk_alignment_shift(g, ref);
+    const double shift =
+        g.character_alignment == doc::CharacterAlignment::baseline ? 0.0 : cjk_alignment_shift(g, ref);
     const double b = shift + g.baseline_shift;
     const double raise = std::fmax(b, 0.0);
     if (!g.list_label) {
       const double typo = raise + g.typo_ascent;
-      const double em = std::fmax(shift, 0.0) + g.size * em_top_fraction(*g.face);
+      if (&g.face.get() != top_face) {
+        top_face = &g.face.get();
+        top_fraction = em_top_fraction(*top_face);
+      }
+      const double em = std::fmax(shift, 0.0) + g.size * top_fraction;
       m.typo_ascent = all_labels ? typo : std::fmax(m.typo_ascent, typo);
       m.em_top = all_labels ? em : std::fmax(m.em_top, em);
       all_labels = false;

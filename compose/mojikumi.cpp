@@ -154,6 +154,15 @@ double distribute(std::span<Glyph> line, std::span<double> extra, double amount)
   const bool stretch = amount > 0;
   const double sign = amount < 0 ? -1.0 : 1.0;
   double remaining = std::fabs(amount);
+  const auto start_room = [stretch](const Glyph& g) {
+    const double e = em(g).first;
+    return stretch ? room_up(g.line_start_aki, e) : room_down(g.line_start_aki, e);
+  };
+  // Most lines (any without Japanese spacing) have no room at all: nothing to share out.
+  const bool any_room = std::ranges::any_of(line, [&](const Glyph& g) {
+    return (g.line_start && !g.start_fixed && start_room(g) != 0) || (stretch ? g.own_stretch : g.own_shrink) != 0;
+  });
+  if (!any_room) return remaining * sign;
 
   struct Space {
     std::size_t glyph;
@@ -166,9 +175,7 @@ double distribute(std::span<Glyph> line, std::span<double> extra, double amount)
   for (std::size_t i = 0; i < line.size(); ++i) {
     const Glyph& g = line[i];
     if (g.line_start && !g.start_fixed) {
-      const double e = em(g).first;
-      spaces.push_back({i, true, stretch ? room_up(g.line_start_aki, e) : room_down(g.line_start_aki, e),
-                        g.line_start_aki.priority, g.line_start_aki.does_not_float});
+      spaces.push_back({i, true, start_room(g), g.line_start_aki.priority, g.line_start_aki.does_not_float});
     }
     spaces.push_back({i, false, stretch ? g.own_stretch : g.own_shrink, g.own_priority, g.own_does_not_float});
   }

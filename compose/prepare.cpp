@@ -132,10 +132,17 @@ void StoryPrep::make() {
   }
 }
 
-double cap_height_of(const doc::CharProps& props, const fonts::ScopedFonts& fonts) {
-  const fonts::SharedFace face = fonts.face(props.font_family, props.font_style);
+namespace {
+
+double cap_height_in(const fonts::SharedFace& face, const doc::CharProps& props) {
   if (face == nullptr || !(face->units_per_em() > 0)) return 0;
   return face->cap_height() * props.size / face->units_per_em() * props.v_scale;
+}
+
+}  // namespace
+
+double cap_height_of(const doc::CharProps& props, const fonts::ScopedFonts& fonts) {
+  return cap_height_in(fonts.face(props.font_family, props.font_style), props);
 }
 
 double leading_of(const doc::CharProps& props, double auto_leading) noexcept {
@@ -350,7 +357,12 @@ std::unique_ptr<PreparedPara> prepare(StoryPrep& story, std::size_t index, Where
   if (glyphs.empty()) {
     out.leading = leading_of(sheet.resolve_char(base, text_story.char_format_of(out.start)), props.auto_leading);
   }
-  out.cap_height = cap_height_of(base, story.fonts);
+  if (!story.cap_face || story.cap_family != base.font_family || story.cap_style != base.font_style) {
+    story.cap_face = story.fonts.face(base.font_family, base.font_style);
+    story.cap_family = base.font_family;
+    story.cap_style = base.font_style;
+  }
+  out.cap_height = cap_height_in(*story.cap_face, base);
   const bool rtl = props.direction == doc::TextDirection::right_to_left;
   out.grid_increment = frame ? frame->grid_increment : 0.0;
   out.grid_align = props.grid_align == doc::GridAlign::all_lines && frame && frame->grid_in_use;

@@ -87,6 +87,11 @@ struct StoryPrep {
   std::map<std::optional<std::uint64_t>, std::shared_ptr<const std::vector<std::string>>> vars = {};
   /// How many times the variables were evaluated.
   std::size_t var_evaluations = 0;
+  /// The face of the family and style whose cap height the last paragraph took: paragraphs in a
+  /// row mostly share one, and finding a face by name is costly.
+  std::string cap_family = {};
+  std::string cap_style = {};
+  std::optional<fonts::SharedFace> cap_face = {};
 
   /// Fills the story-wide fields: runs, hidden conditions, and the counts of marks by paragraph.
   void make();

@@ -19,7 +19,7 @@ std::size_t States::bytes() const {
                   vector_bytes(named) + vector_bytes(frame_decos);
   for (const auto& p : points) {
     if (!p) continue;
-    n += vector_bytes(p->notes.numbers) + p->notes.span_heights.size() * 48;
+    n += sizeof(Point) + vector_bytes(p->notes.numbers) + p->notes.span_heights.size() * 48;
     for (const std::string& l : p->snapshot.carry.list.labels) n += l.capacity() > 15 ? l.capacity() : 0;
   }
   for (const auto& h : no_hyphens) n += vector_bytes(h);

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,8 +41,9 @@ struct Point {
 
 /// What a composition keeps so that the next one can start inside it.
 struct States {
-  /// Per paragraph, its state at its only beginning.
-  std::vector<std::optional<Point>> points;
+  /// Per paragraph, its state at its only beginning; none where it has none. A point never
+  /// changes once recorded, so the compositions that keep it share it.
+  std::vector<std::shared_ptr<const Point>> points;
   /// The driver's per-paragraph records as composition ended.
   std::vector<place::ParaInfo> infos;
   std::vector<bool> push;

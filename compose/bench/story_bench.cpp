@@ -20,6 +20,7 @@
 #include "compose/cache.h"
 #include "compose/entry.h"
 #include "compose/frame_thread.h"
+#include "compose/hash.h"
 #include "compose/hyphen_points.h"
 #include "compose/resume.h"
 #include "compose/word_cache.h"
@@ -68,6 +69,22 @@ Counts counts_of(const ComposedStory& c) {
   return n;
 }
 
+// A digest of what the composition draws and where its text lies, to compare compositions made by
+// different builds; as a counter it keeps the digest's low 48 bits.
+double digest_of(const ComposedStory& c) {
+  Hasher h;
+  for (const FrameText& f : c.frames) {
+    h.u64(f.start).u64(f.end).u64(f.lines.size());
+    for (const Line& l : f.lines) {
+      h.u64(l.start).u64(l.end).u64(l.para).u64(l.column).f64(l.baseline).f64(l.x0).f64(l.end_x);
+      h.u64(l.hyphenated ? 1 : 0).u64(l.glyphs.size());
+      for (const PlacedGlyph& g : l.glyphs) h.f64(g.x).f64(g.y).f64(g.advance).f64(g.scale_x).u64(g.glyph).u64(g.line_offset);
+    }
+  }
+  h.u64(c.overset.value_or(~std::uint64_t{0}));
+  return double(h.finish() & ((std::uint64_t{1} << 48) - 1));
+}
+
 struct Book {
   doc::Document document;
   std::vector<FrameSpec> frames;
@@ -90,6 +107,7 @@ void report_composition(benchmark::State& state, const Book& b) {
   std::optional<ComposedStory> held = compose_book(b);
   const std::size_t with_result = in_use_bytes();
   const Counts n = counts_of(*held);
+  state.counters["digest"] = digest_of(*held);
   held.reset();
   const std::size_t without_result = in_use_bytes();
   if (n.foreign_face) state.SkipWithError("glyphs set in a face other than the book's");
@@ -230,6 +248,7 @@ void BM_BookTypeThroughCache(benchmark::State& state) {
   state.counters["para"] = double(edit->para);
   state.counters["para_lines_added"] = double(lines_after) - double(para_lines(*before, edit->para));
   state.counters["frames_changed"] = double(changed);
+  if (after) state.counters["digest"] = digest_of(*after);
   state.counters["typed_spread_changed"] = spread_changed ? 1 : 0;
   // Where composition started and from which paragraph the previous composition was taken over.
   if (after && after->resume) {

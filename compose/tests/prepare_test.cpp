@@ -233,7 +233,9 @@ TEST(PrepareWidths, PlacementLinesTakeIntervalsIndentsAndTheDropCap) {
 const std::string k_dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 testing::DocumentFonts& font_env() {
-  static testing::DocumentFonts e({testing::load_shared_face(k_dejavu, "PS Sans")});
+  static testing::DocumentFonts e({testing::load_shared_face(k_dejavu, "PS Sans"),
+                                   testing::load_shared_face("/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf",
+                                                             "PS Serif")});
   return e;
 }
 
@@ -459,6 +461,27 @@ TEST(Prepare, DropCapIsTakenOutOfTheGlyphs) {
   EXPECT_EQ(p.hyph.size(), p.glyphs.size());
   EXPECT_GT(p.cap_height, 0);
   EXPECT_DOUBLE_EQ(p.leading, 12) << "automatic: 10 pt × 1.2";
+}
+
+TEST(Prepare, CapHeightFollowsEachParagraphsFace) {
+  // Paragraphs in a row share a face lookup: a new family, size or scale must not take the last one.
+  doc::ParaFormat serif = para_format();
+  serif.chars.set_font_family("PS Serif");
+  doc::ParaFormat big = para_format();
+  big.chars.set_size(20.0);
+  doc::ParaFormat narrow = big;
+  narrow.chars.set_v_scale(0.5);
+  Fixture fx({{"Sans", para_format()}, {"Serif", serif}, {"Big", big}, {"Narrow", narrow}, {"Sans", para_format()}});
+  std::vector<double> heights;
+  for (std::size_t i = 0; i < 5; ++i) {
+    const PreparedPara p = fx.run(i);
+    EXPECT_DOUBLE_EQ(p.cap_height, cap_height_of(p.base, *font_env().fonts)) << i;
+    heights.push_back(p.cap_height);
+  }
+  EXPECT_NE(heights[0], heights[1]) << "the two faces differ";
+  EXPECT_DOUBLE_EQ(heights[2], 2 * heights[0]);
+  EXPECT_DOUBLE_EQ(heights[3], heights[2] / 2);
+  EXPECT_DOUBLE_EQ(heights[4], heights[0]);
 }
 
 TEST(Prepare, EndMarkShowsUnlessDeletedOrHidden) {

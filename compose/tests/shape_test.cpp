@@ -54,6 +54,8 @@ TEST(UprightInVertical, HoldsAtEveryRangeEdge) {
     SCOPED_TRACE(::testing::Message() << std::hex << std::uint32_t(c));
     EXPECT_FALSE(upright_in_vertical(c));
   }
+  // Line breaking looks nothing up below the first range.
+  for (char32_t c = 0; c < 0x1100; ++c) ASSERT_FALSE(upright_in_vertical(c)) << std::hex << std::uint32_t(c);
 }
 
 Glyph glyph_12pt(fonts::FaceRef face) {
