@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <random>
@@ -54,15 +55,18 @@ std::string latin1_to_utf8(std::string_view s) {
 
 // pyphen's points for each word, in order.
 std::vector<Points> pyphen(const std::string& dic, int left, int right, const std::vector<std::string>& words) {
-  // One file a test: ctest runs the tests of this file side by side.
+  // One file a test and process: ctest runs the tests of this file side by side, and other
+  // checkouts may run the same test at once.
   const std::string input = ::testing::TempDir() + "hyphen_oracle_" +
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                            std::to_string(::getpid()) + ".txt";
   {
     std::ofstream out(input, std::ios::binary);
     for (const auto& w : words) out << w << '\n';
   }
   const std::string text = run_tool("/usr/bin/python3 " + shell_quote(VT_HYPHEN_ORACLE) + " " + shell_quote(dic) + " " +
                                     std::to_string(left) + " " + std::to_string(right) + " < " + shell_quote(input));
+  std::remove(input.c_str());
   std::vector<Points> out;
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) {
