@@ -3,6 +3,7 @@
 #include "compose/grep.h"
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 #include <fmt/format.h>
@@ -34,6 +35,14 @@ std::chrono::nanoseconds search_deadline(std::size_t text_bytes) noexcept {
 
 namespace {
 
+// The calling thread's processor time: a runaway pattern spends it, while a thread merely waiting
+// for a core on a busy machine does not, so a sound search is never stopped for the machine's load.
+std::chrono::nanoseconds cpu_now() noexcept {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
 /// One search: its own matcher over the text, and the budget it spends.
 class Search {
  public:
@@ -41,7 +50,7 @@ class Search {
       : budget_(limits.step_units.value_or(search_budget(text.size()))),
         attempt_budget_(limits.attempt_units),
         deadline_(limits.deadline.value_or(search_deadline(text.size()))),
-        start_(std::chrono::steady_clock::now()) {
+        start_(cpu_now()) {
     UErrorCode status = U_ZERO_ERROR;
     // The engine reads an empty UTF-8 text through a chunk it never made; an empty UTF-16 text
     // has one, and the same offsets.
@@ -97,7 +106,7 @@ class Search {
 
  private:
   bool out_of_time() {
-    if (std::chrono::steady_clock::now() - start_ < deadline_) return false;
+    if (cpu_now() - start_ < deadline_) return false;
     failure_ = run_err(fmt::format("deadline of {} ms passed",
                                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline_).count()));
     return true;
@@ -129,7 +138,7 @@ class Search {
   std::int64_t attempt_budget_;
   std::chrono::nanoseconds deadline_;
   std::int64_t attempt_units_ = 0;
-  std::chrono::steady_clock::time_point start_;
+  std::chrono::nanoseconds start_;
   UText text_ = UTEXT_INITIALIZER;
   std::unique_ptr<icu::RegexMatcher> matcher_;
   std::optional<GrepError> failure_;

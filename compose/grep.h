@@ -29,7 +29,8 @@ inline constexpr std::int64_t k_attempt_step_units = 20;
 /// patterns stay well inside (a look-behind takes about 8 steps a byte), quadratic ones do not.
 inline constexpr std::int64_t k_search_base_units = 20;
 inline constexpr std::int64_t k_search_steps_per_byte = 16;
-/// The wall-clock guard of a search, for loops the engine does not count: 200 ms plus 1 µs a byte.
+/// The time guard of a search, for loops the engine does not count: 200 ms of the searching
+/// thread's processor time plus 1 µs a byte.
 inline constexpr std::chrono::milliseconds k_search_deadline_base{200};
 inline constexpr std::chrono::nanoseconds k_search_deadline_per_byte{1000};
 /// The engine's backtracking stack limit, in bytes.
