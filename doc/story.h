@@ -431,6 +431,12 @@ class Story : public StoryFields {
   struct Loc;
   [[nodiscard]] Loc locate(std::size_t offset) const;
   [[nodiscard]] Loc locate_para(std::size_t index) const;
+  /// Where a piece starts: its first byte and the index of its first paragraph.
+  struct PieceStart {
+    std::size_t byte = 0;
+    std::size_t para = 0;
+  };
+  [[nodiscard]] std::size_t piece_of(std::size_t PieceStart::*field, std::size_t value) const;
   [[nodiscard]] char byte_at(std::size_t offset) const;
   void insert_clean(std::size_t offset, std::string_view text, const CharFormat& format);
   void add_records(std::size_t offset, std::string_view text);
@@ -448,6 +454,9 @@ class Story : public StoryFields {
   [[nodiscard]] std::vector<base::Shared<StoryPiece>> adopt_tables(Story& other);
 
   std::vector<base::Shared<StoryPiece>> pieces_;
+  // One per piece, rebuilt by `recount` with the counts below, so that a lookup by offset or
+  // paragraph searches instead of walking the pieces.
+  std::vector<PieceStart> starts_{PieceStart{}};
   std::size_t len_ = 0;
   std::size_t para_count_ = 1;
 };

@@ -189,7 +189,10 @@ std::expected<Story, std::string> Story::from_parts(StoryId id, std::string text
 void Story::recount() {
   len_ = 0;
   para_count_ = 0;
+  starts_.clear();
+  starts_.reserve(pieces_.size());
   for (const auto& p : pieces_) {
+    starts_.push_back({len_, para_count_});
     len_ += p->text.size();
     para_count_ += p->paras.size();
   }
@@ -204,29 +207,23 @@ bool operator==(const Story& a, const Story& b) {
 
 std::size_t Story::len() const { return len_; }
 
+// The last piece starting at or before `value`: the one holding it, as pieces are never empty but
+// in the empty story and each starts where the one before ends.
+std::size_t Story::piece_of(std::size_t PieceStart::*field, std::size_t value) const {
+  const auto it = std::upper_bound(starts_.begin(), starts_.end(), value,
+                                   [&](std::size_t v, const PieceStart& s) { return v < s.*field; });
+  return it == starts_.begin() ? 0 : static_cast<std::size_t>(it - starts_.begin()) - 1;
+}
+
 Story::Loc Story::locate(std::size_t offset) const {
-  Loc loc;
-  for (std::size_t i = 0; i < pieces_.size(); ++i) {
-    const StoryPiece& p = *pieces_[i];
-    loc.piece = i;
-    if (offset < loc.start + p.text.size() || i + 1 == pieces_.size()) return loc;
-    loc.start += p.text.size();
-    loc.para_first += p.paras.size();
-  }
-  return loc;
+  const std::size_t i = piece_of(&PieceStart::byte, offset);
+  return Loc{i, starts_[i].byte, starts_[i].para};
 }
 
 Story::Loc Story::locate_para(std::size_t index) const {
   VT_CHECK(index < para_count_, "paragraph index past the last paragraph");
-  Loc loc;
-  for (std::size_t i = 0; i < pieces_.size(); ++i) {
-    const StoryPiece& p = *pieces_[i];
-    loc.piece = i;
-    if (index < loc.para_first + p.paras.size()) return loc;
-    loc.start += p.text.size();
-    loc.para_first += p.paras.size();
-  }
-  return loc;
+  const std::size_t i = piece_of(&PieceStart::para, index);
+  return Loc{i, starts_[i].byte, starts_[i].para};
 }
 
 char Story::byte_at(std::size_t offset) const {
@@ -461,6 +458,17 @@ std::optional<std::string> Story::check() const {
   for (const auto& p : pieces_) lfs += p->line_feeds;
   if (para_count_ != lfs + 1) {
     return fmt::format("story {}: {} paragraph formats for {} paragraphs", sid, para_count_, lfs + 1);
+  }
+  {
+    PieceStart at;
+    for (std::size_t i = 0; i < pieces_.size(); ++i) {
+      if (i >= starts_.size() || starts_[i].byte != at.byte || starts_[i].para != at.para) {
+        return fmt::format("story {}: piece {} is not where the lookup table starts it", sid, i);
+      }
+      at.byte += pieces_[i]->text.size();
+      at.para += pieces_[i]->paras.size();
+    }
+    if (starts_.size() != pieces_.size()) return fmt::format("story {}: lookup table of another piece count", sid);
   }
   // 2 to 4. Runs cover the text, at least one, none empty in a non-empty text.
   std::uint64_t cover = 0;

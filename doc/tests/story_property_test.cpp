@@ -1,6 +1,8 @@
 // Random edit sequences over a story and the naive model of story_model.h, checked after every
 // step. Seeds come from RC_PARAMS, which the test run fixes.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
@@ -56,6 +58,43 @@ RC_GTEST_PROP(StoryProperty, InsertingThenDeletingTheSameTextRestoresTheStory, (
   RC_ASSERT(after == before);
   RC_ASSERT(story.notes == notes);
   RC_ASSERT(story.check() == std::nullopt);
+}
+
+// Paragraph and offset lookups answer what the whole text says: paragraph `i` is the text between
+// its line feeds, its format the i-th of the list, and an offset lies in the paragraph after the
+// line feeds before it. A copy taken before an edit (an undo step) goes on answering for its text.
+std::string lookups_differ(const Story& s) {
+  const std::string text = s.text();
+  const std::vector<ParaFormat> formats = s.para_formats();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < s.para_count(); ++i) {
+    const std::size_t lf = std::min(text.find('\n', start), text.size());
+    if (s.para_text(i) != std::string_view(text).substr(start, lf - start)) return "text of paragraph " + std::to_string(i);
+    if (!(s.para_format(i) == formats[i])) return "format of paragraph " + std::to_string(i);
+    for (std::size_t at : {start, lf}) {
+      if (s.para_at(at) != i) return "paragraph at offset " + std::to_string(at);
+    }
+    const std::vector<ParaSpan> touched = s.paras_touching(start, start);
+    if (touched.size() != 1 || touched[0].index != i || touched[0].start != start || touched[0].end != lf) {
+      return "paragraphs touching offset " + std::to_string(start);
+    }
+    start = lf + 1;
+  }
+  if (s.para_at(text.size() + 5) != s.para_count() - 1) return "paragraph past the end";
+  return {};
+}
+
+RC_GTEST_PROP(StoryProperty, ParagraphLookupsAgreeWithTheTextAfterEveryEdit, ()) {
+  const auto ops = *gen_ops();
+  Story story = Story::empty(StoryId{5});
+  StoryModel model;
+  for (const Op& op : ops) {
+    const Story earlier = story;
+    apply(op, story, model);
+    RC_ASSERT(lookups_differ(story) == std::string());
+    RC_ASSERT(lookups_differ(earlier) == std::string());
+  }
+  RC_CLASSIFY(story.pieces().size() > 1, "several pieces");
 }
 
 }  // namespace
