@@ -121,6 +121,7 @@ std::size_t FontDb::insert_faces(const FaceList& faces) {
     faces_.push_back(face);
     ++count;
   }
+  if (count != 0) advance_generation();
   return count;
 }
 
@@ -231,6 +232,7 @@ std::size_t FontDb::scan_font_dirs() {
   {
     std::unique_lock lock(catalog_lock_);
     catalog_.swap(entries);
+    advance_generation();
   }
   return count;
 }
@@ -291,14 +293,17 @@ std::pair<std::vector<fs::path>, std::size_t> FontDb::reload_fonts() {
         removed.push_back(f->id());
         return true;
       });
+      if (!removed.empty()) advance_generation();
     }
     std::sort(removed.begin(), removed.end());
     {
       std::unique_lock lock(instances_lock_);
-      std::erase_if(instances_, [&](const auto& entry) {
-        return std::binary_search(removed.begin(), removed.end(), entry.first.first) ||
-               installed_at(*entry.second, changed);
-      });
+      if (std::erase_if(instances_, [&](const auto& entry) {
+            return std::binary_search(removed.begin(), removed.end(), entry.first.first) ||
+                   installed_at(*entry.second, changed);
+          }) != 0) {
+        advance_generation();
+      }
     }
     outlines_.forget_faces(removed);
   }
@@ -320,7 +325,9 @@ std::size_t FontDb::instance_count(std::uint32_t face_id) const {
 
 SharedFace FontDb::insert_instance(std::uint32_t face_id, std::string style, SharedFace face) {
   std::unique_lock lock(instances_lock_);
-  return instances_.try_emplace({face_id, std::move(style)}, std::move(face)).first->second;
+  const auto [it, inserted] = instances_.try_emplace({face_id, std::move(style)}, std::move(face));
+  if (inserted) advance_generation();
+  return it->second;
 }
 
 FontDb::FallbackGuard FontDb::lock_sys_fallback() {

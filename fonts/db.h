@@ -106,15 +106,18 @@ struct AxisRecord {
 /// keeps the document's set alive.
 class ScopedFonts {
  public:
-  ScopedFonts(FontDb& db, SharedFaceList document) : db_(&db), document_(std::move(document)) {}
+  ScopedFonts(FontDb& db, SharedFaceList document);
   [[nodiscard]] FontDb& db() const noexcept { return *db_; }
   /// The document's faces; null without a document set.
   [[nodiscard]] const SharedFaceList& document_faces() const noexcept { return document_; }
 
   /// The face for a family and style; never fails: other names of the family, then substitutes,
   /// then the built-in sans family, then any face, then the last-resort face. May wait for the
-  /// first catalogue scan and load installed files.
+  /// first catalogue scan and load installed files. Answers are remembered by the view (and its
+  /// copies) while the database's generation stays the same.
   [[nodiscard]] SharedFace face(std::string_view family, std::string_view style) const;
+  /// The answers the view remembers, current or not.
+  [[nodiscard]] std::size_t remembered_faces() const;
   /// A loaded face of the family (its nearest style); a style with "{...}" names variation
   /// coordinates and gives a shared instance. Null for an unknown family or unreadable coordinates.
   [[nodiscard]] SharedFace find(std::string_view family, std::string_view style) const;
@@ -164,8 +167,13 @@ class ScopedFonts {
   [[nodiscard]] std::optional<geom::BezPath> missing_box(const FontFace& face) const;
 
  private:
+  struct Memo;
+  [[nodiscard]] SharedFace resolve(std::string_view family, std::string_view style) const;
+
   FontDb* db_;
   SharedFaceList document_;
+  // Shared by copies, which answer alike; null only in a moved-from view.
+  std::shared_ptr<Memo> memo_;
 };
 
 class FontDb {
@@ -190,6 +198,10 @@ class FontDb {
   ~FontDb();
 
   [[nodiscard]] const std::vector<std::filesystem::path>& font_dirs() const noexcept { return font_dirs_; }
+
+  /// Advanced, under the lock of what changed, by every change of the loaded faces, the catalogue
+  /// or the variable instances: an answer worked out at one generation holds while it lasts.
+  [[nodiscard]] std::uint64_t generation() const noexcept { return generation_.load(std::memory_order_acquire); }
 
   // Scopes.
   [[nodiscard]] ScopedFonts scoped(std::uint32_t scope);
@@ -265,9 +277,13 @@ class FontDb {
     FaceList faces;
   };
 
+  // Called with the changed part's write lock held, after the change.
+  void advance_generation() noexcept { generation_.fetch_add(1, std::memory_order_acq_rel); }
+
   std::vector<std::filesystem::path> font_dirs_;
   FontFiles font_files_;
   Coverage coverage_;
+  std::atomic<std::uint64_t> generation_{0};
 
   mutable std::shared_mutex faces_lock_;
   FaceList faces_;

@@ -23,6 +23,9 @@ inline constexpr std::size_t k_max_meta_language_tags = 64;
 inline constexpr std::uint32_t k_max_meta_maps = 256;
 /// Variable instances made from one face for styles with coordinates.
 inline constexpr std::size_t k_max_instances_per_face = 256;
+/// Family and style answers one font view remembers before it forgets them all: a document may
+/// name any number of families.
+inline constexpr std::size_t k_max_remembered_faces = 256;
 /// Outlines kept in the cache before it is emptied.
 inline constexpr std::size_t k_max_cached_outlines = 50'000;
 

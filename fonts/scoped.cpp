@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 #include "base/utf8.h"
 #include "fonts/builtin.h"
@@ -123,6 +125,48 @@ std::optional<std::vector<Variation>> coordinates(std::string_view style, std::v
 
 }  // namespace
 
+// Answers by (family, style), each with the database generation it was worked out at. Looked up
+// by views of the caller's text, so a hit allocates nothing.
+struct ScopedFonts::Memo {
+  struct Key {
+    std::string family;
+    std::string style;
+  };
+  struct Names {
+    Names(std::string_view f, std::string_view s) : family(f), style(s) {}
+    Names(const Key& k) : family(k.family), style(k.style) {}
+    std::string_view family;
+    std::string_view style;
+  };
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(Names n) const noexcept {
+      const std::size_t h = std::hash<std::string_view>{}(n.family);
+      return h ^ (std::hash<std::string_view>{}(n.style) + 0x9e3779b97f4a7c15u + (h << 6) + (h >> 2));
+    }
+  };
+  struct Equal {
+    using is_transparent = void;
+    bool operator()(Names a, Names b) const noexcept { return a.family == b.family && a.style == b.style; }
+  };
+  struct Answer {
+    SharedFace face;
+    std::uint64_t generation = 0;
+  };
+
+  std::mutex lock;
+  std::unordered_map<Key, Answer, Hash, Equal> answers;
+};
+
+ScopedFonts::ScopedFonts(FontDb& db, SharedFaceList document)
+    : db_(&db), document_(std::move(document)), memo_(std::make_shared<Memo>()) {}
+
+std::size_t ScopedFonts::remembered_faces() const {
+  if (!memo_) return 0;
+  std::lock_guard lock(memo_->lock);
+  return memo_->answers.size();
+}
+
 std::optional<std::string> ScopedFonts::canonical_family(std::string_view name) const {
   // 1.
   if (document_) {
@@ -170,6 +214,30 @@ std::string ScopedFonts::substitute_family(std::string_view name) const {
 }
 
 SharedFace ScopedFonts::face(std::string_view family, std::string_view style) const {
+  if (!memo_) return resolve(family, style);
+  // Read before the answer is worked out: a change made meanwhile leaves the answer stored under an
+  // older generation, so the next lookup works it out again.
+  const std::uint64_t generation = db_->generation();
+  const Memo::Names key(family, style);
+  {
+    std::lock_guard lock(memo_->lock);
+    if (auto it = memo_->answers.find(key); it != memo_->answers.end() && it->second.generation == generation) {
+      return it->second.face;
+    }
+  }
+  SharedFace answer = resolve(family, style);
+  std::lock_guard lock(memo_->lock);
+  auto it = memo_->answers.find(key);
+  if (it == memo_->answers.end()) {
+    if (memo_->answers.size() >= k_max_remembered_faces) memo_->answers.clear();
+    memo_->answers.emplace(Memo::Key{std::string(family), std::string(style)}, Memo::Answer{answer, generation});
+  } else if (it->second.generation <= generation) {
+    it->second = Memo::Answer{answer, generation};
+  }
+  return answer;
+}
+
+SharedFace ScopedFonts::resolve(std::string_view family, std::string_view style) const {
   // 1.
   std::optional<std::string> use = canonical_family(family);
   if (!use) {

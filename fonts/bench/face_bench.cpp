@@ -5,8 +5,10 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "fonts/builtin.h"
+#include "fonts/db.h"
 #include "fonts/outline.h"
 
 namespace vt::fonts {
@@ -78,6 +80,33 @@ void BM_OutlineCached(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(cache.outline(*face, glyph));
 }
 BENCHMARK(BM_OutlineCached);
+
+// Family and style lookups as composition asks them: an installed family (loaded by the first
+// call) and a missing one that falls back to a substitute. One view asked again and again, then a
+// new view for every call.
+constexpr std::pair<const char*, const char*> k_lookups[] = {{"DejaVu Serif", "Regular"}, {"No Such Family", "Bold"}};
+
+// The first lookup scans the catalogue and loads the family; kept out of line so that a profile
+// tells it from the calls measured.
+[[gnu::noinline]] void first_lookup(const ScopedFonts& view, const char* family, const char* style) {
+  benchmark::DoNotOptimize(view.face(family, style));
+}
+
+void BM_FaceLookup(benchmark::State& state) {
+  const auto [family, style] = k_lookups[std::size_t(state.range(0))];
+  const ScopedFonts view = FontDb::global().scoped(0);
+  first_lookup(view, family, style);
+  for (auto _ : state) benchmark::DoNotOptimize(view.face(family, style));
+}
+BENCHMARK(BM_FaceLookup)->Arg(0)->Arg(1);
+
+void BM_FaceLookupNewView(benchmark::State& state) {
+  const auto [family, style] = k_lookups[std::size_t(state.range(0))];
+  FontDb& db = FontDb::global();
+  first_lookup(db.scoped(0), family, style);
+  for (auto _ : state) benchmark::DoNotOptimize(db.scoped(0).face(family, style));
+}
+BENCHMARK(BM_FaceLookupNewView)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace vt::fonts

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "fonts/db.h"
 #include "fonts/builtin.h"
 #include "fonts/limits.h"
@@ -111,6 +114,111 @@ TEST_F(Resolution, CoordinateStylesMakeSharedInstances) {
   // Without variation axes the base face is the answer.
   SharedFace book = db_->face("DejaVu Sans", "Book");
   EXPECT_EQ(db_->scoped(0).find("DejaVu Sans", "Book {wght: 700}"), book);
+}
+
+// Family and style pairs of every resolution path: exact and other spellings, substitutes, missing
+// families, coordinate styles (good, broken, beyond the axes) and empty names. Same families with
+// other styles and the reverse, so that answers kept under a wrong key show.
+constexpr std::pair<const char*, const char*> k_lookups[] = {
+    {"DejaVu Sans", "Bold"},         {"DejaVu Sans", "Book"},          {"dejavu SANS", "Book"},
+    {"DejaVu Serif", "Bold"},        {"  DejaVu Serif\t", "Book"},     {"$ID/DejaVu Sans Mono", "Book"},
+    {"DejaVu Sans (TT)", "Oblique"}, {"Helvetica", "Regular"},         {"ＭＳ 明朝", "Regular"},
+    {"Simplified Arabic", "Bold"},   {"No Such Family", "Black"},      {"No Such Family", "Italic"},
+    {"Fixture Var", "Bold"},         {"Fixture Var", "Bold {wght: 650}"}, {"Fixture Var", "Bold {wght: 300}"},
+    {"Fixture Var", "Bold {wght 700}"}, {"DejaVu Sans", "Book {wght: 700}"}, {"", ""},
+};
+
+TEST_F(Resolution, RememberedFacesAreTheFacesWorkedOutAfresh) {
+  const auto scope = document({testing::fixture("variable.ttf"), (k_dejavu / "DejaVuSans-Oblique.ttf").string()});
+  for (const std::uint32_t s : {scope, 0u}) {
+    const ScopedFonts view = db_->scoped(s);
+    // The first rounds may load families and make instances; by the last every answer is kept.
+    for (int round = 0; round < 3; ++round) {
+      for (const auto& [family, style] : k_lookups) {
+        SCOPED_TRACE(std::to_string(s) + ": " + family + " / " + style + " round " + std::to_string(round));
+        const SharedFace kept = view.face(family, style);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept, db_->scoped(s).face(family, style));
+      }
+    }
+    EXPECT_EQ(view.remembered_faces(), std::size(k_lookups));
+    // A copy shares what the view has worked out.
+    const ScopedFonts copy = view;
+    EXPECT_EQ(copy.remembered_faces(), std::size(k_lookups));
+  }
+  // The document's own faces stand in front in its view only.
+  EXPECT_EQ(db_->scoped(scope).face("DejaVu Sans", "Bold")->source().kind, FontSourceKind::document);
+  EXPECT_EQ(db_->scoped(0).face("DejaVu Sans", "Bold")->style(), "Bold");
+}
+
+TEST_F(Resolution, AViewRemembers256FacesThenStartsAgain) {
+  const ScopedFonts view = db_->scoped(0);
+  auto family = [](int i) { return "No Such Family " + std::to_string(i); };
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(view.face(family(i), "Bold")->family(), "Source Sans 3");
+  EXPECT_EQ(view.remembered_faces(), 256u);
+  EXPECT_EQ(view.face(family(255), "Bold")->family(), "Source Sans 3");
+  EXPECT_EQ(view.remembered_faces(), 256u) << "a remembered pair takes no new place";
+  EXPECT_EQ(view.face(family(256), "Bold")->family(), "Source Sans 3");
+  EXPECT_EQ(view.remembered_faces(), 1u);
+}
+
+TEST_F(Resolution, OneViewAnswersThreadsAtOnce) {
+  // Composition threads may share a view; each answer must be the one worked out afresh, also while
+  // rescans advance the generation under them.
+  const ScopedFonts view = db_->scoped(0);
+  std::vector<SharedFace> want;
+  for (const auto& [family, style] : k_lookups) want.push_back(db_->scoped(0).face(family, style));
+  std::atomic<bool> rescanned{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    for (int i = 0; i < 3; ++i) db_->load_system_fonts();
+    rescanned = true;
+  });
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 200 || !rescanned; ++round) {
+        const std::size_t i = std::size_t(round * 7 + t) % std::size(k_lookups);
+        if (view.face(k_lookups[i].first, k_lookups[i].second) != want[i]) ++wrong;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(view.remembered_faces(), std::size(k_lookups));
+}
+
+// A remembered answer must follow the database: a rescan listing a new file, a family loaded on
+// demand, and a changed file whose faces leave.
+TEST(RememberedFaces, FollowTheDatabase) {
+  testing::TempDir dir;
+  auto db = FontDb::with_font_dirs({dir.path()});
+  const ScopedFonts view = db->scoped(0);
+  auto face = [&](const char* style) {
+    SharedFace kept = view.face("DejaVu Sans", style);
+    EXPECT_EQ(kept, db->scoped(0).face("DejaVu Sans", style)) << style;
+    return kept;
+  };
+  EXPECT_EQ(face("Bold")->family(), "Source Sans 3");
+
+  fs::copy_file(k_dejavu / "DejaVuSans-Bold.ttf", dir / "bold.ttf");
+  db->load_system_fonts();
+  EXPECT_EQ(face("Bold")->family(), "DejaVu Sans") << "the rescan lists the family";
+  EXPECT_EQ(face("Book")->style(), "Bold") << "the nearest loaded style";
+
+  fs::copy_file(k_dejavu / "DejaVuSans.ttf", dir / "book.ttf");
+  db->load_system_fonts();
+  EXPECT_EQ(face("Book")->style(), "Bold") << "listed, not loaded";
+  ASSERT_TRUE(db->load_cataloged("DejaVu Sans"));
+  const SharedFace book = face("Book");
+  EXPECT_EQ(book->style(), "Book") << "loaded on demand";
+
+  fs::remove(dir / "book.ttf");
+  fs::copy_file(k_dejavu / "DejaVuSans-Oblique.ttf", dir / "book.ttf");
+  ASSERT_EQ(db->reload_fonts().first, std::vector<fs::path>{dir / "book.ttf"});
+  EXPECT_NE(face("Book"), book);
+  EXPECT_EQ(face("Book")->style(), "Bold");
+  EXPECT_EQ(view.remembered_faces(), 2u);
 }
 
 TEST_F(Resolution, InstancesPerFaceAreCapped) {
