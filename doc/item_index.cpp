@@ -1,6 +1,7 @@
 // The id index behind `Document::find` (see item_lookup.h for what it promises).
 
 #include <algorithm>
+#include <atomic>
 
 #include "doc/document.h"
 #include "doc/item_index_internal.h"
@@ -78,9 +79,9 @@ void add_ids(const Item& item, Path& rel, std::vector<std::pair<std::uint64_t, P
 
 }  // namespace
 
-// Entries sorted by id (every holder of a repeated id, in search order); paths live in one pool so
-// that building the index costs no allocation per item.
-struct ItemIndex {
+// Entries sorted by id, every holder of a repeated id in search order; paths live in one pool so
+// that building a run costs no allocation per item. Immutable once made, shared between indexes.
+struct IndexRun {
   struct Entry {
     std::uint64_t id;
     std::uint64_t spread;
@@ -90,24 +91,8 @@ struct ItemIndex {
   };
   std::vector<Entry> entries;
   std::vector<std::size_t> paths;
-
-  static ItemIndex build(const Document& d) {
-    ItemIndex x;
-    std::vector<std::size_t> path;
-    for (const SpreadRef& ref : d.spread_refs()) x.add(d.spread(ref)->items, ref, path);
-    std::stable_sort(x.entries.begin(), x.entries.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
-    return x;
-  }
-
-  void add(const ItemList& items, SpreadRef ref, std::vector<std::size_t>& path) {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      path.push_back(i);
-      entries.push_back({items[i]->id.value, ref.index, static_cast<std::uint32_t>(path.size()), ref.kind, paths.size()});
-      paths.insert(paths.end(), path.begin(), path.end());
-      add(items[i]->children(), ref, path);
-      path.pop_back();
-    }
-  }
+  // Per spread, in search order, one past the last top-level place an entry lies in or below.
+  std::vector<std::pair<SpreadRef, std::uint64_t>> ends;
 
   [[nodiscard]] std::span<const Entry> entries_of(ItemId id) const {
     const auto [lo, hi] = std::equal_range(entries.begin(), entries.end(), Entry{id.value, 0, 0, {}, 0},
@@ -126,17 +111,150 @@ struct ItemIndex {
     return ItemLoc{spread_of(e), {path.begin(), path.end()}};
   }
 
+  [[nodiscard]] std::uint64_t end_of(SpreadRef ref) const {
+    const auto at = std::lower_bound(ends.begin(), ends.end(), ref,
+                                     [](const auto& e, const SpreadRef& r) { return spread_before(e.first, r); });
+    return at != ends.end() && at->first == ref ? at->second : 0;
+  }
+
+  void push(std::uint64_t id, SpreadRef ref, std::span<const std::size_t> head, std::span<const std::size_t> rest) {
+    entries.push_back({id, ref.index, static_cast<std::uint32_t>(head.size() + rest.size()), ref.kind, paths.size()});
+    paths.insert(paths.end(), head.begin(), head.end());
+    paths.insert(paths.end(), rest.begin(), rest.end());
+  }
+
+  void note_end(SpreadRef ref, std::uint64_t end) {
+    if (ends.empty() || ends.back().first != ref) ends.emplace_back(ref, end);
+    else ends.back().second = std::max(ends.back().second, end);
+  }
+
+  // Walks the spread lists in search order, so that a stable sort by id leaves holders in it too.
+  void add(const ItemList& items, SpreadRef ref, std::vector<std::size_t>& path) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      path.push_back(i);
+      push(items[i]->id.value, ref, path, {});
+      add(items[i]->children(), ref, path);
+      path.pop_back();
+    }
+  }
+};
+
+// Work the index has done in this process, for the tests that bound it per edit.
+std::atomic<std::size_t> g_builds{0};
+std::atomic<std::size_t> g_entries_written{0};
+
+// An older run is merged with the newer one after it while it is at most this many times as large:
+// runs then halve in size from the oldest on, so there are at most log2 of the entries of them, and
+// each entry is rewritten at most that often.
+constexpr std::size_t k_merge_ratio = 1;
+
+// Every id's holders over several runs, each run from a build or a batch of insertions that moved
+// no place the index already held. Adding a run merges it with the runs before it no larger than
+// itself, so that keeping the index current costs per inserted entry a logarithmic amount of
+// copying however large the document is.
+class ItemIndex {
+ public:
+  static ItemIndex build(const Document& d) {
+    IndexRun run;
+    std::vector<std::size_t> path;
+    for (const SpreadRef& ref : d.spread_refs()) {
+      const Spread* s = d.spread(ref);
+      run.add(s->items, ref, path);
+      if (!s->items.empty()) run.ends.emplace_back(ref, s->items.size());
+    }
+    std::stable_sort(run.entries.begin(), run.entries.end(),
+                     [](const IndexRun::Entry& a, const IndexRun::Entry& b) { return a.id < b.id; });
+    g_builds.fetch_add(1, std::memory_order_relaxed);
+    g_entries_written.fetch_add(run.entries.size(), std::memory_order_relaxed);
+    ItemIndex x;
+    x.runs_.push_back(std::make_shared<const IndexRun>(std::move(run)));
+    return x;
+  }
+
+  // One past the last top-level place of the spread that any entry lies in or below.
+  [[nodiscard]] std::uint64_t end_of(SpreadRef ref) const {
+    std::uint64_t end = 0;
+    for (const auto& r : runs_) end = std::max(end, r->end_of(ref));
+    return end;
+  }
+
+  // `ids` (sorted by id, paths below `at`) placed at the top-level place `at` of the spread.
+  void add(SpreadRef ref, std::size_t at, const std::vector<std::pair<std::uint64_t, Path>>& ids) {
+    IndexRun run;
+    run.entries.reserve(ids.size());
+    const std::size_t head[] = {at};
+    for (const auto& [id, rel] : ids) run.push(id, ref, head, rel);
+    run.ends.emplace_back(ref, at + 1);
+    g_entries_written.fetch_add(run.entries.size(), std::memory_order_relaxed);
+    runs_.push_back(std::make_shared<const IndexRun>(std::move(run)));
+    while (runs_.size() >= 2 &&
+           runs_[runs_.size() - 2]->entries.size() <= k_merge_ratio * runs_.back()->entries.size()) {
+      auto merged = std::make_shared<const IndexRun>(merge(*runs_[runs_.size() - 2], *runs_.back()));
+      runs_.pop_back();
+      runs_.back() = std::move(merged);
+    }
+  }
+
+  [[nodiscard]] std::size_t run_count() const { return runs_.size(); }
+
+  // `f(run, entry)` for every entry of the id, run by run.
+  template <class F>
+  void each_entry(ItemId id, F&& f) const {
+    for (const auto& r : runs_)
+      for (const IndexRun::Entry& e : r->entries_of(id)) f(*r, e);
+  }
+
   [[nodiscard]] std::vector<ItemLoc> holders(ItemId id) const {
     std::vector<ItemLoc> out;
-    for (const Entry& e : entries_of(id)) out.push_back(loc_of(e));
+    each_entry(id, [&](const IndexRun& r, const IndexRun::Entry& e) { out.push_back(r.loc_of(e)); });
     return out;
   }
+
+  // Entries by id, then holders of one id in search order.
+  static bool entry_before(const IndexRun& ra, const IndexRun::Entry& a, const IndexRun& rb, const IndexRun::Entry& b) {
+    if (a.id != b.id) return a.id < b.id;
+    const SpreadRef sa = IndexRun::spread_of(a);
+    const SpreadRef sb = IndexRun::spread_of(b);
+    if (sa != sb) return spread_before(sa, sb);
+    const auto pa = ra.path_of(a);
+    const auto pb = rb.path_of(b);
+    return std::lexicographical_compare(pa.begin(), pa.end(), pb.begin(), pb.end());
+  }
+
+ private:
+  static IndexRun merge(const IndexRun& a, const IndexRun& b) {
+    IndexRun out;
+    out.entries.reserve(a.entries.size() + b.entries.size());
+    out.paths.reserve(a.paths.size() + b.paths.size());
+    const auto copy = [&](const IndexRun& r, const IndexRun::Entry& e) {
+      out.push(e.id, IndexRun::spread_of(e), r.path_of(e), {});
+    };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.entries.size() && j < b.entries.size()) {
+      if (entry_before(b, b.entries[j], a, a.entries[i])) copy(b, b.entries[j++]);
+      else copy(a, a.entries[i++]);
+    }
+    for (; i < a.entries.size(); ++i) copy(a, a.entries[i]);
+    for (; j < b.entries.size(); ++j) copy(b, b.entries[j]);
+    std::size_t k = 0;
+    for (const auto& [ref, end] : a.ends) {
+      for (; k < b.ends.size() && spread_before(b.ends[k].first, ref); ++k) out.note_end(b.ends[k].first, b.ends[k].second);
+      out.note_end(ref, end);
+    }
+    for (; k < b.ends.size(); ++k) out.note_end(b.ends[k].first, b.ends[k].second);
+    g_entries_written.fetch_add(out.entries.size(), std::memory_order_relaxed);
+    return out;
+  }
+
+  // Oldest first; never empty once built.
+  std::vector<std::shared_ptr<const IndexRun>> runs_;
 };
 
 // One document copy's view: the shared index, what happened since, and the spread lists it was
 // told about (a list replaced behind the accessors' back is noticed by its address and length).
 struct ItemIndexState {
-  std::shared_ptr<const ItemIndex> base;
+  std::optional<ItemIndex> base;
   std::vector<IndexEdit> edits;
   // Spreads handed out whole for change, in search order.
   std::vector<SpreadRef> whole;
@@ -341,9 +459,16 @@ void ItemIndexWriter::touched(const Document& d, SpreadRef ref, std::span<const 
 
 void ItemIndexWriter::inserted(const Document& d, SpreadRef ref, std::vector<std::size_t> at, const Item& item) {
   d.item_index.change([&](ItemIndexState& s) {
-    if (s.edits.size() >= k_max_edits) return false;
     IndexEdit e{ref, std::move(at), IndexEdit::Kind::inserted, ids_below(item)};
     sort_by_id(e.ids);
+    // Moving no place the index holds, the edit's replay would change no answer of the index:
+    // its ids go into the index instead of piling up.
+    if (s.edits.empty() && e.at.size() == 1 && e.at[0] >= s.base->end_of(ref)) {
+      s.adjust_regions(e);
+      s.base->add(ref, e.at[0], e.ids);
+      return true;
+    }
+    if (s.edits.size() >= k_max_edits) return false;
     s.add_edit(std::move(e));
     return true;
   });
@@ -387,11 +512,21 @@ bool holds(const Document& d, SpreadRef ref, std::span<const std::size_t> path, 
 // the first holder in search order, provided every holder is where the index says. None in the
 // outer optional when one is not, and the full answer must decide.
 std::optional<std::optional<ItemLoc>> untouched_answer(const Document& d, const ItemIndex& x, ItemId id) {
-  const auto found = x.entries_of(id);
-  for (const auto& e : found)
-    if (!holds(d, ItemIndex::spread_of(e), x.path_of(e), id)) return std::nullopt;
-  if (found.empty()) return std::optional<ItemLoc>{};
-  return x.loc_of(found.front());
+  bool wrong = false;
+  const IndexRun* first_run = nullptr;
+  const IndexRun::Entry* first = nullptr;
+  x.each_entry(id, [&](const IndexRun& r, const IndexRun::Entry& e) {
+    if (wrong) return;
+    if (!holds(d, IndexRun::spread_of(e), r.path_of(e), id)) {
+      wrong = true;
+    } else if (first == nullptr || ItemIndex::entry_before(r, e, *first_run, *first)) {
+      first_run = &r;
+      first = &e;
+    }
+  });
+  if (wrong) return std::nullopt;
+  if (first == nullptr) return std::optional<ItemLoc>{};
+  return first_run->loc_of(*first);
 }
 
 }  // namespace
@@ -403,11 +538,20 @@ std::optional<ItemLoc> ItemIndexWriter::find(const Document& d, ItemId id) {
     if (auto answer = s->answer(d, id)) return *answer;
   }
   auto fresh = std::make_shared<ItemIndexState>();
-  fresh->base = std::make_shared<const ItemIndex>(ItemIndex::build(d));
+  fresh->base = ItemIndex::build(d);
   fresh->note_lists(d);
   auto answer = fresh->answer(d, id);
   d.item_index.set(std::move(fresh));
   return answer.value_or(std::nullopt);
+}
+
+ItemIndexWriter::Work ItemIndexWriter::work() {
+  return {g_builds.load(std::memory_order_relaxed), g_entries_written.load(std::memory_order_relaxed)};
+}
+
+std::size_t ItemIndexWriter::runs(const Document& d) {
+  const auto s = d.item_index.get();
+  return s && s->describes(d) ? s->base->run_count() : 0;
 }
 
 std::optional<ItemLoc> Document::find(ItemId id) const { return ItemIndexWriter::find(*this, id); }

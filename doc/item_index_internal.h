@@ -31,6 +31,15 @@ struct ItemIndexWriter {
   static void changed_in_place(const Document& d, SpreadRef ref, std::vector<std::size_t> at, const IdsBelow& before,
                                const Item& item);
   static std::optional<ItemLoc> find(const Document& d, ItemId id);
+  /// What the index has done in this process: builds from the whole document, and the entries
+  /// written by builds and by taking insertions in.
+  struct Work {
+    std::size_t builds = 0;
+    std::size_t entries_written = 0;
+  };
+  [[nodiscard]] static Work work();
+  /// The sorted runs a lookup in the document's index searches; 0 without a current index.
+  [[nodiscard]] static std::size_t runs(const Document& d);
 };
 
 }  // namespace vt::doc

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+#include <optional>
+
+#include "doc/document.h"
+#include "doc/item_index_internal.h"
+#include "doc/tests/item_fixtures.h"
+
+namespace vt::doc {
+namespace {
+
+using namespace test_items;
+
+std::optional<ItemLoc> walk_find(const Document& d, ItemId id) {
+  for (const SpreadRef& ref : d.spread_refs()) {
+    std::vector<std::size_t> path;
+    if (find_in(d.spread(ref)->items, id, path)) return ItemLoc{ref, path};
+  }
+  return std::nullopt;
+}
+
+// `n` frames with ids 1..n on one spread, then an empty one; ids from 1,000,000 on are free.
+Document frames(std::size_t n) {
+  std::vector<Item> items;
+  items.reserve(n);
+  for (std::size_t i = 1; i <= n; ++i) items.push_back(frame(i));
+  return document_of({spread_of(1, std::move(items)), spread_of(2, {})}, {}, 1'000'000);
+}
+
+struct Appended {
+  std::size_t builds;
+  std::size_t entries_written;
+  std::size_t runs;
+};
+
+// What the grid command does per cell: a copy kept for undo, an append, a lookup of the new id and
+// a change of the new item in place that keeps its ids, then a lookup of an old item.
+Appended append_frames(std::size_t n, std::size_t appends) {
+  Document d = frames(n);
+  EXPECT_EQ(d.find(ItemId{n}), (ItemLoc{SpreadRef::doc_spread(0), {n - 1}}));
+  const auto before = ItemIndexWriter::work();
+  std::vector<Document> undo;
+  for (std::size_t k = 0; k < appends; ++k) {
+    undo.push_back(d);
+    const ItemId id{2'000'000 + k};
+    EXPECT_TRUE(d.insert_item(SpreadRef::doc_spread(0), frame(id.value)).has_value());
+    EXPECT_TRUE(d.update_item(id, [](Item& it) { it.name = "cell"; }));
+    EXPECT_EQ(d.find(id), (ItemLoc{SpreadRef::doc_spread(0), {n + k}}));
+    EXPECT_EQ(d.find(ItemId{k % n + 1}), (ItemLoc{SpreadRef::doc_spread(0), {k % n}}));
+  }
+  // The copies still answer as they did.
+  EXPECT_EQ(undo.front().find(ItemId{2'000'000}), std::nullopt);
+  EXPECT_EQ(undo.back().find(ItemId{2'000'000 + appends - 2}), (ItemLoc{SpreadRef::doc_spread(0), {n + appends - 2}}));
+  const auto after = ItemIndexWriter::work();
+  return {after.builds - before.builds, after.entries_written - before.entries_written, ItemIndexWriter::runs(d)};
+}
+
+// Appends never rebuild the index, and what they copy depends on how many were made, not on the
+// document's size: 1,024 single entries merged as a binary counter write each entry once and then
+// once per doubling, 11 times in all, into one run beside the document's. Merging earlier or later
+// changes both figures, and merging with the document's run makes the smaller document cost more.
+TEST(ItemIndex, AppendsCostTheSameWorkWhateverTheDocumentSize) {
+  for (const std::size_t n : {2'000u, 20'000u}) {
+    SCOPED_TRACE(n);
+    const Appended a = append_frames(n, 1'024);
+    EXPECT_EQ(a.builds, 0u);
+    EXPECT_EQ(a.entries_written, 11u * 1'024u);
+    EXPECT_EQ(a.runs, 2u);
+  }
+  // One more append leaves the run of 1,024 alone.
+  const Appended odd = append_frames(2'000, 1'025);
+  EXPECT_EQ(odd.entries_written, 11u * 1'024u + 1u);
+  EXPECT_EQ(odd.runs, 3u);
+}
+
+// An insertion is taken into the index only when it moves no place the index holds; any other
+// edit waits on top of it, and an append after one waits too.
+TEST(ItemIndex, OnlyInsertionsPastEveryHeldPlaceAreTakenIn) {
+  const struct {
+    const char* what;
+    SpreadRef spread;
+    std::optional<std::size_t> position;
+    bool removed_first;
+    bool taken_in;
+  } cases[] = {
+      {"an append", SpreadRef::doc_spread(0), std::nullopt, false, true},
+      {"at the end's place", SpreadRef::doc_spread(0), 10, false, true},
+      {"before the last item", SpreadRef::doc_spread(0), 9, false, false},
+      {"at the front", SpreadRef::doc_spread(0), 0, false, false},
+      {"into an empty spread", SpreadRef::doc_spread(1), 0, false, true},
+      {"an append after a removal", SpreadRef::doc_spread(0), std::nullopt, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Document d = frames(10);
+    ASSERT_TRUE(d.find(ItemId{1}));
+    if (c.removed_first) {
+      ASSERT_TRUE(d.remove_item(ItemId{10}).has_value());
+    }
+    ASSERT_TRUE(d.insert_item(c.spread, group_of(500, {frame(501), frame(502)}), c.position).has_value());
+    EXPECT_EQ(ItemIndexWriter::runs(d), c.taken_in ? 2u : 1u);
+    for (const std::uint64_t id : {1u, 9u, 10u, 500u, 502u}) {
+      EXPECT_EQ(d.find(ItemId{id}), walk_find(d, ItemId{id})) << id;
+    }
+  }
+}
+
+// Mostly appends, as commands that make items do, mixed with every other kind of edit, repeated
+// ids, copies and lookups: the index answers as the walk does throughout.
+RC_GTEST_PROP(ItemIndex, AgreesWithTheWalkAcrossAppendsAndEdits, ()) {
+  Document d = document_of({spread_of(1, {frame(1), group_of(2, {frame(3)})}), spread_of(4, {})},
+                           {spread_of(5, {frame(6)})});
+  std::uint64_t next = 10;
+  std::vector<std::pair<Document, std::vector<std::optional<ItemLoc>>>> versions;
+  const auto some_id = [&] { return ItemId{*rc::gen::inRange<std::uint64_t>(1, next)}; };
+  (void)d.find(ItemId{1});
+  const int steps = *rc::gen::inRange(1, 300);
+  for (int step = 0; step < steps; ++step) {
+    const auto refs = d.spread_refs();
+    const SpreadRef ref = refs[*rc::gen::inRange<std::size_t>(0, refs.size())];
+    const int op = *rc::gen::resize(100, rc::gen::inRange(0, 16));
+    if (op < 8) {  // an append, of a frame or a group
+      Item it = op % 2 == 0 ? frame(next) : group_of(next + 1, {frame(next), frame(next + 2)});
+      next += 3;
+      RC_ASSERT(d.insert_item(ref, std::move(it)).has_value());
+    } else if (op == 8) {  // an insertion anywhere
+      const std::size_t at = *rc::gen::inRange<std::size_t>(0, d.spread(ref)->items.size() + 1);
+      RC_ASSERT(d.insert_item(ref, frame(next++), at).has_value());
+    } else if (op == 9) {
+      (void)d.remove_item(some_id());
+    } else if (op == 10) {  // given another item's id, or a fresh one
+      const std::uint64_t to = *rc::gen::arbitrary<bool>() ? next++ : some_id().value;
+      (void)d.update_item(some_id(), [&](Item& it) { it.id = ItemId{to}; });
+    } else if (op == 11) {
+      if (Item* it = d.item_mut(some_id())) it->id = ItemId{next++};
+    } else if (op == 12) {  // behind the index, through a spread handed out whole
+      if (Spread* s = d.spread_mut(ref)) s->items.emplace_back(frame(next++));
+    } else if (op == 13) {
+      std::vector<std::optional<ItemLoc>> locs;
+      for (std::uint64_t i = 1; i < next; ++i) locs.push_back(walk_find(d, ItemId{i}));
+      versions.emplace_back(d, std::move(locs));
+    } else if (op == 14) {  // an undo: an earlier copy goes on being edited
+      if (!versions.empty()) d = versions.back().first;
+    } else {
+      const ItemId id = some_id();
+      RC_ASSERT(Document(d).find(id) == walk_find(d, id));
+    }
+    const ItemId id = some_id();
+    RC_ASSERT(d.find(id) == walk_find(d, id));
+  }
+  for (std::uint64_t i = 1; i < next; ++i) RC_ASSERT(d.find(ItemId{i}) == walk_find(d, ItemId{i}));
+  for (const auto& [copy, locs] : versions)
+    for (std::uint64_t i = 1; i <= locs.size(); ++i) RC_ASSERT(copy.find(ItemId{i}) == locs[i - 1]);
+}
+
+}  // namespace
+}  // namespace vt::doc
