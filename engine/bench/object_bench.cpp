@@ -30,6 +30,13 @@ void BM_FrameGridPerCell(benchmark::State& state) {
                                                               benchmark::Counter::kInvert);
 }
 
+// Undo steps the lock bench keeps. Each command keeps the version before it as an undo step, and
+// under the default limit of 1,000 every timed command would grow the heap by its copies (about
+// 660 page faults a command), more the longer a run. With a small limit, filled before timing,
+// every timed command makes a version and drops the oldest, as any command does in a session
+// whose history is full: the cost of both is counted, and it does not change over the run.
+constexpr std::size_t k_lock_history = 16;
+
 void BM_LockThousand(benchmark::State& state) {
   const auto items = static_cast<std::size_t>(state.range(0));
   Session session;
@@ -41,11 +48,14 @@ void BM_LockThousand(benchmark::State& state) {
   }
   d.forget_item_index();
   DocState docstate(std::move(d));
+  docstate.history.limit = k_lock_history;
   session.add_document(std::move(docstate));
   const doc::Selection selection = doc::Selection::of_items(selected);
-  // The id index is built once per document, on the first lookup: not a cost of every command.
-  session.active()->selection = selection;
-  (void)session.execute("object.lock", Value::object());
+  // Untimed: the id index, built once per document on the first lookup, and a full history.
+  for (std::size_t k = 0; k <= k_lock_history; ++k) {
+    session.active()->selection = selection;
+    (void)session.execute("object.lock", Value::object());
+  }
   for (auto _ : state) {
     session.active()->selection = selection;
     benchmark::DoNotOptimize(session.execute("object.lock", Value::object()));
@@ -70,7 +80,7 @@ void BM_LockThousand(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FrameGridPerCell)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_LockThousand)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LockThousand)->Arg(5000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 }  // namespace vt::engine
