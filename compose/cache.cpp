@@ -422,7 +422,7 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
   }
 
   // 4. What the composition needs beside the story, with no lock held: these re-enter the cache.
-  ComposeOptions options;
+  ComposeOptions options = options_for(id);
   if (uses_running && seams_.running_index) options.running = running_index(doc);
   std::vector<SharedComposition> neighbour_compositions;
   for (doc::StoryId n : neighbour_ids) neighbour_compositions.push_back(neighbour(doc, n, depth));
@@ -461,12 +461,18 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
   return composition;
 }
 
+ComposeOptions Cache::options_for(doc::StoryId story) const {
+  ComposeOptions options;
+  if (frame_done_) options.frame_done = [observer = frame_done_, story](std::size_t f) { observer(story, f); };
+  return options;
+}
+
 SharedComposition Cache::neighbour(const doc::Document& doc, doc::StoryId id, std::uint32_t depth) {
   const base::Shared<doc::Story>* story = find_story(doc, id);
   if (!story) return std::make_shared<const ComposedStory>(ComposedStory::empty(id));
   // Page-dependent texts would tie the neighbour to a page: composed directly and not kept.
   if (has_xrefs(**story) || names_running_header(doc, text_facts(**story).variables)) {
-    return std::make_shared<const ComposedStory>(seams_.compose_among(doc, id, ComposeOptions{}, {}));
+    return std::make_shared<const ComposedStory>(seams_.compose_among(doc, id, options_for(id), {}));
   }
   return get_with(doc, id, ShownOn::none(), false, depth);
 }

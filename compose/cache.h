@@ -110,6 +110,13 @@ struct ComposeOptions {
   /// Where line breaks are kept for compositions that place the same paragraphs again; none to
   /// choose every time.
   std::shared_ptr<BreakMemo> breaks;
+  /// Told each frame's index once, in frame order, as soon as nothing composed later can change
+  /// its lines; finishing, which composes nothing, follows at the end. Frames kept from `resume`
+  /// are told as composition starts (one in which a paragraph going on into the first frame
+  /// composed begins, once the cursor has left that frame), frames taken over from it as it is
+  /// taken over. An instrument for benchmarks and tests, called on the composing thread; it never
+  /// enters the result.
+  std::function<void(std::size_t frame)> frame_done;
 };
 
 class Cache;
@@ -177,6 +184,12 @@ class Cache {
   /// The number of stored entries.
   [[nodiscard]] std::size_t entry_count() const;
 
+  /// Gives every composition the cache makes from now on `ComposeOptions::frame_done`, told the
+  /// story composed as well; none clears it. Set it before the cache is shared between threads.
+  void observe_frames(std::function<void(doc::StoryId, std::size_t frame)> observer) {
+    frame_done_ = std::move(observer);
+  }
+
  private:
   /// The document values `doc_signature` reads addresses of.
   struct DocHeld {
@@ -237,6 +250,10 @@ class Cache {
   std::map<doc::StoryId, Previous> previous_;
   IndexSlot<RunningIndex> running_;
   IndexSlot<XrefIndex> xref_;
+  std::function<void(doc::StoryId, std::size_t)> frame_done_;
+
+  /// The options of a composition of `story` made here, before what the request adds.
+  [[nodiscard]] ComposeOptions options_for(doc::StoryId story) const;
 };
 
 }  // namespace cache

@@ -115,6 +115,10 @@ struct Driver {
   std::optional<std::size_t> joined;
   // The furthest frame the cursor has entered (`resume::Point::reach`).
   std::size_t reach = 0;
+  // Frames before this one are complete; those from `told_before` on were told so to
+  // `options.frame_done` (an abandoned start told the ones before).
+  std::size_t reported = 0;
+  std::size_t told_before = 0;
 
   Driver(const doc::Document& d, const doc::Story& s, std::span<const FrameSpec> f, const cache::ComposeOptions& o,
          fonts::FontDb& db)
@@ -160,6 +164,7 @@ struct Driver {
   }
 
   void rewind_to(std::size_t para) {
+    check_rewind(para);
     forget_states(para);
     place::Context c = context(para);
     place::rewind(c, para, carry);
@@ -280,6 +285,36 @@ struct Driver {
     for (std::size_t k = para; k < std::min(first_visit, points.size()); ++k) points[k].reset();
   }
   void record(std::size_t i);
+
+  // [SECTION] Frames complete
+  // A rewind to paragraph k empties the frames from its start snapshot's on. Every rewind goes to
+  // the paragraph placed, to one ending in the cursor's frame (keeps and notes look back over
+  // those; a frame's trials start at one), or to an active trial's paragraph. Snapshot frames
+  // grow with the paragraphs, so the earliest such paragraph bounds what can still change.
+  [[nodiscard]] std::size_t rewind_frame(std::size_t k) const {
+    if (k < saved.snapshots.size() && saved.snapshots[k]) return saved.snapshots[k]->frame;
+    // Before a resumed start none was saved here: a paragraph begins in the frame the one before
+    // ended in.
+    return k > 0 && k - 1 < infos.size() ? infos[k - 1].frame : 0;
+  }
+  [[nodiscard]] std::size_t open_from(std::size_t i) const {
+    const std::span before = std::span(infos).first(std::min(i, infos.size()));
+    const auto ended_before =
+        std::ranges::partition_point(before, [&](const place::ParaInfo& p) { return p.frame < cursor.frame; });
+    std::size_t open = rewind_frame(static_cast<std::size_t>(ended_before - before.begin()));
+    if (trials.span) open = std::min(open, rewind_frame(static_cast<std::size_t>(trials.span->key.para())));
+    if (trials.split) open = std::min(open, rewind_frame(static_cast<std::size_t>(trials.split->key.para())));
+    return open;
+  }
+  void report(std::size_t end) {
+    for (; reported < std::min(end, frames.size()); ++reported) {
+      if (reported >= told_before) options.frame_done(reported);
+    }
+  }
+  void check_rewind(std::size_t para) const {
+    if (options.frame_done) VT_CHECK(rewind_frame(para) >= reported, "a rewind reached a frame told complete");
+  }
+
   [[nodiscard]] const resume::States& old_states() const { return *from->from->resume; }
   bool start_inside(const cache::Resume& r);
   bool try_join(std::size_t i);
@@ -484,6 +519,7 @@ void Driver::run() {
       place::Context c = context(i);
       place::save(c, i, carry);
       record(i);
+      if (options.frame_done) report(open_from(i));
       if (try_join(i)) break;
     }
     // 2.
@@ -598,6 +634,7 @@ void Driver::run() {
     const place::Outcome o = place::place_paragraph_lines(c, place::Paragraph{*p, span, at_top}, carry);
     if (o.tag == place::Tag::rewound) {
       i = static_cast<std::size_t>(o.para);
+      check_rewind(i);
       forget_states(i);
       forget_after(i);
       continue;
@@ -661,6 +698,7 @@ void Driver::run() {
     }
     ++i;
   }
+  if (options.frame_done && !abandoned) report(frames.size());
 }
 
 // [SECTION] Starting inside an earlier composition
@@ -947,7 +985,9 @@ ComposedStory compose_with_budget(const doc::Document& document, const doc::Stor
   if (options.resume) d->start_inside(*options.resume);
   d->run();
   if (d->abandoned) {
+    const std::size_t told = d->reported;
     d = std::make_unique<Driver>(document, story, frames, options, db);
+    d->told_before = told;
     d->begin();
     d->run();
   }

@@ -91,6 +91,7 @@ table::TableServices table_services(const doc::Document& document, const cache::
   cell_options->lead_label.reset();
   cell_options->placements.clear();
   cell_options->resume.reset();
+  cell_options->frame_done = nullptr;
   table::TableServices t;
   t.compose = [&document, cell_options](const doc::Story& cell, const FrameSpec& spec) {
     return std::make_shared<const ComposedStory>(compose(document, cell, std::span(&spec, 1), *cell_options));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "compose/frame_thread.h"
@@ -188,14 +189,24 @@ ComposedStory compose_among(const AmongSeams& seams, const doc::Document& doc, d
     const auto lists = exclusions(doc, specs, obs);
     if (std::ranges::any_of(lists, [](const auto& l) { return !l.empty(); })) specs = with_exclusions(specs, lists);
   }
-  ComposedStory composed = seams.compose(doc, *story, specs, options);
-  if (!has_wrapping_objects(*story)) return composed;
+  if (!has_wrapping_objects(*story)) return seams.compose(doc, *story, specs, options);
+  // Only the last pass's frames are complete, and which pass is last shows only after it.
+  std::optional<cache::ComposeOptions> unobserved;
+  if (options.frame_done) {
+    unobserved = options;
+    unobserved->frame_done = nullptr;
+  }
+  const cache::ComposeOptions& each = unobserved ? *unobserved : options;
+  ComposedStory composed = seams.compose(doc, *story, specs, each);
   std::vector<std::vector<Exclusion>> previous(specs.size());
   for (std::size_t pass = 0, passes = own_passes(*story); pass < passes; ++pass) {
     auto lists = exclusions(doc, specs, obstacles(doc, *story, composed.frames, true));
     if (same_exclusions(lists, previous)) break;
-    composed = seams.compose(doc, *story, with_exclusions(specs, lists), options);
+    composed = seams.compose(doc, *story, with_exclusions(specs, lists), each);
     previous = std::move(lists);
+  }
+  if (options.frame_done) {
+    for (std::size_t f = 0; f < composed.frames.size(); ++f) options.frame_done(f);
   }
   return composed;
 }

@@ -1,14 +1,17 @@
 // Whole-story composition of the threaded book (book.h) on one thread with the shaping and
 // hyphenation caches emptied first; the same book with spanning paragraphs and balanced frames,
 // which spends the balancing retry budgets; and a character typed on page 150 through the
-// composition cache, for an edit that keeps its paragraph's line count and one that adds a line.
+// composition cache, for an edit that keeps its paragraph's line count and one that adds a line,
+// timed whole and until the typed page's spread is composed.
 // Peak RSS, the composition's bytes per glyph and the pages filled are reported as counters.
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -216,6 +219,45 @@ doc::Document typed(const doc::Document& d, const Edit& e) {
   return out;
 }
 
+// The index of the last of the story's frames on the spread holding the typed page's frame.
+std::size_t last_frame_of_typed_spread(const Book& b) {
+  const std::vector<doc::ItemId>& frames = b.story().frames;
+  const std::optional<doc::ItemLoc> typed = b.document.find(bench::book_frame_id(k_typed_page));
+  VT_CHECK(typed.has_value(), "the typed page has no frame");
+  std::size_t last = 0;
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    const std::optional<doc::ItemLoc> at = b.document.find(frames[f]);
+    if (at && at->spread == typed->spread) last = f;
+  }
+  return last;
+}
+
+// The frames a resumed composition placed lines in itself: from the frame of the paragraph it
+// started at to the frame of the one it took the earlier composition over from, or to its last
+// frame with lines.
+std::size_t frames_composed(const ComposedStory& c) {
+  std::size_t last = 0;
+  for (std::size_t f = 0; f < c.frames.size(); ++f) last = c.frames[f].lines.empty() ? last : f;
+  if (!c.resume) return last + 1;
+  const resume::States& st = *c.resume;
+  const auto frame_at = [&](std::size_t para, std::size_t otherwise) {
+    return para < st.points.size() && st.points[para] ? st.points[para]->snapshot.frame : otherwise;
+  };
+  const std::size_t first = frame_at(st.started_at, 0);
+  if (st.taken_from) last = frame_at(*st.taken_from, last);
+  return last >= first ? last - first + 1 : 0;
+}
+
+double cpu_ms() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double wall_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void BM_BookTypeThroughCache(benchmark::State& state) {
   const bool add_line = state.range(0) != 0;
   const Book b = make_book({});
@@ -226,7 +268,17 @@ void BM_BookTypeThroughCache(benchmark::State& state) {
     state.SkipWithError("no paragraph on the page takes the edit");
     return;
   }
-  std::size_t changed = 0, lines_after = 0;
+  // The time from the request until the last frame of the typed page's spread is composed.
+  const std::size_t spread_end = last_frame_of_typed_spread(b);
+  double wall_at = 0, cpu_at = 0, spread_wall = 0, spread_cpu = 0;
+  bool spread_told = false;
+  cache.observe_frames([&](doc::StoryId id, std::size_t f) {
+    if (id != k_book_story || f != spread_end || spread_told) return;
+    spread_told = true;
+    spread_wall += wall_ms() - wall_at;
+    spread_cpu += cpu_ms() - cpu_at;
+  });
+  std::size_t changed = 0, lines_after = 0, composed = 0;
   bool spread_changed = false;
   SharedComposition after;
   for (auto _ : state) {
@@ -234,9 +286,14 @@ void BM_BookTypeThroughCache(benchmark::State& state) {
     // The cache holds the unedited book again, then takes a fresh story value with the edit.
     (void)cache.get(b.document, k_book_story, cache::ShownOn::none());
     const doc::Document d = typed(b.document, *edit);
+    spread_told = false;
     state.ResumeTiming();
+    wall_at = wall_ms();
+    cpu_at = cpu_ms();
     after = cache.get(d, k_book_story, cache::ShownOn::none());
     state.PauseTiming();
+    if (!spread_told) state.SkipWithError("the typed spread's last frame was never told complete");
+    composed = frames_composed(*after);
     const std::vector<doc::ItemId> frames = cache::Cache::changed_frames(*before, *after);
     changed = frames.size();
     lines_after = para_lines(*after, edit->para);
@@ -248,6 +305,9 @@ void BM_BookTypeThroughCache(benchmark::State& state) {
   state.counters["para"] = double(edit->para);
   state.counters["para_lines_added"] = double(lines_after) - double(para_lines(*before, edit->para));
   state.counters["frames_changed"] = double(changed);
+  state.counters["frames_composed"] = double(composed);
+  state.counters["until_spread_ms"] = benchmark::Counter(spread_wall, benchmark::Counter::kAvgIterations);
+  state.counters["until_spread_cpu_ms"] = benchmark::Counter(spread_cpu, benchmark::Counter::kAvgIterations);
   if (after) state.counters["digest"] = digest_of(*after);
   state.counters["typed_spread_changed"] = spread_changed ? 1 : 0;
   // Where composition started and from which paragraph the previous composition was taken over.

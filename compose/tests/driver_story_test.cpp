@@ -1,4 +1,7 @@
 #include "compose/tests/driver_fixture.h"
+
+#include <numeric>
+
 #include "compose/xref.h"
 #include "doc/mark_records.h"
 
@@ -109,6 +112,22 @@ RC_GTEST_PROP(DriverProperty, FramesInOrderAndBaselinesDownEachColumn, ()) {
       }
     }
   }
+}
+
+// Told complete once, in frame order, the last one included, and the result as composed untold.
+// A rewind into a frame already told is a fault.
+RC_GTEST_PROP(DriverProperty, EachFrameIsToldCompleteOnceInOrder, ()) {
+  const Random r = *random_story();
+  RC_LOG() << r.shown << "\n";
+  const doc::Document d = document();
+  std::vector<std::size_t> told;
+  cache::ComposeOptions o;
+  o.frame_done = [&](std::size_t f) { told.push_back(f); };
+  const ComposedStory c = compose_with_db(d, r.story, r.frames, o, font_db());
+  RC_ASSERT(same(c, run(d, r.story, r.frames)));
+  std::vector<std::size_t> all(r.frames.size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  RC_ASSERT(told == all);
 }
 
 // [SECTION] Entry points

@@ -3,6 +3,9 @@
 
 #include "compose/tests/threaded_kit.h"
 
+#include <numeric>
+
+#include "compose/break_memo.h"
 #include "compose/cache.h"
 #include "compose/resume.h"
 #include "doc/story_marks.h"
@@ -83,6 +86,74 @@ TEST(Resume, StoriesFinishedAcrossFramesComposeWhole) {
   EXPECT_EQ(cache::Cache(cache_seams()).get(boxed, k_story, cache::ShownOn::none())->resume, nullptr);
 }
 
+// [SECTION] Frames told complete
+
+std::vector<std::size_t> every_frame(std::size_t n) {
+  std::vector<std::size_t> all(n);
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  return all;
+}
+
+// The frames a composition told complete, in order, each with the paragraphs broken by then (the
+// entries of a memo the composition fills): a frame told before later text was broken was told
+// while composition went on.
+struct Told {
+  std::vector<std::size_t> frames;
+  std::vector<std::size_t> broken;
+  std::shared_ptr<BreakMemo> memo = std::make_shared<BreakMemo>();
+
+  cache::ComposeOptions options() {
+    cache::ComposeOptions o;
+    o.breaks = memo;
+    o.frame_done = [this](std::size_t f) {
+      frames.push_back(f);
+      broken.push_back(memo->size());
+    };
+    return o;
+  }
+};
+
+TEST(FramesDone, AreToldOnceInOrderAsCompositionGoesOnAlsoInsideAndTakenOver) {
+  const doc::Document d = long_story(false);
+  const std::vector<FrameSpec> specs = frame_specs(d, k_story);
+  Told fresh;
+  const auto base = std::make_shared<const ComposedStory>(compose(d, *d.story(k_story), specs, fresh.options()));
+  EXPECT_TRUE(same(*base, compose(d, *d.story(k_story), specs, {})));
+  EXPECT_EQ(fresh.frames, every_frame(specs.size()));
+  EXPECT_TRUE(std::ranges::is_sorted(fresh.broken));
+  EXPECT_LT(fresh.broken.front(), fresh.broken.back());
+
+  // Typing into paragraph 20 starts inside `base` and takes its rest over.
+  const doc::Document e = edited(d, [&](doc::Story& s) { s.insert_raw(para_start(d, 20) + 4, "x"); });
+  Told inside;
+  cache::ComposeOptions o = inside.options();
+  o.resume = std::make_shared<const cache::Resume>(
+      cache::Resume{.from = base, .first = 20, .old_end = 21, .new_end = 21, .text_delta = 1});
+  const ComposedStory after = compose(e, *e.story(k_story), specs, o);
+  o.frame_done = nullptr;
+  EXPECT_TRUE(same(after, compose(e, *e.story(k_story), specs, o)));
+  EXPECT_TRUE(same(after, compose_story(e, k_story, {})));
+  EXPECT_EQ(inside.frames, every_frame(specs.size()));
+  const resume::States& st = states_of(after);
+  ASSERT_GT(st.started_at, 0u);
+  ASSERT_TRUE(st.taken_from.has_value());
+  const std::size_t start_frame = st.points.at(st.started_at)->snapshot.frame;
+  const std::size_t taken_frame = st.points.at(*st.taken_from)->snapshot.frame;
+  ASSERT_GT(start_frame, 0u);
+  ASSERT_LT(taken_frame + 1, specs.size());
+  // Frames kept from before the start are told before anything is broken, but for the one before
+  // the start's: the paragraph running from it into the start's frame could be composed again
+  // until the cursor leaves that frame. Frames taken over are told once they are, with nothing
+  // broken after.
+  EXPECT_GT(inside.broken.at(start_frame - 1), 0u);
+  for (std::size_t f = 0; f < specs.size(); ++f) {
+    SCOPED_TRACE(f);
+    if (f + 1 < start_frame) EXPECT_EQ(inside.broken[f], 0u);
+    if (f > taken_frame) EXPECT_EQ(inside.broken[f], inside.memo->size());
+  }
+  EXPECT_GT(inside.memo->size(), 0u);
+}
+
 // [SECTION] Random edits
 
 // One edit of the story, described for a failure's report: characters typed or deleted inside a
@@ -127,13 +198,26 @@ RC_GTEST_PROP(ResumeProperty, EditedCompositionEqualsAFreshOne, ()) {
   Threaded r = *random_threaded();
   RC_LOG() << r.shown << "\n";
   cache::Cache cache(cache_seams());
-  (void)cache.get(r.document, k_story, cache::ShownOn::none());
+  // A second cache told of every frame composes the same, telling each frame once, in order.
+  cache::Cache observed(cache_seams());
+  std::vector<std::size_t> told;
+  observed.observe_frames([&](doc::StoryId id, std::size_t f) {
+    if (id == k_story) told.push_back(f);
+  });
+  const auto both = [&] {
+    told.clear();
+    const SharedComposition plain = cache.get(r.document, k_story, cache::ShownOn::none());
+    RC_ASSERT(same(*observed.get(r.document, k_story, cache::ShownOn::none()), *plain));
+    RC_ASSERT(told == every_frame(plain->frames.size()));
+    return plain;
+  };
+  (void)both();
   const auto edits = *rc::gen::inRange(1, 4);
   for (int k = 0; k < edits; ++k) {
     std::string what;
     r.document = edited(r.document, [&](doc::Story& s) { what = random_edit(s); });
     RC_LOG() << what << "\n";
-    const SharedComposition after = cache.get(r.document, k_story, cache::ShownOn::none());
+    const SharedComposition after = both();
     RC_ASSERT(same(*after, compose_story(r.document, k_story, {})));
     RC_CLASSIFY(after->resume && after->resume->started_at > 0, "started inside");
     RC_CLASSIFY(after->resume && after->resume->taken_from, "taken over");

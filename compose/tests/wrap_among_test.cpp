@@ -84,13 +84,16 @@ doc::Story& story_mut(doc::Document& d, StoryId id) { return d.stories.make_mut(
 struct Fake {
   std::function<double(std::size_t object, std::optional<double> given_top)> place = [](std::size_t, auto) { return 100.0; };
   int composed = 0;
+  // Compositions given an observer of their frames.
+  int observed = 0;
   std::vector<std::vector<FrameSpec>> seen;
 
   AmongSeams seams() {
     AmongSeams s;
     s.compose = [this](const doc::Document&, const doc::Story& story, std::span<const FrameSpec> specs,
-                       const cache::ComposeOptions&) {
+                       const cache::ComposeOptions& options) {
       ++composed;
+      observed += options.frame_done ? 1 : 0;
       seen.emplace_back(specs.begin(), specs.end());
       ComposedStory c;
       c.story = story.id;
@@ -142,6 +145,25 @@ TEST(WrapAmong, OwnObjectsSettle) {
   halving.place = [](std::size_t, std::optional<double> top) { return top ? 50 + *top / 2 : 50.0; };
   (void)compose_among(halving.seams(), d, k_main, {}, {});
   EXPECT_EQ(halving.composed, 1 + 4);
+}
+
+TEST(WrapAmong, FramesAreToldOnceAfterTheLastPass) {
+  const doc::Document d = fixture();
+  std::vector<std::size_t> told;
+  cache::ComposeOptions o;
+  o.frame_done = [&](std::size_t f) { told.push_back(f); };
+  Fake fake;
+  const ComposedStory c = compose_among(fake.seams(), d, k_main, o, {});
+  EXPECT_EQ(fake.composed, 2);
+  EXPECT_EQ(fake.observed, 0) << "a pass may not be the last";
+  ASSERT_EQ(c.frames.size(), 1u);
+  EXPECT_EQ(told, std::vector<std::size_t>{0});
+  // Without wrapping objects of its own the story composes once, telling its frames itself.
+  Fake plain;
+  told.clear();
+  (void)compose_among(plain.seams(), d, k_plain, o, {});
+  EXPECT_EQ(plain.observed, 1);
+  EXPECT_TRUE(told.empty());
 }
 
 TEST(WrapAmong, PassesGrowWithTheObjects) {
