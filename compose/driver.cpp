@@ -119,6 +119,14 @@ struct Driver {
   // `options.frame_done` (an abandoned start told the ones before).
   std::size_t reported = 0;
   std::size_t told_before = 0;
+  // Per paragraph, whether its last placement was `place::Outcome::chained`, and the space
+  // pending above it as that began.
+  std::vector<bool> chained;
+  std::vector<double> space_at;
+  // The leading run styles known equal to the old composition's.
+  std::size_t styles_agree = 0;
+  std::size_t placed = 0;
+  std::size_t shifted = 0;
 
   Driver(const doc::Document& d, const doc::Story& s, std::span<const FrameSpec> f, const cache::ComposeOptions& o,
          fonts::FontDb& db)
@@ -318,6 +326,8 @@ struct Driver {
   [[nodiscard]] const resume::States& old_states() const { return *from->from->resume; }
   bool start_inside(const cache::Resume& r);
   bool try_join(std::size_t i);
+  bool try_shift(std::size_t i);
+  [[nodiscard]] bool styles_as_before();
   void join(std::size_t i);
   [[nodiscard]] std::shared_ptr<const resume::States> kept_states(std::vector<std::size_t> frame_decos) const;
 
@@ -340,6 +350,8 @@ void Driver::begin() {
     any_balance = any_balance || (frames[f].options.balance_columns && columns[f].size() >= 2);
   }
   span_next_frame.assign(n, false);
+  chained.assign(n, false);
+  space_at.assign(n, 0.0);
   boxes.resize(n);
   keeps_states = frames.size() >= 2 && !notes.active() && setup->may_keep_states;
   trials.span_budget = place::saturating_mul(budget_each, setup->span_paras + (any_balance ? 1 : 0));
@@ -521,6 +533,10 @@ void Driver::run() {
       record(i);
       if (options.frame_done) report(open_from(i));
       if (try_join(i)) break;
+      if (try_shift(i)) {
+        ++i;
+        continue;
+      }
     }
     // 2.
     if (const auto again = span_trial_failed(false)) {
@@ -631,6 +647,8 @@ void Driver::run() {
     const bool at_top = !cursor.has_line;
     const std::size_t f0 = cursor.frame;
     const std::size_t c0 = cursor.column;
+    ++placed;
+    space_at[i] = cursor.space_before;
     const place::Outcome o = place::place_paragraph_lines(c, place::Paragraph{*p, span, at_top}, carry);
     if (o.tag == place::Tag::rewound) {
       i = static_cast<std::size_t>(o.para);
@@ -673,6 +691,7 @@ void Driver::run() {
     info.keep_together = props.keep_lines_together;
     info.keep_all = props.keep_all_lines;
     infos.push_back(info);
+    chained[i] = o.chained;
     boxes[i] = p->box;
     // 17.
     rules(i, *p, o);
@@ -786,6 +805,8 @@ bool Driver::start_inside(const cache::Resume& r) {
     saved.limits[k] = st.limits[k];
     saved.no_hyphens[k] = st.no_hyphens[k];
     span_next_frame[k] = st.span_next_frame[k];
+    chained[k] = k < st.chained.size() && st.chained[k];
+    space_at[k] = k < st.space_before.size() ? st.space_before[k] : 0.0;
     if (k < points.size()) points[k] = st.points[k];
   }
   from = &r;
@@ -858,6 +879,100 @@ void Driver::join(std::size_t i) {
   joined = i;
 }
 
+bool Driver::styles_as_before() {
+  const std::vector<RunStyle>& now = styles.styles();
+  const std::vector<RunStyle>& old = from->from->styles;
+  if (now.size() > old.size()) return false;
+  // Styles are only ever appended, so a prefix found equal stays equal.
+  while (styles_agree < now.size() && now[styles_agree] == old[styles_agree]) ++styles_agree;
+  return styles_agree == now.size();
+}
+
+// A paragraph after the edit that begins as it began before but for the height of the cursor's
+// last line in the column: its old lines are set again below the cursor, and the state after it is
+// the old one with the cursor on its last line. Paragraphs that would now leave the column, and
+// any whose placement read more of the height, are placed again.
+bool Driver::try_shift(std::size_t i) {
+  if (!from || from->frames_from || from->new_end != from->old_end || i <= from->new_end || deleted[i] ||
+      infos.size() != i) {
+    return false;
+  }
+  const ComposedStory& old = *from->from;
+  const resume::States& st = old_states();
+  if (i + 1 >= st.points.size() || !st.points[i] || !st.points[i + 1] || i >= st.infos.size() ||
+      i >= st.chained.size() || !st.chained[i] || i >= st.space_before.size() || i >= st.named.size()) {
+    return false;
+  }
+  const resume::Point& was = *st.points[i];
+  const resume::Point& next = *st.points[i + 1];
+  const place::Snapshot& begun = was.snapshot;
+  const place::Snapshot& ended = next.snapshot;
+  const place::ParaInfo& info = st.infos[i];
+  // Placed once into the column it began in, below a line; nothing but its space after came
+  // between that and the next paragraph (no rules, trials, rewinds or notes).
+  if (info.deleted || info.at_top || info.lines == 0 || info.lines_before_last != 0 || info.start_frame != begun.frame ||
+      info.frame != begun.frame || info.start_column != begun.cursor.column || info.column != begun.cursor.column ||
+      ended.frame != begun.frame || ended.cursor.column != info.column || ended.lines != begun.lines + info.lines ||
+      ended.decos != begun.decos || ended.tables != begun.tables || begun.cursor.y || ended.cursor.y ||
+      ended.cursor.limit_key != begun.cursor.limit_key || !(ended.cursor.limits == begun.cursor.limits) ||
+      !(ended.cursor.split_limits == begun.cursor.split_limits) ||
+      !(next.budgets == was.budgets) || !(next.trials == was.trials) || next.span_trial_at != was.span_trial_at ||
+      !(next.notes == was.notes) || was.trials.span || was.trials.split) {
+    return false;
+  }
+  // What placing it reads of the story is as before: its own paragraph and the one before it
+  // (the break that ends it, its style), past deleted ones.
+  std::size_t before = i;
+  while (before > 0 && deleted[before - 1]) --before;
+  const ParaFacts& fact = facts[i];
+  if (before <= from->new_end || fact.table || fact.spans() || fact.splits() || named[i] != st.named[i]) return false;
+  // The state now is the old one but for the height of the cursor's last line and the key of the
+  // frame's limits (another paragraph may have begun the frame), as long as the column's limit
+  // found under either key is the same. Budgets are not compared: placement reads them only at a
+  // column end, which this paragraph does not reach.
+  if (trials.span || trials.split || !cursor.has_line || cursor.span || cursor.split || saved.push[i] ||
+      saved.limits[i] || !saved.no_hyphens[i].empty() || st.push[i] || st.limits[i] || !st.no_hyphens[i].empty() ||
+      span_next_frame[i] || st.span_next_frame[i] || !saved.notes[i] || !(*saved.notes[i] == was.notes) ||
+      !(carry == begun.carry) || styles.styles().size() != was.styles || next.styles < was.styles ||
+      old.styles.size() < next.styles) {
+    return false;
+  }
+  Cursor level = cursor;
+  level.last_baseline = begun.cursor.last_baseline;
+  level.limit_key = begun.cursor.limit_key;
+  const auto limit_under = [&](ParaKey key) { return limit_of(cursor.limits, SpanKey{{cursor.frame, key}}); };
+  if (!(level == begun.cursor) || limit_under(cursor.limit_key) != limit_under(begun.cursor.limit_key) ||
+      !styles_as_before()) {
+    return false;
+  }
+  const std::size_t f = begun.frame;
+  if (f >= old.frames.size() || begun.lines + info.lines > old.frames[f].lines.size()) return false;
+  FrameText& ft = result.frames.mut(f);
+  const std::size_t first = ft.lines.size();
+  const std::vector<Line>& was_lines = old.frames[f].lines;
+  for (std::size_t k = begun.lines; k < ended.lines; ++k) {
+    if (was_lines[k].para != i) break;
+    resume::shift(ft.lines.emplace_back(was_lines[k]), from->text_delta, 0);
+  }
+  if (ft.lines.size() != first + info.lines || !place::restack(context(i), st.space_before[i], std::span(ft.lines).subspan(first))) {
+    ft.lines.resize(first);
+    return false;
+  }
+  infos.push_back(info);
+  chained[i] = true;
+  space_at[i] = st.space_before[i];
+  boxes[i].reset();
+  const double last = ft.lines.back().baseline;
+  const ParaKey limit_key = cursor.limit_key;
+  cursor = ended.cursor;
+  cursor.last_baseline = last;
+  cursor.limit_key = limit_key;
+  carry = ended.carry;
+  for (std::size_t k = was.styles; k < next.styles; ++k) (void)styles.push_unique(old.styles[k]);
+  ++shifted;
+  return true;
+}
+
 std::shared_ptr<const resume::States> Driver::kept_states(std::vector<std::size_t> frame_decos) const {
   auto out = std::make_shared<resume::States>();
   out->points = points;
@@ -867,6 +982,10 @@ std::shared_ptr<const resume::States> Driver::kept_states(std::vector<std::size_
   out->no_hyphens = saved.no_hyphens;
   out->span_next_frame = span_next_frame;
   out->named = named;
+  out->chained = chained;
+  out->space_before = space_at;
+  out->placed = placed;
+  out->shifted = shifted;
   out->frame_decos = std::move(frame_decos);
   out->span_budget = trials.span_budget;
   out->split_budget = trials.split_budget;
@@ -885,6 +1004,8 @@ std::shared_ptr<const resume::States> Driver::kept_states(std::vector<std::size_
       out->no_hyphens[j] = st.no_hyphens[j];
       for (std::uint64_t& h : out->no_hyphens[j]) h = static_cast<std::uint64_t>(static_cast<std::int64_t>(h) + from->text_delta);
       out->span_next_frame[j] = st.span_next_frame[j];
+      out->chained[j] = j < st.chained.size() && st.chained[j];
+      out->space_before[j] = j < st.space_before.size() ? st.space_before[j] : 0.0;
     }
   }
   return out;

@@ -72,6 +72,16 @@ std::uint64_t text_at(const prep::PreparedPara& p, std::size_t g) {
   return p.end;
 }
 
+// Step 9d below an earlier line; `cjk` is the change of the CJK reference offset from that line.
+double baseline_below(double last, double leading, double space_before, double cjk) {
+  return last + leading + space_before + cjk;
+}
+
+// Step 9h: whether a line stays within the tolerance above the usable bottom.
+bool fits(double baseline, double counted, double bottom, double reserved) {
+  return !(baseline + counted > bottom - reserved + k_fit_tolerance);
+}
+
 // Step 6 and 9d: the first baseline's distance below the column top.
 double first_baseline_offset(const FrameSpec& spec, const LineMetrics& m, double leading) {
   const bool v = spec.vertical;
@@ -89,11 +99,12 @@ double first_baseline_offset(const FrameSpec& spec, const LineMetrics& m, double
 
 // The region of step 1 and 3: the column below the cursor's position and above any limit, or
 // the spanned columns.
-geom::Rect region_of(const Context& c, const Paragraph& p, std::span<const geom::Rect> cols, std::size_t col) {
+// `span` is the paragraph's span setting when it is placed across the columns.
+geom::Rect region_of(const Context& c, const doc::SpanColumns* span, std::span<const geom::Rect> cols,
+                     std::size_t col) {
   geom::Rect r = c.cursor.clip(cols[col]);
-  const doc::SpanColumns sc = p.para.props.span_columns;
-  if (p.span && sc.kind == doc::SpanColumnsKind::span) {
-    const std::size_t n = sc.columns == 0 ? cols.size() : std::min<std::size_t>(sc.columns, cols.size());
+  if (span && span->kind == doc::SpanColumnsKind::span) {
+    const std::size_t n = span->columns == 0 ? cols.size() : std::min<std::size_t>(span->columns, cols.size());
     const std::size_t k = n - 1;
     r.x0 = base::min_num(cols[0].x0, cols[k].x0);
     r.x1 = base::max_num(cols[0].x1, cols[k].x1);
@@ -533,6 +544,22 @@ void rewind(Context& c, std::size_t para, prep::Carry& carry) {
   if (const std::optional<notes::NotesState>& n = c.saved.notes[para]) c.notes.restore(*n);
 }
 
+bool restack(const Context& c, double space_before, std::span<Line> lines) {
+  const Cursor& cur = c.cursor;
+  VT_CHECK(cur.has_line && !cur.split && cur.frame < c.frames.size() && !c.columns[cur.frame].empty(),
+           "lines set again outside a column that holds text");
+  const std::span<const geom::Rect> cols(c.columns[cur.frame]);
+  const geom::Rect region = region_of(c, nullptr, cols, std::min(cur.column, cols.size() - 1));
+  double last = cur.last_baseline;
+  for (Line& l : lines) {
+    l.baseline = baseline_below(last, l.leading, space_before, 0.0);
+    if (!fits(l.baseline, 0.0, region.y1, 0.0)) return false;
+    last = l.baseline;
+    space_before = 0;
+  }
+  return true;
+}
+
 Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry) {
   const prep::PreparedPara& pp = p.para;
   const std::size_t idx = pp.index;
@@ -549,6 +576,9 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
   std::uint32_t before = 0;
   std::uint32_t rebreaks = 0;
   std::optional<Front> front;
+  // Whether the lines so far are `Outcome::chained`; a second pass clears it.
+  bool chained = !p.span && !c.cursor.split;
+  std::uint32_t passes = 0;
 
   // Set across the columns, a paragraph moved on from a column would lie over the next column's
   // text: it goes on in the next frame.
@@ -566,9 +596,11 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
       continue;
     }
     const std::size_t col = std::min(c.cursor.column, cols.size() - 1);
-    const geom::Rect region = region_of(c, p, cols, col);
+    chained = chained && ++passes == 1 && !spec.vertical && !spec.options.path;
+    const geom::Rect region = region_of(c, p.span ? &p.para.props.span_columns : nullptr, cols, col);
     // 7. With wrap or an outline, each line is broken for the slot it is likely to get.
     const bool wrapped = wraps(spec);
+    chained = chained && !wrapped;
     const std::vector<Interval> ahead = wrapped ? slots_ahead(c, pp, spec, region, from, front) : std::vector<Interval>{};
     front.reset();
     const prep::PlacementWidths widths{pp, region, ahead, from, placed, true};
@@ -606,12 +638,14 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
       if (c.cursor.has_line && c.cursor.last_aki_below) leading = c.cursor.last_leading;
 
       // d. The baseline.
-      double baseline = c.cursor.has_line ? c.cursor.last_baseline + leading + c.cursor.space_before +
-                                                      (c.cursor.last_cjk_offset - ref.offset)
-                                                : region.y0 + first_baseline_offset(spec, m, leading);
+      const double cjk = c.cursor.last_cjk_offset - ref.offset;
+      chained = chained && c.cursor.has_line && cjk == 0 && !std::signbit(cjk);
+      double baseline = c.cursor.has_line ? baseline_below(c.cursor.last_baseline, leading, c.cursor.space_before, cjk)
+                                          : region.y0 + first_baseline_offset(spec, m, leading);
 
       // e. The baseline grid.
       const bool on_grid = grid_line(spec, pp.props, placed == 0);
+      chained = chained && !on_grid;
       if (on_grid) {
         const double height =
             pp.props.paragraph_gyoudori && placed == 0 ? paragraph_height(c, pp, breaks, origin) : 0.0;
@@ -662,7 +696,8 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
       const double counted = counts ? m.descent : 0.0;
       // The limit ends one column: once past it, later columns fill as usual.
       const bool limited = !c.cursor.split && c.saved.limits[idx] && placed == *c.saved.limits[idx] && here > 0;
-      if (limited || baseline + counted > region.y1 - reserved + k_fit_tolerance) {
+      chained = chained && !counts && reserved == 0 && objects.empty() && refs.empty();
+      if (limited || !fits(baseline, counted, region.y1, reserved)) {
         column_ended = true;
         limit_ended = limited;
         break;
@@ -706,6 +741,7 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
       ln.hyphenated = b.hyphen;
       ln.para_first = placed == 0;
       ln.para_last = last;
+      chained = chained && !ln.drop_cap;
       if (placed == 0) {
         out.frame = f;
         out.baseline = baseline;
@@ -762,6 +798,7 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
       out.lines = placed;
       out.lines_before_last = before;
       out.rebreaks = rebreaks;
+      out.chained = chained;
       return out;
     }
 

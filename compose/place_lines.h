@@ -29,6 +29,7 @@ class ScopedFonts;
 
 namespace vt::compose {
 struct ComposedStory;
+struct Line;
 class StyleTable;
 }  // namespace vt::compose
 
@@ -182,6 +183,10 @@ struct Outcome {
   std::uint64_t position = 0;
   /// How often the paragraph was broken again for the widths of its slots.
   std::uint32_t rebreaks = 0;
+  /// Placed in one pass into one column below an earlier line, each baseline following from the
+  /// one above through the line's leading alone (and the space before, for the first): nothing
+  /// else of the lines depends on how far down the column they stand (`restack`).
+  bool chained = false;
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
@@ -195,6 +200,15 @@ void rewind(Context& c, std::size_t para, prep::Carry& carry);
 /// Places the paragraph from the cursor on. A rewind leaves `carry` as saved for the paragraph
 /// named in the outcome.
 [[nodiscard]] Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry);
+
+/// Sets `lines`, a paragraph's lines placed before with `Outcome::chained` in the cursor's column,
+/// below the cursor's last line with `space_before` pending above the first (the driver adds the
+/// paragraph's own before placing it), at the baselines placement would give them there: false, with
+/// the baselines partly set, when one would not fit above the column's bottom (placement would end
+/// the column at it). The cursor is left as it is. The caller vouches that the paragraph would be
+/// broken and laid out as before: the state it begins in differs from the earlier one only in the
+/// cursor's last baseline.
+[[nodiscard]] bool restack(const Context& c, double space_before, std::span<Line> lines);
 
 /// The break character a line ends in that moves the cursor, `none` for any other.
 [[nodiscard]] BreakKind break_kind(char32_t ch) noexcept;

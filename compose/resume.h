@@ -5,7 +5,12 @@
 // are values (the limit tables are shared copy-on-write), and they depend only on the paragraphs
 // before, so an edit from paragraph E on can begin at a point at or before E and give what a fresh
 // composition gives. Once a paragraph after the edit begins in exactly the state it began in
-// before, the rest of the old composition is taken over with its text positions moved.
+// before, the rest of the old composition is taken over with its text positions moved. One that
+// begins as before but higher or lower in the same column, and was placed there into that column
+// alone with each baseline following from the one above (`place::Outcome::chained`), takes its
+// old lines set again at the new height (`place::restack`), and the state after it is the old one
+// with the cursor moved to them: the lines an edit adds or removes move the paragraphs after it
+// down or up their column without placing them again.
 //
 // A paragraph begun again (after a rewind or a trial) has no point: its state there depended on
 // later paragraphs. Stories with footnotes, paragraph boxes, tables or anchored objects keep no
@@ -51,6 +56,10 @@ struct States {
   std::vector<std::vector<std::uint64_t>> no_hyphens;
   std::vector<bool> span_next_frame;
   std::vector<std::optional<std::string>> named;
+  /// Per paragraph, whether its placement was `place::Outcome::chained`, and the space pending
+  /// above its first line as placement began.
+  std::vector<bool> chained;
+  std::vector<double> space_before;
   /// Per frame, the decorations placed before finishing added its own.
   std::vector<std::size_t> frame_decos;
   /// The story's balancing budgets (points hold their trials without them).
@@ -60,6 +69,10 @@ struct States {
   /// from which the earlier composition was taken over.
   std::size_t started_at = 0;
   std::optional<std::size_t> taken_from;
+  /// Paragraph placements this composition made (a paragraph placed again after a rewind counts
+  /// again), and paragraphs whose old lines it set again at another height instead.
+  std::size_t placed = 0;
+  std::size_t shifted = 0;
 
   /// Bytes held, for reports.
   [[nodiscard]] std::size_t bytes() const;

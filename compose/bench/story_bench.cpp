@@ -315,6 +315,9 @@ void BM_BookTypeThroughCache(benchmark::State& state) {
     state.counters["started_at_para"] = double(after->resume->started_at);
     state.counters["taken_from_para"] = after->resume->taken_from ? double(*after->resume->taken_from) : -1;
     state.counters["kept_states_KB"] = double(after->resume->bytes()) / 1024.0;
+    // Paragraphs placed by line placement and paragraphs whose old lines were set at a new height.
+    state.counters["paras_placed"] = double(after->resume->placed);
+    state.counters["paras_shifted"] = double(after->resume->shifted);
   }
   state.counters["peak_rss_MB"] = peak_rss_mb();
 }

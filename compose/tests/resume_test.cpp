@@ -13,12 +13,6 @@
 namespace vt::compose {
 namespace {
 
-doc::Document edited(const doc::Document& d, const std::function<void(doc::Story&)>& edit) {
-  doc::Document out = d;
-  edit(out.stories.make_mut().at(k_story).make_mut());
-  return out;
-}
-
 const resume::States& states_of(const ComposedStory& c) {
   VT_CHECK(c.resume != nullptr, "a composition without kept states");
   return *c.resume;
@@ -221,6 +215,7 @@ RC_GTEST_PROP(ResumeProperty, EditedCompositionEqualsAFreshOne, ()) {
     RC_ASSERT(same(*after, compose_story(r.document, k_story, {})));
     RC_CLASSIFY(after->resume && after->resume->started_at > 0, "started inside");
     RC_CLASSIFY(after->resume && after->resume->taken_from, "taken over");
+    RC_CLASSIFY(after->resume && after->resume->shifted > 0, "paragraphs moved in their column");
   }
 }
 

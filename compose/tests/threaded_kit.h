@@ -4,6 +4,8 @@
 
 #include "compose/tests/driver_fixture.h"
 
+#include <functional>
+
 namespace vt::compose {
 namespace {
 
@@ -52,12 +54,19 @@ doc::Document threaded(doc::Story story, std::size_t frames, bool balance,
   return d;
 }
 
+// The document with story 1 edited.
+inline doc::Document edited(const doc::Document& d, const std::function<void(doc::Story&)>& edit) {
+  doc::Document out = d;
+  edit(out.stories.make_mut().at(k_story).make_mut());
+  return out;
+}
+
 struct Threaded {
   doc::Document document;
   std::string shown;
 };
 
-rc::Gen<Threaded> random_threaded() {
+inline rc::Gen<Threaded> random_threaded() {
   return rc::gen::exec([] {
     const auto n = *rc::gen::inRange<std::size_t>(6, 24);
     // Footnotes keep a story from starting inside its composition: only some stories have them.

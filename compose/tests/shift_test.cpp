@@ -1,0 +1,178 @@
+// Edits that move the paragraphs after them down or up their columns. A paragraph that stays in
+// its column below other text takes its old lines at the new height; one that now reaches another
+// column, starts a column, or stands in a column whose wrap reads its height is placed again.
+// Either way the result is the fresh composition's.
+
+#include "compose/tests/threaded_kit.h"
+
+#include <set>
+
+#include "compose/cache.h"
+#include "compose/resume.h"
+
+namespace vt::compose {
+namespace {
+
+std::vector<const Line*> lines_of(const ComposedStory& c, std::size_t para) {
+  std::vector<const Line*> out;
+  for (const FrameText& f : c.frames)
+    for (const Line& l : f.lines)
+      if (l.para == para) out.push_back(&l);
+  return out;
+}
+
+// The frame and column holding every line of the paragraph when an earlier paragraph's line stands
+// above them there; none otherwise (across columns, at a column top, not placed).
+std::optional<std::pair<std::size_t, std::uint32_t>> column_below_text(const ComposedStory& c, std::size_t para) {
+  std::optional<std::pair<std::size_t, std::uint32_t>> at;
+  for (std::size_t f = 0; f < c.frames.size(); ++f) {
+    const std::vector<Line>& lines = c.frames[f].lines;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      if (lines[k].para != para) continue;
+      const std::pair<std::size_t, std::uint32_t> here{f, lines[k].column};
+      if (at && *at != here) return std::nullopt;
+      if (!at) {
+        const bool below = std::any_of(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(k),
+                                       [&](const Line& l) { return l.column == here.second && l.para < para; });
+        if (!below) return std::nullopt;
+        at = here;
+      }
+    }
+  }
+  return at;
+}
+
+// What became of a paragraph's lines: laid out again, the old ones at another height, or the old
+// ones where they were.
+enum class Fate { placed, moved, kept };
+
+Fate fate_of(const ComposedStory& before, const ComposedStory& after, std::size_t para) {
+  const std::vector<const Line*> was = lines_of(before, para);
+  const std::vector<const Line*> now = lines_of(after, para);
+  if (was.size() != now.size() || was.empty()) return Fate::placed;
+  bool height = true;
+  for (std::size_t k = 0; k < was.size(); ++k) {
+    if (!now[k]->glyphs.same_block(was[k]->glyphs)) return Fate::placed;
+    height = height && now[k]->baseline == was[k]->baseline;
+  }
+  return height ? Fate::kept : Fate::moved;
+}
+
+// `count` paragraphs of 6 to 18 words; every fifth keeps its lines together and every seventh
+// keeps with the next when `keeps`, and paragraph `frame_break` ends in a frame break.
+std::vector<Para> paragraphs(std::size_t count, bool keeps, std::optional<std::size_t> frame_break) {
+  std::vector<Para> ps;
+  for (std::size_t i = 0; i < count; ++i) {
+    Para p{words(6 + (i * 5) % 13) + (frame_break == i ? ch(0xE003) : "")};
+    if (keeps && i % 5 == 3) p.attrs.set_keep_lines_together(true);
+    if (keeps && i % 7 == 4) p.attrs.set_keep_with_next(2);
+    ps.push_back(std::move(p));
+  }
+  return ps;
+}
+
+// A box on the page of frame `frame` that text wraps around, over the foot of its second column.
+void add_wrap(doc::Document& d, std::size_t frame) {
+  doc::Spread& spread = d.spreads.make_mut().at(frame / 2).make_mut();
+  const double x = spread.pages.at(frame % 2).x;
+  doc::Item it = doc::Item::make(doc::ItemId{900}, k_layer, doc::Shape::rectangle,
+                                 geom::shapes::rectangle({x + 150, 90, x + 200, 120}));
+  it.wrap.mode = doc::WrapMode::bounding_box;
+  spread.items.emplace_back(std::move(it));
+}
+
+TEST(Shift, ParagraphsStayingInTheirColumnTakeTheirOldLines) {
+  struct Case {
+    std::string name;
+    doc::Document document;
+    // Typed into (or, when empty, cut from) paragraph 2.
+    std::string typed;
+    // Frames where nothing may take its old lines.
+    std::set<std::size_t> fixed;
+    // The old composition is taken over again before the story's end.
+    bool taken_over;
+    // Keeps rewind over paragraphs, which then move or are placed again (the counters count each
+    // time), and a paragraph begun twice in the old composition kept no state to move.
+    bool rewinds = false;
+  };
+  const doc::Story plain = story_of(paragraphs(30, false, std::nullopt));
+  doc::Document wrapped = threaded(plain, 12, false);
+  add_wrap(wrapped, 1);
+  ASSERT_NE(compose_story(wrapped, k_story, {}).frames[1].lines, compose_story(threaded(plain, 12, false), k_story, {}).frames[1].lines);
+  const std::vector<Case> cases = {
+      // Lines move on over every column and frame end to the story's end.
+      {"a line added", threaded(plain, 12, false), " word word word", {}, false},
+      {"a line removed", threaded(plain, 12, false), "", {}, false},
+      // Frame 1's wrap reads the height of every line in it.
+      {"a wrapped frame", wrapped, " word word word", {1}, false},
+      // Keeps push and cut paragraphs at column ends; the paragraphs after them still move.
+      {"keeps", threaded(story_of(paragraphs(30, true, std::nullopt)), 12, false), " word word word", {}, false, true},
+      // After the frame break the paragraphs begin as before, and the rest is taken over.
+      {"a frame break", threaded(story_of(paragraphs(30, false, 12)), 12, false), " word word word", {}, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    cache::Cache cache(cache_seams());
+    const SharedComposition before = cache.get(k.document, k_story, cache::ShownOn::none());
+    ASSERT_FALSE(before->is_overset());
+    const doc::ByteRange r = k.document.story(k_story)->para_ranges().at(2);
+    const doc::Document e = edited(k.document, [&](doc::Story& s) {
+      if (k.typed.empty()) s.delete_range(r.start, r.start + 30);
+      else s.insert_raw(r.end, k.typed);
+    });
+    const SharedComposition after = cache.get(e, k_story, cache::ShownOn::none());
+    ASSERT_TRUE(same(*after, compose_story(e, k_story, {})));
+    ASSERT_NE(lines_of(*after, 2).size(), lines_of(*before, 2).size());
+    ASSERT_NE(after->resume, nullptr);
+    const resume::States& st = *after->resume;
+    ASSERT_EQ(st.taken_from.has_value(), k.taken_over);
+    const std::size_t end = st.taken_from.value_or(st.points.size());
+    std::size_t movable = 0, moved = 0, crossing = 0, fixed = 0;
+    std::size_t first_crossing = 0, last_moved = 0;
+    // The paragraph after the edited one reads it (the break it ends in, its style).
+    EXPECT_EQ(fate_of(*before, *after, 3), Fate::placed);
+    // The last paragraph has no old state after it to take.
+    for (std::size_t p = 4; p + 1 < st.points.size(); ++p) {
+      SCOPED_TRACE("paragraph " + std::to_string(p));
+      const Fate fate = fate_of(*before, *after, p);
+      if (p >= end) {
+        EXPECT_EQ(fate, Fate::kept);
+        continue;
+      }
+      const auto was = column_below_text(*before, p);
+      const auto now = column_below_text(*after, p);
+      const bool same_column = was && now && *was == *now;
+      if (same_column && k.fixed.contains(now->first)) {
+        ++fixed;
+        EXPECT_EQ(fate, Fate::placed);
+      } else if (same_column) {
+        // Kept where it stands when the lines before it came to the same height.
+        ++movable;
+        moved += fate == Fate::moved;
+        if (fate == Fate::moved) last_moved = p;
+        if (!k.rewinds) {
+          EXPECT_NE(fate, Fate::placed);
+        }
+      } else {
+        if (crossing++ == 0) first_crossing = p;
+        EXPECT_EQ(fate, Fate::placed);
+      }
+    }
+    // Both sides are met, and the counters say what happened.
+    EXPECT_GT(moved, 0u);
+    EXPECT_GT(crossing, 0u);
+    EXPECT_EQ(fixed > 0, !k.fixed.empty());
+    EXPECT_GE(st.placed, crossing + fixed);
+    // Paragraphs move on after the first column end the text now crosses.
+    EXPECT_GT(last_moved, first_crossing);
+    if (k.rewinds) {
+      EXPECT_GE(st.shifted, moved);
+    } else {
+      EXPECT_EQ(st.shifted, movable);
+      EXPECT_LT(st.placed, end - st.started_at);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vt::compose
