@@ -95,6 +95,8 @@ struct IndexRun {
   std::vector<std::pair<SpreadRef, std::uint64_t>> ends;
 
   [[nodiscard]] std::span<const Entry> entries_of(ItemId id) const {
+    // Ids mostly come from a growing counter: most runs lie wholly below the id or above it.
+    if (entries.empty() || id.value < entries.front().id || id.value > entries.back().id) return {};
     const auto [lo, hi] = std::equal_range(entries.begin(), entries.end(), Entry{id.value, 0, 0, {}, 0},
                                            [](const Entry& a, const Entry& b) { return a.id < b.id; });
     return {lo, hi};
