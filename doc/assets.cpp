@@ -170,10 +170,10 @@ void Document::remap_assets(const AssetRemap& map) {
   const auto uses = [&keys](const Item& i) { return item_uses(i, keys); };
   for (std::size_t i = 0; i < spreads->size(); ++i)
     if (any_item(*(*spreads)[i], uses))
-      for (auto& item : spread_mut(i).items) remap_item(item, map);
+      for (auto& item : spread_mut(i).items.all_mut()) remap_item(item, map);
   for (std::size_t i = 0; i < parents->size(); ++i)
     if (any_item(*(*parents)[i], uses))
-      for (auto& item : parent_mut(i).items) remap_item(item, map);
+      for (auto& item : parent_mut(i).items.all_mut()) remap_item(item, map);
   // Collected first: unsharing the story map would end an iteration over it.
   std::vector<StoryId> using_stories;
   for (const auto& [id, story] : *stories)

@@ -8,10 +8,14 @@
 // finds the branch and the chunk from the start indices (directly while those before are full);
 // walks go chunk by chunk.
 //
-// Write access through a mutable iterator, `operator[]`, `front` or `back` unshares the branch and
-// the chunk it reaches when it is dereferenced, so a copy's edits never show in the list it was
+// Walking a list reads it, mutable or not: `begin` and `end` give read-only iterators, so a
+// range-for copies nothing. Write access is asked for: `begin_mut`, `end_mut` and `all_mut` give
+// iterators that unshare the branch and the chunk they reach when dereferenced, as do the
+// non-const `operator[]`, `front` and `back`, so a copy's edits never show in the list it was
 // copied from. A reference so obtained is valid until the list is next copied or changed;
 // iterators, as vector's, until the list is next changed in size.
+//
+// A chunk holds its elements in place, so a copied chunk is one allocation with its count.
 
 #include <algorithm>
 #include <compare>
@@ -19,6 +23,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -28,6 +33,85 @@
 #include "base/shared.h"
 
 namespace vt::doc {
+
+namespace chunk_detail {
+
+/// At most `N` elements, held in place: a shared chunk is then a single allocation together with
+/// its reference count, and copying one copies its elements and nothing else.
+template <class T, std::size_t N>
+class InlineRun {
+ public:
+  InlineRun() noexcept {}  // NOLINT: the elements are made one by one
+  // Delegating, so that a throwing element copy destroys the ones already made.
+  InlineRun(const InlineRun& o) : InlineRun() { append(o.begin(), o.end()); }
+  template <class It>
+  InlineRun(It first, It last) : InlineRun() {
+    append(first, last);
+  }
+  InlineRun(InlineRun&& o) noexcept(std::is_nothrow_move_constructible_v<T>) : InlineRun() {
+    append(std::make_move_iterator(o.begin()), std::make_move_iterator(o.end()));
+    o.clear();
+  }
+  InlineRun& operator=(const InlineRun& o) {
+    if (this != &o) {
+      clear();
+      append(o.begin(), o.end());
+    }
+    return *this;
+  }
+  InlineRun& operator=(InlineRun&& o) noexcept(std::is_nothrow_move_constructible_v<T>) {
+    if (this != &o) {
+      clear();
+      append(std::make_move_iterator(o.begin()), std::make_move_iterator(o.end()));
+      o.clear();
+    }
+    return *this;
+  }
+  ~InlineRun() { clear(); }
+
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  T* begin() noexcept { return items_; }
+  T* end() noexcept { return items_ + size_; }
+  const T* begin() const noexcept { return items_; }
+  const T* end() const noexcept { return items_ + size_; }
+  T& operator[](std::size_t i) noexcept { return items_[i]; }
+  const T& operator[](std::size_t i) const noexcept { return items_[i]; }
+  T& back() noexcept { return items_[size_ - 1]; }
+  const T& back() const noexcept { return items_[size_ - 1]; }
+
+  template <class... Args>
+  T& emplace_back(Args&&... args) {
+    VT_CHECK(size_ < N, "a chunk past its capacity");
+    T* made = std::construct_at(items_ + size_, std::forward<Args>(args)...);
+    ++size_;
+    return *made;
+  }
+  template <class It>
+  void append(It first, It last) {
+    for (; first != last; ++first) emplace_back(*first);
+  }
+  /// `v` before the element at `at`; the run must have room.
+  void insert(std::size_t at, T v) {
+    emplace_back(std::move(v));
+    std::rotate(begin() + at, end() - 1, end());
+  }
+  void erase(std::size_t from, std::size_t to) {
+    std::move(begin() + to, end(), begin() + from);
+    const std::size_t kept = size_ - (to - from);
+    while (size_ > kept) std::destroy_at(items_ + --size_);
+  }
+  void clear() noexcept {
+    while (size_ > 0) std::destroy_at(items_ + --size_);
+  }
+
+ private:
+  union {
+    T items_[N];
+  };
+  std::size_t size_ = 0;
+};
+
+}  // namespace chunk_detail
 
 template <class T>
 class ChunkList {
@@ -82,16 +166,23 @@ class ChunkList {
     std::swap(size_, o.size_);
   }
 
+  // Read-only on a mutable list too: a walk that only reads must not unshare what it passes.
   const_iterator begin() const noexcept { return {this, 0, {}}; }
   const_iterator end() const noexcept { return {this, size_, end_place()}; }
   const_iterator cbegin() const noexcept { return begin(); }
   const_iterator cend() const noexcept { return end(); }
-  iterator begin() noexcept { return {this, 0, {}}; }
-  iterator end() noexcept { return {this, size_, end_place()}; }
   const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
   const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
-  reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
-  reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
+  /// Iterators for change: each element reached is unshared when dereferenced.
+  iterator begin_mut() noexcept { return {this, 0, {}}; }
+  iterator end_mut() noexcept { return {this, size_, end_place()}; }
+  /// The list as a range for change, for a range-for that writes.
+  struct MutRange {
+    iterator first, last;
+    iterator begin() const noexcept { return first; }
+    iterator end() const noexcept { return last; }
+  };
+  MutRange all_mut() noexcept { return {begin_mut(), end_mut()}; }
 
   const T& operator[](std::size_t i) const { return element(locate(i)); }
   T& operator[](std::size_t i) {
@@ -118,7 +209,6 @@ class ChunkList {
     if (branches_.empty() || branches_.back()->chunks.back()->size() >= chunk_entries) {
       // The element first, so that a throwing constructor leaves no empty chunk behind.
       Chunk fresh;
-      fresh.reserve(chunk_entries);
       fresh.emplace_back(std::forward<Args>(args)...);
       if (branches_.empty() || branches_.back()->chunks.size() >= branch_entries) {
         starts_.push_back(size_);
@@ -153,7 +243,13 @@ class ChunkList {
     }
     const Place p = locate(at);
     Chunk& chunk = chunk_mut(p);
-    chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(p.offset), std::move(v));
+    if (chunk.size() < chunk_entries) {
+      chunk.insert(p.offset, std::move(v));
+    } else {
+      std::vector<T> run;
+      run.push_back(std::move(v));
+      spill(p, std::move(run));
+    }
     ++size_;
     split(p.branch, p.chunk);
     return iter_at(at);
@@ -165,11 +261,17 @@ class ChunkList {
       for (; first != last; ++first) emplace_back(*first);
       return iter_at(at);
     }
+    std::vector<T> run(first, last);
+    if (run.empty()) return iter_at(at);
     const Place p = locate(at);
     Chunk& chunk = chunk_mut(p);
-    const std::size_t before = chunk.size();
-    chunk.insert(chunk.begin() + static_cast<std::ptrdiff_t>(p.offset), first, last);
-    size_ += chunk.size() - before;
+    const std::size_t added = run.size();
+    if (chunk.size() + added <= chunk_entries) {
+      for (std::size_t k = 0; k < added; ++k) chunk.insert(p.offset + k, std::move(run[k]));
+    } else {
+      spill(p, std::move(run));
+    }
+    size_ += added;
     split(p.branch, p.chunk);
     return iter_at(at);
   }
@@ -185,25 +287,22 @@ class ChunkList {
     const Place p1 = locate(from);
     const Place p2 = locate(to - 1);
     const std::size_t seam_chunk = chunks_before(p1.branch) + p1.chunk;
-    const auto at = [](const Chunk& c, std::size_t o) { return c.begin() + static_cast<std::ptrdiff_t>(o); };
     const std::size_t tail_size = branches_[p2.branch]->chunks[p2.chunk]->size();
     if (p1.branch == p2.branch && p1.chunk == p2.chunk && !(p1.offset == 0 && p2.offset + 1 == tail_size)) {
-      Chunk& chunk = chunk_mut(p1);
-      chunk.erase(at(chunk, p1.offset), at(chunk, p2.offset + 1));
+      chunk_mut(p1).erase(p1.offset, p2.offset + 1);
       branches_[p1.branch].make_mut().restart(p1.chunk);
     } else {
       // Whole chunks go; the chunks the stretch begins and ends in part keep the rest. The end
       // first, so that the places of the beginning hold.
       std::size_t drop_to = p2.chunk + 1;
       if (p2.offset + 1 < tail_size) {
-        Chunk& tail = chunk_mut(p2);
-        tail.erase(tail.begin(), at(tail, p2.offset + 1));
+        chunk_mut(p2).erase(0, p2.offset + 1);
         drop_to = p2.chunk;
       }
       std::size_t drop_from = p1.chunk;
       if (p1.offset > 0) {
         Chunk& head = chunk_mut(p1);
-        head.erase(at(head, p1.offset), head.end());
+        head.erase(p1.offset, head.size());
         drop_from = p1.chunk + 1;
       }
       if (p1.branch == p2.branch) {
@@ -324,7 +423,7 @@ class ChunkList {
   }
 
  private:
-  using Chunk = std::vector<T>;
+  using Chunk = chunk_detail::InlineRun<T, chunk_entries>;
   struct Branch {
     std::vector<base::Shared<Chunk>> chunks;  // none empty
     std::vector<std::size_t> starts;          // each chunk's first element, counted in the branch
@@ -502,11 +601,11 @@ class ChunkList {
   }
 
   // `whole` cut into even parts of at most `most` elements each.
-  template <class V>
-  static std::vector<V> even_parts(V whole, std::size_t most) {
+  template <class Part, class V>
+  static std::vector<Part> even_parts(V whole, std::size_t most) {
     const std::size_t n = whole.size();
     const std::size_t parts = (n + most - 1) / most;
-    std::vector<V> out;
+    std::vector<Part> out;
     out.reserve(parts);
     std::size_t from = 0;
     for (std::size_t k = 0; k < parts; ++k) {
@@ -518,19 +617,31 @@ class ChunkList {
     return out;
   }
 
-  // Splits chunk `c` of branch `b` into even parts when it grew past the chunk size, and the branch
-  // when it then holds too many chunks; then renumbers.
+  // Puts `run` before the element at `p` when its chunk, already unshared, lacks the room: the
+  // chunk's elements and the run are cut into even chunks in its place. The caller counts the size
+  // and splits the branch.
+  void spill(const Place& p, std::vector<T> run) {
+    Branch& branch = branches_[p.branch].make_mut();
+    Chunk& chunk = branch.chunks[p.chunk].make_mut();
+    std::vector<T> whole;
+    whole.reserve(chunk.size() + run.size());
+    const auto moved = [](auto it) { return std::make_move_iterator(it); };
+    whole.insert(whole.end(), moved(chunk.begin()), moved(chunk.begin() + p.offset));
+    whole.insert(whole.end(), moved(run.begin()), moved(run.end()));
+    whole.insert(whole.end(), moved(chunk.begin() + p.offset), moved(chunk.end()));
+    std::vector<Chunk> pieces = even_parts<Chunk>(std::move(whole), chunk_entries);
+    branch.chunks[p.chunk] = std::move(pieces.front());
+    branch.chunks.insert(branch.chunks.begin() + static_cast<std::ptrdiff_t>(p.chunk + 1), moved(pieces.begin() + 1),
+                         moved(pieces.end()));
+  }
+
+  // Renumbers branch `b` from chunk `c` on after an insertion there, and splits it into even parts
+  // when it holds too many chunks.
   void split(std::size_t b, std::size_t c) {
     Branch& branch = branches_[b].make_mut();
-    if (branch.chunks[c]->size() > chunk_entries) {
-      std::vector<Chunk> pieces = even_parts(std::move(branch.chunks[c].make_mut()), chunk_entries);
-      branch.chunks[c] = std::move(pieces.front());
-      branch.chunks.insert(branch.chunks.begin() + static_cast<std::ptrdiff_t>(c + 1),
-                           std::make_move_iterator(pieces.begin() + 1), std::make_move_iterator(pieces.end()));
-    }
     branch.restart(c);
     if (branch.chunks.size() > branch_entries) {
-      auto parts = even_parts(std::move(branch.chunks), branch_entries);
+      auto parts = even_parts<decltype(branch.chunks)>(std::move(branch.chunks), branch_entries);
       std::vector<base::Shared<Branch>> pieces;
       for (auto& part : parts) {
         Branch piece{std::move(part), {}, 0};
@@ -576,8 +687,7 @@ class ChunkList {
     const Chunk& after = *branches_[nb]->chunks[nc];
     if (branches_[b]->chunks[c]->size() + after.size() > chunk_entries / 2) return false;
     const base::Shared<Chunk> held = branches_[nb]->chunks[nc];  // `after`, while it is dropped
-    Chunk& into = chunk_mut({b, c, 0});
-    into.insert(into.end(), held->begin(), held->end());
+    chunk_mut({b, c, 0}).append(held->begin(), held->end());
     branches_[b].make_mut().restart(c);
     drop_chunks(nb, nc, nc + 1);
     if (branches_[nb]->chunks.empty()) drop_branches(nb, nb + 1);

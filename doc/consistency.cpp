@@ -272,7 +272,7 @@ struct Renumbering {
 
   void walk_members(Item& item) {
     if (ItemList* members = item.children_mut()) {
-      for (auto& m : *members) visit(m.make_mut());
+      for (auto& m : members->all_mut()) visit(m.make_mut());
     }
   }
 
@@ -308,7 +308,7 @@ void Document::renumber_duplicate_items() {
   // 3. Every spread, story and item on the walk is made this document's own.
   for (auto* list : {&spreads, &parents}) {
     for (auto& spread : list->make_mut()) {
-      for (auto& top : spread.make_mut().items) r.visit(top.make_mut());
+      for (auto& top : spread.make_mut().items.all_mut()) r.visit(top.make_mut());
     }
   }
   for (auto& [key, story] : stories.make_mut()) r.visit_story(story.make_mut());

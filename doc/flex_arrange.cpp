@@ -223,7 +223,7 @@ void sync_list(Document& doc, bool parents, const SpreadList* before) {
 }  // namespace
 
 void layout_all(ItemList& items) {
-  for (auto& shared : items) layout_tree(shared);
+  for (auto& shared : items.all_mut()) layout_tree(shared);
 }
 
 void sync(Document& doc) {

@@ -1,6 +1,7 @@
 #include "doc/item_lookup.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/json.h"
 #include "doc/adjacent_tag_internal.h"
@@ -231,8 +232,9 @@ std::size_t update_tree(Item& item, std::size_t level, const Matches& qualifies,
   if (level >= k_max_item_walk_depth) return n;
   ItemList* members = item.children_mut();
   if (members == nullptr) return n;
-  for (auto& m : *members)
-    if (matches(*m)) n += update_tree(m.make_mut(), level + 1, qualifies, matches, change);
+  for (std::size_t i = 0; i < members->size(); ++i)
+    if (matches(*std::as_const(*members)[i]))
+      n += update_tree((*members)[i].make_mut(), level + 1, qualifies, matches, change);
   return n;
 }
 
@@ -263,8 +265,9 @@ std::size_t update_everywhere(Document& d, const Matches& qualifies, const Match
   for (const SpreadRef& ref : d.spread_refs()) {
     const auto& items = d.spread(ref)->items;
     if (std::none_of(items.begin(), items.end(), [&](const auto& it) { return matches(*it); })) continue;
-    for (auto& top : d.spread_mut(ref)->items)
-      if (matches(*top)) n += update_tree(top.make_mut(), 0, qualifies, matches, change);
+    ItemList& tops = d.spread_mut(ref)->items;
+    for (std::size_t i = 0; i < tops.size(); ++i)
+      if (matches(*std::as_const(tops)[i])) n += update_tree(tops[i].make_mut(), 0, qualifies, matches, change);
   }
   // 3. Anchored items change inside the stories, away from the spreads and their index. With an id
   // set, holding a match is `story_has_hit`.

@@ -18,8 +18,8 @@ namespace {
 
 /// Moves every item of the spread whose centre lies at `from_x` or right of it by `dx`.
 void shift_items_from(Spread& s, double from_x, double dx) {
-  for (auto& item : s.items)
-    if (centre_x(*item) >= from_x) shift(item, dx);
+  for (std::size_t i = 0; i < s.items.size(); ++i)
+    if (centre_x(*std::as_const(s.items)[i]) >= from_x) shift(s.items[i], dx);
 }
 
 Spread new_spread(Document& doc, std::vector<Page> pages) {
@@ -187,7 +187,7 @@ std::expected<void, DocError> page_to_spread(Document& doc, std::size_t page, st
   target.pages.push_back(std::move(moved));
   target.relayout();
   target.allow_shuffle = false;
-  for (auto& it : leaving) {
+  for (auto& it : leaving.all_mut()) {
     shift(it, dx);
     target.items.push_back(std::move(it));
   }
@@ -279,7 +279,7 @@ void repaginate(Document& doc, const PageRules& rules) {
       Page& p = s.pages[k];
       if (p.columns.positions && pool[group[k]].was_left != (p.side == PageSide::left))
         p.columns = p.columns.mirrored(p.margin_rect().width());
-      for (auto& it : pool[group[k]].items) {
+      for (auto& it : pool[group[k]].items.all_mut()) {
         shift(it, p.x);
         s.items.push_back(std::move(it));
       }
@@ -303,7 +303,7 @@ void repaginate(Document& doc, const PageRules& rules) {
   if (!orphans.empty()) {
     if (!rebuilt.empty()) {
       Spread& last = rebuilt.back().make_mut();
-      for (auto& it : orphans) {
+      for (auto& it : orphans.all_mut()) {
         shift(it, last.pages.back().x);
         last.items.push_back(std::move(it));
       }

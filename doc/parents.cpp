@@ -51,9 +51,9 @@ bool names_any(const Item& item, const IdSet& ids) {
 }
 
 void clear_overrides(ItemList& items, const IdSet& ids) {
-  for (auto& shared : items) {
-    if (!names_any(*shared, ids)) continue;
-    Item& item = shared.make_mut();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!names_any(*std::as_const(items)[i], ids)) continue;
+    Item& item = items[i].make_mut();
     if (item.overrides && ids.contains(*item.overrides)) item.overrides.reset();
     if (ItemList* members = item.children_mut()) clear_overrides(*members, ids);
   }

@@ -151,7 +151,7 @@ struct Names {
       visit(it.effects);
       if (TextFrame* frame = it.text_frame_mut()) visit(frame->options);
       if (ItemList* members = it.children_mut())
-        for (base::Shared<Item>& m : *members) pending.push_back(&m.make_mut());
+        for (base::Shared<Item>& m : members->all_mut()) pending.push_back(&m.make_mut());
     }
   }
 
@@ -218,7 +218,7 @@ void Document::rename_swatch_refs(std::string_view old_name, std::string_view ne
   names.styles(styles_mut());
   for (base::Shared<SpreadList>* list : {&spreads, &parents})
     for (base::Shared<Spread>& spread : list->make_mut())
-      for (base::Shared<Item>& top : spread.make_mut().items) names.item(top);
+      for (base::Shared<Item>& top : spread.make_mut().items.all_mut()) names.item(top);
   forget_item_index();
   // The map is sorted by id, which is the ascending order the revision counters are raised in.
   for (auto& [id, st] : stories.make_mut()) names.texts(st.make_mut());

@@ -84,11 +84,11 @@ RC_GTEST_PROP(ChunkListProperty, CopiesAndEditsAgreeWithAVector, ()) {
       model.back() -= 1;
     } else if (op == 6) {  // writes through a mutable walk from the middle
       const std::size_t from = place(true);
-      for (auto it = l.begin() + static_cast<std::ptrdiff_t>(from); it != l.end(); ++it) *it = value;
+      for (auto it = l.begin_mut() + static_cast<std::ptrdiff_t>(from); it != l.end_mut(); ++it) *it = value;
       std::fill(model.begin() + static_cast<std::ptrdiff_t>(from), model.end(), value);
     } else if (op == 7) {  // a standard algorithm moving elements through random access
       const std::size_t from = place(true);
-      std::sort(l.begin() + static_cast<std::ptrdiff_t>(from), l.end(), std::greater<>());
+      std::sort(l.begin_mut() + static_cast<std::ptrdiff_t>(from), l.end_mut(), std::greater<>());
       std::sort(model.begin() + static_cast<std::ptrdiff_t>(from), model.end(), std::greater<>());
     } else if (op == 8 && !model.empty()) {
       l.pop_back();
@@ -166,7 +166,7 @@ TEST(ChunkListTest, AnEditOfACopyCopiesOneChunkOfElements) {
   const Case cases[] = {
       {"write through [] in the first chunk", [](Counts& c) { c[0].v = -1; }, 0, static_cast<int>(chunk)},
       {"write through an iterator in a middle chunk",
-       [](Counts& c) { (c.begin() + static_cast<std::ptrdiff_t>(50 * chunk + 3))->v = -1; }, 50 * chunk + 3,
+       [](Counts& c) { (c.begin_mut() + static_cast<std::ptrdiff_t>(50 * chunk + 3))->v = -1; }, 50 * chunk + 3,
        static_cast<int>(chunk)},
       {"write past the last full chunk", [](Counts& c) { c.back().v = -1; }, n - 1, 1},
       {"insert into a middle chunk",
@@ -188,16 +188,37 @@ TEST(ChunkListTest, AnEditOfACopyCopiesOneChunkOfElements) {
     EXPECT_EQ(copy[c.index].v, -1);
     EXPECT_EQ(l[c.index].v, static_cast<int>(c.index));
   }
-  // Reading a copy through a const view copies nothing; an append starts no copy of a full chunk.
+  // An append starts no copy of a full chunk.
   Counts copy = l;
   Counted::copies = 0;
-  for (const auto& e : std::as_const(copy)) (void)e;
-  EXPECT_EQ(std::as_const(copy)[n / 2].v, static_cast<int>(n / 2));
-  EXPECT_EQ(Counted::copies, 0);
   copy.push_back(Counted(7));
   EXPECT_EQ(Counted::copies, 1);  // the lone element's chunk, unshared to take the new one
   EXPECT_EQ(copy.size(), l.size() + 1);
   EXPECT_EQ(l.size(), n);
+}
+
+// Walking a list that may be changed reads it: a range-for, iterators from either end and a
+// search copy no chunk of a copy. Only the walk asked for change unshares, every chunk it writes.
+TEST(ChunkListTest, APlainWalkOfAMutableListCopiesNothing) {
+  using Counts = ChunkList<Counted>;
+  constexpr std::size_t n = 10 * Counts::chunk_entries + 3;
+  Counts l;
+  for (std::size_t k = 0; k < n; ++k) l.push_back(Counted(static_cast<int>(k)));
+  Counts copy = l;
+  Counted::copies = 0;
+  int sum = 0;
+  for (auto& e : copy) sum += e.v;
+  for (auto it = copy.rbegin(); it != copy.rend(); ++it) sum -= it->v;
+  const auto last = std::find_if(copy.begin(), copy.end(), [](const Counted& e) { return e.v == static_cast<int>(n - 1); });
+  EXPECT_EQ(sum, 0);
+  EXPECT_EQ(last - copy.begin(), static_cast<std::ptrdiff_t>(n - 1));
+  EXPECT_EQ(Counted::copies, 0);
+  for (auto& e : copy.all_mut()) e.v = -e.v;
+  EXPECT_EQ(Counted::copies, static_cast<int>(n));
+  for (std::size_t k = 0; k < n; ++k) {
+    ASSERT_EQ(copy[k].v, -static_cast<int>(k));
+    ASSERT_EQ(l[k].v, static_cast<int>(k));
+  }
 }
 
 // A command that changes items scattered over a whole spread (1,000 of them, evenly spaced) copies

@@ -208,7 +208,7 @@ RC_GTEST_PROP(ItemLookup, IndexAgreesWithTheWalkAcrossEdits, ()) {
         } else if (members == nullptr || members->empty()) {
           it.name = "unchanged ids";
         } else if (how == 0) {
-          std::rotate(members->begin(), members->begin() + 1, members->end());
+          std::rotate(members->begin_mut(), members->begin_mut() + 1, members->end_mut());
         } else if (how == 1) {
           members->erase(members->begin());
         } else {
@@ -229,7 +229,10 @@ RC_GTEST_PROP(ItemLookup, IndexAgreesWithTheWalkAcrossEdits, ()) {
     } else if (op == 2) {  // move a group's members around through item_mut
       const ItemId id{*rc::gen::inRange<std::uint64_t>(1, next)};
       if (Item* it = d.item_mut(id); it != nullptr && it->children_mut() && !it->children_mut()->empty())
-        std::rotate(it->children_mut()->begin(), it->children_mut()->begin() + 1, it->children_mut()->end());
+        {
+        ItemList& members = *it->children_mut();
+        std::rotate(members.begin_mut(), members.begin_mut() + 1, members.end_mut());
+      }
     } else if (op == 3) {  // keep a copy and go on editing the other one
       std::vector<std::optional<ItemLoc>> locs;
       for (std::uint64_t i = 1; i < next; ++i) locs.push_back(walk_find(d, ItemId{i}));

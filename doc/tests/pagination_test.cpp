@@ -204,7 +204,7 @@ TEST(PaginationTest, DeletingTakesThePagesItemsAndClosesTheGap) {
   const ItemId kept_frame = put(d, 0, 10, 20);
   auto thread = [&](ItemId frame, StoryId story) {
     for (std::size_t s = 0; s < d.spreads->size(); ++s)
-      for (auto& it : d.spread_mut(s).items)
+      for (auto& it : d.spread_mut(s).items.all_mut())
         if (it->id == frame) it.make_mut().content.kind = TextFrame{story, {}};
   };
   const StoryId shared{d.alloc()};
@@ -240,7 +240,7 @@ TEST(PaginationTest, DeletingAPageTakesFramesAnchoredInItsStoriesOutOfTheirThrea
   const StoryId inner{d.alloc()};
   const auto frame_of = [&](ItemId id, StoryId story) {
     for (std::size_t s = 0; s < d.spreads->size(); ++s)
-      for (auto& it : d.spread_mut(s).items)
+      for (auto& it : d.spread_mut(s).items.all_mut())
         if (it->id == id) it.make_mut().content.kind = TextFrame{story, {}};
   };
   frame_of(host, outer);

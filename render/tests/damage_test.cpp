@@ -241,7 +241,7 @@ TEST(DamageWith, BringingAnItemToTheFrontRepaintsEveryItemOfItsSpread) {
   const doc::Document before = damage_scene();
   doc::Document after = before;
   auto& items = after.spread_mut(0).items;
-  std::rotate(items.begin(), items.begin() + 1, items.end());
+  std::rotate(items.begin_mut(), items.begin_mut() + 1, items.end_mut());
   after.forget_item_index();
   const auto got = damage::damage_with(before, after, nullptr);
   ASSERT_TRUE(got);

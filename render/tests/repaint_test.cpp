@@ -133,8 +133,8 @@ std::string apply_random_edit(doc::Document& d) {
       const auto i = *rc::gen::inRange<std::size_t>(0, 2);
       auto& items = d.spread_mut(i).items;
       const auto k = *rc::gen::inRange<std::size_t>(0, items.size());
-      std::rotate(items.begin() + static_cast<std::ptrdiff_t>(k), items.begin() + static_cast<std::ptrdiff_t>(k) + 1,
-                  items.end());
+      std::rotate(items.begin_mut() + static_cast<std::ptrdiff_t>(k),
+                  items.begin_mut() + static_cast<std::ptrdiff_t>(k) + 1, items.end_mut());
       d.forget_item_index();
       return "item " + std::to_string(k) + " of spread " + std::to_string(i) + " to the front";
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -185,8 +186,8 @@ CmdResult merge(Session& session, const json::Value& params) {
       if (l != *into) merged.insert(l);
     if (!merged.empty()) {
       auto retag = [&](doc::Spread& spread) {
-        for (auto& item : spread.items)
-          if (merged.contains(item->layer)) item.make_mut().layer = *into;
+        for (std::size_t i = 0; i < spread.items.size(); ++i)
+          if (merged.contains(std::as_const(spread.items)[i]->layer)) spread.items[i].make_mut().layer = *into;
       };
       for (std::size_t k = 0; k < d.spreads->size(); ++k)
         if (std::ranges::any_of((*d.spreads)[k]->items, [&](const auto& i) { return merged.contains(i->layer); }))

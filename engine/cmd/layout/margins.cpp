@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -123,7 +124,8 @@ void adjust_layout(doc::Document& document, const std::vector<MarginBox>& before
     if (!any) continue;
     doc::Spread* spread = document.spread_mut(ref);
     if (!spread) continue;
-    for (auto& handle : spread->items) {
+    for (std::size_t i = 0; i < spread->items.size(); ++i) {
+      const base::Shared<doc::Item>& handle = std::as_const(spread->items)[i];
       const geom::Rect bounds = handle->bounds();
       const double cx = (bounds.x0 + bounds.x1) / 2.0;
       std::size_t owner = 0;
@@ -134,7 +136,7 @@ void adjust_layout(doc::Document& document, const std::vector<MarginBox>& before
           owner = k;
         }
       if (!maps[owner]) continue;
-      if (auto moved = follow(*handle, *maps[owner])) handle.make_mut() = std::move(*moved);
+      if (auto moved = follow(*handle, *maps[owner])) spread->items[i].make_mut() = std::move(*moved);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -277,11 +278,11 @@ void resize_pages_from(doc::Document& d, std::span<const std::uint64_t> pages, s
       for (doc::Page& p : spread.pages) p.x -= dw;
     std::vector<double> shift;
     for (std::size_t j = 0; j < spread.pages.size(); ++j) shift.push_back(spread.pages[j].x - old_x[j]);
-    for (auto& item : spread.items) {
-      const double cx = centre_x(*item);
+    for (std::size_t i = 0; i < spread.items.size(); ++i) {
+      const double cx = centre_x(*std::as_const(spread.items)[i]);
       for (std::size_t j = 0; j < old_x.size(); ++j)
         if (cx >= old_x[j] && cx < old_x[j] + old_w[j]) {
-          if (shift[j] != 0.0) move_item(item.make_mut(), shift[j], 0.0);
+          if (shift[j] != 0.0) move_item(spread.items[i].make_mut(), shift[j], 0.0);
           break;
         }
     }

@@ -120,7 +120,7 @@ void set_layer_deep(doc::Item& item, doc::LayerId layer, std::size_t depth) {
   item.layer = layer;
   if (depth >= k_layer_depth) return;
   if (doc::ItemList* children = item.children_mut())
-    for (auto& child : *children) set_layer_deep(child.make_mut(), layer, depth + 1);
+    for (auto& child : children->all_mut()) set_layer_deep(child.make_mut(), layer, depth + 1);
 }
 
 // [SECTION] Arrange
@@ -364,7 +364,7 @@ CmdResult reorder(Session& session, const json::Value& params) {
   // 12.
   pos = std::min(pos, rest.size());
   doc::ItemList next(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(pos));
-  for (auto& item : moving) {
+  for (auto& item : moving.all_mut()) {
     if (!members && item->layer != target) set_layer_deep(item.make_mut(), target, 0);
     next.push_back(std::move(item));
   }

@@ -72,7 +72,7 @@ void renumber_item(doc::Document& target, const doc::Document& source, doc::Item
   if (auto* graphic = std::get_if<doc::Graphic>(&item.content.kind)) {
     if (adopt_assets) graphic->asset = adopt(target, source, graphic->asset);
   } else if (auto* group = std::get_if<doc::Content::Group>(&item.content.kind)) {
-    for (auto& member : group->items) renumber_item(target, source, member.make_mut(), stories, adopt_assets, depth);
+    for (auto& member : group->items.all_mut()) renumber_item(target, source, member.make_mut(), stories, adopt_assets, depth);
   } else if (auto* frame = std::get_if<doc::TextFrame>(&item.content.kind)) {
     renumber_frame(target, source, item, *frame, stories, depth);
   }

@@ -118,7 +118,7 @@ CmdResult set_flag(Session& session, const json::Value& params, const ItemChange
 CmdResult all_flag(Session& session, const ItemChange& change) {
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
     for (std::size_t i = 0; i < d.spreads->size(); ++i)
-      for (auto& item : d.spread_mut(i).items) change(item.make_mut());
+      for (auto& item : d.spread_mut(i).items.all_mut()) change(item.make_mut());
     return ok();
   });
 }

@@ -62,7 +62,7 @@ bool scale_item(doc::Item& item, const geom::Affine& m, bool scale_strokes, doub
 void scale_weights(doc::Item& item, double k) {
   item.stroke.weight *= k;
   if (doc::ItemList* children = item.children_mut())
-    for (auto& child : *children) scale_weights(child.make_mut(), k);
+    for (auto& child : children->all_mut()) scale_weights(child.make_mut(), k);
 }
 
 bool scale_object(doc::Document& document, doc::ItemId id, const geom::Affine& m, bool scale_strokes, double f) {

@@ -167,7 +167,7 @@ CmdResult move_content(Session& session, std::span<const doc::ItemId> ids, doubl
       if (auto* graphic = std::get_if<doc::Graphic>(&item->content.kind)) {
         graphic->xf = geom::Affine::translate(inside) * graphic->xf;
       } else if (item->has_nested_items()) {
-        for (auto& child : *item->children_mut()) {
+        for (auto& child : item->children_mut()->all_mut()) {
           doc::Item& c = child.make_mut();
           c.xf = geom::Affine::translate(inside) * c.xf;
         }
