@@ -122,7 +122,7 @@ TEST(FramesDone, AreToldOnceInOrderAsCompositionGoesOnAlsoInsideAndTakenOver) {
   Told inside;
   cache::ComposeOptions o = inside.options();
   o.resume = std::make_shared<const cache::Resume>(
-      cache::Resume{.from = base, .first = 20, .old_end = 21, .new_end = 21, .text_delta = 1});
+      cache::Resume{.from = base, .first = 20, .old_end = 21, .new_end = 21, .text_delta = 1, .frames_from = {}});
   const ComposedStory after = compose(e, *e.story(k_story), specs, o);
   o.frame_done = nullptr;
   EXPECT_TRUE(same(after, compose(e, *e.story(k_story), specs, o)));
@@ -142,8 +142,12 @@ TEST(FramesDone, AreToldOnceInOrderAsCompositionGoesOnAlsoInsideAndTakenOver) {
   EXPECT_GT(inside.broken.at(start_frame - 1), 0u);
   for (std::size_t f = 0; f < specs.size(); ++f) {
     SCOPED_TRACE(f);
-    if (f + 1 < start_frame) EXPECT_EQ(inside.broken[f], 0u);
-    if (f > taken_frame) EXPECT_EQ(inside.broken[f], inside.memo->size());
+    if (f + 1 < start_frame) {
+      EXPECT_EQ(inside.broken[f], 0u);
+    }
+    if (f > taken_frame) {
+      EXPECT_EQ(inside.broken[f], inside.memo->size());
+    }
   }
   EXPECT_GT(inside.memo->size(), 0u);
 }
