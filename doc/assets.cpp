@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/fault.h"
+#include "base/hash_mix.h"
 #include "base/utf8.h"
 #include "doc/document.h"
 #include "doc/item.h"
@@ -49,7 +50,7 @@ std::set<AssetId> keys_of(const AssetRemap& map) {
 std::size_t candidate_hash(const Asset& a) {
   const std::string_view bytes(reinterpret_cast<const char*>(a.bytes->data()), a.bytes->size());
   std::size_t h = std::hash<std::string_view>{}(a.mime);
-  const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+  const auto mix = [&h](std::size_t v) { h = base::hash_mix(h, v); };
   mix(std::hash<std::string_view>{}(bytes));
   mix(a.page);
   mix(a.link ? std::hash<std::string>{}(*a.link) : 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/hash_mix.h"
 #include "base/json_fwd.h"
 
 namespace vt::doc {
@@ -112,10 +113,9 @@ void write_json(json::Out& o, const Selection& s) {
 }  // namespace vt::doc
 
 std::size_t std::hash<vt::doc::GuideSel>::operator()(const vt::doc::GuideSel& g) const noexcept {
-  // Golden-ratio mixing keeps guides of neighbouring pages and indexes apart.
   std::size_t h = std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(g.spread.kind));
   for (std::uint64_t v : {g.spread.index, std::uint64_t{g.page}, std::uint64_t{g.index}}) {
-    h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h = vt::base::hash_mix(h, std::hash<std::uint64_t>{}(v));
   }
   return h;
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "base/hash_mix.h"
 #include "base/utf8.h"
 #include "fonts/builtin.h"
 #include "fonts/db.h"
@@ -141,8 +142,7 @@ struct ScopedFonts::Memo {
   struct Hash {
     using is_transparent = void;
     std::size_t operator()(Names n) const noexcept {
-      const std::size_t h = std::hash<std::string_view>{}(n.family);
-      return h ^ (std::hash<std::string_view>{}(n.style) + 0x9e3779b97f4a7c15u + (h << 6) + (h >> 2));
+      return base::hash_mix(std::hash<std::string_view>{}(n.family), std::hash<std::string_view>{}(n.style));
     }
   };
   struct Equal {
