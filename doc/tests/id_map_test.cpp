@@ -40,17 +40,17 @@ void expect_same(const Map& m, const Model& model, std::uint64_t key_limit) {
   }
 }
 
-// Maps built by every kind of edit, across many chunks, keep order and lookups, and no edit of a
-// copy shows in the map it was copied from or in older copies.
+// Maps built by every kind of edit, across many chunks and branches, keep order and lookups, and no
+// edit of a copy shows in the map it was copied from or in older copies.
 RC_GTEST_PROP(IdMapProperty, CopiesAndEditsAgreeWithAnOrderedMap, ()) {
-  const std::uint64_t key_limit = *rc::gen::inRange<std::uint64_t>(1, 700);
+  const std::uint64_t key_limit = *rc::gen::inRange<std::uint64_t>(1, 7'000);
   const auto key = [&] { return *rc::gen::inRange<std::uint64_t>(0, key_limit + 1); };
   Map m;
   Model model;
   std::vector<std::pair<Map, Model>> kept;
   const int steps = *rc::gen::inRange(1, 60);
   for (int step = 0; step < steps; ++step) {
-    const int op = *rc::gen::inRange(0, 9);
+    const int op = *rc::gen::inRange(0, 10);
     const int value = *rc::gen::inRange(-1000, 1000);
     if (op == 0) {  // a run of keys, most past the current top, as a counter hands them out
       const std::uint64_t from = key();
@@ -92,6 +92,10 @@ RC_GTEST_PROP(IdMapProperty, CopiesAndEditsAgreeWithAnOrderedMap, ()) {
       RC_ASSERT(mit == model.end());
     } else if (op == 7) {
       kept.emplace_back(m, model);
+    } else if (op == 8) {  // every other key of a long stretch: later ones fill the gaps, splitting full chunks and branches
+      const std::uint64_t from = key();
+      for (std::uint64_t k = from; k < from + 5'000 && k <= key_limit; k += 2)
+        RC_ASSERT(m.emplace(StoryId{k}, value) == model.emplace(k, value).second);
     } else {  // rebuilt from unsorted entries with repeats, the last of a key counting
       std::vector<std::pair<StoryId, int>> entries;
       Model rebuilt;
@@ -152,6 +156,53 @@ TEST(IdMapTest, AnEditOfACopyCopiesOneChunkOfEntries) {
   EXPECT_EQ(Counted::copies, 1);  // the lone entry's chunk, unshared to take the new one
   EXPECT_FALSE(m.contains(StoryId{100 * chunk + 2}));
   EXPECT_EQ(copy.size(), m.size() + 1);
+}
+
+// Appended keys fill a chunk of 64 and a branch of 32 chunks before starting the next, so a copy
+// of the map copies a handle per 2,048 entries.
+TEST(IdMapTest, AppendsFillChunksAndBranchesToTheBrim) {
+  struct Case {
+    std::size_t size, chunks, branches;
+  };
+  for (const Case c : {Case{64, 1, 1}, Case{65, 2, 1}, Case{2'048, 32, 1}, Case{2'049, 33, 2}, Case{4'097, 65, 3}}) {
+    SCOPED_TRACE(c.size);
+    Map appended;
+    std::vector<std::pair<StoryId, int>> entries;
+    for (std::uint64_t k = 0; k < c.size; ++k) {
+      appended.emplace(StoryId{k}, 0);
+      entries.emplace_back(StoryId{c.size - 1 - k}, 0);
+    }
+    const Map read = Map::from_unsorted(std::move(entries));  // as a document is read
+    for (const Map* m : {&std::as_const(appended), &read}) {
+      EXPECT_EQ(m->chunk_count(), c.chunks);
+      EXPECT_EQ(m->branch_count(), c.branches);
+    }
+  }
+}
+
+// An edit of a copy unshares one branch, whatever the map's size; it shares all the others.
+// Inserting into a full chunk of a full branch splits both, and still leaves the rest shared.
+TEST(IdMapTest, AnEditOfACopyUnsharesOneBranch) {
+  for (const std::uint64_t n : {20'000u, 200'000u}) {
+    SCOPED_TRACE(n);
+    Map m;
+    for (std::uint64_t k = 0; k < n; ++k) m.emplace(StoryId{2 * k}, static_cast<int>(k));
+    const std::size_t branches = m.branch_count();
+    EXPECT_EQ(branches, (n + 2'047) / 2'048);
+    for (const std::uint64_t key : {std::uint64_t{0}, n, 2 * n - 2}) {
+      Map copy = m;
+      copy.at(StoryId{key}) = -1;
+      EXPECT_EQ(copy.branches_shared_with(m), branches - 1);
+      EXPECT_EQ(std::as_const(m).at(StoryId{key}), static_cast<int>(key / 2));
+    }
+    Map copy = m;
+    EXPECT_TRUE(copy.emplace(StoryId{3}, 7));  // into the first, full chunk of the first, full branch
+    EXPECT_EQ(copy.branch_count(), branches + 1);
+    EXPECT_EQ(copy.chunk_count(), m.chunk_count() + 1);
+    EXPECT_FALSE(m.contains(StoryId{3}));
+    EXPECT_EQ(copy.branches_shared_with(m), branches - 1);
+    for (std::uint64_t k = 0; k < n; ++k) ASSERT_EQ(std::as_const(copy).at(StoryId{2 * k}), static_cast<int>(k));
+  }
 }
 
 TEST(IdMapTest, AMovedFromMapIsEmpty) { test_containers::expect_moves_leave_empty(Map{{StoryId{1}, 1}, {StoryId{2}, 2}}); }
