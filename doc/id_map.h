@@ -24,6 +24,7 @@
 
 #include "base/fault.h"
 #include "base/shared.h"
+#include "doc/chunk_walk.h"
 
 namespace vt::doc {
 
@@ -168,14 +169,8 @@ class IdMap {
   struct Branch {
     std::vector<base::Shared<Chunk>> chunks;  // none empty; keys ascend across them
   };
-  // An entry's branch, its chunk in the branch and its place in the chunk; the end is
-  // (branch count, 0, 0), one past a chunk's last entry the first of the next.
-  struct Place {
-    std::size_t branch = 0;
-    std::size_t chunk = 0;
-    std::size_t offset = 0;
-    friend bool operator==(const Place&, const Place&) = default;
-  };
+  // An entry's branch, its chunk in the branch and its place in the chunk.
+  using Place = chunk_walk::Place;
 
   template <bool Mut>
   class Iter {
@@ -236,25 +231,8 @@ class IdMap {
   Chunk& chunk_mut(const Place& p) { return branches_[p.branch].make_mut().chunks[p.chunk].make_mut(); }
   bool holds(const Place& p, K key) const { return p.branch < branches_.size() && chunk(p)[p.offset].first == key; }
 
-  void step_forward(Place& p) const {
-    const Branch& b = *branches_[p.branch];
-    if (++p.offset < b.chunks[p.chunk]->size()) return;
-    p.offset = 0;
-    if (++p.chunk < b.chunks.size()) return;
-    p.chunk = 0;
-    ++p.branch;
-  }
-  void step_back(Place& p) const {
-    if (p.offset == 0) {
-      if (p.chunk == 0) {
-        --p.branch;
-        p.chunk = branches_[p.branch]->chunks.size();
-      }
-      --p.chunk;
-      p.offset = chunk(p).size();
-    }
-    --p.offset;
-  }
+  void step_forward(Place& p) const { chunk_walk::step_forward(branches_, p); }
+  void step_back(Place& p) const { chunk_walk::step_back(branches_, p); }
 
   static K last_key(const base::Shared<Chunk>& c) { return c->back().first; }
   static K last_key(const base::Shared<Branch>& b) { return last_key(b->chunks.back()); }
