@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -406,6 +407,29 @@ TEST(ChunkListTest, AWalkAgainstTheOriginalLooksIntoTheChangedBranchesOnly) {
       EXPECT_EQ(walk(changed), copy.branch_count());
     }
   }
+}
+
+// Lists built on two threads by the same steps hold contents of their own names: a walk of a copy
+// of one against the other is not taken for a walk against its original.
+TEST(ChunkListTest, ListsBuiltOnTwoThreadsAreToldApart) {
+  const auto build = [](int first) {
+    List l;
+    std::thread([&] {
+      for (int k = 0; k < 3; ++k) l.push_back(first + k);
+    }).join();
+    return l;
+  };
+  const List a = build(1);
+  const List b = build(7);
+  const List copy = a;
+  std::vector<int> seen;
+  (void)copy.any_changed(
+      &b, [](int x, int y) { return x == y; },
+      [&](std::size_t, int v) {
+        seen.push_back(v);
+        return false;
+      });
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
 }
 
 TEST(ChunkListTest, AMovedFromListIsEmpty) { test_containers::expect_moves_leave_empty(List{1, 2, 3}); }
