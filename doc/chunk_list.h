@@ -16,10 +16,16 @@
 // iterators, as vector's, until the list is next changed in size.
 //
 // A chunk holds its elements in place, so a copied chunk is one allocation with its count.
+//
+// A list also knows what it was copied from and which branches it changed since, so that a walk
+// against that earlier version (an edit's list against the one before the edit) looks into the
+// branches changed rather than comparing every branch handle.
 
 #include <algorithm>
+#include <atomic>
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -35,6 +41,23 @@
 namespace vt::doc {
 
 namespace chunk_detail {
+
+/// A name no list contents had before, never 0: each thread takes a block of names from a shared
+/// counter, so that naming the contents after every change costs no atomic operation.
+inline std::uint64_t fresh_version() noexcept {
+  static std::atomic<std::uint64_t> taken{0};
+  constexpr std::uint64_t block = std::uint64_t{1} << 16;
+  thread_local std::uint64_t next = 0;
+  thread_local std::uint64_t last = 0;
+  if (next == last) {
+    next = taken.fetch_add(block, std::memory_order_relaxed) + 1;
+    last = next + block - 1;
+  }
+  return next++;
+}
+
+/// Branches `any_changed` has looked into in this process, over all lists.
+inline std::atomic<std::size_t> g_branches_walked{0};
 
 /// At most `N` elements, held in place: a shared chunk is then a single allocation together with
 /// its reference count, and copying one copies its elements and nothing else.
@@ -134,16 +157,37 @@ class ChunkList {
   static constexpr std::size_t branch_entries = 32;
 
   ChunkList() = default;
-  ChunkList(const ChunkList&) = default;
-  ChunkList& operator=(const ChunkList&) = default;
+  // A copy holds what the original holds, and remembers it as what it was copied from.
+  ChunkList(const ChunkList& o)
+      : branches_(o.branches_), starts_(o.starts_), size_(o.size_), version_(o.version_), origin_(o.version_) {}
+  ChunkList& operator=(const ChunkList& o) {
+    if (this == &o) return *this;
+    branches_ = o.branches_;
+    starts_ = o.starts_;
+    size_ = o.size_;
+    version_ = o.version_;
+    origin_ = o.version_;
+    touched_from_ = touched_to_ = 0;
+    return *this;
+  }
   // A moved-from list is empty, its count included.
   ChunkList(ChunkList&& o) noexcept
-      : branches_(std::exchange(o.branches_, {})), starts_(std::exchange(o.starts_, {})), size_(std::exchange(o.size_, 0)) {}
+      : branches_(std::exchange(o.branches_, {})),
+        starts_(std::exchange(o.starts_, {})),
+        size_(std::exchange(o.size_, 0)),
+        version_(std::exchange(o.version_, 0)),
+        origin_(std::exchange(o.origin_, 0)),
+        touched_from_(std::exchange(o.touched_from_, 0)),
+        touched_to_(std::exchange(o.touched_to_, 0)) {}
   ChunkList& operator=(ChunkList&& o) noexcept {
     if (this == &o) return *this;
     branches_ = std::exchange(o.branches_, {});
     starts_ = std::exchange(o.starts_, {});
     size_ = std::exchange(o.size_, 0);
+    version_ = std::exchange(o.version_, 0);
+    origin_ = std::exchange(o.origin_, 0);
+    touched_from_ = std::exchange(o.touched_from_, 0);
+    touched_to_ = std::exchange(o.touched_to_, 0);
     return *this;
   }
   ~ChunkList() = default;
@@ -164,6 +208,10 @@ class ChunkList {
     branches_.swap(o.branches_);
     starts_.swap(o.starts_);
     std::swap(size_, o.size_);
+    std::swap(version_, o.version_);
+    std::swap(origin_, o.origin_);
+    std::swap(touched_from_, o.touched_from_);
+    std::swap(touched_to_, o.touched_to_);
   }
 
   // Read-only on a mutable list too: a walk that only reads must not unshare what it passes.
@@ -200,7 +248,7 @@ class ChunkList {
   const T& front() const { return (*this)[0]; }
   T& front() { return (*this)[0]; }
   const T& back() const { return branches_.back()->chunks.back()->back(); }
-  T& back() { return branches_.back().make_mut().chunks.back().make_mut().back(); }
+  T& back() { return branch_mut(branches_.size() - 1).chunks.back().make_mut().back(); }
 
   void push_back(const T& v) { emplace_back(v); }
   void push_back(T&& v) { emplace_back(std::move(v)); }
@@ -214,14 +262,14 @@ class ChunkList {
         starts_.push_back(size_);
         branches_.emplace_back(Branch{});
       }
-      Branch& last = branches_.back().make_mut();
+      Branch& last = branch_mut(branches_.size() - 1);
       last.starts.push_back(last.size);
       last.chunks.emplace_back(std::move(fresh));
       ++last.size;
       ++size_;
       return last.chunks.back().make_mut().back();
     }
-    Branch& last = branches_.back().make_mut();
+    Branch& last = branch_mut(branches_.size() - 1);
     T& added = last.chunks.back().make_mut().emplace_back(std::forward<Args>(args)...);
     ++last.size;
     ++size_;
@@ -232,6 +280,9 @@ class ChunkList {
     branches_.clear();
     starts_.clear();
     size_ = 0;
+    version_ = chunk_detail::fresh_version();
+    origin_ = 0;
+    touched_from_ = touched_to_ = 0;
   }
 
   /// Inserts before `pos`; the iterator points at the new element.
@@ -290,7 +341,7 @@ class ChunkList {
     const std::size_t tail_size = branches_[p2.branch]->chunks[p2.chunk]->size();
     if (p1.branch == p2.branch && p1.chunk == p2.chunk && !(p1.offset == 0 && p2.offset + 1 == tail_size)) {
       chunk_mut(p1).erase(p1.offset, p2.offset + 1);
-      branches_[p1.branch].make_mut().restart(p1.chunk);
+      branch_mut(p1.branch).restart(p1.chunk);
     } else {
       // Whole chunks go; the chunks the stretch begins and ends in part keep the rest. The end
       // first, so that the places of the beginning hold.
@@ -339,6 +390,12 @@ class ChunkList {
     return std::equal(a.begin(), a.end(), b.begin());
   }
 
+  /// Branches `any_changed` has looked into, over all lists of the process, for tests of the cost
+  /// of a walk.
+  [[nodiscard]] static std::size_t branches_walked() noexcept {
+    return chunk_detail::g_branches_walked.load(std::memory_order_relaxed);
+  }
+
   /// The chunks and branches the elements fall into, for tests of the layout.
   [[nodiscard]] std::size_t chunk_count() const noexcept { return chunks_before(branches_.size()); }
   [[nodiscard]] std::size_t branch_count() const noexcept { return branches_.size(); }
@@ -353,9 +410,22 @@ class ChunkList {
   /// have changed. A chunk that starts where one of `before`'s does is matched by its handle and
   /// compared with that one element by element, so an edit that copied every chunk costs a handle
   /// comparison per element; other chunks (after an insertion or removal) are looked up among the
-  /// old ones nearby.
+  /// old ones nearby. When `before` holds what this list was copied from, unchanged since, only the
+  /// branches this list changed after the copy are looked into.
   template <class Same, class Pred>
   bool any_changed(const ChunkList* before, Same&& same, Pred&& pred) const {
+    std::size_t first = 0;
+    std::size_t last = branches_.size();
+    if (before != nullptr && before->version_ != 0) {
+      // The same contents, or the contents copied: the branches not changed since are the very
+      // branches `before` holds, moved at most.
+      if (before->version_ == version_) return false;
+      if (before->version_ == origin_) {
+        first = std::min(touched_from_, last);
+        last = std::min(touched_to_, last);
+      }
+    }
+    chunk_detail::g_branches_walked.fetch_add(last - first, std::memory_order_relaxed);
     std::vector<const Branch*> known;  // `before`'s branches, sorted, once one is needed
     // A copy of the old chunk, element for element: the common case after an edit in place.
     const auto copy_differs = [&](const Chunk& old, const Chunk& chunk, std::size_t start) {
@@ -363,7 +433,7 @@ class ChunkList {
         if (!same(old[o], chunk[o]) && pred(start + o, chunk[o])) return true;
       return false;
     };
-    for (std::size_t b = 0; b < branches_.size(); ++b) {
+    for (std::size_t b = first; b < last; ++b) {
       const Branch& branch = *branches_[b];
       const Branch* old_branch = nullptr;  // `before`'s branch that starts where this one does
       if (before != nullptr) {
@@ -546,7 +616,26 @@ class ChunkList {
   }
   Place end_place() const noexcept { return {branches_.size(), 0, 0}; }
   const T& element(const Place& p) const { return (*branches_[p.branch]->chunks[p.chunk])[p.offset]; }
-  Chunk& chunk_mut(const Place& p) { return branches_[p.branch].make_mut().chunks[p.chunk].make_mut(); }
+  Chunk& chunk_mut(const Place& p) { return branch_mut(p.branch).chunks[p.chunk].make_mut(); }
+
+  // Every change goes through these: the contents get a new name, and the branches changed are
+  // noted as one range in current indices. Branches `[from, to)` became `[from, now)`: the ones
+  // after them moved by the difference and are unchanged, so the range follows them.
+  void note_replaced(std::size_t from, std::size_t to, std::size_t now) noexcept {
+    version_ = chunk_detail::fresh_version();
+    if (touched_from_ == touched_to_) {
+      touched_from_ = from;
+      touched_to_ = now;
+      return;
+    }
+    const std::size_t end = touched_to_ >= to ? touched_to_ - to + now : (touched_to_ <= from ? touched_to_ : now);
+    touched_from_ = std::min(touched_from_, from);
+    touched_to_ = std::max(end, now);
+  }
+  Branch& branch_mut(std::size_t b) {
+    note_replaced(b, b + 1, b + 1);
+    return branches_[b].make_mut();
+  }
 
   void step_forward(Place& p) const {
     const Branch& branch = *branches_[p.branch];
@@ -621,7 +710,7 @@ class ChunkList {
   // chunk's elements and the run are cut into even chunks in its place. The caller counts the size
   // and splits the branch.
   void spill(const Place& p, std::vector<T> run) {
-    Branch& branch = branches_[p.branch].make_mut();
+    Branch& branch = branch_mut(p.branch);
     Chunk& chunk = branch.chunks[p.chunk].make_mut();
     std::vector<T> whole;
     whole.reserve(chunk.size() + run.size());
@@ -638,7 +727,7 @@ class ChunkList {
   // Renumbers branch `b` from chunk `c` on after an insertion there, and splits it into even parts
   // when it holds too many chunks.
   void split(std::size_t b, std::size_t c) {
-    Branch& branch = branches_[b].make_mut();
+    Branch& branch = branch_mut(b);
     branch.restart(c);
     if (branch.chunks.size() > branch_entries) {
       auto parts = even_parts<decltype(branch.chunks)>(std::move(branch.chunks), branch_entries);
@@ -652,12 +741,13 @@ class ChunkList {
       branches_.insert(branches_.begin() + static_cast<std::ptrdiff_t>(b + 1), std::make_move_iterator(pieces.begin() + 1),
                        std::make_move_iterator(pieces.end()));
       starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(b + 1), parts.size() - 1, 0);
+      note_replaced(b, b + 1, b + parts.size());
     }
     restart(b);
   }
 
   void drop_chunks(std::size_t b, std::size_t from, std::size_t to) {
-    Branch& branch = branches_[b].make_mut();
+    Branch& branch = branch_mut(b);
     branch.chunks.erase(branch.chunks.begin() + static_cast<std::ptrdiff_t>(from),
                         branch.chunks.begin() + static_cast<std::ptrdiff_t>(to));
     branch.restart(0);
@@ -665,6 +755,7 @@ class ChunkList {
   void drop_branches(std::size_t from, std::size_t to) {
     branches_.erase(branches_.begin() + static_cast<std::ptrdiff_t>(from), branches_.begin() + static_cast<std::ptrdiff_t>(to));
     starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(from), starts_.begin() + static_cast<std::ptrdiff_t>(to));
+    note_replaced(from, to, from);
   }
 
   // The branch and the place in it of chunk `k`, counted over the whole list; none past the end.
@@ -688,7 +779,7 @@ class ChunkList {
     if (branches_[b]->chunks[c]->size() + after.size() > chunk_entries / 2) return false;
     const base::Shared<Chunk> held = branches_[nb]->chunks[nc];  // `after`, while it is dropped
     chunk_mut({b, c, 0}).append(held->begin(), held->end());
-    branches_[b].make_mut().restart(c);
+    branch_mut(b).restart(c);
     drop_chunks(nb, nc, nc + 1);
     if (branches_[nb]->chunks.empty()) drop_branches(nb, nb + 1);
     restart(b);
@@ -706,7 +797,7 @@ class ChunkList {
         continue;
       }
       const base::Shared<Branch> next = branches_[j + 1];
-      Branch& into = branches_[j].make_mut();
+      Branch& into = branch_mut(j);
       into.chunks.insert(into.chunks.end(), next->chunks.begin(), next->chunks.end());
       into.restart(0);
       drop_branches(j + 1, j + 2);
@@ -723,6 +814,12 @@ class ChunkList {
   std::vector<base::Shared<Branch>> branches_;  // none empty
   std::vector<std::size_t> starts_;             // the index of each branch's first element
   std::size_t size_ = 0;
+  // The name of the contents, shared by copies that hold them unchanged; 0 for none.
+  std::uint64_t version_ = 0;
+  // The name of the contents this list was last copied from, and the branches changed since.
+  std::uint64_t origin_ = 0;
+  std::size_t touched_from_ = 0;
+  std::size_t touched_to_ = 0;
 };
 
 }  // namespace vt::doc

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -108,12 +109,14 @@ RC_GTEST_PROP(ChunkListProperty, CopiesAndEditsAgreeWithAVector, ()) {
 }
 
 // After any edits of a copy, a walk against the original sees every element the edits brought in
-// and nothing still equal at its index.
+// and nothing still equal at its index; so it does when the original too was changed after the
+// copy, and it no longer holds what the copy was made from.
 RC_GTEST_PROP(ChunkListProperty, AWalkSeesEveryNewElement, ()) {
   List before;
   const int n = *rc::gen::inRange(0, 3000);
   for (int k = 0; k < n; ++k) before.push_back(k);
   List l = before;
+  if (n > 0 && *rc::gen::arbitrary<bool>()) before[*rc::gen::inRange<std::size_t>(0, before.size())] = -5;
   int fresh = 1'000'000;  // values the original never holds
   const int steps = *rc::gen::inRange(0, 30);
   for (int step = 0; step < steps; ++step) {
@@ -339,6 +342,94 @@ TEST(ChunkListTest, AWalkPassesOverWhatAnEarlierVersionHolds) {
         return v == -1;
       }));
   EXPECT_EQ(calls, chunk + 5 + 1);
+}
+
+// A walk against the list an edited copy was made from, or against another copy of it, looks into
+// the branches the edit changed: as many at a thousand elements as at a hundred thousand. The
+// changed branches are noted as one range, so writes at both ends look into all between them;
+// against a list holding the same elements in branches of its own, or against a copy of the
+// original changed since, the walk looks into every branch.
+TEST(ChunkListTest, AWalkAgainstTheOriginalLooksIntoTheChangedBranchesOnly) {
+  struct Edit {
+    const char* what;
+    void (*edit)(List&);
+    std::size_t branches;  // looked into
+    bool every_branch;     // instead
+  };
+  static constexpr auto half = [](const List& l) { return static_cast<std::ptrdiff_t>(l.size() / 2); };
+  const Edit edits[] = {
+      {"nothing", [](List&) {}, 0, false},
+      {"append", [](List& l) { l.push_back(-1); }, 1, false},
+      {"write in the middle", [](List& l) { l[l.size() / 2] = -1; }, 1, false},
+      // Into a full chunk of a full branch: both split, and the branches after them move by one.
+      {"insert in the middle", [](List& l) { l.insert(l.begin() + half(l), -1); }, 2, false},
+      {"erase in the middle, then write beside it",
+       [](List& l) {
+         l.erase(l.begin() + half(l));
+         l[l.size() / 2 + 3] = -1;
+       },
+       1, false},
+      {"writes at both ends",
+       [](List& l) {
+         l.front() = -1;
+         l.back() = -1;
+       },
+       0, true},
+  };
+  for (const std::size_t size : {1'000u, 100'000u}) {
+    List original;
+    for (std::size_t k = 0; k < size; ++k) original.push_back(static_cast<int>(k));
+    const List same_elements(std::as_const(original).begin(), std::as_const(original).end());
+    const List unchanged = original;
+    List changed = original;
+    changed[size / 4] = -7;
+    for (const Edit& e : edits) {
+      SCOPED_TRACE(testing::Message() << e.what << " of " << size);
+      List copy = original;
+      e.edit(copy);
+      // Branches looked into, and whether the walk saw every element the edit brought in.
+      const auto walk = [&](const List& against) {
+        const std::size_t walked = List::branches_walked();
+        std::size_t new_seen = 0;
+        (void)copy.any_changed(
+            &against, [](int a, int b) { return a == b; },
+            [&](std::size_t, int v) {
+              new_seen += v == -1 ? 1 : 0;
+              return false;
+            });
+        EXPECT_EQ(new_seen, static_cast<std::size_t>(std::ranges::count(copy, -1)));
+        return List::branches_walked() - walked;
+      };
+      const std::size_t expected = e.every_branch ? copy.branch_count() : e.branches;
+      EXPECT_EQ(walk(original), expected);
+      EXPECT_EQ(walk(unchanged), expected);
+      EXPECT_EQ(walk(same_elements), copy.branch_count());
+      EXPECT_EQ(walk(changed), copy.branch_count());
+    }
+  }
+}
+
+// Lists built on two threads by the same steps hold contents of their own names: a walk of a copy
+// of one against the other is not taken for a walk against its original.
+TEST(ChunkListTest, ListsBuiltOnTwoThreadsAreToldApart) {
+  const auto build = [](int first) {
+    List l;
+    std::thread([&] {
+      for (int k = 0; k < 3; ++k) l.push_back(first + k);
+    }).join();
+    return l;
+  };
+  const List a = build(1);
+  const List b = build(7);
+  const List copy = a;
+  std::vector<int> seen;
+  (void)copy.any_changed(
+      &b, [](int x, int y) { return x == y; },
+      [&](std::size_t, int v) {
+        seen.push_back(v);
+        return false;
+      });
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
 }
 
 TEST(ChunkListTest, AMovedFromListIsEmpty) { test_containers::expect_moves_leave_empty(List{1, 2, 3}); }

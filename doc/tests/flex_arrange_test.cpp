@@ -348,5 +348,39 @@ TEST(FlexLayoutItems, SyncAfterAnEditLaysOutWhatChanged) {
   }
 }
 
+// A sync after an edit of one item looks into the branch of the spread's list that holds it, at
+// 1,000 items as at 20,000; a sync with nothing to go by looks into every branch.
+TEST(FlexLayoutItems, SyncAfterAnEditLooksIntoTheChangedBranchOnly) {
+  struct Case {
+    const char* edit;
+    bool append;  // else a write in the middle
+  };
+  for (const std::size_t items : {1'000u, 20'000u}) {
+    Document doc;
+    Spread spread;
+    for (std::size_t k = 0; k < items; ++k) spread.items.emplace_back(box(100 + k, 5, 5, {0, 0}));
+    const std::size_t branches = spread.items.branch_count();
+    doc.spreads.make_mut() = {spread};
+    const std::size_t first = ItemList::branches_walked();
+    flex::sync(doc);
+    EXPECT_EQ(ItemList::branches_walked() - first, branches);
+    for (const Case c : {Case{"append", true}, Case{"write", false}}) {
+      SCOPED_TRACE(testing::Message() << c.edit << " among " << items);
+      Document edited = doc;
+      ItemList& list = edited.spread_mut(0).items;
+      if (c.append) {
+        list.emplace_back(container(1, FlexLayout{}, rect_path(0, 0, 10, 10), {box(2, 5, 5, {3, 0})}));
+      } else {
+        list[items / 2] = base::Shared<Item>(container(1, FlexLayout{}, rect_path(0, 0, 10, 10), {box(2, 5, 5, {3, 0})}));
+      }
+      const std::size_t walked = ItemList::branches_walked();
+      flex::sync(edited);
+      EXPECT_EQ(ItemList::branches_walked() - walked, 1u);
+      const std::size_t at = c.append ? items : items / 2;
+      EXPECT_EQ((*edited.spreads)[0]->items[at]->children()[0]->xf.e, 0.0);  // laid out
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vt::doc
