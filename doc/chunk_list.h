@@ -37,6 +37,7 @@
 
 #include "base/fault.h"
 #include "base/shared.h"
+#include "doc/chunk_walk.h"
 
 namespace vt::doc {
 
@@ -506,13 +507,8 @@ class ChunkList {
       size = chunks.empty() ? 0 : starts.back() + chunks.back()->size();
     }
   };
-  // An element's branch, its chunk in the branch and its place in the chunk; the end is
-  // (branch count, 0, 0), one past a chunk's last element the first of the next.
-  struct Place {
-    std::size_t branch = 0;
-    std::size_t chunk = 0;
-    std::size_t offset = 0;
-  };
+  // An element's branch, its chunk in the branch and its place in the chunk.
+  using Place = chunk_walk::Place;
 
   template <bool Mut>
   class Iter {
@@ -637,27 +633,8 @@ class ChunkList {
     return branches_[b].make_mut();
   }
 
-  void step_forward(Place& p) const {
-    const Branch& branch = *branches_[p.branch];
-    if (++p.offset == branch.chunks[p.chunk]->size()) {
-      p.offset = 0;
-      if (++p.chunk == branch.chunks.size()) {
-        p.chunk = 0;
-        ++p.branch;
-      }
-    }
-  }
-  void step_back(Place& p) const {
-    if (p.offset == 0) {
-      if (p.chunk == 0) {
-        --p.branch;
-        p.chunk = branches_[p.branch]->chunks.size();
-      }
-      --p.chunk;
-      p.offset = branches_[p.branch]->chunks[p.chunk]->size();
-    }
-    --p.offset;
-  }
+  void step_forward(Place& p) const { chunk_walk::step_forward(branches_, p); }
+  void step_back(Place& p) const { chunk_walk::step_back(branches_, p); }
 
   template <bool Mut>
   Iter<Mut> iter_at_as(std::size_t i) const {
