@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "engine/session.h"
 #include "engine/tests/engine_kit.h"
 
@@ -20,10 +22,15 @@ void BM_FrameGridPerCell(benchmark::State& state) {
                      {"gutter", 1.0}};
   for (auto _ : state) {
     state.PauseTiming();
-    Session session;
-    session.add_document(DocState(kit::document("Grid")));
+    auto session = std::make_unique<Session>();
+    session->add_document(DocState(kit::document("Grid")));
     state.ResumeTiming();
-    benchmark::DoNotOptimize(session.execute("frame.grid", params));
+    benchmark::DoNotOptimize(session->execute("frame.grid", params));
+    // Closing the grown document frees every cell's frame and story, scattered over the heap: a
+    // cost of the session's end, not of the command.
+    state.PauseTiming();
+    session.reset();
+    state.ResumeTiming();
   }
   state.counters["per_cell"] =
       benchmark::Counter(static_cast<double>(100 * rows), benchmark::Counter::kIsIterationInvariantRate |
