@@ -15,7 +15,8 @@ std::size_t vector_bytes(const std::vector<T>& v) {
 
 std::size_t States::bytes() const {
   std::size_t n = sizeof(States) + vector_bytes(points) + vector_bytes(infos) + push.capacity() / 8 +
-                  vector_bytes(limits) + vector_bytes(no_hyphens) + span_next_frame.capacity() / 8 + chained.capacity() / 8 + vector_bytes(space_before) +
+                  vector_bytes(limits) + vector_bytes(no_hyphens) + span_next_frame.capacity() / 8 +
+                  chained.capacity() / 8 + vector_bytes(space_before) +
                   vector_bytes(named) + vector_bytes(frame_decos);
   for (const auto& p : points) {
     if (!p) continue;
