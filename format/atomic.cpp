@@ -280,6 +280,9 @@ IoStatus replace(AtomicFs& fs, std::uint64_t initial_delay_ms, std::uint32_t ren
   // 7. On the disk before it takes the destination's name.
   if (auto synced = fs.sync(file); !synced)
     return discard(write_error(path, parts->folder, synced.error(), existed));
+  // The lock lasts while any descriptor of the open file does: one kept through the rename, so
+  // that another save's clean-up cannot take the file between its close and its rename.
+  const File lock_holder(::dup(file.fd()));
   if (auto closed = file.close(); !closed)
     return discard(write_error(path, parts->folder, closed.error(), existed));
 
