@@ -17,6 +17,17 @@
 #include "fonts/sfnt.h"
 #include "fonts/system_internal.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VT_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VT_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef VT_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace vt::fonts {
 
 namespace fs = std::filesystem;
@@ -168,14 +179,27 @@ std::optional<ScannedFace> read_face(const FontFile& in, std::uint32_t directory
 
 }  // namespace
 
+namespace {
+
+// Loads fontconfig's system configuration once per process. Its parse keeps a few blocks for good
+// where no pointer leads, which a leak check would lay at our door.
+bool init_fontconfig() {
+#ifdef VT_LEAK_CHECKED
+  __lsan::ScopedDisabler kept_for_good;
+#endif
+  return FcInit();
+}
+
+}  // namespace
+
 std::vector<fs::path> system_font_dirs() {
-  if (!FcInit()) return {};
+  if (!init_fontconfig()) return {};
   ConfigPtr config(FcConfigReference(nullptr));
   return config ? dirs_of(config.get()) : std::vector<fs::path>{};
 }
 
 std::vector<fs::path> available_font_files() {
-  if (!FcInit()) return {};
+  if (!init_fontconfig()) return {};
   // Picks up fonts installed since the last call before listing.
   FcInitBringUptoDate();
   // Held by reference: another caller's rescan may replace the current configuration meanwhile.
@@ -194,7 +218,7 @@ std::vector<fs::path> config_font_files(const fs::path& conf) {
 }
 
 std::optional<FontFileCoverage> font_files_covering(char32_t c) {
-  if (!FcInit()) return std::nullopt;
+  if (!init_fontconfig()) return std::nullopt;
   ConfigPtr config(FcConfigReference(nullptr));
   if (!config) return std::nullopt;
   FcPattern* pattern = FcPatternCreate();

@@ -40,16 +40,26 @@ class Archive {
   enum class ReadOutcome { ok, unreadable, too_large };
   /// Reads the entry's content into `out`, at most `cap` bytes: `too_large` as soon as the directory
   /// declares more or more comes out (never reading past cap + 1), `unreadable` for an unknown
-  /// method, encryption, corrupt data or a wrong checksum (checked on the read past the end).
+  /// method, encryption, corrupt data or a wrong checksum (checked on the read past the end). The
+  /// buffer is of the declared size: content that runs past it is counted, and then, when within
+  /// the cap, read again into a buffer of the counted size.
   [[nodiscard]] ReadOutcome read(std::uint64_t index, std::uint64_t cap, Bytes& out);
 
   /// Every content byte handed out by the ZIP library so far, kept or not.
   [[nodiscard]] std::uint64_t bytes_pulled() const { return pulled_; }
-  /// The largest buffer a read has held, in bytes.
+  /// The most bytes one read has held at once, buffers of the content and of the count together.
   [[nodiscard]] std::uint64_t largest_buffer() const { return largest_buffer_; }
 
  private:
   struct Handle;
+  struct Pass {
+    ReadOutcome outcome;
+    /// The bytes the entry gave, kept or only counted.
+    std::uint64_t size;
+  };
+  /// One read of the entry into a buffer of `size` bytes; what comes past it is counted up to
+  /// cap + 1 and dropped.
+  Pass read_pass(std::uint64_t index, std::uint64_t cap, std::size_t size, Bytes& out);
   static std::expected<Archive, std::string> open_source(zip_source* source, zip_error& error,
                                                         std::uint64_t input_bytes);
   Archive(std::unique_ptr<Handle> handle, std::uint64_t input_bytes);
@@ -59,6 +69,12 @@ class Archive {
   std::uint64_t pulled_ = 0;
   std::uint64_t largest_buffer_ = 0;
 };
+
+/// Why the ZIP in `bytes` cannot be read as one this program writes, each entry's bytes its own:
+/// two entries whose stored ranges (local header, name, extra field and compressed data) overlap,
+/// or a directory that cannot be walked. Nothing when all is well. Looks at the records only, in
+/// time proportional to their number (and a sort).
+[[nodiscard]] std::optional<std::string> overlapping_entries(std::span<const std::uint8_t> bytes);
 
 /// The entry of exactly this name: nothing when there is none or it cannot be read; the
 /// `archive_failure` "{} is larger than the {}-byte limit (or the archive is larger than {} bytes)"

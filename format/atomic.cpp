@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,9 +86,12 @@ std::expected<Split, IoError> split(const std::filesystem::path& target, const s
   return Split{std::move(folder), base::utf8::sanitize(name.native())};
 }
 
-std::string temp_name(std::string_view file_name) {
-  const std::uint64_t counter = g_temp_counter.fetch_add(1);
-  const std::string tail = fmt::format(".{}-{}.plait_tmp", ::getpid(), counter);
+namespace {
+
+constexpr std::string_view k_temp_suffix = ".plait_tmp";
+
+// ".{name}{tail}", the name cut to fit.
+std::string temp_name_with(std::string_view file_name, std::string_view tail) {
   // 64 characters of a multi-byte name can pass the 255-byte limit on their own.
   const std::size_t budget = k_name_max - 1 - tail.size();
   std::size_t end = 0;
@@ -97,6 +101,49 @@ std::string temp_name(std::string_view file_name) {
     end = next;
   }
   return fmt::format(".{}{}", file_name.substr(0, end), tail);
+}
+
+bool all_digits(std::string_view t) {
+  return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The name is one `temp_name` gives for `file_name`, whichever process and counter.
+bool is_temp_of(std::string_view name, std::string_view file_name) {
+  if (!name.ends_with(k_temp_suffix)) return false;
+  const std::string_view stem = name.substr(0, name.size() - k_temp_suffix.size());
+  const std::size_t dot = stem.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view numbers = stem.substr(dot + 1);
+  const std::size_t dash = numbers.find('-');
+  if (dash == std::string_view::npos || !all_digits(numbers.substr(0, dash)) || !all_digits(numbers.substr(dash + 1)))
+    return false;
+  return name == temp_name_with(file_name, name.substr(dot));
+}
+
+}  // namespace
+
+std::string temp_name(std::string_view file_name) {
+  const std::uint64_t counter = g_temp_counter.fetch_add(1);
+  return temp_name_with(file_name, fmt::format(".{}-{}{}", ::getpid(), counter, k_temp_suffix));
+}
+
+std::size_t remove_stale_temps(const std::filesystem::path& folder, std::string_view file_name) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  std::size_t removed = 0;
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::filesystem::path& path = it->path();
+    if (!is_temp_of(path.filename().native(), file_name)) continue;
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid()) continue;
+    const File file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // A save in progress holds its lock until it closes the file.
+    if (!file.is_open() || ::flock(file.fd(), LOCK_EX | LOCK_NB) != 0) continue;
+    struct stat held {};
+    if (::fstat(file.fd(), &held) != 0 || held.st_dev != named.st_dev || held.st_ino != named.st_ino) continue;
+    if (::unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 IoStatus check_writable(const std::filesystem::path& path) {
@@ -198,7 +245,9 @@ IoStatus replace(AtomicFs& fs, std::uint64_t initial_delay_ms, std::uint32_t ren
       return std::unexpected(read_only_error(path, writable.error()));
   }
 
-  // 4. A fresh temporary file; names taken by someone else are skipped.
+  // 4. A fresh temporary file; names taken by someone else are skipped. Those of earlier saves of
+  // this file that were stopped before they could clean up go first.
+  (void)remove_stale_temps(parts->folder, parts->file_name);
   std::filesystem::path temp;
   File file;
   for (int attempt = 0; attempt < k_temp_attempts && !file.is_open(); ++attempt) {
@@ -231,6 +280,9 @@ IoStatus replace(AtomicFs& fs, std::uint64_t initial_delay_ms, std::uint32_t ren
   // 7. On the disk before it takes the destination's name.
   if (auto synced = fs.sync(file); !synced)
     return discard(write_error(path, parts->folder, synced.error(), existed));
+  // The lock lasts while any descriptor of the open file does: one kept through the rename, so
+  // that another save's clean-up cannot take the file between its close and its rename.
+  const File lock_holder(::dup(file.fd()));
   if (auto closed = file.close(); !closed)
     return discard(write_error(path, parts->folder, closed.error(), existed));
 
@@ -257,7 +309,17 @@ std::expected<File, IoError> RealFs::create_new(const std::filesystem::path& pat
   const mode_t mode = fresh ? 0666 : 0600;
   for (;;) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd >= 0) return File(fd);
+    if (fd >= 0) {
+      File file(fd);
+      // Held while the file is open, so that another save's clean-up leaves it alone; the name
+      // counts as taken when a clean-up got to it first. A file system without locks writes on.
+      struct stat opened {}, named {};
+      const bool beaten = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      if (beaten || ::fstat(fd, &opened) != 0 || ::lstat(path.c_str(), &named) != 0 ||
+          opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+        return std::unexpected(IoError{IoErrorKind::already_exists, EEXIST, "the temporary file was taken"});
+      return file;
+    }
     if (errno != EINTR) return std::unexpected(io_error(errno));
   }
 }

@@ -41,6 +41,8 @@ class AtomicFs {
   virtual IoStatus set_permissions(File& file, std::uint32_t mode) = 0;
 };
 
+/// Its temporary files are held locked (`flock`) while open: a save removes only those of its
+/// destination that nothing holds, left by a save that was stopped.
 class RealFs : public AtomicFs {
  public:
   std::expected<File, IoError> create_new(const std::filesystem::path& path, bool fresh) override;

@@ -38,6 +38,10 @@ struct Split {
 /// next value of a process-wide counter.
 [[nodiscard]] std::string temp_name(std::string_view file_name);
 
+/// Removes the temporary files `temp_name` gave for `file_name` in `folder` that are left over:
+/// regular files of this user that no open file holds locked (each save holds its temporary file
+/// locked while it writes). Returns how many went.
+std::size_t remove_stale_temps(const std::filesystem::path& folder, std::string_view file_name);
 /// Opens the file for writing without creating or truncating it, and closes it again.
 [[nodiscard]] IoStatus check_writable(const std::filesystem::path& path);
 /// The full flush of a file to the disk.

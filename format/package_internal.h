@@ -48,22 +48,47 @@ struct StoredSizes {
 [[nodiscard]] std::size_t json_depth(std::string_view text);
 
 /// Equal asset contents share one buffer. Candidates are found by size and a sample of the bytes,
-/// which tells most distinct contents apart at once; where samples agree, each buffer is hashed
-/// whole once, and only buffers of equal hashes are compared byte for byte.
+/// which tells most distinct contents apart at once; once a sample repeats, the buffers of that
+/// sample are kept by a hash of all their bytes, each hashed once, and a newcomer is compared byte
+/// for byte only with buffers of its hash. A hash keeps at most `k_max_compared` buffers (later
+/// ones of that hash stay unshared): whatever the input, a buffer costs one hash and a bounded
+/// number of comparisons.
 class BufferPool {
  public:
+  /// Buffers of one whole hash compared with a newcomer before it is kept unshared; only buffers
+  /// made to collide come near it.
+  static constexpr std::size_t k_max_compared = 4;
+  using Hash = std::size_t (*)(std::span<const std::uint8_t>);
+  /// `whole` is the hash of all the bytes (the tests give a weak one to make buffers collide).
+  explicit BufferPool(Hash whole = nullptr);
+
   base::Shared<Bytes> intern(Bytes bytes);
   /// The bytes hashed whole so far.
   [[nodiscard]] std::uint64_t hashed_bytes() const { return hashed_bytes_; }
+  /// The byte-for-byte comparisons of two buffers so far.
+  [[nodiscard]] std::uint64_t buffers_compared() const { return buffers_compared_; }
 
  private:
-  struct Entry {
-    base::Shared<Bytes> buffer;
-    std::optional<std::size_t> whole;
-  };
-  std::unordered_multimap<std::size_t, Entry> buffers_;
+  Hash whole_;
+  /// The first buffer of each sample, until a second one comes and it joins `by_whole_`.
+  std::unordered_map<std::size_t, std::optional<base::Shared<Bytes>>> by_sample_;
+  std::unordered_multimap<std::size_t, base::Shared<Bytes>> by_whole_;
   std::uint64_t hashed_bytes_ = 0;
+  std::uint64_t buffers_compared_ = 0;
 };
+
+/// The work of a load, for the tests: bytes the ZIP library inflated (or copied, for stored
+/// entries), the most bytes one entry read held at once, and the asset pool's work.
+struct LoadCounts {
+  std::uint64_t bytes_inflated = 0;
+  std::uint64_t largest_buffer = 0;
+  std::uint64_t hashed_bytes = 0;
+  std::uint64_t buffers_compared = 0;
+};
+
+/// `load` of a package, counting its work.
+[[nodiscard]] std::expected<LoadedDocument, FormatError> load_package(std::span<const std::uint8_t> bytes,
+                                                                    LoadCounts& counts);
 
 /// `document.json` read as a package load reads it: through `doc::read_document_pieces`, with the
 /// change `upgrade_json` makes to the tree made on the way, before `after_root`. The same document

@@ -50,6 +50,7 @@ struct AssetFill {
   std::uint64_t version;
   // document.json's text, no longer needed once the root record is read.
   std::optional<Bytes>& text;
+  package_detail::BufferPool& pool;
   std::optional<FormatError> failure;
   std::set<doc::AssetId> unreadable;
 
@@ -58,25 +59,32 @@ struct AssetFill {
     // The pieces of the value tree are gone by now; their many small blocks sit amid the heap,
     // where the allocator would keep them resident beside the asset bytes.
     malloc_trim(0);
-    package_detail::BufferPool pool;
+    // Of several entries for one id the last wins, so only that one is read.
+    std::unordered_map<std::uint64_t, std::uint64_t> last;
+    std::vector<std::uint64_t> order;
     const std::uint64_t count = archive.entry_count();
     for (std::uint64_t i = 0; i < count; ++i) {
       const auto name = archive.entry_name(i);
       if (!name) continue;
       const auto id = package_detail::asset_entry_id(*name);
       if (!id || !d.assets->contains(doc::AssetId{*id})) continue;
-      // Read by position: of two entries with one name, the later must win too.
+      if (auto [it, fresh] = last.try_emplace(*id, i); !fresh) it->second = i;
+      order.push_back(i);
+    }
+    for (const std::uint64_t i : order) {
+      const auto name = archive.entry_name(i);
+      const doc::AssetId id{*package_detail::asset_entry_id(*name)};
+      if (last.at(id.value) != i) continue;
       auto bytes = read_entry_at(archive, i, *name, limits::k_max_asset_bytes, budget);
       if (!bytes) {
         failure = bytes.error();
         return std::unexpected(doc::DocError::plain(failure->detail));
       }
       if (!*bytes) {
-        unreadable.insert(doc::AssetId{*id});
+        unreadable.insert(id);
         continue;
       }
-      unreadable.erase(doc::AssetId{*id});
-      d.attach_asset_bytes(doc::AssetId{*id}, pool.intern(std::move(**bytes)));
+      d.attach_asset_bytes(id, pool.intern(std::move(**bytes)));
     }
     upgrade(d, version);
     return {};
@@ -108,24 +116,33 @@ std::size_t sample_hash(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
+BufferPool::BufferPool(Hash whole) : whole_(whole ? whole : hash_of) {}
+
 base::Shared<Bytes> BufferPool::intern(Bytes bytes) {
-  const std::size_t sample = sample_hash(bytes);
-  auto [first, last] = buffers_.equal_range(sample);
-  std::optional<std::size_t> whole;
-  if (first != last) {
-    whole = hash_of(bytes);
-    hashed_bytes_ += bytes.size();
-    for (auto it = first; it != last; ++it) {
-      Entry& e = it->second;
-      if (!e.whole) {
-        e.whole = hash_of(*e.buffer);
-        hashed_bytes_ += e.buffer->size();
-      }
-      if (*e.whole == *whole && *e.buffer == bytes) return e.buffer;
-    }
+  const auto hashed = [this](std::span<const std::uint8_t> b) {
+    hashed_bytes_ += b.size();
+    return whole_(b);
+  };
+  auto [seen, fresh] = by_sample_.try_emplace(sample_hash(bytes));
+  if (fresh) {
+    base::Shared<Bytes> shared(std::move(bytes));
+    seen->second = shared;
+    return shared;
+  }
+  if (seen->second) {
+    by_whole_.emplace(hashed(**seen->second), std::move(*seen->second));
+    seen->second.reset();
+  }
+  const std::size_t whole = hashed(bytes);
+  // A hash holds at most `k_max_compared` buffers, each compared at most once per newcomer.
+  auto [it, last] = by_whole_.equal_range(whole);
+  std::size_t held = 0;
+  for (; it != last; ++it, ++held) {
+    ++buffers_compared_;
+    if (*it->second == bytes) return it->second;
   }
   base::Shared<Bytes> shared(std::move(bytes));
-  buffers_.emplace(sample, Entry{shared, whole});
+  if (held < k_max_compared) by_whole_.emplace(whole, shared);
   return shared;
 }
 
@@ -155,16 +172,27 @@ std::vector<doc::AssetId> still_without_bytes(const doc::Document& d, const std:
   return out;
 }
 
-std::expected<LoadedDocument, FormatError> load_package(std::span<const std::uint8_t> bytes) {
-  // 2-3. The directory, and no more entries than a document may hold.
+}  // namespace
+
+namespace package_detail {
+
+std::expected<LoadedDocument, FormatError> load_package(std::span<const std::uint8_t> bytes, LoadCounts& counts) {
+  // 2-3. The directory, and no more entries than a document may hold, each with bytes of its own:
+  // entries sharing their data would inflate one kernel many times over.
   auto archive = Archive::open(bytes);
   if (!archive) return std::unexpected(FormatError::not_a_document(archive.error()));
   if (const auto n = archive->entry_count(); n > limits::k_max_entries)
     return std::unexpected(FormatError::not_a_document(fmt::format("{} entries (at most {})", n, limits::k_max_entries)));
+  if (auto overlap = overlapping_entries(bytes)) return std::unexpected(FormatError::not_a_document(std::move(*overlap)));
+  const auto count = [&] {
+    counts.bytes_inflated = archive->bytes_pulled();
+    counts.largest_buffer = archive->largest_buffer();
+  };
 
   // 4. The version, refusing a newer format before document.json is touched.
   std::uint64_t budget = limits::k_max_load_bytes;
   auto version = read_version(*archive, budget);
+  count();
   if (!version) return std::unexpected(version.error());
   if (*version > 4) return std::unexpected(FormatError::newer_format(*version));
 
@@ -172,20 +200,29 @@ std::expected<LoadedDocument, FormatError> load_package(std::span<const std::uin
   std::optional<Bytes> text;
   {
     auto entry = read_entry(*archive, "document.json", limits::k_max_document_json_bytes, budget);
+    count();
     if (!entry) return std::unexpected(entry.error());
     if (!*entry) return std::unexpected(FormatError::not_a_document("missing document.json"));
     text = std::move(**entry);
   }
 
   // 6-9. Upgraded, read, filled, upgraded by version, repaired and checked by the model.
-  AssetFill fill{*archive, budget, *version, text, std::nullopt, {}};
-  auto document = package_detail::read_document_json(text_of(*text), std::ref(fill));
+  BufferPool pool;
+  AssetFill fill{*archive, budget, *version, text, pool, std::nullopt, {}};
+  auto document = read_document_json(text_of(*text), std::ref(fill));
+  count();
+  counts.hashed_bytes = pool.hashed_bytes();
+  counts.buffers_compared = pool.buffers_compared();
   if (fill.failure) return std::unexpected(*fill.failure);
   if (!document) return std::unexpected(FormatError::not_a_document(document.error().message()));
   LoadedDocument loaded{std::move(*document), {}};
   loaded.unreadable_assets = still_without_bytes(loaded.document, fill.unreadable);
   return loaded;
 }
+
+}  // namespace package_detail
+
+namespace {
 
 // The single-file form: one JSON document, asset bytes as Base64 under "assetData"; version 1.
 std::expected<LoadedDocument, FormatError> load_single_file(std::span<const std::uint8_t> bytes) {
@@ -213,7 +250,10 @@ std::expected<LoadedDocument, FormatError> load_single_file(std::span<const std:
 }  // namespace
 
 std::expected<LoadedDocument, FormatError> load(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == 'K') return load_package(bytes);
+  if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == 'K') {
+    package_detail::LoadCounts counts;
+    return package_detail::load_package(bytes, counts);
+  }
   return load_single_file(bytes);
 }
 

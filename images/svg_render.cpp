@@ -89,6 +89,10 @@ class FontFiles {
         auto& self = FontFiles::get();
         std::error_code ec;
         fs::remove_all(self.dir_, ec);
+        // fontconfig keeps a pattern's parts at offsets from it, where a leak check cannot follow
+        // them from the pattern: they are released here, as nothing parses at exit.
+        std::lock_guard lock(self.mutex_);
+        self.patterns_.clear();
         // No FcFini here: another thread or a static font map may still hold fontconfig's caches,
         // and FcFini then aborts the process on its own assertion.
       });

@@ -54,6 +54,34 @@ TEST_F(EntryReading, RefusesByDeclaredSizeBeforeReading) {
   EXPECT_GT(archive->largest_buffer(), 0u);
 }
 
+// Content beyond a small declared size is counted through a block, never kept: refused, the read
+// holds little more than the block; within the cap, it is read again into a buffer of its size.
+TEST_F(EntryReading, ContentPastTheDeclaredSizeNeverGrowsABufferPastIt) {
+  constexpr std::uint64_t k_cap = 1'000'000;
+  constexpr std::uint64_t k_block = 1 << 16;
+  {
+    const Bytes zip = python_zip(dir_, {{"huge", std::string(3'000'000, 'a')}}, {{"huge", 10}});
+    auto archive = Archive::open(zip);
+    ASSERT_TRUE(archive);
+    std::uint64_t budget = limits::k_max_load_bytes;
+    ASSERT_FALSE(read_entry(*archive, "huge", k_cap, budget));
+    EXPECT_EQ(archive->largest_buffer(), 10 + k_block);
+    EXPECT_EQ(archive->bytes_pulled(), k_cap + 1);
+  }
+  {
+    const Bytes zip = python_zip(dir_, {{"lying", std::string(300'000, 'b')}}, {{"lying", 10}});
+    auto archive = Archive::open(zip);
+    ASSERT_TRUE(archive);
+    std::uint64_t budget = limits::k_max_load_bytes;
+    auto r = read_entry(*archive, "lying", k_cap, budget);
+    ASSERT_TRUE(r && *r);
+    EXPECT_EQ(text_of(**r), std::string(300'000, 'b'));
+    EXPECT_EQ((*r)->capacity(), 300'000u);
+    EXPECT_EQ(archive->largest_buffer(), 300'000u);
+    EXPECT_EQ(archive->bytes_pulled(), 300'000u + 300'000u) << "counted once, then read";
+  }
+}
+
 TEST_F(EntryReading, TheBudgetCapsEachEntryAndLosesWhatWasRead) {
   const Bytes zip = python_zip(dir_, {{"a", std::string(100, 'a'), "stored"}, {"b", std::string(100, 'b')}});
   auto archive = Archive::open(zip);

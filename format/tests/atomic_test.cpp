@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -449,6 +450,56 @@ TEST_F(AtomicWrite, ConcurrentWritersAndReadersSeeWholeVersions) {
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(torn, 0);
   EXPECT_EQ(names_in(dir_), std::set<std::string>{"shared.vt"});
+}
+
+// A save that was killed leaves its temporary file; the next save of that file removes it, but not
+// the temporary file of a save still writing (it holds a lock), nor anything else.
+TEST_F(AtomicWrite, TheNextSaveRemovesTemporaryFilesOfKilledSaves) {
+  const auto dest = at("doc.vt");
+  put(dest, "first");
+  put(at(".doc.vt.4242-7.plait_tmp"), "left by a killed save");
+  const std::set<std::string> others = {".other.vt.4242-7.plait_tmp", ".doc.vt.x-7.plait_tmp", ".doc.vt.4242-7.tmp",
+                                        "doc.vt.4242-7.plait_tmp", ".doc.vt.4242-8.plait_tmp"};
+  for (const auto& name : others)
+    if (name != ".doc.vt.4242-8.plait_tmp") put(at(name), "not ours to remove");
+  std::filesystem::create_symlink("doc.vt", at(".doc.vt.4242-8.plait_tmp"));
+  std::set<std::string> before = names_in(dir_);
+
+  // A save in another process, stopped while it writes.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    (void)atomic_write_with(dest, [&](File& file) -> IoStatus {
+      (void)file.write_all(bytes_of("half"));
+      (void)!::write(ready[1], "x", 1);
+      for (;;) ::pause();
+    });
+    ::_exit(1);
+  }
+  char signal = 0;
+  ASSERT_EQ(::read(ready[0], &signal, 1), 1);
+  std::set<std::string> live;
+  for (const auto& name : names_in(dir_))
+    if (!before.contains(name)) live.insert(name);
+  ASSERT_EQ(live.size(), 1u);
+
+  ASSERT_TRUE(atomic_write(dest, "second"));
+  std::set<std::string> expected = others;
+  expected.insert("doc.vt");
+  expected.insert(*live.begin());
+  EXPECT_EQ(names_in(dir_), expected) << "the stale one goes, the live one stays";
+
+  ::kill(child, SIGKILL);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_EQ(names_in(dir_), expected) << "killed, it leaves its file";
+  ASSERT_TRUE(atomic_write(dest, "third"));
+  expected.erase(*live.begin());
+  EXPECT_EQ(names_in(dir_), expected);
+  EXPECT_EQ(content_of(dest), "third");
 }
 
 TEST(TempName, KeepsSixtyFourCharactersWithinTheNameLimit) {

@@ -205,6 +205,13 @@ TEST_F(PackageReading, DeclaredSizesAreCheckedAndNeverTrusted) {
                                                       "archive is larger than 4294967296 bytes)"));
   }
   {
+    SCOPED_TRACE("meta.json declared one byte past its limit ends the load, not read as version 1");
+    auto r = load(package(R"({"version":2})", {}, {{"meta.json", 268435457}}));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), FormatError::archive_failure("meta.json is larger than the 268435456-byte limit (or the "
+                                                      "archive is larger than 4294967296 bytes)"));
+  }
+  {
     SCOPED_TRACE("an asset declared past its limit ends the load");
     auto r = load(package(R"({"version":2})", {{asset_name(), "bytes"}}, {{asset_name(), 1073741825}}));
     ASSERT_FALSE(r);
@@ -217,6 +224,114 @@ TEST_F(PackageReading, DeclaredSizesAreCheckedAndNeverTrusted) {
     ASSERT_TRUE(r) << r.error().message();
     EXPECT_FALSE(r->document.assets->at(asset_)->has_bytes());
     EXPECT_EQ(r->unreadable_assets, std::vector<doc::AssetId>{asset_});
+  }
+}
+
+// The record of entry `name` in the central directory.
+std::size_t directory_record(std::span<const std::uint8_t> zip, std::string_view name) {
+  for (std::size_t at = 0; at + 46 <= zip.size(); ++at) {
+    if (zip[at] != 'P' || zip[at + 1] != 'K' || zip[at + 2] != 1 || zip[at + 3] != 2) continue;
+    const std::size_t len = zip[at + 28] | std::size_t(zip[at + 29]) << 8;
+    if (text_of(zip.subspan(at + 46, len)) == name) return at;
+  }
+  ADD_FAILURE() << "no record of " << name;
+  return 0;
+}
+void put_u32(Bytes& zip, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) zip[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint32_t get_u32(std::span<const std::uint8_t> zip, std::size_t at) {
+  return zip[at] | std::uint32_t(zip[at + 1]) << 8 | std::uint32_t(zip[at + 2]) << 16 | std::uint32_t(zip[at + 3]) << 24;
+}
+
+// Directory records that share data would inflate one kernel once per record: refused before
+// anything is inflated.
+TEST_F(PackageReading, EntriesSharingBytesAreRefusedBeforeAnyIsRead) {
+  const auto second = place(doc_, "application/pdf", "");
+  const std::string kernel(200'000, 'k');
+  const std::string other_name = fmt::format("assets/{}.pdf", second.value);
+  const Bytes made = package(R"({"version":2})", {{asset_name(), kernel}, {other_name, kernel}});
+  const std::size_t first = directory_record(made, asset_name()), next = directory_record(made, other_name);
+  Bytes same_offset = made;
+  put_u32(same_offset, next + 42, get_u32(made, first + 42));
+  Bytes running_on = made;
+  put_u32(running_on, first + 20, get_u32(made, first + 20) + 1);
+  Bytes doc_into_meta = made;
+  put_u32(doc_into_meta, directory_record(made, "document.json") + 42,
+          get_u32(made, directory_record(made, "meta.json") + 42) + 1);
+  struct Case {
+    const char* what;
+    const Bytes& bytes;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"two records, one offset", same_offset,
+       fmt::format("entries {} and {} share bytes of the archive", asset_name(), other_name)},
+      {"compressed data one byte into the next header", running_on,
+       fmt::format("entries {} and {} share bytes of the archive", asset_name(), other_name)},
+      {"a record pointing inside another entry", doc_into_meta, "the record of document.json points at no entry"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    package_detail::LoadCounts counts;
+    auto r = package_detail::load_package(c.bytes, counts);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), FormatError::not_a_document(c.detail).message());
+    EXPECT_EQ(counts.bytes_inflated, 0u);
+  }
+  package_detail::LoadCounts counts;
+  auto r = package_detail::load_package(made, counts);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_TRUE(r->document.assets->at(asset_)->bytes.same_object(r->document.assets->at(second)->bytes));
+}
+
+// Each asset costs one hash of its bytes and no comparison when its content is new, however many
+// share its size and sampled bytes; of several entries for one id only the last is read.
+TEST_F(PackageReading, AssetsCostOneHashEachAndOnlyTheLastEntryOfAnIdIsRead) {
+  constexpr std::size_t k_assets = 1000, k_size = 1000;
+  std::vector<ZipEntry> entries;
+  std::vector<doc::AssetId> ids = {asset_};
+  for (std::size_t i = 1; i < k_assets; ++i) ids.push_back(place(doc_, "application/pdf", ""));
+  for (std::size_t i = 0; i < k_assets; ++i) {
+    std::string bytes(k_size, 'x');
+    // Between the first and the middle sample, so every buffer samples alike.
+    bytes[100] = static_cast<char>(i % 251);
+    bytes[101] = static_cast<char>(i / 251);
+    entries.push_back({fmt::format("assets/{}.bin", ids[i].value), bytes, "stored"});
+  }
+  // A twin of the first buffer, and an overridden entry for the second id.
+  entries.push_back({fmt::format("assets/{}.bin", ids[2].value), entries[0].data, "stored"});
+  entries.insert(entries.begin(), {fmt::format("assets/{}.bin", ids[1].value), std::string(50'000, 'o'), "stored"});
+  const Bytes zip = package(R"({"version":2})", entries);
+  package_detail::LoadCounts counts;
+  auto r = package_detail::load_package(zip, counts);
+  ASSERT_TRUE(r) << r.error().message();
+  const auto& assets = *r->document.assets;
+  EXPECT_TRUE(assets.at(ids[2])->bytes.same_object(assets.at(ids[0])->bytes));
+  EXPECT_EQ(assets.at(ids[1])->bytes->size(), k_size);
+  EXPECT_EQ(counts.hashed_bytes, k_assets * k_size);
+  EXPECT_EQ(counts.buffers_compared, 1u) << "only the twin meets a buffer of its hash";
+  const std::uint64_t meta = 13, json = stored_form(doc_).size();
+  EXPECT_EQ(counts.bytes_inflated, meta + json + k_assets * k_size) << "the overridden 50,000 bytes are not read";
+}
+
+// A weak hash makes buffers collide: a hash keeps the first four buffers, and a newcomer is
+// compared with those alone.
+TEST(BufferPool, ComparesANewcomerWithAtMostFourBuffersOfItsHash) {
+  package_detail::BufferPool pool([](std::span<const std::uint8_t>) -> std::size_t { return 0; });
+  const auto buffer = [](int v) {
+    Bytes b(1000, 0);
+    b[300] = static_cast<std::uint8_t>(v);
+    return b;
+  };
+  std::vector<base::Shared<Bytes>> kept;
+  for (int v = 0; v < 6; ++v) kept.push_back(pool.intern(buffer(v)));
+  for (int v = 1; v < 6; ++v) EXPECT_FALSE(kept[v].same_object(kept[0]));
+  for (int v = 0; v < 6; ++v) {
+    const std::uint64_t before = pool.buffers_compared();
+    const bool same = pool.intern(buffer(v)).same_object(kept[static_cast<std::size_t>(v)]);
+    EXPECT_EQ(same, v < 4) << v;
+    EXPECT_LE(pool.buffers_compared() - before, 4u);
   }
 }
 

@@ -62,6 +62,10 @@ TEST_F(PackageLayout, EntriesInOrderWithTheirMethodsAsPythonReadsThem) {
   const auto png = place(d, "image/png", "\x89PNG one");
   const auto eps = place(d, "application/postscript", k_eps);
   const auto shouting = place(d, "IMAGE/PNG", "not quite png");
+  const auto jpeg = place(d, "image/jpeg", "\xFF\xD8\xFF jpeg");
+  const auto gif = place(d, "image/gif", "GIF89a used");
+  const auto webp = place(d, "image/webp", "RIFF webp");
+  const auto tiff = place(d, "image/tiff", "II* tiff");
   place(d, "image/jpeg", "");                     // no bytes: no entry
   place(d, "image/gif", "GIF89a unused", true);   // nothing uses it: dropped
   const Bytes preview = bytes_of("\x89PNG preview");
@@ -81,6 +85,10 @@ TEST_F(PackageLayout, EntriesInOrderWithTheirMethodsAsPythonReadsThem) {
       {fmt::format("assets/{}.png", png.value), "stored"},
       {fmt::format("assets/{}.eps", eps.value), "deflated"},
       {fmt::format("assets/{}.bin", shouting.value), "deflated"},
+      {fmt::format("assets/{}.jpg", jpeg.value), "stored"},
+      {fmt::format("assets/{}.gif", gif.value), "stored"},
+      {fmt::format("assets/{}.webp", webp.value), "stored"},
+      {fmt::format("assets/{}.tif", tiff.value), "deflated"},
   };
   ASSERT_EQ(entries.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
