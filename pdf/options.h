@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "doc/ids.h"
-#include "pdf/frame/write.h"
+#include "pdf/frame/write_error.h"
 
 namespace vt::pdf {
 

@@ -3,9 +3,9 @@
 // pages of ten objects each, so that the cost of a doubling shows.
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFWriter.hh>
-#include <zlib.h>
 
 #include <memory>
 #include <string>
@@ -37,25 +37,25 @@ std::unique_ptr<QPDF> graph(int pages) {
     auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>");
     page.replaceKey("/Parent", tree);
     auto content = QPDFObjectHandle::newStream(q.get());
-    content.replaceStreamData(deflate(fmt::format("q 1 0 0 rg {} 10 100 100 re f Q\nBT /F1 12 Tf (Page {}) Tj ET\n",
-                                                  i % 500, i)),
-                              QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    content.replaceStreamData(
+        deflate(fmt::format("q 1 0 0 rg {} 10 100 100 re f Q\nBT /F1 12 Tf (Page {}) Tj ET\n", i % 500, i)),
+        QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
     page.replaceKey("/Contents", content);
     auto states = QPDFObjectHandle::newDictionary();
     for (int g = 0; g < 3; ++g) {
       states.replaceKey(fmt::format("/GS{}", g),
-                        q->makeIndirectObject(QPDFObjectHandle::parse(
-                            fmt::format("<< /Type /ExtGState /CA {} /ca {} >>", 0.25 * (g + 1), 0.25 * (g + 1)))));
+                        q->makeIndirectObject(QPDFObjectHandle::parse(fmt::format(
+                            "<< /Type /ExtGState /CA {} /ca {} >>", 0.25 * (g + 1), 0.25 * (g + 1)))));
     }
     auto resources = QPDFObjectHandle::newDictionary();
     resources.replaceKey("/ExtGState", states);
     page.replaceKey("/Resources", q->makeIndirectObject(resources));
     auto annots = QPDFObjectHandle::newArray();
     for (int a = 0; a < 4; ++a) {
-      annots.appendItem(q->makeIndirectObject(QPDFObjectHandle::parse(fmt::format(
-          "<< /Type /Annot /Subtype /Link /F 4 /Rect [{} 10 {} 30] /Border [0 0 0] "
-          "/A << /S /URI /URI (https://example.org/{}/{}) >> >>",
-          a * 100, a * 100 + 80, i, a))));
+      annots.appendItem(q->makeIndirectObject(QPDFObjectHandle::parse(
+          fmt::format("<< /Type /Annot /Subtype /Link /F 4 /Rect [{} 10 {} 30] /Border [0 0 0] "
+                      "/A << /S /URI /URI (https://example.org/{}/{}) >> >>",
+                      a * 100, a * 100 + 80, i, a))));
     }
     page.replaceKey("/Annots", annots);
     kids.appendItem(q->makeIndirectObject(page));
