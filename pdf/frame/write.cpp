@@ -45,49 +45,6 @@ std::expected<Settings, WriteError> settings(const PrintSettings& print) {
 
 }  // namespace print
 
-// [SECTION] dates
-
-namespace {
-
-bool leap(int y) {
-  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-int days_in_month(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && leap(y) ? 29 : kDays[m - 1];
-}
-
-}  // namespace
-
-std::optional<DateTime> DateTime::from_unix(std::int64_t seconds) {
-  // Years 1 to 9999 span these Unix seconds.
-  constexpr std::int64_t kFirst = -62'135'596'800, kLast = 253'402'300'799;
-  if (seconds < kFirst || seconds > kLast) return std::nullopt;
-  std::int64_t days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
-  std::int64_t rest = seconds - days * 86400;
-  // Days to a civil date, counting eras of 400 years from 0000-03-01.
-  std::int64_t z = days + 719468;
-  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  std::int64_t doe = z - era * 146097;
-  std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  std::int64_t mp = (5 * doy + 2) / 153;
-  DateTime d;
-  d.day = int(doy - (153 * mp + 2) / 5 + 1);
-  d.month = int(mp < 10 ? mp + 3 : mp - 9);
-  d.year = int(yoe + era * 400 + (d.month <= 2 ? 1 : 0));
-  d.hour = int(rest / 3600);
-  d.minute = int(rest / 60 % 60);
-  d.second = int(rest % 60);
-  return d;
-}
-
-bool DateTime::valid() const {
-  return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
-         day <= days_in_month(year, month) && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 &&
-         second >= 0 && second < 60;
-}
-
 // [SECTION] objects
 
 namespace {

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "geom/rect.h"
-#include "pdf/frame/write_error.h"
+#include "pdf/frame/write_base.h"
 
 namespace vt::pdf::write {
 
@@ -75,23 +75,6 @@ namespace print {
 /// cmyk_blending of the profile, with a GTS_PDFX output intent of the same profile and trapping on.
 [[nodiscard]] std::expected<Settings, WriteError> settings(const PrintSettings& print);
 }  // namespace print
-
-/// A UTC date and time.
-struct DateTime {
-  int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-
-  /// Unix seconds to UTC; none outside the years 1 to 9999.
-  [[nodiscard]] static std::optional<DateTime> from_unix(std::int64_t seconds);
-  [[nodiscard]] bool valid() const;
-  friend bool operator==(const DateTime&, const DateTime&) = default;
-};
-
-struct Metadata {
-  std::string creator, producer;
-  std::vector<std::string> authors, keywords;
-  std::optional<std::string> title, description;
-  std::optional<DateTime> created, modified;
-};
 
 /// A page's size and boxes: rectangles in points, y down from the media's top-left corner.
 struct PageBoxes {

@@ -332,7 +332,8 @@ TEST(Writer, DatesAndLanguage) {
   EXPECT_EQ(*DateTime::from_unix(253'402'300'799), (DateTime{9999, 12, 31, 23, 59, 59}));
   EXPECT_FALSE(DateTime::from_unix(253'402'300'800));
   EXPECT_EQ(*DateTime::from_unix(-62'135'596'800), (DateTime{1, 1, 1, 0, 0, 0}));
-  EXPECT_FALSE(DateTime::from_unix(-62'135'596'801));
+  EXPECT_EQ(*DateTime::from_unix(-62'167'219'200), (DateTime{0, 1, 1, 0, 0, 0}));
+  EXPECT_FALSE(DateTime::from_unix(-62'167'219'201));
 }
 
 TEST(Writer, RealsAndNames) {

@@ -1,16 +1,18 @@
 #pragma once
-// The writer's error, its fault barrier and the writer configuration: the part of the writer that
-// needs no PDF object library, so that everything which only reports or converts a writer error
-// (and the frame itself) builds without one.
+// The part of the writer that needs no PDF object library: its error and fault barrier, the writer
+// configuration, dates and document information. What only reports a writer error or prepares a
+// writer's input (and the frame itself) builds without qpdf.
 
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace vt::pdf::write {
 
@@ -89,5 +91,22 @@ struct Configuration {
 /// Refuses an unknown version or validator code and PDF/A-2b at version 2.0 (configuration).
 [[nodiscard]] std::expected<Configuration, WriteError> configuration(std::uint8_t version_code,
                                                                      std::uint8_t validator_code);
+
+/// A UTC date and time.
+struct DateTime {
+  int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
+
+  /// Unix seconds to UTC; none outside the years 0 to 9999.
+  [[nodiscard]] static std::optional<DateTime> from_unix(std::int64_t seconds);
+  [[nodiscard]] bool valid() const;
+  friend bool operator==(const DateTime&, const DateTime&) = default;
+};
+
+struct Metadata {
+  std::string creator, producer;
+  std::vector<std::string> authors, keywords;
+  std::optional<std::string> title, description;
+  std::optional<DateTime> created, modified;
+};
 
 }  // namespace vt::pdf::write
