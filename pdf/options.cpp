@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "pdf/text_internal.h"
+
 namespace vt::pdf {
 
 std::optional<Standard> Standard::parse(std::string_view text) {
@@ -46,15 +48,6 @@ std::string PdfError::text() const {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-  auto white = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!s.empty() && white(s.front())) s.remove_prefix(1);
-  while (!s.empty() && white(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 /// Decimal digits with an optional leading plus sign, within 64 bits.
 std::optional<std::uint64_t> page_number(std::string_view s) {
   if (s.starts_with('+')) s.remove_prefix(1);
@@ -75,7 +68,7 @@ std::expected<std::vector<std::uint32_t>, PdfError> parse_page_range(std::string
                                                                      std::uint32_t page_count) {
   auto bad = [&] { return std::unexpected(PdfError(PdfErrorKind::bad_page_range, 0, std::string(text))); };
   std::vector<std::uint32_t> pages;
-  auto whole = trim(text);
+  auto whole = detail::trim(text);
   if (whole.empty() || (whole.size() == 3 && (whole[0] | 0x20) == 'a' && (whole[1] | 0x20) == 'l' &&
                         (whole[2] | 0x20) == 'l')) {
     for (std::uint32_t i = 0; i < page_count; ++i) pages.push_back(i);
@@ -94,13 +87,13 @@ std::expected<std::vector<std::uint32_t>, PdfError> parse_page_range(std::string
   std::size_t start = 0;
   while (start <= text.size()) {
     auto comma = text.find(',', start);
-    auto part =
-        trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    auto part = detail::trim(
+        text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     start = comma == std::string_view::npos ? text.size() + 1 : comma + 1;
     if (part.empty()) continue;
     std::optional<std::uint64_t> first, last;
     if (auto hyphen = part.find('-'); hyphen != std::string_view::npos) {
-      auto a = trim(part.substr(0, hyphen)), b = trim(part.substr(hyphen + 1));
+      auto a = detail::trim(part.substr(0, hyphen)), b = detail::trim(part.substr(hyphen + 1));
       first = a.empty() ? std::optional<std::uint64_t>(1) : page_number(a);
       last = b.empty() ? std::optional<std::uint64_t>(page_count) : page_number(b);
     } else {

@@ -6,21 +6,9 @@
 #include <string_view>
 
 #include "doc/document.h"
+#include "pdf/text_internal.h"
 
 namespace vt::pdf::metadata {
-
-namespace {
-
-std::string_view trim(std::string_view s) {
-  auto white = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!s.empty() && white(s.front())) s.remove_prefix(1);
-  while (!s.empty() && white(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
 
 std::optional<std::int64_t> now_unix() {
   auto seconds =
@@ -32,7 +20,7 @@ std::optional<std::int64_t> now_unix() {
 
 std::optional<std::int64_t> pinned_or(const char* value, std::optional<std::int64_t> fallback) {
   if (value == nullptr) return fallback;
-  auto text = trim(value);
+  auto text = detail::trim(value);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
@@ -80,7 +68,7 @@ write::Metadata file_info_metadata(const doc::Document& doc, const std::optional
     m.authors.push_back(*a);
   }
   m.keywords = doc.file_info.keywords;
-  if (auto d = trim(doc.file_info.description); !d.empty()) m.description = std::string(d);
+  if (auto d = detail::trim(doc.file_info.description); !d.empty()) m.description = std::string(d);
   return m;
 }
 
