@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "doc/document.h"
+#include "doc/item.h"
+#include "doc/layer.h"
 
 namespace vt::pdf::pipeline {
 
@@ -103,6 +105,35 @@ std::vector<std::size_t> sheet_spreads(const doc::Document& doc, const PdfOption
   std::vector<std::size_t> out;
   if (auto s = sheets(doc, options)) {
     for (const auto& sheet : *s) out.push_back(sheet.spread);
+  }
+  return out;
+}
+
+bool item_exported(const doc::Item& item) {
+  return !item.hidden && !item.nonprinting;
+}
+
+bool layer_exported(const doc::Layer& layer) {
+  return layer.visible && layer.printable;
+}
+
+std::vector<std::pair<geom::Affine, const doc::Item*>> exported_items(const doc::Document& doc,
+                                                                      std::size_t spread) {
+  std::vector<std::pair<geom::Affine, const doc::Item*>> out;
+  if (spread >= doc.spreads->size()) return out;
+  std::vector<std::pair<geom::Affine, const doc::Item*>> stack;
+  for (const auto& item : (*doc.spreads)[spread]->items) {
+    auto layer = std::find_if(doc.layers.begin(), doc.layers.end(),
+                              [&](const auto& l) { return l.id == item->layer; });
+    if (layer != doc.layers.end() && layer_exported(*layer)) stack.emplace_back(geom::Affine{}, &*item);
+  }
+  while (!stack.empty()) {
+    auto [xf, item] = stack.back();
+    stack.pop_back();
+    if (!item_exported(*item)) continue;
+    out.emplace_back(xf, item);
+    const auto inner = xf * item->xf;
+    for (const auto& [index, child] : item->shown_children()) stack.emplace_back(inner, child);
   }
   return out;
 }

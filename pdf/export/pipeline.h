@@ -11,12 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "geom/affine.h"
 #include "geom/rect.h"
 #include "pdf/options.h"
 
 namespace vt::doc {
 class Document;
-}
+struct Item;
+struct Layer;
+}  // namespace vt::doc
 
 namespace vt::pdf::pipeline {
 
@@ -44,6 +47,17 @@ struct Sheet {
                                 double outside);
 /// Whether the export converts colour for print.
 [[nodiscard]] bool print_color(const doc::Document& doc, const PdfOptions& options);
+
+/// True unless the item is hidden or non-printing.
+[[nodiscard]] bool item_exported(const doc::Item& item);
+/// True when the layer is visible and printable.
+[[nodiscard]] bool layer_exported(const doc::Layer& layer);
+/// The exported items of a spread with the transforms of the groups around them: depth first, each
+/// item before its members, beginning with the topmost top-level item; items of missing or
+/// unexported layers, and hidden or non-printing items with their members, left out. Empty past
+/// the spreads.
+[[nodiscard]] std::vector<std::pair<geom::Affine, const doc::Item*>> exported_items(const doc::Document& doc,
+                                                                                    std::size_t spread);
 
 /// The first `from` lying wholly within the first 1024 bytes replaced by `to` (of the same,
 /// non-zero length); none otherwise.

@@ -7,6 +7,7 @@
 
 #include "doc/document.h"
 #include "doc/new_document.h"
+#include "doc/tests/item_fixtures.h"
 #include "pdf/export/metadata.h"
 
 namespace vt::pdf {
@@ -152,6 +153,39 @@ TEST(Pipeline, MarkStartAndPrintColour) {
     p.standard = c.standard;
     EXPECT_EQ(pipeline::print_color(doc, p), c.print) << int(c.space) << " " << int(c.standard);
   }
+}
+
+TEST(Pipeline, ExportedItemsDepthFirstFromTheTop) {
+  using namespace doc::test_items;
+  auto hidden = frame(4);
+  hidden.hidden = true;
+  auto nonprinting = frame(5);
+  nonprinting.nonprinting = true;
+  nonprinting.content.kind = doc::Content::Group{};
+  const auto shift = geom::Affine::translate({10, 0});
+  auto inner = group_of(6, {frame(7), frame(8)}, geom::Affine::translate({0, 5}));
+  auto group = group_of(2, {frame(3), hidden, inner}, shift);
+  auto off_layer = frame(9, {}, doc::LayerId{2});
+  auto unprintable_layer = frame(10, {}, doc::LayerId{3});
+  auto missing_layer = frame(11, {}, doc::LayerId{99});
+  auto d = document_of(
+      {spread_of(1, {frame(1), group, nonprinting, off_layer, unprintable_layer, missing_layer})});
+  d.layers = {doc::Layer{}, doc::Layer{}, doc::Layer{}};
+  d.layers[0].id = doc::LayerId{1};
+  d.layers[1].id = doc::LayerId{2};
+  d.layers[1].visible = false;
+  d.layers[2].id = doc::LayerId{3};
+  d.layers[2].printable = false;
+
+  auto items = pipeline::exported_items(d, 0);
+  std::vector<std::uint64_t> ids;
+  for (const auto& [xf, item] : items) ids.push_back(item->id.value);
+  EXPECT_EQ(ids, (std::vector<std::uint64_t>{2, 6, 8, 7, 3, 1}));
+  EXPECT_EQ(items[0].first, geom::Affine{});
+  EXPECT_EQ(items[1].first, shift);
+  EXPECT_EQ(items[2].first, shift * geom::Affine::translate({0, 5}));
+  EXPECT_EQ(items[4].first, shift);
+  EXPECT_TRUE(pipeline::exported_items(d, 1).empty());
 }
 
 std::vector<std::uint8_t> bytes(std::string_view s) {
