@@ -1,6 +1,9 @@
 #include "pdf/frame/write.h"
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <limits>
@@ -348,6 +351,78 @@ TEST(Writer, RealsAndNames) {
   auto pdf = finished(std::move(w));
   EXPECT_NE(pdf.find("/A#20b#23#28c#29 1"), std::string::npos);
   EXPECT_TRUE(test_pdf::qpdf_check(pdf));
+}
+
+}  // namespace
+}  // namespace vt::pdf::write
+
+namespace vt::pdf::write {
+namespace {
+
+/// A random direct object: names and strings of any bytes, integers, reals, arrays, dictionaries.
+QPDFObjectHandle random_object(int depth) {
+  const int kind = *rc::gen::inRange(0, depth > 0 ? 8 : 6);
+  // Bytes that need escaping come often: delimiters, blanks, escapes, "#" before hex digits.
+  auto any_bytes = [] {
+    auto pieces = *rc::gen::container<std::vector<std::string>>(
+        rc::gen::oneOf(rc::gen::container<std::string>(rc::gen::arbitrary<char>()),
+                       rc::gen::elementOf(std::vector<std::string>{"#41", "#", "(", ")", "\\", "\\(", "<",
+                                                                   ">", "[", "]", "/", "%", " ", "\r", "\n",
+                                                                   "\r\n", "\x80", "\xff", "\xfe\xff"})));
+    std::string out;
+    for (const auto& p : pieces) out += p;
+    return out;
+  };
+  switch (kind) {
+    case 0:
+      return QPDFObjectHandle::newInteger(*rc::gen::arbitrary<std::int32_t>());
+    case 1:
+      return real(*rc::gen::inRange(-1'000'000, 1'000'000) / 64.0);
+    case 2:
+      return QPDFObjectHandle::newString(any_bytes());
+    case 3: {
+      auto name = any_bytes();
+      name.erase(std::remove(name.begin(), name.end(), '\0'), name.end());
+      return QPDFObjectHandle::newName("/" + name);
+    }
+    case 4:
+      return QPDFObjectHandle::newBool(*rc::gen::arbitrary<bool>());
+    case 5:
+      return QPDFObjectHandle::newNull();
+    case 6: {
+      auto a = QPDFObjectHandle::newArray();
+      for (int i = *rc::gen::inRange(0, 4); i > 0; --i) a.appendItem(random_object(depth - 1));
+      return a;
+    }
+    default: {
+      auto d = QPDFObjectHandle::newDictionary();
+      for (int i = *rc::gen::inRange(0, 4); i > 0; --i) {
+        auto key = *rc::gen::container<std::string>(rc::gen::inRange<char>('!', '~'));
+        auto value = random_object(depth - 1);
+        if (!value.isNull()) d.replaceKey("/" + key, value);
+      }
+      return d;
+    }
+  }
+}
+
+// What the serialiser writes, qpdf reads back as the same objects.
+RC_GTEST_PROP(Serialiser, ObjectsReadBackUnchanged, ()) {
+  auto w = Writer::create({}, {});
+  RC_ASSERT(w.add_page({.width = 100, .height = 100, .trim = {}, .bleed = {}}).has_value());
+  auto value = QPDFObjectHandle::newArray();
+  for (int i = *rc::gen::inRange(1, 6); i > 0; --i) value.appendItem(random_object(3));
+  w.page(0).getKey("/Resources").replaceKey("/Probe", w.graph().makeIndirectObject(value));
+  const auto expected = value.unparseResolved();
+  auto bytes = std::move(w).finish();
+  RC_ASSERT(bytes.has_value());
+  QPDF back;
+  back.setSuppressWarnings(true);
+  back.processMemoryFile("probe", reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  RC_ASSERT(back.anyWarnings() == false);
+  auto probe =
+      back.getRoot().getKey("/Pages").getKey("/Kids").getArrayItem(0).getKey("/Resources").getKey("/Probe");
+  RC_ASSERT(probe.unparseResolved() == expected);
 }
 
 }  // namespace
