@@ -1,0 +1,58 @@
+#pragma once
+// The writer's parts inside pdf/frame: the serialiser, the metadata texts and the PDF/A-2b rules.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/frame/write.h"
+
+namespace vt::pdf::write::detail {
+
+/// Serialises everything reachable from `root` and `info` (indirect objects numbered in the
+/// order they are first reached), the file identifier an MD5 of the body. Returns the file's
+/// bytes and the trailer dictionary it wrote.
+struct Serialised {
+  std::vector<std::uint8_t> bytes;
+  QPDFObjectHandle trailer;
+};
+[[nodiscard]] Serialised serialise(std::string_view version, QPDFObjectHandle root, QPDFObjectHandle info);
+
+/// Text strings back to UTF-8: UTF-16BE with a byte order mark, else the bytes as Latin-1.
+[[nodiscard]] std::string decode_text_string(const std::string& bytes);
+
+/// "D:YYYYMMDDHHmmSS+00'00'" and "YYYY-MM-DDTHH:mm:SS+00:00".
+[[nodiscard]] std::string pdf_date(const DateTime& date);
+[[nodiscard]] std::string xmp_date(const DateTime& date);
+/// A PDF date as written by pdf_date back to the XMP form; none for any other text.
+[[nodiscard]] std::optional<std::string> xmp_date_of_pdf(std::string_view pdf);
+
+/// Valid UTF-8 with the characters XML forbids dropped, then escaped for element content and
+/// attribute values alike.
+[[nodiscard]] std::string xml_escape(std::string_view text);
+
+/// The XMP elements the information entries correspond to; the validator looks for exactly these
+/// in the packet.
+[[nodiscard]] std::string xmp_title(std::string_view title);
+[[nodiscard]] std::string xmp_author(std::string_view authors);
+[[nodiscard]] std::string xmp_description(std::string_view description);
+[[nodiscard]] std::string xmp_keywords(std::string_view keywords);
+[[nodiscard]] std::string xmp_creator_tool(std::string_view creator);
+[[nodiscard]] std::string xmp_producer(std::string_view producer);
+[[nodiscard]] std::string xmp_create_date(std::string_view date);
+[[nodiscard]] std::string xmp_modify_date(std::string_view date);
+[[nodiscard]] std::string xmp_trapped(std::string_view value);
+[[nodiscard]] std::string xmp_pdfx_version(std::string_view version);
+inline constexpr std::string_view kXmpPdfaId =
+    "<pdfaid:part>2</pdfaid:part><pdfaid:conformance>B</pdfaid:conformance>";
+
+/// The first PDF/A-2b rule the document breaks, as a text naming it; none when it conforms.
+[[nodiscard]] std::optional<std::string> pdfa2b_violation(QPDFObjectHandle trailer);
+
+/// The built-in sRGB profile's bytes.
+[[nodiscard]] SharedBytes srgb_profile();
+
+}  // namespace vt::pdf::write::detail

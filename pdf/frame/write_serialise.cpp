@@ -1,0 +1,223 @@
+// The compact serialiser: dictionaries without a blank after their keys, arrays without one after
+// `[`, a blank only where two tokens would otherwise run together. qpdf's own writer cannot write
+// this form, which the PDF/X checks and the text-built updates of a finished file read.
+
+#include <openssl/evp.h>
+#include <qpdf/Buffer.hh>
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <stdexcept>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "pdf/frame/write_internal.h"
+
+namespace vt::pdf::write::detail {
+namespace {
+
+bool is_delimiter(char c) {
+  return std::strchr("()<>[]{}/%", c) != nullptr && c != '\0';
+}
+bool is_white(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+bool is_regular(char c) {
+  return !is_delimiter(c) && !is_white(c);
+}
+
+struct ObjGenHash {
+  std::size_t operator()(const QPDFObjGen& og) const noexcept {
+    return std::hash<std::uint64_t>()((std::uint64_t(std::uint32_t(og.getObj())) << 16) ^
+                                      std::uint32_t(og.getGen()));
+  }
+};
+
+class Emitter {
+ public:
+  explicit Emitter(std::string& out) : out_(out) {}
+
+  /// Numbers an indirect object on first sight and queues it for writing.
+  std::function<int(QPDFObjectHandle)> number;
+
+  void token(std::string_view t) {
+    if (!t.empty() && !out_.empty() && is_regular(out_.back()) && is_regular(t.front())) out_.push_back(' ');
+    out_.append(t);
+  }
+
+  void value(QPDFObjectHandle o, bool top) {
+    if (!top && o.isIndirect()) {
+      token(fmt::format("{} 0 R", number(o)));
+      return;
+    }
+    switch (o.getTypeCode()) {
+      case ::ot_null:
+      case ::ot_uninitialized:
+        token("null");
+        return;
+      case ::ot_boolean:
+        token(o.getBoolValue() ? "true" : "false");
+        return;
+      case ::ot_integer:
+        token(fmt::format("{}", o.getIntValue()));
+        return;
+      case ::ot_real:
+        token(o.getRealValue());
+        return;
+      case ::ot_name:
+        name(o.getName());
+        return;
+      case ::ot_string:
+        string(o.getStringValue());
+        return;
+      case ::ot_array:
+        out_.push_back('[');
+        for (auto& item : o.aitems()) value(item, false);
+        out_.push_back(']');
+        return;
+      case ::ot_dictionary:
+        dictionary(o, std::nullopt);
+        return;
+      case ::ot_stream:
+        throw std::logic_error("a stream can only be an indirect object");
+      default:
+        throw std::logic_error(fmt::format("object of type {} cannot be written", o.getTypeName()));
+    }
+  }
+
+  /// `/Type` first, then the keys in order; `length` replaces a stream's own.
+  void dictionary(QPDFObjectHandle d, std::optional<std::size_t> length) {
+    out_.append("<<");
+    auto entries = d.getDictAsMap();
+    if (length) entries.erase("/Length");
+    std::map<std::string, std::string> extra;
+    auto type = entries.find("/Type");
+    if (type != entries.end() && !type->second.isNull()) {
+      name("/Type");
+      value(type->second, false);
+    }
+    bool length_written = false;
+    for (auto& [key, item] : entries) {
+      if (key == "/Type" || item.isNull()) continue;
+      if (length && !length_written && key > "/Length") {
+        name("/Length");
+        token(fmt::format("{}", *length));
+        length_written = true;
+      }
+      name(key);
+      value(item, false);
+    }
+    if (length && !length_written) {
+      name("/Length");
+      token(fmt::format("{}", *length));
+    }
+    out_.append(">>");
+  }
+
+  void name(std::string_view n) {
+    std::string t = "/";
+    for (std::size_t i = 1; i < n.size(); ++i) {
+      auto c = static_cast<unsigned char>(n[i]);
+      if (c < 0x21 || c > 0x7e || c == '#' || is_delimiter(char(c))) {
+        t += fmt::format("#{:02X}", c);
+      } else {
+        t.push_back(char(c));
+      }
+    }
+    token(t);
+  }
+
+  void string(const std::string& s) {
+    bool printable = true;
+    for (unsigned char c : s) printable = printable && c >= 0x20 && c < 0x7f;
+    if (!printable) {
+      std::string t = "<";
+      for (unsigned char c : s) t += fmt::format("{:02X}", c);
+      t.push_back('>');
+      token(t);
+      return;
+    }
+    std::string t = "(";
+    for (char c : s) {
+      if (c == '(' || c == ')' || c == '\\') t.push_back('\\');
+      t.push_back(c);
+    }
+    t.push_back(')');
+    token(t);
+  }
+
+ private:
+  std::string& out_;
+};
+
+std::array<std::uint8_t, 16> md5(std::string_view data) {
+  std::array<std::uint8_t, 16> digest{};
+  unsigned int size = 0;
+  if (EVP_Digest(data.data(), data.size(), digest.data(), &size, EVP_md5(), nullptr) != 1 || size != 16) {
+    throw std::runtime_error("MD5 of the file identifier failed");
+  }
+  return digest;
+}
+
+}  // namespace
+
+Serialised serialise(std::string_view version, QPDFObjectHandle root, QPDFObjectHandle info) {
+  std::string out;
+  out.reserve(1 << 16);
+  // A comment of high bytes marks the file as binary to transfer programs.
+  out.append(fmt::format("%PDF-{}\n%\xE2\xE3\xCF\xD3\n", version));
+
+  std::unordered_map<QPDFObjGen, int, ObjGenHash> numbers;
+  std::deque<QPDFObjectHandle> queue;
+  Emitter emit(out);
+  emit.number = [&](QPDFObjectHandle o) {
+    auto [it, fresh] = numbers.try_emplace(o.getObjGen(), int(numbers.size()) + 1);
+    if (fresh) queue.push_back(o);
+    return it->second;
+  };
+  std::vector<std::size_t> offsets;
+  int root_number = emit.number(root);
+  int info_number = info.isNull() ? 0 : emit.number(info);
+
+  while (!queue.empty()) {
+    QPDFObjectHandle o = queue.front();
+    queue.pop_front();
+    offsets.push_back(out.size());
+    out.append(fmt::format("{} 0 obj\n", offsets.size()));
+    if (o.isStream()) {
+      auto data = o.getRawStreamData();
+      emit.dictionary(o.getDict(), data->getSize());
+      out.append("stream\n");
+      out.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+      // The end-of-line before endstream is not counted in the length.
+      out.append("\nendstream");
+    } else {
+      emit.value(o, true);
+    }
+    out.append("\nendobj\n");
+  }
+
+  auto digest = md5(out);
+  std::string id(reinterpret_cast<const char*>(digest.data()), digest.size());
+  auto trailer = QPDFObjectHandle::newDictionary();
+  trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(std::int64_t(offsets.size()) + 1));
+  trailer.replaceKey("/Root", root);
+  if (info_number != 0) trailer.replaceKey("/Info", info);
+  auto ids = QPDFObjectHandle::newArray();
+  ids.appendItem(QPDFObjectHandle::newString(id));
+  ids.appendItem(QPDFObjectHandle::newString(id));
+  trailer.replaceKey("/ID", ids);
+  (void)root_number;
+
+  std::size_t xref = out.size();
+  out.append(fmt::format("xref\n0 {}\n0000000000 65535 f \n", offsets.size() + 1));
+  for (auto offset : offsets) out.append(fmt::format("{:010} 00000 n \n", offset));
+  out.append("trailer\n");
+  emit.dictionary(trailer, std::nullopt);
+  out.append(fmt::format("\nstartxref\n{}\n%%EOF\n", xref));
+  return {std::vector<std::uint8_t>(out.begin(), out.end()), trailer};
+}
+
+}  // namespace vt::pdf::write::detail

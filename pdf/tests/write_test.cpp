@@ -1,0 +1,429 @@
+#include "pdf/frame/write.h"
+
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+#include <algorithm>
+
+#include <cmath>
+#include <limits>
+
+#include "cms/builtin.h"
+#include "cms/profile.h"
+#include "pdf/frame/write_internal.h"
+#include "pdf/tests/pdf_fixtures.h"
+#include "pdf/tests/write_fixtures.h"
+
+namespace vt::pdf::write {
+namespace {
+
+using test_pdf::TempFile;
+using test_tools::run_command;
+
+std::vector<std::uint8_t> icc(cms::Builtin member) {
+  auto bytes = cms::builtin::profile(member).to_bytes();
+  auto* p = reinterpret_cast<const std::uint8_t*>(bytes->data());
+  return {p, p + bytes->size()};
+}
+
+std::string finished(Writer w) {
+  auto bytes = std::move(w).finish();
+  if (!bytes) throw std::runtime_error(bytes.error().text());
+  return test_pdf::to_string(*bytes);
+}
+
+TEST(WriteError, Texts) {
+  struct Case {
+    WriteError error;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {{WriteErrorKind::configuration, "unknown PDF version code 9"}, "unknown PDF version code 9"},
+      {{WriteErrorKind::document, "PDF/A-2b: font F is not embedded"}, "PDF/A-2b: font F is not embedded"},
+      {WriteError::internal("boom"), "PDF export failed internally: boom"},
+      {{WriteErrorKind::font_too_large, {}}, "font exceeds the 536870912-byte embedding limit"},
+      {{WriteErrorKind::font_coordinates, {}},
+       "font variation coordinates must be finite and number at most 256"},
+      {{WriteErrorKind::font_alloc, {}}, "font data could not be allocated"},
+      {{WriteErrorKind::font_unreadable, {}}, "font could not be read for embedding"},
+      {{WriteErrorKind::print_profile, {}}, "the print profile is not a readable CMYK ICC profile"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.error.text(), c.text);
+}
+
+TEST(Guard, CutsFaultTextsByCharacters) {
+  // 1,022 ASCII bytes then three-byte characters: the 1,024th character ends at byte 1,028.
+  std::string text(1022, 'x');
+  while (text.size() < 2000) text += "\xE2\x82\xAC";
+  auto cut = cut_fault_text(text);
+  EXPECT_EQ(cut, std::string(1022, 'x') + "\xE2\x82\xAC\xE2\x82\xAC");
+  EXPECT_EQ(cut_fault_text(std::string(1024, 'a')).size(), 1024U);
+  EXPECT_EQ(cut_fault_text(std::string(1025, 'a')).size(), 1024U);
+  // A character cut short by the text's end is kept as the bytes there are.
+  EXPECT_EQ(cut_fault_text("ab\xE2\x82"), "ab\xE2\x82");
+
+  auto run = [](auto fault) {
+    return guard([&]() -> std::expected<int, WriteError> {
+      fault();
+      return 1;
+    });
+  };
+  EXPECT_EQ(run([] { throw std::runtime_error(std::string(2000, 'q')); }).error().detail,
+            std::string(1024, 'q'));
+  EXPECT_EQ(run([] { throw 42; }).error().text(),
+            "PDF export failed internally: the fault carried no message");
+  EXPECT_EQ(run([] { throw std::string("text"); }).error().detail, "text");
+  EXPECT_EQ(*run([] {}), 1);
+}
+
+TEST(Configuration, VersionsAndValidators) {
+  struct Case {
+    std::uint8_t version, validator;
+    std::string_view text;  // empty when accepted
+  };
+  const Case cases[] = {
+      {0, 255, ""},
+      {2, 255, ""},
+      {3, 255, ""},
+      {4, 255, ""},
+      {0, 3, ""},
+      {3, 3, ""},
+      {5, 255, "unknown PDF version code 5"},
+      {3, 0, "unknown conformance validator code 0"},
+      {3, 254, "unknown conformance validator code 254"},
+      {4, 3, "PDF/A-2b cannot be written as PDF 2.0"},
+  };
+  for (const auto& c : cases) {
+    auto r = configuration(c.version, c.validator);
+    ASSERT_EQ(r.has_value(), c.text.empty()) << int(c.version) << " " << int(c.validator);
+    if (!r) {
+      EXPECT_EQ(r.error().kind, WriteErrorKind::configuration);
+      EXPECT_EQ(r.error().text(), c.text);
+    }
+  }
+  EXPECT_EQ(configuration(0, 255)->version_text(), "1.4");
+  EXPECT_EQ(configuration(4, 255)->version_text(), "2.0");
+}
+
+TEST(PrintSettings, RefusesProfilesThatAreNotCmyk) {
+  auto cmyk = icc(cms::Builtin::coated_fogra39);
+  auto truncated = std::vector<std::uint8_t>(cmyk.begin(), cmyk.begin() + 200);
+  for (const auto& profile :
+       {icc(cms::Builtin::srgb), icc(cms::Builtin::s_gray), truncated, std::vector<std::uint8_t>{}}) {
+    auto r = print::settings(PrintSettings{profile, "FOGRA39", {}, {}, {}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "the print profile is not a readable CMYK ICC profile");
+    EXPECT_FALSE(print::cmyk_blending(profile));
+  }
+  auto blending = print::cmyk_blending(cmyk);
+  ASSERT_TRUE(blending);
+  EXPECT_FALSE(blending->output_intent);
+  EXPECT_FALSE(blending->trapped);
+  EXPECT_TRUE(blending->compress);
+  auto s =
+      print::settings(PrintSettings{cmyk, "FOGRA39", "Coated FOGRA39", "http://www.color.org", "offset"});
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->output_intent);
+  EXPECT_EQ(s->output_intent->subtype, "GTS_PDFX");
+  EXPECT_EQ(*s->output_intent->profile, cmyk);
+  EXPECT_TRUE(s->trapped);
+}
+
+TEST(PrintSettings, WriteIntentTrappingAndVersionText) {
+  auto cmyk = icc(cms::Builtin::coated_fogra39);
+  auto s = print::settings(PrintSettings{cmyk, "FOGRA39", "Coated FOGRA39", "http://www.color.org", {}});
+  ASSERT_TRUE(s);
+  s->configuration = *configuration(kVersion16, kNoValidator);
+  s->pdfx_version = "PDF/X-4";
+  auto w = test_pdf::two_pages(*s);
+  auto space = w.cmyk_space();
+  ASSERT_TRUE(space.isIndirect());
+  EXPECT_EQ(w.cmyk_space().getObjGen(), space.getObjGen());
+  auto cs = QPDFObjectHandle::newDictionary();
+  cs.replaceKey("/CS0", space);
+  w.page(0).getKey("/Resources").replaceKey("/ColorSpace", cs);
+  auto pdf = finished(std::move(w));
+  EXPECT_EQ(test_pdf::broken_invariant(pdf), "");
+  EXPECT_TRUE(pdf.starts_with("%PDF-1.6\n"));
+  EXPECT_NE(pdf.find("/S/GTS_PDFX>>"), std::string::npos);
+  EXPECT_NE(pdf.find("/OutputConditionIdentifier(FOGRA39)"), std::string::npos);
+  EXPECT_NE(pdf.find("/Trapped/True"), std::string::npos);
+  EXPECT_NE(pdf.find("/GTS_PDFXVersion(PDF/X-4)"), std::string::npos);
+  EXPECT_NE(pdf.find("<pdf:Trapped>True</pdf:Trapped>"), std::string::npos);
+  EXPECT_NE(pdf.find("<pdfxid:GTS_PDFXVersion>PDF/X-4</pdfxid:GTS_PDFXVersion>"), std::string::npos);
+  EXPECT_TRUE(test_pdf::qpdf_check(pdf));
+  // The intent's profile comes back whole, read by qpdf.
+  QPDF back;
+  back.setSuppressWarnings(true);
+  back.processMemoryFile("back", pdf.data(), pdf.size());
+  auto profile = back.getRoot().getKey("/OutputIntents").getArrayItem(0).getKey("/DestOutputProfile");
+  auto data = profile.getStreamData(qpdf_dl_all);
+  EXPECT_EQ(std::vector<std::uint8_t>(data->getBuffer(), data->getBuffer() + data->getSize()), cmyk);
+  EXPECT_EQ(profile.getDict().getKey("/N").getIntValue(), 4);
+}
+
+TEST(Writer, FileKeepsEveryInvariantAndPassesTheTools) {
+  auto pdf = finished(test_pdf::two_pages());
+  EXPECT_EQ(test_pdf::broken_invariant(pdf), "");
+  EXPECT_NE(pdf.find("/Filter/FlateDecode"), std::string::npos);
+  EXPECT_EQ(pdf.find("/Type /"), std::string::npos);
+  EXPECT_TRUE(test_pdf::qpdf_check(pdf));
+
+  TempFile file(pdf);
+  EXPECT_EQ(
+      run_command(fmt::format("gs -q -dNOPAUSE -dBATCH -dSAFER -dPDFSTOPONERROR -sDEVICE=nullpage {} 2>&1",
+                              file.path()))
+          .status,
+      0);
+  auto info = run_command(fmt::format("pdfinfo -box {} 2>&1", file.path()));
+  EXPECT_EQ(info.status, 0) << info.out;
+  EXPECT_NE(info.out.find("Pages:           2"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Title:           A title"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Author:          Ann Author; Bo Byline"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("PDF version:     1.7"), std::string::npos) << info.out;
+  // y-down boxes from the media's top-left, flipped: trim (9, 9, 603, 783) stays symmetric, so the
+  // flip shows on an asymmetric box below.
+  EXPECT_NE(info.out.find("TrimBox:             9.00     9.00   603.00   783.00"), std::string::npos)
+      << info.out;
+  auto xmp = run_command(fmt::format("pdfinfo -meta {} | xmllint --noout - 2>&1", file.path()));
+  EXPECT_EQ(xmp.status, 0) << xmp.out;
+  EXPECT_NE(run_command(fmt::format("pdfinfo -meta {}", file.path())).out.find("<dc:title>"),
+            std::string::npos);
+  auto trailer = run_command(fmt::format("mutool show {} trailer 2>&1", file.path()));
+  EXPECT_EQ(trailer.status, 0);
+  EXPECT_NE(trailer.out.find("/ID"), std::string::npos) << trailer.out;
+  EXPECT_NE(trailer.out.find("/Info"), std::string::npos) << trailer.out;
+}
+
+TEST(Writer, InvariantCheckCatchesEachBreak) {
+  // Same-length edits of a good file, so that each breaks one invariant and nothing else.
+  const auto good = finished(test_pdf::two_pages());
+  struct Case {
+    std::string_view from, to, broken;
+  };
+  const Case cases[] = {
+      {"/Type/Page/", "/Type/Page ", "/Type/Page of"},
+      {"/Kids[", "/Kids ", "flat tree"},
+      {"/Annots[", "/Annots ", "inline /Annots"},
+      {"/Resources<<>>", "/Trans<<>>/D 1", "page holds /Trans"},
+      {"/Subtype/XML", "/Filter /XML", "metadata filter"},
+      {"xmp:CreatorTool", "xmpMM:VersionID", "metadata date or version id"},
+      {"/ID[<", "/ID [", "/ID"},
+      {"\nendstream", "xendstream", "endstream of"},
+      {"\n%\xE2", "\n%a", "binary comment"},
+      {"/MediaBox[0", "/MediaBo [0", "compact dictionary"},
+  };
+  ASSERT_EQ(test_pdf::broken_invariant(good), "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from));
+    auto at = good.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(c.from.size(), c.to.size());
+    auto bad = good;
+    bad.replace(at, c.from.size(), c.to);
+    EXPECT_TRUE(test_pdf::broken_invariant(bad).starts_with(c.broken)) << test_pdf::broken_invariant(bad);
+  }
+}
+
+TEST(Writer, SameInputSameBytes) {
+  EXPECT_EQ(finished(test_pdf::two_pages()), finished(test_pdf::two_pages()));
+  auto other = test_pdf::sample_metadata();
+  other.title = "Another title";
+  EXPECT_NE(finished(test_pdf::two_pages()), finished(test_pdf::two_pages({}, other)));
+}
+
+TEST(Writer, BoxesFlipToPdfSpace) {
+  auto w = Writer::create({}, {});
+  ASSERT_TRUE(w.add_page({.width = 300, .height = 200, .trim = geom::Rect{10, 20, 290, 150}, .bleed = {}}));
+  auto pdf = finished(std::move(w));
+  EXPECT_NE(pdf.find("/MediaBox[0 0 300 200]"), std::string::npos);
+  EXPECT_NE(pdf.find("/TrimBox[10 50 290 180]"), std::string::npos);
+  EXPECT_EQ(pdf.find("/BleedBox"), std::string::npos);
+  EXPECT_EQ(pdf.find("/Info"), std::string::npos);  // no metadata, no information dictionary
+  EXPECT_EQ(test_pdf::broken_invariant(pdf), "");
+}
+
+TEST(Writer, RefusesPageSidesPastTheLimit) {
+  auto w = Writer::create({}, {});
+  EXPECT_TRUE(w.add_page({.width = 14'400, .height = 14'400, .trim = {}, .bleed = {}}));
+  auto wide = w.add_page({.width = 14'400.5, .height = 100, .trim = {}, .bleed = {}});
+  ASSERT_FALSE(wide);
+  EXPECT_EQ(wide.error().kind, WriteErrorKind::configuration);
+  EXPECT_EQ(wide.error().text(), "page size 14400.5 x 100 pt exceeds the 14400-pt limit of a PDF page side");
+  EXPECT_FALSE(w.add_page({.width = 100, .height = 14'401, .trim = {}, .bleed = {}}));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(w.add_page({.width = nan, .height = 100, .trim = {}, .bleed = {}}));
+  EXPECT_FALSE(w.add_page({.width = 0, .height = 100, .trim = {}, .bleed = {}}));
+  EXPECT_FALSE(w.add_page({.width = 10, .height = 10, .trim = geom::Rect{0, 0, nan, 1}, .bleed = {}}));
+  EXPECT_EQ(w.page_count(), 1U);
+}
+
+TEST(Writer, RefusesEntriesTheUpdatesOwn) {
+  struct Case {
+    bool catalog;
+    std::string key;
+  };
+  const Case cases[] = {{false, "/Group"},     {false, "/Trans"},     {false, "/Dur"},    {true, "/PageMode"},
+                        {true, "/PageLayout"}, {true, "/OpenAction"}, {true, "/AcroForm"}};
+  for (const auto& c : cases) {
+    auto w = test_pdf::two_pages();
+    auto target = c.catalog ? w.graph().getRoot() : w.page(1);
+    target.replaceKey(c.key, QPDFObjectHandle::newName("/X"));
+    auto r = std::move(w).finish();
+    ASSERT_FALSE(r) << c.key;
+    EXPECT_EQ(r.error().kind, WriteErrorKind::internal);
+    EXPECT_NE(r.error().detail.find(c.key), std::string::npos) << r.error().detail;
+  }
+  auto w = test_pdf::two_pages();
+  w.page(0).replaceKey("/Annots", w.graph().makeIndirectObject(QPDFObjectHandle::newArray()));
+  EXPECT_FALSE(std::move(w).finish());
+}
+
+TEST(Writer, EscapesUserTexts) {
+  auto m = test_pdf::sample_metadata();
+  m.title = "Bad </rdf:RDF> & \"co\" (a) \\ back";
+  m.description = "Grüße \xF0\x9F\x98\x80 and \x01 control";
+  m.authors = {"Zoë <z@example.org>"};
+  auto pdf = finished(test_pdf::two_pages({}, m));
+  EXPECT_EQ(test_pdf::broken_invariant(pdf), "");
+  // One packet end only: the title cannot move the insertion point of later metadata.
+  auto begin = pdf.find("<?xpacket begin"), end = pdf.find("<?xpacket end");
+  ASSERT_LT(begin, end);
+  auto packet = pdf.substr(begin, end - begin);
+  auto first = packet.find("</rdf:RDF>");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(packet.find("</rdf:RDF>", first + 1), std::string::npos);
+  EXPECT_NE(packet.find("Bad &lt;/rdf:RDF&gt; &amp; &quot;co&quot;"), std::string::npos);
+  EXPECT_EQ(packet.find('\x01'), std::string::npos);
+  EXPECT_NE(pdf.find("/Title(Bad </rdf:RDF> & \"co\" \\(a\\) \\\\ back)"), std::string::npos);
+  // Non-ASCII texts go as UTF-16BE with a byte order mark: "Zo" then U+00EB.
+  EXPECT_NE(pdf.find("/Author<FEFF005A006F00EB"), std::string::npos);
+  TempFile file(pdf);
+  auto info = run_command(fmt::format("pdfinfo -enc UTF-8 {}", file.path()));
+  EXPECT_NE(info.out.find("Title:           Bad </rdf:RDF> & \"co\" (a) \\ back"), std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("Author:          Zoë <z@example.org>"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Grüße \xF0\x9F\x98\x80 and"), std::string::npos) << info.out;
+  EXPECT_EQ(run_command(fmt::format("pdfinfo -meta {} | xmllint --noout - 2>&1", file.path())).status, 0);
+  EXPECT_TRUE(test_pdf::qpdf_check(pdf));
+}
+
+TEST(Writer, DatesAndLanguage) {
+  auto m = test_pdf::sample_metadata();
+  auto w = Writer::create_with_language({}, m, "de-CH");
+  ASSERT_TRUE(w.add_page({.width = 100, .height = 100, .trim = {}, .bleed = {}}));
+  auto pdf = finished(std::move(w));
+  // Only the creation date given: it is the modification date too.
+  EXPECT_NE(pdf.find("/CreationDate(D:20261219103005+00'00')"), std::string::npos);
+  EXPECT_NE(pdf.find("/ModDate(D:20261219103005+00'00')"), std::string::npos);
+  EXPECT_NE(pdf.find("<xmp:ModifyDate>2026-12-19T10:30:05+00:00</xmp:ModifyDate>"), std::string::npos);
+  EXPECT_NE(pdf.find("/Lang(de-CH)"), std::string::npos);
+
+  auto empty_language = Writer::create_with_language({}, m, "");
+  ASSERT_TRUE(empty_language.add_page({.width = 100, .height = 100, .trim = {}, .bleed = {}}));
+  EXPECT_EQ(finished(std::move(empty_language)).find("/Lang"), std::string::npos);
+
+  m.modified = DateTime{2026, 2, 29, 0, 0, 0};
+  auto bad = Writer::create({}, m);
+  auto r = std::move(bad).finish();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "metadata date 2026-02-29 00:00:00 is not a valid date");
+
+  EXPECT_EQ(*DateTime::from_unix(0), (DateTime{1970, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(*DateTime::from_unix(951'782'400), (DateTime{2000, 2, 29, 0, 0, 0}));
+  EXPECT_EQ(*DateTime::from_unix(-1), (DateTime{1969, 12, 31, 23, 59, 59}));
+  EXPECT_EQ(*DateTime::from_unix(253'402'300'799), (DateTime{9999, 12, 31, 23, 59, 59}));
+  EXPECT_FALSE(DateTime::from_unix(253'402'300'800));
+  EXPECT_EQ(*DateTime::from_unix(-62'135'596'800), (DateTime{1, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(*DateTime::from_unix(-62'167'219'200), (DateTime{0, 1, 1, 0, 0, 0}));
+  EXPECT_FALSE(DateTime::from_unix(-62'167'219'201));
+}
+
+TEST(Writer, RealsAndNames) {
+  EXPECT_EQ(real(1.0).getRealValue(), "1");
+  EXPECT_EQ(real(-0.000001).getRealValue(), "0");
+  EXPECT_EQ(real(0.1 + 0.2).getRealValue(), "0.3");
+  EXPECT_EQ(real(1e20).getRealValue(), "100000000000000000000");
+  EXPECT_EQ(real(std::nan("")).getRealValue(), "0");
+  auto w = Writer::create({}, {});
+  ASSERT_TRUE(w.add_page({.width = 100, .height = 100, .trim = {}, .bleed = {}}));
+  w.page(0).getKey("/Resources").replaceKey("/A b#(c)", QPDFObjectHandle::newInteger(1));
+  auto pdf = finished(std::move(w));
+  EXPECT_NE(pdf.find("/A#20b#23#28c#29 1"), std::string::npos);
+  EXPECT_TRUE(test_pdf::qpdf_check(pdf));
+}
+
+}  // namespace
+}  // namespace vt::pdf::write
+
+namespace vt::pdf::write {
+namespace {
+
+/// A random direct object: names and strings of any bytes, integers, reals, arrays, dictionaries.
+QPDFObjectHandle random_object(int depth) {
+  const int kind = *rc::gen::inRange(0, depth > 0 ? 8 : 6);
+  // Bytes that need escaping come often: delimiters, blanks, escapes, "#" before hex digits.
+  auto any_bytes = [] {
+    auto pieces = *rc::gen::container<std::vector<std::string>>(
+        rc::gen::oneOf(rc::gen::container<std::string>(rc::gen::arbitrary<char>()),
+                       rc::gen::elementOf(std::vector<std::string>{"#41", "#", "(", ")", "\\", "\\(", "<",
+                                                                   ">", "[", "]", "/", "%", " ", "\r", "\n",
+                                                                   "\r\n", "\x80", "\xff", "\xfe\xff"})));
+    std::string out;
+    for (const auto& p : pieces) out += p;
+    return out;
+  };
+  switch (kind) {
+    case 0:
+      return QPDFObjectHandle::newInteger(*rc::gen::arbitrary<std::int32_t>());
+    case 1:
+      return real(*rc::gen::inRange(-1'000'000, 1'000'000) / 64.0);
+    case 2:
+      return QPDFObjectHandle::newString(any_bytes());
+    case 3: {
+      auto name = any_bytes();
+      name.erase(std::remove(name.begin(), name.end(), '\0'), name.end());
+      return QPDFObjectHandle::newName("/" + name);
+    }
+    case 4:
+      return QPDFObjectHandle::newBool(*rc::gen::arbitrary<bool>());
+    case 5:
+      return QPDFObjectHandle::newNull();
+    case 6: {
+      auto a = QPDFObjectHandle::newArray();
+      for (int i = *rc::gen::inRange(0, 4); i > 0; --i) a.appendItem(random_object(depth - 1));
+      return a;
+    }
+    default: {
+      auto d = QPDFObjectHandle::newDictionary();
+      for (int i = *rc::gen::inRange(0, 4); i > 0; --i) {
+        auto key = *rc::gen::container<std::string>(rc::gen::inRange<char>('!', '~'));
+        auto value = random_object(depth - 1);
+        if (!value.isNull()) d.replaceKey("/" + key, value);
+      }
+      return d;
+    }
+  }
+}
+
+// What the serialiser writes, qpdf reads back as the same objects.
+RC_GTEST_PROP(Serialiser, ObjectsReadBackUnchanged, ()) {
+  auto w = Writer::create({}, {});
+  RC_ASSERT(w.add_page({.width = 100, .height = 100, .trim = {}, .bleed = {}}).has_value());
+  auto value = QPDFObjectHandle::newArray();
+  for (int i = *rc::gen::inRange(1, 6); i > 0; --i) value.appendItem(random_object(3));
+  w.page(0).getKey("/Resources").replaceKey("/Probe", w.graph().makeIndirectObject(value));
+  const auto expected = value.unparseResolved();
+  auto bytes = std::move(w).finish();
+  RC_ASSERT(bytes.has_value());
+  QPDF back;
+  back.setSuppressWarnings(true);
+  back.processMemoryFile("probe", reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  RC_ASSERT(back.anyWarnings() == false);
+  auto probe =
+      back.getRoot().getKey("/Pages").getKey("/Kids").getArrayItem(0).getKey("/Resources").getKey("/Probe");
+  RC_ASSERT(probe.unparseResolved() == expected);
+}
+
+}  // namespace
+}  // namespace vt::pdf::write
