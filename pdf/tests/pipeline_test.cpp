@@ -11,6 +11,7 @@
 #include "doc/new_document.h"
 #include "doc/tests/item_fixtures.h"
 #include "pdf/export/metadata.h"
+#include "pdf/export/warnings.h"
 
 namespace vt::pdf {
 namespace {
@@ -220,6 +221,22 @@ TEST(Pipeline, PageGraphicsOverlappingTheMedia) {
   EXPECT_EQ(graphics[0].first, "1");
   EXPECT_EQ(graphics[0].second, (std::vector<std::string>{"inside.png", "first.png"}));
   EXPECT_TRUE(graphics[1].second.empty());
+}
+
+TEST(Pipeline, WarningsOnceOrEveryTimeAndRunsDropped) {
+  pipeline::Warnings w;
+  w.warn("a");
+  w.warn("b");
+  w.warn("a");  // already there: not again
+  EXPECT_EQ(w.texts(), (std::vector<std::string>{"a", "b"}));
+  w.append("nested too deep");
+  w.append("nested too deep");
+  w.append("b");
+  w.warn("c");
+  w.append("c");
+  w.append("a");
+  EXPECT_EQ(w.texts().size(), 8U);
+  EXPECT_EQ(std::move(w).finish(), (std::vector<std::string>{"a", "b", "nested too deep", "b", "c", "a"}));
 }
 
 std::vector<std::uint8_t> bytes(std::string_view s) {
