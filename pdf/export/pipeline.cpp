@@ -138,6 +138,27 @@ std::vector<std::pair<geom::Affine, const doc::Item*>> exported_items(const doc:
   return out;
 }
 
+std::vector<std::pair<std::string, std::vector<std::string>>> page_graphics(const doc::Document& doc,
+                                                                            std::span<const Sheet> sheets) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> out;
+  for (const auto& sheet : sheets) {
+    std::vector<std::string> names;
+    for (const auto& [xf, item] : exported_items(doc, sheet.spread)) {
+      const auto* graphic = item->graphic();
+      if (graphic == nullptr) continue;
+      auto asset = doc.assets->find(graphic->asset);
+      if (asset == doc.assets->end()) continue;
+      const auto box = xf.transform_rect_bbox(item->bounds());
+      const bool overlaps = std::min(box.x1, sheet.media.x1) > std::max(box.x0, sheet.media.x0) &&
+                            std::min(box.y1, sheet.media.y1) > std::max(box.y0, sheet.media.y0);
+      const auto& name = asset->second->name;
+      if (overlaps && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    out.emplace_back(sheet.label, std::move(names));
+  }
+  return out;
+}
+
 bool print_color(const doc::Document& doc, const PdfOptions& options) {
   if (options.standard == Standard::pdf_a2b) return false;
   if (doc.settings.blend_space == doc::BlendSpace::rgb) return options.standard.is_pdfx();

@@ -59,6 +59,11 @@ struct Sheet {
 [[nodiscard]] std::vector<std::pair<geom::Affine, const doc::Item*>> exported_items(const doc::Document& doc,
                                                                                     std::size_t spread);
 
+/// Each sheet's label with the names of the placed graphics drawn on it (bounds overlapping the
+/// media with a positive area both ways), each name once, in the order first seen.
+[[nodiscard]] std::vector<std::pair<std::string, std::vector<std::string>>> page_graphics(
+    const doc::Document& doc, std::span<const Sheet> sheets);
+
 /// The first `from` lying wholly within the first 1024 bytes replaced by `to` (of the same,
 /// non-zero length); none otherwise.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> relabel_pdf_header(std::span<const std::uint8_t> bytes,

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <limits>
 
+#include "doc/asset.h"
 #include "doc/document.h"
+#include "doc/graphic.h"
 #include "doc/new_document.h"
 #include "doc/tests/item_fixtures.h"
 #include "pdf/export/metadata.h"
+#include "pdf/export/warnings.h"
 
 namespace vt::pdf {
 namespace {
@@ -186,6 +189,54 @@ TEST(Pipeline, ExportedItemsDepthFirstFromTheTop) {
   EXPECT_EQ(items[2].first, shift * geom::Affine::translate({0, 5}));
   EXPECT_EQ(items[4].first, shift);
   EXPECT_TRUE(pipeline::exported_items(d, 1).empty());
+}
+
+TEST(Pipeline, PageGraphicsOverlappingTheMedia) {
+  auto d = four_pages();
+  auto add = [&](std::string name) {
+    doc::Asset a;
+    a.id = doc::AssetId{d.alloc()};
+    a.name = std::move(name);
+    a.mime = "image/png";
+    a.link = a.name;  // distinct files
+    return d.add_asset(std::move(a));
+  };
+  const auto first = add("first.png"), edge = add("edge.png"), inside = add("inside.png");
+  auto placed = [&](std::uint64_t id, doc::AssetId asset, geom::Rect r) {
+    auto item = doc::test_items::frame(id, r);
+    doc::Graphic g;
+    g.asset = asset;
+    item.content.kind = g;
+    ASSERT_TRUE(d.insert_item(doc::SpreadRef::doc_spread(0), std::move(item)));
+  };
+  placed(500, first, {10, 10, 100, 100});
+  placed(501, edge, {612, 0, 700, 100});            // touches the trim's right edge only
+  placed(502, first, {200, 200, 300, 300});         // the same file again
+  placed(503, doc::AssetId{9999}, {0, 0, 50, 50});  // no such asset
+  placed(504, inside, {611, 0, 700, 100});          // one point inside
+  auto s = pipeline::sheets(d, with_pages({0, 1}));
+  ASSERT_TRUE(s);
+  auto graphics = pipeline::page_graphics(d, *s);
+  ASSERT_EQ(graphics.size(), 2U);
+  EXPECT_EQ(graphics[0].first, "1");
+  EXPECT_EQ(graphics[0].second, (std::vector<std::string>{"inside.png", "first.png"}));
+  EXPECT_TRUE(graphics[1].second.empty());
+}
+
+TEST(Pipeline, WarningsOnceOrEveryTimeAndRunsDropped) {
+  pipeline::Warnings w;
+  w.warn("a");
+  w.warn("b");
+  w.warn("a");  // already there: not again
+  EXPECT_EQ(w.texts(), (std::vector<std::string>{"a", "b"}));
+  w.append("nested too deep");
+  w.append("nested too deep");
+  w.append("b");
+  w.warn("c");
+  w.append("c");
+  w.append("a");
+  EXPECT_EQ(w.texts().size(), 8U);
+  EXPECT_EQ(std::move(w).finish(), (std::vector<std::string>{"a", "b", "nested too deep", "b", "c", "a"}));
 }
 
 std::vector<std::uint8_t> bytes(std::string_view s) {
