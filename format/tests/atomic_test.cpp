@@ -502,6 +502,18 @@ TEST_F(AtomicWrite, TheNextSaveRemovesTemporaryFilesOfKilledSaves) {
   EXPECT_EQ(content_of(dest), "third");
 }
 
+// A long name's temporary files carry its first 64 characters: those are its own, a longer cut
+// is not.
+TEST_F(AtomicWrite, LeftoversOfALongNameAreKnownByItsCut) {
+  const std::string name = std::string(100, 'n') + ".vt";
+  const std::string stale = "." + name.substr(0, 64) + ".4242-7.plait_tmp";
+  const std::string longer = "." + name.substr(0, 65) + ".4242-7.plait_tmp";
+  put(at(stale), "left by a killed save");
+  put(at(longer), "not ours");
+  ASSERT_TRUE(atomic_write(at(name), "saved"));
+  EXPECT_EQ(names_in(dir_), (std::set<std::string>{name, longer}));
+}
+
 TEST(TempName, KeepsSixtyFourCharactersWithinTheNameLimit) {
   const std::string marker = fmt::format(".{}-", ::getpid());
   // ".{name}.{pid}-{counter}.plait_tmp": gives the name part.
