@@ -318,15 +318,16 @@ std::optional<uid_t> peer_uid(int fd) {
       static_cast<ssize_t>(sizeof message)) {
     alignas(nlmsghdr) std::array<char, 8192> reply{};
     const ssize_t n = ::recv(nl, reply.data(), reply.size(), 0);
-    int left = static_cast<int>(n);
-    for (auto* h = reinterpret_cast<nlmsghdr*>(reply.data()); n > 0 && NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
-      if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg))) break;
+    // One answer is asked for: the first message is it, or an error.
+    const auto* h = reinterpret_cast<const nlmsghdr*>(reply.data());
+    constexpr std::size_t needed = NLMSG_LENGTH(sizeof(inet_diag_msg));
+    if (n >= static_cast<ssize_t>(needed) && h->nlmsg_type == SOCK_DIAG_BY_FAMILY && h->nlmsg_len >= needed &&
+        h->nlmsg_len <= static_cast<std::size_t>(n)) {
       const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
       if (m->idiag_family == AF_INET && m->idiag_state == TCP_ESTABLISHED && m->id.idiag_sport == peer.sin_port &&
           m->id.idiag_dport == local.sin_port && m->id.idiag_src[0] == peer.sin_addr.s_addr &&
           m->id.idiag_dst[0] == local.sin_addr.s_addr)
         owner = m->idiag_uid;
-      break;
     }
   }
   ::close(nl);
