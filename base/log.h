@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +22,26 @@ enum class LogLevel { error, warn, info, debug, trace };
 /// must not log.
 using LogSink = std::function<void(LogLevel, std::string_view target, std::string_view message)>;
 
-/// Hands one record to the sink.
+/// Hands one record to the sink, unless its level is above the maximum level.
 void log(LogLevel level, std::string_view target, std::string_view message);
+
+/// The most detailed level that reaches the sink; none lets nothing through. Records above it cost
+/// one relaxed atomic read and a comparison. Every level passes until this is set.
+void set_log_max_level(std::optional<LogLevel> level);
+[[nodiscard]] std::optional<LogLevel> log_max_level();
+
+/// Names the calling thread for its log lines. Set once when each of our threads starts ("main" for
+/// the interface thread); kept here whole, as the kernel's copy is cut to 15 bytes.
+void set_thread_name(std::string name);
+/// The calling thread's name; empty when it was never named.
+[[nodiscard]] const std::string& thread_name();
 
 /// Installs `sink` and returns the previous one; an empty sink restores standard error.
 LogSink set_log_sink(LogSink sink);
+
+/// Runs `fn` under the log's lock, between two records: how a sink's owner changes the sink's own
+/// state without a lock of its own. `fn` must not log.
+void with_log_lock(const std::function<void()>& fn);
 
 /// One record as a collecting sink keeps it.
 struct LogRecord {
@@ -35,7 +51,8 @@ struct LogRecord {
   friend bool operator==(const LogRecord&, const LogRecord&) = default;
 };
 
-/// Collects every record while it lives, then puts the previous sink back.
+/// Collects every record while it lives, whatever the maximum level, then puts the previous sink
+/// and maximum level back.
 class ScopedLogCapture {
  public:
   ScopedLogCapture();
@@ -50,6 +67,7 @@ class ScopedLogCapture {
   struct State;
   std::shared_ptr<State> state_;
   LogSink previous_;
+  std::optional<LogLevel> previous_max_;
 };
 
 }  // namespace vt::base

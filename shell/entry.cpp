@@ -2,6 +2,12 @@
 
 #include <ostream>
 
+#include <fmt/format.h>
+
+#include "base/log.h"
+#include "shell/logging.h"
+#include "shell/profile.h"
+
 namespace vt::shell {
 
 CommandLine parse_command_line(std::span<const std::string_view> args) {
@@ -30,12 +36,36 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
   return cl;
 }
 
-int run(std::span<const std::string_view> args, std::ostream& out) {
+namespace {
+constexpr std::string_view k_log_target = "vellumtrove";
+}
+
+std::optional<std::string> prepare_settings(logging::AppLogger* logger) {
+  std::optional<std::string> notice;
+  if (std::optional<profile::Path> unwritable = profile::unwritable_portable_dir()) {
+    const std::string dir = unwritable->string();
+    base::log(base::LogLevel::warn, k_log_target,
+              fmt::format("portable mode is off: {} cannot be written; settings and recovery use the usual folders", dir));
+    notice = fmt::format("Portable mode is off: {} cannot be written, so settings are kept in the usual place.", dir);
+  }
+  if (std::optional<profile::Path> settings = profile::config_dir(); settings && logger != nullptr) {
+    auto attached = logger->attach_dir(*settings / "logs");
+    if (attached)
+      base::log(base::LogLevel::info, k_log_target, fmt::format("Pellam Layout {}, log file {}", k_version, attached->string()));
+    else
+      base::log(base::LogLevel::warn, k_log_target, fmt::format("no log file: {}", attached.error()));
+  }
+  return notice;
+}
+
+int run(std::span<const std::string_view> args, std::ostream& out, logging::AppLogger* logger) {
   const CommandLine cl = parse_command_line(args);
   if (cl.version) {
     out << "vellumtrove " << k_version << '\n';
     return 0;
   }
+  // The notice waits for the window's status line.
+  [[maybe_unused]] const std::optional<std::string> portable_notice = prepare_settings(logger);
   out << "vellumtrove " << k_version << ": the application window is not built yet\n";
   return 0;
 }
