@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "base/quoted.h"
+
 namespace vt::cms {
 
 std::string CmsError::display() const {
@@ -15,28 +17,7 @@ std::string CmsError::display() const {
   return "invalid ICC profile: unknown error";
 }
 
-namespace {
-
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20)
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
-        else
-          out += c;
-    }
-  }
-  return out + "\"";
-}
-
-}  // namespace
+using base::quoted;
 
 std::string CmsError::debug() const {
   switch (kind) {

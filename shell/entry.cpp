@@ -1,10 +1,13 @@
 #include "shell/entry.h"
 
+#include <cstdlib>
 #include <ostream>
 
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "base/utf8.h"
+#include "shell/control_server.h"
 #include "shell/logging.h"
 #include "shell/profile.h"
 
@@ -18,8 +21,9 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
       cl.sample = true;
     } else if (a == "--version") {
       cl.version = true;
+      break;
     } else if (a == "--control") {
-      if (i + 1 < args.size()) cl.control_port = std::string(args[++i]);
+      cl.control_ports.push_back(i + 1 < args.size() ? std::optional<std::string>(args[++i]) : std::nullopt);
     } else if (a.starts_with("--gpu-skip=")) {
       std::string_view list = a.substr(std::string_view("--gpu-skip=").size());
       while (!list.empty()) {
@@ -38,6 +42,17 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
 
 namespace {
 constexpr std::string_view k_log_target = "vellumtrove";
+}
+
+std::optional<std::uint16_t> control_port(const CommandLine& cl) {
+  constexpr std::string_view variable = "VELLUMTROVE_CONTROL_PORT";
+  const char* value = std::getenv(std::string(variable).c_str());
+  std::string_view text = control_server::k_default_port_text;
+  if (value != nullptr && *value != '\0' && base::utf8::is_valid(value)) text = value;
+  std::optional<std::uint16_t> port = control_server::control_port_from(variable, text);
+  for (const std::optional<std::string>& given : cl.control_ports)
+    port = given ? control_server::control_port_from("--control", *given) : std::nullopt;
+  return port;
 }
 
 std::optional<std::string> prepare_settings(logging::AppLogger* logger) {
@@ -60,6 +75,8 @@ std::optional<std::string> prepare_settings(logging::AppLogger* logger) {
 
 int run(std::span<const std::string_view> args, std::ostream& out, logging::AppLogger* logger) {
   const CommandLine cl = parse_command_line(args);
+  // The server itself starts once the window's toolkit exists.
+  [[maybe_unused]] const std::optional<std::uint16_t> port = control_port(cl);
   if (cl.version) {
     out << "vellumtrove " << k_version << '\n';
     return 0;

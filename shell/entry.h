@@ -1,6 +1,7 @@
 #pragma once
 // The program's entry: reads the command line and turns a process start into an exit status.
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -19,14 +20,19 @@ inline constexpr std::string_view k_version = "0.14.0";
 struct CommandLine {
   bool sample = false;
   bool version = false;
-  std::string control_port;  // the argument after "--control", as given
+  /// The argument after each "--control", in order, as given; none for a trailing "--control".
+  std::vector<std::optional<std::string>> control_ports;
   std::vector<std::string> gpu_skip;
   std::vector<std::string> paths;
 };
 
-/// Reads every argument after the program name, in order. "--control" takes the next argument;
+/// Reads the arguments after the program name, in order, up to and with "--version". "--control" takes the next argument;
 /// "--gpu-skip=" takes a comma-separated list; any other argument is a document path.
 [[nodiscard]] CommandLine parse_command_line(std::span<const std::string_view> args);
+
+/// The control channel's port: VELLUMTROVE_CONTROL_PORT (when set, valid UTF-8 and not empty;
+/// else "7984"), then each "--control" in turn replaces it. Invalid texts log their warning.
+[[nodiscard]] std::optional<std::uint16_t> control_port(const CommandLine& cl);
 
 /// The start-up steps after the command line: warns when portable mode is asked for but its folder
 /// cannot be written, and attaches the log file in the settings folder's "logs" when there is a
