@@ -239,9 +239,11 @@ AppLogger* install() {
     delete logger;
     return nullptr;
   }
+  // A filter level is one above the record level it lets through; "off" lets none through.
   const LevelFilter max = logger->filter().max_level();
-  base::set_log_max_level(max == LevelFilter::off ? std::nullopt
-                                                  : std::optional(static_cast<base::LogLevel>(static_cast<int>(max) - 1)));
+  std::optional<base::LogLevel> max_record;
+  if (max != LevelFilter::off) max_record = static_cast<base::LogLevel>(static_cast<int>(max) - 1);
+  base::set_log_max_level(max_record);
   installed = logger;
   return logger;
 }
