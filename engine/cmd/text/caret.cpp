@@ -116,9 +116,9 @@ std::optional<TextHit> hit_byte_with(Session& session, doc::ItemId frame, HitFn 
   geom::Point q = m.inverse().apply(p);
   if (!finite(q)) return std::nullopt;
   // 3.
-  compose::cache::Cache* cache = composer_cache(session);
-  if (!cache) return std::nullopt;
-  const compose::SharedComposition c = cache->get(d, text->story, compose::cache::ShownOn::none());
+  if (!session.cache) return std::nullopt;
+  const compose::SharedComposition c = story_composition(*session.cache, state->doc, text->story);
+  if (!c) return std::nullopt;
   std::optional<std::size_t> index;
   for (std::size_t k = 0; k < c->frames.size() && !index; ++k)
     if (c->frames[k].frame == frame) index = k;

@@ -19,6 +19,7 @@
 #include "doc/table_grid.h"
 #include "doc/tests/page_kit.h"
 #include "engine/cmd/text/format.h"
+#include "engine/compose_seams.h"
 #include "engine/families.h"
 #include "engine/session.h"
 #include "engine/tests/engine_kit.h"
@@ -370,6 +371,25 @@ TEST(Press, CopiedAnchoredItemsTakeIdsNewToTheDocument) {
   std::set<std::uint64_t> ids;
   for (const doc::AnchoredItem& a : doc::anchored_items(after)) EXPECT_TRUE(ids.insert(a.item->id.value).second);
   EXPECT_EQ(ids.size(), 4u);  // the first copy holds one anchor, the second two
+}
+
+// The composition kept for hit tests answers for the document value it was made for only.
+TEST(Press, TheKeptCompositionFollowsEveryNewDocumentValue) {
+  Press p("abcd");
+  const auto first = story_composition(*p.session.cache, p.session.active()->doc, p.story);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->text_len, 4u);
+  EXPECT_EQ(story_composition(*p.session.cache, p.session.active()->doc, p.story), first);
+  const auto ran = p(R"(story.replaceRange {"story": @s, "start": 0, "text": "xyz"})");
+  ASSERT_TRUE(ran) << ran.error();
+  const auto second = story_composition(*p.session.cache, p.session.active()->doc, p.story);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->text_len, 7u);
+  const auto hit = hit_byte_with(p.session, p.frame, compose::hit, p.at(6));
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->offset, 6u);
+  Session bare{command_registry()};
+  EXPECT_EQ(story_composition(*bare.cache, p.session.active()->doc, p.story), nullptr);
 }
 
 // [SECTION] Empty frames
