@@ -16,6 +16,13 @@ namespace {
 /// The session's cache: the composer's, behind the engine's opaque base.
 struct ComposerCache final : CompositionCache {
   compose::cache::Cache cache{compose::cache_seams()};
+  /// The last `story_composition` answer and what it was asked for.
+  struct Last {
+    base::Shared<doc::Document> doc;
+    doc::StoryId story;
+    compose::SharedComposition composition;
+  };
+  std::optional<Last> last;
 };
 
 StoryFit fit_of(const compose::ComposedStory& c) {
@@ -76,6 +83,16 @@ FrameGlyphs frame_glyphs(const doc::Document& d, doc::ItemId id) {
 compose::cache::Cache* composer_cache(CompositionCache& cache) {
   auto* own = dynamic_cast<ComposerCache*>(&cache);
   return own ? &own->cache : nullptr;
+}
+
+compose::SharedComposition story_composition(CompositionCache& base, const base::Shared<doc::Document>& doc,
+                                             doc::StoryId story) {
+  auto* own = dynamic_cast<ComposerCache*>(&base);
+  if (!own) return nullptr;
+  if (own->last && own->last->doc.same_object(doc) && own->last->story == story) return own->last->composition;
+  compose::SharedComposition c = own->cache.get(*doc, story, compose::cache::ShownOn::none());
+  own->last = ComposerCache::Last{doc, story, c};
+  return c;
 }
 
 void fill_compose_seams(Seams& seams) {

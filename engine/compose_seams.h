@@ -5,6 +5,10 @@
 
 #include "engine/seams.h"
 
+#include "base/shared.h"
+#include "compose/composed.h"
+#include "doc/document.h"
+
 namespace vt::compose::cache {
 class Cache;
 }
@@ -13,6 +17,16 @@ namespace vt::engine {
 
 /// The composer's cache behind a session's cache made by `fill_compose_seams`; null for any other.
 [[nodiscard]] compose::cache::Cache* composer_cache(CompositionCache& cache);
+
+/// The story's composition from the session's composer cache, as `Cache::get` shown nowhere gives
+/// it; none for any other cache. The last answer is kept with the document value it was asked for:
+/// a document value never changes, and the kept handle stops its address being reused, so while
+/// the same value is asked about again (a pointer moving over text) the answer is the kept one and
+/// the cache's signature checks, which read every frame of the story, are skipped. Interface
+/// thread only.
+[[nodiscard]] compose::SharedComposition story_composition(CompositionCache& cache,
+                                                           const base::Shared<doc::Document>& doc,
+                                                           doc::StoryId story);
 
 /// Sets `new_cache`, `cached_story`, `frame_fit`, `compose_story`, `frame_glyphs` and `autosize`.
 void fill_compose_seams(Seams& seams);

@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "engine/cmd/text/text.h"
 #include "engine/core_families.h"
 
 namespace vt::engine {
@@ -52,7 +53,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"select", not_landed},  // 35
     {"package", not_landed},  // 36
     {"print", not_landed},  // 37
-    {"text", not_landed},  // 38
+    {"text", cmd::text::specs},  // 38
     {"thread", not_landed},  // 39
     {"tabs", not_landed},  // 40
     {"style", not_landed},  // 41
