@@ -8,6 +8,7 @@
 
 #include "base/fault.h"
 #include "base/json.h"
+#include "color/swatch.h"
 #include "doc/document.h"
 #include "doc/selection.h"
 #include "engine/cmd/table/registry.h"
@@ -36,6 +37,7 @@ struct Desk {
   explicit Desk(std::string_view text) {
     doc::Document d = layout_kit::pages(1);
     d.settings.page_width = 400;
+    d.swatches_mut() = color::default_swatches();
     auto made = d.add_text_frame(doc::SpreadRef::doc_spread(0), {0, 0}, {200, 100}, d.default_layer(), text,
                                  doc::ParaFormat{});
     VT_CHECK(made.has_value(), "the desk's text frame could not be made");

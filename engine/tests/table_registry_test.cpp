@@ -49,6 +49,8 @@ TEST(TableRegistry, ParameterTextsAcceptWhatTheRunsRead) {
       {"table.convertToText", {"story", "table", "rows", "row", "cols", "col"}},
       {"table.delete", {"story", "table", "rows", "row", "cols", "col"}},
       {"table.get", {"story", "table", "rows", "row", "cols", "col"}},
+      {"table.options", {"direction", "border", "spaceBefore", "spaceAfter", "headerRows", "footerRows", "repeatHeader",
+                         "repeatFooter", "altRows", "altCols", "story", "table", "rows", "row", "cols", "col"}},
   };
   Desk desk("x");
   for (const CommandSpec& spec : table::registry::specs()) {

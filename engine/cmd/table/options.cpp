@@ -2,8 +2,12 @@
 
 #include "base/json.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "doc/table_grid.h"
 #include "engine/cmd/readers.h"
+#include "engine/cmd/table/cell.h"
 #include "engine/cmd/table/structure.h"
 #include "engine/cmd/table/target.h"
 #include "engine/session.h"
@@ -12,6 +16,13 @@ namespace vt::engine::cmd::table {
 namespace json = base::json;
 
 namespace {
+
+/// The stored form as its text reads: a single-precision tint is 0.2, not the double it widens to.
+template <class T>
+json::Value stored_json(const T& v) {
+  auto parsed = json::parse(json::to_text(v, json::Style::compact));
+  return parsed ? std::move(*parsed) : json::to_value(v);
+}
 
 template <class T>
 json::Value list_json(const std::vector<T>& values) {
@@ -35,7 +46,86 @@ json::Value cell_json(std::size_t r, std::size_t c, const doc::Cell& cell) {
                      {"style", cell.style}};
 }
 
+/// Header and footer rows a table may have.
+constexpr std::uint64_t k_max_edge_rows = 100;
+
+std::optional<std::size_t> edge_rows(const json::Value& params, std::string_view key) {
+  const auto n = id_param(params, key);
+  if (!n) return std::nullopt;
+  return static_cast<std::size_t>(std::min(*n, k_max_edge_rows));
+}
+
 }  // namespace
+
+std::optional<doc::AltFills> parse_alt(const json::Value& value) {
+  if (value.is_null()) return std::nullopt;
+  doc::AltFills out;
+  if (!value.is_object()) return out;
+  const auto count = [&](std::string_view key, std::uint32_t& field) {
+    if (const auto n = id_param(value, key))
+      field = static_cast<std::uint32_t>(std::min<std::uint64_t>(*n, std::numeric_limits<std::uint32_t>::max()));
+  };
+  // A tint past 0 to 1 is no tint a page can show, and past the float range no value the file
+  // can hold.
+  const auto tint = [&](std::string_view key, float& field) {
+    if (const auto it = value.find(key); it != value.end() && it->is_number())
+      field = static_cast<float>(std::clamp(it->get<double>(), 0.0, 1.0));
+  };
+  count("first", out.first);
+  count("next", out.next);
+  count("skipFirst", out.skip_first);
+  count("skipLast", out.skip_last);
+  if (auto c = str_param(value, "firstColor")) out.first_color = std::move(*c);
+  if (auto c = str_param(value, "nextColor")) out.next_color = std::move(*c);
+  tint("firstTint", out.first_tint);
+  tint("nextTint", out.next_tint);
+  return out;
+}
+
+CmdResult options(Session& session, const json::Value& params) {
+  static constexpr std::string_view k_id = "table.options";
+  auto at = target(session, params, k_id);
+  if (!at) return std::unexpected(std::move(at.error()));
+  std::optional<StrokeEdit> border;
+  if (params.contains("border") && !params["border"].is_null()) {
+    auto state = session.doc();
+    if (!state) return std::unexpected(std::move(state.error()));
+    auto edit = StrokeEdit::parse(*(*state)->doc, params["border"], k_id);
+    if (!edit) return std::unexpected(std::move(edit.error()));
+    border = std::move(*edit);
+  }
+  return edit_table(session, *at, k_id, [&](doc::Table& t) -> CmdResult {
+    doc::TableOptions& o = t.options;
+    if (params.contains("direction")) {
+      auto direction = json::from_value<doc::TextDirection>(params["direction"]);
+      if (!direction) return std::unexpected(bad(k_id, direction.error().message));
+      o.direction = *direction;
+    }
+    if (border) {
+      o.border = border->apply(o.border);
+      o.borders = {};
+    }
+    if (params.contains("spaceBefore") && params["spaceBefore"].is_number())
+      o.space_before = params["spaceBefore"].get<double>();
+    if (params.contains("spaceAfter") && params["spaceAfter"].is_number())
+      o.space_after = params["spaceAfter"].get<double>();
+    if (params.contains("repeatHeader") && params["repeatHeader"].is_boolean())
+      o.repeat_header = params["repeatHeader"].get<bool>();
+    if (params.contains("repeatFooter") && params["repeatFooter"].is_boolean())
+      o.repeat_footer = params["repeatFooter"].get<bool>();
+    if (params.contains("altRows")) o.alt_rows = parse_alt(params["altRows"]);
+    if (params.contains("altCols")) o.alt_cols = parse_alt(params["altCols"]);
+    const std::optional<std::size_t> header = edge_rows(params, "headerRows");
+    const std::optional<std::size_t> footer = edge_rows(params, "footerRows");
+    if (header || footer) {
+      const std::size_t h = header.value_or(t.header_rows());
+      const std::size_t f = footer.value_or(t.footer_rows());
+      if (t.nrows() < h + f + 1) t.insert_rows(t.nrows(), h + f + 1 - t.nrows());
+      t.set_header_footer(h, f);
+    }
+    return json::Value{{"options", stored_json(t.options)}};
+  });
+}
 
 CmdResult get(Session& session, const json::Value& params) {
   static constexpr std::string_view k_id = "table.get";
@@ -65,7 +155,7 @@ CmdResult get(Session& session, const json::Value& params) {
                      {"headerRows", t.header_rows()},
                      {"footerRows", t.footer_rows()},
                      {"cells", std::move(cells)},
-                     {"options", json::to_value(t.options)},
+                     {"options", stored_json(t.options)},
                      {"range", json::Value{{"r0", at->range.r0}, {"c0", at->range.c0}, {"r1", at->range.r1}, {"c1", at->range.c1}}},
                      {"style", t.style}};
 }
