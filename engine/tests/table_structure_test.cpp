@@ -172,6 +172,25 @@ TEST(TableConvert, TablesNoLargerThanTheLimits) {
   }
 }
 
+TEST(TableConvert, EveryRowInItsPlace) {
+  // Rows are cut in blocks: lines of lengths that differ, across several blocks, each land in
+  // their own row.
+  std::string text;
+  const std::size_t lines = 200;
+  for (std::size_t i = 0; i < lines; ++i) text += fmt::format("{}r{}\t{}{}", i ? "\n" : "", i, std::string(i % 7, 'x'), i);
+  Desk desk(text + "\ntail");
+  desk.select(0, text.size());
+  auto made = desk.session.execute("table.convertFromText", Value::object());
+  ASSERT_TRUE(made.has_value()) << made.error().text();
+  const doc::Table& t = *desk.text().tables.at((*made)["table"].get<std::uint64_t>());
+  ASSERT_EQ(t.nrows(), lines);
+  for (std::size_t i = 0; i < lines; ++i) {
+    EXPECT_EQ(t.cell(i, 0)->text.text(), fmt::format("r{}", i));
+    EXPECT_EQ(t.cell(i, 1)->text.text(), fmt::format("{}{}", std::string(i % 7, 'x'), i));
+  }
+  EXPECT_EQ(desk.text().text(), std::string(doc::mark_bytes(doc::MarkKind::table)) + "\ntail");
+}
+
 TEST(TableDelete, TakesTheLineFeedsItsParagraphNeeds) {
   struct DeleteCase {
     const char* name;

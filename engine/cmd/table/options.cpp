@@ -31,19 +31,38 @@ json::Value list_json(const std::vector<T>& values) {
   return out;
 }
 
+/// The names of enumerated cell settings, written once per value rather than once per cell.
+template <class E>
+const json::Value& enum_json(E value) {
+  static const std::vector<json::Value> names = [] {
+    std::vector<json::Value> out;
+    for (const auto& e : enum_names(E{})) {
+      const auto k = static_cast<std::size_t>(e.value);
+      if (out.size() <= k) out.resize(k + 1);
+      out[k] = json::to_value(e.value);
+    }
+    return out;
+  }();
+  return names.at(static_cast<std::size_t>(value));
+}
+
+// Members are set in place: an initializer list would copy every value once more.
 json::Value cell_json(std::size_t r, std::size_t c, const doc::Cell& cell) {
-  return json::Value{{"row", r},
-                     {"col", c},
-                     {"rowSpan", cell.row_span},
-                     {"colSpan", cell.col_span},
-                     {"text", cell.text.text()},
-                     {"fill", cell.fill},
-                     {"insets", cell.insets},
-                     {"vj", json::to_value(cell.vj)},
-                     {"firstBaseline", json::to_value(cell.first_baseline)},
-                     {"firstBaselineMin", cell.first_baseline_min},
-                     {"rotation", cell.rotation},
-                     {"style", cell.style}};
+  json::Value out = json::Value::object();
+  out["row"] = r;
+  out["col"] = c;
+  out["rowSpan"] = cell.row_span;
+  out["colSpan"] = cell.col_span;
+  out["text"] = cell.text.text();
+  out["fill"] = cell.fill;
+  json::Value& insets = out["insets"] = json::Value::array();
+  for (double inset : cell.insets) insets.push_back(inset);
+  out["vj"] = enum_json(cell.vj);
+  out["firstBaseline"] = enum_json(cell.first_baseline);
+  out["firstBaselineMin"] = cell.first_baseline_min;
+  out["rotation"] = cell.rotation;
+  out["style"] = cell.style;
+  return out;
 }
 
 /// Header and footer rows a table may have.
@@ -139,6 +158,7 @@ CmdResult get(Session& session, const json::Value& params) {
   const doc::Table& t = *it->second;
 
   json::Value cells = json::Value::array();
+  cells.get_ref<json::Value::array_t&>().reserve(t.cells.size());
   const std::vector<doc::GridPos> owners = t.owners();
   for (std::size_t r = 0; r < t.nrows(); ++r) {
     for (std::size_t c = 0; c < t.ncols(); ++c) {

@@ -212,18 +212,29 @@ CmdResult convert_from_text(Session& session, const json::Value& params) {
     doc::Table t = doc::Table::make(id, rows.size(), widest, 0, 0, width);
     cap_columns(t);
     t.options.direction = direction;
-    std::size_t para_start = 0;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      const std::size_t para_end = para_start + source.para_text(r).size();
-      const doc::Story line = source.extract(para_start, para_end);
-      for (std::size_t c = 0; c < rows[r].size(); ++c) {
-        const Field f = rows[r][c];
-        doc::Story& cell = t.cells[r * widest + c].text;
-        cell = empty_text(source.para_format(r), line.format_after(f.start));
-        if (auto filled = fill_cell(cell, line.extract(f.start, f.end), k_from_text); !filled)
-          return std::unexpected(std::move(filled.error()));
+    // A slice reads every run of the story it is cut from: rows are cut from blocks of rows, so
+    // that the work per row does not grow with the rows.
+    constexpr std::size_t k_block = 64;
+    std::size_t block_start = 0;
+    for (std::size_t b = 0; b < rows.size(); b += k_block) {
+      const std::size_t last = std::min(b + k_block, rows.size()) - 1;
+      std::size_t block_end = block_start;
+      for (std::size_t r = b; r <= last; ++r) block_end += source.para_text(r).size() + (r < last ? 1 : 0);
+      const doc::Story block = source.extract(block_start, block_end);
+      std::size_t para_start = 0;
+      for (std::size_t r = b; r <= last; ++r) {
+        const std::size_t para_end = para_start + block.para_text(r - b).size();
+        const doc::Story line = block.extract(para_start, para_end);
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+          const Field f = rows[r][c];
+          doc::Story& cell = t.cells[r * widest + c].text;
+          cell = empty_text(block.para_format(r - b), line.format_after(f.start));
+          if (auto filled = fill_cell(cell, line.extract(f.start, f.end), k_from_text); !filled)
+            return std::unexpected(std::move(filled.error()));
+        }
+        para_start = para_end + 1;
       }
-      para_start = para_end + 1;
+      block_start = block_end + 1;
     }
 
     story->delete_range(from, to);
