@@ -1,5 +1,6 @@
 #include "base/json.h"
 
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,76 @@ TEST(TableStrokes, SwatchAndNumberReaders) {
   EXPECT_EQ(table::num_in(Value{{"w", 10.5}}, "w", "x", 10).error().detail, "w must be a number from 0 to 10");
   EXPECT_EQ(table::num_in(Value{{"w", 1}}, "w", "x", 0.5).error().detail, "w must be a number from 0 to 0.5");
   EXPECT_EQ(*table::num_in(Value{{"w", nullptr}}, "w", "x", 1), std::nullopt);
+}
+
+TEST(TableStrokes, PrioritiesRenumberAtTheTop) {
+  constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
+  doc::Table t = doc::Table::make(1, 2, 2, 0, 0, 100);
+  EXPECT_EQ(table::next_cell_stroke_priority(t), 1);
+  t.cells[0].stroke_priorities = {-7, -2, -3, -9};
+  t.cells[1].stroke_priorities = {-1, -1, -1, -1};
+  t.cells[2].stroke_priorities = {-1, -1, -1, -1};
+  t.cells[3].stroke_priorities = {-1, -1, -1, -1};
+  EXPECT_EQ(table::next_cell_stroke_priority(t), 1);
+  t.cells[1].stroke_priorities[2] = top - 1;
+  EXPECT_EQ(table::next_cell_stroke_priority(t), top);
+  EXPECT_EQ(t.cells[1].stroke_priorities[2], top - 1);
+  // At the top: positive priorities become 1, 2, 3 in their order; zero and negative ones stay.
+  t.cells[1].stroke_priorities = {top, 0, 40, 40};
+  t.cells[2].stroke_priorities[0] = 7;
+  EXPECT_EQ(table::next_cell_stroke_priority(t), 4);
+  EXPECT_EQ(t.cells[1].stroke_priorities, (std::array<std::int32_t, 4>{3, 0, 2, 2}));
+  EXPECT_EQ(t.cells[2].stroke_priorities, (std::array<std::int32_t, 4>{1, -1, -1, -1}));
+  EXPECT_EQ(t.cells[0].stroke_priorities, (std::array<std::int32_t, 4>{-7, -2, -3, -9}));
+  doc::Table none = doc::Table::make(2, 1, 1, 0, 0, 100);
+  none.cells.clear();
+  EXPECT_EQ(table::next_cell_stroke_priority(none), 1);
+}
+
+TEST(TableStrokes, GetCellStroke) {
+  TableDesk desk;  // 3 × 2, default strokes and border
+  const auto get = [&](Value params) {
+    params["table"] = desk.key;
+    auto r = desk.session.execute("table.getCellStroke", params);
+    EXPECT_TRUE(r.has_value()) << r.error().text();
+    return r ? *r : Value();
+  };
+  const Value all = get(Value::object());
+  EXPECT_EQ(all["edges"], 17);  // 10 outer segments, 4 between rows, 3 between columns
+  EXPECT_EQ(all["weight"], 1.0);
+  EXPECT_EQ(all["tint"], 1.0);
+  EXPECT_EQ(all["type"], (Value{{"kind", "solid"}}));
+  EXPECT_EQ(all["fill"], "[None]");
+  // The line between two cells counts once.
+  EXPECT_EQ(get(Value{{"rows", {0, 0}}, {"edges", "innerVertical"}})["edges"], 1);
+  const Value inner = get(Value{{"row", 1}, {"col", 1}, {"edges", "inner"}});
+  EXPECT_EQ(inner["edges"], 0);
+  for (const char* key : {"weight", "color", "tint", "type", "gapColor", "gapTint"}) EXPECT_TRUE(inner[key].is_null()) << key;
+  EXPECT_EQ(inner["fill"], "[None]");
+  EXPECT_EQ(inner["fillTint"], 1.0);
+
+  doc::Table& t = *desk.story_mut().table_mut(desk.key);
+  t.cell_mut(0, 0)->fill = "[Black]";
+  t.cell_mut(0, 0)->fill_tint = 0.2f;
+  // The top of cell (0, 0) drawn heavier: its own stroke replaces the border there.
+  t.cell_mut(0, 0)->strokes[0].weight = 3;
+  t.cell_mut(0, 0)->border_overrides[0] = true;
+  const Value first = get(Value{{"row", 0}, {"col", 0}});
+  EXPECT_EQ(first["fill"], "[Black]");
+  EXPECT_EQ(first["fillTint"], 0.2);
+  EXPECT_TRUE(first["weight"].is_null());
+  EXPECT_EQ(get(Value{{"row", 0}, {"col", 0}, {"edges", "top"}})["weight"], 3.0);
+  EXPECT_TRUE(get(Value{{"rows", {0, 1}}, {"col", 0}, {"edges", "left"}})["fill"].is_null());
+  EXPECT_EQ(desk.session.execute("table.getCellStroke", Value{{"table", desk.key}, {"edges", "middle"}}).error().detail,
+            "unknown edge \"middle\"; use all|outer|inner|top|left|bottom|right|innerHorizontal|innerVertical");
+  // What is reported is what composition draws, side by side.
+  const std::vector<doc::GridPos> owners = t.owners();
+  for (std::size_t side = 0; side < 4; ++side) {
+    const auto drawn = table::drawn_side(t, owners, 0, 0, side);
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_EQ(drawn->weight, side == 0 ? 3.0 : 1.0) << side;
+  }
+  EXPECT_FALSE(table::drawn_side(t, owners, 9, 0, 0).has_value());
 }
 
 }  // namespace

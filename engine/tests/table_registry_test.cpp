@@ -49,6 +49,7 @@ TEST(TableRegistry, ParameterTextsAcceptWhatTheRunsRead) {
       {"table.convertToText", {"story", "table", "rows", "row", "cols", "col"}},
       {"table.delete", {"story", "table", "rows", "row", "cols", "col"}},
       {"table.get", {"story", "table", "rows", "row", "cols", "col"}},
+      {"table.getCellStroke", {"story", "table", "rows", "cols", "edges"}},
       {"table.options", {"direction", "border", "spaceBefore", "spaceAfter", "headerRows", "footerRows", "repeatHeader",
                          "repeatFooter", "altRows", "altCols", "story", "table", "rows", "row", "cols", "col"}},
   };

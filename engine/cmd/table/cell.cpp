@@ -6,11 +6,20 @@
 
 #include <fmt/format.h>
 
+#include <limits>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "compose/table.h"
 #include "doc/paint.h"
 #include "engine/cmd/readers.h"
+#include "engine/cmd/table/target.h"
+#include "engine/session.h"
 
 namespace vt::engine::cmd::table {
 namespace json = base::json;
+namespace placed = ::vt::compose::table;
 
 namespace {
 
@@ -175,6 +184,110 @@ std::array<bool, 4> EdgeSel::sides(const doc::CellRange& range, std::size_t row,
   const bool right_inner = right_to_left ? first_col_inner : last_col_inner;
   return {range.r0 < row ? inner_horizontal : top, left_inner ? inner_vertical : left,
           last_row < range.r1 ? inner_horizontal : bottom, right_inner ? inner_vertical : right};
+}
+
+std::int32_t next_cell_stroke_priority(doc::Table& table) {
+  if (table.cells.empty()) return 1;
+  constexpr std::int32_t k_top = std::numeric_limits<std::int32_t>::max();
+  std::int32_t m = std::numeric_limits<std::int32_t>::min();
+  for (const doc::Cell& c : table.cells)
+    for (std::int32_t p : c.stroke_priorities) m = std::max(m, p);
+  if (m < k_top) return m < 0 ? 1 : m + 1;
+  std::set<std::int32_t> distinct;
+  for (const doc::Cell& c : table.cells)
+    for (std::int32_t p : c.stroke_priorities)
+      if (p > 0) distinct.insert(p);
+  std::map<std::int32_t, std::int32_t> renumbered;
+  std::int32_t next = 0;
+  for (std::int32_t p : distinct) renumbered.emplace(p, next < k_top ? ++next : next);
+  for (doc::Cell& c : table.cells)
+    for (std::int32_t& p : c.stroke_priorities)
+      if (p > 0) p = renumbered.at(p);
+  return static_cast<std::int32_t>(std::min<std::size_t>(distinct.size(), k_top - 1)) + 1;
+}
+
+std::optional<doc::CellStroke> drawn_side(const doc::Table& table, std::span<const doc::GridPos> owners,
+                                          std::size_t row, std::size_t col, std::size_t side) {
+  const doc::Cell* cell = table.cell(row, col);
+  if (!cell || side > 3) return std::nullopt;
+  const std::vector<placed::SideStroke> segments = placed::cell_side_strokes(table, owners, row, col, side);
+  if (!segments.empty()) return segments.front().stroke;
+  return cell->strokes[side];
+}
+
+namespace {
+
+/// A value that is the same for every part, or null once two differ.
+struct Slot {
+  std::optional<json::Value> value;
+  void merge(const json::Value& v) {
+    if (!value) {
+      value = v;
+    } else if (*value != v) {
+      value = json::Value();
+    }
+  }
+  [[nodiscard]] json::Value get() const { return value.value_or(json::Value()); }
+};
+
+/// A single-precision value as its shortest float form reads.
+json::Value float_json(float v) {
+  auto parsed = json::parse(fmt::format("{}", v));
+  return parsed ? std::move(*parsed) : json::Value(v);
+}
+
+json::Value kind_json(const doc::StrokeType& kind) {
+  auto parsed = json::parse(json::to_text(kind, json::Style::compact));
+  return parsed ? std::move(*parsed) : json::to_value(kind);
+}
+
+}  // namespace
+
+CmdResult get_cell_stroke(Session& session, const json::Value& params) {
+  static constexpr std::string_view k_id = "table.getCellStroke";
+  auto at = target(session, params, k_id);
+  if (!at) return std::unexpected(std::move(at.error()));
+  const json::Value* edges_param = params.is_object() && params.contains("edges") ? &params["edges"] : nullptr;
+  auto edges = EdgeSel::parse(edges_param, k_id);
+  if (!edges) return std::unexpected(std::move(edges.error()));
+  auto state = session.doc();
+  if (!state) return std::unexpected(std::move(state.error()));
+  const doc::Story* story = (*state)->doc->story(at->story);
+  if (!story || !story->tables.contains(at->table)) return std::unexpected(bad(k_id, "no table"));
+  const doc::Table& t = *story->tables.at(at->table);
+  const doc::CellRange range = t.expand_range(at->range);
+  const std::vector<doc::GridPos> owners = t.owners();
+  const bool rtl = t.options.direction == doc::TextDirection::right_to_left;
+
+  Slot weight, color, tint, type, gap_color, gap_tint, fill, fill_tint;
+  // A line between two cells is met from both of them; it counts once.
+  using Key = std::tuple<std::optional<doc::GridPos>, bool, std::size_t, doc::GridPos>;
+  std::set<Key> counted;
+  for (const doc::GridPos& pos : t.selected_owners(at->range)) {
+    const doc::Cell* cell = t.cell(pos.first, pos.second);
+    if (!cell) continue;
+    fill.merge(cell->fill);
+    fill_tint.merge(float_json(cell->fill_tint));
+    const std::array<bool, 4> chosen = edges->sides(range, pos.first, pos.second, cell->row_span, cell->col_span, rtl);
+    for (std::size_t side = 0; side < 4; ++side) {
+      if (!chosen[side]) continue;
+      for (const placed::SideStroke& seg : placed::cell_side_strokes(t, owners, pos.first, pos.second, side)) {
+        const bool horizontal = side == 0 || side == 2;
+        Key key = seg.neighbour ? Key{std::min(pos, *seg.neighbour), horizontal, seg.boundary, std::max(pos, *seg.neighbour)}
+                                : Key{std::nullopt, horizontal, seg.boundary, pos};
+        if (!counted.insert(std::move(key)).second) continue;
+        weight.merge(seg.stroke.weight);
+        color.merge(seg.stroke.color);
+        tint.merge(float_json(seg.stroke.tint));
+        type.merge(kind_json(seg.stroke.kind));
+        gap_color.merge(seg.stroke.gap_color);
+        gap_tint.merge(float_json(seg.stroke.gap_tint));
+      }
+    }
+  }
+  return json::Value{{"weight", weight.get()},       {"color", color.get()},     {"tint", tint.get()},
+                     {"type", type.get()},           {"gapColor", gap_color.get()}, {"gapTint", gap_tint.get()},
+                     {"fill", fill.get()},           {"fillTint", fill_tint.get()}, {"edges", counted.size()}};
 }
 
 }  // namespace vt::engine::cmd::table

@@ -7,6 +7,8 @@
 #include <expected>
 #include <initializer_list>
 #include <optional>
+#include <span>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,10 @@
 #include "doc/table_grid.h"
 #include "doc/table_styles.h"
 #include "engine/engine_error.h"
+
+namespace vt::engine {
+class Session;
+}
 
 namespace vt::engine::cmd::table {
 
@@ -62,5 +68,18 @@ struct EdgeSel {
                                           std::uint32_t row_span, std::uint32_t col_span, bool right_to_left) const;
   friend bool operator==(const EdgeSel&, const EdgeSel&) = default;
 };
+
+// [SECTION] Strokes as drawn
+/// The priority one command's new strokes take: one more than the greatest in the table (1 for
+/// none or only negative ones). At the largest value the positive priorities are first renumbered
+/// 1, 2, 3 … in their order, which keeps every side's winner.
+[[nodiscard]] std::int32_t next_cell_stroke_priority(doc::Table& table);
+/// The stroke drawn on the side of the cell at (row, col); none where the table has no cell.
+[[nodiscard]] std::optional<doc::CellStroke> drawn_side(const doc::Table& table, std::span<const doc::GridPos> owners,
+                                                        std::size_t row, std::size_t col, std::size_t side);
+
+/// "table.getCellStroke": the strokes drawn on the chosen edges of the target cells, each shared
+/// line once, and their fill; a value that differs between them is null.
+[[nodiscard]] CmdResult get_cell_stroke(Session& session, const base::json::Value& params);
 
 }  // namespace vt::engine::cmd::table

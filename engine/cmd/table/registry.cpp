@@ -4,6 +4,7 @@
 
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
+#include "engine/cmd/table/cell.h"
 #include "engine/cmd/table/options.h"
 #include "engine/cmd/table/structure.h"
 #include "engine/cmd/table/target.h"
@@ -65,7 +66,7 @@ std::vector<CommandSpec> table_specs() {
       row(none, "table.splitHorizontally", "Split Cell Horizontally", table, "{" VT_TARGET "} — each target cell becomes two, one above the other", in_table, not_built, true, true),  // 27
       row(none, "table.splitVertically", "Split Cell Vertically", table, "{" VT_TARGET "} — each target cell becomes two, side by side", in_table, not_built, true, true),  // 28
       row(none, "table.setCell", "Cell Options", {}, "{fill?: swatch, tint?: 0..1, insets?: n | [t,l,b,r], vj? | verticalJustification?: top|center|bottom|justify, firstBaseline?: ascent|capHeight|leading|xHeight|fixed|emboxHeight, firstBaselineMin?: pt, rotation?: 0|90|180|270 (Cell Options › Text › Rotation; kept and written back to IDML, composed horizontally for now), text?, stroke?: {weight?, color?: swatch, tint?: 0..1, type?: solid|dashed|dotted|thickThin|thinThick|thinThin|thickThick|thinThickThin|thickThinThick|wavy|hashed | {kind:…}, gapColor?: swatch, gapTint?: 0..1, edges?: name | [names] (all|outer|inner|top|left|bottom|right|innerHorizontal|innerVertical; default all)}, " VT_TARGET "} — top/left/bottom/right are the target range's outer sides, innerHorizontal/innerVertical the lines between its rows/columns", in_table, not_built, true, true),  // 29
-      row(none, "table.getCellStroke", "Get Cell Stroke", {}, "{story?, table?, rows?, cols?, edges?} → {weight, color, tint, type, gapColor, gapTint, fill, fillTint, edges: count} of the chosen edges of the target cells; a value that differs between them is null", in_table_or_ids, not_built, false, false),  // 30
+      row(none, "table.getCellStroke", "Get Cell Stroke", {}, "{story?, table?, rows?, cols?, edges?} → {weight, color, tint, type, gapColor, gapTint, fill, fillTint, edges: count} of the chosen edges of the target cells; a value that differs between them is null", in_table_or_ids, get_cell_stroke, false, false),  // 30
       row(none, "table.setRowHeight", "Row Height", {}, "{height, mode?: atLeast|exactly, " VT_TARGET "}", in_table, not_built, true, true),  // 31
       row(none, "table.setColumnWidth", "Column Width", {}, "{width, " VT_TARGET "}", in_table, not_built, true, true),  // 32
       row(none, "table.resizeBorder", "Resize Row or Column", {}, "{story?, table?, frame?, axis: column|row, index, delta? | size?, keepTableSize?: bool} — moves the border after column/row `index` by `delta` (or makes that column/row `size` wide/high); later columns/rows move along. The last index is the table's end/bottom edge. keepTableSize: on an inner border the next column/row gives or takes the change; on the edge all columns/rows scale proportionally. A dragged row becomes At Least. Refuses a locked `frame`", in_table_or_ids, not_built, true, true),  // 33
