@@ -13,7 +13,7 @@
 #include "doc/story_marks.h"
 #include "doc/table_grid.h"
 #include "engine/session.h"
-#include "engine/tests/table_kit.h"
+#include "engine/tests/families/table_kit.h"
 
 namespace vt::engine {
 namespace {

@@ -11,21 +11,14 @@
 #include "color/swatch.h"
 #include "doc/document.h"
 #include "doc/selection.h"
-#include "engine/cmd/table/registry.h"
 #include "engine/command.h"
+#include "engine/families.h"
 #include "engine/tests/layout_kit.h"
 
 namespace vt::engine::table_kit {
 
-inline const Registry& registry() {
-  static const Registry r = [] {
-    std::vector<Family> families(engine::families().begin(), engine::families().end());
-    for (Family& f : families)
-      if (f.name == "table") f.specs = cmd::table::registry::specs;
-    return Registry::from_families(families);
-  }();
-  return r;
-}
+/// The program's registry, the table family in its place.
+inline const Registry& registry() { return command_registry(); }
 
 /// One page holding a 200 × 100 pt text frame of one column flowing `text` (frame and story ids
 /// in `frame` and `story`).

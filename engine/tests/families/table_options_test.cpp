@@ -8,7 +8,7 @@
 #include "engine/cmd/table/cell.h"
 #include "engine/cmd/table/options.h"
 #include "engine/session.h"
-#include "engine/tests/table_kit.h"
+#include "engine/tests/families/table_kit.h"
 
 namespace vt::engine {
 namespace {

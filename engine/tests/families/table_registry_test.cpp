@@ -12,7 +12,7 @@
 #include "engine/cmd/table/registry.h"
 #include "engine/cmd/table/target.h"
 #include "engine/session.h"
-#include "engine/tests/table_kit.h"
+#include "engine/tests/families/table_kit.h"
 
 namespace vt::engine {
 namespace {

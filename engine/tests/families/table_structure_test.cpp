@@ -12,7 +12,7 @@
 #include "doc/tests/item_fixtures.h"
 #include "engine/cmd/table/structure.h"
 #include "engine/session.h"
-#include "engine/tests/table_kit.h"
+#include "engine/tests/families/table_kit.h"
 
 namespace vt::engine {
 namespace {

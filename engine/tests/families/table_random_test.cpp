@@ -8,7 +8,7 @@
 
 #include "doc/document_json.h"
 #include "engine/session.h"
-#include "engine/tests/table_kit.h"
+#include "engine/tests/families/table_kit.h"
 
 namespace vt::engine {
 namespace {
