@@ -252,9 +252,9 @@ CmdResult get_cell_stroke(Session& session, const json::Value& params) {
   if (!edges) return std::unexpected(std::move(edges.error()));
   auto state = session.doc();
   if (!state) return std::unexpected(std::move(state.error()));
-  const doc::Story* story = (*state)->doc->story(at->story);
-  if (!story || !story->tables.contains(at->table)) return std::unexpected(bad(k_id, "no table"));
-  const doc::Table& t = *story->tables.at(at->table);
+  const doc::Table* found = find_table(*(*state)->doc, at->story, at->table);
+  if (!found) return std::unexpected(bad(k_id, "no table"));
+  const doc::Table& t = *found;
   const doc::CellRange range = t.expand_range(at->range);
   const std::vector<doc::GridPos> owners = t.owners();
   const bool rtl = t.options.direction == doc::TextDirection::right_to_left;

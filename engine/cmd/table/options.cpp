@@ -153,9 +153,9 @@ CmdResult get(Session& session, const json::Value& params) {
   auto state = session.doc();
   if (!state) return std::unexpected(std::move(state.error()));
   const doc::Story* story = (*state)->doc->story(at->story);
-  const auto it = story ? story->tables.find(at->table) : decltype(story->tables.end()){};
-  if (!story || it == story->tables.end()) return std::unexpected(bad(k_id, "no table"));
-  const doc::Table& t = *it->second;
+  const doc::Table* found = find_table(*(*state)->doc, at->story, at->table);
+  if (!found) return std::unexpected(bad(k_id, "no table"));
+  const doc::Table& t = *found;
 
   json::Value cells = json::Value::array();
   cells.get_ref<json::Value::array_t&>().reserve(t.cells.size());

@@ -39,6 +39,13 @@ void narrow(const json::Value& params, std::string_view many, std::string_view o
 
 }  // namespace
 
+const doc::Table* find_table(const doc::Document& document, doc::StoryId story, std::uint64_t key) {
+  const doc::Story* s = document.story(story);
+  if (!s) return nullptr;
+  const auto it = s->tables.find(key);
+  return it == s->tables.end() ? nullptr : &*it->second;
+}
+
 std::optional<std::string> in_table(const Session& session) {
   if (auto reason = has_doc(session)) return reason;
   const DocState* state = session.active();
@@ -105,11 +112,10 @@ std::expected<TableTarget, EngineError> target(const Session& session, const jso
     out.table = *key;
   }
 
-  const doc::Story* s = d.story(out.story);
-  const auto found = s ? s->tables.find(out.table) : decltype(s->tables.end()){};
-  if (!s || found == s->tables.end()) return no_table(out.table);
-  const std::size_t rows = found->second->nrows();
-  const std::size_t cols = found->second->ncols();
+  const doc::Table* found = find_table(d, out.story, out.table);
+  if (!found) return no_table(out.table);
+  const std::size_t rows = found->nrows();
+  const std::size_t cols = found->ncols();
   doc::CellRange range = from_selection.value_or(doc::CellRange{0, 0, rows == 0 ? 0 : rows - 1, cols == 0 ? 0 : cols - 1});
   narrow(params, "rows", "row", range.r0, range.r1);
   narrow(params, "cols", "col", range.c0, range.c1);
@@ -121,13 +127,12 @@ std::expected<TableTarget, EngineError> target(const Session& session, const jso
 
 void clamp_selection(const doc::Document& document, doc::Selection& selection) {
   if (selection.cells) {
-    const doc::Story* story = document.story(selection.cells->story);
-    const auto it = story ? story->tables.find(selection.cells->table) : decltype(story->tables.end()){};
-    if (!story || it == story->tables.end() || it->second->nrows() == 0 || it->second->ncols() == 0) {
+    const doc::Table* t = find_table(document, selection.cells->story, selection.cells->table);
+    if (!t || t->nrows() == 0 || t->ncols() == 0) {
       selection.cells.reset();
     } else {
-      const std::size_t rmax = it->second->nrows() - 1;
-      const std::size_t cmax = it->second->ncols() - 1;
+      const std::size_t rmax = t->nrows() - 1;
+      const std::size_t cmax = t->ncols() - 1;
       const doc::CellRange& r = selection.cells->range;
       selection.cells->range = doc::CellRange::make(std::min(r.r0, rmax), std::min(r.c0, cmax), std::min(r.r1, rmax),
                                                     std::min(r.c1, cmax));

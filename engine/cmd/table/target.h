@@ -37,6 +37,9 @@ struct TableTarget {
 /// Any open document: these commands name their table themselves or refuse in their run.
 [[nodiscard]] std::optional<std::string> in_table_or_ids(const Session& session);
 
+/// The table with the key in the story with the id; none when either is missing.
+[[nodiscard]] const doc::Table* find_table(const doc::Document& document, doc::StoryId story, std::uint64_t key);
+
 // [SECTION] Targeting
 /// {story?, table?, rows?: [a, b] | row?, cols?: [a, b] | col?} or the selection; failures name `id`.
 [[nodiscard]] std::expected<TableTarget, EngineError> target(const Session& session, const base::json::Value& params,
