@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "engine/cmd/table/registry.h"
 #include "engine/cmd/text/text.h"
 #include "engine/core_families.h"
 
@@ -59,7 +60,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"style", not_landed},  // 41
     {"prepress", not_landed},  // 42
     {"load_styles", not_landed},  // 43
-    {"table", not_landed},  // 44 (its registry)
+    {"table", cmd::table::registry::specs},  // 44 (its registry)
     core_family::layout,  // 45 (its registry)
     {"overrides", not_landed},  // 46
     core_family::prefs,  // 47

@@ -80,6 +80,14 @@ Checked expectations(Session& session, const json::Value& expect, const CmdResul
   } else if (expect.contains("result") && *result != expect["result"]) {
     return std::unexpected(fmt::format("returned {}, expected {}", json::dump(*result, json::Style::compact), json::dump(expect["result"], json::Style::compact)));
   }
+  if (expect.contains("at")) {
+    for (const auto& [pointer, want] : expect["at"].items()) {
+      const json::Value::json_pointer at(pointer);
+      if (!result->contains(at)) return std::unexpected(fmt::format("the result has nothing at `{}`", pointer));
+      if ((*result)[at] != want)
+        return std::unexpected(fmt::format("the result's `{}` is {}, expected {}", pointer, json::dump((*result)[at], json::Style::compact), json::dump(want, json::Style::compact)));
+    }
+  }
   if (expect.contains("inspect")) {
     auto view = session.execute("document.inspect", json::Value::object());
     if (!view) return std::unexpected(fmt::format("document.inspect failed: {}", view.error().text()));

@@ -5,6 +5,7 @@
 // A step's parameters may carry "$expect" (taken out before the command sees them):
 //   {"result": value}            the result, exactly;
 //   {"error": text}              the failure's text, exactly (without one the step must succeed);
+//   {"at": {pointer: value}}      JSON-pointer assertions on the result;
 //   {"inspect": {pointer: value}} JSON-pointer assertions on "document.inspect" after the step.
 // Every step, expected or not, must also keep these: the parameter keys pass `check_params` (a
 // refusal there is the step's error), a failure leaves the document value and revision alone, an

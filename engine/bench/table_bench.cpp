@@ -1,0 +1,133 @@
+// The table family's costs by size, each in a 1 MB story: "table.insert" by rows (200 columns, the
+// command's widest), "table.convertFromText" of tab-separated lines of 8 fields, each beside the
+// same story edit without a table (`Story::replace` of the same bytes), and "table.get" of a
+// table of 250,000 cells. The time per row must not grow with the rows.
+
+#include "base/json.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "doc/story_marks.h"
+#include "doc/table_grid.h"
+#include "engine/session.h"
+#include "engine/tests/families/table_kit.h"
+
+namespace vt::engine {
+namespace {
+
+using base::json::Value;
+
+constexpr std::size_t k_story_bytes = 1 << 20;
+
+/// `lines` lines of 8 tab-separated words, then plain paragraphs up to 1 MB.
+std::string story_text(std::size_t lines) {
+  std::string text;
+  text.reserve(k_story_bytes + 64);
+  for (std::size_t i = 0; i < lines; ++i) {
+    for (int c = 0; c < 8; ++c) text += c ? "\tcell" : "cell";
+    text += '\n';
+  }
+  while (text.size() < k_story_bytes) text += "Plain text in a paragraph of its own, long enough to wrap.\n";
+  text += "end";
+  return text;
+}
+
+struct Bench {
+  std::unique_ptr<table_kit::Desk> desk;
+  explicit Bench(std::size_t lines) : desk(std::make_unique<table_kit::Desk>(story_text(lines))) {}
+};
+
+void per_row(benchmark::State& state, std::size_t rows) {
+  state.counters["per_row"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate |
+                                                                                 benchmark::Counter::kInvert);
+}
+
+void BM_TableInsert(benchmark::State& state) {
+  const auto rows = static_cast<std::size_t>(state.range(0));
+  Bench b(0);
+  b.desk->state().history.limit = 4;
+  const Value params{{"rows", rows}, {"cols", 200}};
+  const doc::Selection caret = doc::Selection::of_text(doc::TextSel::caret(b.desk->story, 0));
+  const auto start = b.desk->state().doc;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.desk->state().doc = start;
+    b.desk->state().selection = caret;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(b.desk->session.execute("table.insert", params));
+  }
+  per_row(state, rows);
+}
+
+/// The insertion's story edit alone: the mark's bytes put in by `Story::replace`.
+void BM_TableInsertStoryEdit(benchmark::State& state) {
+  Bench b(0);
+  const auto start = b.desk->state().doc;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.desk->state().doc = start;
+    state.ResumeTiming();
+    auto r = b.desk->session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
+      d.story_mut(b.desk->story)->replace(0, 0, doc::MarkedText{"x\n"});
+      return Value();
+    });
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+void BM_ConvertFromText(benchmark::State& state) {
+  const auto lines = static_cast<std::size_t>(state.range(0));
+  Bench b(lines);
+  b.desk->state().history.limit = 4;
+  const std::size_t end = 40 * lines - 1;
+  const auto start = b.desk->state().doc;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.desk->state().doc = start;
+    b.desk->select(0, end);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(b.desk->session.execute("table.convertFromText", Value::object()));
+  }
+  per_row(state, lines);
+}
+
+/// The same bytes replaced by a mark's worth of text, without a table.
+void BM_ConvertStoryEdit(benchmark::State& state) {
+  const auto lines = static_cast<std::size_t>(state.range(0));
+  Bench b(lines);
+  const std::size_t end = 40 * lines - 1;
+  const auto start = b.desk->state().doc;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.desk->state().doc = start;
+    state.ResumeTiming();
+    auto r = b.desk->session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
+      d.story_mut(b.desk->story)->replace(0, end, "xyz");
+      return Value();
+    });
+    benchmark::DoNotOptimize(r);
+  }
+  per_row(state, lines);
+}
+
+void BM_TableGet(benchmark::State& state) {
+  Bench b(0);
+  doc::Document& d = b.desk->state().doc.make_mut();
+  const std::uint64_t key = d.alloc();
+  (void)d.story_mut(b.desk->story)->insert_table(0, doc::Table::make(key, 1000, 250, 0, 0, 500));
+  const Value params{{"table", key}};
+  for (auto _ : state) benchmark::DoNotOptimize(b.desk->session.execute("table.get", params));
+  state.counters["cells"] = 250000;
+}
+
+BENCHMARK(BM_TableInsert)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableInsertStoryEdit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertFromText)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertStoryEdit)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableGet)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vt::engine

@@ -1,0 +1,85 @@
+#pragma once
+// Reading cell strokes and the edges they go on: the swatch and bounded-number readers, a partial
+// stroke (`StrokeEdit`) and the choice of a range's edges (`EdgeSel`).
+
+#include <array>
+#include <cstddef>
+#include <expected>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/json_fwd.h"
+#include "doc/document.h"
+#include "doc/table_grid.h"
+#include "doc/table_styles.h"
+#include "engine/engine_error.h"
+
+namespace vt::engine {
+class Session;
+}
+
+namespace vt::engine::cmd::table {
+
+/// The first of `keys` present and not null, which must name a swatch of the document or be
+/// "[None]"; none when no key is given.
+[[nodiscard]] std::expected<std::optional<std::string>, EngineError> swatch_in(
+    const doc::Document& document, const base::json::Value& params, std::initializer_list<std::string_view> keys,
+    std::string_view id);
+/// A finite number from 0 to `max`; none when absent or null.
+[[nodiscard]] std::expected<std::optional<double>, EngineError> num_in(const base::json::Value& params,
+                                                                       std::string_view key, std::string_view id,
+                                                                       double max);
+
+/// The heaviest stroke a cell or table border takes, in points.
+inline constexpr double k_max_stroke_weight = 1000.0;
+
+/// A partial stroke; `default_dashes` when the type was the plain "dashed", whose pattern then
+/// follows the weight.
+struct StrokeEdit {
+  doc::CellStrokeAttrs attrs;
+  bool default_dashes = false;
+
+  [[nodiscard]] static std::expected<StrokeEdit, EngineError> parse(const doc::Document& document,
+                                                                    const base::json::Value& value,
+                                                                    std::string_view id);
+  [[nodiscard]] doc::CellStroke apply(doc::CellStroke stroke) const;
+  friend bool operator==(const StrokeEdit&, const StrokeEdit&) = default;
+};
+
+/// The edges of a cell range a stroke goes on: its outer sides and the lines between its rows
+/// and between its columns.
+struct EdgeSel {
+  bool top = false;
+  bool left = false;
+  bool bottom = false;
+  bool right = false;
+  bool inner_horizontal = false;
+  bool inner_vertical = false;
+
+  /// Absent or null: every edge.
+  [[nodiscard]] static std::expected<EdgeSel, EngineError> parse(const base::json::Value* value, std::string_view id);
+  /// Which of the cell's sides (top, left, bottom, right as drawn) the choice takes, for the cell
+  /// at (row, col) with its spans inside `range`.
+  [[nodiscard]] std::array<bool, 4> sides(const doc::CellRange& range, std::size_t row, std::size_t col,
+                                          std::uint32_t row_span, std::uint32_t col_span, bool right_to_left) const;
+  friend bool operator==(const EdgeSel&, const EdgeSel&) = default;
+};
+
+// [SECTION] Strokes as drawn
+/// The priority one command's new strokes take: one more than the greatest in the table (1 for
+/// none or only negative ones). At the largest value the positive priorities are first renumbered
+/// 1, 2, 3 … in their order, which keeps every side's winner.
+[[nodiscard]] std::int32_t next_cell_stroke_priority(doc::Table& table);
+/// The stroke drawn on the side of the cell at (row, col); none where the table has no cell.
+[[nodiscard]] std::optional<doc::CellStroke> drawn_side(const doc::Table& table, std::span<const doc::GridPos> owners,
+                                                        std::size_t row, std::size_t col, std::size_t side);
+
+/// "table.getCellStroke": the strokes drawn on the chosen edges of the target cells, each shared
+/// line once, and their fill; a value that differs between them is null.
+[[nodiscard]] CmdResult get_cell_stroke(Session& session, const base::json::Value& params);
+
+}  // namespace vt::engine::cmd::table

@@ -1,0 +1,183 @@
+#include "engine/cmd/table/options.h"
+
+#include "base/json.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "doc/table_grid.h"
+#include "engine/cmd/readers.h"
+#include "engine/cmd/table/cell.h"
+#include "engine/cmd/table/structure.h"
+#include "engine/cmd/table/target.h"
+#include "engine/session.h"
+
+namespace vt::engine::cmd::table {
+namespace json = base::json;
+
+namespace {
+
+/// The stored form as its text reads: a single-precision tint is 0.2, not the double it widens to.
+template <class T>
+json::Value stored_json(const T& v) {
+  auto parsed = json::parse(json::to_text(v, json::Style::compact));
+  return parsed ? std::move(*parsed) : json::to_value(v);
+}
+
+template <class T>
+json::Value list_json(const std::vector<T>& values) {
+  json::Value out = json::Value::array();
+  for (const T& v : values) out.push_back(json::to_value(v));
+  return out;
+}
+
+/// The names of enumerated cell settings, written once per value rather than once per cell.
+template <class E>
+const json::Value& enum_json(E value) {
+  static const std::vector<json::Value> names = [] {
+    std::vector<json::Value> out;
+    for (const auto& e : enum_names(E{})) {
+      const auto k = static_cast<std::size_t>(e.value);
+      if (out.size() <= k) out.resize(k + 1);
+      out[k] = json::to_value(e.value);
+    }
+    return out;
+  }();
+  return names.at(static_cast<std::size_t>(value));
+}
+
+// Members are set in place: an initializer list would copy every value once more.
+json::Value cell_json(std::size_t r, std::size_t c, const doc::Cell& cell) {
+  json::Value out = json::Value::object();
+  out["row"] = r;
+  out["col"] = c;
+  out["rowSpan"] = cell.row_span;
+  out["colSpan"] = cell.col_span;
+  out["text"] = cell.text.text();
+  out["fill"] = cell.fill;
+  json::Value& insets = out["insets"] = json::Value::array();
+  for (double inset : cell.insets) insets.push_back(inset);
+  out["vj"] = enum_json(cell.vj);
+  out["firstBaseline"] = enum_json(cell.first_baseline);
+  out["firstBaselineMin"] = cell.first_baseline_min;
+  out["rotation"] = cell.rotation;
+  out["style"] = cell.style;
+  return out;
+}
+
+/// Header and footer rows a table may have.
+constexpr std::uint64_t k_max_edge_rows = 100;
+
+std::optional<std::size_t> edge_rows(const json::Value& params, std::string_view key) {
+  const auto n = id_param(params, key);
+  if (!n) return std::nullopt;
+  return static_cast<std::size_t>(std::min(*n, k_max_edge_rows));
+}
+
+}  // namespace
+
+std::optional<doc::AltFills> parse_alt(const json::Value& value) {
+  if (value.is_null()) return std::nullopt;
+  doc::AltFills out;
+  if (!value.is_object()) return out;
+  const auto count = [&](std::string_view key, std::uint32_t& field) {
+    if (const auto n = id_param(value, key))
+      field = static_cast<std::uint32_t>(std::min<std::uint64_t>(*n, std::numeric_limits<std::uint32_t>::max()));
+  };
+  // A tint past 0 to 1 is no tint a page can show, and past the float range no value the file
+  // can hold.
+  const auto tint = [&](std::string_view key, float& field) {
+    if (const auto it = value.find(key); it != value.end() && it->is_number())
+      field = static_cast<float>(std::clamp(it->get<double>(), 0.0, 1.0));
+  };
+  count("first", out.first);
+  count("next", out.next);
+  count("skipFirst", out.skip_first);
+  count("skipLast", out.skip_last);
+  if (auto c = str_param(value, "firstColor")) out.first_color = std::move(*c);
+  if (auto c = str_param(value, "nextColor")) out.next_color = std::move(*c);
+  tint("firstTint", out.first_tint);
+  tint("nextTint", out.next_tint);
+  return out;
+}
+
+CmdResult options(Session& session, const json::Value& params) {
+  static constexpr std::string_view k_id = "table.options";
+  auto at = target(session, params, k_id);
+  if (!at) return std::unexpected(std::move(at.error()));
+  std::optional<StrokeEdit> border;
+  if (params.contains("border") && !params["border"].is_null()) {
+    auto state = session.doc();
+    if (!state) return std::unexpected(std::move(state.error()));
+    auto edit = StrokeEdit::parse(*(*state)->doc, params["border"], k_id);
+    if (!edit) return std::unexpected(std::move(edit.error()));
+    border = std::move(*edit);
+  }
+  return edit_table(session, *at, k_id, [&](doc::Table& t) -> CmdResult {
+    doc::TableOptions& o = t.options;
+    if (params.contains("direction")) {
+      auto direction = json::from_value<doc::TextDirection>(params["direction"]);
+      if (!direction) return std::unexpected(bad(k_id, direction.error().message));
+      o.direction = *direction;
+    }
+    if (border) {
+      o.border = border->apply(o.border);
+      o.borders = {};
+    }
+    if (params.contains("spaceBefore") && params["spaceBefore"].is_number())
+      o.space_before = params["spaceBefore"].get<double>();
+    if (params.contains("spaceAfter") && params["spaceAfter"].is_number())
+      o.space_after = params["spaceAfter"].get<double>();
+    if (params.contains("repeatHeader") && params["repeatHeader"].is_boolean())
+      o.repeat_header = params["repeatHeader"].get<bool>();
+    if (params.contains("repeatFooter") && params["repeatFooter"].is_boolean())
+      o.repeat_footer = params["repeatFooter"].get<bool>();
+    if (params.contains("altRows")) o.alt_rows = parse_alt(params["altRows"]);
+    if (params.contains("altCols")) o.alt_cols = parse_alt(params["altCols"]);
+    const std::optional<std::size_t> header = edge_rows(params, "headerRows");
+    const std::optional<std::size_t> footer = edge_rows(params, "footerRows");
+    if (header || footer) {
+      const std::size_t h = header.value_or(t.header_rows());
+      const std::size_t f = footer.value_or(t.footer_rows());
+      if (t.nrows() < h + f + 1) t.insert_rows(t.nrows(), h + f + 1 - t.nrows());
+      t.set_header_footer(h, f);
+    }
+    return json::Value{{"options", stored_json(t.options)}};
+  });
+}
+
+CmdResult get(Session& session, const json::Value& params) {
+  static constexpr std::string_view k_id = "table.get";
+  auto at = target(session, params, k_id);
+  if (!at) return std::unexpected(std::move(at.error()));
+  auto state = session.doc();
+  if (!state) return std::unexpected(std::move(state.error()));
+  const doc::Story* story = (*state)->doc->story(at->story);
+  const doc::Table* found = find_table(*(*state)->doc, at->story, at->table);
+  if (!found) return std::unexpected(bad(k_id, "no table"));
+  const doc::Table& t = *found;
+
+  json::Value cells = json::Value::array();
+  cells.get_ref<json::Value::array_t&>().reserve(t.cells.size());
+  const std::vector<doc::GridPos> owners = t.owners();
+  for (std::size_t r = 0; r < t.nrows(); ++r) {
+    for (std::size_t c = 0; c < t.ncols(); ++c) {
+      if (owners[r * t.ncols() + c] != doc::GridPos{r, c}) continue;
+      if (const doc::Cell* cell = t.cell(r, c)) cells.push_back(cell_json(r, c, *cell));
+    }
+  }
+  const std::optional<std::size_t> anchor = table_mark(*story, at->table);
+  return json::Value{{"story", at->story.value},
+                     {"table", at->table},
+                     {"anchor", anchor ? json::Value(*anchor) : json::Value()},
+                     {"rows", list_json(t.rows)},
+                     {"columns", list_json(t.columns)},
+                     {"headerRows", t.header_rows()},
+                     {"footerRows", t.footer_rows()},
+                     {"cells", std::move(cells)},
+                     {"options", stored_json(t.options)},
+                     {"range", json::Value{{"r0", at->range.r0}, {"c0", at->range.c0}, {"r1", at->range.r1}, {"c1", at->range.c1}}},
+                     {"style", t.style}};
+}
+
+}  // namespace vt::engine::cmd::table

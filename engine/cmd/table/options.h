@@ -1,0 +1,27 @@
+#pragma once
+// Commands on a whole table's options, and the table query every panel and test reads tables with.
+
+#include <optional>
+
+#include "base/json_fwd.h"
+#include "doc/table_cells.h"
+#include "engine/engine_error.h"
+
+namespace vt::engine {
+class Session;
+}
+
+namespace vt::engine::cmd::table {
+
+/// "table.options": direction, border, spaces, header and footer rows and their repeats, and the
+/// alternating fills. {"options": the table's options after the change}.
+[[nodiscard]] CmdResult options(Session& session, const base::json::Value& params);
+/// Alternating fills from their parameter: null gives none, anything else the default pattern with
+/// the members given; counts saturate at 2^32 - 1 and tints are held to 0 to 1.
+[[nodiscard]] std::optional<doc::AltFills> parse_alt(const base::json::Value& value);
+
+/// "table.get": the table's place, rows, columns, header and footer counts, every owner cell once
+/// (row-major), its options, the target range as resolved and its table style.
+[[nodiscard]] CmdResult get(Session& session, const base::json::Value& params);
+
+}  // namespace vt::engine::cmd::table

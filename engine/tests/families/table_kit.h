@@ -1,0 +1,56 @@
+#pragma once
+// Sessions for the table command tests: the registry with the table family in its place, and a
+// page with one text frame flowing a story.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/fault.h"
+#include "base/json.h"
+#include "color/swatch.h"
+#include "doc/document.h"
+#include "doc/selection.h"
+#include "engine/command.h"
+#include "engine/families.h"
+#include "engine/tests/layout_kit.h"
+
+namespace vt::engine::table_kit {
+
+/// The program's registry, the table family in its place.
+inline const Registry& registry() { return command_registry(); }
+
+/// One page holding a 200 × 100 pt text frame of one column flowing `text` (frame and story ids
+/// in `frame` and `story`).
+struct Desk {
+  Session session{registry()};
+  doc::ItemId frame;
+  doc::StoryId story;
+
+  explicit Desk(std::string_view text) {
+    doc::Document d = layout_kit::pages(1);
+    d.settings.page_width = 400;
+    d.swatches_mut() = color::default_swatches();
+    auto made = d.add_text_frame(doc::SpreadRef::doc_spread(0), {0, 0}, {200, 100}, d.default_layer(), text,
+                                 doc::ParaFormat{});
+    VT_CHECK(made.has_value(), "the desk's text frame could not be made");
+    frame = made->first;
+    story = made->second;
+    session.add_document(DocState(std::move(d)));
+  }
+  std::expected<void, std::string> operator()(std::string_view script) { return scenario::run(session, script); }
+  [[nodiscard]] const doc::Document& doc() const { return *session.active()->doc; }
+  [[nodiscard]] DocState& state() { return *session.active(); }
+  [[nodiscard]] doc::Story& story_mut() { return *state().doc.make_mut().story_mut(story); }
+  [[nodiscard]] const doc::Story& text() const { return *doc().story(story); }
+  void select(std::size_t anchor, std::size_t focus, std::optional<doc::CellAddr> cell = {}) {
+    state().selection = doc::Selection::of_text(doc::TextSel{story, anchor, focus, frame, cell});
+  }
+  void caret(std::size_t at) { select(at, at); }
+  /// "table.get" of the table; throws when it fails.
+  base::json::Value get(std::uint64_t table) {
+    return session.execute("table.get", base::json::Value{{"table", table}}).value();
+  }
+};
+
+}  // namespace vt::engine::table_kit
