@@ -12,21 +12,11 @@
 #include <memory>
 #include <system_error>
 
+#include "base/kept_for_good.h"
 #include "fonts/limits.h"
 #include "fonts/names.h"
 #include "fonts/sfnt.h"
 #include "fonts/system_internal.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VT_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VT_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef VT_LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace vt::fonts {
 
@@ -184,9 +174,7 @@ namespace {
 // Loads fontconfig's system configuration once per process. Its parse keeps a few blocks for good
 // where no pointer leads, which a leak check would lay at our door.
 bool init_fontconfig() {
-#ifdef VT_LEAK_CHECKED
-  __lsan::ScopedDisabler kept_for_good;
-#endif
+  const base::KeptForGood kept;
   return FcInit();
 }
 

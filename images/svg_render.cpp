@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 
+#include "base/kept_for_good.h"
 #include "fonts/builtin.h"
 #include "fonts/db.h"
 #include "fonts/fallback.h"
@@ -106,6 +107,8 @@ class FontFiles {
       path = p.string();
     }
     int count = 0;
+    // Kept until exit, its parts where a leak check between inputs cannot see them held.
+    const base::KeptForGood kept;
     FcPattern* p = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), static_cast<int>(index), nullptr, &count);
     if (!p) return nullptr;
     FcChar8* ps = nullptr;
