@@ -91,8 +91,11 @@ CmdResult serialize(Session& session, const json::Value&) {
   // 3.
   auto saved = to_bytes(*document);
   if (!saved) return std::unexpected(std::move(saved.error()));
-  // 4.
-  return json::Value{{"base64", base::base64::encode(std::span<const std::uint8_t>(*saved))}, {"bytes", saved->size()}};
+  // 4. The text is moved in: a large document's would otherwise be copied once more.
+  json::Value out = json::Value::object();
+  out["bytes"] = saved->size();
+  out["base64"] = base::base64::encode(std::span<const std::uint8_t>(*saved));
+  return out;
 }
 
 }  // namespace vt::engine::cmd::file::bytes
