@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "engine/cmd/file/registry.h"
 #include "engine/cmd/table/registry.h"
 #include "engine/cmd/text/text.h"
 #include "engine/core_families.h"
@@ -17,7 +18,7 @@ namespace {
 std::vector<CommandSpec> not_landed() { return {}; }
 
 constexpr std::array<Family, 63> k_families = {{
-    {"file", not_landed},  // 1 (its registry)
+    {"file", cmd::file::registry::specs},  // 1 (its registry)
     {"file_info", not_landed},  // 2
     {"interchange", not_landed},  // 3
     {"export", not_landed},  // 4 (its registry)

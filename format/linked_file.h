@@ -29,4 +29,11 @@ struct OpenFailure {
 /// and again on the open file, so that a swap in between is caught; never blocks.
 [[nodiscard]] std::expected<File, OpenFailure> open_regular_file(const std::filesystem::path& path);
 
+/// The same, for `relative` under the open folder `folder`, resolved by the kernel so that no
+/// component, link or ".." leads outside it (and no /proc magic link is followed), whatever
+/// changes on the disk meanwhile. A path that would leave the folder fails as permission denied
+/// ("the path leads outside its folder"); a kernel without the call fails with ENOSYS.
+[[nodiscard]] std::expected<File, OpenFailure> open_regular_file_beneath(const File& folder,
+                                                                        const std::filesystem::path& relative);
+
 }  // namespace vt::format
