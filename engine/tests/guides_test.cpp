@@ -91,11 +91,6 @@ TEST(GuideParams, ReadersAndTheirRefusals) {
   many.push_back(7);  // the size is refused before any entry is read
   EXPECT_EQ(list(Value{{"guides", many}}), "invalid parameters for `guide.x`: `guides` may name at most 10000 guides");
 
-  EXPECT_EQ(guides::finite_number(Value{{"dx", 2}}, "dx", "g")->value(), 2.0);
-  EXPECT_FALSE(guides::finite_number(Value::object(), "dx", "g")->has_value());
-  for (Value bad : {Value(), Value("1"), Value(std::nan("")), Value(HUGE_VAL)})
-    EXPECT_EQ(guides::finite_number(Value{{"dx", bad}}, "dx", "g").error().text(),
-              "invalid parameters for `g`: `dx` must be a finite number");
   EXPECT_EQ(guides::optional_usize(Value{{"page", 4}}, "page", "g")->value(), 4u);
   EXPECT_EQ(guides::optional_usize(Value{{"page", 4.0}}, "page", "g").error().text(),
             "invalid parameters for `g`: `page` must be a non-negative integer");

@@ -122,16 +122,6 @@ std::expected<std::optional<std::vector<doc::GuideSel>>, EngineError> guides_par
   return out;
 }
 
-std::expected<std::optional<double>, EngineError> finite_number(const json::Value& params, std::string_view key,
-                                                                std::string_view id) {
-  const json::Value* v = member(params, key);
-  if (!v) return std::nullopt;
-  // A value built in code may hold a non-finite number, which no stored form can carry.
-  if (!v->is_number() || !std::isfinite(v->get<double>()))
-    return std::unexpected(bad(id, fmt::format("`{}` must be a finite number", key)));
-  return v->get<double>();
-}
-
 std::expected<std::optional<std::size_t>, EngineError> optional_usize(const json::Value& params, std::string_view key,
                                                                       std::string_view id) {
   const json::Value* v = member(params, key);

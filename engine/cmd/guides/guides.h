@@ -40,8 +40,6 @@ inline constexpr double k_default_gutter = 12.0;
 /// None when "guides" is absent.
 [[nodiscard]] std::expected<std::optional<std::vector<doc::GuideSel>>, EngineError> guides_param(
     const base::json::Value& params, std::string_view id);
-[[nodiscard]] std::expected<std::optional<double>, EngineError> finite_number(const base::json::Value& params,
-                                                                              std::string_view key, std::string_view id);
 [[nodiscard]] std::expected<std::optional<std::size_t>, EngineError> optional_usize(const base::json::Value& params,
                                                                                     std::string_view key,
                                                                                     std::string_view id);
