@@ -355,6 +355,22 @@ TEST(GuideSelection, TheSessionRunsTheCheckAfterEveryCommand) {
   EXPECT_TRUE(stage.state().selection.guides.empty());
 }
 
+// The check after every command inserts the whole guide selection into one table: spread, page and
+// index are small integers, so their folded hash must still spread every page's guides apart.
+TEST(GuideSelection, TheCheckTableProbesAboutOnceAnInsertOnManyPages) {
+  for (const std::size_t pages : {1u, 2u, 10u}) {
+    for (const std::size_t spreads : {1u, 3u}) {
+      constexpr std::size_t k_guides = 8'000;
+      guides::GuideSet set(k_guides);
+      for (std::size_t k = 0; k < k_guides; ++k)
+        ASSERT_TRUE(set.insert({doc::SpreadRef::doc_spread(k % spreads), (k / spreads) % pages, k / (pages * spreads)}));
+      // Linear probing at half load looks at 2.5 slots an insert on average for a random hash.
+      EXPECT_LT(static_cast<double>(set.probes()) / k_guides, 3.0) << pages << " pages, " << spreads << " spreads";
+      EXPECT_FALSE(set.insert({doc::SpreadRef::doc_spread(0), 0, 0}));
+    }
+  }
+}
+
 RC_GTEST_PROP(GuideSelection, SelectedAddressesStayEditableAndDistinct, ()) {
   Stage stage(fixture());
   const int steps = *rc::gen::inRange(1, 60);
