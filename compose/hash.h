@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/hash_mix.h"
+
 namespace vt::compose {
 
 class Hasher {
@@ -36,14 +38,7 @@ class Hasher {
   }
 
  private:
-  static constexpr std::uint64_t avalanche(std::uint64_t x) noexcept {
-    x ^= x >> 30;
-    x *= 0xBF58476D1CE4E5B9ull;
-    x ^= x >> 27;
-    x *= 0x94D049BB133111EBull;
-    x ^= x >> 31;
-    return x;
-  }
+  static constexpr std::uint64_t avalanche(std::uint64_t x) noexcept { return base::hash_finish(x); }
   void flush() noexcept {
     state_ = avalanche(state_ ^ buffer_) + 0x9E3779B97F4A7C15ull;
     buffer_ = 0;

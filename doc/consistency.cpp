@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -149,6 +150,16 @@ std::string story_reference(const Item& item) {
   return frame ? fmt::format("Some({})", debug_text(frame->story)) : std::string("None");
 }
 
+std::optional<std::uint64_t> shared_section_start(const std::vector<Section>& sections) {
+  std::vector<std::uint64_t> starts;
+  starts.reserve(sections.size());
+  for (const Section& x : sections) starts.push_back(x.start);
+  std::sort(starts.begin(), starts.end());
+  const auto repeat = std::adjacent_find(starts.begin(), starts.end());
+  if (repeat == starts.end()) return std::nullopt;
+  return *repeat;
+}
+
 }  // namespace
 
 std::expected<void, DocError> check(const Document& doc, std::span<const Anchored> anchored) {
@@ -232,9 +243,24 @@ std::expected<void, DocError> check(const Document& doc, std::span<const Anchore
     if (auto d = nesting.visit(story); !d) return std::unexpected(d.error());
   }
 
-  // 8. Item ids first, then every other kind and the counter's range.
+  // 8. One section at most starts at a page: of two, the one listed first would count for nothing,
+  // and an edit that should have replaced it has lost a setting.
+  if (auto start = shared_section_start(doc.sections)) return fault(fmt::format("two sections start at page index {}", *start));
+
+  // 9. Item ids first, then every other kind and the counter's range.
   if (largest_item > doc.next_id) return fault("next_id behind existing ids");
   return check_id_counter(doc);
+}
+
+void drop_shadowed_sections(Document& doc) {
+  if (!shared_section_start(doc.sections)) return;
+  // Back to front, so that the last listed of each start, the one that counts, is the one kept.
+  std::unordered_set<std::uint64_t> seen;
+  std::vector<Section> kept;
+  for (auto it = doc.sections.rbegin(); it != doc.sections.rend(); ++it)
+    if (seen.insert(it->start).second) kept.push_back(std::move(*it));
+  std::reverse(kept.begin(), kept.end());
+  doc.sections = std::move(kept);
 }
 
 }  // namespace consistency

@@ -103,7 +103,7 @@ struct Document {
   std::optional<StoryId> endnote_story;
   /// Conditional-text conditions with their visibility.
   std::vector<Condition> conditions;
-  /// Page-numbering sections, in any order; several may start at the same page index.
+  /// Page-numbering sections, in any order; `check` refuses two starting at the same page index.
   std::vector<Section> sections;
   /// The placed files kept with the document, by id; each stored under its own id.
   base::Shared<AssetMap> assets;

@@ -9,6 +9,7 @@
 
 #include "base/utf8.h"
 #include "doc/anchored_items_internal.h"
+#include "doc/consistency_internal.h"
 #include "doc/document_json_internal.h"
 #include "doc/limits.h"
 #include "doc/parents.h"
@@ -251,11 +252,13 @@ json::Status read_json(const json::Value& v, Document& out) { return document_sc
 std::expected<std::string, DocError> write_document(const Document& doc, json::Style style) {
   json::TextOut out(style);
   if (auto r = write_guarded(out, doc); !r) return std::unexpected(r.error());
-  // Nothing the reader would refuse is ever written. The reader renumbers repeated item ids before
-  // it checks, so a repeat alone (two new anchored-object placeholders, say) must not stop a save.
+  // Nothing the reader would refuse is ever written. The reader renumbers repeated item ids and
+  // drops shadowed sections before it checks, so a repeat alone (two new anchored-object
+  // placeholders, say) must not stop a save.
   if (auto c = doc.check(); !c) {
     Document repaired = doc;
     repaired.renumber_duplicate_items();
+    consistency::drop_shadowed_sections(repaired);
     if (auto r = repaired.check(); !r) return std::unexpected(r.error());
   }
   return std::move(out).text();
@@ -311,6 +314,7 @@ std::expected<Document, DocError> read_after_root(Document doc, const AfterRootR
   doc.merge_duplicate_assets();
   mark_differing_margins_local(doc);
   doc.renumber_duplicate_items();
+  consistency::drop_shadowed_sections(doc);
   if (auto c = doc.check(); !c) return std::unexpected(c.error());
   return doc;
 }

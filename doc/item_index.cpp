@@ -439,6 +439,24 @@ Spread& ItemIndexWriter::unshare(Document& d, SpreadRef ref) {
   return spread;
 }
 
+void ItemIndexWriter::spreads_replaced(const Document& d, const SpreadList* before, std::size_t before_count,
+                                       std::size_t first) {
+  d.item_index.change([&](ItemIndexState& s) {
+    // An index of another list than the one replaced knows nothing of what changed.
+    if (s.doc_list != before || s.doc_count != before_count) return false;
+    const std::size_t end = std::max(before_count, d.spreads->size());
+    if (end - first > k_max_regions) return false;
+    for (std::size_t k = first; k < end; ++k) {
+      const SpreadRef ref = SpreadRef::doc_spread(k);
+      const auto at = std::lower_bound(s.whole.begin(), s.whole.end(), ref, spread_before);
+      if (at == s.whole.end() || *at != ref) s.whole.insert(at, ref);
+      std::erase_if(s.regions, [&](const ItemLoc& r) { return r.spread == ref; });
+    }
+    s.note_lists(d);
+    return true;
+  });
+}
+
 void ItemIndexWriter::touched(const Document& d, SpreadRef ref, std::span<const std::size_t> path) {
   d.item_index.change([&](ItemIndexState& s) {
     if (path.empty() || std::binary_search(s.whole.begin(), s.whole.end(), ref, spread_before)) {

@@ -30,6 +30,10 @@ struct ItemIndexWriter {
   /// `item`, at `at`, was changed in place and held `before` (`ids_below` of it then).
   static void changed_in_place(const Document& d, SpreadRef ref, std::vector<std::size_t> at, const IdsBelow& before,
                                const Item& item);
+  /// The document spread list `before` (of `before_count` spreads) was replaced by one whose
+  /// spreads in front of `first` are the same objects: the rest count as changed as a whole, so
+  /// the index is not rebuilt for the spreads that stayed.
+  static void spreads_replaced(const Document& d, const SpreadList* before, std::size_t before_count, std::size_t first);
   static std::optional<ItemLoc> find(const Document& d, ItemId id);
   /// What the index has done in this process: builds from the whole document, and the entries
   /// written by builds and by taking insertions in.

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "doc/item_index_internal.h"
 #include "doc/page_items_internal.h"
 #include "doc/parents.h"
 
@@ -31,6 +32,16 @@ Spread new_spread(Document& doc, std::vector<Page> pages) {
 }
 
 bool is_kept(const Spread& s) { return !s.allow_shuffle && s.pages.size() >= 2; }
+
+/// Runs `edit` on the document spread list and tells the id index that the spreads from `first` on
+/// may have changed or moved; those in front of it must stay as they were.
+template <class Edit>
+void edit_spread_list(Document& doc, std::size_t first, Edit&& edit) {
+  const SpreadList* old_list = &*doc.spreads;
+  const std::size_t old_count = old_list->size();
+  edit(doc.spreads.make_mut());
+  ItemIndexWriter::spreads_replaced(doc, old_list, old_count, first);
+}
 
 }  // namespace
 
@@ -76,10 +87,13 @@ std::vector<PageId> insert_pages(Document& doc, const PageRules& rules, std::opt
 
   const auto loc = doc.page_loc(i);
   if (!loc) {
-    doc.spreads.make_mut().push_back(new_spread(doc, std::move(pages)));
+    Spread added = new_spread(doc, std::move(pages));
+    edit_spread_list(doc, doc.spreads->size(), [&](SpreadList& list) { list.emplace_back(std::move(added)); });
   } else if (loc->page == 0 && !(*doc.spreads)[loc->spread]->allow_shuffle) {
-    auto& list = doc.spreads.make_mut();
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(loc->spread), new_spread(doc, std::move(pages)));
+    Spread added = new_spread(doc, std::move(pages));
+    edit_spread_list(doc, loc->spread, [&](SpreadList& list) {
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(loc->spread), std::move(added));
+    });
   } else {
     Spread& s = doc.spread_mut(loc->spread);
     shift_items_from(s, s.pages[loc->page].x, inserted_width);
@@ -132,8 +146,10 @@ std::expected<void, DocError> delete_pages(Document& doc, const PageRules& rules
 
   // 3. Emptied spreads go; a spread that still holds items without pages is left for
   //    repagination to hand its items to a neighbouring page rather than losing them.
-  std::erase_if(doc.spreads.make_mut(),
-                [](const base::Shared<Spread>& s) { return s->pages.empty() && s->items.empty(); });
+  const auto emptied = [](const base::Shared<Spread>& s) { return s->pages.empty() && s->items.empty(); };
+  if (const auto gone = std::find_if(doc.spreads->begin(), doc.spreads->end(), emptied); gone != doc.spreads->end())
+    edit_spread_list(doc, static_cast<std::size_t>(gone - doc.spreads->begin()),
+                     [&](SpreadList& list) { std::erase_if(list, emptied); });
   repaginate(doc, rules);
   return {};
 }
@@ -150,10 +166,11 @@ std::expected<void, DocError> move_page(Document& doc, const PageRules& rules, s
   // keeps both positions inside the list.
   const std::size_t from_spread = doc.page_loc(from)->spread;
   const std::size_t to_spread = doc.page_loc(to)->spread;
-  auto& list = doc.spreads.make_mut();
-  auto moved = list[from_spread];
-  list.erase(list.begin() + static_cast<std::ptrdiff_t>(from_spread));
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(to_spread, list.size())), std::move(moved));
+  edit_spread_list(doc, std::min(from_spread, to_spread), [&](SpreadList& list) {
+    auto moved = list[from_spread];
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(from_spread));
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(to_spread, list.size())), std::move(moved));
+  });
   repaginate(doc, rules);
   return {};
 }
@@ -202,8 +219,9 @@ std::expected<void, DocError> page_to_spread(Document& doc, std::size_t page, st
 namespace {
 
 struct PoolPage {
-  Page page;
-  /// Its page index before repagination.
+  /// Where the page stands before repagination: its spread, its place there and its page index.
+  std::size_t spread = 0;
+  std::size_t place = 0;
   std::size_t index = 0;
   bool was_left = false;
   bool odd = false;
@@ -216,6 +234,32 @@ struct KeptSpread {
   std::size_t first_page = 0;
 };
 
+/// Pages that will share a spread, with the sides they take.
+struct Group {
+  std::vector<std::size_t> pool;
+  std::vector<PageSide> sides;
+};
+
+/// The group is its source spread as it stands: the same pages in the same order on the same sides
+/// at the same places, and no orphaned items coming to it. Such a spread is kept as it is.
+bool unchanged(const Group& g, const std::vector<PoolPage>& pool, const SpreadList& spreads,
+               const std::vector<bool>& receives_orphans) {
+  const std::size_t si = pool[g.pool.front()].spread;
+  const Spread& s = *spreads[si];
+  if (receives_orphans[si] || s.pages.size() != g.pool.size()) return false;
+  for (std::size_t k = 0; k < g.pool.size(); ++k) {
+    const PoolPage& p = pool[g.pool[k]];
+    if (p.spread != si || p.place != k || s.pages[k].side != g.sides[k]) return false;
+  }
+  // The places the pages would take when laid out afresh.
+  Spread probe;
+  probe.pages = s.pages;
+  probe.relayout();
+  for (std::size_t k = 0; k < g.pool.size(); ++k)
+    if (probe.pages[k].x != s.pages[k].x) return false;
+  return true;
+}
+
 }  // namespace
 
 void repaginate(Document& doc, const PageRules& rules) {
@@ -224,33 +268,29 @@ void repaginate(Document& doc, const PageRules& rules) {
   const std::vector<std::uint32_t> numbers = doc.page_numbers(total);
   for (std::size_t q = 0; q < total; ++q) odd[q] = numbers[q] % 2 == 1;
 
+  const SpreadList& before = *doc.spreads;
   std::vector<KeptSpread> kept;
   std::vector<PoolPage> pool;
-  // Items of spreads without pages, waiting for the next page to hold them.
-  ItemList orphans;
+  // Spreads whose first page takes the items of pageless spreads before it.
+  std::vector<bool> receives_orphans(before.size(), false);
+  bool orphans_waiting = false;
   std::size_t q = 0;
-  for (const auto& shared : *doc.spreads) {
-    const Spread& s = *shared;
+  for (std::size_t si = 0; si < before.size(); ++si) {
+    const Spread& s = *before[si];
     if (is_kept(s)) {
-      kept.push_back({shared, q});
+      kept.push_back({before[si], q});
       q += s.pages.size();
       continue;
     }
     if (s.pages.empty()) {
-      orphans.insert(orphans.end(), s.items.begin(), s.items.end());
+      orphans_waiting = orphans_waiting || !s.items.empty();
       continue;
     }
-    const std::size_t first = pool.size();
-    for (const Page& p : s.pages) {
-      pool.push_back({p, q, p.side == PageSide::left, q < total ? odd[q] : q % 2 == 0, {}});
+    receives_orphans[si] = orphans_waiting;
+    orphans_waiting = false;
+    for (std::size_t k = 0; k < s.pages.size(); ++k) {
+      pool.push_back({si, k, q, s.pages[k].side == PageSide::left, q < total ? odd[q] : q % 2 == 0, {}});
       ++q;
-    }
-    pool[first].items = std::move(orphans);
-    orphans.clear();
-    for (base::Shared<Item> it : s.items) {
-      const std::size_t k = *s.page_at_x(centre_x(*it));
-      shift(it, -s.pages[k].x);
-      pool[first + k].items.push_back(std::move(it));
     }
   }
 
@@ -258,45 +298,90 @@ void repaginate(Document& doc, const PageRules& rules) {
   const bool rtl = facing && rules.right_to_left_binding;
   const PageSide opening = rtl ? PageSide::right : PageSide::left;
 
-  SpreadList rebuilt;
-  std::vector<std::size_t> group;
-  std::vector<PageSide> sides(pool.size(), PageSide::single);
-  auto close = [&] {
-    std::vector<Page> pages;
-    for (std::size_t k = 0; k < group.size(); ++k) {
-      Page p = pool[group[k]].page;
-      if (!facing) {
-        p.side = PageSide::single;
-      } else if (group.size() == 1) {
-        p.side = sides[group[k]];
-      } else {
-        p.side = (k == 0) != rtl ? PageSide::left : PageSide::right;
+  // 1. Which pages pair up, on which sides.
+  std::vector<Group> groups;
+  {
+    std::vector<std::size_t> group;
+    std::vector<PageSide> sides(pool.size(), PageSide::single);
+    auto close = [&] {
+      Group g;
+      g.pool = group;
+      for (std::size_t k = 0; k < group.size(); ++k) {
+        if (!facing) {
+          g.sides.push_back(PageSide::single);
+        } else if (group.size() == 1) {
+          g.sides.push_back(sides[group[k]]);
+        } else {
+          g.sides.push_back((k == 0) != rtl ? PageSide::left : PageSide::right);
+        }
       }
+      groups.push_back(std::move(g));
+      group.clear();
+    };
+    for (std::size_t k = 0; k < pool.size(); ++k) {
+      if (facing) {
+        sides[k] = pool[k].odd != rtl ? PageSide::right : PageSide::left;
+        // Pages on either side of a kept spread never pair up: the kept spread would then follow
+        // both, and the reading order would change.
+        const bool across_kept = !group.empty() && pool[k].index != pool[group.back()].index + 1;
+        if (!group.empty() && (sides[k] == opening || sides[group.back()] != opening || across_kept)) close();
+      }
+      group.push_back(k);
+      if (!facing || group.size() == 2 || k + 1 == pool.size()) close();
+    }
+  }
+
+  // 2. Spreads that stay as they are keep their items where they are; only the others' items move
+  // through the pool, so the work follows the spreads that change.
+  std::vector<bool> stays(before.size(), false);
+  for (const Group& g : groups)
+    if (unchanged(g, pool, before, receives_orphans)) stays[pool[g.pool.front()].spread] = true;
+  ItemList orphans;
+  for (std::size_t si = 0, first = 0; si < before.size(); ++si) {
+    const Spread& s = *before[si];
+    if (is_kept(s)) continue;
+    if (s.pages.empty()) {
+      orphans.insert(orphans.end(), s.items.begin(), s.items.end());
+      continue;
+    }
+    if (!stays[si]) {
+      pool[first].items = std::move(orphans);
+      orphans.clear();
+      for (base::Shared<Item> it : s.items) {
+        const std::size_t k = *s.page_at_x(centre_x(*it));
+        shift(it, -s.pages[k].x);
+        pool[first + k].items.push_back(std::move(it));
+      }
+    }
+    first += s.pages.size();
+  }
+
+  SpreadList rebuilt;
+  for (const Group& g : groups) {
+    const std::size_t source = pool[g.pool.front()].spread;
+    if (stays[source]) {
+      rebuilt.push_back(before[source]);
+      continue;
+    }
+    std::vector<Page> pages;
+    for (std::size_t k = 0; k < g.pool.size(); ++k) {
+      const PoolPage& pp = pool[g.pool[k]];
+      Page p = before[pp.spread]->pages[pp.place];
+      p.side = g.sides[k];
       pages.push_back(std::move(p));
     }
     Spread s = new_spread(doc, std::move(pages));
-    for (std::size_t k = 0; k < group.size(); ++k) {
+    for (std::size_t k = 0; k < g.pool.size(); ++k) {
       Page& p = s.pages[k];
-      if (p.columns.positions && pool[group[k]].was_left != (p.side == PageSide::left))
+      PoolPage& pp = pool[g.pool[k]];
+      if (p.columns.positions && pp.was_left != (p.side == PageSide::left))
         p.columns = p.columns.mirrored(p.margin_rect().width());
-      for (auto& it : pool[group[k]].items.all_mut()) {
+      for (auto& it : pp.items.all_mut()) {
         shift(it, p.x);
         s.items.push_back(std::move(it));
       }
     }
     rebuilt.emplace_back(std::move(s));
-    group.clear();
-  };
-  for (std::size_t k = 0; k < pool.size(); ++k) {
-    if (facing) {
-      sides[k] = pool[k].odd != rtl ? PageSide::right : PageSide::left;
-      // Pages on either side of a kept spread never pair up: the kept spread would then follow
-      // both, and the reading order would change.
-      const bool across_kept = !group.empty() && pool[k].index != pool[group.back()].index + 1;
-      if (!group.empty() && (sides[k] == opening || sides[group.back()] != opening || across_kept)) close();
-    }
-    group.push_back(k);
-    if (!facing || group.size() == 2 || k + 1 == pool.size()) close();
   }
 
   // Items of a pageless spread with no page after it stay with the last page before it.
@@ -323,12 +408,23 @@ void repaginate(Document& doc, const PageRules& rules) {
   // behind it.
   for (KeptSpread& k : kept) {
     std::size_t pos = 0;
-    std::size_t before = 0;
-    while (pos < rebuilt.size() && before < k.first_page) before += rebuilt[pos++]->pages.size();
+    std::size_t before_pages = 0;
+    while (pos < rebuilt.size() && before_pages < k.first_page) before_pages += rebuilt[pos++]->pages.size();
     rebuilt.insert(rebuilt.begin() + static_cast<std::ptrdiff_t>(pos), std::move(k.spread));
   }
-  doc.spreads = std::move(rebuilt);
-  doc.forget_item_index();
+
+  // The spreads in front of the first one replaced are the same objects at the same places, so
+  // the id index only has the rest to look at again.
+  std::size_t first_changed = 0;
+  while (first_changed < rebuilt.size() && first_changed < before.size() &&
+         rebuilt[first_changed].same_object(before[first_changed]))
+    ++first_changed;
+  if (first_changed < rebuilt.size() || first_changed < before.size()) {
+    const SpreadList* old_list = &before;
+    const std::size_t old_count = before.size();
+    doc.spreads = std::move(rebuilt);
+    ItemIndexWriter::spreads_replaced(doc, old_list, old_count, first_changed);
+  }
   sync_parent_margins(doc);
 }
 

@@ -62,8 +62,10 @@ std::expected<void, DocError> move_page(Document&, const PageRules&, std::size_t
 std::expected<void, DocError> page_to_spread(Document&, std::size_t page, std::size_t spread);
 
 /// Redistributes every page outside kept spreads (spreads not shuffled, of two or more pages) into
-/// new spreads with new ids, paired by page number parity under facing pages, then brings pages'
-/// margins in step with their parent pages. Never fails.
+/// spreads paired by page number parity under facing pages, then brings pages' margins in step
+/// with their parent pages. A spread whose pages keep their order, sides and places stays the same
+/// object with its id and items untouched; the others are new spreads with new ids. Work and the
+/// id index's loss follow the spreads replaced, not the document. Never fails.
 void repaginate(Document&, const PageRules&);
 
 /// True when an item of the page's spread lies on that page; false for an index out of range.

@@ -2,23 +2,33 @@
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
 #include "doc/doc_error.h"
 
 namespace vt::engine {
+namespace {
+
+// A refusal may quote what the caller passed; its text must still be UTF-8 wherever it is shown or
+// written as JSON.
+std::string text_of(std::string_view s) {
+  return base::utf8::is_valid(s) ? std::string(s) : base::utf8::sanitize(s);
+}
+
+}  // namespace
 
 EngineError EngineError::unknown_command(std::string_view id) {
-  return {EngineErrorKind::unknown_command, std::string(id), {}};
+  return {EngineErrorKind::unknown_command, text_of(id), {}};
 }
 EngineError EngineError::not_available(std::string_view id, std::string_view reason) {
-  return {EngineErrorKind::not_available, std::string(id), std::string(reason)};
+  return {EngineErrorKind::not_available, text_of(id), text_of(reason)};
 }
 EngineError EngineError::invalid_params(std::string_view id, std::string_view reason) {
-  return {EngineErrorKind::invalid_params, std::string(id), std::string(reason)};
+  return {EngineErrorKind::invalid_params, text_of(id), text_of(reason)};
 }
 EngineError EngineError::no_active_document() { return {EngineErrorKind::no_active_document, {}, {}}; }
-EngineError EngineError::message(std::string_view text) { return {EngineErrorKind::message, {}, std::string(text)}; }
+EngineError EngineError::message(std::string_view text) { return {EngineErrorKind::message, {}, text_of(text)}; }
 EngineError EngineError::internal(std::string_view id, std::string_view message) {
-  return {EngineErrorKind::internal, std::string(id), std::string(message)};
+  return {EngineErrorKind::internal, text_of(id), text_of(message)};
 }
 EngineError EngineError::from(const doc::DocError& error) { return message(error.message()); }
 

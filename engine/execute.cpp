@@ -111,6 +111,8 @@ CmdResult Session::execute_unguarded(std::string_view id, const base::json::Valu
   // 1.
   const CommandSpec* spec = registry_->find(id);
   if (!spec) return std::unexpected(EngineError::unknown_command(id));
+  // Values built in code may hold what no stored form carries; nothing of it may reach a document.
+  if (auto storable = cmd::storable_params(id, params); !storable) return std::unexpected(std::move(storable.error()));
   // 2. Explicitly named objects stand in for a selection the command lacks.
   if (std::optional<std::string> reason = spec->available ? spec->available(*this) : std::nullopt) {
     const auto named = cmd::selection_reason(*reason) ? cmd::named_targets(*spec, params) : std::nullopt;

@@ -1,5 +1,6 @@
 #include "engine/compose_seams.h"
 #include "engine/families.h"
+#include "engine/image_seams.h"
 
 namespace vt::engine {
 
@@ -7,6 +8,7 @@ namespace vt::engine {
 Seams program_seams() {
   Seams seams = default_seams();
   fill_compose_seams(seams);
+  fill_image_seams(seams);
   return seams;
 }
 

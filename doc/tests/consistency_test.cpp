@@ -313,5 +313,31 @@ TEST(DuplicateIdRepair, ReadingRepairsThenChecks) {
   EXPECT_EQ(write_document(d).error().message(), "text frame i10 not in its story's thread");
 }
 
+// Only the last listed of sections sharing a start numbers the pages, so a repeat means an edit
+// lost the settings of the other: the check refuses it, and reading keeps the one that counted.
+TEST(SectionStarts, TheCheckRefusesASharedStartAndReadingKeepsTheLastListed) {
+  const auto section = [](std::uint64_t start, std::uint32_t number) {
+    Section s;
+    s.start = start;
+    s.start_number = number;
+    return s;
+  };
+  Document d = sample();
+  d.sections = {section(0, 1), section(1, 5)};
+  EXPECT_EQ(check_message(d), "ok");
+  d.sections = {section(1, 5), section(0, 1), section(1, 9), section(2, 3)};
+  EXPECT_EQ(check_message(d), "two sections start at page index 1");
+
+  auto text = write_document(d);
+  ASSERT_TRUE(text) << text.error().message();
+  auto read = read_document_text(*text);
+  ASSERT_TRUE(read) << read.error().message();
+  ASSERT_EQ(read->sections.size(), 3u);
+  EXPECT_EQ(read->sections[0].start, 0u);
+  EXPECT_EQ(read->sections[1].start_number, 9u);
+  EXPECT_EQ(read->sections[2].start, 2u);
+  EXPECT_EQ(read->page_number(1), d.page_number(1));
+}
+
 }  // namespace
 }  // namespace vt::doc

@@ -2,7 +2,9 @@
 // "layout.section" in documents of 500, 1,000 and 2,000 pages with a section at every page
 // (doubling the pages may at most double the time), and the two largest single commands on one
 // page: "layout.pages.insert" of 9,999 pages and "layout.documentSetup" to 9,999 pages with the
-// layout adjustment (each under a second).
+// layout adjustment (each under a second); and "layout.section" that turns no page and a page
+// inserted at the end by the items of a 21-page document (1,000 to 100,000 items, at most 1.5×
+// apart).
 
 #include "base/json.h"
 
@@ -94,11 +96,52 @@ void BM_SetupNineThousandAdjusted(benchmark::State& state) {
   }
 }
 
+// 21 facing pages holding `items` boxes in all, spread evenly over the pages.
+doc::Document with_items(std::size_t items) {
+  doc::Document d = layout_kit::pages(21, true);
+  for (std::size_t k = 0; k < items; ++k) {
+    const std::size_t page = k % 21;
+    const auto loc = *d.page_loc(page);
+    const double x = d.spreads->at(loc.spread)->pages[loc.page].x;
+    (void)doc::page_kit::put(d, loc.spread, x + 10, x + 20);
+  }
+  return d;
+}
+
+// Page structure edits that change no spread's pages or sides, or only spreads without items, by
+// the items in the document: each should cost the same at 1,000 and 100,000 items. Every iteration
+// also looks an item of the first spread up, as the canvas would.
+void page_edit_by_items(benchmark::State& state, std::string_view id, const Value& params) {
+  Session session;
+  session.add_document(DocState(with_items(static_cast<std::size_t>(state.range(0)))));
+  DocState& doc_state = *session.active();
+  doc_state.history.limit = 1;
+  const doc::ItemId probe = doc_state.doc->spreads->front()->items.front()->id;
+  (void)doc_state.doc->item(probe);
+  const base::Shared<doc::Document> start = doc_state.doc;
+  for (auto _ : state) {
+    auto r = session.execute(id, params);
+    if (!r) state.SkipWithError(r.error().text().c_str());
+    benchmark::DoNotOptimize(session.active()->doc->item(probe));
+    state.PauseTiming();
+    doc_state.doc = start;
+    doc_state.bump_revision();
+    state.ResumeTiming();
+  }
+}
+
+void BM_SectionKeepingSides(benchmark::State& state) {
+  page_edit_by_items(state, "layout.section", Value{{"page", 7}, {"startNumber", 3}});
+}
+void BM_InsertPageAtTheEnd(benchmark::State& state) { page_edit_by_items(state, "layout.pages.insert", Value::object()); }
+
 // Second argument: the undo limit. Each step holds a snapshot whose spreads repagination rebuilt, so
 // with the default 1,000 steps the memory held grows with the pages; one step shows the command alone.
 BENCHMARK(BM_InsertPage)->ArgsProduct({{500, 1000, 2000}, {1000, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeletePage)->ArgsProduct({{500, 1000, 2000}, {1000, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Section)->ArgsProduct({{500, 1000, 2000}, {1000, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SectionKeepingSides)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertPageAtTheEnd)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertNineThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SetupNineThousandAdjusted)->Unit(benchmark::kMillisecond)->Iterations(3);
 

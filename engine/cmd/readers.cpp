@@ -2,9 +2,11 @@
 #include "engine/cmd/readers.h"
 
 #include <cmath>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "base/utf8.h"
 #include "doc/item.h"
 #include "engine/command.h"
 #include "engine/session.h"
@@ -64,6 +66,60 @@ bool offers_ids(std::string_view text) noexcept {
 }
 
 std::string not_negative_integer(std::string_view key) { return fmt::format("`{}` must be a non-negative integer", key); }
+
+/// What `storable_params` found wrong, with the path to it from the innermost step outwards:
+/// "[k]" for an array element, else the key.
+struct Unstorable {
+  struct Step {
+    bool element = false;
+    std::string text;
+  };
+  std::string_view problem;
+  std::vector<Step> steps;
+};
+
+constexpr std::string_view k_not_finite = "must be a finite number";
+constexpr std::string_view k_not_utf8 = "must be UTF-8 text";
+constexpr std::string_view k_too_deep = "must not nest deeper than 128 levels";
+static_assert(k_max_param_depth == 128, "the refusal text gives the depth");
+
+std::string key_step(std::string_view key, bool first) {
+  const std::string name = base::utf8::is_valid(key) ? std::string(key) : base::utf8::sanitize(key);
+  return first ? name : "." + name;
+}
+
+/// Walks `v`; the path is only built on the way out of a failure, so a storable value costs one visit
+/// per node.
+std::optional<Unstorable> unstorable(const base::json::Value& v, std::size_t depth) {
+  using T = base::json::Value::value_t;
+  switch (v.type()) {
+    case T::number_float:
+      if (!std::isfinite(v.get<double>())) return Unstorable{k_not_finite, {}};
+      return std::nullopt;
+    case T::string:
+      if (!base::utf8::is_valid(v.get_ref<const std::string&>())) return Unstorable{k_not_utf8, {}};
+      return std::nullopt;
+    case T::object:
+      if (depth >= k_max_param_depth) return Unstorable{k_too_deep, {}};
+      for (const auto& [key, e] : v.items()) {
+        if (!base::utf8::is_valid(key)) return Unstorable{k_not_utf8, {{false, key}}};
+        if (auto bad = unstorable(e, depth + 1)) {
+          bad->steps.push_back({false, key});
+          return bad;
+        }
+      }
+      return std::nullopt;
+    case T::array:
+      if (depth >= k_max_param_depth) return Unstorable{k_too_deep, {}};
+      for (std::size_t k = 0; k < v.size(); ++k)
+        if (auto bad = unstorable(v[k], depth + 1)) {
+          bad->steps.push_back({true, fmt::format("[{}]", k)});
+          return bad;
+        }
+      return std::nullopt;
+    default: return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -130,6 +186,38 @@ std::string text_param(const base::json::Value& params, std::string_view key) {
   const base::json::Value* v = member(params, key);
   if (!v || !v->is_string()) return {};
   return normalize_text(v->get_ref<const std::string&>());
+}
+
+std::expected<void, EngineError> storable_params(std::string_view id, const base::json::Value& params) {
+  auto bad_value = unstorable(params, 0);
+  if (!bad_value) return {};
+  if (bad_value->steps.empty()) return std::unexpected(bad(id, fmt::format("the parameters {}", bad_value->problem)));
+  std::string path;
+  for (auto step = bad_value->steps.rbegin(); step != bad_value->steps.rend(); ++step)
+    path += step->element ? step->text : key_step(step->text, path.empty());
+  return std::unexpected(bad(id, fmt::format("`{}` {}", path, bad_value->problem)));
+}
+
+std::expected<std::optional<double>, EngineError> finite_number(const base::json::Value& params, std::string_view key,
+                                                                std::string_view id) {
+  const base::json::Value* v = member(params, key);
+  if (!v) return std::nullopt;
+  if (!v->is_number() || !std::isfinite(v->get<double>()))
+    return std::unexpected(bad(id, fmt::format("`{}` {}", key, k_not_finite)));
+  return v->get<double>();
+}
+
+std::expected<std::optional<std::string>, EngineError> utf8_param(const base::json::Value& params, std::string_view key,
+                                                                  std::string_view id) {
+  const base::json::Value* v = member(params, key);
+  if (!v || !v->is_string()) return std::nullopt;
+  const std::string& text = v->get_ref<const std::string&>();
+  if (!base::utf8::is_valid(text)) return std::unexpected(bad(id, fmt::format("`{}` {}", key, k_not_utf8)));
+  return text;
+}
+
+std::string shown(const base::json::Value& v) {
+  return v.dump(-1, ' ', false, base::json::Value::error_handler_t::replace);
 }
 
 base::json::Value with_param(const base::json::Value& params, std::string_view key, const base::json::Value& value) {

@@ -2,8 +2,12 @@
 // What every command body reads its parameters with, and the availability tests most declarations
 // use. Reading is tolerant: a missing key, a value of another JSON type and parameters that are not
 // an object all count as absent and give the fallback. Ids and indexes are non-negative JSON
-// integers only (5.0 and -1 are not ids). Only `spread_param`, `targets` and `finite_rect` fail, and
-// no reader throws.
+// integers only (5.0 and -1 are not ids). Only `spread_param`, `targets`, `finite_rect` and the
+// readers of storable values below fail, and no reader throws.
+//
+// Values built in code (tools, dialogs, scripts made in code) may hold numbers that are not finite
+// and text that is not UTF-8, which no stored form can carry: `storable_params` refuses both for
+// every command before it runs, and `finite_number` and `utf8_param` refuse them for one key.
 
 #include <array>
 #include <cstdint>
@@ -51,6 +55,24 @@ inline constexpr std::string_view k_select_two_or_more =
 [[nodiscard]] std::string text_param(const base::json::Value& params, std::string_view key);
 /// The normalisation of `text_param` on a text.
 [[nodiscard]] std::string normalize_text(std::string_view text);
+
+// [SECTION] Storable values: refusals name the key as "`a.b[2]`" and show invalid bytes as U+FFFD
+
+/// The first number that is not finite or text (a value or a key) that is not UTF-8, walking the
+/// parameters once in their order: "`{path}` must be a finite number" or "`{path}` must be UTF-8
+/// text". Nesting deeper than `k_max_param_depth` is refused too.
+[[nodiscard]] std::expected<void, EngineError> storable_params(std::string_view id, const base::json::Value& params);
+inline constexpr std::size_t k_max_param_depth = 128;
+/// None when `key` is absent; "`{key}` must be a finite number" for anything but a finite number.
+[[nodiscard]] std::expected<std::optional<double>, EngineError> finite_number(const base::json::Value& params,
+                                                                              std::string_view key, std::string_view id);
+/// None when `key` is absent or not a string; "`{key}` must be UTF-8 text" for a string that is not.
+[[nodiscard]] std::expected<std::optional<std::string>, EngineError> utf8_param(const base::json::Value& params,
+                                                                                std::string_view key,
+                                                                                std::string_view id);
+/// The value as compact JSON for a refusal text, never throwing: invalid bytes show as U+FFFD and
+/// numbers that are not finite as null.
+[[nodiscard]] std::string shown(const base::json::Value& v);
 
 /// A copy of the parameters (an empty object when they are not one) with `key` set to `value`.
 [[nodiscard]] base::json::Value with_param(const base::json::Value& params, std::string_view key,

@@ -78,6 +78,10 @@ layout.createGuides {"rows": 1000, "columns": 1000, "columnGutter": 0, "$expect"
       {"exactly the limit on five pages", 5, R"~(
 layout.createGuides {"rows": 1000, "columns": 4, "columnGutter": 0, "$expect": {"error": "invalid parameters for `layout.createGuides`: a single command may create at most 10000 guides"}}
 layout.createGuides {"rows": 1000, "columns": 3, "columnGutter": 0, "$expect": {"result": {"guides": 10000}}})~"},
+      // 73 × 137 is the one way to 10,001 guides short of 137 pages: one past the limit exactly.
+      {"one past the limit on 73 pages", 73, R"~(
+layout.createGuides {"rows": 138, "rowGutter": 0, "$expect": {"error": "invalid parameters for `layout.createGuides`: a single command may create at most 10000 guides"}}
+layout.createGuides {"rows": 137, "rowGutter": 0, "$expect": {"result": {"guides": 9928}}})~"},
       {"refusals", 2, R"~(
 layout.createGuides {"rows": 1001, "$expect": {"error": "invalid parameters for `layout.createGuides`: `rows` must not exceed 1000"}}
 layout.createGuides {"rows": 2.0, "$expect": {"error": "invalid parameters for `layout.createGuides`: `rows` must be an integer"}}

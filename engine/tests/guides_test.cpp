@@ -91,11 +91,6 @@ TEST(GuideParams, ReadersAndTheirRefusals) {
   many.push_back(7);  // the size is refused before any entry is read
   EXPECT_EQ(list(Value{{"guides", many}}), "invalid parameters for `guide.x`: `guides` may name at most 10000 guides");
 
-  EXPECT_EQ(guides::finite_number(Value{{"dx", 2}}, "dx", "g")->value(), 2.0);
-  EXPECT_FALSE(guides::finite_number(Value::object(), "dx", "g")->has_value());
-  for (Value bad : {Value(), Value("1"), Value(std::nan("")), Value(HUGE_VAL)})
-    EXPECT_EQ(guides::finite_number(Value{{"dx", bad}}, "dx", "g").error().text(),
-              "invalid parameters for `g`: `dx` must be a finite number");
   EXPECT_EQ(guides::optional_usize(Value{{"page", 4}}, "page", "g")->value(), 4u);
   EXPECT_EQ(guides::optional_usize(Value{{"page", 4.0}}, "page", "g").error().text(),
             "invalid parameters for `g`: `page` must be a non-negative integer");
@@ -358,6 +353,22 @@ TEST(GuideSelection, TheSessionRunsTheCheckAfterEveryCommand) {
   ASSERT_TRUE(stage(R"(guide.selectAll {"spread": 0, "$expect": {"result": {"selected": 2}}})"));
   ASSERT_TRUE(stage(R"(layer.selectItems {"id": 1})"));
   EXPECT_TRUE(stage.state().selection.guides.empty());
+}
+
+// The check after every command inserts the whole guide selection into one table: spread, page and
+// index are small integers, so their folded hash must still spread every page's guides apart.
+TEST(GuideSelection, TheCheckTableProbesAboutOnceAnInsertOnManyPages) {
+  for (const std::size_t pages : {1u, 2u, 10u}) {
+    for (const std::size_t spreads : {1u, 3u}) {
+      constexpr std::size_t k_guides = 8'000;
+      guides::GuideSet set(k_guides);
+      for (std::size_t k = 0; k < k_guides; ++k)
+        ASSERT_TRUE(set.insert({doc::SpreadRef::doc_spread(k % spreads), (k / spreads) % pages, k / (pages * spreads)}));
+      // Linear probing at half load looks at 2.5 slots an insert on average for a random hash.
+      EXPECT_LT(static_cast<double>(set.probes()) / k_guides, 3.0) << pages << " pages, " << spreads << " spreads";
+      EXPECT_FALSE(set.insert({doc::SpreadRef::doc_spread(0), 0, 0}));
+    }
+  }
 }
 
 RC_GTEST_PROP(GuideSelection, SelectedAddressesStayEditableAndDistinct, ()) {

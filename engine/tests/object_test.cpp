@@ -161,7 +161,7 @@ TEST(ScenarioRunner, BrokenInvariantsFailTheRun) {
   }();
   const std::pair<const char*, const char*> broken[] = {
       {"x.touch {\"$expect\": {\"error\": \"no\"}}", "a refusal changed the document"},
-      {"x.infinite", "has geometry that is not finite"},
+      {"x.infinite", "the document does not save: object 15 has a position or size that is not a finite number"},
       {"x.fault", "internal error"},
   };
   for (const auto& [script, why] : broken) {

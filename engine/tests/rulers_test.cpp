@@ -144,7 +144,7 @@ TEST_F(Rulers, ANonFinitePointIsRefused) {
   params["at"] = Value{std::numeric_limits<double>::infinity(), 0.0};
   const CmdResult r = session_.execute("view.zeroPoint", params);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text(), "invalid parameters for `view.zeroPoint`: at must be finite");
+  EXPECT_EQ(r.error().text(), "invalid parameters for `view.zeroPoint`: `at[0]` must be a finite number");
   EXPECT_FALSE(state().is_dirty());
 }
 

@@ -7,9 +7,11 @@
 
 #include <fmt/format.h>
 
+#include "doc/document_json.h"
 #include "engine/cmd/params.h"
 #include "engine/command.h"
 #include "engine/script.h"
+#include "format/package.h"
 
 namespace vt::engine::scenario {
 namespace json = base::json;
@@ -29,6 +31,23 @@ Before before_step(const Session& session) {
   const DocState* state = session.active();
   if (!state) return {};
   return {state, state->doc, state->revision, state->history.undo.size()};
+}
+
+/// Whatever a command stored, the file holds: the document saves, reads back, and reads back as the
+/// same stored form.
+Checked saves_and_reopens_equal(const doc::Document& d) {
+  auto bytes = format::save(d);
+  if (!bytes) return std::unexpected(fmt::format("the document does not save: {}", bytes.error().message()));
+  auto loaded = format::load(*bytes);
+  if (!loaded) return std::unexpected(fmt::format("the saved document does not open: {}", loaded.error().message()));
+  auto was = doc::document_value(d);
+  auto now = doc::document_value(loaded->document);
+  if (!was || !now) return std::unexpected("the document has no stored form");
+  if (*was != *now) {
+    const json::Value diff = json::Value::diff(*was, *now);
+    return std::unexpected(fmt::format("the document reopens changed: {}", json::dump(diff, json::Style::compact).substr(0, 400)));
+  }
+  return {};
 }
 
 /// The invariants every step keeps, whatever it was expected to do.
@@ -57,9 +76,9 @@ Checked invariants(const Session& session, std::string_view id, const Before& be
   }
   if (auto checked = state->doc->check(); !checked)
     return std::unexpected(fmt::format("the document check refuses: {}", checked.error().message()));
-  if (auto bad = state->doc->non_finite_item())
-    return std::unexpected(fmt::format("item i{} has geometry that is not finite", bad->value));
-  return {};
+  // A document the step left as it was saved before.
+  if (state->doc.same_object(before.doc)) return {};
+  return saves_and_reopens_equal(*state->doc);
 }
 
 /// One command call as a script step makes it: the key check, then the engine.

@@ -80,7 +80,7 @@ std::expected<std::optional<SideSize>, EngineError> side_size(const json::Value&
     if (!(n > 0.0) || !std::isfinite(n)) return std::nullopt;
     return SideSize{doc::FlexSize::fixed, std::min(n, k_max_length)};
   }
-  return std::unexpected(bad(k_set, fmt::format("`{}`: auto, fixed or a size, not {}", key, v->dump())));
+  return std::unexpected(bad(k_set, fmt::format("`{}`: auto, fixed or a size, not {}", key, shown(*v))));
 }
 
 std::expected<std::optional<std::array<double, 4>>, EngineError> padding(const json::Value& params) {
@@ -122,7 +122,7 @@ std::expected<std::optional<E>, EngineError> parse(const json::Value& params, st
   if (!v) return std::nullopt;
   if (v->is_string())
     if (auto e = base::enum_from_name<E>(v->get_ref<const std::string&>())) return e;
-  return std::unexpected(bad(k_set, fmt::format("`{}`: unknown value {}", key, v->dump())));
+  return std::unexpected(bad(k_set, fmt::format("`{}`: unknown value {}", key, shown(*v))));
 }
 template std::expected<std::optional<doc::FlexDirection>, EngineError> parse(const json::Value&, std::string_view);
 template std::expected<std::optional<doc::FlexJustify>, EngineError> parse(const json::Value&, std::string_view);

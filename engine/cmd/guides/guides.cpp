@@ -44,35 +44,9 @@ const doc::Guide* guide_at(const doc::Document& d, const doc::GuideSel& g) {
   return g.index < list.size() ? &list[g.index] : nullptr;
 }
 
-/// A hash set of addresses sized once for at most `n` of them, open addressing in one allocation:
-/// the check after every command runs it over the whole guide selection.
-class SeenSet {
- public:
-  explicit SeenSet(std::size_t n) {
-    std::size_t size = 16;
-    while (size < 2 * n) size *= 2;
-    slots_.resize(size);
-  }
-  /// True when `g` was not yet in the set.
-  bool insert(const doc::GuideSel& g) {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t k = std::hash<doc::GuideSel>{}(g) & mask;; k = (k + 1) & mask) {
-      auto& slot = slots_[k];
-      if (!slot) {
-        slot = g;
-        return true;
-      }
-      if (*slot == g) return false;
-    }
-  }
-
- private:
-  std::vector<std::optional<doc::GuideSel>> slots_;
-};
-
 /// The addresses without repeats, the first of each kept.
 std::vector<doc::GuideSel> distinct(std::span<const doc::GuideSel> guides) {
-  SeenSet seen(guides.size());
+  GuideSet seen(guides.size());
   std::vector<doc::GuideSel> out;
   out.reserve(guides.size());
   for (const doc::GuideSel& g : guides)
@@ -122,16 +96,6 @@ std::expected<std::optional<std::vector<doc::GuideSel>>, EngineError> guides_par
   return out;
 }
 
-std::expected<std::optional<double>, EngineError> finite_number(const json::Value& params, std::string_view key,
-                                                                std::string_view id) {
-  const json::Value* v = member(params, key);
-  if (!v) return std::nullopt;
-  // A value built in code may hold a non-finite number, which no stored form can carry.
-  if (!v->is_number() || !std::isfinite(v->get<double>()))
-    return std::unexpected(bad(id, fmt::format("`{}` must be a finite number", key)));
-  return v->get<double>();
-}
-
 std::expected<std::optional<std::size_t>, EngineError> optional_usize(const json::Value& params, std::string_view key,
                                                                       std::string_view id) {
   const json::Value* v = member(params, key);
@@ -146,6 +110,25 @@ std::expected<double, EngineError> guide_position(std::string_view id, double po
 }
 
 // [SECTION] Guides of a document
+
+GuideSet::GuideSet(std::size_t n) {
+  std::size_t size = 16;
+  while (size < 2 * n) size *= 2;
+  slots_.resize(size);
+}
+
+bool GuideSet::insert(const doc::GuideSel& g) {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t k = std::hash<doc::GuideSel>{}(g) & mask;; k = (k + 1) & mask) {
+    ++probes_;
+    auto& slot = slots_[k];
+    if (!slot) {
+      slot = g;
+      return true;
+    }
+    if (*slot == g) return false;
+  }
+}
 
 std::expected<void, EngineError> check_editable(const doc::Document& d, const doc::GuideSel& g, std::string_view id) {
   const doc::Guide* guide = guide_at(d, g);
@@ -246,7 +229,7 @@ void keep_selection_valid(DocState& state, const doc::Document* base, const doc:
     s.guides.clear();
     return;
   }
-  SeenSet seen(s.guides.size());
+  GuideSet seen(s.guides.size());
   std::erase_if(s.guides, [&](const doc::GuideSel& g) { return !selectable(d, g) || !seen.insert(g); });
 }
 

@@ -40,14 +40,27 @@ inline constexpr double k_default_gutter = 12.0;
 /// None when "guides" is absent.
 [[nodiscard]] std::expected<std::optional<std::vector<doc::GuideSel>>, EngineError> guides_param(
     const base::json::Value& params, std::string_view id);
-[[nodiscard]] std::expected<std::optional<double>, EngineError> finite_number(const base::json::Value& params,
-                                                                              std::string_view key, std::string_view id);
 [[nodiscard]] std::expected<std::optional<std::size_t>, EngineError> optional_usize(const base::json::Value& params,
                                                                                     std::string_view key,
                                                                                     std::string_view id);
 [[nodiscard]] std::expected<double, EngineError> guide_position(std::string_view id, double position);
 
 // [SECTION] Guides of a document
+
+/// A set of guide addresses sized once for at most `n` of them, open addressing in one allocation:
+/// the check after every command runs one over the whole guide selection.
+class GuideSet {
+ public:
+  explicit GuideSet(std::size_t n);
+  /// True when `g` was not yet in the set.
+  bool insert(const doc::GuideSel& g);
+  /// Slots looked at so far, over all inserts.
+  [[nodiscard]] std::size_t probes() const noexcept { return probes_; }
+
+ private:
+  std::vector<std::optional<doc::GuideSel>> slots_;
+  std::size_t probes_ = 0;
+};
 [[nodiscard]] std::expected<void, EngineError> check_editable(const doc::Document& d, const doc::GuideSel& g,
                                                               std::string_view id);
 [[nodiscard]] bool selectable(const doc::Document& d, const doc::GuideSel& g);

@@ -44,7 +44,7 @@ CmdResult insert(Session& session, const json::Value& params) {
   std::size_t count = 1;
   if (const json::Value* c = member(params, "count"); c && !c->is_null()) {
     if (!is_index(*c) || c->get<std::uint64_t>() < 1 || c->get<std::uint64_t>() > k_max_pages)
-      return std::unexpected(bad(id, fmt::format("count {}: 1 to 9999 pages", c->dump())));
+      return std::unexpected(bad(id, fmt::format("count {}: 1 to 9999 pages", shown(*c))));
     count = c->get<std::size_t>();
   }
   auto got = session.doc();
@@ -55,7 +55,7 @@ CmdResult insert(Session& session, const json::Value& params) {
   const json::Value* before = member(params, "before");
   if (after && before) return std::unexpected(bad(id, "give `after` or `before`, not both"));
   const auto not_a_page = [&](std::string_view key, const json::Value& v) {
-    return std::unexpected(bad(id, fmt::format("`{}` must be the index of one of the {} pages, not {}", key, n, v.dump())));
+    return std::unexpected(bad(id, fmt::format("`{}` must be the index of one of the {} pages, not {}", key, n, shown(v))));
   };
   std::optional<std::size_t> position;  // insert after this page; none: at the start
   if (after) {

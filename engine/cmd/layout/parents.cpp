@@ -27,7 +27,7 @@ std::expected<ParentRef, EngineError> parent_ref(std::string_view id, const doc:
       const doc::SpreadId sid{value->get<std::uint64_t>()};
       if (doc::parent_index(document, sid)) return ParentRef{ParentRef::Kind::id, sid};
     }
-    return std::unexpected(bad(id, fmt::format("no parent with id {}", value->dump())));
+    return std::unexpected(bad(id, fmt::format("no parent with id {}", shown(*value))));
   }
   if (value->is_string()) {
     const std::string& text = value->get_ref<const std::string&>();

@@ -134,11 +134,11 @@ std::expected<ChapterEdit, EngineError> ChapterEdit::parse(std::string_view id, 
   if (const json::Value* v = member(value, "style"); v && !v->is_null()) {
     e.style = read_name<doc::NumberStyle>(*v);
     if (!e.style || *e.style == doc::NumberStyle::symbols)
-      return std::unexpected(bad(id, fmt::format("unknown chapter style {}", v->dump())));
+      return std::unexpected(bad(id, fmt::format("unknown chapter style {}", shown(*v))));
   }
   if (const json::Value* v = member(value, "source"); v && !v->is_null()) {
     e.source = read_name<doc::ChapterSource>(*v);
-    if (!e.source) return std::unexpected(bad(id, fmt::format("unknown chapter number source {}", v->dump())));
+    if (!e.source) return std::unexpected(bad(id, fmt::format("unknown chapter number source {}", shown(*v))));
   }
   if (const json::Value* v = member(value, "start")) {
     e.start = whole_start(*v);

@@ -93,7 +93,7 @@ std::expected<std::optional<double>, EngineError> checked_number(const json::Val
     const double x = v.get<double>();
     if (x >= from && x <= to) return x;
   }
-  return std::unexpected(bad(k_options, reason(v.dump())));
+  return std::unexpected(bad(k_options, reason(shown(v))));
 }
 
 std::expected<std::optional<double>, EngineError> top_number(const json::Value& params, const Range& r) {
@@ -119,7 +119,7 @@ std::expected<GridChange, EngineError> grid_param(const json::Value& params) {
     return change;
   }
   if (!g.is_object())
-    return std::unexpected(bad(k_options, fmt::format("baselineGrid must be an object or null, not {}", g.dump())));
+    return std::unexpected(bad(k_options, fmt::format("baselineGrid must be an object or null, not {}", shown(g))));
   auto start = grid_number(g, "start", -15552, 15552);
   if (!start) return std::unexpected(std::move(start.error()));
   auto increment = grid_number(g, "increment", 0, 15552);
@@ -132,7 +132,7 @@ std::expected<GridChange, EngineError> grid_param(const json::Value& params) {
     if (r.is_string()) rel = base::enum_from_name<doc::FrameGridRelative>(r.get<std::string>());
     if (!rel)
       return std::unexpected(
-          bad(k_options, fmt::format("baselineGrid.relativeTo must be page|margin|frame|inset, not {}", r.dump())));
+          bad(k_options, fmt::format("baselineGrid.relativeTo must be page|margin|frame|inset, not {}", shown(r))));
     change.fields.relative_to = rel;
   }
   return change;
@@ -162,7 +162,7 @@ std::expected<Checked, EngineError> check_options(const doc::Document& d, const 
                                    : k_ref_names.end();
     if (at == k_ref_names.end())
       return std::unexpected(bad(
-          k_options, fmt::format("autoSizeReference must be one of {}, not {}", fmt::join(k_ref_names, "|"), v.dump())));
+          k_options, fmt::format("autoSizeReference must be one of {}, not {}", fmt::join(k_ref_names, "|"), shown(v))));
     c.reference = static_cast<std::uint8_t>(at - k_ref_names.begin());
   }
   // 3.
@@ -173,7 +173,7 @@ std::expected<Checked, EngineError> check_options(const doc::Document& d, const 
   if (params.is_object() && params.contains("columnRuleColor") && !params["columnRuleColor"].is_null()) {
     const json::Value& v = params["columnRuleColor"];
     if (!v.is_string() || d.swatch(v.get<std::string>()) == nullptr)
-      return std::unexpected(bad(k_options, fmt::format("no swatch {}", v.dump())));
+      return std::unexpected(bad(k_options, fmt::format("no swatch {}", shown(v))));
     c.rule_color = v.get<std::string>();
   }
   c.document_grid = d.settings.baseline_grid;

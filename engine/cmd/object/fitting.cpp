@@ -255,7 +255,7 @@ CmdResult fitting_options(Session& session, const json::Value& params) {
       crop.emplace();
       for (std::size_t i = 0; i < 4; ++i) (*crop)[i] = v[i].is_number() ? v[i].get<double>() : 0.0;
     } else {
-      return std::unexpected(bad(k_options, fmt::format("bad `crop`: {} (n or [t, l, b, r])", v.dump())));
+      return std::unexpected(bad(k_options, fmt::format("bad `crop`: {} (n or [t, l, b, r])", shown(v))));
     }
   }
   const bool fit_now = !(auto_fit == false && !fitting && !align && !crop);

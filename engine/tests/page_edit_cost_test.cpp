@@ -1,0 +1,166 @@
+// Page-structure commands cost by the spreads they change: a spread whose pages keep their order
+// and sides stays the same object with its id, and the id index is not rebuilt for it.
+
+#include "base/json.h"
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+#include "doc/item_index_internal.h"
+#include "doc/pagination.h"
+#include "engine/session.h"
+#include "engine/tests/layout_kit.h"
+
+namespace vt::engine {
+namespace {
+
+using base::json::Value;
+using layout_kit::Stage;
+
+/// 21 facing pages (11 spreads) with `per_page` boxes on every page.
+doc::Document with_items(std::size_t per_page) {
+  doc::Document d = layout_kit::pages(21, true);
+  for (std::size_t si = 0; si < d.spreads->size(); ++si) {
+    const std::vector<doc::Page> pages = d.spreads->at(si)->pages;
+    for (const doc::Page& p : pages)
+      for (std::size_t k = 0; k < per_page; ++k) (void)doc::page_kit::put(d, si, p.x + 10, p.x + 20);
+  }
+  return d;
+}
+
+/// How many spreads of `after` are the very objects of `before` (same place or not).
+std::size_t kept_spreads(const doc::Document& before, const doc::Document& after) {
+  std::size_t n = 0;
+  for (const auto& a : *after.spreads)
+    for (const auto& b : *before.spreads)
+      if (a.same_object(b)) ++n;
+  return n;
+}
+
+struct Edit {
+  const char* name;
+  const char* script;
+  std::size_t kept;    // of the 11 spreads
+  std::size_t spreads; // after the edit
+};
+
+TEST(PageEditCost, UnchangedSpreadsStayAndTheIndexIsNotRebuilt) {
+  const Edit edits[] = {
+      // Page 7 numbered from 3 keeps every page on its side.
+      {"a section keeping sides", R"(layout.section {"page": 7, "startNumber": 3})", 11, 11},
+      // Page 8 numbered from 3 turns page 8 and every page after it.
+      {"a section turning sides", R"(layout.section {"page": 8, "startNumber": 3})", 4, 12},
+      {"a page at the end", R"(layout.pages.insert {})", 11, 12},
+      // Two pages after page 3 (index 2): only the spread of pages 4 and 5 is rebuilt, into two.
+      {"two pages in the middle", R"(layout.pages.insert {"after": 2, "count": 2})", 10, 12},
+      {"one page in the middle", R"(layout.pages.insert {"after": 2})", 2, 12},
+      {"the last page deleted", R"(layout.pages.delete {"pages": [20]})", 10, 11},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.name);
+    Stage stage(with_items(100));
+    const doc::Document& d = stage.doc();
+    // Look one item up so that the index is built, then remember the counters.
+    const doc::ItemId first_item = d.spreads->front()->items.front()->id;
+    ASSERT_NE(d.item(first_item), nullptr);
+    const doc::Document before = stage.doc();
+    ASSERT_TRUE(stage(e.script));
+    const doc::Document& after = stage.doc();
+    EXPECT_EQ(after.spreads->size(), e.spreads);
+    EXPECT_EQ(kept_spreads(before, after), e.kept);
+    // Every item is found where it is; items on kept spreads without a rebuild of the index.
+    const auto builds = doc::ItemIndexWriter::work().builds;
+    ASSERT_NE(after.item(first_item), nullptr);
+    EXPECT_EQ(doc::ItemIndexWriter::work().builds, builds) << "the first spread's item rebuilt the index";
+    for (const auto& s : *after.spreads)
+      for (const auto& it : s->items) ASSERT_EQ(after.item(it->id), &*it);
+  }
+}
+
+/// The document's spreads laid out afresh: the same edit on a copy whose pages all claim another
+/// side, so that no spread can be kept. Columns at custom positions are left out of the fixture, as
+/// the claimed side would mirror them.
+struct Layout {
+  std::vector<std::vector<std::pair<std::uint64_t, doc::PageSide>>> pages;
+  std::vector<std::vector<double>> page_x;
+  std::vector<std::vector<doc::Item>> items;
+  friend bool operator==(const Layout&, const Layout&) = default;
+};
+
+Layout layout_of(const doc::Document& d) {
+  Layout l;
+  for (const auto& s : *d.spreads) {
+    auto& pages = l.pages.emplace_back();
+    auto& xs = l.page_x.emplace_back();
+    for (const doc::Page& p : s->pages) {
+      pages.emplace_back(p.id.value, p.side);
+      xs.push_back(p.x);
+    }
+    auto& items = l.items.emplace_back();
+    for (const auto& it : s->items) items.push_back(*it);
+  }
+  return l;
+}
+
+void claim_other_sides(doc::Document& d) {
+  for (std::size_t si = 0; si < d.spreads->size(); ++si)
+    for (doc::Page& p : d.spread_mut(si).pages)
+      p.side = p.side == doc::PageSide::left ? doc::PageSide::right : doc::PageSide::left;
+}
+
+// Keeping spreads is an incremental path: it must lay out what laying out afresh does, and the
+// index carried over must answer as a fresh one.
+RC_GTEST_PROP(PageEditCost, KeptSpreadsMatchALayoutAfresh, ()) {
+  doc::Document d = layout_kit::pages(*rc::gen::inRange<std::size_t>(1, 12), true);
+  for (std::size_t si = 0; si < d.spreads->size(); ++si) {
+    const std::vector<doc::Page> pages = d.spreads->at(si)->pages;
+    for (const doc::Page& p : pages)
+      if (*rc::gen::arbitrary<bool>()) (void)doc::page_kit::put(d, si, p.x + 5, p.x + 15);
+  }
+  const int steps = *rc::gen::inRange(1, 8);
+  for (int k = 0; k < steps; ++k) {
+    const std::size_t n = d.page_count();
+    const std::size_t page = *rc::gen::inRange<std::size_t>(0, n);
+    const std::size_t count = *rc::gen::inRange<std::size_t>(1, 3);
+    const std::size_t to = *rc::gen::inRange<std::size_t>(0, n);
+    const std::uint32_t number = *rc::gen::inRange<std::uint32_t>(1, 6);
+    const int kind = *rc::gen::inRange(0, 4);
+    doc::Document fresh = d;
+    claim_other_sides(fresh);
+    if (!d.spreads->front()->items.empty()) (void)d.item(d.spreads->front()->items.front()->id);  // builds the index
+    const auto edit = [&](doc::Document& x) {
+      switch (kind) {
+        case 0: (void)doc::insert_pages(x, page, count, std::nullopt); break;
+        case 1:
+          if (n > 1) (void)doc::delete_pages(x, std::vector<std::size_t>{page});
+          break;
+        case 2: (void)doc::move_page(x, page, to); break;
+        default: {
+          doc::Section s;
+          s.start = page;
+          s.start_number = number;
+          std::erase_if(x.sections, [&](const doc::Section& o) { return o.start == page; });
+          x.sections.push_back(s);
+          doc::repaginate(x);
+        }
+      }
+    };
+    edit(d);
+    edit(fresh);
+    // An edit that was refused leaves the claimed sides for a repagination to lay out.
+    doc::repaginate(fresh);
+    RC_ASSERT(layout_of(d) == layout_of(fresh));
+    doc::Document rebuilt = d;
+    rebuilt.forget_item_index();
+    for (const auto& s : *d.spreads)
+      for (const auto& it : s->items) RC_ASSERT(d.find(it->id) == rebuilt.find(it->id));
+    RC_ASSERT(d.check().has_value());
+  }
+}
+
+}  // namespace
+}  // namespace vt::engine
