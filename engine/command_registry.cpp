@@ -6,6 +6,7 @@
 
 #include "engine/cmd/anchors/anchors.h"
 #include "engine/cmd/document_query.h"
+#include "engine/cmd/edit/edit.h"
 #include "engine/cmd/flex/flex.h"
 #include "engine/cmd/guides/guides.h"
 #include "engine/cmd/layout/registry.h"
@@ -26,7 +27,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"file_info", not_landed},  // 2
     {"interchange", not_landed},  // 3
     {"export", not_landed},  // 4 (its registry)
-    {"edit", not_landed},  // 5
+    {"edit", cmd::edit::specs},  // 5
     {"paste_svg", not_landed},  // 6
     {"endnotes", not_landed},  // 7
     {"editorial", not_landed},  // 8
