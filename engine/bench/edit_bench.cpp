@@ -3,8 +3,9 @@
 // of 1,000 selected items beside the plain move.
 //
 // BM_Undo/k and BM_Redo/k time the k-th undo from the newest (1 to 1,000; the redo of the same
-// step), undoing and redoing around it untimed, so the history stays 1,000 steps long. Counters:
-// the history's resident memory (VmRSS after the typing less VmRSS before it, in MB) and its steps.
+// step) in this thread's processor time, undoing and redoing around it untimed, so the history
+// stays 1,000 steps long. Counters: the memory the typing's history holds (VmRSS, and the heap's
+// bytes in use, after the typing less before it, in MB) and the steps.
 // BM_PlainMove moves the 1,000 items by one command each iteration (an undo step each, trimmed to
 // the limit); BM_PreviewMove runs "edit.preview" of the same move, as a panel control does at 60
 // previews a second (16.7 ms apart): each preview starts again from the document the preview found.
@@ -13,7 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <malloc.h>
+#include <time.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -57,36 +59,52 @@ double rss_mb() {
   return 0.0;
 }
 
-/// The book with 1,000 keystrokes typed in the middle of its story, each an undo step; the
-/// history's resident memory in `history_mb`.
-std::unique_ptr<Session> typed_book(double& history_mb) {
+/// The heap's bytes in use, in MB: resident memory misses what reuses pages the book's making freed.
+double heap_mb() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+/// This thread's processor time: the machine is shared, so wall time would time the neighbours.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+/// What the history of the keystrokes holds: resident and heap memory, in MB.
+struct HistoryMemory {
+  double rss = 0;
+  double heap = 0;
+};
+
+/// The book with 1,000 keystrokes typed in the middle of its story, each an undo step.
+std::unique_ptr<Session> typed_book(HistoryMemory& memory) {
   auto session = std::make_unique<Session>(registry());
   doc::Document book = compose::bench::book();
   g_typing_at = book.story(k_book_story)->len() / 2;
   session->add_document(DocState(std::move(book)));
-  const double before = rss_mb();
+  const double rss = rss_mb(), heap = heap_mb();
   for (int k = 0; k < k_keystrokes; ++k) (void)session->execute("b.type", Value::object());
-  history_mb = rss_mb() - before;
+  memory = {rss_mb() - rss, heap_mb() - heap};
   return session;
 }
 
 /// Times `timed` after `undone` undos, running `back` after it untimed.
 void time_step(benchmark::State& state, std::int64_t undone, std::string_view timed, std::string_view back) {
-  double history_mb = 0;
-  const auto session = typed_book(history_mb);
+  HistoryMemory memory;
+  const auto session = typed_book(memory);
   const Value none = Value::object();
   for (std::int64_t k = 0; k < undone; ++k) (void)session->execute("edit.undo", none);
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = thread_seconds();
     auto result = session->execute(timed, none);
-    const auto t1 = std::chrono::steady_clock::now();
+    const double t1 = thread_seconds();
     if (!result) state.SkipWithError("the step was refused");
     benchmark::DoNotOptimize(result);
     (void)session->execute(back, none);
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    state.SetIterationTime(t1 - t0);
   }
   const DocState& s = *session->active();
-  state.counters["history_MB"] = history_mb;
+  state.counters["history_rss_MB"] = memory.rss;
+  state.counters["history_heap_MB"] = memory.heap;
   state.counters["undo_steps"] = static_cast<double>(s.history.undo.size());
   state.counters["redo_steps"] = static_cast<double>(s.history.redo.size());
 }
