@@ -295,6 +295,9 @@ class Session {
   std::vector<CommandCall> command_log;
   std::shared_ptr<FindContext> find;
   std::optional<base::Shared<doc::Document>> clipboard_document;
+  /// Where the spread the clipboard's objects came from has its spine, or its left edge; 0 when
+  /// none was found.
+  double clipboard_origin = 0.0;
   std::optional<std::filesystem::path> recovery_dir;
   std::optional<ClipboardText> clipboard_text;
   std::vector<UiRequest> ui_requests;
