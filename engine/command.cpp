@@ -19,15 +19,6 @@ const CommandSpec* Registry::find(std::string_view id) const noexcept {
   return nullptr;
 }
 
-const Registry& command_registry() {
-  static const Registry registry = Registry::from_families(families());
-  return registry;
-}
-
-std::span<const CommandSpec> command_specs() { return command_registry().specs(); }
-
-const CommandSpec* find_command(std::string_view id) { return command_registry().find(id); }
-
 CommandInfo CommandSpec::info(const Session& session) const {
   CommandInfo out;
   out.id = id;

@@ -1,10 +1,11 @@
 #pragma once
 // Command declarations and the registry that joins every family's table in one fixed order.
 //
-// Each family under cmd/ offers `specs()`, a fresh list of its declarations; command_registry.cpp
-// lists the families in order and is the only place a family joins. The process-wide registry is
-// built on first use and never changes; a Session reads whichever Registry it was given, so tests run
-// sessions over a small fake family.
+// Each family under cmd/ offers `specs()`, a fresh list of its declarations. The one list of all
+// families in order, and the program's registry built from it, live in `vt_engine_families`
+// (engine/families.h), which links the libraries built after the core; the core knows only its own
+// families. A Session reads whichever Registry it was given, so tests run sessions over the core's
+// families or a small fake family.
 
 #include <optional>
 #include <span>
@@ -83,12 +84,11 @@ class Registry {
   std::vector<CommandSpec> specs_;
 };
 
-/// The 63 families of this build in registry order, each with its table (empty until it lands).
-[[nodiscard]] std::span<const Family> families();
+/// The families the core builds (core_families.h), in registry order.
+[[nodiscard]] std::span<const Family> core_families();
 
-/// The process-wide registry, built once on first use (thread-safe) from `families()`.
-[[nodiscard]] const Registry& command_registry();
-[[nodiscard]] std::span<const CommandSpec> command_specs();
-[[nodiscard]] const CommandSpec* find_command(std::string_view id);
+/// The registry of the core's families alone, built once on first use (thread-safe): what the
+/// core's tests and a session made without a registry run on. The program's is `command_registry()`.
+[[nodiscard]] const Registry& core_registry();
 
 }  // namespace vt::engine

@@ -73,6 +73,11 @@ FrameGlyphs frame_glyphs(const doc::Document& d, doc::ItemId id) {
 
 }  // namespace
 
+compose::cache::Cache* composer_cache(CompositionCache& cache) {
+  auto* own = dynamic_cast<ComposerCache*>(&cache);
+  return own ? &own->cache : nullptr;
+}
+
 void fill_compose_seams(Seams& seams) {
   seams.new_cache = [] { return std::make_shared<ComposerCache>(); };
   seams.cached_story = [](CompositionCache& base, const doc::Document& d,

@@ -103,9 +103,10 @@ using ImeResult = std::expected<std::optional<ImeMutation>, EngineError>;
 class Session {
  public:
   /// An empty session: default preferences, a new composition cache, the tool "selection", no
-  /// documents. Reads its commands from `registry`, which must outlive it. Installs the process's
-  /// fault hook the first time a session is made.
-  explicit Session(const Registry& registry = command_registry(), Seams seams = default_seams());
+  /// documents. Reads its commands from `registry`, which must outlive it (the program passes
+  /// `command_registry()` and `program_seams()` of engine/families.h). Installs the process's fault
+  /// hook the first time a session is made.
+  explicit Session(const Registry& registry = core_registry(), Seams seams = default_seams());
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -303,6 +304,12 @@ class Session {
   std::vector<UiRequest> ui_requests;
   TransformAgain transform_again;
   std::shared_ptr<TypingFormat> typing_format;
+  /// The last caret placement landed strictly inside the selected text, so the press may become a
+  /// drag of that text (text commands).
+  bool press_in_selection = false;
+  /// The text unit the last word or unit selection selected, which a drag then grows by (text
+  /// commands).
+  std::optional<doc::TextSel> unit_anchor;
   std::shared_ptr<Library> library;
   std::shared_ptr<Book> book;
   /// The content conveyor's collected items.

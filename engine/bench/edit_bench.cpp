@@ -36,7 +36,7 @@ std::size_t g_typing_at = 0;
 
 const Registry& registry() {
   static const Registry r = [] {
-    std::vector<CommandSpec> specs(command_specs().begin(), command_specs().end());
+    std::vector<CommandSpec> specs(core_registry().specs().begin(), core_registry().specs().end());
     specs.push_back({.id = "b.type", .label = "Typing", .params = "{}",
                      .run =
                          [](Session& s, const Value&) -> CmdResult {

@@ -259,8 +259,4 @@ std::expected<void, EngineError> check_params(const Registry& registry, std::str
   return check_keys(registry, id, spec->params, params);
 }
 
-std::expected<void, EngineError> check_params(std::string_view id, const base::json::Value& params) {
-  return check_params(command_registry(), id, params);
-}
-
 }  // namespace vt::engine::cmd::params

@@ -58,6 +58,5 @@ struct ObjectBody {
 /// take open attribute maps, pass.
 [[nodiscard]] std::expected<void, EngineError> check_params(const Registry& registry, std::string_view id,
                                                             const base::json::Value& params);
-[[nodiscard]] std::expected<void, EngineError> check_params(std::string_view id, const base::json::Value& params);
 
 }  // namespace vt::engine::cmd::params

@@ -100,7 +100,7 @@ Built build() {
 class Inspect : public ::testing::Test {
  protected:
   explicit Inspect(std::shared_ptr<FakeComposer> c = nullptr)
-      : composer(std::move(c)), session(command_registry(), seams_with(composer)) {}
+      : composer(std::move(c)), session(core_registry(), seams_with(composer)) {}
   CmdResult run(std::string_view id, const Value& params = Value::object()) { return session.execute(id, params); }
   std::shared_ptr<FakeComposer> composer;
   Session session;

@@ -80,7 +80,7 @@ TEST(EditRows, DeclareTheEighteenCommandsInOrder) {
     EXPECT_EQ(s.menu, rows[i].in_menu ? std::vector<std::string_view>{"Edit"} : std::vector<std::string_view>{});
     EXPECT_EQ(s.acts, rows[i].acts);
     EXPECT_EQ(s.edits, rows[i].edits);
-    EXPECT_NE(command_registry().find(s.id), nullptr) << "not registered";
+    EXPECT_NE(core_registry().find(s.id), nullptr) << "not registered";
   }
 }
 

@@ -68,7 +68,7 @@ TEST(LayoutRegistry, ThirtyRowsInOrderEveryTimeWithTextsTheKeyCheckReads) {
     EXPECT_EQ(a[k].params, b[k].params);
     EXPECT_EQ(a[k].run, b[k].run);
     EXPECT_TRUE(a[k].edits ? a[k].acts : true) << a[k].id;
-    EXPECT_TRUE(cmd::params::accepted(command_registry(), a[k].params).has_value()) << a[k].id;
+    EXPECT_TRUE(cmd::params::accepted(core_registry(), a[k].params).has_value()) << a[k].id;
   }
   EXPECT_EQ(a[0].id, "layout.pages.insert");
   EXPECT_EQ(a[0].shortcut, std::optional<std::string_view>("Cmd+Shift+P"));
@@ -78,7 +78,7 @@ TEST(LayoutRegistry, ThirtyRowsInOrderEveryTimeWithTextsTheKeyCheckReads) {
                                                 "layer.activate"};
   for (const CommandSpec& s : a) EXPECT_EQ(s.edits, !session_only.contains(s.id)) << s.id;
   // The numbering options take the section's and the chapter's keys by reference.
-  const auto keys = cmd::params::accepted(command_registry(), a[20].params);
+  const auto keys = cmd::params::accepted(core_registry(), a[20].params);
   ASSERT_TRUE(keys);
   for (const char* key : {"page", "startNumber", "prefix", "remove", "chapter"})
     EXPECT_NE(std::find(keys->begin(), keys->end(), key), keys->end()) << key;

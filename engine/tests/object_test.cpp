@@ -151,7 +151,7 @@ CmdResult fault(Session&, const Value&) { throw std::runtime_error("bent"); }
 TEST(ScenarioRunner, BrokenInvariantsFailTheRun) {
   static const Registry registry = [] {
     std::vector<CommandSpec> specs;
-    for (const Family& family : families())
+    for (const Family& family : core_families())
       for (CommandSpec& spec : family.specs()) specs.push_back(std::move(spec));
     specs.push_back({.id = "x.touch", .label = "Touch", .params = "{}", .run = refuse_after_touching, .acts = true});
     specs.push_back({.id = "x.infinite", .label = "Infinite", .params = "{}", .run = infinite_box, .acts = true,
@@ -184,7 +184,7 @@ TEST(ObjectFamily, SeventyOneRowsWhoseTextsNameWhatTheirCommandsRead) {
   EXPECT_EQ(rows[59].id, "frame.grid");
   EXPECT_EQ(rows.back().id, "object.reorder");
   std::set<std::string_view> seen;
-  for (const CommandSpec& spec : command_specs()) EXPECT_TRUE(seen.insert(spec.id).second) << spec.id;
+  for (const CommandSpec& spec : core_registry().specs()) EXPECT_TRUE(seen.insert(spec.id).second) << spec.id;
   // The keys each built command reads.
   const std::map<std::string_view, std::vector<std::string>> reads = {
       {"object.lock", {"ids", "id"}},
@@ -273,7 +273,7 @@ TEST(ObjectFamily, SeventyOneRowsWhoseTextsNameWhatTheirCommandsRead) {
   Session session;
   for (const CommandSpec& spec : rows) {
     SCOPED_TRACE(spec.id);
-    const auto accepted = cmd::params::accepted(command_registry(), spec.params);
+    const auto accepted = cmd::params::accepted(core_registry(), spec.params);
     ASSERT_TRUE(accepted.has_value()) << spec.params;
     if (auto it = reads.find(spec.id); it != reads.end()) {
       for (const std::string& key : it->second)

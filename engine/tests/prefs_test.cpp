@@ -28,7 +28,7 @@ using kit::json_of;
 
 /// A session over the process registry with one clean document open.
 struct OneDocument {
-  OneDocument() : session(command_registry(), kit::recording_seams(calls)) {
+  OneDocument() : session(core_registry(), kit::recording_seams(calls)) {
     session.add_document(DocState(kit::document("Prefs")));
   }
   DocState& state() { return *session.active(); }
@@ -241,9 +241,9 @@ TEST(PrefsCommands, ApplicationPreferencesAreNoUndoStep) {
 
 TEST(PrefsFamily, DeclaredInOrderWithTheirAvailability) {
   const Session session;
-  const CommandSpec* blend = find_command("edit.transparencyBlendSpace");
-  const CommandSpec* set = find_command("prefs.set");
-  const CommandSpec* document = find_command("document.preferences");
+  const CommandSpec* blend = core_registry().find("edit.transparencyBlendSpace");
+  const CommandSpec* set = core_registry().find("prefs.set");
+  const CommandSpec* document = core_registry().find("document.preferences");
   ASSERT_TRUE(blend && set && document);
   EXPECT_EQ(set, blend + 1);
   EXPECT_EQ(document, set + 1);
@@ -260,13 +260,13 @@ TEST(PrefsFamily, TheKeyCheckOfOtherProgramsAcceptsTheDeclaredKeys) {
     for (std::string_view key : cmd::prefs::document_keys()) v[std::string(key)] = 1;
     return v;
   }();
-  EXPECT_TRUE(cmd::params::check_params("document.preferences", all_fifteen));
+  EXPECT_TRUE(cmd::params::check_params(core_registry(), "document.preferences", all_fifteen));
   EXPECT_TRUE(cmd::params::check_params(
-      "prefs.set", json_of(R"({"cjkFeatures": null, "recentFilesMax": 3, "linkTextFiles": true, "defaultUnits": {}})")));
-  EXPECT_TRUE(cmd::params::check_params("edit.transparencyBlendSpace", json_of(R"({"space": "rgb"})")));
-  EXPECT_TRUE(cmd::params::check_params("view.zeroPoint", json_of(R"({"at": [1, 2], "reset": true})")));
-  EXPECT_TRUE(cmd::params::check_params("view.lockZeroPoint", json_of(R"({"on": true})")));
-  EXPECT_FALSE(cmd::params::check_params("document.preferences", json_of(R"({"rulerOrign": "page"})")));
+      core_registry(), "prefs.set", json_of(R"({"cjkFeatures": null, "recentFilesMax": 3, "linkTextFiles": true, "defaultUnits": {}})")));
+  EXPECT_TRUE(cmd::params::check_params(core_registry(), "edit.transparencyBlendSpace", json_of(R"({"space": "rgb"})")));
+  EXPECT_TRUE(cmd::params::check_params(core_registry(), "view.zeroPoint", json_of(R"({"at": [1, 2], "reset": true})")));
+  EXPECT_TRUE(cmd::params::check_params(core_registry(), "view.lockZeroPoint", json_of(R"({"on": true})")));
+  EXPECT_FALSE(cmd::params::check_params(core_registry(), "document.preferences", json_of(R"({"rulerOrign": "page"})")));
 }
 
 // [SECTION] merge on its own

@@ -94,41 +94,6 @@ TEST_F(FakeRegistry, InfoTextKeepsKeyOrderAndNulls) {
   }
 }
 
-TEST(ProcessRegistry, ListsTheSixtyThreeFamiliesInOrder) {
-  constexpr std::string_view k_order[] = {
-      "file",       "file_info",   "interchange", "export",     "edit",       "paste_svg",   "endnotes",
-      "editorial",  "object",      "anchors",     "articles",   "paths",      "flex",        "book",
-      "buttons",    "captions",    "colorsettings", "color_theme", "changes",  "conditions",  "library",
-      "lists",      "linked",      "mathexpr",    "media",      "pdflayers",  "liquid",      "xml",
-      "strokes",    "scripts",     "states",      "transitions", "path_type", "qr",          "select",
-      "package",    "print",       "text",        "thread",     "tabs",       "style",       "prepress",
-      "load_styles", "table",      "layout",      "overrides",  "prefs",      "inspect",     "find",
-      "variables",  "toc",         "notes",       "xref",       "index",      "anchored",    "guides",
-      "rulers",     "links",       "fonts",       "spelling",   "datamerge",  "interactive", "preflight"};
-  const auto fams = families();
-  ASSERT_EQ(fams.size(), std::size(k_order));
-  for (std::size_t k = 0; k < fams.size(); ++k) {
-    EXPECT_EQ(fams[k].name, k_order[k]) << "family " << k + 1;
-    EXPECT_NE(fams[k].specs, nullptr);
-  }
-}
-
-TEST(ProcessRegistry, BuiltOnceWithUniqueIds) {
-  EXPECT_EQ(&command_registry(), &command_registry());
-  EXPECT_EQ(command_specs().data(), command_registry().specs().data());
-  std::size_t total = 0;
-  for (const Family& f : families()) total += f.specs().size();
-  EXPECT_EQ(command_specs().size(), total);
-  std::set<std::string_view> ids;
-  for (const CommandSpec& s : command_specs()) {
-    EXPECT_TRUE(ids.insert(s.id).second) << "repeated id " << s.id;
-    EXPECT_NE(s.run, nullptr) << s.id;
-    EXPECT_TRUE(s.acts || !s.edits) << s.id << " edits without acting";
-    EXPECT_EQ(find_command(s.id), &s);
-  }
-  EXPECT_EQ(find_command(""), nullptr);
-}
-
 TEST(ErrorTexts, SixKinds) {
   struct Case {
     EngineError error;

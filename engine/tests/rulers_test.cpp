@@ -30,7 +30,7 @@ class Rulers : public ::testing::Test {
     state().saved = state().doc;
   }
 
-  Session session_{command_registry(), kit::recording_seams(std::make_shared<kit::Calls>())};
+  Session session_{core_registry(), kit::recording_seams(std::make_shared<kit::Calls>())};
 };
 
 TEST_F(Rulers, MovingTakesARevisionAndDirtiesWithoutAnUndoStep) {
@@ -125,7 +125,7 @@ TEST_F(Rulers, LockTogglesWithoutABooleanOn) {
 }
 
 TEST(RulerParams, AtIsCheckedBeforeADocumentIsDemanded) {
-  Session session(command_registry(), kit::recording_seams(std::make_shared<kit::Calls>()));
+  Session session(core_registry(), kit::recording_seams(std::make_shared<kit::Calls>()));
   for (const char* params : {R"({"at": 5})", R"({"at": [5]})", R"({"at": [5, "6"]})", R"({"at": {"x": 1, "y": 2}})"}) {
     const CmdResult r = cmd::rulers::zero_point(session, json_of(params));
     ASSERT_FALSE(r) << params;
@@ -175,8 +175,8 @@ TEST(KeepZeroPoint, CarriesPointAndLockWithoutChangingASharedCopy) {
 }
 
 TEST(RulersFamily, DeclaredWithoutEditing) {
-  const CommandSpec* zero = find_command("view.zeroPoint");
-  const CommandSpec* lock = find_command("view.lockZeroPoint");
+  const CommandSpec* zero = core_registry().find("view.zeroPoint");
+  const CommandSpec* lock = core_registry().find("view.lockZeroPoint");
   ASSERT_TRUE(zero && lock);
   EXPECT_EQ(lock, zero + 1);
   for (const CommandSpec* s : {zero, lock}) {

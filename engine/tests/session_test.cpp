@@ -358,8 +358,8 @@ TEST_F(SessionTest, PagesWithoutADocument) {
 
 TEST(DefaultSession, RunsAloneOnTheProcessRegistryAndHonestDefaults) {
   Session session;
-  EXPECT_EQ(&session.registry(), &command_registry());
-  EXPECT_EQ(session.commands().size(), command_specs().size());
+  EXPECT_EQ(&session.registry(), &core_registry());
+  EXPECT_EQ(session.commands().size(), core_registry().specs().size());
   EXPECT_EQ(session.tool->id(), "selection");
   ASSERT_TRUE(session.cache);
   const auto saved = session.seams().save_recovery(session, "/tmp/recovery");

@@ -140,7 +140,7 @@ json::Value fit_params(std::string_view axis) {
 TEST(TextFit, FitCommandThroughTheSeam) {
   double need = 47;
   int calls = 0;
-  Session session(command_registry(), fake_seams(need, calls));
+  Session session(core_registry(), fake_seams(need, calls));
   DocState* state = open(session, document("x", 60));
   ASSERT_TRUE(session.execute("object.fit", fit_params("both")));
   // Height to the text, width to the text's end plus the 3 pt right inset.
@@ -174,7 +174,7 @@ TEST(TextFit, FitCommandThroughTheSeam) {
 TEST(TextFit, FramesNotToFit) {
   double need = 47;
   int calls = 0;
-  Session session(command_registry(), fake_seams(need, calls));
+  Session session(core_registry(), fake_seams(need, calls));
   doc::Document sized = document("x", 60);
   sized.update_item(k_frame, [](doc::Item& it) {
     std::get<doc::TextFrame>(it.content.kind).options.auto_size = doc::AutoSize::height_only;
@@ -194,7 +194,7 @@ TEST(TextFit, FramesNotToFit) {
 TEST(TextFit, RealComposerAgainstAScan) {
   Seams seams;
   fill_compose_seams(seams);
-  Session session(command_registry(), complete(seams));
+  Session session(core_registry(), complete(seams));
   const std::string text = "A few words that take more than one line in a frame of one hundred points.\nAnd more.";
   for (const double start : {12.0, 200.0}) {
     SCOPED_TRACE(start);

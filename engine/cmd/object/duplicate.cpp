@@ -80,6 +80,11 @@ void renumber_item(doc::Document& target, const doc::Document& source, doc::Item
 
 }  // namespace
 
+void renumber_anchored_items(doc::Document& target, const doc::Document& source, doc::Story& story,
+                             StoryMap& stories) {
+  renumber_anchored(target, source, story, stories, 0);
+}
+
 void renumber(doc::Document& target, const doc::Document& source, doc::Item& item, StoryMap& stories) {
   renumber_item(target, source, item, stories, true, 0);
 }

@@ -32,6 +32,10 @@ using StoryMap = std::map<doc::StoryId, doc::StoryId>;
 /// story of the batch) and adopting its assets. Anchored items of copied stories get fresh ids too,
 /// and an anchored text frame its own story.
 void renumber(doc::Document& target, const doc::Document& source, doc::Item& item, StoryMap& stories);
+/// Fresh ids for the items anchored in a story copied into `target` (its own text, cells and
+/// notes), as `renumber` gives those of copied stories.
+void renumber_anchored_items(doc::Document& target, const doc::Document& source, doc::Story& story,
+                             StoryMap& stories);
 
 /// Takes a top-level item out of its spread leaving its story alone, to be put back in the same
 /// edit.

@@ -415,7 +415,7 @@ CmdResult transform_again(Session& session, const json::Value& params) {
   }
   // 5.
   for (const CommandCall& step : steps) {
-    const CommandSpec* spec = find_command(step.id);
+    const CommandSpec* spec = session.registry().find(step.id);
     if (!spec || !spec->run) return std::unexpected(bad(k_id, "unknown transform"));
     for (const auto& group : groups) {
       json::Value list = json::Value::array();

@@ -1,21 +1,13 @@
 // The registry's one list of command families, in registry order. A family joins by replacing
 // `not_landed` with its `specs` function (families 1, 4, 44 and 45 through their `registry`
-// submodule); nothing registers itself.
+// submodule); a family of the core is placed by its constant from core_families.h. Nothing
+// registers itself.
+
+#include "engine/families.h"
 
 #include <array>
 
-#include "engine/cmd/anchors/anchors.h"
-#include "engine/cmd/document_query.h"
-#include "engine/cmd/edit/edit.h"
-#include "engine/cmd/flex/flex.h"
-#include "engine/cmd/guides/guides.h"
-#include "engine/cmd/layout/registry.h"
-#include "engine/cmd/object/object.h"
-#include "engine/cmd/paths/paths.h"
-#include "engine/cmd/prefs.h"
-#include "engine/cmd/rulers.h"
-#include "engine/cmd/scripts.h"
-#include "engine/command.h"
+#include "engine/core_families.h"
 
 namespace vt::engine {
 namespace {
@@ -27,15 +19,15 @@ constexpr std::array<Family, 63> k_families = {{
     {"file_info", not_landed},  // 2
     {"interchange", not_landed},  // 3
     {"export", not_landed},  // 4 (its registry)
-    {"edit", cmd::edit::specs},  // 5
+    core_family::edit,  // 5
     {"paste_svg", not_landed},  // 6
     {"endnotes", not_landed},  // 7
     {"editorial", not_landed},  // 8
-    {"object", cmd::object::specs},  // 9
-    {"anchors", cmd::anchors::specs},  // 10
+    core_family::object,  // 9
+    core_family::anchors,  // 10
     {"articles", not_landed},  // 11
-    {"paths", cmd::paths::specs},  // 12
-    {"flex", cmd::flex::specs},  // 13
+    core_family::paths,  // 12
+    core_family::flex,  // 13
     {"book", not_landed},  // 14
     {"buttons", not_landed},  // 15
     {"captions", not_landed},  // 16
@@ -52,7 +44,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"liquid", not_landed},  // 27
     {"xml", not_landed},  // 28
     {"strokes", not_landed},  // 29
-    {"scripts", cmd::scripts::specs},  // 30
+    core_family::scripts,  // 30
     {"states", not_landed},  // 31
     {"transitions", not_landed},  // 32
     {"path_type", not_landed},  // 33
@@ -67,10 +59,10 @@ constexpr std::array<Family, 63> k_families = {{
     {"prepress", not_landed},  // 42
     {"load_styles", not_landed},  // 43
     {"table", not_landed},  // 44 (its registry)
-    {"layout", cmd::layout::registry::specs},  // 45 (its registry)
+    core_family::layout,  // 45 (its registry)
     {"overrides", not_landed},  // 46
-    {"prefs", cmd::prefs::specs},  // 47
-    {"inspect", cmd::inspect::specs},  // 48
+    core_family::prefs,  // 47
+    core_family::inspect,  // 48
     {"find", not_landed},  // 49
     {"variables", not_landed},  // 50
     {"toc", not_landed},  // 51
@@ -78,8 +70,8 @@ constexpr std::array<Family, 63> k_families = {{
     {"xref", not_landed},  // 53
     {"index", not_landed},  // 54
     {"anchored", not_landed},  // 55
-    {"guides", cmd::guides::specs},  // 56
-    {"rulers", cmd::rulers::specs},  // 57
+    core_family::guides,  // 56
+    core_family::rulers,  // 57
     {"links", not_landed},  // 58
     {"fonts", not_landed},  // 59
     {"spelling", not_landed},  // 60
@@ -91,5 +83,14 @@ constexpr std::array<Family, 63> k_families = {{
 }  // namespace
 
 std::span<const Family> families() { return k_families; }
+
+const Registry& command_registry() {
+  static const Registry registry = Registry::from_families(families());
+  return registry;
+}
+
+std::span<const CommandSpec> command_specs() { return command_registry().specs(); }
+
+const CommandSpec* find_command(std::string_view id) { return command_registry().find(id); }
 
 }  // namespace vt::engine

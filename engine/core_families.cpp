@@ -1,0 +1,23 @@
+#include <array>
+
+#include "engine/core_families.h"
+
+namespace vt::engine {
+namespace {
+
+constexpr std::array<Family, 11> k_core_families = {
+    core_family::edit,    core_family::object, core_family::anchors, core_family::paths,
+    core_family::flex,    core_family::scripts, core_family::layout, core_family::prefs,
+    core_family::inspect, core_family::guides,  core_family::rulers,
+};
+
+}  // namespace
+
+std::span<const Family> core_families() { return k_core_families; }
+
+const Registry& core_registry() {
+  static const Registry registry = Registry::from_families(core_families());
+  return registry;
+}
+
+}  // namespace vt::engine

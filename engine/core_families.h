@@ -1,0 +1,34 @@
+#pragma once
+// The command families the engine core builds: those that need only the document model and the
+// native format. Each is a named constant so that the one list of all families (families.cpp in
+// `vt_engine_families`) places it by name without spelling it again; `core_families()` lists
+// them in the same relative order, which that library's tests check.
+
+#include "engine/cmd/anchors/anchors.h"
+#include "engine/cmd/document_query.h"
+#include "engine/cmd/edit/edit.h"
+#include "engine/cmd/flex/flex.h"
+#include "engine/cmd/guides/guides.h"
+#include "engine/cmd/layout/registry.h"
+#include "engine/cmd/object/object.h"
+#include "engine/cmd/paths/paths.h"
+#include "engine/cmd/prefs.h"
+#include "engine/cmd/rulers.h"
+#include "engine/cmd/scripts.h"
+#include "engine/command.h"
+
+namespace vt::engine::core_family {
+
+inline constexpr Family edit{"edit", cmd::edit::specs};
+inline constexpr Family object{"object", cmd::object::specs};
+inline constexpr Family anchors{"anchors", cmd::anchors::specs};
+inline constexpr Family paths{"paths", cmd::paths::specs};
+inline constexpr Family flex{"flex", cmd::flex::specs};
+inline constexpr Family scripts{"scripts", cmd::scripts::specs};
+inline constexpr Family layout{"layout", cmd::layout::registry::specs};
+inline constexpr Family prefs{"prefs", cmd::prefs::specs};
+inline constexpr Family inspect{"inspect", cmd::inspect::specs};
+inline constexpr Family guides{"guides", cmd::guides::specs};
+inline constexpr Family rulers{"rulers", cmd::rulers::specs};
+
+}  // namespace vt::engine::core_family
