@@ -6,6 +6,7 @@
 
 #include "engine/cmd/anchors/anchors.h"
 #include "engine/cmd/document_query.h"
+#include "engine/cmd/edit/edit.h"
 #include "engine/cmd/flex/flex.h"
 #include "engine/cmd/guides/guides.h"
 #include "engine/cmd/layout/registry.h"
@@ -18,6 +19,7 @@
 
 namespace vt::engine::core_family {
 
+inline constexpr Family edit{"edit", cmd::edit::specs};
 inline constexpr Family object{"object", cmd::object::specs};
 inline constexpr Family anchors{"anchors", cmd::anchors::specs};
 inline constexpr Family paths{"paths", cmd::paths::specs};

@@ -74,6 +74,9 @@ struct Interaction {
   /// The document value and revision when the interaction began.
   base::Shared<doc::Document> doc;
   std::uint64_t revision = 0;
+  /// Opened by a tool's actions: the commands those actions run belong to the gesture and do not
+  /// commit it.
+  bool gesture = false;
 };
 
 struct DocState {

@@ -123,6 +123,9 @@ CmdResult Session::execute_unguarded(std::string_view id, const base::json::Valu
       if (!state->doc->item(item))
         return std::unexpected(EngineError::not_available(id, fmt::format("no object with id {}", item.value)));
   }
+  // An edit from outside an open interaction becomes a step of its own: left inside it, the next
+  // preview or a cancel would discard it, and the history would disagree with the document.
+  if (spec->edits && !in_edit) commit_for_outside_edit();
   // 3.
   if (id != k_merge_preview && (spec->acts || spec->edits))
     if (DocState* state = active()) state->end_merge_preview();

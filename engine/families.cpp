@@ -22,7 +22,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"file_info", not_landed},  // 2
     {"interchange", not_landed},  // 3
     {"export", not_landed},  // 4 (its registry)
-    {"edit", not_landed},  // 5
+    core_family::edit,  // 5
     {"paste_svg", not_landed},  // 6
     {"endnotes", not_landed},  // 7
     {"editorial", not_landed},  // 8

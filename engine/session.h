@@ -223,6 +223,11 @@ class Session {
   Outcome commit_interaction();
   /// Back to the starting document, selection and revision.
   void cancel_interaction();
+  /// Before an edit that does not belong to the interaction open on the active document: commits
+  /// it, so that the edit is a step of its own and the next preview or a cancel cannot discard it.
+  /// Belonging: the command a preview runs, and the commands the tool actions of the gesture that
+  /// opened it run. Nothing without an interaction.
+  void commit_for_outside_edit();
   /// The same for the open document with this recovery id; only the active one's cancel touches
   /// the "transform.again" record.
   void cancel_interaction_of(std::uint64_t uid);
@@ -291,6 +296,9 @@ class Session {
   std::vector<CommandCall> command_log;
   std::shared_ptr<FindContext> find;
   std::optional<base::Shared<doc::Document>> clipboard_document;
+  /// Where the spread the clipboard's objects came from has its spine, or its left edge; 0 when
+  /// none was found.
+  double clipboard_origin = 0.0;
   std::optional<std::filesystem::path> recovery_dir;
   std::optional<ClipboardText> clipboard_text;
   std::vector<UiRequest> ui_requests;
@@ -350,6 +358,9 @@ class Session {
   /// Set while `end_composition` runs the tool's actions, so a command among them does not end
   /// the composition again.
   bool ending_composition_ = false;
+  /// How deep `preview` and `run_actions` are running: what they run belongs to the interaction.
+  unsigned previewing_ = 0;
+  unsigned running_actions_ = 0;
 };
 
 }  // namespace vt::engine

@@ -25,6 +25,18 @@ void restore_start(DocState& state, const Interaction& interaction) {
   state.revision = interaction.revision;
 }
 
+/// Counts one level of a nested run for as long as it lives.
+class Depth {
+ public:
+  explicit Depth(unsigned& count) : count_(count) { ++count_; }
+  ~Depth() { --count_; }
+  Depth(const Depth&) = delete;
+  Depth& operator=(const Depth&) = delete;
+
+ private:
+  unsigned& count_;
+};
+
 }  // namespace
 
 std::unique_ptr<Tool> Session::make_tool(std::string_view id) const {
@@ -126,12 +138,15 @@ void Session::set_tool(std::string_view id) {
 }
 
 Outcome Session::run_actions(Actions actions) {
+  const Depth depth(running_actions_);
   for (Action& action : actions) {
     Outcome step = std::visit(
         [&](auto& a) -> Outcome {
           using A = std::decay_t<decltype(a)>;
           if constexpr (std::is_same_v<A, action::Begin>) {
-            return begin_interaction(a.label);
+            Outcome begun = begin_interaction(a.label);
+            if (begun) active()->interaction->gesture = true;
+            return begun;
           } else if constexpr (std::is_same_v<A, action::Preview>) {
             return preview(a.command, *a.params);
           } else if constexpr (std::is_same_v<A, action::Commit>) {
@@ -180,7 +195,10 @@ Outcome Session::preview(std::string_view id, const base::json::Value& params) {
   restore_start(*state, *state->interaction);
   // 2.
   const std::size_t logged = command_log.size();
-  CmdResult result = guarded(id, params);
+  CmdResult result = [&] {
+    const Depth depth(previewing_);
+    return guarded(id, params);
+  }();
   // 3. The command may have closed or switched documents.
   if (DocState* now = active(); now && now->interaction)
     now->interaction->preview = CommandCall{std::string(id), params};
@@ -216,6 +234,12 @@ void Session::cancel_interaction() {
     if (!transform_again.commands.empty()) transform_again.commands.pop_back();
     transform_again.during_interaction = false;
   }
+}
+
+void Session::commit_for_outside_edit() {
+  const DocState* state = active();
+  if (!state || !state->interaction || previewing_ > 0 || (running_actions_ > 0 && state->interaction->gesture)) return;
+  (void)commit_interaction();
 }
 
 void Session::cancel_interaction_of(std::uint64_t uid) {

@@ -260,9 +260,35 @@ TEST_F(ExecuteTest, OnlyAnInstalledChangeOfAnOuterCommandMakesAStep) {
   EXPECT_EQ(session_.active()->history.undo.back().label, "Outer");
   EXPECT_FALSE(session_.in_edit);
 
-  session_.active()->interaction = interaction_on(*session_.active());
-  ASSERT_TRUE(run("e.edit"));
+  // Inside an interaction the edit is the interaction's: its commit makes the step.
+  ASSERT_TRUE(session_.begin_interaction("Drag"));
+  ASSERT_TRUE(session_.preview("e.edit", Value::object()));
   EXPECT_EQ(session_.active()->history.undo.size(), 3u);
+  ASSERT_TRUE(session_.commit_interaction());
+  ASSERT_EQ(session_.active()->history.undo.size(), 4u);
+  EXPECT_EQ(session_.active()->history.undo.back().label, "Drag");
+}
+
+TEST_F(ExecuteTest, AnEditFromOutsideAnOpenInteractionCommitsItFirst) {
+  open();
+  ASSERT_TRUE(session_.begin_interaction("Drag"));
+  ASSERT_TRUE(session_.preview("e.edit", Value::object()));
+  const auto previewed = session_.active()->doc;
+  ASSERT_TRUE(run("e.edit"));
+  const DocState& s = *session_.active();
+  EXPECT_FALSE(s.interaction);
+  ASSERT_EQ(s.history.undo.size(), 2u);
+  EXPECT_EQ(s.history.undo[0].label, "Drag");
+  EXPECT_EQ(s.history.undo[1].label, "Add Box");
+  EXPECT_TRUE(s.history.undo[1].doc.same_object(previewed));
+  // A command that is refused before it runs leaves the interaction open.
+  ASSERT_TRUE(session_.begin_interaction("Drag"));
+  ASSERT_TRUE(session_.preview("e.edit", Value::object()));
+  ASSERT_FALSE(run("s.move"));
+  EXPECT_TRUE(session_.active()->interaction);
+  // A query does not commit it either.
+  ASSERT_TRUE(run("q.logged"));
+  EXPECT_TRUE(session_.active()->interaction);
 }
 
 TEST_F(ExecuteTest, EditInstallsWithANewRevisionAndDropsTheFindContext) {
@@ -324,8 +350,8 @@ TEST_F(ExecuteTest, TransformAgainKeepsOneEntryPerGesture) {
   ASSERT_EQ(session_.transform_again.commands.size(), 1u);
   EXPECT_EQ(session_.transform_again.items, std::vector<doc::ItemId>{doc::ItemId{2}});
 
-  session_.active()->interaction = interaction_on(*session_.active());
-  for (int dx : {2, 3, 4}) ASSERT_TRUE(run("transform.move", Value{{"dx", dx}}));
+  ASSERT_TRUE(session_.begin_interaction("Drag"));
+  for (int dx : {2, 3, 4}) ASSERT_TRUE(session_.preview("transform.move", Value{{"dx", dx}}));
   // The entry from before the gesture stays; the gesture's previews leave one.
   ASSERT_EQ(session_.transform_again.commands.size(), 2u);
   EXPECT_EQ(*session_.transform_again.commands[1].params, (Value{{"dx", 4}}));

@@ -25,12 +25,15 @@ struct Before {
   base::Shared<doc::Document> doc;
   std::uint64_t revision = 0;
   std::size_t undo = 0;
+  /// An open interaction had changed the document: an edit from outside it commits it first.
+  bool pending = false;
 };
 
 Before before_step(const Session& session) {
   const DocState* state = session.active();
   if (!state) return {};
-  return {state, state->doc, state->revision, state->history.undo.size()};
+  const bool pending = state->interaction && !state->doc.same_object(state->interaction->doc);
+  return {state, state->doc, state->revision, state->history.undo.size(), pending};
 }
 
 /// Whatever a command stored, the file holds: the document saves, reads back, and reads back as the
@@ -56,15 +59,18 @@ Checked invariants(const Session& session, std::string_view id, const Before& be
     return std::unexpected(fmt::format("internal error: {}", result.error().text()));
   const DocState* state = session.active();
   if (!before.state || state != before.state) return {};
+  // The interaction's own step, when the step committed it.
+  const std::size_t committed = before.pending && !state->interaction ? 1 : 0;
   if (!result) {
     if (!state->doc.same_object(before.doc)) return std::unexpected("a refusal changed the document");
     if (state->revision != before.revision) return std::unexpected("a refusal changed the revision");
-    if (state->history.undo.size() != before.undo) return std::unexpected("a refusal added an undo step");
+    if (state->history.undo.size() != before.undo + committed)
+      return std::unexpected("a refusal added an undo step");
   }
   const CommandSpec* spec = session.registry().find(id);
   if (result && spec && spec->edits) {
     const bool changed = !state->doc.same_object(before.doc);
-    const std::size_t want = before.undo + (changed ? 1 : 0);
+    const std::size_t want = before.undo + committed + (changed ? 1 : 0);
     if (state->history.undo.size() != want && state->history.undo.size() != state->history.limit)
       return std::unexpected(fmt::format("{} undo steps after the edit, expected {}", state->history.undo.size(), want));
     if (changed) {

@@ -10,8 +10,9 @@
 // Every step, expected or not, must also keep these: the parameter keys pass `check_params` (a
 // refusal there is the step's error), a failure leaves the document value and revision alone, an
 // edit that changed the document adds exactly one undo step labelled with the command's label
-// holding the value from before, `Document::check` passes, and a document the step changed saves
-// and reopens with the same stored form.
+// holding the value from before (after the step of an interaction it committed first),
+// `Document::check` passes, and a document the step changed saves and reopens with the same stored
+// form.
 // The first broken expectation ends the run with a message naming the step.
 
 #include <cstdint>

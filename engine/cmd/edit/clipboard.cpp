@@ -1,0 +1,236 @@
+#include "base/json.h"
+
+#include <map>
+#include <set>
+#include <variant>
+
+#include "doc/item.h"
+#include "doc/page.h"
+#include "doc/story.h"
+#include "engine/cmd/edit/edit.h"
+#include "engine/cmd/readers.h"
+#include "engine/session.h"
+#include "geom/shapes.h"
+
+namespace vt::engine::cmd::edit {
+namespace json = base::json;
+namespace {
+
+/// U+FFFC, the text that stands for copied objects holding no text.
+constexpr std::string_view k_object_replacement = "\xEF\xBF\xBC";
+
+std::string lf_only(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+/// The stories of the text frames among `items`, members and nested items included, each once in
+/// order of first meeting, with the frames of each met.
+struct FramesMet {
+  std::vector<doc::StoryId> order;
+  std::map<doc::StoryId, std::set<doc::ItemId>> frames;
+
+  void walk(const doc::ItemList& items) {
+    for (const auto& item : items) {
+      if (const auto* text = std::get_if<doc::TextFrame>(&item->content.kind)) {
+        auto [at, fresh] = frames.try_emplace(text->story);
+        if (fresh) order.push_back(text->story);
+        at->second.insert(item->id);
+      }
+      if (const auto* group = std::get_if<doc::Content::Group>(&item->content.kind)) walk(group->items);
+    }
+  }
+};
+
+/// The clipboard item of `item`, found at `loc`: placed on the spread as it was shown; with
+/// `content`, a placed graphic becomes a frame of its own, exactly the image.
+doc::Item clip_item(const doc::Document& d, const doc::Item& item, const doc::ItemLoc& loc, bool content) {
+  const geom::Affine parent = d.parent_xf(loc);
+  const auto* graphic = std::get_if<doc::Graphic>(&item.content.kind);
+  if (!content || !graphic) {
+    doc::Item copy = item;
+    copy.xf = parent * item.xf;
+    return copy;
+  }
+  doc::Item frame = doc::Item::make(item.id, item.layer, doc::Shape::rectangle,
+                                    geom::shapes::rectangle({0, 0, graphic->size[0], graphic->size[1]}));
+  frame.xf = parent * item.xf * graphic->xf;
+  doc::Graphic image = *graphic;
+  image.xf = geom::Affine::identity();
+  image.crop = {};
+  image.auto_fit = doc::Fitting::none;
+  frame.content.kind = std::move(image);
+  return frame;
+}
+
+/// The stored text copied from the selection: none without a text range or its text.
+std::optional<ClipboardText> selected_text(const DocState& state) {
+  const std::optional<doc::TextSel>& text = state.selection.text;
+  if (!text || text->is_caret()) return std::nullopt;
+  const doc::Story* story = state.doc->text_story(text->story, text->cell);
+  if (!story) return std::nullopt;
+  const auto [low, high] = text->range();
+  doc::Story fragment = story->extract(low, high);
+  std::string shown = plain(fragment);
+  return ClipboardText{base::Shared<doc::Story>(std::move(fragment)), std::move(shown)};
+}
+
+}  // namespace
+
+std::string plain(const doc::Story& story) {
+  const std::string text = story.text();
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    // U+E000 to U+E1FF are EE 80 80 to EE 87 BF; U+2028 is E2 80 A8.
+    if (byte == 0xEE && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x87) {
+      i += 2;
+      continue;
+    }
+    if (byte == 0xE2 && text.compare(i, 3, "\xE2\x80\xA8") == 0) {
+      out += '\n';
+      i += 2;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+double paste_origin(const doc::Spread& spread) {
+  for (const doc::Page& page : spread.pages)
+    if (page.side != doc::PageSide::single) return spread.spine_x();
+  return spread.bounds().x0;
+}
+
+std::expected<doc::Document, EngineError> clip_doc(const Session& session) {
+  auto found = session.doc();
+  if (!found) return std::unexpected(std::move(found.error()));
+  const DocState& state = **found;
+  const doc::Document& source = *state.doc;
+  doc::Document clip = source;
+
+  doc::ItemList items;
+  // An id selected twice is copied once: the clipboard document holds each id once.
+  doc::ItemIdSet taken;
+  for (doc::ItemId id : state.selection.items) {
+    const std::optional<doc::ItemLoc> loc = source.find(id);
+    const doc::Item* item = loc ? source.item_at(*loc) : nullptr;
+    if (!item || !taken.insert(id).second) continue;
+    items.emplace_back(clip_item(source, *item, *loc, state.selection.content));
+  }
+  FramesMet met;
+  met.walk(items);
+
+  // The spreads keep their pages: only their item lists change, so each is copied once, shallowly.
+  const auto empty_all = [](base::Shared<doc::SpreadList>& list) {
+    for (auto& spread : list.make_mut())
+      if (!spread->items.empty()) spread.make_mut().items = {};
+  };
+  empty_all(clip.spreads);
+  empty_all(clip.parents);
+  if (!clip.spreads->empty()) clip.spreads.make_mut().front().make_mut().items = std::move(items);
+  clip.forget_item_index();
+
+  // Only the stories of copied frames, each with just those frames: work by what was copied.
+  doc::StoryMap stories;
+  for (doc::StoryId id : met.order) {
+    const doc::Story* story = source.story(id);
+    if (!story) continue;
+    doc::Story kept = *story;
+    std::erase_if(kept.frames, [&](doc::ItemId f) { return !met.frames[id].contains(f); });
+    stories.emplace(id, base::Shared<doc::Story>(std::move(kept)));
+  }
+  clip.stories = base::Shared<doc::StoryMap>(std::move(stories));
+
+  doc::AssetMap assets;
+  for (doc::AssetId id : clip.used_assets())
+    if (auto at = source.assets->find(id); at != source.assets->end()) assets.emplace(id, at->second);
+  clip.assets = base::Shared<doc::AssetMap>(std::move(assets));
+  clip.hyperlinks.clear();
+  clip.bookmarks.clear();
+  return clip;
+}
+
+std::expected<void, EngineError> copy_items(Session& session) {
+  auto clip = clip_doc(session);
+  if (!clip) return std::unexpected(std::move(clip.error()));
+  const DocState& state = *session.active();
+  double origin = 0.0;
+  for (doc::ItemId id : state.selection.items) {
+    const std::optional<doc::ItemLoc> loc = state.doc->find(id);
+    if (!loc) continue;
+    if (const doc::Spread* spread = state.doc->spread(loc->spread)) origin = paste_origin(*spread);
+    break;
+  }
+  session.clipboard_document = base::Shared<doc::Document>(std::move(*clip));
+  session.clipboard_origin = origin;
+  return {};
+}
+
+std::expected<std::optional<std::string>, EngineError> copy_text(Session& session) {
+  auto found = session.doc();
+  if (!found) return std::unexpected(std::move(found.error()));
+  std::optional<ClipboardText> copied = selected_text(**found);
+  if (!copied) return std::nullopt;
+  std::string shown = copied->text;
+  session.clipboard_text = std::move(*copied);
+  return shown;
+}
+
+std::string copied_objects_text(const Session& session) {
+  if (!session.clipboard_document) return std::string(k_object_replacement);
+  const doc::Document& clip = **session.clipboard_document;
+  FramesMet met;
+  if (!clip.spreads->empty()) met.walk(clip.spreads->front()->items);
+  std::string out;
+  for (doc::StoryId id : met.order) {
+    const doc::Story* story = clip.story(id);
+    if (!story) continue;
+    const std::string text = plain(*story);
+    if (text.empty()) continue;
+    if (!out.empty()) out += '\n';
+    out += text;
+  }
+  return out.empty() ? std::string(k_object_replacement) : out;
+}
+
+bool is_objects_placeholder(const Session& session, std::string_view text) {
+  return !session.clipboard_text && session.clipboard_document &&
+         lf_only(text) == lf_only(copied_objects_text(session));
+}
+
+CmdResult copy(Session& session, const json::Value&) {
+  // 1.
+  auto text = copy_text(session);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (*text) return json::Value{{"text", std::move(**text)}};
+  // 2.
+  if (auto copied = copy_items(session); !copied) return std::unexpected(std::move(copied.error()));
+  session.clipboard_text.reset();
+  return ok();
+}
+
+CmdResult cut(Session& session, const json::Value&) {
+  auto found = session.doc();
+  if (!found) return std::unexpected(std::move(found.error()));
+  // 1. Cutting text waits for the text deletion; nothing is copied until it can be deleted too.
+  if (selected_text(**found)) return std::unexpected(EngineError::message(k_not_built));
+  // 2. The clear acts on what was copied, the selection: named ids would delete items never
+  // copied, and would turn a content selection's emptying of frames into their removal.
+  if (auto copied = copy_items(session); !copied) return std::unexpected(std::move(copied.error()));
+  session.clipboard_text.reset();
+  return session.execute("edit.clear", json::Value::object());
+}
+
+CmdResult duplicate(Session& session, const json::Value&) {
+  return session.execute("transform.move", json::Value{{"dx", 12.0}, {"dy", 12.0}, {"copy", true}});
+}
+
+}  // namespace vt::engine::cmd::edit
