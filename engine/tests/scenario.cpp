@@ -37,13 +37,16 @@ Before before_step(const Session& session) {
 }
 
 /// Whatever a command stored, the file holds: the document saves, reads back, and reads back as the
-/// same stored form.
+/// same stored form. The save merges duplicate assets and drops unused ones, so the document is
+/// compared as the save writes it.
 Checked saves_and_reopens_equal(const doc::Document& d) {
   auto bytes = format::save(d);
   if (!bytes) return std::unexpected(fmt::format("the document does not save: {}", bytes.error().message()));
   auto loaded = format::load(*bytes);
   if (!loaded) return std::unexpected(fmt::format("the saved document does not open: {}", loaded.error().message()));
-  auto was = doc::document_value(d);
+  doc::Document compacted = d;
+  compacted.compact_assets();
+  auto was = doc::document_value(compacted);
   auto now = doc::document_value(loaded->document);
   if (!was || !now) return std::unexpected("the document has no stored form");
   if (*was != *now) {
