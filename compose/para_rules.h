@@ -9,7 +9,7 @@
 #include "geom/rect.h"
 
 namespace vt::doc {
-class Document;
+struct Document;
 struct Rule;
 }  // namespace vt::doc
 

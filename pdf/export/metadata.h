@@ -9,7 +9,7 @@
 #include "pdf/frame/write_base.h"
 
 namespace vt::doc {
-class Document;
+struct Document;
 }
 
 namespace vt::pdf::metadata {

@@ -16,7 +16,7 @@
 #include "pdf/options.h"
 
 namespace vt::doc {
-class Document;
+struct Document;
 struct Item;
 struct Layer;
 }  // namespace vt::doc
