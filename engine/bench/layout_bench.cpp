@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "doc/flex_arrange.h"
 #include "engine/session.h"
 #include "engine/tests/layout_kit.h"
 
@@ -113,7 +114,11 @@ doc::Document with_items(std::size_t items) {
 // also looks an item of the first spread up, as the canvas would.
 void page_edit_by_items(benchmark::State& state, std::string_view id, const Value& params) {
   Session session;
-  session.add_document(DocState(with_items(static_cast<std::size_t>(state.range(0)))));
+  doc::Document d = with_items(static_cast<std::size_t>(state.range(0)));
+  // As every document is after its first edit: the layout of its containers recorded, so the next
+  // edit looks at the spreads it changed only.
+  doc::flex::sync(d);
+  session.add_document(DocState(std::move(d)));
   DocState& doc_state = *session.active();
   doc_state.history.limit = 1;
   const doc::ItemId probe = doc_state.doc->spreads->front()->items.front()->id;
