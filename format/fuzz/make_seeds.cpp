@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
       put(corpus + "load/preview-" + n, *with);
       put(corpus + "preview/preview-" + n, *with);
     }
-    if (auto text = doc::write_document(d)) put(corpus + "pieces/document-" + n + ".json", *text);
+    if (auto text = doc::write_document(d)) put(corpus + "streamed_json/document-" + n + ".json", *text);
     // The single-file form: the stored form with each asset's bytes as Base64 under "assetData".
     if (auto value = doc::document_value(d)) {
       vt::base::json::Value data = vt::base::json::Value::object();
