@@ -92,7 +92,6 @@ class Emitter {
     out_.append("<<");
     auto entries = d.getDictAsMap();
     if (length) entries.erase("/Length");
-    std::map<std::string, std::string> extra;
     auto type = entries.find("/Type");
     if (type != entries.end() && !type->second.isNull()) {
       name("/Type");
@@ -178,7 +177,7 @@ Serialised serialise(std::string_view version, QPDFObjectHandle root, QPDFObject
     return it->second;
   };
   std::vector<std::size_t> offsets;
-  int root_number = emit.number(root);
+  (void)emit.number(root);  // the catalog takes the first number
   int info_number = info.isNull() ? 0 : emit.number(info);
 
   while (!queue.empty()) {
@@ -209,7 +208,6 @@ Serialised serialise(std::string_view version, QPDFObjectHandle root, QPDFObject
   ids.appendItem(QPDFObjectHandle::newString(id));
   ids.appendItem(QPDFObjectHandle::newString(id));
   trailer.replaceKey("/ID", ids);
-  (void)root_number;
 
   std::size_t xref = out.size();
   out.append(fmt::format("xref\n0 {}\n0000000000 65535 f \n", offsets.size() + 1));
