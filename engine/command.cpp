@@ -4,6 +4,8 @@
 
 namespace vt::engine {
 
+CmdResult not_built(Session&, const base::json::Value&) { return std::unexpected(EngineError::message(k_not_built)); }
+
 Registry Registry::from_families(std::span<const Family> families) {
   std::vector<CommandSpec> all;
   for (const Family& f : families) {

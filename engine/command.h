@@ -24,6 +24,10 @@ class Session;
 using Availability = std::optional<std::string> (*)(const Session&);
 using CommandFn = CmdResult (*)(Session&, const base::json::Value& params);
 
+/// What a declared command whose body has not landed answers, and the body that answers it.
+inline constexpr std::string_view k_not_built = "not built yet";
+CmdResult not_built(Session&, const base::json::Value&);
+
 /// A command as listed: {"id", "label", "menu", "shortcut" (null when none), "params", "enabled",
 /// "disabled_reason" (only when not enabled)}, in that order.
 struct CommandInfo {

@@ -281,7 +281,7 @@ TEST(ObjectFamily, SeventyOneRowsWhoseTextsNameWhatTheirCommandsRead) {
     }
     const bool built = reads.contains(spec.id) || spec.id == "object.unlockAll" || spec.id == "object.showAll";
     const CmdResult r = spec.run(session, Value::object());
-    EXPECT_EQ(!r && r.error().detail == object::k_not_built, !built);
+    EXPECT_EQ(!r && r.error().detail == k_not_built, !built);
   }
 }
 

@@ -26,10 +26,6 @@ class Session;
 
 namespace vt::engine::cmd::edit {
 
-/// What the rows whose commands have not landed answer, and the text branch of "edit.clear" until
-/// the text deletion lands.
-inline constexpr std::string_view k_not_built = "not built yet";
-
 /// The 18 declarations in registry order, a new list on every call.
 [[nodiscard]] std::vector<CommandSpec> specs();
 

@@ -9,7 +9,6 @@ namespace vt::engine::cmd::edit {
 namespace json = base::json;
 namespace {
 
-CmdResult not_built(Session&, const json::Value&) { return std::unexpected(EngineError::message(k_not_built)); }
 
 }  // namespace
 

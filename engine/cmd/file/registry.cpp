@@ -15,7 +15,6 @@ namespace json = base::json;
 
 namespace {
 
-CmdResult not_built(Session&, const json::Value&) { return std::unexpected(EngineError::message(k_not_built)); }
 
 }  // namespace
 

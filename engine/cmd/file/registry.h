@@ -11,8 +11,6 @@
 
 namespace vt::engine::cmd::file::registry {
 
-inline constexpr std::string_view k_not_built = "not built yet";
-
 /// The family's 26 declarations in registry order, a new list on every call.
 [[nodiscard]] std::vector<CommandSpec> specs();
 

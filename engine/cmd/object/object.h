@@ -24,9 +24,6 @@
 
 namespace vt::engine::cmd::object {
 
-/// What the rows of the family whose commands have not landed answer.
-inline constexpr std::string_view k_not_built = "not built yet";
-
 /// The family's 71 declarations in registry order.
 [[nodiscard]] std::vector<CommandSpec> specs();
 

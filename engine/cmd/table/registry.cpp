@@ -12,10 +12,6 @@
 namespace vt::engine::cmd::table::registry {
 namespace {
 
-CmdResult not_built(Session&, const base::json::Value&) {
-  return std::unexpected(EngineError::message(k_not_built));
-}
-
 // The target parameters, as most rows declare them.
 #define VT_TARGET "story?, table?, rows?: [a, b] | row?, cols?: [a, b] | col? (the target cells; default: the selection)"
 #define VT_STROKE "{weight?, color?, tint?, type?, gapColor?, gapTint?}"

@@ -8,9 +8,6 @@
 
 namespace vt::engine::cmd::table::registry {
 
-/// What the rows whose commands have not landed answer.
-inline constexpr std::string_view k_not_built = "not built yet";
-
 /// The six table and cell style commands.
 [[nodiscard]] std::vector<CommandSpec> style_specs();
 /// The 41 table commands.

@@ -17,7 +17,6 @@ namespace json = base::json;
 
 namespace {
 
-CmdResult not_built(Session&, const json::Value&) { return std::unexpected(EngineError::message(k_not_built)); }
 
 // [SECTION] Bodies written in the table
 CmdResult place_caret(Session& s, const json::Value& p) { return place(s, p, false); }

@@ -14,9 +14,6 @@
 
 namespace vt::engine::cmd::text {
 
-/// What the rows of commands that have not landed answer.
-inline constexpr std::string_view k_not_built = "not built yet";
-
 /// The family's 53 declarations in registry order, built afresh on each call.
 [[nodiscard]] std::vector<CommandSpec> specs();
 

@@ -152,7 +152,7 @@ TEST_F(FileFamily, RowsNotBuiltSaySo) {
   for (const std::string_view id : {"file.new", "file.open", "file.save", "file.close", "file.place", "place.drop"}) {
     const CmdResult r = run(id, "{}");
     ASSERT_FALSE(r) << id;
-    EXPECT_EQ(r.error().text(), cmd::file::registry::k_not_built) << id;
+    EXPECT_EQ(r.error().text(), k_not_built) << id;
   }
 }
 

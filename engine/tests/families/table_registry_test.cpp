@@ -65,7 +65,7 @@ TEST(TableRegistry, ParameterTextsAcceptWhatTheRunsRead) {
     }
     // Every row not built yet says so, row by row; the built ones answer otherwise.
     const CmdResult r = spec.run(desk.session, Value::object());
-    EXPECT_EQ(!r && r.error().detail == table::registry::k_not_built, it == reads.end());
+    EXPECT_EQ(!r && r.error().detail == k_not_built, it == reads.end());
   }
 }
 
