@@ -198,11 +198,12 @@ Policy AutomationRoots::for_automation(std::span<const fs::path> document_paths,
   return std::make_shared<const AutomationRoots>(roots, roots);
 }
 
-Policy AutomationRoots::for_automation(const Session& session, std::span<const fs::path> granted) {
+Policy AutomationRoots::for_automation(const Session& session) {
   std::vector<fs::path> paths;
   for (const auto& state : session.documents()) {
     if (state->path) paths.push_back(*state->path);
   }
+  const std::vector<fs::path> granted(session.prefs.automation_folders.begin(), session.prefs.automation_folders.end());
   return for_automation(paths, granted);
 }
 

@@ -51,10 +51,10 @@ class AutomationRoots {
   /// The policy automation runs under: read and write roots alike, in this order: the folders of
   /// the session's documents that have a path, `$XDG_DATA_HOME/vellumtrove/automation` (made 0700
   /// when missing; `$HOME/.local/share` when the variable is unset or relative), the temporary
-  /// folder, and `granted`, the folders the user listed. Folders that cannot be resolved are left
-  /// out; repeated ones are kept once.
-  [[nodiscard]] static Policy for_automation(const Session& session, std::span<const std::filesystem::path> granted);
-  /// The same from the documents' paths.
+  /// folder, and the folders the user listed in "automationFolders". Folders that cannot be
+  /// resolved are left out; repeated ones are kept once.
+  [[nodiscard]] static Policy for_automation(const Session& session);
+  /// The same from the documents' paths and the granted folders.
   [[nodiscard]] static Policy for_automation(std::span<const std::filesystem::path> document_paths,
                                              std::span<const std::filesystem::path> granted);
 

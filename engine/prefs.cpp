@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 #include <fmt/format.h>
@@ -162,7 +163,8 @@ const json::Record<Prefs>& prefs_schema() {
                             .field("linkTextFiles", &P::link_text_files)
                             .field("recentFiles", &P::recent_files)
                             .field("recentFilesMax", &P::recent_files_max)
-                            .field("defaultUnits", &P::default_units);
+                            .field("defaultUnits", &P::default_units)
+                            .field("automationFolders", &P::automation_folders);
   return s;
 }
 
@@ -194,6 +196,10 @@ void DefaultUnits::apply(doc::DocSettings& settings, bool from_preset) const {
 std::optional<std::string> Prefs::check() const {
   if (auto problem = default_units.check()) return problem;
   if (!(star_inset >= 0.0 && star_inset <= 1.0)) return "`starInset` must be a fraction from 0 to 1";
+  // A relative folder would be granted against whatever the working folder happens to be.
+  for (std::size_t i = 0; i < automation_folders.size(); ++i)
+    if (!std::filesystem::path(automation_folders[i]).is_absolute())
+      return fmt::format("`automationFolders[{}]` must be an absolute path", i);
   return std::nullopt;
 }
 

@@ -91,6 +91,9 @@ struct Prefs {
   std::vector<std::string> recent_files;
   std::uint32_t recent_files_max = 20;
   DefaultUnits default_units;
+  /// Absolute folders automation may read and write besides its own; only the user may change
+  /// them, never a command run under a file-access policy.
+  std::vector<std::string> automation_folders;
 
   /// Puts `path` at the front of the recent files, once, then trims the list. An empty path, one
   /// that is not UTF-8 (the stored form could not carry it back) and one longer than
@@ -101,7 +104,8 @@ struct Prefs {
   /// `recoveryMinutes` as a timer: at least k_min_recovery_interval, saturating for any size (NaN
   /// and negative values give the least).
   [[nodiscard]] std::chrono::milliseconds recovery_interval() const noexcept;
-  /// The default units' check, then "`starInset` must be a fraction from 0 to 1".
+  /// The default units' check, then "`starInset` must be a fraction from 0 to 1", then
+  /// "`automationFolders[i]` must be an absolute path".
   [[nodiscard]] std::optional<std::string> check() const;
 
   friend bool operator==(const Prefs&, const Prefs&) = default;

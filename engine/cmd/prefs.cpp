@@ -8,6 +8,7 @@
 
 #include "base/enum_names.h"
 #include "engine/cmd/readers.h"
+#include "engine/file_access.h"
 #include "engine/prefs.h"
 #include "engine/prefs_file.h"
 #include "engine/session.h"
@@ -68,6 +69,9 @@ std::expected<json::Value, EngineError> merge(std::string_view id, const json::V
 }
 
 CmdResult set(Session& session, const json::Value& params) {
+  // Automation runs under a file-access policy and must not widen it.
+  if (params.is_object() && params.contains("automationFolders") && file_access::current())
+    return std::unexpected(bad(k_set, "`automationFolders` can be changed only by the user"));
   // 1., 2.
   auto merged = merge(k_set, json::to_value(session.prefs), params, std::nullopt);
   if (!merged) return std::unexpected(std::move(merged.error()));

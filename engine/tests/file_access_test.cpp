@@ -17,6 +17,7 @@
 #include "base/tests/tool_run.h"
 #include "engine/file_access.h"
 #include "engine/io.h"
+#include "engine/session.h"
 #include "format/limits.h"
 
 namespace vt::engine {
@@ -373,21 +374,38 @@ TEST(DocumentPath, RelativeLinksResolveAgainstTheDocumentsFolder) {
   EXPECT_FALSE(io::document_path("http://example.org/a.png", fs::path("/docs/b.vellumtrove")));
 }
 
+/// Points the automation folder and the temporary folder into the tree while it lives, so that
+/// the tree itself is not a root.
+class OwnFolders {
+ public:
+  OwnFolders(const fs::path& data, const fs::path& temp) {
+    if (const char* t = std::getenv("TMPDIR")) kept_temp_ = t;
+    fs::create_directories(temp);
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    ::setenv("TMPDIR", temp.c_str(), 1);
+  }
+  ~OwnFolders() {
+    ::unsetenv("XDG_DATA_HOME");
+    if (kept_temp_) {
+      ::setenv("TMPDIR", kept_temp_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  OwnFolders(const OwnFolders&) = delete;
+  OwnFolders& operator=(const OwnFolders&) = delete;
+
+ private:
+  std::optional<std::string> kept_temp_;
+};
+
 TEST_F(Tree, AutomationRootsForTheDocumentsAndGrantedFolders) {
-  fs::create_directory(p("tmp"));
-  const char* temp = std::getenv("TMPDIR");
-  const std::optional<std::string> kept_temp = temp ? std::optional<std::string>(temp) : std::nullopt;
-  ::setenv("XDG_DATA_HOME", p("data").c_str(), 1);
-  ::setenv("TMPDIR", p("tmp").c_str(), 1);
   const std::vector<fs::path> docs{p("root/book.vellumtrove"), p("root/other.vellumtrove"), p("root2/x.vellumtrove")};
   const std::vector<fs::path> granted{p("rootx"), p("missing")};
-  const Policy roots = AutomationRoots::for_automation(docs, granted);
-  ::unsetenv("XDG_DATA_HOME");
-  if (kept_temp) {
-    ::setenv("TMPDIR", kept_temp->c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
-  }
+  const Policy roots = [&] {
+    const OwnFolders own(p("data"), p("tmp"));
+    return AutomationRoots::for_automation(docs, granted);
+  }();
   std::vector<fs::path> resolved;
   for (const Root& r : roots->read_roots()) resolved.push_back(r.resolved);
   EXPECT_EQ(resolved, (std::vector<fs::path>{p("root"), p("root2"), p("data/vellumtrove/automation"),
@@ -399,6 +417,23 @@ TEST_F(Tree, AutomationRootsForTheDocumentsAndGrantedFolders) {
   Scope scope(roots);
   EXPECT_EQ(file_access::check_read(p("rootx/h.txt")), std::nullopt);
   EXPECT_TRUE(file_access::check_read(p("other/o.txt")));
+}
+
+TEST_F(Tree, TheSessionGrantsTheFoldersTheUserListed) {
+  const OwnFolders own(p("data"), p("tmp"));
+  Session session;
+  const Policy before = AutomationRoots::for_automation(session);
+  session.prefs.automation_folders = {p("rootx").string()};
+  const Policy granted = AutomationRoots::for_automation(session);
+  EXPECT_EQ(granted->read_roots().size(), before->read_roots().size() + 1);
+  EXPECT_EQ(granted->read_roots().back().resolved, p("rootx"));
+  {
+    Scope scope(before);
+    EXPECT_TRUE(file_access::check_read(p("rootx/h.txt")));
+  }
+  Scope scope(granted);
+  EXPECT_EQ(file_access::check_read(p("rootx/h.txt")), std::nullopt);
+  EXPECT_EQ(file_access::check_write(p("rootx/new.txt")), std::nullopt);
 }
 
 }  // namespace

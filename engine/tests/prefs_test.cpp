@@ -14,6 +14,7 @@
 #include "base/utf8.h"
 #include "engine/cmd/params.h"
 #include "engine/cmd/prefs.h"
+#include "engine/file_access.h"
 #include "engine/prefs.h"
 #include "engine/prefs_file.h"
 #include "engine/session.h"
@@ -80,6 +81,15 @@ const CommandCase k_command_cases[] = {
        ASSERT_TRUE(s.execute("prefs.set", json_of(R"({"cjkFeatures": null})")));
        EXPECT_EQ(s.prefs.cjk_features, std::nullopt);
      }},
+    {"the user grants absolute folders to automation", "prefs.set",
+     R"({"automationFolders": ["/srv/layouts", "/home/u/jobs"]})", "",
+     [](Session& s, const Value& r) {
+       EXPECT_EQ(r["automationFolders"], json_of(R"(["/srv/layouts", "/home/u/jobs"])"));
+       EXPECT_EQ(s.prefs.automation_folders, (std::vector<std::string>{"/srv/layouts", "/home/u/jobs"}));
+     }},
+    {"a relative folder would depend on the working folder", "prefs.set",
+     R"({"automationFolders": ["/srv/layouts", "jobs"]})",
+     "invalid parameters for `prefs.set`: `automationFolders[1]` must be an absolute path", nullptr},
     {"an increment of 0", "prefs.set", R"({"defaultUnits": {"keyboardIncrement": 0}})",
      "invalid parameters for `prefs.set`: `defaultUnits.keyboardIncrement` must be more than 0 and at most 1000",
      nullptr},
@@ -192,6 +202,22 @@ TEST(PrefsCommands, PartCases) {
   }
 }
 
+TEST(PrefsCommands, AutomationCannotGrantItselfFolders) {
+  OneDocument one;
+  Session& s = one.session;
+  const file_access::Scope confined(file_access::AutomationRoots::for_automation(s));
+  const Prefs before = s.prefs;
+  const CmdResult widen = s.execute("prefs.set", json_of(R"({"automationFolders": ["/"]})"));
+  ASSERT_FALSE(widen);
+  EXPECT_EQ(widen.error().text(), "invalid parameters for `prefs.set`: `automationFolders` can be changed only by the user");
+  // Even the value it already has: the key itself is the user's.
+  EXPECT_FALSE(s.execute("prefs.set", json_of(R"({"automationFolders": []})")));
+  EXPECT_EQ(s.prefs, before);
+  // Every other preference stays open to automation.
+  ASSERT_TRUE(s.execute("prefs.set", json_of(R"({"polygonSides": 7})")));
+  EXPECT_EQ(s.prefs.polygon_sides, 7U);
+}
+
 // Parameters built in code, not parsed, can hold numbers no stored text carries.
 TEST(PrefsCommands, NonFiniteNumbersAreNeverInstalled) {
   OneDocument one;
@@ -300,7 +326,7 @@ TEST(PrefsForm, KeysInTheirOrderAndTheDefaultsWritten) {
       "highlightCustomTracking", "highlightSubstitutedFonts", "richBlackOutput", "favoriteFonts", "recentFonts",
       "showFontNamesInEnglish", "cjkFeatures", "smartTextReflow", "autocorrect", "autocorrectList", "showAddedText",
       "showNoteAnchors", "recoveryMinutes", "documentPresets", "linkTextFiles", "recentFiles", "recentFilesMax",
-      "defaultUnits"};
+      "defaultUnits", "automationFolders"};
   std::size_t at = 0;
   for (std::string_view key : k_order) {
     const std::size_t found = text.find(fmt::format("\"{}\":", key), at);
