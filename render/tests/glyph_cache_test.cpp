@@ -262,7 +262,7 @@ TEST(GlyphCache, MasksUpTo256PixelsASideAnd64MiBInAll) {
   EXPECT_GT(each, m->coverage->alpha.size() + 128);
   EXPECT_EQ(cache.mask_bytes(), each);
   // The same glyph at scales a hair apart fills the masks' budget; one more empties them first.
-  const std::uint64_t fit = kMaxMaskBytes / each;
+  const std::uint64_t fit = (std::uint64_t{64} << 20) / each;  // 64 MiB, written out
   const auto nudged = [&](std::uint64_t i) { return k_for(255) * (1 + double(i) * 1e-13); };
   for (std::uint64_t i = 1; i < fit; ++i) {
     const auto* n = cache.mask(g, nudged(i), k_for(255), 0, 0);
