@@ -61,6 +61,19 @@ std::string lower(std::string_view s) {
   return out;
 }
 
+std::string xml_text(std::string_view s) {
+  std::string out;
+  for (const char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 struct PatternUnref {
   void operator()(FcPattern* p) const { FcPatternDestroy(p); }
 };
@@ -81,23 +94,7 @@ class FontFiles {
     std::lock_guard lock(mutex_);
     const Key key{bytes.data(), bytes.size(), index};
     if (const auto it = patterns_.find(key); it != patterns_.end()) return it->second.pattern.get();
-    if (dir_.empty()) {
-      std::string t = (fs::temp_directory_path() / "vt-svg-fonts-XXXXXX").string();
-      if (!mkdtemp(t.data())) return nullptr;
-      dir_ = t;
-      fs::create_directory(dir_ / "empty");
-      std::atexit([] {
-        auto& self = FontFiles::get();
-        std::error_code ec;
-        fs::remove_all(self.dir_, ec);
-        // fontconfig keeps a pattern's parts at offsets from it, where a leak check cannot follow
-        // them from the pattern: they are released here, as nothing parses at exit.
-        std::lock_guard lock(self.mutex_);
-        self.patterns_.clear();
-        // No FcFini here: another thread or a static font map may still hold fontconfig's caches,
-        // and FcFini then aborts the process on its own assertion.
-      });
-    }
+    if (!made_dir()) return nullptr;
     auto& path = files_[{bytes.data(), bytes.size(), 0}];
     if (path.empty()) {
       const fs::path p = dir_ / ("face" + std::to_string(files_.size()) + ".otf");
@@ -122,12 +119,38 @@ class FontFiles {
     return p;
   }
 
-  [[nodiscard]] fs::path empty_dir() {
+  /// An empty folder for the application set, and fontconfig's cache folder (without one it
+  /// complains on standard error at every configuration); empty paths when the folder cannot be made.
+  [[nodiscard]] std::pair<fs::path, fs::path> config_dirs() {
     std::lock_guard lock(mutex_);
-    return dir_ / "empty";
+    if (!made_dir()) return {};
+    return {dir_ / "empty", dir_ / "cache"};
   }
 
  private:
+  // The private folder, made on first use and removed at exit. Called with the mutex held.
+  bool made_dir() {
+    if (!dir_.empty()) return true;
+    std::string t = (fs::temp_directory_path() / "vt-svg-fonts-XXXXXX").string();
+    if (!mkdtemp(t.data())) return false;
+    dir_ = t;
+    std::error_code ec;
+    fs::create_directory(dir_ / "empty", ec);
+    fs::create_directory(dir_ / "cache", ec);
+    std::atexit([] {
+      auto& self = FontFiles::get();
+      std::error_code ec;
+      fs::remove_all(self.dir_, ec);
+      // fontconfig keeps a pattern's parts at offsets from it, where a leak check cannot follow
+      // them from the pattern: they are released here, as nothing parses at exit.
+      std::lock_guard lock(self.mutex_);
+      self.patterns_.clear();
+      // No FcFini here: another thread or a static font map may still hold fontconfig's caches,
+      // and FcFini then aborts the process on its own assertion.
+    });
+    return true;
+  }
+
   using Key = std::tuple<const void*, std::size_t, unsigned>;
   struct Entry {
     PatternPtr pattern;
@@ -171,8 +194,12 @@ class ParseFonts {
   ParseFonts() : config_(FcConfigCreate()) {
     FcConfigSetRescanInterval(config_, 0);
     FcConfigParseAndLoadFromMemory(config_, reinterpret_cast<const FcChar8*>(k_generic_config.data()), FcFalse);
+    const auto [empty, cache] = FontFiles::get().config_dirs();
+    if (!cache.empty()) {
+      const std::string dirs = "<fontconfig><cachedir>" + xml_text(cache.string()) + "</cachedir></fontconfig>";
+      FcConfigParseAndLoadFromMemory(config_, reinterpret_cast<const FcChar8*>(dirs.c_str()), FcFalse);
+    }
     // The application set exists only once a folder or file was added to it.
-    const std::string empty = FontFiles::get().empty_dir().string();
     FcConfigAppFontAddDir(config_, reinterpret_cast<const FcChar8*>(empty.c_str()));
     set_ = FcConfigGetFonts(config_, FcSetApplication);
     for (FcPattern* p : base_faces().patterns) add(p);

@@ -150,44 +150,54 @@ std::size_t GlyphCache::MaskKeyHash::operator()(const MaskKey& k) const noexcept
   return static_cast<std::size_t>(h);
 }
 
+namespace {
+// A heap block as glibc hands it out: an 8-byte header, rounded up to 16, at least 32.
+constexpr std::uint64_t heap_block(std::uint64_t n) { return std::max<std::uint64_t>(32, (n + 8 + 15) / 16 * 16); }
+}  // namespace
+
+std::uint64_t GlyphCache::mask_cost(const CoverageMask& c) {
+  // The map's node (its link and, where kept, the hash beside the key and mask) with two bucket
+  // pointers, the block holding the shared mask with its counts, and the pixels.
+  constexpr std::uint64_t node = sizeof(void*) + sizeof(std::size_t) + sizeof(std::pair<const MaskKey, Mask>);
+  constexpr std::uint64_t shared = 2 * sizeof(void*) + sizeof(CoverageMask);
+  return heap_block(node) + 2 * sizeof(void*) + heap_block(shared) + heap_block(c.alpha.capacity());
+}
+
 const GlyphCache::Mask* GlyphCache::mask(const PlainGlyph& g, double kx, double ky, int phase_x, int phase_y) {
   const MaskKey key{g.face->id(), g.glyph, kx, ky, phase_x, phase_y};
-  if (auto it = masks_.find(key); it != masks_.end()) return it->second.coverage ? &it->second : nullptr;
+  if (auto it = masks_.find(key); it != masks_.end()) return &it->second;
+  // Refusals are decided afresh from the glyph's box and never kept: kept, every large glyph at
+  // every size and phase would stay for the renderer's life.
   fonts::FontDb& db = db_ ? *db_ : fonts::FontDb::global();
   const fonts::SharedPath outline = db.outline(*g.face, g.glyph);
+  const auto box = outline ? outline->bounding_box() : std::nullopt;
+  if (!box) return nullptr;
   const geom::Affine to_pixels = geom::Affine::translate({phase_x / 4.0, phase_y / 4.0}) *
                                  geom::Affine::scale_non_uniform(kx, ky);
-  Mask made;
-  const auto box = outline ? outline->bounding_box() : std::nullopt;
-  if (box) {
-    const geom::Rect b = to_pixels.transform_rect_bbox(*box);
-    const double x0 = std::floor(b.x0), y0 = std::floor(b.y0);
-    const double w = std::ceil(b.x1) - x0, h = std::ceil(b.y1) - y0;
-    if (b.is_finite() && w >= 1 && h >= 1 && w <= kMaxMaskSide && h <= kMaxMaskSide) {
-      auto rc = RasterContext::make(std::uint32_t(w), std::uint32_t(h), 0);
-      if (rc) {
-        rc->set_transform(geom::Affine::translate({-x0, -y0}) * to_pixels);
-        rc->set_paint(SolidPaint{{0, 0, 0, 1}});
-        rc->fill_path(*outline, geom::FillRule::non_zero);
-        std::vector<std::uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4, 0);
-        rc->render_into(rgba);
-        auto coverage = CoverageMask::blank(std::uint32_t(w), std::uint32_t(h));
-        for (std::size_t y = 0; y < coverage.height; ++y)
-          for (std::size_t x = 0; x < coverage.width; ++x)
-            coverage.alpha[y * coverage.stride + x] = rgba[(y * coverage.width + x) * 4 + 3];
-        made = {std::make_shared<const CoverageMask>(std::move(coverage)), int(x0), int(y0)};
-      }
-    }
-  }
-  const std::uint64_t bytes = made.coverage ? made.coverage->alpha.size() : 0;
-  if (mask_bytes_ + bytes > kMaxMaskBytes) {
+  const geom::Rect b = to_pixels.transform_rect_bbox(*box);
+  const double x0 = std::floor(b.x0), y0 = std::floor(b.y0);
+  const double w = std::ceil(b.x1) - x0, h = std::ceil(b.y1) - y0;
+  if (!(b.is_finite() && w >= 1 && h >= 1 && w <= kMaxMaskSide && h <= kMaxMaskSide)) return nullptr;
+  auto rc = RasterContext::make(std::uint32_t(w), std::uint32_t(h), 0);
+  if (!rc) return nullptr;
+  rc->set_transform(geom::Affine::translate({-x0, -y0}) * to_pixels);
+  rc->set_paint(SolidPaint{{0, 0, 0, 1}});
+  rc->fill_path(*outline, geom::FillRule::non_zero);
+  std::vector<std::uint8_t> rgba(std::size_t(w) * std::size_t(h) * 4, 0);
+  rc->render_into(rgba);
+  auto coverage = CoverageMask::blank(std::uint32_t(w), std::uint32_t(h));
+  for (std::size_t y = 0; y < coverage.height; ++y)
+    for (std::size_t x = 0; x < coverage.width; ++x)
+      coverage.alpha[y * coverage.stride + x] = rgba[(y * coverage.width + x) * 4 + 3];
+  const std::uint64_t cost = mask_cost(coverage);
+  if (mask_bytes_ + cost > kMaxMaskBytes) {
     masks_.clear();
     mask_bytes_ = 0;
     ++mask_clears_;
   }
-  mask_bytes_ += bytes;
-  const auto& kept = masks_.insert_or_assign(key, std::move(made)).first->second;
-  return kept.coverage ? &kept : nullptr;
+  mask_bytes_ += cost;
+  Mask made{std::make_shared<const CoverageMask>(std::move(coverage)), int(x0), int(y0)};
+  return &masks_.insert_or_assign(key, std::move(made)).first->second;
 }
 
 GlyphCache::Placing GlyphCache::place(std::span<const PlainGlyph> glyphs, const geom::Affine& to_device) {

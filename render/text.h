@@ -77,7 +77,8 @@ using SharedFrameGlyphs = std::shared_ptr<const FrameGlyphs>;
                                     const compose::Line& line, bool vertical);
 
 /// Glyphs wider or taller than this many device pixels are filled as paths; the masks kept hold at
-/// most `kMaxMaskBytes` of pixels and are all dropped when more would be kept.
+/// most `kMaxMaskBytes` of heap (`GlyphCache::mask_cost` each) and are all dropped when more would
+/// be kept.
 inline constexpr int kMaxMaskSide = 256;
 inline constexpr std::uint64_t kMaxMaskBytes = 64ull << 20;
 
@@ -108,12 +109,14 @@ class GlyphCache {
   [[nodiscard]] bool masks() const noexcept { return masks_on_; }
   /// A glyph's coverage at `kx`, `ky` device pixels per font unit and a quarter-pixel phase, placed
   /// at `offset` from the glyph's whole-pixel origin; null for an empty outline or a glyph wider or
-  /// taller than `kMaxMaskSide`.
+  /// taller than `kMaxMaskSide` (those are not kept).
   struct Mask {
     std::shared_ptr<const CoverageMask> coverage;
     int dx = 0, dy = 0;
   };
   [[nodiscard]] const Mask* mask(const PlainGlyph& g, double kx, double ky, int phase_x, int phase_y);
+  /// The heap a kept mask costs: its entry, its shared block and its pixels.
+  [[nodiscard]] static std::uint64_t mask_cost(const CoverageMask& coverage);
   /// A run's glyphs, each from its mask at whole device pixels (a quarter-pixel phase each), merged
   /// into one coverage whose first pixel lies at (x, y), cut to a `width` × `height` device; none
   /// when a glyph has no mask, no coverage when nothing falls inside.

@@ -207,6 +207,51 @@ TEST(Psd, TransparencyFollowsTheSignOfTheLayerCount) {
     }
 }
 
+TEST(Psd, SixteenBitSamplesRoundToTheNearestLevel) {
+  // Every 16-bit value once, in 256 × 256 pixels: each channel a different order of them, so that
+  // a value that truncates (rather than rounds) or a swapped channel shows.
+  const auto value = [](int channel, std::uint32_t i) -> std::uint16_t {
+    switch (channel) {
+      case 0: return static_cast<std::uint16_t>(i);
+      case 1: return static_cast<std::uint16_t>(i * 40'503u);
+      default: return static_cast<std::uint16_t>(~i);
+    }
+  };
+  const auto plane = [&](int channel) {
+    Buffer b;
+    for (std::uint32_t i = 0; i < 65'536; ++i) put(b, value(channel, i), 2);
+    return b;
+  };
+  const auto level = [](std::uint16_t v) { return static_cast<int>(std::lround(v / 257.0)); };
+  const Buffer white(2 * 65'536, 0xFF);
+  for (const bool packbits : {false, true})
+    for (const std::uint16_t version : {1, 2}) {
+      SCOPED_TRACE(std::to_string(version) + (packbits ? " packbits" : " raw"));
+      const PsdSpec base{.version = version, .width = 256, .height = 256, .bits = 16, .packbits = packbits};
+      PsdSpec grey = base, rgb = base, alpha = base;
+      grey.channels = 1, grey.mode = 1, grey.planes = {plane(0)};
+      rgb.planes = {plane(0), plane(1), plane(2)};
+      // White over white at every alpha: the colours stay white, the alpha rounds alone.
+      alpha.channels = 4, alpha.planes = {white, white, white, plane(1)};
+      put(alpha.layers, 2, version == 2 ? 8 : 4);
+      put(alpha.layers, 0xFFFF, 2);  // a layer count of -1: the first extra channel is transparency
+      const auto g = psd::decode(build(grey)), c = psd::decode(build(rgb)), a = psd::decode(build(alpha));
+      ASSERT_TRUE(g && c && a);
+      for (std::uint32_t i = 0; i < 65'536; ++i) {
+        const std::uint8_t* gp = g->pixels.data() + 4 * i;
+        const std::uint8_t* cp = c->pixels.data() + 4 * i;
+        const std::uint8_t* ap = a->pixels.data() + 4 * i;
+        ASSERT_EQ(gp[0], level(value(0, i))) << i;
+        ASSERT_EQ(gp[3], 255) << i;
+        for (int ch = 0; ch < 3; ++ch) ASSERT_EQ(cp[ch], level(value(ch, i))) << i << " channel " << ch;
+        ASSERT_EQ(ap[3], level(value(1, i))) << i;
+        if (ap[3] > 0) {
+          ASSERT_EQ(ap[0], 255) << i;
+        }
+      }
+    }
+}
+
 TEST(Psd, LayerCountsInAdditionalBlocks) {
   // Layer info empty, a global mask, padding, then blocks; "Lr16" carries 8-byte lengths in PSB.
   auto tail = [](bool psb, const std::string& key, std::int16_t count) {

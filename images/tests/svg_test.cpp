@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "base/base64.h"
@@ -161,6 +167,33 @@ Ink text_ink(const std::string& attrs, const std::string& text) {
   const auto pm = render_svg(bytes(svg), 600);
   EXPECT_TRUE(pm.has_value());
   return pm ? ink_of(*pm) : Ink{};
+}
+
+// What the process writes on standard error while `f` runs.
+template <class F>
+std::string stderr_of(F&& f) {
+  std::fflush(stderr);
+  const auto file = test::scratch() / "stderr.txt";
+  const int saved = dup(2);
+  const int out = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  EXPECT_GE(saved, 0);
+  EXPECT_GE(out, 0);
+  dup2(out, 2);
+  close(out);
+  f();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::ifstream in(file);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(SvgFonts, TextRendersSayNothingOnStandardError) {
+  // Each parse has a font configuration of its own, which needs a cache folder to be quiet.
+  const std::string said = stderr_of([] {
+    for (int i = 0; i < 2; ++i) EXPECT_GT(text_ink("font-family='serif'", "Quiet").pixels, 0u);
+  });
+  EXPECT_EQ(said, "");
 }
 
 TEST(SvgFonts, FamiliesByNameAndPostScriptNameAndFallback) {

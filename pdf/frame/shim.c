@@ -161,26 +161,84 @@ static int read_box(fz_context *ctx, pdf_obj *page, pdf_obj *key, int inherit, v
   return 1;
 }
 
+/* The reader turns a page box with a side under a point into the unit square at the origin,
+   losing the page's place and its long side. While raised, the page's own media and crop boxes
+   are its box with only the short side raised to a point, so that the reader's transform, bounds
+   and page group follow it; `restore_box` puts the page's entries back. */
+typedef struct {
+  pdf_obj *media, *crop;
+  int raised;
+} vt_saved_box;
+
+static void raise_box(fz_context *ctx, pdf_page *page, vt_saved_box *saved) {
+  memset(saved, 0, sizeof *saved);
+  vt_rect raw;
+  fz_rect box = fz_make_rect(0, 0, 612, 792);
+  if (read_box(ctx, page->obj, PDF_NAME(MediaBox), 1, &raw)) {
+    const fz_rect media = fz_make_rect(raw.x0, raw.y0, raw.x1, raw.y1);
+    if (!fz_is_empty_rect(media)) box = media;
+  }
+  if (read_box(ctx, page->obj, PDF_NAME(CropBox), 1, &raw)) {
+    const fz_rect crop = fz_make_rect(raw.x0, raw.y0, raw.x1, raw.y1);
+    if (!fz_is_empty_rect(crop)) box = fz_intersect_rect(box, crop);
+  }
+  const float w = box.x1 - box.x0, h = box.y1 - box.y0;
+  if (!(w > 0 && h > 0 && (w < 1 || h < 1))) return;
+  if (w < 1) box.x1 = box.x0 + 1;
+  if (h < 1) box.y1 = box.y0 + 1;
+  saved->media = pdf_keep_obj(ctx, pdf_dict_get(ctx, page->obj, PDF_NAME(MediaBox)));
+  saved->crop = pdf_keep_obj(ctx, pdf_dict_get(ctx, page->obj, PDF_NAME(CropBox)));
+  saved->raised = 1;
+  pdf_dict_put_rect(ctx, page->obj, PDF_NAME(MediaBox), box);
+  pdf_dict_put_rect(ctx, page->obj, PDF_NAME(CropBox), box);
+}
+
+static void restore_entry(fz_context *ctx, pdf_obj *dict, pdf_obj *key, pdf_obj *value) {
+  if (value) pdf_dict_put(ctx, dict, key, value);
+  else pdf_dict_del(ctx, dict, key);
+}
+
+/* Never throws: called where the page is dropped. */
+static void restore_box(fz_context *ctx, pdf_page *page, vt_saved_box *saved) {
+  if (!saved->raised) return;
+  saved->raised = 0;
+  fz_try(ctx) {
+    restore_entry(ctx, page->obj, PDF_NAME(MediaBox), saved->media);
+    restore_entry(ctx, page->obj, PDF_NAME(CropBox), saved->crop);
+  }
+  fz_catch(ctx) {}
+  pdf_drop_obj(ctx, saved->media);
+  pdf_drop_obj(ctx, saved->crop);
+  saved->media = saved->crop = NULL;
+}
+
 int vt_pdf_page_info(vt_pdf *pdf, int number, vt_page_info *out) {
   fz_context *ctx = pdf->ctx;
   volatile int status = VT_OK;
   pdf_page *volatile page = NULL;
+  vt_saved_box saved = {0};
   fz_var(page);
+  fz_var(saved);
   memset(out, 0, sizeof *out);
   fz_try(ctx) {
     page = pdf_load_page(ctx, pdf->doc, number);
     fz_rect media;
     fz_matrix ctm;
     pdf_page_transform(ctx, page, &media, &ctm);
-    out->bounds = to_rect(pdf_bound_page(ctx, page));
-    out->ctm = to_matrix(ctm);
     if (!read_box(ctx, page->obj, PDF_NAME(MediaBox), 1, &out->media)) out->media = to_rect(media);
     if (!read_box(ctx, page->obj, PDF_NAME(CropBox), 1, &out->crop)) out->crop = out->media;
     out->has_art = read_box(ctx, page->obj, PDF_NAME(ArtBox), 0, &out->art);
     out->has_trim = read_box(ctx, page->obj, PDF_NAME(TrimBox), 0, &out->trim);
     out->has_bleed = read_box(ctx, page->obj, PDF_NAME(BleedBox), 0, &out->bleed);
+    raise_box(ctx, page, &saved);
+    pdf_page_transform(ctx, page, &media, &ctm);
+    out->bounds = to_rect(pdf_bound_page(ctx, page));
+    out->ctm = to_matrix(ctm);
   }
-  fz_always(ctx) { fz_drop_page(ctx, (fz_page *)page); }
+  fz_always(ctx) {
+    if (page) restore_box(ctx, page, &saved);
+    fz_drop_page(ctx, (fz_page *)page);
+  }
   fz_catch(ctx) { status = VT_REJECTED; }
   return status;
 }
@@ -338,9 +396,11 @@ int vt_pdf_render(vt_pdf *pdf, int number, unsigned char *rgba, int w, int h, vt
   pdf_page *volatile page = NULL;
   fz_pixmap *volatile pix = NULL;
   fz_device *volatile dev = NULL;
+  vt_saved_box saved = {0};
   fz_var(page);
   fz_var(pix);
   fz_var(dev);
+  fz_var(saved);
   const unsigned a = background[3];
   const unsigned char fill[4] = {(unsigned char)((background[0] * a + 127) / 255),
                                  (unsigned char)((background[1] * a + 127) / 255),
@@ -351,6 +411,7 @@ int vt_pdf_render(vt_pdf *pdf, int number, unsigned char *rgba, int w, int h, vt
     for (size_t i = 0; i < count; ++i) memcpy(rgba + 4 * i, fill, 4);
   fz_try(ctx) {
     page = pdf_load_page(ctx, pdf->doc, number);
+    raise_box(ctx, page, &saved);
     pix = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), w, h, NULL, 1, w * 4, rgba);
     dev = fz_new_draw_device(ctx, fz_identity, pix);
     pdf_run_page(ctx, page, dev, from_matrix(m), cookie ? &cookie->c : NULL);
@@ -359,6 +420,7 @@ int vt_pdf_render(vt_pdf *pdf, int number, unsigned char *rgba, int w, int h, vt
   fz_always(ctx) {
     fz_drop_device(ctx, dev);
     fz_drop_pixmap(ctx, pix);
+    if (page) restore_box(ctx, page, &saved);
     fz_drop_page(ctx, (fz_page *)page);
   }
   fz_catch(ctx) {
@@ -636,8 +698,10 @@ int vt_pdf_run_device(vt_pdf *pdf, int number, const vt_device_calls *calls, voi
   volatile int status = VT_OK;
   pdf_page *volatile page = NULL;
   vt_dev *volatile d = NULL;
+  vt_saved_box saved = {0};
   fz_var(page);
   fz_var(d);
+  fz_var(saved);
   fz_try(ctx) {
     page = pdf_load_page(ctx, pdf->doc, number);
     d = fz_new_derived_device(ctx, vt_dev);
@@ -664,11 +728,13 @@ int vt_pdf_run_device(vt_pdf *pdf, int number, const vt_device_calls *calls, voi
     d->super.end_group = dev_end_group;
     d->super.begin_tile = dev_begin_tile;
     d->super.end_tile = dev_end_tile;
+    raise_box(ctx, page, &saved);
     pdf_run_page(ctx, page, &d->super, fz_identity, cookie ? &cookie->c : NULL);
     fz_close_device(ctx, &d->super);
   }
   fz_always(ctx) {
     fz_drop_device(ctx, (fz_device *)d);
+    if (page) restore_box(ctx, page, &saved);
     fz_drop_page(ctx, (fz_page *)page);
   }
   fz_catch(ctx) {

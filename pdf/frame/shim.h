@@ -35,7 +35,7 @@ void vt_pdf_set_messages(vt_pdf *pdf, vt_message_fn fn, void *user);
 int vt_pdf_page_count(vt_pdf *pdf, int *count);
 
 typedef struct {
-  vt_rect bounds;   /* the rendered page: user space through ctm */
+  vt_rect bounds;   /* the rendered page: user space through ctm; a side under a point raised to one */
   vt_matrix ctm;    /* user space to the rendered space, y down, rotation applied */
   vt_rect media, crop, art, trim, bleed;  /* user space; crop defaults to media */
   int has_art, has_trim, has_bleed;

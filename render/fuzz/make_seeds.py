@@ -30,6 +30,7 @@ seeds = {
                [stream(b'/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8', b'\x10\x20\x30\x40'),
                 stream(b'/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Group << /S /Transparency /CS /DeviceGray >>', b'1 g 0 0 100 100 re f'),
                 stream(b'/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >>', b'0 0 5 5 re f')]),
+ 'thin': page(b'0 g -10 50 220 60 re f', b'<< >>', b'/CropBox [100 10 100.001 90] /Group << /S /Transparency /CS /DeviceRGB >>'),
  'type3': page(b'BT /T 12 Tf 10 10 Td (ab) Tj ET', b'<< /Font << /T 5 0 R >> >>', b'',
                [b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /a 6 0 R /b 6 0 R >> /Encoding << /Differences [97 /a /b] >> /FirstChar 97 /LastChar 98 /Widths [1000 1000] /Resources << /Font << /T 5 0 R >> >> >>',
                 stream(b'', b'1000 0 d0 0 0 800 800 re f BT /T 1 Tf (a) Tj ET')]),

@@ -10,8 +10,24 @@
 #include "render/tests/text_fixtures.h"
 #include "render/text.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocator interface; g++ ships the runtime but not its header.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace vt::render {
 namespace {
+
+// The process's heap bytes in use: as asked for under AddressSanitizer, as glibc's blocks else.
+std::size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
 
 using test::dejavu;
 using test::run_style;
@@ -242,21 +258,62 @@ TEST(GlyphCache, MasksUpTo256PixelsASideAnd64MiBInAll) {
   const auto* m = cache.mask(g, k_for(255), k_for(255), 0, 0);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->coverage->height, 255u);
-  const std::uint64_t each = m->coverage->alpha.size();
+  const std::uint64_t each = GlyphCache::mask_cost(*m->coverage);
+  EXPECT_GT(each, m->coverage->alpha.size() + 128);
   EXPECT_EQ(cache.mask_bytes(), each);
   // The same glyph at scales a hair apart fills the masks' budget; one more empties them first.
-  const std::uint64_t fit = kMaxMaskBytes / each;
+  const std::uint64_t fit = (std::uint64_t{64} << 20) / each;  // 64 MiB, written out
   const auto nudged = [&](std::uint64_t i) { return k_for(255) * (1 + double(i) * 1e-13); };
   for (std::uint64_t i = 1; i < fit; ++i) {
     const auto* n = cache.mask(g, nudged(i), k_for(255), 0, 0);
     ASSERT_TRUE(n);
-    ASSERT_EQ(n->coverage->alpha.size(), each);
+    ASSERT_EQ(GlyphCache::mask_cost(*n->coverage), each);
   }
-  EXPECT_EQ(cache.mask_count(), fit + 1);  // the refused one is remembered too, costing nothing
+  EXPECT_EQ(cache.mask_count(), fit);  // the refused one is not kept
   EXPECT_EQ(cache.mask_bytes(), fit * each);
   ASSERT_TRUE(cache.mask(g, nudged(fit), k_for(255), 0, 0));
   EXPECT_EQ(cache.mask_count(), 1u);
   EXPECT_EQ(cache.mask_bytes(), each);
+}
+
+TEST(GlyphCache, RefusedMasksAreNotKept) {
+  // 100,000 distinct large glyph and size pairs, and an empty outline at as many sizes: nothing
+  // stays, and a mask that fits is kept as before.
+  GlyphCache cache;
+  std::vector<std::uint32_t> glyphs;
+  for (char c = 'A'; c <= 'Z'; ++c) glyphs.push_back(dejavu()->glyph_for(c));
+  for (char c = 'a'; c <= 'z'; ++c) glyphs.push_back(dejavu()->glyph_for(c));
+  const double large = 600.0 / dejavu()->units_per_em();  // every letter over 256 px high
+  const std::uint32_t space = dejavu()->glyph_for(' ');
+  for (std::uint32_t i = 0; i < 100'000; ++i) {
+    const double k = large * (1 + i / glyphs.size() * 1e-6);
+    ASSERT_FALSE(cache.mask({dejavu(), glyphs[i % glyphs.size()], {0, 0}, 1, 1}, k, k, int(i % 4), 0));
+    ASSERT_FALSE(cache.mask({dejavu(), space, {0, 0}, 1, 1}, k / 40, k / 40, int(i % 4), int(i / 4 % 4)));
+  }
+  EXPECT_EQ(cache.mask_count(), 0u);
+  EXPECT_EQ(cache.mask_bytes(), 0u);
+  const double small = 20.0 / dejavu()->units_per_em();
+  const auto* kept = cache.mask({dejavu(), glyphs[0], {0, 0}, 1, 1}, small, small, 0, 0);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(cache.mask_count(), 1u);
+  EXPECT_EQ(cache.mask_bytes(), GlyphCache::mask_cost(*kept->coverage));
+}
+
+TEST(GlyphCache, MaskBytesCountTheHeapTheMasksHold) {
+  // Small masks are mostly entry and block overhead: the counted bytes cover the heap they hold
+  // (and not by much more).
+  const PlainGlyph dot{dejavu(), dejavu()->glyph_for('.'), {0, 0}, 1, 1};
+  const double k = 12.0 / dejavu()->units_per_em();
+  GlyphCache cache;
+  ASSERT_TRUE(cache.mask(dot, k, k, 0, 0));  // the outline, loaded once
+  const std::size_t heap_before = heap_in_use();
+  const std::uint64_t counted_before = cache.mask_bytes();
+  for (int i = 1; i <= 20'000; ++i) ASSERT_TRUE(cache.mask(dot, k * (1 + i * 1e-9), k, i % 4, 0));
+  const std::size_t heap = heap_in_use() - heap_before;
+  const std::uint64_t counted = cache.mask_bytes() - counted_before;
+  EXPECT_EQ(cache.mask_count(), 20'001u);
+  EXPECT_GE(counted, heap);
+  EXPECT_LE(counted, heap + heap / 2);
 }
 
 TEST(GlyphCache, RunMasksMergeCoverageAndSurviveTheCacheEmptying) {
@@ -286,15 +343,15 @@ TEST(GlyphCache, RunMasksMergeCoverageAndSurviveTheCacheEmptying) {
   EXPECT_FALSE(cache.run_mask(pair, geom::Affine::scale(40), 100, 50));
   // A cache with room for the run's first mask but not its second empties itself in the middle of
   // the run, and the run is still made whole.
-  const std::uint64_t each = one->coverage->alpha.size();
+  const std::uint64_t each = GlyphCache::mask_cost(*one->coverage);
   GlyphCache full;
   const double k255 = 255 / fonts::FontDb::global().outline(*dejavu(), h)->bounding_box()->height();
   const PlainGlyph big{dejavu(), h, {0, 0}, 1, 1};
-  const std::uint64_t big_each = full.mask(big, k255, k255, 0, 0)->coverage->alpha.size();
+  const std::uint64_t big_each = GlyphCache::mask_cost(*full.mask(big, k255, k255, 0, 0)->coverage);
   for (std::uint64_t i = 1; full.mask_bytes() + big_each + 2 * each <= kMaxMaskBytes; ++i)
-    ASSERT_EQ(full.mask(big, k255 * (1 + double(i) * 1e-13), k255, 0, 0)->coverage->alpha.size(), big_each);
+    ASSERT_EQ(GlyphCache::mask_cost(*full.mask(big, k255 * (1 + double(i) * 1e-13), k255, 0, 0)->coverage), big_each);
   for (std::uint64_t i = 1; full.mask_bytes() + 2 * each <= kMaxMaskBytes; ++i)
-    ASSERT_EQ(full.mask(pair[0], k, k * (1 + double(i) * 1e-13), 0, 0)->coverage->alpha.size(), each);
+    ASSERT_EQ(GlyphCache::mask_cost(*full.mask(pair[0], k, k * (1 + double(i) * 1e-13), 0, 0)->coverage), each);
   const std::vector<PlainGlyph> three{{dejavu(), h, {10, 30}, k, k}, {dejavu(), h, {30, 30}, k * 1.1, k},
                                       {dejavu(), h, {50, 30}, k * 1.2, k}};
   const auto again = full.run_mask(three, {}, 100, 50);

@@ -59,12 +59,12 @@ inline Rgb mutool_ppm(const std::string& pdf, double dpi, int page = 1) {
   return read_ppm(out.read());
 }
 
-/// The page drawn by `pdftoppm` at `dpi` on white.
-inline Rgb pdftoppm_ppm(const std::string& pdf, double dpi, int page = 1) {
+/// The page drawn by `pdftoppm` at `dpi` on white (its media box, unless `options` say otherwise).
+inline Rgb pdftoppm_ppm(const std::string& pdf, double dpi, int page = 1, const std::string& options = "") {
   TempFile in(pdf);
   const std::string out = in.path() + "-out";
-  test_tools::run_command(
-      fmt::format("pdftoppm -r {} -f {} -l {} -singlefile {} {} 2>/dev/null", dpi, page, page, in.path(), out));
+  test_tools::run_command(fmt::format("pdftoppm {} -r {} -f {} -l {} -singlefile {} {} 2>/dev/null", options, dpi, page,
+                                      page, in.path(), out));
   std::ifstream f(out + ".ppm", std::ios::binary);
   std::stringstream s;
   s << f.rdbuf();

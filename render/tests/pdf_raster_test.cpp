@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 
 #include "render/pdf_layers.h"
 #include "render/pdf_raster.h"
@@ -155,6 +157,69 @@ TEST(PdfRasterTest, BoxesForEachCropChoice) {
   const auto blank = pdf_crop_box(to_bytes(one_page("")), 0, doc::PdfCrop::content_visible);
   ASSERT_TRUE(blank);
   EXPECT_EQ(blank->rect, (CropRect{0, 0, 1, 1}));
+}
+
+TEST(PdfRasterTest, APageUnderAPointWideKeepsItsLongSideAndItsPlace) {
+  // A 0.001 × 20,000 pt page at the origin, placed by a crop box, turned, lying down, and with a
+  // page group: only its short side is raised to a point, and it draws as pdftoppm draws its crop
+  // box.
+  struct Case {
+    double w, h;
+    std::string extra, content;
+    std::pair<double, double> media;  ///< the media box's size, turned as the page
+    std::size_t painted;              ///< pixels at 0.2 px a point
+  };
+  const std::string tall = "0 g -1000 10100 2000 20000 re f", wide = "0 g 10100 -1000 20000 2000 re f";
+  const std::vector<Case> cases{
+      {0.001, 20'000, "", tall, {0.001, 20'000}, 1980},
+      {200, 20'200, "/CropBox [100 100 100.001 20100]", tall, {200, 20'200}, 2000},
+      {0.001, 20'000, "/Rotate 90", tall, {20'000, 0.001}, 1980},
+      {20'000, 0.001, "", wide, {20'000, 0.001}, 1980},
+      {0.001, 20'000, "/Group << /S /Transparency /CS /DeviceRGB >>", tall, {0.001, 20'000}, 1980},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extra + " " + std::to_string(c.w));
+    const std::string pdf = test_pdf::qpdf(one_page(c.content, c.w, c.h, c.extra), "");
+    ASSERT_TRUE(test_pdf::qpdf_check(pdf));
+    const auto bytes = to_bytes(pdf);
+    // pdfinfo's page size, turned, with the short side raised.
+    const test_pdf::TempFile file(pdf);
+    const std::string info = test_tools::command_output(fmt::format("pdfinfo {} 2>/dev/null", file.path()));
+    double w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(info.c_str() + info.find("Page size:"), "Page size: %lf x %lf", &w, &h), 2);
+    if (c.extra.find("Rotate") != std::string::npos) std::swap(w, h);
+    ASSERT_LT(std::min(w, h), 0.01);
+    ASSERT_NEAR(std::max(w, h), 20'000, 1e-3);
+    w = std::max(w, 1.0), h = std::max(h, 1.0);
+    const auto size = pdf_page_size(bytes, 0);
+    ASSERT_TRUE(size);
+    EXPECT_NEAR(size->first, w, 1e-3);
+    EXPECT_NEAR(size->second, h, 1e-3);
+    const auto media = pdf_crop_box(bytes, 0, doc::PdfCrop::media);
+    ASSERT_TRUE(media);
+    EXPECT_NEAR(media->width, c.media.first, 1e-3);
+    EXPECT_NEAR(media->height, c.media.second, 1e-3);
+    // The painted half, within the page's own box (0.001 pt across), measured through the same box.
+    const auto content = pdf_crop_box(bytes, 0, doc::PdfCrop::content_visible);
+    ASSERT_TRUE(content);
+    EXPECT_NEAR(content->width * content->height, c.painted * 5 * 0.001, 0.01);
+
+    const auto ours = render_pdf_raster(bytes, 0, 4000);  // 0.2 px a point
+    ASSERT_TRUE(ours);
+    const auto poppler = test_pdf::pdftoppm_ppm(pdf, 72 * 0.2, 1, "-cropbox");
+    ASSERT_EQ(ours->width, poppler.width);
+    ASSERT_EQ(ours->height, poppler.height);
+    EXPECT_EQ(std::min(ours->width, ours->height), 1u);
+    EXPECT_EQ(std::max(ours->width, ours->height), 4000u);
+    const auto mine = test_pdf::over_white({ours->bytes().begin(), ours->bytes().end()}, ours->width, ours->height);
+    std::size_t dark = 0, apart = 0;
+    for (std::size_t i = 0; i < mine.px.size(); i += 3) {
+      dark += mine.px[i] < 128;
+      apart += std::abs(mine.px[i] - poppler.px[i]) > 64;
+    }
+    EXPECT_NEAR(double(dark), double(c.painted), 1);
+    EXPECT_LE(apart, 1u);
+  }
 }
 
 TEST(PdfRasterTest, ContentAllSeesHiddenLayers) {
