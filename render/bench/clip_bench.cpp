@@ -3,7 +3,9 @@
 // every size, drawn by the raster context on one band. Each run also draws the blank page of the
 // same size, so that the cost a clip (or a layer) adds is reported net of the page itself; beside
 // them `mutool draw` of the same pages as PDF (written through Cairo's PDF surface, one point a
-// pixel; each layer a transparency group of its content's size), timed by wall clock as a command.
+// pixel; each layer a transparency group of its content's size), run as a command. Times are CPU
+// time (the render runs on the calling thread, mutool on one thread), so that a loaded machine
+// does not blur the ratios; wall-clock times are reported beside them.
 
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>
@@ -13,9 +15,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "render/raster.h"
@@ -70,35 +74,50 @@ void record(RasterContext& cx, Scene scene) {
 
 constexpr Rgba kWhite{1, 1, 1, 1};
 
-// Milliseconds to record and render the scene on a page of `side` pixels, one band.
-double render_ms(std::uint32_t side, Scene scene, std::uint8_t* px) {
-  const auto t0 = std::chrono::steady_clock::now();
+double thread_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double wall_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Cost {
+  double cpu_ms = 0, wall_ms = 0;
+};
+
+// To record and render the scene on a page of `side` pixels, one band, on this thread.
+Cost render(std::uint32_t side, Scene scene, std::uint8_t* px) {
+  const double c0 = thread_cpu_ms(), w0 = wall_ms();
   auto cx = RasterContext::make(side, side, 1);
   record(*cx, scene);
   cx->render_into({px, std::size_t{side} * side * 4}, kWhite);
   benchmark::DoNotOptimize(px);
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  return {thread_cpu_ms() - c0, wall_ms() - w0};
 }
 
 void BM_Raster(benchmark::State& state, Scene scene) {
   const auto side = static_cast<std::uint32_t>(state.range(0));
   auto px = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{side} * side * 4);
-  double blank_ms = 0, scene_ms = 0;
+  Cost blank, page;
   for (auto _ : state) {
-    const double s = render_ms(side, scene, px.get());
-    state.SetIterationTime(s / 1000);
-    scene_ms += s;
-    blank_ms += render_ms(side, Scene::blank, px.get());
+    const Cost s = render(side, scene, px.get());
+    state.SetIterationTime(s.cpu_ms / 1000);
+    page.cpu_ms += s.cpu_ms, page.wall_ms += s.wall_ms;
+    blank.cpu_ms += render(side, Scene::blank, px.get()).cpu_ms;
   }
   const double n = double(state.iterations());
-  state.counters["page_ms"] = scene_ms / n;
-  state.counters["blank_page_ms"] = blank_ms / n;
-  state.counters["ms_each"] = (scene_ms - blank_ms) / n / kFrames;
+  state.counters["page_ms"] = page.cpu_ms / n;
+  state.counters["page_wall_ms"] = page.wall_ms / n;
+  state.counters["blank_page_ms"] = blank.cpu_ms / n;
+  state.counters["ms_each"] = (page.cpu_ms - blank.cpu_ms) / n / kFrames;
 }
 BENCHMARK_CAPTURE(BM_Raster, clips, Scene::clips)
-    ->Arg(500)->Arg(1000)->Arg(2000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Arg(500)->Arg(1000)->Arg(2000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Raster, layers, Scene::layers)
-    ->Arg(500)->Arg(1000)->Arg(2000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Arg(500)->Arg(1000)->Arg(2000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void append(cairo_t* cr, const geom::BezPath& path) {
   for (const auto& el : path.elements()) {
@@ -154,18 +173,30 @@ void BM_Mutool(benchmark::State& state, Scene scene) {
   const auto side = static_cast<std::uint32_t>(state.range(0));
   const auto pdf = write_pdf(side, scene);
   const std::string line = "mutool draw -q -r 72 -F pnm -o /dev/null '" + pdf.string() + "' >/dev/null 2>&1";
+  // The children's CPU time: mutool's, and the shell's around it.
+  auto children_cpu_ms = [] {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+  };
+  double wall = 0;
   for (auto _ : state) {
+    const double c0 = children_cpu_ms(), w0 = wall_ms();
     if (std::system(line.c_str()) != 0) {
       state.SkipWithError("mutool draw failed");
       break;
     }
+    wall += wall_ms() - w0;
+    state.SetIterationTime((children_cpu_ms() - c0) / 1000);
   }
+  state.counters["wall_ms"] = wall / double(state.iterations());
   std::filesystem::remove(pdf);
 }
 BENCHMARK_CAPTURE(BM_Mutool, clips, Scene::clips)
-    ->Arg(500)->Arg(1000)->Arg(2000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(500)->Arg(1000)->Arg(2000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Mutool, layers, Scene::layers)
-    ->Arg(500)->Arg(1000)->Arg(2000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Arg(500)->Arg(1000)->Arg(2000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::render
