@@ -223,47 +223,80 @@ void swap_red_blue(std::uint8_t* row, std::uint32_t pixels) {
   }
 }
 
+// Whole device pixels; a band's rows, a tile, a clip's box, or the area a layer is drawn over.
+struct Area {
+  std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  [[nodiscard]] bool empty() const { return x1 <= x0 || y1 <= y0; }
+  [[nodiscard]] Area grown(std::int64_t r) const { return {x0 - r, y0 - r, x1 + r, y1 + r}; }
+  [[nodiscard]] Area meet(const Area& o) const {
+    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+  }
+  // The pixels a rectangle touches, within this area (the rectangle may be huge or infinite).
+  [[nodiscard]] Area meet(const geom::Rect& r) const {
+    auto lo = [](double v, std::int64_t bound) { return v > double(bound) ? std::int64_t(std::floor(v)) : bound; };
+    auto hi = [](double v, std::int64_t bound) { return v < double(bound) ? std::int64_t(std::ceil(v)) : bound; };
+    if (r.is_empty()) return {};
+    return {lo(r.x0, x0), lo(r.y0, y0), hi(r.x1, x1), hi(r.y1, y1)};
+  }
+};
+
+void count(std::uint64_t& counter, const Area& a) {
+  counter += std::uint64_t(a.x1 - a.x0) * std::uint64_t(a.y1 - a.y0);
+}
+
 // Cairo's clips give edge coverage that depends on the extent of the surface drawn on, so a band
-// would differ from the whole. A clip instead draws on a copy of the surface below; when it ends,
-// the copy is laid back by the clip path's coverage, rasterised like any fill, in exact integer
+// would differ from the whole. A clip instead draws on a copy of the pixels below it may change
+// (its path's box within the surface below, the same columns in every band); when it ends, the
+// copy is laid back by the clip path's coverage, rasterised like any fill, in exact integer
 // arithmetic (a pixel the clip did not change comes back unchanged).
 struct Clip {
   cairo_surface_t* below = nullptr;  // not owned
   cairo_surface_t* copy = nullptr;
   cairo_t* cr = nullptr;
+  Area area;
   const RasterContext::Op* op = nullptr;
 };
 
-Clip open_clip(cairo_t* cr, const RasterContext::Op& op) {
+// The first byte of device pixel (a.x0, a.y0) on an image surface that holds it.
+unsigned char* pixel_at(cairo_surface_t* s, const Area& a) {
+  double ox = 0, oy = 0;
+  cairo_surface_get_device_offset(s, &ox, &oy);
+  const auto x = a.x0 + std::int64_t(ox), y = a.y0 + std::int64_t(oy);
+  VT_CHECK(x >= 0 && y >= 0 && a.x1 + std::int64_t(ox) <= cairo_image_surface_get_width(s) &&
+               a.y1 + std::int64_t(oy) <= cairo_image_surface_get_height(s),
+           "a clip's pixels lie outside the surface below it");
+  return cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + x * 4;
+}
+
+// `area` lies within the surface drawn on by `cr`.
+Clip open_clip(cairo_t* cr, const RasterContext::Op& op, const Area& area, RasterStats& stats) {
   Clip c;
   c.op = &op;
-  c.below = cairo_get_group_target(cr);
+  c.area = area;
+  c.below = cairo_get_target(cr);
   cairo_surface_flush(c.below);
   VT_CHECK(cairo_surface_get_type(c.below) == CAIRO_SURFACE_TYPE_IMAGE, "a clip needs an image surface below it");
-  int w = cairo_image_surface_get_width(c.below), h = cairo_image_surface_get_height(c.below);
+  const int w = static_cast<int>(area.x1 - area.x0), h = static_cast<int>(area.y1 - area.y0);
   c.copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  const unsigned char* from = cairo_image_surface_get_data(c.below);
+  const unsigned char* from = pixel_at(c.below, area);
   unsigned char* to = cairo_image_surface_get_data(c.copy);
   VT_CHECK(from && to, "a clip surface could not be made");
   int fs = cairo_image_surface_get_stride(c.below), ts = cairo_image_surface_get_stride(c.copy);
   for (int y = 0; y < h; ++y) std::memcpy(to + std::ptrdiff_t{y} * ts, from + std::ptrdiff_t{y} * fs, std::size_t(w) * 4);
+  count(stats.clip_pixels_copied, area);
   cairo_surface_mark_dirty(c.copy);
-  double ox = 0, oy = 0;
-  cairo_surface_get_device_offset(c.below, &ox, &oy);
-  cairo_surface_set_device_offset(c.copy, ox, oy);
+  cairo_surface_set_device_offset(c.copy, -double(area.x0), -double(area.y0));
   c.cr = cairo_create(c.copy);
   return c;
 }
 
-void close_clip(Clip& c) {
+void close_clip(Clip& c, RasterStats& stats) {
   auto status = cairo_status(c.cr);
   cairo_destroy(c.cr);
   cairo_surface_flush(c.copy);
-  int w = cairo_image_surface_get_width(c.copy), h = cairo_image_surface_get_height(c.copy);
+  const int w = cairo_image_surface_get_width(c.copy), h = cairo_image_surface_get_height(c.copy);
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-  double ox = 0, oy = 0;
-  cairo_surface_get_device_offset(c.copy, &ox, &oy);
-  cairo_surface_set_device_offset(mask, ox, oy);
+  cairo_surface_set_device_offset(mask, -double(c.area.x0), -double(c.area.y0));
   cairo_t* m = cairo_create(mask);
   append_path(m, c.op->path);
   cairo_set_fill_rule(m, c.op->rule == geom::FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
@@ -274,7 +307,7 @@ void close_clip(Clip& c) {
   if (status == CAIRO_STATUS_SUCCESS) {
     const unsigned char* cov = cairo_image_surface_get_data(mask);
     const unsigned char* in = cairo_image_surface_get_data(c.copy);
-    unsigned char* out = cairo_image_surface_get_data(c.below);
+    unsigned char* out = pixel_at(c.below, c.area);
     int ms = cairo_image_surface_get_stride(mask), is = cairo_image_surface_get_stride(c.copy),
         os = cairo_image_surface_get_stride(c.below);
     for (int y = 0; y < h; ++y) {
@@ -290,6 +323,7 @@ void close_clip(Clip& c) {
         }
       }
     }
+    count(stats.clip_pixels_blended, c.area);
     cairo_surface_mark_dirty(c.below);
   }
   cairo_surface_destroy(mask);
@@ -433,26 +467,10 @@ void blur_plane(std::uint8_t* data, std::size_t stride, int w, int h, int channe
   }
 }
 
-// Whole device pixels; a band's rows, a tile, or the area a filtered layer is drawn over.
-struct Area {
-  std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  [[nodiscard]] bool empty() const { return x1 <= x0 || y1 <= y0; }
-  [[nodiscard]] Area grown(std::int64_t r) const { return {x0 - r, y0 - r, x1 + r, y1 + r}; }
-  [[nodiscard]] Area meet(const Area& o) const {
-    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
-  }
-  // The pixels a rectangle touches, within this area (the rectangle may be huge or infinite).
-  [[nodiscard]] Area meet(const geom::Rect& r) const {
-    auto lo = [](double v, std::int64_t bound) { return v > double(bound) ? std::int64_t(std::floor(v)) : bound; };
-    auto hi = [](double v, std::int64_t bound) { return v < double(bound) ? std::int64_t(std::ceil(v)) : bound; };
-    if (r.is_empty()) return {};
-    return {lo(r.x0, x0), lo(r.y0, y0), hi(r.x1, x1), hi(r.y1, y1)};
-  }
-};
-
-// A filtered layer: its own surface over the output area grown by the filter's reach, so that
-// every output pixel sees all it depends on, whichever band it falls in.
-struct FilterLayer {
+// A layer: its own surface over the part of the surface below its content reaches (the output),
+// grown by a filter's reach so that every output pixel sees all it depends on, whichever band it
+// falls in.
+struct Layer {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   Area area;
@@ -468,8 +486,8 @@ void forget_clear(cairo_surface_t* s) {
   cairo_surface_mark_dirty(s);
 }
 
-FilterLayer open_filter(const RasterContext::Op& op, const Area& out, std::uint32_t reach) {
-  FilterLayer f;
+Layer open_layer(const RasterContext::Op& op, const Area& out, std::uint32_t reach, RasterStats& stats) {
+  Layer f;
   f.op = &op;
   f.area = out.grown(reach);
   f.out = out;
@@ -478,7 +496,8 @@ FilterLayer open_filter(const RasterContext::Op& op, const Area& out, std::uint3
   auto status = cairo_surface_status(f.surface);
   if (status != CAIRO_STATUS_SUCCESS) cairo_surface_destroy(f.surface);
   VT_CHECK(status == CAIRO_STATUS_SUCCESS,
-           fmt::format("a {}×{} filter surface could not be made: {}", w, h, cairo_status_to_string(status)));
+           fmt::format("a {}×{} layer surface could not be made: {}", w, h, cairo_status_to_string(status)));
+  count(stats.layer_pixels, f.area);
   forget_clear(f.surface);
   cairo_surface_set_device_offset(f.surface, -double(f.area.x0), -double(f.area.y0));
   f.cr = cairo_create(f.surface);
@@ -486,7 +505,7 @@ FilterLayer open_filter(const RasterContext::Op& op, const Area& out, std::uint3
 }
 
 // Filters the layer and composites it onto `cr`, the surface it was opened over.
-void close_filter(FilterLayer& f, cairo_t* cr) {
+void close_layer(Layer& f, cairo_t* cr) {
   auto status = cairo_status(f.cr);
   cairo_destroy(f.cr);
   cairo_surface_flush(f.surface);
@@ -524,7 +543,7 @@ void close_filter(FilterLayer& f, cairo_t* cr) {
     cairo_set_source_rgba(cr, 0, 0, 0, 0);
   }
   cairo_surface_destroy(f.surface);
-  VT_CHECK(status == CAIRO_STATUS_SUCCESS, fmt::format("a filtered layer failed: {}", cairo_status_to_string(status)));
+  VT_CHECK(status == CAIRO_STATUS_SUCCESS, fmt::format("a raster layer failed: {}", cairo_status_to_string(status)));
 }
 
 using Clear = std::optional<std::array<std::uint8_t, 4>>;
@@ -577,7 +596,7 @@ void replay_mask(cairo_t* cr, const RasterContext::Op& op, const Paint& paint, c
 // Replays every command over one tile of the caller's buffer.
 void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Paint>& paints,
                  const std::vector<std::vector<ColorStop>>& stops, std::uint8_t* buffer, std::size_t stride,
-                 const RasterContext::Tile& t, const Clear& clear) {
+                 const RasterContext::Tile& t, const Clear& clear, RasterStats& stats) {
   open_tile(buffer, stride, t, clear);
   auto* surface = cairo_image_surface_create_for_data(buffer + t.y0 * stride + std::size_t{t.x0} * 4,
                                                       CAIRO_FORMAT_ARGB32, static_cast<int>(t.x1 - t.x0),
@@ -585,21 +604,27 @@ void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Pa
   cairo_surface_set_device_offset(surface, -static_cast<double>(t.x0), -static_cast<double>(t.y0));
   cairo_t* const top = cairo_create(surface);
   // The open clips and layers, innermost last, each with the cairo context drawn into and the
-  // pixels its surface holds (a layer of Cairo's own shares its parent's).
+  // pixels its surface holds.
   struct Frame {
-    enum class Kind : std::uint8_t { clip, layer, filter } kind;
-    const RasterContext::Op* op;
+    enum class Kind : std::uint8_t { clip, layer } kind;
     cairo_t* cr;
     Area area;
     Clip clip;
-    FilterLayer filter;
+    Layer layer;
   };
   std::vector<Frame> frames;
   const Area tile{t.x0, t.y0, t.x1, t.y1};
   auto current = [&] { return frames.empty() ? top : frames.back().cr; };
   auto area = [&] { return frames.empty() ? tile : frames.back().area; };
-  std::vector<std::uint8_t> scratch;
   using K = RasterContext::Op::Kind;
+  // Moves `i` from a clip or layer to the pop that closes it, past all it holds.
+  auto skip_content = [&](std::size_t& i) {
+    for (std::size_t depth = 1; depth > 0;) {
+      const auto k = ops[++i].kind;
+      depth += k == K::clip || k == K::layer ? 1 : k == K::pop ? -1 : 0;
+    }
+  };
+  std::vector<std::uint8_t> scratch;
   for (std::size_t i = 0; i < ops.size(); ++i) {
     const auto& op = ops[i];
     cairo_t* cr = current();
@@ -620,19 +645,20 @@ void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Pa
         if (!area().meet(op.bounds).empty()) replay_mask(cr, op, paints[op.paint], stops[op.paint], scratch);
         break;
       case K::clip: {
-        Frame f{Frame::Kind::clip, &op, nullptr, area(), open_clip(cr, op), {}};
+        // Nothing outside the path's box can change, so a clip that misses the surface is skipped.
+        const Area a = area().meet(op.bounds);
+        if (a.empty()) {
+          ++stats.clips_skipped;
+          skip_content(i);
+          break;
+        }
+        ++stats.clips;
+        Frame f{Frame::Kind::clip, nullptr, a, open_clip(cr, op, a, stats), {}};
         f.cr = f.clip.cr;
         frames.push_back(f);
         break;
       }
       case K::layer: {
-        if (std::holds_alternative<std::monostate>(op.filter)) {
-          cairo_push_group(cr);
-          forget_clear(cairo_get_group_target(cr));
-          frames.push_back({Frame::Kind::layer, &op, cr, area(), {}, {}});
-          break;
-        }
-        const auto box = box_blur(filter_deviation(op.filter));
         const Area out = area().meet(op.bounds);
         if (out.empty()) {
           // Nothing of the layer reaches this surface; only destination-in still acts, clearing it.
@@ -641,33 +667,23 @@ void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Pa
             cairo_paint(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
           }
-          for (std::size_t depth = 1; depth > 0;) {
-            const auto k = ops[++i].kind;
-            depth += k == K::clip || k == K::layer ? 1 : k == K::pop ? -1 : 0;
-          }
+          ++stats.layers_skipped;
+          skip_content(i);
           break;
         }
-        Frame f{Frame::Kind::filter, &op, nullptr, {}, {}, open_filter(op, out, box.reach)};
-        f.cr = f.filter.cr;
-        f.area = f.filter.area;
+        ++stats.layers;
+        const auto reach = box_blur(filter_deviation(op.filter)).reach;  // 0 without a filter
+        Frame f{Frame::Kind::layer, nullptr, {}, {}, open_layer(op, out, reach, stats)};
+        f.cr = f.layer.cr;
+        f.area = f.layer.area;
         frames.push_back(f);
         break;
       }
       case K::pop: {
         Frame f = frames.back();
         frames.pop_back();
-        cairo_t* below = current();
-        if (f.kind == Frame::Kind::clip) {
-          close_clip(f.clip);
-        } else if (f.kind == Frame::Kind::filter) {
-          close_filter(f.filter, below);
-        } else {
-          cairo_pop_group_to_source(below);
-          cairo_set_operator(below, layer_operator(f.op->composite, f.op->mix));
-          cairo_paint_with_alpha(below, f.op->opacity);
-          cairo_set_operator(below, CAIRO_OPERATOR_OVER);
-          cairo_set_source_rgba(below, 0, 0, 0, 0);
-        }
+        if (f.kind == Frame::Kind::clip) close_clip(f.clip, stats);
+        else close_layer(f.layer, current());
         break;
       }
     }
@@ -837,6 +853,7 @@ void RasterContext::push_clip(const BezPath& path, geom::FillRule rule) {
   op.kind = Op::Kind::clip;
   op.rule = rule;
   if (path.is_finite() && transform_.is_finite()) op.path = path.transformed(transform_);  // else clips all away
+  if (auto box = control_box(op.path)) op.bounds = {box->x0 - 1, box->y0 - 1, box->x1 + 1, box->y1 + 1};
   open_.push_back({ops_.size(), {}});
   ops_.push_back(std::move(op));
 }
@@ -867,12 +884,16 @@ void RasterContext::pop() {
   VT_CHECK(!open_.empty(), "pop without an open clip or layer");
   auto [index, content] = open_.back();
   open_.pop_back();
-  if (Op& opened = ops_[index]; opened.kind == Op::Kind::layer && !std::holds_alternative<std::monostate>(opened.filter)) {
-    // A filtered layer is drawn over its content spread by the filter, and nowhere else.
+  if (Op& opened = ops_[index]; opened.kind == Op::Kind::layer) {
+    // A layer is drawn over its content spread by its filter, and nowhere else.
     double r = box_blur(filter_deviation(opened.filter)).reach;
     opened.bounds = content ? geom::Rect{content->x0 - r, content->y0 - r, content->x1 + r, content->y1 + r}
                             : geom::Rect{};
     content = content ? std::optional(opened.bounds) : std::nullopt;
+  } else if (content) {
+    // What a clip holds shows only within its path's box.
+    const auto shown = content->intersect(opened.bounds);
+    content = shown.is_empty() ? std::nullopt : std::optional(shown);
   }
   if (content && !open_.empty()) {
     auto& c = open_.back().content;
@@ -932,7 +953,16 @@ void RasterContext::replay(std::span<std::uint8_t> rgba, const Clear& clear) {
   std::size_t stride = std::size_t{width_} * 4;
   std::vector<Tile> tiles;
   for (const auto& band : bands) tiles.insert(tiles.end(), band.begin(), band.end());
-  auto run_tile = [&](std::size_t i) { replay_tile(ops_, paints_, stops_, rgba.data(), stride, tiles[i], clear); };
+  stats_ = {};
+  std::mutex stats_lock;
+  auto run_tile = [&](std::size_t i) {
+    RasterStats s;
+    replay_tile(ops_, paints_, stops_, rgba.data(), stride, tiles[i], clear, s);
+    std::lock_guard lock(stats_lock);
+    stats_.clips += s.clips, stats_.clips_skipped += s.clips_skipped;
+    stats_.clip_pixels_copied += s.clip_pixels_copied, stats_.clip_pixels_blended += s.clip_pixels_blended;
+    stats_.layers += s.layers, stats_.layers_skipped += s.layers_skipped, stats_.layer_pixels += s.layer_pixels;
+  };
   if (threads_ <= 1) {
     for (std::size_t i = 0; i < tiles.size(); ++i) run_tile(i);
   } else {

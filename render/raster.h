@@ -130,6 +130,16 @@ struct Stroke {
   double dash_offset = 0;
 };
 
+/// Work done by the clips and layers of the last `render_into`, summed over its tiles: a clip
+/// copies the pixels it may change, masks them and lays them back; a layer composites its surface.
+struct RasterStats {
+  std::uint64_t clips = 0, clips_skipped = 0;  // per tile: drawn, or missing it (with their content)
+  std::uint64_t clip_pixels_copied = 0, clip_pixels_blended = 0;
+  std::uint64_t layers = 0, layers_skipped = 0;  // unfiltered and filtered layers alike
+  std::uint64_t layer_pixels = 0;                // of their surfaces, each composited back
+  friend bool operator==(const RasterStats&, const RasterStats&) = default;
+};
+
 class RasterContext {
  public:
   /// Refuses a side of 0 and more than `kMaxPixels` pixels (naming the size) before allocating.
@@ -184,6 +194,8 @@ class RasterContext {
     std::uint32_t x0, y0, x1, y1;
   };
   [[nodiscard]] std::vector<std::vector<Tile>> plan() const;
+  /// What the clips and layers of the last `render_into` cost (for tests).
+  [[nodiscard]] const RasterStats& stats() const noexcept { return stats_; }
 
   /// One recorded command: a fill (or a stroke, outlined when rendering) or clip with its path in
   /// device pixels, a paint through a coverage mask, a layer, or the end of the innermost clip or
@@ -205,8 +217,8 @@ class RasterContext {
     double stroke_tolerance = 0;
     // A mask op's coverage, its first pixel at `bounds`' top-left corner.
     std::shared_ptr<const CoverageMask> mask;
-    // Device pixels touched at most: by a draw, or by a filtered layer's output (its content
-    // spread by the filter's reach). Clips and other layers span all.
+    // Device pixels touched at most: by a draw, by a clip (its path's box), or by a layer's
+    // output (its content, spread by a filter's reach; a destination-in layer clears the rest).
     geom::Rect bounds;
   };
 
@@ -230,6 +242,7 @@ class RasterContext {
     std::optional<geom::Rect> content;
   };
   std::vector<Open> open_;
+  RasterStats stats_;
 };
 
 }  // namespace vt::render

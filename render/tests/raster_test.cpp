@@ -86,13 +86,20 @@ rc::Gen<Rgba> colour() {
                       });
 }
 
+// Mostly across the canvas; one in three within a few pixels somewhere on it or just off it, so
+// that clips and layers are small beside the canvas and some miss a band or the canvas entirely.
 BezPath random_path(double w, double h) {
+  double x0 = -10, y0 = -10, x1 = w + 10, y1 = h + 10;
+  if (*rc::gen::inRange(0, 3) == 0) {
+    const double s = *coord(1, 14);
+    x0 = *coord(-20, w + 5), y0 = *coord(-20, h + 5), x1 = x0 + s, y1 = y0 + s;
+  }
   BezPath p;
   int n = *rc::gen::inRange(2, 7);
-  p.move_to({*coord(-10, w + 10), *coord(-10, h + 10)});
+  auto at = [&] { return Point{*coord(x0, x1), *coord(y0, y1)}; };
+  p.move_to(at());
   for (int i = 0; i < n; ++i) {
-    Point a{*coord(-10, w + 10), *coord(-10, h + 10)}, b{*coord(-10, w + 10), *coord(-10, h + 10)},
-        c{*coord(-10, w + 10), *coord(-10, h + 10)};
+    Point a = at(), b = at(), c = at();
     switch (*rc::gen::inRange(0, 3)) {
       case 0: p.line_to(a); break;
       case 1: p.quad_to(a, b); break;
@@ -327,6 +334,103 @@ TEST(RasterTiles, TilesMatchAnUntiledRenderAcrossTheSeamButForEdgeLevels) {
   EXPECT_LE(worst, 8);
   EXPECT_LT(differing * 100, inked);
   EXPECT_GT(inked, 1000U);  // the scene does cross the seam
+}
+
+// A clip copies, masks and lays back the pixels of its path's box within the tile, and a layer's
+// surface is its content's box: the same counted pixels on a small page and a large one.
+TEST(RasterCost, ClipsAndLayersCostTheirOwnPixelsWhateverThePixmap) {
+  const auto clip = geom::ellipse({20.5, 20.5, 30.5, 29.5}, 0.01);  // box grown by a pixel: 19..32 × 19..31
+  std::vector<RasterStats> seen;
+  for (std::uint32_t side : {500U, 2000U}) {
+    auto cx = RasterContext::make(side, side, 0);
+    ASSERT_TRUE(cx);
+    cx->push_clip(clip, FillRule::non_zero);
+    cx->set_paint(SolidPaint{{1, 0, 0, 1}});
+    cx->fill_rect({0, 0, 100, 100});
+    cx->pop();
+    cx->push_layer(Composite::source_over, Mix::normal, 0.5);
+    cx->fill_rect({40, 40, 48, 45});  // grown by a pixel: 39..49 × 39..46
+    cx->pop();
+    cx->push_layer(Composite::source_over, Mix::multiply, 0.5);
+    cx->push_clip(clip, FillRule::non_zero);  // the layer holds what the clip shows, no more
+    cx->fill_rect({0, 0, 1000, 1000});
+    cx->pop();
+    cx->pop();
+    std::vector<std::uint8_t> px(std::size_t{side} * side * 4, 0);
+    cx->render_into(px);
+    const auto& s = cx->stats();
+    EXPECT_EQ(s.clips, 2U) << side;
+    EXPECT_EQ(s.clip_pixels_copied, 2U * 13 * 12) << side;
+    EXPECT_EQ(s.clip_pixels_blended, 2U * 13 * 12) << side;
+    EXPECT_EQ(s.layers, 2U) << side;
+    EXPECT_EQ(s.layer_pixels, 10U * 7 + 13 * 12) << side;
+    EXPECT_EQ(px[(std::size_t{25} * side + 25) * 4 + 0], 255) << side;  // red inside the clip
+    EXPECT_EQ(px[(std::size_t{10} * side + 10) * 4 + 3], 0) << side;    // nothing outside it
+    seen.push_back(s);
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+}
+
+// Four bands of 25 rows: a clip or layer is drawn only by the bands it reaches, each over its own
+// rows; one that misses them all costs nothing, nor does anything it holds.
+TEST(RasterCost, ClipsAndLayersOutsideABandAreSkippedWithTheirContent) {
+  auto cx = RasterContext::make(100, 100, 4);
+  ASSERT_TRUE(cx);
+  cx->set_paint(SolidPaint{{0, 0, 1, 1}});
+  cx->push_clip(geom::rect_path({10, 5, 20, 15}), FillRule::non_zero);  // band 0: 9..21 × 4..16
+  cx->fill_rect({0, 0, 100, 100});
+  cx->pop();
+  cx->push_clip(geom::rect_path({10, 20, 20, 30}), FillRule::non_zero);  // bands 0 and 1: 19..25, 25..31
+  cx->fill_rect({0, 0, 100, 100});
+  cx->pop();
+  cx->push_clip(geom::rect_path({200, 20, 220, 30}), FillRule::non_zero);  // off the page
+  cx->push_layer(Composite::source_over, Mix::normal, 0.5);
+  cx->fill_rect({0, 0, 300, 100});
+  cx->pop();
+  cx->pop();
+  cx->push_layer(Composite::source_over, Mix::normal, 0.5);  // band 3 alone: 29..41 × 79..91
+  cx->fill_rect({30, 80, 40, 90});
+  cx->pop();
+  std::vector<std::uint8_t> px(100 * 100 * 4, 0);
+  cx->render_into(px);
+  const auto& s = cx->stats();
+  EXPECT_EQ(s.clips, 3U);
+  EXPECT_EQ(s.clips_skipped, 3U + 2U + 4U);
+  EXPECT_EQ(s.clip_pixels_copied, 12U * 12 + 12U * 12);
+  EXPECT_EQ(s.clip_pixels_blended, s.clip_pixels_copied);
+  EXPECT_EQ(s.layers, 1U);
+  EXPECT_EQ(s.layers_skipped, 3U);  // the one in the clip off the page is never reached
+  EXPECT_EQ(s.layer_pixels, 12U * 12);
+  auto alpha = [&](int x, int y) { return px[(std::size_t(y) * 100 + x) * 4 + 3]; };
+  EXPECT_EQ(alpha(15, 10), 255);
+  EXPECT_EQ(alpha(15, 24), 255);
+  EXPECT_EQ(alpha(15, 26), 255);
+  EXPECT_NEAR(alpha(35, 85), 128, 1);
+  EXPECT_EQ(alpha(5, 50), 0);
+}
+
+// A destination-in layer keeps the surface below only where its content is, so its small surface
+// still clears everything else below it: the page, or within a clip only the clip's pixels.
+TEST(RasterCost, ADestinationInLayerClearsAllOutsideItsContent) {
+  for (std::uint16_t threads : {0, 4}) {
+    auto cx = RasterContext::make(40, 40, threads);
+    ASSERT_TRUE(cx);
+    std::vector<std::uint8_t> px(40 * 40 * 4, 255);  // opaque white
+    cx->push_clip(geom::rect_path({0, 0, 20, 40}), FillRule::non_zero);
+    cx->push_layer(Composite::destination_in, Mix::normal, 1);
+    cx->set_paint(SolidPaint{{0, 0, 0, 0.5}});
+    cx->fill_rect({5, 5, 10, 10});
+    cx->pop();
+    cx->pop();
+    cx->render_into(px);
+    EXPECT_EQ(cx->stats().layer_pixels, 7U * 7) << threads;  // over one band or two
+    auto alpha = [&](int x, int y) { return px[(std::size_t(y) * 40 + x) * 4 + 3]; };
+    EXPECT_NEAR(alpha(7, 7), 128, 1) << threads;  // kept at the content's alpha
+    EXPECT_EQ(alpha(2, 30), 0) << threads;    // cleared within the clip
+    EXPECT_EQ(alpha(15, 2), 0) << threads;
+    EXPECT_EQ(alpha(30, 30), 255) << threads;  // the clip keeps the rest
+    EXPECT_EQ(alpha(25, 2), 255) << threads;
+  }
 }
 
 TEST(RasterContext, RefusesEmptyAndOversizedRastersBeforeAllocating) {
