@@ -422,14 +422,22 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
   }
   double content_end = pen;
 
-  // 9. Right-to-left runs into display order.
-  const bool any_rtl = std::any_of(in.levels.begin(), in.levels.end(), [](std::uint8_t l) { return (l & 1) != 0; });
+  // 9. Right-to-left runs into display order. Only the line's own levels are read: a line of a
+  // left-to-right paragraph whose levels are all even keeps its logical order, while in a
+  // right-to-left paragraph the line rule may move white space at the line's end whatever the rest.
+  const std::uint8_t base = para.direction == doc::TextDirection::right_to_left ? 1 : 0;
+  bool reorder = !in.levels.empty() && base != 0;
+  for (std::size_t i = 0; i < gl.size() && !reorder && !in.levels.empty(); ++i) {
+    if (gl[i].list_label || gl[i].bidi_start >= in.levels.size()) continue;
+    ++result.levels_read;
+    reorder = (in.levels[gl[i].bidi_start] & 1) != 0;
+  }
   std::vector<std::size_t> slot(gl.size());
   std::iota(slot.begin(), slot.end(), 0);
-  if (any_rtl && !gl.empty()) {
-    const std::uint8_t base = para.direction == doc::TextDirection::right_to_left ? 1 : 0;
+  if (reorder && !gl.empty()) {
     std::vector<bool> odd;
     const std::vector<std::size_t> order = visual_clusters(gl, in.bidi_text, in.levels, base, odd);
+    result.levels_read += order.size();
     std::vector<std::size_t> cluster_end(gl.size());
     for (std::size_t k = gl.size(); k-- > 0;) {
       const bool joined = k + 1 < gl.size() && gl[k + 1].text_start == gl[k].text_start &&

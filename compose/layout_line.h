@@ -89,8 +89,9 @@ struct LineInput {
   const doc::ParaProps* para = nullptr;
   const breaker::Spacing* spacing = nullptr;
   /// The paragraph's text for the bidirectional algorithm and its resolved levels, one per byte
-  /// (`bidi::paragraph_text`, `bidi::levels`); glyphs index them by `bidi_start`. Empty levels, or
-  /// no odd level among them, leave the line in logical order.
+  /// (`bidi::paragraph_text`, `bidi::levels`); glyphs index them by `bidi_start`. Empty levels
+  /// leave the line in logical order, and so do a left-to-right paragraph's lines whose glyphs all
+  /// stand on even levels.
   std::string_view bidi_text;
   std::span<const std::uint8_t> levels;
   /// On the paragraph's first line only.
@@ -113,6 +114,9 @@ struct LineResult {
   double content_width = 0;
   bool justified = false;
   TabLayout tabs;
+  /// Bidirectional levels looked up for the display order: at most about two per glyph of the
+  /// line, however long its paragraph.
+  std::size_t levels_read = 0;
 };
 
 /// Lays out one line into `line`: its `glyphs` (in visual order), `end_x`, `word_spacing`,

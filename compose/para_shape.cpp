@@ -1026,7 +1026,7 @@ struct Shaper {
                                                                        all_caps, lang),
                                0};
         place({&whole, 1});
-      } else if (!run.upright && !uses_word_cache(slice)) {
+      } else if (!run.upright && !splits_into_words(*face, slice, use, run.upright, all_caps, lang)) {
         // Text the word cache does not take goes from the engine straight into the records, in
         // the order `shape_cached` would give; should its clusters fall, through `place` instead.
         const ShapeContext around{shaped.substr(0, run.start), shaped.substr(run.end), lang};

@@ -54,6 +54,8 @@ BreakKind break_kind(char32_t ch) noexcept {
 namespace {
 
 constexpr char32_t k_object_mark = U'\uE00E';
+// Glyphs a new first-fit pass breaks on its own before it meets the lines an earlier pass kept.
+constexpr std::size_t k_meet_window = 2048;
 
 void check_context(const Context& c, std::size_t para) {
   VT_CHECK(c.result.frames.size() == c.frames.size() && c.columns.size() == c.frames.size(),
@@ -560,6 +562,73 @@ bool restack(const Context& c, double space_before, std::span<Line> lines) {
   return true;
 }
 
+// First-fit breaks of an earlier pass over the paragraph, carried on into the next column: a first-fit
+// line depends on the glyphs from its start, its line number and the measure, and on the lines
+// before it only through the count of hyphenated lines in a row, which a new pass starts at 0.
+// Breaking the rest of a long paragraph again in every column would cost the whole rest each time.
+struct KeptBreaks {
+  std::vector<breaker::Break> breaks;
+  std::size_t origin = 0;
+  std::uint32_t placed = 0;
+  /// Without wrap, breaking reads only the measure's width.
+  double width = 0;
+
+  // Hyphenated lines in a row before kept line `i` (the list begins as a pass does, at none).
+  [[nodiscard]] std::uint32_t hyphens_before(std::size_t i) const {
+    std::uint32_t n = 0;
+    while (i > 0 && breaks[i - 1].hyphen) --i, ++n;
+    return n;
+  }
+
+  // The breaks a pass from glyph `from`, `at` lines in, would choose in the same measure: the
+  // kept ones from that line on when it starts as a pass would, else a pass's own first lines
+  // over a window of the glyphs until one starts where a kept line does with as many hyphens
+  // before it, and the kept ones from there. None when they never meet in the window.
+  [[nodiscard]] std::optional<std::vector<breaker::Break>> from_line(const prep::PreparedPara& pp, std::size_t from,
+                                                                     std::uint32_t at, const geom::Rect& measure,
+                                                                     bool greedy) const {
+    if (!greedy || measure.width() != width || at < placed) return std::nullopt;
+    const std::size_t j = at - placed;
+    if (j >= breaks.size() || origin + breaks[j].start != from) return std::nullopt;
+    std::vector<breaker::Break> out;
+    std::size_t meet = j;
+    if (pp.spacing.hyph_limit != 0 && hyphens_before(j) > 0) {
+      const std::size_t n = std::min(pp.glyphs.size() - from, k_meet_window);
+      const prep::PlacementWidths w{pp, measure, {}, from, at, true};
+      const std::span<const Glyph> window = std::span(pp.glyphs).subspan(from, n);
+      const std::vector<bool> hyph(pp.hyph.begin() + static_cast<std::ptrdiff_t>(from),
+                                   pp.hyph.begin() + static_cast<std::ptrdiff_t>(from + n));
+      std::vector<breaker::Break> own = breaker::greedy(
+          window, hyph, pp.spacing, [&w](std::size_t k) { return w.width(k); },
+          [&w](double x, std::size_t k, std::size_t g) { return w.tab(x, k, g); });
+      // Reaching the paragraph's end, the window's lines are the pass's own.
+      if (from + n == pp.glyphs.size()) return own;
+      std::uint32_t run = 0;
+      std::optional<std::size_t> met;
+      for (std::size_t m = 0; m < own.size() && own[m].next < n; ++m) {
+        // A line that ends inside the window read nothing past it.
+        run = own[m].hyphen ? run + 1 : 0;
+        const std::size_t k = j + m + 1;
+        if (k < breaks.size() && origin + breaks[k].start == from + own[m].next && hyphens_before(k) == run) {
+          met = m + 1;
+          break;
+        }
+      }
+      if (!met) return std::nullopt;
+      out.assign(own.begin(), own.begin() + static_cast<std::ptrdiff_t>(*met));
+      meet = j + *met;
+    }
+    // Kept breaks count from `origin`, the pass's from `from`.
+    const std::size_t shift = breaks[j].start;
+    for (std::size_t i = meet; i < breaks.size(); ++i) {
+      breaker::Break b = breaks[i];
+      b.start -= shift, b.end -= shift, b.next -= shift;
+      out.push_back(b);
+    }
+    return out;
+  }
+};
+
 Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry) {
   const prep::PreparedPara& pp = p.para;
   const std::size_t idx = pp.index;
@@ -579,6 +648,14 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
   // Whether the lines so far are `Outcome::chained`; a second pass clears it.
   bool chained = !p.span && !c.cursor.split;
   std::uint32_t passes = 0;
+  std::optional<KeptBreaks> kept;
+  // Breaking from a glyph before the last tab is first fit.
+  std::optional<std::size_t> last_tab;
+  for (std::size_t i = glyphs.size(); i-- > 0;)
+    if (glyphs[i].ch == U'\t') {
+      last_tab = i;
+      break;
+    }
 
   // Set across the columns, a paragraph moved on from a column would lie over the next column's
   // text: it goes on in the next frame.
@@ -604,8 +681,17 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
     const std::vector<Interval> ahead = wrapped ? slots_ahead(c, pp, spec, region, from, front) : std::vector<Interval>{};
     front.reset();
     const prep::PlacementWidths widths{pp, region, ahead, from, placed, true};
-    const std::vector<breaker::Break> breaks =
-        c.options.breaks ? c.options.breaks->breaks(widths) : prep::choose_paragraph_breaks(widths);
+    const bool greedy_rest = doc::single_line(pp.props.composer) || (last_tab && *last_tab >= from) ||
+                             glyphs.size() - std::min(from, glyphs.size()) > prep::k_max_optimum_glyphs;
+    std::optional<std::vector<breaker::Break>> carried;
+    if (!c.options.breaks && !wrapped && kept) carried = kept->from_line(pp, from, placed, region, greedy_rest);
+    const std::vector<breaker::Break> breaks = carried             ? std::move(*carried)
+                                               : c.options.breaks ? c.options.breaks->breaks(widths)
+                                                                  : prep::choose_paragraph_breaks(widths);
+    if (!carried) ++out.breakings;
+    kept.reset();
+    if (!c.options.breaks && !wrapped && greedy_rest)
+      kept = KeptBreaks{breaks, from, placed, region.width()};
     if (breaks.empty()) {
       if (placed == 0) return Outcome{};
       break;

@@ -183,6 +183,9 @@ struct Outcome {
   std::uint64_t position = 0;
   /// How often the paragraph was broken again for the widths of its slots.
   std::uint32_t rebreaks = 0;
+  /// How often line breaking ran over the rest of the paragraph (first-fit breaks carried on into
+  /// the next column of the same measure count once).
+  std::uint32_t breakings = 0;
   /// Placed in one pass into one column below an earlier line, each baseline following from the
   /// one above through the line's leading alone (and the space before, for the first): nothing
   /// else of the lines depends on how far down the column they stand (`restack`).

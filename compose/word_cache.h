@@ -1,6 +1,7 @@
 #pragma once
 // The word cache of run shaping: text with spaces and no right-to-left letters is shaped word by
-// word, each distinct word once per shaping context, and the words' glyphs are shared. A context
+// word, each distinct word once per shaping context, and the words' glyphs are shared, unless the
+// context's lookups involve the space (a word's shaping would then depend on its neighbours). A context
 // is everything the shaping of a word alone depends on besides its text: the face (ids are never
 // reused), the feature list, the orientation, the all-capitals flag and the language; its key
 // writes each of them in fixed-width or length-prefixed form, so two different contexts never
@@ -38,9 +39,28 @@ inline constexpr std::size_t k_max_words = 50'000;
 /// bidirectional class R or AL.
 [[nodiscard]] bool uses_word_cache(std::string_view text);
 
+/// Where the shaping of a context may reach from a space into the next word: the scripts (OpenType
+/// tags) under which a lookup the context may apply (the engine's default features less those
+/// switched off for the whole text, plus those switched on) involves the space glyph, as pair
+/// kerning from a space to the next word's first letter does. `all` when that holds for the
+/// scripts the engine falls back on (default, Latin), or for lookup tables not read here (AAT, a
+/// legacy kerning table in use).
+struct SpaceReach {
+  bool all = false;
+  std::vector<hb_tag_t> scripts;
+  /// Whether text holding these characters cannot be shaped word by word.
+  [[nodiscard]] bool in(std::string_view text) const;
+};
+[[nodiscard]] SpaceReach space_reach(const fonts::FontFace& face, Features features, bool upright);
+
+/// Whether `shape_cached` shapes the slice word by word: `uses_word_cache` says so and the
+/// context's shaping does not reach across its spaces (`space_reach`, found once per context).
+[[nodiscard]] bool splits_into_words(const fonts::FontFace& face, std::string_view slice, Features features,
+                                     bool upright, bool all_caps, std::optional<std::string_view> language);
+
 /// The slice [start, end) of `text` shaped horizontally (or top to bottom when `upright`), the rest
 /// of `text` being its context; clusters count from `start`. Through the word cache when
-/// `uses_word_cache` says so (each word then shaped alone, without context), else directly.
+/// `splits_into_words` says so (each word then shaped alone, without context), else directly.
 [[nodiscard]] std::vector<ShapedGlyph> shape_cached(const fonts::FontFace& face, std::string_view text,
                                                     std::size_t start, std::size_t end, Features features,
                                                     bool upright, bool all_caps,

@@ -1,7 +1,7 @@
 #pragma once
 // A threaded book made in code: Debian's licence texts repeated to 1 MB in 3,000 justified
 // paragraphs, one two-column text frame on each of 300 Letter pages, optimum-fit composition with
-// hyphenation, DejaVu Serif at 11.5 pt, the size at which the text fills about the 300 pages.
+// hyphenation at 11.5 pt, in Source Serif 4 (the default text face) or another family.
 
 #include <cstddef>
 #include <algorithm>
@@ -16,6 +16,10 @@
 
 namespace vt::compose::bench {
 
+inline constexpr const char* k_book_family = "Source Serif 4";
+/// The face the book was set in before: its kerning never involves the space.
+inline constexpr const char* k_dejavu_family = "DejaVu Serif";
+
 struct BookShape {
   std::size_t pages = 300;
   std::size_t bytes = 1 << 20;
@@ -25,6 +29,7 @@ struct BookShape {
   /// each spanning paragraph and each frame then pays balancing retries.
   std::size_t span_every = 0;
   bool balance = false;
+  std::string family = k_book_family;
 };
 
 inline constexpr doc::StoryId k_book_story{1};
@@ -33,13 +38,12 @@ inline constexpr double k_page_width = 612, k_page_height = 792;
 /// The text area: 54 pt margins at the sides, 72 at top and bottom; two columns of 246 pt.
 inline constexpr double k_margin_x = 54, k_margin_y = 72, k_gutter = 12;
 inline constexpr double k_column_width = (k_page_width - 2 * k_margin_x - k_gutter) / 2;
-inline constexpr const char* k_book_family = "DejaVu Serif";
 
 inline doc::ItemId book_frame_id(std::size_t page) { return doc::ItemId{1000 + page}; }
 
 inline doc::ParaFormat book_format(const BookShape& shape) {
   doc::ParaFormat f;
-  f.chars.set_font_family(k_book_family);
+  f.chars.set_font_family(shape.family);
   f.chars.set_font_style("Regular");
   f.chars.set_size(shape.size);
   f.para.set_align(doc::Align::left_justified);

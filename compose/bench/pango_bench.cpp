@@ -1,8 +1,10 @@
 // The peer: the book's paragraphs (book.h) each laid out by one Pango layout at the column width,
 // in the same face, size and justification, through the FreeType font map at 72 dpi so that a
 // Pango point is a layout unit. Pango breaks only at soft hyphens; it does not hyphenate words.
+// The built-in faces are handed to fontconfig from the folder the build embeds them from.
 
 #include <benchmark/benchmark.h>
+#include <fontconfig/fontconfig.h>
 #include <pango/pangoft2.h>
 
 #include <optional>
@@ -18,10 +20,12 @@ struct Pango {
   PangoFontMap* map = pango_ft2_font_map_new();
   PangoContext* context = nullptr;
   PangoFontDescription* font = nullptr;
-  explicit Pango(double size) {
+  Pango(double size, const std::string& family) {
     pango_ft2_font_map_set_resolution(PANGO_FT2_FONT_MAP(map), 72, 72);
     context = pango_font_map_create_context(map);
-    font = pango_font_description_from_string(bench::k_book_family);
+    // Not parsed from a string: the "4" of "Source Serif 4" would be read as a size.
+    font = pango_font_description_new();
+    pango_font_description_set_family(font, family.c_str());
     pango_font_description_set_size(font, int(size * PANGO_SCALE));
   }
   Pango(const Pango&) = delete;
@@ -69,10 +73,13 @@ std::string family_used(const Pango& p, const std::string& text) {
   return family;
 }
 
-void BM_PangoBookParagraphs(benchmark::State& state) {
-  const bench::BookShape shape;
+void BM_PangoBookParagraphs(benchmark::State& state, const char* family) {
+  static const bool fonts_added =
+      FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(VT_BUILT_IN_FONT_DIR)) == FcTrue;
+  bench::BookShape shape;
+  shape.family = family;
   const std::vector<std::string> paras = bench::book_paragraphs(shape);
-  if (family_used(Pango(shape.size), paras.front()) != bench::k_book_family) {
+  if (!fonts_added || family_used(Pango(shape.size, shape.family), paras.front()) != shape.family) {
     state.SkipWithError("Pango set the text in another face");
     return;
   }
@@ -82,7 +89,7 @@ void BM_PangoBookParagraphs(benchmark::State& state) {
     // A new font map each pass, so that its glyph and shaping caches start empty as ours do.
     state.PauseTiming();
     p.reset();
-    p.emplace(shape.size);
+    p.emplace(shape.size, shape.family);
     state.ResumeTiming();
     lines = lay_out(*p, paras);
   }
@@ -92,7 +99,8 @@ void BM_PangoBookParagraphs(benchmark::State& state) {
   state.counters["lines"] = double(lines);
 }
 
-BENCHMARK(BM_PangoBookParagraphs)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_PangoBookParagraphs, source_serif, bench::k_book_family)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_PangoBookParagraphs, dejavu_serif, bench::k_dejavu_family)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace vt::compose

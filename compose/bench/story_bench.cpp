@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compose/bench/book.h"
@@ -58,7 +59,7 @@ struct Counts {
   bool foreign_face = false;
 };
 
-Counts counts_of(const ComposedStory& c) {
+Counts counts_of(const ComposedStory& c, std::string_view family) {
   Counts n;
   for (const FrameText& f : c.frames) {
     if (!f.lines.empty()) ++n.pages;
@@ -66,7 +67,7 @@ Counts counts_of(const ComposedStory& c) {
     for (const Line& l : f.lines) {
       n.glyphs += l.glyphs.size();
       n.hyphenated += l.hyphenated;
-      for (const PlacedGlyph& g : l.glyphs) n.foreign_face |= g.face->family() != bench::k_book_family;
+      for (const PlacedGlyph& g : l.glyphs) n.foreign_face |= g.face->family() != family;
     }
   }
   return n;
@@ -91,11 +92,12 @@ double digest_of(const ComposedStory& c) {
 struct Book {
   doc::Document document;
   std::vector<FrameSpec> frames;
+  std::string family;
   const doc::Story& story() const { return *document.stories->at(k_book_story); }
 };
 
 Book make_book(const BookShape& shape) {
-  Book b{bench::book(shape), {}};
+  Book b{bench::book(shape), {}, shape.family};
   b.frames = frame_specs(b.document, k_book_story);
   return b;
 }
@@ -109,7 +111,7 @@ void report_composition(benchmark::State& state, const Book& b) {
   const std::size_t before = in_use_bytes();
   std::optional<ComposedStory> held = compose_book(b);
   const std::size_t with_result = in_use_bytes();
-  const Counts n = counts_of(*held);
+  const Counts n = counts_of(*held, b.family);
   state.counters["digest"] = digest_of(*held);
   held.reset();
   const std::size_t without_result = in_use_bytes();
@@ -140,13 +142,27 @@ void run_full(benchmark::State& state, const BookShape& shape) {
   state.counters["overset"] = overset ? 1 : 0;
 }
 
-void BM_BookComposeCold(benchmark::State& state) { run_full(state, {}); }
+void BM_BookComposeCold(benchmark::State& state, const char* family) {
+  BookShape shape;
+  shape.family = family;
+  run_full(state, shape);
+}
 
 // Every n-th paragraph spans both columns and the frames balance their columns.
 void BM_BookComposeBalancing(benchmark::State& state) {
   BookShape shape;
   shape.span_every = std::size_t(state.range(0));
   shape.balance = true;
+  run_full(state, shape);
+}
+
+// One paragraph of range(0) KB across as many pages as it fills: its cost should grow with its
+// length, as the same text in the book's short paragraphs does.
+void BM_LongParagraph(benchmark::State& state) {
+  BookShape shape;
+  shape.bytes = std::size_t(state.range(0)) << 10;
+  shape.paragraphs = 1;
+  shape.pages = shape.bytes / 3000 + 4;
   run_full(state, shape);
 }
 
@@ -333,7 +349,9 @@ void BM_BookCopyComposition(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_BookComposeCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_BookComposeCold, source_serif, bench::k_book_family)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_BookComposeCold, dejavu_serif, bench::k_dejavu_family)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LongParagraph)->RangeMultiplier(2)->Range(32, 512)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BookComposeBalancing)->Arg(10)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BookCopyComposition)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_BookTypeThroughCache)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -395,19 +395,92 @@ TEST(LayoutLineBidi, TrailingWhiteSpaceTakesTheParagraphLevel) {
   EXPECT_EQ(visual_clusters(line, text, bidi::levels(text, true), 1, odd), (std::vector<std::size_t>{2, 1, 0}));
 }
 
+// The glyphs laid out as a line of a right-to-left paragraph of `text`, each glyph's bidi range
+// `bytes` long from its text position.
+Line right_to_left_line(const std::string& text, std::vector<Glyph> glyphs, std::size_t bytes) {
+  for (Glyph& x : glyphs) x.bidi_start = x.text_start, x.bidi_end = x.text_start + bytes;
+  const std::vector<std::uint8_t> levels = bidi::levels(text, true);
+  Setting s;
+  s.para.direction = doc::TextDirection::right_to_left;
+  s.in.bidi_text = text;
+  s.in.levels = levels;
+  return s.run(glyphs);
+}
+
+// A line reads the levels of its own glyphs only, however long its paragraph: its display order
+// is found from them alone. Words "abc " repeated, then a Hebrew word at the paragraph's end.
+TEST(LayoutLineBidi, ALineReadsOnlyItsOwnLevels) {
+  auto paragraph = [](std::size_t words) {
+    std::string text;
+    for (std::size_t i = 0; i < words; ++i) text += "abc ";
+    return text + "\u05D0\u05D1";
+  };
+  auto line_of = [](const std::string& text, std::size_t from, std::size_t to) {
+    std::vector<Glyph> line;
+    for (std::size_t pos = from; pos < to;) {
+      const std::size_t len = static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : 2;
+      const char32_t ch = len == 1 ? char32_t(text[pos]) : char32_t(0x05D0 + (pos - (text.size() - 4)) / 2);
+      line.push_back(g(ch, 5, pos));
+      line.back().bidi_start = pos;
+      line.back().bidi_end = pos + len;
+      pos += len;
+    }
+    return line;
+  };
+  std::vector<std::size_t> first_reads;
+  for (const std::size_t words : {3u, 3000u}) {
+    SCOPED_TRACE(words);
+    const std::string text = paragraph(words);
+    const std::vector<std::uint8_t> levels = bidi::levels(text, false);
+    Setting s(1e6);
+    s.in.bidi_text = text;
+    s.in.levels = levels;
+    // The first line, "abc abc abc": logical order, each level read once.
+    const std::vector<Glyph> first = line_of(text, 0, 11);
+    const Line a = s.run(first);
+    first_reads.push_back(s.last.levels_read);
+    EXPECT_EQ(s.last.levels_read, first.size());
+    for (std::size_t i = 0; i < a.glyphs.size(); ++i) {
+      EXPECT_EQ(a.glyphs[i].x, 5.0 * double(i));
+      EXPECT_FALSE(a.glyphs[i].rtl);
+    }
+    // The last line, "abc" and the Hebrew word: reordered, still from its own levels.
+    const std::vector<Glyph> last = line_of(text, text.size() - 8, text.size());
+    const Line b = s.run(last);
+    EXPECT_LE(s.last.levels_read, 2 * last.size());
+    ASSERT_EQ(b.glyphs.size(), last.size());
+    EXPECT_EQ(b.glyphs[4].ch, 0x05D1u);
+    EXPECT_EQ(b.glyphs[5].ch, 0x05D0u);
+    EXPECT_TRUE(b.glyphs[5].rtl);
+  }
+  EXPECT_EQ(first_reads[0], first_reads[1]);
+}
+
+// In a right-to-left paragraph, white space at a line's end goes to the left end by the line rule
+// even on a line, and in a paragraph, with no right-to-left letter.
+TEST(LayoutLineBidi, TrailingWhiteSpaceOfALeftToRightLineInARightToLeftParagraph) {
+  const std::string text = "ab cd";
+  const std::vector<std::uint8_t> levels = bidi::levels(text, true);
+  for (std::uint8_t l : levels) ASSERT_EQ(l % 2, 0);
+  const Line out = right_to_left_line(text, {g(U'a', 5, 0), g(U'b', 5, 1), g(U' ', 3, 2)}, 1);
+  ASSERT_EQ(out.glyphs.size(), 3u);
+  EXPECT_EQ(out.glyphs[0].ch, U' ');
+  EXPECT_EQ(out.glyphs[1].ch, U'a');
+  EXPECT_EQ(out.glyphs[2].ch, U'b');
+  EXPECT_EQ(out.glyphs[1].x, 3);
+  // The space stands on the paragraph's level, the letters on an even one.
+  EXPECT_TRUE(out.glyphs[0].rtl);
+  EXPECT_FALSE(out.glyphs[1].rtl);
+  EXPECT_FALSE(out.glyphs[2].rtl);
+}
+
 TEST(LayoutLineBidi, ClustersMoveWhole) {
   // Two glyphs of one cluster (a base and its mark) keep their order and offsets when reversed.
   const std::string text = "\u05D0\u05B8\u05D1";
   std::vector<Glyph> glyphs{g(0x05D0, 6, 0), g(0x05B8, 0, 0), g(0x05D1, 5, 4)};
   glyphs[1].x_offset = -4;
   glyphs[1].text_len = 0;
-  for (Glyph& x : glyphs) x.bidi_start = x.text_start, x.bidi_end = x.text_start + 2;
-  const std::vector<std::uint8_t> levels = bidi::levels(text, true);
-  Setting s;
-  s.para.direction = doc::TextDirection::right_to_left;
-  s.in.bidi_text = text;
-  s.in.levels = levels;
-  const Line line = s.run(glyphs);
+  const Line line = right_to_left_line(text, glyphs, 2);
   ASSERT_EQ(line.glyphs.size(), 3u);
   EXPECT_EQ(line.glyphs[0].ch, 0x05D1u);
   EXPECT_EQ(line.glyphs[0].x, 0);

@@ -1,5 +1,9 @@
 #include "compose/tests/place_fixture.h"
 
+#include <set>
+
+#include "compose/break_memo.h"
+
 namespace vt::compose::place {
 namespace {
 
@@ -189,6 +193,58 @@ TEST(PlaceLines, LinesStayAboveTheirFootnotes) {
   Fixture plain({{words(8), greedy_props()}}, {{48, 2}});
   plain.run();
   EXPECT_EQ(plain.columns_of(0), (std::vector<std::uint32_t>{0, 0, 0, 0}));
+}
+
+// First-fit breaks of one pass carry on into the next column of the same measure, so a long
+// paragraph is not broken again from each column: the lines equal those broken afresh in every
+// column (a break memo that never hits), with consecutive hyphens limited or not.
+TEST(PlaceLines, FirstFitBreaksCarryOnIntoTheNextColumn) {
+  std::u32string text;
+  // Longer than the window a new pass breaks on its own before meeting the kept lines.
+  // Words of 2 to 9 letters, in an order of no period.
+  for (std::size_t i = 0, r = 7; i < 600; ++i, r = (r * 1103515245 + 12345) % 2147483648) {
+    if (i) text += U' ';
+    text += std::u32string(2 + (r >> 16) % 8, U'a');
+  }
+  for (const std::uint32_t limit : {0u, 1u, 2u}) {
+    SCOPED_TRACE(limit);
+    doc::ParaProps props = greedy_props();
+    props.hyph_limit = limit;
+    props.hyph_zone = 0;
+    props.hyph_across_column = true;
+    const std::vector<Frame> frames{{48, 2}, {60, 2}, {36, 1}, {72, 1}, {48, 1}, {9000, 1}};
+    auto placed = [&](bool afresh, std::uint32_t& breakings, std::size_t& hyphenated) {
+      auto s = std::make_unique<Fixture>(std::vector<ParaSpec>{{text, props}}, frames);
+      // A hyphen may follow any letter but a word's last.
+      for (std::size_t i = 0; i + 1 < s->paras[0]->glyphs.size(); ++i)
+        s->paras[0]->hyph[i] = !s->paras[0]->glyphs[i].is_space() && !s->paras[0]->glyphs[i + 1].is_space();
+      if (afresh) s->options.breaks = std::make_shared<BreakMemo>();
+      const std::vector<Outcome> o = s->run();
+      EXPECT_EQ(o.back().tag, Tag::placed);
+      breakings = o.back().breakings;
+      hyphenated = 0;
+      for (const FrameText& f : s->result.frames)
+        for (const Line& l : f.lines) hyphenated += l.hyphenated;
+      return s;
+    };
+    std::uint32_t carried_breakings = 0, fresh_breakings = 0;
+    std::size_t hyphenated = 0, fresh_hyphenated = 0;
+    const auto carried = placed(false, carried_breakings, hyphenated);
+    const auto fresh = placed(true, fresh_breakings, fresh_hyphenated);
+    ASSERT_EQ(carried->result.frames.size(), fresh->result.frames.size());
+    for (std::size_t f = 0; f < carried->result.frames.size(); ++f)
+      EXPECT_EQ(carried->result.frames[f].lines, fresh->result.frames[f].lines) << "frame " << f;
+    EXPECT_GT(hyphenated, 5u);
+    // Broken afresh in each column the paragraph reaches; carried on where the measure holds (the
+    // last frame is as wide as the others), under a limit by meeting the kept lines again.
+    std::set<std::pair<std::size_t, std::uint32_t>> columns;
+    for (std::size_t f = 0; f < fresh->result.frames.size(); ++f)
+      for (const Line& l : fresh->result.frames[f].lines) columns.emplace(f, l.column);
+    EXPECT_GE(columns.size(), 5u);
+    EXPECT_EQ(fresh_breakings, columns.size());
+    if (limit == 0) EXPECT_EQ(carried_breakings, 1u);
+    else EXPECT_LT(carried_breakings, fresh_breakings);
+  }
 }
 
 TEST(PlaceLines, FramesRunningOut) {

@@ -1,16 +1,19 @@
 #pragma once
 // Faces for the tests, loaded from Debian's font packages (fonts-dejavu-core, fonts-noto-cjk).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/fault.h"
+#include "fonts/builtin.h"
 #include "fonts/db.h"
 #include "fonts/face.h"
 
@@ -40,6 +43,32 @@ inline fonts::FaceRef dejavu_sans() {
 inline fonts::FaceRef noto_sans_cjk_jp() {
   static const fonts::FaceRef face = load_face("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc");
   return face;
+}
+
+/// A built-in face with its file's bytes.
+struct BuiltInFace {
+  std::string name;
+  fonts::FaceRef face;
+  std::span<const std::byte> bytes;
+};
+
+/// Every built-in face, Source Serif 4 (the default text face) first.
+inline const std::vector<BuiltInFace>& built_in_faces() {
+  static const std::vector<BuiltInFace> faces = [] {
+    std::vector<BuiltInFace> out;
+    for (std::size_t i = 0; i < fonts::k_built_in_count; ++i) {
+      const fonts::BuiltInFont& f = fonts::k_built_in_fonts[i];
+      const std::span<const std::byte> bytes = fonts::built_in_fonts()[i];
+      fonts::SharedFace face = fonts::make_face(fonts::FontData::borrowed(bytes), {}, 0, std::string(f.family),
+                                                std::string(f.style), {});
+      VT_CHECK(face != nullptr, "a built-in face did not load");
+      out.push_back({std::string(f.postscript_name), fonts::FaceRef::of(face), bytes});
+    }
+    std::stable_partition(out.begin(), out.end(),
+                          [](const BuiltInFace& f) { return f.name.starts_with("SourceSerif4"); });
+    return out;
+  }();
+  return faces;
 }
 
 /// A font database without font folders whose document fonts are the faces given.

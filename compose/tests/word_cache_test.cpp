@@ -4,6 +4,7 @@
 #include <rapidcheck/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -228,47 +229,110 @@ TEST(WordCache, ThreadsShapeWhileTheCacheIsCleared) {
   EXPECT_EQ(wrong, 0);
 }
 
-// English through the word cache equals the text shaped whole, for faces whose shaping does not
-// reach across spaces (kerning pairs with a space, contextual forms).
+// Words that meet a space in pair kerning or contextual lookups of some faces: a space before
+// "T", "V", "W" or "Y" and around quotation marks (Source Serif 4).
+const char* const k_words[] = {"The", "quick", "brown", "fox", "jumps", "over", "lazy", "dog,", "office",
+                               "affluent", "Wave", "AVAST", "To", "flying", "1/2", "(yes)", "don't", "ffi",
+                               "Type", "ligature.", "\xE2\x80\x9CYes,\xE2\x80\x9D", "Very", "Young", "\xE2\x80\x98" "a\xE2\x80\x99"};
+
+std::vector<ShapedGlyph> without_flags(std::vector<ShapedGlyph> glyphs) {
+  for (ShapedGlyph& g : glyphs) g.flags = 0;
+  return glyphs;
+}
+
+// English through the word cache equals the text shaped whole, on every built-in face and with
+// kerning on or off: faces whose lookups reach across a space are shaped whole.
 RC_GTEST_PROP(WordCache, EnglishThroughTheCacheEqualsTheTextShapedWhole, ()) {
-  static const char* const k_words[] = {"The", "quick", "brown", "fox", "jumps", "over", "lazy", "dog,",
-                                        "office", "affluent", "Wave", "AVAST", "To", "flying", "1/2", "(yes)",
-                                        "don't", "ffi", "Type", "ligature."};
   const auto picks = *rc::gen::nonEmpty(
       rc::gen::container<std::vector<std::size_t>>(rc::gen::inRange<std::size_t>(0, std::size(k_words))));
+  const bool kern_off = *rc::gen::arbitrary<bool>();
   std::string text;
   for (std::size_t i : picks) text += std::string(k_words[i]) + " ";
   text.pop_back();
-  for (const fonts::FaceRef& face : {dejavu_sans(), noto_serif()}) {
-    const auto cached = shape_cached(*face, text, 0, text.size(), {}, false, false, "en");
-    const auto whole = shape_with_context(*face, text, {}, false, {{}, {}, "en"});
-    RC_ASSERT(cached.size() == whole.size());
-    for (std::size_t i = 0; i < cached.size(); ++i) {
-      ShapedGlyph a = cached[i], b = whole[i];
-      a.flags = b.flags = 0;
-      RC_ASSERT(a == b);
-    }
+  const hb_feature_t no_kern = *fonts::feature("-kern");
+  const Features features = kern_off ? Features(&no_kern, 1) : Features{};
+  std::vector<fonts::FaceRef> faces{dejavu_sans(), noto_serif()};
+  for (const testing::BuiltInFace& f : testing::built_in_faces()) faces.push_back(f.face);
+  for (const fonts::FaceRef& face : faces) {
+    const auto cached = shape_cached(*face, text, 0, text.size(), features, false, false, "en");
+    const auto whole = shape_with_context(*face, text, features, false, {{}, {}, "en"});
+    RC_ASSERT(without_flags(cached) == without_flags(whole));
   }
 }
 
-// The reference shaper agrees: a line of English shaped whole by hb-shape equals its words shaped
-// one by one and laid end to end, for the faces the property above relies on.
-TEST(WordCache, TheReferenceShaperShapesEnglishWordByWordAsWhole) {
-  const std::string line = "The office of Wave AVAST flying To ligature.";
-  for (const std::string& font : {std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), k_noto_serif}) {
-    auto run = [&](std::string_view text) {
-      return testing::parse_hb(testing::run_tool(testing::hb_shape_cmd(font, "ltr", "", "en", "", "", "", text)));
-    };
-    std::vector<ShapedGlyph> words;
-    for (std::size_t pos = 0; pos < line.size();) {
-      const std::size_t space = line.find(' ', pos);
-      const std::size_t stop = space == std::string::npos ? line.size() : space + 1;
-      append_rebased(words, run(line.substr(pos, stop - pos)), pos);
-      pos = stop;
-    }
-    const auto whole = run(line);
-    ASSERT_EQ(words.size(), whole.size()) << font;
-    expect_same_glyphs(words, whole);
+TEST(WordCache, FacesWhoseKerningReachesFromASpaceAreShapedWhole) {
+  const fonts::FaceRef serif = testing::built_in_faces().front().face;
+  ASSERT_EQ(serif->family(), "Source Serif 4");
+  const hb_feature_t no_kern = *fonts::feature("-kern");
+  const hb_feature_t kern_part{HB_TAG('k', 'e', 'r', 'n'), 0, 0, 3};
+  const hb_feature_t kern_on_part{HB_TAG('k', 'e', 'r', 'n'), 1, 0, 3};
+  const std::vector<hb_feature_t> off_then_part{no_kern, kern_on_part};
+  struct Case {
+    const char* what;
+    fonts::FaceRef face;
+    Features features;
+    bool across;
+  };
+  const Case cases[] = {
+      {"Source Serif 4", serif, {}, true},
+      {"Source Serif 4 without kerning", serif, Features(&no_kern, 1), false},
+      // Kerning off for part of the text only still kerns the rest.
+      {"kerning off in part", serif, Features(&kern_part, 1), true},
+      {"kerning off, then on in part", serif, off_then_part, true},
+      {"DejaVu Sans", dejavu_sans(), {}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(space_reach(*c.face, c.features, false).in("a b"), c.across) << c.what;
+  // DejaVu Sans joins a space and an Arabic mark in Arabic text only: Latin text keeps its words.
+  const SpaceReach dejavu = space_reach(*dejavu_sans(), {}, false);
+  EXPECT_FALSE(dejavu.all);
+  EXPECT_EQ(dejavu.scripts, (std::vector<hb_tag_t>{HB_TAG('a', 'r', 'a', 'b')}));
+  EXPECT_FALSE(dejavu.in("na\xC3\xAFve caf\xC3\xA9"));
+  EXPECT_TRUE(dejavu.in("\xD9\xA1 \xD9\x8B"));  // an Arabic-Indic digit, a space, a fathatan
+
+  // Such text makes no words and equals the text shaped whole; the same face without kerning
+  // shapes each distinct word once.
+  word_cache::clear();
+  const std::string text = "a To a Very a";
+  const std::vector<ShapedGlyph> whole = shape_with_context(*serif, text, {}, false, {{}, {}, "en"});
+  EXPECT_FALSE(splits_into_words(*serif, text, {}, false, false, "en"));
+  EXPECT_EQ(without_flags(shape_cached(*serif, text, 0, text.size(), {}, false, false, "en")), without_flags(whole));
+  EXPECT_EQ(word_cache::stats().words, 0u);
+  EXPECT_EQ(word_cache::stats().misses, 0u);
+  // The space before "T" is kerned: shaped alone, the word "a " would keep its whole space.
+  EXPECT_LT(whole[1].x_advance, shape_with_context(*serif, "a ", {}, false, {{}, {}, "en"})[1].x_advance);
+  EXPECT_TRUE(splits_into_words(*serif, text, Features(&no_kern, 1), false, false, "en"));
+  for (int pass = 0; pass < 2; ++pass)
+    (void)shape_cached(*serif, text, 0, text.size(), Features(&no_kern, 1), false, false, "en");
+  EXPECT_EQ(word_cache::stats().words, 4u);  // "a ", "To ", "Very ", "a"
+  EXPECT_EQ(word_cache::stats().misses, 5u);
+  EXPECT_EQ(word_cache::stats().hits, 5u);
+}
+
+// The reference shaper agrees: a line of English through the word cache equals the line shaped
+// whole by hb-shape, on every built-in face and the two faces the tests above use.
+TEST(WordCache, EnglishThroughTheCacheEqualsTheReferenceShaperOnTheWholeLine) {
+  std::string line;
+  for (const char* w : k_words) line += std::string(w) + " ";
+  line.pop_back();
+  struct Font {
+    std::string path;
+    fonts::FaceRef face;
+  };
+  std::vector<Font> fonts{{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", dejavu_sans()},
+                          {k_noto_serif, noto_serif()}};
+  const std::string dir = ::testing::TempDir();
+  for (const testing::BuiltInFace& f : testing::built_in_faces()) {
+    const std::string path = dir + "/" + f.name + ".ttf";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.bytes.data()),
+                                                 std::streamsize(f.bytes.size()));
+    fonts.push_back({path, f.face});
+  }
+  for (const Font& font : fonts) {
+    SCOPED_TRACE(font.path);
+    word_cache::clear();
+    const auto want = testing::parse_hb(testing::run_tool(testing::hb_shape_cmd(font.path, "ltr", "", "en", "", "", "", line)));
+    ASSERT_FALSE(want.empty());
+    expect_same_glyphs(shape_cached(*font.face, line, 0, line.size(), {}, false, false, "en"), want);
   }
 }
 
