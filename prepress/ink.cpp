@@ -36,7 +36,12 @@ std::string_view process_name(Process p) {
 
 std::string_view normalize_name(std::string_view name, std::string& storage) {
   if (name.starts_with('/')) name.remove_prefix(1);
-  if (name.find('#') == std::string_view::npos) return name;
+  if (name.find('#') == std::string_view::npos) {
+    if (base::utf8::is_valid(name)) return name;
+    // A name spelt with raw bytes must give the ink its escaped spelling gives.
+    storage = base::utf8::sanitize(name);
+    return storage;
+  }
   std::string bytes;
   bytes.reserve(name.size());
   for (std::size_t i = 0; i < name.size(); ++i) {

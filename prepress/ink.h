@@ -156,8 +156,8 @@ class InkSet {
 
 /// One leading "/" dropped and "#xx" escapes decoded; invalid UTF-8 becomes U+FFFD.
 [[nodiscard]] std::string normalize_name(std::string_view name);
-/// As normalize_name, but a name without "#" comes back as a view of itself (less its "/"), without
-/// allocating; otherwise the decoded text is put in `storage` and viewed there.
+/// As normalize_name, but a UTF-8 name without "#" comes back as a view of itself (less its "/"),
+/// without allocating; otherwise the decoded text is put in `storage` and viewed there.
 [[nodiscard]] std::string_view normalize_name(std::string_view name, std::string& storage);
 
 /// 0..1 to 0..255, halves away from zero; a non-finite value gives 0.

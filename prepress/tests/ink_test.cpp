@@ -45,6 +45,9 @@ TEST(InkNames, Normalise) {
   auto view = normalize_name("/NoEscape", storage);
   EXPECT_EQ(view, "NoEscape");
   EXPECT_TRUE(storage.empty());  // viewed in place, nothing copied
+  // Raw bytes and their escapes are one name, so one ink.
+  EXPECT_EQ(normalize_name("Caf\xE9"), normalize_name("Caf#E9"));
+  EXPECT_EQ(normalize_name("/Caf\xE9", storage), "Caf\xEF\xBF\xBD");
 }
 
 TEST(InkSet, ProcessInksAndLookups) {
