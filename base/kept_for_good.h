@@ -20,7 +20,8 @@ namespace vt::base {
 #ifdef VT_LEAK_CHECKED
 using KeptForGood = __lsan::ScopedDisabler;
 #else
-struct KeptForGood {
+// Held only for its lifetime, so a held one is never "unused".
+struct [[maybe_unused]] KeptForGood {
   KeptForGood() = default;
   KeptForGood(const KeptForGood&) = delete;
   KeptForGood& operator=(const KeptForGood&) = delete;
