@@ -138,13 +138,13 @@ class Measure {
     if ((columns_ == 1 && !moves) || !full->fits || full->used_height < k_tolerance) return full->used_height;
     // Several columns fill the first to the full trial height, and a frame whose top moves meets
     // the obstacles elsewhere: search the least height whose frame, standing where the resize puts
-    // it, holds the text.
+    // it, holds the text (there down to its lowest line's bottom, as the full trial measures).
     int trials = 0;
     const auto fits = [&](double ch) -> std::optional<bool> {
       ++trials;
       const std::optional<Trial> t = trial(cw, ch, at(cw + frame_.H, ch + frame_.V));
       if (!t) return std::nullopt;
-      return t->fits;
+      return t->fits && (!moves || t->used_height <= ch + k_tolerance);
     };
     double hi = full->used_height, lo = 0;
     // The full trial's height need not hold the text where the frame will stand: widen the bracket.

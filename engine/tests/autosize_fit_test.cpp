@@ -456,7 +456,8 @@ TEST(AutoSizeFit, RealComposerFitsTheText) {
 }
 
 // With the real composer, a centred frame above a wrap band: the session's step fits it once and
-// then leaves it, and a frame 0.02 shorter, centred on the same point, does not hold the text.
+// then leaves it; the frame holds the text down to its lowest line's bottom, and one 0.02 shorter,
+// centred on the same point, does not.
 TEST(AutoSizeFit, RealComposerSettlesBesideAWrapBand) {
   Seams seams;
   fill_compose_seams(seams);
@@ -475,14 +476,15 @@ TEST(AutoSizeFit, RealComposerSettlesBesideAWrapBand) {
   EXPECT_FALSE(seams.autosize(*refitted, nullptr)) << "a second fit moved the frame";
   const geom::Rect b = refitted->item(k_last)->inner_bounds();
   EXPECT_NEAR((b.y0 + b.y1) / 2, 50, 1e-9);
-  const auto overset_at = [&](double shorter) {
+  const auto holds = [&](double shorter) {
     doc::Document d = *refitted;
     EXPECT_TRUE(resize(d, k_last, {b.x0, b.y0 + shorter / 2, b.x1, b.y1 - shorter / 2}));
     const auto specs = compose::frame_specs(d, k_story);
-    return compose::compose(d, *d.story(k_story), specs, {}).is_overset();
+    const compose::ComposedStory c = compose::compose(d, *d.story(k_story), specs, {});
+    return !c.is_overset() && c.frames.back().depth <= b.height() - shorter + 0.01;
   };
-  EXPECT_FALSE(overset_at(0));
-  EXPECT_TRUE(overset_at(0.02));
+  EXPECT_TRUE(holds(0));
+  EXPECT_FALSE(holds(0.02));
   // The band matters here: from the frame's top it sets the text otherwise.
   doc::Document top = before;
   options(top, k_last).auto_size_ref = 1;
