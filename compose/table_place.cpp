@@ -356,8 +356,33 @@ bool place_table(const TableAt& at, std::span<const FrameSpec> frames, std::span
     limit = clip.y1 - reserve + 0.01;
     at_top = std::abs(top - clip.y0) < 1e-6 && !cursor.has_line;
   };
-  column_start();
   std::size_t blocks = 0;
+  // Nothing is drawn past a column's bottom: a footer that does not fit even an empty column
+  // leaves the table unplaceable, as a block does.
+  const auto footer_unplaceable = [&] { return at_top && reserve == 0 && clip.y0 + footer_h > limit; };
+  // On to the next column that has a rectangle, the header rows at its top; false when the
+  // frames run out.
+  const auto next_column = [&] {
+    do {
+      cursor.next_column(columns.first(nframes));
+    } while (cursor.frame < nframes && columns[cursor.frame].empty());
+    if (cursor.frame >= nframes) return false;
+    clip = cursor.clip(column_rect());
+    x = clip.x0 + lead;
+    args.x = x;
+    placed.clear();
+    y = clip.y0;
+    top = y;
+    blocks = 0;
+    column_start();
+    if (first)
+      append(0, nheader, false);
+    else if (t.options.repeat_header)
+      append(0, nheader, true);
+    return true;
+  };
+  column_start();
+  if (footer_unplaceable()) return false;
 
   for (std::size_t r = body0; r < body1;) {
     const std::size_t end = std::max(r + 1, std::min(block_end[r], body1));
@@ -376,27 +401,26 @@ bool place_table(const TableAt& at, std::span<const FrameSpec> frames, std::span
       continue;
     }
     if (blocks > 0) {
-      if (t.options.repeat_footer && body1 < nrows) append(body1, nrows, true);
+      // A block placed without the footer's room leaves none for a repeated footer.
+      if (t.options.repeat_footer && body1 < nrows && y + footer_h <= limit) append(body1, nrows, true);
       emit(args, placed, top, y, clip.x0, clip.x1, first, false, cursor.frame, cursor.column, composed);
       first = false;
     }
-    // On to the next column that has a rectangle.
-    do {
-      cursor.next_column(columns.first(nframes));
-    } while (cursor.frame < nframes && columns[cursor.frame].empty());
-    if (cursor.frame >= nframes) return false;
-    clip = cursor.clip(column_rect());
-    x = clip.x0 + lead;
-    args.x = x;
-    placed.clear();
-    y = clip.y0;
-    top = y;
-    blocks = 0;
-    column_start();
-    if (first)
-      append(0, nheader, false);
-    else if (t.options.repeat_header)
-      append(0, nheader, true);
+    if (!next_column() || footer_unplaceable()) return false;
+  }
+  // The footer goes where it fits: after the last block, else in a later column, where the header
+  // rows repeated above it are left out when the two do not fit together.
+  while (body1 < nrows && y + footer_h > limit) {
+    if (blocks == 0 && at_top && reserve == 0) return false;
+    if (blocks > 0) {
+      emit(args, placed, top, y, clip.x0, clip.x1, first, false, cursor.frame, cursor.column, composed);
+      first = false;
+    }
+    if (!next_column() || footer_unplaceable()) return false;
+    if (!first && y + footer_h > limit) {
+      placed.clear();
+      y = clip.y0;
+    }
   }
   append(body1, nrows, false);
   emit(args, placed, top, y, clip.x0, clip.x1, first, true, cursor.frame, cursor.column, composed);

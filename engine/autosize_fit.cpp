@@ -9,6 +9,7 @@
 #include "doc/item.h"
 #include "doc/threading.h"
 #include "engine/autosize.h"
+#include "geom/shapes.h"
 
 namespace vt::engine::autosize {
 
@@ -44,19 +45,44 @@ struct Trial {
   bool fits = false;
 };
 
+/// Where a trial's text area stands against the frame's: the resize keeps the reference point, so a
+/// trial for another size stands where that size will put the frame.
+struct Shift {
+  double dx = 0, dy = 0;
+};
+
+/// The frame's bounds, insets and reference point, which place every trial.
+struct Frame {
+  geom::Rect bounds;
+  double H = 0, V = 0;
+  unsigned ref = 0;
+
+  /// The shift of a frame resized to fw × fh.
+  [[nodiscard]] Shift at(double fw, double fh) const {
+    return {(bounds.width() - fw) * double(ref % 3) / 2, (bounds.height() - fh) * double(ref / 3) / 2};
+  }
+  /// The resize moves the frame's top with its height.
+  [[nodiscard]] bool top_moves() const { return ref / 3 != 0; }
+};
+
 /// Measures one frame of a story by composing it at trial sizes.
 class Measure {
  public:
   Measure(const doc::Document& document, const doc::Story& story, std::vector<FrameSpec> specs,
           std::size_t index, const Composer& compose, std::size_t columns, double gutter,
-          compose::SharedComposition base)
+          compose::SharedComposition base, const Frame& frame)
       : document_(document),
         story_(story),
         specs_(std::move(specs)),
         index_(index),
         compose_(compose),
         columns_(columns),
-        gutter_(gutter) {
+        gutter_(gutter),
+        frame_(frame),
+        area_(specs_[index].rect),
+        // Wrap obstacles stand still while the frame moves: with them the lines a height holds
+        // depend on where the frame stands.
+        placed_(!specs_[index].exclusions.empty()) {
     // Trials differ only in this frame's size, which nothing read before placing depends on.
     options_.setup = compose::story_setup(document, story.id);
     // The trial story is the base's in all but this frame's size.
@@ -74,10 +100,13 @@ class Measure {
     }
   }
 
-  std::optional<Trial> trial(double cw, double ch) const {
-    // Only this frame's far edges change from trial to trial; a long thread is not copied for each.
+  /// A trial of content width cw and height ch, its text area shifted from the frame's own.
+  std::optional<Trial> trial(double cw, double ch, Shift at = {}) const {
+    // Only this frame's rectangle changes from trial to trial; a long thread is not copied for each.
     std::vector<FrameSpec>& specs = specs_;
     geom::Rect& r = specs[index_].rect;
+    r.x0 = area_.x0 + at.dx;
+    r.y0 = area_.y0 + at.dy;
     r.x1 = r.x0 + std::clamp(cw, 0.0, k_max_size);
     r.y1 = r.y0 + std::clamp(ch, 0.0, k_max_size);
     const compose::ComposedStory c = compose_(document_, story_, specs, options_);
@@ -99,18 +128,45 @@ class Measure {
     return Trial{widest * n + gutter_ * (n - 1), f->lines.empty() ? 0.0 : f->depth, !c.is_overset()};
   }
 
+  /// Where a trial for a frame of fw × fh stands; nowhere else when that changes nothing.
+  [[nodiscard]] Shift at(double fw, double fh) const { return placed_ ? frame_.at(fw, fh) : Shift{}; }
+
   std::optional<double> content_height(double cw) const {
-    const std::optional<Trial> full = trial(cw, k_max_size);
+    const std::optional<Trial> full = trial(cw, k_max_size, {at(cw + frame_.H, frame_.bounds.height()).dx, 0});
     if (!full) return std::nullopt;
-    if (columns_ == 1 || !full->fits || full->used_height < k_tolerance) return full->used_height;
-    // Several columns fill the first to the full trial height: search the height that spreads the
-    // text over them.
+    const bool moves = placed_ && frame_.top_moves();
+    if ((columns_ == 1 && !moves) || !full->fits || full->used_height < k_tolerance) return full->used_height;
+    // Several columns fill the first to the full trial height, and a frame whose top moves meets
+    // the obstacles elsewhere: search the least height whose frame, standing where the resize puts
+    // it, holds the text (there down to its lowest line's bottom, as the full trial measures).
+    int trials = 0;
+    const auto fits = [&](double ch) -> std::optional<bool> {
+      ++trials;
+      const std::optional<Trial> t = trial(cw, ch, at(cw + frame_.H, ch + frame_.V));
+      if (!t) return std::nullopt;
+      return t->fits && (!moves || t->used_height <= ch + k_tolerance);
+    };
     double hi = full->used_height, lo = 0;
+    // The full trial's height need not hold the text where the frame will stand: widen the bracket.
+    while (moves) {
+      const std::optional<bool> f = fits(hi);
+      if (!f) return std::nullopt;
+      if (*f) break;
+      if (hi >= k_max_size || trials >= k_max_bisections) return full->used_height;
+      lo = hi;
+      hi = std::fmin(2 * hi, k_max_size);
+    }
+    if (moves && lo == 0) {
+      // Mostly the obstacles lie out of the text's way: the full trial's height is then the least.
+      const std::optional<bool> f = fits(hi - k_tolerance);
+      if (!f) return std::nullopt;
+      if (!*f) return hi;
+    }
     for (int i = 0; i < k_max_bisections && hi - lo >= k_tolerance; ++i) {
       const double mid = (hi + lo) / 2;
-      const std::optional<Trial> t = trial(cw, mid);
-      if (!t) return std::nullopt;
-      (t->fits ? hi : lo) = mid;
+      const std::optional<bool> f = fits(mid);
+      if (!f) return std::nullopt;
+      (*f ? hi : lo) = mid;
     }
     return hi;
   }
@@ -129,6 +185,9 @@ class Measure {
   const Composer& compose_;
   std::size_t columns_;
   double gutter_;
+  Frame frame_;
+  geom::Rect area_;
+  bool placed_;
   compose::cache::ComposeOptions options_;
 };
 
@@ -174,10 +233,23 @@ std::optional<geom::Rect> fitted(const doc::Document& document, doc::ItemId fram
   const auto spec = std::find_if(specs.begin(), specs.end(), [&](const FrameSpec& s) { return s.item == frame; });
   if (spec == specs.end()) return std::nullopt;
   const std::size_t index = std::size_t(spec - specs.begin());
+  {
+    // A frame's records keep only the obstacles over its text area; trials reach past it, and meet
+    // those of their whole reach.
+    const double reach_x = o.auto_size == AutoSize::height_only ? 0.0 : k_max_size;
+    doc::Document wide = document;
+    wide.update_item(frame, [&](doc::Item& it) {
+      it.path = geom::shapes::rectangle(
+          {bounds.x0 - reach_x, bounds.y0 - k_max_size, bounds.x1 + reach_x, bounds.y1 + k_max_size});
+    });
+    std::vector<FrameSpec> reach = compose::frame_specs(wide, story_id);
+    if (index < reach.size() && reach[index].item == frame) spec->exclusions = std::move(reach[index].exclusions);
+  }
   // Only a story in several frames has earlier frames to keep.
   compose::SharedComposition from = base && specs.size() >= 2 ? base(document, story_id) : nullptr;
+  const Frame placing{bounds, H, V, std::min<unsigned>(o.auto_size_ref, 8)};
   const Measure m(document, *story, std::move(specs), index, compose, columns, safe(o.gutter),
-                  std::move(from));
+                  std::move(from), placing);
 
   double nw = w, nh = h;
   auto height_at = [&](double width) -> bool {
@@ -207,7 +279,7 @@ std::optional<geom::Rect> fitted(const doc::Document& document, doc::ItemId fram
     case AutoSize::height_and_width_proportionally: {
       if (w < k_tolerance || h < k_tolerance) return std::nullopt;
       auto fits_at = [&](double s) {
-        const std::optional<Trial> t = m.trial(w * s - H, k_max_size);
+        const std::optional<Trial> t = m.trial(w * s - H, k_max_size, m.at(w * s, h * s));
         return t && t->used_height + V <= h * s + k_tolerance;
       };
       double s = 0;
@@ -239,9 +311,8 @@ std::optional<geom::Rect> fitted(const doc::Document& document, doc::ItemId fram
   nh = std::clamp(nh, 0.0, k_max_size);
   if (std::fabs(nw - w) < k_tolerance && std::fabs(nh - h) < k_tolerance) return std::nullopt;
 
-  const unsigned ref = std::min<unsigned>(o.auto_size_ref, 8);
-  const double x0 = bounds.x0 + (w - nw) * double(ref % 3) / 2;
-  const double y0 = bounds.y0 + (h - nh) * double(ref / 3) / 2;
+  const Shift shift = placing.at(nw, nh);
+  const double x0 = bounds.x0 + shift.dx, y0 = bounds.y0 + shift.dy;
   return geom::Rect{x0, y0, x0 + nw, y0 + nh};
 }
 

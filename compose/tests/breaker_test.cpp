@@ -340,6 +340,24 @@ TEST(Balanced, NeverNarrowsBelowThirtyPercent) {
   for (const Break& l : lines) EXPECT_EQ(l.end - l.start, 2u);
 }
 
+TEST(Balanced, NarrowsToThirtyPercentAndNoFurther) {
+  // Twenty one-letter words (5 pt, spaces 2.5 pt) under a 100 pt first line and 1,000 pt lines after
+  // it: two lines at any factor down to about 0.13, the first holding as many words as fit its
+  // narrowed width. Narrowed to 30 pt it holds four (27.5 pt); at 25 pt it would hold three, at
+  // 35 pt five.
+  std::u32string text = U"a";
+  for (int i = 1; i < 20; ++i) text += U" a";
+  auto p = para(text);
+  Spacing sp;
+  const auto width = [](std::size_t k) { return k == 0 ? 100.0 : 1000.0; };
+  const auto plain = knuth_plass(p.glyphs, p.hyph, sp, width);
+  ASSERT_EQ(plain.size(), 2u);
+  EXPECT_EQ(plain[0].end, 25u) << "thirteen words fill the plain first line";
+  const auto lines = balanced(p.glyphs, p.hyph, sp, width);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].end, 7u);
+}
+
 TEST(FirstWordWidth, CountsShrinkAndTheHyphen) {
   auto p = para(U"abc def", "|......");
   Spacing sp;

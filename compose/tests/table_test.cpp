@@ -355,12 +355,13 @@ TEST(TablePlace, BlocksAtTheTopOfAnEmptyColumn) {
     bool placed;
     std::size_t frags;
   };
+  // The footer that finds no room below such a block goes to the next column.
   const Case cases[] = {
-      {95, 0, false, true, 1},    // fits only without the footer room: placed anyway
-      {100.005, 0, false, true, 1},  // the 0.01 margin
+      {95, 0, false, true, 2},    // fits only without the footer room: placed anyway
+      {100.005, 0, false, true, 2},  // the 0.01 margin
       {100.02, 0, false, false, 0},  // taller than the column
       {95, 5, false, false, 0},   // footnotes reserve room: it moves on, and runs out of frames
-      {95, 0, true, true, 1},     // content above it: not at the top, so it moves to the next frame
+      {95, 0, true, true, 2},     // content above it: not at the top, so it moves to the next frame
   };
   for (const Case& k : cases) {
     doc::Table t = grid(2, {50});
@@ -368,12 +369,59 @@ TEST(TablePlace, BlocksAtTheTopOfAnEmptyColumn) {
     t.rows[1] = {10, doc::RowHeightMode::exactly, doc::RowKind::footer};
     FakeComposer fake;
     fake.reserve = k.reserve;
-    Thread th({1, 1}, 100);
+    Thread th({1, 1, 1}, 100);
     th.cursor.has_line = k.has_line;
     EXPECT_EQ(th.place(t, fake), k.placed) << k.block;
-    EXPECT_EQ(th.frags().size(), k.frags) << k.block;
-    if (k.has_line) {
-      EXPECT_EQ(th.composed[1].tables.size(), 1u);
+    const auto frags = th.frags();
+    ASSERT_EQ(frags.size(), k.frags) << k.block;
+    if (k.frags == 0) continue;
+    const std::size_t at = k.has_line ? 1 : 0;
+    EXPECT_EQ(th.composed[at].tables.size(), 1u);
+    EXPECT_EQ(rows_of(th.composed[at].tables[0]), (std::vector<std::pair<std::size_t, bool>>{{0, false}}));
+    EXPECT_EQ(rows_of(th.composed[at + 1].tables.at(0)), (std::vector<std::pair<std::size_t, bool>>{{1, false}}));
+    EXPECT_DOUBLE_EQ(th.composed[at + 1].tables[0].rect.y1, 10);
+  }
+}
+
+// Columns from 72 to 720 (648 tall); rows given as (height, kind); fragments as their rows and
+// bottoms, or none when the table cannot be placed.
+TEST(TablePlace, FootersNeverHangBelowTheColumn) {
+  using Rows = std::vector<std::pair<std::size_t, bool>>;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, doc::RowKind>> rows;
+    bool repeat;
+    std::vector<std::pair<Rows, double>> frags;
+  };
+  const auto H = doc::RowKind::header, B = doc::RowKind::body, F = doc::RowKind::footer;
+  const Case cases[] = {
+      {"the final footer moves to the next column", {{600, B}, {100, F}}, false,
+       {{{{0, false}}, 672}, {{{1, false}}, 172}}},
+      {"a repeated footer is left out where it does not fit", {{600, B}, {30, B}, {100, F}}, true,
+       {{{{0, false}}, 672}, {{{1, false}, {2, false}}, 202}}},
+      {"the header repeats above the moved footer", {{40, H}, {560, B}, {100, F}}, true,
+       {{{{0, false}, {1, false}}, 672}, {{{0, true}, {2, false}}, 212}}},
+      {"and is left out when the two do not fit", {{60, H}, {500, B}, {600, F}}, true,
+       {{{{0, false}, {1, false}}, 632}, {{{2, false}}, 672}}},
+      {"a footer taller than the column", {{100, B}, {649, F}}, true, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    doc::Table t = grid(k.rows.size(), {50});
+    for (std::size_t r = 0; r < k.rows.size(); ++r) t.rows[r] = {k.rows[r].first, doc::RowHeightMode::exactly, k.rows[r].second};
+    t.options.repeat_header = t.options.repeat_footer = k.repeat;
+    FakeComposer fake;
+    Thread th({1, 1, 1}, 720);
+    for (auto& cols : th.columns) cols[0].y0 = 72;
+    EXPECT_EQ(th.place(t, fake), !k.frags.empty());
+    const auto frags = th.frags();
+    ASSERT_EQ(frags.size(), k.frags.size());
+    for (std::size_t i = 0; i < frags.size(); ++i) {
+      EXPECT_EQ(rows_of(*frags[i]), k.frags[i].first) << i;
+      EXPECT_DOUBLE_EQ(frags[i]->rect.y0, 72) << i;
+      EXPECT_DOUBLE_EQ(frags[i]->rect.y1, k.frags[i].second) << i;
+      EXPECT_EQ(frags[i]->first, i == 0);
+      EXPECT_EQ(frags[i]->last, i + 1 == frags.size());
     }
   }
 }
@@ -397,12 +445,32 @@ TEST(TablePlace, NoBodyRowsAndFailures) {
   t.rows[0] = {40, doc::RowHeightMode::exactly, doc::RowKind::header};
   t.rows[1] = {40, doc::RowHeightMode::exactly, doc::RowKind::footer};
   FakeComposer fake;
-  Thread th({1}, 100);
-  th.cursor.has_line = true;
-  th.cursor.last_baseline = 90;
-  ASSERT_TRUE(th.place(t, fake));  // no fit test without body rows
-  EXPECT_DOUBLE_EQ(th.frags().at(0)->rect.y0, 94);
-  EXPECT_DOUBLE_EQ(th.frags().at(0)->rect.y1, 174);
+  {
+    // Below content it fits: placed there.
+    Thread th({1}, 100);
+    th.cursor.has_line = true;
+    th.cursor.last_baseline = 10;
+    ASSERT_TRUE(th.place(t, fake));
+    EXPECT_DOUBLE_EQ(th.frags().at(0)->rect.y0, 14);
+    EXPECT_DOUBLE_EQ(th.frags().at(0)->rect.y1, 94);
+  }
+  {
+    // It does not fit there: the whole table moves on to the next frame.
+    Thread th({1, 1}, 100);
+    th.cursor.has_line = true;
+    th.cursor.last_baseline = 90;
+    ASSERT_TRUE(th.place(t, fake));
+    ASSERT_EQ(th.frags().size(), 1u);
+    ASSERT_EQ(th.composed[1].tables.size(), 1u);
+    EXPECT_DOUBLE_EQ(th.frags()[0]->rect.y0, 0);
+    EXPECT_DOUBLE_EQ(th.frags()[0]->rect.y1, 80);
+  }
+  {
+    // Taller than an empty column: not placed.
+    Thread th({1, 1}, 79);
+    EXPECT_FALSE(th.place(t, fake));
+    EXPECT_TRUE(th.frags().empty());
+  }
 
   doc::Table empty = grid(0, {50});
   Thread th2({1}, 100);
@@ -623,7 +691,6 @@ RC_GTEST_PROP(TablePlace, RowsFlowOnceInOrderInWholeBlocks, ()) {
       const auto rows = rows_of(frag);
       RC_ASSERT(!rows.empty());
       std::size_t body_seen = 0;
-      std::size_t blocks = 0;
       std::optional<std::size_t> last_body;
       for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto [r, rep] = rows[i];
@@ -643,22 +710,16 @@ RC_GTEST_PROP(TablePlace, RowsFlowOnceInOrderInWholeBlocks, ()) {
         if (!header && !footer) {
           // No block is split: a fragment's body starts and ends at block boundaries.
           if (body_seen == 0) RC_ASSERT(r == b0 || !joined_after(r - 1));
-          if (body_seen == 0 || !joined_after(r - 1)) ++blocks;
           ++body_seen;
           last_body = r;
         }
         seen.push_back(r);
       }
       if (last_body) RC_ASSERT(*last_body + 1 == b1 || !joined_after(*last_body));
-      // Each fragment fits its column, but for a first block placed alone at the top.
+      // Nothing of a fragment lies below its column's bottom.
       const double h = col_height.at({f, static_cast<std::size_t>(frag.column)});
-      if (b1 > b0) {
-        double body_bottom = frag.rect.y0;
-        for (const auto& pc : frag.cells)
-          if (pc.col == 0 && pc.row < b1) body_bottom = std::max(body_bottom, pc.rect.y1);
-        RC_ASSERT(body_bottom <= h + 0.01 + 1e-9);
-        if (blocks > 1) RC_ASSERT(frag.rect.y1 <= h + 0.01 + 1e-9);
-      }
+      RC_ASSERT(frag.rect.y1 <= h + 0.01 + 1e-9);
+      for (const auto& pc : frag.cells) RC_ASSERT(pc.rect.y1 <= h + 0.01 + 1e-9);
     }
   }
   // Every row once and in order: all of them when placed, a leading run of them otherwise.
@@ -667,9 +728,8 @@ RC_GTEST_PROP(TablePlace, RowsFlowOnceInOrderInWholeBlocks, ()) {
     RC_ASSERT(seen.size() == nrows);
     RC_ASSERT(th.cursor.frame < nframes);
   } else if (th.cursor.frame < nframes) {
-    // Refused in a column the frames still hold: a block with the header rows above it is taller
-    // than that column.
-    RC_ASSERT(b1 > b0);
+    // Refused in a column the frames still hold: a block with the header rows above it, or the
+    // footer rows (with the header rows when there is no body), are taller than that column.
     const double h = col_height.at({th.cursor.frame, th.cursor.column});
     RC_ASSERT(!th.cursor.has_line);
     // Row heights by hand: only column 0 holds text, one line each, without insets; spanning
@@ -684,7 +744,9 @@ RC_GTEST_PROP(TablePlace, RowsFlowOnceInOrderInWholeBlocks, ()) {
     double header_h = 0;
     if (th.frags().empty() || t.options.repeat_header)
       for (std::size_t r = 0; r < b0; ++r) header_h += heights[r];
-    bool too_tall = false;
+    double footer_h = 0;
+    for (std::size_t r = b1; r < nrows; ++r) footer_h += heights[r];
+    bool too_tall = footer_h > h + 0.01 || (b0 == b1 && header_h + footer_h > h + 0.01);
     double block = 0;
     for (std::size_t j = b0; j < b1; ++j) {
       block += heights[j];

@@ -30,7 +30,8 @@ constexpr double k_char = 5;
 
 // A stand-in composer: every paragraph is 5 points a character and breaks into as many lines as
 // its width needs; lines are 12 high (ascent 9, descent 3), filled into the frames' columns top
-// to bottom while whole lines fit. What is left is overset. It counts its calls.
+// to bottom while whole lines fit; a line that would cross a "jumpObject" obstacle goes below it.
+// What is left is overset. It counts its calls.
 struct FakeComposer {
   int calls = 0;
   compose::ComposedStory operator()(const doc::Document&, const doc::Story& story,
@@ -57,7 +58,10 @@ struct FakeComposer {
       double bottom = spec.rect.y0;
       for (std::uint32_t c = 0; c < f.columns.size() && para < widths.size(); ++c) {
         const geom::Rect col = f.columns[c];
-        for (double y = col.y0; y + k_line <= col.y1 + 0.01 && para < widths.size(); y += k_line) {
+        for (double y = col.y0; para < widths.size(); y += k_line) {
+          for (const auto& e : spec.exclusions)
+            if (e.mode == doc::WrapMode::jump_object && y < e.bounds.y1 && y + k_line > e.bounds.y0) y = e.bounds.y1;
+          if (y + k_line > col.y1 + 0.01) break;
           const double width = std::fmin(left_of_para, col.width());
           if (!(col.width() > 0) || (width <= 0 && left_of_para > 0)) break;
           compose::Line l;
@@ -204,6 +208,58 @@ TEST(AutoSizeFit, ChangesBelowATolerance) {
     EXPECT_EQ(fitted(d, k_last, k_story, compose).has_value(), changes) << height;
     EXPECT_EQ(fit(d, candidates(d, nullptr), compose), changes) << height;
   }
+}
+
+// With text wrap, a frame whose reference point moves its top meets the obstacles where the resize
+// puts it: the fit holds the text there in the least height, and a second fit changes nothing.
+TEST(AutoSizeFit, TrialsStandWhereTheResizePutsTheFrame) {
+  struct Case {
+    const char* name;
+    unsigned ref;
+    geom::Rect band;
+    geom::Rect want;
+  };
+  // Eight lines of 12 in the frame at (10, 20)–(110, 80), whose centre is at y = 50.
+  const Case cases[] = {
+      // From the frame's top, the band below it pushes three lines below it (116 high); centred at
+      // 112 the frame's lines all stand above it.
+      {"centre, a band below the frame", 4, {0, 90, 200, 100}, {10, -6, 110, 106}},
+      // The bottom kept at 80: three lines above the band over the frame leave room for the other
+      // five below it.
+      {"bottom, a band above the frame", 7, {0, 0, 200, 10}, {10, -36, 110, 80}},
+      {"top, a band below the frame", 1, {0, 90, 200, 100}, {10, 20, 110, 136}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    FakeComposer fake;
+    const Composer compose = std::ref(fake);
+    doc::Document d = with(document("a\na\na\na\na\na\na\na", AutoSize::height_only),
+                           [&](auto& o) { o.auto_size_ref = k.ref; });
+    doc::Item band = doc::Item::make(ItemId{30}, doc::LayerId{1}, doc::Shape::rectangle, geom::shapes::rectangle(k.band));
+    band.wrap.mode = doc::WrapMode::jump_object;
+    d.spreads.make_mut()[0].make_mut().items.push_back(base::Shared<doc::Item>(std::move(band)));
+    const auto got = fitted(d, k_last, k_story, compose);
+    ASSERT_TRUE(got);
+    EXPECT_NEAR(got->x0, k.want.x0, 1e-9);
+    EXPECT_NEAR(got->x1, k.want.x1, 1e-9);
+    EXPECT_NEAR(got->y0, k.want.y0, 0.01);
+    EXPECT_NEAR(got->y1, k.want.y1, 0.01);
+    EXPECT_NEAR(got->y1 - got->y0, k.want.height(), 0.01);
+    ASSERT_TRUE(fit(d, candidates(d, nullptr), compose));
+    // Fitted once, the passes after it change nothing.
+    const geom::Rect now = d.item(k_last)->inner_bounds();
+    EXPECT_NEAR(now.y0, got->y0, 1e-9);
+    EXPECT_NEAR(now.y1, got->y1, 1e-9);
+    EXPECT_FALSE(fitted(d, k_last, k_story, compose));
+  }
+  // Without obstacles a centred frame is measured by one trial, as a frame keeping its top is.
+  FakeComposer fake;
+  const doc::Document centred =
+      with(document("a\na\na", AutoSize::height_only), [](auto& o) { o.auto_size_ref = 4; });
+  const auto got = fitted(centred, k_last, k_story, std::ref(fake));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, (geom::Rect{10, 32, 110, 68}));
+  EXPECT_EQ(fake.calls, 1);
 }
 
 TEST(AutoSizeFit, TwoColumnsSpreadTheText) {
@@ -397,6 +453,44 @@ TEST(AutoSizeFit, RealComposerFitsTheText) {
   const auto cached = seams.cached_story(*cache, *refitted, k_story);
   ASSERT_TRUE(cached);
   EXPECT_EQ(cached->lines, fit->lines);
+}
+
+// With the real composer, a centred frame above a wrap band: the session's step fits it once and
+// then leaves it; the frame holds the text down to its lowest line's bottom, and one 0.02 shorter,
+// centred on the same point, does not.
+TEST(AutoSizeFit, RealComposerSettlesBesideAWrapBand) {
+  Seams seams;
+  fill_compose_seams(seams);
+  doc::Document before = with(
+      document("A few words that take more than one line in a frame of one hundred points, and then some "
+               "more words that run on over several more lines of the frame.\nAnd a second paragraph "
+               "after them, long enough for two lines.",
+               AutoSize::height_only),
+      [](auto& o) { o.auto_size_ref = 4; });
+  doc::Item band = doc::Item::make(ItemId{30}, doc::LayerId{1}, doc::Shape::rectangle,
+                                   geom::shapes::rectangle({0, 88, 200, 100}));
+  band.wrap.mode = doc::WrapMode::jump_object;
+  before.spreads.make_mut()[0].make_mut().items.push_back(base::Shared<doc::Item>(std::move(band)));
+  const auto refitted = seams.autosize(before, nullptr);
+  ASSERT_TRUE(refitted);
+  EXPECT_FALSE(seams.autosize(*refitted, nullptr)) << "a second fit moved the frame";
+  const geom::Rect b = refitted->item(k_last)->inner_bounds();
+  EXPECT_NEAR((b.y0 + b.y1) / 2, 50, 1e-9);
+  const auto holds = [&](double shorter) {
+    doc::Document d = *refitted;
+    EXPECT_TRUE(resize(d, k_last, {b.x0, b.y0 + shorter / 2, b.x1, b.y1 - shorter / 2}));
+    const auto specs = compose::frame_specs(d, k_story);
+    const compose::ComposedStory c = compose::compose(d, *d.story(k_story), specs, {});
+    return !c.is_overset() && c.frames.back().depth <= b.height() - shorter + 0.01;
+  };
+  EXPECT_TRUE(holds(0));
+  EXPECT_FALSE(holds(0.02));
+  // The band matters here: from the frame's top it sets the text otherwise.
+  doc::Document top = before;
+  options(top, k_last).auto_size_ref = 1;
+  const auto from_top = seams.autosize(top, nullptr);
+  ASSERT_TRUE(from_top);
+  EXPECT_GT(std::fabs(from_top->item(k_last)->inner_bounds().height() - b.height()), 1.0);
 }
 
 }  // namespace
