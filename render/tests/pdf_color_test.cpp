@@ -142,9 +142,10 @@ class PdfColorTest : public ::testing::Test {
     }
   }
   void TearDown() override { ASSERT_TRUE(color::set_active(color::ColorSettings{}).has_value()); }
-  static void use(const char* cmyk, bool bpc) {
+  static void use(const char* cmyk, bool bpc, std::string_view rgb = color::k_srgb_space) {
     color::ColorSettings s;
     s.cmyk = cmyk;
+    s.rgb = rgb;
     s.bpc = bpc;
     s.intent = color::Intent::relative_colorimetric;
     ASSERT_TRUE(color::set_active(s).has_value());
@@ -184,10 +185,13 @@ TEST_F(PdfColorTest, ANewRenderFollowsChangedSettings) {
   const Page first = color_page(kPress), second = color_page(kOtherCmyk);
   use(kPress, true);
   ASSERT_TRUE(render_pdf_raster(test_pdf::to_bytes(first.pdf), 0, 240));
-  use(kOtherCmyk, false);
+  use(kOtherCmyk, false, color::k_adobe_rgb_space);
   const auto r = render_pdf_raster(test_pdf::to_bytes(second.pdf), 0, 240);
   ASSERT_TRUE(r);
   expect_stripes(second, *r, false);
+  // DeviceRGB now in the working Adobe RGB space (our built-in one against colord's file).
+  const auto rgb = oracle({{"DeviceRGB", kAdobeRgb, {51, 102, 153}}}, false).at(0);
+  for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(pixel(*r, 10)[c], rgb[c], kTolerance) << c;
 }
 
 TEST_F(PdfColorTest, WorkIsPerColourAndPerImageNotPerFill) {
