@@ -6,6 +6,7 @@
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -477,6 +478,7 @@ typedef struct {
   size_t icc_len, icc_cap;
   /* The last image converted: repeated draws of one image (tiles, patterns) convert it once. */
   fz_image *last_src, *last_out;
+  int last_w, last_h;
 } vt_filter;
 
 static int device_handle(vt_filter *f, int kind, int n) {
@@ -787,17 +789,24 @@ static fz_pixmap *filtered_pixmap(fz_context *ctx, vt_filter *f, const fz_pixmap
   return out;
 }
 
-/* A converted image (a new reference), or NULL to hand `img` on. */
-static fz_image *filtered_image(fz_context *ctx, vt_filter *f, fz_image *img) {
+/* A converted image (a new reference), or NULL to hand `img` on. It is decoded at the size it is
+   drawn (the reader halves large images while decoding), never beyond its own. */
+static fz_image *filtered_image(fz_context *ctx, vt_filter *f, fz_image *img, fz_matrix ctm) {
   if (img->imagemask || !img->colorspace) return NULL;
-  if (img == f->last_src) return fz_keep_image(ctx, f->last_out);
+  const float sx = sqrtf(ctm.a * ctm.a + ctm.b * ctm.b), sy = sqrtf(ctm.c * ctm.c + ctm.d * ctm.d);
+  int w = sx < (float)img->w ? (int)sx + 1 : img->w, h = sy < (float)img->h ? (int)sy + 1 : img->h;
+  if (!(w >= 1)) w = 1;
+  if (!(h >= 1)) h = 1;
+  if (img == f->last_src && w == f->last_w && h == f->last_h) return fz_keep_image(ctx, f->last_out);
   fz_pixmap *volatile pix = NULL, *volatile out = NULL;
   fz_image *volatile result = NULL;
   fz_var(pix);
   fz_var(out);
   fz_var(result);
   fz_try(ctx) {
-    pix = fz_get_pixmap_from_image(ctx, img, NULL, NULL, NULL, NULL);
+    fz_matrix m = ctm;
+    int dw = w, dh = h;
+    pix = fz_get_pixmap_from_image(ctx, img, NULL, &m, &dw, &dh);
     out = filtered_pixmap(ctx, f, pix);
     if (out) {
       result = fz_new_image_from_pixmap(ctx, out, img->mask);
@@ -818,6 +827,8 @@ static fz_image *filtered_image(fz_context *ctx, vt_filter *f, fz_image *img) {
     fz_drop_image(ctx, f->last_out);
     f->last_src = fz_keep_image(ctx, img);
     f->last_out = fz_keep_image(ctx, result);
+    f->last_w = w;
+    f->last_h = h;
   }
   return result;
 }
@@ -825,7 +836,7 @@ static fz_image *filtered_image(fz_context *ctx, vt_filter *f, fz_image *img) {
 static void filter_fill_image(fz_context *ctx, fz_device *dev, fz_image *img, fz_matrix ctm, float alpha,
                               fz_color_params cp) {
   vt_filter *f = (vt_filter *)dev;
-  fz_image *volatile converted = filtered_image(ctx, f, img);
+  fz_image *volatile converted = filtered_image(ctx, f, img, ctm);
   fz_var(converted);
   fz_try(ctx) { fz_fill_image(ctx, f->target, converted ? converted : img, ctm, alpha, cp); }
   fz_always(ctx) { fz_drop_image(ctx, converted); }

@@ -44,7 +44,7 @@ struct Stripe {
   std::vector<double> values;   ///< as transicc reads them: CMYK in percent, RGB in 0..255
 };
 
-// Twelve stripes of 20 × 20 pt; the page is drawn at one pixel a point.
+// Fourteen stripes of 20 × 20 pt; the page is drawn at one pixel a point.
 struct Page {
   std::string pdf;
   std::vector<Stripe> stripes;
@@ -63,16 +63,26 @@ Page color_page(const char* working) {
   const int image = b.add_stream(
       "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8",
       std::string("\x33\xCC\x19\x0A", 4));
+  const std::string spot =
+      "[/Separation /Orange /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.6 1 0.1] /N 1 >>]";
+  const int spot_image = b.add_stream(
+      "/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace " + spot, "\x80");
+  // A colour key that misses the pixel still gives the decoded image an alpha channel.
+  const int keyed = b.add_stream(
+      fmt::format("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace [/ICCBased {} 0 R] "
+                  "/BitsPerComponent 8 /Mask [0 1 0 1 0 1 0 1]",
+                  other),
+      std::string("\x33\xCC\x19\x0A", 4));
   const std::string resources = fmt::format(
       "<< /ColorSpace << /Adobe [/ICCBased {0} 0 R] /Other [/ICCBased {1} 0 R] /Broken [/ICCBased {2} 0 R] "
-      "/Spot [/Separation /Orange /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.6 1 0.1] /N 1 >>] "
+      "/Spot {6} "
       "/Green [/Separation /Green [/ICCBased {0} 0 R] << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [0.2 0.7 0.3] /N 1 >>] "
       "/Ix [/Indexed /DeviceCMYK 1 <00000000B3194D00>] >> "
-      "/XObject << /Im {3} 0 R >> "
+      "/XObject << /Im {3} 0 R /SpotIm {4} 0 R /Keyed {5} 0 R >> "
       "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [165 0 175 0] /Extend [true true] "
       "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.9 0.1 0.3 0] /C1 [0.1 0.2 0.9 0.2] /N 1 >> >> >> >>",
-      adobe, other, broken, image);
-  b.set(page, fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 240 20] /Contents {} 0 R /Resources {} >>",
+      adobe, other, broken, image, spot_image, keyed, spot);
+  b.set(page, fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 280 20] /Contents {} 0 R /Resources {} >>",
                           content, resources));
   const std::string ops =
       "1 0 0 0 k 0 0 20 20 re f "
@@ -85,8 +95,10 @@ Page color_page(const char* working) {
       "q 20 0 0 20 140 0 cm /Im Do Q "
       "q 160 0 20 20 re W n /Sh sh Q "
       "/Broken cs 0.3 0.5 0.9 0.1 sc 180 0 20 20 re f "
-      "0.2 0.4 0.6 rg 200 0 20 20 re f "
-      "0.5 g 220 0 20 20 re f";
+      "q 20 0 0 20 200 0 cm /SpotIm Do Q "
+      "q 20 0 0 20 220 0 cm /Keyed Do Q "
+      "0.2 0.4 0.6 rg 240 0 20 20 re f "
+      "0.5 g 260 0 20 20 re f";
   b.set(content, fmt::format("<< /Length {} >>\nstream\n{}\nendstream", ops.size(), ops));
   Page p;
   p.pdf = b.build(1);
@@ -101,6 +113,9 @@ Page color_page(const char* working) {
       {"DeviceCMYK image", working, {0x33 / 2.55, 0xCC / 2.55, 0x19 / 2.55, 0x0A / 2.55}},
       {"DeviceCMYK shading", working, {90, 10, 30, 0}},
       {"unreadable profile: the working CMYK space", working, {30, 50, 90, 10}},
+      // The tint transform's result is taken to bytes before the image is converted.
+      {"spot image", working, {0, 77 / 2.55, 128 / 2.55, 13 / 2.55}},
+      {"ICC-based CMYK image with alpha", kOtherCmyk, {0x33 / 2.55, 0xCC / 2.55, 0x19 / 2.55, 0x0A / 2.55}},
   };
   return p;
 }
@@ -165,15 +180,15 @@ class PdfColorTest : public ::testing::Test {
 TEST_F(PdfColorTest, ColoursFollowLittleCmsThroughTheSameProfiles) {
   use(kPress, true);
   const Page page = color_page(kPress);
-  const auto r = render_pdf_raster(test_pdf::to_bytes(page.pdf), 0, 240);
+  const auto r = render_pdf_raster(test_pdf::to_bytes(page.pdf), 0, 280);
   ASSERT_TRUE(r) << r.error().text();
-  ASSERT_EQ(r->width, 240u);
+  ASSERT_EQ(r->width, 280u);
   expect_stripes(page, *r, true);
   // The shading's far end, and the device RGB and grey stripes left as they are (sRGB working space).
   const auto far_end = oracle({{"shading end", kPress, {10, 20, 90, 20}}}, true).at(0);
   for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(pixel(*r, 8, 18)[c], far_end[c], kTolerance) << c;
-  EXPECT_EQ(pixel(*r, 10), (std::array<int, 3>{51, 102, 153}));
-  const auto grey = pixel(*r, 11);
+  EXPECT_EQ(pixel(*r, 12), (std::array<int, 3>{51, 102, 153}));
+  const auto grey = pixel(*r, 13);
   EXPECT_NEAR(grey[0], 127.5, 1);
   EXPECT_EQ(grey[0], grey[1]);
   EXPECT_EQ(grey[1], grey[2]);
@@ -184,14 +199,14 @@ TEST_F(PdfColorTest, ANewRenderFollowsChangedSettings) {
   // render's conversions is seen again.
   const Page first = color_page(kPress), second = color_page(kOtherCmyk);
   use(kPress, true);
-  ASSERT_TRUE(render_pdf_raster(test_pdf::to_bytes(first.pdf), 0, 240));
+  ASSERT_TRUE(render_pdf_raster(test_pdf::to_bytes(first.pdf), 0, 280));
   use(kOtherCmyk, false, color::k_adobe_rgb_space);
-  const auto r = render_pdf_raster(test_pdf::to_bytes(second.pdf), 0, 240);
+  const auto r = render_pdf_raster(test_pdf::to_bytes(second.pdf), 0, 280);
   ASSERT_TRUE(r);
   expect_stripes(second, *r, false);
   // DeviceRGB now in the working Adobe RGB space (our built-in one against colord's file).
   const auto rgb = oracle({{"DeviceRGB", kAdobeRgb, {51, 102, 153}}}, false).at(0);
-  for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(pixel(*r, 10)[c], rgb[c], kTolerance) << c;
+  for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(pixel(*r, 12)[c], rgb[c], kTolerance) << c;
 }
 
 TEST_F(PdfColorTest, WorkIsPerColourAndPerImageNotPerFill) {
@@ -215,6 +230,26 @@ TEST_F(PdfColorTest, WorkIsPerColourAndPerImageNotPerFill) {
   ASSERT_TRUE(r);
   EXPECT_EQ(colors.colors_converted(), 2u);
   EXPECT_EQ(colors.pixels_converted(), 4u);
+}
+
+TEST_F(PdfColorTest, ImagesAreConvertedAtTheSizeTheyAreDrawn) {
+  use(kPress, true);
+  // A 512² CMYK image drawn 16 px square: the reader halves it while decoding, down to 32².
+  const std::string pixels(std::size_t{512} * 512 * 4, '\x40');
+  const std::string pdf = test_pdf::one_page(
+      "q 16 0 0 16 2 2 cm /Im Do Q", 20, 20, "", "<< /XObject << /Im 5 0 R >> >>",
+      {fmt::format("<< /Type /XObject /Subtype /Image /Width 512 /Height 512 /ColorSpace /DeviceCMYK "
+                   "/BitsPerComponent 8 /Length {} >>\nstream\n{}\nendstream",
+                   pixels.size(), pixels)});
+  const auto bytes = test_pdf::to_bytes(pdf);
+  const auto doc = pdf::read::open_slice(bytes);
+  ASSERT_TRUE(doc);
+  auto colors = PdfColors::active();
+  pdf::raster::Interpret interpret;
+  interpret.colors = &colors;
+  ASSERT_TRUE(pdf::raster::render(*doc, 0, interpret, {}));
+  EXPECT_GE(colors.pixels_converted(), 16u * 16);
+  EXPECT_LE(colors.pixels_converted(), 32u * 32);
 }
 
 TEST(PdfColorsTest, TheColourCacheHoldsFourThousandAndNinetySixColours) {
