@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -44,7 +45,7 @@ struct Stripe {
   std::vector<double> values;   ///< as transicc reads them: CMYK in percent, RGB in 0..255
 };
 
-// Fourteen stripes of 20 × 20 pt; the page is drawn at one pixel a point.
+// Sixteen stripes of 20 × 20 pt; the page is drawn at one pixel a point.
 struct Page {
   std::string pdf;
   std::vector<Stripe> stripes;
@@ -73,6 +74,19 @@ Page color_page(const char* working) {
                   "/BitsPerComponent 8 /Mask [0 1 0 1 0 1 0 1]",
                   other),
       std::string("\x33\xCC\x19\x0A", 4));
+  // Two triangles covering 240..260 × 0..20 in one CMYK colour, and a function-based shading of
+  // one colour over 260..280.
+  std::string mesh_data;
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}}) {
+    const int vx = x * 65535, vy = y * 65535;
+    mesh_data += std::string{'\0', char(vx >> 8), char(vx & 255), char(vy >> 8), char(vy & 255), '\x1A', '\x99', '\x33', '\x0D'};
+  }
+  const int mesh = b.add_stream(
+      "/ShadingType 4 /ColorSpace /DeviceCMYK /BitsPerCoordinate 16 /BitsPerComponent 8 /BitsPerFlag 8 "
+      "/Decode [240 260 0 20 0 1 0 1 0 1 0 1]",
+      mesh_data);
+  const int constant = b.add_stream("/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1]",
+                                    "{pop pop 0.3 0.2 0.7 0.1}");
   const std::string resources = fmt::format(
       "<< /ColorSpace << /Adobe [/ICCBased {0} 0 R] /Other [/ICCBased {1} 0 R] /Broken [/ICCBased {2} 0 R] "
       "/Spot {6} "
@@ -80,9 +94,10 @@ Page color_page(const char* working) {
       "/Ix [/Indexed /DeviceCMYK 1 <00000000B3194D00>] >> "
       "/XObject << /Im {3} 0 R /SpotIm {4} 0 R /Keyed {5} 0 R >> "
       "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [165 0 175 0] /Extend [true true] "
-      "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.9 0.1 0.3 0] /C1 [0.1 0.2 0.9 0.2] /N 1 >> >> >> >>",
-      adobe, other, broken, image, spot_image, keyed, spot);
-  b.set(page, fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 280 20] /Contents {} 0 R /Resources {} >>",
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.9 0.1 0.3 0] /C1 [0.1 0.2 0.9 0.2] /N 1 >> >> "
+      "/Mesh {7} 0 R /Fn << /ShadingType 1 /ColorSpace /DeviceCMYK /Matrix [20 0 0 20 260 0] /Function {8} 0 R >> >> >>",
+      adobe, other, broken, image, spot_image, keyed, spot, mesh, constant);
+  b.set(page, fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 320 20] /Contents {} 0 R /Resources {} >>",
                           content, resources));
   const std::string ops =
       "1 0 0 0 k 0 0 20 20 re f "
@@ -97,8 +112,10 @@ Page color_page(const char* working) {
       "/Broken cs 0.3 0.5 0.9 0.1 sc 180 0 20 20 re f "
       "q 20 0 0 20 200 0 cm /SpotIm Do Q "
       "q 20 0 0 20 220 0 cm /Keyed Do Q "
-      "0.2 0.4 0.6 rg 240 0 20 20 re f "
-      "0.5 g 260 0 20 20 re f";
+      "/Mesh sh "
+      "q 260 0 20 20 re W n /Fn sh Q "
+      "0.2 0.4 0.6 rg 280 0 20 20 re f "
+      "0.5 g 300 0 20 20 re f";
   b.set(content, fmt::format("<< /Length {} >>\nstream\n{}\nendstream", ops.size(), ops));
   Page p;
   p.pdf = b.build(1);
@@ -116,6 +133,8 @@ Page color_page(const char* working) {
       // The tint transform's result is taken to bytes before the image is converted.
       {"spot image", working, {0, 77 / 2.55, 128 / 2.55, 13 / 2.55}},
       {"ICC-based CMYK image with alpha", kOtherCmyk, {0x33 / 2.55, 0xCC / 2.55, 0x19 / 2.55, 0x0A / 2.55}},
+      {"CMYK mesh", working, {0x1A / 2.55, 0x99 / 2.55, 0x33 / 2.55, 0x0D / 2.55}},
+      {"CMYK function-based shading", working, {30, 20, 70, 10}},
   };
   return p;
 }
@@ -180,15 +199,15 @@ class PdfColorTest : public ::testing::Test {
 TEST_F(PdfColorTest, ColoursFollowLittleCmsThroughTheSameProfiles) {
   use(kPress, true);
   const Page page = color_page(kPress);
-  const auto r = render_pdf_raster(test_pdf::to_bytes(page.pdf), 0, 280);
+  const auto r = render_pdf_raster(test_pdf::to_bytes(page.pdf), 0, 320);
   ASSERT_TRUE(r) << r.error().text();
-  ASSERT_EQ(r->width, 280u);
+  ASSERT_EQ(r->width, 320u);
   expect_stripes(page, *r, true);
   // The shading's far end, and the device RGB and grey stripes left as they are (sRGB working space).
   const auto far_end = oracle({{"shading end", kPress, {10, 20, 90, 20}}}, true).at(0);
   for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(pixel(*r, 8, 18)[c], far_end[c], kTolerance) << c;
-  EXPECT_EQ(pixel(*r, 12), (std::array<int, 3>{51, 102, 153}));
-  const auto grey = pixel(*r, 13);
+  EXPECT_EQ(pixel(*r, 14), (std::array<int, 3>{51, 102, 153}));
+  const auto grey = pixel(*r, 15);
   EXPECT_NEAR(grey[0], 127.5, 1);
   EXPECT_EQ(grey[0], grey[1]);
   EXPECT_EQ(grey[1], grey[2]);
@@ -199,14 +218,14 @@ TEST_F(PdfColorTest, ANewRenderFollowsChangedSettings) {
   // render's conversions is seen again.
   const Page first = color_page(kPress), second = color_page(kOtherCmyk);
   use(kPress, true);
-  ASSERT_TRUE(render_pdf_raster(test_pdf::to_bytes(first.pdf), 0, 280));
+  ASSERT_TRUE(render_pdf_raster(test_pdf::to_bytes(first.pdf), 0, 320));
   use(kOtherCmyk, false, color::k_adobe_rgb_space);
-  const auto r = render_pdf_raster(test_pdf::to_bytes(second.pdf), 0, 280);
+  const auto r = render_pdf_raster(test_pdf::to_bytes(second.pdf), 0, 320);
   ASSERT_TRUE(r);
   expect_stripes(second, *r, false);
   // DeviceRGB now in the working Adobe RGB space (our built-in one against colord's file).
   const auto rgb = oracle({{"DeviceRGB", kAdobeRgb, {51, 102, 153}}}, false).at(0);
-  for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(pixel(*r, 12)[c], rgb[c], kTolerance) << c;
+  for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(pixel(*r, 14)[c], rgb[c], kTolerance) << c;
 }
 
 TEST_F(PdfColorTest, WorkIsPerColourAndPerImageNotPerFill) {
