@@ -211,6 +211,12 @@ TEST_F(PdfColorTest, ColoursFollowLittleCmsThroughTheSameProfiles) {
   EXPECT_NEAR(grey[0], 127.5, 1);
   EXPECT_EQ(grey[0], grey[1]);
   EXPECT_EQ(grey[1], grey[2]);
+  // Encrypted, with the profiles and images in object streams: the same pixels.
+  const std::string locked = test_pdf::qpdf(page.pdf, "--object-streams=generate --encrypt '' owner 256 --");
+  ASSERT_FALSE(locked.empty());
+  const auto again = render_pdf_raster(test_pdf::to_bytes(locked), 0, 320);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(std::ranges::equal(again->bytes(), r->bytes()));
 }
 
 TEST_F(PdfColorTest, ANewRenderFollowsChangedSettings) {
