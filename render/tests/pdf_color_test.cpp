@@ -2,6 +2,7 @@
 // shading colours against LittleCMS's conversions of the same values through the same profiles.
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <algorithm>
 #include <array>
@@ -295,6 +296,24 @@ TEST(PdfColorsTest, TheColourCacheHoldsFourThousandAndNinetySixColours) {
   // Grey and plain sRGB are left to the reader.
   EXPECT_FALSE(colors.space({pdf::raster::ColorSpaceSeen::Kind::gray, 1, {}}));
   EXPECT_FALSE(colors.space({pdf::raster::ColorSpaceSeen::Kind::rgb, 3, {}}));
+}
+
+// Colours met again (few levels, so they repeat) come back as a fresh filter converts them.
+RC_GTEST_PROP(PdfColorsCache, CachedColoursEqualFreshConversions, ()) {
+  const auto levels = *rc::gen::container<std::vector<std::vector<int>>>(
+      rc::gen::container<std::vector<int>>(4, rc::gen::inRange(0, 8)));
+  PdfColors cached(images::colour::DisplayColour::active(), nullptr);
+  const auto h = cached.space({pdf::raster::ColorSpaceSeen::Kind::cmyk, 4, {}});
+  RC_ASSERT(h.has_value());
+  for (const auto& l : levels) {
+    const std::array<float, 4> v{l[0] / 7.0f, l[1] / 7.0f, l[2] / 7.0f, l[3] / 7.0f};
+    std::array<float, 3> a{}, b{};
+    PdfColors fresh(images::colour::DisplayColour::active(), nullptr);
+    const auto f = fresh.space({pdf::raster::ColorSpaceSeen::Kind::cmyk, 4, {}});
+    RC_ASSERT(cached.color(*h, v, a));
+    RC_ASSERT(fresh.color(*f, v, b));
+    RC_ASSERT(a == b);
+  }
 }
 
 }  // namespace
