@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "color/color.h"
+#include "color/lab.h"
 #include "color/settings.h"
 
 namespace vt::render {
@@ -20,7 +21,7 @@ std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::round(std:
 std::size_t PdfColors::KeyHash::operator()(const Key& k) const noexcept {
   std::size_t h = std::hash<const void*>{}(k.transform);
   for (const float v : k.values) h = h * 1'000'003u ^ std::bit_cast<std::uint32_t>(v);
-  return h;
+  return h ^ std::size_t{k.lab};
 }
 
 PdfColors::PdfColors(images::colour::DisplayColour display, std::shared_ptr<const cms::Profile> working_rgb)
@@ -36,8 +37,8 @@ PdfColors PdfColors::active() {
   return PdfColors(images::colour::DisplayColour::active(), std::move(rgb));
 }
 
-std::optional<int> PdfColors::add(std::shared_ptr<const cms::Transform> transform, int components) {
-  spaces_.push_back({std::move(transform), components});
+std::optional<int> PdfColors::add(std::shared_ptr<const cms::Transform> transform, int components, bool lab) {
+  spaces_.push_back({std::move(transform), components, lab});
   return static_cast<int>(spaces_.size() - 1);
 }
 
@@ -48,6 +49,7 @@ std::optional<int> PdfColors::device(Kind kind) {
       if (!rgb_) return std::nullopt;
       return add(rgb_, 3);
     case Kind::cmyk: return add(cmyk_, 4);
+    case Kind::lab: return add(nullptr, 3, true);
     case Kind::icc: break;
   }
   return std::nullopt;
@@ -68,14 +70,17 @@ bool PdfColors::color(int handle, std::span<const float> in, std::span<float, 3>
   if (handle < 0 || static_cast<std::size_t>(handle) >= spaces_.size()) return false;
   const Space& s = spaces_[static_cast<std::size_t>(handle)];
   if (in.size() < static_cast<std::size_t>(s.components)) return false;
-  Key key{s.transform.get(), {0, 0, 0, 0}};
+  Key key{s.transform.get(), {0, 0, 0, 0}, s.lab};
   std::copy_n(in.begin(), s.components, key.values.begin());
   if (const auto hit = cache_.find(key); hit != cache_.end()) {
     std::copy(hit->second.begin(), hit->second.end(), rgb.begin());
     return true;
   }
   std::array<float, 3> out{};
-  if (s.transform) {
+  if (s.lab) {
+    out = color::lab_to_srgb({key.values[0], key.values[1], key.values[2]});
+    for (float& v : out) v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+  } else if (s.transform) {
     if (!s.transform->eval(std::span<const float>(key.values.data(), s.components), out)) return false;
     for (float& v : out) v = std::clamp(v, 0.0f, 1.0f);
   } else {
@@ -93,6 +98,7 @@ bool PdfColors::pixels(int handle, const std::uint8_t* in, std::size_t in_stride
                        std::size_t out_stride, std::size_t count) {
   if (handle < 0 || static_cast<std::size_t>(handle) >= spaces_.size() || count == 0) return count == 0;
   const Space& s = spaces_[static_cast<std::size_t>(handle)];
+  if (s.lab) return false;
   if (in_stride < static_cast<std::size_t>(s.components) || out_stride < 3) return false;
   pixels_converted_ += count;
   if (s.transform)

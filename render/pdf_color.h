@@ -3,8 +3,8 @@
 // through. DeviceCMYK goes through the working CMYK profile, ICC-based spaces through their
 // embedded profile (an unusable one is ignored with a warning, and the colours are shown by their
 // count of components), spot colours through their alternate space, and DeviceRGB through the
-// working RGB space, all to sRGB under the active intent and black-point compensation. Grey is
-// left as it is, as it is for placed images.
+// working RGB space, all to sRGB under the active intent and black-point compensation; Lab (D50)
+// as the document's own Lab colours are shown. Grey is left as it is, as it is for placed images.
 //
 // One filter serves one render: it holds the transforms it was made with, and its colour cache
 // lives and dies with it, so nothing it caches can outlive a change of colour settings.
@@ -46,19 +46,21 @@ class PdfColors final : public pdf::raster::ColorFilter {
 
  private:
   struct Space {
-    std::shared_ptr<const cms::Transform> transform;  ///< null: the plain CMYK formulas
+    std::shared_ptr<const cms::Transform> transform;  ///< null: the plain CMYK formulas, or Lab
     int components = 0;
+    bool lab = false;  ///< D50 Lab, as the document's Lab colours are shown
   };
   struct Key {
     const cms::Transform* transform;  ///< held by `spaces_` for the filter's life
     std::array<float, 4> values;
+    bool lab;  ///< Lab spaces have no transform of their own
     bool operator==(const Key&) const = default;
   };
   struct KeyHash {
     std::size_t operator()(const Key& k) const noexcept;
   };
 
-  std::optional<int> add(std::shared_ptr<const cms::Transform> transform, int components);
+  std::optional<int> add(std::shared_ptr<const cms::Transform> transform, int components, bool lab = false);
   std::optional<int> device(pdf::raster::ColorSpaceSeen::Kind kind);
 
   images::colour::DisplayColour display_;

@@ -70,6 +70,7 @@ int filter_space(void* self, int kind, int n, const unsigned char* icc, std::siz
     seen.kind = kind == VT_COLOR_GRAY   ? ColorSpaceSeen::Kind::gray
                 : kind == VT_COLOR_CMYK ? ColorSpaceSeen::Kind::cmyk
                 : kind == VT_COLOR_ICC  ? ColorSpaceSeen::Kind::icc
+                : kind == VT_COLOR_LAB  ? ColorSpaceSeen::Kind::lab
                                         : ColorSpaceSeen::Kind::rgb;
     seen.components = n;
     if (icc && len > 0) seen.profile = {icc, len};

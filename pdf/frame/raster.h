@@ -42,7 +42,7 @@ enum class WarningKind : std::uint8_t { font = 0, image = 1, content = 2, repeat
 /// A colour space as a colour filter sees it, once per render: what remains of a colour after
 /// indexed look-ups and tint transforms (a spot colour arrives in its alternate space).
 struct ColorSpaceSeen {
-  enum class Kind : std::uint8_t { gray, rgb, cmyk, icc };
+  enum class Kind : std::uint8_t { gray, rgb, cmyk, icc, lab };
   Kind kind = Kind::rgb;
   int components = 3;
   /// The embedded profile of an ICC-based space (empty when it could not be read); valid during
@@ -57,7 +57,8 @@ class ColorFilter {
   virtual ~ColorFilter() = default;
   /// A handle for the space, or none to leave its colours to the reader.
   virtual std::optional<int> space(const ColorSpaceSeen& space) = 0;
-  /// One colour, components in 0..1, into sRGB in 0..1; false leaves it to the reader.
+  /// One colour, components in 0..1 (Lab: L in 0..100, a and b as they are), into sRGB in 0..1;
+  /// false leaves it to the reader.
   virtual bool color(int handle, std::span<const float> in, std::span<float, 3> rgb) = 0;
   /// `count` pixels of the space's components in bytes, `in_stride` bytes apart (count ×
   /// in_stride bytes), into R, G, B bytes `out_stride` bytes apart (count × out_stride bytes);

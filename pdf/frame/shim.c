@@ -473,7 +473,7 @@ typedef struct {
   vt_pdf *pdf;
   const vt_color_calls *calls;
   void *self;
-  int device[VT_COLOR_ICC]; /* handles of the device spaces by kind; -2 until asked */
+  int device[VT_COLOR_LAB + 1]; /* handles of the device spaces (and Lab) by kind; -2 until asked */
   vt_icc_handle *icc;
   size_t icc_len, icc_cap;
   /* The last image converted: repeated draws of one image (tiles, patterns) convert it once. */
@@ -541,6 +541,15 @@ static int color_to_rgb(fz_context *ctx, vt_filter *f, fz_colorspace *cs, const 
       return convert_with(f, device_handle(f, VT_COLOR_RGB, 3), 3, t, rgb);
     }
     case FZ_COLORSPACE_CMYK: return convert_with(f, device_handle(f, VT_COLOR_CMYK, 4), 4, v, rgb);
+    case FZ_COLORSPACE_LAB: {
+      /* Lab keeps its own ranges. */
+      const int handle = device_handle(f, VT_COLOR_LAB, 3);
+      float in[FZ_MAX_COLORS] = {0};
+      memcpy(in, v, 3 * sizeof *in);
+      for (int i = 0; i < 3; ++i)
+        if (!(in[i] == in[i])) in[i] = 0;
+      return handle >= 0 && f->calls->color(f->self, handle, in, rgb) == 0;
+    }
     case FZ_COLORSPACE_INDEXED: {
       fz_colorspace *b = cs->u.indexed.base;
       /* Lab look-up entries are stored in their own scale. */
@@ -555,7 +564,7 @@ static int color_to_rgb(fz_context *ctx, vt_filter *f, fz_colorspace *cs, const 
       const int handle = icc_handle(ctx, f, cs);
       if (handle != -2) return convert_with(f, handle, cs->n, v, rgb);
       fz_colorspace *b = cs->u.separation.base;
-      if (!b || !cs->u.separation.eval || b->n > FZ_MAX_COLORS || b->type == FZ_COLORSPACE_LAB) return 0;
+      if (!b || !cs->u.separation.eval || b->n > FZ_MAX_COLORS) return 0;
       cs->u.separation.eval(ctx, cs->u.separation.tint, v, cs->n, base, b->n);
       return color_to_rgb(ctx, f, b, base, rgb, depth + 1);
     }
@@ -1041,7 +1050,7 @@ static fz_device *new_filter(fz_context *ctx, vt_pdf *pdf, fz_device *target, co
   f->pdf = pdf;
   f->calls = calls;
   f->self = self;
-  for (int i = 0; i < VT_COLOR_ICC; ++i) f->device[i] = -2;
+  for (int i = 0; i <= VT_COLOR_LAB; ++i) f->device[i] = -2;
   f->super.close_device = filter_close;
   f->super.drop_device = filter_drop;
   f->super.fill_path = filter_fill_path;

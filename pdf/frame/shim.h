@@ -73,7 +73,7 @@ int vt_cookie_incomplete(vt_cookie *cookie);
 
 /* The colour spaces a colour filter is asked about, once each per render: what remains of a
    colour after indexed look-ups and tint transforms. */
-enum vt_color_kind { VT_COLOR_GRAY = 1, VT_COLOR_RGB = 3, VT_COLOR_CMYK = 4, VT_COLOR_ICC = 5 };
+enum vt_color_kind { VT_COLOR_GRAY = 1, VT_COLOR_RGB = 3, VT_COLOR_CMYK = 4, VT_COLOR_ICC = 5, VT_COLOR_LAB = 6 };
 
 /* A colour filter: colours reach the page renderer as sRGB after passing through it. */
 typedef struct {
@@ -81,7 +81,8 @@ typedef struct {
      during the call). Returns a handle of 0 or more, or -1 to leave the space's colours to the
      reader. */
   int (*space)(void *self, int kind, int n, const unsigned char *icc, size_t icc_len);
-  /* One colour of n components in 0..1 into three sRGB components in 0..1; 0 on success. */
+  /* One colour of n components in 0..1 (Lab: L in 0..100, a and b as they are) into three sRGB
+     components in 0..1; 0 on success. */
   int (*color)(void *self, int handle, const float *in, float rgb[3]);
   /* `count` pixels of n bytes each (`in_stride` bytes apart, count × in_stride bytes) into R, G, B
      bytes (`out_stride` bytes apart, count × out_stride bytes); 0 on success. */

@@ -31,6 +31,8 @@ namespace {
 constexpr const char* kPress = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 constexpr const char* kOtherCmyk = "/usr/share/color/icc/ghostscript/ps_cmyk.icc";
 constexpr const char* kAdobeRgb = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
+// LittleCMS's own D50 Lab space, as transicc names it.
+constexpr const char* kLab = "'*Lab'";
 // Our engine against LittleCMS (within 0.1) plus the renderer's truncation of a colour to a byte.
 constexpr double kTolerance = 1.5;
 
@@ -46,7 +48,7 @@ struct Stripe {
   std::vector<double> values;   ///< as transicc reads them: CMYK in percent, RGB in 0..255
 };
 
-// Sixteen stripes of 20 × 20 pt; the page is drawn at one pixel a point.
+// Eighteen stripes of 20 × 20 pt; the page is drawn at one pixel a point.
 struct Page {
   std::string pdf;
   std::vector<Stripe> stripes;
@@ -92,13 +94,16 @@ Page color_page(const char* working) {
       "<< /ColorSpace << /Adobe [/ICCBased {0} 0 R] /Other [/ICCBased {1} 0 R] /Broken [/ICCBased {2} 0 R] "
       "/Spot {6} "
       "/Green [/Separation /Green [/ICCBased {0} 0 R] << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [0.2 0.7 0.3] /N 1 >>] "
-      "/Ix [/Indexed /DeviceCMYK 1 <00000000B3194D00>] >> "
+      "/Ix [/Indexed /DeviceCMYK 1 <00000000B3194D00>] "
+      "/Lab [/Lab << /WhitePoint [0.9642 1 0.8249] /Range [-128 127 -128 127] >>] "
+      "/LabSpot [/Separation /Teal [/Lab << /WhitePoint [0.9642 1 0.8249] >>] << /FunctionType 2 /Domain [0 1] "
+      "/C0 [100 0 0] /C1 [40 -30 -20] /N 1 >>] >> "
       "/XObject << /Im {3} 0 R /SpotIm {4} 0 R /Keyed {5} 0 R >> "
       "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [165 0 175 0] /Extend [true true] "
       "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.9 0.1 0.3 0] /C1 [0.1 0.2 0.9 0.2] /N 1 >> >> "
       "/Mesh {7} 0 R /Fn << /ShadingType 1 /ColorSpace /DeviceCMYK /Matrix [20 0 0 20 260 0] /Function {8} 0 R >> >> >>",
       adobe, other, broken, image, spot_image, keyed, spot, mesh, constant);
-  b.set(page, fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 320 20] /Contents {} 0 R /Resources {} >>",
+  b.set(page, fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 360 20] /Contents {} 0 R /Resources {} >>",
                           content, resources));
   const std::string ops =
       "1 0 0 0 k 0 0 20 20 re f "
@@ -115,8 +120,10 @@ Page color_page(const char* working) {
       "q 20 0 0 20 220 0 cm /Keyed Do Q "
       "/Mesh sh "
       "q 260 0 20 20 re W n /Fn sh Q "
-      "0.2 0.4 0.6 rg 280 0 20 20 re f "
-      "0.5 g 300 0 20 20 re f";
+      "/Lab cs 60 40 -30 sc 280 0 20 20 re f "
+      "/LabSpot cs 1 sc 300 0 20 20 re f "
+      "0.2 0.4 0.6 rg 320 0 20 20 re f "
+      "0.5 g 340 0 20 20 re f";
   b.set(content, fmt::format("<< /Length {} >>\nstream\n{}\nendstream", ops.size(), ops));
   Page p;
   p.pdf = b.build(1);
@@ -136,6 +143,8 @@ Page color_page(const char* working) {
       {"ICC-based CMYK image with alpha", kOtherCmyk, {0x33 / 2.55, 0xCC / 2.55, 0x19 / 2.55, 0x0A / 2.55}},
       {"CMYK mesh", working, {0x1A / 2.55, 0x99 / 2.55, 0x33 / 2.55, 0x0D / 2.55}},
       {"CMYK function-based shading", working, {30, 20, 70, 10}},
+      {"Lab", kLab, {60, 40, -30}},
+      {"spot in Lab", kLab, {40, -30, -20}},
   };
   return p;
 }
@@ -150,7 +159,7 @@ std::array<int, 3> pixel(const pdf::raster::Raster& r, int stripe, int dx = 10) 
 // LittleCMS's sRGB for each stripe, through its own profile.
 std::vector<std::array<double, 3>> oracle(const std::vector<Stripe>& stripes, bool bpc) {
   std::vector<std::array<double, 3>> out(stripes.size());
-  for (const char* profile : {kPress, kOtherCmyk, kAdobeRgb}) {
+  for (const char* profile : {kPress, kOtherCmyk, kAdobeRgb, kLab}) {
     std::vector<std::vector<double>> in;
     std::vector<std::size_t> which;
     for (std::size_t i = 0; i < stripes.size(); ++i)
@@ -200,22 +209,22 @@ class PdfColorTest : public ::testing::Test {
 TEST_F(PdfColorTest, ColoursFollowLittleCmsThroughTheSameProfiles) {
   use(kPress, true);
   const Page page = color_page(kPress);
-  const auto r = render_pdf_raster(test_pdf::to_bytes(page.pdf), 0, 320);
+  const auto r = render_pdf_raster(test_pdf::to_bytes(page.pdf), 0, 360);
   ASSERT_TRUE(r) << r.error().text();
-  ASSERT_EQ(r->width, 320u);
+  ASSERT_EQ(r->width, 360u);
   expect_stripes(page, *r, true);
   // The shading's far end, and the device RGB and grey stripes left as they are (sRGB working space).
   const auto far_end = oracle({{"shading end", kPress, {10, 20, 90, 20}}}, true).at(0);
   for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(pixel(*r, 8, 18)[c], far_end[c], kTolerance) << c;
-  EXPECT_EQ(pixel(*r, 14), (std::array<int, 3>{51, 102, 153}));
-  const auto grey = pixel(*r, 15);
+  EXPECT_EQ(pixel(*r, 16), (std::array<int, 3>{51, 102, 153}));
+  const auto grey = pixel(*r, 17);
   EXPECT_NEAR(grey[0], 127.5, 1);
   EXPECT_EQ(grey[0], grey[1]);
   EXPECT_EQ(grey[1], grey[2]);
   // Encrypted, with the profiles and images in object streams: the same pixels.
   const std::string locked = test_pdf::qpdf(page.pdf, "--object-streams=generate --encrypt '' owner 256 --");
   ASSERT_FALSE(locked.empty());
-  const auto again = render_pdf_raster(test_pdf::to_bytes(locked), 0, 320);
+  const auto again = render_pdf_raster(test_pdf::to_bytes(locked), 0, 360);
   ASSERT_TRUE(again);
   EXPECT_TRUE(std::ranges::equal(again->bytes(), r->bytes()));
 }
@@ -225,14 +234,14 @@ TEST_F(PdfColorTest, ANewRenderFollowsChangedSettings) {
   // render's conversions is seen again.
   const Page first = color_page(kPress), second = color_page(kOtherCmyk);
   use(kPress, true);
-  ASSERT_TRUE(render_pdf_raster(test_pdf::to_bytes(first.pdf), 0, 320));
+  ASSERT_TRUE(render_pdf_raster(test_pdf::to_bytes(first.pdf), 0, 360));
   use(kOtherCmyk, false, color::k_adobe_rgb_space);
-  const auto r = render_pdf_raster(test_pdf::to_bytes(second.pdf), 0, 320);
+  const auto r = render_pdf_raster(test_pdf::to_bytes(second.pdf), 0, 360);
   ASSERT_TRUE(r);
   expect_stripes(second, *r, false);
   // DeviceRGB now in the working Adobe RGB space (our built-in one against colord's file).
   const auto rgb = oracle({{"DeviceRGB", kAdobeRgb, {51, 102, 153}}}, false).at(0);
-  for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(pixel(*r, 14)[c], rgb[c], kTolerance) << c;
+  for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(pixel(*r, 16)[c], rgb[c], kTolerance) << c;
 }
 
 TEST_F(PdfColorTest, WorkIsPerColourAndPerImageNotPerFill) {
