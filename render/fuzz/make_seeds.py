@@ -36,13 +36,13 @@ seeds = {
                [b'<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /a 6 0 R /b 6 0 R >> /Encoding << /Differences [97 /a /b] >> /FirstChar 97 /LastChar 98 /Widths [1000 1000] /Resources << /Font << /T 5 0 R >> >> >>',
                 stream(b'', b'1000 0 d0 0 0 800 800 re f BT /T 1 Tf (a) Tj ET')]),
  # Colour management: DeviceCMYK, an embedded CMYK profile (Flate), spot, indexed and ICC-based
- # images (one colour-keyed), a spot shading, a mesh, a CMYK group and a soft mask with a backdrop.
+ # images (one colour-keyed), a spot shading, a mesh, a CMYK group, a soft mask with a backdrop, Lab.
  'colour': page(b'0.2 0.9 0 0.1 k 0 0 20 20 re f /I cs 0.1 0.7 0.3 0 sc 20 0 20 20 re f /S cs 0.7 sc 40 0 20 20 re f '
                 b'/X cs 1 sc 60 0 20 20 re f q 20 0 0 20 80 0 cm /A Do Q q 20 0 0 20 100 0 cm /B Do Q '
                 b'q 20 0 0 20 120 0 cm /C Do Q q 140 0 20 20 re W n /R sh Q q 160 0 m 180 0 l 170 20 l h W n /M sh Q '
-                b'/G gs q 180 0 20 20 re W n /Fm Do Q',
+                b'/G gs q 180 0 20 20 re W n /Fm Do Q /L cs 60 40 -30 sc 0 20 20 20 re f',
                 b'<< /ColorSpace << /I [/ICCBased 5 0 R] /S [/Separation /Orange /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.6 1 0.1] /N 1 >>] '
-                b'/X [/Indexed [/ICCBased 5 0 R] 1 <00000000B3194D00>] >> /XObject << /A 6 0 R /B 7 0 R /C 8 0 R /Fm 9 0 R >> '
+                b'/X [/Indexed [/ICCBased 5 0 R] 1 <00000000B3194D00>] /L [/Lab << /WhitePoint [0.9642 1 0.8249] >>] >> /XObject << /A 6 0 R /B 7 0 R /C 8 0 R /Fm 9 0 R >> '
                 b'/Shading << /R << /ShadingType 3 /ColorSpace [/Separation /Orange /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.6 1 0.1] /N 1 >>] /Coords [150 10 0 150 10 10] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> '
                 b'/M 10 0 R >> /ExtGState << /G << /SMask << /S /Luminosity /G 9 0 R /BC [0.5 0 0 0] >> >> >> >>', b'',
                 [stream(b'/N 4 /Filter /FlateDecode', zlib.compress(open('/usr/share/color/icc/ghostscript/ps_cmyk.icc', 'rb').read(), 9)),
