@@ -67,11 +67,10 @@ struct vt_pdf {
   pdf_document *doc;
   vt_message_fn message;
   void *message_user;
-  /* ICC profile streams given a marked alternate (below), with their component counts. */
-  struct {
-    int num, n;
-  } *marked;
-  size_t marked_len, marked_cap;
+  /* By object number, the component count of each ICC profile stream given a marked alternate
+     (below), 0 for every other object. */
+  unsigned char *marked;
+  size_t marked_len;
 };
 
 struct vt_cookie {
@@ -348,17 +347,14 @@ int vt_cookie_incomplete(vt_cookie *cookie) { return cookie->c.incomplete; }
 #define VT_ICC_PREFIX "vt-icc-"
 
 static int icc_marked(const vt_pdf *pdf, int num, int *n) {
-  for (size_t i = 0; i < pdf->marked_len; ++i)
-    if (pdf->marked[i].num == num) {
-      if (n) *n = pdf->marked[i].n;
-      return 1;
-    }
-  return 0;
+  if (num <= 0 || (size_t)num >= pdf->marked_len || !pdf->marked[num]) return 0;
+  if (n) *n = pdf->marked[num];
+  return 1;
 }
 
 static void mark_icc_stream(fz_context *ctx, vt_pdf *pdf, pdf_obj *ref) {
   const int num = pdf_to_num(ctx, ref);
-  if (num <= 0 || icc_marked(pdf, num, NULL) || !pdf_is_stream(ctx, ref)) return;
+  if (num <= 0 || (size_t)num >= pdf->marked_len || icc_marked(pdf, num, NULL) || !pdf_is_stream(ctx, ref)) return;
   const int n = pdf_dict_get_int(ctx, ref, PDF_NAME(N));
   const char *device = n == 1 ? "DeviceGray" : n == 3 ? "DeviceRGB" : n == 4 ? "DeviceCMYK" : NULL;
   if (!device) return;
@@ -370,11 +366,6 @@ static void mark_icc_stream(fz_context *ctx, vt_pdf *pdf, pdf_obj *ref) {
   fz_var(space);
   fz_var(body);
   fz_try(ctx) {
-    if (pdf->marked_len == pdf->marked_cap) {
-      size_t cap = pdf->marked_cap ? pdf->marked_cap * 2 : 8;
-      pdf->marked = fz_realloc(ctx, pdf->marked, cap * sizeof *pdf->marked);
-      pdf->marked_cap = cap;
-    }
     fn_dict = pdf_new_dict(ctx, doc, 3);
     pdf_dict_put_int(ctx, fn_dict, PDF_NAME(FunctionType), 4);
     pdf_obj *domain = pdf_dict_put_array(ctx, fn_dict, PDF_NAME(Domain), 2 * n);
@@ -398,9 +389,7 @@ static void mark_icc_stream(fz_context *ctx, vt_pdf *pdf, pdf_obj *ref) {
     pdf_array_push_name(ctx, space, device);
     pdf_array_push(ctx, space, fn);
     pdf_dict_put(ctx, ref, PDF_NAME(Alternate), space);
-    pdf->marked[pdf->marked_len].num = num;
-    pdf->marked[pdf->marked_len].n = n;
-    ++pdf->marked_len;
+    pdf->marked[num] = (unsigned char)n;
   }
   fz_always(ctx) {
     pdf_drop_obj(ctx, space);
@@ -420,6 +409,10 @@ static void mark_page_icc(fz_context *ctx, vt_pdf *pdf, pdf_obj *page) {
   fz_var(seen);
   fz_var(stack);
   fz_try(ctx) {
+    if (!pdf->marked) {
+      pdf->marked = fz_calloc(ctx, (size_t)xref_len + 1, 1);
+      pdf->marked_len = (size_t)xref_len + 1;
+    }
     seen = fz_calloc(ctx, (size_t)xref_len + 1, 1);
     size_t len = 0, cap = 64;
     stack = fz_malloc_array(ctx, cap, pdf_obj *);
@@ -464,18 +457,13 @@ static void mark_page_icc(fz_context *ctx, vt_pdf *pdf, pdf_obj *page) {
 }
 
 typedef struct {
-  int num, handle;
-} vt_icc_handle;
-
-typedef struct {
   fz_device super;
   fz_device *target;
   vt_pdf *pdf;
   const vt_color_calls *calls;
   void *self;
   int device[VT_COLOR_LAB + 1]; /* handles of the device spaces (and Lab) by kind; -2 until asked */
-  vt_icc_handle *icc;
-  size_t icc_len, icc_cap;
+  int *icc; /* by object number, the handle of a marked ICC space; -2 until asked */
   /* The last image converted: repeated draws of one image (tiles, patterns) convert it once. */
   fz_image *last_src, *last_out;
   int last_w, last_h;
@@ -494,13 +482,11 @@ static int icc_handle(fz_context *ctx, vt_filter *f, fz_colorspace *cs) {
   if (sscanf(name + strlen(VT_ICC_PREFIX), "%d-%d%n", &num, &c, &consumed) != 2 || c != 0 ||
       name[strlen(VT_ICC_PREFIX) + consumed] != 0 || !icc_marked(f->pdf, num, &n) || n != cs->n)
     return -2;
-  for (size_t i = 0; i < f->icc_len; ++i)
-    if (f->icc[i].num == num) return f->icc[i].handle;
-  if (f->icc_len == f->icc_cap) {
-    size_t cap = f->icc_cap ? f->icc_cap * 2 : 8;
-    f->icc = fz_realloc(ctx, f->icc, cap * sizeof *f->icc);
-    f->icc_cap = cap;
+  if (!f->icc) {
+    f->icc = fz_malloc_array(ctx, f->pdf->marked_len, int);
+    for (size_t i = 0; i < f->pdf->marked_len; ++i) f->icc[i] = -2;
   }
+  if (f->icc[num] != -2) return f->icc[num];
   fz_buffer *volatile profile = NULL;
   fz_var(profile);
   fz_try(ctx) { profile = pdf_load_stream_number(ctx, f->pdf->doc, num); }
@@ -514,9 +500,7 @@ static int icc_handle(fz_context *ctx, vt_filter *f, fz_colorspace *cs) {
      components. */
   const int handle = f->calls->space(f->self, VT_COLOR_ICC, n, data, len);
   fz_drop_buffer(ctx, profile);
-  f->icc[f->icc_len].num = num;
-  f->icc[f->icc_len].handle = handle;
-  ++f->icc_len;
+  f->icc[num] = handle;
   return handle;
 }
 
