@@ -1,5 +1,5 @@
-// Placed PDF pages drawn with their colours managed: DeviceCMYK, ICC-based, spot, indexed, image and
-// shading colours against LittleCMS's conversions of the same values through the same profiles.
+// Placed PDF pages drawn with their colours managed: DeviceCMYK, ICC-based, spot, indexed, Lab, image
+// and shading colours against LittleCMS's conversions of the same values through the same profiles.
 
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
@@ -33,7 +33,8 @@ constexpr const char* kOtherCmyk = "/usr/share/color/icc/ghostscript/ps_cmyk.icc
 constexpr const char* kAdobeRgb = "/usr/share/color/icc/colord/AdobeRGB1998.icc";
 // LittleCMS's own D50 Lab space, as transicc names it.
 constexpr const char* kLab = "'*Lab'";
-// Our engine against LittleCMS (within 0.1) plus the renderer's truncation of a colour to a byte.
+// Our engine against LittleCMS, plus the renderer's truncation of a colour to a byte (up to one
+// level); the largest difference seen is 1.0.
 constexpr double kTolerance = 1.5;
 
 std::string file_bytes(const char* path) {
