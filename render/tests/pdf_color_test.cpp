@@ -34,7 +34,7 @@ constexpr const char* kAdobeRgb = "/usr/share/color/icc/colord/AdobeRGB1998.icc"
 // LittleCMS's own D50 Lab space, as transicc names it.
 constexpr const char* kLab = "'*Lab'";
 // Our engine against LittleCMS, plus the renderer's truncation of a colour to a byte (up to one
-// level); the largest difference seen is 1.0.
+// level); the largest difference seen is 1.25 (an 8-bit image with alpha).
 constexpr double kTolerance = 1.5;
 
 std::string file_bytes(const char* path) {
