@@ -17,28 +17,6 @@ namespace {
 
 void warn(std::string_view message) { base::log(base::LogLevel::warn, k_log_target, message); }
 
-// The embedded profile's transform to sRGB when the profile is usable for pixels of `expected`.
-std::shared_ptr<const cms::Transform> embedded(std::optional<std::span<const std::uint8_t>> icc,
-                                               cms::ColorSpaceKind expected, const DisplayColour& display) {
-  if (!icc || icc->empty()) return nullptr;
-  if (icc->size() > k_max_profile_bytes) {
-    warn(fmt::format("embedded ICC profile of {} bytes is too large: ignored", icc->size()));
-    return nullptr;
-  }
-  auto profile = cms::Profile::parse(std::as_bytes(*icc));
-  if (!profile) {
-    warn(fmt::format("embedded ICC profile can't be read ({}): ignored", profile.error().display()));
-    return nullptr;
-  }
-  const auto want = cms::ColorSpace::of(expected);
-  if (profile->color_space != want) {
-    warn(fmt::format("embedded ICC profile is for {}, the pixels are {}: ignored", profile->color_space.name(),
-                     want.name()));
-    return nullptr;
-  }
-  return to_srgb(*profile, display.options);
-}
-
 // True when every converted probe is within one level of the probe itself.
 bool near(std::span<const std::uint8_t> probe, std::size_t probe_bpp, std::span<const std::uint8_t> out) {
   for (std::size_t i = 0; i < out.size() / 3; ++i)
@@ -98,6 +76,27 @@ std::optional<RgbaImage> cmyk_to_rgba(CmykRaster raster, std::optional<std::span
 }
 
 }  // namespace
+
+std::shared_ptr<const cms::Transform> embedded(std::optional<std::span<const std::uint8_t>> icc,
+                                               cms::ColorSpaceKind expected, const DisplayColour& display) {
+  if (!icc || icc->empty()) return nullptr;
+  if (icc->size() > k_max_profile_bytes) {
+    warn(fmt::format("embedded ICC profile of {} bytes is too large: ignored", icc->size()));
+    return nullptr;
+  }
+  auto profile = cms::Profile::parse(std::as_bytes(*icc));
+  if (!profile) {
+    warn(fmt::format("embedded ICC profile can't be read ({}): ignored", profile.error().display()));
+    return nullptr;
+  }
+  const auto want = cms::ColorSpace::of(expected);
+  if (profile->color_space != want) {
+    warn(fmt::format("embedded ICC profile is for {}, the pixels are {}: ignored", profile->color_space.name(),
+                     want.name()));
+    return nullptr;
+  }
+  return to_srgb(*profile, display.options);
+}
 
 DisplayColour DisplayColour::active() {
   const auto state = color::active();

@@ -41,6 +41,11 @@ struct DisplayColour {
 /// raster's byte counts disagree with its size.
 [[nodiscard]] std::optional<RgbaImage> to_display_rgba(Pixels pixels, std::optional<std::span<const std::uint8_t>> icc,
                                                        const DisplayColour& display);
+/// An embedded profile's transform to sRGB when it is usable for pixels of `expected`; none (and
+/// a warning) when it is too large, unreadable, of another colour space or unusable.
+[[nodiscard]] std::shared_ptr<const cms::Transform> embedded(std::optional<std::span<const std::uint8_t>> icc,
+                                                             cms::ColorSpaceKind expected,
+                                                             const DisplayColour& display);
 /// The engine's cached transform from `profile` to sRGB, checked for its channel counts.
 [[nodiscard]] std::shared_ptr<const cms::Transform> to_srgb(const cms::Profile& profile,
                                                             const cms::TransformOptions& options);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "render/pdf_color.h"
 #include "render/pdf_layers.h"
 #include "render/renderer.h"
 
@@ -106,11 +107,14 @@ std::expected<pdf::raster::Raster, PdfRasterError> render_pdf_raster(std::span<c
   // 3. The scale, in single precision; a NaN side counts as absent in the maxima.
   const float side = std::fmax(std::fmax(info->width, info->height), 1.0f);
   const float scale = std::fmin(static_cast<float>(longest) / side, kPdfMaxScale);
-  // 4. Render on a transparent background.
+  // 4. Render on a transparent background, the colours managed under the active settings.
   pdf::raster::RasterSettings s;
   s.mode = 2;
   s.x_scale = s.y_scale = scale;
-  const auto r = pdf::raster::render(*doc, page, {}, s);
+  auto colors = PdfColors::active();
+  pdf::raster::Interpret interpret;
+  interpret.colors = &colors;
+  const auto r = pdf::raster::render(*doc, page, interpret, s);
   if (!r) {
     PdfRasterError e(PdfRasterErrorKind::raster);
     e.raster = r.error();

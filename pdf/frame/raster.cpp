@@ -59,6 +59,48 @@ void on_message(void* user, const char* message) {
   }
 }
 
+// The filter's calls from the reader: a fault must not unwind into it, and it counts as a refusal.
+struct FilterSelf {
+  ColorFilter* filter;
+};
+
+int filter_space(void* self, int kind, int n, const unsigned char* icc, std::size_t len) {
+  try {
+    ColorSpaceSeen seen;
+    seen.kind = kind == VT_COLOR_GRAY   ? ColorSpaceSeen::Kind::gray
+                : kind == VT_COLOR_CMYK ? ColorSpaceSeen::Kind::cmyk
+                : kind == VT_COLOR_ICC  ? ColorSpaceSeen::Kind::icc
+                : kind == VT_COLOR_LAB  ? ColorSpaceSeen::Kind::lab
+                                        : ColorSpaceSeen::Kind::rgb;
+    seen.components = n;
+    if (icc && len > 0) seen.profile = {icc, len};
+    const auto handle = static_cast<FilterSelf*>(self)->filter->space(seen);
+    return handle && *handle >= 0 ? *handle : -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
+int filter_color(void* self, int handle, const float* in, float rgb[3]) {
+  try {
+    // The reader's colours have at most 32 components; the filter reads as many as the space has.
+    return static_cast<FilterSelf*>(self)->filter->color(handle, {in, 32}, std::span<float, 3>(rgb, 3)) ? 0 : 1;
+  } catch (...) {
+    return 1;
+  }
+}
+
+int filter_pixels(void* self, int handle, const unsigned char* in, std::size_t in_stride, unsigned char* out,
+                  std::size_t out_stride, std::size_t count) {
+  try {
+    return static_cast<FilterSelf*>(self)->filter->pixels(handle, in, in_stride, out, out_stride, count) ? 0 : 1;
+  } catch (...) {
+    return 1;
+  }
+}
+
+constexpr vt_color_calls kFilterCalls{filter_space, filter_color, filter_pixels};
+
 }  // namespace
 
 WarningKind warning_kind(std::string_view m) {
@@ -155,8 +197,10 @@ std::expected<Warnings, Error> render_into(const read::Document& doc, std::uint3
   // 4. Draw.
   const vt_matrix m{settings.x_scale, 0, 0, settings.y_scale, settings.x_offset, settings.y_offset};
   vt_pdf_set_messages(pdf, on_message, &listener);
+  FilterSelf filter{interpret.colors};
   const int status = vt_pdf_render(pdf, static_cast<int>(page), buffer.data(), static_cast<int>(dims->width),
-                                   static_cast<int>(dims->height), m, settings.background.data(), cookie);
+                                   static_cast<int>(dims->height), m, settings.background.data(), cookie,
+                                   interpret.colors ? &kFilterCalls : nullptr, &filter);
   vt_pdf_set_messages(pdf, nullptr, nullptr);
   const bool troubled = vt_cookie_errors(cookie) > 0 || vt_cookie_incomplete(cookie) > 0;
   if (cancel) cancel->detach(cookie);

@@ -10,6 +10,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,10 +39,39 @@ enum class WarningKind : std::uint8_t { font = 0, image = 1, content = 2, repeat
 /// The kind of one of the reader's warning texts.
 [[nodiscard]] WarningKind warning_kind(std::string_view message);
 
-/// The interpreter settings: who hears the warnings, and the cancel flag.
+/// A colour space as a colour filter sees it, once per render: what remains of a colour after
+/// indexed look-ups and tint transforms (a spot colour arrives in its alternate space).
+struct ColorSpaceSeen {
+  enum class Kind : std::uint8_t { gray, rgb, cmyk, icc, lab };
+  Kind kind = Kind::rgb;
+  int components = 3;
+  /// The embedded profile of an ICC-based space (empty when it could not be read); valid during
+  /// the call only.
+  std::span<const std::uint8_t> profile;
+};
+
+/// Colour management in front of the page renderer: every colour, image and sampled shading
+/// passes through it and reaches the renderer as sRGB. Called on the rendering thread only.
+class ColorFilter {
+ public:
+  virtual ~ColorFilter() = default;
+  /// A handle for the space, or none to leave its colours to the reader.
+  virtual std::optional<int> space(const ColorSpaceSeen& space) = 0;
+  /// One colour, components in 0..1 (Lab: L in 0..100, a and b as they are), into sRGB in 0..1;
+  /// false leaves it to the reader.
+  virtual bool color(int handle, std::span<const float> in, std::span<float, 3> rgb) = 0;
+  /// `count` pixels of the space's components in bytes, `in_stride` bytes apart (count ×
+  /// in_stride bytes), into R, G, B bytes `out_stride` bytes apart (count × out_stride bytes);
+  /// false leaves the image to the reader.
+  virtual bool pixels(int handle, const std::uint8_t* in, std::size_t in_stride, std::uint8_t* out,
+                      std::size_t out_stride, std::size_t count) = 0;
+};
+
+/// The interpreter settings: who hears the warnings, the cancel flag and the colour filter.
 struct Interpret {
   std::function<void(WarningKind, std::string_view)> on_warning;
   std::shared_ptr<const read::Cancel> cancel;
+  ColorFilter* colors = nullptr;
 };
 
 struct Raster {

@@ -6,6 +6,8 @@
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
+#include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -65,6 +67,10 @@ struct vt_pdf {
   pdf_document *doc;
   vt_message_fn message;
   void *message_user;
+  /* By object number, the component count of each ICC profile stream given a marked alternate
+     (below), 0 for every other object. */
+  unsigned char *marked;
+  size_t marked_len;
 };
 
 struct vt_cookie {
@@ -126,6 +132,7 @@ int vt_pdf_open(const unsigned char *data, size_t len, const char *password, siz
 void vt_pdf_close(vt_pdf *pdf) {
   if (!pdf) return;
   if (pdf->ctx) {
+    fz_free(pdf->ctx, pdf->marked);
     pdf_drop_document(pdf->ctx, pdf->doc);
     fz_drop_context(pdf->ctx);
   }
@@ -387,19 +394,750 @@ int vt_cookie_aborted(vt_cookie *cookie) { return __atomic_load_n(&cookie->c.abo
 int vt_cookie_errors(vt_cookie *cookie) { return cookie->c.errors; }
 int vt_cookie_incomplete(vt_cookie *cookie) { return cookie->c.incomplete; }
 
+/* [SECTION] the colour filter in front of the page renderer */
+
+/* The reader has no ICC support: it shows an ICCBased space as its alternate. Before a filtered
+   render, every ICC profile stream the page reaches gets a DeviceN alternate whose colorant names
+   carry the stream's object number, so that its colours reach the filter with their own values and
+   can be told from every other space. The DeviceN's own alternate is the device space of the same
+   size through an identity function, so a render without the filter draws as before. */
+
+#define VT_ICC_PREFIX "vt-icc-"
+
+static int icc_marked(const vt_pdf *pdf, int num, int *n) {
+  if (num <= 0 || (size_t)num >= pdf->marked_len || !pdf->marked[num]) return 0;
+  if (n) *n = pdf->marked[num];
+  return 1;
+}
+
+static void mark_icc_stream(fz_context *ctx, vt_pdf *pdf, pdf_obj *ref) {
+  const int num = pdf_to_num(ctx, ref);
+  if (num <= 0 || (size_t)num >= pdf->marked_len || icc_marked(pdf, num, NULL) || !pdf_is_stream(ctx, ref)) return;
+  const int n = pdf_dict_get_int(ctx, ref, PDF_NAME(N));
+  const char *device = n == 1 ? "DeviceGray" : n == 3 ? "DeviceRGB" : n == 4 ? "DeviceCMYK" : NULL;
+  if (!device) return;
+  pdf_document *doc = pdf->doc;
+  pdf_obj *volatile fn_dict = NULL, *volatile fn = NULL, *volatile space = NULL;
+  fz_buffer *volatile body = NULL;
+  fz_var(fn_dict);
+  fz_var(fn);
+  fz_var(space);
+  fz_var(body);
+  fz_try(ctx) {
+    fn_dict = pdf_new_dict(ctx, doc, 3);
+    pdf_dict_put_int(ctx, fn_dict, PDF_NAME(FunctionType), 4);
+    pdf_obj *domain = pdf_dict_put_array(ctx, fn_dict, PDF_NAME(Domain), 2 * n);
+    pdf_obj *range = pdf_dict_put_array(ctx, fn_dict, PDF_NAME(Range), 2 * n);
+    for (int c = 0; c < n; ++c) {
+      pdf_array_push_int(ctx, domain, 0);
+      pdf_array_push_int(ctx, domain, 1);
+      pdf_array_push_int(ctx, range, 0);
+      pdf_array_push_int(ctx, range, 1);
+    }
+    body = fz_new_buffer_from_copied_data(ctx, (const unsigned char *)"{}", 2);
+    fn = pdf_add_stream(ctx, doc, body, fn_dict, 0);
+    space = pdf_new_array(ctx, doc, 4);
+    pdf_array_push_name(ctx, space, "DeviceN");
+    pdf_obj *names = pdf_array_push_array(ctx, space, n);
+    for (int c = 0; c < n; ++c) {
+      char name[48];
+      snprintf(name, sizeof name, VT_ICC_PREFIX "%d-%d", num, c);
+      pdf_array_push_name(ctx, names, name);
+    }
+    pdf_array_push_name(ctx, space, device);
+    pdf_array_push(ctx, space, fn);
+    pdf_dict_put(ctx, ref, PDF_NAME(Alternate), space);
+    pdf->marked[num] = (unsigned char)n;
+  }
+  fz_always(ctx) {
+    pdf_drop_obj(ctx, space);
+    pdf_drop_obj(ctx, fn);
+    pdf_drop_obj(ctx, fn_dict);
+    fz_drop_buffer(ctx, body);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+/* Everything the page reaches but other pages (its parent, annotations' pages and actions): each
+   indirect object once, so the work is bounded by the objects the page uses. */
+static void mark_page_icc(fz_context *ctx, vt_pdf *pdf, pdf_obj *page) {
+  const int xref_len = pdf_xref_len(ctx, pdf->doc);
+  unsigned char *volatile seen = NULL;
+  pdf_obj **volatile stack = NULL;
+  fz_var(seen);
+  fz_var(stack);
+  fz_try(ctx) {
+    if (!pdf->marked) {
+      pdf->marked = fz_calloc(ctx, (size_t)xref_len + 1, 1);
+      pdf->marked_len = (size_t)xref_len + 1;
+    }
+    seen = fz_calloc(ctx, (size_t)xref_len + 1, 1);
+    size_t len = 0, cap = 64;
+    stack = fz_malloc_array(ctx, cap, pdf_obj *);
+    stack[len++] = page;
+    pdf_obj *resources = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+    if (resources) stack[len++] = resources;
+    while (len > 0) {
+      pdf_obj *obj = stack[--len];
+      if (pdf_is_indirect(ctx, obj)) {
+        const int num = pdf_to_num(ctx, obj);
+        if (num <= 0 || num >= xref_len || seen[num]) continue;
+        seen[num] = 1;
+      }
+      const int count = pdf_is_array(ctx, obj) ? pdf_array_len(ctx, obj) : pdf_is_dict(ctx, obj) ? pdf_dict_len(ctx, obj) : 0;
+      if (pdf_is_array(ctx, obj) && count >= 2 && pdf_name_eq(ctx, pdf_array_get(ctx, obj, 0), PDF_NAME(ICCBased)))
+        mark_icc_stream(ctx, pdf, pdf_array_get(ctx, obj, 1));
+      for (int i = 0; i < count; ++i) {
+        pdf_obj *child;
+        if (pdf_is_array(ctx, obj)) {
+          child = pdf_array_get(ctx, obj, i);
+        } else {
+          pdf_obj *key = pdf_dict_get_key(ctx, obj, i);
+          if (pdf_name_eq(ctx, key, PDF_NAME(Parent)) || pdf_name_eq(ctx, key, PDF_NAME(P)) ||
+              pdf_name_eq(ctx, key, PDF_NAME(A)) || pdf_name_eq(ctx, key, PDF_NAME(Dest)))
+            continue;
+          child = pdf_dict_get_val(ctx, obj, i);
+        }
+        if (!pdf_is_array(ctx, child) && !pdf_is_dict(ctx, child)) continue;
+        if (len == cap) {
+          cap *= 2;
+          stack = fz_realloc(ctx, stack, cap * sizeof(pdf_obj *));
+        }
+        stack[len++] = child;
+      }
+    }
+  }
+  fz_always(ctx) {
+    fz_free(ctx, stack);
+    fz_free(ctx, seen);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+typedef struct {
+  fz_device super;
+  fz_device *target;
+  vt_pdf *pdf;
+  const vt_color_calls *calls;
+  void *self;
+  int device[VT_COLOR_LAB + 1]; /* handles of the device spaces (and Lab) by kind; -2 until asked */
+  int *icc; /* by object number, the handle of a marked ICC space; -2 until asked */
+  /* The last image converted: repeated draws of one image (tiles, patterns) convert it once. */
+  fz_image *last_src, *last_out;
+  int last_w, last_h;
+} vt_filter;
+
+static int device_handle(vt_filter *f, int kind, int n) {
+  if (f->device[kind] == -2) f->device[kind] = f->calls->space(f->self, kind, n, NULL, 0);
+  return f->device[kind];
+}
+
+/* The handle of a marked ICC space; -2 when `cs` is no marked space. */
+static int icc_handle(fz_context *ctx, vt_filter *f, fz_colorspace *cs) {
+  const char *name = cs->u.separation.colorant[0];
+  int num = 0, c = -1, consumed = 0, n = 0;
+  if (!name || strncmp(name, VT_ICC_PREFIX, strlen(VT_ICC_PREFIX)) != 0) return -2;
+  if (sscanf(name + strlen(VT_ICC_PREFIX), "%d-%d%n", &num, &c, &consumed) != 2 || c != 0 ||
+      name[strlen(VT_ICC_PREFIX) + consumed] != 0 || !icc_marked(f->pdf, num, &n) || n != cs->n)
+    return -2;
+  if (!f->icc) {
+    f->icc = fz_malloc_array(ctx, f->pdf->marked_len, int);
+    for (size_t i = 0; i < f->pdf->marked_len; ++i) f->icc[i] = -2;
+  }
+  if (f->icc[num] != -2) return f->icc[num];
+  fz_buffer *volatile profile = NULL;
+  fz_var(profile);
+  fz_try(ctx) { profile = pdf_load_stream_number(ctx, f->pdf->doc, num); }
+  fz_catch(ctx) {
+    if (fz_caught(ctx) == FZ_ERROR_ABORT) fz_rethrow(ctx);
+    profile = NULL;
+  }
+  unsigned char *data = NULL;
+  const size_t len = profile ? fz_buffer_storage(ctx, profile, &data) : 0;
+  /* An unreadable profile still gets a handle: the filter shows such colours by their count of
+     components. */
+  const int handle = f->calls->space(f->self, VT_COLOR_ICC, n, data, len);
+  fz_drop_buffer(ctx, profile);
+  f->icc[num] = handle;
+  return handle;
+}
+
+static float unit(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; /* NaN gives 0 */ }
+
+static int convert_with(vt_filter *f, int handle, int n, const float *v, float rgb[3]) {
+  if (handle < 0) return 0;
+  float in[FZ_MAX_COLORS] = {0};
+  for (int i = 0; i < n && i < FZ_MAX_COLORS; ++i) in[i] = unit(v[i]);
+  return f->calls->color(f->self, handle, in, rgb) == 0;
+}
+
+/* 1 with `rgb` set; 0 to hand the colour on as it is. */
+static int color_to_rgb(fz_context *ctx, vt_filter *f, fz_colorspace *cs, const float *v, float rgb[3], int depth) {
+  if (!cs || depth > 8) return 0;
+  float base[FZ_MAX_COLORS];
+  switch (cs->type) {
+    case FZ_COLORSPACE_GRAY: return convert_with(f, device_handle(f, VT_COLOR_GRAY, 1), 1, v, rgb);
+    case FZ_COLORSPACE_RGB: return convert_with(f, device_handle(f, VT_COLOR_RGB, 3), 3, v, rgb);
+    case FZ_COLORSPACE_BGR: {
+      const float t[3] = {v[2], v[1], v[0]};
+      return convert_with(f, device_handle(f, VT_COLOR_RGB, 3), 3, t, rgb);
+    }
+    case FZ_COLORSPACE_CMYK: return convert_with(f, device_handle(f, VT_COLOR_CMYK, 4), 4, v, rgb);
+    case FZ_COLORSPACE_LAB: {
+      /* Lab keeps its own ranges. */
+      const int handle = device_handle(f, VT_COLOR_LAB, 3);
+      float in[FZ_MAX_COLORS] = {0};
+      memcpy(in, v, 3 * sizeof *in);
+      for (int i = 0; i < 3; ++i)
+        if (!(in[i] == in[i])) in[i] = 0;
+      return handle >= 0 && f->calls->color(f->self, handle, in, rgb) == 0;
+    }
+    case FZ_COLORSPACE_INDEXED: {
+      fz_colorspace *b = cs->u.indexed.base;
+      /* Lab look-up entries are stored in their own scale. */
+      if (!b || b->type == FZ_COLORSPACE_LAB || b->n > FZ_MAX_COLORS) return 0;
+      /* The reader hands indexed colours on as index / 255. */
+      const float x = v[0] * 255 + 0.5f;
+      const int i = x > 0 ? (x < (float)cs->u.indexed.high ? (int)x : cs->u.indexed.high) : 0;
+      for (int k = 0; k < b->n; ++k) base[k] = cs->u.indexed.lookup[i * b->n + k] / 255.0f;
+      return color_to_rgb(ctx, f, b, base, rgb, depth + 1);
+    }
+    case FZ_COLORSPACE_SEPARATION: {
+      const int handle = icc_handle(ctx, f, cs);
+      if (handle != -2) return convert_with(f, handle, cs->n, v, rgb);
+      fz_colorspace *b = cs->u.separation.base;
+      if (!b || !cs->u.separation.eval || b->n > FZ_MAX_COLORS) return 0;
+      cs->u.separation.eval(ctx, cs->u.separation.tint, v, cs->n, base, b->n);
+      return color_to_rgb(ctx, f, b, base, rgb, depth + 1);
+    }
+    default: return 0;
+  }
+}
+
+/* The colour to hand on: sRGB when converted, else the colour as it came. */
+typedef struct {
+  fz_colorspace *cs;
+  const float *color;
+  float rgb[3];
+} vt_color_out;
+
+static void filtered_color(fz_context *ctx, vt_filter *f, fz_colorspace *cs, const float *color, vt_color_out *out) {
+  out->cs = cs;
+  out->color = color;
+  if (cs && color && color_to_rgb(ctx, f, cs, color, out->rgb, 0)) {
+    out->cs = fz_device_rgb(ctx);
+    out->color = out->rgb;
+  }
+}
+
+static void filter_fill_path(fz_context *ctx, fz_device *dev, const fz_path *path, int even_odd, fz_matrix ctm,
+                             fz_colorspace *cs, const float *color, float alpha, fz_color_params cp) {
+  vt_filter *f = (vt_filter *)dev;
+  vt_color_out c;
+  filtered_color(ctx, f, cs, color, &c);
+  fz_fill_path(ctx, f->target, path, even_odd, ctm, c.cs, c.color, alpha, cp);
+}
+
+static void filter_stroke_path(fz_context *ctx, fz_device *dev, const fz_path *path, const fz_stroke_state *stroke,
+                               fz_matrix ctm, fz_colorspace *cs, const float *color, float alpha, fz_color_params cp) {
+  vt_filter *f = (vt_filter *)dev;
+  vt_color_out c;
+  filtered_color(ctx, f, cs, color, &c);
+  fz_stroke_path(ctx, f->target, path, stroke, ctm, c.cs, c.color, alpha, cp);
+}
+
+static void filter_clip_path(fz_context *ctx, fz_device *dev, const fz_path *path, int even_odd, fz_matrix ctm,
+                             fz_rect scissor) {
+  fz_clip_path(ctx, ((vt_filter *)dev)->target, path, even_odd, ctm, scissor);
+}
+
+static void filter_clip_stroke_path(fz_context *ctx, fz_device *dev, const fz_path *path, const fz_stroke_state *stroke,
+                                    fz_matrix ctm, fz_rect scissor) {
+  fz_clip_stroke_path(ctx, ((vt_filter *)dev)->target, path, stroke, ctm, scissor);
+}
+
+static void filter_fill_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm, fz_colorspace *cs,
+                             const float *color, float alpha, fz_color_params cp) {
+  vt_filter *f = (vt_filter *)dev;
+  vt_color_out c;
+  filtered_color(ctx, f, cs, color, &c);
+  fz_fill_text(ctx, f->target, text, ctm, c.cs, c.color, alpha, cp);
+}
+
+static void filter_stroke_text(fz_context *ctx, fz_device *dev, const fz_text *text, const fz_stroke_state *stroke,
+                               fz_matrix ctm, fz_colorspace *cs, const float *color, float alpha, fz_color_params cp) {
+  vt_filter *f = (vt_filter *)dev;
+  vt_color_out c;
+  filtered_color(ctx, f, cs, color, &c);
+  fz_stroke_text(ctx, f->target, text, stroke, ctm, c.cs, c.color, alpha, cp);
+}
+
+static void filter_clip_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm, fz_rect scissor) {
+  fz_clip_text(ctx, ((vt_filter *)dev)->target, text, ctm, scissor);
+}
+
+static void filter_clip_stroke_text(fz_context *ctx, fz_device *dev, const fz_text *text, const fz_stroke_state *stroke,
+                                    fz_matrix ctm, fz_rect scissor) {
+  fz_clip_stroke_text(ctx, ((vt_filter *)dev)->target, text, stroke, ctm, scissor);
+}
+
+static void filter_ignore_text(fz_context *ctx, fz_device *dev, const fz_text *text, fz_matrix ctm) {
+  fz_ignore_text(ctx, ((vt_filter *)dev)->target, text, ctm);
+}
+
+/* A shading with its sampled function in sRGB; the original stays alive for its mesh data. */
+typedef struct {
+  fz_shade s;
+  fz_shade *original;
+} vt_shade_copy;
+
+static void drop_shade_copy(fz_context *ctx, fz_storable *st) {
+  vt_shade_copy *c = (vt_shade_copy *)st;
+  fz_drop_colorspace(ctx, c->s.colorspace);
+  fz_drop_shade(ctx, c->original);
+  fz_free(ctx, c);
+}
+
+/* Shadings through a sampled function (axial, radial, meshes with a function): the 256 samples
+   in sRGB. */
+static fz_shade *filtered_shade(fz_context *ctx, vt_filter *f, fz_shade *shade) {
+  fz_colorspace *cs = shade->colorspace;
+  if (!shade->use_function || shade->type == FZ_FUNCTION_BASED || !cs || cs->n > FZ_MAX_COLORS) return NULL;
+  float rgb[256][3], background[3] = {0, 0, 0};
+  for (int i = 0; i < 256; ++i)
+    if (!color_to_rgb(ctx, f, cs, shade->function[i], rgb[i], 0)) return NULL;
+  if (shade->use_background && !color_to_rgb(ctx, f, cs, shade->background, background, 0)) return NULL;
+  vt_shade_copy *c = fz_malloc_struct(ctx, vt_shade_copy);
+  c->s = *shade;
+  FZ_INIT_STORABLE(&c->s, 1, drop_shade_copy);
+  c->original = fz_keep_shade(ctx, shade);
+  c->s.colorspace = fz_keep_colorspace(ctx, fz_device_rgb(ctx));
+  for (int i = 0; i < 256; ++i) {
+    const float alpha = shade->function[i][cs->n];
+    memcpy(c->s.function[i], rgb[i], sizeof rgb[i]);
+    c->s.function[i][3] = alpha;
+  }
+  memcpy(c->s.background, background, sizeof background);
+  return &c->s;
+}
+
+/* The other shadings (meshes with colours at their vertices, function-based ones) as the reader
+   breaks them into triangles, their corners converted, as a free-form mesh in device space. */
+typedef struct {
+  float x, y, c[3];
+} vt_mesh_vertex;
+
+typedef struct {
+  vt_filter *f;
+  fz_colorspace *cs;
+  vt_mesh_vertex *v;
+  size_t len, cap;
+  int refused;
+} vt_mesh;
+
+static void mesh_prepare(fz_context *ctx, void *arg, fz_vertex *v, const float *c) {
+  vt_mesh *m = arg;
+  float rgb[3] = {0, 0, 0};
+  if (!color_to_rgb(ctx, m->f, m->cs, c, rgb, 0)) m->refused = 1;
+  memcpy(v->c, rgb, sizeof rgb);
+}
+
+static void mesh_triangle(fz_context *ctx, void *arg, fz_vertex *a, fz_vertex *b, fz_vertex *c) {
+  vt_mesh *m = arg;
+  if (m->len + 3 > m->cap) {
+    size_t cap = m->cap ? m->cap * 2 : 96;
+    m->v = fz_realloc(ctx, m->v, cap * sizeof *m->v);
+    m->cap = cap;
+  }
+  const fz_vertex *corners[3] = {a, b, c};
+  for (int i = 0; i < 3; ++i) {
+    vt_mesh_vertex *o = &m->v[m->len++];
+    o->x = corners[i]->p.x;
+    o->y = corners[i]->p.y;
+    memcpy(o->c, corners[i]->c, sizeof o->c);
+  }
+}
+
+typedef struct {
+  fz_shade s;
+  fz_compressed_buffer *data;
+} vt_mesh_shade;
+
+static void drop_mesh_shade(fz_context *ctx, fz_storable *st) {
+  vt_mesh_shade *m = (vt_mesh_shade *)st;
+  fz_drop_colorspace(ctx, m->s.colorspace);
+  fz_drop_compressed_buffer(ctx, m->data);
+  fz_free(ctx, m);
+}
+
+static unsigned to_bits(float v, float lo, float hi, double top) {
+  const double t = (v - lo) / (double)(hi - lo);
+  return (unsigned)(t > 0 ? (t < 1 ? t * top + 0.5 : top) : 0);
+}
+
+static fz_shade *mesh_shade(fz_context *ctx, vt_filter *f, fz_shade *shade, fz_matrix ctm) {
+  fz_colorspace *cs = shade->colorspace;
+  if (shade->use_function || !cs || cs->n > FZ_MAX_COLORS) return NULL;
+  vt_mesh m = {f, cs, NULL, 0, 0, 0};
+  vt_mesh_shade *volatile out = NULL;
+  fz_buffer *volatile buf = NULL;
+  fz_var(out);
+  fz_var(buf);
+  fz_try(ctx) {
+    const fz_matrix local = fz_concat(shade->matrix, ctm);
+    float background[3] = {0, 0, 0};
+    fz_process_shade(ctx, shade, local, fz_infinite_rect, mesh_prepare, mesh_triangle, &m);
+    if (shade->use_background && !color_to_rgb(ctx, f, cs, shade->background, background, 0)) m.refused = 1;
+    if (!m.refused && m.len > 0) {
+      float x0 = m.v[0].x, x1 = x0, y0 = m.v[0].y, y1 = y0;
+      for (size_t i = 1; i < m.len; ++i) {
+        x0 = fminf(x0, m.v[i].x);
+        x1 = fmaxf(x1, m.v[i].x);
+        y0 = fminf(y0, m.v[i].y);
+        y1 = fmaxf(y1, m.v[i].y);
+      }
+      if (!(x1 > x0)) x1 = x0 + 1;
+      if (!(y1 > y0)) y1 = y0 + 1;
+      buf = fz_new_buffer(ctx, m.len * 15);
+      for (size_t i = 0; i < m.len; ++i) {
+        fz_append_byte(ctx, buf, 0);
+        fz_append_int32_be(ctx, buf, (int)to_bits(m.v[i].x, x0, x1, 4294967295.0));
+        fz_append_int32_be(ctx, buf, (int)to_bits(m.v[i].y, y0, y1, 4294967295.0));
+        for (int c = 0; c < 3; ++c) fz_append_int16_be(ctx, buf, (int)to_bits(m.v[i].c[c], 0, 1, 65535.0));
+      }
+      out = fz_malloc_struct(ctx, vt_mesh_shade);
+      FZ_INIT_STORABLE(&out->s, 1, drop_mesh_shade);
+      out->s.colorspace = fz_keep_colorspace(ctx, fz_device_rgb(ctx));
+      out->s.bbox = fz_is_infinite_rect(shade->bbox) ? fz_infinite_rect : fz_transform_rect(shade->bbox, local);
+      out->s.matrix = fz_identity;
+      out->s.use_background = shade->use_background;
+      memcpy(out->s.background, background, sizeof background);
+      out->s.type = FZ_MESH_TYPE4;
+      out->s.u.m.bpflag = 8;
+      out->s.u.m.bpcoord = 32;
+      out->s.u.m.bpcomp = 16;
+      out->s.u.m.x0 = x0;
+      out->s.u.m.x1 = x1;
+      out->s.u.m.y0 = y0;
+      out->s.u.m.y1 = y1;
+      for (int c = 0; c < 3; ++c) out->s.u.m.c1[c] = 1;
+      out->data = fz_malloc_struct(ctx, fz_compressed_buffer);
+      out->data->params.type = FZ_IMAGE_RAW;
+      out->data->buffer = buf;
+      buf = NULL;
+      out->s.buffer = out->data;
+    }
+  }
+  fz_always(ctx) {
+    fz_free(ctx, m.v);
+    fz_drop_buffer(ctx, buf);
+  }
+  fz_catch(ctx) {
+    if (out) fz_drop_shade(ctx, &out->s);
+    fz_rethrow(ctx);
+  }
+  return out ? &out->s : NULL;
+}
+
+static void filter_fill_shade(fz_context *ctx, fz_device *dev, fz_shade *shade, fz_matrix ctm, float alpha,
+                              fz_color_params cp) {
+  vt_filter *f = (vt_filter *)dev;
+  fz_shade *volatile sampled = filtered_shade(ctx, f, shade);
+  fz_shade *volatile mesh = NULL;
+  fz_var(sampled);
+  fz_var(mesh);
+  fz_try(ctx) {
+    if (!sampled) mesh = mesh_shade(ctx, f, shade, ctm);
+    if (mesh) fz_fill_shade(ctx, f->target, mesh, fz_identity, alpha, cp);
+    else fz_fill_shade(ctx, f->target, sampled ? sampled : shade, ctm, alpha, cp);
+  }
+  fz_always(ctx) {
+    fz_drop_shade(ctx, mesh);
+    fz_drop_shade(ctx, sampled);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+/* The base space values of a non-ICC separation pixmap, one pixel at a time through its tint
+   transform (the previous pixel's result reused for runs), as bytes of `base`. */
+static unsigned char *separation_base(fz_context *ctx, fz_colorspace *cs, const fz_pixmap *pix, size_t *out_stride) {
+  fz_colorspace *b = cs->u.separation.base;
+  const int n = cs->n, bn = b->n, w = pix->w, h = pix->h;
+  unsigned char *out = fz_malloc(ctx, (size_t)w * h * bn);
+  unsigned char prev[FZ_MAX_COLORS], prev_out[FZ_MAX_COLORS];
+  int have_prev = 0;
+  for (int y = 0; y < h; ++y) {
+    const unsigned char *s = pix->samples + (size_t)y * pix->stride;
+    unsigned char *d = out + (size_t)y * w * bn;
+    for (int x = 0; x < w; ++x, s += pix->n, d += bn) {
+      if (!have_prev || memcmp(prev, s, (size_t)n) != 0) {
+        float in[FZ_MAX_COLORS], res[FZ_MAX_COLORS];
+        for (int i = 0; i < n; ++i) in[i] = s[i] / 255.0f;
+        cs->u.separation.eval(ctx, cs->u.separation.tint, in, n, res, bn);
+        for (int i = 0; i < bn; ++i) prev_out[i] = (unsigned char)(unit(res[i]) * 255 + 0.5f);
+        memcpy(prev, s, (size_t)n);
+        have_prev = 1;
+      }
+      memcpy(d, prev_out, (size_t)bn);
+    }
+  }
+  *out_stride = (size_t)bn;
+  return out;
+}
+
+/* The handle of the space whose bytes a pixmap of `cs` is read in: -2 when the filter does not
+   convert such pixmaps, -1 when it leaves them to the reader. */
+static int pixel_handle(fz_context *ctx, vt_filter *f, fz_colorspace *cs) {
+  switch (cs->type) {
+    case FZ_COLORSPACE_GRAY: return device_handle(f, VT_COLOR_GRAY, 1);
+    case FZ_COLORSPACE_RGB: return device_handle(f, VT_COLOR_RGB, 3);
+    case FZ_COLORSPACE_CMYK: return device_handle(f, VT_COLOR_CMYK, 4);
+    case FZ_COLORSPACE_SEPARATION: return icc_handle(ctx, f, cs);
+    default: return -2;
+  }
+}
+
+/* Converts rows of `samples` (n components, `in_stride` bytes a pixel, `row_stride` a row) into
+   `out`; a premultiplied alpha after the components of `pix` is kept. */
+static void convert_rows(fz_context *ctx, vt_filter *f, const fz_pixmap *pix, int n, int handle,
+                         const unsigned char *samples, size_t row_stride, size_t in_stride, fz_pixmap *out) {
+  const int w = pix->w;
+  unsigned char *volatile row = NULL;
+  fz_var(row);
+  fz_try(ctx) {
+    if (pix->alpha) row = fz_malloc(ctx, (size_t)w * n);
+    for (int y = 0; y < pix->h; ++y) {
+      const unsigned char *s = samples + (size_t)y * row_stride;
+      unsigned char *d = out->samples + (size_t)y * out->stride;
+      int status;
+      if (pix->alpha) {
+        for (int x = 0; x < w; ++x) {
+          const unsigned a = s[x * pix->n + n];
+          for (int c = 0; c < n; ++c) {
+            const unsigned v = a ? (s[x * pix->n + c] * 255u + a / 2) / a : 0;
+            row[x * n + c] = (unsigned char)(v > 255 ? 255 : v);
+          }
+        }
+        status = f->calls->pixels(f->self, handle, row, (size_t)n, d, 4, (size_t)w);
+        for (int x = 0; x < w; ++x) {
+          const unsigned a = s[x * pix->n + n];
+          for (int c = 0; c < 3; ++c) d[x * 4 + c] = (unsigned char)((d[x * 4 + c] * a + 127) / 255);
+          d[x * 4 + 3] = (unsigned char)a;
+        }
+      } else {
+        status = f->calls->pixels(f->self, handle, s, in_stride, d, 3, (size_t)w);
+      }
+      if (status != 0) fz_throw(ctx, FZ_ERROR_GENERIC, "pixel conversion failed");
+    }
+  }
+  fz_always(ctx) { fz_free(ctx, row); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+/* An sRGB pixmap of `pix`'s colours, or NULL to hand the image on as it is. */
+static fz_pixmap *filtered_pixmap(fz_context *ctx, vt_filter *f, const fz_pixmap *pix) {
+  fz_colorspace *cs = pix->colorspace;
+  if (!cs || pix->s != 0 || cs->n > FZ_MAX_COLORS || pix->n != cs->n + pix->alpha) return NULL;
+  int handle = pixel_handle(ctx, f, cs);
+  /* A spot colour image: the tint transform first, into bytes of its alternate space. */
+  fz_colorspace *b = cs->type == FZ_COLORSPACE_SEPARATION ? cs->u.separation.base : NULL;
+  const int spot = handle == -2 && b && cs->u.separation.eval && b->n <= FZ_MAX_COLORS && !pix->alpha;
+  if (spot) handle = pixel_handle(ctx, f, b);
+  if (handle < 0) return NULL;
+  size_t in_stride = (size_t)pix->n;
+  unsigned char *base = spot ? separation_base(ctx, cs, pix, &in_stride) : NULL;
+  const unsigned char *samples = base ? base : pix->samples;
+  const size_t row_stride = base ? in_stride * (size_t)pix->w : (size_t)pix->stride;
+  const int n = spot ? b->n : cs->n;
+  fz_pixmap *volatile out = NULL;
+  fz_var(out);
+  fz_try(ctx) {
+    out = fz_new_pixmap(ctx, fz_device_rgb(ctx), pix->w, pix->h, NULL, pix->alpha);
+    out->x = pix->x;
+    out->y = pix->y;
+    out->xres = pix->xres;
+    out->yres = pix->yres;
+    convert_rows(ctx, f, pix, n, handle, samples, row_stride, in_stride, out);
+  }
+  fz_always(ctx) { fz_free(ctx, base); }
+  fz_catch(ctx) {
+    fz_drop_pixmap(ctx, out);
+    fz_rethrow(ctx);
+  }
+  return out;
+}
+
+/* A converted image (a new reference), or NULL to hand `img` on. It is decoded at the size it is
+   drawn (the reader halves large images while decoding), never beyond its own. */
+static fz_image *filtered_image(fz_context *ctx, vt_filter *f, fz_image *img, fz_matrix ctm) {
+  if (img->imagemask || !img->colorspace) return NULL;
+  const float sx = sqrtf(ctm.a * ctm.a + ctm.b * ctm.b), sy = sqrtf(ctm.c * ctm.c + ctm.d * ctm.d);
+  int w = sx < (float)img->w ? (int)sx + 1 : img->w, h = sy < (float)img->h ? (int)sy + 1 : img->h;
+  if (!(w >= 1)) w = 1;
+  if (!(h >= 1)) h = 1;
+  if (img == f->last_src && w == f->last_w && h == f->last_h) return fz_keep_image(ctx, f->last_out);
+  fz_pixmap *volatile pix = NULL, *volatile out = NULL;
+  fz_image *volatile result = NULL;
+  fz_var(pix);
+  fz_var(out);
+  fz_var(result);
+  fz_try(ctx) {
+    fz_matrix m = ctm;
+    int dw = w, dh = h;
+    pix = fz_get_pixmap_from_image(ctx, img, NULL, &m, &dw, &dh);
+    out = filtered_pixmap(ctx, f, pix);
+    if (out) {
+      result = fz_new_image_from_pixmap(ctx, out, img->mask);
+      result->interpolate = img->interpolate;
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_pixmap(ctx, out);
+    fz_drop_pixmap(ctx, pix);
+  }
+  fz_catch(ctx) {
+    /* The reader draws the image itself, reporting what it can't decode. */
+    if (fz_caught(ctx) == FZ_ERROR_ABORT) fz_rethrow(ctx);
+    result = NULL;
+  }
+  if (result) {
+    fz_drop_image(ctx, f->last_src);
+    fz_drop_image(ctx, f->last_out);
+    f->last_src = fz_keep_image(ctx, img);
+    f->last_out = fz_keep_image(ctx, result);
+    f->last_w = w;
+    f->last_h = h;
+  }
+  return result;
+}
+
+static void filter_fill_image(fz_context *ctx, fz_device *dev, fz_image *img, fz_matrix ctm, float alpha,
+                              fz_color_params cp) {
+  vt_filter *f = (vt_filter *)dev;
+  fz_image *volatile converted = filtered_image(ctx, f, img, ctm);
+  fz_var(converted);
+  fz_try(ctx) { fz_fill_image(ctx, f->target, converted ? converted : img, ctm, alpha, cp); }
+  fz_always(ctx) { fz_drop_image(ctx, converted); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+static void filter_fill_image_mask(fz_context *ctx, fz_device *dev, fz_image *img, fz_matrix ctm, fz_colorspace *cs,
+                                   const float *color, float alpha, fz_color_params cp) {
+  vt_filter *f = (vt_filter *)dev;
+  vt_color_out c;
+  filtered_color(ctx, f, cs, color, &c);
+  fz_fill_image_mask(ctx, f->target, img, ctm, c.cs, c.color, alpha, cp);
+}
+
+static void filter_clip_image_mask(fz_context *ctx, fz_device *dev, fz_image *img, fz_matrix ctm, fz_rect scissor) {
+  fz_clip_image_mask(ctx, ((vt_filter *)dev)->target, img, ctm, scissor);
+}
+
+static void filter_pop_clip(fz_context *ctx, fz_device *dev) { fz_pop_clip(ctx, ((vt_filter *)dev)->target); }
+
+static void filter_begin_mask(fz_context *ctx, fz_device *dev, fz_rect area, int luminosity, fz_colorspace *cs,
+                              const float *bc, fz_color_params cp) {
+  vt_filter *f = (vt_filter *)dev;
+  vt_color_out c;
+  filtered_color(ctx, f, cs, bc, &c);
+  fz_begin_mask(ctx, f->target, area, luminosity, c.cs, c.color, cp);
+}
+
+static void filter_end_mask(fz_context *ctx, fz_device *dev) { fz_end_mask(ctx, ((vt_filter *)dev)->target); }
+
+/* Colours arrive in sRGB, so groups blend there too. */
+static void filter_begin_group(fz_context *ctx, fz_device *dev, fz_rect area, fz_colorspace *cs, int isolated,
+                               int knockout, int blendmode, float alpha) {
+  fz_begin_group(ctx, ((vt_filter *)dev)->target, area, cs ? fz_device_rgb(ctx) : NULL, isolated, knockout, blendmode,
+                 alpha);
+}
+
+static void filter_end_group(fz_context *ctx, fz_device *dev) { fz_end_group(ctx, ((vt_filter *)dev)->target); }
+
+static int filter_begin_tile(fz_context *ctx, fz_device *dev, fz_rect area, fz_rect view, float xstep, float ystep,
+                             fz_matrix ctm, int id) {
+  return fz_begin_tile_id(ctx, ((vt_filter *)dev)->target, area, view, xstep, ystep, ctm, id);
+}
+
+static void filter_end_tile(fz_context *ctx, fz_device *dev) { fz_end_tile(ctx, ((vt_filter *)dev)->target); }
+
+static void filter_render_flags(fz_context *ctx, fz_device *dev, int set, int clear) {
+  fz_render_flags(ctx, ((vt_filter *)dev)->target, set, clear);
+}
+
+static void filter_set_default_colorspaces(fz_context *ctx, fz_device *dev, fz_default_colorspaces *cs) {
+  fz_set_default_colorspaces(ctx, ((vt_filter *)dev)->target, cs);
+}
+
+static void filter_begin_layer(fz_context *ctx, fz_device *dev, const char *name) {
+  fz_begin_layer(ctx, ((vt_filter *)dev)->target, name);
+}
+
+static void filter_end_layer(fz_context *ctx, fz_device *dev) { fz_end_layer(ctx, ((vt_filter *)dev)->target); }
+
+static void filter_close(fz_context *ctx, fz_device *dev) { fz_close_device(ctx, ((vt_filter *)dev)->target); }
+
+static void filter_drop(fz_context *ctx, fz_device *dev) {
+  vt_filter *f = (vt_filter *)dev;
+  fz_drop_image(ctx, f->last_src);
+  fz_drop_image(ctx, f->last_out);
+  f->last_src = f->last_out = NULL;
+  fz_free(ctx, f->icc);
+  f->icc = NULL;
+}
+
+static fz_device *new_filter(fz_context *ctx, vt_pdf *pdf, fz_device *target, const vt_color_calls *calls, void *self) {
+  vt_filter *f = fz_new_derived_device(ctx, vt_filter);
+  f->target = target;
+  f->pdf = pdf;
+  f->calls = calls;
+  f->self = self;
+  for (int i = 0; i <= VT_COLOR_LAB; ++i) f->device[i] = -2;
+  f->super.close_device = filter_close;
+  f->super.drop_device = filter_drop;
+  f->super.fill_path = filter_fill_path;
+  f->super.stroke_path = filter_stroke_path;
+  f->super.clip_path = filter_clip_path;
+  f->super.clip_stroke_path = filter_clip_stroke_path;
+  f->super.fill_text = filter_fill_text;
+  f->super.stroke_text = filter_stroke_text;
+  f->super.clip_text = filter_clip_text;
+  f->super.clip_stroke_text = filter_clip_stroke_text;
+  f->super.ignore_text = filter_ignore_text;
+  f->super.fill_shade = filter_fill_shade;
+  f->super.fill_image = filter_fill_image;
+  f->super.fill_image_mask = filter_fill_image_mask;
+  f->super.clip_image_mask = filter_clip_image_mask;
+  f->super.pop_clip = filter_pop_clip;
+  f->super.begin_mask = filter_begin_mask;
+  f->super.end_mask = filter_end_mask;
+  f->super.begin_group = filter_begin_group;
+  f->super.end_group = filter_end_group;
+  f->super.begin_tile = filter_begin_tile;
+  f->super.end_tile = filter_end_tile;
+  f->super.render_flags = filter_render_flags;
+  f->super.set_default_colorspaces = filter_set_default_colorspaces;
+  f->super.begin_layer = filter_begin_layer;
+  f->super.end_layer = filter_end_layer;
+  return &f->super;
+}
+
 /* [SECTION] rasterising */
 
 int vt_pdf_render(vt_pdf *pdf, int number, unsigned char *rgba, int w, int h, vt_matrix m,
-                  const unsigned char background[4], vt_cookie *cookie) {
+                  const unsigned char background[4], vt_cookie *cookie, const vt_color_calls *colors,
+                  void *color_self) {
   fz_context *ctx = pdf->ctx;
   volatile int status = VT_OK;
   pdf_page *volatile page = NULL;
   fz_pixmap *volatile pix = NULL;
   fz_device *volatile dev = NULL;
+  fz_device *volatile filter = NULL;
   vt_saved_box saved = {0};
   fz_var(page);
   fz_var(pix);
   fz_var(dev);
+  fz_var(filter);
   fz_var(saved);
   const unsigned a = background[3];
   const unsigned char fill[4] = {(unsigned char)((background[0] * a + 127) / 255),
@@ -414,10 +1152,15 @@ int vt_pdf_render(vt_pdf *pdf, int number, unsigned char *rgba, int w, int h, vt
     raise_box(ctx, page, &saved);
     pix = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), w, h, NULL, 1, w * 4, rgba);
     dev = fz_new_draw_device(ctx, fz_identity, pix);
-    pdf_run_page(ctx, page, dev, from_matrix(m), cookie ? &cookie->c : NULL);
-    fz_close_device(ctx, dev);
+    if (colors) {
+      mark_page_icc(ctx, pdf, page->obj);
+      filter = new_filter(ctx, pdf, dev, colors, color_self);
+    }
+    pdf_run_page(ctx, page, filter ? filter : dev, from_matrix(m), cookie ? &cookie->c : NULL);
+    fz_close_device(ctx, filter ? filter : dev);
   }
   fz_always(ctx) {
+    fz_drop_device(ctx, filter);
     fz_drop_device(ctx, dev);
     fz_drop_pixmap(ctx, pix);
     if (page) restore_box(ctx, page, &saved);

@@ -71,11 +71,32 @@ int vt_cookie_aborted(vt_cookie *cookie);
 int vt_cookie_errors(vt_cookie *cookie);
 int vt_cookie_incomplete(vt_cookie *cookie);
 
+/* The colour spaces a colour filter is asked about, once each per render: what remains of a
+   colour after indexed look-ups and tint transforms. */
+enum vt_color_kind { VT_COLOR_GRAY = 1, VT_COLOR_RGB = 3, VT_COLOR_CMYK = 4, VT_COLOR_ICC = 5, VT_COLOR_LAB = 6 };
+
+/* A colour filter: colours reach the page renderer as sRGB after passing through it. */
+typedef struct {
+  /* A space of `kind` with `n` components; for VT_COLOR_ICC the embedded profile's bytes (valid
+     during the call). Returns a handle of 0 or more, or -1 to leave the space's colours to the
+     reader. */
+  int (*space)(void *self, int kind, int n, const unsigned char *icc, size_t icc_len);
+  /* One colour of n components in 0..1 (Lab: L in 0..100, a and b as they are) into three sRGB
+     components in 0..1; 0 on success. */
+  int (*color)(void *self, int handle, const float *in, float rgb[3]);
+  /* `count` pixels of n bytes each (`in_stride` bytes apart, count × in_stride bytes) into R, G, B
+     bytes (`out_stride` bytes apart, count × out_stride bytes); 0 on success. */
+  int (*pixels)(void *self, int handle, const unsigned char *in, size_t in_stride, unsigned char *out,
+                size_t out_stride, size_t count);
+} vt_color_calls;
+
 /* Draws page `page` through `m` (after the page's own transform) into `rgba`, premultiplied,
-   w × h pixels, first filled with the premultiplied background. VT_ALLOC: the memory budget ran
+   w × h pixels, first filled with the premultiplied background. With `colors`, every colour,
+   image and shading is handed to them on its way to the renderer. VT_ALLOC: the memory budget ran
    out and the drawing stopped where it was. */
 int vt_pdf_render(vt_pdf *pdf, int page, unsigned char *rgba, int w, int h, vt_matrix m,
-                  const unsigned char background[4], vt_cookie *cookie);
+                  const unsigned char background[4], vt_cookie *cookie, const vt_color_calls *colors,
+                  void *color_self);
 
 /* A path as elements: kind 0 move, 1 line, 2 cubic, 3 close; p holds 1 or 3 points. */
 typedef struct { int kind; float p[6]; } vt_path_el;

@@ -16,7 +16,12 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "pdf/frame/raster.h"
+#include "pdf/frame/read.h"
 #include "render/pdf_bounds.h"
+#include "render/pdf_color.h"
 #include "render/pdf_raster.h"
 
 namespace vt::render {
@@ -103,6 +108,64 @@ void BM_PageContentBounds100Pages(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PageContentBounds100Pages)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A page of managed colours: 4,000 rectangles in 400 CMYK colours, a spot shading and a 1024² CMYK
+// image, drawn at 2,000 px through the reader with the colour filter (1) and without it (0).
+const std::vector<std::uint8_t>& cmyk_page() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    std::string ops;
+    for (int i = 0; i < 4000; ++i)
+      ops += fmt::format("{} {} {} {} k {} {} 20 20 re f ", (i % 20) / 20.0, (i / 20 % 20) / 20.0, 0.3, 0.1,
+                         (i % 60) * 10, (i / 60) * 10);
+    ops += "q 0 0 300 300 re W n /Sh sh Q q 300 0 0 300 300 300 cm /Im Do Q";
+    std::string image(std::size_t{1024} * 1024 * 4, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 2654435761u) >> 24);
+    std::string out = "%PDF-1.7\n";
+    std::vector<std::size_t> offsets;
+    const auto add = [&](const std::string& body) {
+      offsets.push_back(out.size());
+      out += fmt::format("{} 0 obj\n{}\nendobj\n", offsets.size(), body);
+    };
+    add("<< /Type /Catalog /Pages 2 0 R >>");
+    add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 600] /Contents 4 0 R /Resources << /XObject << /Im 5 0 R >> "
+        "/Shading << /Sh << /ShadingType 2 /ColorSpace [/Separation /Orange /DeviceCMYK << /FunctionType 2 /Domain [0 1] "
+        "/C0 [0 0 0 0] /C1 [0 0.6 1 0.1] /N 1 >>] /Coords [0 0 300 0] /Function << /FunctionType 2 /Domain [0 1] "
+        "/C0 [0] /C1 [1] /N 1 >> >> >> >> >>");
+    add(fmt::format("<< /Length {} >>\nstream\n{}\nendstream", ops.size(), ops));
+    add(fmt::format("<< /Type /XObject /Subtype /Image /Width 1024 /Height 1024 /ColorSpace /DeviceCMYK "
+                    "/BitsPerComponent 8 /Length {} >>\nstream\n{}\nendstream",
+                    image.size(), image));
+    const std::size_t xref = out.size();
+    out += fmt::format("xref\n0 {}\n0000000000 65535 f\r\n", offsets.size() + 1);
+    for (const auto o : offsets) out += fmt::format("{:010} 00000 n\r\n", o);
+    out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", offsets.size() + 1, xref);
+    return std::vector<std::uint8_t>(out.begin(), out.end());
+  }();
+  return bytes;
+}
+
+void BM_CmykPageColourFilter(benchmark::State& state) {
+  const auto doc = pdf::read::open_slice(cmyk_page());
+  if (!doc) {
+    state.SkipWithError("the page did not open");
+    return;
+  }
+  pdf::raster::RasterSettings settings;
+  settings.x_scale = settings.y_scale = 2000.0f / 600;
+  for (auto _ : state) {
+    auto colors = PdfColors::active();
+    pdf::raster::Interpret interpret;
+    if (state.range(0)) interpret.colors = &colors;
+    auto r = pdf::raster::render(*doc, 0, interpret, settings);
+    if (!r) {
+      state.SkipWithError(std::string(r.error().text()).c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(r->pixels.data());
+  }
+}
+BENCHMARK(BM_CmykPageColourFilter)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void run_peer(benchmark::State& state, const std::string& command) {
   (void)pdf_bytes();

@@ -1,9 +1,18 @@
-// Rasterising page 0 at 256 px: a raster of its stated size, or one of the listed errors.
+// Rasterising page 0 at 256 px: a raster of its stated size, or one of the listed errors. Under a
+// working RGB space other than sRGB, so that every colour kind passes through the colour filter.
 #include <cstddef>
 #include <cstdint>
 
+#include "color/settings.h"
 #include "render/fuzz/check.h"
 #include "render/pdf_raster.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  vt::color::ColorSettings settings;
+  settings.rgb = vt::color::k_adobe_rgb_space;
+  vt::render::fuzz::check(vt::color::set_active(settings).has_value(), "the colour settings of the run");
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vt::render;

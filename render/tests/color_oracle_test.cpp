@@ -16,45 +16,17 @@
 #include <vector>
 
 #include "base/tests/tool_run.h"
+#include "render/tests/transicc.h"
 #include "color/settings.h"
 #include "render/color_tables.h"
 
 namespace vt::render {
 namespace {
 
-namespace fs = std::filesystem;
 
 // From libgs-common (scripts/deps.d/render.list).
 constexpr const char* kPressProfile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
 constexpr const char* kPressName = "Press (ghostscript default CMYK)";
-
-// The numbers `transicc` prints for each input line; a failure when it cannot be run.
-std::vector<std::vector<double>> transicc(const std::string& args, const std::vector<std::vector<double>>& input) {
-  // Test processes run side by side: each call its own input file.
-  static int calls = 0;
-  const fs::path in =
-      fs::path(::testing::TempDir()) / ("transicc-in-" + std::to_string(::getpid()) + "-" + std::to_string(++calls) + ".txt");
-  {
-    std::ofstream f(in);
-    for (const auto& row : input) {
-      for (double v : row) f << v << ' ';
-      f << '\n';
-    }
-  }
-  const auto run = test_tools::run_command("transicc -n " + args + " < " + test_tools::shell_quote(in.string()) +
-                                           " 2>/dev/null");
-  EXPECT_EQ(run.status, 0) << "transicc " << args << ": install scripts/deps.d/render.list";
-  std::vector<std::vector<double>> out;
-  for (const auto& line : test_tools::lines_of(run.out)) {
-    std::istringstream s(line);
-    std::vector<double> row;
-    for (double v; s >> v;) row.push_back(v);
-    if (!row.empty()) out.push_back(std::move(row));
-  }
-  EXPECT_EQ(out.size(), input.size()) << "transicc " << args;
-  fs::remove(in);
-  return out;
-}
 
 struct Error {
   double sum = 0, worst = 0;
