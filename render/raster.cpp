@@ -840,12 +840,9 @@ void RasterContext::stroke_path(const BezPath& path, const Stroke& stroke) {
   const auto& m = transform_;
   auto box = control_box(path, m);
   if (!box) return;
-  // The outline lies within the pen's reach of the control points: half the width, times the
-  // mitre limit for mitred joins or √2 for square caps, through the transform (its Frobenius norm
-  // bounds its stretch), and a pixel more for the flattening and the edge.
-  double factor = std::max(stroke.join == Join::miter ? std::max(stroke.miter_limit, 1.0) : 1.0,
-                           stroke.cap == Cap::square ? std::numbers::sqrt2 : 1.0);
-  double reach = stroke.width / 2 * factor * std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d) + 1;
+  // The outline lies within the pen's reach of the control points, through the transform (its
+  // Frobenius norm bounds its stretch), and a pixel more for the flattening and the edge.
+  double reach = pen_reach(stroke) * std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d) + 1;
   if (!std::isfinite(reach)) return;
   Op op;
   op.paint = paint_;
@@ -860,6 +857,12 @@ void RasterContext::stroke_path(const BezPath& path, const Stroke& stroke) {
     c = c ? c->union_with(op.bounds) : op.bounds;
   }
   ops_.push_back(std::move(op));
+}
+
+double pen_reach(const Stroke& stroke) {
+  const double factor = std::max(stroke.join == Join::miter ? std::max(stroke.miter_limit, 1.0) : 1.0,
+                                 stroke.cap == Cap::square ? std::numbers::sqrt2 : 1.0);
+  return stroke.width / 2 * factor;
 }
 
 CoverageMask CoverageMask::blank(std::uint32_t width, std::uint32_t height) {

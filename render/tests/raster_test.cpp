@@ -277,6 +277,29 @@ TEST(RasterAreas, PaintsSampleAlikeFarFromTheCanvasOrigin) {
   }
 }
 
+// A band draws a stroke only when the stroke's reach meets its rows. A sharp mitre reaches
+// 20 px below its corner at row 26 here (half the width × 1/sin(7°), under the limit of 10), past
+// the seam at row 32 of two bands; half the width and a pixel would leave it to the first band.
+TEST(RasterBands, AMitreTipAcrossABandSeamIsDrawnByTheBandBelow) {
+  std::vector<Step> steps(1);
+  steps[0].kind = 1;
+  steps[0].path.move_to({20, 2});
+  steps[0].path.line_to({23, 26});
+  steps[0].path.line_to({26, 2});
+  steps[0].paint = SolidPaint{{0, 0, 0, 1}};
+  steps[0].stroke.width = 5;
+  steps[0].stroke.join = Join::miter;
+  steps[0].stroke.miter_limit = 10;
+  const std::uint32_t w = 48, h = 64;
+  const auto one = render(w, h, 1, steps);
+  int tip = 0;
+  for (std::uint32_t y = 36; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) tip = std::max<int>(tip, one[(std::size_t{y} * w + x) * 4 + 3]);
+  EXPECT_EQ(tip, 255) << "the tip reaches well into the second band";
+  EXPECT_EQ(render(w, h, 2, steps), one);
+  EXPECT_EQ(render(w, h, 8, steps), one);
+}
+
 TEST(RasterBands, PlanSplitsRowsAmongThreadsAndCoversEveryRowOnce) {
   struct Case {
     std::uint32_t w, h;
