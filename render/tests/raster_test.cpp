@@ -260,7 +260,8 @@ TEST(RasterAreas, PaintsSampleAlikeFarFromTheCanvasOrigin) {
   img->height = 1;
   for (std::uint32_t i = 0; i < img->width; ++i)
     img->rgba.insert(img->rgba.end(), {static_cast<std::uint8_t>(i * 4), 0, static_cast<std::uint8_t>(255 - i * 4), 255});
-  for (const Paint& paint : {Paint{LinearPaint{{3.1, 0}, {2990.7, 1.3}, {1, 0, 0, 1}, {0, 0.5, 1, 1}}}, Paint{ImagePaint{img}}}) {
+  for (const Paint& paint : {Paint{LinearPaint{{3.1, 0}, {2990.7, 1.3}, {1, 0, 0, 1}, {0, 0.5, 1, 1}}}, Paint{ImagePaint{img}},
+                             Paint{RadialPaint{{2600.3, 1.1}, 2.5, {2610.7, 1.9}, 230.6, {1, 0, 0, 1}, {0, 0.5, 1, 0.7}}}}) {
     std::vector<Step> steps(1);
     steps[0].kind = 0;
     steps[0].path = geom::rect_path({0, 0, double(w), double(h)});
@@ -273,7 +274,7 @@ TEST(RasterAreas, PaintsSampleAlikeFarFromTheCanvasOrigin) {
     for (std::uint32_t y = 0; y < h; ++y)
       for (std::uint32_t x = 0; x < pw * 4; ++x)
         differing += part[std::size_t{y} * pw * 4 + x] != whole[(std::size_t{y} * w + x0) * 4 + x];
-    EXPECT_EQ(differing, 0U) << (std::holds_alternative<ImagePaint>(paint) ? "image" : "gradient");
+    EXPECT_EQ(differing, 0U) << paint.index();
   }
 }
 
