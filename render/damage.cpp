@@ -1,6 +1,7 @@
 #include "render/damage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 
 #include "base/numeric.h"
 #include "compose/wrap_among.h"
+#include "render/renderer.h"
 
 namespace vt::render::damage {
 namespace {
@@ -86,12 +88,40 @@ std::vector<doc::StoryId> text_stories(const doc::Item& item) {
   return out;
 }
 
-std::optional<geom::Rect> item_area(const doc::Item& item) {
+namespace {
+
+// Text set in a frame may stand out of it this far, in the frame's parent's coordinates.
+constexpr double kTextMargin = 24;
+
+// What the item and everything nested in it paint, in the parent's coordinates: each one's path
+// grown by its own reach, in its own units, and brought up through the transforms above it.
+// None when a reach is not finite.
+std::optional<geom::Rect> reach_bounds(const doc::Document& doc, const doc::Item& item) {
+  geom::Rect r = painted_bounds(item);
+  if (!item.is_group()) {
+    const double reach = base::max_num(drawn_reach(doc, item), 0.0);
+    if (!std::isfinite(reach)) return std::nullopt;
+    r = r.union_with(item.xf.transform_rect_bbox(item.inner_bounds().inflate(reach, reach)));
+  }
+  for (const auto& child : item.children()) {
+    const auto inner = reach_bounds(doc, *child);
+    if (!inner) return std::nullopt;
+    const double text = child->is_text_frame() ? kTextMargin : 0;
+    r = r.union_with(item.xf.transform_rect_bbox(grown(*inner, text, text)));
+  }
+  return r;
+}
+
+}  // namespace
+
+std::optional<geom::Rect> item_area(const doc::Document& doc, const doc::Item& item) {
   bool unbounded = false;
   item.walk([&](const doc::Item& i) { unbounded = unbounded || i.effects.any() || i.has_wrap(); });
   if (unbounded) return std::nullopt;
-  const double pad = base::max_num(item.stroke.extent(), 0) + 2 + (item.is_text_frame() ? 24 : 0);
-  const geom::Rect r = grown(painted_bounds(item), pad, pad);
+  const auto bounds = reach_bounds(doc, item);
+  if (!bounds) return std::nullopt;
+  const double pad = 2 + (item.is_text_frame() ? kTextMargin : 0);
+  const geom::Rect r = grown(*bounds, pad, pad);
   return finite(r) ? std::optional{r} : std::nullopt;
 }
 
@@ -115,9 +145,9 @@ struct Collector {
   Areas areas;
   bool unbounded = false;
 
-  void item(doc::SpreadRef ref, const doc::Item& it) {
+  void item(const doc::Document& d, doc::SpreadRef ref, const doc::Item& it) {
     if (unbounded) return;
-    if (auto r = item_area(it)) {
+    if (auto r = item_area(d, it)) {
       areas.emplace_back(ref, *r);
     } else {
       unbounded = true;
@@ -142,8 +172,8 @@ struct Collector {
   }
 };
 
-void spread_damage(const doc::Spread& before, const doc::Spread& after, doc::SpreadRef ref, Collector& out,
-                   std::unordered_set<doc::StoryId>& touched) {
+void spread_damage(const doc::Document& d0, const doc::Document& d1, const doc::Spread& before, const doc::Spread& after,
+                   doc::SpreadRef ref, Collector& out, std::unordered_set<doc::StoryId>& touched) {
   if (before.pages != after.pages) {
     out.unbounded = true;
     return;
@@ -159,18 +189,18 @@ void spread_damage(const doc::Spread& before, const doc::Spread& after, doc::Spr
   for (const auto& it : after.items) {
     const auto found = old_items.find(it->id);
     if (found == old_items.end()) {
-      out.item(ref, *it);
+      out.item(d1, ref, *it);
       touch(*it);
     } else if (!found->second->same_object(it)) {
-      out.item(ref, **found->second);
-      out.item(ref, *it);
+      out.item(d0, ref, **found->second);
+      out.item(d1, ref, *it);
       touch(**found->second);
       touch(*it);
     }
   }
   for (const auto& it : before.items) {
     if (new_items.contains(it->id)) continue;
-    out.item(ref, *it);
+    out.item(d0, ref, *it);
     touch(*it);
   }
   // The stacking order of the items both revisions hold.
@@ -181,7 +211,7 @@ void spread_damage(const doc::Spread& before, const doc::Spread& after, doc::Spr
     return ids;
   };
   if (kept_order(before, new_items) != kept_order(after, old_items)) {
-    for (const auto& it : after.items) out.item(ref, *it);
+    for (const auto& it : after.items) out.item(d1, ref, *it);
   }
 }
 
@@ -289,7 +319,7 @@ std::optional<std::vector<Area>> damage_with(const doc::Document& before, const 
     for (std::size_t i = 0; i < after.spreads->size() && !out.unbounded; ++i) {
       const auto& s0 = (*before.spreads)[i];
       const auto& s1 = (*after.spreads)[i];
-      if (!s0.same_object(s1)) spread_damage(*s0, *s1, doc::SpreadRef::doc_spread(i), out, touched);
+      if (!s0.same_object(s1)) spread_damage(before, after, *s0, *s1, doc::SpreadRef::doc_spread(i), out, touched);
     }
   }
   if (out.unbounded) return std::nullopt;

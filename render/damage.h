@@ -19,10 +19,12 @@ namespace vt::render::damage {
 [[nodiscard]] geom::Rect painted_bounds(const doc::Item& item);
 /// The stories of the text frames among the item and everything nested in it, the item first.
 [[nodiscard]] std::vector<doc::StoryId> text_stories(const doc::Item& item);
-/// The painted bounds grown by the stroke's extent plus 2 (24 more for a text frame), in the
-/// parent's coordinates; none when the item or anything in it has an effect or a text wrap, or
-/// when the area is not finite.
-[[nodiscard]] std::optional<geom::Rect> item_area(const doc::Item& item);
+/// The painted bounds, each path of the item and of everything nested in it grown by how far its
+/// stroke reaches (mitre tips, outside alignment, bands and arrowheads: `drawn_reach`, with the
+/// stroke kinds of `doc`) through the transforms down to it, nested text frames by 24, then all
+/// by 2 (and 24 more for a text frame), in the parent's coordinates; none when the item or
+/// anything in it has an effect or a text wrap, or when the area is not finite.
+[[nodiscard]] std::optional<geom::Rect> item_area(const doc::Document& doc, const doc::Item& item);
 /// The spread holding the text frame and its area in spread coordinates, grown by a tenth of its
 /// larger side plus 24 horizontally and 24 vertically; none when the frame is not in the document
 /// or the area is not finite.

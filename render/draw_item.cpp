@@ -21,18 +21,23 @@ bool hidden_by_options(const DrawCx& cx, const doc::Item& item) {
 
 geom::Rect path_box(const geom::BezPath& path) { return path.bounding_box().value_or(geom::Rect{}); }
 
-void form_field_indicator(RasterContext& rc, const doc::Item& item, const geom::Affine& to_device) {
-  const geom::Rect b = item.inner_bounds();
-  rc.set_transform(to_device);
-  rc.set_paint(SolidPaint{screen_color(0xFF8C50, 40)});
-  rc.fill_rect(b);
+// The outline of a form field's indicator, along its bounds.
+Stroke indicator_edge() {
   Stroke edge;
   edge.width = 0.75;
   edge.join = Join::round;
   edge.cap = Cap::round;
   edge.miter_limit = 4;
+  return edge;
+}
+
+void form_field_indicator(RasterContext& rc, const doc::Item& item, const geom::Affine& to_device) {
+  const geom::Rect b = item.inner_bounds();
+  rc.set_transform(to_device);
+  rc.set_paint(SolidPaint{screen_color(0xFF8C50, 40)});
+  rc.fill_rect(b);
   rc.set_paint(SolidPaint{screen_color(0xDC6E3C, 200)});
-  rc.stroke_path(geom::rect_path(b), edge);
+  rc.stroke_path(geom::rect_path(b), indicator_edge());
   const auto& field = *item.form_field;
   if (field.kind == doc::FieldKind::check_box && !field.value.empty() && field.value != "Off") {
     auto at = [&](double fx, double fy) { return geom::Point{b.x0 + fx * b.width(), b.y0 + fy * b.height()}; };
@@ -50,6 +55,11 @@ void form_field_indicator(RasterContext& rc, const doc::Item& item, const geom::
 }
 
 }  // namespace
+
+double drawn_reach(const doc::Document& doc, const doc::Item& item) {
+  const double stroke = stroke_reach(doc, item);
+  return item.form_field ? base::max_num(stroke, pen_reach(indicator_edge())) : stroke;
+}
 
 void draw_body_fill(RasterContext& rc, const DrawCx& cx, const doc::Item& item, const geom::BezPath& outline,
                     const geom::Affine& xf) {
@@ -144,8 +154,10 @@ void Renderer::draw_item_inner(RasterContext& rc, const DrawCx& cx, const doc::I
   }
 
   const bool effects = item.effects.any() && !fast;
-  geom::Rect box = xf.transform_rect_bbox(item.inner_bounds());
-  double grow = item.stroke.extent() + 2;
+  // The stroke reaches out in the item's own units, mitre tips and arrowheads included.
+  const double reach = drawn_reach(*cx.doc, item);
+  geom::Rect box = xf.transform_rect_bbox(item.inner_bounds().inflate(reach, reach));
+  double grow = 2;
   if (item.is_text_frame()) grow += std::max(box.width(), box.height()) / 4 + 36;
   if (effects) grow += effect_outset(item);
   box = box.inflate(grow, grow);

@@ -93,12 +93,10 @@ void fx::offscreen(RasterContext& rc, const DrawCx& cx, const Offscreen& plan, c
   inner.xf = to_sub * cx.xf;
   inner.pixel = cx.pixel * plan.scale;
   inner.threaded = false;
-  // Coarser than the device, the clip is applied where the pixmap is painted back instead.
-  std::optional<Clip> inside;
-  if (clip && plan.scale <= 1) inside = Clip{clip->path, to_sub * clip->xf};
-  push_clip(sub, inside);
+  // The clip is applied once, where the pixmap is painted back: its edge coverage taken inside
+  // as well would count twice on the outline. Drawn in place, the content lands on a copy of the
+  // surface laid back through the clip; painting the pixmap over that copy rounds alike.
   draw(sub, inner);
-  pop_clip(sub, inside);
   sub.flush();
   auto image = std::make_shared<PremulImage>();
   image->width = plan.width;

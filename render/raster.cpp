@@ -31,11 +31,88 @@ cairo_matrix_t to_cairo(const Affine& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}
 // Cairo hands paint matrices to pixman in 16.16 fixed point, correcting them about the centre of
 // the area drawn, which differs per band. With coefficients on a 2^-15 grid and the translation on
 // 2^-16, every band's matrix (offset by whole pixels) converts exactly, so bands sample paints at
-// the same points. Pixman's own grid is 2^-16: one bit is given up.
-Affine on_fixed_grid(const Affine& m) {
+// the same points. Pixman's own grid is 2^-16: one bit is given up. The translation is snapped
+// where the matrix takes `at`, a whole device pixel that moves with what is drawn: a part of the
+// canvas drawn on its own, its origin whole pixels away, then samples at the very same points.
+Affine on_fixed_grid(const Affine& m, geom::Point at) {
   auto snap = [](double v, double step) { return std::round(v / step) * step; };
   constexpr double c = 1.0 / 32768, t = 1.0 / 65536;
-  return {snap(m.a, c), snap(m.b, c), snap(m.c, c), snap(m.d, c), snap(m.e, t), snap(m.f, t)};
+  const Affine linear{snap(m.a, c), snap(m.b, c), snap(m.c, c), snap(m.d, c), 0, 0};
+  const geom::Point p = m * at, q = linear * at;  // q exact: a 2^-15 grid times whole pixels
+  return {linear.a, linear.b, linear.c, linear.d, snap(p.x, t) - q.x, snap(p.y, t) - q.y};
+}
+
+// The pixel about which an op's paint matrix is snapped: the corner of its bounds.
+geom::Point anchor(const geom::Rect& bounds) { return {std::floor(bounds.x0), std::floor(bounds.y0)}; }
+
+// The box of the control points moved by `m`, without a moved copy of the path. Paths reach it
+// finite, so plain comparisons do.
+std::optional<geom::Rect> control_box(const BezPath& path, const Affine& m = {}) {
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  bool any = false;
+  for (const auto& el : path.elements()) {
+    int n = el.kind == PathElKind::curve_to ? 3 : el.kind == PathElKind::quad_to ? 2 : el.kind == PathElKind::close_path ? 0 : 1;
+    for (int i = 0; i < n; ++i) {
+      const auto p = m * el.p[i];
+      x0 = p.x < x0 ? p.x : x0, y0 = p.y < y0 ? p.y : y0;
+      x1 = p.x > x1 ? p.x : x1, y1 = p.y > y1 ? p.y : y1;
+      any = true;
+    }
+  }
+  if (!any) return std::nullopt;
+  return geom::Rect{x0, y0, x1, y1};
+}
+
+// Whether Cairo fills the path as boxes: lines alone, each along an axis in its 24.8 fixed point
+// (rounded half to even, as Cairo converts), the closing line of every subpath included.
+bool fills_as_boxes(const BezPath& path) {
+  auto fixed = [](double v) { return std::nearbyint(v * 256); };
+  auto aligned = [&](geom::Point a, geom::Point b) { return fixed(a.x) == fixed(b.x) || fixed(a.y) == fixed(b.y); };
+  geom::Point start, at;
+  for (const auto& el : path.elements()) {
+    switch (el.kind) {
+      case PathElKind::move_to:
+        if (!aligned(at, start)) return false;
+        start = at = el.p[0];
+        break;
+      case PathElKind::line_to:
+        if (!aligned(at, el.p[0])) return false;
+        at = el.p[0];
+        break;
+      case PathElKind::close_path:
+        if (!aligned(at, start)) return false;
+        at = start;
+        break;
+      default: return false;
+    }
+  }
+  return aligned(at, start);
+}
+
+// Cairo's scan converter covers a pixel row from 15 sample lines where an edge starts, ends or
+// crosses another inside it, and by exact areas elsewhere: a few levels apart. An edge cut at the
+// surface's side ends inside a row, so a part of the canvas drawn on a surface of its own would
+// differ from the whole on every row an edge leaves it by. Two opposed zigzags just left of the
+// path, a vertex inside each of its rows on the surface, cancel exactly and have every row
+// sampled, on any surface. Boxes are exact already and are left as they are.
+void mark_rows(cairo_t* cr, const BezPath& path) {
+  const auto box = control_box(path);
+  if (!box || fills_as_boxes(path)) return;
+  double sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;
+  cairo_clip_extents(cr, &sx0, &sy0, &sx1, &sy1);
+  const double top = std::max(std::floor(box->y0), std::floor(sy0));
+  const double bottom = std::min(std::ceil(box->y1), std::ceil(sy1));
+  if (!(bottom > top)) return;
+  // One vertex in the middle of each row, and at least three, so that neither zigzag is flat.
+  const double rows = bottom - top, points = std::max(rows, 3.0);
+  const double x = std::floor(box->x0) - 2, step = 1.0 / 256;  // one unit of Cairo's fixed point
+  auto vertex = [&](double i) { cairo_line_to(cr, std::fmod(i, 2) == 0 ? x : x + step, top + (i + 0.5) * rows / points); };
+  cairo_new_sub_path(cr);
+  for (double i = 0; i < points; ++i) vertex(i);
+  cairo_close_path(cr);
+  cairo_new_sub_path(cr);
+  for (double i = points - 1; i >= 0; --i) vertex(i);
+  cairo_close_path(cr);
 }
 
 void append_path(cairo_t* cr, const BezPath& path) {
@@ -59,32 +136,15 @@ void append_path(cairo_t* cr, const BezPath& path) {
       case PathElKind::close_path: cairo_close_path(cr); break;
     }
   }
+  mark_rows(cr, path);
 }
 
-// The box of the control points moved by `m`, without a moved copy of the path. Paths reach it
-// finite, so plain comparisons do.
-std::optional<geom::Rect> control_box(const BezPath& path, const Affine& m = {}) {
-  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-  bool any = false;
-  for (const auto& el : path.elements()) {
-    int n = el.kind == PathElKind::curve_to ? 3 : el.kind == PathElKind::quad_to ? 2 : el.kind == PathElKind::close_path ? 0 : 1;
-    for (int i = 0; i < n; ++i) {
-      const auto p = m * el.p[i];
-      x0 = p.x < x0 ? p.x : x0, y0 = p.y < y0 ? p.y : y0;
-      x1 = p.x > x1 ? p.x : x1, y1 = p.y > y1 ? p.y : y1;
-      any = true;
-    }
-  }
-  if (!any) return std::nullopt;
-  return geom::Rect{x0, y0, x1, y1};
-}
-
-// The snapped inverse of a paint transform, made again only when the transform changes: a page
-// of fills mostly keeps one.
+// The inverse of a paint transform, made again only when the transform changes: a page of fills
+// mostly keeps one.
 const Affine& paint_inverse_of(const Affine& m) {
-  thread_local Affine last, inverse = on_fixed_grid(Affine{}.inverse());
+  thread_local Affine last, inverse;
   if (!(m == last)) {
-    inverse = on_fixed_grid(m.inverse());
+    inverse = m.inverse();
     last = m;
   }
   return inverse;
@@ -177,7 +237,7 @@ cairo_pattern_t* make_pattern(const Paint& paint, const std::vector<ColorStop>& 
 // while the next fills ask for the same colour, with no pattern made per fill; true when the
 // source holds other memory (a gradient's or an image's pixels), to be let go after the fill.
 bool set_source(cairo_t* cr, const Paint& paint, const std::vector<ColorStop>& stops, const Affine& paint_inverse,
-                std::vector<std::uint8_t>& scratch) {
+                geom::Point at, std::vector<std::uint8_t>& scratch) {
   if (const auto* solid = std::get_if<SolidPaint>(&paint)) {
     cairo_set_source_rgba(cr, solid->color.r, solid->color.g, solid->color.b, solid->color.a);
     return false;
@@ -185,7 +245,7 @@ bool set_source(cairo_t* cr, const Paint& paint, const std::vector<ColorStop>& s
   cairo_surface_t* image = nullptr;
   Affine to_pattern;
   cairo_pattern_t* pat = make_pattern(paint, stops, scratch, &image, &to_pattern);
-  cairo_matrix_t pm = to_cairo(on_fixed_grid(to_pattern * paint_inverse));
+  cairo_matrix_t pm = to_cairo(on_fixed_grid(to_pattern * paint_inverse, at));
   cairo_pattern_set_matrix(pat, &pm);
   cairo_set_source(cr, pat);
   cairo_pattern_destroy(pat);  // the context holds it, and it its surface
@@ -583,7 +643,7 @@ void replay_mask(cairo_t* cr, const RasterContext::Op& op, const Paint& paint, c
   cairo_identity_matrix(cr);
   Affine to_pattern;
   cairo_pattern_t* pat = make_pattern(paint, stops, scratch, &image, &to_pattern);
-  cairo_matrix_t pm = to_cairo(on_fixed_grid(to_pattern * op.paint_inverse));
+  cairo_matrix_t pm = to_cairo(on_fixed_grid(to_pattern * op.paint_inverse, anchor(op.bounds)));
   cairo_pattern_set_matrix(pat, &pm);
   cairo_set_source(cr, pat);
   cairo_mask_surface(cr, coverage, op.bounds.x0, op.bounds.y0);
@@ -634,7 +694,7 @@ void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Pa
         cairo_new_path(cr);
         // The source is set in device space, so its matrix reaches Cairo exactly as recorded.
         cairo_identity_matrix(cr);
-        const bool held = set_source(cr, paints[op.paint], stops[op.paint], op.paint_inverse, scratch);
+        const bool held = set_source(cr, paints[op.paint], stops[op.paint], op.paint_inverse, anchor(op.bounds), scratch);
         append_path(cr, op.stroke ? outlined(op) : op.path);
         cairo_set_fill_rule(cr, op.rule == geom::FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         cairo_fill(cr);
@@ -796,12 +856,9 @@ void RasterContext::stroke_path(const BezPath& path, const Stroke& stroke) {
   const auto& m = transform_;
   auto box = control_box(path, m);
   if (!box) return;
-  // The outline lies within the pen's reach of the control points: half the width, times the
-  // mitre limit for mitred joins or √2 for square caps, through the transform (its Frobenius norm
-  // bounds its stretch), and a pixel more for the flattening and the edge.
-  double factor = std::max(stroke.join == Join::miter ? std::max(stroke.miter_limit, 1.0) : 1.0,
-                           stroke.cap == Cap::square ? std::numbers::sqrt2 : 1.0);
-  double reach = stroke.width / 2 * factor * std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d) + 1;
+  // The outline lies within the pen's reach of the control points, through the transform (its
+  // Frobenius norm bounds its stretch), and a pixel more for the flattening and the edge.
+  double reach = pen_reach(stroke) * std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d) + 1;
   if (!std::isfinite(reach)) return;
   Op op;
   op.paint = paint_;
@@ -816,6 +873,12 @@ void RasterContext::stroke_path(const BezPath& path, const Stroke& stroke) {
     c = c ? c->union_with(op.bounds) : op.bounds;
   }
   ops_.push_back(std::move(op));
+}
+
+double pen_reach(const Stroke& stroke) {
+  const double factor = std::max(stroke.join == Join::miter ? std::max(stroke.miter_limit, 1.0) : 1.0,
+                                 stroke.cap == Cap::square ? std::numbers::sqrt2 : 1.0);
+  return stroke.width / 2 * factor;
 }
 
 CoverageMask CoverageMask::blank(std::uint32_t width, std::uint32_t height) {
@@ -838,7 +901,7 @@ void RasterContext::fill_mask(std::shared_ptr<const CoverageMask> mask, std::int
   Op op;
   op.kind = Op::Kind::mask;
   op.paint = paint_;
-  op.paint_inverse = on_fixed_grid(paint_transform_.inverse());
+  op.paint_inverse = paint_inverse_of(paint_transform_);
   op.bounds = {double(x), double(y), double(x) + mask->width, double(y) + mask->height};
   op.mask = std::move(mask);
   if (!open_.empty()) {

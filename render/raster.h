@@ -140,6 +140,10 @@ struct RasterStats {
   friend bool operator==(const RasterStats&, const RasterStats&) = default;
 };
 
+/// How far the stroke paints beyond its path, in the path's units: half the width, times the
+/// mitre limit for mitred joins or √2 for square caps, whichever is more. Bands cull by it.
+[[nodiscard]] double pen_reach(const Stroke& stroke);
+
 class RasterContext {
  public:
   /// Refuses a side of 0 and more than `kMaxPixels` pixels (naming the size) before allocating.

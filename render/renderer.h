@@ -248,6 +248,10 @@ class Renderer {
 void draw_body_fill(RasterContext& rc, const DrawCx& cx, const doc::Item& item, const geom::BezPath& outline,
                     const geom::Affine& xf);
 
+/// How far an item's own drawing may reach beyond its path, in its own units: its stroke
+/// (`stroke_reach`) and its form-field indicator's outline.
+[[nodiscard]] double drawn_reach(const doc::Document& doc, const doc::Item& item);
+
 /// How far an item's effects reach beyond its bounds.
 [[nodiscard]] double effect_outset(const doc::Item& item);
 

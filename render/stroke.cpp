@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "base/numeric.h"
 #include "color/swatch.h"
 #include "doc/arrow.h"
 #include "render/color.h"
@@ -16,6 +17,62 @@ Stroke base_stroke(const doc::Stroke& stroke) {
   s.cap = stroke.cap == doc::Cap::round ? Cap::round : stroke.cap == doc::Cap::projecting ? Cap::square : Cap::butt;
   s.join = stroke.join == doc::Join::round ? Join::round : stroke.join == doc::Join::bevel ? Join::bevel : Join::miter;
   return s;
+}
+
+namespace {
+
+// The stroke of an arrowhead's shape marked to be stroked.
+Stroke arrow_pen(double width) {
+  Stroke s;
+  s.width = width;
+  s.miter_limit = 4;
+  s.join = Join::miter;
+  s.cap = Cap::round;
+  return s;
+}
+
+}  // namespace
+
+double arrow_reach(doc::Arrowhead kind, double weight) {
+  if (kind == doc::Arrowhead::none) return 0;
+  // The head placed at the end of a straight line along x, well longer than any head.
+  doc::Stroke st;
+  st.weight = weight;
+  st.end = kind;
+  const double w = base::max_num(weight, 0.5);
+  const geom::Point tip{200 * w, 0};
+  geom::BezPath line;
+  line.move_to({0, 0});
+  line.line_to(tip);
+  const auto arrowed = doc::arrow::apply(line, st, false);
+  if (!arrowed) return 0;
+  double reach = 0;
+  for (const auto& shape : arrowed->shapes) {
+    const auto box = shape.path.bounding_box();
+    if (!box) continue;
+    for (const geom::Point corner : {geom::Point{box->x0, box->y0}, geom::Point{box->x1, box->y0},
+                                     geom::Point{box->x0, box->y1}, geom::Point{box->x1, box->y1}})
+      reach = base::max_num(reach, corner.distance(tip) + (shape.stroked ? pen_reach(arrow_pen(shape.width)) : 0));
+  }
+  return reach;
+}
+
+double stroke_reach(const doc::Document& doc, const doc::Item& item) {
+  const doc::Stroke& st = item.stroke;
+  if (st.is_none()) return 0;
+  const bool closed = item.path.is_closed();
+  Stroke pen = base_stroke(st);
+  if (closed && st.align == doc::StrokeAlign::outside) pen.width *= 2;
+  double reach = pen_reach(pen);
+  // A banded kind's bands, each a mitred stroke (limit 4) of its width about its offset line.
+  if (const auto bands = doc.stroke_kind(st.kind).bands()) {
+    for (const auto& b : *bands)
+      if (b.width > 0) reach = base::max_num(reach, st.weight * (std::abs(0.5 - b.start - b.width / 2) + 2 * b.width));
+  } else if (!std::holds_alternative<doc::StrokeType::Solid>(doc.stroke_kind(st.kind).kind)) {
+    reach = base::max_num(reach, st.weight);  // waves and hash marks keep within it
+  }
+  if (!closed) reach = base::max_num(reach, base::max_num(arrow_reach(st.start, st.weight), arrow_reach(st.end, st.weight)));
+  return reach;
 }
 
 void draw_stroke(Renderer&, RasterContext& rc, const DrawCx& cx, const doc::Item& item, const geom::BezPath& outline,
@@ -50,12 +107,7 @@ void draw_stroke(Renderer&, RasterContext& rc, const DrawCx& cx, const doc::Item
     if (!arrowed) return;
     for (const auto& shape : arrowed->shapes) {
       if (shape.stroked) {
-        Stroke s;
-        s.width = shape.width;
-        s.miter_limit = 4;
-        s.join = Join::miter;
-        s.cap = Cap::round;
-        rc.stroke_path(shape.path, s);
+        rc.stroke_path(shape.path, arrow_pen(shape.width));
       } else {
         rc.fill_path(shape.path, geom::FillRule::non_zero);
       }

@@ -63,12 +63,22 @@ TEST(DamageFields, PartsThatRecomposeOrRedrawWithoutASpreadOrStoryDiffer) {
 }
 
 TEST(DamageAreas, ItemsGrowByStrokeAndTextMarginsAndEffectsOrWrapsAreUnbounded) {
+  const doc::Document d = document({});
   doc::Item stroked = rect_item(1, {10, 10, 30, 20}, "Red");
   stroked.stroke.swatch = "Blue";
   stroked.stroke.weight = 4;
-  EXPECT_EQ(damage::item_area(stroked), (geom::Rect{4, 4, 36, 26}));
-  // An unstroked item keeps its stroke's weight of 1: 1 + 2 + 24 for a text frame.
-  EXPECT_EQ(damage::item_area(text_frame(2, {0, 0, 10, 10}, 5)), (geom::Rect{-27, -27, 37, 37}));
+  // Half the weight times the mitre limit (4), plus 2.
+  EXPECT_EQ(damage::item_area(d, stroked), (geom::Rect{0, 0, 40, 30}));
+  // Without a stroke: 2, and 24 more for a text frame.
+  EXPECT_EQ(damage::item_area(d, text_frame(2, {0, 0, 10, 10}, 5)), (geom::Rect{-26, -26, 36, 36}));
+
+  // A member's stroke through its group's transform: 20 × 4 / 2 in the member's units, scaled by 2.
+  doc::Item member = rect_item(9, {0, 0, 20, 10}, "Red");
+  member.stroke.swatch = "Blue";
+  member.stroke.weight = 20;
+  doc::Item scaled = group_item(10, {member});
+  scaled.xf = geom::Affine::translate({100, 0}) * geom::Affine::scale(2);
+  EXPECT_EQ(damage::item_area(d, scaled), (geom::Rect{100 - 80 - 2, -80 - 2, 140 + 80 + 2, 20 + 80 + 2}));
 
   // A group moved by its transform, holding a text frame: its painted bounds follow the members.
   doc::Item group = group_item(3, {text_frame(4, {0, 0, 10, 10}, 8), text_frame(5, {20, 0, 30, 10}, 6)});
@@ -78,12 +88,12 @@ TEST(DamageAreas, ItemsGrowByStrokeAndTextMarginsAndEffectsOrWrapsAreUnbounded) 
 
   doc::Item shadowed = rect_item(6, {0, 0, 10, 10}, "Red");
   shadowed.effects.drop_shadow.on = true;
-  EXPECT_FALSE(damage::item_area(shadowed));
-  EXPECT_FALSE(damage::item_area(group_item(7, {shadowed})));  // nested
+  EXPECT_FALSE(damage::item_area(d, shadowed));
+  EXPECT_FALSE(damage::item_area(d, group_item(7, {shadowed})));  // nested
   doc::Item wild = rect_item(8, {0, 0, 10, 10}, "Red");
   wild.stroke.swatch = "Blue";
   wild.stroke.weight = std::numeric_limits<double>::infinity();
-  EXPECT_FALSE(damage::item_area(wild));
+  EXPECT_FALSE(damage::item_area(d, wild));
 }
 
 TEST(DamageAreas, FrameAreaThroughItsGroupsOnItsSpread) {
@@ -143,20 +153,20 @@ TEST(DamageWith, Cases) {
     std::optional<Areas> expected;
   };
   const auto none = [](doc::Document&) {};
-  // An unstroked rectangle's stroke weight of 1 plus 2; a text frame 80 × 20 grows by 8 + 24
-  // horizontally and 24 vertically.
+  // An unstroked rectangle grows by 2, an unstroked text frame by 2 + 24 as an item; as a frame
+  // of a story, 80 × 20, by 8 + 24 horizontally and 24 vertically.
   const Case cases[] = {
       {"an equal copy", none, none, true, Areas{}},
       {"a rectangle moved", none,
        [](doc::Document& d) { d.update_item(doc::ItemId{1}, [](doc::Item& i) { i.xf = geom::Affine::translate({100, 0}); }); },
-       true, Areas{on(0, {7, 7, 33, 23}), on(0, {107, 7, 133, 23})}},
+       true, Areas{on(0, {8, 8, 32, 22}), on(0, {108, 8, 132, 22})}},
       {"an item on the second spread removed", none,
        [](doc::Document& d) { d.spread_mut(1).items.clear(); d.forget_item_index(); }, true,
        // Its item area, and the frame area of the frame its story lost.
-       Areas{on(1, {-17, -17, 117, 57}), on(1, {-22, -14, 122, 54})}},
+       Areas{on(1, {-16, -16, 116, 56}), on(1, {-22, -14, 122, 54})}},
       {"an item added", none,
        [](doc::Document& d) { ASSERT_TRUE(d.insert_item(doc::SpreadRef::doc_spread(0), rect_item(5, {0, 70, 10, 80}, "Red"))); },
-       true, Areas{on(0, {-3, 67, 13, 83})}},
+       true, Areas{on(0, {-2, 68, 12, 82})}},
       {"the fill of an item with a drop shadow", [](doc::Document& d) {
          d.update_item(doc::ItemId{1}, [](doc::Item& i) { i.effects.drop_shadow.on = true; });
        },
@@ -246,7 +256,8 @@ TEST(DamageWith, BringingAnItemToTheFrontRepaintsEveryItemOfItsSpread) {
   const auto got = damage::damage_with(before, after, nullptr);
   ASSERT_TRUE(got);
   Areas expected;
-  for (const auto& it : after.spread(doc::SpreadRef::doc_spread(0))->items) expected.push_back(on(0, *damage::item_area(*it)));
+  for (const auto& it : after.spread(doc::SpreadRef::doc_spread(0))->items)
+    expected.push_back(on(0, *damage::item_area(after, *it)));
   EXPECT_EQ(*got, expected);
   EXPECT_EQ(got->size(), 5u);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "geom/shapes.h"
 #include "render/color.h"
 #include "render/renderer.h"
@@ -323,20 +325,39 @@ TEST_F(DrawTest, CullingGrowsByStrokeTextAndEffectMargins) {
   };
   const Case cases[] = {
       {[](doc::Item&) {}, DisplayQuality::high, 0},
-      {[](doc::Item& i) { i.stroke.weight = 19; }, DisplayQuality::high, 1},
-      {[](doc::Item& i) { i.content.kind = doc::TextFrame{doc::StoryId{9}, {}}; }, DisplayQuality::high, 1},
+      {[](doc::Item& i) { i.stroke.weight = 19; }, DisplayQuality::high, 0},  // no stroke paint
+      // Half the weight times the mitre limit (4) reaches past 20, a round join does not.
+      {[](doc::Item& i) { i.stroke.swatch = "Blue", i.stroke.weight = 10; }, DisplayQuality::high, 1},
+      {[](doc::Item& i) { i.stroke.swatch = "Blue", i.stroke.weight = 10, i.stroke.join = doc::Join::round; },
+       DisplayQuality::high, 0},
+      {[](doc::Item& i) { i.stroke.swatch = "Blue", i.stroke.weight = 10, i.stroke.miter_limit = 3; },
+       DisplayQuality::high, 0},
+      // Outside a closed path the pen is twice as wide; the item's scale scales the pen.
       {[](doc::Item& i) {
-         i.effects.drop_shadow.on = true;
-         i.effects.drop_shadow.distance = 10;
-         i.effects.drop_shadow.size = 5;
+         i.stroke.swatch = "Blue", i.stroke.weight = 10, i.stroke.join = doc::Join::round;
+         i.stroke.align = doc::StrokeAlign::outside;
+       },
+       DisplayQuality::high, 0},
+      {[](doc::Item& i) {
+         i.stroke.swatch = "Blue", i.stroke.weight = 10, i.stroke.join = doc::Join::round;
+         i.stroke.align = doc::StrokeAlign::outside;
+         i.stroke.miter_limit = 20;  // not mitred: no matter
+         i.path = geom::shapes::rectangle({-20, 5, 0, 20});
+         i.xf = geom::Affine::translate({-20, 0}) * geom::Affine::scale(2);
        },
        DisplayQuality::high, 1},
       {[](doc::Item& i) {
-         i.effects.drop_shadow.on = true;
-         i.effects.drop_shadow.distance = 10;
-         i.effects.drop_shadow.size = 5;
+         i.stroke.swatch = "Blue", i.stroke.weight = 10, i.stroke.join = doc::Join::round;
+         i.path = geom::shapes::rectangle({-20, 5, 0, 20});
+         i.xf = geom::Affine::translate({-20, 0}) * geom::Affine::scale(4);
        },
-       DisplayQuality::fast, 0},
+       DisplayQuality::high, 1},
+      {[](doc::Item& i) {
+         i.stroke.swatch = "Blue", i.stroke.weight = 10, i.stroke.join = doc::Join::round;
+         i.path = geom::shapes::rectangle({-20, 5, 0, 20});
+         i.xf = geom::Affine::translate({-20, 0}) * geom::Affine::scale(3);
+       },
+       DisplayQuality::high, 0},
   };
   for (const auto& c : cases) {
     doc::Item it = rect_item(80, {-60, 10, -20, 40}, "Red");
@@ -349,6 +370,31 @@ TEST_F(DrawTest, CullingGrowsByStrokeTextAndEffectMargins) {
     ASSERT_TRUE(renderer.render(d, cache, std::span(&placed, 1), 100, 100, {}, o));
     EXPECT_EQ(renderer.stats().items, c.items);
   }
+
+  // A sharp corner 20 points left of the view: its mitre (3 × 1/sin 7°, under the limit of 10)
+  // reaches 4.6 points into it, while its path, the weight and 2 stay out. The view draws the tip
+  // as a view of the whole item does.
+  geom::BezPath sharp;
+  sharp.move_to({-80, 24 - 60 * std::tan(0.122)});
+  sharp.line_to({-20, 24});
+  sharp.line_to({-80, 24 + 60 * std::tan(0.122)});
+  sharp.close_path();
+  doc::Item mitred = doc::Item::make(doc::ItemId{81}, kTop, doc::Shape::polygon, geom::PathData::from_bezpath(sharp));
+  mitred.stroke.swatch = "Blue";
+  mitred.stroke.weight = 6;
+  mitred.stroke.miter_limit = 10;
+  const doc::Document d = document({spread(1, {page(-100, 200, 100)}, {mitred})});
+  const Placed placed{doc::SpreadRef::doc_spread(0), {}};
+  const auto part = renderer.render(d, cache, std::span(&placed, 1), 100, 100, {}, {});
+  const auto whole = renderer.render(d, cache, std::span(&placed, 1), 200, 100, geom::Affine::translate({100, 0}), {});
+  ASSERT_TRUE(part && whole);
+  int tip = 255;
+  for (std::uint32_t x = 0; x < 100; ++x)
+    for (std::uint32_t y = 0; y < 100; ++y) {
+      EXPECT_EQ(at(*part, x, y), at(*whole, x + 100, y)) << x << "," << y;
+      tip = std::min(tip, at(*part, x, y)[0]);
+    }
+  EXPECT_LT(tip, 200) << "the tip shows in the view";
 }
 
 }  // namespace

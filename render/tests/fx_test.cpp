@@ -12,6 +12,7 @@
 #include "base/tests/tool_run.h"
 #include "color/swatch.h"
 #include "geom/bezpath.h"
+#include "geom/shapes.h"
 #include "render/fx.h"
 #include "render/renderer.h"
 #include "render/tests/render_fixtures.h"
@@ -247,6 +248,51 @@ TEST_F(FxDraw, InnerEffectsStayInsideTheOutline) {
   EXPECT_LT(at(b, 43, 100)[0], 128 - 20);
   EXPECT_NEAR(at(b, 100, 100)[0], 128, 2);
   EXPECT_EQ(at(b, 163, 100), kWhite);
+}
+
+// Banded, every effect is drawn offscreen and painted back; in one band it is drawn in place.
+// Each kind on a turned ellipse over a stroked square, at a fractional scale, across many seams.
+TEST_F(FxDraw, EveryEffectGivesTheOneBandPixelsOnAnyBandCount) {
+  struct Kind {
+    const char* name;
+    void (*set)(doc::Effects&);
+  };
+  const Kind kinds[] = {
+      {"drop shadow", [](doc::Effects& e) { e.drop_shadow.on = true, e.drop_shadow.size = 9, e.drop_shadow.spread = 30; }},
+      {"outer glow", [](doc::Effects& e) { e.outer_glow.on = true, e.outer_glow.size = 11; }},
+      {"feather", [](doc::Effects& e) { e.feather = 14, e.feather_options.corners = doc::FeatherCorners::sharp; }},
+      {"directional feather", [](doc::Effects& e) { e.directional_feather.on = true, e.directional_feather.widths = {9, 0, 21, 5}; }},
+      {"gradient feather", [](doc::Effects& e) { e.gradient_feather.on = true, e.gradient_feather.radial = true; }},
+      {"inner shadow", [](doc::Effects& e) { e.inner_shadow.on = true, e.inner_shadow.choke = 20; }},
+      {"inner glow", [](doc::Effects& e) { e.inner_glow.on = true, e.inner_glow.color = "Green"; }},
+      {"inner glow from the centre", [](doc::Effects& e) {
+         e.inner_glow.on = true, e.inner_glow.center = true, e.inner_glow.technique = doc::GlowTechnique::precise;
+       }},
+      {"satin", [](doc::Effects& e) { e.satin.on = true, e.satin.opacity = 1; }},
+      {"inverted satin", [](doc::Effects& e) { e.satin.on = true, e.satin.invert = true; }},
+      {"bevel", [](doc::Effects& e) { e.bevel.on = true, e.bevel.size = 12; }},
+  };
+  for (const Kind& kind : kinds) {
+    doc::Item under = rect_item(1, {30, 50, 110, 130}, "Blue");
+    under.stroke.swatch = "Green";
+    under.stroke.weight = 5;
+    doc::Item it = rect_item(2, {0, 0, 120, 70}, "Red");
+    it.path = geom::shapes::ellipse({0, 0, 120, 70});
+    it.xf = geom::Affine::translate({95, 40}) * geom::Affine::rotate(0.6);
+    it.stroke.swatch = "Half";
+    it.stroke.weight = 3;
+    kind.set(it.effects);
+    renderer.set_threads(0);
+    const Rendered one = draw({under, it}, {}, 1.37);
+    EXPECT_NE(one.pixels, draw({under, rect_item(2, {0, 0, 0, 0}, "Red")}, {}, 1.37).pixels) << kind.name;
+    for (const std::uint16_t threads : {2, 8, 15}) {
+      renderer.set_threads(threads);
+      const Rendered banded = draw({under, it}, {}, 1.37);
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < one.pixels.size(); ++i) differing += banded.pixels[i] != one.pixels[i];
+      EXPECT_EQ(differing, 0U) << kind.name << " on " << threads << " threads";
+    }
+  }
 }
 
 TEST_F(FxDraw, AFarReachingBlurDrawnOffscreenAtAReducedScaleKeepsTheGaussiansCoverage) {

@@ -231,6 +231,83 @@ RC_GTEST_PROP(RasterBands, AnyBandCountGivesTheOneBandPixels, ()) {
             render(w, tall, 1, scene, static_cast<std::uint8_t>(background)));
 }
 
+// The scene moved by whole device pixels, as a render of part of the canvas draws it.
+std::vector<Step> moved_by(std::vector<Step> steps, std::int64_t dx, std::int64_t dy) {
+  const Affine by = Affine::translate({double(dx), double(dy)});
+  for (auto& s : steps) {
+    s.transform = by * s.transform;
+    s.paint_transform = by * s.paint_transform;
+    s.mask_x += dx;
+    s.mask_y += dy;
+  }
+  return steps;
+}
+
+// A repaint draws part of the canvas on a smaller context, its origin a whole number of pixels
+// away: each of its pixels must be the one the whole canvas gets there.
+RC_GTEST_PROP(RasterAreas, APartDrawnAtAWholePixelOffsetGivesTheWholeCanvasPixels, ()) {
+  const std::uint32_t w = 61, h = 47;
+  const auto scene = random_scene(w, h);
+  const auto x0 = *rc::gen::inRange<std::uint32_t>(0, w), y0 = *rc::gen::inRange<std::uint32_t>(0, h);
+  const auto pw = *rc::gen::inRange<std::uint32_t>(1, w - x0 + 1), ph = *rc::gen::inRange<std::uint32_t>(1, h - y0 + 1);
+  const auto background = static_cast<std::uint8_t>(*rc::gen::inRange(0, 256));
+  const auto whole = render(w, h, 0, scene, background);
+  const auto part = render(pw, ph, 0, moved_by(scene, -std::int64_t{x0}, -std::int64_t{y0}), background);
+  for (std::uint32_t y = 0; y < ph; ++y)
+    for (std::uint32_t x = 0; x < pw * 4; ++x)
+      RC_ASSERT(int(part[std::size_t{y} * pw * 4 + x]) == int(whole[(std::size_t{y0 + y} * w + x0) * 4 + x]));
+}
+
+// Paint matrices lose a little to Cairo's fixed point; a part drawn far from the canvas origin
+// must lose the same, or gradients and images step a level apart from the whole canvas.
+TEST(RasterAreas, PaintsSampleAlikeFarFromTheCanvasOrigin) {
+  const std::uint32_t w = 3000, h = 3, x0 = 2551, pw = 400;
+  auto img = std::make_shared<PremulImage>();
+  img->width = 64;
+  img->height = 1;
+  for (std::uint32_t i = 0; i < img->width; ++i)
+    img->rgba.insert(img->rgba.end(), {static_cast<std::uint8_t>(i * 4), 0, static_cast<std::uint8_t>(255 - i * 4), 255});
+  for (const Paint& paint : {Paint{LinearPaint{{3.1, 0}, {2990.7, 1.3}, {1, 0, 0, 1}, {0, 0.5, 1, 1}}}, Paint{ImagePaint{img}},
+                             Paint{RadialPaint{{2600.3, 1.1}, 2.5, {2610.7, 1.9}, 230.6, {1, 0, 0, 1}, {0, 0.5, 1, 0.7}}}}) {
+    std::vector<Step> steps(1);
+    steps[0].kind = 0;
+    steps[0].path = geom::rect_path({0, 0, double(w), double(h)});
+    steps[0].paint = paint;
+    if (std::holds_alternative<ImagePaint>(paint))
+      steps[0].paint_transform = Affine::translate({0.37, 0}) * Affine::scale_non_uniform(46.83, 1.9);
+    const auto whole = render(w, h, 0, steps);
+    const auto part = render(pw, h, 0, moved_by(steps, -std::int64_t{x0}, 0));
+    std::size_t differing = 0;
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < pw * 4; ++x)
+        differing += part[std::size_t{y} * pw * 4 + x] != whole[(std::size_t{y} * w + x0) * 4 + x];
+    EXPECT_EQ(differing, 0U) << paint.index();
+  }
+}
+
+// A band draws a stroke only when the stroke's reach meets its rows. A sharp mitre reaches
+// 20 px below its corner at row 26 here (half the width × 1/sin(7°), under the limit of 10), past
+// the seam at row 32 of two bands; half the width and a pixel would leave it to the first band.
+TEST(RasterBands, AMitreTipAcrossABandSeamIsDrawnByTheBandBelow) {
+  std::vector<Step> steps(1);
+  steps[0].kind = 1;
+  steps[0].path.move_to({20, 2});
+  steps[0].path.line_to({23, 26});
+  steps[0].path.line_to({26, 2});
+  steps[0].paint = SolidPaint{{0, 0, 0, 1}};
+  steps[0].stroke.width = 5;
+  steps[0].stroke.join = Join::miter;
+  steps[0].stroke.miter_limit = 10;
+  const std::uint32_t w = 48, h = 64;
+  const auto one = render(w, h, 1, steps);
+  int tip = 0;
+  for (std::uint32_t y = 36; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) tip = std::max<int>(tip, one[(std::size_t{y} * w + x) * 4 + 3]);
+  EXPECT_EQ(tip, 255) << "the tip reaches well into the second band";
+  EXPECT_EQ(render(w, h, 2, steps), one);
+  EXPECT_EQ(render(w, h, 8, steps), one);
+}
+
 TEST(RasterBands, PlanSplitsRowsAmongThreadsAndCoversEveryRowOnce) {
   struct Case {
     std::uint32_t w, h;
@@ -282,7 +359,7 @@ TEST(RasterTiles, CairoRefusesPastItsLimitAndTilesStartPastTheTileSide) {
 // Cairo's 1/256 grid, so that moving the scene is exact). Cairo splits edges that leave a surface
 // sideways, so pixels on edges crossing the seam may differ by a few levels (4 measured); a lost or
 // doubled piece differs by far more.
-TEST(RasterTiles, TilesMatchAnUntiledRenderAcrossTheSeamButForEdgeLevels) {
+TEST(RasterTiles, TilesMatchAnUntiledRenderAcrossTheSeam) {
   const std::uint32_t wide = kTileSide + 300, h = 40, x0 = kTileSide - 150, narrow = 300;
   auto cx = RasterContext::make(wide, h, 2);
   ASSERT_TRUE(cx);
@@ -331,8 +408,8 @@ TEST(RasterTiles, TilesMatchAnUntiledRenderAcrossTheSeamButForEdgeLevels) {
       worst = std::max(worst, std::abs(int(a) - int(b)));
       inked += b != 0;
     }
-  EXPECT_LE(worst, 8);
-  EXPECT_LT(differing * 100, inked);
+  EXPECT_EQ(worst, 0);
+  EXPECT_EQ(differing, 0U);
   EXPECT_GT(inked, 1000U);  // the scene does cross the seam
 }
 

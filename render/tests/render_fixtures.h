@@ -34,6 +34,14 @@ inline doc::Item rect_item(std::uint64_t id, geom::Rect r, std::string fill, doc
   return it;
 }
 
+/// A solid, centred stroke of `swatch` at `weight`, mitred at the limit of 4.
+inline doc::Stroke stroke_of(std::string swatch, double weight) {
+  doc::Stroke st;
+  st.swatch = std::move(swatch);
+  st.weight = weight;
+  return st;
+}
+
 inline doc::Item group_item(std::uint64_t id, std::vector<doc::Item> members, doc::LayerId layer = kTop) {
   doc::Item g = doc::Item::make(doc::ItemId{id}, layer, doc::Shape::group, {});
   doc::Content::Group content;

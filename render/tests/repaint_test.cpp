@@ -9,6 +9,7 @@
 
 #include "doc/mark_records.h"
 #include "render/damage.h"
+#include "render/stroke.h"
 #include "render/tests/line_composer.h"
 #include "render/tests/render_fixtures.h"
 
@@ -47,6 +48,52 @@ std::string varied(std::size_t n, char first) {
   return s;
 }
 
+doc::Item shape_item(std::uint64_t id, doc::Shape shape, const geom::BezPath& path, std::string fill) {
+  doc::Item it = doc::Item::make(doc::ItemId{id}, kTop, shape, geom::PathData::from_bezpath(path));
+  it.fill = doc::Fill::of_swatch(std::move(fill));
+  return it;
+}
+
+// What reaches past a path: a group member's wide stroke through the group's scale, a sharp
+// mitre, an ellipse with a gradient, an open curve with arrowheads, an outside stroke on a turned
+// square; an item with effects under them, which edits of the others repaint around.
+std::vector<doc::Item> reaching_items() {
+  doc::Item member = rect_item(41, {0, 0, 20, 14}, "Half");
+  member.stroke = stroke_of("Red", 20);
+  doc::Item group = group_item(40, {member});
+  group.xf = geom::Affine::translate({250, 45}) * geom::Affine::scale(0.8);
+  geom::BezPath sharp;
+  sharp.move_to({0, 0});
+  sharp.line_to({60, 4});
+  sharp.line_to({0, 9});
+  sharp.close_path();
+  doc::Item mitred = shape_item(42, doc::Shape::polygon, sharp, "Green");
+  mitred.stroke = stroke_of("Blue", 6);
+  mitred.stroke.miter_limit = 10;
+  mitred.xf = geom::Affine::translate({120, 55});
+  doc::Item oval = shape_item(43, doc::Shape::oval, geom::shapes::ellipse({0, 0, 70, 36}).to_bezpath(), "Ramp");
+  oval.stroke = stroke_of("Green", 4);
+  oval.xf = geom::Affine::translate({300, 20}) * geom::Affine::rotate(0.4);
+  geom::BezPath curve;
+  curve.move_to({0, 30});
+  curve.curve_to({20, -20}, {45, 60}, {80, 5});
+  doc::Item arrowed = shape_item(44, doc::Shape::path, curve, "[None]");
+  arrowed.stroke = stroke_of("Red", 2.5);
+  arrowed.stroke.start = doc::Arrowhead::barbed;
+  arrowed.stroke.end = doc::Arrowhead::simple;
+  arrowed.xf = geom::Affine::translate({30, 55});
+  doc::Item outside = rect_item(45, {0, 0, 24, 24}, "Blue");
+  outside.stroke = stroke_of("Half", 5);
+  outside.stroke.align = doc::StrokeAlign::outside;
+  outside.xf = geom::Affine::translate({200, 60}) * geom::Affine::rotate(0.7);
+  doc::Item effected = shape_item(46, doc::Shape::oval, geom::shapes::ellipse({0, 0, 90, 50}).to_bezpath(), "Red");
+  effected.effects.inner_shadow.on = true;
+  effected.effects.drop_shadow.on = true;
+  effected.effects.bevel.on = true;
+  effected.xf = geom::Affine::translate({150, 25});
+  return {effected, group, mitred, oval, arrowed, outside};
+}
+
 doc::Document scene() {
   doc::Item styled = rect_item(2, {40, 20, 110, 50}, "Blue");
   styled.stroke.swatch = "Green";
@@ -56,10 +103,11 @@ doc::Document scene() {
   grouped.stroke.swatch = "[None]";
   doc::Item group = group_item(3, {grouped});
   group.xf = geom::Affine::translate({230, 20});
+  std::vector<doc::Item> first = {rect_item(1, {10, 10, 70, 40}, "Red"), styled, group,
+                                   frame_item(11, {20, 45, 120, 90}, 100), frame_item(12, {220, 10, 320, 40}, 100)};
+  for (auto& it : reaching_items()) first.push_back(std::move(it));
   doc::Document d = document(
-      {spread(1, {page(0, 200, 100), page(200, 200, 100)},
-              {rect_item(1, {10, 10, 70, 40}, "Red"), styled, group, frame_item(11, {20, 45, 120, 90}, 100),
-               frame_item(12, {220, 10, 320, 40}, 100)}),
+      {spread(1, {page(0, 200, 100), page(200, 200, 100)}, std::move(first)),
        spread(5, {page(0, 200, 100)}, {frame_item(13, {10, 10, 110, 40}, 100), frame_item(14, {120, 50, 190, 90}, 200)})},
       {spread(6, {page(0, 200, 100)}, {rect_item(30, {150, 70, 190, 95}, "Green")})});
   for (std::size_t i = 0; i < 2; ++i)
@@ -72,14 +120,18 @@ doc::Document scene() {
                            base::Shared<doc::Story>(story_of(200, varied(40, 'f'), {doc::ItemId{14}}, 5, 5)));
   d.conditions = {doc::Condition{"Draft", {255, 0, 0}, true}};
   d.stroke_styles = {doc::StrokeStyleDef{"Rule", {}}};
+  color::Gradient ramp;
+  ramp.stops = {color::GradientStop::make(0, color::Color::rgb(1, 0.5f, 0)), color::GradientStop::make(1, color::Color::rgb(0, 0.25f, 1))};
+  d.swatches_mut().push_back(color::Swatch{"Ramp", color::SwatchGradient{ramp}});
   return d;
 }
 
-const std::vector<std::uint64_t> kMovable = {1, 2, 3, 11, 12, 13, 14};
-const std::vector<std::string> kFills = {"Red", "Green", "Blue", "Half", "[None]"};
+const std::vector<std::uint64_t> kMovable = {1, 2, 3, 11, 12, 13, 14, 40, 42, 43, 44, 45, 46};
+const std::vector<std::uint64_t> kStroked = {2, 41, 42, 43, 44, 45};
+const std::vector<std::string> kFills = {"Red", "Green", "Blue", "Half", "Ramp", "[None]"};
 
-enum class Edit { move, fill, stroke_weight, type, erase, footnote, xref, reorder, parent_item, condition,
-                  stroke_style, swatch, exception, count };
+enum class Edit { move, turn, fill, stroke_weight, stroke_shape, type, erase, footnote, xref, reorder, parent_item,
+                  condition, stroke_style, swatch, exception, count };
 
 // One random edit; its name for the counterexample.
 std::string apply_random_edit(doc::Document& d) {
@@ -92,16 +144,42 @@ std::string apply_random_edit(doc::Document& d) {
       d.update_item(doc::ItemId{id}, [&](doc::Item& i) { i.xf = geom::Affine::translate({dx, dy}) * i.xf; });
       return "move " + std::to_string(id);
     }
+    case Edit::turn: {
+      // Moves by fractions of a point, turns and scales: edges and mitres land anywhere.
+      const auto id = *rc::gen::elementOf(kMovable);
+      const double a = *rc::gen::inRange(-30, 31) / 20.0, k = *rc::gen::inRange(6, 15) / 10.0;
+      const double dx = *rc::gen::inRange(-100, 101) / 7.0, dy = *rc::gen::inRange(-100, 101) / 9.0;
+      d.update_item(doc::ItemId{id}, [&](doc::Item& i) {
+        i.xf = i.xf * geom::Affine::translate({dx, dy}) * geom::Affine::rotate(a) * geom::Affine::scale(k);
+      });
+      return "turn " + std::to_string(id);
+    }
+    case Edit::stroke_shape: {
+      const auto id = *rc::gen::elementOf(kStroked);
+      const int what = *rc::gen::inRange(0, 5);
+      const double limit = *rc::gen::inRange(1, 30);
+      const auto head = static_cast<doc::Arrowhead>(*rc::gen::inRange(0, 12));
+      d.update_item(doc::ItemId{id}, [&](doc::Item& i) {
+        auto& st = i.stroke;
+        if (what == 0) st.miter_limit = limit;
+        if (what == 1) st.align = st.align == doc::StrokeAlign::outside ? doc::StrokeAlign::center : doc::StrokeAlign::outside;
+        if (what == 2) st.join = st.join == doc::Join::miter ? doc::Join::round : doc::Join::miter;
+        if (what == 3) st.end = head;
+        if (what == 4) st.cap = st.cap == doc::Cap::projecting ? doc::Cap::butt : doc::Cap::projecting;
+      });
+      return "stroke shape " + std::to_string(what) + " of " + std::to_string(id);
+    }
     case Edit::fill: {
-      const auto id = *rc::gen::element<std::uint64_t>(1, 2, 4);
+      const auto id = *rc::gen::element<std::uint64_t>(1, 2, 4, 41, 43, 45);
       const std::string fill = *rc::gen::elementOf(kFills);
       d.update_item(doc::ItemId{id}, [&](doc::Item& i) { i.fill.swatch = fill; });
       return "fill " + std::to_string(id) + " " + fill;
     }
     case Edit::stroke_weight: {
-      const double w = *rc::gen::inRange(0, 9);
-      d.update_item(doc::ItemId{2}, [&](doc::Item& i) { i.stroke.weight = w; });
-      return "stroke weight " + std::to_string(w);
+      const auto id = *rc::gen::elementOf(kStroked);
+      const double w = *rc::gen::inRange(0, 25);
+      d.update_item(doc::ItemId{id}, [&](doc::Item& i) { i.stroke.weight = w; });
+      return "stroke weight " + std::to_string(w) + " of " + std::to_string(id);
     }
     case Edit::type: {
       const auto id = story_id();
@@ -179,9 +257,10 @@ struct Canvas {
   const geom::Affine view = geom::Affine::translate({3.3, 2.6}) * geom::Affine::scale(0.75);
   static constexpr std::uint32_t kWidth = 308, kHeight = 166;
 
-  Canvas() {
-    renderer.set_threads(0);
+  explicit Canvas(std::uint16_t threads) {
+    renderer.set_threads(threads);
     install_stand_ins(renderer);
+    install_stroke(renderer.handoffs);  // mitres, alignment and arrowheads as drawn
   }
   Rendered render(const doc::Document& d, std::uint32_t w, std::uint32_t h, const geom::Affine& v) {
     auto r = renderer.render(d, cache, placed, w, h, v, RenderOptions{});
@@ -212,7 +291,8 @@ struct Canvas {
 TEST(Repaint, DamagedAreasRedrawnOverThePreviousImageEqualAFullRender) {
   int bounded = 0, unbounded = 0, changed_pixels = 0;
   const bool ok = rc::check("damaged areas cover every changed pixel", [&] {
-    Canvas canvas;
+    // Banded, effects are drawn offscreen.
+    Canvas canvas(*rc::gen::element<std::uint16_t>(0, 3));
     doc::Document current = scene();
     Rendered image = canvas.full(current);
     const int steps = *rc::gen::inRange(1, 8);

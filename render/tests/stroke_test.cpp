@@ -33,13 +33,6 @@ doc::Item path_item(std::uint64_t id, std::vector<geom::Point> points, bool clos
   return it;
 }
 
-doc::Stroke stroke_of(std::string swatch, double weight) {
-  doc::Stroke s;
-  s.swatch = std::move(swatch);
-  s.weight = weight;
-  return s;
-}
-
 struct StrokeTest : ::testing::Test {
   FakeComposer composer;
   compose::cache::Cache cache{composer.seams()};
