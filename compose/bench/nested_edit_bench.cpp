@@ -34,15 +34,18 @@ constexpr std::size_t k_items = 4000;
 doc::Document nested_story(Nested kind) {
   const std::size_t paras = kind == Nested::notes ? k_items : kind == Nested::tables ? k_items / 10 : 1;
   bench::BookShape shape;
-  shape.bytes = paras * 250;
-  shape.paragraphs = paras;
+  // The prose is cut at spaces into somewhat fewer paragraphs than asked for; the extra ones stay
+  // without a note or table.
+  shape.bytes = paras * 260;
+  shape.paragraphs = paras + paras / 20 + 1;
   // About nine notes or two tables fill a page.
   shape.pages = kind == Nested::notes ? k_items / 8 : k_items / 20;
   doc::Document d = bench::book(shape);
   doc::Story& s = d.stories.make_mut().at(k_book_story).make_mut();
   const doc::ParaFormat format = bench::book_format(shape);
   const std::string note = "See the notice at the head of the licence, as printed in the copy you received.";
-  for (std::size_t i = s.para_count(); i-- > 0;) {
+  VT_CHECK(s.para_count() >= paras, "the book has too few paragraphs");
+  for (std::size_t i = paras; i-- > 0;) {
     const std::size_t end = s.para_ranges()[i].end;
     if (kind == Nested::notes) {
       VT_CHECK(s.insert_note(end, note, format).has_value(), "note refused");
@@ -135,6 +138,8 @@ void BM_TypeInNested(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["paras"] = double(d.story(k_book_story)->para_count());
+  state.counters["notes"] = double(d.story(k_book_story)->notes.size());
+  state.counters["tables"] = double(d.story(k_book_story)->tables.size());
   state.counters["frames"] = double(before->frames.size());
   state.counters["until_spread_ms"] = benchmark::Counter(until_spread, benchmark::Counter::kAvgIterations);
   if (after && after->resume) {
@@ -147,6 +152,18 @@ void BM_TypeInNested(benchmark::State& state) {
   }
 }
 
+// The whole story composed: what every such keystroke cost while edits inside notes and cells
+// composed the whole story.
+void BM_ComposeNested(benchmark::State& state) {
+  const doc::Document d = nested_story(static_cast<Nested>(state.range(0)));
+  for (auto _ : state) {
+    const ComposedStory c = compose_story(d, k_book_story, {});
+    benchmark::DoNotOptimize(&c.frames);
+  }
+  state.counters["paras"] = double(d.story(k_book_story)->para_count());
+}
+
+BENCHMARK(BM_ComposeNested)->ArgName("notes_tables_onetable")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_TypeInNested)
     ->ArgName("notes_tables_onetable")
     ->Arg(0)
