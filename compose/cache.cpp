@@ -8,7 +8,9 @@
 #include "base/utf8.h"
 #include "doc/anchored_items.h"
 #include "doc/item_debug.h"
+#include "doc/mark_records.h"
 #include "doc/story_marks.h"
+#include "doc/table_grid.h"
 #include "doc/text_variable.h"
 #include "compose/hash.h"
 #include "compose/vars.h"
@@ -168,14 +170,76 @@ bool same_formats(const RunsAt& x, std::size_t a, const RunsAt& y, std::size_t b
   return true;
 }
 
+// The paragraphs holding the references of notes [from, to) of the story; none for a note
+// without its reference.
+std::optional<std::pair<std::size_t, std::size_t>> note_paras(const doc::Story& s, std::size_t from, std::size_t to) {
+  const std::optional<std::size_t> a = s.mark_offset(doc::MarkKind::footnote, from);
+  const std::optional<std::size_t> b = s.mark_offset(doc::MarkKind::footnote, to - 1);
+  if (!a || !b) return std::nullopt;
+  return std::pair{s.para_at(*a), s.para_at(*b)};
+}
+
+// The first and the last paragraph whose notes differ between the stories, in each: notes equal
+// at both ends are left out. None when no note differs.
+struct NoteChange {
+  std::pair<std::size_t, std::size_t> old_paras, new_paras;
+};
+std::optional<std::optional<NoteChange>> note_change(const doc::Story& old, const doc::Story& now) {
+  const auto& x = old.notes;
+  const auto& y = now.notes;
+  const auto same = [](const auto& p, const auto& q) { return p.same_object(q) || *p == *q; };
+  std::size_t front = 0;
+  while (front < x.size() && front < y.size() && same(x[front], y[front])) ++front;
+  if (front == x.size() && front == y.size()) return std::optional<NoteChange>{};
+  std::size_t back = 0;
+  while (back < x.size() - front && back < y.size() - front && same(x[x.size() - 1 - back], y[y.size() - 1 - back])) ++back;
+  // Notes only added or removed change the text of the paragraphs that held their references.
+  if (front == x.size() - back || front == y.size() - back) return std::optional<NoteChange>{};
+  const auto in_old = note_paras(old, front, x.size() - back);
+  const auto in_new = note_paras(now, front, y.size() - back);
+  if (!in_old || !in_new) return std::nullopt;
+  return std::optional<NoteChange>{NoteChange{*in_old, *in_new}};
+}
+
+// The paragraphs holding tables that differ between the stories, in each story.
+std::pair<std::vector<std::size_t>, std::vector<std::size_t>> table_change(const doc::Story& old, const doc::Story& now) {
+  std::vector<std::uint64_t> keys;
+  for (const auto& [key, t] : old.tables) {
+    const auto it = now.tables.find(key);
+    if (it == now.tables.end() || !(it->second.same_object(t) || *it->second == *t)) keys.push_back(key);
+  }
+  for (const auto& [key, t] : now.tables) {
+    if (!old.tables.contains(key)) keys.push_back(key);
+  }
+  std::pair<std::vector<std::size_t>, std::vector<std::size_t>> out;
+  if (keys.empty()) return out;
+  const auto holders = [&](const doc::Story& s, std::vector<std::size_t>& paras) {
+    for (std::size_t i = 0; i < s.para_count(); ++i) {
+      const std::optional<std::uint64_t>& k = s.para_format(i).table;
+      if (k && std::ranges::find(keys, *k) != keys.end()) paras.push_back(i);
+    }
+  };
+  holders(old, out.first);
+  holders(now, out.second);
+  return out;
+}
+
 // Where `now` differs from `old` by whole paragraphs: whole pieces they share, then paragraph by
-// paragraph (text, format and the runs over it with its line feed). None when anything beside
-// text, runs and paragraph formats differs.
+// paragraph (text, format and the runs over it with its line feed); a changed footnote or table
+// changes the paragraph holding its reference or mark. None when anything beside text, runs,
+// paragraph formats, footnotes and tables differs.
 std::optional<Resume> story_change(const doc::Story& old, const doc::Story& now) {
   doc::StoryFields a = old;
   doc::StoryFields b = now;
   a.rev = b.rev = 0;
+  a.notes.clear();
+  b.notes.clear();
+  a.tables.clear();
+  b.tables.clear();
   if (!(a == b)) return std::nullopt;
+  const std::optional<std::optional<NoteChange>> notes = note_change(old, now);
+  if (!notes) return std::nullopt;
+  const auto [old_tables, new_tables] = table_change(old, now);
   const auto& x = old.pieces();
   const auto& y = now.pieces();
   std::size_t front = 0, first = 0;
@@ -202,6 +266,17 @@ std::optional<Resume> story_change(const doc::Story& old, const doc::Story& now)
   };
   while (first + tail < std::min(n_old, n_new) && same_para(first, first)) ++first;
   while (first + tail < std::min(n_old, n_new) && same_para(n_old - 1 - tail, n_new - 1 - tail)) ++tail;
+  // Paragraphs whose notes or tables changed are changed paragraphs. With the text the same, the
+  // scan from the front ran to the end: every paragraph counts as one after the change until then.
+  if (n_old == n_new && first == n_old && (*notes || !old_tables.empty() || !new_tables.empty())) tail = n_old;
+  const auto widen = [&](std::size_t in_old_first, std::size_t in_old_last, std::size_t in_new_first,
+                         std::size_t in_new_last) {
+    first = std::min({first, in_old_first, in_new_first});
+    tail = std::min({tail, n_old - 1 - std::min(in_old_last, n_old - 1), n_new - 1 - std::min(in_new_last, n_new - 1)});
+  };
+  if (*notes) widen((*notes)->old_paras.first, (*notes)->old_paras.second, (*notes)->new_paras.first, (*notes)->new_paras.second);
+  for (std::size_t p : old_tables) widen(p, p, n_new, 0);
+  for (std::size_t p : new_tables) widen(n_old, 0, p, p);
   Resume r;
   r.first = first;
   r.old_end = n_old - tail;

@@ -324,6 +324,18 @@ struct Driver {
   }
 
   [[nodiscard]] const resume::States& old_states() const { return *from->from->resume; }
+  // Every budget test made before the state `p` of `old` (a composition of this story before an
+  // edit, with other budgets maybe) was answered there as it is here: each counter is below both
+  // budgets, or the budgets are equal, or nothing was spent.
+  [[nodiscard]] bool same_budget_answers(const resume::Point& p, const ComposedStory& old) const {
+    const resume::States& st = *old.resume;
+    const auto agree = [](std::uint64_t used, std::uint64_t a, std::uint64_t b) {
+      return a == b || used < std::min(a, b) || used == 0;
+    };
+    return agree(p.trials.span_retries, st.span_budget, trials.span_budget) &&
+           agree(p.trials.split_retries, st.split_budget, trials.split_budget) &&
+           place::budgets_unspent(p.budgets, std::min(st.points.size(), count()), std::min(old.text_len, story.len()));
+  }
   bool start_inside(const cache::Resume& r);
   bool try_join(std::size_t i);
   bool try_shift(std::size_t i);
@@ -353,7 +365,7 @@ void Driver::begin() {
   chained.assign(n, false);
   space_at.assign(n, 0.0);
   boxes.resize(n);
-  keeps_states = frames.size() >= 2 && !notes.active() && setup->may_keep_states;
+  keeps_states = frames.size() >= 2 && setup->may_keep_states;
   trials.span_budget = place::saturating_mul(budget_each, setup->span_paras + (any_balance ? 1 : 0));
   trials.split_budget = place::saturating_mul(budget_each, setup->split_paras);
   prep.emplace(prep::StoryPrep{.document = document,
@@ -765,7 +777,10 @@ bool Driver::start_inside(const cache::Resume& r) {
     at = std::min(resume::first_para(old, *edited_frame).value_or(r.first), r.first);
   }
   const auto usable = [&](std::size_t k) {
-    if (k >= n_old || !st.points[k] || k > st.infos.size()) return false;
+    if (k >= n_old || !st.points[k] || k > st.infos.size() || st.points[k]->notes.placed > st.notes.size() ||
+        !same_budget_answers(*st.points[k], old)) {
+      return false;
+    }
     if (r.frames_from && st.points[k]->reach >= changed) return false;
     const std::size_t f = st.points[k]->snapshot.frame;
     return f < frames.size() && frames[f].options.vertical_justification == doc::VerticalJustification::top;
@@ -789,6 +804,7 @@ bool Driver::start_inside(const cache::Resume& r) {
   }
   cursor = snap.cursor;
   carry = snap.carry;
+  notes.adopt(std::span(st.notes).first(p.notes.placed));
   notes.restore(p.notes);
   budgets = p.budgets;
   const std::uint64_t span_budget = trials.span_budget;
@@ -838,6 +854,10 @@ bool Driver::try_join(std::size_t i) {
       st.span_budget != trials.span_budget || st.split_budget != trials.split_budget || st.named.size() != named.size()) {
     return false;
   }
+  // The old composition's rest tested its budgets with this story's answers.
+  if (!place::budgets_unspent(st.budgets, std::min(st.points.size(), count()), std::min(old.text_len, story.len()))) {
+    return false;
+  }
   for (std::size_t k = from->new_end; k < named.size(); ++k) {
     if (named[k] != st.named[k]) return false;
   }
@@ -867,6 +887,11 @@ void Driver::join(std::size_t i) {
     }
     const std::size_t decos_end = std::min(st.frame_decos.at(t), rest.decos.size());
     for (std::size_t k = snap.decos; k < decos_end; ++k) ft.decos.push_back(rest.decos[k]);
+    // The frame's lines before the state are as before, so the fragments' line records hold.
+    for (std::size_t k = snap.tables; k < rest.tables.size(); ++k) {
+      TableFrag& frag = ft.tables.emplace_back(rest.tables[k]);
+      frag.mark = static_cast<std::uint64_t>(static_cast<std::int64_t>(frag.mark) + from->text_delta);
+    }
   }
   // Later frames are the old ones: shared as they are when the text did not move.
   for (std::size_t f = t + 1; f < result.frames.size(); ++f) {
@@ -874,6 +899,8 @@ void Driver::join(std::size_t i) {
     if (from->text_delta != 0) resume::shift(result.frames.mut(f), from->text_delta, 0);
   }
   if (old.overset) result.overset = static_cast<std::uint64_t>(static_cast<std::int64_t>(*old.overset) + from->text_delta);
+  // The notes the rest placed: the old ones from this state on, as it began in the same state.
+  notes.adopt(std::span(st.notes).subspan(std::min(points[i]->notes.placed, st.notes.size())));
   styles.restore(old.styles);
   finish_to = t + 1;
   joined = i;
@@ -987,6 +1014,8 @@ std::shared_ptr<const resume::States> Driver::kept_states(std::vector<std::size_
   out->placed = placed;
   out->shifted = shifted;
   out->frame_decos = std::move(frame_decos);
+  out->notes.assign(notes.placed().begin(), notes.placed().end());
+  out->budgets = joined ? old_states().budgets : budgets;
   out->span_budget = trials.span_budget;
   out->split_budget = trials.split_budget;
   out->started_at = start_para;

@@ -262,9 +262,9 @@ void keep_violations(FrameList& frames, std::span<const ParaKeeps> paras) {
 void finish(ComposedStory& result, const Inputs& in, std::vector<RunStyle> styles) {
   const std::size_t end = std::min({in.end_frame, result.frames.size(), in.specs.size()});
   const bool whole = in.first_frame == 0 && in.end_frame >= result.frames.size();
-  VT_CHECK(whole || (in.notes == nullptr && std::ranges::none_of(in.boxes, [](const auto& b) { return b.has_value(); })),
-           "frames finished apart from notes or paragraph boxes that read across them");
-  if (in.notes != nullptr) in.notes->finish(in.specs, in.columns, result);
+  VT_CHECK(whole || std::ranges::none_of(in.boxes, [](const auto& b) { return b.has_value(); }),
+           "frames finished apart from paragraph boxes that read across them");
+  if (in.notes != nullptr) in.notes->finish(in.specs, in.columns, result, in.first_frame, end);
   text_ranges(result, in.specs, in.first_frame, end);
   for (std::size_t f = in.first_frame; f < end; ++f) {
     FrameText& frame = result.frames.mut(f);

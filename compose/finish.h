@@ -56,7 +56,7 @@ struct Inputs {
   double note_space_before = 0;
   bool notes_span = false;
   /// Frames outside [first_frame, end_frame) come finished from an earlier composition: only
-  /// their empty frames' ranges and the keep flags are computed again. Without notes and boxes.
+  /// their empty frames' ranges and the keep flags are computed again. Without paragraph boxes.
   std::size_t first_frame = 0;
   std::size_t end_frame = static_cast<std::size_t>(-1);
 };

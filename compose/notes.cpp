@@ -199,7 +199,7 @@ void Notes::place(const doc::Document& document, std::size_t note, const AreaRef
                   const cache::ComposeOptions& options) {
   if (std::ranges::any_of(placed_, [&](const Placed& p) { return p.note == note; })) return;
   auto [composition, metrics] = compose(document, note, area.spec, options, area.rect.width());
-  placed_.push_back({std::move(composition), note, area.frame, area.column, metrics});
+  placed_.push_back({std::move(composition), note, area.frame, area.column, metrics, numbers_[note]});
 }
 
 bool Notes::earlier_columns_collide(std::span<const Line> lines, std::size_t frame, std::size_t column,
@@ -218,11 +218,13 @@ bool Notes::earlier_columns_collide(std::span<const Line> lines, std::size_t fra
 }
 
 void Notes::finish(std::span<const FrameSpec> specs, std::span<const std::vector<geom::Rect>> columns,
-                   ComposedStory& result) const {
+                   ComposedStory& result, std::size_t first, std::size_t end) const {
   if (placed_.empty()) return;
   // Spanning notes share one area per frame; keyed by their columns they would be stacked twice.
   std::vector<std::pair<std::size_t, std::size_t>> areas;
-  for (const Placed& p : placed_) areas.emplace_back(p.frame, spanning_ ? 0 : p.column);
+  for (const Placed& p : placed_) {
+    if (p.frame >= first && p.frame < end) areas.emplace_back(p.frame, spanning_ ? 0 : p.column);
+  }
   std::ranges::sort(areas);
   areas.erase(std::unique(areas.begin(), areas.end()), areas.end());
   const doc::FootnoteOptions& o = *options_;
@@ -261,7 +263,7 @@ void Notes::finish(std::span<const FrameSpec> specs, std::span<const std::vector
       n.text = records_[p.note]->text.text();
       n.footnote = records_[p.note]->id;
       n.index = p.note;
-      n.number = numbers_[p.note];
+      n.number = p.number;
       n.position = geom::Point{rect.x0, top};
       n.rect = geom::Rect{rect.x0, top, rect.x1, top + p.metrics.last_baseline + p.metrics.last_descent};
       n.top = n.rect.y0;
@@ -273,16 +275,21 @@ void Notes::finish(std::span<const FrameSpec> specs, std::span<const std::vector
   }
 }
 
-NotesState Notes::save() const { return {numbers_, counter_, scope_, placed_.size(), span_heights_}; }
+NotesState Notes::save() const { return {counter_, scope_, placed_.size(), span_heights_}; }
 
 void Notes::restore(const NotesState& state) {
-  VT_CHECK(state.numbers.size() == numbers_.size() && state.placed <= placed_.size(),
-           "a footnote state of another composition");
-  numbers_ = state.numbers;
+  VT_CHECK(state.placed <= placed_.size(), "a footnote state of another composition");
   counter_ = state.counter;
   scope_ = state.scope;
   placed_.resize(state.placed);
   span_heights_ = state.span_heights;
+}
+
+void Notes::adopt(std::span<const Placed> placed) {
+  for (const Placed& p : placed) {
+    VT_CHECK(p.note < records_.size(), "a placed footnote of another story");
+    placed_.push_back(p);
+  }
 }
 
 }  // namespace vt::compose::notes

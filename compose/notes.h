@@ -80,6 +80,8 @@ struct Placed {
   std::size_t frame = 0;
   std::size_t column = 0;
   NoteMetrics metrics;
+  /// Its number as it was placed.
+  std::uint32_t number = 0;
 };
 
 /// The area notes may take in a frame: the frame's index and `FrameSpec`, the column, and the
@@ -92,9 +94,9 @@ struct AreaRef {
 };
 
 /// What a rewind restores: the numbering and the notes placed so far. The composed-note cache is
-/// kept, its entries depending only on their keys.
+/// kept, its entries depending only on their keys. The numbers of earlier references are not
+/// kept: a paragraph numbers its own again as it is prepared, and placed notes keep theirs.
 struct NotesState {
-  std::vector<std::uint32_t> numbers;
   std::uint32_t counter = 1;
   std::optional<std::uint64_t> scope;
   std::size_t placed = 0;
@@ -136,13 +138,16 @@ class Notes {
   std::pair<SharedComposition, NoteMetrics> compose(const doc::Document& document, std::size_t note,
                                                     const FrameSpec& spec, const cache::ComposeOptions& options,
                                                     double width);
-  /// Stacks the placed notes at the bottoms of their areas in the composed frames, with the
-  /// separator rules.
+  /// Stacks the placed notes at the bottoms of their areas in the composed frames from `first` to
+  /// before `end`, with the separator rules.
   void finish(std::span<const FrameSpec> specs, std::span<const std::vector<geom::Rect>> columns,
-              ComposedStory& result) const;
+              ComposedStory& result, std::size_t first = 0, std::size_t end = static_cast<std::size_t>(-1)) const;
 
   [[nodiscard]] NotesState save() const;
   void restore(const NotesState& state);
+  /// Appends notes another composition of the story placed: those before the state it starts
+  /// inside at, or after the paragraph from which it takes the rest over.
+  void adopt(std::span<const Placed> placed);
 
   [[nodiscard]] std::span<const std::size_t> positions() const noexcept { return positions_; }
   [[nodiscard]] std::span<const std::uint32_t> numbers() const noexcept { return numbers_; }

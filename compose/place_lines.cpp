@@ -223,6 +223,14 @@ KeepAction keeps(const Context& c, const Paragraph& p, const ColumnEnd& e) {
   return P == 0 ? push_or_accept(c, p, start) : KeepAction{};
 }
 
+// Keep rewinds grow with the paragraphs and the trials; hyphen rewinds with the text and the keeps.
+std::uint64_t keep_budget(std::uint64_t paragraphs, std::uint64_t trials) {
+  return saturating_mul(saturating_add(saturating_mul(4, paragraphs), 64), saturating_add(trials, 1));
+}
+std::uint64_t hyphen_budget(std::uint64_t text_len, std::uint64_t keeps) {
+  return saturating_mul(saturating_add(text_len, 64), saturating_add(keeps, 1));
+}
+
 Outcome rewound(Context& c, std::size_t para, prep::Carry& carry) {
   rewind(c, para, carry);
   Outcome o;
@@ -496,6 +504,11 @@ bool wraps_below(const FrameSpec& spec, const geom::Rect& region, const Line& ln
 }
 
 }  // namespace
+
+bool budgets_unspent(const Budgets& b, std::size_t paragraphs, std::uint64_t text_len) noexcept {
+  // Both budgets are least with no trials and no keeps.
+  return b.keep < keep_budget(paragraphs, 0) && b.hyphen < hyphen_budget(text_len, 0);
+}
 
 void save(Context& c, std::size_t para, const prep::Carry& carry) {
   check_context(c, para);
@@ -842,8 +855,7 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
         for (const std::size_t r : refs) c.notes.place(c.document, r, where, c.options);
         const double height = c.notes.reserve(c.document, where, {}, c.options);
         if (c.notes.earlier_columns_collide(ft.lines, f, col, cols, height) &&
-            c.budgets.keep < saturating_mul(saturating_add(saturating_mul(4, c.paragraphs), 64),
-                                            saturating_add(c.budgets.trial, 1))) {
+            c.budgets.keep < keep_budget(c.paragraphs, c.budgets.trial)) {
           c.budgets.keep = saturating_add(c.budgets.keep, 1);
           return rewound(c, static_cast<std::size_t>(ft.lines.front().para), carry);
         }
@@ -890,9 +902,8 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
 
     // 10a. A hyphen may not end the column.
     const std::vector<Line>& lines = c.result.frames[f].lines;
-    const std::uint64_t hyphen_budget =
-        saturating_mul(saturating_add(text_len, 64), saturating_add(c.budgets.keep, 1));
-    if (!pp.props.hyph_across_column && here > 0 && lines.back().hyphenated && c.budgets.hyphen < hyphen_budget) {
+    if (!pp.props.hyph_across_column && here > 0 && lines.back().hyphenated &&
+        c.budgets.hyphen < hyphen_budget(text_len, c.budgets.keep)) {
       c.saved.no_hyphens[idx].push_back(lines.back().end);
       c.budgets.hyphen = saturating_add(c.budgets.hyphen, 1);
       return rewound(c, idx, carry);
@@ -912,9 +923,7 @@ Outcome place_paragraph_lines(Context& c, const Paragraph& p, prep::Carry& carry
     if (le.rewind) return rewound(c, *le.rewind, carry);
     if (le.lifted) continue;
     // 10d. Keeps.
-    const std::uint64_t keep_budget = saturating_mul(saturating_add(saturating_mul(4, c.paragraphs), 64),
-                                                     saturating_add(c.budgets.trial, 1));
-    if (!limit_ended && !c.cursor.split && c.budgets.keep < keep_budget) {
+    if (!limit_ended && !c.cursor.split && c.budgets.keep < keep_budget(c.paragraphs, c.budgets.trial)) {
       const KeepAction a =
           keeps(c, p, ColumnEnd{f, col, here, before, static_cast<std::uint32_t>(breaks.size() - k)});
       if (a.kind != KeepAction::accept) {

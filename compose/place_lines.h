@@ -101,6 +101,11 @@ struct Budgets {
   friend bool operator==(const Budgets&, const Budgets&) = default;
 };
 
+/// Whether counters up to `b` are below the keep and hyphen budgets of a story of `paragraphs`
+/// paragraphs and `text_len` bytes however many trials and keeps it paid: compositions of
+/// stories that differ only in those two tested their budgets with the same answers up to there.
+[[nodiscard]] bool budgets_unspent(const Budgets& b, std::size_t paragraphs, std::uint64_t text_len) noexcept;
+
 /// a + b, or the largest value when that overflows.
 [[nodiscard]] std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept;
 [[nodiscard]] std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) noexcept;

@@ -17,10 +17,10 @@ std::size_t States::bytes() const {
   std::size_t n = sizeof(States) + vector_bytes(points) + vector_bytes(infos) + push.capacity() / 8 +
                   vector_bytes(limits) + vector_bytes(no_hyphens) + span_next_frame.capacity() / 8 +
                   chained.capacity() / 8 + vector_bytes(space_before) +
-                  vector_bytes(named) + vector_bytes(frame_decos);
+                  vector_bytes(named) + vector_bytes(frame_decos) + vector_bytes(notes);
   for (const auto& p : points) {
     if (!p) continue;
-    n += sizeof(Point) + vector_bytes(p->notes.numbers) + p->notes.span_heights.size() * 48;
+    n += sizeof(Point) + p->notes.span_heights.size() * 48;
     for (const std::string& l : p->snapshot.carry.list.labels) n += l.capacity() > 15 ? l.capacity() : 0;
   }
   for (const auto& h : no_hyphens) n += vector_bytes(h);
@@ -54,6 +54,7 @@ void shift(FrameText& frame, std::int64_t bytes, std::int64_t paras) {
   frame.start = moved(frame.start, bytes);
   frame.end = moved(frame.end, bytes);
   for (Line& l : frame.lines) shift(l, bytes, paras);
+  for (TableFrag& t : frame.tables) t.mark = moved(t.mark, bytes);
 }
 
 }  // namespace vt::compose::resume

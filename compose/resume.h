@@ -13,8 +13,10 @@
 // down or up their column without placing them again.
 //
 // A paragraph begun again (after a rewind or a trial) has no point: its state there depended on
-// later paragraphs. Stories with footnotes, paragraph boxes, tables or anchored objects keep no
-// points: finishing those reads across frames, so they compose whole.
+// later paragraphs. The footnotes placed before a point are the first ones of those the
+// composition ended with (`States::notes`), so a start there takes them over. Stories with
+// paragraph boxes or anchored objects keep no points: finishing those reads across frames, so
+// they compose whole.
 
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +64,10 @@ struct States {
   std::vector<double> space_before;
   /// Per frame, the decorations placed before finishing added its own.
   std::vector<std::size_t> frame_decos;
+  /// The footnotes placed, in placement order.
+  std::vector<notes::Placed> notes;
+  /// The retry counters as composition ended.
+  place::Budgets budgets;
   /// The story's balancing budgets (points hold their trials without them).
   std::uint64_t span_budget = 0;
   std::uint64_t split_budget = 0;
@@ -88,7 +94,7 @@ struct States {
 /// Moves the text positions of a line (its glyphs' with it, as those count from its start) by
 /// `bytes` and its paragraph index by `paras`; the glyphs stay shared.
 void shift(Line& line, std::int64_t bytes, std::int64_t paras);
-/// The same for every line of a frame, and the frame's range.
+/// The same for every line of a frame, its table marks and the frame's range.
 void shift(FrameText& frame, std::int64_t bytes, std::int64_t paras);
 
 }  // namespace vt::compose::resume

@@ -52,8 +52,8 @@ StorySetup StorySetup::read(const doc::Document& document, const doc::Story& sto
       // As `para_table`: a key counts only while its table is stored.
       f.table = format.table && story.tables.contains(*format.table);
       s.keeps[i] = finish::ParaKeeps::of(props, f.spans() || f.splits());
-      // Boxes and tables are finished across frames.
-      s.may_keep_states = s.may_keep_states && !f.table && !props.shading_on && !props.border_on;
+      // Boxes are finished across frames.
+      s.may_keep_states = s.may_keep_states && !props.shading_on && !props.border_on;
       if (props.span_columns.kind == doc::SpanColumnsKind::span) ++s.span_paras;
       if (f.splits()) ++s.split_paras;
       if (props.list_type == doc::ListType::numbers && !props.list_name.empty() &&

@@ -58,7 +58,7 @@ struct StorySetup {
   /// Paragraphs that span columns (any count) and that split them.
   std::uint64_t span_paras = 0;
   std::uint64_t split_paras = 0;
-  /// Nothing in the story (objects, endnotes, tables, shaded or bordered paragraphs) stops a
+  /// Nothing in the story (objects, endnotes, shaded or bordered paragraphs) stops a
   /// composition from keeping states to start inside.
   bool may_keep_states = true;
 

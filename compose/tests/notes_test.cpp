@@ -396,7 +396,7 @@ TEST(Notes, RestoreUndoesNumberingAndPlacement) {
   notes.number_refs(d, ranges[1].start, ranges[1].end + 1, 0, ctx);
   EXPECT_EQ(notes.numbers()[1], 2u);
   NotesState other = saved;
-  other.numbers.push_back(1);
+  other.placed = notes.placed().size() + 1;
   EXPECT_THROW(notes.restore(other), base::Fault);
 }
 

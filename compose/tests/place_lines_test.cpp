@@ -375,6 +375,16 @@ TEST(Budgets, Saturate) {
   EXPECT_EQ(saturating_mul(0, max), 0u);
 }
 
+TEST(Budgets, UnspentBelowTheLeastKeepAndHyphenBudgets) {
+  // 10 paragraphs allow 4 * 10 + 64 keep rewinds, 500 bytes 500 + 64 hyphen rewinds, before any
+  // trial or keep raises them.
+  EXPECT_TRUE(budgets_unspent(Budgets{.keep = 103, .trial = 0, .hyphen = 563}, 10, 500));
+  EXPECT_FALSE(budgets_unspent(Budgets{.keep = 104, .trial = 0, .hyphen = 0}, 10, 500));
+  EXPECT_FALSE(budgets_unspent(Budgets{.keep = 0, .trial = 0, .hyphen = 564}, 10, 500));
+  // Trials raise the budget a composition had, not the one every composition had.
+  EXPECT_FALSE(budgets_unspent(Budgets{.keep = 104, .trial = 5, .hyphen = 0}, 10, 500));
+}
+
 // [SECTION] Properties over random stories
 
 RC_GTEST_PROP(PlaceLines, BaselinesGrowDownColumnsAndRewindsRestoreEverything, ()) {

@@ -7,7 +7,11 @@
 
 #include "compose/break_memo.h"
 #include "compose/cache.h"
+#include "compose/placed.h"
 #include "compose/resume.h"
+#include "compose/wrap_among.h"
+#include "doc/mark_records.h"
+#include "doc/selection.h"
 #include "doc/story_marks.h"
 
 namespace vt::compose {
@@ -69,15 +73,74 @@ TEST(Resume, EditInsideStartsLateAndTakesTheRestOver) {
 }
 
 TEST(Resume, StoriesFinishedAcrossFramesComposeWhole) {
-  // Footnotes and paragraph boxes are finished across frames: such stories keep no states.
+  // Paragraph boxes are finished across frames: such stories keep no states. Footnotes are
+  // finished frame by frame.
   const doc::Document plain = long_story(false);
   EXPECT_NE(cache::Cache(cache_seams()).get(plain, k_story, cache::ShownOn::none())->resume, nullptr);
   const doc::Document noted = edited(plain, [&](doc::Story& s) { (void)s.insert_note(para_start(plain, 3), "note", doc::ParaFormat{}); });
-  EXPECT_EQ(cache::Cache(cache_seams()).get(noted, k_story, cache::ShownOn::none())->resume, nullptr);
+  EXPECT_NE(cache::Cache(cache_seams()).get(noted, k_story, cache::ShownOn::none())->resume, nullptr);
   const doc::Document boxed = edited(plain, [](doc::Story& s) {
     s.format_paras(0, 0, [](doc::ParaFormat& f) { f.para.set_shading_on(true); });
   });
   EXPECT_EQ(cache::Cache(cache_seams()).get(boxed, k_story, cache::ShownOn::none())->resume, nullptr);
+}
+
+// Forty paragraphs over thirty frames, each paragraph with a footnote, or every fourth followed
+// by a table of two rows.
+doc::Document nested_story(bool tables) {
+  std::vector<Para> ps;
+  for (std::size_t i = 0; i < 40; ++i) ps.push_back(Para{words(8 + (i * 7) % 13)});
+  doc::Story s = story_of(ps);
+  for (std::size_t i = s.para_count(); i-- > 0;) {
+    const std::size_t end = s.para_ranges()[i].end;
+    if (!tables) {
+      (void)s.insert_note(end, "a note of six words here", doc::ParaFormat{});
+    } else if (i % 4 == 0) {
+      VT_CHECK(s.insert_table(end, doc::Table::from_strings(i + 1, {{"a", "b"}, {"c", "d"}}, {}, {}, 80)).has_value(),
+               "table refused");
+    }
+  }
+  return threaded(std::move(s), 30, false);
+}
+
+TEST(Resume, EditsInFootnotesAndCellsStartAtTheirFrame) {
+  for (const bool tables : {false, true}) {
+    SCOPED_TRACE(tables ? "cell" : "footnote");
+    const doc::Document d = nested_story(tables);
+    cache::Cache cache(cache_seams());
+    const SharedComposition before = cache.get(d, k_story, cache::ShownOn::none());
+    ASSERT_FALSE(before->is_overset());
+    ASSERT_TRUE(before->frames.back().lines.empty());
+    ASSERT_NE(before->resume, nullptr);
+    // A letter typed into the note of paragraph 30, or into the table after paragraph 28.
+    std::size_t para = 0;
+    const doc::Document e = edited(d, [&](doc::Story& s) {
+      doc::Story* text = nullptr;
+      if (tables) {
+        text = s.nested_text_mut(doc::CellAddr{29, 1, 0});
+        for (std::size_t i = 0; i < s.para_count(); ++i)
+          if (s.para_format(i).table == 29u) para = i;
+      } else {
+        text = s.note_mut(s.notes[30]->id);
+        para = s.para_at(*s.mark_offset(doc::MarkKind::footnote, 30));
+      }
+      ASSERT_NE(text, nullptr);
+      text->insert_raw(1, "x");
+    });
+    const SharedComposition after = cache.get(e, k_story, cache::ShownOn::none());
+    EXPECT_TRUE(same(*after, compose_story(e, k_story, {})));
+    EXPECT_NE(*after, *before);
+    const resume::States& st = states_of(*after);
+    // It started in the frame of the edited paragraph and took the old composition over a few
+    // paragraphs on: what it placed is those paragraphs, not the story's.
+    const std::optional<std::size_t> frame = resume::frame_of(*before, para);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(st.started_at, resume::first_para(*before, *frame));
+    ASSERT_TRUE(st.taken_from.has_value());
+    EXPECT_GT(*st.taken_from, para);
+    EXPECT_LT(st.placed, e.story(k_story)->para_count() / 4);
+    EXPECT_EQ(&after->frames[0], &before->frames[0]);
+  }
 }
 
 // [SECTION] Frames told complete
@@ -154,8 +217,17 @@ TEST(FramesDone, AreToldOnceInOrderAsCompositionGoesOnAlsoInsideAndTakenOver) {
 
 // [SECTION] Random edits
 
+// Words typed at a random place of the text.
+std::string type_into(doc::Story& s) {
+  const std::string typed = *rc::gen::element<std::string>("m", " word", "mmmmmmmm word word word");
+  const std::size_t at = *rc::gen::inRange<std::size_t>(0, s.len() + 1);
+  s.insert_raw(s.floor_char_boundary(at), typed);
+  return "'" + typed + "' at " + std::to_string(at);
+}
+
 // One edit of the story, described for a failure's report: characters typed or deleted inside a
-// paragraph, a paragraph split or joined to the next, a paragraph attribute changed.
+// paragraph, a paragraph split or joined to the next, a paragraph attribute changed (spanning
+// columns more often), words typed into a footnote or a table cell.
 std::string random_edit(doc::Story& s) {
   const std::vector<doc::ByteRange> ranges = s.para_ranges();
   const auto p = *rc::gen::inRange<std::size_t>(0, ranges.size());
@@ -163,7 +235,31 @@ std::string random_edit(doc::Story& s) {
   const std::size_t len = r.end - r.start;
   const std::size_t at = r.start + (len ? *rc::gen::inRange<std::size_t>(0, len + 1) : 0);
   const std::string where = " para " + std::to_string(p) + " at " + std::to_string(at);
-  switch (*rc::gen::inRange(0, 6)) {
+  // Stories with footnotes or tables have them edited more often.
+  const int kind = !s.notes.empty() && *rc::gen::inRange(0, 3) == 0   ? 6
+                   : !s.tables.empty() && *rc::gen::inRange(0, 3) == 0 ? 7
+                                                                       : *rc::gen::inRange(0, 9);
+  switch (kind) {
+    case 6:
+      if (s.notes.empty()) return "nothing";
+      else {
+        const auto k = *rc::gen::inRange<std::size_t>(0, s.notes.size());
+        return "note " + std::to_string(k) + ": " + type_into(*s.note_mut(s.notes[k]->id));
+      }
+    case 7:
+      if (s.tables.empty()) return "nothing";
+      else {
+        auto it = s.tables.begin();
+        std::advance(it, *rc::gen::inRange<std::size_t>(0, s.tables.size()));
+        const doc::CellAddr cell{it->first, *rc::gen::inRange<std::uint64_t>(0, 2), *rc::gen::inRange<std::uint64_t>(0, 2)};
+        doc::Story* text = s.nested_text_mut(cell);
+        if (!text) return "nothing";
+        return "table " + std::to_string(cell.table) + " cell " + std::to_string(cell.row) + "," +
+               std::to_string(cell.col) + ": " + type_into(*text);
+      }
+    case 8:
+      s.format_paras(r.start, r.start, [&](doc::ParaFormat& f) { f.para.set_span_columns(doc::SpanColumns::span(2)); });
+      return "span" + where;
     case 0: {
       const std::string typed = *rc::gen::element<std::string>("m", " word", "mmmmmmmm word word word");
       s.insert_raw(at, typed);
@@ -192,12 +288,68 @@ std::string random_edit(doc::Story& s) {
   }
 }
 
+// The real composer with `budget_each` balancing retries per spanning paragraph: a small budget is
+// spent by a story's first spans, so that a span added later changes what was left of it.
+wrap::AmongSeams among_with_budget(std::uint64_t budget_each) {
+  wrap::AmongSeams s;
+  s.compose = [budget_each](const doc::Document& d, const doc::Story& story, std::span<const FrameSpec> frames,
+                            const cache::ComposeOptions& o) {
+    return compose_with_budget(d, story, frames, o, fonts::FontDb::global(), budget_each);
+  };
+  return s;
+}
+
+cache::Seams seams_with_budget(std::uint64_t budget_each) {
+  cache::Seams s;
+  wrap::fill_seams(s, among_with_budget(budget_each));
+  placed::fill_seams(s);
+  return s;
+}
+
+TEST(Resume, ASpanAddedAfterSpansThatSpentTheirBudgetStartsBeforeThem) {
+  // Three spanning paragraphs open the story and spend their balancing budget of 2 retries each;
+  // a span added at paragraph 24 raises the budget, so every state kept after the first trial
+  // would have been reached differently under it.
+  std::vector<Para> ps;
+  for (std::size_t i = 0; i < 30; ++i) {
+    ps.push_back(Para{words(8 + (i * 7) % 13)});
+    if (i == 0 || i == 3 || i == 6) ps.back().attrs.set_span_columns(doc::SpanColumns::span(2));
+  }
+  const doc::Document d = threaded(story_of(ps), 12, false);
+  const std::vector<FrameSpec> specs = frame_specs(d, k_story);
+  const auto compose_under = [&](const doc::Document& doc, const cache::ComposeOptions& o, TrialCounts* counts) {
+    return compose_with_budget(doc, *doc.story(k_story), specs, o, font_db(), 2, counts);
+  };
+  TrialCounts spent;
+  const auto base = std::make_shared<const ComposedStory>(compose_under(d, {}, &spent));
+  ASSERT_EQ(spent.span_budget, 6u);
+  ASSERT_GE(spent.span_retries, spent.span_budget);
+  const doc::Document e = edited(d, [&](doc::Story& s) {
+    const std::size_t at = para_start(d, 24);
+    s.format_paras(at, at, [](doc::ParaFormat& f) { f.para.set_span_columns(doc::SpanColumns::span(2)); });
+  });
+  cache::ComposeOptions o;
+  o.resume = std::make_shared<const cache::Resume>(
+      cache::Resume{.from = base, .first = 24, .old_end = 25, .new_end = 25, .text_delta = 0, .frames_from = {}});
+  TrialCounts fresh_counts, inside_counts;
+  const ComposedStory fresh = compose_under(e, {}, &fresh_counts);
+  const ComposedStory inside = compose_under(e, o, &inside_counts);
+  EXPECT_GT(fresh_counts.span_retries, spent.span_retries);
+  EXPECT_TRUE(same(inside, fresh));
+  EXPECT_EQ(inside_counts.span_retries, fresh_counts.span_retries);
+  // The states kept before the budget was spent still serve: the start is not later than the
+  // last spanning paragraph of the three.
+  ASSERT_NE(inside.resume, nullptr);
+  EXPECT_LE(inside.resume->started_at, 6u);
+}
+
 RC_GTEST_PROP(ResumeProperty, EditedCompositionEqualsAFreshOne, ()) {
   Threaded r = *random_threaded();
-  RC_LOG() << r.shown << "\n";
-  cache::Cache cache(cache_seams());
+  const auto budget = *rc::gen::element(std::uint64_t{k_trial_budget_each}, std::uint64_t{2});
+  RC_LOG() << r.shown << ", budget " << budget << "\n";
+  cache::Cache cache(seams_with_budget(budget));
   // A second cache told of every frame composes the same, telling each frame once, in order.
-  cache::Cache observed(cache_seams());
+  cache::Cache observed(seams_with_budget(budget));
   std::vector<std::size_t> told;
   observed.observe_frames([&](doc::StoryId id, std::size_t f) {
     if (id == k_story) told.push_back(f);
@@ -216,10 +368,15 @@ RC_GTEST_PROP(ResumeProperty, EditedCompositionEqualsAFreshOne, ()) {
     r.document = edited(r.document, [&](doc::Story& s) { what = random_edit(s); });
     RC_LOG() << what << "\n";
     const SharedComposition after = both();
-    RC_ASSERT(same(*after, compose_story(r.document, k_story, {})));
+    RC_ASSERT(same(*after, wrap::compose_among(among_with_budget(budget), r.document, k_story, {}, {})));
     RC_CLASSIFY(after->resume && after->resume->started_at > 0, "started inside");
     RC_CLASSIFY(after->resume && after->resume->taken_from, "taken over");
     RC_CLASSIFY(after->resume && after->resume->shifted > 0, "paragraphs moved in their column");
+    RC_CLASSIFY(after->resume && after->resume->started_at > 0 && what.starts_with("note"), "note edit started inside");
+    RC_CLASSIFY(after->resume && after->resume->started_at > 0 && what.starts_with("table"), "cell edit started inside");
+    RC_CLASSIFY(after->resume && after->resume->started_at > 0 && what.starts_with("span") &&
+                    r.shown.starts_with("spans"),
+                "span edit after spans started inside");
   }
 }
 

@@ -69,16 +69,20 @@ struct Threaded {
 inline rc::Gen<Threaded> random_threaded() {
   return rc::gen::exec([] {
     const auto n = *rc::gen::inRange<std::size_t>(6, 24);
-    // Footnotes keep a story from starting inside its composition: only some stories have them.
-    const bool with_notes = *rc::gen::inRange(0, 4) == 0;
+    // Some stories have footnotes, some tables; some open with three spanning paragraphs, each
+    // paying balancing retries before anything later spans.
+    const bool with_notes = *rc::gen::inRange(0, 3) == 0;
+    const bool with_tables = *rc::gen::inRange(0, 3) == 0;
+    const auto span_every = *rc::gen::element<std::size_t>(0, 0, 2, 3);
     std::vector<Para> ps;
-    std::vector<bool> note;
-    std::string shown;
+    std::vector<bool> note, table;
+    std::string shown = span_every ? "spans every " + std::to_string(span_every) + ": " : "";
     for (std::size_t i = 0; i < n; ++i) {
       Para p{words(*rc::gen::inRange<std::size_t>(0, 45))};
-      const int kind = *rc::gen::inRange(0, 14);
+      const int kind = span_every && i % span_every == 0 && i < 3 * span_every ? 1 : *rc::gen::inRange(0, 14);
       shown += "p" + std::to_string(kind) + ":" + std::to_string(p.text.size()) + " ";
-      note.push_back(with_notes && kind == 9);
+      note.push_back(with_notes && (kind == 9 || kind == 12));
+      table.push_back(with_tables && (kind == 11 || kind == 13));
       switch (kind) {
         case 1:
           p.attrs.set_span_columns(doc::SpanColumns::span(2));
@@ -113,8 +117,11 @@ inline rc::Gen<Threaded> random_threaded() {
       ps.push_back(std::move(p));
     }
     doc::Story s = story_of(ps);
-    for (std::size_t i = n; i-- > 0;)
-      if (note[i]) (void)s.insert_note(s.para_ranges()[i].start, "note", doc::ParaFormat{});
+    for (std::size_t i = n; i-- > 0;) {
+      const std::size_t at = s.para_ranges()[i].start;
+      if (note[i]) (void)s.insert_note(at, "note", doc::ParaFormat{});
+      if (table[i]) (void)s.insert_table(at, doc::Table::make(i + 1, 2, 2, 0, 0, 60));
+    }
     const auto frames = *rc::gen::inRange<std::size_t>(2, 8);
     const bool balance = *rc::gen::arbitrary<bool>();
     const auto vj =
