@@ -58,7 +58,7 @@ class BufferPool {
   /// Buffers of one whole hash compared with a newcomer before it is kept unshared; only buffers
   /// made to collide come near it.
   static constexpr std::size_t k_max_compared = 4;
-  using Hash = std::size_t (*)(std::span<const std::uint8_t>);
+  using Hash = std::uint64_t (*)(std::span<const std::uint8_t>);
   /// `whole` is the hash of all the bytes (the tests give a weak one to make buffers collide).
   explicit BufferPool(Hash whole = nullptr);
 

@@ -95,35 +95,14 @@ struct AssetFill {
 
 namespace package_detail {
 
-namespace {
-
-std::size_t hash_of(std::span<const std::uint8_t> bytes) { return std::hash<std::string_view>{}(text_of(bytes)); }
-
-// The size and up to 64 bytes at each end and in the middle.
-std::size_t sample_hash(std::span<const std::uint8_t> bytes) {
-  constexpr std::size_t k_part = 64;
-  std::size_t h = std::hash<std::size_t>{}(bytes.size());
-  const auto mix = [&h](std::span<const std::uint8_t> part) { h = h * 1000003u ^ hash_of(part); };
-  if (bytes.size() <= 3 * k_part) {
-    mix(bytes);
-  } else {
-    mix(bytes.first(k_part));
-    mix(bytes.subspan(bytes.size() / 2 - k_part / 2, k_part));
-    mix(bytes.last(k_part));
-  }
-  return h;
-}
-
-}  // namespace
-
-BufferPool::BufferPool(Hash whole) : whole_(whole ? whole : hash_of) {}
+BufferPool::BufferPool(Hash whole) : whole_(whole ? whole : doc::whole_hash) {}
 
 base::Shared<Bytes> BufferPool::intern(Bytes bytes) {
   const auto hashed = [this](std::span<const std::uint8_t> b) {
     hashed_bytes_ += b.size();
     return whole_(b);
   };
-  auto [seen, fresh] = by_sample_.try_emplace(sample_hash(bytes));
+  auto [seen, fresh] = by_sample_.try_emplace(doc::sample_hash(bytes));
   if (fresh) {
     base::Shared<Bytes> shared(std::move(bytes));
     seen->second = shared;

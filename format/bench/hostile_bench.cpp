@@ -41,8 +41,7 @@ void show(doc::Document& d, doc::AssetId id) {
   (void)d.insert_item(doc::SpreadRef::doc_spread(0), std::move(frame));
 }
 
-// Assets of 350 bytes differing only in bytes 100 to 103, outside every sampled part. Added to the map directly: the document's own adding
-// compares each newcomer with every asset present.
+// Assets of 350 bytes differing only in bytes 100 to 103, outside every sampled part.
 Bytes shared_sample_package(std::size_t assets) {
   doc::Document d = doc::make_document(doc::NewDocument{});
   auto& map = d.assets.make_mut();
