@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/fault.h"
-#include "base/hash_mix.h"
-#include "base/utf8.h"
 #include "doc/document.h"
 #include "doc/item.h"
 #include "doc/story_assets.h"
@@ -46,56 +43,19 @@ std::set<AssetId> keys_of(const AssetRemap& map) {
   return keys;
 }
 
-// Merge candidates are bucketed by what `same_file` compares, so only likely matches are compared.
-std::size_t candidate_hash(const Asset& a) {
-  const std::string_view bytes(reinterpret_cast<const char*>(a.bytes->data()), a.bytes->size());
-  std::size_t h = std::hash<std::string_view>{}(a.mime);
-  const auto mix = [&h](std::size_t v) { h = base::hash_mix(h, v); };
-  mix(std::hash<std::string_view>{}(bytes));
-  mix(a.page);
-  mix(a.link ? std::hash<std::string>{}(*a.link) : 0);
-  return h;
-}
-
 }  // namespace
 
 // [SECTION] Adding
 
-std::optional<AssetId> find_same_asset(const AssetMap& assets, const Asset& asset) {
-  for (const auto& [id, existing] : assets)
-    if (existing->same_file(asset)) return id;
-  return std::nullopt;
-}
-
-AssetId insert_asset(AssetMap& assets, Asset asset) {
-  // Names and links come from the file system, which need not be UTF-8; the stored form must be.
-  for (std::string* text : {&asset.name, &asset.mime, asset.link ? &*asset.link : nullptr})
-    if (text != nullptr && !base::utf8::is_valid(*text)) *text = base::utf8::sanitize(*text);
-  if (auto same = find_same_asset(assets, asset)) return *same;
-  if (asset.has_bytes()) {
-    for (const auto& [id, existing] : assets) {
-      if (existing->same_bytes(asset)) {
-        asset.bytes = existing->bytes;
-        break;
-      }
-    }
-  }
-  const AssetId id = asset.id;
-  // Replacing another file under a reused id would make every reference to it draw the new one.
-  VT_CHECK(!assets.contains(id), "asset id already holds another file");
-  assets.emplace(id, base::Shared<Asset>(std::move(asset)));
-  return id;
-}
-
 AssetId Document::add_asset(Asset asset) {
-  if (assets->contains(asset.id) && !find_same_asset(*assets, asset)) asset.id = AssetId{alloc()};
-  return insert_asset(assets.make_mut(), std::move(asset));
+  if (assets->contains(asset.id) && !assets->find_same(asset)) asset.id = AssetId{alloc()};
+  return assets.make_mut().insert(std::move(asset));
 }
 
 std::optional<AssetId> Document::adopt_asset(const Document& other, AssetId id) {
   const auto it = other.assets->find(id);
   if (it == other.assets->end()) return std::nullopt;
-  if (auto same = find_same_asset(*assets, *it->second)) return *same;
+  if (auto same = assets->find_same(*it->second)) return *same;
   Asset copy = *it->second;
   copy.id = AssetId{alloc()};
   return add_asset(std::move(copy));
@@ -103,8 +63,7 @@ std::optional<AssetId> Document::adopt_asset(const Document& other, AssetId id) 
 
 bool Document::attach_asset_bytes(AssetId id, base::Shared<Bytes> bytes) {
   if (!assets->contains(id)) return false;
-  assets.make_mut().at(id).make_mut().bytes = std::move(bytes);
-  return true;
+  return assets.make_mut().set_bytes(id, std::move(bytes));
 }
 
 // [SECTION] Reference walks
@@ -131,22 +90,8 @@ std::set<AssetId> Document::used_assets() const {
 std::size_t Document::merge_duplicate_assets() {
   if (!asset_refs([](AssetId) {})) return 0;
   AssetRemap map;
-  std::unordered_map<std::size_t, std::vector<const Asset*>> kept;
-  for (const auto& [id, asset] : *assets) {
-    if (!asset->has_bytes() && !asset->link) continue;
-    auto& bucket = kept[candidate_hash(*asset)];
-    const Asset* same = nullptr;
-    for (const Asset* k : bucket) {
-      if (k->same_file(*asset)) {
-        same = k;
-        break;
-      }
-    }
-    if (same)
-      map.emplace(id, same->id);
-    else
-      bucket.push_back(asset.operator->());
-  }
+  for (const auto& [id, asset] : *assets)
+    if (auto same = assets->lower_same(id)) map.emplace(id, *same);
   if (map.empty()) return 0;
   remap_assets(map);
   AssetMap& m = assets.make_mut();

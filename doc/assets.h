@@ -27,14 +27,6 @@ struct Item;
 using AssetVisitor = std::function<void(AssetId)>;
 using AssetRemap = std::map<AssetId, AssetId>;
 
-/// Adds `asset` unless the map holds the same file (whose id is returned instead); new bytes equal
-/// to an existing asset's share that asset's buffer. An id already holding another file is a
-/// fault: nothing is ever replaced. A name, type or link that is not UTF-8 is stored with U+FFFD in
-/// place of its ill-formed bytes.
-AssetId insert_asset(AssetMap& assets, Asset asset);
-/// The lowest id holding the same file as `asset`.
-[[nodiscard]] std::optional<AssetId> find_same_asset(const AssetMap& assets, const Asset& asset);
-
 /// Hands every asset id the item and its members refer to (graphic, media poster) to `visit`, the
 /// item counting at `depth`; false when the walk had to stop below the depth limit.
 bool item_refs(const Item& item, const AssetVisitor& visit, std::size_t depth = 0);

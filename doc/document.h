@@ -325,7 +325,7 @@ struct Document {
   [[nodiscard]] std::optional<std::string> metadata_author() const;
 
   // [SECTION] Assets (assets.cpp)
-  /// `insert_asset` into this document, returning the id to refer to it by; give the asset a fresh
+  /// `AssetMap::insert` into this document, returning the id to refer to it by; give the asset a fresh
   /// id from `alloc` first (an id already holding another file is replaced by a fresh one).
   AssetId add_asset(Asset asset);
   /// Brings asset `id` of `other` in (sharing its bytes), or finds the same file here; none when

@@ -74,6 +74,8 @@ class IdMap {
     return holds(p, key) ? iterator{this, p} : end();
   }
   [[nodiscard]] bool contains(K key) const { return find(key) != end(); }
+  /// The first entry whose key is not below `key`.
+  [[nodiscard]] const_iterator lower_bound(K key) const { return {this, lower(key)}; }
   [[nodiscard]] const V& at(K key) const {
     const auto it = find(key);
     VT_CHECK(it != end(), "id not in the map");

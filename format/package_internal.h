@@ -2,8 +2,11 @@
 // Steps of the package writer and reader shared with this folder's tests.
 
 #include <cstdint>
+#include <exception>
 #include <expected>
 #include <optional>
+#include <stop_token>
+#include <thread>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +15,7 @@
 #include "base/shared.h"
 #include "doc/document_json.h"
 #include "doc/ids.h"
+#include "format/archive.h"
 #include "format/package.h"
 
 namespace vt::format::package_detail {
@@ -58,7 +62,7 @@ class BufferPool {
   /// Buffers of one whole hash compared with a newcomer before it is kept unshared; only buffers
   /// made to collide come near it.
   static constexpr std::size_t k_max_compared = 4;
-  using Hash = std::size_t (*)(std::span<const std::uint8_t>);
+  using Hash = std::uint64_t (*)(std::span<const std::uint8_t>);
   /// `whole` is the hash of all the bytes (the tests give a weak one to make buffers collide).
   explicit BufferPool(Hash whole = nullptr);
 
@@ -75,6 +79,40 @@ class BufferPool {
   std::unordered_multimap<std::size_t, base::Shared<Bytes>> by_whole_;
   std::uint64_t hashed_bytes_ = 0;
   std::uint64_t buffers_compared_ = 0;
+};
+
+using EntryRead = std::expected<std::optional<Bytes>, FormatError>;
+
+/// The asset entries a load would read (the last entry of each asset id), read ahead on a thread
+/// of their own while document.json is parsed, which leaves the archive alone. They are read in
+/// the load's order under the load's budget; as the reads ahead also count entries of ids the
+/// document may not hold, a read is taken only where the load would give it the very cap it was
+/// read with, which makes it the read the load would make. The rest the load reads itself.
+class ReadAhead {
+ public:
+  /// Starts reading `archive`, which nothing else may use until `finish` returns.
+  ReadAhead(Archive& archive, std::uint64_t budget);
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+  ~ReadAhead() = default;  // the thread is told to stop and joined
+
+  /// Waits for the thread, with `stop` as soon as it ends the entry it reads; what it threw is
+  /// thrown here.
+  void finish(bool stop = false);
+  /// Entry `index` as read with `cap`, once; none when it was not read ahead with that cap.
+  [[nodiscard]] std::optional<EntryRead> take(std::uint64_t index, std::uint64_t cap);
+
+ private:
+  struct Read {
+    std::uint64_t cap = 0;
+    EntryRead read;
+  };
+  void run(const std::stop_token& stop, std::uint64_t budget);
+
+  Archive& archive_;
+  std::unordered_map<std::uint64_t, Read> reads_;
+  std::exception_ptr thrown_;
+  std::jthread thread_;
 };
 
 /// The work of a load, for the tests: bytes the ZIP library inflated (or copied, for stored

@@ -1,5 +1,8 @@
+#include <exception>
 #include <functional>
 #include <set>
+#include <stop_token>
+#include <thread>
 #include <unordered_map>
 
 #include <malloc.h>
@@ -51,6 +54,7 @@ struct AssetFill {
   // document.json's text, no longer needed once the root record is read.
   std::optional<Bytes>& text;
   package_detail::BufferPool& pool;
+  package_detail::ReadAhead& ahead;
   std::optional<FormatError> failure;
   std::set<doc::AssetId> unreadable;
 
@@ -59,6 +63,7 @@ struct AssetFill {
     // The pieces of the value tree are gone by now; their many small blocks sit amid the heap,
     // where the allocator would keep them resident beside the asset bytes.
     malloc_trim(0);
+    ahead.finish();
     // Of several entries for one id the last wins, so only that one is read.
     std::unordered_map<std::uint64_t, std::uint64_t> last;
     std::vector<std::uint64_t> order;
@@ -75,7 +80,13 @@ struct AssetFill {
       const auto name = archive.entry_name(i);
       const doc::AssetId id{*package_detail::asset_entry_id(*name)};
       if (last.at(id.value) != i) continue;
-      auto bytes = read_entry_at(archive, i, *name, limits::k_max_asset_bytes, budget);
+      auto bytes = [&] {
+        if (auto r = ahead.take(i, std::min(limits::k_max_asset_bytes, budget))) {
+          if (*r && **r) budget -= (**r)->size();
+          return std::move(*r);
+        }
+        return read_entry_at(archive, i, *name, limits::k_max_asset_bytes, budget);
+      }();
       if (!bytes) {
         failure = bytes.error();
         return std::unexpected(doc::DocError::plain(failure->detail));
@@ -95,35 +106,58 @@ struct AssetFill {
 
 namespace package_detail {
 
-namespace {
+ReadAhead::ReadAhead(Archive& archive, std::uint64_t budget)
+    : archive_(archive), thread_([this, budget](std::stop_token stop) { run(stop, budget); }) {}
 
-std::size_t hash_of(std::span<const std::uint8_t> bytes) { return std::hash<std::string_view>{}(text_of(bytes)); }
-
-// The size and up to 64 bytes at each end and in the middle.
-std::size_t sample_hash(std::span<const std::uint8_t> bytes) {
-  constexpr std::size_t k_part = 64;
-  std::size_t h = std::hash<std::size_t>{}(bytes.size());
-  const auto mix = [&h](std::span<const std::uint8_t> part) { h = h * 1000003u ^ hash_of(part); };
-  if (bytes.size() <= 3 * k_part) {
-    mix(bytes);
-  } else {
-    mix(bytes.first(k_part));
-    mix(bytes.subspan(bytes.size() / 2 - k_part / 2, k_part));
-    mix(bytes.last(k_part));
-  }
-  return h;
+void ReadAhead::finish(bool stop) {
+  if (stop) thread_.request_stop();
+  if (thread_.joinable()) thread_.join();
+  if (thrown_) std::rethrow_exception(std::exchange(thrown_, nullptr));
 }
 
-}  // namespace
+std::optional<EntryRead> ReadAhead::take(std::uint64_t index, std::uint64_t cap) {
+  const auto it = reads_.find(index);
+  if (it == reads_.end() || it->second.cap != cap) return std::nullopt;
+  EntryRead r = std::move(it->second.read);
+  reads_.erase(it);
+  return r;
+}
 
-BufferPool::BufferPool(Hash whole) : whole_(whole ? whole : hash_of) {}
+void ReadAhead::run(const std::stop_token& stop, std::uint64_t budget) {
+  try {
+    std::unordered_map<std::uint64_t, std::uint64_t> last;
+    std::vector<std::uint64_t> order;
+    const std::uint64_t count = archive_.entry_count();
+    for (std::uint64_t i = 0; i < count; ++i) {
+      const auto name = archive_.entry_name(i);
+      const auto id = name ? asset_entry_id(*name) : std::nullopt;
+      if (!id) continue;
+      if (auto [it, fresh] = last.try_emplace(*id, i); !fresh) it->second = i;
+      order.push_back(i);
+    }
+    for (const std::uint64_t i : order) {
+      if (stop.stop_requested()) return;
+      const auto name = archive_.entry_name(i);
+      if (last.at(*asset_entry_id(*name)) != i) continue;
+      const std::uint64_t cap = std::min(limits::k_max_asset_bytes, budget);
+      auto read = read_entry_at(archive_, i, *name, limits::k_max_asset_bytes, budget);
+      const bool failed = !read;
+      reads_.emplace(i, Read{cap, std::move(read)});
+      if (failed) return;
+    }
+  } catch (...) {
+    thrown_ = std::current_exception();
+  }
+}
+
+BufferPool::BufferPool(Hash whole) : whole_(whole ? whole : doc::whole_hash) {}
 
 base::Shared<Bytes> BufferPool::intern(Bytes bytes) {
   const auto hashed = [this](std::span<const std::uint8_t> b) {
     hashed_bytes_ += b.size();
     return whole_(b);
   };
-  auto [seen, fresh] = by_sample_.try_emplace(sample_hash(bytes));
+  auto [seen, fresh] = by_sample_.try_emplace(doc::sample_hash(bytes));
   if (fresh) {
     base::Shared<Bytes> shared(std::move(bytes));
     seen->second = shared;
@@ -208,8 +242,12 @@ std::expected<LoadedDocument, FormatError> load_package(std::span<const std::uin
 
   // 6-9. Upgraded, read, filled, upgraded by version, repaired and checked by the model.
   BufferPool pool;
-  AssetFill fill{*archive, budget, *version, text, pool, std::nullopt, {}};
+  ReadAhead ahead(*archive, budget);
+  AssetFill fill{*archive, budget, *version, text, pool, ahead, std::nullopt, {}};
   auto document = read_document_json(text_of(*text), std::ref(fill));
+  // Done with the archive before its counts are taken (when the root record was refused, the
+  // reads ahead are not needed).
+  ahead.finish(true);
   count();
   counts.hashed_bytes = pool.hashed_bytes();
   counts.buffers_compared = pool.buffers_compared();

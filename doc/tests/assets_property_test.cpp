@@ -142,7 +142,7 @@ RC_GTEST_PROP(AssetsProperty, MergingKeepsEveryReferenceOnTheSameFile, ()) {
     for (const auto& [other, b] : *d.assets) RC_ASSERT(id == other || !a->same_file(*b));
   for (const auto& [id, a] : *before.assets) {
     if (d.assets->contains(id)) continue;
-    RC_ASSERT(find_same_asset(*d.assets, *a).value_or(id) < id);
+    RC_ASSERT(d.assets->find_same(*a).value_or(id) < id);
   }
 }
 

@@ -203,8 +203,8 @@ TEST(Assets, AReusedIdNeverReplacesAnotherFile) {
   EXPECT_EQ(d.next_id, 5u);
 
   AssetMap map;
-  insert_asset(map, png(1, "a"));
-  EXPECT_THROW(insert_asset(map, png(1, "b")), base::Fault);
+  map.insert(png(1, "a"));
+  EXPECT_THROW(map.insert(png(1, "b")), base::Fault);
   EXPECT_EQ(*map.at(AssetId{1})->bytes, (Bytes{'a'}));
 }
 

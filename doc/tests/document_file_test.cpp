@@ -65,7 +65,7 @@ TEST(DocumentFile, AssetsTakeOutsideNamesAsUtf8) {
   a.id = AssetId{5};
   a.name = k_latin1;
   a.link = "/images/" + k_latin1;
-  const AssetId id = insert_asset(d.assets.make_mut(), a);
+  const AssetId id = d.assets.make_mut().insert(a);
   EXPECT_EQ(d.assets->at(id)->name, "caf\xEF\xBF\xBD.tif");
   EXPECT_EQ(d.assets->at(id)->link, "/images/caf\xEF\xBF\xBD.tif");
   auto text = write_document(d);

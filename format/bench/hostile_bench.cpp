@@ -41,19 +41,24 @@ void show(doc::Document& d, doc::AssetId id) {
   (void)d.insert_item(doc::SpreadRef::doc_spread(0), std::move(frame));
 }
 
-// Assets of 350 bytes differing only in bytes 100 to 103, outside every sampled part. Added to the map directly: the document's own adding
-// compares each newcomer with every asset present.
+doc::Asset pdf_asset(doc::Document& d, Bytes bytes) {
+  doc::Asset a;
+  a.id = doc::AssetId{d.alloc()};
+  // Not assigned from a literal, which g++ 12 misreads here as an overlapping copy.
+  a.name.assign(1, 'a');
+  a.mime = "application/pdf";
+  a.bytes = base::Shared<Bytes>(std::move(bytes));
+  return a;
+}
+
+// Assets of 350 bytes differing only in bytes 100 to 103, outside every sampled part.
 Bytes shared_sample_package(std::size_t assets) {
   doc::Document d = doc::make_document(doc::NewDocument{});
   auto& map = d.assets.make_mut();
   for (std::size_t i = 0; i < assets; ++i) {
-    doc::Asset a;
-    a.id = doc::AssetId{d.alloc()};
-    a.name = "a";
-    a.mime = "application/pdf";
     Bytes bytes(350, 'x');
     std::memcpy(bytes.data() + 100, &i, 4);
-    a.bytes = base::Shared<Bytes>(std::move(bytes));
+    doc::Asset a = pdf_asset(d, std::move(bytes));
     const doc::AssetId id = a.id;
     map.emplace(id, base::Shared<doc::Asset>(std::move(a)));
     show(d, id);
@@ -91,15 +96,10 @@ Bytes overlapping_package() {
   doc::Document d = doc::make_document(doc::NewDocument{});
   std::mt19937_64 rng(20261219);
   for (int i = 0; i < 600; ++i) {
-    doc::Asset a;
-    a.id = doc::AssetId{d.alloc()};
-    a.name = "a";
-    a.mime = "application/pdf";
     Bytes bytes(i == 0 ? 10'000'000 : 8, static_cast<std::uint8_t>(i));
     if (i == 0)
       for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
-    a.bytes = base::Shared<Bytes>(std::move(bytes));
-    const doc::AssetId id = d.add_asset(std::move(a));
+    const doc::AssetId id = d.add_asset(pdf_asset(d, std::move(bytes)));
     show(d, id);
   }
   Bytes zip = *save(d);

@@ -138,12 +138,16 @@ std::string step_result(const std::string& step, const std::string& path) {
   const std::uint64_t start = static_cast<std::uint64_t>(test_tools::reset_peak_rss()) * 1024;
   const auto t0 = std::chrono::steady_clock::now();
   std::uint64_t size = 0;
+  // What the step made outlives the clock, as the Python peer's result does: freeing it is no part
+  // of a save or a load.
+  std::optional<Bytes> saved;
+  std::optional<LoadedDocument> fresh;
   if (step == "save") {
-    auto saved = save(loaded->document);
+    if (auto s = save(loaded->document)) saved = std::move(*s);
     if (!saved) return "";
     size = saved->size();
   } else {
-    auto fresh = load(bytes);
+    if (auto l = load(bytes)) fresh = std::move(*l);
     if (!fresh) return "";
     size = fresh->document.assets->size();
   }
@@ -164,6 +168,7 @@ const bool k_is_step = [] {
 void child(benchmark::State& state, const std::string& command) {
   const Fixture& f = fixture();
   std::uint64_t peak = 0, start = 0;
+  double fastest = 0, slowest = 0;
   for (auto _ : state) {
     FILE* pipe = ::popen(command.c_str(), "r");
     std::string out;
@@ -178,10 +183,15 @@ void child(benchmark::State& state, const std::string& command) {
       state.SkipWithError("the step printed no result");
       break;
     }
-    state.SetIterationTime((*v)["seconds"].get<double>());
+    const double seconds = (*v)["seconds"].get<double>();
+    state.SetIterationTime(seconds);
+    fastest = fastest == 0 ? seconds : std::min(fastest, seconds);
+    slowest = std::max(slowest, seconds);
     peak = std::max(peak, (*v)["peak_rss"].get<std::uint64_t>());
     start = (*v)["start_rss"].get<std::uint64_t>();
   }
+  state.counters["fastest_ms"] = fastest * 1e3;
+  state.counters["slowest_ms"] = slowest * 1e3;
   state.counters["peak_rss_MB"] = static_cast<double>(peak) / 1e6;
   state.counters["start_rss_MB"] = static_cast<double>(start) / 1e6;
   state.counters["json_MB"] = static_cast<double>(f.json_bytes) / 1e6;

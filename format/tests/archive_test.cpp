@@ -4,6 +4,7 @@
 #include "format/limits.h"
 #include "format/linked_file.h"
 #include "format/package.h"
+#include "format/package_internal.h"
 #include "format/tests/package_kit.h"
 #include "format/tests/scratch_folder.h"
 
@@ -79,6 +80,37 @@ TEST_F(EntryReading, ContentPastTheDeclaredSizeNeverGrowsABufferPastIt) {
     EXPECT_EQ((*r)->capacity(), 300'000u);
     EXPECT_EQ(archive->largest_buffer(), 300'000u);
     EXPECT_EQ(archive->bytes_pulled(), 300'000u + 300'000u) << "counted once, then read";
+  }
+}
+
+// Reads ahead charge the load's budget with entries of every asset id (of one id only the last),
+// also those a document may not hold: a read is handed over only under the cap it was read with,
+// once, and nothing is read past the first refusal.
+TEST_F(EntryReading, ReadsAheadAreTakenOnlyUnderTheCapTheyWereReadWith) {
+  const Bytes zip = python_zip(dir_, {{"assets/1.bin", std::string(100, 'a'), "stored"},
+                                      {"meta.json", "{}", "stored"},
+                                      {"assets/2.bin", std::string(100, 'b'), "stored"},
+                                      {"assets/3.bin", std::string(10, 'c'), "stored"},
+                                      {"assets/+3.png", std::string(10, 'd'), "stored"}});
+  auto archive = Archive::open(zip);
+  ASSERT_TRUE(archive);
+  package_detail::ReadAhead ahead(*archive, 150);
+  ahead.finish();
+  EXPECT_FALSE(ahead.take(0, limits::k_max_asset_bytes)) << "read under a cap of 150";
+  auto first = ahead.take(0, 150);
+  ASSERT_TRUE(first && *first && **first);
+  EXPECT_EQ(text_of(***first), std::string(100, 'a'));
+  EXPECT_FALSE(ahead.take(0, 150)) << "handed over once";
+  EXPECT_FALSE(ahead.take(1, 150)) << "no asset entry";
+  // 50 bytes were left for the second: refused, and read again by a load that never read the first.
+  EXPECT_FALSE(ahead.take(2, 150));
+  auto second = ahead.take(2, 50);
+  ASSERT_TRUE(second);
+  ASSERT_FALSE(*second);
+  EXPECT_EQ(second->error().detail, fmt::format(fmt::runtime(k_too_large), "assets/2.bin", limits::k_max_asset_bytes));
+  for (const std::uint64_t cap : {std::uint64_t{50}, std::uint64_t{150}}) {
+    EXPECT_FALSE(ahead.take(3, cap)) << "overridden by the next entry";
+    EXPECT_FALSE(ahead.take(4, cap)) << "past the refusal";
   }
 }
 

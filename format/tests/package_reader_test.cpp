@@ -399,7 +399,7 @@ TEST_F(PackageReading, RefusalsAsNotADocument) {
 TEST_F(PackageReading, TheSingleFileFormFillsAssetsFromBase64AndIsVersionOne) {
   const std::string id = std::to_string(asset_.value);
   doc::Document without_bytes = doc_;
-  without_bytes.assets.make_mut().at(asset_).make_mut().bytes = base::Shared<doc::Bytes>();
+  without_bytes.assets.make_mut().set_bytes(asset_, base::Shared<doc::Bytes>());
   const std::string raw = "single\xff\xfe file";
   const std::string standard = base::base64::encode(raw);
   std::string url_safe = standard;
