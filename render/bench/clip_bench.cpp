@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "render/raster.h"
+#include "render/tests/cairo_path.h"
 
 namespace vt::render {
 namespace {
@@ -120,17 +121,7 @@ BENCHMARK_CAPTURE(BM_Raster, layers, Scene::layers)
     ->Arg(500)->Arg(1000)->Arg(2000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void append(cairo_t* cr, const geom::BezPath& path) {
-  for (const auto& el : path.elements()) {
-    switch (el.kind) {
-      case geom::PathElKind::move_to: cairo_move_to(cr, el.p[0].x, el.p[0].y); break;
-      case geom::PathElKind::line_to: cairo_line_to(cr, el.p[0].x, el.p[0].y); break;
-      case geom::PathElKind::curve_to:
-        cairo_curve_to(cr, el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y, el.p[2].x, el.p[2].y);
-        break;
-      case geom::PathElKind::close_path: cairo_close_path(cr); break;
-      case geom::PathElKind::quad_to: break;  // the scene has none
-    }
-  }
+  if (!test::append_cairo_path(cr, path)) std::abort();  // the scene has no quadratic segments
 }
 
 std::filesystem::path write_pdf(std::uint32_t side, Scene scene) {

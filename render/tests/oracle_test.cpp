@@ -20,6 +20,7 @@
 
 #include "images/codec.h"
 #include "render/raster.h"
+#include "render/tests/cairo_path.h"
 
 namespace vt::render {
 namespace {
@@ -97,17 +98,7 @@ std::optional<std::vector<std::uint8_t>> read_pnm(const fs::path& p, std::uint32
 }
 
 void append_path(cairo_t* cr, const BezPath& path) {
-  for (const auto& el : path.elements()) {
-    switch (el.kind) {
-      case geom::PathElKind::move_to: cairo_move_to(cr, el.p[0].x, el.p[0].y); break;
-      case geom::PathElKind::line_to: cairo_line_to(cr, el.p[0].x, el.p[0].y); break;
-      case geom::PathElKind::curve_to:
-        cairo_curve_to(cr, el.p[0].x, el.p[0].y, el.p[1].x, el.p[1].y, el.p[2].x, el.p[2].y);
-        break;
-      case geom::PathElKind::close_path: cairo_close_path(cr); break;
-      case geom::PathElKind::quad_to: FAIL() << "scenes here use cubics only";
-    }
-  }
+  ASSERT_TRUE(test::append_cairo_path(cr, path)) << "scenes here use cubics only";
 }
 
 cairo_operator_t cairo_op(Composite c, Mix m) {

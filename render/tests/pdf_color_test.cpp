@@ -245,6 +245,16 @@ TEST_F(PdfColorTest, ANewRenderFollowsChangedSettings) {
   for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(pixel(*r, 16)[c], rgb[c], kTolerance) << c;
 }
 
+/// Whether the first page of `pdf` opened and rendered through `colors`, which count the work.
+bool render_through(const std::string& pdf, PdfColors& colors) {
+  const auto bytes = test_pdf::to_bytes(pdf);
+  const auto doc = pdf::read::open_slice(bytes);
+  if (!doc) return false;
+  pdf::raster::Interpret interpret;
+  interpret.colors = &colors;
+  return pdf::raster::render(*doc, 0, interpret, {}).has_value();
+}
+
 TEST_F(PdfColorTest, WorkIsPerColourAndPerImageNotPerFill) {
   use(kPress, true);
   // 600 fills of two colours and one 2 × 2 image drawn three times.
@@ -256,14 +266,8 @@ TEST_F(PdfColorTest, WorkIsPerColourAndPerImageNotPerFill) {
       {fmt::format("<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceCMYK /BitsPerComponent 8 "
                    "/Length 16 >>\nstream\n{}\nendstream",
                    std::string("\x10\x20\x30\x40\x50\x60\x70\x80\x90\xA0\xB0\xC0\xD0\xE0\xF0\x00", 16))});
-  const auto bytes = test_pdf::to_bytes(pdf);
-  const auto doc = pdf::read::open_slice(bytes);
-  ASSERT_TRUE(doc);
   auto colors = PdfColors::active();
-  pdf::raster::Interpret interpret;
-  interpret.colors = &colors;
-  const auto r = pdf::raster::render(*doc, 0, interpret, {});
-  ASSERT_TRUE(r);
+  ASSERT_TRUE(render_through(pdf, colors));
   EXPECT_EQ(colors.colors_converted(), 2u);
   EXPECT_EQ(colors.pixels_converted(), 4u);
 }
@@ -277,13 +281,8 @@ TEST_F(PdfColorTest, ImagesAreConvertedAtTheSizeTheyAreDrawn) {
       {fmt::format("<< /Type /XObject /Subtype /Image /Width 512 /Height 512 /ColorSpace /DeviceCMYK "
                    "/BitsPerComponent 8 /Length {} >>\nstream\n{}\nendstream",
                    pixels.size(), pixels)});
-  const auto bytes = test_pdf::to_bytes(pdf);
-  const auto doc = pdf::read::open_slice(bytes);
-  ASSERT_TRUE(doc);
   auto colors = PdfColors::active();
-  pdf::raster::Interpret interpret;
-  interpret.colors = &colors;
-  ASSERT_TRUE(pdf::raster::render(*doc, 0, interpret, {}));
+  ASSERT_TRUE(render_through(pdf, colors));
   EXPECT_GE(colors.pixels_converted(), 16u * 16);
   EXPECT_LE(colors.pixels_converted(), 32u * 32);
 }
