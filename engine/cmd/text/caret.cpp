@@ -10,10 +10,12 @@
 #include "compose/table.h"
 #include "doc/doc_error.h"
 #include "doc/document.h"
+#include "doc/tracked_changes.h"
 #include "engine/cmd/object/duplicate.h"
 #include "engine/cmd/object/object.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/text/format.h"
+#include "engine/cmd/text/move.h"
 #include "engine/cmd/text/text.h"
 #include "engine/compose_seams.h"
 #include "engine/session.h"
@@ -28,28 +30,6 @@ constexpr std::string_view k_release = "text.release";
 
 bool finite(geom::Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-/// Marks [start, end) deleted as tracked changes do: what the range holds of tracked insertions is
-/// removed outright (last first), the rest is marked "deleted". Answers the range's end after
-/// those removals.
-std::size_t mark_deleted_range(doc::Story& story, std::size_t start, std::size_t end) {
-  if (start >= end) return start;
-  std::vector<std::pair<std::size_t, std::size_t>> inserted;
-  std::size_t at = 0;
-  for (const doc::CharRun& run : story.runs()) {
-    const std::size_t a = std::max(at, start), b = std::min<std::size_t>(at + run.len, end);
-    const doc::ChangeMark* mark = run.format.over.change();
-    if (a < b && mark && *mark == doc::ChangeMark::inserted) inserted.emplace_back(a, b);
-    at += run.len;
-    if (at >= end) break;
-  }
-  for (auto it = inserted.rbegin(); it != inserted.rend(); ++it) {
-    story.delete_range(it->first, it->second);
-    end -= it->second - it->first;
-  }
-  story.format_chars(start, end, [](doc::CharFormat& f) { f.over.set_change(doc::ChangeMark::deleted); });
-  return end;
-}
-
 /// The drop of a drag in text: the selected range moved (or copied) to the hit, selected there.
 /// With tracked changes, outside cells and notes, the source is marked deleted and the dropped
 /// text inserted; copied anchored items take ids new to the document.
@@ -63,7 +43,7 @@ CmdResult drop_text(doc::Document& d, const doc::TextSel& sel, const TextHit& hi
   const std::size_t moved = fragment.len();
   std::size_t target = hit.offset;
   if (!copy) {
-    const std::size_t removed = tracked ? end - mark_deleted_range(*story, start, end) : end - start;
+    const std::size_t removed = tracked ? end - doc::mark_deleted(*story, start, end) : end - start;
     if (!tracked) story->delete_range(start, end);
     if (target > start) target -= std::min(target - start, removed);
   }
@@ -86,6 +66,9 @@ CmdResult drop_text(doc::Document& d, const doc::TextSel& sel, const TextHit& hi
   return out;
 }
 
+
+}  // namespace
+
 json::Value cell_json(const std::optional<doc::CellAddr>& cell) {
   if (!cell) return nullptr;
   json::Value out = json::Value::object();
@@ -94,8 +77,6 @@ json::Value cell_json(const std::optional<doc::CellAddr>& cell) {
   out["table"] = cell->table;
   return out;
 }
-
-}  // namespace
 
 compose::cache::Cache* composer_cache(Session& session) {
   return session.cache ? engine::composer_cache(*session.cache) : nullptr;
@@ -206,7 +187,7 @@ CmdResult place(Session& session, const json::Value& params, bool extend) {
   const std::optional<TextHit> hit = hit_byte_with(session, frame, compose::hit, point);
   if (!hit) return std::unexpected(bad(k_place, "not a text frame"));
   // 4.
-  if (extend) return std::unexpected(EngineError::message(k_not_built));
+  if (extend) return extend_selection(session, params, frame, *hit);
   DocState* doc_state = session.active();
   if (!doc_state) return std::unexpected(EngineError::no_active_document());
   // 5.

@@ -67,6 +67,9 @@ using HitFn = std::optional<std::uint64_t> (*)(const compose::ComposedStory&, st
 [[nodiscard]] std::shared_ptr<const compose::ComposedStory> text_composition(
     const std::shared_ptr<const compose::ComposedStory>& story, const std::optional<doc::CellAddr>& cell);
 
+/// A cell address as the commands report it, {"table", "row", "col"}, or null.
+[[nodiscard]] base::json::Value cell_json(const std::optional<doc::CellAddr>& cell);
+
 /// "text.placeCaret" (`extend` false) and "text.extendTo" (true): the shared steps, then the caret
 /// placed or, while extending, the focus moved.
 CmdResult place(Session& session, const base::json::Value& params, bool extend);

@@ -9,7 +9,9 @@
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
 #include "engine/cmd/text/caret.h"
+#include "engine/cmd/text/edit.h"
 #include "engine/cmd/text/format.h"
+#include "engine/cmd/text/move.h"
 #include "engine/session.h"
 
 namespace vt::engine::cmd::text {
@@ -65,9 +67,8 @@ CmdResult size_up(Session& s, const json::Value& p) { return step_size(s, p, 2);
 CmdResult size_down(Session& s, const json::Value& p) { return step_size(s, p, -2); }
 
 // Bodies of the modules still to land.
-constexpr CommandFn select_text = not_built, exit_to_frame = not_built, insert = not_built,
-                    delete_surrounding = not_built, delete_ = not_built, move_caret = not_built,
-                    story_options = not_built, fill_placeholder = not_built, kern_pair = not_built,
+CmdResult delete_(Session& s, const json::Value& p) { return delete_text(s, p); }
+constexpr CommandFn story_options = not_built, fill_placeholder = not_built, kern_pair = not_built,
                     swap_fill_stroke = not_built, ruby_cmd = not_built, kenten_cmd = not_built,
                     shatai_cmd = not_built, auto_tcy_cmd = not_built, grid_settings_cmd = not_built,
                     warichu_cmd = not_built, story_direction = not_built, kern_step = not_built,
@@ -176,13 +177,6 @@ CmdResult para_toggle(Session&, const json::Value&, std::string_view, std::strin
   return std::unexpected(EngineError::message(k_not_built));
 }
 CmdResult step_size(Session&, const json::Value&, double) { return std::unexpected(EngineError::message(k_not_built)); }
-CmdResult select_at(Session&, const json::Value&, std::string_view) {
-  return std::unexpected(EngineError::message(k_not_built));
-}
-CmdResult select_around(Session&, const json::Value&, std::string_view, Bounds) {
-  return std::unexpected(EngineError::message(k_not_built));
-}
-
 // [SECTION] Story commands
 
 namespace {

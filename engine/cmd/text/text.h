@@ -36,8 +36,14 @@ CmdResult format_paras(Session& session, const base::json::Value& attrs);
 CmdResult link_style(Session& session, const base::json::Value& params, bool bold);
 CmdResult para_toggle(Session& session, const base::json::Value& params, std::string_view id, std::string_view key);
 CmdResult step_size(Session& session, const base::json::Value& params, double step);
+
+// [SECTION] Unit selections at a point (move.cpp)
+/// "text.selectWord" and "text.selectAt": the unit under the character at the point, remembered
+/// for "text.extendTo".
 CmdResult select_at(Session& session, const base::json::Value& params, std::string_view unit);
 enum class Bounds { sentence, paragraph, story };
+/// "text.selectSentence", "text.selectParagraph", "text.selectStory" at the caret position of the
+/// point; refusals name `id`.
 CmdResult select_around(Session& session, const base::json::Value& params, std::string_view id, Bounds bounds);
 
 // [SECTION] Story commands (text.cpp)

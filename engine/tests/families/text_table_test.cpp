@@ -167,8 +167,12 @@ TEST(TextTable, ParameterTextsNameWhatTheBodiesRead) {
 
 // Rows whose bodies have not landed say so, whatever the session holds.
 TEST(TextTable, RowsNotBuiltSaySo) {
-  const std::set<std::string_view> built = {"text.placeCaret", "text.release", "story.setDirection",
-                                            "story.setText", "story.replaceRange", "story.get"};
+  const std::set<std::string_view> built = {
+      "text.placeCaret",     "text.release",         "story.setDirection", "story.setText",
+      "story.replaceRange",  "story.get",            "text.extendTo",      "text.selectWord",
+      "text.selectAt",       "text.selectSentence",  "text.selectParagraph", "text.selectStory",
+      "text.select",         "text.insert",          "text.deleteSurrounding", "text.delete",
+      "text.move",           "text.exitToFrame"};
   Session session(command_registry());
   doc::Document d = kit::document("A");
   const auto [frame, story] =
@@ -183,14 +187,10 @@ TEST(TextTable, RowsNotBuiltSaySo) {
     params["frame"] = frame.value;
     const CmdResult r = spec.run(session, params);
     ASSERT_FALSE(r);
-    // "text.extendTo" runs the shared steps first, which need a composer this session lacks.
-    if (spec.id == "text.extendTo")
-      EXPECT_EQ(r.error().text(), "invalid parameters for `text.placeCaret`: not a text frame");
-    else
-      EXPECT_EQ(r.error().text(), k_not_built);
+    EXPECT_EQ(r.error().text(), k_not_built);
     ++waiting;
   }
-  EXPECT_EQ(waiting, 47u);
+  EXPECT_EQ(waiting, 35u);
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#include "engine/cmd/text/cells.h"
+
+#include "base/json.h"
+
+#include "doc/table_grid.h"
+#include "engine/cmd/readers.h"
+#include "engine/session.h"
+
+namespace vt::engine::cmd::text {
+namespace json = base::json;
+
+namespace {
+
+constexpr std::string_view k_next_cell = "table.nextCell";
+
+const doc::Table* table_of(const doc::Document& d, doc::StoryId story, std::uint64_t key) {
+  const doc::Story* s = d.story(story);
+  if (!s) return nullptr;
+  const auto it = s->tables.find(key);
+  return it == s->tables.end() ? nullptr : &*it->second;
+}
+
+/// The selection as the whole text of the cell, its frame kept.
+doc::Selection cell_text(const doc::Table& table, const doc::Selection& now, doc::StoryId story, std::uint64_t key,
+                         std::size_t row, std::size_t col) {
+  const doc::Cell* cell = table.cell(row, col);
+  const std::optional<doc::ItemId> frame = now.text ? now.text->frame : std::nullopt;
+  return doc::Selection::of_text(
+      doc::TextSel{story, 0, cell ? cell->text.len() : 0, frame, doc::CellAddr{key, row, col}});
+}
+
+}  // namespace
+
+void one_selected_cell_to_text(const doc::Document& document, doc::Selection& selection) {
+  if (!selection.text || !selection.cells) return;
+  const doc::TableSel& cells = *selection.cells;
+  const doc::Table* table = table_of(document, cells.story, cells.table);
+  if (!table) return;
+  const doc::GridPos first = table->owner(cells.range.r0, cells.range.c0);
+  if (first != table->owner(cells.range.r1, cells.range.c1)) return;
+  selection = cell_text(*table, selection, cells.story, cells.table, first.first, first.second);
+}
+
+std::expected<void, EngineError> one_selected_cell_to_text(Session& session) {
+  auto state = session.doc();
+  if (!state) return std::unexpected(std::move(state.error()));
+  one_selected_cell_to_text(*(*state)->doc, (*state)->selection);
+  return {};
+}
+
+CmdResult step_cell(Session& session, bool forward) {
+  auto state = session.doc();
+  if (!state) return std::unexpected(std::move(state.error()));
+  // 1.
+  const std::optional<doc::TextSel> sel = (*state)->selection.text;
+  if (!sel) return std::unexpected(bad(k_next_cell, "no caret"));
+  if (!sel->cell || sel->cell->footnote_id()) return std::unexpected(bad(k_next_cell, "not in a cell"));
+  const std::uint64_t key = sel->cell->table;
+  const doc::Table* table = table_of(*(*state)->doc, sel->story, key);
+  if (!table) return std::unexpected(bad(k_next_cell, "no table"));
+  // 2., 3. Positions a merged area covers belong to its owner and are passed over.
+  const std::size_t cols = table->ncols();
+  const std::size_t count = table->nrows() * cols;
+  const std::size_t here = sel->cell->row * cols + sel->cell->col;
+  const auto own = [&](std::size_t p) { return table->owner(p / cols, p % cols) == doc::GridPos{p / cols, p % cols}; };
+  std::optional<std::size_t> found;
+  if (forward) {
+    for (std::size_t p = here + 1; p < count && !found; ++p)
+      if (own(p)) found = p;
+  } else {
+    for (std::size_t p = std::min(here, count); p-- > 0 && !found;)
+      if (own(p)) found = p;
+  }
+  json::Value out = json::Value::object();
+  if (found) {
+    // 4., 7.
+    const std::size_t row = *found / cols, col = *found % cols;
+    (*state)->selection = cell_text(*table, (*state)->selection, sel->story, key, row, col);
+    (*state)->bump_revision();
+    out["col"] = col;
+    out["row"] = row;
+    return out;
+  }
+  // 6.
+  if (!forward) return ok();
+  // 5. From the last cell a new last row, and its first cell.
+  const std::size_t rows = table->nrows();
+  return session.edit([&](doc::Document& d, doc::Selection& selection) -> CmdResult {
+    doc::Story* story = d.story_mut(sel->story);
+    doc::Table* grown = story ? story->table_mut(key) : nullptr;
+    if (!grown) return std::unexpected(bad(k_next_cell, "no table"));
+    if (grown->insert_rows(rows, 1) == 0) return std::unexpected(bad(k_next_cell, "the table can't grow"));
+    selection = cell_text(*grown, selection, sel->story, key, rows, 0);
+    out["col"] = 0;
+    out["row"] = rows;
+    return out;
+  });
+}
+
+}  // namespace vt::engine::cmd::text
