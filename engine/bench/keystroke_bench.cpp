@@ -5,6 +5,16 @@
 // before timing. Counters per keystroke: compositions by auto-size, of them those composed whole and
 // the trials started inside the base composition; the pages the text fills (the book is cut to
 // them, so that the last frame holds the text's tail) and the last frame's height.
+//
+// Then the command path: "text.insert" of one character on the middle page of the threaded book
+// through `Session::execute` with the program's registry and seams, timed until the last frame of
+// that page's spread is composed (the composer cache's frame observer), for an edit that keeps its
+// lines (a letter at the start of a paragraph whose last line has room) and one that adds a line
+// (a line feed inside the paragraph's first line), with the story not primary and primary with
+// smart text reflow on. Beside it, in the same run, `compose::Cache::get` alone on the same edit
+// made directly in the document. Counters: the command's own wall time (copy, insert, undo step
+// and, when primary, the reflow check), the time until the spread is composed, and the lines the
+// edit added.
 
 #include "base/json.h"
 
@@ -17,8 +27,12 @@
 #include "compose/resume.h"
 #include "doc/item.h"
 #include "engine/autosize_fit.h"
+#include "engine/cmd/text/caret.h"
 #include "engine/compose_seams.h"
+#include "engine/families.h"
 #include "engine/session.h"
+
+#include <chrono>
 
 namespace vt::engine {
 namespace {
@@ -117,6 +131,160 @@ BENCHMARK(BM_Keystroke)
     ->ArgNames({"pages", "autosize"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// [SECTION] The command path
+
+double wall_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/// Where the edit goes on the middle page: a letter at the start of the first paragraph beginning
+/// there whose last line ends short of its column (keeps its lines), or a line feed at that
+/// paragraph's end (an empty paragraph: one more line). None when the page holds no such paragraph.
+struct Edit {
+  std::size_t at = 0;
+  std::string text;
+};
+std::optional<Edit> edit_on(const compose::ComposedStory& c, std::size_t page, bool add_line) {
+  const compose::FrameText* frame = c.frame(compose::bench::book_frame_id(page));
+  if (!frame) return std::nullopt;
+  for (std::size_t k = 0; k < frame->lines.size(); ++k) {
+    const compose::Line& first = frame->lines[k];
+    if (!first.para_first) continue;
+    std::size_t last = k;
+    while (last < frame->lines.size() && !frame->lines[last].para_last) ++last;
+    if (last >= frame->lines.size() || last == k) continue;
+    const compose::Line& end = frame->lines[last];
+    if (end.end_x > end.x1 - 60) continue;
+    if (add_line) return Edit{end.end, "\n"};
+    return Edit{first.start, "e"};
+  }
+  return std::nullopt;
+}
+
+/// The index of the last frame, in thread order, on the spread of the page's frame.
+std::size_t last_frame_of_spread(const doc::Document& d, std::size_t page) {
+  const std::vector<doc::ItemId>& frames = d.story(k_book_story)->frames;
+  const std::optional<doc::ItemLoc> typed = d.find(compose::bench::book_frame_id(page));
+  std::size_t last = 0;
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    const std::optional<doc::ItemLoc> at = d.find(frames[f]);
+    if (at && typed && at->spread == typed->spread) last = f;
+  }
+  return last;
+}
+
+/// Times from `start` until the cache's frame observer tells the spread's last frame composed.
+struct SpreadTimer {
+  double started = 0;
+  double total = 0;
+  bool told = false;
+  void watch(compose::cache::Cache& cache, std::size_t spread_end) {
+    cache.observe_frames([this, spread_end](doc::StoryId id, std::size_t f) {
+      if (id != k_book_story || f != spread_end || told) return;
+      told = true;
+      total += wall_ms() - started;
+    });
+  }
+  void start() {
+    told = false;
+    started = wall_ms();
+  }
+};
+
+void BM_InsertCommand(benchmark::State& state) {
+  const std::size_t pages = static_cast<std::size_t>(state.range(0));
+  const bool add_line = state.range(1) != 0;
+  const bool primary = state.range(2) != 0;
+  Session session(command_registry(), program_seams());
+  // Cut to the pages its text fills, so that the primary story fits and the reflow check adds and
+  // removes nothing.
+  doc::Document book = ::vt::engine::book(pages, doc::AutoSize::off);
+  if (primary) book.settings.primary_story = k_book_story;
+  session.add_document(DocState(std::move(book)));
+  compose::cache::Cache& cache = *cmd::text::composer_cache(session);
+  const std::size_t page = session.active()->doc->page_count() / 2;
+  const auto before = cache.get(*session.active()->doc, k_book_story, compose::cache::ShownOn::none());
+  const std::optional<Edit> edit = edit_on(*before, page, add_line);
+  if (!edit) {
+    state.SkipWithError("no paragraph on the middle page takes the edit");
+    return;
+  }
+  SpreadTimer timer;
+  timer.watch(cache, last_frame_of_spread(*session.active()->doc, page));
+  double command = 0;
+  Value select = Value::object();
+  select["story"] = k_book_story.value;
+  select["anchor"] = edit->at;
+  Value typed = Value::object();
+  typed["text"] = edit->text;
+  const Value backspace = Value::object();
+  double added = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!session.execute("text.select", select)) state.SkipWithError("no caret");
+    // The cache holds the book before the edit, as it does while the user reads it.
+    const double lines_before =
+        double(cache.get(*session.active()->doc, k_book_story, compose::cache::ShownOn::none())->line_count());
+    state.ResumeTiming();
+    timer.start();
+    if (!session.execute("text.insert", typed)) state.SkipWithError("typing failed");
+    command += wall_ms() - timer.started;
+    const auto after = cache.get(*session.active()->doc, k_book_story, compose::cache::ShownOn::none());
+    state.PauseTiming();
+    if (!timer.told) state.SkipWithError("the spread's last frame was never told complete");
+    added = double(after->line_count()) - lines_before;
+    // Back to the book as it was, outside the timing.
+    if (!session.execute("text.delete", backspace)) state.SkipWithError("deleting failed");
+    state.ResumeTiming();
+  }
+  state.counters["command_ms"] = benchmark::Counter(command, benchmark::Counter::kAvgIterations);
+  state.counters["until_spread_ms"] = benchmark::Counter(timer.total, benchmark::Counter::kAvgIterations);
+  state.counters["lines_added"] = added;
+  state.counters["page"] = double(page);
+  state.counters["pages"] = double(session.active()->doc->page_count());
+}
+
+void BM_CacheGetAlone(benchmark::State& state) {
+  const std::size_t pages = static_cast<std::size_t>(state.range(0));
+  const bool add_line = state.range(1) != 0;
+  compose::cache::Cache& cache = [&]() -> compose::cache::Cache& {
+    static Session session(command_registry(), program_seams());
+    return *cmd::text::composer_cache(session);
+  }();
+  const doc::Document book = ::vt::engine::book(pages, doc::AutoSize::off);
+  const std::size_t page = book.page_count() / 2;
+  const auto before = cache.get(book, k_book_story, compose::cache::ShownOn::none());
+  const std::optional<Edit> edit = edit_on(*before, page, add_line);
+  if (!edit) {
+    state.SkipWithError("no paragraph on the middle page takes the edit");
+    return;
+  }
+  SpreadTimer timer;
+  timer.watch(cache, last_frame_of_spread(book, page));
+  for (auto _ : state) {
+    state.PauseTiming();
+    (void)cache.get(book, k_book_story, compose::cache::ShownOn::none());
+    doc::Document d = book;
+    d.stories.make_mut().at(k_book_story).make_mut().insert(edit->at, edit->text);
+    state.ResumeTiming();
+    timer.start();
+    (void)cache.get(d, k_book_story, compose::cache::ShownOn::none());
+  }
+  cache.observe_frames(nullptr);
+  state.counters["until_spread_ms"] = benchmark::Counter(timer.total, benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(BM_InsertCommand)
+    ->ArgsProduct({{30, 300}, {0, 1}, {0, 1}})
+    ->ArgNames({"pages", "add_line", "primary"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_CacheGetAlone)
+    ->ArgsProduct({{30, 300}, {0, 1}})
+    ->ArgNames({"pages", "add_line"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace vt::engine
