@@ -11,6 +11,7 @@
 
 #include "doc/document.h"
 #include "doc/table_grid.h"
+#include "engine/cmd/text/format.h"
 #include "engine/families.h"
 #include "engine/session.h"
 #include "engine/tests/engine_kit.h"
@@ -283,6 +284,58 @@ TEST(TextDeleteSurrounding, CountsCharactersOrBytesAndKeepsTheDirection) {
   EXPECT_EQ(commit.session.active()->history.undo.back().label, "Delete Surrounding Text");
   commit.run(R"(text.deleteSurrounding {"before": 1, "commit": "\u0001", "$expect": {"at": {"/lengthAfter": 3}}})");
   EXPECT_EQ(commit.text().text(), "abX");
+}
+
+TEST(TextInsert, CellsAndNotesTrackNothingTabsStepCellsAndOneSelectedCellIsReplaced) {
+  Stage stage("Body", true);
+  doc::Story& s = *stage.session.active()->doc.make_mut().story_mut(stage.story);
+  doc::Table table = doc::Table::make(7, 1, 2, 0, 0, 200);
+  table.cell_mut(0, 0)->text = doc::Story::with_text(doc::StoryId{0}, "left", {});
+  table.cell_mut(0, 1)->text = doc::Story::with_text(doc::StoryId{0}, "right", {});
+  ASSERT_TRUE(s.insert_table(s.len(), std::move(table)));
+  const std::uint64_t note = *s.insert_note(2, "note", {});
+  const doc::CellAddr left{7, 0, 0};
+  const auto in = [&](const doc::CellAddr& cell, std::size_t at) {
+    stage.session.active()->selection = doc::Selection::of_text(doc::TextSel{stage.story, at, at, stage.frame, cell});
+  };
+  const auto text_of = [&](const doc::CellAddr& cell) {
+    return stage.session.active()->doc->text_story(stage.story, cell)->text();
+  };
+  // Typed into a cell and a footnote untracked, though the document tracks changes.
+  in(left, 4);
+  stage.type("!", 5);
+  EXPECT_EQ(text_of(left), "left!");
+  EXPECT_FALSE(stage.session.active()->doc->text_story(stage.story, left)->format_after(4).over.change());
+  in(doc::CellAddr::footnote(note), 4);
+  stage.type("\\t", 5);
+  EXPECT_EQ(text_of(doc::CellAddr::footnote(note)), "note\t");
+  // A tab in a cell moves to the next cell, whose whole text is selected, and types nothing.
+  in(left, 0);
+  stage.run(R"(text.insert {"text": "\t", "$expect": {"result": {"row": 0, "col": 1}}})");
+  EXPECT_EQ(text_of(left), "left!");
+  EXPECT_EQ(stage.selection().cell, (doc::CellAddr{7, 0, 1}));
+  EXPECT_EQ(stage.selection().focus, 5u);
+  // One selected cell: typing replaces its text.
+  in(left, 1);
+  stage.session.active()->selection.cells = doc::TableSel{stage.story, 7, doc::CellRange::cell(0, 0)};
+  stage.type("new", 3);
+  EXPECT_EQ(text_of(left), "new");
+}
+
+TEST(TextInsert, TakesThePendingTypingFormatThenDropsIt) {
+  Stage stage("ab");
+  stage.caret(1);
+  auto format = std::make_shared<TypingFormat>();
+  format->selection = stage.selection();
+  format->attrs.set_size(20.0);
+  format->doc_view = stage.session.active()->view_id;
+  stage.session.typing_format = format;
+  stage.type("xy", 3);
+  EXPECT_EQ(stage.text().text(), "axyb");
+  ASSERT_TRUE(stage.text().format_after(1).over.size());
+  EXPECT_EQ(*stage.text().format_after(2).over.size(), 20.0);
+  EXPECT_FALSE(stage.text().format_after(3).over.size());
+  EXPECT_FALSE(stage.session.typing_format);
 }
 
 std::expected<void, std::string> refuse(std::size_t, std::size_t) { return std::unexpected(std::string("no room")); }
