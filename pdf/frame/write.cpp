@@ -353,6 +353,11 @@ void Writer::set_content(std::size_t index, std::string_view content) {
   s.page_list.at(index).replaceKey("/Contents", s.stream(content, s.settings.compress));
 }
 
+QPDFObjectHandle Writer::make_stream(std::string_view data) {
+  auto& s = *state_;
+  return s.stream(data, s.settings.compress);
+}
+
 QPDFObjectHandle Writer::cmyk_space() {
   auto& s = *state_;
   if (!s.settings.cmyk_profile) return QPDFObjectHandle::newNull();

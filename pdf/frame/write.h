@@ -105,6 +105,8 @@ class Writer {
   [[nodiscard]] QPDFObjectHandle page(std::size_t index) const;
   /// Sets the page's content stream, Flate-compressed when the settings say so.
   void set_content(std::size_t index, std::string_view content);
+  /// A new stream (direct) holding `data`, Flate-compressed when the settings say so.
+  [[nodiscard]] QPDFObjectHandle make_stream(std::string_view data);
   /// The ICC-based CMYK colour space of the settings' profile, made on first use; null without one.
   [[nodiscard]] QPDFObjectHandle cmyk_space();
   [[nodiscard]] QPDF& graph();

@@ -1,0 +1,101 @@
+// The export road over many pages of shapes (their fills not drawn yet) beside the same walk of
+// save, transform and restore per shape through cairo's PDF surface. Counters: the output's bytes
+// and the process's peak resident set (run one size per process to read it per size).
+
+#include <benchmark/benchmark.h>
+#include <cairo-pdf.h>
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "compose/entry.h"
+#include "doc/document.h"
+#include "doc/item.h"
+#include "doc/new_document.h"
+#include "geom/shapes.h"
+#include "pdf/export/exporter.h"
+
+namespace {
+
+using namespace vt;
+
+constexpr int kShapes = 200;
+
+doc::Document pages_of_shapes(std::int64_t pages) {
+  doc::NewDocument nd;
+  nd.pages = std::uint64_t(pages);
+  nd.facing_pages = false;
+  auto d = doc::make_document(nd);
+  std::uint64_t id = 1'000'000;
+  for (auto& spread : d.spreads.make_mut()) {
+    auto& s = spread.make_mut();
+    for (int i = 0; i < kShapes; ++i) {
+      const double x = 10 + (i % 20) * 29, y = 10 + (i / 20) * 75;
+      auto it = doc::Item::make(doc::ItemId{id++}, d.layers.front().id, doc::Shape::rectangle,
+                                geom::shapes::rectangle({x, y, x + 20, y + 60}));
+      it.fill = doc::Fill::of_swatch("[Black]");
+      s.items.emplace_back(std::move(it));
+    }
+  }
+  return d;
+}
+
+double peak_rss_bytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) * 1024;
+}
+
+void BM_ExportShapes(benchmark::State& state) {
+  const auto d = pages_of_shapes(state.range(0));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    compose::cache::Cache cache(compose::cache_seams());
+    auto pdf = pdf::export_pdf(d, cache, pdf::PdfOptions{});
+    if (!pdf) {
+      state.SkipWithError("export failed");
+      return;
+    }
+    bytes = pdf->size();
+    benchmark::DoNotOptimize(pdf->data());
+  }
+  state.counters["pdf_bytes"] = double(bytes);
+  state.counters["peak_rss"] = peak_rss_bytes();
+}
+BENCHMARK(BM_ExportShapes)->RangeMultiplier(2)->Range(125, 1000)->Unit(benchmark::kMillisecond);
+
+cairo_status_t count_bytes(void* closure, const unsigned char*, unsigned int length) {
+  *static_cast<std::size_t*>(closure) += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+void BM_CairoShapes(benchmark::State& state) {
+  const auto d = pages_of_shapes(state.range(0));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    auto* surface = cairo_pdf_surface_create_for_stream(count_bytes, &bytes, 612, 792);
+    auto* cr = cairo_create(surface);
+    for (const auto& spread : *d.spreads) {
+      for (const auto& shared : spread->items) {
+        const auto& it = *shared;
+        cairo_save(cr);
+        cairo_matrix_t m{it.xf.a, it.xf.b, it.xf.c, it.xf.d, it.xf.e, it.xf.f};
+        cairo_transform(cr, &m);
+        cairo_new_path(cr);
+        cairo_restore(cr);
+      }
+      cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["pdf_bytes"] = double(bytes);
+  state.counters["peak_rss"] = peak_rss_bytes();
+}
+BENCHMARK(BM_CairoShapes)->RangeMultiplier(2)->Range(125, 1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

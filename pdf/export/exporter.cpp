@@ -1,0 +1,181 @@
+#include "pdf/export/exporter.h"
+
+#include <cmath>
+
+#include "cms/builtin.h"
+#include "cms/profile.h"
+#include "color/settings.h"
+#include "doc/document.h"
+#include "doc/item.h"
+#include "pdf/export/metadata.h"
+#include "pdf/frame/write.h"
+
+namespace vt::pdf {
+
+// [SECTION] Drawing modules not built yet: each draws nothing.
+
+std::optional<surface::DeviceColor> Drawing::swatch_color(Exporter&, std::string_view, float) const {
+  return std::nullopt;
+}
+std::optional<surface::Paint> Drawing::fill_paint_in(Exporter&, const doc::Fill&, const geom::Rect&,
+                                                     const geom::Affine&) const {
+  return std::nullopt;
+}
+void Drawing::fill_item_path(Exporter&, surface::Surface&, const doc::Item&, const surface::Paint&,
+                             const geom::BezPath&) const {}
+void Drawing::stroke(Exporter&, surface::Surface&, const doc::Item&, const geom::BezPath&) const {}
+void Drawing::graphic(Exporter&, surface::Surface&, const doc::Item&, const doc::Graphic&,
+                      const std::vector<std::string>*) const {}
+void Drawing::draw_coverage(Exporter&, surface::Surface&, const ShadowMask&, const surface::DeviceColor&) const {}
+bool Drawing::frame_text(Exporter&, surface::Surface&, const compose::ComposedStory&, const compose::FrameText&,
+                         std::string_view, const geom::Affine&, ShownOn) const {
+  return false;
+}
+void Drawing::path_text(Exporter&, surface::Surface&, const doc::Item&, const compose::ComposedStory&,
+                        const compose::FrameText&, const geom::BezPath&) const {}
+void Drawing::marks(Exporter&, surface::Surface&, const pipeline::Sheet&, std::string_view,
+                    std::optional<std::int64_t>) const {}
+
+const Drawing& drawing() {
+  static const Drawing modules;
+  return modules;
+}
+
+Exporter::Exporter(const doc::Document& doc, compose::cache::Cache& cache, const PdfOptions& options,
+                   surface::Output& output, const Drawing& drawing)
+    : doc(doc), cache(cache), options(options), output(output), modules(drawing) {}
+
+compose::SharedComposition Exporter::composition(doc::StoryId story, ShownOn shown) {
+  auto [it, added] = stories.try_emplace(StoryKey{story, shown});
+  if (added) it->second = cache.get(doc, story, shown);
+  return it->second;
+}
+
+namespace pipeline {
+
+void add_form_fields(std::vector<std::uint8_t>&, Warnings&, const doc::Document&, std::span<const Sheet>, bool,
+                     Standard) {
+  // Form fields and media are collected by their own module; until it is built there are none,
+  // and with none nothing happens.
+}
+
+}  // namespace pipeline
+
+namespace {
+
+/// The print settings of the road's step 3, from the active colour settings' CMYK profile (the
+/// built-in FOGRA39 when the active CMYK space has no profile).
+std::expected<write::Settings, PdfError> print_settings(const PdfOptions& options) {
+  auto cms = color::active();
+  cms::SharedBytes bytes;
+  if (auto profile = cms->cmyk_icc_profile()) bytes = profile->to_bytes();
+  if (!bytes) bytes = cms::builtin::profile(cms::Builtin::coated_fogra39).to_bytes();
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes->data());
+  std::span<const std::uint8_t> span(p, bytes->size());
+  std::expected<write::Settings, write::WriteError> settings =
+      options.standard.is_pdfx()
+          ? write::print::settings(write::PrintSettings{{span.begin(), span.end()}, cms->settings().cmyk, {}, {}, {}})
+          : write::print::cmyk_blending(span);
+  if (!settings) return std::unexpected(PdfError(settings.error()));
+  return *settings;
+}
+
+std::expected<ExportReport, PdfError> export_inner(const doc::Document& doc, compose::cache::Cache& cache,
+                                                   const PdfOptions& options, const Drawing& modules) {
+  // 1.
+  auto sheets = pipeline::sheets(doc, options);
+  if (!sheets) return std::unexpected(sheets.error());
+  // 2.
+  auto configuration = write::configuration(options.standard.version_code(), options.standard.validator_code());
+  if (!configuration) return std::unexpected(PdfError(configuration.error()));
+  // 3.
+  write::Settings settings;
+  const bool rgb_blend = doc.settings.blend_space == doc::BlendSpace::rgb;
+  if (options.standard.kind() != Standard::pdf_a2b && !(rgb_blend && !options.standard.is_pdfx())) {
+    auto print = print_settings(options);
+    if (!print) return std::unexpected(print.error());
+    settings = std::move(*print);
+  }
+  settings.configuration = *configuration;
+  settings.compress = options.compress_streams;
+  if (options.standard.kind() == Standard::pdf_x4) settings.pdfx_version = "PDF/X-4";
+  // 4.
+  const std::string title = options.title ? *options.title : doc.title;
+  // 5.
+  const std::optional<std::int64_t> time = metadata::export_time(options.created);
+  // 6.
+  write::Metadata info = metadata::file_info_metadata(doc, options.title, options.author);
+  if (time) info.created = info.modified = metadata::date_time(*time);
+  auto writer = write::Writer::create(std::move(settings), std::move(info));
+  // 7.
+  surface::Output output(writer);
+  Exporter ex(doc, cache, options, output, modules);
+  ex.pdfa = options.standard.kind() == Standard::pdf_a2b;
+  ex.version = configuration->version;
+  // 8.
+  if (ex.pdfa) ex.warnings.append("PDF/A: CMYK colours were converted to RGB (no CMYK output intent profile is available yet)");
+  // 9. The outline comes with the links module.
+  // 10.
+  for (const auto& sheet : *sheets) {
+    write::PageBoxes boxes;
+    boxes.width = std::fmax(sheet.media.width(), 1);
+    boxes.height = std::fmax(sheet.media.height(), 1);
+    const geom::Vec2 corner{-sheet.media.x0, -sheet.media.y0};
+    auto relative = [&](const geom::Rect& r) {
+      return geom::Rect{r.x0 + corner.x, r.y0 + corner.y, r.x1 + corner.x, r.y1 + corner.y};
+    };
+    boxes.trim = relative(sheet.trim);
+    boxes.bleed = relative(sheet.bleed);
+    auto index = writer.add_page(boxes);
+    if (!index) return std::unexpected(PdfError(index.error()));
+    auto surface = surface::Surface::page(output, writer.page(*index), boxes.height);
+    surface.push_transform(geom::Affine::translate(corner));
+    ex.sheet_bleed = sheet.bleed;
+    surface.push_clip(geom::rect_path(sheet.bleed), surface::FillRule::non_zero);
+    ex.spread(surface, sheet.spread);
+    surface.pop();
+    if (options.tagged) surface.begin_marked(surface::Tag::artifact);
+    modules.marks(ex, surface, sheet, title, time);
+    if (options.tagged) surface.end_marked();
+    surface.pop();
+    std::move(surface).finish();
+    // Link annotations come with the links module.
+  }
+  // 11.
+  if (options.tagged) structure::write(output, ex.tag_tree());
+  // 12. The placed-version check and its text come with the placed graphics.
+  // 13.
+  if (ex.fatal) return std::unexpected(*ex.fatal);
+  // 14.
+  auto bytes = std::move(writer).finish();
+  if (!bytes) return std::unexpected(PdfError(bytes.error()));
+  // 15. Layers (run when `layers_used`), PDF/X-1a and PDF/X-4 come with their modules.
+  pipeline::add_form_fields(*bytes, ex.warnings, doc, *sheets, options.media, options.standard);
+  // 16.
+  ExportReport report;
+  report.pdf = std::move(*bytes);
+  report.warnings = std::move(ex.warnings).finish();
+  report.page_count = std::uint32_t(sheets->size());
+  return report;
+}
+
+}  // namespace
+
+std::expected<ExportReport, PdfError> export_pdf_with_report(const doc::Document& doc, compose::cache::Cache& cache,
+                                                             const PdfOptions& options, const Drawing& modules) {
+  return write::guard([&]() { return export_inner(doc, cache, options, modules); });
+}
+
+std::expected<ExportReport, PdfError> export_pdf_with_report(const doc::Document& doc, compose::cache::Cache& cache,
+                                                             const PdfOptions& options) {
+  return export_pdf_with_report(doc, cache, options, drawing());
+}
+
+std::expected<std::vector<std::uint8_t>, PdfError> export_pdf(const doc::Document& doc, compose::cache::Cache& cache,
+                                                              const PdfOptions& options) {
+  auto report = export_pdf_with_report(doc, cache, options);
+  if (!report) return std::unexpected(report.error());
+  return std::move(report->pdf);
+}
+
+}  // namespace vt::pdf

@@ -1,0 +1,192 @@
+#pragma once
+// The drawing surface of one PDF content stream: transforms, clips, blend modes, opacity,
+// transparency groups, luminosity soft masks, overprint, paths and marked content, written as
+// content-stream operators with their resources.
+//
+// Contracts:
+// - coordinates are y-down points; a page surface flips once into PDF space, so every caller
+//   works in the document's orientation;
+// - every push is closed by one pop, innermost first. Transform, clip, blend, overprint and mask
+//   pushes are written lazily (`q` only when something is drawn under them), so an item that draws
+//   nothing leaves nothing in the stream; groups and opacity become form XObjects painted into the
+//   enclosing stream when they are popped, and an empty group is dropped;
+// - marked content nests properly with `q`/`Q`: a sequence ends inside the graphics state it began
+//   in, and the pushes drawn inside it are written again after it when still open;
+// - ExtGState dictionaries are shared across the document by their content.
+
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "color/blend.h"
+#include "geom/affine.h"
+#include "geom/bezpath.h"
+#include "geom/rect.h"
+
+namespace vt::pdf::write {
+class Writer;
+}
+
+namespace vt::pdf::surface {
+
+enum class FillRule : std::uint8_t { non_zero, even_odd };
+
+/// A device colour with 8-bit components; grey is the level (255 white).
+struct DeviceColor {
+  enum class Space : std::uint8_t { gray, rgb, cmyk };
+  Space space = Space::gray;
+  std::array<std::uint8_t, 4> v{};
+  [[nodiscard]] static DeviceColor gray(std::uint8_t level) { return {Space::gray, {level, 0, 0, 0}}; }
+  [[nodiscard]] static DeviceColor rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return {Space::rgb, {r, g, b, 0}};
+  }
+  [[nodiscard]] static DeviceColor cmyk(std::uint8_t c, std::uint8_t m, std::uint8_t y, std::uint8_t k) {
+    return {Space::cmyk, {c, m, y, k}};
+  }
+  friend bool operator==(const DeviceColor&, const DeviceColor&) = default;
+};
+
+/// A gradient stop; every stop of one gradient is in the first stop's space.
+struct Stop {
+  double offset = 0;
+  DeviceColor color;
+  friend bool operator==(const Stop&, const Stop&) = default;
+};
+struct LinearGradient {
+  geom::Point start{}, end{};
+  std::vector<Stop> stops;
+  geom::Affine transform;
+  friend bool operator==(const LinearGradient&, const LinearGradient&) = default;
+};
+/// Focal circle (focal, focal_radius) to end circle (center, radius).
+struct RadialGradient {
+  geom::Point focal{};
+  double focal_radius = 0;
+  geom::Point center{};
+  double radius = 0;
+  std::vector<Stop> stops;
+  geom::Affine transform;
+  friend bool operator==(const RadialGradient&, const RadialGradient&) = default;
+};
+using Paint = std::variant<DeviceColor, LinearGradient, RadialGradient>;
+
+enum class LineCap : std::uint8_t { butt, round, projecting };
+enum class LineJoin : std::uint8_t { miter, round, bevel };
+struct StrokeStyle {
+  DeviceColor color;
+  float width = 1;
+  float miter_limit = 10;
+  double opacity = 1;
+  LineCap cap = LineCap::butt;
+  LineJoin join = LineJoin::miter;
+  std::vector<float> dash;
+};
+
+/// The tags of marked content: artifacts without a type or of type Page, a figure's drawing and a
+/// text span. The last two carry a marked-content identifier.
+enum class Tag : std::uint8_t { artifact, artifact_page, figure, span };
+
+/// A marked-content identifier: the content stream (numbered across the document) and the MCID.
+struct MarkId {
+  std::uint32_t stream = 0;
+  std::uint32_t mcid = 0;
+  friend bool operator==(const MarkId&, const MarkId&) = default;
+};
+
+/// The resources and marked content shared by every surface of one document.
+class Output {
+ public:
+  explicit Output(write::Writer& writer) : writer_(&writer) {}
+  [[nodiscard]] write::Writer& writer() { return *writer_; }
+
+  /// The shared ExtGState of these entries (given as "/Key value" text, in a fixed order) and its
+  /// resource name.
+  std::pair<std::string, QPDFObjectHandle> ext_gstate(const std::string& entries);
+  /// A resource name of its own for an object that is not shared.
+  [[nodiscard]] std::string fresh_name(char prefix);
+
+  /// A content stream that holds marked content: its page and, for a form, the form.
+  struct MarkedStream {
+    QPDFObjectHandle page;
+    QPDFObjectHandle form;
+    std::uint32_t count = 0;
+  };
+  std::uint32_t add_stream(QPDFObjectHandle page, QPDFObjectHandle form);
+  [[nodiscard]] MarkedStream& stream(std::uint32_t index) { return streams_.at(index); }
+  [[nodiscard]] const std::vector<MarkedStream>& streams() const { return streams_; }
+  /// The number of distinct ExtGState dictionaries made.
+  [[nodiscard]] std::size_t ext_gstate_count() const { return gstates_.size(); }
+
+ private:
+  write::Writer* writer_;
+  std::map<std::string, std::pair<std::string, QPDFObjectHandle>, std::less<>> gstates_;
+  std::uint64_t names_ = 0;
+  std::vector<MarkedStream> streams_;
+};
+
+/// A finished stream of a stream builder: its operators, resources and box.
+struct FinishedStream {
+  std::string content;
+  QPDFObjectHandle resources;
+  geom::Rect bbox;
+};
+
+class Surface {
+ public:
+  /// The surface of page `page` of `height` points; y is flipped once here.
+  [[nodiscard]] static Surface page(Output& output, QPDFObjectHandle page, double height);
+  /// A stream builder of its own (mask content) over `bbox` in its own space.
+  [[nodiscard]] static Surface stream(Output& output, const geom::Rect& bbox);
+
+  Surface(Surface&&) noexcept;
+  Surface& operator=(Surface&&) noexcept;
+  ~Surface();
+
+  void push_transform(const geom::Affine& m);
+  /// A clip to the path in the current space.
+  void push_clip(const geom::BezPath& path, FillRule rule);
+  /// The mode's PDF name is its stored name.
+  void push_blend(color::BlendMode mode);
+  /// What follows is composited as one group painted at `opacity`.
+  void push_opacity(double opacity);
+  void push_isolated();
+  void push_group(bool isolated, bool knockout);
+  /// A luminosity soft mask made from a finished stream drawn in the current space.
+  void push_soft_mask(FinishedStream mask);
+  void push_overprint(bool fill, bool stroke, int mode);
+  void pop();
+  [[nodiscard]] std::size_t depth() const;
+
+  void set_fill(std::optional<Paint> paint, double opacity = 1);
+  void set_fill(const DeviceColor& color, double opacity = 1);
+  void set_stroke(std::optional<StrokeStyle> stroke);
+  /// Fills and strokes the path with what is set; nothing when neither is.
+  void draw_path(const geom::BezPath& path, FillRule rule = FillRule::non_zero);
+
+  /// Starts marked content; the identifier for figure and span content.
+  std::optional<MarkId> begin_marked(Tag tag);
+  void end_marked();
+
+  /// A page surface's operators go to the page with their resources; a stream builder's are
+  /// returned. Every push must have been popped.
+  FinishedStream finish() &&;
+
+ private:
+  struct State;
+  explicit Surface(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+/// Appends a number as content streams take it: at most four decimals, no trailing zeros, 0 for
+/// a value that is not finite.
+void append_number(std::string& out, double value);
+
+}  // namespace vt::pdf::surface

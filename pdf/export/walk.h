@@ -1,0 +1,42 @@
+#pragma once
+// The walk's rules that tests and other drawing modules share: culling, the opacity threshold
+// and the structure element of a paragraph's export tag.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "geom/affine.h"
+#include "geom/rect.h"
+#include "pdf/export/structure.h"
+#include "pdf/export/surface.h"
+
+namespace vt::doc {
+struct Item;
+struct ExportTag;
+}  // namespace vt::doc
+
+namespace vt::pdf::walk {
+
+/// Opacity below this is drawn as a transparency group.
+inline constexpr double kOpaque = 0.999;
+/// Points beyond the stroke's extent an item may reach and still be drawn.
+inline constexpr double kCullExtra = 2.0;
+
+/// True when the rectangles overlap or touch.
+[[nodiscard]] bool rects_overlap(const geom::Rect& a, const geom::Rect& b);
+/// The stroke's extent plus kCullExtra, plus the drop shadow's |distance| + |size| when it is on.
+[[nodiscard]] double cull_margin(const doc::Item& item);
+/// The item's bounds under `transform`, grown by cull_margin, miss the sheet's bleed box.
+[[nodiscard]] bool culled(const doc::Item& item, const geom::Affine& transform, const geom::Rect& sheet_bleed);
+/// Clamped to 0..1; a value that is not a number gives 1.
+[[nodiscard]] double norm(double v);
+/// round(clamp(v, 0, 1) × 255).
+[[nodiscard]] std::uint8_t q(double v);
+/// Pushes the item's blend mode with an opacity or isolated group, or its opacity alone; returns
+/// the number of pushes.
+std::size_t transparency(surface::Surface& surface, const doc::Item& item);
+/// P without a tag; "blockquote" BlockQuote; "h" and a digit a heading of that level within 1..6
+/// (a non-digit gives 1); any other tag P.
+[[nodiscard]] structure::Kind element_of(const doc::ExportTag* tag);
+
+}  // namespace vt::pdf::walk
