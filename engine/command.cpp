@@ -1,10 +1,18 @@
 #include "engine/command.h"
 
+#include "base/json.h"
+
 #include "engine/session.h"
 
 namespace vt::engine {
 
 CmdResult not_built(Session&, const base::json::Value&) { return std::unexpected(EngineError::message(k_not_built)); }
+
+CmdResult tree_of(CommandWriter write, Session& session, const base::json::Value& params) {
+  base::json::TreeOut tree;
+  if (auto written = write(session, params, tree); !written) return std::unexpected(std::move(written.error()));
+  return std::move(tree.result());
+}
 
 Registry Registry::from_families(std::span<const Family> families) {
   std::vector<CommandSpec> all;

@@ -23,6 +23,12 @@ class Session;
 /// None when the command can run now, else a short lower-case reason ("no document open").
 using Availability = std::optional<std::string> (*)(const Session&);
 using CommandFn = CmdResult (*)(Session&, const base::json::Value& params);
+/// A command's answer written to `out` as it is made, never held whole as a tree: for answers too
+/// large to build as one. It checks everything before it writes, so a failure writes nothing.
+using CommandWriter = std::expected<void, EngineError> (*)(Session&, const base::json::Value& params,
+                                                           base::json::Out& out);
+/// The tree `write` writes, as a `CommandFn` answers it: the `run` of a command with a writer.
+CmdResult tree_of(CommandWriter write, Session& session, const base::json::Value& params);
 
 /// What a declared command whose body has not landed answers, and the body that answers it.
 inline constexpr std::string_view k_not_built = "not built yet";
@@ -61,6 +67,9 @@ struct CommandSpec {
   bool acts = false;
   /// Changes the document: may make an undo step and triggers the after-edit work. Implies `acts`.
   bool edits = false;
+  /// The answer as written rather than built: `Session::execute_to` writes through it. `run` of
+  /// such a command answers the tree the writer writes (`tree_of`), so both carry the same answer.
+  CommandWriter write = nullptr;
 
   /// The listing with availability as the session is now. A spec without a test is available.
   [[nodiscard]] CommandInfo info(const Session& session) const;

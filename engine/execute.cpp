@@ -50,17 +50,23 @@ void install(DocState& state, doc::Document value) {
 
 }  // namespace
 
-CmdResult Session::execute(std::string_view id, const base::json::Value& params) {
+CmdResult Session::execute(std::string_view id, const base::json::Value& params) { return enter(id, params, nullptr); }
+
+CmdResult Session::execute_to(std::string_view id, const base::json::Value& params, base::json::Out& answer) {
+  return enter(id, params, &answer);
+}
+
+CmdResult Session::enter(std::string_view id, const base::json::Value& params, base::json::Out* answer) {
   if (tool && tool->composing() && id != k_recovery_save) {
     const CommandSpec* spec = registry_->find(id);
     if (spec && (spec->acts || spec->edits)) {
       if (auto ended = seams_.end_composition(*this); !ended) return std::unexpected(std::move(ended.error()));
     }
   }
-  return guarded(id, params);
+  return guarded(id, params, answer);
 }
 
-CmdResult Session::guarded(std::string_view id, const base::json::Value& params) {
+CmdResult Session::guarded(std::string_view id, const base::json::Value& params, base::json::Out* answer) {
   Snapshot snapshot;
   try {
     snapshot.documents.reserve(documents_.size());
@@ -75,7 +81,7 @@ CmdResult Session::guarded(std::string_view id, const base::json::Value& params)
 
   std::string message;
   try {
-    return execute_unguarded(id, params);
+    return execute_unguarded(id, params, answer);
   } catch (...) {
     message = "unknown panic";
     try {
@@ -107,7 +113,8 @@ CmdResult Session::guarded(std::string_view id, const base::json::Value& params)
   return std::unexpected(EngineError::internal(id, message));
 }
 
-CmdResult Session::execute_unguarded(std::string_view id, const base::json::Value& params) {
+CmdResult Session::execute_unguarded(std::string_view id, const base::json::Value& params,
+                                       base::json::Out* answer) {
   // 1.
   const CommandSpec* spec = registry_->find(id);
   if (!spec) return std::unexpected(EngineError::unknown_command(id));
@@ -138,7 +145,13 @@ CmdResult Session::execute_unguarded(std::string_view id, const base::json::Valu
   const guard::RunningCommand running(id);
   const bool nested = in_edit;
   in_edit = nested || spec->edits;
-  CmdResult result = spec->run ? spec->run(*this, params) : cmd::ok();
+  const bool writes = answer && spec->write;
+  CmdResult result = cmd::ok();
+  if (writes) {
+    if (auto written = spec->write(*this, params, *answer); !written) result = std::unexpected(std::move(written.error()));
+  } else if (spec->run) {
+    result = spec->run(*this, params);
+  }
   in_edit = nested;
 
   if (result) after_success(*spec, id, params, before);
@@ -150,6 +163,10 @@ CmdResult Session::execute_unguarded(std::string_view id, const base::json::Valu
   // 7.8, 7.9
   if (spec->acts) command_log.push_back(CommandCall{std::string(id), params});
   check_find_context();
+  if (answer && !writes) {
+    answer->value(*result);
+    *result = nullptr;
+  }
   return result;
 }
 

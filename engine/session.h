@@ -158,11 +158,19 @@ class Session {
   /// The single door a command runs through: ends the tool's input-method composition first for a
   /// command that acts (never for "file.recovery.save"), then `guarded`.
   CmdResult execute(std::string_view id, const base::json::Value& params);
+  /// `execute` with the answer written to `answer` (a text writer, for one) instead of returned, and
+  /// the result null: a command with a writer (`CommandSpec::write`) writes it there as it makes
+  /// it, so a large answer is never built as a tree; any other command's tree is written once it
+  /// ran. The text is that of the tree `execute` answers. After a failure `answer` may hold part of
+  /// an answer (a fault part-way), to be discarded.
+  CmdResult execute_to(std::string_view id, const base::json::Value& params, base::json::Out& answer);
   /// `execute_unguarded` with fault containment: a fault puts back every document as it was, writes
   /// the crash-recovery copies, logs and answers `internal`.
-  CmdResult guarded(std::string_view id, const base::json::Value& params);
-  /// Lookup, availability, the command's function and the work around it.
-  CmdResult execute_unguarded(std::string_view id, const base::json::Value& params);
+  CmdResult guarded(std::string_view id, const base::json::Value& params, base::json::Out* answer = nullptr);
+  /// Lookup, availability, the command's function and the work around it; with `answer`, as
+  /// `execute_to`.
+  CmdResult execute_unguarded(std::string_view id, const base::json::Value& params,
+                              base::json::Out* answer = nullptr);
   /// Pushes the undo step of a whole command, when it installed a change in the document it started
   /// on, was not nested, runs outside an interaction and edits.
   void record_undo_step(const CommandSpec& spec, const std::optional<BeforeCommand>& before, bool nested);
@@ -322,6 +330,8 @@ class Session {
   bool in_edit = false;
 
  private:
+  /// `execute` and `execute_to`: the composition ended first, then `guarded`.
+  CmdResult enter(std::string_view id, const base::json::Value& params, base::json::Out* answer);
   /// Ends the tool's composition, logging a failure as a warning.
   void end_composition_or_warn();
   /// The tools seam's tool for the id, or the catalogue's when the seam gives none.

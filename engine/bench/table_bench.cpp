@@ -1,7 +1,9 @@
 // The table family's costs by size, each in a 1 MB story: "table.insert" by rows (200 columns, the
 // command's widest), "table.convertFromText" of tab-separated lines of 8 fields, each beside the
-// same story edit without a table (`Story::replace` of the same bytes), and "table.get" of a
-// table of 250,000 cells. The time per row must not grow with the rows.
+// same story edit without a table (`Story::replace` of the same bytes); "table.get" of a table of
+// 250,000 cells, as a tree and as text; "table.setCell" with a stroke on a 100 × 100 range and
+// "table.getCellStroke" over the whole table, on tables of 500 and 1,000 rows of 250 cells. The
+// time per row must not grow with the rows.
 
 #include "base/json.h"
 
@@ -113,14 +115,59 @@ void BM_ConvertStoryEdit(benchmark::State& state) {
   per_row(state, lines);
 }
 
-void BM_TableGet(benchmark::State& state) {
-  Bench b(0);
+/// A table of `rows` × 250 default cells at the start of the story; its key.
+std::uint64_t add_table(Bench& b, std::size_t rows) {
   doc::Document& d = b.desk->state().doc.make_mut();
   const std::uint64_t key = d.alloc();
-  (void)d.story_mut(b.desk->story)->insert_table(0, doc::Table::make(key, 1000, 250, 0, 0, 500));
-  const Value params{{"table", key}};
+  (void)d.story_mut(b.desk->story)->insert_table(0, doc::Table::make(key, rows, 250, 0, 0, 500));
+  return key;
+}
+
+/// The answer as a tree, as `Session::execute` gives it.
+void BM_TableGet(benchmark::State& state) {
+  Bench b(0);
+  const Value params{{"table", add_table(b, 1000)}};
   for (auto _ : state) benchmark::DoNotOptimize(b.desk->session.execute("table.get", params));
   state.counters["cells"] = 250000;
+}
+
+/// The answer as compact text, written as it is made (`Session::execute_to`).
+void BM_TableGetText(benchmark::State& state) {
+  Bench b(0);
+  const Value params{{"table", add_table(b, 1000)}};
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    base::json::TextOut out(base::json::Style::compact);
+    benchmark::DoNotOptimize(b.desk->session.execute_to("table.get", params, out));
+    bytes = out.text().size();
+  }
+  state.counters["cells"] = 250000;
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+/// "table.setCell" with a stroke on every edge of a 100 × 100 range, by the table's rows.
+void BM_SetCellStroke(benchmark::State& state) {
+  Bench b(0);
+  b.desk->state().history.limit = 4;
+  const Value params{{"table", add_table(b, static_cast<std::size_t>(state.range(0)))},
+                     {"rows", {200, 299}},
+                     {"cols", {100, 199}},
+                     {"stroke", {{"weight", 2}, {"color", "[Black]"}}}};
+  const auto start = b.desk->state().doc;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.desk->state().doc = start;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(b.desk->session.execute("table.setCell", params));
+  }
+}
+
+/// "table.getCellStroke" over the whole table, by its rows.
+void BM_GetCellStroke(benchmark::State& state) {
+  Bench b(0);
+  const auto rows = static_cast<std::size_t>(state.range(0));
+  const Value params{{"table", add_table(b, rows)}, {"rows", {0, rows - 1}}, {"cols", {0, 249}}};
+  for (auto _ : state) benchmark::DoNotOptimize(b.desk->session.execute("table.getCellStroke", params));
 }
 
 BENCHMARK(BM_TableInsert)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
@@ -128,6 +175,9 @@ BENCHMARK(BM_TableInsertStoryEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertFromText)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertStoryEdit)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableGet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableGetText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetCellStroke)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetCellStroke)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::engine

@@ -17,4 +17,10 @@ inline CommandSpec row(std::optional<std::string_view> shortcut, std::string_vie
                      .available = available, .run = run, .acts = acts, .edits = edits};
 }
 
+/// The row with its answer's writer (`CommandSpec::write`).
+inline CommandSpec writing(CommandSpec spec, CommandWriter write) {
+  spec.write = write;
+  return spec;
+}
+
 }  // namespace vt::engine::cmd

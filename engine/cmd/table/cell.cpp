@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -11,6 +12,7 @@
 #include <set>
 #include <tuple>
 
+#include "base/enum_names.h"
 #include "compose/table.h"
 #include "doc/paint.h"
 #include "engine/cmd/readers.h"
@@ -186,6 +188,47 @@ std::array<bool, 4> EdgeSel::sides(const doc::CellRange& range, std::size_t row,
           last_row < range.r1 ? inner_horizontal : bottom, right_inner ? inner_vertical : right};
 }
 
+std::expected<std::pair<std::optional<doc::FirstBaseline>, std::optional<double>>, EngineError>
+first_baseline_params(const json::Value& params, std::string_view id) {
+  std::pair<std::optional<doc::FirstBaseline>, std::optional<double>> out;
+  if (const json::Value* v = present(params, "firstBaseline")) {
+    auto kind = json::from_value<doc::FirstBaseline>(*v);
+    if (!kind) return std::unexpected(bad(id, fmt::format("firstBaseline: {}", kind.error().message)));
+    out.first = *kind;
+  }
+  if (const json::Value* v = present(params, "firstBaselineMin")) {
+    const double x = v->is_number() ? v->get<double>() : -1;
+    if (!(std::isfinite(x) && x >= 0 && x <= k_max_first_baseline_min))
+      return std::unexpected(
+          bad(id, fmt::format("firstBaselineMin: a number of points from 0 to {}", k_max_first_baseline_min)));
+    out.second = x;
+  }
+  return out;
+}
+
+RangeSides::RangeSides(const doc::CellRange& range)
+    : range_(range),
+      set_(range.r1 < range.r0 || range.c1 < range.c0
+               ? 0
+               : (range.r1 - range.r0 + 1) * (range.c1 - range.c0 + 1) * 4,
+           false) {}
+
+std::optional<std::size_t> RangeSides::index(std::size_t row, std::size_t col, std::size_t side) const {
+  if (row < range_.r0 || row > range_.r1 || col < range_.c0 || col > range_.c1 || side > 3) return std::nullopt;
+  return ((row - range_.r0) * (range_.c1 - range_.c0 + 1) + (col - range_.c0)) * 4 + side;
+}
+
+bool RangeSides::contains(std::size_t row, std::size_t col, std::size_t side) const {
+  const auto i = index(row, col, side);
+  return i && *i < set_.size() && set_[*i];
+}
+
+void RangeSides::insert(std::size_t row, std::size_t col, std::size_t side) {
+  const auto i = index(row, col, side);
+  VT_CHECK(i && *i < set_.size(), "a side outside the edited range");
+  set_[*i] = true;
+}
+
 std::int32_t next_cell_stroke_priority(doc::Table& table) {
   if (table.cells.empty()) return 1;
   constexpr std::int32_t k_top = std::numeric_limits<std::int32_t>::max();
@@ -217,17 +260,23 @@ std::optional<doc::CellStroke> drawn_side(const doc::Table& table, std::span<con
 
 namespace {
 
-/// A value that is the same for every part, or null once two differ.
+/// A value that is the same for every part, or mixed once two differ.
+template <class T>
 struct Slot {
-  std::optional<json::Value> value;
-  void merge(const json::Value& v) {
+  std::optional<T> value;
+  bool mixed = false;
+  void merge(const T& v) {
+    if (mixed) return;
     if (!value) {
       value = v;
-    } else if (*value != v) {
-      value = json::Value();
+    } else if (!(*value == v)) {
+      mixed = true;
     }
   }
-  [[nodiscard]] json::Value get() const { return value.value_or(json::Value()); }
+  template <class F>
+  [[nodiscard]] json::Value get(F&& to_json) const {
+    return value && !mixed ? to_json(*value) : json::Value();
+  }
 };
 
 /// A single-precision value as its shortest float form reads.
@@ -240,6 +289,14 @@ json::Value kind_json(const doc::StrokeType& kind) {
   auto parsed = json::parse(json::to_text(kind, json::Style::compact));
   return parsed ? std::move(*parsed) : json::to_value(kind);
 }
+
+template <class T>
+json::Value plain_json(const T& v) {
+  return json::Value(v);
+}
+
+/// The side of the neighbouring cell that faces this side.
+constexpr std::size_t facing(std::size_t side) { return (side + 2) % 4; }
 
 }  // namespace
 
@@ -258,36 +315,246 @@ CmdResult get_cell_stroke(Session& session, const json::Value& params) {
   const doc::CellRange range = t.expand_range(at->range);
   const std::vector<doc::GridPos> owners = t.owners();
   const bool rtl = t.options.direction == doc::TextDirection::right_to_left;
+  const auto chosen_sides = [&](const doc::GridPos& pos, const doc::Cell& cell) {
+    return edges->sides(range, pos.first, pos.second, cell.row_span, cell.col_span, rtl);
+  };
+  // Whether the owner at `pos` is one of the target cells: its area meets the unexpanded range.
+  const auto targeted = [&](const doc::GridPos& pos, const doc::Cell& cell) {
+    const std::size_t last_row = pos.first + std::max<std::uint32_t>(cell.row_span, 1) - 1;
+    const std::size_t last_col = pos.second + std::max<std::uint32_t>(cell.col_span, 1) - 1;
+    return pos.first <= at->range.r1 && last_row >= at->range.r0 && pos.second <= at->range.c1 &&
+           last_col >= at->range.c0;
+  };
 
-  Slot weight, color, tint, type, gap_color, gap_tint, fill, fill_tint;
-  // A line between two cells is met from both of them; it counts once.
-  using Key = std::tuple<std::optional<doc::GridPos>, bool, std::size_t, doc::GridPos>;
-  std::set<Key> counted;
+  Slot<double> weight;
+  Slot<std::string> color, gap_color, fill;
+  Slot<float> tint, gap_tint, fill_tint;
+  Slot<doc::StrokeType> type;
+  // A line between two cells is met from both of them, and along a merged cell more than once: it
+  // counts once per pair of cells and grid line, on its first meeting in the order the cells
+  // come, without a set of what was counted.
+  std::size_t counted = 0;
   for (const doc::GridPos& pos : t.selected_owners(at->range)) {
     const doc::Cell* cell = t.cell(pos.first, pos.second);
     if (!cell) continue;
     fill.merge(cell->fill);
-    fill_tint.merge(float_json(cell->fill_tint));
-    const std::array<bool, 4> chosen = edges->sides(range, pos.first, pos.second, cell->row_span, cell->col_span, rtl);
+    fill_tint.merge(cell->fill_tint);
+    const std::array<bool, 4> chosen = chosen_sides(pos, *cell);
     for (std::size_t side = 0; side < 4; ++side) {
       if (!chosen[side]) continue;
+      std::optional<std::optional<doc::GridPos>> previous;
       for (const placed::SideStroke& seg : placed::cell_side_strokes(t, owners, pos.first, pos.second, side)) {
-        const bool horizontal = side == 0 || side == 2;
-        Key key = seg.neighbour ? Key{std::min(pos, *seg.neighbour), horizontal, seg.boundary, std::max(pos, *seg.neighbour)}
-                                : Key{std::nullopt, horizontal, seg.boundary, pos};
-        if (!counted.insert(std::move(key)).second) continue;
+        // Along one side the segments of one neighbour come together, on one grid line.
+        if (previous && *previous == seg.neighbour) continue;
+        previous = seg.neighbour;
+        if (seg.neighbour && *seg.neighbour < pos) {
+          const doc::Cell* other = t.cell(seg.neighbour->first, seg.neighbour->second);
+          if (other && targeted(*seg.neighbour, *other) && chosen_sides(*seg.neighbour, *other)[facing(side)]) continue;
+        }
+        ++counted;
         weight.merge(seg.stroke.weight);
         color.merge(seg.stroke.color);
-        tint.merge(float_json(seg.stroke.tint));
-        type.merge(kind_json(seg.stroke.kind));
+        tint.merge(seg.stroke.tint);
+        type.merge(seg.stroke.kind);
         gap_color.merge(seg.stroke.gap_color);
-        gap_tint.merge(float_json(seg.stroke.gap_tint));
+        gap_tint.merge(seg.stroke.gap_tint);
       }
     }
   }
-  return json::Value{{"weight", weight.get()},       {"color", color.get()},     {"tint", tint.get()},
-                     {"type", type.get()},           {"gapColor", gap_color.get()}, {"gapTint", gap_tint.get()},
-                     {"fill", fill.get()},           {"fillTint", fill_tint.get()}, {"edges", counted.size()}};
+  const auto str = plain_json<std::string>;
+  return json::Value{{"weight", weight.get(plain_json<double>)}, {"color", color.get(str)},
+                     {"tint", tint.get(float_json)},             {"type", type.get(kind_json)},
+                     {"gapColor", gap_color.get(str)},           {"gapTint", gap_tint.get(float_json)},
+                     {"fill", fill.get(str)},                    {"fillTint", fill_tint.get(float_json)},
+                     {"edges", counted}};
+}
+
+void mirror_edited_cell_edges(doc::Table& table, const doc::CellRange& range, std::size_t rows, std::size_t cols,
+                              bool right_to_left, const std::optional<CellStrokeEdit>& edit,
+                              const RangeSides& edited, std::span<const doc::GridPos> owners) {
+  if (!edit) return;
+  const auto plain = [&](std::size_t r, std::size_t c) {
+    if (r >= rows || c >= cols || owners[r * cols + c] != doc::GridPos{r, c}) return false;
+    const doc::Cell* cell = table.cell(r, c);
+    return cell && cell->row_span <= 1 && cell->col_span <= 1;
+  };
+  const auto copy = [&](std::size_t r, std::size_t c, std::size_t side, std::size_t to_r, std::size_t to_c,
+                        std::size_t to_side) {
+    if (!edited.contains(r, c, side) || !plain(r, c) || !plain(to_r, to_c)) return;
+    const doc::Cell& from = *table.cell(r, c);
+    const doc::CellStroke stroke = from.strokes[side];
+    const bool defined = from.stroke_defined[side];
+    const std::int32_t priority = from.stroke_priorities[side];
+    const bool overrides = from.border_overrides[side];
+    doc::Cell& to = *table.cell_mut(to_r, to_c);
+    to.strokes[to_side] = stroke;
+    to.stroke_defined[to_side] = defined;
+    to.stroke_priorities[to_side] = priority;
+    to.border_overrides[to_side] = overrides;
+  };
+  constexpr std::size_t top = 0, left = 1, bottom = 2, right = 3;
+  const EdgeSel& e = edit->edges;
+  if (e.top && range.r0 > 0)
+    for (std::size_t c = range.c0; c <= range.c1; ++c) copy(range.r0, c, top, range.r0 - 1, c, bottom);
+  if (e.bottom && range.r1 + 1 < rows)
+    for (std::size_t c = range.c0; c <= range.c1; ++c) copy(range.r1, c, bottom, range.r1 + 1, c, top);
+  // The range's first column is drawn on the left, or on the right in a right-to-left table.
+  const std::size_t first_side = right_to_left ? right : left;
+  const std::size_t last_side = right_to_left ? left : right;
+  const bool first_chosen = right_to_left ? e.right : e.left;
+  const bool last_chosen = right_to_left ? e.left : e.right;
+  for (std::size_t r = range.r0; r <= range.r1; ++r) {
+    if (first_chosen && range.c0 > 0) copy(r, range.c0, first_side, r, range.c0 - 1, last_side);
+    if (last_chosen && range.c1 + 1 < cols) copy(r, range.c1, last_side, r, range.c1 + 1, first_side);
+  }
+}
+
+namespace {
+
+/// What "table.setCell" sets, read and checked before the change.
+struct CellOptions {
+  std::optional<std::string> fill;
+  std::optional<float> tint;
+  std::optional<std::array<double, 4>> insets;
+  std::optional<doc::VerticalJustification> vj;
+  std::optional<doc::FirstBaseline> first_baseline;
+  std::optional<double> first_baseline_min;
+  std::optional<double> rotation;
+  std::optional<std::string> text;
+  std::optional<CellStrokeEdit> stroke;
+};
+
+/// A number gives all four sides, an array of four each in turn (what is not a number counts as
+/// 0); negative insets are raised to 0. Anything else sets none.
+std::optional<std::array<double, 4>> insets_param(const json::Value& params) {
+  const json::Value* v = present(params, "insets");
+  if (!v) return std::nullopt;
+  const auto side = [](const json::Value& x) { return x.is_number() ? std::max(0.0, x.get<double>()) : 0.0; };
+  if (v->is_number()) {
+    const double all = side(*v);
+    return std::array<double, 4>{all, all, all, all};
+  }
+  if (v->is_array() && v->size() == 4) return std::array<double, 4>{side((*v)[0]), side((*v)[1]), side((*v)[2]), side((*v)[3])};
+  return std::nullopt;
+}
+
+std::expected<std::optional<doc::VerticalJustification>, EngineError> vj_param(const json::Value& params,
+                                                                                 std::string_view id) {
+  auto name = str_param(params, "vj");
+  if (!name) name = str_param(params, "verticalJustification");
+  if (!name) return std::nullopt;
+  if (auto vj = base::enum_from_name<doc::VerticalJustification>(*name)) return vj;
+  return std::unexpected(bad(id, fmt::format("unknown vj `{}`", *name)));
+}
+
+std::expected<std::optional<double>, EngineError> rotation_param(const json::Value& params, std::string_view id) {
+  const json::Value* v = present(params, "rotation");
+  if (!v) return std::nullopt;
+  const auto refused = [&] { return std::unexpected(bad(id, "rotation: 0, 90, 180 or 270 degrees")); };
+  if (!v->is_number()) return refused();
+  double turned = std::fmod(v->get<double>(), 360.0);
+  if (turned < 0) turned += 360.0;
+  if (turned != 0 && turned != 90 && turned != 180 && turned != 270) return refused();
+  // -360 leaves -0, which is stored as 0.
+  return turned == 0 ? 0.0 : turned;
+}
+
+std::expected<CellOptions, EngineError> cell_options(const doc::Document& document, const json::Value& params,
+                                                     std::string_view id) {
+  CellOptions out;
+  auto fill = swatch_in(document, params, {"fill"}, id);
+  if (!fill) return std::unexpected(std::move(fill.error()));
+  out.fill = std::move(*fill);
+  auto tint = num_in(params, "tint", id, 1);
+  if (!tint) return std::unexpected(std::move(tint.error()));
+  if (*tint) out.tint = static_cast<float>(**tint);
+  out.insets = insets_param(params);
+  auto vj = vj_param(params, id);
+  if (!vj) return std::unexpected(std::move(vj.error()));
+  out.vj = *vj;
+  auto baseline = first_baseline_params(params, id);
+  if (!baseline) return std::unexpected(std::move(baseline.error()));
+  std::tie(out.first_baseline, out.first_baseline_min) = *baseline;
+  auto rotation = rotation_param(params, id);
+  if (!rotation) return std::unexpected(std::move(rotation.error()));
+  out.rotation = *rotation;
+  if (params.is_object() && params.contains("text") && params["text"].is_string()) out.text = text_param(params, "text");
+  if (const json::Value* stroke = present(params, "stroke")) {
+    auto edit = StrokeEdit::parse(document, *stroke, id);
+    if (!edit) return std::unexpected(std::move(edit.error()));
+    const auto edges_at = stroke->find("edges");
+    auto edges = EdgeSel::parse(edges_at == stroke->end() ? nullptr : &*edges_at, id);
+    if (!edges) return std::unexpected(std::move(edges.error()));
+    out.stroke = CellStrokeEdit{std::move(*edit), *edges};
+  }
+  return out;
+}
+
+/// One chosen side of a target cell and the stroke drawn on it before the edit.
+struct DrawnBefore {
+  doc::GridPos pos;
+  std::size_t side = 0;
+  doc::CellStroke stroke;
+};
+
+}  // namespace
+
+CmdResult set_cell(Session& session, const json::Value& params) {
+  static constexpr std::string_view k_id = "table.setCell";
+  auto at = target(session, params, k_id);
+  if (!at) return std::unexpected(std::move(at.error()));
+  auto state = session.doc();
+  if (!state) return std::unexpected(std::move(state.error()));
+  auto read = cell_options(*(*state)->doc, params, k_id);
+  if (!read) return std::unexpected(std::move(read.error()));
+  const CellOptions& set = *read;
+  return edit_table(session, *at, k_id, [&](doc::Table& t) -> CmdResult {
+    const std::vector<doc::GridPos> owners_cells = t.selected_owners(at->range);
+    // Every read of the stroke edit sees the table as it was before the command.
+    std::int32_t priority = 0;
+    doc::CellRange range = at->range;
+    std::vector<doc::GridPos> owners;
+    std::vector<DrawnBefore> drawn;
+    const bool rtl = t.options.direction == doc::TextDirection::right_to_left;
+    if (set.stroke) {
+      priority = next_cell_stroke_priority(t);
+      range = t.expand_range(at->range);
+      owners = t.owners();
+      for (const doc::GridPos& pos : owners_cells) {
+        const doc::Cell* cell = t.cell(pos.first, pos.second);
+        if (!cell) continue;
+        const auto chosen = set.stroke->edges.sides(range, pos.first, pos.second, cell->row_span, cell->col_span, rtl);
+        for (std::size_t side = 0; side < 4; ++side)
+          if (chosen[side])
+            if (auto stroke = drawn_side(t, owners, pos.first, pos.second, side))
+              drawn.push_back({pos, side, std::move(*stroke)});
+      }
+    }
+    RangeSides edited(range);
+    auto next = drawn.begin();
+    for (const doc::GridPos& pos : owners_cells) {
+      doc::Cell* cell = t.cell_mut(pos.first, pos.second);
+      if (!cell) continue;
+      if (set.fill) cell->fill = *set.fill;
+      if (set.tint) cell->fill_tint = *set.tint;
+      if (set.insets) cell->insets = *set.insets;
+      if (set.vj) cell->vj = *set.vj;
+      if (set.first_baseline) cell->first_baseline = *set.first_baseline;
+      if (set.first_baseline_min) cell->first_baseline_min = *set.first_baseline_min;
+      if (set.rotation) cell->rotation = *set.rotation;
+      if (set.text) cell->text.replace(0, cell->text.len(), *set.text);
+      // The records were taken in this same order of cells and sides.
+      for (; next != drawn.end() && next->pos == pos; ++next) {
+        cell->strokes[next->side] = set.stroke->stroke.apply(next->stroke);
+        cell->border_overrides[next->side] = true;
+        cell->stroke_defined[next->side] = true;
+        cell->stroke_priorities[next->side] = priority;
+        edited.insert(pos.first, pos.second, next->side);
+      }
+    }
+    mirror_edited_cell_edges(t, range, t.nrows(), t.ncols(), rtl, set.stroke, edited, owners);
+    return json::Value();
+  });
 }
 
 }  // namespace vt::engine::cmd::table

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/json_fwd.h"
 #include "doc/document.h"
@@ -68,6 +70,45 @@ struct EdgeSel {
                                           std::uint32_t row_span, std::uint32_t col_span, bool right_to_left) const;
   friend bool operator==(const EdgeSel&, const EdgeSel&) = default;
 };
+
+/// The firstBaseline and firstBaselineMin parameters, each none when absent or null.
+[[nodiscard]] std::expected<std::pair<std::optional<doc::FirstBaseline>, std::optional<double>>, EngineError>
+first_baseline_params(const base::json::Value& params, std::string_view id);
+/// The greatest first-baseline minimum, in points.
+inline constexpr double k_max_first_baseline_min = 8640.0;
+
+/// A stroke edit and the edges of the target range it goes on.
+struct CellStrokeEdit {
+  StrokeEdit stroke;
+  EdgeSel edges;
+  friend bool operator==(const CellStrokeEdit&, const CellStrokeEdit&) = default;
+};
+
+/// Sides of the cells of a cell range, each (row, column, side) once: what one stroke edit read or
+/// wrote. Its size follows the range, never the table.
+class RangeSides {
+ public:
+  explicit RangeSides(const doc::CellRange& range);
+  [[nodiscard]] bool contains(std::size_t row, std::size_t col, std::size_t side) const;
+  void insert(std::size_t row, std::size_t col, std::size_t side);
+
+ private:
+  [[nodiscard]] std::optional<std::size_t> index(std::size_t row, std::size_t col, std::size_t side) const;
+  doc::CellRange range_;
+  std::vector<bool> set_;
+};
+
+/// "table.setCell": fill, tint, insets, vertical justification, first baseline, rotation, text and
+/// the strokes of chosen edges of the target cells, all read before anything changes. Null.
+[[nodiscard]] CmdResult set_cell(Session& session, const base::json::Value& params);
+
+/// Where an edited outer side of `range` (expanded to whole merged cells) meets a plain cell
+/// outside it, the side is copied onto that cell's side of the same line (stroke, defined and
+/// override flags, priority), so both record what is drawn. Merged cells on either side are left
+/// alone: the priority decides there. Nothing without an edit.
+void mirror_edited_cell_edges(doc::Table& table, const doc::CellRange& range, std::size_t rows, std::size_t cols,
+                              bool right_to_left, const std::optional<CellStrokeEdit>& edit,
+                              const RangeSides& edited, std::span<const doc::GridPos> owners);
 
 // [SECTION] Strokes as drawn
 /// The priority one command's new strokes take: one more than the greatest in the table (1 for

@@ -31,38 +31,52 @@ json::Value list_json(const std::vector<T>& values) {
   return out;
 }
 
-/// The names of enumerated cell settings, written once per value rather than once per cell.
+/// The stored names of an enumerated cell setting, by value.
 template <class E>
-const json::Value& enum_json(E value) {
-  static const std::vector<json::Value> names = [] {
-    std::vector<json::Value> out;
+std::string_view enum_text(E value) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
     for (const auto& e : enum_names(E{})) {
       const auto k = static_cast<std::size_t>(e.value);
       if (out.size() <= k) out.resize(k + 1);
-      out[k] = json::to_value(e.value);
+      out[k] = json::to_value(e.value).template get<std::string>();
     }
     return out;
   }();
   return names.at(static_cast<std::size_t>(value));
 }
 
-// Members are set in place: an initializer list would copy every value once more.
-json::Value cell_json(std::size_t r, std::size_t c, const doc::Cell& cell) {
-  json::Value out = json::Value::object();
-  out["row"] = r;
-  out["col"] = c;
-  out["rowSpan"] = cell.row_span;
-  out["colSpan"] = cell.col_span;
-  out["text"] = cell.text.text();
-  out["fill"] = cell.fill;
-  json::Value& insets = out["insets"] = json::Value::array();
-  for (double inset : cell.insets) insets.push_back(inset);
-  out["vj"] = enum_json(cell.vj);
-  out["firstBaseline"] = enum_json(cell.first_baseline);
-  out["firstBaselineMin"] = cell.first_baseline_min;
-  out["rotation"] = cell.rotation;
-  out["style"] = cell.style;
-  return out;
+// Keys go in sorted order, as the tree `tree_of` builds holds them, so that text written directly
+// reads as that tree's does.
+void write_cell(json::Out& out, std::size_t r, std::size_t c, const doc::Cell& cell) {
+  out.begin_object();
+  out.key("col");
+  out.unsigned_integer(c);
+  out.key("colSpan");
+  out.unsigned_integer(cell.col_span);
+  out.key("fill");
+  out.string(cell.fill);
+  out.key("firstBaseline");
+  out.string(enum_text(cell.first_baseline));
+  out.key("firstBaselineMin");
+  out.number(cell.first_baseline_min);
+  out.key("insets");
+  out.begin_array();
+  for (double inset : cell.insets) out.number(inset);
+  out.end_array();
+  out.key("rotation");
+  out.number(cell.rotation);
+  out.key("row");
+  out.unsigned_integer(r);
+  out.key("rowSpan");
+  out.unsigned_integer(cell.row_span);
+  out.key("style");
+  out.string(cell.style);
+  out.key("text");
+  out.string(cell.text.text());
+  out.key("vj");
+  out.string(enum_text(cell.vj));
+  out.end_object();
 }
 
 /// Header and footer rows a table may have.
@@ -146,7 +160,7 @@ CmdResult options(Session& session, const json::Value& params) {
   });
 }
 
-CmdResult get(Session& session, const json::Value& params) {
+std::expected<void, EngineError> write_get(Session& session, const json::Value& params, json::Out& out) {
   static constexpr std::string_view k_id = "table.get";
   auto at = target(session, params, k_id);
   if (!at) return std::unexpected(std::move(at.error()));
@@ -156,28 +170,57 @@ CmdResult get(Session& session, const json::Value& params) {
   const doc::Table* found = find_table(*(*state)->doc, at->story, at->table);
   if (!found) return std::unexpected(bad(k_id, "no table"));
   const doc::Table& t = *found;
+  const std::optional<std::size_t> anchor = table_mark(*story, at->table);
 
-  json::Value cells = json::Value::array();
-  cells.get_ref<json::Value::array_t&>().reserve(t.cells.size());
+  // Keys in sorted order, as in `write_cell`.
+  out.begin_object();
+  out.key("anchor");
+  if (anchor) {
+    out.unsigned_integer(*anchor);
+  } else {
+    out.null();
+  }
+  out.key("cells");
+  out.begin_array();
   const std::vector<doc::GridPos> owners = t.owners();
   for (std::size_t r = 0; r < t.nrows(); ++r) {
     for (std::size_t c = 0; c < t.ncols(); ++c) {
       if (owners[r * t.ncols() + c] != doc::GridPos{r, c}) continue;
-      if (const doc::Cell* cell = t.cell(r, c)) cells.push_back(cell_json(r, c, *cell));
+      if (const doc::Cell* cell = t.cell(r, c)) write_cell(out, r, c, *cell);
     }
   }
-  const std::optional<std::size_t> anchor = table_mark(*story, at->table);
-  return json::Value{{"story", at->story.value},
-                     {"table", at->table},
-                     {"anchor", anchor ? json::Value(*anchor) : json::Value()},
-                     {"rows", list_json(t.rows)},
-                     {"columns", list_json(t.columns)},
-                     {"headerRows", t.header_rows()},
-                     {"footerRows", t.footer_rows()},
-                     {"cells", std::move(cells)},
-                     {"options", stored_json(t.options)},
-                     {"range", json::Value{{"r0", at->range.r0}, {"c0", at->range.c0}, {"r1", at->range.r1}, {"c1", at->range.c1}}},
-                     {"style", t.style}};
+  out.end_array();
+  out.key("columns");
+  out.value(list_json(t.columns));
+  out.key("footerRows");
+  out.unsigned_integer(t.footer_rows());
+  out.key("headerRows");
+  out.unsigned_integer(t.header_rows());
+  out.key("options");
+  out.value(stored_json(t.options));
+  out.key("range");
+  out.begin_object();
+  out.key("c0");
+  out.unsigned_integer(at->range.c0);
+  out.key("c1");
+  out.unsigned_integer(at->range.c1);
+  out.key("r0");
+  out.unsigned_integer(at->range.r0);
+  out.key("r1");
+  out.unsigned_integer(at->range.r1);
+  out.end_object();
+  out.key("rows");
+  out.value(list_json(t.rows));
+  out.key("story");
+  out.unsigned_integer(at->story.value);
+  out.key("style");
+  out.string(t.style);
+  out.key("table");
+  out.unsigned_integer(at->table);
+  out.end_object();
+  return {};
 }
+
+CmdResult get(Session& session, const json::Value& params) { return tree_of(write_get, session, params); }
 
 }  // namespace vt::engine::cmd::table

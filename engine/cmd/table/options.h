@@ -1,6 +1,7 @@
 #pragma once
 // Commands on a whole table's options, and the table query every panel and test reads tables with.
 
+#include <expected>
 #include <optional>
 
 #include "base/json_fwd.h"
@@ -21,7 +22,10 @@ namespace vt::engine::cmd::table {
 [[nodiscard]] std::optional<doc::AltFills> parse_alt(const base::json::Value& value);
 
 /// "table.get": the table's place, rows, columns, header and footer counts, every owner cell once
-/// (row-major), its options, the target range as resolved and its table style.
+/// (row-major), its options, the target range as resolved and its table style. `write_get` writes
+/// it without building the tree, which for a table of 250,000 cells costs far more than the text.
 [[nodiscard]] CmdResult get(Session& session, const base::json::Value& params);
+[[nodiscard]] std::expected<void, EngineError> write_get(Session& session, const base::json::Value& params,
+                                                         base::json::Out& out);
 
 }  // namespace vt::engine::cmd::table

@@ -50,6 +50,8 @@ TEST(TableRegistry, ParameterTextsAcceptWhatTheRunsRead) {
       {"table.delete", {"story", "table", "rows", "row", "cols", "col"}},
       {"table.get", {"story", "table", "rows", "row", "cols", "col"}},
       {"table.getCellStroke", {"story", "table", "rows", "cols", "edges"}},
+      {"table.setCell", {"fill", "tint", "insets", "vj", "verticalJustification", "firstBaseline", "firstBaselineMin",
+                         "rotation", "text", "stroke", "story", "table", "rows", "row", "cols", "col"}},
       {"table.options", {"direction", "border", "spaceBefore", "spaceAfter", "headerRows", "footerRows", "repeatHeader",
                          "repeatFooter", "altRows", "altCols", "story", "table", "rows", "row", "cols", "col"}},
   };
