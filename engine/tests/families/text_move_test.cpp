@@ -2,7 +2,6 @@
 // vertical text, and "text.extendTo" growing a unit selection by words, lines and paragraphs.
 
 #include "base/json.h"
-#include "engine/cmd/text/move.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +14,6 @@
 #include "engine/families.h"
 #include "engine/session.h"
 #include "engine/tests/engine_kit.h"
-#include "engine/tests/scenario.h"
 
 namespace vt::engine::cmd::text {
 namespace {
@@ -37,8 +35,11 @@ struct Stage {
     return composer_cache(session)->get(*session.active()->doc, story, compose::cache::ShownOn::none());
   }
   void caret(std::size_t at) {
-    const auto ran = scenario::run(session, fmt::format(R"(text.select {{"story": {}, "anchor": {}}})", story.value, at));
-    ASSERT_TRUE(ran) << ran.error();
+    Value p = Value::object();
+    p["story"] = story.value;
+    p["anchor"] = at;
+    const CmdResult r = session.execute("text.select", p);
+    ASSERT_TRUE(r) << r.error().text();
   }
   std::size_t move(std::string_view dir) {
     Value p = Value::object();
