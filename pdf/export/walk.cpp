@@ -33,9 +33,17 @@ double cull_margin(const doc::Item& item) {
   return m;
 }
 
+// Mapping the path's box through a transform that keeps the axes does the same arithmetic as
+// mapping each point.
+geom::Rect parent_bounds(const doc::Item& item) {
+  if (item.is_group() || item.xf.b != 0 || item.xf.c != 0) return item.bounds();
+  const auto own = item.path.bounds();
+  return own ? item.xf.transform_rect_bbox(*own) : geom::Rect{};
+}
+
 bool culled(const doc::Item& item, const geom::Affine& transform, const geom::Rect& sheet_bleed) {
   const double m = cull_margin(item);
-  const geom::Rect box = transform.transform_rect_bbox(item.bounds()).inflate(m, m);
+  const geom::Rect box = transform.transform_rect_bbox(parent_bounds(item)).inflate(m, m);
   return !rects_overlap(box, sheet_bleed);
 }
 

@@ -24,6 +24,9 @@ inline constexpr double kCullExtra = 2.0;
 
 /// True when the rectangles overlap or touch.
 [[nodiscard]] bool rects_overlap(const geom::Rect& a, const geom::Rect& b);
+/// `Item::bounds` (in the item's parent's space), computed without copying the path when the item's
+/// transform keeps the axes.
+[[nodiscard]] geom::Rect parent_bounds(const doc::Item& item);
 /// The stroke's extent plus kCullExtra, plus the drop shadow's |distance| + |size| when it is on.
 [[nodiscard]] double cull_margin(const doc::Item& item);
 /// The item's bounds under `transform`, grown by cull_margin, miss the sheet's bleed box.

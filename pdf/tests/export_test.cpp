@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <cmath>
 
@@ -102,6 +103,13 @@ TEST(Walk, FirstLayerEndsOnTop) {
   d.layers[2].printable = false;
   hidden_layer_item.layer = d.layers[2].id;
   items.emplace_back(std::move(hidden_layer_item));
+  auto hidden = rect(4, {0, 0, 50, 50}), nonprinting = rect(5, {0, 0, 50, 50});
+  hidden.hidden = true;
+  nonprinting.nonprinting = true;
+  for (auto* it : {&hidden, &nonprinting}) {
+    it->layer = d.layers[0].id;
+    items.emplace_back(*it);
+  }
   Recording modules;
   ASSERT_TRUE(run(d, {}, modules).report);
   EXPECT_EQ(modules.filled, (std::vector<std::uint64_t>{2, 1}));
@@ -131,8 +139,26 @@ TEST(Walk, ParentItemsByPageSideAndOverrides) {
   spread.pages[1].overridden.push_back(doc::ItemId{12});
   spread.pages[0].show_parent_items = false;
   Recording modules;
-  ASSERT_TRUE(run(d, {}, modules).report);
+  PdfOptions tagged;
+  tagged.tagged = true;
+  auto e = run(d, tagged, modules);
+  ASSERT_TRUE(e.report);
   EXPECT_EQ(modules.filled, (std::vector<std::uint64_t>{12}));
+  // Tagged, a parent item is a page artifact.
+  EXPECT_EQ(count(test_pdf::qpdf(e.pdf(), "--qdf --object-streams=disable"), "/Artifact <</Type /Page>> BDC"), 1U);
+}
+
+TEST(Walk, SinglePageParentDrawsEveryItemOnEveryPage) {
+  auto d = document(2, {});
+  auto& parent = d.parents.make_mut()[0].make_mut();
+  ASSERT_EQ(parent.pages.size(), 1U);
+  // Its centre lies past the parent page: with one page there is no side to choose.
+  auto wide = rect(11, {500, 10, 900, 20});
+  wide.layer = d.layers[0].id;
+  parent.items.emplace_back(std::move(wide));
+  Recording modules;
+  ASSERT_TRUE(run(d, {}, modules).report);
+  EXPECT_EQ(modules.filled, (std::vector<std::uint64_t>{11, 11}));
 }
 
 TEST(Walk, NestingGuardDrawsSixtyFourLevels) {
@@ -403,6 +429,26 @@ TEST(Tagging, ThreadedStoryIsOneElementPerParagraphInReadingOrder) {
   EXPECT_NE(qdf.find("/T (Results)"), std::string::npos);
   // The frame's fill and stroke around tagged text are artifacts, never the story's content.
   EXPECT_EQ(count(qdf, "/Span <</MCID"), count(qdf, "/MCR"));
+}
+
+}  // namespace
+}  // namespace vt::pdf
+
+namespace vt::pdf {
+namespace {
+
+RC_GTEST_PROP(Walk, ParentBoundsAreTheItemsBounds, ()) {
+  // Rectangles and ovals under transforms that keep the axes (mirrors included) and under
+  // rotations: the culling box is exactly the item's bounds.
+  const double x = *rc::gen::inRange(-500, 500), y = *rc::gen::inRange(-500, 500);
+  const double w = *rc::gen::inRange(0, 300) + 0.25, h = *rc::gen::inRange(0, 300) + 0.5;
+  auto it = doc::Item::make(doc::ItemId{1}, doc::LayerId{1}, *rc::gen::element(doc::Shape::rectangle, doc::Shape::oval),
+                            *rc::gen::element(0, 1) ? geom::shapes::rectangle({x, y, x + w, y + h})
+                                                    : geom::shapes::ellipse({x, y, x + w, y + h}));
+  const double a = *rc::gen::inRange(-40, 40) / 8.0, d = *rc::gen::inRange(-40, 40) / 8.0;
+  it.xf = {a, 0, 0, d, double(*rc::gen::inRange(-900, 900)) / 3, double(*rc::gen::inRange(-900, 900)) / 7};
+  if (*rc::gen::element(0, 1, 2) == 0) it.xf = geom::Affine::rotate(*rc::gen::inRange(1, 360) * 0.01) * it.xf;
+  RC_ASSERT(walk::parent_bounds(it) == it.bounds());
 }
 
 }  // namespace
