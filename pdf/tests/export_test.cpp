@@ -448,7 +448,9 @@ RC_GTEST_PROP(Walk, ParentBoundsAreTheItemsBounds, ()) {
   const double a = *rc::gen::inRange(-40, 40) / 8.0, d = *rc::gen::inRange(-40, 40) / 8.0;
   it.xf = {a, 0, 0, d, double(*rc::gen::inRange(-900, 900)) / 3, double(*rc::gen::inRange(-900, 900)) / 7};
   if (*rc::gen::element(0, 1, 2) == 0) it.xf = geom::Affine::rotate(*rc::gen::inRange(1, 360) * 0.01) * it.xf;
-  RC_ASSERT(walk::parent_bounds(it) == it.bounds());
+  const auto own = it.path.to_bezpath();
+  RC_ASSERT(walk::parent_bounds(it, &own) == it.bounds());
+  RC_ASSERT(walk::parent_bounds(it, nullptr) == it.bounds());
 }
 
 }  // namespace
