@@ -12,12 +12,7 @@
 namespace vt::pdf {
 namespace {
 
-using test_export::count;
-using test_export::document;
-using test_export::rect;
-using test_export::Recording;
-using test_export::run;
-using test_export::trace;
+using namespace test_export;
 
 
 /// The element names of `pdfinfo -struct`, one a line, in order.

@@ -15,12 +15,7 @@
 namespace vt::pdf {
 namespace {
 
-using test_export::count;
-using test_export::document;
-using test_export::rect;
-using test_export::Recording;
-using test_export::run;
-using test_export::trace;
+using namespace test_export;
 
 TEST(Walk, FirstLayerEndsOnTop) {
   auto d = document(1, {});
