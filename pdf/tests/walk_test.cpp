@@ -10,6 +10,7 @@
 #include "doc/parents.h"
 #include "doc/styles.h"
 #include "pdf/export/walk.h"
+#include "pdf/frame/write.h"
 #include "pdf/tests/export_fixtures.h"
 
 namespace vt::pdf {
@@ -90,6 +91,60 @@ TEST(Walk, SinglePageParentDrawsEveryItemOnEveryPage) {
   Recording modules;
   ASSERT_TRUE(run(d, {}, modules).report);
   EXPECT_EQ(modules.filled, (std::vector<std::uint64_t>{11, 11}));
+}
+
+TEST(Walk, FrameObjectsBeforeTheirNotesAndCellsLastPushedFirst) {
+  // A frame holding object 1 at (10, 20), a footnote holding object 2 and a cell holding object 3:
+  // the frame's own object first, then the cell's text (pushed last), then the note's.
+  auto d = document(1, {});
+  auto object = [](std::uint64_t id) {
+    auto it = rect(id, {0, 0, 5, 5});
+    return compose::PlacedObject{base::Shared<doc::Item>(std::move(it)), 0, 0, 0, 0, 0, 0, 0, {}, {}};
+  };
+  auto nested = [&](std::uint64_t id, geom::Point at) {
+    auto story = std::make_shared<compose::ComposedStory>();
+    compose::FrameText text;
+    auto placed = object(id);
+    placed.position = at;
+    text.objects.push_back(placed);
+    story->frames.push_back(text);
+    return story;
+  };
+  compose::FrameText frame;
+  auto own = object(1);
+  own.position = {10, 20};
+  frame.objects.push_back(own);
+  compose::PlacedNote note;
+  note.composition = nested(2, {1, 1});
+  note.position = {0, 300};
+  frame.notes.push_back(note);
+  compose::TableFrag table;
+  compose::table::PlacedCell cell;
+  cell.composition = nested(3, {2, 2});
+  cell.origin = {100, 0};
+  table.cells.push_back(cell);
+  frame.tables.push_back(table);
+
+  write::Writer writer = write::Writer::create({}, {});
+  ASSERT_TRUE(writer.add_page({612, 792, {}, {}}));
+  surface::Output output(writer);
+  compose::cache::Cache cache(compose::cache_seams());
+  PdfOptions options;
+  Recording modules;
+  Exporter ex(d, cache, options, output, modules);
+  ex.sheet_bleed = {0, 0, 612, 792};
+  auto s = surface::Surface::page(output, writer.page(0), 792);
+  ex.frame_objects(s, frame, geom::Affine::scale(2), ShownOn::none());
+  std::move(s).finish();
+  EXPECT_EQ(modules.filled, (std::vector<std::uint64_t>{1, 3, 2}));
+  // Each object at its position through the transform: 2 × (10, 20); the cell's at
+  // 2 × ((100, 0) + (2, 2)); the note's at 2 × ((0, 300) + (1, 1)).
+  auto bytes = std::move(writer).finish();
+  ASSERT_TRUE(bytes);
+  const auto t = trace(std::string(bytes->begin(), bytes->end()));
+  for (const char* xf : {"transform=\"2 0 0 2 20 40\"", "transform=\"2 0 0 2 204 4\"", "transform=\"2 0 0 2 2 602\""}) {
+    EXPECT_NE(t.find(xf), std::string::npos) << xf << t;
+  }
 }
 
 TEST(Walk, NestingGuardDrawsSixtyFourLevels) {
