@@ -205,26 +205,44 @@ struct ThreadedStory {
     quote.style = "Quote";
     st.set_para_format(2, quote);
   }
+
+  /// Exports tagged and checks the structure: an element per paragraph in reading order, both
+  /// frames drawn, no reader warnings. The file normalised by qpdf.
+  std::string export_tagged() const {
+    Recording modules;
+    PdfOptions o;
+    o.tagged = true;
+    auto e = run(doc, o, modules);
+    EXPECT_TRUE(e.report);
+    EXPECT_EQ(modules.texts.size(), 2U);
+    EXPECT_TRUE(test_pdf::qpdf_check(e.pdf()));
+    test_pdf::TempFile file(e.pdf());
+    const auto tree = test_tools::command_output(fmt::format("pdfinfo -struct {} 2>&1", file.path()));
+    EXPECT_EQ(elements(tree), (std::vector<std::string>{"Document", "H2", "P", "BlockQuote", "P"})) << tree;
+    EXPECT_EQ(tree.find("Warning"), std::string::npos) << tree;
+    return test_pdf::qpdf(e.pdf(), "--qdf --object-streams=disable");
+  }
 };
 
 TEST(Tagging, ThreadedStoryIsOneElementPerParagraphInReadingOrder) {
   ThreadedStory s;
-  Recording modules;
-  PdfOptions o;
-  o.tagged = true;
-  auto e = run(s.doc, o, modules);
-  ASSERT_TRUE(e.report) << e.report.error().text();
-  // Both frames drew text; the story took one place in the reading order.
-  ASSERT_EQ(modules.texts.size(), 2U);
-  EXPECT_TRUE(test_pdf::qpdf_check(e.pdf()));
-  test_pdf::TempFile file(e.pdf());
-  const auto tree = test_tools::command_output(fmt::format("pdfinfo -struct {} 2>&1", file.path()));
-  EXPECT_EQ(elements(tree), (std::vector<std::string>{"Document", "H2", "P", "BlockQuote", "P"})) << tree;
-  EXPECT_EQ(tree.find("Warning"), std::string::npos) << tree;
-  const std::string qdf = test_pdf::qpdf(e.pdf(), "--qdf --object-streams=disable");
+  const std::string qdf = s.export_tagged();
   EXPECT_NE(qdf.find("/T (Results)"), std::string::npos);
   // The frame's fill and stroke around tagged text are artifacts, never the story's content.
   EXPECT_EQ(count(qdf, "/Span <</MCID"), count(qdf, "/MCR"));
+}
+
+TEST(Tagging, TextInsideAGroupIsFoundThroughItsForm) {
+  // The second frame at half opacity: its spans are in a form, which gets a parent-tree entry of
+  // its own and is named by the references to its content.
+  ThreadedStory s;
+  auto* second = s.doc.item_mut(s.second);
+  ASSERT_NE(second, nullptr);
+  second->opacity = 0.5f;
+  const std::string qdf = s.export_tagged();
+  EXPECT_NE(qdf.find("/Stm "), std::string::npos);
+  EXPECT_NE(qdf.find("/StructParents 1"), std::string::npos);
+  EXPECT_NE(qdf.find("/ParentTreeNextKey 2"), std::string::npos) << qdf;
 }
 
 }  // namespace
