@@ -33,9 +33,20 @@ double cull_margin(const doc::Item& item) {
   return m;
 }
 
-bool culled(const doc::Item& item, const geom::Affine& transform, const geom::Rect& sheet_bleed) {
+// Mapping the path's box through a transform that keeps the axes does the same arithmetic as
+// mapping each point.
+geom::Rect parent_bounds(const doc::Item& item, const geom::BezPath* own) {
+  if (item.is_group() || item.xf.b != 0 || item.xf.c != 0) return item.bounds();
+  auto box = own ? own->bounding_box() : std::nullopt;
+  // Without a segment (lone anchors) the path's own rule decides.
+  if (!box) box = item.path.bounds();
+  return box ? item.xf.transform_rect_bbox(*box) : geom::Rect{};
+}
+
+bool culled(const doc::Item& item, const geom::Affine& transform, const geom::Rect& sheet_bleed,
+            const geom::BezPath* own) {
   const double m = cull_margin(item);
-  const geom::Rect box = transform.transform_rect_bbox(item.bounds()).inflate(m, m);
+  const geom::Rect box = transform.transform_rect_bbox(parent_bounds(item, own)).inflate(m, m);
   return !rects_overlap(box, sheet_bleed);
 }
 
@@ -88,10 +99,6 @@ std::string trimmed(std::string_view s) {
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return std::string(s);
-}
-
-geom::BezPath item_path(const doc::Item& item) {
-  return item.corners.is_none() ? item.path.to_bezpath() : geom::corners::apply(item.path, item.corners);
 }
 
 }  // namespace
@@ -213,12 +220,13 @@ void Exporter::item_inner(surface::Surface& surface, const doc::Item& it, const 
                           ShownOn shown) {
   // 1.
   if (!pipeline::item_exported(it)) return;
-  // 2.
-  if (walk::culled(it, transform, sheet_bleed)) return;
+  // 2. The path's curves serve the culling box and, without corners, the drawing.
+  geom::BezPath own = it.is_group() ? geom::BezPath() : it.path.to_bezpath();
+  if (walk::culled(it, transform, sheet_bleed, it.is_group() ? nullptr : &own)) return;
   // 3.
   const geom::Affine t = transform * it.xf;
   // 4.
-  const geom::BezPath path = item_path(it);
+  const geom::BezPath path = it.corners.is_none() ? std::move(own) : geom::corners::apply(it.path, it.corners);
   const bool has_path = !path.is_empty();
   auto fill = [&] {
     if (it.fill.is_none() || !has_path) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "geom/affine.h"
+#include "geom/bezpath.h"
 #include "geom/rect.h"
 #include "pdf/export/structure.h"
 #include "pdf/export/surface.h"
@@ -24,10 +25,14 @@ inline constexpr double kCullExtra = 2.0;
 
 /// True when the rectangles overlap or touch.
 [[nodiscard]] bool rects_overlap(const geom::Rect& a, const geom::Rect& b);
+/// `Item::bounds` (in the item's parent's space); `own`, when given, is the item's path as curves
+/// (no corners applied), used instead of copying the path when the item's transform keeps the axes.
+[[nodiscard]] geom::Rect parent_bounds(const doc::Item& item, const geom::BezPath* own);
 /// The stroke's extent plus kCullExtra, plus the drop shadow's |distance| + |size| when it is on.
 [[nodiscard]] double cull_margin(const doc::Item& item);
 /// The item's bounds under `transform`, grown by cull_margin, miss the sheet's bleed box.
-[[nodiscard]] bool culled(const doc::Item& item, const geom::Affine& transform, const geom::Rect& sheet_bleed);
+[[nodiscard]] bool culled(const doc::Item& item, const geom::Affine& transform, const geom::Rect& sheet_bleed,
+                          const geom::BezPath* own = nullptr);
 /// Clamped to 0..1; a value that is not a number gives 1.
 [[nodiscard]] double norm(double v);
 /// round(clamp(v, 0, 1) × 255).

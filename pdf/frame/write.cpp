@@ -237,15 +237,33 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   return out;
 }
 
-std::string deflate(std::string_view data) {
-  uLongf size = compressBound(uLong(data.size()));
-  std::string out(size, '\0');
-  int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                     uLong(data.size()), Z_DEFAULT_COMPRESSION);
-  if (rc != Z_OK) throw std::runtime_error(fmt::format("content stream compression failed ({})", rc));
-  out.resize(size);
-  return out;
-}
+/// One zlib stream for every stream of a document: reset between streams, it writes the bytes
+/// compress2 would, without setting up its tables for each.
+class Deflater {
+ public:
+  Deflater() {
+    if (deflateInit(&z_, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::runtime_error("content stream compression failed");
+  }
+  ~Deflater() { deflateEnd(&z_); }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  std::string operator()(std::string_view data) {
+    if (deflateReset(&z_) != Z_OK) throw std::runtime_error("content stream compression failed");
+    std::string out(deflateBound(&z_, uLong(data.size())), '\0');
+    z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z_.avail_in = uInt(data.size());
+    z_.next_out = reinterpret_cast<Bytef*>(out.data());
+    z_.avail_out = uInt(out.size());
+    const int rc = ::deflate(&z_, Z_FINISH);
+    if (rc != Z_STREAM_END) throw std::runtime_error(fmt::format("content stream compression failed ({})", rc));
+    out.resize(out.size() - z_.avail_out);
+    return out;
+  }
+
+ private:
+  z_stream z_{};
+};
 
 QPDFObjectHandle name(std::string_view n) {
   return QPDFObjectHandle::newName(fmt::format("/{}", n));
@@ -266,11 +284,13 @@ struct Writer::State {
   std::unique_ptr<QPDF> pdf = std::make_unique<QPDF>();
   QPDFObjectHandle root, pages, cmyk;
   std::vector<QPDFObjectHandle> page_list;
+  std::unique_ptr<Deflater> deflate;
 
   QPDFObjectHandle stream(std::string_view data, bool compress) {
+    if (compress && !deflate) deflate = std::make_unique<Deflater>();
     auto s = QPDFObjectHandle::newStream(pdf.get());
     if (compress) {
-      s.replaceStreamData(deflate(data), name("FlateDecode"), QPDFObjectHandle::newNull());
+      s.replaceStreamData((*deflate)(data), name("FlateDecode"), QPDFObjectHandle::newNull());
     } else {
       s.replaceStreamData(std::string(data), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
     }

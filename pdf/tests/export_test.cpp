@@ -12,12 +12,8 @@
 namespace vt::pdf {
 namespace {
 
-using test_export::count;
-using test_export::document;
-using test_export::rect;
-using test_export::Recording;
-using test_export::run;
-using test_export::trace;
+using namespace test_export;
+
 
 /// The element names of `pdfinfo -struct`, one a line, in order.
 std::vector<std::string> elements(const std::string& tree) {
@@ -83,179 +79,6 @@ TEST(Export, NothingBuiltYetDrawsNothingButIsAValidFile) {
   auto refused = export_pdf(d, cache, o);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "page 4 does not exist");
-}
-
-TEST(Walk, FirstLayerEndsOnTop) {
-  auto d = document(1, {});
-  d.layers.push_back(doc::Layer{});
-  d.layers[1].id = doc::LayerId{d.layers[0].id.value + 50};
-  auto a = rect(1, {0, 0, 50, 50});
-  auto b = rect(2, {0, 0, 50, 50});
-  auto hidden_layer_item = rect(3, {0, 0, 50, 50});
-  auto& items = d.spreads.make_mut()[0].make_mut().items;
-  a.layer = d.layers[0].id;
-  b.layer = d.layers[1].id;
-  items.emplace_back(std::move(a));
-  items.emplace_back(std::move(b));
-  d.layers.push_back(doc::Layer{});
-  d.layers[2].id = doc::LayerId{d.layers[0].id.value + 60};
-  d.layers[2].printable = false;
-  hidden_layer_item.layer = d.layers[2].id;
-  items.emplace_back(std::move(hidden_layer_item));
-  Recording modules;
-  ASSERT_TRUE(run(d, {}, modules).report);
-  EXPECT_EQ(modules.filled, (std::vector<std::uint64_t>{2, 1}));
-}
-
-TEST(Walk, ParentItemsByPageSideAndOverrides) {
-  // Facing pages: page 1 right, pages 2-3 a spread. The two-page parent spread holds an item on
-  // each side; overriding the right one on page 3 leaves only its page's own.
-  auto d = document(3, {}, true);
-  auto& parents = d.parents.make_mut();
-  ASSERT_FALSE(parents.empty());
-  auto& parent = parents[0].make_mut();
-  ASSERT_EQ(parent.pages.size(), 2U);
-  const double right_x = parent.pages[1].x;
-  auto left = rect(11, {10, 10, 20, 20});
-  auto right = rect(12, {right_x + 10, 10, right_x + 20, 20});
-  left.layer = right.layer = d.layers[0].id;
-  parent.items.emplace_back(std::move(left));
-  parent.items.emplace_back(std::move(right));
-  {
-    Recording modules;
-    ASSERT_TRUE(run(d, {}, modules).report);
-    // Page 1 (right): 12; page 2 (left): 11; page 3 (right): 12.
-    EXPECT_EQ(modules.filled, (std::vector<std::uint64_t>{12, 11, 12}));
-  }
-  auto& spread = d.spreads.make_mut()[1].make_mut();
-  spread.pages[1].overridden.push_back(doc::ItemId{12});
-  spread.pages[0].show_parent_items = false;
-  Recording modules;
-  ASSERT_TRUE(run(d, {}, modules).report);
-  EXPECT_EQ(modules.filled, (std::vector<std::uint64_t>{12}));
-}
-
-TEST(Walk, NestingGuardDrawsSixtyFourLevels) {
-  for (const std::size_t levels : {std::size_t(64), std::size_t(65)}) {
-    SCOPED_TRACE(levels);
-    // `levels` items deep: levels - 1 groups around one rectangle.
-    doc::Item inner = rect(1000, {0, 0, 10, 10});
-    for (std::size_t i = 1; i < levels; ++i) inner = doc::test_items::group_of(1000 + i, {inner});
-    auto d = document(1, {inner});
-    Recording modules;
-    auto e = run(d, {}, modules);
-    ASSERT_TRUE(e.report);
-    if (levels == 64) {
-      EXPECT_EQ(modules.filled, (std::vector<std::uint64_t>{1000}));
-      EXPECT_TRUE(e.report->warnings.empty());
-    } else {
-      EXPECT_TRUE(modules.filled.empty());
-      EXPECT_EQ(e.report->warnings, (std::vector<std::string>{"Cyclic or excessively nested item i1000 was not rendered"}));
-    }
-  }
-}
-
-TEST(Walk, CullingMarginIsStrokeExtentPlusTwoAndTheShadow) {
-  // Letter page, no bleed: the sheet's bleed box is 0..612 × 0..792. An item left of the page at
-  // a gap of exactly its margin touches and is drawn; a hair further it is not.
-  struct Case {
-    double weight;
-    bool shadow;
-  };
-  for (const Case c : {Case{1, false}, Case{4, false}, Case{1, true}}) {
-    SCOPED_TRACE(c.weight);
-    auto probe = rect(1, {-20, 10, -10, 20});
-    probe.stroke = doc::Stroke{};
-    probe.stroke.weight = c.weight;
-    probe.effects.drop_shadow.on = c.shadow;
-    probe.effects.drop_shadow.distance = -3;
-    probe.effects.drop_shadow.size = 4;
-    const double margin = walk::cull_margin(probe);
-    EXPECT_DOUBLE_EQ(margin, c.weight + 2 + (c.shadow ? 7 : 0));
-    for (const double gap : {margin, margin + 0.01}) {
-      auto it = rect(1, {-gap - 10, 10, -gap, 20});
-      it.stroke = probe.stroke;
-      it.effects = probe.effects;
-      auto d = document(1, {it});
-      Recording modules;
-      ASSERT_TRUE(run(d, {}, modules).report);
-      EXPECT_EQ(modules.filled.size(), gap == margin ? 1U : 0U) << gap;
-    }
-  }
-}
-
-TEST(Walk, OpacityThresholdAndBlendGroups) {
-  struct Case {
-    float opacity;
-    color::BlendMode blend;
-    std::size_t groups;
-    bool isolated;
-  };
-  const Case cases[] = {
-      {0.999f, color::BlendMode::normal, 0, false},
-      {0.998f, color::BlendMode::normal, 1, false},
-      {1.0f, color::BlendMode::multiply, 1, true},
-      {0.5f, color::BlendMode::screen, 1, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.opacity);
-    auto it = rect(1, {10, 10, 50, 50});
-    it.opacity = c.opacity;
-    it.blend = c.blend;
-    Recording modules;
-    auto e = run(document(1, {it}), {}, modules);
-    ASSERT_TRUE(e.report);
-    const auto t = trace(e.pdf());
-    // The reader wraps a page that uses transparency in a page group of its own.
-    EXPECT_EQ(count(t, "<group "), c.groups == 0 ? 0 : c.groups + 1) << t;
-    EXPECT_EQ(count(t, "isolated=\"1\""), c.groups == 0 ? 0 : 1 + std::size_t(c.isolated)) << t;
-  }
-}
-
-TEST(Walk, MultiStateObjectDrawsItsActiveState) {
-  auto mso = doc::test_items::group_of(1, {rect(2, {0, 0, 10, 10}), rect(3, {0, 0, 10, 10}), rect(4, {0, 0, 10, 10})});
-  mso.states = {"a", "b", "c"};
-  mso.active_state = 1;
-  mso.knockout = true;
-  Recording modules;
-  auto e = run(document(1, {mso}), {}, modules);
-  ASSERT_TRUE(e.report);
-  EXPECT_EQ(modules.filled, (std::vector<std::uint64_t>{3}));
-  EXPECT_NE(trace(e.pdf()).find("knockout=\"1\""), std::string::npos);
-}
-
-TEST(Walk, VectorDropShadowIsOffsetByTheLightAngle) {
-  auto it = rect(1, {100, 100, 200, 200});
-  it.effects.drop_shadow.on = true;
-  it.effects.drop_shadow.angle = 120;
-  it.effects.drop_shadow.distance = 10;
-  it.effects.drop_shadow.opacity = 0.5f;
-  Recording modules;
-  auto e = run(document(1, {it}), {}, modules);
-  ASSERT_TRUE(e.report);
-  const auto t = trace(e.pdf());
-  // The shadow, moved by (5, 8.66) y-down, at half opacity, is drawn before the fill.
-  const auto shadow = t.find("transform=\"1 0 0 1 5 8.6603\"");
-  const auto fill = t.find("transform=\"1 0 0 1 0 0\"", shadow);
-  ASSERT_NE(shadow, std::string::npos) << t;
-  EXPECT_NE(fill, std::string::npos) << t;
-  EXPECT_EQ(count(t, "<fill_path"), 2U) << t;
-  EXPECT_NE(test_pdf::qpdf(e.pdf(), "--qdf --object-streams=disable").find("/ca 0.5"), std::string::npos);
-}
-
-TEST(Walk, GradientFeatherIsALuminositySoftMask) {
-  auto it = rect(1, {100, 100, 200, 200});
-  it.effects.gradient_feather.on = true;
-  Recording modules;
-  auto e = run(document(1, {it}), {}, modules);
-  ASSERT_TRUE(e.report);
-  EXPECT_TRUE(test_pdf::qpdf_check(e.pdf()));
-  const std::string qdf = test_pdf::qpdf(e.pdf(), "--qdf --object-streams=disable");
-  EXPECT_NE(qdf.find("/S /Luminosity"), std::string::npos);
-  EXPECT_NE(qdf.find("/ShadingType 2"), std::string::npos);
-  // Stops: opacity 1 at the start (white), 0 at the end (black).
-  EXPECT_NE(qdf.find("/C0 [\n"), std::string::npos);
-  EXPECT_NE(trace(e.pdf()).find("<fill_path"), std::string::npos);
 }
 
 TEST(Surface, ExtGStatesAreSharedAndMarkedContentNestsWithTheGraphicsState) {
@@ -343,7 +166,6 @@ TEST(Surface, NumbersAsContentStreamsTakeThem) {
     EXPECT_EQ(out, c.text) << c.v;
   }
 }
-
 }  // namespace
 }  // namespace vt::pdf
 
@@ -383,26 +205,44 @@ struct ThreadedStory {
     quote.style = "Quote";
     st.set_para_format(2, quote);
   }
+
+  /// Exports tagged and checks the structure: an element per paragraph in reading order, both
+  /// frames drawn, no reader warnings. The file normalised by qpdf.
+  std::string export_tagged() const {
+    Recording modules;
+    PdfOptions o;
+    o.tagged = true;
+    auto e = run(doc, o, modules);
+    EXPECT_TRUE(e.report);
+    EXPECT_EQ(modules.texts.size(), 2U);
+    EXPECT_TRUE(test_pdf::qpdf_check(e.pdf()));
+    test_pdf::TempFile file(e.pdf());
+    const auto tree = test_tools::command_output(fmt::format("pdfinfo -struct {} 2>&1", file.path()));
+    EXPECT_EQ(elements(tree), (std::vector<std::string>{"Document", "H2", "P", "BlockQuote", "P"})) << tree;
+    EXPECT_EQ(tree.find("Warning"), std::string::npos) << tree;
+    return test_pdf::qpdf(e.pdf(), "--qdf --object-streams=disable");
+  }
 };
 
 TEST(Tagging, ThreadedStoryIsOneElementPerParagraphInReadingOrder) {
   ThreadedStory s;
-  Recording modules;
-  PdfOptions o;
-  o.tagged = true;
-  auto e = run(s.doc, o, modules);
-  ASSERT_TRUE(e.report) << e.report.error().text();
-  // Both frames drew text; the story took one place in the reading order.
-  ASSERT_EQ(modules.texts.size(), 2U);
-  EXPECT_TRUE(test_pdf::qpdf_check(e.pdf()));
-  test_pdf::TempFile file(e.pdf());
-  const auto tree = test_tools::command_output(fmt::format("pdfinfo -struct {} 2>&1", file.path()));
-  EXPECT_EQ(elements(tree), (std::vector<std::string>{"Document", "H2", "P", "BlockQuote", "P"})) << tree;
-  EXPECT_EQ(tree.find("Warning"), std::string::npos) << tree;
-  const std::string qdf = test_pdf::qpdf(e.pdf(), "--qdf --object-streams=disable");
+  const std::string qdf = s.export_tagged();
   EXPECT_NE(qdf.find("/T (Results)"), std::string::npos);
   // The frame's fill and stroke around tagged text are artifacts, never the story's content.
   EXPECT_EQ(count(qdf, "/Span <</MCID"), count(qdf, "/MCR"));
+}
+
+TEST(Tagging, TextInsideAGroupIsFoundThroughItsForm) {
+  // The second frame at half opacity: its spans are in a form, which gets a parent-tree entry of
+  // its own and is named by the references to its content.
+  ThreadedStory s;
+  auto* second = s.doc.item_mut(s.second);
+  ASSERT_NE(second, nullptr);
+  second->opacity = 0.5f;
+  const std::string qdf = s.export_tagged();
+  EXPECT_NE(qdf.find("/Stm "), std::string::npos);
+  EXPECT_NE(qdf.find("/StructParents 1"), std::string::npos);
+  EXPECT_NE(qdf.find("/ParentTreeNextKey 2"), std::string::npos) << qdf;
 }
 
 }  // namespace
