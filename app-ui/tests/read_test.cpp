@@ -1,0 +1,200 @@
+#include "base/json.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app-ui/state/read.h"
+#include "app-ui/tests/fake_docking.h"
+#include "app-ui/tests/state_kit.h"
+
+namespace vt::app_ui::state {
+namespace {
+namespace json = base::json;
+
+struct RepairCase {
+  const char* name;
+  const char* text;
+  bool clean;
+  /// Checks the state read; none for a row that only checks the flag.
+  std::function<void(const UiState&)> check;
+};
+
+std::vector<RepairCase> repair_cases() {
+  return {
+      {"hidden null", R"({"dockingHidden": null})", false, [](const UiState& u) { EXPECT_TRUE(u.docking_hidden.is_empty()); }},
+      {"hidden number", R"({"dockingHidden": 5})", false, [](const UiState& u) { EXPECT_TRUE(u.docking_hidden.is_empty()); }},
+      {"hidden array with bad entries",
+       R"({"dockingHidden": [["a", {}], ["b"], [3, {}], "x", ["c", 4], ["d", {"k": 1}]]})", false,
+       [](const UiState& u) { EXPECT_EQ(u.docking_hidden.keys(), (std::vector<std::string>{"a", "d"})); }},
+      {"hidden array all good", R"({"dockingHidden": [["a", {}], ["b", {}]]})", true,
+       [](const UiState& u) { EXPECT_EQ(u.docking_hidden.keys(), (std::vector<std::string>{"a", "b"})); }},
+      {"hidden object with a bad entry", R"({"dockingHidden": {"a": {}, "b": 5}})", false,
+       [](const UiState& u) { EXPECT_EQ(u.docking_hidden.keys(), (std::vector<std::string>{"a"})); }},
+      {"hidden object all good", R"({"dockingHidden": {"b": {}, "a": {}}})", true,
+       [](const UiState& u) { EXPECT_EQ(u.docking_hidden.keys(), (std::vector<std::string>{"a", "b"})); }},
+      {"docking null", R"({"docking": null})", true, [](const UiState& u) { EXPECT_FALSE(u.docking); }},
+      {"docking unreadable", R"({"docking": [1], "rulers": false})", false,
+       [](const UiState& u) {
+         EXPECT_FALSE(u.docking);
+         EXPECT_FALSE(u.rulers);
+       }},
+      {"docking unreadable and hidden good", R"({"docking": 5, "dockingHidden": [["a", {}]]})", false,
+       [](const UiState& u) { EXPECT_TRUE(u.docking_hidden.contains_key("a")); }},
+      {"shortcut sets a string", R"({"shortcutSets": "x"})", false,
+       [](const UiState& u) { EXPECT_EQ(u.shortcut_sets, ShortcutSets{}); }},
+      {"shortcut sets null", R"({"shortcutSets": null})", true,
+       [](const UiState& u) { EXPECT_EQ(u.shortcut_sets, ShortcutSets{}); }},
+      {"shortcut sets a long array", R"({"shortcutSets": [1, "", [], 4]})", false, nullptr},
+      {"shortcut sets a short array", R"({"shortcutSets": [1, "", []]})", true, nullptr},
+      {"two damaged workspaces",
+       R"({"customWorkspaces": [{"name": "A", "dockingHidden": null, "docking": 3},
+                                {"name": "B", "dockingHidden": [["x", 1], ["y", {}]]}]})",
+       false,
+       [](const UiState& u) {
+         ASSERT_EQ(u.custom_workspaces.size(), 2u);
+         EXPECT_FALSE(u.custom_workspaces[0].docking);
+         EXPECT_TRUE(u.custom_workspaces[0].docking_hidden.is_empty());
+         EXPECT_EQ(u.custom_workspaces[1].docking_hidden.keys(), (std::vector<std::string>{"y"}));
+       }},
+      // Stale open panels are cleared without marking the file.
+      {"built-in workspace keeps its panel", R"({"workspace": "Digital Publishing", "openPanel": "liquid"})", true,
+       [](const UiState& u) { EXPECT_EQ(u.open_panel, "liquid"); }},
+      {"built-in workspace clears another", R"({"workspace": "Digital Publishing", "openPanel": "swatches"})", true,
+       [](const UiState& u) { EXPECT_FALSE(u.open_panel); }},
+      {"no workspace opens a panel", R"({"workspace": "Essentials", "openPanel": "liquid"})", true,
+       [](const UiState& u) { EXPECT_FALSE(u.open_panel); }},
+      {"saved workspaces keep three panels only",
+       R"({"customWorkspaces": [{"name": "L", "openPanel": "layers"}, {"name": "B", "openPanel": "buttons"}]})", true,
+       [](const UiState& u) {
+         EXPECT_FALSE(u.custom_workspaces[0].open_panel);
+         EXPECT_EQ(u.custom_workspaces[1].open_panel, "buttons");
+       }},
+      {"a saved workspace named like a built-in decides",
+       R"({"workspace": "Digital Publishing", "openPanel": "buttons",
+           "customWorkspaces": [{"name": "Digital Publishing", "openPanel": "buttons"}, {"name": "Digital Publishing"}]})",
+       true, [](const UiState& u) { EXPECT_EQ(u.open_panel, "buttons"); }},
+      {"a saved workspace without a panel clears the built-in's",
+       R"({"workspace": "Digital Publishing", "openPanel": "liquid", "customWorkspaces": [{"name": "Digital Publishing"}]})",
+       true, [](const UiState& u) { EXPECT_FALSE(u.open_panel); }},
+      // Dock-only layouts.
+      {"dock-only layout converted",
+       R"({"docking": {"panels": ["pages", "layers"]}, "dockExpanded": false, "iconGroups": [["links"]],
+           "dockingHidden": [["swatches", {}], ["color", {}]],
+           "floating": [["pages", [1, 2]], ["tabs", [3, 4]], ["layers", [5, 6]]]})",
+       true,
+       [](const UiState& u) {
+         ASSERT_TRUE(u.docking);
+         EXPECT_EQ(u.docking->json.value(), json::parse(R"({"panels": ["canvas", "pages", "layers"],
+             "hidden": ["swatches", "color"], "expanded": false, "icons": [["links"]]})").value());
+         EXPECT_EQ(u.floating, (std::vector<FloatingPanel>{{"tabs", {3.0f, 4.0f}}}));
+       }},
+      {"dock-only layout that fails to convert",
+       R"({"docking": {"panels": ["pages", "broken"]}, "floating": [["pages", [1, 2]], ["tabs", [3, 4]]]})", false,
+       [](const UiState& u) {
+         EXPECT_FALSE(u.docking);
+         EXPECT_EQ(u.floating.size(), 2u);
+       }},
+      {"current layout left alone", R"({"docking": {"panels": ["canvas", "pages"]}, "floating": [["pages", [1, 2]]]})",
+       true,
+       [](const UiState& u) {
+         EXPECT_EQ(u.docking->json.value(), json::parse(R"({"panels": ["canvas", "pages"]})").value());
+         EXPECT_EQ(u.floating.size(), 1u);
+       }},
+      {"dock-only layouts of saved workspaces",
+       R"({"customWorkspaces": [{"name": "A", "docking": {"panels": ["broken"]}},
+                                {"name": "B", "dockExpanded": true, "docking": {"panels": ["pages"]},
+                                 "floating": [["pages", [1, 2]]]}]})",
+       false,
+       [](const UiState& u) {
+         EXPECT_FALSE(u.custom_workspaces[0].docking);
+         ASSERT_TRUE(u.custom_workspaces[1].docking);
+         EXPECT_EQ(u.custom_workspaces[1].docking->json.value().at("expanded"), true);
+         EXPECT_TRUE(u.custom_workspaces[1].floating.empty());
+       }},
+  };
+}
+
+TEST(ReadPreferences, RepairTableWithTheCleanFlag) {
+  const auto seams = kit::fake_seams();
+  for (const auto& c : repair_cases()) {
+    SCOPED_TRACE(c.name);
+    auto r = read_preferences(c.text, seams);
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(r->clean, c.clean);
+    if (c.check) c.check(r->state);
+  }
+}
+
+TEST(ReadPreferences, UntilTheDockingModelLandsEveryParsedLayoutIsKept) {
+  auto r = read_preferences(R"({"docking": [1, {"a": null}], "dockingHidden": [["a", null], ["b", 7]],
+                                "floating": [["pages", [1, 2]]]})");
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_TRUE(r->clean);
+  EXPECT_EQ(r->state.docking->json.value(), json::parse(R"([1, {"a": null}])").value());
+  EXPECT_EQ(r->state.docking_hidden.keys(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(r->state.floating.size(), 1u);
+  // Still, what is not a [panel id, location] pair goes.
+  auto pairs = read_preferences(R"({"dockingHidden": [["a", 1], ["b"]]})");
+  ASSERT_TRUE(pairs);
+  EXPECT_FALSE(pairs->clean);
+}
+
+TEST(ReadPreferences, FailuresGiveNoState) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"", ""},
+      {"{", ""},
+      {"[]", "invalid type: sequence, expected struct UiState"},
+      {R"({"dockingHidden": null, "rulers": 1})", "invalid type: integer `1`, expected a boolean"},
+      {R"({"customWorkspaces": 5})", "invalid type: integer `5`, expected a sequence"},
+  };
+  for (const auto& [text, message] : rows) {
+    SCOPED_TRACE(text);
+    auto r = read_preferences(text);
+    ASSERT_FALSE(r);
+    if (*message) {
+      EXPECT_EQ(r.error().message, message);
+    }
+    EXPECT_FALSE(r.error().message.empty());
+  }
+}
+
+TEST(ReadPreferences, RepeatedKeysKeepTheLaterValue) {
+  auto r = read_preferences(R"({"rulers": false, "language": "fr", "rulers": true, "pdfExport": {"bleed": true, "bleed": false}})");
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_TRUE(r->state.rulers);
+  EXPECT_FALSE(r->state.pdf_export.bleed);
+}
+
+TEST(ReadPreferences, DepthAndByteLimits) {
+  std::string deep = R"({"docking": )" + std::string(200, '[') + std::string(200, ']') + "}";
+  EXPECT_FALSE(read_preferences(deep));
+  std::string fits = R"({"docking": )" + std::string(100, '[') + std::string(100, ']') + "}";
+  EXPECT_TRUE(read_preferences(fits));
+
+  std::string text = R"({"language": ""})";
+  text.resize(k_max_ui_json_bytes, ' ');
+  auto at_cap = read_preferences(text);
+  ASSERT_TRUE(at_cap) << at_cap.error().message;
+  EXPECT_EQ(at_cap->state.language, "");
+  text.push_back(' ');
+  auto past = read_preferences(text);
+  ASSERT_FALSE(past);
+  EXPECT_EQ(past.error().message, "the interface state is longer than 16777216 bytes");
+}
+
+TEST(UiJsonText, RefusesATextPastTheCap) {
+  UiState u;
+  u.pending_urls.assign(17, std::string(std::size_t{1} << 20, 'u'));
+  auto text = ui_json_text(u);
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error(), "the interface state is longer than 16777216 bytes");
+  u.pending_urls.resize(15);
+  EXPECT_TRUE(ui_json_text(u));
+}
+
+}  // namespace
+}  // namespace vt::app_ui::state
