@@ -21,6 +21,7 @@
 #include "engine/cmd/file/registry.h"
 #include "engine/io.h"
 #include "engine/session.h"
+#include "fonts/db.h"
 #include "format/atomic.h"
 #include "format/package.h"
 #include "geom/shapes.h"
@@ -46,8 +47,8 @@ images::test::Buffer image(std::size_t k, std::size_t bytes) {
     };
   };
   if (k % 2 == 0) {
-    // Noise at quality 90 takes about 2.1 bytes a pixel.
-    const int side = static_cast<int>(std::sqrt(static_cast<double>(bytes) / 2.1));
+    // Noise at quality 90 takes about a byte a pixel.
+    const int side = static_cast<int>(std::sqrt(static_cast<double>(bytes)));
     return images::test::write_rgb_jpeg_rows(fill(static_cast<std::size_t>(side) * 3), side, side, 90);
   }
   const int side = static_cast<int>(std::sqrt(static_cast<double>(bytes) / 4.0));
@@ -92,6 +93,8 @@ const Fixture& fixture() {
     auto bytes = format::save(d);
     if (!bytes || !format::atomic_write(out.path, std::as_bytes(std::span(*bytes)))) std::abort();
     out.file_bytes = bytes->size();
+    // The process's font database exists before any document opens in the program too.
+    (void)fonts::FontDb::global();
     static char remove[256];
     std::snprintf(remove, sizeof remove, "%s", out.dir.c_str());
     std::atexit([] { fs::remove_all(remove); });
@@ -118,7 +121,9 @@ void BM_FileOpen(benchmark::State& state) {
   const base::json::Value params{{"path", f.path.string()}};
   double peak = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     Session session(file_registry());
+    state.ResumeTiming();
     const long base = test_tools::reset_peak_rss();
     auto r = session.execute("file.open", params);
     if (!r) state.SkipWithError("file.open failed");
@@ -140,10 +145,11 @@ void BM_RawLoad(benchmark::State& state) {
     std::optional<format::LoadedDocument> loaded;
     if (auto l = format::load(*bytes)) loaded = std::move(*l);
     if (!loaded) state.SkipWithError("load failed");
+    // As "file.open" does, the file's bytes go once the document holds its own.
+    bytes.reset();
     peak = std::max(peak, test_tools::peak_rss_mb_above(base));
     state.PauseTiming();
     loaded.reset();
-    bytes.reset();
     state.ResumeTiming();
   }
   counters(state, peak);
