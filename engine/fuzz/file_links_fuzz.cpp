@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/utf8.h"
 #include "engine/cmd/file/linked.h"
 #include "engine/file_access.h"
 
@@ -72,8 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   asset.link = link;
   const vt::doc::AssetId id = d.add_asset(std::move(asset));
   (void)linked::resolve_packaged_links(d, tree.document);
+  // The asset keeps its link as UTF-8, and a rewritten one is a candidate's path made so.
   const std::optional<std::string>& now = d.assets->at(id)->link;
   if (!now) std::abort();
-  if (*now != link && std::ranges::find(candidates, fs::path(*now)) == candidates.end()) std::abort();
+  const bool candidate = std::ranges::any_of(
+      candidates, [&](const fs::path& c) { return vt::base::utf8::sanitize(c.string()) == *now; });
+  if (*now != vt::base::utf8::sanitize(link) && !candidate) std::abort();
   return 0;
 }
