@@ -268,6 +268,24 @@ TEST_F(FileOpenSave, TheStateEachCommandLeaves) {
   EXPECT_EQ(cmd::file::registry::can_revert(session_), "the document has never been saved");
 }
 
+TEST_F(FileOpenSave, TheStartScreenPreviewIsTheOneTheSaveStored) {
+  session_.add_document(DocState(kit::document("Preview", 2)));
+  const fs::path path = dir_ / "p.vellumtrove";
+  ASSERT_TRUE(run("file.saveAs", json::Value{{"path", path.string()}}));
+  const std::optional<images::RgbaImage> image = cmd::file::open::recent_preview(path);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(std::max(image->width, image->height), 320U);
+  EXPECT_EQ(image->pixels.size(), std::size_t{image->width} * image->height * 4);
+  // A package without a preview, a file that is none, a missing one and a refused one give none.
+  const fs::path plain = write("plain.vellumtrove", package_of(kit::document("Plain")));
+  EXPECT_EQ(cmd::file::open::recent_preview(plain), std::nullopt);
+  EXPECT_EQ(cmd::file::open::recent_preview(write("text.vellumtrove", text_bytes("text"))), std::nullopt);
+  EXPECT_EQ(cmd::file::open::recent_preview(dir_ / "missing.vellumtrove"), std::nullopt);
+  file_access::Scope scope(std::make_shared<const file_access::AutomationRoots>(std::vector<file_access::Root>{},
+                                                                                std::vector<file_access::Root>{}));
+  EXPECT_EQ(cmd::file::open::recent_preview(path), std::nullopt);
+}
+
 TEST_F(FileOpenSave, ClosingByIndex) {
   for (const char* title : {"0", "1", "2"}) session_.add_document(DocState(kit::document(title)));
   ASSERT_EQ(session_.active_index(), 2U);
