@@ -222,6 +222,12 @@ namespace {
 
 using namespace atomic_detail;
 
+std::atomic<AtomicStepHook> step_hook{nullptr};
+
+void reached(AtomicStep step, int fd) {
+  if (const AtomicStepHook hook = step_hook.load(std::memory_order_acquire)) hook(step, fd);
+}
+
 // The replacement sequence; the numbers are its steps.
 IoStatus replace(AtomicFs& fs, std::uint64_t initial_delay_ms, std::uint32_t rename_retries,
                  const std::filesystem::path& path, const FileWriter& fill) {
@@ -264,6 +270,7 @@ IoStatus replace(AtomicFs& fs, std::uint64_t initial_delay_ms, std::uint32_t ren
         IoError{IoErrorKind::already_exists, EEXIST,
                 fmt::format("{}: could not create a temporary file", shown(parts->folder))});
 
+  reached(AtomicStep::created, file.fd());
   const auto discard = [&](IoError error) -> IoStatus {
     (void)file.close();
     (void)fs.remove(temp);
@@ -272,14 +279,17 @@ IoStatus replace(AtomicFs& fs, std::uint64_t initial_delay_ms, std::uint32_t ren
   // 5. The content.
   if (auto written = fill(file); !written)
     return discard(write_error(path, parts->folder, written.error(), existed));
+  reached(AtomicStep::written, file.fd());
   // 6. The old file's permissions; the temporary file was created private.
   if (existed) {
     if (auto set = fs.set_permissions(file, static_cast<std::uint32_t>(st.st_mode & 07777)); !set)
       return discard(permissions_error(path, set.error()));
+    reached(AtomicStep::permissions_set, file.fd());
   }
   // 7. On the disk before it takes the destination's name.
   if (auto synced = fs.sync(file); !synced)
     return discard(write_error(path, parts->folder, synced.error(), existed));
+  reached(AtomicStep::synced, file.fd());
   // The lock lasts while any descriptor of the open file does: one kept through the rename, so
   // that another save's clean-up cannot take the file between its close and its rename.
   const File lock_holder(::dup(file.fd()));
@@ -296,14 +306,18 @@ IoStatus replace(AtomicFs& fs, std::uint64_t initial_delay_ms, std::uint32_t ren
     renamed = fs.rename(temp, *target);
   }
   if (!renamed) return discard(rename_error(path, renamed.error(), existed));
+  reached(AtomicStep::renamed, -1);
 
   // 9. The new name on the disk too; the content is safe either way, so a failure here is no
   // failure of the write.
   (void)fs.sync_dir(parts->folder);
+  reached(AtomicStep::folder_synced, -1);
   return {};
 }
 
 }  // namespace
+
+void set_atomic_step_hook(AtomicStepHook hook) noexcept { step_hook.store(hook, std::memory_order_release); }
 
 std::expected<File, IoError> RealFs::create_new(const std::filesystem::path& path, bool fresh) {
   const mode_t mode = fresh ? 0666 : 0600;

@@ -54,6 +54,13 @@ class RealFs : public AtomicFs {
   IoStatus set_permissions(File& file, std::uint32_t mode) override;
 };
 
+/// The points of the replacement sequence a test may stop a writer at, in order.
+enum class AtomicStep : std::uint8_t { created, written, permissions_set, synced, renamed, folder_synced };
+/// Called after each step of every replacement with the temporary file's descriptor (-1 once it
+/// is closed), so that a test can kill the process midway; null for none (the default).
+using AtomicStepHook = void (*)(AtomicStep step, int fd);
+void set_atomic_step_hook(AtomicStepHook hook) noexcept;
+
 /// Replaces the file at `path` with `bytes`. The rename is not retried.
 [[nodiscard]] IoStatus atomic_write(const std::filesystem::path& path, std::span<const std::byte> bytes);
 [[nodiscard]] IoStatus atomic_write(const std::filesystem::path& path, std::string_view text);

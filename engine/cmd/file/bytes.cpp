@@ -3,6 +3,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "base/base64.h"
 #include "base/json.h"
 #include "doc/parents.h"
@@ -18,6 +20,9 @@ std::expected<Loaded, EngineError> load_bytes(std::span<const std::uint8_t> byte
   if (!loaded) return std::unexpected(EngineError::message(loaded.error().message()));
   Loaded out{std::move(loaded->document), {}};
   out.warnings = doc::fix_parent_bases(out.document);
+  // A save would keep these without their bytes: the user hears of it now.
+  for (const doc::AssetId id : loaded->unreadable_assets)
+    out.warnings.push_back(fmt::format("asset {}: its file in the package could not be read", id.value));
   return out;
 }
 

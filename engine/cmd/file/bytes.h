@@ -33,7 +33,8 @@ inline constexpr std::string_view k_extension = "vellumtrove";
 
 struct Loaded {
   doc::Document document;
-  /// One text per parent spread whose "Based on Parent" link was cleared.
+  /// One text per parent spread whose "Based on Parent" link was cleared, then one per asset whose
+  /// bytes in the package could not be read.
   std::vector<std::string> warnings;
 };
 

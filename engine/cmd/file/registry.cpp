@@ -1,22 +1,15 @@
 #include "engine/cmd/file/registry.h"
 
-#include <filesystem>
-
 #include "base/json.h"
-#include "base/utf8.h"
 #include "engine/cmd/file/bytes.h"
+#include "engine/cmd/file/open.h"
+#include "engine/cmd/file/save.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
-#include "engine/io.h"
 #include "engine/session.h"
 
 namespace vt::engine::cmd::file::registry {
 namespace json = base::json;
-
-namespace {
-
-
-}  // namespace
 
 std::optional<std::string> has_recent(const Session& session) {
   if (session.prefs.recent_files.empty()) return std::string("no recent files");
@@ -33,12 +26,7 @@ std::optional<std::string> can_revert(const Session& session) {
 
 CmdResult recent_files(Session& session, const json::Value&) {
   json::Value out = json::Value::array();
-  for (const std::string& entry : session.prefs.recent_files) {
-    const std::filesystem::path path(entry);
-    std::string name = path.filename().string();
-    if (name.empty()) name = entry;
-    out.push_back(json::Value{{"path", entry}, {"name", base::utf8::sanitize(name)}, {"exists", io::is_file(path)}});
-  }
+  for (const std::string& entry : session.prefs.recent_files) out.push_back(open::recent_entry(entry));
   return out;
 }
 
@@ -65,20 +53,20 @@ std::vector<CommandSpec> specs() {
       row(none, "file.presets", "Document Presets", {}, R"~({} → the built-in presets [{name, intent, width, height, units}], then the saved ones (with `saved: true`))~", always, not_built, false, false),  // 3
       row(none, "file.savePreset", "Save Document Preset", {}, R"~({name, …the settings as file.new} — kept with the preferences; `file.new {preset: name}` uses it. A saved preset of that name is replaced; built-in names are refused)~", always, not_built, true, false),  // 4
       row(none, "file.deletePreset", "Delete Document Preset", {}, R"~({name} — a saved document preset)~", always, not_built, true, false),  // 5
-      row("Cmd+O", "file.open", "Open…", file, R"~({path} — a Pellam Layout or IDML file (recognised by its content, so the extension may be missing), or an InDesign .indd/.indt (recognised by its signature or extension, converted to IDML; its conversion warnings join `warnings`); the fonts in a `Document Fonts` folder beside it load first → {index, documentFonts: faces loaded, warnings: font files skipped, GREP styles whose pattern can't compile, Based on Parent links cleared and, for IDML and InDesign files, package parts missing})~", always, not_built, true, false),  // 6
-      row(none, "file.openBytes", "Open Bytes", {}, R"~({name, base64} — Pellam Layout JSON, an IDML package or an InDesign .indd/.indt → {index, warnings})~", always, not_built, true, false),  // 7
-      row(none, "file.openRecent", "Open Recent File", {}, R"~({index} — reopen entry `index` of File › Open Recent (as file.open); a file that is gone is an error and stays listed)~", has_recent, not_built, true, false),  // 8
+      row("Cmd+O", "file.open", "Open…", file, R"~({path} — a Pellam Layout or IDML file (recognised by its content, so the extension may be missing), or an InDesign .indd/.indt (recognised by its signature or extension, converted to IDML; its conversion warnings join `warnings`); the fonts in a `Document Fonts` folder beside it load first → {index, documentFonts: faces loaded, warnings: font files skipped, GREP styles whose pattern can't compile, Based on Parent links cleared and, for IDML and InDesign files, package parts missing})~", always, open::file_open, true, false),  // 6
+      row(none, "file.openBytes", "Open Bytes", {}, R"~({name, base64} — Pellam Layout JSON, an IDML package or an InDesign .indd/.indt → {index, warnings})~", always, open::file_open_bytes, true, false),  // 7
+      row(none, "file.openRecent", "Open Recent File", {}, R"~({index} — reopen entry `index` of File › Open Recent (as file.open); a file that is gone is an error and stays listed)~", has_recent, open::file_open_recent, true, false),  // 8
       row(none, "file.recentFiles", "Recent Files", {}, R"~({} → [{path, name, exists}] File › Open Recent, most recent first)~", always, recent_files, false, false),  // 9
       row(none, "file.clearRecent", "Clear Recent Files", {"File", "Open Recent"}, R"~({} — empty File › Open Recent)~", has_recent, clear_recent, true, false),  // 10
-      row("Cmd+S", "file.save", "Save", file, R"~({path?} — a `path` without the .vellumtrove extension gets it → {path: the file written, bytes})~", has_doc, not_built, true, false),  // 11
-      row("Cmd+Shift+S", "file.saveAs", "Save As…", file, R"~({path} — a path without the .vellumtrove extension gets it → {path: the file written, bytes})~", has_doc, not_built, true, false),  // 12
-      row(none, "file.saveACopy", "Save a Copy…", file, R"~({path} — writes the document without changing which file it is or its unsaved state; a path without the .vellumtrove extension gets it → {path: the file written, bytes})~", has_doc, not_built, true, false),  // 13
-      row(none, "file.revert", "Revert", file, R"~({} — back to the last saved version (not undoable))~", can_revert, not_built, true, false),  // 14
+      row("Cmd+S", "file.save", "Save", file, R"~({path?} — a `path` without the .vellumtrove extension gets it → {path: the file written, bytes})~", has_doc, save::file_save, true, false),  // 11
+      row("Cmd+Shift+S", "file.saveAs", "Save As…", file, R"~({path} — a path without the .vellumtrove extension gets it → {path: the file written, bytes})~", has_doc, save::file_save, true, false),  // 12
+      row(none, "file.saveACopy", "Save a Copy…", file, R"~({path} — writes the document without changing which file it is or its unsaved state; a path without the .vellumtrove extension gets it → {path: the file written, bytes})~", has_doc, save::file_save_copy, true, false),  // 13
+      row(none, "file.revert", "Revert", file, R"~({} — back to the last saved version (not undoable))~", can_revert, save::file_revert, true, false),  // 14
       row(none, "file.recovery.list", "Recovery Data", {}, R"~({dir?} → [{uid, path, title, saved}] unsaved documents left by a crash (default: the session's recovery folder))~", always, not_built, false, false),  // 15
       row(none, "file.recovery.save", "Save Recovery Data", {}, R"~({dir?} — write every unsaved document to the recovery folder (the app does this on a timer))~", always, not_built, true, false),  // 16
       row(none, "file.recovery.open", "Recover Documents", {}, R"~({dir?} — reopen documents left in the recovery folder (unsaved))~", always, not_built, true, false),  // 17
       row(none, "file.serialize", "Serialize", {}, R"~({} → {base64, bytes} the .vellumtrove file)~", has_doc, bytes::serialize, false, false),  // 18
-      row("Cmd+W", "file.close", "Close", file, R"~({index?})~", has_doc, not_built, true, false),  // 19
+      row("Cmd+W", "file.close", "Close", file, R"~({index?})~", has_doc, save::file_close, true, false),  // 19
       row(none, "file.activate", "Activate Document", {}, R"~({index})~", has_doc, activate, true, false),  // 20
       row(none, "snippet.export", "Export Selection as Snippet", {"File", "Export"}, R"~({path?} — the selected items (with their stories, styles and images) as a .vellumtrove snippet; no path: {base64})~", has_selection, not_built, false, false),  // 21
       row(none, "place.styles", "Import Options: Styles", {}, R"~({path | base64, name} → {paragraph: [name], character: [name], conflicts: [name]} — the styles a Word/RTF file brings (for styleMap / styleConflicts))~", has_doc, not_built, false, false),  // 22

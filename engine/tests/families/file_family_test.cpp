@@ -19,6 +19,7 @@
 #include "engine/file_access.h"
 #include "engine/session.h"
 #include "engine/tests/engine_kit.h"
+#include "engine/tests/families/file_kit.h"
 #include "format/package.h"
 
 namespace vt::engine {
@@ -31,28 +32,15 @@ using kit::json_of;
 using test_tools::command_output;
 using test_tools::shell_quote;
 
-const Registry& file_registry() {
-  static const Family family{"file", cmd::file::registry::specs};
-  static const Registry registry = Registry::from_families(std::span(&family, 1));
-  return registry;
-}
+using file_kit::file_registry;
 
 class FileFamily : public ::testing::Test {
  protected:
-  FileFamily() {
-    char pattern[] = "/tmp/vt-file-family-XXXXXX";
-    dir_ = fs::path(::mkdtemp(pattern));
-  }
-  ~FileFamily() override { fs::remove_all(dir_); }
   CmdResult run(std::string_view id, std::string_view params) { return session_.execute(id, json_of(params)); }
-  fs::path write(std::string_view name, const Bytes& bytes) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-    return path;
-  }
+  fs::path write(std::string_view name, const Bytes& bytes) { return tmp_.write(name, bytes); }
 
-  fs::path dir_;
+  file_kit::TempDir tmp_{"vt-file-family"};
+  const fs::path& dir_ = tmp_.path();
   Session session_{file_registry(), kit::recording_seams(std::make_shared<kit::Calls>())};
 };
 
@@ -149,7 +137,7 @@ TEST_F(FileFamily, EveryParameterTextParsesAndNamesTheKeysItsCommandReads) {
 TEST_F(FileFamily, RowsNotBuiltSaySo) {
   session_.add_document(DocState(kit::document("A")));
   session_.prefs.recent_files = {"/nowhere"};
-  for (const std::string_view id : {"file.new", "file.open", "file.save", "file.close", "file.place", "place.drop"}) {
+  for (const std::string_view id : {"file.new", "file.presets", "file.recovery.list", "file.place", "place.drop"}) {
     const CmdResult r = run(id, "{}");
     ASSERT_FALSE(r) << id;
     EXPECT_EQ(r.error().text(), k_not_built) << id;

@@ -1,0 +1,270 @@
+#include "engine/cmd/file/open.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "base/base64.h"
+#include "base/json.h"
+#include "base/utf8.h"
+#include "compose/grep.h"
+#include "compose/overlay.h"
+#include "doc/styles.h"
+#include "engine/cmd/file/bytes.h"
+#include "engine/cmd/file/linked.h"
+#include "engine/cmd/readers.h"
+#include "engine/file_access.h"
+#include "engine/io.h"
+#include "engine/session.h"
+#include "fonts/db.h"
+#include "format/package.h"
+#include "images/images.h"
+
+namespace vt::engine::cmd::file::open {
+namespace fs = std::filesystem;
+namespace json = base::json;
+
+namespace {
+
+constexpr std::string_view k_idml_media_type = "application/vnd.adobe.indesign-idml-package";
+constexpr std::array<std::uint8_t, 16> k_indd_signature{0x06, 0x06, 0xED, 0xF5, 0xD8, 0x1D, 0x46, 0xE5,
+                                                        0xBD, 0x31, 0xEF, 0xE7, 0xFE, 0x74, 0xB7, 0x1D};
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  std::ranges::transform(out, out.begin(), lower);
+  return out;
+}
+
+bool ends_with_ci(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && ascii_lower(s.substr(s.size() - tail.size())) == tail;
+}
+
+/// The native route after the bytes were read: what `load_bytes` gives, repaired and warned about.
+struct Opened {
+  doc::Document document;
+  std::vector<std::string> warnings;
+};
+
+void append(std::vector<std::string>& to, std::vector<std::string> more) {
+  to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+json::Value texts(const std::vector<std::string>& lines) {
+  json::Value out = json::Value::array();
+  for (const std::string& line : lines) out.push_back(line);
+  return out;
+}
+
+CmdResult open_path(Session& session, const std::string& path) {
+  // 2.
+  auto bytes = io::read_file(path);
+  if (!bytes) return std::unexpected(EngineError::message(bytes.error()));
+  // 3.–5.
+  const Kind kind = recognise(path, *bytes);
+  if (kind == Kind::unknown)
+    return std::unexpected(bad("file.open", fmt::format("{}: not a Pellam Layout or IDML file", path)));
+  if (kind != Kind::native) return std::unexpected(interchange_not_built(kind));
+  // 7.1
+  auto loaded = bytes::load_bytes(*bytes);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  // The file's bytes are done with: the document holds its own.
+  io::Bytes().swap(*bytes);
+  doc::Document& document = loaded->document;
+  std::vector<std::string> warnings = std::move(loaded->warnings);
+  const fs::path at(path);
+  // 7.2–7.5
+  append(warnings, linked::resolve_packaged_links(document, at));
+  resolve_sources_on_open(document, at);
+  DocumentFonts fonts = load_document_fonts(document, at);
+  append(warnings, std::move(fonts.warnings));
+  append(warnings, grep_style_warnings(document));
+  // 7.6–7.7
+  DocState state(std::move(document), at);
+  state.font_scope = std::move(fonts.scope);
+  const std::size_t index = session.add_document(std::move(state));
+  // 8.
+  session.prefs.note_recent_file(path);
+  return json::Value{{"documentFonts", fonts.faces}, {"index", index}, {"warnings", texts(warnings)}};
+}
+
+}  // namespace
+
+bool is_idml(std::span<const std::uint8_t> bytes) {
+  // 1.–2.
+  if (bytes.size() < 38 || bytes[0] != 'P' || bytes[1] != 'K' || bytes[2] != 3 || bytes[3] != 4) return false;
+  if (std::string_view(reinterpret_cast<const char*>(bytes.data()) + 30, 8) != "mimetype") return false;
+  // 3.
+  const std::size_t start = 38 + (static_cast<std::size_t>(bytes[28]) | static_cast<std::size_t>(bytes[29]) << 8);
+  if (start > bytes.size()) return false;
+  // 4.
+  const std::span<const std::uint8_t> data = bytes.subspan(start);
+  return data.size() >= k_idml_media_type.size() &&
+         std::string_view(reinterpret_cast<const char*>(data.data()), k_idml_media_type.size()) == k_idml_media_type;
+}
+
+bool is_indd(std::string_view name, std::span<const std::uint8_t> bytes) {
+  if (bytes.size() >= k_indd_signature.size() && std::ranges::equal(bytes.first(k_indd_signature.size()), k_indd_signature))
+    return true;
+  return ends_with_ci(name, ".indd") || ends_with_ci(name, ".indt");
+}
+
+bool is_native(std::span<const std::uint8_t> bytes) {
+  if (format::is_vellumtrove(bytes)) return true;
+  for (const std::uint8_t b : bytes) {
+    if (b == '\t' || b == '\n' || b == '\f' || b == '\r' || b == ' ') continue;
+    return b == '{';
+  }
+  return false;
+}
+
+std::string extension(std::string_view name) {
+  const std::string ext = fs::path(std::string(name)).extension().string();
+  if (ext.size() < 2 || !base::utf8::is_valid(ext)) return {};
+  return ascii_lower(std::string_view(ext).substr(1));
+}
+
+Kind recognise(std::string_view name, std::span<const std::uint8_t> bytes) {
+  if (is_idml(bytes)) return Kind::idml;
+  if (is_native(bytes)) return Kind::native;
+  if (is_indd(name, bytes)) return Kind::indd;
+  const std::string ext = extension(name);
+  if (ext == "idml") return Kind::idml;
+  if (ext == bytes::k_extension) return Kind::native;
+  return Kind::unknown;
+}
+
+EngineError interchange_not_built(Kind kind) {
+  return EngineError::message(kind == Kind::indd ? "not built yet: INDD reading" : "not built yet: IDML import");
+}
+
+DocumentFonts load_document_fonts(doc::Document& document, const fs::path& path) {
+  DocumentFonts out;
+  // 1. Only a path naming something in a folder has a folder beside it.
+  if (!path.has_filename() || path == path.root_path()) return out;
+  const fs::path parent = path.parent_path();
+  // 2.
+  fs::path folder = parent / "Document Fonts";
+  if (!io::is_dir(folder)) {
+    // 3.
+    if (auto entries = io::read_dir(parent.empty() ? fs::path(".") : parent)) {
+      for (const fs::path& entry : *entries) {
+        const std::string name = entry.filename().string();
+        if (name.size() == 14 && base::utf8::is_valid(name) && ascii_lower(name) == "document fonts" &&
+            io::is_dir(entry)) {
+          folder = entry;
+          break;
+        }
+      }
+    }
+  }
+  // 4.
+  const fonts::AccessCheck check = [](const fs::path& p) -> std::expected<void, std::string> {
+    if (auto refused = file_access::check_read(p)) return std::unexpected(std::move(*refused));
+    return {};
+  };
+  fonts::DocumentFonts loaded = fonts::FontDb::global().load_document_fonts(folder, check);
+  // 5.
+  document.font_scope = loaded.scope;
+  if (loaded.scope != 0)
+    out.scope = std::make_shared<const FontScope>(loaded.scope, [](std::uint32_t n) { fonts::FontDb::global().close_scope(n); });
+  out.faces = loaded.face_count;
+  out.warnings = std::move(loaded.not_loaded);
+  return out;
+}
+
+std::vector<std::string> grep_style_warnings(const doc::Document& document) {
+  // Patterns come with the document: each is compiled once, its size bounded by the compiler.
+  std::map<std::string, std::optional<std::string>, std::less<>> compiled;
+  const auto failure = [&](const doc::ParaAttrs& para) -> std::optional<std::string> {
+    const doc::GrepStyles* greps = para.grep_styles();
+    if (!greps) return std::nullopt;
+    for (const doc::GrepStyle& g : *greps) {
+      if (g.pattern.empty()) continue;
+      auto [it, fresh] = compiled.try_emplace(g.pattern);
+      if (fresh) {
+        auto made = compose::grep::Grep::create(g.pattern, {});
+        if (!made) it->second = fmt::format("{} (pattern {})", made.error().text(), compose::overlay::quoted(g.pattern));
+      }
+      if (it->second) return it->second;
+    }
+    return std::nullopt;
+  };
+  std::vector<std::string> out;
+  for (const doc::ParagraphStyle& style : document.styles->paragraph.items()) {
+    if (auto text = failure(style.para))
+      out.push_back(fmt::format("paragraph style {}: GREP style not applied: {}", compose::overlay::quoted(style.name), *text));
+  }
+  for (const auto& [id, story] : *document.stories) {
+    for (std::size_t i = 0; i < story->para_count(); ++i) {
+      if (auto text = failure(story->para_format(i).para))
+        out.push_back(fmt::format("story {} paragraph {}: GREP style not applied: {}", id.value, i + 1, *text));
+    }
+  }
+  return out;
+}
+
+json::Value recent_entry(std::string_view entry) {
+  const fs::path path{std::string(entry)};
+  std::string name = path.filename().string();
+  if (name.empty()) name = std::string(entry);
+  return json::Value{{"path", entry}, {"name", base::utf8::sanitize(name)}, {"exists", io::is_file(path)}};
+}
+
+std::optional<images::RgbaImage> recent_preview(const fs::path& path) {
+  auto file = io::open(path);
+  if (!file) return std::nullopt;
+  std::optional<format::Bytes> png = format::read_preview(*file);
+  if (!png) return std::nullopt;
+  return images::decode_rgba(*png);
+}
+
+void resolve_sources_on_open(doc::Document&, const std::optional<fs::path>&) {}
+void refresh_relative_paths(doc::Document&, const fs::path&) {}
+
+CmdResult file_open(Session& session, const json::Value& params) {
+  // 1.
+  const std::optional<std::string> path = str_param(params, "path");
+  if (!path) return std::unexpected(bad("file.open", "missing `path`"));
+  return open_path(session, *path);
+}
+
+CmdResult file_open_bytes(Session& session, const json::Value& params) {
+  // 1.
+  const std::vector<std::uint8_t> data = base::base64_decode(str_param(params, "base64").value_or(""));
+  const std::optional<std::string> name = str_param(params, "name");
+  // 2. Content first; a name alone sends only INDD files elsewhere.
+  const Kind kind = recognise(name.value_or(""), data);
+  if (kind == Kind::indd || is_idml(data)) return std::unexpected(interchange_not_built(kind));
+  // 3.
+  auto loaded = bytes::load_bytes(data);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  resolve_sources_on_open(loaded->document, std::nullopt);
+  if (name) loaded->document.title = *name;
+  const std::size_t index = session.add_document(DocState(std::move(loaded->document)));
+  // 4.
+  return json::Value{{"index", index}, {"warnings", texts(loaded->warnings)}};
+}
+
+CmdResult file_open_recent(Session& session, const json::Value& params) {
+  // 1.
+  const std::optional<std::uint64_t> index = id_param(params, "index");
+  if (!index) return std::unexpected(bad("file.openRecent", "missing `index`"));
+  // 2.
+  const std::vector<std::string>& list = session.prefs.recent_files;
+  if (*index >= list.size())
+    return std::unexpected(bad("file.openRecent", fmt::format("no recent file {} (the list has {})", *index, list.size())));
+  // 3.
+  const std::string entry = list[*index];
+  if (!io::is_file(entry))
+    return std::unexpected(EngineError::message(fmt::format(
+        "{} can't be found: it was moved, renamed or deleted, or its disk isn't connected", entry)));
+  // 4.
+  return open_path(session, entry);
+}
+
+}  // namespace vt::engine::cmd::file::open

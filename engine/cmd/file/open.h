@@ -1,0 +1,80 @@
+#pragma once
+// Bringing documents into the session: "file.open", "file.openBytes", "file.openRecent", the kind
+// of a file told by its content, the `Document Fonts` folder beside a document, the GREP patterns
+// that cannot compile, and the start screen's recent entry and preview.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json_fwd.h"
+#include "doc/document.h"
+#include "engine/command.h"
+#include "images/image.h"
+
+namespace vt::engine {
+class FontScope;
+}
+
+namespace vt::engine::cmd::file::open {
+
+/// The kinds of file the open commands tell apart.
+enum class Kind : std::uint8_t { idml, indd, native, unknown };
+
+/// An IDML package: a ZIP whose first entry is a stored `mimetype` holding the IDML media type.
+[[nodiscard]] bool is_idml(std::span<const std::uint8_t> bytes);
+/// An INDD document or template: its database signature, or a name ending ".indd" or ".indt"
+/// (ASCII case ignored).
+[[nodiscard]] bool is_indd(std::string_view name, std::span<const std::uint8_t> bytes);
+/// A native package, or a legacy JSON document: "{" after ASCII white space other than vertical tab.
+[[nodiscard]] bool is_native(std::span<const std::uint8_t> bytes);
+/// The name's extension, ASCII lower-cased; empty without one or when it is not UTF-8.
+[[nodiscard]] std::string extension(std::string_view name);
+/// What a file is, first match: IDML content, native content, INDD signature or name, the
+/// extension "idml", the extension "vellumtrove"; otherwise unknown. Content always decides
+/// before a name does.
+[[nodiscard]] Kind recognise(std::string_view name, std::span<const std::uint8_t> bytes);
+
+/// The fonts of a document's `Document Fonts` folder, loaded as a scope of their own.
+struct DocumentFonts {
+  /// Held by the document state; its release closes the scope. Null when nothing was loaded.
+  std::shared_ptr<const FontScope> scope;
+  std::size_t faces = 0;
+  std::vector<std::string> warnings;
+};
+
+/// Loads the fonts of the `Document Fonts` folder beside `path` (a folder of that name in other
+/// ASCII case when the exact one is missing) through the font database, every path it reads
+/// passing the file-access policy; records the scope in the document.
+[[nodiscard]] DocumentFonts load_document_fonts(doc::Document& document, const std::filesystem::path& path);
+
+/// One text per paragraph style, then per story paragraph (numbered from 1), whose own GREP
+/// styles hold a pattern that does not compile. Each distinct pattern is compiled once.
+[[nodiscard]] std::vector<std::string> grep_style_warnings(const doc::Document& document);
+
+/// {"path", "name", "exists"} of a recent file.
+[[nodiscard]] base::json::Value recent_entry(std::string_view path);
+/// The preview a native file stores, decoded; none on any failure on the way.
+[[nodiscard]] std::optional<images::RgbaImage> recent_preview(const std::filesystem::path& path);
+
+// Data-merge sources follow their document; until data merge lands there is nothing to follow.
+void resolve_sources_on_open(doc::Document& document, const std::optional<std::filesystem::path>& path);
+void refresh_relative_paths(doc::Document& document, const std::filesystem::path& target);
+
+/// "file.open" {path}.
+[[nodiscard]] CmdResult file_open(Session& session, const base::json::Value& params);
+/// "file.openBytes" {name, base64}.
+[[nodiscard]] CmdResult file_open_bytes(Session& session, const base::json::Value& params);
+/// "file.openRecent" {index}.
+[[nodiscard]] CmdResult file_open_recent(Session& session, const base::json::Value& params);
+
+/// The IDML and INDD routes, until their readers land.
+[[nodiscard]] EngineError interchange_not_built(Kind kind);
+
+}  // namespace vt::engine::cmd::file::open

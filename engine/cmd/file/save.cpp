@@ -1,0 +1,143 @@
+#include "engine/cmd/file/save.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/json.h"
+#include "compose/cache.h"
+#include "compose/entry.h"
+#include "engine/cmd/file/bytes.h"
+#include "engine/cmd/file/open.h"
+#include "engine/cmd/readers.h"
+#include "engine/compose_seams.h"
+#include "engine/file_access.h"
+#include "engine/io.h"
+#include "engine/session.h"
+
+namespace vt::engine::cmd::file::save {
+namespace fs = std::filesystem;
+namespace json = base::json;
+
+namespace {
+
+/// The bytes of `value` with its first-page preview, rendered through the session's composer
+/// cache, or a cache of its own when the session has none.
+std::expected<bytes::Bytes, EngineError> serialised(Session& session, const doc::Document& value) {
+  if (compose::cache::Cache* cache = session.cache ? composer_cache(*session.cache) : nullptr)
+    return bytes::to_bytes_with_preview(value, *cache);
+  compose::cache::Cache own{compose::cache_seams()};
+  return bytes::to_bytes_with_preview(value, own);
+}
+
+/// The copy that is written when its data-merge paths changed for the target; none when the
+/// current value itself is.
+std::optional<doc::Document> refreshed_for(const doc::Document& current, const fs::path& target) {
+  doc::Document copy = current;
+  open::refresh_relative_paths(copy, target);
+  if (copy.data_merge == current.data_merge) return std::nullopt;
+  return copy;
+}
+
+json::Value written(const std::string& path, std::size_t size) {
+  return json::Value{{"bytes", size}, {"path", path}};
+}
+
+}  // namespace
+
+CmdResult file_save(Session& session, const json::Value& params) {
+  // 1.
+  DocState* state = session.active();
+  if (!state) return std::unexpected(EngineError::no_active_document());
+  const std::size_t index = *session.active_index();
+  // 2.
+  std::string target;
+  if (const std::optional<std::string> given = str_param(params, "path")) {
+    target = bytes::with_document_extension(*given);
+  } else if (state->path) {
+    target = state->path->string();
+  } else {
+    return std::unexpected(bad("file.save", "missing `path` (document has never been saved)"));
+  }
+  // 3.
+  if (std::optional<std::string> refused = file_access::check_write(target))
+    return std::unexpected(EngineError::message(*refused));
+  // 4.–5.
+  std::optional<doc::Document> refreshed = refreshed_for(*state->doc, target);
+  // 6.
+  auto data = serialised(session, refreshed ? *refreshed : *state->doc);
+  if (!data) return std::unexpected(std::move(data.error()));
+  // 7. Nothing in the session changes before the file is whole on the disk.
+  if (auto done = io::write_file(target, *data); !done) return std::unexpected(EngineError::message(done.error()));
+  // 8.
+  state = session.state(index);
+  if (refreshed) {
+    state->doc = base::Shared<doc::Document>(std::move(*refreshed));
+    state->bump_revision();
+  }
+  state->path = fs::path(target);
+  state->saved_revision = state->revision;
+  state->saved = state->doc;
+  session.seams().discard_recovery(session, index, session.recovery_dir);
+  session.prefs.note_recent_file(target);
+  // 9.
+  return written(target, data->size());
+}
+
+CmdResult file_save_copy(Session& session, const json::Value& params) {
+  // 1.
+  const std::optional<std::string> given = str_param(params, "path");
+  if (!given) return std::unexpected(bad("file.saveACopy", "missing `path`"));
+  const std::string target = bytes::with_document_extension(*given);
+  // 2.
+  const DocState* state = session.active();
+  if (!state) return std::unexpected(EngineError::no_active_document());
+  // 3.
+  std::optional<doc::Document> refreshed = refreshed_for(*state->doc, target);
+  auto data = serialised(session, refreshed ? *refreshed : *state->doc);
+  if (!data) return std::unexpected(std::move(data.error()));
+  if (auto done = io::write_file(target, *data); !done) return std::unexpected(EngineError::message(done.error()));
+  // 4.
+  return written(target, data->size());
+}
+
+CmdResult file_revert(Session& session, const json::Value&) {
+  // 1.
+  DocState* state = session.active();
+  if (!state) return std::unexpected(EngineError::no_active_document());
+  if (!state->path) return std::unexpected(bad("file.revert", "the document has never been saved"));
+  const std::size_t index = *session.active_index();
+  const fs::path path = *state->path;
+  // 2. By content, as opening tells it: a native file named ".idml" reverts as what it is.
+  auto data = io::read_file(path);
+  if (!data) return std::unexpected(EngineError::message(data.error()));
+  const open::Kind kind = open::recognise(path.string(), *data);
+  if (kind == open::Kind::idml || kind == open::Kind::indd) return std::unexpected(open::interchange_not_built(kind));
+  auto document = bytes::from_bytes(*data);
+  if (!document) return std::unexpected(std::move(document.error()));
+  io::Bytes().swap(*data);
+  // 3.
+  open::DocumentFonts fonts = open::load_document_fonts(*document, path);
+  // 4.
+  DocState fresh(std::move(*document), path);
+  fresh.uid = state->uid;
+  fresh.font_scope = std::move(fonts.scope);
+  // 5.
+  session.seams().discard_recovery(session, index, session.recovery_dir);
+  // 6. The old state goes with its histories, selection, preview and fonts.
+  session.reset_find_scope();
+  *session.state(index) = std::move(fresh);
+  // 7.
+  return json::Value{{"path", path.string()}};
+}
+
+CmdResult file_close(Session& session, const json::Value& params) {
+  // 1.
+  const std::size_t index = id_param(params, "index").value_or(session.active_index().value_or(0));
+  // 2.
+  session.close_document(index);
+  // 3.
+  return ok();
+}
+
+}  // namespace vt::engine::cmd::file::save
