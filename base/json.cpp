@@ -12,11 +12,33 @@ namespace vt::base::json {
 
 // [SECTION] Text writer
 
+namespace {
+
+bool needs_escape(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  return c < 0x20 || c == '"' || c == '\\';
+}
+
+template <class I>
+void append_integer(std::string& out, I v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+}  // namespace
+
 void append_quoted(std::string& out, std::string_view s) {
   static constexpr char k_hex[] = "0123456789abcdef";
   out.push_back('"');
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
+  // Runs without anything to escape go in whole.
+  while (!s.empty()) {
+    const std::size_t plain = static_cast<std::size_t>(std::find_if(s.begin(), s.end(), needs_escape) - s.begin());
+    out.append(s.data(), plain);
+    s.remove_prefix(plain);
+    if (s.empty()) break;
+    const auto c = static_cast<unsigned char>(s.front());
+    s.remove_prefix(1);
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -26,13 +48,9 @@ void append_quoted(std::string& out, std::string_view s) {
       case '\f': out += "\\f"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out.push_back(k_hex[c >> 4]);
-          out.push_back(k_hex[c & 15]);
-        } else {
-          out.push_back(ch);
-        }
+        out += "\\u00";
+        out.push_back(k_hex[c >> 4]);
+        out.push_back(k_hex[c & 15]);
     }
   }
   out.push_back('"');
@@ -103,11 +121,11 @@ void TextOut::boolean(bool v) {
 }
 void TextOut::integer(std::int64_t v) {
   before_value();
-  text_ += std::to_string(v);
+  append_integer(text_, v);
 }
 void TextOut::unsigned_integer(std::uint64_t v) {
   before_value();
-  text_ += std::to_string(v);
+  append_integer(text_, v);
 }
 void TextOut::number(double v) {
   before_value();

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -61,6 +62,16 @@ template <class F>
 void append(std::string& out, F value) {
   if (!std::isfinite(value)) {
     out += "null";
+    return;
+  }
+  // A whole number below 2^24 (float) or 2^53 (double) is its integer digits: every integer up to
+  // there is representable, so no shorter text reads back to it.
+  constexpr F k_exact = sizeof(F) == 4 ? F(16777216) : F(9007199254740992.0);
+  if (std::abs(value) < k_exact && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(value));
+    out.append(buf, r.ptr);
+    out += ".0";
     return;
   }
   char buf[64];

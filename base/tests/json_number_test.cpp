@@ -22,6 +22,8 @@ TEST(JsonNumberTest, DoublesUseTheShortestTextWithAFraction) {
       {123456.789, "123456.789"},
       {1e15, "1000000000000000.0"},
       {9999999999999998.0, "9999999999999998.0"},
+      {-9007199254740991.0, "-9007199254740991.0"},
+      {9007199254740992.0, "9007199254740992.0"},
       {1e16, "1e+16"},
       {1.5e300, "1.5e+300"},
       {0.00001, "0.00001"},
@@ -41,7 +43,8 @@ TEST(JsonNumberTest, DoublesUseTheShortestTextWithAFraction) {
 
 TEST(JsonNumberTest, FloatsUseTheirOwnWidth) {
   const std::pair<float, std::string_view> cases[] = {
-      {0.3f, "0.3"}, {1.0f, "1.0"}, {0.1f, "0.1"}, {16777216.0f, "16777216.0"},
+      {0.3f, "0.3"}, {1.0f, "1.0"}, {0.1f, "0.1"}, {16777215.0f, "16777215.0"}, {16777216.0f, "16777216.0"},
+      {-7.0f, "-7.0"}, {-0.0f, "-0.0"},
       {std::numeric_limits<float>::max(), "3.4028235e+38"}, {1e-10f, "1e-10"}};
   for (const auto& [v, text] : cases) {
     SCOPED_TRACE(text);

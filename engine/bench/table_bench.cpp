@@ -149,16 +149,18 @@ void BM_TableGetText(benchmark::State& state) {
 void BM_SetCellStroke(benchmark::State& state) {
   Bench b(0);
   b.desk->state().history.limit = 4;
-  const Value params{{"table", add_table(b, static_cast<std::size_t>(state.range(0)))},
-                     {"rows", {200, 299}},
-                     {"cols", {100, 199}},
-                     {"stroke", {{"weight", 2}, {"color", "[Black]"}}}};
+  const std::uint64_t key = add_table(b, static_cast<std::size_t>(state.range(0)));
+  const Value params{{"table", key}, {"rows", {200, 299}}, {"cols", {100, 199}}, {"stroke", {{"weight", 2}, {"color", "[Black]"}}}};
+  // The command runs with cells of the table selected, as from the panel.
+  b.desk->select(0, 0, doc::CellAddr{key, 0, 0});
   const auto start = b.desk->state().doc;
   for (auto _ : state) {
     state.PauseTiming();
     b.desk->state().doc = start;
     state.ResumeTiming();
-    benchmark::DoNotOptimize(b.desk->session.execute("table.setCell", params));
+    auto r = b.desk->session.execute("table.setCell", params);
+    if (!r) state.SkipWithError(r.error().text().c_str());
+    benchmark::DoNotOptimize(r);
   }
 }
 

@@ -340,12 +340,30 @@ CmdResult get_cell_stroke(Session& session, const json::Value& params) {
     fill.merge(cell->fill);
     fill_tint.merge(cell->fill_tint);
     const std::array<bool, 4> chosen = chosen_sides(pos, *cell);
+    const bool plain = cell->row_span <= 1 && cell->col_span <= 1;
     for (std::size_t side = 0; side < 4; ++side) {
       if (!chosen[side]) continue;
-      std::optional<std::optional<doc::GridPos>> previous;
+      // A plain cell's side met first from an earlier cell is not drawn again just to be skipped.
+      if (plain) {
+        const auto [r, c] = pos;
+        const bool towards_lower_col = (side == 1) != rtl;
+        const std::optional<doc::GridPos> next =
+            side == 0 ? (r > 0 ? std::optional(doc::GridPos{r - 1, c}) : std::nullopt)
+            : side == 2 ? (r + 1 < t.nrows() ? std::optional(doc::GridPos{r + 1, c}) : std::nullopt)
+            : towards_lower_col ? (c > 0 ? std::optional(doc::GridPos{r, c - 1}) : std::nullopt)
+                                : (c + 1 < t.ncols() ? std::optional(doc::GridPos{r, c + 1}) : std::nullopt);
+        if (next) {
+          const doc::GridPos n = owners[next->first * t.ncols() + next->second];
+          const doc::Cell* other = t.cell(n.first, n.second);
+          if (n < pos && other && targeted(n, *other) && chosen_sides(n, *other)[facing(side)]) continue;
+        }
+      }
+      bool any = false;
+      std::optional<doc::GridPos> previous;
       for (const placed::SideStroke& seg : placed::cell_side_strokes(t, owners, pos.first, pos.second, side)) {
         // Along one side the segments of one neighbour come together, on one grid line.
-        if (previous && *previous == seg.neighbour) continue;
+        if (any && previous == seg.neighbour) continue;
+        any = true;
         previous = seg.neighbour;
         if (seg.neighbour && *seg.neighbour < pos) {
           const doc::Cell* other = t.cell(seg.neighbour->first, seg.neighbour->second);
@@ -509,7 +527,7 @@ CmdResult set_cell(Session& session, const json::Value& params) {
   if (!read) return std::unexpected(std::move(read.error()));
   const CellOptions& set = *read;
   return edit_table(session, *at, k_id, [&](doc::Table& t) -> CmdResult {
-    const std::vector<doc::GridPos> owners_cells = t.selected_owners(at->range);
+    const std::vector<doc::GridPos> targets = t.selected_owners(at->range);
     // Every read of the stroke edit sees the table as it was before the command.
     std::int32_t priority = 0;
     doc::CellRange range = at->range;
@@ -520,7 +538,7 @@ CmdResult set_cell(Session& session, const json::Value& params) {
       priority = next_cell_stroke_priority(t);
       range = t.expand_range(at->range);
       owners = t.owners();
-      for (const doc::GridPos& pos : owners_cells) {
+      for (const doc::GridPos& pos : targets) {
         const doc::Cell* cell = t.cell(pos.first, pos.second);
         if (!cell) continue;
         const auto chosen = set.stroke->edges.sides(range, pos.first, pos.second, cell->row_span, cell->col_span, rtl);
@@ -532,7 +550,7 @@ CmdResult set_cell(Session& session, const json::Value& params) {
     }
     RangeSides edited(range);
     auto next = drawn.begin();
-    for (const doc::GridPos& pos : owners_cells) {
+    for (const doc::GridPos& pos : targets) {
       doc::Cell* cell = t.cell_mut(pos.first, pos.second);
       if (!cell) continue;
       if (set.fill) cell->fill = *set.fill;

@@ -11,6 +11,7 @@
 #include "color/swatch.h"
 #include "doc/document.h"
 #include "doc/selection.h"
+#include "doc/table_grid.h"
 #include "engine/command.h"
 #include "engine/families.h"
 #include "engine/tests/layout_kit.h"
@@ -50,6 +51,23 @@ struct Desk {
   /// "table.get" of the table; throws when it fails.
   base::json::Value get(std::uint64_t table) {
     return session.execute("table.get", base::json::Value{{"table", table}}).value();
+  }
+};
+
+/// A table of `rows` × `cols` in the story "ab\ncd" (its second paragraph), the caret in its first
+/// cell; `run` names the table in the parameters.
+struct GridDesk : Desk {
+  std::uint64_t key = 0;
+  explicit GridDesk(std::size_t rows = 4, std::size_t cols = 4) : Desk("ab\ncd") {
+    caret(3);
+    key = (*session.execute("table.insert", base::json::Value{{"rows", rows}, {"cols", cols}}))["table"]
+              .get<std::uint64_t>();
+  }
+  [[nodiscard]] const doc::Table& t() const { return *text().tables.at(key); }
+  doc::Table& t_mut() { return *story_mut().table_mut(key); }
+  CmdResult run(std::string_view id, base::json::Value params) {
+    params["table"] = key;
+    return session.execute(id, params);
   }
 };
 
