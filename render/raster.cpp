@@ -28,6 +28,8 @@ using geom::PathElKind;
 
 cairo_matrix_t to_cairo(const Affine& m) { return {m.a, m.b, m.c, m.d, m.e, m.f}; }
 
+std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
 // Cairo hands paint matrices to pixman in 16.16 fixed point, correcting them about the centre of
 // the area drawn, which differs per band. With coefficients on a 2^-15 grid and the translation on
 // 2^-16, every band's matrix (offset by whole pixels) converts exactly, so bands sample paints at
@@ -89,12 +91,52 @@ bool fills_as_boxes(const BezPath& path) {
   return aligned(at, start);
 }
 
+// Rows from `top` (`sampled.size()` of them) in which an edge of `path`, made of lines alone,
+// starts well inside the row, left of `right`, and runs on for an eighth of a pixel or more, as
+// Cairo keeps the path's points (on its 1/256 grid, dropping repeats and points inside a straight
+// run): Cairo samples those rows whatever the surface's rows.
+void rows_sampled_anyway(const BezPath& path, double top, double right, std::vector<bool>& sampled) {
+  struct Fixed {
+    std::int64_t x, y;
+    bool operator==(const Fixed&) const = default;
+  };
+  auto fixed = [](geom::Point p) {
+    return Fixed{std::int64_t(std::nearbyint(p.x * 256)), std::int64_t(std::nearbyint(p.y * 256))};
+  };
+  const auto first_row = std::int64_t(top);
+  std::vector<Fixed> ring;
+  auto take_ring = [&] {
+    while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
+    const std::size_t n = ring.size();
+    for (std::size_t i = 0; n >= 3 && i < n; ++i) {
+      const Fixed a = ring[(i + n - 1) % n], v = ring[i], b = ring[(i + 1) % n];
+      const std::int64_t ux = v.x - a.x, uy = v.y - a.y, wx = b.x - v.x, wy = b.y - v.y;
+      if (ux * wy - uy * wx == 0 && ux * wx + uy * wy > 0) continue;  // inside a straight run
+      if (std::max(a.y, b.y) - v.y < 32 || double(v.x) >= (right - 1) * 256) continue;  // none starts here
+      const std::int64_t frac = v.y - floor_div(v.y, 256) * 256, row = floor_div(v.y, 256) - first_row;
+      if (frac >= 32 && frac <= 224 && row >= 0 && row < std::int64_t(sampled.size())) sampled[std::size_t(row)] = true;
+    }
+    ring.clear();
+  };
+  for (const auto& el : path.elements()) {
+    if (el.kind == PathElKind::move_to) take_ring();
+    if (el.kind == PathElKind::close_path) {
+      take_ring();
+      continue;
+    }
+    const Fixed f = fixed(el.p[0]);
+    if (ring.empty() || !(ring.back() == f)) ring.push_back(f);
+  }
+  take_ring();
+}
+
 // Cairo's scan converter covers a pixel row from 15 sample lines where an edge starts, ends or
-// crosses another inside it, and by exact areas elsewhere: a few levels apart. An edge cut at the
-// surface's side ends inside a row, so a part of the canvas drawn on a surface of its own would
-// differ from the whole on every row an edge leaves it by. Two opposed zigzags just left of the
-// path, a vertex inside each of its rows on the surface, cancel exactly and have every row
-// sampled, on any surface. Boxes are exact already and are left as they are.
+// crosses another inside it, and by exact areas elsewhere: a few levels apart. Where a surface's
+// side cuts a path decides both, so a band or a part of the canvas drawn on a surface of its own
+// would differ from the whole on rows near its sides. Needles just left of the path, each two
+// opposed vertical edges from the middle of one of its rows on the surface to the middle of the
+// next, cancel exactly and have every row sampled, on any surface; rows where an edge of a path of
+// lines starts are sampled already. Boxes are exact as they are.
 void mark_rows(cairo_t* cr, const BezPath& path) {
   const auto box = control_box(path);
   if (!box || fills_as_boxes(path)) return;
@@ -103,16 +145,22 @@ void mark_rows(cairo_t* cr, const BezPath& path) {
   const double top = std::max(std::floor(box->y0), std::floor(sy0));
   const double bottom = std::min(std::ceil(box->y1), std::ceil(sy1));
   if (!(bottom > top)) return;
-  // One vertex in the middle of each row, and at least three, so that neither zigzag is flat.
-  const double rows = bottom - top, points = std::max(rows, 3.0);
-  const double x = std::floor(box->x0) - 2, step = 1.0 / 256;  // one unit of Cairo's fixed point
-  auto vertex = [&](double i) { cairo_line_to(cr, std::fmod(i, 2) == 0 ? x : x + step, top + (i + 0.5) * rows / points); };
-  cairo_new_sub_path(cr);
-  for (double i = 0; i < points; ++i) vertex(i);
-  cairo_close_path(cr);
-  cairo_new_sub_path(cr);
-  for (double i = points - 1; i >= 0; --i) vertex(i);
-  cairo_close_path(cr);
+  thread_local std::vector<bool> sampled;
+  sampled.assign(std::size_t(bottom - top), false);
+  const bool lines = std::ranges::all_of(path.elements(), [](const auto& el) {
+    return el.kind != PathElKind::curve_to && el.kind != PathElKind::quad_to;
+  });
+  if (lines) rows_sampled_anyway(path, top, sx1, sampled);
+  const double x = std::floor(box->x0) - 2;
+  for (std::size_t i = 0; i < sampled.size(); ++i) {
+    if (sampled[i]) continue;
+    const double row = top + double(i);
+    const bool pair = i + 1 < sampled.size();
+    cairo_move_to(cr, x, row + 0.5);
+    cairo_line_to(cr, x, pair ? row + 1.5 : row + 0.75);
+    cairo_close_path(cr);
+    i += pair;
+  }
 }
 
 void append_path(cairo_t* cr, const BezPath& path) {
@@ -324,8 +372,52 @@ unsigned char* pixel_at(cairo_surface_t* s, const Area& a) {
   const auto x = a.x0 + std::int64_t(ox), y = a.y0 + std::int64_t(oy);
   VT_CHECK(x >= 0 && y >= 0 && a.x1 + std::int64_t(ox) <= cairo_image_surface_get_width(s) &&
                a.y1 + std::int64_t(oy) <= cairo_image_surface_get_height(s),
-           "a clip's pixels lie outside the surface below it");
-  return cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + x * 4;
+           "pixels lie outside the surface that holds them");
+  const int bytes = cairo_image_surface_get_format(s) == CAIRO_FORMAT_A8 ? 1 : 4;
+  return cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + x * bytes;
+}
+
+// Cairo cuts an edge that leaves the surface at the surface's side and rounds where, so the pixels
+// of a part of the canvas drawn on a surface of its own would differ from the whole's near every
+// edge its sides cut, the more the flatter the edge. So a path that crosses a line between runs
+// of `kColumn` columns inside the surface is filled once per run, on a surface over that run's
+// pixels alone: every run is cut at the same lines whatever the surface, and a part starting and
+// ending at those lines draws the whole's very pixels. Boxes are exact as they are. The source is
+// `cr`'s, set in device space.
+void fill_in_columns(cairo_t* cr, const Area& surface, const geom::Rect& bounds, const BezPath& path,
+                     geom::FillRule rule) {
+  const Area touched = surface.meet(bounds);
+  if (touched.empty()) return;
+  const auto fill = [&](cairo_t* c) {
+    cairo_new_path(c);
+    append_path(c, path);
+    cairo_set_fill_rule(c, rule == geom::FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_fill(c);
+  };
+  const std::int64_t first = floor_div(touched.x0, kColumn), last = floor_div(touched.x1 - 1, kColumn);
+  if (first == last || fills_as_boxes(path)) {
+    fill(cr);
+    return;
+  }
+  cairo_surface_t* target = cairo_get_target(cr);
+  cairo_surface_flush(target);
+  const cairo_format_t format = cairo_image_surface_get_format(target);
+  const int stride = cairo_image_surface_get_stride(target);
+  for (std::int64_t k = first; k <= last; ++k) {
+    const Area run{std::max<std::int64_t>(surface.x0, k * kColumn), surface.y0,
+                   std::min<std::int64_t>(surface.x1, (k + 1) * kColumn), surface.y1};
+    cairo_surface_t* s = cairo_image_surface_create_for_data(pixel_at(target, run), format, int(run.x1 - run.x0),
+                                                             int(run.y1 - run.y0), stride);
+    cairo_surface_set_device_offset(s, -double(run.x0), -double(run.y0));
+    cairo_t* c = cairo_create(s);
+    cairo_set_source(c, cairo_get_source(cr));
+    fill(c);
+    const auto status = cairo_status(c);
+    cairo_destroy(c);
+    cairo_surface_destroy(s);
+    VT_CHECK(status == CAIRO_STATUS_SUCCESS, fmt::format("a raster fill failed: {}", cairo_status_to_string(status)));
+  }
+  cairo_surface_mark_dirty(target);
 }
 
 // `area` lies within the surface drawn on by `cr`.
@@ -358,9 +450,7 @@ void close_clip(Clip& c, RasterStats& stats) {
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
   cairo_surface_set_device_offset(mask, -double(c.area.x0), -double(c.area.y0));
   cairo_t* m = cairo_create(mask);
-  append_path(m, c.op->path);
-  cairo_set_fill_rule(m, c.op->rule == geom::FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-  cairo_fill(m);
+  fill_in_columns(m, c.area, c.op->bounds, c.op->path, c.op->rule);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_status(m);
   cairo_destroy(m);
   cairo_surface_flush(mask);
@@ -546,10 +636,22 @@ void forget_clear(cairo_surface_t* s) {
   cairo_surface_mark_dirty(s);
 }
 
+// A filtered layer reads its content a reach beyond what it shows. Where the surface below cuts
+// what it shows, that reach is widened to a line between runs of columns (or to the layer's own
+// side), so that the content it reads is drawn with the same cuts as on the whole canvas.
+Area layer_area(const Area& out, const geom::Rect& bounds, std::uint32_t reach) {
+  Area a = out.grown(reach);
+  if (reach == 0) return a;
+  const double r = reach, left = std::floor(bounds.x0), right = std::ceil(bounds.x1);
+  if (double(out.x0) > left) a.x0 = std::int64_t(std::max(double(floor_div(a.x0, kColumn) * kColumn), left - r));
+  if (double(out.x1) < right) a.x1 = std::int64_t(std::min(double(-floor_div(-a.x1, kColumn) * kColumn), right + r));
+  return a;
+}
+
 Layer open_layer(const RasterContext::Op& op, const Area& out, std::uint32_t reach, RasterStats& stats) {
   Layer f;
   f.op = &op;
-  f.area = out.grown(reach);
+  f.area = layer_area(out, op.bounds, reach);
   f.out = out;
   int w = static_cast<int>(f.area.x1 - f.area.x0), h = static_cast<int>(f.area.y1 - f.area.y0);
   f.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -691,13 +793,11 @@ void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Pa
     switch (op.kind) {
       case K::fill: {
         if (area().meet(op.bounds).empty()) break;  // culled
-        cairo_new_path(cr);
         // The source is set in device space, so its matrix reaches Cairo exactly as recorded.
         cairo_identity_matrix(cr);
         const bool held = set_source(cr, paints[op.paint], stops[op.paint], op.paint_inverse, anchor(op.bounds), scratch);
-        append_path(cr, op.stroke ? outlined(op) : op.path);
-        cairo_set_fill_rule(cr, op.rule == geom::FillRule::even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-        cairo_fill(cr);
+        if (op.stroke) fill_in_columns(cr, area(), op.bounds, outlined(op), op.rule);
+        else fill_in_columns(cr, area(), op.bounds, op.path, op.rule);
         if (held) cairo_set_source_rgba(cr, 0, 0, 0, 0);
         break;
       }
@@ -873,6 +973,11 @@ void RasterContext::stroke_path(const BezPath& path, const Stroke& stroke) {
     c = c ? c->union_with(op.bounds) : op.bounds;
   }
   ops_.push_back(std::move(op));
+}
+
+Columns whole_columns(std::uint32_t x0, std::uint32_t x1, std::uint32_t width) {
+  const std::uint64_t to = (std::uint64_t{std::min(x1, width)} + kColumn - 1) / kColumn * kColumn;
+  return {std::min(x0, width) / kColumn * kColumn, static_cast<std::uint32_t>(std::min<std::uint64_t>(to, width))};
 }
 
 double pen_reach(const Stroke& stroke) {

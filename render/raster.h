@@ -32,6 +32,17 @@ inline constexpr std::uint32_t kPiecesPerBand = 4;
 inline constexpr std::uint32_t kMinPieceRows = 64;
 /// The most pixels one context holds (2^29, 2 GiB of pixels).
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 29;
+/// Paths are drawn in runs of this many device columns, counted from column 0. A part of a canvas
+/// drawn on a context of its own (moved by whole pixels) gives the canvas's very pixels when its
+/// columns start at a multiple of it and end at one or at the canvas's side (`whole_columns`).
+inline constexpr std::uint32_t kColumn = 128;
+
+/// Columns of a canvas `width` wide, from `x0` up to `x1`, widened to whole runs of `kColumn`.
+struct Columns {
+  std::uint32_t x0 = 0, x1 = 0;
+  friend bool operator==(const Columns&, const Columns&) = default;
+};
+[[nodiscard]] Columns whole_columns(std::uint32_t x0, std::uint32_t x1, std::uint32_t width);
 
 enum class Composite : std::uint8_t { source_over, destination_in, destination_out, xor_ };
 enum class Mix : std::uint8_t {

@@ -244,12 +244,13 @@ std::vector<Step> moved_by(std::vector<Step> steps, std::int64_t dx, std::int64_
 }
 
 // A repaint draws part of the canvas on a smaller context, its origin a whole number of pixels
-// away: each of its pixels must be the one the whole canvas gets there.
+// away and its columns whole runs: each of its pixels must be the one the whole canvas gets there.
 RC_GTEST_PROP(RasterAreas, APartDrawnAtAWholePixelOffsetGivesTheWholeCanvasPixels, ()) {
-  const std::uint32_t w = 61, h = 47;
+  const std::uint32_t w = 2 * kColumn + 45, h = 47, runs = (w + kColumn - 1) / kColumn;
   const auto scene = random_scene(w, h);
-  const auto x0 = *rc::gen::inRange<std::uint32_t>(0, w), y0 = *rc::gen::inRange<std::uint32_t>(0, h);
-  const auto pw = *rc::gen::inRange<std::uint32_t>(1, w - x0 + 1), ph = *rc::gen::inRange<std::uint32_t>(1, h - y0 + 1);
+  const auto first = *rc::gen::inRange<std::uint32_t>(0, runs), last = *rc::gen::inRange<std::uint32_t>(first, runs);
+  const auto x0 = first * kColumn, pw = std::min(w, (last + 1) * kColumn) - x0;
+  const auto y0 = *rc::gen::inRange<std::uint32_t>(0, h), ph = *rc::gen::inRange<std::uint32_t>(1, h - y0 + 1);
   const auto background = static_cast<std::uint8_t>(*rc::gen::inRange(0, 256));
   const auto whole = render(w, h, 0, scene, background);
   const auto part = render(pw, ph, 0, moved_by(scene, -std::int64_t{x0}, -std::int64_t{y0}), background);
@@ -258,10 +259,40 @@ RC_GTEST_PROP(RasterAreas, APartDrawnAtAWholePixelOffsetGivesTheWholeCanvasPixel
       RC_ASSERT(int(part[std::size_t{y} * pw * 4 + x]) == int(whole[(std::size_t{y0 + y} * w + x0) * 4 + x]));
 }
 
+// Cairo cuts an edge leaving a surface at its side and rounds where; on a flat edge that moves
+// the edge by whole pixels. Here a part's left side cuts a flat triangle at column 128: drawn
+// straight onto each surface, one pixel differed by 4 levels.
+TEST(RasterAreas, AFlatEdgeCutByAPartsSideGivesTheWholeCanvasPixels) {
+  const std::uint32_t w = 301, h = 12, x0 = 128;
+  std::vector<Step> steps(1);
+  steps[0].path.move_to({-400, 2.8046875});
+  steps[0].path.line_to({700, 7.765625});
+  steps[0].path.line_to({700, 10.5});
+  steps[0].path.close_path();
+  steps[0].paint = SolidPaint{{0, 0, 0, 1}};
+  const auto whole = render(w, h, 0, steps);
+  const auto part = render(w - x0, h, 0, moved_by(steps, -std::int64_t{x0}, 0));
+  std::size_t differing = 0;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < (w - x0) * 4; ++x)
+      differing += part[(std::size_t{y} * (w - x0)) * 4 + x] != whole[(std::size_t{y} * w + x0) * 4 + x];
+  EXPECT_EQ(differing, 0U);
+  EXPECT_NE(whole, std::vector<std::uint8_t>(whole.size(), 0));
+}
+
+// Parts are widened to whole runs of 128 columns, the last cut at the canvas's side.
+TEST(RasterAreas, PartsWidenToWholeRunsOfColumns) {
+  EXPECT_EQ(whole_columns(0, 1, 1000), (Columns{0, 128}));
+  EXPECT_EQ(whole_columns(127, 129, 1000), (Columns{0, 256}));
+  EXPECT_EQ(whole_columns(128, 256, 1000), (Columns{128, 256}));
+  EXPECT_EQ(whole_columns(900, 1000, 1000), (Columns{896, 1000}));
+  EXPECT_EQ(whole_columns(900, 5000, 1000), (Columns{896, 1000}));
+}
+
 // Paint matrices lose a little to Cairo's fixed point; a part drawn far from the canvas origin
 // must lose the same, or gradients and images step a level apart from the whole canvas.
 TEST(RasterAreas, PaintsSampleAlikeFarFromTheCanvasOrigin) {
-  const std::uint32_t w = 3000, h = 3, x0 = 2551, pw = 400;
+  const std::uint32_t w = 3000, h = 3, x0 = 20 * kColumn, pw = w - x0;
   auto img = std::make_shared<PremulImage>();
   img->width = 64;
   img->height = 1;
@@ -355,12 +386,10 @@ TEST(RasterTiles, CairoRefusesPastItsLimitAndTilesStartPastTheTileSide) {
 }
 
 // A strip wider than a tile is drawn in tiles; around the seam it must show what a narrow context
-// shows of the same scene moved left by a whole number of pixels (solid paints and coordinates on
-// Cairo's 1/256 grid, so that moving the scene is exact). Cairo splits edges that leave a surface
-// sideways, so pixels on edges crossing the seam may differ by a few levels (4 measured); a lost or
-// doubled piece differs by far more.
+// shows of the same scene moved left by whole runs of columns (solid paints and coordinates on
+// Cairo's 1/256 grid, so that moving the scene is exact).
 TEST(RasterTiles, TilesMatchAnUntiledRenderAcrossTheSeam) {
-  const std::uint32_t wide = kTileSide + 300, h = 40, x0 = kTileSide - 150, narrow = 300;
+  const std::uint32_t wide = kTileSide + 300, h = 40, x0 = kTileSide - kColumn, narrow = wide - x0;
   auto cx = RasterContext::make(wide, h, 2);
   ASSERT_TRUE(cx);
   EXPECT_TRUE(cx->splits_work());

@@ -9,6 +9,7 @@
 
 #include "doc/mark_records.h"
 #include "render/damage.h"
+#include "render/raster.h"
 #include "render/stroke.h"
 #include "render/tests/line_composer.h"
 #include "render/tests/render_fixtures.h"
@@ -268,7 +269,8 @@ struct Canvas {
     return std::move(*r);
   }
   Rendered full(const doc::Document& d) { return render(d, kWidth, kHeight, view); }
-  // Each area's device rectangle, rounded outwards, rendered alone and laid over the image.
+  // Each area's device rectangle, rounded outwards, laid over the image from a render of its rows
+  // and of the whole runs of columns it touches.
   void repaint(Rendered& image, const doc::Document& d, const std::vector<damage::Area>& areas) {
     for (const auto& [ref, rect] : areas) {
       const geom::Affine to_device = view * placed.at(ref.index).xf;
@@ -278,10 +280,11 @@ struct Canvas {
       const auto x1 = static_cast<std::int64_t>(std::min<double>(kWidth, std::ceil(box.x1)));
       const auto y1 = static_cast<std::int64_t>(std::min<double>(kHeight, std::ceil(box.y1)));
       if (x1 <= x0 || y1 <= y0) continue;
-      const auto w = static_cast<std::uint32_t>(x1 - x0), h = static_cast<std::uint32_t>(y1 - y0);
-      const Rendered part = render(d, w, h, geom::Affine::translate({-double(x0), -double(y0)}) * view);
+      const Columns cols = whole_columns(static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(x1), kWidth);
+      const auto w = cols.x1 - cols.x0, h = static_cast<std::uint32_t>(y1 - y0);
+      const Rendered part = render(d, w, h, geom::Affine::translate({-double(cols.x0), -double(y0)}) * view);
       for (std::uint32_t row = 0; row < h; ++row) {
-        std::copy_n(part.pixels.begin() + std::ptrdiff_t{row} * w * 4, std::size_t{w} * 4,
+        std::copy_n(part.pixels.begin() + (std::ptrdiff_t{row} * w + (x0 - cols.x0)) * 4, (x1 - x0) * 4,
                     image.pixels.begin() + ((static_cast<std::ptrdiff_t>(y0) + row) * kWidth + x0) * 4);
       }
     }
