@@ -1,6 +1,7 @@
 #pragma once
-// Random stories and edits for the composer's properties. They are made in random_stories.cpp, so
-// that the generators' templates are compiled once rather than in every file of properties.
+// Random stories and edits for the composer's properties. They are made in random_stories.cpp,
+// random_story.cpp and random_edit.cpp, so that the generators' templates are compiled once, a file
+// each, rather than in every file of properties.
 
 #include <rapidcheck.h>
 
