@@ -117,6 +117,9 @@ struct ComposeOptions {
   /// taken over. An instrument for benchmarks and tests, called on the composing thread; it never
   /// enters the result.
   std::function<void(std::size_t frame)> frame_done;
+  /// Threads that shape and hyphenate paragraphs ahead of the composer, its own among them; 1 shapes
+  /// each paragraph only as it is composed. The result is the same whatever the count.
+  std::size_t prepare_threads = 8;
 };
 
 class Cache;

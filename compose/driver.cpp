@@ -1,12 +1,15 @@
 #include "compose/driver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "base/fault.h"
 #include "base/numeric.h"
@@ -25,6 +28,7 @@
 #include "compose/styles.h"
 #include "compose/table.h"
 #include "compose/trial.h"
+#include "compose/word_cache.h"
 #include "doc/document.h"
 #include "fonts/db.h"
 
@@ -128,6 +132,15 @@ struct Driver {
   std::size_t placed = 0;
   std::size_t shifted = 0;
 
+  // Preparing ahead: paragraphs this composition prepared, where the next batch begins and its
+  // size, and the runs shaped ahead. Every batch's runs stay to the end: balancing trials go back
+  // across batches. They take a quarter of the bytes the result's glyphs take.
+  std::size_t prepared = 0;
+  std::size_t ahead_to = 0;
+  std::size_t ahead_batch = k_ahead_first;
+  shape::RunTable runs;
+  AheadCounts ahead_done;
+
   Driver(const doc::Document& d, const doc::Story& s, std::span<const FrameSpec> f, const cache::ComposeOptions& o,
          fonts::FontDb& db)
       : document(d),
@@ -158,6 +171,11 @@ struct Driver {
   void begin();
   void run();
   ComposedStory end();
+
+  void prepare_ahead(std::size_t i);
+  [[nodiscard]] AheadCounts ahead_counts() const {
+    return {ahead_done.batches, ahead_done.paragraphs, runs.served(), runs.missed()};
+  }
 
   // Moves for a break kind: at a column top only the page parity is corrected.
   void apply(BreakKind kind) {
@@ -533,9 +551,60 @@ void Driver::rules(std::size_t i, const prep::PreparedPara& p, const place::Outc
   }
 }
 
+// The paragraphs from `i` on, a batch of them, prepared on threads of their own for the caches
+// only: runs shaped whole go into `runs`, hyphenation points into their process-wide cache. Each thread
+// has its own story inputs, carry and styles, so nothing here changes the composition; what it
+// prepares differently (other frames' pages, list numbers, note numbers) is shaped again.
+void Driver::prepare_ahead(std::size_t i) {
+  // A composition given an earlier one mostly places a few paragraphs and takes the rest over:
+  // threads would prepare what it never reaches.
+  if (options.prepare_threads <= 1 || options.resume || prepared < k_ahead_after || i < ahead_to) return;
+  std::vector<std::size_t> batch;
+  std::size_t j = i;
+  for (; j < count() && batch.size() < ahead_batch; ++j)
+    if (!deleted[j] && !facts[j].table) batch.push_back(j);
+  ahead_to = j;
+  ahead_batch = std::min(ahead_batch * 2, k_ahead_most);
+  if (batch.empty()) return;
+  const std::size_t n_threads = std::min(options.prepare_threads, batch.size());
+  std::vector<shape::RunTable> tables(n_threads);
+  std::atomic<std::size_t> next{0};
+  const prep::Where where{cursor.frame, cursor.column};
+  const auto work = [&](std::size_t t) noexcept {
+    try {
+      const shape::RunScope fill(&tables[t], nullptr);
+      prep::StoryPrep own = *prep;
+      prep::Carry own_carry = carry;
+      StyleTable own_styles([this](std::string_view family) { return fonts.has_family(family); });
+      for (std::size_t k = next.fetch_add(1); k < batch.size(); k = next.fetch_add(1)) {
+        // A fault here is met again, and reported, when the composer prepares the paragraph.
+        try {
+          prep::prepare_ahead(own, batch[k], where, own_carry, own_styles);
+        } catch (...) {
+        }
+      }
+    } catch (...) {
+    }
+  };
+  std::vector<std::thread> workers;
+  try {
+    for (std::size_t t = 1; t < n_threads; ++t) workers.emplace_back(work, t);
+  } catch (const std::system_error&) {
+    // Fewer threads share the batch.
+  }
+  work(0);
+  for (std::thread& w : workers) w.join();
+  for (shape::RunTable& t : tables) runs.merge(std::move(t));
+  ++ahead_done.batches;
+  ahead_done.paragraphs += batch.size();
+}
+
 void Driver::run() {
   const std::size_t n = count();
   std::size_t i = start_para;
+  // The composer's own shaping reads what was shaped ahead.
+  std::optional<shape::RunScope> serving;
+  if (options.prepare_threads > 1) serving.emplace(nullptr, &runs);
   while (i <= n && !abandoned) {
     // 1.
     if (i < n) {
@@ -606,8 +675,10 @@ void Driver::run() {
       break;
     }
     // 7.
+    prepare_ahead(i);
     std::unique_ptr<prep::PreparedPara> p =
         prep::prepare(*prep, i, prep::Where{cursor.frame, cursor.column}, saved.no_hyphens[i], carry, notes, styles);
+    ++prepared;
     VT_CHECK(p != nullptr, "a paragraph without a table gave no prepared paragraph");
     const doc::ParaProps& props = p->props;
     // 8.
@@ -1122,29 +1193,35 @@ BreakKind previous_visible_break(const doc::Document& document, const doc::Story
 
 ComposedStory compose_with_db(const doc::Document& document, const doc::Story& story,
                               std::span<const FrameSpec> frames, const cache::ComposeOptions& options,
-                              fonts::FontDb& db, TrialCounts* counts) {
-  return compose_with_budget(document, story, frames, options, db, k_trial_budget_each, counts);
+                              fonts::FontDb& db, TrialCounts* counts, AheadCounts* ahead) {
+  return compose_with_budget(document, story, frames, options, db, k_trial_budget_each, counts, ahead);
 }
 
 ComposedStory compose_with_budget(const doc::Document& document, const doc::Story& story,
                                   std::span<const FrameSpec> frames, const cache::ComposeOptions& options,
-                                  fonts::FontDb& db, std::uint64_t budget_each, TrialCounts* counts) {
+                                  fonts::FontDb& db, std::uint64_t budget_each, TrialCounts* counts,
+                                  AheadCounts* ahead) {
   auto d = std::make_unique<Driver>(document, story, frames, options, db);
   d->budget_each = budget_each;
   d->begin();
   if (options.resume) d->start_inside(*options.resume);
   d->run();
+  AheadCounts done = d->ahead_counts();
   if (d->abandoned) {
     const std::size_t told = d->reported;
     d = std::make_unique<Driver>(document, story, frames, options, db);
     d->told_before = told;
     d->begin();
     d->run();
+    const AheadCounts again = d->ahead_counts();
+    done = {done.batches + again.batches, done.paragraphs + again.paragraphs, done.served + again.served,
+            done.missed + again.missed};
   }
   if (counts) {
     const place::Trials& t = d->trials;
     *counts = {t.span_retries, t.span_budget, t.split_retries, t.split_budget};
   }
+  if (ahead) *ahead = done;
   return d->end();
 }
 

@@ -52,16 +52,37 @@ struct TrialCounts {
   std::uint64_t split_budget = 0;
 };
 
+/// Preparing ahead (`ComposeOptions::prepare_threads` above 1, in a composition without
+/// `ComposeOptions::resume`) begins once the composition has prepared this many paragraphs
+/// itself, so that short stories start no threads.
+inline constexpr std::size_t k_ahead_after = 16;
+/// Paragraphs are prepared ahead in batches from the one the composer reaches: the first this many
+/// paragraphs, each later batch twice the last, at most `k_ahead_most`. A composition that stops
+/// early (overset) prepared ahead at most as much again as it composed.
+inline constexpr std::size_t k_ahead_first = 64;
+inline constexpr std::size_t k_ahead_most = 1024;
+
+/// Work done ahead of the composer: batches, the paragraphs prepared in them, and the runs shaped
+/// whole that the composer found shaped (`served`) or shaped itself (`missed`).
+struct AheadCounts {
+  std::uint64_t batches = 0;
+  std::uint64_t paragraphs = 0;
+  std::uint64_t served = 0;
+  std::uint64_t missed = 0;
+};
+
 /// The story composed into the frames with the fonts of `db` (in the document's font scope);
-/// `counts`, when given, receives the trials' retries.
+/// `counts`, when given, receives the trials' retries, `ahead` the work done ahead.
 [[nodiscard]] ComposedStory compose_with_db(const doc::Document& document, const doc::Story& story,
                                             std::span<const FrameSpec> frames, const cache::ComposeOptions& options,
-                                            fonts::FontDb& db, TrialCounts* counts = nullptr);
+                                            fonts::FontDb& db, TrialCounts* counts = nullptr,
+                                            AheadCounts* ahead = nullptr);
 /// `compose_with_db` with `budget_each` in place of `k_trial_budget_each`, so that tests reach the
 /// budgets' cut-off.
 [[nodiscard]] ComposedStory compose_with_budget(const doc::Document& document, const doc::Story& story,
                                                 std::span<const FrameSpec> frames,
                                                 const cache::ComposeOptions& options, fonts::FontDb& db,
-                                                std::uint64_t budget_each, TrialCounts* counts = nullptr);
+                                                std::uint64_t budget_each, TrialCounts* counts = nullptr,
+                                                AheadCounts* ahead = nullptr);
 
 }  // namespace vt::compose

@@ -65,6 +65,7 @@ Notes::Notes(const doc::Document& document, const doc::Story& story, NoteCompose
     base += piece->text.size();
   }
   numbers_.assign(positions_.size(), 0);
+  times_placed_.assign(records_.size(), 0);
   counter_ = positions_.empty() ? 1 : document.footnote_start(story.id);
 }
 
@@ -176,15 +177,27 @@ std::pair<SharedComposition, NoteMetrics> Notes::compose(const doc::Document& do
   return cache_.emplace(std::move(key), std::pair{SharedComposition(std::move(composed)), m}).first->second;
 }
 
+void Notes::add_placed(Placed p) {
+  VT_CHECK(p.note < times_placed_.size(), "a placed footnote of another story");
+  ++times_placed_[p.note];
+  in_frame_order_ = in_frame_order_ && (placed_.empty() || placed_.back().frame <= p.frame);
+  placed_.push_back(std::move(p));
+}
+
+std::size_t Notes::first_placed_in(std::size_t frame) const noexcept {
+  if (!in_frame_order_) return 0;
+  return static_cast<std::size_t>(std::ranges::lower_bound(placed_, frame, {}, &Placed::frame) - placed_.begin());
+}
+
 double Notes::reserve(const doc::Document& document, const AreaRef& area, std::span<const std::size_t> notes,
                       const cache::ComposeOptions& options) {
   std::vector<NoteMetrics> stack;
-  for (const Placed& p : placed_) {
-    if (same_area(p, area.frame, area.column)) stack.push_back(p.metrics);
+  for (std::size_t i = first_placed_in(area.frame); i < placed_.size(); ++i) {
+    if (same_area(placed_[i], area.frame, area.column)) stack.push_back(placed_[i].metrics);
   }
   for (std::size_t k : notes) {
     // A placed note is not placed again, so it takes no second place in the stack.
-    if (std::ranges::any_of(placed_, [&](const Placed& p) { return p.note == k; })) continue;
+    if (is_placed(k)) continue;
     stack.push_back(compose(document, k, area.spec, options, area.rect.width()).second);
   }
   if (stack.empty()) return 0;
@@ -197,9 +210,9 @@ double Notes::reserve(const doc::Document& document, const AreaRef& area, std::s
 
 void Notes::place(const doc::Document& document, std::size_t note, const AreaRef& area,
                   const cache::ComposeOptions& options) {
-  if (std::ranges::any_of(placed_, [&](const Placed& p) { return p.note == note; })) return;
+  if (is_placed(note)) return;
   auto [composition, metrics] = compose(document, note, area.spec, options, area.rect.width());
-  placed_.push_back({std::move(composition), note, area.frame, area.column, metrics, numbers_[note]});
+  add_placed({std::move(composition), note, area.frame, area.column, metrics, numbers_[note]});
 }
 
 bool Notes::earlier_columns_collide(std::span<const Line> lines, std::size_t frame, std::size_t column,
@@ -222,7 +235,9 @@ void Notes::finish(std::span<const FrameSpec> specs, std::span<const std::vector
   if (placed_.empty()) return;
   // Spanning notes share one area per frame; keyed by their columns they would be stacked twice.
   std::vector<std::pair<std::size_t, std::size_t>> areas;
-  for (const Placed& p : placed_) {
+  for (std::size_t i = first_placed_in(first); i < placed_.size(); ++i) {
+    const Placed& p = placed_[i];
+    if (in_frame_order_ && p.frame >= end) break;
     if (p.frame >= first && p.frame < end) areas.emplace_back(p.frame, spanning_ ? 0 : p.column);
   }
   std::ranges::sort(areas);
@@ -235,7 +250,9 @@ void Notes::finish(std::span<const FrameSpec> specs, std::span<const std::vector
     const geom::Rect rect = spanning_ ? *area(cols, 0) : cols[c];
     std::vector<const Placed*> here;
     std::vector<NoteMetrics> metrics;
-    for (const Placed& p : placed_) {
+    for (std::size_t i = first_placed_in(f); i < placed_.size(); ++i) {
+      const Placed& p = placed_[i];
+      if (in_frame_order_ && p.frame > f) break;
       if (!same_area(p, f, c)) continue;
       here.push_back(&p);
       metrics.push_back(p.metrics);
@@ -281,14 +298,18 @@ void Notes::restore(const NotesState& state) {
   VT_CHECK(state.placed <= placed_.size(), "a footnote state of another composition");
   counter_ = state.counter;
   scope_ = state.scope;
+  for (std::size_t i = state.placed; i < placed_.size(); ++i) --times_placed_[placed_[i].note];
   placed_.resize(state.placed);
+  if (!in_frame_order_) {
+    in_frame_order_ = std::ranges::is_sorted(placed_, {}, &Placed::frame);
+  }
   span_heights_ = state.span_heights;
 }
 
 void Notes::adopt(std::span<const Placed> placed) {
   for (const Placed& p : placed) {
     VT_CHECK(p.note < records_.size(), "a placed footnote of another story");
-    placed_.push_back(p);
+    add_placed(p);
   }
 }
 

@@ -156,6 +156,13 @@ class Notes {
   [[nodiscard]] std::optional<double> span_height(std::size_t frame) const;
 
  private:
+  [[nodiscard]] bool is_placed(std::size_t note) const noexcept {
+    return note < times_placed_.size() && times_placed_[note] > 0;
+  }
+  void add_placed(Placed p);
+  // The first entry of `placed_` that may be in the frame.
+  [[nodiscard]] std::size_t first_placed_in(std::size_t frame) const noexcept;
+
   using CacheKey = std::tuple<std::string, std::size_t, double, bool, bool>;
   NoteComposer composer_;
   base::Shared<doc::FootnoteOptions> options_;
@@ -165,6 +172,11 @@ class Notes {
   std::optional<std::uint64_t> scope_;
   std::vector<base::Shared<doc::Footnote>> records_;
   std::vector<Placed> placed_;
+  // How many times each note stands in `placed_`, and whether `placed_` runs in frame order (the
+  // notes of a frame then end where a later frame's begin): what placing a note asks of the notes
+  // placed costs the notes of its frame, not every note placed.
+  std::vector<std::uint32_t> times_placed_;
+  bool in_frame_order_ = true;
   std::map<CacheKey, std::pair<SharedComposition, NoteMetrics>> cache_;
   std::map<std::size_t, double> span_heights_;
   bool spanning_ = false;

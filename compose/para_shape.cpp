@@ -1026,9 +1026,10 @@ struct Shaper {
                                                                        all_caps, lang),
                                0};
         place({&whole, 1});
-      } else if (!run.upright && !splits_into_words(*face, slice, use, run.upright, all_caps, lang)) {
+      } else if (!run.upright && !runs_kept() && !splits_into_words(*face, slice, use, run.upright, all_caps, lang)) {
         // Text the word cache does not take goes from the engine straight into the records, in
         // the order `shape_cached` would give; should its clusters fall, through `place` instead.
+        // Runs kept for a composition (prepared ahead) go through `shape_cached_pieces`.
         const ShapeContext around{shaped.substr(0, run.start), shaped.substr(run.end), lang};
         bool in_order = true;
         detail::shape_runs_to(*face, face->shaper(), slice, use, all_caps, around, true,

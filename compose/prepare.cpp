@@ -75,7 +75,7 @@ Spaced space_and_hyphenate(std::vector<Glyph>& glyphs, const StoryPrep& story, c
   Spaced out;
   const doc::Styles& styles = *story.document.styles;
   for (const measure::LanguageRange& r :
-       measure::foreign_ranges(story.runs, base.language, start, end,
+       measure::foreign_ranges(*story.runs, base.language, start, end,
                       [&](const doc::CharRun& run) { return styles.resolve_char(base, run.format).language; })) {
     const auto lang = hyphen::Lang::for_language(r.language);
     out.languages.push_back({static_cast<std::size_t>(r.start), static_cast<std::size_t>(r.end),
@@ -113,23 +113,27 @@ TextColour colour_of(const Glyph* g, const StyleTable& table, const doc::CharPro
 }  // namespace
 
 void StoryPrep::make() {
-  runs = story.runs();
+  runs = std::make_shared<const std::vector<doc::CharRun>>(story.runs());
   for (const doc::Condition& c : document.conditions) {
     if (!c.visible) hidden_conditions.push_back(c.name);
   }
   has_vars = vars::has_vars(story);
   has_xrefs = story.mark_count(doc::MarkKind::xref) > 0;
+  std::vector<std::uint32_t> endnotes;
   if (story.mark_count(doc::MarkKind::endnote) > 0) {
-    endnotes_before.reserve(ranges.size());
+    endnotes.reserve(ranges.size());
     for (const doc::ByteRange& r : ranges) {
-      endnotes_before.push_back(static_cast<std::uint32_t>(
+      endnotes.push_back(static_cast<std::uint32_t>(
           std::min<std::size_t>(story.marks_before(doc::MarkKind::endnote, r.start), std::numeric_limits<std::uint32_t>::max())));
     }
   }
+  endnotes_before = std::make_shared<const std::vector<std::uint32_t>>(std::move(endnotes));
+  std::vector<std::size_t> objects;
   if (story.mark_count(doc::MarkKind::object) > 0) {
-    objects_before.reserve(ranges.size());
-    for (const doc::ByteRange& r : ranges) objects_before.push_back(story.marks_before(doc::MarkKind::object, r.start));
+    objects.reserve(ranges.size());
+    for (const doc::ByteRange& r : ranges) objects.push_back(story.marks_before(doc::MarkKind::object, r.start));
   }
+  objects_before = std::make_shared<const std::vector<std::size_t>>(std::move(objects));
 }
 
 namespace {
@@ -268,9 +272,11 @@ std::vector<breaker::Break> choose_paragraph_breaks(const PlacementWidths& w) {
                      [&w](double x, std::size_t k, std::size_t g) { return w.tab(x, k, g); });
 }
 
-std::unique_ptr<PreparedPara> prepare(StoryPrep& story, std::size_t index, Where where,
-                                      std::span<const std::uint64_t> no_hyphens, Carry& carry, notes::Notes& notes,
-                                      StyleTable& styles) {
+namespace {
+
+std::unique_ptr<PreparedPara> prepare_with(StoryPrep& story, std::size_t index, Where where,
+                                           std::span<const std::uint64_t> no_hyphens, Carry& carry,
+                                           notes::Notes* notes, StyleTable& styles) {
   VT_CHECK(index < story.ranges.size(), "a paragraph index past the story's paragraphs");
   const doc::Document& document = story.document;
   const doc::Story& text_story = story.story;
@@ -306,16 +312,16 @@ std::unique_ptr<PreparedPara> prepare(StoryPrep& story, std::size_t index, Where
     }
     ctx.variables = *it->second;
   }
-  if (!story.endnotes_before.empty()) {
+  if (!story.endnotes_before->empty()) {
     const doc::EndnoteOptions& eo = *document.endnote_options;
-    std::uint32_t n = base::saturating_add(document.endnote_start(text_story.id), story.endnotes_before[index]);
+    std::uint32_t n = base::saturating_add(document.endnote_start(text_story.id), (*story.endnotes_before)[index]);
     for (std::size_t at : marks_in(text, out.start, doc::MarkKind::endnote)) {
       ctx.note_labels[at] = eo.label(n);
       n = base::saturating_add(n, std::uint32_t{1});
     }
   }
-  if (!story.objects_before.empty()) {
-    std::size_t k = story.objects_before[index];
+  if (!story.objects_before->empty()) {
+    std::size_t k = (*story.objects_before)[index];
     for (std::size_t at : marks_in(text, out.start, doc::MarkKind::object)) {
       if (k < text_story.objects.size()) ctx.objects[at] = object_spec(*text_story.objects[k], k);
       ++k;
@@ -324,7 +330,7 @@ std::unique_ptr<PreparedPara> prepare(StoryPrep& story, std::size_t index, Where
   if (story.has_xrefs) {
     ctx.xref_texts = xref::texts_in(document, text_story, out.start, out.end, story.options.xref.get());
   }
-  if (notes.active()) notes.number_refs(document, out.start, out.end, frame_page, ctx);
+  if (notes != nullptr && notes->active()) notes->number_refs(document, out.start, out.end, frame_page, ctx);
   ctx.auto_tcy_digits = std::min(props.auto_tcy, shape::k_max_auto_tcy);
   ctx.auto_tcy_roman = props.auto_tcy_include_roman;
   ctx.rotate_roman = props.rotate_roman;
@@ -498,6 +504,18 @@ std::unique_ptr<PreparedPara> prepare(StoryPrep& story, std::size_t index, Where
   }
   out.glyphs = std::move(glyphs);
   return result;
+}
+
+}  // namespace
+
+std::unique_ptr<PreparedPara> prepare(StoryPrep& story, std::size_t index, Where where,
+                                      std::span<const std::uint64_t> no_hyphens, Carry& carry, notes::Notes& notes,
+                                      StyleTable& styles) {
+  return prepare_with(story, index, where, no_hyphens, carry, &notes, styles);
+}
+
+void prepare_ahead(StoryPrep& story, std::size_t index, Where where, Carry& carry, StyleTable& styles) {
+  (void)prepare_with(story, index, where, {}, carry, nullptr, styles);
 }
 
 }  // namespace vt::compose::prep

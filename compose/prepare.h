@@ -74,15 +74,16 @@ struct StoryPrep {
   /// began (may be shorter than the paragraphs).
   std::span<const std::optional<std::string>> named_labels = {};
 
-  // Filled by `make`.
-  std::vector<doc::CharRun> runs = {};
+  // Filled by `make`. What grows with the story is shared by copies: preparing ahead gives each
+  // thread a copy of these inputs.
+  std::shared_ptr<const std::vector<doc::CharRun>> runs = {};
   std::vector<std::string> hidden_conditions = {};
   bool has_vars = false;
   bool has_xrefs = false;
-  /// Endnote marks before each paragraph (only when the story holds endnotes).
-  std::vector<std::uint32_t> endnotes_before = {};
-  /// Anchored-object marks before each paragraph (only when the story holds objects).
-  std::vector<std::size_t> objects_before = {};
+  /// Endnote marks before each paragraph (empty unless the story holds endnotes).
+  std::shared_ptr<const std::vector<std::uint32_t>> endnotes_before = {};
+  /// Anchored-object marks before each paragraph (empty unless the story holds objects).
+  std::shared_ptr<const std::vector<std::size_t>> objects_before = {};
   /// Text-variable values by page, computed once per distinct page.
   std::map<std::optional<std::uint64_t>, std::shared_ptr<const std::vector<std::string>>> vars = {};
   /// How many times the variables were evaluated.
@@ -230,5 +231,10 @@ struct PlacementWidths {
 [[nodiscard]] std::unique_ptr<PreparedPara> prepare(StoryPrep& story, std::size_t index, Where where,
                                                   std::span<const std::uint64_t> no_hyphens, Carry& carry,
                                                   notes::Notes& notes, StyleTable& styles);
+
+/// What `prepare` shapes and hyphenates for paragraph `index`, done only to fill the shaping and
+/// hyphenation caches (on another thread, with its own story inputs, carry and styles); footnote
+/// references are left unnumbered.
+void prepare_ahead(StoryPrep& story, std::size_t index, Where where, Carry& carry, StyleTable& styles);
 
 }  // namespace vt::compose::prep

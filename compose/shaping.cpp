@@ -26,9 +26,6 @@ struct BufferRelease {
 };
 using Buffer = std::unique_ptr<hb_buffer_t, BufferRelease>;
 
-// HarfBuzz keeps this many characters of context on each side.
-constexpr std::size_t k_context_chars = 5;
-
 // Each thread keeps one buffer between calls: making one and growing it cost more than shaping
 // many a short run does. A call takes it reset, as new; one that needed room for more than
 // `k_kept_buffer_items` gives it back, so that no thread holds a long text's arrays.
@@ -332,6 +329,15 @@ std::vector<ShapedGlyph> shape_vertical(const fonts::FontFace& face, hb_font_t* 
 bool thread_keeps_buffer() { return t_buffer != nullptr; }
 
 }  // namespace detail
+
+ShapeContext read_context(const ShapeContext& ctx) {
+  std::size_t pre = ctx.pre.size();
+  for (std::size_t n = 0; pre > 0 && n < k_context_chars; ++n) pre = utf8::prev_boundary(ctx.pre, pre);
+  std::size_t post = 0;
+  for (std::size_t n = 0; post < ctx.post.size() && n < k_context_chars; ++n)
+    post += utf8::decode(ctx.post, post).length;
+  return {ctx.pre.substr(pre), ctx.post.substr(0, post), ctx.language};
+}
 
 std::vector<ShapedGlyph> shape_with_context(const fonts::FontFace& face, std::string_view text, Features features,
                                             bool all_caps, const ShapeContext& ctx) {

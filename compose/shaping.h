@@ -7,6 +7,7 @@
 #include <hb.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -52,6 +53,13 @@ struct ShapeContext {
 };
 
 using Features = std::span<const hb_feature_t>;
+
+/// HarfBuzz keeps this many characters of context on each side.
+inline constexpr std::size_t k_context_chars = 5;
+
+/// The part of the context shaping reads: at most `k_context_chars` characters of each side
+/// nearest the text. Shaping with it gives what shaping with the whole context gives.
+[[nodiscard]] ShapeContext read_context(const ShapeContext& ctx);
 
 /// Horizontal text, cut into runs of one direction and script; logical order.
 [[nodiscard]] std::vector<ShapedGlyph> shape_with_context(const fonts::FontFace& face, std::string_view text,

@@ -243,7 +243,89 @@ std::vector<ShapedGlyph> shape_alone(const fonts::FontFace& face, std::string_vi
                  : shape_with_context(face, text, features, all_caps, ctx);
 }
 
+thread_local const RunScope* t_run_scope = nullptr;
+
 }  // namespace
+
+struct RunScopeAccess {
+  static RunTable* fill(const RunScope& s) noexcept { return s.fill_; }
+  static RunTable* serve(const RunScope& s) noexcept { return s.serve_; }
+};
+
+namespace {
+
+// A run shaped whole, through the innermost run scope. `ctx` is what shaping reads of the context,
+// so the key holds the whole input. `held` receives a served entry's glyphs, else `made` does.
+std::span<const ShapedGlyph> shape_run(const fonts::FontFace& face, std::string_view text, Features features,
+                                       bool upright, bool all_caps, const ShapeContext& ctx,
+                                       std::vector<ShapedGlyph>& made) {
+  const RunScope* scope = t_run_scope;
+  RunTable* fill = scope ? RunScopeAccess::fill(*scope) : nullptr;
+  RunTable* serve = scope ? RunScopeAccess::serve(*scope) : nullptr;
+  // An empty table answers nothing: its key is not worth making.
+  if (serve != nullptr && serve->size() == 0) serve = nullptr;
+  if (fill == nullptr && serve == nullptr) {
+    made = shape_alone(face, text, features, upright, all_caps, ctx);
+    return made;
+  }
+  std::string key = RunTable::key(word_context_key(features, face.id(), upright, all_caps, ctx.language), ctx, text);
+  if (serve != nullptr) {
+    if (const std::vector<ShapedGlyph>* hit = serve->find(key)) return *hit;
+  }
+  made = shape_alone(face, text, features, upright, all_caps, ctx);
+  if (fill != nullptr) fill->put(std::move(key), made);
+  return made;
+}
+
+}  // namespace
+
+std::string RunTable::key(std::string_view context_key, const ShapeContext& read, std::string_view text) {
+  std::string out;
+  out.reserve(context_key.size() + read.pre.size() + text.size() + read.post.size() + 12);
+  // Every part but the last after its length, so that no two inputs write one key.
+  for (const std::string_view part : {context_key, read.pre, text}) {
+    put_u32(out, static_cast<std::uint32_t>(part.size()));
+    out.append(part);
+  }
+  out.append(read.post);
+  return out;
+}
+
+const std::vector<ShapedGlyph>* RunTable::find(const std::string& key) {
+  const auto it = runs_.find(key);
+  if (it == runs_.end()) {
+    ++missed_;
+    return nullptr;
+  }
+  ++served_;
+  return &it->second;
+}
+
+void RunTable::put(std::string key, std::vector<ShapedGlyph> glyphs) { runs_.try_emplace(std::move(key), std::move(glyphs)); }
+
+void RunTable::merge(RunTable&& other) {
+  if (runs_.empty()) {
+    runs_.swap(other.runs_);
+  } else {
+    runs_.merge(other.runs_);
+  }
+  other.runs_.clear();
+}
+
+void RunTable::clear() noexcept { runs_.clear(); }
+
+RunScope::RunScope(RunTable* fill, RunTable* serve) noexcept : fill_(fill), serve_(serve), outer_(t_run_scope) {
+  t_run_scope = this;
+}
+
+RunScope::~RunScope() { t_run_scope = outer_; }
+
+bool runs_kept() noexcept {
+  const RunScope* scope = t_run_scope;
+  if (scope == nullptr) return false;
+  const RunTable* serve = RunScopeAccess::serve(*scope);
+  return RunScopeAccess::fill(*scope) != nullptr || (serve != nullptr && serve->size() > 0);
+}
 
 std::string word_context_key(Features features, std::uint32_t face_id, bool upright, bool all_caps,
                              std::optional<std::string_view> language) {
@@ -298,9 +380,9 @@ void shape_cached_pieces(const fonts::FontFace& face, std::string_view text, std
   std::shared_ptr<WordMap> map;
   if (uses_word_cache(slice)) map = context(face, features, upright, all_caps, language);
   if (!map || map->reach.in(slice)) {
-    const ShapeContext ctx{text.substr(0, start), text.substr(end), language};
-    const std::vector<ShapedGlyph> glyphs = shape_alone(face, slice, features, upright, all_caps, ctx);
-    const GlyphPiece whole{glyphs, 0};
+    const ShapeContext ctx = read_context({text.substr(0, start), text.substr(end), language});
+    std::vector<ShapedGlyph> made;
+    const GlyphPiece whole{shape_run(face, slice, features, upright, all_caps, ctx, made), 0};
     sink.call(sink.use, {&whole, 1});
     return;
   }

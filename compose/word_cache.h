@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "compose/shaping.h"
@@ -101,6 +102,51 @@ void shape_cached_pieces(const fonts::FontFace& face, std::string_view text, std
                                  (*static_cast<std::remove_reference_t<Use>*>(u))(pieces);
                                }});
 }
+
+/// Runs shaped whole (those `splits_into_words` does not split), shaped ahead on other threads and
+/// looked up while a composition prepares its paragraphs. An entry's key holds every input of its
+/// shaping: the context key, the context shaping reads (`read_context`) and the text, each
+/// length-prefixed, so an entry is what shaping its key afresh gives.
+class RunTable {
+ public:
+  [[nodiscard]] static std::string key(std::string_view context_key, const ShapeContext& read, std::string_view text);
+  /// The glyphs kept under the key, counted as served; null when there are none.
+  [[nodiscard]] const std::vector<ShapedGlyph>* find(const std::string& key);
+  void put(std::string key, std::vector<ShapedGlyph> glyphs);
+  /// Takes over the other table's entries (those it holds already are kept).
+  void merge(RunTable&& other);
+  void clear() noexcept;
+  [[nodiscard]] std::size_t size() const noexcept { return runs_.size(); }
+  /// Lookups answered from the table since it was made.
+  [[nodiscard]] std::uint64_t served() const noexcept { return served_; }
+  /// Lookups the table could not answer since it was made.
+  [[nodiscard]] std::uint64_t missed() const noexcept { return missed_; }
+
+ private:
+  std::unordered_map<std::string, std::vector<ShapedGlyph>> runs_;
+  std::uint64_t served_ = 0;
+  std::uint64_t missed_ = 0;
+};
+
+/// While alive, runs this thread shapes whole are looked up in `serve` first (when given) and what is
+/// shaped is put into `fill` (when given). Scopes nest: the innermost one acts.
+class RunScope {
+ public:
+  RunScope(RunTable* fill, RunTable* serve) noexcept;
+  ~RunScope();
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+
+ private:
+  RunTable* fill_;
+  RunTable* serve_;
+  const RunScope* outer_;
+  friend struct RunScopeAccess;
+};
+
+/// Whether a `RunScope` acts on this thread: one that fills a table or serves from one not empty.
+/// Runs shaped whole must then go through `shape_cached_pieces`.
+[[nodiscard]] bool runs_kept() noexcept;
 
 namespace word_cache {
 

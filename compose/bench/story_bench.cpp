@@ -1,5 +1,5 @@
-// Whole-story composition of the threaded book (book.h) on one thread with the shaping and
-// hyphenation caches emptied first; the same book with spanning paragraphs and balanced frames,
+// Whole-story composition of the threaded book (book.h) with the shaping and hyphenation caches
+// emptied first, by the composer alone and with paragraphs prepared ahead on 8 threads; the same book with spanning paragraphs and balanced frames,
 // which spends the balancing retry budgets; and a character typed on page 150 through the
 // composition cache, for an edit that keeps its paragraph's line count and one that adds a line,
 // timed whole and until the typed page's spread is composed.
@@ -102,7 +102,11 @@ Book make_book(const BookShape& shape) {
   return b;
 }
 
-ComposedStory compose_book(const Book& b) { return compose(b.document, b.story(), b.frames, {}); }
+ComposedStory compose_book(const Book& b, std::size_t threads = cache::ComposeOptions{}.prepare_threads) {
+  cache::ComposeOptions o;
+  o.prepare_threads = threads;
+  return compose(b.document, b.story(), b.frames, o);
+}
 
 // Counters of one composition outside the timed loop: the bytes the result holds per placed glyph
 // (caches warm, so only the result counts), and what filling the emptied caches costs.
@@ -127,14 +131,15 @@ void report_composition(benchmark::State& state, const Book& b) {
   state.counters["peak_rss_MB"] = peak_rss_mb();
 }
 
-void run_full(benchmark::State& state, const BookShape& shape) {
+void run_full(benchmark::State& state, const BookShape& shape,
+              std::size_t threads = cache::ComposeOptions{}.prepare_threads) {
   const Book b = make_book(shape);
   bool overset = false;
   for (auto _ : state) {
     state.PauseTiming();
     empty_caches();
     state.ResumeTiming();
-    const ComposedStory c = compose_book(b);
+    const ComposedStory c = compose_book(b, threads);
     overset = c.is_overset();
     benchmark::DoNotOptimize(&c.frames);
   }
@@ -142,10 +147,11 @@ void run_full(benchmark::State& state, const BookShape& shape) {
   state.counters["overset"] = overset ? 1 : 0;
 }
 
+// range(0) threads prepare paragraphs (1: the composer alone); wall time.
 void BM_BookComposeCold(benchmark::State& state, const char* family) {
   BookShape shape;
   shape.family = family;
-  run_full(state, shape);
+  run_full(state, shape, std::size_t(state.range(0)));
 }
 
 // Every n-th paragraph spans both columns and the frames balance their columns.
@@ -349,8 +355,10 @@ void BM_BookCopyComposition(benchmark::State& state) {
   }
 }
 
-BENCHMARK_CAPTURE(BM_BookComposeCold, source_serif, bench::k_book_family)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_BookComposeCold, dejavu_serif, bench::k_dejavu_family)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_BookComposeCold, source_serif, bench::k_book_family)
+    ->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_BookComposeCold, dejavu_serif, bench::k_dejavu_family)
+    ->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LongParagraph)->RangeMultiplier(2)->Range(32, 512)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BookComposeBalancing)->Arg(10)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BookCopyComposition)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -39,7 +39,7 @@ inline std::string words(std::size_t n) {
   return s;
 }
 
-std::string ch(char32_t c) { return base::utf8::encode(c); }
+inline std::string ch(char32_t c) { return base::utf8::encode(c); }
 
 struct Para {
   std::string text;

@@ -1,10 +1,13 @@
 #pragma once
-// A story threaded through two-column frames, one on each page, and random such stories for
-// properties of composing from inside an earlier composition.
+// A story threaded through two-column frames, one on each page; random such stories for properties
+// of composing from inside an earlier composition are made in random_stories.cpp.
 
 #include "compose/tests/driver_fixture.h"
 
 #include <functional>
+#include <numeric>
+
+#include "compose/tests/random_stories.h"
 
 namespace vt::compose {
 namespace {
@@ -14,7 +17,7 @@ constexpr doc::LayerId k_layer{1};
 constexpr double k_page_w = 220, k_page_h = 160;
 
 // Story 1 threaded through `frames` two-column frames, one on each page, two pages a spread.
-doc::Document threaded(doc::Story story, std::size_t frames, bool balance,
+inline doc::Document threaded(doc::Story story, std::size_t frames, bool balance,
                        doc::VerticalJustification vj = doc::VerticalJustification::top) {
   doc::Document d;
   d.styles = doc::Styles::builtin();
@@ -54,6 +57,13 @@ doc::Document threaded(doc::Story story, std::size_t frames, bool balance,
   return d;
 }
 
+// 0, 1, ..., n - 1: every frame of a composition of n frames, in order.
+inline std::vector<std::size_t> every_frame(std::size_t n) {
+  std::vector<std::size_t> all(n);
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  return all;
+}
+
 // The document with story 1 edited.
 inline doc::Document edited(const doc::Document& d, const std::function<void(doc::Story&)>& edit) {
   doc::Document out = d;
@@ -61,77 +71,8 @@ inline doc::Document edited(const doc::Document& d, const std::function<void(doc
   return out;
 }
 
-struct Threaded {
-  doc::Document document;
-  std::string shown;
-};
-
-inline rc::Gen<Threaded> random_threaded() {
-  return rc::gen::exec([] {
-    const auto n = *rc::gen::inRange<std::size_t>(6, 24);
-    // Some stories have footnotes, some tables; some open with three spanning paragraphs, each
-    // paying balancing retries before anything later spans.
-    const bool with_notes = *rc::gen::inRange(0, 3) == 0;
-    const bool with_tables = *rc::gen::inRange(0, 3) == 0;
-    const auto span_every = *rc::gen::element<std::size_t>(0, 0, 2, 3);
-    std::vector<Para> ps;
-    std::vector<bool> note, table;
-    std::string shown = span_every ? "spans every " + std::to_string(span_every) + ": " : "";
-    for (std::size_t i = 0; i < n; ++i) {
-      Para p{words(*rc::gen::inRange<std::size_t>(0, 45))};
-      const int kind = span_every && i % span_every == 0 && i < 3 * span_every ? 1 : *rc::gen::inRange(0, 14);
-      shown += "p" + std::to_string(kind) + ":" + std::to_string(p.text.size()) + " ";
-      note.push_back(with_notes && (kind == 9 || kind == 12));
-      table.push_back(with_tables && (kind == 11 || kind == 13));
-      switch (kind) {
-        case 1:
-          p.attrs.set_span_columns(doc::SpanColumns::span(2));
-          break;
-        case 2:
-          p.attrs.set_keep_with_next(*rc::gen::inRange<std::uint32_t>(1, 3));
-          break;
-        case 3:
-          p.attrs.set_keep_lines_together(true);
-          break;
-        case 4:
-          p.attrs.set_space_before(*rc::gen::inRange(0, 20));
-          break;
-        case 5:
-          p.attrs = start(doc::StartParagraph::next_column);
-          break;
-        case 6:
-          p.text += ch(0xE003);
-          break;
-        case 7:
-          p.attrs = split(2, 6.0);
-          break;
-        case 8:
-          p.deleted = true;
-          break;
-        case 10:
-          p.attrs = numbered("L");
-          break;
-        default:
-          break;
-      }
-      ps.push_back(std::move(p));
-    }
-    doc::Story s = story_of(ps);
-    for (std::size_t i = n; i-- > 0;) {
-      const std::size_t at = s.para_ranges()[i].start;
-      if (note[i]) (void)s.insert_note(at, "note", doc::ParaFormat{});
-      if (table[i]) (void)s.insert_table(at, doc::Table::make(i + 1, 2, 2, 0, 0, 60));
-    }
-    const auto frames = *rc::gen::inRange<std::size_t>(2, 8);
-    const bool balance = *rc::gen::arbitrary<bool>();
-    const auto vj =
-        *rc::gen::element(doc::VerticalJustification::top, doc::VerticalJustification::center,
-                          doc::VerticalJustification::bottom, doc::VerticalJustification::justify);
-    shown += std::to_string(frames) + (balance ? " balanced frames" : " frames") + " vj " +
-             std::to_string(static_cast<int>(vj));
-    return Threaded{threaded(std::move(s), frames, balance, vj), std::move(shown)};
-  });
-}
+using kit::random_threaded;
+using kit::Threaded;
 
 // The story's thread cut after the last frame its text reaches (kept whole when that is the
 // first), so that the last frame holds the text's tail; every frame top-justified.

@@ -1,0 +1,151 @@
+// Random stories edited and composed through the cache, starting inside the previous composition,
+// against a fresh composition of the edited document; trial sizes of the last frame.
+
+#include "compose/tests/threaded_kit.h"
+
+#include "compose/cache.h"
+#include "compose/entry.h"
+#include "compose/frame_thread.h"
+#include "compose/placed.h"
+#include "compose/resume.h"
+#include "compose/wrap_among.h"
+
+namespace vt::compose {
+namespace {
+
+// [SECTION] Random edits
+
+using kit::random_edit;
+
+// The real composer with `budget_each` balancing retries per spanning paragraph: a small budget is
+// spent by a story's first spans, so that a span added later changes what was left of it.
+wrap::AmongSeams among_with_budget(std::uint64_t budget_each) {
+  wrap::AmongSeams s;
+  s.compose = [budget_each](const doc::Document& d, const doc::Story& story, std::span<const FrameSpec> frames,
+                            const cache::ComposeOptions& o) {
+    return compose_with_budget(d, story, frames, o, fonts::FontDb::global(), budget_each);
+  };
+  return s;
+}
+
+cache::Seams seams_with_budget(std::uint64_t budget_each) {
+  cache::Seams s;
+  wrap::fill_seams(s, among_with_budget(budget_each));
+  placed::fill_seams(s);
+  return s;
+}
+
+RC_GTEST_PROP(ResumeProperty, EditedCompositionEqualsAFreshOne, ()) {
+  Threaded r = *random_threaded();
+  const auto budget = *rc::gen::element(std::uint64_t{k_trial_budget_each}, std::uint64_t{2});
+  RC_LOG() << r.shown << ", budget " << budget << "\n";
+  cache::Cache cache(seams_with_budget(budget));
+  // A second cache told of every frame composes the same, telling each frame once, in order.
+  cache::Cache observed(seams_with_budget(budget));
+  std::vector<std::size_t> told;
+  observed.observe_frames([&](doc::StoryId id, std::size_t f) {
+    if (id == k_story) told.push_back(f);
+  });
+  const auto both = [&] {
+    told.clear();
+    const SharedComposition plain = cache.get(r.document, k_story, cache::ShownOn::none());
+    RC_ASSERT(same(*observed.get(r.document, k_story, cache::ShownOn::none()), *plain));
+    RC_ASSERT(told == every_frame(plain->frames.size()));
+    return plain;
+  };
+  (void)both();
+  const auto edits = *rc::gen::inRange(1, 4);
+  for (int k = 0; k < edits; ++k) {
+    std::string what;
+    r.document = edited(r.document, [&](doc::Story& s) { what = random_edit(s); });
+    RC_LOG() << what << "\n";
+    const SharedComposition after = both();
+    RC_ASSERT(same(*after, wrap::compose_among(among_with_budget(budget), r.document, k_story, {}, {})));
+    RC_CLASSIFY(after->resume && after->resume->started_at > 0, "started inside");
+    RC_CLASSIFY(after->resume && after->resume->taken_from, "taken over");
+    RC_CLASSIFY(after->resume && after->resume->shifted > 0, "paragraphs moved in their column");
+    RC_CLASSIFY(after->resume && after->resume->started_at > 0 && what.starts_with("note"), "note edit started inside");
+    RC_CLASSIFY(after->resume && after->resume->started_at > 0 && what.starts_with("table"), "cell edit started inside");
+    RC_CLASSIFY(after->resume && after->resume->started_at > 0 && what.starts_with("span") &&
+                    r.shown.starts_with("spans"),
+                "span edit after spans started inside");
+  }
+}
+
+// [SECTION] Trial sizes of the last frame
+
+// The story composed again with its last frame `w` × `h` from its top left, starting inside `base`
+// when one is given.
+ComposedStory trial(const doc::Document& d, const SharedComposition& base, double w, double h,
+                    bool changed_only) {
+  std::vector<FrameSpec> specs = frame_specs(d, k_story);
+  geom::Rect& r = specs.back().rect;
+  r.x1 = r.x0 + w;
+  r.y1 = r.y0 + h;
+  cache::ComposeOptions options;
+  if (base) {
+    const std::size_t n = d.story(k_story)->para_count();
+    options.resume = std::make_shared<const cache::Resume>(cache::Resume{.from = base,
+                                                                         .first = n,
+                                                                         .old_end = n,
+                                                                         .new_end = n,
+                                                                         .frames_from = specs.size() - 1,
+                                                                         .changed_only = changed_only});
+  }
+  return compose(d, *d.story(k_story), specs, options);
+}
+
+// What fitting a frame reads of a trial: the last frame's lines and depth, and the overset.
+bool same_last_frame(const ComposedStory& a, const ComposedStory& b) {
+  return a.frames.size() == b.frames.size() && !a.frames.empty() && a.overset == b.overset &&
+         a.frames.back().lines == b.frames.back().lines && a.frames.back().depth == b.frames.back().depth;
+}
+
+TEST(Resume, TrialSizesOfTheLastFrameStartInside) {
+  // Thirty paragraphs in five frames: the last frame is full and the story overset.
+  std::vector<Para> ps;
+  for (std::size_t i = 0; i < 30; ++i) ps.push_back(Para{words(8 + (i * 7) % 13)});
+  const doc::Document d = threaded(story_of(ps), 5, false);
+  const SharedComposition base = std::make_shared<const ComposedStory>(compose_story(d, k_story, {}));
+  ASSERT_TRUE(base->is_overset());
+  ASSERT_FALSE(base->frames.back().lines.empty());
+  struct Size {
+    double w, h;
+    bool overset;
+  };
+  // Taller takes the rest; shorter, narrower and nothing at all leave text over.
+  for (const Size s : {Size{180, 10000, false}, Size{180, 40, true}, Size{60, 140, true}, Size{0, 0, true}}) {
+    SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+    const ComposedStory fresh = trial(d, nullptr, s.w, s.h, false);
+    EXPECT_EQ(fresh.is_overset(), s.overset);
+    const ComposedStory inside = trial(d, base, s.w, s.h, true);
+    EXPECT_TRUE(same_last_frame(inside, fresh));
+    // It started in the frame before the last: the frames before that were left empty.
+    EXPECT_TRUE(inside.frames[2].lines.empty());
+    EXPECT_FALSE(fresh.frames[2].lines.empty());
+    EXPECT_EQ(inside.resume, nullptr);
+    // Keeping the earlier frames gives the fresh trial whole.
+    EXPECT_TRUE(same(trial(d, base, s.w, s.h, false), fresh));
+  }
+}
+
+RC_GTEST_PROP(ResumeProperty, TrialOfTheLastFrameEqualsAFreshOne, ()) {
+  Threaded r = *random_threaded();
+  const bool cut = *rc::gen::inRange(0, 4) != 0;
+  if (cut) cut_to_text(r.document);
+  RC_LOG() << r.shown << (cut ? ", top-justified and cut to its text" : "") << "\n";
+  const SharedComposition base =
+      std::make_shared<const ComposedStory>(compose_story(r.document, k_story, {}));
+  const auto w = *rc::gen::element(0.0, 40.0, 120.0, 200.0, 10000.0);
+  const auto h = *rc::gen::element(0.0, 30.0, 90.0, 140.0, 300.0, 10000.0);
+  RC_LOG() << "last frame " << w << " x " << h << "\n";
+  const ComposedStory fresh = trial(r.document, nullptr, w, h, false);
+  const ComposedStory inside = trial(r.document, base, w, h, true);
+  RC_ASSERT(same_last_frame(inside, fresh));
+  const ComposedStory kept = trial(r.document, base, w, h, false);
+  RC_ASSERT(same(kept, fresh));
+  RC_CLASSIFY(kept.resume && kept.resume->started_at > 0, "started inside");
+}
+
+}  // namespace
+}  // namespace vt::compose
