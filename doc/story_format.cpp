@@ -44,8 +44,10 @@ void Story::format_chars(std::size_t start, std::size_t end, const std::function
   const std::size_t s = floor_char_boundary(start);
   const std::size_t e = floor_char_boundary(end);
   if (s >= e) return;
-  std::size_t at = 0;
-  for (base::Shared<StoryPiece>& shared : pieces_) {
+  const Loc loc = locate(s);
+  std::size_t at = loc.start;
+  for (std::size_t k = loc.piece; k < pieces_.size(); ++k) {
+    base::Shared<StoryPiece>& shared = pieces_[k];
     const std::size_t piece_end = at + shared->text.size();
     if (piece_end <= s) {
       at = piece_end;

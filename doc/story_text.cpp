@@ -243,16 +243,17 @@ std::string Story::slice(std::size_t start, std::size_t end) const {
   const std::size_t b = floor_char_boundary(end);
   std::string out;
   if (b <= a) return out;
-  std::size_t at = 0;
-  for (const auto& p : pieces_) {
-    const std::size_t pe = at + p->text.size();
-    if (pe > a && at < b) {
+  const Loc loc = locate(a);
+  std::size_t at = loc.start;
+  for (std::size_t i = loc.piece; i < pieces_.size() && at < b; ++i) {
+    const std::string& t = pieces_[i]->text;
+    const std::size_t pe = at + t.size();
+    if (pe > a) {
       const std::size_t from = std::max(a, at) - at;
       const std::size_t to = std::min(b, pe) - at;
-      out.append(p->text, from, to - from);
+      out.append(t, from, to - from);
     }
     at = pe;
-    if (at >= b) break;
   }
   return out;
 }
@@ -380,14 +381,18 @@ std::vector<ParaSpan> Story::paras_touching(std::size_t start, std::size_t end) 
   return out;
 }
 
+// Both lookups start at the piece holding the byte they look for: the pieces before it would be
+// passed over, and walking them made a lookup near the end of a long story cost the whole story.
 const CharFormat& Story::format_after(std::size_t offset) const {
-  std::size_t a = 0;
-  for (const auto& p : pieces_) {
-    if (offset >= a + p->text.size()) {
-      a += p->text.size();
+  const Loc loc = locate(std::min(offset, len_));
+  std::size_t a = loc.start;
+  for (std::size_t i = loc.piece; i < pieces_.size(); ++i) {
+    const StoryPiece& p = *pieces_[i];
+    if (offset >= a + p.text.size()) {
+      a += p.text.size();
       continue;
     }
-    for (const CharRun& r : p->runs) {
+    for (const CharRun& r : p.runs) {
       if (offset < a + r.len) return r.format;
       a += r.len;
     }
@@ -396,8 +401,11 @@ const CharFormat& Story::format_after(std::size_t offset) const {
 }
 
 const CharFormat& Story::char_format_at(std::size_t offset) const {
-  std::size_t a = 0;
-  for (const auto& p : pieces_) {
+  // The character before the offset; at 0 the first.
+  const Loc loc = locate(std::min(offset, len_) > 0 ? std::min(offset, len_) - 1 : 0);
+  std::size_t a = loc.start;
+  for (std::size_t i = loc.piece; i < pieces_.size(); ++i) {
+    const auto& p = pieces_[i];
     const std::size_t pe = a + p->text.size();
     if (offset > pe || (offset == pe && !(a < offset))) {
       a = pe;

@@ -97,5 +97,27 @@ RC_GTEST_PROP(StoryProperty, ParagraphLookupsAgreeWithTheTextAfterEveryEdit, ())
   RC_CLASSIFY(story.pieces().size() > 1, "several pieces");
 }
 
+// The format and text lookups start at the piece holding their offset; they answer what the model
+// says at every offset, past the end included, whatever the pieces.
+RC_GTEST_PROP(StoryProperty, FormatAndSliceLookupsAgreeWithTheModel, ()) {
+  const auto ops = *gen_ops();
+  Story story = Story::empty(StoryId{5});
+  StoryModel model;
+  for (const Op& op : ops) apply(op, story, model);
+  const std::string text = story.text();
+  const std::size_t n = text.size();
+  const auto& palette = format_palette();
+  for (std::size_t k = 0; k < 48; ++k) {
+    const std::size_t at = *rc::gen::inRange<std::size_t>(0, n + 3);
+    RC_ASSERT(story.format_after(at) == palette[model.format_after(at)]);
+    RC_ASSERT(story.char_format_at(at) == palette[model.char_format_at(at)]);
+    RC_ASSERT(story.insert_format_at(at) == palette[model.insert_format_at(at)]);
+    const std::size_t to = *rc::gen::inRange<std::size_t>(0, n + 3);
+    const std::size_t a = floor_char_boundary(text, at), b = floor_char_boundary(text, to);
+    RC_ASSERT(story.slice(at, to) == (a < b ? text.substr(a, b - a) : std::string()));
+  }
+  RC_CLASSIFY(story.pieces().size() > 1, "several pieces");
+}
+
 }  // namespace
 }  // namespace vt::doc::story_test

@@ -5,15 +5,21 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/json_fwd.h"
 #include "doc/char_attrs.h"
 #include "doc/ids.h"
 #include "doc/selection.h"
 #include "doc/story.h"
 #include "engine/engine_error.h"
+
+namespace vt::doc {
+struct Document;
+}
 
 namespace vt::engine {
 
@@ -74,5 +80,49 @@ void drop_typing_format(Session& session);
 
 /// Whether two text selections address the same text: the same story and the same nested text.
 [[nodiscard]] bool same_text(const doc::TextSel& a, doc::StoryId story, const std::optional<doc::CellAddr>& cell);
+
+// [SECTION] Character formatting (chars.cpp)
+
+/// The type sizes character attributes may set, in points, both ends included.
+inline constexpr double k_min_char_size = 0.1;
+inline constexpr double k_max_char_size = 1296.0;
+
+/// Sets the character attributes of the JSON object `attrs` (null clears an override) on the
+/// formatting targets. A caret in a non-empty paragraph changes no text: the attributes become the
+/// pending typing format; an empty paragraph with a return of its own has that return formatted as
+/// well; an empty story has its one run formatted. Refusals name "type.char", whichever command
+/// called.
+CmdResult format_chars(Session& session, const base::json::Value& attrs);
+/// Lays `attrs` over the runs of each target's range, then clears the `cleared` keys there; a caret
+/// formats the one run of an empty text, or the return of an empty paragraph, and nothing else.
+/// Targets whose text is missing are skipped.
+void apply_char_attrs(doc::Document& document, std::span<const Target> targets, const doc::CharAttrs& attrs,
+                      std::span<const std::string> cleared);
+/// Refuses, for the command `id`, a size outside k_min_char_size..k_max_char_size and a fill naming
+/// no swatch of the document (with a near match as hint). Nothing else is checked.
+[[nodiscard]] std::expected<void, EngineError> validate_char_fill(const doc::Document& document,
+                                                                  const doc::CharAttrs& attrs, std::string_view id);
+/// "type.bold" (`bold`) and "type.italic": another style of each run's family with the wanted
+/// weight or slant, the width kept. The new state is read once, from what the selection attributes
+/// report at the first target.
+CmdResult link_style(Session& session, const base::json::Value& params, bool bold);
+/// The character flags whose local override a toggle reads.
+enum class CharFlag { kenten, tate_chu_yoko, warichu };
+/// Whether the first target's first character (at a caret, the one before it) has the flag set
+/// to true by its own overrides; a style's value, an unset flag and no target count as off.
+[[nodiscard]] bool char_flag_on(const Session& session, CharFlag flag);
+
+// [SECTION] Paragraph formatting (paras.cpp)
+
+/// Sets the paragraph attributes of the JSON object `attrs` on every paragraph the targets touch.
+/// Keys are checked against the default attributes; each paragraph then reads partial values (a
+/// rule's named fields) over its own resolved attributes. Refusals name "type.para".
+CmdResult format_paras(Session& session, const base::json::Value& attrs);
+/// "type.rotateRoman" and "type.romanWordBreak" (`id`, attribute `key`): "on", or the opposite of
+/// the first target's paragraph, set on every paragraph.
+CmdResult para_toggle(Session& session, const base::json::Value& params, std::string_view id, std::string_view key);
+/// For the command `id`: the first GREP style of `attrs` whose pattern does not compile, refused
+/// with the compiler's text and the pattern quoted.
+[[nodiscard]] std::expected<void, EngineError> check_grep_styles(std::string_view id, const doc::ParaAttrs& attrs);
 
 }  // namespace vt::engine::cmd::text

@@ -12,6 +12,7 @@
 #include "engine/cmd/text/edit.h"
 #include "engine/cmd/text/format.h"
 #include "engine/cmd/text/move.h"
+#include "engine/cmd/text/story.h"
 #include "engine/session.h"
 
 namespace vt::engine::cmd::text {
@@ -68,12 +69,12 @@ CmdResult size_down(Session& s, const json::Value& p) { return step_size(s, p, -
 
 // Bodies of the modules still to land.
 CmdResult delete_(Session& s, const json::Value& p) { return delete_text(s, p); }
-constexpr CommandFn story_options = not_built, fill_placeholder = not_built, kern_pair = not_built,
+constexpr CommandFn fill_placeholder = not_built, kern_pair = not_built,
                     swap_fill_stroke = not_built, ruby_cmd = not_built, kenten_cmd = not_built,
                     shatai_cmd = not_built, auto_tcy_cmd = not_built, grid_settings_cmd = not_built,
-                    warichu_cmd = not_built, story_direction = not_built, kern_step = not_built,
+                    warichu_cmd = not_built, kern_step = not_built,
                     change_case = not_built, open_type = not_built, break_link = not_built,
-                    selection_attrs = not_built, open_type_features = not_built, set_features = not_built,
+                    open_type_features = not_built, set_features = not_built,
                     pick_up_format = not_built;
 
 }  // namespace
@@ -156,26 +157,11 @@ std::string select_unit(const json::Value& params) { return str_param(params, "u
 
 bool tate_chu_yoko_on(const Session& session, const json::Value& params) {
   if (params.is_object() && params.contains("on") && params["on"].is_boolean()) return params["on"].get<bool>();
-  const std::vector<Target> targets = format_targets(session);
-  const DocState* state = session.active();
-  if (targets.empty() || !state) return true;
-  const Target& first = targets.front();
-  const doc::Story* story = state->doc->text_story(first.story, first.cell);
-  if (!story) return true;
-  const doc::CharFormat& f =
-      first.start < first.end ? story->format_after(first.start) : story->char_format_at(first.start);
-  const bool* set = f.over.tate_chu_yoko();
-  return !(set && *set);
+  return !char_flag_on(session, CharFlag::tate_chu_yoko);
 }
 
 // [SECTION] Bodies of the modules that have not landed
 
-CmdResult format_chars(Session&, const json::Value&) { return std::unexpected(EngineError::message(k_not_built)); }
-CmdResult format_paras(Session&, const json::Value&) { return std::unexpected(EngineError::message(k_not_built)); }
-CmdResult link_style(Session&, const json::Value&, bool) { return std::unexpected(EngineError::message(k_not_built)); }
-CmdResult para_toggle(Session&, const json::Value&, std::string_view, std::string_view) {
-  return std::unexpected(EngineError::message(k_not_built));
-}
 CmdResult step_size(Session&, const json::Value&, double) { return std::unexpected(EngineError::message(k_not_built)); }
 // [SECTION] Story commands
 

@@ -31,10 +31,6 @@ namespace vt::engine::cmd::text {
 [[nodiscard]] bool tate_chu_yoko_on(const Session& session, const base::json::Value& params);
 
 // [SECTION] Bodies of the modules that have not landed: each answers "not built yet".
-CmdResult format_chars(Session& session, const base::json::Value& attrs);
-CmdResult format_paras(Session& session, const base::json::Value& attrs);
-CmdResult link_style(Session& session, const base::json::Value& params, bool bold);
-CmdResult para_toggle(Session& session, const base::json::Value& params, std::string_view id, std::string_view key);
 CmdResult step_size(Session& session, const base::json::Value& params, double step);
 
 // [SECTION] Unit selections at a point (move.cpp)

@@ -153,6 +153,11 @@ TEST(TextTable, ParameterTextsNameWhatTheBodiesRead) {
       {"type.tateChuYoko", {"on"}},
       {"type.bold", {"on"}},
       {"type.rotateRoman", {"on"}},
+      {"type.italic", {"on"}},
+      {"type.romanWordBreak", {"on"}},
+      {"story.options", {"story", "frame", "opticalMargin", "opticalMarginSize"}},
+      {"type.storyDirection", {"vertical"}},
+      {"type.selectionAttrs", {"mixed"}},
   };
   for (const CommandSpec& spec : specs()) {
     SCOPED_TRACE(spec.id);
@@ -168,11 +173,13 @@ TEST(TextTable, ParameterTextsNameWhatTheBodiesRead) {
 // Rows whose bodies have not landed say so, whatever the session holds.
 TEST(TextTable, RowsNotBuiltSaySo) {
   const std::set<std::string_view> built = {
-      "text.placeCaret",     "text.release",         "story.setDirection", "story.setText",
-      "story.replaceRange",  "story.get",            "text.extendTo",      "text.selectWord",
-      "text.selectAt",       "text.selectSentence",  "text.selectParagraph", "text.selectStory",
-      "text.select",         "text.insert",          "text.deleteSurrounding", "text.delete",
-      "text.move",           "text.exitToFrame"};
+      "text.placeCaret", "text.release", "story.setDirection", "story.setText", "story.replaceRange", "story.get",
+      "text.extendTo", "text.selectWord", "text.selectAt", "text.selectSentence", "text.selectParagraph",
+      "text.selectStory", "text.select", "text.insert", "text.deleteSurrounding", "text.delete", "text.move",
+      "text.exitToFrame", "story.options", "type.char", "type.para", "type.align", "type.alignLeft",
+      "type.alignCenter", "type.alignRight", "type.justify", "type.bold", "type.italic", "type.underline",
+      "type.allCaps", "type.tateChuYoko", "type.rotateRoman", "type.romanWordBreak", "type.storyDirection",
+      "type.selectionAttrs"};
   Session session(command_registry());
   doc::Document d = kit::document("A");
   const auto [frame, story] =
@@ -190,7 +197,7 @@ TEST(TextTable, RowsNotBuiltSaySo) {
     EXPECT_EQ(r.error().text(), k_not_built);
     ++waiting;
   }
-  EXPECT_EQ(waiting, 35u);
+  EXPECT_EQ(waiting, 18u);
 }
 
 }  // namespace
