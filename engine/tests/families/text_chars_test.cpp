@@ -22,8 +22,6 @@ const doc::CharAttrs& over_at(const StoryStage& stage, std::size_t at) { return 
 
 // The three cases of a caret: a non-empty paragraph (the session only), an empty paragraph with a
 // return of its own (its return and the session), and an empty story (its run only).
-// "text.insert" is not built in this tree: the typed text's format is read where typing takes it,
-// the pending format in effect; once typing lands, typing after each of these belongs here.
 TEST(TypeChar, ACaretInAWordRecordsThePendingFormatAndChangesNoDocument) {
   StoryStage stage("abc def");
   stage.change([](doc::Document& d) { add_swatch(d, "Red"); });
@@ -91,6 +89,31 @@ TEST(TypeChar, AnEmptyStoryHasItsRunFormattedAndNothingPending) {
   ASSERT_TRUE(stage(R"(type.char {"size": 31})"));
   EXPECT_EQ(*stage.text().runs()[0].format.over.size(), 31.0);
   EXPECT_EQ(stage.session.typing_format, nullptr);
+}
+
+// Whichever way a caret recorded the format, the next typed character carries it and its
+// neighbours keep theirs.
+TEST(TypeChar, TextTypedAfterEachCaretCaseTakesTheRecordedFormat) {
+  struct Case {
+    std::string_view text;
+    std::size_t at;
+  };
+  for (const Case c : {Case{"abc def", 2}, Case{"ab\n\ncd\n", 3}, Case{"", 0}}) {
+    SCOPED_TRACE(c.text);
+    StoryStage stage(c.text);
+    stage.select(c.at, c.at);
+    const auto ran = stage(R"(type.char {"size": 30}
+text.insert {"text": "x"})");
+    ASSERT_TRUE(ran) << ran.error();
+    ASSERT_EQ(stage.text().text().substr(c.at, 1), "x");
+    EXPECT_EQ(*over_at(stage, c.at).size(), 30.0);
+    if (c.at > 0) EXPECT_EQ(over_at(stage, c.at - 1).size(), nullptr);
+    if (c.at + 1 < stage.text().text().size() && stage.text().text()[c.at + 1] != '\n')
+      EXPECT_EQ(over_at(stage, c.at + 1).size(), nullptr);
+    // Undoing the typing leaves the formatted state, not the typed text.
+    ASSERT_TRUE(stage(R"(edit.undo {})"));
+    EXPECT_EQ(stage.text().text(), c.text);
+  }
 }
 
 TEST(TypeChar, RangesAndFramesFormatTheirRunsAndNullClears) {
