@@ -19,6 +19,7 @@
 #include "engine/cmd/text/cells.h"
 #include "engine/cmd/text/format.h"
 #include "engine/cmd/text/steps.h"
+#include "engine/cmd/text/text.h"
 #include "engine/cmd/text/unicode.h"
 #include "engine/session.h"
 #include "engine/tooling.h"
@@ -31,8 +32,6 @@ namespace {
 constexpr std::string_view k_insert = "text.insert";
 constexpr std::string_view k_delete = "text.delete";
 constexpr std::string_view k_surrounding = "text.deleteSurrounding";
-
-EngineError no_such_story(doc::StoryId id) { return EngineError::from(doc::DocError::no_such_story(id)); }
 
 // [SECTION] Room for the typed text
 

@@ -25,8 +25,6 @@ constexpr std::string_view k_move = "text.move";
 constexpr std::string_view k_select_at = "text.selectAt";
 constexpr std::string_view k_extend = "text.extendTo";
 
-EngineError no_such_story(doc::StoryId id) { return EngineError::from(doc::DocError::no_such_story(id)); }
-
 /// The composition of the addressed text, or null without the composer.
 compose::SharedComposition composition_of(Session& session, doc::StoryId story,
                                           const std::optional<doc::CellAddr>& cell) {

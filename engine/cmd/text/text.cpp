@@ -175,9 +175,9 @@ void floor_selection(doc::Selection& sel, const doc::Story& story) {
   sel.text->focus = story.floor_char_boundary(sel.text->focus);
 }
 
-EngineError no_such_story(doc::StoryId id) { return EngineError::from(doc::DocError::no_such_story(id)); }
-
 }  // namespace
+
+EngineError no_such_story(doc::StoryId id) { return EngineError::from(doc::DocError::no_such_story(id)); }
 
 CmdResult story_set_direction(Session& session, const json::Value& params) {
   static constexpr std::string_view k_id = "story.setDirection";

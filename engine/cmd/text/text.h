@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/json_fwd.h"
+#include "doc/ids.h"
 #include "engine/command.h"
 
 namespace vt::engine::cmd::text {
@@ -43,6 +44,9 @@ enum class Bounds { sentence, paragraph, story };
 CmdResult select_around(Session& session, const base::json::Value& params, std::string_view id, Bounds bounds);
 
 // [SECTION] Story commands (text.cpp)
+/// The refusal for a story the document does not hold.
+EngineError no_such_story(doc::StoryId id);
+
 CmdResult story_set_direction(Session& session, const base::json::Value& params);
 CmdResult story_set_text(Session& session, const base::json::Value& params);
 CmdResult story_replace_range(Session& session, const base::json::Value& params);
