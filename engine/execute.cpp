@@ -57,6 +57,7 @@ CmdResult Session::execute_to(std::string_view id, const base::json::Value& para
 }
 
 CmdResult Session::enter(std::string_view id, const base::json::Value& params, base::json::Out* answer) {
+  finish_pending();
   if (tool && tool->composing() && id != k_recovery_save) {
     const CommandSpec* spec = registry_->find(id);
     if (spec && (spec->acts || spec->edits)) {
@@ -66,7 +67,8 @@ CmdResult Session::enter(std::string_view id, const base::json::Value& params, b
   return guarded(id, params, answer);
 }
 
-CmdResult Session::guarded(std::string_view id, const base::json::Value& params, base::json::Out* answer) {
+template <class Body>
+CmdResult Session::contained(std::string_view id, Body&& body) {
   Snapshot snapshot;
   try {
     snapshot.documents.reserve(documents_.size());
@@ -81,7 +83,7 @@ CmdResult Session::guarded(std::string_view id, const base::json::Value& params,
 
   std::string message;
   try {
-    return execute_unguarded(id, params, answer);
+    return body();
   } catch (...) {
     message = "unknown panic";
     try {
@@ -111,6 +113,10 @@ CmdResult Session::guarded(std::string_view id, const base::json::Value& params,
   in_edit = snapshot.in_edit;
   base::log(base::LogLevel::error, guard::k_log_target, fmt::format("command `{}` panicked: {}", id, message));
   return std::unexpected(EngineError::internal(id, message));
+}
+
+CmdResult Session::guarded(std::string_view id, const base::json::Value& params, base::json::Out* answer) {
+  return contained(id, [&] { return execute_unguarded(id, params, answer); });
 }
 
 CmdResult Session::execute_unguarded(std::string_view id, const base::json::Value& params,
@@ -154,20 +160,52 @@ CmdResult Session::execute_unguarded(std::string_view id, const base::json::Valu
   }
   in_edit = nested;
 
-  if (result) after_success(*spec, id, params, before);
-  if (DocState* state = active())
-    seams_.keep_selection_valid(*state, same_document_base(before, state), before ? before->selection : doc::Selection{},
-                                id);
-  record_undo_step(*spec, before, nested);
+  // Previews and the composition's own end run their work at once: what follows them reads it.
+  const DocState* left = active();
+  const bool defer = result && defer_after_edit && spec->edits && !nested && previewing_ == 0 &&
+                     !ending_composition_ && left != nullptr;
+  if (defer) {
+    pending_ = PendingEdit{spec, std::string(id), params, std::move(before), left->uid, left->doc};
+  } else {
+    after_command(*spec, id, params, before, nested, result.has_value());
+  }
   if (!result) return result;
   // 7.8, 7.9
   if (spec->acts) command_log.push_back(CommandCall{std::string(id), params});
-  check_find_context();
+  if (!defer) check_find_context();
   if (answer && !writes) {
     answer->value(*result);
     *result = nullptr;
   }
   return result;
+}
+
+void Session::after_command(const CommandSpec& spec, std::string_view id, const base::json::Value& params,
+                            const std::optional<BeforeCommand>& before, bool nested, bool succeeded) {
+  if (succeeded) after_success(spec, id, params, before);
+  if (DocState* state = active())
+    seams_.keep_selection_valid(*state, same_document_base(before, state), before ? before->selection : doc::Selection{},
+                                id);
+  record_undo_step(spec, before, nested);
+}
+
+void Session::finish_pending() {
+  if (!pending_) return;
+  PendingEdit edit = std::move(*pending_);
+  pending_.reset();
+  const DocState* state = active();
+  // Every entry finishes first, so only a change made around the session can get here.
+  if (!state || state->uid != edit.uid || !state->doc.same_object(edit.left)) {
+    base::log(base::LogLevel::warn, guard::k_log_target,
+              fmt::format("the work after `{}` was dropped: its document changed outside a command", edit.id));
+    return;
+  }
+  const guard::RunningCommand running(edit.id);
+  (void)contained(edit.id, [&]() -> CmdResult {
+    after_command(*edit.spec, edit.id, *edit.params, edit.before, false, true);
+    check_find_context();
+    return cmd::ok();
+  });
 }
 
 void Session::after_success(const CommandSpec& spec, std::string_view id, const base::json::Value& params,

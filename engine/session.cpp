@@ -80,6 +80,7 @@ void Session::end_composition_or_warn() {
 }
 
 std::size_t Session::add_document(DocState state) {
+  finish_pending();
   end_composition_or_warn();
   reset_find_scope();
   if (DocState* current = active()) current->end_merge_preview();
@@ -89,6 +90,7 @@ std::size_t Session::add_document(DocState state) {
 }
 
 void Session::set_active(std::size_t index) {
+  finish_pending();
   if (index >= documents_.size() || (active() && *active_ == index)) return;
   end_composition_or_warn();
   reset_find_scope();
@@ -97,6 +99,7 @@ void Session::set_active(std::size_t index) {
 }
 
 void Session::close_document(std::size_t index) {
+  finish_pending();
   if (active_ == index && index < documents_.size()) documents_[index]->end_merge_preview();
   seams_.discard_recovery(*this, index, recovery_dir);
   if (index >= documents_.size()) return;

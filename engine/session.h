@@ -176,6 +176,15 @@ class Session {
   void record_undo_step(const CommandSpec& spec, const std::optional<BeforeCommand>& before, bool nested);
   /// Adds or removes pages so that the active document's primary story fits.
   void smart_reflow();
+  /// Whether the work after a top-level edit (the smart text reflow, live captions, auto-size, the
+  /// guide selection check and the undo step) may wait for `finish_pending`, which every entry here
+  /// runs before anything else. The interface turns it on and finishes when idle, so a keystroke is
+  /// shown before a reflow check that composes the whole story; the result is the same either way.
+  bool defer_after_edit = false;
+  /// Runs the work an edit left waiting, as it would have run at the end of the edit; nothing when
+  /// none waits. A fault in it puts the documents back as the edit left them.
+  void finish_pending();
+  [[nodiscard]] bool has_pending() const noexcept { return pending_.has_value(); }
 
   /// Applies one change to the active document: `op` works on a copy of the document and of the
   /// selection; on success the copy is brought up to date (merge placeholders, flex containers,
@@ -349,6 +358,12 @@ class Session {
   /// The work after a command that succeeded, before its undo step.
   void after_success(const CommandSpec& spec, std::string_view id, const base::json::Value& params,
                      const std::optional<BeforeCommand>& before);
+  /// `after_success`, the guide selection check and the undo step of a command that ran.
+  void after_command(const CommandSpec& spec, std::string_view id, const base::json::Value& params,
+                     const std::optional<BeforeCommand>& before, bool nested, bool succeeded);
+  /// `body` with fault containment, as `guarded` runs a command named `id`.
+  template <class Body>
+  CmdResult contained(std::string_view id, Body&& body);
   /// A top-level item of a document spread shows a live caption; reuses `caption_scan_`.
   [[nodiscard]] bool has_live_caption(const doc::Document& d);
 
@@ -360,6 +375,18 @@ class Session {
     std::vector<bool> holds;
   };
   std::optional<CaptionScan> caption_scan_;
+
+  /// A top-level edit whose after-command work waits (`defer_after_edit`): what that work reads.
+  struct PendingEdit {
+    const CommandSpec* spec = nullptr;
+    std::string id;
+    JsonValue params;
+    std::optional<BeforeCommand> before;
+    /// The active document as the edit left it.
+    std::uint64_t uid = 0;
+    base::Shared<doc::Document> left;
+  };
+  std::optional<PendingEdit> pending_;
 
   const Registry* registry_;
   Seams seams_;

@@ -75,6 +75,7 @@ std::optional<std::string_view> Session::borrowed_selection_tool() const {
 }
 
 Outcome Session::pointer(const PointerEvent& event, const ViewInfo& view) {
+  finish_pending();
   // 1.
   if (is_press(event.phase)) {
     if (Outcome ended = seams_.end_composition(*this); !ended) return ended;
@@ -92,11 +93,13 @@ Outcome Session::pointer(const PointerEvent& event, const ViewInfo& view) {
 }
 
 Outcome Session::pointer_with_tool(Tool& own_tool, const PointerEvent& event, const ViewInfo& view) {
+  finish_pending();
   Actions actions = with_ctx(view, [&](const ToolContext& c) { return own_tool.pointer(c, event); }).value_or(Actions{});
   return run_actions(std::move(actions));
 }
 
 std::expected<bool, EngineError> Session::tool_key(ToolKey key, Mods mods, const ViewInfo& view) {
+  finish_pending();
   if (tool->composing()) return true;
   std::optional<Actions> actions = with_ctx(view, [&](const ToolContext& c) { return gesture_tool().key(c, key, mods); });
   if (!actions) return false;
@@ -106,6 +109,7 @@ std::expected<bool, EngineError> Session::tool_key(ToolKey key, Mods mods, const
 }
 
 void Session::set_tool(std::string_view id) {
+  finish_pending();
   // 1.
   if (id == tool->id()) return;
   // The id may point into the tool this call replaces.
@@ -138,6 +142,7 @@ void Session::set_tool(std::string_view id) {
 }
 
 Outcome Session::run_actions(Actions actions) {
+  finish_pending();
   const Depth depth(running_actions_);
   for (Action& action : actions) {
     Outcome step = std::visit(
@@ -180,6 +185,7 @@ Outcome Session::run_actions(Actions actions) {
 // [SECTION] Interactions
 
 Outcome Session::begin_interaction(std::string_view label) {
+  finish_pending();
   DocState* state = active();
   if (!state) return std::unexpected(EngineError::no_active_document());
   state->interaction = Interaction{state->selection, std::string(label), std::nullopt, state->doc, state->revision};
@@ -187,6 +193,7 @@ Outcome Session::begin_interaction(std::string_view label) {
 }
 
 Outcome Session::preview(std::string_view id, const base::json::Value& params) {
+  finish_pending();
   DocState* state = active();
   if (!state) return std::unexpected(EngineError::no_active_document());
   if (!state->interaction) return std::unexpected(EngineError::message("no interaction"));
@@ -209,6 +216,7 @@ Outcome Session::preview(std::string_view id, const base::json::Value& params) {
 }
 
 Outcome Session::commit_interaction() {
+  finish_pending();
   DocState* state = active();
   if (!state) return std::unexpected(EngineError::no_active_document());
   if (!state->interaction) return {};
@@ -225,6 +233,7 @@ Outcome Session::commit_interaction() {
 }
 
 void Session::cancel_interaction() {
+  finish_pending();
   DocState* state = active();
   if (!state || !state->interaction) return;
   const Interaction interaction = std::move(*state->interaction);
@@ -237,12 +246,14 @@ void Session::cancel_interaction() {
 }
 
 void Session::commit_for_outside_edit() {
+  finish_pending();
   const DocState* state = active();
   if (!state || !state->interaction || previewing_ > 0 || (running_actions_ > 0 && state->interaction->gesture)) return;
   (void)commit_interaction();
 }
 
 void Session::cancel_interaction_of(std::uint64_t uid) {
+  finish_pending();
   if (const DocState* current = active(); current && current->uid == uid) return cancel_interaction();
   const std::optional<std::size_t> index = index_of_uid(uid);
   if (!index) return;

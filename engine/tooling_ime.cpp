@@ -97,6 +97,7 @@ std::string ime_commit_text(std::string_view text) {
 // [SECTION] Composition
 
 Outcome Session::tool_preedit(std::string_view text, PreeditRange range, const ViewInfo& view) {
+  finish_pending();
   // 1.
   std::optional<Actions> actions = with_ctx(view, [&](const ToolContext& c) { return tool->ime_preedit(c, text, range); });
   Outcome first = actions ? run_actions(std::move(*actions)) : Outcome{};
@@ -115,6 +116,7 @@ Outcome Session::tool_preedit(std::string_view text, PreeditRange range, const V
 }
 
 Outcome Session::end_composition() {
+  finish_pending();
   if (ending_composition_ || !tool->composing()) return {};
   if (!active()) {
     remake_tool();
@@ -128,6 +130,7 @@ Outcome Session::end_composition() {
 }
 
 Outcome Session::end_preedit_without_typing() {
+  finish_pending();
   if (!tool->composing()) return {};
   std::optional<Actions> actions =
       with_ctx(ViewInfo{}, [&](const ToolContext& c) { return tool->ime_preedit(c, "", std::nullopt); });
@@ -236,6 +239,7 @@ ImeResult Session::delete_surrounding(const ImeTextContext& before, const base::
 }
 
 ImeResult Session::ime_delete_surrounding(std::uint64_t before, std::uint64_t after, bool bytes) {
+  finish_pending();
   // 1.
   const std::expected<bool, EngineError> changes = ime_deletion_changes_text(before, after, bytes);
   if (!changes) return std::unexpected(changes.error());
@@ -251,6 +255,7 @@ ImeResult Session::ime_delete_surrounding(std::uint64_t before, std::uint64_t af
 
 ImeResult Session::ime_commit_after_delete(std::string_view text, const ViewInfo& view, std::uint64_t before,
                                            std::uint64_t after, bool bytes) {
+  finish_pending();
   // 1.
   const std::expected<bool, EngineError> changes = ime_deletion_changes_text(before, after, bytes);
   if (!changes) return std::unexpected(changes.error());
@@ -268,6 +273,7 @@ ImeResult Session::ime_commit_after_delete(std::string_view text, const ViewInfo
 }
 
 ImeResult Session::ime_commit(std::string_view text, const ViewInfo& view) {
+  finish_pending();
   // 1.
   const std::optional<ImeTextContext> context = ime_text_context();
   // 2.

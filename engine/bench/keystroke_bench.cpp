@@ -11,10 +11,11 @@
 // that page's spread is composed (the composer cache's frame observer), for an edit that keeps its
 // lines (a letter at the start of a paragraph whose last line has room) and one that adds a line
 // (a line feed inside the paragraph's first line), with the story not primary and primary with
-// smart text reflow on. Beside it, in the same run, `compose::Cache::get` alone on the same edit
+// smart text reflow on, each with the work after the edit run at once and deferred (as the interface
+// runs it: the command returns, the spread is composed, then `finish_pending`). Beside it, in the same run, `compose::Cache::get` alone on the same edit
 // made directly in the document. Counters: the command's own wall time (copy, insert, undo step
-// and, when primary, the reflow check), the time until the spread is composed, and the lines the
-// edit added.
+// and, when primary and not deferred, the reflow check), the time until the spread is composed, the
+// deferred work's own time once the whole story is composed, and the lines the edit added.
 
 #include "base/json.h"
 
@@ -196,7 +197,9 @@ void BM_InsertCommand(benchmark::State& state) {
   const std::size_t pages = static_cast<std::size_t>(state.range(0));
   const bool add_line = state.range(1) != 0;
   const bool primary = state.range(2) != 0;
+  const bool deferred = state.range(3) != 0;
   Session session(command_registry(), program_seams());
+  session.defer_after_edit = deferred;
   // Cut to the pages its text fills, so that the primary story fits and the reflow check adds and
   // removes nothing.
   doc::Document book = ::vt::engine::book(pages, doc::AutoSize::off);
@@ -220,6 +223,7 @@ void BM_InsertCommand(benchmark::State& state) {
   typed["text"] = edit->text;
   const Value backspace = Value::object();
   double added = 0;
+  double finish = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (!session.execute("text.select", select)) state.SkipWithError("no caret");
@@ -234,12 +238,16 @@ void BM_InsertCommand(benchmark::State& state) {
     state.PauseTiming();
     if (!timer.told) state.SkipWithError("the spread's last frame was never told complete");
     added = double(after->line_count()) - lines_before;
+    const double finishing = wall_ms();
+    session.finish_pending();
+    finish += wall_ms() - finishing;
     // Back to the book as it was, outside the timing.
     if (!session.execute("text.delete", backspace)) state.SkipWithError("deleting failed");
     state.ResumeTiming();
   }
   state.counters["command_ms"] = benchmark::Counter(command, benchmark::Counter::kAvgIterations);
   state.counters["until_spread_ms"] = benchmark::Counter(timer.total, benchmark::Counter::kAvgIterations);
+  state.counters["finish_ms"] = benchmark::Counter(finish, benchmark::Counter::kAvgIterations);
   state.counters["lines_added"] = added;
   state.counters["page"] = double(page);
   state.counters["pages"] = double(session.active()->doc->page_count());
@@ -276,8 +284,8 @@ void BM_CacheGetAlone(benchmark::State& state) {
 }
 
 BENCHMARK(BM_InsertCommand)
-    ->ArgsProduct({{30, 300}, {0, 1}, {0, 1}})
-    ->ArgNames({"pages", "add_line", "primary"})
+    ->ArgsProduct({{30, 300}, {0, 1}, {0, 1}, {0, 1}})
+    ->ArgNames({"pages", "add_line", "primary", "deferred"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(BM_CacheGetAlone)
