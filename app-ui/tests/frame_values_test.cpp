@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "app-ui/tests/app_kit.h"
@@ -177,6 +178,52 @@ TEST(LivePreview, NotHeldSinceThePreviousPassIsCommittedOnce) {
   f.frame();
   f.app->end_live_preview();
   EXPECT_EQ(kit::command_log().commits, 1);
+}
+
+TEST(DroppedFiles, OpenOnlyWhereTheyWereDropped) {
+  std::optional<std::string> dialog = "alert";
+  std::vector<std::string> opened;
+  kit::AppFixture f([&](AppSeams& s) {
+    s.dialog_identity = [&](const VellumtroveApp&) { return dialog; };
+    s.open_dropped_at = [&](VellumtroveApp&, ui::Context&, const PendingDrop& d) { opened.push_back(d.path); };
+  });
+  f.start();
+  ui::RawInput input = ui::RawInput::of({ui::event::PointerMoved{{3.0f, 4.0f}}});
+  input.dropped_files = {{"/in/dialog.png"}, {""}};
+  f.tk.begin_frame(std::move(input));
+  f.app->raw_input_hook(f.tk, f.tk.raw());
+  EXPECT_TRUE(f.tk.raw().dropped_files.empty()) << "taken out of the input";
+  ASSERT_EQ(f.app->pending_drops.size(), 1u) << "an empty path is ignored";
+  EXPECT_EQ(f.app->pending_drops[0].pos, (ui::Vec2{3.0f, 4.0f}));
+  f.app->logic(f.tk);
+  dialog.reset();  // the dialog closed before the layout
+  ui::Area root{f.tk, {}};
+  f.app->ui(root);
+  f.tk.end_frame();
+  EXPECT_TRUE(opened.empty());
+  EXPECT_TRUE(f.app->pending_drops.empty()) << "discarded, not kept for later";
+
+  ui::RawInput later;
+  later.dropped_files = {{"/on/canvas.png"}};
+  f.frame(std::move(later));
+  EXPECT_EQ(opened, std::vector<std::string>{"/on/canvas.png"});
+}
+
+TEST(DebugLayout, PresentationModePrintsOnlyTheRootStart) {
+  for (const bool presentation : {false, true}) {
+    SCOPED_TRACE(presentation);
+    kit::AppFixture f;
+    f.start();
+    if (presentation) f.app->state.screen_mode = state::ScreenMode::presentation;
+    ::setenv("VELLUMTROVE_DEBUG_LAYOUT", "", 1);
+    testing::internal::CaptureStderr();
+    f.frame();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    ::unsetenv("VELLUMTROVE_DEBUG_LAYOUT");
+    EXPECT_TRUE(printed.starts_with("root start "));
+    EXPECT_EQ(printed.find("after app bar") != std::string::npos, !presentation);
+    EXPECT_EQ(printed.find("after status") != std::string::npos, !presentation);
+  }
 }
 
 TEST(PendingUrls, OnlyWebAddressesAreLaunchedAsOneArgument) {

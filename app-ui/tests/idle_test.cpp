@@ -60,8 +60,11 @@ TEST(Idle, EachConditionAloneHoldsBackRequestsAndDefersTheClose) {
     busy.set(*f.app);
     EXPECT_FALSE(f.app->idle());
     f.tk.window().close_requested = true;
+    f.tk.window().minimized = true;
     f.tk.scheduler().reset_counts();
     logic_frame(f);
+    EXPECT_TRUE(f.tk.window().paint_while_hidden) << "pending work keeps a minimised window painting";
+    f.tk.window().minimized = false;
     EXPECT_EQ(answer.wait_for(0ms), std::future_status::timeout) << "the request waits";
     EXPECT_FALSE(f.tk.window().closed);
     EXPECT_TRUE(f.app->close_deferred);
