@@ -70,13 +70,16 @@ void RepaintScheduler::reset_counts() {
 NullToolkit::NullToolkit() : scheduler_(std::make_shared<RepaintScheduler>()) {}
 
 void NullToolkit::begin_frame(RawInput input) {
-  raw_ = std::move(input);
   output_.clear();
+  raw_.dropped_files = std::move(input.dropped_files);
+  raw_.events.clear();
   if (capture_due_) {
     capture_due_ = false;
-    raw_.events.insert(raw_.events.begin(),
-                       event::Screenshot{std::make_shared<const Image>(plain_capture(window_))});
+    raw_.events.reserve(input.events.size() + 1);
+    raw_.events.emplace_back(std::in_place_type<event::Screenshot>,
+                             std::make_shared<const Image>(plain_capture(window_)));
   }
+  for (InputEvent& e : input.events) raw_.events.push_back(std::move(e));
 }
 
 void NullToolkit::end_frame() {

@@ -209,6 +209,19 @@ TEST(DroppedFiles, OpenOnlyWhereTheyWereDropped) {
   EXPECT_EQ(opened, std::vector<std::string>{"/on/canvas.png"});
 }
 
+TEST(Screenshots, WaitingOnesPollEvery16MsAndKeepAHiddenWindowPainting) {
+  kit::AppFixture f;
+  f.start();
+  f.tk.scheduler().reset_counts();
+  f.frame();
+  EXPECT_EQ(f.tk.scheduler().request_count(), 0u);
+  f.app->screenshot_issues.push_back(ShotIssue{.request = 1});
+  f.tk.window().minimized = true;
+  f.frame();
+  EXPECT_EQ(f.tk.scheduler().shortest_delay(), std::chrono::milliseconds(16));
+  EXPECT_TRUE(f.tk.window().paint_while_hidden);
+}
+
 TEST(DebugLayout, PresentationModePrintsOnlyTheRootStart) {
   for (const bool presentation : {false, true}) {
     SCOPED_TRACE(presentation);
