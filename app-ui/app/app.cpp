@@ -1,0 +1,197 @@
+#include "app-ui/app/app.h"
+
+#include <algorithm>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "app-ui/clock.h"
+#include "base/hash_mix.h"
+#include "base/log.h"
+#include "engine/command.h"
+#include "ui/url_launch.h"
+
+namespace vt::app_ui {
+namespace {
+
+constexpr std::string_view k_log = "vellumtrove_ui::app";
+/// The second pane's view key: the first pane's with its top bit inverted.
+constexpr std::uint64_t k_second_pane_bit = std::uint64_t(1) << 63;
+
+std::uint64_t random_seed() {
+  std::random_device device;
+  return (std::uint64_t(device()) << 32) ^ device();
+}
+
+}  // namespace
+
+// [SECTION] Small shared pieces
+
+void RepainterSlot::set_once(const ui::Repainter& repainter) {
+  std::lock_guard lock(mutex_);
+  if (!repainter_) repainter_ = repainter;
+}
+
+bool RepainterSlot::empty() const {
+  std::lock_guard lock(mutex_);
+  return !repainter_;
+}
+
+void RepainterSlot::request_repaint() const {
+  std::optional<ui::Repainter> r;
+  {
+    std::lock_guard lock(mutex_);
+    r = repainter_;
+  }
+  if (r) r->request_repaint();
+}
+
+SeededKeyHash::SeededKeyHash() : seed(random_seed()) {}
+
+std::size_t SeededKeyHash::operator()(std::uint64_t key) const noexcept {
+  return static_cast<std::size_t>(base::hash_finish(key ^ seed));
+}
+
+AppSeams default_app_seams() {
+  AppSeams s;
+  s.now_ms = [] { return clock::now_ms(); };
+  s.tr = [](std::string_view, std::string_view english) { return std::string(english); };
+  s.scan_fonts = [] {};
+  s.install_fonts = [](ui::Context&, std::string_view) { return true; };
+  s.system_fonts_ready = [] { return true; };
+  s.apply_theme = [](ui::Context&, state::Brightness) {};
+  const AppSeams::Step step = [](VellumtroveApp&, ui::Context&) {};
+  const AppSeams::Draw draw = [](VellumtroveApp&, ui::Area&) {};
+  s.sync_keymap = s.shortcuts = s.cancel_docking_gesture = s.canvas_begin_frame = step;
+  s.end_second_ime_viewport = s.held_answers = s.dialog_answers = s.pending_pdf_import = step;
+  s.finish_screenshots = s.issue_screenshots = s.end_stale_new_document_preview = s.quit_advance = step;
+  s.app_bar = s.control_bar = s.status_bar = s.tools_panel = s.canvas_area = s.docking = draw;
+  s.second_window = s.float_only_windows = s.story_editor = s.modal_dialog = s.about = draw;
+  s.quick_apply = s.ime_observe = s.resize_borders = draw;
+  s.open_dropped_at = [](VellumtroveApp&, ui::Context&, const PendingDrop&) {};
+  s.dialog_identity = [](const VellumtroveApp&) -> std::optional<std::string> { return std::nullopt; };
+  s.focused_tab = [](const VellumtroveApp&, ui::Context&) -> std::optional<std::string> { return std::nullopt; };
+  s.update_prompt = [](ui::Context&, std::string_view, const std::optional<std::string>&) {
+    return updates_ui::PromptClicks{};
+  };
+  s.screenshot_geometry = [](VellumtroveApp&, ui::Context&) -> std::optional<WindowGeometry> { return std::nullopt; };
+  s.control_request = [](VellumtroveApp&, ui::Context&,
+                         control::ControlRequest&) -> std::optional<base::json::Value> {
+    return base::json::Value{{"ok", false}, {"error", std::string(engine::k_not_built)}};
+  };
+  s.connection_ended = [](VellumtroveApp&, std::uint64_t) {};
+  s.open_delivered = [](VellumtroveApp&, ui::Context&, DeliveredFile) {};
+  s.open_file = [](VellumtroveApp& app, ui::Context&, const std::string& path) {
+    auto r = app.session.execute("file.open", base::json::Value{{"path", path}});
+    if (!r) app.status_error("Open", r.error());
+  };
+  // With nothing to ask the unsaved documents with yet, a close that would lose them is refused.
+  s.quit_close = [](VellumtroveApp&, ui::Context&) { return false; };
+  return s;
+}
+
+// [SECTION] Construction
+
+VellumtroveApp::VellumtroveApp(const engine::Registry& registry, engine::Seams engine_seams, Services services_in,
+                               AppSeams seams_in)
+    : session(registry, std::move(engine_seams)), services(std::move(services_in)), seams(std::move(seams_in)) {
+  // 1. The font scan runs in the background from the start.
+  seams.scan_fonts();
+  // 2. One reading of the clock for both times.
+  const double now = now_s();
+  last_frame_s = now;
+  last_recovery_save_s = now;
+  // 3. The dialog queue wakes the interface through the slot once the slot holds a context.
+  dialog_context = std::make_shared<RepainterSlot>();
+  dialogs.wake = [slot = dialog_context] { slot->request_repaint(); };
+  // 4. `state` starts at its defaults; the shell reads ui.json into it afterwards.
+  // 5. The shared flags.
+  native_action_signal = std::make_shared<std::atomic<bool>>(false);
+  clipboard_guard_flag = std::make_shared<std::atomic<bool>>(false);
+  batch_marker = std::make_shared<std::atomic<bool>>(false);
+  batch_settled = std::make_shared<std::atomic<bool>>(false);
+  // 7. The update checker.
+  updates.updater = updates_ui::platform_updater(updates_ui::k_app_record, updates_ui::k_version);
+}
+
+VellumtroveApp::~VellumtroveApp() = default;
+
+VellumtroveApp& VellumtroveApp::with_control(control::ControlReceiver receiver) {
+  control_requests.reset();
+  control_requests.emplace(std::move(receiver));
+  return *this;
+}
+
+void VellumtroveApp::set_startup_update_check(bool on) { updates.startup_check = on; }
+
+bool VellumtroveApp::idle() const noexcept {
+  return !batch_in_flight && injected_events.empty() && guarded_events.empty() && native_actions.empty() &&
+         !native_action_signal->load();
+}
+
+bool VellumtroveApp::has_unsaved_documents() const {
+  const auto docs = session.documents();
+  return std::any_of(docs.begin(), docs.end(), [](const auto& d) { return d->is_dirty(); });
+}
+
+// [SECTION] Views
+
+std::optional<std::uint64_t> VellumtroveApp::view_key() const {
+  const engine::DocState* active = session.active();
+  if (!active) return std::nullopt;
+  return active_pane == 0 ? active->view_id : active->view_id ^ k_second_pane_bit;
+}
+
+const state::View* VellumtroveApp::view() const {
+  const auto key = view_key();
+  if (!key) return nullptr;
+  const auto it = views.find(*key);
+  return it == views.end() ? nullptr : &it->second;
+}
+
+state::View* VellumtroveApp::view_mut() {
+  const auto key = view_key();
+  if (!key) return nullptr;
+  return &views.try_emplace(*key).first->second;
+}
+
+engine::ViewInfo VellumtroveApp::view_info() const {
+  engine::ViewInfo info;
+  const state::View* v = view();
+  info.zoom = v ? v->zoom : 1.0;
+  info.snap = state.snap_view();
+  const engine::DocState* active = session.active();
+  info.units = active ? active->doc->settings.horizontal_units : state.units;
+  info.stroke_active = state.stroke_in_front;
+  return info;
+}
+
+void VellumtroveApp::end_live_preview() {
+  if (!live_preview_active) return;
+  live_preview_active = false;
+  live_preview_held = false;
+  // The commit's result is not looked at: a failure is reported as any failed command is.
+  if (auto r = session.execute("edit.commitPreview", base::json::Value::object()); !r)
+    base::log(base::LogLevel::warn, k_log, fmt::format("edit.commitPreview: {}", r.error().text()));
+}
+
+// [SECTION] Browser and input context
+
+void VellumtroveApp::open_url(ui::Context& ctx, std::string_view url) {
+  auto argv = ui::browser_command(url);
+  if (!argv) {
+    base::log(base::LogLevel::warn, k_log, fmt::format("not opening an address: {}", argv.error()));
+    return;
+  }
+  ctx.output_commands().push_back(ui::output::Launch{std::move(*argv)});
+}
+
+InputContext VellumtroveApp::input_context(ui::Context& ctx) const {
+  InputContext c;
+  if (const engine::DocState* active = session.active()) c.document = active->view_id;
+  c.dialog = seams.dialog_identity(*this);
+  c.focused_tab = seams.focused_tab(*this, ctx);
+  return c;
+}
+
+}  // namespace vt::app_ui

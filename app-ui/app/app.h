@@ -1,0 +1,256 @@
+#pragma once
+// The main-window object: owns the engine session and the interface state, and is driven by the
+// window host every frame through `raw_input_hook`, `logic` (also while the window is hidden) and
+// `ui`. Everything here runs on the interface thread; other threads reach the object only through
+// the control queue, the atomic flags below, the `dialog_context` slot and the delivered-files list.
+//
+// Frame order: the first `ui` installs the fonts and theme and lays out nothing; the object is ready
+// during the second `ui`, so the work of `logic` that waits for readiness first runs in the third
+// frame. Work that looks at the interface (control requests, dialog answers, imports, files to open,
+// window closing) waits for an idle frame: no injected batch in flight, both injected queues empty,
+// no native action queued or signalled.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app-ui/app/holders.h"
+#include "app-ui/app/seams.h"
+#include "app-ui/control/request.h"
+#include "app-ui/services.h"
+#include "app-ui/state/nested.h"
+#include "app-ui/state/ui_state.h"
+#include "app-ui/updates_ui.h"
+#include "engine/engine_error.h"
+#include "engine/session.h"
+#include "engine/tooling.h"
+#include "ui/toolkit.h"
+
+namespace vt::app_ui {
+
+/// A once-set slot shared with the native dialog worker, which wakes the interface through it.
+class RepainterSlot {
+ public:
+  /// Keeps the first handle given; later ones are ignored.
+  void set_once(const ui::Repainter& repainter);
+  [[nodiscard]] bool empty() const;
+  void request_repaint() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<ui::Repainter> repainter_;
+};
+
+/// A hasher for view keys seeded at random per map, so the table's layout does not follow the keys.
+struct SeededKeyHash {
+  SeededKeyHash();
+  std::size_t operator()(std::uint64_t key) const noexcept;
+  std::uint64_t seed;
+};
+
+/// Where injected input or a dropped file was aimed: the active document, the open modal dialog and
+/// the docking surface's focused tab.
+struct InputContext {
+  std::optional<std::uint64_t> document;
+  std::optional<std::string> dialog;
+  std::optional<std::string> focused_tab;
+  friend bool operator==(const InputContext&, const InputContext&) = default;
+};
+
+/// The error of a status line entry: an engine error or a message text.
+using StatusError = std::variant<engine::EngineError, std::string>;
+
+/// Smallest and largest interface scale the toolkit is given.
+inline constexpr float k_min_ui_scale = 0.5f;
+inline constexpr float k_max_ui_scale = 3.0f;
+/// A scale this close to the toolkit's zoom factor leaves the toolkit alone.
+inline constexpr float k_scale_tolerance = 0.001f;
+/// How often the frame loop asks for a frame while fonts are incomplete and screenshots wait.
+inline constexpr std::chrono::milliseconds k_font_retry{250};
+inline constexpr std::chrono::milliseconds k_screenshot_poll{16};
+/// The frame-rate estimate's ceiling and smoothing weight of the newest frame.
+inline constexpr double k_max_frame_rate = 240.0;
+inline constexpr double k_frame_rate_weight = 0.1;
+
+class VellumtroveApp {
+ public:
+  /// The object with a new session on `registry` (which must outlive it) and the host services;
+  /// the shell sets the session's recovery folder and reads ui.json into `state` afterwards.
+  /// `seams_in` fills the subsystems built later; the defaults draw nothing.
+  VellumtroveApp(const engine::Registry& registry, engine::Seams engine_seams, Services services_in,
+                 AppSeams seams_in = default_app_seams());
+  ~VellumtroveApp();
+  VellumtroveApp(const VellumtroveApp&) = delete;
+  VellumtroveApp& operator=(const VellumtroveApp&) = delete;
+
+  /// Installs the control channel's receiving end, dropping any earlier one.
+  VellumtroveApp& with_control(control::ControlReceiver receiver);
+  /// Turns the update check at the first frame on or off.
+  void set_startup_update_check(bool on);
+
+  // [SECTION] The frame
+  /// Before the toolkit sees the frame's input: settles or abandons the injected batch, records
+  /// dropped files, and replays at most one batch of injected input.
+  void raw_input_hook(ui::Context& ctx, ui::RawInput& raw);
+  /// The first call of each frame, also while the window is hidden.
+  void logic(ui::Context& ctx);
+  /// Finishes the work that arrived from outside the layout; sends `window_commands` at the end
+  /// whichever way the steps ended.
+  void logic_tick(ui::Context& ctx);
+  /// Lays out the main window for one pass.
+  void ui(ui::Area& root);
+  /// No batch in flight, both injected queues empty, no native action queued or signalled.
+  [[nodiscard]] bool idle() const noexcept;
+  [[nodiscard]] bool ready() const noexcept { return ready_; }
+  /// Some open document differs from what was last opened or saved.
+  [[nodiscard]] bool has_unsaved_documents() const;
+
+  // [SECTION] Status line (status.cpp)
+  void status(std::string text);
+  /// The translated context, ": " and the error's text.
+  void status_error(std::string_view context, const StatusError& error);
+  [[nodiscard]] std::string tr(std::string_view english) const;
+
+  // [SECTION] Views
+  /// The active document's view key in the active pane (its view id, top bit inverted for the
+  /// second pane); none without a document.
+  [[nodiscard]] std::optional<std::uint64_t> view_key() const;
+  [[nodiscard]] const state::View* view() const;
+  /// Created with the defaults when missing; null only without a document.
+  [[nodiscard]] state::View* view_mut();
+  [[nodiscard]] engine::ViewInfo view_info() const;
+  /// Commits a running live preview through "edit.commitPreview"; nothing when none runs.
+  void end_live_preview();
+
+  /// Opens an address in the user's browser: http and https only (others are dropped with a
+  /// warning), through the toolkit's launch output.
+  void open_url(ui::Context& ctx, std::string_view url);
+  /// Where injected input and dropped files are aimed now.
+  [[nodiscard]] InputContext input_context(ui::Context& ctx) const;
+
+  // [SECTION] Fields, in release order
+  std::optional<ImportedFile> pending_pdf_import;
+  std::shared_ptr<RepainterSlot> dialog_context;
+  Dialogs dialogs;
+  std::vector<AskKey> asked;
+  std::vector<Held> held;
+  engine::Session session;
+  state::UiState state;
+  Services services;
+  std::unordered_map<std::uint64_t, state::View, SeededKeyHash> views;
+  std::unordered_map<std::uint64_t, PageHistory, SeededKeyHash> page_histories;
+  CanvasCache canvas_cache;
+  std::optional<std::pair<CanvasCache, std::optional<ui::Rect>>> parked_canvas_cache;
+  std::deque<ui::InputEvent> injected_events;
+  std::deque<ui::InputEvent> guarded_events;
+  std::deque<std::pair<std::string, base::json::Value>> native_actions;
+  std::shared_ptr<std::atomic<bool>> native_action_signal;
+  std::shared_ptr<std::atomic<bool>> clipboard_guard_flag;
+  std::optional<control::ControlReceiver> control_requests;
+  std::vector<ShotRequest> screenshots;
+  std::vector<ShotIssue> screenshot_issues;
+  std::vector<ui::InputEvent> injected_batch;
+  std::shared_ptr<std::atomic<bool>> batch_marker;
+  std::shared_ptr<std::atomic<bool>> batch_settled;
+  std::vector<PendingDrop> pending_drops;
+  std::string fonts_language;
+  std::vector<std::string> open_later;
+  std::vector<ui::WindowCommand> window_commands;
+  std::map<std::string, std::string> native_menu_texts;
+  Keymap keymap;
+  Dispatcher dispatcher;
+  std::optional<std::unique_ptr<ShortcutsHost>> shortcuts_dialog;
+  std::map<std::string, CommandRef> command_refs;
+  /// A handle of the toolkit context, kept from the first pass.
+  std::optional<ui::Repainter> context;
+  std::array<std::optional<std::string>, 2> ime_texts;
+  ImeTracker ime_tracker;
+  std::optional<QuitState> quit;
+  Images cursor_images;
+  updates_ui::Runtime updates;
+
+  // Plain values
+  std::optional<WindowGeometry> window_geometry;
+  std::uint64_t geometry_generation = 0;
+  std::uint64_t next_screenshot_id = 0;
+  double frame_rate = 0.0;
+  double layout_ms = 0.0;
+  double render_ms = 0.0;
+  double last_frame_s = 0.0;
+  double last_recovery_save_s = 0.0;
+  InputContext batch_context;
+  std::optional<ui::Rect> canvas_rect;
+
+  // Flags
+  bool live_preview_active = false;
+  bool live_preview_held = false;
+  bool split_view = false;
+  bool second_window = false;
+  bool colour_setup_done = false;
+  bool clipboard_guard_installed = false;
+  bool batch_in_flight = false;
+  bool batch_from_guarded = false;
+  bool settlement_installed = false;
+  bool fonts_installed = false;
+  bool fonts_complete = false;
+  bool theme_to_apply = false;
+  bool window_maximized = false;
+  bool own_resize_borders = false;
+  bool native_menu_active = false;
+  bool serving_control_request = false;
+  bool discard_ime_text = false;
+  std::array<bool, 2> canvas_ime_flags{};
+  bool quit_requested = false;
+  bool close_deferred = false;
+  bool forced_quit = false;
+  std::uint8_t active_pane = 0;
+  std::uint8_t requested_pane = 0;
+
+  AppSeams seams;
+
+ private:
+  [[nodiscard]] double now_s() const { return seams.now_ms() / 1000.0; }
+  void first_frame_colour_setup();
+  void apply_scale(ui::Context& ctx);
+  /// Returns false while the object is not ready (the first frame).
+  bool fonts_and_theme(ui::Context& ctx);
+  void put_back_batch();
+  void settle_batch();
+  void serve_control_requests(ui::Context& ctx);
+  void close_and_quit(ui::Context& ctx);
+  void recovery_save_check();
+  void estimate_frame_rate();
+  void layout(ui::Area& root);
+  void debug_layout(std::string_view where, const ui::Area& area) const;
+
+  bool ready_ = false;
+};
+
+/// A frame (raw_input_hook, logic, ui) on a toolkit the caller drives: what a headless host and the
+/// tests run for each frame. `hidden` runs `logic` alone, as a host does while the window is hidden.
+template <class Toolkit>
+void run_frame(VellumtroveApp& app, Toolkit& tk, ui::RawInput input = {}, bool hidden = false) {
+  tk.begin_frame(std::move(input));
+  app.raw_input_hook(tk, tk.raw());
+  app.logic(tk);
+  if (!hidden) {
+    const ui::Vec2 size = tk.viewport().inner_size;
+    ui::Area root{tk, ui::Rect{{0.0f, 0.0f}, size}};
+    app.ui(root);
+  }
+  tk.end_frame();
+}
+
+}  // namespace vt::app_ui

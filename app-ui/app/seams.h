@@ -1,0 +1,110 @@
+#pragma once
+// Where the main-window object calls into subsystems built later: the interface look, keymap and
+// menus, the chrome, the docking surface, the canvas, dialogs, file dialogs, opening files,
+// screenshots, control requests and the quit sequence. Every seam has a default that draws nothing
+// and changes nothing, so the frame runs headless on the Null toolkit; each subsystem fills its
+// own seams where the program builds the object, and tests fill them with fakes.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json.h"
+
+#include "app-ui/app/holders.h"
+#include "app-ui/services.h"
+#include "app-ui/control/request.h"
+#include "app-ui/state/ui_state.h"
+#include "app-ui/updates_ui.h"
+#include "ui/toolkit.h"
+
+namespace vt::app_ui {
+
+class VellumtroveApp;
+
+struct AppSeams {
+  using Draw = std::function<void(VellumtroveApp&, ui::Area&)>;
+  using Step = std::function<void(VellumtroveApp&, ui::Context&)>;
+
+  /// The interface clock (clock::now_ms); tests inject their own.
+  std::function<double()> now_ms;
+  /// Translation of an English interface text into `language`; the text itself until translations
+  /// land.
+  std::function<std::string(std::string_view language, std::string_view english)> tr;
+
+  // [SECTION] Construction and the first pass
+  /// Starts the background scan of the installed fonts.
+  std::function<void()> scan_fonts;
+  /// Installs the interface fonts for a language; false while some are not available yet.
+  std::function<bool(ui::Context&, std::string_view language)> install_fonts;
+  std::function<bool()> system_fonts_ready;
+  std::function<void(ui::Context&, state::Brightness)> apply_theme;
+  /// Notes the keyboard platform and keeps the keymap in step with the shortcut settings.
+  Step sync_keymap;
+  /// Dispatches this frame's keyboard shortcuts.
+  Step shortcuts;
+  /// Opens a dropped file at its drop point.
+  std::function<void(VellumtroveApp&, ui::Context&, const PendingDrop&)> open_dropped_at;
+  /// The open modal dialog's identity and the docking surface's focused tab, none when there is
+  /// none: the context injected input and dropped files are tied to.
+  std::function<std::optional<std::string>(const VellumtroveApp&)> dialog_identity;
+  std::function<std::optional<std::string>(const VellumtroveApp&, ui::Context&)> focused_tab;
+
+  // [SECTION] The layout of steps 9 to 14
+  Step cancel_docking_gesture;
+  Step canvas_begin_frame;
+  Draw app_bar;
+  Draw control_bar;
+  Draw status_bar;
+  Draw tools_panel;
+  /// The canvas area directly, in presentation mode or with panels hidden.
+  Draw canvas_area;
+  /// The docking surface, with the canvas area as its fixed pseudo-panel.
+  Draw docking;
+  /// The second canvas window, and the end of its input-method bookkeeping when it is not shown.
+  Draw second_window;
+  Step end_second_ime_viewport;
+  Draw float_only_windows;
+  Draw story_editor;
+  Draw modal_dialog;
+  Draw about;
+  Draw quick_apply;
+  Draw ime_observe;
+  Draw resize_borders;
+  /// The update prompt's window.
+  updates_ui::PromptWindow update_prompt;
+
+  // [SECTION] The frame logic
+  /// The window's current geometry for screenshots, none when unknown.
+  std::function<std::optional<WindowGeometry>(VellumtroveApp&, ui::Context&)> screenshot_geometry;
+  /// Handles one control request: the reply, or none when the handler kept the reply channel (a
+  /// deferred screenshot). Until the request handler lands every method answers "not built yet".
+  std::function<std::optional<base::json::Value>(VellumtroveApp&, ui::Context&, control::ControlRequest&)>
+      control_request;
+  /// A control connection closed.
+  std::function<void(VellumtroveApp&, std::uint64_t connection)> connection_ended;
+  /// Held and new native dialog answers, and the pending PDF import check.
+  Step held_answers;
+  Step dialog_answers;
+  Step pending_pdf_import;
+  /// A file a host's own picker delivered.
+  std::function<void(VellumtroveApp&, ui::Context&, DeliveredFile)> open_delivered;
+  /// A document the system asked to open. Until opening files lands: "file.open", its failure to
+  /// the status line.
+  std::function<void(VellumtroveApp&, ui::Context&, const std::string& path)> open_file;
+  /// Finishes the captures that arrived and answers the outdated ones; issues the due ones.
+  Step finish_screenshots;
+  Step issue_screenshots;
+  Step end_stale_new_document_preview;
+  /// The quit sequence asked to let the window close now: true lets it close; false cancelled it
+  /// (and started asking about the unsaved documents).
+  std::function<bool(VellumtroveApp&, ui::Context&)> quit_close;
+  Step quit_advance;
+};
+
+/// Every seam at its default.
+[[nodiscard]] AppSeams default_app_seams();
+
+}  // namespace vt::app_ui

@@ -1,0 +1,161 @@
+// The update prompt over a fake updater: the text for each status, closing it, the checks the
+// frames start, and what the updater's own dialogs ask of the window.
+
+#include <gtest/gtest.h>
+
+#include "app-ui/tests/app_kit.h"
+
+namespace vt::app_ui {
+namespace {
+
+using updates_ui::Shown;
+using updates_ui::UpdateStatus;
+using Kind = UpdateStatus::Kind;
+
+struct FakeUpdater final : updates_ui::Updater {
+  struct Calls {
+    int at_start = 0;
+    int now = 0;
+    int ticks = 0;
+    int dismissed = 0;
+    std::optional<bool> allowed;
+  };
+  explicit FakeUpdater(std::shared_ptr<Calls> c, std::shared_ptr<UpdateStatus> s, std::shared_ptr<Shown> o)
+      : calls(std::move(c)), current(std::move(s)), offer(std::move(o)) {}
+  void check_at_start(ui::Context&) override { ++calls->at_start; }
+  void check_now(ui::Context&) override { ++calls->now; }
+  void tick(ui::Context&) override { ++calls->ticks; }
+  Shown show_if(ui::Context&, const std::function<bool()>& allowed) override {
+    if (std::holds_alternative<std::monostate>(*offer)) return *offer;
+    calls->allowed = allowed();
+    return std::exchange(*offer, std::monostate{});
+  }
+  UpdateStatus status() const override { return *current; }
+  void dismiss_status() override {
+    ++calls->dismissed;
+    *current = {};
+  }
+  std::shared_ptr<Calls> calls;
+  std::shared_ptr<UpdateStatus> current;
+  std::shared_ptr<Shown> offer;
+};
+
+struct PromptFixture {
+  PromptFixture()
+      : f([this](AppSeams& s) {
+          s.update_prompt = [this](ui::Context&, std::string_view title, const std::optional<std::string>& text) {
+            titles.emplace_back(title);
+            shown_texts.push_back(text);
+            return std::exchange(next_click, {});
+          };
+        }) {
+    f.app->updates.updater = std::make_unique<FakeUpdater>(calls, status, offer);
+  }
+  std::shared_ptr<FakeUpdater::Calls> calls = std::make_shared<FakeUpdater::Calls>();
+  std::shared_ptr<UpdateStatus> status = std::make_shared<UpdateStatus>();
+  std::shared_ptr<Shown> offer = std::make_shared<Shown>();
+  std::vector<std::string> titles;
+  std::vector<std::optional<std::string>> shown_texts;
+  updates_ui::PromptClicks next_click;
+  kit::AppFixture f;
+};
+
+TEST(UpdatePrompt, TextFollowsTheStatus) {
+  struct Case {
+    UpdateStatus status;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {{Kind::idle, ""}, std::nullopt},
+      {{Kind::checking, ""}, "Checking for updates…"},
+      {{Kind::up_to_date, ""}, "Pellam Layout 0.14.0 is currently the newest version available."},
+      {{Kind::failed, "network down"}, "Could not check for updates:\nnetwork down"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.status.kind));
+    PromptFixture p;
+    p.f.start();
+    *p.status = c.status;
+    p.f.frame();
+    EXPECT_EQ(p.f.app->updates.prompt_text, c.text);
+    EXPECT_EQ(p.f.app->updates.prompt_open, c.text.has_value());
+    if (c.text) {
+      EXPECT_EQ(p.shown_texts.back(), c.text);
+      EXPECT_EQ(p.titles.back(), "Pellam Layout Updates");
+      EXPECT_EQ(*p.status, c.status) << "an open prompt keeps the status";
+    } else {
+      EXPECT_TRUE(p.shown_texts.empty());
+    }
+  }
+}
+
+TEST(UpdatePrompt, OkOrTheCloseButtonDismissesTheStatusUntilTheNextResult) {
+  for (const bool by_ok : {true, false}) {
+    SCOPED_TRACE(by_ok);
+    PromptFixture p;
+    p.f.start();
+    *p.status = {Kind::checking, ""};
+    p.f.frame();
+    ASSERT_TRUE(p.f.app->updates.prompt_open);
+    const int dismissed = p.calls->dismissed;
+    p.next_click = by_ok ? updates_ui::PromptClicks{.ok = true} : updates_ui::PromptClicks{.closed = true};
+    p.f.frame();
+    EXPECT_FALSE(p.f.app->updates.prompt_open);
+    EXPECT_EQ(p.calls->dismissed, dismissed + 1);
+    EXPECT_EQ(p.status->kind, Kind::idle);
+    const std::size_t shown = p.shown_texts.size();
+    p.f.frame();
+    EXPECT_EQ(p.shown_texts.size(), shown) << "nothing shown until the next check";
+    *p.status = {Kind::up_to_date, ""};  // the running check finishes later
+    p.f.frame();
+    EXPECT_TRUE(p.f.app->updates.prompt_open);
+  }
+}
+
+TEST(UpdatePrompt, ChecksStartFromLogicAlsoWhileHidden) {
+  PromptFixture p;
+  p.f.start();
+  EXPECT_EQ(p.calls->at_start, 0) << "the start-up check is off by default";
+  ASSERT_TRUE(updates_ui::check(p.f.app->updates));
+  p.f.tk.scheduler().reset_counts();
+  p.f.app->updates.context.request_repaint();
+  EXPECT_EQ(p.f.tk.scheduler().request_count(), 1u) << "the runtime holds the context's repainter";
+  p.f.frame({}, /*hidden=*/true);
+  EXPECT_EQ(p.calls->now, 1);
+  p.f.frame({}, true);
+  EXPECT_EQ(p.calls->now, 1) << "one check per request";
+  p.f.app->set_startup_update_check(true);
+  const int ticks = p.calls->ticks;
+  p.f.frame({}, true);
+  p.f.frame({}, true);
+  EXPECT_EQ(p.calls->at_start, 2) << "asked every frame; the updater runs it once";
+  EXPECT_EQ(p.calls->ticks, ticks + 2);
+}
+
+TEST(UpdatePrompt, OfferedAddressOpensAndQuitClosesTheWindow) {
+  PromptFixture p;
+  kit::add_document(p.f.app->session, /*dirty=*/true);
+  p.f.start();
+  *p.offer = updates_ui::shown::OpenUrl{"https://example.org/release"};
+  p.f.frame();
+  EXPECT_EQ(p.calls->allowed, false) << "an unsaved document forbids installing";
+  EXPECT_EQ(p.f.tk.launches(), (std::vector<std::vector<std::string>>{{"xdg-open", "https://example.org/release"}}));
+  *p.offer = updates_ui::shown::Quit{};
+  p.f.frame();
+  ASSERT_EQ(p.f.app->window_commands.size(), 1u);
+  EXPECT_EQ(p.f.app->window_commands[0], ui::WindowCommand(ui::window_command::Close{}));
+}
+
+TEST(UpdatePrompt, ThisPlatformHasNoReleaseLookup) {
+  kit::AppFixture f;
+  f.app->set_startup_update_check(true);
+  f.start();
+  f.frame();
+  EXPECT_FALSE(f.app->updates.prompt_open) << "the start-up check shows nothing";
+  ASSERT_TRUE(updates_ui::check(f.app->updates));
+  f.frame();
+  EXPECT_EQ(f.app->updates.prompt_text, "Could not check for updates:\nnot built yet");
+}
+
+}  // namespace
+}  // namespace vt::app_ui

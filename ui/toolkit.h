@@ -1,0 +1,292 @@
+#pragma once
+// What the main-window object asks of the interface toolkit, as an interface of ours. The object
+// draws and reads input only through `Context`; a toolkit implements it for one window (the Null
+// toolkit for headless runs and tests, the immediate-mode toolkit for the desktop).
+//
+// Threads: everything here runs on the interface thread except `Repainter`, a handle that any
+// thread may copy and call. End-of-pass callbacks run on the interface thread inside the pass.
+//
+// A frame, as the window host drives it: the host gathers the frame's `RawInput` and hands it to the
+// application's raw-input hook, which may edit the event list; then the application's `logic`; then,
+// unless the window is hidden, one or more layout passes; at the end of each pass the toolkit runs
+// the end-of-pass callbacks, and at the end of the frame it carries out the window commands and the
+// output commands in the order they were given.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace vt::ui {
+
+struct Vec2 {
+  float x = 0.0f;
+  float y = 0.0f;
+  friend bool operator==(const Vec2&, const Vec2&) = default;
+};
+
+/// A rectangle in interface points.
+struct Rect {
+  Vec2 min;
+  Vec2 max;
+  [[nodiscard]] float width() const noexcept { return max.x - min.x; }
+  [[nodiscard]] float height() const noexcept { return max.y - min.y; }
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+/// An 8-bit RGBA image, rows top to bottom without padding.
+struct Image {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+  friend bool operator==(const Image&, const Image&) = default;
+};
+
+struct Modifiers {
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  /// Command on a Mac keyboard, Control elsewhere.
+  bool command = false;
+  friend bool operator==(const Modifiers&, const Modifiers&) = default;
+};
+
+// [SECTION] Input events
+namespace event {
+struct PointerMoved {
+  Vec2 pos;
+  friend bool operator==(const PointerMoved&, const PointerMoved&) = default;
+};
+struct PointerButton {
+  Vec2 pos;
+  /// 0 primary, 1 secondary, 2 middle.
+  std::uint8_t button = 0;
+  bool pressed = false;
+  Modifiers modifiers;
+  friend bool operator==(const PointerButton&, const PointerButton&) = default;
+};
+struct Key {
+  /// The key's name as the toolkit spells it ("A", "Enter", "ArrowLeft").
+  std::string key;
+  bool pressed = false;
+  bool repeat = false;
+  Modifiers modifiers;
+  friend bool operator==(const Key&, const Key&) = default;
+};
+struct Text {
+  std::string text;
+  friend bool operator==(const Text&, const Text&) = default;
+};
+struct Scroll {
+  Vec2 delta;
+  friend bool operator==(const Scroll&, const Scroll&) = default;
+};
+struct Copy {
+  friend bool operator==(const Copy&, const Copy&) = default;
+};
+struct Cut {
+  friend bool operator==(const Cut&, const Cut&) = default;
+};
+struct Paste {
+  std::string text;
+  friend bool operator==(const Paste&, const Paste&) = default;
+};
+/// Input-method composition: marked text while composing, the committed text at the end.
+struct Ime {
+  enum class Phase : std::uint8_t { enabled, preedit, commit, disabled };
+  Phase phase = Phase::preedit;
+  std::string text;
+  friend bool operator==(const Ime&, const Ime&) = default;
+};
+/// A window capture asked for with `window_command::Screenshot`, delivered in a later frame.
+struct Screenshot {
+  std::shared_ptr<const Image> image;
+  friend bool operator==(const Screenshot&, const Screenshot&) = default;
+};
+}  // namespace event
+
+using InputEvent = std::variant<event::PointerMoved, event::PointerButton, event::Key, event::Text, event::Scroll,
+                                event::Copy, event::Cut, event::Paste, event::Ime, event::Screenshot>;
+
+/// A file dropped on the window in this frame.
+struct DroppedFile {
+  /// Empty when the windowing layer gave no path.
+  std::string path;
+  friend bool operator==(const DroppedFile&, const DroppedFile&) = default;
+};
+
+/// One frame's input before the toolkit sees it; the raw-input hook may edit it.
+struct RawInput {
+  std::vector<InputEvent> events;
+  std::vector<DroppedFile> dropped_files;
+  [[nodiscard]] static RawInput of(std::vector<InputEvent> events) {
+    RawInput r;
+    r.events = std::move(events);
+    return r;
+  }
+};
+
+// [SECTION] Commands
+namespace window_command {
+/// Asks the window to close: it closes at the end of the frame unless a later `CancelClose`
+/// withdraws the request.
+struct Close {
+  friend bool operator==(const Close&, const Close&) = default;
+};
+/// Withdraws a close the window was asked for in this frame, by the user or by `Close`.
+struct CancelClose {
+  friend bool operator==(const CancelClose&, const CancelClose&) = default;
+};
+struct Visible {
+  bool visible = true;
+  friend bool operator==(const Visible&, const Visible&) = default;
+};
+struct Minimized {
+  bool minimized = false;
+  friend bool operator==(const Minimized&, const Minimized&) = default;
+};
+struct Focus {
+  friend bool operator==(const Focus&, const Focus&) = default;
+};
+/// In interface points.
+struct InnerSize {
+  Vec2 size;
+  friend bool operator==(const InnerSize&, const InnerSize&) = default;
+};
+/// Keep running frames while the window is minimised or covered.
+struct PaintWhileHidden {
+  friend bool operator==(const PaintWhileHidden&, const PaintWhileHidden&) = default;
+};
+/// Capture the window's pixels; the image arrives as an `event::Screenshot`.
+struct Screenshot {
+  friend bool operator==(const Screenshot&, const Screenshot&) = default;
+};
+}  // namespace window_command
+
+using WindowCommand = std::variant<window_command::Close, window_command::CancelClose, window_command::Visible,
+                                   window_command::Minimized, window_command::Focus, window_command::InnerSize,
+                                   window_command::PaintWhileHidden, window_command::Screenshot>;
+
+namespace output {
+struct CopyText {
+  std::string text;
+  friend bool operator==(const CopyText&, const CopyText&) = default;
+};
+struct CopyImage {
+  std::shared_ptr<const Image> image;
+  friend bool operator==(const CopyImage&, const CopyImage&) = default;
+};
+/// Launch a program with this argument vector (no shell): how web addresses reach the browser
+/// (url_launch.h builds the vector).
+struct Launch {
+  std::vector<std::string> argv;
+  friend bool operator==(const Launch&, const Launch&) = default;
+};
+}  // namespace output
+
+/// What a pass gives the platform to do after the frame.
+using OutputCommand = std::variant<output::CopyText, output::CopyImage, output::Launch>;
+
+// [SECTION] Repaints
+/// Where repaint requests go; implemented by each toolkit and safe to call from any thread.
+class RepaintTarget {
+ public:
+  virtual ~RepaintTarget() = default;
+  /// A frame no later than `after` from now; an earlier request wins over a later one.
+  virtual void repaint_after(std::chrono::milliseconds after) = 0;
+};
+
+/// A copyable, thread-safe handle through which any thread asks for a frame. A default handle
+/// reaches nothing.
+class Repainter {
+ public:
+  Repainter() = default;
+  explicit Repainter(std::shared_ptr<RepaintTarget> target) : target_(std::move(target)) {}
+  void request_repaint() const { request_repaint_after(std::chrono::milliseconds(0)); }
+  void request_repaint_after(std::chrono::milliseconds after) const {
+    if (target_) target_->repaint_after(after);
+  }
+  [[nodiscard]] explicit operator bool() const noexcept { return target_ != nullptr; }
+
+ private:
+  std::shared_ptr<RepaintTarget> target_;
+};
+
+// [SECTION] Viewport facts
+/// The main window as the toolkit last saw it. Unknown facts are none ("unsettled").
+struct ViewportInfo {
+  /// In interface points.
+  Vec2 inner_size;
+  float pixels_per_point = 1.0f;
+  bool focused = false;
+  bool maximized = false;
+  std::optional<bool> minimized;
+  std::optional<bool> occluded;
+  /// The system or the user asked the window to close in this frame.
+  bool close_requested = false;
+  /// True when the window may not be painting: minimised, covered or not known to be neither.
+  [[nodiscard]] bool maybe_hidden() const noexcept {
+    return !minimized || *minimized || !occluded || *occluded;
+  }
+};
+
+/// The viewport id of the main window; other windows (the second canvas window) have their own.
+inline constexpr std::string_view k_main_viewport = "main";
+
+/// What an end-of-pass callback is told about the pass that ends.
+struct PassEnd {
+  std::string_view viewport;
+  bool discarded = false;
+};
+
+class Context;
+using EndPassCallback = std::function<void(Context&, const PassEnd&)>;
+
+// [SECTION] The toolkit context
+class Context {
+ public:
+  virtual ~Context() = default;
+
+  /// 0 for the first layout pass of a frame.
+  [[nodiscard]] virtual std::uint32_t pass_index() const = 0;
+  /// The toolkit will throw this pass away and run another (nothing it showed reaches the screen).
+  [[nodiscard]] virtual bool will_discard() const = 0;
+  /// Registers `callback` to run at the end of every layout pass, under `name`; a second
+  /// registration under the same name replaces the first.
+  virtual void on_end_pass(std::string name, EndPassCallback callback) = 0;
+
+  [[nodiscard]] virtual Repainter repainter() = 0;
+  void request_repaint() { repainter().request_repaint(); }
+  void request_repaint_after(std::chrono::milliseconds after) { repainter().request_repaint_after(after); }
+
+  /// Queued for the main window, carried out in order at the end of the frame.
+  virtual void send_window_command(WindowCommand command) = 0;
+  [[nodiscard]] virtual ViewportInfo viewport() const = 0;
+  /// A text field holds the keyboard focus.
+  [[nodiscard]] virtual bool text_field_focused() const = 0;
+
+  /// This frame's input events; the layout may consume or add events.
+  [[nodiscard]] virtual std::vector<InputEvent>& input_events() = 0;
+  /// This pass's platform output; an end-of-pass callback may remove commands from it.
+  [[nodiscard]] virtual std::vector<OutputCommand>& output_commands() = 0;
+
+  /// Interface points per logical pixel, which the user's interface scale sets.
+  [[nodiscard]] virtual float zoom_factor() const = 0;
+  virtual void set_zoom_factor(float factor) = 0;
+  /// Whether the toolkit's own Cmd +/- zooms the interface.
+  virtual void set_zoom_with_keyboard(bool on) = 0;
+};
+
+/// The area a layout call fills: the context and the rectangle not yet taken. Each bar takes its
+/// strip from `remaining`.
+struct Area {
+  Context& context;
+  Rect remaining;
+};
+
+}  // namespace vt::ui
