@@ -95,6 +95,9 @@ AppSeams default_app_seams() {
 VellumtroveApp::VellumtroveApp(const engine::Registry& registry, engine::Seams engine_seams, Services services_in,
                                AppSeams seams_in)
     : session(registry, std::move(engine_seams)), services(std::move(services_in)), seams(std::move(seams_in)) {
+  // A keystroke is shown before the work after it (the primary story's reflow check composes the
+  // whole story); `logic` finishes that work on the next idle frame.
+  session.defer_after_edit = true;
   // 1. The font scan runs in the background from the start.
   seams.scan_fonts();
   // 2. One reading of the clock for both times.

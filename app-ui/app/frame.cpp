@@ -161,6 +161,9 @@ void VellumtroveApp::logic(ui::Context& ctx) { logic_tick(ctx); }
 void VellumtroveApp::logic_tick(ui::Context& ctx) {
   // 11. Runs last, also when a step below throws.
   SendWindowCommands send_at_end(window_commands, ctx);
+  // The last edit's reflow check and refits ran after its frame was shown; they end before this
+  // frame looks at any document.
+  if (idle()) session.finish_pending();
 
   // 1. The window geometry for screenshots.
   if (std::optional<WindowGeometry> g = seams.screenshot_geometry(*this, ctx)) {

@@ -24,6 +24,13 @@ engine::CmdResult file_open(engine::Session&, const base::json::Value& params) {
   return base::json::Value::object();
 }
 
+engine::CmdResult retitle(engine::Session& session, const base::json::Value& params) {
+  return session.edit([&](doc::Document& d, doc::Selection&) -> engine::CmdResult {
+    d.title = params.value("title", "");
+    return base::json::Value::object();
+  });
+}
+
 engine::CmdResult commit_preview(engine::Session&, const base::json::Value&) {
   ++command_log().commits;
   return base::json::Value::object();
@@ -42,6 +49,7 @@ const engine::Registry& registry() {
       {.id = "file.recovery.save", .label = "Save Recovery Data", .params = "{dir?}", .run = recovery_save},
       {.id = "file.open", .label = "Open", .params = "{path}", .run = file_open, .acts = true},
       {.id = "edit.commitPreview", .label = "Commit Preview", .params = "{}", .run = commit_preview},
+      {.id = "t.retitle", .label = "Retitle", .params = "{title}", .run = retitle, .acts = true, .edits = true},
   });
   return r;
 }

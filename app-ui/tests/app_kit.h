@@ -1,7 +1,7 @@
 #pragma once
 // A main-window object on the Null toolkit with a real session, whose registry holds stand-ins of
 // the commands the frame runs ("color.loadProfile", "file.recovery.save", "file.open",
-// "edit.commitPreview"), and a clock the test sets.
+// "edit.commitPreview"), an edit ("t.retitle" {title}), and a clock the test sets.
 
 #include <memory>
 #include <string>

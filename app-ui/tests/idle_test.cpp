@@ -135,6 +135,25 @@ TEST(Idle, OnlyOneInjectingRequestIsServedAFrame) {
   EXPECT_EQ(served.size(), 4u);
 }
 
+// An edit's after-work (reflow check, refits, undo step) waits for the next idle frame.
+TEST(Idle, AnEditsAfterWorkEndsOnTheNextIdleFrame) {
+  for (const Busy& busy : k_busy) {
+    SCOPED_TRACE(busy.name);
+    kit::AppFixture f;
+    f.start();
+    kit::add_document(f.app->session, false);
+    ASSERT_TRUE(f.app->session.execute("t.retitle", base::json::Value{{"title", "new"}}));
+    EXPECT_TRUE(f.app->session.has_pending());
+    busy.set(*f.app);
+    logic_frame(f);
+    EXPECT_TRUE(f.app->session.has_pending()) << "a busy frame leaves it";
+    busy.clear(*f.app);
+    logic_frame(f);
+    EXPECT_FALSE(f.app->session.has_pending());
+    EXPECT_EQ(f.app->session.active()->history.undo.size(), 1u);
+  }
+}
+
 TEST(Idle, WindowCommandsQueuedDuringUiReachTheNextLogicWhateverHappens) {
   bool fail_geometry = false;
   kit::AppFixture f([&](AppSeams& s) {
