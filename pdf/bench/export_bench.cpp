@@ -3,7 +3,6 @@
 // and the process's peak resident set (run one size per process to read it per size).
 
 #include <benchmark/benchmark.h>
-#include <cairo-pdf.h>
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include "doc/item.h"
 #include "doc/new_document.h"
 #include "geom/shapes.h"
+#include "pdf/bench/cairo_sink.h"
 #include "pdf/export/exporter.h"
 
 namespace {
@@ -65,18 +65,12 @@ void BM_ExportShapes(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportShapes)->RangeMultiplier(2)->Range(125, 1000)->Unit(benchmark::kMillisecond);
 
-cairo_status_t count_bytes(void* closure, const unsigned char*, unsigned int length) {
-  *static_cast<std::size_t*>(closure) += length;
-  return CAIRO_STATUS_SUCCESS;
-}
-
 void BM_CairoShapes(benchmark::State& state) {
   const auto d = pages_of_shapes(state.range(0));
   std::size_t bytes = 0;
   for (auto _ : state) {
-    bytes = 0;
-    auto* surface = cairo_pdf_surface_create_for_stream(count_bytes, &bytes, 612, 792);
-    auto* cr = cairo_create(surface);
+    pdf::bench::CairoPdf out;
+    cairo_t* cr = out.cr();
     for (const auto& spread : *d.spreads) {
       for (const auto& shared : spread->items) {
         const auto& it = *shared;
@@ -88,9 +82,8 @@ void BM_CairoShapes(benchmark::State& state) {
       }
       cairo_show_page(cr);
     }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
+    out.finish();
+    bytes = out.bytes();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["pdf_bytes"] = double(bytes);

@@ -1,0 +1,526 @@
+// Paint: swatches to writer colours, gradients in inks and in device colour, the overprint rules
+// and stroke kinds, checked on the values handed to the writer and, end to end, through
+// `mutool trace` of the exported page.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "color/swatch.h"
+#include "pdf/export/common.h"
+#include "pdf/export/paint.h"
+#include "pdf/frame/write.h"
+#include "pdf/tests/export_fixtures.h"
+#include "prepress/inks.h"
+
+namespace vt::pdf {
+namespace {
+
+using namespace test_export;
+using surface::DeviceColor;
+
+color::Swatch spot(std::string name, color::Color c) {
+  auto s = color::Swatch::color(std::move(name), c);
+  std::get<color::SwatchColor>(s.value).color_type = color::ColorType::spot;
+  return s;
+}
+color::Swatch tint(std::string name, std::string base, float t) {
+  return {std::move(name), color::SwatchTint{std::move(base), t}, false, true, false};
+}
+color::GradientStop stop(float offset, color::Color c, std::optional<std::string> swatch = std::nullopt) {
+  auto s = color::GradientStop::make(offset, c);
+  s.swatch = std::move(swatch);
+  return s;
+}
+color::Swatch gradient(std::string name, std::vector<color::GradientStop> stops,
+                       color::GradientKind kind = color::GradientKind::linear) {
+  return {std::move(name), color::SwatchGradient{color::Gradient{kind, std::move(stops)}}, false, true, false};
+}
+
+const color::Color kGold = color::Color::cmyk(0, 0.2f, 0.8f, 0.1f);
+const color::Color kBrass = color::Color::cmyk(0.1f, 0.3f, 0.9f, 0.2f);
+
+doc::Document paint_document() {
+  auto d = document(1, {});
+  auto& list = d.swatches.make_mut();
+  list.push_back(color::Swatch::color("Proc", color::Color::cmyk(0.5f, 0.4f, 0.3f, 0.2f)));
+  list.push_back(tint("T50", "Proc", 0.5f));
+  list.push_back(tint("T40", "T50", 0.4f));
+  list.push_back(color::Swatch::color("G25", color::Color::gray(0.25f)));
+  list.push_back(color::Swatch::color("Red", color::Color::rgb(1, 0, 0)));
+  list.push_back(spot("Gold", kGold));
+  list.push_back(spot("Brass", kBrass));
+  list.push_back(spot("Teal", color::Color::rgb(0, 0.5f, 0.5f)));
+  list.push_back(tint("Gold50", "Gold", 0.5f));
+  list.push_back(tint("Loop1", "Loop2", 0.5f));
+  list.push_back(tint("Loop2", "Loop1", 0.5f));
+  return d;
+}
+
+/// An exporter over a writer of its own, for calling the paint members directly.
+struct PaintFixture : ::testing::Test {
+  doc::Document d = paint_document();
+  PdfOptions options;
+  compose::cache::Cache cache{compose::cache_seams()};
+  write::Writer writer = write::Writer::create({}, {});
+  surface::Output output{writer};
+  std::unique_ptr<Exporter> ex;
+
+  Exporter& exporter() {
+    ex = std::make_unique<Exporter>(d, cache, options, output, drawing());
+    ex->pdfa = options.standard.kind() == Standard::pdf_a2b;
+    ex->inks = prepress::inks::ink_set(d);
+    return *ex;
+  }
+  std::optional<surface::Paint> gradient_paint(doc::Fill fill, geom::Rect box = {0, 0, 100, 50}) {
+    return exporter().fill_paint_in(fill, box, geom::Affine::identity());
+  }
+  std::vector<std::string> warnings() { return std::move(ex->warnings).finish(); }
+};
+
+const std::vector<surface::Stop>& stops_of(const surface::Paint& p) {
+  if (const auto* r = std::get_if<surface::RadialGradient>(&p)) return r->stops;
+  return std::get<surface::LinearGradient>(p).stops;
+}
+
+TEST(PaintCommon, BytesAndDeviceColours) {
+  EXPECT_EQ(common::q(0.5), 128);
+  EXPECT_EQ(common::q(-1), 0);
+  EXPECT_EQ(common::q(2), 255);
+  EXPECT_EQ(common::q(std::nan("")), 0);
+  EXPECT_EQ(common::norm(std::nan("")), 1);
+  EXPECT_EQ(common::norm(-0.5), 0);
+  EXPECT_EQ(common::regular(color::Color::gray(0.25f), false), DeviceColor::gray(191));
+  EXPECT_EQ(common::regular(color::Color::cmyk(1, 0, 0, 0), false), DeviceColor::cmyk(255, 0, 0, 0));
+  // PDF/A holds no CMYK.
+  EXPECT_EQ(common::regular(color::Color::cmyk(0, 0, 0, 0), true), DeviceColor::rgb(255, 255, 255));
+  EXPECT_EQ(common::tf({0.1, 0, 0, 1, 0, 0}).a, double(0.1f));
+  EXPECT_FALSE(common::to_path(geom::BezPath()));
+}
+
+TEST_F(PaintFixture, SwatchColours) {
+  struct Case {
+    const char* label;
+    std::string swatch;
+    float tint;
+    Standard standard;
+    doc::Intent intent;
+    std::optional<surface::Color> want;
+  };
+  const Case cases[] = {
+      // 0.5 × 0.4: the running tint 0.2.
+      {"tint of a tint", "T40", 1, Standard::none, doc::Intent::print, DeviceColor::cmyk(26, 20, 15, 10)},
+      {"grey", "G25", 1, Standard::none, doc::Intent::print, DeviceColor::gray(191)},
+      {"paper for print", "[Paper]", 0.3f, Standard::none, doc::Intent::print, DeviceColor::cmyk(0, 0, 0, 0)},
+      {"paper under PDF/X", "[Paper]", 1, Standard::pdf_x4, doc::Intent::web, DeviceColor::cmyk(0, 0, 0, 0)},
+      {"paper in PDF/A", "[Paper]", 1, Standard::pdf_a2b, doc::Intent::print, DeviceColor::rgb(255, 255, 255)},
+      {"paper for the web", "[Paper]", 1, Standard::none, doc::Intent::web, DeviceColor::rgb(255, 255, 255)},
+      {"registration", "[Registration]", 0.5f, Standard::none, doc::Intent::print,
+       surface::Separation::registration(DeviceColor::cmyk(255, 255, 255, 255), 128)},
+      {"spot", "Gold", 0.5f, Standard::none, doc::Intent::print,
+       surface::Separation{"Gold", DeviceColor::cmyk(0, 51, 204, 26), 128}},
+      {"spot through a tint", "Gold50", 1, Standard::none, doc::Intent::print,
+       surface::Separation{"Gold", DeviceColor::cmyk(0, 51, 204, 26), 128}},
+      {"CMYK in PDF/A", "Proc", 1, Standard::pdf_a2b, doc::Intent::print,
+       common::device(color::Color::cmyk(0.5f, 0.4f, 0.3f, 0.2f), true)},
+      {"unknown", "Nothing", 1, Standard::none, doc::Intent::print, std::nullopt},
+      {"none", "[None]", 1, Standard::none, doc::Intent::print, std::nullopt},
+      // A tint cycle paints nothing instead of looping.
+      {"tint cycle", "Loop1", 1, Standard::none, doc::Intent::print, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    options.standard = c.standard;
+    d.settings.intent = c.intent;
+    EXPECT_EQ(exporter().swatch_color(c.swatch, c.tint), c.want);
+  }
+}
+
+TEST_F(PaintFixture, SpotsAliasedOrPrintedAsProcess) {
+  d.inks.aliases = {{"Gold", "Brass"}};
+  EXPECT_EQ(exporter().swatch_color("Gold", 1),
+            surface::Color(surface::Separation{"Brass", DeviceColor::cmyk(26, 77, 229, 51), 255}));
+  d.inks.to_process = {"Brass"};
+  // Both print as process now; Gold is written in Brass's colour, tinted.
+  EXPECT_EQ(exporter().swatch_color("Gold", 0.5f), surface::Color(DeviceColor::cmyk(13, 38, 115, 26)));
+  d.inks = {};
+  d.inks.all_to_process = true;
+  EXPECT_EQ(exporter().swatch_color("Gold", 1), surface::Color(DeviceColor::cmyk(0, 51, 204, 26)));
+}
+
+TEST_F(PaintFixture, StopInks) {
+  using gradient_inks::Process;
+  using gradient_inks::Spot;
+  auto& list = d.swatches.make_mut();
+  // Seven tints over a colour resolve; a chain of eight tints does not.
+  list.push_back(tint("C1", "Proc", 1));
+  for (int i = 2; i <= 8; ++i) list.push_back(tint("C" + std::to_string(i), "C" + std::to_string(i - 1), 1));
+  struct Case {
+    const char* label;
+    color::GradientStop stop;
+    std::optional<gradient_inks::Ink> want;
+  };
+  const Case cases[] = {
+      {"spot tint", stop(0, kGold, "Gold50"), Spot{"Gold", kGold, 0.5f}},
+      {"paper", stop(1, color::Color::rgb(1, 1, 1), "[Paper]"), Process{}},
+      {"RGB without swatch", stop(0, color::Color::rgb(1, 0, 0)), std::nullopt},
+      {"grey", stop(0, color::Color::gray(0.4f)), Process{{0, 0, 0, 0.4f}}},
+      {"registration", stop(0, color::Color::rgb(0, 0, 0), "[Registration]"), std::nullopt},
+      {"missing base keeps its own colour", stop(0, color::Color::cmyk(0, 1, 0, 0), "Missing"), Process{{0, 1, 0, 0}}},
+      {"seven tints", stop(0, color::Color::rgb(0, 0, 0), "C7"), Process{{0.5f, 0.4f, 0.3f, 0.2f}}},
+      {"eight tints", stop(0, color::Color::rgb(0, 0, 0), "C8"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(exporter().stop_ink(c.stop), c.want);
+  }
+  d.inks.all_to_process = true;
+  EXPECT_EQ(exporter().stop_ink(stop(0, kGold, "Gold50")), gradient_inks::Ink(Process{{0, 0.1f, 0.4f, 0.05f}}));
+  EXPECT_EQ(gradient_inks::process_inks(color::Color::cmyk(std::nanf(""), 2, -1, 0.5f)),
+            (Process{{0, 1, 0, 0.5f}}));
+}
+
+TEST_F(PaintFixture, GradientColourSpaceChoices) {
+  auto& list = d.swatches.make_mut();
+  list.push_back(gradient("SpotToPaper", {stop(0, kGold, "Gold50"), stop(1, color::Color::rgb(1, 1, 1), "[Paper]")}));
+  list.push_back(gradient("TwoSpots", {stop(0, kGold, "Gold"), stop(1, kBrass, "Brass")}));
+  list.push_back(gradient("Magenta", {stop(0, color::Color::cmyk(0, 0, 0, 0)), stop(1, color::Color::cmyk(0, 1, 0, 0))}));
+  list.push_back(gradient("SpotAndRgb", {stop(0, kGold, "Gold"), stop(1, color::Color::rgb(1, 0, 0))}));
+  list.push_back(gradient("RgbSpot", {stop(0, kGold, "Gold"), stop(0.5f, kGold, "Teal"), stop(1, kBrass, "Brass")}));
+  list.push_back(gradient("Processes", {stop(0, color::Color::cmyk(1, 0, 0, 0), "Proc"), stop(1, color::Color::cmyk(0, 0, 0, 0), "[Paper]")}));
+  auto fill = [](std::string name, bool overprint = false) {
+    auto f = doc::Fill::of_swatch(std::move(name));
+    f.overprint = overprint;
+    return f;
+  };
+  {
+    SCOPED_TRACE("one spot to paper: a Separation of the spot");
+    auto p = gradient_paint(fill("SpotToPaper"));
+    ASSERT_TRUE(p);
+    const auto& s = stops_of(*p);
+    ASSERT_EQ(s.size(), 2U);
+    EXPECT_EQ(s[0].color, surface::Color(surface::Separation{"Gold", DeviceColor::cmyk(0, 51, 204, 26), 128}));
+    EXPECT_EQ(std::get<surface::Separation>(s[1].color).tint, 0);
+  }
+  {
+    SCOPED_TRACE("two spots: one DeviceN of both");
+    auto p = gradient_paint(fill("TwoSpots"));
+    ASSERT_TRUE(p);
+    const auto& s = stops_of(*p);
+    const auto& dn = std::get<surface::DeviceN>(s[0].color);
+    ASSERT_EQ(dn.space->colorants.size(), 2U);
+    EXPECT_EQ(dn.space->colorants[0].name, "Gold");
+    EXPECT_EQ(dn.space->colorants[1].name, "Brass");
+    EXPECT_EQ(dn.values, (std::vector<std::uint8_t>{255, 0}));
+    EXPECT_EQ(std::get<surface::DeviceN>(s[1].color).values, (std::vector<std::uint8_t>{0, 255}));
+    EXPECT_TRUE(warnings().empty());
+  }
+  {
+    SCOPED_TRACE("overprinted magenta: a DeviceN of the magenta plate alone");
+    auto p = gradient_paint(fill("Magenta", true));
+    ASSERT_TRUE(p);
+    const auto& dn = std::get<surface::DeviceN>(stops_of(*p)[1].color);
+    ASSERT_EQ(dn.space->colorants.size(), 1U);
+    EXPECT_EQ(dn.space->colorants[0].name, "Magenta");
+    EXPECT_EQ(dn.values, (std::vector<std::uint8_t>{255}));
+    // Without overprint nothing names a swatch: device CMYK.
+    auto plain = gradient_paint(fill("Magenta"));
+    EXPECT_EQ(stops_of(*plain)[1].color, surface::Color(DeviceColor::cmyk(0, 255, 0, 0)));
+  }
+  {
+    SCOPED_TRACE("PDF/A: no DeviceN, a device gradient in RGB");
+    options.standard = Standard::pdf_a2b;
+    auto p = gradient_paint(fill("TwoSpots"));
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(std::holds_alternative<DeviceColor>(stops_of(*p)[0].color));
+    EXPECT_EQ(std::get<DeviceColor>(stops_of(*p)[0].color).space, DeviceColor::Space::rgb);
+    EXPECT_EQ(warnings(), (std::vector<std::string>{
+                              "gradient 'TwoSpots': spot inks printed as process color (DeviceN isn't allowed in PDF/A)"}));
+    // Process swatches as stops would choose device CMYK, which PDF/A may not hold.
+    auto processes = gradient_paint(fill("Processes"));
+    ASSERT_TRUE(processes);
+    for (const auto& s : stops_of(*processes)) EXPECT_EQ(std::get<DeviceColor>(s.color).space, DeviceColor::Space::rgb);
+    options.standard = Standard::none;
+  }
+  {
+    SCOPED_TRACE("a stop without inks");
+    auto p = gradient_paint(fill("SpotAndRgb"));
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(std::holds_alternative<DeviceColor>(stops_of(*p)[0].color));
+    EXPECT_EQ(warnings(), (std::vector<std::string>{"gradient 'SpotAndRgb': spot inks printed as process color (a "
+                                                    "stop has no inks (RGB or [Registration]))",
+                                                    "gradient 'SpotAndRgb': mixed color spaces converted to RGB "
+                                                    "(color appearance and separations may change)"}));
+  }
+  {
+    SCOPED_TRACE("a spot without CMYK values");
+    auto p = gradient_paint(fill("RgbSpot"));
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(std::holds_alternative<DeviceColor>(stops_of(*p)[0].color));
+    EXPECT_EQ(warnings().front(), "gradient 'RgbSpot': spot inks printed as process color ('Teal' has no CMYK values)");
+  }
+}
+
+TEST_F(PaintFixture, DeviceNTakesThirtyTwoColorantsAndNoMore) {
+  for (int n : {32, 33}) {
+    SCOPED_TRACE(n);
+    d = paint_document();
+    auto& list = d.swatches.make_mut();
+    std::vector<color::GradientStop> stops;
+    for (int i = 0; i < n; ++i) {
+      const std::string name = "Spot" + std::to_string(i);
+      list.push_back(spot(name, color::Color::cmyk(0, 0, float(i) / 40, 0)));
+      stops.push_back(stop(float(i) / float(n - 1), color::Color::cmyk(0, 0, float(i) / 40, 0), name));
+    }
+    list.push_back(gradient("Many", stops));
+    auto p = gradient_paint(doc::Fill::of_swatch("Many"));
+    ASSERT_TRUE(p);
+    const auto& first = stops_of(*p).front().color;
+    if (n == 32) {
+      ASSERT_TRUE(std::holds_alternative<surface::DeviceN>(first));
+      EXPECT_EQ(std::get<surface::DeviceN>(first).space->colorants.size(), 32U);
+      EXPECT_TRUE(warnings().empty());
+    } else {
+      EXPECT_EQ(std::get<DeviceColor>(first).space, DeviceColor::Space::cmyk);
+      EXPECT_EQ(warnings(), (std::vector<std::string>{
+                                "gradient 'Many': spot inks printed as process color (its inks don't fit one DeviceN space)"}));
+    }
+  }
+  EXPECT_FALSE(surface::device_n({{"A", {}}, {"A", {}}}));
+  EXPECT_FALSE(surface::device_n({{"All", {}}}));
+}
+
+TEST_F(PaintFixture, MixedModelsAndMidpoints) {
+  auto& list = d.swatches.make_mut();
+  list.push_back(gradient("RedToCyan", {stop(0, color::Color::rgb(1, 0, 0)), stop(1, color::Color::cmyk(1, 0, 0, 0))}));
+  list.push_back(gradient("GreyToBlack", {stop(0, color::Color::gray(0.5f)), stop(1, color::Color::cmyk(0, 0, 0, 1))}));
+  {
+    auto p = gradient_paint(doc::Fill::of_swatch("RedToCyan"));
+    ASSERT_TRUE(p);
+    for (const auto& s : stops_of(*p)) EXPECT_EQ(std::get<DeviceColor>(s.color).space, DeviceColor::Space::rgb);
+    EXPECT_EQ(warnings(), (std::vector<std::string>{"gradient 'RedToCyan': mixed color spaces converted to RGB (color "
+                                                    "appearance and separations may change)"}));
+  }
+  {
+    auto p = gradient_paint(doc::Fill::of_swatch("GreyToBlack"));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(stops_of(*p)[0].color, surface::Color(DeviceColor::cmyk(0, 0, 0, 128)));
+    EXPECT_EQ(stops_of(*p)[1].color, surface::Color(DeviceColor::cmyk(0, 0, 0, 255)));
+    EXPECT_TRUE(warnings().empty());
+  }
+  // Both roads add a stop at a midpoint more than 0.001 from 0.5, and only there.
+  struct Case {
+    float midpoint;
+    std::size_t stops;
+  };
+  for (const auto& c : {Case{0.5f, 2}, Case{0.5005f, 2}, Case{0.502f, 3}}) {
+    for (bool inks : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.midpoint << (inks ? " in inks" : " in device colour"));
+      auto first = stop(0, color::Color::cmyk(0, 0, 0, 0), inks ? std::optional<std::string>("[Paper]") : std::nullopt);
+      first.midpoint = c.midpoint;
+      d = paint_document();
+      d.swatches.make_mut().push_back(gradient("Mid", {first, stop(1, color::Color::cmyk(0, 0, 0, 1))}));
+      auto p = gradient_paint(doc::Fill::of_swatch("Mid"));
+      ASSERT_TRUE(p);
+      EXPECT_EQ(stops_of(*p).size(), c.stops);
+      if (c.stops == 3) {
+        EXPECT_NEAR(stops_of(*p)[1].offset, 0.502, 1e-6);
+      }
+    }
+  }
+}
+
+TEST_F(PaintFixture, RadialEllipseIsAScaledCircle) {
+  d.swatches.make_mut().push_back(gradient(
+      "Round", {stop(0, color::Color::rgb(1, 1, 1)), stop(1, color::Color::rgb(0, 0, 0))}, color::GradientKind::radial));
+  auto p = gradient_paint(doc::Fill::of_swatch("Round"), {0, 0, 100, 50});
+  ASSERT_TRUE(p);
+  const auto& r = std::get<surface::RadialGradient>(*p);
+  EXPECT_DOUBLE_EQ(r.radius, 50);
+  EXPECT_EQ(r.center, (geom::Point{50, 25}));
+  EXPECT_DOUBLE_EQ(r.transform.d, 0.5);
+  EXPECT_DOUBLE_EQ(r.transform.f, 12.5);
+}
+
+// [SECTION] End to end through mutool trace
+
+doc::Item line_item(std::uint64_t id, geom::Point a, geom::Point b) {
+  auto it = doc::Item::make(doc::ItemId{id}, doc::LayerId{1}, doc::Shape::graphic_line, geom::shapes::line(a, b));
+  it.stroke.swatch = "[Black]";
+  return it;
+}
+
+std::string traced(const doc::Document& d, PdfOptions o = {}) {
+  auto e = run(d, o, drawing());
+  EXPECT_TRUE(e.report) << (e.report ? "" : e.report.error().text());
+  return trace(e.pdf());
+}
+
+TEST(PaintTrace, BlackOverprintFromFullTint) {
+  for (float t : {1.0f, 0.99f}) {
+    SCOPED_TRACE(t);
+    auto item = rect(1, {10, 10, 60, 60});
+    item.fill.tint = t;
+    const std::string out = traced(document(1, {item}));
+    EXPECT_EQ(count(out, "op=\"1\" opm=\"1\""), t == 1.0f ? 1U : 0U) << out;
+    EXPECT_EQ(count(out, "<fill_path"), 1U);
+  }
+  // Asked for under PDF/A: left out, with the warning.
+  auto item = rect(1, {10, 10, 60, 60}, "Red");
+  item.fill.overprint = true;
+  auto d = document(1, {item});
+  d.swatches.make_mut().push_back(color::Swatch::color("Red", color::Color::rgb(1, 0, 0)));
+  PdfOptions a;
+  a.standard = Standard::pdf_a2b;
+  auto e = run(d, a, drawing());
+  ASSERT_TRUE(e.report);
+  EXPECT_EQ(count(trace(e.pdf()), "op=\"1\""), 0U);
+  EXPECT_NE(std::find(e.report->warnings.begin(), e.report->warnings.end(), "PDF/A: overprint was left out"),
+            e.report->warnings.end());
+}
+
+TEST(PaintTrace, InkColourSpaces) {
+  auto d = paint_document();
+  d.swatches.make_mut().push_back(gradient("TwoSpots", {stop(0, kGold, "Gold"), stop(1, kBrass, "Brass")}));
+  auto gold = rect(1, {10, 10, 60, 60}, "Gold50");
+  auto reg = rect(2, {70, 10, 120, 60}, "[Registration]");
+  auto two = rect(3, {130, 10, 180, 60}, "TwoSpots");
+  for (auto* it : {&gold, &reg, &two}) it->layer = d.layers.front().id;
+  auto& items = d.spreads.make_mut()[0].make_mut().items;
+  for (auto* it : {&gold, &reg, &two}) items.emplace_back(*it);
+  const std::string out = traced(d);
+  EXPECT_NE(out.find("colorspace=\"Separation(DeviceCMYK,Gold)\" color=\".502\""), std::string::npos) << out;
+  EXPECT_NE(out.find("colorspace=\"Separation(DeviceCMYK,All)\" color=\"1\""), std::string::npos);
+  EXPECT_NE(out.find("<fill_shade alpha=\"1\" transform=\"1 0 0 1 0 0\" pattern_matrix=\"1 0 0 1 0 0\" "
+                     "colorspace=\"DeviceN(2,DeviceCMYK,Gold,Brass)\""),
+            std::string::npos);
+  auto e = run(d, {}, drawing());
+  const std::string qdf = test_pdf::qpdf(e.pdf(), "--qdf --object-streams=disable");
+  EXPECT_NE(qdf.find("/DeviceN"), std::string::npos);
+  EXPECT_EQ(qdf.find("/NChannel"), std::string::npos);
+  EXPECT_EQ(qdf.find("/Process"), std::string::npos);
+  EXPECT_EQ(test_tools::run_command("qpdf --check " + test_pdf::TempFile(e.pdf()).path() + " >/dev/null").status, 0);
+}
+
+TEST(PaintTrace, StrokeKinds) {
+  struct Case {
+    const char* label;
+    doc::StrokeType::Kind kind;
+    doc::StrokeAlign align;
+    bool closed;
+    double weight, miter;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"dashed, odd pattern written twice", doc::StrokeType::Dashed{{3, 2, 1}}, doc::StrokeAlign::center, false, 1, 4,
+       {"dash=\"3 2 1 3 2 1\"", "linecap=\"0,0,0\""}},
+      {"dotted", doc::StrokeType::Dotted{}, doc::StrokeAlign::center, false, 2, 4,
+       {"dash=\"0 4\"", "linecap=\"1,1,1\"", "linewidth=\"2\""}},
+      {"inside on a closed path", doc::StrokeType::Solid{}, doc::StrokeAlign::inside, true, 4, 4,
+       {"linewidth=\"8\""}},
+      {"inside on an open path", doc::StrokeType::Solid{}, doc::StrokeAlign::inside, false, 4, 4,
+       {"linewidth=\"4\""}},
+      {"outside on a closed path", doc::StrokeType::Solid{}, doc::StrokeAlign::outside, true, 4, 4,
+       {"linewidth=\"8\"", "<clip_path winding=\"eofill\""}},
+      {"miter limit held to 1", doc::StrokeType::Solid{}, doc::StrokeAlign::center, true, 1, 0.5, {"miterlimit=\"1\""}},
+      {"miter limit NaN", doc::StrokeType::Solid{}, doc::StrokeAlign::center, true, 1, std::nan(""),
+       {"miterlimit=\"1\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto it = c.closed ? rect(1, {10, 10, 110, 60}, "[None]") : line_item(1, {10, 10}, {150, 80});
+    it.stroke = doc::Stroke{};
+    it.stroke.kind.kind = c.kind;
+    it.stroke.align = c.align;
+    it.stroke.weight = c.weight;
+    it.stroke.miter_limit = c.miter;
+    const std::string out = traced(document(1, {it}));
+    EXPECT_EQ(count(out, "<stroke_path"), 1U) << out;
+    for (const auto& w : c.want) EXPECT_NE(out.find(w), std::string::npos) << w << "\n" << out;
+    // The sheet's bleed clip, and the alignment clip on a closed path.
+    EXPECT_EQ(count(out, "<clip_path"), c.align != doc::StrokeAlign::center && c.closed ? 2U : 1U);
+  }
+}
+
+TEST(PaintTrace, GapColourStrokedFirstUnlessAligned) {
+  for (auto align : {doc::StrokeAlign::center, doc::StrokeAlign::inside}) {
+    SCOPED_TRACE(int(align));
+    auto d = paint_document();
+    auto it = rect(1, {10, 10, 110, 60}, "[None]");
+    it.stroke = doc::Stroke{};
+    it.stroke.kind.kind = doc::StrokeType::Dashed{{6, 3}};
+    it.stroke.gap_swatch = "Red";
+    it.stroke.align = align;
+    it.stroke.weight = 2;
+    it.layer = d.layers.front().id;
+    d.spreads.make_mut()[0].make_mut().items.emplace_back(it);
+    const std::string out = traced(d);
+    if (align == doc::StrokeAlign::center) {
+      ASSERT_EQ(count(out, "<stroke_path"), 2U) << out;
+      const auto gap = out.find("<stroke_path"), main = out.find("<stroke_path", gap + 1);
+      EXPECT_EQ(out.substr(gap, out.find('>', gap) - gap).find("dash="), std::string::npos);
+      EXPECT_NE(out.substr(gap, out.find('>', gap) - gap).find("DeviceRGB\" color=\"1 0 0\""), std::string::npos);
+      EXPECT_NE(out.substr(main, out.find('>', main) - main).find("dash=\"6 3\""), std::string::npos);
+    } else {
+      EXPECT_EQ(count(out, "<stroke_path"), 1U) << out;
+    }
+  }
+}
+
+TEST(PaintTrace, ArrowheadsAndStripes) {
+  auto arrowed = line_item(1, {20, 50}, {180, 50});
+  arrowed.stroke.weight = 2;
+  arrowed.stroke.end = doc::Arrowhead::triangle;
+  arrowed.stroke.start = doc::Arrowhead::simple;
+  const std::string out = traced(document(1, {arrowed}));
+  // The shortened line, the stroked simple head, the filled triangle.
+  EXPECT_EQ(count(out, "<stroke_path"), 2U) << out;
+  EXPECT_EQ(count(out, "<fill_path"), 1U);
+  auto striped = line_item(2, {20, 50}, {180, 50});
+  striped.stroke.weight = 6;
+  striped.stroke.kind.kind = doc::StrokeType::ThickThin{};
+  const std::string bands = traced(document(1, {striped}));
+  EXPECT_EQ(count(bands, "<stroke_path"), 0U) << bands;
+  EXPECT_EQ(count(bands, "<fill_path"), 1U);
+}
+
+TEST(PaintTrace, DefaultRgbUnderPdfX4) {
+  auto d = paint_document();
+  auto red = rect(1, {10, 10, 60, 60}, "Red");
+  red.layer = d.layers.front().id;
+  red.opacity = 0.5f;  // a form of its own
+  d.spreads.make_mut()[0].make_mut().items.emplace_back(red);
+  PdfOptions x4;
+  x4.standard = Standard::pdf_x4;
+  auto e = run(d, x4, drawing());
+  ASSERT_TRUE(e.report);
+  const std::string qdf = test_pdf::qpdf(e.pdf(), "--qdf --object-streams=disable");
+  // The page and the group's form, both to one ICC-based space of three components.
+  EXPECT_EQ(count(qdf, "/DefaultRGB"), 2U);
+  EXPECT_EQ(count(qdf, "/ICCBased"), 1U);
+  EXPECT_EQ(count(test_pdf::qpdf(run(d, {}, drawing()).pdf(), "--qdf --object-streams=disable"), "/DefaultRGB"), 0U);
+}
+
+TEST(PaintTrace, RepeatedPaintsAddNoObjects) {
+  auto objects = [](int n) {
+    auto d = paint_document();
+    d.swatches.make_mut().push_back(
+        gradient("Fade", {stop(0, kGold, "Gold"), stop(1, color::Color::cmyk(0, 0, 0, 0), "[Paper]")}));
+    auto& items = d.spreads.make_mut()[0].make_mut().items;
+    for (int i = 0; i < n; ++i) {
+      auto it = rect(std::uint64_t(i + 1), {0, 0, 40, 20}, "Fade");
+      it.xf = geom::Affine::translate({10.0 + 5 * i, 10.0 + 5 * i});
+      it.stroke.swatch = "Gold";
+      it.stroke.kind.kind = doc::StrokeType::Dashed{{4, 2}};
+      it.layer = d.layers.front().id;
+      items.emplace_back(std::move(it));
+    }
+    auto e = run(d, {}, drawing());
+    return count(e.pdf(), " 0 obj");
+  };
+  EXPECT_EQ(objects(3), objects(60));
+}
+
+}  // namespace
+}  // namespace vt::pdf
