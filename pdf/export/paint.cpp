@@ -104,15 +104,18 @@ std::optional<Stops> stops_in_inks(Exporter& ex, const doc::Fill& fill, const co
   std::vector<std::optional<Ink>> inks;
   for (const auto& stop : gradient.stops) inks.push_back(ex.stop_ink(stop));
   // 2.
+  // A [Paper] stop's empty process ink makes the gradient one of inks only where the paper is
+  // no ink (print or PDF/X, never PDF/A): a web document's white-to-RGB gradient is no attempt
+  // in inks and gets no warning about spot inks.
   const bool paper_ink = !ex.pdfa && (ex.doc.settings.intent == doc::Intent::print || ex.options.standard.is_pdfx());
-  const bool some_ink = std::any_of(inks.begin(), inks.end(), [](const auto& i) { return i.has_value(); });
-  const bool paper_stop = paper_ink && std::any_of(gradient.stops.begin(), gradient.stops.end(), [](const auto& s) {
-                            return s.swatch && *s.swatch == color::k_paper_swatch;
-                          });
+  auto is_paper = [](const color::GradientStop& s) { return s.swatch && *s.swatch == color::k_paper_swatch; };
+  bool some_ink = false;
+  for (std::size_t i = 0; i < inks.size(); ++i) some_ink = some_ink || (inks[i] && !is_paper(gradient.stops[i]));
+  const bool paper_stop = paper_ink && std::any_of(gradient.stops.begin(), gradient.stops.end(), is_paper);
   if (!some_ink && !overprint && !paper_stop) return std::nullopt;
   // 3.
   if (std::any_of(inks.begin(), inks.end(), [](const auto& i) { return !i.has_value(); })) {
-    return ex.unshaded(name, paint::kNoInksReason, some_ink);
+    return ex.unshaded(name, paint::kNoInksReason, some_ink || paper_stop);
   }
   // 4.
   std::vector<const gradient_inks::Spot*> spots;
@@ -488,8 +491,15 @@ void Exporter::stroke(surface::Surface& surface, const doc::Item& item, const ge
       auto shape_path = common::to_path(shape.path);
       if (!shape_path) continue;
       if (shape.stroked) {
+        // The pen the arrowheads are made for (doc/arrow.h) and the canvas draws them with, so the
+        // file shows the heads the page shows.
+        surface::StrokeStyle pen;
+        pen.paint = *paint;
+        pen.width = float(shape.width);
+        pen.miter_limit = 4;
+        pen.cap = surface::LineCap::round;
         surface.set_fill(std::nullopt);
-        surface.set_stroke(plain_stroke(*paint, shape.width));
+        surface.set_stroke(std::move(pen));
       } else {
         surface.set_stroke(std::nullopt);
         surface.set_fill(*paint, 1);

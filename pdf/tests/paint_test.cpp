@@ -55,6 +55,9 @@ doc::Document paint_document() {
   list.push_back(tint("Gold50", "Gold", 0.5f));
   list.push_back(tint("Loop1", "Loop2", 0.5f));
   list.push_back(tint("Loop2", "Loop1", 0.5f));
+  // C7 is seven tints over a colour, C8 eight.
+  list.push_back(tint("C1", "Proc", 1));
+  for (int i = 2; i <= 8; ++i) list.push_back(tint("C" + std::to_string(i), "C" + std::to_string(i - 1), 1));
   return d;
 }
 
@@ -128,6 +131,8 @@ TEST_F(PaintFixture, SwatchColours) {
       {"none", "[None]", 1, Standard::none, doc::Intent::print, std::nullopt},
       // A tint cycle paints nothing instead of looping.
       {"tint cycle", "Loop1", 1, Standard::none, doc::Intent::print, std::nullopt},
+      {"seven tints", "C7", 1, Standard::none, doc::Intent::print, DeviceColor::cmyk(128, 102, 77, 51)},
+      {"eight tints", "C8", 1, Standard::none, doc::Intent::print, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -152,10 +157,6 @@ TEST_F(PaintFixture, SpotsAliasedOrPrintedAsProcess) {
 TEST_F(PaintFixture, StopInks) {
   using gradient_inks::Process;
   using gradient_inks::Spot;
-  auto& list = d.swatches.make_mut();
-  // Seven tints over a colour resolve; a chain of eight tints does not.
-  list.push_back(tint("C1", "Proc", 1));
-  for (int i = 2; i <= 8; ++i) list.push_back(tint("C" + std::to_string(i), "C" + std::to_string(i - 1), 1));
   struct Case {
     const char* label;
     color::GradientStop stop;
@@ -224,6 +225,15 @@ TEST_F(PaintFixture, GradientColourSpaceChoices) {
     ASSERT_EQ(dn.space->colorants.size(), 1U);
     EXPECT_EQ(dn.space->colorants[0].name, "Magenta");
     EXPECT_EQ(dn.values, (std::vector<std::uint8_t>{255}));
+    // Process inks count from above 1e-6.
+    for (float k : {2e-6f, 5e-7f}) {
+      d.swatches.make_mut().push_back(
+          gradient("Faint", {stop(0, color::Color::cmyk(0, 0, 0, 0)), stop(1, color::Color::cmyk(0, 1, 0, k))}));
+      auto faint = gradient_paint(fill("Faint", true));
+      ASSERT_TRUE(faint);
+      EXPECT_EQ(std::get<surface::DeviceN>(stops_of(*faint)[1].color).space->colorants.size(), k > 1e-6f ? 2U : 1U);
+      d.swatches.make_mut().pop_back();
+    }
     // Without overprint nothing names a swatch: device CMYK.
     auto plain = gradient_paint(fill("Magenta"));
     EXPECT_EQ(stops_of(*plain)[1].color, surface::Color(DeviceColor::cmyk(0, 255, 0, 0)));
@@ -259,6 +269,30 @@ TEST_F(PaintFixture, GradientColourSpaceChoices) {
     ASSERT_TRUE(p);
     EXPECT_TRUE(std::holds_alternative<DeviceColor>(stops_of(*p)[0].color));
     EXPECT_EQ(warnings().front(), "gradient 'RgbSpot': spot inks printed as process color ('Teal' has no CMYK values)");
+  }
+}
+
+TEST_F(PaintFixture, PaperIsAnInkOnlyForPrint) {
+  d.swatches.make_mut().push_back(
+      gradient("PaperToRgb", {stop(0, color::Color::rgb(1, 1, 1), "[Paper]"), stop(1, color::Color::rgb(0, 0, 1))}));
+  struct Case {
+    doc::Intent intent;
+    Standard standard;
+    bool warned;
+  };
+  for (const auto& c : {Case{doc::Intent::print, Standard::none, true}, Case{doc::Intent::web, Standard::none, false},
+                        Case{doc::Intent::web, Standard::pdf_x4, true}, Case{doc::Intent::print, Standard::pdf_a2b, false}}) {
+    SCOPED_TRACE(testing::Message() << int(c.intent) << " " << int(c.standard.kind()));
+    d.settings.intent = c.intent;
+    options.standard = c.standard;
+    auto p = gradient_paint(doc::Fill::of_swatch("PaperToRgb"));
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(std::holds_alternative<DeviceColor>(stops_of(*p)[1].color));
+    const auto w = warnings();
+    EXPECT_EQ(std::count(w.begin(), w.end(),
+                         "gradient 'PaperToRgb': spot inks printed as process color (a stop has no inks (RGB or "
+                         "[Registration]))"),
+              c.warned ? 1 : 0);
   }
 }
 
@@ -380,6 +414,30 @@ TEST(PaintTrace, BlackOverprintFromFullTint) {
             e.report->warnings.end());
 }
 
+TEST(PaintTrace, PdfAHoldsNoCmyk) {
+  auto d = paint_document();
+  d.swatches.make_mut().push_back(
+      gradient("Inks", {stop(0, color::Color::cmyk(1, 0, 0, 0), "Proc"), stop(1, kGold, "Gold")}));
+  auto& items = d.spreads.make_mut()[0].make_mut().items;
+  for (auto [id, swatch] : {std::pair<std::uint64_t, const char*>{1, "[Black]"}, {2, "Proc"}, {3, "Gold"},
+                            {4, "[Registration]"}, {5, "Inks"}}) {
+    auto it = rect(id, {10.0 * double(id), 10, 10.0 * double(id) + 8, 60}, swatch);
+    it.stroke = doc::Stroke{};
+    it.stroke.swatch = "Proc";
+    it.layer = d.layers.front().id;
+    items.emplace_back(std::move(it));
+  }
+  PdfOptions a;
+  a.standard = Standard::pdf_a2b;
+  const std::string out = traced(d, a);
+  // Only the reader's own default spaces name CMYK.
+  EXPECT_EQ(count(out, "CMYK"), 1U) << out;
+  EXPECT_NE(out.find("cmyk=\"DeviceCMYK\""), std::string::npos);
+  EXPECT_NE(out.find("Separation(DeviceRGB,Gold)"), std::string::npos);
+  EXPECT_NE(out.find("Separation(DeviceRGB,All)"), std::string::npos);
+  EXPECT_EQ(count(out, "<fill_shade"), 1U);
+}
+
 TEST(PaintTrace, InkColourSpaces) {
   auto d = paint_document();
   d.swatches.make_mut().push_back(gradient("TwoSpots", {stop(0, kGold, "Gold"), stop(1, kBrass, "Brass")}));
@@ -411,12 +469,17 @@ TEST(PaintTrace, StrokeKinds) {
     bool closed;
     double weight, miter;
     std::vector<std::string> want;
+    doc::Join join = doc::Join::miter;
+    doc::Cap cap = doc::Cap::butt;
   };
   const Case cases[] = {
       {"dashed, odd pattern written twice", doc::StrokeType::Dashed{{3, 2, 1}}, doc::StrokeAlign::center, false, 1, 4,
-       {"dash=\"3 2 1 3 2 1\"", "linecap=\"0,0,0\""}},
-      {"dotted", doc::StrokeType::Dotted{}, doc::StrokeAlign::center, false, 2, 4,
-       {"dash=\"0 4\"", "linecap=\"1,1,1\"", "linewidth=\"2\""}},
+       {"dash=\"3 2 1 3 2 1\"", "linecap=\"2,2,2\"", "linejoin=\"2\""}, doc::Join::bevel, doc::Cap::projecting},
+      {"dotted: round caps whatever the stroke's", doc::StrokeType::Dotted{}, doc::StrokeAlign::center, false, 2, 4,
+       {"dash=\"0 4\"", "linecap=\"1,1,1\"", "linewidth=\"2\"", "linejoin=\"1\""}, doc::Join::round,
+       doc::Cap::projecting},
+      {"solid, defaults", doc::StrokeType::Solid{}, doc::StrokeAlign::center, false, 1, 4,
+       {"linecap=\"0,0,0\"", "linejoin=\"0\"", "miterlimit=\"4\""}},
       {"inside on a closed path", doc::StrokeType::Solid{}, doc::StrokeAlign::inside, true, 4, 4,
        {"linewidth=\"8\""}},
       {"inside on an open path", doc::StrokeType::Solid{}, doc::StrokeAlign::inside, false, 4, 4,
@@ -435,6 +498,8 @@ TEST(PaintTrace, StrokeKinds) {
     it.stroke.align = c.align;
     it.stroke.weight = c.weight;
     it.stroke.miter_limit = c.miter;
+    it.stroke.join = c.join;
+    it.stroke.cap = c.cap;
     const std::string out = traced(document(1, {it}));
     EXPECT_EQ(count(out, "<stroke_path"), 1U) << out;
     for (const auto& w : c.want) EXPECT_NE(out.find(w), std::string::npos) << w << "\n" << out;
