@@ -1,6 +1,7 @@
-// The export road over many pages of shapes (their fills not drawn yet) beside the same walk of
-// save, transform and restore per shape through cairo's PDF surface. Counters: the output's bytes
-// and the process's peak resident set (run one size per process to read it per size).
+// The export road over many pages of black-filled shapes beside the same save, transform, fill and
+// restore per shape through cairo's PDF surface (the shapes' curves made beforehand). Counters: the
+// output's bytes and the process's peak resident set (run one size per process to read it per
+// size).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include "geom/shapes.h"
 #include "pdf/bench/cairo_sink.h"
 #include "pdf/export/exporter.h"
+#include "render/tests/cairo_path.h"
 
 namespace {
 
@@ -67,10 +69,15 @@ BENCHMARK(BM_ExportShapes)->RangeMultiplier(2)->Range(125, 1000)->Unit(benchmark
 
 void BM_CairoShapes(benchmark::State& state) {
   const auto d = pages_of_shapes(state.range(0));
+  std::vector<geom::BezPath> curves;
+  for (const auto& spread : *d.spreads) {
+    for (const auto& shared : spread->items) curves.push_back(shared->path.to_bezpath());
+  }
   std::size_t bytes = 0;
   for (auto _ : state) {
     pdf::bench::CairoPdf out;
     cairo_t* cr = out.cr();
+    std::size_t next = 0;
     for (const auto& spread : *d.spreads) {
       for (const auto& shared : spread->items) {
         const auto& it = *shared;
@@ -78,6 +85,9 @@ void BM_CairoShapes(benchmark::State& state) {
         cairo_matrix_t m{it.xf.a, it.xf.b, it.xf.c, it.xf.d, it.xf.e, it.xf.f};
         cairo_transform(cr, &m);
         cairo_new_path(cr);
+        (void)render::test::append_cairo_path(cr, curves[next++]);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_fill(cr);
         cairo_restore(cr);
       }
       cairo_show_page(cr);

@@ -133,7 +133,14 @@ TEST(Pixels, GradientsAndStrokesMatchOurRenderer) {
   arrowed.stroke = stroke_of("Blue", 1.5);
   arrowed.stroke.start = doc::Arrowhead::simple_wide;
   arrowed.stroke.end = doc::Arrowhead::triangle;
-  auto d = document({spread(1, {page(0, 200, 110)}, {linear, radial, solid, dashed, arrowed})});
+  // A gradient stroke through a shading pattern under the item's own transform, and a gradient
+  // fading out through its stops' opacity over a solid fill.
+  auto ringed = rect_item(6, {0, 0, 70, 25}, "[None]");
+  ringed.xf = geom::Affine::translate({15, 112});
+  ringed.stroke = stroke_of("Sunset", 8);
+  auto under = rect_item(7, {110, 115, 190, 140}, "Green");
+  auto fading = rect_item(8, {100, 110, 180, 135}, "Fading");
+  auto d = document({spread(1, {page(0, 200, 150)}, {linear, radial, solid, dashed, arrowed, ringed, under, fading})});
   d.settings.blend_space = doc::BlendSpace::rgb;
   auto& list = d.swatches.make_mut();
   auto gradient = [](std::string name, color::GradientKind kind, color::Color a, color::Color b) {
@@ -144,6 +151,11 @@ TEST(Pixels, GradientsAndStrokesMatchOurRenderer) {
   };
   list.push_back(gradient("Sunset", color::GradientKind::linear, color::Color::rgb(1, 0.8f, 0), color::Color::rgb(0.2f, 0, 0.6f)));
   list.push_back(gradient("Glow", color::GradientKind::radial, color::Color::rgb(1, 1, 1), color::Color::rgb(0, 0.4f, 0.2f)));
+  // One colour: our renderer mixes stops premultiplied, the file colour times the opacity mask, and
+  // the two agree only where the stops' colours do.
+  auto fade_out = gradient("Fading", color::GradientKind::linear, color::Color::rgb(0.9f, 0.1f, 0.1f), color::Color::rgb(0.9f, 0.1f, 0.1f));
+  std::get<color::SwatchGradient>(fade_out.value).gradient.stops[1].opacity = 0;
+  list.push_back(fade_out);
 
   compose::cache::Cache cache(compose::cache_seams());
   render::Renderer renderer;
@@ -160,8 +172,11 @@ TEST(Pixels, GradientsAndStrokesMatchOurRenderer) {
     // (mutool's radial shading is up to 7 levels off near the ellipse's top).
     EXPECT_EQ(differing_off_edges(reference, img, 8, 12), 0U);
   }
-  // The gradients run: their two ends differ.
+  // The gradients run: their two ends differ; the faded end shows the fill beneath.
   EXPECT_NE(reference.at(12, 35), reference.at(88, 35));
+  EXPECT_NE(reference.at(17, 124), reference.at(83, 124));
+  EXPECT_GT(reference.at(178, 130)[1], 240);
+  EXPECT_GT(reference.at(112, 130)[0], 180);
   EXPECT_NE(reference.at(145, 35), reference.at(102, 12));
 }
 
