@@ -57,6 +57,10 @@ surface::Color device(const color::Color& c, bool pdfa) {
   return regular(c, pdfa);
 }
 
+bool reserved_colorant(std::string_view name) {
+  return name == "All" || name == "None";
+}
+
 surface::Color registration(bool pdfa, float tint) {
   return surface::Separation::registration(regular(color::Color::cmyk(1, 1, 1, 1), pdfa), q(tint));
 }
@@ -101,7 +105,9 @@ std::optional<surface::Color> Exporter::swatch_color(std::string_view name, floa
   if (const color::Swatch* other = doc.swatch(out.name); other && prepress::inks::is_spot(*other)) used = other;
   const auto* uc = std::get_if<color::SwatchColor>(&used->value);
   if (!uc) return fallback();
-  if (out.to_process) return common::device(color::apply_tint(uc->color, running), pdfa);
+  // A spot named after PDF's registration or no-ink colorant would print on every plate or on
+  // none: it prints as process instead.
+  if (out.to_process || common::reserved_colorant(used->name)) return common::device(color::apply_tint(uc->color, running), pdfa);
   return surface::Separation{used->name, common::regular(uc->color, pdfa), common::q(running)};
 }
 

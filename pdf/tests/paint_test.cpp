@@ -53,6 +53,7 @@ doc::Document paint_document() {
   list.push_back(spot("Brass", kBrass));
   list.push_back(spot("Teal", color::Color::rgb(0, 0.5f, 0.5f)));
   list.push_back(tint("Gold50", "Gold", 0.5f));
+  list.push_back(spot("None", color::Color::cmyk(0, 1, 0, 0)));
   list.push_back(tint("Loop1", "Loop2", 0.5f));
   list.push_back(tint("Loop2", "Loop1", 0.5f));
   // C7 is seven tints over a colour, C8 eight.
@@ -131,6 +132,8 @@ TEST_F(PaintFixture, SwatchColours) {
       {"none", "[None]", 1, Standard::none, doc::Intent::print, std::nullopt},
       // A tint cycle paints nothing instead of looping.
       {"tint cycle", "Loop1", 1, Standard::none, doc::Intent::print, std::nullopt},
+      // A spot named after PDF's no-ink colorant would print nothing.
+      {"spot named None", "None", 0.5f, Standard::none, doc::Intent::print, DeviceColor::cmyk(0, 128, 0, 0)},
       {"seven tints", "C7", 1, Standard::none, doc::Intent::print, DeviceColor::cmyk(128, 102, 77, 51)},
       {"eight tints", "C8", 1, Standard::none, doc::Intent::print, std::nullopt},
   };
@@ -171,6 +174,7 @@ TEST_F(PaintFixture, StopInks) {
       {"missing base keeps its own colour", stop(0, color::Color::cmyk(0, 1, 0, 0), "Missing"), Process{{0, 1, 0, 0}}},
       {"seven tints", stop(0, color::Color::rgb(0, 0, 0), "C7"), Process{{0.5f, 0.4f, 0.3f, 0.2f}}},
       {"eight tints", stop(0, color::Color::rgb(0, 0, 0), "C8"), std::nullopt},
+      {"spot named None", stop(0, color::Color::rgb(0, 0, 0), "None"), Process{{0, 1, 0, 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
