@@ -140,7 +140,17 @@ TEST(Pixels, GradientsAndStrokesMatchOurRenderer) {
   ringed.stroke = stroke_of("Sunset", 8);
   auto under = rect_item(7, {110, 115, 190, 140}, "Green");
   auto fading = rect_item(8, {100, 110, 180, 135}, "Fading");
-  auto d = document({spread(1, {page(0, 200, 150)}, {linear, radial, solid, dashed, arrowed, ringed, under, fading})});
+  under.xf = geom::Affine::translate({0, -5});
+  // Dots with round caps, an odd pattern with a zero-length dash under round caps.
+  auto dotted = doc::Item::make(doc::ItemId{9}, kTop, doc::Shape::graphic_line, geom::shapes::line({10, 145}, {95, 145}));
+  dotted.stroke = stroke_of("Blue", 3);
+  dotted.stroke.kind.kind = doc::StrokeType::Dotted{};
+  auto zeros = doc::Item::make(doc::ItemId{10}, kTop, doc::Shape::graphic_line, geom::shapes::line({105, 145}, {195, 145}));
+  zeros.stroke = stroke_of("Red", 3);
+  zeros.stroke.cap = doc::Cap::round;
+  zeros.stroke.kind.kind = doc::StrokeType::Dashed{{0, 5, 7}};
+  auto d = document({spread(1, {page(0, 200, 150)},
+                            {linear, radial, solid, dashed, arrowed, ringed, under, fading, dotted, zeros})});
   d.settings.blend_space = doc::BlendSpace::rgb;
   auto& list = d.swatches.make_mut();
   auto gradient = [](std::string name, color::GradientKind kind, color::Color a, color::Color b) {
