@@ -138,6 +138,9 @@ TEST(Pixels, GradientsAndStrokesMatchOurRenderer) {
   auto ringed = rect_item(6, {0, 0, 70, 25}, "[None]");
   ringed.xf = geom::Affine::translate({15, 112});
   ringed.stroke = stroke_of("Sunset", 8);
+  // Drawn in a group of its own: the pattern's matrix is taken from the group's space.
+  ringed.opacity = 0.99f;
+  ringed.stroke.gradient_angle = 60;
   auto under = rect_item(7, {110, 115, 190, 140}, "Green");
   auto fading = rect_item(8, {100, 110, 180, 135}, "Fading");
   under.xf = geom::Affine::translate({0, -5});
