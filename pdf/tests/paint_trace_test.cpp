@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
 #include "color/swatch.h"
 #include "pdf/tests/export_fixtures.h"
@@ -202,6 +205,55 @@ TEST(PaintTrace, DefaultRgbUnderPdfX4) {
   EXPECT_EQ(count(qdf, "/DefaultRGB"), 2U);
   EXPECT_EQ(count(qdf, "/ICCBased"), 1U);
   EXPECT_EQ(count(test_pdf::qpdf(run(d, {}, drawing()).pdf(), "--qdf --object-streams=disable"), "/DefaultRGB"), 0U);
+}
+
+/// Page 1 drawn by mutool into CMYK at 72 dpi: width, height and four bytes a pixel.
+struct CmykImage {
+  int width = 0, height = 0;
+  std::string bytes;
+  [[nodiscard]] std::array<int, 4> at(int x, int y) const {
+    const std::size_t i = (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 4;
+    return {std::uint8_t(bytes[i]), std::uint8_t(bytes[i + 1]), std::uint8_t(bytes[i + 2]), std::uint8_t(bytes[i + 3])};
+  }
+};
+CmykImage cmyk_drawing(const std::string& pdf) {
+  test_pdf::TempFile file(pdf), out;
+  EXPECT_EQ(test_tools::run_command(fmt::format("mutool draw -q -r 72 -c cmyk -o {}.pam {} 1", out.path(), file.path())).status, 0);
+  std::ifstream in(out.path() + ".pam", std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  std::remove((out.path() + ".pam").c_str());
+  const std::string text = all.str();
+  CmykImage img;
+  const auto end = text.find("ENDHDR\n");
+  if (end == std::string::npos) return img;
+  std::istringstream header(text.substr(0, end));
+  for (std::string key; header >> key;) {
+    if (key == "WIDTH") header >> img.width;
+    if (key == "HEIGHT") header >> img.height;
+  }
+  img.bytes = text.substr(end + 7);
+  if (img.bytes.size() != std::size_t(img.width) * std::size_t(img.height) * 4) img = {};
+  return img;
+}
+
+TEST(PaintTrace, DeviceNTintTransformGivesTheSpotsAlternates) {
+  auto d = paint_document();
+  d.swatches.make_mut().push_back(gradient("TwoSpots", {stop(0, kGold, "Gold"), stop(1, kBrass, "Brass")}));
+  auto it = rect(1, {0, 0, 200, 40}, "TwoSpots");
+  it.layer = d.layers.front().id;
+  d.spreads.make_mut()[0].make_mut().items.emplace_back(it);
+  auto e = run(d, {}, drawing());
+  ASSERT_TRUE(e.report);
+  const CmykImage img = cmyk_drawing(e.pdf());
+  ASSERT_GT(img.width, 200);
+  auto near = [](std::array<int, 4> got, std::array<double, 4> want) {
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(got[k], want[k] * 255, 4) << k;
+  };
+  // Gold alone at the start, Brass alone at the end, half of each (summed) in the middle.
+  near(img.at(1, 20), {0, 0.2, 0.8, 0.1});
+  near(img.at(198, 20), {0.1, 0.3, 0.9, 0.2});
+  near(img.at(100, 20), {0.05, 0.25, 0.85, 0.15});
 }
 
 TEST(PaintTrace, RepeatedPaintsAddNoObjects) {
