@@ -185,20 +185,24 @@ constexpr const char* k_structure_ops[] = {"table.insertRow", "table.merge", "ta
 
 /// One structure edit on a table of rows × cols (the first two arguments): a row inserted in the
 /// middle, a 10 × 10 merge, the middle column deleted, or Tab in the last cell adding a row. The
-/// caret is in the target cell, as from the keyboard.
+/// caret is in the target cell, as from the keyboard. Each edit copies the table it changes
+/// (`Shared<Table>` is copied whole on write), which is most of the time.
 void BM_StructureEdit(benchmark::State& state) {
   const auto rows = static_cast<std::size_t>(state.range(0));
   const auto cols = static_cast<std::size_t>(state.range(1));
   const std::string_view id = k_structure_ops[state.range(2)];
+  // A table of 250,000 cells has no room for a row: the growing edits get one row less.
+  const bool grows = id == "table.insertRow" || id == "table.nextCell";
+  const std::size_t made = grows ? rows - 1 : rows;
   Bench b(0);
   b.desk->state().history.limit = 4;
-  const std::uint64_t key = add_grid(b, rows, cols);
+  const std::uint64_t key = add_grid(b, made, cols);
   Value params = Value::object();
-  doc::CellAddr caret{key, rows / 2, cols / 2};
+  doc::CellAddr caret{key, made / 2, cols / 2};
   if (id == "table.merge") {
     params = Value{{"rows", {rows / 2, rows / 2 + 9}}, {"cols", {cols / 2, cols / 2 + 9}}};
   } else if (id == "table.nextCell") {
-    caret = doc::CellAddr{key, rows - 1, cols - 1};
+    caret = doc::CellAddr{key, made - 1, cols - 1};
   }
   const auto start = b.desk->state().doc;
   for (auto _ : state) {
@@ -211,7 +215,7 @@ void BM_StructureEdit(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
   }
   state.SetLabel(std::string(id));
-  state.counters["cells"] = static_cast<double>(rows * cols);
+  state.counters["cells"] = static_cast<double>(made * cols);
 }
 
 BENCHMARK(BM_TableInsert)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
