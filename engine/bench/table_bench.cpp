@@ -2,8 +2,9 @@
 // command's widest), "table.convertFromText" of tab-separated lines of 8 fields, each beside the
 // same story edit without a table (`Story::replace` of the same bytes); "table.get" of a table of
 // 250,000 cells, as a tree and as text; "table.setCell" with a stroke on a 100 × 100 range and
-// "table.getCellStroke" over the whole table, on tables of 500 and 1,000 rows of 250 cells. The
-// time per row must not grow with the rows.
+// "table.getCellStroke" over the whole table, on tables of 500 and 1,000 rows of 250 cells; the
+// structure edits (a row inserted, a 10 × 10 merge, a column deleted, Tab adding a row) on tables
+// of 500 × 250, 1,000 × 250 and 2,000 × 125 cells. The time per row must not grow with the rows.
 
 #include "base/json.h"
 
@@ -172,6 +173,51 @@ void BM_GetCellStroke(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(b.desk->session.execute("table.getCellStroke", params));
 }
 
+/// A table of `rows` × `cols` default cells at the start of the story; its key.
+std::uint64_t add_grid(Bench& b, std::size_t rows, std::size_t cols) {
+  doc::Document& d = b.desk->state().doc.make_mut();
+  const std::uint64_t key = d.alloc();
+  (void)d.story_mut(b.desk->story)->insert_table(0, doc::Table::make(key, rows, cols, 0, 0, 2.0 * static_cast<double>(cols)));
+  return key;
+}
+
+constexpr const char* k_structure_ops[] = {"table.insertRow", "table.merge", "table.deleteColumn", "table.nextCell"};
+
+/// One structure edit on a table of rows × cols (the first two arguments): a row inserted in the
+/// middle, a 10 × 10 merge, the middle column deleted, or Tab in the last cell adding a row. The
+/// caret is in the target cell, as from the keyboard. Each edit copies the table it changes
+/// (`Shared<Table>` is copied whole on write), which is most of the time.
+void BM_StructureEdit(benchmark::State& state) {
+  const auto rows = static_cast<std::size_t>(state.range(0));
+  const auto cols = static_cast<std::size_t>(state.range(1));
+  const std::string_view id = k_structure_ops[state.range(2)];
+  // A table of 250,000 cells has no room for a row: the growing edits get one row less.
+  const bool grows = id == "table.insertRow" || id == "table.nextCell";
+  const std::size_t made = grows ? rows - 1 : rows;
+  Bench b(0);
+  b.desk->state().history.limit = 4;
+  const std::uint64_t key = add_grid(b, made, cols);
+  Value params = Value::object();
+  doc::CellAddr caret{key, made / 2, cols / 2};
+  if (id == "table.merge") {
+    params = Value{{"rows", {rows / 2, rows / 2 + 9}}, {"cols", {cols / 2, cols / 2 + 9}}};
+  } else if (id == "table.nextCell") {
+    caret = doc::CellAddr{key, made - 1, cols - 1};
+  }
+  const auto start = b.desk->state().doc;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b.desk->state().doc = start;
+    b.desk->select(0, 0, caret);
+    state.ResumeTiming();
+    auto r = b.desk->session.execute(id, params);
+    if (!r) state.SkipWithError(r.error().text().c_str());
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetLabel(std::string(id));
+  state.counters["cells"] = static_cast<double>(made * cols);
+}
+
 BENCHMARK(BM_TableInsert)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableInsertStoryEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertFromText)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -180,6 +226,10 @@ BENCHMARK(BM_TableGet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableGetText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetCellStroke)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetCellStroke)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StructureEdit)
+    ->ArgsProduct({{500, 1000}, {250}, {0, 1, 2, 3}})
+    ->Args({2000, 125, 0})->Args({2000, 125, 1})->Args({2000, 125, 2})->Args({2000, 125, 3})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::engine

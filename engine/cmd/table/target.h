@@ -51,18 +51,26 @@ void clamp_selection(const doc::Document& document, doc::Selection& selection);
 
 /// Runs `change(doc::Table&)` once on the target's table in the session's copy of the active
 /// document, then clamps the copied selection; the change's failure, "no story" or "no table"
-/// installs nothing. The change answers `std::expected<T, EngineError>`, and so does this.
+/// installs nothing. The change answers `std::expected<T, EngineError>`, and so does this. A
+/// change that also takes the copied selection moves it along before it is clamped.
 template <class Change>
-auto edit_table(Session& session, const TableTarget& at, std::string_view id, Change&& change)
-    -> std::invoke_result_t<Change&, doc::Table&> {
-  using Result = std::invoke_result_t<Change&, doc::Table&>;
+auto edit_table(Session& session, const TableTarget& at, std::string_view id, Change&& change) {
+  constexpr bool moves = std::is_invocable_v<Change&, doc::Table&, doc::Selection&>;
+  using Result = typename std::conditional_t<moves, std::invoke_result<Change&, doc::Table&, doc::Selection&>,
+                                             std::invoke_result<Change&, doc::Table&>>::type;
   const std::string name(id);
   return session.edit([&](doc::Document& d, doc::Selection& selection) -> Result {
     doc::Story* story = d.story_mut(at.story);
     if (!story) return std::unexpected(bad(name, "no story"));
     doc::Table* t = story->table_mut(at.table);
     if (!t) return std::unexpected(bad(name, "no table"));
-    Result result = change(*t);
+    Result result = [&] {
+      if constexpr (moves) {
+        return change(*t, selection);
+      } else {
+        return change(*t);
+      }
+    }();
     if (result) clamp_selection(d, selection);
     return result;
   });

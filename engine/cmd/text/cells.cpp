@@ -2,6 +2,8 @@
 
 #include "base/json.h"
 
+#include <vector>
+
 #include "doc/table_grid.h"
 #include "engine/cmd/readers.h"
 #include "engine/session.h"
@@ -12,6 +14,7 @@ namespace json = base::json;
 namespace {
 
 constexpr std::string_view k_next_cell = "table.nextCell";
+constexpr std::string_view k_insert_row = "table.insertRow";
 
 const doc::Table* table_of(const doc::Document& d, doc::StoryId story, std::uint64_t key) {
   const doc::Story* s = d.story(story);
@@ -58,11 +61,13 @@ CmdResult step_cell(Session& session, bool forward) {
   const std::uint64_t key = sel->cell->table;
   const doc::Table* table = table_of(*(*state)->doc, sel->story, key);
   if (!table) return std::unexpected(bad(k_next_cell, "no table"));
-  // 2., 3. Positions a merged area covers belong to its owner and are passed over.
+  // 2., 3. Positions a merged area covers belong to its owner and are passed over. The owner map
+  // is built once for the step, not once per position looked at.
   const std::size_t cols = table->ncols();
-  const std::size_t count = table->nrows() * cols;
+  const std::vector<doc::GridPos> owners = table->owners();
+  const std::size_t count = owners.size();
   const std::size_t here = sel->cell->row * cols + sel->cell->col;
-  const auto own = [&](std::size_t p) { return table->owner(p / cols, p % cols) == doc::GridPos{p / cols, p % cols}; };
+  const auto own = [&](std::size_t p) { return owners[p] == doc::GridPos{p / cols, p % cols}; };
   std::optional<std::size_t> found;
   if (forward) {
     for (std::size_t p = here + 1; p < count && !found; ++p)
@@ -71,30 +76,35 @@ CmdResult step_cell(Session& session, bool forward) {
     for (std::size_t p = std::min(here, count); p-- > 0 && !found;)
       if (own(p)) found = p;
   }
-  json::Value out = json::Value::object();
+  std::size_t row = 0, col = 0;
   if (found) {
-    // 4., 7.
-    const std::size_t row = *found / cols, col = *found % cols;
-    (*state)->selection = cell_text(*table, (*state)->selection, sel->story, key, row, col);
-    (*state)->bump_revision();
-    out["col"] = col;
-    out["row"] = row;
-    return out;
+    // 4.
+    row = *found / cols;
+    col = *found % cols;
+  } else if (!forward) {
+    // 6.
+    return ok();
+  } else {
+    // 5. From the last cell a new last row, and its first cell. The row is an edit of its own,
+    // with its own undo step and the work after an edit; the move into it stays selection only.
+    // Run inside another edit (a typed tab) it joins that edit's step; `guarded` rather than
+    // `execute`, so that a tab committed by an input method does not end its own composition.
+    row = table->nrows();
+    const json::Value args{{"story", sel->story.value}, {"table", key}, {"row", row - 1}, {"where", "below"}};
+    if (CmdResult added = session.guarded(k_insert_row, args); !added)
+      return std::unexpected(bad(k_next_cell, added.error().detail));
+    state = session.doc();
+    if (!state) return std::unexpected(std::move(state.error()));
+    table = table_of(*(*state)->doc, sel->story, key);
+    if (!table || row >= table->nrows()) return std::unexpected(bad(k_next_cell, "no table"));
   }
-  // 6.
-  if (!forward) return ok();
-  // 5. From the last cell a new last row, and its first cell.
-  const std::size_t rows = table->nrows();
-  return session.edit([&](doc::Document& d, doc::Selection& selection) -> CmdResult {
-    doc::Story* story = d.story_mut(sel->story);
-    doc::Table* grown = story ? story->table_mut(key) : nullptr;
-    if (!grown) return std::unexpected(bad(k_next_cell, "no table"));
-    if (grown->insert_rows(rows, 1) == 0) return std::unexpected(bad(k_next_cell, "the table can't grow"));
-    selection = cell_text(*grown, selection, sel->story, key, rows, 0);
-    out["col"] = 0;
-    out["row"] = rows;
-    return out;
-  });
+  // 7.
+  (*state)->selection = cell_text(*table, (*state)->selection, sel->story, key, row, col);
+  (*state)->bump_revision();
+  json::Value out = json::Value::object();
+  out["col"] = col;
+  out["row"] = row;
+  return out;
 }
 
 }  // namespace vt::engine::cmd::text
