@@ -91,9 +91,12 @@ RC_GTEST_PROP(ToolSeams, TheKeptLayoutIsAlwaysTheOneMadeAfresh, ()) {
         s.doc = std::move(next);
         break;
       }
-      case 1:  // changed in place: only the session and the cache hold it
-        s.doc.make_mut().settings.pasteboard[0] = 10.0 * arg;
+      case 1: {  // changed in place when nothing else holds it
+        doc::Document& d = s.doc.make_mut();
+        d.settings.pasteboard[0] = 600.0 + 10.0 * arg;
+        d.spread_mut(0).pages.front().view_rotation = static_cast<std::uint8_t>(3 - arg);
         break;
+      }
       case 2:
         s.show_parents = !s.show_parents;
         break;
