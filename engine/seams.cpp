@@ -41,7 +41,7 @@ Seams complete(Seams s) {
   if (!s.keep_selection_valid) s.keep_selection_valid = cmd::guides::keep_selection_valid;
   if (!s.create_tool) s.create_tool = [](std::string_view id) { return create(id); };
   if (!s.canvas_layout)
-    s.canvas_layout = [](const doc::Document&, bool) { return std::shared_ptr<const CanvasLayout>(); };
+    s.canvas_layout = [](const base::Shared<doc::Document>&, bool) { return std::shared_ptr<const CanvasLayout>(); };
   if (!s.content_grabbers)
     s.content_grabbers = [](const ToolContext&, std::optional<geom::Point>) { return std::vector<geom::Point>{}; };
   if (!s.decode_pixmap)

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/shared.h"
 #include "doc/document.h"
 #include "doc/ids.h"
 #include "doc/selection.h"
@@ -162,9 +163,10 @@ struct Seams {
       keep_selection_valid;
   /// Makes a canvas tool by id. Tools library; default: `engine::create` (catalogue no-op tools).
   std::function<std::unique_ptr<Tool>(std::string_view id)> create_tool;
-  /// The document's spreads, or its parent spreads, placed on the canvas. Tools library; default:
-  /// null, the empty layout with no spread slots.
-  std::function<std::shared_ptr<const CanvasLayout>(const doc::Document&, bool parents)> canvas_layout;
+  /// The document's spreads, or its parent spreads, placed on the canvas. Given the shared value
+  /// so that a cache can hold the very value it laid out. Tools library; default: null, the empty
+  /// layout with no spread slots.
+  std::function<std::shared_ptr<const CanvasLayout>(const base::Shared<doc::Document>&, bool parents)> canvas_layout;
   /// Where the selection tool shows content grabbers: for the single selected item (one item, no
   /// text selected) and for the top-level item under the point. Tools library; default: none.
   std::function<std::vector<geom::Point>(const ToolContext&, std::optional<geom::Point>)> content_grabbers;

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "base/json.h"
-#include "engine/tool_catalog.h"
 
 namespace vt::engine {
 namespace {
@@ -95,9 +94,6 @@ std::uint8_t PointerEvent::click_count() const noexcept {
   return clicks < floor ? floor : clicks;
 }
 
-std::unique_ptr<Tool> create(std::string_view id) {
-  const ToolInfo* info = catalog::tool_info(id);
-  return std::make_unique<NoopTool>(info ? info->id : std::string_view("selection"));
-}
+std::unique_ptr<Tool> create(std::string_view id) { return std::make_unique<NoopTool>(id); }
 
 }  // namespace vt::engine

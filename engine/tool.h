@@ -166,11 +166,13 @@ class NoopTool final : public Tool {
   [[nodiscard]] Actions pointer(const ToolContext&, const PointerEvent&) override { return {}; }
 
  private:
-  std::string_view id_;  // a static text: the catalogue's or "selection"
+  std::string id_;
 };
 
-/// A tool for the id: here always a `NoopTool` holding the catalogue's id, or "selection" for an id
-/// the catalogue does not know. The tools library's own factory falls back to this one.
+/// A tool for the id: here always a `NoopTool` holding the id it was asked for. It must not answer
+/// "selection" for an id it does not know: switching to the selection tool would then be no change,
+/// and the selection tool could not be chosen again. The tools library's own factory falls back to
+/// this one.
 [[nodiscard]] std::unique_ptr<Tool> create(std::string_view id);
 
 }  // namespace vt::engine

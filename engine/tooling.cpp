@@ -53,18 +53,20 @@ void Session::remake_tool() {
 std::optional<ToolContext> Session::tool_context(const ViewInfo& view) const {
   const DocState* state = active();
   if (!state) return std::nullopt;
-  ToolContext context;
-  // fmax, unlike std::max, turns not-a-number into the floor.
-  context.zoom = std::fmax(view.zoom, k_min_tool_zoom);
-  context.layer = state->active_layer;
-  context.document = state->doc;
-  context.selection = state->selection;
-  context.cache = cache;
-  context.layout = seams_.canvas_layout(*state->doc, state->show_parents);
-  context.snap = view.snap;
-  context.unit = view.units;
-  context.stroke = view.stroke_active;
-  return context;
+  // Built in place: a default context holds a default document, which costs more to make and
+  // drop than the rest of a tool call.
+  return ToolContext{
+      // fmax, unlike std::max, turns not-a-number into the floor.
+      .zoom = std::fmax(view.zoom, k_min_tool_zoom),
+      .layer = state->active_layer,
+      .document = state->doc,
+      .selection = state->selection,
+      .cache = cache,
+      .layout = seams_.canvas_layout(state->doc, state->show_parents),
+      .snap = view.snap,
+      .unit = view.units,
+      .stroke = view.stroke_active,
+  };
 }
 
 std::optional<std::string_view> Session::borrowed_selection_tool() const {
@@ -117,7 +119,10 @@ void Session::set_tool(std::string_view id) {
   // 2.
   if (Outcome ended = seams_.end_composition(*this); !ended)
     base::log(base::LogLevel::warn, k_log_target, fmt::format("ending the IME composition: {}", ended.error().text()));
-  // 3.
+  // 3. The tool going away owns the gesture its actions opened: left open, its last preview would
+  // stay installed with no undo step, and the next Begin would adopt it as its starting point.
+  if (const DocState* state = active(); state && state->interaction && state->interaction->gesture)
+    cancel_interaction();
   tool = make_tool(wanted);
   borrowed_tool.reset();
   // 4. Kept as the static text, never as a view into a tool object.
@@ -284,7 +289,7 @@ std::vector<Overlay> Session::overlays(const ViewInfo& view) {
 std::shared_ptr<const CanvasLayout> Session::layout() const {
   const DocState* state = active();
   if (!state) return nullptr;
-  return seams_.canvas_layout(*state->doc, state->show_parents);
+  return seams_.canvas_layout(state->doc, state->show_parents);
 }
 
 std::vector<geom::Point> Session::content_grabbers(std::optional<geom::Point> at, const ViewInfo& view) const {

@@ -11,14 +11,15 @@
 namespace vt::engine {
 namespace {
 
-TEST(Create, CatalogueIdsWithoutToolsKeepTheirIdOthersGiveSelection) {
+// An unknown id answering "selection" made a later switch to the selection tool no change at all.
+TEST(Create, EveryIdWithoutAToolKeepsTheIdItWasAskedFor) {
   struct Case {
     const char* id;
     const char* tool;
   };
   const Case cases[] = {{"freeTransform", "freeTransform"}, {"measure", "measure"}, {"note", "note"},
                         {"verticalTypeOnPath", "verticalTypeOnPath"}, {"selection", "selection"},
-                        {"nope", "selection"}, {"Type", "selection"}, {"", "selection"}, {"placeGun", "selection"}};
+                        {"nope", "nope"}, {"Type", "Type"}, {"", ""}, {"placeGun", "placeGun"}};
   ToolContext ctx;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

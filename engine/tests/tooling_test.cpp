@@ -243,7 +243,7 @@ TEST_F(ToolingTest, ActionsQueueRequestsAndMayReplaceTheToolAndTheDocumentsMidRu
 // [SECTION] Tools, borrowing and switching
 
 TEST_F(ToolingTest, TheContextCarriesTheDocumentAndTheView) {
-  session_.seams().canvas_layout = [](const doc::Document&, bool parents) {
+  session_.seams().canvas_layout = [](const base::Shared<doc::Document>&, bool parents) {
     auto made = std::make_shared<const FakeLayout>(FakeLayout{parents});
     return std::shared_ptr<const CanvasLayout>(made, reinterpret_cast<const CanvasLayout*>(made.get()));
   };
@@ -351,6 +351,79 @@ TEST_F(ToolingTest, SetToolWithTheCurrentIdChangesNothing) {
   EXPECT_TRUE(tools_->last("type").calls.empty());
 }
 
+// Before the mend the stand-in for "placeGun" answered "selection", so choosing the selection tool
+// afterwards was no change: no selection tool was made, and it could not be chosen again.
+TEST(ToolSwitch, TheSelectionToolCanBeChosenAfterAToolWithoutOne) {
+  auto tools = std::make_shared<kit::ScriptedTools>();
+  for (std::string_view id : {"selection", "rectangleFrame"}) tools->scripts.emplace(std::string(id), kit::ToolScript{});
+  Session session(core_registry(), kit::scripted_seams(tools, std::make_shared<kit::Calls>()));
+  session.add_document(DocState(kit::document("T")));
+  const auto select = [&](std::string_view id) {
+    const CmdResult r = session.execute("tool.select", Value{{"tool", id}});
+    return r ? r->value("tool", std::string()) : r.error().text();
+  };
+  const std::size_t made = tools->count("selection");
+  EXPECT_EQ(select("placeGun"), "placeGun");
+  EXPECT_EQ(select("selection"), "selection");
+  ASSERT_EQ(tools->count("selection"), made + 1) << "the switch made no selection tool";
+  EXPECT_TRUE(tools->last("selection").alive);
+  EXPECT_EQ(select("rectangleFrame"), "rectangleFrame");
+  PointerEvent press;
+  press.mods.cmd = true;
+  ASSERT_TRUE(session.pointer(press, ViewInfo{}));
+  EXPECT_EQ(tools->count("selection"), made + 2) << "Command-click borrows the selection tool again";
+}
+
+// A tool switch during a drag used to leave the drag's last preview installed with no undo step,
+// to be taken by the next gesture as its starting point.
+TEST_F(ToolingTest, ASwitchMidGestureCancelsTheGesturesInteraction) {
+  struct Case {
+    const char* name;
+    bool borrowed;
+    const char* to;
+  };
+  for (const Case c : {Case{"current tool, to another", false, "hand"}, Case{"current tool, to selection", false, "selection"},
+                       Case{"borrowed tool", true, "hand"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string dragger = c.borrowed ? "selection" : "rectangleFrame";
+    tools_->scripts[dragger].on_pointer = [](kit::ToolState& t, const PointerEvent& e) {
+      t.busy = true;
+      if (e.phase == PointerPhase::down) return Actions{action::Begin{"Drag"}};
+      return Actions{action::Preview{"transform.move", move(e.pos.x)}};
+    };
+    session_.set_tool("rectangleFrame");
+    DocState& s = open();
+    const auto start = s.doc;
+    const std::uint64_t revision = s.revision;
+    ASSERT_TRUE(session_.pointer(press(c.borrowed), ViewInfo{}));
+    PointerEvent drag = press(c.borrowed, PointerPhase::drag);
+    drag.pos = {12.0, 0.0};
+    ASSERT_TRUE(session_.pointer(drag, ViewInfo{}));
+    ASSERT_EQ(x_of(box_a_), 12.0);
+    session_.set_tool(c.to);
+    const DocState& now = *session_.active();
+    EXPECT_FALSE(now.interaction);
+    EXPECT_TRUE(now.doc.same_object(start)) << "the preview stayed installed";
+    EXPECT_EQ(now.revision, revision);
+    EXPECT_TRUE(now.history.undo.empty());
+    // The next gesture starts from the document before the drag, not from its preview.
+    ASSERT_TRUE(session_.begin_interaction("Next"));
+    ASSERT_TRUE(session_.commit_interaction());
+    EXPECT_TRUE(session_.active()->history.undo.empty());
+    tools_->scripts[dragger].on_pointer = nullptr;
+    session_.close_document(*session_.active_index());
+  }
+}
+
+TEST_F(ToolingTest, ASwitchLeavesAnInteractionNoToolOpened) {
+  open();
+  ASSERT_TRUE(session_.begin_interaction("Stroke Options"));
+  ASSERT_TRUE(session_.preview("transform.move", move(3)));
+  session_.set_tool("hand");
+  ASSERT_TRUE(session_.active()->interaction) << "a dialog's live preview outlives a tool switch";
+  EXPECT_EQ(x_of(box_a_), 3.0);
+}
+
 TEST_F(ToolingTest, SetToolEndsTheCompositionAndKeepsGoingWhenThatFails) {
   open();
   session_.set_tool("type");
@@ -361,7 +434,7 @@ TEST_F(ToolingTest, SetToolEndsTheCompositionAndKeepsGoingWhenThatFails) {
   const base::ScopedLogCapture capture;
   session_.set_tool("placeGun");
   EXPECT_EQ(type.calls, (std::vector<std::string>{"end"}));
-  EXPECT_EQ(session_.tool_id(), "selection") << "placeGun is not catalogued here, so a no-op tool stands in";
+  EXPECT_EQ(session_.tool_id(), "placeGun") << "a no-op tool stands in, holding the id it was asked for";
   EXPECT_TRUE(session_.place_load) << "only the place gun keeps the loaded content";
   EXPECT_EQ(capture.records(), (std::vector<base::LogRecord>{{base::LogLevel::warn, "vellumtrove_engine::tooling",
                                                                "ending the IME composition: no interaction"}}));
@@ -422,7 +495,7 @@ TEST_F(ToolingTest, QueriesWithoutADocumentAskNoTool) {
   session_.seams().content_grabbers = [](const ToolContext&, std::optional<geom::Point>) {
     return std::vector<geom::Point>{{1.0, 1.0}};
   };
-  session_.seams().canvas_layout = [](const doc::Document&, bool) {
+  session_.seams().canvas_layout = [](const base::Shared<doc::Document>&, bool) {
     return std::shared_ptr<const CanvasLayout>(opaque<CanvasLayout>());
   };
   kit::ToolState& sel = tools_->last("selection");

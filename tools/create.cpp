@@ -1,0 +1,52 @@
+#include "tools/create.h"
+
+#include "base/json.h"
+
+#include <mutex>
+
+#include "tools/layout.h"
+
+namespace vt::tools {
+namespace {
+
+/// The layout of the last document value asked for.
+class LayoutCache {
+ public:
+  std::shared_ptr<const CanvasLayout> get(const base::Shared<doc::Document>& document, bool parents) {
+    // Sessions on different threads may share one set of seams.
+    const std::lock_guard lock(mutex_);
+    if (!layout_ || !document_.same_object(document) || parents_ != parents) {
+      layout_ = std::make_shared<const CanvasLayout>(CanvasLayout::make(*document, parents));
+      document_ = document;
+      parents_ = parents;
+    }
+    return layout_;
+  }
+
+ private:
+  std::mutex mutex_;
+  // Held, not observed: while it is shared here, an edit copies it rather than changing it in place.
+  base::Shared<doc::Document> document_;
+  bool parents_ = false;
+  std::shared_ptr<const CanvasLayout> layout_;
+};
+
+}  // namespace
+
+std::unique_ptr<engine::Tool> create(std::string_view id) { return engine::create(id); }
+
+base::json::Value rect_json(const geom::Rect& r) { return base::json::Value::array({r.x0, r.y0, r.x1, r.y1}); }
+
+base::json::Value spread_json(doc::SpreadRef spread) {
+  base::json::TreeOut out;
+  write_json(out, spread);
+  return std::move(out.result());
+}
+
+void fill_tool_seams(engine::Seams& seams) {
+  seams.create_tool = [](std::string_view id) { return create(id); };
+  seams.canvas_layout = [cache = std::make_shared<LayoutCache>()](const base::Shared<doc::Document>& document,
+                                                                 bool parents) { return cache->get(document, parents); };
+}
+
+}  // namespace vt::tools
