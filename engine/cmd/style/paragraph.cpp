@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -26,19 +27,33 @@ constexpr std::string_view k_apply_para = "style.paragraph.apply";
 constexpr std::string_view k_apply_char = "style.character.apply";
 constexpr std::string_view k_no_char_style = "[None]";
 
-/// A character style's merged overrides, worked out once per name for one application.
-class CharStyleAttrs {
+/// What a run in each character style shows over one paragraph's resolved character record
+/// without overrides of its own, worked out once per style name.
+class ShownInStyle {
  public:
-  explicit CharStyleAttrs(const doc::Styles& styles) : styles_(styles) {}
-  const doc::CharAttrs& operator()(std::string_view name) {
-    auto it = memo_.find(name);
-    if (it == memo_.end()) it = memo_.emplace(std::string(name), styles_.char_style_attrs(name)).first;
-    return it->second;
+  ShownInStyle(const doc::CharProps& paragraph, const doc::Styles& styles) : paragraph_(paragraph), styles_(styles) {}
+  const doc::CharProps& operator()(std::string_view style) {
+    auto it = memo_.find(style);
+    if (it == memo_.end()) {
+      const doc::CharAttrs own = styles_.char_style_attrs(style);
+      std::optional<doc::CharProps> shown;
+      if (!own.is_empty()) {
+        shown = paragraph_;
+        shown->apply(own);
+      }
+      it = memo_.emplace(std::string(style), std::move(shown)).first;
+    }
+    return it->second ? *it->second : paragraph_;
+  }
+  /// Drops each override of the run equal to what its style shows.
+  void clean(doc::CharFormat& run) {
+    if (!run.over.is_empty()) run.over.retain_differences((*this)(run.style));
   }
 
  private:
+  const doc::CharProps& paragraph_;
   const doc::Styles& styles_;
-  std::map<std::string, doc::CharAttrs, std::less<>> memo_;
+  std::map<std::string, std::optional<doc::CharProps>, std::less<>> memo_;
 };
 
 /// The run range of paragraph `span`: the whole paragraph with its line feed.
@@ -65,34 +80,47 @@ void apply_para_in_story(doc::Story& story, std::size_t start, std::size_t end, 
       f.chars.retain_differences(chars);
     }
   });
-  // 3.
-  CharStyleAttrs style_attrs(styles);
-  for (const doc::ParaSpan& span : story.paras_touching(start, end)) {
-    if (span.index < first_index || span.index > last_index || span.index >= story.para_count()) continue;
-    // 3.1
-    const doc::CharProps resolved = styles.resolve_para(story.para_format(span.index)).second;
-    // 3.2
-    auto [r0, r1] = with_line_feed(story, span);
-    if (clear && start < end) {
-      r0 = std::max(start, r0);
-      r1 = std::min(end, r1);
-    }
-    // 3.3
-    story.format_chars(r0, r1, [&](doc::CharFormat& run) {
-      if (clear || run.over.is_empty()) {
-        run.over = {};
-        return;
-      }
-      const doc::CharAttrs& own = style_attrs(run.style);
-      if (own.is_empty()) {
-        run.over.retain_differences(resolved);
-        return;
-      }
-      doc::CharProps shown = resolved;
-      shown.apply(own);
-      run.over.retain_differences(shown);
-    });
+  // 3. Clearing empties every run of the range, or of the caret's paragraph.
+  const std::vector<doc::ParaSpan> spans = story.paras_touching(start, end);
+  if (clear) {
+    const auto [r0, r1] = with_line_feed(story, spans.front());
+    if (start < end)
+      story.format_chars(start, std::min(end, story.len()), [](doc::CharFormat& run) { run.over = {}; });
+    else
+      story.format_chars(r0, r1, [](doc::CharFormat& run) { run.over = {}; });
+    return;
   }
+  // Cleaning. A paragraph without character overrides of its own resolves to the style's record
+  // itself, so neighbours of that kind are cleaned in one pass: what a run loses depends only on
+  // its character style there, and the runs split at the paragraph ends would merge again.
+  ShownInStyle in_style(chars, styles);
+  std::optional<std::pair<std::size_t, std::size_t>> group;
+  const auto flush = [&] {
+    if (group) story.format_chars(group->first, group->second, [&](doc::CharFormat& run) { in_style.clean(run); });
+    group.reset();
+  };
+  for (const doc::ParaSpan& span : spans) {
+    if (span.index < first_index || span.index > last_index || span.index >= story.para_count()) continue;
+    // 3.1, 3.2
+    const auto [r0, r1] = with_line_feed(story, span);
+    const doc::CharAttrs& own = story.para_format(span.index).chars;
+    if (own.is_empty()) {
+      if (!group || group->second != r0) {
+        flush();
+        group = {r0, r1};
+      } else {
+        group->second = r1;
+      }
+      continue;
+    }
+    flush();
+    doc::CharProps resolved = chars;
+    resolved.apply(own);
+    ShownInStyle in_paragraph(resolved, styles);
+    // 3.3
+    story.format_chars(r0, r1, [&](doc::CharFormat& run) { in_paragraph.clean(run); });
+  }
+  flush();
 }
 
 void apply_para_style(doc::Story& story, const doc::Styles& styles, std::string_view name, std::size_t start,

@@ -35,7 +35,8 @@ CmdResult apply_char(Session& session, const base::json::Value& params);
 void apply_para_style(doc::Story& story, const doc::Styles& styles, std::string_view name, std::size_t start,
                       std::size_t end, bool clear);
 /// Gives the paragraphs from the one holding `start` to the one holding the range's last byte (a
-/// caret: its own paragraph) the style `name`, whose resolved records are `para` and `chars`. With
+/// caret: its own paragraph) the style `name`; `para` and `chars` must be its resolved records
+/// (`Styles::resolve_para_style`), which each restyled paragraph's runs are cleaned from. With
 /// `clear` their overrides and those of their runs go (the runs' only within the range, unless it
 /// is a caret); without it each paragraph's overrides are cleaned against the style, and every
 /// run of those paragraphs against the paragraph as it now resolves with the run's own character
