@@ -33,7 +33,10 @@ void apply(typename Traits::Props& props, const typename Traits::Overrides& over
 /// Unsets every attribute whose setting equals the value `resolved` already has.
 template <class Traits>
 void retain_differences(typename Traits::Overrides& overrides, const typename Traits::Props& resolved) {
+  // Most records set a few attributes or none: the bit test spares the lookup of every other one.
+  if (overrides.is_empty()) return;
   each<Traits>([&]<typename Traits::Attr A>(std::integral_constant<typename Traits::Attr, A>) {
+    if (!overrides.has(A)) return;
     if (const auto* v = overrides.template get<A>(); v && *v == resolved.*Traits::template member<A>())
       overrides.clear(A);
   });

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "engine/cmd/file/registry.h"
+#include "engine/cmd/style/style.h"
 #include "engine/cmd/table/registry.h"
 #include "engine/cmd/text/text.h"
 #include "engine/core_families.h"
@@ -58,7 +59,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"text", cmd::text::specs},  // 38
     {"thread", not_landed},  // 39
     {"tabs", not_landed},  // 40
-    {"style", not_landed},  // 41
+    {"style", cmd::style::specs},  // 41
     {"prepress", not_landed},  // 42
     {"load_styles", not_landed},  // 43
     {"table", cmd::table::registry::specs},  // 44 (its registry)

@@ -121,8 +121,5 @@ CmdResult format_paras(Session& session, const base::json::Value& attrs);
 /// "type.rotateRoman" and "type.romanWordBreak" (`id`, attribute `key`): "on", or the opposite of
 /// the first target's paragraph, set on every paragraph.
 CmdResult para_toggle(Session& session, const base::json::Value& params, std::string_view id, std::string_view key);
-/// For the command `id`: the first GREP style of `attrs` whose pattern does not compile, refused
-/// with the compiler's text and the pattern quoted.
-[[nodiscard]] std::expected<void, EngineError> check_grep_styles(std::string_view id, const doc::ParaAttrs& attrs);
 
 }  // namespace vt::engine::cmd::text

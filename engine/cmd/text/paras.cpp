@@ -3,12 +3,9 @@
 
 #include "base/json.h"
 
-#include <fmt/format.h>
-
-#include "base/quoted.h"
-#include "compose/grep.h"
 #include "doc/document.h"
 #include "engine/cmd/readers.h"
+#include "engine/cmd/style/grep_checks.h"
 #include "engine/cmd/text/format.h"
 #include "engine/session.h"
 
@@ -21,17 +18,6 @@ constexpr std::string_view k_type_para = "type.para";
 
 }  // namespace
 
-std::expected<void, EngineError> check_grep_styles(std::string_view id, const doc::ParaAttrs& attrs) {
-  const doc::GrepStyles* styles = attrs.grep_styles();
-  if (!styles) return {};
-  for (const doc::GrepStyle& g : *styles) {
-    if (g.pattern.empty()) continue;
-    if (auto compiled = compose::grep::Grep::create(g.pattern, {}); !compiled)
-      return std::unexpected(bad(id, fmt::format("{} (pattern {})", compiled.error().text(), base::quoted(g.pattern))));
-  }
-  return {};
-}
-
 CmdResult format_paras(Session& session, const json::Value& v) {
   // 1.
   const json::Value m = v.is_object() ? v : json::Value::object();
@@ -42,7 +28,7 @@ CmdResult format_paras(Session& session, const json::Value& v) {
     if (auto set = checked.set_json_over(key, value, defaults); !set)
       return std::unexpected(bad(k_type_para, set.error().message));
   // 3.
-  if (auto grep = check_grep_styles(k_type_para, checked); !grep) return std::unexpected(std::move(grep.error()));
+  if (auto grep = style::check_grep_styles(k_type_para, checked); !grep) return std::unexpected(std::move(grep.error()));
   // 4.
   std::vector<std::string> cleared;
   for (const auto& [key, value] : m.items())

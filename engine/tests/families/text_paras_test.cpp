@@ -134,18 +134,5 @@ type.romanWordBreak {"on": false})"));
   EXPECT_EQ(*para_over(stage, 1).roman_word_break(), false);
 }
 
-TEST(CheckGrepStyles, RefusesTheFirstPatternThatDoesNotCompile) {
-  doc::ParaAttrs attrs;
-  attrs.set_grep_styles({{"Bold", ""}, {"Bold", "\\d+"}, {"Bold", "(a\n"}, {"Bold", "["}});
-  const auto refused = check_grep_styles("type.para", attrs);
-  ASSERT_FALSE(refused);
-  const std::string text = refused.error().text();
-  EXPECT_TRUE(text.starts_with("invalid parameters for `type.para`: bad GREP: ")) << text;
-  EXPECT_TRUE(text.ends_with(R"( (pattern "(a\n"))")) << text;
-  attrs.set_grep_styles({{"Bold", "\\d+"}, {"Bold", ""}});
-  EXPECT_TRUE(check_grep_styles("type.para", attrs));
-  EXPECT_TRUE(check_grep_styles("type.para", doc::ParaAttrs{}));
-}
-
 }  // namespace
 }  // namespace vt::engine::cmd::text
