@@ -1,6 +1,7 @@
 #include "engine/compose_seams.h"
 #include "engine/families.h"
 #include "engine/image_seams.h"
+#include "engine/recovery/hooks.h"
 
 namespace vt::engine {
 
@@ -9,6 +10,7 @@ Seams program_seams() {
   Seams seams = default_seams();
   fill_compose_seams(seams);
   fill_image_seams(seams);
+  recovery::fill_recovery_seams(seams);
   return seams;
 }
 
