@@ -3,7 +3,8 @@
 // unsaved documents (one holding a 200 MB asset) every 5 s of a clock the loop advances by 5.1 s per
 // 30 keystrokes, beside the same loop without the timer in the same run. A keystroke's time is the
 // timer's tick plus the command, as the interface thread spends them in a frame. Counters: the
-// longest keystroke and the 99th percentile (ms), the saves the timer started.
+// longest keystroke and the 99th percentile (ms), the longest tick alone (the interface thread's
+// share of a save: its checks and the values taken), the saves the timer started.
 //
 // Then one recovery save of the same five documents ("file.recovery.save" into a run folder)
 // beside writing the same native bytes with `format::atomic_write`, each document and a sidecar.
@@ -23,12 +24,14 @@
 #include <fmt/format.h>
 
 #include "compose/bench/book.h"
+#include "doc/item.h"
 #include "doc/new_document.h"
 #include "engine/cmd/file/bytes.h"
 #include "engine/families.h"
 #include "engine/recovery/hooks.h"
 #include "engine/session.h"
 #include "format/atomic.h"
+#include "geom/shapes.h"
 
 namespace vt::engine {
 namespace {
@@ -62,7 +65,15 @@ doc::Document with_asset() {
     b = static_cast<std::uint8_t>(x);
   }
   a.bytes = base::Shared<doc::Bytes>(std::move(bytes));
-  (void)d.add_asset(std::move(a));
+  const doc::AssetId id = d.add_asset(std::move(a));
+  // Placed, so that the package carries it.
+  doc::Item frame = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
+                                    geom::shapes::rectangle(geom::Rect{36, 36, 576, 756}));
+  doc::Graphic g;
+  g.asset = id;
+  g.size = {540, 720};
+  frame.content.kind = g;
+  (void)d.insert_item(doc::SpreadRef::doc_spread(0), std::move(frame));
   return d;
 }
 
@@ -101,6 +112,7 @@ void BM_TypingWithRecoveryTimer(benchmark::State& state) {
   typed["text"] = "e";
   std::vector<double> times;
   std::size_t saves = 0;
+  double tick_max = 0;
   for (auto _ : state) {
     Clock::time_point fake{};
     rec::Timer timer(fake);
@@ -113,6 +125,7 @@ void BM_TypingWithRecoveryTimer(benchmark::State& state) {
         const bool was = rec::background_running();
         (void)timer.tick(session, fake);
         saves += !was && rec::background_running();
+        tick_max = std::max(tick_max, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
       }
       if (!session.execute("text.insert", typed)) state.SkipWithError("typing failed");
       times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
@@ -123,6 +136,8 @@ void BM_TypingWithRecoveryTimer(benchmark::State& state) {
   state.counters["max_ms"] = times.back();
   state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
   state.counters["saves"] = static_cast<double>(saves);
+  state.counters["tick_max_ms"] = tick_max;
+  state.counters["keystrokes"] = static_cast<double>(times.size());
   fs::remove_all(root);
 }
 BENCHMARK(BM_TypingWithRecoveryTimer)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
