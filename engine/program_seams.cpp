@@ -1,6 +1,7 @@
 #include "engine/compose_seams.h"
 #include "engine/families.h"
 #include "engine/image_seams.h"
+#include "engine/recovery/hooks.h"
 #include "tools/create.h"
 
 namespace vt::engine {
@@ -11,6 +12,7 @@ Seams program_seams() {
   fill_compose_seams(seams);
   fill_image_seams(seams);
   tools::fill_tool_seams(seams);
+  recovery::fill_recovery_seams(seams);
   return seams;
 }
 

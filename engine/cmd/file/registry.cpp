@@ -3,6 +3,7 @@
 #include "base/json.h"
 #include "engine/cmd/file/bytes.h"
 #include "engine/cmd/file/open.h"
+#include "engine/cmd/file/recovery.h"
 #include "engine/cmd/file/save.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
@@ -62,9 +63,9 @@ std::vector<CommandSpec> specs() {
       row("Cmd+Shift+S", "file.saveAs", "Save As…", file, R"~({path} — a path without the .vellumtrove extension gets it → {path: the file written, bytes})~", has_doc, save::file_save, true, false),  // 12
       row(none, "file.saveACopy", "Save a Copy…", file, R"~({path} — writes the document without changing which file it is or its unsaved state; a path without the .vellumtrove extension gets it → {path: the file written, bytes})~", has_doc, save::file_save_copy, true, false),  // 13
       row(none, "file.revert", "Revert", file, R"~({} — back to the last saved version (not undoable))~", can_revert, save::file_revert, true, false),  // 14
-      row(none, "file.recovery.list", "Recovery Data", {}, R"~({dir?} → [{uid, path, title, saved}] unsaved documents left by a crash (default: the session's recovery folder))~", always, not_built, false, false),  // 15
-      row(none, "file.recovery.save", "Save Recovery Data", {}, R"~({dir?} — write every unsaved document to the recovery folder (the app does this on a timer))~", always, not_built, true, false),  // 16
-      row(none, "file.recovery.open", "Recover Documents", {}, R"~({dir?} — reopen documents left in the recovery folder (unsaved))~", always, not_built, true, false),  // 17
+      row(none, "file.recovery.list", "Recovery Data", {}, R"~({dir?} → [{uid, path, title, saved}] unsaved documents left by a crash (default: the session's recovery folder))~", always, recovery::list, false, false),  // 15
+      row(none, "file.recovery.save", "Save Recovery Data", {}, R"~({dir?} — write every unsaved document to the recovery folder (the app does this on a timer))~", always, recovery::save, true, false),  // 16
+      row(none, "file.recovery.open", "Recover Documents", {}, R"~({dir?} — reopen documents left in the recovery folder (unsaved))~", always, recovery::open, true, false),  // 17
       row(none, "file.serialize", "Serialize", {}, R"~({} → {base64, bytes} the .vellumtrove file)~", has_doc, bytes::serialize, false, false),  // 18
       row("Cmd+W", "file.close", "Close", file, R"~({index?})~", has_doc, save::file_close, true, false),  // 19
       row(none, "file.activate", "Activate Document", {}, R"~({index})~", has_doc, activate, true, false),  // 20
