@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 #include "engine/cmd/file/bytes.h"
+#include "engine/cmd/file/new_document.h"
 #include "engine/cmd/file/open.h"
 #include "engine/cmd/file/save.h"
 #include "engine/cmd/readers.h"
@@ -48,11 +49,11 @@ std::vector<CommandSpec> specs() {
   constexpr auto none = std::nullopt;
   const std::vector<std::string_view> file{"File"};
   return {
-      row("Cmd+N", "file.new", "Document…", {"File", "New"}, R"~({preset?: "Letter"|"A4"|… or a saved preset (file.savePreset), intent?: print|web|mobile, units?: points|picas|millimeters|…, width?, height?, pages?, startPage?, facingPages?, columns?, gutter?, margins?: number|{top,bottom,inside,outside}, bleed?, slug?: n | [top, bottom, inside, outside], title?, primaryTextFrame?: bool})~", always, not_built, true, false),  // 1
-      row(none, "file.newSample", "Sample Document", {"Help"}, R"~({} — a multi-page magazine sample)~", always, not_built, true, false),  // 2
-      row(none, "file.presets", "Document Presets", {}, R"~({} → the built-in presets [{name, intent, width, height, units}], then the saved ones (with `saved: true`))~", always, not_built, false, false),  // 3
-      row(none, "file.savePreset", "Save Document Preset", {}, R"~({name, …the settings as file.new} — kept with the preferences; `file.new {preset: name}` uses it. A saved preset of that name is replaced; built-in names are refused)~", always, not_built, true, false),  // 4
-      row(none, "file.deletePreset", "Delete Document Preset", {}, R"~({name} — a saved document preset)~", always, not_built, true, false),  // 5
+      row("Cmd+N", "file.new", "Document…", {"File", "New"}, R"~({preset?: "Letter"|"A4"|… or a saved preset (file.savePreset), intent?: print|web|mobile, units?: points|picas|millimeters|…, width?, height?, pages?, startPage?, facingPages?, columns?, gutter?, margins?: number|{top,bottom,inside,outside}, bleed?, slug?: n | [top, bottom, inside, outside], title?, primaryTextFrame?: bool})~", always, new_doc::file_new, true, false),  // 1
+      row(none, "file.newSample", "Sample Document", {"Help"}, R"~({} — a multi-page magazine sample)~", always, new_doc::file_new_sample, true, false),  // 2
+      row(none, "file.presets", "Document Presets", {}, R"~({} → the built-in presets [{name, intent, width, height, units}], then the saved ones (with `saved: true`))~", always, new_doc::file_presets, false, false),  // 3
+      row(none, "file.savePreset", "Save Document Preset", {}, R"~({name, …the settings as file.new} — kept with the preferences; `file.new {preset: name}` uses it. A saved preset of that name is replaced; built-in names are refused)~", always, new_doc::file_save_preset, true, false),  // 4
+      row(none, "file.deletePreset", "Delete Document Preset", {}, R"~({name} — a saved document preset)~", always, new_doc::file_delete_preset, true, false),  // 5
       row("Cmd+O", "file.open", "Open…", file, R"~({path} — a Pellam Layout or IDML file (recognised by its content, so the extension may be missing), or an InDesign .indd/.indt (recognised by its signature or extension, converted to IDML; its conversion warnings join `warnings`); the fonts in a `Document Fonts` folder beside it load first → {index, documentFonts: faces loaded, warnings: font files skipped, GREP styles whose pattern can't compile, Based on Parent links cleared and, for IDML and InDesign files, package parts missing})~", always, open::file_open, true, false),  // 6
       row(none, "file.openBytes", "Open Bytes", {}, R"~({name, base64} — Pellam Layout JSON, an IDML package or an InDesign .indd/.indt → {index, warnings})~", always, open::file_open_bytes, true, false),  // 7
       row(none, "file.openRecent", "Open Recent File", {}, R"~({index} — reopen entry `index` of File › Open Recent (as file.open); a file that is gone is an error and stays listed)~", has_recent, open::file_open_recent, true, false),  // 8
@@ -63,8 +64,8 @@ std::vector<CommandSpec> specs() {
       row(none, "file.saveACopy", "Save a Copy…", file, R"~({path} — writes the document without changing which file it is or its unsaved state; a path without the .vellumtrove extension gets it → {path: the file written, bytes})~", has_doc, save::file_save_copy, true, false),  // 13
       row(none, "file.revert", "Revert", file, R"~({} — back to the last saved version (not undoable))~", can_revert, save::file_revert, true, false),  // 14
       row(none, "file.recovery.list", "Recovery Data", {}, R"~({dir?} → [{uid, path, title, saved}] unsaved documents left by a crash (default: the session's recovery folder))~", always, not_built, false, false),  // 15
-      row(none, "file.recovery.save", "Save Recovery Data", {}, R"~({dir?} — write every unsaved document to the recovery folder (the app does this on a timer))~", always, not_built, true, false),  // 16
-      row(none, "file.recovery.open", "Recover Documents", {}, R"~({dir?} — reopen documents left in the recovery folder (unsaved))~", always, not_built, true, false),  // 17
+      row(none, "file.recovery.save", "Save Recovery Data", {}, R"~({dir?} — write every unsaved document to the recovery folder (the app does this on a timer))~", always, new_doc::file_new, true, false),  // 16
+      row(none, "file.recovery.open", "Recover Documents", {}, R"~({dir?} — reopen documents left in the recovery folder (unsaved))~", always, new_doc::file_new, true, false),  // 17
       row(none, "file.serialize", "Serialize", {}, R"~({} → {base64, bytes} the .vellumtrove file)~", has_doc, bytes::serialize, false, false),  // 18
       row("Cmd+W", "file.close", "Close", file, R"~({index?})~", has_doc, save::file_close, true, false),  // 19
       row(none, "file.activate", "Activate Document", {}, R"~({index})~", has_doc, activate, true, false),  // 20
