@@ -114,6 +114,8 @@ void DefaultUnits::apply(doc::DocSettings& settings, bool from_preset) const {
 std::optional<std::string> Prefs::check() const {
   if (auto problem = default_units.check()) return problem;
   if (!(star_inset >= 0.0 && star_inset <= 1.0)) return "`starInset` must be a fraction from 0 to 1";
+  if (document_presets.size() > k_max_saved_presets)
+    return fmt::format("`documentPresets` holds more than {} presets", k_max_saved_presets);
   // A relative folder would be granted against whatever the working folder happens to be.
   for (std::size_t i = 0; i < automation_folders.size(); ++i)
     if (!std::filesystem::path(automation_folders[i]).is_absolute())

@@ -27,6 +27,8 @@ inline constexpr double k_max_increment = 1000.0;
 inline constexpr std::uint32_t k_max_recent_files = 100;
 /// A longer text is no path the system can open; the recent files never take one.
 inline constexpr std::size_t k_max_recent_path_bytes = 4096;
+/// The most saved document presets the preferences hold.
+inline constexpr std::size_t k_max_saved_presets = 500;
 /// The shortest wait between crash-recovery saves, whatever `recoveryMinutes` says.
 inline constexpr std::chrono::milliseconds k_min_recovery_interval{5000};
 
@@ -105,7 +107,8 @@ struct Prefs {
   /// and negative values give the least).
   [[nodiscard]] std::chrono::milliseconds recovery_interval() const noexcept;
   /// The default units' check, then "`starInset` must be a fraction from 0 to 1", then
-  /// "`automationFolders[i]` must be an absolute path".
+  /// "`documentPresets` holds more than 500 presets", then "`automationFolders[i]` must be an
+  /// absolute path".
   [[nodiscard]] std::optional<std::string> check() const;
 
   friend bool operator==(const Prefs&, const Prefs&) = default;

@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 #include "engine/cmd/file/bytes.h"
+#include "engine/cmd/file/new_document.h"
 #include "engine/cmd/file/open.h"
 #include "engine/cmd/file/recovery.h"
 #include "engine/cmd/file/save.h"
@@ -49,11 +50,11 @@ std::vector<CommandSpec> specs() {
   constexpr auto none = std::nullopt;
   const std::vector<std::string_view> file{"File"};
   return {
-      row("Cmd+N", "file.new", "Document…", {"File", "New"}, R"~({preset?: "Letter"|"A4"|… or a saved preset (file.savePreset), intent?: print|web|mobile, units?: points|picas|millimeters|…, width?, height?, pages?, startPage?, facingPages?, columns?, gutter?, margins?: number|{top,bottom,inside,outside}, bleed?, slug?: n | [top, bottom, inside, outside], title?, primaryTextFrame?: bool})~", always, not_built, true, false),  // 1
-      row(none, "file.newSample", "Sample Document", {"Help"}, R"~({} — a multi-page magazine sample)~", always, not_built, true, false),  // 2
-      row(none, "file.presets", "Document Presets", {}, R"~({} → the built-in presets [{name, intent, width, height, units}], then the saved ones (with `saved: true`))~", always, not_built, false, false),  // 3
-      row(none, "file.savePreset", "Save Document Preset", {}, R"~({name, …the settings as file.new} — kept with the preferences; `file.new {preset: name}` uses it. A saved preset of that name is replaced; built-in names are refused)~", always, not_built, true, false),  // 4
-      row(none, "file.deletePreset", "Delete Document Preset", {}, R"~({name} — a saved document preset)~", always, not_built, true, false),  // 5
+      row("Cmd+N", "file.new", "Document…", {"File", "New"}, R"~({preset?: "Letter"|"A4"|… or a saved preset (file.savePreset), intent?: print|web|mobile, units?: points|picas|millimeters|…, width?, height?, pages?, startPage?, facingPages?, columns?, gutter?, margins?: number|{top,bottom,inside,outside}, bleed?, slug?: n | [top, bottom, inside, outside], title?, primaryTextFrame?: bool})~", always, new_doc::file_new, true, false),  // 1
+      row(none, "file.newSample", "Sample Document", {"Help"}, R"~({} — a multi-page magazine sample)~", always, new_doc::file_new_sample, true, false),  // 2
+      row(none, "file.presets", "Document Presets", {}, R"~({} → the built-in presets [{name, intent, width, height, units}], then the saved ones (with `saved: true`))~", always, new_doc::file_presets, false, false),  // 3
+      row(none, "file.savePreset", "Save Document Preset", {}, R"~({name, …the settings as file.new} — kept with the preferences; `file.new {preset: name}` uses it. A saved preset of that name is replaced; built-in names are refused)~", always, new_doc::file_save_preset, true, false),  // 4
+      row(none, "file.deletePreset", "Delete Document Preset", {}, R"~({name} — a saved document preset)~", always, new_doc::file_delete_preset, true, false),  // 5
       row("Cmd+O", "file.open", "Open…", file, R"~({path} — a Pellam Layout or IDML file (recognised by its content, so the extension may be missing), or an InDesign .indd/.indt (recognised by its signature or extension, converted to IDML; its conversion warnings join `warnings`); the fonts in a `Document Fonts` folder beside it load first → {index, documentFonts: faces loaded, warnings: font files skipped, GREP styles whose pattern can't compile, Based on Parent links cleared and, for IDML and InDesign files, package parts missing})~", always, open::file_open, true, false),  // 6
       row(none, "file.openBytes", "Open Bytes", {}, R"~({name, base64} — Pellam Layout JSON, an IDML package or an InDesign .indd/.indt → {index, warnings})~", always, open::file_open_bytes, true, false),  // 7
       row(none, "file.openRecent", "Open Recent File", {}, R"~({index} — reopen entry `index` of File › Open Recent (as file.open); a file that is gone is an error and stays listed)~", has_recent, open::file_open_recent, true, false),  // 8
