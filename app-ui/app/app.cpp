@@ -87,6 +87,26 @@ AppSeams default_app_seams() {
   };
   // With nothing to ask the unsaved documents with yet, a close that would lose them is refused.
   s.quit_close = [](VellumtroveApp&, ui::Context&) { return false; };
+  s.cjk_features = [](const VellumtroveApp& app) { return app.state.language == "ja" || app.state.language == "zh"; };
+  s.view_centre = [](const VellumtroveApp&) -> std::optional<std::pair<base::json::Value, base::json::Value>> {
+    return std::nullopt;
+  };
+  s.current_spread = [](const VellumtroveApp&) -> std::optional<base::json::Value> { return std::nullopt; };
+  s.apply_view_request = [](VellumtroveApp&, const base::json::Value&) {};
+  s.open_color_theme = [](VellumtroveApp& app, const base::json::Value&) {
+    app.status("`colorTheme` is not built yet");
+  };
+  s.pick_and_open = [](VellumtroveApp& app, std::string_view kind) {
+    app.status(fmt::format("picking a file to {} is not built yet", kind));
+  };
+  s.is_svg_markup = [](std::string_view text) {
+    // Markup beginning with "<" that holds "<svg" within its first 4096 bytes.
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos || text[start] != '<') return false;
+    return text.substr(0, 4096).find("<svg") != std::string_view::npos;
+  };
+  s.write_clipboard = [](VellumtroveApp&, const std::string&) {};
+  s.dialog_defaults = [](std::string_view) { return base::json::Value::object(); };
   return s;
 }
 

@@ -17,6 +17,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <expected>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "app-ui/app/holders.h"
+#include "app-ui/dialogs/dialog.h"
 #include "app-ui/app/seams.h"
 #include "app-ui/control/request.h"
 #include "app-ui/services.h"
@@ -140,10 +142,29 @@ class VellumtroveApp {
   /// Where injected input and dropped files are aimed now.
   [[nodiscard]] InputContext input_context(ui::Context& ctx) const;
 
+  // [SECTION] Commands (commands.cpp)
+  /// Runs a command: the interface's own first, else the engine's, whose failure also replaces the
+  /// status line and whose queued requests are carried out. `params` is consumed.
+  std::expected<base::json::Value, std::string> run(std::string_view id, base::json::Value params);
+  /// Carries out and removes every request the engine queued, then gives the active document a
+  /// view when it has none.
+  void after_engine();
+  /// Switches the canvas tool through "tool.select" and closes the tools panel's flyout.
+  void select_tool(std::string_view tool);
+  /// Asks for a file of this kind and opens or places it.
+  void pick_and_open(std::string_view kind);
+
   // [SECTION] Fields, in release order
   std::optional<ImportedFile> pending_pdf_import;
   std::shared_ptr<RepainterSlot> dialog_context;
   Dialogs dialogs;
+  /// The one open modal dialog; opening another replaces it.
+  std::optional<Dialog> dialog;
+  /// What this program last put on the system clipboard, so that pasting it back pastes the
+  /// program's own clipboard instead.
+  std::optional<std::string> last_copied_text;
+  /// The tools panel's open flyout.
+  std::optional<std::string> tool_flyout;
   std::vector<AskKey> asked;
   std::vector<Held> held;
   engine::Session session;
@@ -209,6 +230,8 @@ class VellumtroveApp {
   bool window_maximized = false;
   bool own_resize_borders = false;
   bool native_menu_active = false;
+  /// The window draws its own title bar and caption buttons.
+  bool custom_window_controls = false;
   bool serving_control_request = false;
   bool discard_ime_text = false;
   std::array<bool, 2> canvas_ime_flags{};

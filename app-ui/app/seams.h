@@ -10,10 +10,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/json.h"
 
 #include "app-ui/app/holders.h"
+#include "app-ui/dialogs/dialog.h"
 #include "app-ui/services.h"
 #include "app-ui/control/request.h"
 #include "app-ui/state/ui_state.h"
@@ -102,6 +104,27 @@ struct AppSeams {
   /// (and started asking about the unsaved documents).
   std::function<bool(VellumtroveApp&, ui::Context&)> quit_close;
   Step quit_advance;
+
+  // [SECTION] The command runner
+  /// Whether the interface offers CJK typography; until interface translation lands, whether the
+  /// interface language is Chinese or Japanese.
+  std::function<bool(const VellumtroveApp&)> cjk_features;
+  /// The active view's centre as a spread reference and a point in that spread, and the spread at
+  /// the centre; none until the canvas lands.
+  std::function<std::optional<std::pair<base::json::Value, base::json::Value>>(const VellumtroveApp&)> view_centre;
+  std::function<std::optional<base::json::Value>(const VellumtroveApp&)> current_spread;
+  /// A view request the engine queued; recorded and otherwise ignored until the canvas lands.
+  std::function<void(VellumtroveApp&, const base::json::Value&)> apply_view_request;
+  /// Extracts a colour theme from the selection and opens its dialog (document dialogs).
+  std::function<void(VellumtroveApp&, const base::json::Value&)> open_color_theme;
+  /// Asks for a file of this kind and opens or places it (opening files).
+  std::function<void(VellumtroveApp&, std::string_view kind)> pick_and_open;
+  /// Whether a pasted text is SVG markup.
+  std::function<bool(std::string_view text)> is_svg_markup;
+  /// Writes a text to the system clipboard; nothing until the toolkit has a clipboard output.
+  std::function<void(VellumtroveApp&, const std::string& text)> write_clipboard;
+  /// The fields each dialog kind starts with (dialog host).
+  DialogDefaults dialog_defaults;
 };
 
 /// Every seam at its default.

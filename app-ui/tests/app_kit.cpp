@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "app-ui/state/read.h"
+#include "base/json.h"
+
 namespace vt::app_ui::kit {
 namespace {
 
@@ -49,7 +52,12 @@ const engine::Registry& registry() {
       {.id = "file.recovery.save", .label = "Save Recovery Data", .params = "{dir?}", .run = recovery_save},
       {.id = "file.open", .label = "Open", .params = "{path}", .run = file_open, .acts = true},
       {.id = "edit.commitPreview", .label = "Commit Preview", .params = "{}", .run = commit_preview},
-      {.id = "t.retitle", .label = "Retitle", .params = "{title}", .run = retitle, .acts = true, .edits = true},
+      {.id = "t.retitle",
+       .label = "Retitle",
+       .params = "{title}",
+       .run = retitle,
+       .acts = true,
+       .edits = true},
   });
   return r;
 }
@@ -60,12 +68,93 @@ std::size_t add_document(engine::Session& session, bool dirty) {
   return session.add_document(std::move(state));
 }
 
-AppFixture::AppFixture(const std::function<void(AppSeams&)>& adjust) {
+AppFixture::AppFixture(const std::function<void(AppSeams&)>& adjust) : AppFixture(registry(), adjust) {}
+
+AppFixture::AppFixture(const engine::Registry& commands, const std::function<void(AppSeams&)>& adjust) {
   command_log() = CommandLog{};
   AppSeams seams = default_app_seams();
   seams.now_ms = [n = now] { return *n; };
   if (adjust) adjust(seams);
-  app = std::make_unique<VellumtroveApp>(registry(), engine::default_seams(), Services{}, std::move(seams));
+  app = std::make_unique<VellumtroveApp>(commands, engine::default_seams(), Services{}, std::move(seams));
+}
+
+namespace {
+
+using Json = base::json::Value;
+
+std::expected<void, std::string> check_pointers(const Json& expected, const Json& actual,
+                                                std::string_view what) {
+  for (auto it = expected.begin(); it != expected.end(); ++it) {
+    const Json::json_pointer ptr(it.key());
+    const bool present = actual.contains(ptr);
+    if (*it == "absent") {
+      if (present) return std::unexpected(fmt::format("{} {}: present, expected absent", what, it.key()));
+      continue;
+    }
+    if (!present)
+      return std::unexpected(fmt::format("{} {}: absent, expected {}", what, it.key(), it->dump()));
+    if (actual[ptr] != *it)
+      return std::unexpected(
+          fmt::format("{} {}: {}, expected {}", what, it.key(), actual[ptr].dump(), it->dump()));
+  }
+  return {};
+}
+
+std::expected<void, std::string> check_step(VellumtroveApp& app, const Json& expect,
+                                            const std::expected<Json, std::string>& outcome) {
+  if (expect.contains("error")) {
+    if (outcome) return std::unexpected(fmt::format("succeeded with {}, expected an error", outcome->dump()));
+    if (outcome.error() != expect["error"].get<std::string>())
+      return std::unexpected(fmt::format("failed with \"{}\", expected \"{}\"", outcome.error(),
+                                         expect["error"].get<std::string>()));
+  } else if (!outcome) {
+    return std::unexpected(fmt::format("failed with \"{}\"", outcome.error()));
+  }
+  if (expect.contains("result") && outcome && *outcome != expect["result"])
+    return std::unexpected(fmt::format("result {}, expected {}", outcome->dump(), expect["result"].dump()));
+  if (expect.contains("status") && app.state.status != expect["status"].get<std::string>())
+    return std::unexpected(
+        fmt::format("status \"{}\", expected {}", app.state.status, expect["status"].dump()));
+  if (expect.contains("dialog")) {
+    const Json actual = app.dialog ? Json(app.dialog->id) : Json(nullptr);
+    if (actual != expect["dialog"])
+      return std::unexpected(fmt::format("dialog {}, expected {}", actual.dump(), expect["dialog"].dump()));
+  }
+  if (expect.contains("fields")) {
+    if (!app.dialog) return std::unexpected(std::string("no dialog open to check fields of"));
+    if (auto r = check_pointers(expect["fields"], app.dialog->fields, "dialog field"); !r) return r;
+  }
+  if (expect.contains("state")) {
+    auto text = state::ui_json_text(app.state);
+    if (!text) return std::unexpected("the state does not write: " + text.error());
+    auto tree = base::json::parse(*text);
+    if (!tree) return std::unexpected(std::string("the state's text does not parse"));
+    if (auto r = check_pointers(expect["state"], *tree, "state"); !r) return r;
+  }
+  if (expect.contains("inspect")) {
+    auto inspected = app.session.execute("document.inspect", Json::object());
+    if (!inspected) return std::unexpected("document.inspect failed: " + inspected.error().text());
+    if (auto r = check_pointers(expect["inspect"], *inspected, "inspect"); !r) return r;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_steps(VellumtroveApp& app, std::string_view steps) {
+  auto parsed = base::json::parse(steps);
+  if (!parsed || !parsed->is_array()) return std::unexpected(std::string("the steps are not a JSON array"));
+  std::size_t n = 0;
+  for (Json& step : *parsed) {
+    const std::string id = step.value("cmd", "");
+    Json params = step.contains("params") ? std::move(step["params"]) : Json::object();
+    const Json expect = step.value("$expect", Json::object());
+    const auto outcome = app.run(id, std::move(params));
+    if (auto r = check_step(app, expect, outcome); !r)
+      return std::unexpected(fmt::format("step {} ({}): {}", n, id, r.error()));
+    ++n;
+  }
+  return {};
 }
 
 }  // namespace vt::app_ui::kit

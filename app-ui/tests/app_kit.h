@@ -3,8 +3,10 @@
 // the commands the frame runs ("color.loadProfile", "file.recovery.save", "file.open",
 // "edit.commitPreview"), an edit ("t.retitle" {title}), and a clock the test sets.
 
+#include <expected>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app-ui/app/app.h"
@@ -32,6 +34,8 @@ std::size_t add_document(engine::Session& session, bool dirty);
 struct AppFixture {
   /// `adjust` changes the seams (the clock reads `now`) before the object is made.
   explicit AppFixture(const std::function<void(AppSeams&)>& adjust = {});
+  /// The same over another registry, which must outlive the fixture.
+  AppFixture(const engine::Registry& commands, const std::function<void(AppSeams&)>& adjust);
   /// One frame with this input; `hidden` runs `logic` alone.
   void frame(ui::RawInput input = {}, bool hidden = false) { run_frame(*app, tk, std::move(input), hidden); }
   /// Frames until the object is ready (two).
@@ -45,5 +49,18 @@ struct AppFixture {
   ui::NullToolkit tk;
   std::unique_ptr<VellumtroveApp> app;
 };
+
+/// Runs steps through `VellumtroveApp::run`, given as a JSON array of
+///   {"cmd": id, "params": value (default {}), "$expect": {...}}
+/// where "$expect" may hold
+///   "result": value          the result, exactly;
+///   "error": text            the failure's text, exactly (without one the step must succeed);
+///   "status": text           the status line after the step;
+///   "dialog": id or null     the open dialog's identifier, or that none is open;
+///   "fields": {ptr: value}   JSON-pointer checks on the open dialog's fields ("absent" for none);
+///   "state": {ptr: value}    JSON-pointer checks on the interface state as ui.json holds it;
+///   "inspect": {ptr: value}  JSON-pointer checks on "document.inspect" after the step.
+/// The first broken expectation ends the run with a message naming the step.
+[[nodiscard]] std::expected<void, std::string> run_steps(VellumtroveApp& app, std::string_view steps);
 
 }  // namespace vt::app_ui::kit

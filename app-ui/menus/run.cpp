@@ -1,0 +1,147 @@
+#include "app-ui/menus/run.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app-ui/app/app.h"
+#include "app-ui/dialogs/dialog.h"
+#include "engine/cmd/edit/edit.h"
+
+namespace vt::app_ui::menus::run {
+namespace {
+
+using ui_commands::Handler;
+
+// The ids each handler carries out, as its commands define them.
+constexpr auto k_docking = std::to_array<std::string_view>({
+    "app.tablePanel", "window.floatPanel", "window.dockPanel", "window.collapseToIcons", "window.workspace.new",
+    "window.workspace.delete", "window.workspace.reset", "window.workspace.lock", "ui.dock", "ui.dock.reset",
+});
+// Besides these, the docking claims every id under "window.panel." (not "window.panel" itself).
+constexpr std::string_view k_docking_prefix = "window.panel.";
+
+constexpr auto k_part1 = std::to_array<std::string_view>({
+    "window.drag",        "window.close",          "window.resize",       "window.minimize",
+    "window.maximize",    "app.language",          "app.flattener",       "app.newDocumentDialog",
+    "app.openDialog",     "app.openRecent",        "app.save",            "app.saveDialog",
+    "app.saveCopyDialog", "app.packageDialog",     "app.quit",            "app.placeDialog",
+    "app.placeWithOptions", "app.placeAndLink",    "app.graphicCell",     "app.loadSwatches",
+    "app.exportPng",      "app.exportIdml",        "app.exportEpub",      "app.exportFixedEpub",
+    "app.exportHtml",     "app.exportPptx",        "app.exportText",      "app.exportXml",
+    "app.exportInteractivePdf", "app.printBooklet", "effects.dialog",     "app.menus",
+    "window.hideMenuItem", "app.qrCode",           "app.userDictionary",  "app.fittingOptions",
+    "app.cellOptionsDialog",
+});
+
+constexpr auto k_part2 = std::to_array<std::string_view>({
+    "app.palette",           "app.tabsPanel",           "app.exportPdf",
+    "app.findChange",        "app.rubyDialog",          "app.deletePage",
+    "app.storyEditor",       "app.preferences",         "app.saveSwatches",
+    "app.loadTextStyles",    "app.findFontDialog",      "app.deleteAllGuides",
+    "app.duplicateSpread",   "app.grepStylesDialog",    "app.insertXrefDialog",
+    "app.insertTableDialog", "app.spanColumnsDialog",   "app.keepOptionsDialog",
+    "app.hyphenationDialog", "app.nestedStylesDialog",  "app.loadParagraphStyles",
+    "app.loadCharacterStyles", "app.justificationDialog", "app.paragraphRulesDialog",
+    "app.footnoteOptionsDialog", "app.paragraphBordersDialog", "app.bulletsNumberingDialog",
+});
+
+constexpr auto k_view = std::to_array<std::string_view>({
+    "view.zoom",           "view.zoomIn",           "view.zoomOut",          "view.fitPage",
+    "view.fitSpread",      "view.fitSelection",     "view.entirePasteboard", "view.actualSize",
+    "view.screenMode",     "view.togglePreview",    "view.togglePresentation", "view.rulers",
+    "view.guides",         "view.frameEdges",       "view.lockGuides",       "view.smartGuides",
+    "view.textThreads",    "view.snapToGuides",     "view.baselineGrid",     "view.documentGrid",
+    "view.taggedFrames",   "view.overprintPreview", "view.hiddenCharacters", "view.snapToDocumentGrid",
+    "view.storyEditorDepthRuler", "view.fastDisplay", "view.typicalDisplay", "view.highQualityDisplay",
+    "view.rotateSpread",   "color.applyNone",       "color.applyColor",      "color.applyGradient",
+    "color.swapFillStroke", "color.toggleFillStroke", "color.defaultFillStroke", "app.layerOptions",
+    "app.layerOptionsDialog", "app.swatchOptionsDialog", "app.colorGroupOptionsDialog", "window.hidePanels",
+    "window.hidePanelsExceptTools", "window.nextDocument", "window.previousDocument",
+});
+
+constexpr auto k_part4 = std::to_array<std::string_view>({
+    "view.goBack",          "window.panel",          "view.nextPage",          "view.lastPage",
+    "view.goToPage",        "view.firstPage",        "view.goForward",         "view.proofSetup",
+    "view.nextSpread",      "app.glyphsPanel",       "view.proofColors",       "view.separations",
+    "app.colorSettings",    "view.previousPage",     "fit.centerContent",      "app.characterPanel",
+    "app.paragraphPanel",   "fit.frameToContent",    "fit.contentToFrame",     "window.setShortcut",
+    "view.previousSpread",  "window.shortcutSets",   "view.snapPreferences",   "app.keyboardShortcuts",
+    "window.resetShortcuts", "window.importShortcuts", "app.characterStylesPanel", "app.paragraphStylesPanel",
+    "fit.contentProportionally", "app.insertCurrentPageNumber", "fit.fillFrameProportionally",
+});
+
+constexpr auto k_part5 = std::to_array<std::string_view>({
+    "help.discord",       "help.appPage",        "help.github",          "help.issues",
+    "help.website",       "help.app",            "help.about",           "help.checkForUpdates",
+    "window.workspace",   "window.newWorkspace", "window.deleteWorkspace", "window.resetWorkspace",
+    "window.toolsDoubleColumn", "window.split",  "window.newWindow",     "window.uiScale",
+    "window.taskBar",     "window.taskBarPin",   "window.taskBarReset",  "window.controlBar",
+    "window.brightness",  "window.richBlack",    "view.tagMarkers",      "view.flattenerPreview",
+    "edit.dynamicSpelling", "app.formattingAffectsText",
+});
+
+constexpr std::array<Handler, 6> k_order = {Handler::docking, Handler::part1, Handler::part2,
+                                            Handler::view,    Handler::part4, Handler::part5};
+
+bool claims(Handler handler, std::string_view id) noexcept {
+  if (handler == Handler::docking && id.starts_with(k_docking_prefix)) return true;
+  // string_view equality compares the length first, then the bytes.
+  for (const std::string_view own : claimed(handler))
+    if (own == id) return true;
+  return false;
+}
+
+bool find_change_open(const VellumtroveApp& app) { return app.dialog && app.dialog->id == "findChange"; }
+
+// No handler's commands are built yet: each answers for the ids it claims.
+Handled not_built(std::string_view id) { return Outcome(std::unexpected(fmt::format("`{}` is not built yet", id))); }
+
+}  // namespace
+
+std::span<const std::string_view> claimed(Handler handler) noexcept {
+  switch (handler) {
+    case Handler::docking: return k_docking;
+    case Handler::part1: return k_part1;
+    case Handler::part2: return k_part2;
+    case Handler::view: return k_view;
+    case Handler::part4: return k_part4;
+    case Handler::part5: return k_part5;
+  }
+  return {};
+}
+
+std::optional<Handler> claimant(std::string_view id) noexcept {
+  for (const Handler h : k_order)
+    if (claims(h, id)) return h;
+  return std::nullopt;
+}
+
+bool is_window_control(std::string_view id) noexcept {
+  return id == "window.drag" || id == "window.close" || id == "window.resize" || id == "window.minimize" ||
+         id == "window.maximize";
+}
+
+bool window_control_available(const VellumtroveApp& app, std::string_view id) noexcept {
+  if (app.custom_window_controls) return true;
+  return id == "window.minimize" && app.native_menu_active;
+}
+
+Handled run_ui(VellumtroveApp& app, std::string_view id, base::json::Value& params) {
+  const bool had_find_change = find_change_open(app);
+  Handled out;
+  if (is_window_control(id) && !window_control_available(app, id)) {
+    out = Outcome(std::unexpected(std::string(k_no_window_controls)));
+  } else if (claimant(id)) {
+    out = not_built(id);
+  } else {
+    return std::nullopt;
+  }
+  (void)params;
+  if (had_find_change && !find_change_open(app)) app.session.reset_find_scope();
+  return out;
+}
+
+}  // namespace vt::app_ui::menus::run
