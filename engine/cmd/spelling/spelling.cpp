@@ -6,6 +6,7 @@
 
 #include "doc/doc_error.h"
 #include "doc/document.h"
+#include "doc/white_space.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
 #include "engine/cmd/spelling/words.h"
@@ -15,14 +16,6 @@ namespace vt::engine::cmd::spelling {
 namespace json = base::json;
 
 namespace {
-
-constexpr std::string_view k_white = " \t\n\v\f\r";
-
-std::string_view trim(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(k_white);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(k_white) - first + 1);
-}
 
 json::Value string_array(const std::vector<std::string>& words) {
   json::Value out = json::Value::array();
@@ -39,7 +32,7 @@ const json::Value* member(const json::Value& params, std::string_view key) {
 CmdResult add_exception(Session& session, const json::Value& params) {
   static constexpr std::string_view k_id = "hyphenation.addException";
   const std::optional<std::string> given = str_param(params, "word");
-  const std::string word(given ? trim(*given) : std::string_view());
+  const std::string word(given ? doc::trim_white_space(*given) : std::string_view());
   if (word.find_first_not_of('~') == std::string::npos) return std::unexpected(bad(k_id, "missing word"));
   const std::string key = exception_key(word);
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
@@ -70,7 +63,7 @@ CmdResult set_words(Session& session, const json::Value& params) {
   std::vector<std::string> words;
   for (const json::Value& v : *given) {
     if (!v.is_string()) continue;
-    std::string w = lower(trim(v.get_ref<const std::string&>()));
+    std::string w = lower(doc::trim_white_space(v.get_ref<const std::string&>()));
     if (!w.empty()) words.push_back(std::move(w));
   }
   std::ranges::sort(words);

@@ -234,7 +234,7 @@ spelling.words {"$expect": {"result": []}})");
 TEST(SpellingCommands, HyphenationExceptionScenarios) {
   StoryStage stage("x");
   const auto ran = stage(R"(hyphenation.addException {"word": "  Ex~am~ple "}
-hyphenation.addException {"word": "never"}
+hyphenation.addException {"word": "\u00a0never\u2003"}
 hyphenation.list {"$expect": {"result": ["Ex~am~ple", "never"]}}
 hyphenation.addException {"word": "ex~ample"}
 hyphenation.list {"$expect": {"result": ["never", "ex~ample"]}}
