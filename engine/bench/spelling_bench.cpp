@@ -57,7 +57,7 @@ void check(benchmark::State& state, bool suggestions) {
   std::size_t found = 0;
   for (auto _ : state) {
     CmdResult r = book.session.execute("spelling.check", params);
-    if (!r) state.SkipWithError(r.error().message().c_str());
+    if (!r) state.SkipWithError(r.error().text().c_str());
     found = r ? r->size() : 0;
     benchmark::DoNotOptimize(r);
   }
