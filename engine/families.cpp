@@ -8,6 +8,7 @@
 #include <array>
 
 #include "engine/cmd/file/registry.h"
+#include "engine/cmd/spelling/spelling.h"
 #include "engine/cmd/style/style.h"
 #include "engine/cmd/table/registry.h"
 #include "engine/cmd/text/text.h"
@@ -78,7 +79,7 @@ constexpr std::array<Family, 63> k_families = {{
     core_family::rulers,  // 57
     {"links", not_landed},  // 58
     {"fonts", not_landed},  // 59
-    {"spelling", not_landed},  // 60
+    {"spelling", cmd::spelling::specs},  // 60
     {"datamerge", not_landed},  // 61
     {"interactive", not_landed},  // 62
     {"preflight", not_landed},  // 63
