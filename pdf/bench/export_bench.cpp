@@ -1,9 +1,9 @@
-// The export road over many pages of shapes (their fills not drawn yet) beside the same walk of
-// save, transform and restore per shape through cairo's PDF surface. Counters: the output's bytes
-// and the process's peak resident set (run one size per process to read it per size).
+// The export road over many pages of black-filled shapes beside the same save, transform, fill and
+// restore per shape through cairo's PDF surface (the shapes' curves made beforehand). Counters: the
+// output's bytes and the process's peak resident set (run one size per process to read it per
+// size).
 
 #include <benchmark/benchmark.h>
-#include <cairo-pdf.h>
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -14,7 +14,9 @@
 #include "doc/item.h"
 #include "doc/new_document.h"
 #include "geom/shapes.h"
+#include "pdf/bench/cairo_sink.h"
 #include "pdf/export/exporter.h"
+#include "render/tests/cairo_path.h"
 
 namespace {
 
@@ -65,18 +67,17 @@ void BM_ExportShapes(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportShapes)->RangeMultiplier(2)->Range(125, 1000)->Unit(benchmark::kMillisecond);
 
-cairo_status_t count_bytes(void* closure, const unsigned char*, unsigned int length) {
-  *static_cast<std::size_t*>(closure) += length;
-  return CAIRO_STATUS_SUCCESS;
-}
-
 void BM_CairoShapes(benchmark::State& state) {
   const auto d = pages_of_shapes(state.range(0));
+  std::vector<geom::BezPath> curves;
+  for (const auto& spread : *d.spreads) {
+    for (const auto& shared : spread->items) curves.push_back(shared->path.to_bezpath());
+  }
   std::size_t bytes = 0;
   for (auto _ : state) {
-    bytes = 0;
-    auto* surface = cairo_pdf_surface_create_for_stream(count_bytes, &bytes, 612, 792);
-    auto* cr = cairo_create(surface);
+    pdf::bench::CairoPdf out;
+    cairo_t* cr = out.cr();
+    std::size_t next = 0;
     for (const auto& spread : *d.spreads) {
       for (const auto& shared : spread->items) {
         const auto& it = *shared;
@@ -84,13 +85,15 @@ void BM_CairoShapes(benchmark::State& state) {
         cairo_matrix_t m{it.xf.a, it.xf.b, it.xf.c, it.xf.d, it.xf.e, it.xf.f};
         cairo_transform(cr, &m);
         cairo_new_path(cr);
+        (void)render::test::append_cairo_path(cr, curves[next++]);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_fill(cr);
         cairo_restore(cr);
       }
       cairo_show_page(cr);
     }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
+    out.finish();
+    bytes = out.bytes();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["pdf_bytes"] = double(bytes);

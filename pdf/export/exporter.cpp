@@ -9,24 +9,29 @@
 #include "doc/item.h"
 #include "pdf/export/metadata.h"
 #include "pdf/frame/write.h"
+#include "prepress/inks.h"
 
 namespace vt::pdf {
 
-// [SECTION] Drawing modules not built yet: each draws nothing.
+// [SECTION] The pipeline's drawing modules: paint, and those not built yet, which draw nothing.
 
-std::optional<surface::DeviceColor> Drawing::swatch_color(Exporter&, std::string_view, float) const {
-  return std::nullopt;
+std::optional<surface::Color> Drawing::swatch_color(Exporter& ex, std::string_view swatch, float tint) const {
+  return ex.swatch_color(swatch, tint);
 }
-std::optional<surface::Paint> Drawing::fill_paint_in(Exporter&, const doc::Fill&, const geom::Rect&,
-                                                     const geom::Affine&) const {
-  return std::nullopt;
+std::optional<surface::Paint> Drawing::fill_paint_in(Exporter& ex, const doc::Fill& fill, const geom::Rect& box,
+                                                     const geom::Affine& transform) const {
+  return ex.fill_paint_in(fill, box, transform);
 }
-void Drawing::fill_item_path(Exporter&, surface::Surface&, const doc::Item&, const surface::Paint&,
-                             const geom::BezPath&) const {}
-void Drawing::stroke(Exporter&, surface::Surface&, const doc::Item&, const geom::BezPath&) const {}
+void Drawing::fill_item_path(Exporter& ex, surface::Surface& surface, const doc::Item& item,
+                             const surface::Paint& paint, const geom::BezPath& path) const {
+  ex.fill_item_path(surface, item, paint, path);
+}
+void Drawing::stroke(Exporter& ex, surface::Surface& surface, const doc::Item& item, const geom::BezPath& path) const {
+  ex.stroke(surface, item, path, path);
+}
 void Drawing::graphic(Exporter&, surface::Surface&, const doc::Item&, const doc::Graphic&,
                       const std::vector<std::string>*) const {}
-void Drawing::draw_coverage(Exporter&, surface::Surface&, const ShadowMask&, const surface::DeviceColor&) const {}
+void Drawing::draw_coverage(Exporter&, surface::Surface&, const ShadowMask&, const surface::Color&) const {}
 bool Drawing::frame_text(Exporter&, surface::Surface&, const compose::ComposedStory&, const compose::FrameText&,
                          std::string_view, const geom::Affine&, ShownOn) const {
   return false;
@@ -111,6 +116,9 @@ std::expected<ExportReport, PdfError> export_inner(const doc::Document& doc, com
   surface::Output output(writer);
   Exporter ex(doc, cache, options, output, modules);
   ex.pdfa = options.standard.kind() == Standard::pdf_a2b;
+  ex.inks = prepress::inks::ink_set(doc);
+  // Under PDF/X-4's CMYK output intent, device RGB is sRGB: every page and form says so.
+  if (options.standard.kind() == Standard::pdf_x4) output.set_default_rgb(writer.srgb_space());
   ex.version = configuration->version;
   // 8.
   if (ex.pdfa) ex.warnings.append("PDF/A: CMYK colours were converted to RGB (no CMYK output intent profile is available yet)");

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "compose/cache.h"
+#include "color/gradient.h"
 #include "compose/composed.h"
 #include "doc/ids.h"
 #include "geom/affine.h"
@@ -31,6 +32,7 @@
 #include "pdf/export/structure.h"
 #include "pdf/export/surface.h"
 #include "pdf/export/warnings.h"
+#include "pdf/gradient_inks.h"
 #include "pdf/options.h"
 #include "prepress/ink.h"
 
@@ -52,13 +54,13 @@ using TagEntry = std::variant<doc::StoryId, structure::Group>;
 class Exporter;
 
 /// The drawing modules the walk and the pipeline hand off to. The pipeline's own (`drawing()`)
-/// draws nothing for the modules not built yet: fills, strokes and their colours, text, placed
-/// graphics and shadow masks, the printer's marks.
+/// paints fills and strokes (paint.cpp) and draws nothing for the modules not built yet: text,
+/// placed graphics and shadow masks, the printer's marks.
 struct Drawing {
   virtual ~Drawing() = default;
   /// The export colour of a swatch at a tint; none when it paints nothing.
-  [[nodiscard]] virtual std::optional<surface::DeviceColor> swatch_color(Exporter&, std::string_view swatch,
-                                                                        float tint) const;
+  [[nodiscard]] virtual std::optional<surface::Color> swatch_color(Exporter&, std::string_view swatch,
+                                                                  float tint) const;
   /// The paint of a fill over `box` in the space it is used in, `transform` applied to gradients.
   [[nodiscard]] virtual std::optional<surface::Paint> fill_paint_in(Exporter&, const doc::Fill& fill,
                                                                    const geom::Rect& box,
@@ -72,7 +74,7 @@ struct Drawing {
                        const std::vector<std::string>* hidden_layers) const;
   /// A prepared shadow mask in `color`, in the space of the item's parent.
   virtual void draw_coverage(Exporter&, surface::Surface&, const ShadowMask& mask,
-                             const surface::DeviceColor& color) const;
+                             const surface::Color& color) const;
   /// A text frame's composed text; true when it drew the frame's anchored objects.
   virtual bool frame_text(Exporter&, surface::Surface&, const compose::ComposedStory& story,
                           const compose::FrameText& frame, std::string_view story_text,
@@ -133,9 +135,28 @@ class Exporter {
   surface::Output& output;
   const Drawing& modules;
 
+  // [SECTION] Paint (common.cpp, paint.cpp)
+  /// The writer colour of a swatch at a tint; none when it paints nothing or does not resolve.
+  [[nodiscard]] std::optional<surface::Color> swatch_color(std::string_view swatch, float tint);
+  /// The ink of a gradient stop: its swatch's through tints and aliases, else its own colour's
+  /// process inks; none for RGB, registration, gradients and chains past kMaxTintChain.
+  [[nodiscard]] std::optional<gradient_inks::Ink> stop_ink(const color::GradientStop& stop) const;
+  /// Gives up shading the gradient in inks, with the warning when `warn`.
+  std::nullopt_t unshaded(std::string_view gradient, std::string_view reason, bool warn);
+  /// The paint of a fill over `box` (the space it is used in), `transform` applied to gradients.
+  [[nodiscard]] std::optional<surface::Paint> fill_paint_in(const doc::Fill& fill, const geom::Rect& box,
+                                                            const geom::Affine& transform);
+  /// Pushes the overprint a fill asks for or the document's black overprint gives; false (and
+  /// nothing pushed) otherwise. Under PDF/A it warns instead.
+  bool push_fill_overprint(surface::Surface& surface, const doc::Fill& fill);
+  /// Fills `path` with the paint at opacity 1 under the item fill's overprint rules.
+  void fill_item_path(surface::Surface& surface, const doc::Item& item, const surface::Paint& paint,
+                      const geom::BezPath& path);
+  /// The item's stroke along `bez`; `path` is the same path as the writer draws it.
+  void stroke(surface::Surface& surface, const doc::Item& item, const geom::BezPath& bez, const geom::BezPath& path);
+
   /// Appends the warning unless an equal text is already there.
   void warn(std::string text) { warnings.warn(std::move(text)); }
-  void warn(const std::string& text) { warnings.warn(std::string(text)); }
 
   // [SECTION] The walk (walk.cpp)
   /// Draws document spread `index` (nothing past the spreads).

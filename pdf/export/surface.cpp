@@ -1,8 +1,10 @@
 #include "pdf/export/surface.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <set>
 
 #include "base/fault.h"
 #include "pdf/frame/write.h"
@@ -74,91 +76,251 @@ void append_path(std::string& out, const geom::BezPath& path) {
   }
 }
 
-void append_color(std::string& out, const DeviceColor& c, bool stroke) {
-  const int n = c.space == DeviceColor::Space::gray ? 1 : c.space == DeviceColor::Space::rgb ? 3 : 4;
-  for (int i = 0; i < n; ++i) {
-    append_number(out, c.v[std::size_t(i)] / 255.0);
-    out += ' ';
-  }
-  static constexpr std::string_view fill_ops[] = {"g", "rg", "k"}, stroke_ops[] = {"G", "RG", "K"};
-  out += (stroke ? stroke_ops : fill_ops)[std::size_t(c.space)];
-  out += '\n';
-}
-
 std::string_view space_name(DeviceColor::Space s) {
   static constexpr std::string_view names[] = {"/DeviceGray", "/DeviceRGB", "/DeviceCMYK"};
   return names[std::size_t(s)];
+}
+
+int components(DeviceColor::Space s) {
+  return s == DeviceColor::Space::gray ? 1 : s == DeviceColor::Space::rgb ? 3 : 4;
 }
 
 double clamp01(double v) {
   return std::isfinite(v) ? std::fmin(std::fmax(v, 0.0), 1.0) : 1.0;
 }
 
-/// A shading of the gradient's stops: one exponential function between two stops, stitched
-/// otherwise.
-QPDFObjectHandle shading(const std::vector<Stop>& stops, DeviceColor::Space space, int type,
-                         const std::vector<double>& coords) {
-  const int n = space == DeviceColor::Space::gray ? 1 : space == DeviceColor::Space::rgb ? 3 : 4;
-  auto components = [&](const DeviceColor& c) {
-    auto a = QPDFObjectHandle::newArray();
-    for (int i = 0; i < n; ++i) a.appendItem(write::real(c.v[std::size_t(i)] / 255.0));
-    return a;
-  };
+/// A PDF name: regular characters as they are, every other byte as #xx.
+std::string pdf_name(std::string_view text) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out = "/";
+  for (unsigned char c : text) {
+    const bool delimiter = std::string_view("()<>[]{}/%#").find(char(c)) != std::string_view::npos;
+    if (c > 0x20 && c < 0x7f && !delimiter) {
+      out += char(c);
+    } else {
+      out += '#';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+void append_numbers(std::string& out, const std::vector<double>& values) {
+  out += '[';
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ' ';
+    append_number(out, values[i]);
+  }
+  out += ']';
+}
+
+/// The colour's components 0..1 in its space.
+std::vector<double> values_of(const Color& c) {
+  std::vector<double> v;
+  if (const auto* d = std::get_if<DeviceColor>(&c)) {
+    for (int i = 0; i < components(d->space); ++i) v.push_back(d->v[std::size_t(i)] / 255.0);
+  } else if (const auto* sep = std::get_if<Separation>(&c)) {
+    v.push_back(sep->tint / 255.0);
+  } else {
+    for (auto x : std::get<DeviceN>(c).values) v.push_back(x / 255.0);
+  }
+  return v;
+}
+
+/// Whether two colours are in one colour space (the stops of one shading must be).
+bool same_space(const Color& a, const Color& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* d = std::get_if<DeviceColor>(&a)) return d->space == std::get<DeviceColor>(b).space;
+  if (const auto* s = std::get_if<Separation>(&a)) {
+    const auto& t = std::get<Separation>(b);
+    return s->ink == t.ink && s->alternate == t.alternate;
+  }
+  const auto &m = std::get<DeviceN>(a), &n = std::get<DeviceN>(b);
+  return m.space == n.space || (m.space && n.space && *m.space == *n.space);
+}
+
+/// The tint transform of a DeviceN space: each CMYK output the sum of the colorants' tints times
+/// their CMYK equivalents, held to 1. Written for the PostScript calculator: with the n tints on
+/// the stack, each output is built on top, then the tints are rolled under and dropped.
+std::string device_n_function(const DeviceNSpace& space) {
+  const std::size_t n = space.colorants.size();
+  std::string code = "{";
+  for (std::size_t j = 0; j < 4; ++j) {
+    code += " 0";
+    for (std::size_t i = 0; i < n; ++i) {
+      const int a = space.colorants[i].cmyk[j];
+      if (a == 0) continue;
+      // Above t_i: the later tints, the outputs made so far and the running sum.
+      code += ' ' + std::to_string((n - 1 - i) + j + 1) + " index";
+      if (a != 255) {
+        code += ' ';
+        append_number(code, a / 255.0);
+        code += " mul";
+      }
+      code += " add";
+    }
+    code += " dup 1 gt {pop 1} if";
+  }
+  code += ' ' + std::to_string(n + 4) + " 4 roll";
+  for (std::size_t i = 0; i < n; ++i) code += " pop";
+  code += " }";
+  return code;
+}
+
+}  // namespace
+
+// [SECTION] Colour spaces, functions and shadings, each made once per document
+
+namespace {
+
+/// A colour space resource, none for device colours (named by their operators).
+struct SpaceRef {
+  std::string name;
+  QPDFObjectHandle object;
+  std::string key;
+};
+
+std::optional<SpaceRef> color_space(Output& output, const Color& c) {
+  if (const auto* sep = std::get_if<Separation>(&c)) {
+    const DeviceColor& alt = sep->alternate;
+    std::string text = "[/Separation " + pdf_name(sep->ink) + ' ' + std::string(space_name(alt.space)) +
+                       " << /FunctionType 2 /Domain [0 1] /C0 ";
+    // No ink is white in the alternate space: zero for CMYK, one for RGB and grey.
+    const double white = alt.space == DeviceColor::Space::cmyk ? 0 : 1;
+    append_numbers(text, std::vector<double>(std::size_t(components(alt.space)), white));
+    text += " /C1 ";
+    append_numbers(text, values_of(alt));
+    text += " /N 1 >>]";
+    auto [resource, object] = output.shared(text, 'C', [&] {
+      return output.writer().graph().makeIndirectObject(QPDFObjectHandle::parse(text));
+    });
+    return SpaceRef{resource, object, text};
+  }
+  if (const auto* dn = std::get_if<DeviceN>(&c)) {
+    VT_CHECK(dn->space != nullptr, "a DeviceN colour without its space");
+    std::string names = "[";
+    for (const auto& col : dn->space->colorants) names += pdf_name(col.name) + ' ';
+    names += ']';
+    const std::string code = device_n_function(*dn->space);
+    const std::string key = "[/DeviceN " + names + " /DeviceCMYK " + code + ']';
+    auto [resource, object] = output.shared(key, 'C', [&] {
+      auto fn = output.writer().make_stream(code);
+      auto dict = fn.getDict();
+      dict.replaceKey("/FunctionType", QPDFObjectHandle::newInteger(4));
+      std::string domain = "[", range = "[0 1 0 1 0 1 0 1]";
+      for (std::size_t i = 0; i < dn->space->colorants.size(); ++i) domain += i ? " 0 1" : "0 1";
+      domain += ']';
+      dict.replaceKey("/Domain", QPDFObjectHandle::parse(domain));
+      dict.replaceKey("/Range", QPDFObjectHandle::parse(range));
+      auto space = QPDFObjectHandle::newArray();
+      space.appendItem(name("/DeviceN"));
+      space.appendItem(QPDFObjectHandle::parse(names));
+      space.appendItem(name("/DeviceCMYK"));
+      space.appendItem(output.writer().graph().makeIndirectObject(fn));
+      return output.writer().graph().makeIndirectObject(space);
+    });
+    return SpaceRef{resource, object, key};
+  }
+  return std::nullopt;
+}
+
+/// The text naming the colour's space inside a shading key; the space itself for device colours.
+std::string space_key(const Color& c, const std::optional<SpaceRef>& ref) {
+  return ref ? ref->key : std::string(space_name(std::get<DeviceColor>(c).space));
+}
+
+/// A shading of the stops' colours (or, with `opacity`, of their opacities in grey): one
+/// exponential function between two stops, stitched otherwise. Stops are padded at both ends so
+/// that the domain is 0 to 1.
+std::pair<std::string, QPDFObjectHandle> shading(Output& output, const std::vector<Stop>& stops, int type,
+                                                 const std::vector<double>& coords, bool opacity) {
+  auto values = [&](const Stop& s) { return opacity ? std::vector<double>{clamp01(s.opacity)} : values_of(s.color); };
   auto segment = [&](const Stop& a, const Stop& b) {
-    auto f = QPDFObjectHandle::newDictionary();
-    f.replaceKey("/FunctionType", QPDFObjectHandle::newInteger(2));
-    auto domain = QPDFObjectHandle::newArray();
-    domain.appendItem(QPDFObjectHandle::newInteger(0));
-    domain.appendItem(QPDFObjectHandle::newInteger(1));
-    f.replaceKey("/Domain", domain);
-    f.replaceKey("/C0", components(a.color));
-    f.replaceKey("/C1", components(b.color));
-    f.replaceKey("/N", QPDFObjectHandle::newInteger(1));
+    std::string f = "<< /FunctionType 2 /Domain [0 1] /C0 ";
+    append_numbers(f, values(a));
+    f += " /C1 ";
+    append_numbers(f, values(b));
+    f += " /N 1 >>";
     return f;
   };
-  QPDFObjectHandle function;
+  std::string function;
   if (stops.size() == 1) {
     function = segment(stops[0], stops[0]);
   } else if (stops.size() == 2 && stops[0].offset <= 0 && stops[1].offset >= 1) {
     function = segment(stops[0], stops[1]);
   } else {
-    function = QPDFObjectHandle::newDictionary();
-    function.replaceKey("/FunctionType", QPDFObjectHandle::newInteger(3));
-    auto functions = QPDFObjectHandle::newArray(), bounds = QPDFObjectHandle::newArray(),
-         encode = QPDFObjectHandle::newArray();
-    // Stops are padded at both ends so the domain is 0 to 1.
     std::vector<Stop> s = stops;
-    if (s.front().offset > 0) s.insert(s.begin(), Stop{0, s.front().color});
-    if (s.back().offset < 1) s.push_back(Stop{1, s.back().color});
+    if (s.front().offset > 0) s.insert(s.begin(), Stop{0, s.front().color, s.front().opacity});
+    if (s.back().offset < 1) s.push_back(Stop{1, s.back().color, s.back().opacity});
+    std::string functions = "[", bounds = "[", encode = "[";
     for (std::size_t i = 0; i + 1 < s.size(); ++i) {
-      functions.appendItem(segment(s[i], s[i + 1]));
-      if (i > 0) bounds.appendItem(write::real(clamp01(s[i].offset)));
-      encode.appendItem(QPDFObjectHandle::newInteger(0));
-      encode.appendItem(QPDFObjectHandle::newInteger(1));
+      functions += segment(s[i], s[i + 1]);
+      if (i > 0) {
+        if (bounds.size() > 1) bounds += ' ';
+        append_number(bounds, clamp01(s[i].offset));
+      }
+      encode += i ? " 0 1" : "0 1";
     }
-    auto domain = QPDFObjectHandle::newArray();
-    domain.appendItem(QPDFObjectHandle::newInteger(0));
-    domain.appendItem(QPDFObjectHandle::newInteger(1));
-    function.replaceKey("/Domain", domain);
-    function.replaceKey("/Functions", functions);
-    function.replaceKey("/Bounds", bounds);
-    function.replaceKey("/Encode", encode);
+    function = "<< /FunctionType 3 /Domain [0 1] /Functions " + functions + "] /Bounds " + bounds + "] /Encode " +
+               encode + "] >>";
   }
-  auto sh = QPDFObjectHandle::newDictionary();
-  sh.replaceKey("/ShadingType", QPDFObjectHandle::newInteger(type));
-  sh.replaceKey("/ColorSpace", name(space_name(space)));
-  auto c = QPDFObjectHandle::newArray();
-  for (double v : coords) c.appendItem(write::real(std::isfinite(v) ? v : 0));
-  sh.replaceKey("/Coords", c);
-  sh.replaceKey("/Function", function);
-  auto extend = QPDFObjectHandle::newArray();
-  extend.appendItem(QPDFObjectHandle::newBool(true));
-  extend.appendItem(QPDFObjectHandle::newBool(true));
-  sh.replaceKey("/Extend", extend);
-  return sh;
+  const std::optional<SpaceRef> space = opacity ? std::nullopt : color_space(output, stops.front().color);
+  std::string coord_text;
+  std::vector<double> finite;
+  for (double v : coords) finite.push_back(std::isfinite(v) ? v : 0);
+  append_numbers(coord_text, finite);
+  const std::string key = "<< /ShadingType " + std::to_string(type) + " /ColorSpace " +
+                          (opacity ? std::string("/DeviceGray") : space_key(stops.front().color, space)) +
+                          " /Coords " + coord_text + " /Function " + function + " /Extend [true true] >>";
+  return output.shared(key, 'S', [&] {
+    auto sh = QPDFObjectHandle::newDictionary();
+    sh.replaceKey("/ShadingType", QPDFObjectHandle::newInteger(type));
+    sh.replaceKey("/ColorSpace", space ? space->object
+                                       : name(opacity ? "/DeviceGray"
+                                                      : space_name(std::get<DeviceColor>(stops.front().color).space)));
+    sh.replaceKey("/Coords", QPDFObjectHandle::parse(coord_text));
+    auto fn = output.shared(function, 'F', [&] {
+      return output.writer().graph().makeIndirectObject(QPDFObjectHandle::parse(function));
+    });
+    sh.replaceKey("/Function", fn.second);
+    sh.replaceKey("/Extend", QPDFObjectHandle::parse("[true true]"));
+    return output.writer().graph().makeIndirectObject(sh);
+  });
+}
+
+/// A gradient's stops, coordinates, shading type and transform.
+struct GradientParts {
+  const std::vector<Stop>* stops = nullptr;
+  std::vector<double> coords;
+  int type = 2;
+  geom::Affine transform;
+};
+
+std::optional<GradientParts> gradient_parts(const Paint& paint) {
+  GradientParts g;
+  if (const auto* lg = std::get_if<LinearGradient>(&paint)) {
+    g = {&lg->stops, {lg->start.x, lg->start.y, lg->end.x, lg->end.y}, 2, lg->transform};
+  } else if (const auto* rg = std::get_if<RadialGradient>(&paint)) {
+    g = {&rg->stops, {rg->focal.x, rg->focal.y, rg->focal_radius, rg->center.x, rg->center.y, rg->radius}, 3,
+         rg->transform};
+  } else {
+    return std::nullopt;
+  }
+  // A shading takes one colour space: stops in another one cannot be written.
+  if (g.stops->empty() || !g.transform.is_invertible()) return std::nullopt;
+  for (const auto& s : *g.stops) {
+    if (!same_space(s.color, g.stops->front().color)) return std::nullopt;
+  }
+  return g;
+}
+
+bool translucent(const std::vector<Stop>& stops) {
+  return std::any_of(stops.begin(), stops.end(), [](const Stop& s) { return clamp01(s.opacity) < 1; });
 }
 
 }  // namespace
+
 
 void append_number(std::string& out, double value) {
   if (!std::isfinite(value)) value = 0;
@@ -174,6 +336,15 @@ void append_number(std::string& out, double value) {
   while (last > buf && last[-1] == '0') --last;
   if (last > buf && last[-1] == '.') --last;
   out.append(buf, last);
+}
+
+std::optional<std::shared_ptr<const DeviceNSpace>> device_n(std::vector<Colorant> colorants) {
+  if (colorants.empty() || colorants.size() > kMaxColorants) return std::nullopt;
+  std::set<std::string_view> seen;
+  for (const auto& c : colorants) {
+    if (c.name.empty() || c.name == "All" || c.name == "None" || !seen.insert(c.name).second) return std::nullopt;
+  }
+  return std::make_shared<const DeviceNSpace>(DeviceNSpace{std::move(colorants)});
 }
 
 std::pair<std::string, QPDFObjectHandle> Output::ext_gstate(const std::string& entries) {
@@ -218,18 +389,24 @@ struct Frame {
   bool isolated = false, knockout = false;
   double opacity = 1;
   std::optional<std::uint32_t> stream_id;
+  /// The CTM at which this stream's space begins: a pattern's matrix is relative to it.
+  geom::Affine base;
+  /// Resource names are unique across categories (each has a prefix of its own).
+  std::set<std::string, std::less<>> names;
 
   void add(Resource r) {
-    for (const auto& have : resources) {
-      if (have.name == r.name && have.category == r.category) return;
-    }
+    if (!names.insert(r.name).second) return;
     resources.push_back(std::move(r));
   }
-  QPDFObjectHandle resource_dict() const {
+  QPDFObjectHandle resource_dict(const Output& output) const {
     auto dict = QPDFObjectHandle::newDictionary();
     for (const auto& r : resources) {
       if (!dict.hasKey(r.category)) dict.replaceKey(r.category, QPDFObjectHandle::newDictionary());
       dict.getKey(r.category).replaceKey(r.name, r.object);
+    }
+    if (output.default_rgb()) {
+      if (!dict.hasKey("/ColorSpace")) dict.replaceKey("/ColorSpace", QPDFObjectHandle::newDictionary());
+      dict.getKey("/ColorSpace").replaceKey("/DefaultRGB", *output.default_rgb());
     }
     return dict;
   }
@@ -264,6 +441,95 @@ struct Surface::State {
   std::optional<StrokeStyle> stroke;
 
   Frame& top() { return frames.back(); }
+
+  /// The constant opacities of what follows in the current `q`.
+  void alpha(double fill_alpha, double stroke_alpha) {
+    if (fill_alpha >= 1 && stroke_alpha >= 1) return;
+    std::string entries = "/ca ";
+    append_number(entries, fill_alpha);
+    entries += " /CA ";
+    append_number(entries, stroke_alpha);
+    auto [gs, object] = output->ext_gstate(entries);
+    top().add({"/ExtGState", gs, object});
+    top().content += gs + " gs\n";
+  }
+
+  void append_color(const Color& c, bool stroke) {
+    std::string& out = top().content;
+    auto numbers = [&] {
+      for (double v : values_of(c)) {
+        append_number(out, v);
+        out += ' ';
+      }
+    };
+    if (const auto* d = std::get_if<DeviceColor>(&c)) {
+      numbers();
+      static constexpr std::string_view fill_ops[] = {"g", "rg", "k"}, stroke_ops[] = {"G", "RG", "K"};
+      out += (stroke ? stroke_ops : fill_ops)[std::size_t(d->space)];
+      out += '\n';
+      return;
+    }
+    auto space = color_space(*output, c);
+    top().add({"/ColorSpace", space->name, space->object});
+    out += space->name + (stroke ? " CS " : " cs ");
+    numbers();
+    out += stroke ? "SCN\n" : "scn\n";
+  }
+
+  /// A shading pattern as the stroke colour. Its matrix maps the gradient into the space the
+  /// stream began in, so the CTM since then is composed into it.
+  void append_pattern(const GradientParts& g) {
+    auto [sname, sh] = shading(*output, *g.stops, g.type, g.coords, false);
+    const geom::Affine base = top().base;
+    const geom::Affine m = (base.is_invertible() ? base.inverse() * ctm : ctm) * g.transform;
+    auto pattern = QPDFObjectHandle::newDictionary();
+    pattern.replaceKey("/Type", name("/Pattern"));
+    pattern.replaceKey("/PatternType", QPDFObjectHandle::newInteger(2));
+    pattern.replaceKey("/Shading", sh);
+    auto matrix = QPDFObjectHandle::newArray();
+    for (double v : m.as_coeffs()) matrix.appendItem(write::real(std::isfinite(v) ? v : 0));
+    pattern.replaceKey("/Matrix", matrix);
+    const std::string pname = output->fresh_name('P');
+    top().add({"/Pattern", pname, output->writer().graph().makeIndirectObject(pattern)});
+    top().content += "/Pattern CS " + pname + " SCN\n";
+  }
+
+  /// A luminosity mask of the stops' opacities over `box` (the current space) for what follows in
+  /// the current `q`.
+  void opacity_mask(const GradientParts& g, const geom::Rect& box) {
+    auto [sname, sh] = shading(*output, *g.stops, g.type, g.coords, true);
+    std::string content;
+    append_affine(content, g.transform);
+    content += sname + " sh\n";
+    std::string key = "mask " + content;
+    for (double v : {box.x0, box.y0, box.x1, box.y1}) {
+      key += ' ';
+      append_number(key, v);
+    }
+    auto [gs, object] = output->shared(key, 'M', [&] {
+      auto form = output->writer().make_stream(content);
+      auto dict = form.getDict();
+      dict.replaceKey("/Type", name("/XObject"));
+      dict.replaceKey("/Subtype", name("/Form"));
+      dict.replaceKey("/BBox", rect_array(box));
+      dict.replaceKey("/Group", QPDFObjectHandle::parse("<< /S /Transparency /CS /DeviceGray >>"));
+      auto resources = QPDFObjectHandle::newDictionary();
+      auto shadings = QPDFObjectHandle::newDictionary();
+      shadings.replaceKey(sname, sh);
+      resources.replaceKey("/Shading", shadings);
+      dict.replaceKey("/Resources", resources);
+      auto smask = QPDFObjectHandle::newDictionary();
+      smask.replaceKey("/Type", name("/Mask"));
+      smask.replaceKey("/S", name("/Luminosity"));
+      smask.replaceKey("/G", output->writer().graph().makeIndirectObject(form));
+      auto gsd = QPDFObjectHandle::newDictionary();
+      gsd.replaceKey("/Type", name("/ExtGState"));
+      gsd.replaceKey("/SMask", smask);
+      return output->writer().graph().makeIndirectObject(gsd);
+    });
+    top().add({"/ExtGState", gs, object});
+    top().content += gs + " gs\n";
+  }
 
   /// Writes the pending pushes of the current frame, outermost first.
   void materialize() {
@@ -303,6 +569,7 @@ struct Surface::State {
     // The group's box: the drawn area seen from the space the group is painted in.
     fr.bbox = ctm.is_invertible() ? ctm.inverse().transform_rect_bbox(area) : geom::Rect{};
     fr.form = QPDFObjectHandle::newStream(&output->writer().graph());
+    fr.base = ctm;
     frames.push_back(std::move(fr));
   }
 
@@ -321,7 +588,7 @@ struct Surface::State {
     if (fr.isolated) group.replaceKey("/I", QPDFObjectHandle::newBool(true));
     if (fr.knockout) group.replaceKey("/K", QPDFObjectHandle::newBool(true));
     dict.replaceKey("/Group", group);
-    dict.replaceKey("/Resources", fr.resource_dict());
+    dict.replaceKey("/Resources", fr.resource_dict(*output));
     auto data = output->writer().make_stream(fr.content);
     fr.form.replaceStreamData(data.getRawStreamData(), data.getDict().getKey("/Filter"),
                               QPDFObjectHandle::newNull());
@@ -463,10 +730,6 @@ void Surface::set_fill(std::optional<Paint> paint, double opacity) {
   state_->fill_opacity = clamp01(opacity);
 }
 
-void Surface::set_fill(const DeviceColor& color, double opacity) {
-  state_->fill.emplace(std::in_place_type<DeviceColor>, color);
-  state_->fill_opacity = clamp01(opacity);
-}
 
 void Surface::set_stroke(std::optional<StrokeStyle> stroke) {
   state_->stroke = std::move(stroke);
@@ -476,64 +739,54 @@ void Surface::draw_path(const geom::BezPath& path, FillRule rule) {
   auto& s = *state_;
   if (path.is_empty() || (!s.fill && !s.stroke)) return;
   s.materialize();
-  Frame& fr = s.top();
-  std::string& out = fr.content;
   const bool even_odd = rule == FillRule::even_odd;
-  auto alpha = [&](double fill_alpha, double stroke_alpha) {
-    if (fill_alpha >= 1 && stroke_alpha >= 1) return;
-    std::string entries = "/ca ";
-    append_number(entries, fill_alpha);
-    entries += " /CA ";
-    append_number(entries, stroke_alpha);
-    auto [gs, object] = s.output->ext_gstate(entries);
-    fr.add({"/ExtGState", gs, object});
-    out += gs + " gs\n";
-  };
-  const DeviceColor* solid = s.fill ? std::get_if<DeviceColor>(&*s.fill) : nullptr;
+  const Color* solid = s.fill ? std::get_if<Color>(&*s.fill) : nullptr;
   if (s.fill && !solid) {
     // A gradient fills the path as a clipped shading.
-    std::vector<double> coords;
-    const std::vector<Stop>* stops = nullptr;
-    geom::Affine xf;
-    int type = 2;
-    if (const auto* lg = std::get_if<LinearGradient>(&*s.fill)) {
-      coords = {lg->start.x, lg->start.y, lg->end.x, lg->end.y};
-      stops = &lg->stops;
-      xf = lg->transform;
-    } else {
-      const auto& rg = std::get<RadialGradient>(*s.fill);
-      coords = {rg.focal.x, rg.focal.y, rg.focal_radius, rg.center.x, rg.center.y, rg.radius};
-      stops = &rg.stops;
-      xf = rg.transform;
-      type = 3;
-    }
-    if (!stops->empty() && xf.is_invertible()) {
+    if (auto g = gradient_parts(*s.fill)) {
+      std::string& out = s.top().content;
       out += "q\n";
-      alpha(s.fill_opacity, 1);
+      s.alpha(s.fill_opacity, 1);
+      if (translucent(*g->stops)) s.opacity_mask(*g, path.bounding_box().value_or(geom::Rect{}));
       append_path(out, path);
       out += even_odd ? "W* n\n" : "W n\n";
-      append_affine(out, xf);
-      const std::string sname = s.output->fresh_name('S');
-      fr.add({"/Shading", sname,
-              s.output->writer().graph().makeIndirectObject(shading(*stops, stops->front().color.space, type, coords))});
+      append_affine(out, g->transform);
+      auto [sname, object] = shading(*s.output, *g->stops, g->type, g->coords, false);
+      s.top().add({"/Shading", sname, object});
       out += sname + " sh\nQ\n";
     }
-    if (!s.stroke) return;
   }
+  if (!s.stroke && !solid) return;
+  const StrokeStyle* st = s.stroke ? &*s.stroke : nullptr;
+  std::optional<GradientParts> stroke_gradient;
+  if (st && !std::holds_alternative<Color>(st->paint)) {
+    stroke_gradient = gradient_parts(st->paint);
+    if (!stroke_gradient) st = nullptr;
+  }
+  if (!st && !solid) return;
+  std::string& out = s.top().content;
   out += "q\n";
-  alpha(solid ? s.fill_opacity : 1, s.stroke ? clamp01(s.stroke->opacity) : 1);
-  if (solid) append_color(out, *solid, false);
-  if (s.stroke) {
-    const auto& st = *s.stroke;
-    append_color(out, st.color, true);
-    append_number(out, st.width);
+  s.alpha(solid ? s.fill_opacity : 1, st ? clamp01(st->opacity) : 1);
+  if (solid) s.append_color(*solid, false);
+  if (st) {
+    if (stroke_gradient) {
+      if (translucent(*stroke_gradient->stops)) {
+        const geom::Rect box = path.bounding_box().value_or(geom::Rect{});
+        const double grow = std::isfinite(st->width) ? std::fabs(double(st->width)) * std::fmax(st->miter_limit, 1.0f) : 0;
+        s.opacity_mask(*stroke_gradient, box.inflate(grow, grow));
+      }
+      s.append_pattern(*stroke_gradient);
+    } else {
+      s.append_color(std::get<Color>(st->paint), true);
+    }
+    append_number(out, st->width);
     out += " w\n";
-    out += std::to_string(int(st.cap)) + " J " + std::to_string(int(st.join)) + " j ";
-    append_number(out, st.miter_limit);
+    out += std::to_string(int(st->cap)) + " J " + std::to_string(int(st->join)) + " j ";
+    append_number(out, st->miter_limit);
     out += " M\n";
-    if (!st.dash.empty()) {
+    if (!st->dash.empty()) {
       out += '[';
-      for (float d : st.dash) {
+      for (float d : st->dash) {
         append_number(out, d);
         out += ' ';
       }
@@ -541,7 +794,7 @@ void Surface::draw_path(const geom::BezPath& path, FillRule rule) {
     }
   }
   append_path(out, path);
-  if (solid && s.stroke) {
+  if (solid && st) {
     out += even_odd ? "B*\n" : "B\n";
   } else if (solid) {
     out += even_odd ? "f*\n" : "f\n";
@@ -603,7 +856,7 @@ FinishedStream Surface::finish() && {
   VT_CHECK(fr.marks.empty(), "surface finished with marked content open");
   FinishedStream out;
   out.content = std::move(fr.content);
-  out.resources = fr.resource_dict();
+  out.resources = fr.resource_dict(*s.output);
   out.bbox = fr.bbox;
   if (s.page.isDictionary()) {
     s.page.replaceKey("/Resources", out.resources);

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,10 +55,52 @@ struct DeviceColor {
   friend bool operator==(const DeviceColor&, const DeviceColor&) = default;
 };
 
-/// A gradient stop; every stop of one gradient is in the first stop's space.
+/// One ink at a tint: a Separation colour space named after the ink, whose tint function runs from
+/// no ink to `alternate` at full tint. Registration is the Separation of the colorant "All".
+struct Separation {
+  std::string ink;
+  DeviceColor alternate;
+  std::uint8_t tint = 255;
+  [[nodiscard]] static Separation registration(const DeviceColor& alternate, std::uint8_t tint) {
+    return {"All", alternate, tint};
+  }
+  friend bool operator==(const Separation&, const Separation&) = default;
+};
+
+/// A colorant of a DeviceN space: a process ink ("Cyan", "Magenta", "Yellow", "Black") or a spot,
+/// with its CMYK equivalent at full tint.
+struct Colorant {
+  std::string name;
+  std::array<std::uint8_t, 4> cmyk{};
+  friend bool operator==(const Colorant&, const Colorant&) = default;
+};
+/// A DeviceN colour space over DeviceCMYK, the colorants in order; made by `device_n`.
+struct DeviceNSpace {
+  std::vector<Colorant> colorants;
+  friend bool operator==(const DeviceNSpace&, const DeviceNSpace&) = default;
+};
+/// The most colorants of one DeviceN space (PDF 1.6's limit).
+inline constexpr std::size_t kMaxColorants = 32;
+/// None for no colorants, more than kMaxColorants, an empty name, "All" or "None", or a name given
+/// twice: the writer makes no DeviceN space of them.
+[[nodiscard]] std::optional<std::shared_ptr<const DeviceNSpace>> device_n(std::vector<Colorant> colorants);
+/// One value per colorant of its space.
+struct DeviceN {
+  std::shared_ptr<const DeviceNSpace> space;
+  std::vector<std::uint8_t> values;
+  friend bool operator==(const DeviceN& a, const DeviceN& b) {
+    return a.values == b.values && (a.space == b.space || (a.space && b.space && *a.space == *b.space));
+  }
+};
+
+using Color = std::variant<DeviceColor, Separation, DeviceN>;
+
+/// A gradient stop; every stop of one gradient is in the first stop's colour space.
 struct Stop {
   double offset = 0;
-  DeviceColor color;
+  Color color;
+  /// Below 1, the gradient is drawn through a luminosity mask of the stops' opacities.
+  double opacity = 1;
   friend bool operator==(const Stop&, const Stop&) = default;
 };
 struct LinearGradient {
@@ -76,12 +119,13 @@ struct RadialGradient {
   geom::Affine transform;
   friend bool operator==(const RadialGradient&, const RadialGradient&) = default;
 };
-using Paint = std::variant<DeviceColor, LinearGradient, RadialGradient>;
+using Paint = std::variant<Color, LinearGradient, RadialGradient>;
 
 enum class LineCap : std::uint8_t { butt, round, projecting };
 enum class LineJoin : std::uint8_t { miter, round, bevel };
 struct StrokeStyle {
-  DeviceColor color;
+  /// A gradient strokes through a shading pattern.
+  Paint paint = Color{DeviceColor{}};
   float width = 1;
   float miter_limit = 10;
   double opacity = 1;
@@ -124,10 +168,26 @@ class Output {
   [[nodiscard]] const std::vector<MarkedStream>& streams() const { return streams_; }
   /// The number of distinct ExtGState dictionaries made.
   [[nodiscard]] std::size_t ext_gstate_count() const { return gstates_.size(); }
+  /// The object and resource name made once for `key` (the object's own text, so equal objects
+  /// share one); `make` builds it on the first call.
+  template <class Make>
+  std::pair<std::string, QPDFObjectHandle> shared(const std::string& key, char prefix, Make&& make) {
+    if (auto it = shared_.find(key); it != shared_.end()) return it->second;
+    auto result = std::pair{fresh_name(prefix), make()};
+    shared_.emplace(key, result);
+    return result;
+  }
+  /// The number of distinct colour spaces, functions, shadings and masks made through `shared`.
+  [[nodiscard]] std::size_t shared_count() const { return shared_.size(); }
+  /// A colour space every page and form maps DeviceRGB to (sRGB under a CMYK output intent).
+  void set_default_rgb(QPDFObjectHandle space) { default_rgb_ = std::move(space); }
+  [[nodiscard]] const std::optional<QPDFObjectHandle>& default_rgb() const { return default_rgb_; }
 
  private:
   write::Writer* writer_;
   std::map<std::string, std::pair<std::string, QPDFObjectHandle>, std::less<>> gstates_;
+  std::map<std::string, std::pair<std::string, QPDFObjectHandle>, std::less<>> shared_;
+  std::optional<QPDFObjectHandle> default_rgb_;
   std::uint64_t names_ = 0;
   std::vector<MarkedStream> streams_;
 };
@@ -166,7 +226,6 @@ class Surface {
   [[nodiscard]] std::size_t depth() const;
 
   void set_fill(std::optional<Paint> paint, double opacity = 1);
-  void set_fill(const DeviceColor& color, double opacity = 1);
   void set_stroke(std::optional<StrokeStyle> stroke);
   /// Fills and strokes the path with what is set; nothing when neither is.
   void draw_path(const geom::BezPath& path, FillRule rule = FillRule::non_zero);

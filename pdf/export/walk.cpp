@@ -15,16 +15,13 @@
 #include "doc/story.h"
 #include "doc/styles.h"
 #include "geom/corners.h"
+#include "pdf/export/common.h"
 #include "pdf/export/exporter.h"
 #include "pdf/export/walk.h"
 
 namespace vt::pdf {
 
 namespace walk {
-
-bool rects_overlap(const geom::Rect& a, const geom::Rect& b) {
-  return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
-}
 
 double cull_margin(const doc::Item& item) {
   double m = item.stroke.extent() + kCullExtra;
@@ -47,29 +44,21 @@ bool culled(const doc::Item& item, const geom::Affine& transform, const geom::Re
             const geom::BezPath* own) {
   const double m = cull_margin(item);
   const geom::Rect box = transform.transform_rect_bbox(parent_bounds(item, own)).inflate(m, m);
-  return !rects_overlap(box, sheet_bleed);
-}
-
-double norm(double v) {
-  return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1.0;
-}
-
-std::uint8_t q(double v) {
-  return std::uint8_t(std::round(norm(std::isfinite(v) ? v : 0) * 255));
+  return !common::rects_overlap(box, sheet_bleed);
 }
 
 std::size_t transparency(surface::Surface& surface, const doc::Item& item) {
   if (item.blend != color::BlendMode::normal) {
     surface.push_blend(item.blend);
     if (item.opacity < kOpaque) {
-      surface.push_opacity(norm(item.opacity));
+      surface.push_opacity(common::norm(item.opacity));
     } else {
       surface.push_isolated();
     }
     return 2;
   }
   if (item.opacity < kOpaque) {
-    surface.push_opacity(norm(item.opacity));
+    surface.push_opacity(common::norm(item.opacity));
     return 1;
   }
   return 0;
@@ -198,8 +187,8 @@ void Exporter::item(surface::Surface& surface, const doc::Item& it, const geom::
   }
   const geom::Affine t = transform * it.xf;
   const auto points = feather.points(it.feather_bounds());
-  std::vector<surface::Stop> stops{{0, surface::DeviceColor::gray(walk::q(feather.start))},
-                                   {1, surface::DeviceColor::gray(walk::q(feather.end))}};
+  std::vector<surface::Stop> stops{{0, surface::DeviceColor::gray(common::q(feather.start))},
+                                   {1, surface::DeviceColor::gray(common::q(feather.end))}};
   auto mask = surface::Surface::stream(output, sheet_bleed);
   if (feather.radial) {
     const double r = std::hypot(points.end.x - points.start.x, points.end.y - points.start.y);
@@ -366,7 +355,7 @@ void Exporter::drop_shadow(surface::Surface& surface, const doc::Item& it, const
   const geom::Vec2 offset{-std::cos(theta) * shadow.distance, std::sin(theta) * shadow.distance};
   surface.push_transform(t.then_translate(offset));
   surface.set_stroke(std::nullopt);
-  surface.set_fill(*color, walk::norm(shadow.opacity));
+  surface.set_fill(surface::Paint(*color), common::norm(shadow.opacity));
   surface.draw_path(path);
   surface.set_fill(std::nullopt);
   surface.pop();

@@ -23,8 +23,6 @@ inline constexpr double kOpaque = 0.999;
 /// Points beyond the stroke's extent an item may reach and still be drawn.
 inline constexpr double kCullExtra = 2.0;
 
-/// True when the rectangles overlap or touch.
-[[nodiscard]] bool rects_overlap(const geom::Rect& a, const geom::Rect& b);
 /// `Item::bounds` (in the item's parent's space); `own`, when given, is the item's path as curves
 /// (no corners applied), used instead of copying the path when the item's transform keeps the axes.
 [[nodiscard]] geom::Rect parent_bounds(const doc::Item& item, const geom::BezPath* own);
@@ -33,10 +31,6 @@ inline constexpr double kCullExtra = 2.0;
 /// The item's bounds under `transform`, grown by cull_margin, miss the sheet's bleed box.
 [[nodiscard]] bool culled(const doc::Item& item, const geom::Affine& transform, const geom::Rect& sheet_bleed,
                           const geom::BezPath* own = nullptr);
-/// Clamped to 0..1; a value that is not a number gives 1.
-[[nodiscard]] double norm(double v);
-/// round(clamp(v, 0, 1) × 255).
-[[nodiscard]] std::uint8_t q(double v);
 /// Pushes the item's blend mode with an opacity or isolated group, or its opacity alone; returns
 /// the number of pushes.
 std::size_t transparency(surface::Surface& surface, const doc::Item& item);

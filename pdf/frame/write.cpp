@@ -282,7 +282,7 @@ struct Writer::State {
   Metadata metadata;
   std::optional<std::string> language;
   std::unique_ptr<QPDF> pdf = std::make_unique<QPDF>();
-  QPDFObjectHandle root, pages, cmyk;
+  QPDFObjectHandle root, pages, cmyk, srgb;
   std::vector<QPDFObjectHandle> page_list;
   std::unique_ptr<Deflater> deflate;
 
@@ -387,6 +387,16 @@ QPDFObjectHandle Writer::cmyk_space() {
   space.appendItem(s.icc_stream(s.settings.cmyk_profile, 4));
   s.cmyk = s.pdf->makeIndirectObject(space);
   return s.cmyk;
+}
+
+QPDFObjectHandle Writer::srgb_space() {
+  auto& s = *state_;
+  if (s.srgb.isInitialized() && !s.srgb.isNull()) return s.srgb;
+  auto space = QPDFObjectHandle::newArray();
+  space.appendItem(name("ICCBased"));
+  space.appendItem(s.icc_stream(detail::srgb_profile(), 3));
+  s.srgb = s.pdf->makeIndirectObject(space);
+  return s.srgb;
 }
 
 QPDF& Writer::graph() {

@@ -109,6 +109,8 @@ class Writer {
   [[nodiscard]] QPDFObjectHandle make_stream(std::string_view data);
   /// The ICC-based CMYK colour space of the settings' profile, made on first use; null without one.
   [[nodiscard]] QPDFObjectHandle cmyk_space();
+  /// The ICC-based sRGB colour space, made on first use.
+  [[nodiscard]] QPDFObjectHandle srgb_space();
   [[nodiscard]] QPDF& graph();
   [[nodiscard]] const Settings& settings() const;
 

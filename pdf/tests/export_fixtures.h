@@ -24,7 +24,7 @@ namespace vt::pdf::test_export {
 struct Recording : Drawing {
   mutable std::vector<std::uint64_t> filled, stroked, texts, graphics;
 
-  std::optional<surface::DeviceColor> swatch_color(Exporter& ex, std::string_view swatch, float tint) const override {
+  std::optional<surface::Color> swatch_color(Exporter& ex, std::string_view swatch, float tint) const override {
     auto c = ex.doc.resolve_color(swatch, tint);
     if (!c) return std::nullopt;
     auto rgba = c->to_rgba8(1);
@@ -34,7 +34,7 @@ struct Recording : Drawing {
                                               const geom::Affine&) const override {
     auto c = swatch_color(ex, fill.swatch, fill.tint);
     if (!c) return std::nullopt;
-    return std::optional<surface::Paint>(std::in_place, std::in_place_type<surface::DeviceColor>, *c);
+    return std::optional<surface::Paint>(std::in_place, std::in_place_type<surface::Color>, *c);
   }
   void fill_item_path(Exporter&, surface::Surface& s, const doc::Item& item, const surface::Paint& paint,
                       const geom::BezPath& path) const override {

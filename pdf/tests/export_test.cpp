@@ -64,7 +64,7 @@ TEST(Export, ShapesEndToEndPassTheFieldsTools) {
   EXPECT_EQ(count(t2, "<fill_path"), 0U);
 }
 
-TEST(Export, NothingBuiltYetDrawsNothingButIsAValidFile) {
+TEST(Export, AFilledShapeIsAValidFile) {
   auto d = document(1, {rect(1, {0, 0, 100, 100})});
   compose::cache::Cache cache(compose::cache_seams());
   PdfOptions o;
@@ -73,7 +73,7 @@ TEST(Export, NothingBuiltYetDrawsNothingButIsAValidFile) {
   ASSERT_TRUE(bytes) << bytes.error().text();
   std::string pdf(bytes->begin(), bytes->end());
   EXPECT_TRUE(test_pdf::qpdf_check(pdf));
-  EXPECT_EQ(count(trace(pdf), "<fill_path"), 0U);
+  EXPECT_EQ(count(trace(pdf), "<fill_path"), 1U);
   // A bad page list fails before anything is drawn.
   o.pages = std::vector<std::uint32_t>{3};
   auto refused = export_pdf(d, cache, o);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "color/swatch.h"
 #include "pdf/tests/export_fixtures.h"
 #include "render/renderer.h"
 #include "render/tests/render_fixtures.h"
@@ -48,14 +49,19 @@ Image from_renderer(const render::Rendered& r) {
   return img;
 }
 
-/// Pixels whose 3 × 3 neighbourhood in `ref` is not flat are edges, left out.
-std::size_t differing_off_edges(const Image& ref, const Image& other, int levels) {
+/// Pixels of `ref` with a neighbour more than `edge` levels away in some channel are edges, left
+/// out (0: only flat 3 × 3 neighbourhoods count).
+std::size_t differing_off_edges(const Image& ref, const Image& other, int levels, int edge = 0) {
   std::size_t bad = 0;
   for (std::uint32_t y = 1; y + 1 < ref.height; ++y) {
     for (std::uint32_t x = 1; x + 1 < ref.width; ++x) {
       bool flat = true;
-      for (int dy = -1; dy <= 1 && flat; ++dy)
-        for (int dx = -1; dx <= 1 && flat; ++dx) flat = ref.at(x + dx, y + dy) == ref.at(x, y);
+      for (int dy = -1; dy <= 1 && flat; ++dy) {
+        for (int dx = -1; dx <= 1 && flat; ++dx) {
+          const auto n = ref.at(x + dx, y + dy), c = ref.at(x, y);
+          for (std::size_t k = 0; k < 3; ++k) flat = flat && std::abs(n[k] - c[k]) <= edge;
+        }
+      }
       if (!flat) continue;
       const auto a = ref.at(x, y), b = other.at(x, y);
       for (int c = 0; c < 3; ++c) {
@@ -67,6 +73,18 @@ std::size_t differing_off_edges(const Image& ref, const Image& other, int levels
     }
   }
   return bad;
+}
+
+/// The exported page through pdftoppm and mutool at 72 dpi.
+std::vector<std::pair<std::string, Image>> tool_renderings(const std::string& pdf_bytes) {
+  test_pdf::TempFile pdf(pdf_bytes), poppler, mupdf;
+  EXPECT_EQ(test_tools::run_command(fmt::format("pdftoppm -r 72 -singlefile {} {}", pdf.path(), poppler.path())).status, 0);
+  EXPECT_EQ(test_tools::run_command(fmt::format("mutool draw -q -r 72 -F ppm -o {} {} 1", mupdf.path(), pdf.path())).status, 0);
+  std::ifstream poppler_file(poppler.path() + ".ppm", std::ios::binary);
+  std::stringstream poppler_bytes;
+  poppler_bytes << poppler_file.rdbuf();
+  std::remove((poppler.path() + ".ppm").c_str());
+  return {{"pdftoppm", read_ppm(poppler_bytes.str())}, {"mutool", read_ppm(mupdf.read())}};
 }
 
 TEST(Pixels, ShapesGroupsAndBlendsMatchOurRenderer) {
@@ -91,23 +109,88 @@ TEST(Pixels, ShapesGroupsAndBlendsMatchOurRenderer) {
   test_export::Recording modules;
   auto e = test_export::run(d, {}, modules);
   ASSERT_TRUE(e.report) << e.report.error().text();
-  test_pdf::TempFile pdf(e.pdf()), poppler, mupdf;
-  ASSERT_EQ(test_tools::run_command(fmt::format("pdftoppm -r 72 -singlefile {} {}", pdf.path(), poppler.path())).status, 0);
-  ASSERT_EQ(test_tools::run_command(fmt::format("mutool draw -q -r 72 -F ppm -o {} {} 1", mupdf.path(), pdf.path())).status, 0);
-  std::ifstream poppler_file(poppler.path() + ".ppm", std::ios::binary);
-  std::stringstream poppler_bytes;
-  poppler_bytes << poppler_file.rdbuf();
-  std::remove((poppler.path() + ".ppm").c_str());
-  for (const auto& [tool, bytes] : {std::pair<std::string, std::string>{"pdftoppm", poppler_bytes.str()},
-                                    {"mutool", mupdf.read()}}) {
+  for (const auto& [tool, img] : tool_renderings(e.pdf())) {
     SCOPED_TRACE(tool);
-    const Image img = read_ppm(bytes);
     ASSERT_EQ(img.width, reference.width);
     ASSERT_EQ(img.height, reference.height);
     EXPECT_EQ(differing_off_edges(reference, img, 3), 0U);
   }
   // The scene is not blank: the blends drew something of their own.
   EXPECT_NE(reference.at(80, 50), reference.at(30, 30));
+}
+
+TEST(Pixels, GradientsAndStrokesMatchOurRenderer) {
+  using namespace render::test;
+  auto linear = rect_item(1, {10, 10, 90, 60}, "Sunset");
+  auto radial = rect_item(2, {100, 10, 190, 60}, "Glow");
+  auto solid = rect_item(3, {15, 70, 60, 92}, "[None]");
+  solid.stroke = stroke_of("Blue", 4);
+  solid.stroke.align = doc::StrokeAlign::inside;
+  auto dashed = rect_item(4, {80, 70, 185, 92}, "Half");
+  dashed.stroke = stroke_of("Red", 3);
+  dashed.stroke.kind.kind = doc::StrokeType::Dashed{{9, 6}};
+  auto arrowed = doc::Item::make(doc::ItemId{5}, kTop, doc::Shape::graphic_line, geom::shapes::line({20, 97}, {180, 97}));
+  arrowed.stroke = stroke_of("Blue", 1.5);
+  arrowed.stroke.start = doc::Arrowhead::simple_wide;
+  arrowed.stroke.end = doc::Arrowhead::triangle;
+  // A gradient stroke through a shading pattern under the item's own transform, and a gradient
+  // fading out through its stops' opacity over a solid fill.
+  auto ringed = rect_item(6, {0, 0, 70, 25}, "[None]");
+  ringed.xf = geom::Affine::translate({15, 112});
+  ringed.stroke = stroke_of("Sunset", 8);
+  // Drawn in a group of its own: the pattern's matrix is taken from the group's space.
+  ringed.opacity = 0.99f;
+  ringed.stroke.gradient_angle = 60;
+  auto under = rect_item(7, {110, 115, 190, 140}, "Green");
+  auto fading = rect_item(8, {100, 110, 180, 135}, "Fading");
+  under.xf = geom::Affine::translate({0, -5});
+  // Dots with round caps, an odd pattern with a zero-length dash under round caps.
+  auto dotted = doc::Item::make(doc::ItemId{9}, kTop, doc::Shape::graphic_line, geom::shapes::line({10, 145}, {95, 145}));
+  dotted.stroke = stroke_of("Blue", 3);
+  dotted.stroke.kind.kind = doc::StrokeType::Dotted{};
+  auto zeros = doc::Item::make(doc::ItemId{10}, kTop, doc::Shape::graphic_line, geom::shapes::line({105, 145}, {195, 145}));
+  zeros.stroke = stroke_of("Red", 3);
+  zeros.stroke.cap = doc::Cap::round;
+  zeros.stroke.kind.kind = doc::StrokeType::Dashed{{0, 5, 7}};
+  auto d = document({spread(1, {page(0, 200, 150)},
+                            {linear, radial, solid, dashed, arrowed, ringed, under, fading, dotted, zeros})});
+  d.settings.blend_space = doc::BlendSpace::rgb;
+  auto& list = d.swatches.make_mut();
+  auto gradient = [](std::string name, color::GradientKind kind, color::Color a, color::Color b) {
+    return color::Swatch{std::move(name),
+                         color::SwatchGradient{color::Gradient{
+                             kind, {color::GradientStop::make(0, a), color::GradientStop::make(1, b)}}},
+                         false, true, false};
+  };
+  list.push_back(gradient("Sunset", color::GradientKind::linear, color::Color::rgb(1, 0.8f, 0), color::Color::rgb(0.2f, 0, 0.6f)));
+  list.push_back(gradient("Glow", color::GradientKind::radial, color::Color::rgb(1, 1, 1), color::Color::rgb(0, 0.4f, 0.2f)));
+  // One colour: our renderer mixes stops premultiplied, the file colour times the opacity mask, and
+  // the two agree only where the stops' colours do.
+  auto fade_out = gradient("Fading", color::GradientKind::linear, color::Color::rgb(0.9f, 0.1f, 0.1f), color::Color::rgb(0.9f, 0.1f, 0.1f));
+  std::get<color::SwatchGradient>(fade_out.value).gradient.stops[1].opacity = 0;
+  list.push_back(fade_out);
+
+  compose::cache::Cache cache(compose::cache_seams());
+  render::Renderer renderer;
+  auto ours = renderer.render_page(d, cache, 0, false, {}, 1);
+  ASSERT_TRUE(ours);
+  const Image reference = from_renderer(*ours);
+  auto e = test_export::run(d, {}, drawing());
+  ASSERT_TRUE(e.report) << e.report.error().text();
+  for (const auto& [tool, img] : tool_renderings(e.pdf())) {
+    SCOPED_TRACE(tool);
+    ASSERT_EQ(img.width, reference.width);
+    ASSERT_EQ(img.height, reference.height);
+    // Gradients change a few levels a pixel: away from the shapes' edges they agree within 8
+    // (mutool's radial shading is up to 7 levels off near the ellipse's top).
+    EXPECT_EQ(differing_off_edges(reference, img, 8, 12), 0U);
+  }
+  // The gradients run: their two ends differ; the faded end shows the fill beneath.
+  EXPECT_NE(reference.at(12, 35), reference.at(88, 35));
+  EXPECT_NE(reference.at(17, 124), reference.at(83, 124));
+  EXPECT_GT(reference.at(178, 130)[1], 240);
+  EXPECT_GT(reference.at(112, 130)[0], 180);
+  EXPECT_NE(reference.at(145, 35), reference.at(102, 12));
 }
 
 }  // namespace
