@@ -213,7 +213,21 @@ PathData PathData::transformed(const Affine& m) const {
 }
 
 std::optional<Rect> PathData::bounds() const {
-  if (auto box = to_bezpath().bounding_box()) return box;
+  // Straight from the anchors: the Bézier form would allocate on every call, and exporting and
+  // hit-testing ask for bounds once per item.
+  std::optional<Rect> box;
+  auto add = [&](Rect b) { box = box ? box->union_with(b) : b; };
+  for (const auto& s : subpaths) {
+    const std::size_t n = s.anchors.size();
+    if (n < 2) continue;
+    for (std::size_t i = 0, count = s.segment_count(); i < count; ++i) {
+      const Anchor& a = s.anchors[i];
+      const Anchor& b = s.anchors[(i + 1) % n];
+      if (a.has_out() || b.has_in()) add(CubicBez{a.point, a.out_handle, b.in_handle, b.point}.bounding_box());
+      else add(Rect::from_points(a.point, b.point));
+    }
+  }
+  if (box) return box;
   // No segment anywhere: the box of the lone anchors (one anchor gives its zero-size box).
   std::optional<Rect> r;
   for (const auto& s : subpaths)

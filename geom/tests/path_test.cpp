@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "base/json.h"
+#include "geom/bezpath.h"
 #include "geom/path.h"
 
 namespace vt::geom {
@@ -187,6 +189,31 @@ TEST(PathData, BezierRoundTripKeepsShape) {
   EXPECT_EQ(back.subpaths[1].anchors[1].in_handle, (Point{30, 20}));  // a sub-1e-9 handle of a line
   EXPECT_TRUE(back.subpaths[1].closed);
   EXPECT_EQ(back.subpaths[1].anchors[2].out_handle, (Point{25, 35}));
+}
+
+RC_GTEST_PROP(PathData, BoundsMatchTheBezierForm, ()) {
+  // Handles sometimes on their anchor, so lines, one-handled curves and full curves all occur.
+  const auto coord = rc::gen::map(rc::gen::inRange(-2000, 2000), [](int v) { return v / 10.0; });
+  const auto handle = [&](Point p) {
+    return *rc::gen::oneOf(rc::gen::just(p), rc::gen::apply([](double x, double y) { return Point{x, y}; }, coord, coord));
+  };
+  PathData path;
+  const int subpaths = *rc::gen::inRange(0, 4);
+  for (int s = 0; s < subpaths; ++s) {
+    SubPath sub;
+    sub.closed = *rc::gen::arbitrary<bool>();
+    const int anchors = *rc::gen::inRange(0, 6);
+    for (int i = 0; i < anchors; ++i) {
+      const Point p{*coord, *coord};
+      sub.anchors.push_back(Anchor{p, handle(p), handle(p), AnchorKind::corner});
+    }
+    path.subpaths.push_back(std::move(sub));
+  }
+  auto expected = path.to_bezpath().bounding_box();
+  if (!expected)
+    for (const auto& s : path.subpaths)
+      for (const auto& a : s.anchors) expected = expected ? expected->union_point(a.point) : Rect::from_point(a.point);
+  RC_ASSERT(path.bounds() == expected);
 }
 
 TEST(PathData, BoundsNearestAndQueries) {

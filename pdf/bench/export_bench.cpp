@@ -1,7 +1,7 @@
 // The export road over many pages of black-filled shapes beside the same save, transform, fill and
 // restore per shape through cairo's PDF surface (the shapes' curves made beforehand). Counters: the
-// output's bytes and the process's peak resident set (run one size per process to read it per
-// size).
+// output's bytes, the process's peak resident set, and that peak once the document is built (run
+// one size per process to read them per size; their difference is what the drawing held).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -51,6 +51,7 @@ double peak_rss_bytes() {
 
 void BM_ExportShapes(benchmark::State& state) {
   const auto d = pages_of_shapes(state.range(0));
+  const double document_rss = peak_rss_bytes();
   std::size_t bytes = 0;
   for (auto _ : state) {
     compose::cache::Cache cache(compose::cache_seams());
@@ -64,6 +65,7 @@ void BM_ExportShapes(benchmark::State& state) {
   }
   state.counters["pdf_bytes"] = double(bytes);
   state.counters["peak_rss"] = peak_rss_bytes();
+  state.counters["document_rss"] = document_rss;
 }
 BENCHMARK(BM_ExportShapes)->RangeMultiplier(2)->Range(125, 1000)->Unit(benchmark::kMillisecond);
 
@@ -73,6 +75,7 @@ void BM_CairoShapes(benchmark::State& state) {
   for (const auto& spread : *d.spreads) {
     for (const auto& shared : spread->items) curves.push_back(shared->path.to_bezpath());
   }
+  const double document_rss = peak_rss_bytes();
   std::size_t bytes = 0;
   for (auto _ : state) {
     pdf::bench::CairoPdf out;
@@ -98,6 +101,7 @@ void BM_CairoShapes(benchmark::State& state) {
   }
   state.counters["pdf_bytes"] = double(bytes);
   state.counters["peak_rss"] = peak_rss_bytes();
+  state.counters["document_rss"] = document_rss;
 }
 BENCHMARK(BM_CairoShapes)->RangeMultiplier(2)->Range(125, 1000)->Unit(benchmark::kMillisecond);
 
