@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app-ui/menus/run.h"
 #include "app-ui/tests/app_kit.h"
@@ -34,8 +36,7 @@ TEST(UiCommands, TableShape) {
                                                {"ui", 2},   {"effects", 1}, {"edit", 1}};
   EXPECT_EQ(per_namespace, expected);
   EXPECT_EQ(shortcuts, 71);
-  // Not every command's parameters are declared yet; a declared bare "{}" is still counted here.
-  EXPECT_LE(bare, 29);
+  EXPECT_EQ(bare, 29);
 }
 
 TEST(UiCommands, FirstLastAndBytes) {
@@ -69,14 +70,40 @@ TEST(UiCommands, ShortcutsFollowTheModifierOrder) {
 }
 
 TEST(UiCommands, DeclaredParameterTextsParse) {
-  int declared = 0;
   for (const uc::UiCommand& c : uc::all()) {
-    if (c.params.empty()) continue;
-    ++declared;
+    EXPECT_FALSE(c.params.empty()) << c.id << " declares no parameter text";
     const auto keys = engine::cmd::params::doc_keys(c.params);
     EXPECT_TRUE(keys.has_value()) << c.id << ": " << (keys ? "" : keys.error());
   }
-  EXPECT_GE(declared, 57);
+}
+
+// The names a text declares are what automation reads of it: the prose around them must not
+// hide a key or add one.
+TEST(UiCommands, ParameterTextsNameTheirKeys) {
+  const struct {
+    std::string_view id;
+    std::vector<std::string> names;
+  } rows[] = {
+      {"window.taskBarPin", {"at", "on"}},
+      {"window.setShortcut", {"id", "params", "shortcut", "steal"}},
+      {"view.goToPage", {"page"}},
+      {"view.proofSetup", {"target", "intent", "simulatePaper"}},
+      {"view.snapPreferences", {"alignEdges", "alignCenters", "smartDimensions", "smartSpacing", "zone"}},
+      {"window.workspace", {"name"}},
+      {"ui.dock", {"action", "operation"}},
+      {"app.exportPng", {"path", "page", "scale"}},
+      {"help.app", {"app"}},
+      {"view.fitPage", {}},
+  };
+  for (const auto& row : rows) {
+    const auto label = uc::ui_label(row.id);
+    ASSERT_TRUE(label.has_value()) << row.id;
+    const auto it = std::ranges::find(uc::all(), row.id, &uc::UiCommand::id);
+    ASSERT_NE(it, uc::all().end());
+    const auto keys = engine::cmd::params::doc_keys(it->params);
+    ASSERT_TRUE(keys.has_value()) << row.id;
+    EXPECT_EQ(keys->names, row.names) << row.id << ": " << it->params;
+  }
 }
 
 TEST(UiCommands, EveryRowIsClaimedByItsHandler) {
