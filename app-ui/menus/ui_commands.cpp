@@ -51,11 +51,11 @@ constexpr auto k_table = std::to_array<UiCommand>({
     {R"~(app.exportPdf)~", R"~(Export PDF…)~", none, R"~({path?, …file.exportPdf} — with parameters, export at once (bleed and tags unless given); without, the Export PDF dialog → {path, bytes, pages, warnings})~", Handler::part2},  // 36
     {R"~(app.palette)~", R"~(Quick Apply…)~", R"~(Cmd+Return)~", R"~({})~", Handler::part2},  // 37
     {R"~(app.preferences)~", R"~(Preferences…)~", R"~(Cmd+K)~", R"~({} — the Preferences dialog; with no document open it edits the defaults for new documents)~", Handler::part2},  // 38
-    {R"~(window.uiScale)~", R"~(UI Scaling)~", none, R"~({scale?: 0.5 to 3, 1 = 100%} → {scale})~", Handler::part5},  // 39
+    {R"~(window.uiScale)~", R"~(UI Scaling)~", none, R"~({scale?: 0.5 to 3 (1 = 100%)} → {scale})~", Handler::part5},  // 39
     {R"~(app.keyboardShortcuts)~", R"~(Keyboard Shortcuts…)~", none, R"~({command?, params?} — the Keyboard Shortcuts dialog, on the named command when given)~", Handler::part4},  // 40
     {R"~(window.shortcutSets)~", R"~(Shortcut Sets)~", none, R"~({select?} — make a shortcut set active → {active, sets, builtIn})~", Handler::part4},  // 41
     {R"~(window.richBlack)~", R"~(Appearance of Black)~", none, R"~({on?: bool} → {on} — show 100% black as rich black; toggles without `on`)~", Handler::part5},  // 42
-    {R"~(window.setShortcut)~", R"~(Set Shortcut)~", none, R"~({id, params?, shortcut?: text, null for the default, steal?: bool} → {shortcut, conflicts})~", Handler::part4},  // 43
+    {R"~(window.setShortcut)~", R"~(Set Shortcut)~", none, R"~({id, params?, shortcut?: text or null (null: the default), steal?: bool} → {shortcut, conflicts})~", Handler::part4},  // 43
     {R"~(window.resetShortcuts)~", R"~(Reset Shortcuts)~", none, R"~({} — every command back to its default shortcuts)~", Handler::part4},  // 44
     {R"~(window.importShortcuts)~", R"~(Import InDesign Shortcut Set)~", none, R"~({text?, path?} — import a shortcut set from its text or its file → the import report)~", Handler::part4},  // 45
     {R"~(app.findChange)~", R"~(Find/Change…)~", R"~(Cmd+F)~", R"~({})~", Handler::part2},  // 46
@@ -111,7 +111,7 @@ constexpr auto k_table = std::to_array<UiCommand>({
     {R"~(view.snapToGuides)~", R"~(Snap to Guides)~", R"~(Cmd+Shift+;)~", R"~({} → the new state)~", Handler::view},  // 96
     {R"~(view.snapToDocumentGrid)~", R"~(Snap to Document Grid)~", none, R"~({} → the new state)~", Handler::view},  // 97
     {R"~(view.smartGuides)~", R"~(Smart Guides)~", none, R"~({} → the new state)~", Handler::view},  // 98
-    {R"~(view.snapPreferences)~", R"~(Smart Guide Options)~", none, R"~({alignEdges?: bool, alignCenters?: bool, smartDimensions?: bool, smartSpacing?: bool, zone?: points, at least 0} → all five values)~", Handler::part4},  // 99
+    {R"~(view.snapPreferences)~", R"~(Smart Guide Options)~", none, R"~({alignEdges?: bool, alignCenters?: bool, smartDimensions?: bool, smartSpacing?: bool, zone?: points (at least 0)} → all five values)~", Handler::part4},  // 99
     {R"~(view.baselineGrid)~", R"~(Show/Hide Baseline Grid)~", R"~(Cmd+Alt+')~", R"~({} → the new state)~", Handler::view},  // 100
     {R"~(view.documentGrid)~", R"~(Show/Hide Document Grid)~", R"~(Cmd+')~", R"~({} → the new state)~", Handler::view},  // 101
     {R"~(view.textThreads)~", R"~(Show/Hide Text Threads)~", R"~(Cmd+Alt+Y)~", R"~({} → the new state)~", Handler::view},  // 102
@@ -143,10 +143,10 @@ constexpr auto k_table = std::to_array<UiCommand>({
     {R"~(view.lastPage)~", R"~(Last Page)~", R"~(Cmd+Shift+PageDown)~", R"~({})~", Handler::part4},  // 128
     {R"~(view.nextSpread)~", R"~(Next Spread)~", R"~(Alt+PageDown)~", R"~({})~", Handler::part4},  // 129
     {R"~(view.previousSpread)~", R"~(Previous Spread)~", R"~(Alt+PageUp)~", R"~({})~", Handler::part4},  // 130
-    {R"~(view.goToPage)~", R"~(Go to Page…)~", R"~(Cmd+J)~", R"~({page?: number from 1, section page name or +n for the n-th page} — without `page`, the Go to Page dialog)~", Handler::part4},  // 131
+    {R"~(view.goToPage)~", R"~(Go to Page…)~", R"~(Cmd+J)~", R"~({page?: number from 1 | section page name | +n (the n-th page)} — without `page`, the Go to Page dialog)~", Handler::part4},  // 131
     {R"~(view.goBack)~", R"~(Go Back)~", R"~(Cmd+PageUp)~", R"~({})~", Handler::part4},  // 132
     {R"~(view.goForward)~", R"~(Go Forward)~", R"~(Cmd+PageDown)~", R"~({})~", Handler::part4},  // 133
-    {R"~(window.panel)~", R"~(Show Panel)~", none, R"~({panel?: id or title, default properties} — show a panel; tabs shows or hides the Tabs panel)~", Handler::part4},  // 134
+    {R"~(window.panel)~", R"~(Show Panel)~", none, R"~({panel?: id or title (default: properties)} — show a panel; tabs shows or hides the Tabs panel)~", Handler::part4},  // 134
     {R"~(window.floatPanel)~", R"~(Float Panel)~", none, R"~({panel, x?, y?, width?, height?} — as window.panel.float)~", Handler::docking},  // 135
     {R"~(window.panel.layout)~", R"~(Change Panel Layout)~", none, R"~({action} — one docking action)~", Handler::docking},  // 136
     {R"~(window.panel.move)~", R"~(Move Panel)~", none, R"~({panel, anchor?, zone?, before?, group?, placement?})~", Handler::docking},  // 137
@@ -188,11 +188,11 @@ constexpr auto k_table = std::to_array<UiCommand>({
     {R"~(help.github)~", R"~(Pellam Layout on GitHub…)~", none, R"~({} → {url} — the source repository, in the browser)~", Handler::part5},  // 173
     {R"~(help.issues)~", R"~(Report an Issue…)~", none, R"~({} → {url} — the issue tracker, in the browser)~", Handler::part5},  // 174
     {R"~(help.website)~", k_website_label, none, R"~({} → {url} — the web site, in the browser)~", Handler::part5},  // 175
-    {R"~(help.app)~", R"~(Gessovar App Page…)~", none, R"~({app: letters, digits and hyphens} → {url} — the web site's page of that app)~", Handler::part5},  // 176
+    {R"~(help.app)~", R"~(Gessovar App Page…)~", none, R"~({app: letters (with digits and hyphens)} → {url} — the web site's page of that app)~", Handler::part5},  // 176
     {R"~(help.about)~", R"~(About Pellam Layout)~", none, R"~({tab?: about|contributors|models, open?: bool} → the window's open flag)~", Handler::part5},  // 177
     {R"~(help.checkForUpdates)~", R"~(Check for Updates…)~", none, R"~({} — check for updates at the next frame)~", Handler::part5},  // 178
     {R"~(window.toolsDoubleColumn)~", R"~(Tools: Double Column)~", none, R"~({on?: bool} → flag — the Tools panel in two columns; toggles without `on`)~", Handler::part5},  // 179
-    {R"~(window.workspace)~", R"~(Workspace)~", none, R"~({name?: Essentials (default)|Advanced|Book|Digital Publishing|Essentials Classic|Interactive for PDF|Printing and Proofing|Typography, or a saved name} — a saved workspace wins over a built-in one of its name)~", Handler::part5},  // 180
+    {R"~(window.workspace)~", R"~(Workspace)~", none, R"~({name?: Essentials (default)|Advanced|Book|Digital Publishing|Essentials Classic|Interactive for PDF|Printing and Proofing|Typography (or a saved name)} — a saved workspace wins over a built-in one of its name)~", Handler::part5},  // 180
     {R"~(window.newWorkspace)~", R"~(New Workspace…)~", none, R"~({name?, panelLocations?: bool, menuCustomization?: bool} — save the current workspace under the name; without one, the New Workspace dialog)~", Handler::part5},  // 181
     {R"~(window.deleteWorkspace)~", R"~(Delete Workspace…)~", none, R"~({name} — remove a saved workspace)~", Handler::part5},  // 182
     {R"~(window.resetWorkspace)~", R"~(Reset Workspace)~", none, R"~({} — the current workspace again)~", Handler::part5},  // 183
