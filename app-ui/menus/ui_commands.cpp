@@ -130,7 +130,7 @@ constexpr auto k_table = std::to_array<UiCommand>({
     {R"~(view.flattenerPreview)~", R"~(Flattener Preview)~", none, R"~({} → flag — the flattener preview highlight; always toggles)~", Handler::part5},  // 115
     {R"~(view.rotateSpread)~", R"~(Rotate Spread)~", none, R"~({angle: 90 (clockwise) | -90 | 180 | 0 (clear)} — turn the view in quarter turns)~", Handler::view},  // 116
     {R"~(view.proofColors)~", R"~(Proof Colors)~", none, R"~({on?: bool} → flag — toggles without `on`)~", Handler::part4},  // 117
-    {R"~(view.proofSetup)~", R"~(Proof Setup)~", none, R"~({target?: workingCmyk|srgb|legacyMacRgb|monitorRgb|protanopia|deuteranopia|cmyk:profile name, intent?, simulatePaper?: bool or toggle} → {target, simulatePaper, on})~", Handler::part4},  // 118
+    {R"~(view.proofSetup)~", R"~(Proof Setup)~", none, R"~({target?: workingCmyk|srgb|legacyMacRgb|monitorRgb|protanopia|deuteranopia|"cmyk:" and a profile name, intent?, simulatePaper?: bool or toggle} → {target, simulatePaper, on})~", Handler::part4},  // 118
     {R"~(app.colorSettings)~", R"~(Color Settings…)~", none, R"~({} — the Color Settings dialog (color.settings))~", Handler::part4},  // 119
     {R"~(view.separations)~", R"~(Separations Preview)~", none, R"~({on?: bool, plate?, inkLimit?} — the separations preview → its state)~", Handler::part4},  // 120
     {R"~(view.overprintPreview)~", R"~(Overprint Preview)~", R"~(Cmd+Alt+Shift+Y)~", R"~({} — show how overprinting inks mix)~", Handler::view},  // 121
