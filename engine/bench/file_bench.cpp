@@ -11,6 +11,7 @@
 
 #include "base/base64.h"
 #include "doc/new_document.h"
+#include "engine/bench/documents.h"
 #include "engine/cmd/file/registry.h"
 #include "engine/session.h"
 #include "format/package.h"
@@ -43,13 +44,7 @@ doc::Document large_document() {
     a.name = "image";
     a.mime = "image/jpeg";
     a.bytes = base::Shared<doc::Bytes>(random_bytes(static_cast<std::size_t>(std::min(k_chunk, total - made)), made));
-    const doc::AssetId id = d.add_asset(std::move(a));
-    doc::Item frame = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle, {});
-    doc::Graphic g;
-    g.asset = id;
-    g.size = {100, 100};
-    frame.content.kind = g;
-    (void)d.insert_item(doc::SpreadRef::doc_spread(0), std::move(frame));
+    bench::place_asset(d, doc::SpreadRef::doc_spread(0), std::move(a), {}, {100, 100});
   }
   return d;
 }

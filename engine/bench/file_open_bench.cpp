@@ -17,6 +17,7 @@
 #include "compose/cache.h"
 #include "compose/entry.h"
 #include "doc/new_document.h"
+#include "engine/bench/documents.h"
 #include "engine/cmd/file/bytes.h"
 #include "engine/cmd/file/registry.h"
 #include "engine/io.h"
@@ -24,7 +25,6 @@
 #include "fonts/db.h"
 #include "format/atomic.h"
 #include "format/package.h"
-#include "geom/shapes.h"
 #include "images/tests/fixture.h"
 
 namespace vt::engine {
@@ -81,14 +81,7 @@ const Fixture& fixture() {
       a.mime = k % 2 == 0 ? "image/jpeg" : "image/png";
       out.asset_bytes += bytes.size();
       a.bytes = base::Shared<doc::Bytes>(doc::Bytes(bytes.begin(), bytes.end()));
-      const doc::AssetId id = d.add_asset(std::move(a));
-      doc::Item frame = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
-                                        geom::shapes::rectangle(geom::Rect{36, 36, 576, 756}));
-      doc::Graphic g;
-      g.asset = id;
-      g.size = {540, 720};
-      frame.content.kind = g;
-      (void)d.insert_item(doc::SpreadRef::doc_spread(k), std::move(frame));
+      bench::place_asset(d, doc::SpreadRef::doc_spread(k), std::move(a), {36, 36, 576, 756}, {540, 720});
     }
     auto bytes = format::save(d);
     if (!bytes || !format::atomic_write(out.path, std::as_bytes(std::span(*bytes)))) std::abort();

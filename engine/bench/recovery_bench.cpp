@@ -26,12 +26,12 @@
 #include "compose/bench/book.h"
 #include "doc/item.h"
 #include "doc/new_document.h"
+#include "engine/bench/documents.h"
 #include "engine/cmd/file/bytes.h"
 #include "engine/families.h"
 #include "engine/recovery/hooks.h"
 #include "engine/session.h"
 #include "format/atomic.h"
-#include "geom/shapes.h"
 
 namespace vt::engine {
 namespace {
@@ -65,15 +65,7 @@ doc::Document with_asset() {
     b = static_cast<std::uint8_t>(x);
   }
   a.bytes = base::Shared<doc::Bytes>(std::move(bytes));
-  const doc::AssetId id = d.add_asset(std::move(a));
-  // Placed, so that the package carries it.
-  doc::Item frame = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
-                                    geom::shapes::rectangle(geom::Rect{36, 36, 576, 756}));
-  doc::Graphic g;
-  g.asset = id;
-  g.size = {540, 720};
-  frame.content.kind = g;
-  (void)d.insert_item(doc::SpreadRef::doc_spread(0), std::move(frame));
+  bench::place_asset(d, doc::SpreadRef::doc_spread(0), std::move(a), {36, 36, 576, 756}, {540, 720});
   return d;
 }
 

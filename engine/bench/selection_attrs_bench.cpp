@@ -13,6 +13,7 @@
 
 #include "doc/document.h"
 #include "doc/new_document.h"
+#include "engine/bench/documents.h"
 #include "engine/families.h"
 #include "engine/session.h"
 
@@ -21,28 +22,14 @@ namespace {
 
 using base::json::Value;
 
-constexpr std::string_view k_line = "The quick brown fox jumps over the lazy dog near the riverbank while the evening light fades";
-
 /// One page with a text frame over a story of `paragraphs` paragraphs; the story's id.
 doc::StoryId story_of_paragraphs(Session& session, std::size_t paragraphs) {
   doc::Document d = doc::make_document(doc::NewDocument{});
-  std::string text;
-  text.reserve(paragraphs * (k_line.size() + 8));
-  for (std::size_t k = 0; k < paragraphs; ++k) {
-    if (k) text += '\n';
-    text += k_line;
-    text += ' ';
-    text += std::to_string(k);
-  }
-  const auto [frame, story] =
-      *d.add_text_frame(doc::SpreadRef::doc_spread(0), {36, 36}, {300, 400}, d.default_layer(), text, {});
-  doc::Story& s = *d.story_mut(story);
-  std::size_t at = 0;
-  for (std::size_t k = 0; k < paragraphs; ++k) {
+  const doc::StoryId story = bench::add_lines_story(d, paragraphs).second;
+  bench::for_each_line(*d.story_mut(story), paragraphs, [](doc::Story& s, std::size_t at, std::size_t k) {
     s.format_chars(at + 4, at + 9, [](doc::CharFormat& f) { f.over.set_tracking(20.0); });
     if (k % 10 == 0) s.format_paras(at, at, [](doc::ParaFormat& f) { f.para.set_align(doc::Align::center); });
-    at = std::min(s.len(), at + k_line.size() + 2 + std::to_string(k).size());
-  }
+  });
   session.add_document(DocState(std::move(d)));
   session.active()->history.limit = 1;
   return story;
@@ -76,7 +63,7 @@ void run(benchmark::State& state, std::size_t paragraphs, std::optional<bool> ca
 
 // Arguments: the story's size in KB, and 0 for a caret at its start or 1 at its end.
 void BM_SelectionAttrsAtCaret(benchmark::State& state) {
-  const std::size_t paragraphs = static_cast<std::size_t>(state.range(0)) * 1000 / (k_line.size() + 6);
+  const std::size_t paragraphs = static_cast<std::size_t>(state.range(0)) * 1000 / (bench::k_line.size() + 6);
   run(state, paragraphs, state.range(1) != 0, "type.selectionAttrs", "{}",
       [](const Value& r) { return r.is_object(); });
 }

@@ -13,6 +13,7 @@
 
 #include "doc/document.h"
 #include "doc/new_document.h"
+#include "engine/bench/documents.h"
 #include "engine/families.h"
 #include "engine/session.h"
 
@@ -20,8 +21,6 @@ namespace vt::engine {
 namespace {
 
 using base::json::Value;
-
-constexpr std::string_view k_line = "The quick brown fox jumps over the lazy dog near the riverbank while the evening light fades";
 
 doc::StoryId styled_story(Session& session, std::size_t paragraphs) {
   doc::Document d = doc::make_document(doc::NewDocument{});
@@ -39,29 +38,18 @@ doc::StoryId styled_story(Session& session, std::size_t paragraphs) {
   strong.chars.set_font_style("Bold");
   styles.character.push_back(std::move(em));
   styles.character.push_back(std::move(strong));
-  std::string text;
-  text.reserve(paragraphs * (k_line.size() + 8));
-  for (std::size_t k = 0; k < paragraphs; ++k) {
-    if (k) text += '\n';
-    text += k_line;
-    text += ' ';
-    text += std::to_string(k);
-  }
-  const auto [frame, story] =
-      *d.add_text_frame(doc::SpreadRef::doc_spread(0), {36, 36}, {300, 400}, d.default_layer(), text, {});
+  const auto [frame, story] = bench::add_lines_story(d, paragraphs);
   doc::Story& s = *d.story_mut(story);
-  std::size_t at = 0;
-  for (std::size_t k = 0; k < paragraphs; ++k) {
-    s.format_chars(at, at + 4, [](doc::CharFormat& f) {
+  bench::for_each_line(s, paragraphs, [](doc::Story& line, std::size_t at, std::size_t) {
+    line.format_chars(at, at + 4, [](doc::CharFormat& f) {
       f.style = "Em";
       f.over.set_size(10.0);
     });
-    s.format_chars(at + 4, at + 10, [](doc::CharFormat& f) {
+    line.format_chars(at + 4, at + 10, [](doc::CharFormat& f) {
       f.style = "Strong";
       f.over.set_tracking(20.0);
     });
-    at = std::min(s.len(), at + k_line.size() + 2 + std::to_string(k).size());
-  }
+  });
   session.add_document(DocState(std::move(d)));
   session.active()->history.limit = 1;
   session.active()->selection = doc::Selection::of_text(doc::TextSel{story, 0, s.len(), frame, {}});
