@@ -57,10 +57,6 @@ surface::Color device(const color::Color& c, bool pdfa) {
   return regular(c, pdfa);
 }
 
-bool reserved_colorant(std::string_view name) {
-  return name == "All" || name == "None";
-}
-
 surface::Color registration(bool pdfa, float tint) {
   return surface::Separation::registration(regular(color::Color::cmyk(1, 1, 1, 1), pdfa), q(tint));
 }
@@ -107,7 +103,7 @@ std::optional<surface::Color> Exporter::swatch_color(std::string_view name, floa
   if (!uc) return fallback();
   // A spot named after PDF's registration or no-ink colorant would print on every plate or on
   // none: it prints as process instead.
-  if (out.to_process || common::reserved_colorant(used->name)) return common::device(color::apply_tint(uc->color, running), pdfa);
+  if (out.to_process || surface::reserved_colorant(used->name)) return common::device(color::apply_tint(uc->color, running), pdfa);
   return surface::Separation{used->name, common::regular(uc->color, pdfa), common::q(running)};
 }
 

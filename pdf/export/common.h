@@ -31,8 +31,6 @@ namespace vt::pdf::common {
 /// RGB and CMYK components as bytes, grey as the level q(1 − k); CMYK as RGB under PDF/A.
 [[nodiscard]] surface::DeviceColor regular(const color::Color& color, bool pdfa);
 [[nodiscard]] surface::Color device(const color::Color& color, bool pdfa);
-/// "All" and "None", PDF's colorants of every plate and of none: never the name of an ink.
-[[nodiscard]] bool reserved_colorant(std::string_view name);
 /// The colour on every ink: a Separation "All" with the alternate of CMYK 1, 1, 1, 1.
 [[nodiscard]] surface::Color registration(bool pdfa, float tint);
 

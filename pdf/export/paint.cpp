@@ -76,7 +76,7 @@ std::optional<gradient_inks::Ink> Exporter::stop_ink(const color::GradientStop& 
   const color::Swatch* used = s;
   if (const color::Swatch* other = doc.swatch(out.name); other && prepress::inks::is_spot(*other)) used = other;
   const color::Color& uc = std::get<color::SwatchColor>(used->value).color;
-  if (out.to_process || common::reserved_colorant(used->name)) {
+  if (out.to_process || surface::reserved_colorant(used->name)) {
     if (auto p = gradient_inks::process_inks(color::apply_tint(uc, tint))) return *p;
     return std::nullopt;
   }

@@ -342,7 +342,7 @@ std::optional<std::shared_ptr<const DeviceNSpace>> device_n(std::vector<Colorant
   if (colorants.empty() || colorants.size() > kMaxColorants) return std::nullopt;
   std::set<std::string_view> seen;
   for (const auto& c : colorants) {
-    if (c.name.empty() || c.name == "All" || c.name == "None" || !seen.insert(c.name).second) return std::nullopt;
+    if (c.name.empty() || reserved_colorant(c.name) || !seen.insert(c.name).second) return std::nullopt;
   }
   return std::make_shared<const DeviceNSpace>(DeviceNSpace{std::move(colorants)});
 }

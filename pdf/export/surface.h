@@ -79,6 +79,8 @@ struct DeviceNSpace {
   std::vector<Colorant> colorants;
   friend bool operator==(const DeviceNSpace&, const DeviceNSpace&) = default;
 };
+/// "All" and "None", PDF's colorants of every plate and of none: never the name of an ink.
+[[nodiscard]] inline bool reserved_colorant(std::string_view name) noexcept { return name == "All" || name == "None"; }
 /// The most colorants of one DeviceN space (PDF 1.6's limit).
 inline constexpr std::size_t kMaxColorants = 32;
 /// None for no colorants, more than kMaxColorants, an empty name, "All" or "None", or a name given
