@@ -84,6 +84,40 @@ void BM_HunspellAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_HunspellAlone)->Unit(benchmark::kMillisecond);
 
+// Beside BM_CheckBookWithSuggestions: every word asked of Hunspell, and the words the check reports
+// (found once, outside the timing) asked for its proposals, the first six kept as the check keeps them.
+void BM_HunspellAloneWithSuggestions(benchmark::State& state) {
+  Book book(100'000);
+  base::json::Value params = base::json::Value::object();
+  params["suggestions"] = false;
+  const CmdResult found = book.session.execute("spelling.check", params);
+  if (!found || !found->is_array()) {
+    state.SkipWithError("the check failed");
+    return;
+  }
+  std::vector<std::string> flagged;
+  for (const base::json::Value& m : *found) flagged.push_back(m.value("word", ""));
+  const std::string text = book_text(100'000);
+  std::vector<std::string> words;
+  for (const auto& r : cmd::spelling::find_words(text)) words.push_back(text.substr(r.start, r.end - r.start));
+  Hunspell hunspell("/usr/share/hunspell/en_US.aff", "/usr/share/hunspell/en_US.dic");
+  std::size_t proposals = 0;
+  for (auto _ : state) {
+    proposals = 0;
+    std::size_t refused = 0;
+    for (const std::string& w : words) refused += hunspell.spell(w) ? 0 : 1;
+    for (const std::string& w : flagged) {
+      std::vector<std::string> s = hunspell.suggest(w);
+      if (s.size() > 6) s.resize(6);
+      proposals += s.size();
+    }
+    benchmark::DoNotOptimize(refused);
+  }
+  state.counters["misspelled"] = static_cast<double>(flagged.size());
+  state.counters["proposals"] = static_cast<double>(proposals);
+}
+BENCHMARK(BM_HunspellAloneWithSuggestions)->Unit(benchmark::kMillisecond);
+
 void BM_StoryMisspellings(benchmark::State& state) {
   Book book(2'000);
   const doc::Document& d = *book.session.active()->doc;
