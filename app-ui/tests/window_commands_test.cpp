@@ -354,5 +354,23 @@ TEST(WindowCommands, Brightness) {
   }
 }
 
+// The next frame carries out what the commands left: the addresses once, the theme once.
+TEST(WindowCommands, TheNextFrameOpensTheAddressesAndAppliesTheTheme) {
+  std::vector<state::Brightness> applied;
+  kit::AppFixture f(kit::registry(), [&](AppSeams& s) {
+    s.apply_theme = [&](ui::Context&, state::Brightness b) { applied.push_back(b); };
+  });
+  f.start();
+  applied.clear();
+  f.steps(R"([{"cmd": "help.github"}, {"cmd": "help.app", "params": {"app": "lumenwicks"}},
+              {"cmd": "window.brightness", "params": {"brightness": "High Contrast"}}])");
+  const std::size_t before = f.tk.launches().size();
+  f.frame();
+  f.frame();
+  EXPECT_EQ(f.tk.launches().size(), before + 2);
+  EXPECT_TRUE(f.app->state.pending_urls.empty());
+  EXPECT_EQ(applied, std::vector<state::Brightness>{state::Brightness::high_contrast});
+}
+
 }  // namespace
 }  // namespace vt::app_ui
