@@ -107,6 +107,23 @@ AppSeams default_app_seams() {
   };
   s.write_clipboard = [](VellumtroveApp&, const std::string&) {};
   s.dialog_defaults = [](std::string_view) { return base::json::Value::object(); };
+  s.set_zoom = [](VellumtroveApp&, double) {};
+  s.zoom_at = [](VellumtroveApp&, ui::Vec2, double) {};
+  s.fit = [](VellumtroveApp&, ui::Rect, std::string_view) {};
+  s.current_slot = [](const VellumtroveApp&, const engine::CanvasLayout&) -> std::optional<std::size_t> {
+    return std::nullopt;
+  };
+  s.page_in_view = [](const VellumtroveApp&) -> std::optional<PageSpot> { return std::nullopt; };
+  s.record_presentation_return = [](PageHistory&, const PageSpot&, const PageSpot&) {};
+  s.forget_panels = [](VellumtroveApp&) {};
+  s.workspace_open_panel = [](std::string_view workspace) -> std::optional<std::string> {
+    if (workspace == "Printing and Proofing") return "swatches";
+    if (workspace == "Interactive for PDF") return "buttons";
+    if (workspace == "Digital Publishing") return "liquid";
+    return std::nullopt;
+  };
+  s.switch_pane = [](VellumtroveApp& app, std::uint8_t pane) { app.active_pane = pane; };
+  s.end_second_window_ime = [](VellumtroveApp&) {};
   return s;
 }
 

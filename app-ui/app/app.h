@@ -86,6 +86,14 @@ inline constexpr std::chrono::milliseconds k_screenshot_poll{16};
 inline constexpr double k_max_frame_rate = 240.0;
 inline constexpr double k_frame_rate_weight = 0.1;
 
+/// The view and page history taken on entering Presentation, put back on leaving it.
+struct PresentationSnapshot {
+  /// The view key and its view; none when there was no view.
+  std::optional<std::pair<std::uint64_t, state::View>> view;
+  std::optional<PageSpot> page;
+  std::optional<PageHistory> history;
+};
+
 class VellumtroveApp {
  public:
   /// The object with a new session on `registry` (which must outlive it) and the host services;
@@ -213,12 +221,22 @@ class VellumtroveApp {
   double last_recovery_save_s = 0.0;
   InputContext batch_context;
   std::optional<ui::Rect> canvas_rect;
+  /// Exists only while in Presentation.
+  std::optional<PresentationSnapshot> presentation;
+  /// Frames during which the floating Tabs panel places itself over the selected text frame.
+  std::uint8_t tabs_panel_countdown = 0;
+  std::uint64_t workspace_switches = 0;
+  /// Where the contextual task bar is on screen, in points from the canvas's top left; set by the
+  /// window layout while the bar is showing, none otherwise.
+  std::optional<std::array<float, 2>> task_bar_on_screen;
 
   // Flags
   bool live_preview_active = false;
   bool live_preview_held = false;
+  /// Never both on.
   bool split_view = false;
   bool second_window = false;
+  bool flattener_preview = false;
   bool colour_setup_done = false;
   bool clipboard_guard_installed = false;
   bool batch_in_flight = false;

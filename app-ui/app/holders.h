@@ -3,6 +3,7 @@
 // empty, in its place among the object's fields, so that the subsystem that fills it changes only
 // its own record.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -26,8 +27,19 @@ struct Dialogs {
 };
 /// The back and forward page history of a view (document canvas).
 struct PageHistory {};
-/// The render cache of a canvas pane (document canvas).
-struct CanvasCache {};
+/// What the canvas texture shows (document canvas).
+struct TextureState {};
+/// The render cache of a canvas pane (document canvas). `shown` none makes the next frame render
+/// the texture anew.
+struct CanvasCache {
+  std::optional<TextureState> shown;
+};
+/// A page in view: its id and the view's offset on it (document canvas).
+struct PageSpot {
+  std::uint64_t page = 0;
+  std::array<double, 2> offset{};
+  friend bool operator==(const PageSpot&, const PageSpot&) = default;
+};
 /// An admitted screenshot request and one still to be issued (window screenshots).
 struct ShotRequest {};
 struct ShotIssue {

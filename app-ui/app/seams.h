@@ -22,6 +22,10 @@
 #include "app-ui/updates_ui.h"
 #include "ui/toolkit.h"
 
+namespace vt::engine {
+struct CanvasLayout;
+}
+
 namespace vt::app_ui {
 
 class VellumtroveApp;
@@ -125,6 +129,30 @@ struct AppSeams {
   std::function<void(VellumtroveApp&, const std::string& text)> write_clipboard;
   /// The fields each dialog kind starts with (dialog host).
   DialogDefaults dialog_defaults;
+
+  // [SECTION] The view and window commands
+  /// The view operations (document canvas): each needs the canvas area and a view and clamps the
+  /// zoom; until the canvas lands they change nothing. `fit` takes "page", "spread", "selection" or
+  /// "all"; `zoom_at` a screen point.
+  std::function<void(VellumtroveApp&, double zoom)> set_zoom;
+  std::function<void(VellumtroveApp&, ui::Vec2 at, double factor)> zoom_at;
+  std::function<void(VellumtroveApp&, ui::Rect area, std::string_view what)> fit;
+  /// The index of the layout slot at the centre of the view; none without a view, a canvas area or
+  /// slots (document canvas).
+  std::function<std::optional<std::size_t>(const VellumtroveApp&, const engine::CanvasLayout&)> current_slot;
+  /// The page in view with the view's offset on it (document canvas).
+  std::function<std::optional<PageSpot>(const VellumtroveApp&)> page_in_view;
+  /// Records the return from Presentation in a page history: leave `entry`, visit `now`, visit
+  /// `entry` (page history).
+  std::function<void(PageHistory&, const PageSpot& entry, const PageSpot& now)> record_presentation_return;
+  /// Clears the docking's remembered panel ids without touching the layout (panel docking).
+  std::function<void(VellumtroveApp&)> forget_panels;
+  /// The panel a workspace opens on top (menus).
+  std::function<std::optional<std::string>(std::string_view workspace)> workspace_open_panel;
+  /// Makes a canvas pane the active one (views and panes); until then only `active_pane` changes.
+  std::function<void(VellumtroveApp&, std::uint8_t pane)> switch_pane;
+  /// Ends the second window's input-method bookkeeping when a command closes it (views and panes).
+  std::function<void(VellumtroveApp&)> end_second_window_ime;
 };
 
 /// Every seam at its default.

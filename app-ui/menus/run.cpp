@@ -83,39 +83,44 @@ constexpr auto k_part5 = std::to_array<std::string_view>({
     "edit.dynamicSpelling", "app.formattingAffectsText",
 });
 
-constexpr std::array<Handler, 6> k_order = {Handler::docking, Handler::part1, Handler::part2,
-                                            Handler::view,    Handler::part4, Handler::part5};
+// The handlers in dispatch order, each with the ids it claims and, once built, its commands.
+struct Entry {
+  Handler handler;
+  std::span<const std::string_view> ids;
+  Handled (*run)(VellumtroveApp&, std::string_view, base::json::Value&);
+};
+const auto k_handlers = std::to_array<Entry>({
+    {Handler::docking, k_docking, nullptr},
+    {Handler::part1, k_part1, nullptr},
+    {Handler::part2, k_part2, nullptr},
+    {Handler::view, k_view, run_ui_view},
+    {Handler::part4, k_part4, nullptr},
+    {Handler::part5, k_part5, run_ui_part5},
+});
 
-bool claims(Handler handler, std::string_view id) noexcept {
-  if (handler == Handler::docking && id.starts_with(k_docking_prefix)) return true;
+bool claims(const Entry& entry, std::string_view id) noexcept {
+  if (entry.handler == Handler::docking && id.starts_with(k_docking_prefix)) return true;
   // string_view equality compares the length first, then the bytes.
-  for (const std::string_view own : claimed(handler))
+  for (const std::string_view own : entry.ids)
     if (own == id) return true;
   return false;
 }
 
 bool find_change_open(const VellumtroveApp& app) { return app.dialog && app.dialog->id == "findChange"; }
 
-// No handler's commands are built yet: each answers for the ids it claims.
 Handled not_built(std::string_view id) { return Outcome(std::unexpected(fmt::format("`{}` is not built yet", id))); }
 
 }  // namespace
 
 std::span<const std::string_view> claimed(Handler handler) noexcept {
-  switch (handler) {
-    case Handler::docking: return k_docking;
-    case Handler::part1: return k_part1;
-    case Handler::part2: return k_part2;
-    case Handler::view: return k_view;
-    case Handler::part4: return k_part4;
-    case Handler::part5: return k_part5;
-  }
+  for (const Entry& e : k_handlers)
+    if (e.handler == handler) return e.ids;
   return {};
 }
 
 std::optional<Handler> claimant(std::string_view id) noexcept {
-  for (const Handler h : k_order)
-    if (claims(h, id)) return h;
+  for (const Entry& e : k_handlers)
+    if (claims(e, id)) return e.handler;
   return std::nullopt;
 }
 
@@ -134,12 +139,15 @@ Handled run_ui(VellumtroveApp& app, std::string_view id, base::json::Value& para
   Handled out;
   if (is_window_control(id) && !window_control_available(app, id)) {
     out = Outcome(std::unexpected(std::string(k_no_window_controls)));
-  } else if (claimant(id)) {
-    out = not_built(id);
   } else {
-    return std::nullopt;
+    for (const Entry& e : k_handlers) {
+      if (e.run) out = e.run(app, id, params);
+      // A claimed id whose command is not built yet still answers here, never in the engine.
+      if (!out && claims(e, id)) out = not_built(id);
+      if (out) break;
+    }
+    if (!out) return std::nullopt;
   }
-  (void)params;
   if (had_find_change && !find_change_open(app)) app.session.reset_find_scope();
   return out;
 }

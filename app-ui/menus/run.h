@@ -3,6 +3,8 @@
 // claims is not handled and goes on to the engine. Handlers whose commands are not built yet still
 // claim their ids, so an interface id never reaches the engine as an unknown command.
 
+#include <array>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
@@ -10,6 +12,8 @@
 #include <string_view>
 
 #include "app-ui/menus/ui_commands.h"
+#include "app-ui/state/nested.h"
+#include "app-ui/state/ui_state.h"
 #include "base/json.h"
 
 namespace vt::app_ui {
@@ -39,5 +43,39 @@ inline constexpr std::string_view k_no_window_controls =
 
 /// The interface-command dispatcher; `params` is consumed.
 [[nodiscard]] Handled run_ui(VellumtroveApp& app, std::string_view id, base::json::Value& params);
+
+// [SECTION] Shared by the handlers
+
+/// Inverts one interface switch; done with its new value.
+Outcome flag(bool& value);
+/// The rule of every switch with an optional "on": the flag "on" when given, else the inverse.
+[[nodiscard]] bool switched(bool current, const base::json::Value& params);
+/// Sets the screen mode; entering Presentation keeps the view and page history, leaving it puts
+/// them back while the document's view still exists.
+void set_screen_mode(VellumtroveApp& app, state::ScreenMode mode);
+/// Shows or hides the floating Tabs panel.
+void toggle_tabs_panel(VellumtroveApp& app);
+
+/// The factors of Zoom In and Zoom Out; the second undoes the first exactly.
+inline constexpr double k_zoom_in = 1.5;
+inline constexpr double k_zoom_out = 2.0 / 3.0;
+/// Where the Tabs panel opens without a canvas area, and its offset from the canvas area's corner.
+inline constexpr std::array<float, 2> k_tabs_default_at = {300.0f, 140.0f};
+inline constexpr std::array<float, 2> k_tabs_offset = {80.0f, 60.0f};
+inline constexpr std::uint8_t k_tabs_countdown = 2;
+
+/// The view, display and document-switching commands the dispatcher carries out itself
+/// (view_commands.cpp).
+[[nodiscard]] Handled run_ui_view(VellumtroveApp& app, std::string_view id, base::json::Value& params);
+/// Help, workspace and window-setting commands (window_commands.cpp).
+[[nodiscard]] Handled run_ui_part5(VellumtroveApp& app, std::string_view id, base::json::Value& params);
+
+/// The task bar pin's coordinate limit, in points.
+inline constexpr double k_pin_limit = 1'000'000.0;
+/// The workspace a missing name and a deleted current workspace fall back to.
+inline constexpr std::string_view k_default_workspace = "Essentials";
+
+/// A brightness theme by id or display name, ignoring ASCII case; none for any other text.
+[[nodiscard]] std::optional<state::Brightness> parse_brightness(std::string_view text);
 
 }  // namespace vt::app_ui::menus::run

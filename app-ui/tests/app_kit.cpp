@@ -1,5 +1,9 @@
 #include "app-ui/tests/app_kit.h"
 
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
 #include <fmt/format.h>
 
 #include "app-ui/state/read.h"
@@ -70,12 +74,49 @@ std::size_t add_document(engine::Session& session, bool dirty) {
 
 AppFixture::AppFixture(const std::function<void(AppSeams&)>& adjust) : AppFixture(registry(), adjust) {}
 
+AppFixture::AppFixture(const engine::Registry& commands, WithFakeCanvas)
+    : AppFixture(commands, [this](AppSeams& s) { fake_canvas(s, canvas); }) {}
+
+void AppFixture::steps(std::string_view json) {
+  if (const auto r = run_steps(*app, json); !r) ADD_FAILURE() << r.error();
+}
+
 AppFixture::AppFixture(const engine::Registry& commands, const std::function<void(AppSeams&)>& adjust) {
   command_log() = CommandLog{};
   AppSeams seams = default_app_seams();
   seams.now_ms = [n = now] { return *n; };
   if (adjust) adjust(seams);
   app = std::make_unique<VellumtroveApp>(commands, engine::default_seams(), Services{}, std::move(seams));
+}
+
+void fake_canvas(AppSeams& s, const std::shared_ptr<CanvasLog>& log) {
+  const auto zoom_to = [](VellumtroveApp& app, double zoom) {
+    if (!app.canvas_rect || !app.view()) return;
+    app.view_mut()->zoom = std::clamp(zoom, 0.05, 40.0);
+  };
+  s.set_zoom = [log, zoom_to](VellumtroveApp& app, double zoom) {
+    log->calls.push_back(fmt::format("set_zoom {}", zoom));
+    zoom_to(app, zoom);
+  };
+  s.zoom_at = [log, zoom_to](VellumtroveApp& app, ui::Vec2, double factor) {
+    log->calls.push_back(fmt::format("zoom_at {}", factor));
+    if (const state::View* v = app.view()) zoom_to(app, v->zoom * factor);
+  };
+  s.fit = [log](VellumtroveApp& app, ui::Rect, std::string_view what) {
+    log->calls.push_back(fmt::format("fit {}", what));
+    if (app.canvas_rect && app.view()) app.view_mut()->fitted = true;
+  };
+  s.current_slot = [log](const VellumtroveApp&, const engine::CanvasLayout&) { return log->slot; };
+  s.page_in_view = [log](const VellumtroveApp&) { return log->page; };
+  s.record_presentation_return = [log](PageHistory&, const PageSpot& entry, const PageSpot& now) {
+    log->returns.emplace_back(entry, now);
+  };
+  s.forget_panels = [log](VellumtroveApp&) { ++log->forgotten_panels; };
+  s.switch_pane = [log](VellumtroveApp& app, std::uint8_t pane) {
+    log->panes.push_back(pane);
+    app.active_pane = pane;
+  };
+  s.end_second_window_ime = [log](VellumtroveApp&) { ++log->second_ime_ends; };
 }
 
 namespace {
@@ -155,6 +196,15 @@ std::expected<void, std::string> run_steps(VellumtroveApp& app, std::string_view
     ++n;
   }
   return {};
+}
+
+Json state_tree(const VellumtroveApp& app) {
+  auto text = state::ui_json_text(app.state);
+  if (!text) {
+    ADD_FAILURE() << "the state does not write: " << text.error();
+    return Json();
+  }
+  return base::json::parse(*text).value_or(Json());
 }
 
 }  // namespace vt::app_ui::kit

@@ -6,10 +6,13 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app-ui/app/app.h"
+#include "base/json_fwd.h"
 #include "ui/null_toolkit.h"
 
 namespace vt::app_ui::kit {
@@ -31,11 +34,36 @@ const engine::Registry& registry();
 /// Adds an untitled document, dirty or clean, and makes it active; returns its index.
 std::size_t add_document(engine::Session& session, bool dirty);
 
+/// What the stand-ins of the canvas's view operations and the panes saw (`fake_canvas`).
+struct CanvasLog {
+  /// "set_zoom 2", "zoom_at 1.5", "fit page", in call order.
+  std::vector<std::string> calls;
+  /// What `current_slot` and `page_in_view` answer.
+  std::optional<std::size_t> slot;
+  std::optional<PageSpot> page;
+  /// (entry, now) of each return from Presentation recorded in a page history.
+  std::vector<std::pair<PageSpot, PageSpot>> returns;
+  int forgotten_panels = 0;
+  std::vector<int> panes;
+  int second_ime_ends = 0;
+};
+/// Fills the view, page-history, docking and pane seams with stand-ins writing to `log`. Like the
+/// canvas's own, the zoom and fit operations need `canvas_rect` and a view; they clamp the zoom to
+/// 0.05 .. 40 and a fit sets `fitted`.
+void fake_canvas(AppSeams& seams, const std::shared_ptr<CanvasLog>& log);
+
+/// Asks `AppFixture` for the stand-ins of `fake_canvas`.
+struct WithFakeCanvas {};
+
 struct AppFixture {
   /// `adjust` changes the seams (the clock reads `now`) before the object is made.
   explicit AppFixture(const std::function<void(AppSeams&)>& adjust = {});
   /// The same over another registry, which must outlive the fixture.
   AppFixture(const engine::Registry& commands, const std::function<void(AppSeams&)>& adjust);
+  /// Over `commands` with the canvas, docking and pane seams of `fake_canvas` writing to `canvas`.
+  AppFixture(const engine::Registry& commands, WithFakeCanvas);
+  /// `run_steps` on the object; a broken expectation fails the test.
+  void steps(std::string_view json);
   /// One frame with this input; `hidden` runs `logic` alone.
   void frame(ui::RawInput input = {}, bool hidden = false) { run_frame(*app, tk, std::move(input), hidden); }
   /// Frames until the object is ready (two).
@@ -44,6 +72,8 @@ struct AppFixture {
     frame();
   }
 
+  /// What the stand-ins of `fake_canvas` saw, when asked for.
+  std::shared_ptr<CanvasLog> canvas = std::make_shared<CanvasLog>();
   /// The clock in milliseconds.
   std::shared_ptr<double> now = std::make_shared<double>(0.0);
   ui::NullToolkit tk;
@@ -62,5 +92,8 @@ struct AppFixture {
 ///   "inspect": {ptr: value}  JSON-pointer checks on "document.inspect" after the step.
 /// The first broken expectation ends the run with a message naming the step.
 [[nodiscard]] std::expected<void, std::string> run_steps(VellumtroveApp& app, std::string_view steps);
+
+/// The interface state as ui.json holds it, parsed.
+[[nodiscard]] base::json::Value state_tree(const VellumtroveApp& app);
 
 }  // namespace vt::app_ui::kit

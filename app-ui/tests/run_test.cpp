@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -367,10 +368,21 @@ TEST(Runner, InterfaceIdsNeverReachTheEngine) {
   RunnerFixture f;
   f.app->custom_window_controls = true;
   f.app->status("kept");
+  // Of the view and window handlers, only the colour quick-apply and option-dialog rows wait.
+  const std::set<std::string_view> waiting = {
+      "color.applyNone",     "color.applyColor",       "color.applyGradient",    "color.swapFillStroke",
+      "color.toggleFillStroke", "color.defaultFillStroke", "app.layerOptions",   "app.layerOptionsDialog",
+      "app.swatchOptionsDialog", "app.colorGroupOptionsDialog"};
+  using menus::ui_commands::Handler;
   for (const auto& c : menus::ui_commands::all()) {
     const auto out = f.app->run(c.id, Json::object());
+    const std::string not_built = fmt::format("`{}` is not built yet", c.id);
+    if ((c.handler == Handler::view || c.handler == Handler::part5) && !waiting.contains(c.id)) {
+      EXPECT_TRUE(out || out.error() != not_built) << c.id;
+      continue;
+    }
     ASSERT_FALSE(out) << c.id;
-    EXPECT_EQ(out.error(), fmt::format("`{}` is not built yet", c.id));
+    EXPECT_EQ(out.error(), not_built);
   }
   // Unlisted ids under the docking's prefix are its own too.
   EXPECT_EQ(f.app->run("window.panel.somethingNew", Json::object()).error(),
