@@ -70,12 +70,25 @@ std::size_t add_document(engine::Session& session, bool dirty) {
 
 AppFixture::AppFixture(const std::function<void(AppSeams&)>& adjust) : AppFixture(registry(), adjust) {}
 
-AppFixture::AppFixture(const engine::Registry& commands, const std::function<void(AppSeams&)>& adjust) {
+AppFixture::AppFixture(const engine::Registry& commands, const std::function<void(AppSeams&)>& adjust)
+    : AppFixture(commands, engine::default_seams(), Services{}, adjust) {}
+
+AppFixture::AppFixture(const engine::Registry& commands, engine::Seams engine_seams, Services services,
+                       const std::function<void(AppSeams&)>& adjust) {
   command_log() = CommandLog{};
   AppSeams seams = default_app_seams();
   seams.now_ms = [n = now] { return *n; };
   if (adjust) adjust(seams);
-  app = std::make_unique<VellumtroveApp>(commands, engine::default_seams(), Services{}, std::move(seams));
+  app = std::make_unique<VellumtroveApp>(commands, std::move(engine_seams), std::move(services), std::move(seams));
+}
+
+std::future<base::json::Value> AppFixture::control(std::string method, base::json::Value params,
+                                                   std::uint64_t connection) {
+  control::ControlRequest request{std::move(method), std::move(params), {}, connection};
+  std::future<base::json::Value> answer = request.reply.get_future();
+  if (std::optional<base::json::Value> reply = app->seams.control_request(*app, tk, request))
+    request.reply.set_value(std::move(*reply));
+  return answer;
 }
 
 namespace {
