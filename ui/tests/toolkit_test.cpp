@@ -68,11 +68,14 @@ struct FieldRun {
   Harness h;
   std::string text;
   bool changed = false;
+  bool tooltip = false;
   Vec2 at;
   void layout() {
     changed = text_field("##name", text) || changed;
     const ImVec2 c = ImGui::GetCurrentContext()->LastItemData.Rect.GetCenter();
     at = {c.x, c.y};
+    const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+    tooltip = tip && tip->Active;
   }
   void frame(std::vector<InputEvent> events) {
     run_frame(h, std::move(events), [this] { layout(); });
@@ -88,6 +91,7 @@ TEST(ImGuiToolkit, AFieldSeesThePasteAndItsCopyBecomesAnOutputCommand) {
   FieldRun f;
   f.text = "Hallo";
   f.focus();
+  EXPECT_FALSE(f.tooltip);
   EXPECT_TRUE(f.h.tk.text_field_focused());
   f.frame({event::Key{"End", true}});
   f.frame({event::Key{"End", false}, event::Paste{" Welt"}});
@@ -113,6 +117,7 @@ TEST(ImGuiToolkit, AFieldKeepsATextPastSixteenBitCharactersAsItWas) {
   FieldRun f;
   f.text = name;
   f.focus();
+  EXPECT_TRUE(f.tooltip) << "the pointer over the field shows why it is read-only";
   f.frame({event::Text{"x"}, event::Key{"Backspace", true}});
   f.frame({event::Key{"Backspace", false}});
   EXPECT_EQ(f.text, name) << "neither typing nor deleting reaches a read-only field";
