@@ -49,14 +49,23 @@ render::RenderOptions printing() {
 
 double scale_of(const benchmark::State& st) { return double(st.range(0)); }
 
+/// The pages of one iteration and their megapixels.
 void pages_counter(benchmark::State& st, std::uint64_t pixels) {
-  st.counters["pages"] = benchmark::Counter(double(sample().pages()), benchmark::Counter::kAvgIterations);
+  st.counters["pages"] = double(sample().pages());
   st.counters["Mpx"] = benchmark::Counter(double(pixels) / 1e6, benchmark::Counter::kAvgIterations);
+}
+
+/// Every page once at this scale, so that the stories are composed before the timing.
+void warm(double scale) {
+  Sample& s = sample();
+  render::Renderer r;
+  for (std::size_t p = 0; p < s.pages(); ++p) (void)r.render_page(s.doc(), s.cache(), p, false, printing(), scale);
 }
 
 /// The whole method, answer line included, for every page.
 void whole(benchmark::State& st) {
   Sample& s = sample();
+  warm(scale_of(st));
   std::uint64_t px = 0;
   for (auto _ : st) {
     for (std::size_t p = 0; p < s.pages(); ++p) {
@@ -72,6 +81,7 @@ void whole(benchmark::State& st) {
 
 void stage_render(benchmark::State& st) {
   Sample& s = sample();
+  warm(scale_of(st));
   render::Renderer r;
   std::uint64_t px = 0;
   for (auto _ : st)

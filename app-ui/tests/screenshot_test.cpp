@@ -139,6 +139,14 @@ TEST(Screenshot, SavedImageIsWindowTimesScale) {
   EXPECT_TRUE(s.f.app->screenshots.empty());
   EXPECT_TRUE(s.f.app->screenshot_issues.empty());
 
+  // Saved frames after the request, the image is still confined to the request's folders.
+  Answer outside = s.shoot({{"path", "/usr/share/vt-shot-refused.png"}});
+  *s.f.now += 400;
+  ASSERT_GT(s.frames_until(outside), 0);
+  const Json refused = outside.get();
+  EXPECT_TRUE(refused.value("error", "").starts_with("automation path rejected: outside the write roots")) << refused.dump();
+  EXPECT_FALSE(written->files.contains("/usr/share/vt-shot-refused.png"));
+
   // Without a writer a path cannot be saved.
   ShotFixture none;
   none.f.start();
