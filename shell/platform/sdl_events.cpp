@@ -37,7 +37,8 @@ constexpr CharName k_char_names[] = {
     {']', "CloseBracket"}, {'`', "Backtick"}, {':', "Colon"},  {'?', "Questionmark"}, {'\x7f', "Delete"},
 };
 
-std::string function_key(int n) { return "F" + std::to_string(n); }
+/// "F1" to "F20", as the event list spells them (in order there).
+std::string function_key(int n) { return std::string(ui::key_names()[*ui::key_index("F1") + std::size_t(n - 1)]); }
 
 /// The byte offset of the `chars`-th character of `text` (clamped to its end).
 std::uint32_t byte_offset(std::string_view text, std::int32_t chars) {
