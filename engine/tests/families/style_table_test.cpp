@@ -63,7 +63,8 @@ const Row k_rows[] = {
 
 /// The rows whose bodies are built; the others answer "not built yet".
 const std::set<std::string_view> k_built = {"style.compositeFont.list", "style.compositeFont.set", "style.exportTag",
-                                            "style.paragraph.apply", "style.character.apply", "style.list"};
+                                            "style.paragraph.apply", "style.character.apply", "style.list",
+                                            "style.paragraph.redefine", "style.character.redefine", "style.paragraph.create", "style.paragraph.edit", "style.paragraph.delete", "style.character.create", "style.character.edit", "style.character.delete", "style.group"};
 
 TEST(StyleTable, ThirtySixRowsInOrderWithTheirKindsAndTests) {
   const std::vector<CommandSpec> rows = specs();
