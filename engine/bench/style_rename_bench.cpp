@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ doc::Story story_of(doc::StoryId id, const std::string& style) {
   std::vector<doc::CharRun> runs;
   for (std::size_t p = 0; p < k_paragraphs; ++p) {
     for (std::size_t r = 0; r < k_runs_per_paragraph; ++r) {
-      text += fmt::format("w{:06}", (p * k_runs_per_paragraph + r) % 1000000);
+      text += fmt::format("w{:07}", p * k_runs_per_paragraph + r);
       doc::CharRun run;
       run.len = k_run_bytes;
       if (r % 2 == 1) {
@@ -55,7 +56,12 @@ doc::Story story_of(doc::StoryId id, const std::string& style) {
     }
   }
   std::vector<doc::ParaFormat> paras(k_paragraphs);
-  return *doc::Story::from_parts(id, std::move(text), std::move(paras), std::move(runs));
+  auto story = doc::Story::from_parts(id, std::move(text), std::move(paras), std::move(runs));
+  if (!story) {
+    fmt::print(stderr, "story_of: {}\n", story.error());
+    std::abort();
+  }
+  return std::move(*story);
 }
 
 /// A session whose active document holds the stories, the character style "Em" used in `used` of
@@ -120,6 +126,21 @@ void BM_RenameCharacterStyle(benchmark::State& state) {
   state.counters["stories_using"] = double(state.range(0));
 }
 BENCHMARK(BM_RenameCharacterStyle)->Arg(1)->Arg(k_stories)->Unit(benchmark::kMillisecond);
+
+// The same style changed without a rename ("chars" only, no text walk): the session's own cost of
+// an edit of this document.
+void BM_EditCharacterStyle(benchmark::State& state) {
+  Session session(command_registry(), program_seams());
+  library(session, 1);
+  const Value params[] = {*base::json::parse(R"({"name": "Em", "chars": {"tracking": 10}})"),
+                          *base::json::parse(R"({"name": "Em", "chars": {"tracking": 20}})")};
+  std::size_t k = 0;
+  for (auto _ : state) {
+    CmdResult r = session.execute("style.character.edit", params[k++ % 2]);
+    if (!r) state.SkipWithError(r.error().text().c_str());
+  }
+}
+BENCHMARK(BM_EditCharacterStyle)->Unit(benchmark::kMillisecond);
 
 // The document copied as a value: what every edit's working copy costs.
 void BM_CopyDocument(benchmark::State& state) {
