@@ -271,3 +271,34 @@ TEST(StyleRename, TouchesOnlyTheStoriesThatNameTheStyle) {
 
 }  // namespace
 }  // namespace vt::engine::cmd::style
+
+namespace vt::engine::cmd::style {
+namespace {
+
+// Random definition, rename, delete, group and redefine steps on the document naming the styles
+// everywhere: none may fault, and each keeps the runner's invariants (a refusal changes nothing,
+// an edit is one undo step, the document checks, saves and reopens alike).
+TEST(StyleReferences, RandomStepsKeepTheDocumentSound) {
+  const std::string_view ids[] = {"style.paragraph.create",
+                                  "style.paragraph.edit",
+                                  "style.paragraph.delete",
+                                  "style.character.create",
+                                  "style.character.edit",
+                                  "style.character.delete",
+                                  "style.group",
+                                  "style.paragraph.redefine",
+                                  "style.character.redefine",
+                                  "style.paragraph.apply",
+                                  "style.character.apply"};
+  for (const std::uint64_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    Everywhere doc;
+    doc.stage.select(1, 6);
+    auto tally = scenario::random(doc.stage.session, ids, seed, 200);
+    ASSERT_TRUE(tally) << tally.error();
+    EXPECT_GT(tally->succeeded, 0u) << tally->refused;
+  }
+}
+
+}  // namespace
+}  // namespace vt::engine::cmd::style
