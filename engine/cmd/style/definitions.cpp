@@ -30,7 +30,7 @@ constexpr std::string_view k_create_char = "style.character.create";
 constexpr std::string_view k_edit_char = "style.character.edit";
 constexpr std::string_view k_no_char_style = "[None]";
 
-/// A member that is present: absent or of another type than a string or null is `absent`.
+/// How a style-name parameter was given: left out, null, a name, or another JSON type.
 enum class NameParam { absent, null, name, wrong_type };
 struct StyleNameParam {
   NameParam kind = NameParam::absent;

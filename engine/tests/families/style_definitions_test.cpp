@@ -262,8 +262,9 @@ TEST(StyleCreate, ParagraphFromSelectionTakesEveryResolvedAttributeUnderTheGiven
   EXPECT_EQ(*taken.chars.size(), 10.0);
 }
 
-// Faults mended: a built-in paragraph style kept its name only by luck, "[None]" and empty names
-// made styles that could never be edited, grouped or deleted.
+// A renamed "[Basic Paragraph]" left new stories and the delete default naming a missing style;
+// "[None]", blank names and groups beginning with "[" made styles that could not be edited,
+// grouped or deleted again. Each is refused, leaving the document as it was.
 TEST(StyleNames, BuiltInAndUnusableNamesAreRefusedLeavingTheDocument) {
   StyledStage stage("text");
   const std::size_t character_styles = stage.state().doc->styles->character.size();
