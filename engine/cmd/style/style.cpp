@@ -14,8 +14,11 @@
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
 #include "engine/cmd/style/color.h"
+#include "engine/cmd/style/definitions.h"
+#include "engine/cmd/style/delete_rename.h"
 #include "engine/cmd/style/paragraph.h"
 #include "engine/cmd/style/swatches.h"
+#include "engine/cmd/style/redefine.h"
 #include "engine/session.h"
 
 namespace vt::engine::cmd::style {
@@ -121,12 +124,17 @@ CmdResult style_list(Session& session, const json::Value&) {
   return out;
 }
 
+CmdResult redefine_para(Session& session, const json::Value& params) {
+  return redefine(session, params, RedefineKind::paragraph);
+}
+CmdResult redefine_char(Session& session, const json::Value& params) {
+  return redefine(session, params, RedefineKind::character);
+}
+
 // Bodies of the modules still to land.
-constexpr CommandFn redefine_para = not_built, redefine_char = not_built, create_para = not_built,
-                    edit_para = not_built, delete_para = not_built, create_char = not_built,
-                    edit_char = not_built, delete_char = not_built, apply_object = not_built,
+constexpr CommandFn apply_object = not_built,
                     create_object = not_built, edit_object = not_built, clear_object_overrides = not_built,
-                    group_styles = not_built, load_swatches = not_built, save_swatches = not_built,
+                    load_swatches = not_built, save_swatches = not_built,
                     swatch_options = not_built, add_unnamed = not_built, delete_swatch = not_built,
                     ink_list = not_built, ink_options = not_built, new_color_group = not_built,
                     move_to_group = not_built, ungroup_color_group = not_built,

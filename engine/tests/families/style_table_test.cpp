@@ -65,7 +65,11 @@ const Row k_rows[] = {
 const std::set<std::string_view> k_built = {"style.compositeFont.list", "style.compositeFont.set", "style.exportTag",
                                             "style.paragraph.apply", "style.character.apply", "style.list",
                                             "swatch.create", "swatch.new", "object.gradient", "object.color",
-                                            "color.sample", "swatch.addToSwatches"};
+                                            "color.sample", "swatch.addToSwatches",
+                                            "style.paragraph.redefine", "style.character.redefine",
+                                            "style.paragraph.create", "style.paragraph.edit", "style.paragraph.delete",
+                                            "style.character.create", "style.character.edit", "style.character.delete",
+                                            "style.group"};
 
 TEST(StyleTable, ThirtySixRowsInOrderWithTheirKindsAndTests) {
   const std::vector<CommandSpec> rows = specs();
