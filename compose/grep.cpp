@@ -50,7 +50,8 @@ class Search {
       : budget_(limits.step_units.value_or(search_budget(text.size()))),
         attempt_budget_(limits.attempt_units),
         deadline_(limits.deadline.value_or(search_deadline(text.size()))),
-        start_(cpu_now()) {
+        start_(cpu_now()),
+        wall_start_(std::chrono::steady_clock::now()) {
     UErrorCode status = U_ZERO_ERROR;
     // The engine reads an empty UTF-8 text through a chunk it never made; an empty UTF-16 text
     // has one, and the same offsets.
@@ -106,6 +107,9 @@ class Search {
 
  private:
   bool out_of_time() {
+    // One thread spends no more processor time than the time that passed, which the cheap clock
+    // reads without a system call; the thread's own clock is asked only once that much has passed.
+    if (std::chrono::steady_clock::now() - wall_start_ < deadline_) return false;
     if (cpu_now() - start_ < deadline_) return false;
     failure_ = run_err(fmt::format("deadline of {} ms passed",
                                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline_).count()));
@@ -139,6 +143,7 @@ class Search {
   std::chrono::nanoseconds deadline_;
   std::int64_t attempt_units_ = 0;
   std::chrono::nanoseconds start_;
+  std::chrono::steady_clock::time_point wall_start_;
   UText text_ = UTEXT_INITIALIZER;
   std::unique_ptr<icu::RegexMatcher> matcher_;
   std::optional<GrepError> failure_;

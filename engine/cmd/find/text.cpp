@@ -61,10 +61,10 @@ void drop_empty_after_match(std::vector<T>& matches, RangeOf range_of) {
 }
 
 /// At most `limit` matches under the family's rule. Each dropped match follows a kept one, so
-/// twice the limit of raw matches always holds `limit` kept ones.
+/// twice the limit of raw matches always holds `limit` kept ones; a literal never matches empty.
 std::expected<std::vector<grep::Range>, grep::GrepError> listed(const grep::Grep& g, std::string_view text,
-                                                                std::size_t limit) {
-  const std::size_t raw = limit > std::numeric_limits<std::size_t>::max() / 2 ? limit : limit * 2;
+                                                                std::size_t limit, bool grep) {
+  const std::size_t raw = !grep || limit > std::numeric_limits<std::size_t>::max() / 2 ? limit : limit * 2;
   auto found = g.find_all(text, raw);
   if (!found) return found;
   drop_empty_after_match(*found, [](const grep::Range& r) { return r; });
@@ -296,15 +296,19 @@ CmdResult find(Session& session, const json::Value& params) {
     if (listed_so_far >= k_max_listed) break;
     auto text = target_text(d, t.story, t.cell, t.start, t.end);
     if (!text) return std::unexpected(std::move(text.error()));
-    auto found = listed(*g, *text, k_max_listed - listed_so_far);
+    auto found = listed(*g, *text, k_max_listed - listed_so_far, context->query.grep);
     if (!found) return std::unexpected(bad(k_find, found.error().text()));
+    auto& list = out.get_ref<json::Value::array_t&>();
+    list.reserve(list.size() + found->size());
     for (const grep::Range& r : *found) {
-      json::Value m{{"story", t.story.value},
-                    {"start", t.start + r.start},
-                    {"end", t.start + r.end},
-                    {"text", text->substr(r.start, r.end - r.start)}};
-      if (t.cell) m["cell"] = cell_json(*t.cell);
-      out.push_back(std::move(m));
+      // Built in place: ten thousand of these are most of a listing's cost.
+      json::Value& m = list.emplace_back(json::Value::value_t::object);
+      auto& fields = m.get_ref<json::Value::object_t&>();
+      fields.emplace("end", t.start + r.end);
+      fields.emplace("start", t.start + r.start);
+      fields.emplace("story", t.story.value);
+      fields.emplace("text", std::string_view(*text).substr(r.start, r.end - r.start));
+      if (t.cell) fields.emplace("cell", cell_json(*t.cell));
     }
     listed_so_far += found->size();
   }
