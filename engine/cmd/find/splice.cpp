@@ -162,4 +162,51 @@ std::expected<std::size_t, std::string> splice(doc::Story& story, const doc::Sto
   return p;
 }
 
+bool replace_span(doc::Story& story, const RunIndex& runs, std::span<const grep::GroupMatch> matches,
+                  std::span<const grep::ReplacementPart> parts) {
+  if (matches.empty()) return false;
+  const std::size_t start = matches.front().range().start;
+  const std::size_t end = matches.back().range().end;
+  const doc::CharFormat* format = runs.uniform(start, end);
+  if (!format) return false;
+  // An empty first match would take the format of the text before it.
+  if (matches.front().range().start == matches.front().range().end && story.insert_format_at(start) != *format)
+    return false;
+  const std::string text = story.slice(start, end);
+  if (text.find('\xEE') != std::string::npos) return false;
+  const std::vector<doc::ParaSpan> paras = story.paras_touching(start, end);
+  const doc::ParaFormat& first = story.para_format(paras.front().index);
+  for (const doc::ParaSpan& p : paras) {
+    const doc::ParaFormat& f = story.para_format(p.index);
+    if (f.table || !(f == first)) return false;
+  }
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = start;
+  for (const grep::GroupMatch& m : matches) {
+    const grep::Range r = m.range();
+    out.append(text, at - start, r.start - at);
+    for (const grep::ReplacementPart& part : parts) {
+      if (!part.group) {
+        out += part.text;
+      } else if (*part.group < m.groups.size() && m.groups[*part.group]) {
+        const grep::Range g = *m.groups[*part.group];
+        // A group outside the span (a look-around) is read from the story itself.
+        if (g.start >= start && g.end <= end) {
+          out.append(text, g.start - start, g.end - g.start);
+        } else {
+          if (!runs.uniform(g.start, g.end) || *runs.uniform(g.start, g.end) != *format) return false;
+          const std::string outside = story.slice(g.start, g.end);
+          if (outside.find('\xEE') != std::string::npos) return false;
+          out += outside;
+        }
+      }
+    }
+    at = r.end;
+  }
+  if (out.find('\xEE') != std::string::npos) return false;
+  story.replace(start, end, doc::MarkedText{out});
+  return true;
+}
+
 }  // namespace vt::engine::cmd::find

@@ -36,4 +36,12 @@ class RunIndex {
                                                              const compose::grep::GroupMatch& match,
                                                              std::span<const compose::grep::ReplacementPart> parts);
 
+/// Every match of the target at once, when that is the same as one by one: the text from the first
+/// match to the end of the last lies in one run and paragraphs of one format, holds no table and
+/// no private-use character, and each replacement is plain text (literal, or groups of that text).
+/// Then the span is replaced by its new text in one edit. False, changing nothing, otherwise.
+[[nodiscard]] bool replace_span(doc::Story& story, const RunIndex& runs,
+                                std::span<const compose::grep::GroupMatch> matches,
+                                std::span<const compose::grep::ReplacementPart> parts);
+
 }  // namespace vt::engine::cmd::find

@@ -527,7 +527,10 @@ CmdResult change(Session& session, const json::Value& params) {
       const RunIndex runs(source);
       std::vector<text::Target> formatted;
       std::vector<std::ptrdiff_t> growth(w.matches.size(), 0);
-      for (std::size_t i = w.matches.size(); i-- > 0;) {
+      // Without a Change Format a run of plain text is changed in one edit, not one per match.
+      const bool whole = !format->any() && replace_span(*story, runs, w.matches, parts);
+      if (whole) count += w.matches.size();
+      for (std::size_t i = whole ? 0 : w.matches.size(); i-- > 0;) {
         const grep::Range r = w.matches[i].range();
         std::size_t e = r.end;
         if (!format_only) {

@@ -1,5 +1,6 @@
 // "find.find" offsets against pcre2grep's file offsets and the text after "find.change" against
-// Perl's s///g, on UTF-8 texts of multi-byte letters, literal and GREP with groups. The common
+// Perl's s///g, on UTF-8 texts of multi-byte letters, literal and GREP with groups; and the change
+// of a whole span at once against the change match by match. The common
 // subset of the three engines: no empty matches, no full case folding, no combining marks.
 
 #include "base/json.h"
@@ -132,6 +133,14 @@ TEST(FindOracle, OffsetsAndChangesAgreeWithPcre2AndPerl) {
       ASSERT_TRUE(changed) << label << ": " << changed.error().text();
       EXPECT_EQ((*changed)["count"], ours.size()) << label;
       EXPECT_EQ(st.text().text(), perl_changed(dir, c)) << label;
+      // A Change Format makes the change go match by match: the text must come out the same as
+      // the whole span changed at once.
+      Stage by_match(text);
+      json::Value formatted = request;
+      formatted["attrs"] = json::Value{{"size", 12}};
+      const auto each = by_match.session.execute("find.change", formatted);
+      ASSERT_TRUE(each) << label << ": " << each.error().text();
+      EXPECT_EQ(by_match.text().text(), st.text().text()) << label;
     }
   }
   EXPECT_EQ(matched.size(), k_cases.size());
