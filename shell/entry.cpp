@@ -134,10 +134,7 @@ class App final : public host_null::WindowApp {
 
   void raw_input_hook(ui::Context& ctx, ui::RawInput& raw) override { app_->raw_input_hook(ctx, raw); }
   void logic(ui::Context& ctx) override { app_->logic(ctx); }
-  void ui(ui::Area& root) override {
-    if (frames_ != UINT32_MAX) ++frames_;
-    app_->ui(root);
-  }
+  void ui(ui::Area& root) override { app_->ui(root); }
   void force_quit() override { app_->forced_quit = true; }
   void on_exit() override {
     preserve_documents();
@@ -180,7 +177,6 @@ class App final : public host_null::WindowApp {
   std::unique_ptr<app_ui::VellumtroveApp> app_;
   std::optional<std::filesystem::path> folder_;
   bool may_save_prefs_ = true;
-  std::uint32_t frames_ = 0;
 };
 
 /// Reads ui.json into the object's state; an unreadable one is kept beside it.

@@ -16,6 +16,7 @@
 
 #include "app-ui/state/read.h"
 #include "engine/prefs_file.h"
+#include "shell/tests/control_client.h"
 #include "shell/tests/process.h"
 #include "shell/tests/temp_env.h"
 
@@ -86,6 +87,7 @@ class HeadlessTest : public ::testing::Test {
   }
 
   testing::TempDir tmp;
+  std::string env_port_;
 };
 
 bool has(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
@@ -261,7 +263,9 @@ TEST_F(HeadlessTest, DocumentsThatCannotBeReadWarnAndTheRunGoesOn) {
   const fs::path fifo = tmp.path() / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::vector<std::string> paths{fifo.string(), "/dev/zero", "--no-such-option"};
-  Process p(VT_SHELL_EXE, paths, env(), tmp.path() / "out", tmp.path() / "err");
+  Process::Env e = env();
+  env_port_ = e["VELLUMTROVE_CONTROL_PORT"];
+  Process p(VT_SHELL_EXE, paths, e, tmp.path() / "out", tmp.path() / "err");
   // The last path's warning comes after the others': the reads of the first two did not hang.
   ASSERT_TRUE(p.wait_for("WARN  [main] vellumtrove: --no-such-option: ")) << p.err();
   const std::string err = p.err();
@@ -270,6 +274,13 @@ TEST_F(HeadlessTest, DocumentsThatCannotBeReadWarnAndTheRunGoesOn) {
   ASSERT_NE(first, std::string::npos) << err;
   ASSERT_NE(second, std::string::npos) << err;
   EXPECT_LT(first, second);
+  // The interface thread still serves the control channel.
+  ASSERT_TRUE(p.wait_for("control server listening on 127.0.0.1:")) << p.err();
+  testing::LineClient client(static_cast<std::uint16_t>(std::stoi(env_port_)));
+  ASSERT_TRUE(client.connected());
+  const std::optional<std::string> answer = client.request(R"({"id": 41, "method": "document.list"})");
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_TRUE(has(*answer, "\"id\":41")) << *answer;
   p.signal(SIGTERM);
   EXPECT_EQ(p.wait_exit(), 0) << p.err();
 }
