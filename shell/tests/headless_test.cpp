@@ -161,6 +161,24 @@ TEST_F(HeadlessTest, AUiJsonWithNoRoomForACopyIsLeftUntouched) {
   EXPECT_TRUE(fs::exists(cfg() / "prefs.json"));
 }
 
+TEST_F(HeadlessTest, AUiJsonPastTheReadersCapIsLeftUntouched) {
+  const std::uint64_t cap = app_ui::state::k_max_ui_json_bytes;
+  // At the cap the bytes are read, refused as JSON and kept beside the file.
+  write(cfg() / "ui.json", std::string(cap, ' '));
+  const Ended at_cap = run({}, env());
+  EXPECT_EQ(at_cap.status, 0) << at_cap.err;
+  EXPECT_EQ(fs::file_size(cfg() / "ui.unreadable.json"), cap);
+  EXPECT_LT(fs::file_size(cfg() / "ui.json"), cap);
+  // One byte more is not read at all, so no copy can be kept: the file stays as it was.
+  fs::remove(cfg() / "ui.unreadable.json");
+  write(cfg() / "ui.json", std::string(cap + 1, ' '));
+  const Ended past = run({}, env());
+  EXPECT_EQ(past.status, 0) << past.err;
+  EXPECT_EQ(fs::file_size(cfg() / "ui.json"), cap + 1);
+  EXPECT_FALSE(fs::exists(cfg() / "ui.unreadable.json"));
+  EXPECT_TRUE(has(past.err, fmt::format("ui.json: the file is larger than {} bytes; it is left as it is", cap))) << past.err;
+}
+
 TEST_F(HeadlessTest, ATornPrefsJsonIsKeptAsideAndTheNewOneKeepsItsMode) {
   const std::string torn = R"({"recentFiles": ["/a.vellumtrove", )";
   write(cfg() / "prefs.json", torn, fs::perms(0640));
