@@ -7,8 +7,6 @@
 #include <memory>
 #include <set>
 
-#include <fmt/format.h>
-
 #include "base/fault.h"
 #include "base/utf8.h"
 #include "pdf/frame/write.h"
@@ -108,6 +106,15 @@ std::string pdf_name(std::string_view text) {
     }
   }
   return out;
+}
+
+/// Four upper-case hex digits of the low 16 bits.
+void append_hex4(std::string& out, std::uint32_t v) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  out += hex[(v >> 12) & 15];
+  out += hex[(v >> 8) & 15];
+  out += hex[(v >> 4) & 15];
+  out += hex[v & 15];
 }
 
 void append_numbers(std::string& out, const std::vector<double>& values) {
@@ -869,7 +876,7 @@ void Surface::draw_glyphs(QPDFObjectHandle font, const GlyphRun& run) {
       for (std::size_t at_byte = 0; at_byte < span->text.size();) {
         const auto [c, len] = base::utf8::decode(span->text, at_byte);
         at_byte += len;
-        auto hex = [&](std::uint32_t v) { out += fmt::format("{:04X}", v); };
+        auto hex = [&](std::uint32_t v) { append_hex4(out, v); };
         if (c >= 0x10000) {
           hex(0xd800 + ((c - 0x10000) >> 10));
           hex(0xdc00 + ((c - 0x10000) & 0x3ff));
@@ -906,7 +913,7 @@ void Surface::draw_glyphs(QPDFObjectHandle font, const GlyphRun& run) {
       array += '<';
       in_string = true;
     }
-    array += fmt::format("{:04X}", g.code);
+    append_hex4(array, g.code);
     at += g.width * size / 1000;
     pen += g.x_advance;
     if (span != run.spans.end() && span->first + span->count == i + 1) {

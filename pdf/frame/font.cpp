@@ -5,6 +5,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -205,7 +206,6 @@ struct Font::Opened {
   double upem = 1000;
   std::vector<FontAxis> coordinates;
   std::string name;
-  mutable std::map<std::uint32_t, int> widths;
 };
 
 Font::Font(std::unique_ptr<Opened> opened) : opened_(std::move(opened)) {}
@@ -215,23 +215,32 @@ Font::Outlines Font::outlines() const { return opened_->outlines; }
 double Font::units_per_em() const { return opened_->upem; }
 std::size_t Font::glyphs_used() const { return used_.size(); }
 const std::u32string* Font::unicode(std::uint32_t glyph) const {
+  if (glyph >= seen_.size() || !seen_[glyph]) return nullptr;
   auto it = used_.find(glyph);
   return it == used_.end() || it->second.empty() ? nullptr : &it->second;
 }
 const std::string& Font::subset() const { return subset_; }
 
 int Font::width(std::uint32_t glyph) const {
-  auto [it, added] = opened_->widths.try_emplace(glyph, 0);
-  if (added) {
+  if (glyph >= widths_.size()) widths_.resize(std::size_t(glyph) + 1, INT_MIN);
+  int& w = widths_[glyph];
+  if (w == INT_MIN) {
     const double adv = hb_font_get_glyph_h_advance(opened_->metrics.get(), glyph);
-    it->second = int(std::lround(adv * 1000.0 / opened_->upem));
+    w = int(std::lround(adv * 1000.0 / opened_->upem));
   }
-  return it->second;
+  return w;
 }
 
 void Font::use(std::uint32_t glyph, std::u32string_view text) {
-  auto [it, added] = used_.try_emplace(glyph, text);
-  if (!added && it->second.empty() && !text.empty()) it->second = text;
+  if (glyph < seen_.size() && seen_[glyph]) {
+    if (text.empty()) return;
+    auto& known = used_[glyph];
+    if (known.empty()) known = text;
+    return;
+  }
+  if (glyph >= seen_.size()) seen_.resize(std::size_t(glyph) + 1, false);
+  seen_[glyph] = true;
+  used_.emplace(glyph, text);
 }
 
 std::string Font::tag() const {

@@ -64,6 +64,9 @@ class Font : public std::enable_shared_from_this<Font> {
  private:
   std::unique_ptr<Opened> opened_;
   std::map<std::uint32_t, std::u32string> used_;
+  /// By glyph id: whether `used_` holds it, and its width once asked (INT_MIN before).
+  std::vector<bool> seen_;
+  mutable std::vector<int> widths_;
   std::optional<QPDFObjectHandle> object_;
   std::string subset_;
 };

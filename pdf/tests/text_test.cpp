@@ -448,5 +448,125 @@ TEST(TextPixels, TheTextPageLooksAsOurRendererDrawsIt) {
   }
 }
 
+// [SECTION] Tables, strokes, gradients and tags
+
+TEST(TextTables, CellsAreFilledAndTheirStrokesDrawnByKind) {
+  // One cell filled red; a dashed segment with an odd pattern (written twice, butt caps) and a
+  // solid one (projecting square caps); the cell's own text drawn nested.
+  Scene scene("x");
+  compose::TableFrag table;
+  table.rect = {20, 20, 220, 80};
+  compose::table::PlacedCell cell;
+  cell.rect = {20, 20, 220, 80};
+  cell.fill = compose::table::CellFill{"Red", 1};
+  cell.origin = {30, 30};
+  auto cell_story = std::make_shared<compose::ComposedStory>();
+  cell_story->styles = {render::test::run_style()};
+  compose::FrameText cell_text;
+  cell_text.lines.push_back(line_of(dejavu(), "cell", 0, 4, 12, 0, 20));
+  cell_story->frames.push_back(cell_text);
+  cell.composition = cell_story;
+  cell.text = doc::Story::with_text(doc::StoryId{8}, "cell", {});
+  table.cells.push_back(cell);
+  compose::table::StrokeSeg dashed;
+  dashed.kind.kind = doc::StrokeType::Dashed{{3, 2, 1}};
+  dashed.color = "Blue";
+  dashed.gap_color = "[None]";
+  dashed.weight = 1;
+  dashed.p0 = {20, 20};
+  dashed.p1 = {220, 20};
+  auto solid = dashed;
+  solid.kind.kind = doc::StrokeType::Solid{};
+  solid.p0 = {20, 80};
+  solid.p1 = {220, 80};
+  table.strokes = {dashed, solid};
+  scene.frame().tables.push_back(table);
+  auto report = scene.export_pdf();
+  ASSERT_TRUE(report) << report.error().text();
+  const std::string trace = tool(text_of(*report), "mutool trace {} 1 2>/dev/null");
+  EXPECT_EQ(test_export::count(trace, "<fill_path"), 1U);
+  EXPECT_NE(trace.find("color=\"1 0 0\""), std::string::npos);
+  ASSERT_EQ(test_export::count(trace, "<stroke_path"), 2U);
+  const std::size_t first = trace.find("<stroke_path"), second = trace.find("<stroke_path", first + 1);
+  EXPECT_EQ(attribute(trace, first, "dash"), "3 2 1 3 2 1");
+  EXPECT_EQ(attribute(trace, first, "linecap"), "0,0,0");
+  EXPECT_EQ(attribute(trace, second, "dash"), "");
+  EXPECT_EQ(attribute(trace, second, "linecap"), "2,2,2");
+  // The cell's text, at the cell's origin.
+  const auto glyphs = traced_glyphs(trace);
+  ASSERT_EQ(glyphs.size(), 4U);
+  EXPECT_EQ(glyphs[0].unicode, "c");
+  EXPECT_EQ(tool(text_of(*report), "pdftotext -raw {} - 2>&1"), "cell\n\f");
+}
+
+TEST(TextStrokes, AnOutsideStrokeIsDrawnTwiceAsWideAsOutlines) {
+  for (bool filled : {true, false}) {
+    SCOPED_TRACE(filled);
+    Scene scene("Outside");
+    auto& style = scene.composition.styles[0];
+    style.fill = filled ? "[Black]" : "[None]";
+    style.stroke = "Blue";
+    style.stroke_weight = 1;
+    style.stroke_behind_fill = true;
+    scene.frame().lines.push_back(line_of(dejavu(), "Outside", 0, 7, 24, 10, 60));
+    auto report = scene.export_pdf();
+    ASSERT_TRUE(report);
+    const std::string trace = tool(text_of(*report), "mutool trace {} 1 2>/dev/null");
+    if (filled) {
+      // The outlines stroked 2 pt wide, the real text filled over them.
+      const std::size_t stroke = trace.find("<stroke_path");
+      ASSERT_NE(stroke, std::string::npos);
+      EXPECT_EQ(attribute(trace, stroke, "linewidth"), "2");
+      EXPECT_GT(trace.find("<fill_text"), stroke);
+      EXPECT_EQ(pdffonts(text_of(*report)).size(), 1U);
+    } else {
+      // Stroked text 2 pt wide, clipped to the outside of the glyphs (even-odd).
+      EXPECT_NE(trace.find("<clip_path winding=\"eofill\""), std::string::npos);
+      EXPECT_NE(trace.find("<stroke_text"), std::string::npos);
+      const std::string qdf = test_pdf::qpdf(text_of(*report), "--qdf --object-streams=disable");
+      EXPECT_NE(qdf.find("2 w\n"), std::string::npos);
+      EXPECT_NE(qdf.find("1 Tr\n"), std::string::npos);
+    }
+  }
+}
+
+TEST(TextPaint, AGradientSpansTheFrameAcrossLines) {
+  // Two lines of gradient text: one shading for both, over the frame's area.
+  Scene scene("One\nTwo");
+  auto& list = scene.d.swatches.make_mut();
+  list.push_back(color::Swatch{"Ramp",
+                               color::SwatchGradient{color::Gradient{
+                                   color::GradientKind::linear,
+                                   {color::GradientStop::make(0, color::Color::rgb(1, 0, 0)),
+                                    color::GradientStop::make(1, color::Color::rgb(0, 0, 1))}}},
+                               false, true, false});
+  scene.composition.styles[0].fill = "Ramp";
+  scene.frame().lines.push_back(line_of(dejavu(), "One\nTwo", 0, 3, 24, 10, 40));
+  scene.frame().lines.push_back(line_of(dejavu(), "One\nTwo", 4, 3, 24, 10, 80));
+  auto report = scene.export_pdf();
+  ASSERT_TRUE(report) << report.error().text();
+  const std::string qdf = test_pdf::qpdf(text_of(*report), "--qdf --object-streams=disable");
+  EXPECT_EQ(test_export::count(qdf, "/PatternType 2"), 2U);
+  EXPECT_EQ(test_export::count(qdf, "/ShadingType 2"), 1U);
+  EXPECT_EQ(test_export::count(qdf, "/Pattern cs"), 2U);
+  EXPECT_EQ(tool(text_of(*report), "pdftotext -raw {} - 2>&1"), "One\nTwo\n\f");
+}
+
+TEST(TextTags, RunsAreSpansOfTheirParagraphAndRulesAreArtifacts) {
+  Scene scene("First para\nSecond");
+  scene.composition.styles[0].underline_on = true;
+  scene.composition.styles[0].underline = {"[Black]", 2, 1, 1};
+  scene.frame().lines.push_back(line_of(dejavu(), "First para\nSecond", 0, 10, 12, 10, 40));
+  scene.frame().lines.push_back(line_of(dejavu(), "First para\nSecond", 11, 6, 12, 10, 60));
+  PdfOptions options;
+  options.tagged = true;
+  auto report = scene.export_pdf(options);
+  ASSERT_TRUE(report) << report.error().text();
+  const std::string qdf = test_pdf::qpdf(text_of(*report), "--qdf --object-streams=disable");
+  EXPECT_EQ(test_export::count(qdf, "/Span <</MCID"), 2U);
+  EXPECT_GE(test_export::count(qdf, "/Artifact BMC"), 1U);
+  EXPECT_EQ(test_export::count(qdf, "/S /P"), 2U);
+}
+
 }  // namespace
 }  // namespace vt::pdf
