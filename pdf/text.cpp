@@ -610,6 +610,9 @@ std::vector<std::size_t> split_clusters(std::span<const compose::PlacedGlyph> gl
 std::vector<RuleRect> text_rules(const compose::ComposedStory& story, const compose::FrameText& frame,
                                  bool underline) {
   std::vector<RuleRect> out;
+  if (std::none_of(story.styles.begin(), story.styles.end(),
+                   [&](const compose::RunStyle& st) { return underline ? st.underline_on : st.strikethrough_on; }))
+    return out;
   const compose::Rule* previous = nullptr;
   for (const auto& line : frame.lines) {
     for (const auto& g : line.glyphs) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <set>
 
@@ -333,10 +332,19 @@ bool translucent(const std::vector<Stop>& stops) {
 }  // namespace
 
 
+namespace {
+
+/// The value `append_number` writes.
+double as_written(double value) {
+  if (!std::isfinite(value)) return 0;
+  const double rounded = std::round(value * 1e4) / 1e4;
+  return rounded == 0 ? 0 : rounded;  // no "-0"
+}
+
+}  // namespace
+
 void append_number(std::string& out, double value) {
-  if (!std::isfinite(value)) value = 0;
-  double rounded = std::round(value * 1e4) / 1e4;
-  if (rounded == 0) rounded = 0;  // no "-0"
+  const double rounded = as_written(value);
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, 4);
   if (ec != std::errc()) {
@@ -895,17 +903,15 @@ void Surface::draw_glyphs(QPDFObjectHandle font, const GlyphRun& run) {
       append_number(td, ty - line_y);
       out += td + " Td\n";
       // Td's operands are written rounded: the line starts where the viewer puts it.
-      line_x += std::strtod(td.c_str(), nullptr);
+      line_x += as_written(tx - line_x);
       line_y = ty;
       at = line_x;
     } else if (const double shift = (at - tx) * 1000 / size; std::fabs(shift) > 1e-9) {
-      std::string n;
-      append_number(n, shift);
-      const double written = std::strtod(n.c_str(), nullptr);
+      const double written = as_written(shift);
       if (written != 0) {
         close_string();
         if (!array.empty() && array.back() != '>') array += ' ';
-        array += n;
+        append_number(array, shift);
         at -= written * size / 1000;
       }
     }

@@ -213,11 +213,18 @@ Font::~Font() = default;
 
 Font::Outlines Font::outlines() const { return opened_->outlines; }
 double Font::units_per_em() const { return opened_->upem; }
-std::size_t Font::glyphs_used() const { return used_.size(); }
+std::size_t Font::glyphs_used() const { return used_; }
+
+std::vector<std::uint32_t> Font::used_glyphs() const {
+  std::vector<std::uint32_t> out;
+  out.reserve(used_);
+  for (std::uint32_t g = 0; g < seen_.size(); ++g)
+    if (seen_[g]) out.push_back(g);
+  return out;
+}
 const std::u32string* Font::unicode(std::uint32_t glyph) const {
-  if (glyph >= seen_.size() || !seen_[glyph]) return nullptr;
-  auto it = used_.find(glyph);
-  return it == used_.end() || it->second.empty() ? nullptr : &it->second;
+  if (glyph >= seen_.size() || !seen_[glyph] || texts_[glyph].empty()) return nullptr;
+  return &texts_[glyph];
 }
 const std::string& Font::subset() const { return subset_; }
 
@@ -232,21 +239,21 @@ int Font::width(std::uint32_t glyph) const {
 }
 
 void Font::use(std::uint32_t glyph, std::u32string_view text) {
-  if (glyph < seen_.size() && seen_[glyph]) {
-    if (text.empty()) return;
-    auto& known = used_[glyph];
-    if (known.empty()) known = text;
-    return;
+  if (glyph >= seen_.size()) {
+    seen_.resize(std::size_t(glyph) + 1, false);
+    texts_.resize(std::size_t(glyph) + 1);
   }
-  if (glyph >= seen_.size()) seen_.resize(std::size_t(glyph) + 1, false);
-  seen_[glyph] = true;
-  used_.emplace(glyph, text);
+  if (!seen_[glyph]) {
+    seen_[glyph] = true;
+    ++used_;
+  }
+  if (texts_[glyph].empty() && !text.empty()) texts_[glyph] = text;
 }
 
 std::string Font::tag() const {
   std::uint64_t h = 0xcbf29ce484222325ull;
   for (char c : opened_->name) h = fnv(h, std::uint8_t(c));
-  for (const auto& [g, text] : used_) h = fnv(h, g);
+  for (auto g : used_glyphs()) h = fnv(h, g);
   for (const auto& c : opened_->coordinates) {
     std::uint32_t bits = 0;
     std::memcpy(&bits, &c.value, 4);
@@ -271,8 +278,7 @@ QPDFObjectHandle Font::object(Writer& writer) {
 std::expected<void, WriteError> Font::embed(Writer& writer) {
   if (!object_) return {};
   auto& o = *opened_;
-  std::vector<std::uint32_t> glyphs;
-  for (const auto& [g, text] : used_) glyphs.push_back(g);
+  const std::vector<std::uint32_t> glyphs = used_glyphs();
   auto subset = make_subset(o.face.get(), glyphs, o.coordinates, o.retain_gids);
   if (!subset) return std::unexpected(WriteError{WriteErrorKind::font_unreadable, {}});
   subset_ = subset->bytes;
@@ -335,18 +341,18 @@ std::expected<void, WriteError> Font::embed(Writer& writer) {
   cid.replaceKey("/DW", QPDFObjectHandle::newInteger(0));
   // W: runs of consecutive codes.
   auto w = QPDFObjectHandle::newArray();
-  for (auto it = used_.begin(); it != used_.end();) {
-    const std::uint32_t first = it->first;
+  for (auto it = glyphs.begin(); it != glyphs.end();) {
+    const std::uint32_t first = *it;
     auto run = QPDFObjectHandle::newArray();
     std::uint32_t next = first;
-    for (; it != used_.end() && it->first == next; ++it, ++next) run.appendItem(QPDFObjectHandle::newInteger(width(it->first)));
+    for (; it != glyphs.end() && *it == next; ++it, ++next) run.appendItem(QPDFObjectHandle::newInteger(width(*it)));
     w.appendItem(QPDFObjectHandle::newInteger(first));
     w.appendItem(run);
   }
   cid.replaceKey("/W", w);
   if (o.outlines == Outlines::truetype) {
     // Codes are the face's glyph ids; the subset renumbered them.
-    const std::uint32_t last = used_.empty() ? 0 : used_.rbegin()->first;
+    const std::uint32_t last = glyphs.empty() ? 0 : glyphs.back();
     std::string map(std::size_t(last + 1) * 2, '\0');
     for (const auto& [old_id, new_id] : subset->glyphs) {
       if (old_id > last) continue;
@@ -362,8 +368,8 @@ std::expected<void, WriteError> Font::embed(Writer& writer) {
       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
   std::vector<std::pair<std::uint32_t, std::u32string_view>> entries;
-  for (const auto& [g, text] : used_)
-    if (!text.empty()) entries.emplace_back(g, text);
+  for (auto g : glyphs)
+    if (!texts_[g].empty()) entries.emplace_back(g, texts_[g]);
   for (std::size_t i = 0; i < entries.size(); i += 100) {
     const std::size_t n = std::min<std::size_t>(100, entries.size() - i);
     cmap += fmt::format("{} beginbfchar\n", n);
