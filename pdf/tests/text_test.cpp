@@ -568,5 +568,36 @@ TEST(TextTags, RunsAreSpansOfTheirParagraphAndRulesAreArtifacts) {
   EXPECT_EQ(test_export::count(qdf, "/S /P"), 2U);
 }
 
+TEST(TextNotes, FootnotesAreDrawnAtTheirPlaceAsArtifactsAndThePdfAStandardHoldsTheFonts) {
+  // A footnote placed at (0, 150) of the frame, in a tagged PDF/A-2b export.
+  const std::string story = "Body";
+  Scene scene(story);
+  scene.frame().lines.push_back(line_of(dejavu(), story, 0, 4, 12, 10, 40));
+  compose::PlacedNote note;
+  auto note_story = std::make_shared<compose::ComposedStory>();
+  note_story->styles = {render::test::run_style()};
+  compose::FrameText note_text;
+  note_text.lines.push_back(line_of(dejavu(), "1 Note", 0, 6, 9, 10, 10));
+  note_story->frames.push_back(note_text);
+  note.composition = note_story;
+  note.text = "1 Note";
+  note.position = {0, 150};
+  scene.frame().notes.push_back(note);
+  PdfOptions options;
+  options.tagged = true;
+  options.standard = *Standard::parse("PDF/A-2b");
+  auto report = scene.export_pdf(options);
+  ASSERT_TRUE(report) << report.error().text();
+  EXPECT_EQ(tool(text_of(*report), "pdftotext -raw {} - 2>&1"), "Body\n1 Note\n\f");
+  const auto glyphs = traced_glyphs(tool(text_of(*report), "mutool trace {} 1 2>/dev/null"));
+  ASSERT_EQ(glyphs.size(), 10U);
+  EXPECT_EQ(glyphs[4].unicode, "1");
+  const std::string qdf = test_pdf::qpdf(text_of(*report), "--qdf --object-streams=disable");
+  // The body's run is the paragraph's one span; the note is an artifact.
+  EXPECT_EQ(test_export::count(qdf, "/Span <</MCID"), 1U);
+  EXPECT_GE(test_export::count(qdf, "/Artifact BMC"), 1U);
+  for (const auto& row : pdffonts(text_of(*report))) EXPECT_EQ(row.emb + row.sub + row.uni, "yesyesyes");
+}
+
 }  // namespace
 }  // namespace vt::pdf
