@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "pdf/frame/font_cff.h"
 #include "pdf/frame/write.h"
 
 namespace vt::pdf::write {
@@ -50,70 +51,11 @@ bool has_table(hb_face_t* face, hb_tag_t tag) {
   return hb_blob_get_length(b.get()) > 0;
 }
 
-// [SECTION] CFF: whether the font is CID-keyed (its charset then carries the CIDs a subset keeps)
-
-/// The INDEX at `at`: its element count and where its data and the next structure begin.
-struct Index {
-  std::size_t count = 0, data = 0, end = 0;
-  std::vector<std::size_t> offsets;
-};
-std::optional<Index> read_index(std::span<const std::uint8_t> d, std::size_t at) {
-  if (at + 2 > d.size()) return std::nullopt;
-  Index ix;
-  ix.count = std::size_t(d[at]) << 8 | d[at + 1];
-  if (ix.count == 0) {
-    ix.end = at + 2;
-    return ix;
-  }
-  if (at + 3 > d.size()) return std::nullopt;
-  const std::size_t size = d[at + 2];
-  if (size < 1 || size > 4) return std::nullopt;
-  const std::size_t table = at + 3;
-  if (table + (ix.count + 1) * size > d.size()) return std::nullopt;
-  for (std::size_t i = 0; i <= ix.count; ++i) {
-    std::size_t v = 0;
-    for (std::size_t k = 0; k < size; ++k) v = v << 8 | d[table + i * size + k];
-    ix.offsets.push_back(v);
-  }
-  ix.data = table + (ix.count + 1) * size - 1;
-  ix.end = ix.data + ix.offsets.back();
-  if (ix.end > d.size()) return std::nullopt;
-  return ix;
-}
-
-bool cff_cid_keyed(hb_face_t* face) {
+bool cid_keyed(hb_face_t* face) {
   Blob blob(hb_face_reference_table(face, kCff));
   unsigned len = 0;
   const auto* p = reinterpret_cast<const std::uint8_t*>(hb_blob_get_data(blob.get(), &len));
-  std::span<const std::uint8_t> d(p, len);
-  if (d.size() < 4) return false;
-  auto names = read_index(d, d[2]);
-  if (!names) return false;
-  auto top = read_index(d, names->end);
-  if (!top || top->count == 0) return false;
-  const std::size_t start = top->data + top->offsets[0], end = top->data + top->offsets[1];
-  for (std::size_t i = start; i < end && i < d.size();) {
-    const std::uint8_t b = d[i];
-    if (b == 12) {
-      if (i + 1 < end && d[i + 1] == 30) return true;
-      i += 2;
-    } else if (b <= 21) {
-      ++i;
-    } else if (b == 28) {
-      i += 3;
-    } else if (b == 29) {
-      i += 5;
-    } else if (b == 30) {
-      for (++i; i < end; ++i)
-        if ((d[i] & 0x0f) == 0x0f || (d[i] >> 4) == 0x0f) break;
-      ++i;
-    } else if (b >= 247 && b <= 254) {
-      i += 2;
-    } else {
-      ++i;
-    }
-  }
-  return false;
+  return cff_cid_keyed({p, len});
 }
 
 // [SECTION] Subsetting
@@ -427,7 +369,7 @@ std::expected<std::unique_ptr<Font::Opened>, WriteError> open(std::span<const st
   } else if (has_table(face, kCff) && !has_table(face, kCff2)) {
     o->outlines = Font::Outlines::cff;
     // A name-keyed CFF shows glyph ids as CIDs: its subset must keep them.
-    o->retain_gids = !cff_cid_keyed(face);
+    o->retain_gids = !cid_keyed(face);
   } else {
     return unreadable;
   }

@@ -11,6 +11,7 @@
 
 #include "base/utf8.h"
 #include "pdf/frame/font.h"
+#include "pdf/frame/font_cff.h"
 #include "pdf/tests/text_fixtures.h"
 #include "pdf/text.h"
 
@@ -149,6 +150,32 @@ TEST(TextFonts, LoadingChecksItsLimits) {
   munmap(map, over);
   ASSERT_FALSE(big);
   EXPECT_EQ(big.error().kind, write::WriteErrorKind::font_too_large);
+}
+
+TEST(TextFonts, CidKeyedCffIsToldByItsTopDict) {
+  // Header, a Name INDEX of "A", a Top DICT INDEX of one dictionary: ROS (391 392 0, 12 30), or a
+  // FontBBox alone; then the same ROS cut short and an INDEX whose offsets point past the end.
+  using Bytes = std::vector<std::uint8_t>;
+  const Bytes head{1, 0, 4, 4, 0, 1, 1, 1, 2, 'A'};
+  auto with = [&](Bytes top) {
+    Bytes out = head;
+    out.insert(out.end(), {0, 1, 1, 1, std::uint8_t(top.size() + 1)});
+    out.insert(out.end(), top.begin(), top.end());
+    return out;
+  };
+  const Bytes ros{0xf8, 0x1b, 0xf8, 0x1c, 0x8b, 0x0c, 0x1e};
+  EXPECT_TRUE(write::cff_cid_keyed(with(ros)));
+  EXPECT_FALSE(write::cff_cid_keyed(with({0x8b, 0x8b, 0x8b, 0x8b, 0x05})));
+  // A real number holding the byte 30 as data is an operand, not the ROS operator.
+  EXPECT_FALSE(write::cff_cid_keyed(with({0x1e, 0x1a, 0x0c, 0x1e, 0xff, 0x8b, 0x05})));
+  Bytes cut = with(ros);
+  cut.pop_back();
+  EXPECT_FALSE(write::cff_cid_keyed(cut));
+  EXPECT_FALSE(write::cff_cid_keyed(Bytes{1, 0, 4, 4, 0, 1, 4, 0xff, 0xff, 0xff, 0xff}));
+  EXPECT_FALSE(write::cff_cid_keyed({}));
+  // Two Top DICTs, the first one's end past the data: held to the data.
+  EXPECT_FALSE(write::cff_cid_keyed(Bytes{1, 0x1a, 4, 4, 0, 1, 1, 1, 2, 'A', 0, 3, 1, 1, 'A', 0, 1, 1, 1, 1, 1, 1, 4,
+                                          4, 0x1e, 0, 1, 'r', 0x8b, 1}));
 }
 
 TEST(TextFonts, TheSameInputGivesTheSameBytes) {
