@@ -377,7 +377,19 @@ TEST(TextPositions, GlyphsStandWhereTheComposerPutThemWithScaleAndSkew) {
       EXPECT_NEAR(glyphs[k].x, (gl.x - g0.x + t * (gl.y - g0.y)) / hs, 1e-3) << k;
       EXPECT_NEAR(glyphs[k].y, gl.y - g0.y, 1e-3) << k;
     }
-    // The run's transform: a = the scale, c = −tan(skew) (the page's flip leaves d = −1).
+    // The codes shown are the composition's glyph ids, in order.
+    const std::string qdf = test_pdf::qpdf(text_of(*report), "--qdf --object-streams=disable");
+    std::vector<std::uint32_t> codes;
+    for (auto at = qdf.find("] TJ"); at != std::string::npos; at = qdf.find("] TJ", at + 1)) {
+      const std::size_t open = qdf.rfind('[', at);
+      for (std::size_t h = qdf.find('<', open); h != std::string::npos && h < at; h = qdf.find('<', h + 1))
+        for (std::size_t k = h + 1; qdf[k] != '>'; k += 4) codes.push_back(std::uint32_t(std::stoul(qdf.substr(k, 4), nullptr, 16)));
+    }
+    std::vector<std::uint32_t> ids;
+    for (const auto& gl : line.glyphs) ids.push_back(gl.glyph);
+    EXPECT_EQ(codes, ids);
+    // The run's transform as the device sees it: a = the scale, c = −tan(skew), d = 1 (the page's
+    // flip and the text matrix's cancel).
     const std::size_t text_at = trace.find("<fill_text");
     ASSERT_NE(text_at, std::string::npos);
     std::istringstream m(attribute(trace, text_at, "transform"));
