@@ -9,6 +9,7 @@
 #include <sstream>
 #include <sys/mman.h>
 
+#include "base/log.h"
 #include "base/utf8.h"
 #include "pdf/frame/font.h"
 #include "pdf/frame/font_cff.h"
@@ -122,6 +123,25 @@ TEST(TextFonts, FacesWhoseLicenceForbidsEmbeddingAreOutlinedWithTheWarning) {
   ASSERT_TRUE(report);
   EXPECT_TRUE(report->warnings.empty());
   EXPECT_EQ(pdffonts(text_of(*report)).size(), 1U);
+}
+
+TEST(TextFonts, AFaceTheWriterRefusesIsOutlinedWithTheWarningAndALogLine) {
+  const auto face = dejavu_licensed(0, "Outlineless", true);
+  std::vector<std::pair<std::string, std::string>> logged;
+  auto previous = base::set_log_sink([&](base::LogLevel level, std::string_view target, std::string_view message) {
+    if (level == base::LogLevel::warn) logged.emplace_back(target, message);
+  });
+  Scene scene("Refused");
+  scene.frame().lines.push_back(line_of(face, "Refused", 0, 7, 14, 10, 40));
+  auto report = scene.export_pdf();
+  base::set_log_sink(previous);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->warnings, std::vector<std::string>{
+                                  "font `DejaVu Sans Outlineless` could not be embedded; its text was drawn as outlines"});
+  const std::vector<std::pair<std::string, std::string>> want{
+      {"vellumtrove_pdf::text", "PDF font `DejaVu Sans Outlineless` could not be embedded: font could not be read for embedding"}};
+  EXPECT_EQ(logged, want);
+  EXPECT_TRUE(pdffonts(text_of(*report)).empty());
 }
 
 TEST(TextFonts, LoadingChecksItsLimits) {
