@@ -176,6 +176,42 @@ bool overprints(const Exporter& ex, bool flag, const std::string& swatch, float 
                   tint >= paint::kBlackOverprintTint);
 }
 
+/// Per run style, its solid fill and stroke paints, resolved once per frame drawn; a gradient
+/// depends on the run and is made for each.
+class StylePaints {
+ public:
+  explicit StylePaints(std::size_t styles) : entries_(styles) {}
+  std::optional<surface::Paint> fill(Exporter& ex, const compose::RunStyle& style, std::uint32_t index,
+                                     const geom::Affine& x, const geom::Rect& box) {
+    Entry& e = entry(ex, style, index);
+    return e.fill_gradient ? text_paint(ex, style.fill, style.overprint_fill, x, box, style.fill_tint) : e.fill;
+  }
+  std::optional<surface::Paint> stroke(Exporter& ex, const compose::RunStyle& style, std::uint32_t index,
+                                       const geom::Affine& x, const geom::Rect& box) {
+    Entry& e = entry(ex, style, index);
+    return e.stroke_gradient ? text_paint(ex, style.stroke, style.overprint_stroke, x, box, style.stroke_tint)
+                             : e.stroke;
+  }
+
+ private:
+  struct Entry {
+    bool resolved = false, fill_gradient = false, stroke_gradient = false;
+    std::optional<surface::Paint> fill, stroke;
+  };
+  Entry& entry(Exporter& ex, const compose::RunStyle& style, std::uint32_t index) {
+    Entry& e = entries_[index];
+    if (e.resolved) return e;
+    e.resolved = true;
+    const geom::Affine none{0, 0, 0, 0, 0, 0};
+    e.fill_gradient = color::resolve_gradient(*ex.doc.swatches, style.fill) != nullptr;
+    if (!e.fill_gradient) e.fill = text_paint(ex, style.fill, style.overprint_fill, none, {}, style.fill_tint);
+    e.stroke_gradient = color::resolve_gradient(*ex.doc.swatches, style.stroke) != nullptr;
+    if (!e.stroke_gradient) e.stroke = text_paint(ex, style.stroke, style.overprint_stroke, none, {}, style.stroke_tint);
+    return e;
+  }
+  std::vector<Entry> entries_;
+};
+
 struct Run {
   std::span<const compose::PlacedGlyph> glyphs;
   const compose::Line* line = nullptr;
@@ -255,7 +291,7 @@ surface::GlyphRun glyph_run(Exporter& ex, write::Font& font, const Run& run, std
 }
 
 void run(Exporter& ex, surface::Surface& s, const compose::ComposedStory& story, const Run& r,
-         std::string_view story_text) {
+         std::string_view story_text, StylePaints& paints) {
   const auto glyphs = r.glyphs;
   const auto& g0 = glyphs.front();
   if (g0.style >= story.styles.size()) return;
@@ -269,10 +305,9 @@ void run(Exporter& ex, surface::Surface& s, const compose::ComposedStory& story,
   const auto& last = glyphs.back();
   const geom::Rect box{g0.x, r.baseline - size, std::max(last.x + last.advance, g0.x + 1), r.baseline + size / 4};
   // 2.
-  std::optional<surface::Paint> fill = text_paint(ex, style.fill, style.overprint_fill, x, box, style.fill_tint);
+  std::optional<surface::Paint> fill = paints.fill(ex, style, g0.style, x, box);
   std::optional<surface::Paint> stroke;
-  if (style.stroke != "[None]" && style.stroke_weight > 0)
-    stroke = text_paint(ex, style.stroke, style.overprint_stroke, x, box, style.stroke_tint);
+  if (style.stroke != "[None]" && style.stroke_weight > 0) stroke = paints.stroke(ex, style, g0.style, x, box);
   if (!fill && !stroke) return;
   // 3.
   const bool fill_op = fill && overprints(ex, style.overprint_fill, style.fill, style.fill_tint);
@@ -332,16 +367,16 @@ void run(Exporter& ex, surface::Surface& s, const compose::ComposedStory& story,
 }
 
 void tagged_run(Exporter& ex, surface::Surface& s, const compose::ComposedStory& story, const Run& r,
-                std::string_view story_text) {
+                std::string_view story_text, StylePaints& paints) {
   if (!ex.tagging.on || !ex.tagging.story) {
-    run(ex, s, story, r, story_text);
+    run(ex, s, story, r, story_text, paints);
     return;
   }
   const doc::Story* st = ex.doc.story(*ex.tagging.story);
   const std::size_t at = std::min<std::uint64_t>(story_text.size(), r.line->text_start(r.glyphs.front()));
   const std::size_t para = st ? st->para_at(at) : 0;
   auto id = s.begin_marked(surface::Tag::span);
-  run(ex, s, story, r, story_text);
+  run(ex, s, story, r, story_text, paints);
   s.end_marked();
   if (id) ex.frame_tags[{*ex.tagging.story, para}].push_back(*id);
 }
@@ -575,6 +610,9 @@ std::vector<std::size_t> split_clusters(std::span<const compose::PlacedGlyph> gl
 std::vector<RuleRect> text_rules(const compose::ComposedStory& story, const compose::FrameText& frame,
                                  bool underline) {
   std::vector<RuleRect> out;
+  if (std::none_of(story.styles.begin(), story.styles.end(),
+                   [&](const compose::RunStyle& st) { return underline ? st.underline_on : st.strikethrough_on; }))
+    return out;
   const compose::Rule* previous = nullptr;
   for (const auto& line : frame.lines) {
     for (const auto& g : line.glyphs) {
@@ -666,6 +704,7 @@ bool frame_text(Exporter& ex, surface::Surface& s, const compose::ComposedStory&
   // 3.
   as_artifact(ex, s, [&] { fill_rules(ex, s, text_rules(story, frame, true)); });
   // 4.
+  StylePaints paints(story.styles.size());
   for (const auto& line : frame.lines) {
     const std::span<const compose::PlacedGlyph> glyphs = line.glyphs;
     for (std::size_t i = 0; i < glyphs.size();) {
@@ -681,13 +720,13 @@ bool frame_text(Exporter& ex, surface::Surface& s, const compose::ComposedStory&
       }
       if (v || sh) {
         s.push_transform(v.value_or(geom::Affine::identity()) * sh.value_or(geom::Affine::identity()));
-        tagged_run(ex, s, story, {glyphs.subspan(i, 1), &line, line.baseline}, story_text);
+        tagged_run(ex, s, story, {glyphs.subspan(i, 1), &line, line.baseline}, story_text, paints);
         s.pop();
         ++i;
         continue;
       }
       const std::size_t end = run_end(frame, glyphs, i);
-      tagged_run(ex, s, story, {glyphs.subspan(i, end - i), &line, line.baseline}, story_text);
+      tagged_run(ex, s, story, {glyphs.subspan(i, end - i), &line, line.baseline}, story_text, paints);
       i = end;
     }
   }

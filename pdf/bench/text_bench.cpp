@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+#include "color/swatch.h"
 #include "compose/bench/book.h"
 #include "compose/entry.h"
 #include "fonts/face.h"
@@ -41,11 +42,18 @@ compose::bench::BookShape shape_of(std::int64_t pages) {
   return shape;
 }
 
+/// The book with the default swatches, so that its [Black] text resolves.
+doc::Document book_of(std::int64_t pages) {
+  auto d = compose::bench::book(shape_of(pages));
+  d.swatches = base::Shared<doc::SwatchList>(color::default_swatches());
+  return d;
+}
+
 struct Book {
   doc::Document d;
   compose::cache::Cache cache{compose::cache_seams()};
   compose::SharedComposition composition;
-  explicit Book(std::int64_t pages) : d(compose::bench::book(shape_of(pages))) {
+  explicit Book(std::int64_t pages) : d(book_of(pages)) {
     composition = cache.get(d, compose::bench::k_book_story, compose::cache::ShownOn::none());
   }
 };
@@ -72,7 +80,7 @@ BENCHMARK(BM_ExportBook)->Arg(75)->Arg(150)->Arg(300)->Arg(600)->Unit(benchmark:
 /// Composition and export of the book from nothing, for the comparison with other programs that
 /// build and export a book.
 void BM_ComposeAndExportBook(benchmark::State& state) {
-  const auto d = compose::bench::book(shape_of(state.range(0)));
+  const auto d = book_of(state.range(0));
   for (auto _ : state) {
     compose::cache::Cache cache(compose::cache_seams());
     auto pdf = pdf::export_pdf(d, cache, pdf::PdfOptions{});

@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <set>
-
-#include <fmt/format.h>
 
 #include "base/fault.h"
 #include "base/utf8.h"
@@ -108,6 +105,15 @@ std::string pdf_name(std::string_view text) {
     }
   }
   return out;
+}
+
+/// Four upper-case hex digits of the low 16 bits.
+void append_hex4(std::string& out, std::uint32_t v) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  out += hex[(v >> 12) & 15];
+  out += hex[(v >> 8) & 15];
+  out += hex[(v >> 4) & 15];
+  out += hex[v & 15];
 }
 
 void append_numbers(std::string& out, const std::vector<double>& values) {
@@ -326,10 +332,19 @@ bool translucent(const std::vector<Stop>& stops) {
 }  // namespace
 
 
+namespace {
+
+/// The value `append_number` writes.
+double as_written(double value) {
+  if (!std::isfinite(value)) return 0;
+  const double rounded = std::round(value * 1e4) / 1e4;
+  return rounded == 0 ? 0 : rounded;  // no "-0"
+}
+
+}  // namespace
+
 void append_number(std::string& out, double value) {
-  if (!std::isfinite(value)) value = 0;
-  double rounded = std::round(value * 1e4) / 1e4;
-  if (rounded == 0) rounded = 0;  // no "-0"
+  const double rounded = as_written(value);
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, 4);
   if (ec != std::errc()) {
@@ -869,7 +884,7 @@ void Surface::draw_glyphs(QPDFObjectHandle font, const GlyphRun& run) {
       for (std::size_t at_byte = 0; at_byte < span->text.size();) {
         const auto [c, len] = base::utf8::decode(span->text, at_byte);
         at_byte += len;
-        auto hex = [&](std::uint32_t v) { out += fmt::format("{:04X}", v); };
+        auto hex = [&](std::uint32_t v) { append_hex4(out, v); };
         if (c >= 0x10000) {
           hex(0xd800 + ((c - 0x10000) >> 10));
           hex(0xdc00 + ((c - 0x10000) & 0x3ff));
@@ -888,17 +903,15 @@ void Surface::draw_glyphs(QPDFObjectHandle font, const GlyphRun& run) {
       append_number(td, ty - line_y);
       out += td + " Td\n";
       // Td's operands are written rounded: the line starts where the viewer puts it.
-      line_x += std::strtod(td.c_str(), nullptr);
+      line_x += as_written(tx - line_x);
       line_y = ty;
       at = line_x;
     } else if (const double shift = (at - tx) * 1000 / size; std::fabs(shift) > 1e-9) {
-      std::string n;
-      append_number(n, shift);
-      const double written = std::strtod(n.c_str(), nullptr);
+      const double written = as_written(shift);
       if (written != 0) {
         close_string();
         if (!array.empty() && array.back() != '>') array += ' ';
-        array += n;
+        append_number(array, shift);
         at -= written * size / 1000;
       }
     }
@@ -906,7 +919,7 @@ void Surface::draw_glyphs(QPDFObjectHandle font, const GlyphRun& run) {
       array += '<';
       in_string = true;
     }
-    array += fmt::format("{:04X}", g.code);
+    append_hex4(array, g.code);
     at += g.width * size / 1000;
     pen += g.x_advance;
     if (span != run.spans.end() && span->first + span->count == i + 1) {

@@ -5,12 +5,14 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #include <fmt/format.h>
 
+#include "pdf/frame/font_cff.h"
 #include "pdf/frame/write.h"
 
 namespace vt::pdf::write {
@@ -49,70 +51,11 @@ bool has_table(hb_face_t* face, hb_tag_t tag) {
   return hb_blob_get_length(b.get()) > 0;
 }
 
-// [SECTION] CFF: whether the font is CID-keyed (its charset then carries the CIDs a subset keeps)
-
-/// The INDEX at `at`: its element count and where its data and the next structure begin.
-struct Index {
-  std::size_t count = 0, data = 0, end = 0;
-  std::vector<std::size_t> offsets;
-};
-std::optional<Index> read_index(std::span<const std::uint8_t> d, std::size_t at) {
-  if (at + 2 > d.size()) return std::nullopt;
-  Index ix;
-  ix.count = std::size_t(d[at]) << 8 | d[at + 1];
-  if (ix.count == 0) {
-    ix.end = at + 2;
-    return ix;
-  }
-  if (at + 3 > d.size()) return std::nullopt;
-  const std::size_t size = d[at + 2];
-  if (size < 1 || size > 4) return std::nullopt;
-  const std::size_t table = at + 3;
-  if (table + (ix.count + 1) * size > d.size()) return std::nullopt;
-  for (std::size_t i = 0; i <= ix.count; ++i) {
-    std::size_t v = 0;
-    for (std::size_t k = 0; k < size; ++k) v = v << 8 | d[table + i * size + k];
-    ix.offsets.push_back(v);
-  }
-  ix.data = table + (ix.count + 1) * size - 1;
-  ix.end = ix.data + ix.offsets.back();
-  if (ix.end > d.size()) return std::nullopt;
-  return ix;
-}
-
-bool cff_cid_keyed(hb_face_t* face) {
+bool cid_keyed(hb_face_t* face) {
   Blob blob(hb_face_reference_table(face, kCff));
   unsigned len = 0;
   const auto* p = reinterpret_cast<const std::uint8_t*>(hb_blob_get_data(blob.get(), &len));
-  std::span<const std::uint8_t> d(p, len);
-  if (d.size() < 4) return false;
-  auto names = read_index(d, d[2]);
-  if (!names) return false;
-  auto top = read_index(d, names->end);
-  if (!top || top->count == 0) return false;
-  const std::size_t start = top->data + top->offsets[0], end = top->data + top->offsets[1];
-  for (std::size_t i = start; i < end && i < d.size();) {
-    const std::uint8_t b = d[i];
-    if (b == 12) {
-      if (i + 1 < end && d[i + 1] == 30) return true;
-      i += 2;
-    } else if (b <= 21) {
-      ++i;
-    } else if (b == 28) {
-      i += 3;
-    } else if (b == 29) {
-      i += 5;
-    } else if (b == 30) {
-      for (++i; i < end; ++i)
-        if ((d[i] & 0x0f) == 0x0f || (d[i] >> 4) == 0x0f) break;
-      ++i;
-    } else if (b >= 247 && b <= 254) {
-      i += 2;
-    } else {
-      ++i;
-    }
-  }
-  return false;
+  return cff_cid_keyed({p, len});
 }
 
 // [SECTION] Subsetting
@@ -205,7 +148,6 @@ struct Font::Opened {
   double upem = 1000;
   std::vector<FontAxis> coordinates;
   std::string name;
-  mutable std::map<std::uint32_t, int> widths;
 };
 
 Font::Font(std::unique_ptr<Opened> opened) : opened_(std::move(opened)) {}
@@ -213,31 +155,47 @@ Font::~Font() = default;
 
 Font::Outlines Font::outlines() const { return opened_->outlines; }
 double Font::units_per_em() const { return opened_->upem; }
-std::size_t Font::glyphs_used() const { return used_.size(); }
+std::size_t Font::glyphs_used() const { return used_; }
+
+std::vector<std::uint32_t> Font::used_glyphs() const {
+  std::vector<std::uint32_t> out;
+  out.reserve(used_);
+  for (std::uint32_t g = 0; g < seen_.size(); ++g)
+    if (seen_[g]) out.push_back(g);
+  return out;
+}
 const std::u32string* Font::unicode(std::uint32_t glyph) const {
-  auto it = used_.find(glyph);
-  return it == used_.end() || it->second.empty() ? nullptr : &it->second;
+  if (glyph >= seen_.size() || !seen_[glyph] || texts_[glyph].empty()) return nullptr;
+  return &texts_[glyph];
 }
 const std::string& Font::subset() const { return subset_; }
 
 int Font::width(std::uint32_t glyph) const {
-  auto [it, added] = opened_->widths.try_emplace(glyph, 0);
-  if (added) {
+  if (glyph >= widths_.size()) widths_.resize(std::size_t(glyph) + 1, INT_MIN);
+  int& w = widths_[glyph];
+  if (w == INT_MIN) {
     const double adv = hb_font_get_glyph_h_advance(opened_->metrics.get(), glyph);
-    it->second = int(std::lround(adv * 1000.0 / opened_->upem));
+    w = int(std::lround(adv * 1000.0 / opened_->upem));
   }
-  return it->second;
+  return w;
 }
 
 void Font::use(std::uint32_t glyph, std::u32string_view text) {
-  auto [it, added] = used_.try_emplace(glyph, text);
-  if (!added && it->second.empty() && !text.empty()) it->second = text;
+  if (glyph >= seen_.size()) {
+    seen_.resize(std::size_t(glyph) + 1, false);
+    texts_.resize(std::size_t(glyph) + 1);
+  }
+  if (!seen_[glyph]) {
+    seen_[glyph] = true;
+    ++used_;
+  }
+  if (texts_[glyph].empty() && !text.empty()) texts_[glyph] = text;
 }
 
 std::string Font::tag() const {
   std::uint64_t h = 0xcbf29ce484222325ull;
   for (char c : opened_->name) h = fnv(h, std::uint8_t(c));
-  for (const auto& [g, text] : used_) h = fnv(h, g);
+  for (auto g : used_glyphs()) h = fnv(h, g);
   for (const auto& c : opened_->coordinates) {
     std::uint32_t bits = 0;
     std::memcpy(&bits, &c.value, 4);
@@ -262,8 +220,7 @@ QPDFObjectHandle Font::object(Writer& writer) {
 std::expected<void, WriteError> Font::embed(Writer& writer) {
   if (!object_) return {};
   auto& o = *opened_;
-  std::vector<std::uint32_t> glyphs;
-  for (const auto& [g, text] : used_) glyphs.push_back(g);
+  const std::vector<std::uint32_t> glyphs = used_glyphs();
   auto subset = make_subset(o.face.get(), glyphs, o.coordinates, o.retain_gids);
   if (!subset) return std::unexpected(WriteError{WriteErrorKind::font_unreadable, {}});
   subset_ = subset->bytes;
@@ -326,18 +283,18 @@ std::expected<void, WriteError> Font::embed(Writer& writer) {
   cid.replaceKey("/DW", QPDFObjectHandle::newInteger(0));
   // W: runs of consecutive codes.
   auto w = QPDFObjectHandle::newArray();
-  for (auto it = used_.begin(); it != used_.end();) {
-    const std::uint32_t first = it->first;
+  for (auto it = glyphs.begin(); it != glyphs.end();) {
+    const std::uint32_t first = *it;
     auto run = QPDFObjectHandle::newArray();
     std::uint32_t next = first;
-    for (; it != used_.end() && it->first == next; ++it, ++next) run.appendItem(QPDFObjectHandle::newInteger(width(it->first)));
+    for (; it != glyphs.end() && *it == next; ++it, ++next) run.appendItem(QPDFObjectHandle::newInteger(width(*it)));
     w.appendItem(QPDFObjectHandle::newInteger(first));
     w.appendItem(run);
   }
   cid.replaceKey("/W", w);
   if (o.outlines == Outlines::truetype) {
     // Codes are the face's glyph ids; the subset renumbered them.
-    const std::uint32_t last = used_.empty() ? 0 : used_.rbegin()->first;
+    const std::uint32_t last = glyphs.empty() ? 0 : glyphs.back();
     std::string map(std::size_t(last + 1) * 2, '\0');
     for (const auto& [old_id, new_id] : subset->glyphs) {
       if (old_id > last) continue;
@@ -353,8 +310,8 @@ std::expected<void, WriteError> Font::embed(Writer& writer) {
       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
   std::vector<std::pair<std::uint32_t, std::u32string_view>> entries;
-  for (const auto& [g, text] : used_)
-    if (!text.empty()) entries.emplace_back(g, text);
+  for (auto g : glyphs)
+    if (!texts_[g].empty()) entries.emplace_back(g, texts_[g]);
   for (std::size_t i = 0; i < entries.size(); i += 100) {
     const std::size_t n = std::min<std::size_t>(100, entries.size() - i);
     cmap += fmt::format("{} beginbfchar\n", n);
@@ -412,7 +369,7 @@ std::expected<std::unique_ptr<Font::Opened>, WriteError> open(std::span<const st
   } else if (has_table(face, kCff) && !has_table(face, kCff2)) {
     o->outlines = Font::Outlines::cff;
     // A name-keyed CFF shows glyph ids as CIDs: its subset must keep them.
-    o->retain_gids = !cff_cid_keyed(face);
+    o->retain_gids = !cid_keyed(face);
   } else {
     return unreadable;
   }

@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -63,7 +62,13 @@ class Font : public std::enable_shared_from_this<Font> {
 
  private:
   std::unique_ptr<Opened> opened_;
-  std::map<std::uint32_t, std::u32string> used_;
+  /// By glyph id: drawn or not, its ToUnicode text, its width once asked (INT_MIN before).
+  std::vector<bool> seen_;
+  std::vector<std::u32string> texts_;
+  mutable std::vector<int> widths_;
+  std::size_t used_ = 0;
+  /// The glyphs drawn, ascending.
+  [[nodiscard]] std::vector<std::uint32_t> used_glyphs() const;
   std::optional<QPDFObjectHandle> object_;
   std::string subset_;
 };

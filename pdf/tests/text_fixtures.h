@@ -33,8 +33,9 @@ inline fonts::FaceRef face_of(std::string_view path, std::string family, std::st
   return fonts::FaceRef::of(f);
 }
 
-/// DejaVu Sans with its OS/2 embedding bits set to `fs_type`.
-inline fonts::FaceRef dejavu_licensed(std::uint16_t fs_type, std::string style) {
+/// DejaVu Sans with its OS/2 embedding bits set to `fs_type`; with `rename_glyf`, its glyf table
+/// renamed, so that it holds no outlines the writer knows.
+inline fonts::FaceRef dejavu_licensed(std::uint16_t fs_type, std::string style, bool rename_glyf = false) {
   auto bytes = std::make_shared<std::vector<std::byte>>(render::test::file_bytes(render::test::kDejaVu));
   auto be = [&](std::size_t at, int n) {
     std::uint32_t v = 0;
@@ -49,6 +50,7 @@ inline fonts::FaceRef dejavu_licensed(std::uint16_t fs_type, std::string style) 
       (*bytes)[at] = std::byte(fs_type >> 8);
       (*bytes)[at + 1] = std::byte(fs_type & 0xff);
     }
+    if (rename_glyf && be(rec, 4) == 0x676C7966) (*bytes)[rec + 3] = std::byte{'X'};  // 'glyf' → 'glyX'
   }
   auto f = fonts::make_face(fonts::FontData::shared(bytes), {}, 0, "DejaVu Sans", std::move(style), {});
   VT_CHECK(f != nullptr, "patched DejaVu did not load");

@@ -9,8 +9,10 @@
 #include <sstream>
 #include <sys/mman.h>
 
+#include "base/log.h"
 #include "base/utf8.h"
 #include "pdf/frame/font.h"
+#include "pdf/frame/font_cff.h"
 #include "pdf/tests/text_fixtures.h"
 #include "pdf/text.h"
 
@@ -123,6 +125,25 @@ TEST(TextFonts, FacesWhoseLicenceForbidsEmbeddingAreOutlinedWithTheWarning) {
   EXPECT_EQ(pdffonts(text_of(*report)).size(), 1U);
 }
 
+TEST(TextFonts, AFaceTheWriterRefusesIsOutlinedWithTheWarningAndALogLine) {
+  const auto face = dejavu_licensed(0, "Outlineless", true);
+  std::vector<std::pair<std::string, std::string>> logged;
+  auto previous = base::set_log_sink([&](base::LogLevel level, std::string_view target, std::string_view message) {
+    if (level == base::LogLevel::warn) logged.emplace_back(target, message);
+  });
+  Scene scene("Refused");
+  scene.frame().lines.push_back(line_of(face, "Refused", 0, 7, 14, 10, 40));
+  auto report = scene.export_pdf();
+  base::set_log_sink(previous);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->warnings, std::vector<std::string>{
+                                  "font `DejaVu Sans Outlineless` could not be embedded; its text was drawn as outlines"});
+  const std::vector<std::pair<std::string, std::string>> want{
+      {"vellumtrove_pdf::text", "PDF font `DejaVu Sans Outlineless` could not be embedded: font could not be read for embedding"}};
+  EXPECT_EQ(logged, want);
+  EXPECT_TRUE(pdffonts(text_of(*report)).empty());
+}
+
 TEST(TextFonts, LoadingChecksItsLimits) {
   const auto bytes = render::test::file_bytes(render::test::kDejaVu);
   using Axes = std::vector<write::FontAxis>;
@@ -149,6 +170,32 @@ TEST(TextFonts, LoadingChecksItsLimits) {
   munmap(map, over);
   ASSERT_FALSE(big);
   EXPECT_EQ(big.error().kind, write::WriteErrorKind::font_too_large);
+}
+
+TEST(TextFonts, CidKeyedCffIsToldByItsTopDict) {
+  // Header, a Name INDEX of "A", a Top DICT INDEX of one dictionary: ROS (391 392 0, 12 30), or a
+  // FontBBox alone; then the same ROS cut short and an INDEX whose offsets point past the end.
+  using Bytes = std::vector<std::uint8_t>;
+  const Bytes head{1, 0, 4, 4, 0, 1, 1, 1, 2, 'A'};
+  auto with = [&](Bytes top) {
+    Bytes out = head;
+    out.insert(out.end(), {0, 1, 1, 1, std::uint8_t(top.size() + 1)});
+    out.insert(out.end(), top.begin(), top.end());
+    return out;
+  };
+  const Bytes ros{0xf8, 0x1b, 0xf8, 0x1c, 0x8b, 0x0c, 0x1e};
+  EXPECT_TRUE(write::cff_cid_keyed(with(ros)));
+  EXPECT_FALSE(write::cff_cid_keyed(with({0x8b, 0x8b, 0x8b, 0x8b, 0x05})));
+  // A real number holding the byte 30 as data is an operand, not the ROS operator.
+  EXPECT_FALSE(write::cff_cid_keyed(with({0x1e, 0x1a, 0x0c, 0x1e, 0xff, 0x8b, 0x05})));
+  Bytes cut = with(ros);
+  cut.pop_back();
+  EXPECT_FALSE(write::cff_cid_keyed(cut));
+  EXPECT_FALSE(write::cff_cid_keyed(Bytes{1, 0, 4, 4, 0, 1, 4, 0xff, 0xff, 0xff, 0xff}));
+  EXPECT_FALSE(write::cff_cid_keyed({}));
+  // Two Top DICTs, the first one's end past the data: held to the data.
+  EXPECT_FALSE(write::cff_cid_keyed(Bytes{1, 0x1a, 4, 4, 0, 1, 1, 1, 2, 'A', 0, 3, 1, 1, 'A', 0, 1, 1, 1, 1, 1, 1, 4,
+                                          4, 0x1e, 0, 1, 'r', 0x8b, 1}));
 }
 
 TEST(TextFonts, TheSameInputGivesTheSameBytes) {
@@ -350,7 +397,19 @@ TEST(TextPositions, GlyphsStandWhereTheComposerPutThemWithScaleAndSkew) {
       EXPECT_NEAR(glyphs[k].x, (gl.x - g0.x + t * (gl.y - g0.y)) / hs, 1e-3) << k;
       EXPECT_NEAR(glyphs[k].y, gl.y - g0.y, 1e-3) << k;
     }
-    // The run's transform: a = the scale, c = −tan(skew) (the page's flip leaves d = −1).
+    // The codes shown are the composition's glyph ids, in order.
+    const std::string qdf = test_pdf::qpdf(text_of(*report), "--qdf --object-streams=disable");
+    std::vector<std::uint32_t> codes;
+    for (auto at = qdf.find("] TJ"); at != std::string::npos; at = qdf.find("] TJ", at + 1)) {
+      const std::size_t open = qdf.rfind('[', at);
+      for (std::size_t h = qdf.find('<', open); h != std::string::npos && h < at; h = qdf.find('<', h + 1))
+        for (std::size_t k = h + 1; qdf[k] != '>'; k += 4) codes.push_back(std::uint32_t(std::stoul(qdf.substr(k, 4), nullptr, 16)));
+    }
+    std::vector<std::uint32_t> ids;
+    for (const auto& gl : line.glyphs) ids.push_back(gl.glyph);
+    EXPECT_EQ(codes, ids);
+    // The run's transform as the device sees it: a = the scale, c = −tan(skew), d = 1 (the page's
+    // flip and the text matrix's cancel).
     const std::size_t text_at = trace.find("<fill_text");
     ASSERT_NE(text_at, std::string::npos);
     std::istringstream m(attribute(trace, text_at, "transform"));
@@ -446,6 +505,157 @@ TEST(TextPixels, TheTextPageLooksAsOurRendererDrawsIt) {
     }
     EXPECT_EQ(bad, 0U);
   }
+}
+
+// [SECTION] Tables, strokes, gradients and tags
+
+TEST(TextTables, CellsAreFilledAndTheirStrokesDrawnByKind) {
+  // One cell filled red; a dashed segment with an odd pattern (written twice, butt caps) and a
+  // solid one (projecting square caps); the cell's own text drawn nested.
+  Scene scene("x");
+  compose::TableFrag table;
+  table.rect = {20, 20, 220, 80};
+  compose::table::PlacedCell cell;
+  cell.rect = {20, 20, 220, 80};
+  cell.fill = compose::table::CellFill{"Red", 1};
+  cell.origin = {30, 30};
+  auto cell_story = std::make_shared<compose::ComposedStory>();
+  cell_story->styles = {render::test::run_style()};
+  compose::FrameText cell_text;
+  cell_text.lines.push_back(line_of(dejavu(), "cell", 0, 4, 12, 0, 20));
+  cell_story->frames.push_back(cell_text);
+  cell.composition = cell_story;
+  cell.text = doc::Story::with_text(doc::StoryId{8}, "cell", {});
+  table.cells.push_back(cell);
+  compose::table::StrokeSeg dashed;
+  dashed.kind.kind = doc::StrokeType::Dashed{{3, 2, 1}};
+  dashed.color = "Blue";
+  dashed.gap_color = "[None]";
+  dashed.weight = 1;
+  dashed.p0 = {20, 20};
+  dashed.p1 = {220, 20};
+  auto solid = dashed;
+  solid.kind.kind = doc::StrokeType::Solid{};
+  solid.p0 = {20, 80};
+  solid.p1 = {220, 80};
+  table.strokes = {dashed, solid};
+  scene.frame().tables.push_back(table);
+  auto report = scene.export_pdf();
+  ASSERT_TRUE(report) << report.error().text();
+  const std::string trace = tool(text_of(*report), "mutool trace {} 1 2>/dev/null");
+  EXPECT_EQ(test_export::count(trace, "<fill_path"), 1U);
+  EXPECT_NE(trace.find("color=\"1 0 0\""), std::string::npos);
+  ASSERT_EQ(test_export::count(trace, "<stroke_path"), 2U);
+  const std::size_t first = trace.find("<stroke_path"), second = trace.find("<stroke_path", first + 1);
+  EXPECT_EQ(attribute(trace, first, "dash"), "3 2 1 3 2 1");
+  EXPECT_EQ(attribute(trace, first, "linecap"), "0,0,0");
+  EXPECT_EQ(attribute(trace, second, "dash"), "");
+  EXPECT_EQ(attribute(trace, second, "linecap"), "2,2,2");
+  // The cell's text, at the cell's origin.
+  const auto glyphs = traced_glyphs(trace);
+  ASSERT_EQ(glyphs.size(), 4U);
+  EXPECT_EQ(glyphs[0].unicode, "c");
+  EXPECT_EQ(tool(text_of(*report), "pdftotext -raw {} - 2>&1"), "cell\n\f");
+}
+
+TEST(TextStrokes, AnOutsideStrokeIsDrawnTwiceAsWideAsOutlines) {
+  for (bool filled : {true, false}) {
+    SCOPED_TRACE(filled);
+    Scene scene("Outside");
+    auto& style = scene.composition.styles[0];
+    style.fill = filled ? "[Black]" : "[None]";
+    style.stroke = "Blue";
+    style.stroke_weight = 1;
+    style.stroke_behind_fill = true;
+    scene.frame().lines.push_back(line_of(dejavu(), "Outside", 0, 7, 24, 10, 60));
+    auto report = scene.export_pdf();
+    ASSERT_TRUE(report);
+    const std::string trace = tool(text_of(*report), "mutool trace {} 1 2>/dev/null");
+    if (filled) {
+      // The outlines stroked 2 pt wide, the real text filled over them.
+      const std::size_t stroke = trace.find("<stroke_path");
+      ASSERT_NE(stroke, std::string::npos);
+      EXPECT_EQ(attribute(trace, stroke, "linewidth"), "2");
+      EXPECT_GT(trace.find("<fill_text"), stroke);
+      EXPECT_EQ(pdffonts(text_of(*report)).size(), 1U);
+    } else {
+      // Stroked text 2 pt wide, clipped to the outside of the glyphs (even-odd).
+      EXPECT_NE(trace.find("<clip_path winding=\"eofill\""), std::string::npos);
+      EXPECT_NE(trace.find("<stroke_text"), std::string::npos);
+      const std::string qdf = test_pdf::qpdf(text_of(*report), "--qdf --object-streams=disable");
+      EXPECT_NE(qdf.find("2 w\n"), std::string::npos);
+      EXPECT_NE(qdf.find("1 Tr\n"), std::string::npos);
+    }
+  }
+}
+
+TEST(TextPaint, AGradientSpansTheFrameAcrossLines) {
+  // Two lines of gradient text: one shading for both, over the frame's area.
+  Scene scene("One\nTwo");
+  auto& list = scene.d.swatches.make_mut();
+  list.push_back(color::Swatch{"Ramp",
+                               color::SwatchGradient{color::Gradient{
+                                   color::GradientKind::linear,
+                                   {color::GradientStop::make(0, color::Color::rgb(1, 0, 0)),
+                                    color::GradientStop::make(1, color::Color::rgb(0, 0, 1))}}},
+                               false, true, false});
+  scene.composition.styles[0].fill = "Ramp";
+  scene.frame().lines.push_back(line_of(dejavu(), "One\nTwo", 0, 3, 24, 10, 40));
+  scene.frame().lines.push_back(line_of(dejavu(), "One\nTwo", 4, 3, 24, 10, 80));
+  auto report = scene.export_pdf();
+  ASSERT_TRUE(report) << report.error().text();
+  const std::string qdf = test_pdf::qpdf(text_of(*report), "--qdf --object-streams=disable");
+  EXPECT_EQ(test_export::count(qdf, "/PatternType 2"), 2U);
+  EXPECT_EQ(test_export::count(qdf, "/ShadingType 2"), 1U);
+  EXPECT_EQ(test_export::count(qdf, "/Pattern cs"), 2U);
+  EXPECT_EQ(tool(text_of(*report), "pdftotext -raw {} - 2>&1"), "One\nTwo\n\f");
+}
+
+TEST(TextTags, RunsAreSpansOfTheirParagraphAndRulesAreArtifacts) {
+  Scene scene("First para\nSecond");
+  scene.composition.styles[0].underline_on = true;
+  scene.composition.styles[0].underline = {"[Black]", 2, 1, 1};
+  scene.frame().lines.push_back(line_of(dejavu(), "First para\nSecond", 0, 10, 12, 10, 40));
+  scene.frame().lines.push_back(line_of(dejavu(), "First para\nSecond", 11, 6, 12, 10, 60));
+  PdfOptions options;
+  options.tagged = true;
+  auto report = scene.export_pdf(options);
+  ASSERT_TRUE(report) << report.error().text();
+  const std::string qdf = test_pdf::qpdf(text_of(*report), "--qdf --object-streams=disable");
+  EXPECT_EQ(test_export::count(qdf, "/Span <</MCID"), 2U);
+  EXPECT_GE(test_export::count(qdf, "/Artifact BMC"), 1U);
+  EXPECT_EQ(test_export::count(qdf, "/S /P"), 2U);
+}
+
+TEST(TextNotes, FootnotesAreDrawnAtTheirPlaceAsArtifactsAndThePdfAStandardHoldsTheFonts) {
+  // A footnote placed at (0, 150) of the frame, in a tagged PDF/A-2b export.
+  const std::string story = "Body";
+  Scene scene(story);
+  scene.frame().lines.push_back(line_of(dejavu(), story, 0, 4, 12, 10, 40));
+  compose::PlacedNote note;
+  auto note_story = std::make_shared<compose::ComposedStory>();
+  note_story->styles = {render::test::run_style()};
+  compose::FrameText note_text;
+  note_text.lines.push_back(line_of(dejavu(), "1 Note", 0, 6, 9, 10, 10));
+  note_story->frames.push_back(note_text);
+  note.composition = note_story;
+  note.text = "1 Note";
+  note.position = {0, 150};
+  scene.frame().notes.push_back(note);
+  PdfOptions options;
+  options.tagged = true;
+  options.standard = *Standard::parse("PDF/A-2b");
+  auto report = scene.export_pdf(options);
+  ASSERT_TRUE(report) << report.error().text();
+  EXPECT_EQ(tool(text_of(*report), "pdftotext -raw {} - 2>&1"), "Body\n1 Note\n\f");
+  const auto glyphs = traced_glyphs(tool(text_of(*report), "mutool trace {} 1 2>/dev/null"));
+  ASSERT_EQ(glyphs.size(), 10U);
+  EXPECT_EQ(glyphs[4].unicode, "1");
+  const std::string qdf = test_pdf::qpdf(text_of(*report), "--qdf --object-streams=disable");
+  // The body's run is the paragraph's one span; the note is an artifact.
+  EXPECT_EQ(test_export::count(qdf, "/Span <</MCID"), 1U);
+  EXPECT_GE(test_export::count(qdf, "/Artifact BMC"), 1U);
+  for (const auto& row : pdffonts(text_of(*report))) EXPECT_EQ(row.emb + row.sub + row.uni, "yesyesyes");
 }
 
 }  // namespace
