@@ -266,8 +266,9 @@ color.sample {"at": [10, 10], "matchFrom": $red})",
   EXPECT_EQ(s.item(box).fill.swatch, "[Paper]");
 }
 
-// One decode serves every sample of the same bytes; other bytes under the same asset id are
-// decoded afresh, and what the cache answers is what a fresh decode answers.
+// One decode serves every sample of the same bytes under the same colour settings; other bytes
+// under the same asset id, or other settings, are decoded afresh, and what the cache answers is
+// what a fresh decode answers.
 TEST(ColorSample, TheLastDecodedImageIsKeptForItsBytesOnly) {
   Picture grid("vt_sample_cache.png", "grid 40 30 {} PNG"), red("vt_sample_cache_red.png", "solid 40 30 {} 255 0 0");
   ASSERT_FALSE(grid.bytes.empty() || red.bytes.empty());
@@ -304,6 +305,14 @@ TEST(ColorSample, TheLastDecodedImageIsKeptForItsBytesOnly) {
   ASSERT_TRUE(after);
   EXPECT_EQ((*after)["color"], "#ff0000");
   EXPECT_EQ(decodes, 22);
+  // Other colour settings turn the same bytes into other display colours: decoded again.
+  const color::ColorSettings settings = color::active_settings();
+  color::ColorSettings other = settings;
+  other.bpc = !other.bpc;
+  ASSERT_TRUE(color::set_active(other));
+  ASSERT_TRUE(s.sample(over(5, 7)));
+  EXPECT_EQ(decodes, 23);
+  ASSERT_TRUE(color::set_active(settings));
   // Closing the document frees its pixels with it.
   std::weak_ptr<const SampledImage> kept = s.state().sampled_image;
   ASSERT_FALSE(kept.expired());
