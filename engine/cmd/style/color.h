@@ -82,11 +82,13 @@ void color_items(doc::Document& document, std::span<const doc::ItemId> ids, cons
 inline constexpr std::size_t k_max_sample_depth = 64;
 
 /// The last image the Eyedropper decoded in one document state: the asset and the very bytes
-/// buffer it was decoded from (held, so no other buffer can take its address), and its pixels as
-/// 8-bit RGBA, not premultiplied. One image at a time: at most the decoder's allocation limit.
+/// buffer it was decoded from (held, so no other buffer can take its address), the colour
+/// settings' generation it was turned into display RGB under, and its pixels as 8-bit RGBA, not
+/// premultiplied. One image at a time: at most the decoder's allocation limit.
 struct SampledImage {
   doc::AssetId asset;
   base::Shared<std::vector<std::uint8_t>> bytes;
+  std::uint64_t colour_generation = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> rgba;

@@ -5,6 +5,7 @@
 
 #include "base/json.h"
 #include "base/numeric.h"
+#include "color/settings.h"
 #include "doc/document.h"
 #include "doc/item.h"
 #include "engine/cmd/object/paint.h"
@@ -57,7 +58,11 @@ std::optional<Sample> sample_graphic(const doc::Document& d, const doc::Item& it
 std::shared_ptr<const SampledImage> decoded(Session& session, const doc::Asset& asset) {
   DocState* state = session.active();
   if (!state) return nullptr;
-  if (const auto& last = state->sampled_image; last && last->asset == asset.id && last->bytes.same_object(asset.bytes))
+  // Read before decoding: settings changed meanwhile make the next sample decode again.
+  const std::uint64_t generation = color::generation();
+  if (const auto& last = state->sampled_image; last && last->asset == asset.id &&
+                                               last->bytes.same_object(asset.bytes) &&
+                                               last->colour_generation == generation)
     return last;
   // Keep one image at a time: the old pixels go before the new ones are made.
   state->sampled_image.reset();
@@ -67,6 +72,7 @@ std::shared_ptr<const SampledImage> decoded(Session& session, const doc::Asset& 
   auto image = std::make_shared<SampledImage>();
   image->asset = asset.id;
   image->bytes = asset.bytes;
+  image->colour_generation = generation;
   image->width = px->width;
   image->height = px->height;
   image->rgba = std::move(px->pixels);

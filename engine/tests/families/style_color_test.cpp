@@ -207,9 +207,14 @@ TEST(ObjectGradient, TheDragVectorOfARotatedItemInAGroupMapsBackToTheDrag) {
   EXPECT_NEAR(start.y, from.y, 1e-9);
   EXPECT_NEAR(end.x, to.x, 1e-9);
   EXPECT_NEAR(end.y, to.y, 1e-9);
-  // A drag of no length leaves the vector; an angle alone clears it.
+  // A drag of no length (a millionth of a point in the item's own units) leaves the vector; a
+  // little more sets it; an angle alone clears it.
+  const auto kept = fill.gradient_vector;
   ASSERT_TRUE(s.run(R"(object.gradient {"from": [3, 3], "to": [3, 3.0000001]})"));
-  EXPECT_EQ(s.item(id).fill.gradient_vector, fill.gradient_vector);
+  EXPECT_EQ(s.item(id).fill.gradient_vector, kept);
+  ASSERT_TRUE(s.run(R"(object.gradient {"from": [3, 3], "to": [3, 3.00001]})"));
+  ASSERT_TRUE(s.item(id).fill.gradient_vector);
+  EXPECT_NE(s.item(id).fill.gradient_vector, kept);
   ASSERT_TRUE(s.run(R"(object.gradient {"angle": 0})"));
   EXPECT_EQ(s.item(id).fill.gradient_vector, std::nullopt);
 }

@@ -266,8 +266,36 @@ color.sample {"at": [10, 10], "matchFrom": $red})",
   EXPECT_EQ(s.item(box).fill.swatch, "[Paper]");
 }
 
-// One decode serves every sample of the same bytes; other bytes under the same asset id are
-// decoded afresh, and what the cache answers is what a fresh decode answers.
+// Groups are searched 64 levels below the top-level item and no deeper.
+TEST(ColorSample, GroupsNestedDeeperThanTheLimitAreNotSearched) {
+  Picture red("vt_sample_deep.png", "solid 20 10 {} 255 0 0");
+  ASSERT_FALSE(red.bytes.empty());
+  for (const std::size_t depth : {k_max_sample_depth, k_max_sample_depth + 1}) {
+    SCOPED_TRACE(depth);
+    ColorStage s;
+    doc::Item item = s.image_item(red.bytes, "image/png", {0, 0, 40, 20}, {40, 20});
+    const doc::ItemId image = item.id;
+    for (std::size_t level = 0; level < depth; ++level) {
+      std::vector<doc::Item> members;
+      members.push_back(std::move(item));
+      item = s.group_item(std::move(members));
+    }
+    s.put(std::move(item));
+    s.select_items({s.frame});
+    const CmdResult got = s.session.execute("color.sample", Value{{"at", {10, 10}}});
+    if (depth == k_max_sample_depth) {
+      ASSERT_TRUE(got) << got.error().text();
+      EXPECT_EQ((*got)["from"], image.value);
+    } else {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error().text(), "invalid parameters for `color.sample`: no placed image under the point");
+    }
+  }
+}
+
+// One decode serves every sample of the same bytes under the same colour settings; other bytes
+// under the same asset id, or other settings, are decoded afresh, and what the cache answers is
+// what a fresh decode answers.
 TEST(ColorSample, TheLastDecodedImageIsKeptForItsBytesOnly) {
   Picture grid("vt_sample_cache.png", "grid 40 30 {} PNG"), red("vt_sample_cache_red.png", "solid 40 30 {} 255 0 0");
   ASSERT_FALSE(grid.bytes.empty() || red.bytes.empty());
@@ -304,6 +332,14 @@ TEST(ColorSample, TheLastDecodedImageIsKeptForItsBytesOnly) {
   ASSERT_TRUE(after);
   EXPECT_EQ((*after)["color"], "#ff0000");
   EXPECT_EQ(decodes, 22);
+  // Other colour settings turn the same bytes into other display colours: decoded again.
+  const color::ColorSettings settings = color::active_settings();
+  color::ColorSettings other = settings;
+  other.bpc = !other.bpc;
+  ASSERT_TRUE(color::set_active(other));
+  ASSERT_TRUE(s.sample(over(5, 7)));
+  EXPECT_EQ(decodes, 23);
+  ASSERT_TRUE(color::set_active(settings));
   // Closing the document frees its pixels with it.
   std::weak_ptr<const SampledImage> kept = s.state().sampled_image;
   ASSERT_FALSE(kept.expired());

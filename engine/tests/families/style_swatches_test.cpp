@@ -48,6 +48,8 @@ TEST(ParseColor, AcceptedAndRefusedForms) {
       // The stored form: within 0.0001 of the range, clamped; beyond, refused.
       {R"({"model": "rgb", "r": 1.00005, "g": 0, "b": -0.00005})", red},
       {R"({"model": "rgb", "r": 1.0001, "g": 0, "b": -0.0001})", red},
+      {R"({"model": "rgb", "r": 1.00012, "g": 0, "b": 0})", std::nullopt},
+      {R"({"model": "rgb", "r": 0, "g": 0, "b": -0.00012})", std::nullopt},
       {R"({"model": "rgb", "r": 1.01, "g": 0, "b": 0})", std::nullopt},
       {R"({"model": "rgb", "r": 0, "g": -0.01, "b": 0})", std::nullopt},
       {R"({"model": "cmyk", "c": 0, "m": 0.5, "y": 1, "k": 0})", Color::cmyk(0, 0.5f, 1, 0)},
@@ -192,6 +194,7 @@ TEST(SwatchCreate, GradientSwatches) {
   s.change([](doc::Document& d) { d.swatches_mut().push_back(color::Swatch::color("Leaf", Color::rgb(0, 1, 0))); });
   const auto ran = s.run(R"(swatch.create {"gradient": {"stops": [{"location": 100, "color": "#000000"}, {"location": 0, "swatch": "Leaf", "opacity": 150, "midpoint": 5}, {"location": 0, "color": [0, 0, 1], "midpoint": 95}]}, "$expect": {"result": {"name": "New Gradient Swatch"}}}
 swatch.create {"gradient": {"kind": "radial", "stops": [{"location": 150, "color": "red"}, {"color": "blue", "location": "x"}]}, "name": " ", "$expect": {"result": {"name": "New Gradient Swatch 2"}}}
+swatch.create {"gradient": {"stops": [{"color": "red", "midpoint": 14}, {"color": "blue", "location": 100, "midpoint": 86}]}, "name": "Inside", "$expect": {"result": {"name": "Inside"}}}
 swatch.create {"gradient": {"kind": "Radial", "stops": []}, "$expect": {"error": "invalid parameters for `swatch.create`: unknown gradient kind Radial"}}
 swatch.create {"gradient": null, "color": "red", "$expect": {"error": "invalid parameters for `swatch.create`: a gradient needs stops"}}
 swatch.create {"gradient": {"stops": [{"color": "red"}]}, "$expect": {"error": "invalid parameters for `swatch.create`: a gradient needs at least two stops"}}
@@ -217,6 +220,10 @@ swatch.create {"gradient": {"stops": [{"color": "#zz"}, {"color": "red"}]}, "$ex
   ASSERT_EQ(r.stops.size(), 2u);
   EXPECT_EQ(r.stops[0].color, Color::rgb(0, 0, 1));  // the location that is not a number counts as 0
   EXPECT_EQ(r.stops[1].offset, 1.0f);
+  // Midpoints just inside the limits stay as given.
+  const auto& inside = std::get<color::SwatchGradient>(s.swatch("Inside")->value).gradient;
+  EXPECT_EQ(inside.stops[0].midpoint, 0.14f);
+  EXPECT_EQ(inside.stops[1].midpoint, 0.86f);
 }
 
 TEST(SwatchNew, CopiesListsAndMakesDefaults) {
