@@ -47,4 +47,9 @@ struct Services {
   std::shared_ptr<DeliveredFiles> delivered;
 };
 
+/// The services with the file reader and writer asking the thread's file-access policy first
+/// (engine/file_access.h), refusing with its text: while a control request is served, what it
+/// reaches through them is confined like the engine's own file commands. Absent ones stay absent.
+[[nodiscard]] Services confine(Services services);
+
 }  // namespace vt::app_ui

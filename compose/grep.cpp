@@ -50,7 +50,8 @@ class Search {
       : budget_(limits.step_units.value_or(search_budget(text.size()))),
         attempt_budget_(limits.attempt_units),
         deadline_(limits.deadline.value_or(search_deadline(text.size()))),
-        start_(cpu_now()) {
+        start_(cpu_now()),
+        wall_start_(std::chrono::steady_clock::now()) {
     UErrorCode status = U_ZERO_ERROR;
     // The engine reads an empty UTF-8 text through a chunk it never made; an empty UTF-16 text
     // has one, and the same offsets.
@@ -106,6 +107,9 @@ class Search {
 
  private:
   bool out_of_time() {
+    // One thread spends no more processor time than the time that passed, which the cheap clock
+    // reads without a system call; the thread's own clock is asked only once that much has passed.
+    if (std::chrono::steady_clock::now() - wall_start_ < deadline_) return false;
     if (cpu_now() - start_ < deadline_) return false;
     failure_ = run_err(fmt::format("deadline of {} ms passed",
                                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline_).count()));
@@ -139,6 +143,7 @@ class Search {
   std::chrono::nanoseconds deadline_;
   std::int64_t attempt_units_ = 0;
   std::chrono::nanoseconds start_;
+  std::chrono::steady_clock::time_point wall_start_;
   UText text_ = UTEXT_INITIALIZER;
   std::unique_ptr<icu::RegexMatcher> matcher_;
   std::optional<GrepError> failure_;
@@ -147,50 +152,13 @@ class Search {
   std::size_t matches_ = 0;
 };
 
-std::string expand(std::string_view replacement, std::string_view text, Search& search) {
+std::string expand(const std::vector<ReplacementPart>& parts, std::string_view text, Search& search) {
   std::string out;
-  const auto append_group = [&](std::int64_t g) {
-    if (g < 0 || g > search.group_count()) return;
-    if (auto r = search.group(static_cast<std::int32_t>(g))) out.append(text.substr(r->start, r->end - r->start));
-  };
-  std::size_t i = 0;
-  while (i < replacement.size()) {
-    const char c = replacement[i];
-    if (c != '$' || i + 1 >= replacement.size()) {
-      out += c;
-      ++i;
-      continue;
-    }
-    const char n = replacement[i + 1];
-    if (n == '$') {
-      out += '$';
-      i += 2;
-    } else if (n == '{') {
-      const std::size_t close = replacement.find('}', i + 2);
-      std::int64_t g = 0;
-      bool digits = close != std::string_view::npos && close > i + 2 && close - i - 2 <= 9;
-      for (std::size_t k = i + 2; digits && k < close; ++k) {
-        digits = replacement[k] >= '0' && replacement[k] <= '9';
-        g = g * 10 + (replacement[k] - '0');
-      }
-      if (!digits) {
-        out += c;
-        ++i;
-        continue;
-      }
-      append_group(g);
-      i = close + 1;
-    } else if (n >= '0' && n <= '9') {
-      std::int64_t g = 0;
-      std::size_t k = i + 1;
-      for (; k < replacement.size() && k - i <= 9 && replacement[k] >= '0' && replacement[k] <= '9'; ++k) {
-        g = g * 10 + (replacement[k] - '0');
-      }
-      append_group(g);
-      i = k;
-    } else {
-      out += c;
-      ++i;
+  for (const ReplacementPart& part : parts) {
+    if (!part.group) {
+      out += part.text;
+    } else if (*part.group <= static_cast<std::size_t>(search.group_count())) {
+      if (auto r = search.group(static_cast<std::int32_t>(*part.group))) out.append(text.substr(r->start, r->end - r->start));
     }
   }
   return out;
@@ -215,6 +183,56 @@ std::string escape_literal(std::string_view text) {
 }
 
 }  // namespace
+
+std::vector<ReplacementPart> replacement_parts(std::string_view replacement) {
+  std::vector<ReplacementPart> out;
+  const auto literal = [&](std::string_view piece) {
+    if (out.empty() || out.back().group) out.push_back({});
+    out.back().text.append(piece);
+  };
+  const auto group = [&](std::size_t g) { out.push_back({{}, g}); };
+  std::size_t i = 0;
+  while (i < replacement.size()) {
+    const char c = replacement[i];
+    if (c != '$' || i + 1 >= replacement.size()) {
+      literal(replacement.substr(i, 1));
+      ++i;
+      continue;
+    }
+    const char n = replacement[i + 1];
+    if (n == '$') {
+      literal("$");
+      i += 2;
+    } else if (n == '{') {
+      const std::size_t close = replacement.find('}', i + 2);
+      std::size_t g = 0;
+      bool digits = close != std::string_view::npos && close > i + 2 && close - i - 2 <= 9;
+      for (std::size_t k = i + 2; digits && k < close; ++k) {
+        digits = replacement[k] >= '0' && replacement[k] <= '9';
+        g = g * 10 + static_cast<std::size_t>(replacement[k] - '0');
+      }
+      if (!digits) {
+        literal("$");
+        ++i;
+        continue;
+      }
+      group(g);
+      i = close + 1;
+    } else if (n >= '0' && n <= '9') {
+      std::size_t g = 0;
+      std::size_t k = i + 1;
+      for (; k < replacement.size() && k - i <= 9 && replacement[k] >= '0' && replacement[k] <= '9'; ++k) {
+        g = g * 10 + static_cast<std::size_t>(replacement[k] - '0');
+      }
+      group(g);
+      i = k;
+    } else {
+      literal("$");
+      ++i;
+    }
+  }
+  return out;
+}
 
 std::expected<Grep, GrepError> Grep::build(std::string_view engine_pattern, Options options) {
   // 1. Whole words: the pattern between word boundaries.
@@ -305,12 +323,29 @@ std::expected<std::vector<Replacement>, GrepError> Grep::replacements(std::strin
                                                                       std::string_view replacement,
                                                                       bool first_only) const {
   std::vector<Replacement> out;
+  const std::vector<ReplacementPart> parts = replacement_parts(replacement);
   Search search(*compiled_->pattern, text, {});
   for (;;) {
     auto m = search.next();
     if (!m) return std::unexpected(std::move(m.error()));
     if (!*m) break;
-    out.push_back({**m, expand(replacement, text, search)});
+    out.push_back({**m, expand(parts, text, search)});
+    if (first_only) break;
+  }
+  return out;
+}
+
+std::expected<std::vector<GroupMatch>, GrepError> Grep::group_matches(std::string_view text, bool first_only) const {
+  std::vector<GroupMatch> out;
+  Search search(*compiled_->pattern, text, {});
+  for (;;) {
+    auto m = search.next();
+    if (!m) return std::unexpected(std::move(m.error()));
+    if (!*m) break;
+    GroupMatch match;
+    match.groups.reserve(static_cast<std::size_t>(search.group_count()) + 1);
+    for (std::int32_t g = 0; g <= search.group_count(); ++g) match.groups.push_back(search.group(g));
+    out.push_back(std::move(match));
     if (first_only) break;
   }
   return out;

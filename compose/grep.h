@@ -75,6 +75,23 @@ struct Replacement {
   friend bool operator==(const Replacement&, const Replacement&) = default;
 };
 
+/// A match with the range of each of its groups, the whole match first; none for a group that
+/// took no part.
+struct GroupMatch {
+  std::vector<std::optional<Range>> groups;
+  [[nodiscard]] Range range() const { return groups.empty() || !groups[0] ? Range{} : *groups[0]; }
+  friend bool operator==(const GroupMatch&, const GroupMatch&) = default;
+};
+
+/// One piece of a translated replacement: its literal text, or (`group` set) a group's text.
+struct ReplacementPart {
+  std::string text;
+  std::optional<std::size_t> group;
+  friend bool operator==(const ReplacementPart&, const ReplacementPart&) = default;
+};
+/// The pieces of a translated replacement (`$n`, `${n}`, `$$`), neighbouring literals joined.
+[[nodiscard]] std::vector<ReplacementPart> replacement_parts(std::string_view replacement);
+
 /// What one search spent: the engine's counted step units and the matches it visited.
 struct SearchCost {
   std::int64_t step_units = 0;
@@ -115,6 +132,9 @@ class Grep {
   /// `$n` and `${n}` the group's text (an absent group empty), `$$` a dollar sign.
   [[nodiscard]] std::expected<std::vector<Replacement>, GrepError> replacements(std::string_view text,
                                                                                 std::string_view replacement,
+                                                                                bool first_only) const;
+  /// Every match with its groups, or only the first.
+  [[nodiscard]] std::expected<std::vector<GroupMatch>, GrepError> group_matches(std::string_view text,
                                                                                 bool first_only) const;
 
  private:

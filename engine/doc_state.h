@@ -24,6 +24,10 @@
 
 namespace vt::engine {
 
+namespace cmd::style {
+struct SampledImage;
+}
+
 /// A new revision number (the first one handed out is 1).
 [[nodiscard]] std::uint64_t new_revision() noexcept;
 /// A new recovery id (the first one handed out is 1).
@@ -100,6 +104,8 @@ struct DocState {
   std::optional<std::uint32_t> merge_preview;
   std::optional<base::Shared<doc::Document>> preview_base;
   std::shared_ptr<const FontScope> font_scope;
+  /// The Eyedropper's last decoded image (cmd/style/color.h), freed with the state.
+  std::shared_ptr<const cmd::style::SampledImage> sampled_image;
   std::uint64_t revision = 0;
   std::uint64_t saved_revision = 0;
   /// The layer new objects go to.

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "engine/cmd/file/registry.h"
+#include "engine/cmd/find/find.h"
 #include "engine/cmd/spelling/spelling.h"
 #include "engine/cmd/style/style.h"
 #include "engine/cmd/table/registry.h"
@@ -68,7 +69,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"overrides", not_landed},  // 46
     core_family::prefs,  // 47
     core_family::inspect,  // 48
-    {"find", not_landed},  // 49
+    {"find", cmd::find::specs},  // 49
     {"variables", not_landed},  // 50
     {"toc", not_landed},  // 51
     {"notes", not_landed},  // 52

@@ -1,3 +1,4 @@
+#include "engine/cmd/find/find.h"
 #include "engine/compose_seams.h"
 #include "engine/families.h"
 #include "engine/image_seams.h"
@@ -13,6 +14,7 @@ Seams program_seams() {
   fill_image_seams(seams);
   tools::fill_tool_seams(seams);
   recovery::fill_recovery_seams(seams);
+  cmd::find::fill_find_seams(seams);
   return seams;
 }
 

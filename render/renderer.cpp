@@ -206,9 +206,7 @@ std::expected<Rendered, std::string> Renderer::render(const doc::Document& doc, 
   return out;
 }
 
-std::optional<Rendered> Renderer::render_page(const doc::Document& doc, compose::cache::Cache& cache,
-                                              std::size_t page, bool bleed, const RenderOptions& options,
-                                              double scale) {
+std::optional<geom::Rect> page_area(const doc::Document& doc, std::size_t page, bool bleed) {
   const auto loc = doc.page_loc(page);
   if (!loc) return std::nullopt;
   const doc::Page& pg = (*doc.spreads)[loc->spread]->pages[loc->page];
@@ -221,8 +219,21 @@ std::optional<Rendered> Renderer::render_page(const doc::Document& doc, compose:
     r.x0 -= left ? b[3] : b[2];
     r.x1 += left ? b[2] : b[3];
   }
-  const auto side = [&](double extent) { return std::max<std::uint64_t>(base::sat_round<std::uint64_t>(extent * scale), 1); };
-  const std::uint64_t w = side(r.width()), h = side(r.height());
+  return r;
+}
+
+std::uint64_t pixel_side(double extent, double scale) {
+  return std::max<std::uint64_t>(base::sat_round<std::uint64_t>(extent * scale), 1);
+}
+
+std::optional<Rendered> Renderer::render_page(const doc::Document& doc, compose::cache::Cache& cache,
+                                              std::size_t page, bool bleed, const RenderOptions& options,
+                                              double scale) {
+  const auto loc = doc.page_loc(page);
+  const std::optional<geom::Rect> area = page_area(doc, page, bleed);
+  if (!loc || !area) return std::nullopt;
+  const geom::Rect& r = *area;
+  const std::uint64_t w = pixel_side(r.width(), scale), h = pixel_side(r.height(), scale);
   if (w > kMaxSide || h > kMaxSide || w * h > kMaxRenderPixels) {
     base::log(base::LogLevel::warn, kDriver,
               fmt::format("page {} at {} px/pt would be {}×{} pixels: too large to render", page, scale, w, h));

@@ -179,6 +179,13 @@ inline constexpr std::uint16_t kMaxThreads = 64;
 /// The refusal of a pixmap of more than 2^29 pixels, naming the size; none when it may be made.
 [[nodiscard]] std::optional<std::string> too_large(std::uint64_t width, std::uint64_t height);
 
+/// The area `Renderer::render_page` draws of a page, in spread coordinates, with the bleed when
+/// asked; none for an unknown page.
+[[nodiscard]] std::optional<geom::Rect> page_area(const doc::Document& doc, std::size_t page, bool bleed);
+/// A pixmap side for `extent` points at `scale` pixels per point: max(1, round(extent × scale)),
+/// saturated.
+[[nodiscard]] std::uint64_t pixel_side(double extent, double scale);
+
 class Renderer {
  public:
   Renderer();

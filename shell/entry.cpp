@@ -1,7 +1,6 @@
 #include "shell/entry.h"
 
 #include <cstdlib>
-#include <ostream>
 
 #include <fmt/format.h>
 
@@ -71,20 +70,6 @@ std::optional<std::string> prepare_settings(logging::AppLogger* logger) {
       base::log(base::LogLevel::warn, k_log_target, fmt::format("no log file: {}", attached.error()));
   }
   return notice;
-}
-
-int run(std::span<const std::string_view> args, std::ostream& out, logging::AppLogger* logger) {
-  const CommandLine cl = parse_command_line(args);
-  // The server itself starts once the window's toolkit exists.
-  [[maybe_unused]] const std::optional<std::uint16_t> port = control_port(cl);
-  if (cl.version) {
-    out << "vellumtrove " << k_version << '\n';
-    return 0;
-  }
-  // The notice waits for the window's status line.
-  [[maybe_unused]] const std::optional<std::string> portable_notice = prepare_settings(logger);
-  out << "vellumtrove " << k_version << ": the application window is not built yet\n";
-  return 0;
 }
 
 }  // namespace vt::shell

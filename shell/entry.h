@@ -1,7 +1,9 @@
 #pragma once
 // The program's entry: reads the command line and turns a process start into an exit status.
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -39,6 +41,18 @@ struct CommandLine {
 /// settings folder and `logger` is the installed one. Gives the status-line notice of portable mode
 /// being off, if any.
 std::optional<std::string> prepare_settings(logging::AppLogger* logger);
+
+/// Set when an unreadable ui.json could not be kept beside it: the exit then leaves the file alone.
+/// Once set it stays set for the run.
+extern std::atomic<bool> KEEP_UI_PREFS;
+
+/// Keeps the bytes of an unreadable ui.json beside it, in the first free name of "ui.unreadable.json",
+/// "ui.unreadable-2.json" … "ui.unreadable-99.json" (created exclusively); sets KEEP_UI_PREFS when no
+/// copy could be written.
+void keep_unreadable_prefs(const std::filesystem::path& ui_json, std::string_view bytes);
+
+/// The number of numbered copies `keep_unreadable_prefs` tries after the plain name.
+inline constexpr int k_last_unreadable_copy = 99;
 
 /// Runs the program on `args` (without the program name), writing to `out`; returns the exit status.
 /// `logger` is the installed logger, none when another sink was installed first.

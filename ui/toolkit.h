@@ -19,8 +19,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
+
+#include "ui/events.h"
 
 namespace vt::ui {
 
@@ -75,7 +78,11 @@ struct Key {
   std::string key;
   bool pressed = false;
   bool repeat = false;
-  Modifiers modifiers;
+  Modifiers modifiers{};
+  /// The key at this position on a US layout, whatever the layout in use; empty when unknown.
+  std::string physical{};
+  /// What the key gives with Shift held ("!" for "1"), when Shift is held and the layer knows it.
+  std::string shifted{};
   friend bool operator==(const Key&, const Key&) = default;
 };
 struct Text {
@@ -84,6 +91,10 @@ struct Text {
 };
 struct Scroll {
   Vec2 delta;
+  WheelUnit unit = WheelUnit::point;
+  WheelPhase phase = WheelPhase::move;
+  WheelSource source = WheelSource::wheel;
+  Modifiers modifiers{};
   friend bool operator==(const Scroll&, const Scroll&) = default;
 };
 struct Copy {
@@ -101,7 +112,18 @@ struct Ime {
   enum class Phase : std::uint8_t { enabled, preedit, commit, disabled };
   Phase phase = Phase::preedit;
   std::string text;
+  /// The selected byte range of the marked text, when the input method gives one.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> selection{};
   friend bool operator==(const Ime&, const Ime&) = default;
+};
+/// The window gained or lost the keyboard focus.
+struct Focus {
+  bool focused = true;
+  friend bool operator==(const Focus&, const Focus&) = default;
+};
+/// The pointer left the window.
+struct PointerGone {
+  friend bool operator==(const PointerGone&, const PointerGone&) = default;
 };
 /// A window capture asked for with `window_command::Screenshot`, delivered in a later frame.
 struct Screenshot {
@@ -111,7 +133,8 @@ struct Screenshot {
 }  // namespace event
 
 using InputEvent = std::variant<event::PointerMoved, event::PointerButton, event::Key, event::Text, event::Scroll,
-                                event::Copy, event::Cut, event::Paste, event::Ime, event::Screenshot>;
+                                event::Copy, event::Cut, event::Paste, event::Ime, event::Screenshot, event::Focus,
+                                event::PointerGone>;
 
 /// A file dropped on the window in this frame.
 struct DroppedFile {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/clock.h"
+#include "app-ui/control/handle.h"
 #include "base/hash_mix.h"
 #include "base/log.h"
 #include "engine/command.h"
@@ -64,7 +65,9 @@ AppSeams default_app_seams() {
   const AppSeams::Draw draw = [](VellumtroveApp&, ui::Area&) {};
   s.sync_keymap = s.shortcuts = s.cancel_docking_gesture = s.canvas_begin_frame = step;
   s.end_second_ime_viewport = s.held_answers = s.dialog_answers = s.pending_pdf_import = step;
-  s.finish_screenshots = s.issue_screenshots = s.end_stale_new_document_preview = s.quit_advance = step;
+  s.end_stale_new_document_preview = s.quit_advance = step;
+  s.finish_screenshots = [](VellumtroveApp& app, ui::Context& ctx) { app.finish_screenshots(ctx); };
+  s.issue_screenshots = [](VellumtroveApp& app, ui::Context& ctx) { app.issue_screenshots(ctx); };
   s.app_bar = s.control_bar = s.status_bar = s.tools_panel = s.canvas_area = s.docking = draw;
   s.second_window = s.float_only_windows = s.story_editor = s.modal_dialog = s.about = draw;
   s.quick_apply = s.ime_observe = s.resize_borders = draw;
@@ -74,12 +77,9 @@ AppSeams default_app_seams() {
   s.update_prompt = [](ui::Context&, std::string_view, const std::optional<std::string>&) {
     return updates_ui::PromptClicks{};
   };
-  s.screenshot_geometry = [](VellumtroveApp&, ui::Context&) -> std::optional<WindowGeometry> { return std::nullopt; };
-  s.control_request = [](VellumtroveApp&, ui::Context&,
-                         control::ControlRequest&) -> std::optional<base::json::Value> {
-    return base::json::Value{{"ok", false}, {"error", std::string(engine::k_not_built)}};
-  };
-  s.connection_ended = [](VellumtroveApp&, std::uint64_t) {};
+  s.screenshot_geometry = [](VellumtroveApp&, ui::Context& ctx) { return screenshot_geometry(ctx); };
+  s.control_request = control::serve;
+  s.connection_ended = control::connection_ended;
   s.open_delivered = [](VellumtroveApp&, ui::Context&, DeliveredFile) {};
   s.open_file = [](VellumtroveApp& app, ui::Context&, const std::string& path) {
     auto r = app.session.execute("file.open", base::json::Value{{"path", path}});
@@ -91,6 +91,8 @@ AppSeams default_app_seams() {
   s.view_centre = [](const VellumtroveApp&) -> std::optional<std::pair<base::json::Value, base::json::Value>> {
     return std::nullopt;
   };
+  s.current_page = [](const VellumtroveApp&) -> std::optional<std::size_t> { return std::nullopt; };
+  s.go_to_page = [](VellumtroveApp&, std::size_t) {};
   s.current_spread = [](const VellumtroveApp&) -> std::optional<base::json::Value> { return std::nullopt; };
   s.apply_view_request = [](VellumtroveApp&, const base::json::Value&) {};
   s.open_color_theme = [](VellumtroveApp& app, const base::json::Value&) {
@@ -131,7 +133,7 @@ AppSeams default_app_seams() {
 
 VellumtroveApp::VellumtroveApp(const engine::Registry& registry, engine::Seams engine_seams, Services services_in,
                                AppSeams seams_in)
-    : session(registry, std::move(engine_seams)), services(std::move(services_in)), seams(std::move(seams_in)) {
+    : session(registry, std::move(engine_seams)), services(confine(std::move(services_in))), seams(std::move(seams_in)) {
   // A keystroke is shown before the work after it (the primary story's reflow check composes the
   // whole story); `logic` finishes that work on the next idle frame.
   session.defer_after_edit = true;

@@ -42,6 +42,17 @@
 
 namespace vt::app_ui {
 
+namespace control {
+/// The renderer and composition cache "ui.render" keeps between requests (control/render.cpp).
+struct PageRenderer;
+}  // namespace control
+
+/// An interaction a control connection opened with "edit.preview" on a document (its view id).
+struct ControlPreview {
+  std::uint64_t connection = 0;
+  std::uint64_t document = 0;
+};
+
 /// A once-set slot shared with the native dialog worker, which wakes the interface through it.
 class RepainterSlot {
  public:
@@ -162,6 +173,17 @@ class VellumtroveApp {
   /// Asks for a file of this kind and opens or places it.
   void pick_and_open(std::string_view kind);
 
+  // [SECTION] Screenshots (screenshot.cpp)
+  /// Admits a deferred "ui.screenshot" or refuses it on `reply` at once.
+  void admit_screenshot(std::promise<base::json::Value> reply, std::optional<std::string> output,
+                        engine::file_access::Policy policy);
+  /// On the first pass of a layout: issues the captures whose time has come.
+  void issue_screenshots(ui::Context& ctx);
+  /// Each frame: answers the finished captures and the outdated requests.
+  void finish_screenshots(ui::Context& ctx);
+  /// Removes the outstanding request at `index` with its schedule and capture, and answers `reason`.
+  void reject_screenshot(std::size_t index, std::string_view reason);
+
   // [SECTION] Fields, in release order
   std::optional<ImportedFile> pending_pdf_import;
   std::shared_ptr<RepainterSlot> dialog_context;
@@ -189,6 +211,9 @@ class VellumtroveApp {
   std::shared_ptr<std::atomic<bool>> clipboard_guard_flag;
   std::optional<control::ControlReceiver> control_requests;
   std::vector<ShotRequest> screenshots;
+  /// Interactions opened over the control channel, committed when their connection closes.
+  std::vector<ControlPreview> control_previews;
+  std::shared_ptr<control::PageRenderer> page_renderer;
   std::vector<ShotIssue> screenshot_issues;
   std::vector<ui::InputEvent> injected_batch;
   std::shared_ptr<std::atomic<bool>> batch_marker;
@@ -278,6 +303,10 @@ class VellumtroveApp {
 
   bool ready_ = false;
 };
+
+/// The window's geometry as the toolkit reports it now; none while the inner size is unknown, the
+/// pixels per point are not finite and positive, or a side is below 1 pixel or not finite.
+[[nodiscard]] std::optional<WindowGeometry> screenshot_geometry(ui::Context& ctx);
 
 /// A frame (raw_input_hook, logic, ui) on a toolkit the caller drives: what a headless host and the
 /// tests run for each frame. `hidden` runs `logic` alone, as a host does while the window is hidden.

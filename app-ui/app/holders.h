@@ -6,13 +6,31 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/json.h"
+#include "engine/file_access.h"
+#include "ui/capture.h"
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+
+/// The window's geometry for screenshots: its inner size in pixels (points times scale, each
+/// rounded up, at least 1) and in points, the pixels per point, whether it is full screen, the
+/// toolkit's zoom factor, and the active document's view id at the time.
+struct WindowGeometry {
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  ui::Vec2 size;
+  float scale = 1.0f;
+  bool fullscreen = false;
+  float zoom = 1.0f;
+  std::optional<std::uint64_t> document;
+  friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
+};
 
 /// A PDF waiting for its page-choice dialog (opening and placing files).
 struct ImportedFile {};
@@ -40,8 +58,31 @@ struct PageSpot {
   std::array<double, 2> offset{};
   friend bool operator==(const PageSpot&, const PageSpot&) = default;
 };
-/// An admitted screenshot request and one still to be issued (window screenshots).
-struct ShotRequest {};
+/// Screenshot admission: requests outstanding at once, the bytes of one image and of all of them.
+inline constexpr std::size_t k_max_screenshots = 4;
+inline constexpr std::uint64_t k_screenshot_image_limit = 134'217'728;
+inline constexpr std::uint64_t k_screenshot_budget = 268'435'456;
+/// From admission or a failed capture to the next issue, and from admission to failing.
+inline constexpr double k_screenshot_retry_ms = 120.0;
+inline constexpr double k_screenshot_deadline_ms = 8000.0;
+
+/// An admitted screenshot request (window screenshots, app/screenshot.cpp).
+struct ShotRequest {
+  std::promise<base::json::Value> reply;
+  /// Where the image goes as PNG; none answers its size only.
+  std::optional<std::string> output;
+  std::uint64_t id = 0;
+  /// Clock milliseconds after which the request fails.
+  double deadline_ms = 0.0;
+  std::uint64_t generation = 0;
+  /// The admitted geometry: its size in pixels is the most the capture may have.
+  WindowGeometry geometry;
+  std::uint64_t bytes = 0;
+  /// The file-access policy of the request that asked, for saving the image frames later.
+  engine::file_access::Policy policy;
+  std::optional<ui::CaptureSlot> capture;
+};
+/// One screenshot request still to be issued.
 struct ShotIssue {
   std::uint64_t request = 0;
   double issue_at_ms = 0.0;
@@ -59,16 +100,6 @@ struct CommandRef {};
 struct ImeTracker {};
 /// The tool cursor images (interface look).
 struct Images {};
-
-/// The window's geometry for screenshots: pixel width and height, the active document's id and
-/// three further words (window screenshots).
-struct WindowGeometry {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::optional<std::uint64_t> document;
-  std::uint64_t words[3] = {0, 0, 0};
-  friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
-};
 
 /// A file dropped on the window, with the pointer position and the context at the time.
 struct PendingDrop {

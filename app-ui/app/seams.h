@@ -117,6 +117,10 @@ struct AppSeams {
   /// the centre; none until the canvas lands.
   std::function<std::optional<std::pair<base::json::Value, base::json::Value>>(const VellumtroveApp&)> view_centre;
   std::function<std::optional<base::json::Value>(const VellumtroveApp&)> current_spread;
+  /// The 0-based page at the centre of the active view, and showing a page there (document canvas);
+  /// none and nothing until the canvas lands.
+  std::function<std::optional<std::size_t>(const VellumtroveApp&)> current_page;
+  std::function<void(VellumtroveApp&, std::size_t page)> go_to_page;
   /// A view request the engine queued; recorded and otherwise ignored until the canvas lands.
   std::function<void(VellumtroveApp&, const base::json::Value&)> apply_view_request;
   /// Extracts a colour theme from the selection and opens its dialog (document dialogs).

@@ -20,11 +20,13 @@ Dialog Dialog::make(std::string id, base::json::Value given, const DialogDefault
 namespace dialogs {
 
 void cancel(VellumtroveApp& app) {
+  const bool find_change = app.dialog && app.dialog->id == "findChange";
   app.dialog.reset();
+  if (find_change) app.session.reset_find_scope();
 }
 
 std::expected<base::json::Value, std::string> confirm(VellumtroveApp& app) {
-  if (!app.dialog) return std::unexpected(std::string("no dialog is open"));
+  if (!app.dialog) return std::unexpected(std::string("no dialog open"));
   return std::unexpected(fmt::format("`{}` is not built yet", app.dialog->id));
 }
 

@@ -81,12 +81,25 @@ void AppFixture::steps(std::string_view json) {
   if (const auto r = run_steps(*app, json); !r) ADD_FAILURE() << r.error();
 }
 
-AppFixture::AppFixture(const engine::Registry& commands, const std::function<void(AppSeams&)>& adjust) {
+AppFixture::AppFixture(const engine::Registry& commands, const std::function<void(AppSeams&)>& adjust)
+    : AppFixture(commands, engine::default_seams(), Services{}, adjust) {}
+
+AppFixture::AppFixture(const engine::Registry& commands, engine::Seams engine_seams, Services services,
+                       const std::function<void(AppSeams&)>& adjust) {
   command_log() = CommandLog{};
   AppSeams seams = default_app_seams();
   seams.now_ms = [n = now] { return *n; };
   if (adjust) adjust(seams);
-  app = std::make_unique<VellumtroveApp>(commands, engine::default_seams(), Services{}, std::move(seams));
+  app = std::make_unique<VellumtroveApp>(commands, std::move(engine_seams), std::move(services), std::move(seams));
+}
+
+std::future<base::json::Value> AppFixture::control(std::string method, base::json::Value params,
+                                                   std::uint64_t connection) {
+  control::ControlRequest request{std::move(method), std::move(params), {}, connection};
+  std::future<base::json::Value> answer = request.reply.get_future();
+  if (std::optional<base::json::Value> reply = app->seams.control_request(*app, tk, request))
+    request.reply.set_value(std::move(*reply));
+  return answer;
 }
 
 void fake_canvas(AppSeams& s, const std::shared_ptr<CanvasLog>& log) {

@@ -1,9 +1,11 @@
 #pragma once
 // A main-window object on the Null toolkit with a real session, whose registry holds stand-ins of
 // the commands the frame runs ("color.loadProfile", "file.recovery.save", "file.open",
-// "edit.commitPreview"), an edit ("t.retitle" {title}), and a clock the test sets.
+// "edit.commitPreview"), an edit ("t.retitle" {title}), and a clock the test sets; or over the
+// program's registry and seams. `control` hands a control request to the object as its frame does.
 
 #include <expected>
+#include <future>
 #include <memory>
 #include <string>
 #include <optional>
@@ -13,6 +15,7 @@
 
 #include "app-ui/app/app.h"
 #include "base/json_fwd.h"
+#include "shell/tests/temp_env.h"
 #include "ui/null_toolkit.h"
 
 namespace vt::app_ui::kit {
@@ -64,6 +67,9 @@ struct AppFixture {
   AppFixture(const engine::Registry& commands, WithFakeCanvas);
   /// `run_steps` on the object; a broken expectation fails the test.
   void steps(std::string_view json);
+  /// The same with the session's own seams and these host services.
+  AppFixture(const engine::Registry& commands, engine::Seams engine_seams, Services services,
+             const std::function<void(AppSeams&)>& adjust = {});
   /// One frame with this input; `hidden` runs `logic` alone.
   void frame(ui::RawInput input = {}, bool hidden = false) { run_frame(*app, tk, std::move(input), hidden); }
   /// Frames until the object is ready (two).
@@ -74,6 +80,15 @@ struct AppFixture {
 
   /// What the stand-ins of `fake_canvas` saw, when asked for.
   std::shared_ptr<CanvasLog> canvas = std::make_shared<CanvasLog>();
+  /// A control request from `connection`, handed over as the frame does; the answer is ready at
+  /// once unless it was deferred (a screenshot).
+  std::future<base::json::Value> control(std::string method, base::json::Value params = base::json::Value::object(),
+                                         std::uint64_t connection = 1);
+
+  /// The automation folder and the settings the object may touch, in a folder of the test's own.
+  shell::testing::TempDir xdg;
+  shell::testing::ScopedEnv env{{"XDG_DATA_HOME", (xdg.path() / "data").string()},
+                                {"XDG_CONFIG_HOME", (xdg.path() / "config").string()}};
   /// The clock in milliseconds.
   std::shared_ptr<double> now = std::make_shared<double>(0.0);
   ui::NullToolkit tk;

@@ -75,7 +75,7 @@ TEST(Idle, EachConditionAloneHoldsBackRequestsAndDefersTheClose) {
     f.tk.clear_sent();
     logic_frame(f);
     ASSERT_EQ(answer.wait_for(0ms), std::future_status::ready);
-    EXPECT_EQ(answer.get().value("error", ""), "not built yet");
+    EXPECT_EQ(answer.get()["result"]["tool"], "selection") << "served once the frame is idle";
     EXPECT_FALSE(f.app->close_deferred);
     EXPECT_TRUE(has(f.tk.sent(), ui::window_command::Close{})) << "the deferred close is sent again";
     EXPECT_TRUE(f.tk.window().closed) << "no unsaved document: the close goes ahead";

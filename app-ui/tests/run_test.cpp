@@ -418,7 +418,7 @@ TEST(Dialogs, GivenFieldsOverDefaultsAndConfirmIsNotBuilt) {
   EXPECT_EQ(d.fields, (Json{{"page", 4}, {"unit", "pt"}}));
   EXPECT_EQ(Dialog::make("goToPage", Json::array({1}), defaults).fields, (Json{{"page", 1}, {"unit", "pt"}}));
   RunnerFixture f;
-  EXPECT_EQ(dialogs::confirm(*f.app).error(), "no dialog is open");
+  EXPECT_EQ(dialogs::confirm(*f.app).error(), "no dialog open");
   f.app->dialog = d;
   EXPECT_EQ(dialogs::confirm(*f.app).error(), "`goToPage` is not built yet");
   dialogs::cancel(*f.app);

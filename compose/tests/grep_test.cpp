@@ -304,6 +304,23 @@ TEST(GrepSearch, ReplacementsExpandGroupsThemselves) {
   EXPECT_EQ(g.replacements("aa", "${}${x", false).value().front().text, "${}${x");
 }
 
+TEST(GrepSearch, GroupMatchesAndReplacementParts) {
+  const Grep g = make("(a)(b)?");
+  auto m = g.group_matches("xaab", false);
+  ASSERT_TRUE(m) << m.error().text();
+  ASSERT_EQ(m->size(), 2u);
+  EXPECT_EQ((*m)[0].groups, (std::vector<std::optional<Range>>{Range{1, 2}, Range{1, 2}, std::nullopt}));
+  EXPECT_EQ((*m)[1].groups, (std::vector<std::optional<Range>>{Range{2, 4}, Range{2, 3}, Range{3, 4}}));
+  EXPECT_EQ((*m)[1].range(), (Range{2, 4}));
+  EXPECT_EQ(g.group_matches("xaab", true).value().size(), 1u);
+  // The pieces `replacements` expands: neighbouring literals joined, "$$" a dollar, "${" without
+  // digits literal, up to nine digits a group number.
+  using P = ReplacementPart;
+  EXPECT_EQ(replacement_parts("<${1}$$x$2${}$"), (std::vector<P>{{"<", {}}, {"", 1}, {"$x", {}}, {"", 2}, {"${}$", {}}}));
+  EXPECT_EQ(replacement_parts("$1234567890"), (std::vector<P>{{"", 123456789}, {"0", {}}}));
+  EXPECT_TRUE(replacement_parts("").empty());
+}
+
 // Each POSIX class against the character database over every code point but the surrogates.
 TEST(GrepSearch, PosixClassesAgreeWithTheCharacterDatabase) {
   const auto cat = [](const char* value) { return testdata::property("extracted/DerivedGeneralCategory.txt", value); };

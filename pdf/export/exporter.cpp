@@ -9,11 +9,12 @@
 #include "doc/item.h"
 #include "pdf/export/metadata.h"
 #include "pdf/frame/write.h"
+#include "pdf/text.h"
 #include "prepress/inks.h"
 
 namespace vt::pdf {
 
-// [SECTION] The pipeline's drawing modules: paint, and those not built yet, which draw nothing.
+// [SECTION] The pipeline's drawing modules: paint and text, and those not built yet, which draw nothing.
 
 std::optional<surface::Color> Drawing::swatch_color(Exporter& ex, std::string_view swatch, float tint) const {
   return ex.swatch_color(swatch, tint);
@@ -32,12 +33,15 @@ void Drawing::stroke(Exporter& ex, surface::Surface& surface, const doc::Item& i
 void Drawing::graphic(Exporter&, surface::Surface&, const doc::Item&, const doc::Graphic&,
                       const std::vector<std::string>*) const {}
 void Drawing::draw_coverage(Exporter&, surface::Surface&, const ShadowMask&, const surface::Color&) const {}
-bool Drawing::frame_text(Exporter&, surface::Surface&, const compose::ComposedStory&, const compose::FrameText&,
-                         std::string_view, const geom::Affine&, ShownOn) const {
-  return false;
+bool Drawing::frame_text(Exporter& ex, surface::Surface& s, const compose::ComposedStory& story,
+                         const compose::FrameText& frame, std::string_view story_text, const geom::Affine& transform,
+                         ShownOn shown) const {
+  return text::frame_text(ex, s, story, frame, story_text, transform, shown, false);
 }
-void Drawing::path_text(Exporter&, surface::Surface&, const doc::Item&, const compose::ComposedStory&,
-                        const compose::FrameText&, const geom::BezPath&) const {}
+void Drawing::path_text(Exporter& ex, surface::Surface& s, const doc::Item& item, const compose::ComposedStory& story,
+                        const compose::FrameText& frame, const geom::BezPath& path) const {
+  text::path_text(ex, s, item, story, frame, path);
+}
 void Drawing::marks(Exporter&, surface::Surface&, const pipeline::Sheet&, std::string_view,
                     std::optional<std::int64_t>) const {}
 

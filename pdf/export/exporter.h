@@ -32,9 +32,14 @@
 #include "pdf/export/structure.h"
 #include "pdf/export/surface.h"
 #include "pdf/export/warnings.h"
+#include "pdf/frame/font.h"
 #include "pdf/gradient_inks.h"
 #include "pdf/options.h"
 #include "prepress/ink.h"
+
+namespace vt::fonts {
+class FontFace;
+}
 
 namespace vt::doc {
 struct Document;
@@ -157,6 +162,16 @@ class Exporter {
 
   /// Appends the warning unless an equal text is already there.
   void warn(std::string text) { warnings.warn(std::move(text)); }
+
+  // [SECTION] Text (pdf/text.cpp)
+  /// The writer font of each face drawn, by face id, loaded once per export; none for a face that
+  /// cannot be embedded.
+  std::map<std::uint32_t, std::optional<write::SharedFont>> fonts;
+  /// Per face id: each glyph's lowest character in the face's character map.
+  std::map<std::uint32_t, std::shared_ptr<const std::map<std::uint32_t, char32_t>>> glyph_chars;
+  [[nodiscard]] std::optional<write::SharedFont> font(const ::vt::fonts::FontFace& face);
+  /// The face's entry of `glyph_chars`, built on first use.
+  [[nodiscard]] const std::map<std::uint32_t, char32_t>& chars_of(const ::vt::fonts::FontFace& face);
 
   // [SECTION] The walk (walk.cpp)
   /// Draws document spread `index` (nothing past the spreads).

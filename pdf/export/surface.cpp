@@ -7,6 +7,7 @@
 #include <set>
 
 #include "base/fault.h"
+#include "base/utf8.h"
 #include "pdf/frame/write.h"
 
 namespace vt::pdf::surface {
@@ -104,6 +105,15 @@ std::string pdf_name(std::string_view text) {
     }
   }
   return out;
+}
+
+/// Four upper-case hex digits of the low 16 bits.
+void append_hex4(std::string& out, std::uint32_t v) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  out += hex[(v >> 12) & 15];
+  out += hex[(v >> 8) & 15];
+  out += hex[(v >> 4) & 15];
+  out += hex[v & 15];
 }
 
 void append_numbers(std::string& out, const std::vector<double>& values) {
@@ -322,10 +332,19 @@ bool translucent(const std::vector<Stop>& stops) {
 }  // namespace
 
 
+namespace {
+
+/// The value `append_number` writes.
+double as_written(double value) {
+  if (!std::isfinite(value)) return 0;
+  const double rounded = std::round(value * 1e4) / 1e4;
+  return rounded == 0 ? 0 : rounded;  // no "-0"
+}
+
+}  // namespace
+
 void append_number(std::string& out, double value) {
-  if (!std::isfinite(value)) value = 0;
-  double rounded = std::round(value * 1e4) / 1e4;
-  if (rounded == 0) rounded = 0;  // no "-0"
+  const double rounded = as_written(value);
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, 4);
   if (ec != std::errc()) {
@@ -478,7 +497,7 @@ struct Surface::State {
 
   /// A shading pattern as the stroke colour. Its matrix maps the gradient into the space the
   /// stream began in, so the CTM since then is composed into it.
-  void append_pattern(const GradientParts& g) {
+  void append_pattern(const GradientParts& g, bool stroke = true) {
     auto [sname, sh] = shading(*output, *g.stops, g.type, g.coords, false);
     const geom::Affine base = top().base;
     const geom::Affine m = (base.is_invertible() ? base.inverse() * ctm : ctm) * g.transform;
@@ -491,7 +510,7 @@ struct Surface::State {
     pattern.replaceKey("/Matrix", matrix);
     const std::string pname = output->fresh_name('P');
     top().add({"/Pattern", pname, output->writer().graph().makeIndirectObject(pattern)});
-    top().content += "/Pattern CS " + pname + " SCN\n";
+    top().content += stroke ? "/Pattern CS " + pname + " SCN\n" : "/Pattern cs " + pname + " scn\n";
   }
 
   /// A luminosity mask of the stops' opacities over `box` (the current space) for what follows in
@@ -529,6 +548,34 @@ struct Surface::State {
     });
     top().add({"/ExtGState", gs, object});
     top().content += gs + " gs\n";
+  }
+
+  /// The stroke's colour or pattern, width, cap, join, miter limit and dash; `box` bounds what is
+  /// stroked, for the mask of translucent gradient stops.
+  void stroke_state(const StrokeStyle& st, const std::optional<GradientParts>& gradient, const geom::Rect& box) {
+    std::string& out = top().content;
+    if (gradient) {
+      if (translucent(*gradient->stops)) {
+        const double grow = std::isfinite(st.width) ? std::fabs(double(st.width)) * std::fmax(st.miter_limit, 1.0f) : 0;
+        opacity_mask(*gradient, box.inflate(grow, grow));
+      }
+      append_pattern(*gradient);
+    } else {
+      append_color(std::get<Color>(st.paint), true);
+    }
+    append_number(out, st.width);
+    out += " w\n";
+    out += std::to_string(int(st.cap)) + " J " + std::to_string(int(st.join)) + " j ";
+    append_number(out, st.miter_limit);
+    out += " M\n";
+    if (!st.dash.empty()) {
+      out += '[';
+      for (float d : st.dash) {
+        append_number(out, d);
+        out += ' ';
+      }
+      out += "] 0 d\n";
+    }
   }
 
   /// Writes the pending pushes of the current frame, outermost first.
@@ -768,31 +815,7 @@ void Surface::draw_path(const geom::BezPath& path, FillRule rule) {
   out += "q\n";
   s.alpha(solid ? s.fill_opacity : 1, st ? clamp01(st->opacity) : 1);
   if (solid) s.append_color(*solid, false);
-  if (st) {
-    if (stroke_gradient) {
-      if (translucent(*stroke_gradient->stops)) {
-        const geom::Rect box = path.bounding_box().value_or(geom::Rect{});
-        const double grow = std::isfinite(st->width) ? std::fabs(double(st->width)) * std::fmax(st->miter_limit, 1.0f) : 0;
-        s.opacity_mask(*stroke_gradient, box.inflate(grow, grow));
-      }
-      s.append_pattern(*stroke_gradient);
-    } else {
-      s.append_color(std::get<Color>(st->paint), true);
-    }
-    append_number(out, st->width);
-    out += " w\n";
-    out += std::to_string(int(st->cap)) + " J " + std::to_string(int(st->join)) + " j ";
-    append_number(out, st->miter_limit);
-    out += " M\n";
-    if (!st->dash.empty()) {
-      out += '[';
-      for (float d : st->dash) {
-        append_number(out, d);
-        out += ' ';
-      }
-      out += "] 0 d\n";
-    }
-  }
+  if (st) s.stroke_state(*st, stroke_gradient, path.bounding_box().value_or(geom::Rect{}));
   append_path(out, path);
   if (solid && st) {
     out += even_odd ? "B*\n" : "B\n";
@@ -802,6 +825,111 @@ void Surface::draw_path(const geom::BezPath& path, FillRule rule) {
     out += "S\n";
   }
   out += "Q\n";
+}
+
+void Surface::draw_glyphs(QPDFObjectHandle font, const GlyphRun& run) {
+  auto& s = *state_;
+  if (run.glyphs.empty() || (!s.fill && !s.stroke) || !(run.size > 0) || !std::isfinite(run.size)) return;
+  const Color* solid = s.fill ? std::get_if<Color>(&*s.fill) : nullptr;
+  std::optional<GradientParts> fill_gradient;
+  if (s.fill && !solid) fill_gradient = gradient_parts(*s.fill);
+  const bool fills = solid || fill_gradient;
+  const StrokeStyle* st = s.stroke ? &*s.stroke : nullptr;
+  std::optional<GradientParts> stroke_gradient;
+  if (st && !std::holds_alternative<Color>(st->paint)) {
+    stroke_gradient = gradient_parts(st->paint);
+    if (!stroke_gradient) st = nullptr;
+  }
+  if (!fills && !st) return;
+  s.materialize();
+  auto [fname, object] = s.output->shared("font " + std::to_string(font.getObjectID()), 'F', [&] { return font; });
+  s.top().add({"/Font", fname, object});
+  std::string& out = s.top().content;
+  out += "q\n";
+  s.alpha(fills ? s.fill_opacity : 1, st ? clamp01(st->opacity) : 1);
+  if (solid) s.append_color(*solid, false);
+  if (fill_gradient) s.append_pattern(*fill_gradient, false);
+  if (st) s.stroke_state(*st, stroke_gradient, {});
+  out += "BT\n" + fname + ' ';
+  append_number(out, run.size);
+  out += " Tf\n";
+  out += fills && st ? "2 Tr\n" : st ? "1 Tr\n" : "";
+  // Text space is y up: the flip puts the glyphs upright in the surface's y-down space.
+  out += "1 0 0 -1 ";
+  append_number(out, run.start.x);
+  out += ' ';
+  append_number(out, run.start.y);
+  out += " Tm\n";
+  // Positions in points from the run's start; `at` is where the viewer's pen stands, computed
+  // from the numbers as written so that rounding never accumulates.
+  const double size = run.size;
+  double line_x = 0, line_y = 0, at = 0, pen = 0;
+  std::string array;
+  bool in_string = false;
+  auto close_string = [&] {
+    if (in_string) array += '>';
+    in_string = false;
+  };
+  auto flush = [&] {
+    close_string();
+    if (!array.empty()) out += '[' + array + "] TJ\n";
+    array.clear();
+  };
+  auto span = run.spans.begin();
+  for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+    const GlyphRecord& g = run.glyphs[i];
+    if (span != run.spans.end() && span->first == i) {
+      flush();
+      out += "/Span <</ActualText <FEFF";
+      for (std::size_t at_byte = 0; at_byte < span->text.size();) {
+        const auto [c, len] = base::utf8::decode(span->text, at_byte);
+        at_byte += len;
+        auto hex = [&](std::uint32_t v) { append_hex4(out, v); };
+        if (c >= 0x10000) {
+          hex(0xd800 + ((c - 0x10000) >> 10));
+          hex(0xdc00 + ((c - 0x10000) & 0x3ff));
+        } else {
+          hex(c);
+        }
+      }
+      out += ">>> BDC\n";
+    }
+    const double tx = (pen + g.x_offset) * size, ty = g.y_offset * size;
+    if (std::fabs(ty - line_y) > 1e-9) {
+      flush();
+      std::string td;
+      append_number(td, tx - line_x);
+      td += ' ';
+      append_number(td, ty - line_y);
+      out += td + " Td\n";
+      // Td's operands are written rounded: the line starts where the viewer puts it.
+      line_x += as_written(tx - line_x);
+      line_y = ty;
+      at = line_x;
+    } else if (const double shift = (at - tx) * 1000 / size; std::fabs(shift) > 1e-9) {
+      const double written = as_written(shift);
+      if (written != 0) {
+        close_string();
+        if (!array.empty() && array.back() != '>') array += ' ';
+        append_number(array, shift);
+        at -= written * size / 1000;
+      }
+    }
+    if (!in_string) {
+      array += '<';
+      in_string = true;
+    }
+    append_hex4(array, g.code);
+    at += g.width * size / 1000;
+    pen += g.x_advance;
+    if (span != run.spans.end() && span->first + span->count == i + 1) {
+      flush();
+      out += "EMC\n";
+      ++span;
+    }
+  }
+  flush();
+  out += "ET\nQ\n";
 }
 
 std::optional<MarkId> Surface::begin_marked(Tag tag) {

@@ -136,6 +136,27 @@ struct StrokeStyle {
   std::vector<float> dash;
 };
 
+/// One glyph shown: its two-byte code, its width as the font's W states it (thousandths of the
+/// em), and its advance and offsets in units of the font size, x right and y up.
+struct GlyphRecord {
+  std::uint16_t code = 0;
+  int width = 0;
+  double x_advance = 0, x_offset = 0, y_offset = 0;
+};
+/// Records [first, first + count) shown with a text of their own (UTF-8, possibly empty).
+struct ActualSpan {
+  std::size_t first = 0, count = 0;
+  std::string text;
+};
+/// Glyphs from `start` (the current space, y down, glyphs upright) at `size` points.
+struct GlyphRun {
+  geom::Point start{};
+  double size = 0;
+  std::vector<GlyphRecord> glyphs;
+  /// In order, not overlapping.
+  std::vector<ActualSpan> spans;
+};
+
 /// The tags of marked content: artifacts without a type or of type Page, a figure's drawing and a
 /// text span. The last two carry a marked-content identifier.
 enum class Tag : std::uint8_t { artifact, artifact_page, figure, span };
@@ -231,6 +252,9 @@ class Surface {
   void set_stroke(std::optional<StrokeStyle> stroke);
   /// Fills and strokes the path with what is set; nothing when neither is.
   void draw_path(const geom::BezPath& path, FillRule rule = FillRule::non_zero);
+  /// Shows the run in `font` (a font dictionary of the writer's graph) with what is set: filled,
+  /// stroked or both; nothing when neither is.
+  void draw_glyphs(QPDFObjectHandle font, const GlyphRun& run);
 
   /// Starts marked content; the identifier for figure and span content.
   std::optional<MarkId> begin_marked(Tag tag);

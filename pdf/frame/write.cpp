@@ -14,6 +14,7 @@
 #include "base/utf8.h"
 #include "cms/builtin.h"
 #include "cms/profile.h"
+#include "pdf/frame/font.h"
 #include "pdf/frame/write_internal.h"
 
 namespace vt::pdf::write {
@@ -285,6 +286,7 @@ struct Writer::State {
   QPDFObjectHandle root, pages, cmyk, srgb;
   std::vector<QPDFObjectHandle> page_list;
   std::unique_ptr<Deflater> deflate;
+  std::vector<std::shared_ptr<Font>> fonts;
 
   QPDFObjectHandle stream(std::string_view data, bool compress) {
     if (compress && !deflate) deflate = std::make_unique<Deflater>();
@@ -403,6 +405,10 @@ QPDF& Writer::graph() {
   return *state_->pdf;
 }
 
+void Writer::add_font(std::shared_ptr<Font> font) {
+  state_->fonts.push_back(std::move(font));
+}
+
 const Settings& Writer::settings() const {
   return state_->settings;
 }
@@ -444,6 +450,9 @@ std::expected<std::vector<std::uint8_t>, WriteError> Writer::finish() && {
       }
     }
     if (auto entry = update_entry(s.root, s.page_list)) return std::unexpected(WriteError::internal(*entry));
+    // 0. The fonts' subsets, now that every glyph drawn is known.
+    for (auto& f : s.fonts)
+      if (auto embedded = f->embed(*this); !embedded) return std::unexpected(embedded.error());
 
     // 1. The flat page tree.
     auto kids = QPDFObjectHandle::newArray();

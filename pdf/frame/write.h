@@ -35,6 +35,8 @@
 
 namespace vt::pdf::write {
 
+class Font;
+
 /// The largest page side written, in points; viewers reject larger pages.
 inline constexpr double kMaxPageSide = 14'400;
 
@@ -112,6 +114,8 @@ class Writer {
   /// The ICC-based sRGB colour space, made on first use.
   [[nodiscard]] QPDFObjectHandle srgb_space();
   [[nodiscard]] QPDF& graph();
+  /// A font whose subset `finish` embeds (Font::object hands its fonts over).
+  void add_font(std::shared_ptr<Font> font);
   [[nodiscard]] const Settings& settings() const;
 
   /// Serialises the document. document when the PDF/A-2b rules refuse it or a metadata date is

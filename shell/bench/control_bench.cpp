@@ -17,7 +17,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "shell/bench/stats.h"
 #include "shell/control_server.h"
+#include "shell/tests/control_client.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ namespace control = vt::shell::control_server;
 using vt::app_ui::control::ControlMessage;
 using vt::app_ui::control::ControlRequest;
 using Clock = std::chrono::steady_clock;
+using vt::shell::testing::connect_to;
 
 // One server per process, with a consumer that answers at once.
 std::uint16_t server_port() {
@@ -42,21 +45,6 @@ std::uint16_t server_port() {
   return port;
 }
 
-int connect_to(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  const int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  return fd;
-}
-
 // One request and its answer line; false when the connection failed.
 bool round_trip(int fd) {
   static constexpr std::string_view request = "{\"id\":1,\"method\":\"m\"}\n";
@@ -67,12 +55,6 @@ bool round_trip(int fd) {
     if (n <= 0) return false;
     if (buffer[n - 1] == '\n') return true;
   }
-}
-
-double percentile(std::vector<double> v, double p) {
-  const auto at = static_cast<std::size_t>(static_cast<double>(v.size() - 1) * p);
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(at), v.end());
-  return v[at];
 }
 
 void BM_SequentialRoundTrips(benchmark::State& state) {
@@ -87,8 +69,8 @@ void BM_SequentialRoundTrips(benchmark::State& state) {
       us[i] = std::chrono::duration<double, std::micro>(Clock::now() - before).count();
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    state.counters["p50_us"] = percentile(us, 0.50);
-    state.counters["p99_us"] = percentile(us, 0.99);
+    state.counters["p50_us"] = vt::shell::bench::percentile(us, 0.50);
+    state.counters["p99_us"] = vt::shell::bench::percentile(us, 0.99);
   }
   ::close(fd);
 }
@@ -141,8 +123,8 @@ void BM_ConnectAndPeerLookup(benchmark::State& state) {
     ::close(client);
     ::close(accepted);
     state.SetIterationTime(1);
-    const double connect = percentile(connect_us, 0.5);
-    const double lookup = percentile(lookup_us, 0.5);
+    const double connect = vt::shell::bench::percentile(connect_us, 0.5);
+    const double lookup = vt::shell::bench::percentile(lookup_us, 0.5);
     state.counters["connect_p50_us"] = connect;
     state.counters["lookup_p50_us"] = lookup;
     state.counters["lookup_share"] = lookup / connect;

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "base/log.h"
+#include "shell/tests/control_client.h"
 
 extern char** environ;
 
@@ -303,16 +304,10 @@ TEST(ControlServerTest, AGoneReceiverClosesWithoutAnAnswer) {
 
 // [SECTION] Real TCP on the loopback
 
+// A connection whose reads give up after 5 s, so that a missing answer fails the test.
 int connect_to(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
+  const int fd = testing::connect_to(port);
+  if (fd < 0) return fd;
   const timeval wait{5, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
   return fd;

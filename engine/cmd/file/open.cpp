@@ -2,19 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 
 #include <fmt/format.h>
 
 #include "base/base64.h"
 #include "base/json.h"
 #include "base/utf8.h"
-#include "compose/grep.h"
-#include "compose/overlay.h"
 #include "doc/styles.h"
 #include "engine/cmd/file/bytes.h"
 #include "engine/cmd/file/linked.h"
 #include "engine/cmd/readers.h"
+#include "engine/cmd/style/grep_checks.h"
 #include "engine/file_access.h"
 #include "engine/io.h"
 #include "engine/session.h"
@@ -82,7 +80,7 @@ CmdResult open_path(Session& session, const std::string& path) {
   resolve_sources_on_open(document, at);
   DocumentFonts fonts = load_document_fonts(document, at);
   append(warnings, std::move(fonts.warnings));
-  append(warnings, grep_style_warnings(document));
+  append(warnings, style::grep_style_warnings(document));
   // 7.6–7.7
   DocState state(std::move(document), at);
   state.font_scope = std::move(fonts.scope);
@@ -174,37 +172,6 @@ DocumentFonts load_document_fonts(doc::Document& document, const fs::path& path)
     out.scope = std::make_shared<const FontScope>(loaded.scope, [](std::uint32_t n) { fonts::FontDb::global().close_scope(n); });
   out.faces = loaded.face_count;
   out.warnings = std::move(loaded.not_loaded);
-  return out;
-}
-
-std::vector<std::string> grep_style_warnings(const doc::Document& document) {
-  // Patterns come with the document: each is compiled once, its size bounded by the compiler.
-  std::map<std::string, std::optional<std::string>, std::less<>> compiled;
-  const auto failure = [&](const doc::ParaAttrs& para) -> std::optional<std::string> {
-    const doc::GrepStyles* greps = para.grep_styles();
-    if (!greps) return std::nullopt;
-    for (const doc::GrepStyle& g : *greps) {
-      if (g.pattern.empty()) continue;
-      auto [it, fresh] = compiled.try_emplace(g.pattern);
-      if (fresh) {
-        auto made = compose::grep::Grep::create(g.pattern, {});
-        if (!made) it->second = fmt::format("{} (pattern {})", made.error().text(), compose::overlay::quoted(g.pattern));
-      }
-      if (it->second) return it->second;
-    }
-    return std::nullopt;
-  };
-  std::vector<std::string> out;
-  for (const doc::ParagraphStyle& style : document.styles->paragraph.items()) {
-    if (auto text = failure(style.para))
-      out.push_back(fmt::format("paragraph style {}: GREP style not applied: {}", compose::overlay::quoted(style.name), *text));
-  }
-  for (const auto& [id, story] : *document.stories) {
-    for (std::size_t i = 0; i < story->para_count(); ++i) {
-      if (auto text = failure(story->para_format(i).para))
-        out.push_back(fmt::format("story {} paragraph {}: GREP style not applied: {}", id.value, i + 1, *text));
-    }
-  }
   return out;
 }
 

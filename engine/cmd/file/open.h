@@ -54,10 +54,6 @@ struct DocumentFonts {
 /// passing the file-access policy; records the scope in the document.
 [[nodiscard]] DocumentFonts load_document_fonts(doc::Document& document, const std::filesystem::path& path);
 
-/// One text per paragraph style, then per story paragraph (numbered from 1), whose own GREP
-/// styles hold a pattern that does not compile. Each distinct pattern is compiled once.
-[[nodiscard]] std::vector<std::string> grep_style_warnings(const doc::Document& document);
-
 /// {"path", "name", "exists"} of a recent file.
 [[nodiscard]] base::json::Value recent_entry(std::string_view path);
 /// The preview a native file stores, decoded; none on any failure on the way.

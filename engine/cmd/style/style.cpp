@@ -14,7 +14,11 @@
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
 #include "engine/cmd/style/color.h"
+#include "engine/cmd/style/definitions.h"
+#include "engine/cmd/style/delete_rename.h"
 #include "engine/cmd/style/paragraph.h"
+#include "engine/cmd/style/swatches.h"
+#include "engine/cmd/style/redefine.h"
 #include "engine/session.h"
 
 namespace vt::engine::cmd::style {
@@ -120,14 +124,17 @@ CmdResult style_list(Session& session, const json::Value&) {
   return out;
 }
 
+CmdResult redefine_para(Session& session, const json::Value& params) {
+  return redefine(session, params, RedefineKind::paragraph);
+}
+CmdResult redefine_char(Session& session, const json::Value& params) {
+  return redefine(session, params, RedefineKind::character);
+}
+
 // Bodies of the modules still to land.
-constexpr CommandFn redefine_para = not_built, redefine_char = not_built, create_para = not_built,
-                    edit_para = not_built, delete_para = not_built, create_char = not_built,
-                    edit_char = not_built, delete_char = not_built, apply_object = not_built,
+constexpr CommandFn apply_object = not_built,
                     create_object = not_built, edit_object = not_built, clear_object_overrides = not_built,
-                    create_swatch = not_built, new_swatch = not_built, apply_gradient = not_built,
-                    group_styles = not_built, load_swatches = not_built, save_swatches = not_built,
-                    apply_color = not_built, sample_color = not_built, add_to_swatches = not_built,
+                    load_swatches = not_built, save_swatches = not_built,
                     swatch_options = not_built, add_unnamed = not_built, delete_swatch = not_built,
                     ink_list = not_built, ink_options = not_built, new_color_group = not_built,
                     move_to_group = not_built, ungroup_color_group = not_built,
@@ -166,7 +173,7 @@ std::vector<CommandSpec> specs() {
       row(std::nullopt, "swatch.load", "Load Swatches…", {}, R"~({path?|base64?, replace?: bool} — colour swatches from a swatch exchange (.ase) file; a name the file repeats gets a number ("Red 2") and an unnamed color is named by its value; names already in the document are kept unless `replace` → {added, replaced})~", has_doc, load_swatches, true, true),  // 23
       row(std::nullopt, "swatch.save", "Save Swatches for Exchange…", {}, R"~({path?, names?: [swatch names] (default: all colour swatches)} → {base64} or writes `path` (.ase))~", has_doc, save_swatches, true, false),  // 24
       row(std::nullopt, "object.color", "Apply Color", {}, R"~({color: "#rrggbb"|{c,m,y,k}(0..100)|[r,g,b](0..255)|{model: rgb|cmyk|gray, r,g,b|c,m,y,k|k}(0..1), target?: fill|stroke, text?: bool, ids?} — an unnamed colour (not in the Swatches panel until Add to Swatches) on the selection (with nothing selected, the colour of new shapes); `text`: on the selected text, or the text of the selected frames (Formatting Affects Text))~", has_doc, apply_color, true, true),  // 25
-      row(std::nullopt, "color.sample", "Sample Color (Eyedropper)", {}, R"~({at: [x,y] (spread coords), spread?, target?: fill|stroke, ids?, matchFrom?: id} → {color: "#rrggbb", swatch, from: image id} — the Eyedropper on a placed image: the image's colour at the point (an unnamed colour) fills the selected text, else the selected objects. With no opaque image pixel there, `matchFrom` gives the object whose attributes apply instead (object.matchAttributes))~", has_text_or_selection, sample_color, true, true),  // 26
+      row(std::nullopt, "color.sample", "Sample Color (Eyedropper)", {}, R"~({at: [x,y] (spread coords), spread?, target?: fill|stroke, ids?, matchFrom?: id, text?: bool} → {color: "#rrggbb", swatch, from: image id} — the Eyedropper on a placed image: the image's colour at the point (an unnamed colour) fills the selected text, else the selected objects. With no opaque image pixel there, `matchFrom` gives the object whose attributes apply instead (object.matchAttributes))~", has_text_or_selection, sample_color, true, true),  // 26
       row(std::nullopt, "swatch.addToSwatches", "Add to Swatches", {}, R"~({swatch?: name (default: the selection's fill), target?: fill|stroke, name?: new name} — makes an unnamed colour a swatch)~", has_doc, add_to_swatches, true, true),  // 27
       row(std::nullopt, "swatch.options", "Swatch Options…", {}, R"~({name, to?: new name, nameWithValue?: bool, color?: "#rrggbb"|{c,m,y,k}(0..100)|[r,g,b]|{gray}(0..100), spot?: bool, tint?: 0–1 (tint swatches), base?: colour swatch (tint swatches)} → {name} — every use follows a rename; [None], [Registration], [Black] and [Paper] keep their names)~", has_doc, swatch_options, true, true),  // 28
       row(std::nullopt, "swatch.addUnnamed", "Add Unnamed Colors", {}, R"~({} — every unnamed colour used becomes a swatch)~", has_doc, add_unnamed, true, true),  // 29

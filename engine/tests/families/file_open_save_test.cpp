@@ -20,6 +20,7 @@
 #include "doc/document_json.h"
 #include "engine/cmd/file/bytes.h"
 #include "engine/cmd/file/open.h"
+#include "engine/cmd/style/grep_checks.h"
 #include "engine/cmd/file/registry.h"
 #include "engine/file_access.h"
 #include "engine/io.h"
@@ -341,7 +342,7 @@ TEST_F(FileOpenSave, OpenWarnsOfGrepPatternsThatCannotCompile) {
   format.para = good;
   story.set_para_format(0, format);
   d.stories.make_mut().insert_or_assign(doc::StoryId{8}, base::Shared<doc::Story>(story));
-  const std::vector<std::string> warnings = cmd::file::open::grep_style_warnings(d);
+  const std::vector<std::string> warnings = cmd::style::grep_style_warnings(d);
   ASSERT_EQ(warnings.size(), 2U);
   EXPECT_TRUE(warnings[0].starts_with("paragraph style \"Broken \\\"one\\\"\": GREP style not applied: bad GREP: ")) << warnings[0];
   EXPECT_TRUE(warnings[0].ends_with(" (pattern \"[a-\")")) << warnings[0];

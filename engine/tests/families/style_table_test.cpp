@@ -63,7 +63,13 @@ const Row k_rows[] = {
 
 /// The rows whose bodies are built; the others answer "not built yet".
 const std::set<std::string_view> k_built = {"style.compositeFont.list", "style.compositeFont.set", "style.exportTag",
-                                            "style.paragraph.apply", "style.character.apply", "style.list"};
+                                            "style.paragraph.apply", "style.character.apply", "style.list",
+                                            "swatch.create", "swatch.new", "object.gradient", "object.color",
+                                            "color.sample", "swatch.addToSwatches",
+                                            "style.paragraph.redefine", "style.character.redefine",
+                                            "style.paragraph.create", "style.paragraph.edit", "style.paragraph.delete",
+                                            "style.character.create", "style.character.edit", "style.character.delete",
+                                            "style.group"};
 
 TEST(StyleTable, ThirtySixRowsInOrderWithTheirKindsAndTests) {
   const std::vector<CommandSpec> rows = specs();
@@ -86,6 +92,8 @@ TEST(StyleTable, ThirtySixRowsInOrderWithTheirKindsAndTests) {
             R"~({style, character?: bool, tag?: p|h1…h6|blockquote|pre|li|… (span|em|strong|code|sup|sub… for characters; "" = automatic), class?, split?: bool (paragraphs: Split Document, EPUB only)} → the tagging)~");
   EXPECT_EQ(rows[3].params, "{name, clearOverrides?: bool}");
   EXPECT_EQ(rows[23].params, R"~({path?, names?: [swatch names] (default: all colour swatches)} → {base64} or writes `path` (.ase))~");
+  // The Eyedropper passes "text" on to the colour body, so its keys name it.
+  EXPECT_TRUE(std::string_view(rows[25].params).starts_with("{at: [x,y] (spread coords), spread?, target?: fill|stroke, ids?, matchFrom?: id, text?: bool} → "));
   EXPECT_EQ(rows[35].params, "{name, to}");
 }
 

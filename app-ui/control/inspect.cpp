@@ -1,0 +1,62 @@
+// "ui.inspect": the interface's state in one object. It changes nothing.
+
+#include <utility>
+
+#include "app-ui/app/app.h"
+#include "app-ui/control/handle.h"
+#include "app-ui/state/read.h"
+
+namespace vt::app_ui::control {
+namespace {
+
+/// The interface state in its ui.json form; null when it cannot be written.
+Json ui_json(const state::UiState& state) {
+  const std::expected<std::string, std::string> text = state::ui_json_text(state);
+  if (!text) return nullptr;
+  base::json::Result<Json> tree = base::json::parse(*text);
+  if (!tree) return nullptr;
+  return std::move(*tree);
+}
+
+Json documents(const VellumtroveApp& app) {
+  const std::optional<std::uint64_t> preview =
+      app.session.new_document_preview ? std::optional(app.session.new_document_preview->preview_uid) : std::nullopt;
+  Json out = Json::array();
+  for (const auto& d : app.session.documents()) {
+    Json row = Json::object();
+    row["dirty"] = d->is_dirty();
+    row["preview"] = preview == d->uid;
+    row["title"] = d->title();
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+}  // namespace
+
+Json inspect(VellumtroveApp& app, ui::Context& ctx) {
+  Json out = Json::object();
+  const std::optional<std::size_t> active = app.session.active_index();
+  out["activeDocument"] = active ? Json(*active) : Json(nullptr);
+  out["canvasRect"] = app.canvas_rect ? Json::array({app.canvas_rect->min.x, app.canvas_rect->min.y,
+                                                     app.canvas_rect->width(), app.canvas_rect->height()})
+                                      : Json(nullptr);
+  const std::optional<std::size_t> page = app.seams.current_page(app);
+  out["currentPage"] = page ? Json(*page) : Json(nullptr);
+  out["dialog"] = app.dialog ? Json{{"fields", app.dialog->fields}, {"id", app.dialog->id}} : Json(nullptr);
+  // The panel docking and the separations preview are not built yet.
+  out["docking"] = nullptr;
+  out["documents"] = documents(app);
+  // The canvas makes no partial updates until it lands.
+  out["perf"] = Json{{"fps", app.frame_rate}, {"frameMs", app.layout_ms}, {"patches", 0}, {"renderMs", app.render_ms}};
+  out["separations"] = nullptr;
+  out["tool"] = app.session.tool_id();
+  out["ui"] = ui_json(app.state);
+  const state::View* view = app.view();
+  out["view"] = view ? base::json::to_value(*view) : Json(nullptr);
+  const ui::Vec2 size = ctx.viewport().inner_size;
+  out["window"] = Json::array({size.x, size.y});
+  return out;
+}
+
+}  // namespace vt::app_ui::control

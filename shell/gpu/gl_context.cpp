@@ -1,0 +1,69 @@
+#include "shell/gpu/gl_context.h"
+
+#include <epoxy/gl.h>
+#include <fmt/format.h>
+
+#include "base/log.h"
+
+namespace vt::shell::gpu {
+namespace {
+
+constexpr std::string_view k_log = "vellumtrove::gpu";
+
+void GLAPIENTRY debug_message(GLenum, GLenum type, GLuint id, GLenum severity, GLsizei length, const GLchar* message,
+                              const void*) {
+  if (severity == GL_DEBUG_SEVERITY_NOTIFICATION) return;
+  const base::LogLevel level =
+      severity == GL_DEBUG_SEVERITY_HIGH || type == GL_DEBUG_TYPE_ERROR ? base::LogLevel::error : base::LogLevel::warn;
+  const std::string_view text(message, length >= 0 ? std::size_t(length) : std::char_traits<char>::length(message));
+  base::log(level, k_log, fmt::format("GL {}: {}", id, text));
+}
+
+}  // namespace
+
+void request_gl_attributes() {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG | SDL_GL_CONTEXT_DEBUG_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+}
+
+std::expected<std::unique_ptr<GlContext>, std::string> GlContext::create(SDL_Window* window, bool vsync) {
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (!context) return std::unexpected(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
+  auto self = std::unique_ptr<GlContext>(new GlContext(window, context));
+  self->make_current();
+  SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+  if (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_KHR_debug")) {
+    glEnable(GL_DEBUG_OUTPUT);
+    glDebugMessageCallback(debug_message, nullptr);
+  }
+  return self;
+}
+
+GlContext::~GlContext() { SDL_GL_DeleteContext(context_); }
+
+void GlContext::make_current() const { SDL_GL_MakeCurrent(window_, context_); }
+
+void GlContext::swap() const { SDL_GL_SwapWindow(window_); }
+
+std::string GlContext::describe() const {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const int v = epoxy_gl_version();
+  return fmt::format("OpenGL {}.{} on {}", v / 10, v % 10, renderer ? renderer : "an unnamed renderer");
+}
+
+int GlContext::alpha_bits() const {
+  int bits = -1;
+  SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &bits);
+  return bits;
+}
+
+}  // namespace vt::shell::gpu

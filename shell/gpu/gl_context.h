@@ -1,0 +1,39 @@
+#pragma once
+// The OpenGL 3.3 core context of the main window, through SDL; our own GL calls go through epoxy.
+// The window's framebuffer has no alpha channel: with one, a compositor would show the window
+// translucent wherever the clear colour is not opaque.
+
+#include <SDL2/SDL.h>
+
+#include <expected>
+#include <memory>
+#include <string>
+
+namespace vt::shell::gpu {
+
+/// Sets the context attributes; must come before the window is created (SDL_WINDOW_OPENGL).
+void request_gl_attributes();
+
+class GlContext {
+ public:
+  /// A current context on `window`, its swap interval set to `vsync`, debug messages to the log.
+  [[nodiscard]] static std::expected<std::unique_ptr<GlContext>, std::string> create(SDL_Window* window, bool vsync);
+  ~GlContext();
+  GlContext(const GlContext&) = delete;
+  GlContext& operator=(const GlContext&) = delete;
+
+  void make_current() const;
+  void swap() const;
+  [[nodiscard]] SDL_Window* window() const noexcept { return window_; }
+  /// "major.minor" and the renderer's name, for the log.
+  [[nodiscard]] std::string describe() const;
+  /// The framebuffer's alpha bits as the system granted them.
+  [[nodiscard]] int alpha_bits() const;
+
+ private:
+  GlContext(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
+  SDL_Window* window_;
+  SDL_GLContext context_;
+};
+
+}  // namespace vt::shell::gpu

@@ -1,0 +1,50 @@
+#pragma once
+// Draws the toolkit's draw data with Debian's imgui_impl_opengl3 into a framebuffer object of the
+// window's pixel size, then blits it to the window: a capture reads the object, so a covered or
+// off-screen window still captures what it drew. Premultiplied images switch the blending around
+// themselves (ui/painter.h). Only the interface thread, with the context current, may call it.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "shell/gpu/gl_context.h"
+#include "shell/gpu/gl_textures.h"
+#include "ui/painter.h"
+
+struct ImDrawData;
+
+namespace vt::shell::gpu {
+
+class GlRenderer {
+ public:
+  /// Needs the toolkit's ImGui context current (its font atlas is uploaded here).
+  [[nodiscard]] static std::expected<std::unique_ptr<GlRenderer>, std::string> create(GlContext& context);
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  /// Clears to `clear` (straight alpha), draws `data` and blits the frame to the window; the caller
+  /// presents it.
+  void draw(const ImDrawData* data, ui::Rgba8 clear, std::uint32_t width, std::uint32_t height);
+  /// The last frame drawn, rows top to bottom, every alpha 255.
+  [[nodiscard]] ui::Image capture() const;
+  [[nodiscard]] GlTextures& textures() noexcept { return textures_; }
+
+ private:
+  explicit GlRenderer(GlContext& context) : context_(context) {}
+  void resize(std::uint32_t width, std::uint32_t height);
+
+  GlContext& context_;
+  GlTextures textures_;
+  unsigned framebuffer_ = 0;
+  unsigned colour_ = 0;
+  std::uint32_t width_ = 0;
+  std::uint32_t height_ = 0;
+};
+
+/// The premultiplied blending the painter's callback switches to.
+void premultiplied_blending();
+
+}  // namespace vt::shell::gpu

@@ -1,0 +1,100 @@
+#include "shell/host_sdl.h"
+
+#include <imgui.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "base/log.h"
+#include "shell/gpu/gl_renderer.h"
+#include "ui/imgui_toolkit.h"
+
+namespace vt::shell {
+namespace {
+
+constexpr std::string_view k_log = "vellumtrove";
+
+std::uint32_t pixels(float points, float ppp) {
+  const float px = std::round(points * ppp);
+  return px >= 1.0f && px < 65536.0f ? static_cast<std::uint32_t>(px) : 1;
+}
+
+}  // namespace
+
+int run_window(HostApp& app, const HostOptions& options) {
+  gpu::request_gl_attributes();
+  platform::WindowOptions window_options = options.window;
+  window_options.flags |= SDL_WINDOW_OPENGL;
+  auto window = platform::SdlWindow::open(window_options);
+  if (!window) {
+    base::log(base::LogLevel::error, k_log, window.error());
+    return 1;
+  }
+  platform::SdlWindow& w = **window;
+  auto gl = gpu::GlContext::create(w.handle(), options.vsync);
+  if (!gl) {
+    base::log(base::LogLevel::error, k_log, gl.error());
+    return 1;
+  }
+  base::log(base::LogLevel::info, k_log, (*gl)->describe());
+  auto repaints = std::make_shared<ui::Repaints>(w.waker());
+  auto toolkit = std::make_unique<ui::ImGuiToolkit>(repaints, w);
+  toolkit->imgui().make_current();
+  auto renderer = gpu::GlRenderer::create(**gl);
+  if (!renderer) {
+    base::log(base::LogLevel::error, k_log, renderer.error());
+    return 1;
+  }
+
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last = Clock::now();
+  std::optional<ui::Image> capture;
+  bool first = true;
+  while (!w.closed()) {
+    const std::optional<std::chrono::milliseconds> wait =
+        first || capture ? std::optional(std::chrono::milliseconds(0)) : repaints->wait_from(Clock::now());
+    ui::RawInput input = w.gather(wait);
+    const bool due = repaints->take_due(Clock::now());
+    if (!first && !capture && !due && !w.saw_events() && !w.record().close_requested) continue;
+    first = false;
+
+    if (capture) {
+      input.events.insert(input.events.begin(),
+                          ui::event::Screenshot{std::make_shared<const ui::Image>(std::move(*capture))});
+      capture.reset();
+    }
+    const ui::ViewportInfo facts = w.record().facts();
+    const bool hidden = facts.minimized.value_or(false) && !w.paint_while_hidden();
+    ui::ImGuiToolkit& tk = *toolkit;
+    tk.begin_frame(std::move(input), facts);
+    app.raw_input_hook(tk, tk.raw());
+    app.logic(tk);
+    if (!hidden) {
+      const Clock::time_point now = Clock::now();
+      const float dt = std::chrono::duration<float>(now - last).count();
+      last = now;
+      do {
+        tk.begin_pass(dt);
+        ui::Area root{tk, ui::Rect{{0.0f, 0.0f}, tk.viewport().inner_size}};
+        app.ui(root);
+      } while (tk.end_pass());
+      const ui::ViewportInfo shown = tk.viewport();
+      (*renderer)->draw(tk.draw_data(), app.clear_color(), pixels(shown.inner_size.x, shown.pixels_per_point),
+                        pixels(shown.inner_size.y, shown.pixels_per_point));
+      (*gl)->swap();
+      w.apply_ime(tk.ime());
+    }
+    tk.end_frame();
+    w.end_frame();
+    // The capture reads the frame object, which holds the last frame drawn even while hidden.
+    if (w.take_capture_request()) capture = (*renderer)->capture();
+  }
+  app.on_exit();
+  // ImGui's renderer and context go before the GL context and the window.
+  renderer->reset();
+  toolkit.reset();
+  gl->reset();
+  return 0;
+}
+
+}  // namespace vt::shell

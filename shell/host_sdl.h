@@ -1,0 +1,46 @@
+#pragma once
+// The desktop window host: one SDL window with an OpenGL 3.3 context, the ImGui toolkit over it,
+// and the frame loop. Each frame: the frame's raw input (with a capture asked for in an earlier
+// frame first) to the application's raw-input hook, then `logic`, then, unless the window is
+// hidden (and painting while hidden was not asked for), the layout passes, drawing and
+// presenting; at the end the window and output commands in order. A frame runs when input or a
+// window event arrives or a repaint comes due; between frames the loop sleeps until the earliest
+// repaint deadline. A close (the window's button, the system's quit, SIGTERM) that is still
+// requested at the end of a frame ends the loop; the exit hook then runs once. The canvas
+// caches, whose worker threads must be gone before the toolkit and GL, belong to the
+// application, which the caller destroys after `run_window` returns.
+
+#include <cstdint>
+#include <optional>
+
+#include "shell/platform/sdl_window.h"
+#include "ui/painter.h"
+#include "ui/toolkit.h"
+
+namespace vt::shell {
+
+/// What the window host drives.
+class HostApp {
+ public:
+  virtual ~HostApp() = default;
+  virtual void raw_input_hook(ui::Context& context, ui::RawInput& raw) {
+    (void)context;
+    (void)raw;
+  }
+  virtual void logic(ui::Context& context) = 0;
+  virtual void ui(ui::Area& root) = 0;
+  virtual void on_exit() {}
+  /// Straight alpha; the window shows it opaque whatever the alpha.
+  [[nodiscard]] virtual ui::Rgba8 clear_color() const { return {28, 28, 30, 255}; }
+};
+
+struct HostOptions {
+  platform::WindowOptions window;
+  bool vsync = true;
+};
+
+/// Runs the window until it closes. 0 after a close; 1 when the window or its graphics could not
+/// start (the reason is logged and the exit hook does not run).
+int run_window(HostApp& app, const HostOptions& options = {});
+
+}  // namespace vt::shell

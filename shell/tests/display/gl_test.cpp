@@ -1,0 +1,164 @@
+// The GL layer on Xvfb and Mesa's software renderer: premultiplied quads blend exactly, captures
+// are opaque and match what the X server shows, and textures patch in place.
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "shell/gpu/gl_renderer.h"
+#include "shell/platform/sdl_window.h"
+#include "ui/imgui_toolkit.h"
+#include "xwd.h"
+
+namespace vt::shell::gpu {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr ui::Vec2 k_at{50, 40};
+constexpr ui::Vec2 k_size{400, 300};
+
+struct Window {
+  std::unique_ptr<platform::SdlWindow> window;
+  std::unique_ptr<GlContext> gl;
+  std::shared_ptr<ui::Repaints> repaints = std::make_shared<ui::Repaints>();
+  std::unique_ptr<ui::ImGuiToolkit> tk;
+  std::unique_ptr<GlRenderer> renderer;
+
+  Window() {
+    request_gl_attributes();
+    platform::WindowOptions options;
+    options.title = "gl test";
+    options.size = k_size;
+    options.min_size = {100, 100};
+    options.position = k_at;
+    options.flags = SDL_WINDOW_OPENGL;
+    auto w = platform::SdlWindow::open(options);
+    if (!w) {
+      ADD_FAILURE() << w.error();
+      return;
+    }
+    window = std::move(*w);
+    auto c = GlContext::create(window->handle(), false);
+    if (!c) {
+      ADD_FAILURE() << c.error();
+      return;
+    }
+    gl = std::move(*c);
+    tk = std::make_unique<ui::ImGuiToolkit>(repaints, *window);
+    tk->imgui().make_current();
+    auto r = GlRenderer::create(*gl);
+    if (!r) {
+      ADD_FAILURE() << r.error();
+      return;
+    }
+    renderer = std::move(*r);
+    for (int i = 0; i < 50 && !window->record().exposed; ++i) (void)window->gather(10ms);
+  }
+  ~Window() {
+    renderer.reset();
+    tk.reset();
+  }
+  [[nodiscard]] bool ok() const { return renderer != nullptr; }
+
+  /// One frame painting with `paint`, drawn over `clear` and presented.
+  template <class Paint>
+  ui::Image frame(ui::Rgba8 clear, Paint paint) {
+    tk->begin_frame(window->gather(0ms), window->record().facts());
+    tk->begin_pass(1.0f / 60.0f);
+    {
+      ui::DrawListTarget target(*ImGui::GetForegroundDrawList(), tk->imgui().font());
+      ui::Painter painter(target, 1.0f, {{0, 0}, k_size});
+      paint(painter);
+    }
+    tk->end_pass();
+    renderer->draw(tk->draw_data(), clear, std::uint32_t(k_size.x), std::uint32_t(k_size.y));
+    gl->swap();
+    glFinish();
+    tk->end_frame();
+    return renderer->capture();
+  }
+};
+
+ui::Image flat(std::uint32_t w, std::uint32_t h, std::array<std::uint8_t, 4> px) {
+  ui::Image img{w, h, {}};
+  for (std::uint32_t i = 0; i < w * h; ++i) img.rgba.insert(img.rgba.end(), px.begin(), px.end());
+  return img;
+}
+
+std::array<int, 4> pixel(const ui::Image& img, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = &img.rgba[(std::size_t(y) * img.width + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(GlLayer, APremultipliedQuadReadsBackExactly) {
+  Window w;
+  ASSERT_TRUE(w.ok());
+  EXPECT_EQ(w.gl->alpha_bits(), 0) << "the window's framebuffer has no alpha";
+  const ui::Image half = flat(4, 4, {64, 32, 16, 128});  // premultiplied: 50 % of (128, 64, 32)
+  const ui::TextureId premul = *w.renderer->textures().create(half, ui::Alpha::premultiplied);
+  const ui::TextureId straight = *w.renderer->textures().create(half, ui::Alpha::straight);
+  const ui::Image shot = w.frame({0, 0, 0, 255}, [&](ui::Painter& p) {
+    p.image(premul, {{10, 10}, {110, 110}}, {{0, 0}, {1, 1}}, {255, 255, 255, 255}, ui::Alpha::premultiplied);
+    p.image(straight, {{200, 10}, {300, 110}}, {{0, 0}, {1, 1}}, {255, 255, 255, 255}, ui::Alpha::straight);
+  });
+  ASSERT_EQ(shot.width, std::uint32_t(k_size.x));
+  EXPECT_EQ(pixel(shot, 60, 60), (std::array<int, 4>{64, 32, 16, 255})) << "one times the colour over black";
+  const auto s = pixel(shot, 250, 60);
+  EXPECT_NEAR(s[0], 32, 1) << "straight blending halves it again: the premultiplied path is not this one";
+  EXPECT_EQ(pixel(shot, 150, 150), (std::array<int, 4>{0, 0, 0, 255}));
+}
+
+TEST(GlLayer, CapturesAreOpaqueWhateverTheClearAlphaAndMatchTheScreen) {
+  Window w;
+  ASSERT_TRUE(w.ok());
+  const ui::Image shot = w.frame({40, 80, 120, 180}, [](ui::Painter& p) {
+    p.fill_rect({{20, 20}, {220, 120}}, {200, 100, 50, 255});
+    p.fill_rect({{100, 150}, {300, 250}}, {0, 60, 0, 128});
+  });
+  for (std::size_t i = 3; i < shot.rgba.size(); i += 4) ASSERT_EQ(shot.rgba[i], 255) << "pixel " << i / 4;
+  EXPECT_EQ(pixel(shot, 5, 5), (std::array<int, 4>{40, 80, 120, 255})) << "the clear colour's own channels";
+
+  char dump[] = "/tmp/vt-xwd-XXXXXX";
+  const int fd = mkstemp(dump);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_EQ(std::system((std::string("xwd -root -silent -out ") + dump).c_str()), 0);
+  std::ifstream in(dump, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(dump);
+  const auto screen = testing::read_xwd(bytes);
+  ASSERT_TRUE(screen) << screen.error();
+  int worst = 0;
+  for (std::uint32_t y = 0; y < shot.height; ++y) {
+    for (std::uint32_t x = 0; x < shot.width; ++x) {
+      const auto a = pixel(shot, x, y);
+      const auto b = pixel(*screen, x + std::uint32_t(k_at.x), y + std::uint32_t(k_at.y));
+      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(a[c] - b[c]));
+    }
+  }
+  EXPECT_LE(worst, 1) << "the capture shows what the X server shows";
+}
+
+TEST(GlLayer, TexturesPatchInPlaceAndRefuseWhatTheFakeStoreRefuses) {
+  Window w;
+  ASSERT_TRUE(w.ok());
+  GlTextures& store = w.renderer->textures();
+  EXPECT_GE(store.max_side(), 2048u);
+  const ui::TextureId id = *store.create(flat(64, 64, {0, 0, 255, 255}), ui::Alpha::premultiplied);
+  ASSERT_TRUE(store.update_rect(id, 32, 0, flat(32, 64, {255, 0, 0, 255})));
+  EXPECT_FALSE(store.update_rect(id, 33, 0, flat(32, 64, {255, 0, 0, 255})));
+  EXPECT_FALSE(store.create(flat(store.max_side() + 1, 1, {0, 0, 0, 0}), ui::Alpha::straight));
+  const ui::Image shot = w.frame({0, 0, 0, 255}, [&](ui::Painter& p) {
+    p.image(id, {{0, 0}, {64, 64}}, {{0, 0}, {1, 1}}, {255, 255, 255, 255}, ui::Alpha::premultiplied);
+  });
+  EXPECT_EQ(pixel(shot, 10, 30), (std::array<int, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(pixel(shot, 50, 30), (std::array<int, 4>{255, 0, 0, 255}));
+}
+
+}  // namespace
+}  // namespace vt::shell::gpu

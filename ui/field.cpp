@@ -1,0 +1,34 @@
+#include "ui/field.h"
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "base/utf8.h"
+
+namespace vt::ui {
+
+bool field_can_edit(std::string_view text) noexcept {
+  if (!base::utf8::is_valid(text)) return false;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const base::utf8::Decoded d = base::utf8::decode(text, pos);
+    if (d.code_point == 0 || d.code_point > 0xFFFF) return false;
+    pos += d.length;
+  }
+  return true;
+}
+
+bool text_field(const char* label, std::string& text) {
+  if (!field_can_edit(text)) {
+    std::string shown = text;
+    ImGui::InputText(label, &shown, ImGuiInputTextFlags_ReadOnly);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%.*s", int(k_read_only_text_tip.size()), k_read_only_text_tip.data());
+    return false;
+  }
+  // The toolkit edits a copy: `text` changes only when the toolkit reports an edit.
+  std::string edited = text;
+  if (!ImGui::InputText(label, &edited) || edited == text) return false;
+  text = std::move(edited);
+  return true;
+}
+
+}  // namespace vt::ui

@@ -1,0 +1,103 @@
+#include "ui/imgui_toolkit.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/log.h"
+#include "ui/url_launch.h"
+
+namespace vt::ui {
+
+ImGuiToolkit::ImGuiToolkit(std::shared_ptr<Repaints> repaints, WindowPort& port)
+    : repaints_(std::move(repaints)), port_(port) {
+  context_.make_current();
+  feeder_.install(ImGui::GetIO(), [this](std::string text) { output_.emplace_back(output::CopyText{std::move(text)}); });
+}
+
+void ImGuiToolkit::begin_frame(RawInput input, ViewportInfo facts) {
+  raw_ = std::move(input);
+  keyboard_zoom();
+  // The host's facts are at zoom 1; the zoom makes every interface point larger.
+  facts_ = facts;
+  const float native = facts.pixels_per_point > 0.0f ? facts.pixels_per_point : 1.0f;
+  facts_.pixels_per_point = native * zoom_;
+  facts_.inner_size = {facts.inner_size.x / zoom_, facts.inner_size.y / zoom_};
+  output_.clear();
+  passes_.begin_frame();
+  draw_data_ = nullptr;
+  context_.set_display(facts_.inner_size, facts_.pixels_per_point);
+}
+
+void ImGuiToolkit::keyboard_zoom() {
+  if (!zoom_with_keyboard_) return;
+  for (const InputEvent& e : raw_.events) {
+    const auto* key = std::get_if<event::Key>(&e);
+    if (!key || !key->pressed || !(key->modifiers.command || key->modifiers.ctrl)) continue;
+    if (key->key == "Plus" || key->key == "Equals") set_zoom_factor(zoom_ + k_zoom_step);
+    if (key->key == "Minus") set_zoom_factor(zoom_ - k_zoom_step);
+    if (key->key == "0") set_zoom_factor(1.0f);
+  }
+}
+
+void ImGuiToolkit::begin_pass(float delta_seconds) {
+  context_.make_current();
+  if (passes_.index() == 0) {
+    feeder_.feed(ImGui::GetIO(), raw_.events);
+    // Held-back input needs a frame of its own, without waiting for more input.
+    if (feeder_.pending() > 0 && repaints_) repaints_->repaint_after(std::chrono::milliseconds(0));
+  }
+  context_.new_frame(delta_seconds);
+  in_pass_ = true;
+}
+
+bool ImGuiToolkit::end_pass() {
+  passes_.run_callbacks(*this, k_main_viewport);
+  in_pass_ = false;
+  if (passes_.will_discard()) {
+    context_.discard();
+    return passes_.next_pass();
+  }
+  draw_data_ = context_.render();
+  return false;
+}
+
+void ImGuiToolkit::end_frame() {
+  for (const WindowCommand& command : queued_) port_.window_command(command);
+  queued_.clear();
+  for (const OutputCommand& command : output_) {
+    if (const auto* launch = std::get_if<output::Launch>(&command)) {
+      if (auto started = spawn_detached(launch->argv); !started) {
+        base::log(base::LogLevel::warn, "vellumtrove::ui", started.error());
+      }
+    } else {
+      port_.output(command);
+    }
+  }
+  output_.clear();
+}
+
+ImeOutput ImGuiToolkit::ime() const {
+  context_.make_current();
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  return {ImGui::GetIO().WantTextInput, {g.PlatformImePos.x, g.PlatformImePos.y}};
+}
+
+void ImGuiToolkit::on_end_pass(std::string name, EndPassCallback callback) {
+  passes_.on_end(std::move(name), std::move(callback));
+}
+
+bool ImGuiToolkit::text_field_focused() const {
+  context_.make_current();
+  return ImGui::GetIO().WantTextInput;
+}
+
+void ImGuiToolkit::set_zoom_factor(float factor) {
+  if (!std::isfinite(factor)) return;
+  // Steps of a tenth: repeated zooming in and out comes back to where it started.
+  zoom_ = std::clamp(std::round(factor * 10.0f) / 10.0f, k_min_zoom, k_max_zoom);
+}
+
+}  // namespace vt::ui

@@ -1,0 +1,104 @@
+#pragma once
+// The desktop toolkit: the contract of toolkit.h over an ImGui context. The window host drives a
+// frame:
+//
+//   tk.begin_frame(input, facts);        // the platform layer's events and viewport facts
+//   app.raw_input_hook(tk, tk.raw());    // may edit the events
+//   app.logic(tk);
+//   do { tk.begin_pass(dt); app.ui(area); } while (tk.end_pass());   // unless hidden
+//   renderer.draw(tk.draw_data());
+//   tk.end_frame();                      // window and output commands, in order, to the port
+//
+// Only the interface thread touches it, except the `Repainter` it hands out.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/feeder.h"
+#include "ui/headless.h"
+#include "ui/memory.h"
+#include "ui/pass.h"
+#include "ui/repaint.h"
+#include "ui/toolkit.h"
+
+struct ImDrawData;
+
+namespace vt::ui {
+
+/// What the platform layer carries out for the toolkit at the end of a frame.
+class WindowPort {
+ public:
+  virtual ~WindowPort() = default;
+  virtual void window_command(const WindowCommand& command) = 0;
+  /// Copy text and copy image; launches the toolkit carries out itself.
+  virtual void output(const OutputCommand& command) = 0;
+};
+
+/// The input method's wishes for the frame: whether a text field wants text, and where its caret
+/// is (interface points).
+struct ImeOutput {
+  bool wants_text = false;
+  Vec2 caret;
+  friend bool operator==(const ImeOutput&, const ImeOutput&) = default;
+};
+
+class ImGuiToolkit final : public Context {
+ public:
+  static constexpr float k_zoom_step = 0.1f;
+  static constexpr float k_min_zoom = 0.2f;
+  static constexpr float k_max_zoom = 5.0f;
+
+  ImGuiToolkit(std::shared_ptr<Repaints> repaints, WindowPort& port);
+
+  void begin_frame(RawInput input, ViewportInfo facts);
+  [[nodiscard]] RawInput& raw() { return raw_; }
+  /// Starts a layout pass; the first of the frame feeds the input.
+  void begin_pass(float delta_seconds);
+  /// Ends the pass (its callbacks run); true when another pass follows.
+  bool end_pass();
+  /// The last pass's draw data, until the next frame.
+  [[nodiscard]] ImDrawData* draw_data() const noexcept { return draw_data_; }
+  void end_frame();
+
+  [[nodiscard]] HeadlessContext& imgui() noexcept { return context_; }
+  [[nodiscard]] Memory& memory() noexcept { return memory_; }
+  [[nodiscard]] const Feeder& feeder() const noexcept { return feeder_; }
+  [[nodiscard]] ImeOutput ime() const;
+  /// Asks that this pass be thrown away and run again; false once the frame had its two.
+  bool request_discard() { return passes_.request_discard(); }
+
+  // [SECTION] Context
+  [[nodiscard]] std::uint32_t pass_index() const override { return passes_.index(); }
+  [[nodiscard]] bool will_discard() const override { return passes_.will_discard(); }
+  void on_end_pass(std::string name, EndPassCallback callback) override;
+  [[nodiscard]] Repainter repainter() override { return Repainter(repaints_); }
+  void send_window_command(WindowCommand command) override { queued_.push_back(std::move(command)); }
+  [[nodiscard]] ViewportInfo viewport() const override { return facts_; }
+  [[nodiscard]] bool text_field_focused() const override;
+  [[nodiscard]] std::vector<InputEvent>& input_events() override { return raw_.events; }
+  [[nodiscard]] std::vector<OutputCommand>& output_commands() override { return output_; }
+  [[nodiscard]] float zoom_factor() const override { return zoom_; }
+  void set_zoom_factor(float factor) override;
+  void set_zoom_with_keyboard(bool on) override { zoom_with_keyboard_ = on; }
+
+ private:
+  void keyboard_zoom();
+
+  HeadlessContext context_;
+  Feeder feeder_;
+  Memory memory_;
+  Passes passes_;
+  std::shared_ptr<Repaints> repaints_;
+  WindowPort& port_;
+  RawInput raw_;
+  ViewportInfo facts_;
+  std::vector<WindowCommand> queued_;
+  std::vector<OutputCommand> output_;
+  ImDrawData* draw_data_ = nullptr;
+  bool in_pass_ = false;
+  float zoom_ = 1.0f;
+  bool zoom_with_keyboard_ = true;
+};
+
+}  // namespace vt::ui

@@ -1,0 +1,333 @@
+#include "ui/painter.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <numbers>
+
+namespace vt::ui {
+namespace {
+
+std::atomic<BlendHook> g_blend_hook{nullptr};
+
+Rgba8 as_is(Premul c) noexcept { return {c.r, c.g, c.b, c.a}; }
+
+float cross(Vec2 o, Vec2 a, Vec2 b) noexcept { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+/// Twice the signed area; positive is clockwise on a screen whose y axis points down.
+float signed_area2(std::span<const Vec2> p) noexcept {
+  float sum = 0.0f;
+  for (std::size_t i = 0, n = p.size(); i < n; ++i) {
+    const Vec2 a = p[i], b = p[(i + 1) % n];
+    sum += a.x * b.y - b.x * a.y;
+  }
+  return sum;
+}
+
+bool is_convex(std::span<const Vec2> p) noexcept {
+  const std::size_t n = p.size();
+  int sign = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float c = cross(p[i], p[(i + 1) % n], p[(i + 2) % n]);
+    if (c == 0.0f) continue;
+    const int s = c > 0.0f ? 1 : -1;
+    if (sign != 0 && s != sign) return false;
+    sign = s;
+  }
+  return true;
+}
+
+bool inside_triangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) noexcept {
+  const float d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
+  const bool neg = d1 < 0 || d2 < 0 || d3 < 0;
+  const bool pos = d1 > 0 || d2 > 0 || d3 > 0;
+  return !(neg && pos);
+}
+
+std::vector<Vec2> without_repeats(std::span<const Vec2> points) {
+  std::vector<Vec2> out;
+  out.reserve(points.size());
+  for (const Vec2& p : points) {
+    if (out.empty() || !(out.back() == p)) out.push_back(p);
+  }
+  while (out.size() > 1 && out.front() == out.back()) out.pop_back();
+  return out;
+}
+
+Rect intersect(Rect a, Rect b) noexcept {
+  Rect r{{std::fmax(a.min.x, b.min.x), std::fmax(a.min.y, b.min.y)},
+         {std::fmin(a.max.x, b.max.x), std::fmin(a.max.y, b.max.y)}};
+  // An empty intersection keeps its corner where the two met, with no area.
+  r.max.x = std::fmax(r.max.x, r.min.x);
+  r.max.y = std::fmax(r.max.y, r.min.y);
+  return r;
+}
+
+ImU32 packed(Rgba8 c) noexcept { return IM_COL32(c.r, c.g, c.b, c.a); }
+ImVec2 im(Vec2 v) noexcept { return {v.x, v.y}; }
+
+}  // namespace
+
+Rgba8 to_straight(Premul c) noexcept {
+  if (c.a == 0) return {};
+  const auto un = [a = c.a](std::uint8_t v) {
+    // A channel above its alpha is not a premultiplied value; it saturates rather than wraps.
+    const unsigned s = (unsigned{v} * 255u + a / 2u) / a;
+    return static_cast<std::uint8_t>(std::min(s, 255u));
+  };
+  return {un(c.r), un(c.g), un(c.b), c.a};
+}
+
+std::vector<Vec2> ear_clip(std::span<const Vec2> input) {
+  std::vector<Vec2> p = without_repeats(input);
+  std::vector<Vec2> out;
+  if (p.size() < 3) return out;
+  if (signed_area2(p) < 0.0f) std::reverse(p.begin(), p.end());
+  std::vector<std::size_t> ring(p.size());
+  for (std::size_t i = 0; i < ring.size(); ++i) ring[i] = i;
+  out.reserve((p.size() - 2) * 3);
+  std::size_t i = 0;
+  std::size_t misses = 0;
+  while (ring.size() > 3) {
+    const std::size_t n = ring.size();
+    const std::size_t ia = ring[(i + n - 1) % n], ib = ring[i % n], ic = ring[(i + 1) % n];
+    const Vec2 a = p[ia], b = p[ib], c = p[ic];
+    bool ear = cross(a, b, c) > 0.0f;
+    for (std::size_t k = 0; ear && k < n; ++k) {
+      const std::size_t j = ring[k];
+      if (j != ia && j != ib && j != ic && inside_triangle(p[j], a, b, c)) ear = false;
+    }
+    if (ear) {
+      out.insert(out.end(), {a, b, c});
+      ring.erase(ring.begin() + static_cast<std::ptrdiff_t>(i % n));
+      misses = 0;
+    } else {
+      ++i;
+      // A full round without an ear: the outline crosses itself; what is left is not filled.
+      if (++misses > n) return out;
+    }
+    i %= ring.size();
+  }
+  out.insert(out.end(), {p[ring[0]], p[ring[1]], p[ring[2]]});
+  return out;
+}
+
+Painter::Painter(PaintTarget& target, float pixels_per_point, Rect clip)
+    : target_(target), ppp_(pixels_per_point > 0.0f ? pixels_per_point : 1.0f), clips_{clip} {}
+
+void Painter::emit_polyline(std::span<const Vec2> points, Rgba8 color, float width, bool closed) {
+  if (points.size() < 2) return;
+  const std::size_t max = k_max_polyline_points;
+  if (points.size() <= max) {
+    target_.polyline(points, color, width, closed);
+    return;
+  }
+  // Runs share their end points so that the line stays joined; a closed line's closing segment
+  // is a run of its own.
+  for (std::size_t start = 0; start + 1 < points.size(); start += max - 1) {
+    const std::size_t count = std::min(max, points.size() - start);
+    target_.polyline(points.subspan(start, count), color, width, false);
+  }
+  if (closed) {
+    const Vec2 closing[2] = {points.back(), points.front()};
+    target_.polyline(closing, color, width, false);
+  }
+}
+
+void Painter::emit_triangles(std::span<const Vec2> corners, Rgba8 color) {
+  const std::size_t batch = k_max_batch_triangles * 3;
+  for (std::size_t start = 0; start < corners.size(); start += batch) {
+    target_.triangles(corners.subspan(start, std::min(batch, corners.size() - start)), color);
+  }
+}
+
+void Painter::line(Vec2 a, Vec2 b, float width, Premul color) {
+  const Vec2 points[2] = {a, b};
+  emit_polyline(points, to_straight(color), width, false);
+}
+
+void Painter::polyline(std::span<const Vec2> points, float width, Premul color, bool closed) {
+  emit_polyline(points, to_straight(color), width, closed);
+}
+
+void Painter::dashed(std::span<const Vec2> points, float width, Premul color, float dash, float gap) {
+  if (!(dash > 0.0f) || !(gap > 0.0f)) {
+    polyline(points, width, color);
+    return;
+  }
+  const Rgba8 c = to_straight(color);
+  std::vector<Vec2> run;
+  bool drawing = true;
+  float left = dash;  // what remains of the current dash or gap
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+    Vec2 a = points[i];
+    const Vec2 b = points[i + 1];
+    float length = std::hypot(b.x - a.x, b.y - a.y);
+    if (drawing && run.empty()) run.push_back(a);
+    while (length > 0.0f) {
+      const float step = std::fmin(left, length);
+      const float t = step / length;
+      const Vec2 m{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+      if (drawing) run.push_back(m);
+      a = m;
+      length -= step;
+      left -= step;
+      if (left <= 0.0f) {
+        if (drawing) {
+          emit_polyline(run, c, width, false);
+          run.clear();
+        } else {
+          run.push_back(a);
+        }
+        drawing = !drawing;
+        left = drawing ? dash : gap;
+      }
+    }
+  }
+  if (drawing && run.size() >= 2) emit_polyline(run, c, width, false);
+}
+
+void Painter::hairline(Vec2 a, Vec2 b, Premul color) {
+  const auto centre = [this](float v) { return (std::floor(v * ppp_) + 0.5f) / ppp_; };
+  line({centre(a.x), centre(a.y)}, {centre(b.x), centre(b.y)}, 1.0f / ppp_, color);
+}
+
+void Painter::fill_rect(Rect r, Premul color) {
+  const Vec2 corners[4] = {r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
+  target_.convex_fill(corners, to_straight(color));
+}
+
+void Painter::stroke_rect(Rect r, float width, Premul color, StrokeAlign align) {
+  float shift = 0.0f;
+  if (align == StrokeAlign::inside) shift = -width / 2.0f;
+  if (align == StrokeAlign::outside) shift = width / 2.0f;
+  const Rect e{{r.min.x - shift, r.min.y - shift}, {r.max.x + shift, r.max.y + shift}};
+  if (e.width() <= 0.0f || e.height() <= 0.0f) {
+    fill_rect(r, color);
+    return;
+  }
+  const Vec2 corners[4] = {e.min, {e.max.x, e.min.y}, e.max, {e.min.x, e.max.y}};
+  emit_polyline(corners, to_straight(color), width, true);
+}
+
+std::size_t Painter::circle_segments(float radius) const noexcept {
+  const float r = radius * ppp_;
+  constexpr float k_error = 1.0f / 3.0f;
+  if (!(r > k_error)) return 8;
+  const float n = std::ceil(std::numbers::pi_v<float> / std::acos(1.0f - k_error / r));
+  return static_cast<std::size_t>(std::clamp(n, 8.0f, 1024.0f));
+}
+
+namespace {
+std::vector<Vec2> circle_points(Vec2 c, float r, std::size_t n) {
+  std::vector<Vec2> p(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float t = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(n);
+    p[i] = {c.x + r * std::cos(t), c.y + r * std::sin(t)};
+  }
+  return p;
+}
+}  // namespace
+
+void Painter::fill_circle(Vec2 centre, float radius, Premul color) {
+  if (!(radius > 0.0f)) return;
+  const auto p = circle_points(centre, radius, circle_segments(radius));
+  target_.convex_fill(p, to_straight(color));
+}
+
+void Painter::stroke_circle(Vec2 centre, float radius, float width, Premul color) {
+  if (!(radius > 0.0f)) return;
+  emit_polyline(circle_points(centre, radius, circle_segments(radius)), to_straight(color), width, true);
+}
+
+void Painter::fill_convex(std::span<const Vec2> points, Premul color) {
+  std::vector<Vec2> p = without_repeats(points);
+  if (p.size() < 3) return;
+  if (signed_area2(p) < 0.0f) std::reverse(p.begin(), p.end());
+  target_.convex_fill(p, to_straight(color));
+}
+
+void Painter::fill_polygon(std::span<const Vec2> points, Premul color) {
+  std::vector<Vec2> p = without_repeats(points);
+  if (p.size() < 3) return;
+  if (is_convex(p)) {
+    fill_convex(p, color);
+    return;
+  }
+  emit_triangles(ear_clip(p), to_straight(color));
+}
+
+void Painter::image(TextureId texture, Rect rect, Rect uv, Premul tint, Alpha alpha) {
+  target_.image(texture, rect, uv, alpha == Alpha::premultiplied ? as_is(tint) : to_straight(tint), alpha);
+}
+
+void Painter::text(Vec2 pos, float size, Premul color, std::string_view text) {
+  target_.text(pos, size, to_straight(color), text);
+}
+
+Vec2 Painter::measure_text(float size, std::string_view text) { return target_.measure(size, text); }
+
+void Painter::push_clip(Rect clip) {
+  clips_.push_back(intersect(clips_.back(), clip));
+  target_.push_clip(clips_.back());
+}
+
+void Painter::pop_clip() {
+  // The outermost clip is the painter's own and stays.
+  if (clips_.size() <= 1) return;
+  clips_.pop_back();
+  target_.pop_clip();
+}
+
+// [SECTION] The draw-list target
+void DrawListTarget::polyline(std::span<const Vec2> points, Rgba8 color, float width, bool closed) {
+  static_assert(sizeof(Vec2) == sizeof(ImVec2));
+  list_.AddPolyline(reinterpret_cast<const ImVec2*>(points.data()), static_cast<int>(points.size()), packed(color),
+                    closed ? ImDrawFlags_Closed : ImDrawFlags_None, width);
+}
+
+void DrawListTarget::convex_fill(std::span<const Vec2> points, Rgba8 color) {
+  list_.AddConvexPolyFilled(reinterpret_cast<const ImVec2*>(points.data()), static_cast<int>(points.size()),
+                            packed(color));
+}
+
+void DrawListTarget::triangles(std::span<const Vec2> corners, Rgba8 color) {
+  const int n = static_cast<int>(corners.size() / 3 * 3);
+  if (n == 0) return;
+  list_.PrimReserve(n, n);
+  const ImVec2 white = list_._Data->TexUvWhitePixel;
+  const ImU32 c = packed(color);
+  for (int i = 0; i < n; ++i) list_.PrimVtx(im(corners[static_cast<std::size_t>(i)]), white, c);
+}
+
+void DrawListTarget::image(TextureId texture, Rect rect, Rect uv, Rgba8 tint, Alpha alpha) {
+  const bool premultiplied = alpha == Alpha::premultiplied;
+  if (premultiplied) list_.AddCallback(premultiplied_blend, nullptr);
+  list_.AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), im(rect.min), im(rect.max),
+                 im(uv.min), im(uv.max), packed(tint));
+  if (premultiplied) list_.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
+void DrawListTarget::push_clip(Rect clip) { list_.PushClipRect(im(clip.min), im(clip.max), false); }
+void DrawListTarget::pop_clip() { list_.PopClipRect(); }
+
+void DrawListTarget::text(Vec2 pos, float size, Rgba8 color, std::string_view text) {
+  list_.AddText(&font_, size, im(pos), packed(color), text.data(), text.data() + text.size());
+}
+
+Vec2 DrawListTarget::measure(float size, std::string_view text) {
+  const ImVec2 s = font_.CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+  return {s.x, s.y};
+}
+
+void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
+  if (BlendHook hook = g_blend_hook.load()) hook();
+}
+
+void set_premultiplied_blend_hook(BlendHook hook) noexcept { g_blend_hook.store(hook); }
+
+}  // namespace vt::ui

@@ -1,0 +1,257 @@
+#include "ui/painter.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "ui/headless.h"
+
+namespace vt::ui {
+namespace {
+
+/// Records what the painter asks of its target.
+struct Recording final : PaintTarget {
+  struct Call {
+    std::string kind{};
+    std::vector<Vec2> points{};
+    Rgba8 color{};
+    float width = 0.0f;
+    bool closed = false;
+    Rect rect{};
+  };
+  std::vector<Call> calls;
+  int clip_depth = 0;
+  void polyline(std::span<const Vec2> p, Rgba8 c, float w, bool closed) override {
+    calls.push_back({"polyline", {p.begin(), p.end()}, c, w, closed, {}});
+  }
+  void convex_fill(std::span<const Vec2> p, Rgba8 c) override { calls.push_back({"convex", {p.begin(), p.end()}, c}); }
+  void triangles(std::span<const Vec2> p, Rgba8 c) override { calls.push_back({"triangles", {p.begin(), p.end()}, c}); }
+  void image(TextureId, Rect r, Rect, Rgba8 tint, Alpha a) override {
+    calls.push_back({a == Alpha::premultiplied ? "image-premul" : "image", {}, tint, 0, false, r});
+  }
+  void push_clip(Rect r) override {
+    ++clip_depth;
+    calls.push_back({"clip", {}, {}, 0, false, r});
+  }
+  void pop_clip() override {
+    --clip_depth;
+    calls.push_back({"unclip"});
+  }
+  void text(Vec2, float, Rgba8 c, std::string_view) override { calls.push_back({"text", {}, c}); }
+  Vec2 measure(float size, std::string_view t) override { return {size * 0.5f * float(t.size()), size}; }
+};
+
+constexpr Rect k_screen{{0, 0}, {1000, 1000}};
+
+TEST(Painter, ConvertsPremultipliedColoursToStraightVertices) {
+  struct Case {
+    Premul in;
+    Rgba8 out;
+  };
+  const Case cases[] = {
+      {{255, 255, 255, 255}, {255, 255, 255, 255}}, {{128, 0, 64, 128}, {255, 0, 128, 128}},
+      {{10, 20, 30, 0}, {0, 0, 0, 0}},             {{1, 1, 1, 3}, {85, 85, 85, 3}},
+      {{200, 0, 0, 100}, {255, 0, 0, 100}},  // out of range: saturates
+  };
+  for (const Case& c : cases) EXPECT_EQ(to_straight(c.in), c.out);
+
+  Recording rec;
+  Painter p(rec, 1.0f, k_screen);
+  p.fill_rect({{0, 0}, {4, 4}}, {128, 0, 64, 128});
+  p.image(7, {{0, 0}, {4, 4}}, {{0, 0}, {1, 1}}, {128, 128, 128, 128}, Alpha::premultiplied);
+  p.image(7, {{0, 0}, {4, 4}}, {{0, 0}, {1, 1}}, {128, 128, 128, 128}, Alpha::straight);
+  EXPECT_EQ(rec.calls[0].color, (Rgba8{255, 0, 128, 128}));
+  EXPECT_EQ(rec.calls[1].color, (Rgba8{128, 128, 128, 128})) << "a premultiplied image keeps a premultiplied tint";
+  EXPECT_EQ(rec.calls[2].color, (Rgba8{255, 255, 255, 128}));
+}
+
+TEST(Painter, SplitsPolylinesAtTheLimitKeepingThemJoined) {
+  for (const std::size_t n : {Painter::k_max_polyline_points, Painter::k_max_polyline_points + 1, std::size_t{40000}}) {
+    SCOPED_TRACE(n);
+    Recording rec;
+    Painter p(rec, 1.0f, k_screen);
+    std::vector<Vec2> pts(n);
+    for (std::size_t i = 0; i < n; ++i) pts[i] = {float(i % 1000), float(i / 1000)};
+    p.polyline(pts, 1.0f, {255, 255, 255, 255});
+    const std::size_t runs = n <= Painter::k_max_polyline_points ? 1 : 1 + (n - 2) / (Painter::k_max_polyline_points - 1);
+    ASSERT_EQ(rec.calls.size(), runs);
+    std::size_t covered = 0;
+    for (std::size_t r = 0; r < rec.calls.size(); ++r) {
+      const auto& call = rec.calls[r];
+      EXPECT_LE(call.points.size(), Painter::k_max_polyline_points);
+      EXPECT_EQ(call.points.front(), pts[covered]) << "each run starts where the last ended";
+      covered += call.points.size() - 1;
+    }
+    EXPECT_EQ(covered, n - 1);
+  }
+}
+
+TEST(Painter, DashesRunOnAcrossCorners) {
+  Recording rec;
+  Painter p(rec, 1.0f, k_screen);
+  const Vec2 corner[] = {{0, 0}, {5, 0}, {5, 5}};
+  p.dashed(corner, 1.0f, {0, 0, 0, 255}, 4.0f, 2.0f);
+  // 10 points of path: dash 0–4, gap 4–6, dash 6–10 (turning the corner at 5).
+  ASSERT_EQ(rec.calls.size(), 2u);
+  EXPECT_EQ(rec.calls[0].points, (std::vector<Vec2>{{0, 0}, {4, 0}}));
+  EXPECT_EQ(rec.calls[1].points, (std::vector<Vec2>{{5, 1}, {5, 5}}));
+}
+
+TEST(Painter, AlignsRectangleStrokesAndDrawsHairlinesOnePixelWide) {
+  Recording rec;
+  Painter p(rec, 2.0f, k_screen);
+  const Rect r{{10, 10}, {20, 20}};
+  p.stroke_rect(r, 2.0f, {0, 0, 0, 255}, StrokeAlign::inside);
+  p.stroke_rect(r, 2.0f, {0, 0, 0, 255}, StrokeAlign::outside);
+  p.stroke_rect(r, 2.0f, {0, 0, 0, 255}, StrokeAlign::center);
+  p.stroke_rect(r, 20.0f, {0, 0, 0, 255}, StrokeAlign::inside);
+  p.hairline({1.1f, 3.0f}, {8.0f, 3.0f}, {0, 0, 0, 255});
+  EXPECT_EQ(rec.calls[0].points.front(), (Vec2{11, 11}));
+  EXPECT_EQ(rec.calls[1].points.front(), (Vec2{9, 9}));
+  EXPECT_EQ(rec.calls[2].points.front(), (Vec2{10, 10}));
+  EXPECT_TRUE(rec.calls[0].closed);
+  EXPECT_EQ(rec.calls[3].kind, "convex") << "an inside stroke as wide as the rectangle fills it";
+  EXPECT_EQ(rec.calls[4].width, 0.5f);
+  EXPECT_EQ(rec.calls[4].points.front(), (Vec2{1.25f, 3.25f})) << "on a pixel centre";
+}
+
+TEST(Painter, NestsClipsAsIntersections) {
+  Recording rec;
+  Painter p(rec, 1.0f, k_screen);
+  {
+    ClipScope outer(p, {{0, 0}, {100, 100}});
+    ClipScope inner(p, {{50, 50}, {200, 200}});
+    EXPECT_EQ(p.clip(), (Rect{{50, 50}, {100, 100}}));
+    ClipScope apart(p, {{300, 300}, {400, 400}});
+    EXPECT_EQ(p.clip().width(), 0.0f) << "disjoint clips leave nothing";
+  }
+  EXPECT_EQ(rec.clip_depth, 0);
+  EXPECT_EQ(p.clip(), k_screen);
+  p.pop_clip();
+  EXPECT_EQ(p.clip(), k_screen) << "the outermost clip stays";
+}
+
+double area(const std::vector<Vec2>& tri) {
+  double a = 0;
+  for (std::size_t i = 0; i + 2 < tri.size(); i += 3) {
+    a += std::abs((tri[i + 1].x - tri[i].x) * (tri[i + 2].y - tri[i].y) -
+                  (tri[i + 2].x - tri[i].x) * (tri[i + 1].y - tri[i].y)) / 2.0;
+  }
+  return a;
+}
+
+TEST(Painter, FillsConcaveOutlinesByEarClipping) {
+  Recording rec;
+  Painter p(rec, 1.0f, k_screen);
+  // An L of area 3, given counter-clockwise on screen.
+  const Vec2 l_shape[] = {{0, 0}, {0, 2}, {2, 2}, {2, 1}, {1, 1}, {1, 0}};
+  p.fill_polygon(l_shape, {0, 0, 0, 255});
+  ASSERT_EQ(rec.calls.size(), 1u);
+  EXPECT_EQ(rec.calls[0].kind, "triangles");
+  EXPECT_EQ(rec.calls[0].points.size(), 12u);
+  EXPECT_DOUBLE_EQ(area(rec.calls[0].points), 3.0);
+  const Vec2 square[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  p.fill_polygon(square, {0, 0, 0, 255});
+  EXPECT_EQ(rec.calls[1].kind, "convex");
+
+  // A comb of many teeth: the batches stay within their limit.
+  std::vector<Vec2> comb;
+  const std::size_t teeth = Painter::k_max_batch_triangles / 2 + 10;
+  for (std::size_t i = 0; i < teeth; ++i) {
+    comb.push_back({float(2 * i), 0});
+    comb.push_back({float(2 * i + 1), 10});
+  }
+  comb.push_back({float(2 * teeth), 0});
+  comb.push_back({float(2 * teeth), -1});
+  comb.push_back({0, -1});
+  rec.calls.clear();
+  p.fill_polygon(comb, {0, 0, 0, 255});
+  std::size_t corners = 0;
+  for (const auto& call : rec.calls) {
+    EXPECT_LE(call.points.size(), Painter::k_max_batch_triangles * 3);
+    corners += call.points.size();
+  }
+  EXPECT_EQ(rec.calls.size(), 2u);
+  EXPECT_EQ(corners, (comb.size() - 2) * 3) << "a simple polygon of n corners is n - 2 triangles";
+}
+
+TEST(Painter, CircleSegmentsGrowWithTheRadiusWithinBounds) {
+  Recording rec;
+  Painter p(rec, 1.0f, k_screen);
+  EXPECT_EQ(p.circle_segments(0.1f), 8u);
+  EXPECT_EQ(p.circle_segments(1e6f), 1024u);
+  EXPECT_LT(p.circle_segments(10.0f), p.circle_segments(100.0f));
+}
+
+/// The largest run of vertices one draw command can reach: 16-bit indices wrap past 65,535.
+std::size_t widest_vertex_span(const ImDrawData& data) {
+  std::size_t widest = 0;
+  for (int l = 0; l < data.CmdListsCount; ++l) {
+    const ImDrawList& list = *data.CmdLists[l];
+    std::map<unsigned, std::size_t> ends;  // vertex offset → where its run ends
+    for (int c = 0; c < list.CmdBuffer.Size; ++c) ends[list.CmdBuffer[c].VtxOffset] = 0;
+    std::size_t end = std::size_t(list.VtxBuffer.Size);
+    for (auto it = ends.rbegin(); it != ends.rend(); ++it) {
+      widest = std::max(widest, end - it->first);
+      end = it->first;
+    }
+  }
+  return widest;
+}
+
+TEST(Painter, AFortyThousandPointPolylineLeavesNoCommandPastSixteenBitIndices) {
+  HeadlessContext ctx({2000, 2000});
+  std::vector<Vec2> pts(40000);
+  for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = {float(i % 2000), float(i / 2000) * 50.0f};
+  for (const bool split : {true, false}) {
+    SCOPED_TRACE(split ? "split by the painter" : "one primitive");
+    ctx.new_frame();
+    ImDrawList& list = *ImGui::GetForegroundDrawList();
+    if (split) {
+      DrawListTarget target(list, ctx.font());
+      Painter p(target, 1.0f, {{0, 0}, {2000, 2000}});
+      p.polyline(pts, 3.0f, {255, 255, 255, 255});
+    } else {
+      list.AddPolyline(reinterpret_cast<const ImVec2*>(pts.data()), int(pts.size()), IM_COL32_WHITE, 0, 3.0f);
+    }
+    const ImDrawData& data = *ctx.render();
+    if (split) {
+      EXPECT_LE(widest_vertex_span(data), 65536u);
+    } else {
+      EXPECT_GT(widest_vertex_span(data), 65536u) << "the check sees the fault the split prevents";
+    }
+  }
+}
+
+TEST(Painter, PremultipliedImagesAreBracketedByTheBlendCallbackAndTheReset) {
+  HeadlessContext ctx;
+  static int calls = 0;
+  set_premultiplied_blend_hook([] { ++calls; });
+  ctx.new_frame();
+  ImDrawList& list = *ImGui::GetForegroundDrawList();
+  DrawListTarget target(list, ctx.font());
+  Painter p(target, 1.0f, {{0, 0}, {100, 100}});
+  p.image(5, {{0, 0}, {10, 10}}, {{0, 0}, {1, 1}}, {255, 255, 255, 255}, Alpha::premultiplied);
+  const ImDrawData& data = *ctx.render();
+  std::vector<std::string> seq;
+  for (int c = 0; c < data.CmdLists[0]->CmdBuffer.Size; ++c) {
+    const ImDrawCmd& cmd = data.CmdLists[0]->CmdBuffer[c];
+    if (cmd.UserCallback == premultiplied_blend) {
+      seq.push_back("premultiplied");
+      cmd.UserCallback(data.CmdLists[0], &cmd);
+    } else if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
+      seq.push_back("reset");
+    } else if (cmd.ElemCount > 0) {
+      seq.push_back(cmd.TextureId == reinterpret_cast<ImTextureID>(std::uintptr_t{5}) ? "image" : "other");
+    }
+  }
+  set_premultiplied_blend_hook(nullptr);
+  EXPECT_EQ(seq, (std::vector<std::string>{"premultiplied", "image", "reset"}));
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace vt::ui

@@ -1,0 +1,224 @@
+#include "ui/imgui_toolkit.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "ui/field.h"
+#include "ui/scopes.h"
+
+namespace vt::ui {
+namespace {
+
+struct RecordingPort final : WindowPort {
+  std::vector<WindowCommand> commands;
+  std::vector<OutputCommand> outputs;
+  void window_command(const WindowCommand& c) override { commands.push_back(c); }
+  void output(const OutputCommand& c) override { outputs.push_back(c); }
+};
+
+const ViewportInfo k_facts{{800, 600}, 1.0f, true, false, false, false, false};
+
+struct Harness {
+  std::shared_ptr<Repaints> repaints = std::make_shared<Repaints>();
+  RecordingPort port;
+  ImGuiToolkit tk{repaints, port};
+};
+
+/// One frame of the toolkit with `layout` in a full-size window.
+template <class Layout>
+void run_frame(Harness& h, std::vector<InputEvent> events, Layout layout) {
+  h.tk.begin_frame(RawInput::of(std::move(events)), k_facts);
+  bool again = false;
+  do {
+    h.tk.begin_pass(1.0f / 60.0f);
+    {
+      ImGui::SetNextWindowPos({0, 0});
+      ImGui::SetNextWindowSize({800, 600});
+      scope::Window w("main", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove);
+      if (w) layout();
+    }
+    again = h.tk.end_pass();
+  } while (again);
+  h.tk.end_frame();
+}
+
+InputEvent click_at(Vec2 p, bool pressed) { return event::PointerButton{p, 0, pressed, {}}; }
+
+TEST(ImGuiToolkit, APressAndReleaseInOneFrameIsOneClick) {
+  Harness h;
+  int clicks = 0;
+  ImVec2 centre;
+  const auto layout = [&] {
+    if (ImGui::Button("OK", {100, 40})) ++clicks;
+    const ImRect r = ImGui::GetCurrentContext()->LastItemData.Rect;
+    centre = r.GetCenter();
+  };
+  run_frame(h, {}, layout);
+  const Vec2 at{centre.x, centre.y};
+  run_frame(h, {event::PointerMoved{at}, click_at(at, true), click_at(at, false)}, layout);
+  EXPECT_EQ(h.tk.feeder().pending(), 1u) << "the release waits for the next frame";
+  EXPECT_TRUE(h.repaints->take_due(Repaints::Clock::now())) << "and asks for that frame at once";
+  for (int i = 0; i < 3; ++i) run_frame(h, {}, layout);
+  EXPECT_EQ(clicks, 1);
+}
+
+/// Focuses the field in frame order: locate, click in, then the given events.
+struct FieldRun {
+  Harness h;
+  std::string text;
+  bool changed = false;
+  bool tooltip = false;
+  Vec2 at;
+  void layout() {
+    changed = text_field("##name", text) || changed;
+    const ImVec2 c = ImGui::GetCurrentContext()->LastItemData.Rect.GetCenter();
+    at = {c.x, c.y};
+    const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+    tooltip = tip && tip->Active;
+  }
+  void frame(std::vector<InputEvent> events) {
+    run_frame(h, std::move(events), [this] { layout(); });
+  }
+  void focus() {
+    frame({});
+    frame({event::PointerMoved{at}, click_at(at, true)});
+    frame({click_at(at, false)});
+  }
+};
+
+TEST(ImGuiToolkit, AFieldSeesThePasteAndItsCopyBecomesAnOutputCommand) {
+  FieldRun f;
+  f.text = "Hallo";
+  f.focus();
+  EXPECT_FALSE(f.tooltip);
+  EXPECT_TRUE(f.h.tk.text_field_focused());
+  f.frame({event::Key{"End", true}});
+  f.frame({event::Key{"End", false}, event::Paste{" Welt"}});
+  f.frame({});
+  EXPECT_EQ(f.text, "Hallo Welt");
+  EXPECT_TRUE(f.changed);
+
+  const Modifiers ctrl{false, true, false, true};
+  f.frame({event::Key{"A", true, false, ctrl}});
+  f.frame({event::Key{"A", false, false, ctrl}, event::Copy{}});
+  f.frame({});
+  ASSERT_EQ(f.h.port.outputs.size(), 1u);
+  EXPECT_EQ(f.h.port.outputs[0], OutputCommand{output::CopyText{"Hallo Welt"}});
+}
+
+TEST(ImGuiToolkit, AFieldKeepsATextPastSixteenBitCharactersAsItWas) {
+  const std::string name = "Layer \xF0\x9F\x98\x80 one";  // U+1F600
+  EXPECT_FALSE(field_can_edit(name));
+  EXPECT_FALSE(field_can_edit(std::string("a\0b", 3)));
+  EXPECT_FALSE(field_can_edit("\xFF"));
+  EXPECT_TRUE(field_can_edit("日本 \xEF\xBF\xBF"));  // U+FFFF is the last one the field holds
+
+  FieldRun f;
+  f.text = name;
+  f.focus();
+  EXPECT_TRUE(f.tooltip) << "the pointer over the field shows why it is read-only";
+  f.frame({event::Text{"x"}, event::Key{"Backspace", true}});
+  f.frame({event::Key{"Backspace", false}});
+  EXPECT_EQ(f.text, name) << "neither typing nor deleting reaches a read-only field";
+  EXPECT_FALSE(f.changed);
+
+  // Unmended, the toolkit's own field turns the character into U+FFFD as soon as it is active.
+  Harness h;
+  std::string raw = name;
+  Vec2 at;
+  const auto layout = [&] {
+    ImGui::InputText("##raw", raw.data(), raw.size() + 1);
+    const ImVec2 c = ImGui::GetCurrentContext()->LastItemData.Rect.GetCenter();
+    at = {c.x, c.y};
+  };
+  run_frame(h, {}, layout);
+  run_frame(h, {event::PointerMoved{at}, click_at(at, true)}, layout);
+  run_frame(h, {click_at(at, false), event::Text{"x"}}, layout);
+  EXPECT_EQ(raw.find("\xF0\x9F\x98\x80"), std::string::npos) << "the fault the facade's field mends";
+}
+
+TEST(ImGuiToolkit, GrantsAtMostTwoDiscardsAndRunsEndOfPassCallbacksEachPass) {
+  Harness h;
+  std::vector<std::pair<std::uint32_t, bool>> ends;
+  h.tk.on_end_pass("record", [&](Context& c, const PassEnd& end) {
+    EXPECT_EQ(end.viewport, k_main_viewport);
+    ends.emplace_back(c.pass_index(), end.discarded);
+  });
+  int granted = 0;
+  run_frame(h, {}, [&] {
+    if (h.tk.request_discard()) ++granted;
+    EXPECT_EQ(h.tk.will_discard(), h.tk.pass_index() < Passes::k_max_discards);
+  });
+  EXPECT_EQ(granted, 2);
+  EXPECT_EQ(ends, (std::vector<std::pair<std::uint32_t, bool>>{{0, true}, {1, true}, {2, false}}));
+  ASSERT_NE(h.tk.draw_data(), nullptr) << "the last pass is drawn";
+  ends.clear();
+  run_frame(h, {}, [] {});
+  EXPECT_EQ(ends.size(), 1u) << "the limit is per frame";
+}
+
+TEST(ImGuiToolkit, CarriesOutCommandsAtTheEndOfTheFrameInOrderAndZoomsByKeyboard) {
+  Harness h;
+  const Modifiers ctrl{false, true, false, true};
+  run_frame(h, {event::Key{"Plus", true, false, ctrl}}, [&] {
+    h.tk.send_window_command(window_command::Focus{});
+    h.tk.send_window_command(window_command::Visible{false});
+    EXPECT_TRUE(h.port.commands.empty());
+  });
+  EXPECT_EQ(h.port.commands, (std::vector<WindowCommand>{window_command::Focus{}, window_command::Visible{false}}));
+  EXPECT_FLOAT_EQ(h.tk.zoom_factor(), 1.1f);
+  EXPECT_FLOAT_EQ(h.tk.viewport().pixels_per_point, 1.1f);
+  h.tk.set_zoom_with_keyboard(false);
+  run_frame(h, {event::Key{"Minus", true, false, ctrl}}, [] {});
+  EXPECT_FLOAT_EQ(h.tk.zoom_factor(), 1.1f) << "the switch turns keyboard zoom off";
+  h.tk.set_zoom_factor(ImGuiToolkit::k_max_zoom + 1.0f);
+  EXPECT_FLOAT_EQ(h.tk.zoom_factor(), ImGuiToolkit::k_max_zoom);
+  h.tk.set_zoom_factor(ImGuiToolkit::k_min_zoom - 0.1f);
+  EXPECT_FLOAT_EQ(h.tk.zoom_factor(), ImGuiToolkit::k_min_zoom);
+}
+
+TEST(ImGuiToolkit, TheMemoryIsSharedByViewports) {
+  Harness h;
+  const MemoryId id = MemoryId::of("canvas_pointer_down").with(1);
+  h.tk.on_end_pass("second window", [&](Context&, const PassEnd&) { h.tk.memory().set_temporary(id, 42); });
+  run_frame(h, {}, [] {});
+  ASSERT_NE(h.tk.memory().temporary<int>(id), nullptr);
+  EXPECT_EQ(*h.tk.memory().temporary<int>(id), 42);
+}
+
+TEST(Scopes, EveryPairBalancesWhetherItOpensOrNot) {
+  Harness h;
+  for (int frame = 0; frame < 3; ++frame) {
+    run_frame(h, {}, [&] {
+      { scope::Id id("a"); scope::Id n(3); }
+      { scope::StyleColor c(ImGuiCol_Text, IM_COL32_WHITE); c.push(ImGuiCol_Button, IM_COL32_BLACK); }
+      { scope::StyleVar v(ImGuiStyleVar_Alpha, 0.5f); v.push(ImGuiStyleVar_FramePadding, ImVec2{1, 1}); }
+      { scope::ItemWidth w(100); scope::TextWrap t(200); scope::Indent i(4); scope::Group g; }
+      { scope::Disabled d; scope::AllowKeyboardFocus f(false); scope::ButtonRepeat r(true); }
+      { scope::Font font(ImGui::GetFont()); scope::ClipRect clip({0, 0}, {10, 10}); }
+      { scope::Tooltip tip; ImGui::TextUnformatted("tip"); }
+      { scope::Child child("child", {100, 100}); }
+      { scope::MenuBar bar; }
+      { scope::Menu menu("menu"); }
+      if (frame == 1) ImGui::OpenPopup("popup");
+      { scope::Popup popup("popup"); if (popup) ImGui::TextUnformatted("open"); }
+      { scope::PopupModal modal("modal"); }
+      { ImGui::Button("item"); scope::PopupContextItem context("ctx"); }
+      { scope::Combo combo("combo", "preview"); }
+      { scope::Table table("table", 2); if (table) ImGui::TableNextColumn(); }
+      { scope::TabBar bar("tabs"); if (bar) { scope::TabItem item("tab"); } }
+      { scope::ListBox list("list"); }
+      { scope::TreeNode node("node", ImGuiTreeNodeFlags_DefaultOpen); }
+      { ImGui::Button("drag"); scope::DragSource source; if (source) ImGui::SetDragDropPayload("x", nullptr, 0); }
+      { scope::DragTarget target; }
+    });
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    EXPECT_EQ(g.ColorStack.Size, 0);
+    EXPECT_EQ(g.StyleVarStack.Size, 0);
+    EXPECT_EQ(g.BeginPopupStack.Size, 0);
+  }
+}
+
+}  // namespace
+}  // namespace vt::ui
