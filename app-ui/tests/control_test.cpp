@@ -8,19 +8,16 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <thread>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "app-ui/control/handle.h"
 #include "app-ui/menus/ui_commands.h"
 #include "app-ui/tests/app_kit.h"
 #include "engine/families.h"
 #include "shell/control_server.h"
+#include "shell/tests/control_client.h"
 #include "shell/tests/temp_env.h"
 
 namespace vt::app_ui {
@@ -41,31 +38,6 @@ struct ProgramFixture {
 
 // [SECTION] Over TCP
 
-int connect_to(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  const timeval wait{20, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-  return fd;
-}
-
-std::string read_line(int fd) {
-  std::string out;
-  char c;
-  while (::recv(fd, &c, 1, 0) == 1) {
-    out.push_back(c);
-    if (c == '\n') break;
-  }
-  return out;
-}
-
 /// Sends the lines one at a time on one connection, each after the answer to the one before,
 /// while this thread runs the object's frames; gives the answer lines.
 std::vector<std::string> talk(kit::AppFixture& f, const std::vector<std::string>& lines) {
@@ -77,13 +49,11 @@ std::vector<std::string> talk(kit::AppFixture& f, const std::vector<std::string>
   std::vector<std::string> answers;
   std::atomic<bool> done = false;
   std::thread client([&] {
-    const int fd = connect_to(*server.port);
+    shell::testing::LineClient connection(*server.port);
     for (const std::string& line : lines) {
-      const std::string sent = line + "\n";
-      ::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL);
-      answers.push_back(read_line(fd));
+      const std::optional<std::string> answer = connection.request(line);
+      answers.push_back(answer ? *answer + "\n" : std::string());
     }
-    ::close(fd);
     done = true;
   });
   while (!done) {
