@@ -187,8 +187,8 @@ constexpr const char* k_structure_ops[] = {"table.insertRow", "table.merge", "ta
 
 /// One structure edit on a table of rows × cols (the first two arguments): a row inserted in the
 /// middle, a 10 × 10 merge, the middle column deleted, or Tab in the last cell adding a row. The
-/// caret is in the target cell, as from the keyboard. Each edit copies the table it changes
-/// (`Shared<Table>` is copied whole on write), which is most of the time.
+/// caret is in the target cell, as from the keyboard. Each edit copies the table it changes, a
+/// handle per cell (the cells themselves are shared), and writes the cells it touches.
 void BM_StructureEdit(benchmark::State& state) {
   const auto rows = static_cast<std::size_t>(state.range(0));
   const auto cols = static_cast<std::size_t>(state.range(1));
