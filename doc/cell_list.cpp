@@ -20,10 +20,18 @@ void write_json(json::Out& o, const CellList& cells) {
   o.end_array();
 }
 
+// As a vector of cells reads, with its message, but each cell read straight into its handle, so
+// the cells are never held twice.
 json::Status read_json(const json::Value& v, CellList& out) {
-  std::vector<Cell> cells;
-  if (auto st = json::Codec<std::vector<Cell>>::read(v, cells); !st) return st;
-  out = CellList(std::move(cells));
+  if (!v.is_array()) return std::unexpected(json::invalid_type(v, "a sequence"));
+  CellList read;
+  read.reserve(v.size());
+  for (const json::Value& e : v) {
+    Cell cell;
+    if (auto st = read_json(e, cell); !st) return st;
+    read.push_back(std::move(cell));
+  }
+  out = std::move(read);
   return {};
 }
 

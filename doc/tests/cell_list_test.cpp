@@ -144,6 +144,16 @@ TEST(CellList, StoredFormIsTheArrayOfCells) {
   // Read back, no two positions share a cell; the text is what a list of cells writes.
   EXPECT_EQ(read->cells.distinct(), read->cells.size());
   EXPECT_EQ(json::to_text(read->cells), json::to_text(std::vector<Cell>(t.cells.begin(), t.cells.end())));
+  // Refusals read as a vector of cells words them.
+  for (const char* bad : {R"(5)", R"([{"text": 1}])", R"([{"text": {"text": ""}}, {"rowSpan": -1}])"}) {
+    SCOPED_TRACE(bad);
+    const json::Value v = *json::parse(bad);
+    const auto as_list = json::from_value<CellList>(v);
+    const auto as_vector = json::from_value<std::vector<Cell>>(v);
+    ASSERT_FALSE(as_list);
+    ASSERT_FALSE(as_vector);
+    EXPECT_EQ(as_list.error().message, as_vector.error().message);
+  }
 }
 
 }  // namespace
