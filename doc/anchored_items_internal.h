@@ -62,8 +62,9 @@ inline void nested_for_change(Story& story, const std::function<bool(const Story
   for (auto& [key, table] : story.tables) {
     const auto& cells = table->cells;
     if (std::none_of(cells.begin(), cells.end(), [&](const Cell& c) { return holds(c.text); })) continue;
-    for (Cell& cell : table.make_mut().cells)
-      if (holds(cell.text)) visit(cell.text);
+    CellList& writable = table.make_mut().cells;
+    for (std::size_t i = 0; i < writable.size(); ++i)
+      if (holds(writable[i].text)) visit(writable.mut(i).text);
   }
   for (auto* list : {&story.notes, &story.endnotes})
     for (auto& note : *list)

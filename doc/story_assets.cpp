@@ -183,9 +183,16 @@ void remap_story(Story& story, const AssetRemap& map, std::size_t depth) {
     if (uses_of(o->item, map, depth + 1)) remap_item_in(o.make_mut().item, map, depth + 1);
   for (auto& [key, t] : story.tables) {
     if (!uses_of(*t, map, depth)) continue;
-    for (Cell& c : t.make_mut().cells) {
-      if (c.graphic) rewrite(c.graphic->asset, map);
-      if (uses_of(c.text, map, depth + 1)) remap_story(c.text, map, depth + 1);
+    // Only the cells that name a remapped asset are written.
+    CellList& cells = t.make_mut().cells;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const Cell& c = cells[i];
+      const bool graphic = c.graphic && map.contains(c.graphic->asset);
+      const bool text = uses_of(c.text, map, depth + 1);
+      if (!graphic && !text) continue;
+      Cell& w = cells.mut(i);
+      if (graphic) rewrite(w.graphic->asset, map);
+      if (text) remap_story(w.text, map, depth + 1);
     }
   }
   for (auto* notes : {&story.notes, &story.endnotes})

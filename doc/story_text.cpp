@@ -305,7 +305,7 @@ void Story::for_each_text_mut(const std::function<void(Story&)>& step) {
     ++st.rev;
     inner.clear();
     for (auto& [key, table] : st.tables)
-      for (Cell& cell : table.make_mut().cells) inner.push_back(&cell.text);
+      table.make_mut().cells.for_each_mut([&](Cell& cell) { inner.push_back(&cell.text); });
     for (base::Shared<Footnote>& note : st.notes) inner.push_back(&note.make_mut().text);
     pending.insert(pending.end(), inner.rbegin(), inner.rend());
   }

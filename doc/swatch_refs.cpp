@@ -166,7 +166,7 @@ struct Names {
     for (auto& [key, table] : st.tables) {
       Table& t = table.make_mut();
       visit(t.options);
-      for (Cell& cell : t.cells) visit(cell);
+      t.cells.for_each_mut([this](Cell& cell) { visit(cell); });
     }
   }
   void texts(Story& st) const {

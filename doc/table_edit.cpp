@@ -16,10 +16,17 @@ std::size_t col_limit(std::size_t nrows) {
   return std::min(k_max_table_columns, k_max_table_cells / std::max<std::size_t>(nrows, 1));
 }
 
-// The cell at (r, c), or a default one where a table that fails the check has none.
-Cell cell_or_default(const Table& t, std::size_t r, std::size_t c) {
+using Handle = CellList::Handle;
+
+// The cell at (r, c), shared, or a default one where a table that fails the check has none.
+Handle cell_or_default(const Table& t, std::size_t r, std::size_t c) {
+  return t.cell(r, c) != nullptr ? t.cells.handle(r * t.ncols() + c) : Handle();
+}
+
+// A blank copy of the cell at (r, c), or a default cell where there is none.
+Handle blank_of(const Table& t, std::size_t r, std::size_t c) {
   const Cell* cell = t.cell(r, c);
-  return cell != nullptr ? *cell : Cell{};
+  return cell != nullptr ? Handle(cell->blank_like()) : Handle();
 }
 
 }  // namespace
@@ -39,12 +46,10 @@ std::size_t Table::insert_rows(std::size_t at, std::size_t count) {
   } else if (at == 0 && row.kind == RowKind::footer) {
     row.kind = RowKind::body;
   }
-  std::vector<Cell> blank;
+  // The new rows share one blank cell per column.
+  std::vector<Handle> blank;
   blank.reserve(ncols());
-  for (std::size_t c = 0; c < ncols(); ++c) {
-    const Cell* cell = this->cell(model, c);
-    blank.push_back(cell != nullptr ? cell->blank_like() : Cell{});
-  }
+  for (std::size_t c = 0; c < ncols(); ++c) blank.push_back(blank_of(*this, model, c));
   auto regs = regions();
   for (Region& g : regs) {
     if (g.row >= at) {
@@ -54,11 +59,10 @@ std::size_t Table::insert_rows(std::size_t at, std::size_t count) {
     }
   }
   rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), count, row);
-  std::vector<Cell> block;
+  std::vector<Handle> block;
   block.reserve(count * blank.size());
   for (std::size_t i = 0; i < count; ++i) block.insert(block.end(), blank.begin(), blank.end());
-  const std::size_t pos = std::min(at * ncols(), cells.size());
-  cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(pos), block.begin(), block.end());
+  cells.insert(std::min(at * ncols(), cells.size()), block);
   set_regions(regs);
   return count;
 }
@@ -78,13 +82,12 @@ std::size_t Table::insert_cols(std::size_t at, std::size_t count, double width) 
       g.col_span = grown(g.col_span, count);
     }
   }
-  std::vector<Cell> out;
+  CellList out;
   out.reserve(nrows() * (nc + count));
   for (std::size_t r = 0; r < nrows(); ++r) {
-    const Cell* m = cell(r, model);
-    const Cell blank = m != nullptr ? m->blank_like() : Cell{};
+    const Handle blank = blank_of(*this, r, model);
     for (std::size_t c = 0; c <= nc; ++c) {
-      if (c == at) out.insert(out.end(), count, blank);
+      if (c == at) out.insert(out.size(), count, blank);
       if (c < nc) out.push_back(cell_or_default(*this, r, c));
     }
   }
@@ -136,12 +139,10 @@ void Table::delete_rows(std::size_t first, std::size_t count) {
   const auto [f, end] = deletion(first, count, nrows());
   if (f == end) return;
   const auto regs = regions_after_delete(regions(), f, end, &Region::row, &Region::row_span, [&](const Region& g) {
-    if (Cell* to = cell_mut(end, g.col)) *to = *cell(g.row, g.col);
+    if (cell(end, g.col) != nullptr) cells.set(end * ncols() + g.col, cell_or_default(*this, g.row, g.col));
   });
   rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(f), rows.begin() + static_cast<std::ptrdiff_t>(end));
-  const std::size_t a = std::min(f * ncols(), cells.size());
-  const std::size_t b = std::min(end * ncols(), cells.size());
-  cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(a), cells.begin() + static_cast<std::ptrdiff_t>(b));
+  cells.erase(std::min(f * ncols(), cells.size()), std::min(end * ncols(), cells.size()));
   set_regions(regs);
 }
 
@@ -150,9 +151,9 @@ void Table::delete_cols(std::size_t first, std::size_t count) {
   const auto [f, end] = deletion(first, count, nc);
   if (f == end) return;
   const auto regs = regions_after_delete(regions(), f, end, &Region::col, &Region::col_span, [&](const Region& g) {
-    if (Cell* to = cell_mut(g.row, end)) *to = *cell(g.row, g.col);
+    if (cell(g.row, end) != nullptr) cells.set(g.row * nc + end, cell_or_default(*this, g.row, g.col));
   });
-  std::vector<Cell> out;
+  CellList out;
   out.reserve(nrows() * (nc - (end - f)));
   for (std::size_t r = 0; r < nrows(); ++r) {
     for (std::size_t c = 0; c < nc; ++c) {
@@ -166,15 +167,25 @@ void Table::delete_cols(std::size_t first, std::size_t count) {
 
 namespace {
 
-// Moves element `from` of [first, first + n) to index `to`, the others keeping their order.
-template <class It>
-void move_within(It first, std::size_t from, std::size_t to, std::size_t width) {
-  const auto at = [&](std::size_t i) { return first + static_cast<std::ptrdiff_t>(i * width); };
+// Moves the line `from` (of `width` elements from `first`) to line `to`, the others keeping their
+// order, through `rotate(first, middle, last)` on element indices.
+template <class Rotate>
+void move_within(Rotate rotate, std::size_t first, std::size_t from, std::size_t to, std::size_t width) {
+  const auto at = [&](std::size_t i) { return first + i * width; };
   if (from < to) {
-    std::rotate(at(from), at(from + 1), at(to + 1));
+    rotate(at(from), at(from + 1), at(to + 1));
   } else if (to < from) {
-    std::rotate(at(to), at(from), at(from + 1));
+    rotate(at(to), at(from), at(from + 1));
   }
+}
+
+// The same for a vector of rows or columns.
+template <class T>
+auto rotate_in(std::vector<T>& v) {
+  return [&v](std::size_t a, std::size_t b, std::size_t c) {
+    const auto at = [&](std::size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(i); };
+    std::rotate(at(a), at(b), at(c));
+  };
 }
 
 }  // namespace
@@ -186,8 +197,9 @@ std::expected<void, std::string> Table::move_row(std::size_t from, std::size_t t
   }
   if (rows[from].kind != rows[to].kind) return std::unexpected("header and footer rows must stay first and last");
   if (cells.size() != nrows() * ncols()) return std::unexpected("no such row");
-  move_within(rows.begin(), from, to, 1);
-  move_within(cells.begin(), from, to, ncols());
+  const auto rotate_cells = [this](std::size_t a, std::size_t b, std::size_t c) { cells.rotate(a, b, c); };
+  move_within(rotate_in(rows), 0, from, to, 1);
+  move_within(rotate_cells, 0, from, to, ncols());
   return {};
 }
 
@@ -197,10 +209,9 @@ std::expected<void, std::string> Table::move_col(std::size_t from, std::size_t t
     if (g.col_span > 1) return std::unexpected("unmerge cells that span columns first");
   }
   if (cells.size() != nrows() * ncols()) return std::unexpected("no such column");
-  move_within(columns.begin(), from, to, 1);
-  for (std::size_t r = 0; r < nrows(); ++r) {
-    move_within(cells.begin() + static_cast<std::ptrdiff_t>(r * ncols()), from, to, 1);
-  }
+  const auto rotate_cells = [this](std::size_t a, std::size_t b, std::size_t c) { cells.rotate(a, b, c); };
+  move_within(rotate_in(columns), 0, from, to, 1);
+  for (std::size_t r = 0; r < nrows(); ++r) move_within(rotate_cells, r * ncols(), from, to, 1);
   return {};
 }
 

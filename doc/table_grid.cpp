@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
 
 #include <fmt/format.h>
 
@@ -83,7 +82,7 @@ Table Table::from_strings(std::uint64_t id, const std::vector<std::vector<std::s
     for (std::size_t c = 0; c < nc; ++c) {
       Story s = *Story::from_parts(StoryId{0}, "", {cell_para}, {CharRun{0, chars}});
       s.insert(0, texts[r][c]);
-      t.cells[r * t.ncols() + c].text = std::move(s);
+      t.cells.mut(r * t.ncols() + c).text = std::move(s);
     }
   }
   return t;
@@ -101,60 +100,108 @@ const Cell* Table::cell(std::size_t r, std::size_t c) const {
   return i < cells.size() ? &cells[i] : nullptr;
 }
 
-Cell* Table::cell_mut(std::size_t r, std::size_t c) { return const_cast<Cell*>(std::as_const(*this).cell(r, c)); }
+Cell* Table::cell_mut(std::size_t r, std::size_t c) {
+  if (cell(r, c) == nullptr) return nullptr;
+  return &cells.mut(r * ncols() + c);
+}
+
+namespace {
+
+// Walks the merged areas that stand, in row-major order over the cells before index `stop`: a
+// cell spanning more than one position whose own position no earlier standing area covers.
+// `area(row, col, cell, row_end, col_end)` gets each with its ends cut to the grid and stops the
+// walk by answering true. Reads the cells' spans once each and keeps one row number per column
+// (the last row a standing area covers there), so it allocates nothing the size of the table.
+template <class Area>
+void standing_areas(const Table& t, std::size_t stop, Area&& area) {
+  const std::size_t nr = t.nrows();
+  const std::size_t nc = t.ncols();
+  constexpr std::size_t k_none = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> reach;
+  const std::size_t known = std::min({stop, t.cells.size(), nr * nc});
+  std::size_t i = 0;
+  for (std::size_t r = 0; r < nr && i < known; ++r) {
+    for (std::size_t c = 0; c < nc && i < known; ++c, ++i) {
+      const Cell& cell = t.cells[i];
+      if (cell.row_span <= 1 && cell.col_span <= 1) continue;
+      // Covered by an area met earlier: that area was met in an earlier row or further left.
+      if (!reach.empty() && reach[c] != k_none && reach[c] >= r) continue;
+      const std::size_t r_end = std::min<std::size_t>(r + std::max<std::uint32_t>(cell.row_span, 1), nr);
+      const std::size_t c_end = std::min<std::size_t>(c + std::max<std::uint32_t>(cell.col_span, 1), nc);
+      if (area(r, c, cell, r_end, c_end)) return;
+      if (reach.empty()) reach.assign(nc, k_none);
+      // Standing areas of one row never share a column, so these writes add up to the cells.
+      for (std::size_t x = c; x < c_end; ++x) reach[x] = reach[x] == k_none ? r_end - 1 : std::max(reach[x], r_end - 1);
+    }
+  }
+}
+
+}  // namespace
 
 std::vector<GridPos> Table::owners() const {
   const std::size_t nr = nrows();
   const std::size_t nc = ncols();
-  std::vector<GridPos> out(nr * nc);
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = {i / nc, i % nc};
+  std::vector<GridPos> out;
+  out.reserve(nr * nc);
+  for (std::size_t r = 0; r < nr; ++r)
+    for (std::size_t c = 0; c < nc; ++c) out.emplace_back(r, c);
   // Positions without a cell (a table that fails the check) stay their own owners.
-  const std::size_t known = std::min(out.size(), cells.size());
-  for (std::size_t i = 0; i < known; ++i) {
-    const GridPos self{i / nc, i % nc};
-    if (out[i] != self) continue;
-    const Cell& cell = cells[i];
-    const std::size_t r_end = std::min<std::size_t>(self.first + std::max<std::uint32_t>(cell.row_span, 1), nr);
-    const std::size_t c_end = std::min<std::size_t>(self.second + std::max<std::uint32_t>(cell.col_span, 1), nc);
-    for (std::size_t r = self.first; r < r_end; ++r) {
-      for (std::size_t c = self.second; c < c_end; ++c) {
+  standing_areas(*this, out.size(), [&](std::size_t r0, std::size_t c0, const Cell&, std::size_t r_end,
+                                         std::size_t c_end) {
+    for (std::size_t r = r0; r < r_end; ++r) {
+      for (std::size_t c = c0; c < c_end; ++c) {
         GridPos& slot = out[r * nc + c];
         // Claimed by an earlier owner: the first claim stands.
-        if (slot == GridPos{r, c}) slot = self;
+        if (slot == GridPos{r, c}) slot = {r0, c0};
       }
     }
-  }
+    return false;
+  });
   return out;
 }
 
 GridPos Table::owner(std::size_t r, std::size_t c) const {
-  const std::size_t i = r * ncols() + c;
-  const auto all = owners();
-  return i < all.size() ? all[i] : GridPos{r, c};
+  if (r >= nrows() || c >= ncols()) return {r, c};
+  // The first standing area covering the position, as `owners` gives it, met before the position.
+  GridPos found{r, c};
+  standing_areas(*this, r * ncols() + c, [&](std::size_t r0, std::size_t c0, const Cell&, std::size_t r_end,
+                                             std::size_t c_end) {
+    if (r >= r_end || c < c0 || c >= c_end) return false;
+    found = {r0, c0};
+    return true;
+  });
+  return found;
 }
 
 std::vector<Region> Table::regions() const {
   std::vector<Region> out;
-  const auto own = owners();
-  const std::size_t known = std::min(own.size(), cells.size());
-  for (std::size_t i = 0; i < known; ++i) {
-    const GridPos self{i / ncols(), i % ncols()};
-    const Cell& cell = cells[i];
-    if (own[i] == self && (cell.row_span > 1 || cell.col_span > 1)) {
-      out.push_back({self.first, self.second, cell.row_span, cell.col_span});
-    }
-  }
+  standing_areas(*this, cells.size(), [&](std::size_t r, std::size_t c, const Cell& cell, std::size_t, std::size_t) {
+    out.push_back({r, c, cell.row_span, cell.col_span});
+    return false;
+  });
   return out;
 }
 
 void Table::set_regions(const std::vector<Region>& list) {
-  for (Cell& c : cells) c.row_span = c.col_span = 1;
+  using Spans = std::pair<std::uint32_t, std::uint32_t>;
+  // The spans each owner ends with, the last region naming it winning; a cell is written only
+  // when its spans change, so that an edit unshares the cells it moves and no others.
+  std::vector<std::pair<std::size_t, Spans>> wanted;
+  wanted.reserve(list.size());
   for (const Region& g : list) {
-    if (g.row_span == 0 || g.col_span == 0) continue;
-    if (Cell* c = cell_mut(g.row, g.col)) {
-      c->row_span = g.row_span;
-      c->col_span = g.col_span;
-    }
+    if (g.row_span == 0 || g.col_span == 0 || cell(g.row, g.col) == nullptr) continue;
+    wanted.push_back({g.row * ncols() + g.col, {g.row_span, g.col_span}});
+  }
+  std::ranges::stable_sort(wanted, {}, &std::pair<std::size_t, Spans>::first);
+  auto next = wanted.begin();
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    Spans spans{1, 1};
+    for (; next != wanted.end() && next->first == i; ++next) spans = next->second;
+    const Cell& c = cells[i];
+    if (c.row_span == spans.first && c.col_span == spans.second) continue;
+    Cell& w = cells.mut(i);
+    w.row_span = spans.first;
+    w.col_span = spans.second;
   }
 }
 
@@ -230,11 +277,14 @@ std::vector<GridPos> Table::selected_owners(const CellRange& range) const {
   const std::size_t r1 = std::min(range.r1, nrows() - 1);
   const std::size_t c1 = std::min(range.c1, ncols() - 1);
   const auto own = owners();
-  std::set<GridPos> found;
+  std::vector<GridPos> found;
+  found.reserve((r1 - range.r0 + 1) * (c1 - range.c0 + 1));
   for (std::size_t r = range.r0; r <= r1; ++r) {
-    for (std::size_t c = range.c0; c <= c1; ++c) found.insert(own[r * ncols() + c]);
+    for (std::size_t c = range.c0; c <= c1; ++c) found.push_back(own[r * ncols() + c]);
   }
-  return {found.begin(), found.end()};
+  std::ranges::sort(found);
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
 }
 
 // [SECTION] Stored form

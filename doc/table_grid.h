@@ -1,7 +1,9 @@
 #pragma once
 // A table held by a story under a story-local key: rows, columns and row-major cells, each cell with
 // a story of its own. A merged area lives in its top-left cell (the owner) as spans; the positions
-// it covers keep blank cells of their own, which `owners` resolves to the owner.
+// it covers keep blank cells of their own, which `owners` resolves to the owner. Cells are shared
+// between copies of a table (`CellList`): an edit costs by the cells it writes, plus a handle per
+// cell for the copy.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "base/json_fwd.h"
+#include "doc/cell_list.h"
 #include "doc/table_cells.h"
 
 namespace vt::doc {
@@ -59,7 +62,7 @@ struct Table {
   std::uint64_t id = 0;
   std::vector<Row> rows;
   std::vector<Column> columns;
-  std::vector<Cell> cells;
+  CellList cells;
   TableOptions options;
   /// The applied table style; empty for none.
   std::string style;
@@ -78,6 +81,7 @@ struct Table {
   [[nodiscard]] double width() const;
   /// The cell stored at the position, owner or covered; none outside the grid or the cell list.
   [[nodiscard]] const Cell* cell(std::size_t r, std::size_t c) const;
+  /// The same cell for change, unshared first (`CellList::mut`).
   [[nodiscard]] Cell* cell_mut(std::size_t r, std::size_t c);
 
   /// For every position in row-major order, the covering cell. Spans are cut at the grid's edge
@@ -88,7 +92,8 @@ struct Table {
   [[nodiscard]] GridPos owner(std::size_t r, std::size_t c) const;
   [[nodiscard]] std::vector<Region> regions() const;
   /// Every cell's spans reset to 1 × 1, then each region with non-zero spans and an owner inside
-  /// the grid applied as given; `check` reports what does not fit.
+  /// the grid applied as given; `check` reports what does not fit. Only cells whose spans change
+  /// are written.
   void set_regions(const std::vector<Region>& regions);
 
   [[nodiscard]] std::size_t header_rows() const;

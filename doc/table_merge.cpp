@@ -138,15 +138,16 @@ std::expected<void, std::string> Table::merge(const CellRange& range) {
   for (std::size_t r = g.r0; r <= g.r1; ++r) {
     for (std::size_t c = g.c0; c <= g.c1; ++c) {
       if ((r == g.r0 && c == g.c0) || own[r * ncols() + c] != GridPos{r, c}) continue;
-      Cell& cell = cells[r * ncols() + c];
-      Cell blank = cell.blank_like();
-      if (!cell.text.is_empty()) texts.push_back(std::move(cell.text));
-      cell = std::move(blank);
+      const std::size_t i = r * ncols() + c;
+      if (!cells[i].text.is_empty()) texts.push_back(cells[i].text);
+      cells.set(i, cells[i].blank_like());
     }
   }
   // 4. The texts follow the top-left one as paragraphs of their own.
-  Story& head = cells[g.r0 * ncols() + g.c0].text;
-  for (Story& t : texts) head.append_story(std::move(t));
+  if (!texts.empty()) {
+    Story& head = cells.mut(g.r0 * ncols() + g.c0).text;
+    for (Story& t : texts) head.append_story(std::move(t));
+  }
   // 5. One area over the grown range replaces the areas inside it.
   auto regs = regions();
   std::erase_if(regs, [&](const Region& x) { return g.contains(x.row, x.col); });
@@ -212,11 +213,14 @@ std::expected<void, std::string> Table::split_cells(const CellRange& range, bool
       return std::unexpected("the table can't grow any further");
     }
     const Cell& first = *this->cell(e.row, e.col);
-    Cell* second = into_rows ? cell_mut(e.row + first.row_span, e.col) : cell_mut(e.row, e.col + first.col_span);
+    const std::size_t r2 = into_rows ? e.row + first.row_span : e.row;
+    const std::size_t c2 = into_rows ? e.col : e.col + first.col_span;
+    const Cell* second = this->cell(r2, c2);
     if (second == nullptr) return std::unexpected("missing split half");
     blank.row_span = second->row_span;
     blank.col_span = second->col_span;
-    *second = std::move(blank);
+    // Replaced whole, so the cell it replaces is never copied.
+    cells.set(r2 * ncols() + c2, std::move(blank));
     const std::size_t added = (into_rows ? nrows() : ncols()) - lines;
     if (added == 0) continue;
     for (std::size_t j = i + 1; j < plan.size(); ++j) {

@@ -1,5 +1,7 @@
 // Table and cell styles flattened through their based-on chains and applied to tables and cells.
 
+#include <algorithm>
+#include <array>
 #include <optional>
 
 #include "base/numeric.h"
@@ -227,9 +229,11 @@ void TableStyle::apply_to(Table& table, std::span<const CellStyle> cell_styles) 
       for (std::size_t c = 0; c < ncols; ++c) {
         const std::size_t index = r * ncols + c;
         if (index >= table.cells.size()) break;
-        Cell& cell = table.cells[index];
         // 7.5. Body, column, row: the later wins.
-        for (const std::optional<CellStyle>* s : {&body_style, column_style(c), row})
+        const std::array<const std::optional<CellStyle>*, 3> styles{&body_style, column_style(c), row};
+        if (std::ranges::none_of(styles, [](const auto* s) { return s && *s; })) continue;
+        Cell& cell = table.cells.mut(index);
+        for (const std::optional<CellStyle>* s : styles)
           if (s && *s) (*s)->apply_to(cell);
       }
     }

@@ -99,12 +99,12 @@ TEST(Driver, CellObjectsAtACustomPositionDoNotRaiseTheirLine) {
   const doc::Document d = document();
   const auto row_height = [&](doc::AnchorPosition position) {
     doc::Table t = doc::Table::make(1, 1, 1, 0, 0, 80);
-    t.cells[0].text = story_of({{"word"}});
+    t.cells.mut(0).text = story_of({{"word"}});
     doc::AnchoredObject o;
     o.item = doc::Item::make(doc::ItemId{50}, doc::LayerId{1}, doc::Shape::rectangle,
                              geom::shapes::rectangle({0, 0, 10, 60}));
     o.position = position;
-    t.cells[0].text.insert_object(0, base::Shared<doc::AnchoredObject>(std::move(o)));
+    t.cells.mut(0).text.insert_object(0, base::Shared<doc::AnchoredObject>(std::move(o)));
     doc::Story s = story_of({{"word"}});
     VT_CHECK(s.insert_table(s.len(), std::move(t)).has_value(), "table refused");
     const ComposedStory c = run(d, s, specs({{200, 300}}));

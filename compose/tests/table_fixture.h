@@ -25,8 +25,11 @@ inline doc::Table grid(std::size_t nrows, std::vector<double> widths) {
   t.id = 7;
   t.rows.resize(nrows);
   for (double w : widths) t.columns.push_back({w});
-  t.cells.resize(nrows * widths.size());
-  for (auto& c : t.cells) c.insets = {0, 0, 0, 0};
+  // A cell object for each position: the fake composer below tells cells apart by where their
+  // texts are.
+  doc::Cell blank;
+  blank.insets = {0, 0, 0, 0};
+  for (std::size_t i = 0; i < nrows * widths.size(); ++i) t.cells.push_back(blank);
   for (auto& r : t.rows) r.height = 0;
   t.options.space_before = 4;
   t.options.space_after = 2;

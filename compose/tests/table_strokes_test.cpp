@@ -95,7 +95,7 @@ TEST(TableStrokes, MergingAndDrawingOrder) {
   doc::Table t = grid(2, {10, 10, 10});
   for (auto& r : t.rows) r.height = 5;
   t.options.border = stroke_of(1, "Edge");
-  for (auto& c : t.cells) c.strokes.fill(stroke_of(1, "In"));
+  t.cells.for_each_mut([](doc::Cell& c) { c.strokes.fill(stroke_of(1, "In")); });
   t.cell_mut(0, 0)->col_span = 2;
   // (1, 2)'s top wins by priority over (0, 2)'s bottom, and is drawn last.
   t.cell_mut(1, 2)->stroke_priorities[0] = 1;
@@ -127,7 +127,7 @@ TEST(TableStrokes, AlternatingStrokesAndContinuations) {
   for (auto& r : t.rows) r.height = 5;
   t.rows[0].kind = doc::RowKind::header;
   t.options.border = stroke_of(1, "Edge");
-  for (auto& c : t.cells) c.strokes.fill(stroke_of(1, "In"));
+  t.cells.for_each_mut([](doc::Cell& c) { c.strokes.fill(stroke_of(1, "In")); });
   doc::AltStrokes alt;
   alt.first = 1;
   alt.next = 1;
@@ -183,7 +183,7 @@ TEST(TableStrokes, CornerCapping) {
 
 TEST(TableStrokes, CellSideStrokes) {
   doc::Table t = grid(3, {10, 10, 10});
-  for (auto& c : t.cells) c.strokes.fill(stroke_of(1, "In"));
+  t.cells.for_each_mut([](doc::Cell& c) { c.strokes.fill(stroke_of(1, "In")); });
   t.options.border = stroke_of(2, "Edge");
   t.cell_mut(0, 0)->col_span = 2;
   t.cell_mut(0, 0)->row_span = 2;

@@ -90,7 +90,8 @@ rc::Gen<Story> arbitrary_story(int depth) {
     if (depth >= 2) return s;
     if (*rc::gen::inRange(0, 3) == 0) {
       Table t = Table::make(1, 1, 2, 0, 0, 100);
-      for (Cell& c : t.cells) {
+      for (std::size_t i = 0; i < t.cells.size(); ++i) {
+        Cell& c = t.cells.mut(i);
         if (*rc::gen::arbitrary<bool>()) c.graphic = placing(*arbitrary_ref());
         if (*rc::gen::arbitrary<bool>()) c.text = *arbitrary_story(depth + 1);
       }

@@ -34,7 +34,7 @@ Story chain(std::string_view pattern, StoryId id = StoryId{0}) {
     const StoryId here = it + 1 == pattern.rend() ? id : StoryId{0};
     if (*it == 't') {
       Table t = Table::make(1, 1, 1, 0, 0, 10.0);
-      t.cells[0].text = std::move(s);
+      t.cells.mut(0).text = std::move(s);
       s = holding(std::move(t), here);
     } else {
       Story up = Story::with_text(here, MarkedText{mark_bytes(MarkKind::footnote)}, ParaFormat{});
@@ -48,7 +48,7 @@ Story chain(std::string_view pattern, StoryId id = StoryId{0}) {
 // A table holding `inner` in its cell, the table itself counting as one level.
 Table table_around(std::string_view inner) {
   Table t = Table::make(1, 1, 1, 0, 0, 10.0);
-  t.cells[0].text = chain(inner);
+  t.cells.mut(0).text = chain(inner);
   return t;
 }
 
@@ -114,7 +114,7 @@ TEST(NestingLimits, ASaveRefusesWhatEditsInsideNestedTextsBuilt) {
   d.stories.make_mut().emplace(StoryId{1}, chain(repeat("t", limits::k_max_table_depth), StoryId{1}));
   ASSERT_TRUE(write_document(d));
   Story* inner = d.story_mut(StoryId{1});
-  for (std::size_t k = 0; k < limits::k_max_table_depth; ++k) inner = &inner->table_mut(1)->cells[0].text;
+  for (std::size_t k = 0; k < limits::k_max_table_depth; ++k) inner = &inner->table_mut(1)->cells.mut(0).text;
   ASSERT_TRUE(inner->insert_table(0, Table::make(1, 1, 1, 0, 0, 10.0)));  // one too many, seen from here
   auto text = write_document(d);
   ASSERT_FALSE(text);

@@ -274,7 +274,10 @@ TEST(StorySlice, AppendingMovesTablesAndNotesUnderFreshKeysAndKeepsAnchors) {
 
 TEST(StorySlice, MergedCellsKeepEveryRecordUnderUniqueIds) {
   Table t = Table::from_strings(1, {{"", ""}, {"", ""}}, ParaFormat{}, CharFormat{}, 100.0);
-  for (Cell& c : t.cells) c.text = every_mark(StoryId{0});
+  for (std::size_t i = 0; i < t.cells.size(); ++i) {
+    Cell& c = t.cells.mut(i);
+    c.text = every_mark(StoryId{0});
+  }
   ASSERT_TRUE(t.merge({0, 0, 1, 1}));
   EXPECT_EQ(t.check(), std::nullopt);
   const Story& s = t.cell(0, 0)->text;

@@ -17,7 +17,7 @@ Table small_table(const TableOp& op) {
   const std::vector<std::vector<std::string>> texts(1 + op.pick[2] % 3, std::vector<std::string>(1 + op.pick[3] % 3, "c"));
   Table t = Table::from_strings(1 + op.pick[0] % 4, texts, para_palette()[op.pick[1] % para_palette().size()],
                                 format_palette()[op.edit.format], 60.0);
-  t.cells[op.pick[1] % t.cells.size()].text.insert(0, MarkedText{encode(op.edit.text)});
+  t.cells.mut(op.pick[1] % t.cells.size()).text.insert(0, MarkedText{encode(op.edit.text)});
   return t;
 }
 

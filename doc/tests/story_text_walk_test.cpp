@@ -18,14 +18,14 @@ namespace {
 Story nested_story() {
   Story inner_cell = Story::with_text(StoryId{0}, "deep", ParaFormat{});
   Table inner = Table::make(1, 1, 1, 0, 0, 50.0);
-  inner.cells[0].text = inner_cell;
+  inner.cells.mut(0).text = inner_cell;
 
   Story cell = Story::with_text(StoryId{0}, "cell", ParaFormat{});
   (void)cell.insert_note(2, "cell note", ParaFormat{});
   cell.insert_table(cell.len(), inner);
 
   Table outer = Table::make(1, 1, 2, 0, 0, 200.0);
-  outer.cells[0].text = cell;
+  outer.cells.mut(0).text = cell;
   Story s = Story::with_text(StoryId{7}, "top", ParaFormat{});
   s.insert_table(s.len(), outer);
   (void)s.insert_note(1, "note", ParaFormat{});

@@ -167,16 +167,17 @@ Story old_story_everywhere(StoryId id, std::uint64_t& next) {
 
   Table inner = Table::make(1, 1, 1, 0, 0, 50.0);
   inner.options = old_table_options();
-  inner.cells[0].fill = k_old;
-  inner.cells[0].text = old_story(StoryId{0});
+  inner.cells.mut(0).fill = k_old;
+  inner.cells.mut(0).text = old_story(StoryId{0});
   Table t = Table::make(2, 1, 2, 0, 0, 100.0);
   t.options = old_table_options();
-  for (Cell& c : t.cells) {
+  for (std::size_t i = 0; i < t.cells.size(); ++i) {
+    Cell& c = t.cells.mut(i);
     c.fill = k_old;
     c.strokes.fill(old_stroke());
   }
-  t.cells[0].text = old_story(StoryId{0});
-  t.cells[0].text.insert_table(0, inner);
+  t.cells.mut(0).text = old_story(StoryId{0});
+  t.cells.mut(0).text.insert_table(0, inner);
   st.insert_table(st.len(), t);
 
   *st.note_mut(*st.insert_note(0, "", ParaFormat{})) = old_story(StoryId{0});

@@ -42,7 +42,7 @@ TEST(TableEdit, ColumnEditsKeepMergedAreas) {
   {
     Table t = lettered(2, 4);
     t.set_regions({{0, 1, 2, 2}});
-    t.cells[1].fill = "Red";
+    t.cells.mut(1).fill = "Red";
     EXPECT_EQ(t.insert_cols(2, 2, 7.0), 2u);
     EXPECT_EQ(t.regions(), (std::vector<Region>{{0, 1, 2, 4}}));
     EXPECT_EQ(t.cell(0, 2)->fill, "[None]");
@@ -58,7 +58,7 @@ TEST(TableEdit, RowEditsKeepMergedAreasAndKinds) {
   Table t = lettered(4, 2);
   t.set_header_footer(1, 1);
   t.rows[3].height = 20.0;
-  t.cells[6].fill = "Blue";
+  t.cells.mut(6).fill = "Blue";
   t.set_regions({{1, 0, 2, 1}});
   t.insert_rows(4, 1);  // after the footer row
   EXPECT_EQ(t.rows[4].kind, RowKind::footer);

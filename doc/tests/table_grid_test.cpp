@@ -103,13 +103,13 @@ TEST(TableGrid, CheckReportsTheFirstFault) {
             "table 3: overlapping merged cells at 1,1");
   EXPECT_EQ(with([](Table& t) {
               t.set_regions({{0, 0, 2, 2}});
-              t.cells[4].row_span = 0;
+              t.cells.mut(4).row_span = 0;
             }),
             "table 3: zero span at 1,1");
   EXPECT_EQ(with([](Table& t) {
               ParaFormat f;
               f.table = 6;
-              t.cells[5].text.set_para_format(0, f);
+              t.cells.mut(5).text.set_para_format(0, f);
             }),
             "story 0: paragraph 0 points at missing table 6");
 
@@ -181,7 +181,8 @@ TEST(TableGrid, StoriesHoldTablesByKey) {
   Story markless = story_holding(outer, StoryId{1}, "x");
   EXPECT_EQ(markless.check(), "story 1: table 4 paragraph must hold exactly one anchor");
   Story bad_cell = s;
-  bad_cell.tables.begin()->second.make_mut().cells.pop_back();
+  CellList& short_list = bad_cell.tables.begin()->second.make_mut().cells;
+  short_list.resize(short_list.size() - 1);
   EXPECT_EQ(bad_cell.check(), "table 4: 1 cells for 1\u00d72");
 }
 
@@ -204,7 +205,7 @@ TEST(TableGrid, ReadingRefusesTablesNestedPastTheLimit) {
     Table t = Table::make(1, 1, 1, 0, 0, 10.0);
     for (std::size_t d = 1; d < depth; ++d) {
       Table up = Table::make(1, 1, 1, 0, 0, 10.0);
-      up.cells[0].text = story_holding(std::move(t), StoryId{0});
+      up.cells.mut(0).text = story_holding(std::move(t), StoryId{0});
       t = std::move(up);
     }
     return story_holding(std::move(t));

@@ -21,8 +21,8 @@ using Regions = std::vector<Region>;
 
 TEST(TableMerge, MergingJoinsTheOwnersTextsInReadingOrder) {
   Table t = lettered({{"A", "B"}, {"C", "D"}});
-  t.cells[3].fill = "Red";
-  t.cells[3].strokes[0].weight = 2.5;
+  t.cells.mut(3).fill = "Red";
+  t.cells.mut(3).strokes[0].weight = 2.5;
   ASSERT_TRUE(t.merge({0, 0, 1, 1}));
   EXPECT_EQ(t.regions(), (Regions{{0, 0, 2, 2}}));
   EXPECT_EQ(t.cell(0, 0)->text.text(), "A\nB\nC\nD");
@@ -45,7 +45,7 @@ TEST(TableMerge, AnEmptyTopLeftTextIsReplacedWholeAndEmptyTextsAddNoParagraphs) 
   ParaFormat heading;
   heading.style = "Heading";
   Table t = lettered({{"", "B", ""}, {"", "C", "D"}});
-  t.cells[1].text.set_para_format(0, heading);
+  t.cells.mut(1).text.set_para_format(0, heading);
   ASSERT_TRUE(t.merge({0, 0, 1, 2}));
   const Story& s = t.cell(0, 0)->text;
   EXPECT_EQ(s.text(), "B\nC\nD");
@@ -146,9 +146,9 @@ TEST(TableSplit, SplittingAMergedAreaHalvesItWithoutNewLines) {
 
 TEST(TableSplit, SplittingARangeOfOneRowAddsOneRowAndDividesEveryCell) {
   Table t = lettered({{"a", "b"}, {"c", "d"}});
-  t.cells[0].fill = "Blue";
-  t.cells[0].graphic = Graphic{};
-  t.cells[1].insets = {1.0, 2.0, 3.0, 4.0};
+  t.cells.mut(0).fill = "Blue";
+  t.cells.mut(0).graphic = Graphic{};
+  t.cells.mut(1).insets = {1.0, 2.0, 3.0, 4.0};
   ASSERT_TRUE(t.split_cells({0, 0, 0, 1}, true));
   ASSERT_EQ(t.nrows(), 3u);
   EXPECT_TRUE(t.regions().empty());
@@ -181,7 +181,7 @@ TEST(TableSplit, LaterPlannedSplitsFollowTheRowsEarlierOnesAdd) {
 
 TEST(TableSplit, ATableAtItsSizeLimitIsNotGrownAndNoCellIsOverwritten) {
   Table t = Table::make(1, 10000, 1, 0, 0, 100.0);
-  t.cells[1].text.insert(0, "keep");
+  t.cells.mut(1).text.insert(0, "keep");
   const Table before = t;
   t.split_cell(0, 0, true);
   EXPECT_EQ(t, before);
@@ -204,8 +204,8 @@ Story holding_table(std::string_view word) {
 
 TEST(TableMerge, JoiningCellTextsKeepsTheirTablesUnderFreshKeys) {
   Table t = lettered({{"", ""}});
-  t.cells[0].text = holding_table("one");
-  t.cells[1].text = holding_table("two");
+  t.cells.mut(0).text = holding_table("one");
+  t.cells.mut(1).text = holding_table("two");
   ASSERT_TRUE(t.merge({0, 0, 0, 1}));
   const Story& s = t.cell(0, 0)->text;
   EXPECT_EQ(s.check(), std::nullopt);

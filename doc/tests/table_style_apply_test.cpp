@@ -330,7 +330,10 @@ TEST(TableStyleApply, SameAsBodyFlagsNoneRegionsAndOneColumn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     Table t = Table::make(1, 1, c.cols, 1, 0, 300.0);
-    for (Cell& cell : t.cells) cell.style = "Old";
+    for (std::size_t i = 0; i < t.cells.size(); ++i) {
+      Cell& cell = t.cells.mut(i);
+      cell.style = "Old";
+    }
     TableStyle s = f.style;
     c.edit(s);
     s.apply_to(t, f.cells);

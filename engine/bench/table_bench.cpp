@@ -9,6 +9,8 @@
 #include "base/json.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/resource.h>
 
 #include <memory>
 #include <string>
@@ -185,8 +187,8 @@ constexpr const char* k_structure_ops[] = {"table.insertRow", "table.merge", "ta
 
 /// One structure edit on a table of rows × cols (the first two arguments): a row inserted in the
 /// middle, a 10 × 10 merge, the middle column deleted, or Tab in the last cell adding a row. The
-/// caret is in the target cell, as from the keyboard. Each edit copies the table it changes
-/// (`Shared<Table>` is copied whole on write), which is most of the time.
+/// caret is in the target cell, as from the keyboard. Each edit copies the table it changes, a
+/// handle per cell (the cells themselves are shared), and writes the cells it touches.
 void BM_StructureEdit(benchmark::State& state) {
   const auto rows = static_cast<std::size_t>(state.range(0));
   const auto cols = static_cast<std::size_t>(state.range(1));
@@ -218,6 +220,44 @@ void BM_StructureEdit(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(made * cols);
 }
 
+/// Bytes the allocator hands out, the large blocks it maps on their own included.
+double heap_in_use() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+/// The heap an undo history of `steps` edits keeps on a table of 1,000 × 250 cells, the edits
+/// taking turns: a column deleted, a row inserted, a 10 × 10 merge, one cell's fill set. Run it
+/// alone for "peak_rss_MB", the process's peak.
+void BM_UndoHistoryMemory(benchmark::State& state) {
+  const auto steps = static_cast<std::size_t>(state.range(0));
+  double held = 0;
+  for (auto _ : state) {
+    Bench b(0);
+    b.desk->state().history.limit = steps + 1;
+    const std::uint64_t key = add_grid(b, 1000, 250);
+    const double before = heap_in_use();
+    for (std::size_t i = 0; i < steps; ++i) {
+      const std::size_t at = 10 * i;
+      b.desk->select(0, 0, doc::CellAddr{key, at, at});
+      const auto r = [&] {
+        switch (i % 4) {
+          case 0: return b.desk->session.execute("table.deleteColumn", Value::object());
+          case 1: return b.desk->session.execute("table.insertRow", Value::object());
+          case 2: return b.desk->session.execute("table.merge", Value{{"rows", {at, at + 9}}, {"cols", {at, at + 9}}});
+          default: return b.desk->session.execute("table.setCell", Value{{"fill", "[Black]"}});
+        }
+      }();
+      if (!r) state.SkipWithError(r.error().text().c_str());
+    }
+    held = heap_in_use() - before;
+  }
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  state.counters["history_MB"] = held / 1e6;
+  state.counters["peak_rss_MB"] = static_cast<double>(use.ru_maxrss) / 1024.0;
+}
+
 BENCHMARK(BM_TableInsert)->Arg(125)->Arg(250)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableInsertStoryEdit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertFromText)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -230,6 +270,7 @@ BENCHMARK(BM_StructureEdit)
     ->ArgsProduct({{500, 1000}, {250}, {0, 1, 2, 3}})
     ->Args({2000, 125, 0})->Args({2000, 125, 1})->Args({2000, 125, 2})->Args({2000, 125, 3})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoHistoryMemory)->Arg(1)->Arg(5)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::engine

@@ -95,7 +95,7 @@ class PinDefaults : public ::testing::Test {
     unknown_set.para.set_keep_all_lines(false);
     doc::Story st = doc::Story::with_text(doc::StoryId{d_.alloc()}, "text", unknown);
     doc::Table table = doc::Table::make(1, 1, 1, 0, 0, 50.0);
-    table.cells[0].text = doc::Story::with_text(doc::StoryId{0}, "cell", unknown);
+    table.cells.mut(0).text = doc::Story::with_text(doc::StoryId{0}, "cell", unknown);
     st.insert_table(st.len(), table);
     ASSERT_TRUE(st.insert_note(1, "note", unknown));
     ASSERT_TRUE(st.insert_endnote(2, "endnote", unknown_set));

@@ -31,8 +31,15 @@ void renumber_item(doc::Document& target, const doc::Document& source, doc::Item
 void renumber_anchored(doc::Document& target, const doc::Document& source, doc::Story& story, StoryMap& stories,
                        std::size_t depth) {
   if (depth > doc::k_max_story_depth) return;
-  for (auto& [key, table] : story.tables)
-    for (doc::Cell& cell : table.make_mut().cells) renumber_anchored(target, source, cell.text, stories, depth + 1);
+  for (auto& [key, table] : story.tables) {
+    doc::CellList& cells = table.make_mut().cells;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      // A text holding nothing anchored or nested has nothing to renumber: its cell stays shared.
+      const doc::Story& s = cells[i].text;
+      if (s.objects.empty() && s.tables.empty() && s.notes.empty() && s.endnotes.empty()) continue;
+      renumber_anchored(target, source, cells.mut(i).text, stories, depth + 1);
+    }
+  }
   for (auto* notes : {&story.notes, &story.endnotes})
     for (auto& note : *notes) renumber_anchored(target, source, note.make_mut().text, stories, depth + 1);
   for (auto& object : story.objects) renumber_item(target, source, object.make_mut().item, stories, false, depth);

@@ -243,9 +243,13 @@ std::int32_t next_cell_stroke_priority(doc::Table& table) {
   std::map<std::int32_t, std::int32_t> renumbered;
   std::int32_t next = 0;
   for (std::int32_t p : distinct) renumbered.emplace(p, next < k_top ? ++next : next);
-  for (doc::Cell& c : table.cells)
-    for (std::int32_t& p : c.stroke_priorities)
+  // Only the cells whose priorities change are written.
+  for (std::size_t i = 0; i < table.cells.size(); ++i) {
+    const auto& was = table.cells[i].stroke_priorities;
+    if (std::ranges::none_of(was, [&](std::int32_t p) { return p > 0 && renumbered.at(p) != p; })) continue;
+    for (std::int32_t& p : table.cells.mut(i).stroke_priorities)
       if (p > 0) p = renumbered.at(p);
+  }
   return static_cast<std::int32_t>(std::min<std::size_t>(distinct.size(), k_top - 1)) + 1;
 }
 

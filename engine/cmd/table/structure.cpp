@@ -162,7 +162,8 @@ CmdResult insert(Session& session, const json::Value& params) {
     if (!story) return std::unexpected(bad(k_insert, "no story"));
     const doc::ParaFormat para = story->para_format(story->para_at(start));
     const doc::CharFormat chars = story->char_format_at(start);
-    for (doc::Cell& cell : t.cells) cell.text = empty_text(para, chars);
+    // The new table's cells are one shared cell until written.
+    t.cells.for_each_mut([&](doc::Cell& cell) { cell.text = empty_text(para, chars); });
     story->delete_range(start, end);
     if (auto at = story->insert_table(start, std::move(t)); !at) return std::unexpected(bad(k_insert, at.error()));
     selection = doc::Selection::of_text(doc::TextSel{text->story, 0, 0, text->frame, doc::CellAddr{id, 0, 0}});
@@ -227,7 +228,7 @@ CmdResult convert_from_text(Session& session, const json::Value& params) {
         const doc::Story line = block.extract(para_start, para_end);
         for (std::size_t c = 0; c < rows[r].size(); ++c) {
           const Field f = rows[r][c];
-          doc::Story& cell = t.cells[r * widest + c].text;
+          doc::Story& cell = t.cells.mut(r * widest + c).text;
           cell = empty_text(block.para_format(r - b), line.format_after(f.start));
           if (auto filled = fill_cell(cell, line.extract(f.start, f.end), k_from_text); !filled)
             return std::unexpected(std::move(filled.error()));

@@ -62,12 +62,14 @@ CmdResult step_cell(Session& session, bool forward) {
   const doc::Table* table = table_of(*(*state)->doc, sel->story, key);
   if (!table) return std::unexpected(bad(k_next_cell, "no table"));
   // 2., 3. Positions a merged area covers belong to its owner and are passed over. The owner map
-  // is built once for the step, not once per position looked at.
+  // is built once for the step, not once per position looked at, and not at all when no area is
+  // merged: every position is then its own owner.
   const std::size_t cols = table->ncols();
-  const std::vector<doc::GridPos> owners = table->owners();
-  const std::size_t count = owners.size();
+  const bool merged = !table->regions().empty();
+  const std::vector<doc::GridPos> owners = merged ? table->owners() : std::vector<doc::GridPos>{};
+  const std::size_t count = table->nrows() * cols;
   const std::size_t here = sel->cell->row * cols + sel->cell->col;
-  const auto own = [&](std::size_t p) { return owners[p] == doc::GridPos{p / cols, p % cols}; };
+  const auto own = [&](std::size_t p) { return !merged || owners[p] == doc::GridPos{p / cols, p % cols}; };
   std::optional<std::size_t> found;
   if (forward) {
     for (std::size_t p = here + 1; p < count && !found; ++p)

@@ -178,17 +178,17 @@ TEST(TableStrokes, PrioritiesRenumberAtTheTop) {
   constexpr std::int32_t top = std::numeric_limits<std::int32_t>::max();
   doc::Table t = doc::Table::make(1, 2, 2, 0, 0, 100);
   EXPECT_EQ(table::next_cell_stroke_priority(t), 1);
-  t.cells[0].stroke_priorities = {-7, -2, -3, -9};
-  t.cells[1].stroke_priorities = {-1, -1, -1, -1};
-  t.cells[2].stroke_priorities = {-1, -1, -1, -1};
-  t.cells[3].stroke_priorities = {-1, -1, -1, -1};
+  t.cells.mut(0).stroke_priorities = {-7, -2, -3, -9};
+  t.cells.mut(1).stroke_priorities = {-1, -1, -1, -1};
+  t.cells.mut(2).stroke_priorities = {-1, -1, -1, -1};
+  t.cells.mut(3).stroke_priorities = {-1, -1, -1, -1};
   EXPECT_EQ(table::next_cell_stroke_priority(t), 1);
-  t.cells[1].stroke_priorities[2] = top - 1;
+  t.cells.mut(1).stroke_priorities[2] = top - 1;
   EXPECT_EQ(table::next_cell_stroke_priority(t), top);
   EXPECT_EQ(t.cells[1].stroke_priorities[2], top - 1);
   // At the top: positive priorities become 1, 2, 3 in their order; zero and negative ones stay.
-  t.cells[1].stroke_priorities = {top, 0, 40, 40};
-  t.cells[2].stroke_priorities[0] = 7;
+  t.cells.mut(1).stroke_priorities = {top, 0, 40, 40};
+  t.cells.mut(2).stroke_priorities[0] = 7;
   EXPECT_EQ(table::next_cell_stroke_priority(t), 4);
   EXPECT_EQ(t.cells[1].stroke_priorities, (std::array<std::int32_t, 4>{3, 0, 2, 2}));
   EXPECT_EQ(t.cells[2].stroke_priorities, (std::array<std::int32_t, 4>{1, -1, -1, -1}));
