@@ -133,7 +133,7 @@ void rewrite_text(doc::Story& top, const Redirect& r) {
         if (text_names(table->cells[i].text, r)) cells.push_back(i);
       if (cells.empty()) continue;
       doc::Table& t = table.make_mut();
-      for (const std::size_t i : cells) pending.push_back(&t.cells[i].text);
+      for (const std::size_t i : cells) pending.push_back(&t.cells.mut(i).text);
     }
     for (auto* list : {&st.notes, &st.endnotes})
       for (base::Shared<doc::Footnote>& note : *list)

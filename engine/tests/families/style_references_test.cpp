@@ -108,7 +108,7 @@ struct Everywhere {
       auto at = s.insert_table(s.len(), doc::Table::from_strings(1, {{"cell"}}, in_style, {}, 100));
       ASSERT_TRUE(at) << at.error();
       doc::Table& table = *s.table_mut(*s.table_at(*at));
-      doc::Story& cell = table.cells.front().text;
+      doc::Story& cell = table.cells.mut(0).text;
       style_text(cell);
       const auto note = cell.insert_note(2, "note", in_style);
       ASSERT_TRUE(note);
