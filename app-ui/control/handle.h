@@ -82,7 +82,7 @@ inline constexpr std::array<std::string_view, 31> k_methods = {
 /// A connection closed: an interaction it opened with "edit.preview" and left open is committed.
 void connection_ended(VellumtroveApp& app, std::uint64_t connection);
 
-// [SECTION] Methods, by Part (methods.cpp, inspect.cpp, render.cpp)
+// [SECTION] Methods (methods.cpp, ui_report.cpp, render.cpp)
 namespace methods {
 [[nodiscard]] Json command(VellumtroveApp& app, const ControlRequest& request, const Json& params);
 [[nodiscard]] Json engine_commands(VellumtroveApp& app);

@@ -38,6 +38,14 @@ std::string book_text(std::size_t words) {
   return text;
 }
 
+/// The words of `book_text`, split out as the check splits them.
+std::vector<std::string> book_words(std::size_t words) {
+  const std::string text = book_text(words);
+  std::vector<std::string> out;
+  for (const auto& r : cmd::spelling::find_words(text)) out.push_back(text.substr(r.start, r.end - r.start));
+  return out;
+}
+
 struct Book {
   Session session{command_registry(), program_seams()};
   doc::StoryId story;
@@ -70,9 +78,7 @@ BENCHMARK(BM_CheckBookWithSuggestions)->Unit(benchmark::kMillisecond);
 
 // The same words split out beforehand, each asked of a Hunspell handle of its own.
 void BM_HunspellAlone(benchmark::State& state) {
-  const std::string text = book_text(100'000);
-  std::vector<std::string> words;
-  for (const auto& r : cmd::spelling::find_words(text)) words.push_back(text.substr(r.start, r.end - r.start));
+  const std::vector<std::string> words = book_words(100'000);
   Hunspell hunspell("/usr/share/hunspell/en_US.aff", "/usr/share/hunspell/en_US.dic");
   std::size_t refused = 0;
   for (auto _ : state) {
@@ -97,9 +103,7 @@ void BM_HunspellAloneWithSuggestions(benchmark::State& state) {
   }
   std::vector<std::string> flagged;
   for (const base::json::Value& m : *found) flagged.push_back(m.value("word", ""));
-  const std::string text = book_text(100'000);
-  std::vector<std::string> words;
-  for (const auto& r : cmd::spelling::find_words(text)) words.push_back(text.substr(r.start, r.end - r.start));
+  const std::vector<std::string> words = book_words(100'000);
   Hunspell hunspell("/usr/share/hunspell/en_US.aff", "/usr/share/hunspell/en_US.dic");
   std::size_t proposals = 0;
   for (auto _ : state) {
