@@ -83,16 +83,26 @@ std::optional<StrokeSource> BoundaryStroke::source() const {
   return std::nullopt;
 }
 
-BoundaryStroke boundary_stroke(const doc::Table& table, const CellRef& a, const CellRef& b, std::size_t side_a,
-                               std::size_t side_b, const std::optional<doc::CellStroke>& alternating) {
+namespace {
+
+/// The rule's decision, pointing at the winning stroke: the table's, or `alternating`'s value.
+struct Pick {
+  BoundaryStroke::From from = BoundaryStroke::From::none;
+  const doc::CellStroke* stroke = nullptr;
+  std::int32_t priority = 0;
+  std::size_t row = 0, col = 0, side = 0;
+};
+
+Pick pick_boundary(const doc::Table& table, const CellRef& a, const CellRef& b, std::size_t side_a,
+                   std::size_t side_b, const std::optional<doc::CellStroke>& alternating) {
   using From = BoundaryStroke::From;
   if (a.cell == nullptr && b.cell == nullptr) return {};
   if (a.cell == nullptr || b.cell == nullptr) {
     const CellRef& one = a.cell != nullptr ? a : b;
     const std::size_t side = a.cell != nullptr ? side_a : side_b;
     if (one.cell->border_overrides[side])
-      return {From::cell, one.cell->strokes[side], one.cell->stroke_priorities[side], one.row, one.col, side};
-    return {From::cell, table.options.border_for(side), 0, one.row, one.col, side};
+      return {From::cell, &one.cell->strokes[side], one.cell->stroke_priorities[side], one.row, one.col, side};
+    return {From::cell, &table.options.border_for(side), 0, one.row, one.col, side};
   }
   const auto defines = [](const doc::Cell& c, std::size_t s) {
     return c.stroke_defined[s] || c.border_overrides[s] || c.stroke_priorities[s] != 0;
@@ -102,7 +112,7 @@ BoundaryStroke boundary_stroke(const doc::Table& table, const CellRef& a, const 
   const std::int32_t pa = a.cell->stroke_priorities[side_a];
   const std::int32_t pb = b.cell->stroke_priorities[side_b];
   if (!def_a && !b.cell->stroke_defined[side_b] && !b.cell->border_overrides[side_b] && pb == 0 && alternating)
-    return {From::alternating, *alternating, 0, 0, 0, 0};
+    return {From::alternating, &*alternating, 0, 0, 0, 0};
   const bool vis_a = a.cell->strokes[side_a].is_visible();
   const bool vis_b = b.cell->strokes[side_b].is_visible();
   bool a_wins = false;
@@ -112,8 +122,17 @@ BoundaryStroke boundary_stroke(const doc::Table& table, const CellRef& a, const 
     a_wins = def_a;
   else
     a_wins = vis_a && !vis_b;
-  if (a_wins) return {From::cell, a.cell->strokes[side_a], pa, a.row, a.col, side_a};
-  return {From::cell, b.cell->strokes[side_b], pb, b.row, b.col, side_b};
+  if (a_wins) return {From::cell, &a.cell->strokes[side_a], pa, a.row, a.col, side_a};
+  return {From::cell, &b.cell->strokes[side_b], pb, b.row, b.col, side_b};
+}
+
+}  // namespace
+
+BoundaryStroke boundary_stroke(const doc::Table& table, const CellRef& a, const CellRef& b, std::size_t side_a,
+                               std::size_t side_b, const std::optional<doc::CellStroke>& alternating) {
+  const Pick p = pick_boundary(table, a, b, side_a, side_b, alternating);
+  if (p.stroke == nullptr) return {};
+  return {p.from, *p.stroke, p.priority, p.row, p.col, p.side};
 }
 
 void push_boundary_stroke(std::vector<PendingSeg>& segs, std::optional<StrokeSource>& last,
@@ -209,35 +228,45 @@ std::vector<StrokeSeg> fragment_strokes(const doc::Table& table, std::span<const
   return out;
 }
 
-std::vector<SideStroke> cell_side_strokes(const doc::Table& table, std::span<const doc::GridPos> owners,
-                                          std::size_t row, std::size_t col, std::size_t side) {
+SideStrokeReader::SideStrokeReader(const doc::Table& table, std::span<const doc::GridPos> owners)
+    : table_(table),
+      owners_(owners),
+      row_alt_(uniform_row_stroke(table)),
+      col_alt_(uniform_column_stroke(table)),
+      body_(table.body_rows()) {}
+
+std::span<const SideStrokeRef> SideStrokeReader::read(std::size_t row, std::size_t col, std::size_t side) {
+  const doc::Table& table = table_;
+  const auto owners = owners_;
+  out_.clear();
   const std::size_t nrows = table.nrows();
   const std::size_t ncols = table.ncols();
   const doc::Cell* cell = table.cell(row, col);
-  if (cell == nullptr || row >= nrows || col >= ncols || side > 3) return {};
+  if (cell == nullptr || row >= nrows || col >= ncols || side > 3) return out_;
   const std::size_t rend = row + span_of(cell->row_span, row, nrows);
   const std::size_t cend = col + span_of(cell->col_span, col, ncols);
   const CellRef self{row, col, cell};
   const bool r2l = rtl(table);
-  std::vector<SideStroke> out;
-  const auto add = [&](const CellRef& other, const BoundaryStroke& b, std::size_t boundary) {
+  static const std::optional<doc::CellStroke> k_none;
+  const auto add = [&](const CellRef& other, const Pick& b, std::size_t boundary) {
     if (b.from == BoundaryStroke::From::none) return;
     std::optional<doc::GridPos> n;
     if (other.cell != nullptr) n = doc::GridPos{other.row, other.col};
-    out.push_back({n, b.stroke, boundary});
+    out_.push_back({n, b.stroke, boundary});
   };
   if (side == 0 || side == 2) {
     const bool top = side == 0;
     const std::size_t nr = top ? row : rend;  // the neighbour's row, when there is one
     const bool has = top ? row > 0 : rend < nrows;
-    std::optional<doc::CellStroke> alt;
-    if (has && is_body(table, top ? row - 1 : rend - 1) && is_body(table, top ? row : rend)) alt = uniform_row_stroke(table);
+    const auto body = [&](std::size_t r) { return r >= body_.first && r < body_.second; };
+    const bool alt = has && body(top ? row - 1 : rend - 1) && body(top ? row : rend);
+    const std::optional<doc::CellStroke>& a = alt ? row_alt_ : k_none;
     for (std::size_t j = col; j < cend; ++j) {
       const CellRef other = has ? ref_at(table, owners, top ? nr - 1 : nr, j) : CellRef{};
-      add(other, top ? boundary_stroke(table, other, self, 2, 0, alt) : boundary_stroke(table, self, other, 2, 0, alt),
+      add(other, top ? pick_boundary(table, other, self, 2, 0, a) : pick_boundary(table, self, other, 2, 0, a),
           top ? row : rend);
     }
-    return out;
+    return out_;
   }
   const bool left = side == 1;
   // The neighbour's grid column lies below the cell on the page's left in a left-to-right table.
@@ -246,11 +275,18 @@ std::vector<SideStroke> cell_side_strokes(const doc::Table& table, std::span<con
   const std::size_t boundary = lower ? col : cend;
   for (std::size_t i = row; i < rend; ++i) {
     const CellRef other = has ? ref_at(table, owners, i, lower ? col - 1 : cend) : CellRef{};
-    std::optional<doc::CellStroke> alt;
-    if (is_body(table, i)) alt = uniform_column_stroke(table);
-    add(other, left ? boundary_stroke(table, other, self, 3, 1, alt) : boundary_stroke(table, self, other, 3, 1, alt),
+    const std::optional<doc::CellStroke>& a = i >= body_.first && i < body_.second ? col_alt_ : k_none;
+    add(other, left ? pick_boundary(table, other, self, 3, 1, a) : pick_boundary(table, self, other, 3, 1, a),
         boundary);
   }
+  return out_;
+}
+
+std::vector<SideStroke> cell_side_strokes(const doc::Table& table, std::span<const doc::GridPos> owners,
+                                          std::size_t row, std::size_t col, std::size_t side) {
+  SideStrokeReader reader(table, owners);
+  std::vector<SideStroke> out;
+  for (const SideStrokeRef& r : reader.read(row, col, side)) out.push_back({r.neighbour, *r.stroke, r.boundary});
   return out;
 }
 

@@ -179,6 +179,29 @@ struct SideStroke {
 [[nodiscard]] std::vector<SideStroke> cell_side_strokes(const doc::Table& table, std::span<const doc::GridPos> owners,
                                                         std::size_t row, std::size_t col, std::size_t side);
 
+/// A `SideStroke` pointing at its stroke instead of holding a copy.
+struct SideStrokeRef {
+  std::optional<doc::GridPos> neighbour;
+  const doc::CellStroke* stroke = nullptr;
+  std::size_t boundary = 0;
+};
+
+/// `cell_side_strokes` for a query meeting every side of a large range: strokes are not copied and
+/// nothing is allocated per side. What `read` lists points into the table or the reader and holds
+/// until the next `read`; the table and owners must outlive the reader.
+class SideStrokeReader {
+ public:
+  SideStrokeReader(const doc::Table& table, std::span<const doc::GridPos> owners);
+  [[nodiscard]] std::span<const SideStrokeRef> read(std::size_t row, std::size_t col, std::size_t side);
+
+ private:
+  const doc::Table& table_;
+  std::span<const doc::GridPos> owners_;
+  std::optional<doc::CellStroke> row_alt_, col_alt_;
+  std::pair<std::size_t, std::size_t> body_;
+  std::vector<SideStrokeRef> out_;
+};
+
 // [SECTION] Hit tests
 
 struct BorderHit {

@@ -282,7 +282,8 @@ std::vector<GridPos> Table::selected_owners(const CellRange& range) const {
   for (std::size_t r = range.r0; r <= r1; ++r) {
     for (std::size_t c = range.c0; c <= c1; ++c) found.push_back(own[r * ncols() + c]);
   }
-  std::ranges::sort(found);
+  // Without merged cells the walk meets the owners in order already.
+  if (!std::ranges::is_sorted(found)) std::ranges::sort(found);
   found.erase(std::unique(found.begin(), found.end()), found.end());
   return found;
 }

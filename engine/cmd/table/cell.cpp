@@ -257,8 +257,9 @@ std::optional<doc::CellStroke> drawn_side(const doc::Table& table, std::span<con
                                           std::size_t row, std::size_t col, std::size_t side) {
   const doc::Cell* cell = table.cell(row, col);
   if (!cell || side > 3) return std::nullopt;
-  const std::vector<placed::SideStroke> segments = placed::cell_side_strokes(table, owners, row, col, side);
-  if (!segments.empty()) return segments.front().stroke;
+  placed::SideStrokeReader sides(table, owners);
+  const auto segments = sides.read(row, col, side);
+  if (!segments.empty()) return *segments.front().stroke;
   return cell->strokes[side];
 }
 
@@ -338,11 +339,19 @@ CmdResult get_cell_stroke(Session& session, const json::Value& params) {
   // counts once per pair of cells and grid line, on its first meeting in the order the cells
   // come, without a set of what was counted.
   std::size_t counted = 0;
+  placed::SideStrokeReader sides(t, owners);
+  const doc::Cell* last_cell = nullptr;
+  const doc::CellStroke* last_stroke = nullptr;
   for (const doc::GridPos& pos : t.selected_owners(at->range)) {
     const doc::Cell* cell = t.cell(pos.first, pos.second);
     if (!cell) continue;
-    fill.merge(cell->fill);
-    fill_tint.merge(cell->fill_tint);
+    // Cells never written share one value, and merging a value again changes nothing: a cell or
+    // stroke met again is skipped.
+    if (cell != last_cell) {
+      fill.merge(cell->fill);
+      fill_tint.merge(cell->fill_tint);
+      last_cell = cell;
+    }
     const std::array<bool, 4> chosen = chosen_sides(pos, *cell);
     const bool plain = cell->row_span <= 1 && cell->col_span <= 1;
     for (std::size_t side = 0; side < 4; ++side) {
@@ -364,7 +373,7 @@ CmdResult get_cell_stroke(Session& session, const json::Value& params) {
       }
       bool any = false;
       std::optional<doc::GridPos> previous;
-      for (const placed::SideStroke& seg : placed::cell_side_strokes(t, owners, pos.first, pos.second, side)) {
+      for (const placed::SideStrokeRef& seg : sides.read(pos.first, pos.second, side)) {
         // Along one side the segments of one neighbour come together, on one grid line.
         if (any && previous == seg.neighbour) continue;
         any = true;
@@ -374,12 +383,14 @@ CmdResult get_cell_stroke(Session& session, const json::Value& params) {
           if (other && targeted(*seg.neighbour, *other) && chosen_sides(*seg.neighbour, *other)[facing(side)]) continue;
         }
         ++counted;
-        weight.merge(seg.stroke.weight);
-        color.merge(seg.stroke.color);
-        tint.merge(seg.stroke.tint);
-        type.merge(seg.stroke.kind);
-        gap_color.merge(seg.stroke.gap_color);
-        gap_tint.merge(seg.stroke.gap_tint);
+        if (seg.stroke == last_stroke) continue;
+        last_stroke = seg.stroke;
+        weight.merge(seg.stroke->weight);
+        color.merge(seg.stroke->color);
+        tint.merge(seg.stroke->tint);
+        type.merge(seg.stroke->kind);
+        gap_color.merge(seg.stroke->gap_color);
+        gap_tint.merge(seg.stroke->gap_tint);
       }
     }
   }
@@ -542,14 +553,16 @@ CmdResult set_cell(Session& session, const json::Value& params) {
       priority = next_cell_stroke_priority(t);
       range = t.expand_range(at->range);
       owners = t.owners();
+      placed::SideStrokeReader sides(t, owners);
       for (const doc::GridPos& pos : targets) {
         const doc::Cell* cell = t.cell(pos.first, pos.second);
         if (!cell) continue;
         const auto chosen = set.stroke->edges.sides(range, pos.first, pos.second, cell->row_span, cell->col_span, rtl);
-        for (std::size_t side = 0; side < 4; ++side)
-          if (chosen[side])
-            if (auto stroke = drawn_side(t, owners, pos.first, pos.second, side))
-              drawn.push_back({pos, side, std::move(*stroke)});
+        for (std::size_t side = 0; side < 4; ++side) {
+          if (!chosen[side]) continue;
+          const auto segments = sides.read(pos.first, pos.second, side);
+          drawn.push_back({pos, side, segments.empty() ? cell->strokes[side] : *segments.front().stroke});
+        }
       }
     }
     RangeSides edited(range);
