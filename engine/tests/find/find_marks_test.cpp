@@ -84,6 +84,25 @@ TEST(FindMarks, RepeatedGroupCopiesUnderAFreshId) {
   EXPECT_TRUE(st.doc().check().has_value());
 }
 
+TEST(FindMarks, RepeatedObjectTakesAFreshItemId) {
+  // The anchored frame of the stage, and one read from bare text with the record it makes.
+  Marked st;
+  Stage bare(k_object);
+  for (Stage* stage : {static_cast<Stage*>(&st), &bare}) {
+    const doc::AnchoredObject before = *stage->text().objects.front();
+    const auto r = (*stage)("find.change",
+                            base::json::Value{{"find", "(.)"}, {"grep", true}, {"caseSensitive", true}, {"change", "$1$1"}}.dump());
+    ASSERT_TRUE(r) << r.error().text();
+    const doc::Story& s = stage->text();
+    ASSERT_EQ(s.objects.size(), 2u);
+    EXPECT_EQ(*s.objects[0], before);
+    EXPECT_NE(s.objects[1]->item.id, before.item.id);
+    EXPECT_EQ(s.objects[1]->item.label, before.item.label);
+    const auto sound = stage->doc().check();
+    EXPECT_TRUE(sound.has_value()) << EngineError::from(sound.error()).text();
+  }
+}
+
 TEST(FindMarks, PlainCharactersMakeNoRecord) {
   Marked st;
   // A mark in the change-to text with no mark of its kind in the match: no record is made up.
