@@ -101,6 +101,16 @@ TEST(FindMarks, RepeatedObjectTakesAFreshItemId) {
     const auto sound = stage->doc().check();
     EXPECT_TRUE(sound.has_value()) << EngineError::from(sound.error()).text();
   }
+  // A look-ahead copies the frame after the match, which stays where it is.
+  Marked ahead;
+  const auto r = ahead("find.change",
+                       base::json::Value{{"find", "here(?=(\\x{E00E}))"}, {"grep", true}, {"change", "$1here"}}.dump());
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(ahead.text().text().substr(7, 11), " " + k_object + "here" + k_object);
+  ASSERT_EQ(ahead.text().objects.size(), 2u);
+  EXPECT_NE(ahead.text().objects[0]->item.id, ahead.text().objects[1]->item.id);
+  const auto sound = ahead.doc().check();
+  EXPECT_TRUE(sound.has_value()) << EngineError::from(sound.error()).text();
 }
 
 TEST(FindMarks, PlainCharactersMakeNoRecord) {
