@@ -94,6 +94,14 @@ void on_fatal_signal(int sig, siginfo_t*, void*) {
   ::raise(sig);
 }
 
+// A fuzzing tree leaves fatal signals to libFuzzer and the sanitizers: their handlers keep the
+// input that raised one, where this one would end the process first.
+#ifdef VT_FUZZ_BUILD
+constexpr bool k_own_fatal_signals = false;
+#else
+constexpr bool k_own_fatal_signals = true;
+#endif
+
 // A stack overflow leaves no stack to run the handler on.
 alignas(16) std::array<char, 64 * 1024> g_alt_stack;
 
@@ -116,7 +124,7 @@ void install_panic_hook() {
   std::call_once(once, [] {
     g_previous_observer = base::set_fault_observer(observe_fault);
     g_previous_terminate = std::set_terminate(on_terminate);
-    install_signal_handlers();
+    if (k_own_fatal_signals) install_signal_handlers();
   });
 }
 

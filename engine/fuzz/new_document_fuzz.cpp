@@ -11,6 +11,7 @@
 #include "base/json.h"
 #include "engine/cmd/file/new_document.h"
 #include "engine/cmd/file/registry.h"
+#include "engine/fuzz/fuzz_input.h"
 #include "engine/prefs_file.h"
 #include "engine/session.h"
 
@@ -45,22 +46,24 @@ void check_settings(const vt::doc::NewDocument& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto params = vt::base::json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (!params) return 0;
-  static engine::Session session{file_registry()};
-  if (auto s = nd::new_document_settings(session, *params)) {
-    check_settings(*s);
-    if (s->pages <= 4) VT_CHECK(nd::new_document(*s, "Fuzz").check().has_value(), "a new document passes the check");
-  }
-  session.prefs.document_presets.clear();
-  if (auto saved = session.execute("file.savePreset", *params)) {
-    VT_CHECK(session.prefs.document_presets.size() == 1, "one preset was saved");
-    check_settings(session.prefs.document_presets.front());
-    auto text = engine::prefs_text(session.prefs);
-    VT_CHECK(text.has_value(), "a saved preset is written");
-    auto again = engine::read_prefs_text(*text);
-    VT_CHECK(again.has_value() && again->document_presets == session.prefs.document_presets,
-             "the written preset reads back");
-  }
+  vt::engine::fuzz::run_input([&] {
+    auto params = vt::base::json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!params) return;
+    static engine::Session session{file_registry()};
+    if (auto s = nd::new_document_settings(session, *params)) {
+      check_settings(*s);
+      if (s->pages <= 4) VT_CHECK(nd::new_document(*s, "Fuzz").check().has_value(), "a new document passes the check");
+    }
+    session.prefs.document_presets.clear();
+    if (auto saved = session.execute("file.savePreset", *params)) {
+      VT_CHECK(session.prefs.document_presets.size() == 1, "one preset was saved");
+      check_settings(session.prefs.document_presets.front());
+      auto text = engine::prefs_text(session.prefs);
+      VT_CHECK(text.has_value(), "a saved preset is written");
+      auto again = engine::read_prefs_text(*text);
+      VT_CHECK(again.has_value() && again->document_presets == session.prefs.document_presets,
+               "the written preset reads back");
+    }
+  });
   return 0;
 }

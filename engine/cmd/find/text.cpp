@@ -518,6 +518,7 @@ CmdResult change(Session& session, const json::Value& params) {
   // 9.3 to 9.5.
   return session.edit([&](doc::Document& d, doc::Selection& selection) -> CmdResult {
     std::size_t count = 0;
+    bool objects_copied = false;
     const doc::Styles& styles = *d.styles;
     for (const TargetMatches& w : work) {
       doc::Story* story = d.text_story_mut(w.target.story, w.target.cell);
@@ -530,6 +531,7 @@ CmdResult change(Session& session, const json::Value& params) {
       // Without a Change Format a run of plain text is changed in one edit, not one per match.
       const bool whole = !format->any() && replace_span(*story, runs, w.matches, parts);
       if (whole) count += w.matches.size();
+      objects_copied = objects_copied || (!whole && !format_only && !source.objects.empty());
       for (std::size_t i = whole ? 0 : w.matches.size(); i-- > 0;) {
         const grep::Range r = w.matches[i].range();
         std::size_t e = r.end;
@@ -566,6 +568,9 @@ CmdResult change(Session& session, const json::Value& params) {
           repair_selection(*selection.text, now->text());
       }
     }
+    // A group repeated in the replacement (or one a look-around captured outside the match) puts
+    // the same anchored item in the text twice; the later holder takes a fresh id.
+    if (objects_copied) d.renumber_duplicate_items();
     return json::Value{{"count", count}};
   });
 }

@@ -84,6 +84,35 @@ TEST(FindMarks, RepeatedGroupCopiesUnderAFreshId) {
   EXPECT_TRUE(st.doc().check().has_value());
 }
 
+TEST(FindMarks, RepeatedObjectTakesAFreshItemId) {
+  // The anchored frame of the stage, and one read from bare text with the record it makes.
+  Marked st;
+  Stage bare(k_object);
+  for (Stage* stage : {static_cast<Stage*>(&st), &bare}) {
+    const doc::AnchoredObject before = *stage->text().objects.front();
+    const auto r = (*stage)("find.change",
+                            base::json::Value{{"find", "(.)"}, {"grep", true}, {"caseSensitive", true}, {"change", "$1$1"}}.dump());
+    ASSERT_TRUE(r) << r.error().text();
+    const doc::Story& s = stage->text();
+    ASSERT_EQ(s.objects.size(), 2u);
+    EXPECT_EQ(*s.objects[0], before);
+    EXPECT_NE(s.objects[1]->item.id, before.item.id);
+    EXPECT_EQ(s.objects[1]->item.label, before.item.label);
+    const auto sound = stage->doc().check();
+    EXPECT_TRUE(sound.has_value()) << EngineError::from(sound.error()).text();
+  }
+  // A look-ahead copies the frame after the match, which stays where it is.
+  Marked ahead;
+  const auto r = ahead("find.change",
+                       base::json::Value{{"find", "here(?=(\\x{E00E}))"}, {"grep", true}, {"change", "$1here"}}.dump());
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(ahead.text().text().substr(7, 11), " " + k_object + "here" + k_object);
+  ASSERT_EQ(ahead.text().objects.size(), 2u);
+  EXPECT_NE(ahead.text().objects[0]->item.id, ahead.text().objects[1]->item.id);
+  const auto sound = ahead.doc().check();
+  EXPECT_TRUE(sound.has_value()) << EngineError::from(sound.error()).text();
+}
+
 TEST(FindMarks, PlainCharactersMakeNoRecord) {
   Marked st;
   // A mark in the change-to text with no mark of its kind in the match: no record is made up.
