@@ -12,6 +12,7 @@
 #include "doc/mark_records.h"
 #include "doc/table_grid.h"
 #include "doc/styles.h"
+#include "doc/swatch_refs.h"
 #include "doc/table_styles.h"
 
 namespace vt::doc {
@@ -20,9 +21,13 @@ namespace {
 struct Names {
   std::string_view old_name;
   std::string_view new_name;
+  /// How many references were rewritten.
+  mutable std::size_t hits = 0;
 
   void s(std::string& name) const {
-    if (name == old_name) name.assign(new_name);
+    if (name != old_name) return;
+    name.assign(new_name);
+    ++hits;
   }
   void o(std::optional<std::string>& name) const {
     if (name) s(*name);
@@ -193,11 +198,17 @@ struct Names {
   }
   template <ParaAttr A>
   void rename_attr(ParaAttrs& attrs) const {
-    if (const std::string* v = attrs.get<A>(); v && *v == old_name) attrs.set<A>(std::string(new_name));
+    if (const std::string* v = attrs.get<A>(); v && *v == old_name) {
+      attrs.set<A>(std::string(new_name));
+      ++hits;
+    }
   }
   template <CharAttr A>
   void rename_attr(CharAttrs& attrs) const {
-    if (const std::string* v = attrs.get<A>(); v && *v == old_name) attrs.set<A>(std::string(new_name));
+    if (const std::string* v = attrs.get<A>(); v && *v == old_name) {
+      attrs.set<A>(std::string(new_name));
+      ++hits;
+    }
   }
 };
 
@@ -206,22 +217,29 @@ bool same_color(const color::Color& a, const color::Color& b) { return a.value =
 }  // namespace
 
 void Document::rename_swatch_refs(std::string_view old_name, std::string_view new_name) {
-  if (old_name == new_name) return;
+  (void)rename_swatch_refs_counted(*this, old_name, new_name);
+}
+
+std::size_t rename_swatch_refs_counted(Document& d, std::string_view old_name, std::string_view new_name) {
+  if (old_name == new_name) return 0;
   const Names names{old_name, new_name};
-  for (color::Swatch& sw : swatches_mut()) names.visit(sw);
-  for (ColorGroup& group : color_groups)
+  for (color::Swatch& sw : d.swatches_mut()) names.visit(sw);
+  for (ColorGroup& group : d.color_groups)
     for (std::string& member : group.swatches) names.s(member);
-  for (std::string& ink : inks.to_process) names.s(ink);
-  for (auto& pair : inks.aliases)
+  for (std::string& ink : d.inks.to_process) names.s(ink);
+  for (auto& pair : d.inks.aliases)
     for (std::string& ink : pair) names.s(ink);
-  names.s(footnote_options.make_mut().rule.color);
-  names.styles(styles_mut());
-  for (base::Shared<SpreadList>* list : {&spreads, &parents})
+  names.s(d.footnote_options.make_mut().rule.color);
+  names.s(d.settings.new_object.fill);
+  names.s(d.settings.new_object.stroke);
+  names.styles(d.styles_mut());
+  for (base::Shared<SpreadList>* list : {&d.spreads, &d.parents})
     for (base::Shared<Spread>& spread : list->make_mut())
       for (base::Shared<Item>& top : spread.make_mut().items.all_mut()) names.item(top);
-  forget_item_index();
+  d.forget_item_index();
   // The map is sorted by id, which is the ascending order the revision counters are raised in.
-  for (auto& [id, st] : stories.make_mut()) names.texts(st.make_mut());
+  for (auto& [id, st] : d.stories.make_mut()) names.texts(st.make_mut());
+  return names.hits;
 }
 
 void Document::refresh_gradient_stops() {

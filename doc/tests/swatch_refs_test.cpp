@@ -12,6 +12,7 @@
 #include "doc/document.h"
 #include "doc/document_json.h"
 #include "doc/mark_records.h"
+#include "doc/swatch_refs.h"
 #include "doc/table_grid.h"
 #include "doc/tests/item_fixtures.h"
 
@@ -204,6 +205,8 @@ Document every_place() {
   d.inks.to_process = {k_old, "Other"};
   d.inks.aliases = {{k_old, "Other"}, {"Other", k_old}};
   d.footnote_options.make_mut().rule.color = k_old;
+  d.settings.new_object.fill = k_old;
+  d.settings.new_object.stroke = k_old;
   d.styles = old_styles();
   d.stories.make_mut().emplace(StoryId{5}, old_story_everywhere(StoryId{5}, next));
   d.stories.make_mut().emplace(StoryId{6}, old_story(StoryId{6}));
@@ -227,7 +230,7 @@ TEST(SwatchRefs, EveryStoredReferenceFollowsTheRename) {
     if (v == k_old) old_paths.insert(path);
   // Every area of the document holds the name before the rename.
   for (const char* area : {"/swatches/", "/colorGroups/", "/inks/toProcess/", "/inks/aliases/0/0", "/inks/aliases/1/1",
-                           "/footnoteOptions/", "/styles/paragraph", "/styles/character", "/styles/object",
+                           "/footnoteOptions/", "/settings/newObject/fill", "/settings/newObject/stroke", "/styles/paragraph", "/styles/character", "/styles/object",
                            "/styles/cell", "/styles/table", "/spreads/", "/parents/", "/stories/6/",
                            "/stories/5/objects/0/item/", "/stories/5/tables/2/options/border",
                            "/stories/5/tables/2/options/borders/3", "/stories/5/tables/2/options/altCols",
@@ -241,7 +244,8 @@ TEST(SwatchRefs, EveryStoredReferenceFollowsTheRename) {
     EXPECT_TRUE(found) << area;
   }
 
-  d.rename_swatch_refs(k_old, k_new);
+  // One reference for each stored place that held the name.
+  EXPECT_EQ(rename_swatch_refs_counted(d, k_old, k_new), old_paths.size());
   const auto after = strings_of(d);
   for (const auto& [path, v] : after) EXPECT_NE(v, k_old) << path;
   for (const auto& p : old_paths) EXPECT_EQ(after.at(p), k_new) << p;

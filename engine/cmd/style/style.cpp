@@ -16,7 +16,9 @@
 #include "engine/cmd/style/color.h"
 #include "engine/cmd/style/definitions.h"
 #include "engine/cmd/style/delete_rename.h"
+#include "engine/cmd/style/object.h"
 #include "engine/cmd/style/paragraph.h"
+#include "engine/cmd/style/swatch_manage.h"
 #include "engine/cmd/style/swatches.h"
 #include "engine/cmd/style/redefine.h"
 #include "engine/session.h"
@@ -130,15 +132,6 @@ CmdResult redefine_para(Session& session, const json::Value& params) {
 CmdResult redefine_char(Session& session, const json::Value& params) {
   return redefine(session, params, RedefineKind::character);
 }
-
-// Bodies of the modules still to land.
-constexpr CommandFn apply_object = not_built,
-                    create_object = not_built, edit_object = not_built, clear_object_overrides = not_built,
-                    load_swatches = not_built, save_swatches = not_built,
-                    swatch_options = not_built, add_unnamed = not_built, delete_swatch = not_built,
-                    ink_list = not_built, ink_options = not_built, new_color_group = not_built,
-                    move_to_group = not_built, ungroup_color_group = not_built,
-                    rename_color_group = not_built;
 
 }  // namespace
 

@@ -61,16 +61,6 @@ const Row k_rows[] = {
     {"swatch.renameColorGroup", "Color Group Options", 'e', has_doc},
 };
 
-/// The rows whose bodies are built; the others answer "not built yet".
-const std::set<std::string_view> k_built = {"style.compositeFont.list", "style.compositeFont.set", "style.exportTag",
-                                            "style.paragraph.apply", "style.character.apply", "style.list",
-                                            "swatch.create", "swatch.new", "object.gradient", "object.color",
-                                            "color.sample", "swatch.addToSwatches",
-                                            "style.paragraph.redefine", "style.character.redefine",
-                                            "style.paragraph.create", "style.paragraph.edit", "style.paragraph.delete",
-                                            "style.character.create", "style.character.edit", "style.character.delete",
-                                            "style.group"};
-
 TEST(StyleTable, ThirtySixRowsInOrderWithTheirKindsAndTests) {
   const std::vector<CommandSpec> rows = specs();
   ASSERT_EQ(rows.size(), std::size(k_rows));
@@ -85,7 +75,7 @@ TEST(StyleTable, ThirtySixRowsInOrderWithTheirKindsAndTests) {
     EXPECT_EQ(got.available, want.available);
     EXPECT_FALSE(got.shortcut.has_value());
     EXPECT_TRUE(got.menu.empty());
-    EXPECT_EQ(got.run == &not_built, !k_built.contains(want.id));
+    EXPECT_NE(got.run, &not_built) << "every row has its body";
   }
   // Parameter texts as declared, inner quotes and marks included.
   EXPECT_EQ(rows[2].params,
@@ -153,23 +143,6 @@ TEST(StyleTable, AvailabilityReasons) {
   EXPECT_EQ(has_text_or_selection(stage.session), std::nullopt);
   stage.state().selection = doc::Selection::of_items({stage.frame});
   EXPECT_EQ(has_text_or_selection(stage.session), std::nullopt);
-}
-
-// With its availability test passing, a row not built answers so and changes nothing.
-TEST(StyleTable, RowsNotBuiltAnswerSoAndChangeNothing) {
-  StyledStage stage("text");
-  stage.select(1, 1);
-  stage.state().selection.items = {stage.frame};
-  for (const Row& r : k_rows) {
-    if (k_built.contains(r.id)) continue;
-    SCOPED_TRACE(r.id);
-    const std::uint64_t revision = stage.state().revision;
-    const CmdResult got = stage.session.execute(r.id, Value::object());
-    ASSERT_FALSE(got);
-    EXPECT_EQ(got.error().text(), k_not_built);
-    EXPECT_EQ(stage.state().revision, revision);
-    EXPECT_EQ(stage.state().history.undo.size(), 0u);
-  }
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+// Renaming ("swatch.options" with "to") and deleting ("swatch.delete") a swatch that paints n
+// items and n runs, n from 1,000 to 16,000: each doubling of n should cost at most 2.2 times the
+// time. And "swatch.load" of a 3,000-colour file beside what it cannot do without: `color::ase::read`
+// of the bytes plus one unique swatch name per colour.
+
+#include "base/json.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/base64.h"
+#include "color/ase.h"
+#include "color/swatch.h"
+#include "doc/document.h"
+#include "doc/item.h"
+#include "doc/new_document.h"
+#include "doc/story.h"
+#include "engine/cmd/style/swatches.h"
+#include "engine/families.h"
+#include "engine/session.h"
+#include "geom/shapes.h"
+
+namespace vt::engine {
+namespace {
+
+using base::json::Value;
+
+constexpr std::size_t k_runs_per_story = 100;
+
+/// A document whose swatch "Brand" fills `n` rectangles and `n` runs (every other run of stories
+/// of 200 runs).
+doc::Document branded(std::size_t n) {
+  doc::Document d = doc::make_document(doc::NewDocument{});
+  d.swatches_mut().push_back(color::Swatch::color("Brand", color::Color::cmyk(0.1f, 0.2f, 0.3f, 0.4f)));
+  for (std::size_t i = 0; i < n; ++i) {
+    doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
+                                     geom::shapes::rectangle({0, 0, 10, 10}));
+    item.fill.swatch = "Brand";
+    d.spread_mut(0).items.emplace_back(std::move(item));
+  }
+  for (std::size_t done = 0; done < n; done += k_runs_per_story) {
+    std::string text;
+    std::vector<doc::CharRun> runs;
+    for (std::size_t r = 0; r < 2 * k_runs_per_story; ++r) {
+      text += "word ";
+      doc::CharRun run;
+      run.len = 5;
+      if (r % 2 == 0) run.format.over.set_fill("Brand");
+      runs.push_back(std::move(run));
+    }
+    const auto [frame, id] = *d.add_text_frame(doc::SpreadRef::doc_spread(0), {36, 36}, {300, 60}, d.default_layer(), "", {});
+    auto story = doc::Story::from_parts(id, std::move(text), {doc::ParaFormat{}}, std::move(runs));
+    if (!story) {
+      fmt::print(stderr, "branded: {}\n", story.error());
+      std::abort();
+    }
+    story->frames = d.story(id)->frames;
+    d.stories.make_mut().insert_or_assign(id, base::Shared<doc::Story>(std::move(*story)));
+  }
+  d.forget_item_index();
+  return d;
+}
+
+void open(Session& session, doc::Document d) {
+  session.add_document(DocState(std::move(d)));
+  session.active()->history.limit = 1;
+}
+
+// Renamed back and forth, so that every iteration changes the document.
+void BM_SwatchRename(benchmark::State& state) {
+  Session session(command_registry(), program_seams());
+  open(session, branded(static_cast<std::size_t>(state.range(0))));
+  const Value params[] = {Value{{"name", "Brand"}, {"to", "Corporate"}}, Value{{"name", "Corporate"}, {"to", "Brand"}}};
+  std::size_t k = 0;
+  for (auto _ : state) {
+    CmdResult r = session.execute("swatch.options", params[k++ % 2]);
+    if (!r) state.SkipWithError(r.error().text().c_str());
+  }
+  state.counters["items_and_runs"] = double(state.range(0));
+}
+BENCHMARK(BM_SwatchRename)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
+
+// Each iteration deletes the swatch from the same document (put back untimed): it becomes an
+// unnamed colour and every use follows it.
+void BM_SwatchDelete(benchmark::State& state) {
+  Session session(command_registry(), program_seams());
+  open(session, branded(static_cast<std::size_t>(state.range(0))));
+  const base::Shared<doc::Document> start = session.active()->doc;
+  const Value params{{"name", "Brand"}};
+  for (auto _ : state) {
+    CmdResult r = session.execute("swatch.delete", params);
+    if (!r) state.SkipWithError(r.error().text().c_str());
+    state.PauseTiming();
+    session.active()->doc = start;
+    state.ResumeTiming();
+  }
+  state.counters["items_and_runs"] = double(state.range(0));
+}
+BENCHMARK(BM_SwatchDelete)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
+
+constexpr std::size_t k_file_colors = 3000;
+
+/// A file of 3,000 process colours, every tenth name repeating an earlier one.
+std::vector<std::byte> exchange_file() {
+  std::vector<color::Swatch> list;
+  for (std::size_t i = 0; i < k_file_colors; ++i) {
+    const float v = static_cast<float>(i) / k_file_colors;
+    list.push_back(color::Swatch::color(fmt::format("Colour {}", i % 10 == 9 ? i - 1 : i), color::Color::rgb(v, 1 - v, 0.5f)));
+  }
+  return color::ase::write(list);
+}
+
+void BM_SwatchLoad(benchmark::State& state) {
+  Session session(command_registry(), program_seams());
+  open(session, doc::make_document(doc::NewDocument{}));
+  const base::Shared<doc::Document> start = session.active()->doc;
+  const std::vector<std::byte> bytes = exchange_file();
+  const Value params{{"base64", base::base64::encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))}};
+  for (auto _ : state) {
+    CmdResult r = session.execute("swatch.load", params);
+    if (!r) state.SkipWithError(r.error().text().c_str());
+    state.PauseTiming();
+    session.active()->doc = start;
+    state.ResumeTiming();
+  }
+  state.counters["colors"] = double(k_file_colors);
+}
+BENCHMARK(BM_SwatchLoad)->Unit(benchmark::kMillisecond);
+
+// The floor "swatch.load" is held to: reading the file and one unique name per colour against a
+// document's list.
+void BM_AseReadAndUniqueNames(benchmark::State& state) {
+  const doc::Document d = doc::make_document(doc::NewDocument{});
+  const std::vector<std::byte> bytes = exchange_file();
+  for (auto _ : state) {
+    auto read = color::ase::read(bytes);
+    if (!read) state.SkipWithError("the file does not read");
+    for (const color::Swatch& s : *read) benchmark::DoNotOptimize(cmd::style::unique_swatch_name(d, s.name));
+  }
+  state.counters["colors"] = double(k_file_colors);
+}
+BENCHMARK(BM_AseReadAndUniqueNames)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vt::engine
+
+

@@ -1,0 +1,63 @@
+#pragma once
+// The swatch commands that change swatches already there or trade them with files: the Swatch
+// Options dialog (swatch_options.cpp), loading and saving swatch exchange files (swatch_files.cpp),
+// deleting swatches and listing unnamed colours (swatch_delete.cpp), and the colour groups and the
+// Ink Manager (inks_groups.cpp).
+//
+// Swatch exchange files are outside input. What "swatch.load" takes is bounded before it is
+// decoded or read (`k_max_swatch_file_bytes`), and "swatch.save" refuses to write what the load
+// would refuse: more bytes, more colours than the reader takes, or a name the format cannot hold
+// whole.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "base/json_fwd.h"
+#include "engine/engine_error.h"
+
+namespace vt::engine {
+class Session;
+}
+
+namespace vt::engine::cmd::style {
+
+/// The largest swatch exchange file "swatch.load" reads and "swatch.save" writes, in bytes.
+inline constexpr std::size_t k_max_swatch_file_bytes = std::size_t{16} << 20;
+/// The most UTF-16 units a swatch's name has in an exchange file.
+inline constexpr std::size_t k_max_exchange_name_units = 65534;
+
+/// Hands out names for the swatches of one file: each name the first time, then "{name} {n}" with
+/// n counting up per name from 2, skipping names already handed out. The document's names are not
+/// looked at.
+class FileNames {
+ public:
+  [[nodiscard]] std::string unique(const std::string& name);
+
+ private:
+  std::unordered_map<std::string, std::size_t> counters_;
+  std::unordered_set<std::string> given_;
+};
+
+// [SECTION] Swatch options and exchange files
+[[nodiscard]] CmdResult swatch_options(Session& session, const base::json::Value& params);
+[[nodiscard]] CmdResult load_swatches(Session& session, const base::json::Value& params);
+[[nodiscard]] CmdResult save_swatches(Session& session, const base::json::Value& params);
+
+// [SECTION] Deletion and unnamed colours
+[[nodiscard]] CmdResult add_unnamed(Session& session, const base::json::Value& params);
+/// A swatch still referenced becomes an unnamed colour (or gradient) that keeps its look; one
+/// referenced nowhere is removed.
+[[nodiscard]] CmdResult delete_swatch(Session& session, const base::json::Value& params);
+
+// [SECTION] Inks and colour groups
+[[nodiscard]] CmdResult ink_list(Session& session, const base::json::Value& params);
+[[nodiscard]] CmdResult ink_options(Session& session, const base::json::Value& params);
+[[nodiscard]] CmdResult new_color_group(Session& session, const base::json::Value& params);
+[[nodiscard]] CmdResult move_to_group(Session& session, const base::json::Value& params);
+[[nodiscard]] CmdResult ungroup_color_group(Session& session, const base::json::Value& params);
+[[nodiscard]] CmdResult rename_color_group(Session& session, const base::json::Value& params);
+
+}  // namespace vt::engine::cmd::style
