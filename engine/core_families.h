@@ -15,6 +15,8 @@
 #include "engine/cmd/prefs.h"
 #include "engine/cmd/rulers.h"
 #include "engine/cmd/scripts.h"
+#include "engine/cmd/select/select.h"
+#include "engine/cmd/strokes/strokes.h"
 #include "engine/command.h"
 
 namespace vt::engine::core_family {
@@ -24,7 +26,9 @@ inline constexpr Family object{"object", cmd::object::specs};
 inline constexpr Family anchors{"anchors", cmd::anchors::specs};
 inline constexpr Family paths{"paths", cmd::paths::specs};
 inline constexpr Family flex{"flex", cmd::flex::specs};
+inline constexpr Family strokes{"strokes", cmd::strokes::specs};
 inline constexpr Family scripts{"scripts", cmd::scripts::specs};
+inline constexpr Family select{"select", cmd::select::specs};
 inline constexpr Family layout{"layout", cmd::layout::registry::specs};
 inline constexpr Family prefs{"prefs", cmd::prefs::specs};
 inline constexpr Family inspect{"inspect", cmd::inspect::specs};

@@ -49,13 +49,13 @@ constexpr std::array<Family, 63> k_families = {{
     {"pdflayers", not_landed},  // 26
     {"liquid", not_landed},  // 27
     {"xml", not_landed},  // 28
-    {"strokes", not_landed},  // 29
+    core_family::strokes,  // 29
     core_family::scripts,  // 30
     {"states", not_landed},  // 31
     {"transitions", not_landed},  // 32
     {"path_type", not_landed},  // 33
     {"qr", not_landed},  // 34
-    {"select", not_landed},  // 35
+    core_family::select,  // 35
     {"package", not_landed},  // 36
     {"print", not_landed},  // 37
     {"text", cmd::text::specs},  // 38

@@ -12,13 +12,14 @@
 #include "engine/session.h"
 
 namespace vt::engine::cmd {
-namespace {
 
 const base::json::Value* member(const base::json::Value& params, std::string_view key) noexcept {
   if (!params.is_object()) return nullptr;
   const auto it = params.find(key);
   return it == params.end() ? nullptr : &*it;
 }
+
+namespace {
 
 std::uint64_t index_value(const base::json::Value& v) noexcept {
   return v.is_number_unsigned() ? v.get<std::uint64_t>() : static_cast<std::uint64_t>(v.get<std::int64_t>());

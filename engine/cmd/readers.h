@@ -39,6 +39,8 @@ inline constexpr std::string_view k_select_two_or_more =
 /// signed integers; they count when not negative.
 [[nodiscard]] bool is_index(const base::json::Value& v) noexcept;
 
+/// The member `key` of an object; none when absent or when the parameters are no object.
+[[nodiscard]] const base::json::Value* member(const base::json::Value& params, std::string_view key) noexcept;
 [[nodiscard]] double f64_or(const base::json::Value& params, std::string_view key, double fallback) noexcept;
 [[nodiscard]] bool bool_or(const base::json::Value& params, std::string_view key, bool fallback) noexcept;
 [[nodiscard]] std::optional<std::string> str_param(const base::json::Value& params, std::string_view key);
