@@ -1,4 +1,5 @@
 #include "engine/cmd/find/find.h"
+#include "engine/cmd/text/place_text.h"
 #include "engine/compose_seams.h"
 #include "engine/families.h"
 #include "engine/image_seams.h"
@@ -15,6 +16,7 @@ Seams program_seams() {
   tools::fill_tool_seams(seams);
   recovery::fill_recovery_seams(seams);
   cmd::find::fill_find_seams(seams);
+  cmd::place_text::fill_autoflow_seam(seams);
   return seams;
 }
 
