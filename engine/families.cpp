@@ -12,6 +12,7 @@
 #include "engine/cmd/spelling/spelling.h"
 #include "engine/cmd/style/style.h"
 #include "engine/cmd/table/registry.h"
+#include "engine/cmd/text/tabs.h"
 #include "engine/cmd/text/text.h"
 #include "engine/core_families.h"
 
@@ -60,7 +61,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"print", not_landed},  // 37
     {"text", cmd::text::specs},  // 38
     {"thread", not_landed},  // 39
-    {"tabs", not_landed},  // 40
+    {"tabs", cmd::tabs::specs},  // 40
     {"style", cmd::style::specs},  // 41
     {"prepress", not_landed},  // 42
     {"load_styles", not_landed},  // 43

@@ -9,10 +9,14 @@
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
 #include "engine/cmd/text/caret.h"
+#include "engine/cmd/text/case_change.h"
 #include "engine/cmd/text/edit.h"
 #include "engine/cmd/text/format.h"
+#include "engine/cmd/text/kerning.h"
 #include "engine/cmd/text/move.h"
+#include "engine/cmd/text/placeholder.h"
 #include "engine/cmd/text/story.h"
+#include "engine/cmd/text/transfer.h"
 #include "engine/session.h"
 
 namespace vt::engine::cmd::text {
@@ -69,13 +73,9 @@ CmdResult size_down(Session& s, const json::Value& p) { return step_size(s, p, -
 
 // Bodies of the modules still to land.
 CmdResult delete_(Session& s, const json::Value& p) { return delete_text(s, p); }
-constexpr CommandFn fill_placeholder = not_built, kern_pair = not_built,
-                    swap_fill_stroke = not_built, ruby_cmd = not_built, kenten_cmd = not_built,
-                    shatai_cmd = not_built, auto_tcy_cmd = not_built, grid_settings_cmd = not_built,
-                    warichu_cmd = not_built, kern_step = not_built,
-                    change_case = not_built, open_type = not_built, break_link = not_built,
-                    open_type_features = not_built, set_features = not_built,
-                    pick_up_format = not_built;
+constexpr CommandFn ruby_cmd = not_built, kenten_cmd = not_built, shatai_cmd = not_built,
+                    auto_tcy_cmd = not_built, grid_settings_cmd = not_built, warichu_cmd = not_built,
+                    open_type = not_built, open_type_features = not_built, set_features = not_built;
 
 }  // namespace
 
@@ -160,9 +160,6 @@ bool tate_chu_yoko_on(const Session& session, const json::Value& params) {
   return !char_flag_on(session, CharFlag::tate_chu_yoko);
 }
 
-// [SECTION] Bodies of the modules that have not landed
-
-CmdResult step_size(Session&, const json::Value&, double) { return std::unexpected(EngineError::message(k_not_built)); }
 // [SECTION] Story commands
 
 namespace {

@@ -31,9 +31,6 @@ namespace vt::engine::cmd::text {
 /// to true. A missing document, target or text turns it on.
 [[nodiscard]] bool tate_chu_yoko_on(const Session& session, const base::json::Value& params);
 
-// [SECTION] Bodies of the modules that have not landed: each answers "not built yet".
-CmdResult step_size(Session& session, const base::json::Value& params, double step);
-
 // [SECTION] Unit selections at a point (move.cpp)
 /// "text.selectWord" and "text.selectAt": the unit under the character at the point, remembered
 /// for "text.extendTo".

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <unicode/ubrk.h>
+#include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utext.h>
@@ -103,6 +104,37 @@ CharClass class_of(char32_t c) noexcept {
 
 std::string to_upper(char32_t c) { return mapped(c, true); }
 std::string to_lower(char32_t c) { return mapped(c, false); }
+
+std::string to_upper_text(std::string_view text) {
+  struct Closer {
+    void operator()(UCaseMap* m) const { ucasemap_close(m); }
+  };
+  thread_local const std::unique_ptr<UCaseMap, Closer> map = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCaseMap, Closer> made(ucasemap_open("", 0, &status));
+    if (U_FAILURE(status)) made.reset();
+    return made;
+  }();
+  const auto per_character = [&] {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+      const base::utf8::Decoded d = base::utf8::decode(text, i);
+      out += mapped(d.code_point, true);
+      i += d.length;
+    }
+    return out;
+  };
+  // ICU measures in 32-bit lengths; a longer text goes character by character.
+  if (!map || text.size() > static_cast<std::size_t>(INT32_MAX / 3)) return per_character();
+  // A character grows to at most three times its bytes.
+  std::string out(text.size() * 3, '\0');
+  UErrorCode status = U_ZERO_ERROR;
+  const std::int32_t n = ucasemap_utf8ToUpper(map.get(), out.data(), static_cast<std::int32_t>(out.size()), text.data(),
+                                              static_cast<std::int32_t>(text.size()), &status);
+  if (U_FAILURE(status) || n < 0) return per_character();
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
 
 std::vector<std::size_t> cluster_boundaries(std::string_view text) {
   std::vector<std::size_t> out{0};

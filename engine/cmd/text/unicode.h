@@ -36,6 +36,9 @@ enum class CharClass { word, space, other };
 /// a character alone, so a capital sigma maps to σ. The character itself when it has none.
 [[nodiscard]] std::string to_upper(char32_t c);
 [[nodiscard]] std::string to_lower(char32_t c);
+/// The full upper-case mapping of a whole UTF-8 text in the root locale, which maps each character
+/// as `to_upper` does, whatever stands around it. Ill-formed bytes become U+FFFD.
+[[nodiscard]] std::string to_upper_text(std::string_view text);
 
 /// The extended grapheme cluster boundaries of the text as byte offsets, 0 and the length
 /// included (just 0 for an empty text).

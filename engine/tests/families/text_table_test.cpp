@@ -179,7 +179,8 @@ TEST(TextTable, RowsNotBuiltSaySo) {
       "text.exitToFrame", "story.options", "type.char", "type.para", "type.align", "type.alignLeft",
       "type.alignCenter", "type.alignRight", "type.justify", "type.bold", "type.italic", "type.underline",
       "type.allCaps", "type.tateChuYoko", "type.rotateRoman", "type.romanWordBreak", "type.storyDirection",
-      "type.selectionAttrs"};
+      "type.selectionAttrs", "type.pickUpFormat", "type.fillWithPlaceholder", "type.kernPair",
+      "type.swapFillStroke", "type.kernStep", "type.sizeUp", "type.sizeDown", "type.changeCase", "style.breakLink"};
   Session session(command_registry());
   doc::Document d = kit::document("A");
   const auto [frame, story] =
@@ -197,7 +198,7 @@ TEST(TextTable, RowsNotBuiltSaySo) {
     EXPECT_EQ(r.error().text(), k_not_built);
     ++waiting;
   }
-  EXPECT_EQ(waiting, 18u);
+  EXPECT_EQ(waiting, 9u);
 }
 
 }  // namespace
