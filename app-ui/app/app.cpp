@@ -63,8 +63,10 @@ AppSeams default_app_seams() {
   s.apply_theme = [](ui::Context&, state::Brightness) {};
   const AppSeams::Step step = [](VellumtroveApp&, ui::Context&) {};
   const AppSeams::Draw draw = [](VellumtroveApp&, ui::Area&) {};
-  s.sync_keymap = s.shortcuts = s.cancel_docking_gesture = s.canvas_begin_frame = step;
-  s.end_second_ime_viewport = s.held_answers = s.dialog_answers = s.pending_pdf_import = step;
+  s.shortcuts = s.cancel_docking_gesture = s.canvas_begin_frame = step;
+  s.held_answers = s.dialog_answers = s.pending_pdf_import = step;
+  s.sync_keymap = [](VellumtroveApp& app, ui::Context&) { app.sync_keymap(); };
+  s.end_second_ime_viewport = [](VellumtroveApp& app, ui::Context&) { app.end_second_ime_viewport(); };
   s.end_stale_new_document_preview = s.quit_advance = step;
   s.finish_screenshots = [](VellumtroveApp& app, ui::Context& ctx) { app.finish_screenshots(ctx); };
   s.issue_screenshots = [](VellumtroveApp& app, ui::Context& ctx) { app.issue_screenshots(ctx); };

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <expected>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -82,6 +83,15 @@ struct InputContext {
   friend bool operator==(const InputContext&, const InputContext&) = default;
 };
 
+/// The viewport of the second document window, as the input-method bookkeeping names it.
+inline constexpr std::string_view k_second_window_viewport = "vellumtrove_second_window";
+
+/// The native menu's item ids and the command (id, parameters) each runs.
+using NativeMenuMap = std::map<std::string, std::pair<std::string, base::json::Value>, std::less<>>;
+/// The native menu's waiting events, taken without blocking: each call gives the next item id,
+/// none when no more wait.
+using NativeMenuEvents = std::function<std::optional<std::string>()>;
+
 /// The error of a status line entry: an engine error or a message text.
 using StatusError = std::variant<engine::EngineError, std::string>;
 
@@ -130,6 +140,24 @@ class VellumtroveApp {
   /// Finishes the work that arrived from outside the layout; sends `window_commands` at the end
   /// whichever way the steps ended.
   void logic_tick(ui::Context& ctx);
+  // [SECTION] Input outside the window's events (input.cpp, clipboard.cpp)
+  /// Installs the "control clipboard" end-of-pass callback once: while `clipboard_guard_flag` is
+  /// set, a pass's copies never reach the system clipboard.
+  void install_clipboard_guard(ui::Context& ctx);
+  /// A callback any thread may call when the native menu has an event: sets
+  /// `native_action_signal` and asks for a repaint.
+  [[nodiscard]] std::function<void()> native_action_notifier(ui::Context& ctx);
+  /// Takes the native menu's waiting events into `native_actions` (ids not in `items` are dropped,
+  /// all of them with an empty map), then runs what may run.
+  void poll_native_actions(ui::Context& ctx, const NativeMenuMap& items, const NativeMenuEvents& events);
+  /// Runs queued native actions while no injected input waits or is in flight.
+  void apply_native_actions(ui::Context& ctx);
+  /// The canvas's request to discard the input method's marked text, cleared.
+  [[nodiscard]] bool take_ime_discard();
+  void end_second_ime_viewport();
+  /// Gives the keymap the interface state's shortcut overrides when they differ.
+  void sync_keymap();
+
   /// Lays out the main window for one pass.
   void ui(ui::Area& root);
   /// No batch in flight, both injected queues empty, no native action queued or signalled.

@@ -17,7 +17,6 @@ namespace vt::app_ui {
 namespace {
 
 constexpr std::string_view k_log = "vellumtrove_ui::app";
-constexpr std::string_view k_settlement = "injected input settlement";
 
 /// Sends the queued window commands when it goes out of scope, however `logic_tick` ends.
 class SendWindowCommands {
@@ -35,124 +34,7 @@ class SendWindowCommands {
   ui::Context& ctx_;
 };
 
-bool is_pointer(const ui::InputEvent& e) {
-  return std::holds_alternative<ui::event::PointerMoved>(e) || std::holds_alternative<ui::event::PointerButton>(e);
-}
-
-bool is_key_release(const ui::InputEvent& e) {
-  const auto* key = std::get_if<ui::event::Key>(&e);
-  return key && !key->pressed;
-}
-
-/// How many events from the queue's front make one batch: a pointer event alone; otherwise up to
-/// and including the first key release, or the whole queue without one.
-std::size_t batch_length(const std::deque<ui::InputEvent>& queue) {
-  if (queue.empty()) return 0;
-  if (is_pointer(queue.front())) return 1;
-  const auto release = std::find_if(queue.begin(), queue.end(), is_key_release);
-  return release == queue.end() ? queue.size() : std::size_t(release - queue.begin()) + 1;
-}
-
-std::optional<ui::Vec2> last_pointer_position(const std::vector<ui::InputEvent>& events) {
-  for (auto it = events.rbegin(); it != events.rend(); ++it) {
-    if (const auto* moved = std::get_if<ui::event::PointerMoved>(&*it)) return moved->pos;
-    if (const auto* button = std::get_if<ui::event::PointerButton>(&*it)) return button->pos;
-  }
-  return std::nullopt;
-}
-
-/// Removes the last run of `events` equal to `run`, searching from the end.
-void remove_last_run(std::vector<ui::InputEvent>& events, const std::vector<ui::InputEvent>& run) {
-  if (run.empty() || run.size() > events.size()) return;
-  for (std::size_t start = events.size() - run.size() + 1; start-- > 0;) {
-    if (std::equal(run.begin(), run.end(), events.begin() + std::ptrdiff_t(start))) {
-      events.erase(events.begin() + std::ptrdiff_t(start), events.begin() + std::ptrdiff_t(start + run.size()));
-      return;
-    }
-  }
-}
-
 }  // namespace
-
-// [SECTION] Raw input
-
-void VellumtroveApp::raw_input_hook(ui::Context& ctx, ui::RawInput& raw) {
-  // 1. Settlement: the batch counts as seen once a whole pass of the main window kept it.
-  if (!settlement_installed) {
-    settlement_installed = true;
-    ctx.on_end_pass(std::string(k_settlement), [marker = batch_marker, settled = batch_settled](
-                                                    ui::Context&, const ui::PassEnd& end) {
-      if (end.viewport == ui::k_main_viewport && marker->load() && !end.discarded) settled->store(true);
-    });
-  }
-  // 2.
-  if (batch_settled->exchange(false)) {
-    batch_in_flight = false;
-    injected_batch.clear();
-    batch_marker->store(false);
-    batch_from_guarded = false;
-  }
-  // 3. Dropped files wait for the next first pass.
-  if (!raw.dropped_files.empty()) {
-    const std::optional<ui::Vec2> pos = last_pointer_position(raw.events);
-    const InputContext now = input_context(ctx);
-    for (ui::DroppedFile& file : raw.dropped_files) {
-      if (file.path.empty()) continue;
-      pending_drops.push_back(PendingDrop{std::move(file.path), pos, now.document, now.dialog, now.focused_tab});
-    }
-    raw.dropped_files.clear();
-  }
-  // 4. A batch whose target went away is dropped, never replayed into the wrong place.
-  if (batch_in_flight && input_context(ctx) != batch_context) {
-    remove_last_run(raw.events, injected_batch);
-    batch_in_flight = false;
-    batch_marker->store(false);
-    batch_from_guarded = false;
-    clipboard_guard_flag->store(false);
-    injected_batch.clear();
-  }
-  // 5.
-  if (batch_in_flight && batch_from_guarded) {
-    clipboard_guard_flag->store(true);
-  } else {
-    clipboard_guard_flag->store(!guarded_events.empty());
-    if (!batch_in_flight) batch_from_guarded = false;
-  }
-  // 6. One batch at a time.
-  if (batch_in_flight) return;
-  // 7.
-  const bool from_guarded = !guarded_events.empty();
-  std::deque<ui::InputEvent>& queue = from_guarded ? guarded_events : injected_events;
-  const std::size_t n = batch_length(queue);
-  if (n == 0) return;
-  injected_batch.assign(std::make_move_iterator(queue.begin()), std::make_move_iterator(queue.begin() + std::ptrdiff_t(n)));
-  queue.erase(queue.begin(), queue.begin() + std::ptrdiff_t(n));
-  batch_context = input_context(ctx);
-  batch_from_guarded = from_guarded;
-  batch_marker->store(true);
-  raw.events.insert(raw.events.end(), injected_batch.begin(), injected_batch.end());
-  batch_in_flight = true;
-}
-
-void VellumtroveApp::put_back_batch() {
-  if (!batch_in_flight) return;
-  std::deque<ui::InputEvent>& queue = batch_from_guarded ? guarded_events : injected_events;
-  queue.insert(queue.begin(), std::make_move_iterator(injected_batch.begin()),
-               std::make_move_iterator(injected_batch.end()));
-  injected_batch.clear();
-  batch_in_flight = false;
-  batch_from_guarded = false;
-  batch_marker->store(false);
-  batch_settled->store(false);
-  clipboard_guard_flag->store(false);
-}
-
-void VellumtroveApp::settle_batch() {
-  batch_in_flight = false;
-  injected_batch.clear();
-  batch_marker->store(false);
-  batch_settled->store(false);
-}
 
 // [SECTION] logic
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app-ui/state/nested.h"
 #include "base/json.h"
 #include "engine/file_access.h"
 #include "ui/capture.h"
@@ -92,12 +93,19 @@ struct ShotIssue {
 struct QuitState {};
 /// The key-to-command map, the key dispatcher, the Keyboard Shortcuts dialog and the commands it
 /// keeps (keymap; menus and keyboard shortcuts).
-struct Keymap {};
+/// Until the keymap lands it holds the shortcut overrides it was last given.
+struct Keymap {
+  state::Overrides overrides;
+};
 struct Dispatcher {};
 struct ShortcutsHost {};
 struct CommandRef {};
-/// The input-method bookkeeping per viewport (injected input).
-struct ImeTracker {};
+/// The input-method bookkeeping per viewport (injected input): the viewports composing now.
+struct ImeTracker {
+  std::vector<std::string> open;
+  /// Forgets the viewport's composition.
+  void end(std::string_view viewport);
+};
 /// The tool cursor images (interface look).
 struct Images {};
 

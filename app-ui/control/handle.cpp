@@ -14,19 +14,6 @@
 namespace vt::app_ui::control {
 namespace {
 
-// What clipboard writes of a pass look like while injected input is replayed.
-bool is_clipboard_write(const ui::OutputCommand& c) {
-  return std::holds_alternative<ui::output::CopyText>(c) || std::holds_alternative<ui::output::CopyImage>(c);
-}
-
-void install_clipboard_guard(VellumtroveApp& app, ui::Context& ctx) {
-  if (app.clipboard_guard_installed) return;
-  app.clipboard_guard_installed = true;
-  ctx.on_end_pass("control clipboard", [flag = app.clipboard_guard_flag](ui::Context& c, const ui::PassEnd&) {
-    if (flag->load()) std::erase_if(c.output_commands(), is_clipboard_write);
-  });
-}
-
 /// Restores the serving flag however the handling ends.
 class Serving {
  public:
@@ -114,7 +101,7 @@ std::optional<std::uint64_t> index(const Json& params, std::string_view key) {
 // [SECTION] Handling
 
 Outcome handle(VellumtroveApp& app, ui::Context& ctx, const ControlRequest& request) {
-  install_clipboard_guard(app, ctx);
+  app.install_clipboard_guard(ctx);
   // Everything the request reaches (engine commands, interface commands, the host's reader and
   // writer) asks this policy before touching a path.
   const engine::file_access::Scope confined(engine::file_access::AutomationRoots::for_automation(app.session));
@@ -169,10 +156,13 @@ Outcome handle_request(VellumtroveApp& app, ui::Context& ctx, const ControlReque
     ctx.send_window_command(ui::window_command::Focus{});
     return ok(nullptr);
   }
-  // Pointer, key and text emulation are not built yet.
-  if (m == "ui.key" || m == "ui.text" || m == "ui.paste" || m == "ui.ime" || m == "ui.move" || m == "ui.click" ||
-      m == "ui.drag" || m == "ui.pointer")
-    return not_built();
+  if (m == "ui.key") return methods::key(app, ctx, params);
+  if (m == "ui.text") return methods::text(app, ctx, params);
+  if (m == "ui.paste") return methods::paste(app, ctx, params);
+  if (m == "ui.ime") return methods::ime(app, ctx, params);
+  if (m == "ui.move") return methods::move(app, ctx, params);
+  if (m == "ui.click" || m == "ui.drag") return control_click(app, ctx, m, params);
+  if (m == "ui.pointer") return control_pointer(app, ctx, params);
   if (m == "ui.inspect") return ok(inspect(app, ctx));
   if (m == "ui.screenshot") {
     if (param::flag(params, "focus") != std::optional<bool>(false)) ctx.send_window_command(ui::window_command::Focus{});

@@ -91,7 +91,32 @@ namespace methods {
 [[nodiscard]] Json dialog_set(VellumtroveApp& app, const Json& params);
 [[nodiscard]] Json resize(ui::Context& ctx, const Json& params);
 [[nodiscard]] Json render(VellumtroveApp& app, const Json& params);
+// Pointer, key and text emulation (emulate.cpp): queued in `guarded_events` for later frames.
+[[nodiscard]] Json key(VellumtroveApp& app, ui::Context& ctx, const Json& params);
+/// Typed into a focused field or the open dialog; otherwise "text.insert" at the document's caret.
+[[nodiscard]] Json text(VellumtroveApp& app, ui::Context& ctx, const Json& params);
+[[nodiscard]] Json paste(VellumtroveApp& app, ui::Context& ctx, const Json& params);
+[[nodiscard]] Json ime(VellumtroveApp& app, ui::Context& ctx, const Json& params);
+[[nodiscard]] Json move(VellumtroveApp& app, ui::Context& ctx, const Json& params);
 }  // namespace methods
+
+// [SECTION] Emulated input (emulate.cpp)
+/// At most this many events may wait in the two injected queues because of "ui.click"/"ui.drag".
+inline constexpr std::uint64_t k_pending_event_limit = 10003;
+inline constexpr std::uint64_t k_default_drag_steps = 8;
+/// The most clicks of one "ui.click" and of one "ui.pointer" event.
+inline constexpr std::uint64_t k_max_pointer_clicks = 255;
+
+/// The toolkit's key name for `name`: one of its own names, else an alias matched ASCII-lower-cased
+/// ("return" is "Enter"); none when neither knows it.
+[[nodiscard]] std::optional<std::string> key_from(std::string_view name);
+/// The events waiting in `guarded_events` and `injected_events` together.
+[[nodiscard]] std::size_t pending_events(const VellumtroveApp& app);
+/// "ui.click" and "ui.drag", told apart by `method`: every check passes before anything is queued.
+[[nodiscard]] Json control_click(VellumtroveApp& app, ui::Context& ctx, std::string_view method, const Json& params);
+/// "ui.pointer": each event to the current tool at once, in order; events before a failing one keep
+/// their effect. Answers the cursor, the selection and the tool.
+[[nodiscard]] Json control_pointer(VellumtroveApp& app, ui::Context& ctx, const Json& params);
 
 /// The smallest and largest window side "ui.resize" passes on, in points.
 inline constexpr float k_min_window_side = 1.0f;

@@ -50,5 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     VT_CHECK(method == "ui.screenshot", "only a screenshot is answered later");
   }
+  // Emulated input may tie up no more than the pending-event limit, whatever the counts asked for.
+  VT_CHECK(vt::app_ui::control::pending_events(app) <= vt::app_ui::control::k_pending_event_limit,
+           "queued input stays within the pending-event limit");
   return 0;
 }

@@ -177,11 +177,14 @@ TEST(ControlWire, RequestLinesAndTheirAnswers) {
        "{\"id\":24,\"ok\":true,\"result\":{\"tool\":\"type\"}}\n", [&] { return direct("tool.select", {{"tool", "type"}}); }},
       {R"({"id":25,"method":"app.export","params":{"page":0}})", "", [&] { return direct("app.exportPng", {{"page", 0}}); }},
       {R"({"id":26,"method":"ui.resize","params":[1,2]})", "{\"id\":26,\"ok\":true,\"result\":null}\n"},
-      {R"({"id":27,"method":"ui.click","params":{}})", "{\"error\":\"not built yet\",\"id\":27,\"ok\":false}\n"},
+      // Answered when queued; the request behind it waits until the frames have replayed them.
+      {R"({"id":27,"method":"ui.click","params":{}})", "{\"id\":27,\"ok\":true,\"result\":null}\n"},
       {R"({"id":28,"method":"ui.render","params":{"page":99}})",
        "{\"error\":\"no page 99 (the document has 4 pages, indices are 0-based)\",\"id\":28,\"ok\":false}\n"},
       {R"({"id":29,"method":"ui.set","params":{"status":"ready","controlBar":true,"page":0}})",
        "{\"id\":29,\"ok\":true,\"result\":null}\n"},
+      {R"({"id":30,"method":"ui.drag","params":{"steps":10001}})",
+       "{\"error\":\"pointer input would exceed the 10003 pending-event limit\",\"id\":30,\"ok\":false}\n"},
       {R"({"id":{"k":["ü"]},"method":"ui.docking"})", "{\"error\":\"not built yet\",\"id\":{\"k\":[\"ü\"]},\"ok\":false}\n"},
   };
   std::vector<std::string> lines;
