@@ -1,6 +1,7 @@
 // "type.fillWithPlaceholder" on the first frame of a thread of 50 small frames, beside one
 // composition of the story once filled. The fill measures by composing a scratch copy up to 133
-// times; the ratio of the two is what this reports.
+// times; the ratio of the two is what this reports. The measuring alone runs both ways: each
+// composition from the start, and each resumed from the one before (what the command does).
 
 #include "base/json.h"
 
@@ -9,6 +10,7 @@
 #include "compose/entry.h"
 #include "doc/document.h"
 #include "doc/new_document.h"
+#include "engine/cmd/text/placeholder.h"
 #include "engine/families.h"
 #include "engine/session.h"
 
@@ -60,6 +62,22 @@ void BM_FillWithPlaceholder(benchmark::State& state) {
   state.counters["bytes"] = double(t.session.active()->doc->story(t.story)->len());
 }
 BENCHMARK(BM_FillWithPlaceholder)->Unit(benchmark::kMillisecond);
+
+// Argument: 0 composes every measurement afresh, 1 resumes each from the one before.
+void BM_PlaceholderMeasure(benchmark::State& state) {
+  Thread t;
+  const auto measure = state.range(0) != 0 ? cmd::text::Measure::resumed : cmd::text::Measure::afresh;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    doc::Document scratch = *t.original;
+    auto text = cmd::text::placeholder_text(scratch, t.story, measure);
+    if (!text) state.SkipWithError("placeholder_text failed");
+    bytes = text ? text->size() : 0;
+    benchmark::DoNotOptimize(text);
+  }
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_PlaceholderMeasure)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ComposeFilledStory(benchmark::State& state) {
   Thread t;
