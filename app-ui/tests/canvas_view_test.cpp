@@ -70,6 +70,14 @@ TEST(CanvasView, FitsPageSpreadAllAndSelectionWithTheMargin) {
   EXPECT_DOUBLE_EQ(v.view().zoom, std::min(720.0 / all.width(), 520.0 / all.height()));
   expect_near(v.centre(), all.center());
 
+  // Presentation fits the current spread exactly, without margin, and leaves `fitted` alone.
+  v.view().fitted = false;
+  view::present_fit(v.app(), k_canvas);
+  EXPECT_DOUBLE_EQ(v.view().zoom, 600.0 / 792.0);
+  EXPECT_FALSE(v.view().fitted);
+  expect_near(v.centre(), v.page_rect(0).center());
+  v.view().fitted = true;
+
   // Nothing selected: the view stays as it is.
   const state::View before = v.view();
   view::fit(v.app(), k_canvas, "selection");
