@@ -16,6 +16,7 @@
 #include "base/json.h"
 #include "doc/new_document.h"
 #include "doc/pagination.h"
+#include "engine/families.h"
 #include "engine/session.h"
 
 namespace vt::app_ui::canvas {
@@ -29,7 +30,11 @@ const ui::Rect k_canvas{{0.0f, 0.0f}, {800.0f, 600.0f}};
 /// The object with a document of `pages` single pages (612 × 792, one spread each), its view made
 /// and the canvas rectangle known.
 struct ViewFixture {
-  explicit ViewFixture(std::uint64_t pages = 1, bool with_canvas = true) {
+  explicit ViewFixture(std::uint64_t pages = 1, bool with_canvas = true) { open(pages, with_canvas); }
+  /// Over the program's registry, for operations that run engine commands.
+  struct Program {};
+  explicit ViewFixture(Program) : f(engine::command_registry(), engine::program_seams(), Services{}) { open(2, true); }
+  void open(std::uint64_t pages, bool with_canvas) {
     doc::NewDocument spec;
     spec.pages = pages;
     spec.facing_pages = false;
@@ -206,6 +211,28 @@ TEST(CanvasView, WhileParentSpreadsAreEditedThereIsNoPageInView) {
   EXPECT_EQ(box->page_count, 2u);
   EXPECT_EQ(box->current, 2u) << "the first parent, after the two pages";
   EXPECT_EQ(box->current_name(), box->names[2]);
+}
+
+TEST(CanvasView, ThePageBoxSwitchesBetweenPagesAndParents) {
+  ViewFixture v{ViewFixture::Program{}};
+  view::fit(v.app(), k_canvas, "page");
+  auto box = view::page_box(v.app());
+  ASSERT_TRUE(box);
+  ASSERT_EQ(box->names.size(), 3u);
+  EXPECT_EQ(box->current, 0u);
+  // The parent: parent editing on, and the engine's request shows its spread.
+  view::page_box_go(v.app(), *box, 2);
+  EXPECT_TRUE(v.app().session.active()->show_parents);
+  EXPECT_EQ(view::current_parent_page(v.app()), (std::pair<std::size_t, std::size_t>{0, 0}));
+  EXPECT_EQ(view::page_box(v.app())->current, 2u);
+  // A page: parent editing off, that page centred.
+  view::page_box_go(v.app(), *box, 1);
+  EXPECT_FALSE(v.app().session.active()->show_parents);
+  EXPECT_EQ(view::current_page(v.app()), 1u);
+  expect_near(v.centre(), v.page_rect(1).center());
+  EXPECT_EQ(view::page_box(v.app())->current_name(), box->names[1]);
+  view::page_box_go(v.app(), *box, 3);  // past the parents: nothing
+  EXPECT_EQ(view::current_page(v.app()), 1u);
 }
 
 TEST(CanvasView, PowerZoomReturnsToItsZoomAboutTheAnchor) {
