@@ -21,11 +21,6 @@ namespace {
 constexpr std::string_view k_log_target = "vellumtrove";
 constexpr std::chrono::milliseconds k_idle_wake{1000};
 
-struct Signals {
-  std::atomic<int> received{0};
-  ui::Repainter wake;
-};
-
 sigset_t exit_signals() {
   sigset_t set;
   sigemptyset(&set);
@@ -34,8 +29,10 @@ sigset_t exit_signals() {
   return set;
 }
 
+}  // namespace
+
 // Reads the blocked signals on a detached thread: nothing runs inside a signal handler.
-std::shared_ptr<Signals> watch_signals(ui::Repainter wake) {
+std::shared_ptr<const ExitSignals> watch_exit_signals(ui::Repainter wake) {
   const sigset_t set = exit_signals();
   if (!block_exit_signals()) return nullptr;
   const int fd = ::signalfd(-1, &set, SFD_CLOEXEC);
@@ -43,7 +40,7 @@ std::shared_ptr<Signals> watch_signals(ui::Repainter wake) {
     base::log(base::LogLevel::warn, k_log_target, "no signal watch: SIGTERM and SIGINT are ignored");
     return nullptr;
   }
-  auto shared = std::make_shared<Signals>();
+  auto shared = std::make_shared<ExitSignals>();
   shared->wake = std::move(wake);
   std::thread([fd, shared] {
     for (;;) {
@@ -60,8 +57,6 @@ std::shared_ptr<Signals> watch_signals(ui::Repainter wake) {
   return shared;
 }
 
-}  // namespace
-
 bool block_exit_signals() {
   const sigset_t set = exit_signals();
   return ::pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
@@ -73,7 +68,7 @@ std::expected<void, std::string> run(const WindowOptions& options, const Creator
   try {
     ui::NullToolkit tk;
     tk.window().inner_size = options.inner_size;
-    const std::shared_ptr<Signals> signals = watch_signals(tk.repainter());
+    const std::shared_ptr<const ExitSignals> signals = watch_exit_signals(tk.repainter());
     std::unique_ptr<WindowApp> app = create(tk);
     bool asked_to_end = false;
     for (;;) {

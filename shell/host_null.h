@@ -5,6 +5,7 @@
 // on a thread of the host's own and become the window's close request, forced past the question
 // about unsaved documents, which nobody could answer here: the exit hook preserves them.
 
+#include <atomic>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -37,6 +38,17 @@ struct WindowOptions {
 
 /// Builds the application once the window exists.
 using Creator = std::function<std::unique_ptr<WindowApp>(ui::NullToolkit&)>;
+
+/// SIGTERM or SIGINT as they arrive: read on a thread of their own, each waking the interface.
+struct ExitSignals {
+  /// The last signal received; 0 before any.
+  std::atomic<int> received{0};
+  ui::Repainter wake;
+};
+
+/// Blocks SIGTERM and SIGINT and starts reading them; none (with a warning logged) when they cannot
+/// be read, so that they are ignored.
+[[nodiscard]] std::shared_ptr<const ExitSignals> watch_exit_signals(ui::Repainter wake);
 
 /// True when VELLUMTROVE_HEADLESS is set, to any value.
 [[nodiscard]] bool chosen();

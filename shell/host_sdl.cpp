@@ -4,6 +4,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <exception>
+#include <memory>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include "base/log.h"
 #include "shell/gpu/gl_renderer.h"
@@ -14,6 +19,9 @@ namespace {
 
 constexpr std::string_view k_log = "vellumtrove";
 
+/// SDL's drivers that show no window; it falls back to them when no display answers.
+bool shows_nothing(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
+
 std::uint32_t pixels(float points, float ppp) {
   const float px = std::round(points * ppp);
   return px >= 1.0f && px < 65536.0f ? static_cast<std::uint32_t>(px) : 1;
@@ -21,80 +29,103 @@ std::uint32_t pixels(float points, float ppp) {
 
 }  // namespace
 
-int run_window(HostApp& app, const HostOptions& options) {
+std::expected<void, std::string> run_window(const HostCreator& create, const HostOptions& options) {
+  if (!options.sdl_signal_handlers) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   gpu::request_gl_attributes();
   platform::WindowOptions window_options = options.window;
   window_options.flags |= SDL_WINDOW_OPENGL;
   auto window = platform::SdlWindow::open(window_options);
-  if (!window) {
-    base::log(base::LogLevel::error, k_log, window.error());
-    return 1;
+  if (!window) return std::unexpected(window.error());
+  // A window nobody sees must not run on, with its control port and recovery unseen; asked for by
+  // name (SDL_VIDEODRIVER), such a driver is used.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver != nullptr && shows_nothing(driver)) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked == nullptr || std::string_view(asked).find(driver) == std::string_view::npos)
+      return std::unexpected(fmt::format("no display answered (SDL fell back to its \"{}\" video driver)", driver));
   }
   platform::SdlWindow& w = **window;
   auto gl = gpu::GlContext::create(w.handle(), options.vsync);
-  if (!gl) {
-    base::log(base::LogLevel::error, k_log, gl.error());
-    return 1;
-  }
+  if (!gl) return std::unexpected(gl.error());
   base::log(base::LogLevel::info, k_log, (*gl)->describe());
   auto repaints = std::make_shared<ui::Repaints>(w.waker());
   auto toolkit = std::make_unique<ui::ImGuiToolkit>(repaints, w);
   toolkit->imgui().make_current();
   auto renderer = gpu::GlRenderer::create(**gl);
-  if (!renderer) {
-    base::log(base::LogLevel::error, k_log, renderer.error());
-    return 1;
-  }
+  if (!renderer) return std::unexpected(renderer.error());
 
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point last = Clock::now();
-  std::optional<ui::Image> capture;
-  bool first = true;
-  while (!w.closed()) {
-    const std::optional<std::chrono::milliseconds> wait =
-        first || capture ? std::optional(std::chrono::milliseconds(0)) : repaints->wait_from(Clock::now());
-    ui::RawInput input = w.gather(wait);
-    const bool due = repaints->take_due(Clock::now());
-    if (!first && !capture && !due && !w.saw_events() && !w.record().close_requested) continue;
-    first = false;
+  // Declared last, so that a fault escaping a frame also destroys it before the toolkit and GL.
+  std::unique_ptr<HostApp> app;
+  try {
+    app = create(*toolkit);
+    if (!app) return std::unexpected(std::string("the application could not be made"));
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    std::optional<ui::Image> capture;
+    bool first = true;
+    while (!w.closed()) {
+      const std::optional<std::chrono::milliseconds> wait =
+          first || capture ? std::optional(std::chrono::milliseconds(0)) : repaints->wait_from(Clock::now());
+      ui::RawInput input = w.gather(wait);
+      const bool due = repaints->take_due(Clock::now());
+      if (!first && !capture && !due && !w.saw_events() && !w.record().close_requested) continue;
+      first = false;
 
-    if (capture) {
-      input.events.insert(input.events.begin(),
-                          ui::event::Screenshot{std::make_shared<const ui::Image>(std::move(*capture))});
-      capture.reset();
+      if (capture) {
+        input.events.insert(input.events.begin(),
+                            ui::event::Screenshot{std::make_shared<const ui::Image>(std::move(*capture))});
+        capture.reset();
+      }
+      const ui::ViewportInfo facts = w.record().facts();
+      const bool hidden = facts.minimized.value_or(false) && !w.paint_while_hidden();
+      ui::ImGuiToolkit& tk = *toolkit;
+      tk.begin_frame(std::move(input), facts);
+      app->raw_input_hook(tk, tk.raw());
+      app->logic(tk);
+      if (!hidden) {
+        const Clock::time_point now = Clock::now();
+        const float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        do {
+          tk.begin_pass(dt);
+          ui::Area root{tk, ui::Rect{{0.0f, 0.0f}, tk.viewport().inner_size}};
+          app->ui(root);
+        } while (tk.end_pass());
+        const ui::ViewportInfo shown = tk.viewport();
+        (*renderer)->draw(tk.draw_data(), app->clear_color(), pixels(shown.inner_size.x, shown.pixels_per_point),
+                          pixels(shown.inner_size.y, shown.pixels_per_point));
+        (*gl)->swap();
+        w.apply_ime(tk.ime());
+      }
+      tk.end_frame();
+      w.end_frame();
+      // The capture reads the frame object, which holds the last frame drawn even while hidden.
+      if (w.take_capture_request()) capture = (*renderer)->capture();
     }
-    const ui::ViewportInfo facts = w.record().facts();
-    const bool hidden = facts.minimized.value_or(false) && !w.paint_while_hidden();
-    ui::ImGuiToolkit& tk = *toolkit;
-    tk.begin_frame(std::move(input), facts);
-    app.raw_input_hook(tk, tk.raw());
-    app.logic(tk);
-    if (!hidden) {
-      const Clock::time_point now = Clock::now();
-      const float dt = std::chrono::duration<float>(now - last).count();
-      last = now;
-      do {
-        tk.begin_pass(dt);
-        ui::Area root{tk, ui::Rect{{0.0f, 0.0f}, tk.viewport().inner_size}};
-        app.ui(root);
-      } while (tk.end_pass());
-      const ui::ViewportInfo shown = tk.viewport();
-      (*renderer)->draw(tk.draw_data(), app.clear_color(), pixels(shown.inner_size.x, shown.pixels_per_point),
-                        pixels(shown.inner_size.y, shown.pixels_per_point));
-      (*gl)->swap();
-      w.apply_ime(tk.ime());
-    }
-    tk.end_frame();
-    w.end_frame();
-    // The capture reads the frame object, which holds the last frame drawn even while hidden.
-    if (w.take_capture_request()) capture = (*renderer)->capture();
+    app->on_exit();
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
   }
-  app.on_exit();
-  // ImGui's renderer and context go before the GL context and the window.
+  // The application's caches, then ImGui's renderer and context, go before the GL context and the
+  // window.
+  app.reset();
   renderer->reset();
   toolkit.reset();
   gl->reset();
-  return 0;
+  return {};
+}
+
+std::expected<void, std::string> run_window(HostApp& app, const HostOptions& options) {
+  // The caller keeps the application; the host drives it through a forwarding one.
+  struct Borrowed final : HostApp {
+    explicit Borrowed(HostApp& a) : app(a) {}
+    void raw_input_hook(ui::Context& c, ui::RawInput& raw) override { app.raw_input_hook(c, raw); }
+    void logic(ui::Context& c) override { app.logic(c); }
+    void ui(ui::Area& root) override { app.ui(root); }
+    void on_exit() override { app.on_exit(); }
+    [[nodiscard]] ui::Rgba8 clear_color() const override { return app.clear_color(); }
+    HostApp& app;
+  };
+  return run_window([&app](ui::Context&) { return std::make_unique<Borrowed>(app); }, options);
 }
 
 }  // namespace vt::shell

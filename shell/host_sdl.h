@@ -8,9 +8,13 @@
 // repaint deadline. A close (the window's button, the system's quit, SIGTERM) that is still
 // requested at the end of a frame ends the loop; the exit hook then runs once. The canvas
 // caches, whose worker threads must be gone before the toolkit and GL, belong to the
-// application, which the caller destroys after `run_window` returns.
+// application: an application made by the host's creator is destroyed before them.
 
 #include <cstdint>
+#include <expected>
+#include <string>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "shell/platform/sdl_window.h"
@@ -37,10 +41,19 @@ class HostApp {
 struct HostOptions {
   platform::WindowOptions window;
   bool vsync = true;
+  /// SDL turns SIGINT and SIGTERM into its quit event; off for a caller that reads them itself.
+  bool sdl_signal_handlers = true;
 };
 
-/// Runs the window until it closes. 0 after a close; 1 when the window or its graphics could not
-/// start (the reason is logged and the exit hook does not run).
-int run_window(HostApp& app, const HostOptions& options = {});
+/// Runs the window until it closes; the exit hook runs once after the last frame. A failure to
+/// start (no display, no window, no OpenGL 3.3) is returned; the exit hook does not run then.
+[[nodiscard]] std::expected<void, std::string> run_window(HostApp& app, const HostOptions& options = {});
+
+/// Builds the application once the window and its toolkit exist.
+using HostCreator = std::function<std::unique_ptr<HostApp>(ui::Context&)>;
+
+/// As above, with the application made by `create` on the interface thread once the window is up,
+/// and destroyed (with its caches) before the toolkit, GL and SDL.
+[[nodiscard]] std::expected<void, std::string> run_window(const HostCreator& create, const HostOptions& options = {});
 
 }  // namespace vt::shell

@@ -1,5 +1,5 @@
-// The window creator, the per-frame wrapper and the exit hook, on the headless host; and `run`,
-// which ties them to the command line.
+// The window creator, the per-frame wrapper and the exit hook, on the desktop window or the
+// headless host; and `run`, which ties them to the command line.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,6 +22,7 @@
 #include "shell/control_server.h"
 #include "shell/entry.h"
 #include "shell/host_null.h"
+#include "shell/host_sdl.h"
 #include "shell/logging.h"
 #include "shell/profile.h"
 #include "shell/services.h"
@@ -121,6 +122,34 @@ class App final : public host_null::WindowApp {
   bool may_save_prefs_ = true;
 };
 
+/// The application in the desktop window. SIGTERM and SIGINT close it as the headless host does:
+/// without the question about unsaved documents, which go to recovery copies.
+class DesktopApp final : public HostApp {
+ public:
+  DesktopApp(std::unique_ptr<host_null::WindowApp> app, std::shared_ptr<const host_null::ExitSignals> signals)
+      : app_(std::move(app)), signals_(std::move(signals)) {}
+
+  void raw_input_hook(ui::Context& ctx, ui::RawInput& raw) override { app_->raw_input_hook(ctx, raw); }
+  void logic(ui::Context& ctx) override {
+    const int signal = signals_ ? signals_->received.load(std::memory_order_acquire) : 0;
+    if (signal != 0 && !asked_to_end_) {
+      asked_to_end_ = true;
+      base::log(base::LogLevel::info, k_log_target, fmt::format("signal {} received: closing the window", signal));
+      app_->force_quit();
+    }
+    app_->logic(ctx);
+    // Last in the frame's commands, so that no cancel from the application keeps the window open.
+    if (asked_to_end_) ctx.send_window_command(ui::window_command::Close{});
+  }
+  void ui(ui::Area& root) override { app_->ui(root); }
+  void on_exit() override { app_->on_exit(); }
+
+ private:
+  std::unique_ptr<host_null::WindowApp> app_;
+  std::shared_ptr<const host_null::ExitSignals> signals_;
+  bool asked_to_end_ = false;
+};
+
 /// Reads ui.json into the object's state; an unreadable one is kept beside it.
 void read_ui_json(app_ui::VellumtroveApp& app, ui::Context& ctx, const std::filesystem::path& path) {
   auto bytes = read_regular_file(path, app_ui::state::k_max_ui_json_bytes);
@@ -145,7 +174,7 @@ void read_ui_json(app_ui::VellumtroveApp& app, ui::Context& ctx, const std::file
   app.seams.sync_keymap(app, ctx);
 }
 
-std::unique_ptr<host_null::WindowApp> create_window(ui::NullToolkit& tk, StartValues& start) {
+std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues& start) {
   // 2-4. The session, crash recovery, the main-window object.
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
                                                       host_services());
@@ -187,11 +216,42 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::NullToolkit& tk, StartVa
   return std::make_unique<App>(std::move(app), folder, may_save_prefs);
 }
 
+/// The desktop window; without a display to open it on, one plain line on standard error says so.
+int run_desktop(const host_null::WindowOptions& options, StartValues& start) {
+  HostOptions host;
+  host.window.title = options.title;
+  host.window.size = options.inner_size;
+  host.window.min_size = options.min_inner_size;
+  host.sdl_signal_handlers = false;
+  bool started = false;
+  auto outcome = run_window(
+      [&](ui::Context& ctx) -> std::unique_ptr<HostApp> {
+        started = true;
+        auto signals = host_null::watch_exit_signals(ctx.repainter());
+        return std::make_unique<DesktopApp>(create_window(ctx, start), std::move(signals));
+      },
+      host);
+  if (outcome) return 0;
+  if (started) {
+    base::log(base::LogLevel::error, k_log_target, fmt::format("{} stopped: {}", k_display_name, outcome.error()));
+    return 1;
+  }
+  base::log(base::LogLevel::error, k_log_target, fmt::format("no window: {}", outcome.error()));
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool no_display = (x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0');
+  std::cerr << "vellumtrove: the window could not be opened: " << outcome.error()
+            << (no_display ? "; DISPLAY and WAYLAND_DISPLAY are unset" : "")
+            << "; set VELLUMTROVE_HEADLESS=1 to run without a window\n"
+            << std::flush;
+  return 1;
+}
+
 }  // namespace
 
 int run(std::span<const std::string_view> args, std::ostream& out, logging::AppLogger* logger) {
   // A signal during start-up waits for the host, which turns it into a close.
-  if (host_null::chosen()) (void)host_null::block_exit_signals();
+  (void)host_null::block_exit_signals();
   const CommandLine cl = parse_command_line(args);
   StartValues start;
   start.control_port = control_port(cl);
@@ -200,22 +260,21 @@ int run(std::span<const std::string_view> args, std::ostream& out, logging::AppL
     return 0;
   }
   start.portable_notice = prepare_settings(logger);
-  if (!host_null::chosen()) {
-    out << "vellumtrove " << k_version << ": the application window is not built yet\n";
-    return 0;
-  }
   start.gpu_skip = cl.gpu_skip;
   start.paths = cl.paths;
   start.sample = cl.sample;
   host_null::WindowOptions options;
   options.title = std::string(k_display_name);
   options.app_id = "org.vellumtrove.Vellumtrove";
-  auto outcome = host_null::run(options, [&](ui::NullToolkit& tk) { return create_window(tk, start); });
-  if (!outcome) {
-    base::log(base::LogLevel::error, k_log_target, fmt::format("{} stopped: {}", k_display_name, outcome.error()));
-    return 1;
+  if (host_null::chosen()) {
+    auto outcome = host_null::run(options, [&](ui::NullToolkit& tk) { return create_window(tk, start); });
+    if (!outcome) {
+      base::log(base::LogLevel::error, k_log_target, fmt::format("{} stopped: {}", k_display_name, outcome.error()));
+      return 1;
+    }
+    return 0;
   }
-  return 0;
+  return run_desktop(options, start);
 }
 
 }  // namespace vt::shell

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app-ui/canvas/view.h"
 #include "app-ui/clock.h"
 #include "app-ui/control/handle.h"
 #include "base/hash_mix.h"
@@ -90,13 +91,6 @@ AppSeams default_app_seams() {
   // With nothing to ask the unsaved documents with yet, a close that would lose them is refused.
   s.quit_close = [](VellumtroveApp&, ui::Context&) { return false; };
   s.cjk_features = [](const VellumtroveApp& app) { return app.state.language == "ja" || app.state.language == "zh"; };
-  s.view_centre = [](const VellumtroveApp&) -> std::optional<std::pair<base::json::Value, base::json::Value>> {
-    return std::nullopt;
-  };
-  s.current_page = [](const VellumtroveApp&) -> std::optional<std::size_t> { return std::nullopt; };
-  s.go_to_page = [](VellumtroveApp&, std::size_t) {};
-  s.current_spread = [](const VellumtroveApp&) -> std::optional<base::json::Value> { return std::nullopt; };
-  s.apply_view_request = [](VellumtroveApp&, const base::json::Value&) {};
   s.open_color_theme = [](VellumtroveApp& app, const base::json::Value&) {
     app.status("`colorTheme` is not built yet");
   };
@@ -111,14 +105,6 @@ AppSeams default_app_seams() {
   };
   s.write_clipboard = [](VellumtroveApp&, const std::string&) {};
   s.dialog_defaults = [](std::string_view) { return base::json::Value::object(); };
-  s.set_zoom = [](VellumtroveApp&, double) {};
-  s.zoom_at = [](VellumtroveApp&, ui::Vec2, double) {};
-  s.fit = [](VellumtroveApp&, ui::Rect, std::string_view) {};
-  s.current_slot = [](const VellumtroveApp&, const engine::CanvasLayout&) -> std::optional<std::size_t> {
-    return std::nullopt;
-  };
-  s.page_in_view = [](const VellumtroveApp&) -> std::optional<PageSpot> { return std::nullopt; };
-  s.record_presentation_return = [](PageHistory&, const PageSpot&, const PageSpot&) {};
   s.forget_panels = [](VellumtroveApp&) {};
   s.workspace_open_panel = [](std::string_view workspace) -> std::optional<std::string> {
     if (workspace == "Printing and Proofing") return "swatches";
@@ -128,6 +114,7 @@ AppSeams default_app_seams() {
   };
   s.switch_pane = [](VellumtroveApp& app, std::uint8_t pane) { app.active_pane = pane; };
   s.end_second_window_ime = [](VellumtroveApp&) {};
+  canvas::view::connect(s);
   return s;
 }
 

@@ -274,6 +274,7 @@ class VellumtroveApp {
   double last_recovery_save_s = 0.0;
   InputContext batch_context;
   std::optional<ui::Rect> canvas_rect;
+  PowerZoom power_zoom;
   /// Exists only while in Presentation.
   std::optional<PresentationSnapshot> presentation;
   /// Frames during which the floating Tabs panel places itself over the selected text frame.

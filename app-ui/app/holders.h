@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app-ui/canvas/page_history.h"
 #include "app-ui/state/nested.h"
 #include "base/json.h"
 #include "engine/file_access.h"
@@ -44,8 +45,14 @@ struct Held {};
 struct Dialogs {
   std::function<void()> wake;
 };
-/// The back and forward page history of a view (document canvas).
-struct PageHistory {};
+/// The back and forward page history of a view.
+using PageHistory = canvas::PageHistory;
+/// The spring-loaded zoom's state: the zoom it returns to and the canvas point it returns about.
+struct PowerZoom {
+  bool active = false;
+  double zoom = 1.0;
+  std::array<double, 2> anchor{};
+};
 /// What the canvas texture shows (document canvas).
 struct TextureState {};
 /// The render cache of a canvas pane (document canvas). `shown` none makes the next frame render

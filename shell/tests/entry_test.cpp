@@ -26,13 +26,6 @@ TEST(EntryTest, ReadsTheCommandLineInOrder) {
   EXPECT_FALSE(cl.version);
 }
 
-TEST(EntryTest, OtherArgumentsGiveANoticeAndSucceed) {
-  const std::vector<std::string_view> args{"--sample"};
-  std::ostringstream out;
-  EXPECT_EQ(run(args, out), 0);
-  EXPECT_NE(out.str().find("not built yet"), std::string::npos);
-}
-
 TEST(EntryTest, ControlPortFromTheVariableAndTheCommandLine) {
   struct Case {
     std::optional<std::string> variable;

@@ -246,13 +246,23 @@ TEST_F(HeadlessTest, SigintAndSigtermEndTheRunNormally) {
   }
 }
 
-TEST_F(HeadlessTest, WithoutTheHeadlessSwitchTheNoticeIsPrinted) {
+TEST_F(HeadlessTest, WithoutTheHeadlessSwitchOrADisplayTheWindowFailsPlainly) {
+  // The clean environment has no DISPLAY and no WAYLAND_DISPLAY: the desktop window is chosen and
+  // cannot open.
   Process::Env e = env();
   e.erase("VELLUMTROVE_HEADLESS");
   Process p(VT_SHELL_EXE, {"--sample"}, e, tmp.path() / "out", tmp.path() / "err");
-  EXPECT_EQ(p.wait_exit(), 0);
-  EXPECT_EQ(read_file(tmp.path() / "out"), "vellumtrove 0.14.0: the application window is not built yet\n");
+  EXPECT_EQ(p.wait_exit(), 1) << p.err();
+  const std::string err = p.err();
+  EXPECT_TRUE(has(err, "vellumtrove: the window could not be opened: ")) << err;
+  EXPECT_TRUE(has(err, "; DISPLAY and WAYLAND_DISPLAY are unset; set VELLUMTROVE_HEADLESS=1 to run "
+                       "without a window\n"))
+      << err;
+  EXPECT_FALSE(has(err, "AddressSanitizer")) << err;
+  EXPECT_EQ(read_file(tmp.path() / "out"), "");
+  // Nothing of the application started: no settings written at an exit that never came.
   EXPECT_FALSE(fs::exists(cfg() / "ui.json"));
+  EXPECT_FALSE(fs::exists(cfg() / "prefs.json"));
 }
 
 }  // namespace

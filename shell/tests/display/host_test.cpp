@@ -59,7 +59,7 @@ TEST(WindowHost, RunsTheFrameOrderAndOnlyLogicWhileHidden) {
     if (frame == 3) c.send_window_command(ui::window_command::Visible{true});
     if (frame == 5) c.send_window_command(ui::window_command::Close{});
   };
-  ASSERT_EQ(run_window(app, test_options()), 0);
+  ASSERT_TRUE(run_window(app, test_options()));
   EXPECT_EQ(app.calls, "hlu" "hlu" "hl" "hl" "hlu" "hlu");
   EXPECT_EQ(app.exits, 1);
 }
@@ -76,7 +76,7 @@ TEST(WindowHost, ACancelledCloseKeepsTheWindowAndACaptureArrivesAFrameLater) {
     }
     if (frame == 4) c.send_window_command(ui::window_command::Close{});
   };
-  ASSERT_EQ(run_window(app, test_options()), 0);
+  ASSERT_TRUE(run_window(app, test_options()));
   EXPECT_EQ(app.frame, 5) << "the cancelled close did not end the loop";
   EXPECT_EQ(capture_frame, 2);
   ASSERT_TRUE(app.screenshot);
@@ -99,7 +99,7 @@ TEST(WindowHost, SigtermEndsTheLoopThroughTheCloseAndExitsZero) {
       if (frame == 2) std::raise(SIGTERM);
       (void)c;
     };
-    const int status = run_window(app, test_options());
+    const int status = run_window(app, test_options()) ? 0 : 1;
     std::ofstream(marker) << app.exits << " " << app.calls.substr(app.calls.size() - 3);
     _exit(status);
   }
