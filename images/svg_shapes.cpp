@@ -565,28 +565,22 @@ class Walker {
       Text text;
       geom::BezPath outlines;
       if (!text_outlines(node, style, prop, outlines)) return false;
-      if (!outlines.is_empty()) {
-        Path path;
-        path.visible = style.visible;
-        path.segments = std::move(outlines);
-        path.transform = xf;
-        path.fill = fill_of(style);
-        path.stroke = stroke_of(style);
-        Node made{std::move(path)};
-        if (opacity < 1.0) {
-          Group g;
-          g.opacity = opacity;
-          g.children.push_back(std::move(made));
-          made = Node{std::move(g)};
-        }
-        text.outlines.children.push_back(std::move(made));
-      }
+      if (!outlines.is_empty()) text.outlines.children.push_back(drawn(std::move(outlines), style, xf, opacity));
       out.children.push_back(Node{std::move(text)});
       return true;
     }
     geom::BezPath segments;
     if (!shape(name, prop, segments)) return false;
     if (segments.is_empty()) return true;
+    out.children.push_back(drawn(std::move(segments), style, xf, opacity));
+    return true;
+  }
+
+ private:
+  using Prop = std::function<const std::string*(const char*)>;
+
+  /// The segments painted as the style says, inside a group of the element's opacity when it has one.
+  Node drawn(geom::BezPath segments, const Style& style, const geom::Affine& xf, double opacity) const {
     Path path;
     path.visible = style.visible;
     path.segments = std::move(segments);
@@ -594,18 +588,12 @@ class Walker {
     path.fill = fill_of(style);
     path.stroke = stroke_of(style);
     Node made{std::move(path)};
-    if (opacity < 1.0) {
-      Group g;
-      g.opacity = opacity;
-      g.children.push_back(std::move(made));
-      made = Node{std::move(g)};
-    }
-    out.children.push_back(std::move(made));
-    return true;
+    if (opacity >= 1.0) return made;
+    Group g;
+    g.opacity = opacity;
+    g.children.push_back(std::move(made));
+    return Node{std::move(g)};
   }
-
- private:
-  using Prop = std::function<const std::string*(const char*)>;
 
   static std::string attr(xmlNode* node, const char* name, std::string_view ns = {}) {
     for (xmlAttr* a = node->properties; a; a = a->next) {
