@@ -9,6 +9,7 @@
 
 #include "engine/cmd/file/registry.h"
 #include "engine/cmd/find/find.h"
+#include "engine/cmd/paste_svg/paste_svg.h"
 #include "engine/cmd/spelling/spelling.h"
 #include "engine/cmd/style/style.h"
 #include "engine/cmd/table/registry.h"
@@ -27,7 +28,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"interchange", not_landed},  // 3
     {"export", not_landed},  // 4 (its registry)
     core_family::edit,  // 5
-    {"paste_svg", not_landed},  // 6
+    {"paste_svg", cmd::paste_svg::specs},  // 6
     {"endnotes", not_landed},  // 7
     {"editorial", not_landed},  // 8
     core_family::object,  // 9
