@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "color/ase.h"
 #include "color/swatch.h"
 #include "engine/cmd/style/swatch_manage.h"
+#include "engine/cmd/text/format.h"
 #include "engine/file_access.h"
 #include "engine/tests/families/color_kit.h"
 
@@ -425,7 +427,11 @@ TEST(FileNames, CountsPerNameAndSkipsNamesGivenOut) {
   FileNames names;
   const std::vector<std::string> in = {"Red", "Red 2", "Red", "Red", "Blue", "Red 2", "", ""};
   const std::vector<std::string> want = {"Red", "Red 2", "Red 3", "Red 4", "Blue", "Red 2 2", "", " 2"};
-  for (std::size_t i = 0; i < in.size(); ++i) EXPECT_EQ(names.unique(in[i]), want[i]) << i;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    std::string name = in[i];
+    names.unique(name);
+    EXPECT_EQ(name, want[i]) << i;
+  }
 }
 
 // [SECTION] swatch.options
@@ -447,6 +453,10 @@ TEST(SwatchOptions, RenamesRecolorsAndFollowsEveryUse) {
     d.item_mut(box)->stroke.swatch = "R=255 G=0 B=0";
     d.settings.new_object.fill = "Sea";
   });
+  auto typing = std::make_shared<TypingFormat>();
+  typing->attrs.set_fill("Sea");
+  typing->doc_view = s.state().view_id;
+  s.session.typing_format = typing;
   const auto ran = s.run(R"~(swatch.options {"$expect": {"error": "invalid parameters for `swatch.options`: missing name"}}
 swatch.options {"name": "Sea", "color": "orange", "$expect": {"error": "invalid parameters for `swatch.options`: bad color"}}
 swatch.options {"name": "Nope", "tint": 1.5, "$expect": {"error": "invalid parameters for `swatch.options`: tint is 0–1"}}
@@ -483,6 +493,7 @@ swatch.options {"name": "Ocean", "to": "Anything", "nameWithValue": true, "$expe
   EXPECT_EQ(s.item(box).fill.swatch, "R=0 G=255 B=0");
   EXPECT_EQ(s.item(box).stroke.swatch, "Blueish");
   EXPECT_EQ(s.current().settings.new_object.fill, "R=0 G=255 B=0");
+  EXPECT_EQ(*s.session.typing_format->attrs.fill(), "R=0 G=255 B=0");
   const auto& stop = std::get<color::SwatchGradient>(s.swatch("Fade")->value).gradient.stops[1];
   EXPECT_EQ(stop.swatch, std::optional<std::string>("R=0 G=255 B=0"));
   EXPECT_EQ(stop.color, Color::rgb(0, 1, 0));
