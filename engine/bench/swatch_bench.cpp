@@ -83,7 +83,7 @@ void BM_SwatchRename(benchmark::State& state) {
   }
   state.counters["items_and_runs"] = double(state.range(0));
 }
-BENCHMARK(BM_SwatchRename)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwatchRename)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 // Each iteration deletes the swatch from the same document (put back untimed): it becomes an
 // unnamed colour and every use follows it.
@@ -101,7 +101,7 @@ void BM_SwatchDelete(benchmark::State& state) {
   }
   state.counters["items_and_runs"] = double(state.range(0));
 }
-BENCHMARK(BM_SwatchDelete)->RangeMultiplier(2)->Range(1000, 16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwatchDelete)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 constexpr std::size_t k_file_colors = 3000;
 

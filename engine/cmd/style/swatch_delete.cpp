@@ -109,21 +109,29 @@ CmdResult delete_swatch(Session& session, const json::Value& params) {
     // 2. Gradient stops keep their colours; a group member is no use of the swatch.
     d.forget_gradient_stop_swatch(name);
     for (doc::ColorGroup& group : d.color_groups) std::erase(group.swatches, name);
-    const bool used = typed || references(d, name) > own_ink_entries(d.inks, name);
+    const std::size_t own = own_ink_entries(d.inks, name);
     // An unnamed colour still in use already is what a deleted one becomes.
-    if (used && kept.hidden && !kept.named) return ok();
+    if (kept.hidden && !kept.named) {
+      if (typed || references(d, name) > own) return ok();
+      std::erase_if(d.swatches_mut(), [&](const color::Swatch& s) { return s.name == name; });
+      return ok();
+    }
     std::erase_if(d.swatches_mut(), [&](const color::Swatch& s) { return s.name == name; });
-    if (!used) return ok();
-    std::string target;
-    if (const color::Swatch* same = unnamed_with(d, kept.value)) {
-      target = same->name;
-    } else {
-      target = unique_swatch_name(d, unnamed_base(kept));
+    const color::Swatch* same = unnamed_with(d, kept.value);
+    const std::string target = same ? same->name : unique_swatch_name(d, unnamed_base(kept));
+    // The references are renamed as they are counted; when only the ink's own settings were
+    // among them, nothing used the swatch and those settings go back as they were.
+    const doc::InkManager inks = d.inks;
+    const std::size_t hits = target == name ? references(d, name) : doc::rename_swatch_refs_counted(d, name, target);
+    if (!typed && hits <= own) {
+      d.inks = inks;
+      return ok();
+    }
+    if (!same) {
       doc::SwatchList& list = d.swatches_mut();
       list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(index, list.size())),
                   color::Swatch{target, kept.value, false, false, true});
     }
-    d.rename_swatch_refs(name, target);
     renamed = target;
     return ok();
   });

@@ -48,7 +48,9 @@ std::size_t decoded_size(std::string_view text) {
 std::expected<std::vector<std::uint8_t>, EngineError> file_bytes(const json::Value& params) {
   // 4.1
   if (const std::optional<std::string> text = str_param(params, "base64")) {
-    if (decoded_size(*text) > k_max_swatch_file_bytes) return std::unexpected(bad(k_load, too_large_text()));
+    // Counted only when the text's length alone does not already keep it within the limit.
+    if (text->size() / 4 * 3 + 2 > k_max_swatch_file_bytes && decoded_size(*text) > k_max_swatch_file_bytes)
+      return std::unexpected(bad(k_load, too_large_text()));
     return base::base64_decode(*text);
   }
   const std::optional<std::string> path = str_param(params, "path");
@@ -105,12 +107,17 @@ std::expected<void, EngineError> writable(std::span<const color::Swatch> swatche
 
 }  // namespace
 
-std::string FileNames::unique(const std::string& name) {
-  if (given_.insert(name).second) return name;
+FileNames::FileNames(std::size_t expected) { given_.reserve(expected); }
+
+void FileNames::unique(std::string& name) {
+  if (given_.insert(name).second) return;
   std::size_t& counter = counters_.try_emplace(name, 1).first->second;
   for (;;) {
     std::string candidate = fmt::format("{} {}", name, ++counter);
-    if (given_.insert(candidate).second) return candidate;
+    if (given_.insert(candidate).second) {
+      name = std::move(candidate);
+      return;
+    }
   }
 }
 
@@ -123,19 +130,21 @@ CmdResult load_swatches(Session& session, const json::Value& params) {
   const bool replace = bool_or(params, "replace", false);
   // 4.3
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
-    std::unordered_map<std::string, std::size_t> index;
-    const doc::SwatchList& list = *d.swatches;
-    for (std::size_t i = 0; i < list.size(); ++i) index.try_emplace(list[i].name, i);
-    FileNames names;
-    std::size_t added = 0, replaced = 0;
+    // The list is reserved for every swatch of the file, so the names the index views stay put.
     doc::SwatchList& out = d.swatches_mut();
+    out.reserve(out.size() + read->size());
+    std::unordered_map<std::string_view, std::size_t> index;
+    index.reserve(out.size() + read->size());
+    for (std::size_t i = 0; i < out.size(); ++i) index.try_emplace(out[i].name, i);
+    FileNames names(read->size());
+    std::size_t added = 0, replaced = 0;
     for (color::Swatch& s : *read) {
       const auto* value = std::get_if<color::SwatchColor>(&s.value);
       if (s.name.empty() && value) {
         s.name = color::value_name(value->color);
         s.named = false;
       }
-      s.name = names.unique(s.name);
+      names.unique(s.name);
       if (const auto found = index.find(s.name); found != index.end()) {
         color::Swatch& there = out[found->second];
         if (there.locked || !replace) continue;
@@ -144,8 +153,8 @@ CmdResult load_swatches(Session& session, const json::Value& params) {
         ++replaced;
         continue;
       }
-      index.emplace(s.name, out.size());
       out.push_back(std::move(s));
+      index.emplace(out.back().name, out.size() - 1);
       ++added;
     }
     // Gradient stops naming a replaced colour take its new value, as after the swatch options.

@@ -34,7 +34,10 @@ inline constexpr std::size_t k_max_exchange_name_units = 65534;
 /// looked at.
 class FileNames {
  public:
-  [[nodiscard]] std::string unique(const std::string& name);
+  /// Room for `expected` names.
+  explicit FileNames(std::size_t expected = 0);
+  /// Replaces `name` with the name it is given.
+  void unique(std::string& name);
 
  private:
   std::unordered_map<std::string, std::size_t> counters_;
