@@ -2,7 +2,8 @@
 // (base-files, /usr/share/common-licenses) repeated to 250 KB, 500 KB and 1 MB, imported, filled
 // into a new frame in the margin area and flowed, as "file.place" with "autoflow" does inside its
 // edit. Counters: pages added, passes and compositions. Each doubling of the text should cost at
-// most 2.2× the time, which holds only while pages are added in bulk.
+// most 2.2× the time, which holds only while pages are added in bulk; one composition of the
+// flowed story stands beside it, since each pass composes the whole story.
 //
 // Beside it, a story that can never fit (its first line is 1296 pt tall): the time until autoflow
 // gives up, against one composition of the same story.
@@ -102,6 +103,18 @@ void BM_PlaceAutoflow(benchmark::State& state) {
   state.counters["framesAdded"] = counts.frames_added;
 }
 BENCHMARK(BM_PlaceAutoflow)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+/// One composition of the story as autoflow left it: what each of its passes costs at least.
+void BM_FlowedOneComposition(benchmark::State& state) {
+  const std::vector<std::uint8_t> bytes = text_of(static_cast<std::size_t>(state.range(0)) << 10);
+  auto [d, story] = placed(bytes, false);
+  if (!autoflow(d, story, k_place_page_limit, "file.place", false)) std::abort();
+  for (auto _ : state) {
+    auto c = compose::compose_story(d, story, compose::cache::ComposeOptions{});
+    benchmark::DoNotOptimize(c);
+  }
+}
+BENCHMARK(BM_FlowedOneComposition)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 void BM_NeverFitsUntilFailure(benchmark::State& state) {
   const std::vector<std::uint8_t> bytes = text_of(static_cast<std::size_t>(state.range(0)) << 10);

@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 
 #include "base/utf8.h"
-#include "compose/cursor.h"
 #include "compose/driver.h"
 #include "compose/entry.h"
 #include "doc/item.h"
@@ -57,6 +56,14 @@ bool holds_break(std::string_view text, std::size_t start, std::size_t end) {
     return false;
   });
   return found;
+}
+
+/// Whether composition honours the break character at `at`: not deleted by tracked changes, not
+/// hidden by conditions. `compose::visible_break` asks the same but finds the paragraph ranges again
+/// on every call, which over every break of a long story would be quadratic.
+bool break_shows(const doc::Document& d, const doc::Story& s, std::size_t at) {
+  const doc::CharProps props = d.styles->resolve_char(doc::CharProps{}, s.format_after(at));
+  return props.change != doc::ChangeMark::deleted && !d.conditions_hide(props.conditions);
 }
 
 /// Each paragraph's resolved "startParagraph": its own override, else its style's (resolved once
@@ -115,18 +122,31 @@ FitEstimate measure(const doc::Document& d, doc::StoryId id, const compose::Comp
   const std::size_t holding = s->para_at(os);
   const std::size_t first = (os == 0 || text[os - 1] == '\n') ? holding : holding + 1;
   std::uint64_t forced = 0;
+  // The nearest earlier paragraph that is not deleted whole, carried along the walk.
+  std::optional<std::size_t> kept_before;
+  for (std::size_t k = std::min(first, n); k > 0; --k)
+    if (!(k - 1 < deleted.size() && deleted[k - 1])) {
+      kept_before = k - 1;
+      break;
+    }
+  const auto follows_break = [&](std::size_t k) {
+    const doc::ByteRange r = ranges[k];
+    if (r.end <= r.start) return false;
+    const std::size_t last = base::utf8::prev_boundary(text, r.end);
+    return last >= r.start && break_at(text, last) && break_shows(d, *s, last);
+  };
   for (std::size_t p = first; p < n; ++p) {
     if (p < deleted.size() && deleted[p]) continue;
-    if (start_rule(p) != doc::StartParagraph::anywhere ||
-        compose::previous_visible_break(d, *s, ranges, deleted, p) != compose::BreakKind::none)
+    if (start_rule(p) != doc::StartParagraph::anywhere || (kept_before && follows_break(*kept_before)))
       forced = saturating_add(forced, 1);
+    kept_before = p;
   }
   for (std::size_t p = holding; p < n; ++p) {
     if (p < deleted.size() && deleted[p]) continue;
     const doc::ByteRange r = ranges[p];
     if (r.end <= os) continue;
     each_break(text, std::max(r.start, os), r.end, [&](std::size_t at) {
-      if (at + 3 != r.end && compose::visible_break(d, *s, p, at) != compose::BreakKind::none)
+      if (at + 3 != r.end && break_shows(d, *s, at))
         forced = saturating_add(forced, 1);
       return true;
     });
@@ -164,15 +184,17 @@ class Flow {
     std::optional<std::uint64_t> last_start;
     for (bool first_pass = true;; first_pass = false) {
       ++counts_.passes;
-      const FitEstimate e = fit_counted();
-      if (!e.overset) break;
+      ++counts_.compositions;
+      const compose::ComposedStory c = compose_fresh(d_, story_);
+      if (!c.is_overset()) break;
+      // Checked before the estimate, which reads the whole story, is worked out for nothing.
       if (inserted_last_pass_) {
-        stalled_ = last_start == e.overset_start ? stalled_ + 1 : 0;
+        stalled_ = last_start == c.overset ? stalled_ + 1 : 0;
         if (stalled_ >= 2) return std::unexpected(stopped());
       }
-      last_start = e.overset_start;
+      last_start = c.overset;
       inserted_last_pass_ = false;
-      if (auto pass = step(e, first_pass); !pass) return std::unexpected(std::move(pass.error()));
+      if (auto pass = step(measure(d_, story_, c), first_pass); !pass) return std::unexpected(std::move(pass.error()));
     }
     // 4.
     if (auto done = clean_up(); !done) return std::unexpected(std::move(done.error()));
@@ -181,11 +203,6 @@ class Flow {
   }
 
  private:
-  FitEstimate fit_counted() {
-    ++counts_.compositions;
-    return measure(d_, story_, compose_fresh(d_, story_));
-  }
-
   EngineError stopped() const { return flow_error(command_, fmt::format("autoflow stopped after {} pages", limit_)); }
 
   std::expected<doc::ItemId, EngineError> last_frame() const {

@@ -223,6 +223,28 @@ TEST(PlaceTextPlace, LinkNeedsAPathAndAFileOfAtMost256MiB) {
   EXPECT_FALSE(stage.doc().story(story_in(*got))->file_link);
 }
 
+TEST(PlaceTextPlace, AutoflowFlowsThePlacedStoryAndGivesUpOnTextThatNeverFits) {
+  for (const bool fits : {true, false}) {
+    SCOPED_TRACE(fits ? "fits" : "never fits");
+    doc::Document d = kit::pages(1);
+    // Text in the default paragraph style at the largest size has lines taller than any frame.
+    if (!fits) (void)d.styles_mut().para_mut("[Basic Paragraph]")->chars.set_json("size", json::Value(1296.0));
+    Stage stage(std::move(d));
+    const base::Shared<doc::Document> before = stage.session.active()->doc;
+    auto got = stage.place(R"({"autoflow": true})", kit::paragraphs(40));
+    if (fits) {
+      ASSERT_TRUE(got) << got.error().text();
+      EXPECT_GE(got->at("pagesAdded").get<int>(), 1);
+      EXPECT_EQ(got->at("overset"), false);
+      EXPECT_EQ(stage.doc().page_count(), 1u + got->at("pagesAdded").get<std::size_t>());
+    } else {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error().text(), "invalid parameters for `file.place`: autoflow stopped after 2000 pages");
+      EXPECT_TRUE(stage.session.active()->doc.same_object(before)) << "nothing of the run remains";
+    }
+  }
+}
+
 // [SECTION] Reimport
 
 TEST(PlaceTextReimport, ChangedFileReplacesTextKeepsMappedStylesRenewsLink) {
