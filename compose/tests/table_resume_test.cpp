@@ -150,6 +150,18 @@ RC_GTEST_PROP(TableResumeProperty, CellEditsComposeAsAFreshComposition, ()) {
   for (int k = 0; k < edits; ++k) {
     const auto row = *rc::gen::inRange<std::size_t>(0, rows);
     const auto col = *rc::gen::inRange<std::size_t>(0, shape.cols);
+    // Now and then the table itself: a column's width, whether header rows repeat, its border.
+    if (const int whole = *rc::gen::inRange(0, 9); whole < 3) {
+      RC_LOG() << "table setting " << whole << "\n";
+      d = edited(d, [&](doc::Story& s) {
+        doc::Table& t = s.tables.at(table_key(d)).make_mut();
+        if (whole == 0) t.columns[col].width += 6;
+        if (whole == 1) t.options.repeat_header = !t.options.repeat_header;
+        if (whole == 2) t.options.border.weight += 1;
+      });
+      RC_ASSERT(same(*cache.get(d, k_story, cache::ShownOn::none()), fresh(d)));
+      continue;
+    }
     const std::string text = *rc::gen::element<std::string>("m", "word ", words(25) + " ", "\n");
     const bool cut = *rc::gen::inRange(0, 4) == 0;
     RC_LOG() << (cut ? "cut" : "type '" + text + "'") << " in " << row << "," << col << "\n";
