@@ -1,11 +1,81 @@
 #include "compose/composed.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_set>
 #include <utility>
 
+#include "compose/hash.h"
+
 namespace vt::compose {
+
+// A line of the threaded book holds some 35 glyphs; this record is most of a composition's memory.
+static_assert(sizeof(PlacedGlyph) <= 80, "a placed glyph grew");
+
+namespace {
+
+struct ExtraHash {
+  std::size_t operator()(const GlyphExtra& e) const noexcept {
+    Hasher h;
+    h.u64(e.tcy ? 1 : 0);
+    if (e.tcy) h.f64(e.tcy->x).f64(e.tcy->span).f64(e.tcy->size);
+    h.u64(e.label ? std::hash<std::string>{}(*e.label) : 0);
+    return h.finish();
+  }
+};
+
+// Compared by bit pattern, so that a NaN placement is found again rather than added anew.
+struct ExtraSame {
+  bool operator()(const GlyphExtra& a, const GlyphExtra& b) const noexcept {
+    auto bits = [](const std::optional<Tcy>& t) {
+      return t ? std::array{std::bit_cast<std::uint64_t>(t->x), std::bit_cast<std::uint64_t>(t->span),
+                            std::bit_cast<std::uint64_t>(t->size)}
+               : std::array<std::uint64_t, 3>{};
+    };
+    return a.tcy.has_value() == b.tcy.has_value() && bits(a.tcy) == bits(b.tcy) && a.label == b.label;
+  }
+};
+
+struct ExtraPool {
+  std::shared_mutex lock;
+  // Nodes never move, so an entry's address stays valid for the life of the process.
+  std::unordered_set<GlyphExtra, ExtraHash, ExtraSame> entries;
+};
+
+ExtraPool& extra_pool() {
+  static ExtraPool* p = new ExtraPool;  // outlives every glyph, records made at exit included
+  return *p;
+}
+
+const GlyphExtra* intern(const GlyphExtra& e) {
+  ExtraPool& p = extra_pool();
+  {
+    std::shared_lock read(p.lock);
+    if (auto it = p.entries.find(e); it != p.entries.end()) return &*it;
+  }
+  std::unique_lock write(p.lock);
+  return &*p.entries.insert(e).first;
+}
+
+}  // namespace
+
+const std::optional<Tcy>& PlacedGlyph::tcy() const noexcept {
+  static const std::optional<Tcy> none;
+  return extra_ ? extra_->tcy : none;
+}
+
+void PlacedGlyph::set_extra(GlyphExtra extra) {
+  extra_ = extra.tcy || extra.label ? intern(extra) : nullptr;
+}
+
+void PlacedGlyph::set_tcy(std::optional<Tcy> tcy) { set_extra({tcy, label()}); }
+
+void PlacedGlyph::set_label(shape::TextRef label) { set_extra({this->tcy(), label}); }
 
 bool PlacedGlyph::spans_rules() const noexcept {
   if (inked) return true;
@@ -17,6 +87,8 @@ geom::Rect Rule::rect(double x_from, double x_to, double baseline) const noexcep
 }
 
 Glyphs::Glyphs(std::vector<PlacedGlyph> glyphs) {
+  // A line's vector keeps no spare room: the block lives as long as the composition.
+  if (glyphs.capacity() > glyphs.size()) glyphs.shrink_to_fit();
   if (!glyphs.empty()) block_ = std::make_shared<std::vector<PlacedGlyph>>(std::move(glyphs));
 }
 
@@ -75,6 +147,7 @@ std::uint8_t hj_level(double r, double lo, double hi) noexcept {
 }
 
 std::optional<geom::Affine> PlacedGlyph::vertical_xf(double baseline) const {
+  const std::optional<Tcy>& tcy = this->tcy();
   if (!tcy && !upright) return std::nullopt;
   // The quarter turn's cosine as double arithmetic gives it, kept so that the drawn positions match
   // those other producers of the same transform compute.

@@ -44,11 +44,22 @@ struct Tcy {
   friend bool operator==(const Tcy&, const Tcy&) = default;
 };
 
-/// One positioned glyph.
-struct PlacedGlyph {
+/// What a few glyphs carry besides their place: a tate-chu-yoko placement and an exported text.
+/// Held once per distinct value in a process-wide pool that never frees (as `shape::TextRef` is),
+/// so that a glyph refers to it by one pointer and equal values have equal pointers. The values
+/// come from the text and its formatting (group widths, substituted texts), never from where a
+/// line falls, so editing adds entries only for text not seen before.
+struct GlyphExtra {
   std::optional<Tcy> tcy;
+  shape::TextRef label;
+  friend bool operator==(const GlyphExtra&, const GlyphExtra&) = default;
+};
+
+/// One positioned glyph. Glyph records are the bulk of a composition, so the record holds only what
+/// differs from glyph to glyph; the rare parts are one pointer (`GlyphExtra`).
+struct PlacedGlyph {
   fonts::FaceRef face = shape::default_face();
-  /// Left edge of the advance box: pen position plus `x_offset`.
+  /// Left edge of the advance box: pen position plus the glyph's offset.
   double x = 0;
   /// Offset from the line's baseline, y down.
   double y = 0;
@@ -57,14 +68,16 @@ struct PlacedGlyph {
   /// Points per font unit; extents use the magnitude of `scale_y`.
   double scale_x = 0;
   double scale_y = 0;
-  /// The cluster: its start less the line's `start` (modulo 2^64; `Line::text_start` gives the
-  /// story position), so that a line's glyphs stay unchanged when its text moves. Length 0 for
+
+ private:
+  const GlyphExtra* extra_ = nullptr;
+
+ public:
+  /// The cluster: its start less the line's `start` (modulo 2^32, read back sign-extended through
+  /// `Line::text_start`), so that a line's glyphs stay unchanged when its text moves. Length 0 for
   /// glyphs that stand for no story text (the automatic hyphen).
-  std::uint64_t line_offset = 0;
-  std::uint64_t text_len = 0;
-  /// The exported text when it is not the cluster's story text.
-  std::optional<std::string> label;
-  double x_offset = 0;
+  std::uint32_t line_offset = 0;
+  std::uint32_t text_len = 0;
   std::uint32_t ch = 0;
   /// Glyph id in `face`; 0 is the missing glyph.
   std::uint32_t glyph = 0;
@@ -74,6 +87,14 @@ struct PlacedGlyph {
   bool upright = false;
   bool rtl = false;
 
+  /// The glyph's placement in a horizontal-in-vertical group.
+  [[nodiscard]] const std::optional<Tcy>& tcy() const noexcept;
+  /// The exported text when it is not the cluster's story text.
+  [[nodiscard]] shape::TextRef label() const noexcept { return extra_ ? extra_->label : shape::TextRef{}; }
+  void set_tcy(std::optional<Tcy> tcy);
+  void set_label(shape::TextRef label);
+  void clear_extra() noexcept { extra_ = nullptr; }
+
   /// Whether underline and strikethrough run through the glyph: inked glyphs, and tabs and right
   /// indent tabs of positive width.
   [[nodiscard]] bool spans_rules() const noexcept;
@@ -82,6 +103,9 @@ struct PlacedGlyph {
   /// turn with the frame).
   [[nodiscard]] std::optional<geom::Affine> vertical_xf(double baseline) const;
   friend bool operator==(const PlacedGlyph&, const PlacedGlyph&) = default;
+
+ private:
+  void set_extra(GlyphExtra extra);
 };
 
 /// A paragraph's drop cap on its first line.
@@ -167,11 +191,16 @@ struct Line {
   std::uint8_t hj_level = 0;
 
   /// The story position of one of the line's glyphs (its cluster's start).
-  [[nodiscard]] std::uint64_t text_start(const PlacedGlyph& g) const noexcept { return start + g.line_offset; }
+  [[nodiscard]] std::uint64_t text_start(const PlacedGlyph& g) const noexcept {
+    return start + std::uint64_t(std::int64_t(std::int32_t(g.line_offset)));
+  }
   /// Where a glyph's cluster ends in the story.
   [[nodiscard]] std::uint64_t text_end(const PlacedGlyph& g) const noexcept { return text_start(g) + g.text_len; }
-  /// The `line_offset` of a glyph whose cluster starts at `position`.
-  [[nodiscard]] std::uint64_t offset_of(std::uint64_t position) const noexcept { return position - start; }
+  /// The `line_offset` of a glyph whose cluster starts at `position`, which lies within 2^31 bytes
+  /// of the line's start.
+  [[nodiscard]] std::uint32_t offset_of(std::uint64_t position) const noexcept {
+    return static_cast<std::uint32_t>(position - start);
+  }
   /// The spacing class line placement reports: the H&J level by another name.
   [[nodiscard]] std::uint8_t spacing_class() const noexcept { return hj_level; }
   friend bool operator==(const Line&, const Line&) = default;

@@ -131,6 +131,10 @@ struct Driver {
   std::size_t styles_agree = 0;
   std::size_t placed = 0;
   std::size_t shifted = 0;
+  // The tables' memos (resume::States::tables), and what placing tables composed and emitted.
+  std::map<std::uint64_t, std::shared_ptr<const table::TableMemo>> table_memos;
+  std::size_t table_cells_composed = 0;
+  std::size_t table_frags_emitted = 0;
 
   // Preparing ahead: paragraphs this composition prepared, where the next batch begins and its
   // size, and the runs shaped ahead. Every batch's runs stay to the end: balancing trials go back
@@ -380,6 +384,9 @@ void Driver::begin() {
     any_balance = any_balance || (frames[f].options.balance_columns && columns[f].size() >= 2);
   }
   span_next_frame.assign(n, false);
+  // Memos describe placements in this document, the story aside: a resumed composition is one.
+  if (options.resume && options.resume->from && options.resume->from->resume)
+    table_memos = options.resume->from->resume->tables;
   chained.assign(n, false);
   space_at.assign(n, 0.0);
   boxes.resize(n);
@@ -428,8 +435,16 @@ bool Driver::table(std::size_t i, BreakKind before) {
   const std::size_t pos = para.find(mark);
   table::TableAt where{t, ranges[i].start + (pos == std::string_view::npos ? 0 : pos), i, &props};
   const table::TableServices services = table_services(document, options, notes, frames, columns, *t);
-  const bool ok = table::place_table(where, frames, columns, cursor, result.frames, services);
+  // Memos go by the story's key for the table.
+  const std::uint64_t key = story.para_format(i).table.value_or(0);
+  const auto was = table_memos.find(key);
+  table::TableMemo memo;
+  const bool ok = table::place_table(where, frames, columns, cursor, result.frames, services,
+                                     was != table_memos.end() ? was->second.get() : nullptr, &memo);
   if (!ok) return false;
+  table_cells_composed += memo.cells_composed;
+  table_frags_emitted += memo.frags_emitted;
+  table_memos[key] = std::make_shared<const table::TableMemo>(std::move(memo));
   place::ParaInfo info;
   info.start_frame = f0;
   info.start_column = c0;
@@ -1091,6 +1106,10 @@ std::shared_ptr<const resume::States> Driver::kept_states(std::vector<std::size_
   out->split_budget = trials.split_budget;
   out->started_at = start_para;
   out->taken_from = joined;
+  out->tables = table_memos;
+  std::erase_if(out->tables, [&](const auto& e) { return story.tables.find(e.first) == story.tables.end(); });
+  out->table_cells_composed = table_cells_composed;
+  out->table_frags_emitted = table_frags_emitted;
   if (joined) {
     const std::size_t k = *joined;
     const resume::States& st = old_states();

@@ -133,16 +133,17 @@ bool resets_with_space(UCharDirection d) noexcept {
 // `line_start` is where the line's text starts, which the placed glyph's position counts from.
 PlacedGlyph placed_from(const Glyph& g, std::uint64_t line_start) {
   PlacedGlyph p;
-  if (g.tcy) p.tcy = Tcy{g.tcy->dx, g.tcy->dy, g.tcy->em};
   p.face = g.face;
   p.y = g.y_offset - g.baseline_shift;
   p.advance = g.advance;
   p.scale_x = g.font_scale;
   p.scale_y = g.font_scale_v;
-  p.line_offset = g.text_start - line_start;
-  p.text_len = g.text_len;
-  p.label = g.replacement;
-  p.x_offset = g.x_offset;
+  p.line_offset = static_cast<std::uint32_t>(g.text_start - line_start);
+  p.text_len = static_cast<std::uint32_t>(g.text_len);
+  if (g.tcy || g.replacement) {
+    if (g.tcy) p.set_tcy(Tcy{g.tcy->dx, g.tcy->dy, g.tcy->em});
+    p.set_label(g.replacement);
+  }
   p.ch = g.source_ch != 0 ? g.source_ch : g.ch;
   p.glyph = g.glyph;
   p.style = g.style;
@@ -152,16 +153,22 @@ PlacedGlyph placed_from(const Glyph& g, std::uint64_t line_start) {
 }
 
 // The leader text shaped in the tab's face: glyphs placed from x = 0, and the total width.
-std::pair<std::vector<PlacedGlyph>, double> shape_leader(const PlacedGlyph& tab, std::string_view text) {
-  std::vector<PlacedGlyph> out;
-  double pen = 0;
+struct Leader {
+  std::vector<PlacedGlyph> glyphs;
+  std::vector<double> x_offsets;
+  double width = 0;
+};
+
+Leader shape_leader(const PlacedGlyph& tab, std::string_view text) {
+  Leader out;
+  double& pen = out.width;
   for (const shape::ShapedGlyph& s : shape::shape(*tab.face, text, {})) {
     PlacedGlyph p;
     p.face = tab.face;
     p.scale_x = tab.scale_x;
     p.scale_y = tab.scale_y;
-    p.x_offset = s.x_offset * tab.scale_x;
-    p.x = pen + p.x_offset;
+    const double x_offset = s.x_offset * tab.scale_x;
+    p.x = pen + x_offset;
     p.y = tab.y - s.y_offset * std::fabs(tab.scale_y);
     p.advance = s.x_advance * tab.scale_x;
     p.glyph = s.glyph;
@@ -171,9 +178,10 @@ std::pair<std::vector<PlacedGlyph>, double> shape_leader(const PlacedGlyph& tab,
     p.line_offset = tab.line_offset;
     p.text_len = 0;
     pen += p.advance;
-    out.push_back(std::move(p));
+    out.glyphs.push_back(std::move(p));
+    out.x_offsets.push_back(x_offset);
   }
-  return {std::move(out), pen};
+  return out;
 }
 
 }  // namespace
@@ -401,8 +409,11 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
   // point's glyph stands at the end of its room, the gap in front of it.
   const double start = in.x0 + in.left_indent - left_hang + offset;
   std::vector<PlacedGlyph> placed;
+  // Each placed glyph's offset from its pen position, for the annotators.
+  std::vector<double> offsets;
   // And for the spaces after the break, added below.
   placed.reserve(gl.size() + in.trailing.size());
+  offsets.reserve(gl.size() + in.trailing.size());
   std::vector<double> box(gl.size()), room(gl.size());
   std::vector<double> kashida_at(gl.size(), 0.0);
   for (const auto& [i, w] : kashidas) kashida_at[i] = w;
@@ -412,13 +423,14 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
     PlacedGlyph p = placed_from(g, line.start);
     p.advance = g.advance * scale[i] + extra[i];
     p.scale_x = g.font_scale * scale[i];
-    p.x_offset = g.x_offset * scale[i];
+    const double x_offset = g.x_offset * scale[i];
     box[i] = pen;
     room[i] = p.advance;
-    p.x = pen + p.x_offset + kashida_at[i];
+    p.x = pen + x_offset + kashida_at[i];
     p.advance -= kashida_at[i];
     pen += room[i];
     placed.push_back(std::move(p));
+    offsets.push_back(x_offset);
   }
   double content_end = pen;
 
@@ -446,7 +458,8 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
     }
     std::vector<PlacedGlyph> visual;
     visual.reserve(placed.size());
-    std::vector<double> vbox, vroom;
+    std::vector<double> voffsets, vbox, vroom;
+    voffsets.reserve(placed.size());
     double x = start;
     for (std::size_t c : order) {
       const double moved = x - box[c];
@@ -459,9 +472,11 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
         vroom.push_back(room[i]);
         x += room[i];
         visual.push_back(std::move(p));
+        voffsets.push_back(offsets[i]);
       }
     }
     placed = std::move(visual);
+    offsets = std::move(voffsets);
     box = std::move(vbox);
     room = std::move(vroom);
   }
@@ -471,14 +486,17 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
   for (const TabLeader& leader : result.tabs.leaders) {
     const std::size_t t = slot[leader.glyph];
     const PlacedGlyph tab = placed[t];
-    const auto [glyphs, w] = shape_leader(tab, leader.text);
+    const Leader shaped = shape_leader(tab, leader.text);
+    const double w = shaped.width;
     const double x = box[t], a = room[t];
     if (!(w > 0.01 && w <= a)) continue;
     double at = in.x0 + w * std::ceil((x - in.x0) / w);
     for (std::size_t copies = 0; at + w <= x + a + 0.01 && copies < k_max_leader_copies; ++copies, at += w)
-      for (PlacedGlyph p : glyphs) {
+      for (std::size_t j = 0; j < shaped.glyphs.size(); ++j) {
+        PlacedGlyph p = shaped.glyphs[j];
         p.x += at;
         placed.push_back(std::move(p));
+        offsets.push_back(shaped.x_offsets[j]);
       }
   }
 
@@ -486,11 +504,9 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
   for (const auto& [i, w] : kashidas) {
     const PlacedGlyph& host = placed[slot[i]];
     PlacedGlyph k = host;
-    k.tcy.reset();
-    k.label.reset();
+    k.clear_extra();
     k.glyph = host.face->glyph_for(k_tatweel);
     const double units = host.face->advance(k.glyph);
-    k.x_offset = 0;
     k.x = box[slot[i]] - 0.2;
     k.advance = w + 0.4;
     k.scale_x = units > 0 ? (w + 0.4) / units : 0.0;
@@ -498,6 +514,7 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
     k.text_len = 0;
     k.inked = true;
     placed.push_back(std::move(k));
+    offsets.push_back(0);
   }
 
   // 12. The list label: right or centre aligned on the label's start.
@@ -516,7 +533,7 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
   // 13. Warichu.
   result.content_width = content_end - start;
   if (annotators.warichu) {
-    const double change = annotators.warichu(placed);
+    const double change = annotators.warichu(placed, offsets);
     result.content_width += change;
     content_end += change;
   }
@@ -528,9 +545,10 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
     for (const Glyph& g : in.trailing) {
       if (!g.is_space()) continue;
       PlacedGlyph p = placed_from(g, line.start);
-      p.x = x + p.x_offset;
+      p.x = x + g.x_offset;
       x += g.advance;
       placed.push_back(std::move(p));
+      offsets.push_back(g.x_offset);
     }
   }
 
@@ -541,17 +559,20 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
     const bool rtl = para.direction == doc::TextDirection::right_to_left;
     const double left = rtl ? in.x1 - para.right_indent - dc.width : in.x0 + para.left_indent - dc.bearing;
     std::vector<PlacedGlyph> cap;
+    std::vector<double> cap_offsets;
     double x = rtl ? left + dc.width : left;
     for (const Glyph& g : dc.glyphs) {
       PlacedGlyph p = placed_from(g, line.start);
       p.y += dc.baseline_offset;
       if (rtl) x -= g.advance;
-      p.x = x + p.x_offset;
+      p.x = x + g.x_offset;
       p.rtl = rtl;
       if (!rtl) x += g.advance;
       cap.push_back(std::move(p));
+      cap_offsets.push_back(g.x_offset);
     }
     placed.insert(placed.begin(), cap.begin(), cap.end());
+    offsets.insert(offsets.begin(), cap_offsets.begin(), cap_offsets.end());
     const double cap_baseline = line.baseline + dc.baseline_offset;
     DropCap block;
     block.box = geom::Rect{left, std::fmin(line.baseline - line.ascent, cap_baseline - dc.cap_height), left + dc.width,
@@ -562,7 +583,7 @@ LineResult layout_line(const LineInput& in, const Annotators& annotators, Line& 
   }
 
   // 16. Ruby and emphasis marks.
-  if (annotators.ruby) annotators.ruby(placed, line.start);
+  if (annotators.ruby) annotators.ruby(placed, offsets, line.start);
   if (annotators.kenten) annotators.kenten(placed);
 
   line.glyphs = std::move(placed);

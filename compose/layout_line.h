@@ -65,10 +65,13 @@ struct LabelLayout {
 
 /// The parts of line layout other modules do. Each may be empty (it then does nothing).
 struct Annotators {
-  /// Sets the line's warichu runs; returns how much the line's content width changed.
-  std::function<double(std::vector<PlacedGlyph>&)> warichu;
-  /// Appends the ruby of the line, whose text starts at the story position given.
-  std::function<void(std::vector<PlacedGlyph>&, std::uint64_t line_start)> ruby;
+  /// Sets the line's warichu runs; returns how much the line's content width changed. The second
+  /// list holds each glyph's offset from its pen position (`x` less the offset is where its
+  /// advance starts), which warichu scales with the glyph.
+  std::function<double(std::vector<PlacedGlyph>&, std::vector<double>& x_offsets)> warichu;
+  /// Appends the ruby of the line, whose text starts at the story position given; `x_offsets` as
+  /// for warichu, one for each glyph before the ruby is added.
+  std::function<void(std::vector<PlacedGlyph>&, std::span<const double> x_offsets, std::uint64_t line_start)> ruby;
   /// Appends the emphasis marks of the line.
   std::function<void(std::vector<PlacedGlyph>&)> kenten;
 };

@@ -131,10 +131,14 @@ geom::Rect region_of(const Context& c, const doc::SpanColumns* span, std::span<c
 Annotators annotators_for(Context& c, bool vertical) {
   const bool fallback = c.document.settings.glyph_fallback;
   Annotators a;
-  a.warichu = [&c](std::vector<PlacedGlyph>& g) { return warichu::place(g, c.styles.styles()); };
-  a.ruby = [&c, fallback, vertical](std::vector<PlacedGlyph>& g, std::uint64_t line_start) {
+  a.warichu = [&c](std::vector<PlacedGlyph>& g, std::vector<double>& x_offsets) {
+    return warichu::place(g, x_offsets, c.styles.styles());
+  };
+  a.ruby = [&c, fallback, vertical](std::vector<PlacedGlyph>& g, std::span<const double> x_offsets,
+                                    std::uint64_t line_start) {
     const std::string_view text(c.text);
-    ruby::annotate(c.fonts, c.styles, text.substr(std::min<std::size_t>(line_start, text.size())), g, fallback, vertical);
+    ruby::annotate(c.fonts, c.styles, text.substr(std::min<std::size_t>(line_start, text.size())), g, x_offsets,
+                   fallback, vertical);
   };
   a.kenten = [&c, fallback](std::vector<PlacedGlyph>& g) { kenten::annotate(c.fonts, c.styles.styles(), g, fallback); };
   return a;

@@ -24,6 +24,12 @@ std::size_t States::bytes() const {
     for (const std::string& l : p->snapshot.carry.list.labels) n += l.capacity() > 15 ? l.capacity() : 0;
   }
   for (const auto& h : no_hyphens) n += vector_bytes(h);
+  // The tables' memos without the cell compositions and fragments, which the result holds too.
+  for (const auto& [key, m] : tables) {
+    if (!m) continue;
+    n += sizeof(table::TableMemo) + vector_bytes(m->edges) + vector_bytes(m->owners) + vector_bytes(m->cells) +
+         vector_bytes(m->layouts) + vector_bytes(m->inner) + vector_bytes(m->heights) + vector_bytes(m->frags);
+  }
   return n;
 }
 

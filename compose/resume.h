@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,14 @@ struct States {
   std::vector<std::size_t> frame_decos;
   /// The footnotes placed, in placement order.
   std::vector<notes::Placed> notes;
+  /// Per table of the story (by id), the memo of its last placement (`table::TableMemo`): a table
+  /// placed again after an edit takes over the cell layouts and fragments whose inputs are
+  /// unchanged. Tables not placed by this composition keep the memo of the one that placed them.
+  std::map<std::uint64_t, std::shared_ptr<const table::TableMemo>> tables;
+  /// Cells this composition's table placements laid out, and fragments they emitted, where the
+  /// others came from the memos.
+  std::size_t table_cells_composed = 0;
+  std::size_t table_frags_emitted = 0;
   /// The retry counters as composition ended.
   place::Budgets budgets;
   /// The story's balancing budgets (points hold their trials without them).

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/fault.h"
 #include "base/utf8.h"
 #include "compose/composed.h"
 #include "compose/shaping.h"
@@ -430,7 +431,8 @@ void reserve(const fonts::ScopedFonts& fonts, StyleTable& table, std::vector<sha
 }
 
 void annotate(const fonts::ScopedFonts& fonts, StyleTable& table, std::string_view text,
-              std::vector<PlacedGlyph>& glyphs, bool fallback, bool vertical) {
+              std::vector<PlacedGlyph>& glyphs, std::span<const double> x_offsets, bool fallback, bool vertical) {
+  VT_CHECK(x_offsets.size() == glyphs.size(), "one offset for each glyph");
   auto styles = [&] { return std::span<const RunStyle>(table.styles()); };
   const std::vector<Group> groups = groups_of(std::span<const PlacedGlyph>(glyphs), styles());
   if (groups.empty()) return;
@@ -459,7 +461,7 @@ void annotate(const fonts::ScopedFonts& fonts, StyleTable& table, std::string_vi
     // 1.
     double x0 = std::numeric_limits<double>::infinity(), x1 = -std::numeric_limits<double>::infinity();
     for (std::size_t i = g.first; i < g.last; ++i) {
-      const double pen = glyphs[i].x - glyphs[i].x_offset;
+      const double pen = glyphs[i].x - x_offsets[i];
       x0 = std::fmin(x0, pen);
       x1 = std::fmax(x1, pen + glyphs[i].advance);
     }
@@ -571,7 +573,7 @@ void annotate(const fonts::ScopedFonts& fonts, StyleTable& table, std::string_vi
       p.style = index;
       p.inked = true;
       p.upright = !r.tcy && shape::upright_in_vertical(r.ch);
-      if (r.tcy) p.tcy = Tcy{r.tcy->dx, r.tcy->dy, r.tcy->em};
+      if (r.tcy) p.set_tcy(Tcy{r.tcy->dx, r.tcy->dy, r.tcy->em});
       out.push_back(std::move(p));
     }
   }

@@ -95,8 +95,9 @@ void reserve(const fonts::ScopedFonts& fonts, StyleTable& table, std::vector<sha
              bool vertical);
 
 /// Appends the readings of one placed line (glyphs in visual order) to its glyphs; `text` is the
-/// text the glyphs' `line_offset`s index: the story's from the line's start.
+/// text the glyphs' `line_offset`s index: the story's from the line's start. `x_offsets` holds each
+/// glyph's offset from its pen position (`x` less the offset is where its advance starts).
 void annotate(const fonts::ScopedFonts& fonts, StyleTable& table, std::string_view text,
-              std::vector<PlacedGlyph>& glyphs, bool fallback, bool vertical);
+              std::vector<PlacedGlyph>& glyphs, std::span<const double> x_offsets, bool fallback, bool vertical);
 
 }  // namespace vt::compose::ruby

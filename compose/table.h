@@ -306,6 +306,52 @@ struct CellLineExtent {
   [[nodiscard]] double fit_height(double bottom_inset) const;
 };
 
+/// One fragment as a placement emitted it, with what it was made from.
+struct FragMemo {
+  std::vector<PlacedRow> rows;
+  double top = 0;
+  double bottom = 0;
+  double clip_x0 = 0;
+  double clip_x1 = 0;
+  double x = 0;
+  std::size_t frame = 0;
+  std::size_t column = 0;
+  bool first = false;
+  bool last = false;
+  /// The fragment as emitted; its story position and line index are set anew wherever it is used
+  /// again (its line record follows from the inputs above).
+  TableFrag frag;
+};
+
+/// What one placement of a table leaves for placing the table again after an edit: every owner
+/// cell's layout with the cell and width it was made from, and every fragment with its inputs.
+/// Cells are compared by identity (a cell list shares unchanged cells between versions of a table,
+/// and the memo holds them, so an address is never reused while compared), widths, rows and
+/// geometry by value. A placement takes over a layout or a fragment only where every input is
+/// equal, so a memo from any earlier placement of the table gives what placing afresh gives,
+/// provided the rest of the document is the same (as for compositions resumed inside another).
+struct TableMemo {
+  std::size_t nrows = 0;
+  std::size_t ncols = 0;
+  bool left_page = false;
+  bool cell_flag = false;
+  doc::TableOptions options;
+  std::size_t header_count = 0;
+  std::size_t body_count = 0;
+  std::vector<double> edges;
+  std::vector<doc::GridPos> owners;
+  /// Row-major, every grid position's cell.
+  std::vector<doc::CellList::Handle> cells;
+  /// Row-major; owner cells only.
+  std::vector<std::shared_ptr<const CellLayout>> layouts;
+  std::vector<double> inner;
+  std::vector<double> heights;
+  std::vector<std::shared_ptr<const FragMemo>> frags;
+  /// Of this placement: owner cells composed, and fragments emitted rather than taken over.
+  std::size_t cells_composed = 0;
+  std::size_t frags_emitted = 0;
+};
+
 /// Where the table stands in its story.
 struct TableAt {
   const doc::Table* table = nullptr;
@@ -316,10 +362,14 @@ struct TableAt {
 
 /// Places the table at the cursor, leaving one fragment per column that holds part of it. False
 /// when it has no rows or columns, the cursor has no frame left, a row block does not fit even at
-/// the top of an empty column, or the frames run out; fragments emitted before stay.
+/// the top of an empty column, or the frames run out; fragments emitted before stay. With `before`
+/// (a memo of an earlier placement of this table in the same document otherwise), cell layouts and
+/// fragments whose inputs are unchanged are taken from it; `after`, when given, receives this
+/// placement's memo.
 [[nodiscard]] bool place_table(const TableAt& at, std::span<const FrameSpec> frames,
                                std::span<const std::vector<geom::Rect>> columns, Cursor& cursor,
-                               FrameList& composed, const TableServices& services);
+                               FrameList& composed, const TableServices& services,
+                               const TableMemo* before = nullptr, TableMemo* after = nullptr);
 
 /// Searches a cell's composition, given as it is drawn on the page and its nesting depth; true
 /// when it found what it looks for.

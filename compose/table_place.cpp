@@ -94,7 +94,7 @@ std::shared_ptr<const ComposedStory> truncated(const CellLayout& layout, double 
 struct EmitArgs {
   const TableAt& at;
   const Grid& grid;
-  std::span<const std::optional<CellLayout>> layouts;
+  std::span<const std::shared_ptr<const CellLayout>> layouts;
   std::span<const double> heights;
   std::span<const double> edges;
   std::size_t header_count;
@@ -102,8 +102,37 @@ struct EmitArgs {
   double x;
 };
 
-void emit(const EmitArgs& a, std::span<const PlacedRow> rows, double top, double bottom, double clip_x0,
-          double clip_x1, bool first, bool last, std::size_t frame, std::size_t column, FrameList& composed) {
+// A fragment's line record in the frame's line list.
+Line fragment_line(const TableAt& at, const FragMemo& m, double right) {
+  Line line;
+  line.start = at.mark;
+  line.end = at.mark + 3;
+  line.para = at.para;
+  line.x0 = line.text_x0 = m.clip_x0;
+  line.x1 = line.text_x1 = m.clip_x1;
+  line.baseline = m.bottom;
+  line.ascent = m.bottom - m.top;
+  line.leading = m.bottom - m.top;
+  line.descent = 0;
+  line.para_first = m.first;
+  line.para_last = m.last;
+  line.column = static_cast<std::uint32_t>(m.column);
+  line.end_x = right;
+  line.word_spacing = 1.0;
+  return line;
+}
+
+// Appends the fragment and its line record to its frame.
+void append_fragment(const TableAt& at, const FragMemo& m, double right, FrameList& composed) {
+  FrameText& out = composed.mut(m.frame);
+  out.lines.push_back(fragment_line(at, m, right));
+  TableFrag& frag = out.tables.emplace_back(m.frag);
+  frag.mark = at.mark;
+  frag.line = out.lines.size() - 1;
+}
+
+TableFrag emit(const EmitArgs& a, std::span<const PlacedRow> rows, double top, double bottom, bool first, bool last,
+               std::size_t column) {
   const doc::Table& t = *a.at.table;
   const std::size_t nrows = a.grid.nrows;
   const std::size_t ncols = a.grid.ncols;
@@ -137,7 +166,7 @@ void emit(const EmitArgs& a, std::span<const PlacedRow> rows, double top, double
       }
       const auto& in = cell.insets;  // top, left, bottom, right
       const geom::Rect inner{rect.x0 + in[1], rect.y0 + in[0], rect.x1 - in[3], rect.y1 - in[2]};
-      const std::optional<CellLayout>& layout = a.layouts[r * ncols + c];
+      const std::shared_ptr<const CellLayout>& layout = a.layouts[r * ncols + c];
       const double content = layout ? layout->height : 0;
       const double inner_h = (rect.y1 - in[2]) - (rect.y0 + in[0]);
       const double spare = inner_h - content;
@@ -165,31 +194,49 @@ void emit(const EmitArgs& a, std::span<const PlacedRow> rows, double top, double
     }
   }
   frag.strokes = fragment_strokes(t, a.grid.owners, rows, a.heights, a.edges, a.x, bottom);
-  FrameText& out = composed.mut(frame);
-  Line line;
-  line.start = a.at.mark;
-  line.end = a.at.mark + 3;
-  line.para = a.at.para;
-  line.x0 = line.text_x0 = clip_x0;
-  line.x1 = line.text_x1 = clip_x1;
-  line.baseline = bottom;
-  line.ascent = bottom - top;
-  line.leading = bottom - top;
-  line.descent = 0;
-  line.para_first = first;
-  line.para_last = last;
-  line.column = static_cast<std::uint32_t>(column);
-  line.end_x = right;
-  line.word_spacing = 1.0;
-  out.lines.push_back(std::move(line));
   frag.table = t.id;
   frag.mark = a.at.mark;
   frag.rect = {a.x, top, right, bottom};
-  frag.line = out.lines.size() - 1;
   frag.column = static_cast<std::int32_t>(column);
   frag.first = first;
   frag.last = last;
-  out.tables.push_back(std::move(frag));
+  return frag;
+}
+
+// Whether a fragment of the earlier placement was made from the same inputs as the one about to
+// be emitted: its geometry and rows, and for each of its rows the height, the owner grid, the
+// cells and their layouts.
+bool same_inputs(const FragMemo& was, const FragMemo& now, const TableMemo& before, const TableMemo& after) {
+  if (was.rows != now.rows || was.top != now.top || was.bottom != now.bottom || was.clip_x0 != now.clip_x0 ||
+      was.clip_x1 != now.clip_x1 || was.x != now.x || was.frame != now.frame || was.column != now.column ||
+      was.first != now.first || was.last != now.last)
+    return false;
+  const std::size_t ncols = after.ncols;
+  for (const PlacedRow& row : now.rows) {
+    const std::size_t r = row.row;
+    if (before.heights[r] != after.heights[r]) return false;
+    for (std::size_t c = 0; c < ncols; ++c) {
+      const std::size_t i = r * ncols + c;
+      if (before.owners[i] != after.owners[i] || !before.cells[i].same_object(after.cells[i]) ||
+          before.layouts[i] != after.layouts[i])
+        return false;
+      // The owner of a cell covered by a span, whose strokes and rectangle the fragment draws.
+      const std::size_t o = before.owners[i].first * ncols + before.owners[i].second;
+      if (o < before.cells.size() && (!before.cells[o].same_object(after.cells[o]) || before.layouts[o] != after.layouts[o]))
+        return false;
+    }
+  }
+  return true;
+}
+
+// Whether an earlier placement's memo describes the same table apart from its cells and rows.
+bool same_table(const TableMemo& before, const TableMemo& after) {
+  return before.nrows == after.nrows && before.ncols == after.ncols && before.left_page == after.left_page &&
+         before.cell_flag == after.cell_flag && before.options == after.options &&
+         before.header_count == after.header_count && before.body_count == after.body_count &&
+         before.edges == after.edges && before.cells.size() == after.cells.size() &&
+         before.heights.size() == after.heights.size() && before.owners.size() == after.owners.size() &&
+         before.layouts.size() == after.layouts.size() && before.inner.size() == after.inner.size();
 }
 
 }  // namespace
@@ -217,7 +264,8 @@ std::optional<double> content_bottom(const FrameText& frame, std::optional<std::
 }
 
 bool place_table(const TableAt& at, std::span<const FrameSpec> frames, std::span<const std::vector<geom::Rect>> columns,
-                 Cursor& cursor, FrameList& composed, const TableServices& services) {
+                 Cursor& cursor, FrameList& composed, const TableServices& services, const TableMemo* before,
+                 TableMemo* after) {
   if (at.table == nullptr) return false;
   const doc::Table& t = *at.table;
   const std::size_t nframes = std::min({frames.size(), columns.size(), composed.size()});
@@ -258,16 +306,47 @@ bool place_table(const TableAt& at, std::span<const FrameSpec> frames, std::span
   const double lead = props.left_indent + std::max(offset, 0.0);
   double x = clip.x0 + lead;
 
-  // Every owner cell composed once, before any row is placed.
-  std::vector<std::optional<CellLayout>> layouts(nrows * ncols);
+  // This placement's memo, filled as it goes; an earlier one is read only where it describes the
+  // same table apart from its cells.
+  TableMemo memo;
   const FrameSpec& start = frames[cursor.frame];
+  memo.nrows = nrows;
+  memo.ncols = ncols;
+  memo.left_page = start.left_page;
+  memo.cell_flag = start.cell_flag;
+  memo.options = t.options;
+  memo.edges = edges;
+  {
+    const auto [b0, b1] = t.body_rows();
+    memo.header_count = b0;
+    memo.body_count = b1 - b0;
+  }
+  memo.cells.assign(t.cells.handles().begin(), t.cells.handles().end());
+  memo.cells.resize(nrows * ncols);
+  memo.inner.assign(nrows * ncols, 0.0);
+  memo.layouts.resize(nrows * ncols);
+  const bool comparable = before != nullptr && before->nrows == nrows && before->ncols == ncols &&
+                          before->left_page == memo.left_page && before->cell_flag == memo.cell_flag &&
+                          before->cells.size() == memo.cells.size() && before->layouts.size() == memo.layouts.size() &&
+                          before->inner.size() == memo.inner.size();
+
+  // Every owner cell composed once, before any row is placed; a cell laid out before at the same
+  // width keeps its layout.
+  std::vector<std::shared_ptr<const CellLayout>>& layouts = memo.layouts;
   for (std::size_t r = 0; r < nrows; ++r) {
     for (std::size_t c = 0; c < ncols; ++c) {
       if (!grid.is_owner(r, c)) continue;
+      const std::size_t i = r * ncols + c;
       const doc::Cell& cell = *t.cell(r, c);
       const std::size_t span = span_of(cell.col_span, c, ncols);
       const double inner = std::max(edges[c + span] - edges[c] - cell.insets[1] - cell.insets[3], 1.0);
-      layouts[r * ncols + c] = compose_cell(cell, inner, start, services);
+      memo.inner[i] = inner;
+      if (comparable && before->layouts[i] && before->inner[i] == inner && before->cells[i].same_object(memo.cells[i])) {
+        layouts[i] = before->layouts[i];
+        continue;
+      }
+      layouts[i] = std::make_shared<const CellLayout>(compose_cell(cell, inner, start, services));
+      ++memo.cells_composed;
     }
   }
 
@@ -329,8 +408,37 @@ bool place_table(const TableAt& at, std::span<const FrameSpec> frames, std::span
   const std::size_t nbody = body1 - body0;
   double footer_h = 0;
   for (std::size_t r = body1; r < nrows; ++r) footer_h += heights[r];
+  memo.owners = grid.owners;
+  memo.heights = heights;
+  const TableMemo* earlier = comparable && same_table(*before, memo) ? before : nullptr;
 
   EmitArgs args{at, grid, layouts, heights, edges, nheader, nbody, x};
+  // Emits a fragment, or takes over the earlier placement's fragment made from the same inputs.
+  const auto emit_here = [&](std::span<const PlacedRow> rows, double top, double bottom, double clip_x0, double clip_x1,
+                             bool first, bool last, std::size_t frame, std::size_t column) {
+    auto m = std::make_shared<FragMemo>();
+    m->rows.assign(rows.begin(), rows.end());
+    m->top = top;
+    m->bottom = bottom;
+    m->clip_x0 = clip_x0;
+    m->clip_x1 = clip_x1;
+    m->x = args.x;
+    m->frame = frame;
+    m->column = column;
+    m->first = first;
+    m->last = last;
+    const std::size_t k = memo.frags.size();
+    std::shared_ptr<const FragMemo> kept;
+    if (earlier != nullptr && k < earlier->frags.size() && same_inputs(*earlier->frags[k], *m, *earlier, memo)) {
+      kept = earlier->frags[k];
+    } else {
+      m->frag = emit(args, rows, top, bottom, first, last, column);
+      ++memo.frags_emitted;
+      kept = std::move(m);
+    }
+    append_fragment(at, *kept, args.x + edges[ncols], composed);
+    memo.frags.push_back(std::move(kept));
+  };
   std::vector<PlacedRow> placed;
   double y = cursor.has_line ? cursor.last_baseline + cursor.last_pos.first + cursor.space_before + t.options.space_before
                              : clip.y0;
@@ -403,7 +511,7 @@ bool place_table(const TableAt& at, std::span<const FrameSpec> frames, std::span
     if (blocks > 0) {
       // A block placed without the footer's room leaves none for a repeated footer.
       if (t.options.repeat_footer && body1 < nrows && y + footer_h <= limit) append(body1, nrows, true);
-      emit(args, placed, top, y, clip.x0, clip.x1, first, false, cursor.frame, cursor.column, composed);
+      emit_here(placed, top, y, clip.x0, clip.x1, first, false, cursor.frame, cursor.column);
       first = false;
     }
     if (!next_column() || footer_unplaceable()) return false;
@@ -413,7 +521,7 @@ bool place_table(const TableAt& at, std::span<const FrameSpec> frames, std::span
   while (body1 < nrows && y + footer_h > limit) {
     if (blocks == 0 && at_top && reserve == 0) return false;
     if (blocks > 0) {
-      emit(args, placed, top, y, clip.x0, clip.x1, first, false, cursor.frame, cursor.column, composed);
+      emit_here(placed, top, y, clip.x0, clip.x1, first, false, cursor.frame, cursor.column);
       first = false;
     }
     if (!next_column() || footer_unplaceable()) return false;
@@ -423,7 +531,8 @@ bool place_table(const TableAt& at, std::span<const FrameSpec> frames, std::span
     }
   }
   append(body1, nrows, false);
-  emit(args, placed, top, y, clip.x0, clip.x1, first, true, cursor.frame, cursor.column, composed);
+  emit_here(placed, top, y, clip.x0, clip.x1, first, true, cursor.frame, cursor.column);
+  if (after != nullptr) *after = std::move(memo);
   cursor.has_line = true;
   cursor.last_baseline = y;
   cursor.last_pos.first = 0;

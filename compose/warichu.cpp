@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/fault.h"
 #include "compose/composed.h"
 
 namespace vt::compose::warichu {
@@ -33,11 +34,12 @@ struct Saved {
 };
 
 // Sets the run [first, last) of the line; returns its change of width, 0 when left alone.
-double place_run(std::vector<PlacedGlyph>& glyphs, std::size_t first, std::size_t last, const RunStyle& style) {
+double place_run(std::vector<PlacedGlyph>& glyphs, std::span<double> x_offsets, std::size_t first, std::size_t last,
+                 const RunStyle& style) {
   const std::size_t n = last - first;
   // 1.
   for (std::size_t i = first; i < last; ++i) {
-    if (glyphs[i].rtl || glyphs[i].tcy) return 0;
+    if (glyphs[i].rtl || glyphs[i].tcy()) return 0;
   }
   // 2.
   const double s = std::clamp(std::fmax(style.warichu_size / 100, 0.05), 0.05, 4.0);
@@ -48,7 +50,7 @@ double place_run(std::vector<PlacedGlyph>& glyphs, std::size_t first, std::size_
   while (lines >= 2 && n < lines - 2 + before + after) --lines;
   if (lines < 2 || n > k_max_split_glyphs) lines = 1;
 
-  const double start = glyphs[first].x - glyphs[first].x_offset;
+  const double start = glyphs[first].x - x_offsets[first];
   double old_width = 0;
   std::vector<Saved> saved;
   std::vector<double> old_pen;
@@ -56,8 +58,8 @@ double place_run(std::vector<PlacedGlyph>& glyphs, std::size_t first, std::size_
   old_pen.reserve(n);
   for (std::size_t i = first; i < last; ++i) {
     const PlacedGlyph& g = glyphs[i];
-    saved.push_back({g.y, g.advance, g.scale_x, g.scale_y, g.x_offset});
-    old_pen.push_back(g.x - g.x_offset);
+    saved.push_back({g.y, g.advance, g.scale_x, g.scale_y, x_offsets[i]});
+    old_pen.push_back(g.x - x_offsets[i]);
     old_width += g.advance;
   }
   // 4.
@@ -70,9 +72,9 @@ double place_run(std::vector<PlacedGlyph>& glyphs, std::size_t first, std::size_
     g.advance *= s;
     g.scale_x *= s;
     g.scale_y *= s;
-    g.x_offset *= s;
+    x_offsets[i] *= s;
     finite = finite && std::isfinite(g.y) && std::isfinite(g.advance) && std::isfinite(g.scale_x) &&
-             std::isfinite(g.scale_y) && std::isfinite(g.x_offset);
+             std::isfinite(g.scale_y) && std::isfinite(x_offsets[i]);
     widths.push_back(g.advance);
   }
   if (!finite) {
@@ -82,7 +84,7 @@ double place_run(std::vector<PlacedGlyph>& glyphs, std::size_t first, std::size_
       g.advance = saved[i].advance;
       g.scale_x = saved[i].scale_x;
       g.scale_y = saved[i].scale_y;
-      g.x_offset = saved[i].x_offset;
+      x_offsets[first + i] = saved[i].x_offset;
     }
     return 0;
   }
@@ -133,7 +135,7 @@ double place_run(std::vector<PlacedGlyph>& glyphs, std::size_t first, std::size_
     for (std::size_t i = 0; i < count; ++i, ++at) {
       PlacedGlyph& g = glyphs[first + at];
       new_pen[at] = pen;
-      g.x = pen + g.x_offset;
+      g.x = pen + x_offsets[first + at];
       g.y += dy;
       pen += g.advance + gap;
     }
@@ -145,13 +147,13 @@ double place_run(std::vector<PlacedGlyph>& glyphs, std::size_t first, std::size_
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     if (i >= first && i < last) continue;
     PlacedGlyph& g = glyphs[i];
-    const double pen = g.x - g.x_offset;
+    const double pen = g.x - x_offsets[i];
     if (pen >= old_end) {
       g.x += delta;
     } else if (pen >= start) {
       std::size_t j = 0;
       while (j + 1 < n && old_pen[j + 1] <= pen) ++j;
-      g.x = new_pen[j] + (pen - old_pen[j]) * s + g.x_offset;
+      g.x = new_pen[j] + (pen - old_pen[j]) * s + x_offsets[i];
     }
   }
   // 9.
@@ -165,7 +167,8 @@ bool is_warichu(const PlacedGlyph& glyph, std::span<const RunStyle> styles) noex
   return glyph.text_len > 0 && st != nullptr && st->warichu;
 }
 
-double place(std::vector<PlacedGlyph>& glyphs, std::span<const RunStyle> styles) {
+double place(std::vector<PlacedGlyph>& glyphs, std::span<double> x_offsets, std::span<const RunStyle> styles) {
+  VT_CHECK(x_offsets.size() == glyphs.size(), "one offset for each glyph");
   double change = 0;
   for (std::size_t i = 0; i < glyphs.size();) {
     if (!is_warichu(glyphs[i], styles)) {
@@ -175,7 +178,7 @@ double place(std::vector<PlacedGlyph>& glyphs, std::span<const RunStyle> styles)
     const RunStyle& style = styles[glyphs[i].style];
     std::size_t j = i + 1;
     while (j < glyphs.size() && is_warichu(glyphs[j], styles) && same_run(style, styles[glyphs[j].style])) ++j;
-    change += place_run(glyphs, i, j, style);
+    change += place_run(glyphs, x_offsets, i, j, style);
     i = j;
   }
   return change;

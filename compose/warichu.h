@@ -25,8 +25,9 @@ inline constexpr std::size_t k_max_split_glyphs = 1024;
 
 /// Sets every warichu run of a placed line (glyphs in visual order) and moves the glyphs after each
 /// run; returns how much the line's content width changed. Runs with a right-to-left or
-/// tate-chu-yoko glyph are left alone.
-double place(std::vector<PlacedGlyph>& glyphs, std::span<const RunStyle> styles);
+/// tate-chu-yoko glyph are left alone. `x_offsets` holds each glyph's offset from its pen position
+/// (`x` less the offset is where its advance starts), scaled with the run's glyphs.
+double place(std::vector<PlacedGlyph>& glyphs, std::span<double> x_offsets, std::span<const RunStyle> styles);
 
 /// How `widths` (one per glyph, in order) is cut into `lines` lines: the number of glyphs on each.
 /// The first line holds at least `first_min` glyphs, the last at least `last_min`, every other at

@@ -502,11 +502,11 @@ ActualText actual_text(Exporter& ex, std::span<const compose::PlacedGlyph> glyph
     // 2.
     if (!range && g.text_len == 0 && previous_from_story && previous_start == start && previous) range = previous;
     // 3.
-    if (!range && g.label) {
-      if (!g.label->empty() && !has_marker(*g.label)) {
-        range = Range{out.text.size(), g.label->size()};
-        out.text += *g.label;
-      } else if (g.label->empty() && previous) {
+    if (const compose::shape::TextRef label = g.label(); !range && label) {
+      if (!label->empty() && !has_marker(*label)) {
+        range = Range{out.text.size(), label->size()};
+        out.text += *label;
+      } else if (label->empty() && previous) {
         range = previous;
       }
     }

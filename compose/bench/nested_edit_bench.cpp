@@ -1,7 +1,8 @@
 // A keystroke inside a footnote or a table cell of a long story, through the composition cache:
 // 4,000 paragraphs each with a footnote, and 4,000 table rows (in tables of 10 rows between
 // paragraphs, and in one table). Timed whole and until the edited spread's last frame is composed;
-// the paragraphs the composition placed are reported as counters.
+// the paragraphs the composition placed, and the table cells it laid out and fragments it emitted, are
+// reported as counters.
 
 #include <benchmark/benchmark.h>
 
@@ -147,6 +148,8 @@ void BM_TypeInNested(benchmark::State& state) {
     state.counters["taken_from_para"] = after->resume->taken_from ? double(*after->resume->taken_from) : -1;
     state.counters["paras_placed"] = double(after->resume->placed);
     state.counters["kept_states_KB"] = double(after->resume->bytes()) / 1024.0;
+    state.counters["cells_composed"] = double(after->resume->table_cells_composed);
+    state.counters["fragments_emitted"] = double(after->resume->table_frags_emitted);
   } else {
     state.counters["paras_placed"] = -1;
   }

@@ -85,6 +85,40 @@ TEST(PlacedGlyph, SpansRulesWhenInkedOrAWideTab) {
   }
 }
 
+TEST(PlacedGlyph, RareTextAndGroupPlacementCompareByValue) {
+  PlacedGlyph a, b;
+  a.set_label("fi");
+  b.set_label(std::string("f") + "i");
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(*a.label(), "fi");
+  // Each part set alone keeps the other.
+  a.set_tcy(Tcy{.x = 1, .span = 8, .size = 10});
+  EXPECT_EQ(*a.label(), "fi");
+  EXPECT_NE(a, b);
+  b.set_tcy(Tcy{.x = 1, .span = 8, .size = 10});
+  EXPECT_EQ(a, b);
+  b.set_tcy(Tcy{.x = 1, .span = 8, .size = 11});
+  EXPECT_NE(a, b);
+  a.set_label({});
+  EXPECT_FALSE(a.label());
+  EXPECT_EQ(a.tcy(), (Tcy{.x = 1, .span = 8, .size = 10}));
+  a.set_tcy(std::nullopt);
+  EXPECT_EQ(a, PlacedGlyph{});
+  b.clear_extra();
+  EXPECT_EQ(b, PlacedGlyph{});
+}
+
+TEST(Line, TextPositionsCountFromTheLineStartEitherWay) {
+  Line l;
+  l.start = std::uint64_t{1} << 40;
+  PlacedGlyph g;
+  g.line_offset = l.offset_of(l.start + 7);
+  EXPECT_EQ(l.text_start(g), l.start + 7);
+  // A cluster that begins before the line (a mark ahead of its base) is read back as such.
+  g.line_offset = l.offset_of(l.start - 3);
+  EXPECT_EQ(l.text_start(g), l.start - 3);
+}
+
 TEST(Rule, RectIsCentredOnTheOffset) {
   Rule r{.color = "[Black]", .offset = 2, .weight = 1, .tint = 1};
   geom::Rect box = r.rect(10, 20, 100);
@@ -197,7 +231,7 @@ TEST(VerticalXf, TurnsUprightGlyphsAboutTheirEmCentre) {
 TEST(VerticalXf, TateChuYokoPivotsOnTheGroup) {
   PlacedGlyph g;
   g.face = testing::noto_sans_cjk_jp();
-  g.tcy = Tcy{.x = 1, .span = 8, .size = 10};
+  g.set_tcy(Tcy{.x = 1, .span = 8, .size = 10});
   g.x = 20;
   auto m = g.vertical_xf(50);
   ASSERT_TRUE(m);

@@ -223,7 +223,7 @@ TEST(ShapeMark, LaysOutGeneratedGlyphsFromZero) {
     EXPECT_EQ(m.style, 4u);
     EXPECT_TRUE(m.inked);
     EXPECT_FALSE(m.rtl);
-    EXPECT_FALSE(m.label);
+    EXPECT_FALSE(m.label());
   }
 }
 

@@ -69,9 +69,10 @@ struct Setting {
   LineResult last;
 };
 
+// The glyphs these cases lay out have no offsets from their pen positions.
 double right_end(const Line& line) {
   double end = -1e9;
-  for (const PlacedGlyph& p : line.glyphs) end = std::fmax(end, p.x - p.x_offset + p.advance);
+  for (const PlacedGlyph& p : line.glyphs) end = std::fmax(end, p.x + p.advance);
   return end;
 }
 
@@ -717,11 +718,13 @@ TEST(LayoutLine, TrailingSpacesWarichuAndMarks) {
   s.in.trailing = trailing;
   std::vector<std::string> calls;
   Annotators a;
-  a.warichu = [&](std::vector<PlacedGlyph>& glyphs) {
+  a.warichu = [&](std::vector<PlacedGlyph>& glyphs, std::vector<double>&) {
     calls.push_back("warichu " + std::to_string(glyphs.size()));
     return 7.0;
   };
-  a.ruby = [&](std::vector<PlacedGlyph>& glyphs, std::uint64_t) { calls.push_back("ruby " + std::to_string(glyphs.size())); };
+  a.ruby = [&](std::vector<PlacedGlyph>& glyphs, std::span<const double>, std::uint64_t) {
+    calls.push_back("ruby " + std::to_string(glyphs.size()));
+  };
   a.kenten = [&](std::vector<PlacedGlyph>& glyphs) {
     calls.push_back("kenten " + std::to_string(glyphs.size()));
     glyphs.push_back({});

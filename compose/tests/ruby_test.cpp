@@ -89,7 +89,6 @@ std::vector<PlacedGlyph> placed(const std::vector<shape::Glyph>& glyphs) {
     PlacedGlyph p;
     p.face = g.face;
     p.x = pen + g.x_offset;
-    p.x_offset = g.x_offset;
     p.advance = g.advance;
     p.scale_x = g.font_scale;
     p.scale_y = g.font_scale_v;
@@ -105,6 +104,13 @@ std::vector<PlacedGlyph> placed(const std::vector<shape::Glyph>& glyphs) {
   return out;
 }
 
+// Each glyph's offset from its pen position, as line layout hands them to the annotators.
+std::vector<double> offsets(const std::vector<shape::Glyph>& glyphs) {
+  std::vector<double> out;
+  for (const shape::Glyph& g : glyphs) out.push_back(g.x_offset);
+  return out;
+}
+
 std::string text_of(const std::vector<std::pair<std::string, doc::CharAttrs>>& runs) {
   std::string t;
   for (const auto& r : runs) t += r.first;
@@ -115,7 +121,7 @@ std::string text_of(const std::vector<std::pair<std::string, doc::CharAttrs>>& r
 std::vector<PlacedGlyph> annotated(Para& p, const std::string& text, bool fallback = false) {
   std::vector<PlacedGlyph> line = placed(p.glyphs);
   const std::size_t own = line.size();
-  annotate(*env().fonts, *p.table, text, line, fallback, false);
+  annotate(*env().fonts, *p.table, text, line, offsets(p.glyphs), fallback, false);
   return {line.begin() + std::ptrdiff_t(own), line.end()};
 }
 
@@ -367,8 +373,9 @@ RC_GTEST_PROP(Ruby, ReadingsReachNoFurtherThanTheirAllowances, ()) {
   Para p = shaped(runs);
   const std::size_t first = before > 0 ? 1 : 0;
   const std::vector<PlacedGlyph> line = placed(p.glyphs);
-  const double x0 = line[first].x - line[first].x_offset;
-  const double x1 = line[first + bases - 1].x - line[first + bases - 1].x_offset + line[first + bases - 1].advance;
+  const double x0 = line[first].x - p.glyphs[first].x_offset;
+  const double x1 =
+      line[first + bases - 1].x - p.glyphs[first + bases - 1].x_offset + line[first + bases - 1].advance;
   auto neighbour = [&](int which) {
     if (which == 0) return Neighbour{};
     return Neighbour{Neighbour::Kind::character, 0, which == 1 ? U'\u304B' : U'\u5B57', 10};

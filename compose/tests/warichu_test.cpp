@@ -50,6 +50,12 @@ std::vector<PlacedGlyph> line(const std::vector<double>& advances, std::uint32_t
   return out;
 }
 
+// Places the runs of glyphs that stand at their pen positions.
+double place(std::vector<PlacedGlyph>& glyphs, std::span<const RunStyle> styles) {
+  std::vector<double> offsets(glyphs.size(), 0.0);
+  return warichu::place(glyphs, offsets, styles);
+}
+
 // The lines a placed run was set in, top to bottom: glyph counts, read from the glyphs' offsets.
 std::vector<std::size_t> lines_of(const std::vector<PlacedGlyph>& glyphs, std::size_t first, std::size_t last) {
   std::vector<std::size_t> counts;
@@ -230,7 +236,7 @@ TEST(Warichu, RunsLeftAlone) {
     void (*change)(std::vector<PlacedGlyph>&);
   } cases[] = {
       {"a right-to-left glyph", [](std::vector<PlacedGlyph>& g) { g[1].rtl = true; }},
-      {"a tate-chu-yoko glyph", [](std::vector<PlacedGlyph>& g) { g[2].tcy = Tcy{}; }},
+      {"a tate-chu-yoko glyph", [](std::vector<PlacedGlyph>& g) { g[2].set_tcy(Tcy{}); }},
       {"an advance that is not finite", [](std::vector<PlacedGlyph>& g) { g[0].advance = std::nan(""); }},
       {"an offset that overflows when scaled",
        [](std::vector<PlacedGlyph>& g) { g[3].y = std::numeric_limits<double>::max(); }},

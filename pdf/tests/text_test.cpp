@@ -295,7 +295,7 @@ TEST(TextRead, ClustersThatAreNotOneGlyphACharacterCarryTheirText) {
   // A text variable: the story holds a marker, the glyph its generated text.
   {
     auto v = g(three, 16, 1, var.size());
-    v.label = "3";
+    v.set_label("3");
     cases.push_back({"variable", "p" + var + "q", {g(face->glyph_for(U'p'), 10, 0, 1), v, g(face->glyph_for(U'q'), 22, 1 + var.size(), 1)},
                      "p3q"});
   }

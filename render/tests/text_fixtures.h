@@ -73,7 +73,6 @@ inline compose::Line shaped_line(fonts::FaceRef face, std::string_view text, dou
     compose::PlacedGlyph g;
     g.face = face;
     g.x = pen + s.x_offset * k;
-    g.x_offset = s.x_offset * k;
     g.y = -s.y_offset * k;
     g.advance = s.x_advance * k;
     g.scale_x = g.scale_y = k;
