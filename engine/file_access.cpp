@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <deque>
 #include <system_error>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -56,6 +57,8 @@ std::string joined(const std::vector<Root>& roots) {
 struct Slot {
   bool set = false;
   Policy roots;
+  /// A deferred scope's maker, run by the first `current()` inside it.
+  std::function<Policy()> make;
 };
 thread_local Slot t_slot;
 
@@ -207,14 +210,19 @@ Policy AutomationRoots::for_automation(const Session& session) {
   return for_automation(paths, granted);
 }
 
-Scope::Scope(Policy roots) : had_(t_slot.set), previous_(std::move(t_slot.roots)) {
+Scope::Scope(Policy roots)
+    : had_(t_slot.set), previous_(std::move(t_slot.roots)), previous_make_(std::move(t_slot.make)) {
   t_slot.set = true;
   t_slot.roots = std::move(roots);
+  t_slot.make = nullptr;
 }
+
+Scope::Scope(Deferred deferred) : Scope(Policy{}) { t_slot.make = std::move(deferred.make); }
 
 Scope::~Scope() {
   t_slot.set = had_;
   t_slot.roots = std::move(previous_);
+  t_slot.make = std::move(previous_make_);
 }
 
 bool set_process_policy(Policy roots) {
@@ -226,7 +234,13 @@ bool set_process_policy(Policy roots) {
 }
 
 Policy current() {
-  if (t_slot.set) return t_slot.roots;
+  if (t_slot.set) {
+    if (t_slot.make) {
+      Policy made = std::exchange(t_slot.make, nullptr)();
+      t_slot.roots = made ? std::move(made) : std::make_shared<const AutomationRoots>(std::vector<Root>{}, std::vector<Root>{});
+    }
+    return t_slot.roots;
+  }
   if (g_state.load(std::memory_order_acquire) == 2) return g_process;
   return nullptr;
 }

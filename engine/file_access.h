@@ -10,6 +10,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -71,6 +72,13 @@ class AutomationRoots {
 class Scope {
  public:
   explicit Scope(Policy roots);
+  /// A policy made when first asked for.
+  struct Deferred {
+    std::function<Policy()> make;
+  };
+  /// The policy `make` gives, made by the first `current()` in the scope, if any: work that never
+  /// touches a path pays nothing for resolving the roots. An empty policy made allows nothing.
+  explicit Scope(Deferred deferred);
   ~Scope();
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;
@@ -78,6 +86,7 @@ class Scope {
  private:
   bool had_ = false;
   Policy previous_;
+  std::function<Policy()> previous_make_;
 };
 
 /// Sets the process-wide policy; false (and nothing changes) when it was set before.

@@ -27,10 +27,14 @@ class Serving {
   bool before_;
 };
 
-Json tool_catalog() {
-  base::json::TreeOut out;
-  engine::catalog::write_catalog(out);
-  return std::move(out.result());
+/// The catalogue is a constant table, so its answer is built once; each answer is a copy.
+const Json& tool_catalog() {
+  static const Json built = [] {
+    base::json::TreeOut out;
+    engine::catalog::write_catalog(out);
+    return std::move(out.result());
+  }();
+  return built;
 }
 
 Json not_built() { return err(engine::k_not_built); }
@@ -103,8 +107,10 @@ std::optional<std::uint64_t> index(const Json& params, std::string_view key) {
 Outcome handle(VellumtroveApp& app, ui::Context& ctx, const ControlRequest& request) {
   app.install_clipboard_guard(ctx);
   // Everything the request reaches (engine commands, interface commands, the host's reader and
-  // writer) asks this policy before touching a path.
-  const engine::file_access::Scope confined(engine::file_access::AutomationRoots::for_automation(app.session));
+  // writer) asks this policy before touching a path. Resolving the roots costs more than most
+  // requests, so it waits for the first path.
+  const engine::file_access::Scope confined(engine::file_access::Scope::Deferred{
+      [&session = app.session] { return engine::file_access::AutomationRoots::for_automation(session); }});
   const Serving serving(app.serving_control_request);
   return handle_request(app, ctx, request);
 }

@@ -171,6 +171,30 @@ TEST_F(Tree, TheSameTableUnderAThreadScope) {
   expect_rows(*this, one_root_rows(*this));
 }
 
+TEST_F(Tree, ADeferredScopeMakesItsPolicyAtTheFirstCheckOnly) {
+  int made = 0;
+  const Policy outside = file_access::current();
+  {
+    Scope scope(Scope::Deferred{[&] {
+      ++made;
+      return one_root();
+    }});
+    EXPECT_EQ(made, 0) << "nothing resolved while no path is checked";
+    {
+      Scope open(nullptr);
+      EXPECT_EQ(file_access::check_read(p("rootx/h.txt")), std::nullopt);
+      EXPECT_EQ(made, 0) << "an inner scope answers for itself";
+    }
+    expect_rows(*this, one_root_rows(*this));
+    EXPECT_EQ(made, 1) << "made once, then kept for the scope";
+  }
+  EXPECT_EQ(file_access::current(), outside) << "gone with its scope";
+  // A maker that gives no policy must not open everything.
+  Scope scope(Scope::Deferred{[] { return Policy{}; }});
+  EXPECT_TRUE(file_access::check_read(p("root/f.txt")));
+  EXPECT_NE(file_access::current(), nullptr);
+}
+
 TEST_F(Tree, SeveralRootsAndMissingAuthority) {
   {
     Scope scope(policy({root("root"), root("root2")}, {}));
