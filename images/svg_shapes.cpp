@@ -755,7 +755,7 @@ class Walker {
     return true;
   }
 
-  /// The paint a specification names; none for "none" and references to nothing usable.
+  /// The paint a fill or stroke value names; none for "none" and references to nothing usable.
   std::optional<Paint> resolve(const PaintSpec& spec, double& opacity, const Style& s) const {
     switch (spec.kind) {
       case PaintSpec::Kind::none: return std::nullopt;
