@@ -8,12 +8,14 @@
 #include "doc/document.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
+#include "engine/cmd/text/asian.h"
 #include "engine/cmd/text/caret.h"
 #include "engine/cmd/text/case_change.h"
 #include "engine/cmd/text/edit.h"
 #include "engine/cmd/text/format.h"
 #include "engine/cmd/text/kerning.h"
 #include "engine/cmd/text/move.h"
+#include "engine/cmd/text/opentype.h"
 #include "engine/cmd/text/placeholder.h"
 #include "engine/cmd/text/story.h"
 #include "engine/cmd/text/transfer.h"
@@ -71,11 +73,7 @@ CmdResult roman_word_break(Session& s, const json::Value& p) {
 CmdResult size_up(Session& s, const json::Value& p) { return step_size(s, p, 2); }
 CmdResult size_down(Session& s, const json::Value& p) { return step_size(s, p, -2); }
 
-// Bodies of the modules still to land.
 CmdResult delete_(Session& s, const json::Value& p) { return delete_text(s, p); }
-constexpr CommandFn ruby_cmd = not_built, kenten_cmd = not_built, shatai_cmd = not_built,
-                    auto_tcy_cmd = not_built, grid_settings_cmd = not_built, warichu_cmd = not_built,
-                    open_type = not_built, open_type_features = not_built, set_features = not_built;
 
 }  // namespace
 

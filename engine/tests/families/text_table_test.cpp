@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "engine/cmd/params.h"
 #include "engine/cmd/text/format.h"
 #include "engine/families.h"
@@ -170,35 +168,21 @@ TEST(TextTable, ParameterTextsNameWhatTheBodiesRead) {
   }
 }
 
-// Rows whose bodies have not landed say so, whatever the session holds.
-TEST(TextTable, RowsNotBuiltSaySo) {
-  const std::set<std::string_view> built = {
-      "text.placeCaret", "text.release", "story.setDirection", "story.setText", "story.replaceRange", "story.get",
-      "text.extendTo", "text.selectWord", "text.selectAt", "text.selectSentence", "text.selectParagraph",
-      "text.selectStory", "text.select", "text.insert", "text.deleteSurrounding", "text.delete", "text.move",
-      "text.exitToFrame", "story.options", "type.char", "type.para", "type.align", "type.alignLeft",
-      "type.alignCenter", "type.alignRight", "type.justify", "type.bold", "type.italic", "type.underline",
-      "type.allCaps", "type.tateChuYoko", "type.rotateRoman", "type.romanWordBreak", "type.storyDirection",
-      "type.selectionAttrs", "type.pickUpFormat", "type.fillWithPlaceholder", "type.kernPair",
-      "type.swapFillStroke", "type.kernStep", "type.sizeUp", "type.sizeDown", "type.changeCase", "style.breakLink"};
+// Every row runs a body of its own: none answers that it is not built yet.
+TEST(TextTable, EveryRowIsBuilt) {
   Session session(command_registry());
   doc::Document d = kit::document("A");
   const auto [frame, story] =
       *d.add_text_frame(doc::SpreadRef::doc_spread(0), {0, 0}, {50, 50}, d.default_layer(), "ab", {});
   session.add_document(DocState(std::move(d)));
   session.active()->selection = doc::Selection::of_text(doc::TextSel::caret(story, 1));
-  std::size_t waiting = 0;
   for (const CommandSpec& spec : specs()) {
-    if (built.contains(spec.id)) continue;
     SCOPED_TRACE(spec.id);
     Value params = Value::object();
     params["frame"] = frame.value;
     const CmdResult r = spec.run(session, params);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text(), k_not_built);
-    ++waiting;
+    EXPECT_TRUE(r || r.error().text() != k_not_built);
   }
-  EXPECT_EQ(waiting, 9u);
 }
 
 }  // namespace
