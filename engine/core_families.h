@@ -11,12 +11,14 @@
 #include "engine/cmd/guides/guides.h"
 #include "engine/cmd/layout/registry.h"
 #include "engine/cmd/object/object.h"
+#include "engine/cmd/overrides/overrides.h"
 #include "engine/cmd/paths/paths.h"
 #include "engine/cmd/prefs.h"
 #include "engine/cmd/rulers.h"
 #include "engine/cmd/scripts.h"
 #include "engine/cmd/select/select.h"
 #include "engine/cmd/strokes/strokes.h"
+#include "engine/cmd/thread/thread.h"
 #include "engine/command.h"
 
 namespace vt::engine::core_family {
@@ -29,7 +31,9 @@ inline constexpr Family flex{"flex", cmd::flex::specs};
 inline constexpr Family strokes{"strokes", cmd::strokes::specs};
 inline constexpr Family scripts{"scripts", cmd::scripts::specs};
 inline constexpr Family select{"select", cmd::select::specs};
+inline constexpr Family thread{"thread", cmd::thread::specs};
 inline constexpr Family layout{"layout", cmd::layout::registry::specs};
+inline constexpr Family overrides{"overrides", cmd::overrides::specs};
 inline constexpr Family prefs{"prefs", cmd::prefs::specs};
 inline constexpr Family inspect{"inspect", cmd::inspect::specs};
 inline constexpr Family guides{"guides", cmd::guides::specs};

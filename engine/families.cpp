@@ -61,14 +61,14 @@ constexpr std::array<Family, 63> k_families = {{
     {"package", not_landed},  // 36
     {"print", not_landed},  // 37
     {"text", cmd::text::specs},  // 38
-    {"thread", not_landed},  // 39
+    core_family::thread,  // 39
     {"tabs", cmd::tabs::specs},  // 40
     {"style", cmd::style::specs},  // 41
     {"prepress", not_landed},  // 42
     {"load_styles", not_landed},  // 43
     {"table", cmd::table::registry::specs},  // 44 (its registry)
     core_family::layout,  // 45 (its registry)
-    {"overrides", not_landed},  // 46
+    core_family::overrides,  // 46
     core_family::prefs,  // 47
     core_family::inspect,  // 48
     {"find", cmd::find::specs},  // 49

@@ -12,60 +12,25 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "compose/entry.h"
 #include "doc/item.h"
 #include "doc/pagination.h"
 #include "doc/styles.h"
+#include "engine/bench/flow_kit.h"
 #include "engine/cmd/text/place_text.h"
 
 namespace vt::engine::cmd::place_text {
 namespace {
 
-std::string licences() {
-  std::string all;
-  std::vector<std::filesystem::path> files;
-  for (const auto& e : std::filesystem::directory_iterator("/usr/share/common-licenses"))
-    if (e.is_regular_file()) files.push_back(e.path());
-  std::ranges::sort(files);
-  for (const auto& f : files) {
-    std::ifstream in(f, std::ios::binary);
-    all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return all;
-}
-
-/// `bytes` of the licences, repeated and cut at a line end.
+/// `bytes` of the licences, cut at a line end.
 std::vector<std::uint8_t> text_of(std::size_t bytes) {
-  static const std::string source = licences();
-  std::string out;
-  while (!source.empty() && out.size() < bytes) out += source;
-  out.resize(std::min(out.size(), bytes));
-  if (const std::size_t nl = out.rfind('\n'); nl != std::string::npos) out.resize(nl);
+  const std::string out = bench::licences(bytes);
   return {out.begin(), out.end()};
-}
-
-doc::Document one_page() {
-  doc::Document d;
-  d.settings.facing_pages = false;
-  d.styles = base::Shared<doc::Styles>(doc::Styles::builtin());
-  d.layers.push_back(doc::Layer{});
-  d.layers.back().id = doc::LayerId{d.alloc()};
-  d.sections.emplace_back();
-  doc::Spread spread;
-  spread.id = doc::SpreadId{d.alloc()};
-  spread.pages.push_back(doc::make_page(d, std::nullopt, 1, doc::Margins::uniform(36.0), 12.0));
-  d.spreads.make_mut().emplace_back(std::move(spread));
-  doc::repaginate(d);
-  return d;
 }
 
 /// The document with the file filled into a new frame of the page's margin area, and its story.
 std::pair<doc::Document, doc::StoryId> placed(std::span<const std::uint8_t> bytes, bool never_fits) {
-  doc::Document d = one_page();
+  doc::Document d = bench::pages(1);
   const geom::Rect r = d.page(0)->margin_rect();
   const auto [frame, story] = *d.add_text_frame(doc::SpreadRef::doc_spread(0), {r.x0, r.y0}, {r.x1, r.y1},
                                                 d.default_layer(), "", doc::ParaFormat{});

@@ -273,6 +273,13 @@ std::expected<std::array<double, 4>, EngineError> finite_rect(std::string_view i
   return rect;
 }
 
+std::expected<void, EngineError> finite_extent(std::string_view id, const std::array<double, 4>& r) {
+  if (auto finite = finite_rect(id, r); !finite) return std::unexpected(std::move(finite.error()));
+  if (!std::isfinite(r[2] - r[0]) || !std::isfinite(r[3] - r[1]))
+    return std::unexpected(bad(id, "the position and size must stay finite numbers"));
+  return {};
+}
+
 EngineError bad(std::string_view id, std::string_view reason) { return EngineError::invalid_params(id, reason); }
 
 EngineError no_such_item(doc::ItemId id) { return EngineError::from(doc::DocError::no_such_item(id)); }

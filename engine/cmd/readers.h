@@ -98,6 +98,9 @@ inline constexpr std::size_t k_max_param_depth = 128;
 /// The four numbers when all are finite.
 [[nodiscard]] std::expected<std::array<double, 4>, EngineError> finite_rect(std::string_view id,
                                                                            const std::array<double, 4>& rect);
+/// Refuses a rectangle whose corners or extent leave the finite numbers: the outline built from it
+/// would not be finite.
+[[nodiscard]] std::expected<void, EngineError> finite_extent(std::string_view id, const std::array<double, 4>& rect);
 
 /// The parameter error of command `id`.
 [[nodiscard]] EngineError bad(std::string_view id, std::string_view reason);

@@ -35,15 +35,6 @@ std::optional<double> percent_fraction(const json::Value& params, const char* ke
   return std::clamp(params[key].get<double>() / 100.0, 0.0, 1.0);
 }
 
-/// Refuses a rectangle whose corners or extent leave the finite numbers: the outline built from it
-/// would not be finite.
-std::expected<void, EngineError> finite_extent(std::string_view id, const std::array<double, 4>& r) {
-  if (auto finite = finite_rect(id, r); !finite) return std::unexpected(std::move(finite.error()));
-  if (!std::isfinite(r[2] - r[0]) || !std::isfinite(r[3] - r[1]))
-    return std::unexpected(bad(id, "the position and size must stay finite numbers"));
-  return {};
-}
-
 /// Puts the new item on top of the spread and selects it alone.
 CmdResult place(doc::Document& d, doc::Selection& selection, doc::SpreadRef spread, doc::Item item) {
   const doc::ItemId id = item.id;

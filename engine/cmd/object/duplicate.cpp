@@ -98,9 +98,11 @@ void renumber(doc::Document& target, const doc::Document& source, doc::Item& ite
 
 std::expected<std::vector<doc::ItemId>, EngineError> duplicate_from(doc::Document& target, const doc::Document& source,
                                                                     std::span<const doc::ItemId> ids,
-                                                                    doc::SpreadRef spread, double dx, double dy) {
+                                                                    doc::SpreadRef spread, double dx, double dy,
+                                                                    StoryMap* shared_stories) {
   // 1.
-  StoryMap stories;
+  StoryMap own_stories;
+  StoryMap& stories = shared_stories ? *shared_stories : own_stories;
   std::vector<doc::ItemId> made;
   // 2.
   for (const doc::ItemId id : ids) {

@@ -23,10 +23,11 @@ using StoryMap = std::map<doc::StoryId, doc::StoryId>;
 
 /// Copies the named items of `source` (ids naming no item are skipped) onto the spread of
 /// `target`, each moved by (dx, dy) and on top; a group member lands at its place on the spread.
-/// The copies' ids in the order given.
+/// The copies' ids in the order given. Calls that pass one `stories` map copy each source story
+/// once between them, so frames of one thread copied apart share one copy of its text.
 [[nodiscard]] std::expected<std::vector<doc::ItemId>, EngineError> duplicate_from(
     doc::Document& target, const doc::Document& source, std::span<const doc::ItemId> ids, doc::SpreadRef spread,
-    double dx, double dy);
+    double dx, double dy, StoryMap* stories = nullptr);
 
 /// Gives the copy and everything in it fresh ids in `target`, copying its stories (once per source
 /// story of the batch) and adopting its assets. Anchored items of copied stories get fresh ids too,
