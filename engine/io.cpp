@@ -100,7 +100,22 @@ std::expected<Bytes, IoError> read_up_to(const File& file, std::uint64_t limit) 
   out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit)));
   constexpr std::size_t k_chunk = 1 << 16;
   while (out.size() < limit) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(k_chunk, limit - out.size()));
+    // Once the size reserved is read, the end is looked for beside the buffer: growing it there
+    // would move a file that did not grow into an allocation of twice its size, kept with it.
+    if (out.size() == out.capacity()) {
+      std::uint8_t probe[4096];
+      const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof probe, limit - out.size()));
+      const ssize_t got = ::read(file.fd(), probe, room);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(format::io_error(errno));
+      }
+      if (got == 0) break;
+      out.insert(out.end(), probe, probe + got);
+      continue;
+    }
+    const std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>({k_chunk, limit - out.size(), out.capacity() - out.size()}));
     const std::size_t at = out.size();
     out.resize(at + want);
     const ssize_t got = ::read(file.fd(), out.data() + at, want);

@@ -137,7 +137,7 @@ TEST_F(FileFamily, EveryParameterTextParsesAndNamesTheKeysItsCommandReads) {
 TEST_F(FileFamily, RowsNotBuiltSaySo) {
   session_.add_document(DocState(kit::document("A")));
   session_.prefs.recent_files = {"/nowhere"};
-  for (const std::string_view id : {"file.place", "place.drop"}) {
+  for (const std::string_view id : {"snippet.place"}) {
     const CmdResult r = run(id, "{}");
     ASSERT_FALSE(r) << id;
     EXPECT_EQ(r.error().text(), k_not_built) << id;

@@ -18,12 +18,12 @@ namespace vt::engine::cmd::place_text::kit {
 inline constexpr doc::PageRules k_rules{.facing_pages = false, .right_to_left_binding = false, .page_width = 300.0,
                                         .page_height = 400.0};
 
-/// `pages` single pages of `columns` columns with a gutter of 12.
-inline doc::Document pages(std::size_t pages, std::uint32_t columns = 1) {
+/// `pages` single pages of the rules' size, of `columns` columns with a gutter of 12 and the margins.
+inline doc::Document document(const doc::PageRules& rules, std::size_t pages, std::uint32_t columns, double margins) {
   doc::Document d;
   d.settings.facing_pages = false;
-  d.settings.page_width = k_rules.page_width;
-  d.settings.page_height = k_rules.page_height;
+  d.settings.page_width = rules.page_width;
+  d.settings.page_height = rules.page_height;
   d.styles = base::Shared<doc::Styles>(doc::Styles::builtin());
   d.layers.push_back(doc::Layer{});
   d.layers.back().id = doc::LayerId{d.alloc()};
@@ -31,11 +31,14 @@ inline doc::Document pages(std::size_t pages, std::uint32_t columns = 1) {
   doc::Spread spread;
   spread.id = doc::SpreadId{d.alloc()};
   for (std::size_t k = 0; k < pages; ++k)
-    spread.pages.push_back(doc::make_page(d, k_rules, std::nullopt, columns, doc::Margins::uniform(20.0), 12.0));
+    spread.pages.push_back(doc::make_page(d, rules, std::nullopt, columns, doc::Margins::uniform(margins), 12.0));
   d.spreads.make_mut().emplace_back(std::move(spread));
-  doc::repaginate(d, k_rules);
+  doc::repaginate(d, rules);
   return d;
 }
+
+/// `pages` single pages of `columns` columns with a gutter of 12.
+inline doc::Document pages(std::size_t pages, std::uint32_t columns = 1) { return document(k_rules, pages, columns, 20.0); }
 
 /// A text frame of `text` over `rect` on the page's spread; its frame and story.
 inline std::pair<doc::ItemId, doc::StoryId> frame_in(doc::Document& d, std::size_t page, const geom::Rect& rect,

@@ -1,0 +1,121 @@
+#pragma once
+// Placing outside files: "file.place" (graphics into frames or new frames; text files through
+// `place_text`; layout pages and media wait for their families), the place cursor ("place.load",
+// "place.drop") and the style preview of a text file ("place.styles").
+//
+// Contracts:
+// - Every file is read once, through `io::read_file`; from then on its bytes are one shared buffer
+//   held by the asset, so document copies, the undo history and a second placement of the same
+//   file share it (`Document::add_asset` finds the same file).
+// - Measuring reads headers only: bitmap headers, an SVG's outer element, an EPS bounding box, a
+//   PDF's cross-reference table and the dictionaries of the page asked for. Nothing is decoded
+//   except the drawing of a PDF page whose content box was asked for.
+// - A graphic goes only into a frame that is empty or holds a graphic: replacing a text frame's
+//   story or a group's members would lose them.
+// - The place cursor remembers the document it was loaded in: asset ids repeat across documents,
+//   so a drop anywhere else is refused rather than showing that document's unrelated asset.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/json_fwd.h"
+#include "doc/asset.h"
+#include "doc/ids.h"
+#include "engine/engine_error.h"
+#include "geom/affine.h"
+#include "geom/rect.h"
+
+namespace vt::engine {
+class Session;
+
+/// The place cursor's loaded graphic: an asset of the document whose recovery id is `uid`, shown
+/// at its natural size in points.
+struct PlaceLoad {
+  doc::AssetId asset;
+  double width = 0.0;
+  double height = 0.0;
+  std::uint64_t uid = 0;
+};
+
+}  // namespace vt::engine
+
+namespace vt::engine::cmd::file::place {
+
+using ByteView = std::span<const std::uint8_t>;
+
+/// The answers of the kinds of file whose families have not landed.
+inline constexpr std::string_view k_layout_not_built = "not built yet: placing a page of a layout document";
+inline constexpr std::string_view k_media_not_built = "not built yet: media";
+
+/// A file to place: its bytes, the name its extension is read from, and the path it came from.
+struct Source {
+  std::vector<std::uint8_t> bytes;
+  std::string name;
+  std::optional<std::string> path;
+};
+
+/// "base64" (decoded leniently; "name" or else "image" names it) wins over "path" (read with
+/// `io::read_file`; named by its last component). Neither: invalid parameters of "place":
+/// "missing `path` or `base64`". A read failure is the reader's text as a plain message.
+[[nodiscard]] std::expected<Source, EngineError> read_source(const base::json::Value& params);
+
+/// The graphic of natural size `w` × `h` under `xf` inside the frame rectangle stays within the
+/// finite numbers; otherwise invalid parameters of `command`: "image placement exceeds finite
+/// geometry limits".
+[[nodiscard]] std::expected<void, EngineError> validate_placement(const geom::Rect& frame, const geom::Affine& xf,
+                                                                  std::string_view command, double w, double h);
+
+/// Measures the box a PDF asset's crop shows on its page and stores it as "pdfBox"; its size in
+/// points. None (and no box) for the crop "crop", a file that is no PDF, or a box that cannot be
+/// resolved.
+[[nodiscard]] std::optional<std::pair<double, double>> crop_pdf(doc::Asset& asset);
+
+/// Adds the asset to the active document in one edit (the selection unchanged), loads the place
+/// cursor with it at `width` × `height` points and switches to the place gun.
+/// {"asset", "name", "width", "height" (pixels, 0 when unknown), "loaded": true}.
+[[nodiscard]] CmdResult load_cursor(Session& session, doc::Asset asset, double width, double height);
+
+// [SECTION] Measuring (place_measure.cpp)
+
+/// What measuring a graphic found.
+struct Measured {
+  std::array<std::uint32_t, 2> pixels{};
+  /// The natural size of the whole page in points.
+  double width = 0.0, height = 0.0;
+  /// From 0.
+  std::uint32_t page = 0;
+  doc::PdfCrop crop = doc::PdfCrop::crop;
+  std::string mime;
+};
+
+/// Measures the graphic as "file.place" does, reading "width", "pdfPage" and "pdfCrop"; the refusals
+/// are invalid parameters of "file.place". `eps` is the EPS bounding box size, when the bytes are
+/// EPS. Reads headers only (see the contracts above).
+[[nodiscard]] std::expected<Measured, EngineError> measure(ByteView bytes, const base::json::Value& params,
+                                                           const std::optional<std::pair<double, double>>& eps);
+
+/// The bounding box size of EPS bytes, refused for `command` when it is missing or out of range;
+/// none for bytes that are no EPS.
+[[nodiscard]] std::expected<std::optional<std::pair<double, double>>, EngineError> eps_box(ByteView bytes,
+                                                                                         std::string_view command);
+
+// [SECTION] Commands
+
+/// "file.place".
+[[nodiscard]] CmdResult file_place(Session& session, const base::json::Value& params);
+/// "place.load" {path | base64, name?}.
+[[nodiscard]] CmdResult place_load(Session& session, const base::json::Value& params);
+/// "place.drop" {spread?, x, y, rect?, frame?}.
+[[nodiscard]] CmdResult place_drop(Session& session, const base::json::Value& params);
+/// "place.styles" {path | base64, name}: the styles a text file brings and those the document
+/// already has; changes nothing.
+[[nodiscard]] CmdResult place_styles(Session& session, const base::json::Value& params);
+
+}  // namespace vt::engine::cmd::file::place
