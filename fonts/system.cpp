@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <system_error>
 
@@ -231,6 +232,41 @@ std::optional<FontFileCoverage> font_files_covering(char32_t c) {
   if (objects) FcObjectSetDestroy(objects);
   if (pattern) FcPatternDestroy(pattern);
   return out;
+}
+
+std::optional<InstalledFace> installed_regular_face(std::string_view family) {
+  if (!init_fontconfig()) return std::nullopt;
+  ConfigPtr config(FcConfigReference(nullptr));
+  if (!config) return std::nullopt;
+  const std::string name(family);
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_SLANT, FC_WEIGHT, FC_WIDTH, nullptr);
+  FcFontSet* set = (pattern && objects) ? FcFontList(config.get(), pattern, objects) : nullptr;
+  std::optional<InstalledFace> best;
+  int best_distance = 0;
+  if (set) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcPattern* font = set->fonts[i];
+      FcChar8* file = nullptr;
+      int index = 0, slant = 0, weight = FC_WEIGHT_REGULAR, width = FC_WIDTH_NORMAL;
+      if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+      FcPatternGetInteger(font, FC_INDEX, 0, &index);
+      FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+      FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+      FcPatternGetInteger(font, FC_WIDTH, 0, &width);
+      // Variable fonts list their named instances with the index's upper bits set.
+      if (slant != FC_SLANT_ROMAN || index < 0 || index > 0xffff) continue;
+      const int distance = std::abs(width - FC_WIDTH_NORMAL) * 1000 + std::abs(weight - FC_WEIGHT_REGULAR);
+      if (best && distance >= best_distance) continue;
+      best = InstalledFace{fs::path(reinterpret_cast<const char*>(file)), std::uint32_t(index)};
+      best_distance = distance;
+    }
+    FcFontSetDestroy(set);
+  }
+  if (objects) FcObjectSetDestroy(objects);
+  if (pattern) FcPatternDestroy(pattern);
+  return best;
 }
 
 std::vector<ScannedFace> file_face_names(const fs::path& path) {

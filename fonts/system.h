@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,17 @@ struct FontFileCoverage {
   std::set<std::filesystem::path> covering;
 };
 [[nodiscard]] std::optional<FontFileCoverage> font_files_covering(char32_t c);
+
+/// A face of an installed file: its path and index inside the file.
+struct InstalledFace {
+  std::filesystem::path path;
+  std::uint32_t index = 0;
+  friend bool operator==(const InstalledFace&, const InstalledFace&) = default;
+};
+/// The upright face of the family (exact name, ASCII case ignored) nearest to normal width and
+/// regular weight, as fontconfig's cache lists it: no file is opened, so it serves before the
+/// catalogue scan has finished. None when fontconfig lists no such face.
+[[nodiscard]] std::optional<InstalledFace> installed_regular_face(std::string_view family);
 
 /// The catalogue records of a file's faces in face order (at most 256 for a collection). Faces
 /// without outline tables or readable names are left out; empty for a file that is no font.

@@ -24,12 +24,23 @@ geom::Rect mapped_box(const geom::Rect& r, const geom::Affine& m) {
   return out.union_point(m.apply({r.x0, r.y1}));
 }
 
-std::optional<OpenedPage> open_page(std::span<const std::uint8_t> bytes, std::uint32_t page) {
-  auto doc = pdf::read::open_slice(bytes);
+namespace {
+
+std::optional<OpenedPage> page_of(std::expected<pdf::read::Document, pdf::read::OpenError> doc, std::uint32_t page) {
   if (!doc) return std::nullopt;
   auto info = doc->page(page);
   if (!info || !(info->width > 0) || !(info->height > 0)) return std::nullopt;
   return OpenedPage{std::move(*doc), std::move(*info)};
+}
+
+}  // namespace
+
+std::optional<OpenedPage> open_page(std::span<const std::uint8_t> bytes, std::uint32_t page) {
+  return page_of(pdf::read::open_slice(bytes), page);
+}
+
+std::optional<OpenedPage> open_page(const pdf::read::SharedBytes& bytes, std::uint32_t page) {
+  return page_of(pdf::read::open_with_options(bytes, std::nullopt, pdf::read::OpenOptions{}), page);
 }
 
 geom::Rect intersect_boxes(const geom::Rect& a, const geom::Rect& b) {

@@ -72,18 +72,40 @@ std::expected<void, PdfRasterError> check_pdf_input_size(std::uint64_t length) {
   return std::unexpected(e);
 }
 
-std::optional<std::uint32_t> pdf_page_count(std::span<const std::uint8_t> bytes) {
-  const auto doc = pdf::read::open_slice(bytes);
+namespace {
+
+using Opened = std::expected<pdf::read::Document, pdf::read::OpenError>;
+
+Opened opened(std::span<const std::uint8_t> bytes) { return pdf::read::open_slice(bytes); }
+/// The buffer itself, as the reader holds it.
+pdf::read::SharedBytes held(const SharedBytes& bytes) { return bytes.weak().lock(); }
+
+Opened opened(const SharedBytes& bytes) {
+  return pdf::read::open_with_options(held(bytes), std::nullopt, pdf::read::OpenOptions{});
+}
+
+std::optional<std::uint32_t> count_of(const Opened& doc) {
   if (!doc) return std::nullopt;
   return doc->page_count();
 }
 
-std::optional<std::pair<double, double>> pdf_page_size(std::span<const std::uint8_t> bytes, std::uint32_t page) {
-  const auto doc = pdf::read::open_slice(bytes);
+std::optional<std::pair<double, double>> size_of(const Opened& doc, std::uint32_t page) {
   if (!doc) return std::nullopt;
   const auto info = doc->page(page);
   if (!info) return std::nullopt;
   return std::pair<double, double>{info->width, info->height};
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> pdf_page_count(std::span<const std::uint8_t> bytes) { return count_of(opened(bytes)); }
+std::optional<std::uint32_t> pdf_page_count(const SharedBytes& bytes) { return count_of(opened(bytes)); }
+
+std::optional<std::pair<double, double>> pdf_page_size(std::span<const std::uint8_t> bytes, std::uint32_t page) {
+  return size_of(opened(bytes), page);
+}
+std::optional<std::pair<double, double>> pdf_page_size(const SharedBytes& bytes, std::uint32_t page) {
+  return size_of(opened(bytes), page);
 }
 
 std::expected<pdf::raster::Raster, PdfRasterError> render_pdf_raster(std::span<const std::uint8_t> bytes,
@@ -187,9 +209,11 @@ std::expected<std::vector<std::uint8_t>, PdfRasterError> pdf_page_png_options_ch
   return png;
 }
 
-std::optional<PageBox> pdf_crop_box(std::span<const std::uint8_t> bytes, std::uint32_t page, doc::PdfCrop choice) {
-  // 1. The page, of positive rendered size.
-  const auto opened = open_page(bytes, page);
+namespace {
+
+/// Steps 2 and 3 of `pdf_crop_box` on the opened page of `bytes`.
+std::optional<PageBox> crop_box_of(const std::optional<OpenedPage>& opened, std::span<const std::uint8_t> bytes,
+                                   std::uint32_t page, doc::PdfCrop choice) {
   if (!opened) return std::nullopt;
   const auto* doc = &opened->doc;
   const auto* info = &opened->info;
@@ -226,6 +250,17 @@ std::optional<PageBox> pdf_crop_box(std::span<const std::uint8_t> bytes, std::ui
   const double bw = (rect[2] - rect[0]) * w, bh = (rect[3] - rect[1]) * h;
   if (!(bw > 0) || !(bh > 0)) return std::nullopt;
   return PageBox{rect, bw, bh};
+}
+
+}  // namespace
+
+std::optional<PageBox> pdf_crop_box(std::span<const std::uint8_t> bytes, std::uint32_t page, doc::PdfCrop choice) {
+  // 1. The page, of positive rendered size.
+  return crop_box_of(open_page(bytes, page), bytes, page, choice);
+}
+
+std::optional<PageBox> pdf_crop_box(const SharedBytes& bytes, std::uint32_t page, doc::PdfCrop choice) {
+  return crop_box_of(open_page(held(bytes), page), span_of(*bytes), page, choice);
 }
 
 std::uint64_t content_box_measurements() { return g_measurements.load(); }

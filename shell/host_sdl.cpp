@@ -52,6 +52,8 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
   toolkit->imgui().make_current();
   auto renderer = gpu::GlRenderer::create(**gl);
   if (!renderer) return std::unexpected(renderer.error());
+  // A rebuilt font atlas reaches the GPU before the frame that draws with it.
+  toolkit->on_atlas_built([r = renderer->get()] { r->upload_fonts(); });
 
   // Declared last, so that a fault escaping a frame also destroys it before the toolkit and GL.
   std::unique_ptr<HostApp> app;
@@ -108,6 +110,7 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
   // The application's caches, then ImGui's renderer and context, go before the GL context and the
   // window.
   app.reset();
+  toolkit->on_atlas_built(nullptr);
   renderer->reset();
   toolkit.reset();
   gl->reset();

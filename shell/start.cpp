@@ -13,6 +13,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/state/read.h"
+#include "app-ui/theme/fonts.h"
 #include "base/log.h"
 #include "engine/families.h"
 #include "engine/prefs_file.h"
@@ -176,8 +177,10 @@ void read_ui_json(app_ui::VellumtroveApp& app, ui::Context& ctx, const std::file
 
 std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues& start) {
   // 2-4. The session, crash recovery, the main-window object.
+  app_ui::AppSeams seams = app_ui::default_app_seams();
+  app_ui::theme::connect(seams);
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
-                                                      host_services());
+                                                      host_services(), std::move(seams));
   const engine::recovery::StartUp recovered = engine::recovery::start_up(
       app->session, profile::recovery_dir_with(profile::root_with(profile::executable_dir())));
   app->set_startup_update_check(true);

@@ -14,6 +14,10 @@ namespace vt::ui {
 ImGuiToolkit::ImGuiToolkit(std::shared_ptr<Repaints> repaints, WindowPort& port)
     : repaints_(std::move(repaints)), port_(port) {
   context_.make_current();
+  // Printable ASCII, the fallback mark and the ellipsis are always baked.
+  for (char32_t c = 0x20; c < 0x7f; ++c) glyphs_.add(c);
+  glyphs_.add(U'\uFFFD');
+  glyphs_.add(U'\u2026');
   feeder_.install(ImGui::GetIO(), [this](std::string text) { output_.emplace_back(output::CopyText{std::move(text)}); });
 }
 
@@ -29,6 +33,37 @@ void ImGuiToolkit::begin_frame(RawInput input, ViewportInfo facts) {
   passes_.begin_frame();
   draw_data_ = nullptr;
   context_.set_display(facts_.inner_size, facts_.pixels_per_point);
+  refresh_fonts();
+}
+
+void ImGuiToolkit::set_fonts(std::shared_ptr<const FontDefinitions> fonts, std::vector<FontSize> sizes) {
+  fonts_ = std::move(fonts);
+  font_sizes_ = std::move(sizes);
+  fonts_dirty_ = true;
+  if (repaints_) repaints_->repaint_after(std::chrono::milliseconds(0));
+}
+
+void ImGuiToolkit::want_glyphs(std::string_view text) {
+  if (!glyphs_.add(text) || !fonts_) return;
+  fonts_dirty_ = true;
+  if (repaints_) repaints_->repaint_after(std::chrono::milliseconds(0));
+}
+
+ImFont* ImGuiToolkit::font(std::string_view family, float points) const { return atlas_.nearest(family, points); }
+
+void ImGuiToolkit::refresh_fonts() {
+  const float ppp = facts_.pixels_per_point;
+  if (!fonts_ || (!fonts_dirty_ && ppp == atlas_pixels_per_point_)) return;
+  context_.make_current();
+  ImGuiIO& io = ImGui::GetIO();
+  atlas_figures_ = atlas_.build(*io.Fonts, *fonts_, font_sizes_, glyphs_, ppp);
+  ++atlas_builds_;
+  atlas_pixels_per_point_ = ppp;
+  fonts_dirty_ = false;
+  // Baked at the pixel density, laid out in points.
+  io.FontGlobalScale = 1.0f / ppp;
+  io.FontDefault = font_sizes_.empty() ? nullptr : atlas_.nearest(font_sizes_.front().family, font_sizes_.front().points);
+  if (atlas_built_) atlas_built_();
 }
 
 void ImGuiToolkit::keyboard_zoom() {

@@ -11,6 +11,7 @@
 //
 // Only the interface thread touches it, except the `Repainter` it hands out.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,7 +63,6 @@ class ImGuiToolkit final : public Context {
   void end_frame();
 
   [[nodiscard]] HeadlessContext& imgui() noexcept { return context_; }
-  [[nodiscard]] Memory& memory() noexcept { return memory_; }
   [[nodiscard]] const Feeder& feeder() const noexcept { return feeder_; }
   [[nodiscard]] ImeOutput ime() const;
   /// Asks that this pass be thrown away and run again; false once the frame had its two.
@@ -81,9 +81,25 @@ class ImGuiToolkit final : public Context {
   [[nodiscard]] float zoom_factor() const override { return zoom_; }
   void set_zoom_factor(float factor) override;
   void set_zoom_with_keyboard(bool on) override { zoom_with_keyboard_ = on; }
+  [[nodiscard]] Memory& memory() override { return memory_; }
+  [[nodiscard]] ImGuiContext* imgui_context() noexcept override { return context_.get(); }
+  void set_fonts(std::shared_ptr<const FontDefinitions> fonts, std::vector<FontSize> sizes) override;
+  void want_glyphs(std::string_view text) override;
+  [[nodiscard]] ImFont* font(std::string_view family, float points) const override;
+
+  // [SECTION] The font atlas
+  /// Called after every rebuild of the atlas, before the frame's layout: the renderer uploads the
+  /// new texture there.
+  void on_atlas_built(std::function<void()> callback) { atlas_built_ = std::move(callback); }
+  /// The last build's size; zero before the first.
+  [[nodiscard]] const AtlasFigures& atlas_figures() const noexcept { return atlas_figures_; }
+  [[nodiscard]] std::uint64_t atlas_builds() const noexcept { return atlas_builds_; }
+  [[nodiscard]] const GlyphSet& glyphs() const noexcept { return glyphs_; }
 
  private:
   void keyboard_zoom();
+  /// Bakes the atlas again when the fonts, the characters or the pixel density changed.
+  void refresh_fonts();
 
   HeadlessContext context_;
   Feeder feeder_;
@@ -99,6 +115,16 @@ class ImGuiToolkit final : public Context {
   bool in_pass_ = false;
   float zoom_ = 1.0f;
   bool zoom_with_keyboard_ = true;
+
+  std::shared_ptr<const FontDefinitions> fonts_;
+  std::vector<FontSize> font_sizes_;
+  GlyphSet glyphs_;
+  FontAtlas atlas_;
+  AtlasFigures atlas_figures_;
+  std::function<void()> atlas_built_;
+  std::uint64_t atlas_builds_ = 0;
+  float atlas_pixels_per_point_ = 0.0f;
+  bool fonts_dirty_ = false;
 };
 
 }  // namespace vt::ui

@@ -97,6 +97,12 @@ void NullToolkit::end_frame() {
   ++frames_;
 }
 
+void NullToolkit::set_fonts(std::shared_ptr<const FontDefinitions> fonts, std::vector<FontSize> sizes) {
+  fonts_ = std::move(fonts);
+  font_sizes_ = std::move(sizes);
+  ++font_sets_;
+}
+
 void NullToolkit::on_end_pass(std::string name, EndPassCallback callback) {
   callbacks_.insert_or_assign(std::move(name), std::move(callback));
 }

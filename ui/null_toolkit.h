@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/memory.h"
 #include "ui/toolkit.h"
 
 namespace vt::ui {
@@ -106,11 +107,24 @@ class NullToolkit final : public Context {
   [[nodiscard]] float zoom_factor() const override { return zoom_; }
   void set_zoom_factor(float factor) override;
   void set_zoom_with_keyboard(bool on) override { zoom_with_keyboard_ = on; }
+  [[nodiscard]] Memory& memory() override { return memory_; }
+  void set_fonts(std::shared_ptr<const FontDefinitions> fonts, std::vector<FontSize> sizes) override;
+  void want_glyphs(std::string_view text) override { glyphs_.add(text); }
+  /// The fonts last set and their sizes (none before the first), and every character noted.
+  [[nodiscard]] const std::shared_ptr<const FontDefinitions>& fonts() const noexcept { return fonts_; }
+  [[nodiscard]] const std::vector<FontSize>& font_sizes() const noexcept { return font_sizes_; }
+  [[nodiscard]] const GlyphSet& glyphs() const noexcept { return glyphs_; }
+  [[nodiscard]] std::uint64_t font_sets() const noexcept { return font_sets_; }
 
  private:
   void carry_out(const WindowCommand& command);
 
   NullWindow window_;
+  Memory memory_;
+  std::shared_ptr<const FontDefinitions> fonts_;
+  std::vector<FontSize> font_sizes_;
+  GlyphSet glyphs_;
+  std::uint64_t font_sets_ = 0;
   std::shared_ptr<RepaintScheduler> scheduler_;
   RawInput raw_;
   std::map<std::string, EndPassCallback, std::less<>> callbacks_;

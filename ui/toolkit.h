@@ -24,8 +24,14 @@
 #include <vector>
 
 #include "ui/events.h"
+#include "ui/font_atlas.h"
+
+struct ImGuiContext;
+struct ImFont;
 
 namespace vt::ui {
+
+class Memory;
 
 struct Vec2 {
   float x = 0.0f;
@@ -303,6 +309,21 @@ class Context {
   virtual void set_zoom_factor(float factor) = 0;
   /// Whether the toolkit's own Cmd +/- zooms the interface.
   virtual void set_zoom_with_keyboard(bool on) = 0;
+
+  /// Values kept from frame to frame under an id (memory.h), one store for every viewport.
+  [[nodiscard]] virtual Memory& memory() = 0;
+  /// The ImGui context the toolkit draws with; null for a toolkit that draws nothing.
+  [[nodiscard]] virtual ImGuiContext* imgui_context() noexcept { return nullptr; }
+
+  /// Replaces the interface fonts, each family baked at the sizes listed (the first is the default
+  /// font); they are baked between frames, so they take effect from the next frame on.
+  virtual void set_fonts(std::shared_ptr<const FontDefinitions> fonts, std::vector<FontSize> sizes) = 0;
+  /// Notes characters the interface draws: one the fonts hold no glyph for yet gets one from the
+  /// next frame on.
+  virtual void want_glyphs(std::string_view text) = 0;
+  /// The font baked for `family` nearest to `points`; null before any is baked and in toolkits
+  /// that draw nothing.
+  [[nodiscard]] virtual ImFont* font(std::string_view /*family*/, float /*points*/) const { return nullptr; }
 };
 
 /// The area a layout call fills: the context and the rectangle not yet taken. Each bar takes its

@@ -8,6 +8,7 @@
 #include "app-ui/canvas/view.h"
 #include "app-ui/clock.h"
 #include "app-ui/control/handle.h"
+#include "app-ui/theme/tokens.h"
 #include "base/hash_mix.h"
 #include "base/log.h"
 #include "engine/command.h"
@@ -61,7 +62,7 @@ AppSeams default_app_seams() {
   s.scan_fonts = [] {};
   s.install_fonts = [](ui::Context&, std::string_view) { return true; };
   s.system_fonts_ready = [] { return true; };
-  s.apply_theme = [](ui::Context&, state::Brightness) {};
+  s.apply_theme = [](ui::Context& ctx, state::Brightness b) { theme::apply(ctx, theme::Tokens::for_brightness(b)); };
   const AppSeams::Step step = [](VellumtroveApp&, ui::Context&) {};
   const AppSeams::Draw draw = [](VellumtroveApp&, ui::Area&) {};
   s.shortcuts = s.cancel_docking_gesture = s.canvas_begin_frame = step;

@@ -75,7 +75,4 @@ inline constexpr double k_pin_limit = 1'000'000.0;
 /// The workspace a missing name and a deleted current workspace fall back to.
 inline constexpr std::string_view k_default_workspace = "Essentials";
 
-/// A brightness theme by id or display name, ignoring ASCII case; none for any other text.
-[[nodiscard]] std::optional<state::Brightness> parse_brightness(std::string_view text);
-
 }  // namespace vt::app_ui::menus::run

@@ -9,6 +9,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/menus/run.h"
+#include "app-ui/theme/tokens.h"
 #include "doc/white_space.h"
 #include "engine/links.h"
 
@@ -268,22 +269,6 @@ Outcome task_bar_pin(VellumtroveApp& app, const Json& params) {
   return done(pin ? Json::array({(*pin)[0], (*pin)[1]}) : Json(nullptr));
 }
 
-// [SECTION] Brightness
-
-struct BrightnessName {
-  state::Brightness brightness;
-  std::string_view id;
-  std::string_view label;
-};
-// Until the theme lands: its ids and display names.
-constexpr auto k_brightness_names = std::to_array<BrightnessName>({
-    {state::Brightness::dark, "dark", "Dark"},
-    {state::Brightness::medium_dark, "mediumDark", "Medium Dark"},
-    {state::Brightness::medium_light, "mediumLight", "Medium Light"},
-    {state::Brightness::light, "light", "Light"},
-    {state::Brightness::high_contrast, "highContrast", "High Contrast"},
-});
-
 // [SECTION] Dispatch
 
 using Run = Outcome (*)(VellumtroveApp&, const Json&);
@@ -329,7 +314,7 @@ const auto k_commands = std::to_array<Command>({
     {"window.brightness",
      [](VellumtroveApp& app, const Json& params) {
        const std::string* name = text_member(params, "brightness");
-       app.state.brightness = (name ? parse_brightness(*name) : std::nullopt).value_or(state::Brightness::dark);
+       app.state.brightness = (name ? theme::parse_brightness(*name) : std::nullopt).value_or(state::Brightness::dark);
        app.theme_to_apply = true;
        return done();
      }},
@@ -349,12 +334,6 @@ const auto k_commands = std::to_array<Command>({
 });
 
 }  // namespace
-
-std::optional<state::Brightness> parse_brightness(std::string_view text) {
-  for (const BrightnessName& b : k_brightness_names)
-    if (ascii_iequal(b.id, text) || ascii_iequal(b.label, text)) return b.brightness;
-  return std::nullopt;
-}
 
 Handled run_ui_part5(VellumtroveApp& app, std::string_view id, Json& params) {
   for (const Command& c : k_commands)

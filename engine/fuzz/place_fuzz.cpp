@@ -38,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(data + 1, size - 1);
   const auto eps = place::eps_box(bytes, "file.place");
   if (!eps) return 0;
-  const auto measured = place::measure(bytes, params, *eps);
+  vt::doc::Asset asset;
+  asset.bytes = vt::base::Shared<vt::doc::Bytes>(vt::doc::Bytes(bytes.begin(), bytes.end()));
+  const auto measured = place::measure(asset.bytes, params, *eps);
   if (!measured) {
     VT_CHECK(!measured.error().text().empty(), "a refusal says why");
     return 0;
@@ -48,10 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                measured->height > 0,
            "a finite, positive natural size");
 
-  vt::doc::Asset asset;
   asset.page = measured->page;
   asset.pdf_crop = measured->crop;
-  asset.bytes = vt::base::Shared<vt::doc::Bytes>(vt::doc::Bytes(bytes.begin(), bytes.end()));
   double w = measured->width, h = measured->height;
   if (const auto box = place::crop_pdf(asset)) {
     VT_CHECK(std::isfinite(box->first) && std::isfinite(box->second) && box->first > 0 && box->second > 0,

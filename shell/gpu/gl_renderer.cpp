@@ -35,6 +35,12 @@ GlRenderer::~GlRenderer() {
   ImGui_ImplOpenGL3_Shutdown();
 }
 
+void GlRenderer::upload_fonts() {
+  context_.make_current();
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
 void GlRenderer::resize(std::uint32_t width, std::uint32_t height) {
   if (framebuffer_ && width == width_ && height == height_) return;
   if (!framebuffer_) glGenFramebuffers(1, &framebuffer_);

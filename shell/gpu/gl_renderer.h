@@ -28,6 +28,8 @@ class GlRenderer {
   /// Clears to `clear` (straight alpha), draws `data` and blits the frame to the window; the caller
   /// presents it.
   void draw(const ImDrawData* data, ui::Rgba8 clear, std::uint32_t width, std::uint32_t height);
+  /// Uploads the toolkit's font atlas again, after it was rebuilt.
+  void upload_fonts();
   /// The last frame drawn, rows top to bottom, every alpha 255.
   [[nodiscard]] ui::Image capture() const;
   [[nodiscard]] GlTextures& textures() noexcept { return textures_; }

@@ -136,18 +136,19 @@ geom::Point default_corner(const doc::Spread& spread) {
 /// "file.place" for a graphic, after the source was read and dispatched.
 CmdResult place_graphic(Session& session, const json::Value& params, Source source,
                         const std::optional<std::pair<double, double>>& eps) {
+  // From here on the bytes are the one buffer the asset keeps.
+  doc::Asset asset;
+  asset.bytes = base::Shared<doc::Bytes>(std::move(source.bytes));
   // Measuring 1.–7.
-  auto measured = measure(source.bytes, params, eps);
+  auto measured = measure(asset.bytes, params, eps);
   if (!measured) return std::unexpected(std::move(measured.error()));
   // 8.
-  doc::Asset asset;
   asset.name = source.name;
   asset.mime = measured->mime;
   asset.link = source.path;
   asset.pixels = measured->pixels;
   asset.page = measured->page;
   asset.pdf_crop = measured->crop;
-  asset.bytes = base::Shared<doc::Bytes>(std::move(source.bytes));
   const double whole_w = measured->width;
   double w = measured->width, h = measured->height;
   if (const auto cropped = crop_pdf(asset)) {
@@ -276,7 +277,7 @@ std::optional<std::pair<double, double>> crop_pdf(doc::Asset& asset) {
   asset.pdf_box.reset();
   // 2.
   if (asset.pdf_crop != doc::PdfCrop::crop && render::is_pdf(*asset.bytes)) {
-    if (const auto box = render::pdf_crop_box(*asset.bytes, asset.page, asset.pdf_crop)) {
+    if (const auto box = render::pdf_crop_box(asset.bytes, asset.page, asset.pdf_crop)) {
       asset.pdf_box = box->rect;
       return std::pair{box->width, box->height};
     }
@@ -331,26 +332,26 @@ CmdResult place_load(Session& session, const json::Value& params) {
   // 1.
   auto source = read_source(params);
   if (!source) return std::unexpected(std::move(source.error()));
+  doc::Asset asset;
+  asset.bytes = base::Shared<doc::Bytes>(std::move(source->bytes));
   // 2.
-  const auto pixels = render::image_size(source->bytes);
+  const auto pixels = pixel_size(asset.bytes, 0);
   if (!pixels) return std::unexpected(bad(k_load, "unsupported or corrupt image"));
   // 3.
-  auto eps = eps_box(source->bytes, k_load);
+  auto eps = eps_box(*asset.bytes, k_load);
   if (!eps) return std::unexpected(std::move(eps.error()));
   // 4.
-  std::pair<double, double> natural{static_cast<double>(pixels->first), static_cast<double>(pixels->second)};
+  std::pair<double, double> natural{static_cast<double>((*pixels)[0]), static_cast<double>((*pixels)[1])};
   if (*eps) {
     natural = **eps;
-  } else if (const auto size = render::natural_size(source->bytes, 0)) {
+  } else if (const auto size = natural_size(asset.bytes, 0)) {
     natural = *size;
   }
   // 5.
-  doc::Asset asset;
   asset.name = source->name;
-  asset.mime = std::string(render::image_mime(source->bytes));
+  asset.mime = std::string(render::image_mime(*asset.bytes));
   asset.link = source->path;
-  asset.pixels = std::array{pixels->first, pixels->second};
-  asset.bytes = base::Shared<doc::Bytes>(std::move(source->bytes));
+  asset.pixels = *pixels;
   return load_cursor(session, std::move(asset), natural.first, natural.second);
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/json_fwd.h"
+#include "base/shared.h"
 #include "doc/asset.h"
 #include "doc/ids.h"
 #include "engine/engine_error.h"
@@ -97,9 +98,18 @@ struct Measured {
 
 /// Measures the graphic as "file.place" does, reading "width", "pdfPage" and "pdfCrop"; the refusals
 /// are invalid parameters of "file.place". `eps` is the EPS bounding box size, when the bytes are
-/// EPS. Reads headers only (see the contracts above).
-[[nodiscard]] std::expected<Measured, EngineError> measure(ByteView bytes, const base::json::Value& params,
+/// EPS. Reads headers only (see the contracts above); a PDF is read in place, never copied.
+[[nodiscard]] std::expected<Measured, EngineError> measure(const base::Shared<doc::Bytes>& bytes,
+                                                           const base::json::Value& params,
                                                            const std::optional<std::pair<double, double>>& eps);
+
+/// The pixel size of page `page` (0 for anything but a PDF): `decode::image_size`, a PDF page's
+/// size rounded (at least 1).
+[[nodiscard]] std::optional<std::array<std::uint32_t, 2>> pixel_size(const base::Shared<doc::Bytes>& bytes,
+                                                                      std::uint32_t page);
+/// The natural size in points: `decode::natural_size`, a PDF page's size (at least 0.001).
+[[nodiscard]] std::optional<std::pair<double, double>> natural_size(const base::Shared<doc::Bytes>& bytes,
+                                                                    std::uint32_t page);
 
 /// The bounding box size of EPS bytes, refused for `command` when it is missing or out of range;
 /// none for bytes that are no EPS.

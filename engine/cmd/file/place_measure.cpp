@@ -37,7 +37,28 @@ std::expected<std::optional<std::pair<double, double>>, EngineError> eps_box(Byt
   return std::pair{size->width, size->height};
 }
 
-std::expected<Measured, EngineError> measure(ByteView bytes, const json::Value& params,
+std::optional<std::array<std::uint32_t, 2>> pixel_size(const base::Shared<doc::Bytes>& bytes, std::uint32_t page) {
+  if (render::is_pdf(*bytes)) {
+    const auto size = render::pdf_page_size(bytes, page);
+    if (!size) return std::nullopt;
+    return std::array{pixel_side(size->first), pixel_side(size->second)};
+  }
+  if (page > 0) return std::nullopt;
+  const auto size = render::image_size(*bytes);
+  if (!size) return std::nullopt;
+  return std::array{size->first, size->second};
+}
+
+std::optional<std::pair<double, double>> natural_size(const base::Shared<doc::Bytes>& bytes, std::uint32_t page) {
+  if (render::is_pdf(*bytes)) {
+    const auto size = render::pdf_page_size(bytes, page);
+    if (!size) return std::nullopt;
+    return std::pair{std::fmax(size->first, 0.001), std::fmax(size->second, 0.001)};
+  }
+  return render::natural_size(*bytes, page);
+}
+
+std::expected<Measured, EngineError> measure(const base::Shared<doc::Bytes>& bytes, const json::Value& params,
                                              const std::optional<std::pair<double, double>>& eps) {
   // 1.
   if (const json::Value* width = member(params, "width"); width && !width->is_null()) {
@@ -45,9 +66,9 @@ std::expected<Measured, EngineError> measure(ByteView bytes, const json::Value& 
       return std::unexpected(bad(k_place, "`width` must be a finite number greater than zero"));
   }
   // 2.
-  const bool pdf = render::is_pdf(bytes);
+  const bool pdf = render::is_pdf(*bytes);
   if (pdf) {
-    if (auto accepted = render::check_pdf_input_size(bytes.size()); !accepted)
+    if (auto accepted = render::check_pdf_input_size(bytes->size()); !accepted)
       return std::unexpected(bad(k_place, accepted.error().text()));
   }
   Measured out;
@@ -59,19 +80,13 @@ std::expected<Measured, EngineError> measure(ByteView bytes, const json::Value& 
     out.page = static_cast<std::uint32_t>(wanted - 1);
   }
   // 4.
-  if (out.page > 0) {
-    const auto size = render::pdf_page_size(bytes, out.page);
-    if (!size) return std::unexpected(bad(k_place, "can't read that PDF page"));
-    out.pixels = {pixel_side(size->first), pixel_side(size->second)};
-  } else {
-    const auto size = render::image_size(bytes);
-    if (!size) return std::unexpected(bad(k_place, "unsupported or corrupt image"));
-    out.pixels = {size->first, size->second};
-  }
+  const auto pixels = pixel_size(bytes, out.page);
+  if (!pixels) return std::unexpected(bad(k_place, out.page > 0 ? "can't read that PDF page" : "unsupported or corrupt image"));
+  out.pixels = *pixels;
   // 5.
   if (eps) {
     std::tie(out.width, out.height) = *eps;
-  } else if (const auto natural = render::natural_size(bytes, out.page)) {
+  } else if (const auto natural = natural_size(bytes, out.page)) {
     std::tie(out.width, out.height) = *natural;
   } else {
     out.width = out.pixels[0];
@@ -87,7 +102,7 @@ std::expected<Measured, EngineError> measure(ByteView bytes, const json::Value& 
     out.crop = *known;
   }
   // 7.
-  out.mime = std::string(render::image_mime(bytes));
+  out.mime = std::string(render::image_mime(*bytes));
   return out;
 }
 

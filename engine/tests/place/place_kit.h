@@ -281,31 +281,32 @@ inline Bytes tiff_header(std::uint32_t w, std::uint32_t h, std::uint32_t data_at
 
 // [SECTION] Buffers with parts that cannot be read
 
-/// A copy of `bytes` in its own mapping in which the whole pages inside [from, to) can't be
+/// A copy of `bytes` as an asset holds them, in which the whole pages inside [from, to) can't be
 /// touched: reading them ends the process.
 class GuardedBytes {
  public:
-  GuardedBytes(const Bytes& bytes, std::size_t from, std::size_t to) : size_(bytes.size()) {
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    mapped_ = (size_ + page - 1) / page * page;
-    base_ = static_cast<std::uint8_t*>(::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    std::copy(bytes.begin(), bytes.end(), base_);
-    const std::size_t first = (from + page - 1) / page * page, last = to / page * page;
-    if (last > first) {
-      ::mprotect(base_ + first, last - first, PROT_NONE);
+  GuardedBytes(const Bytes& bytes, std::size_t from, std::size_t to) : bytes_(Bytes(bytes)) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto at = reinterpret_cast<std::uintptr_t>(bytes_->data());
+    const std::uintptr_t first = (at + from + page - 1) / page * page, last = (at + to) / page * page;
+    if (last > first && ::mprotect(reinterpret_cast<void*>(first), last - first, PROT_NONE) == 0) {
+      guarded_at_ = reinterpret_cast<void*>(first);
       guarded_ = last - first;
     }
   }
-  ~GuardedBytes() { ::munmap(base_, mapped_); }
+  ~GuardedBytes() {
+    if (guarded_) ::mprotect(guarded_at_, guarded_, PROT_READ | PROT_WRITE);
+  }
   GuardedBytes(const GuardedBytes&) = delete;
   GuardedBytes& operator=(const GuardedBytes&) = delete;
-  [[nodiscard]] std::span<const std::uint8_t> view() const { return {base_, size_}; }
+  [[nodiscard]] const base::Shared<doc::Bytes>& bytes() const { return bytes_; }
   /// How many bytes can't be touched.
   [[nodiscard]] std::size_t guarded() const { return guarded_; }
 
  private:
-  std::uint8_t* base_ = nullptr;
-  std::size_t size_ = 0, mapped_ = 0, guarded_ = 0;
+  base::Shared<doc::Bytes> bytes_;
+  void* guarded_at_ = nullptr;
+  std::size_t guarded_ = 0;
 };
 
 }  // namespace vt::engine::place_kit

@@ -149,7 +149,7 @@ void expect_measured_within(const GuardedBytes& bytes, std::string_view params, 
   ASSERT_GT(bytes.guarded(), 0U);
   EXPECT_EXIT(
       {
-        const auto m = place::measure(bytes.view(), *json::parse(params), std::nullopt);
+        const auto m = place::measure(bytes.bytes(), *json::parse(params), std::nullopt);
         // Without the process's exit handlers, which would remove the scratch folder the parent still uses.
         std::_Exit(m && m->pixels == std::array<std::uint32_t, 2>{w, h} ? 0 : 1);
       },
@@ -167,16 +167,41 @@ std::size_t jpeg_scan_start(const Bytes& b) {
   throw std::runtime_error("no scan");
 }
 
+/// Telling the kinds apart reads up to the first 4 KiB of any file (an SVG's opening markup).
+constexpr std::size_t k_sniffed = 4096;
+
 TEST(PlaceMeasureCost, BitmapsAreSizedFromTheirHeaders) {
-  // Everything past the headers is unreadable: measuring touches at most the pages holding them.
+  // Everything past the headers and the sniffed start is unreadable: measuring touches at most the
+  // pages holding them.
   const Bytes jpeg = read_all(magick("-size 1600x1200 xc: +noise Random -quality 90", "noise.jpg"));
-  expect_measured_within(GuardedBytes(jpeg, jpeg_scan_start(jpeg), jpeg.size() - 2), "{}", 1600, 1200);
+  expect_measured_within(GuardedBytes(jpeg, std::max(k_sniffed, jpeg_scan_start(jpeg)), jpeg.size() - 2), "{}", 1600, 1200);
   const Bytes png_file = read_all(magick("-size 1600x1200 xc: +noise Random", "noise.png"));
   const std::size_t idat = std::string_view(reinterpret_cast<const char*>(png_file.data()), png_file.size()).find("IDAT");
-  expect_measured_within(GuardedBytes(png_file, idat + 4, png_file.size() - 12), "{}", 1600, 1200);
+  expect_measured_within(GuardedBytes(png_file, std::max(k_sniffed, idat + 4), png_file.size() - 12), "{}", 1600, 1200);
   Bytes tiff = tiff_header(3000, 2000, 4096);
   tiff.resize(4096 + 3000 * 2000 * 3, 0x7f);
-  expect_measured_within(GuardedBytes(tiff, 4096, tiff.size()), "{}", 3000, 2000);
+  expect_measured_within(GuardedBytes(tiff, k_sniffed, tiff.size()), "{}", 3000, 2000);
+}
+
+/// 1,000 pages of 200 × 100, but page 900 of 321 × 123, each content stream padded to 4,000 bytes.
+const PdfLayout& thousand_pages() {
+  static const PdfLayout layout = [] {
+    std::vector<PdfPage> pages(1000, page_of({0, 0, 200, 100}, "0 0 1 rg 10 10 50 50 re f", 4000));
+    pages[899].media = {0, 0, 321, 123};
+    return pdf(pages);
+  }();
+  return layout;
+}
+
+TEST(PlaceMeasureCost, APdfPageIsSizedWithoutReadingAnyContent) {
+  const PdfLayout& p = thousand_pages();
+  const fs::path at = write_file("thousand.pdf", p.bytes);
+  ASSERT_EQ(run_tool("qpdf --show-npages " + quote(at)), "1000\n");
+  const auto box = pdfinfo_box(at, 900, "MediaBox");
+  ASSERT_EQ(box, (std::array<double, 4>{0, 0, 321, 123}));
+  // Every content stream is unreadable.
+  expect_measured_within(GuardedBytes(p.bytes, p.streams_begin, p.streams_end), R"({"pdfPage": 900})", 321, 123);
+  expect_measured_within(GuardedBytes(p.bytes, p.streams_begin, p.streams_end), R"({"pdfPage": 1})", 200, 100);
 }
 
 TEST(PlaceMeasureCost, PlacingTakesTheFileOnceAndNothingMore) {
@@ -192,7 +217,8 @@ TEST(PlaceMeasureCost, PlacingTakesTheFileOnceAndNothingMore) {
   const fs::path tiff = write_file("sparse.tif", tiff_header(w, h, 4096));
   fs::resize_file(tiff, 4096 + std::uint64_t{w} * h * 3);
   ASSERT_EQ(identify(tiff), std::make_pair(w, h));
-  for (const Case& c : {Case{"500 MB TIFF", tiff, "{}", {w, h}}}) {
+  const fs::path pdf_file = write_file("thousand.pdf", thousand_pages().bytes);
+  for (const Case& c : {Case{"500 MB TIFF", tiff, "{}", {w, h}}, Case{"page 900 of 1,000", pdf_file, R"({"pdfPage": 900})", {321, 123}}}) {
     SCOPED_TRACE(c.name);
     Stage s;
     const std::uint64_t size = fs::file_size(c.file);

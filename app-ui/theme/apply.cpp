@@ -1,0 +1,94 @@
+// The tokens as ImGui's style. ImGui has fewer slots than the theme has roles, so one slot can
+// stand for several: it takes the colour of the role that ImGui draws most with it (a field's
+// outline, not a window's, is what `ImGuiCol_Border` outlines most of the time).
+
+#include <imgui.h>
+
+#include "app-ui/theme/tokens.h"
+#include "app-ui/theme/tokens_internal.h"
+
+namespace vt::app_ui::theme {
+
+namespace {
+
+// Straight alpha at this boundary only: ImGui blends its vertex colours unmultiplied.
+ImVec4 straight(ui::Premul c) {
+  const ui::Rgba8 s = ui::to_straight(c);
+  return {float(s.r) / 255.0f, float(s.g) / 255.0f, float(s.b) / 255.0f, float(s.a) / 255.0f};
+}
+
+// The five widget states of the palette, in the order non-interactive, idle, hovered, pressed,
+// open: fill and weak fill of each.
+struct WidgetState {
+  ui::Premul fill;
+  ui::Premul weak_fill;
+};
+struct WidgetStates {
+  WidgetState non_interactive, idle, hovered, pressed, open;
+};
+
+WidgetStates palette(const Tokens& t) {
+  const auto both = [](ui::Premul c) { return WidgetState{c, c}; };
+  WidgetStates w{both(t.panel_bg), both(t.control_bg), both(t.hover_bg), both(t.active_bg), both(t.hover_bg)};
+  // Text fields and check boxes at rest sit on the field colour; plain buttons at rest draw nothing.
+  w.idle = {t.field_bg, ui::Premul{}};
+  return w;
+}
+
+}  // namespace
+
+void fill_style(const Tokens& t, ImGuiStyle& s) {
+  s = ImGuiStyle();
+  // 3. The base, whose settings stay wherever nothing below names them.
+  if (t.dark)
+    ImGui::StyleColorsDark(&s);
+  else
+    ImGui::StyleColorsLight(&s);
+  ImVec4* c = s.Colors;
+
+  // 4. Widget states.
+  const WidgetStates w = palette(t);
+  c[ImGuiCol_MenuBarBg] = c[ImGuiCol_TitleBg] = c[ImGuiCol_TitleBgActive] = c[ImGuiCol_TitleBgCollapsed] =
+      straight(w.non_interactive.fill);
+  c[ImGuiCol_FrameBg] = straight(w.idle.fill);
+  c[ImGuiCol_Button] = straight(w.idle.weak_fill);
+  c[ImGuiCol_FrameBgHovered] = straight(w.hovered.fill);
+  c[ImGuiCol_ButtonHovered] = c[ImGuiCol_HeaderHovered] = straight(w.hovered.weak_fill);
+  c[ImGuiCol_FrameBgActive] = straight(w.pressed.fill);
+  c[ImGuiCol_ButtonActive] = c[ImGuiCol_HeaderActive] = straight(w.pressed.weak_fill);
+  // An open menu or combo box is drawn with the header colour.
+  c[ImGuiCol_Header] = straight(w.open.fill);
+  s.FrameRounding = s.GrabRounding = s.TabRounding = float(t.widget_radius);
+  c[ImGuiCol_CheckMark] = straight(t.text);
+  // Outlines: the non-interactive one on separators and table rules, the interactive one on frames.
+  c[ImGuiCol_Separator] = c[ImGuiCol_TableBorderStrong] = c[ImGuiCol_TableBorderLight] = straight(t.divider);
+  c[ImGuiCol_Border] = straight(t.control_border);
+  s.FrameBorderSize = 1.0f;
+
+  // 5. The remaining visuals.
+  c[ImGuiCol_Text] = straight(t.text);
+  c[ImGuiCol_WindowBg] = c[ImGuiCol_ChildBg] = c[ImGuiCol_PopupBg] = straight(t.panel_bg);
+  s.WindowBorderSize = s.PopupBorderSize = 1.0f;
+  s.WindowRounding = s.PopupRounding = 4.0f;
+  c[ImGuiCol_TableRowBgAlt] = straight(t.faint_bg);
+  c[ImGuiCol_ScrollbarBg] = straight(t.field_bg);
+  c[ImGuiCol_TextSelectedBg] = straight(t.accent_strong);
+
+  // 7. The same in every theme.
+  s.ItemSpacing = {6.0f, 4.0f};
+  s.FramePadding = {6.0f, 2.0f};
+}
+
+void apply(ui::Context& ctx, const Tokens& tokens) {
+  // 1.
+  ctx.memory().set_temporary(tokens_key(), tokens);
+  // 2–7; the text styles are the sizes the fonts are baked at.
+  ImGuiContext* imgui = ctx.imgui_context();
+  if (!imgui) return;
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(imgui);
+  fill_style(tokens, ImGui::GetStyle());
+  ImGui::SetCurrentContext(previous);
+}
+
+}  // namespace vt::app_ui::theme

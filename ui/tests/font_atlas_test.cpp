@@ -1,0 +1,67 @@
+#include "ui/font_atlas.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <vector>
+
+namespace vt::ui {
+namespace {
+
+TEST(GlyphSet, RangesMergeRunsAndHonourALimit) {
+  GlyphSet g;
+  EXPECT_TRUE(g.add("abcx"));
+  EXPECT_FALSE(g.add("cab")) << "nothing new";
+  EXPECT_TRUE(g.add("→✓"));
+  EXPECT_EQ(g.size(), 6u);
+  EXPECT_EQ(g.ranges(), (std::vector<std::uint16_t>{'a', 'c', 'x', 'x', 0x2192, 0x2192, 0x2713, 0x2713, 0}));
+  const CharRange marks[] = {{0x2000, 0x2bff}};
+  EXPECT_EQ(g.ranges(marks), (std::vector<std::uint16_t>{0x2192, 0x2192, 0x2713, 0x2713, 0}));
+  const CharRange none[] = {{0x3000, 0x30ff}};
+  EXPECT_EQ(g.ranges(none), (std::vector<std::uint16_t>{0}));
+}
+
+TEST(GlyphSet, KeepsTheBasicPlaneOnlyAndNeverZero) {
+  GlyphSet g;
+  // A character past U+FFFF, NUL and an ill-formed byte (which reads as U+FFFD).
+  EXPECT_TRUE(g.add(std::string_view("\xF0\x9F\x98\x80\0\xFF", 6)));
+  EXPECT_EQ(g.size(), 1u);
+  EXPECT_TRUE(g.contains(0xFFFD));
+  EXPECT_FALSE(g.contains(0x1F600));
+  EXPECT_FALSE(g.contains(0));
+  EXPECT_FALSE(g.add(char32_t(0x10000)));
+  EXPECT_TRUE(g.add(char32_t(0xFFFF)));
+  EXPECT_EQ(g.ranges().back(), 0);
+}
+
+TEST(FontFile, ServesEverythingUnlessLimited) {
+  FontFile file;
+  EXPECT_TRUE(file.serves(U'\u0627'));
+  file.only = {{0x2000, 0x2bff}, {0xfff0, 0xffff}};
+  EXPECT_FALSE(file.serves(U'\u0627'));
+  EXPECT_TRUE(file.serves(U'\u2000'));
+  EXPECT_TRUE(file.serves(U'\u2bff'));
+  EXPECT_FALSE(file.serves(U'\u2c00'));
+  EXPECT_TRUE(file.serves(U'\ufffd'));
+}
+
+TEST(FontAtlas, UnusableFacesFallBackToTheToolkitsOwnFont) {
+  // Bytes that are no font: FreeType refuses them, and the atlas still has a font to draw with.
+  static const std::byte junk[64] = {};
+  FontDefinitions defs;
+  defs.data["junk"] = FontFile{junk, nullptr, 0, 0.0f};
+  defs.families["proportional"] = {"junk"};
+  GlyphSet glyphs;
+  glyphs.add("abc");
+  const FontSize sizes[] = {{"proportional", 11.0f}};
+  ImFontAtlas atlas;
+  FontAtlas fonts;
+  const AtlasFigures figures = fonts.build(atlas, defs, sizes, glyphs, 1.0f);
+  EXPECT_EQ(atlas.Fonts.Size, 1);
+  EXPECT_GT(figures.bytes, 0u);
+  EXPECT_EQ(figures.bytes, std::size_t(figures.width) * std::size_t(figures.height) * 4);
+  EXPECT_EQ(fonts.nearest("proportional", 11.0f), nullptr) << "the family baked nothing";
+}
+
+}  // namespace
+}  // namespace vt::ui
