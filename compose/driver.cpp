@@ -1197,6 +1197,14 @@ BreakKind visible_break(const doc::Document& document, const doc::Story& story, 
   return break_in(document, story, para, story.para_ranges()[para], index);
 }
 
+StoryBreaks::StoryBreaks(const doc::Document& document, const doc::Story& story)
+    : document_(document), story_(story), ranges_(story.para_ranges()) {}
+
+BreakKind StoryBreaks::at(std::size_t para, std::size_t index) const {
+  if (para >= ranges_.size()) return BreakKind::none;
+  return break_in(document_, story_, para, ranges_[para], index);
+}
+
 BreakKind previous_visible_break(const doc::Document& document, const doc::Story& story,
                                  std::span<const doc::ByteRange> ranges, const std::vector<bool>& deleted,
                                  std::size_t para) {

@@ -39,6 +39,19 @@ inline constexpr std::uint64_t k_trial_budget_each = 20;
 [[nodiscard]] BreakKind visible_break(const doc::Document& document, const doc::Story& story, std::size_t para,
                                       std::size_t index);
 
+/// `visible_break` for many characters of one story: the paragraph ranges are found once, so each
+/// answer costs by the character asked about, not by the story. The story must outlive it unchanged.
+class StoryBreaks {
+ public:
+  StoryBreaks(const doc::Document& document, const doc::Story& story);
+  [[nodiscard]] BreakKind at(std::size_t para, std::size_t index) const;
+
+ private:
+  const doc::Document& document_;
+  const doc::Story& story_;
+  std::vector<doc::ByteRange> ranges_;
+};
+
 /// The break that ends the last paragraph before `para` that is not deleted; none without one.
 [[nodiscard]] BreakKind previous_visible_break(const doc::Document& document, const doc::Story& story,
                                                std::span<const doc::ByteRange> ranges,

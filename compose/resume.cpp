@@ -27,7 +27,7 @@ std::size_t States::bytes() const {
   // The tables' memos without the cell compositions and fragments, which the result holds too.
   for (const auto& [key, m] : tables) {
     if (!m) continue;
-    n += sizeof(table::TableMemo) + vector_bytes(m->edges) + vector_bytes(m->owners) + vector_bytes(m->cells) +
+    n += sizeof(table::TableMemo) + vector_bytes(m->in.edges) + vector_bytes(m->owners) + vector_bytes(m->cells) +
          vector_bytes(m->layouts) + vector_bytes(m->inner) + vector_bytes(m->heights) + vector_bytes(m->frags);
   }
   return n;

@@ -57,14 +57,17 @@ std::size_t span_of(std::uint32_t span, std::size_t at, std::size_t count) {
   return at >= count ? 1 : std::min(count - at, s);
 }
 
-CellRef ref_at(const doc::Table& t, std::span<const doc::GridPos> owners, std::size_t r, std::size_t c) {
-  const auto [orow, ocol] = owners[r * t.ncols() + c];
-  return {orow, ocol, t.cell(orow, ocol)};
+// `Table::cell` inlined: the stroke readers ask it several times for every side of a table.
+const doc::Cell* cell_of(const doc::Table& t, std::size_t r, std::size_t c) {
+  const std::size_t ncols = t.ncols();
+  if (r >= t.nrows() || c >= ncols) return nullptr;
+  const std::size_t i = r * ncols + c;
+  return i < t.cells.size() ? &t.cells[i] : nullptr;
 }
 
-bool is_body(const doc::Table& t, std::size_t r) {
-  const auto [b0, b1] = t.body_rows();
-  return r >= b0 && r < b1;
+CellRef ref_at(const doc::Table& t, std::span<const doc::GridPos> owners, std::size_t r, std::size_t c) {
+  const auto [orow, ocol] = owners[r * t.ncols() + c];
+  return {orow, ocol, cell_of(t, orow, ocol)};
 }
 
 bool rtl(const doc::Table& t) { return t.options.direction == doc::TextDirection::right_to_left; }
@@ -135,29 +138,48 @@ BoundaryStroke boundary_stroke(const doc::Table& table, const CellRef& a, const 
   return {p.from, *p.stroke, p.priority, p.row, p.col, p.side};
 }
 
-void push_boundary_stroke(std::vector<PendingSeg>& segs, std::optional<StrokeSource>& last,
-                          const BoundaryStroke& stroke, geom::Point p0, geom::Point p1) {
-  const auto src = stroke.source();
-  if (!src || !stroke.stroke.is_visible()) {
+namespace {
+
+/// A segment still carrying its drawing priority.
+struct PendingSeg {
+  StrokeSeg seg;
+  std::int32_t priority = 0;
+};
+
+std::optional<StrokeSource> source_of(const Pick& p) {
+  return BoundaryStroke{p.from, {}, p.priority, p.row, p.col, p.side}.source();
+}
+
+/// Appends the boundary's segment or extends the last one from the same source; the stroke is
+/// copied only into a new segment.
+void push_pick(std::vector<PendingSeg>& segs, std::optional<StrokeSource>& last, const doc::CellStroke*& last_stroke,
+               const Pick& pick, geom::Point p0, geom::Point p1) {
+  const auto src = source_of(pick);
+  if (!src || !pick.stroke->is_visible()) {
     last.reset();
     return;
   }
-  const doc::CellStroke& s = stroke.stroke;
-  StrokeSeg seg{s.kind, s.color, s.gap_color, s.weight, s.tint, s.gap_tint, p0, p1};
+  const doc::CellStroke& s = *pick.stroke;
   if (last && *last == *src && !segs.empty()) {
     PendingSeg& back = segs.back();
     const StrokeSeg& b = back.seg;
-    if (b.p1.x == p0.x && b.p1.y == p0.y && b.weight == seg.weight && b.tint == seg.tint &&
-        b.gap_tint == seg.gap_tint && b.color == seg.color && b.gap_color == seg.gap_color && b.kind == seg.kind &&
-        back.priority == stroke.priority) {
+    // The same stroke object has the same values as the segment made from it.
+    const bool same_values = pick.stroke == last_stroke ||
+                             (b.weight == s.weight && b.tint == s.tint && b.gap_tint == s.gap_tint &&
+                              b.color == s.color && b.gap_color == s.gap_color && b.kind == s.kind);
+    if (b.p1.x == p0.x && b.p1.y == p0.y && same_values && back.priority == pick.priority) {
       back.seg.p1 = p1;
       last = src;
+      last_stroke = pick.stroke;
       return;
     }
   }
-  segs.push_back({std::move(seg), stroke.priority});
+  segs.push_back({StrokeSeg{s.kind, s.color, s.gap_color, s.weight, s.tint, s.gap_tint, p0, p1}, pick.priority});
   last = src;
+  last_stroke = pick.stroke;
 }
+
+}  // namespace
 
 namespace {
 std::optional<doc::CellStroke> uniform(const std::optional<doc::AltStrokes>& alt) {
@@ -180,14 +202,18 @@ std::vector<StrokeSeg> fragment_strokes(const doc::Table& table, std::span<const
   const double right = x + edges[ncols];
   const auto row_stroke = uniform_row_stroke(table);
   const auto col_stroke = uniform_column_stroke(table);
+  static const std::optional<doc::CellStroke> k_none;
+  const auto [b0, b1] = table.body_rows();
+  const auto body = [&](std::size_t r) { return r >= b0 && r < b1; };
   std::vector<PendingSeg> segs;
   std::optional<StrokeSource> last;
+  const doc::CellStroke* last_stroke = nullptr;
 
   for (std::size_t k = 0; k <= m; ++k) {
     last.reset();
     const double y = k < m ? rows[k].y : bottom;
-    std::optional<doc::CellStroke> alt;
-    if (k > 0 && k < m && is_body(table, rows[k - 1].row) && is_body(table, rows[k].row)) alt = row_stroke;
+    const bool alt = k > 0 && k < m && body(rows[k - 1].row) && body(rows[k].row);
+    const std::optional<doc::CellStroke>& a = alt ? row_stroke : k_none;
     for (std::size_t v = 0; v < ncols; ++v) {
       const std::size_t j = r2l ? ncols - 1 - v : v;
       const CellRef above = k > 0 ? ref_at(table, owners, rows[k - 1].row, j) : CellRef{};
@@ -198,7 +224,7 @@ std::vector<StrokeSeg> fragment_strokes(const doc::Table& table, std::span<const
       }
       const double xa = r2l ? right - edges[j + 1] : x + edges[j];
       const double xb = r2l ? right - edges[j] : x + edges[j + 1];
-      push_boundary_stroke(segs, last, boundary_stroke(table, above, below, 2, 0, alt), {xa, y}, {xb, y});
+      push_pick(segs, last, last_stroke, pick_boundary(table, above, below, 2, 0, a), {xa, y}, {xb, y});
     }
   }
   for (std::size_t k = 0; k <= ncols; ++k) {
@@ -214,10 +240,9 @@ std::vector<StrokeSeg> fragment_strokes(const doc::Table& table, std::span<const
         last.reset();
         continue;
       }
-      std::optional<doc::CellStroke> alt;
-      if (is_body(table, entry.row)) alt = col_stroke;
-      push_boundary_stroke(segs, last, boundary_stroke(table, left, right_cell, 3, 1, alt), {xk, entry.y},
-                           {xk, entry.y + heights[entry.row]});
+      const std::optional<doc::CellStroke>& a = body(entry.row) ? col_stroke : k_none;
+      push_pick(segs, last, last_stroke, pick_boundary(table, left, right_cell, 3, 1, a), {xk, entry.y},
+                {xk, entry.y + heights[entry.row]});
     }
   }
   std::stable_sort(segs.begin(), segs.end(),
@@ -241,7 +266,7 @@ std::span<const SideStrokeRef> SideStrokeReader::read(std::size_t row, std::size
   out_.clear();
   const std::size_t nrows = table.nrows();
   const std::size_t ncols = table.ncols();
-  const doc::Cell* cell = table.cell(row, col);
+  const doc::Cell* cell = cell_of(table, row, col);
   if (cell == nullptr || row >= nrows || col >= ncols || side > 3) return out_;
   const std::size_t rend = row + span_of(cell->row_span, row, nrows);
   const std::size_t cend = col + span_of(cell->col_span, col, ncols);

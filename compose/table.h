@@ -136,16 +136,6 @@ struct BoundaryStroke {
                                              std::size_t side_a, std::size_t side_b,
                                              const std::optional<doc::CellStroke>& alternating);
 
-/// A segment still carrying its drawing priority.
-struct PendingSeg {
-  StrokeSeg seg;
-  std::int32_t priority = 0;
-};
-
-/// Appends the boundary's segment or extends the last one from the same source.
-void push_boundary_stroke(std::vector<PendingSeg>& segs, std::optional<StrokeSource>& last,
-                          const BoundaryStroke& stroke, geom::Point p0, geom::Point p1);
-
 /// The uniform alternating row and column strokes, none when a pattern skips rows or columns.
 [[nodiscard]] std::optional<doc::CellStroke> uniform_row_stroke(const doc::Table& table);
 [[nodiscard]] std::optional<doc::CellStroke> uniform_column_stroke(const doc::Table& table);
@@ -306,8 +296,9 @@ struct CellLineExtent {
   [[nodiscard]] double fit_height(double bottom_inset) const;
 };
 
-/// One fragment as a placement emitted it, with what it was made from.
-struct FragMemo {
+/// What a fragment is made from besides the table's rows and cells, compared whole: a field added
+/// here is compared without anyone listing it.
+struct FragInputs {
   std::vector<PlacedRow> rows;
   double top = 0;
   double bottom = 0;
@@ -318,8 +309,13 @@ struct FragMemo {
   std::size_t column = 0;
   bool first = false;
   bool last = false;
+  friend bool operator==(const FragInputs&, const FragInputs&) = default;
+};
+
+/// One fragment as a placement emitted it, with what it was made from.
+struct FragMemo : FragInputs {
   /// The fragment as emitted; its story position and line index are set anew wherever it is used
-  /// again (its line record follows from the inputs above).
+  /// again (its line record follows from the inputs).
   TableFrag frag;
 };
 
@@ -331,14 +327,25 @@ struct FragMemo {
 /// equal, so a memo from any earlier placement of the table gives what placing afresh gives,
 /// provided the rest of the document is the same (as for compositions resumed inside another).
 struct TableMemo {
-  std::size_t nrows = 0;
-  std::size_t ncols = 0;
-  bool left_page = false;
-  bool cell_flag = false;
-  doc::TableOptions options;
-  std::size_t header_count = 0;
-  std::size_t body_count = 0;
-  std::vector<double> edges;
+  /// What every cell layout is made with besides its cell and width.
+  struct LayoutInputs {
+    std::size_t nrows = 0;
+    std::size_t ncols = 0;
+    bool left_page = false;
+    bool cell_flag = false;
+    friend bool operator==(const LayoutInputs&, const LayoutInputs&) = default;
+  };
+  /// What every fragment is made with besides its own inputs, rows and cells. Both are compared
+  /// whole, as `FragInputs` is.
+  struct TableInputs {
+    LayoutInputs layout;
+    doc::TableOptions options;
+    std::size_t header_count = 0;
+    std::size_t body_count = 0;
+    std::vector<double> edges;
+    friend bool operator==(const TableInputs&, const TableInputs&) = default;
+  };
+  TableInputs in;
   std::vector<doc::GridPos> owners;
   /// Row-major, every grid position's cell.
   std::vector<doc::CellList::Handle> cells;

@@ -207,11 +207,8 @@ TableFrag emit(const EmitArgs& a, std::span<const PlacedRow> rows, double top, d
 // be emitted: its geometry and rows, and for each of its rows the height, the owner grid, the
 // cells and their layouts.
 bool same_inputs(const FragMemo& was, const FragMemo& now, const TableMemo& before, const TableMemo& after) {
-  if (was.rows != now.rows || was.top != now.top || was.bottom != now.bottom || was.clip_x0 != now.clip_x0 ||
-      was.clip_x1 != now.clip_x1 || was.x != now.x || was.frame != now.frame || was.column != now.column ||
-      was.first != now.first || was.last != now.last)
-    return false;
-  const std::size_t ncols = after.ncols;
+  if (!(static_cast<const FragInputs&>(was) == static_cast<const FragInputs&>(now))) return false;
+  const std::size_t ncols = after.in.layout.ncols;
   for (const PlacedRow& row : now.rows) {
     const std::size_t r = row.row;
     if (before.heights[r] != after.heights[r]) return false;
@@ -229,14 +226,12 @@ bool same_inputs(const FragMemo& was, const FragMemo& now, const TableMemo& befo
   return true;
 }
 
-// Whether an earlier placement's memo describes the same table apart from its cells and rows.
-bool same_table(const TableMemo& before, const TableMemo& after) {
-  return before.nrows == after.nrows && before.ncols == after.ncols && before.left_page == after.left_page &&
-         before.cell_flag == after.cell_flag && before.options == after.options &&
-         before.header_count == after.header_count && before.body_count == after.body_count &&
-         before.edges == after.edges && before.cells.size() == after.cells.size() &&
-         before.heights.size() == after.heights.size() && before.owners.size() == after.owners.size() &&
-         before.layouts.size() == after.layouts.size() && before.inner.size() == after.inner.size();
+// Whether an earlier placement's memo has its per-cell lists the same size as this one's: made
+// from the same number of rows and columns, they are.
+bool same_sizes(const TableMemo& before, const TableMemo& after) {
+  return before.cells.size() == after.cells.size() && before.layouts.size() == after.layouts.size() &&
+         before.inner.size() == after.inner.size() && before.heights.size() == after.heights.size() &&
+         before.owners.size() == after.owners.size();
 }
 
 }  // namespace
@@ -310,23 +305,19 @@ bool place_table(const TableAt& at, std::span<const FrameSpec> frames, std::span
   // same table apart from its cells.
   TableMemo memo;
   const FrameSpec& start = frames[cursor.frame];
-  memo.nrows = nrows;
-  memo.ncols = ncols;
-  memo.left_page = start.left_page;
-  memo.cell_flag = start.cell_flag;
-  memo.options = t.options;
-  memo.edges = edges;
+  memo.in.layout = {nrows, ncols, start.left_page, start.cell_flag};
+  memo.in.options = t.options;
+  memo.in.edges = edges;
   {
     const auto [b0, b1] = t.body_rows();
-    memo.header_count = b0;
-    memo.body_count = b1 - b0;
+    memo.in.header_count = b0;
+    memo.in.body_count = b1 - b0;
   }
   memo.cells.assign(t.cells.handles().begin(), t.cells.handles().end());
   memo.cells.resize(nrows * ncols);
   memo.inner.assign(nrows * ncols, 0.0);
   memo.layouts.resize(nrows * ncols);
-  const bool comparable = before != nullptr && before->nrows == nrows && before->ncols == ncols &&
-                          before->left_page == memo.left_page && before->cell_flag == memo.cell_flag &&
+  const bool comparable = before != nullptr && before->in.layout == memo.in.layout &&
                           before->cells.size() == memo.cells.size() && before->layouts.size() == memo.layouts.size() &&
                           before->inner.size() == memo.inner.size();
 
@@ -410,7 +401,7 @@ bool place_table(const TableAt& at, std::span<const FrameSpec> frames, std::span
   for (std::size_t r = body1; r < nrows; ++r) footer_h += heights[r];
   memo.owners = grid.owners;
   memo.heights = heights;
-  const TableMemo* earlier = comparable && same_table(*before, memo) ? before : nullptr;
+  const TableMemo* earlier = comparable && before->in == memo.in && same_sizes(*before, memo) ? before : nullptr;
 
   EmitArgs args{at, grid, layouts, heights, edges, nheader, nbody, x};
   // Emits a fragment, or takes over the earlier placement's fragment made from the same inputs.

@@ -74,6 +74,33 @@ TEST(Driver, VisibleBreaks) {
   EXPECT_EQ(previous_visible_break(d, s, ranges, deleted, 0), BreakKind::none);
 }
 
+// Every character of random stories, deleted paragraphs among them, and positions past the
+// paragraphs and the text: the per-story form answers as the one-off question does.
+RC_GTEST_PROP(DriverProperty, StoryBreaksAnswerAsVisibleBreak, ()) {
+  const doc::Document d = document();
+  const std::vector<std::string> pieces{"a", "word ", ch(0xE002), ch(0xE003), ch(0xE004), ch(0xE011), ch(0xE012), "\u00e9"};
+  const auto n = *rc::gen::inRange<std::size_t>(1, 8);
+  std::vector<Para> ps;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string text;
+    for (const std::size_t k : *rc::gen::container<std::vector<std::size_t>>(*rc::gen::inRange<std::size_t>(0, 6),
+                                                                              rc::gen::inRange<std::size_t>(0, pieces.size())))
+      text += pieces[k];
+    ps.push_back({text, {}, *rc::gen::arbitrary<bool>()});
+  }
+  const doc::Story s = story_of(ps);
+  const StoryBreaks breaks(d, s);
+  std::size_t shown = 0;
+  for (std::size_t p = 0; p <= n + 1; ++p) {
+    for (std::size_t i = 0; i <= s.len() + 1; ++i) {
+      const BreakKind want = visible_break(d, s, p, i);
+      RC_ASSERT(breaks.at(p, i) == want);
+      shown += want != BreakKind::none;
+    }
+  }
+  RC_CLASSIFY(shown > 0, "breaks shown");
+}
+
 // [SECTION] Lists
 
 

@@ -4,9 +4,13 @@
 
 #include "compose/tests/threaded_kit.h"
 
+#include <array>
+#include <functional>
+
 #include "compose/cache.h"
 #include "compose/entry.h"
 #include "compose/resume.h"
+#include "compose/table.h"
 #include "compose/wrap_among.h"
 #include "doc/mark_records.h"
 #include "doc/selection.h"
@@ -125,6 +129,45 @@ TEST(TableResume, AnotherWidthLaysOutEveryCellAgain) {
   EXPECT_EQ(after->resume->table_cells_composed, 30u);
   EXPECT_EQ(after->resume->table_frags_emitted, fragments(*after));
   EXPECT_TRUE(same(*after, fresh(e)));
+}
+
+// [SECTION] Memo comparisons
+
+// Each input changed alone makes two memos' inputs unequal: a comparison that left one out would
+// take over a layout or a fragment made from other inputs. `changes` lists one change per field,
+// in field order; the bindings stop the build when a field is added without a case here.
+template <class T, std::size_t N>
+void each_field_counts(const T& base, const std::array<std::function<void(T&)>, N>& changes) {
+  EXPECT_TRUE(T(base) == base);
+  for (std::size_t i = 0; i < N; ++i) {
+    T other = base;
+    changes[i](other);
+    EXPECT_FALSE(other == base) << "field " << i;
+  }
+}
+
+TEST(TableMemo, EveryInputTakesPartInItsComparison) {
+  using F = table::FragInputs;
+  const F frag{{{1, 2.0, false}}, 1, 2, 3, 4, 5, 6, 7, false, false};
+  [[maybe_unused]] const auto& [rows, top, bottom, clip_x0, clip_x1, x, frame, column, first, last] = frag;
+  each_field_counts<F, 10>(frag, {[](F& f) { f.rows[0].y += 1; }, [](F& f) { f.top += 1; },
+                                  [](F& f) { f.bottom += 1; }, [](F& f) { f.clip_x0 += 1; },
+                                  [](F& f) { f.clip_x1 += 1; }, [](F& f) { f.x += 1; },
+                                  [](F& f) { ++f.frame; }, [](F& f) { ++f.column; },
+                                  [](F& f) { f.first = true; }, [](F& f) { f.last = true; }});
+
+  using L = table::TableMemo::LayoutInputs;
+  const L layout{3, 2, false, false};
+  [[maybe_unused]] const auto& [nrows, ncols, left_page, cell_flag] = layout;
+  each_field_counts<L, 4>(layout, {[](L& l) { ++l.nrows; }, [](L& l) { ++l.ncols; },
+                                   [](L& l) { l.left_page = true; }, [](L& l) { l.cell_flag = true; }});
+
+  using T = table::TableMemo::TableInputs;
+  const T whole{layout, {}, 1, 2, {0, 10, 20}};
+  [[maybe_unused]] const auto& [in_layout, options, header_count, body_count, edges] = whole;
+  each_field_counts<T, 5>(whole, {[](T& t) { t.layout.cell_flag = true; },
+                                  [](T& t) { t.options.repeat_footer = false; }, [](T& t) { ++t.header_count; },
+                                  [](T& t) { ++t.body_count; }, [](T& t) { t.edges[1] += 1; }});
 }
 
 // [SECTION] Property

@@ -284,6 +284,23 @@ struct Slot {
   }
 };
 
+/// Addresses of values merged lately, one per slot: merging a value again changes nothing, and
+/// cells never written share one object, so a value met again by address is skipped.
+template <class T>
+class MergedAlready {
+ public:
+  /// False when the value at `p` is remembered as merged; else remembers it.
+  [[nodiscard]] bool first_time(const T* p) {
+    const auto slot = static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(p) / sizeof(T)) % seen_.size();
+    if (seen_[slot] == p) return false;
+    seen_[slot] = p;
+    return true;
+  }
+
+ private:
+  std::array<const T*, 64> seen_{};
+};
+
 /// A single-precision value as its shortest float form reads.
 json::Value float_json(float v) {
   auto parsed = json::parse(fmt::format("{}", v));
@@ -340,17 +357,20 @@ CmdResult get_cell_stroke(Session& session, const json::Value& params) {
   // come, without a set of what was counted.
   std::size_t counted = 0;
   placed::SideStrokeReader sides(t, owners);
-  const doc::Cell* last_cell = nullptr;
-  const doc::CellStroke* last_stroke = nullptr;
+  MergedAlready<doc::Cell> cells_merged;
+  MergedAlready<doc::CellStroke> strokes_merged;
+  // `Table::cell` inlined: the walk asks it for every side of every target.
+  const std::size_t nrows = t.nrows(), ncols = t.ncols();
+  const auto cell_of = [&](std::size_t r, std::size_t c) -> const doc::Cell* {
+    const std::size_t i = r * ncols + c;
+    return r < nrows && c < ncols && i < t.cells.size() ? &t.cells[i] : nullptr;
+  };
   for (const doc::GridPos& pos : t.selected_owners(at->range)) {
-    const doc::Cell* cell = t.cell(pos.first, pos.second);
+    const doc::Cell* cell = cell_of(pos.first, pos.second);
     if (!cell) continue;
-    // Cells never written share one value, and merging a value again changes nothing: a cell or
-    // stroke met again is skipped.
-    if (cell != last_cell) {
+    if (cells_merged.first_time(cell)) {
       fill.merge(cell->fill);
       fill_tint.merge(cell->fill_tint);
-      last_cell = cell;
     }
     const std::array<bool, 4> chosen = chosen_sides(pos, *cell);
     const bool plain = cell->row_span <= 1 && cell->col_span <= 1;
@@ -362,12 +382,12 @@ CmdResult get_cell_stroke(Session& session, const json::Value& params) {
         const bool towards_lower_col = (side == 1) != rtl;
         const std::optional<doc::GridPos> next =
             side == 0 ? (r > 0 ? std::optional(doc::GridPos{r - 1, c}) : std::nullopt)
-            : side == 2 ? (r + 1 < t.nrows() ? std::optional(doc::GridPos{r + 1, c}) : std::nullopt)
+            : side == 2 ? (r + 1 < nrows ? std::optional(doc::GridPos{r + 1, c}) : std::nullopt)
             : towards_lower_col ? (c > 0 ? std::optional(doc::GridPos{r, c - 1}) : std::nullopt)
-                                : (c + 1 < t.ncols() ? std::optional(doc::GridPos{r, c + 1}) : std::nullopt);
+                                : (c + 1 < ncols ? std::optional(doc::GridPos{r, c + 1}) : std::nullopt);
         if (next) {
-          const doc::GridPos n = owners[next->first * t.ncols() + next->second];
-          const doc::Cell* other = t.cell(n.first, n.second);
+          const doc::GridPos n = owners[next->first * ncols + next->second];
+          const doc::Cell* other = cell_of(n.first, n.second);
           if (n < pos && other && targeted(n, *other) && chosen_sides(n, *other)[facing(side)]) continue;
         }
       }
@@ -379,12 +399,11 @@ CmdResult get_cell_stroke(Session& session, const json::Value& params) {
         any = true;
         previous = seg.neighbour;
         if (seg.neighbour && *seg.neighbour < pos) {
-          const doc::Cell* other = t.cell(seg.neighbour->first, seg.neighbour->second);
+          const doc::Cell* other = cell_of(seg.neighbour->first, seg.neighbour->second);
           if (other && targeted(*seg.neighbour, *other) && chosen_sides(*seg.neighbour, *other)[facing(side)]) continue;
         }
         ++counted;
-        if (seg.stroke == last_stroke) continue;
-        last_stroke = seg.stroke;
+        if (!strokes_merged.first_time(seg.stroke)) continue;
         weight.merge(seg.stroke->weight);
         color.merge(seg.stroke->color);
         tint.merge(seg.stroke->tint);
@@ -411,10 +430,22 @@ void mirror_edited_cell_edges(doc::Table& table, const doc::CellRange& range, st
     const doc::Cell* cell = table.cell(r, c);
     return cell && cell->row_span <= 1 && cell->col_span <= 1;
   };
+  // The same side copied from the same cell onto the same cell gives the same cell: positions
+  // that held one cell before take one copy. A cell written in place was held by its position
+  // alone, so its address names nothing else and is not remembered.
+  std::map<std::array<std::uintptr_t, 4>, doc::CellList::Handle> written;
   const auto copy = [&](std::size_t r, std::size_t c, std::size_t side, std::size_t to_r, std::size_t to_c,
                         std::size_t to_side) {
     if (!edited.contains(r, c, side) || !plain(r, c) || !plain(to_r, to_c)) return;
     const doc::Cell& from = *table.cell(r, c);
+    const doc::Cell* was = table.cell(to_r, to_c);
+    const std::array<std::uintptr_t, 4> key{reinterpret_cast<std::uintptr_t>(was), reinterpret_cast<std::uintptr_t>(&from),
+                                            side, to_side};
+    const std::size_t index = to_r * cols + to_c;
+    if (const auto it = written.find(key); it != written.end()) {
+      table.cells.set(index, it->second);
+      return;
+    }
     const doc::CellStroke stroke = from.strokes[side];
     const bool defined = from.stroke_defined[side];
     const std::int32_t priority = from.stroke_priorities[side];
@@ -424,6 +455,7 @@ void mirror_edited_cell_edges(doc::Table& table, const doc::CellRange& range, st
     to.stroke_defined[to_side] = defined;
     to.stroke_priorities[to_side] = priority;
     to.border_overrides[to_side] = overrides;
+    if (&to != was) written.emplace(key, table.cells.handle(index));
   };
   constexpr std::size_t top = 0, left = 1, bottom = 2, right = 3;
   const EdgeSel& e = edit->edges;
@@ -523,11 +555,16 @@ std::expected<CellOptions, EngineError> cell_options(const doc::Document& docume
   return out;
 }
 
-/// One chosen side of a target cell and the stroke drawn on it before the edit.
-struct DrawnBefore {
-  doc::GridPos pos;
-  std::size_t side = 0;
-  doc::CellStroke stroke;
+/// What a target cell is written from: its cell and, per side, the stroke drawn there before the
+/// edit (none for a side not chosen), all by address in the table as it was. Targets with equal
+/// keys are written alike.
+using WriteKey = std::array<const void*, 5>;
+
+/// The strokes drawn before the edit on the chosen sides of the targets with one key, and the
+/// cell written for the first of them.
+struct WriteGroup {
+  std::array<std::optional<doc::CellStroke>, 4> drawn;
+  std::optional<doc::CellList::Handle> written;
 };
 
 }  // namespace
@@ -547,29 +584,58 @@ CmdResult set_cell(Session& session, const json::Value& params) {
     std::int32_t priority = 0;
     doc::CellRange range = at->range;
     std::vector<doc::GridPos> owners;
-    std::vector<DrawnBefore> drawn;
     const bool rtl = t.options.direction == doc::TextDirection::right_to_left;
     if (set.stroke) {
       priority = next_cell_stroke_priority(t);
       range = t.expand_range(at->range);
       owners = t.owners();
-      placed::SideStrokeReader sides(t, owners);
-      for (const doc::GridPos& pos : targets) {
+    }
+    // Cells never written share one object: targets holding the same cell with the same strokes
+    // drawn around it get one written copy between them, not one each.
+    std::vector<WriteGroup> groups;
+    std::vector<std::size_t> group_of(targets.size(), 0);
+    {
+      std::map<WriteKey, std::size_t> by_key;
+      std::optional<placed::SideStrokeReader> sides;
+      if (set.stroke) sides.emplace(t, owners);
+      for (std::size_t k = 0; k < targets.size(); ++k) {
+        const doc::GridPos& pos = targets[k];
         const doc::Cell* cell = t.cell(pos.first, pos.second);
         if (!cell) continue;
-        const auto chosen = set.stroke->edges.sides(range, pos.first, pos.second, cell->row_span, cell->col_span, rtl);
-        for (std::size_t side = 0; side < 4; ++side) {
-          if (!chosen[side]) continue;
-          const auto segments = sides.read(pos.first, pos.second, side);
-          drawn.push_back({pos, side, segments.empty() ? cell->strokes[side] : *segments.front().stroke});
+        WriteKey key{cell, nullptr, nullptr, nullptr, nullptr};
+        std::array<const doc::CellStroke*, 4> drawn{};
+        if (set.stroke) {
+          const auto chosen = set.stroke->edges.sides(range, pos.first, pos.second, cell->row_span, cell->col_span, rtl);
+          for (std::size_t side = 0; side < 4; ++side) {
+            if (!chosen[side]) continue;
+            const auto segments = sides->read(pos.first, pos.second, side);
+            drawn[side] = segments.empty() ? &cell->strokes[side] : segments.front().stroke;
+            key[side + 1] = drawn[side];
+          }
         }
+        const auto [it, fresh] = by_key.try_emplace(key, groups.size());
+        if (fresh) {
+          WriteGroup& g = groups.emplace_back();
+          for (std::size_t side = 0; side < 4; ++side)
+            if (drawn[side]) g.drawn[side] = *drawn[side];
+        }
+        group_of[k] = it->second;
       }
     }
     RangeSides edited(range);
-    auto next = drawn.begin();
-    for (const doc::GridPos& pos : targets) {
+    const std::size_t ncols = t.ncols();
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+      const doc::GridPos& pos = targets[k];
+      if (!t.cell(pos.first, pos.second)) continue;
+      WriteGroup& g = groups[group_of[k]];
+      for (std::size_t side = 0; side < 4; ++side)
+        if (g.drawn[side]) edited.insert(pos.first, pos.second, side);
+      const std::size_t index = pos.first * ncols + pos.second;
+      if (g.written) {
+        t.cells.set(index, *g.written);
+        continue;
+      }
       doc::Cell* cell = t.cell_mut(pos.first, pos.second);
-      if (!cell) continue;
       if (set.fill) cell->fill = *set.fill;
       if (set.tint) cell->fill_tint = *set.tint;
       if (set.insets) cell->insets = *set.insets;
@@ -578,14 +644,14 @@ CmdResult set_cell(Session& session, const json::Value& params) {
       if (set.first_baseline_min) cell->first_baseline_min = *set.first_baseline_min;
       if (set.rotation) cell->rotation = *set.rotation;
       if (set.text) cell->text.replace(0, cell->text.len(), *set.text);
-      // The records were taken in this same order of cells and sides.
-      for (; next != drawn.end() && next->pos == pos; ++next) {
-        cell->strokes[next->side] = set.stroke->stroke.apply(next->stroke);
-        cell->border_overrides[next->side] = true;
-        cell->stroke_defined[next->side] = true;
-        cell->stroke_priorities[next->side] = priority;
-        edited.insert(pos.first, pos.second, next->side);
+      for (std::size_t side = 0; side < 4; ++side) {
+        if (!g.drawn[side]) continue;
+        cell->strokes[side] = set.stroke->stroke.apply(*g.drawn[side]);
+        cell->border_overrides[side] = true;
+        cell->stroke_defined[side] = true;
+        cell->stroke_priorities[side] = priority;
       }
+      g.written = t.cells.handle(index);
     }
     mirror_edited_cell_edges(t, range, t.nrows(), t.ncols(), rtl, set.stroke, edited, owners);
     return json::Value();

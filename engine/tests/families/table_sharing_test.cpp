@@ -109,5 +109,33 @@ TEST(TableSharing, UndoAndRedoOnABigTableRestoreEveryVersion) {
   for (std::size_t i = 1; i < versions.size(); ++i) EXPECT_NE(versions[i].second, versions[i - 1].second) << i;
 }
 
+// Cells never written share one object. A write over a range of them makes one copy per distinct
+// outcome (here the range's cells alike, and each side's neighbours mirrored alike), where a table
+// of distinct but equal cells takes a copy per cell written; both end cell for cell the same.
+TEST(TableSharing, ARangeWriteOnSharedCellsMakesOneCopyPerOutcome) {
+  const auto written = [](bool shared) {
+    table_kit::Desk desk("ab");
+    doc::Document& d = desk.state().doc.make_mut();
+    const std::uint64_t key = d.alloc();
+    doc::Table t = doc::Table::make(key, 30, 30, 0, 0, 300);
+    if (!shared)
+      for (std::size_t i = 0; i < t.cells.size(); ++i) (void)t.cells.mut(i);
+    EXPECT_EQ(t.cells.distinct(), shared ? 1u : 900u);
+    EXPECT_TRUE(d.story_mut(desk.story)->insert_table(0, std::move(t)));
+    desk.select(0, 0, doc::CellAddr{key, 0, 0});
+    const auto r = desk.session.execute(
+        "table.setCell", Value{{"rows", {10, 19}}, {"cols", {10, 19}}, {"fill", "[Black]"}, {"text", "x"},
+                               {"stroke", {{"weight", 2}, {"color", "[Black]"}}}});
+    EXPECT_TRUE(r) << r.error().text();
+    return *desk.text().tables.at(key);
+  };
+  const doc::Table shared = written(true);
+  const doc::Table distinct = written(false);
+  EXPECT_EQ(shared.cells, distinct.cells);
+  // The untouched default, the range's one copy, and one for each side's mirrored neighbours.
+  EXPECT_EQ(shared.cells.distinct(), 1u + 1u + 4u);
+  EXPECT_EQ(distinct.cells.distinct(), 900u);
+}
+
 }  // namespace
 }  // namespace vt::engine
