@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app-ui/canvas/page_history.h"
+#include "app-ui/canvas/render.h"
 #include "app-ui/state/nested.h"
 #include "base/json.h"
 #include "engine/file_access.h"
@@ -52,13 +53,6 @@ struct PowerZoom {
   bool active = false;
   double zoom = 1.0;
   std::array<double, 2> anchor{};
-};
-/// What the canvas texture shows (document canvas).
-struct TextureState {};
-/// The render cache of a canvas pane (document canvas). `shown` none makes the next frame render
-/// the texture anew.
-struct CanvasCache {
-  std::optional<TextureState> shown;
 };
 /// A page in view: its id and the view's offset on it (document canvas).
 struct PageSpot {

@@ -47,8 +47,12 @@ Json inspect(VellumtroveApp& app, ui::Context& ctx) {
   // The panel docking and the separations preview are not built yet.
   out["docking"] = nullptr;
   out["documents"] = documents(app);
-  // The canvas makes no partial updates until it lands.
-  out["perf"] = Json{{"fps", app.frame_rate}, {"frameMs", app.layout_ms}, {"patches", 0}, {"renderMs", app.render_ms}};
+  // Whether a worker render is in flight, so that a client can wait for it without sleeping.
+  out["perf"] = Json{{"fps", app.frame_rate},
+                     {"frameMs", app.layout_ms},
+                     {"patches", app.canvas_cache.patch_count},
+                     {"renderMs", app.render_ms},
+                     {"renderPending", app.canvas_cache.pending.has_value()}};
   out["separations"] = nullptr;
   out["tool"] = app.session.tool_id();
   out["ui"] = ui_json(app.state);

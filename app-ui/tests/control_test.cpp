@@ -411,7 +411,9 @@ TEST(Control, InspectWithoutAndWithADocument) {
   EXPECT_EQ(seen["tool"], "selection");
   EXPECT_EQ(seen["window"], Json::array({1280.0, 800.0}));
   EXPECT_EQ(seen["ui"]["rulers"], true);
-  EXPECT_EQ(seen["perf"].size(), 4u);
+  EXPECT_EQ(seen["perf"].size(), 5u);
+  EXPECT_EQ(seen["perf"]["patches"], 0);
+  EXPECT_EQ(seen["perf"]["renderPending"], false);
   ASSERT_TRUE(p.f.app->run("file.new", {{"preset", "Letter"}}));
   kit::add_document(p.f.app->session, true);
   (void)p.f.app->run("file.activate", {{"index", 0}});

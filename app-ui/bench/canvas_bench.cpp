@@ -1,0 +1,225 @@
+// The canvas texture on a 1920 × 1080 canvas over the threaded book (compose/bench/book.h) of 30,
+// 300 and 3,000 pages: a scroll at 4,000 points a second for 10 s, one frame every 1/60 s, through
+// `render_texture` with the render worker (and, for 300 pages, synchronously): the interface
+// thread's time per frame (p50, p99, the worst), the frames that rendered in full on the interface
+// thread after the first, and the worker's results taken. Then a one-item edit ("transform.move" of
+// a frame in view) patched into the texture, beside a full render of the same region in the same
+// run. Run in Release, on a quiet machine for absolute figures: frames are paced by the clock.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app-ui/app/app.h"
+#include "app-ui/canvas/render.h"
+#include "app-ui/canvas/render_worker.h"
+#include "app-ui/canvas/transform.h"
+#include "compose/bench/book.h"
+#include "engine/compose_seams.h"
+#include "engine/families.h"
+#include "tools/layout.h"
+#include "ui/null_toolkit.h"
+#include "ui/textures.h"
+
+namespace {
+
+using namespace vt;
+using Clock = std::chrono::steady_clock;
+using Json = base::json::Value;
+using app_ui::render_worker::Role;
+
+const ui::Rect k_canvas{{0.0f, 0.0f}, {1920.0f, 1080.0f}};
+constexpr double k_speed = 4000.0;  // points a second
+constexpr double k_seconds = 10.0;
+constexpr double k_frame_s = 1.0 / 60.0;
+
+double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+double quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * double(v.size() - 1) + 0.5))];
+}
+
+/// Counts each role's renders, drawing with the page renderer.
+struct Counts {
+  std::atomic<int> full{0}, patch{0}, worker{0};
+};
+class Counting final : public app_ui::render_worker::Renderer {
+ public:
+  Counting(Role role, std::shared_ptr<Counts> counts)
+      : role_(role), counts_(std::move(counts)), inner_(app_ui::render_worker::page_renderer()) {}
+  std::expected<render::Rendered, std::string> render(const app_ui::render_worker::Request& r) override {
+    ++(role_ == Role::full ? counts_->full : role_ == Role::patch ? counts_->patch : counts_->worker);
+    return inner_->render(r);
+  }
+
+ private:
+  Role role_;
+  std::shared_ptr<Counts> counts_;
+  std::unique_ptr<app_ui::render_worker::Renderer> inner_;
+};
+
+/// The book of `pages` pages, its text scaled with them (1 MB for 300), with a filled rectangle on
+/// its first page for the edit, active in the object, the canvas laid out.
+struct Book {
+  explicit Book(std::size_t pages) : app(engine::command_registry(), engine::program_seams(), app_ui::Services{}) {
+    compose::bench::BookShape shape;
+    shape.pages = pages;
+    shape.bytes = (std::size_t{1} << 20) * pages / 300;
+    shape.paragraphs = 10 * pages;
+    app.session.add_document(engine::DocState(compose::bench::book(shape)));
+    const Json made = *app.run("frame.create", {{"spread", 0}, {"rect", {100, 100, 220, 180}}});
+    frame = made["id"];
+    (void)app.run("object.fill", {{"ids", {frame}}, {"swatch", "[Black]"}, {"tint", 0.3}});
+    app.canvas_rect = k_canvas;
+    reset_view();
+  }
+  void reset_view() {
+    app.view_mut()->origin = {-400.0, -36.0};
+    app.view_mut()->zoom = 1.0;
+  }
+  engine::CanvasLayout layout() const { return engine::CanvasLayout::make(*app.session.active()->doc, false); }
+  /// One frame's texture step, its time on this thread in milliseconds.
+  double step(ui::TextureStore& store) {
+    const engine::CanvasLayout l = layout();
+    const auto t0 = Clock::now();
+    app_ui::canvas::render::render_texture(app, tk, store, k_canvas, app_ui::canvas::Xf::make(k_canvas, *app.view()),
+                                           l, false);
+    return ms_since(t0);
+  }
+  /// A fresh canvas cache, synchronous or not, counting renders.
+  std::shared_ptr<Counts> fresh_cache(bool sync) {
+    auto counts = std::make_shared<Counts>();
+    app.canvas_cache = app_ui::CanvasCache();
+    app.canvas_cache.sync_render = sync;
+    app.canvas_cache.make_renderer = [counts](Role role) { return std::make_unique<Counting>(role, counts); };
+    return counts;
+  }
+
+  ui::NullToolkit tk;
+  app_ui::VellumtroveApp app;
+  std::uint64_t frame = 0;
+};
+
+Book& book(std::size_t pages) {
+  // Kept to the end of the process: destroyed among the statics, a book would outlive the font
+  // catalogue its compositions point into.
+  static auto* books = new std::map<std::size_t, std::unique_ptr<Book>>();
+  auto& b = (*books)[pages];
+  if (!b) b = std::make_unique<Book>(pages);
+  return *b;
+}
+
+/// Threads of the process now (the renderers' pool included).
+double threads_now() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("Threads:")) return std::stod(line.substr(8));
+  return 0.0;
+}
+
+void scroll(benchmark::State& st) {
+  Book& b = book(static_cast<std::size_t>(st.range(0)));
+  const bool sync = st.range(1) != 0;
+  ui::FakeTextures store(16384);
+  std::vector<double> frames;
+  int full_after_first = 0, worker = 0;
+  double first_ms = 0.0;
+  for (auto _ : st) {
+    b.reset_view();
+    const std::shared_ptr<Counts> counts = b.fresh_cache(sync);
+    first_ms = b.step(store);  // the first texture, in full: the book is composed by now
+    const int full_first = counts->full;
+    const engine::CanvasLayout l = b.layout();
+    const double top = l.bounds.y0, bottom = l.bounds.y1 - k_canvas.height();
+    double dir = 1.0;
+    frames.clear();
+    const auto start = Clock::now();
+    const int n = static_cast<int>(k_seconds / k_frame_s);
+    for (int i = 1; i <= n; ++i) {
+      std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                                std::chrono::duration<double>(i * k_frame_s)));
+      double& y = b.app.view_mut()->origin[1];
+      y += dir * k_speed * k_frame_s;
+      if (y > bottom || y < top) dir = -dir, y = std::clamp(y, top, bottom);
+      frames.push_back(b.step(store));
+    }
+    full_after_first = counts->full - full_first;
+    worker = counts->worker;
+  }
+  st.counters["pages"] = double(st.range(0));
+  st.counters["p50_ms"] = quantile(frames, 0.5);
+  st.counters["p99_ms"] = quantile(frames, 0.99);
+  st.counters["max_ms"] = quantile(frames, 1.0);
+  st.counters["first_ms"] = first_ms;
+  st.counters["full_after_first"] = full_after_first;
+  st.counters["worker_renders"] = worker;
+  st.counters["patches"] = double(b.app.canvas_cache.patch_count);
+  st.counters["threads"] = threads_now();
+}
+BENCHMARK(scroll)
+    ->ArgNames({"pages", "sync"})
+    ->Args({30, 0})
+    ->Args({300, 0})
+    ->Args({3000, 0})
+    ->Args({300, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+/// "transform.move" of the rectangle by a point, patched, against a full render of the region.
+void edit(benchmark::State& st) {
+  Book& b = book(300);
+  ui::FakeTextures store(16384);
+  b.reset_view();
+  const std::shared_ptr<Counts> counts = b.fresh_cache(true);
+  (void)b.step(store);
+  std::vector<double> patches, full;
+  double dx = 1.0;
+  for (auto _ : st) {
+    (void)b.app.run("transform.move", {{"ids", {b.frame}}, {"dx", dx}, {"dy", 0.0}});
+    dx = -dx;
+    const std::uint64_t before = b.app.canvas_cache.patch_count;
+    patches.push_back(b.step(store));
+    if (b.app.canvas_cache.patch_count != before + 1) st.SkipWithError("the edit was not patched");
+  }
+  // The same region rendered in full by the interface's renderer, in the same run.
+  auto renderer = app_ui::render_worker::page_renderer();
+  const app_ui::TextureState s = *b.app.canvas_cache.shown;
+  const engine::CanvasLayout l = b.layout();
+  std::vector<render::Placed> placed;
+  for (const tools::SpreadSlot& slot : l.slots) placed.push_back({slot.spread, slot.xf});
+  const render::RenderOptions options = app_ui::canvas::render::screen_options(b.app, l, false, s.ppp);
+  const double k = s.ppp * s.zoom;
+  const geom::Affine xf{k, 0, 0, k, -s.origin[0] * k, -s.origin[1] * k};
+  for (int i = 0; i < 7; ++i) {
+    const auto t0 = Clock::now();
+    const app_ui::render_worker::Request r{*b.app.session.active()->doc,
+                                           *engine::composer_cache(*b.app.session.cache),
+                                           placed,
+                                           b.app.canvas_cache.texture->width(),
+                                           b.app.canvas_cache.texture->height(),
+                                           xf,
+                                           options};
+    benchmark::DoNotOptimize(renderer->render(r));
+    full.push_back(ms_since(t0));
+  }
+  st.counters["patch_p50_ms"] = quantile(patches, 0.5);
+  st.counters["patch_p99_ms"] = quantile(patches, 0.99);
+  st.counters["full_p50_ms"] = quantile(full, 0.5);
+  st.counters["full_min_ms"] = quantile(full, 0.0);
+  st.counters["ratio"] = quantile(patches, 0.5) / quantile(full, 0.5);
+  st.counters["full_renders"] = double(counts->full.load());
+}
+BENCHMARK(edit)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+}  // namespace
