@@ -22,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include "app-ui/control/written.h"
 #include "base/log.h"
 #include "base/quoted.h"
 #include "base/utf8.h"
@@ -66,6 +67,23 @@ std::string answer_line(const Value& answer) {
   if (!base::utf8::is_valid(text)) text = base::utf8::sanitize(text);
   text.push_back('\n');
   return text;
+}
+
+// The answer with the request's id among its keys, as the tree would hold it: a written success
+// gets the id spliced in front of "ok" ("id" sorts first), byte for byte the line of its tree.
+std::string answer_line(Value answer, Value id) {
+  if (const std::optional<std::string_view> result = app_ui::control::written_result(answer)) {
+    std::string text = "{\"id\":";
+    text += base::json::dump(id, base::json::Style::compact);
+    text += ",\"ok\":true,\"result\":";
+    text += *result;
+    text += '}';
+    if (!base::utf8::is_valid(text)) text = base::utf8::sanitize(text);
+    text.push_back('\n');
+    return text;
+  }
+  if (answer.is_object()) answer["id"] = std::move(id);
+  return answer_line(answer);
 }
 
 Value error_answer(std::string_view message) {
@@ -255,8 +273,7 @@ void serve_lines(const Read& read, const Write& write, const ControlSender& send
       } catch (const std::future_error&) {
       }
     }
-    if (answer.is_object()) answer["id"] = std::move(request.id);
-    if (!write(answer_line(answer))) return;
+    if (!write(answer_line(std::move(answer), std::move(request.id)))) return;
   }
 }
 

@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/control/written.h"
 #include "app-ui/dialogs/dialog.h"
+#include "base/utf8.h"
 #include "engine/command.h"
 #include "engine/file_access.h"
 #include "engine/tool_catalog.h"
@@ -27,14 +29,15 @@ class Serving {
   bool before_;
 };
 
-/// The catalogue is a constant table, so its answer is built once; each answer is a copy.
-const Json& tool_catalog() {
-  static const Json built = [] {
+/// The catalogue is a constant table that reads nothing, so its answer is written to text once;
+/// every request sends that text.
+std::string_view tool_catalog() {
+  static const std::string written = [] {
     base::json::TreeOut out;
     engine::catalog::write_catalog(out);
-    return std::move(out.result());
+    return base::utf8::sanitize(base::json::dump(out.result(), base::json::Style::compact));
   }();
-  return built;
+  return written;
 }
 
 Json not_built() { return err(engine::k_not_built); }
@@ -143,7 +146,7 @@ Outcome handle_request(VellumtroveApp& app, ui::Context& ctx, const ControlReque
     if (!param::text(params, "command") && !param::text(params, "id")) return err("missing `command`");
     return not_built();
   }
-  if (m == "ui.tool.list") return ok(tool_catalog());
+  if (m == "ui.tool.list") return written_success(tool_catalog());
   if (m == "ui.tool.select") {
     const std::optional<std::string> tool = param::text(params, "tool");
     Json args = Json::object();

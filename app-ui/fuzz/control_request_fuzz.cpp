@@ -13,6 +13,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/control/handle.h"
+#include "app-ui/control/written.h"
 #include "base/fault.h"
 #include "ui/null_toolkit.h"
 
@@ -44,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto answer = request.reply.get_future();
   std::optional<json::Value> reply = vt::app_ui::control::serve(app, tk, request);
   if (reply) {
+    *reply = vt::app_ui::control::answer_tree(std::move(*reply));
     VT_CHECK(reply->is_object() && reply->contains("ok"), "every method answers an object with \"ok\"");
     VT_CHECK((*reply)["ok"] == true ? reply->contains("result") : (*reply)["error"].is_string(),
              "a success has a result, a failure an error text");

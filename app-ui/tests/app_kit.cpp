@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "app-ui/control/written.h"
 #include "app-ui/state/read.h"
 #include "base/json.h"
 
@@ -98,7 +99,7 @@ std::future<base::json::Value> AppFixture::control(std::string method, base::jso
   control::ControlRequest request{std::move(method), std::move(params), {}, connection};
   std::future<base::json::Value> answer = request.reply.get_future();
   if (std::optional<base::json::Value> reply = app->seams.control_request(*app, tk, request))
-    request.reply.set_value(std::move(*reply));
+    request.reply.set_value(control::answer_tree(std::move(*reply)));
   return answer;
 }
 

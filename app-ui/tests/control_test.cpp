@@ -16,6 +16,7 @@
 #include "app-ui/menus/ui_commands.h"
 #include "app-ui/tests/app_kit.h"
 #include "engine/families.h"
+#include "engine/tool_catalog.h"
 #include "shell/control_server.h"
 #include "shell/tests/control_client.h"
 #include "shell/tests/temp_env.h"
@@ -97,6 +98,12 @@ bool has_float(const Json& v) {
     for (const Json& e : v)
       if (has_float(e)) return true;
   return false;
+}
+
+Json fresh_tool_catalog() {
+  base::json::TreeOut out;
+  engine::catalog::write_catalog(out);
+  return std::move(out.result());
 }
 
 /// The answer line of a direct outcome with this id, as the server writes it.
@@ -186,6 +193,9 @@ TEST(ControlWire, RequestLinesAndTheirAnswers) {
       {R"({"id":30,"method":"ui.drag","params":{"steps":10001}})",
        "{\"error\":\"pointer input would exceed the 10003 pending-event limit\",\"id\":30,\"ok\":false}\n"},
       {R"({"id":{"k":["ü"]},"method":"ui.docking"})", "{\"error\":\"not built yet\",\"id\":{\"k\":[\"ü\"]},\"ok\":false}\n"},
+      // The tool catalogue's answer is written once: its lines are those of the tree built afresh.
+      {R"({"id":{"k":["ü"]},"method":"ui.tool.list"})", "", [] { return control::ok(fresh_tool_catalog()); }},
+      {R"({"method":"ui.tool.list"})", "", [] { return control::ok(fresh_tool_catalog()); }},
   };
   std::vector<std::string> lines;
   for (const Row& r : rows) lines.push_back(r.line);
@@ -194,7 +204,8 @@ TEST(ControlWire, RequestLinesAndTheirAnswers) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     std::string expected = rows[i].answer;
     if (rows[i].twin) {
-      const std::string twin_line = line_of(rows[i].twin(), base::json::parse(rows[i].line)->at("id"));
+      const std::string twin_line =
+          line_of(rows[i].twin(), base::json::parse(rows[i].line)->value("id", Json(nullptr)));
       if (!expected.empty()) {
         EXPECT_EQ(twin_line, expected) << rows[i].line;
       }
