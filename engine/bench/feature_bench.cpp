@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -36,6 +37,9 @@ constexpr Family k_families[] = {{"EB Garamond", "Regular"},
                                  {"Noto Sans CJK JP", "Regular"}};
 
 constexpr std::size_t k_run_bytes = 8;
+
+/// The fastest repetition: on a shared machine the least disturbed estimate of the work itself.
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
 
 struct Stage {
   Session session{command_registry()};
@@ -80,7 +84,7 @@ void BM_Feature(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_Feature)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_Feature)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN)->ComputeStatistics("min", fastest);
 
 void BM_OpenTypeFeatures(benchmark::State& state) {
   Stage stage(static_cast<std::size_t>(state.range(0)));
@@ -100,7 +104,8 @@ BENCHMARK(BM_OpenTypeFeatures)
     ->Arg(50000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+    ->Complexity(benchmark::oN)
+    ->ComputeStatistics("min", fastest);
 
 /// fontTools' fastest read of the five faces' feature lists, as its own script reports it.
 void BM_FontToolsFeatureRead(benchmark::State& state) {
@@ -120,7 +125,7 @@ void BM_FontToolsFeatureRead(benchmark::State& state) {
     state.SetIterationTime(std::stod(buffer));
   }
 }
-BENCHMARK(BM_FontToolsFeatureRead)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FontToolsFeatureRead)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 }  // namespace
 }  // namespace vt::engine

@@ -106,6 +106,34 @@ void for_each_slice(const doc::Story& story, std::size_t start, std::size_t end,
   }
 }
 
+/// The switched lists of the run formats met in paragraphs of one format. A list depends on the
+/// paragraph's format and the run's alone (the style sheets do not change meanwhile), and runs
+/// repeat a few formats, so each is resolved once while the paragraph format stays the same.
+class ListMemo {
+ public:
+  void enter(const doc::Styles& styles, const doc::ParaFormat& para) {
+    if (para_ && *para_ == para) return;
+    para_ = para;
+    base_ = styles.resolve_para(para).second;
+    lists_.clear();
+  }
+  template <class Switch>
+  std::vector<std::string> list(const doc::Styles& styles, const doc::CharFormat& run, Switch&& switch_tags) {
+    for (const auto& [format, list] : lists_)
+      if (format == run) return list;
+    std::vector<std::string> list = styles.resolve_char(base_, run).otf_features;
+    switch_tags(list);
+    if (lists_.size() < k_kept) lists_.emplace_back(run, list);
+    return list;
+  }
+
+ private:
+  static constexpr std::size_t k_kept = 16;
+  std::optional<doc::ParaFormat> para_;
+  doc::CharProps base_;
+  std::vector<std::pair<doc::CharFormat, std::vector<std::string>>> lists_;
+};
+
 /// The resolved parts of one segment that the query weighs.
 struct SegmentKey {
   std::string family;
@@ -190,6 +218,7 @@ CmdResult set_features(Session& session, const Value& params) {
   // 4. The style sheets stay as they are while only stories change.
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
     const doc::Styles& styles = *d.styles;
+    ListMemo memo;
     for (const Target& t : targets) {
       doc::Story* text = d.text_story_mut(t.story, t.cell);
       if (!text) continue;
@@ -197,11 +226,11 @@ CmdResult set_features(Session& session, const Value& params) {
         const std::size_t with_return = para.end < text->len() ? para.end + 1 : para.end;
         const std::size_t from = std::max(para.start, t.start), to = std::min(with_return, t.end);
         if (from >= to || para.index >= text->para_count()) continue;
-        const doc::CharProps base = styles.resolve_para(text->para_format(para.index)).second;
+        memo.enter(styles, text->para_format(para.index));
         text->format_chars(from, to, [&](doc::CharFormat& f) {
-          std::vector<std::string> list = styles.resolve_char(base, f).otf_features;
-          for (const auto& [tag, on] : changes) doc::otf::set(list, tag, on);
-          f.over.set_otf_features(std::move(list));
+          f.over.set_otf_features(memo.list(styles, f, [&](std::vector<std::string>& list) {
+            for (const auto& [tag, on] : changes) doc::otf::set(list, tag, on);
+          }));
         });
       }
     }

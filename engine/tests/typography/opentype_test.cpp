@@ -2,6 +2,7 @@
 #include "engine/cmd/text/opentype.h"
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <cstdio>
 #include <map>
@@ -13,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "doc/document.h"
+#include "doc/otf.h"
 #include "engine/cmd/text/format.h"
 #include "engine/tests/typography/typography_kit.h"
 #include "fonts/db.h"
@@ -30,6 +32,23 @@ Texts features_at(const StoryStage& stage, std::size_t at) {
 void set_features(StoryStage& stage, std::size_t start, std::size_t end, const Texts& list) {
   stage.change([&](doc::Document& d) {
     d.story_mut(stage.story)->format_chars(start, end, [&](doc::CharFormat& f) { f.over.set_otf_features(list); });
+  });
+}
+
+/// The story's first two paragraphs in the paragraph styles "P1" and "P2", which set `first` and
+/// `second`.
+void style_two_paragraphs(StoryStage& stage, const doc::CharAttrs& first, const doc::CharAttrs& second) {
+  stage.change([&](doc::Document& d) {
+    doc::Story& story = *d.story_mut(stage.story);
+    for (std::size_t i = 0; i < 2; ++i) {
+      doc::ParagraphStyle p;
+      p.name = i == 0 ? "P1" : "P2";
+      p.chars = i == 0 ? first : second;
+      d.styles_mut().paragraph.push_back(p);
+      doc::ParaFormat f = story.para_format(i);
+      f.style = p.name;
+      story.set_para_format(i, f);
+    }
   });
 }
 
@@ -146,26 +165,76 @@ TEST(Feature, KeepsEachRunsOtherFeatures) {
 // A run reaching over a paragraph's end takes, in each paragraph, that paragraph's own list.
 TEST(Feature, EachParagraphsPartOfARunResolvesInItsParagraph) {
   StoryStage stage("ab\ncd");
-  stage.change([&](doc::Document& d) {
-    for (const auto& [name, list] : {std::pair{"P1", Texts{"onum"}}, std::pair{"P2", Texts{"smcp"}}}) {
-      doc::ParagraphStyle p;
-      p.name = name;
-      p.chars.set_otf_features(list);
-      d.styles_mut().paragraph.push_back(p);
-    }
-    doc::Story& story = *d.story_mut(stage.story);
-    for (std::size_t i = 0; i < 2; ++i) {
-      doc::ParaFormat f = story.para_format(i);
-      f.style = i == 0 ? "P1" : "P2";
-      story.set_para_format(i, f);
-    }
-  });
+  doc::CharAttrs first, second;
+  first.set_otf_features({"onum"});
+  second.set_otf_features({"smcp"});
+  style_two_paragraphs(stage, first, second);
   ASSERT_EQ(stage.text().runs().size(), 1u);
   stage.select(0, 5);
   ASSERT_TRUE(stage(R"(type.feature {"features": {"dlig": true}})"));
   EXPECT_EQ(features_at(stage, 0), (Texts{"onum", "dlig"}));
   EXPECT_EQ(features_at(stage, 2), (Texts{"onum", "dlig"})) << "the return belongs to its paragraph";
   EXPECT_EQ(features_at(stage, 3), (Texts{"smcp", "dlig"}));
+}
+
+// Random runs of a few formats (character styles, overrides) in paragraphs of two styles, and a
+// random selection: each selected byte ends with its list in effect before, switched; every other
+// byte keeps its format. Equal formats in paragraphs of equal format share one resolution.
+RC_GTEST_PROP(Feature, EachByteGetsItsOwnListSwitched, ()) {
+  const std::size_t runs = *rc::gen::inRange<std::size_t>(1, 24);
+  std::string text;
+  for (std::size_t i = 0; i < runs; ++i) text += *rc::gen::arbitrary<bool>() ? "abc\n" : "abc ";
+  StoryStage stage(text);
+  stage.change([&](doc::Document& d) {
+    const std::pair<std::string, Texts> char_styles[] = {{"A", {"onum"}}, {"B", {"smcp", "-liga"}}};
+    for (const auto& [name, list] : char_styles) {
+      doc::CharacterStyle s;
+      s.name = name;
+      s.chars.set_otf_features(list);
+      d.styles_mut().character.push_back(s);
+    }
+    doc::ParagraphStyle p;
+    p.name = "P";
+    p.chars.set_otf_features({"swsh"});
+    d.styles_mut().paragraph.push_back(p);
+    doc::Story& story = *d.story_mut(stage.story);
+    for (std::size_t i = 0; i < story.para_count(); ++i)
+      if (*rc::gen::arbitrary<bool>()) {
+        doc::ParaFormat f = story.para_format(i);
+        f.style = "P";
+        story.set_para_format(i, f);
+      }
+    for (std::size_t i = 0; i < runs; ++i) {
+      const int style = *rc::gen::inRange(0, 3), over = *rc::gen::inRange(0, 3);
+      story.format_chars(4 * i, 4 * i + 4, [&](doc::CharFormat& f) {
+        f.style = style == 0 ? "[None]" : style == 1 ? "A" : "B";
+        if (over == 1) f.over.set_otf_features({"dlig"});
+        if (over == 2) f.over.set_size(9);
+      });
+    }
+  });
+  const std::size_t start = *rc::gen::inRange<std::size_t>(0, text.size());
+  const std::size_t end = *rc::gen::inRange<std::size_t>(start + 1, text.size() + 1);
+  const base::Shared<doc::Document> before = stage.state().doc;
+  stage.select(start, end);
+  const auto ran = stage(R"(type.feature {"features": {"liga": true, "kern": true, "smcp": false}})");
+  RC_ASSERT(ran.has_value());
+  const doc::Styles& styles = *before->styles;
+  const doc::Story& old = *before->story(stage.story);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const doc::CharFormat& now = stage.text().format_after(at);
+    if (at < start || at >= end) {
+      RC_ASSERT(now == old.format_after(at));
+      continue;
+    }
+    const doc::CharProps base = styles.resolve_para(old.para_format(old.para_at(at))).second;
+    Texts want = styles.resolve_char(base, old.format_after(at)).otf_features;
+    doc::otf::set(want, "kern", true);
+    doc::otf::set(want, "liga", true);
+    doc::otf::set(want, "smcp", false);
+    RC_ASSERT(now.over.otf_features() != nullptr);
+    RC_ASSERT(*now.over.otf_features() == want);
+  }
 }
 
 // A tag is checked as "type.openType" checks it: "-liga" would otherwise be stored as the
@@ -318,6 +387,25 @@ TEST(OpenTypeFeatures, WeighsTheSelectionByBytes) {
   two_runs.select(12, 12);
   result = two_runs.query();
   EXPECT_EQ(states(result, "onum"), "none/all");
+}
+
+// One run over two paragraphs whose styles set different fonts: each paragraph's part is weighed in
+// its own paragraph's font.
+TEST(OpenTypeFeatures, ARunOverTwoParagraphsIsWeighedInEach) {
+  StoryStage stage("abcd\nefghijkl");
+  doc::CharAttrs serif, sans;
+  serif.set_font_family("EB Garamond").set_font_style("12 Regular");
+  sans.set_font_family("DejaVu Sans").set_font_style("Book");
+  style_two_paragraphs(stage, serif, sans);
+  ASSERT_EQ(stage.text().runs().size(), 1u);
+  stage.select(0, 13);
+  const CmdResult r = stage.session.execute("type.openTypeFeatures", Value::object());
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ((*r)["fonts"], kit::json_of(R"([{"family": "DejaVu Sans", "style": "Book"},
+                                           {"family": "EB Garamond", "style": "12 Regular"}])"));
+  EXPECT_EQ(states(*r, "onum"), "none/some");
+  EXPECT_EQ(states(*r, "init"), "none/some");
+  EXPECT_EQ(states(*r, "kern"), "none/all");
 }
 
 TEST(OpenTypeFeatures, LigaturesOffCountAgainstLiga) {
