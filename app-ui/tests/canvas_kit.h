@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -77,6 +78,8 @@ struct FakeLog {
   std::condition_variable changed;
   bool open = true;
   bool throw_in_worker = false;
+  /// Renders of more pixels than this are refused, as the page renderer refuses a pixmap past its limit.
+  std::uint64_t refuse_above = std::numeric_limits<std::uint64_t>::max();
   int entered = 0;
   int finished = 0;
   std::vector<Seen> seen;
@@ -125,6 +128,8 @@ class FakeRenderer final : public render_worker::Renderer {
         if (log_->throw_in_worker) throw std::bad_alloc();
       }
     }
+    if (std::uint64_t{r.width} * r.height > log_->refuse_above)
+      return std::unexpected(fmt::format("a pixmap of {} × {} pixels is too large", r.width, r.height));
     vt::render::Rendered out;
     out.width = r.width;
     out.height = r.height;

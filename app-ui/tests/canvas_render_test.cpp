@@ -11,6 +11,8 @@
 
 #include "app-ui/tests/canvas_kit.h"
 #include "app-ui/control/handle.h"
+#include "engine/compose_seams.h"
+#include "render/color_tables.h"
 #include "render/damage.h"
 
 namespace vt::app_ui::canvas::testing {
@@ -298,6 +300,79 @@ TEST(CanvasTexture, PatchesUpToHalfTheTextureAndRendersLargerChangesInFull) {
   }
   EXPECT_GT(patched, 0);
   EXPECT_GT(full, 0);
+}
+
+TEST(CanvasTexture, ARefusedRenderLeavesTheTextureInvalidWithoutRetrying) {
+  for (const bool sync : {true, false}) {
+    SCOPED_TRACE(sync ? "synchronous" : "with the worker");
+    Canvas t({.sync = sync});
+    t.open();
+    t.frame();
+    ASSERT_TRUE(t.cache().shown);
+    const std::size_t rendered = t.log->seen.size();
+    // The next region is refused: the texture must not be drawn, and nothing asks again while
+    // the view stays in the refused region.
+    t.log->refuse_above = 0;
+    t.view().origin[0] += 300.0;
+    t.frame();
+    ASSERT_TRUE(t.settle());
+    EXPECT_FALSE(t.cache().shown);
+    ASSERT_TRUE(t.cache().refused);
+    EXPECT_TRUE(t.cache().refusal_logged);
+    EXPECT_EQ(t.log->seen.size(), rendered + 1);
+    for (int i = 0; i < 3; ++i) t.frame();
+    t.view().origin[0] += 10.0;
+    t.frame();
+    EXPECT_EQ(t.log->seen.size(), rendered + 1);
+    // Past the refused region one more attempt is made, on this thread since no texture stands in.
+    t.view().origin[0] += 300.0;
+    t.frame();
+    EXPECT_EQ(t.log->seen.size(), rendered + 2);
+    EXPECT_EQ(t.log->of(Role::full).size(), sync ? rendered + 2 : 2u);
+    t.log->refuse_above = std::numeric_limits<std::uint64_t>::max();
+    t.view().origin[0] += 300.0;
+    t.frame();
+    EXPECT_TRUE(t.cache().shown);
+    EXPECT_FALSE(t.cache().refused);
+    EXPECT_FALSE(t.cache().refusal_logged);
+  }
+}
+
+// The worker proofs its full renders and the interface thread its patches; each picture is proofed
+// exactly once.
+TEST(CanvasTexture, ProofColoursAreLaidOverWorkerRendersAndPatchesOnce) {
+  Canvas t;
+  t.open();
+  t.app().state.proof_colors = true;
+  t.frame();
+  t.view().origin[0] += 300.0;
+  t.frame();
+  ASSERT_TRUE(t.settle());
+  const auto proofed = [&](const Seen& s) {
+    auto other = std::make_shared<FakeLog>();
+    FakeRenderer fake(Role::full, other);
+    const vt::render::RenderOptions options;
+    auto image = fake.render({*t.active().doc, *engine::composer_cache(*t.app().session.cache), {}, s.width, s.height,
+                              s.xf, options, s.revision, s.job});
+    vt::render::proof_view(image->pixels, t.app().state.proof_setup);
+    return image->pixels;
+  };
+  const Seen job = t.log->of(Role::worker).at(0);
+  EXPECT_EQ(t.pixels().rgba, proofed(job));
+  (void)t.rectangle(0, {400, 100, 500, 150});  // in the region scrolled to
+  t.frame();
+  ASSERT_EQ(t.cache().patch_count, 1u);
+  const Seen patch = t.log->of(Role::patch).at(0);
+  const std::vector<std::uint8_t> want = proofed(patch);
+  const double k = t.cache().shown->zoom;
+  const auto px = static_cast<std::uint32_t>(std::lround(-t.cache().shown->origin[0] * k - patch.xf.e));
+  const auto py = static_cast<std::uint32_t>(std::lround(-t.cache().shown->origin[1] * k - patch.xf.f));
+  for (std::uint32_t y = 0; y < patch.height; y += 7)
+    for (std::uint32_t x = 0; x < patch.width; x += 7) {
+      const std::size_t at = (std::size_t{y} * patch.width + x) * 4;
+      ASSERT_EQ(t.pixel(px + x, py + y), (std::array<std::uint8_t, 4>{want[at], want[at + 1], want[at + 2], want[at + 3]}))
+          << x << "," << y;
+    }
 }
 
 TEST(CanvasTexture, VariableSetsSynchronousModeWhenTheCacheIsMade) {
