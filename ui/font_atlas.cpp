@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 
 #include "base/log.h"
 #include "base/utf8.h"
@@ -44,6 +45,14 @@ bool FontFile::serves(char32_t c) const noexcept {
   return false;
 }
 
+std::vector<char32_t> GlyphSet::characters() const {
+  std::vector<char32_t> out;
+  out.reserve(count_);
+  for (std::size_t c = 1; c < k_size; ++c)
+    if (bits_.test(c)) out.push_back(char32_t(c));
+  return out;
+}
+
 std::vector<std::uint16_t> GlyphSet::ranges(std::span<const CharRange> within) const {
   const auto in = [&](std::size_t c) {
     if (!bits_.test(c)) return false;
@@ -71,51 +80,75 @@ constexpr std::string_view k_log_target = "vellumtrove::fonts";
 
 }  // namespace
 
+std::vector<FontAtlas::Part> FontAtlas::plan(const FontDefinitions& definitions, const std::vector<std::string>& family,
+                                             bool first_face_only) {
+  std::vector<Part> parts;
+  std::vector<char32_t> remaining = characters_, mine, rest;
+  for (const std::string& name : family) {
+    const auto found = definitions.data.find(name);
+    if (found == definitions.data.end()) continue;
+    const FontFile& file = found->second;
+    if (file.bytes.empty() || file.bytes.size() > std::size_t(std::numeric_limits<int>::max())) continue;
+    mine.clear();
+    rest.clear();
+    for (char32_t c : remaining) {
+      const bool takes = file.serves(c) && (!file.covers || file.covers(c));
+      (takes ? mine : rest).push_back(c);
+      // Without a coverage answer the character stays for the faces after this one as well.
+      if (takes && !file.covers) rest.push_back(c);
+    }
+    // A face after the first that would add no glyph is not opened at all.
+    if (mine.empty() && !parts.empty()) continue;
+    std::vector<std::uint16_t> ranges;
+    for (std::size_t i = 0; i < mine.size();) {
+      std::size_t j = i;
+      while (j + 1 < mine.size() && mine[j + 1] == mine[j] + 1) ++j;
+      ranges.push_back(std::uint16_t(mine[i]));
+      ranges.push_back(std::uint16_t(mine[j]));
+      i = j + 1;
+    }
+    ranges.push_back(0);
+    // Moving a list keeps its buffer, so the pointers ImGui holds stay valid as lists are added.
+    ranges_.push_back(std::move(ranges));
+    parts.push_back({&name, &file, ranges_.size() - 1});
+    remaining.swap(rest);
+    if (first_face_only) break;
+  }
+  return parts;
+}
+
 bool FontAtlas::try_build(ImFontAtlas& atlas, const FontDefinitions& definitions, std::span<const FontSize> sizes,
                           float pixels_per_point, bool first_faces_only) {
   atlas.Clear();
   baked_.clear();
   ranges_.clear();
-  // One list per distinct limit: most faces share the unlimited one. Moving a list keeps its buffer,
-  // so the pointers ImGui holds stay valid as lists are added.
-  std::vector<std::pair<const std::vector<CharRange>*, std::size_t>> lists;
-  const auto ranges_for = [&](const std::vector<CharRange>& only) -> const std::vector<std::uint16_t>& {
-    for (const auto& [limit, at] : lists)
-      if (*limit == only) return ranges_[at];
-    lists.emplace_back(&only, ranges_.size());
-    ranges_.push_back(glyphs_->ranges(only));
-    return ranges_.back();
-  };
   atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
   atlas.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_LightHinting;
+  // A family's chain is worked out once for all its sizes.
+  std::map<std::string_view, std::vector<Part>> plans;
   for (const FontSize& size : sizes) {
     BakedFont baked{size, nullptr};
     const auto family = definitions.families.find(size.family);
     const float pixels = size.points * pixels_per_point;
     if (family != definitions.families.end() && pixels > 0.0f && std::isfinite(pixels)) {
-      for (const std::string& name : family->second) {
-        const auto file = definitions.data.find(name);
-        if (file == definitions.data.end() || file->second.bytes.empty() ||
-            file->second.bytes.size() > std::size_t(std::numeric_limits<int>::max()))
-          continue;
+      auto known = plans.find(family->first);
+      if (known == plans.end())
+        known = plans.emplace(family->first, plan(definitions, family->second, first_faces_only)).first;
+      for (const Part& part : known->second) {
         ImFontConfig config;
-        config.FontData = const_cast<std::byte*>(file->second.bytes.data());
-        config.FontDataSize = int(file->second.bytes.size());
+        config.FontData = const_cast<std::byte*>(part.file->bytes.data());
+        config.FontDataSize = int(part.file->bytes.size());
         // The bytes belong to the definitions, shared by every size and family that uses them.
         config.FontDataOwnedByAtlas = false;
-        config.FontNo = int(file->second.index);
+        config.FontNo = int(part.file->index);
         config.SizePixels = pixels;
-        config.GlyphOffset.y = std::round(file->second.y_offset * pixels);
+        config.GlyphOffset.y = std::round(part.file->y_offset * pixels);
         config.OversampleH = config.OversampleV = 1;
-        const std::vector<std::uint16_t>& ranges = ranges_for(file->second.only);
-        // A face that may serve none of the characters adds nothing.
-        if (ranges.size() < 2 && baked.font) continue;
-        config.GlyphRanges = reinterpret_cast<const ImWchar*>(ranges.data());
+        config.GlyphRanges = reinterpret_cast<const ImWchar*>(ranges_[part.ranges].data());
         config.MergeMode = baked.font != nullptr;
-        std::snprintf(config.Name, sizeof config.Name, "%s %.1f", name.c_str(), double(size.points));
+        std::snprintf(config.Name, sizeof config.Name, "%s %.1f", part.name->c_str(), double(size.points));
         ImFont* font = atlas.AddFont(&config);
         if (!baked.font) baked.font = font;
-        if (first_faces_only) break;
       }
     }
     baked_.push_back(baked);
@@ -127,7 +160,7 @@ bool FontAtlas::try_build(ImFontAtlas& atlas, const FontDefinitions& definitions
 AtlasFigures FontAtlas::build(ImFontAtlas& atlas, const FontDefinitions& definitions, std::span<const FontSize> sizes,
                               const GlyphSet& glyphs, float pixels_per_point) {
   static_assert(sizeof(ImWchar) == sizeof(std::uint16_t), "ImGui is built with 16-bit characters");
-  glyphs_ = &glyphs;
+  characters_ = glyphs.characters();
   if (!try_build(atlas, definitions, sizes, pixels_per_point, false)) {
     base::log(base::LogLevel::warn, k_log_target, "a fallback font could not be baked; using the first faces alone");
     if (!try_build(atlas, definitions, sizes, pixels_per_point, true)) {

@@ -12,6 +12,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -41,6 +42,10 @@ struct FontFile {
   float y_offset = 0.0f;
   /// The characters the face may serve; all of its own when empty.
   std::vector<CharRange> only{};
+  /// Whether the face has a glyph for a character. When given, a face is baked with only the
+  /// characters that no face before it in the family has, and not at all when that leaves none;
+  /// without it the face is handed every character and FreeType finds out.
+  std::function<bool(char32_t)> covers{};
   /// Whether the face may serve `c` (whether it has a glyph is the face's matter).
   [[nodiscard]] bool serves(char32_t c) const noexcept;
 };
@@ -71,6 +76,8 @@ class GlyphSet {
   bool add(char32_t c);
   [[nodiscard]] bool contains(char32_t c) const noexcept { return c < k_size && bits_.test(c); }
   [[nodiscard]] std::size_t size() const noexcept { return count_; }
+  /// The characters in ascending order.
+  [[nodiscard]] std::vector<char32_t> characters() const;
   /// ImGui's glyph ranges: inclusive pairs, closed by a zero; only characters within `within`
   /// when it is not empty.
   [[nodiscard]] std::vector<std::uint16_t> ranges(std::span<const CharRange> within = {}) const;
@@ -109,12 +116,20 @@ class FontAtlas {
   [[nodiscard]] std::span<const BakedFont> baked() const noexcept { return baked_; }
 
  private:
+  // One face of a family's chain with the characters it is baked with (an index into `ranges_`).
+  struct Part {
+    const std::string* name;
+    const FontFile* file;
+    std::size_t ranges;
+  };
+  std::vector<Part> plan(const FontDefinitions& definitions, const std::vector<std::string>& family,
+                         bool first_face_only);
   bool try_build(ImFontAtlas& atlas, const FontDefinitions& definitions, std::span<const FontSize> sizes,
                  float pixels_per_point, bool first_faces_only);
 
   // ImGui keeps pointing at each face's ranges until the next build.
   std::vector<std::vector<std::uint16_t>> ranges_;
-  const GlyphSet* glyphs_ = nullptr;
+  std::vector<char32_t> characters_;
   std::vector<BakedFont> baked_;
 };
 

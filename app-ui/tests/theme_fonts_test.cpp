@@ -171,6 +171,27 @@ TEST(ThemeFonts, EachScriptGroupTakesItsFirstInstalledCandidate) {
   EXPECT_EQ(indexes.size(), 4u);
 }
 
+TEST(ThemeFonts, TheToolkitsFacesAreFoundBeforeAnyScan) {
+  // fontconfig's cache names the files; the database's catalogue is not needed.
+  auto db = pinned::new_db(false);
+  const ToolkitFaces faces = installed_toolkit_faces(*db);
+  EXPECT_FALSE(db->system_fonts_cataloged());
+  ASSERT_EQ(faces.proportional.size(), 1u);
+  ASSERT_EQ(faces.monospace.size(), 1u);
+  EXPECT_EQ(faces.proportional[0].first, "dejavu-sans");
+  EXPECT_EQ(faces.monospace[0].first, "dejavu-sans-mono");
+  // The upright regular faces, not Bold, Oblique or Condensed.
+  EXPECT_EQ(faces.proportional[0].second.bytes.size(), fs::file_size(k_dejavu / "DejaVuSans.ttf"));
+  EXPECT_EQ(faces.monospace[0].second.bytes.size(), fs::file_size(k_dejavu / "DejaVuSansMono.ttf"));
+  for (const auto* list : {&faces.proportional, &faces.monospace}) {
+    const ui::FontFile& f = (*list)[0].second;
+    EXPECT_TRUE(f.serves(U'✓'));
+    EXPECT_FALSE(f.serves(U'\u0627')) << "Arabic is the script group's to serve";
+    ASSERT_TRUE(f.covers);
+    EXPECT_TRUE(f.covers(U'✓'));
+  }
+}
+
 TEST(ThemeFonts, AnExtraProgramFontSkipsItsScriptsGroups) {
   constexpr std::string_view k_tags[] = {"Jpan", "Geor"};
   const fonts::PlaitFont extra[] = {{"Plait", "Regular", k_tags, {}}};

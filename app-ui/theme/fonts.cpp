@@ -84,7 +84,25 @@ const std::string k_ui = "ui";
 const std::string k_ui_semibold = "ui-semibold";
 const std::string k_mono = "mono";
 
-ui::FontFile built_in(std::size_t entry) { return {fonts::built_in_fonts()[entry], nullptr, 0, 0.0f}; }
+// What a face has, so the atlas opens a face only for the characters no face before it has.
+std::function<bool(char32_t)> coverage(fonts::SharedFace face) {
+  if (!face) return {};
+  return [face = std::move(face)](char32_t c) { return face->covers(c); };
+}
+
+ui::FontFile built_in(std::size_t entry) {
+  static const std::array<fonts::SharedFace, fonts::k_built_in_count> faces = [] {
+    std::array<fonts::SharedFace, fonts::k_built_in_count> out;
+    for (std::size_t i = 0; i < out.size(); ++i)
+      out[i] = fonts::make_face(fonts::FontData::borrowed(fonts::built_in_fonts()[i]), {}, 0,
+                                std::string(fonts::k_built_in_fonts[i].family),
+                                std::string(fonts::k_built_in_fonts[i].style), {});
+    return out;
+  }();
+  ui::FontFile file{fonts::built_in_fonts()[entry], nullptr, 0, 0.0f};
+  file.covers = coverage(faces[entry]);
+  return file;
+}
 
 std::size_t built_in_entry(std::string_view family, std::string_view style) {
   for (std::size_t i = 0; i < fonts::k_built_in_count; ++i)
@@ -172,6 +190,7 @@ std::vector<SystemFont> installed_ui_fonts(fonts::FontDb& db, std::span<const fo
         font.index = face->index();
         font.tweak = vertical_tweak(ui_metrics(), fonts::line_metrics(face->data(), face->index()));
         font.path = face->source().path;
+        font.face = face;
         out.push_back(std::move(font));
       }
       break;
@@ -185,6 +204,7 @@ ToolkitFaces toolkit_faces(std::optional<ui::FontFile> proportional, std::option
   const auto add = [](auto& list, std::string name, std::optional<ui::FontFile>& file) {
     if (!file || file->bytes.empty()) return;
     file->only.assign(k_toolkit_marks.begin(), k_toolkit_marks.end());
+    file->covers = coverage(fonts::make_face(fonts::FontData::borrowed(file->bytes), {}, file->index, name, "Regular", {}));
     list.emplace_back(std::move(name), std::move(*file));
   };
   add(faces.proportional, "dejavu-sans", proportional);
@@ -231,8 +251,11 @@ ui::FontDefinitions font_definitions(const ToolkitFaces& toolkit, std::span<cons
   defs.families[std::string(k_arabic_semibold)] = family({k_ui_semibold, k_ui}, default_proportional);
   // 8.
   const auto name_of = [](const SystemFont& f) { return fmt::format("system-{}", f.family); };
-  for (const SystemFont& f : system)
-    defs.data.insert_or_assign(name_of(f), ui::FontFile{f.data.bytes(), f.data.owner(), f.index, f.tweak});
+  for (const SystemFont& f : system) {
+    ui::FontFile file{f.data.bytes(), f.data.owner(), f.index, f.tweak};
+    file.covers = coverage(f.face);
+    defs.data.insert_or_assign(name_of(f), std::move(file));
+  }
   // 9.
   const std::string_view lead_script = cjk_script(language);
   std::vector<std::string> lead, rest;

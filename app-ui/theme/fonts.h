@@ -84,6 +84,8 @@ struct SystemFont {
   /// How far the face's glyphs move down to sit with "ui", as a fraction of the font size.
   float tweak = 0.0f;
   std::filesystem::path path;
+  /// The face itself, which answers what it covers.
+  fonts::SharedFace face;
 };
 
 /// For each group in order, the first candidate the database has whose "Regular" face reports that

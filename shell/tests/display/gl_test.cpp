@@ -9,9 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "shell/gpu/gl_renderer.h"
-#include "shell/platform/sdl_window.h"
-#include "ui/imgui_toolkit.h"
+#include "gl_window.h"
 #include "xwd.h"
 
 namespace vt::shell::gpu {
@@ -22,48 +20,8 @@ using namespace std::chrono_literals;
 constexpr ui::Vec2 k_at{50, 40};
 constexpr ui::Vec2 k_size{400, 300};
 
-struct Window {
-  std::unique_ptr<platform::SdlWindow> window;
-  std::unique_ptr<GlContext> gl;
-  std::shared_ptr<ui::Repaints> repaints = std::make_shared<ui::Repaints>();
-  std::unique_ptr<ui::ImGuiToolkit> tk;
-  std::unique_ptr<GlRenderer> renderer;
-
-  Window() {
-    request_gl_attributes();
-    platform::WindowOptions options;
-    options.title = "gl test";
-    options.size = k_size;
-    options.min_size = {100, 100};
-    options.position = k_at;
-    options.flags = SDL_WINDOW_OPENGL;
-    auto w = platform::SdlWindow::open(options);
-    if (!w) {
-      ADD_FAILURE() << w.error();
-      return;
-    }
-    window = std::move(*w);
-    auto c = GlContext::create(window->handle(), false);
-    if (!c) {
-      ADD_FAILURE() << c.error();
-      return;
-    }
-    gl = std::move(*c);
-    tk = std::make_unique<ui::ImGuiToolkit>(repaints, *window);
-    tk->imgui().make_current();
-    auto r = GlRenderer::create(*gl);
-    if (!r) {
-      ADD_FAILURE() << r.error();
-      return;
-    }
-    renderer = std::move(*r);
-    for (int i = 0; i < 50 && !window->record().exposed; ++i) (void)window->gather(10ms);
-  }
-  ~Window() {
-    renderer.reset();
-    tk.reset();
-  }
-  [[nodiscard]] bool ok() const { return renderer != nullptr; }
+struct Window : testing::GlWindow {
+  Window() : GlWindow("gl test", k_size, k_at) {}
 
   /// One frame painting with `paint`, drawn over `clear` and presented.
   template <class Paint>

@@ -1,0 +1,127 @@
+// A fixed panel of widgets drawn in each brightness theme with the pinned fonts, on Xvfb and
+// Mesa's software renderer, against goldens: at most 0.5 % of the pixels may differ by more than 8
+// in a channel. VT_UPDATE_GOLDENS=1 writes the goldens instead.
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app-ui/tests/pinned_fonts.h"
+#include "app-ui/theme/fonts.h"
+#include "app-ui/theme/tokens.h"
+#include "images/codec.h"
+#include "images/image.h"
+#include "shell/tests/display/gl_window.h"
+
+namespace vt::app_ui::theme {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr ui::Vec2 k_window{320, 240};
+constexpr ui::Vec2 k_panel{240, 176};
+constexpr int k_channel_tolerance = 8;
+constexpr double k_pixel_share = 0.005;
+
+const std::filesystem::path k_goldens = std::filesystem::path(VT_TESTDATA_DIR) / "theme";
+
+struct Window : shell::testing::GlWindow {
+  Window() : GlWindow("theme panel", k_window) {}
+
+  ui::Image frame() {
+    tk->begin_frame(window->gather(0ms), window->record().facts());
+    tk->begin_pass(1.0f / 60.0f);
+    panel();
+    while (tk->end_pass()) tk->begin_pass(1.0f / 60.0f);
+    renderer->draw(tk->draw_data(), {8, 8, 8, 255}, std::uint32_t(k_window.x), std::uint32_t(k_window.y));
+    gl->swap();
+    tk->end_frame();
+    return renderer->capture();
+  }
+
+  void panel() {
+    static char field[32] = "Field text";
+    static bool check = true;
+    static float slider = 0.4f;
+    static int choice = 1;
+    const char* choices[] = {"One", "Two", "Three"};
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({k_panel.x, k_panel.y});
+    ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar);
+    if (ImFont* heading = font(*tk, semibold(15.0f))) ImGui::PushFont(heading);
+    ImGui::TextUnformatted("Heading ✓ → …");
+    if (font(*tk, semibold(15.0f))) ImGui::PopFont();
+    ImGui::TextUnformatted("Body ¶ · » ° ¬ 日本語");
+    ImGui::Button("Button");
+    ImGui::SameLine();
+    ImGui::Checkbox("Check", &check);
+    ImGui::InputText("##field", field, sizeof field);
+    ImGui::SliderFloat("##slider", &slider, 0.0f, 1.0f);
+    ImGui::Combo("##combo", &choice, choices, 3);
+    ImGui::Separator();
+    ImGui::Selectable("Selected row", true);
+    ImGui::End();
+  }
+};
+
+ui::Image crop(const ui::Image& shot, ui::Vec2 size) {
+  ui::Image out{std::uint32_t(size.x), std::uint32_t(size.y), {}};
+  for (std::uint32_t y = 0; y < out.height; ++y) {
+    const auto* row = &shot.rgba[(std::size_t(y) * shot.width) * 4];
+    out.rgba.insert(out.rgba.end(), row, row + std::size_t(out.width) * 4);
+  }
+  return out;
+}
+
+TEST(ThemePanel, EachThemeDrawsItsGolden) {
+  Window w;
+  ASSERT_TRUE(w.ok());
+  FontInstaller installer(pinned::db(), fonts::k_plait_fonts, pinned::toolkit());
+  ASSERT_TRUE(installer.install(*w.tk, "de"));
+  w.tk->want_glyphs("日本語");
+  const bool update = std::getenv("VT_UPDATE_GOLDENS") != nullptr;
+  for (const Brightness b : k_brightnesses) {
+    SCOPED_TRACE(std::string(id(b)));
+    apply(*w.tk, Tokens::for_brightness(b));
+    ui::Image shot;
+    // The first frame lays the window out; the picture settles after it.
+    for (int i = 0; i < 3; ++i) shot = w.frame();
+    ASSERT_GE(shot.width, std::uint32_t(k_panel.x));
+    const ui::Image panel = crop(shot, k_panel);
+    const std::filesystem::path golden = k_goldens / (std::string(id(b)) + ".png");
+    if (update) {
+      std::filesystem::create_directories(k_goldens);
+      const auto png = images::codec::encode_png({panel.width, panel.height, panel.rgba});
+      ASSERT_TRUE(png);
+      std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+      continue;
+    }
+    std::ifstream in(golden, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << golden;
+    const auto want = images::codec::decode_png(bytes, images::codec::Target::rgba8, {});
+    ASSERT_TRUE(want);
+    ASSERT_EQ(want->width, panel.width);
+    ASSERT_EQ(want->height, panel.height);
+    std::size_t differing = 0;
+    for (std::size_t px = 0; px < std::size_t(panel.width) * panel.height; ++px) {
+      for (int ch = 0; ch < 3; ++ch) {
+        if (std::abs(int(panel.rgba[px * 4 + ch]) - int(want->data[px * 4 + ch])) > k_channel_tolerance) {
+          ++differing;
+          break;
+        }
+      }
+    }
+    EXPECT_LE(double(differing), k_pixel_share * double(panel.width) * panel.height) << differing << " pixels differ";
+  }
+}
+
+}  // namespace
+}  // namespace vt::app_ui::theme
