@@ -39,7 +39,7 @@ std::optional<OpenedPage> open_page(std::span<const std::uint8_t> bytes, std::ui
   return page_of(pdf::read::open_slice(bytes), page);
 }
 
-std::optional<OpenedPage> open_page(const pdf::read::SharedBytes& bytes, std::uint32_t page) {
+std::optional<OpenedPage> open_page_shared(const pdf::read::SharedBytes& bytes, std::uint32_t page) {
   return page_of(pdf::read::open_with_options(bytes, std::nullopt, pdf::read::OpenOptions{}), page);
 }
 

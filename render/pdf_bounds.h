@@ -32,7 +32,7 @@ struct OpenedPage {
 };
 [[nodiscard]] std::optional<OpenedPage> open_page(std::span<const std::uint8_t> bytes, std::uint32_t page);
 /// The same over a shared buffer, read in place rather than copied.
-[[nodiscard]] std::optional<OpenedPage> open_page(const pdf::read::SharedBytes& bytes, std::uint32_t page);
+[[nodiscard]] std::optional<OpenedPage> open_page_shared(const pdf::read::SharedBytes& bytes, std::uint32_t page);
 
 /// The lower-left corner is the larger of both, the upper-right the smaller but no less than it.
 [[nodiscard]] geom::Rect intersect_boxes(const geom::Rect& a, const geom::Rect& b);

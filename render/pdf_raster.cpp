@@ -99,12 +99,12 @@ std::optional<std::pair<double, double>> size_of(const Opened& doc, std::uint32_
 }  // namespace
 
 std::optional<std::uint32_t> pdf_page_count(std::span<const std::uint8_t> bytes) { return count_of(opened(bytes)); }
-std::optional<std::uint32_t> pdf_page_count(const SharedBytes& bytes) { return count_of(opened(bytes)); }
+std::optional<std::uint32_t> pdf_page_count_shared(const SharedBytes& bytes) { return count_of(opened(bytes)); }
 
 std::optional<std::pair<double, double>> pdf_page_size(std::span<const std::uint8_t> bytes, std::uint32_t page) {
   return size_of(opened(bytes), page);
 }
-std::optional<std::pair<double, double>> pdf_page_size(const SharedBytes& bytes, std::uint32_t page) {
+std::optional<std::pair<double, double>> pdf_page_size_shared(const SharedBytes& bytes, std::uint32_t page) {
   return size_of(opened(bytes), page);
 }
 
@@ -259,8 +259,8 @@ std::optional<PageBox> pdf_crop_box(std::span<const std::uint8_t> bytes, std::ui
   return crop_box_of(open_page(bytes, page), bytes, page, choice);
 }
 
-std::optional<PageBox> pdf_crop_box(const SharedBytes& bytes, std::uint32_t page, doc::PdfCrop choice) {
-  return crop_box_of(open_page(held(bytes), page), span_of(*bytes), page, choice);
+std::optional<PageBox> pdf_crop_box_shared(const SharedBytes& bytes, std::uint32_t page, doc::PdfCrop choice) {
+  return crop_box_of(open_page_shared(held(bytes), page), span_of(*bytes), page, choice);
 }
 
 std::uint64_t content_box_measurements() { return g_measurements.load(); }

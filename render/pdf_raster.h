@@ -69,12 +69,13 @@ struct PageBox {
 [[nodiscard]] std::optional<PageBox> pdf_crop_box(std::span<const std::uint8_t> bytes, std::uint32_t page,
                                                   doc::PdfCrop crop);
 // The same over a shared buffer, which the reader reads in place: the forms above copy the bytes
-// at every call, which measuring a large file cannot afford.
-[[nodiscard]] std::optional<std::uint32_t> pdf_page_count(const base::Shared<doc::Bytes>& bytes);
-[[nodiscard]] std::optional<std::pair<double, double>> pdf_page_size(const base::Shared<doc::Bytes>& bytes,
-                                                                     std::uint32_t page);
-[[nodiscard]] std::optional<PageBox> pdf_crop_box(const base::Shared<doc::Bytes>& bytes, std::uint32_t page,
-                                                  doc::PdfCrop crop);
+// at every call, which measuring a large file cannot afford. (Named apart: a byte vector converts
+// to both parameter types.)
+[[nodiscard]] std::optional<std::uint32_t> pdf_page_count_shared(const base::Shared<doc::Bytes>& bytes);
+[[nodiscard]] std::optional<std::pair<double, double>> pdf_page_size_shared(const base::Shared<doc::Bytes>& bytes,
+                                                                            std::uint32_t page);
+[[nodiscard]] std::optional<PageBox> pdf_crop_box_shared(const base::Shared<doc::Bytes>& bytes, std::uint32_t page,
+                                                         doc::PdfCrop crop);
 /// The crop rectangle a placed asset shows, measuring content boxes once per buffer, page and crop.
 [[nodiscard]] std::optional<CropRect> shown_box(const doc::Asset& asset);
 

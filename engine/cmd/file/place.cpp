@@ -277,7 +277,7 @@ std::optional<std::pair<double, double>> crop_pdf(doc::Asset& asset) {
   asset.pdf_box.reset();
   // 2.
   if (asset.pdf_crop != doc::PdfCrop::crop && render::is_pdf(*asset.bytes)) {
-    if (const auto box = render::pdf_crop_box(asset.bytes, asset.page, asset.pdf_crop)) {
+    if (const auto box = render::pdf_crop_box_shared(asset.bytes, asset.page, asset.pdf_crop)) {
       asset.pdf_box = box->rect;
       return std::pair{box->width, box->height};
     }

@@ -39,7 +39,7 @@ std::expected<std::optional<std::pair<double, double>>, EngineError> eps_box(Byt
 
 std::optional<std::array<std::uint32_t, 2>> pixel_size(const base::Shared<doc::Bytes>& bytes, std::uint32_t page) {
   if (render::is_pdf(*bytes)) {
-    const auto size = render::pdf_page_size(bytes, page);
+    const auto size = render::pdf_page_size_shared(bytes, page);
     if (!size) return std::nullopt;
     return std::array{pixel_side(size->first), pixel_side(size->second)};
   }
@@ -51,7 +51,7 @@ std::optional<std::array<std::uint32_t, 2>> pixel_size(const base::Shared<doc::B
 
 std::optional<std::pair<double, double>> natural_size(const base::Shared<doc::Bytes>& bytes, std::uint32_t page) {
   if (render::is_pdf(*bytes)) {
-    const auto size = render::pdf_page_size(bytes, page);
+    const auto size = render::pdf_page_size_shared(bytes, page);
     if (!size) return std::nullopt;
     return std::pair{std::fmax(size->first, 0.001), std::fmax(size->second, 0.001)};
   }
@@ -74,7 +74,7 @@ std::expected<Measured, EngineError> measure(const base::Shared<doc::Bytes>& byt
   Measured out;
   // 3.
   if (const json::Value* n = member(params, "pdfPage"); pdf && n && is_index(*n)) {
-    const std::uint32_t count = render::pdf_page_count(bytes).value_or(1);
+    const std::uint32_t count = render::pdf_page_count_shared(bytes).value_or(1);
     const std::uint64_t wanted = n->get<std::uint64_t>();
     if (wanted < 1 || wanted > count) return std::unexpected(bad(k_place, fmt::format("the PDF has {} page(s)", count)));
     out.page = static_cast<std::uint32_t>(wanted - 1);
