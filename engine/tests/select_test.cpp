@@ -1,6 +1,10 @@
 #include "base/json.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include "engine/cmd/select/select.h"
 #include "engine/tests/board_kit.h"
@@ -105,6 +109,53 @@ TEST(SelectStacked, MovesThroughOpenLayersFromTheBottomUp) {
       {{"T", "A"}, "select.lastBelow", "S"},
   };
   run_picks(cases);
+}
+
+// The commands walk the stacking order from the selected item instead of building it: on random
+// boards their pick is the one the whole list gives.
+RC_GTEST_PROP(SelectStacked, PicksWhatTheWholeListGives, ()) {
+  Board b;
+  const int layers = *rc::gen::inRange(0, 4);
+  std::vector<std::string> names{"L1"};
+  for (int k = 0; k < layers; ++k) {
+    names.push_back("X" + std::to_string(k));
+    b.layer(names.back(), *rc::gen::arbitrary<bool>(), *rc::gen::arbitrary<bool>());
+  }
+  const int count = *rc::gen::inRange(0, 25);
+  for (int k = 0; k < count; ++k) {
+    doc::Item it = b.make("I" + std::to_string(k), {0, 0, 1, 1},
+                          names[static_cast<std::size_t>(*rc::gen::inRange(0, layers + 1))]);
+    it.hidden = *rc::gen::weightedElement<bool>({{1, true}, {4, false}});
+    it.locked = *rc::gen::weightedElement<bool>({{1, true}, {4, false}});
+    b.put(std::move(it));
+  }
+  std::vector<std::string> selected;
+  if (count > 0 && *rc::gen::arbitrary<bool>())
+    selected.push_back("I" + std::to_string(*rc::gen::inRange(0, count)));
+  b.open(selected);
+  const std::vector<doc::ItemId> list = cmd::select::stacking(b.d, doc::SpreadRef::doc_spread(0));
+  std::optional<std::size_t> e;
+  if (!selected.empty())
+    if (const auto at = std::ranges::find(list, b.id(selected[0])); at != list.end())
+      e = std::size_t(at - list.begin());
+  const char* commands[] = {"select.firstAbove", "select.nextAbove", "select.nextBelow", "select.lastBelow"};
+  const int mode = *rc::gen::inRange(0, 4);
+  std::optional<doc::ItemId> want;
+  if (!list.empty()) {
+    const std::size_t last = list.size() - 1;
+    const std::size_t index = mode == 0   ? last
+                              : mode == 1 ? (e ? std::min(*e + 1, last) : 0)
+                              : mode == 2 ? (e ? (*e == 0 ? 0 : *e - 1) : last)
+                                          : 0;
+    want = list[index];
+  }
+  const auto got = b.session.execute(commands[mode], base::json::Value::object());
+  RC_ASSERT(got.has_value());
+  if (want) {
+    RC_ASSERT((*got)["id"].get<std::uint64_t>() == want->value);
+  } else {
+    RC_ASSERT(got->is_null());
+  }
 }
 
 TEST(SelectStacked, ReadsTheFirstSelectedIdAndIgnoresParameters) {

@@ -1,5 +1,7 @@
 #include "base/json.h"
 
+#include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <variant>
 
@@ -68,6 +70,84 @@ std::vector<doc::ItemId> stacking(const doc::Document& d, doc::SpreadRef ref) {
   return list;
 }
 
+namespace {
+
+/// The stacking order walked from a place in it, so that the next item costs the distance to it
+/// rather than the spread: an item's place is its layer's rank (0 at the top of the layer list, so
+/// the order runs from the highest rank down) and then its index in the spread.
+class StackWalk {
+ public:
+  static constexpr std::size_t k_not_listed = SIZE_MAX;
+
+  StackWalk(const doc::Document& d, const doc::Spread& spread) : items_(spread.items) {
+    for (std::size_t k = 0; k < d.layers.size(); ++k)
+      if (d.layers[k].visible && !d.layers[k].locked) rank_of_.try_emplace(d.layers[k].id.value, k);
+  }
+
+  /// The rank of the item at `index` in the list; `k_not_listed` for one that is not in it.
+  [[nodiscard]] std::size_t rank(std::size_t index) const { return rank(*items_[index]); }
+  [[nodiscard]] std::size_t rank(const doc::Item& item) const {
+    if (item.hidden || item.locked) return k_not_listed;
+    const auto at = rank_of_.find(item.layer.value);
+    return at == rank_of_.end() ? k_not_listed : at->second;
+  }
+
+  /// The backmost item: the highest rank, the lowest index.
+  [[nodiscard]] std::optional<std::size_t> backmost() const { return nearest(std::nullopt, true); }
+  /// The frontmost item: the lowest rank, the highest index.
+  [[nodiscard]] std::optional<std::size_t> frontmost() const { return nearest(std::nullopt, false); }
+
+  /// The item just in front of the one at `index` (of rank `r`); none when it is the frontmost.
+  [[nodiscard]] std::optional<std::size_t> above(std::size_t index, std::size_t r) const {
+    for (auto it = items_.begin() + static_cast<std::ptrdiff_t>(index + 1); it != items_.end(); ++it)
+      if (rank(**it) == r) return static_cast<std::size_t>(it - items_.begin());
+    return r == 0 ? std::nullopt : nearest(r - 1, true);
+  }
+  /// The item just behind the one at `index` (of rank `r`); none when it is the backmost.
+  [[nodiscard]] std::optional<std::size_t> below(std::size_t index, std::size_t r) const {
+    for (auto it = items_.begin() + static_cast<std::ptrdiff_t>(index); it != items_.begin();)
+      if (rank(**--it) == r) return static_cast<std::size_t>(it - items_.begin());
+    return nearest(r + 1, false);
+  }
+
+ private:
+  /// Going back (`back`): the first item of the highest rank at most `limit`; going front: the last
+  /// item of the lowest rank at least `limit`. One pass, ended by an item of the best rank possible.
+  [[nodiscard]] std::optional<std::size_t> nearest(std::optional<std::size_t> limit, bool back) const {
+    std::optional<std::size_t> ideal;
+    for (const auto& [layer, r] : rank_of_) {
+      if (limit && (back ? r > *limit : r < *limit)) continue;
+      if (!ideal || (back ? r > *ideal : r < *ideal)) ideal = r;
+    }
+    if (!ideal) return std::nullopt;
+    std::optional<std::size_t> best, best_rank;
+    // True once nothing better can follow.
+    const auto consider = [&](const doc::Item& item, std::size_t i) {
+      const std::size_t r = rank(item);
+      if (r == k_not_listed || (limit && (back ? r > *limit : r < *limit))) return false;
+      if (best_rank && (back ? r <= *best_rank : r >= *best_rank)) return false;
+      best = i;
+      best_rank = r;
+      return r == *ideal;
+    };
+    if (back) {
+      std::size_t i = 0;
+      for (auto it = items_.begin(); it != items_.end(); ++it, ++i)
+        if (consider(**it, i)) break;
+    } else {
+      std::size_t i = items_.size();
+      for (auto it = items_.end(); it != items_.begin();)
+        if (consider(**--it, --i)) break;
+    }
+    return best;
+  }
+
+  const doc::ItemList& items_;
+  std::unordered_map<std::uint64_t, std::size_t> rank_of_;
+};
+
+}  // namespace
+
 CmdResult select_stacked(Session& session, Stacked mode) {
   // 1.
   auto found = session.doc();
@@ -75,35 +155,42 @@ CmdResult select_stacked(Session& session, Stacked mode) {
   DocState& state = **found;
   const doc::Document& d = *state.doc;
   // 2.
-  std::optional<doc::ItemId> current;
-  doc::SpreadRef spread;
+  std::optional<std::size_t> current;
+  doc::SpreadRef ref;
   if (auto first = first_selected(state)) {
-    spread = first->second.spread;
-    current = d.spread(spread)->items.at(first->second.top())->id;
+    ref = first->second.spread;
+    current = first->second.top();
   } else if (!d.spreads->empty()) {
-    spread = doc::SpreadRef::doc_spread(0);
+    ref = doc::SpreadRef::doc_spread(0);
   } else if (!d.parents->empty()) {
-    spread = doc::SpreadRef::parent_spread(0);
+    ref = doc::SpreadRef::parent_spread(0);
   } else {
     return std::unexpected(bad("select", "no spread"));
   }
-  // 3.
-  const std::vector<doc::ItemId> list = stacking(d, spread);
-  if (list.empty()) return ok();
-  const std::size_t last = list.size() - 1;
-  // 4.
-  std::optional<std::size_t> e;
-  if (current)
-    if (const auto at = std::ranges::find(list, *current); at != list.end()) e = std::size_t(at - list.begin());
-  // 5. No wrap-around at either end.
-  std::size_t index = 0;
+  const doc::Spread* spread = d.spread(ref);
+  if (!spread) return ok();
+  // 3., 4. The list is walked from the current item rather than built.
+  const StackWalk walk(d, *spread);
+  const std::size_t rank = current ? walk.rank(*current) : StackWalk::k_not_listed;
+  const bool listed = rank != StackWalk::k_not_listed;
+  // 5. No wrap-around at either end: past an end the current item stays.
+  std::optional<std::size_t> index;
   switch (mode) {
-    case Stacked::first_above: index = last; break;
-    case Stacked::next_above: index = e ? std::min(*e + 1, last) : 0; break;
-    case Stacked::next_below: index = e ? (*e == 0 ? 0 : *e - 1) : last; break;
-    case Stacked::last_below: index = 0; break;
+    case Stacked::first_above:
+      index = walk.frontmost();
+      break;
+    case Stacked::next_above:
+      index = listed ? walk.above(*current, rank).value_or(*current) : walk.backmost();
+      break;
+    case Stacked::next_below:
+      index = listed ? walk.below(*current, rank).value_or(*current) : walk.frontmost();
+      break;
+    case Stacked::last_below:
+      index = walk.backmost();
+      break;
   }
-  return choose(state, list[index]);
+  if (!index) return ok();
+  return choose(state, spread->items[*index]->id);
 }
 
 CmdResult select_sibling(Session& session, int step) {
