@@ -140,6 +140,13 @@ struct ByteRange {
   friend bool operator==(const ByteRange&, const ByteRange&) = default;
 };
 
+/// One change of `Story::replace_all`: the bytes [start, end) become `text`, outside text.
+struct TextChange {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::string text;
+};
+
 struct ParaSpan {
   std::size_t index = 0;
   std::size_t start = 0;
@@ -393,6 +400,11 @@ class Story : public StoryFields {
   /// range is empty.
   void replace(std::size_t start, std::size_t end, std::string_view text);
   void replace(std::size_t start, std::size_t end, MarkedText text);
+  /// The changes as `replace` makes them one by one from the last to the first. Offsets are
+  /// snapped first (an end before its start is the start); each change must start at or after the
+  /// end of the one before, a fault otherwise. Changes whose ranges and texts hold no line feed and
+  /// no mark are made in one pass over the pieces they touch (story_replace.cpp).
+  void replace_all(std::span<const TextChange> changes);
   /// A run boundary at the snapped offset when it lies strictly inside a run. `runs` still shows
   /// the normal form, where the two halves are one run until their formats differ.
   void split_at(std::size_t offset);

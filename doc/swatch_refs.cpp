@@ -2,6 +2,10 @@
 // swatch they name. Every record type that holds a swatch name has one `visit` overload here, so the
 // rename and any later walk over swatch names share a single list of places.
 
+#include <algorithm>
+#include <concepts>
+#include <type_traits>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -18,10 +22,25 @@
 namespace vt::doc {
 namespace {
 
+/// `T` is `U` or `const U`: the walks below take both, renaming what they reach when it may change
+/// and only counting it when it is const, so that a look for the name and the rename share one
+/// list of places.
+template <class T, class U>
+concept is = std::same_as<std::remove_const_t<T>, U>;
+
+template <class T>
+inline constexpr bool k_optional = false;
+template <class T>
+inline constexpr bool k_optional<std::optional<T>> = true;
+template <class T>
+inline constexpr bool k_array = false;
+template <class T, std::size_t N>
+inline constexpr bool k_array<std::array<T, N>> = true;
+
 struct Names {
   std::string_view old_name;
   std::string_view new_name;
-  /// How many references were rewritten.
+  /// How many references were rewritten, or found by a read-only walk.
   mutable std::size_t hits = 0;
 
   void s(std::string& name) const {
@@ -29,22 +48,25 @@ struct Names {
     name.assign(new_name);
     ++hits;
   }
-  void o(std::optional<std::string>& name) const {
+  void s(const std::string& name) const {
+    if (name == old_name) ++hits;
+  }
+  void o(is<std::optional<std::string>> auto& name) const {
     if (name) s(*name);
   }
 
-  void visit(color::Swatch& swatch) const {
+  void visit(is<color::Swatch> auto& swatch) const {
     if (auto* tint = std::get_if<color::SwatchTint>(&swatch.value)) s(tint->base);
     if (auto* gradient = std::get_if<color::SwatchGradient>(&swatch.value))
-      for (color::GradientStop& stop : gradient->gradient.stops) o(stop.swatch);
+      for (auto& stop : gradient->gradient.stops) o(stop.swatch);
   }
-  void visit(Fill& fill) const { s(fill.swatch); }
-  void visit(Stroke& stroke) const {
+  void visit(is<Fill> auto& fill) const { s(fill.swatch); }
+  void visit(is<Stroke> auto& stroke) const {
     s(stroke.swatch);
     s(stroke.gap_swatch);
   }
   // Bevel colours are names like the rest, so they follow the rename too.
-  void visit(Effects& e) const {
+  void visit(is<Effects> auto& e) const {
     s(e.drop_shadow.color);
     s(e.inner_shadow.color);
     s(e.outer_glow.color);
@@ -53,24 +75,24 @@ struct Names {
     s(e.bevel.shadow);
     s(e.satin.color);
   }
-  void visit(TextFrameOptions& options) const { s(options.column_rule_color); }
-  void visit(Rule& rule) const {
+  void visit(is<TextFrameOptions> auto& options) const { s(options.column_rule_color); }
+  void visit(is<Rule> auto& rule) const {
     s(rule.color);
     s(rule.gap_color);
   }
-  void visit(CellStroke& stroke) const {
+  void visit(is<CellStroke> auto& stroke) const {
     s(stroke.color);
     s(stroke.gap_color);
   }
-  void visit(CellStrokeAttrs& stroke) const {
+  void visit(is<CellStrokeAttrs> auto& stroke) const {
     o(stroke.color);
     o(stroke.gap_color);
   }
-  void visit(AltFills& fills) const {
+  void visit(is<AltFills> auto& fills) const {
     s(fills.first_color);
     s(fills.next_color);
   }
-  void visit(AltFillsAttrs& fills) const {
+  void visit(is<AltFillsAttrs> auto& fills) const {
     o(fills.first_color);
     o(fills.next_color);
   }
@@ -84,7 +106,7 @@ struct Names {
     visit(strokes.first_stroke);
     visit(strokes.next_stroke);
   }
-  void visit(TableOptions& options) const {
+  void visit(is<TableOptions> auto& options) const {
     visit(options.border);
     visit(options.borders);
     visit(options.alt_rows);
@@ -92,31 +114,33 @@ struct Names {
     visit(options.row_strokes);
     visit(options.column_strokes);
   }
-  void visit(Cell& cell) const {
+  void visit(is<Cell> auto& cell) const {
     s(cell.fill);
     visit(cell.strokes);
   }
-  template <class T>
-  void visit(std::optional<T>& record) const {
+  template <class O>
+    requires k_optional<std::remove_const_t<O>>
+  void visit(O& record) const {
     if (record) visit(*record);
   }
-  template <class T, std::size_t N>
-  void visit(std::array<T, N>& records) const {
-    for (T& r : records) visit(r);
+  template <class A>
+    requires k_array<std::remove_const_t<A>>
+  void visit(A& records) const {
+    for (auto& r : records) visit(r);
   }
 
-  void visit(ObjectStyle& style) const {
+  void visit(is<ObjectStyle> auto& style) const {
     visit(style.fill);
     visit(style.stroke);
     visit(style.text_frame);
     visit(style.effects);
   }
-  void visit(CellStyle& style) const {
+  void visit(is<CellStyle> auto& style) const {
     o(style.fill);
     visit(style.stroke);
     visit(style.strokes);
   }
-  void visit(TableStyle& style) const {
+  void visit(is<TableStyle> auto& style) const {
     visit(style.border);
     visit(style.borders);
     visit(style.alt_rows);
@@ -126,14 +150,26 @@ struct Names {
     visit(style.column_strokes);
   }
 
-  void para(ParaAttrs& attrs) const {
-    if (const Rule* r = attrs.rule_above()) attrs.set_rule_above(renamed(*r));
-    if (const Rule* r = attrs.rule_below()) attrs.set_rule_below(renamed(*r));
+  template <class A>
+    requires is<A, ParaAttrs>
+  void para(A& attrs) const {
+    if (const Rule* r = attrs.rule_above()) {
+      if constexpr (std::is_const_v<A>)
+        visit(*r);
+      else
+        attrs.set_rule_above(renamed(*r));
+    }
+    if (const Rule* r = attrs.rule_below()) {
+      if constexpr (std::is_const_v<A>)
+        visit(*r);
+      else
+        attrs.set_rule_below(renamed(*r));
+    }
     rename_attr<ParaAttr::shading_color>(attrs);
     rename_attr<ParaAttr::border_color>(attrs);
     rename_attr<ParaAttr::border_gap_color>(attrs);
   }
-  void chars(CharAttrs& attrs) const {
+  void chars(is<CharAttrs> auto& attrs) const {
     rename_attr<CharAttr::fill>(attrs);
     rename_attr<CharAttr::stroke>(attrs);
     rename_attr<CharAttr::underline_color>(attrs);
@@ -144,19 +180,39 @@ struct Names {
     rename_attr<CharAttr::ruby_stroke>(attrs);
   }
 
+  /// Whether a read-only walk of the unit finds the name; the count is left as it was.
+  template <class T>
+  [[nodiscard]] bool names(const T& unit) const {
+    const std::size_t before = hits;
+    walk(unit);
+    const bool found = hits > before;
+    hits = before;
+    return found;
+  }
+
   // Members are taken from a work list rather than by recursion, so no nesting depth is too deep.
-  void item(base::Shared<Item>& top) const { item(top.make_mut()); }
+  // Only members naming the swatch are copied for the change.
+  void item(base::Shared<Item>& top) const {
+    if (names(*top)) item(top.make_mut());
+  }
   void item(Item& top) const {
     std::vector<Item*> pending{&top};
     while (!pending.empty()) {
       Item& it = *pending.back();
       pending.pop_back();
-      visit(it.fill);
-      visit(it.stroke);
-      visit(it.effects);
-      if (TextFrame* frame = it.text_frame_mut()) visit(frame->options);
+      own_fields(it);
       if (ItemList* members = it.children_mut())
-        for (base::Shared<Item>& m : members->all_mut()) pending.push_back(&m.make_mut());
+        for (std::size_t i = 0; i < members->size(); ++i)
+          if (names(*std::as_const(*members).at(i))) pending.push_back(&(*members)[i].make_mut());
+    }
+  }
+  void walk(const Item& top) const {
+    std::vector<const Item*> pending{&top};
+    while (!pending.empty()) {
+      const Item& it = *pending.back();
+      pending.pop_back();
+      own_fields(it);
+      for (const base::Shared<Item>& m : it.children()) pending.push_back(&*m);
     }
   }
 
@@ -167,7 +223,8 @@ struct Names {
       para(p.para);
       chars(p.chars);
     }, [this](CharFormat& c) { chars(c.over); });
-    for (base::Shared<AnchoredObject>& object : st.objects) item(object.make_mut().item);
+    for (base::Shared<AnchoredObject>& object : st.objects)
+      if (names(object->item)) item(object.make_mut().item);
     for (auto& [key, table] : st.tables) {
       Table& t = table.make_mut();
       visit(t.options);
@@ -179,34 +236,78 @@ struct Names {
     st.for_each_text_mut(step);
     for (base::Shared<Footnote>& note : st.endnotes) note.make_mut().text.for_each_text_mut(step);
   }
+  // The same texts read: each distinct cell once, as `for_each_mut` changes them.
+  void walk(const Story& top) const {
+    const auto each = [this](const Story& root) {
+      std::vector<const Story*> pending{&root};
+      while (!pending.empty()) {
+        const Story& st = *pending.back();
+        pending.pop_back();
+        for (const base::Shared<StoryPiece>& piece : st.pieces()) {
+          for (const ParaFormat& p : piece->paras) {
+            para(p.para);
+            chars(p.chars);
+          }
+          for (const CharRun& r : piece->runs) chars(r.format.over);
+        }
+        for (const base::Shared<AnchoredObject>& object : st.objects) walk(object->item);
+        for (const auto& [key, table] : st.tables) {
+          visit(table->options);
+          std::unordered_set<const Cell*> seen;
+          for (const auto& cell : table->cells.handles())
+            if (seen.insert(&*cell).second) {
+              visit(*cell);
+              pending.push_back(&cell->text);
+            }
+        }
+        for (const base::Shared<Footnote>& note : st.notes) pending.push_back(&note->text);
+      }
+    };
+    each(top);
+    for (const base::Shared<Footnote>& note : top.endnotes) each(note->text);
+  }
 
-  void styles(Styles& sheets) const {
-    for (ParagraphStyle& p : sheets.paragraph) {
+  void styles(is<Styles> auto& sheets) const {
+    for (auto& p : sheets.paragraph) {
       para(p.para);
       chars(p.chars);
     }
-    for (CharacterStyle& c : sheets.character) chars(c.chars);
-    for (ObjectStyle& o : sheets.object) visit(o);
-    for (CellStyle& c : sheets.cell) visit(c);
-    for (TableStyle& t : sheets.table) visit(t);
+    for (auto& c : sheets.character) chars(c.chars);
+    for (auto& o : sheets.object) visit(o);
+    for (auto& c : sheets.cell) visit(c);
+    for (auto& t : sheets.table) visit(t);
+  }
+  void walk(const Styles& sheets) const { styles(sheets); }
+  void walk(const SwatchList& list) const {
+    for (const color::Swatch& sw : list) visit(sw);
   }
 
  private:
+  void own_fields(is<Item> auto& it) const {
+    visit(it.fill);
+    visit(it.stroke);
+    visit(it.effects);
+    if constexpr (std::is_const_v<std::remove_reference_t<decltype(it)>>) {
+      if (const TextFrame* frame = it.text_frame()) visit(frame->options);
+    } else {
+      if (TextFrame* frame = it.text_frame_mut()) visit(frame->options);
+    }
+  }
   [[nodiscard]] Rule renamed(Rule rule) const {
     visit(rule);
     return rule;
   }
-  template <ParaAttr A>
-  void rename_attr(ParaAttrs& attrs) const {
-    if (const std::string* v = attrs.get<A>(); v && *v == old_name) {
-      attrs.set<A>(std::string(new_name));
+  template <ParaAttr K, class A>
+  void rename_attr(A& attrs) const {
+    if (const std::string* v = attrs.template get<K>(); v && *v == old_name) {
+      if constexpr (!std::is_const_v<A>) attrs.template set<K>(std::string(new_name));
       ++hits;
     }
   }
-  template <CharAttr A>
-  void rename_attr(CharAttrs& attrs) const {
-    if (const std::string* v = attrs.get<A>(); v && *v == old_name) {
-      attrs.set<A>(std::string(new_name));
+  template <CharAttr K, class A>
+  void rename_attr(A& attrs) const {
+    if (const std::string* v = attrs.template get<K>(); v && *v == old_name) {
+      if constexpr (!std::is_const_v<A>) attrs.template set<K>(std::string(new_name));
       ++hits;
     }
   }
@@ -220,25 +321,69 @@ void Document::rename_swatch_refs(std::string_view old_name, std::string_view ne
   (void)rename_swatch_refs_counted(*this, old_name, new_name);
 }
 
+// Only what names the swatch is copied: a spread, an item, a story or the style sheets that
+// do not name it stay shared with the document before, and their caches stay good.
 std::size_t rename_swatch_refs_counted(Document& d, std::string_view old_name, std::string_view new_name) {
   if (old_name == new_name) return 0;
   const Names names{old_name, new_name};
-  for (color::Swatch& sw : d.swatches_mut()) names.visit(sw);
+  if (names.names(*d.swatches))
+    for (color::Swatch& sw : d.swatches_mut()) names.visit(sw);
   for (ColorGroup& group : d.color_groups)
     for (std::string& member : group.swatches) names.s(member);
   for (std::string& ink : d.inks.to_process) names.s(ink);
   for (auto& pair : d.inks.aliases)
     for (std::string& ink : pair) names.s(ink);
-  names.s(d.footnote_options.make_mut().rule.color);
+  if (d.footnote_options->rule.color == old_name) names.s(d.footnote_options.make_mut().rule.color);
   names.s(d.settings.new_object.fill);
   names.s(d.settings.new_object.stroke);
-  names.styles(d.styles_mut());
-  for (base::Shared<SpreadList>* list : {&d.spreads, &d.parents})
-    for (base::Shared<Spread>& spread : list->make_mut())
-      for (base::Shared<Item>& top : spread.make_mut().items.all_mut()) names.item(top);
-  d.forget_item_index();
+  if (names.names(*d.styles)) names.styles(d.styles_mut());
+  bool items = false;
+  for (base::Shared<SpreadList>* list : {&d.spreads, &d.parents}) {
+    const auto named = [&](const Spread& spread) {
+      for (const base::Shared<Item>& it : spread.items)
+        if (names.names(*it)) return true;
+      return false;
+    };
+    std::vector<std::size_t> touched;
+    for (std::size_t i = 0; i < (*list)->size(); ++i)
+      if (named(*(**list)[i])) touched.push_back(i);
+    if (touched.empty()) continue;
+    items = true;
+    SpreadList& spreads = list->make_mut();
+    for (std::size_t i : touched) {
+      ItemList& all = spreads[i].make_mut().items;
+      for (std::size_t k = 0; k < all.size(); ++k)
+        if (names.names(*std::as_const(all).at(k))) names.item(all[k].make_mut());
+    }
+  }
+  if (items) d.forget_item_index();
   // The map is sorted by id, which is the ascending order the revision counters are raised in.
-  for (auto& [id, st] : d.stories.make_mut()) names.texts(st.make_mut());
+  std::vector<StoryId> touched;
+  for (const auto& [id, st] : *d.stories)
+    if (names.names(*st)) touched.push_back(id);
+  if (!touched.empty()) {
+    auto& stories = d.stories.make_mut();
+    for (StoryId id : touched) names.texts(stories.at(id).make_mut());
+  }
+  return names.hits;
+}
+
+std::size_t count_swatch_refs(const Document& d, std::string_view name) {
+  const Names names{name, name};
+  names.walk(*d.swatches);
+  for (const ColorGroup& group : d.color_groups)
+    for (const std::string& member : group.swatches) names.s(member);
+  for (const std::string& ink : d.inks.to_process) names.s(ink);
+  for (const auto& pair : d.inks.aliases)
+    for (const std::string& ink : pair) names.s(ink);
+  names.s(d.footnote_options->rule.color);
+  names.s(std::as_const(d.settings.new_object.fill));
+  names.s(std::as_const(d.settings.new_object.stroke));
+  names.walk(*d.styles);
+  for (const base::Shared<SpreadList>* list : {&d.spreads, &d.parents})
+    for (const base::Shared<Spread>& spread : **list)
+      for (const base::Shared<Item>& it : spread->items) names.walk(*it);
+  for (const auto& [id, st] : *d.stories) names.walk(*st);
   return names.hits;
 }
 

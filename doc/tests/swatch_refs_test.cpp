@@ -244,7 +244,9 @@ TEST(SwatchRefs, EveryStoredReferenceFollowsTheRename) {
     EXPECT_TRUE(found) << area;
   }
 
-  // One reference for each stored place that held the name.
+  // One reference for each stored place that held the name, counted alike without a change.
+  EXPECT_EQ(count_swatch_refs(d, k_old), old_paths.size());
+  EXPECT_EQ(count_swatch_refs(d, k_new), 0u);
   EXPECT_EQ(rename_swatch_refs_counted(d, k_old, k_new), old_paths.size());
   const auto after = strings_of(d);
   for (const auto& [path, v] : after) EXPECT_NE(v, k_old) << path;
@@ -329,6 +331,47 @@ TEST(SwatchRefs, ForgettingASwatchDetachesItsStopsKeepingTheirColours) {
   EXPECT_EQ(g.stops[2].swatch, std::nullopt);
   for (std::size_t k = 0; k < g.stops.size(); ++k) EXPECT_EQ(g.stops[k].color, old.stops[k].color);
   EXPECT_EQ(gradient_of(snapshot, 0), old);
+}
+
+// A rename copies what names the swatch and nothing else: other spreads, items, group members,
+// stories and the style sheets stay the very objects the document before holds, and the stories
+// that do not name it keep their revisions (their compositions stay good).
+TEST(SwatchRefs, OnlyWhatNamesTheSwatchIsCopied) {
+  std::uint64_t next = 10;
+  Item plain = frame(next++);
+  Item painted = frame(next++);
+  painted.fill = Fill::of_swatch(k_old);
+  Item painted_member = frame(next++);
+  painted_member.stroke.swatch = k_old;
+  const Item group = group_of(next++, {frame(next++), painted_member});
+  Document d = test_items::document_of({spread_of(1, {plain, painted, group}), spread_of(2, {frame(next++)})});
+  d.stories.make_mut().emplace(StoryId{5}, old_story(StoryId{5}));
+  d.stories.make_mut().emplace(StoryId{6}, Story::with_text(StoryId{6}, "plain", ParaFormat{}));
+  const Document before = d;
+  const auto item = [](const Document& doc, std::size_t spread, std::size_t i) -> const base::Shared<Item>& {
+    return (*doc.spreads)[spread]->items.at(i);
+  };
+
+  EXPECT_EQ(rename_swatch_refs_counted(d, k_old, k_new), 2u + 22u);
+  EXPECT_EQ(d.spreads->at(0)->items.at(1)->fill.swatch, k_new);
+  EXPECT_TRUE(item(d, 0, 0).same_object(item(before, 0, 0)));
+  EXPECT_FALSE(item(d, 0, 1).same_object(item(before, 0, 1)));
+  const ItemList& now_members = item(d, 0, 2)->children();
+  const ItemList& was_members = item(before, 0, 2)->children();
+  EXPECT_TRUE(now_members.at(0).same_object(was_members.at(0)));
+  EXPECT_EQ(now_members.at(1)->stroke.swatch, k_new);
+  EXPECT_TRUE(d.spreads->at(1).same_object(before.spreads->at(1)));
+  EXPECT_TRUE(d.parents.same_object(before.parents));
+  EXPECT_TRUE(d.stories->at(StoryId{6}).same_object(before.stories->at(StoryId{6})));
+  EXPECT_EQ(d.stories->at(StoryId{5})->rev, before.stories->at(StoryId{5})->rev + 1);
+  EXPECT_TRUE(d.styles.same_object(before.styles));
+  EXPECT_TRUE(d.swatches.same_object(before.swatches));
+
+  // Nothing naming it: nothing copied at all.
+  const Document unchanged = d;
+  EXPECT_EQ(rename_swatch_refs_counted(d, k_old, "Third"), 0u);
+  EXPECT_TRUE(d.spreads.same_object(unchanged.spreads));
+  EXPECT_TRUE(d.stories.same_object(unchanged.stories));
 }
 
 }  // namespace

@@ -49,12 +49,6 @@ std::size_t own_ink_entries(const doc::InkManager& inks, std::string_view name) 
   return n;
 }
 
-/// How many references name the swatch, counted on a throw-away copy.
-std::size_t references(const doc::Document& d, std::string_view name) {
-  doc::Document scratch = d;
-  return doc::rename_swatch_refs_counted(scratch, name, fmt::format("{} ", name));
-}
-
 /// The name an unnamed swatch of this value asks for.
 std::string unnamed_base(const color::Swatch& s) {
   return std::visit(
@@ -112,7 +106,7 @@ CmdResult delete_swatch(Session& session, const json::Value& params) {
     const std::size_t own = own_ink_entries(d.inks, name);
     // An unnamed colour still in use already is what a deleted one becomes.
     if (kept.hidden && !kept.named) {
-      if (typed || references(d, name) > own) return ok();
+      if (typed || doc::count_swatch_refs(d, name) > own) return ok();
       std::erase_if(d.swatches_mut(), [&](const color::Swatch& s) { return s.name == name; });
       return ok();
     }
@@ -122,7 +116,7 @@ CmdResult delete_swatch(Session& session, const json::Value& params) {
     // The references are renamed as they are counted; when only the ink's own settings were
     // among them, nothing used the swatch and those settings go back as they were.
     const doc::InkManager inks = d.inks;
-    const std::size_t hits = target == name ? references(d, name) : doc::rename_swatch_refs_counted(d, name, target);
+    const std::size_t hits = target == name ? doc::count_swatch_refs(d, name) : doc::rename_swatch_refs_counted(d, name, target);
     if (!typed && hits <= own) {
       d.inks = inks;
       return ok();

@@ -47,11 +47,13 @@ std::size_t decoded_size(std::string_view text) {
 
 std::expected<std::vector<std::uint8_t>, EngineError> file_bytes(const json::Value& params) {
   // 4.1
-  if (const std::optional<std::string> text = str_param(params, "base64")) {
+  // Read in place: the text is the whole file once more.
+  if (const json::Value* given = member(params, "base64"); given && given->is_string()) {
+    const std::string& text = given->get_ref<const std::string&>();
     // Counted only when the text's length alone does not already keep it within the limit.
-    if (text->size() / 4 * 3 + 2 > k_max_swatch_file_bytes && decoded_size(*text) > k_max_swatch_file_bytes)
+    if (text.size() / 4 * 3 + 2 > k_max_swatch_file_bytes && decoded_size(text) > k_max_swatch_file_bytes)
       return std::unexpected(bad(k_load, too_large_text()));
-    return base::base64_decode(*text);
+    return base::base64_decode(text);
   }
   const std::optional<std::string> path = str_param(params, "path");
   if (!path) return std::unexpected(bad(k_load, "give `path` or `base64`"));
@@ -131,10 +133,11 @@ CmdResult load_swatches(Session& session, const json::Value& params) {
   // 4.3
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
     // The list is reserved for every swatch of the file, so the names the index views stay put.
+    // The index holds the document's names only: the file's are made unique among themselves.
     doc::SwatchList& out = d.swatches_mut();
     out.reserve(out.size() + read->size());
     std::unordered_map<std::string_view, std::size_t> index;
-    index.reserve(out.size() + read->size());
+    index.reserve(out.size());
     for (std::size_t i = 0; i < out.size(); ++i) index.try_emplace(out[i].name, i);
     FileNames names(read->size());
     std::size_t added = 0, replaced = 0;
@@ -154,7 +157,6 @@ CmdResult load_swatches(Session& session, const json::Value& params) {
         continue;
       }
       out.push_back(std::move(s));
-      index.emplace(out.back().name, out.size() - 1);
       ++added;
     }
     // Gradient stops naming a replaced colour take its new value, as after the swatch options.

@@ -45,18 +45,11 @@ void append_lower(char32_t c, std::string& out) {
   out += private_use(c) ? base::utf8::encode(c) : unicode::to_lower(c);
 }
 
-/// One replacement: the bytes [start, end) of the text and what they become.
-struct Rewrite {
-  std::size_t start = 0;
-  std::size_t end = 0;
-  std::string text;
-};
-
 /// The rewrites of [s, e) of the text, in text order; the mapper runs through the whole range so
 /// that words and sentences carry across runs. Upper case depends on nothing around a character,
 /// so each stretch is mapped whole.
-std::vector<Rewrite> rewrites(const doc::Story& text, std::size_t s, std::size_t e, Case kind) {
-  std::vector<Rewrite> out;
+std::vector<doc::TextChange> rewrites(const doc::Story& text, std::size_t s, std::size_t e, Case kind) {
+  std::vector<doc::TextChange> out;
   const std::string old = text.slice(s, e);
   CaseMapper mapper(kind);
   const bool whole = kind == Case::upper;
@@ -66,7 +59,7 @@ std::vector<Rewrite> rewrites(const doc::Story& text, std::size_t s, std::size_t
     if (at > stretch) {
       const std::string_view before = std::string_view(old).substr(stretch, at - stretch);
       if (whole) mapped = unicode::to_upper_text(before);
-      if (before != mapped) out.push_back({s + stretch, s + at, mapped});
+      if (before != mapped) out.push_back({s + stretch, s + at, std::move(mapped)});
     }
     mapped.clear();
     stretch = at;
@@ -77,6 +70,12 @@ std::vector<Rewrite> rewrites(const doc::Story& text, std::size_t s, std::size_t
     close(i);
     const std::size_t run_end = run.end - s;
     while (i < run_end) {
+      // Upper case maps stretches whole, so it decodes only where a line feed or a private-use
+      // character (lead byte 0xEE or 0xEF) may start; no continuation byte is either.
+      if (const auto b = static_cast<unsigned char>(old[i]); whole && b != '\n' && b != 0xEE && b != 0xEF) {
+        ++i;
+        continue;
+      }
       const base::utf8::Decoded d = base::utf8::decode(old, i);
       if (fixed(d.code_point)) {
         close(i);
@@ -154,12 +153,11 @@ CmdResult change_case(Session& session, const json::Value& params) {
       if (!text) continue;
       const std::size_t s = std::min(t.start, text->len()), e = std::min(t.end, text->len());
       if (s >= e) continue;
-      const std::vector<Rewrite> changes = rewrites(*text, s, e, kind);
+      const std::vector<doc::TextChange> changes = rewrites(*text, s, e, kind);
       std::ptrdiff_t grown = 0;
-      for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
-        text->replace(it->start, it->end, it->text);
-        grown += static_cast<std::ptrdiff_t>(it->text.size()) - static_cast<std::ptrdiff_t>(it->end - it->start);
-      }
+      for (const doc::TextChange& c : changes)
+        grown += static_cast<std::ptrdiff_t>(c.text.size()) - static_cast<std::ptrdiff_t>(c.end - c.start);
+      text->replace_all(changes);
       // 3.4 The selection still covers the changed text.
       if (doc::TextSel* sel = selection.text ? &*selection.text : nullptr;
           sel && !sel->is_caret() && same_text(*sel, t.story, t.cell)) {
