@@ -184,8 +184,9 @@ struct Document {
   /// The colour of the named swatch at `tint`, tints followed to their base and multiplied.
   [[nodiscard]] std::optional<color::Color> resolve_color(std::string_view name, float tint = 1.0f) const;
   [[nodiscard]] SwatchList& swatches_mut() { return swatches.make_mut(); }
-  /// Rewrites every reference to swatch `old_name` into `new_name` (swatches' own names stay), and
-  /// raises every story's revision counter; nothing when the names are equal (swatch_refs.cpp).
+  /// Rewrites every reference to swatch `old_name` into `new_name` (swatches' own names stay),
+  /// copying and raising the revision of only the stories that name it; nothing when the names are
+  /// equal (swatch_refs.cpp).
   void rename_swatch_refs(std::string_view old_name, std::string_view new_name);
   /// Gives every gradient stop that names a non-gradient swatch that swatch's colour at full tint.
   void refresh_gradient_stops();
