@@ -19,7 +19,7 @@ const Files& files() {
   static const Files f = [] {
     Files out;
     // About 20 MB of noise at quality 95.
-    out.jpeg = magick("-size 4200x3600 xc: +noise Random -quality 95", "noise20.jpg");
+    out.jpeg = magick("-size 3430x2900 xc: +noise Random -quality 95", "noise20.jpg");
     const std::uint32_t w = 20000, h = 8333;
     out.tiff = write_file("sparse500.tif", tiff_header(w, h, 4096));
     fs::resize_file(out.tiff, 4096 + std::uint64_t{w} * h * 3);
