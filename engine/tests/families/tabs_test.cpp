@@ -69,7 +69,9 @@ TEST(TabList, Add) {
     }
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(*r, c.index);
-    if (!c.want.empty()) EXPECT_EQ(positions(list), c.want);
+    if (!c.want.empty()) {
+      EXPECT_EQ(positions(list), c.want);
+    }
     EXPECT_EQ(list[**r].align, c.stop.align);
   }
 }

@@ -107,9 +107,12 @@ text.insert {"text": "x"})");
     ASSERT_TRUE(ran) << ran.error();
     ASSERT_EQ(stage.text().text().substr(c.at, 1), "x");
     EXPECT_EQ(*over_at(stage, c.at).size(), 30.0);
-    if (c.at > 0) EXPECT_EQ(over_at(stage, c.at - 1).size(), nullptr);
-    if (c.at + 1 < stage.text().text().size() && stage.text().text()[c.at + 1] != '\n')
+    if (c.at > 0) {
+      EXPECT_EQ(over_at(stage, c.at - 1).size(), nullptr);
+    }
+    if (c.at + 1 < stage.text().text().size() && stage.text().text()[c.at + 1] != '\n') {
       EXPECT_EQ(over_at(stage, c.at + 1).size(), nullptr);
+    }
     // Undoing the typing leaves the formatted state, not the typed text.
     ASSERT_TRUE(stage(R"(edit.undo {})"));
     EXPECT_EQ(stage.text().text(), c.text);

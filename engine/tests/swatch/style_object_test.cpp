@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "base/json.h"
 #include "doc/styles.h"
@@ -14,6 +16,16 @@
 
 namespace vt::engine::cmd::style {
 namespace {
+
+// Designated initialisers that leave fields out draw g++ 12's missing-initializer warning.
+doc::ObjectStyle object_style(std::string name, std::optional<doc::Fill> fill = std::nullopt,
+                              std::optional<std::string> paragraph_style = std::nullopt) {
+  doc::ObjectStyle style;
+  style.name = std::move(name);
+  style.fill = std::move(fill);
+  style.paragraph_style = std::move(paragraph_style);
+  return style;
+}
 
 constexpr std::string_view k_cyan = "C=100 M=0 Y=0 K=0";
 
@@ -89,7 +101,7 @@ TEST(ObjectStyleEdit, MergesFieldByFieldAndUpdatesMatchingItems) {
   const doc::ItemId own = s.rect({0, 0, 5, 5});
   const doc::ItemId other = s.rect({0, 0, 5, 5});
   s.change([&](doc::Document& d) {
-    d.styles_mut().object.push_back(doc::ObjectStyle{.name = "Card"});
+    d.styles_mut().object.push_back(object_style("Card"));
     for (const doc::ItemId id : {plain, nested, own}) d.item_mut(id)->object_style = "Card";
     d.item_mut(own)->effects.drop_shadow.on = true;
     d.item_mut(other)->object_style = "[None]";
@@ -137,7 +149,7 @@ TEST(ObjectStyleApply, GivesWholeStoriesTheParagraphStyle) {
     second = made->first;
     ASSERT_TRUE(doc::thread(d, s.frame, second));
     d.styles_mut().object.push_back(
-        doc::ObjectStyle{.name = "Column", .fill = doc::Fill::of_swatch(std::string(k_cyan)), .paragraph_style = "Head"});
+        object_style("Column", doc::Fill::of_swatch(std::string(k_cyan)), "Head"));
   });
   s.select_items({second});
   const std::string first_style = s.item(s.frame).object_style;
@@ -160,7 +172,7 @@ TEST(ObjectStyleClearOverrides, CountsTheItemsThatChanged) {
   const doc::ItemId matching = s.rect({0, 0, 5, 5});
   const doc::ItemId orphan = s.rect({0, 0, 5, 5});
   s.change([&](doc::Document& d) {
-    d.styles_mut().object.push_back(doc::ObjectStyle{.name = "Red", .fill = doc::Fill::of_swatch("[Black]")});
+    d.styles_mut().object.push_back(object_style("Red", doc::Fill::of_swatch("[Black]")));
     d.item_mut(s.box)->object_style = "Red";
     d.item_mut(matching)->object_style = "Red";
     d.item_mut(matching)->fill = doc::Fill::of_swatch("[Black]");
