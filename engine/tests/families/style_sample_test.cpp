@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <numbers>
 #include <random>
@@ -46,11 +48,17 @@ else:
 )";
 
 /// An image file made by `k_maker` in the temporary folder, removed with the fixture.
+/// A file of this process in the temporary folder: tests run as parallel processes, and two of
+/// them sharing a name would read each other's half-written or removed pictures.
+std::filesystem::path temp_file(const std::string& name) {
+  return std::filesystem::temp_directory_path() / fmt::format("{}_{}", ::getpid(), name);
+}
+
 struct Picture {
   std::filesystem::path path;
   doc::Bytes bytes;
   Picture(const std::string& name, const std::string& args) {
-    path = std::filesystem::temp_directory_path() / name;
+    path = temp_file(name);
     (void)test_tools::run_command("/usr/bin/python3 -c " + test_tools::shell_quote(k_maker) + " " +
                                   fmt::format(fmt::runtime(args), test_tools::shell_quote(path.string())));
     std::ifstream in(path, std::ios::binary);
@@ -104,7 +112,7 @@ TEST(ColorSample, PngJpegAndTiffPixelsMatchTheReferenceTools) {
   const color::Cms cms = color::Cms::default_state();
   const auto intent = cms.output_intent();
   ASSERT_TRUE(intent);
-  const std::filesystem::path icc = std::filesystem::temp_directory_path() / "vt_sample_cmyk.icc";
+  const std::filesystem::path icc = temp_file("vt_sample_cmyk.icc");
   {
     std::ofstream out(icc, std::ios::binary);
     out.write(reinterpret_cast<const char*>(intent->icc->data()), static_cast<std::streamsize>(intent->icc->size()));
@@ -127,7 +135,7 @@ TEST(ColorSample, PngJpegAndTiffPixelsMatchTheReferenceTools) {
     Picture picture(f.file, f.args ? f.args : cmyk_args);
     ASSERT_FALSE(picture.bytes.empty()) << "/usr/bin/python3 with PIL wrote no image";
     std::filesystem::path reference = picture.path;
-    const std::filesystem::path converted = std::filesystem::temp_directory_path() / "vt_sample_srgb.jpg";
+    const std::filesystem::path converted = temp_file("vt_sample_srgb.jpg");
     if (!f.args) {
       // LittleCMS through the embedded profile, with the colour settings' intent and compensation.
       (void)test_tools::run_command(fmt::format("jpgicc -c0 -t1 {} -q100 {} {} 2>/dev/null", cms.settings().bpc ? "-b" : "",
