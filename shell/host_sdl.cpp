@@ -54,6 +54,7 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
   if (!renderer) return std::unexpected(renderer.error());
   // A rebuilt font atlas reaches the GPU before the frame that draws with it.
   toolkit->on_atlas_built([r = renderer->get()] { r->upload_fonts(); });
+  toolkit->set_textures(&(*renderer)->textures());
 
   // Declared last, so that a fault escaping a frame also destroys it before the toolkit and GL.
   std::unique_ptr<HostApp> app;
@@ -111,6 +112,7 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
   // window.
   app.reset();
   toolkit->on_atlas_built(nullptr);
+  toolkit->set_textures(nullptr);
   renderer->reset();
   toolkit.reset();
   gl->reset();

@@ -83,6 +83,9 @@ class ImGuiToolkit final : public Context {
   void set_zoom_with_keyboard(bool on) override { zoom_with_keyboard_ = on; }
   [[nodiscard]] Memory& memory() override { return memory_; }
   [[nodiscard]] ImGuiContext* imgui_context() noexcept override { return context_.get(); }
+  [[nodiscard]] TextureStore* textures() noexcept override { return textures_; }
+  /// The renderer's texture store, which must outlive its use here; null takes it away.
+  void set_textures(TextureStore* store) noexcept { textures_ = store; }
   void set_fonts(std::shared_ptr<const FontDefinitions> fonts, std::vector<FontSize> sizes) override;
   void want_glyphs(std::string_view text) override;
   [[nodiscard]] ImFont* font(std::string_view family, float points) const override;
@@ -113,6 +116,7 @@ class ImGuiToolkit final : public Context {
   std::vector<OutputCommand> output_;
   ImDrawData* draw_data_ = nullptr;
   bool in_pass_ = false;
+  TextureStore* textures_ = nullptr;
   float zoom_ = 1.0f;
   bool zoom_with_keyboard_ = true;
 

@@ -265,6 +265,21 @@ void Painter::image(TextureId texture, Rect rect, Rect uv, Premul tint, Alpha al
   target_.image(texture, rect, uv, alpha == Alpha::premultiplied ? as_is(tint) : to_straight(tint), alpha);
 }
 
+void Painter::image_quad(TextureId texture, const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uv,
+                         Premul tint, Alpha alpha) {
+  target_.image_quad(texture, corners, uv, alpha == Alpha::premultiplied ? as_is(tint) : to_straight(tint), alpha);
+}
+
+void PaintTarget::image_quad(TextureId texture, const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uv,
+                             Rgba8 tint, Alpha alpha) {
+  Rect box{corners[0], corners[0]};
+  for (const Vec2& c : corners) {
+    box.min = {std::fmin(box.min.x, c.x), std::fmin(box.min.y, c.y)};
+    box.max = {std::fmax(box.max.x, c.x), std::fmax(box.max.y, c.y)};
+  }
+  image(texture, box, Rect{uv[0], uv[2]}, tint, alpha);
+}
+
 void Painter::text(Vec2 pos, float size, Premul color, std::string_view text) {
   target_.text(pos, size, to_straight(color), text);
 }
@@ -309,6 +324,15 @@ void DrawListTarget::image(TextureId texture, Rect rect, Rect uv, Rgba8 tint, Al
   if (premultiplied) list_.AddCallback(premultiplied_blend, nullptr);
   list_.AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), im(rect.min), im(rect.max),
                  im(uv.min), im(uv.max), packed(tint));
+  if (premultiplied) list_.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
+void DrawListTarget::image_quad(TextureId texture, const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uv,
+                                Rgba8 tint, Alpha alpha) {
+  const bool premultiplied = alpha == Alpha::premultiplied;
+  if (premultiplied) list_.AddCallback(premultiplied_blend, nullptr);
+  list_.AddImageQuad(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)), im(corners[0]), im(corners[1]),
+                     im(corners[2]), im(corners[3]), im(uv[0]), im(uv[1]), im(uv[2]), im(uv[3]), packed(tint));
   if (premultiplied) list_.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 

@@ -8,6 +8,7 @@
 // toolkit's 16-bit indices wrap silently inside one primitive past 65,535 vertices, and a thick
 // line takes four per point); filled triangles go in batches of at most `k_max_batch_triangles`.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -48,6 +49,11 @@ class PaintTarget {
   /// `tint` is premultiplied for a premultiplied texture (drawn with premultiplied blending) and
   /// straight for a straight one.
   virtual void image(TextureId texture, Rect rect, Rect uv, Rgba8 tint, Alpha alpha) = 0;
+  /// Four corners in order with their texture coordinates (triangles 0-1-2 and 0-2-3); by default
+  /// the corners' bounding box with the first and third coordinates, which holds for a quad that
+  /// is not turned.
+  virtual void image_quad(TextureId texture, const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uv,
+                          Rgba8 tint, Alpha alpha);
   /// The clip already intersected with the enclosing one.
   virtual void push_clip(Rect clip) = 0;
   virtual void pop_clip() = 0;
@@ -83,6 +89,8 @@ class Painter {
   void fill_polygon(std::span<const Vec2> points, Premul color);
 
   void image(TextureId texture, Rect rect, Rect uv, Premul tint, Alpha alpha);
+  void image_quad(TextureId texture, const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uv, Premul tint,
+                  Alpha alpha);
   void text(Vec2 pos, float size, Premul color, std::string_view text);
   [[nodiscard]] Vec2 measure_text(float size, std::string_view text);
 
@@ -128,6 +136,8 @@ class DrawListTarget final : public PaintTarget {
   void convex_fill(std::span<const Vec2> points, Rgba8 color) override;
   void triangles(std::span<const Vec2> corners, Rgba8 color) override;
   void image(TextureId texture, Rect rect, Rect uv, Rgba8 tint, Alpha alpha) override;
+  void image_quad(TextureId texture, const std::array<Vec2, 4>& corners, const std::array<Vec2, 4>& uv, Rgba8 tint,
+                  Alpha alpha) override;
   void push_clip(Rect clip) override;
   void pop_clip() override;
   void text(Vec2 pos, float size, Rgba8 color, std::string_view text) override;

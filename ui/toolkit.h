@@ -32,6 +32,7 @@ struct ImFont;
 namespace vt::ui {
 
 class Memory;
+class TextureStore;
 
 struct Vec2 {
   float x = 0.0f;
@@ -314,6 +315,8 @@ class Context {
   [[nodiscard]] virtual Memory& memory() = 0;
   /// The ImGui context the toolkit draws with; null for a toolkit that draws nothing.
   [[nodiscard]] virtual ImGuiContext* imgui_context() noexcept { return nullptr; }
+  /// The store of the textures the toolkit draws (textures.h); null for a toolkit that draws none.
+  [[nodiscard]] virtual TextureStore* textures() noexcept { return nullptr; }
 
   /// Replaces the interface fonts, each family baked at the sizes listed (the first is the default
   /// font); they are baked between frames, so they take effect from the next frame on.
