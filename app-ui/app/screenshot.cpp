@@ -182,8 +182,9 @@ void VellumtroveApp::finish_screenshots(ui::Context& ctx) {
     }
     const bool current = shot.generation == geometry_generation;
     // 2.
-    if (shot.capture && !shot.capture->pending()) {
-      const ui::CaptureResult result = *shot.capture->result();
+    std::optional<ui::CaptureResult> taken = shot.capture ? shot.capture->take() : std::nullopt;
+    if (taken) {
+      const ui::CaptureResult result = std::move(*taken);
       const bool fits = result && (*result)->width <= shot.geometry.width && (*result)->height <= shot.geometry.height;
       if (current && fits) {
         ShotRequest done = std::move(shot);
@@ -194,7 +195,7 @@ void VellumtroveApp::finish_screenshots(ui::Context& ctx) {
         continue;
       }
       if (current && !result) {
-        reject_screenshot(i, result.error());
+        reject_screenshot(i, result.error().message());
         continue;
       }
       shot.capture.reset();
@@ -203,7 +204,7 @@ void VellumtroveApp::finish_screenshots(ui::Context& ctx) {
         ++i;
         continue;
       }
-      const std::string reason = !result   ? result.error()
+      const std::string reason = !result   ? result.error().message()
                                  : !current ? std::string("the window changed while the screenshot was captured")
                                             : std::string("the screenshot is larger than the admitted viewport");
       reject_screenshot(i, reason);

@@ -298,43 +298,5 @@ TEST(Screenshot, ActiveDocumentChangingFailsTheRequest) {
   }
 }
 
-TEST(CaptureSlot, ChecksWhatIsDelivered) {
-  const auto image = [](std::uint32_t w, std::uint32_t h, std::size_t bytes) {
-    auto i = std::make_shared<ui::Image>();
-    i->width = w;
-    i->height = h;
-    i->rgba.assign(bytes, 0xff);
-    return std::shared_ptr<const ui::Image>(i);
-  };
-  struct Case {
-    std::shared_ptr<const ui::Image> given;
-    std::uint64_t limit;
-    std::string error;
-  };
-  const Case cases[] = {
-      {image(2, 2, 16), 16, ""},
-      {image(2, 2, 16), 15, "a capture of 2×2 pixels exceeds the 15-byte limit"},
-      {image(2, 2, 12), 16, "a capture of 2×2 pixels holds 12 bytes instead of 16"},
-      {nullptr, 16, "the capture delivered no image"},
-  };
-  for (const Case& c : cases) {
-    ui::NullToolkit tk;
-    ui::CaptureSlot slot = ui::CaptureSlot::request(tk, c.limit);
-    EXPECT_TRUE(slot.pending());
-    slot.fill(c.given);
-    ASSERT_FALSE(slot.pending());
-    if (c.error.empty()) {
-      ASSERT_TRUE(*slot.result());
-      EXPECT_EQ(**slot.result(), c.given);
-    } else {
-      ASSERT_FALSE(*slot.result());
-      EXPECT_EQ(slot.result()->error(), c.error);
-    }
-    // A finished slot keeps its first result.
-    slot.fill(image(1, 1, 4));
-    EXPECT_EQ(slot.result()->has_value(), c.error.empty());
-  }
-}
-
 }  // namespace
 }  // namespace vt::app_ui

@@ -1,0 +1,33 @@
+#pragma once
+// What a widget of the kit reports about itself in the pass it is shown: where it is and how the
+// pointer and the keyboard dealt with it.
+
+#include "ui/focus.h"
+#include "ui/toolkit.h"
+
+namespace vt::ui {
+
+struct Response {
+  WidgetId id = 0;
+  Rect rect;
+  /// The toolkit window (its root) the widget was drawn on: its layer.
+  WidgetId layer = 0;
+  bool hovered = false;
+  bool clicked = false;
+  /// Its value changed in this pass.
+  bool changed = false;
+  bool has_focus = false;
+  /// The pointer holds it.
+  bool dragged = false;
+  bool drag_started = false;
+  bool drag_stopped = false;
+
+  /// Both widgets as one: the rectangle spanning both, and each flag set when either has it; the
+  /// identity and layer stay this one's.
+  [[nodiscard]] Response united(const Response& other) const noexcept;
+};
+
+/// The toolkit's last item (a text field, a button of its own) as a response, to anchor a popup to.
+[[nodiscard]] Response last_item(Context& ctx);
+
+}  // namespace vt::ui
