@@ -92,17 +92,13 @@ std::optional<Segment> dimension_segment(const geom::Rect& box, Axis axis, std::
   return Segment{{right, low}, {right, high}};
 }
 
-Best pass_dimensions(const engine::ToolContext& ctx, const SnapQuery& q, Axis axis, double tol) {
+Best pass_dimensions(const Scene& scene, Axis axis, double tol) {
   Best best;
+  const SnapQuery& q = scene.query;
   const std::optional<double> own = axis == Axis::x ? q.width : q.height;
   if (!own || !std::isfinite(*own)) return best;
-  // 1.
-  const Exclusion exclusion(ctx.selection, q);
-  std::vector<double> lengths;
-  Visited visited;
-  for_each_target_root(ctx, q, [&](const doc::Item& item) {
-    push_own_lengths(lengths, exclusion, item, geom::Affine::identity(), 0, false, visited);
-  });
+  // 1., 2.
+  const std::vector<double>& lengths = scene.lengths();
   // 3.
   std::optional<double> matched;
   double nearest = 0.0;
@@ -128,7 +124,7 @@ Best pass_dimensions(const engine::ToolContext& ctx, const SnapQuery& q, Axis ax
   best.distance = std::fabs(delta);
   best.target = *matched;
   best.size_change = change;
-  best.label = geom::format_measure(*matched, ctx.unit);
+  best.label = geom::format_measure(*matched, scene.ctx.unit);
   best.dimension_segment = dimension_segment(q.rect, axis, mask, change);
   return best;
 }

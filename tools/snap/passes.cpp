@@ -109,29 +109,21 @@ Best pass_guides(const doc::Document& d, const doc::Spread* spread, const SnapQu
   return best;
 }
 
-Best pass_alignment(const engine::ToolContext& ctx, const doc::Spread* spread, const SnapQuery& q, Axis axis,
-                    double tol, const Exclusion& exclusion) {
+Best pass_alignment(const Scene& scene, Axis axis, double tol) {
   Best best;
-  if (!spread) return best;
+  if (!scene.spread) return best;
+  const SnapQuery& q = scene.query;
   const std::array<double, 3> moving = axis_triple(q.rect, axis);
   const std::uint32_t mask = axis_mask(q, axis);
-  const bool edges = ctx.snap.align_edges, centers = ctx.snap.align_centers;
+  const bool edges = scene.ctx.snap.align_edges, centers = scene.ctx.snap.align_centers;
   // 1.
-  for (const doc::Page& page : spread->pages) offer_box(best, moving, mask, page.bounds(), axis, tol, edges, centers);
-  // 2.
-  for (const auto& item : spread->items)
-    if (const std::optional<geom::Rect> box = item_target_rect(*item, &exclusion))
-      offer_box(best, moving, mask, *box, axis, tol, edges, centers);
-  // 3.
-  if (parent_items_apply(ctx, q.spread)) {
-    for (const ShownParentItem& shown : shown_parent_items(*ctx.document, q.spread)) {
-      std::optional<geom::Rect> box = item_target_rect(*shown.item, &exclusion);
-      if (!box) continue;
-      box->x0 += shown.offset;
-      box->x1 += shown.offset;
-      offer_box(best, moving, mask, *box, axis, tol, edges, centers);
-    }
-  }
+  for (const doc::Page& page : scene.spread->pages)
+    offer_box(best, moving, mask, page.bounds(), axis, tol, edges, centers);
+  // 2., 3.
+  for (const std::optional<geom::Rect>& box : scene.item_boxes())
+    if (box) offer_box(best, moving, mask, *box, axis, tol, edges, centers);
+  for (const std::optional<geom::Rect>& box : scene.parent_boxes())
+    if (box) offer_box(best, moving, mask, *box, axis, tol, edges, centers);
   return best;
 }
 
@@ -185,15 +177,20 @@ Best pass_baseline(const engine::ToolContext& ctx, const SnapQuery& q, double to
 }
 
 AxisHit first_on_axis(const engine::ToolContext& ctx, const SnapQuery& q, Axis axis, double tol) {
+  return first_on_axis(Scene(ctx, q), axis, tol);
+}
+
+AxisHit first_on_axis(const Scene& scene, Axis axis, double tol) {
+  const engine::ToolContext& ctx = scene.ctx;
+  const SnapQuery& q = scene.query;
   const doc::Document& d = *ctx.document;
-  const doc::Spread* spread = d.spread(q.spread);
   const engine::SnapView& v = ctx.snap;
   // 1.
   if (v.snap_to_document_grid)
-    if (Best b = pass_grid(d, spread, q, axis, tol); b.found()) return b;
+    if (Best b = pass_grid(d, scene.spread, q, axis, tol); b.found()) return b;
   // 2. A strictly nearer baseline beats a guide.
   if (v.snap_to_guides && v.guides) {
-    if (Best g = pass_guides(d, spread, q, axis, tol); g.found()) {
+    if (Best g = pass_guides(d, scene.spread, q, axis, tol); g.found()) {
       if (axis == Axis::y) {
         Best b = pass_baseline(ctx, q, tol);
         if (b.found() && b.distance < g.distance) return b;
@@ -201,16 +198,15 @@ AxisHit first_on_axis(const engine::ToolContext& ctx, const SnapQuery& q, Axis a
       return g;
     }
   }
-  const Exclusion exclusion(ctx.selection, q);
   // 3.
   if (v.smart_guides && (v.align_edges || v.align_centers))
-    if (Best b = pass_alignment(ctx, spread, q, axis, tol, exclusion); b.found()) return b;
+    if (Best b = pass_alignment(scene, axis, tol); b.found()) return b;
   // 4.
   if (q.mode == Mode::move && v.smart_guides && v.smart_spacing)
-    if (Best b = pass_spacing(ctx, q, axis, tol); b.found()) return b;
+    if (Best b = pass_spacing(scene, axis, tol); b.found()) return b;
   // 5.
   if ((q.mode == Mode::resize || q.mode == Mode::draw) && v.smart_guides && v.smart_dimensions)
-    if (Best b = pass_dimensions(ctx, q, axis, tol); b.found()) return b;
+    if (Best b = pass_dimensions(scene, axis, tol); b.found()) return b;
   // 6.
   if (v.snap_to_guides && axis == Axis::y) return pass_baseline(ctx, q, tol);
   return {};

@@ -131,6 +131,56 @@ bool parent_items_apply(const engine::ToolContext& ctx, doc::SpreadRef spread) {
                       [](const SpreadSlot& s) { return s.spread.is_parent(); });
 }
 
+// [SECTION] One call's shared inputs
+
+Scene::Scene(const engine::ToolContext& c, const SnapQuery& q)
+    : ctx(c), query(q), spread(c.document->spread(q.spread)), exclusion(c.selection, q) {}
+
+const std::vector<std::optional<geom::Rect>>& Scene::item_boxes() const {
+  if (!item_boxes_) {
+    item_boxes_.emplace();
+    if (spread) {
+      item_boxes_->reserve(spread->items.size());
+      for (const auto& item : spread->items) item_boxes_->push_back(item_target_rect(*item, &exclusion));
+    }
+  }
+  return *item_boxes_;
+}
+
+const std::vector<ShownParentItem>& Scene::parent_items() const {
+  if (!parent_items_) {
+    parent_items_.emplace();
+    if (parent_items_apply(ctx, query.spread)) *parent_items_ = shown_parent_items(*ctx.document, query.spread);
+  }
+  return *parent_items_;
+}
+
+const std::vector<std::optional<geom::Rect>>& Scene::parent_boxes() const {
+  if (!parent_boxes_) {
+    parent_boxes_.emplace();
+    for (const ShownParentItem& shown : parent_items()) {
+      std::optional<geom::Rect> box = item_target_rect(*shown.item, &exclusion);
+      if (box) box->x0 += shown.offset, box->x1 += shown.offset;
+      parent_boxes_->push_back(box);
+    }
+  }
+  return *parent_boxes_;
+}
+
+const std::vector<double>& Scene::lengths() const {
+  if (!lengths_) {
+    lengths_.emplace();
+    // One visited set for the whole collection.
+    Visited visited;
+    if (spread)
+      for (const auto& item : spread->items)
+        push_own_lengths(*lengths_, exclusion, *item, geom::Affine::identity(), 0, false, visited);
+    for (const ShownParentItem& shown : parent_items())
+      push_own_lengths(*lengths_, exclusion, *shown.item, geom::Affine::identity(), 0, false, visited);
+  }
+  return *lengths_;
+}
+
 // [SECTION] Candidate rules
 
 std::array<double, 3> axis_triple(const geom::Rect& box, Axis axis) noexcept {
@@ -216,9 +266,10 @@ Snap snap(const engine::ToolContext& ctx, const SnapQuery& query) {
   // 4.
   if (query.mode == Mode::rotate) return match_rotation(ctx, query, t);
   // 5.
+  const Scene scene(ctx, query);
   AxisHit hx, hy;
-  if (mask_of(query.x_edges) != 0) hx = first_on_axis(ctx, query, Axis::x, t);
-  if (mask_of(query.y_edges) != 0) hy = first_on_axis(ctx, query, Axis::y, t);
+  if (mask_of(query.x_edges) != 0) hx = first_on_axis(scene, Axis::x, t);
+  if (mask_of(query.y_edges) != 0) hy = first_on_axis(scene, Axis::y, t);
   // 6.
   Snap out;
   out.dx = hx.found() ? hx.delta : 0.0;

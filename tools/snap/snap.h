@@ -171,6 +171,42 @@ class Visited {
   std::vector<doc::ItemId> ids_;
 };
 
+struct ShownParentItem {
+  const doc::Item* item = nullptr;
+  /// The page's x minus its parent page's.
+  double offset = 0.0;
+};
+
+/// One snapping call's inputs and what the passes of both axes share: the spread, the exclusion,
+/// and the target boxes and lengths, each computed on first use. It lives for one call and holds
+/// references only, so nothing in it outlives the document value it was made from.
+class Scene {
+ public:
+  Scene(const engine::ToolContext& ctx, const SnapQuery& query);
+
+  const engine::ToolContext& ctx;
+  const SnapQuery& query;
+  /// None when the document lacks the query's spread.
+  const doc::Spread* spread = nullptr;
+  Exclusion exclusion;
+
+  /// `item_target_rect` of each top-level item of the spread, in stacking order.
+  [[nodiscard]] const std::vector<std::optional<geom::Rect>>& item_boxes() const;
+  /// The shown parent items' target boxes moved by their page offsets; empty where parent items
+  /// take no part.
+  [[nodiscard]] const std::vector<std::optional<geom::Rect>>& parent_boxes() const;
+  /// The shown parent items, or none where they take no part.
+  [[nodiscard]] const std::vector<ShownParentItem>& parent_items() const;
+  /// The candidate lengths of equal-dimension matching, in order.
+  [[nodiscard]] const std::vector<double>& lengths() const;
+
+ private:
+  mutable std::optional<std::vector<std::optional<geom::Rect>>> item_boxes_;
+  mutable std::optional<std::vector<std::optional<geom::Rect>>> parent_boxes_;
+  mutable std::optional<std::vector<ShownParentItem>> parent_items_;
+  mutable std::optional<std::vector<double>> lengths_;
+};
+
 // [SECTION] The entry points
 
 /// Offsets, optional size and angle results and overlays for the query; empty when the box is not
@@ -186,6 +222,7 @@ struct SnappedPoint {
 
 /// The passes of one axis in order; the first with a candidate answers.
 [[nodiscard]] AxisHit first_on_axis(const engine::ToolContext& ctx, const SnapQuery& query, Axis axis, double tol);
+[[nodiscard]] AxisHit first_on_axis(const Scene& scene, Axis axis, double tol);
 
 /// Applies offsets to a box as the masks say: low and high both flagged grow it about its centre by
 /// twice the offset, one of them moves that edge; the centre flag plays no part. A non-finite offset
@@ -205,11 +242,6 @@ struct SnappedPoint {
 [[nodiscard]] std::optional<geom::Rect> group_box(const doc::Item& group, Visited& visited, int depth,
                                                   const Exclusion* exclusion);
 
-struct ShownParentItem {
-  const doc::Item* item = nullptr;
-  /// The page's x minus its parent page's.
-  double offset = 0.0;
-};
 /// Parent items the spread's pages show, each with its page offset; none for a missing spread.
 [[nodiscard]] std::vector<ShownParentItem> shown_parent_items(const doc::Document& document, doc::SpreadRef spread);
 /// Parent items take part unless the spread is a document spread while the canvas shows parent spreads.
@@ -241,8 +273,8 @@ void offer_box(Best& best, const std::array<double, 3>& moving, std::uint32_t ma
 
 // [SECTION] Spacing, dimensions and angles (spacing.cpp, dimensions.cpp)
 
-[[nodiscard]] Best pass_spacing(const engine::ToolContext& ctx, const SnapQuery& query, Axis axis, double tol);
-[[nodiscard]] Best pass_dimensions(const engine::ToolContext& ctx, const SnapQuery& query, Axis axis, double tol);
+[[nodiscard]] Best pass_spacing(const Scene& scene, Axis axis, double tol);
+[[nodiscard]] Best pass_dimensions(const Scene& scene, Axis axis, double tol);
 /// Rotate mode: the angle of the nearest equally rotated item, with its label.
 [[nodiscard]] Snap match_rotation(const engine::ToolContext& ctx, const SnapQuery& query, double tol);
 

@@ -108,16 +108,13 @@ void push_moving_gaps(std::vector<GapMark>& marks, const geom::Rect& moved, cons
                   std::fmin(n.right->cross_high, m.cross_high));
 }
 
-Best pass_spacing(const engine::ToolContext& ctx, const SnapQuery& q, Axis axis, double tol) {
+Best pass_spacing(const Scene& scene, Axis axis, double tol) {
   Best best;
-  const doc::Spread* spread = ctx.document->spread(q.spread);
-  if (!spread) return best;
-  const Exclusion exclusion(ctx.selection, q);
+  const SnapQuery& q = scene.query;
   const auto [cross_low, cross_high] = cross_extent(q.rect, axis);
   // 1. Only objects level with the moving box take part; pages and parent items do not.
   std::vector<Interval> intervals;
-  for (const auto& item : spread->items) {
-    const std::optional<geom::Rect> box = item_target_rect(*item, &exclusion);
+  for (const std::optional<geom::Rect>& box : scene.item_boxes()) {
     if (!box || !box->is_finite()) continue;
     const Interval i = interval_of(*box, axis);
     if (spans_overlap(i.cross_low, i.cross_high, cross_low, cross_high)) intervals.push_back(i);
@@ -152,7 +149,7 @@ Best pass_spacing(const engine::ToolContext& ctx, const SnapQuery& q, Axis axis,
   if (axis == Axis::x) moved.x0 += best.delta, moved.x1 += best.delta;
   else moved.y0 += best.delta, moved.y1 += best.delta;
   if (!moved.is_finite()) return Best{};
-  const std::string label = geom::format_measure(*matched, ctx.unit);
+  const std::string label = geom::format_measure(*matched, scene.ctx.unit);
   push_moving_gaps(best.gap_marks, moved, intervals, axis, label, *matched);
   for (const StoredGap& g : gaps)
     if (std::fabs(g.size - *matched) <= k_mark_epsilon)
