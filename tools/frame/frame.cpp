@@ -121,7 +121,7 @@ DragRect snapped_drag_rect(const engine::ToolContext& ctx, doc::SpreadRef spread
     }
   }
   // 8. Dimension marks follow the box as finally drawn.
-  snap::lay_dimension_guides(hit.overlays, layout_of(ctx).xf(spread), snapped, result, x_mask, y_mask,
+  snap::lay_dimension_guides(hit.overlays, layout_of(ctx).xf(spread), q.rect, result, x_mask, y_mask,
                              hit.size_change_x, hit.size_change_y);
   out.rect = result;
   out.overlays = std::move(hit.overlays);
@@ -315,6 +315,13 @@ engine::Actions FrameTool::release(const engine::ToolContext& ctx) {
 }
 
 engine::Actions FrameTool::key(const engine::ToolContext&, engine::ToolKey key, engine::Mods) {
+  // Escape gives the drag up, the interaction with it.
+  if (key == engine::ToolKey::escape && dragging_) {
+    overlays_.clear();
+    dragging_ = pressed_ = false;
+    spread_.reset();
+    return {engine::action::Cancel{}};
+  }
   if (!dragging_ || kind_.is_line() || !spread_) return {};
   const std::uint32_t cols = cols_, rows = rows_;
   switch (key) {
