@@ -4,7 +4,9 @@
 
 #include <mutex>
 
+#include "tools/frame/frame.h"
 #include "tools/layout.h"
+#include "tools/nav/place_gun.h"
 
 namespace vt::tools {
 namespace {
@@ -33,7 +35,13 @@ class LayoutCache {
 
 }  // namespace
 
-std::unique_ptr<engine::Tool> create(std::string_view id) { return engine::create(id); }
+std::unique_ptr<engine::Tool> create(std::string_view id) {
+  for (std::string_view drawing :
+       {"rectangle", "ellipse", "polygon", "rectangleFrame", "ellipseFrame", "polygonFrame", "line"})
+    if (id == drawing) return std::make_unique<frame::FrameTool>(id);
+  if (id == "placeGun") return std::make_unique<nav::PlaceGun>();
+  return engine::create(id);
+}
 
 base::json::Value rect_json(const geom::Rect& r) { return base::json::Value::array({r.x0, r.y0, r.x1, r.y1}); }
 

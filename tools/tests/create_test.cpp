@@ -24,7 +24,7 @@ using doc::SpreadRef;
 
 TEST(Create, IdsWithoutAToolYetGetANoopToolHoldingTheIdAskedFor) {
   engine::ToolContext ctx;
-  for (const char* id : {"selection", "freeTransform", "measure", "placeGun", "nope", "Type", ""}) {
+  for (const char* id : {"selection", "freeTransform", "measure", "nope", "Type", ""}) {
     SCOPED_TRACE(id);
     const std::unique_ptr<engine::Tool> tool = create(id);
     ASSERT_TRUE(tool);

@@ -153,7 +153,14 @@ class ToolSession {
     return *session.active();
   }
 
-  [[nodiscard]] engine::ViewInfo view() const { return engine::ViewInfo::at_zoom(zoom); }
+  /// The view's snapping switches; the engine's defaults unless a test sets them.
+  engine::SnapView snap;
+
+  [[nodiscard]] engine::ViewInfo view() const {
+    engine::ViewInfo v = engine::ViewInfo::at_zoom(zoom);
+    v.snap = snap;
+    return v;
+  }
   /// The context a tool would be given now; the test fails without an active document.
   [[nodiscard]] engine::ToolContext context() const {
     std::optional<engine::ToolContext> c = session.tool_context(view());

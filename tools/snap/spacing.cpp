@@ -1,0 +1,163 @@
+// Equal spacing: a moving box whose gap to a neighbour nearly equals a gap between two other
+// objects, or that sits nearly centred between its two neighbours, is moved to make it exact.
+// Comparing every pair is quadratic in the objects level with the moving box; the cross-extent
+// filter keeps that set to one row or column.
+
+#include <cmath>
+
+#include "geom/units.h"
+#include "tools/snap/snap.h"
+
+namespace vt::tools::snap {
+namespace {
+
+bool positive_normal(double v) noexcept { return v > 0.0 && std::isnormal(v); }
+
+Interval interval_of(const geom::Rect& box, Axis axis) noexcept {
+  const std::array<double, 3> t = axis_triple(box, axis);
+  const auto [cl, ch] = cross_extent(box, axis);
+  return {t[0], t[2], cl, ch};
+}
+
+/// The nearest neighbour wholly before and after a span, among intervals level with it; an
+/// interval straddling or touching an edge cancels that side.
+struct Neighbours {
+  std::optional<double> left_gap, right_gap;
+  const Interval* left = nullptr;
+  const Interval* right = nullptr;
+};
+
+Neighbours neighbours_of(const Interval& m, const std::vector<Interval>& intervals) {
+  Neighbours n;
+  bool left_cancelled = false, right_cancelled = false;
+  for (const Interval& i : intervals) {
+    if (!spans_overlap(i.cross_low, i.cross_high, m.cross_low, m.cross_high)) continue;
+    if ((i.low < m.low && i.high > m.low) || i.high == m.low) left_cancelled = true;
+    else if (const double g = m.low - i.high; g > 0.0 && (!n.left_gap || g < *n.left_gap)) {
+      n.left_gap = g;
+      n.left = &i;
+    }
+    if ((i.low < m.high && i.high > m.high) || i.low == m.high) right_cancelled = true;
+    else if (const double g = i.low - m.high; g > 0.0 && (!n.right_gap || g < *n.right_gap)) {
+      n.right_gap = g;
+      n.right = &i;
+    }
+  }
+  if (left_cancelled) n.left_gap.reset(), n.left = nullptr;
+  if (right_cancelled) n.right_gap.reset(), n.right = nullptr;
+  return n;
+}
+
+}  // namespace
+
+std::vector<StoredGap> stored_gaps(const std::vector<Interval>& intervals) {
+  std::vector<StoredGap> gaps;
+  for (std::size_t a = 0; a < intervals.size(); ++a) {
+    const Interval& A = intervals[a];
+    const Interval* next = nullptr;
+    double best = 0.0;
+    bool blocked = false;
+    for (std::size_t b = 0; b < intervals.size() && !blocked; ++b) {
+      if (b == a) continue;
+      const Interval& B = intervals[b];
+      if (!spans_overlap(B.cross_low, B.cross_high, A.cross_low, A.cross_high)) continue;
+      // Something reaching over A's high edge, or starting right at it, leaves A without a gap.
+      if ((B.low < A.high && B.high > A.high) || B.low == A.high) {
+        blocked = true;
+        break;
+      }
+      const double g = B.low - A.high;
+      if (g > 0.0 && (!next || g < best)) {
+        next = &B;
+        best = g;
+      }
+    }
+    if (blocked || !next) continue;
+    const double band_low = std::fmax(A.cross_low, next->cross_low);
+    const double band_high = std::fmin(A.cross_high, next->cross_high);
+    if (!std::isfinite(band_low) || !std::isfinite(band_high) || !(band_high > band_low)) continue;
+    gaps.push_back({best, A.high, next->low, band_low, band_high});
+  }
+  return gaps;
+}
+
+void push_gap_mark(std::vector<GapMark>& marks, Axis axis, const std::string& label, double from, double to,
+                   double band_low, double band_high) {
+  if (!std::isfinite(from) || !std::isfinite(to) || !std::isfinite(band_low) || !std::isfinite(band_high)) return;
+  if (!(from < to)) return;
+  const double middle = (band_low + band_high) / 2.0;
+  const geom::Point a = axis == Axis::x ? geom::Point{from, middle} : geom::Point{middle, from};
+  const geom::Point b = axis == Axis::x ? geom::Point{to, middle} : geom::Point{middle, to};
+  const auto near = [](geom::Point p, geom::Point q) {
+    return std::fabs(p.x - q.x) <= k_mark_epsilon && std::fabs(p.y - q.y) <= k_mark_epsilon;
+  };
+  for (const GapMark& m : marks)
+    if ((near(m.from, a) && near(m.to, b)) || (near(m.from, b) && near(m.to, a))) return;
+  marks.push_back({label, a, b});
+}
+
+void push_moving_gaps(std::vector<GapMark>& marks, const geom::Rect& moved, const std::vector<Interval>& intervals,
+                      Axis axis, const std::string& label, double gap) {
+  const Interval m = interval_of(moved, axis);
+  const Neighbours n = neighbours_of(m, intervals);
+  if (n.left && std::fabs(*n.left_gap - gap) <= k_mark_epsilon)
+    push_gap_mark(marks, axis, label, n.left->high, m.low, std::fmax(n.left->cross_low, m.cross_low),
+                  std::fmin(n.left->cross_high, m.cross_high));
+  if (n.right && std::fabs(*n.right_gap - gap) <= k_mark_epsilon)
+    push_gap_mark(marks, axis, label, m.high, n.right->low, std::fmax(n.right->cross_low, m.cross_low),
+                  std::fmin(n.right->cross_high, m.cross_high));
+}
+
+Best pass_spacing(const Scene& scene, Axis axis, double tol) {
+  Best best;
+  const SnapQuery& q = scene.query;
+  const auto [cross_low, cross_high] = cross_extent(q.rect, axis);
+  // 1. Only objects level with the moving box take part; pages and parent items do not.
+  std::vector<Interval> intervals;
+  for (const std::optional<geom::Rect>& box : scene.item_boxes()) {
+    if (!box || !box->is_finite()) continue;
+    const Interval i = interval_of(*box, axis);
+    if (spans_overlap(i.cross_low, i.cross_high, cross_low, cross_high)) intervals.push_back(i);
+  }
+  if (intervals.empty()) return best;
+  // 2., 3.
+  const std::vector<StoredGap> gaps = stored_gaps(intervals);
+  const Neighbours n = neighbours_of(interval_of(q.rect, axis), intervals);
+  // 4.
+  std::optional<double> matched;
+  const auto consider = [&](double delta, double gap) {
+    const double distance = std::fabs(delta);
+    if (!std::isfinite(distance) || !(distance <= tol)) return;
+    if (matched && !(distance < best.distance)) return;
+    best.delta = delta;
+    best.distance = distance;
+    matched = gap;
+  };
+  if (n.left_gap)
+    for (const StoredGap& g : gaps)
+      if (positive_normal(g.size)) consider(g.size - *n.left_gap, g.size);
+  if (n.right_gap)
+    for (const StoredGap& g : gaps)
+      if (positive_normal(g.size)) consider(*n.right_gap - g.size, g.size);
+  if (n.left_gap && n.right_gap) {
+    const double centred = (*n.left_gap + *n.right_gap) / 2.0;
+    if (positive_normal(centred)) consider((*n.right_gap - *n.left_gap) / 2.0, centred);
+  }
+  if (!matched) return Best{};
+  // 5.
+  geom::Rect moved = q.rect;
+  if (axis == Axis::x) moved.x0 += best.delta, moved.x1 += best.delta;
+  else moved.y0 += best.delta, moved.y1 += best.delta;
+  if (!moved.is_finite()) return Best{};
+  const std::string label = geom::format_measure(*matched, scene.ctx.unit);
+  push_moving_gaps(best.gap_marks, moved, intervals, axis, label, *matched);
+  for (const StoredGap& g : gaps)
+    if (std::fabs(g.size - *matched) <= k_mark_epsilon)
+      push_gap_mark(best.gap_marks, axis, label, g.from, g.to, g.band_low, g.band_high);
+  // 6.
+  best.kind = HitKind::line;
+  best.target = axis_triple(moved, axis)[0];
+  return best;
+}
+
+}  // namespace vt::tools::snap

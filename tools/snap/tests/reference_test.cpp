@@ -1,0 +1,167 @@
+// `snap::snap` against the naive reference on random spreads: equal offsets, equal hit kinds and
+// equal angles.
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
+
+#include "doc/parents.h"
+#include "tools/snap/snap.h"
+#include "tools/snap/tests/reference_snap.h"
+#include "tools/snap/tests/snap_kit.h"
+
+namespace vt::tools::snap {
+namespace {
+
+using kit::Board;
+
+/// Coordinates on a half-point lattice, so that exact ties happen often.
+double lattice(int lo, int hi) { return *rc::gen::inRange(lo * 2, hi * 2 + 1) / 2.0; }
+
+doc::Item random_leaf(Board& b, double width) {
+  const double x = lattice(-20, static_cast<int>(width) + 20), y = lattice(-20, 820);
+  const double w = lattice(0, 120), h = lattice(0, 120);
+  doc::Item item = b.rect({x, y, x + w, y + h});
+  switch (*rc::gen::inRange(0, 12)) {
+    case 0: item.hidden = true; break;
+    case 1:
+      item.stroke.swatch = "[Black]";
+      item.stroke.weight = *rc::gen::element(0.5, 1.0, 4.0);
+      item.stroke.align = *rc::gen::element(doc::StrokeAlign::center, doc::StrokeAlign::inside, doc::StrokeAlign::outside);
+      break;
+    case 2: item.xf = geom::Affine::rotate(*rc::gen::inRange(-12, 13) * 15.0 * M_PI / 180.0); break;
+    case 3: item.xf.e = std::nan(""); break;
+    case 4: item.xf = geom::Affine::scale_non_uniform(*rc::gen::element(0.5, 2.0, -1.0), 1.0); break;
+    default: break;
+  }
+  return item;
+}
+
+doc::Item random_item(Board& b, double width, int depth) {
+  if (depth >= 3 || *rc::gen::inRange(0, 5) != 0) return random_leaf(b, width);
+  std::vector<doc::Item> members;
+  const int n = *rc::gen::inRange(1, 4);
+  for (int k = 0; k < n; ++k) members.push_back(random_item(b, width, depth + 1));
+  geom::Affine xf;
+  if (*rc::gen::arbitrary<bool>()) xf = geom::Affine::translate({lattice(-50, 50), lattice(-50, 50)});
+  if (*rc::gen::inRange(0, 4) == 0) xf = geom::Affine::rotate(*rc::gen::inRange(-4, 5) * 30.0 * M_PI / 180.0) * xf;
+  doc::Item g = b.group(std::move(members), xf);
+  g.hidden = *rc::gen::inRange(0, 10) == 0;
+  return g;
+}
+
+/// True three times in four.
+bool often() { return *rc::gen::inRange(0, 4) != 0; }
+
+/// Every combination of the three flags; none at all one time in eight.
+std::array<bool, 3> random_edges() {
+  if (*rc::gen::inRange(0, 8) == 0) return {false, false, false};
+  const int bits = *rc::gen::inRange(1, 8);
+  return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+}
+
+RC_GTEST_PROP(SnapReference, SnapAgreesWithTheNaiveReference, ()) {
+  Board b;
+  const int pages = *rc::gen::inRange(1, 4);
+  for (int k = 1; k < pages; ++k) b.add_page();
+  doc::Spread& spread = b.d.spread_mut(0);
+  for (doc::Page& p : spread.pages) {
+    p.margins = doc::Margins::uniform(lattice(0, 40));
+    p.columns.count = static_cast<std::uint32_t>(*rc::gen::inRange(1, 4));
+  }
+  const double width = spread.bounds().x1;
+  // Guides, grids, bleed.
+  const int guides = *rc::gen::inRange(0, 12);
+  for (int k = 0; k < guides; ++k)
+    b.guide(*rc::gen::element(doc::Orientation::horizontal, doc::Orientation::vertical), lattice(-20, 1300),
+            static_cast<std::size_t>(*rc::gen::inRange(0, pages)), *rc::gen::inRange(0, 4) == 0);
+  b.d.settings.grid = {.horizontal = *rc::gen::element(0.0, 36.0, 72.0),
+                       .vertical = *rc::gen::element(0.0, 36.0, 72.0, std::nan("")),
+                       .subdivisions = static_cast<std::uint32_t>(*rc::gen::inRange(0, 9))};
+  b.d.settings.baseline_grid.increment = *rc::gen::element(0.0, 12.0, 7.5);
+  b.d.settings.baseline_grid.start = *rc::gen::element(0.0, 36.0, -5.0);
+  b.d.settings.baseline_grid.relative_to = *rc::gen::element(doc::GridRelative::top_of_page, doc::GridRelative::top_margin);
+  b.d.settings.bleed.fill(*rc::gen::element(0.0, 9.0));
+  // Items, groups 3 deep, and sometimes a parent page with items of its own.
+  const int items = *rc::gen::inRange(0, 61);
+  std::vector<doc::ItemId> ids;
+  for (int k = 0; k < items; ++k) ids.push_back(b.put(random_item(b, width, 0)));
+  if (*rc::gen::arbitrary<bool>()) {
+    const doc::SpreadId parent = doc::add_parent(b.d, "A", "Parent", 1, doc::Margins::uniform(20.0), 12.0);
+    const std::size_t first = 0;
+    (void)doc::apply_parent(b.d, std::span(&first, 1), parent);
+    const int n = *rc::gen::inRange(0, 6);
+    for (int k = 0; k < n; ++k) b.put(random_leaf(b, 612.0), doc::SpreadRef::parent_spread(0));
+  }
+  // The query.
+  std::vector<doc::ItemId> selected, listed;
+  for (doc::ItemId id : ids) {
+    if (*rc::gen::inRange(0, 6) == 0) selected.push_back(id);
+    if (*rc::gen::inRange(0, 6) == 0) listed.push_back(id);
+  }
+  SnapQuery q;
+  q.spread = doc::SpreadRef::doc_spread(0);
+  double x = lattice(-40, static_cast<int>(width) + 40), y = lattice(-40, 840);
+  double w = lattice(0, 150), h = lattice(0, 150);
+  // Mostly near an item, so that the smart passes meet candidates, ties included.
+  const doc::Spread& on = *b.d.spread(doc::SpreadRef::doc_spread(0));
+  if (!on.items.empty() && *rc::gen::inRange(0, 4) != 0) {
+    const geom::Rect near = on.items[static_cast<std::size_t>(*rc::gen::inRange(0, static_cast<int>(on.items.size())))]->bounds();
+    if (near.is_finite()) {
+      x = near.x1 + lattice(-4, 4);
+      y = near.y0 + lattice(-6, 6);
+      w = *rc::gen::arbitrary<bool>() ? near.width() + lattice(-4, 4) : w;
+      h = *rc::gen::arbitrary<bool>() ? near.height() + lattice(-4, 4) : h;
+    }
+  }
+  const bool point = *rc::gen::inRange(0, 3) == 0;
+  q.rect = point ? geom::Rect::from_point({x, y}) : geom::Rect{x, y, x + std::fabs(w), y + std::fabs(h)};
+  if (*rc::gen::inRange(0, 20) == 0) q.rect.x1 = std::nan("");
+  q.anchor = {x, y};
+  q.x_edges = random_edges();
+  q.y_edges = random_edges();
+  q.exclude_selection = *rc::gen::arbitrary<bool>();
+  q.listed = listed;
+  q.mode = static_cast<Mode>(*rc::gen::inRange(0, 6));
+  if (*rc::gen::arbitrary<bool>()) q.width = q.rect.width() + lattice(-3, 3);
+  if (*rc::gen::arbitrary<bool>()) q.height = q.rect.height() + lattice(-3, 3);
+  q.angle = *rc::gen::inRange(-24, 25) * 15.0 + *rc::gen::inRange(-8, 9) * 0.25;
+  q.radius = *rc::gen::element(0.5, 1.0, 10.0, 100.0);
+  // The view.
+  engine::SnapView v;
+  v.snap_zone = *rc::gen::element(0.0, 2.0, 4.0, 6.0, 8.0, 12.0, 12.0, 20.0);
+  v.snap_to_guides = often();
+  v.snap_to_document_grid = *rc::gen::inRange(0, 3) == 0;
+  v.guides = often();
+  v.smart_guides = *rc::gen::inRange(0, 4) != 0;
+  v.align_edges = often();
+  v.align_centers = often();
+  v.smart_dimensions = often();
+  v.smart_spacing = often();
+  const double zoom = *rc::gen::element(0.1, 0.25, 0.5, 1.0, 1.0, 1.0, 1.5, 2.0, 4.0, 16.0);
+  const engine::ToolContext ctx = b.context(v, zoom, doc::Selection::of_items(selected));
+
+  const Snap got = snap(ctx, q);
+  const reference::Answer want = reference::snap(ctx, q);
+  RC_ASSERT(got.dx == want.x.delta);
+  RC_ASSERT(got.dy == want.y.delta);
+  RC_ASSERT(got.angle == want.angle);
+  RC_ASSERT(got.size_change_x == want.x.size_change);
+  RC_ASSERT(got.size_change_y == want.y.size_change);
+  const double t = v.snap_zone / zoom;
+  if (q.mode != Mode::rotate && q.rect.is_finite() && v.any() && t > 0.0 && std::isfinite(t)) {
+    if (q.x_edges[0] || q.x_edges[1] || q.x_edges[2]) RC_ASSERT(first_on_axis(ctx, q, Axis::x, t).kind == want.x.kind);
+    if (q.y_edges[0] || q.y_edges[1] || q.y_edges[2]) RC_ASSERT(first_on_axis(ctx, q, Axis::y, t).kind == want.y.kind);
+  }
+  RC_TAG(q.mode == Mode::rotate ? (want.angle ? "angle" : "no angle")
+         : want.x.kind == HitKind::none ? "x none"
+         : want.x.kind == HitKind::box  ? "x box"
+         : want.x.size_change           ? "x length"
+                                        : "x line");
+}
+
+}  // namespace
+}  // namespace vt::tools::snap
