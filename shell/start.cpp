@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/canvas/frame.h"
 #include "app-ui/state/read.h"
 #include "app-ui/theme/fonts.h"
 #include "base/log.h"
@@ -179,6 +180,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   // 2-4. The session, crash recovery, the main-window object.
   app_ui::AppSeams seams = app_ui::default_app_seams();
   app_ui::theme::connect(seams);
+  app_ui::canvas::connect(seams);
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
                                                       host_services(), std::move(seams));
   const engine::recovery::StartUp recovered = engine::recovery::start_up(

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/canvas/transform.h"
 #include "app-ui/control/handle.h"
 #include "base/enum_names.h"
 #include "engine/tool.h"
@@ -252,10 +253,14 @@ Json control_pointer(VellumtroveApp& app, ui::Context& ctx, const Json& params) 
     const std::optional<std::string> kind = param::text(e, "kind");
     const std::optional<engine::PointerPhase> phase = kind ? engine::pointer_phase_from_name(*kind) : std::nullopt;
     if (!phase) return err(fmt::format("unknown pointer kind `{}`", kind.value_or("")));
-    // Window points need the canvas transform, which exists only once the canvas is laid out.
-    if (param::text(e, "space") == "screen") return err("no canvas yet");
     engine::PointerEvent event;
     event.pos = {param::number(e, "x").value_or(0.0), param::number(e, "y").value_or(0.0)};
+    // Window points need the canvas transform, which exists only once the canvas is laid out.
+    if (param::text(e, "space") == "screen") {
+      if (!app.canvas_rect || !app.view()) return err("no canvas yet");
+      event.pos = canvas::Xf::make(*app.canvas_rect, *app.view())
+                      .to_canvas(window_coordinate(event.pos.x), window_coordinate(event.pos.y));
+    }
     event.phase = *phase;
     event.mods = mods_of(param::member(e, "mods")).value_or(request_mods);
     event.clicks = clicks_of(e);

@@ -1,0 +1,316 @@
+#include "app-ui/canvas/frame.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app-ui/app/app.h"
+#include "app-ui/canvas/render.h"
+#include "app-ui/canvas/scroll.h"
+#include "app-ui/canvas/view.h"
+#include "app-ui/theme/tokens.h"
+#include "color/color.h"
+#include "doc/document.h"
+#include "tools/layout.h"
+#include "ui/scopes.h"
+
+namespace vt::app_ui::canvas {
+namespace {
+
+using engine::Cursor;
+
+bool inside(const ui::Rect& r, ui::Vec2 p) noexcept {
+  return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y;
+}
+
+/// Edges touching count as meeting.
+bool meets(const ui::Rect& a, const ui::Rect& b) noexcept {
+  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
+}
+
+ui::Rect intersect(const ui::Rect& a, const ui::Rect& b) noexcept {
+  ui::Rect r{{std::fmax(a.min.x, b.min.x), std::fmax(a.min.y, b.min.y)},
+             {std::fmin(a.max.x, b.max.x), std::fmin(a.max.y, b.max.y)}};
+  r.max = {std::fmax(r.max.x, r.min.x), std::fmax(r.max.y, r.min.y)};
+  return r;
+}
+
+constexpr ui::Premul k_black{0, 0, 0, 255};
+constexpr ui::Premul k_white_tint{255, 255, 255, 255};
+
+/// Draws nothing: the canvas of a toolkit without a draw list.
+class NullTarget final : public ui::PaintTarget {
+ public:
+  void polyline(std::span<const ui::Vec2>, ui::Rgba8, float, bool) override {}
+  void convex_fill(std::span<const ui::Vec2>, ui::Rgba8) override {}
+  void triangles(std::span<const ui::Vec2>, ui::Rgba8) override {}
+  void image(ui::TextureId, ui::Rect, ui::Rect, ui::Rgba8, ui::Alpha) override {}
+  void push_clip(ui::Rect) override {}
+  void pop_clip() override {}
+  void text(ui::Vec2, float, ui::Rgba8, std::string_view) override {}
+  [[nodiscard]] ui::Vec2 measure(float, std::string_view) override { return {}; }
+};
+
+ui::MemoryId cursor_id(std::uint8_t pane) noexcept { return ui::MemoryId::of("canvas_cursor").with(pane); }
+
+/// The pages of a slot on screen: the default of what a slot shows outside the normal mode.
+std::optional<ui::Rect> pages_on_screen(const doc::Document& document, const tools::SpreadSlot& slot, const Xf& xf) {
+  const doc::Spread* spread = document.spread(slot.spread);
+  if (!spread || spread->pages.empty()) return std::nullopt;
+  return xf.rect(slot.xf.transform_rect_bbox(spread->bounds()));
+}
+
+/// Step 4 of the painting: the texture on a quad through the transform, so that while a new one is
+/// rendered the old one shows at its own canvas position and zoom.
+void texture_quad(ui::Painter& painter, const CanvasCache& cache, const Xf& xf) {
+  const TextureState& s = *cache.shown;
+  const double x0 = s.origin[0], y0 = s.origin[1];
+  const double x1 = x0 + s.size[0] / s.zoom, y1 = y0 + s.size[1] / s.zoom;
+  const std::array<ui::Vec2, 4> corners{xf.to_screen(x0, y0), xf.to_screen(x1, y0), xf.to_screen(x1, y1),
+                                        xf.to_screen(x0, y1)};
+  static constexpr std::array<ui::Vec2, 4> k_uv{ui::Vec2{0, 0}, ui::Vec2{1, 0}, ui::Vec2{1, 1}, ui::Vec2{0, 1}};
+  painter.image_quad(cache.texture->id(), corners, k_uv, k_white_tint, ui::Alpha::premultiplied);
+}
+
+}  // namespace
+
+FrameRects frame_rects(const ui::Rect& available, bool scrollbars, bool rulers, std::uint8_t turns) noexcept {
+  FrameRects r;
+  r.available = available;
+  r.scrollbars = scrollbars;
+  r.rulers = rulers;
+  r.turns = turns % 4;
+  r.widget = available;
+  if (scrollbars) {
+    r.widget.max.x -= scroll::k_band;
+    r.widget.max.y -= scroll::k_band;
+  }
+  r.content = r.widget;
+  if (rulers) {
+    r.content.min.x += k_ruler_band;
+    r.content.min.y += k_ruler_band;
+  }
+  r.canvas = r.content;
+  if (!rulers && r.turns % 2 == 1) {
+    const float cx = (r.content.min.x + r.content.max.x) * 0.5f;
+    const float cy = (r.content.min.y + r.content.max.y) * 0.5f;
+    const float hw = r.content.height() * 0.5f, hh = r.content.width() * 0.5f;
+    r.canvas = {{cx - hw, cy - hh}, {cx + hw, cy + hh}};
+  }
+  return r;
+}
+
+ui::Premul paper_color(const doc::Document& document) {
+  const std::optional<color::Color> paper = document.resolve_color("[Paper]", 1.0f);
+  if (!paper) return {255, 255, 255, 255};
+  const std::array<std::uint8_t, 4> c = paper->to_rgba8(1.0f);
+  return {c[0], c[1], c[2], 255};
+}
+
+Cursor choose_cursor(VellumtroveApp& app, ui::Context& ctx, const Xf& xf, ui::Vec2 at) {
+  const input::Pointer& p = input::pointer(ctx);
+  const std::uint8_t pane = app.active_pane;
+  const bool wants_text = app.session.wants_text();
+  const bool navigation = scroll::navigation_space(app, ctx);
+  const bool spring = scroll::spring_zoom_mode(app, ctx, navigation);
+  const bool text_hand = wants_text && !input::pointer_down(ctx, pane) && p.modifiers.alt;
+  const auto tool = [&] {
+    return app.session.cursor(xf.to_canvas(at), scroll::mods(p.modifiers, navigation), app.view_info());
+  };
+  Cursor c;
+  // 1.-5.
+  if (p.down[input::middle] || input::alt_hand(ctx, pane))
+    c = Cursor::hand_grab;
+  else if (spring)
+    c = p.modifiers.alt ? Cursor::zoom_out : Cursor::zoom_in;
+  else if (navigation)
+    c = p.modifiers.command && !text_hand ? tool() : Cursor::hand;
+  else if (text_hand)
+    c = Cursor::hand;
+  else
+    c = tool();
+  // 6, 7.
+  if (app.seams.canvas.gesture_cursor && app.view()) {
+    const ui::Rect canvas = app.canvas_rect.value_or(ui::Rect{});
+    const input::Response none;
+    c = app.seams.canvas.gesture_cursor(Gesture{app, ctx, none, canvas, xf, pane}, c);
+  }
+  return c;
+}
+
+void show_into(VellumtroveApp& app, ui::Context& ctx, const ui::Rect& available, ui::Painter& painter,
+               ui::TextureStore* store, bool blocked) {
+  const AppSeams::CanvasLayers& layers = app.seams.canvas;
+  const std::uint8_t pane = app.active_pane;
+  // Layout and input. 1.
+  const theme::Tokens tokens = theme::Tokens::get(ctx);
+  const std::uint8_t turns = app.view() ? app.view()->rotation % 4 : 0;
+  const state::ScreenMode mode = app.state.screen_mode;
+  const bool presentation = mode == state::ScreenMode::presentation;
+  // 2.
+  const bool has_document = app.session.active() != nullptr;
+  const FrameRects rects = frame_rects(available, !presentation && has_document,
+                                       app.state.rulers && turns == 0 && !presentation, turns);
+  app.canvas_rect = rects.canvas;
+  // 3.
+  const input::Response response = input::respond(ctx, input::canvas_widget_id(pane), rects.widget, blocked);
+  const input::Pointer& p = input::pointer(ctx);
+  if (presentation) {
+    // 4.
+    if (has_document) {
+      view::present_fit(app, rects.canvas);
+      if (response.clicked[input::primary]) {
+        view::step_spread(app, p.modifiers.shift || p.release_shift ? -1 : 1);
+        view::present_fit(app, rects.canvas);
+      }
+    }
+  } else {
+    // 5.
+    if (has_document && (!app.view() || !app.view()->fitted)) view::fit(app, rects.canvas, "spread");
+    input::handle_input(app, ctx, response, rects.canvas);
+  }
+  // 6.
+  if (rects.scrollbars) scroll::scrollbars(app, ctx, painter, available, rects.content, rects.canvas, tokens);
+  // 7. The document is held here for the whole frame: commands run later replace the session's.
+  const engine::DocState* active = app.session.active();
+  if (!active || !app.view()) return;
+  const base::Shared<doc::Document> document = active->doc;
+  const bool parents = active->show_parents;
+  const Xf xf = Xf::make(rects.canvas, *app.view());
+  engine::CanvasLayout layout = engine::CanvasLayout::make(*document, parents);
+  if (presentation) {
+    const std::optional<std::size_t> slot = view::current_slot(app, layout);
+    std::vector<tools::SpreadSlot> one;
+    if (slot && *slot < layout.slots.size()) one.push_back(layout.slots[*slot]);
+    layout.slots = std::move(one);
+  }
+  const Paint paint{app, ctx, painter, xf, layout, *document, rects, response, pane};
+  const ui::ClipScope clip(painter, rects.content);
+  // 1.
+  painter.fill_rect(rects.content, presentation ? k_black : tokens.workspace_bg);
+  // 2.
+  for (const tools::SpreadSlot& slot : layout.slots) {
+    const ui::Rect r = xf.rect(slot.bounds);
+    painter.fill_rect({{r.min.x + k_shadow_offset, r.min.y + k_shadow_offset},
+                       {r.max.x + k_shadow_offset, r.max.y + k_shadow_offset}},
+                      k_black);
+  }
+  // 3.
+  const ui::Premul paper = paper_color(*document);
+  for (const tools::SpreadSlot& slot : layout.slots) {
+    const doc::Spread* spread = document->spread(slot.spread);
+    if (!spread) continue;
+    for (const doc::Page& page : spread->pages) painter.fill_rect(xf.rect(slot.xf.transform_rect_bbox(page.bounds())), paper);
+  }
+  // 4.
+  if (store) {
+    render::render_texture(app, ctx, *store, rects.canvas, xf, layout, mode != state::ScreenMode::normal);
+    const CanvasCache& cache = app.canvas_cache;
+    if (cache.texture && cache.shown) {
+      if (mode == state::ScreenMode::normal) {
+        texture_quad(painter, cache, xf);
+      } else {
+        for (std::size_t i = 0; i < layout.slots.size(); ++i) {
+          const std::optional<ui::Rect> shown =
+              layers.shown_area ? layers.shown_area(paint, i) : pages_on_screen(*document, layout.slots[i], xf);
+          if (!shown) continue;
+          const ui::ClipScope slot_clip(painter, intersect(painter.clip(), *shown));
+          texture_quad(painter, cache, xf);
+        }
+      }
+    }
+  }
+  // 5.
+  if (layers.separations) layers.separations(paint);
+  // 6. One device pixel, outside the spread.
+  for (const tools::SpreadSlot& slot : layout.slots)
+    painter.stroke_rect(xf.rect(slot.bounds), 1.0f / painter.pixels_per_point(), k_outline, ui::StrokeAlign::outside);
+  // 7.
+  const bool normal = mode == state::ScreenMode::normal;
+  if (normal) {
+    if (layers.guides) layers.guides(paint);
+    if (layers.frames) layers.frames(paint);
+    if (app.state.hidden_characters && layers.hidden_characters) layers.hidden_characters(paint);
+    if (app.flattener_preview && layers.flattener_preview) layers.flattener_preview(paint);
+    if (app.state.dynamic_spelling && layers.dynamic_spelling) layers.dynamic_spelling(paint);
+  }
+  // 8.
+  if (presentation) return;
+  // 9.
+  const std::optional<ui::Rect> selection = layers.selection ? layers.selection(paint) : std::nullopt;
+  const bool elsewhere = input::pointer_elsewhere(app, ctx);
+  const bool pointer_in_content = p.pos && inside(rects.content, *p.pos) && !elsewhere;
+  // 10.
+  if (normal) {
+    const std::optional<geom::Point> hover =
+        pointer_in_content ? std::optional(xf.to_canvas(*p.pos)) : std::nullopt;
+    for (const geom::Point& g : app.session.content_grabbers(hover, app.view_info())) {
+      const ui::Vec2 at = xf.to_screen(g);
+      painter.stroke_circle(at, k_grabber_outer, k_grabber_width, k_grabber_color);
+      painter.stroke_circle(at, k_grabber_inner, k_grabber_width, k_grabber_color);
+    }
+  }
+  // 11.
+  if (layers.tool_overlays) layers.tool_overlays(paint);
+  if (layers.ime_canvas_pass) layers.ime_canvas_pass(paint);
+  // 12.
+  if (rects.rulers && layers.rulers) layers.rulers(paint);
+  // 13.
+  input::context_menu(app, ctx, response);
+  // 14.
+  if (selection && normal && meets(*selection, rects.content) && layers.taskbar) layers.taskbar(paint, *selection);
+  // 15.
+  if (response.hovered && pointer_in_content) {
+    const Cursor cursor = choose_cursor(app, ctx, xf, *p.pos);
+    ctx.memory().set_temporary(cursor_id(pane), cursor);
+    if (layers.set_cursor) layers.set_cursor(ctx, cursor);
+    input::draw_cursor_badge(painter, cursor, tokens, p.pos->x, p.pos->y);
+  } else {
+    ctx.memory().remove(cursor_id(pane));
+  }
+  // 16. The canvas is drawn in the main window's viewport only while every viewport is embedded.
+}
+
+void show(VellumtroveApp& app, ui::Area& area) {
+  ui::Context& ctx = area.context;
+  const ui::Rect available = area.remaining;
+  // The canvas takes the whole area.
+  area.remaining = ui::Rect{available.max, available.max};
+  ui::TextureStore* store = ctx.textures();
+  if (ctx.imgui_context() == nullptr) {
+    NullTarget target;
+    ui::Painter painter(target, ctx.viewport().pixels_per_point, available);
+    show_into(app, ctx, available, painter, store);
+    return;
+  }
+  ImGui::SetNextWindowPos({available.min.x, available.min.y});
+  ImGui::SetNextWindowSize({std::fmax(available.width(), 1.0f), std::fmax(available.height(), 1.0f)});
+  const ui::scope::StyleVar style(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+  const ui::scope::StyleVar border(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  constexpr ImGuiWindowFlags k_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                       ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
+                                       ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollWithMouse;
+  const std::string name = fmt::format("##canvas{}", app.active_pane);
+  const ui::scope::Window window(name.c_str(), nullptr, k_flags);
+  ui::DrawListTarget target(*ImGui::GetWindowDrawList(), *ImGui::GetFont());
+  ui::Painter painter(target, ctx.viewport().pixels_per_point, available);
+  // Another window of the toolkit above the canvas (a menu, a popup, a panel) takes the pointer.
+  const bool blocked = !ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+  show_into(app, ctx, available, painter, store, blocked);
+}
+
+void connect(AppSeams& seams) {
+  seams.canvas_begin_frame = [](VellumtroveApp& app, ui::Context& ctx) { input::begin_frame(app, ctx); };
+  seams.canvas_area = [](VellumtroveApp& app, ui::Area& area) { show(app, area); };
+  // Until the docking surface lands, its fixed canvas pseudo-panel is all it holds.
+  seams.docking = [](VellumtroveApp& app, ui::Area& area) { app.seams.canvas_area(app, area); };
+}
+
+}  // namespace vt::app_ui::canvas

@@ -1,0 +1,197 @@
+// The program itself on Xvfb, driven over its control channel and by xdotool: the canvas shows the
+// sample's first page exactly as the page renderer draws it at the same zoom (every channel within
+// 1, and the same comparison with the view shifted by one pixel fails), and Ctrl + wheel over the
+// canvas zooms by the wheel's factor.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "base/json.h"
+#include "doc/document.h"
+#include "engine/families.h"
+#include "engine/session.h"
+#include "images/codec.h"
+#include "shell/tests/control_client.h"
+#include "shell/tests/process.h"
+#include "shell/tests/temp_env.h"
+#include "tools/layout.h"
+
+namespace vt::app_ui {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = base::json::Value;
+using namespace std::chrono_literals;
+
+std::string env_or(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : fallback;
+}
+
+std::string run_text(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> out(::popen(command.c_str(), "r"), ::pclose);
+  std::string text;
+  if (!out) return text;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, out.get()) != nullptr) text += buf;
+  return text;
+}
+
+/// RGBA pixels of a PNG file.
+std::optional<images::codec::Image> read_png(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  return images::codec::decode_png(bytes, images::codec::Target::rgba8, {});
+}
+
+/// The program on the sample with a control connection.
+struct Program {
+  Program()
+      : env{{"PATH", "/usr/bin:/bin"},
+            {"HOME", (tmp.path() / "home").string()},
+            {"DISPLAY", env_or("DISPLAY", ":0")},
+            {"XAUTHORITY", env_or("XAUTHORITY", "")},
+            {"XDG_RUNTIME_DIR", env_or("XDG_RUNTIME_DIR", tmp.path().c_str())},
+            {"LP_NUM_THREADS", env_or("LP_NUM_THREADS", "2")},
+            {"ASAN_OPTIONS", env_or("ASAN_OPTIONS", "detect_leaks=0")},
+            // Renders finish in the frame that asks: what a screenshot shows is the finished picture.
+            {"VELLUMTROVE_SYNC_RENDER", "1"},
+            {"VELLUMTROVE_CONFIG_DIR", (tmp.path() / "cfg").string()},
+            {"VELLUMTROVE_CONTROL_PORT", std::to_string(port)}},
+        process(VT_SHELL_EXE, {"--sample"}, (fs::create_directories(tmp.path() / "home"), env), tmp.path() / "out",
+                tmp.path() / "err") {
+    const std::string found =
+        run_text(fmt::format("timeout 60 xdotool search --sync --onlyvisible --pid {} 2>/dev/null", process.pid()));
+    window = std::strtoul(found.c_str(), nullptr, 10);
+    for (int i = 0; i < 300 && !client; ++i) {
+      auto c = std::make_unique<shell::testing::LineClient>(port);
+      if (c->connected()) client = std::move(c);
+      else std::this_thread::sleep_for(100ms);
+    }
+  }
+  ~Program() {
+    client.reset();
+    process.signal(SIGTERM);
+    (void)process.wait_exit(std::chrono::seconds(30));
+  }
+
+  Json request(std::string_view method, Json params = Json::object()) {
+    const Json line{{"id", ++id}, {"method", method}, {"params", std::move(params)}};
+    const std::optional<std::string> answer = client ? client->request(line.dump()) : std::nullopt;
+    return answer ? Json::parse(*answer) : Json(nullptr);
+  }
+  Json result(std::string_view method, Json params = Json::object()) {
+    Json answer = request(method, std::move(params));
+    EXPECT_TRUE(answer.is_object() && answer.value("ok", false)) << method << ": " << answer.dump();
+    return answer.is_object() && answer.contains("result") ? answer["result"] : Json(nullptr);
+  }
+  Json command(std::string_view id, Json params = Json::object()) {
+    return result("command", Json{{"id", id}, {"params", std::move(params)}});
+  }
+
+  shell::testing::TempDir tmp;
+  std::uint16_t port = shell::testing::free_port();
+  shell::testing::Process::Env env;
+  shell::testing::Process process;
+  unsigned long window = 0;
+  std::unique_ptr<shell::testing::LineClient> client;
+  int id = 0;
+};
+
+/// Pixels of the screenshot inside `page` (screen points, one pixel a point) that differ from the
+/// page render by more than 1 in a channel, with the page moved by (dx, dy) pixels; the outermost
+/// pixel ring is left out, where the spread outline lies.
+std::size_t differing(const images::codec::Image& shot, const images::codec::Image& page, int x0, int y0, int dx, int dy) {
+  std::size_t count = 0;
+  for (std::uint32_t y = 1; y + 1 < page.height; ++y)
+    for (std::uint32_t x = 1; x + 1 < page.width; ++x) {
+      const int sx = x0 + dx + int(x), sy = y0 + dy + int(y);
+      if (sx < 0 || sy < 0 || sx >= int(shot.width) || sy >= int(shot.height)) continue;
+      const std::uint8_t* s = &shot.data[(std::size_t(sy) * shot.width + std::size_t(sx)) * 4];
+      const std::uint8_t* p = &page.data[(std::size_t(y) * page.width + x) * 4];
+      for (int c = 0; c < 3; ++c) {
+        // The render over the paper (white), as the canvas paints it.
+        const int want = (p[c] * p[3] + 255 * (255 - p[3]) + 127) / 255;
+        if (std::abs(int(s[c]) - want) > 1) {
+          ++count;
+          break;
+        }
+      }
+    }
+  return count;
+}
+
+TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAndZoomsWithCtrlWheel) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  // A canvas of even width and height, so that a page centred at zoom 1 lies on whole pixels.
+  p.result("ui.resize", Json{{"width", 1441}, {"height", 901}});
+  p.command("view.highQualityDisplay");
+  p.command("edit.deselectAll");
+  p.result("ui.set", Json{{"zoom", 1}});
+  p.result("ui.set", Json{{"page", 1}});
+  Json inspected;
+  for (int i = 0; i < 100; ++i) {
+    inspected = p.result("ui.inspect");
+    if (inspected.is_object() && inspected["canvasRect"] == Json::array({15.0, 15.0, 1416.0, 876.0})) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(inspected["canvasRect"], Json::array({15.0, 15.0, 1416.0, 876.0})) << inspected.dump();
+  const Json& view = inspected["view"];
+  ASSERT_EQ(view["zoom"], 1.0);
+
+  // Where the page lies on the canvas: the same sample, laid out here.
+  engine::Session session(engine::command_registry(), engine::program_seams());
+  ASSERT_TRUE(session.execute("file.newSample", Json::object()));
+  const doc::Document& d = *session.active()->doc;
+  const std::optional<geom::Rect> page = engine::CanvasLayout::make(d, false).page_rect(d, d.page(0)->id);
+  ASSERT_TRUE(page);
+  const double sx = 15.0 + (page->x0 - view["origin"]["x"].get<double>());
+  const double sy = 15.0 + (page->y0 - view["origin"]["y"].get<double>());
+  ASSERT_EQ(sx, std::round(sx));
+  ASSERT_EQ(sy, std::round(sy));
+
+  const fs::path shot_path = p.tmp.path() / "shot.png";
+  const fs::path page_path = p.tmp.path() / "page.png";
+  p.result("ui.screenshot", Json{{"path", shot_path.string()}});
+  p.result("ui.render", Json{{"page", 0}, {"scale", 1}, {"path", page_path.string()}});
+  const std::optional<images::codec::Image> shot = read_png(shot_path);
+  const std::optional<images::codec::Image> rendered = read_png(page_path);
+  ASSERT_TRUE(shot && rendered);
+  ASSERT_EQ(rendered->width, 612u);
+  const int x0 = int(sx), y0 = int(sy);
+  EXPECT_EQ(differing(*shot, *rendered, x0, y0, 0, 0), 0u);
+  // The comparison sees a view one pixel off.
+  EXPECT_GT(differing(*shot, *rendered, x0, y0, 1, 0), 1000u);
+  EXPECT_GT(differing(*shot, *rendered, x0, y0, 0, 1), 1000u);
+
+  // Ctrl + one wheel notch up over the canvas: 50 points, 1 + 50 × 0.003.
+  run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} 700 400; sleep 0.2; "
+                       "xdotool keydown ctrl; sleep 0.2; xdotool click 4; sleep 0.2; xdotool keyup ctrl",
+                       p.window));
+  double zoom = 1.0;
+  for (int i = 0; i < 100 && zoom == 1.0; ++i) {
+    zoom = p.result("ui.inspect")["view"]["zoom"].get<double>();
+    if (zoom == 1.0) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_NEAR(zoom, 1.15, 1e-12);
+}
+
+}  // namespace
+}  // namespace vt::app_ui
