@@ -14,6 +14,7 @@
 #include "app-ui/app/file_dialogs.h"
 #include "app-ui/tests/app_kit.h"
 #include "engine/command.h"
+#include "pdf/tests/pdf_fixtures.h"
 #include "shell/tests/temp_env.h"
 
 namespace vt::app_ui {
@@ -75,25 +76,15 @@ std::string idml_bytes() {
   return b;
 }
 
-/// A PDF of `pages` empty pages, with a correct cross-reference table.
+/// A PDF of `pages` empty pages.
 std::string pdf_bytes(int pages) {
-  std::vector<std::string> objects;
+  test_pdf::Builder b;
+  b.add("<< /Type /Catalog /Pages 2 0 R >>");
   std::string kids;
   for (int i = 0; i < pages; ++i) kids += fmt::format("{} 0 R ", 3 + i);
-  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
-  objects.push_back(fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages));
-  for (int i = 0; i < pages; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
-  }
-  const std::size_t xref = out.size();
-  out += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
-  for (const std::size_t o : offsets) out += fmt::format("{:010} 00000 n \n", o);
-  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
-  return out;
+  b.add(fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", kids, pages));
+  for (int i = 0; i < pages; ++i) b.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+  return b.build(1);
 }
 
 std::vector<std::byte> as_bytes(std::string_view s) {
