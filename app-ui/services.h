@@ -4,6 +4,7 @@
 // own file picker (a browser, say) fills them.
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -14,10 +15,14 @@
 
 namespace vt::app_ui {
 
-/// A file a host's own picker delivered: its display name and bytes.
+/// A file a host's own picker delivered: its display name and bytes, the kind of file asked for
+/// ("open", "place", "drop", "swatches", "shortcuts", "styles", "styles:paragraph", ...) and the
+/// document that was active when it was asked for.
 struct DeliveredFile {
   std::string name;
   std::vector<std::byte> bytes;
+  std::string kind = "open";
+  std::optional<std::uint64_t> document;
 };
 
 /// The files a host delivered, shared with the host's thread; take them under `mutex`.
@@ -26,10 +31,13 @@ struct DeliveredFiles {
   std::vector<DeliveredFile> files;
 };
 
-/// What the host lets the user pick (the extensions, without points) and what it is for.
+/// What the host lets the user pick (the extensions, without points) and what it is for: the kind
+/// of file and the document active when asking, both handed back with the delivered file.
 struct PickRequest {
   std::vector<std::string> extensions;
   bool multiple = false;
+  std::string kind;
+  std::optional<std::uint64_t> document;
 };
 
 struct Services {

@@ -18,8 +18,6 @@ namespace vt::app_ui {
 namespace {
 
 constexpr std::string_view k_log = "vellumtrove_ui::app";
-/// The second pane's view key: the first pane's with its top bit inverted.
-constexpr std::uint64_t k_second_pane_bit = std::uint64_t(1) << 63;
 
 std::uint64_t random_seed() {
   std::random_device device;
@@ -66,16 +64,29 @@ AppSeams default_app_seams() {
   const AppSeams::Step step = [](VellumtroveApp&, ui::Context&) {};
   const AppSeams::Draw draw = [](VellumtroveApp&, ui::Area&) {};
   s.shortcuts = s.cancel_docking_gesture = s.canvas_begin_frame = step;
-  s.held_answers = s.dialog_answers = s.pending_pdf_import = step;
+  s.pending_pdf_import = [](VellumtroveApp& app, ui::Context&) { app.check_pending_pdf_import(); };
+  s.held_answers = [](VellumtroveApp& app, ui::Context&) { app.take_held_answers(); };
+  s.dialog_answers = [](VellumtroveApp& app, ui::Context&) { app.take_dialog_answers(); };
   s.sync_keymap = [](VellumtroveApp& app, ui::Context&) { app.sync_keymap(); };
   s.end_second_ime_viewport = [](VellumtroveApp& app, ui::Context&) { app.end_second_ime_viewport(); };
-  s.end_stale_new_document_preview = s.quit_advance = step;
+  s.end_stale_new_document_preview = step;
+  s.quit_advance = [](VellumtroveApp& app, ui::Context&) { app.advance_quit(); };
   s.finish_screenshots = [](VellumtroveApp& app, ui::Context& ctx) { app.finish_screenshots(ctx); };
   s.issue_screenshots = [](VellumtroveApp& app, ui::Context& ctx) { app.issue_screenshots(ctx); };
-  s.app_bar = s.control_bar = s.status_bar = s.tools_panel = s.canvas_area = s.docking = draw;
+  s.app_bar = s.control_bar = s.status_bar = s.tools_panel = draw;
   s.second_window = s.float_only_windows = s.story_editor = s.modal_dialog = s.about = draw;
+  s.canvas_area = [](VellumtroveApp& app, ui::Area& area) {
+    app.canvas_area(area, app.state.screen_mode == state::ScreenMode::presentation);
+  };
+  // Until the docking surface lands the canvas area takes the whole central area.
+  s.docking = [](VellumtroveApp& app, ui::Area& area) { app.canvas_area(area, false); };
+  s.canvas_show = s.start_screen = s.doc_tabs = draw;
+  s.split_rect = [](ui::Rect, float, float) -> std::optional<PaneSplit> { return std::nullopt; };
+  s.fill_rect = [](VellumtroveApp&, ui::Context&, ui::Rect, ui::Premul) {};
   s.quick_apply = s.ime_observe = s.resize_borders = draw;
-  s.open_dropped_at = [](VellumtroveApp&, ui::Context&, const PendingDrop&) {};
+  s.open_dropped_at = [](VellumtroveApp& app, ui::Context&, const PendingDrop& drop) {
+    (void)app.open_dropped_at(drop.path, drop.pos);
+  };
   s.dialog_identity = [](const VellumtroveApp&) -> std::optional<std::string> { return std::nullopt; };
   s.focused_tab = [](const VellumtroveApp&, ui::Context&) -> std::optional<std::string> { return std::nullopt; };
   s.update_prompt = [](ui::Context&, std::string_view, const std::optional<std::string>&) {
@@ -84,20 +95,17 @@ AppSeams default_app_seams() {
   s.screenshot_geometry = [](VellumtroveApp&, ui::Context& ctx) { return screenshot_geometry(ctx); };
   s.control_request = control::serve;
   s.connection_ended = control::connection_ended;
-  s.open_delivered = [](VellumtroveApp&, ui::Context&, DeliveredFile) {};
+  s.open_delivered = [](VellumtroveApp& app, ui::Context&, DeliveredFile file) { app.open_delivered(std::move(file)); };
   s.open_file = [](VellumtroveApp& app, ui::Context&, const std::string& path) {
-    auto r = app.session.execute("file.open", base::json::Value{{"path", path}});
-    if (!r) app.status_error("Open", r.error());
+    if (auto r = app.open_file("file.open", base::json::Value{{"path", path}}); !r)
+      base::log(base::LogLevel::warn, "vellumtrove_ui::app::files", fmt::format("{}: {}", path, r.error()));
   };
-  // With nothing to ask the unsaved documents with yet, a close that would lose them is refused.
-  s.quit_close = [](VellumtroveApp&, ui::Context&) { return false; };
+  s.quit_close = [](VellumtroveApp& app, ui::Context&) { return app.quit_close(); };
   s.cjk_features = [](const VellumtroveApp& app) { return app.state.language == "ja" || app.state.language == "zh"; };
   s.open_color_theme = [](VellumtroveApp& app, const base::json::Value&) {
     app.status("`colorTheme` is not built yet");
   };
-  s.pick_and_open = [](VellumtroveApp& app, std::string_view kind) {
-    app.status(fmt::format("picking a file to {} is not built yet", kind));
-  };
+  s.pick_and_open = [](VellumtroveApp& app, std::string_view kind) { (void)app.pick_file(kind); };
   s.is_svg_markup = [](std::string_view text) {
     // Markup beginning with "<" that holds "<svg" within its first 4096 bytes.
     const std::size_t start = text.find_first_not_of(" \t\r\n");
@@ -113,8 +121,8 @@ AppSeams default_app_seams() {
     if (workspace == "Digital Publishing") return "liquid";
     return std::nullopt;
   };
-  s.switch_pane = [](VellumtroveApp& app, std::uint8_t pane) { app.active_pane = pane; };
-  s.end_second_window_ime = [](VellumtroveApp&) {};
+  s.switch_pane = [](VellumtroveApp& app, std::uint8_t pane) { app.switch_pane(pane); };
+  s.end_second_window_ime = [](VellumtroveApp& app) { app.end_second_ime_viewport(); };
   canvas::view::connect(s);
   return s;
 }
@@ -164,47 +172,6 @@ bool VellumtroveApp::idle() const noexcept {
 bool VellumtroveApp::has_unsaved_documents() const {
   const auto docs = session.documents();
   return std::any_of(docs.begin(), docs.end(), [](const auto& d) { return d->is_dirty(); });
-}
-
-// [SECTION] Views
-
-std::optional<std::uint64_t> VellumtroveApp::view_key() const {
-  const engine::DocState* active = session.active();
-  if (!active) return std::nullopt;
-  return active_pane == 0 ? active->view_id : active->view_id ^ k_second_pane_bit;
-}
-
-const state::View* VellumtroveApp::view() const {
-  const auto key = view_key();
-  if (!key) return nullptr;
-  const auto it = views.find(*key);
-  return it == views.end() ? nullptr : &it->second;
-}
-
-state::View* VellumtroveApp::view_mut() {
-  const auto key = view_key();
-  if (!key) return nullptr;
-  return &views.try_emplace(*key).first->second;
-}
-
-engine::ViewInfo VellumtroveApp::view_info() const {
-  engine::ViewInfo info;
-  const state::View* v = view();
-  info.zoom = v ? v->zoom : 1.0;
-  info.snap = state.snap_view();
-  const engine::DocState* active = session.active();
-  info.units = active ? active->doc->settings.horizontal_units : state.units;
-  info.stroke_active = state.stroke_in_front;
-  return info;
-}
-
-void VellumtroveApp::end_live_preview() {
-  if (!live_preview_active) return;
-  live_preview_active = false;
-  live_preview_held = false;
-  // The commit's result is not looked at: a failure is reported as any failed command is.
-  if (auto r = session.execute("edit.commitPreview", base::json::Value::object()); !r)
-    base::log(base::LogLevel::warn, k_log, fmt::format("edit.commitPreview: {}", r.error().text()));
 }
 
 // [SECTION] Browser and input context

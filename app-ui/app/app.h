@@ -21,6 +21,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +29,7 @@
 #include <variant>
 #include <vector>
 
+#include "app-ui/app/file_questions.h"
 #include "app-ui/app/holders.h"
 #include "app-ui/dialogs/dialog.h"
 #include "app-ui/app/seams.h"
@@ -85,6 +87,11 @@ struct InputContext {
 
 /// The viewport of the second document window, as the input-method bookkeeping names it.
 inline constexpr std::string_view k_second_window_viewport = "vellumtrove_second_window";
+/// The second window's first inner size, in points.
+inline constexpr ui::Vec2 k_second_window_size{960.0f, 720.0f};
+/// Split view: side by side at this share of the width, with a divider this many points wide.
+inline constexpr float k_split_fraction = 0.5f;
+inline constexpr float k_split_divider = 2.0f;
 
 /// The native menu's item ids and the command (id, parameters) each runs.
 using NativeMenuMap = std::map<std::string, std::pair<std::string, base::json::Value>, std::less<>>;
@@ -180,7 +187,33 @@ class VellumtroveApp {
   /// Created with the defaults when missing; null only without a document.
   [[nodiscard]] state::View* view_mut();
   [[nodiscard]] engine::ViewInfo view_info() const;
-  /// Commits a running live preview through "edit.commitPreview"; nothing when none runs.
+  /// The active view's page history; none without a document or before the view's first visit.
+  [[nodiscard]] const PageHistory* page_history() const;
+  /// Created empty when missing; null only without a document.
+  [[nodiscard]] PageHistory* page_history_mut();
+  /// Makes pane 0 (main) or 1 (second) the active one: the parked render cache and its canvas
+  /// rectangle come in (a fresh cache and none the first time), the active ones are parked.
+  /// Nothing happens when the pane is active already.
+  void switch_pane(std::uint8_t pane);
+  /// Lays out the centre of the main window: the start screen without a document; otherwise the
+  /// document tabs (not in presentation) above one canvas pane, or two side by side while split
+  /// view is on and the area can be split. Leaves the requested pane active.
+  void canvas_area(ui::Area& area, bool presentation);
+  /// The second window's central area: pane 1, its view copied from pane 0 on first use; a press
+  /// in the window (`pressed`) makes pane 1 the requested pane.
+  void second_window_area(ui::Area& area, bool pressed);
+  /// The second window closed itself: its switch goes off and its input-method bookkeeping ends.
+  void second_window_closed();
+  /// The second window's title for the active document; none without one.
+  [[nodiscard]] std::optional<std::string> second_window_title() const;
+  /// Starts or updates the live preview of a panel edit through "edit.preview"; on success the
+  /// preview is active and held for this pass, on failure both flags stay as they were.
+  std::expected<base::json::Value, std::string> live_preview(std::string_view label, std::string_view command,
+                                                             base::json::Value params);
+  /// Keeps a running live preview alive for the current layout pass.
+  void hold_live_preview();
+  /// Commits a running live preview through "edit.commitPreview" (its failure is reported as any
+  /// failed command is); nothing when none runs.
   void end_live_preview();
 
   /// Opens an address in the user's browser: http and https only (others are dropped with a
@@ -200,6 +233,93 @@ class VellumtroveApp {
   void select_tool(std::string_view tool);
   /// Asks for a file of this kind and opens or places it.
   void pick_and_open(std::string_view kind);
+
+  // [SECTION] File questions (file_dialogs.cpp)
+  /// Shows the next queued native dialog when none is on screen; once a frame, after the layout.
+  void show_file_dialogs();
+  /// Asks for one existing file of `kind`; `then` runs frames later with its path. A question
+  /// tied to the active document (`global` false) runs only in it.
+  void ask_open(std::string_view kind, bool global, Continuation then,
+                std::source_location at = std::source_location::current());
+  /// Asks where to save, suggesting `suggested`; null, or, when the host offers downloads, what
+  /// `then` gives for the suggestion at once.
+  std::expected<base::json::Value, std::string> ask_save(std::string_view suggested, bool global, Continuation then,
+                                                         std::source_location at = std::source_location::current());
+  /// Queues the question unless the same one is open: then its dialog comes to the front.
+  void ask_file(native::FileDialog dialog, bool global, Step step, const std::source_location& at);
+  /// The suggestion moved into the active document's folder or else the last save folder.
+  [[nodiscard]] std::string suggested_save_path(std::string_view suggested) const;
+  /// Continues an answer in the document it was asked in, or holds it while another modal dialog
+  /// is open.
+  void continue_in(Held held);
+  /// Remembers the answer's folder as the last save folder, then continues it.
+  void saved_to(Held held);
+  /// The held answers, then the finished ones (the frame's idle step).
+  void take_held_answers();
+  void take_dialog_answers();
+
+  // [SECTION] Opening and placing files (files.cpp)
+  /// Runs an open or place command for the file in `params` ("path", else "name"), reporting its
+  /// failure in the alert and its warnings on the status line and in the alert.
+  std::expected<base::json::Value, std::string> open_file(std::string_view id, base::json::Value params);
+  std::expected<base::json::Value, std::string> open_named_file(std::string_view id, base::json::Value params,
+                                                                const std::string& display);
+  /// Places with the place cursor loaded.
+  std::expected<base::json::Value, std::string> place_file(base::json::Value params);
+  /// Asks for a file of `kind` (the host's picker when it has one) and opens or places it.
+  std::expected<base::json::Value, std::string> pick_file(std::string_view kind,
+                                                          std::source_location at = std::source_location::current());
+  /// What a picked file becomes: a document opened, or a placing (a PDF of several pages asks
+  /// for the page first).
+  std::expected<base::json::Value, std::string> open_picked(std::string_view kind, const std::string& path);
+  /// Asks for a document to load styles from ("", "paragraph" or "character").
+  std::expected<base::json::Value, std::string> pick_styles(std::string_view which,
+                                                            std::source_location at = std::source_location::current());
+  [[nodiscard]] PickRequest import_request(std::string_view kind) const;
+  /// Makes the document a request was made in active again; an error when it has closed.
+  std::expected<base::json::Value, std::string> activate_import_target(std::optional<std::uint64_t> document);
+  std::expected<base::json::Value, std::string> confirm_pdf_import(std::uint64_t page, std::string_view crop);
+  void cancel_pdf_import();
+  /// The pending PDF import lives only while its document is open and its dialog is up.
+  void check_pending_pdf_import();
+  /// A host-delivered file by kind and content.
+  void open_delivered(ImportedFile file);
+  /// A dropped file by content and extension: swatches, a document, or a placing at the drop.
+  std::expected<base::json::Value, std::string> open_dropped_at(const std::string& path, std::optional<ui::Vec2> at);
+  void open_dropped_files(const std::vector<ui::DroppedFile>& files, std::optional<ui::Vec2> at);
+  void open_documents_later(const std::vector<std::string>& paths);
+  /// Sends the queued window commands now.
+  void flush_window_commands(ui::Context& ctx);
+
+  // [SECTION] The quit sequence (quit.cpp)
+  /// A quit asked by the interface's Quit command; the next frame closes the window or asks.
+  void request_quit();
+  /// The first open document, in session order, with unsaved changes not approved at its current
+  /// revision: its index and id; none without a quit state.
+  [[nodiscard]] std::optional<std::pair<std::size_t, std::uint64_t>> next_unapproved_document() const;
+  /// The close-document dialog's Save (`discard` false) or Don't Save for the document asked
+  /// about; "Quit confirmation is no longer active" for any other.
+  std::expected<base::json::Value, std::string> confirm_quit_document(std::uint64_t document, bool discard);
+  /// Saves the active document (to its path, else through a save dialog, or to the host's
+  /// download service), then runs `then`; null while a dialog is asked.
+  std::expected<base::json::Value, std::string> save_then(Continuation then,
+                                                          std::source_location at = std::source_location::current());
+  /// The save the quit sequence asked for has ended: approved when the document is saved, the
+  /// sequence cancelled otherwise.
+  base::json::Value quit_document_saved(std::uint64_t document);
+  /// Ends the quit sequence and makes the document active when it began active again.
+  void cancel_quit();
+  /// Once everything is dealt with: closes every document through the engine and ends the
+  /// sequence. Bounded by the documents open when it starts: one left open is an error.
+  std::expected<void, std::string> finish_confirmed_quit();
+  /// The close-document dialog for the document at `index` (its quitting form when `quitting`),
+  /// or "file.close" at once when it has no unsaved changes.
+  std::expected<base::json::Value, std::string> close_document(std::size_t index, bool quitting);
+  /// A close request with unsaved work: true lets the window close, false vetoes it (starting the
+  /// sequence when none runs).
+  bool quit_close();
+  /// One step of a running quit sequence a frame.
+  void advance_quit();
 
   // [SECTION] Screenshots (screenshot.cpp)
   /// Admits a deferred "ui.screenshot" or refuses it on `reply` at once.
@@ -329,9 +449,17 @@ class VellumtroveApp {
   void estimate_frame_rate();
   void layout(ui::Area& root);
   void debug_layout(std::string_view where, const ui::Area& area) const;
+  /// Gives pane 1 its first view: pane 0's, not fitted, or the defaults.
+  void seed_second_pane_view();
 
   bool ready_ = false;
 };
+
+/// The index among the open documents of the one with this id (`DocState::view_id`).
+[[nodiscard]] std::optional<std::size_t> document_index(const engine::Session& session, std::uint64_t document);
+
+/// A name that opens as a document: ".vellumtrove", ".idml", ".indd" or ".indt" in any case.
+[[nodiscard]] bool opens_as_document(std::string_view name);
 
 /// The window's geometry as the toolkit reports it now; none while the inner size is unknown, the
 /// pixels per point are not finite and positive, or a side is below 1 pixel or not finite.
@@ -348,6 +476,7 @@ void run_frame(VellumtroveApp& app, Toolkit& tk, ui::RawInput input = {}, bool h
     const ui::Vec2 size = tk.viewport().inner_size;
     ui::Area root{tk, ui::Rect{{0.0f, 0.0f}, size}};
     app.ui(root);
+    app.show_file_dialogs();
   }
   tk.end_frame();
 }

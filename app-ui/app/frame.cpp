@@ -229,12 +229,14 @@ void VellumtroveApp::layout(ui::Area& root) {
     seams.canvas_area(*this, root);
   else
     seams.docking(*this, root);
-  // 13. The seam switches to the requested pane after the window.
+  // 13. A press in either window decided the pane that stays active.
   if (second_window) {
-    if (!presentation && session.active())
+    if (!presentation && session.active()) {
       seams.second_window(*this, root);
-    else
+      if (requested_pane != active_pane) switch_pane(requested_pane);
+    } else {
       seams.end_second_ime_viewport(*this, ctx);
+    }
   }
   // 14.
   if (!presentation && !panels_hidden) seams.float_only_windows(*this, root);

@@ -6,13 +6,16 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <future>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app-ui/app/native_dialogs.h"
 #include "app-ui/canvas/page_history.h"
 #include "app-ui/canvas/render.h"
+#include "app-ui/services.h"
 #include "app-ui/state/nested.h"
 #include "base/json.h"
 #include "engine/file_access.h"
@@ -35,17 +38,11 @@ struct WindowGeometry {
   friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
 };
 
-/// A PDF waiting for its page-choice dialog (opening and placing files).
-struct ImportedFile {};
-/// A question now open in a native dialog (file dialogs).
-struct AskKey {};
-/// A dialog answer held back until no modal dialog stands in its way (file dialogs).
-struct Held {};
-/// The native file and message dialog queue (desktop integration); its wake-up callback asks for a
-/// frame once `dialog_context` holds a context.
-struct Dialogs {
-  std::function<void()> wake;
-};
+/// A file a host delivered, and the PDF waiting for its page-choice dialog (opening files).
+using ImportedFile = DeliveredFile;
+/// The native file and message dialog queue; its wake-up callback asks for a frame once
+/// `dialog_context` holds a context.
+using Dialogs = native::Dialogs;
 /// The back and forward page history of a view.
 using PageHistory = canvas::PageHistory;
 /// The spring-loaded zoom's state: the zoom it returns to and the canvas point it returns about.
@@ -90,8 +87,15 @@ struct ShotIssue {
   double issue_at_ms = 0.0;
   std::uint32_t passes_seen = 0;
 };
-/// The quit sequence in progress (quit sequence).
-struct QuitState {};
+/// The quit sequence in progress: the document to return to when it is cancelled, the document
+/// whose close-document dialog is open, the document being saved, and the documents whose unsaved
+/// changes the user dealt with, each with its revision then (an edit since asks again).
+struct QuitState {
+  std::optional<std::uint64_t> return_to;
+  std::optional<std::uint64_t> asking_about;
+  std::optional<std::uint64_t> saving;
+  std::map<std::uint64_t, std::uint64_t> approved;
+};
 /// The key-to-command map, the key dispatcher, the Keyboard Shortcuts dialog and the commands it
 /// keeps (keymap; menus and keyboard shortcuts).
 /// Until the keymap lands it holds the shortcut overrides it was last given.

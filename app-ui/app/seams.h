@@ -20,6 +20,7 @@
 #include "app-ui/control/request.h"
 #include "app-ui/state/ui_state.h"
 #include "app-ui/updates_ui.h"
+#include "ui/painter.h"
 #include "ui/toolkit.h"
 
 namespace vt::engine {
@@ -34,6 +35,14 @@ struct Gesture;
 namespace vt::app_ui {
 
 class VellumtroveApp;
+
+/// An area split side by side: the first pane, the divider and the second pane.
+struct PaneSplit {
+  ui::Rect first;
+  ui::Rect divider;
+  ui::Rect second;
+  friend bool operator==(const PaneSplit&, const PaneSplit&) = default;
+};
 
 struct AppSeams {
   using Draw = std::function<void(VellumtroveApp&, ui::Area&)>;
@@ -75,7 +84,19 @@ struct AppSeams {
   /// The docking surface, with the canvas area as its fixed pseudo-panel.
   Draw docking;
   /// The second canvas window, and the end of its input-method bookkeeping when it is not shown.
+  /// It lays its central area out with `VellumtroveApp::second_window_area` and reports the window
+  /// closing itself with `second_window_closed`.
   Draw second_window;
+  /// The document canvas of the active pane in an area (the canvas frame, `canvas::show`).
+  Draw canvas_show;
+  /// The start screen without a document, and the document tabs above the canvas (window chrome).
+  Draw start_screen;
+  Draw doc_tabs;
+  /// A rectangle split side by side at `fraction` of its width with a `divider` wide gap and no
+  /// least pane size; none when it cannot be split (widget kit). Until it lands nothing splits.
+  std::function<std::optional<PaneSplit>(ui::Rect rect, float fraction, float divider)> split_rect;
+  /// Fills a rectangle with a colour of the theme (painter).
+  std::function<void(VellumtroveApp&, ui::Context&, ui::Rect, ui::Premul)> fill_rect;
   Step end_second_ime_viewport;
   Draw float_only_windows;
   Draw story_editor;
@@ -158,7 +179,7 @@ struct AppSeams {
   std::function<void(VellumtroveApp&)> forget_panels;
   /// The panel a workspace opens on top (menus).
   std::function<std::optional<std::string>(std::string_view workspace)> workspace_open_panel;
-  /// Makes a canvas pane the active one (views and panes); until then only `active_pane` changes.
+  /// Makes a canvas pane the active one (`VellumtroveApp::switch_pane` by default).
   std::function<void(VellumtroveApp&, std::uint8_t pane)> switch_pane;
   /// Ends the second window's input-method bookkeeping when a command closes it (views and panes).
   std::function<void(VellumtroveApp&)> end_second_window_ime;

@@ -1,0 +1,162 @@
+#pragma once
+// What a native dialog asks and answers, and what the main-window object remembers about a
+// question while it is open: its key (document, request, call site), the step its answer
+// continues with, and an answer held back until no other modal dialog stands in its way.
+
+#include <concepts>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "base/json.h"
+
+namespace vt::app_ui {
+class VellumtroveApp;
+
+namespace native {
+
+struct Filter {
+  std::string name;
+  std::vector<std::string> extensions;
+  friend bool operator==(const Filter&, const Filter&) = default;
+};
+
+/// A file dialog; a suggested file name makes it a save dialog.
+struct FileDialog {
+  std::vector<Filter> filters;
+  std::optional<std::string> directory;
+  std::optional<std::string> file_name;
+  FileDialog& filter(std::string name, std::vector<std::string> extensions) {
+    filters.push_back({std::move(name), std::move(extensions)});
+    return *this;
+  }
+  friend bool operator==(const FileDialog&, const FileDialog&) = default;
+};
+
+enum class Buttons : std::uint8_t { ok, ok_cancel, yes_no, yes_no_cancel };
+enum class Level : std::uint8_t { info, warning, error };
+
+struct Message {
+  std::string title;
+  std::string description;
+  Buttons buttons = Buttons::ok;
+  Level level = Level::info;
+  friend bool operator==(const Message&, const Message&) = default;
+};
+
+using Request = std::variant<FileDialog, Message>;
+
+namespace answer {
+struct Cancelled {
+  friend bool operator==(const Cancelled&, const Cancelled&) = default;
+};
+/// The chosen paths; one for a save dialog.
+struct Paths {
+  std::vector<std::string> paths;
+  friend bool operator==(const Paths&, const Paths&) = default;
+};
+enum class Button : std::uint8_t { ok, cancel, yes, no };
+struct Pressed {
+  Button button = Button::ok;
+  friend bool operator==(const Pressed&, const Pressed&) = default;
+};
+struct Failed {
+  std::string text;
+  friend bool operator==(const Failed&, const Failed&) = default;
+};
+}  // namespace answer
+
+using Answer = std::variant<answer::Cancelled, answer::Paths, answer::Pressed, answer::Failed>;
+
+/// The text of an answer from a dialog whose worker ended without one.
+inline constexpr std::string_view k_no_answer = "the dialog stopped without an answer";
+
+}  // namespace native
+
+/// Where a question was asked from; two call sites never compare equal.
+struct CallSite {
+  std::string file;
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  [[nodiscard]] static CallSite of(const std::source_location& at) {
+    return {at.file_name(), at.line(), at.column()};
+  }
+  friend bool operator==(const CallSite&, const CallSite&) = default;
+};
+
+/// What an answered question continues with: the object and the chosen path; a JSON value or an
+/// error text. Dropped without a call when the question is cancelled. Move-only, so that it may
+/// hold another continuation; the object's type may still be incomplete where one is declared.
+class Continuation {
+ public:
+  using Result = std::expected<base::json::Value, std::string>;
+  Continuation() = default;
+  template <class F>
+    requires(!std::same_as<std::decay_t<F>, Continuation>)
+  Continuation(F f) : impl_(std::make_unique<Impl<F>>(std::move(f))) {}  // NOLINT: converting by design
+  Result operator()(VellumtroveApp& app, const std::string& path) { return impl_->call(app, path); }
+  [[nodiscard]] explicit operator bool() const noexcept { return impl_ != nullptr; }
+
+ private:
+  struct Base {
+    virtual ~Base() = default;
+    virtual Result call(VellumtroveApp& app, const std::string& path) = 0;
+  };
+  template <class F>
+  struct Impl final : Base {
+    explicit Impl(F g) : f(std::move(g)) {}
+    Result call(VellumtroveApp& app, const std::string& path) override { return f(app, path); }
+    F f;
+  };
+  std::unique_ptr<Base> impl_;
+};
+
+/// A question now open: equal keys are the same question.
+struct AskKey {
+  std::optional<std::uint64_t> document;
+  native::Request request;
+  CallSite site;
+  friend bool operator==(const AskKey&, const AskKey&) = default;
+};
+
+namespace step {
+struct Open {
+  Continuation then;
+};
+/// A save dialog, completed with `extension` when the name chosen has none.
+struct Save {
+  std::optional<std::string> extension;
+  Continuation then;
+};
+/// The program's own "Replace File?" about `path`, the completed name.
+struct Replace {
+  std::string path;
+  Continuation then;
+};
+}  // namespace step
+using Step = std::variant<step::Open, step::Save, step::Replace>;
+
+/// The tag that travels with a queued dialog: the question, its step, and the modal dialog open
+/// when it was asked.
+struct Asked {
+  AskKey key;
+  Step step;
+  std::optional<std::string> dialog;
+};
+
+/// An answer ready to continue once no other modal dialog is open.
+struct Held {
+  std::optional<std::uint64_t> document;
+  std::string answer;
+  std::optional<std::string> dialog;
+  Continuation then;
+};
+
+}  // namespace vt::app_ui
