@@ -308,9 +308,8 @@ void show(VellumtroveApp& app, ui::Area& area) {
 
 void connect(AppSeams& seams) {
   seams.canvas_begin_frame = [](VellumtroveApp& app, ui::Context& ctx) { input::begin_frame(app, ctx); };
-  seams.canvas_area = [](VellumtroveApp& app, ui::Area& area) { show(app, area); };
-  // Until the docking surface lands, its fixed canvas pseudo-panel is all it holds.
-  seams.docking = [](VellumtroveApp& app, ui::Area& area) { app.seams.canvas_area(app, area); };
+  // The canvas area's own decisions (panes, split, tabs) call this once per pane.
+  seams.canvas_show = [](VellumtroveApp& app, ui::Area& area) { show(app, area); };
 }
 
 }  // namespace vt::app_ui::canvas

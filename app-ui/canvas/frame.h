@@ -98,8 +98,7 @@ void show_into(VellumtroveApp& app, ui::Context& ctx, const ui::Rect& available,
 /// opaque.
 [[nodiscard]] ui::Premul paper_color(const doc::Document& document);
 
-/// Fills the frame's seams: the canvas's start of frame, the canvas area (the active pane's canvas
-/// in the whole area) and, until the docking surface lands, the docking surface as the canvas area.
+/// Fills the frame's seams: the canvas's start of frame and the active pane's canvas in an area.
 void connect(AppSeams& seams);
 
 }  // namespace vt::app_ui::canvas
