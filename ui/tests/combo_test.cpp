@@ -116,6 +116,9 @@ TEST(ComboBox, StaysBelowUnlessAboveHasStrictlyMoreRoom) {
     mid.open();
     for (int i = 0; i < 3; ++i) mid.frame();
     const float below = 600 - mid.button.rect.max.y, above = mid.button.rect.min.y;
+    if (y < 300.0f) {
+      ASSERT_EQ(above, below) << "the tie this case is for";
+    }
     const Rect p = mid.popup();
     if (above > below) {
       EXPECT_NEAR(p.max.y, mid.button.rect.min.y, 0.5f);
@@ -125,6 +128,38 @@ TEST(ComboBox, StaysBelowUnlessAboveHasStrictlyMoreRoom) {
       EXPECT_LE(p.height(), below + 0.5f);
     }
   }
+}
+
+TEST(ComboBox, ALabelNamesItAndAnIconPainterReplacesTheTriangle) {
+  Harness h;
+  int painted = 0;
+  Rect icon;
+  bool open_seen = true;
+  Response r;
+  for (int i = 0; i < 2; ++i) {
+    h.frame({}, [&] {
+      r = ComboBox::with("size", "Size")
+              .selected_text("12 pt")
+              .width(120)
+              .icon([&](Painter&, Rect at, const theme::WidgetVisual&, bool open) {
+                ++painted;
+                icon = at;
+                open_seen = open;
+              })
+              .show_ui(h.tk, [] {})
+              .response;
+    });
+  }
+  EXPECT_EQ(painted, 2) << "once a frame";
+  EXPECT_FALSE(open_seen);
+  EXPECT_GT(r.rect.width(), 120.0f) << "the label joins the button's rectangle";
+  EXPECT_FLOAT_EQ(icon.height(), ImGui::GetFrameHeight());
+  EXPECT_LT(icon.max.x, r.rect.max.x) << "the icon ends the button, the label follows";
+  const auto node = access::node(h.tk, r.id);
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->role, access::Role::combo_box);
+  EXPECT_EQ(node->label, "Size");
+  EXPECT_EQ(node->expanded, false);
 }
 
 TEST(ComboBox, KeepsItsSideWhileTheListShrinksUntilReopened) {
