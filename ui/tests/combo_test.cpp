@@ -358,6 +358,18 @@ TEST(ComboBox, TheDefaultIconIsADownwardTriangleInTheForegroundColour) {
   EXPECT_EQ(target.colours[0], (Rgba8{200, 100, 50, 255}));
 }
 
+TEST(ComboBox, ShownOutsideAPassDrawsNothing) {
+  Harness h;
+  h.frame({}, [] {});
+  bool ran = false;
+  const auto r = ComboBox::from_id_salt("late").show_ui(h.tk, [&] { ran = true; });
+  EXPECT_EQ(r.response.id, 0u);
+  EXPECT_FALSE(r.popup_shown);
+  EXPECT_FALSE(ran);
+  bool open = true;
+  EXPECT_FALSE(Menu::make(h.tk, Response{}).open_flag(&open).show(h.tk, [] {}, [] {}, nullptr).shown);
+}
+
 TEST(ComboSide, FlipsOnlyTheVerticalAlignments) {
   EXPECT_EQ(flipped(k_below), k_above);
   EXPECT_EQ(flipped(k_above), k_below);

@@ -204,6 +204,11 @@ TEST(ResizeHandle, TakesNoInputWhenGivenNonsense) {
       {"inverted range", [](ResizeHandle& h) { h.range = ValueRange{5, 10, 0}; }, false},
       {"NaN in range", [](ResizeHandle& h) { h.range = ValueRange{nan, 0, 10}; }, false},
   };
+  {
+    HandleRun between;
+    between.focus();
+    EXPECT_EQ(between.handle.show(between.h.tk).distance, 0.0f) << "outside a pass";
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     HandleRun run;
