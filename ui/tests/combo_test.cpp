@@ -190,6 +190,13 @@ TEST(ComboBox, AClickOnAnItemPicksItAndCloses) {
   EXPECT_EQ(run.picked, 0);
   run.frame();
   EXPECT_FALSE(run.shown);
+
+  // The button opens it again, and a click on the button closes it without reopening.
+  run.open();
+  const Vec2 c{(run.button.rect.min.x + run.button.rect.max.x) * 0.5f, run.button.rect.min.y + 4};
+  run.click(c);
+  run.frame();
+  EXPECT_FALSE(run.shown);
 }
 
 TEST(ComboBox, ReMeasuresAChangingFooterAtMostTwiceDrawingInvisiblyMeanwhile) {
