@@ -377,6 +377,35 @@ TEST(ComboBox, ShownOutsideAPassDrawsNothing) {
   EXPECT_FALSE(Menu::make(h.tk, Response{}).open_flag(&open).show(h.tk, [] {}, [] {}, nullptr).shown);
 }
 
+TEST(ComboBox, AnEmptySaltStillGivesAnIdentityOfItsOwn) {
+  Harness h;
+  Response r;
+  for (int i = 0; i < 2; ++i)
+    h.frame({}, [&] { r = ComboBox::from_id_salt("").selected_text("x").show_ui(h.tk, [] {}).response; });
+  EXPECT_NE(r.id, 0u);
+  EXPECT_NE(r.id, ImGui::FindWindowByName("main")->ID) << "the toolkit aborts on an item with its window's id";
+}
+
+TEST(Menu, RightToLeftStandsAboveWithRightEdgesAligned) {
+  Harness h;
+  bool open = true;
+  Rect drawn;
+  for (int i = 0; i < 4; ++i) {
+    h.frame({}, [&] {
+      Response anchor;
+      anchor.id = 0x4321;
+      anchor.rect = {{500, 560}, {700, 580}};
+      const Menu m = Menu::make(h.tk, anchor).open_flag(&open).right_to_left(true).width(100);
+      const Menu::Shown s = m.show(h.tk, [] {}, [] {
+        for (int k = 0; k < 6; ++k) ImGui::TextUnformatted("entry");
+      }, nullptr);
+      if (s.shown) drawn = s.response.rect;
+    });
+  }
+  EXPECT_NEAR(drawn.max.y, 560.0f, 0.5f);
+  EXPECT_NEAR(drawn.max.x, 700.0f, 0.5f);
+}
+
 TEST(ComboSide, FlipsOnlyTheVerticalAlignments) {
   EXPECT_EQ(flipped(k_below), k_above);
   EXPECT_EQ(flipped(k_above), k_below);
