@@ -1,6 +1,7 @@
 #include "ui/access.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "ui/memory.h"
 #include "ui/pass_number.h"
@@ -12,6 +13,8 @@ namespace {
 struct Tree {
   std::uint64_t pass = 0;
   std::vector<Node> nodes;
+  /// Where each widget's node is, so that publishing costs the same however many came before.
+  std::unordered_map<WidgetId, std::size_t> index;
 };
 
 struct Sent {
@@ -30,38 +33,41 @@ MemoryId queue_key() { return MemoryId::of("plait-ui-access-requests"); }
 
 Tree& tree(Context& ctx) {
   const std::uint64_t pass = pass_number(ctx, k_main_viewport);
-  Tree& t = ctx.memory().temporary_or(tree_key(), Tree{pass, {}});
-  if (t.pass != pass) t = Tree{pass, {}};
+  Tree& t = ctx.memory().temporary_or(tree_key(), Tree{pass, {}, {}});
+  if (t.pass != pass) t = Tree{pass, {}, {}};
   return t;
 }
 
 /// This pass's tree, or the last pass's while this one has published nothing yet (as when the
 /// assistive layer reads it between passes).
-const std::vector<Node>& readable(Context& ctx) {
-  static const std::vector<Node> none;
+const Tree* readable(Context& ctx) {
   const Tree* t = ctx.memory().temporary<Tree>(tree_key());
-  if (!t || t->pass + 1 < pass_number(ctx, k_main_viewport)) return none;
-  return t->nodes;
+  if (!t || t->pass + 1 < pass_number(ctx, k_main_viewport)) return nullptr;
+  return t;
 }
 
 }  // namespace
 
 void publish(Context& ctx, Node node) {
   Tree& t = tree(ctx);
-  const auto same = std::find_if(t.nodes.begin(), t.nodes.end(), [&](const Node& n) { return n.id == node.id; });
-  if (same != t.nodes.end())
-    *same = std::move(node);
-  else
+  const auto [at, added] = t.index.try_emplace(node.id, t.nodes.size());
+  if (added)
     t.nodes.push_back(std::move(node));
+  else
+    t.nodes[at->second] = std::move(node);
 }
 
-std::vector<Node> nodes(Context& ctx) { return readable(ctx); }
+std::vector<Node> nodes(Context& ctx) {
+  const Tree* t = readable(ctx);
+  return t ? t->nodes : std::vector<Node>{};
+}
 
 std::optional<Node> node(Context& ctx, WidgetId id) {
-  const std::vector<Node>& t = readable(ctx);
-  const auto it = std::find_if(t.begin(), t.end(), [&](const Node& n) { return n.id == id; });
-  if (it == t.end()) return std::nullopt;
-  return *it;
+  const Tree* t = readable(ctx);
+  if (!t) return std::nullopt;
+  const auto it = t->index.find(id);
+  if (it == t->index.end()) return std::nullopt;
+  return t->nodes[it->second];
 }
 
 void send(Context& ctx, Request request) {

@@ -178,7 +178,7 @@ Side Menu::side(Context& ctx, bool remeasuring) const {
 
 Menu::Shown Menu::show(Context& ctx, const Draw& header, const Draw& list, const Draw* footer) const {
   Shown out;
-  if (!ctx.imgui_context()) return out;
+  if (!in_pass(ctx)) return out;
   Memory& memory = ctx.memory();
   const ImGuiIO& io = ImGui::GetIO();
   // 1.
@@ -202,7 +202,7 @@ Menu::Shown Menu::show(Context& ctx, const Draw& header, const Draw& list, const
   const MemoryId opened_key = key(popup_, "plait-opened-at");
   if (!previous) {
     memory.remove(remeasures_key);
-    memory.set_temporary(opened_key, ImGui::GetTime());
+    if (is_open(ctx)) memory.set_temporary(opened_key, ImGui::GetTime());
   }
   const std::uint8_t* counted = memory.temporary<std::uint8_t>(remeasures_key);
   const std::uint8_t remeasures = counted ? *counted : 0;
@@ -313,7 +313,7 @@ ComboBox ComboBox::with(std::string salt, std::optional<std::string> label) {
 
 std::pair<Response, bool> ComboBox::show_impl(Context& ctx, const Draw& header, const Draw& list,
                                               const Draw* footer) {
-  if (!ctx.imgui_context()) return {};
+  if (!in_pass(ctx)) return {};
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   const ImGuiStyle& style = ImGui::GetStyle();
   // 1.

@@ -21,6 +21,11 @@ Response Response::united(const Response& o) const noexcept {
   return r;
 }
 
+bool in_pass(Context& ctx) noexcept {
+  const ImGuiContext* g = ctx.imgui_context();
+  return g && g == ImGui::GetCurrentContext() && g->WithinFrameScope && g->CurrentWindow;
+}
+
 Response last_item(Context& ctx) {
   Response r;
   const ImGuiContext* g = ctx.imgui_context();

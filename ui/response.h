@@ -27,6 +27,10 @@ struct Response {
   [[nodiscard]] Response united(const Response& other) const noexcept;
 };
 
+/// Whether a widget may be shown now: the context draws with the toolkit, inside one of its passes
+/// and one of its windows. Shown at any other time, the kit's widgets draw nothing and take no input.
+[[nodiscard]] bool in_pass(Context& ctx) noexcept;
+
 /// The toolkit's last item (a text field, a button of its own) as a response, to anchor a popup to.
 [[nodiscard]] Response last_item(Context& ctx);
 

@@ -6,6 +6,7 @@
 
 #include "app-ui/theme/tokens.h"
 #include "app-ui/theme/tokens_internal.h"
+#include "ui/theme.h"
 
 namespace vt::app_ui::theme {
 
@@ -17,22 +18,16 @@ ImVec4 straight(ui::Premul c) {
   return {float(s.r) / 255.0f, float(s.g) / 255.0f, float(s.b) / 255.0f, float(s.a) / 255.0f};
 }
 
-// The five widget states of the palette, in the order non-interactive, idle, hovered, pressed,
-// open: fill and weak fill of each.
-struct WidgetState {
-  ui::Premul fill;
-  ui::Premul weak_fill;
-};
-struct WidgetStates {
-  WidgetState non_interactive, idle, hovered, pressed, open;
-};
-
-WidgetStates palette(const Tokens& t) {
-  const auto both = [](ui::Premul c) { return WidgetState{c, c}; };
-  WidgetStates w{both(t.panel_bg), both(t.control_bg), both(t.hover_bg), both(t.active_bg), both(t.hover_bg)};
+// The widget visuals of a theme: the palette of the five states (non-interactive, idle, hovered,
+// pressed, open), then the idle fills of their own.
+ui::theme::WidgetVisuals widget_visuals(const Tokens& t) {
+  ui::theme::WidgetVisuals v;
+  const ui::theme::WidgetPalette palette{{t.panel_bg, t.control_bg, t.hover_bg, t.active_bg, t.hover_bg}};
+  palette.apply_to(v, ui::theme::CornerRadius::same(float(t.widget_radius)), {1.0f, t.text});
   // Text fields and check boxes at rest sit on the field colour; plain buttons at rest draw nothing.
-  w.idle = {t.field_bg, ui::Premul{}};
-  return w;
+  v.inactive.bg_fill = t.field_bg;
+  v.inactive.weak_bg_fill = ui::Premul{};
+  return v;
 }
 
 }  // namespace
@@ -47,19 +42,19 @@ void fill_style(const Tokens& t, ImGuiStyle& s) {
   ImVec4* c = s.Colors;
 
   // 4. Widget states.
-  const WidgetStates w = palette(t);
+  const ui::theme::WidgetVisuals w = widget_visuals(t);
   c[ImGuiCol_MenuBarBg] = c[ImGuiCol_TitleBg] = c[ImGuiCol_TitleBgActive] = c[ImGuiCol_TitleBgCollapsed] =
-      straight(w.non_interactive.fill);
-  c[ImGuiCol_FrameBg] = straight(w.idle.fill);
-  c[ImGuiCol_Button] = straight(w.idle.weak_fill);
-  c[ImGuiCol_FrameBgHovered] = straight(w.hovered.fill);
-  c[ImGuiCol_ButtonHovered] = c[ImGuiCol_HeaderHovered] = straight(w.hovered.weak_fill);
-  c[ImGuiCol_FrameBgActive] = straight(w.pressed.fill);
-  c[ImGuiCol_ButtonActive] = c[ImGuiCol_HeaderActive] = straight(w.pressed.weak_fill);
+      straight(w.noninteractive.bg_fill);
+  c[ImGuiCol_FrameBg] = straight(w.inactive.bg_fill);
+  c[ImGuiCol_Button] = straight(w.inactive.weak_bg_fill);
+  c[ImGuiCol_FrameBgHovered] = straight(w.hovered.bg_fill);
+  c[ImGuiCol_ButtonHovered] = c[ImGuiCol_HeaderHovered] = straight(w.hovered.weak_bg_fill);
+  c[ImGuiCol_FrameBgActive] = straight(w.active.bg_fill);
+  c[ImGuiCol_ButtonActive] = c[ImGuiCol_HeaderActive] = straight(w.active.weak_bg_fill);
   // An open menu or combo box is drawn with the header colour.
-  c[ImGuiCol_Header] = straight(w.open.fill);
-  s.FrameRounding = s.GrabRounding = s.TabRounding = float(t.widget_radius);
-  c[ImGuiCol_CheckMark] = straight(t.text);
+  c[ImGuiCol_Header] = straight(w.open.bg_fill);
+  s.FrameRounding = s.GrabRounding = s.TabRounding = w.inactive.corner_radius.nw;
+  c[ImGuiCol_CheckMark] = straight(w.inactive.fg_stroke.color);
   // Outlines: the non-interactive one on separators and table rules, the interactive one on frames.
   c[ImGuiCol_Separator] = c[ImGuiCol_TableBorderStrong] = c[ImGuiCol_TableBorderLight] = straight(t.divider);
   c[ImGuiCol_Border] = straight(t.control_border);

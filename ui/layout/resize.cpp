@@ -64,7 +64,7 @@ ResizeHandle::Shown ResizeHandle::show(Context& ctx) const {
                                    std::isfinite(range->max) && range->min <= range->max);
   const bool active = usable(rect) && usable(hit) && grab_margin >= 0.0f && grab_margin <= k_max_grab_margin &&
                       std::isfinite(step) && step > 0.0f && range_ok;
-  if (!active || !ctx.imgui_context() || id == 0) return out;
+  if (!active || !in_pass(ctx) || id == 0) return out;
 
   // 3. The hit area takes no room in the layout: the handle lies over the panes' edges.
   ImGuiContext& g = *ImGui::GetCurrentContext();

@@ -116,6 +116,9 @@ TEST(ComboBox, StaysBelowUnlessAboveHasStrictlyMoreRoom) {
     mid.open();
     for (int i = 0; i < 3; ++i) mid.frame();
     const float below = 600 - mid.button.rect.max.y, above = mid.button.rect.min.y;
+    if (y < 300.0f) {
+      ASSERT_EQ(above, below) << "the tie this case is for";
+    }
     const Rect p = mid.popup();
     if (above > below) {
       EXPECT_NEAR(p.max.y, mid.button.rect.min.y, 0.5f);
@@ -125,6 +128,38 @@ TEST(ComboBox, StaysBelowUnlessAboveHasStrictlyMoreRoom) {
       EXPECT_LE(p.height(), below + 0.5f);
     }
   }
+}
+
+TEST(ComboBox, ALabelNamesItAndAnIconPainterReplacesTheTriangle) {
+  Harness h;
+  int painted = 0;
+  Rect icon;
+  bool open_seen = true;
+  Response r;
+  for (int i = 0; i < 2; ++i) {
+    h.frame({}, [&] {
+      r = ComboBox::with("size", "Size")
+              .selected_text("12 pt")
+              .width(120)
+              .icon([&](Painter&, Rect at, const theme::WidgetVisual&, bool open) {
+                ++painted;
+                icon = at;
+                open_seen = open;
+              })
+              .show_ui(h.tk, [] {})
+              .response;
+    });
+  }
+  EXPECT_EQ(painted, 2) << "once a frame";
+  EXPECT_FALSE(open_seen);
+  EXPECT_GT(r.rect.width(), 120.0f) << "the label joins the button's rectangle";
+  EXPECT_FLOAT_EQ(icon.height(), ImGui::GetFrameHeight());
+  EXPECT_LT(icon.max.x, r.rect.max.x) << "the icon ends the button, the label follows";
+  const auto node = access::node(h.tk, r.id);
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->role, access::Role::combo_box);
+  EXPECT_EQ(node->label, "Size");
+  EXPECT_EQ(node->expanded, false);
 }
 
 TEST(ComboBox, KeepsItsSideWhileTheListShrinksUntilReopened) {
@@ -153,6 +188,13 @@ TEST(ComboBox, AClickOnAnItemPicksItAndCloses) {
   const Rect p = run.popup();
   run.click({p.min.x + 30, p.min.y + 10});
   EXPECT_EQ(run.picked, 0);
+  run.frame();
+  EXPECT_FALSE(run.shown);
+
+  // The button opens it again, and a click on the button closes it without reopening.
+  run.open();
+  const Vec2 c{(run.button.rect.min.x + run.button.rect.max.x) * 0.5f, run.button.rect.min.y + 4};
+  run.click(c);
   run.frame();
   EXPECT_FALSE(run.shown);
 }
@@ -321,6 +363,47 @@ TEST(ComboBox, TheDefaultIconIsADownwardTriangleInTheForegroundColour) {
   EXPECT_FLOAT_EQ(corners[2].x, 20.0f) << "the point, down the middle";
   EXPECT_FLOAT_EQ(corners[2].y, 34.5f);
   EXPECT_EQ(target.colours[0], (Rgba8{200, 100, 50, 255}));
+}
+
+TEST(ComboBox, ShownOutsideAPassDrawsNothing) {
+  Harness h;
+  h.frame({}, [] {});
+  bool ran = false;
+  const auto r = ComboBox::from_id_salt("late").show_ui(h.tk, [&] { ran = true; });
+  EXPECT_EQ(r.response.id, 0u);
+  EXPECT_FALSE(r.popup_shown);
+  EXPECT_FALSE(ran);
+  bool open = true;
+  EXPECT_FALSE(Menu::make(h.tk, Response{}).open_flag(&open).show(h.tk, [] {}, [] {}, nullptr).shown);
+}
+
+TEST(ComboBox, AnEmptySaltStillGivesAnIdentityOfItsOwn) {
+  Harness h;
+  Response r;
+  for (int i = 0; i < 2; ++i)
+    h.frame({}, [&] { r = ComboBox::from_id_salt("").selected_text("x").show_ui(h.tk, [] {}).response; });
+  EXPECT_NE(r.id, 0u);
+  EXPECT_NE(r.id, ImGui::FindWindowByName("main")->ID) << "the toolkit aborts on an item with its window's id";
+}
+
+TEST(Menu, RightToLeftStandsAboveWithRightEdgesAligned) {
+  Harness h;
+  bool open = true;
+  Rect drawn;
+  for (int i = 0; i < 4; ++i) {
+    h.frame({}, [&] {
+      Response anchor;
+      anchor.id = 0x4321;
+      anchor.rect = {{500, 560}, {700, 580}};
+      const Menu m = Menu::make(h.tk, anchor).open_flag(&open).right_to_left(true).width(100);
+      const Menu::Shown s = m.show(h.tk, [] {}, [] {
+        for (int k = 0; k < 6; ++k) ImGui::TextUnformatted("entry");
+      }, nullptr);
+      if (s.shown) drawn = s.response.rect;
+    });
+  }
+  EXPECT_NEAR(drawn.max.y, 560.0f, 0.5f);
+  EXPECT_NEAR(drawn.max.x, 700.0f, 0.5f);
 }
 
 TEST(ComboSide, FlipsOnlyTheVerticalAlignments) {

@@ -59,6 +59,10 @@ bool has_colour(const std::vector<ImU32>& cols, Premul c) {
 TEST(ResizeHandle, DragsByThePointersMovementAndHoldsTheFocusOnlyForTheDrag) {
   HandleRun run;
   const Vec2 at{199, 250};  // within the grab margin, left of the bar
+  run.frame({move_to({150, 250})});
+  EXPECT_FALSE(run.last.response.hovered);
+  for (const Premul c : {run.handle.hovered_fill, run.handle.dragged_fill, run.handle.focused_fill})
+    EXPECT_FALSE(has_colour(run.fills(), c)) << "not painted while nothing happens to it";
   run.frame({move_to(at)});
   EXPECT_TRUE(run.last.response.hovered);
   EXPECT_EQ(run.last.response.rect, (Rect{{196, 100}, {208, 400}}));
@@ -200,6 +204,11 @@ TEST(ResizeHandle, TakesNoInputWhenGivenNonsense) {
       {"inverted range", [](ResizeHandle& h) { h.range = ValueRange{5, 10, 0}; }, false},
       {"NaN in range", [](ResizeHandle& h) { h.range = ValueRange{nan, 0, 10}; }, false},
   };
+  {
+    HandleRun between;
+    between.focus();
+    EXPECT_EQ(between.handle.show(between.h.tk).distance, 0.0f) << "outside a pass";
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     HandleRun run;

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "ui/access.h"
 #include "ui/buttons.h"
 #include "ui/capture.h"
 #include "ui/focus.h"
@@ -134,6 +135,26 @@ TEST(ImeRecords, LiveForTheirPassAndHandOverOnlyWhatTheyHold) {
     finish_holding(caret);
     EXPECT_EQ(ime::output(tk, k_main_viewport), own);
   });
+}
+
+TEST(AccessTree, HoldsOneNodePerWidgetForAPassAndIsReadBetweenPasses) {
+  NullToolkit tk;
+  frame(tk, [&] {
+    access::publish(tk, {1, access::Role::splitter, "first"});
+    access::publish(tk, {2, access::Role::combo_box, "second"});
+    access::publish(tk, {1, access::Role::splitter, "first, again"});
+  });
+  const std::vector<access::Node> read = access::nodes(tk);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].label, "first, again");
+  EXPECT_EQ(read[1].id, 2u);
+  frame(tk, [&] {
+    EXPECT_EQ(access::nodes(tk).size(), 2u) << "until this pass publishes, the last pass's tree";
+    access::publish(tk, {3, access::Role::splitter, "third"});
+    EXPECT_EQ(access::nodes(tk).size(), 1u);
+  });
+  frame(tk, [] {});
+  EXPECT_TRUE(access::nodes(tk).empty()) << "a tree two passes old describes nothing on screen";
 }
 
 TEST(CaptureSlot, ChecksWhatIsDeliveredInOrder) {
