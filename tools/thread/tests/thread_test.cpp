@@ -198,6 +198,9 @@ TEST(ThreadGestures, ClicksAndDragsSendTheirCommands) {
   // A drag makes its own rectangle; into the front of a first frame.
   const Value drag = command_json(Loaded(t.a, k_in).click(ctx, {}, t.canvas(400, 400), t.canvas(500, 450)));
   EXPECT_EQ(drag, Value::array({"text.thread", {{"rect", {400.0, 400.0, 500.0, 450.0}}, {"spread", spread}, {"to", a}}, 0, 0}));
+  EXPECT_TRUE(stays_loaded({.alt = true}));
+  EXPECT_FALSE(stays_loaded({.shift = true, .alt = true}));
+  EXPECT_FALSE(stays_loaded({}));
   EXPECT_FALSE(unthread_at_port(t.b.d, t.c, k_out));
   EXPECT_FALSE(unthread_at_port(t.b.d, t.a, k_in));
 }
