@@ -199,6 +199,21 @@ TEST(FrameTool, AClickAsksForTheSizeAtThePressPoint) {
   }
 }
 
+TEST(FrameTool, ThreePixelsStartTheDrag) {
+  Board b;
+  for (const double zoom : {1.0, 4.0}) {
+    SCOPED_TRACE(zoom);
+    const engine::ToolContext ctx = b.context(nothing_on(), zoom);
+    FrameTool tool("rectangle");
+    kit::Gesture g(layout_of(ctx));
+    g.down(10.0, 10.0).drag(10.0 + 2.9 / zoom, 10.0);
+    EXPECT_TRUE(g.feed(tool, ctx).empty());
+    kit::Gesture more(layout_of(ctx));
+    more.drag(10.0 + 3.0 / zoom, 10.0);
+    EXPECT_EQ(kit::actions_json(more.feed(tool, ctx))[0][0], "begin");
+  }
+}
+
 TEST(FrameTool, AReleaseWithoutAPressIsIgnored) {
   // The tool switched in while the button was held: no dialog at a stale or default point.
   Board b;

@@ -128,6 +128,8 @@ TEST(ThreadGestures, AClickFrameTakesItsColumn) {
       {"inside a column: to its bottom", {100.0, 400.0}, geom::Rect{10.0, 400.0, 300.0, 782.0}},
       {"in the gutter: the nearer column", {308.0, 400.0}, geom::Rect{312.0, 400.0, 602.0, 782.0}},
       {"5 above the bottom: 72 high", {100.0, 777.0}, geom::Rect{10.0, 777.0, 300.0, 849.0}},
+      {"12 above the bottom: to the bottom", {100.0, 770.0}, geom::Rect{10.0, 770.0, 300.0, 782.0}},
+      {"11.5 above the bottom: 72 high", {100.0, 770.5}, geom::Rect{10.0, 770.5, 300.0, 842.5}},
       {"beside the page: the column's width from the click", {-200.0, 100.0}, geom::Rect{-200.0, 100.0, 90.0, 782.0}},
   };
   for (const Case& c : cases) {
