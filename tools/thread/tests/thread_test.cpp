@@ -228,10 +228,17 @@ TEST(ThreadSession, TheLoadedCursorFollowsTheThreadAndGoesBackOnUndo) {
   ASSERT_TRUE(now);
   EXPECT_EQ(now->frame(), t.c);
   EXPECT_EQ(now->previous(), t.bb);
-  // The story the document reports holds the three frames in order.
-  const std::optional<Value> story = ts.document()->story_summary(ts.document()->item(t.a)->text_frame()->story);
-  ASSERT_TRUE(story);
-  EXPECT_EQ((*story)["frames"], Value::array({t.a.value, t.bb.value, t.c.value}));
+  // "document.inspect" reports the story with the three frames in order.
+  const engine::CmdResult inspected = ts.session.execute("document.inspect", Value::object());
+  ASSERT_TRUE(inspected);
+  const std::uint64_t story = ts.document()->item(t.a)->text_frame()->story.value;
+  bool found = false;
+  for (const Value& s : (*inspected)["stories"])
+    if (s["id"] == story) {
+      found = true;
+      EXPECT_EQ(s["frames"], Value::array({t.a.value, t.bb.value, t.c.value}));
+    }
+  EXPECT_TRUE(found);
   // Undone: back to B.
   loaded = *now;
   ASSERT_TRUE(ts.session.execute("edit.undo", Value::object()));
