@@ -97,6 +97,10 @@ struct Click {
   doc::ItemId pending_frame;
 };
 
+/// Whether the cursor stays loaded after a click sent its command: with Alt, unless Shift (which
+/// flows the story on by itself) is held too.
+[[nodiscard]] constexpr bool stays_loaded(engine::Mods mods) noexcept { return mods.alt && !mods.shift; }
+
 /// The loaded text cursor.
 class Loaded {
  public:

@@ -119,6 +119,41 @@ TEST(FrameTool, ASnappedLengthShowsItsDimensionOnTheBox) {
   EXPECT_TRUE(guide && label);
 }
 
+TEST(FrameTool, LineEndsSnapToTargetsLengthsAndAlongTheirOwnDirection) {
+  Board b;
+  b.guide(doc::Orientation::vertical, 100.0);
+  const doc::SpreadRef spread = doc::SpreadRef::doc_spread(0);
+  std::vector<engine::Overlay> overlays;
+  // A free end 2 from the guide moves onto it.
+  EXPECT_EQ(snap_free_line(b.context(guides_only()), spread, overlays, {0.0, 300.0}, {98.0, 310.0}),
+            (geom::Point{100.0, 310.0}));
+  // A 45° end slides along its own line to the guide: x 97 → 100 moves y by as much.
+  const geom::Point slid = snap_shift_line(b.context(guides_only()), spread, overlays, {0.0, 0.0}, {97.0, 97.0});
+  EXPECT_NEAR(slid.x, 100.0, 1e-9);
+  EXPECT_NEAR(slid.y, 100.0, 1e-9);
+  // A length 5 short of an object's width grows to it along the line, and the dimension mark moves
+  // onto the line.
+  Board m;
+  m.put_rect({300.0, 500.0, 400.0, 560.0});
+  engine::SnapView v = nothing_on(6.0);
+  v.smart_guides = v.smart_dimensions = true;
+  const engine::ToolContext ctx = m.context(v);
+  std::vector<engine::Overlay> marks;
+  const geom::Point grown = snap_free_line(ctx, spread, marks, {0.0, 300.0}, {95.0, 300.0});
+  EXPECT_NEAR(grown.x, 100.0, 1e-9);
+  EXPECT_EQ(grown.y, 300.0);
+  const CanvasLayout& layout = layout_of(ctx);
+  bool on_line = false;
+  for (const engine::Overlay& o : marks)
+    if (const auto* g = std::get_if<engine::overlay::Guide>(&o))
+      on_line |= g->from == layout.to_canvas(spread, {0.0, 300.0}) && g->to == layout.to_canvas(spread, grown);
+  EXPECT_TRUE(on_line);
+  std::vector<engine::Overlay> shift_marks;
+  const geom::Point shift_grown = snap_shift_line(ctx, spread, shift_marks, {0.0, 300.0}, {95.0, 300.0});
+  EXPECT_NEAR(shift_grown.x, 100.0, 1e-9);
+  EXPECT_FALSE(shift_marks.empty());
+}
+
 TEST(FrameTool, ArrowKeysDuringTheDragMakeAGrid) {
   Board b;
   const engine::ToolContext ctx = b.context(nothing_on());
@@ -161,6 +196,21 @@ TEST(FrameTool, AClickAsksForTheSizeAtThePressPoint) {
                {"y", 60.0}}})});
     EXPECT_EQ(kit::actions_json(g.feed(*tool, ctx)), want);
     EXPECT_FALSE(tool->busy());
+  }
+}
+
+TEST(FrameTool, ThreePixelsStartTheDrag) {
+  Board b;
+  for (const double zoom : {1.0, 4.0}) {
+    SCOPED_TRACE(zoom);
+    const engine::ToolContext ctx = b.context(nothing_on(), zoom);
+    FrameTool tool("rectangle");
+    kit::Gesture g(layout_of(ctx));
+    g.down(10.0, 10.0).drag(10.0 + 2.9 / zoom, 10.0);
+    EXPECT_TRUE(g.feed(tool, ctx).empty());
+    kit::Gesture more(layout_of(ctx));
+    more.drag(10.0 + 3.0 / zoom, 10.0);
+    EXPECT_EQ(kit::actions_json(more.feed(tool, ctx))[0][0], "begin");
   }
 }
 

@@ -71,6 +71,12 @@ TEST(PlaceGun, ADragDropsIntoTheNormalisedRectangleFromThePressPoint) {
   EXPECT_EQ(click_at(f.b, 150.0, 150.0, 60.0, 40.0), drop_new(150.0, 150.0, Value::array({60.0, 40.0, 150.0, 150.0})));
 }
 
+TEST(PlaceGun, ThreePixelsMakeADragThatNeverFillsAFrame) {
+  const Frames f;
+  EXPECT_EQ(click_at(f.b, 150.0, 150.0, 152.9, 150.0)[0][2], (Value{{"frame", f.empty.value}}));
+  EXPECT_EQ(click_at(f.b, 150.0, 150.0, 153.0, 150.0), drop_new(150.0, 150.0, Value::array({150.0, 150.0, 153.0, 150.0})));
+}
+
 TEST(PlaceGun, APressOnThePasteboardDropsOnTheNearestSpread) {
   Board b;
   b.d = kit::single_pages(2);

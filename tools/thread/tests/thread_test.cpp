@@ -128,6 +128,8 @@ TEST(ThreadGestures, AClickFrameTakesItsColumn) {
       {"inside a column: to its bottom", {100.0, 400.0}, geom::Rect{10.0, 400.0, 300.0, 782.0}},
       {"in the gutter: the nearer column", {308.0, 400.0}, geom::Rect{312.0, 400.0, 602.0, 782.0}},
       {"5 above the bottom: 72 high", {100.0, 777.0}, geom::Rect{10.0, 777.0, 300.0, 849.0}},
+      {"12 above the bottom: to the bottom", {100.0, 770.0}, geom::Rect{10.0, 770.0, 300.0, 782.0}},
+      {"11.5 above the bottom: 72 high", {100.0, 770.5}, geom::Rect{10.0, 770.5, 300.0, 842.5}},
       {"beside the page: the column's width from the click", {-200.0, 100.0}, geom::Rect{-200.0, 100.0, 90.0, 782.0}},
   };
   for (const Case& c : cases) {
@@ -198,6 +200,9 @@ TEST(ThreadGestures, ClicksAndDragsSendTheirCommands) {
   // A drag makes its own rectangle; into the front of a first frame.
   const Value drag = command_json(Loaded(t.a, k_in).click(ctx, {}, t.canvas(400, 400), t.canvas(500, 450)));
   EXPECT_EQ(drag, Value::array({"text.thread", {{"rect", {400.0, 400.0, 500.0, 450.0}}, {"spread", spread}, {"to", a}}, 0, 0}));
+  EXPECT_TRUE(stays_loaded({.alt = true}));
+  EXPECT_FALSE(stays_loaded({.shift = true, .alt = true}));
+  EXPECT_FALSE(stays_loaded({}));
   EXPECT_FALSE(unthread_at_port(t.b.d, t.c, k_out));
   EXPECT_FALSE(unthread_at_port(t.b.d, t.a, k_in));
 }
@@ -223,10 +228,17 @@ TEST(ThreadSession, TheLoadedCursorFollowsTheThreadAndGoesBackOnUndo) {
   ASSERT_TRUE(now);
   EXPECT_EQ(now->frame(), t.c);
   EXPECT_EQ(now->previous(), t.bb);
-  // The story the document reports holds the three frames in order.
-  const std::optional<Value> story = ts.document()->story_summary(ts.document()->item(t.a)->text_frame()->story);
-  ASSERT_TRUE(story);
-  EXPECT_EQ((*story)["frames"], Value::array({t.a.value, t.bb.value, t.c.value}));
+  // "document.inspect" reports the story with the three frames in order.
+  const engine::CmdResult inspected = ts.session.execute("document.inspect", Value::object());
+  ASSERT_TRUE(inspected);
+  const std::uint64_t story = ts.document()->item(t.a)->text_frame()->story.value;
+  bool found = false;
+  for (const Value& s : (*inspected)["stories"])
+    if (s["id"] == story) {
+      found = true;
+      EXPECT_EQ(s["frames"], Value::array({t.a.value, t.bb.value, t.c.value}));
+    }
+  EXPECT_TRUE(found);
   // Undone: back to B.
   loaded = *now;
   ASSERT_TRUE(ts.session.execute("edit.undo", Value::object()));
