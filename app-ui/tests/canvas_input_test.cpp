@@ -211,9 +211,32 @@ TEST(CanvasInput, KeysReachTheToolOnlyWhileNoTextFieldHoldsTheKeyboard) {
   t.frame({press(400, 300)});
   t.frame({release(400, 300)});
   t.run("selection.set", {{"ids", {id}}});
+  // An open dialog, or the other pane owning the keyboard, keeps them from the tool too.
+  t.app().dialog = Dialog{"find", Json::object()};
+  t.frame({key("Escape")});
+  t.app().dialog.reset();
+  t.app().requested_pane = 1;
+  t.frame({key("Escape")});
+  t.app().requested_pane = 0;
+  EXPECT_TRUE(t.keys->empty());
   t.frame({key("A"), key("Space"), key("Space", false), key("Escape")});
   EXPECT_EQ(*t.keys, std::vector<engine::ToolKey>{engine::ToolKey::escape});
   EXPECT_TRUE(t.selected().empty());
+}
+
+struct KeyCase {
+  std::string_view key;
+  std::optional<engine::ToolKey> code;
+};
+
+TEST(CanvasInput, ToolKeyCodesCoverTheElevenKeysAndNoOthers) {
+  using K = engine::ToolKey;
+  const KeyCase cases[] = {{"Enter", K::enter},    {"Escape", K::escape}, {"Backspace", K::backspace},
+                           {"Delete", K::delete_key}, {"ArrowUp", K::up},   {"ArrowDown", K::down},
+                           {"ArrowLeft", K::left}, {"ArrowRight", K::right}, {"Home", K::home},
+                           {"End", K::end},        {"Tab", K::tab},       {"Space", std::nullopt},
+                           {"Insert", std::nullopt}, {"A", std::nullopt},  {"PageUp", std::nullopt}};
+  for (const KeyCase& c : cases) EXPECT_EQ(input::tool_key_code(c.key), c.code) << c.key;
 }
 
 TEST(CanvasInput, TextGoesToAToolThatTakesTextAndNowhereElse) {
