@@ -165,7 +165,7 @@ void show_into(VellumtroveApp& app, ui::Context& ctx, const ui::Rect& available,
     // 4.
     if (has_document) {
       view::present_fit(app, rects.canvas);
-      if (response.clicked[input::primary]) {
+      if (response.clicked[input::primary] && input::once_a_frame(ctx, ui::MemoryId::of("canvas_presentation_step"))) {
         view::step_spread(app, p.modifiers.shift || p.release_shift ? -1 : 1);
         view::present_fit(app, rects.canvas);
       }

@@ -157,6 +157,15 @@ void begin_frame(VellumtroveApp& app, ui::Context& ctx) {
   m.set_temporary(modifiers_id(), p.modifiers_at_start);
 }
 
+bool once_a_frame(ui::Context& ctx, ui::MemoryId key) {
+  if (ctx.will_discard()) return false;
+  const std::uint64_t frame = pointer(ctx).frame;
+  std::uint64_t* done = ctx.memory().temporary<std::uint64_t>(key);
+  if (done && *done == frame) return false;
+  ctx.memory().set_temporary(key, frame);
+  return true;
+}
+
 void take_focus(ui::Context& ctx, ui::MemoryId id) { ctx.memory().set_temporary(focus_id(), id.value); }
 
 Response respond(ui::Context& ctx, ui::MemoryId id, ui::Rect rect, bool blocked) {
@@ -206,6 +215,7 @@ void handle_input(VellumtroveApp& app, ui::Context& ctx, const Response& respons
   const std::uint8_t pane = app.active_pane;
   ui::Memory& m = ctx.memory();
   const AppSeams::CanvasLayers& layers = app.seams.canvas;
+  if (!once_a_frame(ctx, ui::MemoryId::of("canvas_dispatched").with(pane))) return;
   // 1.
   const bool menu_open = context_menu_open(ctx);
   if (!app.view()) return;
@@ -317,6 +327,8 @@ void handle_input(VellumtroveApp& app, ui::Context& ctx, const Response& respons
       const geom::Point c = now.to_canvas(*at);
       const std::uint8_t target = context_target(app, c.x, c.y, now.zoom);
       m.set_temporary(context_menu_id(pane), MenuRequest{true, target});
+      // The pass's answer of `context_menu_open` is out of date now.
+      m.remove(menu_open_id());
       ctx.request_repaint();
     }
   }

@@ -125,6 +125,10 @@ void take_focus(ui::Context& ctx, ui::MemoryId id);
 [[nodiscard]] bool pointer_down(ui::Context& ctx, std::uint8_t pane);
 [[nodiscard]] bool alt_hand(ui::Context& ctx, std::uint8_t pane);
 
+/// True once a frame for `key`, in the first layout pass that gets here and is not known to be
+/// thrown away: what changes the view or the document happens once whatever the number of passes.
+[[nodiscard]] bool once_a_frame(ui::Context& ctx, ui::MemoryId key);
+
 /// The memory id of the canvas widget of a pane.
 [[nodiscard]] ui::MemoryId canvas_widget_id(std::uint8_t pane) noexcept;
 
@@ -153,7 +157,8 @@ struct Hold {
 
 /// The frame's dispatch for the pane being drawn, in the order wheel and pinch, spring zoom, column
 /// guide drag, pans, the temporary hand, zero point, guide deselection, guide drags, tool pointer
-/// events, context menu request, focus, then keys, text and clipboard.
+/// events, context menu request, focus, then keys, text and clipboard. Once a frame per pane: a
+/// layout pass run again does not send the frame's events a second time.
 void handle_input(VellumtroveApp& app, ui::Context& ctx, const Response& response, const ui::Rect& canvas);
 
 /// Key presses that reached a floating panel window, handed on while the pane owns the keyboard.

@@ -86,7 +86,8 @@ void scrollbars(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, con
     const Xf xf = Xf::make(canvas, *app.view());
     return scrollbar_rects(content, xf.rect(layout.bounds), vertical, available.max.x, available.max.y);
   };
-  // 2.
+  // 2. The bars move the view once a frame, however many passes draw them.
+  const bool handle = input::once_a_frame(ctx, ui::MemoryId::of("canvas_scrollbars_handled").with(app.active_pane));
   std::array<bool, 2> highlighted{};
   for (const bool vertical : {true, false}) {
     const ScrollbarGeometry g = geometry(vertical);
@@ -112,7 +113,7 @@ void scrollbars(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, con
       else if (at > (vertical ? g.thumb.max.y : g.thumb.max.x))
         amount = -extent;
     }
-    if (std::isfinite(amount) && amount != 0.0f) {
+    if (handle && std::isfinite(amount) && amount != 0.0f) {
       const Xf xf = Xf::make(canvas, *app.view());
       const ui::Vec2 d = vertical ? xf.unrotate_delta(0.0f, amount) : xf.unrotate_delta(amount, 0.0f);
       state::View& v = *app.view_mut();

@@ -82,6 +82,30 @@ TEST(CanvasFrame, PaintsItsLayersInOrderFromTheBackgroundToTheCursor) {
   EXPECT_EQ(t.painted.lines.front(), "clip 0 0 1000 700");
 }
 
+TEST(CanvasFrame, ShadowsFallOneAndAHalfPointsAndThumbsLightUpUnderThePointer) {
+  CanvasFrame t;
+  t.open(4);
+  t.frame({move(400, 300)});
+  const engine::CanvasLayout layout = engine::CanvasLayout::make(*t.app().session.active()->doc, false);
+  const ui::Rect r = t.xf().rect(layout.slots[0].bounds);
+  const std::string shadow = fmt::format("fill {} {} {} {} #000000ff", r.min.x + 1.5f, r.min.y + 1.5f, r.max.x + 1.5f, r.max.y + 1.5f);
+  EXPECT_EQ(std::count(t.painted.lines.begin(), t.painted.lines.end(), shadow), 1);
+  // The text token scaled by 0.35 at rest and 0.6 under the pointer (channel × factor + 0.5).
+  const ui::Premul text = theme::Tokens::get(t.f.tk).text;
+  const auto scaled = [&](float f) {
+    const auto ch = [f](std::uint8_t v) { return static_cast<std::uint8_t>(std::fmin(std::floor(v * f + 0.5f), 255.0f)); };
+    return Recording::colour(ui::to_straight({ch(text.r), ch(text.g), ch(text.b), ch(text.a)}));
+  };
+  const auto thumbs = [&](const std::string& colour) {
+    return std::count_if(t.painted.lines.begin(), t.painted.lines.end(),
+                         [&](const std::string& l) { return l.starts_with("fill") && l.ends_with(colour); });
+  };
+  EXPECT_EQ(thumbs(scaled(0.35f)), 2);
+  t.frame({move(995, 300)});
+  EXPECT_EQ(thumbs(scaled(0.35f)), 1);
+  EXPECT_EQ(thumbs(scaled(0.6f)), 1);
+}
+
 TEST(CanvasFrame, TheTextureIsOneQuadThroughTheTransformWithAWhiteTint) {
   CanvasFrame t;
   t.open(1);

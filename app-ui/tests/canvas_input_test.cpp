@@ -53,6 +53,13 @@ TEST(CanvasInput, CmdWheelZoomsAboutThePointerByTheWheelFactorWithinItsLimits) {
   }
 }
 
+TEST(CanvasInput, AnAltWheelGestureZoomsByTheToolkitsZoomSpeed) {
+  Placed t;
+  t.frame({wheel(1.0f, k_alt)});
+  // One line, 50 points: e^(50 ÷ 200).
+  EXPECT_NEAR(t.app().view()->zoom, std::exp(0.25), 1e-12);
+}
+
 TEST(CanvasInput, APlainWheelScrollsByItsDistanceOverTheZoomAndOnlyOverTheCanvas) {
   Placed t(2.0);
   t.frame({wheel(2.0f, {}, -1.0f)});
@@ -128,6 +135,34 @@ TEST(CanvasInput, PressesCountWithinTheDoubleClickDelayAndTheClickDistance) {
   EXPECT_EQ(t.presses(), "down1 up");
 }
 
+TEST(CanvasInput, ALayoutPassRunAgainDoesNotSendTheFramesEventsTwice) {
+  Placed t;
+  const auto pass = [&] {
+    ui::Painter painter(t.painted, 1.0f, k_available);
+    show_into(t.app(), t.f.tk, k_available, painter, &t.store);
+  };
+  t.f.tk.begin_frame(ui::RawInput::of({press(400, 300)}));
+  input::begin_frame(t.app(), t.f.tk);
+  // A pass the toolkit will throw away sends nothing; the next one sends the press, and a third
+  // pass of the same frame nothing more.
+  t.f.tk.set_discarding(true);
+  pass();
+  EXPECT_EQ(t.presses(), "");
+  t.f.tk.set_discarding(false);
+  pass();
+  pass();
+  t.f.tk.end_frame();
+  EXPECT_EQ(t.presses(), "down1");
+  // The scroll bars move the view once as well.
+  const double y = t.app().view()->origin[1];
+  t.f.tk.begin_frame(ui::RawInput::of({release(400, 300), press(995, 680), release(995, 680)}));
+  input::begin_frame(t.app(), t.f.tk);
+  pass();
+  pass();
+  t.f.tk.end_frame();
+  EXPECT_DOUBLE_EQ(t.app().view()->origin[1], y + 675.0);
+}
+
 TEST(CanvasInput, TheHandToolsHoldFiresOnceAfterHalfASecondOfStandingStill) {
   Placed t;
   t.app().session.set_tool("hand");
@@ -176,9 +211,32 @@ TEST(CanvasInput, KeysReachTheToolOnlyWhileNoTextFieldHoldsTheKeyboard) {
   t.frame({press(400, 300)});
   t.frame({release(400, 300)});
   t.run("selection.set", {{"ids", {id}}});
+  // An open dialog, or the other pane owning the keyboard, keeps them from the tool too.
+  t.app().dialog = Dialog{"find", Json::object()};
+  t.frame({key("Escape")});
+  t.app().dialog.reset();
+  t.app().requested_pane = 1;
+  t.frame({key("Escape")});
+  t.app().requested_pane = 0;
+  EXPECT_TRUE(t.keys->empty());
   t.frame({key("A"), key("Space"), key("Space", false), key("Escape")});
   EXPECT_EQ(*t.keys, std::vector<engine::ToolKey>{engine::ToolKey::escape});
   EXPECT_TRUE(t.selected().empty());
+}
+
+struct KeyCase {
+  std::string_view key;
+  std::optional<engine::ToolKey> code;
+};
+
+TEST(CanvasInput, ToolKeyCodesCoverTheElevenKeysAndNoOthers) {
+  using K = engine::ToolKey;
+  const KeyCase cases[] = {{"Enter", K::enter},    {"Escape", K::escape}, {"Backspace", K::backspace},
+                           {"Delete", K::delete_key}, {"ArrowUp", K::up},   {"ArrowDown", K::down},
+                           {"ArrowLeft", K::left}, {"ArrowRight", K::right}, {"Home", K::home},
+                           {"End", K::end},        {"Tab", K::tab},       {"Space", std::nullopt},
+                           {"Insert", std::nullopt}, {"A", std::nullopt},  {"PageUp", std::nullopt}};
+  for (const KeyCase& c : cases) EXPECT_EQ(input::tool_key_code(c.key), c.code) << c.key;
 }
 
 TEST(CanvasInput, TextGoesToAToolThatTakesTextAndNowhereElse) {

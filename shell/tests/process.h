@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -124,5 +125,25 @@ class Process {
   std::filesystem::path err_;
   std::optional<int> status_;
 };
+
+/// The environment of the program in its desktop window on the test's display: its own home and
+/// settings folder inside `dir`, the display, the runtime folder and the software renderer's
+/// threads as the display wrapper set them.
+inline Process::Env desktop_env(const std::filesystem::path& dir, std::uint16_t port) {
+  const auto env_or = [](const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return std::string(v != nullptr ? v : fallback);
+  };
+  std::filesystem::create_directories(dir / "home");
+  return {{"PATH", "/usr/bin:/bin"},
+          {"HOME", (dir / "home").string()},
+          {"DISPLAY", env_or("DISPLAY", ":0")},
+          {"XAUTHORITY", env_or("XAUTHORITY", "")},
+          {"XDG_RUNTIME_DIR", env_or("XDG_RUNTIME_DIR", dir.c_str())},
+          {"LP_NUM_THREADS", env_or("LP_NUM_THREADS", "2")},
+          {"ASAN_OPTIONS", env_or("ASAN_OPTIONS", "detect_leaks=0")},
+          {"VELLUMTROVE_CONFIG_DIR", (dir / "cfg").string()},
+          {"VELLUMTROVE_CONTROL_PORT", std::to_string(port)}};
+}
 
 }  // namespace vt::shell::testing

@@ -38,9 +38,10 @@ namespace fs = std::filesystem;
 using Json = base::json::Value;
 using namespace std::chrono_literals;
 
-std::string env_or(const char* name, const char* fallback) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? v : fallback;
+/// Renders finish in the frame that asks: what a screenshot shows is the finished picture.
+shell::testing::Process::Env with_sync_render(shell::testing::Process::Env env) {
+  env["VELLUMTROVE_SYNC_RENDER"] = "1";
+  return env;
 }
 
 std::string run_text(const std::string& command) {
@@ -62,19 +63,8 @@ std::optional<images::codec::Image> read_png(const fs::path& path) {
 /// The program on the sample with a control connection.
 struct Program {
   Program()
-      : env{{"PATH", "/usr/bin:/bin"},
-            {"HOME", (tmp.path() / "home").string()},
-            {"DISPLAY", env_or("DISPLAY", ":0")},
-            {"XAUTHORITY", env_or("XAUTHORITY", "")},
-            {"XDG_RUNTIME_DIR", env_or("XDG_RUNTIME_DIR", tmp.path().c_str())},
-            {"LP_NUM_THREADS", env_or("LP_NUM_THREADS", "2")},
-            {"ASAN_OPTIONS", env_or("ASAN_OPTIONS", "detect_leaks=0")},
-            // Renders finish in the frame that asks: what a screenshot shows is the finished picture.
-            {"VELLUMTROVE_SYNC_RENDER", "1"},
-            {"VELLUMTROVE_CONFIG_DIR", (tmp.path() / "cfg").string()},
-            {"VELLUMTROVE_CONTROL_PORT", std::to_string(port)}},
-        process(VT_SHELL_EXE, {"--sample"}, (fs::create_directories(tmp.path() / "home"), env), tmp.path() / "out",
-                tmp.path() / "err") {
+      : env(with_sync_render(shell::testing::desktop_env(tmp.path(), port))),
+        process(VT_SHELL_EXE, {"--sample"}, env, tmp.path() / "out", tmp.path() / "err") {
     const std::string found =
         run_text(fmt::format("timeout 60 xdotool search --sync --onlyvisible --pid {} 2>/dev/null", process.pid()));
     window = std::strtoul(found.c_str(), nullptr, 10);

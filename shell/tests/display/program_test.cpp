@@ -26,11 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Process;
 
-std::string env_or(const char* name, const char* fallback) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? v : fallback;
-}
-
 /// The window of process `pid` named like the program once it is mapped, found by xdotool; none
 /// when it did not appear within a minute.
 std::optional<unsigned long> wait_for_window(pid_t pid) {
@@ -65,16 +60,7 @@ TEST(Program, OpensItsWindowOnTheSampleAndEndsThroughTheExitHook) {
     SCOPED_TRACE(by_signal ? "SIGTERM" : "close request");
     testing::TempDir tmp;
     const fs::path cfg = tmp.path() / "cfg";
-    fs::create_directories(tmp.path() / "home");
-    const Process::Env env{{"PATH", "/usr/bin:/bin"},
-                           {"HOME", (tmp.path() / "home").string()},
-                           {"DISPLAY", env_or("DISPLAY", ":0")},
-                           {"XAUTHORITY", env_or("XAUTHORITY", "")},
-                           {"XDG_RUNTIME_DIR", env_or("XDG_RUNTIME_DIR", tmp.path().c_str())},
-                           {"LP_NUM_THREADS", env_or("LP_NUM_THREADS", "2")},
-                           {"ASAN_OPTIONS", env_or("ASAN_OPTIONS", "detect_leaks=0")},
-                           {"VELLUMTROVE_CONFIG_DIR", cfg.string()},
-                           {"VELLUMTROVE_CONTROL_PORT", std::to_string(testing::free_port())}};
+    const Process::Env env = testing::desktop_env(tmp.path(), testing::free_port());
     Process p(VT_SHELL_EXE, {"--sample"}, env, tmp.path() / "out", tmp.path() / "err");
     const std::optional<unsigned long> window = wait_for_window(p.pid());
     ASSERT_TRUE(window.has_value()) << "no window mapped:\n" << p.err();
