@@ -13,6 +13,8 @@
 
 #include "app-ui/app/file_dialogs.h"
 #include "app-ui/tests/app_kit.h"
+#include "doc/new_document.h"
+#include "tools/layout.h"
 #include "engine/command.h"
 #include "pdf/tests/pdf_fixtures.h"
 #include "shell/tests/temp_env.h"
@@ -362,6 +364,49 @@ TEST(Files, PickersAndStyleSources) {
   for (int i = 0; i < 3; ++i) x.f.frame();
   EXPECT_EQ(x.app.dialog->fields["paragraph"], Json::array({"Body", "Head"}));
   EXPECT_EQ(std::get<native::FileDialog>(record->shown[0]).filters, file_dialogs::open_filters("open"));
+}
+
+}  // namespace vt::app_ui
+
+namespace vt::app_ui {
+
+TEST(Files, DropPointAndItsPage) {
+  FilesFixture x;
+  // Facing pages: page 1 alone, then pages 2 and 3 side by side.
+  doc::NewDocument spec;
+  spec.pages = 3;
+  x.app.session.add_document(engine::DocState{doc::make_document(spec)});
+  x.app.canvas_rect = ui::Rect{{0, 0}, {800, 600}};
+  state::View& view = *x.app.view_mut();
+  view.zoom = 1.0;
+  const doc::Document& d = *x.app.session.active()->doc;
+  const tools::CanvasLayout layout = tools::CanvasLayout::make(d, false);
+  const geom::Rect third = *layout.page_rect(d, d.page(2)->id);
+  const geom::Point aim = third.center();
+  // The canvas point under the middle of the canvas rectangle is the third page's centre.
+  view.origin = {aim.x - 400.0, aim.y - 300.0};
+
+  struct Case {
+    const char* what;
+    ui::Vec2 at;
+    std::uint64_t page;
+  };
+  const Case cases[] = {
+      {"on the right page of the second spread", {400, 300}, 3},
+      {"right of that spread's pages", {799, 300}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(x.app.open_dropped_at("/in/picture.png", c.at));
+    const Json& placed = x.last(k_place);
+    EXPECT_EQ(placed["page"], c.page);
+    EXPECT_EQ(placed["spread"], (Json{{"kind", "doc"}, {"index", 1}}));
+    EXPECT_TRUE(placed["x"].is_number() && placed["y"].is_number());
+    EXPECT_FALSE(placed.contains("loadCursor"));
+  }
+  // Dropped where no spread is under it: the view's centre, the third page again.
+  ASSERT_TRUE(x.app.open_dropped_at("/in/picture.png", std::nullopt));
+  EXPECT_EQ(x.last(k_place)["page"], 3);
 }
 
 }  // namespace vt::app_ui
