@@ -60,6 +60,16 @@ std::string GlContext::describe() const {
   return fmt::format("OpenGL {}.{} on {}", v / 10, v % 10, renderer ? renderer : "an unnamed renderer");
 }
 
+GlContext::Facts GlContext::facts() const {
+  const auto text = [](GLenum name) {
+    const auto* s = reinterpret_cast<const char*>(glGetString(name));
+    return std::string(s != nullptr ? s : "");
+  };
+  GLint side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+  return Facts{text(GL_RENDERER), text(GL_VENDOR), text(GL_VERSION), side > 0 ? std::uint32_t(side) : 0};
+}
+
 int GlContext::alpha_bits() const {
   int bits = -1;
   SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &bits);
