@@ -4,6 +4,8 @@
 
 #include "shell/gpu/startup.h"
 
+#include "shell/gpu_limits.h"
+
 #include <sys/file.h>
 
 #include <atomic>
@@ -243,6 +245,21 @@ TEST(GpuRelaunchTest, FaultsOfTheGpuLayerAreGraphicsFaults) {
   EXPECT_FALSE(graphics_fault());
 }
 
+TEST(GpuLimitsTest, TheTextureSizeAndTheUncapturedErrors) {
+  EXPECT_EQ(gpu_limits::request_adapter_texture_size(8192, 16384), 16384u);
+  EXPECT_EQ(gpu_limits::request_adapter_texture_size(8192, 4096), 8192u);
+  gpu_limits::UncapturedErrors errors;
+  base::ScopedLogCapture capture;
+  for (const char* text : {"a", "a", "a", "b", "a", "a"}) errors.report(text);
+  std::vector<std::string> logged;
+  for (const auto& r : capture.records()) {
+    EXPECT_EQ(r.level, base::LogLevel::error);
+    EXPECT_EQ(r.target, "vellumtrove::gpu_limits");
+    logged.push_back(r.message);
+  }
+  EXPECT_EQ(logged, (std::vector<std::string>{"graphics: a", "graphics: b", "graphics: a"}));
+}
+
 TEST(GpuStartupTest, SharedStateBookkeeping) {
   Startup s(std::nullopt, {"A"});
   EXPECT_EQ(s.heartbeat(), 0u);
@@ -417,6 +434,21 @@ TEST(GpuRelaunchTest, RestartReplacesTheImageAndPassesNoDescriptorOn) {
   ::close(s);
   std::ofstream(tmp.path() / "done").close();
   EXPECT_EQ(helper.wait_exit(), 0) << helper.err();
+}
+
+TEST(GpuRelaunchTest, ARefusedRestartGivesTheTryingValueBack) {
+  TempDir tmp;
+  testing::Process helper(VT_RESTART_HELPER, {},
+                          {{"VT_HELPER_DIR", tmp.path().string()}, {"VT_HELPER_PORT", "0"},
+                           {"VT_HELPER_TOO_LONG", "1"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                          tmp.path() / "out.txt", tmp.path() / "err.txt");
+  EXPECT_EQ(helper.wait_exit(), 3) << helper.err();
+  const std::string report = testing::read_file(tmp.path() / "report.txt");
+  EXPECT_NE(report.find("restart failed\t"), std::string::npos) << report;
+  EXPECT_NE(report.find("Argument list too long"), std::string::npos) << report;
+  EXPECT_NE(report.find("\"trying\": \"gl\""), std::string::npos) << report;
+  // Written twice in between: taken out, then given back.
+  EXPECT_NE(report.find("replaced\t2\n"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -16,11 +16,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/recovery/runs.h"
+#include "format/atomic.h"
 #include "shell/control_server.h"
 #include "shell/gpu/startup.h"
 #include "shell/logging.h"
@@ -60,6 +62,11 @@ std::string target(int fd) {
   return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
 }
 
+int g_replaced = 0;
+void count_replacements(vt::format::AtomicStep step, int) {
+  if (step == vt::format::AtomicStep::renamed) ++g_replaced;
+}
+
 std::vector<std::string> cmdline() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   std::vector<std::string> out;
@@ -91,6 +98,20 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (std::getenv("VT_HELPER_TOO_LONG") != nullptr) {
+    // A relaunch the system refuses (one argument past its limit of 128 KiB): the record's
+    // "trying" is taken out for the exec and given back when it fails.
+    auto fallback = vt::shell::gpu::backend::Fallback::begin(g_dir / "gpu.json", "0.14.0", {});
+    if (!fallback) return 8;
+    vt::format::set_atomic_step_hook(count_replacements);
+    vt::shell::gpu::Startup startup(std::move(fallback), {}, args);
+    const std::string error = vt::shell::gpu::restart({std::string(256 * 1024, 'x')}, startup);
+    note("restart failed", error);
+    note("replaced", std::to_string(g_replaced));
+    std::ifstream in(g_dir / "gpu.json");
+    note("record after", std::string(std::istreambuf_iterator<char>(in), {}));
+    return 3;
+  }
   // What the test harness left open is not the program's.
   ::syscall(SYS_close_range, 3u, ~0u, 0u);
   note("pid before", std::to_string(::getpid()));
