@@ -13,6 +13,7 @@
 
 #include "base/log.h"
 #include "shell/gpu/gl_renderer.h"
+#include "shell/gpu/startup.h"
 #include "ui/imgui_toolkit.h"
 
 namespace vt::shell {
@@ -52,6 +53,12 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
   }
   platform::SdlWindow& w = **window;
   if (options.take_focus) w.window_command(ui::window_command::Focus{});
+#ifdef VT_TEST_HOOKS
+  // A GPU layer that fails: when the context is made, or with a fault after ten frames.
+  const char* test_error = SDL_getenv("VELLUMTROVE_TEST_GPU_ERROR");
+  const std::string_view gpu_error = test_error != nullptr ? test_error : "";
+  if (gpu_error == "create") return failed(Kind::gpu_layer, "the test's GPU-layer error");
+#endif
   auto gl = gpu::GlContext::create(w.handle(), options.vsync);
   if (!gl) return failed(Kind::gpu_layer, gl.error());
   base::log(base::LogLevel::info, k_log, (*gl)->describe());
@@ -116,6 +123,10 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
         (*gl)->swap();
         w.apply_ime(tk.ime());
         if (options.frame_facts) options.frame_facts->presented.fetch_add(1);
+#ifdef VT_TEST_HOOKS
+        if (gpu_error == "frame10" && options.frame_facts && options.frame_facts->presented.load() == 10)
+          throw gpu::GpuLayerError("the test's GPU-layer error");
+#endif
       }
       if (options.frame_facts)
         options.frame_facts->paused.store(facts.minimized.value_or(false) || facts.occluded.value_or(false) ||

@@ -169,5 +169,42 @@ TEST(Program, AWindowThatNeverPresentsStartsAgainWithoutItsAdapter) {
   }
 }
 
+// A GPU-layer error (the test build's VELLUMTROVE_TEST_GPU_ERROR): at context creation the start
+// is tried again without its adapter; after ten frames the run ends with the message and the help.
+TEST(Program, AGpuLayerErrorStartsAgainOnlyBeforeTheTenthFrame) {
+  for (const bool late : {false, true}) {
+    SCOPED_TRACE(late ? "after ten frames" : "at context creation");
+    testing::TempDir tmp;
+    Process::Env env = program_env(tmp);
+    env["VELLUMTROVE_TEST_GPU_ERROR"] = late ? "frame10" : "create";
+    Process p(VT_SHELL_EXE, {"--sample"}, env, tmp.path() / "out", tmp.path() / "err");
+    if (late) {
+      const std::optional<unsigned long> window = wait_for_window(p.pid());
+      ASSERT_TRUE(window.has_value()) << p.err();
+      // Pointer moves make frames until the tenth.
+      for (int i = 0; i < 120 && !p.wait_for("stopped:", std::chrono::seconds(1)); ++i)
+        (void)std::system(fmt::format("xdotool mousemove --window {} {} {} >/dev/null 2>&1", *window, 100 + i % 40 * 5,
+                                      100 + i % 7 * 5)
+                              .c_str());
+    }
+    EXPECT_EQ(p.wait_exit(), 1) << p.err();
+    const std::string err = p.err();
+    if (late) {
+      EXPECT_NE(err.find("Pellam Layout stopped: the test's GPU-layer error (to choose a graphics adapter or backend"),
+                std::string::npos)
+          << err;
+      EXPECT_EQ(err.find("starting again"), std::string::npos) << err;
+    } else {
+      EXPECT_NE(err.find("the window failed (the test's GPU-layer error): starting again without graphics adapter "
+                         "Gl:llvmpipe"),
+                std::string::npos)
+          << err;
+      EXPECT_NE(err.find("graphics adapters: llvmpipe (OpenGL, CPU, Gl:llvmpipe, failed before)"), std::string::npos)
+          << err;
+      EXPECT_NE(err.find("Pellam Layout stopped: no graphics adapter can show the window"), std::string::npos) << err;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vt::shell
