@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "base/utf8.h"
 #include "shell/control_server.h"
+#include "shell/gpu/adapters.h"
 #include "shell/logging.h"
 #include "shell/profile.h"
 
@@ -23,15 +24,9 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
       break;
     } else if (a == "--control") {
       cl.control_ports.push_back(i + 1 < args.size() ? std::optional<std::string>(args[++i]) : std::nullopt);
-    } else if (a.starts_with("--gpu-skip=")) {
-      std::string_view list = a.substr(std::string_view("--gpu-skip=").size());
-      while (!list.empty()) {
-        const auto comma = list.find(',');
-        const std::string_view name = list.substr(0, comma);
-        if (!name.empty()) cl.gpu_skip.emplace_back(name);
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
-      }
+    } else if (std::optional<std::vector<std::string>> skip = gpu::skip_arg(a)) {
+      // The last one wins.
+      cl.gpu_skip = std::move(*skip);
     } else {
       cl.paths.emplace_back(a);
     }

@@ -29,7 +29,8 @@ struct CommandLine {
 };
 
 /// Reads the arguments after the program name, in order, up to and with "--version". "--control" takes the next argument;
-/// "--gpu-skip=" takes a comma-separated list; any other argument is a document path.
+/// "--gpu-skip=" replaces the skip list with its comma-separated, trimmed entries (the last one wins);
+/// any other argument is a document path.
 [[nodiscard]] CommandLine parse_command_line(std::span<const std::string_view> args);
 
 /// The control channel's port: VELLUMTROVE_CONTROL_PORT (when set, valid UTF-8 and not empty;

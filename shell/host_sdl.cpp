@@ -7,11 +7,13 @@
 #include <exception>
 #include <memory>
 #include <string_view>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "base/log.h"
 #include "shell/gpu/gl_renderer.h"
+#include "shell/gpu/startup.h"
 #include "ui/imgui_toolkit.h"
 
 namespace vt::shell {
@@ -30,28 +32,46 @@ std::uint32_t pixels(float points, float ppp) {
 }  // namespace
 
 std::expected<void, std::string> run_window(const HostCreator& create, const HostOptions& options) {
+  const auto failed = [&](HostFailure::Kind kind, std::string text, std::exception_ptr fault = nullptr) {
+    if (options.failure != nullptr) *options.failure = HostFailure{kind, std::move(fault)};
+    return std::unexpected(std::move(text));
+  };
+  using Kind = HostFailure::Kind;
   if (!options.sdl_signal_handlers) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   gpu::request_gl_attributes();
   platform::WindowOptions window_options = options.window;
   window_options.flags |= SDL_WINDOW_OPENGL;
   auto window = platform::SdlWindow::open(window_options);
-  if (!window) return std::unexpected(window.error());
+  if (!window) return failed(Kind::window_system, window.error());
   // A window nobody sees must not run on, with its control port and recovery unseen; asked for by
   // name (SDL_VIDEODRIVER), such a driver is used.
   if (const char* driver = SDL_GetCurrentVideoDriver(); driver != nullptr && shows_nothing(driver)) {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (asked == nullptr || std::string_view(asked).find(driver) == std::string_view::npos)
-      return std::unexpected(fmt::format("no display answered (SDL fell back to its \"{}\" video driver)", driver));
+      return failed(Kind::window_system,
+                    fmt::format("no display answered (SDL fell back to its \"{}\" video driver)", driver));
   }
   platform::SdlWindow& w = **window;
+  if (options.take_focus) w.window_command(ui::window_command::Focus{});
+#ifdef VT_TEST_HOOKS
+  // A GPU layer that fails: when the context is made, or with a fault after ten frames.
+  const char* test_error = SDL_getenv("VELLUMTROVE_TEST_GPU_ERROR");
+  const std::string_view gpu_error = test_error != nullptr ? test_error : "";
+  if (gpu_error == "create") return failed(Kind::gpu_layer, "the test's GPU-layer error");
+#endif
   auto gl = gpu::GlContext::create(w.handle(), options.vsync);
-  if (!gl) return std::unexpected(gl.error());
+  if (!gl) return failed(Kind::gpu_layer, gl.error());
   base::log(base::LogLevel::info, k_log, (*gl)->describe());
   auto repaints = std::make_shared<ui::Repaints>(w.waker());
   auto toolkit = std::make_unique<ui::ImGuiToolkit>(repaints, w);
   toolkit->imgui().make_current();
   auto renderer = gpu::GlRenderer::create(**gl);
-  if (!renderer) return std::unexpected(renderer.error());
+  if (!renderer) return failed(Kind::gpu_layer, renderer.error());
+  if (options.on_context) {
+    const gpu::GlContext::Facts facts = (*gl)->facts();
+    options.on_context(ContextFacts{facts.renderer, facts.vendor, facts.version, facts.max_texture_side},
+                       toolkit->repainter());
+  }
   // A rebuilt font atlas reaches the GPU before the frame that draws with it.
   toolkit->on_atlas_built([r = renderer->get()] { r->upload_fonts(); });
   toolkit->set_textures(&(*renderer)->textures());
@@ -60,7 +80,7 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
   std::unique_ptr<HostApp> app;
   try {
     app = create(*toolkit);
-    if (!app) return std::unexpected(std::string("the application could not be made"));
+    if (!app) return failed(Kind::application, "the application could not be made");
     using Clock = std::chrono::steady_clock;
     Clock::time_point last = Clock::now();
     std::optional<ui::Image> capture;
@@ -96,9 +116,22 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
         const ui::ViewportInfo shown = tk.viewport();
         (*renderer)->draw(tk.draw_data(), app->clear_color(), pixels(shown.inner_size.x, shown.pixels_per_point),
                           pixels(shown.inner_size.y, shown.pixels_per_point));
+#ifdef VT_TEST_HOOKS
+        // A driver that never presents: stuck before the first swap, outside the application's code.
+        if (SDL_getenv("VELLUMTROVE_TEST_NO_PRESENT") != nullptr)
+          while (true) std::this_thread::sleep_for(std::chrono::hours(1));
+#endif
         (*gl)->swap();
         w.apply_ime(tk.ime());
+        if (options.frame_facts) options.frame_facts->presented.fetch_add(1);
+#ifdef VT_TEST_HOOKS
+        if (gpu_error == "frame10" && options.frame_facts && options.frame_facts->presented.load() == 10)
+          throw gpu::GpuLayerError("the test's GPU-layer error");
+#endif
       }
+      if (options.frame_facts)
+        options.frame_facts->paused.store(facts.minimized.value_or(false) || facts.occluded.value_or(false) ||
+                                          !facts.focused);
       tk.end_frame();
       w.end_frame();
       // The capture reads the frame object, which holds the last frame drawn even while hidden.
@@ -106,7 +139,9 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
     }
     app->on_exit();
   } catch (const std::exception& e) {
-    return std::unexpected(std::string(e.what()));
+    return failed(Kind::fault, e.what(), std::current_exception());
+  } catch (...) {
+    return failed(Kind::fault, "an unknown fault", std::current_exception());
   }
   // The application's caches, then ImGui's renderer and context, go before the GL context and the
   // window.

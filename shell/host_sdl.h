@@ -10,7 +10,9 @@
 // caches, whose worker threads must be gone before the toolkit and GL, belong to the
 // application: an application made by the host's creator is destroyed before them.
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <expected>
 #include <string>
 #include <functional>
@@ -38,11 +40,43 @@ class HostApp {
   [[nodiscard]] virtual ui::Rgba8 clear_color() const { return {28, 28, 30, 255}; }
 };
 
+/// What the host keeps current for other threads (the first-frame watchdog).
+struct FrameFacts {
+  /// Frames drawn and presented.
+  std::atomic<std::uint64_t> presented{0};
+  /// Minimised, covered or without the keyboard focus.
+  std::atomic<bool> paused{false};
+};
+
+/// The OpenGL context's own account of itself.
+struct ContextFacts {
+  std::string renderer;
+  std::string vendor;
+  std::string version;
+  std::uint32_t max_texture_side = 0;
+};
+
+/// Why `run_window` failed.
+struct HostFailure {
+  enum class Kind : std::uint8_t { window_system, gpu_layer, application, fault };
+  Kind kind = Kind::window_system;
+  /// The fault that escaped a frame or the creator, for `Kind::fault`.
+  std::exception_ptr fault;
+};
+
 struct HostOptions {
   platform::WindowOptions window;
   bool vsync = true;
   /// SDL turns SIGINT and SIGTERM into its quit event; off for a caller that reads them itself.
   bool sdl_signal_handlers = true;
+  /// Asks for the keyboard focus once the window is open (a window manager may not give it).
+  bool take_focus = false;
+  /// Kept current when given.
+  std::shared_ptr<FrameFacts> frame_facts;
+  /// Called on the interface thread once the context exists, before the application is made.
+  std::function<void(const ContextFacts&, ui::Repainter)> on_context;
+  /// Filled when `run_window` fails.
+  HostFailure* failure = nullptr;
 };
 
 /// Runs the window until it closes; the exit hook runs once after the last frame. A failure to

@@ -23,6 +23,9 @@
 #include "format/file.h"
 #include "shell/control_server.h"
 #include "shell/entry.h"
+#include "shell/gpu/adapters.h"
+#include "shell/gpu/startup.h"
+#include "shell/gpu_limits.h"
 #include "shell/host_null.h"
 #include "shell/host_sdl.h"
 #include "shell/logging.h"
@@ -56,6 +59,7 @@ constexpr std::string_view k_display_name = "Pellam Layout";
 
 /// What the entry collects for the window creator.
 struct StartValues {
+  std::vector<std::string> args;
   std::vector<std::string> gpu_skip;
   std::vector<std::string> paths;
   std::optional<std::string> portable_notice;
@@ -74,6 +78,7 @@ std::optional<std::filesystem::path> prefs_folder() {
 
 class App final : public host_null::WindowApp {
  public:
+  void status(std::string text) { app_->status(std::move(text)); }
   App(std::unique_ptr<app_ui::VellumtroveApp> app, std::optional<std::filesystem::path> folder, bool may_save_prefs)
       : app_(std::move(app)), folder_(std::move(folder)), may_save_prefs_(may_save_prefs) {}
 
@@ -124,12 +129,40 @@ class App final : public host_null::WindowApp {
   bool may_save_prefs_ = true;
 };
 
+/// The graphics start-up of the desktop window: the shared state, the preference in use and the
+/// adapter chosen before the window opened.
+struct GpuStart {
+  std::shared_ptr<gpu::Startup> startup;
+  gpu::PowerPreference preference = gpu::PowerPreference::low_power;
+  bool preference_forced = false;
+  std::optional<gpu::AdapterInfo> chosen;
+  std::optional<ContextFacts> context;
+  std::shared_ptr<FrameFacts> frames = std::make_shared<FrameFacts>();
+  ui::Repainter repainter;
+};
+
+/// What the watchdog reads of the desktop window from its own thread.
+class HostProbe final : public gpu::WindowProbe {
+ public:
+  HostProbe(std::shared_ptr<const FrameFacts> facts, ui::Repainter repainter)
+      : facts_(std::move(facts)), repainter_(std::move(repainter)) {}
+  State state() override { return {facts_->presented.load(), facts_->paused.load()}; }
+  void request_repaint() override { repainter_.request_repaint(); }
+
+ private:
+  std::shared_ptr<const FrameFacts> facts_;
+  ui::Repainter repainter_;
+};
+
 /// The application in the desktop window. SIGTERM and SIGINT close it as the headless host does:
-/// without the question about unsaved documents, which go to recovery copies.
+/// without the question about unsaved documents, which go to recovery copies. Around the
+/// application's own per-frame code the watchdog's heartbeat runs; the graphics record is marked
+/// good when the third frame begins and again at exit.
 class DesktopApp final : public HostApp {
  public:
-  DesktopApp(std::unique_ptr<host_null::WindowApp> app, std::shared_ptr<const host_null::ExitSignals> signals)
-      : app_(std::move(app)), signals_(std::move(signals)) {}
+  DesktopApp(std::unique_ptr<host_null::WindowApp> app, std::shared_ptr<const host_null::ExitSignals> signals,
+             std::shared_ptr<gpu::Startup> startup, std::function<void(std::string)> status)
+      : app_(std::move(app)), signals_(std::move(signals)), startup_(std::move(startup)), status_(std::move(status)) {}
 
   void raw_input_hook(ui::Context& ctx, ui::RawInput& raw) override { app_->raw_input_hook(ctx, raw); }
   void logic(ui::Context& ctx) override {
@@ -139,16 +172,33 @@ class DesktopApp final : public HostApp {
       base::log(base::LogLevel::info, k_log_target, fmt::format("signal {} received: closing the window", signal));
       app_->force_quit();
     }
+    startup_->enter();
     app_->logic(ctx);
+    startup_->leave();
     // Last in the frame's commands, so that no cancel from the application keeps the window open.
     if (asked_to_end_) ctx.send_window_command(ui::window_command::Close{});
   }
-  void ui(ui::Area& root) override { app_->ui(root); }
-  void on_exit() override { app_->on_exit(); }
+  void ui(ui::Area& root) override {
+    startup_->enter();
+    if (root.context.pass_index() == 0) {
+      if (std::optional<std::string> notice = startup_->take_notice()) status_(std::move(*notice));
+      if (frames_ == 2) startup_->presented();
+      if (frames_ < std::numeric_limits<std::uint32_t>::max()) ++frames_;
+    }
+    app_->ui(root);
+    startup_->leave();
+  }
+  void on_exit() override {
+    startup_->presented();
+    app_->on_exit();
+  }
 
  private:
   std::unique_ptr<host_null::WindowApp> app_;
   std::shared_ptr<const host_null::ExitSignals> signals_;
+  std::shared_ptr<gpu::Startup> startup_;
+  std::function<void(std::string)> status_;
+  std::uint32_t frames_ = 0;
   bool asked_to_end_ = false;
 };
 
@@ -176,7 +226,34 @@ void read_ui_json(app_ui::VellumtroveApp& app, ui::Context& ctx, const std::file
   app.seams.sync_keymap(app, ctx);
 }
 
-std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues& start) {
+/// The window creator's graphics steps once the context exists: the adapter's record, the backend
+/// in use, the window for the watchdog; gives the first status text (the relaunch's, else the
+/// switch of backend's).
+std::optional<std::string> window_created(GpuStart& gpu) {
+  gpu::Startup& startup = *gpu.startup;
+  const ContextFacts facts = gpu.context.value_or(ContextFacts{});
+  const std::string_view type = gpu.chosen ? gpu::device_type_name(gpu.chosen->type) : "other";
+  base::log(base::LogLevel::info, k_log_target,
+            fmt::format("graphics: {} on {} ({}; driver {} {}; power preference {})", facts.renderer, "OpenGL", type,
+                        facts.vendor, facts.version, gpu::power_name(gpu.preference)));
+  startup.started_with(gpu::backend::LayerBackend::gl);
+  startup.created(std::make_shared<HostProbe>(gpu.frames, gpu.repainter));
+  if (startup.skip_list().empty()) return startup.status_line();
+  const std::string_view blanks = " \t";
+  std::string name = facts.renderer;
+  name.erase(0, std::min(name.find_first_not_of(blanks), name.size()));
+  name.erase(name.find_last_not_of(blanks) + 1);
+  return fmt::format(
+      "The graphics processor tried first couldn't show the window, so {} started again on {} ({}, {}){}.",
+      k_display_name, name, "OpenGL", type,
+      gpu.preference_forced
+          ? fmt::format(" (without {} it uses the one that drives your display)", gpu::k_power_variable)
+          : "");
+}
+
+std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues& start, GpuStart* gpu = nullptr) {
+  // 1.
+  const std::optional<std::string> graphics_status = gpu ? window_created(*gpu) : std::nullopt;
   // 2-4. The session, crash recovery, the main-window object.
   app_ui::AppSeams seams = app_ui::default_app_seams();
   app_ui::theme::connect(seams);
@@ -186,7 +263,8 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   const engine::recovery::StartUp recovered = engine::recovery::start_up(
       app->session, profile::recovery_dir_with(profile::root_with(profile::executable_dir())));
   app->set_startup_update_check(true);
-  // 6. Each status text replaces the one before.
+  // 5, 6. Each status text replaces the one before.
+  if (graphics_status) app->status(*graphics_status);
   if (recovered.status) app->status(*recovered.status);
   // 7.
   const std::optional<std::filesystem::path> folder = prefs_folder();
@@ -218,38 +296,127 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
     auto opened = app->run("file.open", base::json::Value{{"path", path}});
     if (!opened) base::log(base::LogLevel::warn, k_log_target, fmt::format("{}: {}", path, opened.error()));
   }
+  // 13.
+  if (gpu) gpu->startup->ready();
   return std::make_unique<App>(std::move(app), folder, may_save_prefs);
+}
+
+/// Chooses the adapter before GL loads and applies the choice through Mesa's variables: a hardware
+/// candidate by its PCI address (DRI_PRIME), the software one by LIBGL_ALWAYS_SOFTWARE. Each clears
+/// the other's variable, which a relaunch would otherwise inherit.
+std::expected<void, std::string> choose_adapter(GpuStart& gpu, const gpu::Selector& select,
+                                                const std::vector<gpu::AdapterInfo>& offered) {
+  auto chosen = select(offered);
+  if (!chosen) return std::unexpected(chosen.error());
+  const gpu::AdapterInfo& a = offered[*chosen];
+  gpu.chosen = a;
+  if (a.type == gpu::DeviceType::cpu) {
+    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    ::unsetenv("DRI_PRIME");
+  } else if (!a.pci_slot.empty()) {
+    std::string slot = a.pci_slot;
+    std::replace(slot.begin(), slot.end(), ':', '_');
+    std::replace(slot.begin(), slot.end(), '.', '_');
+    ::setenv("DRI_PRIME", ("pci-" + slot).c_str(), 1);
+    ::unsetenv("LIBGL_ALWAYS_SOFTWARE");
+  }
+  return {};
+}
+
+gpu::Outcome outcome_of(const std::expected<void, std::string>& result, const HostFailure& failure) {
+  using Kind = gpu::Outcome::Kind;
+  if (result) return {Kind::normal, {}};
+  switch (failure.kind) {
+    case HostFailure::Kind::gpu_layer: return {Kind::gpu_error, result.error()};
+    case HostFailure::Kind::fault:
+      return {Kind::fault, failure.fault ? gpu::note_fault(failure.fault) : result.error()};
+    case HostFailure::Kind::window_system:
+    case HostFailure::Kind::application: break;
+  }
+  return {Kind::other_error, result.error()};
 }
 
 /// The desktop window; without a display to open it on, one plain line on standard error says so.
 int run_desktop(const host_null::WindowOptions& options, StartValues& start) {
+  // 8. The graphics record, unless settings files are off.
+  std::optional<std::filesystem::path> record;
+  if (!no_prefs())
+    if (std::optional<profile::Path> settings = profile::config_dir()) record = *settings / "gpu.json";
+  GpuStart gpu;
+  // 9.
+  gpu.startup = std::make_shared<gpu::Startup>(
+      gpu::backend::Fallback::begin(record, k_version, gpu::backend::skipped_backends(start.gpu_skip)),
+      start.gpu_skip, start.args);
+  // 10.
+  const std::optional<std::string> power = gpu::read_variable(gpu::k_power_variable);
+  gpu.preference = gpu::power_preference(power);
+  gpu.preference_forced = !gpu::automatic(power);
+  const std::vector<gpu::DrmCard> cards = gpu::drm_cards("/sys/class/drm");
+  const std::vector<gpu::DisplayGpu> displays =
+      gpu.preference_forced ? std::vector<gpu::DisplayGpu>{} : gpu::preferred_displays(cards);
+  gpu::log_display_choice(!gpu.preference_forced, gpu.preference, displays);
+  const gpu::Selector select = gpu::selector(gpu.preference, displays, gpu.startup);
+  // 11.
+  gpu::watch_panics();
+  gpu::WatchOptions watch_options;
+#ifdef VT_TEST_HOOKS
+  // Tests shorten the wait between the watch's steps; each still counts 250 ms.
+  if (const char* ms = std::getenv("VELLUMTROVE_TEST_WATCH_MS"))
+    watch_options.sleep = std::chrono::milliseconds(std::strtoul(ms, nullptr, 10));
+#endif
+  if (auto watch = gpu::watch_first_frame(gpu.startup, watch_options)) watch->detach();
+
   HostOptions host;
   host.window.title = options.title;
   host.window.size = options.inner_size;
   host.window.min_size = options.min_inner_size;
   host.sdl_signal_handlers = false;
+  // Without a window manager the window may never be given the focus, and the watchdog would count
+  // it as paused for ever.
+  host.take_focus = true;
+  host.frame_facts = gpu.frames;
+  host.on_context = [&gpu](const ContextFacts& facts, ui::Repainter repainter) {
+    gpu.context = facts;
+    gpu.repainter = std::move(repainter);
+  };
+  HostFailure failure;
+  host.failure = &failure;
   bool started = false;
-  auto outcome = run_window(
-      [&](ui::Context& ctx) -> std::unique_ptr<HostApp> {
-        started = true;
-        auto signals = host_null::watch_exit_signals(ctx.repainter());
-        return std::make_unique<DesktopApp>(create_window(ctx, start), std::move(signals));
-      },
-      host);
-  if (outcome) return 0;
-  if (started) {
-    base::log(base::LogLevel::error, k_log_target, fmt::format("{} stopped: {}", k_display_name, outcome.error()));
+  std::expected<void, std::string> outcome;
+  if (auto chosen = choose_adapter(gpu, select, gpu::linux_adapters(cards)); !chosen) {
+    outcome = std::unexpected(chosen.error());
+    failure.kind = HostFailure::Kind::gpu_layer;
+  } else {
+    outcome = run_window(
+        [&](ui::Context& ctx) -> std::unique_ptr<HostApp> {
+          started = true;
+          auto signals = host_null::watch_exit_signals(ctx.repainter());
+          std::unique_ptr<host_null::WindowApp> app = create_window(ctx, start, &gpu);
+          auto* shown = static_cast<App*>(app.get());
+          return std::make_unique<DesktopApp>(std::move(app), std::move(signals), gpu.startup,
+                                              [shown](std::string text) { shown->status(std::move(text)); });
+        },
+        host);
+  }
+  if (!outcome && failure.kind == HostFailure::Kind::window_system && !started) {
+    // No graphics processor was reached: the backend did not fail, so the next start must not count it.
+    gpu.startup->presented();
+    base::log(base::LogLevel::error, k_log_target, fmt::format("no window: {}", outcome.error()));
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool no_display = (x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0');
+    std::cerr << "vellumtrove: the window could not be opened: " << outcome.error()
+              << (no_display ? "; DISPLAY and WAYLAND_DISPLAY are unset" : "")
+              << "; set VELLUMTROVE_HEADLESS=1 to run without a window\n"
+              << std::flush;
     return 1;
   }
-  base::log(base::LogLevel::error, k_log_target, fmt::format("no window: {}", outcome.error()));
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  const bool no_display = (x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0');
-  std::cerr << "vellumtrove: the window could not be opened: " << outcome.error()
-            << (no_display ? "; DISPLAY and WAYLAND_DISPLAY are unset" : "")
-            << "; set VELLUMTROVE_HEADLESS=1 to run without a window\n"
-            << std::flush;
-  return 1;
+  // 15.
+  if (std::optional<std::string> message = gpu::finish(outcome_of(outcome, failure), *gpu.startup)) {
+    base::log(base::LogLevel::error, k_log_target, fmt::format("{} stopped: {}", k_display_name, *message));
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -265,6 +432,7 @@ int run(std::span<const std::string_view> args, std::ostream& out, logging::AppL
     return 0;
   }
   start.portable_notice = prepare_settings(logger);
+  start.args.assign(args.begin(), args.end());
   start.gpu_skip = cl.gpu_skip;
   start.paths = cl.paths;
   start.sample = cl.sample;

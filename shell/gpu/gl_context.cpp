@@ -4,19 +4,28 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "shell/gpu_limits.h"
 
 namespace vt::shell::gpu {
 namespace {
 
 constexpr std::string_view k_log = "vellumtrove::gpu";
 
+/// Errors no call reported: one record per run of the same text, as a failure repeated in every
+/// frame would otherwise fill the log.
+gpu_limits::UncapturedErrors& uncaptured() {
+  static gpu_limits::UncapturedErrors errors;
+  return errors;
+}
+
 void GLAPIENTRY debug_message(GLenum, GLenum type, GLuint id, GLenum severity, GLsizei length, const GLchar* message,
                               const void*) {
   if (severity == GL_DEBUG_SEVERITY_NOTIFICATION) return;
-  const base::LogLevel level =
-      severity == GL_DEBUG_SEVERITY_HIGH || type == GL_DEBUG_TYPE_ERROR ? base::LogLevel::error : base::LogLevel::warn;
   const std::string_view text(message, length >= 0 ? std::size_t(length) : std::char_traits<char>::length(message));
-  base::log(level, k_log, fmt::format("GL {}: {}", id, text));
+  if (severity == GL_DEBUG_SEVERITY_HIGH || type == GL_DEBUG_TYPE_ERROR)
+    uncaptured().report(fmt::format("GL {}: {}", id, text));
+  else
+    base::log(base::LogLevel::warn, k_log, fmt::format("GL {}: {}", id, text));
 }
 
 }  // namespace
@@ -58,6 +67,16 @@ std::string GlContext::describe() const {
   const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   const int v = epoxy_gl_version();
   return fmt::format("OpenGL {}.{} on {}", v / 10, v % 10, renderer ? renderer : "an unnamed renderer");
+}
+
+GlContext::Facts GlContext::facts() const {
+  const auto text = [](GLenum name) {
+    const auto* s = reinterpret_cast<const char*>(glGetString(name));
+    return std::string(s != nullptr ? s : "");
+  };
+  GLint side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+  return Facts{text(GL_RENDERER), text(GL_VENDOR), text(GL_VERSION), side > 0 ? std::uint32_t(side) : 0};
 }
 
 int GlContext::alpha_bits() const {

@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <string>
@@ -27,6 +28,14 @@ class GlContext {
   [[nodiscard]] SDL_Window* window() const noexcept { return window_; }
   /// "major.minor" and the renderer's name, for the log.
   [[nodiscard]] std::string describe() const;
+  /// GL_RENDERER, GL_VENDOR, GL_VERSION and GL_MAX_TEXTURE_SIZE, as the driver gives them.
+  struct Facts {
+    std::string renderer;
+    std::string vendor;
+    std::string version;
+    std::uint32_t max_texture_side = 0;
+  };
+  [[nodiscard]] Facts facts() const;
   /// The framebuffer's alpha bits as the system granted them.
   [[nodiscard]] int alpha_bits() const;
 

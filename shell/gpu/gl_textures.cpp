@@ -3,6 +3,8 @@
 #include <epoxy/gl.h>
 #include <fmt/format.h>
 
+#include "shell/gpu_limits.h"
+
 namespace vt::shell::gpu {
 namespace {
 
@@ -19,7 +21,8 @@ void upload(GLuint name, const ui::Image& image) {
 GlTextures::GlTextures() {
   GLint side = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
-  max_side_ = side > 0 ? std::uint32_t(side) : 0;
+  // The canvas may use textures as large as the processor allows; OpenGL 3.3 promises 1024.
+  max_side_ = gpu_limits::request_adapter_texture_size(1024, side > 0 ? std::uint32_t(side) : 0);
 }
 
 GlTextures::~GlTextures() {

@@ -24,6 +24,12 @@ TEST(EntryTest, ReadsTheCommandLineInOrder) {
   EXPECT_EQ(cl.gpu_skip, (std::vector<std::string>{"Intel", "AMD"}));
   EXPECT_EQ(cl.paths, (std::vector<std::string>{"a.vellumtrove", "b.idml"}));
   EXPECT_FALSE(cl.version);
+  // The last skip argument wins, even an empty one; its pieces are trimmed.
+  const std::vector<std::string_view> twice{"--gpu-skip=A", "--gpu-skip= B , C"};
+  EXPECT_EQ(parse_command_line(twice).gpu_skip, (std::vector<std::string>{"B", "C"}));
+  const std::vector<std::string_view> emptied{"--gpu-skip=A", "--gpu-skip= ,"};
+  EXPECT_TRUE(parse_command_line(emptied).gpu_skip.empty());
+  EXPECT_TRUE(parse_command_line(emptied).paths.empty());
 }
 
 TEST(EntryTest, ControlPortFromTheVariableAndTheCommandLine) {

@@ -107,6 +107,9 @@ TEST(GlLayer, TexturesPatchInPlaceAndRefuseWhatTheFakeStoreRefuses) {
   ASSERT_TRUE(w.ok());
   GlTextures& store = w.renderer->textures();
   EXPECT_GE(store.max_side(), 2048u);
+  GLint side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+  EXPECT_EQ(store.max_side(), std::uint32_t(side));
   const ui::TextureId id = *store.create(flat(64, 64, {0, 0, 255, 255}), ui::Alpha::premultiplied);
   ASSERT_TRUE(store.update_rect(id, 32, 0, flat(32, 64, {255, 0, 0, 255})));
   EXPECT_FALSE(store.update_rect(id, 33, 0, flat(32, 64, {255, 0, 0, 255})));

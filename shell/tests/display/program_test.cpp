@@ -1,6 +1,6 @@
 // The program itself in its desktop window on Xvfb: it maps a window on the sample, and a close
 // request from the window system or SIGTERM ends it with status 0 after the exit hook wrote the
-// settings.
+// settings; a window that never presents is started again without its graphics adapter.
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -55,6 +58,9 @@ bool ask_to_close(unsigned long window) {
   return sent;
 }
 
+/// The program's environment for a test in `tmp`: its desktop environment with a free control port.
+Process::Env program_env(const testing::TempDir& tmp) { return testing::desktop_env(tmp.path(), testing::free_port()); }
+
 TEST(Program, OpensItsWindowOnTheSampleAndEndsThroughTheExitHook) {
   for (const bool by_signal : {false, true}) {
     SCOPED_TRACE(by_signal ? "SIGTERM" : "close request");
@@ -77,6 +83,109 @@ TEST(Program, OpensItsWindowOnTheSampleAndEndsThroughTheExitHook) {
     EXPECT_EQ(err.find("couldn't preserve"), std::string::npos) << err;
     EXPECT_EQ(err.find("stopped:"), std::string::npos) << err;
     EXPECT_EQ(err.find("the window could not be opened"), std::string::npos) << err;
+    // Under Xvfb the software renderer is the one candidate: chosen, not passed over, recorded
+    // with the driver's own texts, and the record marked good by the end of the run.
+    EXPECT_NE(err.find("vellumtrove::gpu: graphics adapters: llvmpipe (OpenGL, CPU, Gl:llvmpipe)"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("vellumtrove::gpu: drawing on llvmpipe (OpenGL, CPU): "), std::string::npos) << err;
+    EXPECT_NE(err.find("vellumtrove: graphics: llvmpipe"), std::string::npos) << err;
+    EXPECT_NE(err.find(" on OpenGL (CPU; driver Mesa"), std::string::npos) << err;
+    EXPECT_EQ(err.find("passed over"), std::string::npos) << err;
+    EXPECT_EQ(testing::read_file(cfg / "gpu.json"),
+              "{\n  \"version\": \"0.14.0\",\n  \"trying\": null,\n  \"failed\": []\n}");
+  }
+}
+
+/// The process's arguments after the program name, as /proc shows them; empty once it ended.
+std::vector<std::string> arguments_of(pid_t pid) {
+  std::ifstream in(fmt::format("/proc/{}/cmdline", pid), std::ios::binary);
+  std::vector<std::string> out;
+  for (std::string arg; std::getline(in, arg, '\0');) out.push_back(arg);
+  if (!out.empty()) out.erase(out.begin());
+  return out;
+}
+
+// A driver stuck before the first swap (the test build's VELLUMTROVE_TEST_NO_PRESENT), the watch's
+// steps shortened: the program starts itself again in place without llvmpipe, and that start finds
+// no adapter left. Presenting, the same start is left alone.
+TEST(Program, AWindowThatNeverPresentsStartsAgainWithoutItsAdapter) {
+  for (const bool presenting : {false, true}) {
+    SCOPED_TRACE(presenting ? "presenting" : "never presenting");
+    testing::TempDir tmp;
+    Process::Env env = program_env(tmp);
+    env["VELLUMTROVE_TEST_WATCH_MS"] = "20";
+    if (!presenting) env["VELLUMTROVE_TEST_NO_PRESENT"] = "1";
+    Process p(VT_SHELL_EXE, {presenting ? "--sample" : "doc.vellumtrove"}, env, tmp.path() / "out",
+              tmp.path() / "err");
+    if (presenting) {
+      const std::optional<unsigned long> window = wait_for_window(p.pid());
+      ASSERT_TRUE(window.has_value()) << p.err();
+      // Well past the watch's 240 steps of 20 ms.
+      ASSERT_TRUE(p.wait_for("graphics: llvmpipe")) << p.err();
+      std::this_thread::sleep_for(std::chrono::seconds(6));
+      ASSERT_TRUE(ask_to_close(*window));
+      EXPECT_EQ(p.wait_exit(), 0) << p.err();
+      EXPECT_EQ(p.err().find("starting again"), std::string::npos) << p.err();
+      continue;
+    }
+    ASSERT_TRUE(p.wait_for("starting again without it", std::chrono::seconds(90))) << p.err();
+    std::vector<std::string> seen;
+    for (int i = 0; i < 5000 && seen.empty(); ++i) {
+      const std::vector<std::string> now = arguments_of(p.pid());
+      if (!now.empty() && now.back().starts_with("--gpu-skip=")) seen = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"doc.vellumtrove", "--gpu-skip=Gl:llvmpipe"}));
+    // The same process (its parent's wait sees the second start's status).
+    EXPECT_EQ(p.wait_exit(), 1) << p.err();
+    const std::string err = p.err();
+    EXPECT_NE(err.find("the window's first frame didn't reach the screen and the UI thread was stuck in the graphics "
+                       "stack for 60s on graphics adapter Gl:llvmpipe: starting again without it"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("graphics adapters: llvmpipe (OpenGL, CPU, Gl:llvmpipe, failed before)"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("Pellam Layout stopped: no graphics adapter can show the window (power preference low power, "
+                       "1 adapters) (to choose a graphics adapter or backend"),
+              std::string::npos)
+        << err;
+  }
+}
+
+// A GPU-layer error (the test build's VELLUMTROVE_TEST_GPU_ERROR): at context creation the start
+// is tried again without its adapter; after ten frames the run ends with the message and the help.
+TEST(Program, AGpuLayerErrorStartsAgainOnlyBeforeTheTenthFrame) {
+  for (const bool late : {false, true}) {
+    SCOPED_TRACE(late ? "after ten frames" : "at context creation");
+    testing::TempDir tmp;
+    Process::Env env = program_env(tmp);
+    env["VELLUMTROVE_TEST_GPU_ERROR"] = late ? "frame10" : "create";
+    Process p(VT_SHELL_EXE, {"--sample"}, env, tmp.path() / "out", tmp.path() / "err");
+    if (late) {
+      const std::optional<unsigned long> window = wait_for_window(p.pid());
+      ASSERT_TRUE(window.has_value()) << p.err();
+      // Pointer moves make frames until the tenth.
+      for (int i = 0; i < 120 && !p.wait_for("stopped:", std::chrono::seconds(1)); ++i)
+        (void)std::system(fmt::format("xdotool mousemove --window {} {} {} >/dev/null 2>&1", *window, 100 + i % 40 * 5,
+                                      100 + i % 7 * 5)
+                              .c_str());
+    }
+    EXPECT_EQ(p.wait_exit(), 1) << p.err();
+    const std::string err = p.err();
+    if (late) {
+      EXPECT_NE(err.find("Pellam Layout stopped: the test's GPU-layer error (to choose a graphics adapter or backend"),
+                std::string::npos)
+          << err;
+      EXPECT_EQ(err.find("starting again"), std::string::npos) << err;
+    } else {
+      EXPECT_NE(err.find("the window failed (the test's GPU-layer error): starting again without graphics adapter "
+                         "Gl:llvmpipe"),
+                std::string::npos)
+          << err;
+      EXPECT_NE(err.find("graphics adapters: llvmpipe (OpenGL, CPU, Gl:llvmpipe, failed before)"), std::string::npos)
+          << err;
+      EXPECT_NE(err.find("Pellam Layout stopped: no graphics adapter can show the window"), std::string::npos) << err;
+    }
   }
 }
 
