@@ -5,6 +5,7 @@
 
 #include "compose/entry.h"
 #include "pdf/export/exporter.h"
+#include "pdf/forms.h"
 #include "pdf/tests/export_fixtures.h"
 #include "pdf/tests/update_fixtures.h"
 #include "pdf/transitions.h"
@@ -355,7 +356,7 @@ TEST(Updates, StackedOnARealExportEachStepCleanInTheTools) {
   ASSERT_TRUE(pages);
   ASSERT_EQ(pages->size(), 2U);
 
-  // View options, then durations, then transitions, then blend space: each patches the newest.
+  // View options, then durations, transitions, blend space and fields: each patches the newest.
   auto step = add_catalog_entries(
       *exported, fmt::format("/PageMode/UseOutlines/OpenAction[{} 0 R/Fit]", pages->back()));
   ASSERT_TRUE(step);
@@ -371,20 +372,32 @@ TEST(Updates, StackedOnARealExportEachStepCleanInTheTools) {
   const bool blend[] = {false, true};
   step = add_blend_space(std::move(*step), blend, true);
   ASSERT_TRUE(step);
+  EXPECT_EQ(tool_complaints(text(*step)), "");
+  // A second blend space over the page that has one now: still one group.
+  step = add_blend_space(std::move(*step), blend, true);
+  ASSERT_TRUE(step);
+  EXPECT_EQ(tool_complaints(text(*step)), "");
+  forms::Field field;
+  field.name = "name";
+  field.value = "Ann";
+  field.page = 1;
+  field.rect = {36, 700, 236, 720};
+  step = forms::add_fields(std::move(*step), std::vector<forms::Field>{field}, {});
+  ASSERT_TRUE(step);
   const std::string out = text(*step);
   EXPECT_EQ(tool_complaints(out), "");
   EXPECT_EQ(out.substr(0, pdf.size()), pdf);
-  EXPECT_EQ(count(out, "\nstartxref\n"), 5U);
+  EXPECT_EQ(count(out, "\nstartxref\n"), 7U);
 
   const auto read = test_update::pypdf_lines(out, R"(
 root = r.trailer['/Root']
-print(root['/PageMode'], root['/OpenAction'][1])
+print(root['/PageMode'], root['/OpenAction'][1], [f.get_object()['/T'] for f in root['/AcroForm']['/Fields']])
 for p in r.pages:
     t = p['/Trans']
-    print(p['/Dur'], t['/S'], t['/D'], t.get('/Dm'), '/Group' in p)
+    print(p['/Dur'], t['/S'], t['/D'], t.get('/Dm'), '/Group' in p, len(p.get('/Annots', [])))
 )");
-  EXPECT_EQ(read, (std::vector<std::string>{"/UseOutlines /Fit", "2 /Fade 1 None False",
-                                            "4 /Split 60 /H True"}));
+  EXPECT_EQ(read, (std::vector<std::string>{"/UseOutlines /Fit ['name']", "2 /Fade 1 None False 0",
+                                            "4 /Split 60 /H True 1"}));
 }
 
 }  // namespace
