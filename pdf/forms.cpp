@@ -301,7 +301,7 @@ std::optional<std::string> fields_tail(std::string_view bytes, std::span<const F
   for (const auto& f : fields)
     if (f.page < pages->size()) kept.push_back(f);
   std::uint64_t font = 0;
-  if (!fields.empty()) {
+  if (!kept.empty()) {
     font = u.next++;
     u.add(font, "<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
   }
@@ -321,6 +321,8 @@ std::optional<std::string> fields_tail(std::string_view bytes, std::span<const F
     if (!new_body) return std::nullopt;
     u.add(t->root, tr::detail::trim(*new_body));
   }
+  // Records only past the last page: no update (an empty section would be one readers refuse).
+  if (u.written.empty()) return std::string();
   // 10. One subsection per object, by number.
   std::stable_sort(u.written.begin(), u.written.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   const std::size_t xref = u.tail.offset();

@@ -96,6 +96,10 @@ TEST(FormTexts, ExportedNamesAreFlatAndUnique) {
 
 TEST(AddFields, NothingToAddKeepsTheBytes) {
   EXPECT_EQ(added("not even a PDF", {}), "not even a PDF");
+  // Records only past the last page add nothing either: no font, no empty section.
+  const std::string pdf = pages_pdf(1);
+  Media past{"a.mp4", "video/mp4", base::Shared<doc::Bytes>(doc::Bytes{1}), 1, {}, {}, false, false, false};
+  EXPECT_EQ(added(pdf, {text_field("a", "", 1)}, {past}), pdf);
 }
 
 TEST(AddFields, ATextFieldIsOneFontAndOneFieldTheToolsRead) {
