@@ -281,6 +281,8 @@ std::optional<std::string> page_entries_tail(std::string_view bytes, std::span<c
   std::vector<std::pair<std::uint64_t, std::string_view>> pairs;
   for (std::size_t i = 0; i < std::min(pages->size(), entries.size()); ++i)
     if (entries[i]) pairs.emplace_back((*pages)[i], *entries[i]);
+  // Entries only past the last page: no update (an empty section would be one readers refuse).
+  if (pairs.empty()) return std::string();
   // 6. Where each object is: start maps of at most kMaxStartMap numbers each, one backward pass
   // per map, so that work grows with the file times the pages over the cap rather than with the
   // file times every page, as one search per page would.

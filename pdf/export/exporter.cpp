@@ -7,7 +7,9 @@
 #include "color/settings.h"
 #include "doc/document.h"
 #include "doc/item.h"
+#include "pdf/export/layers.h"
 #include "pdf/export/metadata.h"
+#include "pdf/forms.h"
 #include "pdf/frame/write.h"
 #include "pdf/text.h"
 #include "prepress/inks.h"
@@ -62,10 +64,23 @@ compose::SharedComposition Exporter::composition(doc::StoryId story, ShownOn sho
 
 namespace pipeline {
 
-void add_form_fields(std::vector<std::uint8_t>&, Warnings&, const doc::Document&, std::span<const Sheet>, bool,
-                     Standard) {
-  // Form fields and media are collected by their own module; until it is built there are none,
-  // and with none nothing happens.
+void add_form_fields(std::vector<std::uint8_t>& pdf, Warnings& warnings, const doc::Document& doc,
+                     std::span<const Sheet> sheets, bool media, Standard standard) {
+  const auto fields = forms::collect(doc, sheets);
+  const auto placed = media ? forms::collect_media(doc, sheets) : std::vector<forms::Media>{};
+  if (fields.empty() && placed.empty()) return;
+  switch (standard.kind()) {
+    case Standard::pdf_x4: warnings.append("PDF/X-4: form fields and media were left out"); return;
+    case Standard::pdf_x1a: warnings.append("PDF/X-1a: form fields and media were left out"); return;
+    case Standard::pdf_a2b: warnings.append("PDF/A-2b: form fields and media were left out"); return;
+    case Standard::none: break;
+  }
+  // The buffer is handed over and comes back grown; a failed update leaves it as it was.
+  if (auto out = forms::add_fields(std::move(pdf), fields, placed)) {
+    pdf = std::move(*out);
+  } else {
+    warnings.append("form fields and media couldn't be added to this PDF");
+  }
 }
 
 }  // namespace pipeline
@@ -161,7 +176,13 @@ std::expected<ExportReport, PdfError> export_inner(const doc::Document& doc, com
   // 14.
   auto bytes = std::move(writer).finish();
   if (!bytes) return std::unexpected(PdfError(bytes.error()));
-  // 15. Layers (run when `layers_used`), PDF/X-1a and PDF/X-4 come with their modules.
+  // 15. The layers of placed PDFs, then the form fields; PDF/X-1a and PDF/X-4 come with their
+  // modules.
+  if (ex.layers_used) {
+    auto registered = optional_content::register_layers(*bytes);
+    if (!registered) return std::unexpected(registered.error());
+    *bytes = std::move(*registered);
+  }
   pipeline::add_form_fields(*bytes, ex.warnings, doc, *sheets, options.media, options.standard);
   // 16.
   ExportReport report;

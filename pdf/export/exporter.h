@@ -221,8 +221,8 @@ inline constexpr std::size_t kMaxNesting = 64;
 
 namespace pipeline {
 /// The form-field post-step: collects the sheets' form fields and, with `media`, their media, and
-/// adds them by incremental update unless the standard refuses them (with its warning). Until form
-/// fields and media are built, there is nothing to collect and the bytes stay as they are.
+/// adds them by incremental update unless the standard refuses them (with its warning). When the
+/// update cannot be made the bytes stay as they are, with a warning.
 void add_form_fields(std::vector<std::uint8_t>& pdf, Warnings& warnings, const doc::Document& doc,
                      std::span<const Sheet> sheets, bool media, Standard standard);
 }  // namespace pipeline

@@ -73,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> bytes(data, size);
     const auto out = tr::add_page_entries(bytes, entries);
     if (out) {
-      check(out->size() > size && std::equal(bytes.begin(), bytes.end(), out->begin()), "the input was not kept");
+      // No page, no entry: the input as it is; otherwise the input and more.
+      check(out->size() >= size && std::equal(bytes.begin(), bytes.end(), out->begin()), "the input was not kept");
+      check(entries.empty() || out->size() > size, "entries added nothing");
       tr::Bytes given(bytes.begin(), bytes.end());
       check(tr::add_page_entries(std::move(given), entries) == out, "a given-up buffer gave other bytes");
     }
@@ -84,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto cut = tr::detail::without_keys(body, keys)) check(cut->size() <= body.size(), "a cut body grew");
     const std::span<const std::uint8_t> bytes(data, size);
     if (const auto out = tr::add_catalog_entries(bytes, "/PageMode/UseOutlines"))
-      check(std::equal(bytes.begin(), bytes.end(), out->begin()), "the input was not kept");
+      check(out->size() > size && std::equal(bytes.begin(), bytes.end(), out->begin()), "the input was not kept");
   }
   return 0;
 }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "compose/entry.h"
 #include "pdf/export/exporter.h"
+#include "pdf/forms.h"
+#include "pdf/frame/syntax.h"
 #include "pdf/tests/export_fixtures.h"
 #include "pdf/tests/update_fixtures.h"
 #include "pdf/transitions.h"
@@ -195,6 +199,9 @@ TEST(PageEntries, NothingToAddKeepsTheBytesEvenOfANonPdf) {
   const std::vector<std::optional<std::string>> none(3);
   EXPECT_EQ(entries("not a PDF at all", none), "not a PDF at all");
   EXPECT_EQ(entries("", {}), "");
+  // Entries only past the last page add nothing either.
+  const std::string pdf = pages_pdf(1);
+  EXPECT_EQ(entries(pdf, {std::nullopt, "/Dur 1.00"}), pdf);
 }
 
 TEST(PageEntries, AnUpdateOfTheNewestPagesThatTheToolsRead) {
@@ -341,6 +348,83 @@ TEST(Updates, PagesBeyondOneStartMapAreFoundInMoreMaps) {
   EXPECT_TRUE(test_pdf::qpdf_check(*out));
 }
 
+// Stacked updates against a model of each page's entries computed afresh: after any sequence,
+// the newest version of each page holds every key once, with the value the last update gave it
+// (or the page's own), and every update keeps the file before it as its first bytes.
+RC_GTEST_PROP(Updates, StackedEntriesLeaveEachKeyOnceWithTheNewestValue, ()) {
+  static const std::vector<std::string> keys = {"Dur", "Trans", "Group", "Rotate"};
+  static const std::vector<std::string> values = {"7", "2.50", "<< /S /X >>", "<</Type/Trans/S/Fade/D 1.00>>",
+                                                  "[1 [2] (a]b)]", "/Name", "(x>>y)"};
+  const int n = *rc::gen::inRange(1, 5);
+  // Each page starts with some of the keys, a key perhaps spelt with an escape.
+  using Model = std::map<std::string, std::string>;
+  Model own;
+  std::string page_extra;
+  for (const auto& k : keys) {
+    if (!*rc::gen::arbitrary<bool>()) continue;
+    const auto v = *rc::gen::elementOf(values);
+    const bool escaped = *rc::gen::arbitrary<bool>();
+    page_extra += fmt::format("/{}{} {} ", escaped ? "#" + fmt::format("{:02X}", static_cast<int>(k[0])) : k.substr(0, 1),
+                              k.substr(1), v);
+    own[k] = v;
+  }
+  std::string pdf = pages_pdf(n, page_extra);
+  if (*rc::gen::arbitrary<bool>()) pdf.pop_back();
+  std::vector<Model> model(static_cast<std::size_t>(n), own);
+  const auto steps = *rc::gen::inRange(1, 5);
+  for (int step = 0; step < steps; ++step) {
+    std::vector<std::optional<std::string>> list;
+    const auto count = *rc::gen::inRange(0, n + 2);
+    for (int p = 0; p < count; ++p) {
+      if (!*rc::gen::arbitrary<bool>()) {
+        list.emplace_back();
+        continue;
+      }
+      std::string entry;
+      Model set;
+      const auto parts = *rc::gen::inRange(1, 3);
+      for (int e = 0; e < parts; ++e) {
+        const auto k = *rc::gen::elementOf(keys);
+        if (set.contains(k)) continue;
+        const auto v = *rc::gen::elementOf(values);
+        // Written compactly where the value begins with a delimiter, as the writer does.
+        const bool compact = std::string_view("<[/(").find(v[0]) != std::string_view::npos && *rc::gen::arbitrary<bool>();
+        entry += fmt::format("/{}{}{}", k, compact ? "" : " ", v);
+        set[k] = v;
+      }
+      list.emplace_back(entry);
+      if (p < n)
+        for (const auto& [k, v] : set) model[static_cast<std::size_t>(p)][k] = v;
+    }
+    const auto out = entries(pdf, list);
+    RC_ASSERT(out.has_value());
+    RC_ASSERT(out->substr(0, pdf.size()) == pdf);
+    pdf = *out;
+  }
+  RC_ASSERT(test_pdf::qpdf_check(pdf));
+  for (int p = 0; p < n; ++p) {
+    const auto at = object(pdf, static_cast<std::uint64_t>(3 + 2 * p));
+    RC_ASSERT(at.has_value());
+    const std::string body = pdf.substr(at->start, at->end - at->start);
+    syntax::Cursor c{body};
+    c.skip_ws();
+    const auto dict = c.dictionary();
+    RC_ASSERT(dict.has_value());
+    Model seen;
+    std::map<std::string, int> times;
+    RC_ASSERT(syntax::walk_dict(*dict, [&](const syntax::Entry& e) {
+      for (const auto& k : keys) {
+        if (!syntax::same_name(e.key, k)) continue;
+        ++times[k];
+        seen[k] = std::string(e.value);
+      }
+      return true;
+    }));
+    for (const auto& [k, t] : times) RC_ASSERT(t == 1);
+    RC_ASSERT(seen == model[static_cast<std::size_t>(p)]);
+  }
+}
+
 // [SECTION] a chain of updates over a real export
 
 TEST(Updates, StackedOnARealExportEachStepCleanInTheTools) {
@@ -355,7 +439,7 @@ TEST(Updates, StackedOnARealExportEachStepCleanInTheTools) {
   ASSERT_TRUE(pages);
   ASSERT_EQ(pages->size(), 2U);
 
-  // View options, then durations, then transitions, then blend space: each patches the newest.
+  // View options, then durations, transitions, blend space and fields: each patches the newest.
   auto step = add_catalog_entries(
       *exported, fmt::format("/PageMode/UseOutlines/OpenAction[{} 0 R/Fit]", pages->back()));
   ASSERT_TRUE(step);
@@ -371,20 +455,32 @@ TEST(Updates, StackedOnARealExportEachStepCleanInTheTools) {
   const bool blend[] = {false, true};
   step = add_blend_space(std::move(*step), blend, true);
   ASSERT_TRUE(step);
+  EXPECT_EQ(tool_complaints(text(*step)), "");
+  // A second blend space over the page that has one now: still one group.
+  step = add_blend_space(std::move(*step), blend, true);
+  ASSERT_TRUE(step);
+  EXPECT_EQ(tool_complaints(text(*step)), "");
+  forms::Field field;
+  field.name = "name";
+  field.value = "Ann";
+  field.page = 1;
+  field.rect = {36, 700, 236, 720};
+  step = forms::add_fields(std::move(*step), std::vector<forms::Field>{field}, {});
+  ASSERT_TRUE(step);
   const std::string out = text(*step);
   EXPECT_EQ(tool_complaints(out), "");
   EXPECT_EQ(out.substr(0, pdf.size()), pdf);
-  EXPECT_EQ(count(out, "\nstartxref\n"), 5U);
+  EXPECT_EQ(count(out, "\nstartxref\n"), 7U);
 
   const auto read = test_update::pypdf_lines(out, R"(
 root = r.trailer['/Root']
-print(root['/PageMode'], root['/OpenAction'][1])
+print(root['/PageMode'], root['/OpenAction'][1], [f.get_object()['/T'] for f in root['/AcroForm']['/Fields']])
 for p in r.pages:
     t = p['/Trans']
-    print(p['/Dur'], t['/S'], t['/D'], t.get('/Dm'), '/Group' in p)
+    print(p['/Dur'], t['/S'], t['/D'], t.get('/Dm'), '/Group' in p, len(p.get('/Annots', [])))
 )");
-  EXPECT_EQ(read, (std::vector<std::string>{"/UseOutlines /Fit", "2 /Fade 1 None False",
-                                            "4 /Split 60 /H True"}));
+  EXPECT_EQ(read, (std::vector<std::string>{"/UseOutlines /Fit ['name']", "2 /Fade 1 None False 0",
+                                            "4 /Split 60 /H True 1"}));
 }
 
 }  // namespace
