@@ -18,17 +18,18 @@
 #include "base/shared.h"
 #include "doc/asset.h"
 #include "pdf/frame/read.h"
+#include "pdf/frame/syntax.h"
 
 namespace vt::render {
 
 /// "startxref" is sought in the file's last bytes.
 inline constexpr std::size_t kStartxrefWindow = 1024;
 /// A cross-reference section with its trailer, and a dictionary's text.
-inline constexpr std::size_t kSectionWindow = 4'194'304;
-inline constexpr std::uint32_t kMaxSubsections = 100'000;
-inline constexpr std::uint32_t kMaxSubsectionEntries = 233'016;
-inline constexpr std::uint32_t kMaxDictEntries = 100'000;
-inline constexpr std::uint32_t kMaxSections = 32;
+using pdf::syntax::kMaxDictEntries;
+using pdf::syntax::kMaxSections;
+using pdf::syntax::kMaxSubsectionEntries;
+using pdf::syntax::kMaxSubsections;
+using pdf::syntax::kSectionWindow;
 
 struct PdfLayer {
   std::string name;
@@ -56,18 +57,11 @@ struct LayerRecord {
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> pdf_hide_layers(std::span<const std::uint8_t> bytes,
                                                                        const std::vector<std::string>& hidden);
 
-/// The trailer dictionary's text of the section at `offset`: a table's "trailer" dictionary, or a
-/// cross-reference stream's own dictionary.
-[[nodiscard]] std::optional<std::string_view> trailer_at(std::string_view bytes, std::uint64_t offset);
-
-/// Rewrites a dictionary's text (none: an empty one) with up to eight keys replaced, or removed
-/// where the value text is empty; the other entries are copied as they stand.
-[[nodiscard]] std::optional<std::string> patch_dict(std::optional<std::string_view> dict,
-                                                    std::span<const std::pair<std::string_view, std::string_view>> pairs);
-/// The key is present with a value other than null.
-[[nodiscard]] bool has_non_null_entry(std::string_view dict, std::string_view key);
-/// The text of the key's value, as it stands; none when absent or the text cannot be walked.
-[[nodiscard]] std::optional<std::string_view> dict_value(std::string_view dict, std::string_view key);
+/// The shared readers of the file's own syntax.
+using pdf::syntax::dict_value;
+using pdf::syntax::has_non_null_entry;
+using pdf::syntax::patch_dict;
+using pdf::syntax::trailer_at;
 
 using SharedBytes = base::Shared<doc::Bytes>;
 
