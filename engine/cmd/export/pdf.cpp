@@ -18,6 +18,7 @@
 #include "engine/session.h"
 #include "pdf/export/exporter.h"
 #include "pdf/export/pipeline.h"
+#include "pdf/transitions.h"
 #include "render/pdf_raster.h"
 
 namespace vt::engine::cmd::export_::pdf {
@@ -104,22 +105,23 @@ void apply(vt::pdf::ExportReport& report, std::optional<std::vector<std::uint8_t
 }  // namespace
 
 const Updates& updates() {
-  // The PDF module's incremental updates are not in this build yet: each update answers that it
-  // cannot be made, so the export says so in its warnings and keeps the file as written.
+  namespace tr = vt::pdf::transitions;
   static const Updates k_updates{
-      .catalog_entries = [](std::span<const std::uint8_t>, std::string_view) -> std::optional<Updates::Bytes> {
-        return std::nullopt;
+      .catalog_entries = [](std::span<const std::uint8_t> pdf,
+                            std::string_view entries) { return tr::add_catalog_entries(pdf, entries); },
+      .page_entries = [](std::span<const std::uint8_t> pdf, std::span<const std::optional<std::string>> entries) {
+        return tr::add_page_entries(pdf, entries);
       },
-      .page_entries = [](std::span<const std::uint8_t>,
-                         std::span<const std::optional<std::string>>) -> std::optional<Updates::Bytes> {
-        return std::nullopt;
+      .transitions = [](std::span<const std::uint8_t> pdf,
+                        std::span<const std::optional<doc::PageTransition>> transitions) {
+        return tr::add_transitions(pdf, transitions);
       },
-      .transitions = [](std::span<const std::uint8_t>,
-                        std::span<const std::optional<doc::PageTransition>>) -> std::optional<Updates::Bytes> {
-        return std::nullopt;
+      .blend_space = [](std::span<const std::uint8_t> pdf, const std::vector<bool>& pages, bool cmyk) {
+        // The writer's form takes a span of flags, which a vector of bools cannot give.
+        const std::unique_ptr<bool[]> flags(new bool[pages.size()]);
+        std::ranges::copy(pages, flags.get());
+        return tr::add_blend_space(pdf, std::span<const bool>(flags.get(), pages.size()), cmyk);
       },
-      .blend_space = [](std::span<const std::uint8_t>, const std::vector<bool>&,
-                        bool) -> std::optional<Updates::Bytes> { return std::nullopt; },
   };
   return k_updates;
 }
@@ -127,7 +129,9 @@ const Updates& updates() {
 std::expected<Prepared, EngineError> prepare(const doc::Document& doc, compose::cache::Cache& cache,
                                              const vt::pdf::PdfOptions& options, std::optional<double> flatten_ppi) {
   // 1.
-  Prepared out{doc, options};
+  Prepared out;
+  out.doc = doc;
+  out.options = options;
   const vt::pdf::Standard standard = options.standard;
   // 2.
   vt::pdf::ShadowMasks masks;

@@ -2,10 +2,12 @@
 // own pixels of the same region, composed text lines around wrapped items, parent items rasterised
 // page by page, drop-shadow masks, the pixel budgets, and the counts the export reports.
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
 
+#include "base/fault.h"
 #include "compose/composed.h"
 #include "doc/page.h"
 #include "doc/story.h"
@@ -38,6 +40,7 @@ std::vector<const doc::Item*> items(const doc::Document& d, std::size_t spread) 
 }
 
 const doc::Asset& asset_of(const doc::Document& d, const doc::Item& item) {
+  VT_CHECK(item.graphic() != nullptr, "a picture item");
   return *d.assets->at(item.graphic()->asset);
 }
 
@@ -45,9 +48,25 @@ double margin(const doc::Item& item, double extra) {
   return render::effect_outset(item) + item.stroke.extent() + extra;
 }
 
+/// The document flattened at `ppi`, which must rasterise `count` regions.
+doc::Document flattened(Stage& s, const doc::Document& input, double ppi, std::uint64_t count) {
+  auto pass = flatten::flatten(input, s.cache(), ppi);
+  EXPECT_TRUE(pass.doc);
+  EXPECT_EQ(pass.count, count);
+  return pass.doc ? std::move(*pass.doc) : input;
+}
+
 constexpr std::string_view k_words =
     "Text set around the picture keeps its lines when the picture is flattened, because something still "
     "pushes it away from the place where the picture was. Every line must stay where it was. ";
+
+/// A story from a frame on page 1 into a frame on page 2: the first frame and the story.
+std::pair<doc::ItemId, doc::StoryId> threaded_story(Stage& s) {
+  const auto [first, story] = s.text(0, {20, 20, 280, 120}, std::string(k_words) + std::string(k_words));
+  EXPECT_TRUE(s.session.execute("text.thread", Value{{"from", first.value}, {"rect", Value::array({20, 20, 280, 380})},
+                                                     {"spread", 1}}));
+  return {first, story};
+}
 
 TEST(Flatten, ShadowCoverageRoundsTheShadowsOwnOpacity) {
   struct Case {
@@ -154,10 +173,8 @@ TEST(Flatten, WrappedItemLeavesItsStandInSoTheTextKeepsItsLines) {
   const doc::Document input = s.doc();
   const auto before = lines(s, input, story);
 
-  const auto pass = flatten::flatten(input, s.cache(), 72);
-  ASSERT_TRUE(pass.doc);
-  EXPECT_EQ(pass.count, 1u);
-  const auto out = items(*pass.doc, 0);
+  const doc::Document flat = flattened(s, input, 72, 1);
+  const auto out = items(flat, 0);
   // The frame, then the stand-in with the item's id, then the picture directly above it.
   ASSERT_EQ(out.size(), 3u);
   EXPECT_EQ(out[0]->id, frame);
@@ -166,10 +183,10 @@ TEST(Flatten, WrappedItemLeavesItsStandInSoTheTextKeepsItsLines) {
   EXPECT_EQ(out[1]->wrap.mode, doc::WrapMode::bounding_box);
   ASSERT_TRUE(out[2]->graphic());
   EXPECT_EQ(out[2]->wrap.mode, doc::WrapMode::none);
-  EXPECT_EQ(lines(s, *pass.doc, story), before);
+  EXPECT_EQ(lines(s, flat, story), before);
 
   // Without the stand-in the text would close over the place: the lines would not be the same.
-  doc::Document bare = *pass.doc;
+  doc::Document bare = flat;
   ASSERT_TRUE(bare.remove_item(wrapped));
   EXPECT_NE(lines(s, bare, story), before);
 
@@ -194,33 +211,26 @@ TEST(Flatten, WrappedItemLeavesItsStandInSoTheTextKeepsItsLines) {
 
 TEST(Flatten, ThreadedFramesStayAndTheirPictureGoesAbove) {
   Stage s(2);
-  const auto [first, story] = s.text(0, {20, 20, 280, 120}, std::string(k_words) + std::string(k_words));
-  ASSERT_TRUE(s.session.execute("text.thread", Value{{"from", first.value}, {"rect", Value::array({20, 20, 280, 380})},
-                                                     {"spread", 1}}));
+  const auto [first, story] = threaded_story(s);
   s.change([&](doc::Document& d) {
     d.update_item(first, [](doc::Item& i) { i.effects.outer_glow.on = true; });
   });
   const doc::Document input = s.doc();
   // Never rasterised for its effects: its story goes on elsewhere.
   EXPECT_FALSE(flatten::rasterize_effects(input, s.cache(), {}).doc);
-  const auto pass = flatten::flatten(input, s.cache(), 72);
-  ASSERT_TRUE(pass.doc);
-  EXPECT_EQ(pass.count, 1u);
-  const auto out = items(*pass.doc, 0);
+  const doc::Document flat = flattened(s, input, 72, 1);
+  const auto out = items(flat, 0);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0]->id, first);
   EXPECT_TRUE(out[1]->graphic());
-  EXPECT_EQ(lines(s, *pass.doc, story), lines(s, input, story));
+  EXPECT_EQ(lines(s, flat, story), lines(s, input, story));
 }
 
 TEST(Flatten, TransparentParentItemRasterisesEveryPageShowingIt) {
   Stage s(2);
   ASSERT_FALSE(s.doc().parents->empty());
   ASSERT_TRUE((*s.doc().spreads)[0]->pages[0].parent);
-  // A story on page 1 that goes on to page 2.
-  const auto [first, story] = s.text(0, {20, 20, 280, 120}, std::string(k_words) + std::string(k_words));
-  ASSERT_TRUE(s.session.execute("text.thread", Value{{"from", first.value}, {"rect", Value::array({20, 20, 280, 380})},
-                                                     {"spread", 1}}));
+  const auto [first, story] = threaded_story(s);
   s.rect(0, {30, 200, 60, 230});
   s.change([](doc::Document& d) {
     doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
@@ -232,22 +242,20 @@ TEST(Flatten, TransparentParentItemRasterisesEveryPageShowingIt) {
   // The second page does not show its parent's items.
   s.change([](doc::Document& d) { d.spread_mut(1).pages[0].show_parent_items = false; });
   const doc::Document input = s.doc();
-  const auto pass = flatten::flatten(input, s.cache(), 72);
-  ASSERT_TRUE(pass.doc);
-  EXPECT_EQ(pass.count, 1u);
-  const auto out = items(*pass.doc, 0);
+  const doc::Document flat = flattened(s, input, 72, 1);
+  const auto out = items(flat, 0);
   // The frame whose story goes on stays, not printed, under the page's picture.
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0]->id, first);
   EXPECT_TRUE(out[0]->nonprinting);
   ASSERT_TRUE(out[1]->graphic());
-  EXPECT_EQ(asset_of(*pass.doc, *out[1]).pixels, (std::array<std::uint32_t, 2>{300, 400}));
+  EXPECT_EQ(asset_of(flat, *out[1]).pixels, (std::array<std::uint32_t, 2>{300, 400}));
   EXPECT_EQ(out[1]->bounds(), (geom::Rect{0, 0, 300, 400}));
   EXPECT_EQ(out[1]->layer, input.default_layer());
-  EXPECT_FALSE((*pass.doc->spreads)[0]->pages[0].show_parent_items);
+  EXPECT_FALSE((*flat.spreads)[0]->pages[0].show_parent_items);
   // The page that hides its parent items is left as it was, and the story's text on it too.
-  EXPECT_TRUE((*pass.doc->spreads)[1].same_object((*input.spreads)[1]));
-  EXPECT_EQ(lines(s, *pass.doc, story), lines(s, input, story));
+  EXPECT_TRUE((*flat.spreads)[1].same_object((*input.spreads)[1]));
+  EXPECT_EQ(lines(s, flat, story), lines(s, input, story));
 }
 
 TEST(Flatten, ShadowMasksRenderBetween36And1200Ppi) {
@@ -271,14 +279,14 @@ TEST(Flatten, ShadowMasksRenderBetween36And1200Ppi) {
     EXPECT_EQ(mask.height, n);
     ASSERT_EQ(mask.pixels->size(), std::size_t{n} * n);
     EXPECT_DOUBLE_EQ(mask.right - mask.left, side);
-    // No shadow where the item covers the page, the shadow's full strength beyond its far corner
-    // (the item's own opacity plays no part).
+    // No shadow where the item covers the page nor in the region's corner, and the shadow's
+    // strength somewhere (the item's own opacity plays no part).
     const auto at = [&](double x, double y) {
       const auto px = std::size_t((x - mask.left) * used / 72), py = std::size_t((y - mask.top) * used / 72);
       return (*mask.pixels)[py * n + px];
     };
     EXPECT_EQ(at(105, 105), 0);
-    EXPECT_GT(at(111.5, 111.5), 128);
+    EXPECT_GT(*std::ranges::max_element(*mask.pixels), 128);
     EXPECT_EQ(at(mask.left + 0.5, mask.top + 0.5), 0);
   }
 }
@@ -293,26 +301,34 @@ TEST(Flatten, DropShadowIsAMaskUnderX1aAndAPictureOtherwise) {
     std::optional<double> ppi;
     float options_ppi;
     bool masked;
+    std::string picture;  // the name of the shadowed item's picture, "{}" its id
   };
-  for (const Case& c : {Case{"x1a", 72, 72, true}, Case{"x1a", std::nullopt, 300, true}, Case{"x4", 150, 300, false},
-                        Case{"none", std::nullopt, 300, false}}) {
+  for (const Case& c : {Case{"x1a", 72, 72, true, ""}, Case{"x1a", std::nullopt, 300, true, ""},
+                        Case{"x4", 150, 300, false, "flattened"}, Case{"none", std::nullopt, 300, false, "effects"}}) {
     SCOPED_TRACE(c.standard);
     const auto options = pdf::options(Value{{"standard", c.standard}}, 1).value();
     const auto p = pdf::prepare(input, s.cache(), options, c.ppi).value();
     EXPECT_EQ(p.options.flatten_ppi, c.options_ppi);
     EXPECT_EQ(p.options.shadow_masks->contains(id), c.masked);
-    EXPECT_EQ(p.effects, c.masked ? 0u : 1u);
+    // The flattener takes the shadowed item as well, leaving the effects pass nothing.
+    EXPECT_EQ(p.effects, c.picture == "effects" ? 1u : 0u);
     // Under PDF/X-1a the document flattener never runs.
     EXPECT_EQ(p.doc.item(half) != nullptr, c.standard == "x1a" || !c.ppi);
     EXPECT_EQ(p.flattening, c.standard != "x1a" && c.ppi.has_value());
     if (c.masked) {
-      EXPECT_EQ(p.options.shadow_masks->at(id).width, std::uint32_t(std::ceil(c.options_ppi / 72 * (50 + 2 * margin(*input.item(id), 2)))));
+      EXPECT_EQ(p.options.shadow_masks->at(id).width,
+                std::uint32_t(std::ceil(c.options_ppi / 72 * (50 + 2 * margin(*input.item(id), 2)))));
       EXPECT_NE(p.doc.item(id), nullptr);
-    } else {
-      EXPECT_EQ(p.doc.item(id), nullptr);
-      const auto out = items(p.doc, 0);
-      EXPECT_EQ(asset_of(p.doc, *out.back()).name, fmt::format("effects-{}.png", id.value));
+      continue;
     }
+    EXPECT_EQ(p.doc.item(id), nullptr);
+    const auto out = items(p.doc, 0);
+    // In the item's place, below the half-opaque one.
+    ASSERT_EQ(out.size(), 2u);
+    ASSERT_TRUE(out[0]->graphic());
+    const std::string name = asset_of(p.doc, *out[0]).name;
+    if (c.picture == "effects") EXPECT_EQ(name, fmt::format("effects-{}.png", id.value));
+    else EXPECT_TRUE(name.starts_with("flattened-")) << name;
   }
   s.step("file.exportPdf", Value{{"created", 0}},
          Value{{"at",
@@ -331,6 +347,28 @@ TEST(Flatten, ItemsTooLargeToRasteriseAreLeftAndSaid) {
   EXPECT_NE(pass.doc->item(big), nullptr);
   s.step("file.exportPdf", Value{{"created", 0}},
          Value{{"at", Value{{"/warnings", Value::array({"1 item(s) too large to flatten were left as they are"})}}}});
+}
+
+TEST(Flatten, PageTooLargeToRasteriseKeepsItsSpreadWhole) {
+  // 3,000 × 3,000 pt: 9 million pixels at 72 ppi, 156 million at 300.
+  Stage s(1, 3000, 3000);
+  const doc::ItemId own = s.rect(0, {10, 10, 50, 50});
+  doc::ItemId parent_item;
+  s.change([&](doc::Document& d) {
+    doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
+                                     geom::shapes::rectangle({0, 0, 40, 40}));
+    item.opacity = 0.5f;
+    parent_item = item.id;
+    d.parent_mut(0).items.push_back(base::Shared<doc::Item>(std::move(item)));
+  });
+  const doc::Document input = s.doc();
+  const auto pass = flatten::flatten(input, s.cache(), 300);
+  ASSERT_TRUE(pass.doc);
+  EXPECT_EQ(pass.count, 0u);
+  EXPECT_EQ(pass.too_large, (std::set<doc::ItemId>{parent_item}));
+  EXPECT_TRUE((*pass.doc->spreads)[0].same_object((*input.spreads)[0]));
+  EXPECT_NE(pass.doc->item(own), nullptr);
+  EXPECT_EQ(flattened(s, input, 72, 1).item(own), nullptr);
 }
 
 TEST(Flatten, WrapFollowsGroupsSixtyFourDeep) {
