@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "engine/cmd/export/registry.h"
 #include "engine/cmd/file/registry.h"
 #include "engine/cmd/find/find.h"
 #include "engine/cmd/paste_svg/paste_svg.h"
@@ -26,7 +27,11 @@ constexpr std::array<Family, 63> k_families = {{
     {"file", cmd::file::registry::specs},  // 1 (its registry)
     {"file_info", not_landed},  // 2
     {"interchange", not_landed},  // 3
-    {"export", not_landed},  // 4 (its registry)
+#ifdef VT_ENGINE_NO_PDF_WRITER
+    {"export", not_landed},  // 4 (its registry; the fuzzing tree has no PDF writer)
+#else
+    {"export", cmd::export_::registry::specs},  // 4 (its registry)
+#endif
     core_family::edit,  // 5
     {"paste_svg", cmd::paste_svg::specs},  // 6
     {"endnotes", not_landed},  // 7
