@@ -87,6 +87,10 @@ class App final : public host_null::WindowApp {
   void ui(ui::Area& root) override { app_->ui(root); }
   void force_quit() override { app_->forced_quit = true; }
   void on_exit() override {
+    // The documents the user let go of in a confirmed quit are closed first, so no recovery copy
+    // brings them back at the next start.
+    if (auto finished = app_->finish_confirmed_quit(); !finished)
+      base::log(base::LogLevel::warn, k_log_target, fmt::format("quit: {}", finished.error()));
     preserve_documents();
     write_settings();
   }

@@ -333,3 +333,28 @@ TEST(FileDialogs, AnswersRunInTheirDocumentAndSetting) {
 }
 
 }  // namespace vt::app_ui
+
+namespace vt::app_ui {
+
+TEST(FileDialogs, TheHeadlessHostCancelsEveryQuestion) {
+  shell::testing::TempDir tmp;
+  shell::testing::ScopedEnv env{{"HOME", (tmp.path() / "home").string()}};
+  kit::AppFixture f(dialog_registry(), std::function<void(AppSeams&)>{});
+  f.start();
+  int ran = 0;
+  const auto count = [&ran](VellumtroveApp&, const std::string&) -> std::expected<Json, std::string> {
+    ++ran;
+    return Json(nullptr);
+  };
+  f.app->ask_open("open", true, count);
+  (void)f.app->ask_save("Report.pdf", true, count);
+  EXPECT_EQ(f.app->asked.size(), 2u);
+  for (int i = 0; i < 4; ++i) f.frame();
+  EXPECT_EQ(ran, 0);
+  EXPECT_TRUE(f.app->asked.empty()) << "both answered, one after the other";
+  EXPECT_EQ(f.app->dialogs.queued(), 0u);
+  EXPECT_FALSE(f.app->dialogs.on_screen());
+  EXPECT_EQ(f.app->state.status, "");
+}
+
+}  // namespace vt::app_ui

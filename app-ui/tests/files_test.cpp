@@ -373,9 +373,9 @@ namespace vt::app_ui {
 TEST(Files, DropPointAndItsPage) {
   FilesFixture x;
   // Facing pages: page 1 alone, then pages 2 and 3 side by side.
-  doc::NewDocument spec;
-  spec.pages = 3;
-  x.app.session.add_document(engine::DocState{doc::make_document(spec)});
+  doc::NewDocument setup;
+  setup.pages = 3;
+  x.app.session.add_document(engine::DocState{doc::make_document(setup)});
   x.app.canvas_rect = ui::Rect{{0, 0}, {800, 600}};
   state::View& view = *x.app.view_mut();
   view.zoom = 1.0;

@@ -12,7 +12,9 @@
 
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"
+#include "doc/new_document.h"
 #include "engine/command.h"
+#include "engine/families.h"
 
 namespace vt::app_ui {
 namespace {
@@ -501,6 +503,36 @@ TEST(LivePreview, PreviewParametersAndFailures) {
   EXPECT_NE(app.state.status.find("nothing to commit"), std::string::npos) << app.state.status;
   p.passes("...");
   EXPECT_EQ(preview_log().commits, 1);
+}
+
+}  // namespace vt::app_ui
+
+namespace vt::app_ui {
+
+// The whole road with the engine's own "edit.preview" and "edit.commitPreview": a panel that drags
+// a margin over three passes and lets go leaves one undo step with the last value.
+TEST(LivePreview, DraggingAPanelControlMakesOneUndoStep) {
+  kit::AppFixture f(engine::command_registry(), engine::program_seams(), Services{});
+  f.start();
+  f.app->session.add_document(engine::DocState{doc::make_document(doc::NewDocument{})});
+  const std::size_t undo_before = f.app->session.active()->history.undo.size();
+  double margin = 10.0;
+  for (int pass = 0; pass < 6; ++pass) {
+    const bool dragging = pass < 3;
+    f.app->seams.story_editor = [&, dragging](VellumtroveApp& app, ui::Area&) {
+      if (!dragging) return;
+      margin += 4.0;
+      const auto r = app.live_preview("Margins", "layout.marginsAndColumns", Json{{"margins", margin}});
+      EXPECT_TRUE(r) << r.error();
+    };
+    f.frame();
+  }
+  const engine::DocState& s = *f.app->session.active();
+  EXPECT_FALSE(f.app->live_preview_active);
+  EXPECT_FALSE(s.interaction);
+  ASSERT_EQ(s.history.undo.size(), undo_before + 1);
+  EXPECT_EQ(s.history.undo.back().label, "Margins");
+  EXPECT_EQ(s.doc->page(0)->margins, doc::Margins::uniform(22.0));
 }
 
 }  // namespace vt::app_ui
