@@ -130,19 +130,31 @@ TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAndZoomsWithCtrlWh
   Program p;
   ASSERT_NE(p.window, 0u) << "no window mapped";
   ASSERT_TRUE(p.client) << "no control connection";
+  // Waits until the last frame's state satisfies `done`; the last state seen.
+  const auto settled = [&](auto done) {
+    Json inspected;
+    for (int i = 0; i < 200; ++i) {
+      inspected = p.result("ui.inspect");
+      if (inspected.is_object() && done(inspected)) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return inspected;
+  };
+  // The first frames fit the sample's view; what is set below must come after.
+  settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
   // A canvas of even width and height, so that a page centred at zoom 1 lies on whole pixels.
+  const Json even = Json::array({15.0, 15.0, 1416.0, 876.0});
   p.result("ui.resize", Json{{"width", 1441}, {"height", 901}});
-  p.command("view.highQualityDisplay");
+  settled([&](const Json& i) { return i["canvasRect"] == even; });
   p.command("edit.deselectAll");
   p.result("ui.set", Json{{"zoom", 1}});
   p.result("ui.set", Json{{"page", 1}});
-  Json inspected;
-  for (int i = 0; i < 100; ++i) {
-    inspected = p.result("ui.inspect");
-    if (inspected.is_object() && inspected["canvasRect"] == Json::array({15.0, 15.0, 1416.0, 876.0})) break;
-    std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_EQ(inspected["canvasRect"], Json::array({15.0, 15.0, 1416.0, 876.0})) << inspected.dump();
+  settled([&](const Json& i) { return i["canvasRect"] == even && i["view"]["zoom"] == 1.0; });
+  // A display setting changed: the picture is rendered afresh for the view as it now stands, not
+  // the earlier one moved and scaled on its quad (as while scrolling).
+  p.command("view.highQualityDisplay");
+  const Json inspected = settled([&](const Json& i) { return i["canvasRect"] == even && i["view"]["zoom"] == 1.0; });
+  ASSERT_EQ(inspected["canvasRect"], even) << inspected.dump();
   const Json& view = inspected["view"];
   ASSERT_EQ(view["zoom"], 1.0);
 
@@ -159,14 +171,24 @@ TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAndZoomsWithCtrlWh
 
   const fs::path shot_path = p.tmp.path() / "shot.png";
   const fs::path page_path = p.tmp.path() / "page.png";
-  p.result("ui.screenshot", Json{{"path", shot_path.string()}});
   p.result("ui.render", Json{{"page", 0}, {"scale", 1}, {"path", page_path.string()}});
-  const std::optional<images::codec::Image> shot = read_png(shot_path);
   const std::optional<images::codec::Image> rendered = read_png(page_path);
-  ASSERT_TRUE(shot && rendered);
+  ASSERT_TRUE(rendered);
   ASSERT_EQ(rendered->width, 612u);
   const int x0 = int(sx), y0 = int(sy);
-  EXPECT_EQ(differing(*shot, *rendered, x0, y0, 0, 0), 0u);
+  // The new picture arrives within a few frames of the switch: the canvas is compared until it
+  // shows it, for at most five seconds.
+  std::optional<images::codec::Image> shot;
+  std::size_t wrong = 0;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    p.result("ui.screenshot", Json{{"path", shot_path.string()}});
+    shot = read_png(shot_path);
+    ASSERT_TRUE(shot);
+    wrong = differing(*shot, *rendered, x0, y0, 0, 0);
+    if (wrong == 0) break;
+    std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_EQ(wrong, 0u);
   // The comparison sees a view one pixel off.
   EXPECT_GT(differing(*shot, *rendered, x0, y0, 1, 0), 1000u);
   EXPECT_GT(differing(*shot, *rendered, x0, y0, 0, 1), 1000u);
