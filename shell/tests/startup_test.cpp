@@ -64,6 +64,9 @@ TEST(StartupTest, TheLogFileIsAttachedCloseOnExecWithTheStartLine) {
     EXPECT_NE(line.find("O_CLOEXEC"), std::string::npos) << line;
   }
   EXPECT_EQ(opens, 1);
+  // No graphics processor was reached: the backend record is left as good, so that the next start
+  // does not count OpenGL as failed.
+  EXPECT_EQ(read_file(config / "gpu.json"), "{\n  \"version\": \"0.14.0\",\n  \"trying\": null,\n  \"failed\": []\n}");
 }
 
 TEST(StartupTest, UnwritablePortableFolderIsLoggedAndTheUsualFolderUsed) {

@@ -113,16 +113,16 @@ TEST(Program, AWindowThatNeverPresentsStartsAgainWithoutItsAdapter) {
     SCOPED_TRACE(presenting ? "presenting" : "never presenting");
     testing::TempDir tmp;
     Process::Env env = program_env(tmp);
-    env["VELLUMTROVE_TEST_WATCH_MS"] = "20";
+    env["VELLUMTROVE_TEST_WATCH_MS"] = "40";
     if (!presenting) env["VELLUMTROVE_TEST_NO_PRESENT"] = "1";
     Process p(VT_SHELL_EXE, {presenting ? "--sample" : "doc.vellumtrove"}, env, tmp.path() / "out",
               tmp.path() / "err");
     if (presenting) {
       const std::optional<unsigned long> window = wait_for_window(p.pid());
       ASSERT_TRUE(window.has_value()) << p.err();
-      // Well past the watch's 240 steps of 20 ms.
+      // Well past the watch's 240 steps of 40 ms.
       ASSERT_TRUE(p.wait_for("graphics: llvmpipe")) << p.err();
-      std::this_thread::sleep_for(std::chrono::seconds(6));
+      std::this_thread::sleep_for(std::chrono::seconds(11));
       ASSERT_TRUE(ask_to_close(*window));
       EXPECT_EQ(p.wait_exit(), 0) << p.err();
       EXPECT_EQ(p.err().find("starting again"), std::string::npos) << p.err();
