@@ -174,14 +174,23 @@ std::optional<std::string> without_keys(std::string_view body, std::span<const s
   return out;
 }
 
+std::optional<std::size_t> dict_close(std::string_view body) {
+  // The dictionary's own ">>", not the last in the body: a comment after it may hold one too.
+  std::size_t open = 0;
+  while (open < body.size() && syntax::is_ws(body[open])) ++open;
+  syntax::Cursor c{body, open};
+  if (!c.dictionary()) return std::nullopt;
+  return c.pos - 2;
+}
+
 std::optional<std::string> inserted(std::string_view body, std::string_view entries) {
   const auto keys = entry_keys(entries);
   if (!keys) return std::nullopt;
   const auto cleaned = without_keys(body, *keys);
   if (!cleaned) return std::nullopt;
-  const auto close = cleaned->rfind(">>");
-  if (close == std::string::npos) return std::nullopt;
-  return cleaned->substr(0, close) + std::string(entries) + cleaned->substr(close);
+  const auto close = dict_close(*cleaned);
+  if (!close) return std::nullopt;
+  return cleaned->substr(0, *close) + std::string(entries) + cleaned->substr(*close);
 }
 
 std::optional<std::vector<std::uint64_t>> page_numbers(std::string_view bytes, const Trailer& t) {
@@ -334,10 +343,10 @@ std::optional<std::string> catalog_entries_tail(std::string_view bytes, std::str
   if (!keys) return std::nullopt;
   const auto cleaned = detail::without_keys(body, *keys);
   if (!cleaned) return std::nullopt;
-  const auto close = cleaned->rfind(">>");
-  if (close == std::string::npos) return std::nullopt;
-  const std::string_view before = trim(std::string_view(*cleaned).substr(0, close));
-  const std::string_view after = trim(std::string_view(*cleaned).substr(close));
+  const auto close = detail::dict_close(*cleaned);
+  if (!close) return std::nullopt;
+  const std::string_view before = trim(std::string_view(*cleaned).substr(0, *close));
+  const std::string_view after = trim(std::string_view(*cleaned).substr(*close));
   // 4-5. The catalog's new version.
   Tail tail(bytes);
   const std::size_t at = tail.offset();

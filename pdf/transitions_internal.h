@@ -19,7 +19,9 @@ namespace vt::pdf::transitions::detail {
 /// An object body with the top-level entries of those keys cut out of its dictionary, every other
 /// byte kept; none when the body holds no dictionary that can be walked.
 [[nodiscard]] std::optional<std::string> without_keys(std::string_view body, std::span<const std::string_view> keys);
-/// The body with `entries` before its dictionary's last ">>", in place of entries of the same keys.
+/// Where the body's dictionary closes: the position of its own ">>".
+[[nodiscard]] std::optional<std::size_t> dict_close(std::string_view body);
+/// The body with `entries` before its dictionary's ">>", in place of entries of the same keys.
 [[nodiscard]] std::optional<std::string> inserted(std::string_view body, std::string_view entries);
 /// The page objects of the page-tree root's Kids, in order.
 [[nodiscard]] std::optional<std::vector<std::uint64_t>> page_numbers(std::string_view bytes, const Trailer& t);

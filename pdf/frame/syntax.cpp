@@ -194,7 +194,14 @@ std::optional<std::string_view> trailer_at(std::string_view bytes, std::uint64_t
   c.skip_ws();
   if (!c.keyword("obj")) return std::nullopt;
   c.skip_ws();
-  return c.dictionary();
+  const auto dict = c.dictionary();
+  if (!dict) return std::nullopt;
+  // Only a cross-reference stream stands for a section: any other object there is no trailer.
+  const auto type = dict_value(*dict, "Type");
+  c.skip_ws();
+  if (!type || !type->starts_with('/') || !same_name(type->substr(1), "XRef") || !c.keyword("stream"))
+    return std::nullopt;
+  return dict;
 }
 
 std::optional<std::string> patch_dict(std::optional<std::string_view> dict,

@@ -116,8 +116,9 @@ struct Ref {
 /// "num gen R" of a value, when it is a reference.
 [[nodiscard]] std::optional<Ref> reference(std::string_view value);
 
-/// The trailer dictionary's text of the section at `offset`: a table's "trailer" dictionary, or a
-/// cross-reference stream's own dictionary, read within kSectionWindow bytes.
+/// The trailer dictionary's text of the section at `offset`: a table's "trailer" dictionary, or the
+/// dictionary of a stream whose Type is XRef; all of it within kSectionWindow bytes of `offset`,
+/// and no subsection longer than kMaxSubsectionEntries.
 [[nodiscard]] std::optional<std::string_view> trailer_at(std::string_view bytes, std::uint64_t offset);
 
 /// Rewrites a dictionary's text (none: an empty one) with up to eight keys replaced, or removed

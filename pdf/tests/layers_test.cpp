@@ -249,6 +249,26 @@ TEST(Layers, TheChainOfSectionsIsBoundedAndLoopsAreRefused) {
   EXPECT_EQ(message(run(zero).error()), kDamagedXref);
 }
 
+TEST(Layers, TheSharedTrailerReaderKeepsToItsWindowAndCounts) {
+  // A subsection of kMaxSubsectionEntries entries is read; one more is refused.
+  const auto table = [](std::uint32_t entries, std::size_t padding) {
+    std::string t = fmt::format("xref\n0 {}\n", entries);
+    for (std::uint32_t i = 0; i < entries; ++i) t += "0 0 n\n";
+    return t + std::string(padding, ' ') + "trailer\n<</Size 1>>";
+  };
+  EXPECT_EQ(trailer_at(table(syntax::kMaxSubsectionEntries, 0), 0), "<</Size 1>>");
+  EXPECT_FALSE(trailer_at(table(syntax::kMaxSubsectionEntries + 1, 0), 0));
+  // The dictionary must end inside the window from the offset.
+  const std::string head = "%\n" + table(1, 0);
+  const std::size_t fill = syntax::kSectionWindow - (head.size() - 2);
+  EXPECT_EQ(trailer_at("%\n" + table(1, fill), 2), "<</Size 1>>");
+  EXPECT_FALSE(trailer_at("%\n" + table(1, fill + 1), 2));
+  // A stream section only when it says it is one.
+  EXPECT_EQ(trailer_at("7 0 obj <</Type/XRef/Size 8>> stream\n", 0), "<</Type/XRef/Size 8>>");
+  EXPECT_FALSE(trailer_at("7 0 obj <</Type/Catalog/Size 8>> stream\n", 0));
+  EXPECT_FALSE(trailer_at("7 0 obj <</Type/XRef/Size 8>> endobj", 0));
+}
+
 // [SECTION] the small pieces
 
 TEST(Layers, WarningsReferencesAndNames) {

@@ -242,10 +242,10 @@ TEST(PageEntries, AFileWithoutAFinalLineFeedGetsOneCountedInTheOffsets) {
 TEST(PageEntries, TextAfterThePageDictionaryIsKeptAfterTheEntry) {
   std::string pdf = pages_pdf(1);
   const auto at = pdf.find(">>\nendobj", pdf.find("3 0 obj"));
-  pdf.insert(at + 2, " % note");
+  pdf.insert(at + 2, " % note >>");
   const auto out = entries(pdf, {"/Dur 1.00"});
   ASSERT_TRUE(out);
-  EXPECT_NE(out->find("/Dur 1.00>> % note\nendobj", pdf.size()), std::string::npos);
+  EXPECT_NE(out->find("/Dur 1.00>> % note >>\nendobj", pdf.size()), std::string::npos);
 }
 
 TEST(PageEntries, MissingPiecesGiveNone) {
