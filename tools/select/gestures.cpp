@@ -179,6 +179,30 @@ Actions SelectionTool::press(const engine::ToolContext& ctx, const PointerEvent&
       drag_ = drag::Idle{};
       return {};
     }
+  // 2. The direct tool takes anchors and direction handles of the selection, or an anchor point of
+  // an unselected item, which it selects on the way.
+  if (direct_) {
+    std::optional<AnchorHit> anchor = anchor_at_in(ctx, ctx.selection.items, p);
+    Actions out;
+    if (!anchor && !e.mods.shift)
+      if (const std::optional<ItemHit> under = hit(ctx, p); under && !ctx.selection.contains(under->item))
+        if (const std::optional<AnchorHit> own = anchor_at_in(ctx, std::span(&under->item, 1), p);
+            own && own->handle.empty()) {
+          anchor = own;
+          out.push_back(execute("selection.set", select_ids(std::span(&under->item, 1))));
+        }
+    if (anchor) {
+      drag::AnchorDrag state{.spread = std::nullopt, .at = {}, .item = anchor->item, .subpath = anchor->subpath, .anchor = anchor->anchor,
+                             .handle = anchor->handle, .start = p};
+      if (const auto at = anchor_spread_point(d, anchor->item, anchor->subpath, anchor->anchor)) {
+        state.spread = at->first;
+        state.at = at->second;
+      }
+      drag_ = state;
+      out.push_back(act::Begin{anchor->handle.empty() ? "Move Anchor" : "Move Direction Handle"});
+      return out;
+    }
+  }
   // 3. A content handle.
   if (const std::optional<ContentHandle> ch = content_handle_at(ctx, p)) {
     const std::optional<doc::ItemLoc> loc = d.find(ch->item);
@@ -298,6 +322,15 @@ Actions SelectionTool::pointer_drag(const engine::ToolContext& ctx, const Pointe
                                                  {"content", true},
                                                  {"bounds", rect_json(to)}}}};
   }
+  if (const auto* a = std::get_if<drag::AnchorDrag>(&drag_)) {
+    if (!d.item(a->item)) return {};
+    geom::Vec2 delta{e.pos.x - a->start.x, e.pos.y - a->start.y};
+    if (a->spread) delta = layout.delta_to_spread(*a->spread, delta.x, delta.y);
+    Value anchors = Value::array({Value::array({a->subpath, a->anchor})});
+    Value params{{"id", a->item.value}, {"anchors", std::move(anchors)}, {"dx", delta.x}, {"dy", delta.y}};
+    if (!a->handle.empty()) params["handle"] = std::string(a->handle);
+    return {act::Preview{"path.moveAnchors", std::move(params)}};
+  }
   if (const auto* r = std::get_if<drag::Rotating>(&drag_)) {
     double deg = (std::atan2(e.pos.y - r->pivot.y, e.pos.x - r->pivot.x) - r->start_angle) * k_degrees;
     // std::round takes halves away from zero.
@@ -343,7 +376,8 @@ Actions SelectionTool::release(const engine::ToolContext& ctx, const PointerEven
   const std::optional<doc::ItemId> key = std::exchange(pending_key_, std::nullopt);
   const SelectDrag was = std::exchange(drag_, drag::Idle{});
   if (std::holds_alternative<drag::Moving>(was) || std::holds_alternative<drag::Resizing>(was) ||
-      std::holds_alternative<drag::ResizingContent>(was) || std::holds_alternative<drag::Rotating>(was))
+      std::holds_alternative<drag::ResizingContent>(was) || std::holds_alternative<drag::Rotating>(was) ||
+      std::holds_alternative<drag::AnchorDrag>(was))
     return {act::Commit{}};
   if (const auto* m = std::get_if<drag::Marquee>(&was)) return marquee(ctx, geom::Rect::from_points(m->start, m->current), e.mods.shift);
   if (std::holds_alternative<drag::Press>(was)) {

@@ -169,6 +169,16 @@ std::optional<AnchorHit> anchor_at_in(const engine::ToolContext& ctx, std::span<
   return std::nullopt;
 }
 
+std::optional<std::pair<doc::SpreadRef, geom::Point>> anchor_spread_point(const doc::Document& d, doc::ItemId id,
+                                                                         std::size_t subpath, std::size_t anchor) {
+  const std::optional<doc::ItemLoc> loc = d.find(id);
+  const doc::Item* item = loc ? d.item(id) : nullptr;
+  if (!item || subpath >= item->path.subpaths.size() || anchor >= item->path.subpaths[subpath].anchors.size())
+    return std::nullopt;
+  const geom::Point p = item->path.subpaths[subpath].anchors[anchor].point;
+  return std::pair{loc->spread, (d.parent_xf(*loc) * item->xf).apply(p)};
+}
+
 std::vector<doc::GuideSel> guides_crossing(const engine::ToolContext& ctx, const geom::Rect& r) {
   std::vector<doc::GuideSel> out;
   if (!ctx.snap.guides || ctx.snap.guides_locked) return out;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -97,6 +98,12 @@ struct AnchorHit {
 [[nodiscard]] std::optional<AnchorHit> anchor_at_in(const engine::ToolContext& ctx, std::span<const doc::ItemId> items,
                                                     geom::Point p);
 
+/// The anchor's spread and its point there, through the item's transform and its groups'.
+[[nodiscard]] std::optional<std::pair<doc::SpreadRef, geom::Point>> anchor_spread_point(const doc::Document& d,
+                                                                                       doc::ItemId item,
+                                                                                       std::size_t subpath,
+                                                                                       std::size_t anchor);
+
 /// The editable ruler guides whose segment's canvas box meets the rectangle (edges count).
 [[nodiscard]] std::vector<doc::GuideSel> guides_crossing(const engine::ToolContext& ctx, const geom::Rect& r);
 
@@ -143,12 +150,23 @@ struct Rotating {
 struct Marquee {
   geom::Point start, current;
 };
+struct AnchorDrag {
+  std::optional<doc::SpreadRef> spread;
+  /// The anchor in spread coordinates.
+  geom::Point at;
+  doc::ItemId item;
+  std::size_t subpath = 0;
+  std::size_t anchor = 0;
+  /// "" for the anchor point, "in" or "out".
+  std::string_view handle;
+  geom::Point start;
+};
 struct LoadedPress {
   geom::Point start, current;
 };
 }  // namespace drag
 using SelectDrag = std::variant<drag::Idle, drag::Press, drag::Moving, drag::Resizing, drag::ResizingContent,
-                                drag::Rotating, drag::Marquee, drag::LoadedPress>;
+                                drag::Rotating, drag::Marquee, drag::LoadedPress, drag::AnchorDrag>;
 
 class SelectionTool final : public engine::Tool {
  public:

@@ -78,7 +78,8 @@ TEST(SelectPress, TheFirstRuleThatAppliesDecides) {
       // B's left edge is 10 px right of A's top-right corner at 200: outside A (rotate), on nothing.
       {"rotate before the empty canvas", false, {k.a}, false, {}, {210, 95}, R"([["begin","Rotate"]])"},
       {"no rotation in direct mode", true, {k.a}, false, {}, {210, 95}, R"([["execute","selection.set",{"ids":[]}]])"},
-      {"no resize in direct mode", true, {k.a}, false, {}, {100, 100}, R"([])"},
+      {"direct: a corner is an anchor, not a handle", true, {k.a}, false, {}, {100, 100}, R"([["begin","Move Anchor"]])"},
+      {"no resize in direct mode", true, {k.a}, false, {}, {150, 100}, R"([])"},
       {"the grabber takes the content", false, {k.g}, false, {}, {175, 375},
        R"([["execute","selection.set",{"content":true,"ids":[$G]}]])"},
       {"the grabber again: already content", false, {k.g}, true, {}, {175, 375}, R"([])"},
@@ -120,6 +121,73 @@ TEST(SelectPress, AResizeKeepsTheHandleInTheSpreadsOrientation) {
     EXPECT_EQ(r->handle, 0);
     EXPECT_EQ(r->bounds, (geom::Rect{100, 100, 300, 200}));
   }
+}
+
+TEST(SelectPress, TheDirectToolDragsAnchorsAndHandles) {
+  Board b;
+  doc::Item path = b.rect({0, 0, 1, 1});
+  geom::SubPath sub;
+  sub.anchors = {geom::Anchor::with_handles({100, 100}, {90, 100}, {110, 100}), geom::Anchor::corner({200, 150})};
+  path.path.subpaths = {sub};
+  path.xf = geom::Affine::translate({0, 300});
+  const doc::ItemId p = b.put(std::move(path));
+  const doc::ItemId other = b.put_rect({300, 100, 400, 200});
+  const std::map<std::string, doc::ItemId> ids{{"P", p}, {"O", other}};
+  const engine::ToolContext selected = context(b, {p});
+  SelectionTool tool(true);
+  EXPECT_EQ(feed(tool, selected, gesture(selected).down(100, 400).drag(110, 420).up(110, 420)),
+            golden(R"([["begin","Move Anchor"],["preview","path.moveAnchors",{"anchors":[[0,0]],"dx":10.0,"dy":20.0,"id":$P}],["commit"]])", ids));
+  EXPECT_EQ(feed(tool, selected, gesture(selected).down(110, 400).drag(115, 400).up(115, 400)),
+            golden(R"([["begin","Move Direction Handle"],["preview","path.moveAnchors",{"anchors":[[0,0]],"dx":5.0,"dy":0.0,"handle":"out","id":$P}],["commit"]])", ids));
+  EXPECT_EQ(anchor_spread_point(b.d, p, 0, 1), (std::pair{doc::SpreadRef::doc_spread(0), geom::Point{200, 450}}));
+  EXPECT_EQ(anchor_spread_point(b.d, p, 1, 0), std::nullopt);
+  EXPECT_EQ(anchor_spread_point(b.d, p, 0, 2), std::nullopt);
+  // Unselected: a press on its corner point selects it and starts the anchor move in one step.
+  const engine::ToolContext none = context(b, {other});
+  EXPECT_EQ(feed(tool, none, gesture(none).down(300, 100).drag(300, 90).up(300, 90)),
+            golden(R"([["begin","Move Anchor"],
+                       ["preview","path.moveAnchors",{"anchors":[[0,0]],"dx":0.0,"dy":-10.0,"id":$O}],["commit"]])", ids))
+      << "the selected rectangle's own corner";
+  const engine::ToolContext nothing = context(b);
+  EXPECT_EQ(feed(tool, nothing, gesture(nothing).down(400, 200).up(400, 200)),
+            golden(R"([["execute","selection.set",{"ids":[$O]}],["begin","Move Anchor"],["commit"]])", ids));
+  SelectionTool plain(false);
+  EXPECT_EQ(feed(plain, nothing, gesture(nothing).down(400, 200).up(400, 200)),
+            golden(R"([["execute","selection.set",{"content":false,"ids":[$O]}]])", ids))
+      << "the selection tool selects the item";
+}
+
+TEST(SelectCursor, ByHandleZoneAndTool) {
+  Board b;
+  const doc::ItemId id = b.put_rect({100, 100, 300, 200});
+  const doc::ItemId frame = b.put(kit::graphic_frame(b, {400, 100, 500, 200}, 10, 10));
+  const engine::ToolContext ctx = context(b, {id});
+  SelectionTool tool(false);
+  const auto at = [&](SelectionTool& t, double x, double y) { return t.cursor(ctx, kit::canvas(ctx, x, y), {}); };
+  using engine::Cursor;
+  const Cursor by_handle[8] = {Cursor::resize_nw_se, Cursor::resize_v, Cursor::resize_ne_sw, Cursor::resize_h,
+                               Cursor::resize_nw_se, Cursor::resize_v, Cursor::resize_ne_sw, Cursor::resize_h};
+  const std::array<geom::Point, 8> points = handles({100, 100, 300, 200});
+  for (std::size_t h = 0; h < 8; ++h) EXPECT_EQ(at(tool, points[h].x, points[h].y), by_handle[h]) << h;
+  EXPECT_EQ(at(tool, 90, 90), Cursor::rotate);
+  EXPECT_EQ(at(tool, 110, 110), Cursor::arrow);
+  EXPECT_EQ(at(tool, 450, 150), Cursor::hand) << "the grabber of the frame under the pointer";
+  SelectionTool direct(true);
+  EXPECT_EQ(at(direct, 600, 600), Cursor::arrow_hollow);
+  EXPECT_EQ(at(direct, 100, 100), Cursor::arrow_hollow) << "an anchor";
+  EXPECT_EQ(at(direct, 420, 180), Cursor::hand);
+  (void)frame;
+  // Resizing on a spread turned a quarter: the state's handle names the cursor.
+  Board turned;
+  turned.d.spread_mut(0).pages[0].view_rotation = 1;
+  const doc::ItemId t = turned.put_rect({100, 100, 300, 200});
+  const engine::ToolContext tctx = context(turned, {t});
+  SelectionTool resizing(false);
+  (void)feed(resizing, tctx, gesture(tctx).down(200, 100));
+  ASSERT_TRUE(std::holds_alternative<drag::Resizing>(resizing.state()));
+  EXPECT_EQ(std::get<drag::Resizing>(resizing.state()).handle, 1);
+  EXPECT_EQ(resizing.cursor(tctx, kit::canvas(tctx, 200, 100), {}), Cursor::resize_v);
+  EXPECT_EQ(tool.cursor(tctx, kit::canvas(tctx, 200, 100), {}), Cursor::resize_h) << "on screen the handle is a side one";
 }
 
 // [SECTION] Threshold, release and marquee
@@ -260,7 +328,7 @@ TEST(SelectDoubleClick, Shortcuts) {
   EXPECT_EQ(feed(tool, tctx, gesture(tctx).down(200, 150, 2)),
             golden(R"([["execute","object.fit",{"axis":"width","mode":"fitFrameToContent"}]])"));
   SelectionTool direct(true);
-  EXPECT_EQ(feed(direct, a, gesture(a).down(100, 100, 2)), golden("[]")) << "the direct tool fits nothing";
+  EXPECT_EQ(feed(direct, a, gesture(a).down(150, 100, 2)), golden("[]")) << "the direct tool fits nothing";
 
   const engine::ToolContext none = context(k.b);
   const Value caret = golden(R"([["setTool","type"],["execute","text.placeCaret",{"frame":$T,"point":[150.0,550.0]}]])", k.ids());

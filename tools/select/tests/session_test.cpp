@@ -82,6 +82,9 @@ TEST(SelectSession, EscapeMidDragLeavesEverythingAsBeforeTheDrag) {
 TEST(SelectSession, ResizeAndRotateAreOneStepEach) {
   Desk k;
   Sessioned r(k, {k.a});
+  r.run(r.ts.gesture().down(200, 200).up(200, 200));
+  EXPECT_TRUE(r.ts.undo_labels().empty()) << "a click on a handle changes nothing";
+  EXPECT_FALSE(r.ts.state().interaction);
   r.run(r.ts.gesture().down(200, 200).drag(230, 210).drag(250, 250).up(250, 250));
   EXPECT_EQ(r.bounds(k.a), (geom::Rect{100, 100, 250, 250}));
   r.run(r.ts.gesture().down(260, 90).drag(260, 260).up(260, 260));
