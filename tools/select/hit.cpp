@@ -20,7 +20,7 @@ std::optional<geom::Rect> unite(std::optional<geom::Rect> all, const geom::Rect&
   return all ? all->union_with(box) : box;
 }
 
-/// The one selected frame in content mode when it holds a placed graphic and its bounds are found.
+/// The one selected frame in content mode when it holds a placed graphic.
 const doc::Item* lone_content_graphic(const engine::ToolContext& ctx) {
   if (ctx.selection.items.size() != 1 || !ctx.selection.content) return nullptr;
   const doc::Item* item = ctx.document->item(ctx.selection.items.front());
@@ -122,10 +122,7 @@ std::optional<geom::Rect> content_bounds(const engine::ToolContext& ctx) {
     const doc::Item* item = ctx.document->item(id);
     const std::optional<geom::Affine> canvas = item ? item_canvas_xf(ctx, id) : std::nullopt;
     if (!canvas) continue;
-    if (item->is_group()) {
-      if (const std::optional<geom::Rect> moving = snap::moving_bounds(*item))
-        all = unite(all, canvas->transform_rect_bbox(*moving));
-    } else if (const doc::Graphic* g = item->graphic()) {
+    if (const doc::Graphic* g = item->is_group() ? nullptr : item->graphic()) {
       const geom::Rect own{0.0, 0.0, g->size[0], g->size[1]};
       all = unite(all, (*canvas * item->xf * g->xf).transform_rect_bbox(own));
     } else if (item->has_nested_items()) {
