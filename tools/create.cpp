@@ -7,6 +7,7 @@
 #include "tools/frame/frame.h"
 #include "tools/layout.h"
 #include "tools/nav/place_gun.h"
+#include "tools/select/select.h"
 
 namespace vt::tools {
 namespace {
@@ -40,6 +41,7 @@ std::unique_ptr<engine::Tool> create(std::string_view id) {
        {"rectangle", "ellipse", "polygon", "rectangleFrame", "ellipseFrame", "polygonFrame", "line"})
     if (id == drawing) return std::make_unique<frame::FrameTool>(id);
   if (id == "placeGun") return std::make_unique<nav::PlaceGun>();
+  if (id == "selection" || id == "directSelection") return std::make_unique<select::SelectionTool>(id == "directSelection");
   return engine::create(id);
 }
 
@@ -55,6 +57,9 @@ void fill_tool_seams(engine::Seams& seams) {
   seams.create_tool = [](std::string_view id) { return create(id); };
   seams.canvas_layout = [cache = std::make_shared<LayoutCache>()](const base::Shared<doc::Document>& document,
                                                                  bool parents) { return cache->get(document, parents); };
+  seams.content_grabbers = [](const engine::ToolContext& ctx, std::optional<geom::Point> at) {
+    return select::grabber_points(ctx, at);
+  };
 }
 
 }  // namespace vt::tools

@@ -25,7 +25,7 @@ namespace vt::tools {
 /// Sets `create_tool` to `create` and `canvas_layout` to a layout kept for the last document value
 /// and parents flag asked for. The kept entry holds that very value, so its storage cannot be
 /// reused nor the value changed in place while it is kept: a new value always gets a new layout.
-/// `content_grabbers` is left to the selection tool.
+/// `content_grabbers` lists the selection tool's content grabbers.
 void fill_tool_seams(engine::Seams& seams);
 
 }  // namespace vt::tools

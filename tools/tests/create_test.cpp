@@ -24,7 +24,7 @@ using doc::SpreadRef;
 
 TEST(Create, IdsWithoutAToolYetGetANoopToolHoldingTheIdAskedFor) {
   engine::ToolContext ctx;
-  for (const char* id : {"selection", "freeTransform", "measure", "nope", "Type", ""}) {
+  for (const char* id : {"freeTransform", "measure", "nope", "Type", ""}) {
     SCOPED_TRACE(id);
     const std::unique_ptr<engine::Tool> tool = create(id);
     ASSERT_TRUE(tool);
@@ -51,7 +51,7 @@ TEST(ToolSeams, TheLayoutIsBuiltOncePerDocumentValueAndParentsFlag) {
   engine::Seams seams;
   fill_tool_seams(seams);
   ASSERT_TRUE(seams.create_tool && seams.canvas_layout);
-  EXPECT_FALSE(seams.content_grabbers) << "left for the selection tool to fill";
+  EXPECT_TRUE(seams.content_grabbers) << "the selection tool's grabbers";
   EXPECT_EQ(seams.create_tool("placeGun")->id(), "placeGun");
 
   doc::Document d = single_pages(2);
