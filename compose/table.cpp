@@ -272,7 +272,6 @@ std::span<const SideStrokeRef> SideStrokeReader::read(std::size_t row, std::size
   const std::size_t cend = col + span_of(cell->col_span, col, ncols);
   const CellRef self{row, col, cell};
   const bool r2l = rtl(table);
-  static const std::optional<doc::CellStroke> k_none;
   const auto add = [&](const CellRef& other, const Pick& b, std::size_t boundary) {
     if (b.from == BoundaryStroke::From::none) return;
     std::optional<doc::GridPos> n;
@@ -283,9 +282,7 @@ std::span<const SideStrokeRef> SideStrokeReader::read(std::size_t row, std::size
     const bool top = side == 0;
     const std::size_t nr = top ? row : rend;  // the neighbour's row, when there is one
     const bool has = top ? row > 0 : rend < nrows;
-    const auto body = [&](std::size_t r) { return r >= body_.first && r < body_.second; };
-    const bool alt = has && body(top ? row - 1 : rend - 1) && body(top ? row : rend);
-    const std::optional<doc::CellStroke>& a = alt ? row_alt_ : k_none;
+    const std::optional<doc::CellStroke>& a = row_alternating(top ? row : rend);
     for (std::size_t j = col; j < cend; ++j) {
       const CellRef other = has ? ref_at(table, owners, top ? nr - 1 : nr, j) : CellRef{};
       add(other, top ? pick_boundary(table, other, self, 2, 0, a) : pick_boundary(table, self, other, 2, 0, a),
@@ -300,11 +297,34 @@ std::span<const SideStrokeRef> SideStrokeReader::read(std::size_t row, std::size
   const std::size_t boundary = lower ? col : cend;
   for (std::size_t i = row; i < rend; ++i) {
     const CellRef other = has ? ref_at(table, owners, i, lower ? col - 1 : cend) : CellRef{};
-    const std::optional<doc::CellStroke>& a = i >= body_.first && i < body_.second ? col_alt_ : k_none;
+    const std::optional<doc::CellStroke>& a = col_alternating(i);
     add(other, left ? pick_boundary(table, other, self, 3, 1, a) : pick_boundary(table, self, other, 3, 1, a),
         boundary);
   }
   return out_;
+}
+
+const std::optional<doc::CellStroke>& SideStrokeReader::row_alternating(std::size_t line) const {
+  static const std::optional<doc::CellStroke> k_none;
+  const auto body = [&](std::size_t r) { return r >= body_.first && r < body_.second; };
+  return line > 0 && line < table_.nrows() && body(line - 1) && body(line) ? row_alt_ : k_none;
+}
+
+const std::optional<doc::CellStroke>& SideStrokeReader::col_alternating(std::size_t row) const {
+  static const std::optional<doc::CellStroke> k_none;
+  return row >= body_.first && row < body_.second ? col_alt_ : k_none;
+}
+
+const doc::CellStroke* SideStrokeReader::between_rows(const CellRef& above, const CellRef& below,
+                                                      std::size_t line) const {
+  return pick_boundary(table_, above, below, 2, 0, row_alternating(line)).stroke;
+}
+
+const doc::CellStroke* SideStrokeReader::between_cols(const CellRef& lower, const CellRef& higher,
+                                                      std::size_t row) const {
+  // The cell on the page's left comes first: the higher grid column in a right-to-left table.
+  const bool r2l = rtl(table_);
+  return pick_boundary(table_, r2l ? higher : lower, r2l ? lower : higher, 3, 1, col_alternating(row)).stroke;
 }
 
 std::vector<SideStroke> cell_side_strokes(const doc::Table& table, std::span<const doc::GridPos> owners,

@@ -183,8 +183,18 @@ class SideStrokeReader {
  public:
   SideStrokeReader(const doc::Table& table, std::span<const doc::GridPos> owners);
   [[nodiscard]] std::span<const SideStrokeRef> read(std::size_t row, std::size_t col, std::size_t side);
+  /// The stroke `read` lists where two cells meet on the horizontal grid line `line` (0 the
+  /// table's top), the cell above first; and where they meet on a vertical grid line beside grid
+  /// row `row`, the cell of the lower grid column first. A ref without a cell is the table's edge;
+  /// null when neither side has a cell.
+  [[nodiscard]] const doc::CellStroke* between_rows(const CellRef& above, const CellRef& below, std::size_t line) const;
+  [[nodiscard]] const doc::CellStroke* between_cols(const CellRef& lower, const CellRef& higher, std::size_t row) const;
 
  private:
+  /// The alternating stroke that stands in on the grid line, or none.
+  [[nodiscard]] const std::optional<doc::CellStroke>& row_alternating(std::size_t line) const;
+  [[nodiscard]] const std::optional<doc::CellStroke>& col_alternating(std::size_t row) const;
+
   const doc::Table& table_;
   std::span<const doc::GridPos> owners_;
   std::optional<doc::CellStroke> row_alt_, col_alt_;

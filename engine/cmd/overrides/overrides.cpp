@@ -67,8 +67,10 @@ CmdResult override_items(Session& session, const json::Value& params) {
       (void)d.update_item(copy, [&](doc::Item& i) { i.overrides = item.id; });
       copies.push_back(copy);
     }
-    // 6.
-    std::vector<doc::ItemId>& list = d.spread_mut(loc->spread).pages[loc->page].overridden;
+    // 6. The page's list holds no item: it is written without `spread_mut`, which would tell the
+    // id index that the spread's items changed and send every later lookup of a new id searching
+    // through them.
+    std::vector<doc::ItemId>& list = d.spreads.make_mut()[loc->spread].make_mut().pages[loc->page].overridden;
     for (const ParentItem& item : kept) list.push_back(item.id);
     // 7.
     selection = doc::Selection::of_items(copies);

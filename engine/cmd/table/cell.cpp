@@ -317,9 +317,6 @@ json::Value plain_json(const T& v) {
   return json::Value(v);
 }
 
-/// The side of the neighbouring cell that faces this side.
-constexpr std::size_t facing(std::size_t side) { return (side + 2) % 4; }
-
 }  // namespace
 
 CmdResult get_cell_stroke(Session& session, const json::Value& params) {
@@ -334,83 +331,123 @@ CmdResult get_cell_stroke(Session& session, const json::Value& params) {
   const doc::Table* found = find_table(*(*state)->doc, at->story, at->table);
   if (!found) return std::unexpected(bad(k_id, "no table"));
   const doc::Table& t = *found;
-  const doc::CellRange range = t.expand_range(at->range);
+  const doc::CellRange& asked = at->range;
+  const doc::CellRange range = t.expand_range(asked);
   const std::vector<doc::GridPos> owners = t.owners();
   const bool rtl = t.options.direction == doc::TextDirection::right_to_left;
-  const auto chosen_sides = [&](const doc::GridPos& pos, const doc::Cell& cell) {
-    return edges->sides(range, pos.first, pos.second, cell.row_span, cell.col_span, rtl);
+  const std::size_t nrows = t.nrows(), ncols = t.ncols();
+  // `Table::cell` inlined for the owner of a position: the walk asks for both sides of every
+  // segment of the grid.
+  const auto owner_at = [&](std::size_t r, std::size_t c) -> placed::CellRef {
+    const doc::GridPos o = owners[r * ncols + c];
+    const std::size_t i = o.first * ncols + o.second;
+    return {o.first, o.second, o.first < nrows && o.second < ncols && i < t.cells.size() ? &t.cells[i] : nullptr};
   };
-  // Whether the owner at `pos` is one of the target cells: its area meets the unexpanded range.
-  const auto targeted = [&](const doc::GridPos& pos, const doc::Cell& cell) {
-    const std::size_t last_row = pos.first + std::max<std::uint32_t>(cell.row_span, 1) - 1;
-    const std::size_t last_col = pos.second + std::max<std::uint32_t>(cell.col_span, 1) - 1;
-    return pos.first <= at->range.r1 && last_row >= at->range.r0 && pos.second <= at->range.c1 &&
-           last_col >= at->range.c0;
+  // The sides of the cell the edge choice takes, one bit each (1 << side), when the cell is a
+  // target: its area meets the range asked for.
+  const auto taken = [&](const placed::CellRef& c) -> std::uint8_t {
+    if (c.cell == nullptr) return 0;
+    const std::size_t last_row = c.row + std::max<std::uint32_t>(c.cell->row_span, 1) - 1;
+    const std::size_t last_col = c.col + std::max<std::uint32_t>(c.cell->col_span, 1) - 1;
+    if (c.row > asked.r1 || last_row < asked.r0 || c.col > asked.c1 || last_col < asked.c0) return 0;
+    const std::array<bool, 4> chosen = edges->sides(range, c.row, c.col, c.cell->row_span, c.cell->col_span, rtl);
+    return static_cast<std::uint8_t>(chosen[0] | chosen[1] << 1 | chosen[2] << 2 | chosen[3] << 3);
   };
 
   Slot<double> weight;
   Slot<std::string> color, gap_color, fill;
   Slot<float> tint, gap_tint, fill_tint;
   Slot<doc::StrokeType> type;
-  // A line between two cells is met from both of them, and along a merged cell more than once: it
-  // counts once per pair of cells and grid line, on its first meeting in the order the cells
-  // come, without a set of what was counted.
   std::size_t counted = 0;
-  placed::SideStrokeReader sides(t, owners);
   MergedAlready<doc::Cell> cells_merged;
   MergedAlready<doc::CellStroke> strokes_merged;
-  // `Table::cell` inlined: the walk asks it for every side of every target.
-  const std::size_t nrows = t.nrows(), ncols = t.ncols();
-  const auto cell_of = [&](std::size_t r, std::size_t c) -> const doc::Cell* {
-    const std::size_t i = r * ncols + c;
-    return r < nrows && c < ncols && i < t.cells.size() ? &t.cells[i] : nullptr;
+  const auto count = [&](const doc::CellStroke* s) {
+    ++counted;
+    if (s == nullptr || !strokes_merged.first_time(s)) return;
+    weight.merge(s->weight);
+    color.merge(s->color);
+    tint.merge(s->tint);
+    type.merge(s->kind);
+    gap_color.merge(s->gap_color);
+    gap_tint.merge(s->gap_tint);
   };
-  for (const doc::GridPos& pos : t.selected_owners(at->range)) {
-    const doc::Cell* cell = cell_of(pos.first, pos.second);
-    if (!cell) continue;
-    if (cells_merged.first_time(cell)) {
-      fill.merge(cell->fill);
-      fill_tint.merge(cell->fill_tint);
-    }
-    const std::array<bool, 4> chosen = chosen_sides(pos, *cell);
-    const bool plain = cell->row_span <= 1 && cell->col_span <= 1;
-    for (std::size_t side = 0; side < 4; ++side) {
-      if (!chosen[side]) continue;
-      // A plain cell's side met first from an earlier cell is not drawn again just to be skipped.
-      if (plain) {
-        const auto [r, c] = pos;
-        const bool towards_lower_col = (side == 1) != rtl;
-        const std::optional<doc::GridPos> next =
-            side == 0 ? (r > 0 ? std::optional(doc::GridPos{r - 1, c}) : std::nullopt)
-            : side == 2 ? (r + 1 < nrows ? std::optional(doc::GridPos{r + 1, c}) : std::nullopt)
-            : towards_lower_col ? (c > 0 ? std::optional(doc::GridPos{r, c - 1}) : std::nullopt)
-                                : (c + 1 < ncols ? std::optional(doc::GridPos{r, c + 1}) : std::nullopt);
-        if (next) {
-          const doc::GridPos n = owners[next->first * ncols + next->second];
-          const doc::Cell* other = cell_of(n.first, n.second);
-          if (n < pos && other && targeted(n, *other) && chosen_sides(n, *other)[facing(side)]) continue;
+  if (asked.r0 < nrows && asked.c0 < ncols && asked.r0 <= asked.r1 && asked.c0 <= asked.c1) {
+    for (std::size_t r = asked.r0; r <= std::min(asked.r1, nrows - 1); ++r)
+      for (std::size_t c = asked.c0; c <= std::min(asked.c1, ncols - 1); ++c)
+        if (const doc::Cell* cell = owner_at(r, c).cell; cell && cells_merged.first_time(cell)) {
+          fill.merge(cell->fill);
+          fill_tint.merge(cell->fill_tint);
         }
+    // Each segment of the grid in the grown range is met once, row by row: the line above the
+    // row, then the lines beside it. A line between two cells (or a cell and the table's edge) is
+    // one edge however many segments it has: a run of segments between the same two cells counts,
+    // and is read, at its first segment.
+    // The two cells of a segment, the table's edge as a position past the grid; a run starts
+    // wherever the pair differs from the one met last on the line (`k_no_run` before the first).
+    using Pair = std::pair<doc::GridPos, doc::GridPos>;
+    static constexpr std::size_t k_edge = std::numeric_limits<std::size_t>::max();
+    static constexpr Pair k_no_run{{k_edge, 0}, {k_edge, 0}};
+    const auto pair_of = [](const placed::CellRef& a, const placed::CellRef& b) {
+      return Pair{a.cell ? doc::GridPos{a.row, a.col} : doc::GridPos{k_edge, k_edge},
+                  b.cell ? doc::GridPos{b.row, b.col} : doc::GridPos{k_edge, k_edge}};
+    };
+    const auto one_cell = [](const placed::CellRef& a, const placed::CellRef& b) {
+      return a.cell && b.cell && a.row == b.row && a.col == b.col;
+    };
+    const std::size_t r0 = range.r0, r1 = std::min(range.r1, nrows - 1);
+    const std::size_t c0 = range.c0, c1 = std::min(range.c1, ncols - 1);
+    // Two rows of owners with their taken sides, from column c0 - 1 to c1 + 1 (the table's edge
+    // where the grid ends): each position is looked up once.
+    struct At {
+      placed::CellRef ref;
+      std::uint8_t taken = 0;
+    };
+    const std::size_t width = c1 - c0 + 3;
+    std::vector<At> above(width), below(width);
+    const auto row_of = [&](std::vector<At>& row, std::size_t r) {
+      for (std::size_t x = 0; x < width; ++x) {
+        const bool inside = r < nrows && (x > 0 || c0 > 0) && c0 + x - 1 < ncols;
+        row[x] = inside ? At{owner_at(r, c0 + x - 1), 0} : At{};
+        row[x].taken = taken(row[x].ref);
       }
-      bool any = false;
-      std::optional<doc::GridPos> previous;
-      for (const placed::SideStrokeRef& seg : sides.read(pos.first, pos.second, side)) {
-        // Along one side the segments of one neighbour come together, on one grid line.
-        if (any && previous == seg.neighbour) continue;
-        any = true;
-        previous = seg.neighbour;
-        if (seg.neighbour && *seg.neighbour < pos) {
-          const doc::Cell* other = cell_of(seg.neighbour->first, seg.neighbour->second);
-          if (other && targeted(*seg.neighbour, *other) && chosen_sides(*seg.neighbour, *other)[facing(side)]) continue;
+    };
+    // The pair met last on each vertical line, for the runs down the lines.
+    std::vector<Pair> down(width - 1, k_no_run);
+    const placed::SideStrokeReader sides(t, owners);
+    if (r0 > 0) row_of(above, r0 - 1);
+    for (std::size_t line = r0; line <= r1 + 1; ++line) {
+      row_of(below, line);
+      Pair across = k_no_run;
+      for (std::size_t x = 1; x + 1 < width; ++x) {
+        const At& a = above[x];
+        const At& b = below[x];
+        if (one_cell(a.ref, b.ref)) {
+          across = k_no_run;
+          continue;
         }
-        ++counted;
-        if (!strokes_merged.first_time(seg.stroke)) continue;
-        weight.merge(seg.stroke->weight);
-        color.merge(seg.stroke->color);
-        tint.merge(seg.stroke->tint);
-        type.merge(seg.stroke->kind);
-        gap_color.merge(seg.stroke->gap_color);
-        gap_tint.merge(seg.stroke->gap_tint);
+        const Pair pair = pair_of(a.ref, b.ref);
+        if (across == pair) continue;
+        across = pair;
+        if ((a.taken & 4) || (b.taken & 1)) count(sides.between_rows(a.ref, b.ref, line));
       }
+      if (line > r1) break;
+      for (std::size_t x = 0; x + 1 < width; ++x) {
+        const At& lower = below[x];
+        const At& higher = below[x + 1];
+        Pair& last = down[x];
+        if (one_cell(lower.ref, higher.ref)) {
+          last = k_no_run;
+          continue;
+        }
+        const Pair pair = pair_of(lower.ref, higher.ref);
+        if (last == pair) continue;
+        last = pair;
+        // Column 0 is drawn rightmost in a right-to-left table: there the lower column's drawn left
+        // side meets the higher column's drawn right side.
+        if (rtl ? (lower.taken & 2) || (higher.taken & 8) : (lower.taken & 8) || (higher.taken & 2))
+          count(sides.between_cols(lower.ref, higher.ref, line));
+      }
+      std::swap(above, below);
     }
   }
   const auto str = plain_json<std::string>;

@@ -1,9 +1,12 @@
 // What composition draws on every edge of a table after random stroke edits, against a model of
-// the newest edit on each grid line, and what "table.getCellStroke" reports of it.
+// the newest edit on each grid line, and what "table.getCellStroke" reports of it; its walk over
+// the grid lines against reading every chosen side of every target cell.
 
 #include "base/json.h"
 
 #include <map>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
@@ -99,6 +102,120 @@ RC_GTEST_PROP(TableStrokesDrawn, TheNewestEditOfEveryLineIsDrawn, ()) {
                                               : std::get<1>(segs[0]) == 0 || std::get<1>(segs[0]) == t.ncols();
       RC_ASSERT(got["edges"] == (outer ? 1 : segs.size()));
     }
+  }
+}
+
+// [SECTION] The whole-range walk against the sides read one by one
+
+/// A value met on every counted edge, or null once two differ.
+struct Same {
+  std::optional<Value> value;
+  bool mixed = false;
+  void merge(const Value& v) {
+    if (!value) value = v;
+    else if (*value != v) mixed = true;
+  }
+  [[nodiscard]] Value get() const { return value && !mixed ? *value : Value(); }
+};
+
+Value float_value(float v) { return *base::json::parse(fmt::format("{}", v)); }
+
+/// "table.getCellStroke" as reading every chosen side of every target cell gives it: each edge
+/// between two cells (or a cell and the table's edge) counted once, at its first segment.
+Value by_sides(const doc::Table& t, const doc::CellRange& asked, const table::EdgeSel& sel) {
+  const bool rtl = t.options.direction == doc::TextDirection::right_to_left;
+  const doc::CellRange grown = t.expand_range(asked);
+  const std::vector<doc::GridPos> owners = t.owners();
+  const auto targeted = [&](const doc::GridPos& p) {
+    const doc::Cell& c = *t.cell(p.first, p.second);
+    return p.first <= asked.r1 && p.first + std::max<std::uint32_t>(c.row_span, 1) - 1 >= asked.r0 &&
+           p.second <= asked.c1 && p.second + std::max<std::uint32_t>(c.col_span, 1) - 1 >= asked.c0;
+  };
+  const auto chosen = [&](const doc::GridPos& p) {
+    const doc::Cell& c = *t.cell(p.first, p.second);
+    return sel.sides(grown, p.first, p.second, c.row_span, c.col_span, rtl);
+  };
+  Same weight, color, tint, type, gap_color, gap_tint, fill, fill_tint;
+  std::size_t counted = 0;
+  for (const doc::GridPos& pos : t.selected_owners(asked)) {
+    const doc::Cell& cell = *t.cell(pos.first, pos.second);
+    fill.merge(Value(cell.fill));
+    fill_tint.merge(float_value(cell.fill_tint));
+    for (std::size_t side = 0; side < 4; ++side) {
+      if (!chosen(pos)[side]) continue;
+      std::optional<std::optional<doc::GridPos>> previous;
+      for (const compose::table::SideStroke& seg : compose::table::cell_side_strokes(t, owners, pos.first, pos.second, side)) {
+        if (previous && *previous == seg.neighbour) continue;
+        previous = seg.neighbour;
+        if (seg.neighbour && *seg.neighbour < pos && targeted(*seg.neighbour) && chosen(*seg.neighbour)[(side + 2) % 4])
+          continue;
+        ++counted;
+        weight.merge(Value(seg.stroke.weight));
+        color.merge(Value(seg.stroke.color));
+        tint.merge(float_value(seg.stroke.tint));
+        type.merge(*base::json::parse(base::json::to_text(seg.stroke.kind, base::json::Style::compact)));
+        gap_color.merge(Value(seg.stroke.gap_color));
+        gap_tint.merge(float_value(seg.stroke.gap_tint));
+      }
+    }
+  }
+  return Value{{"weight", weight.get()},       {"color", color.get()},  {"tint", tint.get()},
+               {"type", type.get()},           {"gapColor", gap_color.get()}, {"gapTint", gap_tint.get()},
+               {"fill", fill.get()},           {"fillTint", fill_tint.get()}, {"edges", counted}};
+}
+
+RC_GTEST_PROP(TableStrokesDrawn, TheWholeRangeWalkReadsWhatEachSideReads, ()) {
+  const auto rows = *rc::gen::inRange<std::size_t>(1, 8), cols = *rc::gen::inRange<std::size_t>(1, 8);
+  TableDesk desk(rows, cols);
+  {
+    doc::Table& t = desk.t_mut();
+    if (*rc::gen::arbitrary<bool>()) t.options.direction = doc::TextDirection::right_to_left;
+    // Merged areas of every size, some overlapping earlier ones (the merge grows to whole areas).
+    const int merges = *rc::gen::inRange(0, 4);
+    for (int i = 0; i < merges; ++i) {
+      const auto r0 = *rc::gen::inRange<std::size_t>(0, rows), c0 = *rc::gen::inRange<std::size_t>(0, cols);
+      const auto r1 = *rc::gen::inRange<std::size_t>(r0, rows), c1 = *rc::gen::inRange<std::size_t>(c0, cols);
+      (void)t.merge({r0, c0, r1, c1});
+    }
+    // Header and footer rows, and alternating strokes that stand in where no cell defines a side.
+    if (rows > 2 && *rc::gen::arbitrary<bool>()) t.set_header_footer(*rc::gen::inRange<std::size_t>(0, 2), *rc::gen::inRange<std::size_t>(0, 2));
+    for (auto* alt : {&t.options.row_strokes, &t.options.column_strokes}) {
+      if (!*rc::gen::arbitrary<bool>()) continue;
+      doc::AltStrokes a;
+      a.first = 1;
+      a.next = 1;
+      a.first_stroke.weight = 3;
+      a.next_stroke = a.first_stroke;
+      if (*rc::gen::arbitrary<bool>()) a.next_stroke.weight = 4;
+      *alt = a;
+    }
+  }
+  const char* names[] = {"all", "outer", "inner", "top", "left", "bottom", "right", "innerHorizontal", "innerVertical"};
+  const char* colors[] = {"[Black]", "[Paper]", "[None]"};
+  const char* kinds[] = {"solid", "dotted", "thickThin"};
+  const auto random_range = [&] {
+    const auto ra = *rc::gen::inRange<std::size_t>(0, rows), rb = *rc::gen::inRange<std::size_t>(0, rows);
+    const auto ca = *rc::gen::inRange<std::size_t>(0, cols), cb = *rc::gen::inRange<std::size_t>(0, cols);
+    return doc::CellRange::make(ra, ca, rb, cb);
+  };
+  const auto edits = *rc::gen::inRange(0, 8);
+  for (int i = 0; i < edits; ++i) {
+    const doc::CellRange range = random_range();
+    Value stroke{{"edges", names[*rc::gen::inRange(0, 9)]}, {"weight", *rc::gen::inRange(0, 3)},
+                 {"color", colors[*rc::gen::inRange(0, 3)]}, {"type", kinds[*rc::gen::inRange(0, 3)]}};
+    if (*rc::gen::arbitrary<bool>()) stroke["tint"] = 0.5;
+    Value params{{"rows", {range.r0, range.r1}}, {"cols", {range.c0, range.c1}}, {"stroke", stroke}};
+    if (*rc::gen::arbitrary<bool>()) params["fill"] = colors[*rc::gen::inRange(0, 2)];
+    RC_ASSERT(desk.run("table.setCell", params).has_value());
+  }
+  for (int query = 0; query < 4; ++query) {
+    const doc::CellRange range = random_range();
+    const Value edges(names[*rc::gen::inRange(0, 9)]);
+    const table::EdgeSel sel = *table::EdgeSel::parse(&edges, "x");
+    const auto got = desk.run("table.getCellStroke",
+                              Value{{"rows", {range.r0, range.r1}}, {"cols", {range.c0, range.c1}}, {"edges", edges}});
+    RC_ASSERT(got.has_value());
+    RC_ASSERT(*got == by_sides(desk.t(), range, sel));
   }
 }
 
