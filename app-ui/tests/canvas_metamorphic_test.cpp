@@ -1,6 +1,7 @@
 // The partial update against a fresh full render: on the sample, through random edits (moves by
-// fractions of a point, typing into its stories, undoing), the patched texture equals a full render
-// of the same region by a renderer of its own within one level per channel.
+// fractions of a point, typing, restyling stretches of its stories, stroking and grouping, effects,
+// undoing), the patched texture equals a full render of the same region by a renderer of its own
+// within one level per channel.
 
 #include <gtest/gtest.h>
 
