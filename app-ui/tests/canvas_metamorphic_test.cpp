@@ -1,6 +1,7 @@
 // The partial update against a fresh full render: on the sample, through random edits (moves by
-// fractions of a point, typing into its stories, undoing), the patched texture equals a full render
-// of the same region by a renderer of its own within one level per channel.
+// fractions of a point, typing, restyling stretches of its stories, stroking and grouping, effects,
+// undoing), the patched texture equals a full render of the same region by a renderer of its own
+// within one level per channel.
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,14 @@ int worst_difference(Canvas& t) {
   return worst;
 }
 
-TEST(CanvasTextureMetamorphic, PatchesEqualAFreshRender) {
+// What a step does to the sample: the edits a user makes most, and those that leave the hard
+// states behind (several runs of different formatting in one frame, stroked members inside groups,
+// shadows, feathers and transparency whose painted area reaches past the item).
+enum class Edit { move, type, undo, restyle, group_stroked, effect };
+constexpr Edit k_edits[] = {Edit::move, Edit::type, Edit::undo, Edit::restyle, Edit::group_stroked, Edit::effect};
+
+// The number of frames patched rather than rendered whole.
+int random_edits(std::uint32_t seed) {
   Canvas t({.sync = true, .real = true});
   t.rect = ui::Rect{{0.0f, 0.0f}, {480.0f, 360.0f}};
   t.app().canvas_rect = t.rect;
@@ -45,45 +53,101 @@ TEST(CanvasTextureMetamorphic, PatchesEqualAFreshRender) {
   t.view().origin = {20.0, 40.0};
   t.view().zoom = 0.8;
   t.frame();
-  ASSERT_TRUE(t.cache().texture);
+  EXPECT_TRUE(t.cache().texture);
+  if (!t.cache().texture) return 0;
 
-  std::mt19937 random(20261219);
+  std::mt19937 random(seed);
   const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+  const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
   int patches = 0;
-  for (int step = 0; step < 12; ++step) {
+  for (int step = 0; step < 24; ++step) {
     const doc::Document& d = *t.active().doc;
     std::vector<const doc::Item*> items, texts;
     for (const auto& item : (*d.spreads)[0]->items) {
       items.push_back(&*item);
       if (item->text_frame()) texts.push_back(&*item);
     }
-    ASSERT_FALSE(items.empty());
-    const int kind = std::uniform_int_distribution<int>(0, 2)(random);
+    EXPECT_FALSE(items.empty());
+    if (items.empty()) return patches;
+    Edit edit = k_edits[below(std::size(k_edits))];
+    if (texts.empty() && (edit == Edit::type || edit == Edit::restyle)) edit = Edit::move;
+    const doc::Item& item = *items[below(items.size())];
+    const doc::Item& frame = texts.empty() ? item : *texts[below(texts.size())];
     std::string what;
-    if (kind == 0 || texts.empty()) {
-      const doc::Item& item = *items[std::uniform_int_distribution<std::size_t>(0, items.size() - 1)(random)];
-      const double dx = uniform(-12.0, 12.0), dy = uniform(-12.0, 12.0);
-      what = fmt::format("move {} by {}, {}", item.id.value, dx, dy);
-      (void)t.app().run("transform.move", {{"ids", {item.id.value}}, {"dx", dx}, {"dy", dy}});
-    } else if (kind == 1) {
-      const doc::Item& frame = *texts[std::uniform_int_distribution<std::size_t>(0, texts.size() - 1)(random)];
-      const geom::Rect box = vt::render::damage::painted_bounds(frame);
-      what = fmt::format("type into {}", frame.id.value);
-      if (t.app().run("text.placeCaret", {{"frame", frame.id.value},
-                                          {"point", {uniform(box.x0, box.x1), uniform(box.y0, box.y1)}}}))
-        (void)t.app().run("text.insert", {{"text", "w"}});
-    } else {
-      what = "undo";
-      (void)t.app().run("edit.undo", Json::object());
+    switch (edit) {
+      case Edit::move: {
+        const double dx = uniform(-12.0, 12.0), dy = uniform(-12.0, 12.0);
+        what = fmt::format("move {} by {}, {}", item.id.value, dx, dy);
+        (void)t.app().run("transform.move", {{"ids", {item.id.value}}, {"dx", dx}, {"dy", dy}});
+        break;
+      }
+      case Edit::type: {
+        const geom::Rect box = vt::render::damage::painted_bounds(frame);
+        what = fmt::format("type into {}", frame.id.value);
+        if (t.app().run("text.placeCaret", {{"frame", frame.id.value},
+                                            {"point", {uniform(box.x0, box.x1), uniform(box.y0, box.y1)}}}))
+          (void)t.app().run("text.insert", {{"text", "w"}});
+        break;
+      }
+      case Edit::undo:
+        what = "undo";
+        (void)t.app().run("edit.undo", Json::object());
+        break;
+      case Edit::restyle: {
+        // A stretch of the story gets a size, weight, shift or colour of its own.
+        const doc::StoryId story = frame.text_frame()->story;
+        const std::size_t len = d.story(story)->len();
+        const std::size_t a = below(len + 1), b = below(len + 1);
+        const Json looks[] = {{{"size", uniform(6.0, 30.0)}}, {{"fontStyle", "Bold"}},
+                              {{"baselineShift", uniform(-6.0, 6.0)}}, {{"fill", "Red"}, {"tracking", 200}}};
+        const Json& look = looks[below(std::size(looks))];
+        what = fmt::format("format {}..{} of {} with {}", a, b, frame.id.value, look.dump());
+        if (t.app().run("text.select", {{"story", story.value}, {"anchor", a}, {"focus", b}}))
+          (void)t.app().run("type.char", {{"attrs", look}});
+        break;
+      }
+      case Edit::group_stroked: {
+        const doc::Item& other = *items[below(items.size())];
+        const double weight = uniform(0.5, 9.0);
+        what = fmt::format("stroke {} and {} at {} and group them", item.id.value, other.id.value, weight);
+        Json ids = Json::array({item.id.value});
+        if (other.id != item.id) ids.push_back(other.id.value);
+        if (t.app().run("object.stroke", {{"ids", ids}, {"weight", weight}}) && ids.size() == 2)
+          (void)t.app().run("object.group", {{"ids", ids}});
+        break;
+      }
+      case Edit::effect: {
+        const Json effects[] = {
+            Json{{"command", "object.dropShadow"},
+                 {"params", {{"ids", {item.id.value}}, {"on", true}, {"distance", uniform(2.0, 20.0)},
+                             {"size", uniform(0.0, 12.0)}}}},
+            Json{{"command", "object.feather"}, {"params", {{"ids", {item.id.value}}, {"width", uniform(1.0, 15.0)}}}},
+            Json{{"command", "object.opacity"}, {"params", {{"ids", {item.id.value}}, {"opacity", uniform(0.1, 0.9)}}}},
+        };
+        const Json& effect = effects[below(std::size(effects))];
+        what = fmt::format("{} {}", effect["command"].get<std::string>(), effect["params"].dump());
+        if (auto r = t.app().run(effect["command"].get<std::string>(), effect["params"]); !r) what += " refused: " + r.error();
+        break;
+      }
     }
     SCOPED_TRACE(what);
     const std::uint64_t before = t.cache().patch_count;
     t.frame();
     patches += int(t.cache().patch_count - before);
     EXPECT_LE(worst_difference(t), 1);
+    if (::testing::Test::HasFailure()) return patches;
+  }
+  return patches;
+}
+
+TEST(CanvasTextureMetamorphic, PatchesEqualAFreshRender) {
+  int patches = 0;
+  for (const std::uint32_t seed : {20261219u, 7u, 1103u, 424242u}) {
+    SCOPED_TRACE(fmt::format("seed {}", seed));
+    patches += random_edits(seed);
   }
   // Without patches the comparison would check full renders alone.
-  EXPECT_GE(patches, 4);
+  EXPECT_GE(patches, 12);
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+#include <rapidcheck.h>
 
 #include "app-ui/tests/pinned_fonts.h"
 #include "app-ui/theme/fonts.h"
@@ -443,6 +445,113 @@ TEST(ThemeAtlas, NewCharactersAreBakedBeforeTheNextFrameOnly) {
   EXPECT_EQ(tk.font("proportional", 11.0f)->FontSize, 22.0f);
   EXPECT_EQ(tk.font("semibold", 14.0f)->FontSize, 30.0f);
   EXPECT_EQ(tk.font("monospace", 11.0f)->FontSize, 23.0f);
+}
+
+
+// Each baked font of the toolkit's atlas: its size and every glyph with its advance.
+std::vector<std::map<ImWchar, float>> atlas_glyphs(ui::ImGuiToolkit& tk, std::vector<float>& sizes) {
+  ImGuiContext* before = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(tk.imgui_context());
+  std::vector<std::map<ImWchar, float>> out;
+  sizes.clear();
+  for (const ImFont* font : ImGui::GetIO().Fonts->Fonts) {
+    sizes.push_back(font->FontSize);
+    auto& glyphs = out.emplace_back();
+    for (const ImFontGlyph& g : font->Glyphs) glyphs[ImWchar(g.Codepoint)] = g.AdvanceX;
+  }
+  ImGui::SetCurrentContext(before);
+  return out;
+}
+
+// The texts asked for: scripts only the fallback faces have, marks, characters past the 16-bit
+// plane and ones the toolkit bakes anyway.
+constexpr std::string_view k_atlas_texts[] = {
+    "漢字",     "ひらがな", "한국어", "العربية", "עברית", "हिन्दी", "ไทย", "Ελληνικά", "Русский",
+    "✓…→¶", "abc", "😀 ok", "ქართული", "Ünïcödé ß", "中文简体",
+};
+
+// One step: the pixel density of the frame and the texts it draws (each asked for as it is drawn).
+using AtlasStep = std::pair<bool, std::vector<std::size_t>>;
+
+void random_atlas_frames() {
+  const bool arabic = *rc::gen::arbitrary<bool>();
+  const std::string language = arabic ? "ar" : "ja";
+  const auto steps = *rc::gen::resize(
+      6, rc::gen::container<std::vector<AtlasStep>>(rc::gen::pair(
+             rc::gen::arbitrary<bool>(),
+             rc::gen::container<std::vector<std::size_t>>(rc::gen::inRange<std::size_t>(0, std::size(k_atlas_texts))))));
+  const ui::FontDefinitions definitions = font_definitions(pinned_toolkit(), pinned_system(), language);
+  const std::pair<std::string_view, Chain> chains[] = {{"proportional", chain_of(definitions, "proportional")},
+                                                       {"monospace", chain_of(definitions, "monospace")}};
+  const auto covered = [](const Chain& chain, char32_t c) {
+    for (std::size_t i = 0; i < chain.faces.size(); ++i)
+      if (chain.faces[i] && chain.files[i].serves(c) && chain.faces[i]->covers(c)) return true;
+    return false;
+  };
+
+  NoPort port;
+  ui::ImGuiToolkit tk(std::make_shared<ui::Repaints>(), port);
+  FontInstaller installer(pinned_db(), fonts::k_plait_fonts, pinned_toolkit());
+  RC_ASSERT(installer.install(tk, language));
+  frame(tk, 1.0f);
+  std::vector<std::string> wanted;
+  float ppp = 1.0f;
+  bool pending = false;
+  for (const auto& [dense, texts] : steps) {
+    const std::uint64_t builds = tk.atlas_builds();
+    const std::size_t known = tk.glyphs().size();
+    const float next = dense ? 2.0f : 1.0f;
+    frame(tk, next, [&] {
+      // Whatever an earlier frame drew is in this frame's atlas, from a face that has it.
+      for (const auto& [family, chain] : chains) {
+        const ImFont* font = tk.font(family, 11.0f);
+        RC_ASSERT(font != nullptr);
+        for (const std::string& text : wanted)
+          for (std::size_t pos = 0; pos < text.size();) {
+            const auto [c, length] = base::utf8::decode(text, pos);
+            pos += length;
+            if (c > 0x20 && c < 0x10000 && covered(chain, c))
+              RC_ASSERT(font->FindGlyphNoFallback(ImWchar(c)) != nullptr);
+          }
+      }
+      for (std::size_t t : texts) {
+        tk.want_glyphs(k_atlas_texts[t]);
+        wanted.emplace_back(k_atlas_texts[t]);
+      }
+    });
+    // A bake only for a new density or characters first asked for in the frame before.
+    RC_ASSERT(tk.atlas_builds() == builds + ((next != ppp || pending) ? 1u : 0u));
+    pending = tk.glyphs().size() != known;
+    ppp = next;
+  }
+  frame(tk, ppp);
+
+  // The atlas grown frame by frame equals one baked at once for every text asked for.
+  ui::ImGuiToolkit fresh(std::make_shared<ui::Repaints>(), port);
+  RC_ASSERT(installer.install(fresh, language));
+  for (const std::string& text : wanted) fresh.want_glyphs(text);
+  frame(fresh, ppp);
+  RC_ASSERT(fresh.glyphs().characters() == tk.glyphs().characters());
+  std::vector<float> sizes, fresh_sizes;
+  const auto grown = atlas_glyphs(tk, sizes);
+  const auto baked = atlas_glyphs(fresh, fresh_sizes);
+  RC_ASSERT(sizes == fresh_sizes);
+  RC_ASSERT(grown == baked);
+}
+
+TEST(ThemeAtlas, GrownFrameByFrameEqualsOneBakedAtOnce) {
+  for (const std::uint64_t seed : {20261219u, 7u, 1103u}) {
+    SCOPED_TRACE(seed);
+    rc::detail::TestParams params;
+    params.seed = seed;
+    params.maxSuccess = 8;
+    params.maxSize = 8;
+    const rc::detail::TestResult result = rc::detail::checkTestable(
+        random_atlas_frames, rc::detail::TestMetadata{"atlas", "random frames"}, params);
+    std::ostringstream message;
+    rc::detail::printResultMessage(result, message);
+    EXPECT_TRUE(result.is<rc::detail::SuccessResult>()) << message.str();
+  }
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ CmdResult add_cmd(Session& s, const json::Value& p) {
   auto align_on = optional_text(p, "alignOn", id, align_on_value);
   if (!align_on) return std::unexpected(std::move(align_on.error()));
   doc::TabStop stop{*position, align->value_or(doc::TabAlign::left), leader->value_or(""), align_on->value_or("")};
-  if (stop.align == doc::TabAlign::character && stop.align_on.empty()) stop.align_on = ".";
+  if (stop.align == doc::TabAlign::character && stop.align_on.empty()) stop.align_on.push_back('.');  // not `= "."`: GCC 12 -O2 misreads its length (-Wstringop-overflow)
   return edit(s, p, id, [&](TabList& list, const CurrentTabs&) { return add(list, stop); });
 }
 
@@ -184,7 +184,7 @@ ListResult change(TabList& list, std::size_t index, std::optional<doc::TabAlign>
   doc::TabStop& stop = list[index];
   if (align) {
     stop.align = *align;
-    if (*align == doc::TabAlign::character && stop.align_on.empty()) stop.align_on = ".";
+    if (*align == doc::TabAlign::character && stop.align_on.empty()) stop.align_on.push_back('.');
   }
   if (leader) stop.leader = std::move(*leader);
   if (align_on) stop.align_on = std::move(*align_on);
