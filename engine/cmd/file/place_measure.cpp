@@ -45,7 +45,8 @@ std::optional<std::array<std::uint32_t, 2>> pixel_size(const base::Shared<doc::B
   }
   if (page > 0) return std::nullopt;
   const auto size = render::image_size(*bytes);
-  if (!size) return std::nullopt;
+  // A header that claims no pixels describes nothing that can be drawn.
+  if (!size || size->first == 0 || size->second == 0) return std::nullopt;
   return std::array{size->first, size->second};
 }
 

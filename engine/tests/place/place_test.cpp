@@ -181,6 +181,8 @@ TEST(FilePlace, Refusals) {
       {with(two_page_pdf(), "a.pdf", R"({"pdfCrop": "margins"})"),
        inv + "unknown pdfCrop `margins` (crop, art, trim, bleed, media, contentVisible, contentAll)"},
       {with(Bytes{'n', 'o', 'p', 'e'}, "a.png", "{}"), inv + "unsupported or corrupt image"},
+      // A header that reads as an image of no pixels.
+      {with(Bytes{56, 66, 80, 83, 71, 73, 77, 56, 57, 97, 4, 0, 103, 65, 3, 0, 0, 0, 0, 0, 0, 0, 97, 5, 0, 0, 0, 19, 0, 0, 0, 0, 0, 0, 0, 32, 99, 143, 9, 0, 5, 0, 0, 0, 0, 59}, "a.psd", "{}"), inv + "unsupported or corrupt image"},
       {with(bad_eps, "a.eps", "{}"), inv + "the EPS has a missing or invalid bounding box (dimensions must be 0.001–20,000 points)"},
       {with(png(10, 10), "a.png", R"({"frame": 999})"), "no such item i999"},
       {with(png(10, 10), "a.png", R"({"spread": 7})"), inv + "no such spread"},
