@@ -256,16 +256,17 @@ class ChunkList {
   template <class... Args>
   T& emplace_back(Args&&... args) {
     if (branches_.empty() || branches_.back()->chunks.back()->size() >= chunk_entries) {
-      // The element first, so that a throwing constructor leaves no empty chunk behind.
-      Chunk fresh;
-      fresh.emplace_back(std::forward<Args>(args)...);
+      // The element first, so that a throwing constructor leaves no empty chunk behind; made in the
+      // chunk's own storage, so the chunk is never moved.
+      base::Shared<Chunk> fresh;
+      fresh.make_mut().emplace_back(std::forward<Args>(args)...);
       if (branches_.empty() || branches_.back()->chunks.size() >= branch_entries) {
         starts_.push_back(size_);
         branches_.emplace_back(Branch{});
       }
       Branch& last = branch_mut(branches_.size() - 1);
       last.starts.push_back(last.size);
-      last.chunks.emplace_back(std::move(fresh));
+      last.chunks.push_back(std::move(fresh));
       ++last.size;
       ++size_;
       return last.chunks.back().make_mut().back();
