@@ -69,7 +69,8 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
   if (!renderer) return failed(Kind::gpu_layer, renderer.error());
   if (options.on_context) {
     const gpu::GlContext::Facts facts = (*gl)->facts();
-    options.on_context(ContextFacts{facts.renderer, facts.vendor, facts.version, facts.max_texture_side},
+    options.on_context(ContextFacts{facts.renderer, facts.vendor, facts.version, facts.max_texture_side,
+                                    facts.vendor_id, facts.device_id},
                        toolkit->repainter());
   }
   // A rebuilt font atlas reaches the GPU before the frame that draws with it.
@@ -122,6 +123,7 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
           while (true) std::this_thread::sleep_for(std::chrono::hours(1));
 #endif
         (*gl)->swap();
+        if (std::optional<std::string> why = (*gl)->lost()) throw gpu::GpuLayerError(*why);
         w.apply_ime(tk.ime());
         if (options.frame_facts) options.frame_facts->presented.fetch_add(1);
 #ifdef VT_TEST_HOOKS

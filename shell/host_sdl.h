@@ -54,6 +54,9 @@ struct ContextFacts {
   std::string vendor;
   std::string version;
   std::uint32_t max_texture_side = 0;
+  /// PCI ids of the renderer behind the context; 0 when unknown, 0xffffffff for a software one.
+  std::uint32_t vendor_id = 0;
+  std::uint32_t device_id = 0;
 };
 
 /// Why `run_window` failed.

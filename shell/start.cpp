@@ -55,6 +55,7 @@ void keep_unreadable_prefs(const std::filesystem::path& ui_json, std::string_vie
 namespace {
 
 constexpr std::string_view k_log_target = "vellumtrove";
+constexpr std::string_view k_gpu_log = "vellumtrove::gpu";
 constexpr std::string_view k_display_name = "Pellam Layout";
 
 /// What the entry collects for the window creator.
@@ -240,6 +241,17 @@ std::optional<std::string> window_created(GpuStart& gpu) {
   base::log(base::LogLevel::info, k_log_target,
             fmt::format("graphics: {} on {} ({}; driver {} {}; power preference {})", facts.renderer, "OpenGL", type,
                         facts.vendor, facts.version, gpu::power_name(gpu.preference)));
+  // The context's own ids tell whether the choice took: Mesa may ignore DRI_PRIME (no such card,
+  // no render node) and draw elsewhere without saying so.
+  if (facts.vendor_id != 0 || facts.device_id != 0) {
+    base::log(base::LogLevel::info, k_gpu_log,
+              fmt::format("context renderer ids: {:04x}:{:04x}", facts.vendor_id, facts.device_id));
+    if (gpu.chosen && gpu.chosen->type != gpu::DeviceType::cpu && (gpu.chosen->vendor != 0 || gpu.chosen->device != 0) &&
+        (gpu.chosen->vendor != facts.vendor_id || gpu.chosen->device != facts.device_id))
+      base::log(base::LogLevel::warn, k_gpu_log,
+                fmt::format("the context runs on {:04x}:{:04x}, not on the chosen {}", facts.vendor_id,
+                            facts.device_id, gpu.chosen->label));
+  }
   startup.started_with(gpu::backend::LayerBackend::gl);
   startup.created(std::make_shared<HostProbe>(gpu.frames, gpu.repainter));
   if (startup.skip_list().empty()) return startup.status_line();

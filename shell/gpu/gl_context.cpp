@@ -1,6 +1,8 @@
 #include "shell/gpu/gl_context.h"
 
+#include <SDL2/SDL_syswm.h>
 #include <epoxy/gl.h>
+#include <epoxy/glx.h>
 #include <fmt/format.h>
 
 #include "base/log.h"
@@ -76,7 +78,43 @@ GlContext::Facts GlContext::facts() const {
   };
   GLint side = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
-  return Facts{text(GL_RENDERER), text(GL_VENDOR), text(GL_VERSION), side > 0 ? std::uint32_t(side) : 0};
+  Facts out{text(GL_RENDERER), text(GL_VENDOR), text(GL_VERSION), side > 0 ? std::uint32_t(side) : 0};
+  // Only a GLX context on X11 can be asked; SDL may have made an EGL one.
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (SDL_GetWindowWMInfo(window_, &wm) == SDL_TRUE && wm.subsystem == SDL_SYSWM_X11 && wm.info.x11.display &&
+      epoxy_has_glx(wm.info.x11.display) &&
+      epoxy_has_glx_extension(wm.info.x11.display, DefaultScreen(wm.info.x11.display), "GLX_MESA_query_renderer") &&
+      glXGetCurrentContext() != nullptr) {
+    unsigned int vendor = 0;
+    unsigned int device = 0;
+    if (glXQueryCurrentRendererIntegerMESA(GLX_RENDERER_VENDOR_ID_MESA, &vendor) &&
+        glXQueryCurrentRendererIntegerMESA(GLX_RENDERER_DEVICE_ID_MESA, &device)) {
+      out.vendor_id = vendor;
+      out.device_id = device;
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> GlContext::lost() const {
+  if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_KHR_robustness")) {
+    switch (glGetGraphicsResetStatus()) {
+      case GL_NO_ERROR: break;
+      case GL_GUILTY_CONTEXT_RESET: return "the graphics driver reset the context after a fault in our drawing";
+      case GL_INNOCENT_CONTEXT_RESET: return "the graphics driver reset the context after a fault elsewhere";
+      default: return "the graphics driver reset the context";
+    }
+  }
+  // Out of memory leaves the context's state undefined: drawing on would show garbage. Other errors
+  // reach the log through the debug output; a few flags at most are pending.
+  for (int i = 0; i < 8; ++i) {
+    const GLenum e = glGetError();
+    if (e == GL_NO_ERROR) break;
+    if (e == GL_OUT_OF_MEMORY) return "the graphics driver ran out of memory";
+    if (e == GL_CONTEXT_LOST) return "the graphics context was lost";
+  }
+  return std::nullopt;
 }
 
 int GlContext::alpha_bits() const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vt::shell::gpu {
@@ -28,14 +29,21 @@ class GlContext {
   [[nodiscard]] SDL_Window* window() const noexcept { return window_; }
   /// "major.minor" and the renderer's name, for the log.
   [[nodiscard]] std::string describe() const;
-  /// GL_RENDERER, GL_VENDOR, GL_VERSION and GL_MAX_TEXTURE_SIZE, as the driver gives them.
+  /// GL_RENDERER, GL_VENDOR, GL_VERSION and GL_MAX_TEXTURE_SIZE, as the driver gives them, and
+  /// the PCI ids of the renderer behind the context where GLX can tell (0 when it cannot; Mesa's
+  /// software renderers answer 0xffffffff).
   struct Facts {
     std::string renderer;
     std::string vendor;
     std::string version;
     std::uint32_t max_texture_side = 0;
+    std::uint32_t vendor_id = 0;
+    std::uint32_t device_id = 0;
   };
   [[nodiscard]] Facts facts() const;
+  /// Why the context can no longer draw (the driver reset or lost the device), or nothing while it
+  /// can; asked after each frame, as a lost context fails every later call silently.
+  [[nodiscard]] std::optional<std::string> lost() const;
   /// The framebuffer's alpha bits as the system granted them.
   [[nodiscard]] int alpha_bits() const;
 

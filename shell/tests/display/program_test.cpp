@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,21 @@ std::optional<unsigned long> wait_for_window(pid_t pid) {
   char line[64] = {};
   if (std::fgets(line, sizeof line, out.get()) == nullptr) return std::nullopt;
   return std::strtoul(line, nullptr, 10);
+}
+
+/// The renderer `glxinfo -B` names on this display; empty when it names none.
+std::string glxinfo_renderer() {
+  std::unique_ptr<FILE, int (*)(FILE*)> out(::popen("glxinfo -B 2>/dev/null", "r"), ::pclose);
+  if (!out) return {};
+  constexpr std::string_view key = "OpenGL renderer string: ";
+  for (char line[512]; std::fgets(line, sizeof line, out.get()) != nullptr;) {
+    std::string_view text(line);
+    if (!text.starts_with(key)) continue;
+    text.remove_prefix(key.size());
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    return std::string(text);
+  }
+  return {};
 }
 
 /// What a window manager sends when the user clicks the close button: WM_DELETE_WINDOW.
@@ -91,6 +107,16 @@ TEST(Program, OpensItsWindowOnTheSampleAndEndsThroughTheExitHook) {
     EXPECT_NE(err.find("vellumtrove: graphics: llvmpipe"), std::string::npos) << err;
     EXPECT_NE(err.find(" on OpenGL (CPU; driver Mesa"), std::string::npos) << err;
     EXPECT_EQ(err.find("passed over"), std::string::npos) << err;
+    // The record names the renderer as the driver's own tool does on the same display, and Mesa's
+    // software renderer answers GLX's query for PCI ids with its "none".
+    const std::string renderer = glxinfo_renderer();
+    ASSERT_FALSE(renderer.empty()) << "glxinfo -B named no renderer (mesa-utils installed?)";
+    EXPECT_NE(err.find(fmt::format("vellumtrove: graphics: {} on OpenGL (CPU; driver Mesa", renderer)),
+              std::string::npos)
+        << renderer << "\n"
+        << err;
+    EXPECT_NE(err.find("vellumtrove::gpu: context renderer ids: ffffffff:ffffffff"), std::string::npos) << err;
+    EXPECT_EQ(err.find("not on the chosen"), std::string::npos) << err;
     EXPECT_EQ(testing::read_file(cfg / "gpu.json"),
               "{\n  \"version\": \"0.14.0\",\n  \"trying\": null,\n  \"failed\": []\n}");
   }
