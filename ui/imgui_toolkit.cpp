@@ -59,6 +59,7 @@ void ImGuiToolkit::refresh_fonts() {
   atlas_figures_ = atlas_.build(*io.Fonts, *fonts_, font_sizes_, glyphs_, ppp);
   ++atlas_builds_;
   atlas_pixels_per_point_ = ppp;
+  baked_fonts_ = fonts_;
   fonts_dirty_ = false;
   // Baked at the pixel density, laid out in points.
   io.FontGlobalScale = 1.0f / ppp;

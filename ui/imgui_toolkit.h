@@ -89,6 +89,7 @@ class ImGuiToolkit final : public Context {
   void set_fonts(std::shared_ptr<const FontDefinitions> fonts, std::vector<FontSize> sizes) override;
   void want_glyphs(std::string_view text) override;
   [[nodiscard]] ImFont* font(std::string_view family, float points) const override;
+  [[nodiscard]] const std::shared_ptr<const FontDefinitions>& fonts() const noexcept override { return baked_fonts_; }
 
   // [SECTION] The font atlas
   /// Called after every rebuild of the atlas, before the frame's layout: the renderer uploads the
@@ -121,6 +122,8 @@ class ImGuiToolkit final : public Context {
   bool zoom_with_keyboard_ = true;
 
   std::shared_ptr<const FontDefinitions> fonts_;
+  // The set the atlas was last baked from: set_fonts takes effect only at the next bake.
+  std::shared_ptr<const FontDefinitions> baked_fonts_;
   std::vector<FontSize> font_sizes_;
   GlyphSet glyphs_;
   FontAtlas atlas_;

@@ -111,7 +111,7 @@ class NullToolkit final : public Context {
   void set_fonts(std::shared_ptr<const FontDefinitions> fonts, std::vector<FontSize> sizes) override;
   void want_glyphs(std::string_view text) override { glyphs_.add(text); }
   /// The fonts last set and their sizes (none before the first), and every character noted.
-  [[nodiscard]] const std::shared_ptr<const FontDefinitions>& fonts() const noexcept { return fonts_; }
+  [[nodiscard]] const std::shared_ptr<const FontDefinitions>& fonts() const noexcept override { return fonts_; }
   [[nodiscard]] const std::vector<FontSize>& font_sizes() const noexcept { return font_sizes_; }
   [[nodiscard]] const GlyphSet& glyphs() const noexcept { return glyphs_; }
   [[nodiscard]] std::uint64_t font_sets() const noexcept { return font_sets_; }

@@ -327,6 +327,12 @@ class Context {
   /// The font baked for `family` nearest to `points`; null before any is baked and in toolkits
   /// that draw nothing.
   [[nodiscard]] virtual ImFont* font(std::string_view /*family*/, float /*points*/) const { return nullptr; }
+  /// The font set the baked fonts come from (none before the first is baked): a text measured with
+  /// them keeps its measures while this is the same object and the pixel density is unchanged.
+  [[nodiscard]] virtual const std::shared_ptr<const FontDefinitions>& fonts() const noexcept {
+    static const std::shared_ptr<const FontDefinitions> none;
+    return none;
+  }
 };
 
 /// The area a layout call fills: the context and the rectangle not yet taken. Each bar takes its
