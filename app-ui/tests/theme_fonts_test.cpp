@@ -380,11 +380,15 @@ TEST(ThemeFonts, InstallWaitsForTheScanWithoutBlocking) {
   EXPECT_FALSE(installer.system_fonts().has_value());
   for (std::string_view mark : {"✓", "…", "→", "¶", "·", "»", "°", "¬"})
     EXPECT_TRUE(tk.glyphs().contains(base::utf8::decode(mark, 0).code_point)) << mark;
+  // The language's translations are baked with the interface's own characters ("ファイル").
+  EXPECT_TRUE(tk.glyphs().contains(U'\u30D5'));
+  EXPECT_FALSE(tk.glyphs().contains(U'\u6846'));
   ASSERT_EQ(tk.font_sizes().size(), k_baked_sizes.size());
   EXPECT_EQ(tk.font_sizes().front(), (ui::FontSize{"proportional", 11.0f}));
   db->ensure_catalog();
   EXPECT_TRUE(installer.system_fonts_ready());
   EXPECT_TRUE(installer.install(tk, "zh"));
+  EXPECT_TRUE(tk.glyphs().contains(U'\u6846'));  // "保持在框架内"
   ASSERT_TRUE(installer.system_fonts().has_value());
   EXPECT_EQ(tk.fonts()->families.at("proportional")[2], "system-Noto Sans CJK SC");
   // A language change reuses the fallbacks and their bytes.
