@@ -354,10 +354,10 @@ LayoutCache& cache_of(ui::Context& ctx) {
 
 GalleyRef layout(ui::Context& ctx, const LayoutJob& job) {
   const float ppp = ctx.viewport().pixels_per_point;
-  const std::unique_ptr<Metrics> metrics = metrics_of(ctx);
+  FontMetrics metrics(ctx);
   // 1. and 2. The ordinary path, and texts too big to keep.
   if (!may_have_rtl(job.text) || job.text.size() > k_max_cached_bytes || job.sections.size() > k_max_cached_sections)
-    return std::make_shared<const Galley>(lay_out(job, *metrics, ppp));
+    return std::make_shared<const Galley>(lay_out(job, metrics, ppp));
   // 3. Through the cache, emptied when the font set is not the one it was filled with.
   LayoutCache& cache = cache_of(ctx);
   const std::shared_ptr<const ui::FontDefinitions> fonts = ctx.fonts();
@@ -376,7 +376,7 @@ GalleyRef layout(ui::Context& ctx, const LayoutJob& job) {
     }
   }
   ++cache.misses;
-  auto galley = std::make_shared<const Galley>(lay_out(job, *metrics, ppp));
+  auto galley = std::make_shared<const Galley>(lay_out(job, metrics, ppp));
   // A glyph still to be baked would change the measures next frame: ask for it, keep nothing.
   if (!galley->complete) {
     ctx.want_glyphs(galley->visual_text());

@@ -82,8 +82,9 @@ TEST(Translate, LookUpsAllocateNothing) {
   EXPECT_GT(found, 0u);
   {
     const render::test::AllocWatch watch;
-    (void)count_label("de", "pages", 3);
-    EXPECT_GT(watch.largest(), 0u);  // the watch sees what a new text allocates
+    // Past the short-string buffer, a new text allocates, and the watch sees it.
+    EXPECT_EQ(count_label("de", "pages of the whole document", 3).size(), 29u);
+    EXPECT_GT(watch.largest(), 0u);
   }
 }
 

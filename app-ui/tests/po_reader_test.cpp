@@ -101,6 +101,20 @@ TEST(PoReader, RefusesMalformedCataloguesAtTheirLine) {
   EXPECT_TRUE(read_po(std::string(1000, '#')));
 }
 
+TEST(PoReader, LimitsHoldOnBothSides) {
+  std::string forms = "msgid \"a\"\nmsgid_plural \"b\"\n";
+  for (std::size_t i = 0; i < k_max_plural_forms; ++i) forms += "msgstr[" + std::to_string(i) + "] \"\"\n";
+  ASSERT_TRUE(read_po(forms));
+  EXPECT_EQ(read_po(forms)->entries.front().strs.size(), k_max_plural_forms);
+  std::string entries;
+  for (std::size_t i = 0; i < k_max_po_entries; ++i) entries += "msgid \"" + std::to_string(i) + "\"\nmsgstr \"\"\n";
+  EXPECT_TRUE(read_po(entries));
+  entries += "msgid \"one more\"\nmsgstr \"\"\n";
+  const auto over = read_po(entries);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().message, "more than 200000 entries");
+}
+
 TEST(PoReader, EveryCatalogueReads) {
   std::size_t read = 0;
   for (const auto& entry : std::filesystem::directory_iterator(VT_PO_DIR)) {

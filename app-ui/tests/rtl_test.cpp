@@ -16,6 +16,9 @@
 #include "app-ui/rtl/rtl.h"
 #include "base/utf8.h"
 #include "ui/null_toolkit.h"
+#include "ui/tests/harness.h"
+
+#include <imgui_internal.h>
 
 namespace vt::app_ui::rtl {
 namespace {
@@ -270,6 +273,9 @@ TEST(LayoutCache, AsciiAndOversizedTextsNeverTouchIt) {
   const std::size_t before = cache.entries.size();
   EXPECT_NE(layout(tk, many), layout(tk, many));
   EXPECT_EQ(cache.entries.size(), before);
+  many.sections.pop_back();  // 256 sections are kept
+  EXPECT_EQ(layout(tk, many), layout(tk, many));
+  EXPECT_EQ(cache.entries.size(), before + 1);
 }
 
 TEST(LayoutCache, HitsShareAndLeastRecentlyUsedGoesFirst) {
@@ -354,6 +360,47 @@ TEST(Widget, PlainTextsPassAndOthersBecomeLayouts) {
   EXPECT_EQ(extended->job.language, "fa");
   // Outside a toolkit pass a label draws nothing.
   EXPECT_EQ(label(area, std::string("ملف")).rect, ui::Rect{});
+}
+
+TEST(Label, ACutLabelShowsItsWholeTextOnHoverOnlyWhileEnabled) {
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled);
+    ui::testing::Harness h;
+    ui::Response shown;
+    bool tooltip = false;
+    auto layout = [&] {
+      const WidgetArea area{h.tk, 30.0f, format10(), WrapMode::truncate, "ar"};
+      shown = label(area, std::string("تقرير السنة المالية"), enabled);
+      const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+      tooltip = tip && tip->Active;
+    };
+    h.frame({}, layout);
+    EXPECT_GT(shown.rect.width(), 0.0f);
+    EXPECT_LE(shown.rect.width(), 30.0f);
+    const ui::Vec2 centre{(shown.rect.min.x + shown.rect.max.x) / 2, (shown.rect.min.y + shown.rect.max.y) / 2};
+    h.frame({ui::testing::move_to(centre)}, layout);
+    h.frame({}, layout);
+    EXPECT_TRUE(shown.hovered);
+    EXPECT_EQ(tooltip, enabled);
+  }
+  // A label that was not cut has no tooltip, and a plain text is the toolkit's own label.
+  ui::testing::Harness h;
+  ui::Response whole, plain_label;
+  bool tooltip = true;
+  auto layout = [&] {
+    const WidgetArea area{h.tk, 500.0f, format10(), WrapMode::truncate, "ar"};
+    whole = label(area, std::string("ملف"));
+    const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+    tooltip = tip && tip->Active;
+    plain_label = label(area, std::string("Keep In Frame"));
+  };
+  h.frame({}, layout);
+  h.frame({ui::testing::move_to({whole.rect.min.x + 2, whole.rect.min.y + 2})}, layout);
+  h.frame({}, layout);
+  EXPECT_TRUE(whole.hovered);
+  EXPECT_FALSE(tooltip);
+  EXPECT_GT(plain_label.rect.width(), 0.0f);
+  EXPECT_GT(plain_label.rect.min.y, whole.rect.min.y);
 }
 
 // Whatever the sequence of jobs, font changes and density changes, a layout from the cache is the
