@@ -188,7 +188,7 @@ std::string lower(std::string_view text) {
 std::span<const PickerLanguage> picker_languages() {
   static const std::vector<PickerLanguage> sorted = [] {
     std::vector<PickerLanguage> v(k_languages.begin(), k_languages.end());
-    std::stable_sort(v.begin() + 1, v.end(), [](const PickerLanguage& a, const PickerLanguage& b) {
+    std::sort(v.begin() + 1, v.end(), [](const PickerLanguage& a, const PickerLanguage& b) {
       return name_sort_key(a.name) < name_sort_key(b.name);
     });
     return v;
