@@ -28,7 +28,9 @@ if(VT_TESTS)
   target_link_libraries(vt_app_ui_i18n_tests PRIVATE vt_app_ui_i18n vt_po_reader ICU::uc ICU::i18n
                         GTest::gtest GTest::gmock GTest::gtest_main rapidcheck)
   target_precompile_headers(vt_app_ui_i18n_tests REUSE_FROM vt_test_pch)
-  target_compile_definitions(vt_app_ui_i18n_tests PRIVATE VT_PO_DIR="${PROJECT_SOURCE_DIR}/po")
+  target_compile_definitions(vt_app_ui_i18n_tests PRIVATE VT_PO_DIR="${PROJECT_SOURCE_DIR}/po"
+                             VT_PO_COMPILE="$<TARGET_FILE:vt_po_compile>")
+  add_dependencies(vt_app_ui_i18n_tests vt_po_compile)
   gtest_discover_tests(vt_app_ui_i18n_tests TEST_PREFIX "app-ui." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60)
 endif()
 

@@ -1,4 +1,7 @@
 // The catalogue reader: the forms it takes, what it refuses and where, and every catalogue of po/.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -132,6 +135,36 @@ TEST(PoReader, EveryCatalogueReads) {
   EXPECT_EQ(read, 14u);  // thirteen languages and the template
 }
 
+
+std::string run_compiler(const std::string& po_text, int& status) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vt-po-compile-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  { std::ofstream(dir / "pt_BR.po", std::ios::binary) << po_text; }
+  const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 '" VT_PO_COMPILE "' '" + (dir / "out.cpp").string() + "' '" +
+                          (dir / "pt_BR.po").string() + "' 2>'" + (dir / "err.txt").string() + "'";
+  status = std::system(cmd.c_str());
+  std::ifstream out(status == 0 ? dir / "out.cpp" : dir / "err.txt", std::ios::binary);
+  std::ostringstream text;
+  text << out.rdbuf();
+  std::filesystem::remove_all(dir);
+  return text.str();
+}
+
+TEST(PoCompile, LeavesFuzzyEntriesOutAndNamesTheLineOfAFault) {
+  int status = 0;
+  const std::string out = run_compiler(
+      "msgid \"\"\nmsgstr \"Language: pt_BR\\n\"\n\n#, fuzzy\nmsgid \"Guess\"\nmsgstr \"Palpite\"\n\n"
+      "msgid \"File\"\nmsgstr \"Arquivo \\\"1\\\"\"\n\nmsgctxt \"c\"\nmsgid \"Group\"\nmsgstr \"Grupo\"\n",
+      status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("{\"pt-br\", "), std::string::npos);  // the code from the file name
+  EXPECT_NE(out.find("{\"File\", \"Arquivo \\\"1\\\"\"}"), std::string::npos);
+  EXPECT_NE(out.find("{\"c\", \"Group\", \"Grupo\"}"), std::string::npos);
+  EXPECT_EQ(out.find("Palpite"), std::string::npos);
+  const std::string err = run_compiler("msgid \"a\"\nmsgstr \"b\"\nmsgid \"a\"\nmsgstr \"c\"\n", status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(err.find("pt_BR.po:3: repeated msgctxt and msgid"), std::string::npos) << err;
+}
 
 // Written out and read back, any entries come back as they were.
 RC_GTEST_PROP(PoReader, WrittenEntriesReadBack, ()) {
