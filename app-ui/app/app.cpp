@@ -8,6 +8,7 @@
 #include "app-ui/canvas/view.h"
 #include "app-ui/clock.h"
 #include "app-ui/control/handle.h"
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/theme/tokens.h"
 #include "base/hash_mix.h"
 #include "base/log.h"
@@ -56,7 +57,7 @@ std::size_t SeededKeyHash::operator()(std::uint64_t key) const noexcept {
 AppSeams default_app_seams() {
   AppSeams s;
   s.now_ms = [] { return clock::now_ms(); };
-  s.tr = [](std::string_view, std::string_view english) { return std::string(english); };
+  s.tr = [](std::string_view language, std::string_view english) { return std::string(i18n::tr(language, english)); };
   s.scan_fonts = [] {};
   s.install_fonts = [](ui::Context&, std::string_view) { return true; };
   s.system_fonts_ready = [] { return true; };
@@ -101,7 +102,9 @@ AppSeams default_app_seams() {
       base::log(base::LogLevel::warn, "vellumtrove_ui::app::files", fmt::format("{}: {}", path, r.error()));
   };
   s.quit_close = [](VellumtroveApp& app, ui::Context&) { return app.quit_close(); };
-  s.cjk_features = [](const VellumtroveApp& app) { return app.state.language == "ja" || app.state.language == "zh"; };
+  s.cjk_features = [](const VellumtroveApp& app) {
+    return i18n::cjk_features(app.session.prefs.cjk_features, app.state.language);
+  };
   s.open_color_theme = [](VellumtroveApp& app, const base::json::Value&) {
     app.status("`colorTheme` is not built yet");
   };

@@ -50,8 +50,7 @@ struct AppSeams {
 
   /// The interface clock (clock::now_ms); tests inject their own.
   std::function<double()> now_ms;
-  /// Translation of an English interface text into `language`; the text itself until translations
-  /// land.
+  /// Translation of an English interface text into `language` (`i18n::tr` by default).
   std::function<std::string(std::string_view language, std::string_view english)> tr;
 
   // [SECTION] Construction and the first pass
@@ -136,8 +135,8 @@ struct AppSeams {
   Step quit_advance;
 
   // [SECTION] The command runner
-  /// Whether the interface offers CJK typography; until interface translation lands, whether the
-  /// interface language is Chinese or Japanese.
+  /// Whether the interface offers CJK typography (`i18n::cjk_features` of the preference and the
+  /// interface language by default).
   std::function<bool(const VellumtroveApp&)> cjk_features;
   /// The active view's centre as a spread reference and a point in that spread, and the spread at
   /// the centre; none until the canvas lands.

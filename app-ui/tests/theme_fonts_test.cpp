@@ -19,6 +19,7 @@
 #include <rapidcheck.h>
 
 #include "app-ui/tests/pinned_fonts.h"
+#include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/fonts.h"
 #include "base/utf8.h"
 #include "fonts/builtin.h"
@@ -380,11 +381,15 @@ TEST(ThemeFonts, InstallWaitsForTheScanWithoutBlocking) {
   EXPECT_FALSE(installer.system_fonts().has_value());
   for (std::string_view mark : {"✓", "…", "→", "¶", "·", "»", "°", "¬"})
     EXPECT_TRUE(tk.glyphs().contains(base::utf8::decode(mark, 0).code_point)) << mark;
+  // The language's translations are baked with the interface's own characters ("ファイル").
+  EXPECT_TRUE(tk.glyphs().contains(U'\u30D5'));
+  EXPECT_FALSE(tk.glyphs().contains(U'\u6846'));
   ASSERT_EQ(tk.font_sizes().size(), k_baked_sizes.size());
   EXPECT_EQ(tk.font_sizes().front(), (ui::FontSize{"proportional", 11.0f}));
   db->ensure_catalog();
   EXPECT_TRUE(installer.system_fonts_ready());
   EXPECT_TRUE(installer.install(tk, "zh"));
+  EXPECT_TRUE(tk.glyphs().contains(U'\u6846'));  // "保持在框架内"
   ASSERT_TRUE(installer.system_fonts().has_value());
   EXPECT_EQ(tk.fonts()->families.at("proportional")[2], "system-Noto Sans CJK SC");
   // A language change reuses the fallbacks and their bytes.
@@ -445,6 +450,54 @@ TEST(ThemeAtlas, NewCharactersAreBakedBeforeTheNextFrameOnly) {
   EXPECT_EQ(tk.font("proportional", 11.0f)->FontSize, 22.0f);
   EXPECT_EQ(tk.font("semibold", 14.0f)->FontSize, 30.0f);
   EXPECT_EQ(tk.font("monospace", 11.0f)->FontSize, 23.0f);
+}
+
+// Arabic names measured with the baked fonts: a layout with glyphs still to bake asks for them and
+// is not kept; once baked it is, and a new font set, once baked in its turn, drops it.
+TEST(ThemeAtlas, RightToLeftLayoutsAreKeptOnlyOnceTheirGlyphsAreBaked) {
+  NoPort port;
+  ui::ImGuiToolkit tk(std::make_shared<ui::Repaints>(), port);
+  FontInstaller installer(pinned_db(), fonts::k_plait_fonts, pinned_toolkit());
+  ASSERT_TRUE(installer.install(tk, "ar"));
+  EXPECT_EQ(tk.fonts(), nullptr);  // the set counts once it is baked
+  frame(tk, 1.0f);
+  const auto arabic_set = tk.fonts();
+  ASSERT_NE(arabic_set, nullptr);
+  const rtl::TextFormat format;
+  const std::string name = "تقرير السنة";
+  rtl::GalleyRef first, second;
+  frame(tk, 1.0f, [&] { first = rtl::plain(tk, name, format); });
+  EXPECT_FALSE(first->complete);  // the joined forms were not in the atlas yet
+  EXPECT_TRUE(rtl::cache_of(tk).entries.empty());
+  frame(tk, 1.0f);
+  frame(tk, 1.0f, [&] { second = rtl::plain(tk, name, format); });
+  EXPECT_TRUE(second->complete);
+  EXPECT_EQ(rtl::cache_of(tk).entries.size(), 1u);
+  EXPECT_EQ(rtl::plain(tk, name, format), second);
+  // Measured with the baked glyphs of what is drawn (the joined forms).
+  {
+    ImFont* font = tk.font("proportional", 11.0f);
+    ASSERT_NE(font, nullptr);
+    const std::string shown = second->visual_text();
+    float width = 0.0f;
+    for (std::size_t i = 0; i < shown.size();) {
+      const base::utf8::Decoded d = base::utf8::decode(shown, i);
+      if (d.code_point != U' ') {
+        EXPECT_GE(d.code_point, U'\uFE70') << "unshaped letter";
+      }
+      const ImFontGlyph* g = font->FindGlyphNoFallback(static_cast<ImWchar>(d.code_point));
+      ASSERT_NE(g, nullptr);
+      width += g->AdvanceX * 11.0f / font->FontSize;
+      i += d.length;
+    }
+    EXPECT_FLOAT_EQ(second->size.x, width);
+  }
+  ASSERT_TRUE(installer.install(tk, "de"));
+  EXPECT_EQ(tk.fonts(), arabic_set);  // not before the next bake
+  frame(tk, 1.0f);
+  EXPECT_NE(tk.fonts(), arabic_set);
+  frame(tk, 1.0f, [&] { EXPECT_NE(rtl::plain(tk, name, format), second); });
+  EXPECT_LE(rtl::cache_of(tk).entries.size(), 1u);
 }
 
 

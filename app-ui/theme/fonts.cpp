@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/seams.h"
+#include "app-ui/i18n/i18n.h"
 #include "base/utf8.h"
 #include "fonts/builtin.h"
 #include "fonts/system.h"
@@ -314,6 +315,7 @@ bool FontInstaller::install(ui::Context& ctx, std::string_view language) {
   std::vector<ui::FontSize> sizes;
   for (const auto& [family, points] : k_baked_sizes) sizes.push_back({std::string(family), points});
   ctx.want_glyphs(interface_characters());
+  ctx.want_glyphs(i18n::catalogue_text(language));
   ctx.set_fonts(std::move(defs), std::move(sizes));
   return complete;
 }
