@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/utf8.h"
 #include "compose/caret.h"
 #include "compose/composed.h"
 #include "compose/path_text.h"
@@ -26,8 +25,6 @@ namespace {
 
 using base::json::Value;
 namespace act = engine::action;
-
-bool is_control(char32_t c) noexcept { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 compose::SharedComposition composition_of(const engine::ToolContext& ctx, doc::StoryId story) {
   if (!ctx.cache) return nullptr;
@@ -98,37 +95,6 @@ engine::Action insert(std::string text) {
 }
 
 }  // namespace
-
-// [SECTION] Character counts
-
-std::string marked_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const base::utf8::Decoded d = base::utf8::decode(text, at);
-    at += std::max<std::size_t>(d.length, 1);
-    if (!is_control(d.code_point)) base::utf8::encode(d.code_point, out);
-  }
-  return out;
-}
-
-std::optional<std::size_t> char_to_byte(std::string_view text, std::size_t index) {
-  std::size_t at = 0;
-  for (std::size_t n = 0; n < index; ++n) {
-    if (at >= text.size()) return std::nullopt;
-    at = base::utf8::next_boundary(text, at);
-  }
-  return at;
-}
-
-std::optional<std::pair<std::size_t, std::size_t>> char_range_to_bytes(std::string_view text,
-                                                                       const engine::PreeditRange& chars) {
-  if (!chars) return std::nullopt;
-  const std::optional<std::size_t> start = char_to_byte(text, chars->first);
-  const std::optional<std::size_t> end = char_to_byte(text, chars->second);
-  if (!start || !end || *start > *end) return std::nullopt;
-  return std::pair{*start, *end};
-}
 
 // [SECTION] Geometry
 

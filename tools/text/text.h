@@ -22,6 +22,7 @@
 #include "engine/tool_context.h"
 #include "geom/affine.h"
 #include "geom/point.h"
+#include "tools/text/marked.h"
 
 namespace vt::tools::text {
 
@@ -42,17 +43,6 @@ struct Preedit {
   std::optional<std::pair<std::size_t, std::size_t>> range;
   friend bool operator==(const Preedit&, const Preedit&) = default;
 };
-
-/// Marked text as the story may show it: ill-formed UTF-8 becomes U+FFFD, then every control
-/// character (U+0000 to U+001F, U+007F to U+009F) is dropped.
-[[nodiscard]] std::string marked_text(std::string_view text);
-/// The byte offset where character `index` of valid `text` starts, the text's length for an index
-/// equal to its character count; none past that.
-[[nodiscard]] std::optional<std::size_t> char_to_byte(std::string_view text, std::size_t index);
-/// A cursor in characters as byte offsets into valid `text`: none when either end lies past the
-/// text or the start lies after the end.
-[[nodiscard]] std::optional<std::pair<std::size_t, std::size_t>> char_range_to_bytes(
-    std::string_view text, const engine::PreeditRange& chars);
 
 /// A table border under the pointer, with what a drag of it needs.
 struct TableBorderHit {

@@ -134,6 +134,7 @@ TEST_F(Composing, MarkedTextIsAPreviewInOneInteraction) {
 }
 
 TEST_F(Composing, ClauseUnderlinesAndTheCursorCaret) {
+  b.ts.zoom = 2.0;
   const double zoom = b.ts.zoom;
   // (0, 3): the whole marked text underlined, and again 1 px below for the selected clause.
   preedit(k_marked, std::pair<std::size_t, std::size_t>{0, 3});

@@ -321,6 +321,36 @@ TEST(TypeBorders, RotatedScaledAndRightToLeftTables) {
   }
 }
 
+TEST(TypeBorders, TheReachIsFourPixelsAtAnyZoomAndFrameScale) {
+  for (const double scale : {1.0, 2.0}) {
+    for (const double zoom : {1.0, 4.0}) {
+      SCOPED_TRACE(::testing::Message() << "scale " << scale << " zoom " << zoom);
+      BorderBoard b(geom::Affine::scale(scale));
+      b.ts.zoom = zoom;
+      const geom::Rect r = b.cell_rect(0, 0);
+      const auto canvas_at = [&](double px) {
+        // px screen pixels below the row border, along the canvas's y.
+        const geom::Point on = b.canvas_of_text(b.table_frame, {(r.x0 + r.x1) / 2, r.y1});
+        return geom::Point{on.x, on.y + px / zoom};
+      };
+      EXPECT_TRUE(border_at(b.ctx(), canvas_at(3.9)));
+      EXPECT_TRUE(border_at(b.ctx(), canvas_at(-3.9)));
+      EXPECT_FALSE(border_at(b.ctx(), canvas_at(4.1)));
+      EXPECT_FALSE(border_at(b.ctx(), canvas_at(-4.1)));
+    }
+  }
+}
+
+TEST(TypeBorders, TheDragBeginsAtThreePixels) {
+  BorderBoard b;
+  const geom::Point row = b.row_border();
+  for (const auto& [dy, begins] : {std::pair{2.99, false}, {3.0, true}}) {
+    TypeTool tool;
+    const Value actions = b.feed(tool, b.gesture().down(row.x, row.y).drag(row.x, row.y + dy));
+    EXPECT_EQ(actions.size(), begins ? 2u : 0u) << dy;
+  }
+}
+
 TEST(TypeBorders, CursorsAndLockedFrames) {
   BorderBoard b;
   const auto canvas = [&](geom::Point p) { return layout_of(b.ctx()).to_canvas(kit::k_spread0, p); };
