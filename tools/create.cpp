@@ -8,6 +8,7 @@
 #include "tools/layout.h"
 #include "tools/nav/place_gun.h"
 #include "tools/select/select.h"
+#include "tools/text/text.h"
 
 namespace vt::tools {
 namespace {
@@ -41,6 +42,8 @@ std::unique_ptr<engine::Tool> create(std::string_view id) {
        {"rectangle", "ellipse", "polygon", "rectangleFrame", "ellipseFrame", "polygonFrame", "line"})
     if (id == drawing) return std::make_unique<frame::FrameTool>(id);
   if (id == "placeGun") return std::make_unique<nav::PlaceGun>();
+  if (id == "type") return std::make_unique<text::TypeTool>();
+  if (id == "verticalType") return std::make_unique<text::TypeTool>(text::TypeTool::vertical());
   if (id == "selection" || id == "directSelection") return std::make_unique<select::SelectionTool>(id == "directSelection");
   return engine::create(id);
 }

@@ -24,6 +24,7 @@
 #include <memory>
 
 #include "compose/bench/book.h"
+#include "compose/bench/spread_timer.h"
 #include "compose/entry.h"
 #include "compose/resume.h"
 #include "doc/item.h"
@@ -40,6 +41,9 @@ namespace {
 
 using base::json::Value;
 using compose::bench::k_book_story;
+using compose::bench::last_frame_of_spread;
+using compose::bench::SpreadTimer;
+using compose::bench::wall_ms;
 
 /// Where the letters go: the text position of the first line on the middle page, set per book.
 std::size_t g_typing_at = 0;
@@ -135,10 +139,6 @@ BENCHMARK(BM_Keystroke)
 
 // [SECTION] The command path
 
-double wall_ms() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 /// Where the edit goes on the middle page: a letter at the start of the first paragraph beginning
 /// there whose last line ends short of its column (keeps its lines), or a line feed at that
 /// paragraph's end (an empty paragraph: one more line). None when the page holds no such paragraph.
@@ -162,36 +162,6 @@ std::optional<Edit> edit_on(const compose::ComposedStory& c, std::size_t page, b
   }
   return std::nullopt;
 }
-
-/// The index of the last frame, in thread order, on the spread of the page's frame.
-std::size_t last_frame_of_spread(const doc::Document& d, std::size_t page) {
-  const std::vector<doc::ItemId>& frames = d.story(k_book_story)->frames;
-  const std::optional<doc::ItemLoc> typed = d.find(compose::bench::book_frame_id(page));
-  std::size_t last = 0;
-  for (std::size_t f = 0; f < frames.size(); ++f) {
-    const std::optional<doc::ItemLoc> at = d.find(frames[f]);
-    if (at && typed && at->spread == typed->spread) last = f;
-  }
-  return last;
-}
-
-/// Times from `start` until the cache's frame observer tells the spread's last frame composed.
-struct SpreadTimer {
-  double started = 0;
-  double total = 0;
-  bool told = false;
-  void watch(compose::cache::Cache& cache, std::size_t spread_end) {
-    cache.observe_frames([this, spread_end](doc::StoryId id, std::size_t f) {
-      if (id != k_book_story || f != spread_end || told) return;
-      told = true;
-      total += wall_ms() - started;
-    });
-  }
-  void start() {
-    told = false;
-    started = wall_ms();
-  }
-};
 
 void BM_InsertCommand(benchmark::State& state) {
   const std::size_t pages = static_cast<std::size_t>(state.range(0));
