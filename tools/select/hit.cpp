@@ -4,6 +4,7 @@
 #include "tools/context.h"
 #include "tools/layout.h"
 #include "tools/select/select.h"
+#include "tools/select/select_internal.h"
 #include "tools/snap/snap.h"
 
 namespace vt::tools::select {
@@ -231,8 +232,15 @@ geom::Rect resize_rect(const geom::Rect& r, std::uint8_t h, engine::Mods mods, g
   if (!mods.shift || !(w > k_min_side) || !(ht > k_min_side)) return n;
   const double sx = nw / w, sy = nh / ht;
   const double s = (h == 1 || h == 5) ? sy : (h == 3 || h == 7) ? sx : (std::fabs(sx) > std::fabs(sy) ? sx : sy);
-  const double sw = w * s, sh = ht * s;
-  if (mods.alt) return {c.x - sw / 2.0, c.y - sh / 2.0, c.x + sw / 2.0, c.y + sh / 2.0};
+  return scaled_rect(r, h, s, mods.alt);
+}
+
+geom::Rect scaled_rect(const geom::Rect& r, std::uint8_t h, double s, bool alt) noexcept {
+  const bool left = h == 0 || h == 6 || h == 7, right = h >= 2 && h <= 4;
+  const bool top = h <= 2, bottom = h >= 4 && h <= 6;
+  const double sw = (r.x1 - r.x0) * s, sh = (r.y1 - r.y0) * s;
+  const geom::Point c = r.center();
+  if (alt) return {c.x - sw / 2.0, c.y - sh / 2.0, c.x + sw / 2.0, c.y + sh / 2.0};
   geom::Rect out;
   if (left) out.x0 = r.x1 - sw, out.x1 = r.x1;
   else if (right) out.x0 = r.x0, out.x1 = r.x0 + sw;

@@ -181,18 +181,30 @@ class SelectionTool final : public engine::Tool {
 
   [[nodiscard]] const SelectDrag& state() const noexcept { return drag_; }
   [[nodiscard]] const std::optional<thread::Loaded>& loaded() const noexcept { return loaded_; }
+  /// What snapping showed at the gesture's last step; cleared on release.
+  [[nodiscard]] const std::vector<engine::Overlay>& feedback() const noexcept { return feedback_; }
 
  private:
   [[nodiscard]] engine::Actions double_click(const engine::ToolContext& ctx, const engine::PointerEvent& e, bool& done);
   [[nodiscard]] engine::Actions with_loaded(const engine::ToolContext& ctx, const engine::PointerEvent& e);
   [[nodiscard]] engine::Actions press(const engine::ToolContext& ctx, const engine::PointerEvent& e);
   [[nodiscard]] engine::Actions pointer_drag(const engine::ToolContext& ctx, const engine::PointerEvent& e);
+  [[nodiscard]] engine::Actions start_move(const engine::ToolContext& ctx, const engine::PointerEvent& e);
+  [[nodiscard]] engine::Actions pointer_drag_move(const engine::ToolContext& ctx, const drag::Moving& m,
+                                                  const engine::PointerEvent& e);
+  [[nodiscard]] engine::Actions resize_step(const engine::ToolContext& ctx, const drag::Resizing& r,
+                                            const engine::PointerEvent& e);
+  [[nodiscard]] engine::Actions rotate_step(const engine::ToolContext& ctx, const drag::Rotating& r,
+                                            const engine::PointerEvent& e);
+  [[nodiscard]] engine::Actions anchor_step(const engine::ToolContext& ctx, const drag::AnchorDrag& a,
+                                            const engine::PointerEvent& e);
   [[nodiscard]] engine::Actions release(const engine::ToolContext& ctx, const engine::PointerEvent& e);
   [[nodiscard]] engine::Actions marquee(const engine::ToolContext& ctx, const geom::Rect& r, bool add);
 
   std::optional<doc::ItemId> pending_toggle_;
   std::optional<doc::ItemId> pending_key_;
   std::optional<thread::Loaded> loaded_;
+  std::vector<engine::Overlay> feedback_;
   SelectDrag drag_ = drag::Idle{};
   bool direct_ = false;
 };
