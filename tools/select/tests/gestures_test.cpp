@@ -21,19 +21,9 @@ using engine::ToolKey;
 using kit::Board;
 using kit::context;
 
-/// The JSON text with each `$name` replaced by the id's number.
-Value golden(std::string text, const std::map<std::string, doc::ItemId>& ids = {}) {
-  for (const auto& [name, id] : ids)
-    for (std::size_t at; (at = text.find("$" + name)) != std::string::npos;)
-      text.replace(at, name.size() + 1, std::to_string(id.value));
-  return Value::parse(text);
-}
-
-Value feed(SelectionTool& tool, const engine::ToolContext& ctx, const tools::kit::Gesture& g) {
-  return tools::kit::actions_json(g.feed(tool, ctx));
-}
-
-tools::kit::Gesture gesture(const engine::ToolContext& ctx) { return tools::kit::Gesture(layout_of(ctx)); }
+using kit::feed;
+using kit::gesture;
+using kit::golden;
 
 /// Rectangles A (100–200) and B (300–400) on a row, a graphic frame G (100–250 below them) with a
 /// 100 × 50 graphic at (110, 320), and a text frame T inside a group further down.
