@@ -120,6 +120,8 @@ Actions SelectionTool::pointer_drag(const engine::ToolContext& ctx, const Pointe
   }
   if (const auto* r = std::get_if<drag::Rotating>(&drag_)) return rotate_step(ctx, *r, e);
   if (const auto* a = std::get_if<drag::AnchorDrag>(&drag_)) return anchor_step(ctx, *a, e);
+  if (const auto* b = std::get_if<drag::BracketDrag>(&drag_)) return bracket_step(ctx, *b, e);
+  if (const auto* c = std::get_if<drag::CornerDrag>(&drag_)) return corner_step(ctx, *c, e);
   return {};
 }
 
@@ -321,6 +323,22 @@ Actions SelectionTool::rotate_step(const engine::ToolContext& ctx, const drag::R
   }
   // 5. Clockwise on screen is a negative angle.
   return {act::Preview{"transform.rotate", Value{{"angle", -deg}}}};
+}
+
+Actions SelectionTool::corner_step(const engine::ToolContext&, const drag::CornerDrag& c, const PointerEvent& e) {
+  const std::optional<double> delta = c.frame.drag_delta(c.diamond, c.start, e.pos);
+  if (!delta) return {};
+  const geom::CornerOptions shaped = c.frame.dragged(c.diamond, e.mods.shift, c.frame.size(c.diamond) + *delta);
+  return {act::Preview{"object.cornerOptions", corners::params(c.frame.id, shaped)}};
+}
+
+Actions SelectionTool::bracket_step(const engine::ToolContext& ctx, const drag::BracketDrag& b, const PointerEvent& e) {
+  const std::optional<PathTextInfo> info = path_type_of(ctx, b.item);
+  if (!info) return {};
+  // A path squashed flat has no inverse to carry the pointer onto it.
+  if (!(std::fabs(info->xf.determinant()) >= k_min_determinant)) return {};
+  const double s = info->warp.nearest(info->xf.inverse().apply(e.pos));
+  return {act::Preview{"type.pathOptions", Value{{"id", b.item.value}, {b.end ? "end" : "start", s}}}};
 }
 
 Actions SelectionTool::anchor_step(const engine::ToolContext& ctx, const drag::AnchorDrag& an, const PointerEvent& e) {

@@ -33,6 +33,8 @@ engine::Action execute(std::string_view command, Value params) {
 Value select_ids(std::span<const doc::ItemId> ids) { return Value{{"ids", ids_json(ids)}}; }
 
 Actions SelectionTool::pointer(const engine::ToolContext& ctx, const PointerEvent& e) {
+  if (corners_item_ && !(ctx.selection.items.size() == 1 && ctx.selection.items.front() == *corners_item_))
+    corners_item_.reset();
   const bool pressing = e.phase == PointerPhase::down || e.phase == PointerPhase::double_click;
   if (pressing && e.click_count() == 2) {
     bool done = false;
@@ -152,6 +154,12 @@ Actions SelectionTool::press(const engine::ToolContext& ctx, const PointerEvent&
       drag_ = drag::Idle{};
       return {};
     }
+  // 1. A bracket of text on a path.
+  if (!e.mods.shift)
+    if (const std::optional<BracketHit> b = bracket_at(ctx, direct_, p)) {
+      drag_ = drag::BracketDrag{b->item, b->end};
+      return {act::Begin{"Move Bracket"}};
+    }
   // 2. The direct tool takes anchors and direction handles of the selection, or an anchor point of
   // an unselected item, which it selects on the way.
   if (direct_) {
@@ -185,6 +193,21 @@ Actions SelectionTool::press(const engine::ToolContext& ctx, const PointerEvent&
                                     to_spread_box(ctx, loc->spread, *cb)};
       return {act::Begin{"Resize Content"}};
     }
+  }
+  // 4. Live corners: a diamond in corner mode, else the switch that turns corner mode on.
+  if (std::optional<DiamondHit> diamond = diamond_at(ctx, p)) {
+    if (e.mods.alt) {
+      drag_ = drag::Idle{};
+      return {execute("object.cornerOptions",
+                      corners::params(diamond->frame.id, diamond->frame.cycled(diamond->diamond, e.mods.shift)))};
+    }
+    drag_ = drag::CornerDrag{std::move(diamond->frame), diamond->diamond, p};
+    return {act::Begin{"Corner Options"}};
+  }
+  if (const std::optional<corners::LiveFrame> frame = widget_at(ctx, p)) {
+    corners_item_ = frame->id;
+    drag_ = drag::Idle{};
+    return {act::Handled{}};
   }
   const std::optional<std::uint8_t> handle = direct_ ? std::nullopt : handle_at(ctx, p);
   // 5. Just outside a corner: rotate about the centre.
@@ -221,6 +244,7 @@ Actions SelectionTool::press(const engine::ToolContext& ctx, const PointerEvent&
     }
   // 9. Empty canvas.
   if (!under) {
+    corners_item_.reset();
     drag_ = drag::Press{p, false, false};
     if (e.mods.shift) return {};
     return {execute("selection.set", select_ids({}))};
@@ -254,7 +278,8 @@ Actions SelectionTool::release(const engine::ToolContext& ctx, const PointerEven
   feedback_.clear();
   if (std::holds_alternative<drag::Moving>(was) || std::holds_alternative<drag::Resizing>(was) ||
       std::holds_alternative<drag::ResizingContent>(was) || std::holds_alternative<drag::Rotating>(was) ||
-      std::holds_alternative<drag::AnchorDrag>(was))
+      std::holds_alternative<drag::AnchorDrag>(was) || std::holds_alternative<drag::BracketDrag>(was) ||
+      std::holds_alternative<drag::CornerDrag>(was))
     return {act::Commit{}};
   if (const auto* m = std::get_if<drag::Marquee>(&was)) return marquee(ctx, geom::Rect::from_points(m->start, m->current), e.mods.shift);
   if (std::holds_alternative<drag::Press>(was)) {

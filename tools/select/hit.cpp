@@ -269,3 +269,19 @@ std::vector<doc::ItemId> marquee_hits(const engine::ToolContext& ctx, const geom
 }
 
 }  // namespace vt::tools::select
+
+namespace vt::tools::select {
+
+std::optional<PathTextInfo> path_type_of(const engine::ToolContext& ctx, doc::ItemId id) {
+  const doc::Item* item = ctx.document->item(id);
+  const doc::TextFrame* frame = item ? item->text_frame() : nullptr;
+  if (!frame || !frame->options.path) return std::nullopt;
+  const std::optional<geom::Affine> canvas = item_canvas_xf(ctx, id);
+  if (!canvas) return std::nullopt;
+  const doc::PathType& settings = *frame->options.path;
+  geom::warp::PathWarp warp(item->path.to_bezpath(), settings.flip);
+  const double end = std::min(settings.end.value_or(warp.length()), warp.length());
+  return PathTextInfo{std::move(warp), *canvas * item->xf, settings.start, end};
+}
+
+}  // namespace vt::tools::select

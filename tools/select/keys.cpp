@@ -31,6 +31,11 @@ engine::Actions SelectionTool::key(const engine::ToolContext& ctx, ToolKey key, 
     drag_ = drag::Idle{};
     return {act::Cancel{}};
   }
+  // Escape leaves corner mode; when that was the selection's own frame, that is all it does.
+  if (key == ToolKey::escape && corners_item_) {
+    const doc::ItemId was = *std::exchange(corners_item_, std::nullopt);
+    if (ctx.selection.items.size() == 1 && ctx.selection.items.front() == was) return {act::Handled{}};
+  }
   const bool remove = key == ToolKey::backspace || key == ToolKey::delete_key;
   const double step = ctx.document->settings.keyboard_increment * (mods.shift ? 10.0 : 1.0);
   double dx = 0.0, dy = 0.0;

@@ -2,6 +2,9 @@
 // drawn over the document. Both are asked every frame and keep nothing: each answer is read from
 // the gesture state and the context of that frame.
 
+#include <algorithm>
+#include <cmath>
+
 #include "tools/context.h"
 #include "tools/layout.h"
 #include "tools/select/select.h"
@@ -11,6 +14,48 @@ namespace vt::tools::select {
 namespace {
 
 using engine::Cursor;
+
+constexpr engine::overlay::Rgb k_bracket_fallback{43, 155, 255};
+
+/// The vector scaled to unit length; one shorter than 1e-9 is taken as 1e-9 long.
+geom::Vec2 unit(geom::Vec2 v) noexcept {
+  const double l = std::max(std::hypot(v.x, v.y), 1e-9);
+  return {v.x / l, v.y / l};
+}
+
+engine::overlay::Rgb layer_color(const doc::Document& d, const doc::Item& item) {
+  for (const doc::Layer& layer : d.layers)
+    if (layer.id == item.layer) return {layer.color[0], layer.color[1], layer.color[2]};
+  return k_bracket_fallback;
+}
+
+/// The two brackets of each selected text on a path: a line across the path at the text's start
+/// and end, with a tick from one end pointing along the path towards the other bracket.
+void push_brackets(std::vector<engine::Overlay>& out, const engine::ToolContext& ctx) {
+  const double reach = tol(ctx, k_bracket_px), tick = tol(ctx, k_bracket_tick_px);
+  for (const doc::ItemId id : ctx.selection.items) {
+    const std::optional<PathTextInfo> info = path_type_of(ctx, id);
+    if (!info) continue;
+    const doc::Item* item = ctx.document->item(id);
+    const engine::overlay::Rgb color = item ? layer_color(*ctx.document, *item) : k_bracket_fallback;
+    const auto bracket = [&](double s, double towards) {
+      const std::optional<geom::warp::WarpPosition> at = info->warp.at(s);
+      const std::optional<geom::warp::WarpPosition> other = info->warp.at(towards);
+      if (!at || !other) return;
+      const geom::Point p = info->xf.apply(at->point);
+      const geom::Vec2 along = unit(info->xf.apply_vec({std::cos(at->angle), std::sin(at->angle)}));
+      const geom::Vec2 across{-along.y, along.x};
+      const geom::Point a{p.x - across.x * reach, p.y - across.y * reach};
+      const geom::Point b{p.x + across.x * reach, p.y + across.y * reach};
+      const geom::Point q = info->xf.apply(other->point);
+      const geom::Vec2 facing = unit({q.x - p.x, q.y - p.y});
+      out.emplace_back(engine::overlay::Line{a, b, color, false});
+      out.emplace_back(engine::overlay::Line{b, {b.x + facing.x * tick, b.y + facing.y * tick}, color, false});
+    };
+    bracket(info->start, std::max(info->end, info->start + 1.0));
+    bracket(info->end, std::min(info->start, info->end - 1.0));
+  }
+}
 
 }  // namespace
 
@@ -24,6 +69,7 @@ Cursor resize_cursor(std::uint8_t handle) noexcept {
 Cursor SelectionTool::cursor(const engine::ToolContext& ctx, geom::Point p, engine::Mods) {
   // 6.
   const auto zone = [&] {
+    if (diamond_at(ctx, p) || widget_at(ctx, p)) return Cursor::arrow;
     if (const std::optional<std::uint8_t> h = handle_at(ctx, p)) return resize_cursor(*h);
     if (rotate_zone(ctx, p)) return Cursor::rotate;
     if (grabber_at(ctx, p) || on_selected_content(ctx, p)) return Cursor::hand;
@@ -36,6 +82,7 @@ Cursor SelectionTool::cursor(const engine::ToolContext& ctx, geom::Point p, engi
     return loaded->cursor(ctx, p);
   };
   // 1.-4.
+  if (std::holds_alternative<drag::BracketDrag>(drag_)) return Cursor::path_bracket;
   if (const auto* m = std::get_if<drag::Moving>(&drag_); m && m->content) return Cursor::hand_grab;
   if (const auto* r = std::get_if<drag::ResizingContent>(&drag_)) return resize_cursor(r->handle);
   if (!std::holds_alternative<drag::Idle>(drag_)) {
@@ -45,9 +92,11 @@ Cursor SelectionTool::cursor(const engine::ToolContext& ctx, geom::Point p, engi
     // The handle kept is in the spread's orientation, so on a turned spread the cursor turns with it.
     if (const auto* r = std::get_if<drag::Resizing>(&drag_)) return resize_cursor(r->handle);
     if (std::holds_alternative<drag::Rotating>(drag_)) return Cursor::rotate;
+    if (std::holds_alternative<drag::CornerDrag>(drag_)) return Cursor::arrow;
     return zone();
   }
   // 5.
+  if (bracket_at(ctx, direct_, p)) return Cursor::path_bracket;
   if (direct_) {
     if (anchor_at_in(ctx, ctx.selection.items, p)) return Cursor::arrow_hollow;
     if (const std::optional<ContentHandle> ch = content_handle_at(ctx, p)) return resize_cursor(ch->handle);
@@ -63,7 +112,10 @@ Cursor SelectionTool::cursor(const engine::ToolContext& ctx, geom::Point p, engi
 std::vector<engine::Overlay> SelectionTool::overlays(const engine::ToolContext& ctx) {
   std::vector<engine::Overlay> out;
   const auto append_feedback = [&] { out.insert(out.end(), feedback_.begin(), feedback_.end()); };
-  if (const auto* m = std::get_if<drag::Moving>(&drag_)) {
+  if (std::holds_alternative<drag::Idle>(drag_) || std::holds_alternative<drag::BracketDrag>(drag_)) {
+    // 1.
+    push_brackets(out, ctx);
+  } else if (const auto* m = std::get_if<drag::Moving>(&drag_)) {
     // 2.
     if (m->content) {
       out.reserve(m->ids.size() + feedback_.size());
@@ -87,6 +139,15 @@ std::vector<engine::Overlay> SelectionTool::overlays(const engine::ToolContext& 
     const CanvasLayout& layout = layout_of(ctx);
     out.emplace_back(engine::overlay::Marquee{geom::Rect::from_points(layout.to_canvas(f->spread, {f->rect.x0, f->rect.y0}),
                                                                       layout.to_canvas(f->spread, {f->rect.x1, f->rect.y1}))});
+  }
+  // 8. The live-corner diamonds in corner mode, else the switch, unless a text cursor is loaded.
+  if (direct_ || (loaded_ && loaded_->resolve(*ctx.document))) return out;
+  const std::optional<corners::LiveFrame> frame = corners::live_frame(ctx);
+  if (!frame) return out;
+  if (corners_item_ && *corners_item_ == frame->id) {
+    for (const geom::Point& at : frame->diamonds(ctx.zoom)) out.emplace_back(engine::overlay::LiveCornerDiamond{at});
+  } else {
+    out.emplace_back(engine::overlay::LiveCornerWidget{frame->widget(ctx.zoom)});
   }
   return out;
 }

@@ -284,10 +284,12 @@ TEST(SelectRelease, MarqueesSelectItemsElseGuidesElseNothing) {
                        ["execute","guide.select",{"add":false,"guides":[{"index":0,"page":0,"spread":{"index":0,"kind":"doc"}}]}]])"));
   EXPECT_EQ(feed(tool, ctx, gesture(ctx).down(500, 240).drag(540, 260).up(540, 260)),
             golden(R"([["execute","selection.set",{"ids":[]}],["execute","selection.set",{"add":false,"ids":[]}]])"));
-  EXPECT_TRUE(tool.overlays(ctx).empty()) << "idle: nothing to draw";
+  const std::vector<engine::Overlay> idle = tool.overlays(ctx);
+  ASSERT_EQ(idle.size(), 1u) << "idle: only the lone rectangle's live-corner switch";
+  EXPECT_TRUE(std::holds_alternative<engine::overlay::LiveCornerWidget>(idle.front()));
   (void)feed(tool, ctx, gesture(ctx).down(500, 240).drag(480, 200));
   const std::vector<engine::Overlay> shown = tool.overlays(ctx);
-  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_EQ(shown.size(), 2u) << "the marquee, then the switch";
   const auto* m = std::get_if<engine::overlay::Marquee>(&shown[0]);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->rect, geom::Rect::from_points(kit::canvas(ctx, 480, 200), kit::canvas(ctx, 500, 240)));

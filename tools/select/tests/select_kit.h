@@ -66,6 +66,14 @@ inline base::json::Value feed(SelectionTool& tool, const engine::ToolContext& ct
   return tools::kit::actions_json(g.feed(tool, ctx));
 }
 
+/// How many overlays of the kind the list holds.
+template <class Kind>
+std::size_t count(const std::vector<engine::Overlay>& list) {
+  std::size_t n = 0;
+  for (const engine::Overlay& o : list) n += std::holds_alternative<Kind>(o) ? 1 : 0;
+  return n;
+}
+
 inline tools::kit::Gesture gesture(const engine::ToolContext& ctx) { return tools::kit::Gesture(layout_of(ctx)); }
 
 }  // namespace vt::tools::select::kit

@@ -18,6 +18,7 @@ using engine::Cursor;
 using engine::Mods;
 using kit::Board;
 using kit::context;
+using kit::count;
 using kit::feed;
 using kit::gesture;
 
@@ -115,57 +116,55 @@ TEST(SelectView, ResizeCursorsTurnWithTheSpread) {
 
 // [SECTION] Overlays
 
-template <class Kind>
-std::size_t count(const std::vector<engine::Overlay>& list) {
-  std::size_t n = 0;
-  for (const engine::Overlay& o : list) n += std::holds_alternative<Kind>(o) ? 1 : 0;
-  return n;
-}
-
 TEST(SelectView, OverlaysByState) {
   Scene k;
   engine::ToolContext ctx = context(k.b, {k.a});
   ctx.snap = smart_on();
   SelectionTool tool(false);
-  EXPECT_TRUE(tool.overlays(ctx).empty()) << "idle";
+  // A lone rectangle shows its live-corner switch last in every state.
+  const auto only_switch = [](const std::vector<engine::Overlay>& list) {
+    return list.size() == 1 && std::holds_alternative<engine::overlay::LiveCornerWidget>(list.back());
+  };
+  EXPECT_TRUE(only_switch(tool.overlays(ctx))) << "idle";
   (void)feed(tool, ctx, gesture(ctx).down(150, 150));
-  EXPECT_TRUE(tool.overlays(ctx).empty()) << "pressed";
-  // A's left edge at 352 meets B's at 350: the smart guide is the feedback, and all there is.
+  EXPECT_TRUE(only_switch(tool.overlays(ctx))) << "pressed";
+  // A's left edge at 352 meets B's at 350: the smart guide is the feedback, then the switch.
   (void)feed(tool, ctx, gesture(ctx).drag(402, 150));
   ASSERT_EQ(count<engine::overlay::Guide>(tool.feedback()), 1u);
-  EXPECT_EQ(tool.overlays(ctx).size(), tool.feedback().size());
+  EXPECT_EQ(tool.overlays(ctx).size(), tool.feedback().size() + 1);
   EXPECT_EQ(count<engine::overlay::Guide>(tool.overlays(ctx)), 1u);
   // Away from every target the feedback of the earlier step is gone, not kept.
   (void)feed(tool, ctx, gesture(ctx).drag(420, 170));
   EXPECT_TRUE(tool.feedback().empty());
   (void)feed(tool, ctx, gesture(ctx).drag(402, 150).up(402, 150));
   EXPECT_TRUE(tool.feedback().empty()) << "cleared on release";
-  EXPECT_TRUE(tool.overlays(ctx).empty());
+  EXPECT_TRUE(only_switch(tool.overlays(ctx)));
 
   // Resizing: A's right edge to 248 meets G's at 250.
   (void)feed(tool, ctx, gesture(ctx).down(200, 150).drag(248, 150));
   EXPECT_EQ(count<engine::overlay::Guide>(tool.overlays(ctx)), 1u);
   (void)tool.key(ctx, engine::ToolKey::escape, {});
   EXPECT_TRUE(tool.feedback().empty()) << "cleared by Escape";
-  EXPECT_TRUE(tool.overlays(ctx).empty());
+  EXPECT_TRUE(only_switch(tool.overlays(ctx)));
 
   // A content move: the moved frame's outline first, then the feedback (the content's left edge
-  // at 348 meets B's at 350).
+  // at 348 meets B's at 350), then the frame's live-corner switch.
   engine::ToolContext content = context(k.b, {k.g}, 1.0, true);
   content.snap = smart_on();
   (void)feed(tool, content, gesture(content).down(120, 520).drag(358, 520));
   const std::vector<engine::Overlay> moving = tool.overlays(content);
-  ASSERT_EQ(moving.size(), 1 + tool.feedback().size());
+  ASSERT_EQ(moving.size(), 1 + tool.feedback().size() + 1);
+  EXPECT_TRUE(std::holds_alternative<engine::overlay::LiveCornerWidget>(moving.back()));
   ASSERT_FALSE(tool.feedback().empty());
   ASSERT_TRUE(std::holds_alternative<engine::overlay::ContentGhost>(moving.front()));
   EXPECT_EQ(std::get<engine::overlay::ContentGhost>(moving.front()).item, k.g);
   EXPECT_EQ(count<engine::overlay::Guide>(moving), count<engine::overlay::Guide>(tool.feedback()));
   (void)feed(tool, content, gesture(content).up(358, 520));
 
-  // Resizing the content: its outline only, never feedback.
+  // Resizing the content: its outline, never feedback, and the switch.
   (void)feed(tool, content, gesture(content).down(160, 535).drag(200, 535));
   const std::vector<engine::Overlay> resizing = tool.overlays(content);
-  ASSERT_EQ(resizing.size(), 1u);
+  ASSERT_EQ(resizing.size(), 2u);
   EXPECT_EQ(std::get<engine::overlay::ContentGhost>(resizing.front()).item, k.g);
   (void)feed(tool, content, gesture(content).up(200, 535));
 
