@@ -7,10 +7,13 @@
 // the control channel and the frame loop add. Last, a hover frame: the cursor and the overlays.
 //
 // Each run is one gesture (Iterations(1)); the time reported is the mean per drag event, with the
-// median and the 95th percentile as counters (milliseconds).
+// median and the 95th percentile as counters (milliseconds). `tool_step` runs the same events
+// straight to a tool, without the engine, to tell the tool's and snapping's share from the preview's.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "format/package.h"
 #include "tools/bench/rows.h"
 #include "tools/context.h"
+#include "tools/select/select.h"
 #include "tools/tests/gesture_kit.h"
 
 #ifdef VT_SHELL_EXE
@@ -110,15 +114,17 @@ struct Fixture {
   }
 };
 
-void drag(benchmark::State& state) {
+/// The whole gesture through the session: `events` drag events timed one by one.
+void run_drag(benchmark::State& state, int events) {
   const auto g = static_cast<Gesture>(state.range(0));
   const int items = static_cast<int>(state.range(1));
   const bool snapping = state.range(2) != 0;
   Fixture f(items, snapping, g);
+  f.path.drags.resize(static_cast<std::size_t>(events));
   const engine::ViewInfo view = f.ts.view();
   for (auto _ : state) {
     std::vector<double> ms;
-    ms.reserve(k_events);
+    ms.reserve(f.path.drags.size());
     if (!f.ts.session.pointer(event(engine::PointerPhase::down, f.path.press), view)) state.SkipWithError("press failed");
     for (const geom::Point& at : f.path.drags) {
       const auto before = Clock::now();
@@ -132,20 +138,47 @@ void drag(benchmark::State& state) {
     report(state, ms);
   }
   state.counters["items"] = items;
+  state.counters["events"] = events;
 }
 
-void drag_args(benchmark::internal::Benchmark* b) {
-  for (int g = 0; g < 3; ++g)
-    for (const int items : {100, 1000, 10000})
-      for (const int snapping : {1, 0}) b->Args({g, items, snapping});
+void drag(benchmark::State& state) { run_drag(state, k_events); }
+/// At 10,000 items the engine's preview takes seconds an event, so only the first ten are run.
+void drag_large(benchmark::State& state) { run_drag(state, 10); }
+
+/// The tool's own step and its snapping, without the engine: the same events straight to a tool
+/// with the session's context at the gesture's start.
+void tool_step(benchmark::State& state) {
+  const auto g = static_cast<Gesture>(state.range(0));
+  const int items = static_cast<int>(state.range(1));
+  const bool snapping = state.range(2) != 0;
+  Fixture f(items, snapping, g);
+  const engine::ToolContext ctx = f.ts.context();
+  for (auto _ : state) {
+    tools::select::SelectionTool tool(false);
+    std::vector<double> ms;
+    ms.reserve(k_events);
+    (void)tool.pointer(ctx, event(engine::PointerPhase::down, f.path.press));
+    if (!tool.busy()) state.SkipWithError("nothing pressed");
+    for (const geom::Point& at : f.path.drags) {
+      const auto before = Clock::now();
+      benchmark::DoNotOptimize(tool.pointer(ctx, event(engine::PointerPhase::drag, at)));
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+    }
+    (void)tool.pointer(ctx, event(engine::PointerPhase::up, f.path.drags.back()));
+    report(state, ms);
+  }
+  state.counters["items"] = items;
 }
-BENCHMARK(drag)
-    ->Apply(drag_args)
-    ->ArgNames({"gesture", "items", "snapping"})
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->Unit(benchmark::kMillisecond);
+
+void args_for(benchmark::internal::Benchmark* b, std::initializer_list<int> sizes) {
+  for (int g = 0; g < 3; ++g)
+    for (const int items : sizes)
+      for (const int snapping : {1, 0}) b->Args({g, items, snapping});
+  b->ArgNames({"gesture", "items", "snapping"})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(drag)->Apply([](auto* b) { args_for(b, {100, 1000, 2000}); })->Repetitions(1);
+BENCHMARK(drag_large)->Apply([](auto* b) { args_for(b, {10000}); })->Repetitions(1);
+BENCHMARK(tool_step)->Apply([](auto* b) { args_for(b, {100, 1000, 2000, 10000}); })->Repetitions(3);
 
 /// One idle frame's questions with the pointer over the selection.
 void hover(benchmark::State& state) {

@@ -112,7 +112,7 @@ Actions SelectionTool::pointer_drag(const engine::ToolContext& ctx, const Pointe
   if (const auto* m = std::get_if<drag::Moving>(&drag_)) return pointer_drag_move(ctx, *m, e);
   if (const auto* r = std::get_if<drag::Resizing>(&drag_)) return resize_step(ctx, *r, e);
   if (const auto* r = std::get_if<drag::ResizingContent>(&drag_)) {
-    if (!layout_of(ctx).slot(r->spread)) return {};
+    if (!layout_of(ctx).slot(r->spread) || !ctx.document->item(r->item)) return {};
     const geom::Rect to = resize_rect(r->bounds, r->handle, e.mods, layout_of(ctx).to_spread(r->spread, e.pos));
     return {act::Preview{"transform.set", Value{{"ids", ids_json(std::span(&r->item, 1))},
                                                  {"content", true},

@@ -47,9 +47,12 @@ std::optional<std::uint8_t> handle_in(const geom::Rect& r, geom::Point p, double
 }
 
 std::optional<std::uint8_t> handle_at(const engine::ToolContext& ctx, geom::Point p) {
-  if (lone_content_graphic(ctx) && content_bounds(ctx)) return std::nullopt;
-  const std::optional<geom::Rect> bounds = selection_bounds(ctx);
-  if (!bounds) return std::nullopt;
+  return handle_at_in(ctx, selection_bounds(ctx), p);
+}
+
+std::optional<std::uint8_t> handle_at_in(const engine::ToolContext& ctx, const std::optional<geom::Rect>& bounds,
+                                         geom::Point p) {
+  if (!bounds || (lone_content_graphic(ctx) && content_bounds(ctx))) return std::nullopt;
   return handle_in(*bounds, p, tol(ctx, k_handle_px));
 }
 
@@ -64,7 +67,11 @@ std::optional<ContentHandle> content_handle_at(const engine::ToolContext& ctx, g
 }
 
 std::optional<geom::Point> rotate_zone(const engine::ToolContext& ctx, geom::Point p) {
-  const std::optional<geom::Rect> b = selection_bounds(ctx);
+  return rotate_zone_in(ctx, selection_bounds(ctx), p);
+}
+
+std::optional<geom::Point> rotate_zone_in(const engine::ToolContext& ctx, const std::optional<geom::Rect>& b,
+                                          geom::Point p) {
   if (!b) return std::nullopt;
   if (b->x0 <= p.x && p.x <= b->x1 && b->y0 <= p.y && p.y <= b->y1) return std::nullopt;
   const double inner = tol(ctx, k_rotate_inner_px), outer = tol(ctx, k_rotate_outer_px);

@@ -21,6 +21,11 @@ namespace vt::tools::select {
 [[nodiscard]] geom::Rect scaled_rect(const geom::Rect& r, std::uint8_t handle, double s, bool alt) noexcept;
 /// The canvas union of the selected items' boxes as snapping moves them.
 [[nodiscard]] std::optional<geom::Rect> selection_visible_bounds(const engine::ToolContext& ctx);
+/// `handle_at` and `rotate_zone` for selection bounds the caller has already measured.
+[[nodiscard]] std::optional<std::uint8_t> handle_at_in(const engine::ToolContext& ctx,
+                                                       const std::optional<geom::Rect>& bounds, geom::Point p);
+[[nodiscard]] std::optional<geom::Point> rotate_zone_in(const engine::ToolContext& ctx,
+                                                        const std::optional<geom::Rect>& bounds, geom::Point p);
 /// The resize cursor of a handle, 0 top-left, then clockwise.
 [[nodiscard]] engine::Cursor resize_cursor(std::uint8_t handle) noexcept;
 /// A canvas rectangle as a box in the spread's coordinates.

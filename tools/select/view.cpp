@@ -70,8 +70,10 @@ Cursor SelectionTool::cursor(const engine::ToolContext& ctx, geom::Point p, engi
   // 6.
   const auto zone = [&] {
     if (diamond_at(ctx, p) || widget_at(ctx, p)) return Cursor::arrow;
-    if (const std::optional<std::uint8_t> h = handle_at(ctx, p)) return resize_cursor(*h);
-    if (rotate_zone(ctx, p)) return Cursor::rotate;
+    // Measured once: it walks the whole selection.
+    const std::optional<geom::Rect> bounds = selection_bounds(ctx);
+    if (const std::optional<std::uint8_t> h = handle_at_in(ctx, bounds, p)) return resize_cursor(*h);
+    if (rotate_zone_in(ctx, bounds, p)) return Cursor::rotate;
     if (grabber_at(ctx, p) || on_selected_content(ctx, p)) return Cursor::hand;
     return Cursor::arrow;
   };
