@@ -145,6 +145,25 @@ TEST(SelectDragStep, EdgeCases) {
   }
 }
 
+TEST(SelectDragStep, AStrokedItemMatchesOtherWidthsByWhatItShows) {
+  Board b;
+  // A's 4-point stroke makes it show 104 wide; B shows 130.
+  doc::Item stroked = b.rect({100, 100, 200, 200});
+  stroked.stroke = doc::Stroke{};
+  stroked.stroke.weight = 4.0;
+  const doc::ItemId a = b.put(std::move(stroked));
+  (void)b.put_rect({300, 300, 430, 400});
+  engine::ToolContext ctx = context(b, {a});
+  ctx.snap = smart_on();
+  ctx.snap.align_edges = false;
+  SelectionTool tool(false);
+  // Dragged 125 wide, A would show 129: within reach of 130, so it grows by 1. Counting its box
+  // alone (125 against 130) it would not match.
+  const Value actions = feed(tool, ctx, gesture(ctx).down(200, 150).drag(225, 150));
+  EXPECT_PRED2(near, last_preview(actions)[1]["to"], golden("[100.0,100.0,226.0,200.0]")) << actions.dump();
+  EXPECT_FALSE(tool.feedback().empty()) << "the matched width's guide";
+}
+
 TEST(SelectDragStep, ShiftRotatesInStepsOf45) {
   Board b;
   // A flat item, so a press level with its centre lies in the rotate zone of its right corners and
