@@ -2,12 +2,22 @@
 // The benchmarks' spread: items in rows, ruler guides, a baseline grid and nested groups.
 
 #include "doc/tests/page_kit.h"
+#include "engine/tool.h"
 #include "geom/shapes.h"
 
 namespace vt::tools::bench {
 
 inline constexpr int k_per_row = 50;
 inline constexpr double k_pitch = 25.0;
+
+/// A pointer event of one click for a press, of none otherwise.
+inline engine::PointerEvent event(engine::PointerPhase phase, geom::Point at) {
+  engine::PointerEvent e;
+  e.pos = at;
+  e.phase = phase;
+  e.clicks = phase == engine::PointerPhase::down ? 1 : 0;
+  return e;
+}
 
 inline doc::Item box(doc::Document& d, double x, double y, double w, double h) {
   return doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,

@@ -13,14 +13,7 @@
 namespace {
 
 using namespace vt;
-
-engine::PointerEvent event(engine::PointerPhase phase, geom::Point at) {
-  engine::PointerEvent e;
-  e.pos = at;
-  e.phase = phase;
-  e.clicks = phase == engine::PointerPhase::down ? 1 : 0;
-  return e;
-}
+using tools::bench::event;
 
 struct Fixture {
   tools::kit::ToolSession ts;

@@ -18,33 +18,6 @@ using engine::PointerEvent;
 using engine::PointerPhase;
 namespace act = engine::action;
 
-constexpr double k_degrees = 57.29577951308232;
-
-std::uint8_t quarter_turns(const engine::ToolContext& ctx, doc::SpreadRef spread) {
-  const SpreadSlot* slot = layout_of(ctx).slot(spread);
-  return slot ? slot->rotation : 0;
-}
-
-/// The canvas union of the selected items' visible bounds.
-std::optional<geom::Rect> selection_visible_bounds(const engine::ToolContext& ctx) {
-  std::optional<geom::Rect> all;
-  for (const doc::ItemId id : ctx.selection.items) {
-    const doc::Item* item = ctx.document->item(id);
-    const std::optional<geom::Affine> xf = item ? item_canvas_xf(ctx, id) : std::nullopt;
-    if (!xf) continue;
-    const geom::Rect box = xf->transform_rect_bbox(item->visible_bounds());
-    if (box.is_finite()) all = all ? all->union_with(box) : box;
-  }
-  return all;
-}
-
-/// A canvas rectangle in a spread's coordinates.
-geom::Rect to_spread_box(const engine::ToolContext& ctx, doc::SpreadRef spread, const geom::Rect& r) {
-  return layout_of(ctx).xf(spread).inverse().transform_rect_bbox(r);
-}
-
-double distance(geom::Point a, geom::Point b) noexcept { return std::hypot(a.x - b.x, a.y - b.y); }
-
 }  // namespace
 
 Value ids_json(std::span<const doc::ItemId> ids) {
@@ -60,6 +33,8 @@ engine::Action execute(std::string_view command, Value params) {
 Value select_ids(std::span<const doc::ItemId> ids) { return Value{{"ids", ids_json(ids)}}; }
 
 Actions SelectionTool::pointer(const engine::ToolContext& ctx, const PointerEvent& e) {
+  if (corners_item_ && !(ctx.selection.items.size() == 1 && ctx.selection.items.front() == *corners_item_))
+    corners_item_.reset();
   const bool pressing = e.phase == PointerPhase::down || e.phase == PointerPhase::double_click;
   if (pressing && e.click_count() == 2) {
     bool done = false;
@@ -179,6 +154,12 @@ Actions SelectionTool::press(const engine::ToolContext& ctx, const PointerEvent&
       drag_ = drag::Idle{};
       return {};
     }
+  // 1. A bracket of text on a path.
+  if (!e.mods.shift)
+    if (const std::optional<BracketHit> b = bracket_at(ctx, direct_, p)) {
+      drag_ = drag::BracketDrag{b->item, b->end};
+      return {act::Begin{"Move Bracket"}};
+    }
   // 2. The direct tool takes anchors and direction handles of the selection, or an anchor point of
   // an unselected item, which it selects on the way.
   if (direct_) {
@@ -212,6 +193,21 @@ Actions SelectionTool::press(const engine::ToolContext& ctx, const PointerEvent&
                                     to_spread_box(ctx, loc->spread, *cb)};
       return {act::Begin{"Resize Content"}};
     }
+  }
+  // 4. Live corners: a diamond in corner mode, else the switch that turns corner mode on.
+  if (std::optional<DiamondHit> diamond = diamond_at(ctx, p)) {
+    if (e.mods.alt) {
+      drag_ = drag::Idle{};
+      return {execute("object.cornerOptions",
+                      corners::params(diamond->frame.id, diamond->frame.cycled(diamond->diamond, e.mods.shift)))};
+    }
+    drag_ = drag::CornerDrag{std::move(diamond->frame), diamond->diamond, p};
+    return {act::Begin{"Corner Options"}};
+  }
+  if (const std::optional<corners::LiveFrame> frame = widget_at(ctx, p)) {
+    corners_item_ = frame->id;
+    drag_ = drag::Idle{};
+    return {act::Handled{}};
   }
   const std::optional<std::uint8_t> handle = direct_ ? std::nullopt : handle_at(ctx, p);
   // 5. Just outside a corner: rotate about the centre.
@@ -248,6 +244,7 @@ Actions SelectionTool::press(const engine::ToolContext& ctx, const PointerEvent&
     }
   // 9. Empty canvas.
   if (!under) {
+    corners_item_.reset();
     drag_ = drag::Press{p, false, false};
     if (e.mods.shift) return {};
     return {execute("selection.set", select_ids({}))};
@@ -274,110 +271,15 @@ Actions SelectionTool::press(const engine::ToolContext& ctx, const PointerEvent&
   return out;
 }
 
-Actions SelectionTool::pointer_drag(const engine::ToolContext& ctx, const PointerEvent& e) {
-  const doc::Document& d = *ctx.document;
-  const CanvasLayout& layout = layout_of(ctx);
-  if (auto* press = std::get_if<drag::Press>(&drag_)) {
-    if (distance(e.pos, press->start) < tol(ctx, k_drag_threshold_px)) return {};
-    pending_toggle_.reset();
-    pending_key_.reset();
-    if (!press->on_selection || ctx.selection.items.empty()) {
-      drag_ = drag::Marquee{press->start, e.pos};
-      return {};
-    }
-    bool content = false;
-    if (press->content)
-      for (const doc::ItemId id : ctx.selection.items) content = content || holds_content(d.item(id));
-    std::optional<doc::SpreadRef> origin;
-    if (const std::optional<doc::ItemLoc> loc = d.find(ctx.selection.items.front())) origin = loc->spread;
-    const geom::Point start = press->start;
-    drag_ = drag::Moving{origin, content ? content_bounds(ctx) : selection_visible_bounds(ctx), ctx.selection.items,
-                         start, content};
-    Actions out;
-    if (content) {
-      out.push_back(act::Begin{"Move Content"});
-    } else {
-      if (ctx.selection.content) out.push_back(execute("selection.set", select_ids(ctx.selection.items)));
-      out.push_back(act::Begin{e.mods.alt ? "Duplicate" : "Move"});
-    }
-    for (engine::Action& a : pointer_drag(ctx, e)) out.push_back(std::move(a));
-    return out;
-  }
-  if (auto* m = std::get_if<drag::Marquee>(&drag_)) {
-    m->current = e.pos;
-    return {};
-  }
-  if (const auto* m = std::get_if<drag::Moving>(&drag_)) return move_step(ctx, *m, e);
-  if (const auto* r = std::get_if<drag::Resizing>(&drag_)) {
-    const geom::Rect to = resize_rect(r->bounds, r->handle, e.mods, layout.to_spread(r->spread, e.pos));
-    const bool distribute = e.mods.space && ctx.selection.items.size() > 1;
-    return {act::Preview{"transform.resize", Value{{"from", rect_json(r->bounds)},
-                                                    {"to", rect_json(to)},
-                                                    {"content", e.mods.cmd},
-                                                    {"distribute", distribute}}}};
-  }
-  if (const auto* r = std::get_if<drag::ResizingContent>(&drag_)) {
-    const geom::Rect to = resize_rect(r->bounds, r->handle, e.mods, layout.to_spread(r->spread, e.pos));
-    return {act::Preview{"transform.set", Value{{"ids", ids_json(std::span(&r->item, 1))},
-                                                 {"content", true},
-                                                 {"bounds", rect_json(to)}}}};
-  }
-  if (const auto* a = std::get_if<drag::AnchorDrag>(&drag_)) {
-    if (!d.item(a->item)) return {};
-    geom::Vec2 delta{e.pos.x - a->start.x, e.pos.y - a->start.y};
-    if (a->spread) delta = layout.delta_to_spread(*a->spread, delta.x, delta.y);
-    Value anchors = Value::array({Value::array({a->subpath, a->anchor})});
-    Value params{{"id", a->item.value}, {"anchors", std::move(anchors)}, {"dx", delta.x}, {"dy", delta.y}};
-    if (!a->handle.empty()) params["handle"] = std::string(a->handle);
-    return {act::Preview{"path.moveAnchors", std::move(params)}};
-  }
-  if (const auto* r = std::get_if<drag::Rotating>(&drag_)) {
-    double deg = (std::atan2(e.pos.y - r->pivot.y, e.pos.x - r->pivot.x) - r->start_angle) * k_degrees;
-    // std::round takes halves away from zero.
-    if (e.mods.shift) deg = std::round(deg / 45.0) * 45.0;
-    return {act::Preview{"transform.rotate", Value{{"angle", -deg}}}};
-  }
-  return {};
-}
-
-Actions move_step(const engine::ToolContext& ctx, const drag::Moving& m, const PointerEvent& e) {
-  if (!m.origin) return {};
-  const CanvasLayout& layout = layout_of(ctx);
-  double cx = e.pos.x - m.start.x, cy = e.pos.y - m.start.y;
-  if (e.mods.shift) {
-    if (std::fabs(cx) > std::fabs(cy)) cy = 0.0;
-    else cx = 0.0;
-  }
-  doc::SpreadRef target = *m.origin;
-  if (!m.content)
-    if (const std::optional<SpreadPoint> under = layout.spread_at(e.pos)) target = under->spread;
-  const geom::Vec2 dd = layout.delta_to_spread(*m.origin, cx, cy);
-  geom::Point b0{0.0, 0.0};
-  if (m.bounds) b0 = to_spread_box(ctx, *m.origin, *m.bounds).origin();
-  double dx = dd.x, dy = dd.y;
-  if (target != *m.origin) {
-    const geom::Point t = layout.to_spread(target, layout.to_canvas(*m.origin, {b0.x + dd.x, b0.y + dd.y}));
-    dx = t.x - b0.x;
-    dy = t.y - b0.y;
-  }
-  Value params{{"dx", dx}, {"dy", dy}};
-  if (m.content) {
-    params["ids"] = ids_json(m.ids);
-    params["content"] = true;
-  } else {
-    params["copy"] = e.mods.alt;
-    if (target != *m.origin) params["toSpread"] = spread_json(target);
-  }
-  return {act::Preview{"transform.move", std::move(params)}};
-}
-
 Actions SelectionTool::release(const engine::ToolContext& ctx, const PointerEvent& e) {
   const std::optional<doc::ItemId> toggle = std::exchange(pending_toggle_, std::nullopt);
   const std::optional<doc::ItemId> key = std::exchange(pending_key_, std::nullopt);
   const SelectDrag was = std::exchange(drag_, drag::Idle{});
+  feedback_.clear();
   if (std::holds_alternative<drag::Moving>(was) || std::holds_alternative<drag::Resizing>(was) ||
       std::holds_alternative<drag::ResizingContent>(was) || std::holds_alternative<drag::Rotating>(was) ||
-      std::holds_alternative<drag::AnchorDrag>(was))
+      std::holds_alternative<drag::AnchorDrag>(was) || std::holds_alternative<drag::BracketDrag>(was) ||
+      std::holds_alternative<drag::CornerDrag>(was))
     return {act::Commit{}};
   if (const auto* m = std::get_if<drag::Marquee>(&was)) return marquee(ctx, geom::Rect::from_points(m->start, m->current), e.mods.shift);
   if (std::holds_alternative<drag::Press>(was)) {

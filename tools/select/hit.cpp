@@ -4,6 +4,7 @@
 #include "tools/context.h"
 #include "tools/layout.h"
 #include "tools/select/select.h"
+#include "tools/select/select_internal.h"
 #include "tools/snap/snap.h"
 
 namespace vt::tools::select {
@@ -46,9 +47,12 @@ std::optional<std::uint8_t> handle_in(const geom::Rect& r, geom::Point p, double
 }
 
 std::optional<std::uint8_t> handle_at(const engine::ToolContext& ctx, geom::Point p) {
-  if (lone_content_graphic(ctx) && content_bounds(ctx)) return std::nullopt;
-  const std::optional<geom::Rect> bounds = selection_bounds(ctx);
-  if (!bounds) return std::nullopt;
+  return handle_at_in(ctx, selection_bounds(ctx), p);
+}
+
+std::optional<std::uint8_t> handle_at_in(const engine::ToolContext& ctx, const std::optional<geom::Rect>& bounds,
+                                         geom::Point p) {
+  if (!bounds || (lone_content_graphic(ctx) && content_bounds(ctx))) return std::nullopt;
   return handle_in(*bounds, p, tol(ctx, k_handle_px));
 }
 
@@ -63,7 +67,11 @@ std::optional<ContentHandle> content_handle_at(const engine::ToolContext& ctx, g
 }
 
 std::optional<geom::Point> rotate_zone(const engine::ToolContext& ctx, geom::Point p) {
-  const std::optional<geom::Rect> b = selection_bounds(ctx);
+  return rotate_zone_in(ctx, selection_bounds(ctx), p);
+}
+
+std::optional<geom::Point> rotate_zone_in(const engine::ToolContext& ctx, const std::optional<geom::Rect>& b,
+                                          geom::Point p) {
   if (!b) return std::nullopt;
   if (b->x0 <= p.x && p.x <= b->x1 && b->y0 <= p.y && p.y <= b->y1) return std::nullopt;
   const double inner = tol(ctx, k_rotate_inner_px), outer = tol(ctx, k_rotate_outer_px);
@@ -231,8 +239,15 @@ geom::Rect resize_rect(const geom::Rect& r, std::uint8_t h, engine::Mods mods, g
   if (!mods.shift || !(w > k_min_side) || !(ht > k_min_side)) return n;
   const double sx = nw / w, sy = nh / ht;
   const double s = (h == 1 || h == 5) ? sy : (h == 3 || h == 7) ? sx : (std::fabs(sx) > std::fabs(sy) ? sx : sy);
-  const double sw = w * s, sh = ht * s;
-  if (mods.alt) return {c.x - sw / 2.0, c.y - sh / 2.0, c.x + sw / 2.0, c.y + sh / 2.0};
+  return scaled_rect(r, h, s, mods.alt);
+}
+
+geom::Rect scaled_rect(const geom::Rect& r, std::uint8_t h, double s, bool alt) noexcept {
+  const bool left = h == 0 || h == 6 || h == 7, right = h >= 2 && h <= 4;
+  const bool top = h <= 2, bottom = h >= 4 && h <= 6;
+  const double sw = (r.x1 - r.x0) * s, sh = (r.y1 - r.y0) * s;
+  const geom::Point c = r.center();
+  if (alt) return {c.x - sw / 2.0, c.y - sh / 2.0, c.x + sw / 2.0, c.y + sh / 2.0};
   geom::Rect out;
   if (left) out.x0 = r.x1 - sw, out.x1 = r.x1;
   else if (right) out.x0 = r.x0, out.x1 = r.x0 + sw;
@@ -258,6 +273,22 @@ std::vector<doc::ItemId> marquee_hits(const engine::ToolContext& ctx, const geom
     }
   }
   return out;
+}
+
+}  // namespace vt::tools::select
+
+namespace vt::tools::select {
+
+std::optional<PathTextInfo> path_type_of(const engine::ToolContext& ctx, doc::ItemId id) {
+  const doc::Item* item = ctx.document->item(id);
+  const doc::TextFrame* frame = item ? item->text_frame() : nullptr;
+  if (!frame || !frame->options.path) return std::nullopt;
+  const std::optional<geom::Affine> canvas = item_canvas_xf(ctx, id);
+  if (!canvas) return std::nullopt;
+  const doc::PathType& settings = *frame->options.path;
+  geom::warp::PathWarp warp(item->path.to_bezpath(), settings.flip);
+  const double end = std::min(settings.end.value_or(warp.length()), warp.length());
+  return PathTextInfo{std::move(warp), *canvas * item->xf, settings.start, end};
 }
 
 }  // namespace vt::tools::select

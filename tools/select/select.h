@@ -22,6 +22,8 @@
 #include "engine/tool_context.h"
 #include "geom/point.h"
 #include "geom/rect.h"
+#include "geom/warp.h"
+#include "tools/corners/corners.h"
 #include "tools/thread/thread.h"
 
 namespace vt::tools::select {
@@ -39,6 +41,8 @@ inline constexpr double k_grabber_px = 9.0;
 inline constexpr double k_drag_threshold_px = 3.0;
 /// Below this, a side counts as zero wide for keeping proportions.
 inline constexpr double k_min_side = 1e-9;
+/// A path transform whose linear part has a smaller |determinant| cannot be inverted usefully.
+inline constexpr double k_min_determinant = 1e-12;
 
 // [SECTION] Hit tests and geometry
 
@@ -104,6 +108,25 @@ struct AnchorHit {
                                                                                        std::size_t subpath,
                                                                                        std::size_t anchor);
 
+/// Text on a path: its warp, the path-to-canvas transform and the text's start and end along it.
+struct PathTextInfo {
+  geom::warp::PathWarp warp;
+  geom::Affine xf;
+  double start = 0.0;
+  double end = 0.0;
+};
+/// The path text of a text frame on a path; none for any other item or without a canvas transform.
+/// The end is the path's length when unset, and never beyond it.
+[[nodiscard]] std::optional<PathTextInfo> path_type_of(const engine::ToolContext& ctx, doc::ItemId item);
+
+/// How near the live-corner switch or a diamond a press takes it.
+inline constexpr double k_corner_widget_px = 5.0;
+
+/// How near a path-text bracket a press takes it, and half its drawn length.
+inline constexpr double k_bracket_px = 9.0;
+/// The length of the tick that shows which way a bracket faces.
+inline constexpr double k_bracket_tick_px = 5.4;
+
 /// The editable ruler guides whose segment's canvas box meets the rectangle (edges count).
 [[nodiscard]] std::vector<doc::GuideSel> guides_crossing(const engine::ToolContext& ctx, const geom::Rect& r);
 
@@ -164,9 +187,25 @@ struct AnchorDrag {
 struct LoadedPress {
   geom::Point start, current;
 };
+struct CornerDrag {
+  corners::LiveFrame frame;
+  std::size_t diamond = 0;
+  geom::Point start;
+};
+struct BracketDrag {
+  doc::ItemId item;
+  /// The end bracket, else the start bracket.
+  bool end = false;
+};
 }  // namespace drag
 using SelectDrag = std::variant<drag::Idle, drag::Press, drag::Moving, drag::Resizing, drag::ResizingContent,
-                                drag::Rotating, drag::Marquee, drag::LoadedPress, drag::AnchorDrag>;
+                                drag::Rotating, drag::Marquee, drag::LoadedPress, drag::AnchorDrag, drag::BracketDrag, drag::CornerDrag>;
+
+struct BracketHit {
+  doc::ItemId item;
+  bool end = false;
+  friend bool operator==(const BracketHit&, const BracketHit&) = default;
+};
 
 class SelectionTool final : public engine::Tool {
  public:
@@ -180,19 +219,49 @@ class SelectionTool final : public engine::Tool {
   [[nodiscard]] bool busy() const override { return !std::holds_alternative<drag::Idle>(drag_); }
 
   [[nodiscard]] const SelectDrag& state() const noexcept { return drag_; }
+  /// The bracket of a selected, unlocked text on a path within 9 px, the end bracket before the start
+  /// bracket; in direct mode none while an anchor or handle of the selection lies within 5 px.
+  [[nodiscard]] static std::optional<BracketHit> bracket_at(const engine::ToolContext& ctx, bool direct, geom::Point p);
+  struct DiamondHit {
+    corners::LiveFrame frame;
+    std::size_t diamond = 0;
+  };
+  /// A diamond of the live frame under the point while corner mode is on for it; never in direct mode.
+  [[nodiscard]] std::optional<DiamondHit> diamond_at(const engine::ToolContext& ctx, geom::Point p) const;
+  /// The live frame whose switch is within 5 px while corner mode is not on for it; never in direct mode.
+  [[nodiscard]] std::optional<corners::LiveFrame> widget_at(const engine::ToolContext& ctx, geom::Point p) const;
+  /// The frame whose corners are being shaped.
+  [[nodiscard]] const std::optional<doc::ItemId>& corners_item() const noexcept { return corners_item_; }
   [[nodiscard]] const std::optional<thread::Loaded>& loaded() const noexcept { return loaded_; }
+  /// What snapping showed at the gesture's last step; cleared on release.
+  [[nodiscard]] const std::vector<engine::Overlay>& feedback() const noexcept { return feedback_; }
 
  private:
   [[nodiscard]] engine::Actions double_click(const engine::ToolContext& ctx, const engine::PointerEvent& e, bool& done);
   [[nodiscard]] engine::Actions with_loaded(const engine::ToolContext& ctx, const engine::PointerEvent& e);
   [[nodiscard]] engine::Actions press(const engine::ToolContext& ctx, const engine::PointerEvent& e);
   [[nodiscard]] engine::Actions pointer_drag(const engine::ToolContext& ctx, const engine::PointerEvent& e);
+  [[nodiscard]] engine::Actions start_move(const engine::ToolContext& ctx, const engine::PointerEvent& e);
+  [[nodiscard]] engine::Actions pointer_drag_move(const engine::ToolContext& ctx, const drag::Moving& m,
+                                                  const engine::PointerEvent& e);
+  [[nodiscard]] engine::Actions resize_step(const engine::ToolContext& ctx, const drag::Resizing& r,
+                                            const engine::PointerEvent& e);
+  [[nodiscard]] engine::Actions rotate_step(const engine::ToolContext& ctx, const drag::Rotating& r,
+                                            const engine::PointerEvent& e);
+  [[nodiscard]] engine::Actions bracket_step(const engine::ToolContext& ctx, const drag::BracketDrag& b,
+                                             const engine::PointerEvent& e);
+  [[nodiscard]] engine::Actions corner_step(const engine::ToolContext& ctx, const drag::CornerDrag& c,
+                                            const engine::PointerEvent& e);
+  [[nodiscard]] engine::Actions anchor_step(const engine::ToolContext& ctx, const drag::AnchorDrag& a,
+                                            const engine::PointerEvent& e);
   [[nodiscard]] engine::Actions release(const engine::ToolContext& ctx, const engine::PointerEvent& e);
   [[nodiscard]] engine::Actions marquee(const engine::ToolContext& ctx, const geom::Rect& r, bool add);
 
   std::optional<doc::ItemId> pending_toggle_;
   std::optional<doc::ItemId> pending_key_;
+  std::optional<doc::ItemId> corners_item_;
   std::optional<thread::Loaded> loaded_;
+  std::vector<engine::Overlay> feedback_;
   SelectDrag drag_ = drag::Idle{};
   bool direct_ = false;
 };

@@ -21,19 +21,9 @@ using engine::ToolKey;
 using kit::Board;
 using kit::context;
 
-/// The JSON text with each `$name` replaced by the id's number.
-Value golden(std::string text, const std::map<std::string, doc::ItemId>& ids = {}) {
-  for (const auto& [name, id] : ids)
-    for (std::size_t at; (at = text.find("$" + name)) != std::string::npos;)
-      text.replace(at, name.size() + 1, std::to_string(id.value));
-  return Value::parse(text);
-}
-
-Value feed(SelectionTool& tool, const engine::ToolContext& ctx, const tools::kit::Gesture& g) {
-  return tools::kit::actions_json(g.feed(tool, ctx));
-}
-
-tools::kit::Gesture gesture(const engine::ToolContext& ctx) { return tools::kit::Gesture(layout_of(ctx)); }
+using kit::feed;
+using kit::gesture;
+using kit::golden;
 
 /// Rectangles A (100–200) and B (300–400) on a row, a graphic frame G (100–250 below them) with a
 /// 100 × 50 graphic at (110, 320), and a text frame T inside a group further down.
@@ -294,10 +284,12 @@ TEST(SelectRelease, MarqueesSelectItemsElseGuidesElseNothing) {
                        ["execute","guide.select",{"add":false,"guides":[{"index":0,"page":0,"spread":{"index":0,"kind":"doc"}}]}]])"));
   EXPECT_EQ(feed(tool, ctx, gesture(ctx).down(500, 240).drag(540, 260).up(540, 260)),
             golden(R"([["execute","selection.set",{"ids":[]}],["execute","selection.set",{"add":false,"ids":[]}]])"));
-  EXPECT_TRUE(tool.overlays(ctx).empty()) << "idle: nothing to draw";
+  const std::vector<engine::Overlay> idle = tool.overlays(ctx);
+  ASSERT_EQ(idle.size(), 1u) << "idle: only the lone rectangle's live-corner switch";
+  EXPECT_TRUE(std::holds_alternative<engine::overlay::LiveCornerWidget>(idle.front()));
   (void)feed(tool, ctx, gesture(ctx).down(500, 240).drag(480, 200));
   const std::vector<engine::Overlay> shown = tool.overlays(ctx);
-  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_EQ(shown.size(), 2u) << "the marquee, then the switch";
   const auto* m = std::get_if<engine::overlay::Marquee>(&shown[0]);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->rect, geom::Rect::from_points(kit::canvas(ctx, 480, 200), kit::canvas(ctx, 500, 240)));

@@ -118,6 +118,29 @@ TEST(SelectSession, EscapeDeselectsWhenIdle) {
   EXPECT_TRUE(r.ts.state().selection.items.empty());
 }
 
+TEST(SelectSession, ASnappedMoveCommitsWhereItSnapped) {
+  Desk k;
+  k.b.guide(doc::Orientation::vertical, 205.0);
+  Sessioned r(k, {k.a});
+  r.ts.snap.snap_to_guides = r.ts.snap.guides = true;
+  r.run(r.ts.gesture().down(150, 150).drag(180, 150).drag(152, 150).up(152, 150));
+  EXPECT_EQ(r.bounds(k.a), (geom::Rect{105, 100, 205, 200}));
+  EXPECT_EQ(r.ts.undo_labels(), (std::vector<std::string>{"Move"}));
+  EXPECT_TRUE(r.ts.session.overlays(r.ts.view()).size() <= 1) << "no feedback after the release";
+}
+
+TEST(SelectSession, LiveCornersAreOneCornerOptionsStep) {
+  Desk k;
+  Sessioned r(k, {k.a});
+  // The switch sits 11.5 px below A's top-right corner; in corner mode corner 0's diamond is 12 px
+  // along the top edge.
+  r.run(r.ts.gesture().down(200, 111.5).up(200, 111.5));
+  EXPECT_TRUE(r.ts.undo_labels().empty()) << "the switch changes no document";
+  r.run(r.ts.gesture().down(112, 100).drag(116, 100).drag(120, 100).up(120, 100));
+  EXPECT_EQ(r.ts.undo_labels(), (std::vector<std::string>{"Corner Options"}));
+  EXPECT_EQ(r.ts.document()->item(k.a)->corners, geom::CornerOptions::uniform(geom::CornerShape::rounded, 8.0));
+}
+
 TEST(SelectSession, ThreadingFromAPortThroughTheTool) {
   Board b;
   const doc::ItemId from = b.put_rect({100, 100, 200, 200});
