@@ -48,7 +48,7 @@ std::expected<void, EngineError> apply_on_spread(doc::Document& d, std::span<con
   for (const doc::ItemId target : ids) {
     const std::optional<geom::Affine> local = in_parent(parent_of(d, target), a);
     if (!local) return std::unexpected(bad(id, k_not_invertible));
-    if (doc::Item* item = d.item_mut(target)) item->xf = *local * item->xf;
+    d.update_item(target, [&](doc::Item& item) { item.xf = *local * item.xf; });
   }
   return check_finite(d, ids, id);
 }
@@ -236,10 +236,11 @@ CmdResult transform_move(Session& session, const json::Value& params) {
         }
       }
       const std::optional<doc::ItemLoc> loc = d.find(id);
-      const geom::Vec2 offset = loc ? linear_inverse(d.parent_xf(*loc), {dx, dy}) : geom::Vec2{dx, dy};
-      doc::Item* item = d.item_mut(id);
-      if (!item) return std::unexpected(no_such_item(id));
-      if (!item->locked) item->xf = item->xf.then_translate(offset);
+      if (!loc) return std::unexpected(no_such_item(id));
+      const geom::Vec2 offset = linear_inverse(d.parent_xf(*loc), {dx, dy});
+      d.update_item(id, [&](doc::Item& item) {
+        if (!item.locked) item.xf = item.xf.then_translate(offset);
+      });
     }
     if (auto done = check_finite(d, movers, k_id); !done) return std::unexpected(std::move(done.error()));
     // 4.3
@@ -292,8 +293,7 @@ CmdResult transform_resize(Session& session, const json::Value& params) {
         const geom::Point c = union_bounds(d, std::span(&id, 1)).center();
         const geom::Point moved = m * c;
         const geom::Vec2 offset = linear_inverse(p, {moved.x - c.x, moved.y - c.y});
-        doc::Item& item = *d.item_mut(id);
-        item.xf = item.xf.then_translate(offset);
+        d.update_item(id, [&](doc::Item& item) { item.xf = item.xf.then_translate(offset); });
         continue;
       }
       // 4.2
@@ -301,23 +301,29 @@ CmdResult transform_resize(Session& session, const json::Value& params) {
         if (!scale_object(d, id, *local, strokes, f)) return std::unexpected(bad(k_id, k_not_invertible));
         continue;
       }
-      doc::Item& item = *d.item_mut(id);
-      // 4.3
-      if (item.flex) {
-        if (!resize_container(item, *local)) return std::unexpected(bad(k_id, k_not_invertible));
-        continue;
-      }
-      // 4.4
-      if (std::holds_alternative<doc::Content::Group>(item.content.kind)) {
-        item.xf = *local * item.xf;
-        continue;
-      }
-      // 4.5
-      if (!invertible(item.xf)) return std::unexpected(bad(k_id, k_not_invertible));
-      bake(item, item.xf.inverse() * *local * item.xf);
-      if (auto* graphic = std::get_if<doc::Graphic>(&item.content.kind)) {
-        if (auto placed = graphic->fitted(item.inner_bounds(), graphic->auto_fit)) graphic->xf = *placed;
-      }
+      bool invertible_here = true;
+      d.update_item(id, [&](doc::Item& item) {
+        // 4.3
+        if (item.flex) {
+          invertible_here = resize_container(item, *local);
+          return;
+        }
+        // 4.4
+        if (std::holds_alternative<doc::Content::Group>(item.content.kind)) {
+          item.xf = *local * item.xf;
+          return;
+        }
+        // 4.5
+        if (!invertible(item.xf)) {
+          invertible_here = false;
+          return;
+        }
+        bake(item, item.xf.inverse() * *local * item.xf);
+        if (auto* graphic = std::get_if<doc::Graphic>(&item.content.kind)) {
+          if (auto placed = graphic->fitted(item.inner_bounds(), graphic->auto_fit)) graphic->xf = *placed;
+        }
+      });
+      if (!invertible_here) return std::unexpected(bad(k_id, k_not_invertible));
     }
     if (auto done = check_finite(d, *ids, k_id); !done) return std::unexpected(std::move(done.error()));
     // 5.
