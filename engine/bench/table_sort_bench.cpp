@@ -50,16 +50,25 @@ std::string key(Keys kind, std::mt19937& gen) {
 
 void BM_TableSortRows(benchmark::State& state, Keys kind) {
   const auto rows = static_cast<std::size_t>(state.range(0));
-  table_kit::GridDesk desk(rows, 3);
+  table_kit::Desk desk("ab\ncd");
+  desk.caret(3);
+  const CmdResult made = desk.session.execute("table.insert", Value{{"rows", 1}, {"cols", 3}});
+  if (!made) {
+    state.SkipWithError(made.error().text().c_str());
+    return;
+  }
+  const std::uint64_t table_key = made->at("table").get<std::uint64_t>();
   desk.state().history.limit = 2;
   std::mt19937 gen(1);
-  doc::Table& t = desk.t_mut();
+  // "table.insert" makes at most 500 rows; the rest of the table is made as the command makes it.
+  doc::Table& t = *desk.story_mut().table_mut(table_key);
+  t = doc::Table::make(table_key, rows, 3, 0, 0, 300);
   for (std::size_t r = 0; r < rows; ++r) {
     t.cell_mut(r, 0)->text.insert(0, key(kind, gen));
     t.cell_mut(r, 1)->text.insert(0, std::to_string(r));
   }
   const auto start = desk.state().doc;
-  const Value params{{"table", desk.key}, {"column", 0}};
+  const Value params{{"table", table_key}, {"column", 0}};
   for (auto _ : state) {
     state.PauseTiming();
     desk.state().doc = start;

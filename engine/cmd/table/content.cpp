@@ -311,10 +311,12 @@ CmdResult sort_rows(Session& session, const json::Value& params) {
     const std::size_t n = hi - lo;
     // 5. Keys are read once per row, and the order is total, so the sort never sees an
     // inconsistent comparison.
+    // One walk for every position's owner: asking per row would walk the table once a row.
+    const std::vector<doc::GridPos> owners = t.owners();
     std::vector<SortKey> keys;
     keys.reserve(n);
     for (std::size_t r = lo; r < hi; ++r) {
-      const auto [orow, ocol] = t.owner(r, column);
+      const auto [orow, ocol] = owners[r * cols + column];
       const doc::Cell* cell = t.cell(orow, ocol);
       keys.push_back(cell ? sort_key(cell->text.text()) : SortKey{});
     }
