@@ -67,6 +67,18 @@ std::expected<doc::StrokeType, EngineError> read_type(const doc::Document& docum
 
 }  // namespace
 
+std::optional<std::array<double, 4>> insets_param(const json::Value& params) {
+  const json::Value* v = present(params, "insets");
+  if (!v) return std::nullopt;
+  const auto side = [](const json::Value& x) { return x.is_number() ? std::max(0.0, x.get<double>()) : 0.0; };
+  if (v->is_number()) {
+    const double all = side(*v);
+    return std::array<double, 4>{all, all, all, all};
+  }
+  if (v->is_array() && v->size() == 4) return std::array<double, 4>{side((*v)[0]), side((*v)[1]), side((*v)[2]), side((*v)[3])};
+  return std::nullopt;
+}
+
 std::expected<std::optional<std::string>, EngineError> swatch_in(const doc::Document& document,
                                                                  const json::Value& params,
                                                                  std::initializer_list<std::string_view> keys,
@@ -525,20 +537,6 @@ struct CellOptions {
   std::optional<std::string> text;
   std::optional<CellStrokeEdit> stroke;
 };
-
-/// A number gives all four sides, an array of four each in turn (what is not a number counts as
-/// 0); negative insets are raised to 0. Anything else sets none.
-std::optional<std::array<double, 4>> insets_param(const json::Value& params) {
-  const json::Value* v = present(params, "insets");
-  if (!v) return std::nullopt;
-  const auto side = [](const json::Value& x) { return x.is_number() ? std::max(0.0, x.get<double>()) : 0.0; };
-  if (v->is_number()) {
-    const double all = side(*v);
-    return std::array<double, 4>{all, all, all, all};
-  }
-  if (v->is_array() && v->size() == 4) return std::array<double, 4>{side((*v)[0]), side((*v)[1]), side((*v)[2]), side((*v)[3])};
-  return std::nullopt;
-}
 
 std::expected<std::optional<doc::VerticalJustification>, EngineError> vj_param(const json::Value& params,
                                                                                  std::string_view id) {

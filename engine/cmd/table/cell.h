@@ -74,6 +74,9 @@ struct EdgeSel {
 /// The firstBaseline and firstBaselineMin parameters, each none when absent or null.
 [[nodiscard]] std::expected<std::pair<std::optional<doc::FirstBaseline>, std::optional<double>>, EngineError>
 first_baseline_params(const base::json::Value& params, std::string_view id);
+/// "insets": a number gives all four sides, an array of four each in turn (what is not a number
+/// counts as 0); negative insets are raised to 0. Absent, null or anything else sets none.
+[[nodiscard]] std::optional<std::array<double, 4>> insets_param(const base::json::Value& params);
 /// The greatest first-baseline minimum, in points.
 inline constexpr double k_max_first_baseline_min = 8640.0;
 

@@ -90,10 +90,7 @@ std::optional<std::size_t> edge_rows(const json::Value& params, std::string_view
 
 }  // namespace
 
-std::optional<doc::AltFills> parse_alt(const json::Value& value) {
-  if (value.is_null()) return std::nullopt;
-  doc::AltFills out;
-  if (!value.is_object()) return out;
+doc::AltFills read_alt(const json::Value& value, doc::AltFills out) {
   const auto count = [&](std::string_view key, std::uint32_t& field) {
     if (const auto n = id_param(value, key))
       field = static_cast<std::uint32_t>(std::min<std::uint64_t>(*n, std::numeric_limits<std::uint32_t>::max()));
@@ -104,6 +101,7 @@ std::optional<doc::AltFills> parse_alt(const json::Value& value) {
     if (const auto it = value.find(key); it != value.end() && it->is_number())
       field = static_cast<float>(std::clamp(it->get<double>(), 0.0, 1.0));
   };
+  if (!value.is_object()) return out;
   count("first", out.first);
   count("next", out.next);
   count("skipFirst", out.skip_first);
@@ -113,6 +111,11 @@ std::optional<doc::AltFills> parse_alt(const json::Value& value) {
   tint("firstTint", out.first_tint);
   tint("nextTint", out.next_tint);
   return out;
+}
+
+std::optional<doc::AltFills> parse_alt(const json::Value& value) {
+  if (value.is_null()) return std::nullopt;
+  return read_alt(value, doc::AltFills{});
 }
 
 CmdResult options(Session& session, const json::Value& params) {

@@ -20,6 +20,8 @@ namespace vt::engine::cmd::table {
 /// Alternating fills from their parameter: null gives none, anything else the default pattern with
 /// the members given; counts saturate at 2^32 - 1 and tints are held to 0 to 1.
 [[nodiscard]] std::optional<doc::AltFills> parse_alt(const base::json::Value& value);
+/// `fills` with the members of the object `value` laid over it, read as `parse_alt` reads them.
+[[nodiscard]] doc::AltFills read_alt(const base::json::Value& value, doc::AltFills fills);
 
 /// "table.get": the table's place, rows, columns, header and footer counts, every owner cell once
 /// (row-major), its options, the target range as resolved and its table style. `write_get` writes

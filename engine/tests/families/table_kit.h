@@ -21,6 +21,16 @@ namespace vt::engine::table_kit {
 /// The program's registry, the table family in its place.
 inline const Registry& registry() { return command_registry(); }
 
+/// A scenario run (`Desk::operator()`) that must succeed; its message names the broken step.
+#define ASSERT_RAN(run)                                 \
+  do {                                                  \
+    const auto ran_ = (run);                            \
+    ASSERT_TRUE(ran_.has_value()) << ran_.error();      \
+  } while (0)
+
+/// A command's failure text, or "(succeeded)".
+inline std::string error_of(const CmdResult& r) { return r ? std::string("(succeeded)") : r.error().text(); }
+
 /// One page holding a 200 × 100 pt text frame of one column flowing `text` (frame and story ids
 /// in `frame` and `story`).
 struct Desk {
@@ -68,6 +78,12 @@ struct GridDesk : Desk {
   CmdResult run(std::string_view id, base::json::Value params) {
     params["table"] = key;
     return session.execute(id, params);
+  }
+  /// A scenario in which "@T" stands for the table's key.
+  std::expected<void, std::string> operator()(std::string_view script) {
+    std::string text(script);
+    for (std::size_t at = 0; (at = text.find("@T", at)) != std::string::npos;) text.replace(at, 2, std::to_string(key));
+    return Desk::operator()(text);
   }
 };
 

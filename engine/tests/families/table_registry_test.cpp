@@ -78,6 +78,23 @@ TEST(TableRegistry, ParameterTextsAcceptWhatTheRunsRead) {
       {"table.moveColumn", {"from", "to", "story", "table", "rows", "row", "cols", "col"}},
       {"table.options", {"direction", "border", "spaceBefore", "spaceAfter", "headerRows", "footerRows", "repeatHeader",
                          "repeatFooter", "altRows", "altCols", "story", "table", "rows", "row", "cols", "col"}},
+      {"style.cell.create", {"name", "fromSelection", "fill", "tint", "insets", "vj", "firstBaseline", "firstBaselineMin",
+                             "stroke", "paragraphStyle", "basedOn", "story", "table", "rows", "row", "cols", "col"}},
+      {"style.cell.apply", {"name", "story", "table", "rows", "row", "cols", "col"}},
+      {"style.cell.edit", {"name"}},
+      {"style.table.create", {"name", "basedOn", "header", "body", "footer", "leftColumn", "rightColumn", "border",
+                              "altRows", "spaceBefore", "spaceAfter"}},
+      {"style.table.apply", {"name", "story", "table", "rows", "row", "cols", "col"}},
+      {"style.table.edit", {"name"}},
+      {"table.placeGraphic", {"path", "base64", "name", "fit", "story", "table", "rows", "row", "cols", "col"}},
+      {"table.textCell", {"story", "table", "rows", "row", "cols", "col"}},
+      {"table.dropCells", {"frame", "from", "to"}},
+      {"table.sortRows", {"column", "descending", "story", "table", "rows", "row", "cols", "col"}},
+      {"table.setRowHeight", {"height", "mode", "story", "table", "rows", "row", "cols", "col"}},
+      {"table.setColumnWidth", {"width", "story", "table", "rows", "row", "cols", "col"}},
+      {"table.resizeBorder", {"story", "table", "frame", "axis", "index", "delta", "size", "keepTableSize"}},
+      {"table.distributeColumns", {"story", "table", "rows", "row", "cols", "col"}},
+      {"table.distributeRows", {"story", "table", "rows", "row", "cols", "col"}},
   };
   Desk desk("x");
   for (const CommandSpec& spec : table::registry::specs()) {
