@@ -317,7 +317,12 @@ void connect(AppSeams& seams) {
   l.guides = [](const Paint& p) {
     page_decor::draw_guides(p.app, p.painter, p.xf, p.document, p.layout, theme::Tokens::get(p.ctx), std::nullopt);
   };
-  l.frames = [](const Paint& p) { frames::draw_frames(p.app, p.painter, p.xf, p.document, p.layout); };
+  l.frames = [](const Paint& p) {
+    const ui::MemoryId id = ui::MemoryId::of("canvas_outlines").with(p.pane);
+    const auto& cache = p.ctx.memory().temporary_or(id, std::make_shared<frames::OutlineCache>());
+    frames::draw_frames(p.app, p.painter, p.xf, p.document, p.layout, cache.get());
+    cache->sweep();
+  };
   l.flattener_preview = [](const Paint& p) {
     page_decor::draw_flattener_preview(p.painter, p.xf, p.document, p.layout);
   };

@@ -66,6 +66,17 @@ std::optional<ui::Vec2> port_on_screen(const doc::Document& document, const engi
   return xf.to_screen(*c);
 }
 
+Polylines on_screen(const Flat& flat, const Xf& xf, const geom::Affine& m) {
+  Polylines out;
+  out.reserve(flat.size());
+  for (const std::vector<geom::Point>& line : flat) {
+    std::vector<ui::Vec2>& screen = out.emplace_back();
+    screen.reserve(line.size());
+    for (const geom::Point& p : line) screen.push_back(xf.to_screen(m.apply(p)));
+  }
+  return out;
+}
+
 ui::Rect around(ui::Vec2 c, float half) noexcept { return {{c.x - half, c.y - half}, {c.x + half, c.y + half}}; }
 
 void red_plus(ui::Painter& painter, ui::Vec2 c) {
@@ -89,12 +100,23 @@ void draw_handles(ui::Painter& painter, const geom::Rect& r, const std::function
 }
 
 /// Step 4 of the frame edges, for one item and its members.
-void item_edges(ui::Painter& painter, const Xf& xf, const doc::Document& document, const doc::Item& item,
-                const geom::Affine& outer, std::size_t depth) {
+/// The outline on screen, through the cache when there is one.
+Polylines edge_outline(const base::Shared<doc::Item>& held, const Xf& xf, const geom::Affine& outer,
+                       OutlineCache* cache) {
+  const doc::Item& item = *held;
+  if (!cache) return path_screen(item, xf, outer);
+  const geom::Affine m = outer * item.xf;
+  if (!m.is_finite() || !item.geometry_is_finite()) return {};
+  return on_screen(cache->get(held, tolerance(xf.zoom)), xf, m);
+}
+
+void item_edges(ui::Painter& painter, const Xf& xf, const doc::Document& document, const base::Shared<doc::Item>& held,
+                const geom::Affine& outer, std::size_t depth, OutlineCache* cache) {
+  const doc::Item& item = *held;
   if (unseen(document, item) || depth > k_max_edge_depth) return;
   const auto members = [&] {
     const geom::Affine inner = outer * item.xf;
-    for (const base::Shared<doc::Item>& m : item.children()) item_edges(painter, xf, document, *m, inner, depth + 1);
+    for (const base::Shared<doc::Item>& m : item.children()) item_edges(painter, xf, document, m, inner, depth + 1, cache);
   };
   if (item.is_group()) {
     members();
@@ -105,7 +127,7 @@ void item_edges(ui::Painter& painter, const Xf& xf, const doc::Document& documen
   const ui::Premul color = page_decor::scaled(layer_color(document, item, k_edge_default), k_edge_alpha);
   const bool unassigned = std::holds_alternative<doc::Content::Unassigned>(item.content.kind);
   const bool framed = item.is_text_frame() || item.graphic() != nullptr;
-  if (item.stroke.is_none() || framed) stroke_polylines(painter, path_screen(item, xf, outer), hair, color);
+  if (item.stroke.is_none() || framed) stroke_polylines(painter, edge_outline(held, xf, outer, cache), hair, color);
   if (unassigned && item.object_style == "[Basic Graphics Frame]") {
     const geom::Affine m = outer * item.xf;
     if (m.is_finite() && item.geometry_is_finite()) {
@@ -121,7 +143,7 @@ void item_edges(ui::Painter& painter, const Xf& xf, const doc::Document& documen
 
 /// Step 3 of the frame edges: the parent items drawn behind each page, dashed.
 void parent_edges(ui::Painter& painter, const Xf& xf, const doc::Document& document, const tools::SpreadSlot& slot,
-                  const doc::Spread& spread) {
+                  const doc::Spread& spread, OutlineCache* cache) {
   const float hair = page_decor::hairline(painter);
   for (std::size_t pi = 0; pi < spread.pages.size(); ++pi) {
     const doc::Page& page = spread.pages[pi];
@@ -139,7 +161,7 @@ void parent_edges(ui::Painter& painter, const Xf& xf, const doc::Document& docum
         if (std::ranges::find(page.overridden, item.id) != page.overridden.end()) continue;
         const page_decor::Stroke stroke{hair, page_decor::scaled(layer_color(document, item, k_edge_default),
                                                                  k_parent_edge_alpha)};
-        for (const std::vector<ui::Vec2>& line : path_screen(item, xf, moved))
+        for (const std::vector<ui::Vec2>& line : edge_outline(held, xf, moved, cache))
           page_decor::dashed_path(painter, stroke, line, 2.0f, 2.0f);
       }
     }
@@ -266,23 +288,21 @@ std::optional<geom::Affine> item_canvas_xf(const doc::Document& document, const 
   return layout.xf(loc->spread) * document.parent_xf(*loc);
 }
 
-Polylines path_screen(const doc::Item& item, const Xf& xf, const geom::Affine& outer) {
-  Polylines out;
-  const geom::Affine m = outer * item.xf;
-  if (!m.is_finite() || !item.geometry_is_finite()) return out;
-  std::vector<ui::Vec2> line;
+Flat flatten_outline(const doc::Item& item, double tolerance) {
+  Flat out;
+  std::vector<geom::Point> line;
   const auto keep = [&] {
     if (line.size() >= 2) out.push_back(std::move(line));
     line.clear();
   };
-  geom::flatten(item.path.to_bezpath(), tolerance(xf.zoom), [&](const geom::PathEl& el) {
+  geom::flatten(item.path.to_bezpath(), tolerance, [&](const geom::PathEl& el) {
     switch (el.kind) {
       case geom::PathElKind::move_to:
         keep();
-        line.push_back(xf.to_screen(m.apply(el.p[0])));
+        line.push_back(el.p[0]);
         break;
       case geom::PathElKind::line_to:
-        line.push_back(xf.to_screen(m.apply(el.p[0])));
+        line.push_back(el.p[0]);
         break;
       case geom::PathElKind::close_path:
         if (!line.empty()) line.push_back(line.front());
@@ -293,6 +313,29 @@ Polylines path_screen(const doc::Item& item, const Xf& xf, const geom::Affine& o
   });
   keep();
   return out;
+}
+
+const Flat& OutlineCache::get(const base::Shared<doc::Item>& item, double tolerance) {
+  Entry& e = entries_[&*item];
+  if (!e.item.same_object(item) || e.tolerance != tolerance) {
+    e.item = item;
+    e.tolerance = tolerance;
+    e.flat = flatten_outline(*item, tolerance);
+    ++made_;
+  }
+  e.used = frame_;
+  return e.flat;
+}
+
+void OutlineCache::sweep() {
+  std::erase_if(entries_, [this](const auto& kv) { return kv.second.used != frame_; });
+  ++frame_;
+}
+
+Polylines path_screen(const doc::Item& item, const Xf& xf, const geom::Affine& outer) {
+  const geom::Affine m = outer * item.xf;
+  if (!m.is_finite() || !item.geometry_is_finite()) return {};
+  return on_screen(flatten_outline(item, tolerance(xf.zoom)), xf, m);
 }
 
 ui::Premul layer_color(const doc::Document& document, const doc::Item& item, ui::Premul fallback) {
@@ -337,7 +380,7 @@ void square(ui::Painter& painter, ui::Vec2 c, float half, ui::Premul fill, float
 }
 
 void draw_frames(VellumtroveApp& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
-                 const engine::CanvasLayout& layout) {
+                 const engine::CanvasLayout& layout, OutlineCache* cache) {
   if (!app.state.frame_edges) return;
   // 1.
   std::set<doc::ItemId> ported;
@@ -352,9 +395,9 @@ void draw_frames(VellumtroveApp& app, ui::Painter& painter, const Xf& xf, const 
     const doc::Spread* spread = document.spread(slot.spread);
     if (!spread) continue;
     // 3.
-    parent_edges(painter, xf, document, slot, *spread);
+    parent_edges(painter, xf, document, slot, *spread, cache);
     // 4.
-    for (const base::Shared<doc::Item>& held : spread->items) item_edges(painter, xf, document, *held, slot.xf, 0);
+    for (const base::Shared<doc::Item>& held : spread->items) item_edges(painter, xf, document, held, slot.xf, 0, cache);
     // 5.
     overset_markers(app, painter, xf, document, layout, *spread, ported);
     // 6.

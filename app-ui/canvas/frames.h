@@ -8,11 +8,14 @@
 // zoom, so the work follows the item's own path.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "app-ui/canvas/transform.h"
+#include "base/shared.h"
 #include "doc/ids.h"
 #include "geom/affine.h"
 #include "geom/point.h"
@@ -43,6 +46,37 @@ inline constexpr float k_handle_half = 3.25f;
 
 /// Screen polylines of one outline, each of two or more points.
 using Polylines = std::vector<std::vector<ui::Vec2>>;
+/// An outline flattened in the item's own coordinates: polylines of two or more points.
+using Flat = std::vector<std::vector<geom::Point>>;
+
+/// The item's path flattened within `tolerance`: a move starts a polyline, a line extends it, a
+/// close repeats its first point; polylines of fewer than two points are dropped.
+[[nodiscard]] Flat flatten_outline(const doc::Item& item, double tolerance);
+
+/// Flattened outlines kept per item value and tolerance, for the frame edges, whose every item is
+/// drawn every frame. An entry holds the item value it was made from: values are never changed once
+/// shared, so an address cannot come to stand for another item while its entry lives, and an edited
+/// item is a new value with an entry of its own. `sweep` drops what the last frame did not ask for,
+/// so the cache holds the outlines of one frame.
+class OutlineCache {
+ public:
+  [[nodiscard]] const Flat& get(const base::Shared<doc::Item>& item, double tolerance);
+  void sweep();
+  [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
+  /// Outlines flattened since the cache was made.
+  [[nodiscard]] std::uint64_t made() const noexcept { return made_; }
+
+ private:
+  struct Entry {
+    base::Shared<doc::Item> item;
+    double tolerance = 0.0;
+    Flat flat;
+    std::uint64_t used = 0;
+  };
+  std::unordered_map<const doc::Item*, Entry> entries_;
+  std::uint64_t frame_ = 1;
+  std::uint64_t made_ = 0;
+};
 
 /// The flattening tolerance in an item's own coordinates for a zoom.
 [[nodiscard]] double tolerance(double zoom) noexcept;
@@ -69,9 +103,9 @@ void text_frames_in(const doc::Item& item, std::size_t depth, std::vector<std::p
                                                   doc::ItemId id, bool out);
 
 /// Frame edges, parent-item edges, overset markers and tagged-frame outlines, while frame edges
-/// are shown.
+/// are shown; the edges' outlines through `cache` when one is given.
 void draw_frames(VellumtroveApp& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
-                 const engine::CanvasLayout& layout);
+                 const engine::CanvasLayout& layout, OutlineCache* cache = nullptr);
 /// The selection; answers where the task bar anchors: the screen bounds of the text selection's
 /// frame, else the selected items' screen bounding box, else none.
 [[nodiscard]] std::optional<ui::Rect> draw_selection(VellumtroveApp& app, ui::Painter& painter, const Xf& xf,
