@@ -1,12 +1,12 @@
 // Frame edges of a spread of 2,000 items, 50 of them traced paths of thousands of points: one
-// frame's flattening and painting as drawn now, beside the same outlines flattened once and kept per
-// (item, zoom), mapped to the screen and painted each frame. The painter's target only counts, so
-// the figures are the canvas's own work without the toolkit's tessellation.
+// frame's flattening and painting with every outline flattened afresh, beside the same frame through
+// the outline cache the canvas keeps per (item value, zoom), which maps and paints the kept outlines.
+// The painter's target only counts, so the figures are the canvas's own work without the toolkit's
+// tessellation.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <map>
 #include <vector>
 
 #include "app-ui/app/app.h"
@@ -86,61 +86,23 @@ struct Scene {
   engine::CanvasLayout layout;
 };
 
+/// Arguments: the zoom in percent, and 1 to draw through the outline cache as the canvas does.
 void frame_edges(benchmark::State& st) {
   Scene s;
   const Xf xf = s.xf(double(st.range(0)) / 100.0);
   const doc::Document& d = *s.app.session.active()->doc;
+  app_ui::canvas::frames::OutlineCache cache;
+  app_ui::canvas::frames::OutlineCache* through = st.range(1) != 0 ? &cache : nullptr;
   Counting target;
   for (auto _ : st) {
     ui::Painter painter(target, 1.0f, {{0, 0}, {1920, 1080}});
-    app_ui::canvas::frames::draw_frames(s.app, painter, xf, d, s.layout);
+    app_ui::canvas::frames::draw_frames(s.app, painter, xf, d, s.layout, through);
+    cache.sweep();
   }
   st.counters["points"] = benchmark::Counter(double(target.points) / double(st.iterations()));
-  st.counters["zoom%"] = double(st.range(0));
+  st.counters["flattened"] = benchmark::Counter(double(cache.made()) / double(st.iterations()));
 }
 
-/// The outlines in canvas points, flattened at a zoom's tolerance, kept per (item, zoom).
-using Key = std::pair<const doc::Item*, double>;
-using Cached = std::vector<std::vector<geom::Point>>;
-
-const Cached& cached_outline(std::map<Key, Cached>& cache, const doc::Item& item, const geom::Affine& outer, double zoom) {
-  const Key key{&item, zoom};
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
-  Cached lines;
-  const geom::Affine m = outer * item.xf;
-  geom::flatten(item.path.to_bezpath(), app_ui::canvas::frames::tolerance(zoom), [&](const geom::PathEl& el) {
-    if (el.kind == geom::PathElKind::move_to) lines.push_back({m.apply(el.p[0])});
-    else if (el.kind == geom::PathElKind::line_to && !lines.empty()) lines.back().push_back(m.apply(el.p[0]));
-    else if (el.kind == geom::PathElKind::close_path && !lines.empty()) lines.back().push_back(lines.back().front());
-  });
-  return cache.emplace(key, std::move(lines)).first->second;
-}
-
-void frame_edges_cached(benchmark::State& st) {
-  Scene s;
-  const double zoom = double(st.range(0)) / 100.0;
-  const Xf xf = s.xf(zoom);
-  const doc::Document& d = *s.app.session.active()->doc;
-  const tools::SpreadSlot& slot = s.layout.slots.at(0);
-  std::map<Key, Cached> cache;
-  Counting target;
-  std::vector<ui::Vec2> screen;
-  for (auto _ : st) {
-    ui::Painter painter(target, 1.0f, {{0, 0}, {1920, 1080}});
-    const ui::Premul colour = app_ui::canvas::page_decor::scaled(app_ui::canvas::frames::k_edge_default, 0.75);
-    for (const base::Shared<doc::Item>& held : d.spread(slot.spread)->items) {
-      for (const std::vector<geom::Point>& line : cached_outline(cache, *held, slot.xf, zoom)) {
-        screen.clear();
-        for (const geom::Point& p : line) screen.push_back(xf.to_screen(p));
-        if (screen.size() >= 2) painter.polyline(screen, 1.0f, colour);
-      }
-    }
-  }
-  st.counters["points"] = benchmark::Counter(double(target.points) / double(st.iterations()));
-  st.counters["zoom%"] = double(st.range(0));
-}
-
-BENCHMARK(frame_edges)->Arg(100)->Arg(800)->Unit(benchmark::kMillisecond);
-BENCHMARK(frame_edges_cached)->Arg(100)->Arg(800)->Unit(benchmark::kMillisecond);
+BENCHMARK(frame_edges)->Args({100, 0})->Args({100, 1})->Args({800, 0})->Args({800, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -99,15 +99,29 @@ void draw_handles(ui::Painter& painter, const geom::Rect& r, const std::function
   for (const geom::Point& h : tools::select::handles(r)) square(painter, to_screen(h), k_handle_half, k_white, hair, edge);
 }
 
-/// Step 4 of the frame edges, for one item and its members.
-/// The outline on screen, through the cache when there is one.
-Polylines edge_outline(const base::Shared<doc::Item>& held, const Xf& xf, const geom::Affine& outer,
-                       OutlineCache* cache) {
+/// Whether an outline within `own` (the item's own coordinates) under `m` misses the clip: a
+/// document's items off screen cost a box test, not a flattening and a draw.
+bool off_screen(const ui::Painter& painter, const Xf& xf, const geom::Affine& m, const geom::Rect& own) {
+  const ui::Rect r = xf.rect(m.transform_rect_bbox(own));
+  const ui::Rect clip = painter.clip();
+  constexpr float k_slack = 2.0f;
+  return r.max.x + k_slack < clip.min.x || r.min.x - k_slack > clip.max.x || r.max.y + k_slack < clip.min.y ||
+         r.min.y - k_slack > clip.max.y;
+}
+
+/// The edge's outline on screen, through the cache when there is one; nothing off screen.
+Polylines edge_outline(const ui::Painter& painter, const base::Shared<doc::Item>& held, const Xf& xf,
+                       const geom::Affine& outer, OutlineCache* cache) {
   const doc::Item& item = *held;
-  if (!cache) return path_screen(item, xf, outer);
   const geom::Affine m = outer * item.xf;
   if (!m.is_finite() || !item.geometry_is_finite()) return {};
-  return on_screen(cache->get(held, tolerance(xf.zoom)), xf, m);
+  if (!cache) {
+    if (off_screen(painter, xf, m, item.inner_bounds())) return {};
+    return on_screen(flatten_outline(item, tolerance(xf.zoom)), xf, m);
+  }
+  const Flat* flat =
+      cache->get(held, tolerance(xf.zoom), [&](const geom::Rect& own) { return !off_screen(painter, xf, m, own); });
+  return flat ? on_screen(*flat, xf, m) : Polylines{};
 }
 
 void item_edges(ui::Painter& painter, const Xf& xf, const doc::Document& document, const base::Shared<doc::Item>& held,
@@ -127,7 +141,7 @@ void item_edges(ui::Painter& painter, const Xf& xf, const doc::Document& documen
   const ui::Premul color = page_decor::scaled(layer_color(document, item, k_edge_default), k_edge_alpha);
   const bool unassigned = std::holds_alternative<doc::Content::Unassigned>(item.content.kind);
   const bool framed = item.is_text_frame() || item.graphic() != nullptr;
-  if (item.stroke.is_none() || framed) stroke_polylines(painter, edge_outline(held, xf, outer, cache), hair, color);
+  if (item.stroke.is_none() || framed) stroke_polylines(painter, edge_outline(painter, held, xf, outer, cache), hair, color);
   if (unassigned && item.object_style == "[Basic Graphics Frame]") {
     const geom::Affine m = outer * item.xf;
     if (m.is_finite() && item.geometry_is_finite()) {
@@ -161,7 +175,7 @@ void parent_edges(ui::Painter& painter, const Xf& xf, const doc::Document& docum
         if (std::ranges::find(page.overridden, item.id) != page.overridden.end()) continue;
         const page_decor::Stroke stroke{hair, page_decor::scaled(layer_color(document, item, k_edge_default),
                                                                  k_parent_edge_alpha)};
-        for (const std::vector<ui::Vec2>& line : edge_outline(held, xf, moved, cache))
+        for (const std::vector<ui::Vec2>& line : edge_outline(painter, held, xf, moved, cache))
           page_decor::dashed_path(painter, stroke, line, 2.0f, 2.0f);
       }
     }
@@ -315,16 +329,22 @@ Flat flatten_outline(const doc::Item& item, double tolerance) {
   return out;
 }
 
-const Flat& OutlineCache::get(const base::Shared<doc::Item>& item, double tolerance) {
+const Flat* OutlineCache::get(const base::Shared<doc::Item>& item, double tolerance,
+                              const std::function<bool(const geom::Rect&)>& shown) {
   Entry& e = entries_[&*item];
   if (!e.item.same_object(item) || e.tolerance != tolerance) {
     e.item = item;
     e.tolerance = tolerance;
+    e.bounds = item->inner_bounds();
+    e.flat.reset();
+  }
+  e.used = frame_;
+  if (!shown(e.bounds)) return nullptr;
+  if (!e.flat) {
     e.flat = flatten_outline(*item, tolerance);
     ++made_;
   }
-  e.used = frame_;
-  return e.flat;
+  return &*e.flat;
 }
 
 void OutlineCache::sweep() {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "doc/ids.h"
 #include "geom/affine.h"
 #include "geom/point.h"
+#include "geom/rect.h"
 #include "ui/painter.h"
 
 namespace vt::doc {
@@ -60,7 +62,10 @@ using Flat = std::vector<std::vector<geom::Point>>;
 /// so the cache holds the outlines of one frame.
 class OutlineCache {
  public:
-  [[nodiscard]] const Flat& get(const base::Shared<doc::Item>& item, double tolerance);
+  /// The outline, flattened on first need; null, flattening nothing, when `shown` refuses the
+  /// path's bounds in the item's own coordinates.
+  [[nodiscard]] const Flat* get(const base::Shared<doc::Item>& item, double tolerance,
+                                const std::function<bool(const geom::Rect&)>& shown);
   void sweep();
   [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
   /// Outlines flattened since the cache was made.
@@ -70,7 +75,8 @@ class OutlineCache {
   struct Entry {
     base::Shared<doc::Item> item;
     double tolerance = 0.0;
-    Flat flat;
+    geom::Rect bounds;
+    std::optional<Flat> flat;
     std::uint64_t used = 0;
   };
   std::unordered_map<const doc::Item*, Entry> entries_;

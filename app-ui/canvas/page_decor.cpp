@@ -27,6 +27,19 @@ ui::Rect to_screen_box(const Xf& xf, const geom::Affine& m, const geom::Rect& r)
   return xf.rect(m.transform_rect_bbox(r));
 }
 
+/// Off the painter's clip by more than a line's width: what lies there is not drawn at all, so a
+/// long document costs a box test a page.
+bool misses(const ui::Painter& painter, const ui::Rect& r) {
+  const ui::Rect clip = painter.clip();
+  constexpr float k_slack = 3.0f;
+  return r.max.x + k_slack < clip.min.x || r.min.x - k_slack > clip.max.x || r.max.y + k_slack < clip.min.y ||
+         r.min.y - k_slack > clip.max.y;
+}
+
+ui::Rect span(ui::Vec2 a, ui::Vec2 b) noexcept {
+  return {{std::fmin(a.x, b.x), std::fmin(a.y, b.y)}, {std::fmax(a.x, b.x), std::fmax(a.y, b.y)}};
+}
+
 doc::Margins outsets(const std::array<double, 4>& v) noexcept { return {v[0], v[1], v[2], v[3]}; }
 
 /// One spread's guides with what they are drawn against.
@@ -111,6 +124,7 @@ void ruler_guides(const SpreadPass& s, const doc::Page& page, std::size_t page_i
       a = s.screen(x0, position);
       e = s.screen(x1, position);
     }
+    if (misses(s.painter, span(a, e))) return;
     if (g.liquid)
       dashed(s.painter, stroke, a, e, k_liquid_dash, k_liquid_gap);
     else if (chosen)
@@ -141,6 +155,7 @@ void parent_overlay(const SpreadPass& s, const doc::Page& page, std::size_t page
   const doc::Page& pg = parent.pages[pp->page];
   const geom::Rect b = page.bounds();
   const ui::Rect r = to_screen_box(s.xf, s.slot.xf, geom::Rect::from_origin_size({b.x0, b.y0}, pg.width, pg.height));
+  if (misses(s.painter, r)) return;
   s.painter.fill_rect(r, k_overlay_fill);
   s.painter.stroke_rect(r, 1.0f, k_overlay_edge, ui::StrokeAlign::center);
 }
@@ -184,10 +199,13 @@ void draw_guides(VellumtroveApp& app, ui::Painter& painter, const Xf& xf, const 
     const SpreadPass s{painter, xf, document, slot, *spread, hair};
     // 1.
     if (guides) {
-      if (const auto bleed = spread->outset_rect(outsets(set.bleed)))
-        painter.stroke_rect(to_screen_box(xf, slot.xf, *bleed), hair, opaque(set.bleed_color), ui::StrokeAlign::center);
-      if (const auto slug = spread->slug_rect(outsets(set.slug)))
-        painter.stroke_rect(to_screen_box(xf, slot.xf, *slug), hair, opaque(set.slug_color), ui::StrokeAlign::center);
+      const auto outline = [&](const std::optional<geom::Rect>& r, const doc::Rgb& c) {
+        if (!r) return;
+        const ui::Rect box = to_screen_box(xf, slot.xf, *r);
+        if (!misses(painter, box)) painter.stroke_rect(box, hair, opaque(c), ui::StrokeAlign::center);
+      };
+      outline(spread->outset_rect(outsets(set.bleed)), set.bleed_color);
+      outline(spread->slug_rect(outsets(set.slug)), set.slug_color);
     }
     // 2.
     const geom::Rect extent = slot.xf.inverse().transform_rect_bbox(layout.bounds);
@@ -197,11 +215,13 @@ void draw_guides(VellumtroveApp& app, ui::Painter& painter, const Xf& xf, const 
       parent_overlay(s, page, i);
       if (!guides) continue;
       const geom::Rect b = page.bounds();
+      // Margins, columns and the grid lie within the page; ruler guides are tested one by one.
+      const bool shown = !misses(painter, to_screen_box(xf, slot.xf, b));
       // 4.
-      if (app.state.baseline_grid && app.view() && app.view()->zoom >= set.baseline_grid.view_threshold)
+      if (shown && app.state.baseline_grid && app.view() && app.view()->zoom >= set.baseline_grid.view_threshold)
         baseline_grid(s, page, b);
       // 5, 6.
-      margins_and_columns(s, page);
+      if (shown) margins_and_columns(s, page);
       ruler_guides(s, page, i, b, extent, selected, drag);
     }
   }
@@ -218,7 +238,8 @@ void draw_flattener_preview(ui::Painter& painter, const Xf& xf, const doc::Docum
       geom::Rect b = item.bounds();
       const double grow = vt::render::effect_outset(item);
       if (std::isfinite(grow) && grow > 0.0) b = {b.x0 - grow, b.y0 - grow, b.x1 + grow, b.y1 + grow};
-      painter.fill_rect(to_screen_box(xf, slot.xf, b), k_flattener);
+      const ui::Rect box = to_screen_box(xf, slot.xf, b);
+      if (!misses(painter, box)) painter.fill_rect(box, k_flattener);
     }
   }
 }

@@ -163,6 +163,30 @@ TEST(CanvasFrameEdges, ALongTracedPathIsSplitIntoDrawCallsTheToolkitCanIndex) {
   EXPECT_GE(s.count(Kind::line), 5u);
 }
 
+TEST(CanvasFrameEdges, ALongDocumentCostsOnlyThePagesInView) {
+  Overlays x;
+  doc::NewDocument spec;
+  spec.facing_pages = false;
+  spec.pages = 100;
+  doc::Document d = doc::make_document(spec);
+  for (std::uint64_t s = 0; s < 100; ++s)
+    for (double y : {100.0, 400.0, 700.0})
+      (void)d.insert_item(doc::SpreadRef::doc_spread(s), rect_item(d, {100, y, 200, y + 50}, d.default_layer()));
+  x.install(std::move(d), 1.0, {-40.0, -40.0});
+  // The canvas shows the top of the first page, down to about 630 points: two of its rectangles
+  // and its margins.
+  ASSERT_LT(x.xf().to_canvas(x.app().canvas_rect->max).y, x.layout().slots[0].bounds.y0 + 700.0);
+  frames::OutlineCache cache;
+  const Shapes edges = x.paint([&](ui::Painter& p, const Xf& xf, const doc::Document& doc, const engine::CanvasLayout& l) {
+    frames::draw_frames(x.app(), p, xf, doc, l, &cache);
+  });
+  EXPECT_EQ(edges.count(Kind::line), 2u);
+  EXPECT_EQ(cache.made(), 2u) << "nothing off screen is flattened";
+  EXPECT_EQ(x.frames_layer().count(Kind::line), 2u);
+  const ui::Rgba8 margin{255, 56, 255, 255};
+  EXPECT_EQ(x.guides_layer().of(Kind::line, margin).size(), 1u);
+}
+
 /// Squares filled white with the side of a handle.
 std::vector<Prim> handles(const Shapes& s, float half) {
   std::vector<Prim> out;

@@ -99,7 +99,7 @@ RC_GTEST_PROP(CanvasOutlineCache, FramesThroughTheCacheEqualFramesDrawnAfresh, (
     }
     versions.push_back(base::Shared<doc::Document>(d));
     x.app().session.active()->doc = versions.back();
-    x.place_view(zoom, {-20.0, -20.0});
+    x.place(zoom, {-20.0, -20.0});
     const Shapes cached = x.paint([&](ui::Painter& p, const Xf& xf, const doc::Document& doc, const engine::CanvasLayout& l) {
       frames::draw_frames(x.app(), p, xf, doc, l, &cache);
     });
@@ -130,7 +130,7 @@ TEST(CanvasOutlineCache, FlattensOnlyWhatChangedAndLetsGoOfWhatWasNotDrawn) {
   x.run("transform.move", {{"dx", 5.0}, {"dy", 0.0}, {"ids", {ids[3].value}}});
   draw();
   EXPECT_EQ(cache.made(), 21u) << "only the moved item";
-  x.place_view(2.0, {0.0, 0.0});
+  x.place(2.0, {0.0, 0.0});
   draw();
   EXPECT_EQ(cache.made(), 41u) << "a new zoom flattens again";
   x.run("view.frameEdges", {{"on", false}});

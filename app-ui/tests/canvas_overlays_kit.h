@@ -134,13 +134,19 @@ inline doc::ItemId insert(doc::Document& d, doc::Item item) {
 
 /// The canvas frame's fixture with a document of the test's own, the view at a zoom and origin.
 struct Overlays : frame_testing::CanvasFrame {
+  /// `origin` from the first spread's top-left corner on the canvas.
   void install(doc::Document d, double zoom = 1.0, std::array<double, 2> origin = {-40.0, -40.0},
                std::uint8_t turns = 0) {
     app().session.add_document(engine::DocState{std::move(d)});
     frame();
-    place_view(zoom, origin);
+    place(zoom, origin);
     app().view_mut()->rotation = turns;
     frame();
+  }
+  /// The view at a zoom with its origin from the first spread's top-left corner.
+  void place(double zoom, std::array<double, 2> origin) {
+    const geom::Rect b = layout().slots.at(0).bounds;
+    place_view(zoom, {b.x0 + origin[0], b.y0 + origin[1]});
   }
   [[nodiscard]] const doc::Document& document() { return *app().session.active()->doc; }
   [[nodiscard]] engine::CanvasLayout layout() { return engine::CanvasLayout::make(document(), false); }
