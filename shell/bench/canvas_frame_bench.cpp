@@ -9,7 +9,8 @@
 //
 // Memory with the built-in sample open: the window (this process, fresh, 120 frames after opening
 // it) beside the headless host (the program with VELLUMTROVE_HEADLESS=1 on the sample, read from
-// /proc five seconds after it started), in the same run.
+// /proc five seconds after it started), in the same run. Run it on its own
+// (--benchmark_filter=SampleMemory): VmHWM is the whole process's.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -35,6 +36,7 @@
 #include "compose/bench/book.h"
 #include "engine/families.h"
 #include "engine/session.h"
+#include "shell/bench/gl_window.h"
 #include "shell/gpu/gl_renderer.h"
 #include "tools/layout.h"
 #include "shell/platform/sdl_window.h"
@@ -63,31 +65,11 @@ double status_mb(const std::string& key, const std::string& pid = "self") {
   return 0.0;
 }
 
-struct Window {
-  std::unique_ptr<platform::SdlWindow> window;
-  std::unique_ptr<gpu::GlContext> gl;
-  std::shared_ptr<ui::Repaints> repaints = std::make_shared<ui::Repaints>();
-  std::unique_ptr<ui::ImGuiToolkit> tk;
-  std::unique_ptr<gpu::GlRenderer> renderer;
+struct Window : shell::bench::GlWindow {
   std::unique_ptr<app_ui::VellumtroveApp> app;
 
   bool open() {
-    gpu::request_gl_attributes();
-    platform::WindowOptions o;
-    o.size = {float(k_width), float(k_height)};
-    o.position = ui::Vec2{0, 0};
-    o.flags = SDL_WINDOW_OPENGL;
-    auto w = platform::SdlWindow::open(o);
-    if (!w) return false;
-    window = std::move(*w);
-    auto c = gpu::GlContext::create(window->handle(), false);
-    if (!c) return false;
-    gl = std::move(*c);
-    tk = std::make_unique<ui::ImGuiToolkit>(repaints, *window);
-    tk->imgui().make_current();
-    auto r = gpu::GlRenderer::create(*gl);
-    if (!r) return false;
-    renderer = std::move(*r);
+    if (!GlWindow::open(k_width, k_height)) return false;
     tk->on_atlas_built([r = renderer.get()] { r->upload_fonts(); });
     tk->set_textures(&renderer->textures());
     app_ui::AppSeams seams = app_ui::default_app_seams();
@@ -104,8 +86,6 @@ struct Window {
       tk->on_atlas_built(nullptr);
       tk->set_textures(nullptr);
     }
-    renderer.reset();
-    tk.reset();
   }
 
   /// One frame as the desktop host runs it, waiting for the GPU at the end.
