@@ -204,13 +204,17 @@ ui::Vec2 centre(const Prim& p) {
 TEST(CanvasSelection, OneRectangleShowsOutlineBoundsCentreAndHandlesAtEveryZoomAndTurn) {
   constexpr std::array<std::uint8_t, 3> k_layer{40, 160, 90};
   const ui::Rgba8 c{40, 160, 90, 255};
+  // The canvas turned a quarter, or the spread turned by its page's view rotation.
   for (const double zoom : {0.25, 1.0, 8.0})
-    for (const std::uint8_t turns : {std::uint8_t{0}, std::uint8_t{1}}) {
-      SCOPED_TRACE(testing::Message() << "zoom " << zoom << " turns " << int(turns));
+    for (const auto& [turns, spread_turns] : {std::pair<std::uint8_t, std::uint8_t>{0, 0}, {1, 0}, {0, 1}}) {
+      SCOPED_TRACE(testing::Message() << "zoom " << zoom << " turns " << int(turns) << " spread " << int(spread_turns));
       Overlays x;
       doc::Document d = letter();
+      d.spread_mut(0).pages[0].view_rotation = spread_turns;
       const doc::ItemId id = insert(d, rect_item(d, {100, 100, 160, 140}, add_layer(d, k_layer)));
       x.install(std::move(d), zoom, {60, 60}, turns);
+      if (spread_turns != 0) x.place(zoom, {0, 0});
+      ASSERT_EQ(x.layout().slots[0].rotation, spread_turns);
       x.select({id});
       std::optional<ui::Rect> anchor;
       const Shapes s = x.selection_layer(&anchor);
