@@ -13,6 +13,7 @@
 #include "base/hash_mix.h"
 #include "base/log.h"
 #include "engine/command.h"
+#include "ui/layout/geometry.h"
 #include "ui/url_launch.h"
 
 namespace vt::app_ui {
@@ -82,7 +83,15 @@ AppSeams default_app_seams() {
   // Until the docking surface lands the canvas area takes the whole central area.
   s.docking = [](VellumtroveApp& app, ui::Area& area) { app.canvas_area(area, false); };
   s.canvas_show = s.start_screen = s.doc_tabs = draw;
-  s.split_rect = [](ui::Rect, float, float) -> std::optional<PaneSplit> { return std::nullopt; };
+  s.split_rect = [](ui::Rect r, float fraction, float divider) -> std::optional<PaneSplit> {
+    // The widget kit shares whatever is left beside the divider; a divider that does not fit leaves
+    // nothing to share.
+    if (!(r.width() > divider)) return std::nullopt;
+    const auto l = ui::layout::split_rect(r, ui::layout::SplitAxis::horizontal, ui::layout::SplitSize::ratio(fraction),
+                                          divider, 0.0f);
+    if (!l) return std::nullopt;
+    return PaneSplit{l->first, l->handle, l->second};
+  };
   s.fill_rect = [](VellumtroveApp&, ui::Context&, ui::Rect, ui::Premul) {};
   s.quick_apply = s.ime_observe = s.resize_borders = draw;
   s.open_dropped_at = [](VellumtroveApp& app, ui::Context&, const PendingDrop& drop) {

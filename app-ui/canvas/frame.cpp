@@ -11,8 +11,11 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/canvas/frames.h"
+#include "app-ui/canvas/page_decor.h"
 #include "app-ui/canvas/render.h"
 #include "app-ui/canvas/scroll.h"
+#include "app-ui/canvas/tool_overlays.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/theme/tokens.h"
 #include "color/color.h"
@@ -310,6 +313,27 @@ void connect(AppSeams& seams) {
   seams.canvas_begin_frame = [](VellumtroveApp& app, ui::Context& ctx) { input::begin_frame(app, ctx); };
   // The canvas area's own decisions (panes, split, tabs) call this once per pane.
   seams.canvas_show = [](VellumtroveApp& app, ui::Area& area) { show(app, area); };
+  AppSeams::CanvasLayers& l = seams.canvas;
+  l.guides = [](const Paint& p) {
+    page_decor::draw_guides(p.app, p.painter, p.xf, p.document, p.layout, theme::Tokens::get(p.ctx), std::nullopt);
+  };
+  l.frames = [](const Paint& p) {
+    const ui::MemoryId id = ui::MemoryId::of("canvas_outlines").with(p.pane);
+    const auto& cache = p.ctx.memory().temporary_or(id, std::make_shared<frames::OutlineCache>());
+    frames::draw_frames(p.app, p.painter, p.xf, p.document, p.layout, cache.get());
+    cache->sweep();
+  };
+  l.flattener_preview = [](const Paint& p) {
+    page_decor::draw_flattener_preview(p.painter, p.xf, p.document, p.layout);
+  };
+  l.selection = [](const Paint& p) { return frames::draw_selection(p.app, p.painter, p.xf, p.document, p.layout); };
+  l.tool_overlays = [](const Paint& p) {
+    tool_overlays::draw_tool_overlays(p.app, p.ctx, p.painter, p.xf, p.document, p.layout);
+  };
+  l.shown_area = [](const Paint& p, std::size_t slot) -> std::optional<ui::Rect> {
+    if (slot >= p.layout.slots.size()) return std::nullopt;
+    return page_decor::shown_area(p.app, p.document, p.xf, p.layout.slots[slot]);
+  };
 }
 
 }  // namespace vt::app_ui::canvas

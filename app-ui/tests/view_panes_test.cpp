@@ -180,9 +180,6 @@ TEST(CanvasArea, StartScreenWithoutADocumentTabsOutsidePresentation) {
   EXPECT_EQ(a.log.tabs, 0);
 
   kit::add_document(a.f.app->session, false);
-  a.f.app->split_view = true;
-  // Headless nothing splits: the area shows one pane.
-  a.f.app->seams.split_rect = default_app_seams().split_rect;
   std::vector<Shown> shown = a.frame();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(a.log.tabs, 1);
@@ -195,6 +192,22 @@ TEST(CanvasArea, StartScreenWithoutADocumentTabsOutsidePresentation) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(a.log.tabs, 1) << "no tabs in presentation";
   EXPECT_EQ(shown[0].rect, (ui::Rect{{0, 0}, {1280, 800}}));
+}
+
+TEST(CanvasArea, TheDefaultSplitIsTheWidgetKitsWithoutALeastPaneSize) {
+  AppSeams recorded;
+  AreaLog log;
+  record_area(recorded, log);
+  const AppSeams defaults = default_app_seams();
+  for (const float width : {1.0f, 2.0f, 2.5f, 101.0f, 1280.0f}) {
+    SCOPED_TRACE(width);
+    const ui::Rect r{{10.0f, 24.0f}, {10.0f + width, 800.0f}};
+    EXPECT_EQ(defaults.split_rect(r, 0.5f, 2.0f), recorded.split_rect(r, 0.5f, 2.0f));
+    EXPECT_EQ(defaults.split_rect(r, 0.25f, 2.0f), recorded.split_rect(r, 0.25f, 2.0f));
+  }
+  const std::optional<PaneSplit> half = defaults.split_rect({{0, 0}, {1280, 800}}, 0.5f, 2.0f);
+  ASSERT_TRUE(half);
+  EXPECT_EQ(half->divider, (ui::Rect{{639, 0}, {641, 800}}));
 }
 
 TEST(CanvasArea, SplitViewPanesAndPresses) {

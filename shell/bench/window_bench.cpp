@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/bench/gl_window.h"
 #include "shell/gpu/gl_renderer.h"
 #include "shell/platform/sdl_window.h"
 #include "ui/imgui_toolkit.h"
@@ -66,36 +67,8 @@ void report(benchmark::State& state, std::vector<double>& ms) {
 }
 
 // [SECTION] Ours: the platform layer, the toolkit and the GL layer
-struct Ours {
-  std::unique_ptr<platform::SdlWindow> window;
-  std::unique_ptr<gpu::GlContext> gl;
-  std::shared_ptr<ui::Repaints> repaints = std::make_shared<ui::Repaints>();
-  std::unique_ptr<ui::ImGuiToolkit> tk;
-  std::unique_ptr<gpu::GlRenderer> renderer;
-
-  bool open() {
-    gpu::request_gl_attributes();
-    platform::WindowOptions o;
-    o.size = {float(k_width), float(k_height)};
-    o.position = ui::Vec2{0, 0};
-    o.flags = SDL_WINDOW_OPENGL;
-    auto w = platform::SdlWindow::open(o);
-    if (!w) return false;
-    window = std::move(*w);
-    auto c = gpu::GlContext::create(window->handle(), false);
-    if (!c) return false;
-    gl = std::move(*c);
-    tk = std::make_unique<ui::ImGuiToolkit>(repaints, *window);
-    tk->imgui().make_current();
-    auto r = gpu::GlRenderer::create(*gl);
-    if (!r) return false;
-    renderer = std::move(*r);
-    return true;
-  }
-  ~Ours() {
-    renderer.reset();
-    tk.reset();
-  }
+struct Ours : vt::shell::bench::GlWindow {
+  bool open() { return GlWindow::open(k_width, k_height); }
 
   void frame(ui::TextureId texture) {
     tk->begin_frame(window->gather(std::chrono::milliseconds(0)), window->record().facts());

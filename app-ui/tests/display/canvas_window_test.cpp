@@ -1,7 +1,8 @@
 // The program itself on Xvfb, driven over its control channel and by xdotool: the canvas shows the
 // sample's first page exactly as the page renderer draws it at the same zoom (every channel within
-// 1, and the same comparison with the view shifted by one pixel fails), and Ctrl + wheel over the
-// canvas zooms by the wheel's factor.
+// 1, and the same comparison with the view shifted by one pixel fails), Ctrl + wheel over the
+// canvas zooms by the wheel's factor, and a drag with the selection tool moves a frame by the
+// dragged distance divided by the zoom.
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,17 @@ struct Program {
   Json command(std::string_view id, Json params = Json::object()) {
     return result("command", Json{{"id", id}, {"params", std::move(params)}});
   }
+  /// Waits until the last frame's state satisfies `done`; the last state seen.
+  template <class Done>
+  Json settled(Done done) {
+    Json inspected;
+    for (int i = 0; i < 200; ++i) {
+      inspected = result("ui.inspect");
+      if (inspected.is_object() && done(inspected)) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return inspected;
+  }
 
   shell::testing::TempDir tmp;
   std::uint16_t port = shell::testing::free_port();
@@ -130,16 +142,7 @@ TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAndZoomsWithCtrlWh
   Program p;
   ASSERT_NE(p.window, 0u) << "no window mapped";
   ASSERT_TRUE(p.client) << "no control connection";
-  // Waits until the last frame's state satisfies `done`; the last state seen.
-  const auto settled = [&](auto done) {
-    Json inspected;
-    for (int i = 0; i < 200; ++i) {
-      inspected = p.result("ui.inspect");
-      if (inspected.is_object() && done(inspected)) break;
-      std::this_thread::sleep_for(50ms);
-    }
-    return inspected;
-  };
+  const auto settled = [&](auto done) { return p.settled(done); };
   // The first frames fit the sample's view; what is set below must come after.
   settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
   // A canvas of even width and height, so that a page centred at zoom 1 lies on whole pixels.
@@ -147,6 +150,9 @@ TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAndZoomsWithCtrlWh
   p.result("ui.resize", Json{{"width", 1441}, {"height", 901}});
   settled([&](const Json& i) { return i["canvasRect"] == even; });
   p.command("edit.deselectAll");
+  // Frame edges and guides are aids drawn over the page, which the page renderer does not draw.
+  p.command("view.frameEdges", Json{{"on", false}});
+  p.command("view.guides", Json{{"on", false}});
   p.result("ui.set", Json{{"zoom", 1}});
   p.result("ui.set", Json{{"page", 1}});
   settled([&](const Json& i) { return i["canvasRect"] == even && i["view"]["zoom"] == 1.0; });
@@ -203,6 +209,73 @@ TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAndZoomsWithCtrlWh
     if (zoom == 1.0) std::this_thread::sleep_for(50ms);
   }
   EXPECT_NEAR(zoom, 1.15, 1e-12);
+}
+
+TEST(CanvasWindow, ADragWithTheSelectionToolMovesAFrameByTheDistanceOverTheZoom) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  const auto settled = [&](auto done) { return p.settled(done); };
+  settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
+  // Nothing snaps the dragged frame aside.
+  for (const char* id : {"view.smartGuides", "view.snapToGuides", "view.snapToDocumentGrid"})
+    p.command(id, Json{{"on", false}});
+  p.result("ui.set", Json{{"zoom", 2}});
+  const Json inspected = settled([](const Json& i) { return i["view"]["zoom"] == 2.0; });
+  ASSERT_EQ(inspected["view"]["zoom"], 2.0) << inspected.dump();
+  const Json& rect = inspected["canvasRect"];
+  const double zoom = 2.0;
+  const double cx0 = rect[0].get<double>(), cy0 = rect[1].get<double>();
+  const double cw = rect[2].get<double>() - cx0, ch = rect[3].get<double>() - cy0;
+  const geom::Point origin{inspected["view"]["origin"]["x"].get<double>(), inspected["view"]["origin"]["y"].get<double>()};
+
+  // A text frame made at the centre of the view, on the spread there.
+  engine::Session session(engine::command_registry(), engine::program_seams());
+  ASSERT_TRUE(session.execute("file.newSample", Json::object()));
+  const engine::CanvasLayout layout = engine::CanvasLayout::make(*session.active()->doc, false);
+  const geom::Point centre{origin.x + cw / 2.0 / zoom, origin.y + ch / 2.0 / zoom};
+  const std::optional<tools::SpreadPoint> at = layout.spread_at(centre);
+  ASSERT_TRUE(at);
+  ASSERT_EQ(at->spread, doc::SpreadRef::doc_spread(at->spread.index));
+  const double x0 = std::round(at->at.x) - 40.0, y0 = std::round(at->at.y) - 30.0;
+  const Json made = p.command("frame.create", Json{{"spread", at->spread.index},
+                                                   {"rect", Json::array({x0, y0, x0 + 80.0, y0 + 60.0})},
+                                                   {"content", "text"}});
+  ASSERT_TRUE(made.is_object() && made.contains("id")) << made.dump();
+  const std::uint64_t id = made["id"].get<std::uint64_t>();
+  p.command("edit.deselectAll");
+  ASSERT_EQ(p.result("ui.inspect")["tool"], "selection");
+  const auto bounds = [&]() -> std::optional<std::array<double, 4>> {
+    const Json d = p.command("document.inspect");
+    for (const Json& item : d["spreads"][at->spread.index]["items"])
+      if (item["id"] == id) return std::array<double, 4>{item["bounds"][0], item["bounds"][1], item["bounds"][2], item["bounds"][3]};
+    return std::nullopt;
+  };
+  const std::optional<std::array<double, 4>> before = bounds();
+  ASSERT_TRUE(before);
+
+  // From a point inside the frame, 120 pixels right and 60 down, in steps.
+  const geom::Point press_canvas = layout.slots[at->spread.index].to_canvas({x0 + 20.0, y0 + 20.0});
+  const int sx = int(std::lround(cx0 + (press_canvas.x - origin.x) * zoom));
+  const int sy = int(std::lround(cy0 + (press_canvas.y - origin.y) * zoom));
+  std::string script = fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
+                                   "xdotool mousedown 1; sleep 0.3; ",
+                                   p.window, sx, sy);
+  for (int step = 1; step <= 6; ++step)
+    script += fmt::format("xdotool mousemove --window {} {} {}; sleep 0.1; ", p.window, sx + 20 * step, sy + 10 * step);
+  script += "sleep 0.3; xdotool mouseup 1";
+  run_text(script);
+
+  std::optional<std::array<double, 4>> after;
+  for (int i = 0; i < 100; ++i) {
+    after = bounds();
+    if (after && (*after)[0] != (*before)[0]) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(after);
+  EXPECT_NEAR((*after)[0] - (*before)[0], 120.0 / zoom, 1e-6);
+  EXPECT_NEAR((*after)[1] - (*before)[1], 60.0 / zoom, 1e-6);
+  EXPECT_NEAR((*after)[2] - (*before)[2], 120.0 / zoom, 1e-6);
 }
 
 }  // namespace

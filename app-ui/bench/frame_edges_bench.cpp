@@ -1,0 +1,108 @@
+// Frame edges of a spread of 2,000 items, 50 of them traced paths of thousands of points: one
+// frame's flattening and painting with every outline flattened afresh, beside the same frame through
+// the outline cache the canvas keeps per (item value, zoom), which maps and paints the kept outlines.
+// The painter's target only counts, so the figures are the canvas's own work without the toolkit's
+// tessellation.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "app-ui/app/app.h"
+#include "app-ui/canvas/frames.h"
+#include "app-ui/canvas/page_decor.h"
+#include "doc/document.h"
+#include "doc/new_document.h"
+#include "engine/command.h"
+#include "tools/layout.h"
+
+namespace {
+
+using namespace vt;
+using app_ui::canvas::Xf;
+
+struct Counting final : ui::PaintTarget {
+  void polyline(std::span<const ui::Vec2> p, ui::Rgba8, float, bool) override { points += p.size(); }
+  void convex_fill(std::span<const ui::Vec2> p, ui::Rgba8) override { points += p.size(); }
+  void triangles(std::span<const ui::Vec2> p, ui::Rgba8) override { points += p.size(); }
+  void image(ui::TextureId, ui::Rect, ui::Rect, ui::Rgba8, ui::Alpha) override {}
+  void push_clip(ui::Rect) override {}
+  void pop_clip() override {}
+  void text(ui::Vec2, float, ui::Rgba8, std::string_view) override {}
+  [[nodiscard]] ui::Vec2 measure(float, std::string_view) override { return {}; }
+  std::uint64_t points = 0;
+};
+
+/// 1,950 rectangles on a grid and 50 traced outlines: 25 polylines of 3,000 corners and 25 smooth
+/// closed paths of 1,000 anchors.
+doc::Document spread_of_2000() {
+  doc::NewDocument spec;
+  spec.facing_pages = false;
+  doc::Document d = doc::make_document(spec);
+  const doc::LayerId layer = d.default_layer();
+  for (int i = 0; i < 1950; ++i) {
+    const double x = 10.0 + (i % 50) * 12.0, y = 10.0 + (i / 50) * 19.0;
+    const geom::Point pts[4] = {{x, y}, {x + 10, y}, {x + 10, y + 15}, {x, y + 15}};
+    (void)d.insert_item(doc::SpreadRef::doc_spread(0),
+                        doc::Item::make(doc::ItemId{d.alloc()}, layer, doc::Shape::rectangle,
+                                        geom::PathData::single(geom::SubPath::polyline(pts, true))));
+  }
+  for (int k = 0; k < 50; ++k) {
+    geom::SubPath sub;
+    const double cx = 100.0 + (k % 10) * 45.0, cy = 100.0 + (k / 10) * 120.0;
+    const int n = k < 25 ? 3000 : 1000;
+    for (int i = 0; i < n; ++i) {
+      const double t = 2.0 * M_PI * i / n, r = 40.0 + 6.0 * std::sin(17.0 * t);
+      const geom::Point p{cx + r * std::cos(t), cy + r * std::sin(t)};
+      if (k < 25) {
+        sub.anchors.push_back(geom::Anchor::corner(p));
+      } else {
+        const geom::Point out{p.x - 0.08 * r * std::sin(t), p.y + 0.08 * r * std::cos(t)};
+        sub.anchors.push_back(geom::Anchor::smooth(p, out));
+      }
+    }
+    sub.closed = true;
+    (void)d.insert_item(doc::SpreadRef::doc_spread(0),
+                        doc::Item::make(doc::ItemId{d.alloc()}, layer, doc::Shape::path, geom::PathData::single(sub)));
+  }
+  return d;
+}
+
+struct Scene {
+  Scene() : app(registry, engine::default_seams(), app_ui::Services{}) {
+    app.session.recovery_dir = "/nonexistent-recovery";
+    app.session.add_document(engine::DocState{spread_of_2000()});
+    layout = engine::CanvasLayout::make(*app.session.active()->doc, false);
+  }
+  Xf xf(double zoom) const {
+    app_ui::state::View v;
+    v.zoom = zoom;
+    v.origin = {-20.0, -20.0};
+    return Xf::make(ui::Rect{{0, 0}, {1920, 1080}}, v);
+  }
+  engine::Registry registry;
+  app_ui::VellumtroveApp app;
+  engine::CanvasLayout layout;
+};
+
+/// Arguments: the zoom in percent, and 1 to draw through the outline cache as the canvas does.
+void frame_edges(benchmark::State& st) {
+  Scene s;
+  const Xf xf = s.xf(double(st.range(0)) / 100.0);
+  const doc::Document& d = *s.app.session.active()->doc;
+  app_ui::canvas::frames::OutlineCache cache;
+  app_ui::canvas::frames::OutlineCache* through = st.range(1) != 0 ? &cache : nullptr;
+  Counting target;
+  for (auto _ : st) {
+    ui::Painter painter(target, 1.0f, {{0, 0}, {1920, 1080}});
+    app_ui::canvas::frames::draw_frames(s.app, painter, xf, d, s.layout, through);
+    cache.sweep();
+  }
+  st.counters["points"] = benchmark::Counter(double(target.points) / double(st.iterations()));
+  st.counters["flattened"] = benchmark::Counter(double(cache.made()) / double(st.iterations()));
+}
+
+BENCHMARK(frame_edges)->Args({100, 0})->Args({100, 1})->Args({800, 0})->Args({800, 1})->Unit(benchmark::kMillisecond);
+
+}  // namespace

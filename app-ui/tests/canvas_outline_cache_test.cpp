@@ -1,0 +1,142 @@
+// The frame edges' outline cache: frames drawn through it equal frames drawn afresh over random
+// documents, edits, undos to earlier versions and zoom changes; an unchanged frame flattens nothing
+// again, an edit flattens only the item it changed, and what a frame did not draw is let go.
+
+#include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
+
+#include "app-ui/tests/canvas_overlays_kit.h"
+
+namespace vt::app_ui::canvas {
+namespace {
+
+using namespace overlay_testing;
+
+bool same(const Shapes& a, const Shapes& b) {
+  if (a.prims.size() != b.prims.size()) return false;
+  for (std::size_t i = 0; i < a.prims.size(); ++i) {
+    const Prim &p = a.prims[i], &q = b.prims[i];
+    if (p.kind != q.kind || p.points != q.points || !(p.color == q.color) || p.width != q.width || p.closed != q.closed)
+      return false;
+  }
+  return true;
+}
+
+geom::Point point() { return {double(*rc::gen::inRange(-50, 650)), double(*rc::gen::inRange(-50, 800))}; }
+
+/// A rectangle, an open or closed path of corners and curves, or a group of up to three of those
+/// under a transform of its own.
+doc::Item random_item(doc::Document& d, int depth = 0) {
+  const int kind = *rc::gen::inRange(0, depth == 0 ? 3 : 2);
+  if (kind == 0) {
+    const geom::Point a = point();
+    return rect_item(d, {a.x, a.y, a.x + *rc::gen::inRange(1, 200), a.y + *rc::gen::inRange(1, 200)}, d.default_layer());
+  }
+  if (kind == 1) {
+    geom::SubPath sub;
+    const int n = *rc::gen::inRange(1, 9);
+    for (int i = 0; i < n; ++i) {
+      const geom::Point p = point();
+      if (*rc::gen::inRange(0, 2) == 0) sub.anchors.push_back(geom::Anchor::corner(p));
+      else sub.anchors.push_back(geom::Anchor::smooth(p, {p.x + *rc::gen::inRange(-60, 60), p.y + *rc::gen::inRange(-60, 60)}));
+    }
+    sub.closed = *rc::gen::inRange(0, 2) == 0;
+    return doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::path, geom::PathData::single(sub));
+  }
+  doc::Item group = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::group, {});
+  group.content.kind = doc::Content::Group{};
+  group.xf = geom::Affine::translate({double(*rc::gen::inRange(-40, 40)), double(*rc::gen::inRange(-40, 40))});
+  const int members = *rc::gen::inRange(1, 4);
+  for (int i = 0; i < members; ++i) group.children_mut()->push_back(base::Shared<doc::Item>(random_item(d, depth + 1)));
+  return group;
+}
+
+/// One shared fixture: the property's cases only swap its document and view.
+Overlays& fixture() {
+  static Overlays* x = [] {
+    auto* o = new Overlays;
+    o->install(letter());
+    return o;
+  }();
+  return *x;
+}
+
+RC_GTEST_PROP(CanvasOutlineCache, FramesThroughTheCacheEqualFramesDrawnAfresh, ()) {
+  Overlays& x = fixture();
+  frames::OutlineCache cache;
+  doc::Document d = letter();
+  const int initial = *rc::gen::inRange(0, 12);
+  for (int i = 0; i < initial; ++i) insert(d, random_item(d));
+  std::vector<base::Shared<doc::Document>> versions{base::Shared<doc::Document>(d)};
+  double zoom = 1.0;
+  const int steps = *rc::gen::inRange(1, 10);
+  for (int step = 0; step < steps; ++step) {
+    const std::vector<doc::ItemId> ids = d.all_items();
+    const int op = *rc::gen::inRange(0, 7);
+    if (op == 0 || ids.empty()) {
+      insert(d, random_item(d));
+    } else if (op <= 2) {
+      // A changed path or a moved item, whole top-level items or group members alike.
+      const doc::ItemId id = ids[*rc::gen::inRange<std::size_t>(0, ids.size())];
+      d.update_item(id, [&](doc::Item& item) {
+        if (op == 1 && !item.is_group()) item.path = random_item(d, 1).path;
+        else item.xf = item.xf.then_translate({double(*rc::gen::inRange(-30, 30)), 1.0});
+      });
+    } else if (op == 3) {
+      const std::vector<doc::ItemId> top = [&] {
+        std::vector<doc::ItemId> out;
+        for (const auto& held : d.spread(doc::SpreadRef::doc_spread(0))->items) out.push_back(held->id);
+        return out;
+      }();
+      if (!top.empty()) (void)d.remove_item(top[*rc::gen::inRange<std::size_t>(0, top.size())]);
+    } else if (op == 4) {
+      // Undo to an earlier version: its item values come back, some of them swept from the cache.
+      d = *versions[*rc::gen::inRange<std::size_t>(0, versions.size())];
+    } else if (op == 5) {
+      static constexpr double k_zooms[] = {0.01, 0.25, 1.0, 3.0, 8.0, 64.0};
+      zoom = k_zooms[*rc::gen::inRange(0, 6)];
+    }
+    versions.push_back(base::Shared<doc::Document>(d));
+    x.app().session.active()->doc = versions.back();
+    x.place(zoom, {-20.0, -20.0});
+    const Shapes cached = x.paint([&](ui::Painter& p, const Xf& xf, const doc::Document& doc, const engine::CanvasLayout& l) {
+      frames::draw_frames(x.app(), p, xf, doc, l, &cache);
+    });
+    const Shapes fresh = x.frames_layer();
+    cache.sweep();
+    RC_ASSERT(same(cached, fresh));
+    RC_ASSERT(cache.size() <= d.all_items().size());
+  }
+}
+
+TEST(CanvasOutlineCache, FlattensOnlyWhatChangedAndLetsGoOfWhatWasNotDrawn) {
+  Overlays x;
+  doc::Document d = letter();
+  std::vector<doc::ItemId> ids;
+  for (int i = 0; i < 20; ++i) ids.push_back(insert(d, rect_item(d, {10.0 * i, 10, 10.0 * i + 8, 30}, d.default_layer())));
+  x.install(std::move(d));
+  frames::OutlineCache cache;
+  const auto draw = [&] {
+    (void)x.paint([&](ui::Painter& p, const Xf& xf, const doc::Document& doc, const engine::CanvasLayout& l) {
+      frames::draw_frames(x.app(), p, xf, doc, l, &cache);
+    });
+    cache.sweep();
+  };
+  draw();
+  EXPECT_EQ(cache.made(), 20u);
+  draw();
+  EXPECT_EQ(cache.made(), 20u) << "an unchanged frame flattens nothing";
+  x.run("transform.move", {{"dx", 5.0}, {"dy", 0.0}, {"ids", {ids[3].value}}});
+  draw();
+  EXPECT_EQ(cache.made(), 21u) << "only the moved item";
+  x.place(2.0, {0.0, 0.0});
+  draw();
+  EXPECT_EQ(cache.made(), 41u) << "a new zoom flattens again";
+  x.run("view.frameEdges", {{"on", false}});
+  draw();
+  EXPECT_EQ(cache.size(), 0u) << "nothing drawn, nothing kept";
+}
+
+}  // namespace
+}  // namespace vt::app_ui::canvas
