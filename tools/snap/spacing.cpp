@@ -3,7 +3,9 @@
 // Comparing every pair is quadratic in the objects level with the moving box; the cross-extent
 // filter keeps that set to one row or column.
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "geom/units.h"
 #include "tools/snap/snap.h"
@@ -50,29 +52,100 @@ Neighbours neighbours_of(const Interval& m, const std::vector<Interval>& interva
 
 }  // namespace
 
-std::vector<StoredGap> stored_gaps(const std::vector<Interval>& intervals) {
-  std::vector<StoredGap> gaps;
-  for (std::size_t a = 0; a < intervals.size(); ++a) {
-    const Interval& A = intervals[a];
-    const Interval* next = nullptr;
-    double best = 0.0;
-    bool blocked = false;
-    for (std::size_t b = 0; b < intervals.size() && !blocked; ++b) {
-      if (b == a) continue;
-      const Interval& B = intervals[b];
-      if (!spans_overlap(B.cross_low, B.cross_high, A.cross_low, A.cross_high)) continue;
-      // Something reaching over A's high edge, or starting right at it, leaves A without a gap.
-      if ((B.low < A.high && B.high > A.high) || B.low == A.high) {
-        blocked = true;
-        break;
+namespace {
+
+/// The gap after A, or none, and A's nearest following neighbour; the rules, pair by pair.
+const Interval* next_by_pairs(const std::vector<Interval>& intervals, std::size_t a, double& best) {
+  const Interval& A = intervals[a];
+  const Interval* next = nullptr;
+  for (std::size_t b = 0; b < intervals.size(); ++b) {
+    if (b == a) continue;
+    const Interval& B = intervals[b];
+    if (!spans_overlap(B.cross_low, B.cross_high, A.cross_low, A.cross_high)) continue;
+    // Something reaching over A's high edge, or starting right at it, leaves A without a gap.
+    if ((B.low < A.high && B.high > A.high) || B.low == A.high) return nullptr;
+    const double g = B.low - A.high;
+    if (g > 0.0 && (!next || g < best)) {
+      next = &B;
+      best = g;
+    }
+  }
+  return next;
+}
+
+bool all_finite(const std::vector<Interval>& intervals) {
+  return std::all_of(intervals.begin(), intervals.end(), [](const Interval& i) {
+    return std::isfinite(i.low) && std::isfinite(i.high) && std::isfinite(i.cross_low) && std::isfinite(i.cross_high);
+  });
+}
+
+/// The same answers as `next_by_pairs`, from the intervals sorted by their low edge: what could
+/// leave A without a gap starts at or before A's high edge, and its nearest neighbour is the first
+/// level with it after that edge, so a row costs a search per interval rather than a pass.
+class ByLow {
+ public:
+  explicit ByLow(const std::vector<Interval>& intervals) : intervals_(intervals), order_(intervals.size()) {
+    for (std::size_t k = 0; k < order_.size(); ++k) order_[k] = k;
+    std::sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+      return intervals[a].low != intervals[b].low ? intervals[a].low < intervals[b].low : a < b;
+    });
+    reach_.resize(order_.size() + 1, -INFINITY);
+    for (std::size_t k = 0; k < order_.size(); ++k) reach_[k + 1] = std::fmax(reach_[k], intervals[order_[k]].high);
+  }
+
+  const Interval* next(std::size_t a, double& best) const {
+    const Interval& A = intervals_[a];
+    const auto level = [&](std::size_t b) {
+      const Interval& B = intervals_[b];
+      return b != a && spans_overlap(B.cross_low, B.cross_high, A.cross_low, A.cross_high);
+    };
+    // Those starting at or before A's high edge: [0, after).
+    const std::size_t after = std::size_t(
+        std::partition_point(order_.begin(), order_.end(), [&](std::size_t b) { return intervals_[b].low <= A.high; }) -
+        order_.begin());
+    if (reach_[after] > A.high) {
+      for (std::size_t k = 0; k < after; ++k) {
+        const Interval& B = intervals_[order_[k]];
+        if (((B.low < A.high && B.high > A.high) || B.low == A.high) && level(order_[k])) return nullptr;
       }
-      const double g = B.low - A.high;
-      if (g > 0.0 && (!next || g < best)) {
-        next = &B;
+    } else {
+      // None reaches past the edge: only those starting right at it can take the gap away.
+      for (std::size_t k = after; k-- > 0 && intervals_[order_[k]].low == A.high;)
+        if (level(order_[k])) return nullptr;
+    }
+    // The nearest after the edge; of equal gaps the first in the list.
+    const Interval* next = nullptr;
+    for (std::size_t k = after; k < order_.size(); ++k) {
+      const std::size_t b = order_[k];
+      const double g = intervals_[b].low - A.high;
+      if (next && g > best) break;
+      if (!level(b) || !(g > 0.0)) continue;
+      if (!next || g < best || (g == best && &intervals_[b] < next)) {
+        next = &intervals_[b];
         best = g;
       }
     }
-    if (blocked || !next) continue;
+    return next;
+  }
+
+ private:
+  const std::vector<Interval>& intervals_;
+  std::vector<std::size_t> order_;
+  /// The highest high edge among the first k in `order_`.
+  std::vector<double> reach_;
+};
+
+}  // namespace
+
+std::vector<StoredGap> stored_gaps(const std::vector<Interval>& intervals) {
+  std::vector<StoredGap> gaps;
+  std::optional<ByLow> by_low;
+  if (all_finite(intervals)) by_low.emplace(intervals);
+  for (std::size_t a = 0; a < intervals.size(); ++a) {
+    const Interval& A = intervals[a];
+    double best = 0.0;
+    const Interval* next = by_low ? by_low->next(a, best) : next_by_pairs(intervals, a, best);
+    if (!next) continue;
     const double band_low = std::fmax(A.cross_low, next->cross_low);
     const double band_high = std::fmin(A.cross_high, next->cross_high);
     if (!std::isfinite(band_low) || !std::isfinite(band_high) || !(band_high > band_low)) continue;
