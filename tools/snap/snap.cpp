@@ -155,6 +155,7 @@ struct Scene::Targets {
   std::optional<std::vector<ShownParentItem>> parent_items;
   std::optional<std::vector<double>> lengths, rotations;
   std::optional<AlignTargets> align[2];
+  std::optional<std::vector<Interval>> intervals[2];
 };
 
 namespace {
@@ -281,6 +282,18 @@ const std::vector<double>& Scene::rotations() const {
       push_rotations(out, exclusion, item, geom::Affine::identity(), 0, false, v);
     });
   return *targets_->rotations;
+}
+
+const std::vector<Interval>& Scene::intervals(Axis axis) const {
+  const std::vector<std::optional<geom::Rect>>& boxes = item_boxes();
+  const std::lock_guard guard(targets_->lock);
+  std::optional<std::vector<Interval>>& intervals = targets_->intervals[axis == Axis::x ? 0 : 1];
+  if (!intervals) {
+    intervals.emplace();
+    for (const std::optional<geom::Rect>& box : boxes)
+      if (box && box->is_finite()) intervals->push_back(interval_of(*box, axis));
+  }
+  return *intervals;
 }
 
 const AlignTargets& Scene::align_targets(Axis axis) const {

@@ -226,6 +226,8 @@ class Scene {
   [[nodiscard]] const std::vector<double>& lengths() const;
   /// The rotations equal-angle matching compares with, in order, each value once.
   [[nodiscard]] const std::vector<double>& rotations() const;
+  /// The finite item boxes as intervals on the axis, in stacking order.
+  [[nodiscard]] const std::vector<Interval>& intervals(Axis axis) const;
   /// The item boxes, then the parent boxes, for alignment on the axis.
   [[nodiscard]] const AlignTargets& align_targets(Axis axis) const;
 
@@ -308,6 +310,8 @@ void offer_box(Best& best, const std::array<double, 3>& moving, std::uint32_t ma
 /// Rotate mode: the angle of the nearest equally rotated item, with its label.
 [[nodiscard]] Snap match_rotation(const engine::ToolContext& ctx, const SnapQuery& query, double tol);
 
+/// The box's place on the axis.
+[[nodiscard]] Interval interval_of(const geom::Rect& box, Axis axis) noexcept;
 /// The gaps between target intervals: each interval's nearest following neighbour, when nothing
 /// overlaps or touches its high edge.
 [[nodiscard]] std::vector<StoredGap> stored_gaps(const std::vector<Interval>& intervals);

@@ -15,12 +15,6 @@ namespace {
 
 bool positive_normal(double v) noexcept { return v > 0.0 && std::isnormal(v); }
 
-Interval interval_of(const geom::Rect& box, Axis axis) noexcept {
-  const std::array<double, 3> t = axis_triple(box, axis);
-  const auto [cl, ch] = cross_extent(box, axis);
-  return {t[0], t[2], cl, ch};
-}
-
 /// The nearest neighbour wholly before and after a span, among intervals level with it; an
 /// interval straddling or touching an edge cancels that side.
 struct Neighbours {
@@ -137,6 +131,12 @@ class ByLow {
 
 }  // namespace
 
+Interval interval_of(const geom::Rect& box, Axis axis) noexcept {
+  const std::array<double, 3> t = axis_triple(box, axis);
+  const auto [cl, ch] = cross_extent(box, axis);
+  return {t[0], t[2], cl, ch};
+}
+
 std::vector<StoredGap> stored_gaps(const std::vector<Interval>& intervals) {
   std::vector<StoredGap> gaps;
   std::optional<ByLow> by_low;
@@ -154,19 +154,61 @@ std::vector<StoredGap> stored_gaps(const std::vector<Interval>& intervals) {
   return gaps;
 }
 
-void push_gap_mark(std::vector<GapMark>& marks, Axis axis, const std::string& label, double from, double to,
-                   double band_low, double band_high) {
-  if (!std::isfinite(from) || !std::isfinite(to) || !std::isfinite(band_low) || !std::isfinite(band_high)) return;
-  if (!(from < to)) return;
+namespace {
+
+struct MarkEnds {
+  geom::Point a, b;
+};
+
+std::optional<MarkEnds> mark_ends(Axis axis, double from, double to, double band_low, double band_high) {
+  if (!std::isfinite(from) || !std::isfinite(to) || !std::isfinite(band_low) || !std::isfinite(band_high))
+    return std::nullopt;
+  if (!(from < to)) return std::nullopt;
   const double middle = (band_low + band_high) / 2.0;
-  const geom::Point a = axis == Axis::x ? geom::Point{from, middle} : geom::Point{middle, from};
-  const geom::Point b = axis == Axis::x ? geom::Point{to, middle} : geom::Point{middle, to};
+  if (axis == Axis::x) return MarkEnds{{from, middle}, {to, middle}};
+  return MarkEnds{{middle, from}, {middle, to}};
+}
+
+bool same_mark(const GapMark& m, const MarkEnds& e) {
   const auto near = [](geom::Point p, geom::Point q) {
     return std::fabs(p.x - q.x) <= k_mark_epsilon && std::fabs(p.y - q.y) <= k_mark_epsilon;
   };
+  return (near(m.from, e.a) && near(m.to, e.b)) || (near(m.from, e.b) && near(m.to, e.a));
+}
+
+/// `push_gap_mark` for many marks: a mark within the epsilon of another at both ends has its lower
+/// x within it too, so only those near that x are compared.
+class MarkAdder {
+ public:
+  explicit MarkAdder(std::vector<GapMark>& marks) : marks_(marks) {
+    for (std::size_t k = 0; k < marks.size(); ++k) by_x_.emplace_back(std::fmin(marks[k].from.x, marks[k].to.x), k);
+    std::sort(by_x_.begin(), by_x_.end());
+  }
+  void add(Axis axis, const std::string& label, double from, double to, double band_low, double band_high) {
+    const std::optional<MarkEnds> e = mark_ends(axis, from, to, band_low, band_high);
+    if (!e) return;
+    const double x = std::fmin(e->a.x, e->b.x);
+    for (auto it = std::lower_bound(by_x_.begin(), by_x_.end(), std::pair{x - 2 * k_mark_epsilon, std::size_t{0}});
+         it != by_x_.end() && it->first <= x + 2 * k_mark_epsilon; ++it)
+      if (same_mark(marks_[it->second], *e)) return;
+    marks_.push_back({label, e->a, e->b});
+    by_x_.insert(std::upper_bound(by_x_.begin(), by_x_.end(), std::pair{x, marks_.size()}), {x, marks_.size() - 1});
+  }
+
+ private:
+  std::vector<GapMark>& marks_;
+  std::vector<std::pair<double, std::size_t>> by_x_;
+};
+
+}  // namespace
+
+void push_gap_mark(std::vector<GapMark>& marks, Axis axis, const std::string& label, double from, double to,
+                   double band_low, double band_high) {
+  const std::optional<MarkEnds> e = mark_ends(axis, from, to, band_low, band_high);
+  if (!e) return;
   for (const GapMark& m : marks)
-    if ((near(m.from, a) && near(m.to, b)) || (near(m.from, b) && near(m.to, a))) return;
-  marks.push_back({label, a, b});
+    if (same_mark(m, *e)) return;
+  marks.push_back({label, e->a, e->b});
 }
 
 void push_moving_gaps(std::vector<GapMark>& marks, const geom::Rect& moved, const std::vector<Interval>& intervals,
@@ -187,11 +229,8 @@ Best pass_spacing(const Scene& scene, Axis axis, double tol) {
   const auto [cross_low, cross_high] = cross_extent(q.rect, axis);
   // 1. Only objects level with the moving box take part; pages and parent items do not.
   std::vector<Interval> intervals;
-  for (const std::optional<geom::Rect>& box : scene.item_boxes()) {
-    if (!box || !box->is_finite()) continue;
-    const Interval i = interval_of(*box, axis);
+  for (const Interval& i : scene.intervals(axis))
     if (spans_overlap(i.cross_low, i.cross_high, cross_low, cross_high)) intervals.push_back(i);
-  }
   if (intervals.empty()) return best;
   // 2., 3.
   const std::vector<StoredGap> gaps = stored_gaps(intervals);
@@ -224,9 +263,9 @@ Best pass_spacing(const Scene& scene, Axis axis, double tol) {
   if (!moved.is_finite()) return Best{};
   const std::string label = geom::format_measure(*matched, scene.ctx.unit);
   push_moving_gaps(best.gap_marks, moved, intervals, axis, label, *matched);
+  MarkAdder marks(best.gap_marks);
   for (const StoredGap& g : gaps)
-    if (std::fabs(g.size - *matched) <= k_mark_epsilon)
-      push_gap_mark(best.gap_marks, axis, label, g.from, g.to, g.band_low, g.band_high);
+    if (std::fabs(g.size - *matched) <= k_mark_epsilon) marks.add(axis, label, g.from, g.to, g.band_low, g.band_high);
   // 6.
   best.kind = HitKind::line;
   best.target = axis_triple(moved, axis)[0];
