@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "compose/break_memo.h"
 #include "compose/frame_thread.h"
@@ -191,23 +192,71 @@ class Measure {
   compose::cache::ComposeOptions options_;
 };
 
+void spread_frames(const doc::Spread& spread, std::vector<Candidate>& out) {
+  for (const auto& top : spread.items) {
+    top->walk([&](const doc::Item& item) {
+      const doc::TextFrame* tf = item.text_frame();
+      if (tf && tf->options.auto_size != AutoSize::off) out.push_back({item.id, tf->story});
+    });
+  }
+}
+
 }  // namespace
 
 std::vector<Candidate> candidates(const doc::Document& document, const doc::Document* earlier) {
   std::vector<Candidate> out;
   for (const doc::SpreadList* list : {&*document.spreads, &*document.parents}) {
-    for (const auto& spread : *list) {
-      for (const auto& top : spread->items) {
-        top->walk([&](const doc::Item& item) {
-          const doc::TextFrame* tf = item.text_frame();
-          if (tf && tf->options.auto_size != AutoSize::off) out.push_back({item.id, tf->story});
-        });
-      }
-    }
+    for (const auto& spread : *list) spread_frames(*spread, out);
   }
   if (earlier) std::erase_if(out, [&](const Candidate& c) { return unchanged(document, *earlier, c); });
   return out;
 }
+
+void FrameIndex::refresh(List& kept, const base::Shared<doc::SpreadList>& now) {
+  if (kept.spreads.same_object(now)) return;
+  const doc::SpreadList& old = *kept.spreads;
+  std::vector<std::vector<Candidate>> frames(now->size());
+  // Most edits keep every spread where it was; a spread moved is found by its address, which
+  // stays its own while `kept` holds it.
+  std::unordered_map<const doc::Spread*, std::size_t> at;
+  for (std::size_t k = 0; k < now->size(); ++k) {
+    const base::Shared<doc::Spread>& spread = (*now)[k];
+    std::optional<std::size_t> found;
+    if (k < old.size() && old[k].same_object(spread)) {
+      found = k;
+    } else if (!old.empty()) {
+      if (at.empty())
+        for (std::size_t j = 0; j < old.size(); ++j) at.emplace(&*old[j], j);
+      if (const auto it = at.find(&*spread); it != at.end()) found = it->second;
+    }
+    if (found) {
+      frames[k] = kept.frames[*found];
+    } else {
+      spread_frames(*spread, frames[k]);
+      ++walked_;
+    }
+  }
+  kept = List{now, std::move(frames)};
+}
+
+std::vector<Candidate> FrameIndex::candidates(const doc::Document& document, const doc::Document* earlier) {
+  std::vector<Candidate> out;
+  {
+    const std::lock_guard guard(lock_);
+    refresh(spreads_, document.spreads);
+    refresh(parents_, document.parents);
+    for (const List* list : {&spreads_, &parents_})
+      for (const std::vector<Candidate>& frames : list->frames) out.insert(out.end(), frames.begin(), frames.end());
+  }
+  if (earlier) std::erase_if(out, [&](const Candidate& c) { return unchanged(document, *earlier, c); });
+  return out;
+}
+
+std::size_t FrameIndex::walked() const {
+  const std::lock_guard guard(lock_);
+  return walked_;
+}
+
 
 std::optional<geom::Rect> fitted(const doc::Document& document, doc::ItemId frame, doc::StoryId story_id,
                                  const Composer& compose, const BaseOf& base) {
@@ -348,9 +397,9 @@ BaseOf base_cache(Composer compose) {
 }
 
 std::function<std::optional<doc::Document>(const doc::Document&, const doc::Document*)> autosize_seam(Composer compose) {
-  return [compose, bases = base_cache(compose)](const doc::Document& current,
-                                                const doc::Document* base) -> std::optional<doc::Document> {
-    const std::vector<Candidate> list = candidates(current, base);
+  return [compose, bases = base_cache(compose), index = std::make_shared<FrameIndex>()](
+             const doc::Document& current, const doc::Document* base) -> std::optional<doc::Document> {
+    const std::vector<Candidate> list = index->candidates(current, base);
     if (list.empty()) return std::nullopt;
     doc::Document copy = current;
     if (!fit(copy, list, compose, bases)) return std::nullopt;

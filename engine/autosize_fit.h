@@ -8,6 +8,7 @@
 // reaches the command's rollback instead of leaving a frame wrongly sized.
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -50,6 +51,31 @@ struct Candidate {
 /// that could change its size changed: the same style sheets and story values, equal frames of the
 /// story's thread, and equal words of the composition cache for the story (`story_words`).
 [[nodiscard]] std::vector<Candidate> candidates(const doc::Document& document, const doc::Document* earlier);
+
+/// `candidates`, walking only the spreads it has not seen: each spread value's auto-sizing frames
+/// are kept with the spread itself, held, so that a kept list always describes the very value it
+/// was found in (a held value is copied before anyone changes it). The frames of unchanged
+/// spreads still pass the same test against `earlier`, so a story, style sheet or other document
+/// value changed elsewhere keeps them. It keeps the spreads of the last document it was asked
+/// about, and callers may share it across threads.
+class FrameIndex {
+ public:
+  [[nodiscard]] std::vector<Candidate> candidates(const doc::Document& document, const doc::Document* earlier);
+  /// Spreads walked so far, for tests of what the index spares.
+  [[nodiscard]] std::size_t walked() const;
+
+ private:
+  struct List {
+    base::Shared<doc::SpreadList> spreads;
+    /// The auto-sizing frames of each spread of `spreads`, in the same order.
+    std::vector<std::vector<Candidate>> frames;
+  };
+  void refresh(List& kept, const base::Shared<doc::SpreadList>& now);
+
+  mutable std::mutex lock_;
+  List spreads_, parents_;
+  std::size_t walked_ = 0;
+};
 
 /// The frame's fitted rectangle in its own coordinates; none when it is not to change or cannot be
 /// measured. With `base`, a trial of a story in several frames starts inside the base composition

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "images/codec.h"
+#include "images/png_write.h"
 
 namespace vt::images::codec {
 
@@ -160,7 +161,16 @@ std::optional<std::vector<std::uint8_t>> png_icc(Bytes data, const Limits& limit
   return out;
 }
 
+namespace {
+/// Images up to this many bytes of pixels are compressed once.
+constexpr std::uint64_t k_png_write_once_bytes = 4u << 20;
+}  // namespace
+
 std::optional<std::vector<std::uint8_t>> encode_png(const RgbaImage& image) {
+  return encode_png(image, PngEffort::small);
+}
+
+std::optional<std::vector<std::uint8_t>> encode_png(const RgbaImage& image, PngEffort effort) {
   const auto bytes = checked_area(image.width, image.height, 4);
   if (!bytes || *bytes != image.pixels.size() || image.width == 0 || image.height == 0 ||
       image.width > 0x7FFFFFFFu / 4)
@@ -170,16 +180,24 @@ std::optional<std::vector<std::uint8_t>> encode_png(const RgbaImage& image) {
   png.width = image.width;
   png.height = image.height;
   png.format = PNG_FORMAT_RGBA;
+  if (effort == PngEffort::fast) png.flags = PNG_IMAGE_FLAG_FAST;
   png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0, nullptr)) {
+  std::vector<std::uint8_t> out;
+  // A small image is written once into room for its largest PNG; a large one is measured first
+  // (written twice) rather than given room for several times its likely size.
+  if (*bytes <= k_png_write_once_bytes) {
+    size = PNG_IMAGE_PNG_SIZE_MAX(png);
+  } else if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0, nullptr)) {
     png_image_free(&png);
     return std::nullopt;
   }
-  std::vector<std::uint8_t> out(size);
+  out.resize(size);
   const int ok = png_image_write_to_memory(&png, out.data(), &size, 0, image.pixels.data(), 0, nullptr);
   png_image_free(&png);
   if (!ok) return std::nullopt;
   out.resize(size);
+  // The room left over would stay with the bytes for as long as they are kept.
+  out.shrink_to_fit();
   return out;
 }
 

@@ -12,6 +12,7 @@
 #include "base/log.h"
 #include "base/numeric.h"
 #include "images/codec.h"
+#include "render/raster_png.h"
 #include "render/blendspace.h"
 #include "render/cached_view.h"
 #include "render/color.h"
@@ -89,13 +90,16 @@ std::optional<std::string> too_large(std::uint64_t width, std::uint64_t height) 
   return fmt::format("a render of {}×{} pixels is too large: at most {} pixels", width, height, kMaxRenderPixels);
 }
 
-std::vector<std::uint8_t> Rendered::to_png() const {
+std::vector<std::uint8_t> Rendered::to_png() const { return render::to_png(*this, images::codec::PngEffort::small); }
+
+std::vector<std::uint8_t> to_png(const Rendered& raster, images::codec::PngEffort effort) {
+  const std::uint32_t width = raster.width, height = raster.height;
   const std::uint64_t want = std::uint64_t{width} * height * 4;
   if (width == 0 || height == 0 || width > 0x7FFFFFFFu / 4 || want > std::uint64_t{1} << 40) {
     base::log(base::LogLevel::error, "vellumtrove_render", fmt::format("PNG encode: {}×{} image is too large", width, height));
     return {};
   }
-  images::RgbaImage image{width, height, pixels};
+  images::RgbaImage image{width, height, raster.pixels};
   image.pixels.resize(want, 0);
   auto& px = image.pixels;
   for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
@@ -103,7 +107,7 @@ std::vector<std::uint8_t> Rendered::to_png() const {
     if (a == 0 || a == 255) continue;
     for (int c = 0; c < 3; ++c) px[i + c] = static_cast<std::uint8_t>(std::min(255u, (px[i + c] * 255u + a / 2) / a));
   }
-  auto png = images::codec::encode_png(image);
+  auto png = images::codec::encode_png(image, effort);
   if (!png) {
     base::log(base::LogLevel::error, "vellumtrove_render", "PNG encode: the PNG encoder refused the image");
     return {};

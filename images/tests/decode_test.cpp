@@ -5,8 +5,10 @@
 #include <string>
 
 #include "images/codec.h"
+#include "images/png_write.h"
 #include "images/images.h"
 #include "images/jpeg.h"
+#include "images/tests/alloc_peak.h"
 #include "images/tests/fixture.h"
 
 namespace vt::images {
@@ -399,6 +401,40 @@ TEST(PngEncoder, RoundTripsAndPassesPngcheck) {
   EXPECT_TRUE(test::run("pngcheck -q " + test::quote(test::scratch() / "encoded.png")));
   image.pixels.pop_back();
   EXPECT_FALSE(codec::encode_png(image));
+}
+
+// The quick effort writes other bytes for the same pixels.
+TEST(EncodePng, FastEffortKeepsThePixels) {
+  RgbaImage image{64, 48, {}};
+  for (std::uint32_t y = 0; y < image.height; ++y)
+    for (std::uint32_t x = 0; x < image.width; ++x)
+      for (const std::uint32_t v : {x * 4, y * 5, x + y, (x * y) % 256}) image.pixels.push_back(static_cast<std::uint8_t>(v));
+  const auto small = codec::encode_png(image, codec::PngEffort::small);
+  const auto fast = codec::encode_png(image, codec::PngEffort::fast);
+  ASSERT_TRUE(small && fast);
+  EXPECT_EQ(*small, *codec::encode_png(image));
+  EXPECT_NE(*fast, *small);
+  EXPECT_EQ(decode_rgba(*fast), image);
+}
+
+// Images of up to 4 MiB of pixels are compressed once, into room for their largest PNG; larger ones
+// are measured first so that they never hold room for more than their PNG. The heap shows which.
+TEST(EncodePng, SmallImagesAreCompressedOnce) {
+  for (const auto& [width, once] : {std::pair{1024u, true}, std::pair{1025u, false}}) {
+    const RgbaImage image{width, 1024, std::vector<std::uint8_t>(std::size_t{width} * 1024 * 4, 0x80)};
+    std::optional<std::vector<std::uint8_t>> png;
+    std::size_t peak = 0;
+    {
+      const test::AllocPeak heap;
+      png = codec::encode_png(image);
+      peak = heap.peak();
+    }
+    ASSERT_TRUE(png) << width;
+    EXPECT_EQ(decode_rgba(*png), image) << width;
+    EXPECT_EQ(png->capacity(), png->size()) << width;
+    if (once) EXPECT_GT(peak, image.pixels.size()) << width;
+    else EXPECT_LT(peak, image.pixels.size() / 8) << width;
+  }
 }
 
 }  // namespace

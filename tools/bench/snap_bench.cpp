@@ -1,6 +1,8 @@
 // One `snap::snap` call per mode on a spread of 500, 1,000 and 2,000 top-level items in rows (the
 // spacing pass's worst case: every item of the moving box's row is level with it), 200 guides, a
 // baseline grid and nested groups; beside it the tests' naive reference on the same queries.
+// Repeated calls over one document value, as in a drag, reuse what the first computed about the
+// targets; the first call after an edit is measured beside them.
 // The view is the interface's default (every switch on but the document grid, zone 4 pixels, zoom
 // 1) unless the case says.
 
@@ -80,6 +82,23 @@ void run(benchmark::State& state, Case c) {
   }
   state.counters["items"] = items;
 }
+/// The first call after an edit: every iteration snaps over a new value of the spread (one item
+/// moved), so nothing kept from an earlier call serves.
+void first_call_after_edit(benchmark::State& state, Case c) {
+  const int items = static_cast<int>(state.range(0));
+  doc::Document d = spread_of(items);
+  engine::ToolContext ctx = context_for(d, c);
+  const tools::snap::SnapQuery q = query_for(c, items);
+  const doc::ItemId moved = (*d.spreads)[0]->items.front()->id;
+  for (auto _ : state) {
+    state.PauseTiming();
+    d.update_item(moved, [](doc::Item& it) { it.xf = geom::Affine::translate({0.0, 0.0}) * it.xf; });
+    ctx.document = d;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(tools::snap::snap(ctx, q));
+  }
+  state.counters["items"] = items;
+}
 void snap_call(benchmark::State& state, Case c) { run<false>(state, c); }
 void reference_call(benchmark::State& state, Case c) { run<true>(state, c); }
 
@@ -87,6 +106,7 @@ void sizes(benchmark::internal::Benchmark* b) { b->Arg(500)->Arg(1000)->Arg(2000
 
 #define SNAP_CASE(name, ...)                                                                     \
   BENCHMARK_CAPTURE(snap_call, name, Case{__VA_ARGS__})->Apply(sizes);                         \
+  BENCHMARK_CAPTURE(first_call_after_edit, name, Case{__VA_ARGS__})->Apply(sizes);             \
   BENCHMARK_CAPTURE(reference_call, name, Case{__VA_ARGS__})->Apply(sizes);
 
 SNAP_CASE(move, Mode::move)

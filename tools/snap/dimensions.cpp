@@ -31,16 +31,6 @@ double stroke_reach(const doc::Item& item) {
   return reach;
 }
 
-/// Each top-level item, then each parent item shown, with a fresh walk state shared by all of them.
-template <class Visit>
-void for_each_target_root(const engine::ToolContext& ctx, const SnapQuery& q, Visit visit) {
-  const doc::Spread* spread = ctx.document->spread(q.spread);
-  if (!spread) return;
-  for (const auto& item : spread->items) visit(*item);
-  if (parent_items_apply(ctx, q.spread))
-    for (const ShownParentItem& shown : shown_parent_items(*ctx.document, q.spread)) visit(*shown.item);
-}
-
 }  // namespace
 
 void push_own_lengths(std::vector<double>& lengths, const Exclusion& exclusion, const doc::Item& item,
@@ -129,27 +119,32 @@ Best pass_dimensions(const Scene& scene, Axis axis, double tol) {
   return best;
 }
 
-void push_rotation(RotationBest& best, const Exclusion& exclusion, const doc::Item& item, const geom::Affine& parent,
-                   int depth, bool excluded, Visited& visited, double angle, double tol_degrees) {
+void push_rotations(std::vector<double>& rotations, const Exclusion& exclusion, const doc::Item& item,
+                    const geom::Affine& parent, int depth, bool excluded, Visited& visited) {
   // 4.
   if (depth >= k_max_group_depth) return;
   if (!visited.insert(item.id) || item.hidden) return;
   const geom::Affine combined = parent * item.xf;
   const bool out = excluded || exclusion.excludes(item.id);
-  if (!out && linear_finite(combined)) {
-    const double r = geom::decompose::decompose(combined).rotation;
-    double d = std::fmod(angle - r, 360.0);
-    if (d < 0.0) d += 360.0;
-    const double distance = std::fmin(d, 360.0 - d);
-    if (std::isfinite(distance) && distance <= tol_degrees && (!best.rotation || distance < best.distance)) {
-      best.rotation = r;
-      best.distance = distance;
-    }
-  }
+  if (!out && linear_finite(combined)) rotations.push_back(geom::decompose::decompose(combined).rotation);
   if (!combined.is_finite()) return;
   for (const auto& child : item.children())
-    push_rotation(best, exclusion, *child, combined, depth + 1, out, visited, angle, tol_degrees);
+    push_rotations(rotations, exclusion, *child, combined, depth + 1, out, visited);
 }
+
+namespace {
+
+void weigh_rotation(RotationBest& best, double r, double angle, double tol_degrees) {
+  double d = std::fmod(angle - r, 360.0);
+  if (d < 0.0) d += 360.0;
+  const double distance = std::fmin(d, 360.0 - d);
+  if (std::isfinite(distance) && distance <= tol_degrees && (!best.rotation || distance < best.distance)) {
+    best.rotation = r;
+    best.distance = distance;
+  }
+}
+
+}  // namespace
 
 std::string angle_label(double degrees) {
   const double whole = std::round(degrees);
@@ -168,12 +163,9 @@ Snap match_rotation(const engine::ToolContext& ctx, const SnapQuery& q, double t
   const double tol_degrees = std::atan(tol / q.radius) * 57.29577951308232;
   if (!std::isfinite(tol_degrees)) return out;
   // 3.
-  const Exclusion exclusion(ctx.selection, q);
+  const Scene scene(ctx, q);
   RotationBest best;
-  Visited visited;
-  for_each_target_root(ctx, q, [&](const doc::Item& item) {
-    push_rotation(best, exclusion, item, geom::Affine::identity(), 0, false, visited, *q.angle, tol_degrees);
-  });
+  for (const double r : scene.rotations()) weigh_rotation(best, r, *q.angle, tol_degrees);
   if (!best.rotation) return out;
   // 5.
   out.angle = best.rotation;

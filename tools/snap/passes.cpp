@@ -120,14 +120,71 @@ Best pass_alignment(const Scene& scene, Axis axis, double tol) {
   for (const doc::Page& page : scene.spread->pages)
     offer_box(best, moving, mask, page.bounds(), axis, tol, edges, centers);
   // 2., 3.
-  for (const std::optional<geom::Rect>& box : scene.item_boxes())
-    if (box) offer_box(best, moving, mask, *box, axis, tol, edges, centers);
-  for (const std::optional<geom::Rect>& box : scene.parent_boxes())
-    if (box) offer_box(best, moving, mask, *box, axis, tol, edges, centers);
+  if (edges || centers) scene.align_targets(axis).offer_all(best, moving, mask, tol, edges, centers);
   return best;
 }
 
 }  // namespace
+
+AlignTargets::AlignTargets(std::span<const std::optional<geom::Rect>> first,
+                           std::span<const std::optional<geom::Rect>> then, Axis axis) {
+  const auto add = [&](const std::optional<geom::Rect>& box) {
+    const auto number = static_cast<std::uint32_t>(boxes_.size());
+    boxes_.push_back(box.value_or(geom::Rect{}));
+    if (!box) return;
+    const std::array<double, 3> t = axis_triple(*box, axis);
+    if (std::isfinite(t[0])) edges_.push_back({t[0], number, 0});
+    if (std::isfinite(t[2])) edges_.push_back({t[2], number, 1});
+    if (std::isfinite(t[1])) centres_.push_back({t[1], number, 0});
+  };
+  for (const auto& box : first) add(box);
+  for (const auto& box : then) add(box);
+  const auto order = [](const Target& a, const Target& b) {
+    return a.value != b.value ? a.value < b.value : a.box != b.box ? a.box < b.box : a.side < b.side;
+  };
+  std::sort(edges_.begin(), edges_.end(), order);
+  std::sort(centres_.begin(), centres_.end(), order);
+}
+
+void AlignTargets::offer_all(Best& best, const std::array<double, 3>& moving, std::uint32_t mask, double tol,
+                             bool align_edges, bool align_centers) const {
+  // `offer_box` offers, box by box, low against both edges, high against both, centre against
+  // centre: the first of the nearest in that order wins, so each candidate carries its place.
+  struct Pick {
+    std::uint64_t place = 0;
+    double delta = 0.0, target = 0.0, distance = 0.0;
+    std::uint32_t box = 0;
+  };
+  std::optional<Pick> pick;
+  const auto scan = [&](const std::vector<Target>& targets, double m, std::uint64_t offered) {
+    if (!std::isfinite(m)) return;
+    // |t − m| grows as t moves away from m either way, so the targets in the zone lie together.
+    const auto from = std::partition_point(targets.begin(), targets.end(),
+                                           [&](const Target& t) { return t.value < m && !(m - t.value <= tol); });
+    for (auto it = from; it != targets.end(); ++it) {
+      const double delta = it->value - m;
+      const double distance = std::fabs(delta);
+      if (!(distance <= tol)) {
+        if (it->value > m) break;
+        continue;
+      }
+      const std::uint64_t place = std::uint64_t{it->box} * 5 + offered + it->side;
+      if (!pick || distance < pick->distance || (distance == pick->distance && place < pick->place))
+        pick = Pick{place, delta, it->value, distance, it->box};
+    }
+  };
+  if (align_edges && (mask & k_low)) scan(edges_, moving[0], 0);
+  if (align_edges && (mask & k_high)) scan(edges_, moving[2], 2);
+  if (align_centers && (mask & k_center)) scan(centres_, moving[1], 4);
+  // Offered after what `best` holds: only a strictly nearer candidate replaces it.
+  if (!pick || (best.found() && !(pick->distance < best.distance))) return;
+  best = Best{};
+  best.kind = HitKind::box;
+  best.target_box = boxes_[pick->box];
+  best.delta = pick->delta;
+  best.target = pick->target;
+  best.distance = pick->distance;
+}
 
 std::optional<double> nearest_baseline(double value, double first, double increment, double page_top,
                                        double page_bottom) noexcept {

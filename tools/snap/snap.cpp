@@ -1,7 +1,10 @@
 #include "tools/snap/snap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <mutex>
+#include <unordered_set>
 
 #include "doc/parents.h"
 #include "geom/decompose.h"
@@ -133,52 +136,173 @@ bool parent_items_apply(const engine::ToolContext& ctx, doc::SpreadRef spread) {
 
 // [SECTION] One call's shared inputs
 
+struct Scene::Targets {
+  // What the targets are computed from. Holding the values keeps them from changing (a held value
+  // is copied before a change) and their addresses from going to other values.
+  doc::SpreadRef ref;
+  base::Shared<doc::Spread> spread;
+  base::Shared<doc::SpreadList> parents;
+  Exclusion exclusion;
+  bool parents_apply = false;
+
+  [[nodiscard]] bool serves(const Targets& other) const {
+    return ref == other.ref && spread.same_object(other.spread) && parents.same_object(other.parents) &&
+           parents_apply == other.parents_apply && exclusion == other.exclusion;
+  }
+
+  std::mutex lock;
+  std::optional<std::vector<std::optional<geom::Rect>>> item_boxes, parent_boxes;
+  std::optional<std::vector<ShownParentItem>> parent_items;
+  std::optional<std::vector<double>> lengths, rotations;
+  std::optional<AlignTargets> align[2];
+  std::optional<std::vector<Interval>> intervals[2];
+};
+
+namespace {
+
+/// Targets of the last few spread values snapped over, the latest last: a drag snaps again and
+/// again over one document value.
+constexpr std::size_t k_kept_targets = 4;
+std::mutex kept_lock;
+std::vector<std::shared_ptr<Scene::Targets>>& kept_targets() {
+  static std::vector<std::shared_ptr<Scene::Targets>> kept;
+  return kept;
+}
+
+const base::Shared<doc::Spread>* shared_spread(const doc::Document& d, doc::SpreadRef ref) {
+  const doc::SpreadList& list = ref.is_parent() ? *d.parents : *d.spreads;
+  return ref.index < list.size() ? &list[ref.index] : nullptr;
+}
+
+std::shared_ptr<Scene::Targets> targets_for(const engine::ToolContext& ctx, const SnapQuery& q,
+                                            const Exclusion& exclusion) {
+  auto made = std::make_shared<Scene::Targets>();
+  const base::Shared<doc::Spread>* spread = shared_spread(*ctx.document, q.spread);
+  if (!spread) return made;
+  made->ref = q.spread;
+  made->spread = *spread;
+  made->parents = ctx.document->parents;
+  made->exclusion = exclusion;
+  made->parents_apply = parent_items_apply(ctx, q.spread);
+  const std::lock_guard guard(kept_lock);
+  auto& kept = kept_targets();
+  const auto found = std::find_if(kept.begin(), kept.end(), [&](const auto& t) { return t->serves(*made); });
+  if (found != kept.end()) {
+    made = *found;
+    kept.erase(found);
+  } else if (kept.size() >= k_kept_targets) {
+    kept.erase(kept.begin());
+  }
+  kept.push_back(made);
+  return made;
+}
+
+/// Keeps the first of each value (bit for bit): matching picks the first of equally near values.
+void first_of_each(std::vector<double>& values) {
+  std::unordered_set<std::uint64_t> seen;
+  std::erase_if(values, [&](double v) { return !seen.insert(std::bit_cast<std::uint64_t>(v)).second; });
+}
+
+}  // namespace
+
 Scene::Scene(const engine::ToolContext& c, const SnapQuery& q)
-    : ctx(c), query(q), spread(c.document->spread(q.spread)), exclusion(c.selection, q) {}
+    : ctx(c), query(q), spread(c.document->spread(q.spread)), exclusion(c.selection, q),
+      targets_(targets_for(c, q, exclusion)) {}
 
 const std::vector<std::optional<geom::Rect>>& Scene::item_boxes() const {
-  if (!item_boxes_) {
-    item_boxes_.emplace();
+  const std::lock_guard guard(targets_->lock);
+  auto& boxes = targets_->item_boxes;
+  if (!boxes) {
+    boxes.emplace();
     if (spread) {
-      item_boxes_->reserve(spread->items.size());
-      for (const auto& item : spread->items) item_boxes_->push_back(item_target_rect(*item, &exclusion));
+      boxes->reserve(spread->items.size());
+      for (const auto& item : spread->items) boxes->push_back(item_target_rect(*item, &exclusion));
     }
   }
-  return *item_boxes_;
+  return *boxes;
 }
 
 const std::vector<ShownParentItem>& Scene::parent_items() const {
-  if (!parent_items_) {
-    parent_items_.emplace();
-    if (parent_items_apply(ctx, query.spread)) *parent_items_ = shown_parent_items(*ctx.document, query.spread);
+  const std::lock_guard guard(targets_->lock);
+  auto& items = targets_->parent_items;
+  if (!items) {
+    items.emplace();
+    if (spread && parent_items_apply(ctx, query.spread)) *items = shown_parent_items(*ctx.document, query.spread);
   }
-  return *parent_items_;
+  return *items;
 }
 
 const std::vector<std::optional<geom::Rect>>& Scene::parent_boxes() const {
-  if (!parent_boxes_) {
-    parent_boxes_.emplace();
-    for (const ShownParentItem& shown : parent_items()) {
+  const std::vector<ShownParentItem>& shown_items = parent_items();
+  const std::lock_guard guard(targets_->lock);
+  auto& boxes = targets_->parent_boxes;
+  if (!boxes) {
+    boxes.emplace();
+    for (const ShownParentItem& shown : shown_items) {
       std::optional<geom::Rect> box = item_target_rect(*shown.item, &exclusion);
       if (box) box->x0 += shown.offset, box->x1 += shown.offset;
-      parent_boxes_->push_back(box);
+      boxes->push_back(box);
     }
   }
-  return *parent_boxes_;
+  return *boxes;
 }
 
+namespace {
+
+/// Lengths or rotations of the spread's items, then of the shown parent items, with one visited
+/// set for the whole collection, each value once.
+template <class Push>
+std::vector<double> collected(const doc::Spread* spread, const std::vector<ShownParentItem>& shown, Push push) {
+  std::vector<double> out;
+  Visited visited;
+  if (spread)
+    for (const auto& item : spread->items) push(out, *item, visited);
+  for (const ShownParentItem& s : shown) push(out, *s.item, visited);
+  first_of_each(out);
+  return out;
+}
+
+}  // namespace
+
 const std::vector<double>& Scene::lengths() const {
-  if (!lengths_) {
-    lengths_.emplace();
-    // One visited set for the whole collection.
-    Visited visited;
-    if (spread)
-      for (const auto& item : spread->items)
-        push_own_lengths(*lengths_, exclusion, *item, geom::Affine::identity(), 0, false, visited);
-    for (const ShownParentItem& shown : parent_items())
-      push_own_lengths(*lengths_, exclusion, *shown.item, geom::Affine::identity(), 0, false, visited);
+  const std::vector<ShownParentItem>& shown = parent_items();
+  const std::lock_guard guard(targets_->lock);
+  if (!targets_->lengths)
+    targets_->lengths = collected(spread, shown, [&](std::vector<double>& out, const doc::Item& item, Visited& v) {
+      push_own_lengths(out, exclusion, item, geom::Affine::identity(), 0, false, v);
+    });
+  return *targets_->lengths;
+}
+
+const std::vector<double>& Scene::rotations() const {
+  const std::vector<ShownParentItem>& shown = parent_items();
+  const std::lock_guard guard(targets_->lock);
+  if (!targets_->rotations)
+    targets_->rotations = collected(spread, shown, [&](std::vector<double>& out, const doc::Item& item, Visited& v) {
+      push_rotations(out, exclusion, item, geom::Affine::identity(), 0, false, v);
+    });
+  return *targets_->rotations;
+}
+
+const std::vector<Interval>& Scene::intervals(Axis axis) const {
+  const std::vector<std::optional<geom::Rect>>& boxes = item_boxes();
+  const std::lock_guard guard(targets_->lock);
+  std::optional<std::vector<Interval>>& intervals = targets_->intervals[axis == Axis::x ? 0 : 1];
+  if (!intervals) {
+    intervals.emplace();
+    for (const std::optional<geom::Rect>& box : boxes)
+      if (box && box->is_finite()) intervals->push_back(interval_of(*box, axis));
   }
-  return *lengths_;
+  return *intervals;
+}
+
+const AlignTargets& Scene::align_targets(Axis axis) const {
+  const std::vector<std::optional<geom::Rect>>& items = item_boxes();
+  const std::vector<std::optional<geom::Rect>>& parents = parent_boxes();
+  const std::lock_guard guard(targets_->lock);
+  std::optional<AlignTargets>& targets = targets_->align[axis == Axis::x ? 0 : 1];
+  if (!targets) targets.emplace(items, parents, axis);
+  return *targets;
 }
 
 // [SECTION] Candidate rules
@@ -191,10 +315,6 @@ std::array<double, 3> axis_triple(const geom::Rect& box, Axis axis) noexcept {
 
 std::pair<double, double> cross_extent(const geom::Rect& box, Axis axis) noexcept {
   return axis == Axis::x ? std::pair{box.y0, box.y1} : std::pair{box.x0, box.x1};
-}
-
-bool spans_overlap(double a_low, double a_high, double b_low, double b_high) noexcept {
-  return a_low <= b_high && b_low <= a_high;
 }
 
 void offer(Best& best, double moving, double target, double tol, HitKind kind, const geom::Rect& target_box) {

@@ -15,7 +15,9 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -153,6 +155,7 @@ class Exclusion {
   Exclusion() = default;
   Exclusion(const doc::Selection& selection, const SnapQuery& query);
   [[nodiscard]] bool excludes(doc::ItemId id) const noexcept;
+  friend bool operator==(const Exclusion&, const Exclusion&) = default;
 
  private:
   bool exclude_selection_ = false;
@@ -177,9 +180,31 @@ struct ShownParentItem {
   double offset = 0.0;
 };
 
+/// The edges and centres of target boxes on one axis, sorted, so that alignment looks only at the
+/// few near the moving box. Boxes are numbered in offering order; absent ones offer nothing.
+class AlignTargets {
+ public:
+  AlignTargets(std::span<const std::optional<geom::Rect>> first, std::span<const std::optional<geom::Rect>> then,
+               Axis axis);
+  /// What `offer_box` of every box in order would leave in `best`.
+  void offer_all(Best& best, const std::array<double, 3>& moving, std::uint32_t mask, double tol, bool align_edges,
+                 bool align_centers) const;
+
+ private:
+  struct Target {
+    double value;
+    std::uint32_t box;
+    /// Edges: 0 low, 1 high.
+    std::uint32_t side;
+  };
+  std::vector<Target> edges_, centres_;
+  std::vector<geom::Rect> boxes_;
+};
+
 /// One snapping call's inputs and what the passes of both axes share: the spread, the exclusion,
-/// and the target boxes and lengths, each computed on first use. It lives for one call and holds
-/// references only, so nothing in it outlives the document value it was made from.
+/// and the target boxes, lengths and angles, each computed on first use. Those are kept beyond the
+/// call with the very spread and parent values they were computed from (held, so never changed
+/// nor replaced at the same address), for the next calls of a drag over the same document.
 class Scene {
  public:
   Scene(const engine::ToolContext& ctx, const SnapQuery& query);
@@ -197,14 +222,19 @@ class Scene {
   [[nodiscard]] const std::vector<std::optional<geom::Rect>>& parent_boxes() const;
   /// The shown parent items, or none where they take no part.
   [[nodiscard]] const std::vector<ShownParentItem>& parent_items() const;
-  /// The candidate lengths of equal-dimension matching, in order.
+  /// The candidate lengths of equal-dimension matching, in order, each value once.
   [[nodiscard]] const std::vector<double>& lengths() const;
+  /// The rotations equal-angle matching compares with, in order, each value once.
+  [[nodiscard]] const std::vector<double>& rotations() const;
+  /// The finite item boxes as intervals on the axis, in stacking order.
+  [[nodiscard]] const std::vector<Interval>& intervals(Axis axis) const;
+  /// The item boxes, then the parent boxes, for alignment on the axis.
+  [[nodiscard]] const AlignTargets& align_targets(Axis axis) const;
+
+  struct Targets;
 
  private:
-  mutable std::optional<std::vector<std::optional<geom::Rect>>> item_boxes_;
-  mutable std::optional<std::vector<std::optional<geom::Rect>>> parent_boxes_;
-  mutable std::optional<std::vector<ShownParentItem>> parent_items_;
-  mutable std::optional<std::vector<double>> lengths_;
+  std::shared_ptr<Targets> targets_;
 };
 
 // [SECTION] The entry points
@@ -254,7 +284,9 @@ struct SnappedPoint {
 /// The other axis's span.
 [[nodiscard]] std::pair<double, double> cross_extent(const geom::Rect& box, Axis axis) noexcept;
 /// Spans that touch at one coordinate overlap.
-[[nodiscard]] bool spans_overlap(double a_low, double a_high, double b_low, double b_high) noexcept;
+[[nodiscard]] inline bool spans_overlap(double a_low, double a_high, double b_low, double b_high) noexcept {
+  return a_low <= b_high && b_low <= a_high;
+}
 
 /// One moving coordinate against one target; kept only when within `tol` and strictly nearer.
 void offer(Best& best, double moving, double target, double tol, HitKind kind, const geom::Rect& target_box);
@@ -278,6 +310,8 @@ void offer_box(Best& best, const std::array<double, 3>& moving, std::uint32_t ma
 /// Rotate mode: the angle of the nearest equally rotated item, with its label.
 [[nodiscard]] Snap match_rotation(const engine::ToolContext& ctx, const SnapQuery& query, double tol);
 
+/// The box's place on the axis.
+[[nodiscard]] Interval interval_of(const geom::Rect& box, Axis axis) noexcept;
 /// The gaps between target intervals: each interval's nearest following neighbour, when nothing
 /// overlaps or touches its high edge.
 [[nodiscard]] std::vector<StoredGap> stored_gaps(const std::vector<Interval>& intervals);
@@ -300,8 +334,9 @@ struct RotationBest {
   std::optional<double> rotation;
   double distance = 0.0;
 };
-void push_rotation(RotationBest& best, const Exclusion& exclusion, const doc::Item& item, const geom::Affine& parent,
-                   int depth, bool excluded, Visited& visited, double angle, double tol_degrees);
+/// The rotation of the item, then of its members depth first, as equal-angle matching weighs them.
+void push_rotations(std::vector<double>& rotations, const Exclusion& exclusion, const doc::Item& item,
+                    const geom::Affine& parent, int depth, bool excluded, Visited& visited);
 
 // [SECTION] Drawing hits and keeping marks on the box a tool finally uses (guides_out.cpp)
 

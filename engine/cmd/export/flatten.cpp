@@ -14,11 +14,15 @@
 #include "doc/parents.h"
 #include "doc/story.h"
 #include "geom/shapes.h"
+#include "render/raster_png.h"
 #include "render/renderer.h"
 
 namespace vt::engine::cmd::export_::flatten {
 
 namespace {
+
+/// The pictures of the PDF passes are read back once, by the PDF writer: written quickly.
+constexpr images::codec::PngEffort k_pass_png = images::codec::PngEffort::fast;
 
 geom::Rect grown(const geom::Rect& r, double by) { return {r.x0 - by, r.y0 - by, r.x1 + by, r.y1 + by}; }
 
@@ -144,7 +148,7 @@ void flatten_pages(const doc::Document& doc, doc::Document& copy, compose::cache
     }
     auto raster = renderer.render_page(doc, cache, first + p, false, output_options(true), scale);
     if (!raster) return;
-    std::vector<std::uint8_t> png = raster->to_png();
+    std::vector<std::uint8_t> png = render::to_png(*raster, k_pass_png);
     if (png.empty()) return;
     pictures.push_back({page, {raster->width, raster->height}, std::move(png)});
   }
@@ -187,7 +191,7 @@ void flatten_items(const doc::Document& doc, doc::Document& copy, compose::cache
     const doc::Document backdrop = with_items(doc, spread, below, false);
     auto raster = render_region(renderer, backdrop, cache, spread, region, scale, *size, output_options(true));
     if (!raster) continue;
-    std::vector<std::uint8_t> png = raster->to_png();
+    std::vector<std::uint8_t> png = render::to_png(*raster, k_pass_png);
     if (png.empty()) continue;
     doc::Item picture = raster_item(
         copy, region, *size, std::move(png), [](doc::AssetId id) { return fmt::format("flattened-{}.png", id.value); },
@@ -344,8 +348,10 @@ PassResult flatten(const doc::Document& doc, compose::cache::Cache& cache, doubl
   return result;
 }
 
-PassResult rasterize_where(const doc::Document& doc, compose::cache::Cache& cache, bool keep_wrap,
-                           const Selection& select, double ppi) {
+namespace {
+
+PassResult rasterize_at(const doc::Document& doc, compose::cache::Cache& cache, bool keep_wrap,
+                        const Selection& select, double ppi, images::codec::PngEffort effort) {
   PassResult result;
   // 1.
   std::vector<std::pair<std::size_t, doc::ItemId>> found;
@@ -373,7 +379,7 @@ PassResult rasterize_where(const doc::Document& doc, compose::cache::Cache& cach
     const doc::Document one = with_items(doc, spread, doc::ItemList{base::Shared<doc::Item>(*item)}, true);
     auto raster = render_region(renderer, one, cache, spread, region, scale, *size, output_options(false));
     if (!raster) continue;
-    std::vector<std::uint8_t> png = raster->to_png();
+    std::vector<std::uint8_t> png = render::to_png(*raster, effort);
     if (png.empty()) continue;
     doc::Item picture = raster_item(
         copy, region, *size, std::move(png), [id = id](doc::AssetId) { return fmt::format("effects-{}.png", id.value); },
@@ -388,13 +394,21 @@ PassResult rasterize_where(const doc::Document& doc, compose::cache::Cache& cach
   return result;
 }
 
+}  // namespace
+
+PassResult rasterize_where(const doc::Document& doc, compose::cache::Cache& cache, bool keep_wrap,
+                           const Selection& select, double ppi) {
+  // Other formats keep the pictures as files of their own: written small.
+  return rasterize_at(doc, cache, keep_wrap, select, ppi, images::codec::PngEffort::small);
+}
+
 PassResult rasterize_effects(const doc::Document& doc, compose::cache::Cache& cache, const vt::pdf::ShadowMasks& masks) {
-  return rasterize_where(
+  return rasterize_at(
       doc, cache, true,
       [&masks](const doc::Document& d, const doc::Item& item) {
         return !item.hidden && raster_effects(item) && !threaded(d, item) && !masks.contains(item.id);
       },
-      300);
+      300, k_pass_png);
 }
 
 }  // namespace vt::engine::cmd::export_::flatten

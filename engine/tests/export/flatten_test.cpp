@@ -14,6 +14,7 @@
 #include "engine/cmd/export/flatten.h"
 #include "engine/cmd/export/pdf.h"
 #include "engine/tests/export/export_kit.h"
+#include "images/codec.h"
 #include "render/renderer.h"
 
 namespace vt::engine::export_kit {
@@ -132,7 +133,11 @@ TEST(Flatten, HalfOpaqueItemIsTheRenderersPixelsOverItsBackdrop) {
                               geom::Affine{scale, 0, 0, scale, -scale * region.x0, -scale * region.y0}};
   const auto expected = renderer.render(input, s.cache(), std::span(&placed, 1), w, h, {}, options);
   ASSERT_TRUE(expected);
-  EXPECT_EQ(*picture.bytes, expected->to_png());
+  // The same pixels, however hard the writer worked at the file's size.
+  const auto got_pixels = images::codec::decode(*picture.bytes, images::codec::Target::rgba8);
+  const auto want_pixels = images::codec::decode(expected->to_png(), images::codec::Target::rgba8);
+  ASSERT_TRUE(got_pixels && want_pixels);
+  EXPECT_EQ(got_pixels->data, want_pixels->data);
   // Placed so that its first pixel sits at the region's corner and its last at the far one.
   const doc::Graphic& g = *out[1]->graphic();
   EXPECT_EQ(g.size, (std::array<double, 2>{double(w), double(h)}));
