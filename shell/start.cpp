@@ -239,18 +239,19 @@ std::optional<std::string> window_created(GpuStart& gpu) {
   const ContextFacts facts = gpu.context.value_or(ContextFacts{});
   const std::string_view type = gpu.chosen ? gpu::device_type_name(gpu.chosen->type) : "other";
   base::log(base::LogLevel::info, k_log_target,
-            fmt::format("graphics: {} on {} ({}; driver {} {}; power preference {})", facts.renderer, "OpenGL", type,
-                        facts.vendor, facts.version, gpu::power_name(gpu.preference)));
+            fmt::format("graphics: {} on {} ({}; driver {} {}; power preference {})", facts.renderer,
+                        "OpenGL", type, facts.vendor, facts.version, gpu::power_name(gpu.preference)));
   // The context's own ids tell whether the choice took: Mesa may ignore DRI_PRIME (no such card,
   // no render node) and draw elsewhere without saying so.
   if (facts.vendor_id != 0 || facts.device_id != 0) {
     base::log(base::LogLevel::info, k_gpu_log,
               fmt::format("context renderer ids: {:04x}:{:04x}", facts.vendor_id, facts.device_id));
-    if (gpu.chosen && gpu.chosen->type != gpu::DeviceType::cpu && (gpu.chosen->vendor != 0 || gpu.chosen->device != 0) &&
+    if (gpu.chosen && gpu.chosen->type != gpu::DeviceType::cpu &&
+        (gpu.chosen->vendor != 0 || gpu.chosen->device != 0) &&
         (gpu.chosen->vendor != facts.vendor_id || gpu.chosen->device != facts.device_id))
       base::log(base::LogLevel::warn, k_gpu_log,
                 fmt::format("the context runs on {:04x}:{:04x}, not on the chosen {}", facts.vendor_id,
-                            facts.device_id, gpu.chosen->label));
+                            facts.device_id, gpu.chosen->name));
   }
   startup.started_with(gpu::backend::LayerBackend::gl);
   startup.created(std::make_shared<HostProbe>(gpu.frames, gpu.repainter));

@@ -100,10 +100,14 @@ GlContext::Facts GlContext::facts() const {
 std::optional<std::string> GlContext::lost() const {
   if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_KHR_robustness")) {
     switch (glGetGraphicsResetStatus()) {
-      case GL_NO_ERROR: break;
-      case GL_GUILTY_CONTEXT_RESET: return "the graphics driver reset the context after a fault in our drawing";
-      case GL_INNOCENT_CONTEXT_RESET: return "the graphics driver reset the context after a fault elsewhere";
-      default: return "the graphics driver reset the context";
+      case GL_NO_ERROR:
+        break;
+      case GL_GUILTY_CONTEXT_RESET:
+        return "the graphics driver reset the context after a fault in our drawing";
+      case GL_INNOCENT_CONTEXT_RESET:
+        return "the graphics driver reset the context after a fault elsewhere";
+      default:
+        return "the graphics driver reset the context";
     }
   }
   // Out of memory leaves the context's state undefined: drawing on would show garbage. Other errors
