@@ -27,6 +27,13 @@ struct Placed {
     assets.push_back(id);
     return id;
   }
+  /// Changes an asset's description (its bytes stay shared).
+  template <class Change>
+  void edit(doc::AssetId id, Change&& change) {
+    doc::Asset a = *d.assets->at(id);
+    change(a);
+    d.assets.make_mut().insert_or_assign(id, base::Shared<doc::Asset>(std::move(a)));
+  }
   /// The graphic frame added over `r`, its graphic filling it.
   doc::Item& place(doc::AssetId asset, geom::Rect r = {50, 50, 150, 150}) {
     auto item = doc::test_items::frame(d.alloc(), r);

@@ -51,11 +51,7 @@ const std::vector<std::string> kWhite{"255,255,255", "255,255,255"}, kRed{"255,0
 TEST(PlacedPdf, ShownBoxScalesShiftsAndClipsThePage) {
   Placed p;
   const auto asset = p.add("quadrants.pdf", bytes(quadrants()), "application/pdf");
-  p.d.assets.make_mut().insert_or_assign(asset, [&] {
-    doc::Asset a = *p.d.assets->at(asset);
-    a.pdf_box = doc::AssetBox{0.25, 0.25, 0.75, 0.75};
-    return base::Shared<doc::Asset>(std::move(a));
-  }());
+  p.edit(asset, [](doc::Asset& a) { a.pdf_box = doc::AssetBox{0.25, 0.25, 0.75, 0.75}; });
   p.place(asset, {50, 50, 150, 150});
   const std::string pdf = exported(p, with(Standard::none));
   ASSERT_TRUE(test_pdf::qpdf_check(pdf));
@@ -129,11 +125,7 @@ TEST(PlacedPdf, APageBeyondTheFileIsSaidAndNothingDrawn) {
   b.add_stream("", "0 0 0 rg 0 0 100 100 re f");
   Placed p;
   const auto asset = p.add("three.pdf", bytes(b.build(1)), "application/pdf");
-  p.d.assets.make_mut().insert_or_assign(asset, [&] {
-    doc::Asset a = *p.d.assets->at(asset);
-    a.page = 4;
-    return base::Shared<doc::Asset>(std::move(a));
-  }());
+  p.edit(asset, [](doc::Asset& a) { a.page = 4; });
   p.place(asset);
   std::vector<std::string> warnings;
   const std::string pdf = exported(p, with(Standard::none), &warnings);
