@@ -19,6 +19,7 @@
 #include "images/tone.h"
 #include "pdf/export/common.h"
 #include "pdf/export/exporter.h"
+#include "pdf/frame/image_data.h"
 
 namespace vt::pdf {
 
@@ -56,9 +57,9 @@ std::string version_name(std::string_view version) {
   return fmt::format("PDF {}", version);
 }
 
-/// "1.6" and "1.7", "2.0": one digit each side of the point, so text order is number order.
+/// Versions are "1.4" to "2.0": one digit each side of the point, so text order is number order.
 bool newer(std::string_view file, std::string_view output) {
-  return file.size() == 3 && output.size() == 3 ? file > output : file != output && file > output;
+  return file > output;
 }
 
 write::SharedBytes held(const base::Shared<doc::Bytes>& bytes) {
@@ -306,7 +307,14 @@ std::optional<write::SharedImage> Exporter::convert(const doc::Asset& asset, con
   const auto mode = images::RasterMode::for_standard(options.standard);
   const auto guessed = codec::guess_format(*bytes);
   images::ConvertedImage result;
-  if (guessed == codec::Format::jpeg) {
+  const auto jpeg = guessed == codec::Format::jpeg ? image_data::jpeg_info(*bytes) : std::nullopt;
+  if (jpeg && pdfa && jpeg->components == 4) {
+    // PDF/A holds no device CMYK: a CMYK JPEG keeps its data only with a CMYK profile of its own.
+    if (auto icc = images::embedded_icc(*bytes); icc && icc->size() >= 20 && std::equal(icc->begin() + 16, icc->begin() + 20, "CMYK")) {
+      if (auto image = write::image_from_jpeg(output.writer(), *bytes, *icc, mode.interpolate)) result.image = *image;
+    }
+    if (!result.image) result.image = images::lossless(output.writer(), *bytes, guessed, mode.interpolate, mode.pdfx);
+  } else if (guessed == codec::Format::jpeg) {
     result.image = images::jpeg(output.writer(), *bytes, mode.interpolate, mode.pdfx);
   } else if (guessed == codec::Format::tiff && !pdfa && ::vt::images::is_cmyk_tiff(*bytes)) {
     result.image = images::cmyk_tiff(output.writer(), *bytes, mode.interpolate);

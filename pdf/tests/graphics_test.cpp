@@ -127,6 +127,9 @@ const std::vector<ImageCase>& image_cases() {
       {"jpeg cmyk adobe", [] { return cmyk_jpeg(true, false); }, Standard::none, false, "cmyk", "4", "8", "jpeg", "yes", false},
       {"jpeg cmyk adobe x4 untagged", [] { return cmyk_jpeg(true, false); }, Standard::pdf_x4, false, "cmyk", "4", "8", "jpeg", "no", false},
       {"jpeg cmyk icc x4", [] { return cmyk_jpeg(true, true); }, Standard::pdf_x4, false, "icc", "4", "8", "jpeg", "no", false},
+      // PDF/A holds no device CMYK: decoded to RGB, or kept with its own CMYK profile.
+      {"jpeg cmyk a2b", [] { return cmyk_jpeg(true, false); }, Standard::pdf_a2b, false, "rgb", "3", "8", "image", "no", false},
+      {"jpeg cmyk icc a2b", [] { return cmyk_jpeg(true, true); }, Standard::pdf_a2b, false, "icc", "4", "8", "jpeg", "no", false},
       {"jpeg compressed", [] { return fx::magick(pattern(), "rgb.jpg"); }, Standard::none, true, "rgb", "3", "8", "jpeg", "yes", false},
       {"png palette", [] { return fx::magick(pattern() + " -colors 16", "PNG8:palette.png"); }, Standard::none, false, "index", "1", "8", "image", "yes", false},
       {"png 16-bit", [] { return fx::magick(pattern() + " -depth 16", "PNG48:deep.png"); }, Standard::none, false, "rgb", "3", "16", "image", "yes", false},

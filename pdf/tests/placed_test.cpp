@@ -44,6 +44,15 @@ std::vector<std::string> colours_at(const std::string& pdf, std::uint32_t x, std
   return out;
 }
 
+struct Probe {
+  std::uint32_t x, y;
+  const std::vector<std::string>& colours;
+};
+/// Each point's colours in both tools.
+void expect_colours(const std::string& pdf, std::initializer_list<Probe> probes) {
+  for (const auto& p : probes) EXPECT_EQ(colours_at(pdf, p.x, p.y), p.colours) << p.x << ", " << p.y;
+}
+
 const std::vector<std::string> kWhite{"255,255,255", "255,255,255"}, kRed{"255,0,0", "255,0,0"},
     kGreen{"0,255,0", "0,255,0"}, kBlue{"0,0,255", "0,0,255"}, kYellow{"255,255,0", "255,255,0"},
     kBlack{"0,0,0", "0,0,0"};
@@ -56,13 +65,8 @@ TEST(PlacedPdf, ShownBoxScalesShiftsAndClipsThePage) {
   const std::string pdf = exported(p, with(Standard::none));
   ASSERT_TRUE(test_pdf::qpdf_check(pdf));
   // 100 × 100 pt of the page's middle half: the page at 200 × 200, shifted by (−50, −50).
-  EXPECT_EQ(colours_at(pdf, 75, 75), kRed);
-  EXPECT_EQ(colours_at(pdf, 125, 75), kGreen);
-  EXPECT_EQ(colours_at(pdf, 75, 125), kBlue);
-  EXPECT_EQ(colours_at(pdf, 125, 125), kYellow);
-  EXPECT_EQ(colours_at(pdf, 45, 100), kWhite);
-  EXPECT_EQ(colours_at(pdf, 155, 100), kWhite);
-  EXPECT_EQ(colours_at(pdf, 100, 155), kWhite);
+  expect_colours(pdf, {{75, 75, kRed}, {125, 75, kGreen}, {75, 125, kBlue}, {125, 125, kYellow}, {45, 100, kWhite},
+                       {155, 100, kWhite}, {100, 155, kWhite}});
 }
 
 TEST(PlacedPdf, TheBleedBeyondTheTrimBoxIsKept) {
@@ -178,11 +182,7 @@ TEST(PlacedSvg, DrawnAsVectorsWithOutlineFontsOnly) {
   EXPECT_GE(test_tools::lines_of(fonts).size(), 3U) << fonts;  // the text is text
   // The drawing is one form, scaled to each placement.
   EXPECT_EQ(test_export::count(pdf, "/DefaultRGB"), 1U + test_export::count(pdf, "/Type/Page/"));
-  EXPECT_EQ(colours_at(pdf, 60, 60), kBlue);
-  EXPECT_EQ(colours_at(pdf, 160, 80), kRed);
-  EXPECT_EQ(colours_at(pdf, 100, 250), kBlue);
-  EXPECT_EQ(colours_at(pdf, 280, 280), kRed);
-  EXPECT_EQ(colours_at(pdf, 205, 80), kWhite);
+  expect_colours(pdf, {{60, 60, kBlue}, {160, 80, kRed}, {100, 250, kBlue}, {280, 280, kRed}, {205, 80, kWhite}});
 }
 
 TEST(PlacedSvg, AnUnreadableSvgWarnsAtEachPlacement) {
