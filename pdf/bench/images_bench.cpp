@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -104,20 +105,21 @@ std::string joined(const std::vector<fs::path>& paths, std::int64_t pages) {
   return out;
 }
 
+/// The export's length; none when it failed.
+std::optional<std::size_t> export_length(const doc::Document& d) {
+  compose::cache::Cache cache(compose::cache_seams());
+  const auto pdf = pdf::export_pdf(d, cache, pdf::PdfOptions{});
+  return pdf ? std::optional(pdf->size()) : std::nullopt;
+}
+
 void export_pages(benchmark::State& state, const std::vector<fs::path>& paths) {
   const std::int64_t pages = state.range(0);
   const auto d = document(paths, pages);
-  std::size_t bytes = 0;
+  std::optional<std::size_t> bytes;
   for (auto _ : state) {
-    compose::cache::Cache cache(compose::cache_seams());
-    auto pdf = pdf::export_pdf(d, cache, pdf::PdfOptions{});
-    if (!pdf) {
-      state.SkipWithError("export failed");
-      return;
-    }
-    bytes = pdf->size();
+    if (!(bytes = export_length(d))) return state.SkipWithError("export failed");
   }
-  state.counters["bytes_per_page"] = double(bytes) / double(pages);
+  if (bytes) state.counters["bytes_per_page"] = double(*bytes) / double(pages);
 }
 
 void BM_ExportJpeg(benchmark::State& state) { export_pages(state, files(state.range(0)).jpegs); }
