@@ -79,6 +79,14 @@ class SvgTree {
   [[nodiscard]] double height() const;
   /// Draws into premultiplied RGBA pixels of w × h, scaled by s on both axes.
   [[nodiscard]] bool render(std::uint32_t w, std::uint32_t h, float s, std::vector<std::uint8_t>& rgba) const;
+  /// A one-page PDF of `w` × `h` points holding the document as vectors through cairo's PDF
+  /// surface (filter effects rasterised at 288 pixels an inch, text in the parse's outline faces);
+  /// `complete` is false when parts could not be drawn. None when no file could be made.
+  struct Pdf {
+    std::vector<std::uint8_t> bytes;
+    bool complete = true;
+  };
+  [[nodiscard]] std::optional<Pdf> render_pdf(double w, double h) const;
 
  private:
   std::shared_ptr<Impl> impl_;

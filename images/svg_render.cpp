@@ -3,6 +3,7 @@
 // fallback faces its characters need, behind a Pango font map set as the thread's default while
 // librsvg works (librsvg asks Pango for the default map).
 #include <cairo.h>
+#include <cairo-pdf.h>
 #include <fontconfig/fontconfig.h>
 #include <librsvg/rsvg.h>
 #include <pango/pangocairo.h>
@@ -348,6 +349,45 @@ bool SvgTree::render(std::uint32_t w, std::uint32_t h, float s, std::vector<std:
       o[3] = static_cast<std::uint8_t>(v >> 24);
     }
   return true;
+}
+
+namespace {
+
+cairo_status_t append_bytes(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+  } catch (...) {
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+}
+
+}  // namespace
+
+std::optional<SvgTree::Pdf> SvgTree::render_pdf(double w, double h) const {
+  if (!(w > 0) || !(h > 0) || !(w <= 14400) || !(h <= 14400)) return std::nullopt;
+  Pdf out;
+  cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append_bytes, &out.bytes, w, h);
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface_guard(surface, cairo_surface_destroy);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  // Filters become images at four times a point's 72 pixels.
+  cairo_surface_set_fallback_resolution(surface, 288, 288);
+  cairo_t* cr = cairo_create(surface);
+  std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr_guard(cr, cairo_destroy);
+  cairo_scale(cr, w / std::max(impl_->width, 1e-6), h / std::max(impl_->height, 1e-6));
+  const RsvgRectangle viewport{0, 0, impl_->width, impl_->height};
+  GError* error = nullptr;
+  {
+    DefaultFontMap fonts(impl_->map);
+    out.complete = rsvg_handle_render_document(impl_->handle, cr, &viewport, &error);
+  }
+  if (error) g_error_free(error);
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) out.complete = false;
+  cr_guard.reset();
+  cairo_surface_finish(surface);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || out.bytes.empty()) return std::nullopt;
+  return out;
 }
 
 std::optional<SvgTree> svg_tree(SvgBytesView data) {

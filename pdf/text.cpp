@@ -397,6 +397,16 @@ void tables(Exporter& ex, surface::Surface& s, const compose::FrameText& frame) 
     }
     // 2.
     for (const auto& cell : table.cells) {
+      if (cell.graphic) {
+        static const doc::Item no_item;
+        const doc::Item* host = ex.doc.item(frame.frame);
+        s.push_clip(geom::rect_path(cell.inner), surface::FillRule::non_zero);
+        s.push_transform(geom::Affine::translate({cell.inner.x0, cell.inner.y0}));
+        ex.modules.graphic(ex, s, host ? *host : no_item, *cell.graphic, nullptr);
+        s.pop();
+        s.pop();
+        continue;
+      }
       if (!cell.composition || cell.composition->frames.empty() || cell.composition->frames[0].lines.empty())
         continue;
       const auto& composed = cell.composition->frames[0];

@@ -32,9 +32,14 @@ void Drawing::fill_item_path(Exporter& ex, surface::Surface& surface, const doc:
 void Drawing::stroke(Exporter& ex, surface::Surface& surface, const doc::Item& item, const geom::BezPath& path) const {
   ex.stroke(surface, item, path, path);
 }
-void Drawing::graphic(Exporter&, surface::Surface&, const doc::Item&, const doc::Graphic&,
-                      const std::vector<std::string>*) const {}
-void Drawing::draw_coverage(Exporter&, surface::Surface&, const ShadowMask&, const surface::Color&) const {}
+void Drawing::graphic(Exporter& ex, surface::Surface& s, const doc::Item&, const doc::Graphic& graphic,
+                      const std::vector<std::string>* hidden_layers) const {
+  ex.graphic(s, graphic, hidden_layers);
+}
+void Drawing::draw_coverage(Exporter& ex, surface::Surface& s, const ShadowMask& mask,
+                            const surface::Color& color) const {
+  ex.draw_coverage(s, mask, color);
+}
 bool Drawing::frame_text(Exporter& ex, surface::Surface& s, const compose::ComposedStory& story,
                          const compose::FrameText& frame, std::string_view story_text, const geom::Affine& transform,
                          ShownOn shown) const {
@@ -170,7 +175,8 @@ std::expected<ExportReport, PdfError> export_inner(const doc::Document& doc, com
   }
   // 11.
   if (options.tagged) structure::write(output, ex.tag_tree());
-  // 12. The placed-version check and its text come with the placed graphics.
+  // 12.
+  if (auto newer = ex.check_placed_versions()) return std::unexpected(*newer);
   // 13.
   if (ex.fatal) return std::unexpected(*ex.fatal);
   // 14.

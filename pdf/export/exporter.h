@@ -28,6 +28,8 @@
 #include "geom/affine.h"
 #include "geom/bezpath.h"
 #include "geom/rect.h"
+#include "pdf/export/images.h"
+#include "pdf/export/layers.h"
 #include "pdf/export/pipeline.h"
 #include "pdf/export/structure.h"
 #include "pdf/export/surface.h"
@@ -41,7 +43,12 @@ namespace vt::fonts {
 class FontFace;
 }
 
+namespace vt::images {
+class SvgTree;
+}
+
 namespace vt::doc {
+struct Asset;
 struct Document;
 struct Item;
 struct Fill;
@@ -173,6 +180,34 @@ class Exporter {
   /// The face's entry of `glyph_chars`, built on first use.
   [[nodiscard]] const std::map<std::uint32_t, char32_t>& chars_of(const ::vt::fonts::FontFace& face);
 
+  // [SECTION] Placed graphics (graphics.cpp)
+  /// A placed PDF parsed for embedding, with its page count; no document when it is not embedded.
+  struct PlacedPdf {
+    std::shared_ptr<write::EmbeddedPdf> document;
+    std::size_t pages = 0;
+  };
+  /// The content of a converted file and what its conversion gave.
+  struct Converted {
+    base::Shared<doc::Bytes> bytes;
+    images::ConvertedImage result;
+  };
+  std::map<doc::AssetId, std::optional<write::SharedImage>> images;
+  /// By a hash of the bytes; the entries of one hash are told apart by their bytes.
+  std::map<write::Hash128, std::vector<Converted>> converted;
+  std::map<std::pair<doc::AssetId, std::optional<std::vector<std::string>>>, optional_content::Variant> layer_variants;
+  std::map<std::pair<doc::AssetId, std::vector<optional_content::Id>>, PlacedPdf> pdf_pages;
+  std::map<doc::AssetId, std::shared_ptr<const ::vt::images::SvgTree>> svgs;
+
+  /// Draws a placed graphic in its clipping region; `layers` names the placed PDF's layers to hide.
+  void graphic(surface::Surface& surface, const doc::Graphic& graphic, const std::vector<std::string>* layers);
+  /// Draws it by its kind: media poster, placed PDF page, SVG, colourised or plain bitmap.
+  void graphic_unclipped(surface::Surface& surface, const doc::Graphic& graphic,
+                         const std::vector<std::string>* layers);
+  /// The writer error naming the placed PDFs newer than the output; none when there are none.
+  [[nodiscard]] std::optional<PdfError> check_placed_versions() const;
+  /// A prepared shadow mask drawn in `color`.
+  void draw_coverage(surface::Surface& surface, const ShadowMask& mask, const surface::Color& color);
+
   // [SECTION] The walk (walk.cpp)
   /// Draws document spread `index` (nothing past the spreads).
   void spread(surface::Surface& surface, std::size_t index);
@@ -199,6 +234,20 @@ class Exporter {
   std::map<doc::StoryId, std::string> story_texts_;
   void drop_shadow(surface::Surface& surface, const doc::Item& item, const geom::Affine& transform,
                    const geom::Affine& t, const geom::BezPath& path);
+  void media_poster(surface::Surface& surface, const doc::Graphic& graphic);
+  void placed_pdf(surface::Surface& surface, const doc::Asset& asset, const doc::Graphic& graphic,
+                  const std::vector<std::string>* layers);
+  void placed_svg(surface::Surface& surface, const doc::Asset& asset, const doc::Graphic& graphic);
+  bool colourised(surface::Surface& surface, const doc::Asset& asset, const doc::Graphic& graphic);
+  void bitmap(surface::Surface& surface, const doc::Asset& asset, const doc::Graphic& graphic);
+  /// The asset's converted image, from `converted` when the same bytes were converted before.
+  std::optional<write::SharedImage> convert(const doc::Asset& asset, const base::Shared<doc::Bytes>& bytes);
+  /// Each placed SVG drawn once as a form; `complete` false when parts could not be drawn.
+  struct SvgForm {
+    std::optional<write::EmbeddedPdf::Page> page;
+    bool complete = true;
+  };
+  std::map<doc::AssetId, SvgForm> svg_forms_;
 };
 
 /// Items nested deeper than this are not drawn.

@@ -932,6 +932,19 @@ void Surface::draw_glyphs(QPDFObjectHandle font, const GlyphRun& run) {
   out += "ET\nQ\n";
 }
 
+void Surface::draw_xobject(QPDFObjectHandle xobject, const geom::Affine& placement) {
+  auto& s = *state_;
+  if (!xobject.isInitialized() || xobject.isNull() || !placement.is_finite()) return;
+  s.materialize();
+  auto [xname, object] =
+      s.output->shared("xobject " + std::to_string(xobject.getObjectID()), 'I', [&] { return xobject; });
+  s.top().add({"/XObject", xname, object});
+  std::string& out = s.top().content;
+  out += "q\n";
+  append_affine(out, placement);
+  out += xname + " Do\nQ\n";
+}
+
 std::optional<MarkId> Surface::begin_marked(Tag tag) {
   auto& s = *state_;
   s.materialize();

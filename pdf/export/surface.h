@@ -256,6 +256,10 @@ class Surface {
   /// stroked or both; nothing when neither is.
   void draw_glyphs(QPDFObjectHandle font, const GlyphRun& run);
 
+  /// Paints an image or form XObject of the writer's graph under `placement` (an image fills the
+  /// unit square, y up, as PDF draws it).
+  void draw_xobject(QPDFObjectHandle xobject, const geom::Affine& placement);
+
   /// Starts marked content; the identifier for figure and span content.
   std::optional<MarkId> begin_marked(Tag tag);
   void end_marked();

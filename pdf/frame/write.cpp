@@ -287,6 +287,8 @@ struct Writer::State {
   std::vector<QPDFObjectHandle> page_list;
   std::unique_ptr<Deflater> deflate;
   std::vector<std::shared_ptr<Font>> fonts;
+  std::map<std::string, QPDFObjectHandle, std::less<>> shared;
+  std::vector<std::shared_ptr<const void>> held;
 
   QPDFObjectHandle stream(std::string_view data, bool compress) {
     if (compress && !deflate) deflate = std::make_unique<Deflater>();
@@ -411,6 +413,18 @@ void Writer::add_font(std::shared_ptr<Font> font) {
 
 const Settings& Writer::settings() const {
   return state_->settings;
+}
+
+std::map<std::string, QPDFObjectHandle, std::less<>>& Writer::shared_objects() {
+  return state_->shared;
+}
+
+void Writer::hold(std::shared_ptr<const void> owner) {
+  state_->held.push_back(std::move(owner));
+}
+
+bool Writer::under_standard() const {
+  return state_->settings.configuration.pdfa2b() || state_->settings.output_intent.has_value();
 }
 
 namespace {

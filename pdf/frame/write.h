@@ -23,6 +23,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -117,6 +119,12 @@ class Writer {
   /// A font whose subset `finish` embeds (Font::object hands its fonts over).
   void add_font(std::shared_ptr<Font> font);
   [[nodiscard]] const Settings& settings() const;
+  /// Objects made once per document, by a key of their content (images, profiles).
+  [[nodiscard]] std::map<std::string, QPDFObjectHandle, std::less<>>& shared_objects();
+  /// Keeps `owner` alive as long as the writer (the files that embedded pages are copied from).
+  void hold(std::shared_ptr<const void> owner);
+  /// Under PDF/A-2b or with an output intent (PDF/X): no /Interpolate.
+  [[nodiscard]] bool under_standard() const;
 
   /// Serialises the document. document when the PDF/A-2b rules refuse it or a metadata date is
   /// not a valid date; internal for a fault or a graph holding an entry the updates own.

@@ -10,6 +10,8 @@
 #include <sys/mman.h>
 
 #include "base/log.h"
+#include "doc/asset.h"
+#include "images/codec.h"
 #include "base/utf8.h"
 #include "pdf/frame/font.h"
 #include "pdf/frame/font_cff.h"
@@ -556,6 +558,42 @@ TEST(TextTables, CellsAreFilledAndTheirStrokesDrawnByKind) {
   ASSERT_EQ(glyphs.size(), 4U);
   EXPECT_EQ(glyphs[0].unicode, "c");
   EXPECT_EQ(tool(text_of(*report), "pdftotext -raw {} - 2>&1"), "cell\n\f");
+}
+
+TEST(TextTables, AGraphicCellIsDrawnClippedToItsContentRectangle) {
+  Scene scene("x");
+  doc::Asset a;
+  a.id = doc::AssetId{scene.d.alloc()};
+  a.name = "cell.png";
+  a.mime = "image/png";
+  // Larger than the cell: what lies beyond the cell's content rectangle is cut.
+  a.bytes = base::Shared<doc::Bytes>(::vt::images::codec::encode_png({4, 4, std::vector<std::uint8_t>(64, 255)}).value());
+  const auto asset = scene.d.add_asset(std::move(a));
+  compose::TableFrag table;
+  table.rect = {20, 20, 220, 80};
+  compose::table::PlacedCell cell;
+  cell.rect = {20, 20, 220, 80};
+  cell.inner = {25, 25, 215, 75};
+  doc::Graphic g;
+  g.asset = asset;
+  g.size = {400, 400};
+  cell.graphic = g;
+  table.cells.push_back(cell);
+  scene.frame().tables.push_back(table);
+  auto report = scene.export_pdf();
+  ASSERT_TRUE(report) << report.error().text();
+  const std::string trace = tool(text_of(*report), "mutool trace {} 1 2>/dev/null");
+  const auto image = trace.find("<fill_image");
+  ASSERT_NE(image, std::string::npos) << trace;
+  const auto clip = trace.rfind("<clip_path", image);
+  ASSERT_NE(clip, std::string::npos);
+  // The cell's content rectangle (the trace is y down from the page's top).
+  const std::string clip_text = trace.substr(clip, image - clip);
+  for (const char* corner : {"<moveto x=\"25\" y=\"25\"/>", "<lineto x=\"215\" y=\"25\"/>",
+                             "<lineto x=\"215\" y=\"75\"/>", "<lineto x=\"25\" y=\"75\"/>"})
+    EXPECT_NE(clip_text.find(corner), std::string::npos) << corner << clip_text;
+  // The image at the content rectangle's corner, at the graphic's size.
+  EXPECT_NE(trace.find("transform=\"400 0 -0 400 25 25\"", image), std::string::npos) << trace.substr(image, 200);
 }
 
 TEST(TextStrokes, AnOutsideStrokeIsDrawnTwiceAsWideAsOutlines) {
