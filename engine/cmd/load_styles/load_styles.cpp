@@ -92,7 +92,7 @@ void name_renames(const Side<Style>& side, Kind& kind) {
   std::unordered_set<std::string> given;
   const auto taken = [&](std::string_view n) {
     if (side.target_index.contains(n)) return true;
-    if (const auto it = kind.actions.find(std::string(n)); it != kind.actions.end() && it->second != Action::keep)
+    if (const auto it = kind.actions.find(n); it != kind.actions.end() && it->second != Action::keep)
       return true;
     return given.contains(std::string(n));
   };
@@ -142,8 +142,8 @@ struct Into {
 /// lookup; a chain through a cycle not containing `name` ends where it repeats.
 template <class Style>
 bool cycles(const std::vector<Style>& styles, const std::unordered_map<std::string_view, std::size_t>& index,
-            std::string_view name, std::string_view based_on) {
-  std::unordered_set<std::string_view> seen;
+            std::string_view name, std::string_view based_on, std::unordered_set<std::string_view>& seen) {
+  seen.clear();
   std::optional<std::string_view> at = based_on;
   while (at) {
     if (*at == name) return true;
@@ -155,12 +155,23 @@ bool cycles(const std::vector<Style>& styles, const std::unordered_map<std::stri
   return false;
 }
 
+/// Whether each style is the first of its name in its list.
+template <class Style>
+std::vector<bool> firsts(const std::vector<Style>& styles) {
+  std::vector<bool> out(styles.size());
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(styles.size());
+  for (std::size_t i = 0; i < styles.size(); ++i) out[i] = seen.insert(styles[i].name).second;
+  return out;
+}
+
 json::Value listing(const auto& source, const auto& target, std::string_view placeholder) {
   const auto target_index = index_of(target);
   json::Value out = json::Value::array();
-  std::unordered_set<std::string_view> seen;
-  for (const auto& s : source) {
-    if (s.name == placeholder || !seen.insert(s.name).second) continue;
+  const std::vector<bool> first = firsts(source);
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    const auto& s = source[i];
+    if (s.name == placeholder || !first[i]) continue;
     const auto* there = find(target, target_index, s.name);
     out.push_back(json::Value{{"name", s.name}, {"conflict", there != nullptr && !(*there == s)}});
   }
@@ -266,7 +277,7 @@ std::expected<std::pair<Kind, Kind>, EngineError> plan(const doc::Document& targ
     const auto [which, name] = work.back();
     work.pop_back();
     if (which == StyleKind::paragraph) {
-      if (name == para.placeholder || para_kind.actions.contains(std::string(name))) continue;
+      if (name == para.placeholder || para_kind.actions.contains(name)) continue;
       const doc::ParagraphStyle* s = find(para.source, para.source_index, name);
       if (!s || !decide(para, para_kind, para_asked, name, s)) continue;
       para_refs.clear();
@@ -275,7 +286,7 @@ std::expected<std::pair<Kind, Kind>, EngineError> plan(const doc::Document& targ
       for (const std::string_view r : para_refs) work.emplace_back(StyleKind::paragraph, r);
       for (const std::string_view r : char_refs) work.emplace_back(StyleKind::character, r);
     } else {
-      if (name == chars.placeholder || char_kind.actions.contains(std::string(name))) continue;
+      if (name == chars.placeholder || char_kind.actions.contains(name)) continue;
       const doc::CharacterStyle* s = find(chars.source, chars.source_index, name);
       if (!s || !decide(chars, char_kind, char_asked, name, s)) continue;
       if (s->based_on) work.emplace_back(StyleKind::character, *s->based_on);
@@ -330,14 +341,15 @@ std::vector<color::Swatch> missing_swatches(const doc::Document& target, const d
 std::expected<void, EngineError> check_based_on_cycles(const doc::Styles& styles, const Loaded& loaded) {
   const auto para_index = index_of(styles.paragraph.items());
   const auto char_index = index_of(styles.character.items());
+  std::unordered_set<std::string_view> seen;
   for (const auto& [kind, name] : loaded) {
     bool cycle = false;
     if (kind == StyleKind::paragraph) {
       const doc::ParagraphStyle* s = find(styles.paragraph.items(), para_index, name);
-      cycle = s && s->based_on && cycles(styles.paragraph.items(), para_index, name, *s->based_on);
+      cycle = s && s->based_on && cycles(styles.paragraph.items(), para_index, name, *s->based_on, seen);
     } else {
       const doc::CharacterStyle* s = find(styles.character.items(), char_index, name);
-      cycle = s && s->based_on && cycles(styles.character.items(), char_index, name, *s->based_on);
+      cycle = s && s->based_on && cycles(styles.character.items(), char_index, name, *s->based_on, seen);
     }
     if (cycle)
       return std::unexpected(bad(k_load, fmt::format("{} style `{}` would be based on itself; load the style it is based on as well",
@@ -380,22 +392,25 @@ CmdResult load(Session& session, const json::Value& request) {
   if (!planned) return std::unexpected(std::move(planned.error()));
   auto& [para_kind, char_kind] = *planned;
   // 5.
-  const doc::Styles& src = *from->styles;
+  // The source is this command's own: its styles are moved out rather than copied.
+  doc::Styles& src = from->styles.make_mut();
   doc::Styles styles = *target.styles;
   std::set<std::string, std::less<>> swatch_names, list_names;
   Loaded loaded;
-  const auto loads = [](const Kind& kind, const std::string& name) {
+  const auto action_of = [](const Kind& kind, std::string_view name) {
     const auto it = kind.actions.find(name);
-    return it != kind.actions.end() && it->second != Action::keep;
+    return it == kind.actions.end() ? Action::keep : it->second;
   };
   // 6.
   {
     Into<doc::ParagraphStyle> into(styles.paragraph.mut());
-    std::unordered_set<std::string_view> seen;
-    for (const doc::ParagraphStyle& s : src.paragraph) {
-      if (!seen.insert(s.name).second || !loads(para_kind, s.name)) continue;
-      const Action action = para_kind.actions.at(s.name);
-      doc::ParagraphStyle copy = s;
+    std::vector<doc::ParagraphStyle>& list = src.paragraph.mut();
+    const std::vector<bool> first = firsts(list);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const Action action = first[i] ? action_of(para_kind, list[i].name) : Action::keep;
+      if (action == Action::keep) continue;
+      const std::string source_name = list[i].name;
+      doc::ParagraphStyle copy = std::move(list[i]);
       para_kind.follow(copy.name);
       if (copy.based_on) para_kind.follow(*copy.based_on);
       if (copy.next_style) para_kind.follow(*copy.next_style);
@@ -421,7 +436,7 @@ CmdResult load(Session& session, const json::Value& request) {
       for (const std::string* name : {p.shading_color(), p.border_color()})
         if (name) swatch_names.insert(*name);
       if (const std::string* list = p.list_name(); list && !list->empty()) list_names.insert(*list);
-      carry_export_tag(src, styles, 'p', s.name, copy.name);
+      carry_export_tag(src, styles, 'p', source_name, copy.name);
       loaded.emplace_back(StyleKind::paragraph, copy.name);
       const std::string name = copy.name;
       if (into.put(std::move(copy), action == Action::replace)) {
@@ -434,15 +449,17 @@ CmdResult load(Session& session, const json::Value& request) {
   // 7.
   {
     Into<doc::CharacterStyle> into(styles.character.mut());
-    std::unordered_set<std::string_view> seen;
-    for (const doc::CharacterStyle& s : src.character) {
-      if (!seen.insert(s.name).second || !loads(char_kind, s.name)) continue;
-      const Action action = char_kind.actions.at(s.name);
-      doc::CharacterStyle copy = s;
+    std::vector<doc::CharacterStyle>& list = src.character.mut();
+    const std::vector<bool> first = firsts(list);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const Action action = first[i] ? action_of(char_kind, list[i].name) : Action::keep;
+      if (action == Action::keep) continue;
+      const std::string source_name = list[i].name;
+      doc::CharacterStyle copy = std::move(list[i]);
       char_kind.follow(copy.name);
       if (copy.based_on) char_kind.follow(*copy.based_on);
       char_swatches(copy.chars, swatch_names);
-      carry_export_tag(src, styles, 'c', s.name, copy.name);
+      carry_export_tag(src, styles, 'c', source_name, copy.name);
       loaded.emplace_back(StyleKind::character, copy.name);
       const std::string name = copy.name;
       if (into.put(std::move(copy), action == Action::replace)) {

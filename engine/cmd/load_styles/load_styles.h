@@ -48,12 +48,20 @@ enum class Policy : std::uint8_t { redefine, use_existing, auto_rename };
 /// What happens to one source style of one kind.
 enum class Action : std::uint8_t { keep, add, replace, rename };
 
+/// Hashes names of any string type, so that lookups by view make no string.
+struct NameHash {
+  using is_transparent = void;
+  [[nodiscard]] std::size_t operator()(std::string_view name) const noexcept {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+
 /// The plan and the outcome for one kind of style.
 struct Kind {
   std::vector<std::string> added;
   std::vector<std::string> replaced;
   /// By source name; a name without an entry is not loaded.
-  std::unordered_map<std::string, Action> actions;
+  std::unordered_map<std::string, Action, NameHash, std::equal_to<>> actions;
   /// Source name → new name, ordered by source name.
   std::map<std::string, std::string> renamed;
 

@@ -1,7 +1,8 @@
 // "style.load" (autoRename) of a file of paragraph styles, character styles and swatches into a
 // document that holds half of them (a quarter the same, a quarter defined differently), beside
 // `format::load` of the file alone. Argument: the scale, 1 being 2,000 paragraph styles, 500
-// character styles and 300 swatches; the file is read by path, as the dialog gives it.
+// character styles and 300 swatches; the file is read by path, as the dialog gives it. Beside it,
+// the command's reading step alone, so that the difference is the plan and the edit.
 // Counters: the styles and swatches the load added and renamed.
 
 #include "base/json.h"
@@ -24,6 +25,7 @@
 #include "doc/new_document.h"
 #include "doc/styles.h"
 #include "engine/cmd/file/bytes.h"
+#include "engine/cmd/load_styles/load_styles.h"
 #include "engine/families.h"
 #include "engine/session.h"
 #include "format/package.h"
@@ -133,6 +135,22 @@ void BM_LoadStyles(benchmark::State& state) {
   state.counters["file_KB"] = double(fixture.bytes.size()) / 1024.0;
 }
 BENCHMARK(BM_LoadStyles)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// The command's own reading of the file (the file read by path, then the native reader): the
+// difference to BM_LoadStyles is the plan and the edit.
+void BM_ReadSource(benchmark::State& state) {
+  const Fixture fixture(static_cast<std::size_t>(state.range(0)));
+  const Value params{{"path", fixture.file.string()}};
+  for (auto _ : state) {
+    auto read = cmd::load_styles::source(params, cmd::load_styles::k_load);
+    if (!read) {
+      state.SkipWithError(read.error().text().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(read);
+  }
+}
+BENCHMARK(BM_ReadSource)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // The file read as a document and nothing else: what every load of it costs before any planning.
 void BM_FormatLoadSource(benchmark::State& state) {
