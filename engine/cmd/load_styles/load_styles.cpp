@@ -34,17 +34,6 @@ const Style* find(const std::vector<Style>& styles, const std::unordered_map<std
   return it == index.end() ? nullptr : &styles[it->second];
 }
 
-bool ends_with_idml(std::string_view name) {
-  constexpr std::string_view ext = ".idml";
-  if (name.size() < ext.size()) return false;
-  for (std::size_t i = 0; i < ext.size(); ++i) {
-    char c = name[name.size() - ext.size() + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != ext[i]) return false;
-  }
-  return true;
-}
-
 /// One kind's source, target and placeholder, so that planning is written once for both kinds.
 template <class Style>
 struct Side {
@@ -203,7 +192,7 @@ std::expected<doc::Document, EngineError> source(const json::Value& request, std
   if (!read) return std::unexpected(bad(command, read.error().detail));
   // A "base64" without "name" is a native document, whatever the reader calls it.
   const std::string name = b64 && b64->is_string() ? str_param(request, "name").value_or("") : read->name;
-  if (ends_with_idml(name)) return std::unexpected(file::open::interchange_not_built(file::open::Kind::idml));
+  if (file::open::extension(name) == "idml") return std::unexpected(file::open::interchange_not_built(file::open::Kind::idml));
   auto document = file::bytes::from_bytes(read->bytes);
   if (!document) return std::unexpected(bad(command, document.error().detail));
   return std::move(*document);
