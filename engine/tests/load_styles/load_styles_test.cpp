@@ -208,7 +208,7 @@ TEST(LoadStyles, PoliciesAgainstMissingEqualAndDifferentStyles) {
   }
 }
 
-// [SECTION] The Part's edge cases
+// [SECTION] Edge cases: what is followed, renamed, refused and kept
 
 TEST(LoadStyles, FollowsOnlyWhatWasAskedAndReached) {
   const std::string file = b64(source_document());
