@@ -9,7 +9,9 @@
 
 #include "engine/cmd/export/registry.h"
 #include "engine/cmd/file/registry.h"
+#include "engine/cmd/file_info/file_info.h"
 #include "engine/cmd/find/find.h"
+#include "engine/cmd/load_styles/load_styles.h"
 #include "engine/cmd/paste_svg/paste_svg.h"
 #include "engine/cmd/spelling/spelling.h"
 #include "engine/cmd/style/style.h"
@@ -25,7 +27,7 @@ std::vector<CommandSpec> not_landed() { return {}; }
 
 constexpr std::array<Family, 63> k_families = {{
     {"file", cmd::file::registry::specs},  // 1 (its registry)
-    {"file_info", not_landed},  // 2
+    {"file_info", cmd::file_info::specs},  // 2
     {"interchange", not_landed},  // 3
 #ifdef VT_ENGINE_NO_PDF_WRITER
     {"export", not_landed},  // 4 (its registry; the fuzzing tree has no PDF writer)
@@ -70,7 +72,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"tabs", cmd::tabs::specs},  // 40
     {"style", cmd::style::specs},  // 41
     {"prepress", not_landed},  // 42
-    {"load_styles", not_landed},  // 43
+    {"load_styles", cmd::load_styles::specs},  // 43
     {"table", cmd::table::registry::specs},  // 44 (its registry)
     core_family::layout,  // 45 (its registry)
     core_family::overrides,  // 46

@@ -14,6 +14,9 @@
 #include "app-ui/app/file_dialogs.h"
 #include "app-ui/tests/app_kit.h"
 #include "doc/new_document.h"
+#include "doc/styles.h"
+#include "engine/cmd/file/bytes.h"
+#include "engine/families.h"
 #include "tools/layout.h"
 #include "engine/command.h"
 #include "pdf/tests/pdf_fixtures.h"
@@ -407,6 +410,79 @@ TEST(Files, DropPointAndItsPage) {
   // Dropped where no spread is under it: the view's centre, the third page again.
   ASSERT_TRUE(x.app.open_dropped_at("/in/picture.png", std::nullopt));
   EXPECT_EQ(x.last(k_place)["page"], 3);
+}
+
+}  // namespace vt::app_ui
+
+namespace vt::app_ui {
+
+// The style routes over the program's own "style.load.list" and "style.load": the picked file is
+// listed with its conflicts into the dialog, and a delivered file loads into the document it was
+// asked for.
+TEST(Files, StyleRoutesThroughTheProgramsCommands) {
+  shell::testing::TempDir tmp;
+  doc::Document source = doc::make_document(doc::NewDocument{});
+  {
+    doc::Styles& st = source.styles.make_mut();
+    doc::ParagraphStyle body;
+    body.name = "Body";
+    body.chars.set_size(10);
+    st.paragraph.push_back(body);
+    doc::CharacterStyle em;
+    em.name = "Em";
+    st.character.push_back(em);
+  }
+  const auto bytes = engine::cmd::file::bytes::to_bytes(source);
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  const fs::path file = tmp.path() / "source.vellumtrove";
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  const std::string text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+
+  kit::AppFixture f(engine::command_registry(), engine::program_seams(), Services{});
+  VellumtroveApp& app = *f.app;
+  auto record = std::make_shared<native::ScriptedHost::Record>();
+  app.dialogs = native::Dialogs(std::make_unique<native::ScriptedHost>(record));
+  f.start();
+  doc::Document target = doc::make_document(doc::NewDocument{});
+  {
+    doc::ParagraphStyle body;
+    body.name = "Body";
+    body.chars.set_size(30);
+    target.styles.make_mut().paragraph.push_back(body);
+  }
+  app.session.add_document(engine::DocState(std::move(target)));
+  const std::uint64_t doc = app.session.active()->view_id;
+
+  // Picked: listed with the conflict the document's own "Body" makes; "which" empties the other kind.
+  record->answers = {native::answer::Paths{{file.string()}}};
+  ASSERT_TRUE(app.pick_styles("paragraph"));
+  for (int i = 0; i < 3; ++i) f.frame();
+  ASSERT_TRUE(app.dialog);
+  EXPECT_EQ(app.dialog->id, "loadStyles");
+  EXPECT_EQ(app.dialog->fields,
+            (Json{{"path", file.string()},
+                  {"paragraph", Json::array({Json{{"conflict", false}, {"name", "[Basic Paragraph]"}},
+                                             Json{{"conflict", true}, {"name", "Body"}}})},
+                  {"character", Json::array()},
+                  {"conflicts", "redefine"}}));
+  EXPECT_TRUE(app.session.active()->history.undo.empty()) << "listing changes nothing";
+  app.dialog.reset();
+
+  // Delivered for paragraph styles only: "Body" takes the file's definition, "Em" stays out, one
+  // undo step.
+  app.open_delivered({"source.vellumtrove", as_bytes(text), "styles:paragraph", doc});
+  f.frame();  // the edit's step is recorded with the work after it, in the next frame
+  EXPECT_EQ(app.state.status, "");
+  const doc::Styles& st = *app.session.active()->doc->styles;
+  EXPECT_EQ(*st.para("Body")->chars.size(), 10.0);
+  EXPECT_EQ(st.char_style("Em"), nullptr);
+  EXPECT_EQ(app.session.active()->history.undo.size(), 1u);
+  // Delivered as IDML: the command's answer reaches the status line, nothing changes.
+  app.open_delivered({"source.idml", as_bytes(text), "styles", doc});
+  f.frame();
+  EXPECT_EQ(app.state.status, "source.idml: not built yet: IDML import");
+  EXPECT_EQ(app.session.active()->history.undo.size(), 1u);
 }
 
 }  // namespace vt::app_ui
