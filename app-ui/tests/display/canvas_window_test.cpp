@@ -217,9 +217,12 @@ TEST(CanvasWindow, ADragWithTheSelectionToolMovesAFrameByTheDistanceOverTheZoom)
   ASSERT_TRUE(p.client) << "no control connection";
   const auto settled = [&](auto done) { return p.settled(done); };
   settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
-  // Nothing snaps the dragged frame aside.
-  for (const char* id : {"view.smartGuides", "view.snapToGuides", "view.snapToDocumentGrid"})
-    p.command(id, Json{{"on", false}});
+  // Nothing snaps the dragged frame aside. The view switches toggle and answer their new state.
+  for (const char* id : {"view.smartGuides", "view.snapToGuides", "view.snapToDocumentGrid"}) {
+    Json now = p.command(id);
+    if (now == true) now = p.command(id);
+    ASSERT_EQ(now, false) << id << ": " << now.dump();
+  }
   p.result("ui.set", Json{{"zoom", 2}});
   const Json inspected = settled([](const Json& i) { return i["view"]["zoom"] == 2.0; });
   ASSERT_EQ(inspected["view"]["zoom"], 2.0) << inspected.dump();
