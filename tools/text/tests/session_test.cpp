@@ -109,7 +109,7 @@ TEST_F(InSession, ShiftTabInACellGoesToThePreviousCell) {
 // "table.resizeBorder" and "table.dropCells" are registered but not built yet: until they are, the
 // session answers their first action with the engine's refusal and the document stays as it was.
 // Once they are, a border drag is one undo step labelled by its axis.
-TEST_F(InSession, ABorderDragIsOneUndoStepOnceResizingIsBuilt) {
+TEST_F(InSession, ABorderDragIsOneUndoStep) {
   use("type");
   const geom::Rect r = b.cell_rect(0, 0);
   const geom::Point row = b.spread_of_text(b.table_frame, {(r.x0 + r.x1) / 2, r.y1});
@@ -120,15 +120,11 @@ TEST_F(InSession, ABorderDragIsOneUndoStepOnceResizingIsBuilt) {
   const std::vector<std::string> outcomes = b.ts.run(g);
   ASSERT_EQ(outcomes.size(), 3u);
   EXPECT_EQ(outcomes[0], "");
-  if (outcomes[1] == engine::k_not_built) {
-    EXPECT_EQ(b.ts.revision(), revision);
-    EXPECT_EQ(b.ts.undo_labels().size(), steps);
-  } else {
-    EXPECT_EQ(outcomes[1], "");
-    EXPECT_EQ(outcomes[2], "");
-    ASSERT_EQ(b.ts.undo_labels().size(), steps + 1);
-    EXPECT_EQ(b.ts.undo_labels().back(), "Resize Row");
-  }
+  EXPECT_EQ(outcomes[1], "");
+  EXPECT_EQ(outcomes[2], "");
+  EXPECT_GT(b.ts.revision(), revision);
+  ASSERT_EQ(b.ts.undo_labels().size(), steps + 1);
+  EXPECT_EQ(b.ts.undo_labels().back(), "Resize Row");
   EXPECT_FALSE(b.ts.session.tool_busy());
 }
 
