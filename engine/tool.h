@@ -133,7 +133,8 @@ using Actions = std::vector<Action>;
 
 /// A caret line for the input-method window: its two ends in canvas coordinates.
 using CaretLine = std::pair<geom::Point, geom::Point>;
-/// The caret or selection inside marked text, as byte offsets into it.
+/// The caret or selection inside marked text, as offsets in characters (code points) into it, as
+/// the input method counts them.
 using PreeditRange = std::optional<std::pair<std::size_t, std::size_t>>;
 
 class Tool {

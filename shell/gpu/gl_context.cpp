@@ -52,6 +52,7 @@ std::expected<std::unique_ptr<GlContext>, std::string> GlContext::create(SDL_Win
   auto self = std::unique_ptr<GlContext>(new GlContext(window, context));
   self->make_current();
   SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+  self->robust_ = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_KHR_robustness");
   if (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_KHR_debug")) {
     glEnable(GL_DEBUG_OUTPUT);
     glDebugMessageCallback(debug_message, nullptr);
@@ -97,8 +98,8 @@ GlContext::Facts GlContext::facts() const {
   return out;
 }
 
-std::optional<std::string> GlContext::lost() const {
-  if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_KHR_robustness")) {
+std::optional<std::string> GlContext::lost() {
+  if (robust_) {
     switch (glGetGraphicsResetStatus()) {
       case GL_NO_ERROR:
         break;
@@ -112,6 +113,7 @@ std::optional<std::string> GlContext::lost() const {
   }
   // Out of memory leaves the context's state undefined: drawing on would show garbage. Other errors
   // reach the log through the debug output; a few flags at most are pending.
+  if (!polls_errors(frames_++)) return std::nullopt;
   for (int i = 0; i < 8; ++i) {
     const GLenum e = glGetError();
     if (e == GL_NO_ERROR) break;

@@ -43,7 +43,13 @@ class GlContext {
   [[nodiscard]] Facts facts() const;
   /// Why the context can no longer draw (the driver reset or lost the device), or nothing while it
   /// can; asked after each frame, as a lost context fails every later call silently.
-  [[nodiscard]] std::optional<std::string> lost() const;
+  [[nodiscard]] std::optional<std::string> lost();
+  /// Frames between two reads of the error flags: each read waits for a threaded driver to catch up.
+  static constexpr std::uint32_t k_error_poll_frames = 30;
+  /// Whether the `frame`th call of `lost` reads the error flags (the first always does).
+  [[nodiscard]] static constexpr bool polls_errors(std::uint32_t frame) noexcept {
+    return frame % k_error_poll_frames == 0;
+  }
   /// The framebuffer's alpha bits as the system granted them.
   [[nodiscard]] int alpha_bits() const;
 
@@ -51,6 +57,9 @@ class GlContext {
   GlContext(SDL_Window* window, SDL_GLContext context) : window_(window), context_(context) {}
   SDL_Window* window_;
   SDL_GLContext context_;
+  /// Whether the driver reports resets; known once the context is current.
+  bool robust_ = false;
+  std::uint32_t frames_ = 0;
 };
 
 }  // namespace vt::shell::gpu

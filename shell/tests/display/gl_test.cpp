@@ -71,6 +71,26 @@ TEST(GlLayer, APremultipliedQuadReadsBackExactly) {
   EXPECT_EQ(pixel(shot, 150, 150), (std::array<int, 4>{0, 0, 0, 255}));
 }
 
+TEST(GlLayer, ErrorFlagsAreReadOnTheFirstFrameAndEveryThirtiethOnly) {
+  Window w;
+  ASSERT_TRUE(w.ok());
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  // A flag left set shows whether `lost` read the flags in that frame.
+  const auto drained_in_frame = [&] {
+    glEnable(GLenum(0xFFFF));
+    EXPECT_EQ(w.gl->lost(), std::nullopt) << "an invalid enum is no lost context";
+    const bool drained = glGetError() == GL_NO_ERROR;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return drained;
+  };
+  EXPECT_TRUE(drained_in_frame()) << "frame 0";
+  for (std::uint32_t frame = 1; frame < 30; ++frame) EXPECT_FALSE(drained_in_frame()) << "frame " << frame;
+  EXPECT_TRUE(drained_in_frame()) << "frame 30";
+  EXPECT_FALSE(drained_in_frame()) << "frame 31";
+}
+
 TEST(GlLayer, CapturesAreOpaqueWhateverTheClearAlphaAndMatchTheScreen) {
   Window w;
   ASSERT_TRUE(w.ok());
