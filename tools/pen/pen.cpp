@@ -46,6 +46,11 @@ engine::Actions PenTool::finish() {
 }
 
 void PenTool::learn_path_item(const engine::ToolContext& ctx) {
+  // An undo took the path away: appending to it could only fail, click after click.
+  if (path_item_ && !ctx.document->item(*path_item_)) {
+    finish();
+    return;
+  }
   if (!created_from_) return;
   const std::vector<doc::ItemId>& now = ctx.selection.items;
   const std::vector<doc::ItemId> before = *std::exchange(created_from_, std::nullopt);

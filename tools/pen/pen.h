@@ -11,6 +11,7 @@
 // selection at the moment the tool sent the command is remembered, and the next event takes the one
 // selected item when it was not among those. Anything else means the command failed, and the path
 // starts over: appending to an item that was merely selected would change an unrelated object.
+// So does a path item the document no longer has (an undo took it away).
 
 #include <cstddef>
 #include <cstdint>

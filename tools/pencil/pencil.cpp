@@ -36,6 +36,7 @@ engine::Actions PencilTool::pointer(const engine::ToolContext& ctx, const engine
   switch (event.phase) {
     // 1.
     case engine::PointerPhase::down: {
+      spread_.reset();
       const CanvasLayout& layout = layout_of(ctx);
       const std::optional<SpreadPoint> under = layout.spread_at(event.pos);
       if (!under) return {};
@@ -86,6 +87,7 @@ engine::Actions PathDragTool::pointer(const engine::ToolContext& ctx, const engi
   switch (event.phase) {
     // 1.
     case engine::PointerPhase::down: {
+      points_.reset();
       std::optional<doc::ItemId> target;
       if (!ctx.selection.items.empty()) target = ctx.selection.items.front();
       else if (const std::optional<ItemHit> h = hit(ctx, event.pos)) target = h->item;

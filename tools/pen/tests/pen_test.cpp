@@ -447,6 +447,22 @@ TEST_F(PenSession, AClickOnTheFirstAnchorClosesAndEscapeEndsWithoutCommand) {
   EXPECT_EQ(ts.undo_labels().size(), 3u) << "ending the drawing is no document change";
 }
 
+TEST_F(PenSession, AfterTheNewPathIsUndoneTheNextClicksStartAnotherPath) {
+  kit::Gesture g = ts.gesture();
+  g.down(100, 100).up(100, 100).down(200, 100).up(200, 100).down(200, 200).up(200, 200);
+  (void)ts.run(g);
+  ASSERT_TRUE(ts.session.execute("edit.undo", Value::object()));
+  ASSERT_TRUE(ts.session.execute("edit.undo", Value::object()));
+  ASSERT_EQ(only_new_item(), nullptr);
+  kit::Gesture again = ts.gesture();
+  again.down(100, 500).up(100, 500).down(200, 500).up(200, 500);
+  EXPECT_EQ(ts.run(again), (std::vector<std::string>{"", "", "", ""})) << "no append to the path that is gone";
+  const doc::Item* path = only_new_item();
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(path->path.subpaths[0].anchors.size(), 2u);
+  EXPECT_EQ(path->path.subpaths[0].anchors[0].point, (geom::Point{100, 500}));
+}
+
 TEST_F(PenSession, ContinuingAPathBackwardsAddsBeforeItsFirstAnchor) {
   kit::Gesture g = ts.gesture();
   // Draw an open path and end it, then continue from its first anchor.

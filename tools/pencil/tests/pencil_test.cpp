@@ -50,6 +50,10 @@ TEST(PencilTool, StrokesGiveOnePathAtTheRelease) {
            {"in":[100.75,100.0],"out":[100.75,100.0],"p":[100.75,100.0]}],"closed":false,"spread":{"index":0,"kind":"doc"}}]])"},
       {"a drag without a press sends nothing", 1.0, [](kit::Gesture& g) { g.drag(100, 100).drag(200, 100).up(300, 100); }, "[]"},
       {"hover and double clicks do nothing", 1.0, [](kit::Gesture& g) { g.hover(100, 100).double_click(100, 100); }, "[]"},
+      {"a new press starts the stroke over", 1.0,
+       [](kit::Gesture& g) { g.down(0, 0).drag(50, 50).down(100, 100).drag(150, 100).up(200, 100); },
+       R"([["execute","path.create",{"anchors":[{"in":[100.0,100.0],"out":[100.0,100.0],"p":[100.0,100.0]},
+           {"in":[200.0,100.0],"out":[200.0,100.0],"p":[200.0,100.0]}],"closed":false,"spread":{"index":0,"kind":"doc"}}]])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -74,6 +78,25 @@ TEST(PencilTool, StepsUnderOneScreenPixelAreDropped) {
     if (zoom == 2.0) want.push_back(layout.to_canvas(s0, {100.5, 100}));
     want.push_back(layout.to_canvas(s0, {101, 100}));
     EXPECT_EQ(tool.points(), want);
+  }
+}
+
+TEST(PencilTool, TheFitHoldsWithinTwoScreenPixels) {
+  Board b;
+  struct Case {
+    double bump, zoom;
+    std::size_t anchors;
+  };
+  // A straight drag with one point off the line by `bump` points: within 2 pixels it is fitted away.
+  const Case cases[] = {{1.5, 1.0, 2}, {2.5, 1.0, 3}, {0.75, 2.0, 2}, {1.25, 2.0, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bump << " at zoom " << c.zoom);
+    PencilTool tool;
+    const Value got = feed(tool, b.context(nothing_on(), c.zoom), [&](kit::Gesture& g) {
+      g.down(100, 100).drag(125, 100).drag(150, 100 + c.bump).drag(175, 100).up(200, 100);
+    });
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0][2]["anchors"].size(), c.anchors);
   }
 }
 
@@ -162,6 +185,8 @@ TEST(PathDragTool, DragsGoToTheirCommandAtTheRelease) {
       {"erase with nothing selected and nothing under the press", "erase", {}, 1.0,
        [](kit::Gesture& g) { g.down(120, 150).drag(120, 200).drag(200, 200).up(250, 200); }, "[]"},
       {"a release without a press", "smooth", {t.first}, 1.0, [](kit::Gesture& g) { g.drag(1, 1).up(2, 2); }, "[]"},
+      {"a press on nothing gives up the drag before it", "erase", {}, 1.0,
+       [](kit::Gesture& g) { g.down(120, 200).drag(150, 200).down(120, 150).up(130, 150); }, "[]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
