@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -29,6 +30,28 @@ Value anchor_params(doc::ItemId item, std::size_t subpath, std::size_t anchor) {
   return Value{{"id", item.value}, {"subpath", subpath}, {"anchor", anchor}};
 }
 
+/// Whether the nearest point of the path lies within `limit` of `q`. A cubic stays inside the box
+/// of its control points, so only segments whose box comes that close are measured, and a long
+/// path costs a box test a segment.
+bool passes_within(const geom::PathData& path, geom::Point q, double limit) {
+  for (const geom::SubPath& sub : path.subpaths) {
+    if (sub.anchors.size() < 2) continue;
+    for (std::size_t i = 0, n = sub.segment_count(); i < n; ++i) {
+      const geom::CubicBez c = *sub.segment(i);
+      // A NaN coordinate compares false and drops out of the box; its segment measures as NaN,
+      // never within the limit, so skipping it changes nothing.
+      const double dx = std::max({std::min({c.p0.x, c.p1.x, c.p2.x, c.p3.x}) - q.x,
+                                  q.x - std::max({c.p0.x, c.p1.x, c.p2.x, c.p3.x}), 0.0});
+      const double dy = std::max({std::min({c.p0.y, c.p1.y, c.p2.y, c.p3.y}) - q.y,
+                                  q.y - std::max({c.p0.y, c.p1.y, c.p2.y, c.p3.y}), 0.0});
+      if (dx * dx + dy * dy > limit * limit) continue;
+      // The accuracy `PathData::nearest` measures with.
+      if (std::sqrt(c.nearest(q, 1e-6).distance_sq) <= limit) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<doc::ItemId> segment_at(const engine::ToolContext& ctx, std::span<const doc::ItemId> items,
@@ -43,11 +66,8 @@ std::optional<doc::ItemId> segment_at(const engine::ToolContext& ctx, std::span<
     const geom::Affine m = *xf * item->xf;
     if (!m.is_invertible()) continue;
     const geom::Affine inner = m.inverse();
-    // 3.
-    const std::optional<geom::PathNearest> near = item->path.nearest(inner.apply(canvas));
-    if (!near) continue;
-    // 4. The screen tolerance in the path's own units.
-    if (near->distance <= t * std::sqrt(std::fabs(inner.determinant()))) return id;
+    // 3–4. The screen tolerance in the path's own units.
+    if (passes_within(item->path, inner.apply(canvas), t * std::sqrt(std::fabs(inner.determinant())))) return id;
   }
   return std::nullopt;
 }

@@ -34,6 +34,28 @@ bool continuable(const doc::Item& item) {
   return !item.locked && !item.is_group() && std::holds_alternative<doc::Content::Unassigned>(item.content.kind);
 }
 
+/// Whether an item the pen could continue and that is not selected has an open end within `t` of
+/// the canvas point on the spread under it. Only then can the item under the pointer add a
+/// candidate, so only then is the hit test, which measures the whole outline, asked.
+bool unselected_end_near(const engine::ToolContext& ctx, geom::Point canvas, double t) {
+  const CanvasLayout& layout = layout_of(ctx);
+  const std::optional<SpreadPoint> under = layout.spread_at(canvas);
+  const doc::Spread* spread = under ? ctx.document->spread(under->spread) : nullptr;
+  if (!spread) return false;
+  std::vector<doc::ItemId> selected = ctx.selection.items;
+  std::sort(selected.begin(), selected.end());
+  const geom::Affine xf = layout.xf(under->spread);
+  for (const auto& item : spread->items) {
+    if (!continuable(*item) || std::binary_search(selected.begin(), selected.end(), item->id)) continue;
+    const geom::Affine m = xf * item->xf;
+    for (const geom::SubPath& sub : item->path.subpaths)
+      if (!sub.closed && !sub.anchors.empty() &&
+          (m.apply(sub.anchors.back().point).distance(canvas) <= t || m.apply(sub.anchors.front().point).distance(canvas) <= t))
+        return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Value anchor_json(const PenAnchor& a) {
@@ -200,10 +222,11 @@ HoverTarget PenTool::hover_at(const engine::ToolContext& ctx, geom::Point canvas
   // 2.
   const doc::Document& d = *ctx.document;
   const std::vector<doc::ItemId>& selected = ctx.selection.items;
-  std::vector<doc::ItemId> candidates = selected;
-  if (const std::optional<ItemHit> h = hit(ctx, canvas); h && !ctx.selection.contains(h->item))
-    candidates.push_back(h->item);
   const double end_tol = tol(ctx, k_end_px);
+  std::vector<doc::ItemId> candidates = selected;
+  if (unselected_end_near(ctx, canvas, end_tol))
+    if (const std::optional<ItemHit> h = hit(ctx, canvas); h && !ctx.selection.contains(h->item))
+      candidates.push_back(h->item);
   for (const doc::ItemId id : candidates) {
     const doc::Item* item = d.item(id);
     if (!item || !continuable(*item)) continue;

@@ -17,6 +17,14 @@ using base::json::Value;
 
 Value point_json(geom::Point p) { return Value::array({p.x, p.y}); }
 
+/// One command, its parameters moved rather than copied out of an initializer list: a long drag
+/// sends thousands of points.
+engine::Actions execute(std::string_view command, Value params) {
+  engine::Actions out;
+  out.emplace_back(engine::action::Execute{std::string(command), std::move(params)});
+  return out;
+}
+
 template <class Map>
 geom::BezPath polyline(const std::vector<geom::Point>& points, Map map) {
   geom::BezPath path;
@@ -63,8 +71,11 @@ engine::Actions PencilTool::pointer(const engine::ToolContext& ctx, const engine
       for (const geom::Anchor& a : fitted)
         anchors.push_back(
             Value{{"p", point_json(a.point)}, {"in", point_json(a.in_handle)}, {"out", point_json(a.out_handle)}});
-      return {engine::action::Execute{
-          "path.create", Value{{"spread", spread_json(spread)}, {"anchors", std::move(anchors)}, {"closed", event.mods.alt}}}};
+      Value params = Value::object();
+      params["spread"] = spread_json(spread);
+      params["anchors"] = std::move(anchors);
+      params["closed"] = event.mods.alt;
+      return execute("path.create", std::move(params));
     }
     // 4.
     default: return {};
@@ -110,8 +121,11 @@ engine::Actions PathDragTool::pointer(const engine::ToolContext& ctx, const engi
       points.push_back(to_spread_.apply(event.pos));
       Value list = Value::array();
       for (const geom::Point& p : points) list.push_back(point_json(p));
-      return {engine::action::Execute{mode_ == DragMode::smooth ? "path.smooth" : "path.erase",
-                                      Value{{"id", target_.value}, {"points", std::move(list)}, {"tolerance", tol(ctx, k_drag_px)}}}};
+      Value params = Value::object();
+      params["id"] = target_.value;
+      params["points"] = std::move(list);
+      params["tolerance"] = tol(ctx, k_drag_px);
+      return execute(mode_ == DragMode::smooth ? "path.smooth" : "path.erase", std::move(params));
     }
     // 4.
     default: return {};

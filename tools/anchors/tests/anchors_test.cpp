@@ -1,11 +1,14 @@
 #include "base/json.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include "tools/anchors/anchors.h"
+#include "tools/context.h"
 #include "tools/create.h"
 #include "tools/snap/tests/snap_kit.h"
 #include "tools/tests/gesture_kit.h"
@@ -173,6 +176,69 @@ TEST(SegmentAt, TakesTheFirstListedItemWithinTolerance) {
       kit::put_path(flat.board.d, kit::corners({{100, 100}, {300, 100}}), false, geom::Affine::scale_non_uniform(1.0, 0.0));
   const std::vector<doc::ItemId> only = {squashed};
   EXPECT_EQ(segment_at(flat.context(), only, canvas(150, 0)), std::nullopt);
+}
+
+// The box test in front of the measurement must never change the answer: against the nearest point
+// of the whole path (`PathData::nearest`) and the tolerance carried into the path's units, with
+// pointers placed about the tolerance away from points on the segments, on scaled, squashed and
+// turned items at several zooms.
+RC_GTEST_PROP(SegmentAt, AgreesWithTheNearestPointOfTheWholePath, ()) {
+  Board b;
+  const auto coord = [] { return rc::gen::map(rc::gen::inRange(-4000, 4000), [](int v) { return v / 10.0; }); };
+  std::vector<doc::ItemId> ids;
+  const int items = *rc::gen::inRange(1, 4);
+  for (int k = 0; k < items; ++k) {
+    geom::PathData path;
+    const int subpaths = *rc::gen::inRange(1, 3);
+    for (int s = 0; s < subpaths; ++s) {
+      geom::SubPath sub;
+      sub.closed = *rc::gen::arbitrary<bool>();
+      const int n = *rc::gen::inRange(0, 7);
+      for (int a = 0; a < n; ++a) {
+        // Often level or upright with the anchor before: a straight segment's box is then flat,
+        // as near the path as the segment itself.
+        geom::Point p{*coord(), *coord()};
+        if (a > 0 && *rc::gen::arbitrary<bool>()) {
+          if (*rc::gen::arbitrary<bool>()) p.x = sub.anchors.back().point.x;
+          else p.y = sub.anchors.back().point.y;
+        }
+        const bool handles = *rc::gen::arbitrary<bool>();
+        const geom::Point in = handles ? geom::Point{p.x + *coord() / 4, p.y + *coord() / 4} : p;
+        const geom::Point out = handles ? geom::Point{p.x + *coord() / 4, p.y + *coord() / 4} : p;
+        sub.anchors.push_back(geom::Anchor::with_handles(p, in, out));
+      }
+      path.subpaths.push_back(std::move(sub));
+    }
+    const double sx = *rc::gen::element(0.25, 0.5, 1.0, 2.0, 3.0), sy = *rc::gen::element(0.25, 1.0, 2.0);
+    const double turn = *rc::gen::element(0.0, 0.0, 90.0, 180.0, 33.0, 271.5);
+    const geom::Affine xf = geom::Affine::rotate(turn * std::acos(-1.0) / 180.0) * geom::Affine::scale_non_uniform(sx, sy);
+    ids.push_back(kit::put_path(b.d, {}, false, xf));
+    b.d.item_mut(ids.back())->path = std::move(path);
+  }
+  const double zoom = *rc::gen::element(0.5, 1.0, 2.0, 4.0);
+  const engine::ToolContext ctx = b.context(nothing_on(), zoom);
+  // Near a point of some segment, about the tolerance away, or anywhere.
+  geom::Point at = layout_of(ctx).to_canvas(doc::SpreadRef::doc_spread(0), {*coord(), *coord()});
+  const doc::Item& pick = *ctx.document->item(ids[*rc::gen::inRange<std::size_t>(0, ids.size())]);
+  const geom::Affine m = *item_canvas_xf(ctx, pick.id) * pick.xf;
+  for (const geom::SubPath& sub : pick.path.subpaths)
+    if (sub.segment_count() > 0 && *rc::gen::arbitrary<bool>()) {
+      const geom::CubicBez c = *sub.segment(*rc::gen::inRange<std::size_t>(0, sub.segment_count()));
+      const double r = tol(ctx, k_segment_px) * *rc::gen::inRange(80, 120) / 100.0, angle = *rc::gen::inRange(0, 628) / 100.0;
+      at = m.apply(c.eval(*rc::gen::inRange(0, 101) / 100.0)) + geom::Vec2{r * std::cos(angle), r * std::sin(angle)};
+    }
+  std::optional<doc::ItemId> want;
+  for (const doc::ItemId id : ids) {
+    const doc::Item& item = *ctx.document->item(id);
+    const geom::Affine inner = (*item_canvas_xf(ctx, id) * item.xf).inverse();
+    const std::optional<geom::PathNearest> near = item.path.nearest(inner.apply(at));
+    if (near && near->distance <= tol(ctx, k_segment_px) * std::sqrt(std::fabs(inner.determinant()))) {
+      want = id;
+      break;
+    }
+  }
+  RC_CLASSIFY(want.has_value(), "on a segment");
+  RC_ASSERT(segment_at(ctx, ids, at) == want);
 }
 
 // [SECTION] Through the session
