@@ -4,9 +4,12 @@
 
 #include <mutex>
 
+#include "tools/anchors/anchors.h"
 #include "tools/frame/frame.h"
 #include "tools/layout.h"
 #include "tools/nav/place_gun.h"
+#include "tools/pen/pen.h"
+#include "tools/pencil/pencil.h"
 #include "tools/select/select.h"
 #include "tools/text/text.h"
 
@@ -45,6 +48,14 @@ std::unique_ptr<engine::Tool> create(std::string_view id) {
   if (id == "type") return std::make_unique<text::TypeTool>();
   if (id == "verticalType") return std::make_unique<text::TypeTool>(text::TypeTool::vertical());
   if (id == "selection" || id == "directSelection") return std::make_unique<select::SelectionTool>(id == "directSelection");
+  if (id == "pen") return std::make_unique<pen::PenTool>();
+  if (id == "pencil") return std::make_unique<pencil::PencilTool>();
+  if (id == "smooth") return std::make_unique<pencil::PathDragTool>(pencil::DragMode::smooth);
+  if (id == "erase") return std::make_unique<pencil::PathDragTool>(pencil::DragMode::erase);
+  if (id == "addAnchor") return std::make_unique<anchors::AnchorTool>(anchors::Mode::add);
+  if (id == "scissors") return std::make_unique<anchors::AnchorTool>(anchors::Mode::scissors);
+  if (id == "deleteAnchor") return std::make_unique<anchors::AnchorTool>(anchors::Mode::remove);
+  if (id == "convertDirection") return std::make_unique<anchors::AnchorTool>(anchors::Mode::convert);
   return engine::create(id);
 }
 

@@ -31,6 +31,11 @@ const doc::Item* lone_content_graphic(const engine::ToolContext& ctx) {
 
 double distance(geom::Point a, geom::Point b) noexcept { return std::hypot(a.x - b.x, a.y - b.y); }
 
+bool within(geom::Point a, geom::Point b, double t) noexcept {
+  const double dx = a.x - b.x, dy = a.y - b.y;
+  return dx * dx + dy * dy <= t * t;
+}
+
 }  // namespace
 
 std::array<geom::Point, 8> handles(const geom::Rect& r) noexcept {
@@ -166,9 +171,11 @@ std::optional<AnchorHit> anchor_at_in(const engine::ToolContext& ctx, std::span<
     for (std::size_t s = 0; s < subpaths.size(); ++s)
       for (std::size_t a = 0; a < subpaths[s].anchors.size(); ++a) {
         const geom::Anchor& anchor = subpaths[s].anchors[a];
-        if (distance(m.apply(anchor.point), p) <= t) return AnchorHit{id, s, a, ""};
-        if (anchor.has_in() && distance(m.apply(anchor.in_handle), p) <= t) return AnchorHit{id, s, a, "in"};
-        if (anchor.has_out() && distance(m.apply(anchor.out_handle), p) <= t) return AnchorHit{id, s, a, "out"};
+        // Squared distances, and the handle tests after the distance: the pen asks this on every
+        // move over paths of thousands of anchors.
+        if (within(m.apply(anchor.point), p, t)) return AnchorHit{id, s, a, ""};
+        if (within(m.apply(anchor.in_handle), p, t) && anchor.has_in()) return AnchorHit{id, s, a, "in"};
+        if (within(m.apply(anchor.out_handle), p, t) && anchor.has_out()) return AnchorHit{id, s, a, "out"};
       }
   }
   return std::nullopt;
