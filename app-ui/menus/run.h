@@ -85,9 +85,6 @@ inline constexpr std::uint8_t k_tabs_countdown = 2;
 /// Asks for a file to place and runs the interface command `id` again with "path" set to it.
 void rerun_with_path(VellumtroveApp& app, std::string_view id, const base::json::Value& params,
                      std::source_location at = std::source_location::current());
-/// The title part of every proposed file name: path separators, NUL and other control characters,
-/// and a leading ".", each replaced by "_", so that a title can only ever name a file.
-[[nodiscard]] std::string safe_title(std::string_view title);
 /// The active document's stored title as `safe_title` makes it; empty without a document.
 [[nodiscard]] std::string proposed_title(const VellumtroveApp& app);
 

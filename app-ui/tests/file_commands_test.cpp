@@ -181,6 +181,17 @@ TEST(Saving, ADownloadHostDownloadsEvenADocumentWithAFile) {
     EXPECT_GT(t.downloads->front().second, 0u);
   }
   EXPECT_EQ(t.app().session.active()->path, fs::path("_._Report.vellumtrove")) << "saved under that name";
+  // The save asked before closing or quitting downloads too, then goes on.
+  t.downloads->clear();
+  std::vector<std::string> went_on;
+  const auto saved = t.app().save_then([&](VellumtroveApp&, const std::string& path) -> std::expected<Json, std::string> {
+    went_on.push_back(path);
+    return Json("saved");
+  });
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(*saved, "saved");
+  EXPECT_EQ(went_on, std::vector<std::string>{"_._Report.vellumtrove"});
+  EXPECT_EQ(t.downloads->size(), 1u);
   fs::current_path(before);
   t.settle();
   EXPECT_TRUE(t.host->shown.empty());
