@@ -9,6 +9,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/menus/export.h"
+#include "app-ui/menus/run.h"
 #include "base/utf8.h"
 
 namespace vt::app_ui {
@@ -89,7 +90,7 @@ std::expected<Json, std::string> VellumtroveApp::save_then(Continuation then, st
     if (auto r = run("file.save", Json::object()); !r) return r;
     return then(*this, path);
   }
-  const std::string suggested = fmt::format("{}.vellumtrove", active ? active->title() : std::string());
+  const std::string suggested = fmt::format("{}.vellumtrove", menus::run::proposed_title(*this));
   return ask_save(
       suggested, false,
       [then = std::move(then)](VellumtroveApp& app, const std::string& path) mutable -> std::expected<Json, std::string> {

@@ -384,14 +384,20 @@ TEST(ProposedNames, NoSeparatorOrControlReachesTheDialogOrThePath) {
         t.host->answers.push_back(native::answer::Cancelled{});
         EXPECT_EQ(t.ok(id), Json(nullptr)) << id;
       }
+      // The save asked before closing or quitting a document never saved.
+      t.host->answers.push_back(native::answer::Cancelled{});
+      EXPECT_TRUE(t.app().save_then([](VellumtroveApp&, const std::string&) -> std::expected<Json, std::string> {
+        return Json(nullptr);
+      }));
       t.settle();
-      ASSERT_EQ(t.host->shown.size(), std::size(asking)) << title;
-      for (std::size_t i = 0; i < std::size(asking); ++i) {
+      ASSERT_EQ(t.host->shown.size(), std::size(asking) + 1) << title;
+      for (std::size_t i = 0; i <= std::size(asking); ++i) {
+        const char* what = i < std::size(asking) ? asking[i] : "save_then";
         const native::FileDialog& d = t.shown(i);
-        ASSERT_TRUE(d.file_name) << asking[i];
-        EXPECT_TRUE(clean(*d.file_name)) << asking[i] << ": " << *d.file_name;
+        ASSERT_TRUE(d.file_name) << what;
+        EXPECT_TRUE(clean(*d.file_name)) << what << ": " << *d.file_name;
         // The start folder is never one the title names.
-        EXPECT_EQ(d.directory, start) << asking[i] << ": " << *d.file_name;
+        EXPECT_EQ(d.directory, start) << what << ": " << *d.file_name;
       }
     }
     EXPECT_TRUE(t.writes->asked.empty());
