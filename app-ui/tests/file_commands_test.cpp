@@ -19,7 +19,7 @@ using native::answer::Cancelled;
 using native::answer::Paths;
 namespace wc = ui::window_command;
 
-TEST(WindowCommands, QueueTheirRequests) {
+TEST(WindowControls, QueueTheirRequests) {
   Fixture t;
   t.app().custom_window_controls = true;
   t.app().window_commands.clear();
