@@ -147,6 +147,8 @@ void NullToolkit::carry_out(const WindowCommand& command) {
           window_.paint_while_hidden = true;
         } else if constexpr (std::is_same_v<T, window_command::Screenshot>) {
           capture_due_ = true;
+        } else if constexpr (std::is_same_v<T, window_command::Maximized>) {
+          window_.maximized = c.maximized;
         }
       },
       command);

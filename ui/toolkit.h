@@ -196,11 +196,26 @@ struct PaintWhileHidden {
 struct Screenshot {
   friend bool operator==(const Screenshot&, const Screenshot&) = default;
 };
+/// Start moving the window with the pressed primary button (a window drawing its own title bar).
+struct StartDrag {
+  friend bool operator==(const StartDrag&, const StartDrag&) = default;
+};
+enum class ResizeEdge : std::uint8_t { north, south, east, west, north_east, south_east, north_west, south_west };
+/// Start resizing the window from an edge with the pressed primary button.
+struct StartResize {
+  ResizeEdge edge = ResizeEdge::south_east;
+  friend bool operator==(const StartResize&, const StartResize&) = default;
+};
+struct Maximized {
+  bool maximized = false;
+  friend bool operator==(const Maximized&, const Maximized&) = default;
+};
 }  // namespace window_command
 
 using WindowCommand = std::variant<window_command::Close, window_command::CancelClose, window_command::Visible,
                                    window_command::Minimized, window_command::Focus, window_command::InnerSize,
-                                   window_command::PaintWhileHidden, window_command::Screenshot>;
+                                   window_command::PaintWhileHidden, window_command::Screenshot,
+                                   window_command::StartDrag, window_command::StartResize, window_command::Maximized>;
 
 namespace output {
 struct CopyText {

@@ -126,6 +126,9 @@ AppSeams default_app_seams() {
   };
   s.write_clipboard = [](VellumtroveApp&, const std::string&) {};
   s.dialog_defaults = [](std::string_view) { return base::json::Value::object(); };
+  s.separations_sheet = [](VellumtroveApp&) -> std::optional<std::expected<SeparationsSheet, std::string>> {
+    return std::nullopt;
+  };
   s.forget_panels = [](VellumtroveApp&) {};
   s.workspace_open_panel = [](std::string_view workspace) -> std::optional<std::string> {
     if (workspace == "Printing and Proofing") return "swatches";

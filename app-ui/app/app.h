@@ -403,6 +403,8 @@ class VellumtroveApp {
   /// Where the contextual task bar is on screen, in points from the canvas's top left; set by the
   /// window layout while the bar is showing, none otherwise.
   std::optional<std::array<float, 2>> task_bar_on_screen;
+  /// Written by "view.separations", read by the separations preview.
+  SeparationsSetting separations;
 
   // Flags
   bool live_preview_active = false;

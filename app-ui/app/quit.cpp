@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/menus/export.h"
+#include "app-ui/menus/run.h"
 #include "base/utf8.h"
 
 namespace vt::app_ui {
@@ -78,16 +80,17 @@ std::expected<Json, std::string> VellumtroveApp::save_then(Continuation then, st
   const engine::DocState* active = session.active();
   if (services.download) {
     if (!active) return std::unexpected(engine::EngineError::no_active_document().text());
-    // The host's download service takes the document; handing it over waits for the export
-    // commands, so the save is refused rather than reported done.
-    return std::unexpected(std::string("saving to the host's downloads is not built yet"));
+    // The host's download service takes the document, which then counts as saved under its name.
+    if (auto r = menus::export_::download_document(*this); !r) return r;
+    const engine::DocState* saved = session.active();
+    return then(*this, saved && saved->path ? base::utf8::sanitize(saved->path->native()) : std::string());
   }
   if (active && active->path) {
     const std::string path = base::utf8::sanitize(active->path->native());
     if (auto r = run("file.save", Json::object()); !r) return r;
     return then(*this, path);
   }
-  const std::string suggested = fmt::format("{}.vellumtrove", active ? active->title() : std::string());
+  const std::string suggested = fmt::format("{}.vellumtrove", menus::run::proposed_title(*this));
   return ask_save(
       suggested, false,
       [then = std::move(then)](VellumtroveApp& app, const std::string& path) mutable -> std::expected<Json, std::string> {

@@ -6,6 +6,7 @@
 // own seams where the program builds the object, and tests fill them with fakes.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -158,6 +159,9 @@ struct AppSeams {
   std::function<void(VellumtroveApp&, const std::string& text)> write_clipboard;
   /// The fields each dialog kind starts with (dialog host).
   DialogDefaults dialog_defaults;
+  /// The separations preview's sheet of the current spread, or why there is none; none at all
+  /// until the separations preview lands.
+  std::function<std::optional<std::expected<SeparationsSheet, std::string>>(VellumtroveApp&)> separations_sheet;
 
   // [SECTION] The view and window commands
   /// The view operations (document canvas): each needs the canvas area and a view and clamps the

@@ -91,7 +91,7 @@ struct Entry {
 };
 const auto k_handlers = std::to_array<Entry>({
     {Handler::docking, k_docking, nullptr},
-    {Handler::part1, k_part1, nullptr},
+    {Handler::part1, k_part1, run_ui_part1},
     {Handler::part2, k_part2, nullptr},
     {Handler::view, k_view, run_ui_view},
     {Handler::part4, k_part4, nullptr},
@@ -122,6 +122,17 @@ std::optional<Handler> claimant(std::string_view id) noexcept {
   for (const Entry& e : k_handlers)
     if (claims(e, id)) return e.handler;
   return std::nullopt;
+}
+
+const base::json::Value* member(const base::json::Value& params, const char* key) {
+  if (!params.is_object()) return nullptr;
+  const auto it = params.find(key);
+  return it == params.end() ? nullptr : &*it;
+}
+
+const std::string* text_member(const base::json::Value& params, const char* key) {
+  const base::json::Value* v = member(params, key);
+  return v && v->is_string() ? &v->get_ref<const std::string&>() : nullptr;
 }
 
 bool is_window_control(std::string_view id) noexcept {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ inline constexpr std::string_view k_no_window_controls =
 
 // [SECTION] Shared by the handlers
 
+/// The parameter `key` when the parameters are an object holding it; null otherwise.
+[[nodiscard]] const base::json::Value* member(const base::json::Value& params, const char* key);
+/// The same when it is a text.
+[[nodiscard]] const std::string* text_member(const base::json::Value& params, const char* key);
 /// Inverts one interface switch; done with its new value.
 Outcome flag(bool& value);
 /// The rule of every switch with an optional "on": the flag "on" when given, else the inverse.
@@ -67,8 +72,21 @@ inline constexpr std::uint8_t k_tabs_countdown = 2;
 /// The view, display and document-switching commands the dispatcher carries out itself
 /// (view_commands.cpp).
 [[nodiscard]] Handled run_ui_view(VellumtroveApp& app, std::string_view id, base::json::Value& params);
+/// Window, file, place, export and dialog-opening commands (file_commands.cpp).
+[[nodiscard]] Handled run_ui_part1(VellumtroveApp& app, std::string_view id, base::json::Value& params);
 /// Help, workspace and window-setting commands (window_commands.cpp).
 [[nodiscard]] Handled run_ui_part5(VellumtroveApp& app, std::string_view id, base::json::Value& params);
+
+// [SECTION] File questions of the interface commands (command_dialogs.cpp)
+
+/// Save As: asks where, proposing the active document's title with the document extension, and
+/// saves there with "file.saveAs".
+[[nodiscard]] Outcome save_as_dialog(VellumtroveApp& app, std::source_location at = std::source_location::current());
+/// Asks for a file to place and runs the interface command `id` again with "path" set to it.
+void rerun_with_path(VellumtroveApp& app, std::string_view id, const base::json::Value& params,
+                     std::source_location at = std::source_location::current());
+/// The active document's stored title as `safe_title` makes it; empty without a document.
+[[nodiscard]] std::string proposed_title(const VellumtroveApp& app);
 
 /// The task bar pin's coordinate limit, in points.
 inline constexpr double k_pin_limit = 1'000'000.0;

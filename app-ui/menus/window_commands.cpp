@@ -22,15 +22,6 @@ using state::UiState;
 Outcome done(Json value = nullptr) { return Outcome(std::move(value)); }
 Outcome fail(std::string message) { return std::unexpected(std::move(message)); }
 
-const Json* member(const Json& params, const char* key) {
-  if (!params.is_object()) return nullptr;
-  const auto it = params.find(key);
-  return it == params.end() ? nullptr : &*it;
-}
-const std::string* text_member(const Json& params, const char* key) {
-  const Json* v = member(params, key);
-  return v && v->is_string() ? &v->get_ref<const std::string&>() : nullptr;
-}
 bool is_false(const Json& params, const char* key) {
   const Json* v = member(params, key);
   return v && v->is_boolean() && !v->get<bool>();

@@ -375,6 +375,8 @@ TEST(Runner, InterfaceIdsNeverReachTheEngine) {
       "app.swatchOptionsDialog", "app.colorGroupOptionsDialog"};
   using menus::ui_commands::Handler;
   for (const auto& c : menus::ui_commands::all()) {
+    // The window and file rows run engine commands of their own (file_commands_test.cpp).
+    if (c.handler == Handler::part1) continue;
     const auto out = f.app->run(c.id, Json::object());
     const std::string not_built = fmt::format("`{}` is not built yet", c.id);
     if ((c.handler == Handler::view || c.handler == Handler::part5) && !waiting.contains(c.id)) {
@@ -398,7 +400,7 @@ TEST(Runner, WindowControlsNeedAWindowThatOffersThem) {
        {"window.drag", "window.close", "window.resize", "window.minimize", "window.maximize"})
     EXPECT_EQ(f.app->run(id, Json::object()).error(), menus::run::k_no_window_controls) << id;
   f.app->native_menu_active = true;
-  EXPECT_EQ(f.app->run("window.minimize", Json::object()).error(), "`window.minimize` is not built yet");
+  EXPECT_TRUE(f.app->run("window.minimize", Json::object()));
   EXPECT_EQ(f.app->run("window.close", Json::object()).error(), menus::run::k_no_window_controls);
 }
 

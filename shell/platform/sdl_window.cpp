@@ -167,7 +167,12 @@ void SdlWindow::window_command(const ui::WindowCommand& command) {
           paint_while_hidden_ = true;
         } else if constexpr (std::is_same_v<C, wc::Screenshot>) {
           capture_due_ = true;
+        } else if constexpr (std::is_same_v<C, wc::Maximized>) {
+          if (c.maximized) SDL_MaximizeWindow(window_);
+          else SDL_RestoreWindow(window_);
         }
+        // Drags and edge resizes come only from a window drawing its own title bar, which this
+        // window does not: the system's decorations move and resize it.
       },
       command);
 }

@@ -1,0 +1,41 @@
+// The file questions interface commands ask when they were given no path: Save As, the file to
+// place for a command that runs again with it, and the title every proposed name is built on.
+
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app-ui/app/app.h"
+#include "app-ui/app/file_dialogs.h"
+#include "app-ui/menus/run.h"
+#include "app-ui/menus/safe_title.h"
+
+namespace vt::app_ui::menus::run {
+
+using Json = base::json::Value;
+
+std::string proposed_title(const VellumtroveApp& app) {
+  const engine::DocState* active = app.session.active();
+  return active ? safe_title(active->doc->title) : std::string();
+}
+
+Outcome save_as_dialog(VellumtroveApp& app, std::source_location at) {
+  const std::string name = app.session.active() ? fmt::format("{}.vellumtrove", proposed_title(app)) : std::string();
+  return app.ask_save(
+      name, false,
+      [](VellumtroveApp& a, const std::string& path) { return a.run("file.saveAs", Json{{"path", path}}); }, at);
+}
+
+void rerun_with_path(VellumtroveApp& app, std::string_view id, const Json& params, std::source_location at) {
+  app.ask_open(
+      "place", false,
+      [id = std::string(id), params](VellumtroveApp& a, const std::string& path) -> Outcome {
+        Json again = file_dialogs::with_path(params, "path", path);
+        Handled out = run_ui(a, id, again);
+        return out ? std::move(*out) : Outcome(Json(nullptr));
+      },
+      at);
+}
+
+}  // namespace vt::app_ui::menus::run
