@@ -130,6 +130,14 @@ TEST(Icons, WellFormedRefusesListsThatLostAnArgumentOrNameAnUnknownText) {
   EXPECT_FALSE(well_formed(one_point));
   const std::vector<float> unknown{7, 1, 2};
   EXPECT_FALSE(well_formed(unknown));
+  // A point list fits the interpreter's buffer of 64 points or is refused.
+  for (const float n : {64.0f, 65.0f}) {
+    std::vector<float> list{C, n};
+    list.resize(2 + 2 * std::size_t(n), 5.0f);
+    EXPECT_EQ(well_formed(list), n == 64.0f) << n;
+    std::vector<float> arc{G, 10, 10, 5, 0, 90, n};
+    EXPECT_EQ(well_formed(arc), n == 64.0f) << n;
+  }
 }
 
 TEST(Icons, AliasGroupsDrawAlikeAndNoOtherTwoNamesDo) {
