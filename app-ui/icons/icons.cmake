@@ -16,3 +16,8 @@ if(VT_BENCH)
   # Icons of the tools panel and control bar per frame, beside the same icons from an atlas.
   vt_benchmark(app-ui-icons SOURCES icons/bench/icons_bench.cpp DEPS vt_app_ui)
 endif()
+
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE icons/tests/display/icons_gl_test.cpp icons/tests/cairo_replay.cpp)
+  target_link_libraries(vt_app_ui_display_tests PRIVATE PkgConfig::ICONS_TEST_CAIRO)
+endif()
