@@ -15,3 +15,8 @@ if(TARGET vt_app_ui_tests)
   target_sources(vt_app_ui_tests PRIVATE cursors/tests/cursors_test.cpp cursors/tests/system_test.cpp)
   target_link_libraries(vt_app_ui_tests PRIVATE vt_app_ui_cursors_system)
 endif()
+
+if(TARGET vt_app_ui_display_tests)
+  target_sources(vt_app_ui_display_tests PRIVATE cursors/tests/display/system_cursors_test.cpp)
+  target_link_libraries(vt_app_ui_display_tests PRIVATE vt_app_ui_cursors_system)
+endif()

@@ -80,8 +80,12 @@ std::span<const std::string_view> theme_names(I icon) noexcept {
 }
 
 std::optional<CursorImage> load_theme_image(I icon, int size, std::string_view theme) {
+  return load_named_image(theme_names(icon), size, theme);
+}
+
+std::optional<CursorImage> load_named_image(std::span<const std::string_view> names, int size, std::string_view theme) {
   const std::string theme_z(theme);
-  for (const std::string_view name : theme_names(icon)) {
+  for (const std::string_view name : names) {
     const std::string name_z(name);
     XcursorImage* image = XcursorLibraryLoadImage(name_z.c_str(), theme_z.c_str(), size);
     if (!image) continue;
@@ -120,7 +124,7 @@ SystemCursors::~SystemCursors() {
 SDL_Cursor* SystemCursors::cursor(I icon) {
   const auto i = static_cast<std::size_t>(icon);
   if (sources_[i] != Source::none) return cache_[i];
-  if (std::optional<CursorImage> image = load_theme_image(icon, size_)) {
+  if (std::optional<CursorImage> image = load_named_image(names_(icon), size_)) {
     // SDL hands the pixels to the windowing system as they are, premultiplied as it expects them.
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
         image->argb.data(), static_cast<int>(image->width), static_cast<int>(image->height), 32,

@@ -36,8 +36,12 @@ struct CursorImage {
   std::string_view name;
 };
 
-/// The theme's image for a shape at a nominal size; none when the theme has none of its names or
-/// an image is empty, larger than 1024 pixels a side or has its hot spot outside it.
+/// The theme's image under the first of `names` it has, at a nominal size; none when it has none
+/// of them or the image is empty, larger than 1024 pixels a side or has its hot spot outside it.
+/// A theme that is not installed reads as the system's default theme.
+[[nodiscard]] std::optional<CursorImage> load_named_image(std::span<const std::string_view> names, int size,
+                                                          std::string_view theme = k_theme);
+/// The image of a shape under its theme names.
 [[nodiscard]] std::optional<CursorImage> load_theme_image(ui::CursorIcon icon, int size, std::string_view theme = k_theme);
 
 /// The size to ask the theme for: XCURSOR_SIZE when it is a whole number of 8 to 256, else 24.
@@ -50,7 +54,9 @@ enum class Source : std::uint8_t { none, theme, sdl_system };
 /// subsystem may use it, between its start and its end.
 class SystemCursors {
  public:
-  explicit SystemCursors(int size = theme_size()) : size_(size) {}
+  using Names = std::span<const std::string_view> (*)(ui::CursorIcon) noexcept;
+  /// `names` gives the theme names looked for per shape.
+  explicit SystemCursors(int size = theme_size(), Names names = theme_names) : size_(size), names_(names) {}
   ~SystemCursors();
   SystemCursors(const SystemCursors&) = delete;
   SystemCursors& operator=(const SystemCursors&) = delete;
@@ -63,6 +69,7 @@ class SystemCursors {
   SDL_Cursor* cursor(ui::CursorIcon icon);
 
   int size_;
+  Names names_;
   std::array<SDL_Cursor*, ui::k_cursor_icons> cache_{};
   std::array<Source, ui::k_cursor_icons> sources_{};
   std::optional<ui::CursorIcon> shown_;
