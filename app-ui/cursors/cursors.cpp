@@ -195,6 +195,8 @@ ui::CursorIcon show_into(ui::Painter& painter, float zoom, Cursor kind, ui::Vec2
 ui::CursorIcon show(ui::Context& ctx, Images& /*images*/, Cursor kind, ui::Vec2 position) {
   if (!glyph(kind)) return system_cursor(kind);
   if (ui::in_pass(ctx)) {
+    // The toolkit's foreground layer lies above every window: the glyph stays on top of the canvas,
+    // its overlays and any panel over them.
     ImDrawList& list = *ImGui::GetForegroundDrawList();
     ui::DrawListTarget target(list, *ImGui::GetFont());
     const ImGuiViewport* vp = ImGui::GetMainViewport();

@@ -28,8 +28,6 @@ inline constexpr float k_line_width = 1.2f;
 inline constexpr float k_outline_width = 1.0f;
 /// The interface zoom below which (or undefined) glyphs stop growing.
 inline constexpr float k_min_zoom = 0.01f;
-/// The foreground layer the glyphs are drawn on.
-inline constexpr std::string_view k_layer = "tool-cursor";
 
 /// One toolkit shape: a polygon or polyline, or a circle about its one point. A transparent fill or
 /// stroke is not drawn.
