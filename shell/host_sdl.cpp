@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "app-ui/cursors/system.h"
 #include "base/log.h"
 #include "shell/gpu/gl_renderer.h"
 #include "shell/gpu/startup.h"
@@ -77,6 +78,8 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
   toolkit->on_atlas_built([r = renderer->get()] { r->upload_fonts(); });
   toolkit->set_textures(&(*renderer)->textures());
 
+  // The pointer shapes go before the window that shows them.
+  app_ui::cursors::SystemCursors cursors;
   // Declared last, so that a fault escaping a frame also destroys it before the toolkit and GL.
   std::unique_ptr<HostApp> app;
   try {
@@ -114,6 +117,7 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
           ui::Area root{tk, ui::Rect{{0.0f, 0.0f}, tk.viewport().inner_size}};
           app->ui(root);
         } while (tk.end_pass());
+        cursors.apply(tk.cursor_icon());
         const ui::ViewportInfo shown = tk.viewport();
         (*renderer)->draw(tk.draw_data(), app->clear_color(), pixels(shown.inner_size.x, shown.pixels_per_point),
                           pixels(shown.inner_size.y, shown.pixels_per_point));

@@ -14,7 +14,7 @@
 
 namespace vt::ui::access {
 
-enum class Role : std::uint8_t { splitter, combo_box };
+enum class Role : std::uint8_t { splitter, combo_box, button };
 enum class Orientation : std::uint8_t { horizontal, vertical };
 enum class Action : std::uint8_t { increment, decrement, set_value };
 
@@ -25,6 +25,8 @@ struct Node {
   std::optional<Orientation> orientation{};
   std::optional<double> value{}, min{}, max{}, step{};
   std::optional<bool> expanded{};
+  /// A button's state: shown selected, and whether it takes input.
+  std::optional<bool> selected{}, enabled{};
   std::vector<Action> actions{};
   friend bool operator==(const Node&, const Node&) = default;
 };

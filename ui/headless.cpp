@@ -16,6 +16,8 @@ HeadlessContext::HeadlessContext(Vec2 display_size) {
   io.LogFilename = nullptr;
   // Large draw lists split their commands by vertex offset, as the GL renderer supports.
   io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+  // The pointer shape is the program's (`Context::set_cursor_icon`): widgets never change it.
+  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
   io.DisplaySize = {display_size.x, display_size.y};
   io.Fonts->AddFontDefault();
   unsigned char* pixels = nullptr;

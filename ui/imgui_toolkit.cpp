@@ -86,6 +86,7 @@ void ImGuiToolkit::begin_pass(float delta_seconds) {
     if (feeder_.pending() > 0 && repaints_) repaints_->repaint_after(std::chrono::milliseconds(0));
   }
   context_.new_frame(delta_seconds);
+  cursor_icon_ = CursorIcon::arrow;
   in_pass_ = true;
 }
 

@@ -78,6 +78,8 @@ class ImGuiToolkit final : public Context {
   [[nodiscard]] bool text_field_focused() const override;
   [[nodiscard]] std::vector<InputEvent>& input_events() override { return raw_.events; }
   [[nodiscard]] std::vector<OutputCommand>& output_commands() override { return output_; }
+  void set_cursor_icon(CursorIcon icon) override { cursor_icon_ = icon; }
+  [[nodiscard]] CursorIcon cursor_icon() const override { return cursor_icon_; }
   [[nodiscard]] float zoom_factor() const override { return zoom_; }
   void set_zoom_factor(float factor) override;
   void set_zoom_with_keyboard(bool on) override { zoom_with_keyboard_ = on; }
@@ -119,6 +121,7 @@ class ImGuiToolkit final : public Context {
   bool in_pass_ = false;
   TextureStore* textures_ = nullptr;
   float zoom_ = 1.0f;
+  CursorIcon cursor_icon_ = CursorIcon::arrow;
   bool zoom_with_keyboard_ = true;
 
   std::shared_ptr<const FontDefinitions> fonts_;

@@ -71,6 +71,7 @@ NullToolkit::NullToolkit() : scheduler_(std::make_shared<RepaintScheduler>()) {}
 
 void NullToolkit::begin_frame(RawInput input) {
   output_.clear();
+  cursor_icon_ = CursorIcon::arrow;
   raw_.dropped_files = std::move(input.dropped_files);
   raw_.events.clear();
   if (capture_due_) {

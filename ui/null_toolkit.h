@@ -104,6 +104,8 @@ class NullToolkit final : public Context {
   [[nodiscard]] bool text_field_focused() const override { return text_focus_; }
   [[nodiscard]] std::vector<InputEvent>& input_events() override { return raw_.events; }
   [[nodiscard]] std::vector<OutputCommand>& output_commands() override { return output_; }
+  void set_cursor_icon(CursorIcon icon) override { cursor_icon_ = icon; }
+  [[nodiscard]] CursorIcon cursor_icon() const override { return cursor_icon_; }
   [[nodiscard]] float zoom_factor() const override { return zoom_; }
   void set_zoom_factor(float factor) override;
   void set_zoom_with_keyboard(bool on) override { zoom_with_keyboard_ = on; }
@@ -138,6 +140,7 @@ class NullToolkit final : public Context {
   bool discarding_ = false;
   bool zoom_with_keyboard_ = true;
   float zoom_ = 1.0f;
+  CursorIcon cursor_icon_ = CursorIcon::arrow;
   std::uint64_t zoom_sets_ = 0;
   std::uint64_t frames_ = 0;
 };

@@ -13,6 +13,7 @@
 // output commands in the order they were given.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -280,6 +281,14 @@ struct ViewportInfo {
   }
 };
 
+/// The pointer shape the platform shows over the window for a frame: `hidden` while the program
+/// draws its own, `arrow` unless something asks for another.
+enum class CursorIcon : std::uint8_t {
+  arrow, hidden, move, crosshair, resize_h, resize_v, resize_nw_se, resize_ne_sw, column_resize, text, grab,
+  grabbing, zoom_in, zoom_out, copy, alias, no_drop, not_allowed,
+};
+inline constexpr std::size_t k_cursor_icons = 18;
+
 /// The viewport id of the main window; other windows (the second canvas window) have their own.
 inline constexpr std::string_view k_main_viewport = "main";
 
@@ -319,6 +328,10 @@ class Context {
   [[nodiscard]] virtual std::vector<InputEvent>& input_events() = 0;
   /// This pass's platform output; an end-of-pass callback may remove commands from it.
   [[nodiscard]] virtual std::vector<OutputCommand>& output_commands() = 0;
+
+  /// The pointer shape for this frame; back to the arrow at the start of every pass.
+  virtual void set_cursor_icon(CursorIcon /*icon*/) {}
+  [[nodiscard]] virtual CursorIcon cursor_icon() const { return CursorIcon::arrow; }
 
   /// Interface points per logical pixel, which the user's interface scale sets.
   [[nodiscard]] virtual float zoom_factor() const = 0;

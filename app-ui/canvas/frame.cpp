@@ -17,6 +17,7 @@
 #include "app-ui/canvas/scroll.h"
 #include "app-ui/canvas/tool_overlays.h"
 #include "app-ui/canvas/view.h"
+#include "app-ui/cursors/cursors.h"
 #include "app-ui/theme/tokens.h"
 #include "color/color.h"
 #include "doc/document.h"
@@ -272,6 +273,7 @@ void show_into(VellumtroveApp& app, ui::Context& ctx, const ui::Rect& available,
   if (response.hovered && pointer_in_content) {
     const Cursor cursor = choose_cursor(app, ctx, xf, *p.pos);
     ctx.memory().set_temporary(cursor_id(pane), cursor);
+    ctx.set_cursor_icon(cursors::show(ctx, app.cursor_images, cursor, *p.pos));
     if (layers.set_cursor) layers.set_cursor(ctx, cursor);
     input::draw_cursor_badge(painter, cursor, tokens, p.pos->x, p.pos->y);
   } else {

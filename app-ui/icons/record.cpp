@@ -1,0 +1,25 @@
+#include "app-ui/icons/record.h"
+
+namespace vt::app_ui::icons {
+
+void Recording::polyline(std::span<const ui::Vec2> points, ui::Rgba8 colour, float width, bool closed) {
+  ops.push_back({Op::Kind::polyline, {points.begin(), points.end()}, colour, width, closed, {}, 0.0f});
+}
+
+void Recording::convex_fill(std::span<const ui::Vec2> points, ui::Rgba8 colour) {
+  ops.push_back({Op::Kind::fill, {points.begin(), points.end()}, colour, 0.0f, true, {}, 0.0f});
+}
+
+void Recording::triangles(std::span<const ui::Vec2> corners, ui::Rgba8 colour) {
+  ops.push_back({Op::Kind::triangles, {corners.begin(), corners.end()}, colour, 0.0f, false, {}, 0.0f});
+}
+
+void Recording::text(ui::Vec2 pos, float size, ui::Rgba8 colour, std::string_view text) {
+  ops.push_back({Op::Kind::text, {pos}, colour, 0.0f, false, std::string(text), size});
+}
+
+ui::Vec2 Recording::measure(float size, std::string_view text) {
+  return {k_advance * size * static_cast<float>(text.size()), size};
+}
+
+}  // namespace vt::app_ui::icons
