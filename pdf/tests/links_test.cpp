@@ -3,11 +3,15 @@
 // poppler read it.
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
+#include <random>
 
 #include "compose/entry.h"
 #include "compose/xref.h"
@@ -304,6 +308,45 @@ TEST(LinksAnnotations, CrossReferencesPairTheirMarksWithTheListInOrder) {
   EXPECT_EQ(all[1].alt, "Cross-reference: Full Paragraph");
   EXPECT_EQ(all[1].target, write::LinkTarget(PageTarget{1}));
   EXPECT_FLOAT_EQ(all[1].left, float(double(text.find(mark, at + 3)) * kAdvance));
+}
+
+RC_GTEST_PROP(LinksAnnotations, SourcesLocatedOnceGiveWhatEachSheetComputesAfresh, ()) {
+  // Hyperlinks from every kind of source to every kind of destination, over any pages and sheet
+  // kind; the export's annotator, asked in any order, against a new one with a new cache per sheet.
+  Fixture f;
+  const std::size_t links = *rc::gen::inRange<std::size_t>(0, 10);
+  for (std::size_t k = 0; k < links; ++k) {
+    doc::HyperlinkSource source;
+    if (*rc::gen::arbitrary<bool>()) {
+      source = item_source(*rc::gen::element<std::uint64_t>(1, 2, 3, 4, 9, 999));
+    } else {
+      const auto start = *rc::gen::inRange<std::uint64_t>(0, 45);
+      source = text_source(*rc::gen::element(kStory, doc::StoryId{99}), start, start + *rc::gen::inRange<std::uint64_t>(0, 20));
+    }
+    doc::HyperlinkDest dest = *rc::gen::arbitrary<bool>() ? to_page(*rc::gen::inRange<std::uint64_t>(0, 6))
+                                                          : to_url(*rc::gen::element<std::string>("https://a", "b c"));
+    f.link(fmt::format("link {}", k), std::move(source), std::move(dest));
+  }
+  using A = doc::ButtonAction;
+  const std::size_t buttons = *rc::gen::inRange<std::size_t>(0, 4);
+  for (std::size_t k = 0; k < buttons; ++k) {
+    const auto spread = *rc::gen::inRange<std::size_t>(0, 3);
+    const double x = spread == 1 ? *rc::gen::element(10.0, 210.0) : 10.0;
+    f.button(40 + k, spread, {x, 60, x + 20, 80},
+             *rc::gen::element<A::Kind>(A::GoToNextPage{}, A::GoToPreviousPage{}, A::GoToLastPage{}, A::GoToPage{2}));
+  }
+  std::vector<std::uint32_t> pages{0, 1, 2, 3};
+  std::shuffle(pages.begin(), pages.end(), std::mt19937(*rc::gen::arbitrary<unsigned>()));
+  pages.resize(*rc::gen::inRange<std::size_t>(1, 5));
+  const auto sheets = f.sheets(*rc::gen::arbitrary<bool>(), pages, *rc::gen::arbitrary<bool>());
+  std::vector<std::size_t> order(sheets.size());
+  std::iota(order.begin(), order.end(), 0);
+  order = *rc::gen::elementOf(std::vector{order, std::vector<std::size_t>(order.rbegin(), order.rend())});
+  Annotator annotator(f.d, f.cache, sheets);
+  for (auto i : order) {
+    compose::cache::Cache fresh{f.seams()};
+    RC_ASSERT(annotator.sheet(i) == annotations(f.d, fresh, sheets, i));
+  }
 }
 
 // [SECTION] Outline
