@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
+#include <sstream>
+#include <string_view>
 
 #include "doc/number_style.h"
 #include "pdf/export/marks.h"
@@ -44,18 +45,22 @@ class Env {
   std::optional<std::string> old_;
 };
 
-double attribute(const std::string& element, const std::string& name) {
-  std::smatch m;
-  if (!std::regex_search(element, m, std::regex(" " + name + "=\"([-0-9.]+)\""))) return NAN;
-  return std::stod(m[1]);
+/// The number of attribute `name` in an element of the trace; NaN without it.
+double attribute(std::string_view element, std::string_view name) {
+  const std::string key = fmt::format(" {}=\"", name);
+  const auto at = element.find(key);
+  if (at == std::string_view::npos) return NAN;
+  return std::strtod(std::string(element.substr(at + key.size())).c_str(), nullptr);
 }
 
 /// A box of `pdfinfo -box`.
 std::array<double, 4> box(const std::string& boxes, const std::string& name) {
-  std::smatch m;
-  const std::string n = "(-?[0-9.]+)";
-  if (!std::regex_search(boxes, m, std::regex(name + ": +" + n + " +" + n + " +" + n + " +" + n))) return {NAN, NAN, NAN, NAN};
-  return {std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
+  const auto at = boxes.find(name + ":");
+  std::array<double, 4> out{NAN, NAN, NAN, NAN};
+  if (at == std::string::npos) return out;
+  std::istringstream in(boxes.substr(at + name.size() + 1));
+  for (auto& v : out) in >> v;
+  return out;
 }
 
 struct Segment {
@@ -73,11 +78,13 @@ std::vector<std::pair<std::string, std::vector<Segment>>> strokes(const std::str
     const auto end = traced.find("</stroke_path>", at);
     const std::string element = traced.substr(at, end - at);
     std::vector<Segment> segments;
-    const std::regex point("<(moveto|lineto) x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"/>");
     double mx = 0, my = 0;
-    for (auto it = std::sregex_iterator(element.begin(), element.end(), point); it != std::sregex_iterator(); ++it) {
-      const double x = std::stod((*it)[2]), y = std::stod((*it)[3]);
-      if ((*it)[1] == "moveto") {
+    for (auto p = element.find("<"); p != std::string::npos; p = element.find("<", p + 1)) {
+      const std::string_view e = std::string_view(element).substr(p, element.find('>', p) - p);
+      const bool move = e.starts_with("<moveto "), to = e.starts_with("<lineto ");
+      if (!move && !to) continue;
+      const double x = attribute(e, "x"), y = attribute(e, "y");
+      if (move) {
         mx = x;
         my = y;
       } else {
@@ -135,6 +142,36 @@ TEST(MarksTrace, OneRegistrationStrokeWithEveryLineWhereItBelongs) {
   }
 }
 
+TEST(MarksTrace, TheMarksStartOutsideTheLargerOfOffsetAndBleed) {
+  struct Case {
+    const char* name;
+    bool export_bleed;
+    double bleed, start;
+  };
+  const Case cases[] = {
+      {"a bleed beyond the offset", true, 9, 9},
+      {"the export's bleed off", false, 9, 2},
+      {"a negative bleed", true, -5, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto d = document(1, {});
+    d.settings.bleed = {c.bleed, c.bleed, c.bleed, c.bleed};
+    PdfOptions o;
+    o.bleed = c.export_bleed;
+    o.marks = {0.25, 2, true, false, false};
+    auto e = run(d, o, drawing());
+    ASSERT_TRUE(e.report) << e.report.error().text();
+    const auto found = strokes(trace(e.pdf()));
+    ASSERT_EQ(found.size(), 1U);
+    ASSERT_EQ(found[0].second.size(), 8U);
+    EXPECT_EQ(found[0].second[0], (Segment{-c.start, 0, -c.start - 18, 0}));
+    const double m = c.start + 24;
+    EXPECT_EQ(box(test_text::tool(e.pdf(), "pdfinfo -box {} 2>&1"), "MediaBox"),
+              (std::array<double, 4>{0, 0, 612 + 2 * m, 792 + 2 * m}));
+  }
+}
+
 TEST(MarksTrace, NoSwitchNoMarksAndNoBleedMarksWithoutBleed) {
   auto d = document(1, {});
   d.settings.bleed = {9, 9, 9, 9};
@@ -168,7 +205,11 @@ TEST(MarksInfo, ThePageInformationLineReadsWithTheDateOfTheExport) {
   const std::string traced = trace(e.pdf());
   EXPECT_NE(traced.find("<fill_text colorspace=\"Separation(DeviceCMYK,All)\" color=\"1\""), std::string::npos) << traced;
   EXPECT_NE(traced.find("SourceSans3-Regular\" wmode=\"0\" bidi=\"0\" trm=\"6 0 0 -6\""), std::string::npos) << traced;
-  EXPECT_TRUE(std::regex_search(traced, std::regex("<g unicode=\"R\" glyph=\"[0-9]+\" x=\"18\" y=\"814\""))) << traced;
+  const auto r = traced.find("<g unicode=\"R\"");
+  ASSERT_NE(r, std::string::npos) << traced;
+  const std::string first = traced.substr(r, traced.find('>', r) - r);
+  EXPECT_EQ(attribute(first, "x"), 18);
+  EXPECT_EQ(attribute(first, "y"), 814);
   EXPECT_EQ(traced.find("<stroke_path"), std::string::npos);
   EXPECT_TRUE(test_pdf::qpdf_check(e.pdf()));
 }
