@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <random>
@@ -589,6 +590,40 @@ TEST(LinksPdf, RectanglesAndDestinationsOnSingleAndSpreadSheets) {
   e = test_export::run(d, later, drawing());
   ASSERT_TRUE(e.report);
   EXPECT_EQ(outline_of(e.pdf()), nlohmann::json::parse(R"([["End", 3, []]])"));
+}
+
+TEST(LinksPdf, ATextLinkCoversItsWordAsTheReaderPlacesIt) {
+  // Composed for real: the link's box runs across the word that pdftotext finds, and over the
+  // line's height.
+  auto d = test_export::document(1, {});
+  const std::string text = "Read the manual online, then write.";
+  auto frame = text_frame(50, {100, 100, 400, 300}, kStory);
+  frame.layer = d.layers.front().id;
+  d.spreads.make_mut()[0].make_mut().items.emplace_back(std::move(frame));
+  auto story = doc::Story::with_text(kStory, text, {});
+  story.frames = {doc::ItemId{50}};
+  d.stories.make_mut().insert_or_assign(kStory, base::Shared<doc::Story>(std::move(story)));
+  const auto at = text.find("manual");
+  d.hyperlinks.push_back({1, "Manual", text_source(kStory, at, at + 6), to_url("https://example.com/manual")});
+  auto e = test_export::run(d, {}, drawing());
+  ASSERT_TRUE(e.report) << e.report.error().text();
+  const auto links = pdf_links(e.pdf());
+  ASSERT_EQ(links.size(), 1U);
+  const auto& rect = links[0].value["/Rect"];
+  const std::string words = test_text::tool(e.pdf(), "pdftotext -bbox {} - 2>&1");
+  const auto w = words.find(">manual<");
+  ASSERT_NE(w, std::string::npos) << words;
+  const auto tag = words.rfind("<word", w);
+  const std::string word = words.substr(tag, w - tag);
+  auto number = [&](const char* key) {
+    const auto k = word.find(std::string(key) + "=\"");
+    return std::stod(word.substr(k + std::strlen(key) + 2));
+  };
+  // pdftotext measures from the top; the annotation from the bottom of the 792-point page.
+  EXPECT_NEAR(rect[0].get<double>(), number("xMin"), 0.05);
+  EXPECT_NEAR(rect[2].get<double>(), number("xMax"), 0.05);
+  EXPECT_LE(rect[1].get<double>(), 792 - number("yMax") + 0.05);
+  EXPECT_GE(rect[3].get<double>(), 792 - number("yMin") - 0.05);
 }
 
 TEST(LinksPdf, ScriptAddressesAreLeftOut) {
