@@ -8,6 +8,7 @@
 #include "doc/document.h"
 #include "doc/item.h"
 #include "pdf/export/layers.h"
+#include "pdf/export/links.h"
 #include "pdf/export/metadata.h"
 #include "pdf/forms.h"
 #include "pdf/frame/write.h"
@@ -49,8 +50,10 @@ void Drawing::path_text(Exporter& ex, surface::Surface& s, const doc::Item& item
                         const compose::FrameText& frame, const geom::BezPath& path) const {
   text::path_text(ex, s, item, story, frame, path);
 }
-void Drawing::marks(Exporter&, surface::Surface&, const pipeline::Sheet&, std::string_view,
-                    std::optional<std::int64_t>) const {}
+void Drawing::marks(Exporter& ex, surface::Surface& s, const pipeline::Sheet& sheet, std::string_view title,
+                    std::optional<std::int64_t> time) const {
+  ex.marks(s, sheet, title, time);
+}
 
 const Drawing& drawing() {
   static const Drawing modules;
@@ -146,9 +149,12 @@ std::expected<ExportReport, PdfError> export_inner(const doc::Document& doc, com
   ex.version = configuration->version;
   // 8.
   if (ex.pdfa) ex.warnings.append("PDF/A: CMYK colours were converted to RGB (no CMYK output intent profile is available yet)");
-  // 9. The outline comes with the links module.
+  // 9.
+  if (auto outline = links::outline(doc, *sheets)) writer.set_outline(std::move(*outline));
+  links::Annotator annotator(doc, cache, *sheets);
   // 10.
-  for (const auto& sheet : *sheets) {
+  for (std::size_t i = 0; i < sheets->size(); ++i) {
+    const auto& sheet = (*sheets)[i];
     write::PageBoxes boxes;
     boxes.width = std::fmax(sheet.media.width(), 1);
     boxes.height = std::fmax(sheet.media.height(), 1);
@@ -171,7 +177,8 @@ std::expected<ExportReport, PdfError> export_inner(const doc::Document& doc, com
     if (options.tagged) surface.end_marked();
     surface.pop();
     std::move(surface).finish();
-    // Link annotations come with the links module.
+    // A link the writer refuses (a script address) is left out.
+    for (auto& link : annotator.sheet(i)) (void)writer.add_link(*index, std::move(link));
   }
   // 11.
   if (options.tagged) structure::write(output, ex.tag_tree());

@@ -66,8 +66,8 @@ using TagEntry = std::variant<doc::StoryId, structure::Group>;
 class Exporter;
 
 /// The drawing modules the walk and the pipeline hand off to. The pipeline's own (`drawing()`)
-/// paints fills and strokes (paint.cpp) and draws nothing for the modules not built yet: text,
-/// placed graphics and shadow masks, the printer's marks.
+/// paints fills and strokes (paint.cpp), text (text.cpp), placed graphics and shadow masks
+/// (graphics.cpp) and the printer's marks (marks.cpp).
 struct Drawing {
   virtual ~Drawing() = default;
   /// The export colour of a swatch at a tint; none when it paints nothing.
@@ -207,6 +207,12 @@ class Exporter {
   [[nodiscard]] std::optional<PdfError> check_placed_versions() const;
   /// A prepared shadow mask drawn in `color`.
   void draw_coverage(surface::Surface& surface, const ShadowMask& mask, const surface::Color& color);
+
+  // [SECTION] Printer's marks (marks.cpp)
+  /// The sheet's crop and bleed marks and page information, as the options ask; `title` is the
+  /// page information's title and `time` the export's creation time.
+  void marks(surface::Surface& surface, const pipeline::Sheet& sheet, std::string_view title,
+             std::optional<std::int64_t> time);
 
   // [SECTION] The walk (walk.cpp)
   /// Draws document spread `index` (nothing past the spreads).

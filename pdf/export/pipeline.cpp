@@ -33,6 +33,19 @@ double mark_start(const PdfOptions& options, double top, double bottom, double i
                    non_negative(inside), non_negative(outside)});
 }
 
+std::array<double, 4> bleed_values(const doc::Document& doc, const PdfOptions& options) {
+  std::array<double, 4> bleed{};
+  if (options.bleed) {
+    for (std::size_t i = 0; i < 4; ++i) bleed[i] = non_negative(doc.settings.bleed[i]);
+  }
+  return bleed;
+}
+
+double marks_distance(const doc::Document& doc, const PdfOptions& options) {
+  const auto [top, bottom, inside, outside] = bleed_values(doc, options);
+  return mark_start(options, top, bottom, inside, outside);
+}
+
 std::expected<std::vector<Sheet>, PdfError> sheets(const doc::Document& doc, const PdfOptions& options) {
   // 1.
   const std::size_t n = doc.page_count();
@@ -48,12 +61,8 @@ std::expected<std::vector<Sheet>, PdfError> sheets(const doc::Document& doc, con
       return std::unexpected(PdfError(PdfErrorKind::page_does_not_exist, std::uint64_t(index) + 1, {}));
   }
   // 2. Top, bottom, inside, outside.
-  std::array<double, 4> bleed{};
-  if (options.bleed) {
-    for (std::size_t i = 0; i < 4; ++i) bleed[i] = non_negative(doc.settings.bleed[i]);
-  }
-  const auto [top, bottom, inside, outside] = bleed;
-  const double distance = mark_start(options, top, bottom, inside, outside);
+  const auto [top, bottom, inside, outside] = bleed_values(doc, options);
+  const double distance = marks_distance(doc, options);
 
   // 3.
   std::vector<Sheet> out;

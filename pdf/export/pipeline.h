@@ -2,6 +2,7 @@
 // The export pipeline's sheets (the PDF pages of one export and their boxes) and the byte
 // relabellings of placed PDF files.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -45,6 +46,11 @@ struct Sheet {
 /// four bleed values.
 [[nodiscard]] double mark_start(const PdfOptions& options, double top, double bottom, double inside,
                                 double outside);
+/// The document's bleed (top, bottom, inside, outside) as the export uses it: each value at least
+/// 0 (not a number counting as 0) with the options' `bleed` on, all 0 with it off.
+[[nodiscard]] std::array<double, 4> bleed_values(const doc::Document& doc, const PdfOptions& options);
+/// `mark_start` of the options and `bleed_values`: where every sheet's marks begin.
+[[nodiscard]] double marks_distance(const doc::Document& doc, const PdfOptions& options);
 /// Whether the export converts colour for print.
 [[nodiscard]] bool print_color(const doc::Document& doc, const PdfOptions& options);
 

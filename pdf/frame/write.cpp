@@ -289,6 +289,9 @@ struct Writer::State {
   std::vector<std::shared_ptr<Font>> fonts;
   std::map<std::string, QPDFObjectHandle, std::less<>> shared;
   std::vector<std::shared_ptr<const void>> held;
+  /// Per page, its link annotations in the order added.
+  std::vector<std::vector<LinkAnnotation>> links;
+  std::optional<std::vector<OutlineNode>> outline;
 
   QPDFObjectHandle stream(std::string_view data, bool compress) {
     if (compress && !deflate) deflate = std::make_unique<Deflater>();
@@ -370,6 +373,29 @@ std::size_t Writer::page_count() const {
 
 QPDFObjectHandle Writer::page(std::size_t index) const {
   return state_->page_list.at(index);
+}
+
+std::expected<void, WriteError> Writer::add_link(std::size_t index, LinkAnnotation link) {
+  auto refuse = [](std::string text) {
+    return std::unexpected(WriteError{WriteErrorKind::configuration, std::move(text)});
+  };
+  auto& s = *state_;
+  if (index >= s.page_list.size()) return refuse(fmt::format("a link on page {}, past the pages", index + 1));
+  const bool finite = std::isfinite(link.left) && std::isfinite(link.top) && std::isfinite(link.right) &&
+                      std::isfinite(link.bottom);
+  if (!finite || !(link.right > link.left) || !(link.bottom > link.top)) {
+    return refuse("a link rectangle must be finite and have an area");
+  }
+  if (const auto* uri = std::get_if<UriTarget>(&link.target)) {
+    if (auto scheme = script_scheme(uri->uri)) return refuse(fmt::format("a link to a {}: address", *scheme));
+  }
+  if (s.links.size() <= index) s.links.resize(index + 1);
+  s.links[index].push_back(std::move(link));
+  return {};
+}
+
+void Writer::set_outline(std::vector<OutlineNode> outline) {
+  state_->outline = std::move(outline);
 }
 
 void Writer::set_content(std::size_t index, std::string_view content) {
@@ -467,6 +493,8 @@ std::expected<std::vector<std::uint8_t>, WriteError> Writer::finish() && {
     // 0. The fonts' subsets, now that every glyph drawn is known.
     for (auto& f : s.fonts)
       if (auto embedded = f->embed(*this); !embedded) return std::unexpected(embedded.error());
+
+    detail::write_navigation(*s.pdf, s.root, s.page_list, s.links, s.outline);
 
     // 1. The flat page tree.
     auto kids = QPDFObjectHandle::newArray();

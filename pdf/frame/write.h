@@ -34,6 +34,7 @@
 
 #include "geom/rect.h"
 #include "pdf/frame/write_base.h"
+#include "pdf/frame/write_links.h"
 
 namespace vt::pdf::write {
 
@@ -107,6 +108,14 @@ class Writer {
   [[nodiscard]] std::size_t page_count() const;
   /// The page's dictionary (an indirect object of graph()).
   [[nodiscard]] QPDFObjectHandle page(std::size_t index) const;
+  /// A link annotation of page `index`, written at finish with the print flag. Configuration error
+  /// for a page past the pages, a rectangle that is not finite or has no area, or a web address
+  /// of a script scheme (`script_scheme`). A link whose destination page does not exist when the
+  /// writer finishes is left out.
+  [[nodiscard]] std::expected<void, WriteError> add_link(std::size_t index, LinkAnnotation link);
+  /// The document outline, written at finish (an empty list gives an empty outline); an entry
+  /// whose page does not exist then is left out with its children.
+  void set_outline(std::vector<OutlineNode> outline);
   /// Sets the page's content stream, Flate-compressed when the settings say so.
   void set_content(std::size_t index, std::string_view content);
   /// A new stream (direct) holding `data`, Flate-compressed when the settings say so.

@@ -52,6 +52,13 @@ inline constexpr std::string_view kXmpPdfaId =
 /// The first PDF/A-2b rule the document breaks, as a text naming it; none when it conforms.
 [[nodiscard]] std::optional<std::string> pdfa2b_violation(QPDFObjectHandle trailer);
 
+/// Adds the pages' link annotations (`links[i]` on page i, in order) as indirect annotations in
+/// an inline /Annots array, and the outline to the catalog when there is one. Destinations point
+/// at the top-left corner of their page's media box.
+void write_navigation(QPDF& pdf, QPDFObjectHandle root, const std::vector<QPDFObjectHandle>& pages,
+                      const std::vector<std::vector<LinkAnnotation>>& links,
+                      const std::optional<std::vector<OutlineNode>>& outline);
+
 /// The built-in sRGB profile's bytes.
 [[nodiscard]] SharedBytes srgb_profile();
 
