@@ -7,6 +7,10 @@
 
 #include <numeric>
 
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
+
+#include "base/utf8.h"
 #include "cms/builtin.h"
 #include "cms/profile.h"
 #include "pdf/limits.h"
@@ -367,6 +371,43 @@ TEST(Pdfx4Rgb, IsDeviceRgb) {
     SCOPED_TRACE(text);
     EXPECT_EQ(pdfx::is_device_rgb(QPDFObjectHandle::parse(&q, text)), rgb);
   }
+}
+
+// [SECTION] damaged files
+
+// The walker reads through qpdf, whose headers the fuzzing tree's compiler cannot build, so damaged
+// input is thrown at it here, under the sanitizers of the test tree: bytes overwritten, cut off or
+// repeated in a file that exercises every scan.
+RC_GTEST_PROP(Pdfx4Damaged, ChecksAlwaysAnswer, ()) {
+  fx::File f;
+  f.extra = {"<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>",
+             fx::form("/F1 1 Tf (a) Tj 1 0 0 rg /X0 Do", "<</XObject<</X0 7 0 R>>>>", "/Group<</CS/DeviceRGB>>"),
+             "<</Type/XObject/Subtype/Image/Width 1/Height 1/ColorSpace[/Indexed/DeviceRGB 0<ff0000>]"
+             "/BitsPerComponent 8/Length 1>>\nstream\n\x01\nendstream"};
+  f.pages = {fx::Page{"BT /F1 9 Tf (x) Tj ET q /X0 Do Q /Im0 Do BI /W 1 /H 1 /CS /RGB /BPC 8 ID \x01\x02\x03 EI",
+                      "<</Font<</F1 6 0 R>>/XObject<</X0 7 0 R/Im0 8 0 R>>>>"},
+             fx::Page{"/X0 Do", "<</XObject<</X0 7 0 R>>>>"}};
+  std::string pdf = fx::file(f);
+  // Mostly bytes overwritten before the cross-reference table, which keeps the offsets right and
+  // so reaches the scans; sometimes the file cut or grown, which qpdf refuses to open.
+  const std::size_t body = pdf.rfind("xref");
+  const auto edits = *rc::gen::inRange(1, 8);
+  for (int i = 0; i < edits; ++i) {
+    const auto at = *rc::gen::inRange<std::size_t>(0, body);
+    const int kind = *rc::gen::inRange(0, 8);
+    if (kind < 6) {
+      pdf[at] = *rc::gen::arbitrary<char>();
+    } else if (kind == 6) {
+      pdf.resize(at);
+      break;
+    } else {
+      pdf.insert(at, pdf.substr(at, *rc::gen::inRange<std::size_t>(0, 64)));
+      break;
+    }
+  }
+  const auto found = pdfx::check_pdfx4(to_bytes(pdf));
+  for (const auto& text : found) RC_ASSERT(!text.empty() && base::utf8::is_valid(text));
+  RC_ASSERT(found.size() <= 64u);
 }
 
 // [SECTION] print settings
