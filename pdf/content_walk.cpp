@@ -46,7 +46,8 @@ Resources Resources::inside(QPDFObjectHandle own, QPDFObjectHandle holder) const
 }
 
 Resources::Found Resources::locate(std::string_view category, std::string_view name) const {
-  const std::string key = "/" + std::string(name);
+  std::string key(1, '/');
+  key += name;
   for (const Level* l = top_.get(); l; l = l->parent.get()) {
     QPDFObjectHandle dict = l->dict;
     QPDFObjectHandle entries = dict.getKey(std::string(category));

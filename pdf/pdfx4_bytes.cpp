@@ -143,7 +143,7 @@ std::vector<std::string> text_findings(std::span<const std::uint8_t> pdf) {
 
 PageList page_list(std::span<const std::uint32_t> pages) {
   PageList out;
-  if (pages.size() != 1) out.plural = "s";
+  if (pages.size() != 1) out.plural.push_back('s');
   for (std::size_t i = 0; i < std::min(pages.size(), limits::kPagesNamed); ++i)
     out.numbers += fmt::format("{}{}", i ? ", " : "", pages[i]);
   if (pages.size() > limits::kPagesNamed) out.numbers += ", \u2026";
