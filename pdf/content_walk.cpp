@@ -150,10 +150,8 @@ Resources File::page_resources(QPDFObjectHandle page) {
   // An inherited direct dictionary is named by the tree node that holds it.
   QPDFObjectHandle holder = page;
   std::set<QPDFObjGen> seen;
-  for (int i = 0; i < limits::kMaxPageTreeDepth && holder.isDictionary(); ++i) {
-    if (holder.hasKey("/Resources") || !seen.insert(id_of(holder)).second) break;
+  while (holder.isDictionary() && !holder.hasKey("/Resources") && seen.insert(id_of(holder)).second)
     holder = holder.getKey("/Parent");
-  }
   return Resources().inside(own, holder);
 }
 

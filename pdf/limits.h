@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pdf/frame/read.h"
+
 namespace vt::pdf::limits {
 
 /// Operators the font scan handles in a whole document, forms included.
@@ -16,13 +18,12 @@ inline constexpr int kContentDepth = 16;
 inline constexpr int kRgbFormDepth = 15;
 /// Findings name at most this many pages, then ", …".
 inline constexpr std::size_t kPagesNamed = 10;
-/// A file read back is refused beyond this many bytes (as the reader refuses it).
-inline constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
+/// A file read back is refused beyond this many bytes, as the page reader refuses it.
+inline constexpr std::size_t kMaxFileBytes = read::kMaxInput;
 /// A stream whose decoded data would pass this many bytes counts as one that can't be decoded.
 inline constexpr std::size_t kMaxStreamBytes = std::size_t{64} << 20;
-/// Operands kept before an operator; a longer run keeps its last ones (no operator takes more).
+/// Operands kept before an operator: a run reaching twice this many keeps its last this many (no
+/// operator takes more).
 inline constexpr std::size_t kMaxOperands = 1024;
-/// Parents followed from a page to find its inherited resources.
-inline constexpr int kMaxPageTreeDepth = 64;
 
 }  // namespace vt::pdf::limits

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <zlib.h>
+
 #include <numeric>
 
 #include <rapidcheck.h>
@@ -371,6 +374,66 @@ TEST(Pdfx4Rgb, IsDeviceRgb) {
     SCOPED_TRACE(text);
     EXPECT_EQ(pdfx::is_device_rgb(QPDFObjectHandle::parse(&q, text)), rgb);
   }
+}
+
+// [SECTION] the walker's bounds
+
+TEST(ContentWalk, LongOperandRunsKeepTheirLast) {
+  auto pdf = fx::bytes({});
+  auto file = content::File::open(pdf);
+  ASSERT_TRUE(file);
+  for (const std::size_t n : {2 * limits::kMaxOperands, 2 * limits::kMaxOperands + 1}) {
+    SCOPED_TRACE(n);
+    std::string data;
+    for (std::size_t i = 1; i <= n; ++i) data += fmt::format("{} ", i);
+    std::size_t kept = 0;
+    long long last = 0;
+    file->walk(data + "n", [&](const content::Operation& o) {
+      kept = o.operands.size();
+      last = o.operands.back().getIntValue();
+      return true;
+    });
+    EXPECT_EQ(kept, n == 2 * limits::kMaxOperands ? n : limits::kMaxOperands + 1);
+    EXPECT_EQ(last, static_cast<long long>(n));
+  }
+}
+
+TEST(ContentWalk, StreamsDecodeUpToTheCap) {
+  QPDF q;
+  q.emptyPDF();
+  for (const std::size_t size : {limits::kMaxStreamBytes, limits::kMaxStreamBytes + 1}) {
+    SCOPED_TRACE(size);
+    // Flate data of `size` blanks: small in the file, large decoded.
+    std::string plain(size, ' ');
+    uLongf packed_size = compressBound(uLong(size));
+    std::string packed(packed_size, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+                       reinterpret_cast<const Bytef*>(plain.data()), uLong(size)),
+              Z_OK);
+    packed.resize(packed_size);
+    QPDFObjectHandle stream = q.newStream(packed);
+    stream.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
+    const auto data = content::File::stream_data(stream);
+    EXPECT_EQ(data.has_value(), size == limits::kMaxStreamBytes);
+    if (data) {
+      EXPECT_EQ(data->size(), size);
+    }
+  }
+  // A filter qpdf can't undo gives none rather than the encoded bytes.
+  QPDFObjectHandle jpeg = q.newStream(std::string("\xff\xd8"));
+  jpeg.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
+  EXPECT_FALSE(content::File::stream_data(jpeg));
+}
+
+TEST(ContentWalk, FilesPastTheInputLimitAreNotRead) {
+  // The pages are mapped without access: a read would fault.
+  const std::size_t size = limits::kMaxFileBytes + 1;
+  void* map = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  const bool opened = content::File::open({static_cast<const std::uint8_t*>(map), size}) != nullptr;
+  ::munmap(map, size);
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(content::File::open(fx::bytes({})));
 }
 
 // [SECTION] damaged files
