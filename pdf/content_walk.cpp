@@ -220,19 +220,30 @@ class Collect : public QPDFObjectHandle::ParserCallbacks {
 }  // namespace
 
 void File::walk(std::string data, const std::function<bool(const Operation&)>& visit) {
-  // qpdf parses content from a stream; the decoded data lives in a scratch stream only as long
-  // as the walk.
-  QPDFObjectHandle stream = scratch_->newStream(data);
+  // qpdf parses content from a stream: the decoded data goes into a scratch stream for as long as
+  // the walk lasts. Walks nest (a form inside content), so each takes a stream from the spares and
+  // gives it back emptied, and the scratch file holds as many streams as walks ever nested.
+  QPDFObjectHandle stream;
+  if (spare_.empty()) {
+    stream = scratch_->newStream();
+    ++made_;
+  } else {
+    stream = spare_.back();
+    spare_.pop_back();
+  }
+  struct GiveBack {
+    File& file;
+    QPDFObjectHandle& stream;
+    ~GiveBack() {
+      stream.replaceStreamData(std::string(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+      file.spare_.push_back(stream);
+    }
+  } give_back{*this, stream};
+  stream.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
   data.clear();
   data.shrink_to_fit();
   Collect collect(visit);
-  try {
-    QPDFObjectHandle::parseContentStream(stream, &collect);
-  } catch (...) {
-    scratch_->replaceObject(stream.getObjGen(), QPDFObjectHandle::newNull());
-    throw;
-  }
-  scratch_->replaceObject(stream.getObjGen(), QPDFObjectHandle::newNull());
+  QPDFObjectHandle::parseContentStream(stream, &collect);
 }
 
 }  // namespace vt::pdf::content

@@ -81,11 +81,15 @@ class File {
   [[nodiscard]] static std::optional<std::string> stream_data(QPDFObjectHandle stream);
   /// Calls `visit` for each operator of `data` in order; stops when it returns false.
   void walk(std::string data, const std::function<bool(const Operation&)>& visit);
+  /// The scratch streams made so far: the deepest nesting of walks, however many walks ran.
+  [[nodiscard]] std::size_t scratch_streams() const { return made_; }
 
  private:
   File() = default;
   std::unique_ptr<QPDF> pdf_;
   std::unique_ptr<QPDF> scratch_;
+  std::vector<QPDFObjectHandle> spare_;
+  std::size_t made_ = 0;
 };
 
 }  // namespace vt::pdf::content

@@ -398,6 +398,25 @@ TEST(ContentWalk, LongOperandRunsKeepTheirLast) {
   }
 }
 
+TEST(ContentWalk, ScratchStreamsGrowWithNestingNotWithWalks) {
+  auto pdf = fx::bytes({});
+  auto file = content::File::open(pdf);
+  ASSERT_TRUE(file);
+  for (int i = 0; i < 1000; ++i) file->walk("1 0 0 rg", [](const content::Operation&) { return true; });
+  EXPECT_EQ(file->scratch_streams(), 1u);
+  // Three walks inside one another, twice over.
+  for (int i = 0; i < 2; ++i) {
+    file->walk("a", [&](const content::Operation&) {
+      file->walk("b", [&](const content::Operation&) {
+        file->walk("c", [](const content::Operation&) { return true; });
+        return true;
+      });
+      return true;
+    });
+  }
+  EXPECT_EQ(file->scratch_streams(), 3u);
+}
+
 TEST(ContentWalk, StreamsDecodeUpToTheCap) {
   QPDF q;
   q.emptyPDF();
