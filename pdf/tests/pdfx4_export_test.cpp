@@ -293,6 +293,20 @@ TEST(Pdfx4Export, MixedDocumentPassesEveryStep) {
   EXPECT_NE(test_text::tool(pdf, "pdfimages -list {}").find("image"), std::string::npos);
   // Under the DefaultRGB of PDF/X-4, the RGB swatch and image are no findings.
   EXPECT_NE(pdf.find("/DefaultRGB"), std::string::npos);
+  // The completed XMP is well-formed and says what the document information says.
+  test_pdf::TempFile file(pdf);
+  EXPECT_EQ(test_tools::run_command(fmt::format("pdfinfo -meta {} | xmllint --noout - 2>&1", file.path())).status, 0);
+  const auto tags = test_tools::lines_of(test_tools::command_output(fmt::format(
+      "exiftool -s -s -s -PDF:GTS_PDFXVersion -XMP-pdfxid:GTS_PDFXVersion -PDF:Producer -XMP-pdf:Producer "
+      "-PDF:CreateDate -XMP-xmp:CreateDate -XMP-xmp:MetadataDate {}",
+      file.path())));
+  ASSERT_EQ(tags.size(), 7u);
+  EXPECT_EQ(tags[0], "PDF/X-4");
+  EXPECT_EQ(tags[1], tags[0]);
+  EXPECT_EQ(tags[3], tags[2]);
+  EXPECT_EQ(tags[4].substr(0, 19), "2023:11:14 22:13:20");
+  EXPECT_EQ(tags[5].substr(0, 19), tags[4].substr(0, 19));
+  EXPECT_EQ(tags[6].substr(0, 19), tags[4].substr(0, 19));
 }
 
 TEST(Pdfx4Export, PostStepWarnsWhenTheDateCannotBeAdded) {
