@@ -2,15 +2,13 @@
 
 #include <cmath>
 
-#include "cms/builtin.h"
-#include "cms/profile.h"
-#include "color/settings.h"
 #include "doc/document.h"
 #include "doc/item.h"
 #include "pdf/export/layers.h"
 #include "pdf/export/links.h"
 #include "pdf/export/metadata.h"
 #include "pdf/forms.h"
+#include "pdf/pdfx4.h"
 #include "pdf/frame/write.h"
 #include "pdf/text.h"
 #include "prepress/inks.h"
@@ -95,23 +93,6 @@ void add_form_fields(std::vector<std::uint8_t>& pdf, Warnings& warnings, const d
 
 namespace {
 
-/// The print settings of the road's step 3, from the active colour settings' CMYK profile (the
-/// built-in FOGRA39 when the active CMYK space has no profile).
-std::expected<write::Settings, PdfError> print_settings(const PdfOptions& options) {
-  auto cms = color::active();
-  cms::SharedBytes bytes;
-  if (auto profile = cms->cmyk_icc_profile()) bytes = profile->to_bytes();
-  if (!bytes) bytes = cms::builtin::profile(cms::Builtin::coated_fogra39).to_bytes();
-  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes->data());
-  std::span<const std::uint8_t> span(p, bytes->size());
-  std::expected<write::Settings, write::WriteError> settings =
-      options.standard.is_pdfx()
-          ? write::print::settings(write::PrintSettings{{span.begin(), span.end()}, cms->settings().cmyk, {}, {}, {}})
-          : write::print::cmyk_blending(span);
-  if (!settings) return std::unexpected(PdfError(settings.error()));
-  return *settings;
-}
-
 std::expected<ExportReport, PdfError> export_inner(const doc::Document& doc, compose::cache::Cache& cache,
                                                    const PdfOptions& options, const Drawing& modules) {
   // 1.
@@ -122,11 +103,13 @@ std::expected<ExportReport, PdfError> export_inner(const doc::Document& doc, com
   if (!configuration) return std::unexpected(PdfError(configuration.error()));
   // 3.
   write::Settings settings;
+  std::optional<std::string> print_warning;
   const bool rgb_blend = doc.settings.blend_space == doc::BlendSpace::rgb;
   if (options.standard.kind() != Standard::pdf_a2b && !(rgb_blend && !options.standard.is_pdfx())) {
-    auto print = print_settings(options);
+    auto print = pdfx::print_settings(options.standard.is_pdfx());
     if (!print) return std::unexpected(print.error());
-    settings = std::move(*print);
+    settings = std::move(print->settings);
+    print_warning = std::move(print->warning);
   }
   settings.configuration = *configuration;
   settings.compress = options.compress_streams;
@@ -142,6 +125,7 @@ std::expected<ExportReport, PdfError> export_inner(const doc::Document& doc, com
   // 7.
   surface::Output output(writer);
   Exporter ex(doc, cache, options, output, modules);
+  if (print_warning) ex.warnings.append(std::move(*print_warning));
   ex.pdfa = options.standard.kind() == Standard::pdf_a2b;
   ex.inks = prepress::inks::ink_set(doc);
   // Under PDF/X-4's CMYK output intent, device RGB is sRGB: every page and form says so.
@@ -189,14 +173,14 @@ std::expected<ExportReport, PdfError> export_inner(const doc::Document& doc, com
   // 14.
   auto bytes = std::move(writer).finish();
   if (!bytes) return std::unexpected(PdfError(bytes.error()));
-  // 15. The layers of placed PDFs, then the form fields; PDF/X-1a and PDF/X-4 come with their
-  // modules.
+  // 15. The layers of placed PDFs, then the form fields; PDF/X-1a comes with its module.
   if (ex.layers_used) {
     auto registered = optional_content::register_layers(*bytes);
     if (!registered) return std::unexpected(registered.error());
     *bytes = std::move(*registered);
   }
   pipeline::add_form_fields(*bytes, ex.warnings, doc, *sheets, options.media, options.standard);
+  if (options.standard.kind() == Standard::pdf_x4) pdfx::complete(*bytes, time, ex.warnings);
   // 16.
   ExportReport report;
   report.pdf = std::move(*bytes);

@@ -1,0 +1,277 @@
+#include "pdf/pdfx4.h"
+
+#include <fmt/format.h>
+
+#include <map>
+
+#include "cms/builtin.h"
+#include "cms/profile.h"
+#include "pdf/font_scan.h"
+#include "pdf/limits.h"
+
+namespace vt::pdf::pdfx {
+
+// [SECTION] print settings
+
+namespace {
+
+std::vector<std::uint8_t> builtin_fogra39() {
+  const auto bytes = cms::builtin::profile(cms::Builtin::coated_fogra39).to_bytes();
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes->data());
+  return {p, p + bytes->size()};
+}
+
+std::expected<write::Settings, write::WriteError> make(const write::PrintSettings& print, bool is_pdfx) {
+  return is_pdfx ? write::print::settings(print) : write::print::cmyk_blending(print.profile);
+}
+
+write::PrintSettings fallback() {
+  return write::PrintSettings{builtin_fogra39(), "FOGRA39", std::string(kFogra39Condition), std::string(kIccRegistry),
+                              std::string(kFogra39Condition)};
+}
+
+}  // namespace
+
+std::expected<PrintChoice, PdfError> print_settings_for(const std::optional<color::OutputIntent>& intent,
+                                                        bool is_pdfx) {
+  // 1. No intent: the built-in fallback, silently.
+  if (!intent) {
+    auto settings = make(fallback(), is_pdfx);
+    if (!settings) return std::unexpected(PdfError(settings.error()));
+    return PrintChoice{std::move(*settings), std::nullopt};
+  }
+  // 2.
+  write::PrintSettings print;
+  if (intent->icc) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(intent->icc->data());
+    print.profile.assign(p, p + intent->icc->size());
+  }
+  print.identifier = intent->condition;
+  print.condition = intent->name;
+  if (print.identifier != "Custom") print.registry = std::string(kIccRegistry);
+  print.info = intent->name;
+  // 3.
+  auto settings = make(print, is_pdfx);
+  if (settings) return PrintChoice{std::move(*settings), std::nullopt};
+  if (settings.error().kind != write::WriteErrorKind::print_profile) return std::unexpected(PdfError(settings.error()));
+  // 4.
+  auto again = make(fallback(), is_pdfx);
+  if (!again) return std::unexpected(PdfError(again.error()));
+  return PrintChoice{std::move(*again),
+                     fmt::format("the CMYK working space `{}` couldn't be written to the PDF; Coated FOGRA39 was used",
+                                 intent->name)};
+}
+
+std::expected<PrintChoice, PdfError> print_settings(bool is_pdfx) {
+  auto intent = color::active()->output_intent();
+  return print_settings_for(intent ? std::optional(std::move(*intent)) : std::nullopt, is_pdfx);
+}
+
+// [SECTION] the device-RGB scan
+
+bool is_device_rgb(QPDFObjectHandle space) {
+  auto rgb = [](QPDFObjectHandle h) { return h.isNameAndEquals("/RGB") || h.isNameAndEquals("/DeviceRGB"); };
+  if (rgb(space)) return true;
+  if (!space.isArray() || space.getArrayNItems() < 2) return false;
+  QPDFObjectHandle family = space.getArrayItem(0);
+  if (!family.isNameAndEquals("/I") && !family.isNameAndEquals("/Indexed")) return false;
+  return rgb(space.getArrayItem(1));
+}
+
+namespace {
+
+bool default_rgb(const content::Resources& resources) {
+  return !resources.find("/ColorSpace", "DefaultRGB").isNull();
+}
+
+std::string name_of(QPDFObjectHandle h) { return h.getName().substr(1); }
+
+/// The inline image's colour space: the device names stand for themselves, other names are the
+/// resources' colour spaces.
+QPDFObjectHandle inline_space(QPDFObjectHandle image, const content::Resources& resources) {
+  QPDFObjectHandle cs = image.getKey("/CS");
+  if (cs.isNull()) cs = image.getKey("/ColorSpace");
+  if (!cs.isName()) return cs;
+  for (std::string_view own : {"/G", "/RGB", "/CMYK", "/DeviceRGB", "/DeviceGray", "/DeviceCMYK"})
+    if (cs.isNameAndEquals(std::string(own))) return cs;
+  return resources.find("/ColorSpace", name_of(cs));
+}
+
+std::int64_t int_or_zero(QPDFObjectHandle h) { return h.isInteger() ? h.getIntValue() : 0; }
+
+}  // namespace
+
+void RgbScan::add(std::string text) {
+  if (std::find(findings.begin(), findings.end(), text) == findings.end()) findings.push_back(std::move(text));
+}
+
+void RgbScan::content(std::string data, const content::Resources& resources, int depth) {
+  if (depth > limits::kContentDepth) return;
+  const bool defaulted = default_rgb(resources);
+  file_.walk(std::move(data), [&](const content::Operation& o) {
+    const std::string_view op = o.op;
+    if (op == "RG" || op == "rg") {
+      if (!defaulted) add("RGB fills or strokes");
+      return true;
+    }
+    if (o.operands.empty()) return true;
+    QPDFObjectHandle last = o.operands.back();
+    if (op == "SCN" || op == "scn") {
+      if (!last.isName()) return true;
+      QPDFObjectHandle pattern = resources.find("/Pattern", name_of(last));
+      if (pattern.isStream()) {
+        form(pattern, resources, depth);
+      } else if (pattern.isDictionary()) {
+        shading(pattern.getKey("/Shading"), resources);
+      }
+    } else if (op == "EI") {
+      if (!defaulted && last.isDictionary() && is_device_rgb(inline_space(last, resources))) add("an RGB inline image");
+    } else if (op == "CS" || op == "cs") {
+      if (defaulted || !last.isName()) return true;
+      if (last.isNameAndEquals("/DeviceRGB") || is_device_rgb(resources.find("/ColorSpace", name_of(last))))
+        add("RGB fills or strokes");
+    } else if (op == "Do") {
+      if (!last.isName()) return true;
+      QPDFObjectHandle x = resources.find("/XObject", name_of(last));
+      if (!x.isStream()) return true;
+      QPDFObjectHandle subtype = x.getDict().getKey("/Subtype");
+      if (subtype.isNameAndEquals("/Form")) {
+        form(x, resources, depth);
+      } else if (subtype.isNameAndEquals("/Image")) {
+        image(x, resources);
+      }
+    } else if (op == "gs") {
+      if (!last.isName()) return true;
+      QPDFObjectHandle state = resources.find("/ExtGState", name_of(last));
+      if (!state.isDictionary()) return true;
+      QPDFObjectHandle mask = state.getKey("/SMask");
+      if (mask.isDictionary() && mask.getKey("/G").isStream()) form(mask.getKey("/G"), resources, depth);
+    } else if (op == "sh") {
+      if (last.isName()) shading(resources.find("/Shading", name_of(last)), resources);
+    }
+    return true;
+  });
+}
+
+void RgbScan::form(QPDFObjectHandle stream, const content::Resources& parent, int depth) {
+  if (depth > limits::kRgbFormDepth || !stream.isStream()) return;
+  if (!visited.insert(content::id_of(stream)).second) return;
+  const content::Resources resources = parent.inside(stream.getDict().getKey("/Resources"), stream);
+  QPDFObjectHandle g = stream.getDict().getKey("/Group");
+  if (g.isDictionary()) group(g, resources);
+  if (auto data = content::File::stream_data(stream)) content(std::move(*data), resources, depth + 1);
+}
+
+void RgbScan::group(QPDFObjectHandle g, const content::Resources& resources) {
+  if (default_rgb(resources) || !g.isDictionary() || !g.hasKey("/CS")) return;
+  if (is_device_rgb(g.getKey("/CS"))) add("a transparency group blending in RGB");
+}
+
+void RgbScan::image(QPDFObjectHandle x, const content::Resources& resources) {
+  if (default_rgb(resources)) return;
+  if (!visited.insert(content::id_of(x)).second) return;
+  QPDFObjectHandle dict = x.getDict();
+  if (dict.getKey("/ImageMask").isBool() && dict.getKey("/ImageMask").getBoolValue()) return;
+  if (!dict.hasKey("/ColorSpace")) return;
+  if (is_device_rgb(dict.getKey("/ColorSpace")))
+    add(fmt::format("an RGB image (object {}, {} \u00d7 {} px)", content::id_of(x).getObj(),
+                    int_or_zero(dict.getKey("/Width")), int_or_zero(dict.getKey("/Height"))));
+}
+
+void RgbScan::shading(QPDFObjectHandle sh, const content::Resources& resources) {
+  if (default_rgb(resources)) return;
+  QPDFObjectHandle dict = sh.isStream() ? sh.getDict() : sh;
+  if (dict.isDictionary() && is_device_rgb(dict.getKey("/ColorSpace"))) add("RGB gradients");
+}
+
+std::vector<std::string> device_rgb(content::File& file) {
+  std::vector<std::pair<std::string, std::vector<std::uint32_t>>> lists;
+  std::uint32_t number = 0;
+  for (auto& page : file.pages()) {
+    ++number;
+    // 1.
+    RgbScan scan(file);
+    const auto resources = content::File::page_resources(page);
+    QPDFObjectHandle g = page.getKey("/Group");
+    if (g.isDictionary()) scan.group(g, resources);
+    if (auto data = content::File::page_content(page)) scan.content(std::move(*data), resources, 0);
+    // 2.
+    for (auto& text : scan.findings) {
+      auto listed = std::find_if(lists.begin(), lists.end(), [&](const auto& e) { return e.first == text; });
+      if (listed != lists.end()) {
+        listed->second.push_back(number);
+      } else {
+        lists.emplace_back(std::move(text), std::vector<std::uint32_t>{number});
+      }
+    }
+  }
+  // 3.
+  std::vector<std::string> out;
+  for (const auto& [text, pages] : lists) {
+    const auto list = page_list(pages);
+    out.push_back(fmt::format("{} on page{} {}: under a CMYK output intent RGB needs an ICC profile", text,
+                              list.plural, list.numbers));
+  }
+  return out;
+}
+
+bool cmyk_output_intent(content::File& file) {
+  QPDFObjectHandle intents = file.qpdf().getRoot().getKey("/OutputIntents");
+  if (!intents.isArray()) return false;
+  for (int i = 0; i < intents.getArrayNItems(); ++i) {
+    QPDFObjectHandle intent = intents.getArrayItem(i);
+    if (!intent.isDictionary() || !intent.getKey("/S").isNameAndEquals("/GTS_PDFX")) continue;
+    QPDFObjectHandle profile = intent.getKey("/DestOutputProfile");
+    if (!profile.isStream()) continue;
+    QPDFObjectHandle n = profile.getDict().getKey("/N");
+    return n.isInteger() && n.getIntValue() == 4;
+  }
+  return false;
+}
+
+// [SECTION] the checks
+
+std::vector<std::string> check_pdfx4(std::span<const std::uint8_t> pdf) {
+  constexpr std::string_view unreadable = "the file couldn't be read to check its colour spaces";
+  // 1-11.
+  std::vector<std::string> out = text_findings(pdf);
+  std::unique_ptr<content::File> file;
+  try {
+    file = content::File::open(pdf);
+  } catch (const std::exception&) {
+  }
+  // 12.
+  if (!file) {
+    out.emplace_back(unreadable);
+    return out;
+  }
+  // 13. A fault while reading is the same finding: the scan's results so far are not given.
+  try {
+    if (cmyk_output_intent(*file)) {
+      auto found = device_rgb(*file);
+      out.insert(out.end(), found.begin(), found.end());
+    }
+  } catch (const std::exception&) {
+    out.emplace_back(unreadable);
+    return out;
+  }
+  // 14.
+  try {
+    auto fonts = fonts::unembedded_fonts(*file);
+    out.insert(out.end(), fonts.begin(), fonts.end());
+  } catch (const std::exception&) {
+    out.emplace_back(unreadable);
+  }
+  return out;
+}
+
+void complete(std::vector<std::uint8_t>& pdf, std::optional<std::int64_t> created, pipeline::Warnings& warnings) {
+  if (auto done = make_pdfx4(pdf, created)) {
+    pdf = std::move(*done);
+  } else {
+    warnings.append("PDF/X-4: the XMP metadata date couldn't be added");
+  }
+  for (auto& finding : check_pdfx4(pdf)) warnings.append("PDF/X-4: " + finding);
+}
+
+}  // namespace vt::pdf::pdfx

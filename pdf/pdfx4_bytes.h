@@ -1,0 +1,42 @@
+#pragma once
+// The parts of PDF/X-4 completion and checking that read a finished file as text, without a PDF
+// parser: the metadata date added by one incremental update, and the checks that are substring
+// tests on our own writer's bytes. They hold only because the writer writes the output intent,
+// the document information, page dictionaries and the XMP compactly (no white space between a key
+// and a name or string) as plain, uncompressed objects.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vt::pdf::pdfx {
+
+/// The RegistryName of the ICC's characterization-data registry.
+inline constexpr std::string_view kIccRegistry = "http://www.color.org";
+inline constexpr std::string_view kXmpNamespace = "http://ns.adobe.com/xap/1.0/";
+inline constexpr std::string_view kXmpMmNamespace = "http://ns.adobe.com/xap/1.0/mm/";
+
+/// "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z" of the time (0 when none) in UTC, clamped to the years
+/// 0 to 9999.
+[[nodiscard]] std::string xmp_date(std::optional<std::int64_t> seconds);
+
+/// One incremental update replacing the XMP metadata stream with a copy that carries
+/// xmp:MetadataDate (the creation time) and xmpMM:VersionID 1. None, and the bytes unusable, when
+/// the trailer, catalog, metadata object, stream keywords, "</rdf:RDF>" or "/Length" is missing or
+/// the stream is filtered.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> make_pdfx4(std::span<const std::uint8_t> pdf,
+                                                                  std::optional<std::int64_t> created);
+
+/// The findings of the text checks (header version to Type 3 fonts), in order.
+[[nodiscard]] std::vector<std::string> text_findings(std::span<const std::uint8_t> pdf);
+
+/// How findings name their pages: "s" unless there is exactly one, and the first
+/// limits::kPagesNamed numbers joined by ", ", with ", …" after them when there are more.
+struct PageList {
+  std::string plural, numbers;
+};
+[[nodiscard]] PageList page_list(std::span<const std::uint32_t> pages);
+
+}  // namespace vt::pdf::pdfx
