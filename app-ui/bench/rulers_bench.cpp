@@ -55,7 +55,8 @@ struct Scene {
         const bool vertical = i % 2 == 0;
         guides.push_back(
             doc::Guide{.orientation = vertical ? doc::Orientation::vertical : doc::Orientation::horizontal,
-                       .position = vertical ? x0 + 6.0 * i : 7.5 * i});
+                       .position = vertical ? x0 + 6.0 * i : 7.5 * i,
+                       .layer = std::nullopt});
         selection.guides.push_back({spread, page, guides.size() - 1});
       }
     }
@@ -71,10 +72,9 @@ struct Scene {
     // The spread's centre in the middle of the canvas.
     v.origin = {b.center().x - k_canvas.width() * 0.5 / zoom, b.center().y - k_canvas.height() * 0.5 / zoom};
     xf = Xf::make(k_canvas, v);
-    // Press on the first page's first vertical guide, then 40 points along.
-    const doc::Document& doc = *app.session.active()->doc;
-    const double gx = doc.spread(spread)->pages[0].guides[0].position;
-    const ui::Vec2 at = xf.to_screen(layout.slots[1].to_canvas({gx, 300.0}));
+    // The drag of the first page's first guide, pressed at the canvas's centre and 40 points along:
+    // inside the canvas at either zoom.
+    const ui::Vec2 at{(k_canvas.min.x + k_canvas.max.x) * 0.5f, (k_canvas.min.y + k_canvas.max.y) * 0.5f};
     drag.spread = spread;
     drag.vertical = true;
     drag.pointer_known = true;

@@ -3,6 +3,8 @@
 // items take the pointer first, and the gutter snaps to guides or, with Shift, to the ruler's ticks.
 
 #include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
 
 #include <cmath>
 
@@ -21,6 +23,8 @@ struct Columned : GuideFrame {
   Columned() {
     run("layout.marginsAndColumns", {{"columns", 2}, {"gutter", 12}});
     run("view.lockColumnGuides", {{"on", false}});
+    // The step an edit leaves waiting counts from here on.
+    app().session.finish_pending();
     const doc::Page& p = page();
     left = p.column_rects()[0].x1;
     middle = (p.margin_rect().y0 + p.margin_rect().y1) * 0.5;
@@ -160,6 +164,61 @@ TEST(CanvasColumnGuides, ShiftDoesNotSnapOnASpreadTurnedAQuarter) {
   t.run("layout.rotateSpreadView", {{"spread", 0}, {"angle", 90}});
   EXPECT_FALSE(column_guides::spread_x_across(t.app(), k_spread0));
   EXPECT_EQ(column_guides::snap_gutter(t.app(), drag, true, t.left + 3.0, 1.0), t.left + 3.0);
+}
+
+// Whatever the previews on the way (refused ones past the margins included, with and without
+// Shift), a drag lands where one "layout.moveColumnGuide" to its last snapped edge puts the gutter
+// on the document as it was, in at most one step; Escape leaves the columns as they were.
+RC_GTEST_PROP(CanvasColumnGuides, ADragEndsAsOneMoveToItsLastEdgeComputedAfresh, ()) {
+  const auto count = *rc::gen::inRange<std::size_t>(1, 9);
+  const auto moves = *rc::gen::container<std::vector<int>>(count, rc::gen::inRange(-400, 400));
+  const bool shift = *rc::gen::arbitrary<bool>();
+  const bool escape = *rc::gen::arbitrary<bool>();
+  Columned t;
+  const doc::Columns columns = t.page().columns;
+  const std::size_t steps = t.state().history.undo.size();
+  const ui::Vec2 on = t.at_gutter();
+  t.frame({move(on.x, on.y), press(on.x, on.y, 0, shift ? k_shift : ui::Modifiers{})});
+  RC_ASSERT(column_guides::drag_of(t.f.tk, 0) != nullptr);
+  for (const int dx : moves) t.frame({move(on.x + static_cast<float>(dx), on.y)});
+  const ui::Vec2 last{on.x + static_cast<float>(moves.back()), on.y};
+  const column_guides::ColumnDrag drag = *column_guides::drag_of(t.f.tk, 0);
+  const geom::Point spread_at = engine::CanvasLayout::make(*t.state().interaction->doc, false)
+                                    .to_spread(k_spread0, t.xf().to_canvas(last));
+  const double edge = column_guides::snap_gutter(t.app(), drag, shift, spread_at.x - drag.grab, t.xf().zoom);
+  const ui::Modifiers held = shift ? k_shift : ui::Modifiers{};
+  t.frame({escape ? ui::InputEvent(key("Escape", true, held)) : ui::InputEvent(release(last.x, last.y, 0, held))});
+  RC_ASSERT(column_guides::drag_of(t.f.tk, 0) == nullptr);
+  RC_ASSERT(!t.state().interaction.has_value());
+  if (escape) {
+    RC_ASSERT(t.page().columns == columns);
+    RC_ASSERT(t.state().history.undo.size() == steps);
+    return;
+  }
+  Columned fresh;
+  const std::size_t fresh_steps = fresh.state().history.undo.size();
+  (void)fresh.app().run("layout.moveColumnGuide", Json{{"page", 0}, {"gutter", 0}, {"position", edge}});
+  RC_ASSERT(t.page().columns == fresh.page().columns);
+  RC_ASSERT(t.inspect() == fresh.inspect());
+  const std::size_t added = t.state().history.undo.size() - steps;
+  const std::size_t added_fresh = fresh.state().history.undo.size() - fresh_steps;
+  RC_ASSERT(added == added_fresh);
+  RC_ASSERT(added <= 1u);
+}
+
+TEST(CanvasColumnGuides, ThePointerOverAGutterShowsTheResizeCursorAcrossTheSpreadsX) {
+  Columned t;
+  const ui::Vec2 on = t.at_gutter();
+  t.frame({move(on.x, on.y)});
+  EXPECT_EQ(choose_cursor(t.app(), t.f.tk, t.xf(), on), engine::Cursor::resize_h);
+  const ui::Vec2 off = t.at_gutter(-20.0);
+  t.frame({move(off.x, off.y)});
+  EXPECT_NE(choose_cursor(t.app(), t.f.tk, t.xf(), off), engine::Cursor::resize_h);
+  // A quarter turn of the spread runs its x down the screen.
+  t.run("layout.rotateSpreadView", {{"spread", 0}, {"angle", 90}});
+  const ui::Vec2 turned = t.at_gutter();
+  t.frame({move(turned.x, turned.y)});
+  EXPECT_EQ(choose_cursor(t.app(), t.f.tk, t.xf(), turned), engine::Cursor::resize_v);
 }
 
 }  // namespace
