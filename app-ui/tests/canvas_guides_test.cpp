@@ -79,9 +79,11 @@ TEST(CanvasGuides, ANewGuideLetGoOnARulerOrWhileGuidesAreLockedOrHiddenAddsNothi
     if (variant == 1) t.app().state.guides_locked = true;
     if (variant == 2) t.app().state.guides = false;
     const std::size_t log = t.log_size();
+    const std::uint64_t revision = t.state().revision;
     const ui::Vec2 back = variant == 0 ? ui::Vec2{400, 8} : t.on_spread(200, 250);
     t.drag({400, 7}, {{400, 300}, back});
     EXPECT_TRUE(t.commands_since(log).empty());
+    EXPECT_EQ(t.state().revision, revision);
   }
 }
 
@@ -133,12 +135,15 @@ TEST(CanvasGuides, APressSelectsAShiftClickTogglesOnReleaseAndAShiftDragSelectsN
   ASSERT_EQ(toggled.size(), 1u);
   EXPECT_EQ(toggled[0].second["toggle"], true);
   EXPECT_TRUE(t.selected().empty());
-  // A Shift press that turns into a drag moves the guide and selects nothing.
+  // A Shift press that turns into a drag moves the guide, in one step, and selects nothing.
+  const std::string before = t.inspect();
   log = t.log_size();
   t.drag(on, {{on.x, on.y + 20}, {on.x, on.y + 40}}, k_shift);
   EXPECT_EQ(t.ids_since(log), std::vector<std::string>{"guide.move"});
   EXPECT_TRUE(t.selected().empty());
   EXPECT_TRUE(t.presses().empty());
+  EXPECT_NE(t.guides()[1].position, 200.0);
+  t.expect_one_step_back_to(before);
 }
 
 TEST(CanvasGuides, DraggingOneOfThreeSelectedGuidesMovesAllInOneStep) {
