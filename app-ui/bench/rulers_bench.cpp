@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/bench/counting_target.h"
 #include "app-ui/canvas/guides.h"
 #include "app-ui/canvas/rulers.h"
 #include "app-ui/theme/tokens.h"
@@ -22,18 +23,7 @@ namespace {
 using namespace vt;
 using app_ui::canvas::Xf;
 
-struct Counting final : ui::PaintTarget {
-  void polyline(std::span<const ui::Vec2> p, ui::Rgba8, float, bool) override { points += p.size(); }
-  void convex_fill(std::span<const ui::Vec2> p, ui::Rgba8) override { points += p.size(); }
-  void triangles(std::span<const ui::Vec2> p, ui::Rgba8) override { points += p.size(); }
-  void image(ui::TextureId, ui::Rect, ui::Rect, ui::Rgba8, ui::Alpha) override {}
-  void push_clip(ui::Rect) override {}
-  void pop_clip() override {}
-  void text(ui::Vec2, float, ui::Rgba8, std::string_view) override { ++texts; }
-  [[nodiscard]] ui::Vec2 measure(float, std::string_view) override { return {}; }
-  std::uint64_t points = 0;
-  std::uint64_t texts = 0;
-};
+using app_ui::bench::Counting;
 
 const ui::Rect k_widget{{0, 0}, {1935, 1095}};
 const ui::Rect k_canvas{{15, 15}, {1935, 1095}};
