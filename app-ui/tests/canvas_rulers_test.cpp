@@ -219,6 +219,24 @@ TEST(CanvasRulers, ATurnedSpreadsPiecesStayWellFormedAndCountFromItsCornerOnTheC
   }
 }
 
+TEST(CanvasRulers, DashedMarkersFollowThePointerOnBothRulersOnlyWhileItIsOverTheCanvas) {
+  GuideFrame t;
+  const auto markers = [](const Traced& traced, ui::Vec2 at) {
+    int top = 0, left = 0;
+    for (const Traced::Line& l : traced.lines) {
+      if (std::fabs(std::hypot(l.b.x - l.a.x, l.b.y - l.a.y) - 1.5f) > 0.01f) continue;
+      if (l.a.x == at.x && l.b.x == at.x && l.b.y <= k_ruler_band) ++top;
+      if (l.a.y == at.y && l.b.y == at.y && l.b.x <= k_ruler_band) ++left;
+    }
+    return std::pair{top, left};
+  };
+  const auto [top, left] = markers(t.traced_frame({move(400, 300)}), {400, 300});
+  EXPECT_GT(top, 3);
+  EXPECT_GT(left, 3);
+  // Over the scroll bar band the pointer is off the canvas: no markers.
+  EXPECT_EQ(markers(t.traced_frame({move(995, 300)}), {995, 300}), (std::pair{0, 0}));
+}
+
 // [SECTION] The zero point
 
 TEST(CanvasRulers, DraggingOutOfTheCornerMovesTheZeroPointWithPreviewLines) {
