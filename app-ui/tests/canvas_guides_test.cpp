@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app-ui/canvas/guides.h"
@@ -259,6 +260,27 @@ TEST(CanvasGuides, TheReadoutGivesTheSnappedPositionFromTheZeroPointInTheRulerUn
             "Y: " + geom::format_measure(300.0, geom::Unit::millimeters));
   drag.pointer_known = false;
   EXPECT_FALSE(guides::guide_readout(t.app(), t.xf(), drag));
+}
+
+TEST(CanvasGuides, WhileANewGuideIsDraggedTheCanvasDrawsItsLineAndTheReadoutBesideThePointer) {
+  GuideFrame t;
+  const ui::Vec2 at = t.on_spread(200, 250);
+  t.frame({move(400, 7), press(400, 7, 0, k_ctrl)});
+  const Traced during = t.traced_frame({move(at.x, at.y)});
+  const ui::Rect canvas = *t.app().canvas_rect;
+  const auto line = std::ranges::find_if(during.lines, [&](const Traced::Line& l) {
+    return l.a.y == at.y && l.b.y == at.y && l.a.x == canvas.min.x && l.b.x == canvas.max.x;
+  });
+  EXPECT_NE(line, during.lines.end());
+  const auto readout = std::ranges::find_if(during.texts, [](const Traced::Text& s) { return s.text.starts_with("Y: "); });
+  ASSERT_NE(readout, during.texts.end());
+  EXPECT_EQ(readout->text, "Y: " + geom::format_measure(250.0, geom::Unit::picas));
+  // Right of and below the pointer by the gap, inside the box's padding.
+  EXPECT_GT(readout->at.x, at.x + guides::k_readout_gap);
+  EXPECT_GT(readout->at.y, at.y + guides::k_readout_gap);
+  t.frame({release(at.x, at.y, 0, k_ctrl)});
+  const Traced after = t.traced_frame();
+  EXPECT_TRUE(std::ranges::none_of(after.texts, [](const Traced::Text& s) { return s.text.starts_with("Y: "); }));
 }
 
 TEST(CanvasGuides, TheReadoutBoxKeepsTwelveFromThePointerThreeFromTheEdgesAndFlipsNearTheRight) {
