@@ -16,6 +16,7 @@
 #include "app-ui/canvas/view.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/menus/ui_commands.h"
+#include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/tokens.h"
 #include "base/json.h"
 #include "doc/document.h"
@@ -400,26 +401,51 @@ void ruler_units_menu(VellumtroveApp& app, ui::Context& ctx, std::uint8_t axis,
   const std::optional<ui::Vec2> at = menu_anchor(ctx, axis);
   if (!at || ctx.imgui_context() == nullptr) return;
   const std::vector<MenuEntry> entries = menu_entries(app, axis, current, zero_locked);
+  const theme::Tokens tokens = theme::Tokens::get(ctx);
+  rtl::TextFormat format;
+  format.size = k_menu_text;
+  format.color = tokens.text;
+  rtl::TextFormat faint = format;
+  faint.color = tokens.text_muted;
+  // Labels and shortcuts laid out as the interface's labels are (reordered for right-to-left
+  // script); the widest entry sets the width of every button.
+  std::vector<std::pair<rtl::GalleyRef, rtl::GalleyRef>> laid;
+  float width = 0.0f, height = k_menu_text;
+  for (const MenuEntry& e : entries) {
+    rtl::GalleyRef label = rtl::plain(ctx, e.label, format);
+    rtl::GalleyRef shortcut = e.shortcut.empty() ? nullptr : rtl::plain(ctx, e.shortcut, faint);
+    width = std::max(width, label->size.x + (shortcut ? k_menu_gap + shortcut->size.x : 0.0f));
+    height = std::max(height, label->size.y);
+    laid.emplace_back(std::move(label), std::move(shortcut));
+  }
+  const bool right_to_left = i18n::is_rtl(app.state.language);
   ImGui::SetNextWindowPos({at->x, at->y});
   constexpr ImGuiWindowFlags k_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                        ImGuiWindowFlags_NoSavedSettings |
                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
   const std::string name = fmt::format("##ruler_units{}", axis);
-  const bool rtl = i18n::is_rtl(app.state.language);
   std::optional<MenuEntry> chosen;
   if (ImGui::Begin(name.c_str(), nullptr, k_flags)) {
+    ui::DrawListTarget target(*ImGui::GetWindowDrawList(), *ImGui::GetFont());
+    const ImVec2 wp = ImGui::GetWindowPos();
+    const ImVec2 ws = ImGui::GetWindowSize();
+    // The window sizes itself to its content a frame late: the clip reaches past it meanwhile.
+    const ui::Rect clip{{wp.x, wp.y}, {wp.x + std::max(ws.x, width + 64.0f), wp.y + std::max(ws.y, 2048.0f)}};
+    ui::Painter painter(target, ctx.viewport().pixels_per_point, clip);
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const MenuEntry& e = entries[i];
       if (e.kind == MenuEntry::Kind::separator) {
         ImGui::Separator();
         continue;
       }
+      const ImVec2 p = ImGui::GetCursorScreenPos();
       ImGui::PushID(static_cast<int>(i));
-      const std::string text = e.shortcut.empty() ? e.label
-                               : rtl              ? fmt::format("{}    {}", e.shortcut, e.label)
-                                                  : fmt::format("{}    {}", e.label, e.shortcut);
-      if (ImGui::Selectable(text.c_str())) chosen = e;
+      if (ImGui::Selectable("##entry", false, 0, ImVec2(width, height))) chosen = e;
       ImGui::PopID();
+      const auto& [label, shortcut] = laid[i];
+      const float right = p.x + width;
+      rtl::draw(painter, *label, {right_to_left ? right - label->size.x : p.x, p.y});
+      if (shortcut) rtl::draw(painter, *shortcut, {right_to_left ? p.x : right - shortcut->size.x, p.y});
     }
   }
   ImGui::End();

@@ -51,6 +51,9 @@ inline constexpr float k_label_size = 9.0f;
 inline constexpr float k_vertical_pitch = 8.5f;
 /// The corner box's cross: arm length and width.
 inline constexpr float k_cross = 8.0f;
+/// The ruler menu's text size, and the room between an entry's label and its shortcut.
+inline constexpr float k_menu_text = 13.0f;
+inline constexpr float k_menu_gap = 24.0f;
 /// A value this close to a whole number is labelled as it.
 inline constexpr double k_whole_epsilon = 0.000001;
 

@@ -187,7 +187,8 @@ RC_GTEST_PROP(CanvasColumnGuides, ADragEndsAsOneMoveToItsLastEdgeComputedAfresh,
                                     .to_spread(k_spread0, t.xf().to_canvas(last));
   const double edge = column_guides::snap_gutter(t.app(), drag, shift, spread_at.x - drag.grab, t.xf().zoom);
   const ui::Modifiers held = shift ? k_shift : ui::Modifiers{};
-  t.frame({escape ? ui::InputEvent(key("Escape", true, held)) : ui::InputEvent(release(last.x, last.y, 0, held))});
+  t.frame({escape ? ui::InputEvent(key("Escape", true, held))
+                  : ui::InputEvent(release(last.x, last.y, 0, held))});
   RC_ASSERT(column_guides::drag_of(t.f.tk, 0) == nullptr);
   RC_ASSERT(!t.state().interaction.has_value());
   if (escape) {

@@ -272,7 +272,8 @@ TEST(CanvasGuides, WhileANewGuideIsDraggedTheCanvasDrawsItsLineAndTheReadoutBesi
     return l.a.y == at.y && l.b.y == at.y && l.a.x == canvas.min.x && l.b.x == canvas.max.x;
   });
   EXPECT_NE(line, during.lines.end());
-  const auto readout = std::ranges::find_if(during.texts, [](const Traced::Text& s) { return s.text.starts_with("Y: "); });
+  const auto readout =
+      std::ranges::find_if(during.texts, [](const Traced::Text& s) { return s.text.starts_with("Y: "); });
   ASSERT_NE(readout, during.texts.end());
   EXPECT_EQ(readout->text, "Y: " + geom::format_measure(250.0, geom::Unit::picas));
   // Right of and below the pointer by the gap, inside the box's padding.
@@ -280,7 +281,8 @@ TEST(CanvasGuides, WhileANewGuideIsDraggedTheCanvasDrawsItsLineAndTheReadoutBesi
   EXPECT_GT(readout->at.y, at.y + guides::k_readout_gap);
   t.frame({release(at.x, at.y, 0, k_ctrl)});
   const Traced after = t.traced_frame();
-  EXPECT_TRUE(std::ranges::none_of(after.texts, [](const Traced::Text& s) { return s.text.starts_with("Y: "); }));
+  EXPECT_TRUE(
+      std::ranges::none_of(after.texts, [](const Traced::Text& s) { return s.text.starts_with("Y: "); }));
 }
 
 TEST(CanvasGuides, TheReadoutBoxKeepsTwelveFromThePointerThreeFromTheEdgesAndFlipsNearTheRight) {

@@ -12,6 +12,10 @@
 #include "app-ui/tests/canvas_rulers_kit.h"
 #include "app-ui/theme/tokens.h"
 #include "doc/document.h"
+#include "ui/imgui_toolkit.h"
+#include "ui/repaint.h"
+
+#include <imgui.h>
 
 namespace vt::app_ui::canvas::frame_testing {
 namespace {
@@ -385,6 +389,43 @@ TEST(CanvasRulers, MenuEntriesSetTheUnitsOfTheirRulerTheLockAndTheRulersSwitch) 
   EXPECT_FALSE(t.document().settings.zero_point_locked);
   pick(0, K::hide);
   EXPECT_FALSE(t.app().state.rulers);
+}
+
+struct NoPort final : ui::WindowPort {
+  void window_command(const ui::WindowCommand&) override {}
+  void output(const ui::OutputCommand&) override {}
+};
+
+TEST(CanvasRulers, TheOpenMenuDrawsInTheWindowToolkitLeftToRightAndRightToLeft) {
+  for (const char* language : {"en", "ar"}) {
+    SCOPED_TRACE(language);
+    GuideFrame t;
+    t.app().state.language = language;
+    NoPort port;
+    ui::ImGuiToolkit tk(std::make_shared<ui::Repaints>(), port);
+    const FrameRects rects = frame_rects(k_available, true, true, 0);
+    // A secondary click on the corner box, then a frame with nothing: the window sizes itself to
+    // its entries in the first and shows them from the second.
+    for (const bool click : {true, false}) {
+      tk.begin_frame({}, ui::ViewportInfo{{1000, 700}, 1.0f, true, false, false, false, false});
+      bool more = true;
+      while (more) {
+        tk.begin_pass(1.0f / 60.0f);
+        input::pointer(tk).pos = ui::Vec2{7, 7};
+        input::Response response;
+        response.clicked[input::secondary] = click;
+        rulers::ruler_units_menus(t.app(), tk, response, rects.widget, rects.canvas, t.document());
+        more = tk.end_pass();
+      }
+      EXPECT_TRUE(rulers::menu_open(tk, 2));
+      ASSERT_NE(tk.draw_data(), nullptr);
+      // The window's background and separators take a few dozen; the twelve labels' glyphs, hundreds.
+      if (!click) {
+        EXPECT_GT(tk.draw_data()->TotalVtxCount, 300);
+      }
+      tk.end_frame();
+    }
+  }
 }
 
 }  // namespace
