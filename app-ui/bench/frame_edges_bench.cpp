@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
+#include "app-ui/bench/counting_target.h"
 #include "app-ui/canvas/frames.h"
 #include "app-ui/canvas/page_decor.h"
 #include "doc/document.h"
@@ -22,17 +23,7 @@ namespace {
 using namespace vt;
 using app_ui::canvas::Xf;
 
-struct Counting final : ui::PaintTarget {
-  void polyline(std::span<const ui::Vec2> p, ui::Rgba8, float, bool) override { points += p.size(); }
-  void convex_fill(std::span<const ui::Vec2> p, ui::Rgba8) override { points += p.size(); }
-  void triangles(std::span<const ui::Vec2> p, ui::Rgba8) override { points += p.size(); }
-  void image(ui::TextureId, ui::Rect, ui::Rect, ui::Rgba8, ui::Alpha) override {}
-  void push_clip(ui::Rect) override {}
-  void pop_clip() override {}
-  void text(ui::Vec2, float, ui::Rgba8, std::string_view) override {}
-  [[nodiscard]] ui::Vec2 measure(float, std::string_view) override { return {}; }
-  std::uint64_t points = 0;
-};
+using app_ui::bench::Counting;
 
 /// 1,950 rectangles on a grid and 50 traced outlines: 25 polylines of 3,000 corners and 25 smooth
 /// closed paths of 1,000 anchors.

@@ -11,9 +11,12 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/canvas/column_guides.h"
 #include "app-ui/canvas/frames.h"
+#include "app-ui/canvas/guides.h"
 #include "app-ui/canvas/page_decor.h"
 #include "app-ui/canvas/render.h"
+#include "app-ui/canvas/rulers.h"
 #include "app-ui/canvas/scroll.h"
 #include "app-ui/canvas/tool_overlays.h"
 #include "app-ui/canvas/view.h"
@@ -80,6 +83,28 @@ void texture_quad(ui::Painter& painter, const CanvasCache& cache, const Xf& xf) 
                                         xf.to_screen(x0, y1)};
   static constexpr std::array<ui::Vec2, 4> k_uv{ui::Vec2{0, 0}, ui::Vec2{1, 0}, ui::Vec2{1, 1}, ui::Vec2{0, 1}};
   painter.image_quad(cache.texture->id(), corners, k_uv, k_white_tint, ui::Alpha::premultiplied);
+}
+
+/// Steps 6 and 7 of the cursor choice, and the zero-point gesture's crosshair.
+Cursor gesture_cursor(const Gesture& g, Cursor chosen) {
+  ui::Context& ctx = g.ctx;
+  const input::Pointer& p = input::pointer(ctx);
+  const auto across = [&](doc::SpreadRef spread) {
+    return column_guides::spread_x_across(g.app, spread) ? Cursor::resize_h : Cursor::resize_v;
+  };
+  Cursor c = chosen;
+  if (const column_guides::ColumnDrag* drag = column_guides::drag_of(ctx, g.pane)) {
+    c = across(drag->spread);
+  } else if (p.pos && !input::pointer_down(ctx, g.pane) && !input::alt_hand(ctx, g.pane) &&
+             !input::context_menu_open(ctx) && !p.down[input::middle] && g.xf.turns == 0) {
+    const bool navigation = scroll::navigation_space(g.app, ctx);
+    if (!navigation && !scroll::spring_zoom_mode(g.app, ctx, navigation))
+      if (const auto hit = column_guides::column_guide_at(g.app, g.xf, p.pos->x, p.pos->y)) c = across(hit->spread);
+  }
+  if (p.down[input::primary])
+    if (const guides::GuideDrag* drag = guides::drag_of(ctx, g.pane)) c = drag->vertical ? Cursor::resize_h : Cursor::resize_v;
+  if (rulers::zero_point_dragging(ctx, g.pane)) c = Cursor::crosshair;
+  return c;
 }
 
 }  // namespace
@@ -317,8 +342,24 @@ void connect(AppSeams& seams) {
   seams.canvas_show = [](VellumtroveApp& app, ui::Area& area) { show(app, area); };
   AppSeams::CanvasLayers& l = seams.canvas;
   l.guides = [](const Paint& p) {
-    page_decor::draw_guides(p.app, p.painter, p.xf, p.document, p.layout, theme::Tokens::get(p.ctx), std::nullopt);
+    guides::draw_guides_layer(p.app, p.ctx, p.painter, p.xf, p.document, p.layout, p.rects.canvas,
+                              theme::Tokens::get(p.ctx));
   };
+  l.rulers = [](const Paint& p) {
+    rulers::draw_rulers(p.app, p.ctx, p.painter, p.rects.widget, p.rects.canvas, p.xf, p.document, p.layout,
+                        theme::Tokens::get(p.ctx));
+    rulers::ruler_units_menus(p.app, p.ctx, p.response, p.rects.widget, p.rects.canvas, p.document);
+  };
+  l.zero_point_drag = [](const Gesture& g) { return rulers::zero_point_drag(g.app, g.ctx, g.response, g.canvas, g.xf); };
+  l.guide_drag = [](const Gesture& g) { return guides::guide_drag(g.app, g.ctx, g.response, g.canvas, g.xf); };
+  l.column_guide_drag = [](const Gesture& g) {
+    return column_guides::column_guide_drag(g.app, g.ctx, g.response, g.canvas, g.xf);
+  };
+  l.column_guide_drag_in_progress = [](const Gesture& g) {
+    return column_guides::drag_of(g.ctx, g.pane) != nullptr &&
+           column_guides::column_guide_drag(g.app, g.ctx, g.response, g.canvas, g.xf);
+  };
+  l.gesture_cursor = [](const Gesture& g, Cursor chosen) { return gesture_cursor(g, chosen); };
   l.frames = [](const Paint& p) {
     const ui::MemoryId id = ui::MemoryId::of("canvas_outlines").with(p.pane);
     const auto& cache = p.ctx.memory().temporary_or(id, std::make_shared<frames::OutlineCache>());
