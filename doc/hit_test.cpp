@@ -27,6 +27,23 @@ bool area_counts(const Item& item) {
   return std::holds_alternative<Content::Unassigned>(item.content.kind) && item.shape != Shape::path;
 }
 
+// Whether `q` lies farther than `reach` outside the box of every anchor and handle, which holds
+// the outline: then neither its area nor its stroke band can be hit, and most items of a spread are
+// turned down here without building their outline. NaN is never beyond.
+bool beyond_reach(const geom::PathData& path, geom::Point q, double reach) {
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  for (const auto& s : path.subpaths)
+    for (const auto& a : s.anchors)
+      for (const geom::Point& c : {a.point, a.in_handle, a.out_handle}) {
+        x0 = std::fmin(x0, c.x);
+        y0 = std::fmin(y0, c.y);
+        x1 = std::fmax(x1, c.x);
+        y1 = std::fmax(y1, c.y);
+      }
+  if (!(x0 <= x1 && y0 <= y1)) return false;
+  return q.x < x0 - reach || q.x > x1 + reach || q.y < y0 - reach || q.y > y1 + reach;
+}
+
 }  // namespace
 
 bool item_hit(const Item& item, geom::Point p, double tolerance) {
@@ -39,13 +56,14 @@ bool item_hit(const Item& item, geom::Point p, double tolerance) {
       if (item_hit(*m, q, tolerance)) return true;
     return false;
   }
+  const double w = std::isnan(item.stroke.weight) ? 1.0 : std::fmax(item.stroke.weight, 1.0);
+  const TextFrame* tf = item.text_frame();
+  const double t = tf != nullptr && tf->options.path ? tolerance + 12.0 : tolerance;
+  if (beyond_reach(item.path, q, w / 2.0 + t)) return false;
   // 3. The area of a closed outline that shows something inside.
   const geom::BezPath outline = item.path.to_bezpath();
   if (area_counts(item) && geom::hit::fill_contains(outline, geom::FillRule::non_zero, q)) return true;
   // 4. Near the outline, whatever the stroke's paint.
-  const double w = std::isnan(item.stroke.weight) ? 1.0 : std::fmax(item.stroke.weight, 1.0);
-  const TextFrame* tf = item.text_frame();
-  const double t = tf != nullptr && tf->options.path ? tolerance + 12.0 : tolerance;
   return geom::hit::stroke_contains(outline, w, t, q);
 }
 

@@ -31,7 +31,7 @@ std::optional<geom::Rect> Item::bounds_under(const geom::Affine& outer) const {
     return r;
   }
   // 3. Anything else is its own path, mapped point by point.
-  return path.transformed(t).bounds();
+  return path.bounds_under(t);
 }
 
 geom::Rect Item::bounds() const { return bounds_under(geom::Affine{}).value_or(k_zero); }

@@ -212,17 +212,20 @@ PathData PathData::transformed(const Affine& m) const {
   return out;
 }
 
-std::optional<Rect> PathData::bounds() const {
-  // Straight from the anchors: the Bézier form would allocate on every call, and exporting and
-  // hit-testing ask for bounds once per item.
+namespace {
+
+// Straight from the anchors, each seen through `map`: the Bézier form would allocate on every
+// call, and exporting and hit-testing ask for bounds once per item.
+template <class Map>
+std::optional<Rect> bounds_of(const PathData& path, Map map) {
   std::optional<Rect> box;
   auto add = [&](Rect b) { box = box ? box->union_with(b) : b; };
-  for (const auto& s : subpaths) {
+  for (const auto& s : path.subpaths) {
     const std::size_t n = s.anchors.size();
     if (n < 2) continue;
     for (std::size_t i = 0, count = s.segment_count(); i < count; ++i) {
-      const Anchor& a = s.anchors[i];
-      const Anchor& b = s.anchors[(i + 1) % n];
+      const Anchor a = map(s.anchors[i]);
+      const Anchor b = map(s.anchors[(i + 1) % n]);
       if (a.has_out() || b.has_in()) add(CubicBez{a.point, a.out_handle, b.in_handle, b.point}.bounding_box());
       else add(Rect::from_points(a.point, b.point));
     }
@@ -230,9 +233,22 @@ std::optional<Rect> PathData::bounds() const {
   if (box) return box;
   // No segment anywhere: the box of the lone anchors (one anchor gives its zero-size box).
   std::optional<Rect> r;
-  for (const auto& s : subpaths)
-    for (const auto& a : s.anchors) r = r ? r->union_point(a.point) : Rect::from_point(a.point);
+  for (const auto& s : path.subpaths)
+    for (const auto& anchor : s.anchors) {
+      const Point p = map(anchor).point;
+      r = r ? r->union_point(p) : Rect::from_point(p);
+    }
   return r;
+}
+
+}  // namespace
+
+std::optional<Rect> PathData::bounds() const {
+  return bounds_of(*this, [](const Anchor& a) -> const Anchor& { return a; });
+}
+
+std::optional<Rect> PathData::bounds_under(const Affine& m) const {
+  return bounds_of(*this, [&](const Anchor& a) { return a.transform(m); });
 }
 
 std::optional<PathNearest> PathData::nearest(Point p) const {

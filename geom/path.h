@@ -110,6 +110,8 @@ struct PathData {
   /// The tight box of the Bézier form; the zero-size box at the anchor for a one-anchor path; the
   /// box of the anchors' points when no subpath has a segment; none without anchors.
   [[nodiscard]] std::optional<Rect> bounds() const;
+  /// `transformed(m).bounds()`, without the copy.
+  [[nodiscard]] std::optional<Rect> bounds_under(const Affine& m) const;
   /// The nearest point over every segment (earliest wins ties); none when no subpath has two anchors.
   [[nodiscard]] std::optional<PathNearest> nearest(Point p) const;
   [[nodiscard]] bool is_empty() const noexcept;

@@ -120,13 +120,16 @@ std::optional<geom::Affine> item_canvas_xf(const engine::ToolContext& ctx, doc::
 
 std::optional<geom::Rect> selection_bounds(const engine::ToolContext& ctx) {
   std::optional<geom::Rect> all;
+  const CanvasLayout& layout = layout_of(ctx);
   for (const doc::ItemId id : ctx.selection.items) {
-    const doc::Item* item = ctx.document->item(id);
+    // One lookup an item: a large selection asks for every one of them.
+    const std::optional<doc::ItemLoc> loc = ctx.document->find(id);
+    const doc::Item* item = loc ? ctx.document->item_at(*loc) : nullptr;
     if (!item) continue;
-    const std::optional<geom::Affine> xf = item_canvas_xf(ctx, id);
+    const geom::Affine xf = layout.xf(loc->spread) * ctx.document->parent_xf(*loc);
     const std::optional<geom::Rect> own = item->bounds_under(geom::Affine::identity());
-    if (!xf || !own) continue;
-    const geom::Rect box = xf->transform_rect_bbox(*own);
+    if (!own) continue;
+    const geom::Rect box = xf.transform_rect_bbox(*own);
     all = all ? all->union_with(box) : box;
   }
   return all;

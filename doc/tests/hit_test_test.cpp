@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "doc/document.h"
 #include "doc/tests/item_fixtures.h"
+#include "geom/hit.h"
 
 namespace vt::doc {
 namespace {
@@ -104,6 +107,37 @@ TEST(ItemHit, AreaOnlyForClosedOutlinesThatShowSomethingInside) {
   stroked.stroke.weight = std::nan("");
   EXPECT_FALSE(item_hit(stroked, {50, 5.5}, 0.5));
   EXPECT_TRUE(item_hit(stroked, {50, 0.9}, 0.5));
+}
+
+// Curves whose handles reach far past their anchors, points all around them: the hit is exactly
+// the outline's area or its stroke band, whatever the quick turn-downs before the outline is built.
+RC_GTEST_PROP(ItemHit, AnswersAsTheOutlineDoes, ()) {
+  const auto coord = rc::gen::map(rc::gen::inRange(-600, 600), [](int v) { return v / 4.0; });
+  const auto point = [&] { return geom::Point{*coord, *coord}; };
+  Item it = frame(1, {0, 0, 10, 10});
+  geom::SubPath sub;
+  sub.closed = *rc::gen::arbitrary<bool>();
+  const int anchors = *rc::gen::inRange(1, 5);
+  for (int i = 0; i < anchors; ++i) {
+    const geom::Point p = point();
+    sub.anchors.push_back(geom::Anchor{p, *rc::gen::element(p, point()), *rc::gen::element(p, point()),
+                                       geom::AnchorKind::corner});
+  }
+  it.path = geom::PathData::single(std::move(sub));
+  it.stroke.weight = *rc::gen::element(0.0, 1.0, 6.0, 40.0);
+  const bool on_path = *rc::gen::arbitrary<bool>();
+  if (on_path) {
+    it.content.kind = TextFrame{};
+    it.text_frame_mut()->options.path = PathType{};
+  }
+  const double tolerance = *rc::gen::element(0.5, 3.0);
+  const geom::Point p = point();
+  const geom::BezPath outline = it.path.to_bezpath();
+  const double w = std::fmax(it.stroke.weight, 1.0);
+  const bool expected =
+      (it.path.is_closed() && geom::hit::fill_contains(outline, geom::FillRule::non_zero, p)) ||
+      geom::hit::stroke_contains(outline, w, on_path ? tolerance + 12.0 : tolerance, p);
+  RC_ASSERT(item_hit(it, p, tolerance) == expected);
 }
 
 TEST(HitDescendant, ReachesIntoGroupsThroughTheirTransforms) {

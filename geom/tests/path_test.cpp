@@ -214,6 +214,9 @@ RC_GTEST_PROP(PathData, BoundsMatchTheBezierForm, ()) {
     for (const auto& s : path.subpaths)
       for (const auto& a : s.anchors) expected = expected ? expected->union_point(a.point) : Rect::from_point(a.point);
   RC_ASSERT(path.bounds() == expected);
+  // Under a transform, exactly the bounds of the transformed copy (singular ones included).
+  const Affine m{*coord / 10.0, *coord / 10.0, *coord / 10.0, *coord / 10.0, *coord, *coord};
+  RC_ASSERT(path.bounds_under(m) == path.transformed(m).bounds());
 }
 
 TEST(PathData, BoundsNearestAndQueries) {

@@ -38,6 +38,8 @@ std::optional<BracketHit> SelectionTool::bracket_at(const engine::ToolContext& c
   for (const doc::ItemId id : ctx.selection.items) {
     const doc::Item* item = ctx.document->item(id);
     if (!item || item->locked) continue;
+    // Asked first, so that the common item costs one lookup.
+    if (const doc::TextFrame* f = item->text_frame(); !f || !f->options.path) continue;
     const std::optional<PathTextInfo> info = path_type_of(ctx, id);
     if (!info) continue;
     // An anchor under the pointer is the direct tool's before any bracket.
