@@ -25,6 +25,39 @@ struct Candidate {
   double offset = 0.0;
 };
 
+/// What `hit` found, with the point in the coordinates of the spread it found it on.
+struct Under {
+  ItemHit hit;
+  geom::Point at;
+};
+
+std::optional<Under> hit_under(const engine::ToolContext& ctx, geom::Point canvas) {
+  const std::optional<SpreadPoint> under = layout_of(ctx).spread_at(canvas);
+  if (!under) return std::nullopt;
+  const doc::Document& d = *ctx.document;
+  const double tolerance = hit_tolerance(ctx);
+  if (!under->spread.is_parent()) {
+    const std::optional<doc::ItemId> id = d.hit_item(under->spread.index, under->at, tolerance);
+    if (!id) return std::nullopt;
+    return Under{{under->spread, *id}, under->at};
+  }
+  const doc::Spread* spread = d.spread(under->spread);
+  if (!spread) return std::nullopt;
+  for (std::size_t k = spread->items.size(); k-- > 0;) {
+    const doc::Item& item = *spread->items[k];
+    if (!item.locked && doc::item_hit(item, under->at, tolerance)) return Under{{under->spread, item.id}, under->at};
+  }
+  return std::nullopt;
+}
+
+/// A spread point in the coordinates the item's own transform applies in. The hit tests answer
+/// top-level items, whose parent coordinates are the spread's; mapping through the enclosing
+/// groups keeps this right for any item they may answer.
+geom::Point in_parent(const doc::Document& d, doc::ItemId id, geom::Point at) {
+  if (const std::optional<doc::ItemLoc> loc = d.find(id)) return d.parent_xf(*loc).inverse().apply(at);
+  return at;
+}
+
 }  // namespace
 
 double tol(const engine::ToolContext& ctx, double pixels) noexcept {
@@ -33,41 +66,45 @@ double tol(const engine::ToolContext& ctx, double pixels) noexcept {
 }
 
 std::optional<ItemHit> hit(const engine::ToolContext& ctx, geom::Point canvas) {
-  const std::optional<SpreadPoint> under = layout_of(ctx).spread_at(canvas);
+  const std::optional<Under> under = hit_under(ctx, canvas);
   if (!under) return std::nullopt;
-  const doc::Document& d = *ctx.document;
-  const double tolerance = hit_tolerance(ctx);
-  if (!under->spread.is_parent()) {
-    const std::optional<doc::ItemId> id = d.hit_item(under->spread.index, under->at, tolerance);
-    if (!id) return std::nullopt;
-    return ItemHit{under->spread, *id};
-  }
-  const doc::Spread* spread = d.spread(under->spread);
-  if (!spread) return std::nullopt;
-  for (std::size_t k = spread->items.size(); k-- > 0;) {
-    const doc::Item& item = *spread->items[k];
-    if (!item.locked && doc::item_hit(item, under->at, tolerance)) return ItemHit{under->spread, item.id};
-  }
-  return std::nullopt;
+  return under->hit;
 }
 
 std::optional<ItemHit> hit_text_frame(const engine::ToolContext& ctx, geom::Point canvas) {
-  const std::optional<ItemHit> top = hit(ctx, canvas);
+  const std::optional<Under> top = hit_under(ctx, canvas);
   if (!top) return std::nullopt;
   const doc::Document& d = *ctx.document;
-  const doc::Item* item = d.item(top->item);
+  const doc::Item* item = d.item(top->hit.item);
   if (!item) return std::nullopt;
-  if (item->is_text_frame()) return top;
-  const std::optional<SpreadPoint> under = layout_of(ctx).spread_at(canvas);
-  if (!under) return std::nullopt;
-  // The document's hit test answers top-level items, whose parent coordinates are the spread's;
-  // mapping through the enclosing groups keeps this right for any item it may answer.
-  geom::Point at = under->at;
-  if (const std::optional<doc::ItemLoc> loc = d.find(top->item)) at = d.parent_xf(*loc).inverse().apply(at);
+  if (item->is_text_frame()) return top->hit;
   const std::optional<doc::ItemId> frame = doc::hit_descendant(
-      *item, [](const doc::Item& i) { return i.is_text_frame(); }, at, hit_tolerance(ctx));
+      *item, [](const doc::Item& i) { return i.is_text_frame(); }, in_parent(d, top->hit.item, top->at), hit_tolerance(ctx));
   if (!frame) return std::nullopt;
-  return ItemHit{top->spread, *frame};
+  return ItemHit{top->hit.spread, *frame};
+}
+
+std::optional<ItemHit> hit_member(const engine::ToolContext& ctx, geom::Point canvas) {
+  const std::optional<Under> top = hit_under(ctx, canvas);
+  if (!top) return std::nullopt;
+  const doc::Document& d = *ctx.document;
+  const doc::Item* item = d.item(top->hit.item);
+  if (!item) return top->hit;
+  const double tolerance = hit_tolerance(ctx);
+  geom::Point at = in_parent(d, top->hit.item, top->at);
+  // Only groups are entered: a frame's pasted items are its content, which the frame answers for.
+  while (item->is_group()) {
+    const geom::Point own = item->xf.inverse().apply(at);
+    const doc::Item* front = nullptr;
+    const auto shown = item->shown_children();
+    for (auto it = shown.rbegin(); it != shown.rend() && !front; ++it)
+      if (!it->second->hidden && doc::item_hit(*it->second, own, tolerance)) front = it->second;
+    // A group hit only through a hidden member answers itself.
+    if (!front) break;
+    item = front;
+    at = own;
+  }
+  return ItemHit{top->hit.spread, item->id};
 }
 
 std::optional<ParentItemHit> hit_parent_on_page(const engine::ToolContext& ctx, geom::Point canvas) {

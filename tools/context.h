@@ -45,6 +45,10 @@ struct ParentItemHit {
 /// The text frame under the point: the hit item itself, or the deepest text frame inside it.
 [[nodiscard]] std::optional<ItemHit> hit_text_frame(const engine::ToolContext& ctx, geom::Point canvas);
 
+/// The deepest item under the point through groups: the item `hit` answers or, inside a group, its
+/// frontmost shown member under the point, level by level. A frame with pasted items answers itself.
+[[nodiscard]] std::optional<ItemHit> hit_member(const engine::ToolContext& ctx, geom::Point canvas);
+
 /// The parent-page item a document page shows under the point; none where the page shows no parent
 /// items, for items it overrides, and for locked or hidden items or layers.
 [[nodiscard]] std::optional<ParentItemHit> hit_parent_on_page(const engine::ToolContext& ctx, geom::Point canvas);

@@ -166,7 +166,7 @@ Actions SelectionTool::press(const engine::ToolContext& ctx, const PointerEvent&
     std::optional<AnchorHit> anchor = anchor_at_in(ctx, ctx.selection.items, p);
     Actions out;
     if (!anchor && !e.mods.shift)
-      if (const std::optional<ItemHit> under = hit(ctx, p); under && !ctx.selection.contains(under->item))
+      if (const std::optional<ItemHit> under = hit_member(ctx, p); under && !ctx.selection.contains(under->item))
         if (const std::optional<AnchorHit> own = anchor_at_in(ctx, std::span(&under->item, 1), p);
             own && own->handle.empty()) {
           anchor = own;
@@ -235,7 +235,8 @@ Actions SelectionTool::press(const engine::ToolContext& ctx, const PointerEvent&
       params["content"] = true;
       return {execute("selection.set", std::move(params))};
     }
-  const std::optional<ItemHit> under = hit(ctx, p);
+  // The direct tool works on the group member under the pointer, the other on whole groups.
+  const std::optional<ItemHit> under = direct_ ? hit_member(ctx, p) : hit(ctx, p);
   // 8. A parent-page item shown on the page becomes the page's own.
   if (e.mods.cmd && e.mods.shift && !under)
     if (const std::optional<ParentItemHit> parent = hit_parent_on_page(ctx, p)) {

@@ -102,7 +102,7 @@ Cursor SelectionTool::cursor(const engine::ToolContext& ctx, geom::Point p, engi
   if (direct_) {
     if (anchor_at_in(ctx, ctx.selection.items, p)) return Cursor::arrow_hollow;
     if (const std::optional<ContentHandle> ch = content_handle_at(ctx, p)) return resize_cursor(ch->handle);
-    if (const std::optional<ItemHit> under = hit(ctx, p); under && holds_content(ctx.document->item(under->item)))
+    if (const std::optional<ItemHit> under = hit_member(ctx, p); under && holds_content(ctx.document->item(under->item)))
       return Cursor::hand;
     return Cursor::arrow_hollow;
   }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,67 @@ TEST(ToolContext, GroupsAreHitWholeAndTheirTextFramesFoundInside) {
     EXPECT_NEAR(mapped.y, want.y, 1e-9);
     EXPECT_EQ(item_canvas_xf(ctx, group), layout_of(ctx).xf(spread)) << "a top-level item: the layout alone";
     EXPECT_FALSE(item_canvas_xf(ctx, ItemId{987654}));
+  }
+}
+
+TEST(ToolContext, TheMemberHitGoesDownThroughGroupsToTheFrontmostMemberUnderThePoint) {
+  Board b(single_pages(1));
+  // An outer group moved by (100, 200) holding a box, an inner group turned a quarter about its
+  // origin and doubled, and a hidden box; the inner group holds two overlapping boxes.
+  const geom::Affine outer_xf = geom::Affine::translate({100, 200});
+  const geom::Affine inner_xf = geom::Affine::rotate(std::numbers::pi / 2) * geom::Affine::scale(2.0);
+  doc::Item back = b.rect({0, 0, 40, 40});
+  doc::Item front = b.rect({30, 0, 70, 40});
+  const ItemId back_id = back.id, front_id = front.id;
+  std::vector<doc::Item> inner_members;
+  inner_members.push_back(std::move(back));
+  inner_members.push_back(std::move(front));
+  doc::Item inner = b.group(std::move(inner_members), inner_xf);
+  doc::Item box = b.rect({200, 0, 300, 100});
+  const ItemId box_id = box.id;
+  doc::Item hidden = b.rect({400, 0, 450, 50});
+  hidden.hidden = true;
+  std::vector<doc::Item> outer_members;
+  outer_members.push_back(std::move(inner));
+  outer_members.push_back(std::move(box));
+  outer_members.push_back(std::move(hidden));
+  const ItemId outer = b.put(b.group(std::move(outer_members), outer_xf));
+  // A frame holding a pasted box answers for its content.
+  doc::Item frame = b.group({b.rect({0, 0, 50, 50})}, geom::Affine::translate({100, 500}));
+  frame.shape = doc::Shape::rectangle;
+  frame.path = geom::shapes::rectangle({0, 0, 50, 50});
+  const ItemId frame_id = b.put(std::move(frame));
+  const ItemId plain = b.put(b.rect({400, 500, 450, 550}));
+
+  const SpreadRef spread = SpreadRef::doc_spread(0);
+  const auto in_inner = [&](geom::Point p) { return (outer_xf * inner_xf).apply(p); };
+  struct Case {
+    const char* what;
+    geom::Point at;
+    std::optional<ItemId> want;
+  };
+  const Case cases[] = {
+      {"the overlap: the front box", in_inner({35, 20}), front_id},
+      {"the back box alone", in_inner({5, 20}), back_id},
+      {"a member of the outer group", outer_xf.apply({250, 50}), box_id},
+      {"hit only through a hidden member: the outer group", outer_xf.apply({425, 25}), outer},
+      {"a frame with pasted items, on its edge", {100, 525}, frame_id},
+      {"a top-level item", {425, 525}, plain},
+      {"nothing", {300, 700}, std::nullopt},
+  };
+  for (const double zoom : {0.25, 1.0, 8.0}) {
+    const engine::ToolContext ctx = b.context(zoom);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << " at zoom " << zoom);
+      const geom::Point p = on(ctx, spread, c.at);
+      const std::optional<ItemHit> got = hit_member(ctx, p);
+      EXPECT_EQ(got, c.want ? std::optional<ItemHit>(ItemHit{spread, *c.want}) : std::nullopt);
+      // Whatever the member, `hit` still answers its top-level item.
+      EXPECT_EQ(hit(ctx, p).has_value(), got.has_value());
+      if (got) {
+        EXPECT_EQ(hit(ctx, p)->item, b.d.top_level_of(got->item).value_or(got->item));
+      }
+    }
   }
 }
 

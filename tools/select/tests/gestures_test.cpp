@@ -82,6 +82,13 @@ TEST(SelectPress, TheFirstRuleThatAppliesDecides) {
        R"([["execute","selection.toggle",{"id":$B}]])"},
       {"a group member selects the group", false, {}, false, {}, {350, 550},
        R"([["execute","selection.set",{"content":false,"ids":[$P]}]])"},
+      // The direct tool takes the member under the pointer, never its group.
+      {"direct: a group member, not the group", true, {}, false, {}, {350, 550},
+       R"([["execute","selection.set",{"content":true,"ids":[$M]}]])"},
+      {"direct: shift adds the member", true, {k.a}, false, {.shift = true}, {350, 550},
+       R"([["execute","selection.toggle",{"id":$M}]])"},
+      {"direct: an anchor of an unselected member", true, {k.group}, false, {}, {300, 500},
+       R"([["execute","selection.set",{"ids":[$M]}],["begin","Move Anchor"]])"},
       {"direct on one of two selected", true, {k.a, k.bb}, false, {}, {150, 150},
        R"([["execute","selection.set",{"content":true,"ids":[$A]}]])"},
       {"direct on a selected frame with content", true, {k.g}, false, {}, {240, 440},

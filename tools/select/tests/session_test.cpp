@@ -54,6 +54,31 @@ TEST(SelectSession, PressDragReleaseSelectsAndMovesInOneUndoStep) {
   EXPECT_FALSE(r.ts.session.tool->busy());
 }
 
+TEST(SelectSession, TheDirectToolMovesTheGroupMemberUnderThePointerAlone) {
+  Board b;
+  doc::Item moved = b.rect({100, 100, 200, 200});
+  const doc::ItemId member = moved.id;
+  doc::Item still = b.rect({300, 100, 400, 200});
+  const doc::ItemId sibling = still.id;
+  std::vector<doc::Item> members;
+  members.push_back(std::move(moved));
+  members.push_back(std::move(still));
+  const doc::ItemId group = b.put(b.group(std::move(members)));
+  tools::kit::ToolSession ts;
+  ts.snap = kit::nothing_on();
+  ts.open(b.d);
+  ts.session.set_tool("directSelection");
+  ASSERT_EQ(ts.session.tool->id(), "directSelection");
+  const auto bounds = [&](doc::ItemId id) { return ts.document()->item(id)->bounds(); };
+  for (const std::string& outcome : ts.run(ts.gesture().down(150, 150).drag(160, 170).drag(170, 190).up(170, 190)))
+    EXPECT_EQ(outcome, "");
+  EXPECT_EQ(ts.state().selection.items, (std::vector<doc::ItemId>{member}));
+  EXPECT_EQ(bounds(member), (geom::Rect{120, 140, 220, 240}));
+  EXPECT_EQ(bounds(sibling), (geom::Rect{300, 100, 400, 200})) << "the rest of the group stays";
+  EXPECT_EQ(ts.document()->top_level_of(member), group) << "still a member";
+  EXPECT_EQ(ts.undo_labels(), (std::vector<std::string>{"Move"}));
+}
+
 TEST(SelectSession, AltDragDuplicates) {
   Desk k;
   Sessioned r(k, {k.a});
