@@ -94,6 +94,18 @@ TEST(SelectView, TheCursorByStateAndZone) {
   }
 }
 
+TEST(SelectView, TheDirectToolShowsTheHandOverAGroupedGraphicFrame) {
+  Board b;
+  std::vector<doc::Item> members;
+  members.push_back(kit::graphic_frame(b, {100, 100, 250, 250}, 50, 50, geom::Affine::translate({110, 110})));
+  members.push_back(b.rect({300, 100, 400, 200}));
+  (void)b.put(b.group(std::move(members)));
+  const engine::ToolContext ctx = context(b);
+  SelectionTool tool(true);
+  EXPECT_EQ(tool.cursor(ctx, kit::canvas(ctx, 240, 240), {}), Cursor::hand) << "the member holds a graphic";
+  EXPECT_EQ(tool.cursor(ctx, kit::canvas(ctx, 350, 150), {}), Cursor::arrow_hollow) << "a plain member";
+}
+
 TEST(SelectView, ResizeCursorsTurnWithTheSpread) {
   for (std::uint8_t q = 0; q < 4; ++q)
     for (std::uint8_t h = 0; h < 8; ++h) {
