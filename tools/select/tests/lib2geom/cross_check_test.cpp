@@ -154,13 +154,12 @@ bool near(const geom::Rect& ours, const Geom::Rect& theirs) {
 
 // [SECTION] A path inside nested groups
 
-/// The path item inside `groups.size()` groups, outermost first, on spread 0 turned `quarter_turns`.
+/// The path item inside `outer.size()` groups, outermost first, on spread 0 turned `quarter_turns`.
 struct Nest {
   Board b;
   doc::ItemId leaf, top;
-  Geom::Affine leaf_xf;    // the item's own transform
-  Geom::Affine groups;     // its groups', into spread coordinates
-  Geom::Affine layout;     // the spread's onto the canvas
+  Geom::Affine leaf_xf;  // the item's own transform
+  Geom::Affine groups;   // its groups', into spread coordinates
 
   Nest(const geom::PathData& path, const Xf& own, const std::vector<Xf>& outer, int quarter_turns, double weight = 1.0) {
     b.d.spread_mut(0).pages[0].view_rotation = static_cast<std::uint8_t>(quarter_turns);
@@ -169,7 +168,7 @@ struct Nest {
     item.stroke.weight = weight;
     leaf = item.id;
     leaf_xf = own.theirs();
-    // Near the middle of the page, so that every point asked about lies over this spread.
+    // On the middle of the page rather than around its corner.
     const Xf centre{.move = {306, 396}};
     std::vector<Xf> chain = outer;
     if (chain.empty()) {
