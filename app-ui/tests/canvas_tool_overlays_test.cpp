@@ -30,18 +30,6 @@ struct ToolOverlays : Overlays {
   theme::Tokens tokens = theme::Tokens::get(f.tk);
 };
 
-geom::BezPath polygon(std::initializer_list<geom::Point> pts, bool closed) {
-  geom::BezPath p;
-  bool first = true;
-  for (const geom::Point& q : pts) {
-    if (first) p.move_to(q);
-    else p.line_to(q);
-    first = false;
-  }
-  if (closed) p.close_path();
-  return p;
-}
-
 TEST(CanvasToolOverlays, MarqueeIsAFaintFillWithDashedEdges) {
   ToolOverlays x;
   const Shapes s = x.draw({ov::Marquee{{0, 0, 30, 12}}});
