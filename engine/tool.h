@@ -94,8 +94,10 @@ struct HandleBox { geom::Rect rect; };
 struct Hint { geom::Point at; std::string text; };
 /// Translated when drawn.
 struct Tip { geom::Point at; std::string text; };
+/// Defaults are those of an item with no liquid settings stored.
 struct LiquidPins {
   geom::Rect page, item;
+  bool width_flexible = true, height_flexible = true;
   /// Top, right, bottom, left.
   std::array<bool, 4> pinned{};
 };

@@ -301,6 +301,23 @@ void Painter::pop_clip() {
 // [SECTION] The draw-list target
 void DrawListTarget::polyline(std::span<const Vec2> points, Rgba8 color, float width, bool closed) {
   static_assert(sizeof(Vec2) == sizeof(ImVec2));
+  // The draw list gives a zero-length segment no direction, which smears the antialiased line along
+  // its neighbour; a flattened outline repeats its first point where it closes.
+  const auto repeats = [](std::span<const Vec2> p, bool closed_line) {
+    for (std::size_t i = 1; i < p.size(); ++i)
+      if (p[i] == p[i - 1]) return true;
+    return closed_line && p.size() > 1 && p.front() == p.back();
+  };
+  std::vector<Vec2> kept;
+  if (repeats(points, closed)) {
+    kept.reserve(points.size());
+    for (const Vec2& p : points)
+      if (kept.empty() || !(kept.back() == p)) kept.push_back(p);
+    if (closed)
+      while (kept.size() > 1 && kept.front() == kept.back()) kept.pop_back();
+    if (kept.size() < 2) return;
+    points = kept;
+  }
   list_.AddPolyline(reinterpret_cast<const ImVec2*>(points.data()), static_cast<int>(points.size()), packed(color),
                     closed ? ImDrawFlags_Closed : ImDrawFlags_None, width);
 }

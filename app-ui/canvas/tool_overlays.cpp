@@ -231,9 +231,9 @@ void liquid_pins(ui::Painter& painter, const Xf& xf, const engine::overlay::Liqu
       painter.stroke_circle(add(mids[e], outside[e]), 4.0f, 1.5f, k_brown);
     }
   }
-  // 4. The records carry no flexibility: both padlocks are drawn closed.
-  padlock(painter, {cx + 10.0f, cy + 2.0f}, false);
-  padlock(painter, {cx, cy - 8.0f}, false);
+  // 4. A flexible dimension shows an open padlock.
+  padlock(painter, {cx + 10.0f, cy + 2.0f}, pins.width_flexible);
+  padlock(painter, {cx, cy - 8.0f}, pins.height_flexible);
 }
 
 }  // namespace

@@ -22,4 +22,13 @@ ui::Vec2 Recording::measure(float size, std::string_view text) {
   return {k_advance * size * static_cast<float>(text.size()), size};
 }
 
+void replay(const Op& op, ui::PaintTarget& target) {
+  switch (op.kind) {
+    case Op::Kind::polyline: target.polyline(op.points, op.colour, op.width, op.closed); break;
+    case Op::Kind::fill: target.convex_fill(op.points, op.colour); break;
+    case Op::Kind::triangles: target.triangles(op.points, op.colour); break;
+    case Op::Kind::text: target.text(op.points.front(), op.size, op.colour, op.text); break;
+  }
+}
+
 }  // namespace vt::app_ui::icons

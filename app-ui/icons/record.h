@@ -37,4 +37,7 @@ class Recording final : public ui::PaintTarget {
   [[nodiscard]] ui::Vec2 measure(float size, std::string_view text) override;
 };
 
+/// Hands one kept operation to another target.
+void replay(const Op& op, ui::PaintTarget& target);
+
 }  // namespace vt::app_ui::icons

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "app-ui/theme/tokens.h"
 #include "doc/document.h"
 #include "doc/new_document.h"
+#include "geom/bezpath.h"
 #include "geom/path.h"
 #include "tools/layout.h"
 #include "tools/thread/thread.h"
@@ -132,6 +134,19 @@ inline doc::ItemId insert(doc::Document& d, doc::Item item) {
   return id ? *id : doc::ItemId{};
 }
 
+/// The points joined by lines, one subpath.
+[[nodiscard]] inline geom::BezPath polygon(std::initializer_list<geom::Point> pts, bool closed) {
+  geom::BezPath p;
+  bool first = true;
+  for (const geom::Point& q : pts) {
+    if (first) p.move_to(q);
+    else p.line_to(q);
+    first = false;
+  }
+  if (closed) p.close_path();
+  return p;
+}
+
 /// The canvas frame's fixture with a document of the test's own, the view at a zoom and origin.
 struct Overlays : frame_testing::CanvasFrame {
   /// `origin` from the first spread's top-left corner on the canvas.
@@ -154,12 +169,16 @@ struct Overlays : frame_testing::CanvasFrame {
   [[nodiscard]] ui::Vec2 at(geom::Point p) { return xf().to_screen(layout().slots.at(0).xf.apply(p)); }
 
   template <class F>
-  Shapes paint(F&& f, float ppp = 1.0f) {
-    Shapes shapes;
-    ui::Painter painter(shapes, ppp, frame_testing::k_available);
+  void paint_into(ui::PaintTarget& target, F&& f, float ppp = 1.0f) {
+    ui::Painter painter(target, ppp, frame_testing::k_available);
     const doc::Document& d = document();
     const engine::CanvasLayout l = engine::CanvasLayout::make(d, false);
     f(painter, xf(), d, l);
+  }
+  template <class F>
+  Shapes paint(F&& f, float ppp = 1.0f) {
+    Shapes shapes;
+    paint_into(shapes, std::forward<F>(f), ppp);
     return shapes;
   }
   Shapes frames_layer(float ppp = 1.0f) {

@@ -2,6 +2,9 @@
 // closed, dashed, a lone move), labels, snap lines with measurements, handles and diamonds, handle
 // boxes, tags and tips, liquid pins, the content ghost with its texture, and the power-zoom frame.
 
+#include <algorithm>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "app-ui/tests/canvas_overlays_kit.h"
@@ -26,18 +29,6 @@ struct ToolOverlays : Overlays {
   ui::Vec2 screen(double x, double y) { return xf().to_screen(geom::Point{x, y}); }
   theme::Tokens tokens = theme::Tokens::get(f.tk);
 };
-
-geom::BezPath polygon(std::initializer_list<geom::Point> pts, bool closed) {
-  geom::BezPath p;
-  bool first = true;
-  for (const geom::Point& q : pts) {
-    if (first) p.move_to(q);
-    else p.line_to(q);
-    first = false;
-  }
-  if (closed) p.close_path();
-  return p;
-}
 
 TEST(CanvasToolOverlays, MarqueeIsAFaintFillWithDashedEdges) {
   ToolOverlays x;
@@ -128,7 +119,8 @@ TEST(CanvasToolOverlays, LiquidPinsPinnedAndFree) {
   const auto circles = [&](const Shapes& s) {
     return std::ranges::count_if(s.of(Kind::line, brown), [](const Prim& p) { return p.width == 1.5f && p.closed; });
   };
-  ov::LiquidPins pins{{0, 0, 612, 792}, {100, 100, 200, 200}, {true, true, true, true}};
+  ov::LiquidPins pins{{0, 0, 612, 792}, {100, 100, 200, 200}};
+  pins.pinned = {true, true, true, true};
   Shapes s = x.draw({pins});
   EXPECT_EQ(connecting(s), 4);
   EXPECT_EQ(circles(s), 0);
@@ -141,6 +133,34 @@ TEST(CanvasToolOverlays, LiquidPinsPinnedAndFree) {
   const std::vector<Prim> brown_lines = s.of(Kind::line, brown);
   const Prim first = *std::ranges::find_if(brown_lines, [](const Prim& p) { return p.closed && p.width == 1.5f; });
   EXPECT_NEAR((first.box().min.y + first.box().max.y) / 2, top.y - 14.0f, 1e-3);
+}
+
+TEST(CanvasToolOverlays, LiquidPinsPadlocksOpenForAFlexibleDimension) {
+  ToolOverlays x;
+  const ui::Rgba8 brown{178, 88, 18, 255};
+  const ui::Vec2 c = x.screen(150, 150);
+  // The width's padlock sits right of the centre, the height's above it; an open shackle is moved 3
+  // points right of its box's centre.
+  struct Case { bool width, height; float width_sx, height_sx; };
+  for (const Case& k : {Case{true, true, c.x + 13, c.x + 3}, Case{false, false, c.x + 10, c.x},
+                        Case{true, false, c.x + 13, c.x}, Case{false, true, c.x + 10, c.x + 3}}) {
+    SCOPED_TRACE(testing::Message() << k.width << k.height);
+    ov::LiquidPins pins{{0, 0, 612, 792}, {100, 100, 200, 200}};
+    pins.width_flexible = k.width;
+    pins.height_flexible = k.height;
+    std::vector<Prim> shackles;
+    std::ranges::copy_if(x.draw({pins}).of(Kind::line, brown), std::back_inserter(shackles),
+                         [](const Prim& p) { return p.width == 1.3f; });
+    ASSERT_EQ(shackles.size(), 2u);
+    for (const Prim& p : shackles) ASSERT_EQ(p.points.size(), 9u);
+    EXPECT_NEAR(shackles[0].points[4].x, k.width_sx, 1e-3);
+    EXPECT_NEAR(shackles[1].points[4].x, k.height_sx, 1e-3);
+    // The width's box top is at cy + 2 - 3, the shackle's apex 3 above it.
+    EXPECT_NEAR(shackles[0].points[4].y, c.y - 1 - 3, 1e-3);
+  }
+  // An item with no liquid settings resizes both ways.
+  const ov::LiquidPins fresh;
+  EXPECT_TRUE(fresh.width_flexible && fresh.height_flexible);
 }
 
 /// A placed PNG of `w` × `h` pixels in a graphic frame as large, 1 point a pixel; the frame's id.

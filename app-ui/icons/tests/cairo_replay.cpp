@@ -71,14 +71,8 @@ Raster cairo_raster(std::span<const Op> ops, int width, int height, ui::Vec2 ori
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   cairo_t* cr = cairo_create(surface);
   CairoTarget target(cr, origin);
-  for (const Op& op : ops) {
-    switch (op.kind) {
-      case Op::Kind::polyline: target.polyline(op.points, op.colour, op.width, op.closed); break;
-      case Op::Kind::fill: target.convex_fill(op.points, op.colour); break;
-      case Op::Kind::triangles: target.triangles(op.points, op.colour); break;
-      case Op::Kind::text: break;
-    }
-  }
+  for (const Op& op : ops)
+    if (op.kind != Op::Kind::text) replay(op, target);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
   Raster out{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
