@@ -1,6 +1,6 @@
 // The canvas overlays as the painter records them, replayed through the desktop toolkit and the GL
 // renderer on Xvfb (Mesa's software renderer) and through Cairo headless, compared tile by tile:
-// every tile with ink may differ by at most a fifth of it, summed over the channels. Text is left
+// every tile with ink may differ by at most a quarter of it, summed over the channels. Text is left
 // out of both (it needs the interface fonts). A fault in the toolkit's strokes (where a width
 // falls about its path), its circles, its dashes or its fills shows as ink on one side only.
 
@@ -26,7 +26,9 @@ namespace ov = engine::overlay;
 
 constexpr ui::Vec2 k_size{1000, 700};
 constexpr int k_tile = 50;
-constexpr double k_tolerance = 0.2;
+// Between what the scenes measure today (at most 0.19) and what a smeared edge measured (0.30), so
+// that another machine's software renderer does not tip a sound scene over.
+constexpr double k_tolerance = 0.25;
 /// A tile is compared when either side has at least this much ink, in full-intensity channels.
 constexpr double k_least_ink = 3 * 255 * 12;
 
