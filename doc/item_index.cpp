@@ -523,30 +523,36 @@ void ItemIndexWriter::removed(const Document& d, SpreadRef ref, std::vector<std:
 
 namespace {
 
-bool holds(const Document& d, SpreadRef ref, std::span<const std::size_t> path, ItemId id) {
-  const Item* at = item_on_path(d, ref, path);
-  return at != nullptr && at->id == id;
-}
-
-// The answer of `ItemIndexState::answer` for an untouched state, without gathering candidates:
-// the first holder in search order, provided every holder is where the index says. None in the
-// outer optional when one is not, and the full answer must decide.
-std::optional<std::optional<ItemLoc>> untouched_answer(const Document& d, const ItemIndex& x, ItemId id) {
+// The first holder of the id in search order for an untouched state, provided every holder is
+// where the index says: `wrong` when one is not, and the full answer must decide.
+struct FirstHolder {
   bool wrong = false;
-  const IndexRun* first_run = nullptr;
-  const IndexRun::Entry* first = nullptr;
+  const IndexRun* run = nullptr;
+  const IndexRun::Entry* entry = nullptr;
+  const Item* item = nullptr;
+};
+
+FirstHolder first_holder(const Document& d, const ItemIndex& x, ItemId id) {
+  FirstHolder out;
   x.each_entry(id, [&](const IndexRun& r, const IndexRun::Entry& e) {
-    if (wrong) return;
-    if (!holds(d, IndexRun::spread_of(e), r.path_of(e), id)) {
-      wrong = true;
-    } else if (first == nullptr || ItemIndex::entry_before(r, e, *first_run, *first)) {
-      first_run = &r;
-      first = &e;
+    if (out.wrong) return;
+    const Item* at = item_on_path(d, IndexRun::spread_of(e), r.path_of(e));
+    if (at == nullptr || at->id != id) {
+      out.wrong = true;
+    } else if (out.entry == nullptr || ItemIndex::entry_before(r, e, *out.run, *out.entry)) {
+      out = {false, &r, &e, at};
     }
   });
-  if (wrong) return std::nullopt;
-  if (first == nullptr) return std::optional<ItemLoc>{};
-  return first_run->loc_of(*first);
+  return out;
+}
+
+// The answer of `ItemIndexState::answer` for an untouched state, without gathering candidates.
+// None in the outer optional when the full answer must decide.
+std::optional<std::optional<ItemLoc>> untouched_answer(const Document& d, const ItemIndex& x, ItemId id) {
+  const FirstHolder first = first_holder(d, x, id);
+  if (first.wrong) return std::nullopt;
+  if (first.entry == nullptr) return std::optional<ItemLoc>{};
+  return first.run->loc_of(*first.entry);
 }
 
 }  // namespace
@@ -563,6 +569,16 @@ std::optional<ItemLoc> ItemIndexWriter::find(const Document& d, ItemId id) {
   auto answer = fresh->answer(d, id);
   d.item_index.set(std::move(fresh));
   return answer.value_or(std::nullopt);
+}
+
+const Item* ItemIndexWriter::find_item(const Document& d, ItemId id) {
+  // Most lookups only want the item: no place is copied out and the path is walked once.
+  if (const auto s = d.item_index.get(); s && s->describes(d) && s->untouched()) {
+    const FirstHolder first = first_holder(d, *s->base, id);
+    if (!first.wrong) return first.item;
+  }
+  const std::optional<ItemLoc> loc = find(d, id);
+  return loc ? d.item_at(*loc) : nullptr;
 }
 
 ItemIndexWriter::Work ItemIndexWriter::work() {

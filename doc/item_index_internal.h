@@ -35,6 +35,8 @@ struct ItemIndexWriter {
   /// the index is not rebuilt for the spreads that stayed.
   static void spreads_replaced(const Document& d, const SpreadList* before, std::size_t before_count, std::size_t first);
   static std::optional<ItemLoc> find(const Document& d, ItemId id);
+  /// The item `find` places, found without copying its place out.
+  [[nodiscard]] static const Item* find_item(const Document& d, ItemId id);
   /// What the index has done in this process: builds from the whole document, and the entries
   /// written by builds and by taking insertions in.
   struct Work {

@@ -67,10 +67,7 @@ bool has_hit(const Item& item, const ItemIdSet& ids) { return ids.contains(item.
 
 // [SECTION] Lookup
 
-const Item* Document::item(ItemId id) const {
-  const auto loc = find(id);
-  return loc ? item_at(*loc) : nullptr;
-}
+const Item* Document::item(ItemId id) const { return ItemIndexWriter::find_item(*this, id); }
 
 const Spread* Document::spread(SpreadRef ref) const {
   const SpreadList& list = ref.is_parent() ? *parents : *spreads;

@@ -147,7 +147,10 @@ RC_GTEST_PROP(ItemIndex, AgreesWithTheWalkAcrossAppendsAndEdits, ()) {
       RC_ASSERT(Document(d).find(id) == walk_find(d, id));
     }
     const ItemId id = some_id();
-    RC_ASSERT(d.find(id) == walk_find(d, id));
+    const std::optional<ItemLoc> walked = walk_find(d, id);
+    // The item first, so that it also answers from a state edits have touched.
+    RC_ASSERT(d.item(id) == (walked ? d.item_at(*walked) : nullptr));
+    RC_ASSERT(d.find(id) == walked);
   }
   for (std::uint64_t i = 1; i < next; ++i) RC_ASSERT(d.find(ItemId{i}) == walk_find(d, ItemId{i}));
   for (const auto& [copy, locs] : versions)
