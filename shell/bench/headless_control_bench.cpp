@@ -15,43 +15,16 @@
 
 #include "shell/bench/stats.h"
 #include "shell/tests/control_client.h"
-#include "shell/tests/process.h"
-#include "shell/tests/temp_env.h"
+#include "shell/tests/headless_program.h"
 
 namespace {
 
 using vt::shell::testing::LineClient;
-using vt::shell::testing::Process;
 using Clock = std::chrono::steady_clock;
 
-struct Program {
-  vt::shell::testing::TempDir tmp;
-  std::unique_ptr<Process> process;
-  std::uint16_t port = 0;
-};
-
 // One program per process run, started on first use and ended when the run ends.
-Program& program() {
-  // Destroyed when the run ends, which ends the child.
-  static const std::unique_ptr<Program> p = [] {
-    auto owned = std::make_unique<Program>();
-    Program& made = *owned;
-    for (int attempt = 0; attempt < 5 && made.port == 0; ++attempt) {
-      const std::uint16_t port = vt::shell::testing::free_port();
-      const Process::Env env{{"PATH", "/usr/bin:/bin"},
-                             {"HOME", made.tmp.path().string()},
-                             {"VELLUMTROVE_HEADLESS", "1"},
-                             {"VELLUMTROVE_CONFIG_DIR", (made.tmp.path() / "cfg").string()},
-                             {"VELLUMTROVE_LOG", "error"},
-                             {"VELLUMTROVE_CONTROL_PORT", std::to_string(port)}};
-      made.process = std::make_unique<Process>(VT_SHELL_EXE, std::vector<std::string>{"--sample"}, env,
-                                               made.tmp.path() / "out", made.tmp.path() / "err");
-      if (made.process->wait_for("control server listening on") &&
-          made.process->err().find("failed to bind") == std::string::npos)
-        made.port = port;
-    }
-    return owned;
-  }();
+vt::shell::testing::HeadlessProgram& program() {
+  static const auto p = vt::shell::testing::start_headless_program({"--sample"});
   return *p;
 }
 

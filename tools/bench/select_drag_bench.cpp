@@ -23,6 +23,7 @@
 #include "base/base64.h"
 #include "base/json.h"
 #include "format/package.h"
+#include "shell/bench/stats.h"
 #include "tools/bench/rows.h"
 #include "tools/context.h"
 #include "tools/select/select.h"
@@ -30,8 +31,7 @@
 
 #ifdef VT_SHELL_EXE
 #include "shell/tests/control_client.h"
-#include "shell/tests/process.h"
-#include "shell/tests/temp_env.h"
+#include "shell/tests/headless_program.h"
 #endif
 
 namespace {
@@ -44,18 +44,12 @@ constexpr int k_events = 200;
 
 enum class Gesture : int { move, resize, rotate };
 
-double percentile(std::vector<double> v, double p) {
-  const auto at = static_cast<std::size_t>(static_cast<double>(v.size() - 1) * p);
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(at), v.end());
-  return v[at];
-}
-
 void report(benchmark::State& state, const std::vector<double>& ms) {
   double total = 0.0;
   for (const double m : ms) total += m;
   state.SetIterationTime(total / 1000.0 / static_cast<double>(ms.size()));
-  state.counters["p50_ms"] = percentile(ms, 0.50);
-  state.counters["p95_ms"] = percentile(ms, 0.95);
+  state.counters["p50_ms"] = shell::bench::percentile(ms, 0.50);
+  state.counters["p95_ms"] = shell::bench::percentile(ms, 0.95);
 }
 
 engine::SnapView view_of(bool snapping) {
@@ -197,34 +191,9 @@ BENCHMARK(hover)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)
 #ifdef VT_SHELL_EXE
 
 using shell::testing::LineClient;
-using shell::testing::Process;
 
-struct Program {
-  shell::testing::TempDir tmp;
-  std::unique_ptr<Process> process;
-  std::uint16_t port = 0;
-};
-
-Program& program() {
-  static const std::unique_ptr<Program> p = [] {
-    auto owned = std::make_unique<Program>();
-    Program& made = *owned;
-    for (int attempt = 0; attempt < 5 && made.port == 0; ++attempt) {
-      const std::uint16_t port = shell::testing::free_port();
-      const Process::Env env{{"PATH", "/usr/bin:/bin"},
-                             {"HOME", made.tmp.path().string()},
-                             {"VELLUMTROVE_HEADLESS", "1"},
-                             {"VELLUMTROVE_CONFIG_DIR", (made.tmp.path() / "cfg").string()},
-                             {"VELLUMTROVE_LOG", "error"},
-                             {"VELLUMTROVE_CONTROL_PORT", std::to_string(port)}};
-      made.process = std::make_unique<Process>(VT_SHELL_EXE, std::vector<std::string>{}, env,
-                                               made.tmp.path() / "out", made.tmp.path() / "err");
-      if (made.process->wait_for("control server listening on") &&
-          made.process->err().find("failed to bind") == std::string::npos)
-        made.port = port;
-    }
-    return owned;
-  }();
+shell::testing::HeadlessProgram& program() {
+  static const auto p = shell::testing::start_headless_program({});
   return *p;
 }
 
