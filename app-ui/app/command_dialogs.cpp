@@ -17,7 +17,10 @@ using Json = base::json::Value;
 
 std::string proposed_title(const VellumtroveApp& app) {
   const engine::DocState* active = app.session.active();
-  return active ? safe_title(active->doc->title) : std::string();
+  if (!active) return std::string();
+  // An empty title would propose a hidden ".pdf"; the name new documents start from stands in.
+  std::string title = safe_title(active->doc->title);
+  return title.empty() ? std::string("Untitled") : title;
 }
 
 Outcome save_as_dialog(VellumtroveApp& app, std::source_location at) {

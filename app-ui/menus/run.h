@@ -85,7 +85,8 @@ inline constexpr std::uint8_t k_tabs_countdown = 2;
 /// Asks for a file to place and runs the interface command `id` again with "path" set to it.
 void rerun_with_path(VellumtroveApp& app, std::string_view id, const base::json::Value& params,
                      std::source_location at = std::source_location::current());
-/// The active document's stored title as `safe_title` makes it; empty without a document.
+/// The active document's stored title as `safe_title` makes it ("Untitled" for an empty title); empty
+/// without a document.
 [[nodiscard]] std::string proposed_title(const VellumtroveApp& app);
 
 /// The task bar pin's coordinate limit, in points.

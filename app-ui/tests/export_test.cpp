@@ -365,7 +365,7 @@ TEST(ProposedNames, TitlesBecomeOneFileName) {
 }
 
 TEST(ProposedNames, NoSeparatorOrControlReachesTheDialogOrThePath) {
-  const std::string_view titles[] = {"a/b", "../x", ".hidden", "tab\tname", "\xc3\xa9", "/etc/y", "../../x"};
+  const std::string_view titles[] = {"a/b", "../x", ".hidden", "tab\tname", "\xc3\xa9", "/etc/y", "../../x", ""};
   const auto clean = [](const std::string& name) {
     if (name.empty() || name.starts_with('.')) return false;
     return std::ranges::none_of(name, [](char c) { return c == '/' || c == '\\' || (unsigned char)c < 0x20 || c == 0x7f; });
