@@ -28,8 +28,10 @@ std::vector<std::string> page_sizes(const std::string& pdf) {
   std::vector<std::string> out;
   for (const auto& line : test_tools::lines_of(
            test_tools::command_output(fmt::format("pdfinfo -f 1 -l 1000 {} 2>/dev/null", file.path())))) {
-    if (line.starts_with("Page ") && line.find(" size: ") != std::string::npos)
-      out.push_back(line.substr(line.find(" size: ") + 7, line.find(" pts") - line.find(" size: ") - 7));
+    const auto size = line.find(" size: ");
+    if (!line.starts_with("Page ") || size == std::string::npos) continue;
+    const auto from = line.find_first_not_of(' ', size + 7);
+    out.push_back(line.substr(from, line.find(" pts") - from));
   }
   return out;
 }
@@ -227,7 +229,7 @@ TEST(Merge, ListedPagesInInputOrderAtTheirSizes) {
 
 TEST(Merge, Refusals) {
   const std::string three = grey_pages({0.1, 0.2, 0.3});
-  const std::string corrupt = "%PDF-1.7\n1 0 obj << /Type /Catalog\nxref garbage\n";
+  const std::string corrupt = "%PDF-1.7\nthis is not a pdf body\n%%EOF\n";
   const auto reader = read::open_slice(test_update::bytes(corrupt));
   ASSERT_FALSE(reader);
   const float inf = std::numeric_limits<float>::infinity();
@@ -267,7 +269,7 @@ TEST(Merge, AnInputsLayersAreRegistered) {
   ASSERT_TRUE(merged) << merged.error().text();
   const std::string pdf = text_of(*merged);
   EXPECT_EQ(test_update::tool_complaints(pdf), "");
-  EXPECT_EQ(pdf.find("VellumtroveHiddenOCG"), std::string::npos);
+  EXPECT_EQ(test_pdf::qpdf(pdf, "--qdf --object-streams=disable").find("VellumtroveHiddenOCG"), std::string::npos);
   const auto oc = test_update::oc_properties(pdf);
   ASSERT_TRUE(oc.is_object()) << oc;
   EXPECT_EQ(oc["/OCGs"].size(), 3U);
