@@ -154,6 +154,14 @@ TEST(Booklet, SaddleStitchSheetsAndSpaces) {
       EXPECT_EQ(plain.find(key), std::string::npos) << key;
     EXPECT_NE(plain.find("(Folded)"), std::string::npos);
   }
+  // Blending in CMYK: the print settings without PDF/X, so no output intent.
+  auto cmyk = d;
+  cmyk.settings.blend_space = doc::BlendSpace::cmyk;
+  auto print = export_booklet(cmyk, cache, {});
+  ASSERT_TRUE(print) << print.error().text();
+  const std::string printed = test_pdf::qpdf(text_of(print->pdf), "--qdf --object-streams=disable");
+  EXPECT_TRUE(test_pdf::qpdf_check(text_of(print->pdf)));
+  EXPECT_EQ(printed.find("/OutputIntents"), std::string::npos);
   // Two pages in saddle stitch pad to four: the outer sheet is blank|1, so the first page's red
   // lands right of the centre line.
   auto report = export_booklet(d, cache, {.title = std::nullopt, .space_between = 10, .consecutive = false});
