@@ -13,6 +13,7 @@ namespace {
 
 using test_update::bytes;
 using test_update::layers_pdf;
+using test_update::oc_properties;
 using test_update::text;
 using test_update::tool_complaints;
 
@@ -26,20 +27,6 @@ std::expected<Variant, PdfError> prepared(const std::string& pdf,
 std::string body_of(const std::string& pdf, std::uint64_t num) {
   const auto at = transitions::object(pdf, num);
   return at ? pdf.substr(at->start, at->end - at->start) : std::string("(missing)");
-}
-
-// The catalog's optional-content properties as qpdf reads them.
-nlohmann::json oc_properties(const std::string& pdf) {
-  test_pdf::TempFile file(pdf);
-  const auto out = test_tools::command_output(
-      fmt::format("qpdf --json=2 --json-key=qpdf {} 2>/dev/null", file.path()));
-  auto j = nlohmann::json::parse(out, nullptr, false);
-  if (j.is_discarded()) return {};
-  // Root's object, then OCProperties.
-  const auto& objects = j["qpdf"][1];
-  const std::string root = objects["trailer"]["value"]["/Root"];
-  const auto oc = objects["obj:" + root]["value"]["/OCProperties"];
-  return oc;
 }
 
 // Which of the three marks show at 72 dpi, by a tool.

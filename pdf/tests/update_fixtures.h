@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
 #include "base/tests/tool_run.h"
 #include "pdf/tests/pdf_fixtures.h"
 
@@ -46,6 +48,20 @@ inline std::vector<std::string> pypdf_lines(const std::string& pdf, const std::s
   test_pdf::TempFile file(pdf);
   return test_tools::python_lines(
       fmt::format("import pypdf\nr = pypdf.PdfReader(\"{}\")\n{}", file.path(), program));
+}
+
+// The catalog's optional-content properties as qpdf reads them.
+inline nlohmann::json oc_properties(const std::string& pdf) {
+  test_pdf::TempFile file(pdf);
+  const auto out = test_tools::command_output(
+      fmt::format("qpdf --json=2 --json-key=qpdf {} 2>/dev/null", file.path()));
+  auto j = nlohmann::json::parse(out, nullptr, false);
+  if (j.is_discarded()) return {};
+  // Root's object, then OCProperties.
+  const auto& objects = j["qpdf"][1];
+  const std::string root = objects["trailer"]["value"]["/Root"];
+  const auto oc = objects["obj:" + root]["value"]["/OCProperties"];
+  return oc;
 }
 
 inline std::vector<std::uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
