@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
+#include "engine/families.h"
 #include "engine/session.h"
 #include "shell/apple_events.h"
 #include "shell/services.h"
@@ -34,7 +35,7 @@ struct InboxFixture {
   }
 
   ui::NullToolkit tk;
-  app_ui::VellumtroveApp app{engine::core_registry(), engine::default_seams(), host_services()};
+  app_ui::VellumtroveApp app{engine::command_registry(), engine::default_seams(), host_services()};
   std::vector<std::string> opened;
 };
 
@@ -70,7 +71,12 @@ TEST(AppleEvents, QuitRunsTheQuitSequence) {
     EXPECT_FALSE(f.tk.window().closed) << "the close comes through the next frame's logic";
     f.frame(inbox);
     EXPECT_EQ(f.tk.window().closed, !unsaved);
-    EXPECT_EQ(f.app.quit.has_value(), unsaved) << "the quit sequence asks about the document";
+    EXPECT_EQ(f.app.quit.has_value(), unsaved);
+    if (unsaved) {
+      ASSERT_TRUE(f.app.dialog) << "the quit sequence asks about the document";
+      EXPECT_EQ(f.app.dialog->id, "closeDocument");
+      EXPECT_EQ(f.app.dialog->fields.value("quitting", false), true);
+    }
   }
 }
 
