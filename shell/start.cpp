@@ -21,6 +21,7 @@
 #include "engine/recovery/hooks.h"
 #include "format/atomic.h"
 #include "format/file.h"
+#include "shell/apple_events.h"
 #include "shell/control_server.h"
 #include "shell/entry.h"
 #include "shell/gpu/adapters.h"
@@ -29,6 +30,7 @@
 #include "shell/host_null.h"
 #include "shell/host_sdl.h"
 #include "shell/logging.h"
+#include "shell/native_menu.h"
 #include "shell/profile.h"
 #include "shell/services.h"
 
@@ -66,6 +68,7 @@ struct StartValues {
   std::optional<std::string> portable_notice;
   std::optional<std::uint16_t> control_port;
   bool sample = false;
+  apple_events::AppleEvents events;
 };
 
 bool no_prefs() { return std::getenv("VELLUMTROVE_NO_PREFS") != nullptr; }
@@ -77,15 +80,36 @@ std::optional<std::filesystem::path> prefs_folder() {
   return profile::config_dir();
 }
 
+/// What `App` needs beside the object: the open-document inbox and, in the desktop window, the
+/// graphics start-up that a relaunch takes the documents to reopen from.
+struct AppLinks {
+  std::shared_ptr<apple_events::Inbox> inbox;
+  std::shared_ptr<gpu::Startup> startup;
+};
+
 class App final : public host_null::WindowApp {
  public:
   void status(std::string text) { app_->status(std::move(text)); }
-  App(std::unique_ptr<app_ui::VellumtroveApp> app, std::optional<std::filesystem::path> folder, bool may_save_prefs)
-      : app_(std::move(app)), folder_(std::move(folder)), may_save_prefs_(may_save_prefs) {}
+  App(std::unique_ptr<app_ui::VellumtroveApp> app, std::optional<std::filesystem::path> folder, bool may_save_prefs,
+      AppLinks links)
+      : app_(std::move(app)), folder_(std::move(folder)), may_save_prefs_(may_save_prefs), links_(std::move(links)),
+        no_native_menu_(std::getenv("VELLUMTROVE_NO_NATIVE_MENU") != nullptr) {}
 
   void raw_input_hook(ui::Context& ctx, ui::RawInput& raw) override { app_->raw_input_hook(ctx, raw); }
   void logic(ui::Context& ctx) override { app_->logic(ctx); }
-  void ui(ui::Area& root) override { app_->ui(root); }
+  void ui(ui::Area& root) override {
+    if (root.context.pass_index() == 0) {
+      // 3.4 Installed once, on the first pass it is allowed; polled whenever there is one.
+      if (!menu_ && !no_native_menu_)
+        menu_ = native_menu::NativeMenu::install(*app_, root.context, native_menu::platform_backend(),
+                                                 native_menu::default_menu_seams());
+      if (menu_) menu_->poll(*app_, root.context);
+      // 3.5
+      const std::vector<std::string> paths = apple_events::poll(*links_.inbox, *app_);
+      if (links_.startup && !paths.empty()) links_.startup->opening(paths);
+    }
+    app_->ui(root);
+  }
   void force_quit() override { app_->forced_quit = true; }
   void on_exit() override {
     // The documents the user let go of in a confirmed quit are closed first, so no recovery copy
@@ -132,6 +156,9 @@ class App final : public host_null::WindowApp {
   std::unique_ptr<app_ui::VellumtroveApp> app_;
   std::optional<std::filesystem::path> folder_;
   bool may_save_prefs_ = true;
+  AppLinks links_;
+  std::optional<native_menu::NativeMenu> menu_;
+  bool no_native_menu_ = false;
 };
 
 /// The graphics start-up of the desktop window: the shared state, the preference in use and the
@@ -315,7 +342,9 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   }
   // 13.
   if (gpu) gpu->startup->ready();
-  return std::make_unique<App>(std::move(app), folder, may_save_prefs);
+  // 14, 15.
+  AppLinks links{start.events.connect(tk), gpu ? gpu->startup : nullptr};
+  return std::make_unique<App>(std::move(app), folder, may_save_prefs, std::move(links));
 }
 
 /// Chooses the adapter before GL loads and applies the choice through Mesa's variables: a hardware
@@ -428,7 +457,8 @@ int run_desktop(const host_null::WindowOptions& options, StartValues& start) {
               << std::flush;
     return 1;
   }
-  // 15.
+  // 15. What the system asked to open and no frame took goes to a relaunch.
+  gpu.startup->opening(start.events.queued());
   if (std::optional<std::string> message = gpu::finish(outcome_of(outcome, failure), *gpu.startup)) {
     base::log(base::LogLevel::error, k_log_target, fmt::format("{} stopped: {}", k_display_name, *message));
     return 1;
@@ -453,6 +483,8 @@ int run(std::span<const std::string_view> args, std::ostream& out, logging::AppL
   start.gpu_skip = cl.gpu_skip;
   start.paths = cl.paths;
   start.sample = cl.sample;
+  // 13. Before the window, so that what the system asks at launch waits for the first frame.
+  start.events = apple_events::AppleEvents::install();
   host_null::WindowOptions options;
   options.title = std::string(k_display_name);
   options.app_id = "org.vellumtrove.Vellumtrove";

@@ -185,6 +185,8 @@ std::string lower(std::string_view text) {
 
 }  // namespace
 
+std::span<const PickerLanguage> interface_languages() { return k_languages; }
+
 std::span<const PickerLanguage> picker_languages() {
   static const std::vector<PickerLanguage> sorted = [] {
     std::vector<PickerLanguage> v(k_languages.begin(), k_languages.end());

@@ -44,6 +44,9 @@ struct PickerLanguage {
   std::string_view name;
   friend bool operator==(const PickerLanguage&, const PickerLanguage&) = default;
 };
+/// The fourteen interface languages in their codes' order: English, "de", "fr", "es", "ja", "zh",
+/// "ar", "pt-br", "it", "uk", "ru", "cs", "pl", "ka".
+[[nodiscard]] std::span<const PickerLanguage> interface_languages();
 /// The language picker's fourteen rows: English first, then the others by `name_sort_key` of their
 /// own names.
 [[nodiscard]] std::span<const PickerLanguage> picker_languages();
