@@ -38,25 +38,12 @@ namespace {
 
 using namespace vt;
 using tools::bench::event;
+using tools::bench::report;
 using Clock = std::chrono::steady_clock;
 
 constexpr int k_events = 200;
 
 enum class Gesture : int { move, resize, rotate };
-
-double percentile(std::vector<double> v, double p) {
-  const auto at = static_cast<std::size_t>(static_cast<double>(v.size() - 1) * p);
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(at), v.end());
-  return v[at];
-}
-
-void report(benchmark::State& state, const std::vector<double>& ms) {
-  double total = 0.0;
-  for (const double m : ms) total += m;
-  state.SetIterationTime(total / 1000.0 / static_cast<double>(ms.size()));
-  state.counters["p50_ms"] = percentile(ms, 0.50);
-  state.counters["p95_ms"] = percentile(ms, 0.95);
-}
 
 engine::SnapView view_of(bool snapping) {
   engine::SnapView v;
