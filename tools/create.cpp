@@ -6,12 +6,17 @@
 
 #include "tools/anchors/anchors.h"
 #include "tools/frame/frame.h"
+#include "tools/gradient/gradient.h"
 #include "tools/layout.h"
+#include "tools/nav/one_gesture.h"
+#include "tools/nav/page.h"
 #include "tools/nav/place_gun.h"
+#include "tools/nav/view_tools.h"
 #include "tools/pen/pen.h"
 #include "tools/pencil/pencil.h"
 #include "tools/select/select.h"
 #include "tools/text/text.h"
+#include "tools/xform/xform.h"
 
 namespace vt::tools {
 namespace {
@@ -56,6 +61,19 @@ std::unique_ptr<engine::Tool> create(std::string_view id) {
   if (id == "scissors") return std::make_unique<anchors::AnchorTool>(anchors::Mode::scissors);
   if (id == "deleteAnchor") return std::make_unique<anchors::AnchorTool>(anchors::Mode::remove);
   if (id == "convertDirection") return std::make_unique<anchors::AnchorTool>(anchors::Mode::convert);
+  for (std::string_view transform : {"rotate", "scale", "shear"})
+    if (id == transform) return std::make_unique<xform::XformTool>(id);
+  if (id == "eyedropper") return std::make_unique<xform::EyedropperTool>();
+  if (id == "colorTheme") return std::make_unique<xform::ColorThemeTool>();
+  if (id == "gradientSwatch") return std::make_unique<gradient::GradientTool>();
+  if (id == "gradientFeather") return std::make_unique<gradient::GradientTool>(gradient::GradientTool::feather());
+  if (id == "hand") return std::make_unique<nav::HandTool>();
+  if (id == "zoom") return std::make_unique<nav::ZoomTool>();
+  if (id == "page") return std::make_unique<nav::PageTool>();
+  if (id == "gap") return std::make_unique<nav::GapTool>();
+  if (id == "contentCollector") return std::make_unique<nav::ConveyorTool>(false);
+  if (id == "contentPlacer") return std::make_unique<nav::ConveyorTool>(true);
+  if (id == "typeOnPath") return std::make_unique<nav::PathTypeTool>();
   return engine::create(id);
 }
 

@@ -1,14 +1,33 @@
 #pragma once
 // The benchmarks' spread: items in rows, ruler guides, a baseline grid and nested groups.
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
 #include "doc/tests/page_kit.h"
 #include "engine/tool.h"
 #include "geom/shapes.h"
+#include "shell/bench/stats.h"
 
 namespace vt::tools::bench {
 
 inline constexpr int k_per_row = 50;
 inline constexpr double k_pitch = 25.0;
+
+using shell::bench::percentile;
+
+/// Per-event times in milliseconds as the run's time (their mean) and its median and 95th
+/// percentile as counters.
+inline void report(benchmark::State& state, const std::vector<double>& ms) {
+  double total = 0.0;
+  for (const double m : ms) total += m;
+  state.SetIterationTime(total / 1000.0 / static_cast<double>(ms.size()));
+  state.counters["p50_ms"] = percentile(ms, 0.50);
+  state.counters["p95_ms"] = percentile(ms, 0.95);
+}
 
 /// A pointer event of one click for a press, of none otherwise.
 inline engine::PointerEvent event(engine::PointerPhase phase, geom::Point at) {

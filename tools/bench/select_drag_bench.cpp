@@ -23,7 +23,6 @@
 #include "base/base64.h"
 #include "base/json.h"
 #include "format/package.h"
-#include "shell/bench/stats.h"
 #include "tools/bench/rows.h"
 #include "tools/context.h"
 #include "tools/select/select.h"
@@ -38,19 +37,12 @@ namespace {
 
 using namespace vt;
 using tools::bench::event;
+using tools::bench::report;
 using Clock = std::chrono::steady_clock;
 
 constexpr int k_events = 200;
 
 enum class Gesture : int { move, resize, rotate };
-
-void report(benchmark::State& state, const std::vector<double>& ms) {
-  double total = 0.0;
-  for (const double m : ms) total += m;
-  state.SetIterationTime(total / 1000.0 / static_cast<double>(ms.size()));
-  state.counters["p50_ms"] = shell::bench::percentile(ms, 0.50);
-  state.counters["p95_ms"] = shell::bench::percentile(ms, 0.95);
-}
 
 engine::SnapView view_of(bool snapping) {
   engine::SnapView v;

@@ -12,6 +12,7 @@
 #include "tools/select/select.h"
 #include "tools/select/select_internal.h"
 #include "tools/snap/snap.h"
+#include "tools/xform/xform.h"
 
 namespace vt::tools::select {
 namespace {
@@ -39,12 +40,6 @@ std::uint32_t y_edges_of(std::uint8_t h) noexcept {
   if (h <= 2) return snap::k_low;
   if (h >= 4 && h <= 6) return snap::k_high;
   return 0;
-}
-
-/// How much an item's drawn box exceeds its geometric box along one side; 0 unless positive.
-double excess(double visible, double plain) noexcept {
-  const double e = visible - plain;
-  return e > 0.0 && std::isfinite(e) ? e : 0.0;
 }
 
 /// A box flipped past its opposite edge, turned the right way round for snapping, with the flags of
@@ -243,15 +238,9 @@ Actions SelectionTool::resize_step(const engine::ToolContext& ctx, const drag::R
     q.x_edges = flags_of(u.x_mask);
     q.y_edges = flags_of(u.y_mask);
     q.listed = ctx.selection.items;
-    double extra_w = 0.0, extra_h = 0.0;
-    if (ctx.selection.items.size() == 1)
-      if (const doc::Item* item = ctx.document->item(ctx.selection.items.front())) {
-        const geom::Rect plain = item->bounds(), drawn = item->visible_bounds();
-        extra_w = excess(drawn.width(), plain.width());
-        extra_h = excess(drawn.height(), plain.height());
-      }
-    q.width = u.box.width() + extra_w;
-    q.height = u.box.height() + extra_h;
+    const geom::Vec2 pad = xform::scale_stroke_pad(*ctx.document, ctx.selection);
+    q.width = u.box.width() + pad.x;
+    q.height = u.box.height() + pad.y;
     q.mode = snap::Mode::resize;
     snap::Snap hit = snap::snap(ctx, q);
     if (e.mods.alt) {
@@ -302,24 +291,7 @@ Actions SelectionTool::rotate_step(const engine::ToolContext& ctx, const drag::R
     deg = std::round(deg / 45.0) * 45.0;
   } else if (rt.reference) {
     // 4.
-    const std::optional<double> c = snap::folded_rotation(*rt.reference - deg);
-    const std::optional<doc::ItemLoc> loc =
-        ctx.selection.items.empty() ? std::nullopt : ctx.document->find(ctx.selection.items.front());
-    if (c && loc) {
-      const geom::Point at = layout_of(ctx).to_spread(loc->spread, e.pos);
-      snap::SnapQuery q;
-      q.spread = loc->spread;
-      q.rect = geom::Rect::from_point(at);
-      q.anchor = at;
-      q.listed = ctx.selection.items;
-      q.angle = *c;
-      q.radius = distance(e.pos, rt.pivot);
-      q.mode = snap::Mode::rotate;
-      snap::Snap hit = snap::snap(ctx, q);
-      if (hit.angle)
-        if (const std::optional<double> v = snap::rotation_command_delta(*rt.reference, *hit.angle, -deg)) deg = -*v;
-      feedback_ = std::move(hit.overlays);
-    }
+    deg = snap::snapped_turn(ctx, *rt.reference, deg, e.pos, rt.pivot, feedback_);
   }
   // 5. Clockwise on screen is a negative angle.
   return {act::Preview{"transform.rotate", Value{{"angle", -deg}}}};

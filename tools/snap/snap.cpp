@@ -446,4 +446,27 @@ std::optional<double> rotation_command_delta(double start, double snapped, doubl
   return out;
 }
 
+double snapped_turn(const engine::ToolContext& ctx, double reference, double turn, geom::Point pointer,
+                    geom::Point pivot, std::vector<engine::Overlay>& overlays) {
+  const std::optional<double> folded = folded_rotation(reference - turn);
+  const std::optional<doc::ItemLoc> loc =
+      ctx.selection.items.empty() ? std::nullopt : ctx.document->find(ctx.selection.items.front());
+  if (!folded || !loc) return turn;
+  const geom::Point at = layout_of(ctx).to_spread(loc->spread, pointer);
+  SnapQuery q;
+  q.spread = loc->spread;
+  q.rect = geom::Rect::from_point(at);
+  q.anchor = at;
+  q.listed = ctx.selection.items;
+  q.angle = *folded;
+  q.radius = pointer.distance(pivot);
+  q.mode = Mode::rotate;
+  Snap hit = snap(ctx, q);
+  for (engine::Overlay& o : hit.overlays) overlays.push_back(std::move(o));
+  if (!hit.angle) return turn;
+  // The command turns counter-clockwise: the change it needs is the negated turn.
+  const std::optional<double> change = rotation_command_delta(reference, *hit.angle, -turn);
+  return change ? -*change : turn;
+}
+
 }  // namespace vt::tools::snap

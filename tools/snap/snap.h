@@ -361,6 +361,13 @@ void lay_line_dimension(std::vector<engine::Overlay>& overlays, const geom::Affi
 [[nodiscard]] std::optional<double> reference_rotation(const engine::ToolContext& ctx);
 /// The snapped change keeping the whole turns dragged: snapped − start + 360·k.
 [[nodiscard]] std::optional<double> rotation_command_delta(double start, double snapped, double raw_delta) noexcept;
+/// A rotation drag's turn (degrees, clockwise on screen) about `pivot` with the pointer at `pointer`
+/// (canvas), pulled so that the first selected item ends at the rotation of an equally rotated
+/// item: `reference` − turn is matched in mode Rotate on that item's spread, the selected items
+/// listed so they are no targets. The turn unchanged without a match; the match's overlays are
+/// appended to `overlays`.
+[[nodiscard]] double snapped_turn(const engine::ToolContext& ctx, double reference, double turn, geom::Point pointer,
+                                  geom::Point pivot, std::vector<engine::Overlay>& overlays);
 
 /// "45°", or "12.5°" when not within 1e-6 of a whole number.
 [[nodiscard]] std::string angle_label(double degrees);

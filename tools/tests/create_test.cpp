@@ -1,6 +1,7 @@
 #include "base/json.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "doc/pagination.h"
 #include "doc/parents.h"
 #include "doc/tests/page_kit.h"
+#include "engine/tool_catalog.h"
 #include "geom/shapes.h"
 #include "tools/create.h"
 #include "tools/layout.h"
@@ -32,6 +34,17 @@ TEST(Create, IdsWithoutAToolYetGetANoopToolHoldingTheIdAskedFor) {
     EXPECT_TRUE(tool->pointer(ctx, engine::PointerEvent{}).empty());
     EXPECT_FALSE(tool->busy());
   }
+}
+
+TEST(Create, EveryCatalogueIdWithCanvasBehaviourHasItsTool) {
+  const std::set<std::string_view> canvas_less = {"freeTransform", "verticalTypeOnPath", "note", "measure"};
+  for (const auto& group : engine::catalog::groups())
+    for (const engine::ToolInfo& info : group) {
+      SCOPED_TRACE(info.id);
+      const std::unique_ptr<engine::Tool> tool = create(info.id);
+      EXPECT_EQ(tool->id(), info.id);
+      EXPECT_EQ(dynamic_cast<const engine::NoopTool*>(tool.get()) != nullptr, canvas_less.contains(info.id));
+    }
 }
 
 TEST(Create, RectanglesAndSpreadsInCommandParameters) {
