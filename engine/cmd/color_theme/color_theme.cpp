@@ -15,7 +15,6 @@
 #include "doc/white_space.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
-#include "engine/cmd/style/swatches.h"
 #include "engine/session.h"
 #include "images/images.h"
 
@@ -193,7 +192,7 @@ CmdResult add(Session& session, const json::Value& params) {
   std::vector<color::Color> colors;
   for (const json::Value& v : *given) {
     if (!is_hex_colour(v)) return std::unexpected(bad(k_add, "each colour must be #rrggbb"));
-    const std::optional<color::Color> c = style::parse_color(v);
+    const std::optional<color::Color> c = color::Color::from_hex(v.get_ref<const std::string&>());
     if (!c) return std::unexpected(bad(k_add, "invalid colour"));
     colors.push_back(*c);
   }
@@ -210,7 +209,8 @@ CmdResult add(Session& session, const json::Value& params) {
     // b. Each swatch is in the list before the next name is chosen.
     std::vector<std::string> names;
     for (std::size_t n = 0; n < colors.size(); ++n) {
-      std::string name = style::unique_swatch_name(d, fmt::format("{} {}", group, n + 1));
+      std::string name = doc::Styles::unique_name(fmt::format("{} {}", group, n + 1),
+                                                  [&](std::string_view taken) { return d.swatch(taken) != nullptr; });
       d.swatches_mut().push_back(color::Swatch::color(name, colors[n]));
       names.push_back(std::move(name));
     }

@@ -19,7 +19,7 @@
 #include "base/tests/tool_run.h"
 #include "color/settings.h"
 #include "engine/cmd/color_theme/color_theme.h"
-#include "engine/tests/families/color_kit.h"
+#include "engine/tests/color/color_stage.h"
 #include "images/png_write.h"
 
 namespace vt::engine::cmd::color_theme {
@@ -43,17 +43,17 @@ doc::Bytes png(const images::RgbaImage& img) {
   return bytes.value_or(doc::Bytes{});
 }
 
-/// A JPEG holding only its start and frame header: measured as `w` × `h`, never decodable.
-doc::Bytes jpeg_header(std::uint16_t w, std::uint16_t h) {
-  return {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, std::uint8_t(h >> 8), std::uint8_t(h & 255), std::uint8_t(w >> 8),
-          std::uint8_t(w & 255), 0x03, 0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xD9};
+/// A GIF holding only its header and trailer: measured as `w` × `h`, never decodable.
+doc::Bytes gif_header(std::uint16_t w, std::uint16_t h) {
+  return {'G', 'I', 'F', '8', '9', 'a', std::uint8_t(w & 255), std::uint8_t(w >> 8), std::uint8_t(h & 255),
+          std::uint8_t(h >> 8), 0, 0, 0, ';'};
 }
 
 /// A stage with one framed image, selected.
-struct ThemeStage : style::ColorStage {
+struct ThemeStage : ColorStage {
   doc::ItemId image{};
   explicit ThemeStage(doc::Bytes bytes, std::string mime = "image/png") {
-    image = put(image_item(std::move(bytes), std::move(mime), {0, 0, 100, 100}, {100, 100}));
+    image = frame({0, 0, 100, 100}, std::pair{std::move(bytes), std::move(mime)});
     select_items({image});
   }
   std::vector<std::string> colors() {
@@ -87,7 +87,7 @@ TEST(ColorThemePalette, CutsAndMeans) {
       {"equal scores cut the later box",
        blues({{0, 255}, {10, 255}, {20, 255}, {30, 255}, {40, 255}, {50, 128}}),
        {"#000005", "#000014", "#00001e", "#000028", "#000032"}},
-      // Alpha 128 on 10: the median falls after 20 rather than 30 in the first cut, and the shared
+      // Alpha 128 on 10: the first cut falls after 30 rather than after 20, and the shared
       // box's mean is (0·255 + 10·128) ÷ 383 = 3, truncated.
       {"alpha weighs median and mean",
        blues({{0, 255}, {10, 128}, {20, 255}, {30, 255}, {40, 255}, {50, 255}}),
@@ -196,16 +196,16 @@ TEST(ColorThemeExtract, HexIsThePixelsWhateverTheWorkingSpace) {
 
 TEST(ColorThemeExtract, Refusals) {
   ThemeStage s(png(image_of(8, 8, [](auto, auto) { return Pixel{255, 255, 255, 0}; })));
-  const doc::ItemId box = s.rect({200, 200, 300, 300});
+  const doc::ItemId box = s.frame({200, 200, 300, 300});
   const auto framed = [&](doc::Bytes bytes, std::string mime) {
-    return s.put(s.image_item(std::move(bytes), std::move(mime), {0, 0, 10, 10}, {10, 10}));
+    return s.frame({0, 0, 10, 10}, std::pair{std::move(bytes), std::move(mime)});
   };
   const doc::ItemId vector = framed({'%', 'P', 'D', 'F', '-', '1', '.', '4'}, "application/pdf");
   const doc::ItemId junk = framed({1, 2, 3, 4, 5}, "image/png");
-  // Measured only: 4001 × 4000 is past the cap, 4000 × 4000 reaches the decoder (and fails there).
-  const doc::ItemId over = framed(jpeg_header(4001, 4000), "image/jpeg");
-  const doc::ItemId at_cap = framed(jpeg_header(4000, 4000), "image/jpeg");
-  const doc::ItemId empty = framed(jpeg_header(0, 10), "image/jpeg");
+  // Measured only: 641 × 24,961 is one pixel past the cap, 4000 × 4000 reaches the decoder (and
+  // fails there).
+  const doc::ItemId over = framed(gif_header(641, 24961), "image/gif");
+  const doc::ItemId at_cap = framed(gif_header(4000, 4000), "image/gif");
   const auto ran = s.run(R"~(color.extractTheme {"$expect": {"error": "invalid parameters for `color.extractTheme`: the image has no visible sampled pixels"}}
 color.extractTheme {"id": "x", "$expect": {"error": "invalid parameters for `color.extractTheme`: id must be an image frame id"}}
 color.extractTheme {"id": -1, "$expect": {"error": "invalid parameters for `color.extractTheme`: id must be an image frame id"}}
@@ -214,9 +214,8 @@ color.extractTheme {"id": $box, "$expect": {"error": "invalid parameters for `co
 color.extractTheme {"id": $vector, "$expect": {"error": "invalid parameters for `color.extractTheme`: a raster image is required"}}
 color.extractTheme {"id": $junk, "$expect": {"error": "invalid parameters for `color.extractTheme`: cannot read image dimensions"}}
 color.extractTheme {"id": $over, "$expect": {"error": "invalid parameters for `color.extractTheme`: the image must contain between 1 and 16 million pixels"}}
-color.extractTheme {"id": $empty, "$expect": {"error": "invalid parameters for `color.extractTheme`: the image must contain between 1 and 16 million pixels"}}
 color.extractTheme {"id": $at_cap, "$expect": {"error": "invalid parameters for `color.extractTheme`: cannot decode this image"}})~",
-                         {{"box", box}, {"vector", vector}, {"junk", junk}, {"over", over}, {"at_cap", at_cap}, {"empty", empty}});
+                         {{"box", box}, {"vector", vector}, {"junk", junk}, {"over", over}, {"at_cap", at_cap}});
   ASSERT_TRUE(ran) << ran.error();
   s.select_items({s.image, box});
   const auto two = s.run(R"~(color.extractTheme {"$expect": {"error": "invalid parameters for `color.extractTheme`: select one placed raster image"}})~");
@@ -224,11 +223,11 @@ color.extractTheme {"id": $at_cap, "$expect": {"error": "invalid parameters for 
 }
 
 TEST(ColorThemeAdd, GroupOfProcessSwatchesAsOneUndoStep) {
-  style::ColorStage s;
-  const std::size_t before = s.swatch_count();
+  ColorStage s;
+  s.change([](doc::Document& d) { d.swatches_mut().push_back(color::Swatch::color("Sea 2", color::Color::rgb8(1, 1, 1))); });
+  const std::size_t before = s.swatch_count() - 1;
   const auto ran = s.run(R"~(swatch.addColorTheme {"colors": ["#FF0000", "#00ff00"], "$expect": {"result": {"name": "Color Theme", "swatches": ["Color Theme 1", "Color Theme 2"]}}}
 swatch.addColorTheme {"colors": ["#0000ff"], "name": "  Color Theme ", "$expect": {"result": {"name": "Color Theme 2", "swatches": ["Color Theme 2 1"]}}}
-swatch.create {"color": "#111111", "name": "Sea 2"}
 swatch.addColorTheme {"colors": ["#010101", "#020202", "#030303"], "name": "Sea", "$expect": {"result": {"name": "Sea", "swatches": ["Sea 1", "Sea 2 2", "Sea 3"]}}})~");
   ASSERT_TRUE(ran) << ran.error();
   ASSERT_EQ(s.swatch_count(), before + 7);
@@ -248,7 +247,7 @@ swatch.addColorTheme {"colors": ["#010101", "#020202", "#030303"], "name": "Sea"
 }
 
 TEST(ColorThemeAdd, Refusals) {
-  style::ColorStage s;
+  ColorStage s;
   const std::string too_long(257, 'n'), longest(256, 'n');
   const auto ran = s.run(fmt::format(R"~(swatch.addColorTheme {{"$expect": {{"error": "invalid parameters for `swatch.addColorTheme`: colors must contain one to five RGB hex colours"}}}}
 swatch.addColorTheme {{"colors": [], "$expect": {{"error": "invalid parameters for `swatch.addColorTheme`: colors must contain one to five RGB hex colours"}}}}

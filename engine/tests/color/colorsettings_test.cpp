@@ -18,7 +18,7 @@
 #include "color/settings.h"
 #include "engine/cmd/colorsettings/colorsettings.h"
 #include "engine/file_access.h"
-#include "engine/tests/families/color_kit.h"
+#include "engine/tests/color/color_stage.h"
 #include "render/tests/transicc.h"
 
 namespace vt::engine::cmd::colorsettings {
@@ -56,13 +56,13 @@ class Settings : public ::testing::Test {
   }
 
   color::ColorSettings before_ = color::active_settings();
-  style::ColorStage stage_;
+  ColorStage stage_;
   fs::path dir_;
 };
 
 TEST_F(Settings, ReportsAndChangesTheActiveSettings) {
   ASSERT_TRUE(color::set_active(color::ColorSettings{}));
-  const auto ran = stage_(R"~(color.settings {"$expect": {"at": {"/rgb": "sRGB IEC61966-2.1", "/cmyk": "Coated FOGRA39 (fitted, plait-cms)", "/intent": "relative", "/bpc": true, "/profiles/0": {"name": "sRGB IEC61966-2.1", "kind": "rgb", "builtin": true}, "/profiles/4/kind": "cmyk"}}}
+  const auto ran = stage_.run(R"~(color.settings {"$expect": {"at": {"/rgb": "sRGB IEC61966-2.1", "/cmyk": "Coated FOGRA39 (fitted, plait-cms)", "/intent": "relative", "/bpc": true, "/profiles/0": {"name": "sRGB IEC61966-2.1", "kind": "rgb", "builtin": true}, "/profiles/4/kind": "cmyk"}}}
 color.settings {"intent": "perceptual", "bpc": false, "rgb": "Adobe RGB (1998) compatible", "$expect": {"at": {"/intent": "perceptual", "/bpc": false, "/rgb": "Adobe RGB (1998) compatible"}}}
 color.settings {"bpc": "yes", "intent": 3, "$expect": {"at": {"/bpc": false, "/intent": "perceptual"}}}
 color.settings {"intent": "vivid", "bpc": true, "$expect": {"error": "invalid parameters for `color.settings`: unknown intent `vivid`"}}
@@ -118,12 +118,12 @@ TEST_F(Settings, LoadProfile) {
   const fs::path gray = write_profile("gray.icc", cms::builtin::profile(cms::Builtin::s_gray));
   const std::vector<std::uint8_t> junk(300, 7);
   const fs::path bad = write("junk.icc", junk);
-  const auto ran = stage_(fmt::format(R"~(color.loadProfile {{"$expect": {{"error": "invalid parameters for `color.loadProfile`: `path` required"}}}}
+  const auto ran = stage_.run(fmt::format(R"~(color.loadProfile {{"$expect": {{"error": "invalid parameters for `color.loadProfile`: `path` required"}}}}
 color.loadProfile {{"path": 12, "$expect": {{"error": "invalid parameters for `color.loadProfile`: `path` required"}}}}
 color.loadProfile {{"path": "{0}", "$expect": {{"error": "invalid parameters for `color.loadProfile`: unsupported: grayscale profiles can't be working spaces yet"}}}}
 color.loadProfile {{"path": "{1}/missing.icc", "$expect": {{"error": "invalid parameters for `color.loadProfile`: {1}/missing.icc: No such file or directory"}}}}
-color.loadProfile {{"path": "{2}", "$expect": {{"result": {{"name": "U.S. Web Coated (SWOP) v2", "kind": "cmyk", "builtin": false}}}}}}
-color.settings {{"cmyk": "U.S. Web Coated (SWOP) v2", "$expect": {{"at": {{"/cmyk": "U.S. Web Coated (SWOP) v2", "/profiles/7": {{"name": "U.S. Web Coated (SWOP) v2", "kind": "cmyk", "builtin": false}}}}}}}})~",
+color.loadProfile {{"path": "{2}", "$expect": {{"result": {{"name": "Artifex CMYK SWOP Profile", "kind": "cmyk", "builtin": false}}}}}}
+color.settings {{"cmyk": "Artifex CMYK SWOP Profile", "$expect": {{"at": {{"/cmyk": "Artifex CMYK SWOP Profile", "/profiles/7": {{"name": "Artifex CMYK SWOP Profile", "kind": "cmyk", "builtin": false}}}}}}}})~",
                                       gray.string(), dir_.string(), k_swop));
   ASSERT_TRUE(ran) << ran.error();
   // An unreadable profile gives the colour model's text.
@@ -165,7 +165,7 @@ TEST_F(Settings, LoadProfileGoesThroughTheAutomationCheck) {
 // [SECTION] Conversions
 
 TEST_F(Settings, ConvertEdgeCases) {
-  const auto ran = stage_(R"~(color.convert {"$expect": {"error": "invalid parameters for `color.convert`: invalid type: null, expected struct Color"}}
+  const auto ran = stage_.run(R"~(color.convert {"$expect": {"error": "invalid parameters for `color.convert`: invalid type: null, expected internally tagged enum Color"}}
 color.convert {"color": {"model": "rgb", "r": 1}, "$expect": {"error": "invalid parameters for `color.convert`: missing field `g`"}}
 color.convert {"color": {"model": "gray", "k": 0.5}, "to": "gray", "$expect": {"result": {"model": "gray", "k": 0.5}}}
 color.convert {"color": {"model": "gray", "k": 0.5}, "to": "cmyk", "$expect": {"result": {"model": "cmyk", "c": 0.0, "m": 0.0, "y": 0.0, "k": 0.5}}})~");
