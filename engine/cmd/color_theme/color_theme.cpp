@@ -58,6 +58,8 @@ Box make_box(std::vector<Sample> samples) {
   return box;
 }
 
+// The pixels are display RGB already, so the means are written as they are: through the working
+// space they would change with the colour settings.
 std::string hex(std::uint64_t r, std::uint64_t g, std::uint64_t b) { return fmt::format("#{:02x}{:02x}{:02x}", r, g, b); }
 
 bool is_hex_colour(const json::Value& v) {
