@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -92,10 +93,12 @@ std::vector<Sample> grid_samples(const images::RgbaImage& image, std::uint32_t w
 }
 
 std::vector<std::string> palette(std::span<const Sample> samples) {
-  // 1.
-  if (samples.empty()) return {};
+  // 1. A sample of weight 0 is no sample: a box of them would have no mean.
+  std::vector<Sample> visible;
+  std::ranges::copy_if(samples, std::back_inserter(visible), [](const Sample& s) { return s.weight != 0; });
+  if (visible.empty()) return {};
   std::vector<Box> boxes;
-  boxes.push_back(make_box(std::vector<Sample>(samples.begin(), samples.end())));
+  boxes.push_back(make_box(std::move(visible)));
   // 2.
   while (boxes.size() < k_max_colors) {
     // 2a-b. Ties go to the later box.

@@ -80,6 +80,8 @@ TEST(ColorThemePalette, CutsAndMeans) {
   };
   const Case cases[] = {
       {"no samples", {}, {}},
+      {"weightless samples only", {{1, 2, 3, 0}, {200, 2, 3, 0}}, {}},
+      {"weightless samples left out", {{1, 2, 3, 0}, {9, 9, 9, 255}}, {"#090909"}},
       {"one flat colour", {{10, 20, 30, 255}, {10, 20, 30, 7}, {10, 20, 30, 1}}, {"#0a141e"}},
       {"red and blue, opaque", {{255, 0, 0, 255}, {0, 0, 255, 255}}, {"#0000ff", "#ff0000"}},
       // Six values, five boxes: [0, 10] and [30, 40] score alike at the last cut, and the later box
