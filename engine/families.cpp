@@ -7,6 +7,8 @@
 
 #include <array>
 
+#include "engine/cmd/color_theme/color_theme.h"
+#include "engine/cmd/colorsettings/colorsettings.h"
 #include "engine/cmd/export/registry.h"
 #include "engine/cmd/file/registry.h"
 #include "engine/cmd/file_info/file_info.h"
@@ -46,8 +48,8 @@ constexpr std::array<Family, 63> k_families = {{
     {"book", not_landed},  // 14
     {"buttons", not_landed},  // 15
     {"captions", not_landed},  // 16
-    {"colorsettings", not_landed},  // 17
-    {"color_theme", not_landed},  // 18
+    {"colorsettings", cmd::colorsettings::specs},  // 17
+    {"color_theme", cmd::color_theme::specs},  // 18
     {"changes", not_landed},  // 19
     {"conditions", not_landed},  // 20
     {"library", not_landed},  // 21

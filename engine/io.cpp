@@ -130,24 +130,24 @@ std::expected<Bytes, IoError> read_up_to(const File& file, std::uint64_t limit) 
   return out;
 }
 
-/// The whole file, refused before reading when it is larger than `k_max_read_bytes`.
-std::expected<Bytes, Fail> read_whole(const fs::path& path) {
+/// The whole file, refused before reading when it is larger than `limit`.
+std::expected<Bytes, Fail> read_whole(const fs::path& path, std::uint64_t limit = k_max_read_bytes) {
   auto file = open_checked(path);
   if (!file) return std::unexpected(std::move(file.error()));
   struct stat st {};
   if (::fstat(file->fd(), &st) != 0) return std::unexpected(format::io_error(errno));
-  if (static_cast<std::uint64_t>(st.st_size) > k_max_read_bytes) return std::unexpected(too_large());
-  auto bytes = read_up_to(*file, k_max_read_bytes + 1);
+  if (static_cast<std::uint64_t>(st.st_size) > limit) return std::unexpected(too_large());
+  auto bytes = read_up_to(*file, limit + 1);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   // The file grew past the limit while it was read.
-  if (bytes->size() > k_max_read_bytes) return std::unexpected(too_large());
+  if (bytes->size() > limit) return std::unexpected(too_large());
   return std::move(*bytes);
 }
 
 }  // namespace
 
-std::expected<Bytes, std::string> read_file(const fs::path& path) {
-  auto bytes = read_whole(path);
+std::expected<Bytes, std::string> read_file(const fs::path& path, std::uint64_t cap) {
+  auto bytes = read_whole(path, std::min(cap, k_max_read_bytes));
   if (bytes) return std::move(*bytes);
   if (bytes.error().refusal) return std::unexpected(std::move(bytes.error().error.message));
   return std::unexpected(with_path(path, bytes.error().error));

@@ -27,8 +27,10 @@ using Bytes = std::vector<std::uint8_t>;
 /// The most a whole read takes: the largest package the native reader loads.
 inline constexpr std::uint64_t k_max_read_bytes = std::uint64_t{4} << 30;
 
-/// The file's bytes; on failure "{path}: {error}" or the refusal text.
-[[nodiscard]] std::expected<Bytes, std::string> read_file(const std::filesystem::path& path);
+/// The file's bytes; on failure "{path}: {error}" or the refusal text. A file larger than `cap`
+/// bytes is refused before it is read: "{path}: the file is too large to open".
+[[nodiscard]] std::expected<Bytes, std::string> read_file(const std::filesystem::path& path,
+                                                          std::uint64_t cap = k_max_read_bytes);
 /// The file's text, which must be UTF-8; the same failures.
 [[nodiscard]] std::expected<std::string, std::string> read_to_string(const std::filesystem::path& path);
 /// At most `cap` + 1 bytes (everything up to `k_max_read_bytes` without a cap): a result longer
