@@ -48,6 +48,9 @@ struct Context {
   const doc::Document& doc;
   compose::cache::Cache& cache;
   Issues out;
+  /// Anchored items (group members included) by id with the story anchoring them, listed once the
+  /// first overset frame off the spreads asks.
+  std::optional<std::map<std::uint64_t, doc::StoryId>> anchoring;
 };
 
 /// The document page under the item's horizontal centre; none on parent spreads.
@@ -94,19 +97,17 @@ std::optional<doc::ItemId> host_frame(const compose::ComposedStory& c, doc::Item
 /// Where an overset story is shown: its last frame, climbing out of anchoring stories to a frame on
 /// a spread; the last frame without a page when the climb finds none.
 std::pair<OptId, OptId> overset_place(Context& cx, doc::ItemId last) {
-  std::map<std::uint64_t, doc::StoryId> anchoring;
-  bool listed = false;
   std::set<std::uint64_t> seen;
   doc::ItemId at = last;
   while (seen.insert(at.value).second) {
     if (const auto loc = cx.doc.find(at)) return {at.value, page_of(cx.doc, *loc)};
-    if (!listed) {
+    if (!cx.anchoring) {
+      cx.anchoring.emplace();
       for (const doc::AnchoredItem& a : doc::anchored_items(cx.doc))
-        a.item->walk([&](const doc::Item& i) { anchoring.emplace(i.id.value, a.story); });
-      listed = true;
+        a.item->walk([&](const doc::Item& i) { cx.anchoring->emplace(i.id.value, a.story); });
     }
-    const auto story = anchoring.find(at.value);
-    if (story == anchoring.end()) break;
+    const auto story = cx.anchoring->find(at.value);
+    if (story == cx.anchoring->end()) break;
     const auto host = host_frame(*cx.cache.get(cx.doc, story->second, {}), at, 0);
     if (!host) break;
     at = *host;
@@ -410,7 +411,7 @@ void swatches(Context& cx) {
 }
 
 Issues compute(const doc::Document& d, compose::cache::Cache& cache, double min_ppi) {
-  Context cx{d, cache, {}};
+  Context cx{d, cache, {}, std::nullopt};
   GlyphGroups glyphs;
   stories(cx, glyphs);
   font_findings(cx);

@@ -153,7 +153,7 @@ TEST(Preflight, ResolutionBelowTheMinimumOnBothSidesOfIt) {
   s.step("preflight.run", Value{{"minPpi", "300"}},
          Value{{"errors", 0}, {"issues", Value::array({found[0].to_json()})}, {"warnings", 1}});
   EXPECT_EQ(of_kind(s, "lowResolution", 151).size(), 2u);
-  EXPECT_EQ(of_kind(s, "lowResolution", 151)[1].message, "photo.jpg: effective 150 ppi (< 151)");
+  EXPECT_EQ(of_kind(s, "lowResolution", 151)[0].message, "photo.jpg: effective 150 ppi (< 151)");
   // Neither resolution nor RGB swatches matter off print.
   s.change([](doc::Document& d) {
     d.settings.intent = doc::Intent::web;
