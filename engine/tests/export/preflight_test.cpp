@@ -205,21 +205,28 @@ TEST(Preflight, AKeptListIsAnsweredWithoutComposingAndNeverAfterAnEdit) {
   Stage s;
   std::size_t composed = 0;
   s.cache().observe_frames([&](doc::StoryId, std::size_t) { ++composed; });
-  const auto [frame, story] = text_frame(s, 0, {20, 20, 21, 21}, "abc");
-  const auto first = cmd::preflight::check(s.session, 150);
-  ASSERT_EQ(first.size(), 1u);
+  text_frame(s, 0, {20, 20, 200, 200}, "Some text that fits.");
+  const auto [frame, story] = text_frame(s, 1, {20, 20, 200, 200}, "");
+  const std::vector<Issue> empty{{"warning", "emptyText", "Empty text frame", frame.value, 1}};
+  EXPECT_EQ(cmd::preflight::check(s.session, 150), empty);
   EXPECT_GT(composed, 0u);
   composed = 0;
-  EXPECT_EQ(cmd::preflight::check(s.session, 150), first);
+  EXPECT_EQ(cmd::preflight::check(s.session, 150), empty);
   EXPECT_EQ(composed, 0u);
   // An edit outside any command keeps the revision: the document value alone tells it apart.
   const std::uint64_t revision = s.state().revision;
-  s.change([&](doc::Document& d) { d.story_mut(story)->insert(3, "de"); });
+  s.change([&](doc::Document& d) { d.story_mut(story)->insert(0, "now filled"); });
   ASSERT_EQ(s.state().revision, revision);
-  const auto after = cmd::preflight::check(s.session, 150);
-  ASSERT_EQ(after.size(), 1u);
-  EXPECT_EQ(after[0].message, "Overset text: 5 characters");
+  EXPECT_EQ(cmd::preflight::check(s.session, 150), std::vector<Issue>{});
   EXPECT_GT(composed, 0u);
+  // Emptied again, the finding comes back; a raster at 150 ppi counts under another minimum only.
+  s.change([&](doc::Document& d) { d.story_mut(story)->replace(0, 10, ""); });
+  const doc::ItemId image = placed(s, 0, 300, 144);
+  EXPECT_EQ(cmd::preflight::check(s.session, 150), empty);
+  const auto higher = cmd::preflight::check(s.session, 151);
+  ASSERT_EQ(higher.size(), 2u);
+  EXPECT_EQ(higher[0].item, image.value);
+  EXPECT_EQ(cmd::preflight::check(s.session, 150), empty);
 }
 
 }  // namespace
