@@ -15,6 +15,8 @@
 #include "engine/cmd/find/find.h"
 #include "engine/cmd/load_styles/load_styles.h"
 #include "engine/cmd/paste_svg/paste_svg.h"
+#include "engine/cmd/preflight/preflight.h"
+#include "engine/cmd/prepress/prepress.h"
 #include "engine/cmd/spelling/spelling.h"
 #include "engine/cmd/style/style.h"
 #include "engine/cmd/table/registry.h"
@@ -73,7 +75,11 @@ constexpr std::array<Family, 63> k_families = {{
     core_family::thread,  // 39
     {"tabs", cmd::tabs::specs},  // 40
     {"style", cmd::style::specs},  // 41
-    {"prepress", not_landed},  // 42
+#ifdef VT_ENGINE_NO_PDF_WRITER
+    {"prepress", not_landed},  // 42 (the fuzzing tree has no PDF writer)
+#else
+    {"prepress", cmd::prepress::specs},  // 42
+#endif
     {"load_styles", cmd::load_styles::specs},  // 43
     {"table", cmd::table::registry::specs},  // 44 (its registry)
     core_family::layout,  // 45 (its registry)
@@ -94,7 +100,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"spelling", cmd::spelling::specs},  // 60
     {"datamerge", not_landed},  // 61
     {"interactive", not_landed},  // 62
-    {"preflight", not_landed},  // 63
+    {"preflight", cmd::preflight::specs},  // 63
 }};
 
 }  // namespace

@@ -1,0 +1,496 @@
+#include "engine/cmd/preflight/preflight.h"
+
+#include <bit>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/enum_names.h"
+#include "base/json.h"
+#include "base/utf8.h"
+#include "compose/cache.h"
+#include "compose/composed.h"
+#include "compose/table.h"
+#include "color/swatch.h"
+#include "doc/anchored_items.h"
+#include "doc/document.h"
+#include "doc/mark_records.h"
+#include "doc/mojikumi.h"
+#include "doc/styles.h"
+#include "doc/table_grid.h"
+#include "engine/cmd/readers.h"
+#include "engine/cmd/rows.h"
+#include "engine/compose_seams.h"
+#include "engine/session.h"
+#include "fonts/db.h"
+#include "fonts/face.h"
+#include "fonts/features.h"
+#include "images/images.h"
+
+namespace vt::engine::cmd::preflight {
+namespace json = base::json;
+
+namespace {
+
+constexpr std::string_view k_run = "preflight.run";
+constexpr std::string_view k_error = "error", k_warning = "warning";
+constexpr std::string_view k_layers_text =
+    "Placed graphic layer visibility overrides are preserved but are not applied to rendering or PDF output";
+
+using Issues = std::vector<Issue>;
+using OptId = std::optional<std::uint64_t>;
+
+struct Context {
+  const doc::Document& doc;
+  compose::cache::Cache& cache;
+  Issues out;
+  /// Anchored items (group members included) by id with the story anchoring them, listed once the
+  /// first overset frame off the spreads asks.
+  std::optional<std::map<std::uint64_t, doc::StoryId>> anchoring;
+};
+
+/// The document page under the item's horizontal centre; none on parent spreads.
+OptId page_of(const doc::Document& d, const doc::ItemLoc& loc) {
+  if (loc.spread.is_parent()) return std::nullopt;
+  const doc::Spread* spread = d.spread(loc.spread);
+  const doc::Item* item = d.item_at(loc);
+  if (spread == nullptr || item == nullptr) return std::nullopt;
+  const geom::Rect b = d.parent_xf(loc).transform_rect_bbox(item->bounds());
+  const std::size_t on = spread->page_at_x((b.x0 + b.x1) * 0.5).value_or(0);
+  return d.first_page_of_spread(loc.spread.index) + on;
+}
+
+OptId page_of(const doc::Document& d, doc::ItemId id) {
+  const auto loc = d.find(id);
+  return loc ? page_of(d, *loc) : std::nullopt;
+}
+
+bool holds(const doc::Item& item, doc::ItemId id) {
+  bool found = false;
+  item.walk([&](const doc::Item& i) { found = found || i.id == id; });
+  return found;
+}
+
+/// The frame of `story`'s composition (its tables and notes searched too) that places an object
+/// holding `id`.
+std::optional<doc::ItemId> host_frame(const compose::ComposedStory& c, doc::ItemId id, std::uint32_t depth) {
+  for (const compose::FrameText& f : c.frames) {
+    for (const compose::PlacedObject& o : f.objects)
+      if (holds(*o.item, id)) return f.frame;
+    if (depth >= k_max_nesting) continue;
+    const auto inside = [&](const compose::ComposedStory* nested) {
+      return nested != nullptr && host_frame(*nested, id, depth + 1).has_value();
+    };
+    for (const compose::TableFrag& t : f.tables)
+      for (const auto& cell : t.cells)
+        if (inside(cell.composition.get())) return f.frame;
+    for (const compose::PlacedNote& n : f.notes)
+      if (inside(n.composition.get())) return f.frame;
+  }
+  return std::nullopt;
+}
+
+/// Where an overset story is shown: its last frame, climbing out of anchoring stories to a frame on
+/// a spread; the last frame without a page when the climb finds none.
+std::pair<OptId, OptId> overset_place(Context& cx, doc::ItemId last) {
+  std::set<std::uint64_t> seen;
+  doc::ItemId at = last;
+  while (seen.insert(at.value).second) {
+    if (const auto loc = cx.doc.find(at)) return {at.value, page_of(cx.doc, *loc)};
+    if (!cx.anchoring) {
+      cx.anchoring.emplace();
+      for (const doc::AnchoredItem& a : doc::anchored_items(cx.doc))
+        a.item->walk([&](const doc::Item& i) { cx.anchoring->emplace(i.id.value, a.story); });
+    }
+    const auto story = cx.anchoring->find(at.value);
+    if (story == cx.anchoring->end()) break;
+    const auto host = host_frame(*cx.cache.get(cx.doc, story->second, {}), at, 0);
+    if (!host) break;
+    at = *host;
+  }
+  return {last.value, std::nullopt};
+}
+
+bool ignored_char(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+  if ((c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680) return true;
+  if ((c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000)
+    return true;
+  return c >= 0xE000 && c <= 0xE1FF;
+}
+
+/// Missing glyphs by (face, frame) in first-seen order, each with its distinct characters.
+struct GlyphGroups {
+  struct Group {
+    const fonts::FontFace* face;
+    doc::ItemId frame;
+    std::vector<char32_t> chars;
+    std::set<char32_t> seen;
+  };
+  std::vector<Group> groups;
+
+  void add(const fonts::FontFace* face, doc::ItemId frame, char32_t c) {
+    Group* g = nullptr;
+    for (Group& e : groups)
+      if (e.face == face && e.frame == frame) g = &e;
+    if (g == nullptr) g = &groups.emplace_back(Group{face, frame, {}, {}});
+    if (g->seen.insert(c).second) g->chars.push_back(c);
+  }
+
+  void collect(const compose::ComposedStory& c, std::optional<doc::ItemId> outer, std::uint32_t depth) {
+    for (const compose::FrameText& f : c.frames) {
+      const doc::ItemId frame = outer.value_or(f.frame);
+      for (const compose::Line& line : f.lines)
+        for (const compose::PlacedGlyph& g : line.glyphs) {
+          if (!g.spans_rules() || !(g.glyph == 0 || g.face->is_placeholder())) continue;
+          if (ignored_char(g.ch)) continue;
+          add(&*g.face, frame, g.ch);
+        }
+      if (depth >= k_max_nesting) continue;
+      for (const compose::TableFrag& t : f.tables)
+        for (const auto& cell : t.cells)
+          if (cell.composition) collect(*cell.composition, frame, depth + 1);
+      for (const compose::PlacedNote& n : f.notes)
+        if (n.composition) collect(*n.composition, frame, depth + 1);
+    }
+  }
+};
+
+/// Step 1 with step 5's collection.
+void stories(Context& cx, GlyphGroups& glyphs) {
+  for (const auto& [id, story] : *cx.doc.stories) {
+    const compose::SharedComposition c = cx.cache.get(cx.doc, id, {});
+    glyphs.collect(*c, std::nullopt, 0);
+    if (!c->is_overset()) continue;
+    const std::string text = story->text();
+    const std::size_t from = std::min<std::size_t>(c->overset.value_or(0), text.size());
+    const std::size_t count = base::utf8::count_chars(std::string_view(text).substr(from));
+    if (story->frames.empty()) {
+      cx.out.push_back({k_warning, "unplacedStory",
+                        fmt::format("Unplaced story {}: {} characters have no text frame", doc::id_text(id), count),
+                        std::nullopt, std::nullopt});
+      continue;
+    }
+    const auto [item, page] = overset_place(cx, story->frames.back());
+    cx.out.push_back({k_error, "overset", fmt::format("Overset text: {} characters", count), item, page});
+  }
+}
+
+/// The fonts the document's runs ask for, each (family, style) once in first-seen order.
+struct UsedFont {
+  std::string family, style, resolved_family, resolved_style;
+  bool missing = false, style_missing = false;
+};
+
+void visit_texts(const doc::Story& s, std::size_t depth, const std::function<void(const doc::Story&)>& visit) {
+  visit(s);
+  if (depth >= doc::k_max_story_depth) return;
+  for (const auto& [key, table] : s.tables)
+    for (const doc::Cell& cell : table->cells) visit_texts(cell.text, depth + 1, visit);
+  for (const auto& note : s.notes) visit_texts(note->text, depth + 1, visit);
+}
+
+void for_each_story(const doc::Document& d, const std::function<void(const doc::Story&)>& visit) {
+  for (const auto& [id, story] : *d.stories) visit_texts(*story, 0, visit);
+}
+
+std::vector<UsedFont> used_fonts(const doc::Document& d) {
+  const fonts::ScopedFonts fonts = fonts::FontDb::global().scoped(d.font_scope);
+  std::vector<UsedFont> used;
+  std::set<std::pair<std::string, std::string>> seen;
+  for_each_story(d, [&](const doc::Story& s) {
+    const auto paras = s.para_ranges();
+    const auto runs = s.runs();
+    std::size_t at = 0, para = 0;
+    for (const doc::CharRun& run : runs) {
+      while (para + 1 < paras.size() && at >= paras[para].end + 1) ++para;
+      const doc::CharProps base = d.styles->resolve_para(s.para_format(para)).second;
+      const doc::CharProps props = d.styles->resolve_char(base, run.format);
+      at += run.len;
+      if (!seen.emplace(props.font_family, props.font_style).second) continue;
+      UsedFont f{props.font_family, props.font_style, props.font_family, props.font_style};
+      if (!fonts.has_family(f.family)) {
+        f.missing = true;
+      } else {
+        const auto styles = fonts.styles(f.family);
+        f.style_missing = std::find(styles.begin(), styles.end(), f.style) == styles.end();
+      }
+      if (f.missing || f.style_missing) {
+        const fonts::SharedFace face = fonts.face(f.family, f.style);
+        f.resolved_family = face->family();
+        f.resolved_style = face->style();
+      }
+      used.push_back(std::move(f));
+    }
+  });
+  return used;
+}
+
+/// Steps 2 and 3.
+void font_findings(Context& cx) {
+  std::vector<std::string> missing;
+  for (const UsedFont& f : used_fonts(cx.doc)) {
+    if (f.style_missing)
+      cx.out.push_back({k_error, "missingFontStyle",
+                        fmt::format("Missing font style: {} {} (using {} {})", f.family, f.style, f.resolved_family,
+                                    f.resolved_style),
+                        std::nullopt, std::nullopt});
+    if (f.missing && std::find(missing.begin(), missing.end(), f.family) == missing.end()) missing.push_back(f.family);
+  }
+  for (const std::string& family : missing)
+    cx.out.push_back({k_error, "missingFont", fmt::format("Missing font: {}", family), std::nullopt, std::nullopt});
+}
+
+bool holds_rtl(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto d = base::utf8::decode(text, i);
+    if (fonts::is_rtl(d.code_point)) return true;
+    i += d.length;
+  }
+  return false;
+}
+
+constexpr std::array<std::string_view, 4> k_known_kinsoku{"KinsokuPushInFirst", "KinsokuPushOutOnly",
+                                                          "KinsokuPushOutFirst", "KinsokuPrioritizeAdjustmentAmount"};
+constexpr std::array<std::string_view, 6> k_known_forms{"None", "Initial", "Medial", "Final", "Isolated", "Calculate"};
+
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& names, std::string_view v) {
+  return std::find(names.begin(), names.end(), v) != names.end();
+}
+
+/// Step 4: the typography messages of one text.
+void typography_of(const doc::Document& d, const doc::Story& s, std::set<std::string>& found) {
+  const auto paras = s.para_ranges();
+  const auto runs = s.runs();
+  const std::string text = s.text();
+  std::size_t run = 0, run_start = 0;
+  for (std::size_t p = 0; p < paras.size(); ++p) {
+    const auto [pp, base] = d.styles->resolve_para(s.para_format(p));
+    const std::string_view para_text = std::string_view(text).substr(paras[p].start, paras[p].end - paras[p].start);
+    const bool rtl = holds_rtl(para_text);
+    if (rtl) {
+      if (!pp.arabic_justification.empty() && pp.arabic_justification != "DefaultJustification")
+        found.insert(fmt::format(
+            "Arabic justification policy `{}` is preserved; its Naskh justification algorithm is not implemented",
+            pp.arabic_justification));
+      if (pp.paragraph_kashida_width && pp.arabic_justification != "DefaultJustification")
+        found.insert(
+            "Paragraph Kashida width preset is preserved; automatic elongation uses the engine's bounded allocation");
+    }
+    if (auto rules = doc::mojikumi::Rules::resolve(d.styles->mojikumi_tables, pp.mojikumi); !rules)
+      found.insert(fmt::format("Mojikumi `{}` is not applied: {}", pp.mojikumi, rules.error().message()));
+    else if (*rules && (*rules)->assumed_base())
+      found.insert(fmt::format("Mojikumi `{}` names no base set; its rules apply on the default half-em set",
+                               pp.mojikumi));
+    if (!pp.kinsoku_type.empty() && !among(k_known_kinsoku, pp.kinsoku_type))
+      found.insert(fmt::format("Kinsoku priority `{}` is preserved, but push-in/push-out priority is not applied",
+                               pp.kinsoku_type));
+    // The runs overlapping this paragraph; a run may go on into the next one.
+    while (run < runs.size() && run_start + runs[run].len <= paras[p].start && runs[run].len > 0) {
+      run_start += runs[run].len;
+      ++run;
+    }
+    for (std::size_t r = run, start = run_start; r < runs.size() && start <= paras[p].end; start += runs[r].len, ++r) {
+      const std::size_t lo = std::max(start, paras[p].start);
+      const std::size_t hi = std::min<std::size_t>(start + runs[r].len, paras[p].end);
+      if (lo > hi || (lo == hi && runs[r].len > 0)) continue;
+      const doc::CharProps c = d.styles->resolve_char(base, runs[r].format);
+      using O = doc::AdornmentOverprint;
+      if ((!c.ruby.empty() && (c.ruby_overprint_fill == O::on || c.ruby_overprint_stroke == O::on)) ||
+          (c.kenten && (c.kenten_overprint_fill == O::on || c.kenten_overprint_stroke == O::on)))
+        found.insert("Ruby and kenten overprint show in Overprint Preview, but PDF export doesn't write overprint");
+      if (!rtl || !holds_rtl(std::string_view(text).substr(lo, hi - lo))) continue;
+      if (c.diacritic_position != doc::DiacriticPosition::default_position &&
+          c.diacritic_position != doc::DiacriticPosition::open_type) {
+        std::string name(base::name_of(c.diacritic_position));
+        if (!name.empty()) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+        found.insert(fmt::format("Diacritic preset `{}` is preserved; font OpenType anchors and explicit offsets are used",
+                                 name));
+      }
+      if (!c.positional_form.empty() && !among(k_known_forms, c.positional_form))
+        found.insert(fmt::format("Unknown positional form `{}` is preserved but not applied", c.positional_form));
+    }
+  }
+}
+
+void typography(Context& cx) {
+  std::set<std::string> found;
+  for_each_story(cx.doc, [&](const doc::Story& s) { typography_of(cx.doc, s, found); });
+  for (const std::string& m : found)
+    cx.out.push_back({k_warning, "unsupportedTypography", m, std::nullopt, std::nullopt});
+}
+
+void glyph_findings(Context& cx, const GlyphGroups& glyphs) {
+  for (const GlyphGroups::Group& g : glyphs.groups) {
+    std::string listed;
+    for (std::size_t i = 0; i < g.chars.size() && i < k_listed_glyphs; ++i) {
+      if (i > 0) listed += ' ';
+      base::utf8::encode(g.chars[i], listed);
+    }
+    const std::string more =
+        g.chars.size() > k_listed_glyphs ? fmt::format(" and {} more", g.chars.size() - k_listed_glyphs) : "";
+    cx.out.push_back({k_error, "missingGlyphs",
+                      fmt::format("Missing glyphs in {} {}: {}{}", g.face->family(), g.face->style(), listed, more),
+                      g.frame.value, page_of(cx.doc, g.frame)});
+  }
+}
+
+/// The effective resolution of a raster placed through `m`, its pixels `px` over `size` points.
+double effective_ppi(const geom::Affine& m, std::array<std::uint32_t, 2> px, std::array<double, 2> size) {
+  const double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+  return std::fmin(px[0] / std::fmax(sx * size[0] / 72, 0.000001), px[1] / std::fmax(sy * size[1] / 72, 0.000001));
+}
+
+void item_findings(Context& cx, const doc::Item& item, const geom::Affine& xf, OptId page, double min_ppi) {
+  const doc::Document& d = cx.doc;
+  const auto add = [&](std::string_view severity, std::string_view kind, std::string message) {
+    cx.out.push_back({severity, kind, std::move(message), item.id.value, page});
+  };
+  if (const doc::TextFrame* t = item.text_frame()) {
+    const auto s = d.stories->find(t->story);
+    if (s != d.stories->end() && s->second->is_empty()) add(k_warning, "emptyText", "Empty text frame");
+    return;
+  }
+  const doc::Graphic* g = item.graphic();
+  if (g == nullptr) return;
+  if (g->layer_options && g->layer_options->has_visibility_overrides())
+    add(k_warning, "unsupportedGraphicLayers", std::string(k_layers_text));
+  const auto found = d.assets->find(g->asset);
+  if (found == d.assets->end()) {
+    add(k_error, "missingLink", "Missing graphic");
+    return;
+  }
+  const doc::Asset& asset = *found->second;
+  // Until the link records report files gone from disk, a link is missing when its bytes are.
+  if (!asset.has_bytes()) {
+    add(k_error, "missingLink", fmt::format("Missing link: {}", asset.link.value_or(asset.name)));
+    return;
+  }
+  if (d.settings.intent != doc::Intent::print || !asset.pixels) return;
+  const images::Bytes bytes(asset.bytes->data(), asset.bytes->size());
+  if (images::is_pdf(bytes) || images::is_svg(bytes)) return;
+  const double ppi = effective_ppi(xf * g->xf, *asset.pixels, g->size);
+  if (ppi < min_ppi)
+    add(k_warning, "lowResolution",
+        fmt::format("{}: effective {:.0f} ppi (< {:.0f})", asset.name, ppi, min_ppi));
+}
+
+/// Step 6: each spread's items from the top of the stacking order down, members after their group.
+void items(Context& cx, double min_ppi) {
+  const doc::Document& d = cx.doc;
+  for (std::size_t s = 0; s < d.spreads->size(); ++s) {
+    const doc::Spread& spread = *(*d.spreads)[s];
+    const std::size_t first = d.first_page_of_spread(s);
+    std::vector<std::pair<const doc::Item*, geom::Affine>> stack;
+    for (const auto& item : spread.items) stack.emplace_back(&*item, geom::Affine{});
+    while (!stack.empty()) {
+      const auto [item, parent] = stack.back();
+      stack.pop_back();
+      const geom::Affine xf = parent * item->xf;
+      const geom::Rect b = parent.transform_rect_bbox(item->bounds());
+      const OptId page = first + spread.page_at_x((b.x0 + b.x1) * 0.5).value_or(0);
+      item_findings(cx, *item, xf, page, min_ppi);
+      for (const auto& child : item->children()) stack.emplace_back(&*child, xf);
+    }
+  }
+}
+
+void swatches(Context& cx) {
+  if (cx.doc.settings.intent != doc::Intent::print) return;
+  for (const color::Swatch& s : *cx.doc.swatches) {
+    const auto* c = std::get_if<color::SwatchColor>(&s.value);
+    if (c != nullptr && std::holds_alternative<color::Color::Rgb>(c->color.value))
+      cx.out.push_back({k_warning, "rgbColor", fmt::format("RGB swatch in a print document: {}", s.name), std::nullopt,
+                        std::nullopt});
+  }
+}
+
+Issues compute(const doc::Document& d, compose::cache::Cache& cache, double min_ppi) {
+  Context cx{d, cache, {}, std::nullopt};
+  GlyphGroups glyphs;
+  stories(cx, glyphs);
+  font_findings(cx);
+  typography(cx);
+  glyph_findings(cx, glyphs);
+  items(cx, min_ppi);
+  swatches(cx);
+  if (d.has_unwalked_graphic_layer_visibility_overrides())
+    cx.out.push_back({k_warning, "unsupportedGraphicLayers", std::string(k_layers_text), std::nullopt, std::nullopt});
+  return cx.out;
+}
+
+/// The last list worked out, with what it was worked out for.
+struct Kept {
+  std::mutex lock;
+  std::optional<base::Shared<doc::Document>> doc;
+  const compose::cache::Cache* cache = nullptr;
+  std::uint64_t fonts = 0;
+  std::uint64_t min_ppi = 0;
+  Issues issues;
+};
+
+Kept& kept() {
+  static Kept k;
+  return k;
+}
+
+}  // namespace
+
+json::Value Issue::to_json() const {
+  json::Value v = json::Value::object();
+  if (item) v["item"] = *item;
+  v["kind"] = std::string(kind);
+  v["message"] = message;
+  if (page) v["page"] = *page;
+  v["severity"] = std::string(severity);
+  return v;
+}
+
+std::vector<Issue> check(Session& session, double min_ppi) {
+  const DocState* state = session.active();
+  if (state == nullptr || !session.cache) return {};
+  compose::cache::Cache* cache = composer_cache(*session.cache);
+  if (cache == nullptr) return {};
+  const std::uint64_t fonts = fonts::FontDb::global().generation();
+  const std::uint64_t ppi = std::bit_cast<std::uint64_t>(min_ppi);
+  Kept& k = kept();
+  {
+    const std::lock_guard guard(k.lock);
+    if (k.doc && k.doc->same_object(state->doc) && k.cache == cache && k.fonts == fonts && k.min_ppi == ppi)
+      return k.issues;
+  }
+  Issues issues = compute(*state->doc, *cache, min_ppi);
+  const std::lock_guard guard(k.lock);
+  k.doc = state->doc;
+  k.cache = cache;
+  k.fonts = fonts;
+  k.min_ppi = ppi;
+  k.issues = issues;
+  return issues;
+}
+
+CmdResult run(Session& session, const json::Value& params) {
+  const json::Value* given = member(params, "minPpi");
+  const double min_ppi = given != nullptr && given->is_number() ? given->get<double>() : k_default_min_ppi;
+  std::uint64_t errors = 0, warnings = 0;
+  json::Value list = json::Value::array();
+  for (const Issue& i : check(session, min_ppi)) {
+    (i.severity == k_error ? errors : warnings) += 1;
+    list.push_back(i.to_json());
+  }
+  return json::Value{{"errors", errors}, {"issues", std::move(list)}, {"warnings", warnings}};
+}
+
+std::vector<CommandSpec> specs() {
+  return {
+      row(std::nullopt, k_run, "Preflight Document", {"Window", "Output", "Preflight"},
+          R"~({minPpi?: 150} → issues [{severity, kind, message, item?, page?}])~", has_doc, run, false, false),
+  };
+}
+
+}  // namespace vt::engine::cmd::preflight

@@ -1,0 +1,206 @@
+// The separations preview up to the plate renderer: the spread's print PDF, the sheet area, the
+// resolution clamp, positions and pixels of a sheet, and "ink.separations" with its refusals.
+// Plates come from a renderer made here, which hands back fixed rasters and keeps the PDF it got.
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/json.h"
+#include "doc/document.h"
+#include "engine/cmd/prepress/prepress.h"
+#include "engine/separations/separations.h"
+#include "engine/tests/export/export_kit.h"
+
+namespace vt::engine {
+namespace {
+
+using base::json::Value;
+using export_kit::Stage;
+namespace sep = separations;
+
+/// A renderer answering two-by-one plates (cyan 255 and 0, magenta 51 and 0, the rest empty) and
+/// keeping the PDF it was given.
+struct Fake {
+  std::shared_ptr<std::vector<std::uint8_t>> pdf = std::make_shared<std::vector<std::uint8_t>>();
+  float ppi = 0;
+
+  [[nodiscard]] std::shared_ptr<const sep::PlateSeams> seams() {
+    auto s = std::make_shared<sep::PlateSeams>();
+    s->plates = [this](std::span<const std::uint8_t> bytes, float resolution,
+                       const std::optional<color::OutputIntent>&) -> std::expected<sep::Plates, std::string> {
+      pdf->assign(bytes.begin(), bytes.end());
+      ppi = resolution;
+      return plates(resolution);
+    };
+    return s;
+  }
+
+  [[nodiscard]] static sep::Plates plates(float resolution) {
+    sep::Plates p;
+    p.width = 2;
+    p.height = 1;
+    p.ppi = resolution;
+    p.rasters = {{255, 0}, {51, 0}, {0, 0}, {0, 0}};
+    p.conversion = "device formulas";
+    return p;
+  }
+};
+
+/// A sheet of the fake plates whose measurements are fixed: the composite light blue, over the
+/// limit only the first pixel.
+sep::Sheet fake_sheet(float ppi, std::array<double, 2> origin) {
+  auto s = std::make_shared<sep::PlateSeams>();
+  s->composite = [](const sep::Plates&) { return std::vector<std::uint8_t>{0, 200, 255, 255, 255, 255}; };
+  s->above = [](const sep::Plates&, float limit) {
+    return sep::Above{.flags = {limit < 120, false}, .count = limit < 120 ? 1u : 0u};
+  };
+  s->paint = [](const sep::Above& a, std::span<std::uint8_t> rgb, std::uint32_t bgr) {
+    for (std::size_t i = 0; i < a.flags.size(); ++i)
+      if (a.flags[i]) {
+        rgb[3 * i] = bgr & 0xFF;
+        rgb[3 * i + 1] = (bgr >> 8) & 0xFF;
+        rgb[3 * i + 2] = (bgr >> 16) & 0xFF;
+      }
+  };
+  s->stats = [](const sep::Plates&) {
+    return sep::Stats{.inks = {{100, 50, 50}, {20, 10, 50}, {}, {}}, .max_total = 120, .max_total_at = {}};
+  };
+  s->regions = [](const sep::Plates&, const sep::Above& a) {
+    return a.count ? std::vector<sep::Region>{{.x = 0, .y = 0, .width = 1, .height = 1, .pixels = 1}}
+                   : std::vector<sep::Region>{};
+  };
+  return sep::Sheet{.plates = Fake::plates(ppi), .spread = 1, .origin = origin, .warnings = {"w"}, .seams = s};
+}
+
+TEST(Separations, TheResolutionIsClampedNeverRefused) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::pair<float, float>> table{{5, 9}, {8.99f, 9}, {9, 9}, {72, 72}, {300, 300}, {400, 300},
+                                                   {1000, 300}, {nan, 9}, {inf, 9}, {-inf, 9}};
+  for (const auto& [in, out] : table) EXPECT_EQ(sep::clamp_ppi(in), out) << in;
+}
+
+TEST(Separations, TheSpreadsPrintPdfIsTheExportOfItsPagesWithBleed) {
+  ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  Stage s(3);
+  s.change([](doc::Document& d) { d.settings.bleed = {9, 9, 9, 9}; });
+  s.rect(1, {-5, -5, 100, 100});
+  Fake fake;
+  const auto sheet = sep::separate(s.doc(), s.cache(), 1, {}, 1000, fake.seams());
+  ASSERT_TRUE(sheet) << sheet.error().text();
+  EXPECT_EQ(fake.ppi, 300);
+  const std::string exported = s.export_pdf(Value{{"pages", "2"}, {"spreads", true}, {"bleed", true}});
+  ASSERT_FALSE(exported.empty());
+  EXPECT_EQ(std::string(fake.pdf->begin(), fake.pdf->end()), exported);
+  EXPECT_EQ(sheet->spread, 1u);
+  EXPECT_EQ(sheet->origin, (std::array<double, 2>{-9, -9}));
+  ::unsetenv("SOURCE_DATE_EPOCH");
+}
+
+TEST(Separations, WithoutThePlateRendererSeparatingAnswersNotBuiltYet) {
+  Stage s;
+  const auto sheet = sep::separate(s.doc(), s.cache(), 0, {}, 72);
+  ASSERT_FALSE(sheet);
+  EXPECT_EQ(sheet.error().text(), "separations: not built yet");
+  const auto far = sep::separate(s.doc(), s.cache(), 2, {}, 72);
+  ASSERT_FALSE(far);
+  EXPECT_EQ(far.error().text(), "spread 2 does not exist");
+}
+
+TEST(Separations, TheSheetAreaTakesInsideAndOutsideBleedByPageSide) {
+  Stage s(1);
+  s.change([](doc::Document& d) {
+    d.settings.bleed = {9, 9, 0, 9};
+    doc::Spread& spread = d.spreads.make_mut().at(0).make_mut();
+    spread.pages.push_back(spread.pages[0]);
+    spread.pages[0].side = doc::PageSide::left;
+    spread.pages[1].side = doc::PageSide::right;
+    spread.relayout();
+  });
+  EXPECT_EQ(sep::sheet_area(s.doc(), 0), (geom::Rect{-9, -9, 609, 409}));
+  s.change([](doc::Document& d) {
+    d.settings.bleed = {-3, std::nan(""), 4, 9};
+    doc::Spread& spread = d.spreads.make_mut().at(0).make_mut();
+    spread.pages.pop_back();
+    spread.pages[0].side = doc::PageSide::right;
+    spread.relayout();
+  });
+  EXPECT_EQ(sep::sheet_area(s.doc(), 0), (geom::Rect{-4, 0, 309, 400}));
+}
+
+TEST(Separations, InksPositionsAndPixelsOfASheet) {
+  const sep::Sheet sheet = fake_sheet(144, {-9, -4});
+  EXPECT_EQ(sheet.ink("MAGENTA"), 1u);
+  EXPECT_EQ(sheet.ink("bLaCk"), 3u);
+  EXPECT_EQ(sheet.ink("Pantone 185 C"), std::nullopt);
+  EXPECT_EQ(sheet.inks(), (std::vector<std::pair<std::string, bool>>{
+                              {"Cyan", false}, {"Magenta", false}, {"Yellow", false}, {"Black", false}}));
+  EXPECT_EQ(sheet.to_spread(10, 3), (std::array<double, 2>{-4, -2.5}));
+  // A plate as grey, ink dark; past the last plate the composite.
+  EXPECT_EQ(sheet.image(1, false, 0), (std::vector<std::uint8_t>{204, 204, 204, 255, 255, 255, 255, 255}));
+  const std::vector<std::uint8_t> composite{0, 200, 255, 255, 255, 255, 255, 255};
+  EXPECT_EQ(sheet.image(9, false, 0), composite);
+  EXPECT_EQ(sheet.image(std::nullopt, true, std::numeric_limits<float>::quiet_NaN()), composite);
+  // The limit shown: grey (77 r + 150 g + 29 b) / 256, the pixels over it red.
+  EXPECT_EQ(sheet.image(std::nullopt, true, 200), (std::vector<std::uint8_t>{146, 146, 146, 255, 255, 255, 255, 255}));
+  EXPECT_EQ(sheet.image(std::nullopt, true, 100), (std::vector<std::uint8_t>{230, 40, 40, 255, 255, 255, 255, 255}));
+}
+
+TEST(Separations, TheReportInPercentAndSpreadPoints) {
+  const sep::Sheet sheet = fake_sheet(144, {-9, -4});
+  const Value plain = cmd::prepress::report(sheet, std::nullopt);
+  EXPECT_FALSE(plain.contains("overLimit"));
+  EXPECT_TRUE(plain["maxTotalAt"].is_null());
+  EXPECT_EQ(plain["inks"][1], (Value{{"area", 50.0}, {"max", 20.0}, {"mean", 10.0}, {"name", "Magenta"}, {"spot", false}}));
+  EXPECT_EQ(plain["dpi"], 144.0);
+  EXPECT_EQ(plain["width"], 2);
+  EXPECT_EQ(plain["spread"], 1);
+  EXPECT_EQ(plain["warnings"], Value::array({"w"}));
+  const Value limited = cmd::prepress::report(sheet, 100.0f);
+  EXPECT_EQ(limited["overLimit"],
+            (Value{{"limit", 100.0},
+                   {"pixels", 1},
+                   {"regions", Value::array({Value{{"height", 0.5}, {"width", 0.5}, {"x", -9.0}, {"y", -4.0}}})}}));
+}
+
+TEST(Separations, TheCommandRefusesItsParametersInOrder) {
+  Stage s(4);
+  const auto refused = [&](const Value& params) {
+    const auto r = s.session.execute("ink.separations", params);
+    return r ? std::string("answered") : r.error().text();
+  };
+  const std::string pre = "invalid parameters for `ink.separations`: ";
+  const std::vector<std::pair<Value, std::string>> table{
+      {Value{{"page", 0}}, pre + "bad page 0"},
+      {Value{{"page", 2.5}}, pre + "bad page 2.5"},
+      {Value{{"page", "2"}}, pre + R"(bad page "2")"},
+      {Value{{"page", 5}}, pre + "bad page 5"},
+      {Value{{"page", 5}, {"dpi", 1}}, pre + "bad page 5"},
+      {Value{{"dpi", 8.99}}, pre + "`dpi`: 9–300"},
+      {Value{{"dpi", 300.5}}, pre + "`dpi`: 9–300"},
+      {Value{{"dpi", "72"}}, pre + "`dpi`: 9–300"},
+      {Value{{"inkLimit", -1}}, pre + "`inkLimit`: a percentage"},
+      {Value{{"inkLimit", "300"}}, pre + "`inkLimit`: a percentage"},
+      {Value{{"standard", "x9"}}, pre + "unknown standard `x9` (none, x4, a2b)"},
+      {Value{{"flatten", "extreme"}}, ""},
+      // Accepted up to the plate renderer.
+      {Value{{"page", 4}, {"dpi", 9}}, "separations: not built yet"},
+      {Value{{"dpi", 300}, {"inkLimit", 0}, {"standard", "x1a"}}, "separations: not built yet"},
+      {Value{{"page", nullptr}, {"dpi", nullptr}, {"inkLimit", nullptr}}, "separations: not built yet"},
+  };
+  for (const auto& [params, text] : table) {
+    const std::string got = refused(params);
+    if (text.empty())
+      EXPECT_TRUE(got.starts_with(pre)) << params.dump() << ": " << got;
+    else
+      EXPECT_EQ(got, text) << params.dump();
+  }
+}
+
+}  // namespace
+}  // namespace vt::engine
