@@ -58,6 +58,11 @@ void Modal::place() const {
   ImGui::SetNextWindowPos({centre.x, centre.y}, ImGuiCond_Always, {0.5f, 0.5f});
 }
 
+bool Modal::begin(int flags) const {
+  place();
+  return ImGui::BeginPopupModal(id.c_str(), nullptr, flags | ImGuiWindowFlags_NoMove);
+}
+
 Modal modal(ui::Context& ctx, std::string_view id) {
   Modal out;
   out.id = std::string(id);

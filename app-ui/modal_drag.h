@@ -53,6 +53,9 @@ struct Modal {
   bool keep_on_screen = true;
   /// Places the toolkit's next window; the caller begins its modal popup named `id` after it.
   void place() const;
+  /// Places it and begins the toolkit's modal popup `id`, which its body cannot move, with
+  /// `flags` (the toolkit's window flags) besides; the caller ends the popup when this is true.
+  [[nodiscard]] bool begin(int flags = 0) const;
 };
 
 /// The placement of modal `id` brought up to date (see the header comment) and where to show it.

@@ -74,9 +74,8 @@ struct ModalRun {
       if (!show) return;
       last = modal(h.tk, "Dialog");
       if (!ImGui::IsPopupOpen("Dialog")) ImGui::OpenPopup("Dialog");
-      last.place();
       ImGui::SetNextWindowSize({300, 200});
-      if (ImGui::BeginPopupModal("Dialog", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove)) {
+      if (last.begin(ImGuiWindowFlags_NoTitleBar)) {
         const ImVec2 p = ImGui::GetWindowPos();
         title_drag(h.tk, "Dialog", {{p.x, p.y}, {p.x + 300, p.y + 24}});
         ImGui::EndPopup();
@@ -111,6 +110,9 @@ TEST(ModalDrag, OpensCentredMovesByItsTitleBarAndStopsAtTheEdges) {
   EXPECT_FALSE(run.last.keep_on_screen);
   ASSERT_TRUE(placement(run.h.tk, "Dialog"));
   EXPECT_FLOAT_EQ(placement(run.h.tk, "Dialog")->title_band, 24.0f);
+
+  run.drag({300, 350}, {100, 450});
+  EXPECT_EQ(run.pos(), (ui::Vec2{200, 250})) << "the body does not move it";
 
   run.drag({300, 260}, {300, -2000});
   EXPECT_FLOAT_EQ(run.pos().y, 0.0f) << "the top stops at the content area's top";

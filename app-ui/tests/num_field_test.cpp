@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app-ui/theme/tokens.h"
 #include "ui/memory.h"
 #include "ui/tests/harness.h"
 
@@ -374,6 +375,53 @@ TEST(NumFieldShown, PresetsListChoosesAValueOrTheEmptyText) {
   run.frame();
   ASSERT_EQ(run.outcomes.size(), 1u);
   EXPECT_EQ(run.outcomes[0], (NumOutcome{Kind::new_value, 25.0})) << "a preset is taken unclamped";
+}
+
+/// Vertices of one colour in the main window's draw list.
+int vertices_of(ui::Premul colour) {
+  const ui::Rgba8 c = ui::to_straight(colour);
+  const ImU32 want = IM_COL32(c.r, c.g, c.b, c.a);
+  int n = 0;
+  for (const ImDrawVert& v : ImGui::FindWindowByName("main")->DrawList->VtxBuffer) n += v.col == want ? 1 : 0;
+  return n;
+}
+
+TEST(NumFieldShown, ADisabledFieldDrawsInTheDisabledColourAndOpensNoPresets) {
+  const theme::Tokens t = theme::Tokens::for_brightness(theme::Brightness::dark);
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled);
+    FieldRun run;
+    run.value = 10.0;
+    run.make = [enabled](std::optional<double> v) {
+      return NumField::number("w", v, "", 0).spinner().presets({5.0}).enabled(enabled);
+    };
+    run.frame();
+    EXPECT_EQ(vertices_of(t.text_disabled) > 0, !enabled) << "text and chevrons";
+    EXPECT_EQ(vertices_of(t.icon) > 0, enabled) << "chevrons";
+    run.click({165, 110});
+    run.frame();
+    bool popup = false;
+    for (const ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+      popup = popup || (w->Active && (w->Flags & ImGuiWindowFlags_Popup));
+    EXPECT_EQ(popup, enabled);
+  }
+}
+
+TEST(NumFieldShown, TakesExactlyItsWidthAndTwentyOnePoints) {
+  Harness h;
+  ImVec2 after;
+  ImVec2 beside;
+  h.frame({}, [&] {
+    ImGui::SetCursorScreenPos({100, 100});
+    (void)NumField::number("w", 1.0, "", 0).width(90).spinner().presets({1.0}).show(h.tk);
+    after = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos({100, 200});
+    (void)number(h.tk, "x", 1.0, "", 0, 50);
+    ImGui::SameLine(0, 0);
+    beside = ImGui::GetCursorScreenPos();
+  });
+  EXPECT_EQ(after.y, 100 + k_field_height + ImGui::GetStyle().ItemSpacing.y);
+  EXPECT_EQ(beside.x, 150.0f);
 }
 
 }  // namespace
