@@ -14,7 +14,7 @@
 
 namespace vt::ui::access {
 
-enum class Role : std::uint8_t { splitter, combo_box, button };
+enum class Role : std::uint8_t { splitter, combo_box, button, text_field, check_box, link, label };
 enum class Orientation : std::uint8_t { horizontal, vertical };
 enum class Action : std::uint8_t { increment, decrement, set_value };
 
@@ -28,6 +28,8 @@ struct Node {
   /// A button's state: shown selected, and whether it takes input.
   std::optional<bool> selected{}, enabled{};
   std::vector<Action> actions{};
+  /// The widget whose label names this one.
+  std::optional<WidgetId> labelled_by{};
   friend bool operator==(const Node&, const Node&) = default;
 };
 
