@@ -29,13 +29,17 @@ std::int64_t int_or_zero(QPDFObjectHandle h) { return h.isInteger() ? h.getIntVa
 
 // [SECTION] colour spaces
 
-std::optional<std::string> disallowed(QPDFObjectHandle space, const content::Resources& resources, int depth) {
+std::optional<std::string> disallowed(QPDFObjectHandle space, const content::Resources& resources, int depth,
+                                      bool abbreviations) {
   // 1.
   if (depth >= kColorSpaceDepth) return "a color space nested too deeply";
   // 2.
   if (space.isName()) {
-    if (is_one_of(space, {"G", "I", "CMYK", "Indexed", "Pattern", "DeviceGray", "DeviceCMYK"})) return std::nullopt;
-    if (is_one_of(space, {"RGB", "DeviceRGB"})) return "DeviceRGB color";
+    if (is_one_of(space, {"Indexed", "Pattern", "DeviceGray", "DeviceCMYK"})) return std::nullopt;
+    if (is_one_of(space, {"DeviceRGB"})) return "DeviceRGB color";
+    // "/I cs" names a resource: taking it for Indexed would let an ICC-based /I through.
+    if (abbreviations && is_one_of(space, {"G", "I", "CMYK"})) return std::nullopt;
+    if (abbreviations && is_one_of(space, {"RGB"})) return "DeviceRGB color";
     const std::string name = name_of(space);
     QPDFObjectHandle found = resources.find("/ColorSpace", name);
     if (found.isNull() || (found.isName() && found.getName() == space.getName()))
@@ -54,11 +58,11 @@ std::optional<std::string> disallowed(QPDFObjectHandle space, const content::Res
     if (is_one_of(family, {"ICCBased"})) return "ICC-based color";
     if (is_one_of(family, {"I", "Indexed", "Pattern"})) {
       if (n < 2) return std::nullopt;
-      return disallowed(space.getArrayItem(1), resources, depth + 1);
+      return disallowed(space.getArrayItem(1), resources, depth + 1, abbreviations);
     }
     if (is_one_of(family, {"Separation", "DeviceN"})) {
       if (n < 3) return std::nullopt;
-      if (auto alternate = disallowed(space.getArrayItem(2), resources, depth + 1))
+      if (auto alternate = disallowed(space.getArrayItem(2), resources, depth + 1, abbreviations))
         return fmt::format("a spot color whose alternate space is {}", *alternate);
       QPDFObjectHandle attributes = n > 4 ? space.getArrayItem(4) : QPDFObjectHandle::newNull();
       if (attributes.isDictionary() &&
@@ -102,7 +106,7 @@ void Scan::content(std::string data, const content::Resources& resources, int de
       QPDFObjectHandle cs = last.getKey("/CS");
       if (cs.isNull()) cs = last.getKey("/ColorSpace");
       if (!cs.isNull())
-        if (auto text = disallowed(cs, resources, 0)) add(std::move(*text));
+        if (auto text = disallowed(cs, resources, 0, true)) add(std::move(*text));
     } else if (op == "CS" || op == "cs") {
       if (!last.isName()) return true;
       if (auto text = disallowed(last, resources, 0)) add(std::move(*text));

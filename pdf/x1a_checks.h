@@ -32,9 +32,11 @@ struct Findings {
 [[nodiscard]] Findings checks(std::span<const std::uint8_t> pdf);
 
 /// None when the colour space is CMYK, grey or spot over an allowed alternate (or built on
-/// those), else the text naming what is not. `depth` counts the levels followed so far.
+/// those), else the text naming what is not. `depth` counts the levels followed so far. The
+/// abbreviated names G, I, CMYK and RGB stand for device spaces only in an inline image
+/// (`abbreviations`); elsewhere such a name is a resource like any other.
 [[nodiscard]] std::optional<std::string> disallowed(QPDFObjectHandle space, const content::Resources& resources,
-                                                    int depth);
+                                                    int depth, bool abbreviations = false);
 
 /// The scan of one page.
 class Scan {

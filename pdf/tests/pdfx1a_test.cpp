@@ -104,25 +104,17 @@ TEST(X1aLayout, SizeWithinTwiceTheHighestNumberAndTheFilesLength) {
     EXPECT_EQ(pdfx1a::Layout::read(to_bytes(pdf)).has_value(), ok);
   }
   // One object numbered a billion and /Size twice that: plausible by the highest number, but the
-  // table written back would take forty gigabytes for a file of a few hundred bytes.
-  const std::string far =
-      "%PDF-1.3\n1000000000 0 obj\n<< >>\nendobj\nxref\n1000000000 1\n0000000009 00000 n\r\n"
-      "trailer\n<< /Size 2000000000 >>\nstartxref\n";
-  const std::string far_pdf = far + std::to_string(far.find("xref")) + "\n%%EOF\n";
-  EXPECT_FALSE(pdfx1a::Layout::read(to_bytes(far_pdf)));
-  // At the file's own length it still reads.
-  std::string near = replaced(far_pdf, "/Size 2000000000", "/Size 250");
-  near = replaced(near, "1000000000 0 obj", "200 0 obj");
-  near = replaced(near, "xref\n1000000000 1", "xref\n200 1");
-  near = replaced(near, "startxref\n", "startxref\n" + std::to_string(near.find("xref")) + "\n");
-  near = near.substr(0, near.rfind("\n", near.size() - 8)) + "\n%%EOF\n";
-  ASSERT_LE(250u, near.size() + 100);
-  const auto sized = [&](std::size_t size) {
-    std::string pdf = replaced(near, "/Size 250", fmt::format("/Size {}", size));
-    return pdfx1a::Layout::read(to_bytes(pdf)).has_value();
+  // table written back would take forty gigabytes for a file of a hundred bytes. Within the file's
+  // length it still reads.
+  auto lone = [](std::uint64_t number, std::uint64_t size) {
+    const std::string head = fmt::format("%PDF-1.3\n{} 0 obj\n<< >>\nendobj\n", number);
+    return fmt::format("{}xref\n{} 1\n0000000009 00000 n\r\ntrailer\n<< /Size {} >>\nstartxref\n{}\n%%EOF\n", head,
+                       number, size, head.size());
   };
-  EXPECT_TRUE(sized(near.size() - 10));
-  EXPECT_FALSE(sized(near.size() + 10));
+  EXPECT_FALSE(pdfx1a::Layout::read(to_bytes(lone(1'000'000'000, 2'000'000'000))));
+  const std::size_t length = lone(60, 100).size();  // 104 bytes, below 2 × 60 + 16
+  EXPECT_TRUE(pdfx1a::Layout::read(to_bytes(lone(60, length))));
+  EXPECT_FALSE(pdfx1a::Layout::read(to_bytes(lone(60, length + 1))));
 }
 
 TEST(X1aLayout, WriteReplacesRemovesAndChainsTheFreeEntries) {

@@ -30,6 +30,13 @@ pdfx1a::Findings one_page(const std::string& content, const std::string& resourc
                                          fx::page(content, resources), objects)));
 }
 
+/// The texts as found on page 1 alone.
+Texts on_page1(const Texts& texts) {
+  Texts out;
+  for (const auto& t : texts) out.push_back(t + " on page 1");
+  return out;
+}
+
 std::string spaces(const std::string& entries) { return "<< /ColorSpace << " + entries + " >> >>"; }
 
 TEST(X1aFileTests, EachWarningAndItsTrigger) {
@@ -76,7 +83,7 @@ TEST(X1aFileTests, EachWarningAndItsTrigger) {
 TEST(X1aChecks, AFileTheReaderCantOpenKeepsItsFileWarnings) {
   const auto found = checked("%PDF-1.3\nnothing else");
   EXPECT_EQ(found.errors, Texts{"the file couldn't be read to check its transparency and color spaces"});
-  EXPECT_EQ(found.warnings.size(), 5u);
+  EXPECT_EQ(found.warnings.size(), 4u);
   EXPECT_EQ(found.warnings.front(), "no PDF/X output intent");
 }
 
@@ -149,8 +156,9 @@ TEST(X1aChecks, ColorSpaces) {
       {"an unknown family", "/CS0 cs", spaces("/CS0 [/Fancy]"), {"the color space /Fancy"}},
       {"not a name first", "/CS0 cs", spaces("/CS0 [1 2]"), {"an unreadable color space"}},
       {"not an array or name", "/CS0 cs", spaces("/CS0 12"), {"an unreadable color space"}},
-      {"four names deep", "/CS0 cs", spaces("/CS0 /CS1 /CS1 /CS2 /CS2 /CS3 /CS3 /CS4 /CS4 /DeviceCMYK"), {}},
-      {"five names deep", "/CS0 cs", spaces("/CS0 /CS1 /CS1 /CS2 /CS2 /CS3 /CS3 /CS4 /CS4 /CS5 /CS5 /DeviceCMYK"),
+      // The device space reached at level 4 passes, at level 5 it is too deep.
+      {"four names to CMYK", "/CS0 cs", spaces("/CS0 /CS1 /CS1 /CS2 /CS2 /CS3 /CS3 /DeviceCMYK"), {}},
+      {"five names to CMYK", "/CS0 cs", spaces("/CS0 /CS1 /CS1 /CS2 /CS2 /CS3 /CS3 /CS4 /CS4 /DeviceCMYK"),
        {"a color space nested too deeply"}},
       {"a shading", "/Sh sh", "<< /Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] "
                               "/Function << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [1 1 1] /N 1 >> >> >> >>",
@@ -158,11 +166,14 @@ TEST(X1aChecks, ColorSpaces) {
       {"an inline image", "BI /W 1 /H 1 /CS /RGB /BPC 8 ID \\u00ff\\u0000\\u0000 EI", "<< >>", {"DeviceRGB color"}},
       {"an inline image in a named space", "BI /W 1 /H 1 /CS /CS0 /BPC 8 ID \\u00ff\\u0000\\u0000 EI",
        spaces("/CS0 [/ICCBased 30 0 R]"), {"ICC-based color"}},
+      {"a resource named like an abbreviation", "/G cs", spaces("/G [/ICCBased 30 0 R]"), {"ICC-based color"}},
+      {"an abbreviation in an inline image", "BI /W 1 /H 1 /CS /G /BPC 8 ID \\u00ff EI", spaces("/G [/ICCBased 30 0 R]"),
+       {}},
       {"an inline CMYK image", "BI /W 1 /H 1 /CS /CMYK /BPC 8 ID \\u00ff\\u0000\\u0000\\u0000 EI", "<< >>", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(one_page(c.content, c.resources, icc).errors, c.errors);
+    EXPECT_EQ(one_page(c.content, c.resources, icc).errors, on_page1(c.errors));
   }
 }
 
@@ -192,12 +203,13 @@ TEST(X1aChecks, Transparency) {
   const std::string objects = fmt::format(R"({{"31": ["/Type/XObject /Subtype/Form /BBox [0 0 9 9]", "1 0 0 rg"]}})");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(one_page("/A gs", "<< /ExtGState << /A << " + c.state + " >> >> >>", objects).errors, c.errors);
+    EXPECT_EQ(one_page("/A gs", "<< /ExtGState << /A << " + c.state + " >> >> >>", objects).errors,
+              on_page1(c.errors));
   }
   // Groups of forms and of the page.
   const std::string in_form = "<< /XObject << /F 30 0 R >> >>";
   EXPECT_EQ(one_page("/F Do", in_form, R"({"30": )" + with_group(" /Group << /S /Transparency /I true >>") + "}").errors,
-            Texts{"a transparency group"});
+            Texts{"a transparency group on page 1"});
   EXPECT_EQ(one_page("/F Do", in_form, R"({"30": )" + with_group("") + "}").errors, Texts{});
   const std::string grouped = fx::fixture(
       R"({"intent": null, "pages": [{"content": "0 g", "entries": "/TrimBox [0 0 9 9] /Group << /S /Transparency >>"}]})");

@@ -83,10 +83,10 @@ kids = []
 for i, page in enumerate(spec.get("pages", [{}])):
     number = 8 + 2 * i
     kids.append("%d 0 R" % number)
-    objects[number] = "<< /Type/Page /Parent 2 0 R /MediaBox [0 0 200 100] %s /Resources %s /Contents %d 0 R >>" % (
+    objects[number] = "<< /Type/Page/Parent 2 0 R /MediaBox [0 0 200 100] %s /Resources %s /Contents %d 0 R >>" % (
         page.get("entries", "/TrimBox [0 0 200 100]"), page.get("resources", "<< >>"), number + 1)
     objects[number + 1] = stream("", page.get("content", ""))
-objects[2] = "<< /Type/Pages /Kids [%s] /Count %d >>" % (" ".join(kids), len(kids))
+objects[2] = "<< /Type/Pages/Kids [%s] /Count %d >>" % (" ".join(kids), len(kids))
 
 for key, body in spec.get("objects", {}).items():
     objects[int(key)] = stream(body[0], body[1]) if isinstance(body, list) else body

@@ -15,6 +15,8 @@
 namespace vt::engine::export_kit {
 namespace {
 
+namespace pdf = cmd::export_::pdf;
+
 /// pdfimages' rows: type and size of each image drawn.
 std::vector<std::string> images_of(const std::string& pdf) {
   const TempFile file("out.pdf", pdf);
