@@ -73,7 +73,8 @@ std::optional<Layout> Layout::read(std::span<const std::uint8_t> pdf) {
   if (out.trailer.find("/Prev") != std::string::npos || out.trailer.find("/XRefStm") != std::string::npos)
     return std::nullopt;
   const auto size = transitions::int_after(out.trailer, "/Size");
-  if (!size) return std::nullopt;
+  // Entry 0 is always written, so a table needs /Size 1 at least.
+  if (!size || *size == 0) return std::nullopt;
   out.size = *size;
   // 3.
   const std::string_view section = bytes.substr(out.xref, *at - out.xref);

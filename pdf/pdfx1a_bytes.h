@@ -39,7 +39,7 @@ struct Layout {
   std::uint64_t size = 0;
 
   /// None when the file breaks the contract: no startxref, an offset past it, no trailer before
-  /// it, /Prev or /XRefStm or no /Size in the trailer, a section that isn't "xref" and valid
+  /// it, /Prev or /XRefStm or no /Size above 0 in the trailer, a section that isn't "xref" and valid
   /// UTF-8, an in-use entry with a bad offset, a generation other than 00000, a number at or past
   /// /Size or met twice, a /Size past twice the highest number plus 16 or past the file's length,
   /// or a range that doesn't begin with its "N 0 obj".

@@ -115,6 +115,12 @@ TEST(X1aLayout, SizeWithinTwiceTheHighestNumberAndTheFilesLength) {
   const std::size_t length = lone(60, 100).size();  // 104 bytes, below 2 × 60 + 16
   EXPECT_TRUE(pdfx1a::Layout::read(to_bytes(lone(60, length))));
   EXPECT_FALSE(pdfx1a::Layout::read(to_bytes(lone(60, length + 1))));
+  // No object at all: entry 0 alone needs /Size 1.
+  auto empty = [](int size) {
+    return fmt::format("%PDF-1.3\nxref\n0 1\n0000000000 65535 f\r\ntrailer\n<< /Size {} >>\nstartxref\n9\n%%EOF\n", size);
+  };
+  EXPECT_TRUE(pdfx1a::Layout::read(to_bytes(empty(1))));
+  EXPECT_FALSE(pdfx1a::Layout::read(to_bytes(empty(0))));
 }
 
 TEST(X1aLayout, WriteReplacesRemovesAndChainsTheFreeEntries) {
