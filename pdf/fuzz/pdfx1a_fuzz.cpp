@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,13 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(again->trailer == layout->trailer && again->size == layout->size, "trailer kept");
   check(again->objects.size() == layout->objects.size() - deleted.size(), "one object removed");
   for (const auto& o : again->objects) {
+    // A range without "endobj" has no body before or after.
     const auto body = again->body(*out, o.number);
-    check(body.has_value(), "bodies readable");
     if (replaced.contains(o.number)) {
-      check(*body == replaced[o.number], "replaced body");
+      check(body == std::optional<std::string_view>(replaced[o.number]), "replaced body");
     } else {
-      const auto old = layout->body(in, o.number);
-      check(old.has_value() && *old == *body, "other bodies unchanged");
+      check(body == layout->body(in, o.number), "other bodies unchanged");
     }
   }
   return 0;
