@@ -24,13 +24,14 @@ namespace {
 bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+}  // namespace
+
 std::string_view trim(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
   while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
   return s;
 }
 
-/// The dictionary with its /Length set to `length`; none when the key has no direct number.
 std::optional<std::string> with_length(std::string_view dict, std::size_t length) {
   const auto key = dict.find("/Length");
   if (key == std::string_view::npos) return std::nullopt;
@@ -51,7 +52,17 @@ std::optional<std::string> with_length(std::string_view dict, std::size_t length
   return fmt::format("{}/Length {}{}", dict.substr(0, key), length, dict.substr(at));
 }
 
-}  // namespace
+std::optional<XmpStream> xmp_stream(std::string_view body) {
+  const auto keyword = body.find("stream");
+  const auto end = body.rfind("endstream");
+  if (keyword == std::string_view::npos || end == std::string_view::npos) return std::nullopt;
+  std::size_t data = keyword + 6;
+  while (data < body.size() && (body[data] == '\r' || body[data] == '\n')) ++data;
+  if (end < data) return std::nullopt;
+  XmpStream out{body.substr(0, keyword), base::utf8::sanitize(body.substr(data, end - data))};
+  while (!out.xmp.empty() && is_space(out.xmp.back())) out.xmp.pop_back();
+  return out;
+}
 
 std::optional<std::vector<std::uint8_t>> make_pdfx4(std::span<const std::uint8_t> pdf,
                                                     std::optional<std::int64_t> created) {
@@ -66,17 +77,11 @@ std::optional<std::vector<std::uint8_t>> make_pdfx4(std::span<const std::uint8_t
   if (!number) return std::nullopt;
   const auto meta = tr::object(bytes, *number);
   if (!meta) return std::nullopt;
-  const std::string_view body = bytes.substr(meta->start, meta->end - meta->start);
   // 3.
-  const auto keyword = body.find("stream");
-  const auto end = body.rfind("endstream");
-  if (keyword == std::string_view::npos || end == std::string_view::npos) return std::nullopt;
-  std::size_t data = keyword + 6;
-  while (data < body.size() && (body[data] == '\r' || body[data] == '\n')) ++data;
-  if (end < data) return std::nullopt;
-  std::string xmp = base::utf8::sanitize(body.substr(data, end - data));
-  while (!xmp.empty() && is_space(xmp.back())) xmp.pop_back();
-  const std::string_view dict = body.substr(0, keyword);
+  auto stream = xmp_stream(bytes.substr(meta->start, meta->end - meta->start));
+  if (!stream) return std::nullopt;
+  std::string& xmp = stream->xmp;
+  const std::string_view dict = stream->dict;
   // 4.
   const auto close = xmp.find("</rdf:RDF>");
   if (dict.find("/Filter") != std::string_view::npos || close == std::string::npos) return std::nullopt;
@@ -104,15 +109,11 @@ std::optional<std::vector<std::uint8_t>> make_pdfx4(std::span<const std::uint8_t
   return out;
 }
 
-namespace {
-
-std::size_t count(std::string_view text, std::string_view needle) {
+std::size_t occurrences(std::string_view text, std::string_view needle) {
   std::size_t n = 0;
   for (auto at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + needle.size())) ++n;
   return n;
 }
-
-}  // namespace
 
 std::vector<std::string> text_findings(std::span<const std::uint8_t> pdf) {
   // Needles are ASCII, so testing the raw bytes answers as the text with its invalid sequences
@@ -134,7 +135,7 @@ std::vector<std::string> text_findings(std::span<const std::uint8_t> pdf) {
   if (has("/Interpolate true")) out.emplace_back("an image asks for interpolation");
   if (has("/Encrypt")) out.emplace_back("the file is encrypted");
   // 10. "/Type/Pages" is the tree's node, not a page.
-  if (count(text, "/TrimBox") < count(text, "/Type/Page/") + count(text, "/Type/Page>"))
+  if (occurrences(text, "/TrimBox") < occurrences(text, "/Type/Page/") + occurrences(text, "/Type/Page>"))
     out.emplace_back("every page needs a trim box");
   // 11.
   if (has("/Subtype/Type3")) out.emplace_back("Type 3 fonts aren't allowed");

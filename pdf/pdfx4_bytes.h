@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vt::pdf::pdfx {
@@ -28,6 +29,23 @@ inline constexpr std::string_view kXmpMmNamespace = "http://ns.adobe.com/xap/1.0
 /// the stream is filtered.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> make_pdfx4(std::span<const std::uint8_t> pdf,
                                                                   std::optional<std::int64_t> created);
+
+/// The text with white space trimmed at both ends.
+[[nodiscard]] std::string_view trim(std::string_view s);
+/// The dictionary text with its /Length set to `length`; none when the key has no direct number.
+[[nodiscard]] std::optional<std::string> with_length(std::string_view dict, std::size_t length);
+
+/// The count of non-overlapping occurrences of `needle` (not empty).
+[[nodiscard]] std::size_t occurrences(std::string_view text, std::string_view needle);
+
+/// A metadata object's body split at its stream: the dictionary text before the first "stream",
+/// and the data after it (line ends skipped) up to the last "endstream", as UTF-8 (invalid
+/// sequences replaced) trimmed at the end. None without both keywords in that order.
+struct XmpStream {
+  std::string_view dict;
+  std::string xmp;
+};
+[[nodiscard]] std::optional<XmpStream> xmp_stream(std::string_view body);
 
 /// The findings of the text checks (header version to Type 3 fonts), in order.
 [[nodiscard]] std::vector<std::string> text_findings(std::span<const std::uint8_t> pdf);

@@ -4,16 +4,14 @@
 // holding more of the same; content streams are uncompressed.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "pdf/bench/scan_files.h"
 
 #include "pdf/font_scan.h"
 #include "pdf/pdfx4.h"
@@ -67,41 +65,12 @@ std::string file_of(int pages) {
     kids += fmt::format(" {} 0 R", page);
   }
   objects[1] = fmt::format("<</Type/Pages/Kids[{}]/Count {}>>", kids, pages);
-  std::string out = "%PDF-1.6\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
-  }
-  const std::size_t xref = out.size();
-  out += fmt::format("xref\n0 {}\n0000000000 65535 f\r\n", objects.size() + 1);
-  for (auto o : offsets) out += fmt::format("{:010} 00000 n\r\n", o);
-  out += fmt::format("trailer\n<</Size {}/Root 1 0 R>>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
-  return out;
+  return vt::pdf::bench::serialised(objects, "%PDF-1.6");
 }
 
-struct Fixture {
-  std::vector<std::uint8_t> bytes;
-  std::string path;
-};
-
-/// The files made so far, removed at exit.
-struct Fixtures : std::map<int, Fixture> {
-  ~Fixtures() {
-    for (const auto& [pages, f] : *this) std::remove(f.path.c_str());
-  }
-};
-
-const Fixture& fixture(int pages) {
-  static Fixtures made;
-  auto [it, added] = made.try_emplace(pages);
-  if (added) {
-    const std::string text = file_of(pages);
-    it->second.bytes.assign(text.begin(), text.end());
-    it->second.path = fmt::format("/tmp/vt_pdfx4_bench_{}_{}.pdf", ::getpid(), pages);
-    std::ofstream(it->second.path, std::ios::binary) << text;
-  }
-  return it->second;
+const vt::pdf::bench::ScanFile& fixture(int pages) {
+  static vt::pdf::bench::ScanFiles files("pdfx4", file_of);
+  return files.get(pages);
 }
 
 void set_counters(benchmark::State& state, int pages) {

@@ -8,6 +8,7 @@
 #include "pdf/export/links.h"
 #include "pdf/export/metadata.h"
 #include "pdf/forms.h"
+#include "pdf/pdfx1a.h"
 #include "pdf/pdfx4.h"
 #include "pdf/frame/write.h"
 #include "pdf/text.h"
@@ -51,6 +52,11 @@ void Drawing::path_text(Exporter& ex, surface::Surface& s, const doc::Item& item
 void Drawing::marks(Exporter& ex, surface::Surface& s, const pipeline::Sheet& sheet, std::string_view title,
                     std::optional<std::int64_t> time) const {
   ex.marks(s, sheet, title, time);
+}
+
+std::expected<prepress::flatten::Flattened, prepress::flatten::FlattenDocumentError> Drawing::flatten_document(
+    std::span<const std::uint8_t> pdf, const prepress::flatten::FlattenDocumentOptions& options) const {
+  return prepress::flatten::flatten_document(pdf, options);
 }
 
 const Drawing& drawing() {
@@ -173,13 +179,23 @@ std::expected<ExportReport, PdfError> export_inner(const doc::Document& doc, com
   // 14.
   auto bytes = std::move(writer).finish();
   if (!bytes) return std::unexpected(PdfError(bytes.error()));
-  // 15. The layers of placed PDFs, then the form fields; PDF/X-1a comes with its module.
+  // 15.
   if (ex.layers_used) {
     auto registered = optional_content::register_layers(*bytes);
     if (!registered) return std::unexpected(registered.error());
     *bytes = std::move(*registered);
   }
   pipeline::add_form_fields(*bytes, ex.warnings, doc, *sheets, options.media, options.standard);
+  if (options.standard.kind() == Standard::pdf_x1a) {
+    const auto graphics = pipeline::page_graphics(doc, *sheets);
+    auto flattened = pdfx1a::flatten_x1a(
+        *bytes, graphics, ex.warnings, options.flatten_ppi,
+        [&](std::span<const std::uint8_t> pdf, const prepress::flatten::FlattenDocumentOptions& o) {
+          return modules.flatten_document(pdf, o);
+        });
+    if (!flattened) return std::unexpected(flattened.error());
+    *bytes = std::move(*flattened);
+  }
   if (options.standard.kind() == Standard::pdf_x4) pdfx::complete(*bytes, time, ex.warnings);
   // 16.
   ExportReport report;

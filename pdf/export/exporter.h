@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,7 @@
 #include "pdf/frame/font.h"
 #include "pdf/gradient_inks.h"
 #include "pdf/options.h"
+#include "prepress/flatten/document.h"
 #include "prepress/ink.h"
 
 namespace vt::fonts {
@@ -67,7 +69,8 @@ class Exporter;
 
 /// The drawing modules the walk and the pipeline hand off to. The pipeline's own (`drawing()`)
 /// paints fills and strokes (paint.cpp), text (text.cpp), placed graphics and shadow masks
-/// (graphics.cpp) and the printer's marks (marks.cpp).
+/// (graphics.cpp) and the printer's marks (marks.cpp), and flattens through the prepress
+/// flattener (not built yet: PDF/X-1a exports fail with its error).
 struct Drawing {
   virtual ~Drawing() = default;
   /// The export colour of a swatch at a tint; none when it paints nothing.
@@ -97,6 +100,9 @@ struct Drawing {
   /// The printer's marks of a sheet.
   virtual void marks(Exporter&, surface::Surface&, const pipeline::Sheet& sheet, std::string_view title,
                      std::optional<std::int64_t> time) const;
+  /// The transparency flattener that PDF/X-1a hands the finished file to.
+  [[nodiscard]] virtual std::expected<prepress::flatten::Flattened, prepress::flatten::FlattenDocumentError>
+  flatten_document(std::span<const std::uint8_t> pdf, const prepress::flatten::FlattenDocumentOptions& options) const;
 };
 /// The pipeline's drawing modules.
 [[nodiscard]] const Drawing& drawing();

@@ -67,6 +67,17 @@ struct Recording : Drawing {
   }
 };
 
+/// The pipeline's modules, with a flattener that keeps the file it is handed and fails: what a
+/// PDF/X-1a export writes before flattening.
+struct HandedOver : Drawing {
+  mutable std::string pdf;
+  std::expected<prepress::flatten::Flattened, prepress::flatten::FlattenDocumentError> flatten_document(
+      std::span<const std::uint8_t> input, const prepress::flatten::FlattenDocumentOptions&) const override {
+    pdf.assign(input.begin(), input.end());
+    return std::unexpected(prepress::flatten::FlattenDocumentError("kept"));
+  }
+};
+
 inline doc::Item rect(std::uint64_t id, geom::Rect r, std::string swatch = "[Black]") {
   auto it = doc::test_items::frame(id, r);
   it.fill = doc::Fill::of_swatch(std::move(swatch));

@@ -32,7 +32,6 @@ TEST(ExportPdfFiles, EveryVariantPassesTheFieldsChecks) {
       Value{{"flatten", "low"}},
       Value{{"standard", "x4"}, {"marks", true}, {"bleed", true}},
       Value{{"standard", "a2b"}, {"tagged", true}, {"title", "A title"}},
-      Value{{"standard", "x1a"}, {"flatten", "medium"}},
       Value{{"spreads", true}, {"pages", Value::array({3, 1})}, {"compressImages", true}},
       Value{{"fullScreen", true}, {"pageLayout", "twoUpCover"}, {"view", "fitWidth"}, {"advanceSeconds", 2.5}},
   };
@@ -44,6 +43,16 @@ TEST(ExportPdfFiles, EveryVariantPassesTheFieldsChecks) {
     ASSERT_FALSE(pdf.empty());
     EXPECT_EQ(field_check(pdf), "");
   }
+}
+
+TEST(ExportPdfFiles, X1aFailsUntilTheFlattenerIsBuiltAndWritesNothing) {
+  Stage s(1);
+  s.rect(0, {100, 100, 150, 150});
+  const TempFile file("out.pdf");
+  const auto r = s.session.execute("file.exportPdf", Value{{"standard", "x1a"}, {"path", file.path().string()}});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "PDF writer error: PDF/X-1a: the transparency flattener failed: not built yet");
+  EXPECT_FALSE(std::filesystem::exists(file.path()));
 }
 
 }  // namespace

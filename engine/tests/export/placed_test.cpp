@@ -8,10 +8,14 @@
 #include <sstream>
 
 #include "base/tests/tool_run.h"
+#include "engine/cmd/export/pdf.h"
 #include "engine/tests/export/export_kit.h"
+#include "pdf/export/exporter.h"
 
 namespace vt::engine::export_kit {
 namespace {
+
+namespace pdf = cmd::export_::pdf;
 
 /// pdfimages' rows: type and size of each image drawn.
 std::vector<std::string> images_of(const std::string& pdf) {
@@ -69,10 +73,25 @@ TEST(PlacedRasters, SoftEffectsAreDrawnAsImages) {
   EXPECT_LT(red_at(pdf, 125, 125), 60);  // [Black] as the renderer shows it
 }
 
+/// The pipeline's modules with a flattener that keeps the file it is handed, and fails.
+struct HandedOver : vt::pdf::Drawing {
+  mutable std::string pdf;
+  std::expected<prepress::flatten::Flattened, prepress::flatten::FlattenDocumentError> flatten_document(
+      std::span<const std::uint8_t> input, const prepress::flatten::FlattenDocumentOptions&) const override {
+    pdf.assign(input.begin(), input.end());
+    return std::unexpected(prepress::flatten::FlattenDocumentError("kept"));
+  }
+};
+
 TEST(PlacedRasters, ShadowMasksUnderX1aAreCoverageInTheShadowsInk) {
   Stage s(1);
   s.rect(0, {100, 100, 150, 150}, [](doc::Item& i) { i.effects.drop_shadow.on = true; });
-  const std::string pdf = s.export_pdf(Value{{"standard", "x1a"}, {"created", 0}});
+  // What the flattener is handed: the command's prepared copy through the pipeline.
+  const auto options = pdf::options(Value{{"standard", "x1a"}, {"created", 0}}, 1).value();
+  const auto p = pdf::prepare(s.doc(), s.cache(), options, std::nullopt).value();
+  HandedOver modules;
+  ASSERT_FALSE(vt::pdf::export_pdf_with_report(p.doc, s.cache(), p.options, modules));
+  const std::string& pdf = modules.pdf;
   const TempFile file("out.pdf", pdf);
   const auto trace = test_tools::command_output(fmt::format("mutool trace '{}' 1 2>&1", file.path().string()));
   const auto mask = trace.find("<clip_mask");

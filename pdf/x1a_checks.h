@@ -1,0 +1,71 @@
+#pragma once
+// The checks of a delivered PDF/X-1a file: what PDF/X-1a forbids (transparency, and colour that
+// is neither CMYK, grey nor spot over an allowed alternate) is an error that fails the export;
+// the file tests, the output intent and fonts that are not embedded are warnings.
+//
+// The page scan follows content into forms, patterns, Type 3 glyph procedures, images, shadings
+// and soft masks, each stream once a page, content to limits::kContentDepth and colour spaces to
+// kColorSpaceDepth.
+
+#include <qpdf/QPDFObjGen.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pdf/content_walk.h"
+
+namespace vt::pdf::pdfx1a {
+
+/// Colour spaces are followed through this many levels of names, bases and alternates.
+inline constexpr int kColorSpaceDepth = 5;
+
+struct Findings {
+  std::vector<std::string> errors, warnings;
+};
+
+/// The file tests, then the file read back: the output intent and every page.
+[[nodiscard]] Findings checks(std::span<const std::uint8_t> pdf);
+
+/// None when the colour space is CMYK, grey or spot over an allowed alternate (or built on
+/// those), else the text naming what is not. `depth` counts the levels followed so far. The
+/// abbreviated names G, I, CMYK and RGB stand for device spaces only in an inline image
+/// (`abbreviations`); elsewhere such a name is a resource like any other.
+[[nodiscard]] std::optional<std::string> disallowed(QPDFObjectHandle space, const content::Resources& resources,
+                                                    int depth, bool abbreviations = false);
+
+/// The scan of one page.
+class Scan {
+ public:
+  explicit Scan(content::File& file) : file_(file) {}
+
+  void content(std::string data, const content::Resources& resources, int depth);
+  void form(QPDFObjectHandle stream, const content::Resources& parent, int depth);
+  void type3(QPDFObjectHandle font, const content::Resources& resources, int depth);
+  void group(QPDFObjectHandle group);
+  void image(QPDFObjectHandle image, const content::Resources& resources);
+  void shading(QPDFObjectHandle shading, const content::Resources& resources);
+  void ext_g_state(QPDFObjectHandle state, const content::Resources& resources, int depth);
+  /// Appends the text unless it is already there.
+  void add(std::string text);
+
+  std::vector<std::string> errors;
+  /// "the font {} isn't embedded", once per font dictionary met.
+  std::vector<std::string> fonts;
+  /// Forms, images and glyph procedures scanned; a direct stream counts as (0, 0).
+  std::set<QPDFObjGen> visited;
+  std::set<QPDFObjGen> visited_fonts;
+
+ private:
+  void font(QPDFObjectHandle font, const content::Resources& resources, int depth);
+  content::File& file_;
+};
+
+/// Every page scanned: the errors and the font texts, each "{} on page{} {}" with its pages.
+[[nodiscard]] Findings content(content::File& file);
+
+}  // namespace vt::pdf::pdfx1a
