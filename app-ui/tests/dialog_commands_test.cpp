@@ -11,6 +11,7 @@
 #include "base/base64.h"
 #include "doc/document.h"
 #include "doc/pagination.h"
+#include "geom/rect.h"
 #include "geom/units.h"
 
 namespace vt::app_ui {
@@ -152,14 +153,14 @@ TEST(DialogCommands, ParagraphDialogsSeedFromTheSelectionsAttributes) {
       {"app.paragraphBordersDialog", {{"tab", "Shading"}}, "border"},
       {"app.paragraphBordersDialog", {{"tab", 1}}, "border"},
   };
+  const Json family = attrs["chars"]["fontFamily"];
+  const Json style = attrs["chars"]["fontStyle"];
+  ASSERT_TRUE(family.is_string() && style.is_string());
   for (const Case& c : cases) {
     SCOPED_TRACE(fmt::format("{} {}", c.id, c.params.dump()));
     (void)d.t.ok(c.id, c.params);
     EXPECT_EQ(d.app().dialog->id, "paragraphLocal");
-    EXPECT_EQ(d.fields(), (Json{{"section", c.section},
-                                {"current", para},
-                                {"family", "Source Serif 4"},
-                                {"style", "Regular"}}));
+    EXPECT_EQ(d.fields(), (Json{{"section", c.section}, {"current", para}, {"family", family}, {"style", style}}));
   }
   (void)d.t.ok("app.paragraphRulesDialog");
   EXPECT_EQ(d.fields(), (Json{{"rule", "ruleAbove"},
@@ -290,7 +291,9 @@ TEST(DialogCommands, PageAndSpreadCommandsActOnThePageInView) {
   EXPECT_EQ(d.active().doc->page_count(), 4u);
   EXPECT_FALSE(d.app().dialog);
   // One holding objects asks first, unless the warning is off.
-  (void)d.t.ok("frame.create", {{"spread", d.active().doc->page_loc(3)->spread}, {"rect", {0, 0, 5000, 5000}}});
+  const geom::Rect on_page = d.active().doc->page(3)->bounds();
+  (void)d.t.ok("frame.create", {{"spread", d.active().doc->page_loc(3)->spread},
+                                {"rect", {on_page.x0 + 10, on_page.y0 + 10, on_page.x0 + 50, on_page.y0 + 50}}});
   ASSERT_TRUE(doc::page_has_items(*d.active().doc, 3));
   (void)d.t.ok("app.deletePage");
   EXPECT_EQ(d.app().dialog->id, "deletePages");
@@ -301,13 +304,18 @@ TEST(DialogCommands, PageAndSpreadCommandsActOnThePageInView) {
   EXPECT_EQ(d.active().doc->page_count(), 3u);
 
   // Duplicating: the spread holding the page in view; spread 0 when the page is past the end.
-  in_view = 0;
-  const std::size_t now = d.active().doc->spreads->size();
-  (void)d.t.ok("app.duplicateSpread");
-  EXPECT_EQ(d.active().doc->spreads->size(), now + 1);
-  in_view = 99;
-  (void)d.t.ok("app.duplicateSpread");
-  EXPECT_EQ(d.active().doc->spreads->size(), now + 2);
+  const auto duplicated = [&](std::size_t page, std::size_t spread) {
+    in_view = page;
+    const doc::Document& before = *d.active().doc;
+    const std::size_t pages = before.page_count();
+    const std::size_t copied = (*before.spreads)[spread]->pages.size();
+    const std::size_t after = before.first_page_of_spread(spread) + copied;
+    EXPECT_EQ(d.t.ok("app.duplicateSpread"), (Json{{"page", after}})) << page;
+    EXPECT_EQ(d.active().doc->page_count(), pages + copied) << page;
+  };
+  ASSERT_EQ(d.active().doc->page_loc(2)->spread, 1u);
+  duplicated(2, 1);
+  duplicated(99, 0);
 
   // Guides: the spread index of the page in view, or while parent spreads are edited the parent
   // spread in view (parent 0 without one).
@@ -357,7 +365,8 @@ TEST(DialogCommands, SaveSwatchesWritesTheEnginesBytes) {
   none.t.letter();
   EXPECT_EQ(none.t.error("app.saveSwatches", {{"path", out.string()}}), "no writer");
   Dialogs empty;
-  EXPECT_EQ(empty.t.error("app.saveSwatches", {{"path", out.string()}}), "no active document")
+  EXPECT_EQ(empty.t.error("app.saveSwatches", {{"path", out.string()}}),
+            "command `swatch.save` is not available right now: no document open")
       << "the engine's failure comes first";
 }
 
