@@ -53,7 +53,9 @@ struct Dialogs {
   }
   /// A text frame's story.
   doc::StoryId frame(std::string_view text, double y = 100) {
-    return active().doc->item(frame_id(text, y))->text_frame()->story;
+    // The edit makes a new document value: read it after the frame is made.
+    const doc::ItemId id = frame_id(text, y);
+    return active().doc->item(id)->text_frame()->story;
   }
   void select(doc::StoryId story, std::size_t a, std::size_t b) {
     active().selection = doc::Selection::of_text(doc::TextSel{story, a, b, {}, {}});
@@ -368,6 +370,23 @@ TEST(DialogCommands, SaveSwatchesWritesTheEnginesBytes) {
   EXPECT_EQ(empty.t.error("app.saveSwatches", {{"path", out.string()}}),
             "command `swatch.save` is not available right now: no document open")
       << "the engine's failure comes first";
+}
+
+TEST(DialogCommands, SaveSwatchesUnderAControlRequestWritesOnlyInsideItsFolders) {
+  Dialogs d;
+  d.t.letter();
+  const std::string outside = "/usr/share/vt-swatches-refused.ase";
+  const Json refused =
+      d.t.f.control("command", {{"command", "app.saveSwatches"}, {"params", {{"path", outside}}}}).get();
+  ASSERT_EQ(refused["ok"], false) << refused.dump();
+  EXPECT_TRUE(refused["error"].get<std::string>().starts_with("automation path rejected")) << refused.dump();
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_TRUE(d.t.writes->asked.empty()) << "the policy refused before the host's writer";
+  const std::string inside = (d.t.tmp.path() / "ok.ase").string();
+  const Json written =
+      d.t.f.control("command", {{"command", "app.saveSwatches"}, {"params", {{"path", inside}}}}).get();
+  EXPECT_EQ(written["ok"], true) << written.dump();
+  EXPECT_TRUE(fs::exists(inside));
 }
 
 // [SECTION] Preferences
