@@ -129,6 +129,10 @@ AppSeams default_app_seams() {
   s.separations_sheet = [](VellumtroveApp&) -> std::optional<std::expected<SeparationsSheet, std::string>> {
     return std::nullopt;
   };
+  s.panel_docking = [](VellumtroveApp&, std::string_view, base::json::Value&)
+      -> std::optional<std::expected<base::json::Value, std::string>> {
+    return std::nullopt;
+  };
   s.forget_panels = [](VellumtroveApp&) {};
   s.workspace_open_panel = [](std::string_view workspace) -> std::optional<std::string> {
     if (workspace == "Printing and Proofing") return "swatches";

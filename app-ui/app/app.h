@@ -405,6 +405,8 @@ class VellumtroveApp {
   std::optional<std::array<float, 2>> task_bar_on_screen;
   /// Written by "view.separations", read by the separations preview.
   SeparationsSetting separations;
+  /// Toggled by "app.storyEditor".
+  StoryEditorTarget story_editor;
 
   // Flags
   bool live_preview_active = false;

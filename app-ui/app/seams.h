@@ -147,6 +147,10 @@ struct AppSeams {
   /// none and nothing until the canvas lands.
   std::function<std::optional<std::size_t>(const VellumtroveApp&)> current_page;
   std::function<void(VellumtroveApp&, std::size_t page)> go_to_page;
+  /// The previous (−1) or next (+1) spread, and back (−1) or forward (+1) through the page history
+  /// (document canvas).
+  std::function<void(VellumtroveApp&, std::int64_t delta)> step_spread;
+  std::function<void(VellumtroveApp&, int direction)> go_through_history;
   /// A view request the engine queued; recorded and otherwise ignored until the canvas lands.
   std::function<void(VellumtroveApp&, const base::json::Value&)> apply_view_request;
   /// Extracts a colour theme from the selection and opens its dialog (document dialogs).
@@ -178,6 +182,11 @@ struct AppSeams {
   /// Records the return from Presentation in a page history: leave `entry`, visit `now`, visit
   /// `entry` (page history).
   std::function<void(PageHistory&, const PageSpot& entry, const PageSpot& now)> record_presentation_return;
+  /// The panel docking's own commands: none when it does not handle the id; until it lands it
+  /// handles none, and the dispatcher answers its ids with "not built yet" (panel docking).
+  std::function<std::optional<std::expected<base::json::Value, std::string>>(VellumtroveApp&, std::string_view id,
+                                                                             base::json::Value& params)>
+      panel_docking;
   /// Clears the docking's remembered panel ids without touching the layout (panel docking).
   std::function<void(VellumtroveApp&)> forget_panels;
   /// The panel a workspace opens on top (menus).

@@ -491,6 +491,8 @@ void connect(AppSeams& s) {
   };
   s.current_page = [](const VellumtroveApp& app) { return current_page(app); };
   s.go_to_page = [](VellumtroveApp& app, std::size_t page) { go_to_page(app, page); };
+  s.step_spread = [](VellumtroveApp& app, std::int64_t delta) { step_spread(app, delta); };
+  s.go_through_history = [](VellumtroveApp& app, int direction) { go_through_history(app, direction); };
   s.page_in_view = [](const VellumtroveApp& app) { return page_in_view(app); };
   s.apply_view_request = [](VellumtroveApp& app, const Json& request) { apply_view_request(app, request); };
   s.record_presentation_return = [](canvas::PageHistory& h, const PageSpot& entry, const PageSpot& now) {

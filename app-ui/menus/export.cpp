@@ -104,6 +104,10 @@ compose::cache::Cache& composition_cache(engine::Session& session, std::unique_p
 
 }  // namespace
 
+std::expected<void, std::string> write_base64(VellumtroveApp& app, const std::string& path, const Json& answer) {
+  return write(app, path, decoded(answer));
+}
+
 Outcome export_pdf(VellumtroveApp& app, const Json& params) {
   if (!app.session.active()) return fail(k_no_document);
   const std::optional<std::string> path = path_of(params);

@@ -5,6 +5,8 @@
 // runs again with the chosen path. Also the page as PNG, the separations preview's setting and the
 // hand-over of the document to a host's download service.
 
+#include <expected>
+#include <string>
 #include <string_view>
 
 #include "app-ui/menus/run.h"
@@ -23,6 +25,10 @@ inline constexpr std::string_view k_bad_scale = "`scale` must be a positive numb
 /// The PNG export's scale when none is given.
 inline constexpr double k_png_scale = 2.0;
 
+/// Decodes an engine answer's "base64" member (a missing or non-text one is no bytes) and writes
+/// them to `path` through the host's writer; "no writer" without one.
+[[nodiscard]] std::expected<void, std::string> write_base64(VellumtroveApp& app, const std::string& path,
+                                                            const base::json::Value& answer);
 /// "file.exportPdf" with bleed and tagging on unless given, and the remembered flattener preset.
 [[nodiscard]] run::Outcome export_pdf(VellumtroveApp& app, const base::json::Value& params);
 /// One page rendered as printed, as PNG; the page is fixed before asking.

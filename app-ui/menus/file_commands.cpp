@@ -36,17 +36,6 @@ std::string lower_ascii(std::string_view s) {
   return out;
 }
 
-Outcome open_dialog(VellumtroveApp& app, std::string id, Json fields = Json::object()) {
-  app.dialog = Dialog::make(std::move(id), std::move(fields), app.seams.dialog_defaults);
-  return done();
-}
-
-/// Runs another interface command of this table with `params`.
-Outcome again(VellumtroveApp& app, std::string_view id, Json params) {
-  Handled out = run_ui(app, id, params);
-  return out ? std::move(*out) : done();
-}
-
 // [SECTION] Window controls
 
 Outcome window_resize(VellumtroveApp& app, const Json& params) {
@@ -289,12 +278,6 @@ Outcome interactive_pdf(VellumtroveApp& app, const Json& params) {
 
 // [SECTION] Dispatch
 
-using Run = Outcome (*)(VellumtroveApp&, const Json&);
-struct Command {
-  std::string_view id;
-  Run run;
-};
-
 template <Outcome (*F)(VellumtroveApp&)>
 Outcome no_params(VellumtroveApp& app, const Json&) {
   return F(app);
@@ -386,9 +369,7 @@ const auto k_commands = std::to_array<Command>({
 }  // namespace
 
 Handled run_ui_part1(VellumtroveApp& app, std::string_view id, Json& params) {
-  for (const Command& c : k_commands)
-    if (c.id == id) return c.run(app, params);
-  return std::nullopt;
+  return dispatch(k_commands, app, id, params);
 }
 
 }  // namespace vt::app_ui::menus::run

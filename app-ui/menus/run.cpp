@@ -1,6 +1,7 @@
 #include "app-ui/menus/run.h"
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -83,6 +84,10 @@ constexpr auto k_part5 = std::to_array<std::string_view>({
     "edit.dynamicSpelling", "app.formattingAffectsText",
 });
 
+Handled run_docking(VellumtroveApp& app, std::string_view id, base::json::Value& params) {
+  return app.seams.panel_docking ? app.seams.panel_docking(app, id, params) : std::nullopt;
+}
+
 // The handlers in dispatch order, each with the ids it claims and, once built, its commands.
 struct Entry {
   Handler handler;
@@ -90,11 +95,11 @@ struct Entry {
   Handled (*run)(VellumtroveApp&, std::string_view, base::json::Value&);
 };
 const auto k_handlers = std::to_array<Entry>({
-    {Handler::docking, k_docking, nullptr},
+    {Handler::docking, k_docking, run_docking},
     {Handler::part1, k_part1, run_ui_part1},
-    {Handler::part2, k_part2, nullptr},
+    {Handler::part2, k_part2, run_ui_part2},
     {Handler::view, k_view, run_ui_view},
-    {Handler::part4, k_part4, nullptr},
+    {Handler::part4, k_part4, run_ui_part4},
     {Handler::part5, k_part5, run_ui_part5},
 });
 
@@ -133,6 +138,37 @@ const base::json::Value* member(const base::json::Value& params, const char* key
 const std::string* text_member(const base::json::Value& params, const char* key) {
   const base::json::Value* v = member(params, key);
   return v && v->is_string() ? &v->get_ref<const std::string&>() : nullptr;
+}
+
+Handled dispatch(std::span<const Command> table, VellumtroveApp& app, std::string_view id,
+                 const base::json::Value& params) {
+  // string_view equality compares the length first, then the bytes.
+  for (const Command& c : table)
+    if (c.id == id) return c.run(app, params);
+  return std::nullopt;
+}
+
+Outcome open_dialog(VellumtroveApp& app, std::string id, base::json::Value fields) {
+  app.dialog = Dialog::make(std::move(id), std::move(fields), app.seams.dialog_defaults);
+  return Outcome(nullptr);
+}
+
+Outcome again(VellumtroveApp& app, std::string_view id, base::json::Value params) {
+  Handled out = run_ui(app, id, params);
+  return out ? std::move(*out) : Outcome(nullptr);
+}
+
+std::optional<std::uint64_t> whole_number(const base::json::Value& value) {
+  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
+  if (value.is_number_integer()) {
+    const std::int64_t n = value.get<std::int64_t>();
+    return n >= 0 ? std::optional(static_cast<std::uint64_t>(n)) : std::nullopt;
+  }
+  if (!value.is_number_float()) return std::nullopt;
+  const double d = value.get<double>();
+  // 2^64 itself does not fit; every double below it that has no fraction does.
+  if (!(d >= 0.0) || d >= 18446744073709551616.0 || std::trunc(d) != d) return std::nullopt;
+  return static_cast<std::uint64_t>(d);
 }
 
 bool is_window_control(std::string_view id) noexcept {

@@ -47,10 +47,23 @@ inline constexpr std::string_view k_no_window_controls =
 
 // [SECTION] Shared by the handlers
 
+/// One command a handler carries out: its id and what runs it.
+struct Command {
+  std::string_view id;
+  Outcome (*run)(VellumtroveApp&, const base::json::Value&);
+};
+/// Runs the row of `table` whose id is exactly `id` (the length, then the bytes); none when no row
+/// has it.
+[[nodiscard]] Handled dispatch(std::span<const Command> table, VellumtroveApp& app, std::string_view id,
+                               const base::json::Value& params);
+
 /// The parameter `key` when the parameters are an object holding it; null otherwise.
 [[nodiscard]] const base::json::Value* member(const base::json::Value& params, const char* key);
 /// The same when it is a text.
 [[nodiscard]] const std::string* text_member(const base::json::Value& params, const char* key);
+/// A non-negative number without a fraction, as an integer; none for anything else (and for one
+/// too large for 64 bits).
+[[nodiscard]] std::optional<std::uint64_t> whole_number(const base::json::Value& value);
 /// Inverts one interface switch; done with its new value.
 Outcome flag(bool& value);
 /// The rule of every switch with an optional "on": the flag "on" when given, else the inverse.
@@ -60,6 +73,11 @@ Outcome flag(bool& value);
 void set_screen_mode(VellumtroveApp& app, state::ScreenMode mode);
 /// Shows or hides the floating Tabs panel.
 void toggle_tabs_panel(VellumtroveApp& app);
+/// Opens the dialog `id` over its kind's defaults in place of the open one, which is dropped
+/// unconfirmed; done with null.
+Outcome open_dialog(VellumtroveApp& app, std::string id, base::json::Value fields = base::json::Value::object());
+/// Runs another interface command through the dispatcher; an id no handler takes answers null.
+Outcome again(VellumtroveApp& app, std::string_view id, base::json::Value params);
 
 /// The factors of Zoom In and Zoom Out; the second undoes the first exactly.
 inline constexpr double k_zoom_in = 1.5;
@@ -74,6 +92,10 @@ inline constexpr std::uint8_t k_tabs_countdown = 2;
 [[nodiscard]] Handled run_ui_view(VellumtroveApp& app, std::string_view id, base::json::Value& params);
 /// Window, file, place, export and dialog-opening commands (file_commands.cpp).
 [[nodiscard]] Handled run_ui_part1(VellumtroveApp& app, std::string_view id, base::json::Value& params);
+/// Dialog, panel, page and spread, style-loading and swatch-saving commands (dialog_commands.cpp).
+[[nodiscard]] Handled run_ui_part2(VellumtroveApp& app, std::string_view id, base::json::Value& params);
+/// Navigation, proofing, fitting, panel and shortcut commands (nav_commands.cpp).
+[[nodiscard]] Handled run_ui_part4(VellumtroveApp& app, std::string_view id, base::json::Value& params);
 /// Help, workspace and window-setting commands (window_commands.cpp).
 [[nodiscard]] Handled run_ui_part5(VellumtroveApp& app, std::string_view id, base::json::Value& params);
 

@@ -262,12 +262,6 @@ Outcome task_bar_pin(VellumtroveApp& app, const Json& params) {
 
 // [SECTION] Dispatch
 
-using Run = Outcome (*)(VellumtroveApp&, const Json&);
-struct Command {
-  std::string_view id;
-  Run run;
-};
-
 Outcome toggle_rich_black(VellumtroveApp& app, const Json& params) {
   app.state.rich_black = switched(app.state.rich_black, params);
   app.canvas_cache.shown.reset();
@@ -327,8 +321,7 @@ const auto k_commands = std::to_array<Command>({
 }  // namespace
 
 Handled run_ui_part5(VellumtroveApp& app, std::string_view id, Json& params) {
-  for (const Command& c : k_commands)
-    if (c.id == id) return c.run(app, params);
+  if (Handled out = dispatch(k_commands, app, id, params)) return out;
   // Any other "help." id naming a known link opens it.
   if (id.starts_with("help."))
     if (const auto url = engine::links::get(id.substr(5))) return open_address(app, std::string(*url));

@@ -128,6 +128,8 @@ struct Writes {
 };
 
 struct Options {
+  /// Another registry in place of the stand-ins'; it must outlive the fixture.
+  const engine::Registry* commands = nullptr;
   bool fake_pdf = true;
   bool writer = true;
   bool download = false;
@@ -136,7 +138,8 @@ struct Options {
 /// A home of the test's own (the dialogs' cloud folder is inside it), scripted dialogs, and one
 /// untitled Letter document of three pages.
 struct Fixture {
-  explicit Fixture(Options o = {}) : f(registry(o.fake_pdf), engine::program_seams(), services(o)) {
+  explicit Fixture(Options o = {})
+      : f(o.commands ? *o.commands : registry(o.fake_pdf), engine::program_seams(), services(o)) {
     seen() = Seen{};
     fs::create_directories(home);
     std::function<void()> wake = std::move(f.app->dialogs.wake);

@@ -63,8 +63,6 @@ TEST(InterfaceSettings, LanguageAndFlattener) {
       {"app.language", {{"lang", "pt-br"}}, "pt-br", ""},
       {"app.language", {{"lang", "en"}}, nullptr, "unknown language `en`"},
       {"app.language", {{"lang", "PT-BR"}}, nullptr, "unknown language `PT-BR`"},
-      // Without a text it opens Preferences, which waits for its own handler.
-      {"app.language", {{"lang", 4}}, nullptr, "`app.preferences` is not built yet"},
       {"app.flattener", Json::object(), "", ""},
       {"app.flattener", {{"preset", "medium"}}, "medium", ""},
       {"app.flattener", {{"preset", "ultra"}}, nullptr, "unknown preset `ultra`"},

@@ -368,15 +368,19 @@ TEST(Runner, InterfaceIdsNeverReachTheEngine) {
   RunnerFixture f;
   f.app->custom_window_controls = true;
   f.app->status("kept");
-  // Of the view and window handlers, only the colour quick-apply and option-dialog rows wait.
+  // Of the built handlers, only the colour quick-apply, option-dialog, quick-apply palette and
+  // shortcut rows wait.
   const std::set<std::string_view> waiting = {
       "color.applyNone",     "color.applyColor",       "color.applyGradient",    "color.swapFillStroke",
       "color.toggleFillStroke", "color.defaultFillStroke", "app.layerOptions",   "app.layerOptionsDialog",
-      "app.swatchOptionsDialog", "app.colorGroupOptionsDialog"};
+      "app.swatchOptionsDialog", "app.colorGroupOptionsDialog", "app.palette", "window.setShortcut",
+      "window.resetShortcuts", "window.shortcutSets", "window.importShortcuts", "app.keyboardShortcuts"};
   using menus::ui_commands::Handler;
   for (const auto& c : menus::ui_commands::all()) {
-    // The window and file rows run engine commands of their own (file_commands_test.cpp).
+    // The window, file, dialog and navigation rows run engine commands of their own
+    // (file_commands_test.cpp, dialog_commands_test.cpp, nav_commands_test.cpp).
     if (c.handler == Handler::part1) continue;
+    if ((c.handler == Handler::part2 || c.handler == Handler::part4) && !waiting.contains(c.id)) continue;
     const auto out = f.app->run(c.id, Json::object());
     const std::string not_built = fmt::format("`{}` is not built yet", c.id);
     if ((c.handler == Handler::view || c.handler == Handler::part5) && !waiting.contains(c.id)) {

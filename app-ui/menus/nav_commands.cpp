@@ -1,0 +1,227 @@
+// Moving the view between pages and spreads, on-screen proofing, fitting frames and content, the
+// panel rows and the smart-guide options. The view moves through the canvas's seams; without a
+// canvas they record the visit and move nothing. The shortcut rows stay with the dispatcher's "not
+// built yet" until the keymap and the menus' key functions land.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app-ui/app/app.h"
+#include "app-ui/menus/export.h"
+#include "app-ui/menus/run.h"
+#include "color/cms_types.h"
+#include "color/proof.h"
+#include "doc/document.h"
+
+namespace vt::app_ui::menus::run {
+namespace {
+
+using Json = base::json::Value;
+
+Outcome done(Json value = nullptr) { return Outcome(std::move(value)); }
+Outcome fail(std::string message) { return std::unexpected(std::move(message)); }
+
+// [SECTION] Pages and spreads
+
+/// The active document's page count; none without a document.
+std::optional<std::size_t> page_count(const VellumtroveApp& app) {
+  const engine::DocState* active = app.session.active();
+  if (!active) return std::nullopt;
+  return active->doc->page_count();
+}
+
+enum class Step : std::uint8_t { first, previous, next, last };
+
+template <Step S>
+Outcome page_step(VellumtroveApp& app, const Json&) {
+  const std::size_t pages = page_count(app).value_or(0);
+  if (pages == 0) return done();
+  const std::size_t current = app.seams.current_page(app).value_or(0);
+  std::size_t to = 0;
+  if constexpr (S == Step::previous) to = current > 0 ? current - 1 : 0;
+  if constexpr (S == Step::next) to = std::min(current + 1, pages - 1);
+  if constexpr (S == Step::last) to = pages - 1;
+  app.seams.go_to_page(app, to);
+  return done();
+}
+
+template <int Delta>
+Outcome spread_step(VellumtroveApp& app, const Json&) {
+  if (app.session.active()) app.seams.step_spread(app, Delta);
+  return done();
+}
+
+template <int Direction>
+Outcome history_step(VellumtroveApp& app, const Json&) {
+  if (app.session.active()) app.seams.go_through_history(app, Direction);
+  return done();
+}
+
+Outcome go_to_page(VellumtroveApp& app, const Json& params) {
+  const Json* page = member(params, "page");
+  if (page && page->is_number()) {
+    // 0, negative numbers and fractions all mean the first page.
+    const std::uint64_t n = whole_number(*page).value_or(0);
+    if (app.session.active()) app.seams.go_to_page(app, n == 0 ? 0 : static_cast<std::size_t>(n - 1));
+    return done();
+  }
+  if (page && page->is_string()) {
+    const std::string& name = page->get_ref<const std::string&>();
+    const std::optional<std::size_t> index = app.session.resolve_page(name);
+    if (!index) return fail(fmt::format("no page \"{}\"", name));
+    app.seams.go_to_page(app, *index);
+    return done();
+  }
+  return open_dialog(app, "goToPage");
+}
+
+// [SECTION] Proofing
+
+void drop_canvas_picture(VellumtroveApp& app) { app.canvas_cache.shown.reset(); }
+
+Outcome proof_colors(VellumtroveApp& app, const Json& params) {
+  app.state.proof_colors = switched(app.state.proof_colors, params);
+  drop_canvas_picture(app);
+  return done(app.state.proof_colors);
+}
+
+Outcome proof_setup(VellumtroveApp& app, const Json& params) {
+  // Both names are read before anything changes, so that a refused intent leaves the target too.
+  std::optional<color::ProofTarget> target;
+  if (const std::string* name = text_member(params, "target")) {
+    target = color::ProofTarget::parse(*name);
+    if (!target) return fail(fmt::format("unknown proof target `{}`", *name));
+  }
+  std::optional<color::Intent> intent;
+  if (const std::string* name = text_member(params, "intent")) {
+    intent = color::parse_intent(*name);
+    if (!intent) return fail(fmt::format("unknown intent `{}`", *name));
+  }
+  color::ProofSetup& setup = app.state.proof_setup;
+  const color::ProofSetup before = setup;
+  const bool was_on = app.state.proof_colors;
+  if (target) {
+    setup.target = std::move(*target);
+    app.state.proof_colors = true;
+  }
+  if (intent) setup.intent = *intent;
+  if (const Json* paper = member(params, "simulatePaper")) {
+    if (paper->is_boolean()) setup.simulate_paper = paper->get<bool>();
+    else if (paper->is_string() && *paper == "toggle") setup.simulate_paper = !setup.simulate_paper;
+  }
+  if (setup != before || app.state.proof_colors != was_on) drop_canvas_picture(app);
+  return done(Json{{"target", setup.target.id()}, {"simulatePaper", setup.simulate_paper}, {"on", app.state.proof_colors}});
+}
+
+Outcome color_settings(VellumtroveApp& app, const Json&) {
+  engine::CmdResult settings = app.session.execute("color.settings", Json::object());
+  return open_dialog(app, "colorSettings", settings ? std::move(*settings) : Json(nullptr));
+}
+
+// [SECTION] Fitting
+
+template <const char* Mode>
+Outcome fit(VellumtroveApp& app, const Json&) {
+  return app.run("object.fit", Json{{"mode", Mode}});
+}
+constexpr char k_fill_proportionally[] = "fillProportionally";
+constexpr char k_fit_proportionally[] = "fitProportionally";
+constexpr char k_frame_to_content[] = "fitFrameToContent";
+constexpr char k_content_to_frame[] = "fitContentToFrame";
+constexpr char k_center_content[] = "centerContent";
+
+// [SECTION] Panels
+
+Outcome panel(VellumtroveApp& app, const Json& params) {
+  const std::string* given = text_member(params, "panel");
+  const std::string id = given ? *given : std::string("properties");
+  if (id == "tabs") {
+    toggle_tabs_panel(app);
+    return done();
+  }
+  return again(app, "window.panel.activate", Json{{"panel", id}});
+}
+
+template <const char* Panel>
+Outcome open_panel(VellumtroveApp& app, const Json&) {
+  return again(app, "window.panel", Json{{"panel", Panel}});
+}
+constexpr char k_character[] = "character";
+constexpr char k_paragraph[] = "paragraph";
+constexpr char k_glyphs[] = "glyphs";
+constexpr char k_character_styles[] = "characterStyles";
+constexpr char k_paragraph_styles[] = "paragraphStyles";
+
+/// The character "text.insert" turns into the current page's number.
+constexpr std::string_view k_page_number_marker = "\xEE\x80\x80";  // U+E000
+
+// [SECTION] Smart guides
+
+Outcome snap_preferences(VellumtroveApp& app, const Json& params) {
+  state::UiState& st = app.state;
+  const auto set_flag = [&](const char* key, bool& flag) {
+    if (const Json* v = member(params, key); v && v->is_boolean()) flag = v->get<bool>();
+  };
+  set_flag("alignEdges", st.align_edges);
+  set_flag("alignCenters", st.align_centers);
+  set_flag("smartDimensions", st.smart_dimensions);
+  set_flag("smartSpacing", st.smart_spacing);
+  if (const Json* zone = member(params, "zone"); zone && zone->is_number()) {
+    const double z = zone->get<double>();
+    if (std::isfinite(z)) st.snap_zone = std::max(z, 0.0);
+  }
+  return done(Json{{"alignEdges", st.align_edges},
+                   {"alignCenters", st.align_centers},
+                   {"smartDimensions", st.smart_dimensions},
+                   {"smartSpacing", st.smart_spacing},
+                   {"zone", st.snap_zone}});
+}
+
+// [SECTION] Dispatch
+
+// The shortcut rows ("window.setShortcut", "window.resetShortcuts", "window.shortcutSets",
+// "window.importShortcuts", "app.keyboardShortcuts") are not here: they wait for the keymap.
+const auto k_commands = std::to_array<Command>({
+    {"view.goBack", history_step<-1>},
+    {"window.panel", panel},
+    {"view.nextPage", page_step<Step::next>},
+    {"view.lastPage", page_step<Step::last>},
+    {"view.goToPage", go_to_page},
+    {"view.firstPage", page_step<Step::first>},
+    {"view.goForward", history_step<1>},
+    {"view.proofSetup", proof_setup},
+    {"view.nextSpread", spread_step<1>},
+    {"app.glyphsPanel", open_panel<k_glyphs>},
+    {"view.proofColors", proof_colors},
+    {"view.separations", [](VellumtroveApp& app, const Json& params) { return export_::separations_view(app, params); }},
+    {"app.colorSettings", color_settings},
+    {"view.previousPage", page_step<Step::previous>},
+    {"fit.centerContent", fit<k_center_content>},
+    {"app.characterPanel", open_panel<k_character>},
+    {"app.paragraphPanel", open_panel<k_paragraph>},
+    {"fit.frameToContent", fit<k_frame_to_content>},
+    {"fit.contentToFrame", fit<k_content_to_frame>},
+    {"view.previousSpread", spread_step<-1>},
+    {"view.snapPreferences", snap_preferences},
+    {"app.characterStylesPanel", open_panel<k_character_styles>},
+    {"app.paragraphStylesPanel", open_panel<k_paragraph_styles>},
+    {"fit.contentProportionally", fit<k_fit_proportionally>},
+    {"app.insertCurrentPageNumber",
+     [](VellumtroveApp& app, const Json&) {
+       return app.run("text.insert", Json{{"text", std::string(k_page_number_marker)}, {"raw", true}});
+     }},
+    {"fit.fillFrameProportionally", fit<k_fill_proportionally>},
+});
+
+}  // namespace
+
+Handled run_ui_part4(VellumtroveApp& app, std::string_view id, Json& params) {
+  return dispatch(k_commands, app, id, params);
+}
+
+}  // namespace vt::app_ui::menus::run
