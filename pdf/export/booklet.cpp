@@ -125,15 +125,8 @@ std::expected<ExportReport, PdfError> export_booklet_inner(const doc::Document& 
     std::move(surface).finish();
   }
   // 9.
-  if (auto newer = ex.check_placed_versions()) return std::unexpected(*newer);
-  if (ex.fatal) return std::unexpected(*ex.fatal);
-  auto bytes = std::move(writer).finish();
-  if (!bytes) return std::unexpected(PdfError(bytes.error()));
-  if (ex.layers_used) {
-    auto registered = optional_content::register_layers(*bytes);
-    if (!registered) return std::unexpected(registered.error());
-    *bytes = std::move(*registered);
-  }
+  auto bytes = ex.finish_file(std::move(writer));
+  if (!bytes) return std::unexpected(bytes.error());
   // 10.
   ExportReport report;
   report.pdf = std::move(*bytes);

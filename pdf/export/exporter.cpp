@@ -172,19 +172,9 @@ std::expected<ExportReport, PdfError> export_inner(const doc::Document& doc, com
   }
   // 11.
   if (options.tagged) structure::write(output, ex.tag_tree());
-  // 12.
-  if (auto newer = ex.check_placed_versions()) return std::unexpected(*newer);
-  // 13.
-  if (ex.fatal) return std::unexpected(*ex.fatal);
-  // 14.
-  auto bytes = std::move(writer).finish();
-  if (!bytes) return std::unexpected(PdfError(bytes.error()));
-  // 15.
-  if (ex.layers_used) {
-    auto registered = optional_content::register_layers(*bytes);
-    if (!registered) return std::unexpected(registered.error());
-    *bytes = std::move(*registered);
-  }
+  // 12.–15.
+  auto bytes = ex.finish_file(std::move(writer));
+  if (!bytes) return std::unexpected(bytes.error());
   pipeline::add_form_fields(*bytes, ex.warnings, doc, *sheets, options.media, options.standard);
   if (options.standard.kind() == Standard::pdf_x1a) {
     const auto graphics = pipeline::page_graphics(doc, *sheets);

@@ -211,6 +211,9 @@ class Exporter {
                          const std::vector<std::string>* layers);
   /// The writer error naming the placed PDFs newer than the output; none when there are none.
   [[nodiscard]] std::optional<PdfError> check_placed_versions() const;
+  /// What ends every file the export draws: the placed-version check, a fatal fault, the writer's
+  /// own refusal, then the layers used registered.
+  [[nodiscard]] std::expected<std::vector<std::uint8_t>, PdfError> finish_file(write::Writer&& writer) const;
   /// A prepared shadow mask drawn in `color`.
   void draw_coverage(surface::Surface& surface, const ShadowMask& mask, const surface::Color& color);
 

@@ -99,6 +99,15 @@ void Exporter::graphic_unclipped(surface::Surface& surface, const doc::Graphic& 
   if (!colourised(surface, asset, g)) bitmap(surface, asset, g);
 }
 
+std::expected<std::vector<std::uint8_t>, PdfError> Exporter::finish_file(write::Writer&& writer) const {
+  if (auto newer = check_placed_versions()) return std::unexpected(*newer);
+  if (fatal) return std::unexpected(*fatal);
+  auto bytes = std::move(writer).finish();
+  if (!bytes) return std::unexpected(PdfError(bytes.error()));
+  if (!layers_used) return std::move(*bytes);
+  return optional_content::register_layers(*bytes);
+}
+
 std::optional<PdfError> Exporter::check_placed_versions() const {
   if (newer_placed.empty()) return std::nullopt;
   std::string names;
