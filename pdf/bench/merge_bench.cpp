@@ -1,13 +1,15 @@
 // Merging 50 exported files of 20 pages each (100 black-filled shapes a page) beside
 // `qpdf --empty --pages … -- out.pdf` on the same files. The qpdf run includes starting the process
 // and reading and writing the files on disk; ours works in memory. Counters: the inputs' and the
-// output's bytes; the peak resident set of this process (ours; run it alone to read it) and of the
-// largest child (qpdf).
+// output's bytes; the merge's peak resident set above the set it started with (the kernel's peak is
+// reset before each merge), and qpdf's peak resident set from one extra run under /usr/bin/time
+// (a child's own rusage would report the forking benchmark's peak).
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -86,17 +88,36 @@ const Inputs& inputs() {
   return made;
 }
 
-double peak_rss(int who) {
-  rusage usage{};
-  getrusage(who, &usage);
-  return double(usage.ru_maxrss) * 1024;
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when missing.
+double status_bytes(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(key + ":")) return std::atof(line.c_str() + key.size() + 1) * 1024;
+  return 0;
+}
+
+// Sets the kernel's peak resident set to the current one, so that VmHWM counts from here.
+bool reset_peak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return bool(clear);
 }
 
 void BM_Merge(benchmark::State& state) {
   const auto& in = inputs();
-  const double before = peak_rss(RUSAGE_SELF);
   std::size_t out = 0;
+  double peak = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    // Freed heap handed back first, so that reused pages do not hide the merge's own growth.
+    ::malloc_trim(0);
+    if (!reset_peak()) {
+      state.SkipWithError("cannot reset the peak resident set");
+      return;
+    }
+    const double start = status_bytes("VmRSS");
+    state.ResumeTiming();
     auto merged = pdf::booklet::merge_pdfs(in.merge, std::nullopt);
     if (!merged) {
       state.SkipWithError(merged.error().text().c_str());
@@ -104,11 +125,14 @@ void BM_Merge(benchmark::State& state) {
     }
     out = merged->size();
     benchmark::DoNotOptimize(merged->data());
+    state.PauseTiming();
+    peak = std::max(peak, status_bytes("VmHWM") - start);
+    merged = {};
+    state.ResumeTiming();
   }
   state.counters["input_bytes"] = double(in.bytes);
   state.counters["output_bytes"] = double(out);
-  state.counters["peak_rss"] = peak_rss(RUSAGE_SELF);
-  state.counters["rss_before"] = before;
+  state.counters["merge_peak_rss"] = peak;
 }
 BENCHMARK(BM_Merge)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -124,11 +148,16 @@ void BM_QpdfPages(benchmark::State& state) {
       return;
     }
   }
+  const std::string kib = out + ".rss";
+  const std::string timed = "/usr/bin/time -f %M -o " + kib + " " + command;
+  double peak = 0;
+  if (std::system(timed.c_str()) == 0) std::ifstream(kib) >> peak;
   std::ifstream file(out, std::ios::binary | std::ios::ate);
   state.counters["input_bytes"] = double(in.bytes);
   state.counters["output_bytes"] = double(file.tellg());
-  state.counters["child_peak_rss"] = peak_rss(RUSAGE_CHILDREN);
+  state.counters["qpdf_peak_rss"] = peak * 1024;
   std::remove(out.c_str());
+  std::remove(kib.c_str());
 }
 BENCHMARK(BM_QpdfPages)->Unit(benchmark::kMillisecond)->Iterations(3);
 

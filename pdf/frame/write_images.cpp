@@ -382,7 +382,23 @@ std::expected<EmbeddedPdf::Page, WriteError> EmbeddedPdf::page(Writer& writer, s
     QPDFObjectHandle page_object = pages[index];
     auto group = page_object.getKey("/Group");
     if (group.isDictionary()) form.getDict().replaceKey("/Group", group.shallowCopy());
+    // qpdf hands the page's content over decoded. A single Flate stream is taken as it is compressed;
+    // anything else is compressed afresh, or every placed page would be written uncompressed.
+    auto contents = page_object.getKey("/Contents");
+    if (contents.isArray() && contents.getArrayNItems() == 1) contents = contents.getArrayItem(0);
+    const bool flate = contents.isStream() && contents.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode");
+    if (writer.settings().compress && flate) {
+      form.replaceStreamData(contents.getRawStreamData(), contents.getDict().getKey("/Filter"),
+                             contents.getDict().getKey("/DecodeParms"));
+    }
     auto copied = writer.graph().copyForeignObject(form);
+    if (writer.settings().compress && !flate) {
+      auto data = copied.getRawStreamData();
+      auto packed =
+          writer.make_stream(std::string_view(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()));
+      copied.replaceStreamData(packed.getRawStreamData(), packed.getDict().getKey("/Filter"),
+                               QPDFObjectHandle::newNull());
+    }
     writer.hold(pdf_);
     writer.hold(bytes_);
     // The box through the form's matrix (rotation, user unit).

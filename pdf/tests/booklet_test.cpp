@@ -235,6 +235,36 @@ TEST(Merge, ListedPagesInInputOrderAtTheirSizes) {
   EXPECT_NE(plain.find("(Joined)"), std::string::npos);
 }
 
+// The merged pages' forms, one chunk of the file per form object.
+std::vector<std::string> forms_of(const std::string& pdf) {
+  std::vector<std::string> out;
+  for (std::size_t from = 0, to; (to = pdf.find("endobj", from)) != std::string::npos; from = to + 6) {
+    std::string object = pdf.substr(from, to - from);
+    if (object.find("/Subtype/Form") != std::string::npos) out.push_back(std::move(object));
+  }
+  return out;
+}
+
+TEST(Merge, EmbeddedPagesStayCompressed) {
+  // An unfiltered input is compressed afresh; a merged file merged again passes its Flate content on.
+  const std::vector<MergeInput> plain{input(grey_pages({0.1, 0.2}), {{100, 50}, {100, 50}})};
+  auto once = merge_pdfs(plain, std::nullopt);
+  ASSERT_TRUE(once) << once.error().text();
+  const std::vector<MergeInput> again{input(text_of(*once), {{100, 50}, {100, 50}})};
+  auto twice = merge_pdfs(again, std::nullopt);
+  ASSERT_TRUE(twice) << twice.error().text();
+  // The second file holds the first file's forms inside its own.
+  for (const auto& [pdf, count] : {std::pair{text_of(*once), 2U}, std::pair{text_of(*twice), 4U}}) {
+    EXPECT_TRUE(test_pdf::qpdf_check(pdf));
+    const auto forms = forms_of(pdf);
+    EXPECT_EQ(forms.size(), count);
+    for (const auto& form : forms) EXPECT_NE(form.find("/Filter/FlateDecode"), std::string::npos) << form.substr(0, 200);
+    const Image page = render_sheet(pdf, 2);
+    ASSERT_GT(page.width, 0U);
+    EXPECT_NEAR(page.at(page.width / 2, page.height / 2)[0], 51, 2);
+  }
+}
+
 TEST(Merge, Refusals) {
   const std::string three = grey_pages({0.1, 0.2, 0.3});
   const std::string corrupt = "%PDF-1.7\nthis is not a pdf body\n%%EOF\n";
