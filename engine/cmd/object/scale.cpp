@@ -77,14 +77,19 @@ bool scale_object(doc::Document& document, doc::ItemId id, const geom::Affine& m
     const doc::StoryId story = frame->story;
     if (text_scales(document.story(story), *x) &&
         scale_text_frame(*document.story_mut(story), *document.styles, x->a, x->d)) {
-      doc::Item& item = *document.item_mut(id);
-      bake(item, *x);
-      if (scale_strokes) item.stroke.weight *= f;
+      // Through `update_item`: after `item_mut` every later lookup of a large selection would
+      // search what was changed, making a scale of n items cost n².
+      document.update_item(id, [&](doc::Item& item) {
+        bake(item, *x);
+        if (scale_strokes) item.stroke.weight *= f;
+      });
       return true;
     }
   }
   // 4.
-  return scale_item(*document.item_mut(id), m, scale_strokes, f);
+  bool scaled = false;
+  document.update_item(id, [&](doc::Item& item) { scaled = scale_item(item, m, scale_strokes, f); });
+  return scaled;
 }
 
 bool scale_text_frame(doc::Story& story, const doc::Styles& styles, double sx, double sy) {
