@@ -144,6 +144,7 @@ struct IndexRun {
 // Work the index has done in this process, for the tests that bound it per edit.
 std::atomic<std::size_t> g_builds{0};
 std::atomic<std::size_t> g_entries_written{0};
+std::atomic<std::size_t> g_searches{0};
 
 // An older run is merged with the newer one after it while it is at most this many times as large:
 // runs then halve in size from the oldest on, so there are at most log2 of the entries of them, and
@@ -313,6 +314,7 @@ struct ItemIndexState {
 
   // The holders of the id among the parts handed out for change.
   [[nodiscard]] std::vector<ItemLoc> search_changed(const Document& d, ItemId id) const {
+    g_searches.fetch_add(1, std::memory_order_relaxed);
     std::vector<ItemLoc> out;
     for (const SpreadRef& ref : whole) {
       Path path;
@@ -582,7 +584,8 @@ const Item* ItemIndexWriter::find_item(const Document& d, ItemId id) {
 }
 
 ItemIndexWriter::Work ItemIndexWriter::work() {
-  return {g_builds.load(std::memory_order_relaxed), g_entries_written.load(std::memory_order_relaxed)};
+  return {g_builds.load(std::memory_order_relaxed), g_entries_written.load(std::memory_order_relaxed),
+          g_searches.load(std::memory_order_relaxed)};
 }
 
 std::size_t ItemIndexWriter::runs(const Document& d) {

@@ -37,11 +37,13 @@ struct ItemIndexWriter {
   static std::optional<ItemLoc> find(const Document& d, ItemId id);
   /// The item `find` places, found without copying its place out.
   [[nodiscard]] static const Item* find_item(const Document& d, ItemId id);
-  /// What the index has done in this process: builds from the whole document, and the entries
-  /// written by builds and by taking insertions in.
+  /// What the index has done in this process: builds from the whole document, the entries
+  /// written by builds and by taking insertions in, and the lookups that searched the parts
+  /// handed out for change.
   struct Work {
     std::size_t builds = 0;
     std::size_t entries_written = 0;
+    std::size_t searches = 0;
   };
   [[nodiscard]] static Work work();
   /// The sorted runs a lookup in the document's index searches; 0 without a current index.

@@ -1,0 +1,57 @@
+// Object commands over many selected items cost by the items: changing one must not make every
+// later lookup of the same command search what was changed before it (n items, n² work).
+
+#include <string>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "doc/item_index_internal.h"
+#include "doc/tests/page_kit.h"
+#include "engine/tests/layout_kit.h"
+
+namespace vt::engine {
+namespace {
+
+using layout_kit::Stage;
+
+/// The id index's searches and rebuilds while `command` runs over `n` boxes on one page.
+std::size_t index_work(const char* command, const char* params, std::size_t n) {
+  doc::Document d = layout_kit::pages(1);
+  std::string ids;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double x = 10.0 + static_cast<double>(k % 40) * 12.0;
+    ids += fmt::format("{}{}", ids.empty() ? "" : ",", doc::page_kit::put(d, 0, x, x + 10.0).value);
+  }
+  Stage stage(std::move(d));
+  const doc::ItemId first = stage.doc().spreads->front()->items.front()->id;
+  EXPECT_NE(stage.doc().item(first), nullptr);  // builds the index
+  const auto before = doc::ItemIndexWriter::work();
+  EXPECT_TRUE(stage(fmt::format("{} {{\"ids\": [{}], {}}}", command, ids, params))) << command;
+  const auto after = doc::ItemIndexWriter::work();
+  return (after.searches - before.searches) + (after.builds - before.builds);
+}
+
+TEST(ObjectEditCost, ManyItemsMakeNoMoreIndexSearchesThanFew) {
+  struct Case {
+    const char* command;
+    const char* params;
+  };
+  const Case cases[] = {
+      {"transform.scale", R"("sx": 2, "sy": 0.5)"},
+      {"transform.move", R"("dx": 5, "dy": 3)"},
+      {"transform.rotate", R"("angle": 30)"},
+      {"transform.shear", R"("angle": 10)"},
+      {"transform.flip", R"("axis": "horizontal")"},
+  };
+  for (const Case& c : cases) {
+    // Past the 64 changed places the index follows one by one, the quadratic form searched once
+    // for nearly every further item.
+    const std::size_t few = index_work(c.command, c.params, 80);
+    const std::size_t many = index_work(c.command, c.params, 320);
+    EXPECT_LE(many, few + 2) << c.command << ": " << few << " for 80 items, " << many << " for 320";
+  }
+}
+
+}  // namespace
+}  // namespace vt::engine
