@@ -13,6 +13,7 @@
 #include "engine/cmd/find/find.h"
 #include "engine/cmd/load_styles/load_styles.h"
 #include "engine/cmd/paste_svg/paste_svg.h"
+#include "engine/cmd/print/print.h"
 #include "engine/cmd/spelling/spelling.h"
 #include "engine/cmd/style/style.h"
 #include "engine/cmd/table/registry.h"
@@ -66,7 +67,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"qr", not_landed},  // 34
     core_family::select,  // 35
     {"package", not_landed},  // 36
-    {"print", not_landed},  // 37
+    {"print", cmd::print::specs},  // 37
     {"text", cmd::text::specs},  // 38
     core_family::thread,  // 39
     {"tabs", cmd::tabs::specs},  // 40
