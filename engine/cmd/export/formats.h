@@ -1,6 +1,6 @@
 #pragma once
-// What the export family's commands share beside the PDF production: writing an export's file and
-// the availability of "file.exportText".
+// The export family's commands beside the PDF production: writing an export's file, the
+// availability of "file.exportText" and the booklet.
 
 #include <cstdint>
 #include <expected>
@@ -8,7 +8,10 @@
 #include <span>
 #include <string>
 
+#include "base/json_fwd.h"
+#include "engine/command.h"
 #include "engine/engine_error.h"
+#include "pdf/options.h"
 
 namespace vt::engine {
 class Session;
@@ -23,5 +26,18 @@ namespace vt::engine::cmd::export_::formats {
 /// Available when a story is being edited or a text frame is selected, else "edit text or select a
 /// text frame".
 [[nodiscard]] std::optional<std::string> has_story_target(const Session& session);
+
+/// {bytes, `count`: the report's page count, warnings}.
+[[nodiscard]] base::json::Value report_result(const vt::pdf::ExportReport& report, std::string_view count);
+/// `out` with "path" when "path" is a string (the bytes written there first), else with "base64".
+[[nodiscard]] CmdResult deliver(const base::json::Value& params, std::span<const std::uint8_t> bytes,
+                                base::json::Value out);
+
+inline constexpr std::string_view k_booklet = "file.printBooklet";
+/// "spaceBetween" in points, any JSON number (else 0; negative counts as 0), refused when the sheet
+/// (twice the widest page, plus the space) would be wider than the writer's widest page side.
+[[nodiscard]] std::expected<double, EngineError> booklet_space(const base::json::Value& params, double widest_page);
+/// "file.printBooklet": {path or base64, bytes, sheets, warnings}.
+[[nodiscard]] CmdResult print_booklet(Session& session, const base::json::Value& params);
 
 }  // namespace vt::engine::cmd::export_::formats
