@@ -3,15 +3,21 @@
 // availability of "file.exportText" and the booklet.
 
 #include <cstdint>
+#include <functional>
 #include <expected>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "base/json_fwd.h"
+#include "doc/ids.h"
 #include "engine/command.h"
 #include "engine/engine_error.h"
 #include "pdf/options.h"
+
+namespace vt::doc {
+struct Document;
+}
 
 namespace vt::engine {
 class Session;
@@ -32,6 +38,18 @@ namespace vt::engine::cmd::export_::formats {
 /// `out` with "path" when "path" is a string (the bytes written there first), else with "base64".
 [[nodiscard]] CmdResult deliver(const base::json::Value& params, std::span<const std::uint8_t> bytes,
                                 base::json::Value out);
+
+inline constexpr std::string_view k_text = "file.exportText";
+/// The story writers "file.exportText" calls, given the document and the story (which it holds);
+/// each answers "not built yet" until the text writers land.
+struct TextWriters {
+  using Writer = std::function<std::expected<std::string, std::string>(const doc::Document&, doc::StoryId)>;
+  Writer plain_text, rtf, tagged_text;
+};
+[[nodiscard]] const TextWriters& text_writers();
+/// "file.exportText" through `writers`: {path, bytes} when "path" is a string, else {text, bytes}.
+[[nodiscard]] CmdResult export_text_with(Session& session, const base::json::Value& params, const TextWriters& writers);
+[[nodiscard]] CmdResult export_text(Session& session, const base::json::Value& params);
 
 inline constexpr std::string_view k_booklet = "file.printBooklet";
 /// "spaceBetween" in points, any JSON number (else 0; negative counts as 0), refused when the sheet

@@ -65,9 +65,6 @@ TEST(ExportRegistry, AvailabilityAndTheRowsNotBuilt) {
     SCOPED_TRACE(id);
     s.step(id, Value::object(), Value{{"error", "not built yet"}});
   }
-  const auto [frame, story] = s.text(0, {20, 20, 200, 200}, "Some text.");
-  s.state().selection = doc::Selection::of_items({frame});
-  s.step("file.exportText", Value::object(), Value{{"error", "not built yet"}});
 }
 
 }  // namespace
