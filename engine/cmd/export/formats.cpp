@@ -26,6 +26,12 @@ std::expected<void, EngineError> write_file(const std::string& path, std::span<c
   return {};
 }
 
+compose::cache::Cache& cache_of(Session& session, std::unique_ptr<compose::cache::Cache>& own) {
+  if (compose::cache::Cache* cache = session.cache ? composer_cache(*session.cache) : nullptr) return *cache;
+  own = std::make_unique<compose::cache::Cache>(compose::cache_seams());
+  return *own;
+}
+
 json::Value report_result(const vt::pdf::ExportReport& report, std::string_view count) {
   json::Value warnings = json::Value::array();
   for (const std::string& w : report.warnings) warnings.push_back(w);
@@ -84,13 +90,8 @@ CmdResult print_booklet(Session& session, const json::Value& params) {
   if (!space) return std::unexpected(std::move(space.error()));
   // 4. and 5.
   const vt::pdf::booklet::BookletOptions options{.title = std::nullopt, .space_between = *space, .consecutive = consecutive};
-  compose::cache::Cache* cache = session.cache ? composer_cache(*session.cache) : nullptr;
   std::unique_ptr<compose::cache::Cache> own;
-  if (!cache) {
-    own = std::make_unique<compose::cache::Cache>(compose::cache_seams());
-    cache = own.get();
-  }
-  auto report = vt::pdf::booklet::export_booklet(pdf::with_pdf_boxes(*doc), *cache, options);
+  auto report = vt::pdf::booklet::export_booklet(pdf::with_pdf_boxes(*doc), cache_of(session, own), options);
   if (!report) return std::unexpected(EngineError::message(report.error().text()));
   // 6.
   return deliver(params, report->pdf, report_result(*report, "sheets"));

@@ -218,13 +218,8 @@ std::expected<vt::pdf::ExportReport, EngineError> pdf_export(Session& session, c
   if (!ppi) return std::unexpected(std::move(ppi.error()));
   if (auto fits = marks_fit(*doc, *opts); !fits) return std::unexpected(std::move(fits.error()));
   // 3.
-  compose::cache::Cache* cache = session.cache ? composer_cache(*session.cache) : nullptr;
   std::unique_ptr<compose::cache::Cache> own;
-  if (!cache) {
-    own = std::make_unique<compose::cache::Cache>(compose::cache_seams());
-    cache = own.get();
-  }
-  auto report = print_pdf(*doc, *cache, *opts, *ppi, with);
+  auto report = print_pdf(*doc, formats::cache_of(session, own), *opts, *ppi, with);
   if (!report) return std::unexpected(std::move(report.error()));
   // 4.
   const std::vector<std::size_t> spreads = vt::pdf::pipeline::sheet_spreads(*doc, *opts);

@@ -60,8 +60,7 @@ TEST(ExportRegistry, AvailabilityAndTheRowsNotBuilt) {
   ASSERT_FALSE(text);
   EXPECT_EQ(text.error().text(),
             "command `file.exportText` is not available right now: edit text or select a text frame");
-  for (std::string_view id : {"file.exportEpub", "document.epubSplit", "file.exportFixedEpub", "file.exportHtml",
-                              "file.exportPptx"}) {
+  for (std::string_view id : {"file.exportEpub", "document.epubSplit", "file.exportFixedEpub", "file.exportHtml"}) {
     SCOPED_TRACE(id);
     s.step(id, Value::object(), Value{{"error", "not built yet"}});
   }
