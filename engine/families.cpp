@@ -17,6 +17,7 @@
 #include "engine/cmd/paste_svg/paste_svg.h"
 #include "engine/cmd/preflight/preflight.h"
 #include "engine/cmd/prepress/prepress.h"
+#include "engine/cmd/print/print.h"
 #include "engine/cmd/spelling/spelling.h"
 #include "engine/cmd/style/style.h"
 #include "engine/cmd/table/registry.h"
@@ -70,7 +71,11 @@ constexpr std::array<Family, 63> k_families = {{
     {"qr", not_landed},  // 34
     core_family::select,  // 35
     {"package", not_landed},  // 36
-    {"print", not_landed},  // 37
+#ifdef VT_ENGINE_NO_PDF_WRITER
+    {"print", not_landed},  // 37 (the fuzzing tree has no PDF writer)
+#else
+    {"print", cmd::print::specs},  // 37
+#endif
     {"text", cmd::text::specs},  // 38
     core_family::thread,  // 39
     {"tabs", cmd::tabs::specs},  // 40

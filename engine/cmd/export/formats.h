@@ -1,14 +1,30 @@
 #pragma once
-// What the export family's commands share beside the PDF production: writing an export's file and
-// the availability of "file.exportText".
+// The export family's commands beside the PDF production: writing an export's file, the
+// availability of "file.exportText" and the booklet.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <expected>
 #include <optional>
 #include <span>
+#include <vector>
 #include <string>
 
+#include "base/json_fwd.h"
+#include "doc/ids.h"
+#include "engine/command.h"
 #include "engine/engine_error.h"
+#include "pdf/options.h"
+
+namespace vt::doc {
+struct Document;
+struct Item;
+}
+
+namespace vt::compose::cache {
+class Cache;
+}
 
 namespace vt::engine {
 class Session;
@@ -23,5 +39,58 @@ namespace vt::engine::cmd::export_::formats {
 /// Available when a story is being edited or a text frame is selected, else "edit text or select a
 /// text frame".
 [[nodiscard]] std::optional<std::string> has_story_target(const Session& session);
+
+/// The session's composition cache, or a new one kept in `own` when it has none.
+[[nodiscard]] compose::cache::Cache& cache_of(Session& session, std::unique_ptr<compose::cache::Cache>& own);
+/// {bytes, `count`: the report's page count, warnings}.
+[[nodiscard]] base::json::Value report_result(const vt::pdf::ExportReport& report, std::string_view count);
+/// `out` with "path" when "path" is a string (the bytes written there first), else with "base64".
+[[nodiscard]] CmdResult deliver(const base::json::Value& params, std::span<const std::uint8_t> bytes,
+                                base::json::Value out);
+
+inline constexpr std::string_view k_text = "file.exportText";
+/// The story writers "file.exportText" calls, given the document and the story (which it holds);
+/// each answers "not built yet" until the text writers land.
+struct TextWriters {
+  using Writer = std::function<std::expected<std::string, std::string>(const doc::Document&, doc::StoryId)>;
+  Writer plain_text, rtf, tagged_text;
+};
+[[nodiscard]] const TextWriters& text_writers();
+/// "file.exportText" through `writers`: {path, bytes} when "path" is a string, else {text, bytes}.
+[[nodiscard]] CmdResult export_text_with(Session& session, const base::json::Value& params, const TextWriters& writers);
+[[nodiscard]] CmdResult export_text(Session& session, const base::json::Value& params);
+
+inline constexpr std::string_view k_pptx = "file.exportPptx";
+/// What "file.exportPptx" asks of the presentation writer.
+struct PptxRequest {
+  std::optional<std::vector<std::uint32_t>> pages;
+  std::optional<std::string> title, author;
+  bool reflow = false, embed_fonts = true, rasterize = true;
+};
+struct PptxOutput {
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::string> warnings;
+  std::uint32_t slides = 0;
+};
+/// The presentation writer and its test of what it cannot show; until it lands the export answers
+/// "not built yet" and nothing is taken as unshowable.
+struct PptxWriter {
+  std::function<std::expected<PptxOutput, std::string>(const doc::Document&, compose::cache::Cache&, const PptxRequest&)>
+      write;
+  std::function<bool(const doc::Document&, const doc::Item&)> needs_raster;
+};
+[[nodiscard]] const PptxWriter& pptx_writer();
+/// The presentation's resolution for items it cannot show, ppi.
+inline constexpr double k_pptx_raster_ppi = 300;
+/// "file.exportPptx" through `writer`: {path or base64, bytes, slides, warnings}.
+[[nodiscard]] CmdResult export_pptx_with(Session& session, const base::json::Value& params, const PptxWriter& writer);
+[[nodiscard]] CmdResult export_pptx(Session& session, const base::json::Value& params);
+
+inline constexpr std::string_view k_booklet = "file.printBooklet";
+/// "spaceBetween" in points, any JSON number (else 0; negative counts as 0), refused when the sheet
+/// (twice the widest page, plus the space) would be wider than the writer's widest page side.
+[[nodiscard]] std::expected<double, EngineError> booklet_space(const base::json::Value& params, double widest_page);
+/// "file.printBooklet": {path or base64, bytes, sheets, warnings}.
+[[nodiscard]] CmdResult print_booklet(Session& session, const base::json::Value& params);
 
 }  // namespace vt::engine::cmd::export_::formats

@@ -26,26 +26,6 @@ namespace json = base::json;
 
 namespace {
 
-/// Placed PDF pages cropped to their content get the box they show measured, on a copy made only
-/// when one is still unmeasured.
-doc::Document with_pdf_boxes(const doc::Document& doc) {
-  std::vector<doc::AssetId> pending;
-  for (const auto& [id, asset] : doc.assets->entries()) {
-    if (asset->content_box_pending()) pending.push_back(id);
-  }
-  if (pending.empty()) return doc;
-  doc::Document out = doc;
-  doc::AssetMap& assets = out.assets.make_mut();
-  for (doc::AssetId id : pending) {
-    doc::Asset asset = *assets.at(id);
-    if (const auto box = render::pdf_crop_box_shared(asset.bytes, asset.page, asset.pdf_crop)) {
-      asset.pdf_box = box->rect;
-      assets.insert_or_assign(id, base::Shared<doc::Asset>(std::move(asset)));
-    }
-  }
-  return out;
-}
-
 /// Each sheet's spread holds a top-level item that involves transparency.
 std::vector<bool> transparent_sheets(const doc::Document& doc, const vt::pdf::PdfOptions& options) {
   std::vector<bool> out;
@@ -206,6 +186,24 @@ std::expected<vt::pdf::ExportReport, EngineError> print_pdf(const doc::Document&
   return std::move(*report);
 }
 
+doc::Document with_pdf_boxes(const doc::Document& doc) {
+  std::vector<doc::AssetId> pending;
+  for (const auto& [id, asset] : doc.assets->entries()) {
+    if (asset->content_box_pending()) pending.push_back(id);
+  }
+  if (pending.empty()) return doc;
+  doc::Document out = doc;
+  doc::AssetMap& assets = out.assets.make_mut();
+  for (doc::AssetId id : pending) {
+    doc::Asset asset = *assets.at(id);
+    if (const auto box = render::pdf_crop_box_shared(asset.bytes, asset.page, asset.pdf_crop)) {
+      asset.pdf_box = box->rect;
+      assets.insert_or_assign(id, base::Shared<doc::Asset>(std::move(asset)));
+    }
+  }
+  return out;
+}
+
 std::expected<vt::pdf::ExportReport, EngineError> pdf_export(Session& session, const json::Value& params,
                                                              const Updates& with) {
   // 1.
@@ -220,13 +218,8 @@ std::expected<vt::pdf::ExportReport, EngineError> pdf_export(Session& session, c
   if (!ppi) return std::unexpected(std::move(ppi.error()));
   if (auto fits = marks_fit(*doc, *opts); !fits) return std::unexpected(std::move(fits.error()));
   // 3.
-  compose::cache::Cache* cache = session.cache ? composer_cache(*session.cache) : nullptr;
   std::unique_ptr<compose::cache::Cache> own;
-  if (!cache) {
-    own = std::make_unique<compose::cache::Cache>(compose::cache_seams());
-    cache = own.get();
-  }
-  auto report = print_pdf(*doc, *cache, *opts, *ppi, with);
+  auto report = print_pdf(*doc, formats::cache_of(session, own), *opts, *ppi, with);
   if (!report) return std::unexpected(std::move(report.error()));
   // 4.
   const std::vector<std::size_t> spreads = vt::pdf::pipeline::sheet_spreads(*doc, *opts);
@@ -269,22 +262,8 @@ CmdResult export_pdf(Session& session, const json::Value& params) {
   // 1.
   auto report = pdf_export(session, params);
   if (!report) return std::unexpected(std::move(report.error()));
-  json::Value warnings = json::Value::array();
-  for (const std::string& w : report->warnings) warnings.push_back(w);
-  json::Value out = json::Value::object();
-  out["bytes"] = report->pdf.size();
-  out["pages"] = report->page_count;
-  out["warnings"] = std::move(warnings);
-  // 2.
-  if (const json::Value* path = member(params, "path"); path && path->is_string()) {
-    if (auto written = formats::write_file(path->get<std::string>(), report->pdf); !written)
-      return std::unexpected(std::move(written.error()));
-    out["path"] = *path;
-    return out;
-  }
-  // 3.
-  out["base64"] = base::base64::encode(report->pdf);
-  return out;
+  // 2. and 3.
+  return formats::deliver(params, report->pdf, formats::report_result(*report, "pages"));
 }
 
 }  // namespace vt::engine::cmd::export_::pdf

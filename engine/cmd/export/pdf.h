@@ -91,6 +91,9 @@ struct Prepared {
   std::set<doc::ItemId> too_large;
   bool flattening = false;
 };
+/// Placed PDF pages cropped to their content get the box they show measured, on a copy made only
+/// when one is still unmeasured.
+[[nodiscard]] doc::Document with_pdf_boxes(const doc::Document& doc);
 /// Steps 1 to 5 of `print_pdf`: under PDF/X-1a the resolution (300 without one) goes into the
 /// options and drop shadows become masks; otherwise a resolution flattens a copy; PDF/A-2b turns
 /// placed PDF pages with hidden layers into pictures (its failure is this one's); then soft effects

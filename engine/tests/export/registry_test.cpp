@@ -60,14 +60,10 @@ TEST(ExportRegistry, AvailabilityAndTheRowsNotBuilt) {
   ASSERT_FALSE(text);
   EXPECT_EQ(text.error().text(),
             "command `file.exportText` is not available right now: edit text or select a text frame");
-  for (std::string_view id : {"file.exportEpub", "document.epubSplit", "file.exportFixedEpub", "file.printBooklet",
-                              "file.exportHtml", "file.exportPptx"}) {
+  for (std::string_view id : {"file.exportEpub", "document.epubSplit", "file.exportFixedEpub", "file.exportHtml"}) {
     SCOPED_TRACE(id);
     s.step(id, Value::object(), Value{{"error", "not built yet"}});
   }
-  const auto [frame, story] = s.text(0, {20, 20, 200, 200}, "Some text.");
-  s.state().selection = doc::Selection::of_items({frame});
-  s.step("file.exportText", Value::object(), Value{{"error", "not built yet"}});
 }
 
 }  // namespace

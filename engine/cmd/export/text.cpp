@@ -1,0 +1,81 @@
+// "file.exportText": which story, which format, and the file or the text; the writers themselves
+// are seams until they land.
+
+#include <fmt/format.h>
+
+#include "base/json.h"
+#include "doc/document.h"
+#include "engine/cmd/export/formats.h"
+#include "engine/cmd/readers.h"
+#include "engine/cmd/text/caret.h"
+#include "engine/session.h"
+
+namespace vt::engine::cmd::export_::formats {
+namespace {
+
+namespace json = base::json;
+
+bool ends_with_rtf(std::string_view path) {
+  if (path.size() < 4) return false;
+  const std::string_view tail = path.substr(path.size() - 4);
+  return tail[0] == '.' && (tail[1] | 0x20) == 'r' && (tail[2] | 0x20) == 't' && (tail[3] | 0x20) == 'f';
+}
+
+std::expected<std::string, std::string> not_built_writer(const doc::Document&, doc::StoryId) {
+  return std::unexpected(std::string(k_not_built));
+}
+
+}  // namespace
+
+const TextWriters& text_writers() {
+  static const TextWriters writers{not_built_writer, not_built_writer, not_built_writer};
+  return writers;
+}
+
+CmdResult export_text_with(Session& session, const json::Value& params, const TextWriters& writers) {
+  // 1.
+  const std::optional<doc::StoryId> story = text::story_of(session, params);
+  if (!story) return std::unexpected(EngineError::invalid_params(k_text, "edit text or select a text frame"));
+  // 2.
+  auto state = session.doc();
+  if (!state) return std::unexpected(std::move(state.error()));
+  const base::Shared<doc::Document> doc = (*state)->doc;
+  if (!doc->stories->contains(*story))
+    return std::unexpected(EngineError::invalid_params(k_text, fmt::format("no story {}", story->value)));
+  // 3.
+  const json::Value* path = member(params, "path");
+  const bool to_file = path && path->is_string();
+  const TextWriters::Writer* writer = &writers.plain_text;
+  if (const json::Value* format = member(params, "format"); format && format->is_string()) {
+    const std::string& f = format->get_ref<const std::string&>();
+    if (f == "rtf")
+      writer = &writers.rtf;
+    else if (f == "tagged")
+      writer = &writers.tagged_text;
+    else if (f != "txt" && f != "text")
+      return std::unexpected(EngineError::invalid_params(k_text, fmt::format("unknown format `{}` (txt, rtf, tagged)", f)));
+  } else if (to_file && ends_with_rtf(path->get_ref<const std::string&>())) {
+    writer = &writers.rtf;
+  }
+  // 4.
+  auto text = (*writer)(*doc, *story);
+  if (!text) return std::unexpected(EngineError::message(text.error()));
+  // 5.
+  json::Value out = json::Value::object();
+  out["bytes"] = text->size();
+  if (to_file) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
+    if (auto written = write_file(path->get<std::string>(), {bytes, text->size()}); !written)
+      return std::unexpected(std::move(written.error()));
+    out["path"] = *path;
+    return out;
+  }
+  out["text"] = std::move(*text);
+  return out;
+}
+
+CmdResult export_text(Session& session, const json::Value& params) {
+  return export_text_with(session, params, text_writers());
+}
+
+}  // namespace vt::engine::cmd::export_::formats
