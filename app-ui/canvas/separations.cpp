@@ -154,6 +154,15 @@ std::vector<Done> Worker::take() {
 
 // [SECTION] The cache
 
+std::optional<ui::Image> texture_image(const Sheet& sheet, const Separations& choice) {
+  const std::uint32_t w = sheet.plates.width, h = sheet.plates.height;
+  if (w == 0 || h == 0) return std::nullopt;
+  const std::optional<std::size_t> plate = choice.ink ? sheet.ink(*choice.ink) : std::nullopt;
+  ui::Image image{w, h, sheet.image(plate, choice.ink_limit.has_value(), choice.ink_limit.value_or(0.0f))};
+  if (image.rgba.size() != std::size_t(w) * h * 4) return std::nullopt;
+  return image;
+}
+
 Preview::Preview() : separator(engine_separator()) {}
 Preview::~Preview() = default;
 Preview::Preview(Preview&&) noexcept = default;

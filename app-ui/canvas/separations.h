@@ -142,6 +142,11 @@ struct Separations {
   friend bool operator==(const Separations&, const Separations&) = default;
 };
 
+/// The pixels a spread's texture is made of: the chosen ink's plate when the sheet prints it, else
+/// the composite, with the areas over the limit marked; straight (not premultiplied) alpha. None
+/// when the sheet is empty or its pixels do not match its size.
+[[nodiscard]] std::optional<ui::Image> texture_image(const Sheet& sheet, const Separations& choice);
+
 struct Entry {
   Key key;
   Result result;

@@ -237,6 +237,28 @@ TEST(Separations, FailuresAreCachedAsTextAndReported) {
   EXPECT_FALSE(json["sheets"][0].contains("inks"));
 }
 
+TEST(Separations, TextureImageTakesTheInksPlateOrTheComposite) {
+  Sheet sheet;
+  EXPECT_FALSE(texture_image(sheet, {}).has_value()) << "an empty sheet draws nothing";
+  sheet.plates.width = 2;
+  sheet.plates.height = 1;
+  // Cyan covers the left pixel, black the right one.
+  sheet.plates.rasters = {{255, 0}, {0, 0}, {0, 0}, {0, 255}};
+  sheet.plates.ppi = 72;
+  const auto composite = texture_image(sheet, {});
+  ASSERT_TRUE(composite.has_value());
+  EXPECT_EQ(composite->width, 2u);
+  EXPECT_EQ(composite->rgba.size(), 8u);
+  EXPECT_EQ(composite->rgba, sheet.image(std::nullopt, false, 0.0f));
+  const auto black = texture_image(sheet, Separations{"Black", std::nullopt});
+  ASSERT_TRUE(black.has_value());
+  EXPECT_EQ(black->rgba, sheet.image(3, false, 0.0f));
+  EXPECT_NE(black->rgba, composite->rgba);
+  // An ink the sheet does not print shows the composite.
+  EXPECT_EQ(texture_image(sheet, Separations{"Pantone 185 C", std::nullopt})->rgba, composite->rgba);
+  EXPECT_EQ(texture_image(sheet, Separations{std::nullopt, 150.0f})->rgba, sheet.image(std::nullopt, true, 150.0f));
+}
+
 TEST(Separations, InspectDescribesTheCache) {
   Preview p;
   EXPECT_TRUE(inspect(p, SeparationsSetting{}, std::nullopt).is_null());
