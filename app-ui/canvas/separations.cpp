@@ -210,7 +210,10 @@ void Preview::request(Job job, const ui::Repainter& repainter) {
   if (worker) {
     const Key sent = key;
     if (!worker->send(std::move(job))) {
+      // What the ended worker held never comes back: left queued, those spreads would never be
+      // separated here either.
       worker.reset();
+      queued.clear();
       return;
     }
     std::erase_if(queued, [&](const Key& k) { return k.spread == sent.spread; });

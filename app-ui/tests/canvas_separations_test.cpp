@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "app-ui/canvas/separations.h"
@@ -217,6 +218,28 @@ TEST(Separations, AnOlderRevisionIsShownUntilItsSuccessorArrives) {
   EXPECT_EQ(gate.seen.at(1).revision, 2u);
   EXPECT_EQ(p.entries.at(0).key.revision, 3u);
   EXPECT_EQ(gate.calls, 3);
+}
+
+TEST(Separations, AWorkerThatEndedOnAFaultGivesWayToSeparatingHere) {
+  std::atomic<int> calls = 0;
+  Preview p;
+  p.separator = [&](const Job&) -> Result {
+    if (calls++ == 0) throw std::runtime_error("out of memory");
+    return std::make_shared<const Sheet>();
+  };
+  p.request(job(key(0)), {});
+  ASSERT_NE(p.worker, nullptr);
+  // Once the worker has ended, a send fails and drops it.
+  for (std::size_t s = 1; p.worker; ++s) {
+    ++p.stamp;
+    p.request(job(key(s)), {});
+    std::this_thread::yield();
+  }
+  EXPECT_TRUE(p.queued.empty()) << "keys the ended worker held are forgotten";
+  ++p.stamp;
+  p.request(job(key(0)), {});
+  ASSERT_NE(p.sheet(0), nullptr);
+  EXPECT_TRUE(p.sheet(0)->has_value());
 }
 
 TEST(Separations, FailuresAreCachedAsTextAndReported) {
