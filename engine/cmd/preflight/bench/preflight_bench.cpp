@@ -2,6 +2,8 @@
 // frame of a paragraph each) and 2,000 placed images, once cold (every story composed) and then warm
 // (nothing changed since the last call); and the separations preview's print PDF of one spread,
 // `print_pdf` with the options `separate` uses, since the plate step beyond it is not built yet.
+// The images are one real 600 × 600 JPEG, so the print PDF embeds and converts them as a user's
+// would.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,7 @@
 #include "engine/families.h"
 #include "engine/session.h"
 #include "geom/shapes.h"
+#include "images/tests/fixture.h"
 
 namespace vt::engine {
 namespace {
@@ -38,7 +41,16 @@ struct Big {
     a.name = "photo.jpg";
     a.mime = "image/jpeg";
     a.pixels = std::array<std::uint32_t, 2>{600, 600};
-    a.bytes = base::Shared<doc::Bytes>(doc::Bytes{0xFF, 0xD8, 0xFF, 0xE0});
+    const std::vector<std::uint8_t> jpeg = images::test::write_rgb_jpeg_rows(
+        [](std::uint32_t y, std::uint8_t* row) {
+          for (std::uint32_t x = 0; x < 600; ++x, row += 3) {
+            row[0] = static_cast<std::uint8_t>((x / 3 + y / 7) % 251);
+            row[1] = static_cast<std::uint8_t>(y / 2 % 251);
+            row[2] = static_cast<std::uint8_t>((x + y) / 5 % 251);
+          }
+        },
+        600, 600, 90);
+    a.bytes = base::Shared<doc::Bytes>(doc::Bytes(jpeg.begin(), jpeg.end()));
     const doc::AssetId asset = d.add_asset(std::move(a));
     doc::ParaFormat format;
     format.style = d.styles->default_paragraph;
