@@ -210,7 +210,6 @@ TEST(Export, RowsWaitingForTheirEngineCommandAnswerItsOwnFailure) {
       {"app.exportFixedEpub", "not built yet"},
       {"app.exportHtml", "not built yet"},
       {"app.exportPptx", "not built yet"},
-      {"app.printBooklet", "not built yet"},
   };
   for (const Case& c : cases) {
     const auto out = f.app->run(c.id, {{"path", "/tmp/never-written"}});

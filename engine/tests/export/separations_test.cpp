@@ -190,7 +190,9 @@ TEST(Separations, TheCommandRefusesItsParametersInOrder) {
       {Value{{"flatten", "extreme"}}, ""},
       // Accepted up to the plate renderer.
       {Value{{"page", 4}, {"dpi", 9}}, "separations: not built yet"},
-      {Value{{"dpi", 300}, {"inkLimit", 0}, {"standard", "x1a"}}, "separations: not built yet"},
+      // PDF/X-1a stops earlier, at the transparency flattener its print PDF needs.
+      {Value{{"dpi", 300}, {"inkLimit", 0}, {"standard", "x1a"}},
+       "PDF writer error: PDF/X-1a: the transparency flattener failed: not built yet"},
       {Value{{"page", nullptr}, {"dpi", nullptr}, {"inkLimit", nullptr}}, "separations: not built yet"},
   };
   for (const auto& [params, text] : table) {
