@@ -3,7 +3,7 @@
 cross-reference section, a trailer without /Prev, every object "N 0 obj" ... "endobj" in offset
 order, and document information holding /GTS_PDFXVersion(PDF/X-1:2003).
 
-Usage: x1a_fixture.py SPEC.json OUT.pdf. The spec (every key optional):
+Usage: x1a_fixture.py FIXTURE.json OUT.pdf. The fixture (every key optional):
   header    the first line (default "%PDF-1.3")
   info      entries of the document information after the version (default "/Trapped/False")
   xmp       false to leave out the metadata stream
@@ -20,7 +20,7 @@ then each page and its content from 8 on. Further objects should start at 30.
 import json
 import sys
 
-spec = json.load(open(sys.argv[1]))
+fixture = json.load(open(sys.argv[1]))
 objects = {}
 
 
@@ -47,7 +47,7 @@ def profile(major, components):
 
 
 catalog = "<< /Type/Catalog /Pages 2 0 R"
-if spec.get("xmp", True):
+if fixture.get("xmp", True):
     catalog += " /Metadata 4 0 R"
     xmp = ('<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?>\n'
            '<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">'
@@ -56,7 +56,7 @@ if spec.get("xmp", True):
            '<?xpacket end="w"?>')
     objects[4] = stream("/Type/Metadata /Subtype/XML", xmp)
 
-intent = spec.get("intent", {})
+intent = fixture.get("intent", {})
 if intent is not None:
     identifier = intent.get("identifier", "FOGRA39")
     condition = intent.get("condition", "Coated FOGRA39 (ISO 12647-2:2004)")
@@ -77,10 +77,10 @@ if intent is not None:
     catalog += " /OutputIntents [" + refs + "]"
 objects[1] = catalog + " >>"
 
-objects[3] = "<< /Producer(Pellam Layout) /GTS_PDFXVersion(PDF/X-1:2003) %s >>" % spec.get("info", "/Trapped/False")
+objects[3] = "<< /Producer(Pellam Layout) /GTS_PDFXVersion(PDF/X-1:2003) %s >>" % fixture.get("info", "/Trapped/False")
 
 kids = []
-for i, page in enumerate(spec.get("pages", [{}])):
+for i, page in enumerate(fixture.get("pages", [{}])):
     number = 8 + 2 * i
     kids.append("%d 0 R" % number)
     objects[number] = "<< /Type/Page/Parent 2 0 R /MediaBox [0 0 200 100] %s /Resources %s /Contents %d 0 R >>" % (
@@ -88,10 +88,10 @@ for i, page in enumerate(spec.get("pages", [{}])):
     objects[number + 1] = stream("", page.get("content", ""))
 objects[2] = "<< /Type/Pages/Kids [%s] /Count %d >>" % (" ".join(kids), len(kids))
 
-for key, body in spec.get("objects", {}).items():
+for key, body in fixture.get("objects", {}).items():
     objects[int(key)] = stream(body[0], body[1]) if isinstance(body, list) else body
 
-out = bytearray(spec.get("header", "%PDF-1.3").encode("latin-1") + b"\n%\xe2\xe3\xcf\xd3\n")
+out = bytearray(fixture.get("header", "%PDF-1.3").encode("latin-1") + b"\n%\xe2\xe3\xcf\xd3\n")
 offsets = {}
 for number in sorted(objects):
     body = objects[number]
@@ -99,7 +99,7 @@ for number in sorted(objects):
         body = body.encode("latin-1")
     offsets[number] = len(out)
     out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-size = max(objects) + 1 + spec.get("gaps", 0)
+size = max(objects) + 1 + fixture.get("gaps", 0)
 xref = len(out)
 out += b"xref\n0 %d\n0000000000 65535 f\r\n" % size
 for number in range(1, size):
