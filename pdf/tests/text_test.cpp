@@ -204,7 +204,10 @@ TEST(TextFonts, TheSameInputGivesTheSameBytes) {
   const std::string story = "Twice the same bytes";
   Scene scene(story);
   scene.frame().lines.push_back(line_of(dejavu(), story, 0, story.size(), 12, 10, 40));
-  auto a = scene.export_pdf(), b = scene.export_pdf();
+  // A fixed creation time: two exports on either side of a second's tick would differ in their dates.
+  PdfOptions options;
+  options.created = 0;
+  auto a = scene.export_pdf(options), b = scene.export_pdf(options);
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->pdf, b->pdf);
 }
