@@ -23,6 +23,7 @@
 #include "engine/cmd/table/registry.h"
 #include "engine/cmd/text/tabs.h"
 #include "engine/cmd/text/text.h"
+#include "engine/cmd/tool_rows.h"
 #include "engine/core_families.h"
 
 namespace vt::engine {
@@ -55,19 +56,19 @@ constexpr std::array<Family, 63> k_families = {{
     {"color_theme", cmd::color_theme::specs},  // 18
     {"changes", not_landed},  // 19
     {"conditions", not_landed},  // 20
-    {"library", not_landed},  // 21
+    {"library", cmd::tool_rows::library},  // 21 (the conveyor rows its tools send)
     {"lists", not_landed},  // 22
     {"linked", not_landed},  // 23
     {"mathexpr", not_landed},  // 24
     {"media", not_landed},  // 25
     {"pdflayers", not_landed},  // 26
-    {"liquid", not_landed},  // 27
+    {"liquid", cmd::tool_rows::liquid},  // 27 (the row the page tool sends)
     {"xml", not_landed},  // 28
     core_family::strokes,  // 29
     core_family::scripts,  // 30
     {"states", not_landed},  // 31
     {"transitions", not_landed},  // 32
-    {"path_type", not_landed},  // 33
+    {"path_type", cmd::tool_rows::path_type},  // 33 (the row its tool sends)
     {"qr", not_landed},  // 34
     core_family::select,  // 35
     {"package", not_landed},  // 36

@@ -17,9 +17,8 @@
 #include <string>
 #include <string_view>
 
-/// Marks an English literal for the catalogue template where it is not passed to `tr` directly
-/// (tables of built-in names); it is the literal itself.
-#define TR_NOOP(text) text
+#include "base/translatable.h"
+
 
 namespace vt::app_ui::i18n {
 

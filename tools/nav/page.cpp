@@ -1,6 +1,7 @@
 #include "tools/nav/page.h"
 
 #include "base/json.h"
+#include "base/translatable.h"
 
 #include <array>
 #include <cmath>
@@ -73,12 +74,12 @@ engine::Cursor handle_cursor(std::uint8_t n) noexcept {
 
 std::string_view rule_name(doc::LiquidRule rule) noexcept {
   switch (rule) {
-    case doc::LiquidRule::off: return "Off";
-    case doc::LiquidRule::scale: return "Scale";
-    case doc::LiquidRule::re_center: return "Re-center";
-    case doc::LiquidRule::guide_based: return "Guide-Based";
-    case doc::LiquidRule::object_based: return "Object-Based";
-    case doc::LiquidRule::controlled_by_parent: return "Controlled by Parent";
+    case doc::LiquidRule::off: return TR_NOOP("Off");
+    case doc::LiquidRule::scale: return TR_NOOP("Scale");
+    case doc::LiquidRule::re_center: return TR_NOOP("Re-center");
+    case doc::LiquidRule::guide_based: return TR_NOOP("Guide-Based");
+    case doc::LiquidRule::object_based: return TR_NOOP("Object-Based");
+    case doc::LiquidRule::controlled_by_parent: return TR_NOOP("Controlled by Parent");
   }
   return "";
 }
@@ -99,14 +100,14 @@ std::pair<std::string_view, bool> setting(const doc::ObjectLiquid& l, LiquidCont
 std::string_view tip(LiquidControl c, bool on) noexcept {
   switch (c) {
     case LiquidControl::resize_width:
-      return on ? "The object changes width as the page changes width. Click to lock the object width."
-                : "The object's width is locked. Click to let the object change width as the page changes width.";
+      return on ? TR_NOOP("The object changes width as the page changes width. Click to lock the object width.")
+                : TR_NOOP("The object's width is locked. Click to let the object change width as the page changes width.");
     case LiquidControl::resize_height:
-      return on ? "The object changes height as the page changes height. Click to lock the object height."
-                : "The object's height is locked. Click to let the object change height as the page changes height.";
+      return on ? TR_NOOP("The object changes height as the page changes height. Click to lock the object height.")
+                : TR_NOOP("The object's height is locked. Click to let the object change height as the page changes height.");
     default:
-      return on ? "Object is pinned relative to the page edge. Click to release."
-                : "Click to pin the object relative to the page edge.";
+      return on ? TR_NOOP("Object is pinned relative to the page edge. Click to release.")
+                : TR_NOOP("Click to pin the object relative to the page edge.");
   }
 }
 

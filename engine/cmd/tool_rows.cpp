@@ -1,0 +1,33 @@
+#include "engine/cmd/tool_rows.h"
+
+#include "engine/cmd/readers.h"
+#include "engine/cmd/rows.h"
+
+namespace vt::engine::cmd::tool_rows {
+
+std::vector<CommandSpec> library() {
+  return {
+      row(std::nullopt, "conveyor.collect", "Collect", {},
+          "{ids? (default: the selection)} — each object onto the Content Collector conveyor → {count}", has_selection,
+          not_built, true, false),
+      row(std::nullopt, "conveyor.place", "Place", {},
+          "{index? (0), spread?, x?, y?, keep?: bool (stay on the conveyor)} — the Content Placer: the collected "
+          "object at x/y (top-left)",
+          has_doc, not_built, true, true),
+  };
+}
+
+std::vector<CommandSpec> liquid() {
+  return {row(std::nullopt, "liquid.object", "Object Liquid Settings", {},
+              "{ids?, resizeWidth?, resizeHeight?, pinTop?, pinBottom?, pinLeft?, pinRight?} — for object-based pages",
+              has_selection, not_built, true, true)};
+}
+
+std::vector<CommandSpec> path_type() {
+  return {row(std::nullopt, "type.onPath", "Type on a Path", {},
+              "{id: path, text?, start?: distance along the path, flip?, align?: baseline|ascender|descender|center} "
+              "→ {story} — the text cursor goes into it",
+              has_doc, not_built, true, true)};
+}
+
+}  // namespace vt::engine::cmd::tool_rows

@@ -1,0 +1,19 @@
+#pragma once
+// Commands the canvas tools already send, declared ahead of their families so that a tool's
+// gesture answers "not built yet" rather than "unknown command". Each family replaces its list
+// here with its own table when it lands.
+
+#include <vector>
+
+#include "engine/command.h"
+
+namespace vt::engine::cmd::tool_rows {
+
+/// "conveyor.collect", "conveyor.place" (the content conveyor tools).
+[[nodiscard]] std::vector<CommandSpec> library();
+/// "liquid.object" (the page tool's pins).
+[[nodiscard]] std::vector<CommandSpec> liquid();
+/// "type.onPath" (the type-on-path tool).
+[[nodiscard]] std::vector<CommandSpec> path_type();
+
+}  // namespace vt::engine::cmd::tool_rows
