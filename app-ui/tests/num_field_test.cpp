@@ -40,6 +40,11 @@ TEST(NumKind, ReadsNumbersSumsAndLengthsAndRefusesADecimalComma) {
       {"10+2.5", pct, 12.5},
       {"-4", pct, -4.0},
       {"12/4", pct, 3.0},
+      // The typographic signs count as the operators they look like, not as letters to drop.
+      {"\xE2\x88\x92" "5", pct, -5.0},
+      {"2\xC3\x97" "3", pct, 6.0},
+      {"12\xC3\xB7" "4", pct, 3.0},
+      {"\xE2\x88\x92" "2mm", NumKind::measure(Unit::millimeters), -5.669291338582677},
       {"1,5", pct, std::nullopt},
       {"1,000", pct, std::nullopt},
       {",", pct, std::nullopt},

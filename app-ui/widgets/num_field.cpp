@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 #include <cmath>
 
 #include "app-ui/theme/fonts.h"
@@ -33,9 +34,32 @@ bool kept_in_number(char c) noexcept {
          c == '.' || c == '/';
 }
 
-std::optional<double> parse_number(std::string_view text) {
+/// The typographic minus, times and division signs as the ASCII operators they stand for: dropped
+/// with the other non-ASCII characters, "−5" would commit 5.
+std::string ascii_operators(std::string_view text) {
+  static constexpr std::pair<std::string_view, char> k_signs[] = {
+      {"\xE2\x88\x92", '-'}, {"\xC3\x97", '*'}, {"\xC3\xB7", '/'}};
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    bool replaced = false;
+    for (const auto& [sign, ascii] : k_signs) {
+      if (text.substr(i, sign.size()) == sign) {
+        out.push_back(ascii);
+        i += sign.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out.push_back(text[i++]);
+  }
+  return out;
+}
+
+std::optional<double> parse_number(std::string_view typed) {
+  const std::string text = ascii_operators(typed);
   // A decimal comma would be dropped with the letters and read ten times too large.
-  if (text.find(',') != std::string_view::npos) return std::nullopt;
+  if (text.find(',') != std::string::npos) return std::nullopt;
   // 1.
   std::string kept;
   for (char c : text)
@@ -106,7 +130,7 @@ std::vector<std::pair<int, bool>> take_arrows(ui::Context& ctx) {
 
 std::optional<double> NumKind::parse(std::string_view text) const {
   if (const auto* m = std::get_if<Measure>(&kind)) {
-    const auto v = geom::parse_measure(text, m->unit);
+    const auto v = geom::parse_measure(ascii_operators(text), m->unit);
     if (!v) return std::nullopt;
     return *v;
   }
