@@ -28,6 +28,25 @@ bool is_regular(char c) {
   return !is_delimiter(c) && !is_white(c);
 }
 
+/// The file's bytes as they are returned, so the finished file is never held twice.
+class Out {
+ public:
+  void append(std::string_view t) { bytes_.insert(bytes_.end(), t.begin(), t.end()); }
+  void append(const char* data, std::size_t size) { append(std::string_view(data, size)); }
+  void push_back(char c) { bytes_.push_back(std::uint8_t(c)); }
+  [[nodiscard]] bool empty() const noexcept { return bytes_.empty(); }
+  [[nodiscard]] char back() const noexcept { return char(bytes_.back()); }
+  [[nodiscard]] std::size_t size() const noexcept { return bytes_.size(); }
+  void reserve(std::size_t n) { bytes_.reserve(n); }
+  [[nodiscard]] std::string_view view() const noexcept {
+    return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()};
+  }
+  [[nodiscard]] std::vector<std::uint8_t> take() && { return std::move(bytes_); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
 struct ObjGenHash {
   std::size_t operator()(const QPDFObjGen& og) const noexcept {
     return std::hash<std::uint64_t>()((std::uint64_t(std::uint32_t(og.getObj())) << 16) ^
@@ -37,7 +56,7 @@ struct ObjGenHash {
 
 class Emitter {
  public:
-  explicit Emitter(std::string& out) : out_(out) {}
+  explicit Emitter(Out& out) : out_(out) {}
 
   /// Numbers an indirect object on first sight and queues it for writing.
   std::function<int(QPDFObjectHandle)> number;
@@ -148,7 +167,7 @@ class Emitter {
   }
 
  private:
-  std::string& out_;
+  Out& out_;
 };
 
 std::array<std::uint8_t, 16> md5(std::string_view data) {
@@ -163,7 +182,7 @@ std::array<std::uint8_t, 16> md5(std::string_view data) {
 }  // namespace
 
 Serialised serialise(std::string_view version, QPDFObjectHandle root, QPDFObjectHandle info) {
-  std::string out;
+  Out out;
   out.reserve(1 << 16);
   // A comment of high bytes marks the file as binary to transfer programs.
   out.append(fmt::format("%PDF-{}\n%\xE2\xE3\xCF\xD3\n", version));
@@ -198,7 +217,7 @@ Serialised serialise(std::string_view version, QPDFObjectHandle root, QPDFObject
     out.append("\nendobj\n");
   }
 
-  auto digest = md5(out);
+  auto digest = md5(out.view());
   std::string id(reinterpret_cast<const char*>(digest.data()), digest.size());
   auto trailer = QPDFObjectHandle::newDictionary();
   trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(std::int64_t(offsets.size()) + 1));
@@ -215,7 +234,7 @@ Serialised serialise(std::string_view version, QPDFObjectHandle root, QPDFObject
   out.append("trailer\n");
   emit.dictionary(trailer, std::nullopt);
   out.append(fmt::format("\nstartxref\n{}\n%%EOF\n", xref));
-  return {std::vector<std::uint8_t>(out.begin(), out.end()), trailer};
+  return {std::move(out).take(), trailer};
 }
 
 }  // namespace vt::pdf::write::detail
