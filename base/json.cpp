@@ -1,4 +1,5 @@
 #include "base/json.h"
+#include "base/json_walk.h"
 
 #include <algorithm>
 #include <charconv>
@@ -140,31 +141,33 @@ void TextOut::string(std::string_view v) {
   append_quoted(text_, v);
 }
 
-void TextOut::value(const Value& v) {
+void walk(Out& out, const Value& v) {
   switch (v.type()) {
     case Value::value_t::object:
-      begin_object();
+      out.begin_object();
       for (const auto& [k, e] : v.items()) {
-        key(k);
-        value(e);
+        out.key(k);
+        walk(out, e);
       }
-      end_object();
+      out.end_object();
       break;
     case Value::value_t::array:
-      begin_array();
-      for (const auto& e : v) value(e);
-      end_array();
+      out.begin_array();
+      for (const auto& e : v) walk(out, e);
+      out.end_array();
       break;
-    case Value::value_t::string: string(v.get_ref<const std::string&>()); break;
-    case Value::value_t::boolean: boolean(v.get<bool>()); break;
-    case Value::value_t::number_integer: integer(v.get<std::int64_t>()); break;
-    case Value::value_t::number_unsigned: unsigned_integer(v.get<std::uint64_t>()); break;
-    case Value::value_t::number_float: number(v.get<double>()); break;
+    case Value::value_t::string: out.string(v.get_ref<const std::string&>()); break;
+    case Value::value_t::boolean: out.boolean(v.get<bool>()); break;
+    case Value::value_t::number_integer: out.integer(v.get<std::int64_t>()); break;
+    case Value::value_t::number_unsigned: out.unsigned_integer(v.get<std::uint64_t>()); break;
+    case Value::value_t::number_float: out.number(v.get<double>()); break;
     case Value::value_t::null:
     case Value::value_t::discarded:
-    case Value::value_t::binary: null(); break;
+    case Value::value_t::binary: out.null(); break;
   }
 }
+
+void TextOut::value(const Value& v) { walk(*this, v); }
 
 std::string dump(const Value& v, Style style) {
   TextOut o(style);

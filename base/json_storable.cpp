@@ -1,4 +1,5 @@
 #include "base/json_storable.h"
+#include "base/json_walk.h"
 
 #include <cmath>
 #include <vector>
@@ -39,26 +40,7 @@ class StorableCheck final : public Out {
     before_value();
     if (!utf8::is_valid(v)) fail("is not UTF-8");
   }
-  void value(const Value& v) override {
-    switch (v.type()) {
-      case Value::value_t::object:
-        begin_object();
-        for (const auto& [k, e] : v.items()) {
-          key(k);
-          value(e);
-        }
-        end_object();
-        break;
-      case Value::value_t::array:
-        begin_array();
-        for (const auto& e : v) value(e);
-        end_array();
-        break;
-      case Value::value_t::number_float: number(v.get<double>()); break;
-      case Value::value_t::string: string(v.get_ref<const std::string&>()); break;
-      default: before_value();
-    }
-  }
+  void value(const Value& v) override { walk(*this, v); }
 
   const std::optional<std::string>& problem() const { return problem_; }
 
