@@ -367,7 +367,7 @@ TEST(EpubFonts, GenericFamiliesFromTheFontClass) {
 constexpr std::string_view k_drawn_eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 20 10\n0 0 20 10 rectfill\n";
 constexpr std::string_view k_boxless_eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%Title: no box\n";
 
-struct Placed : ::testing::Test {
+struct EpsPreviews : ::testing::Test {
   Stage stage{1};
   Recorder rec;
 
@@ -397,7 +397,7 @@ struct Placed : ::testing::Test {
   const doc::Asset& handed(doc::AssetId id) const { return *rec.handed->assets->at(id); }
 };
 
-TEST_F(Placed, EpsGraphicsGoAsTheirPngPreviews) {
+TEST_F(EpsPreviews, GoInPlaceOfTheGraphics) {
   const doc::AssetId drawn = asset("drawn.eps", "application/postscript", k_drawn_eps);
   const doc::AssetId boxless = asset("boxless.eps", "application/postscript", k_boxless_eps);
   const doc::AssetId photo = asset("photo.jpg", "image/jpeg", "\xFF\xD8\xFF\xE0");
@@ -441,7 +441,7 @@ TEST_F(Placed, EpsGraphicsGoAsTheirPngPreviews) {
   EXPECT_EQ(handed(drawn).mime, "image/png");
 }
 
-TEST_F(Placed, WithoutEpsTheDocumentIsNotCopied) {
+TEST_F(EpsPreviews, WithoutEpsTheDocumentIsNotCopied) {
   frame(asset("photo.jpg", "image/jpeg", "\xFF\xD8\xFF\xE0"));
   frame(asset("clip.mp4", "video/mp4", "....ftypmp42"), asset("poster.jpg", "image/jpeg", "\xFF\xD8\xFF\xE0"));
   const formats::Previewed previewed = formats::eps_previews(stage.doc(), rec.writer());
