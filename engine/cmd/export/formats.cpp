@@ -32,13 +32,17 @@ compose::cache::Cache& cache_of(Session& session, std::unique_ptr<compose::cache
   return *own;
 }
 
+json::Value texts_json(std::span<const std::string> texts) {
+  json::Value out = json::Value::array();
+  for (const std::string& t : texts) out.push_back(t);
+  return out;
+}
+
 json::Value report_result(const vt::pdf::ExportReport& report, std::string_view count) {
-  json::Value warnings = json::Value::array();
-  for (const std::string& w : report.warnings) warnings.push_back(w);
   json::Value out = json::Value::object();
   out["bytes"] = report.pdf.size();
   out[std::string(count)] = report.page_count;
-  out["warnings"] = std::move(warnings);
+  out["warnings"] = texts_json(report.warnings);
   return out;
 }
 
@@ -50,6 +54,18 @@ CmdResult deliver(const json::Value& params, std::span<const std::uint8_t> bytes
     return out;
   }
   out["base64"] = base::base64::encode(bytes);
+  return out;
+}
+
+CmdResult deliver_text(const json::Value& params, std::string text, json::Value out) {
+  if (const json::Value* path = member(params, "path"); path && path->is_string()) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (auto written = write_file(path->get<std::string>(), {bytes, text.size()}); !written)
+      return std::unexpected(std::move(written.error()));
+    out["path"] = *path;
+    return out;
+  }
+  out["text"] = std::move(text);
   return out;
 }
 

@@ -47,6 +47,10 @@ namespace vt::engine::cmd::export_::formats {
 /// `out` with "path" when "path" is a string (the bytes written there first), else with "base64".
 [[nodiscard]] CmdResult deliver(const base::json::Value& params, std::span<const std::uint8_t> bytes,
                                 base::json::Value out);
+/// As `deliver` for a text export: without a path, `out` holds the text under "text".
+[[nodiscard]] CmdResult deliver_text(const base::json::Value& params, std::string text, base::json::Value out);
+/// The texts as a JSON array, in order.
+[[nodiscard]] base::json::Value texts_json(std::span<const std::string> texts);
 
 inline constexpr std::string_view k_text = "file.exportText";
 /// The story writers "file.exportText" calls, given the document and the story (which it holds);

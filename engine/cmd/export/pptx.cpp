@@ -79,12 +79,10 @@ CmdResult export_pptx_with(Session& session, const json::Value& params, const Pp
   // 8.
   if (rastered.count > 0) written->warnings.push_back(fmt::format("{} object(s) went in as images", rastered.count));
   // 9.
-  json::Value warnings = json::Value::array();
-  for (const std::string& w : written->warnings) warnings.push_back(w);
   json::Value out = json::Value::object();
   out["bytes"] = written->bytes.size();
   out["slides"] = written->slides;
-  out["warnings"] = std::move(warnings);
+  out["warnings"] = texts_json(written->warnings);
   return deliver(params, written->bytes, std::move(out));
 }
 

@@ -63,15 +63,7 @@ CmdResult export_text_with(Session& session, const json::Value& params, const Te
   // 5.
   json::Value out = json::Value::object();
   out["bytes"] = text->size();
-  if (to_file) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text->data());
-    if (auto written = write_file(path->get<std::string>(), {bytes, text->size()}); !written)
-      return std::unexpected(std::move(written.error()));
-    out["path"] = *path;
-    return out;
-  }
-  out["text"] = std::move(*text);
-  return out;
+  return deliver_text(params, std::move(*text), std::move(out));
 }
 
 CmdResult export_text(Session& session, const json::Value& params) {

@@ -1,4 +1,4 @@
-// The export family's rows as the program's registry holds them, and the rows whose bodies have
+// The export family's rows as the program's registry holds them, and the rows whose writers have
 // not landed.
 
 #include <gtest/gtest.h>
@@ -60,10 +60,11 @@ TEST(ExportRegistry, AvailabilityAndTheRowsNotBuilt) {
   ASSERT_FALSE(text);
   EXPECT_EQ(text.error().text(),
             "command `file.exportText` is not available right now: edit text or select a text frame");
-  for (std::string_view id : {"file.exportEpub", "document.epubSplit", "file.exportFixedEpub", "file.exportHtml"}) {
+  for (std::string_view id : {"file.exportEpub", "file.exportFixedEpub", "file.exportHtml"}) {
     SCOPED_TRACE(id);
     s.step(id, Value::object(), Value{{"error", "not built yet"}});
   }
+  s.step("document.epubSplit", Value::object(), Value{{"split", "off"}});
 }
 
 }  // namespace
