@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cmath>
@@ -213,6 +214,42 @@ TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAndZoomsWithCtrlWh
   EXPECT_NEAR(zoom, 1.15, 1e-12);
 }
 
+/// The program's view zoomed to 2 with the sample laid out here as the program lays it out: where
+/// a canvas point is on screen, and the spread point at the view's centre.
+struct ZoomedTwice {
+  static constexpr double k_zoom = 2.0;
+  double cx0 = 0.0;
+  double cy0 = 0.0;
+  geom::Point origin;
+  engine::CanvasLayout layout;
+  std::optional<tools::SpreadPoint> centre;
+  /// The screen pixel of a canvas point.
+  [[nodiscard]] std::array<int, 2> screen(geom::Point c) const {
+    return {int(std::lround(cx0 + (c.x - origin.x) * k_zoom)), int(std::lround(cy0 + (c.y - origin.y) * k_zoom))};
+  }
+};
+/// None (a failed expectation) when the zoom did not take or no spread lies at the centre.
+std::optional<ZoomedTwice> zoom_twice(Program& p) {
+  p.result("ui.set", Json{{"zoom", ZoomedTwice::k_zoom}});
+  const Json inspected = p.settled([](const Json& i) { return i["view"]["zoom"] == ZoomedTwice::k_zoom; });
+  EXPECT_EQ(inspected["view"]["zoom"], ZoomedTwice::k_zoom) << inspected.dump();
+  if (inspected["view"]["zoom"] != ZoomedTwice::k_zoom) return std::nullopt;
+  const Json& rect = inspected["canvasRect"];
+  ZoomedTwice z;
+  z.cx0 = rect[0].get<double>();
+  z.cy0 = rect[1].get<double>();
+  const double cw = rect[2].get<double>() - z.cx0, ch = rect[3].get<double>() - z.cy0;
+  z.origin = {inspected["view"]["origin"]["x"].get<double>(), inspected["view"]["origin"]["y"].get<double>()};
+  engine::Session session(engine::command_registry(), engine::program_seams());
+  EXPECT_TRUE(session.execute("file.newSample", Json::object()));
+  if (!session.active()) return std::nullopt;
+  z.layout = engine::CanvasLayout::make(*session.active()->doc, false);
+  z.centre = z.layout.spread_at({z.origin.x + cw / 2.0 / ZoomedTwice::k_zoom, z.origin.y + ch / 2.0 / ZoomedTwice::k_zoom});
+  EXPECT_TRUE(z.centre);
+  if (!z.centre) return std::nullopt;
+  return z;
+}
+
 TEST(CanvasWindow, ADragWithTheSelectionToolMovesAFrameByTheDistanceOverTheZoom) {
   Program p;
   ASSERT_NE(p.window, 0u) << "no window mapped";
@@ -225,22 +262,12 @@ TEST(CanvasWindow, ADragWithTheSelectionToolMovesAFrameByTheDistanceOverTheZoom)
     if (now == true) now = p.command(id);
     ASSERT_EQ(now, false) << id << ": " << now.dump();
   }
-  p.result("ui.set", Json{{"zoom", 2}});
-  const Json inspected = settled([](const Json& i) { return i["view"]["zoom"] == 2.0; });
-  ASSERT_EQ(inspected["view"]["zoom"], 2.0) << inspected.dump();
-  const Json& rect = inspected["canvasRect"];
-  const double zoom = 2.0;
-  const double cx0 = rect[0].get<double>(), cy0 = rect[1].get<double>();
-  const double cw = rect[2].get<double>() - cx0, ch = rect[3].get<double>() - cy0;
-  const geom::Point origin{inspected["view"]["origin"]["x"].get<double>(), inspected["view"]["origin"]["y"].get<double>()};
-
+  const std::optional<ZoomedTwice> view = zoom_twice(p);
+  ASSERT_TRUE(view);
+  const double zoom = ZoomedTwice::k_zoom;
+  const engine::CanvasLayout& layout = view->layout;
+  const std::optional<tools::SpreadPoint>& at = view->centre;
   // A text frame made at the centre of the view, on the spread there.
-  engine::Session session(engine::command_registry(), engine::program_seams());
-  ASSERT_TRUE(session.execute("file.newSample", Json::object()));
-  const engine::CanvasLayout layout = engine::CanvasLayout::make(*session.active()->doc, false);
-  const geom::Point centre{origin.x + cw / 2.0 / zoom, origin.y + ch / 2.0 / zoom};
-  const std::optional<tools::SpreadPoint> at = layout.spread_at(centre);
-  ASSERT_TRUE(at);
   ASSERT_EQ(at->spread, doc::SpreadRef::doc_spread(at->spread.index));
   const double x0 = std::round(at->at.x) - 40.0, y0 = std::round(at->at.y) - 30.0;
   const Json made = p.command("frame.create", Json{{"spread", at->spread.index},
@@ -260,9 +287,7 @@ TEST(CanvasWindow, ADragWithTheSelectionToolMovesAFrameByTheDistanceOverTheZoom)
   ASSERT_TRUE(before);
 
   // From a point inside the frame, 120 pixels right and 60 down, in steps.
-  const geom::Point press_canvas = layout.slots[at->spread.index].to_canvas({x0 + 20.0, y0 + 20.0});
-  const int sx = int(std::lround(cx0 + (press_canvas.x - origin.x) * zoom));
-  const int sy = int(std::lround(cy0 + (press_canvas.y - origin.y) * zoom));
+  const auto [sx, sy] = view->screen(layout.slots[at->spread.index].to_canvas({x0 + 20.0, y0 + 20.0}));
   std::string script = fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
                                    "xdotool mousedown 1; sleep 0.3; ",
                                    p.window, sx, sy);
@@ -318,22 +343,10 @@ TEST(CanvasWindow, MarkedTextFromTheInputMethodIsUnderlinedAtTheCaretAndItsCommi
   ASSERT_TRUE(p.client) << "no control connection";
   p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
   p.command("view.frameEdges", Json{{"on", false}});
-  p.result("ui.set", Json{{"zoom", 2}});
-  const Json inspected = p.settled([](const Json& i) { return i["view"]["zoom"] == 2.0; });
-  ASSERT_EQ(inspected["view"]["zoom"], 2.0) << inspected.dump();
-  const Json& rect = inspected["canvasRect"];
-  const double zoom = 2.0;
-  const double cx0 = rect[0].get<double>(), cy0 = rect[1].get<double>();
-  const double cw = rect[2].get<double>() - cx0, ch = rect[3].get<double>() - cy0;
-  const geom::Point origin{inspected["view"]["origin"]["x"].get<double>(), inspected["view"]["origin"]["y"].get<double>()};
-
+  const std::optional<ZoomedTwice> view = zoom_twice(p);
+  ASSERT_TRUE(view);
+  const std::optional<tools::SpreadPoint>& at = view->centre;
   // A text frame holding "Hello" at the centre of the view, the type tool's caret after the text.
-  engine::Session session(engine::command_registry(), engine::program_seams());
-  ASSERT_TRUE(session.execute("file.newSample", Json::object()));
-  const engine::CanvasLayout layout = engine::CanvasLayout::make(*session.active()->doc, false);
-  const geom::Point centre{origin.x + cw / 2.0 / zoom, origin.y + ch / 2.0 / zoom};
-  const std::optional<tools::SpreadPoint> at = layout.spread_at(centre);
-  ASSERT_TRUE(at);
   const double x0 = std::round(at->at.x) - 60.0, y0 = std::round(at->at.y) - 30.0;
   const Json made = p.command("frame.create", Json{{"spread", at->spread.index},
                                                    {"rect", Json::array({x0, y0, x0 + 120.0, y0 + 60.0})},
@@ -357,9 +370,7 @@ TEST(CanvasWindow, MarkedTextFromTheInputMethodIsUnderlinedAtTheCaretAndItsCommi
   ASSERT_EQ(p.result("ui.inspect")["tool"], "type");
 
   // The frame on screen.
-  const geom::Point top_left = layout.slots[at->spread.index].to_canvas({x0, y0});
-  const int fx = int(std::lround(cx0 + (top_left.x - origin.x) * zoom));
-  const int fy = int(std::lround(cy0 + (top_left.y - origin.y) * zoom));
+  const auto [fx, fy] = view->screen(view->layout.slots[at->spread.index].to_canvas({x0, y0}));
   const fs::path before_path = p.tmp.path() / "before.png";
   const fs::path after_path = p.tmp.path() / "after.png";
   std::this_thread::sleep_for(300ms);
