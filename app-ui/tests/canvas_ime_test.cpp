@@ -249,6 +249,17 @@ TEST(CanvasIme, ACommitAfterADocumentSwitchIsRefusedAndThePlatformReset) {
   EXPECT_EQ(first.story(doc::StoryId{first_story})->text(), "Helloかな");
 }
 
+TEST(CanvasIme, AToolChangeEndsTheCompositionAndNothingTheInputMethodSendsLaterReachesTheStory) {
+  Composing t;
+  t.step({preedit("かな")});
+  t.run("tool.select", {{"tool", "selection"}});
+  const std::optional<ui::ImeOutput> out = t.step({commit("仮名")});
+  EXPECT_EQ(t.text(), "Helloかな") << "the engine typed the marked text when the tool changed";
+  EXPECT_TRUE(t.app().take_ime_discard());
+  ASSERT_TRUE(out);
+  EXPECT_FALSE(out->wants_text);
+}
+
 TEST(CanvasIme, AFocusedTextFieldEndsTheCompositionKeepingItsTextAndEmptiesThePlatformContext) {
   Composing t;
   t.step({preedit("かな")});
