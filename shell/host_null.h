@@ -27,6 +27,8 @@ class WindowApp {
   virtual void on_exit() = 0;
   /// The process was asked to end: the next close must not wait for an answer.
   virtual void force_quit() = 0;
+  /// The application asked the window to drop the input method's marked text (cleared by the call).
+  [[nodiscard]] virtual bool take_ime_discard() { return false; }
 };
 
 struct WindowOptions {

@@ -129,6 +129,7 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
         (*gl)->swap();
         if (std::optional<std::string> why = (*gl)->lost()) throw gpu::GpuLayerError(*why);
         w.apply_ime(tk.ime());
+        if (app->take_ime_discard()) w.clear_composition();
         if (options.frame_facts) options.frame_facts->presented.fetch_add(1);
 #ifdef VT_TEST_HOOKS
         if (gpu_error == "frame10" && options.frame_facts && options.frame_facts->presented.load() == 10)

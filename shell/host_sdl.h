@@ -36,6 +36,8 @@ class HostApp {
   virtual void logic(ui::Context& context) = 0;
   virtual void ui(ui::Area& root) = 0;
   virtual void on_exit() {}
+  /// The application asked the window to drop the input method's marked text (cleared by the call).
+  [[nodiscard]] virtual bool take_ime_discard() { return false; }
   /// Straight alpha; the window shows it opaque whatever the alpha.
   [[nodiscard]] virtual ui::Rgba8 clear_color() const { return {28, 28, 30, 255}; }
 };

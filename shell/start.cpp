@@ -111,6 +111,7 @@ class App final : public host_null::WindowApp {
     app_->ui(root);
   }
   void force_quit() override { app_->forced_quit = true; }
+  [[nodiscard]] bool take_ime_discard() override { return app_->take_ime_discard(); }
   void on_exit() override {
     // The documents the user let go of in a confirmed quit are closed first, so no recovery copy
     // brings them back at the next start.
@@ -220,6 +221,7 @@ class DesktopApp final : public HostApp {
     app_->ui(root);
     startup_->leave();
   }
+  [[nodiscard]] bool take_ime_discard() override { return app_->take_ime_discard(); }
   void on_exit() override {
     startup_->presented();
     app_->on_exit();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "base/log.h"
+#include "ui/ime.h"
 #include "ui/url_launch.h"
 
 namespace vt::ui {
@@ -91,6 +92,8 @@ void ImGuiToolkit::begin_pass(float delta_seconds) {
 }
 
 bool ImGuiToolkit::end_pass() {
+  // Read before the pass ends: the pass's own output counts as absent after it.
+  own_ime_ = ime::output(*this, k_main_viewport);
   passes_.run_callbacks(*this, k_main_viewport);
   in_pass_ = false;
   if (passes_.will_discard()) {
@@ -119,6 +122,7 @@ void ImGuiToolkit::end_frame() {
 ImeOutput ImGuiToolkit::ime() const {
   context_.make_current();
   const ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (!ImGui::GetIO().WantTextInput && own_ime_) return *own_ime_;
   return {ImGui::GetIO().WantTextInput, {g.PlatformImePos.x, g.PlatformImePos.y}};
 }
 

@@ -18,6 +18,7 @@
 
 #include "ui/feeder.h"
 #include "ui/headless.h"
+#include "ui/ime_context.h"
 #include "ui/memory.h"
 #include "ui/pass.h"
 #include "ui/repaint.h"
@@ -41,6 +42,14 @@ class WindowPort {
 struct ImeOutput {
   bool wants_text = false;
   Vec2 caret;
+  /// The caret's rectangle, where the candidate window goes; none: a point at `caret`.
+  std::optional<Rect> caret_rect{};
+  /// The text around the caret for the platform's input client; none when not known.
+  std::optional<ime::Surrounding> surrounding{};
+  /// The platform's view of the text is out of date: it reads it again.
+  bool reread = false;
+  /// The platform drops its marked text (a composition the application abandoned).
+  bool reset = false;
   friend bool operator==(const ImeOutput&, const ImeOutput&) = default;
 };
 
@@ -64,6 +73,8 @@ class ImGuiToolkit final : public Context {
 
   [[nodiscard]] HeadlessContext& imgui() noexcept { return context_; }
   [[nodiscard]] const Feeder& feeder() const noexcept { return feeder_; }
+  /// A focused text field's wishes, else those the application set for the main window in the
+  /// frame's last pass (ime.h).
   [[nodiscard]] ImeOutput ime() const;
   /// Asks that this pass be thrown away and run again; false once the frame had its two.
   bool request_discard() { return passes_.request_discard(); }
@@ -135,6 +146,7 @@ class ImGuiToolkit final : public Context {
   std::uint64_t atlas_builds_ = 0;
   float atlas_pixels_per_point_ = 0.0f;
   bool fonts_dirty_ = false;
+  std::optional<ImeOutput> own_ime_;
 };
 
 }  // namespace vt::ui

@@ -115,13 +115,18 @@ struct Paste {
   std::string text;
   friend bool operator==(const Paste&, const Paste&) = default;
 };
-/// Input-method composition: marked text while composing, the committed text at the end.
+/// Input-method composition: marked text while composing, the committed text at the end, and the
+/// input method's requests to delete text around the caret.
 struct Ime {
-  enum class Phase : std::uint8_t { enabled, preedit, commit, disabled };
+  /// `delete_chars` and `delete_bytes` delete `before` and `after` characters or bytes around the
+  /// caret.
+  enum class Phase : std::uint8_t { enabled, preedit, commit, disabled, delete_chars, delete_bytes };
   Phase phase = Phase::preedit;
   std::string text;
   /// The selected byte range of the marked text, when the input method gives one.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> selection{};
+  std::uint64_t before = 0;
+  std::uint64_t after = 0;
   friend bool operator==(const Ime&, const Ime&) = default;
 };
 /// The window gained or lost the keyboard focus.

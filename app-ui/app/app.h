@@ -377,7 +377,6 @@ class VellumtroveApp {
   std::map<std::string, CommandRef> command_refs;
   /// A handle of the toolkit context, kept from the first pass.
   std::optional<ui::Repainter> context;
-  std::array<std::optional<std::string>, 2> ime_texts;
   ImeTracker ime_tracker;
   std::optional<QuitState> quit;
   Images cursor_images;
@@ -430,6 +429,7 @@ class VellumtroveApp {
   bool custom_window_controls = false;
   bool serving_control_request = false;
   bool discard_ime_text = false;
+  /// Per pane: the canvas offers the input method a text context in this pass.
   std::array<bool, 2> canvas_ime_flags{};
   bool quit_requested = false;
   bool close_deferred = false;

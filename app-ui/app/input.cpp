@@ -176,6 +176,7 @@ void VellumtroveApp::end_second_ime_viewport() { ime_tracker.end(k_second_window
 
 void ImeTracker::end(std::string_view viewport) {
   std::erase_if(open, [&](const std::string& v) { return v == viewport; });
+  if (tracker) tracker->forget(viewport);
 }
 
 void VellumtroveApp::sync_keymap() {

@@ -14,6 +14,7 @@
 #include "app-ui/canvas/column_guides.h"
 #include "app-ui/canvas/frames.h"
 #include "app-ui/canvas/guides.h"
+#include "app-ui/canvas/ime.h"
 #include "app-ui/canvas/page_decor.h"
 #include "app-ui/canvas/render.h"
 #include "app-ui/canvas/rulers.h"
@@ -373,6 +374,7 @@ void connect(AppSeams& seams) {
   l.tool_overlays = [](const Paint& p) {
     tool_overlays::draw_tool_overlays(p.app, p.ctx, p.painter, p.xf, p.document, p.layout);
   };
+  ime::connect(seams);
   l.shown_area = [](const Paint& p, std::size_t slot) -> std::optional<ui::Rect> {
     if (slot >= p.layout.slots.size()) return std::nullopt;
     return page_decor::shown_area(p.app, p.document, p.xf, p.layout.slots[slot]);

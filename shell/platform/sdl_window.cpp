@@ -127,14 +127,29 @@ void SdlWindow::apply_ime(const ui::ImeOutput& ime) {
     SDL_ClearComposition();
     SDL_StopTextInput();
     text_input_ = false;
-    ime_caret_.reset();
+    ime_rect_.reset();
   }
-  if (ime.wants_text && std::isfinite(ime.caret.x) && std::isfinite(ime.caret.y) && ime_caret_ != ime.caret &&
-      std::fabs(ime.caret.x) < 32767.0f && std::fabs(ime.caret.y) < 32767.0f) {
-    SDL_Rect r{int(ime.caret.x), int(ime.caret.y), 1, 20};
-    SDL_SetTextInputRect(&r);
-    ime_caret_ = ime.caret;
+  // SDL2 has no surrounding text and no re-read request: `surrounding` and `reread` end here.
+  if (ime.reset) SDL_ClearComposition();
+  if (!ime.wants_text) return;
+  const std::optional<SDL_Rect> rect = text_input_rect(ime);
+  if (rect && (!ime_rect_ || !SDL_RectEquals(&*rect, &*ime_rect_))) {
+    SDL_SetTextInputRect(&*rect);
+    ime_rect_ = rect;
   }
+}
+
+void SdlWindow::clear_composition() { SDL_ClearComposition(); }
+
+std::optional<SDL_Rect> text_input_rect(const ui::ImeOutput& ime) {
+  const ui::Rect r = ime.caret_rect.value_or(ui::Rect{ime.caret, {ime.caret.x + 1.0f, ime.caret.y + 20.0f}});
+  for (const float v : {r.min.x, r.min.y, r.max.x, r.max.y})
+    if (!std::isfinite(v) || std::fabs(v) >= 32767.0f) return std::nullopt;
+  const int x0 = int(std::floor(r.min.x));
+  const int y0 = int(std::floor(r.min.y));
+  const int x1 = int(std::ceil(r.max.x));
+  const int y1 = int(std::ceil(r.max.y));
+  return SDL_Rect{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
 }
 
 void SdlWindow::end_frame() {

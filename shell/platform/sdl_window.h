@@ -49,6 +49,8 @@ class SdlWindow final : public ui::WindowPort {
   /// A call that wakes `gather` from any thread, valid while SDL runs.
   [[nodiscard]] std::function<void()> waker() const;
   void apply_ime(const ui::ImeOutput& ime);
+  /// Drops the input method's marked text (the application abandoned the composition).
+  void clear_composition();
 
   /// A capture was asked for in the frame just ended (cleared by the call).
   bool take_capture_request() noexcept { return std::exchange(capture_due_, false); }
@@ -70,7 +72,7 @@ class SdlWindow final : public ui::WindowPort {
   WindowRecord record_;
   EventTranslator translator_;
   bool text_input_ = false;
-  std::optional<ui::Vec2> ime_caret_;
+  std::optional<SDL_Rect> ime_rect_;
   bool capture_due_ = false;
   bool paint_while_hidden_ = false;
   bool closed_ = false;
@@ -79,5 +81,8 @@ class SdlWindow final : public ui::WindowPort {
 
 /// The system clipboard's text; empty when it holds none or cannot be read.
 [[nodiscard]] std::string clipboard_text();
+
+/// Where the candidate window goes, in window units; none for a rectangle beyond SDL's range.
+[[nodiscard]] std::optional<SDL_Rect> text_input_rect(const ui::ImeOutput& ime);
 
 }  // namespace vt::shell::platform

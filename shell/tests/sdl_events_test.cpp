@@ -1,7 +1,10 @@
 #include "shell/platform/sdl_events.h"
+#include "shell/platform/sdl_window.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 
 namespace vt::shell::platform {
@@ -164,6 +167,27 @@ TEST(EventTranslator, KeepsTheWindowRecordAndTakesDroppedFiles) {
   EXPECT_FALSE(t.record.facts().occluded) << "unknown while minimised";
   EXPECT_TRUE(t.record.facts().close_requested);
   EXPECT_FALSE(WindowRecord{}.facts().occluded) << "unknown before the window is first exposed";
+}
+
+TEST(SdlWindow, TheCandidateWindowRectangleCoversTheCaretInWholeUnitsWithinSdlsRange) {
+  const auto rect = [](ui::ImeOutput o) {
+    const std::optional<SDL_Rect> r = text_input_rect(o);
+    return r ? std::optional(std::array<int, 4>{r->x, r->y, r->w, r->h}) : std::nullopt;
+  };
+  ui::ImeOutput o;
+  o.wants_text = true;
+  o.caret = {10.5f, 20.0f};
+  EXPECT_EQ(rect(o), (std::array<int, 4>{10, 20, 2, 20})) << "a point without a rectangle";
+  o.caret_rect = ui::Rect{{10.5f, 19.2f}, {12.5f, 41.7f}};
+  EXPECT_EQ(rect(o), (std::array<int, 4>{10, 19, 3, 23}));
+  o.caret_rect = ui::Rect{{5.0f, 5.0f}, {5.0f, 5.0f}};
+  EXPECT_EQ(rect(o), (std::array<int, 4>{5, 5, 1, 1}));
+  o.caret_rect = ui::Rect{{0.0f, 0.0f}, {32767.0f, 1.0f}};
+  EXPECT_FALSE(rect(o));
+  o.caret_rect = ui::Rect{{0.0f, 0.0f}, {32766.0f, 1.0f}};
+  EXPECT_TRUE(rect(o));
+  o.caret_rect = ui::Rect{{std::nanf(""), 0.0f}, {1.0f, 1.0f}};
+  EXPECT_FALSE(rect(o));
 }
 
 }  // namespace

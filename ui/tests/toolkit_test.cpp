@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include "ui/field.h"
+#include "ui/ime.h"
 #include "ui/scopes.h"
 
 namespace vt::ui {
@@ -105,6 +106,34 @@ TEST(ImGuiToolkit, AFieldSeesThePasteAndItsCopyBecomesAnOutputCommand) {
   f.frame({});
   ASSERT_EQ(f.h.port.outputs.size(), 1u);
   EXPECT_EQ(f.h.port.outputs[0], OutputCommand{output::CopyText{"Hallo Welt"}});
+}
+
+TEST(ImGuiToolkit, TheWindowsOwnInputMethodOutputCountsUnlessAFieldWantsText) {
+  Harness h;
+  ImeOutput canvas;
+  canvas.wants_text = true;
+  canvas.caret_rect = Rect{{10, 20}, {12, 40}};
+  canvas.reset = true;
+  run_frame(h, {}, [&] { ime::set_output(h.tk, k_main_viewport, canvas); });
+  EXPECT_EQ(h.tk.ime(), canvas) << "read after the pass that set it ended";
+  run_frame(h, {}, [] {});
+  EXPECT_FALSE(h.tk.ime().wants_text) << "each pass sets its own";
+  // A focused field's wishes win.
+  FieldRun f;
+  f.focus();
+  f.h.tk.begin_frame({}, k_facts);
+  f.h.tk.begin_pass(1.0f / 60.0f);
+  {
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({800, 600});
+    scope::Window w("main", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove);
+    if (w) f.layout();
+    ime::set_output(f.h.tk, k_main_viewport, canvas);
+  }
+  (void)f.h.tk.end_pass();
+  f.h.tk.end_frame();
+  EXPECT_TRUE(f.h.tk.ime().wants_text);
+  EXPECT_FALSE(f.h.tk.ime().caret_rect);
 }
 
 TEST(ImGuiToolkit, AFieldKeepsATextPastSixteenBitCharactersAsItWas) {

@@ -1,11 +1,14 @@
 // The program itself on Xvfb, driven over its control channel and by xdotool: the canvas shows the
 // sample's first page exactly as the page renderer draws it at the same zoom (every channel within
 // 1, and the same comparison with the view shifted by one pixel fails), Ctrl + wheel over the
-// canvas zooms by the wheel's factor, and a drag with the selection tool moves a frame by the
-// dragged distance divided by the zoom.
+// canvas zooms by the wheel's factor, a drag with the selection tool moves a frame by the dragged
+// distance divided by the zoom, and an input method's marked text is underlined at the caret and
+// its commit typed.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cmath>
@@ -211,6 +214,42 @@ TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAndZoomsWithCtrlWh
   EXPECT_NEAR(zoom, 1.15, 1e-12);
 }
 
+/// The program's view zoomed to 2 with the sample laid out here as the program lays it out: where
+/// a canvas point is on screen, and the spread point at the view's centre.
+struct ZoomedTwice {
+  static constexpr double k_zoom = 2.0;
+  double cx0 = 0.0;
+  double cy0 = 0.0;
+  geom::Point origin;
+  engine::CanvasLayout layout;
+  std::optional<tools::SpreadPoint> centre;
+  /// The screen pixel of a canvas point.
+  [[nodiscard]] std::array<int, 2> screen(geom::Point c) const {
+    return {int(std::lround(cx0 + (c.x - origin.x) * k_zoom)), int(std::lround(cy0 + (c.y - origin.y) * k_zoom))};
+  }
+};
+/// None (a failed expectation) when the zoom did not take or no spread lies at the centre.
+std::optional<ZoomedTwice> zoom_twice(Program& p) {
+  p.result("ui.set", Json{{"zoom", ZoomedTwice::k_zoom}});
+  const Json inspected = p.settled([](const Json& i) { return i["view"]["zoom"] == ZoomedTwice::k_zoom; });
+  EXPECT_EQ(inspected["view"]["zoom"], ZoomedTwice::k_zoom) << inspected.dump();
+  if (inspected["view"]["zoom"] != ZoomedTwice::k_zoom) return std::nullopt;
+  const Json& rect = inspected["canvasRect"];
+  ZoomedTwice z;
+  z.cx0 = rect[0].get<double>();
+  z.cy0 = rect[1].get<double>();
+  const double cw = rect[2].get<double>() - z.cx0, ch = rect[3].get<double>() - z.cy0;
+  z.origin = {inspected["view"]["origin"]["x"].get<double>(), inspected["view"]["origin"]["y"].get<double>()};
+  engine::Session session(engine::command_registry(), engine::program_seams());
+  EXPECT_TRUE(session.execute("file.newSample", Json::object()));
+  if (!session.active()) return std::nullopt;
+  z.layout = engine::CanvasLayout::make(*session.active()->doc, false);
+  z.centre = z.layout.spread_at({z.origin.x + cw / 2.0 / ZoomedTwice::k_zoom, z.origin.y + ch / 2.0 / ZoomedTwice::k_zoom});
+  EXPECT_TRUE(z.centre);
+  if (!z.centre) return std::nullopt;
+  return z;
+}
+
 TEST(CanvasWindow, ADragWithTheSelectionToolMovesAFrameByTheDistanceOverTheZoom) {
   Program p;
   ASSERT_NE(p.window, 0u) << "no window mapped";
@@ -223,22 +262,12 @@ TEST(CanvasWindow, ADragWithTheSelectionToolMovesAFrameByTheDistanceOverTheZoom)
     if (now == true) now = p.command(id);
     ASSERT_EQ(now, false) << id << ": " << now.dump();
   }
-  p.result("ui.set", Json{{"zoom", 2}});
-  const Json inspected = settled([](const Json& i) { return i["view"]["zoom"] == 2.0; });
-  ASSERT_EQ(inspected["view"]["zoom"], 2.0) << inspected.dump();
-  const Json& rect = inspected["canvasRect"];
-  const double zoom = 2.0;
-  const double cx0 = rect[0].get<double>(), cy0 = rect[1].get<double>();
-  const double cw = rect[2].get<double>() - cx0, ch = rect[3].get<double>() - cy0;
-  const geom::Point origin{inspected["view"]["origin"]["x"].get<double>(), inspected["view"]["origin"]["y"].get<double>()};
-
+  const std::optional<ZoomedTwice> view = zoom_twice(p);
+  ASSERT_TRUE(view);
+  const double zoom = ZoomedTwice::k_zoom;
+  const engine::CanvasLayout& layout = view->layout;
+  const std::optional<tools::SpreadPoint>& at = view->centre;
   // A text frame made at the centre of the view, on the spread there.
-  engine::Session session(engine::command_registry(), engine::program_seams());
-  ASSERT_TRUE(session.execute("file.newSample", Json::object()));
-  const engine::CanvasLayout layout = engine::CanvasLayout::make(*session.active()->doc, false);
-  const geom::Point centre{origin.x + cw / 2.0 / zoom, origin.y + ch / 2.0 / zoom};
-  const std::optional<tools::SpreadPoint> at = layout.spread_at(centre);
-  ASSERT_TRUE(at);
   ASSERT_EQ(at->spread, doc::SpreadRef::doc_spread(at->spread.index));
   const double x0 = std::round(at->at.x) - 40.0, y0 = std::round(at->at.y) - 30.0;
   const Json made = p.command("frame.create", Json{{"spread", at->spread.index},
@@ -258,9 +287,7 @@ TEST(CanvasWindow, ADragWithTheSelectionToolMovesAFrameByTheDistanceOverTheZoom)
   ASSERT_TRUE(before);
 
   // From a point inside the frame, 120 pixels right and 60 down, in steps.
-  const geom::Point press_canvas = layout.slots[at->spread.index].to_canvas({x0 + 20.0, y0 + 20.0});
-  const int sx = int(std::lround(cx0 + (press_canvas.x - origin.x) * zoom));
-  const int sy = int(std::lround(cy0 + (press_canvas.y - origin.y) * zoom));
+  const auto [sx, sy] = view->screen(layout.slots[at->spread.index].to_canvas({x0 + 20.0, y0 + 20.0}));
   std::string script = fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
                                    "xdotool mousedown 1; sleep 0.3; ",
                                    p.window, sx, sy);
@@ -279,6 +306,102 @@ TEST(CanvasWindow, ADragWithTheSelectionToolMovesAFrameByTheDistanceOverTheZoom)
   EXPECT_NEAR((*after)[0] - (*before)[0], 120.0 / zoom, 1e-6);
   EXPECT_NEAR((*after)[1] - (*before)[1], 60.0 / zoom, 1e-6);
   EXPECT_NEAR((*after)[2] - (*before)[2], 120.0 / zoom, 1e-6);
+}
+
+/// The longest run of pixels in one row of `rect` that are dark in `after` and were light in
+/// `before`: its row, first column and length.
+struct DarkRun {
+  int y = 0;
+  int x = 0;
+  int length = 0;
+};
+DarkRun new_dark_run(const images::codec::Image& before, const images::codec::Image& after, int x0, int y0, int x1, int y1) {
+  const auto at = [](const images::codec::Image& im, int x, int y) {
+    return &im.data[(std::size_t(y) * im.width + std::size_t(x)) * 4];
+  };
+  DarkRun best;
+  for (int y = std::max(y0, 0); y < std::min<int>(y1, int(after.height)); ++y) {
+    int start = 0, length = 0;
+    for (int x = std::max(x0, 0); x < std::min<int>(x1, int(after.width)); ++x) {
+      const std::uint8_t* a = at(after, x, y);
+      const std::uint8_t* b = at(before, x, y);
+      const bool fresh = a[0] < 90 && a[1] < 90 && a[2] < 90 && b[0] > 160 && b[1] > 160 && b[2] > 160;
+      if (!fresh) {
+        length = 0;
+        continue;
+      }
+      if (length++ == 0) start = x;
+      if (length > best.length) best = DarkRun{y, start, length};
+    }
+  }
+  return best;
+}
+
+TEST(CanvasWindow, MarkedTextFromTheInputMethodIsUnderlinedAtTheCaretAndItsCommitTyped) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
+  p.command("view.frameEdges", Json{{"on", false}});
+  const std::optional<ZoomedTwice> view = zoom_twice(p);
+  ASSERT_TRUE(view);
+  const std::optional<tools::SpreadPoint>& at = view->centre;
+  // A text frame holding "Hello" at the centre of the view, the type tool's caret after the text.
+  const double x0 = std::round(at->at.x) - 60.0, y0 = std::round(at->at.y) - 30.0;
+  const Json made = p.command("frame.create", Json{{"spread", at->spread.index},
+                                                   {"rect", Json::array({x0, y0, x0 + 120.0, y0 + 60.0})},
+                                                   {"content", "text"},
+                                                   {"text", "Hello"}});
+  ASSERT_TRUE(made.is_object() && made.contains("id")) << made.dump();
+  const std::uint64_t id = made["id"].get<std::uint64_t>();
+  const auto story_of = [&]() -> Json {
+    const Json d = p.command("document.inspect");
+    std::uint64_t story = 0;
+    for (const Json& item : d["spreads"][at->spread.index]["items"])
+      if (item["id"] == id) story = item["story"].get<std::uint64_t>();
+    for (const Json& s : d["stories"])
+      if (s["id"] == story) return s;
+    return nullptr;
+  };
+  const Json story = story_of();
+  ASSERT_TRUE(story.is_object());
+  p.command("tool.select", Json{{"tool", "type"}});
+  p.command("text.select", Json{{"story", story["id"]}, {"anchor", 5}, {"focus", 5}});
+  ASSERT_EQ(p.result("ui.inspect")["tool"], "type");
+
+  // The frame on screen.
+  const auto [fx, fy] = view->screen(view->layout.slots[at->spread.index].to_canvas({x0, y0}));
+  const fs::path before_path = p.tmp.path() / "before.png";
+  const fs::path after_path = p.tmp.path() / "after.png";
+  std::this_thread::sleep_for(300ms);
+  p.result("ui.screenshot", Json{{"path", before_path.string()}});
+  const std::optional<images::codec::Image> before = read_png(before_path);
+  ASSERT_TRUE(before);
+
+  p.result("ui.ime", Json{{"preedit", "かな"}});
+  // The underline of the marked text: a new dark row starting where "Hello" ends, on the first line.
+  DarkRun run;
+  for (int attempt = 0; attempt < 20 && run.length < 30; ++attempt) {
+    std::this_thread::sleep_for(150ms);
+    p.result("ui.screenshot", Json{{"path", after_path.string()}});
+    const std::optional<images::codec::Image> after = read_png(after_path);
+    ASSERT_TRUE(after);
+    run = new_dark_run(*before, *after, fx, fy, fx + 240, fy + 120);
+  }
+  EXPECT_GE(run.length, 30) << "no underline";
+  EXPECT_GT(run.x, fx + 20) << "the underline starts after the text before the caret";
+  EXPECT_LT(run.y, fy + 60) << "on the first line";
+
+  p.result("ui.ime", Json{{"commit", "仮名"}});
+  Json now;
+  for (int i = 0; i < 100; ++i) {
+    now = story_of();
+    if (now.is_object() && now["preview"] == "Hello仮名") break;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(now.is_object());
+  EXPECT_EQ(now["preview"], "Hello仮名");
+  EXPECT_EQ(now["length"], std::string("Hello仮名").size());
 }
 
 }  // namespace
