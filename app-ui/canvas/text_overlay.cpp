@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "engine/compose_seams.h"
 #include "fonts/db.h"
 #include "render/raster.h"
+#include "render/renderer.h"
 #include "render/text.h"
 #include "tools/layout.h"
 #include "ui/memory.h"
@@ -224,6 +226,8 @@ struct InverseHeld {
   InverseKey key;
   ui::TextureId texture = 0;
   ui::TextureStore* store = nullptr;
+  /// Glyph coverage masks, kept from one image to the next: scrolling makes the image again.
+  std::shared_ptr<vt::render::GlyphCache> masks = std::make_shared<vt::render::GlyphCache>();
 };
 
 /// What one frame gives the inverse image: its rectangles and its selected glyphs.
@@ -272,11 +276,13 @@ void collect_frame(const compose::FrameText& frame, const geom::Affine& m, std::
   if (!fs.rects.empty() || !fs.lines.empty()) out.push_back(std::move(fs));
 }
 
-/// Black behind the rectangles, then each selected glyph in its run's inverse colour.
+/// Black behind the rectangles, then each selected glyph in its run's inverse colour: upright
+/// glyphs under a transform that only scales and moves from the coverage masks `masks` keeps (as
+/// the page renderer draws them), the others as outline paths.
 ui::Image rasterise(const doc::Document& document, const compose::ComposedStory& composed,
                     std::span<const FrameSelection> frames, const geom::Affine& to_pixels,
-                    std::array<std::uint32_t, 2> size) {
-  auto made = vt::render::RasterContext::make(size[0], size[1], 0);
+                    std::array<std::uint32_t, 2> size, vt::render::GlyphCache& masks) {
+  auto made = vt::render::RasterContext::make(size[0], size[1], vt::render::default_threads());
   VT_CHECK(made.has_value(), "inverse image size is held to the side limit");
   vt::render::RasterContext& rc = *made;
   rc.set_paint(vt::render::SolidPaint{{0, 0, 0, 1}});
@@ -291,17 +297,56 @@ ui::Image rasterise(const doc::Document& document, const compose::ComposedStory&
     }
   }
   fonts::FontDb& db = fonts::FontDb::global();
+  std::map<std::uint32_t, std::optional<vt::render::SolidPaint>> paints;
+  const auto paint_of = [&](std::uint32_t style_index) -> const std::optional<vt::render::SolidPaint>& {
+    auto it = paints.find(style_index);
+    if (it != paints.end()) return it->second;
+    const compose::RunStyle& style = composed.styles[style_index];
+    std::optional<vt::render::SolidPaint> paint;
+    if (const std::optional<color::Color> c = document.resolve_color(style.fill, style.fill_tint)) {
+      const std::array<std::uint8_t, 4> rgba = c->to_rgba8(1.0f);
+      paint = vt::render::SolidPaint{
+          {(255 - rgba[0]) / 255.0, (255 - rgba[1]) / 255.0, (255 - rgba[2]) / 255.0, 1}};
+    }
+    return paints.emplace(style_index, paint).first->second;
+  };
   for (const FrameSelection& f : frames) {
-    rc.set_transform(to_pixels * f.m);
+    const geom::Affine to_device = to_pixels * f.m;
+    const bool upright = to_device.b == 0 && to_device.c == 0 && to_device.a > 0 && to_device.d > 0;
+    rc.set_transform(to_device);
     for (const compose::Line& line : f.lines) {
-      const vt::render::LineGlyphs built = vt::render::build_line(db, composed.styles, line, f.vertical);
+      // 1. Upright glyphs of each run from their masks; a run with a glyph that has none, and
+      // slanted or turned glyphs, as outlines.
+      std::map<std::uint32_t, std::vector<vt::render::PlainGlyph>> plain;
+      std::vector<compose::PlacedGlyph> outlined;
+      for (const compose::PlacedGlyph& g : line.glyphs) {
+        // What has no outline draws nothing, and would give its run no mask.
+        if (!g.inked || g.style >= composed.styles.size() || !paint_of(g.style)) continue;
+        if (const fonts::SharedPath o = db.outline(*g.face, g.glyph); !o || o->is_empty()) continue;
+        const compose::RunStyle& style = composed.styles[g.style];
+        const bool flat = upright && style.skew == 0 && !style.shatai_xf(g, line.baseline) &&
+                          !(f.vertical && g.vertical_xf(line.baseline));
+        if (flat)
+          plain[g.style].push_back({g.face, g.glyph, {g.x, line.baseline + g.y}, g.scale_x, g.scale_y});
+        else
+          outlined.push_back(g);
+      }
+      for (const auto& [style_index, glyphs] : plain) {
+        rc.set_paint(*paint_of(style_index));
+        if (const auto run = masks.run_mask(glyphs, to_device, size[0], size[1])) {
+          if (run->coverage) rc.fill_mask(run->coverage, run->x, run->y);
+          continue;
+        }
+        for (const compose::PlacedGlyph& g : line.glyphs)
+          if (g.style == style_index) outlined.push_back(g);
+      }
+      // 2.
+      if (outlined.empty()) continue;
+      compose::Line rest = line;
+      rest.glyphs = compose::Glyphs(std::move(outlined));
+      const vt::render::LineGlyphs built = vt::render::build_line(db, composed.styles, rest, f.vertical);
       for (const auto& [style_index, path] : built.runs) {
-        const compose::RunStyle& style = composed.styles[style_index];
-        const std::optional<color::Color> c = document.resolve_color(style.fill, style.fill_tint);
-        if (!c) continue;
-        const std::array<std::uint8_t, 4> rgba = c->to_rgba8(1.0f);
-        rc.set_paint(vt::render::SolidPaint{
-            {(255 - rgba[0]) / 255.0, (255 - rgba[1]) / 255.0, (255 - rgba[2]) / 255.0, 1}});
+        rc.set_paint(*paint_of(style_index));
         rc.fill_path(path, geom::FillRule::non_zero);
       }
     }
@@ -314,12 +359,15 @@ ui::Image rasterise(const doc::Document& document, const compose::ComposedStory&
 
 /// The texture for the key, kept while the key holds; 0 when the store refuses.
 ui::TextureId inverse_texture(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore& store,
-                              const InverseKey& key, const std::function<ui::Image()>& make) {
+                              const InverseKey& key,
+                              const std::function<ui::Image(vt::render::GlyphCache&)>& make) {
   ui::Memory& memory = ctx.memory();
   const ui::MemoryId id = ui::MemoryId::of("inverse_sel_tex").with(app.active_pane);
   InverseHeld* held = memory.temporary<InverseHeld>(id);
   if (held && held->store == &store && held->texture != 0 && held->key.matches(key)) return held->texture;
-  ui::Image image = widgets::fit_texture(make(), store.max_side());
+  const std::shared_ptr<vt::render::GlyphCache> masks =
+      held ? held->masks : std::make_shared<vt::render::GlyphCache>();
+  ui::Image image = widgets::fit_texture(make(*masks), store.max_side());
   if (held && held->store == &store && held->texture != 0) {
     if (auto replaced = store.replace(held->texture, image); !replaced) {
       base::log(base::LogLevel::warn, k_target, fmt::format("inverse_selection: {}", replaced.error()));
@@ -335,7 +383,7 @@ ui::TextureId inverse_texture(VellumtroveApp& app, ui::Context& ctx, ui::Texture
     base::log(base::LogLevel::warn, k_target, made.error());
     return 0;
   }
-  memory.set_temporary(id, InverseHeld{key, *made, &store});
+  memory.set_temporary(id, InverseHeld{key, *made, &store, masks});
   return *made;
 }
 
@@ -414,15 +462,16 @@ void story_text(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore* store, 
         key.text = true;
         key.anchor = text.anchor;
         key.focus = text.focus;
-        const ui::TextureId texture = inverse_texture(app, ctx, *store, key, [&] {
-          // A side held to the limit keeps the whole rectangle in the image at a lower density.
-          const double kx = size[0] / (static_cast<double>(ppp) * (snapped.max.x - snapped.min.x));
-          const double ky = size[1] / (static_cast<double>(ppp) * (snapped.max.y - snapped.min.y));
-          const geom::Affine to_pixels =
-              geom::Affine::scale_non_uniform(std::fmin(kx, 1.0), std::fmin(ky, 1.0)) *
-              xf.affine(ppp, snapped.min.x, snapped.min.y);
-          return rasterise(document, composed, chosen, to_pixels, size);
-        });
+        const ui::TextureId texture =
+            inverse_texture(app, ctx, *store, key, [&](vt::render::GlyphCache& masks) {
+              // A side held to the limit keeps the whole rectangle in the image at a lower density.
+              const double kx = size[0] / (static_cast<double>(ppp) * (snapped.max.x - snapped.min.x));
+              const double ky = size[1] / (static_cast<double>(ppp) * (snapped.max.y - snapped.min.y));
+              const geom::Affine to_pixels =
+                  geom::Affine::scale_non_uniform(std::fmin(kx, 1.0), std::fmin(ky, 1.0)) *
+                  xf.affine(ppp, snapped.min.x, snapped.min.y);
+              return rasterise(document, composed, chosen, to_pixels, size, masks);
+            });
         if (texture != 0)
           painter.image(texture, snapped, {{0.0f, 0.0f}, {1.0f, 1.0f}}, {255, 255, 255, 255},
                         ui::Alpha::premultiplied);

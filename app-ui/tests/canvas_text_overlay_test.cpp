@@ -144,12 +144,14 @@ TEST(TextOverlayCaret, OutlinesEveryFrameAndBlinksWithARepaintEachThirdOfASecond
 }
 
 TEST(TextOverlayInverse, SelectedGlyphsShowInTheirInverseColoursOverBlack) {
+  // Upright glyphs come from coverage masks, slanted ones from their outlines.
   struct Case {
     const char* fill;
     float ppp;
+    double skew;
   };
-  for (const Case& k : {Case{"[Black]", 1.0f}, Case{"Red", 2.0f}}) {
-    SCOPED_TRACE(k.fill);
+  for (const Case& k : {Case{"[Black]", 1.0f, 0.0}, Case{"Red", 2.0f, 0.0}, Case{"Red", 1.0f, 20.0}}) {
+    SCOPED_TRACE(testing::Message() << k.fill << " skew " << k.skew);
     TextOverlay x;
     const std::string fill = k.fill;
     // Two lines; the selection runs from inside the first to inside the second.
@@ -157,7 +159,7 @@ TEST(TextOverlayInverse, SelectedGlyphsShowInTheirInverseColoursOverBlack) {
         x.story_of("HHHH HHHH", 1.0, {50, 50, 200, 300}, [&](doc::Document& d, doc::ItemId, doc::StoryId s) {
           d.swatches_mut().push_back(color::Swatch::color("Red", color::Color::rgb(1, 0, 0)));
           d.story_mut(s)->edit_formats([](doc::ParaFormat&) {},
-                                       [&](doc::CharFormat& c) { c.over.set_fill(fill); });
+                                       [&](doc::CharFormat& c) { c.over.set_fill(fill).set_skew(k.skew); });
         });
     const auto composed = x.composed(story);
     ASSERT_GE(composed->frames[0].lines.size(), 2u);
@@ -179,15 +181,12 @@ TEST(TextOverlayInverse, SelectedGlyphsShowInTheirInverseColoursOverBlack) {
     // The first line's start and the second line's end are not selected: clear, not black.
     EXPECT_EQ(pixel(im, 1, 1)[3], 0);
     EXPECT_EQ(pixel(im, im.width - 2, im.height - 2)[3], 0);
-    // Every opaque pixel is black, the inverse colour or an edge between the two; the rest are the
-    // highlight's own edges, black.
+    // Every pixel is clear, black, the inverse colour or a blend of them (premultiplied, so a
+    // share of the inverse colour): a slanted glyph reaches past the black at its edges.
     for (std::uint32_t y = 0; y < im.height; ++y)
       for (std::uint32_t xx = 0; xx < im.width; ++xx) {
         const auto p = pixel(im, xx, y);
-        if (p[3] < 255) {
-          ASSERT_EQ(p[0] + p[1] + p[2], 0) << xx << "," << y;
-          continue;
-        }
+        if (p[3] == 0) continue;
         const double t = inverse[0] != 0 ? p[0] / double(inverse[0]) : p[1] / double(inverse[1]);
         for (int ch = 0; ch < 3; ++ch) ASSERT_NEAR(p[ch], inverse[ch] * t, 2.0) << xx << "," << y;
       }
