@@ -19,6 +19,7 @@
 #include "app-ui/canvas/render.h"
 #include "app-ui/canvas/rulers.h"
 #include "app-ui/canvas/scroll.h"
+#include "app-ui/canvas/text_overlay.h"
 #include "app-ui/canvas/tool_overlays.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/cursors/cursors.h"
@@ -367,10 +368,18 @@ void connect(AppSeams& seams) {
     frames::draw_frames(p.app, p.painter, p.xf, p.document, p.layout, cache.get());
     cache->sweep();
   };
+  l.hidden_characters = [](const Paint& p) {
+    text_overlay::draw_hidden_characters(p.app, p.painter, p.xf, p.document, p.layout);
+  };
+  l.dynamic_spelling = [](const Paint& p) {
+    text_overlay::draw_dynamic_spelling(p.app, p.ctx, p.painter, p.xf, p.document, p.layout);
+  };
   l.flattener_preview = [](const Paint& p) {
     page_decor::draw_flattener_preview(p.painter, p.xf, p.document, p.layout);
   };
-  l.selection = [](const Paint& p) { return frames::draw_selection(p.app, p.painter, p.xf, p.document, p.layout); };
+  l.selection = [](const Paint& p) {
+    return frames::draw_selection(p.app, p.painter, p.xf, p.document, p.layout, &p.ctx);
+  };
   l.tool_overlays = [](const Paint& p) {
     tool_overlays::draw_tool_overlays(p.app, p.ctx, p.painter, p.xf, p.document, p.layout);
   };

@@ -8,6 +8,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/page_decor.h"
+#include "app-ui/canvas/text_overlay.h"
 #include "compose/cache.h"
 #include "compose/caret.h"
 #include "doc/document.h"
@@ -426,13 +427,16 @@ void draw_frames(VellumtroveApp& app, ui::Painter& painter, const Xf& xf, const 
 }
 
 std::optional<ui::Rect> draw_selection(VellumtroveApp& app, ui::Painter& painter, const Xf& xf,
-                                       const doc::Document& document, const engine::CanvasLayout& layout) {
+                                       const doc::Document& document, const engine::CanvasLayout& layout,
+                                       ui::Context* ctx) {
   const engine::DocState* active = app.session.active();
   if (!active) return std::nullopt;
   const doc::Selection sel = active->selection;
   const bool text = sel.text.has_value();
   const bool path_tool = std::ranges::find(k_path_tools, app.session.tool_id()) != k_path_tools.end();
   // 1.
+  if (text && ctx)
+    text_overlay::draw_text_selection(app, *ctx, ctx->textures(), painter, xf, document, layout, *sel.text, sel.cells);
   const std::optional<ui::Rect> text_rect =
       text ? text_frame_bounds(app, xf, document, layout, *sel.text) : std::nullopt;
   // 2.

@@ -113,10 +113,11 @@ void text_frames_in(const doc::Item& item, std::size_t depth, std::vector<std::p
 void draw_frames(VellumtroveApp& app, ui::Painter& painter, const Xf& xf, const doc::Document& document,
                  const engine::CanvasLayout& layout, OutlineCache* cache = nullptr);
 /// The selection; answers where the task bar anchors: the screen bounds of the text selection's
-/// frame, else the selected items' screen bounding box, else none.
+/// frame, else the selected items' screen bounding box, else none. The text selection is painted
+/// only when `ctx` is given (its memory holds the highlight's image).
 [[nodiscard]] std::optional<ui::Rect> draw_selection(VellumtroveApp& app, ui::Painter& painter, const Xf& xf,
                                                      const doc::Document& document,
-                                                     const engine::CanvasLayout& layout);
+                                                     const engine::CanvasLayout& layout, ui::Context* ctx = nullptr);
 
 /// The polylines drawn open.
 void stroke_polylines(ui::Painter& painter, const Polylines& lines, float width, ui::Premul color);
