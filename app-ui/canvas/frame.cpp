@@ -18,6 +18,7 @@
 #include "app-ui/canvas/render.h"
 #include "app-ui/canvas/rulers.h"
 #include "app-ui/canvas/scroll.h"
+#include "app-ui/canvas/separations.h"
 #include "app-ui/canvas/tool_overlays.h"
 #include "app-ui/canvas/view.h"
 #include "app-ui/cursors/cursors.h"
@@ -340,6 +341,7 @@ void connect(AppSeams& seams) {
   seams.canvas_begin_frame = [](VellumtroveApp& app, ui::Context& ctx) { input::begin_frame(app, ctx); };
   // The canvas area's own decisions (panes, split, tabs) call this once per pane.
   seams.canvas_show = [](VellumtroveApp& app, ui::Area& area) { show(app, area); };
+  separations::connect(seams);
   AppSeams::CanvasLayers& l = seams.canvas;
   l.guides = [](const Paint& p) {
     guides::draw_guides_layer(p.app, p.ctx, p.painter, p.xf, p.document, p.layout, p.rects.canvas,
