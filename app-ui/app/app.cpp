@@ -129,6 +129,7 @@ AppSeams default_app_seams() {
   s.separations_sheet = [](VellumtroveApp&) -> std::optional<std::expected<SeparationsSheet, std::string>> {
     return std::nullopt;
   };
+  s.separations_inspect = [](const VellumtroveApp&) { return base::json::Value(nullptr); };
   s.panel_docking = [](VellumtroveApp&, std::string_view, base::json::Value&)
       -> std::optional<std::expected<base::json::Value, std::string>> {
     return std::nullopt;

@@ -164,8 +164,10 @@ struct AppSeams {
   /// The fields each dialog kind starts with (dialog host).
   DialogDefaults dialog_defaults;
   /// The separations preview's sheet of the current spread, or why there is none; none at all
-  /// until the separations preview lands.
+  /// where the preview is not built.
   std::function<std::optional<std::expected<SeparationsSheet, std::string>>(VellumtroveApp&)> separations_sheet;
+  /// The separations preview's state for "ui.inspect"; null where the preview is not built.
+  std::function<base::json::Value(const VellumtroveApp&)> separations_inspect;
 
   // [SECTION] The view and window commands
   /// The view operations (document canvas): each needs the canvas area and a view and clamps the

@@ -19,6 +19,7 @@
 #include "app-ui/canvas/render.h"
 #include "app-ui/canvas/rulers.h"
 #include "app-ui/canvas/scroll.h"
+#include "app-ui/canvas/separations.h"
 #include "app-ui/canvas/text_overlay.h"
 #include "app-ui/canvas/tool_overlays.h"
 #include "app-ui/canvas/view.h"
@@ -342,6 +343,7 @@ void connect(AppSeams& seams) {
   seams.canvas_begin_frame = [](VellumtroveApp& app, ui::Context& ctx) { input::begin_frame(app, ctx); };
   // The canvas area's own decisions (panes, split, tabs) call this once per pane.
   seams.canvas_show = [](VellumtroveApp& app, ui::Area& area) { show(app, area); };
+  separations::connect(seams);
   AppSeams::CanvasLayers& l = seams.canvas;
   l.guides = [](const Paint& p) {
     guides::draw_guides_layer(p.app, p.ctx, p.painter, p.xf, p.document, p.layout, p.rects.canvas,

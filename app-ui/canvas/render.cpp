@@ -79,15 +79,6 @@ bool covers(const TextureState& s, const Xf& xf, const ui::Rect& canvas, double 
   return true;
 }
 
-std::shared_ptr<compose::cache::Cache> composition_cache(VellumtroveApp& app) {
-  if (app.session.cache)
-    if (compose::cache::Cache* shared = engine::composer_cache(*app.session.cache))
-      return std::shared_ptr<compose::cache::Cache>(app.session.cache, shared);
-  std::shared_ptr<compose::cache::Cache>& own = app.canvas_cache.own_cache;
-  if (!own) own = std::make_shared<compose::cache::Cache>(compose::cache_seams());
-  return own;
-}
-
 render_worker::Renderer& renderer_for(CanvasCache& c, std::unique_ptr<render_worker::Renderer>& slot, Role role) {
   if (!slot) slot = (c.make_renderer ? c.make_renderer : render_worker::page_renderers())(role);
   return *slot;
@@ -276,6 +267,16 @@ vt::render::DisplayQuality quality_of(std::uint8_t q) {
 }  // namespace
 
 // [SECTION] The texture holder and the cache
+
+std::shared_ptr<compose::cache::Cache> composition_cache(VellumtroveApp& app) {
+  if (app.session.cache)
+    if (compose::cache::Cache* shared = engine::composer_cache(*app.session.cache))
+      return std::shared_ptr<compose::cache::Cache>(app.session.cache, shared);
+  std::shared_ptr<compose::cache::Cache>& own = app.canvas_cache.own_cache;
+  if (!own) own = std::make_shared<compose::cache::Cache>(compose::cache_seams());
+  return own;
+}
+
 
 Texture::~Texture() {
   if (store_ && id_) store_->destroy(id_);

@@ -21,6 +21,8 @@
 #include <optional>
 #include <string>
 
+#include "app-ui/canvas/separations.h"
+#include "app-ui/canvas/texture.h"
 #include "app-ui/canvas/transform.h"
 #include "base/shared.h"
 #include "ui/painter.h"
@@ -103,32 +105,6 @@ struct TextureState {
   friend bool operator==(const TextureState&, const TextureState&) = default;
 };
 
-/// The canvas texture in its store, destroyed with its holder.
-class Texture {
- public:
-  Texture(ui::TextureStore& store, ui::TextureId id, std::uint32_t width, std::uint32_t height)
-      : store_(&store), id_(id), width_(width), height_(height) {}
-  ~Texture();
-  Texture(Texture&& other) noexcept;
-  Texture& operator=(Texture&& other) noexcept;
-  Texture(const Texture&) = delete;
-  Texture& operator=(const Texture&) = delete;
-
-  [[nodiscard]] ui::TextureId id() const noexcept { return id_; }
-  [[nodiscard]] ui::TextureStore& store() const noexcept { return *store_; }
-  [[nodiscard]] std::uint32_t width() const noexcept { return width_; }
-  [[nodiscard]] std::uint32_t height() const noexcept { return height_; }
-  void resized(std::uint32_t width, std::uint32_t height) noexcept { width_ = width, height_ = height; }
-
- private:
-  ui::TextureStore* store_ = nullptr;
-  ui::TextureId id_ = 0;
-  std::uint32_t width_ = 0, height_ = 0;
-};
-
-/// The separations preview's cache; held empty until the separations preview lands.
-struct Separations {};
-
 /// One canvas pane's render cache. Destroying it closes the worker's job channel and waits for the
 /// thread (a render in progress finishes first).
 struct CanvasCache {
@@ -137,7 +113,7 @@ struct CanvasCache {
   CanvasCache(CanvasCache&&) noexcept;
   CanvasCache& operator=(CanvasCache&&) noexcept;
 
-  Separations separations;
+  separations::Preview separations;
   /// The session's composition cache stand-in when the session has no composer.
   std::shared_ptr<compose::cache::Cache> own_cache;
   /// Full renders on the interface thread; made on first use.
@@ -175,6 +151,10 @@ struct CanvasCache {
 /// is true in every screen mode but normal. `store` holds the texture.
 void render_texture(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore& store, const ui::Rect& canvas,
                     const Xf& xf, const engine::CanvasLayout& layout, bool preview);
+
+/// The session's composition cache, or the pane's own stand-in when the session has no composer:
+/// what the workers read beside the document.
+[[nodiscard]] std::shared_ptr<compose::cache::Cache> composition_cache(VellumtroveApp& app);
 
 /// The render options of the canvas at `ppp` pixels per point.
 [[nodiscard]] vt::render::RenderOptions screen_options(const VellumtroveApp& app, const engine::CanvasLayout& layout,

@@ -10,20 +10,16 @@
 // The worker's body runs contained: a fault (an allocation failure on a huge region) is logged,
 // the worker ends, and `ended` tells the owner to render on its own thread from then on.
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "app-ui/canvas/job_thread.h"
 #include "base/shared.h"
 #include "color/proof.h"
 #include "compose/cache.h"
@@ -110,7 +106,7 @@ class Worker {
   [[nodiscard]] static std::unique_ptr<Worker> spawn(ui::Repainter repainter, const RendererFactory& make);
   /// Closes the job channel and waits for the thread: a render in progress finishes, jobs still
   /// waiting are dropped.
-  ~Worker();
+  ~Worker() = default;
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
@@ -119,22 +115,14 @@ class Worker {
   /// The newest finished result, or none: every result waiting is taken and only the last kept.
   [[nodiscard]] std::optional<Done> poll();
   /// The worker's body ended on a fault: nothing submitted will be rendered.
-  [[nodiscard]] bool ended() const noexcept { return state_->ended.load(); }
+  [[nodiscard]] bool ended() const noexcept { return thread_.ended(); }
 
  private:
-  struct State {
-    std::mutex lock;
-    std::condition_variable wake;
-    std::deque<Job> jobs;
-    std::vector<Done> done;
-    bool closed = false;
-    std::atomic<bool> ended{false};
-  };
-  Worker() = default;
-  static void run(State& state, Renderer& renderer, const ui::Repainter& repainter);
+  using Thread = canvas::JobThread<Job, Done>;
+  explicit Worker(ui::Repainter repainter) : thread_(std::move(repainter)) {}
+  static void run(Thread::Channel& channel, Renderer& renderer);
 
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-  std::thread thread_;
+  Thread thread_;
 };
 
 }  // namespace vt::app_ui::render_worker

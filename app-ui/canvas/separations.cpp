@@ -3,24 +3,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <system_error>
 
-#include <fmt/format.h>
-
+#include "app-ui/canvas/job_thread.h"
 #include "app-ui/state/ui_state.h"
-#include "base/log.h"
-#include "engine/guard.h"
-#include "engine/separations/separations.h"
 #include "pdf/options.h"
 
 namespace vt::app_ui::canvas::separations {
 
-namespace {
-
-constexpr std::string_view k_log_target = "vellumtrove::canvas";
-namespace eng = vt::engine::separations;
-
-}  // namespace
+class Worker : public JobThread<Job, Done> {
+ public:
+  using JobThread::JobThread;
+};
 
 PrintSettings print_settings(const state::UiState& state) {
   const std::string& preset = state.pdf_export.flatten.empty() ? state.flattener : state.pdf_export.flatten;
@@ -47,19 +40,6 @@ float dpi_for(double zoom, double pixels_per_point) {
   return float(std::min(dpi, k_max_dpi));
 }
 
-Separator engine_separator() {
-  return [](const Job& job) -> Result {
-    const PrintSettings& p = job.key.print;
-    eng::Options options;
-    if (p.flatten) options.flatten_ppi = p.flatten_ppi;
-    options.compress_images = p.compress_images;
-    options.standard = vt::pdf::Standard(vt::pdf::Standard::Kind(p.standard));
-    auto sheet = eng::separate(*job.document, *job.cache, job.key.spread, options, job.key.dpi);
-    if (!sheet) return std::unexpected(sheet.error().text());
-    return std::make_shared<const Sheet>(std::move(*sheet));
-  };
-}
-
 Done separate(const Job& job, const Separator& separator) {
   const auto start = std::chrono::steady_clock::now();
   Result result = separator(job);
@@ -69,101 +49,30 @@ Done separate(const Job& job, const Separator& separator) {
 
 // [SECTION] The worker
 
-std::unique_ptr<Worker> Worker::spawn(ui::Repainter repainter, Separator separator) {
-  std::unique_ptr<Worker> worker(new Worker());
-  std::shared_ptr<State> state = worker->state_;
-  try {
-    worker->thread_ = std::thread([state, separator = std::move(separator), repainter = std::move(repainter)] {
-      base::set_thread_name(std::string(k_thread_name));
-      const bool normal = engine::guard::contain_worker([&] { run(*state, separator, repainter); },
-                                                        [](std::string_view message) {
-                                                          base::log(base::LogLevel::error, k_log_target,
-                                                                    fmt::format("the separations worker stopped; the "
-                                                                                "canvas separates on its own thread: {}",
-                                                                                message));
-                                                        });
-      if (!normal) {
-        {
-          std::lock_guard lock(state->lock);
-          state->jobs.clear();
-          state->ended = true;
-        }
-        repainter.request_repaint();
-      }
-    });
-  } catch (const std::system_error& e) {
-    base::log(base::LogLevel::warn, k_log_target,
-              fmt::format("the separations worker could not be started: {}", e.what()));
-    return nullptr;
-  }
-  return worker;
-}
-
-void Worker::run(State& state, const Separator& separator, const ui::Repainter& repainter) {
-  for (;;) {
-    std::vector<Job> batch;
-    {
-      std::unique_lock lock(state.lock);
-      state.wake.wait(lock, [&] { return state.closed || !state.jobs.empty(); });
-      if (state.closed) return;
+std::unique_ptr<Worker> spawn_worker(ui::Repainter repainter, Separator separator) {
+  static constexpr ThreadNames k_names{k_thread_name, "vellumtrove::canvas",
+                                       "the separations worker stopped; the canvas separates on its own thread",
+                                       "the separations worker could not be started"};
+  auto worker = std::make_unique<Worker>(std::move(repainter));
+  const bool started = worker->start(k_names, [separator = std::move(separator)](Worker::Channel& channel) {
+    while (std::optional<std::vector<Job>> jobs = channel.next()) {
       // Each spread once per round, for its newest request, in the order the newest came.
-      for (Job& job : state.jobs) {
+      std::vector<Job> batch;
+      for (Job& job : *jobs) {
         std::erase_if(batch, [&](const Job& earlier) { return earlier.key.spread == job.key.spread; });
         batch.push_back(std::move(job));
       }
-      state.jobs.clear();
+      for (const Job& job : batch)
+        if (!channel.deliver(separate(job, separator))) return;
     }
-    for (const Job& job : batch) {
-      Done done = separate(job, separator);
-      {
-        std::lock_guard lock(state.lock);
-        if (state.closed) return;
-        state.done.push_back(std::move(done));
-      }
-      repainter.request_repaint();
-    }
-  }
-}
-
-Worker::~Worker() {
-  {
-    std::lock_guard lock(state_->lock);
-    state_->closed = true;
-    state_->jobs.clear();
-  }
-  state_->wake.notify_all();
-  if (thread_.joinable()) thread_.join();
-}
-
-bool Worker::send(Job job) {
-  {
-    std::lock_guard lock(state_->lock);
-    if (state_->closed || state_->ended) return false;
-    state_->jobs.push_back(std::move(job));
-  }
-  state_->wake.notify_one();
-  return true;
-}
-
-std::vector<Done> Worker::take() {
-  std::vector<Done> done;
-  std::lock_guard lock(state_->lock);
-  done.swap(state_->done);
-  return done;
+  });
+  if (!started) return nullptr;
+  return worker;
 }
 
 // [SECTION] The cache
 
-std::optional<ui::Image> texture_image(const Sheet& sheet, const Separations& choice) {
-  const std::uint32_t w = sheet.plates.width, h = sheet.plates.height;
-  if (w == 0 || h == 0) return std::nullopt;
-  const std::optional<std::size_t> plate = choice.ink ? sheet.ink(*choice.ink) : std::nullopt;
-  ui::Image image{w, h, sheet.image(plate, choice.ink_limit.has_value(), choice.ink_limit.value_or(0.0f))};
-  if (image.rgba.size() != std::size_t(w) * h * 4) return std::nullopt;
-  return image;
-}
-
-Preview::Preview() : separator(engine_separator()) {}
+Preview::Preview() = default;
 Preview::~Preview() = default;
 Preview::Preview(Preview&&) noexcept = default;
 Preview& Preview::operator=(Preview&&) noexcept = default;
@@ -171,6 +80,12 @@ Preview& Preview::operator=(Preview&&) noexcept = default;
 const Result* Preview::sheet(std::size_t spread) const {
   for (const Entry& e : entries)
     if (e.key.spread == spread) return &e.result;
+  return nullptr;
+}
+
+Entry* Preview::shown(std::size_t spread, std::uint64_t document_uid) {
+  for (Entry& e : entries)
+    if (e.key.spread == spread) return e.key.document_uid == document_uid ? &e : nullptr;
   return nullptr;
 }
 
@@ -190,9 +105,10 @@ void Preview::insert(const Key& key, Result result) {
   if (same != entries.end()) {
     same->key = key;
     same->result = std::move(result);
+    same->drawn.reset();
     same->used = stamp;
   } else {
-    entries.push_back(Entry{key, std::move(result), stamp});
+    entries.push_back(Entry{key, std::move(result), std::nullopt, stamp});
   }
   if (entries.size() <= capacity()) return;
   std::ranges::stable_sort(entries, [](const Entry& a, const Entry& b) { return a.used > b.used; });
@@ -205,15 +121,16 @@ void Preview::request(Job job, const ui::Repainter& repainter) {
   if (std::ranges::any_of(entries, [&](const Entry& e) { return e.key == key; })) return;
   if (!worker_started) {
     worker_started = true;
-    worker = Worker::spawn(repainter, separator);
+    worker = spawn_worker(repainter, separator);
   }
   if (worker) {
     const Key sent = key;
     if (!worker->send(std::move(job))) {
       // What the ended worker held never comes back: left queued, those spreads would never be
-      // separated here either.
+      // separated here either. Nothing is separated this frame, so another is asked for.
       worker.reset();
       queued.clear();
+      repainter.request_repaint();
       return;
     }
     std::erase_if(queued, [&](const Key& k) { return k.spread == sent.spread; });
@@ -228,35 +145,6 @@ void Preview::request(Job job, const ui::Repainter& repainter) {
   Done done = separate(job, separator);
   last_ms = done.ms;
   insert(done.key, std::move(done.result));
-}
-
-// [SECTION] The control channel
-
-base::json::Value inspect(const Preview& preview, const SeparationsSetting& setting,
-                          std::optional<std::pair<std::uint64_t, std::uint64_t>> active) {
-  using Json = base::json::Value;
-  if (!setting.on) return Json(nullptr);
-  Json sheets = Json::array();
-  for (const Entry& e : preview.entries) {
-    Json s{{"spread", e.key.spread},
-           {"dpi", e.key.dpi},
-           {"current", active && active->first == e.key.document_uid && active->second == e.key.revision}};
-    if (e.result) {
-      Json inks = Json::object();
-      const std::vector<std::pair<std::string, bool>> names = (*e.result)->inks();
-      for (const auto& [name, spot] : names)
-        if (const std::optional<std::size_t> plate = (*e.result)->ink(name)) inks[name] = *plate;
-      s["inks"] = std::move(inks);
-    } else {
-      s["error"] = e.result.error();
-    }
-    sheets.push_back(std::move(s));
-  }
-  return Json{{"plate", setting.plate ? Json(*setting.plate) : Json("all")},
-              {"inkLimit", setting.ink_limit ? Json(*setting.ink_limit) : Json(nullptr)},
-              {"pending", preview.queued.size()},
-              {"lastMs", preview.last_ms},
-              {"sheets", std::move(sheets)}};
 }
 
 }  // namespace vt::app_ui::canvas::separations

@@ -11,34 +11,44 @@
 // the only communication, and the worker's body runs contained.
 
 #include <array>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "app-ui/app/holders.h"
+#include "app-ui/canvas/texture.h"
 #include "base/json.h"
 #include "base/shared.h"
-#include "doc/document.h"
+#include "ui/painter.h"
 #include "ui/toolkit.h"
 
+namespace vt::doc {
+struct Document;
+}
 namespace vt::compose::cache {
 class Cache;
+}
+namespace vt::engine {
+struct CanvasLayout;
 }
 namespace vt::engine::separations {
 struct Sheet;
 }
+namespace vt::app_ui {
+class VellumtroveApp;
+struct AppSeams;
+struct SeparationsSetting;
+}  // namespace vt::app_ui
 namespace vt::app_ui::state {
 struct UiState;
+}
+namespace vt::app_ui::canvas {
+struct Xf;
 }
 
 namespace vt::app_ui::canvas::separations {
@@ -98,42 +108,14 @@ struct Done {
 
 /// Separates a job's spread: the engine in the program, stand-ins in tests. Runs on either thread.
 using Separator = std::function<Result(const Job&)>;
-/// The engine's separation with the job's print settings and resolution.
-[[nodiscard]] Separator engine_separator();
 /// Runs a separator, measuring the time it took.
 [[nodiscard]] Done separate(const Job& job, const Separator& separator);
 
 /// The thread "vellumtrove-separations" with its job and result channels. Each round it takes
 /// every job waiting and separates each spread once, for its newest request.
-class Worker {
- public:
-  /// None when the thread cannot be started.
-  [[nodiscard]] static std::unique_ptr<Worker> spawn(ui::Repainter repainter, Separator separator);
-  /// Closes the job channel and waits for the thread; a separation in progress finishes first.
-  ~Worker();
-  Worker(const Worker&) = delete;
-  Worker& operator=(const Worker&) = delete;
-
-  /// False once the worker has ended: the job is not taken.
-  [[nodiscard]] bool send(Job job);
-  /// Every result waiting, oldest first.
-  [[nodiscard]] std::vector<Done> take();
-
- private:
-  struct State {
-    std::mutex lock;
-    std::condition_variable wake;
-    std::deque<Job> jobs;
-    std::vector<Done> done;
-    bool closed = false;
-    bool ended = false;
-  };
-  Worker() = default;
-  static void run(State& state, const Separator& separator, const ui::Repainter& repainter);
-
-  std::shared_ptr<State> state_ = std::make_shared<State>();
-  std::thread thread_;
-};
+class Worker;
+/// None when the thread cannot be started.
+[[nodiscard]] std::unique_ptr<Worker> spawn_worker(ui::Repainter repainter, Separator separator);
 
 /// The drawing choice: one ink by name (none: all plates) and an optional ink limit in percent.
 struct Separations {
@@ -142,14 +124,11 @@ struct Separations {
   friend bool operator==(const Separations&, const Separations&) = default;
 };
 
-/// The pixels a spread's texture is made of: the chosen ink's plate when the sheet prints it, else
-/// the composite, with the areas over the limit marked; straight (not premultiplied) alpha. None
-/// when the sheet is empty or its pixels do not match its size.
-[[nodiscard]] std::optional<ui::Image> texture_image(const Sheet& sheet, const Separations& choice);
-
 struct Entry {
   Key key;
   Result result;
+  /// The spread's texture and the choice it was drawn for; none until drawn.
+  std::optional<std::pair<render::Texture, Separations>> drawn;
   std::uint64_t used = 0;
 };
 
@@ -174,11 +153,14 @@ struct Preview {
   double last_ms = 0.0;
   double pixels_per_point = 1.0;
   bool worker_started = false;
-  /// What separates; the engine unless a test gives another.
+  /// What separates; none: the engine's, set on the first paint or `current_sheet`.
   Separator separator;
 
   /// The cached result of a spread, whatever key it was made for.
   [[nodiscard]] const Result* sheet(std::size_t spread) const;
+  /// What the canvas draws for a spread: its entry, of whatever revision, settings or resolution,
+  /// but only when it was made for that document.
+  [[nodiscard]] Entry* shown(std::size_t spread, std::uint64_t document_uid);
   /// Moves every finished result of the worker into the cache.
   void poll();
   /// Stores a result for its spread, then drops the least recently used entries past the limit.
@@ -187,13 +169,41 @@ struct Preview {
   [[nodiscard]] std::size_t capacity() const;
   /// Makes sure a separation for `job`'s key is cached or on its way: sent to the worker (started
   /// on first need), else made here at most once per frame, asking `repainter` for another frame
-  /// when this frame already made one.
+  /// when this frame already made one or the worker turned out to have ended.
   void request(Job job, const ui::Repainter& repainter);
 };
+
+// What follows reads the engine's sheets, so it is built only beside the PDF writer; the fuzzing
+// tree has `connect` alone, which leaves the seams as they are.
+
+/// The engine's separation with the job's print settings and resolution.
+[[nodiscard]] Separator engine_separator();
+
+/// The pixels a spread's texture is made of: the chosen ink's plate when the sheet prints it, else
+/// the composite, with the areas over the limit marked; premultiplied. None when the sheet is empty
+/// or its pixels do not match its size.
+[[nodiscard]] std::optional<ui::Image> texture_image(const Sheet& sheet, const Separations& choice);
 
 /// The control channel's description: null while the preview is off; `active` is the active
 /// document's (uid, revision).
 [[nodiscard]] base::json::Value inspect(const Preview& preview, const SeparationsSetting& setting,
                                         std::optional<std::pair<std::uint64_t, std::uint64_t>> active);
+/// The same for the active pane of the program.
+[[nodiscard]] base::json::Value inspect(const VellumtroveApp& app);
+
+/// Keeps the active pane's cache for this frame and draws the visible spreads' separations over the
+/// document, clipped to `content`; empties the cache while the preview is off.
+void paint(VellumtroveApp& app, ui::Context& ctx, ui::Painter& painter, const Xf& xf,
+           const engine::CanvasLayout& layout, const ui::Rect& content);
+/// `paint` with the textures in `store`; none: the cache is kept and nothing drawn.
+void paint_into(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore* store, ui::Painter& painter, const Xf& xf,
+                const engine::CanvasLayout& layout, const ui::Rect& content);
+
+/// The separation of the spread at the centre of the view, made here when the cache lacks one.
+[[nodiscard]] Result current_sheet(VellumtroveApp& app);
+
+/// Fills the preview's seams: the canvas layer, the current spread's sheet and the control
+/// channel's description.
+void connect(AppSeams& seams);
 
 }  // namespace vt::app_ui::canvas::separations

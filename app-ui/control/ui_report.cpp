@@ -44,7 +44,7 @@ Json inspect(VellumtroveApp& app, ui::Context& ctx) {
   const std::optional<std::size_t> page = app.seams.current_page(app);
   out["currentPage"] = page ? Json(*page) : Json(nullptr);
   out["dialog"] = app.dialog ? Json{{"fields", app.dialog->fields}, {"id", app.dialog->id}} : Json(nullptr);
-  // The panel docking and the separations preview are not built yet.
+  // The panel docking is not built yet.
   out["docking"] = nullptr;
   out["documents"] = documents(app);
   // Whether a worker render is in flight, so that a client can wait for it without sleeping.
@@ -53,7 +53,7 @@ Json inspect(VellumtroveApp& app, ui::Context& ctx) {
                      {"patches", app.canvas_cache.patch_count},
                      {"renderMs", app.render_ms},
                      {"renderPending", app.canvas_cache.pending.has_value()}};
-  out["separations"] = nullptr;
+  out["separations"] = app.seams.separations_inspect(app);
   out["tool"] = app.session.tool_id();
   out["ui"] = ui_json(app.state);
   const state::View* view = app.view();

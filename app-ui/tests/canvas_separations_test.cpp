@@ -1,21 +1,43 @@
 // The separations cache and its worker with a stand-in separator held by a latch: cache hits per
 // key, resolution steps, batching per spread, results of older revisions, the error path and the
-// control channel's description.
+// control channel's description; the cache against fresh separations under random sequences; and
+// the preview on the canvas of the program's object (textures, the current sheet, the seams).
 
 #include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "app-ui/canvas/separations.h"
+#include "app-ui/canvas/view.h"
+#include "app-ui/control/handle.h"
+#include "app-ui/menus/export.h"
 #include "app-ui/state/ui_state.h"
+#include "app-ui/tests/canvas_kit.h"
 #include "engine/separations/separations.h"
 
 namespace vt::app_ui::canvas::separations {
 namespace {
+
+/// 4 × 2 pixels at the key's resolution, cyan over the left half.
+std::shared_ptr<const Sheet> plates_for(const Key& k) {
+  auto sheet = std::make_shared<Sheet>();
+  sheet->spread = k.spread;
+  sheet->plates.width = 4;
+  sheet->plates.height = 2;
+  sheet->plates.ppi = k.dpi;
+  sheet->plates.rasters.assign(4, std::vector<std::uint8_t>(8, 0));
+  for (std::size_t i : {0, 1, 4, 5}) sheet->plates.rasters[0][i] = 255;
+  return sheet;
+}
 
 /// Counts calls and, while closed, holds every call until opened.
 struct Gate {
@@ -36,9 +58,7 @@ struct Gate {
       ++calls;
       seen.push_back(job.key);
       if (fail) return std::unexpected(*fail);
-      auto sheet = std::make_shared<Sheet>();
-      sheet->spread = job.key.spread;
-      return sheet;
+      return plates_for(job.key);
     };
   }
   void set_open(bool on) {
@@ -220,26 +240,156 @@ TEST(Separations, AnOlderRevisionIsShownUntilItsSuccessorArrives) {
   EXPECT_EQ(gate.calls, 3);
 }
 
+/// Counts the repaints asked for, from any thread.
+struct Repaints final : ui::RepaintTarget {
+  std::atomic<int> count = 0;
+  void repaint_after(std::chrono::milliseconds) override { ++count; }
+};
+
 TEST(Separations, AWorkerThatEndedOnAFaultGivesWayToSeparatingHere) {
   std::atomic<int> calls = 0;
+  const auto repaints = std::make_shared<Repaints>();
+  const ui::Repainter repainter(repaints);
   Preview p;
   p.separator = [&](const Job&) -> Result {
     if (calls++ == 0) throw std::runtime_error("out of memory");
     return std::make_shared<const Sheet>();
   };
-  p.request(job(key(0)), {});
+  p.request(job(key(0)), repainter);
   ASSERT_NE(p.worker, nullptr);
-  // Once the worker has ended, a send fails and drops it.
-  for (std::size_t s = 1; p.worker; ++s) {
-    ++p.stamp;
-    p.request(job(key(s)), {});
-    std::this_thread::yield();
-  }
-  EXPECT_TRUE(p.queued.empty()) << "keys the ended worker held are forgotten";
+  // The worker asks for a frame once it has ended; in that frame the send fails and drops it.
+  while (repaints->count == 0) std::this_thread::yield();
+  const int before = repaints->count;
   ++p.stamp;
-  p.request(job(key(0)), {});
+  p.request(job(key(1)), repainter);
+  EXPECT_EQ(p.worker, nullptr);
+  EXPECT_TRUE(p.queued.empty()) << "keys the ended worker held are forgotten";
+  EXPECT_GT(repaints->count, before) << "nothing was separated this frame: another is asked for";
+  ++p.stamp;
+  p.request(job(key(0)), repainter);
   ASSERT_NE(p.sheet(0), nullptr);
   EXPECT_TRUE(p.sheet(0)->has_value());
+}
+
+TEST(Separations, TheCanvasShowsOnlyEntriesOfItsDocument) {
+  Preview p;
+  p.insert(key(0, 1), std::make_shared<const Sheet>());
+  EXPECT_NE(p.shown(0, 7), nullptr);
+  EXPECT_EQ(p.shown(0, 8), nullptr) << "another document's spread 0";
+  EXPECT_NE(p.sheet(0), nullptr);
+  p.insert(key(0, 5, 36.0f), std::make_shared<const Sheet>());
+  EXPECT_NE(p.shown(0, 7), nullptr) << "an older revision or resolution of the same document is shown";
+  EXPECT_EQ(p.shown(1, 7), nullptr);
+}
+
+// [SECTION] The cache against fresh separations
+
+/// Equal keys are described alike: the flattener resolution only while flattening.
+std::string describe(const Key& k) {
+  return fmt::format("{}/{}/{}/{}/{}/{}{}{}", k.document_uid, k.revision, k.spread, k.color_generation, k.dpi,
+                     k.print.flatten ? fmt::format("flat {}", k.print.flatten_ppi) : "", k.print.compress_images,
+                     k.print.standard);
+}
+
+/// What a separation of a key gives: a sheet naming its key, or for some keys a failure naming it.
+Result fresh(const Key& k) {
+  if (k.spread % 3 == 2 && k.revision % 2 == 0) return std::unexpected("failed: " + describe(k));
+  auto sheet = std::make_shared<Sheet>();
+  sheet->spread = k.spread;
+  sheet->warnings = {describe(k)};
+  return sheet;
+}
+
+bool same(const Result& a, const Result& b) {
+  if (a.has_value() != b.has_value()) return false;
+  if (!a) return a.error() == b.error();
+  return (*a)->spread == (*b)->spread && (*a)->warnings == (*b)->warnings;
+}
+
+const Entry* entry_of(const Preview& p, std::size_t spread) {
+  for (const Entry& e : p.entries)
+    if (e.key.spread == spread) return &e;
+  return nullptr;
+}
+
+// Requests, frames, key changes, late results of any revision, changes of the visible count and
+// polls, on the interface thread alone or with the worker: every cached result is the one its key
+// gives; right after a request the spread shows its current key, or that key is on its way, or
+// another frame was asked for; and once frames go on, every spread shows its current key.
+RC_GTEST_PROP(Separations, TheCacheShowsWhatAFreshSeparationOfItsKeyGives, (bool threaded)) {
+  constexpr std::size_t k_spreads = 8;
+  const auto repaints = std::make_shared<Repaints>();
+  const ui::Repainter repainter(repaints);
+  Preview p;
+  p.separator = [](const Job& j) { return fresh(j.key); };
+  p.worker_started = !threaded;
+  std::array<Key, k_spreads> current;
+  for (std::size_t s = 0; s < k_spreads; ++s) current[s] = key(s, 100);
+  std::uint64_t next_revision = 101;
+  const auto ops = *rc::gen::container<std::vector<std::pair<int, int>>>(
+      rc::gen::pair(rc::gen::inRange(0, 6), rc::gen::inRange(0, 8 * int(k_spreads))));
+  for (const auto& [op, arg] : ops) {
+    const std::size_t s = std::size_t(arg) % k_spreads;
+    Key& k = current[s];
+    switch (op) {
+      case 0: {
+        const int before = repaints->count;
+        p.request(job(k), repainter);
+        const Entry* e = entry_of(p, s);
+        RC_ASSERT((e && e->key == k) || std::ranges::count(p.queued, k) == 1 || repaints->count > before);
+        break;
+      }
+      case 1:
+        ++p.stamp;
+        break;
+      case 2:
+        switch (arg / int(k_spreads)) {
+          case 0: k.revision = next_revision++; break;
+          case 1: k.dpi = k.dpi == 288.0f ? 36.0f : k.dpi * 2.0f; break;
+          case 2: k.print.flatten = !k.print.flatten; break;
+          case 3: k.print.flatten_ppi = k.print.flatten_ppi == 72.0 ? 300.0 : 72.0; break;
+          case 4: k.print.standard ^= 1; break;
+          case 5: k.print.compress_images = !k.print.compress_images; break;
+          case 6: ++k.color_generation; break;
+          default: k.document_uid ^= 1; break;
+        }
+        break;
+      case 3: {
+        // A result arriving late, for any revision of the spread.
+        Key late = k;
+        late.revision = std::uint64_t(arg) % 3 + 99;
+        p.insert(late, fresh(late));
+        RC_ASSERT(p.entries.size() <= p.capacity());
+        break;
+      }
+      case 4:
+        p.visible = std::size_t(arg) % 30;
+        break;
+      default:
+        p.poll();
+        break;
+    }
+    for (std::size_t i = 0; i < p.entries.size(); ++i) {
+      RC_ASSERT(same(p.entries[i].result, fresh(p.entries[i].key)));
+      for (std::size_t j = 0; j < i; ++j) RC_ASSERT(p.entries[i].key.spread != p.entries[j].key.spread);
+    }
+  }
+  p.visible = k_spreads;
+  const auto settled = [&] {
+    for (std::size_t s = 0; s < k_spreads; ++s)
+      if (const Entry* e = entry_of(p, s); !e || !(e->key == current[s])) return false;
+    return p.queued.empty();
+  };
+  for (int round = 0; round < 1'000'000 && !settled(); ++round) {
+    ++p.stamp;
+    p.poll();
+    for (std::size_t s = 0; s < k_spreads; ++s) p.request(job(current[s]), repainter);
+    std::this_thread::yield();
+  }
+  for (std::size_t s = 0; s < k_spreads; ++s) {
+    RC_ASSERT(p.sheet(s) != nullptr);
+    RC_ASSERT(same(*p.sheet(s), fresh(current[s])));
+  }
 }
 
 TEST(Separations, FailuresAreCachedAsTextAndReported) {
@@ -308,6 +458,171 @@ TEST(Separations, InspectDescribesTheCache) {
   EXPECT_EQ(all["plate"], "all");
   EXPECT_TRUE(all["inkLimit"].is_null());
   EXPECT_EQ(all["sheets"][1]["current"], false) << "no active document";
+}
+
+// [SECTION] The preview on the canvas
+
+/// The textured quads drawn.
+struct Quads final : ui::PaintTarget {
+  struct Quad {
+    ui::TextureId texture = 0;
+    std::array<ui::Vec2, 4> corners;
+  };
+  void polyline(std::span<const ui::Vec2>, ui::Rgba8, float, bool) override {}
+  void convex_fill(std::span<const ui::Vec2>, ui::Rgba8) override {}
+  void triangles(std::span<const ui::Vec2>, ui::Rgba8) override {}
+  void image(ui::TextureId, ui::Rect, ui::Rect, ui::Rgba8, ui::Alpha) override {}
+  void image_quad(ui::TextureId texture, const std::array<ui::Vec2, 4>& corners, const std::array<ui::Vec2, 4>&,
+                  ui::Rgba8, ui::Alpha) override {
+    quads.push_back(Quad{texture, corners});
+  }
+  void push_clip(ui::Rect) override {}
+  void pop_clip() override {}
+  void text(ui::Vec2, float, ui::Rgba8, std::string_view) override {}
+  [[nodiscard]] ui::Vec2 measure(float, std::string_view) override { return {}; }
+  std::vector<Quad> quads;
+};
+
+/// The program's object with a Letter document of single-page spreads at 25 %, its separations
+/// made on the interface thread, one frame of the preview at 2 pixels per point at a time.
+struct OnCanvas {
+  explicit OnCanvas(std::uint64_t pages = 2) {
+    c.open(pages, 0.25);
+    preview().worker_started = true;
+    c.app().separations = SeparationsSetting{true, std::nullopt, std::nullopt};
+  }
+  Preview& preview() { return c.cache().separations; }
+  engine::CanvasLayout layout() { return engine::CanvasLayout::make(*c.active().doc, false); }
+  Xf xf() { return Xf::make(c.rect, c.view()); }
+  const std::vector<Quads::Quad>& frame() {
+    drawn.quads.clear();
+    ui::Painter painter(drawn, 2.0f, c.rect);
+    paint_into(c.app(), c.f.tk, &c.store, painter, xf(), layout(), c.rect);
+    return drawn.quads;
+  }
+  testing::Canvas c{testing::Canvas::Options{.sync = true}};
+  Quads drawn;
+};
+
+TEST(SeparationsCanvas, EachVisibleSpreadIsSeparatedOnceAndRedrawnOnlyForAnotherChoice) {
+  OnCanvas t;
+  Gate gate;
+  t.preview().separator = gate.separator();
+  EXPECT_EQ(t.frame().size(), 1u) << "one separation a frame here";
+  EXPECT_EQ(t.preview().visible, 2u);
+  ASSERT_EQ(gate.calls, 1);
+  EXPECT_EQ(gate.seen[0].dpi, 36.0f) << "25 % at 2 pixels per point";
+  EXPECT_EQ(t.c.store.take(), std::vector<std::string>{"create 4x2"});
+  EXPECT_EQ(t.frame().size(), 2u);
+  EXPECT_EQ(gate.calls, 2);
+  t.c.store.take();
+  ASSERT_EQ(t.frame().size(), 2u);
+  EXPECT_EQ(gate.calls, 2);
+  EXPECT_TRUE(t.c.store.take().empty()) << "textures are kept while nothing changes";
+
+  // The quad spans the sheet's area on its spread: 4 × 2 pixels at 36 dpi are 8 × 4 points.
+  const engine::CanvasLayout layout = t.layout();
+  const auto& corners = t.drawn.quads[0].corners;
+  EXPECT_EQ(corners[0], t.xf().to_screen(layout.slots[0].to_canvas({0.0, 0.0})));
+  EXPECT_EQ(corners[1], t.xf().to_screen(layout.slots[0].to_canvas({8.0, 0.0})));
+  EXPECT_EQ(corners[2], t.xf().to_screen(layout.slots[0].to_canvas({8.0, 4.0})));
+
+  // Another plate redraws both spreads from their sheets.
+  t.c.app().separations.plate = "Cyan";
+  ASSERT_EQ(t.frame().size(), 2u);
+  EXPECT_EQ(gate.calls, 2);
+  EXPECT_EQ(t.c.store.take(), (std::vector<std::string>{"destroy", "create 4x2", "destroy", "create 4x2"}));
+  const ui::Image& cyan = *t.c.store.inner.image(t.drawn.quads[0].texture);
+  EXPECT_EQ(cyan.rgba, plates_for(key(0))->image(0, false, 0.0f)) << "the cyan plate, opaque";
+  EXPECT_LT(cyan.rgba[0], cyan.rgba[12]) << "inked on the left";
+
+  // Another flattener preset separates again, one spread a frame, the older sheet shown meanwhile.
+  t.c.app().state.pdf_export.flatten = "high";
+  EXPECT_EQ(t.frame().size(), 2u);
+  EXPECT_EQ(gate.calls, 3);
+  EXPECT_TRUE(gate.seen.back().print.flatten);
+
+  // Off empties the cache and draws nothing.
+  t.c.store.take();
+  t.c.app().separations = SeparationsSetting{};
+  EXPECT_TRUE(t.frame().empty());
+  EXPECT_TRUE(t.preview().entries.empty());
+  EXPECT_EQ(t.c.store.take(), (std::vector<std::string>{"destroy", "destroy"}));
+}
+
+TEST(SeparationsCanvas, TheEnginesFailureDrawsNothingAndIsReported) {
+  // The engine's own separation: until its plates land, every spread answers its failure.
+  OnCanvas t(1);
+  EXPECT_TRUE(t.frame().empty());
+  ASSERT_EQ(t.preview().entries.size(), 1u);
+  const Result& result = t.preview().entries[0].result;
+  ASSERT_FALSE(result.has_value());
+  EXPECT_NE(result.error().find("not built yet"), std::string::npos) << result.error();
+  EXPECT_TRUE(t.c.store.take().empty()) << "no blank plate passed off as a separation";
+  const base::json::Value json = inspect(t.c.app());
+  ASSERT_EQ(json["sheets"].size(), 1u);
+  EXPECT_EQ(json["sheets"][0]["error"], result.error());
+  EXPECT_EQ(json["sheets"][0]["current"], true);
+  EXPECT_EQ(current_sheet(t.c.app()).error(), result.error());
+}
+
+TEST(SeparationsCanvas, AnotherDocumentsSheetIsNotShownWhileItsOwnIsMade) {
+  OnCanvas t(1);
+  Gate gate;
+  t.preview().separator = gate.separator();
+  t.preview().worker_started = false;
+  t.frame();
+  while (!t.preview().queued.empty()) t.preview().poll();
+  EXPECT_EQ(t.frame().size(), 1u);
+  // A second document in the same pane, its separation held on the worker.
+  gate.set_open(false);
+  t.c.open(1, 0.25);
+  EXPECT_TRUE(t.frame().empty()) << "spread 0 of the first document is not this one's";
+  EXPECT_NE(t.preview().sheet(0), nullptr);
+  gate.set_open(true);
+  while (!t.preview().queued.empty()) t.preview().poll();
+  EXPECT_EQ(t.frame().size(), 1u);
+}
+
+TEST(SeparationsCanvas, TheCurrentSheetAndTheSeams) {
+  testing::Canvas bare{testing::Canvas::Options{.sync = true}};
+  EXPECT_EQ(current_sheet(bare.app()).error(), "no document");
+
+  OnCanvas t;
+  Gate gate;
+  t.preview().separator = gate.separator();
+  const Result first = current_sheet(t.c.app());
+  ASSERT_TRUE(first.has_value());
+  ASSERT_EQ(gate.calls, 1);
+  EXPECT_EQ((*first)->spread, view::current_spread(t.c.app())->index);
+  EXPECT_EQ(gate.seen[0].dpi, 18.0f) << "25 % at 1 pixel per point before any frame";
+  // Another resolution is the same sheet; other print settings are not.
+  t.preview().pixels_per_point = 2.0;
+  EXPECT_EQ(*current_sheet(t.c.app()), *first);
+  EXPECT_EQ(gate.calls, 1);
+  t.c.app().state.pdf_export.compress_images = true;
+  (void)current_sheet(t.c.app());
+  EXPECT_EQ(gate.calls, 2);
+  EXPECT_TRUE(gate.seen.back().print.compress_images);
+  EXPECT_EQ(gate.seen.back().dpi, 36.0f);
+  t.preview().pixels_per_point = 0.0;
+
+  // The seams: null and no sheet until connected.
+  AppSeams& seams = t.c.app().seams;
+  EXPECT_TRUE(control::inspect(t.c.app(), t.c.f.tk)["separations"].is_null());
+  EXPECT_FALSE(menus::export_::separations_view(t.c.app(), {{"plate", "Cyan"}})->contains("inks"));
+  connect(seams);
+  ASSERT_TRUE(seams.canvas.separations);
+  const base::json::Value answer = *menus::export_::separations_view(t.c.app(), {{"plate", "Cyan"}});
+  EXPECT_EQ(answer["dpi"], 36.0) << "the cached sheet, whatever its resolution";
+  EXPECT_EQ(answer["inks"][0], (base::json::Value{{"name", "Cyan"}, {"spot", false}}));
+  EXPECT_EQ(answer["inks"].size(), 4u);
+  const base::json::Value inspected = control::inspect(t.c.app(), t.c.f.tk)["separations"];
+  EXPECT_EQ(inspected["plate"], "Cyan");
+  EXPECT_EQ(inspected["sheets"].size(), t.preview().entries.size());
+
+  t.c.app().session.active()->show_parents = true;
+  EXPECT_EQ(current_sheet(t.c.app()).error(), "parent spreads aren't separated");
 }
 
 }  // namespace
