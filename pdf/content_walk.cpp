@@ -177,8 +177,16 @@ void walk(std::string_view data, const std::function<bool(const Operation&)>& vi
 }
 
 QPDFObjectHandle object_of(const Operand& operand) {
+  // Without a file to warn into, qpdf throws at what the content parser passes with a warning
+  // (an empty name, a key given twice).
+  thread_local std::unique_ptr<QPDF> context;
   try {
-    return QPDFObjectHandle::parse(std::string(operand.text), "content operand");
+    if (!context) {
+      context = std::make_unique<QPDF>();
+      context->setSuppressWarnings(true);
+      context->emptyPDF();
+    }
+    return QPDFObjectHandle::parse(context.get(), std::string(operand.text), "content operand");
   } catch (const std::exception&) {
     return QPDFObjectHandle::newNull();
   }
