@@ -221,7 +221,7 @@ void Visitor::content(std::string_view data, const Resources& resources, int dep
         form(pattern, resources, depth);
       } else if (pattern.isDictionary()) {
         shading(pattern.getKey("/Shading"), resources);
-        graphics_state(pattern.getKey("/ExtGState"), resources, depth);
+        pattern_state(pattern.getKey("/ExtGState"), resources, depth);
       }
     } else if (op == "EI") {
       inline_image(o, place);

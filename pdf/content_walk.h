@@ -105,7 +105,7 @@ class Place {
 };
 
 /// The walk the colour and transparency scans share: content followed into what it paints. Do
-/// enters forms and images; SCN and scn with a pattern name enter a form pattern, or a shading
+/// enters forms and images; SCN and scn with a pattern name enter a form pattern, or give a shading
 /// pattern's shading and graphics state; gs, sh and Tf give their resource. Each form is walked
 /// once a scan, from content below limits::kContentDepth. What each finds is its override's.
 class Visitor {
@@ -131,8 +131,10 @@ class Visitor {
   /// A form's or page's group.
   virtual void group(QPDFObjectHandle, const Resources&) {}
   virtual void shading(QPDFObjectHandle, const Resources&) {}
-  /// A graphics state set by gs or a shading pattern's; by default its soft mask's group is walked.
+  /// A graphics state set by gs; by default its soft mask's group is walked.
   virtual void graphics_state(QPDFObjectHandle state, const Resources& resources, int depth);
+  /// A shading pattern's graphics state; by default nothing.
+  virtual void pattern_state(QPDFObjectHandle, const Resources&, int) {}
   /// Tf's font dictionary.
   virtual void font(QPDFObjectHandle, const Resources&, int) {}
   /// The group of the state's soft mask walked as a form.

@@ -54,6 +54,9 @@ class Scan : public content::Visitor {
   void image(QPDFObjectHandle image, const content::Resources& resources) override;
   void shading(QPDFObjectHandle shading, const content::Resources& resources) override;
   void graphics_state(QPDFObjectHandle state, const content::Resources& resources, int depth) override;
+  void pattern_state(QPDFObjectHandle state, const content::Resources& resources, int depth) override {
+    graphics_state(state, resources, depth);
+  }
 
  private:
   void rgb_color(content::Place&) override;
