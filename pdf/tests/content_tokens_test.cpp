@@ -231,7 +231,7 @@ rc::Gen<std::string> inline_image() {
 
 rc::Gen<std::string> content_stream() {
   // Not d0 or d1: qpdf takes a word of letters and digits after EI for image data, and reads on
-  // to the next EI.
+  // to the next image's EI.
   auto op = rc::gen::element<std::string>("rg", "RG", "re", "f", "q", "Q", "Tf", "Tj", "TJ", "cs", "scn", "Do", "gs",
                                           "sh", "BDC", "EMC", "d", "BT", "ET", "'", "\"", "T*");
   auto space = rc::gen::element<std::string>(" ", "\n", "\r\n", "\t", " % note\n", "\f", "\r");
@@ -372,6 +372,17 @@ TEST(ContentTokens, InlineImageDataEndsByItsLength) {
     return true;
   });
   EXPECT_EQ(ops, (std::vector<std::string>{"EI", "rg"}));
+}
+
+TEST(ContentTokens, PaintAfterAnInlineImageAndAGlyphWidthIsRead) {
+  // qpdf takes a word of letters and digits after EI for image data and reads on to the next
+  // image's EI, so the RGB fill between the two images went unseen by the scans.
+  const std::string image = "BI /W 1 /H 1 /BPC 8 /CS /G ID a EI ";
+  const std::string data = image + "0 0 d0 1 0 0 rg " + image;
+  std::vector<std::string> ops;
+  for (const auto& s : by_tokens(data)) ops.push_back(s.op);
+  EXPECT_EQ(ops, (std::vector<std::string>{"EI", "d0", "rg", "EI"}));
+  for (const auto& s : by_qpdf(data)) EXPECT_NE(s.op, "rg");
 }
 
 TEST(ContentTokens, StrayClosersAreBadOperands) {
