@@ -57,7 +57,7 @@ std::optional<std::uint64_t> image_length(const Operation& image) {
     auto o = image_entry(image, keys);
     if (!o) return std::nullopt;
     auto n = integer_value(*o);
-    if (!n || *n < 0 || *n > (std::int64_t{1} << 24)) return std::nullopt;
+    if (!n || *n < 0) return std::nullopt;
     return n;
   };
   auto w = number({"W", "Width"}), h = number({"H", "Height"});
@@ -88,7 +88,13 @@ std::optional<std::uint64_t> image_length(const Operation& image) {
     }
     if (components == 0 || bits <= 0 || bits > 16) return std::nullopt;
   }
-  return std::uint64_t(*h) * std::uint64_t((*w * components * bits + 7) / 8);
+  // Sizes no file could hold give none rather than overflowing.
+  constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+  const auto per_pixel = std::uint64_t(components * bits);
+  if (std::uint64_t(*w) > (most - 7) / per_pixel) return std::nullopt;
+  const std::uint64_t row = (std::uint64_t(*w) * per_pixel + 7) / 8;
+  if (row != 0 && std::uint64_t(*h) > most / row) return std::nullopt;
+  return row * std::uint64_t(*h);
 }
 
 }  // namespace

@@ -365,7 +365,16 @@ TEST(ContentTokens, InlineImageDataEndsByItsLength) {
     });
     EXPECT_EQ(ops, (std::vector<std::string>{"EI", "rg"}));
   }
-  // A length that EI does not follow falls back to the first EI between white space.
+  // A length that EI does not follow, or a size no file could hold, falls back to the first EI
+  // between white space.
+  for (const std::string_view size : {"/W 4611686018427387904 /H 1", "/W 1 /H 9223372036854775807"}) {
+    std::vector<std::string> found;
+    content::walk(fmt::format("BI {} /BPC 8 /CS /CMYK ID x EI rg", size), [&](const content::Operation& o) {
+      found.emplace_back(o.op);
+      return true;
+    });
+    EXPECT_EQ(found, (std::vector<std::string>{"EI", "rg"})) << size;
+  }
   std::vector<std::string> ops;
   content::walk("BI /W 1 /H 1 /BPC 8 /CS /G /L 5 ID x EI rg", [&](const content::Operation& o) {
     ops.emplace_back(o.op);
