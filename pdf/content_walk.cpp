@@ -127,9 +127,6 @@ std::unique_ptr<File> File::open(std::span<const std::uint8_t> pdf) {
     file->pdf_->setSuppressWarnings(true);
     file->pdf_->setAttemptRecovery(false);
     file->pdf_->processMemoryFile("checked PDF", reinterpret_cast<const char*>(pdf.data()), pdf.size(), "");
-    file->scratch_ = std::make_unique<QPDF>();
-    file->scratch_->setSuppressWarnings(true);
-    file->scratch_->emptyPDF();
   } catch (const std::exception&) {
     return nullptr;
   }
@@ -171,79 +168,105 @@ std::optional<std::string> File::page_content(QPDFObjectHandle page) {
 
 // [SECTION] operators
 
-namespace {
+void walk(std::string_view data, const std::function<bool(const Operation&)>& visit) {
+  Tokens tokens(data);
+  Operation o;
+  while (tokens.next(o))
+    if (!visit(o)) return;
+  if (auto e = tokens.error()) throw std::runtime_error(fmt::format("content {}", to_string(*e)));
+}
 
-class Collect : public QPDFObjectHandle::ParserCallbacks {
- public:
-  explicit Collect(const std::function<bool(const Operation&)>& visit) : visit_(visit) {}
-
-  void handleObject(QPDFObjectHandle object) override {
-    if (!object.isOperator()) {
-      // The image data between ID and EI is not an operand of anything.
-      if (object.isInlineImage()) return;
-      if (operands_.size() >= 2 * limits::kMaxOperands)
-        operands_.erase(operands_.begin(), operands_.end() - std::ptrdiff_t(limits::kMaxOperands));
-      operands_.push_back(std::move(object));
-      return;
+QPDFObjectHandle object_of(const Operand& operand) {
+  // Without a file to warn into, qpdf throws at what the content parser passes with a warning
+  // (an empty name, a key given twice).
+  thread_local std::unique_ptr<QPDF> context;
+  try {
+    if (!context) {
+      context = std::make_unique<QPDF>();
+      context->setSuppressWarnings(true);
+      context->emptyPDF();
     }
-    const std::string op = object.getOperatorValue();
-    if (op == "BI") {
-      operands_.clear();
-      return;
-    }
-    if (op == "ID") {
-      // The key and value pairs since BI make the image's dictionary.
-      image_ = QPDFObjectHandle::newDictionary();
-      for (std::size_t i = 0; i + 1 < operands_.size(); i += 2)
-        if (operands_[i].isName()) image_.replaceKey(operands_[i].getName(), operands_[i + 1]);
-      operands_.clear();
-      return;
-    }
-    if (op == "EI") {
-      const QPDFObjectHandle image = image_.isDictionary() ? image_ : QPDFObjectHandle::newDictionary();
-      image_ = QPDFObjectHandle();
-      operands_.clear();
-      operands_.push_back(image);
-    }
-    const bool go_on = visit_(Operation{op, operands_});
-    operands_.clear();
-    if (!go_on) terminateParsing();
+    return QPDFObjectHandle::parse(context.get(), std::string(operand.text), "content operand");
+  } catch (const std::exception&) {
+    return QPDFObjectHandle::newNull();
   }
-  void handleEOF() override {}
+}
 
- private:
-  const std::function<bool(const Operation&)>& visit_;
-  std::vector<QPDFObjectHandle> operands_;
-  QPDFObjectHandle image_;
-};
+QPDFObjectHandle Place::find(std::string_view category, const Operand& name) {
+  if (name.kind != Kind::name) return QPDFObjectHandle::newNull();
+  // One entry a category and name met: its memory is bounded by the bytes read.
+  std::string key(category);
+  key += name.text;
+  auto [at, added] = memo_.try_emplace(std::move(key));
+  if (added) at->second = resources.find(category, name_value(name));
+  return at->second;
+}
 
-}  // namespace
+// [SECTION] the shared walk
 
-void File::walk(std::string data, const std::function<bool(const Operation&)>& visit) {
-  // qpdf parses content from a stream: the decoded data goes into a scratch stream for as long as
-  // the walk lasts. Walks nest (a form inside content), so each takes a stream from the spares and
-  // gives it back emptied, and the scratch file holds as many streams as walks ever nested.
-  QPDFObjectHandle stream;
-  if (spare_.empty()) {
-    stream = scratch_->newStream();
-    ++made_;
-  } else {
-    stream = spare_.back();
-    spare_.pop_back();
-  }
-  struct GiveBack {
-    File& file;
-    QPDFObjectHandle& stream;
-    ~GiveBack() {
-      stream.replaceStreamData(std::string(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-      file.spare_.push_back(stream);
+void Visitor::content(std::string_view data, const Resources& resources, int depth) {
+  if (depth > limits::kContentDepth) return;
+  Place place(resources);
+  walk(data, [&](const Operation& o) {
+    const std::string_view op = o.op;
+    if (op == "RG" || op == "rg") {
+      rgb_color(place);
+      return true;
     }
-  } give_back{*this, stream};
-  stream.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-  data.clear();
-  data.shrink_to_fit();
-  Collect collect(visit);
-  QPDFObjectHandle::parseContentStream(stream, &collect);
+    if (o.operands.empty()) return true;
+    const Operand& last = o.operands.back();
+    if (op == "SCN" || op == "scn") {
+      QPDFObjectHandle pattern = place.find("/Pattern", last);
+      if (pattern.isStream()) {
+        form(pattern, resources, depth);
+      } else if (pattern.isDictionary()) {
+        shading(pattern.getKey("/Shading"), resources);
+        pattern_state(pattern.getKey("/ExtGState"), resources, depth);
+      }
+    } else if (op == "EI") {
+      inline_image(o, place);
+    } else if (op == "CS" || op == "cs") {
+      if (last.kind == Kind::name) color_space(last, place);
+    } else if (op == "Do") {
+      QPDFObjectHandle x = place.find("/XObject", last);
+      if (!x.isStream()) return true;
+      QPDFObjectHandle subtype = x.getDict().getKey("/Subtype");
+      if (subtype.isNameAndEquals("/Form")) {
+        form(x, resources, depth);
+      } else if (subtype.isNameAndEquals("/Image")) {
+        image(x, resources);
+      }
+    } else if (op == "Tf") {
+      QPDFObjectHandle f = place.find("/Font", o.operands.front());
+      if (!f.isNull()) font(f, resources, depth);
+    } else if (op == "gs") {
+      QPDFObjectHandle state = place.find("/ExtGState", last);
+      if (!state.isNull()) graphics_state(state, resources, depth);
+    } else if (op == "sh") {
+      QPDFObjectHandle sh = place.find("/Shading", last);
+      if (!sh.isNull()) shading(sh, resources);
+    }
+    return true;
+  });
+}
+
+void Visitor::form(QPDFObjectHandle stream, const Resources& parent, int depth) {
+  if (depth > limits::kContentDepth - 1 || !stream.isStream()) return;
+  if (!visited.insert(id_of(stream)).second) return;
+  const Resources resources = parent.inside(stream.getDict().getKey("/Resources"), stream);
+  QPDFObjectHandle g = stream.getDict().getKey("/Group");
+  if (g.isDictionary()) group(g, resources);
+  if (auto data = File::stream_data(stream)) content(*data, resources, depth + 1);
+}
+
+void Visitor::graphics_state(QPDFObjectHandle state, const Resources& resources, int depth) {
+  soft_mask(state, resources, depth);
+}
+
+void Visitor::soft_mask(QPDFObjectHandle state, const Resources& resources, int depth) {
+  if (!state.isDictionary()) return;
+  QPDFObjectHandle mask = state.getKey("/SMask");
+  if (mask.isDictionary() && mask.getKey("/G").isStream()) form(mask.getKey("/G"), resources, depth);
 }
 
 }  // namespace vt::pdf::content

@@ -35,9 +35,9 @@ std::string font_name(QPDFObjectHandle font) {
   return base::utf8::sanitize(std::string_view(base.getName()).substr(1));
 }
 
-bool is_name(const content::Operation& o, std::size_t i) { return o.operands.size() > i && o.operands[i].isName(); }
-
-std::string name_of(QPDFObjectHandle h) { return h.getName().substr(1); }
+bool is_name(const content::Operation& o, std::size_t i) {
+  return o.operands.size() > i && o.operands[i].kind == content::Kind::name;
+}
 
 bool shows_text(std::string_view op) { return op == "Tj" || op == "TJ" || op == "'" || op == "\""; }
 
@@ -49,11 +49,11 @@ void FontScan::start_page() {
   names.clear();
 }
 
-void FontScan::content(std::string data, const content::Resources& resources, int depth) {
+void FontScan::content(std::string_view data, const content::Resources& resources, int depth) {
   // 1.
   if (depth > limits::kContentDepth) return;
   std::vector<std::pair<std::optional<Font>, std::int64_t>> saved;
-  file_.walk(std::move(data), [&](const content::Operation& o) {
+  content::walk(data, [&](const content::Operation& o) {
     // 2.
     if (operations >= limits::kFontScanOperations) {
       operation_limit = true;
@@ -72,15 +72,15 @@ void FontScan::content(std::string data, const content::Resources& resources, in
     } else if (op == "Tf") {
       current_font.reset();
       if (is_name(o, 0)) {
-        auto found = resources.locate("/Font", name_of(o.operands[0]));
+        auto found = resources.locate("/Font", content::name_value(o.operands[0]));
         if (found.value.isDictionary()) current_font = Font{found.value, std::move(found.identity)};
       }
     } else if (op == "Tr") {
-      if (!o.operands.empty() && o.operands[0].isInteger()) mode = o.operands[0].getIntValue();
+      if (auto m = o.operands.empty() ? std::nullopt : content::integer_value(o.operands[0])) mode = *m;
     } else if (shows_text(op)) {
       if (mode != 3 && current_font && !font_embedded(current_font->dict)) names.insert(font_name(current_font->dict));
-    } else if (op == "Do" && !o.operands.empty() && o.operands.back().isName()) {
-      QPDFObjectHandle x = resources.find("/XObject", name_of(o.operands.back()));
+    } else if (op == "Do" && !o.operands.empty() && o.operands.back().kind == content::Kind::name) {
+      QPDFObjectHandle x = resources.find("/XObject", content::name_value(o.operands.back()));
       if (x.isStream() && x.getDict().getKey("/Subtype").isNameAndEquals("/Form"))
         return form(x, resources, depth);
     }
@@ -113,7 +113,7 @@ bool FontScan::form(QPDFObjectHandle x, const content::Resources& resources, int
   std::set<std::string> outer = std::move(names);
   names.clear();
   stack_.push_back(id);
-  if (auto data = content::File::stream_data(x)) content(std::move(*data), inner, depth + 1);
+  if (auto data = content::File::stream_data(x)) content(*data, inner, depth + 1);
   stack_.pop_back();
   // 5.
   if (!operation_limit && use_cache_) cache_.emplace(std::move(key), names);
@@ -127,14 +127,14 @@ bool FontScan::form(QPDFObjectHandle x, const content::Resources& resources, int
 
 std::vector<std::string> unembedded_fonts(content::File& file, bool use_cache) {
   // 1.
-  FontScan scan(file, use_cache);
+  FontScan scan(use_cache);
   std::map<std::string, std::vector<std::uint32_t>> pages;
   // 2.
   std::uint32_t number = 0;
   for (auto& page : file.pages()) {
     ++number;
     scan.start_page();
-    if (auto data = content::File::page_content(page)) scan.content(std::move(*data), content::File::page_resources(page), 0);
+    if (auto data = content::File::page_content(page)) scan.content(*data, content::File::page_resources(page), 0);
     for (const auto& name : scan.names) pages[name].push_back(number);
     if (scan.operation_limit) break;
   }

@@ -25,11 +25,11 @@ namespace vt::pdf::pdfx::fonts {
 class FontScan {
  public:
   /// Without `use_cache`, every use of a form is scanned afresh (what the cache must agree with).
-  explicit FontScan(content::File& file, bool use_cache = true) : file_(file), use_cache_(use_cache) {}
+  explicit FontScan(bool use_cache = true) : use_cache_(use_cache) {}
 
   /// Scans one content stream at `depth` (the page content is 0); nothing beyond
   /// limits::kContentDepth. qpdf's exceptions pass through.
-  void content(std::string data, const content::Resources& resources, int depth);
+  void content(std::string_view data, const content::Resources& resources, int depth);
   /// Clears the text state and the names found, as a new page does.
   void start_page();
 
@@ -48,7 +48,6 @@ class FontScan {
   /// False once the operation limit is reached.
   bool form(QPDFObjectHandle form, const content::Resources& resources, int depth);
 
-  content::File& file_;
   bool use_cache_ = true;
   std::set<QPDFObjGen> active_;
   std::vector<QPDFObjGen> stack_;

@@ -84,18 +84,9 @@ bool default_rgb(const content::Resources& resources) {
   return !resources.find("/ColorSpace", "DefaultRGB").isNull();
 }
 
-std::string name_of(QPDFObjectHandle h) { return h.getName().substr(1); }
+const content::Operand kDefaultRgb{"/DefaultRGB", content::Kind::name};
 
-/// The inline image's colour space: the device names stand for themselves, other names are the
-/// resources' colour spaces.
-QPDFObjectHandle inline_space(QPDFObjectHandle image, const content::Resources& resources) {
-  QPDFObjectHandle cs = image.getKey("/CS");
-  if (cs.isNull()) cs = image.getKey("/ColorSpace");
-  if (!cs.isName()) return cs;
-  for (std::string_view own : {"/G", "/RGB", "/CMYK", "/DeviceRGB", "/DeviceGray", "/DeviceCMYK"})
-    if (cs.isNameAndEquals(std::string(own))) return cs;
-  return resources.find("/ColorSpace", name_of(cs));
-}
+bool default_rgb(content::Place& place) { return !place.find("/ColorSpace", kDefaultRgb).isNull(); }
 
 std::int64_t int_or_zero(QPDFObjectHandle h) { return h.isInteger() ? h.getIntValue() : 0; }
 
@@ -105,61 +96,34 @@ void RgbScan::add(std::string text) {
   if (std::find(findings.begin(), findings.end(), text) == findings.end()) findings.push_back(std::move(text));
 }
 
-void RgbScan::content(std::string data, const content::Resources& resources, int depth) {
-  if (depth > limits::kContentDepth) return;
-  const bool defaulted = default_rgb(resources);
-  file_.walk(std::move(data), [&](const content::Operation& o) {
-    const std::string_view op = o.op;
-    if (op == "RG" || op == "rg") {
-      if (!defaulted) add("RGB fills or strokes");
-      return true;
-    }
-    if (o.operands.empty()) return true;
-    QPDFObjectHandle last = o.operands.back();
-    if (op == "SCN" || op == "scn") {
-      if (!last.isName()) return true;
-      QPDFObjectHandle pattern = resources.find("/Pattern", name_of(last));
-      if (pattern.isStream()) {
-        form(pattern, resources, depth);
-      } else if (pattern.isDictionary()) {
-        shading(pattern.getKey("/Shading"), resources);
-      }
-    } else if (op == "EI") {
-      if (!defaulted && last.isDictionary() && is_device_rgb(inline_space(last, resources))) add("an RGB inline image");
-    } else if (op == "CS" || op == "cs") {
-      if (defaulted || !last.isName()) return true;
-      if (last.isNameAndEquals("/DeviceRGB") || is_device_rgb(resources.find("/ColorSpace", name_of(last))))
-        add("RGB fills or strokes");
-    } else if (op == "Do") {
-      if (!last.isName()) return true;
-      QPDFObjectHandle x = resources.find("/XObject", name_of(last));
-      if (!x.isStream()) return true;
-      QPDFObjectHandle subtype = x.getDict().getKey("/Subtype");
-      if (subtype.isNameAndEquals("/Form")) {
-        form(x, resources, depth);
-      } else if (subtype.isNameAndEquals("/Image")) {
-        image(x, resources);
-      }
-    } else if (op == "gs") {
-      if (!last.isName()) return true;
-      QPDFObjectHandle state = resources.find("/ExtGState", name_of(last));
-      if (!state.isDictionary()) return true;
-      QPDFObjectHandle mask = state.getKey("/SMask");
-      if (mask.isDictionary() && mask.getKey("/G").isStream()) form(mask.getKey("/G"), resources, depth);
-    } else if (op == "sh") {
-      if (last.isName()) shading(resources.find("/Shading", name_of(last)), resources);
-    }
-    return true;
-  });
+void RgbScan::rgb_color(content::Place& place) {
+  if (!default_rgb(place)) add("RGB fills or strokes");
 }
 
-void RgbScan::form(QPDFObjectHandle stream, const content::Resources& parent, int depth) {
-  if (depth > limits::kRgbFormDepth || !stream.isStream()) return;
-  if (!visited.insert(content::id_of(stream)).second) return;
-  const content::Resources resources = parent.inside(stream.getDict().getKey("/Resources"), stream);
-  QPDFObjectHandle g = stream.getDict().getKey("/Group");
-  if (g.isDictionary()) group(g, resources);
-  if (auto data = content::File::stream_data(stream)) content(std::move(*data), resources, depth + 1);
+void RgbScan::color_space(const content::Operand& name, content::Place& place) {
+  if (default_rgb(place)) return;
+  if (content::name_is(name, "DeviceRGB") || is_device_rgb(place.find("/ColorSpace", name)))
+    add("RGB fills or strokes");
+}
+
+void RgbScan::inline_image(const content::Operation& image, content::Place& place) {
+  if (default_rgb(place)) return;
+  auto cs = content::image_entry(image, {"CS"});
+  if (!cs) cs = content::image_entry(image, {"ColorSpace"});
+  if (!cs) return;
+  // The device names stand for themselves; other names are the resources' colour spaces.
+  QPDFObjectHandle space;
+  if (cs->kind != content::Kind::name) {
+    space = content::object_of(*cs);
+  } else if (content::name_is(*cs, "RGB") || content::name_is(*cs, "DeviceRGB")) {
+    add("an RGB inline image");
+    return;
+  } else {
+    for (std::string_view own : {"G", "CMYK", "DeviceGray", "DeviceCMYK"})
+      if (content::name_is(*cs, own)) return;
+    space = place.find("/ColorSpace", *cs);
+  }
+  if (is_device_rgb(space)) add("an RGB inline image");
 }
 
 void RgbScan::group(QPDFObjectHandle g, const content::Resources& resources) {
@@ -190,11 +154,11 @@ std::vector<std::string> device_rgb(content::File& file) {
   for (auto& page : file.pages()) {
     ++number;
     // 1.
-    RgbScan scan(file);
+    RgbScan scan;
     const auto resources = content::File::page_resources(page);
     QPDFObjectHandle g = page.getKey("/Group");
     if (g.isDictionary()) scan.group(g, resources);
-    if (auto data = content::File::page_content(page)) scan.content(std::move(*data), resources, 0);
+    if (auto data = content::File::page_content(page)) scan.content(*data, resources, 0);
     // 2.
     for (auto& text : scan.findings) {
       auto listed = std::find_if(lists.begin(), lists.end(), [&](const auto& e) { return e.first == text; });

@@ -44,24 +44,23 @@ struct PrintChoice {
 /// "RGB" or "DeviceRGB", or an Indexed space over one of them.
 [[nodiscard]] bool is_device_rgb(QPDFObjectHandle space);
 
-/// The device-RGB scan of one page.
-class RgbScan {
+/// The device-RGB scan of one page: the shared walk's paint, images, groups and shadings in RGB,
+/// none where the resources give a /DefaultRGB.
+class RgbScan : public content::Visitor {
  public:
-  explicit RgbScan(content::File& file) : file_(file) {}
-
-  void content(std::string data, const content::Resources& resources, int depth);
-  void form(QPDFObjectHandle stream, const content::Resources& parent, int depth);
-  void group(QPDFObjectHandle group, const content::Resources& resources);
-  void image(QPDFObjectHandle image, const content::Resources& resources);
-  void shading(QPDFObjectHandle shading, const content::Resources& resources);
   /// Appends the text unless it is already there.
   void add(std::string text);
 
   std::vector<std::string> findings;
-  std::set<QPDFObjGen> visited;
+
+  void group(QPDFObjectHandle group, const content::Resources& resources) override;
+  void image(QPDFObjectHandle image, const content::Resources& resources) override;
+  void shading(QPDFObjectHandle shading, const content::Resources& resources) override;
 
  private:
-  content::File& file_;
+  void rgb_color(content::Place& place) override;
+  void color_space(const content::Operand& name, content::Place& place) override;
+  void inline_image(const content::Operation& image, content::Place& place) override;
 };
 
 /// The scan over every page, one text per finding with its pages. qpdf's exceptions pass through.

@@ -82,54 +82,18 @@ void Scan::add(std::string text) {
   if (std::ranges::find(errors, text) == errors.end()) errors.push_back(std::move(text));
 }
 
-void Scan::content(std::string data, const content::Resources& resources, int depth) {
-  if (depth > limits::kContentDepth) return;
-  file_.walk(std::move(data), [&](const content::Operation& o) {
-    const std::string_view op = o.op;
-    if (op == "RG" || op == "rg") {
-      add("DeviceRGB color");
-      return true;
-    }
-    if (o.operands.empty()) return true;
-    QPDFObjectHandle last = o.operands.back();
-    if (op == "SCN" || op == "scn") {
-      if (!last.isName()) return true;
-      QPDFObjectHandle pattern = resources.find("/Pattern", name_of(last));
-      if (pattern.isStream()) {
-        form(pattern, resources, depth);
-      } else if (pattern.isDictionary()) {
-        shading(pattern.getKey("/Shading"), resources);
-        ext_g_state(pattern.getKey("/ExtGState"), resources, depth);
-      }
-    } else if (op == "EI") {
-      if (!last.isDictionary()) return true;
-      QPDFObjectHandle cs = last.getKey("/CS");
-      if (cs.isNull()) cs = last.getKey("/ColorSpace");
-      if (!cs.isNull())
-        if (auto text = disallowed(cs, resources, 0, true)) add(std::move(*text));
-    } else if (op == "CS" || op == "cs") {
-      if (!last.isName()) return true;
-      if (auto text = disallowed(last, resources, 0)) add(std::move(*text));
-    } else if (op == "Do") {
-      if (!last.isName()) return true;
-      QPDFObjectHandle x = resources.find("/XObject", name_of(last));
-      if (!x.isStream()) return true;
-      QPDFObjectHandle subtype = x.getDict().getKey("/Subtype");
-      if (subtype.isNameAndEquals("/Form")) {
-        form(x, resources, depth);
-      } else if (subtype.isNameAndEquals("/Image")) {
-        image(x, resources);
-      }
-    } else if (op == "Tf") {
-      QPDFObjectHandle first = o.operands.front();
-      if (first.isName()) font(resources.find("/Font", name_of(first)), resources, depth);
-    } else if (op == "gs") {
-      if (last.isName()) ext_g_state(resources.find("/ExtGState", name_of(last)), resources, depth);
-    } else if (op == "sh") {
-      if (last.isName()) shading(resources.find("/Shading", name_of(last)), resources);
-    }
-    return true;
-  });
+void Scan::rgb_color(content::Place&) { add("DeviceRGB color"); }
+
+void Scan::color_space(const content::Operand& name, content::Place& place) {
+  if (auto text = disallowed(QPDFObjectHandle::newName("/" + content::name_value(name)), place.resources, 0))
+    add(std::move(*text));
+}
+
+void Scan::inline_image(const content::Operation& image, content::Place& place) {
+  auto cs = content::image_entry(image, {"CS"});
+  if (!cs) cs = content::image_entry(image, {"ColorSpace"});
+  if (!cs) return;
+  if (auto text = disallowed(content::object_of(*cs), place.resources, 0, true)) add(std::move(*text));
 }
 
 void Scan::font(QPDFObjectHandle font, const content::Resources& resources, int depth) {
@@ -157,15 +121,6 @@ void Scan::font(QPDFObjectHandle font, const content::Resources& resources, int 
   if (!embedded) fonts.push_back(fmt::format("the font {} isn't embedded", name));
 }
 
-void Scan::form(QPDFObjectHandle stream, const content::Resources& parent, int depth) {
-  if (depth > limits::kContentDepth - 1 || !stream.isStream()) return;
-  if (!visited.insert(content::id_of(stream)).second) return;
-  const content::Resources resources = parent.inside(stream.getDict().getKey("/Resources"), stream);
-  QPDFObjectHandle g = stream.getDict().getKey("/Group");
-  if (g.isDictionary()) group(g);
-  if (auto data = content::File::stream_data(stream)) content(std::move(*data), resources, depth + 1);
-}
-
 void Scan::type3(QPDFObjectHandle font, const content::Resources& resources, int depth) {
   if (depth > limits::kContentDepth - 1) return;
   const content::Resources glyphs = resources.inside(font.getKey("/Resources"), font);
@@ -174,11 +129,11 @@ void Scan::type3(QPDFObjectHandle font, const content::Resources& resources, int
   for (const auto& key : procs.getKeys()) {
     QPDFObjectHandle proc = procs.getKey(key);
     if (!proc.isStream() || !visited.insert(content::id_of(proc)).second) continue;
-    if (auto data = content::File::stream_data(proc)) content(std::move(*data), glyphs, depth + 1);
+    if (auto data = content::File::stream_data(proc)) content(*data, glyphs, depth + 1);
   }
 }
 
-void Scan::group(QPDFObjectHandle g) {
+void Scan::group(QPDFObjectHandle g, const content::Resources&) {
   if (g.isDictionary() && g.getKey("/S").isNameAndEquals("/Transparency")) add("a transparency group");
 }
 
@@ -209,13 +164,13 @@ void Scan::shading(QPDFObjectHandle sh, const content::Resources& resources) {
   if (auto text = disallowed(dict.getKey("/ColorSpace"), resources, 0)) add(std::move(*text));
 }
 
-void Scan::ext_g_state(QPDFObjectHandle state, const content::Resources& resources, int depth) {
+void Scan::graphics_state(QPDFObjectHandle state, const content::Resources& resources, int depth) {
   if (!state.isDictionary()) return;
   // 1.
   QPDFObjectHandle mask = state.getKey("/SMask");
   if (!mask.isNull() && !mask.isNameAndEquals("/None")) {
     add("a soft mask (transparency)");
-    if (mask.isDictionary() && mask.getKey("/G").isStream()) form(mask.getKey("/G"), resources, depth);
+    soft_mask(state, resources, depth);
   }
   // 2.
   for (const char* key : {"/CA", "/ca"}) {
@@ -267,11 +222,11 @@ Findings content(content::File& file) {
   std::uint32_t number = 0;
   for (auto& page : file.pages()) {
     ++number;
-    Scan scan(file);
+    Scan scan;
+    const auto resources = content::File::page_resources(page);
     QPDFObjectHandle g = page.getKey("/Group");
-    if (g.isDictionary()) scan.group(g);
-    if (auto data = content::File::page_content(page))
-      scan.content(std::move(*data), content::File::page_resources(page), 0);
+    if (g.isDictionary()) scan.group(g, resources);
+    if (auto data = content::File::page_content(page)) scan.content(*data, resources, 0);
     for (auto& text : scan.errors) list_on(errors, std::move(text), number);
     for (auto& text : scan.fonts) list_on(fonts, std::move(text), number);
   }

@@ -38,31 +38,31 @@ struct Findings {
 [[nodiscard]] std::optional<std::string> disallowed(QPDFObjectHandle space, const content::Resources& resources,
                                                     int depth, bool abbreviations = false);
 
-/// The scan of one page.
-class Scan {
+/// The scan of one page: the shared walk's findings as errors, and the fonts it meets.
+class Scan : public content::Visitor {
  public:
-  explicit Scan(content::File& file) : file_(file) {}
-
-  void content(std::string data, const content::Resources& resources, int depth);
-  void form(QPDFObjectHandle stream, const content::Resources& parent, int depth);
   void type3(QPDFObjectHandle font, const content::Resources& resources, int depth);
-  void group(QPDFObjectHandle group);
-  void image(QPDFObjectHandle image, const content::Resources& resources);
-  void shading(QPDFObjectHandle shading, const content::Resources& resources);
-  void ext_g_state(QPDFObjectHandle state, const content::Resources& resources, int depth);
   /// Appends the text unless it is already there.
   void add(std::string text);
 
   std::vector<std::string> errors;
   /// "the font {} isn't embedded", once per font dictionary met.
   std::vector<std::string> fonts;
-  /// Forms, images and glyph procedures scanned; a direct stream counts as (0, 0).
-  std::set<QPDFObjGen> visited;
   std::set<QPDFObjGen> visited_fonts;
 
+  void group(QPDFObjectHandle group, const content::Resources& resources) override;
+  void image(QPDFObjectHandle image, const content::Resources& resources) override;
+  void shading(QPDFObjectHandle shading, const content::Resources& resources) override;
+  void graphics_state(QPDFObjectHandle state, const content::Resources& resources, int depth) override;
+  void pattern_state(QPDFObjectHandle state, const content::Resources& resources, int depth) override {
+    graphics_state(state, resources, depth);
+  }
+
  private:
-  void font(QPDFObjectHandle font, const content::Resources& resources, int depth);
-  content::File& file_;
+  void rgb_color(content::Place&) override;
+  void color_space(const content::Operand& name, content::Place& place) override;
+  void inline_image(const content::Operation& image, content::Place& place) override;
+  void font(QPDFObjectHandle font, const content::Resources& resources, int depth) override;
 };
 
 /// Every page scanned: the errors and the font texts, each "{} on page{} {}" with its pages.

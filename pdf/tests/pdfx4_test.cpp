@@ -339,9 +339,9 @@ fx::File nested_forms(int levels) {
 }
 
 TEST(Pdfx4Rgb, FormsNestedSixteenDeepAreScannedSeventeenAreNot) {
-  EXPECT_EQ(checked(nested_forms(limits::kRgbFormDepth + 1)), std::vector{on_page1("RGB fills or strokes")});
+  EXPECT_EQ(checked(nested_forms(limits::kContentDepth)), std::vector{on_page1("RGB fills or strokes")});
   // The font scan stops at the same form, and says so.
-  EXPECT_EQ(checked(nested_forms(limits::kRgbFormDepth + 2)),
+  EXPECT_EQ(checked(nested_forms(limits::kContentDepth + 1)),
             std::vector<std::string>{"font scan nesting depth limit reached: PDF/X-4 font embedding checks are incomplete"});
 }
 
@@ -379,42 +379,21 @@ TEST(Pdfx4Rgb, IsDeviceRgb) {
 // [SECTION] the walker's bounds
 
 TEST(ContentWalk, LongOperandRunsKeepTheirLast) {
-  auto pdf = fx::bytes({});
-  auto file = content::File::open(pdf);
-  ASSERT_TRUE(file);
   for (const std::size_t n : {2 * limits::kMaxOperands, 2 * limits::kMaxOperands + 1}) {
     SCOPED_TRACE(n);
     std::string data;
     for (std::size_t i = 1; i <= n; ++i) data += fmt::format("{} ", i);
+    data += "n";
     std::size_t kept = 0;
-    long long last = 0;
-    file->walk(data + "n", [&](const content::Operation& o) {
+    std::int64_t last = 0;
+    content::walk(data, [&](const content::Operation& o) {
       kept = o.operands.size();
-      last = o.operands.back().getIntValue();
+      last = content::integer_value(o.operands.back()).value_or(-1);
       return true;
     });
     EXPECT_EQ(kept, n == 2 * limits::kMaxOperands ? n : limits::kMaxOperands + 1);
-    EXPECT_EQ(last, static_cast<long long>(n));
+    EXPECT_EQ(last, static_cast<std::int64_t>(n));
   }
-}
-
-TEST(ContentWalk, ScratchStreamsGrowWithNestingNotWithWalks) {
-  auto pdf = fx::bytes({});
-  auto file = content::File::open(pdf);
-  ASSERT_TRUE(file);
-  for (int i = 0; i < 1000; ++i) file->walk("1 0 0 rg", [](const content::Operation&) { return true; });
-  EXPECT_EQ(file->scratch_streams(), 1u);
-  // Three walks inside one another, twice over.
-  for (int i = 0; i < 2; ++i) {
-    file->walk("a", [&](const content::Operation&) {
-      file->walk("b", [&](const content::Operation&) {
-        file->walk("c", [](const content::Operation&) { return true; });
-        return true;
-      });
-      return true;
-    });
-  }
-  EXPECT_EQ(file->scratch_streams(), 3u);
 }
 
 TEST(ContentWalk, StreamsDecodeUpToTheCap) {
