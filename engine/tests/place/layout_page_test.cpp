@@ -183,19 +183,6 @@ TEST(PlaceLayoutPage, AGroupingRefusedLeavesNoCopiesBehind) {
   EXPECT_TRUE(session.active()->history.undo.empty());
 }
 
-/// The paragraph style of the name with the given size.
-doc::ParagraphStyle para_style(std::string name, double size) {
-  doc::ParagraphStyle s;
-  s.name = std::move(name);
-  s.based_on = "[Basic Paragraph]";
-  s.chars.set<doc::CharAttr::size>(size);
-  return s;
-}
-
-std::size_t named(const auto& list, std::string_view name) {
-  return static_cast<std::size_t>(std::ranges::count_if(list, [&](const auto& e) { return e.name == name; }));
-}
-
 TEST(PlaceLayoutPage, SwatchesAndTextStylesComeOnceAndTheDocumentsOwnDefinitionsWin) {
   doc::Document source = facing_three();
   source.swatches_mut().push_back(color::Swatch::color("Teal", color::Color::rgb(0, 0.5f, 0.5f)));

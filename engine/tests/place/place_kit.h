@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -72,6 +73,20 @@ inline Bytes package_of(const doc::Document& d) {
   auto saved = format::save(d);
   if (!saved) throw std::runtime_error("the fixture does not save: " + saved.error().message());
   return std::move(*saved);
+}
+
+/// A paragraph style based on "[Basic Paragraph]" with its own size.
+inline doc::ParagraphStyle para_style(std::string name, double size) {
+  doc::ParagraphStyle s;
+  s.name = std::move(name);
+  s.based_on = "[Basic Paragraph]";
+  s.chars.set<doc::CharAttr::size>(size);
+  return s;
+}
+
+/// How many entries of the list (swatches, styles) carry the name.
+inline std::size_t named(const auto& list, std::string_view name) {
+  return static_cast<std::size_t>(std::ranges::count_if(list, [&](const auto& e) { return e.name == name; }));
 }
 
 /// A group of two empty frames on spread 0; its id.
