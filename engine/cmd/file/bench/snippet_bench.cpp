@@ -57,7 +57,7 @@ std::vector<doc::ItemId> fill_spread(doc::Document& d, std::size_t spread, std::
       doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
                                        geom::shapes::rectangle(r));
       doc::Graphic g;
-      g.asset = assets[i % assets.size()];
+      g.asset = assets[(i / 20) % assets.size()];
       g.size = {16, 14};
       item.content = doc::Content{std::move(g)};
       ids.push_back(*d.insert_item(ref, std::move(item)));
