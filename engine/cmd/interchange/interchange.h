@@ -76,10 +76,11 @@ void resolve_pdf_crops(doc::Document& document);
 using HideLayers =
     std::function<std::optional<doc::Bytes>(std::span<const std::uint8_t>, const std::vector<std::string>&)>;
 /// The document as IDML export writes it: each placed PDF with layer choices points at an asset
-/// whose bytes have those layers off, its choices cleared. The document itself when no placement
-/// has choices. `hide` stands in for the renderer's `pdf_hide_layers` (the tests count its calls).
-[[nodiscard]] std::expected<doc::Document, std::string> with_pdf_layer_variants(const doc::Document& document,
-                                                                                const HideLayers& hide = {});
+/// whose bytes have those layers off, its choices cleared; none when no placement has choices.
+/// One rewrite per source asset and hidden list. `hide` stands in for the renderer's
+/// `pdf_hide_layers` (the tests count its calls).
+[[nodiscard]] std::expected<std::optional<doc::Document>, std::string> with_pdf_layer_variants(
+    const doc::Document& document, const HideLayers& hide = {});
 
 /// Some placed item carries a layer override and places an asset of the document that is a PDF.
 [[nodiscard]] bool has_applicable_pdf_layer_overrides(const doc::Document& document);
