@@ -322,7 +322,7 @@ CmdResult file_place(Session& session, const json::Value& params) {
 
   // Dispatch, 1.–5.
   if (is_layout_document(source.name))
-    return place_layout_page(session, params, source.name, source.bytes, source.path);
+    return place_layout_page(session, params, source.name, source.bytes);
   auto eps = eps_box(source.bytes, k_place);
   if (!eps) return std::unexpected(std::move(eps.error()));
   if (doc::media_mime(source.name)) return std::unexpected(EngineError::message(k_media_not_built));

@@ -1,7 +1,7 @@
 #pragma once
 // Placing outside files: "file.place" (graphics into frames or new frames; text files through
-// `place_text`; a page of a native layout document through the import edit; IDML pages and media
-// wait for their families), the place cursor ("place.load", "place.drop") and the style preview of
+// `place_text`; a page of a native or IDML layout document through the import edit; media wait for
+// their family), the place cursor ("place.load", "place.drop") and the style preview of
 // a text file ("place.styles").
 //
 // Contracts:
@@ -61,8 +61,7 @@ namespace vt::engine::cmd::file::place {
 
 using ByteView = std::span<const std::uint8_t>;
 
-/// The answers of the kinds of file whose families have not landed.
-inline constexpr std::string_view k_idml_not_built = "not built yet: IDML import";
+/// The answer of the kind of file whose family has not landed.
 inline constexpr std::string_view k_media_not_built = "not built yet: media";
 
 /// A file to place: its bytes, the name its extension is read from, and the path it came from.
@@ -140,10 +139,11 @@ struct Measured {
 
 /// "file.place" of a layout document: the visible top-level items whose horizontal centre lies on
 /// page "layoutPage" (from 1) of the source, through the import edit, grouped by "object.group"
-/// when there are several → {"id", "items"}. A native source is read by `bytes::from_bytes`; an
-/// IDML one answers `k_idml_not_built` until its importer lands.
+/// when there are several → {"id", "items"}. A native source is read by `bytes::from_bytes`, an
+/// IDML one (by its name) by `interchange::import_idml_confined`, its links located by "path"; the
+/// importer's refusal is invalid parameters of "file.place".
 [[nodiscard]] CmdResult place_layout_page(Session& session, const base::json::Value& params, std::string_view name,
-                                          std::span<const std::uint8_t> bytes, const std::optional<std::string>& path);
+                                          std::span<const std::uint8_t> bytes);
 
 /// The name, ASCII lower-cased, ends with ".idml".
 [[nodiscard]] bool is_idml_name(std::string_view name);

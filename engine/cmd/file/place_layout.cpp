@@ -1,5 +1,6 @@
 // Placing a page of another layout document, and the import edit it shares with snippets.
 
+#include <filesystem>
 #include <string>
 #include <unordered_set>
 
@@ -11,6 +12,7 @@
 #include "doc/styles.h"
 #include "engine/cmd/file/bytes.h"
 #include "engine/cmd/file/place.h"
+#include "engine/cmd/interchange/interchange.h"
 #include "engine/cmd/object/duplicate.h"
 #include "engine/cmd/object/transform.h"
 #include "engine/cmd/readers.h"
@@ -91,13 +93,20 @@ std::expected<std::vector<doc::ItemId>, EngineError> import_items(Session& sessi
 }
 
 CmdResult place_layout_page(Session& session, const json::Value& params, std::string_view name,
-                            std::span<const std::uint8_t> bytes, const std::optional<std::string>& path) {
-  // 1. The IDML importer has not landed; its location parameter waits for it.
-  (void)path;
-  if (is_idml_name(name)) return std::unexpected(EngineError::message(k_idml_not_built));
-  auto opened = bytes::from_bytes(bytes);
-  if (!opened) return std::unexpected(std::move(opened.error()));
-  const doc::Document& source = *opened;
+                            std::span<const std::uint8_t> bytes) {
+  // 1. The "path" parameter locates an IDML package's links even when "base64" gave its bytes.
+  doc::Document source;
+  if (is_idml_name(name)) {
+    std::optional<std::filesystem::path> location;
+    if (const auto given = str_param(params, "path")) location = *given;
+    auto imported = interchange::import_idml_confined(session.seams(), bytes, location);
+    if (!imported) return std::unexpected(bad(k_place, imported.error()));
+    source = std::move(*imported);
+  } else {
+    auto opened = bytes::from_bytes(bytes);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    source = std::move(*opened);
+  }
   // 2.
   const std::size_t pages = source.page_count();
   const std::uint64_t n = id_param(params, "layoutPage").value_or(1);

@@ -5,6 +5,7 @@
 
 #include "doc/pagination.h"
 #include "engine/cmd/file/registry.h"
+#include "engine/tests/interchange/interchange_kit.h"
 #include "engine/tests/place/place_kit.h"
 
 namespace vt::engine::place_kit {
@@ -155,7 +156,7 @@ TEST(PlaceLayoutPage, Refusals) {
       {f.params(R"({"spread": "x"})"), inv + "`spread` must be a non-negative integer or {kind: doc|parent, index}"},
       {f.params(R"({"spread": 7})"), "no spread Doc(7)"},
       {inline_file(not_a_package, "Other.VellumTrove"), format::load(not_a_package).error().message()},
-      {inline_file(package_of(f.doc), "Layout.idml"), std::string(cmd::file::place::k_idml_not_built)},
+      {inline_file(package_of(f.doc), "Layout.idml"), inv + "not built yet: IDML import"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -164,6 +165,32 @@ TEST(PlaceLayoutPage, Refusals) {
     step(s.session, "file.place", c.params, json::Value{{"error", c.error}});
     EXPECT_EQ(s.doc().swatches->size(), swatches);
   }
+}
+
+TEST(PlaceLayoutPage, AnIdmlPageComesThroughTheImporterItsLinksBesideThePath) {
+  const fs::path job = scratch() / "idml-job";
+  fs::create_directories(job / "Links");
+  write_file("idml-job/Links/photo.png", read_all(magick("-size 4x4 xc:red", "idml-photo.png")));
+  interchange_kit::Fakes f;
+  f.importer->document = Fixture().doc;
+  f.importer->requests = {"Links/photo.png"};
+  f.session.add_document(DocState(letter()));
+  // The bytes come as Base64; "path" still says where the package's links lie.
+  json::Value params = inline_file(interchange_kit::idml_bytes(), "Job.IDML", R"({"layoutPage": 3, "x": 0, "y": 0})");
+  params["path"] = (job / "Job.idml").string();
+  const CmdResult r = f.run("file.place", params);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->at("items"), 4);
+  EXPECT_EQ(f.importer->calls, 1U);
+  EXPECT_EQ(f.importer->bytes, interchange_kit::idml_bytes());
+  ASSERT_EQ(f.importer->answers.size(), 1U);
+  EXPECT_NE(f.importer->answers[0].second, nullptr) << "the link was read beside the path";
+  EXPECT_TRUE(f.importer->preview_ids.empty()) << "a confined import asks for no previews";
+
+  f.importer->error = "Spreads/Spread_u1.xml: malformed";
+  const CmdResult refused = f.run("file.place", params);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "invalid parameters for `file.place`: Spreads/Spread_u1.xml: malformed");
 }
 
 TEST(PlaceLayoutPage, AGroupingRefusedLeavesNoCopiesBehind) {
