@@ -118,8 +118,8 @@ CmdResult place_layout_page(Session& session, const json::Value& params, std::st
   if (at->page >= spread.pages.size()) return std::unexpected(bad(k_place, "no such page"));
   const geom::Rect page = spread.pages[at->page].bounds();
   // 4.
-  const std::vector<doc::ItemId> kept = items_on_page(spread, at->page);
-  if (kept.empty()) return std::unexpected(bad(k_place, fmt::format("page {} has no objects", n)));
+  const std::vector<doc::ItemId> chosen = items_on_page(spread, at->page);
+  if (chosen.empty()) return std::unexpected(bad(k_place, fmt::format("page {} has no objects", n)));
   // 5.
   auto target = spread_param(params, k_place);
   if (!target) return std::unexpected(std::move(target.error()));
@@ -132,10 +132,10 @@ CmdResult place_layout_page(Session& session, const json::Value& params, std::st
   // 7. What the grouping below may refuse must not leave the copies behind.
   const DocState* before = session.active();
   if (!before) return std::unexpected(EngineError::no_active_document());
-  const base::Shared<doc::Document> kept_doc = before->doc;
-  const doc::Selection kept_selection = before->selection;
-  const std::uint64_t kept_revision = before->revision;
-  auto made = import_items(session, source, kept, *target, offset, k_place);
+  const base::Shared<doc::Document> doc_before = before->doc;
+  const doc::Selection selection_before = before->selection;
+  const std::uint64_t revision_before = before->revision;
+  auto made = import_items(session, source, chosen, *target, offset, k_place);
   if (!made) return std::unexpected(std::move(made.error()));
   // 8.
   if (made->size() == 1) return json::Value{{"id", made->front().value}, {"items", 1}};
@@ -144,9 +144,9 @@ CmdResult place_layout_page(Session& session, const json::Value& params, std::st
   auto grouped = session.execute("object.group", json::Value{{"ids", std::move(ids)}});
   if (!grouped) {
     if (DocState* state = session.active()) {
-      state->doc = kept_doc;
-      state->selection = kept_selection;
-      state->revision = kept_revision;
+      state->doc = doc_before;
+      state->selection = selection_before;
+      state->revision = revision_before;
     }
     return grouped;
   }
