@@ -13,6 +13,7 @@
 #include "engine/cmd/file/registry.h"
 #include "engine/cmd/file_info/file_info.h"
 #include "engine/cmd/find/find.h"
+#include "engine/cmd/interchange/interchange.h"
 #include "engine/cmd/load_styles/load_styles.h"
 #include "engine/cmd/paste_svg/paste_svg.h"
 #include "engine/cmd/preflight/preflight.h"
@@ -34,7 +35,7 @@ std::vector<CommandSpec> not_landed() { return {}; }
 constexpr std::array<Family, 63> k_families = {{
     {"file", cmd::file::registry::specs},  // 1 (its registry)
     {"file_info", cmd::file_info::specs},  // 2
-    {"interchange", not_landed},  // 3
+    {"interchange", cmd::interchange::specs},  // 3
 #ifdef VT_ENGINE_NO_PDF_WRITER
     {"export", not_landed},  // 4 (its registry; the fuzzing tree has no PDF writer)
 #else

@@ -48,6 +48,18 @@ Seams complete(Seams s) {
     s.decode_pixmap = [](std::span<const std::uint8_t>, std::uint32_t, std::uint32_t) -> std::optional<Pixmap> {
       return std::nullopt;
     };
+  if (!s.import_idml_with)
+    s.import_idml_with = [](std::span<const std::uint8_t>, const IdmlLinkReader&, const IdmlPreviews&) -> IdmlImportResult {
+      return std::unexpected(std::string("not built yet: IDML import"));
+    };
+  if (!s.export_idml_with)
+    s.export_idml_with = [](const doc::Document&, const IdmlExportOptions&) -> std::expected<doc::Bytes, std::string> {
+      return std::unexpected(std::string("not built yet: IDML export"));
+    };
+  if (!s.indd_convert)
+    s.indd_convert = [](std::span<const std::uint8_t>, std::string_view) -> std::expected<InddConversion, std::string> {
+      return std::unexpected(std::string("not built yet: INDD reading"));
+    };
   return s;
 }
 

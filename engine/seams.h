@@ -12,6 +12,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -118,6 +119,33 @@ struct GlyphOutline {
 /// The frame's drawn glyphs in line and glyph order; none when the frame has no composition.
 using FrameGlyphs = std::expected<std::optional<std::vector<GlyphOutline>>, EngineError>;
 
+/// What a link reader gives the IDML importer for one link string: the file's bytes, or nothing.
+using IdmlLinkReader = std::function<std::optional<base::Shared<doc::Bytes>>(std::string_view link)>;
+/// Images an INDD file stores for its placed graphics, by IDML id; several ids may share a buffer.
+using IdmlPreviews = std::map<std::string, base::Shared<doc::Bytes>, std::less<>>;
+
+/// An imported IDML package: the document and the report's lines (repairs, omissions, parts missing).
+struct IdmlImport {
+  doc::Document document;
+  std::vector<std::string> report;
+};
+using IdmlImportResult = std::expected<IdmlImport, std::string>;
+
+struct IdmlExportOptions {
+  bool embed_images = true;
+};
+
+/// An INDD document or template converted to an IDML package.
+struct InddConversion {
+  struct Preview {
+    std::vector<std::string> ids;
+    doc::Bytes image;
+  };
+  doc::Bytes idml;
+  std::vector<Preview> previews;
+  std::vector<std::string> warnings;
+};
+
 struct Seams {
   /// A new, empty composition cache. Compose library; default: the empty base cache.
   std::function<std::shared_ptr<CompositionCache>()> new_cache;
@@ -176,6 +204,18 @@ struct Seams {
   /// decoded whole. Renderer's image decoding; default: none (nothing can be traced).
   std::function<std::optional<Pixmap>(std::span<const std::uint8_t> bytes, std::uint32_t page, std::uint32_t max_side)>
       decode_pixmap;
+  /// Imports an IDML package, calling `links` for each placed graphic's link and storing that same
+  /// string as the asset's link; an unread link takes the graphic's preview when there is one. The
+  /// error is the importer's text. IDML reader; default: "not built yet: IDML import".
+  std::function<IdmlImportResult(std::span<const std::uint8_t> bytes, const IdmlLinkReader& links,
+                                 const IdmlPreviews& previews)>
+      import_idml_with;
+  /// The document written as an IDML package. IDML writer; default: "not built yet: IDML export".
+  std::function<std::expected<doc::Bytes, std::string>(const doc::Document&, const IdmlExportOptions&)> export_idml_with;
+  /// An INDD document or template converted to IDML (`name` is the file name). INDD reader;
+  /// default: "not built yet: INDD reading".
+  std::function<std::expected<InddConversion, std::string>(std::span<const std::uint8_t> bytes, std::string_view name)>
+      indd_convert;
 };
 
 /// The seams as this build fills them: every one set, to its owner's function where it has landed.

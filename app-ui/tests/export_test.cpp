@@ -204,7 +204,7 @@ TEST(Export, RowsWaitingForTheirEngineCommandAnswerItsOwnFailure) {
     std::string_view error;
   };
   const Case cases[] = {
-      {"app.exportIdml", "unknown command `file.exportIdml`"},
+      {"app.exportIdml", "not built yet: IDML export"},
       {"app.exportXml", "unknown command `file.exportXml`"},
       {"app.exportEpub", "not built yet"},
       {"app.exportFixedEpub", "not built yet"},

@@ -11,6 +11,7 @@
 #include "doc/styles.h"
 #include "engine/cmd/file/bytes.h"
 #include "engine/cmd/file/linked.h"
+#include "engine/cmd/interchange/interchange.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/style/grep_checks.h"
 #include "engine/file_access.h"
@@ -66,7 +67,13 @@ CmdResult open_path(Session& session, const std::string& path) {
   const Kind kind = recognise(path, *bytes);
   if (kind == Kind::unknown)
     return std::unexpected(bad("file.open", fmt::format("{}: not a Pellam Layout or IDML file", path)));
-  if (kind != Kind::native) return std::unexpected(interchange_not_built(kind));
+  if (kind != Kind::native) {
+    // The IDML route reads the file again from its request: let go of this copy first.
+    io::Bytes().swap(*bytes);
+    auto opened = interchange::open_idml(session, json::Value{{"path", path}});
+    if (opened) session.prefs.note_recent_file(path);
+    return opened;
+  }
   // 7.1
   auto loaded = bytes::load_bytes(*bytes);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
@@ -206,7 +213,7 @@ CmdResult file_open_bytes(Session& session, const json::Value& params) {
   const std::optional<std::string> name = str_param(params, "name");
   // 2. Content first; a name alone sends only INDD files elsewhere.
   const Kind kind = recognise(name.value_or(""), data);
-  if (kind == Kind::indd || is_idml(data)) return std::unexpected(interchange_not_built(kind));
+  if (kind == Kind::indd || is_idml(data)) return interchange::open_idml(session, params);
   // 3.
   auto loaded = bytes::load_bytes(data);
   if (!loaded) return std::unexpected(std::move(loaded.error()));

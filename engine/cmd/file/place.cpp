@@ -236,6 +236,8 @@ CmdResult place_graphic(Session& session, const json::Value& params, Source sour
 
 }  // namespace
 
+bool is_idml_name(std::string_view name) { return named_as(name, {".idml"}); }
+
 std::expected<Source, EngineError> read_source(const json::Value& params) {
   auto read = read_given(params);
   if (!read) return std::unexpected(bad("place", "missing `path` or `base64`"));
@@ -319,7 +321,8 @@ CmdResult file_place(Session& session, const json::Value& params) {
   if (!source.path) fingerprint.reset();
 
   // Dispatch, 1.–5.
-  if (is_layout_document(source.name)) return std::unexpected(EngineError::message(k_layout_not_built));
+  if (is_layout_document(source.name))
+    return place_layout_page(session, params, source.name, source.bytes);
   auto eps = eps_box(source.bytes, k_place);
   if (!eps) return std::unexpected(std::move(eps.error()));
   if (doc::media_mime(source.name)) return std::unexpected(EngineError::message(k_media_not_built));

@@ -1,7 +1,8 @@
 #pragma once
 // Placing outside files: "file.place" (graphics into frames or new frames; text files through
-// `place_text`; layout pages and media wait for their families), the place cursor ("place.load",
-// "place.drop") and the style preview of a text file ("place.styles").
+// `place_text`; a page of a native or IDML layout document through the import edit; media wait for
+// their family), the place cursor ("place.load", "place.drop") and the style preview of
+// a text file ("place.styles").
 //
 // Contracts:
 // - Every file is read once, through `io::read_file`; from then on its bytes are one shared buffer
@@ -14,6 +15,9 @@
 //   story or a group's members would lose them.
 // - The place cursor remembers the document it was loaded in: asset ids repeat across documents,
 //   so a drop anywhere else is refused rather than showing that document's unrelated asset.
+// - Items brought from another document (a layout page, a snippet) come through the import edit:
+//   the source is a document the package reader checked, every copy takes fresh ids, and the
+//   swatches and text styles it brings land only together with the items.
 
 #include <array>
 #include <cstdint>
@@ -30,8 +34,14 @@
 #include "doc/asset.h"
 #include "doc/ids.h"
 #include "engine/engine_error.h"
+#include "doc/item_lookup.h"
 #include "geom/affine.h"
+#include "geom/point.h"
 #include "geom/rect.h"
+
+namespace vt::doc {
+struct Document;
+}
 
 namespace vt::engine {
 class Session;
@@ -51,8 +61,7 @@ namespace vt::engine::cmd::file::place {
 
 using ByteView = std::span<const std::uint8_t>;
 
-/// The answers of the kinds of file whose families have not landed.
-inline constexpr std::string_view k_layout_not_built = "not built yet: placing a page of a layout document";
+/// The answer of the kind of file whose family has not landed.
 inline constexpr std::string_view k_media_not_built = "not built yet: media";
 
 /// A file to place: its bytes, the name its extension is read from, and the path it came from.
@@ -115,6 +124,29 @@ struct Measured {
 /// none for bytes that are no EPS.
 [[nodiscard]] std::expected<std::optional<std::pair<double, double>>, EngineError> eps_box(ByteView bytes,
                                                                                          std::string_view command);
+
+// [SECTION] Layout pages and the import edit (place_layout.cpp)
+
+/// The import edit, one edit of the active document: the swatches, then the paragraph and character
+/// styles, of `source` whose names the document lacks are appended in source order, each name
+/// once (the document's own definition wins); the items named are copied onto `spread` by
+/// `object::duplicate_from`, moved by `offset`, and become the selection. The new ids in order. A
+/// copy that fails, or that would leave the finite numbers (invalid parameters of `command`),
+/// changes nothing.
+[[nodiscard]] std::expected<std::vector<doc::ItemId>, EngineError> import_items(
+    Session& session, const doc::Document& source, std::span<const doc::ItemId> ids, doc::SpreadRef spread,
+    geom::Vec2 offset, std::string_view command);
+
+/// "file.place" of a layout document: the visible top-level items whose horizontal centre lies on
+/// page "layoutPage" (from 1) of the source, through the import edit, grouped by "object.group"
+/// when there are several → {"id", "items"}. A native source is read by `bytes::from_bytes`, an
+/// IDML one (by its name) by `interchange::import_idml_confined`, its links located by "path"; the
+/// importer's refusal is invalid parameters of "file.place".
+[[nodiscard]] CmdResult place_layout_page(Session& session, const base::json::Value& params, std::string_view name,
+                                          std::span<const std::uint8_t> bytes);
+
+/// The name, ASCII lower-cased, ends with ".idml".
+[[nodiscard]] bool is_idml_name(std::string_view name);
 
 // [SECTION] Commands
 

@@ -7,6 +7,7 @@
 #include "engine/cmd/file/place.h"
 #include "engine/cmd/file/recovery.h"
 #include "engine/cmd/file/save.h"
+#include "engine/cmd/file/snippets.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
 #include "engine/session.h"
@@ -71,9 +72,9 @@ std::vector<CommandSpec> specs() {
       row(none, "file.serialize", "Serialize", {}, R"~({} → {base64, bytes} the .vellumtrove file)~", has_doc, bytes::serialize, false, false),  // 18
       row("Cmd+W", "file.close", "Close", file, R"~({index?})~", has_doc, save::file_close, true, false),  // 19
       row(none, "file.activate", "Activate Document", {}, R"~({index})~", has_doc, activate, true, false),  // 20
-      row(none, "snippet.export", "Export Selection as Snippet", {"File", "Export"}, R"~({path?} — the selected items (with their stories, styles and images) as a .vellumtrove snippet; no path: {base64})~", has_selection, not_built, false, false),  // 21
+      row(none, "snippet.export", "Export Selection as Snippet", {"File", "Export"}, R"~({path?} — the selected items (with their stories, styles and images) as a .vellumtrove snippet; no path: {base64})~", has_selection, snippets::snippet_export, false, false),  // 21
       row(none, "place.styles", "Import Options: Styles", {}, R"~({path | base64, name} → {paragraph: [name], character: [name], conflicts: [name]} — the styles a Word/RTF file brings (for styleMap / styleConflicts))~", has_doc, place::place_styles, false, false),  // 22
-      row(none, "snippet.place", "Place Snippet", {}, R"~({path | base64, spread?, x?, y?} — items keep their positions unless x/y given (top-left))~", has_doc, not_built, true, true),  // 23
+      row(none, "snippet.place", "Place Snippet", {}, R"~({path | base64, spread?, x?, y?} — items keep their positions unless x/y given (top-left))~", has_doc, snippets::snippet_place, true, true),  // 23
       row(none, "place.load", "Load Place Cursor", {}, R"~({path | base64, name?} — load a graphic into the place cursor (then click/drag with the placeGun tool))~", has_doc, place::place_load, true, true),  // 24
       row(none, "place.drop", "Place Loaded Graphic", {}, R"~({spread?, x, y, rect?: [x0,y0,x1,y1], frame?: id})~", has_doc, place::place_drop, true, true),  // 25
       row("Cmd+D", "file.place", "Place…", file, R"~({path?|base64?, name?, frame?: id (place into), spread?, x?, y?, width?: finite number > 0 (null: absent), height? (video/audio), pdfPage?: n (1-based, Image Import Options), pdfCrop?: crop|art|trim|bleed|media|contentVisible|contentAll (the box the graphic shows; `width` is the whole page's), loadCursor? (with no frame to fill and no x/y, an image loads into the place cursor, as File › Place), layoutPage?: n (IDML / .vellumtrove: that page's objects as a group), page?, rect?: [x0,y0,x1,y1] (text: a new frame there), autoflow? (threads one frame per page column from the first frame on, adding pages until the text fits), removeStyles?, styleMap?: {imported name: document style}, styleConflicts?: useExisting|redefine|autoRename, link? (keep the file linked in the Links panel; default: the linkTextFiles preference)} — places an image into `frame` when given; otherwise any explicit x/y/spread/width creates a new frame; otherwise uses the selected empty or graphic frame, or creates a new frame; text files (.txt, .docx, .rtf, .md) and Excel workbooks (.xlsx, as a table) go into the insertion point, the selected frame or a new frame on `page`/`rect`)~", has_doc, place::file_place, true, true),  // 26

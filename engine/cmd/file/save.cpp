@@ -9,6 +9,7 @@
 #include "compose/entry.h"
 #include "engine/cmd/file/bytes.h"
 #include "engine/cmd/file/open.h"
+#include "engine/cmd/interchange/interchange.h"
 #include "engine/cmd/readers.h"
 #include "engine/compose_seams.h"
 #include "engine/file_access.h"
@@ -112,8 +113,13 @@ CmdResult file_revert(Session& session, const json::Value&) {
   auto data = io::read_file(path);
   if (!data) return std::unexpected(EngineError::message(data.error()));
   const open::Kind kind = open::recognise(path.string(), *data);
-  if (kind == open::Kind::idml || kind == open::Kind::indd) return std::unexpected(open::interchange_not_built(kind));
-  auto document = bytes::from_bytes(*data);
+  if (kind == open::Kind::indd) return std::unexpected(open::interchange_not_built(kind));
+  auto document = [&]() -> std::expected<doc::Document, EngineError> {
+    if (kind != open::Kind::idml) return bytes::from_bytes(*data);
+    auto imported = interchange::import_idml_confined(session.seams(), *data, path);
+    if (!imported) return std::unexpected(EngineError::message(imported.error()));
+    return std::move(*imported);
+  }();
   if (!document) return std::unexpected(std::move(document.error()));
   io::Bytes().swap(*data);
   // 3.

@@ -134,16 +134,6 @@ TEST_F(FileFamily, EveryParameterTextParsesAndNamesTheKeysItsCommandReads) {
   EXPECT_FALSE(cmd::params::check_params(file_registry(), "file.activate", json_of(R"({"indx": 1})")));
 }
 
-TEST_F(FileFamily, RowsNotBuiltSaySo) {
-  session_.add_document(DocState(kit::document("A")));
-  session_.prefs.recent_files = {"/nowhere"};
-  for (const std::string_view id : {"snippet.place"}) {
-    const CmdResult r = run(id, "{}");
-    ASSERT_FALSE(r) << id;
-    EXPECT_EQ(r.error().text(), k_not_built) << id;
-  }
-}
-
 TEST_F(FileFamily, RecentFilesTellWhatStillExists) {
   const fs::path kept = write("kept.vellumtrove", {'x'});
   fs::create_directory(dir_ / "folder");

@@ -97,6 +97,9 @@ TEST_F(FileOpenSave, WhatAFileIsTakenForContentBeforeName) {
     std::string open_error;
     std::string bytes_error;
   };
+  // The INDD route converts before it imports; the converter is not built yet.
+  const std::string indd_error = "can't convert the InDesign file: not built yet: INDD reading. In InDesign, choose File ▸ "
+                                 "Export… ▸ InDesign Markup (IDML) and open the .idml in Pellam Layout.";
   const auto not_ours = [&](std::string_view name) {
     return fmt::format("invalid parameters for `file.open`: {}: not a Pellam Layout or IDML file", (dir_ / name).string());
   };
@@ -111,8 +114,8 @@ TEST_F(FileOpenSave, WhatAFileIsTakenForContentBeforeName) {
       {"vtab.vellumtrove", text_bytes("\v" + legacy), vt_error, vt_error},
       {"TEXT.IDML", text_bytes("plain text"), "not built yet: IDML import", format::load(text_bytes("plain text")).error().message()},
       {"package.vellumtrove", idml_bytes(), "not built yet: IDML import", "not built yet: IDML import"},
-      {"signature.bin", indd_bytes(), "not built yet: INDD reading", "not built yet: INDD reading"},
-      {"named.INDT", text_bytes("garbage"), "not built yet: INDD reading", "not built yet: INDD reading"},
+      {"signature.bin", indd_bytes(), indd_error, indd_error},
+      {"named.INDT", text_bytes("garbage"), indd_error, indd_error},
       {"garbage.vellumtrove", text_bytes("garbage"), garbage_error, garbage_error},
       {"garbage.txt", text_bytes("garbage"), not_ours("garbage.txt"), garbage_error},
   };

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "base/base64.h"
 #include "base/json.h"
@@ -27,6 +29,8 @@
 #include "engine/families.h"
 #include "engine/session.h"
 #include "engine/tests/place_text/place_text_kit.h"
+#include "engine/tests/scenario.h"
+#include "format/package.h"
 #include "geom/shapes.h"
 
 namespace vt::engine::place_kit {
@@ -57,6 +61,34 @@ inline doc::ItemId empty_frame(doc::Document& d, const geom::Rect& r) {
   return *d.insert_item(doc::SpreadRef::doc_spread(0), std::move(item));
 }
 
+/// An empty frame over the rectangle on the document spread; its id.
+inline doc::ItemId frame_on(doc::Document& d, std::size_t spread, const geom::Rect& r) {
+  doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
+                                   geom::shapes::rectangle(r));
+  return *d.insert_item(doc::SpreadRef::doc_spread(spread), std::move(item));
+}
+
+/// The document as the package writer saves it.
+inline Bytes package_of(const doc::Document& d) {
+  auto saved = format::save(d);
+  if (!saved) throw std::runtime_error("the fixture does not save: " + saved.error().message());
+  return std::move(*saved);
+}
+
+/// A paragraph style based on "[Basic Paragraph]" with its own size.
+inline doc::ParagraphStyle para_style(std::string name, double size) {
+  doc::ParagraphStyle s;
+  s.name = std::move(name);
+  s.based_on = "[Basic Paragraph]";
+  s.chars.set<doc::CharAttr::size>(size);
+  return s;
+}
+
+/// How many entries of the list (swatches, styles) carry the name.
+inline std::size_t named(const auto& list, std::string_view name) {
+  return static_cast<std::size_t>(std::ranges::count_if(list, [&](const auto& e) { return e.name == name; }));
+}
+
 /// A group of two empty frames on spread 0; its id.
 inline doc::ItemId group_of_two(doc::Document& d) {
   doc::Item group = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::group, {});
@@ -79,6 +111,16 @@ struct Stage {
   [[nodiscard]] const doc::Graphic& graphic(std::uint64_t id) const { return *item(id).graphic(); }
   [[nodiscard]] const doc::Asset& asset(std::uint64_t id) const { return *doc().assets->at(doc::AssetId{id}); }
 };
+
+/// Runs one step through the scenario runner (its invariants: one undo step, a consistent
+/// document that saves and reopens the same, failures changing nothing), expecting `expect`.
+inline void step(Session& session, std::string_view id, const json::Value& params, const json::Value& expect) {
+  json::Value p = params;
+  p["$expect"] = expect;
+  const json::Value script = json::Value::array({json::Value{{"command", std::string(id)}, {"params", p}}});
+  const auto ran = scenario::run(session, script.dump());
+  ASSERT_TRUE(ran) << ran.error();
+}
 
 /// {"base64": …, "name": …} with more members merged in.
 inline json::Value inline_file(const Bytes& bytes, std::string_view name, std::string_view more = "{}") {

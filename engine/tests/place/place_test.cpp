@@ -25,16 +25,6 @@ const Bytes& two_page_pdf() {
   return b;
 }
 
-/// Runs one step through the scenario runner (its invariants: one undo step, a consistent
-/// document that saves and reopens the same, failures changing nothing), expecting `expect`.
-void step(Session& session, std::string_view id, const json::Value& params, const json::Value& expect) {
-  json::Value p = params;
-  p["$expect"] = expect;
-  const json::Value script = json::Value::array({json::Value{{"command", std::string(id)}, {"params", p}}});
-  const auto ran = scenario::run(session, script.dump());
-  ASSERT_TRUE(ran) << ran.error();
-}
-
 struct Placed {
   geom::Rect frame;
   std::array<double, 6> xf;
@@ -188,7 +178,7 @@ TEST(FilePlace, Refusals) {
       {with(png(10, 10), "a.png", R"({"spread": 7})"), inv + "no such spread"},
       {with(png(10, 10), "a.png", R"({"spread": "x"})"), inv + "`spread` must be a non-negative integer or {kind: doc|parent, index}"},
       {with(png(10, 10), "a.png", R"({"x": 1e308, "width": 1e308})"), inv + "the position and size must stay finite numbers"},
-      {with(png(10, 10), "Spread.IDML", "{}"), std::string(cmd::file::place::k_layout_not_built)},
+      {with(png(10, 10), "Spread.IDML", "{}"), inv + "not built yet: IDML import"},
       {with(png(10, 10), "talk.mp4", "{}"), std::string(cmd::file::place::k_media_not_built)},
       {with(Bytes{'P', 'K', 3, 4}, "letter.docx", "{}"), inv + "letter.docx: importing this kind of file is not built yet"},
       {json::Value{{"path", (scratch() / "missing.png").string()}}, (scratch() / "missing.png").string() + ": No such file or directory"},

@@ -1,0 +1,135 @@
+#include <map>
+#include <set>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "base/base64.h"
+#include "base/json.h"
+#include "doc/item.h"
+#include "engine/cmd/interchange/interchange.h"
+#include "engine/cmd/readers.h"
+#include "engine/io.h"
+#include "engine/session.h"
+#include "render/pdf_layers.h"
+#include "render/pdf_raster.h"
+
+namespace vt::engine::cmd::interchange {
+namespace json = base::json;
+
+namespace {
+
+/// One placement's layer choices.
+struct Choice {
+  doc::AssetId asset;
+  std::vector<std::string> hidden;
+  bool override_flag = false;
+  friend bool operator==(const Choice&, const Choice&) = default;
+};
+
+struct Placement {
+  doc::ItemId item;
+  Choice choice;
+};
+
+/// Placed items with layer choices over a PDF asset of the document, in `placed_items` order.
+std::vector<Placement> layer_placements(const doc::Document& document) {
+  std::vector<Placement> out;
+  for (const doc::Item* item : document.placed_items()) {
+    if (!item->has_pdf_layer_override()) continue;
+    const doc::Graphic* g = item->graphic();
+    if (g == nullptr) continue;
+    const auto asset = document.assets->find(g->asset);
+    if (asset == document.assets->end() || !render::is_pdf(*asset->second->bytes)) continue;
+    out.push_back({item->id, {g->asset, item->pdf_hidden_layers, item->pdf_layer_override}});
+  }
+  return out;
+}
+
+std::string sharing_conflict(doc::ItemId id) {
+  return fmt::format("PDF layer choices: placements sharing id {} have different sources or layer choices", id.value);
+}
+
+}  // namespace
+
+bool has_applicable_pdf_layer_overrides(const doc::Document& document) { return !layer_placements(document).empty(); }
+
+std::expected<std::optional<doc::Document>, std::string> with_pdf_layer_variants(const doc::Document& document,
+                                                                                 const HideLayers& hide) {
+  const std::vector<Placement> placements = layer_placements(document);
+  if (placements.empty()) return std::nullopt;
+  doc::Document copy = document;
+  std::map<doc::ItemId, Choice> variants;
+  std::map<doc::ItemId, doc::AssetId> replacements;
+  // Items placing one PDF with the same hidden layers share one rewrite.
+  std::map<std::pair<doc::AssetId, std::vector<std::string>>, doc::AssetId> rewrites;
+  for (const Placement& p : placements) {
+    if (auto seen = variants.find(p.item); seen != variants.end()) {
+      if (seen->second == p.choice) continue;
+      return std::unexpected(sharing_conflict(p.item));
+    }
+    variants.emplace(p.item, p.choice);
+    auto key = std::pair{p.choice.asset, p.choice.hidden};
+    if (auto done = rewrites.find(key); done != rewrites.end()) {
+      replacements.emplace(p.item, done->second);
+      continue;
+    }
+    const doc::Asset& source = *copy.assets->at(p.choice.asset);
+    auto bytes = hide ? hide(*source.bytes, p.choice.hidden) : render::pdf_hide_layers(*source.bytes, p.choice.hidden);
+    if (!bytes) return std::unexpected(fmt::format("{}: PDF layer choices could not be applied", source.name));
+    doc::Asset variant = source;
+    variant.bytes = base::Shared<doc::Bytes>(std::move(*bytes));
+    variant.id = doc::AssetId{copy.alloc()};
+    const doc::AssetId id = copy.add_asset(std::move(variant));
+    rewrites.emplace(std::move(key), id);
+    replacements.emplace(p.item, id);
+  }
+  std::set<doc::ItemId> reached;
+  std::optional<doc::ItemId> conflict;
+  copy.update_items_where([&](const doc::Item& item) { return replacements.contains(item.id); },
+                          [&](doc::Item& item) {
+                            reached.insert(item.id);
+                            const Choice& variant = variants.at(item.id);
+                            auto* g = std::get_if<doc::Graphic>(&item.content.kind);
+                            const Choice now{g ? g->asset : doc::AssetId{}, item.pdf_hidden_layers,
+                                             item.pdf_layer_override};
+                            if (now != variant) {
+                              conflict = item.id;
+                              return;
+                            }
+                            if (g) g->asset = replacements.at(item.id);
+                            item.pdf_layer_override = false;
+                            item.pdf_hidden_layers.clear();
+                          });
+  if (conflict) return std::unexpected(sharing_conflict(*conflict));
+  if (reached.size() != replacements.size())
+    return std::unexpected(fmt::format("PDF layer choices could not be applied to every placement (reached {} of {})",
+                                       reached.size(), replacements.size()));
+  return copy;
+}
+
+CmdResult export_idml(Session& session, const json::Value& params) {
+  // 1.
+  auto state = session.doc();
+  if (!state) return std::unexpected(std::move(state.error()));
+  const base::Shared<doc::Document> document = (*state)->doc;
+  // 2. Only false turns embedding off.
+  const json::Value* embed_value = member(params, "embedImages");
+  const bool embed = !(embed_value && embed_value->is_boolean() && !embed_value->get<bool>());
+  // 3.–5.
+  if (!embed && has_applicable_pdf_layer_overrides(*document))
+    return std::unexpected(EngineError::message("PDF layer choices require embedded images in IDML export"));
+  auto variants = with_pdf_layer_variants(*document);
+  if (!variants) return std::unexpected(EngineError::message(variants.error()));
+  // 6.
+  auto bytes = session.seams().export_idml_with(*variants ? **variants : *document, IdmlExportOptions{.embed_images = embed});
+  if (!bytes) return std::unexpected(EngineError::message(bytes.error()));
+  // 7.
+  if (auto path = str_param(params, "path")) {
+    if (auto written = io::write_file(*path, *bytes); !written) return std::unexpected(EngineError::message(written.error()));
+    return json::Value{{"bytes", bytes->size()}, {"path", *path}};
+  }
+  return json::Value{{"base64", base::base64::encode(*bytes)}, {"bytes", bytes->size()}};
+}
+
+}  // namespace vt::engine::cmd::interchange

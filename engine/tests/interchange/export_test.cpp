@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "base/base64.h"
+#include "base/tests/tool_run.h"
+#include "engine/tests/interchange/interchange_kit.h"
+#include "render/pdf_layers.h"
+#include "render/tests/pdf_oracles.h"
+
+namespace vt::engine {
+namespace {
+
+using namespace interchange_kit;
+namespace interchange = cmd::interchange;
+
+/// Both layers on by default, so hiding one changes only where it draws.
+Bytes layered() { return test_pdf::to_bytes(test_pdf::layered_pdf("<< /Order [5 0 R 6 0 R] >>")); }
+
+Bytes png_bytes() { return place_kit::read_all(place_kit::magick("-size 2x2 xc:blue", "blue.png")); }
+
+std::string shell(const std::string& command) { return test_tools::command_output(command); }
+
+/// The names of the groups the file's default configuration turns off, as qpdf's JSON shows them.
+std::string off_groups(const test_pdf::TempFile& file) {
+  const std::string program = R"(
+import json, sys
+objects = json.load(sys.stdin)["qpdf"][1]
+def get(v):
+    return objects["obj:" + v]["value"] if isinstance(v, str) and v.endswith(" R") else v
+catalog = get(objects["trailer"]["value"]["/Root"])
+d = get(get(catalog["/OCProperties"])["/D"])
+print(" ".join(get(r)["/Name"].removeprefix("u:") for r in get(d.get("/OFF", []))))
+)";
+  return shell(fmt::format("qpdf --json {} | /usr/bin/python3 -c {}", file.path(), test_tools::shell_quote(program)));
+}
+
+TEST(InterchangeExport, WithoutLayerChoicesTheDocumentGoesToTheWriterAsItIs) {
+  struct Case {
+    const char* params;
+    bool embed;
+  };
+  for (const Case& c : {Case{R"({})", true}, Case{R"({"embedImages": false})", false}, Case{R"({"embedImages": "no"})", true},
+                        Case{R"({"embedImages": null})", true}}) {
+    SCOPED_TRACE(c.params);
+    Fakes f;
+    doc::Document d = letter();
+    interchange_kit::place(d, add_asset(d, "blue.png", "image/png", png_bytes()), {2, 2}, {"Red"}, true);
+    f.session.add_document(DocState(std::move(d)));
+    const base::Shared<doc::Document> before = f.session.active()->doc;
+    const auto revision = f.session.active()->revision;
+    const CmdResult r = f.run("file.exportIdml", *json::parse(c.params));
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(f.writer->options.embed_images, c.embed);
+    EXPECT_EQ(&*f.writer->written->spreads, &*before->spreads) << "nothing copied: a layer choice on a PNG is ignored";
+    EXPECT_EQ(&*f.writer->written->assets, &*before->assets);
+    EXPECT_EQ(*base::base64::decode(r->at("base64").get<std::string>()), f.writer->package);
+    EXPECT_EQ(r->at("bytes").get<std::uint64_t>(), f.writer->package.size());
+    EXPECT_TRUE(f.session.active()->doc.same_object(before));
+    EXPECT_EQ(f.session.active()->revision, revision);
+    EXPECT_FALSE(f.session.active()->is_dirty());
+  }
+  Fakes f;
+  f.session.add_document(DocState(letter()));
+  const fs::path at = place_kit::scratch() / "out.idml";
+  const CmdResult r = f.run("file.exportIdml", json::Value{{"path", at.string()}});
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(*r, (json::Value{{"bytes", f.writer->package.size()}, {"path", at.string()}}));
+  EXPECT_EQ(place_kit::read_all(at), f.writer->package);
+}
+
+TEST(InterchangeExport, LayerChoicesBecomeIncrementallyUpdatedAssets) {
+  const Bytes source = layered();
+  Fakes f;
+  doc::Document d = letter();
+  const doc::AssetId original = add_asset(d, "layers.pdf", "application/pdf", source, "/x/layers.pdf");
+  const doc::ItemId no_red = interchange_kit::place(d, original, {200, 100}, {"Red"});
+  const doc::ItemId no_blue = interchange_kit::place(d, original, {200, 100}, {"Blue"});
+  const doc::ItemId flag_only = interchange_kit::place(d, original, {200, 100}, {}, true);
+  const doc::ItemId plain = interchange_kit::place(d, original, {200, 100});
+  f.session.add_document(DocState(std::move(d)));
+  const base::Shared<doc::Document> before = f.session.active()->doc;
+
+  const CmdResult r = f.run("file.exportIdml", json::Value::object());
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_TRUE(f.session.active()->doc.same_object(before));
+  const doc::Document& out = *f.writer->written;
+  EXPECT_TRUE(out.assets->contains(original)) << "the placed asset stays among the written ones";
+  EXPECT_EQ(out.assets->size(), 4U);
+  EXPECT_EQ(out.item(plain)->graphic()->asset, original);
+  std::set<doc::AssetId> variants;
+  for (const doc::ItemId id : {no_red, no_blue, flag_only}) {
+    const doc::Item& item = *out.item(id);
+    EXPECT_FALSE(item.has_pdf_layer_override()) << "choices are cleared in the export";
+    const doc::Asset& a = *out.assets->at(item.graphic()->asset);
+    EXPECT_NE(a.id, original);
+    EXPECT_EQ(a.name, "layers.pdf");
+    EXPECT_EQ(a.link, "/x/layers.pdf");
+    variants.insert(a.id);
+  }
+  EXPECT_EQ(variants.size(), 3U);
+  EXPECT_TRUE(before->item(no_red)->has_pdf_layer_override()) << "the session's items keep their choices";
+
+  const std::string original_text = test_pdf::to_string(source);
+  const test_pdf::TempFile original_file(original_text);
+  const test_pdf::Rgb original_page = test_pdf::pdftoppm_ppm(original_text, 36);
+  struct Expect {
+    doc::ItemId item;
+    std::string off;
+  };
+  for (const Expect& e : {Expect{no_red, "Red"}, Expect{no_blue, "Blue"}, Expect{flag_only, ""}}) {
+    SCOPED_TRACE(e.off);
+    const std::string variant = test_pdf::to_string(*out.assets->at(out.item(e.item)->graphic()->asset)->bytes);
+    const test_pdf::TempFile file(variant);
+    EXPECT_TRUE(test_pdf::qpdf_check(variant));
+    EXPECT_EQ(off_groups(file), e.off + "\n");
+    EXPECT_EQ(test_tools::run_command(fmt::format("cmp -n {} {} {}", source.size(), original_file.path(), file.path())).status, 0)
+        << "an incremental update: the original bytes come first";
+    // Red fills the left half above the bar, Blue the right half: only the hidden one's pixels change.
+    const test_pdf::Rgb page = test_pdf::pdftoppm_ppm(variant, 36);
+    ASSERT_EQ(page.width, original_page.width);
+    ASSERT_EQ(page.height, original_page.height);
+    std::size_t changed = 0, stray = 0;
+    for (std::uint32_t y = 0; y < page.height; ++y)
+      for (std::uint32_t x = 0; x < page.width; ++x) {
+        if (page.at(x, y) == original_page.at(x, y)) continue;
+        ++changed;
+        const bool in_red = x <= 50 && y <= 40, in_blue = x >= 49 && y <= 40;
+        if (!(e.off == "Red" ? in_red : e.off == "Blue" ? in_blue : false)) ++stray;
+      }
+    EXPECT_EQ(stray, 0U);
+    EXPECT_EQ(changed > 1500, !e.off.empty()) << changed;
+  }
+}
+
+TEST(InterchangeExport, OneRewritePerSourceAndHiddenList) {
+  doc::Document d = letter();
+  const doc::AssetId pdf_asset = add_asset(d, "layers.pdf", "application/pdf", layered());
+  const std::vector<std::vector<std::string>> choices = {{"Red"}, {"Blue"}, {"Red", "Blue"}, {"Blue", "Red"}, {}, {"Gone"},
+                                                         {"Red", "Gone"}, {"Blue", "Gone"}, {"Gone", "Red"}, {"X"}};
+  std::vector<doc::ItemId> items;
+  for (std::size_t i = 0; i < 100; ++i)
+    items.push_back(interchange_kit::place(d, pdf_asset, {200, 100}, choices[i % 10], true));
+  std::size_t calls = 0;
+  const interchange::HideLayers counting = [&](std::span<const std::uint8_t> bytes, const std::vector<std::string>& hidden) {
+    ++calls;
+    return render::pdf_hide_layers(bytes, hidden);
+  };
+  auto out = interchange::with_pdf_layer_variants(d, counting);
+  ASSERT_TRUE(out) << out.error();
+  ASSERT_TRUE(*out);
+  EXPECT_EQ(calls, 10U);
+  // Choices naming layers the file lacks, or the same layers in another order, come out as equal
+  // bytes, which the asset map keeps once: the two layers' four states beside the source.
+  EXPECT_EQ((*out)->assets->size(), 5U);
+  for (std::size_t i = 0; i < 100; ++i) {
+    const doc::Asset& a = *(*out)->assets->at((*out)->item(items[i])->graphic()->asset);
+    EXPECT_NE(a.id, pdf_asset);
+    EXPECT_EQ(*a.bytes, *render::pdf_hide_layers(layered(), choices[i % 10])) << i;
+  }
+}
+
+TEST(InterchangeExport, PlacementsSharingAnIdMustAgree) {
+  // The same item twice on the spread (as a damaged file might have it): equal choices share one
+  // variant, different ones are refused.
+  for (const bool agree : {true, false}) {
+    SCOPED_TRACE(agree);
+    doc::Document d = letter();
+    const doc::ItemId id = interchange_kit::place(d, add_asset(d, "layers.pdf", "application/pdf", layered()), {200, 100}, {"Red"});
+    doc::Item twin = *d.item(id);
+    if (!agree) twin.pdf_hidden_layers = {"Blue"};
+    d.spread_mut(doc::SpreadRef::doc_spread(0))->items.push_back(base::Shared<doc::Item>(std::move(twin)));
+    auto out = interchange::with_pdf_layer_variants(d);
+    if (!agree) {
+      ASSERT_FALSE(out);
+      EXPECT_EQ(out.error(), fmt::format("PDF layer choices: placements sharing id {} have different sources or layer choices",
+                                         id.value));
+      continue;
+    }
+    ASSERT_TRUE(out && *out) << (out ? "" : out.error());
+    EXPECT_EQ((*out)->assets->size(), 2U);
+    for (const auto& item : (*out)->spread(doc::SpreadRef::doc_spread(0))->items) {
+      if (item->id == id) {
+        EXPECT_FALSE(item->has_pdf_layer_override());
+      }
+    }
+  }
+}
+
+TEST(InterchangeExport, RefusalsLeaveTheSessionAndTheDiskAlone) {
+  const auto stage = [](Fakes& f) {
+    doc::Document d = letter();
+    interchange_kit::place(d, add_asset(d, "layers.pdf", "application/pdf", layered()), {200, 100}, {"Red"});
+    f.session.add_document(DocState(std::move(d)));
+  };
+  const fs::path at = place_kit::scratch() / "refused.idml";
+  {
+    Fakes f;
+    stage(f);
+    const CmdResult r = f.run("file.exportIdml", json::Value{{"embedImages", false}, {"path", at.string()}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "PDF layer choices require embedded images in IDML export");
+    EXPECT_EQ(f.writer->calls, 0U);
+  }
+  {
+    doc::Document d = letter();
+    interchange_kit::place(d, add_asset(d, "layers.pdf", "application/pdf", layered()), {200, 100}, {"Red"});
+    auto out = interchange::with_pdf_layer_variants(
+        d, [](std::span<const std::uint8_t>, const std::vector<std::string>&) { return std::optional<doc::Bytes>(); });
+    ASSERT_FALSE(out);
+    EXPECT_EQ(out.error(), "layers.pdf: PDF layer choices could not be applied");
+  }
+  {
+    Fakes f;
+    f.run("file.new", json::Value::object());
+    f.writer->package.clear();
+    const CmdResult r = f.run("file.exportIdml", json::Value{{"path", (place_kit::scratch() / "no" / "such" / "x.idml").string()}});
+    EXPECT_FALSE(r) << "a folder that does not exist";
+  }
+  EXPECT_FALSE(fs::exists(at));
+}
+
+TEST(InterchangeExport, ApplicableOverridesNeedAPdfAssetOfTheDocument) {
+  struct Case {
+    const char* what;
+    bool pdf;
+    bool asset_exists;
+    std::vector<std::string> hidden;
+    bool flag;
+    bool applicable;
+  };
+  for (const Case& c : {Case{"pdf, hidden", true, true, {"Red"}, false, true}, Case{"pdf, flag", true, true, {}, true, true},
+                        Case{"pdf, no choice", true, true, {}, false, false}, Case{"png", false, true, {"Red"}, true, false},
+                        Case{"missing asset", true, false, {"Red"}, true, false}}) {
+    SCOPED_TRACE(c.what);
+    doc::Document d = letter();
+    const doc::AssetId a = c.asset_exists ? add_asset(d, "f", c.pdf ? "application/pdf" : "image/png", c.pdf ? layered() : png_bytes())
+                                          : doc::AssetId{d.alloc()};
+    interchange_kit::place(d, a, {10, 10}, c.hidden, c.flag);
+    EXPECT_EQ(interchange::has_applicable_pdf_layer_overrides(d), c.applicable);
+    auto out = interchange::with_pdf_layer_variants(d);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->has_value(), c.applicable);
+  }
+}
+
+}  // namespace
+}  // namespace vt::engine

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include "base/base64.h"
+#include "engine/file_access.h"
+#include "engine/tests/interchange/interchange_kit.h"
+
+namespace vt::engine {
+namespace {
+
+using namespace interchange_kit;
+using place_kit::gs_bbox;
+using place_kit::magick;
+using place_kit::pdf;
+using place_kit::pdfinfo_box;
+using place_kit::scratch;
+
+fs::path folder(std::string_view name) {
+  const fs::path at = scratch() / name;
+  fs::create_directories(at / "Links");
+  return at;
+}
+
+fs::path write(const fs::path& at, const Bytes& bytes) {
+  std::ofstream(at, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return at;
+}
+
+fs::path png(const fs::path& at) {
+  fs::copy_file(magick("-size 4x3 xc:red", "red.png"), at, fs::copy_options::overwrite_existing);
+  return at;
+}
+
+std::string real(const fs::path& p) { return fs::canonical(p).string(); }
+
+json::Value path_params(const fs::path& p) { return json::Value{{"path", p.string()}}; }
+
+TEST(InterchangeSeams, TheRealSeamsAnswerNotBuiltYet) {
+  const fs::path text = write(scratch() / "notes.IDML", {'h', 'i'});
+  struct Case {
+    const char* id;
+    json::Value params;
+    std::string message;
+  };
+  const std::string indd = "can't convert the InDesign file: not built yet: INDD reading. In InDesign, choose File ▸ "
+                           "Export… ▸ InDesign Markup (IDML) and open the .idml in Pellam Layout.";
+  const std::vector<Case> cases = {
+      {"file.openIdml", place_kit::inline_file(idml_bytes(), "a.idml"), "not built yet: IDML import"},
+      {"file.openIdml", place_kit::inline_file(k_indd_signature, "a.bin"), indd},
+      {"file.openBytes", place_kit::inline_file(idml_bytes(), "a"), "not built yet: IDML import"},
+      {"file.open", path_params(text), "not built yet: IDML import"},
+      {"file.exportIdml", json::Value::object(), "not built yet: IDML export"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    Session session{command_registry(), program_seams()};
+    session.add_document(DocState(letter()));
+    const CmdResult r = session.execute(c.id, c.params);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), c.message);
+    EXPECT_EQ(session.documents().size(), 1U) << "a failed import adds no document";
+  }
+}
+
+TEST(InterchangeOpen, LinksAreReadBesideThePackageOnceAndPointAtWhatWasRead) {
+  const fs::path job = folder("job");
+  const fs::path idml = write(job / "job.idml", idml_bytes());
+  const fs::path photo = png(job / "Links" / "photo.png");
+  Fakes f;
+  doc::Document& d = f.importer->document;
+  const doc::AssetId moved = add_asset(d, "photo.png", "image/png", {}, "/Volumes/Work/Job/Links/photo.png");
+  const doc::AssetId relative = add_asset(d, "photo.png", "image/png", {}, "Links/photo.png");
+  const doc::AssetId gone = add_asset(d, "gone.png", "image/png", {}, "gone.png");
+  f.importer->report = {"Stories/u12.xml is missing"};
+  // Many graphics linking one file, under three spellings.
+  f.importer->requests = {"/Volumes/Work/Job/Links/photo.png", "Links/photo.png", "gone.png"};
+  for (int i = 0; i < 50; ++i) f.importer->requests.push_back(i % 2 ? "Links/photo.png" : "C:\\Job\\Links\\photo.png");
+
+  const CmdResult r = f.run("file.openIdml", path_params(idml));
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(f.importer->calls, 1U);
+  EXPECT_EQ(f.importer->bytes, idml_bytes());
+  const doc::Bytes* first = f.importer->answers[0].second;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(*first, place_kit::read_all(photo));
+  for (const auto& [link, got] : f.importer->answers)
+    EXPECT_EQ(got, link == "gone.png" ? nullptr : first) << link << ": one read serves every graphic of the file";
+
+  const doc::Document& opened = f.doc();
+  EXPECT_EQ(opened.assets->at(moved)->link, real(photo)) << "the link becomes the file read";
+  EXPECT_EQ(opened.assets->at(relative)->link, real(photo));
+  EXPECT_EQ(opened.assets->at(gone)->link, "gone.png");
+  EXPECT_EQ(opened.title, "job");
+  EXPECT_FALSE(f.session.active()->path) << "the document is new and untitled";
+  EXPECT_EQ(r->at("documentFonts").get<std::uint64_t>(), 0U);
+  const auto warnings = strings(r->at("warnings"));
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_EQ(warnings.front(), "Stories/u12.xml is missing") << "the report comes first";
+  EXPECT_NE(std::ranges::find(warnings, fmt::format("asset {}: linked file not found: gone.png", gone.value)), warnings.end());
+  for (const std::string& w : warnings) EXPECT_EQ(w.find("outside"), std::string::npos) << w;
+}
+
+TEST(InterchangeOpen, FilesFromOutsideTheFolderAreNamedAndAScopeRefusesThem) {
+  const fs::path job = folder("private-job");
+  const fs::path idml = write(job / "job.idml", idml_bytes());
+  const fs::path secret = png(folder("private-elsewhere") / "secret.png");
+  const auto run = [&](Fakes& f) {
+    add_asset(f.importer->document, "secret.png", "image/png", {}, secret.string());
+    f.importer->requests = {secret.string()};
+    return f.run("file.openIdml", path_params(idml));
+  };
+  {
+    Fakes f;
+    const CmdResult r = run(f);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_NE(f.importer->answers[0].second, nullptr);
+    const auto warnings = strings(r->at("warnings"));
+    EXPECT_NE(std::ranges::find(warnings, "linked file read from outside the document's folder: " + real(secret)),
+              warnings.end());
+  }
+  {
+    Fakes f;
+    const file_access::Scope scope(std::make_shared<const file_access::AutomationRoots>(
+        std::vector<file_access::Root>{*file_access::root_of(job)}, std::vector<file_access::Root>{}));
+    const CmdResult r = run(f);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(f.importer->answers[0].second, nullptr) << "the policy holds inside the import";
+    for (const std::string& w : strings(r->at("warnings"))) EXPECT_EQ(w.find("outside"), std::string::npos) << w;
+  }
+}
+
+TEST(InterchangeOpen, InddFilesAreConvertedFirst) {
+  Fakes f;
+  f.converter->result.idml = idml_bytes();
+  f.converter->result.warnings = {"text frame 7 dropped", "ruby ignored"};
+  f.converter->result.previews = {{{"u1", "u2"}, Bytes{1, 2, 3}}, {{"u9"}, Bytes{4}}};
+  f.importer->report = {"report line"};
+  const CmdResult r = f.run("file.openIdml", place_kit::inline_file(k_indd_signature, "Brochure.INDT"));
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(f.converter->name, "Brochure.INDT");
+  EXPECT_EQ(f.importer->bytes, idml_bytes()) << "the IDML replaces the INDD bytes";
+  EXPECT_EQ(f.importer->preview_ids, (std::vector<std::string>{"u1", "u2", "u9"}));
+  EXPECT_EQ(&*f.importer->previews.at("u1"), &*f.importer->previews.at("u2")) << "ids of one image share its buffer";
+  EXPECT_EQ(*f.importer->previews.at("u9"), Bytes{4});
+  EXPECT_EQ(strings(r->at("warnings")), (std::vector<std::string>{"text frame 7 dropped", "ruby ignored", "report line"}));
+  EXPECT_EQ(f.doc().title, "Brochure");
+
+  struct Route {
+    const char* name;
+    Bytes bytes;
+    bool converted;
+  };
+  for (const Route& c : {Route{"x.idml", k_indd_signature, true}, Route{"y.indd", idml_bytes(), true},
+                         Route{"z.idml", idml_bytes(), false}, Route{"w.Indt", idml_bytes(), true}}) {
+    SCOPED_TRACE(c.name);
+    Fakes g;
+    g.converter->error = "no object database";
+    const CmdResult rr = g.run("file.openIdml", place_kit::inline_file(c.bytes, c.name));
+    EXPECT_EQ(g.converter->calls, c.converted ? 1U : 0U);
+    EXPECT_EQ(static_cast<bool>(rr), !c.converted);
+    if (c.converted) {
+      EXPECT_EQ(rr.error().text(), "can't convert the InDesign file: no object database. In InDesign, choose File ▸ "
+                                   "Export… ▸ InDesign Markup (IDML) and open the .idml in Pellam Layout.");
+    }
+  }
+}
+
+TEST(InterchangeOpen, Base64WinsOverAPathAndBringsNoFolder) {
+  const fs::path job = folder("b64");
+  const fs::path idml = write(job / "job.idml", {'n', 'o'});
+  const fs::path photo = png(job / "Links" / "photo.png");
+  Fakes f;
+  const doc::AssetId relative = add_asset(f.importer->document, "p", "image/png", {}, "Links/photo.png");
+  const doc::AssetId absolute = add_asset(f.importer->document, "q", "image/png", {}, photo.string());
+  f.importer->requests = {"Links/photo.png", photo.string()};
+  json::Value params = place_kit::inline_file(idml_bytes(), "given.idml");
+  params["path"] = idml.string();
+  const CmdResult r = f.run("file.openIdml", params);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(f.importer->bytes, idml_bytes());
+  EXPECT_EQ(f.importer->answers[0].second, nullptr) << "a relative link has no folder to resolve in";
+  EXPECT_NE(f.importer->answers[1].second, nullptr);
+  EXPECT_EQ(f.doc().assets->at(relative)->link, "Links/photo.png");
+  EXPECT_EQ(f.doc().assets->at(absolute)->link, real(photo));
+  EXPECT_EQ(r->at("documentFonts").get<std::uint64_t>(), 0U);
+  EXPECT_EQ(f.doc().title, "given");
+
+  const CmdResult none = f.run("file.openIdml", json::Value::object());
+  ASSERT_FALSE(none);
+  EXPECT_NE(none.error().text().find("missing `path` or `base64`"), std::string::npos) << none.error().text();
+}
+
+/// A page of 200 × 100 with a trim box and one drawn rectangle.
+const fs::path& trimmed_pdf() {
+  static const fs::path at = [] {
+    place_kit::PdfPage page = place_kit::page_of({0, 0, 200, 100}, "0 0 1 rg 40 20 60 30 re f");
+    page.trim = {10, 10, 190, 90};
+    return place_kit::write_file("trimmed.pdf", pdf({page}).bytes);
+  }();
+  return at;
+}
+
+TEST(InterchangeCrops, PlacedPdfsGetTheirBoxesAndUnsizedGraphicsTheirSizes) {
+  const Bytes bytes = place_kit::read_all(trimmed_pdf());
+  const auto trim = pdfinfo_box(trimmed_pdf(), 1, "TrimBox");
+  const auto drawn = gs_bbox(trimmed_pdf());
+  doc::Document d = letter();
+  const auto pdf_asset = [&](doc::PdfCrop crop) { return add_asset(d, "t.pdf", "application/pdf", bytes, std::nullopt, crop); };
+  const doc::AssetId trimmed = pdf_asset(doc::PdfCrop::trim);
+  const doc::AssetId trimmed_sized = pdf_asset(doc::PdfCrop::trim);
+  const doc::AssetId content = pdf_asset(doc::PdfCrop::content_all);
+  const doc::AssetId content_sized = pdf_asset(doc::PdfCrop::content_visible);
+  const doc::AssetId whole = pdf_asset(doc::PdfCrop::crop);
+  const doc::ItemId unsized = interchange_kit::place(d, trimmed, {0, 0});
+  const doc::ItemId sized = interchange_kit::place(d, trimmed_sized, {33, 44});
+  const doc::ItemId unsized_content = interchange_kit::place(d, content, {0, 5});
+  interchange_kit::place(d, content_sized, {20, 20});
+  const doc::ItemId unsized_whole = interchange_kit::place(d, whole, {0, 0});
+  const doc::Document before = d;
+
+  cmd::interchange::resolve_pdf_crops(d);
+  const auto box = [&](doc::AssetId id) { return d.assets->at(id)->pdf_box; };
+  const std::array<double, 4> trim_fractions{trim[0] / 200, 1 - trim[3] / 100, trim[2] / 200, 1 - trim[1] / 100};
+  for (const doc::AssetId id : {trimmed, trimmed_sized}) {
+    ASSERT_TRUE(box(id));
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR((*box(id))[k], trim_fractions[k], 1e-9);
+  }
+  EXPECT_NEAR(d.item(unsized)->graphic()->size[0], trim[2] - trim[0], 1e-9);
+  EXPECT_NEAR(d.item(unsized)->graphic()->size[1], trim[3] - trim[1], 1e-9);
+  EXPECT_EQ(d.item(sized)->graphic()->size, (std::array<double, 2>{33, 44}));
+  ASSERT_TRUE(box(content)) << "measured because a graphic needs its size";
+  EXPECT_NEAR((*box(content))[0] * 200, drawn[0], 0.5);
+  EXPECT_NEAR((1 - (*box(content))[3]) * 100, drawn[1], 0.5);
+  EXPECT_NEAR(d.item(unsized_content)->graphic()->size[0], drawn[2] - drawn[0], 0.5);
+  EXPECT_NEAR(d.item(unsized_content)->graphic()->size[1], drawn[3] - drawn[1], 0.5);
+  EXPECT_FALSE(box(content_sized)) << "no graphic needs it: left for output";
+  EXPECT_FALSE(box(whole));
+  EXPECT_EQ(d.item(unsized_whole)->graphic()->size, (std::array<double, 2>{0, 0}));
+  // Only the path to a change was copied.
+  EXPECT_EQ(&*d.assets->at(whole), &*before.assets->at(whole));
+  EXPECT_EQ(d.item(sized), before.item(sized));
+  EXPECT_NE(d.item(unsized), before.item(unsized));
+
+  // A document whose PDFs all show content boxes and whose graphics all have sizes stays as it was.
+  doc::Document all_sized = letter();
+  interchange_kit::place(all_sized, add_asset(all_sized, "v", "application/pdf", bytes, std::nullopt,
+                                              doc::PdfCrop::content_visible), {10, 10});
+  const doc::Document kept = all_sized;
+  cmd::interchange::resolve_pdf_crops(all_sized);
+  EXPECT_EQ(&*all_sized.assets, &*kept.assets);
+  EXPECT_EQ(&*all_sized.spreads, &*kept.spreads);
+}
+
+TEST(InterchangeConfined, ReadsLinksButNeitherPreviewsNorRewritesThem) {
+  const fs::path job = folder("confined");
+  const fs::path idml = write(job / "job.idml", idml_bytes());
+  png(job / "Links" / "photo.png");
+  Fakes f;
+  doc::Document& d = f.importer->document;
+  const doc::AssetId linked = add_asset(d, "p", "image/png", {}, "Links/photo.png");
+  const doc::AssetId pdf_asset = add_asset(d, "t.pdf", "application/pdf", place_kit::read_all(trimmed_pdf()), std::nullopt,
+                                           doc::PdfCrop::trim);
+  interchange_kit::place(d, pdf_asset, {0, 0});
+  f.importer->requests = {"Links/photo.png"};
+  f.importer->report = {"dropped"};
+
+  auto imported = cmd::interchange::import_idml_confined(f.session.seams(), idml_bytes(), idml);
+  ASSERT_TRUE(imported) << imported.error();
+  EXPECT_TRUE(f.importer->preview_ids.empty());
+  EXPECT_NE(f.importer->answers[0].second, nullptr);
+  EXPECT_EQ(imported->assets->at(linked)->link, "Links/photo.png") << "links are not rewritten";
+  EXPECT_TRUE(imported->assets->at(pdf_asset)->pdf_box) << "crops are resolved";
+
+  f.importer->error = "Spreads/Spread_u1.xml: not well-formed";
+  auto failed = cmd::interchange::import_idml_confined(f.session.seams(), idml_bytes(), idml);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "Spreads/Spread_u1.xml: not well-formed");
+
+  // Reverting a document saved as IDML imports it the same way.
+  f.importer->error.reset();
+  f.importer->calls = 0;
+  DocState state(letter(), idml);
+  state.doc = base::Shared<doc::Document>([] {
+    doc::Document changed = letter();
+    changed.title = "edited";
+    return changed;
+  }());
+  f.session.add_document(std::move(state));
+  const CmdResult reverted = f.run("file.revert", json::Value::object());
+  ASSERT_TRUE(reverted) << reverted.error().text();
+  EXPECT_EQ(f.importer->calls, 1U);
+  EXPECT_EQ(f.doc().assets->at(linked)->link, "Links/photo.png");
+  EXPECT_EQ(f.session.active()->path, idml);
+}
+
+}  // namespace
+}  // namespace vt::engine
