@@ -18,7 +18,6 @@
 #include "engine/families.h"
 #include "engine/session.h"
 #include "geom/shapes.h"
-#include "pdf/tests/pdf_fixtures.h"
 #include "render/pdf_layers.h"
 
 namespace vt::engine {
@@ -29,17 +28,27 @@ constexpr std::size_t k_placements = 100;
 
 /// Two layers over the left and right halves, the content stream padded to 50 MB with a comment.
 doc::Bytes big_layered_pdf() {
-  test_pdf::Builder b;
-  b.add("<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] /D << /Order [5 0 R 6 0 R] >> >> >>");
-  b.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  b.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
-        "/Resources << /Properties << /PR 5 0 R /PB 6 0 R >> >> >>");
-  b.add_stream("", "/OC /PR BDC 1 0 0 rg 0 20 100 80 re f EMC /OC /PB BDC 0 0 1 rg 100 20 100 80 re f EMC\n%" +
-                       std::string(k_pdf_bytes, 'x'));
-  b.add("<< /Type /OCG /Name (Red) >>");
-  b.add("<< /Type /OCG /Name (Blue) >>");
-  const std::string text = b.build(1);
-  return {text.begin(), text.end()};
+  const std::string content = "/OC /PR BDC 1 0 0 rg 0 20 100 80 re f EMC /OC /PB BDC 0 0 1 rg 100 20 100 80 re f EMC\n%" +
+                              std::string(k_pdf_bytes, 'x');
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] /D << /Order [5 0 R 6 0 R] >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+      "/Resources << /Properties << /PR 5 0 R /PB 6 0 R >> >> >>",
+      fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content),
+      "<< /Type /OCG /Name (Red) >>",
+      "<< /Type /OCG /Name (Blue) >>"};
+  std::string out = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
+  }
+  const std::size_t xref = out.size();
+  out += fmt::format("xref\n0 {}\n0000000000 65535 f\r\n", objects.size() + 1);
+  for (const std::size_t at : offsets) out += fmt::format("{:010} 00000 n\r\n", at);
+  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
+  return {out.begin(), out.end()};
 }
 
 const std::vector<std::vector<std::string>>& choices() {
