@@ -18,6 +18,7 @@
 #include "engine/families.h"
 #include "engine/session.h"
 #include "geom/shapes.h"
+#include "pdf/bench/scan_files.h"
 #include "render/pdf_layers.h"
 
 namespace vt::engine {
@@ -38,16 +39,7 @@ doc::Bytes big_layered_pdf() {
       fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content),
       "<< /Type /OCG /Name (Red) >>",
       "<< /Type /OCG /Name (Blue) >>"};
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
-  }
-  const std::size_t xref = out.size();
-  out += fmt::format("xref\n0 {}\n0000000000 65535 f\r\n", objects.size() + 1);
-  for (const std::size_t at : offsets) out += fmt::format("{:010} 00000 n\r\n", at);
-  out += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1, xref);
+  const std::string out = pdf::bench::serialised(objects, "%PDF-1.7");
   return {out.begin(), out.end()};
 }
 
