@@ -79,8 +79,10 @@ std::expected<std::optional<doc::Document>, std::string> with_pdf_layer_variants
     if (!bytes) return std::unexpected(fmt::format("{}: PDF layer choices could not be applied", source.name));
     doc::Asset variant = source;
     variant.bytes = base::Shared<doc::Bytes>(std::move(*bytes));
-    variant.id = doc::AssetId{copy.alloc()};
-    const doc::AssetId id = copy.add_asset(std::move(variant));
+    const doc::AssetId id{copy.alloc()};
+    variant.id = id;
+    // As it is: looking for an equal file would hash and compare every variant's bytes whole.
+    copy.assets.make_mut().emplace(id, base::Shared<doc::Asset>(std::move(variant)));
     rewrites.emplace(std::move(key), id);
     replacements.emplace(p.item, id);
   }

@@ -148,9 +148,7 @@ TEST(InterchangeExport, OneRewritePerSourceAndHiddenList) {
   ASSERT_TRUE(out) << out.error();
   ASSERT_TRUE(*out);
   EXPECT_EQ(calls, 10U);
-  // Choices naming layers the file lacks, or the same layers in another order, come out as equal
-  // bytes, which the asset map keeps once: the two layers' four states beside the source.
-  EXPECT_EQ((*out)->assets->size(), 5U);
+  EXPECT_EQ((*out)->assets->size(), 11U);
   for (std::size_t i = 0; i < 100; ++i) {
     const doc::Asset& a = *(*out)->assets->at((*out)->item(items[i])->graphic()->asset);
     EXPECT_NE(a.id, pdf_asset);

@@ -99,6 +99,31 @@ TEST(InterchangeOpen, LinksAreReadBesideThePackageOnceAndPointAtWhatWasRead) {
   for (const std::string& w : warnings) EXPECT_EQ(w.find("outside"), std::string::npos) << w;
 }
 
+TEST(InterchangeOpen, TheOpenCommandsHandIdmlOn) {
+  const fs::path job = folder("routes");
+  const fs::path idml = write(job / "no-extension", idml_bytes());
+  Fakes f;
+  f.importer->report = {"from the importer"};
+  const CmdResult opened = f.run("file.open", path_params(idml));
+  ASSERT_TRUE(opened) << opened.error().text();
+  EXPECT_EQ(strings(opened->at("warnings")).front(), "from the importer");
+  EXPECT_EQ(f.session.prefs.recent_files.front(), idml.string()) << "file.open notes the recent file";
+  EXPECT_FALSE(f.session.active()->path);
+  const CmdResult recent = f.run("file.openRecent", json::Value{{"index", 0}});
+  ASSERT_TRUE(recent) << recent.error().text();
+  const CmdResult bytes = f.run("file.openBytes", place_kit::inline_file(idml_bytes(), "b.idml"));
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  EXPECT_EQ(f.importer->calls, 3U);
+  EXPECT_EQ(f.session.document_count(), 3U);
+  EXPECT_EQ(f.doc().title, "b");
+
+  f.importer->error = "not an IDML package";
+  const CmdResult failed = f.run("file.open", path_params(idml));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().text(), "not an IDML package");
+  EXPECT_EQ(f.session.document_count(), 3U);
+}
+
 TEST(InterchangeOpen, FilesFromOutsideTheFolderAreNamedAndAScopeRefusesThem) {
   const fs::path job = folder("private-job");
   const fs::path idml = write(job / "job.idml", idml_bytes());

@@ -18,7 +18,7 @@
 #include "engine/families.h"
 #include "engine/session.h"
 #include "geom/shapes.h"
-#include "pdf/tests/pdf_fixtures.h"
+#include "pdf/bench/scan_files.h"
 #include "render/pdf_layers.h"
 
 namespace vt::engine {
@@ -29,17 +29,18 @@ constexpr std::size_t k_placements = 100;
 
 /// Two layers over the left and right halves, the content stream padded to 50 MB with a comment.
 doc::Bytes big_layered_pdf() {
-  test_pdf::Builder b;
-  b.add("<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] /D << /Order [5 0 R 6 0 R] >> >> >>");
-  b.add("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  b.add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
-        "/Resources << /Properties << /PR 5 0 R /PB 6 0 R >> >> >>");
-  b.add_stream("", "/OC /PR BDC 1 0 0 rg 0 20 100 80 re f EMC /OC /PB BDC 0 0 1 rg 100 20 100 80 re f EMC\n%" +
-                       std::string(k_pdf_bytes, 'x'));
-  b.add("<< /Type /OCG /Name (Red) >>");
-  b.add("<< /Type /OCG /Name (Blue) >>");
-  const std::string text = b.build(1);
-  return {text.begin(), text.end()};
+  const std::string content = "/OC /PR BDC 1 0 0 rg 0 20 100 80 re f EMC /OC /PB BDC 0 0 1 rg 100 20 100 80 re f EMC\n%" +
+                              std::string(k_pdf_bytes, 'x');
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [5 0 R 6 0 R] /D << /Order [5 0 R 6 0 R] >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+      "/Resources << /Properties << /PR 5 0 R /PB 6 0 R >> >> >>",
+      fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content),
+      "<< /Type /OCG /Name (Red) >>",
+      "<< /Type /OCG /Name (Blue) >>"};
+  const std::string out = pdf::bench::serialised(objects, "%PDF-1.7");
+  return {out.begin(), out.end()};
 }
 
 const std::vector<std::vector<std::string>>& choices() {
