@@ -216,9 +216,8 @@ struct Document {
   [[nodiscard]] std::optional<ItemLoc> find(ItemId id) const;
   [[nodiscard]] const Item* item(ItemId id) const;
   /// The item for change: its spread, every group on its path and the item are unshared first.
-  /// The index must then treat the item and its members as changed for as long as this copy lives;
-  /// `update_item` is cheaper for lookups that follow.
-  [[nodiscard]] Item* item_mut(ItemId id);
+  /// Lookups treat the item and its members as changed while the edit lives; empty for no item.
+  [[nodiscard]] ItemEdit item_mut(ItemId id);
   /// `change` applied to the first item with the id, unshared as for `item_mut`; the index takes
   /// in what the change did to the item's id and members as soon as it returns. False, changing
   /// nothing, when no item has the id.

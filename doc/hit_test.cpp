@@ -82,6 +82,16 @@ std::optional<ItemId> hit_descendant(const Item& item, const std::function<bool(
 std::optional<ItemId> Document::hit_item(std::size_t spread_index, geom::Point p, double tolerance) const {
   if (spread_index >= spreads->size()) return std::nullopt;
   const ItemList& items = (*spreads)[spread_index]->items;
+  if (layers.size() <= 1) {
+    // One rank for every item: front to back is the list backwards, with nothing to sort.
+    const bool shut = !layers.empty() && (!layers[0].visible || layers[0].locked);
+    for (std::size_t i = items.size(); i-- > 0;) {
+      const Item& item = *items[i];
+      if (item.hidden || (shut && item.layer == layers[0].id)) continue;
+      if (item_hit(item, p, tolerance)) return item.id;
+    }
+    return std::nullopt;
+  }
   // Layers on top first, and within a layer front to back: a stable counting sort by layer rank
   // keeps this linear in the number of items.
   std::unordered_map<LayerId, std::size_t> position;

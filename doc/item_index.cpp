@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 #include "doc/document.h"
 #include "doc/item_index_internal.h"
@@ -11,9 +12,10 @@ namespace vt::doc {
 namespace {
 
 // Beyond these the index is rebuilt rather than carried further: every answer replays the edits,
-// checks the changed parts and may search the changed spreads.
+// checks the items handed out and not given back and may search the changed parts.
 constexpr std::size_t k_max_edits = 256;
-constexpr std::size_t k_max_regions = 64;
+constexpr std::size_t k_max_whole_spreads = 64;
+constexpr std::size_t k_max_open = 64;
 constexpr std::size_t k_max_searched_items = 4096;
 
 using Path = std::vector<std::size_t>;
@@ -75,6 +77,21 @@ void add_ids(const Item& item, Path& rel, std::vector<std::pair<std::uint64_t, P
     add_ids(*members[i], rel, out);
     rel.pop_back();
   }
+}
+
+// The item's ids and member counts in search order: equal shapes place the same ids at the same
+// paths, so an item handed out for change whose shape stayed moved nothing the index holds.
+void add_shape(const Item& item, std::vector<std::uint64_t>& out) {
+  const auto& members = item.children();
+  out.push_back(item.id.value);
+  out.push_back(members.size());
+  for (const auto& m : members) add_shape(*m, out);
+}
+
+std::vector<std::uint64_t> shape_of(const Item& item) {
+  std::vector<std::uint64_t> out;
+  add_shape(item, out);
+  return out;
 }
 
 }  // namespace
@@ -257,12 +274,24 @@ class ItemIndex {
 // One document copy's view: the shared index, what happened since, and the spread lists it was
 // told about (a list replaced behind the accessors' back is noticed by its address and length).
 struct ItemIndexState {
+  // An item handed out for change and not yet given back, at its current place, with its shape
+  // when it was handed out.
+  struct Open {
+    ItemLoc loc;
+    std::vector<std::uint64_t> shape;
+    std::uint64_t serial = 0;
+    // Found again by its address when the index is rebuilt while it is out.
+    const Item* item = nullptr;
+  };
   std::optional<ItemIndex> base;
   std::vector<IndexEdit> edits;
   // Spreads handed out whole for change, in search order.
   std::vector<SpreadRef> whole;
-  // Items handed out for change with their members, at their current places.
-  std::vector<ItemLoc> regions;
+  std::vector<Open> open;
+  // Items out that lookups do not test one by one: in the spreads handed out whole, which they
+  // search anyway, or taken out of the document. Found again by their address when one comes back
+  // in through an insertion or a change in place, or when the index is rebuilt.
+  std::vector<Open> covered;
   // `forget_item_index` was called: anything may have changed anywhere.
   bool everything = false;
   const SpreadList* doc_list = nullptr;
@@ -283,12 +312,16 @@ struct ItemIndexState {
   }
 
   // Nothing happened on top of the index, so its holders are the answer once they check out.
-  [[nodiscard]] bool untouched() const { return !everything && edits.empty() && whole.empty() && regions.empty(); }
+  [[nodiscard]] bool untouched() const { return !everything && edits.empty() && whole.empty() && open.empty(); }
+
+  [[nodiscard]] bool in_whole(SpreadRef ref) const {
+    return std::binary_search(whole.begin(), whole.end(), ref, spread_before);
+  }
 
   [[nodiscard]] bool changed(const ItemLoc& loc) const {
-    if (everything || std::binary_search(whole.begin(), whole.end(), loc.spread, spread_before)) return true;
-    return std::any_of(regions.begin(), regions.end(),
-                       [&](const ItemLoc& r) { return r.spread == loc.spread && is_prefix(r.path, loc.path); });
+    if (everything || in_whole(loc.spread)) return true;
+    return std::any_of(open.begin(), open.end(),
+                       [&](const Open& o) { return o.loc.spread == loc.spread && is_prefix(o.loc.path, loc.path); });
   }
 
   // Where the index and the edits since put the id, in search order.
@@ -320,11 +353,11 @@ struct ItemIndexState {
       Path path;
       if (const Spread* s = d.spread(ref); s != nullptr && find_in(s->items, id, path)) out.push_back({ref, path});
     }
-    for (const ItemLoc& r : regions) {
-      const Item* at = d.item_at(r);
+    for (const Open& o : open) {
+      const Item* at = d.item_at(o.loc);
       if (at == nullptr) continue;  // moved inside a spread searched whole
-      Path path = r.path;
-      if (at->id == id || find_in(at->children(), id, path)) out.push_back({r.spread, path});
+      Path path = o.loc.path;
+      if (at->id == id || find_in(at->children(), id, path)) out.push_back({o.loc.spread, path});
     }
     return out;
   }
@@ -353,7 +386,7 @@ struct ItemIndexState {
     // Ids that appeared or moved can only be in the changed parts, and an id given there to another
     // item repeats one held elsewhere: a changed part ahead of the best holder may hold the first.
     const auto best = std::min_element(found.begin(), found.end(), before);
-    if (lost || best == found.end() || changed_ahead_of(*best)) {
+    if (everything || lost || changed_ahead(found.empty() ? nullptr : &*best)) {
       if (everything || !search_is_small(d)) return std::nullopt;
       for (ItemLoc& loc : search_changed(d, id)) found.push_back(std::move(loc));
     }
@@ -361,23 +394,70 @@ struct ItemIndexState {
     return *std::min_element(found.begin(), found.end(), before);
   }
 
-  // Whether a part handed out for change holds places at or before `loc` in search order.
-  [[nodiscard]] bool changed_ahead_of(const ItemLoc& loc) const {
-    if (everything) return true;
+  // Whether a part handed out for change holds places at or before `loc` in search order; any
+  // part for none.
+  [[nodiscard]] bool changed_ahead(const ItemLoc* loc) const {
+    if (loc == nullptr) return !whole.empty() || !open.empty();
     for (const SpreadRef& ref : whole)
-      if (ref == loc.spread || spread_before(ref, loc.spread)) return true;
-    for (const ItemLoc& r : regions)
-      if (r.spread == loc.spread ? !before(loc, r) : spread_before(r.spread, loc.spread)) return true;
+      if (ref == loc->spread || spread_before(ref, loc->spread)) return true;
+    for (const Open& o : open)
+      if (o.loc.spread == loc->spread ? !before(*loc, o.loc) : spread_before(o.loc.spread, loc->spread)) return true;
     return false;
   }
 
-  void adjust_regions(const IndexEdit& e) {
-    std::erase_if(regions, [&](ItemLoc& r) { return !e.apply(r); });
+  void mark_whole(SpreadRef ref) {
+    const auto at = std::lower_bound(whole.begin(), whole.end(), ref, spread_before);
+    if (at == whole.end() || *at != ref) whole.insert(at, ref);
+    for (Open& o : open)
+      if (o.loc.spread == ref) covered.push_back(std::move(o));
+    std::erase_if(open, [&](const Open& o) { return o.loc.spread == ref; });
   }
 
+  // The items out that `item`, now at `loc`, brings back into the document are tested one by one
+  // again.
+  void came_in(const Item& item, const ItemLoc& loc) {
+    const auto back = std::find_if(covered.begin(), covered.end(), [&](const Open& o) { return o.item == &item; });
+    if (back != covered.end()) {
+      Open o = std::move(*back);
+      covered.erase(back);
+      watch({loc, shape_of(item), o.serial, &item});
+    }
+    ItemLoc at = loc;
+    const auto& members = item.children();
+    for (std::size_t i = 0; i < members.size() && !covered.empty(); ++i) {
+      at.path.push_back(i);
+      came_in(*members[i], at);
+      at.path.pop_back();
+    }
+  }
+
+  // Too many items out to test one by one: their spreads count as changed as a whole.
+  void watch(Open o) {
+    if (in_whole(o.loc.spread)) {
+      covered.push_back(std::move(o));
+      return;
+    }
+    open.push_back(std::move(o));
+    if (open.size() <= k_max_open) return;
+    std::vector<SpreadRef> spreads;
+    for (const Open& e : open) spreads.push_back(e.loc.spread);
+    for (const SpreadRef ref : spreads) mark_whole(ref);
+  }
+
+  // An insertion or removal moves the open items after it, and a removed one needs no more care.
+  // Members changed in place may have moved an open item out of its place: its spread is searched.
   void add_edit(IndexEdit e) {
-    // A part changed in place is still there, and so is whatever inside it was handed out.
-    if (e.kind != IndexEdit::Kind::replaced) adjust_regions(e);
+    if (e.kind != IndexEdit::Kind::replaced) {
+      std::vector<Open> still;
+      for (Open& o : open) (e.apply(o.loc) ? still : covered).push_back(std::move(o));
+      open = std::move(still);
+    } else {
+      std::vector<SpreadRef> lost;
+      for (const Open& o : open)
+        if (o.loc.spread == e.spread && o.loc.path.size() > e.at.size() && is_prefix(e.at, o.loc.path))
+          lost.push_back(o.loc.spread);
+      for (const SpreadRef ref : lost) mark_whole(ref);
+    }
     edits.push_back(std::move(e));
   }
 };
@@ -415,9 +495,16 @@ void ItemIndexCache::set(std::shared_ptr<ItemIndexState> state) const {
 
 void ItemIndexCache::change(const std::function<bool(ItemIndexState&)>& f) const {
   const std::lock_guard lock(mutex_);
-  if (!state_ || !state_->base) return;
+  if (!state_) return;
   if (state_.use_count() != 1) state_ = std::make_shared<ItemIndexState>(*state_);
-  if (!f(*state_)) state_.reset();
+  if (f(*state_)) return;
+  // The items still out outlive the index: the next build finds them again.
+  std::vector<ItemIndexState::Open> out = std::move(state_->covered);
+  std::move(state_->open.begin(), state_->open.end(), std::back_inserter(out));
+  state_.reset();
+  if (out.empty()) return;
+  state_ = std::make_shared<ItemIndexState>();
+  state_->covered = std::move(out);
 }
 
 void ItemIndexCache::mark_stale() const {
@@ -431,7 +518,10 @@ void ItemIndexCache::mark_stale() const {
 
 Spread& ItemIndexWriter::unshare(Document& d, SpreadRef ref) {
   // A list replaced behind the accessors' back is noticed before this copy takes it for change.
-  if (auto s = d.item_index.get(); s && !s->describes(d)) d.item_index.set(nullptr);
+  if (auto s = d.item_index.get(); s && s->base && !s->describes(d)) {
+    s.reset();
+    d.item_index.change([](ItemIndexState&) { return false; });
+  }
   auto& list = ref.is_parent() ? d.parents : d.spreads;
   Spread& spread = list.make_mut()[ref.index].make_mut();
   d.item_index.change([&](ItemIndexState& s) {
@@ -444,54 +534,71 @@ Spread& ItemIndexWriter::unshare(Document& d, SpreadRef ref) {
 void ItemIndexWriter::spreads_replaced(const Document& d, const SpreadList* before, std::size_t before_count,
                                        std::size_t first) {
   d.item_index.change([&](ItemIndexState& s) {
+    if (!s.base) return true;
     // An index of another list than the one replaced knows nothing of what changed.
     if (s.doc_list != before || s.doc_count != before_count) return false;
     const std::size_t end = std::max(before_count, d.spreads->size());
-    if (end - first > k_max_regions) return false;
-    for (std::size_t k = first; k < end; ++k) {
-      const SpreadRef ref = SpreadRef::doc_spread(k);
-      const auto at = std::lower_bound(s.whole.begin(), s.whole.end(), ref, spread_before);
-      if (at == s.whole.end() || *at != ref) s.whole.insert(at, ref);
-      std::erase_if(s.regions, [&](const ItemLoc& r) { return r.spread == ref; });
-    }
+    if (end - first > k_max_whole_spreads) return false;
+    for (std::size_t k = first; k < end; ++k) s.mark_whole(SpreadRef::doc_spread(k));
     s.note_lists(d);
     return true;
   });
 }
 
-void ItemIndexWriter::touched(const Document& d, SpreadRef ref, std::span<const std::size_t> path) {
+void ItemIndexWriter::touched(const Document& d, SpreadRef ref) {
   d.item_index.change([&](ItemIndexState& s) {
-    if (path.empty() || std::binary_search(s.whole.begin(), s.whole.end(), ref, spread_before)) {
-      const auto at = std::lower_bound(s.whole.begin(), s.whole.end(), ref, spread_before);
-      if (at == s.whole.end() || *at != ref) s.whole.insert(at, ref);
-      std::erase_if(s.regions, [&](const ItemLoc& r) { return r.spread == ref; });
-      return true;
-    }
-    s.regions.push_back({ref, Path(path.begin(), path.end())});
-    if (s.regions.size() > k_max_regions) {
-      // Too many to test one by one: their spreads count as changed as a whole.
-      for (const ItemLoc& r : s.regions) s.whole.push_back(r.spread);
-      std::sort(s.whole.begin(), s.whole.end(), spread_before);
-      s.whole.erase(std::unique(s.whole.begin(), s.whole.end()), s.whole.end());
-      s.regions.clear();
-    }
+    if (s.base) s.mark_whole(ref);
+    return true;
+  });
+}
+
+std::uint64_t ItemIndexWriter::handed_out(const Document& d, const ItemLoc& loc, const Item& item) {
+  static std::atomic<std::uint64_t> serials{0};
+  const std::uint64_t serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
+  d.item_index.change([&](ItemIndexState& s) {
+    s.watch({loc, shape_of(item), serial, &item});
+    return true;
+  });
+  return serial;
+}
+
+void ItemIndexWriter::given_back(const Document& d, std::uint64_t serial) {
+  d.item_index.change([&](ItemIndexState& s) {
+    const auto is_it = [&](const auto& e) { return e.serial == serial; };
+    if (std::erase_if(s.covered, is_it) != 0) return true;  // its spread counts as changed whole
+    const auto o = std::find_if(s.open.begin(), s.open.end(), is_it);
+    if (o == s.open.end()) return true;  // taken out of the document
+    ItemIndexState::Open done = std::move(*o);
+    s.open.erase(o);
+    if (!s.base) return true;  // the next build reads it as it is
+    const Item* item = d.item_at(done.loc);
+    if (item != done.item || !s.describes(d)) return false;  // the accessors were bypassed
+    if (shape_of(*item) == done.shape) return true;
+    if (s.edits.size() >= k_max_edits) return false;
+    IndexEdit e{done.loc.spread, done.loc.path, IndexEdit::Kind::replaced, ids_below(*item)};
+    sort_by_id(e.ids);
+    s.add_edit(std::move(e));
+    if (!s.covered.empty()) s.came_in(*item, done.loc);
     return true;
   });
 }
 
 void ItemIndexWriter::inserted(const Document& d, SpreadRef ref, std::vector<std::size_t> at, const Item& item) {
   d.item_index.change([&](ItemIndexState& s) {
+    if (!s.base) return true;
     IndexEdit e{ref, std::move(at), IndexEdit::Kind::inserted, ids_below(item)};
     sort_by_id(e.ids);
     // Moving no place the index holds, the edit's replay would change no answer of the index:
     // its ids go into the index instead of piling up.
+    const ItemLoc loc{ref, e.at};
     if (s.edits.empty() && e.at.size() == 1 && e.at[0] >= s.base->end_of(ref)) {
-      s.adjust_regions(e);
+      for (auto& o : s.open) (void)e.apply(o.loc);
       s.base->add(ref, e.at[0], e.ids);
-      return true;
+    } else {
+      if (s.edits.size() >= k_max_edits) return false;
+      s.add_edit(std::move(e));
     }
-    if (s.edits.size() >= k_max_edits) return false;
-    s.add_edit(std::move(e));
+    if (!s.covered.empty()) s.came_in(item, loc);
     return true;
   });
 }
@@ -508,15 +615,19 @@ void ItemIndexWriter::changed_in_place(const Document& d, SpreadRef ref, std::ve
   IdsBelow after = ids_below(item);
   if (after == before) return;
   d.item_index.change([&](ItemIndexState& s) {
+    if (!s.base) return true;
     if (s.edits.size() >= k_max_edits) return false;
     sort_by_id(after);
+    const ItemLoc loc{ref, at};
     s.add_edit(IndexEdit{ref, std::move(at), IndexEdit::Kind::replaced, std::move(after)});
+    if (!s.covered.empty()) s.came_in(item, loc);
     return true;
   });
 }
 
 void ItemIndexWriter::removed(const Document& d, SpreadRef ref, std::vector<std::size_t> at) {
   d.item_index.change([&](ItemIndexState& s) {
+    if (!s.base) return true;
     if (s.edits.size() >= k_max_edits) return false;
     s.add_edit(IndexEdit{ref, std::move(at), IndexEdit::Kind::removed, {}});
     return true;
@@ -548,6 +659,27 @@ FirstHolder first_holder(const Document& d, const ItemIndex& x, ItemId id) {
   return out;
 }
 
+void find_open(const ItemList& items, SpreadRef ref, Path& path, const std::vector<ItemIndexState::Open>& open,
+               std::vector<ItemIndexState::Open>& out) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    path.push_back(i);
+    for (const auto& o : open)
+      if (o.item == &items[i].get()) out.push_back({{ref, path}, shape_of(*o.item), o.serial, o.item});
+    find_open(items[i]->children(), ref, path, open, out);
+    path.pop_back();
+  }
+}
+
+// The items handed out and not given back where they now are, as a fresh index needs them: one
+// no longer in the document is left alone.
+std::vector<ItemIndexState::Open> found_again(const Document& d, const std::vector<ItemIndexState::Open>& open) {
+  std::vector<ItemIndexState::Open> out;
+  if (open.empty()) return out;
+  Path path;
+  for (const SpreadRef& ref : d.spread_refs()) find_open(d.spread(ref)->items, ref, path, open, out);
+  return out;
+}
+
 // The answer of `ItemIndexState::answer` for an untouched state, without gathering candidates.
 // None in the outer optional when the full answer must decide.
 std::optional<std::optional<ItemLoc>> untouched_answer(const Document& d, const ItemIndex& x, ItemId id) {
@@ -568,6 +700,11 @@ std::optional<ItemLoc> ItemIndexWriter::find(const Document& d, ItemId id) {
   auto fresh = std::make_shared<ItemIndexState>();
   fresh->base = ItemIndex::build(d);
   fresh->note_lists(d);
+  if (const auto old = d.item_index.get()) {
+    std::vector<ItemIndexState::Open> out = old->open;
+    out.insert(out.end(), old->covered.begin(), old->covered.end());
+    for (ItemIndexState::Open& o : found_again(d, out)) fresh->watch(std::move(o));
+  }
   auto answer = fresh->answer(d, id);
   d.item_index.set(std::move(fresh));
   return answer.value_or(std::nullopt);

@@ -18,8 +18,14 @@ struct ItemIndexWriter {
   /// The spread for change, its list and itself unshared first. Tells the index nothing of what
   /// the caller then does with it: say so through one of the calls below.
   static Spread& unshare(Document& d, SpreadRef ref);
-  /// The item at `path` (the whole spread for an empty path) was handed out for change.
-  static void touched(const Document& d, SpreadRef ref, std::span<const std::size_t> path);
+  /// The whole spread was handed out for change.
+  static void touched(const Document& d, SpreadRef ref);
+  /// `item`, at `loc`, was handed out for change: until it is given back under the number returned,
+  /// its id and members may change.
+  [[nodiscard]] static std::uint64_t handed_out(const Document& d, const ItemLoc& loc, const Item& item);
+  /// What the item handed out under `serial` became is taken in: nothing when its ids and members
+  /// are as they were.
+  static void given_back(const Document& d, std::uint64_t serial);
   /// `item` now sits at `at`, moving the places at and after it in the same list.
   static void inserted(const Document& d, SpreadRef ref, std::vector<std::size_t> at, const Item& item);
   /// The item at `at` and its members are gone, moving the places after it in the same list.

@@ -77,7 +77,7 @@ const Spread* Document::spread(SpreadRef ref) const {
 Spread* Document::spread_mut(SpreadRef ref) {
   if (spread(ref) == nullptr) return nullptr;
   Spread& s = ItemIndexWriter::unshare(*this, ref);
-  ItemIndexWriter::touched(*this, ref, {});
+  ItemIndexWriter::touched(*this, ref);
   return &s;
 }
 
@@ -104,19 +104,40 @@ const Item* item_on_path(const Document& d, SpreadRef ref, std::span<const std::
 
 const Item* Document::item_at(const ItemLoc& loc) const { return item_on_path(*this, loc.spread, loc.path); }
 
-Item* Document::item_mut(ItemId id) {
+ItemEdit Document::item_mut(ItemId id) {
   const auto loc = find(id);
-  if (!loc) return nullptr;
+  if (!loc) return {};
   ItemList* list = &ItemIndexWriter::unshare(*this, loc->spread).items;
   Item* at = nullptr;
   for (const std::size_t i : loc->path) {
-    if (list == nullptr || i >= list->size()) return nullptr;
-    at = &(*list)[i].make_mut();
+    at = &(*list)[i].make_mut();  // `find` checked the place
     list = at->children_mut();
   }
   // The caller may change the item's id and members, nothing around it.
-  ItemIndexWriter::touched(*this, loc->spread, loc->path);
-  return at;
+  return {*this, at, ItemIndexWriter::handed_out(*this, *loc, *at)};
+}
+
+ItemEdit::ItemEdit(ItemEdit&& other) noexcept
+    : doc_(std::exchange(other.doc_, nullptr)),
+      item_(std::exchange(other.item_, nullptr)),
+      serial_(std::exchange(other.serial_, 0)) {}
+
+ItemEdit& ItemEdit::operator=(ItemEdit&& other) noexcept {
+  if (this != &other) {
+    done();
+    doc_ = std::exchange(other.doc_, nullptr);
+    item_ = std::exchange(other.item_, nullptr);
+    serial_ = std::exchange(other.serial_, 0);
+  }
+  return *this;
+}
+
+ItemEdit::~ItemEdit() { done(); }
+
+void ItemEdit::done() {
+  if (doc_ != nullptr) ItemIndexWriter::given_back(*doc_, serial_);
+  doc_ = nullptr;
+  item_ = nullptr;
 }
 
 bool Document::update_item(ItemId id, const std::function<void(Item&)>& change) {

@@ -7,10 +7,12 @@
 // document copies, and each copy keeps on top of it what has happened since it was built:
 // - insertions and removals through `insert_item` and `remove_item`, which move the places after
 //   them and are replayed on every answer, so they never make the index stale;
-// - the parts handed out for change (`item_mut`: the item and its members; `spread_mut`,
-//   `parent_mut` and the targeted updates: the whole spread), where ids may have changed, appeared
-//   or moved. Answers inside them are checked against the item actually there, and an id the
-//   index does not place is looked for only there.
+// - items changed in place (`update_item`, and `item_mut` once its `ItemEdit` is gone), whose ids
+//   and members are taken in as they then are, nothing when they stayed as they were;
+// - the parts handed out for change and not given back (an `ItemEdit` alive: the item and its
+//   members; `spread_mut`, `parent_mut` and the targeted updates: the whole spread), where ids may
+//   have changed, appeared or moved. Answers inside them are checked against the item actually
+//   there, and an id the index does not place is looked for only there.
 // Every answer is checked against the item at the place. The index is rebuilt when an answer turns
 // out wrong outside the changed parts, when a spread list was replaced, when too much has happened
 // on top of it, or when the changed parts grow too large to search.
@@ -78,6 +80,39 @@ bool find_in(const ItemList& items, ItemId id, std::vector<std::size_t>& path);
 inline constexpr std::size_t k_max_item_walk_depth = 64;
 
 struct ItemIndexState;
+struct Document;
+
+/// An item of a document handed out for change by `Document::item_mut`. While it lives the id
+/// index treats the item and its members as changed; when it goes, the index takes in what the
+/// item's id and members became, nothing when they stayed. A reference to the item must not
+/// outlive it, hence no `*` on a temporary one.
+class ItemEdit {
+ public:
+  ItemEdit() = default;
+  ItemEdit(ItemEdit&& other) noexcept;
+  ItemEdit& operator=(ItemEdit&& other) noexcept;
+  ItemEdit(const ItemEdit&) = delete;
+  ItemEdit& operator=(const ItemEdit&) = delete;
+  ~ItemEdit();
+
+  /// False when no item had the id.
+  explicit operator bool() const { return item_ != nullptr; }
+  Item* operator->() const { return item_; }
+  Item& operator*() const& { return *item_; }
+  Item& operator*() && = delete;
+  /// The item, null for none; for as long as this edit lives.
+  [[nodiscard]] Item* get() const& { return item_; }
+  Item* get() && = delete;
+  /// Gives the item back now.
+  void done();
+
+ private:
+  friend struct Document;
+  ItemEdit(const Document& d, Item* item, std::uint64_t serial) : doc_(&d), item_(item), serial_(serial) {}
+  const Document* doc_ = nullptr;
+  Item* item_ = nullptr;
+  std::uint64_t serial_ = 0;
+};
 
 /// The id index a document carries. Copying a document copies the handle to the same immutable
 /// state; a copy that changes takes its own.

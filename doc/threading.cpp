@@ -63,7 +63,7 @@ bool link_chain_reaches(const Document& doc, StoryId start, StoryId target) {
 
 std::expected<const Item*, DocError> threadable_item(const Document& doc, ItemId id) {
   const Item* item = doc.item(id);
-  if (item == nullptr) return std::unexpected(DocError::no_such_item(id));
+  if (!item) return std::unexpected(DocError::no_such_item(id));
   if (!threadable(*item)) return std::unexpected(says("can only thread text frames or empty frames"));
   return item;
 }
@@ -94,8 +94,8 @@ StoryId add_split_story(Document& doc, const Reading& like, std::vector<ItemId> 
 /// Points every frame of the list at `story`, making unassigned ones text frames.
 void set_frames_story(Document& doc, const std::vector<ItemId>& frames, StoryId story) {
   for (const ItemId f : frames) {
-    Item* item = doc.item_mut(f);
-    if (item == nullptr) continue;
+    auto item = doc.item_mut(f);
+    if (!item) continue;
     if (TextFrame* tf = item->text_frame_mut())
       tf->story = story;
     else
@@ -142,7 +142,7 @@ std::expected<void, DocError> check_thread(const Document& doc, ItemId from, Ite
   // 2., 3.
   for (const ItemId id : {from, to}) {
     const Item* item = doc.item(id);
-    if (item == nullptr) return std::unexpected(DocError::no_such_item(id));
+    if (!item) return std::unexpected(DocError::no_such_item(id));
     if (!threadable(*item) || item->shape == Shape::graphic_line)
       return std::unexpected(says(fmt::format("{} is not a text frame or an empty frame", id_text(id))));
     if (locked(doc, *item)) return std::unexpected(says(fmt::format("{} is locked or on a locked layer", id_text(id))));
@@ -288,8 +288,8 @@ std::expected<void, DocError> thread_keeping_story(Document& doc, ItemId from, I
 
 std::expected<StoryId, DocError> give_empty_story(Document& doc, ItemId frame) {
   const StoryId id{doc.alloc()};
-  Item* item = doc.item_mut(frame);
-  if (item == nullptr) return std::unexpected(DocError::no_such_item(frame));
+  auto item = doc.item_mut(frame);
+  if (!item) return std::unexpected(DocError::no_such_item(frame));
   item->content.kind = TextFrame{id, {}};
   Story s = Story::empty(id);
   s.frames = {frame};

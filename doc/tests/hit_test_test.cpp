@@ -33,6 +33,8 @@ TEST(HitItem, LayersComeBeforeStackingAndFiltersApply) {
     LayerId front_layer;
     std::function<void(Document&)> change;
     std::optional<std::uint64_t> hit;
+    // The document's first layers kept: with fewer than two every item has one rank.
+    std::size_t layers = 2;
   };
   const auto none = [](Document&) {};
   const Case cases[] = {
@@ -48,10 +50,17 @@ TEST(HitItem, LayersComeBeforeStackingAndFiltersApply) {
          d.layer_mut(k_top)->locked = true;
        },
        std::nullopt},
+      {"a lone layer: the front item", k_top, k_top, none, 20, 1},
+      {"a lone hidden layer", k_top, k_top, [](Document& d) { d.layer_mut(k_top)->visible = false; }, std::nullopt, 1},
+      {"a lone locked layer, an unknown one tested", LayerId{9}, k_top,
+       [](Document& d) { d.layer_mut(k_top)->locked = true; }, 10, 1},
+      {"no layers, a hidden item skipped", k_top, k_bottom, [](Document& d) { d.item_mut(ItemId{20})->hidden = true; },
+       10, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Document d = overlapping(c.back_layer, c.front_layer);
+    d.layers.resize(c.layers);
     c.change(d);
     const auto hit = d.hit_item(0, {75, 75}, 0.0);
     EXPECT_EQ(hit, c.hit ? std::optional<ItemId>(ItemId{*c.hit}) : std::nullopt);

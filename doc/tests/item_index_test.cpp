@@ -133,7 +133,7 @@ RC_GTEST_PROP(ItemIndex, AgreesWithTheWalkAcrossAppendsAndEdits, ()) {
       const std::uint64_t to = *rc::gen::arbitrary<bool>() ? next++ : some_id().value;
       (void)d.update_item(some_id(), [&](Item& it) { it.id = ItemId{to}; });
     } else if (op == 11) {
-      if (Item* it = d.item_mut(some_id())) it->id = ItemId{next++};
+      if (auto it = d.item_mut(some_id())) it->id = ItemId{next++};
     } else if (op == 12) {  // behind the index, through a spread handed out whole
       if (Spread* s = d.spread_mut(ref)) s->items.emplace_back(frame(next++));
     } else if (op == 13) {
@@ -155,6 +155,170 @@ RC_GTEST_PROP(ItemIndex, AgreesWithTheWalkAcrossAppendsAndEdits, ()) {
   for (std::uint64_t i = 1; i < next; ++i) RC_ASSERT(d.find(ItemId{i}) == walk_find(d, ItemId{i}));
   for (const auto& [copy, locs] : versions)
     for (std::uint64_t i = 1; i <= locs.size(); ++i) RC_ASSERT(copy.find(ItemId{i}) == locs[i - 1]);
+}
+
+// A group `levels` deep around a frame: ids from `next` on, the outermost first.
+Item nested(std::uint64_t& next, int levels) {
+  if (levels == 0) return frame(next++);
+  const std::uint64_t id = next++;
+  std::vector<Item> members;
+  members.push_back(nested(next, levels - 1));
+  members.push_back(frame(next++));
+  return group_of(id, std::move(members));
+}
+
+// Items handed out for change one after another far past the 64 that used to mark their spreads,
+// held out many at once, renumbered and given other members while out, in nested groups, moved
+// between spreads, with copies, undo and rebuilds while items are out: every lookup answers as
+// the walk does, and the walk is done afresh for each.
+RC_GTEST_PROP(ItemIndex, AgreesWithTheWalkWhileItemsAreOutForChange, ()) {
+  std::uint64_t next = 10;
+  Document d = document_of({spread_of(1, {frame(2), nested(next, 3)}), spread_of(3, {nested(next, 1)})},
+                           {spread_of(4, {frame(5)})});
+  std::vector<Document> undo;
+  // What left the document while items in it were out, kept so that writing through them is safe.
+  std::vector<base::Shared<Item>> gone;
+  std::vector<ItemEdit> out;
+  const auto some_id = [&] { return ItemId{*rc::gen::inRange<std::uint64_t>(1, next)}; };
+  const auto some_out = [&]() -> ItemEdit& { return out[*rc::gen::inRange<std::size_t>(0, out.size())]; };
+  std::string log;
+  const auto agrees = [&](ItemId id) {
+    const std::optional<ItemLoc> walked = walk_find(d, id);
+    const bool same_item = d.item(id) == (walked ? d.item_at(*walked) : nullptr);
+    if (!same_item || d.find(id) != walked) RC_FAIL(log + " id " + std::to_string(id.value) + (same_item ? " find" : " item"));
+  };
+  (void)d.find(ItemId{1});
+  const int steps = *rc::gen::inRange(1, 120);
+  for (int step = 0; step < steps; ++step) {
+    const auto refs = d.spread_refs();
+    const SpreadRef ref = refs[*rc::gen::inRange<std::size_t>(0, refs.size())];
+    const int op = *rc::gen::resize(100, rc::gen::inRange(0, 11));
+    log += " " + std::to_string(op) + "(" + std::to_string(out.size()) + ")";
+    if (op == 0) {  // a command's loop: each item taken for change, then the next looked up
+      const int n = *rc::gen::inRange(1, 150);
+      for (int k = 0; k < n; ++k) {
+        if (auto e = d.item_mut(some_id())) e->name = "moved";
+        agrees(some_id());
+      }
+    } else if (op == 1) {  // many held out at once, some past the 64 tested one by one
+      const int n = *rc::gen::inRange(1, 80);
+      for (int k = 0; k < n; ++k)
+        if (auto e = d.item_mut(some_id())) out.push_back(std::move(e));
+    } else if (op == 2 && !out.empty()) {  // renumbered while out, to a fresh id or a held one
+      some_out()->id = *rc::gen::arbitrary<bool>() ? ItemId{next++} : some_id();
+    } else if (op == 3 && !out.empty()) {  // members changed while out
+      ItemEdit& e = some_out();
+      ItemList* members = e->children_mut();
+      const int how = *rc::gen::inRange(0, 3);
+      if (members != nullptr && how != 1) gone.insert(gone.end(), members->begin(), members->end());
+      if (members == nullptr || members->empty() || how == 0) {
+        e->content.kind = Content::Group{{base::Shared<Item>(nested(next, 2))}};
+      } else if (how == 1) {
+        std::rotate(members->begin_mut(), members->begin_mut() + 1, members->end_mut());
+      } else {
+        members->erase(members->begin());
+      }
+    } else if (op == 4 && !out.empty()) {  // given back, one or all
+      if (*rc::gen::arbitrary<bool>()) out.clear();
+      else out.erase(out.begin() + static_cast<std::ptrdiff_t>(&some_out() - out.data()));
+    } else if (op == 5) {  // a nested group put anywhere
+      const std::size_t at = *rc::gen::inRange<std::size_t>(0, d.spread(ref)->items.size() + 1);
+      RC_ASSERT(d.insert_item(ref, nested(next, *rc::gen::inRange(0, 4)), at).has_value());
+    } else if (op == 6) {  // moved to another spread, perhaps out of a group
+      if (auto removed = d.remove_item(some_id()); removed.has_value()) {
+        const std::size_t at = *rc::gen::inRange<std::size_t>(0, d.spread(ref)->items.size() + 1);
+        (void)d.insert_item(ref, Item(**removed), at);  // refused when another item holds its id
+        gone.push_back(std::move(*removed));
+      }
+    } else if (op == 7) {  // a copy kept; the items out change both, as they share them
+      undo.push_back(d);
+    } else if (op == 8 && !undo.empty()) {  // an undo, once every item is back
+      out.clear();
+      d = undo.back();
+      undo.pop_back();
+    } else if (op == 9) {  // rebuilt while items are out
+      d.forget_item_index();
+    } else if (op == 10) {  // renumbered in place, to an id another item holds
+      (void)d.update_item(some_id(), [&](Item& it) { it.id = some_id(); });
+    }
+    agrees(some_id());
+    if (!undo.empty()) {
+      const ItemId id = some_id();
+      RC_ASSERT(undo.back().find(id) == walk_find(undo.back(), id));
+    }
+  }
+  for (std::uint64_t i = 1; i < next; ++i) agrees(ItemId{i});
+  out.clear();
+  for (std::uint64_t i = 1; i < next; ++i) agrees(ItemId{i});
+}
+
+// An item taken for change and given back with its id and members as they were leaves nothing
+// for later lookups to search, however many there were; one whose id changed is taken in.
+TEST(ItemIndex, ItemsGivenBackUnchangedLeaveNothingToSearch) {
+  Document d = frames(1'000);
+  ASSERT_TRUE(d.find(ItemId{1}));
+  const auto before = ItemIndexWriter::work();
+  for (std::uint64_t i = 1; i <= 1'000; ++i) {
+    d.item_mut(ItemId{i})->name = "changed";
+    ASSERT_EQ(d.find(ItemId{i % 1'000 + 1}), (ItemLoc{SpreadRef::doc_spread(0), {i % 1'000}}));
+  }
+  d.item_mut(ItemId{500})->id = ItemId{5'000'000};
+  EXPECT_EQ(d.find(ItemId{5'000'000}), (ItemLoc{SpreadRef::doc_spread(0), {499}}));
+  EXPECT_EQ(d.find(ItemId{500}), std::nullopt);
+  const auto after = ItemIndexWriter::work();
+  EXPECT_EQ(after.searches - before.searches, 0u);
+  EXPECT_EQ(after.builds - before.builds, 0u);
+}
+
+// While items are out for change, a lookup of an item ahead of all of them checks only them; past
+// 64 at once their spreads count as changed whole and the same lookup searches.
+TEST(ItemIndex, PastSixtyFourItemsOutAtOnceTheirSpreadIsSearched) {
+  for (const std::size_t held : {64u, 65u}) {
+    SCOPED_TRACE(held);
+    Document d = frames(100);
+    ASSERT_TRUE(d.find(ItemId{1}));
+    std::vector<ItemEdit> out;
+    for (std::uint64_t i = 0; i < held; ++i) out.push_back(d.item_mut(ItemId{11 + i}));
+    const auto before = ItemIndexWriter::work();
+    EXPECT_EQ(d.find(ItemId{1}), (ItemLoc{SpreadRef::doc_spread(0), {0}}));
+    EXPECT_EQ(ItemIndexWriter::work().searches - before.searches, held > 64 ? 1u : 0u);
+    // Renumbered while out, found in either case.
+    out.back()->id = ItemId{1};
+    out.front()->id = ItemId{7'000'000};
+    EXPECT_EQ(d.find(ItemId{7'000'000}), (ItemLoc{SpreadRef::doc_spread(0), {10}}));
+    EXPECT_EQ(d.find(ItemId{11}), std::nullopt);
+    out.clear();
+    EXPECT_EQ(d.find(ItemId{1}), (ItemLoc{SpreadRef::doc_spread(0), {0}}));
+    EXPECT_EQ(d.find(ItemId{7'000'000}), (ItemLoc{SpreadRef::doc_spread(0), {10}}));
+  }
+}
+
+// A group moved to another spread takes its members with it, one of them out for change: the
+// index follows it there.
+TEST(ItemIndex, AnItemOutIsFollowedWhenItComesBackIn) {
+  Document d = document_of({spread_of(1, {frame(1), group_of(2, {frame(3)})}), spread_of(4, {})});
+  ASSERT_TRUE(d.find(ItemId{1}));
+  ItemEdit e = d.item_mut(ItemId{3});
+  auto removed = d.remove_item(ItemId{2});
+  ASSERT_TRUE(removed.has_value());
+  ASSERT_TRUE(d.insert_item(SpreadRef::doc_spread(1), Item(**removed)).has_value());
+  e->id = ItemId{9'000'000};
+  EXPECT_EQ(d.find(ItemId{9'000'000}), (ItemLoc{SpreadRef::doc_spread(1), {0, 0}}));
+  EXPECT_EQ(d.find(ItemId{3}), std::nullopt);
+}
+
+// An item out for change while the index is rebuilt is still watched by the new index.
+TEST(ItemIndex, AnItemOutDuringARebuildIsStillWatched) {
+  Document d = frames(10);
+  ASSERT_TRUE(d.find(ItemId{1}));
+  ItemEdit e = d.item_mut(ItemId{3});
+  d.forget_item_index();
+  EXPECT_EQ(d.find(ItemId{9}), (ItemLoc{SpreadRef::doc_spread(0), {8}}));  // rebuilds
+  e->id = ItemId{8'000'000};
+  EXPECT_EQ(d.find(ItemId{8'000'000}), (ItemLoc{SpreadRef::doc_spread(0), {2}}));
+  EXPECT_EQ(d.find(ItemId{3}), std::nullopt);
+  e.done();
+  EXPECT_EQ(d.find(ItemId{8'000'000}), (ItemLoc{SpreadRef::doc_spread(0), {2}}));
 }
 
 }  // namespace

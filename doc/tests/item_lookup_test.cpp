@@ -130,8 +130,8 @@ TEST(ItemLookup, TextTransformsTurnOnlyVerticalStories) {
 TEST(ItemLookup, ChangeCopiesOnlyThePathAndLeavesTheEarlierVersion) {
   const Document before = sample();
   Document after = before;
-  Item* member = after.item_mut(ItemId{4});
-  ASSERT_NE(member, nullptr);
+  auto member = after.item_mut(ItemId{4});
+  ASSERT_TRUE(member);
   member->name = "changed";
 
   EXPECT_EQ(before.item(ItemId{4})->name, "");
@@ -143,7 +143,7 @@ TEST(ItemLookup, ChangeCopiesOnlyThePathAndLeavesTheEarlierVersion) {
   EXPECT_TRUE(b0.items[1]->children()[1].same_object(a0.items[1]->children()[1]));         // a sibling member
   EXPECT_TRUE((*before.spreads)[1].same_object((*after.spreads)[1]));                      // another spread
   EXPECT_TRUE((*before.parents)[0].same_object((*after.parents)[0]));
-  EXPECT_EQ(after.item_mut(ItemId{99}), nullptr);
+  EXPECT_FALSE(after.item_mut(ItemId{99}));
 }
 
 TEST(ItemLookup, TargetedUpdatesChangeOnlyWhatMatches) {
@@ -194,7 +194,7 @@ RC_GTEST_PROP(ItemLookup, IndexAgreesWithTheWalkAcrossEdits, ()) {
     } else if (op == 6) {  // remove through the document, members included
       (void)d.remove_item(ItemId{*rc::gen::inRange<std::uint64_t>(1, next)});
     } else if (op == 7) {  // renumber an item handed out for change
-      if (Item* it = d.item_mut(ItemId{*rc::gen::inRange<std::uint64_t>(1, next)})) it->id = ItemId{next++};
+      if (auto it = d.item_mut(ItemId{*rc::gen::inRange<std::uint64_t>(1, next)})) it->id = ItemId{next++};
     } else if (op == 8) {  // renumber in place, to a fresh id or to one another item holds
       const std::uint64_t to = *rc::gen::arbitrary<bool>() ? next : *rc::gen::inRange<std::uint64_t>(1, next);
       (void)d.update_item(held_id(d), [&](Item& it) { it.id = ItemId{to}; });
@@ -228,7 +228,7 @@ RC_GTEST_PROP(ItemLookup, IndexAgreesWithTheWalkAcrossEdits, ()) {
       items.erase(items.begin() + static_cast<std::ptrdiff_t>(*rc::gen::inRange<std::size_t>(0, items.size())));
     } else if (op == 2) {  // move a group's members around through item_mut
       const ItemId id{*rc::gen::inRange<std::uint64_t>(1, next)};
-      if (Item* it = d.item_mut(id); it != nullptr && it->children_mut() && !it->children_mut()->empty())
+      if (auto it = d.item_mut(id); it && it->children_mut() && !it->children_mut()->empty())
         {
         ItemList& members = *it->children_mut();
         std::rotate(members.begin_mut(), members.begin_mut() + 1, members.end_mut());

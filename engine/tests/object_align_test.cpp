@@ -185,7 +185,8 @@ TEST(ObjectAlign, GapMoveIgnoresWhatCannotBeEdited) {
     b.layer("Hidden", false, false);
     b.layer("Shut", true);
     gaps(b);
-    doc::Item& right = *b.d.item_mut(b.id("right"));
+    auto right_edit = b.d.item_mut(b.id("right"));
+    doc::Item& right = *right_edit;
     if (kind == std::string("locked")) right.locked = true;
     if (kind == std::string("hidden")) right.hidden = true;
     if (kind == std::string("hidden layer")) right.layer = doc::LayerId{b.ids.at("Hidden")};

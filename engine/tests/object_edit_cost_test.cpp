@@ -16,7 +16,7 @@ namespace {
 using layout_kit::Stage;
 
 /// The id index's searches and rebuilds while `command` runs over `n` boxes on one page.
-std::size_t index_work(const char* command, const char* params, std::size_t n) {
+std::size_t index_work(const char* command, const char* params, bool ids_too, std::size_t n) {
   doc::Document d = layout_kit::pages(1);
   std::string ids;
   for (std::size_t k = 0; k < n; ++k) {
@@ -27,7 +27,9 @@ std::size_t index_work(const char* command, const char* params, std::size_t n) {
   const doc::ItemId first = stage.doc().spreads->front()->items.front()->id;
   EXPECT_NE(stage.doc().item(first), nullptr);  // builds the index
   const auto before = doc::ItemIndexWriter::work();
-  EXPECT_TRUE(stage(fmt::format("{} {{\"ids\": [{}], {}}}", command, ids, params))) << command;
+  const std::string all = ids_too ? fmt::format("\"ids\": [{}]{}{}", ids, *params ? ", " : "", params) : params;
+  const auto ran = stage(fmt::format("{} {{{}}}", command, all));
+  EXPECT_TRUE(ran) << command << ": " << (ran ? "" : ran.error());
   const auto after = doc::ItemIndexWriter::work();
   return (after.searches - before.searches) + (after.builds - before.builds);
 }
@@ -36,19 +38,31 @@ TEST(ObjectEditCost, ManyItemsMakeNoMoreIndexSearchesThanFew) {
   struct Case {
     const char* command;
     const char* params;
+    bool ids_too = true;
   };
+  // Each takes every item for change in turn, then looks up the next.
   const Case cases[] = {
       {"transform.scale", R"("sx": 2, "sy": 0.5)"},
       {"transform.move", R"("dx": 5, "dy": 3)"},
+      {"transform.move", R"("dx": 5, "dy": 3, "content": true)"},
       {"transform.rotate", R"("angle": 30)"},
       {"transform.shear", R"("angle": 10)"},
       {"transform.flip", R"("axis": "horizontal")"},
+      {"transform.clear", ""},
+      {"transform.set", R"("x": 20)"},
+      {"transform.set", R"("rotation": 10)"},
+      {"object.fit", R"("mode": "fitProportionally")"},
+      {"object.fittingOptions", R"("autoFit": true)"},
+      {"object.content", R"("type": "unassigned")"},
+      {"object.textFrameOptions", R"("columns": 2)"},
+      // Between the 20th and 21st columns of boxes: the boxes of both columns resized.
+      {"gap.move", R"("at": [249, 5], "delta": 1)", false},
   };
   for (const Case& c : cases) {
-    // Past the 64 changed places the index follows one by one, the quadratic form searched once
-    // for nearly every further item.
-    const std::size_t few = index_work(c.command, c.params, 80);
-    const std::size_t many = index_work(c.command, c.params, 320);
+    // Items once handed out for change used to stay marked as changed: past 64 of them every later
+    // lookup searched the spread, the quadratic form searched once for nearly every further item.
+    const std::size_t few = index_work(c.command, c.params, c.ids_too, 80);
+    const std::size_t many = index_work(c.command, c.params, c.ids_too, 320);
     EXPECT_LE(many, few + 2) << c.command << ": " << few << " for 80 items, " << many << " for 320";
   }
 }

@@ -188,7 +188,8 @@ TEST(ObjectPaint, ACaretAloneIsTargetedWithNoItems) {
 TEST(ObjectPaint, MatchingLeavesTheWrapAndCopiesCorners) {
   Board board;
   board_kit::painted(board);
-  doc::Item& f = *board.d.item_mut(board.id("f"));
+  auto f_edit = board.d.item_mut(board.id("f"));
+  doc::Item& f = *f_edit;
   f.corners = geom::CornerOptions::uniform(geom::CornerShape::rounded, 4.0);
   f.wrap.mode = doc::WrapMode::bounding_box;
   board.open({"a"});

@@ -21,11 +21,13 @@ using base::json::Value;
 /// document has one, holds box r.
 void settings(Board& b) {
   step_kit::graphic_frames(b);
-  doc::TextWrap& w = b.d.item_mut(b.id("p"))->wrap;
+  auto p = b.d.item_mut(b.id("p"));
+  doc::TextWrap& w = p->wrap;
   w.mode = doc::WrapMode::contour;
   w.offsets = {1, 1, 1, 1};
   w.side = doc::WrapSide::right_side;
   w.path = geom::shapes::rectangle({0, 0, 5, 5});
+  p.done();
   b.box("b", {0, 0, 10, 10});
   auto added = b.d.add_text_frame(doc::SpreadRef::doc_spread(0), {0, 20}, {50, 60}, b.d.default_layer(), "x", {});
   ASSERT_TRUE(added.has_value());

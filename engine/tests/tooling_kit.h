@@ -202,7 +202,7 @@ inline CmdResult fake_move(Session& s, const Value& params) {
   if (by == 0.0) return cmd::ok();
   return s.edit([&](doc::Document& d, doc::Selection& sel) -> CmdResult {
     for (doc::ItemId id : sel.items)
-      if (doc::Item* item = d.item_mut(id)) item->xf = item->xf.then_translate({by, 0.0});
+      if (auto item = d.item_mut(id)) item->xf = item->xf.then_translate({by, 0.0});
     return cmd::ok();
   });
 }

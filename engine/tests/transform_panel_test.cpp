@@ -88,7 +88,8 @@ TEST(TransformSet, StrokeInTheMeasuredBox) {
   for (const bool with_stroke : {true, false}) {
     Desk desk;
     change(desk, [&](doc::Document& d) {
-      doc::Item& top = *d.item_mut(desk.top);
+      auto top_edit = d.item_mut(desk.top);
+      doc::Item& top = *top_edit;
       top.stroke = doc::Stroke{};
       top.stroke.weight = 10;
     });

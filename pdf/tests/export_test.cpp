@@ -236,9 +236,10 @@ TEST(Tagging, TextInsideAGroupIsFoundThroughItsForm) {
   // The second frame at half opacity: its spans are in a form, which gets a parent-tree entry of
   // its own and is named by the references to its content.
   ThreadedStory s;
-  auto* second = s.doc.item_mut(s.second);
-  ASSERT_NE(second, nullptr);
+  auto second = s.doc.item_mut(s.second);
+  ASSERT_TRUE(second);
   second->opacity = 0.5f;
+  second.done();
   const std::string qdf = s.export_tagged();
   EXPECT_NE(qdf.find("/Stm "), std::string::npos);
   EXPECT_NE(qdf.find("/StructParents 1"), std::string::npos);

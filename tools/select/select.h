@@ -2,11 +2,12 @@
 // The selection tool and its direct-selection twin: what lies under the pointer (handles, rotate
 // zones, content grabbers, anchors, guides), the eight-handle resize arithmetic, and the gestures
 // that turn presses, drags and releases into selection, move, resize and rotate commands. Every
-// test divides its screen-pixel tolerance by the zoom, and nothing is cached between events: the
-// selection and the document are read afresh from the context each time.
+// test divides its screen-pixel tolerance by the zoom, and nothing is cached between events but a
+// summary of the selection held by the very document, layout and selection it was read from.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/shared.h"
 #include "doc/ids.h"
 #include "doc/item.h"
 #include "doc/item_lookup.h"
@@ -207,6 +209,25 @@ struct BracketHit {
   friend bool operator==(const BracketHit&, const BracketHit&) = default;
 };
 
+/// What every frame's cursor and overlays read of the whole selection. It holds the document and
+/// layout it was read from, both immutable, and the selection's items, so a context with any
+/// other document, layout or selection is not `made_for`.
+struct SelectionSummary {
+  base::Shared<doc::Document> document;
+  std::shared_ptr<const engine::CanvasLayout> layout;
+  std::vector<doc::ItemId> items;
+  /// `selection_bounds`.
+  std::optional<geom::Rect> bounds;
+  /// The selected texts on a path, in selection order.
+  std::vector<doc::ItemId> path_texts;
+
+  [[nodiscard]] static SelectionSummary of(const engine::ToolContext& ctx);
+  [[nodiscard]] bool made_for(const engine::ToolContext& ctx) const;
+};
+
+/// The selected items that are texts on a path, in selection order.
+[[nodiscard]] std::vector<doc::ItemId> selected_path_texts(const engine::ToolContext& ctx);
+
 class SelectionTool final : public engine::Tool {
  public:
   explicit SelectionTool(bool direct) : direct_(direct) {}
@@ -222,6 +243,10 @@ class SelectionTool final : public engine::Tool {
   /// The bracket of a selected, unlocked text on a path within 9 px, the end bracket before the start
   /// bracket; in direct mode none while an anchor or handle of the selection lies within 5 px.
   [[nodiscard]] static std::optional<BracketHit> bracket_at(const engine::ToolContext& ctx, bool direct, geom::Point p);
+  /// `bracket_at` among `path_texts`, the selection's texts on a path.
+  [[nodiscard]] static std::optional<BracketHit> bracket_in(const engine::ToolContext& ctx,
+                                                            std::span<const doc::ItemId> path_texts, bool direct,
+                                                            geom::Point p);
   struct DiamondHit {
     corners::LiveFrame frame;
     std::size_t diamond = 0;
@@ -237,6 +262,8 @@ class SelectionTool final : public engine::Tool {
   [[nodiscard]] const std::vector<engine::Overlay>& feedback() const noexcept { return feedback_; }
 
  private:
+  /// The summary for the context: the one kept when it was made for it, else a fresh one.
+  [[nodiscard]] const SelectionSummary& summary(const engine::ToolContext& ctx);
   [[nodiscard]] engine::Actions double_click(const engine::ToolContext& ctx, const engine::PointerEvent& e, bool& done);
   [[nodiscard]] engine::Actions with_loaded(const engine::ToolContext& ctx, const engine::PointerEvent& e);
   [[nodiscard]] engine::Actions press(const engine::ToolContext& ctx, const engine::PointerEvent& e);
@@ -263,6 +290,7 @@ class SelectionTool final : public engine::Tool {
   std::optional<thread::Loaded> loaded_;
   std::vector<engine::Overlay> feedback_;
   SelectDrag drag_ = drag::Idle{};
+  std::optional<SelectionSummary> summary_;
   bool direct_ = false;
 };
 

@@ -1,6 +1,6 @@
 // What the tool shows: the pointer for a point, by gesture and by what lies under it, and the shapes
-// drawn over the document. Both are asked every frame and keep nothing: each answer is read from
-// the gesture state and the context of that frame.
+// drawn over the document. Both are asked every frame; what they read of the whole selection is
+// read once for a document, layout and selection and kept with them.
 
 #include <algorithm>
 #include <cmath>
@@ -31,9 +31,10 @@ engine::overlay::Rgb layer_color(const doc::Document& d, const doc::Item& item) 
 
 /// The two brackets of each selected text on a path: a line across the path at the text's start
 /// and end, with a tick from one end pointing along the path towards the other bracket.
-void push_brackets(std::vector<engine::Overlay>& out, const engine::ToolContext& ctx) {
+void push_brackets(std::vector<engine::Overlay>& out, const engine::ToolContext& ctx,
+                   std::span<const doc::ItemId> path_texts) {
   const double reach = tol(ctx, k_bracket_px), tick = tol(ctx, k_bracket_tick_px);
-  for (const doc::ItemId id : ctx.selection.items) {
+  for (const doc::ItemId id : path_texts) {
     const std::optional<PathTextInfo> info = path_type_of(ctx, id);
     if (!info) continue;
     const doc::Item* item = ctx.document->item(id);
@@ -59,6 +60,29 @@ void push_brackets(std::vector<engine::Overlay>& out, const engine::ToolContext&
 
 }  // namespace
 
+std::vector<doc::ItemId> selected_path_texts(const engine::ToolContext& ctx) {
+  std::vector<doc::ItemId> out;
+  for (const doc::ItemId id : ctx.selection.items) {
+    const doc::Item* item = ctx.document->item(id);
+    const doc::TextFrame* f = item ? item->text_frame() : nullptr;
+    if (f && f->options.path) out.push_back(id);
+  }
+  return out;
+}
+
+SelectionSummary SelectionSummary::of(const engine::ToolContext& ctx) {
+  return {ctx.document, ctx.layout, ctx.selection.items, selection_bounds(ctx), selected_path_texts(ctx)};
+}
+
+bool SelectionSummary::made_for(const engine::ToolContext& ctx) const {
+  return document.same_object(ctx.document) && layout == ctx.layout && items == ctx.selection.items;
+}
+
+const SelectionSummary& SelectionTool::summary(const engine::ToolContext& ctx) {
+  if (!summary_ || !summary_->made_for(ctx)) summary_ = SelectionSummary::of(ctx);
+  return *summary_;
+}
+
 Cursor resize_cursor(std::uint8_t handle) noexcept {
   static constexpr Cursor k_cursors[8] = {Cursor::resize_nw_se, Cursor::resize_v, Cursor::resize_ne_sw,
                                           Cursor::resize_h,     Cursor::resize_nw_se, Cursor::resize_v,
@@ -70,8 +94,7 @@ Cursor SelectionTool::cursor(const engine::ToolContext& ctx, geom::Point p, engi
   // 6.
   const auto zone = [&] {
     if (diamond_at(ctx, p) || widget_at(ctx, p)) return Cursor::arrow;
-    // Measured once: it walks the whole selection.
-    const std::optional<geom::Rect> bounds = selection_bounds(ctx);
+    const std::optional<geom::Rect>& bounds = summary(ctx).bounds;
     if (const std::optional<std::uint8_t> h = handle_at_in(ctx, bounds, p)) return resize_cursor(*h);
     if (rotate_zone_in(ctx, bounds, p)) return Cursor::rotate;
     if (grabber_at(ctx, p) || on_selected_content(ctx, p)) return Cursor::hand;
@@ -98,7 +121,7 @@ Cursor SelectionTool::cursor(const engine::ToolContext& ctx, geom::Point p, engi
     return zone();
   }
   // 5.
-  if (bracket_at(ctx, direct_, p)) return Cursor::path_bracket;
+  if (bracket_in(ctx, summary(ctx).path_texts, direct_, p)) return Cursor::path_bracket;
   if (direct_) {
     if (anchor_at_in(ctx, ctx.selection.items, p)) return Cursor::arrow_hollow;
     if (const std::optional<ContentHandle> ch = content_handle_at(ctx, p)) return resize_cursor(ch->handle);
@@ -116,7 +139,7 @@ std::vector<engine::Overlay> SelectionTool::overlays(const engine::ToolContext& 
   const auto append_feedback = [&] { out.insert(out.end(), feedback_.begin(), feedback_.end()); };
   if (std::holds_alternative<drag::Idle>(drag_) || std::holds_alternative<drag::BracketDrag>(drag_)) {
     // 1.
-    push_brackets(out, ctx);
+    push_brackets(out, ctx, summary(ctx).path_texts);
   } else if (const auto* m = std::get_if<drag::Moving>(&drag_)) {
     // 2.
     if (m->content) {

@@ -32,14 +32,17 @@ std::optional<corners::LiveFrame> SelectionTool::widget_at(const engine::ToolCon
 }
 
 std::optional<BracketHit> SelectionTool::bracket_at(const engine::ToolContext& ctx, bool direct, geom::Point p) {
-  if (ctx.selection.items.empty()) return std::nullopt;
+  return bracket_in(ctx, selected_path_texts(ctx), direct, p);
+}
+
+std::optional<BracketHit> SelectionTool::bracket_in(const engine::ToolContext& ctx,
+                                                    std::span<const doc::ItemId> path_texts, bool direct,
+                                                    geom::Point p) {
   const double reach = tol(ctx, k_bracket_px);
   std::optional<bool> anchor_near;
-  for (const doc::ItemId id : ctx.selection.items) {
+  for (const doc::ItemId id : path_texts) {
     const doc::Item* item = ctx.document->item(id);
     if (!item || item->locked) continue;
-    // Asked first, so that the common item costs one lookup.
-    if (const doc::TextFrame* f = item->text_frame(); !f || !f->options.path) continue;
     const std::optional<PathTextInfo> info = path_type_of(ctx, id);
     if (!info) continue;
     // An anchor under the pointer is the direct tool's before any bracket.

@@ -31,9 +31,9 @@ std::expected<void, EngineError> finite(const doc::Document& d, doc::ItemId id, 
 }
 
 /// The check every one-item command starts with, and the item for change.
-std::expected<doc::Item*, EngineError> editable_item(doc::Document& d, doc::ItemId id, std::string_view cmd) {
+std::expected<doc::ItemEdit, EngineError> editable_item(doc::Document& d, doc::ItemId id, std::string_view cmd) {
   if (auto editable = object::path_editable(d, id, cmd); !editable) return std::unexpected(editable.error());
-  doc::Item* item = d.item_mut(id);
+  auto item = d.item_mut(id);
   if (!item) return std::unexpected(no_such_item(id));
   return item;
 }
@@ -159,7 +159,7 @@ CmdResult add_anchor(Session& session, const json::Value& params) {
     if (auto editable = object::path_editable(d, id, k_add); !editable) return std::unexpected(editable.error());
     auto inner = object::to_inner(d, id, k_add);
     if (!inner) return std::unexpected(std::move(inner.error()));
-    doc::Item* item = d.item_mut(id);
+    auto item = d.item_mut(id);
     if (!item) return std::unexpected(no_such_item(id));
     const auto near = item->path.nearest(*inner * *at);
     if (!near) return std::unexpected(bad(k_add, "the object has no path"));
@@ -219,7 +219,7 @@ CmdResult convert_anchor(Session& session, const json::Value& params) {
       if (!got) return std::unexpected(std::move(got.error()));
       inner = *got;
     }
-    doc::Item* item = d.item_mut(at.item);
+    auto item = d.item_mut(at.item);
     if (!item) return std::unexpected(no_such_item(at.item));
     if (at.subpath >= item->path.subpaths.size()) return std::unexpected(bad(k_convert, "no such subpath"));
     geom::SubPath& sub = item->path.subpaths[at.subpath];
@@ -257,7 +257,7 @@ CmdResult erase_or_smooth(Session& session, const json::Value& params, bool smoo
     if (auto editable = object::path_editable(d, id, cmd); !editable) return std::unexpected(editable.error());
     auto inner = object::to_inner(d, id, cmd);
     if (!inner) return std::unexpected(std::move(inner.error()));
-    doc::Item* item = d.item_mut(id);
+    auto item = d.item_mut(id);
     if (!item) return std::unexpected(no_such_item(id));
     const double limit = object::tolerance_scale(*inner) * tolerance;
     // 2.
@@ -334,7 +334,7 @@ CmdResult join_paths(Session& session, const json::Value& params) {
 }
 
 CmdResult close_open_subpaths(doc::Document& document, doc::ItemId id) {
-  doc::Item* item = document.item_mut(id);
+  auto item = document.item_mut(id);
   if (!item) return std::unexpected(no_such_item(id));
   std::size_t closed = 0;
   for (geom::SubPath& s : item->path.subpaths)
@@ -362,7 +362,7 @@ CmdResult join_open_pair(doc::Document& document, doc::Selection& selection, doc
   if (!a_inner) return std::unexpected(std::move(a_inner.error()));
   geom::SubPath tail = *b_open;
   for (geom::Anchor& anchor : tail.anchors) anchor = anchor.transform(*a_inner * b_xf->second);
-  doc::Item* target = document.item_mut(a);
+  auto target = document.item_mut(a);
   if (!target) return std::unexpected(no_such_item(a));
   geom::SubPath& head = *first_open(target->path);
   // 3.

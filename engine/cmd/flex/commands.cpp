@@ -207,7 +207,7 @@ CmdResult convert(Session& session, const json::Value& params) {
   const doc::ItemId id = ids->front();
   // 2.
   return session.edit([&](doc::Document& d, doc::Selection& selection) -> CmdResult {
-    doc::Item* item = d.item_mut(id);
+    auto item = d.item_mut(id);
     if (!item) return std::unexpected(no_such_item(id));
     if (!convertible(*item)) return std::unexpected(bad(k_convert, k_one_group));
     // 3.
@@ -305,7 +305,8 @@ CmdResult set(Session& session, const json::Value& params) {
     for (const doc::ItemId id : *ids) {
       const doc::Item* seen = d.item(id);
       if (!seen || !seen->flex) continue;
-      doc::Item& item = *d.item_mut(id);
+      auto item_edit = d.item_mut(id);
+      doc::Item& item = *item_edit;
       doc::FlexLayout& f = *item.flex;
       // 1.
       if (*direction) f.direction = **direction;
@@ -366,7 +367,8 @@ CmdResult reorder(Session& session, const json::Value& params) {
       return std::unexpected(bad(k_reorder, "the object isn't in a Zoze Vuzeda"));
     // 4.
     const std::size_t index = loc->path.back();
-    doc::ItemList& children = *d.item_mut(holder->id)->children_mut();
+    auto container = d.item_mut(holder->id);
+    doc::ItemList& children = *container->children_mut();
     const auto last = static_cast<std::int64_t>(children.size()) - 1;
     std::int64_t target = 0;
     if (to) {

@@ -96,7 +96,7 @@ void drop_in_container(doc::Document& document, doc::ItemId id) {
   const std::size_t index = loc->path.back();
   if (index >= holder->children().size()) return;
   const doc::FlexLayout settings = *holder->flex;
-  doc::Item* container = document.item_mut(holder->id);
+  auto container = document.item_mut(holder->id);
   if (!container) return;
   doc::ItemList& children = *container->children_mut();
   // 2.

@@ -239,7 +239,8 @@ CmdResult gap_move(Session& session, const json::Value& params) {
       const double sx = n.width() / std::max(b.width(), 1e-9);
       const double sy = n.height() / std::max(b.height(), 1e-9);
       const geom::Affine m{sx, 0, 0, sy, n.x0 - sx * b.x0, n.y0 - sy * b.y0};
-      doc::Item& item = *d.item_mut(id);
+      auto item_edit = d.item_mut(id);
+      doc::Item& item = *item_edit;
       if (item.is_group()) {
         item.xf = m * item.xf;
       } else {

@@ -293,7 +293,8 @@ CmdResult content_type(Session& session, const json::Value& params) {
       const bool unassigned = std::holds_alternative<doc::Content::Unassigned>(kind);
       const bool graphic = std::holds_alternative<doc::Graphic>(kind);
       const bool text = std::holds_alternative<doc::TextFrame>(kind);
-      doc::Item& item = *d.item_mut(id);
+      auto item_edit = d.item_mut(id);
+      doc::Item& item = *item_edit;
       if (want == Want::text && (unassigned || graphic)) make_text_frame(d, item);
       else if (want == Want::unassigned && graphic) item.content.kind = doc::Content::Unassigned{};
       else if (want != Want::text && text) leave_story(d, item);
@@ -341,7 +342,7 @@ CmdResult text_frame_options(Session& session, const json::Value& params) {
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
     std::vector<doc::StoryId> stories;
     for (const doc::ItemId id : *ids) {
-      doc::Item* item = d.item_mut(id);
+      auto item = d.item_mut(id);
       doc::TextFrame* frame = item ? item->text_frame_mut() : nullptr;
       if (!frame) continue;
       write_options(frame->options, params, *checked);

@@ -202,13 +202,13 @@ CmdResult fit(Session& session, const json::Value& params) {
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
     std::vector<doc::ItemId> changed;
     for (const TextFit& t : texts) {
-      if (doc::Item* item = d.item_mut(t.id)) {
+      if (auto item = d.item_mut(t.id)) {
         item->path = geom::shapes::rectangle(t.rect);
         changed.push_back(t.id);
       }
     }
     for (const doc::ItemId id : kept) {
-      doc::Item* item = d.item_mut(id);
+      auto item = d.item_mut(id);
       doc::Graphic* g = item ? graphic_of(*item) : nullptr;
       if (!g) continue;
       const geom::Rect frame = item->inner_bounds();
@@ -263,7 +263,7 @@ CmdResult fitting_options(Session& session, const json::Value& params) {
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
     std::vector<doc::ItemId> changed;
     for (const doc::ItemId id : *ids) {
-      doc::Item* item = d.item_mut(id);
+      auto item = d.item_mut(id);
       doc::Graphic* g = item ? graphic_of(*item) : nullptr;
       if (!g) continue;
       // 1.

@@ -118,7 +118,8 @@ CmdResult geometry(Session& session, const json::Value& params, std::span<const 
     for (const doc::ItemId id : found) {
       const std::optional<geom::Affine> local = in_parent(parent_of(d, id), m);
       if (!local) return std::unexpected(bad(k_set, k_not_invertible));
-      doc::Item& item = *d.item_mut(id);
+      auto item_edit = d.item_mut(id);
+      doc::Item& item = *item_edit;
       if (item.flex) {
         if (!resize_container(item, *local)) return std::unexpected(bad(k_set, k_not_invertible));
       } else if (std::holds_alternative<doc::Content::Group>(item.content.kind)) {
@@ -175,7 +176,7 @@ CmdResult transform_values(Session& session, const json::Value& params, std::spa
       if (v.rotation) n.rotation = *v.rotation;
       if (v.shear) n.shear = *v.shear;
       // 2.4
-      doc::Item* item = d.item_mut(id);
+      auto item = d.item_mut(id);
       if (!item) return std::unexpected(EngineError::from(doc::DocError::no_such_item(id)));
       // 2.5 Without a new angle N is L, and the transform is left exactly as it was.
       if (v.rotation || v.shear) {

@@ -192,7 +192,7 @@ CmdResult path_append(Session& session, const json::Value& params) {
     if (auto editable = path_editable(d, id, k_append); !editable) return std::unexpected(editable.error());
     auto inner = to_inner(d, id, k_append);
     if (!inner) return std::unexpected(std::move(inner.error()));
-    doc::Item* item = d.item_mut(id);
+    auto item = d.item_mut(id);
     if (!item) return std::unexpected(no_such_item(id));
     // 4.
     if (subpath && *subpath >= item->path.subpaths.size()) return std::unexpected(bad(k_append, "no such subpath"));
@@ -226,7 +226,7 @@ CmdResult path_set_anchor(Session& session, const json::Value& params) {
     if (auto editable = path_editable(d, id, k_set); !editable) return std::unexpected(editable.error());
     auto inner = to_inner(d, id, k_set);
     if (!inner) return std::unexpected(std::move(inner.error()));
-    doc::Item* item = d.item_mut(id);
+    auto item = d.item_mut(id);
     if (!item) return std::unexpected(no_such_item(id));
     // 3.
     geom::SubPath* sub = chosen_subpath(item->path, subpath);
@@ -298,7 +298,7 @@ CmdResult path_close(Session& session, const json::Value& params) {
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
     // 2.
     if (auto editable = path_editable(d, id, k_close); !editable) return std::unexpected(editable.error());
-    doc::Item* item = d.item_mut(id);
+    auto item = d.item_mut(id);
     if (!item) return std::unexpected(no_such_item(id));
     // 3.
     if (subpath) {
@@ -342,7 +342,7 @@ CmdResult path_move_anchors(Session& session, const json::Value& params) {
       if (!inner) return std::unexpected(std::move(inner.error()));
       offset = (*inner * geom::Point{delta.x, delta.y}) - (*inner * geom::Point{0.0, 0.0});
     }
-    doc::Item* item = d.item_mut(id);
+    auto item = d.item_mut(id);
     if (!item) return std::unexpected(no_such_item(id));
     // 4.
     for (const auto& [s, k] : pairs) {

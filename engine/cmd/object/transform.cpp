@@ -158,7 +158,7 @@ CmdResult move_content(Session& session, std::span<const doc::ItemId> ids, doubl
       if (!loc) return std::unexpected(no_such_item(id));
       const geom::Affine p = d.parent_xf(*loc);
       // 2.
-      doc::Item* item = d.item_mut(id);
+      auto item = d.item_mut(id);
       if (!item) return std::unexpected(no_such_item(id));
       if (item->locked) continue;
       // 3.
@@ -388,7 +388,8 @@ CmdResult clear_transformations(Session& session, const json::Value& params) {
       // which is bbox(P·path) moved by P's linear part of t, back on the old centre.
       const geom::Affine p = parent_of(d, id);
       const geom::Point c = union_bounds(d, std::span(&id, 1)).center();
-      doc::Item& item = *d.item_mut(id);
+      auto item_edit = d.item_mut(id);
+      doc::Item& item = *item_edit;
       item.xf = geom::Affine::identity();
       const geom::Point i = item.bounds_under(p).value_or(geom::Rect{}).center();
       // 2.

@@ -91,7 +91,7 @@ struct CacheStage : ColorStage {
       doc::Graphic g = *item.graphic();
       g.asset = id;
       item.content.kind = g;
-      *d.item_mut(image) = std::move(item);
+      if (auto edit = d.item_mut(image)) *edit = std::move(item);
     });
   }
 };

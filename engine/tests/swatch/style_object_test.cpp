@@ -35,7 +35,8 @@ struct ObjectStage : ColorStage {
     change([](doc::Document& d) { add_test_styles(d.styles_mut()); });
     box = rect({0, 0, 10, 10});
     change([&](doc::Document& d) {
-      doc::Item& it = *d.item_mut(box);
+      auto it_edit = d.item_mut(box);
+      doc::Item& it = *it_edit;
       it.fill.swatch = std::string(k_cyan);
       it.stroke.swatch = "[Black]";
       it.effects.drop_shadow.on = true;

@@ -126,6 +126,23 @@ TEST(SelectView, ResizeCursorsTurnWithTheSpread) {
     }
 }
 
+// The summary of the selection a tool keeps between frames belongs to one document and selection:
+// a frame with another document or another selection reads the handles where they now are.
+TEST(SelectView, TheCursorFollowsTheDocumentAndTheSelectionFromFrameToFrame) {
+  Scene k;
+  const engine::ToolContext before = context(k.b, {k.a});
+  ASSERT_TRUE(k.b.d.update_item(k.a, [](doc::Item& it) { it.xf = geom::Affine::translate({50, 0}); }));
+  const engine::ToolContext moved = context(k.b, {k.a});
+  const engine::ToolContext other = context(k.b, {k.bb});
+  SelectionTool tool(false);
+  const geom::Point old_corner = kit::canvas(before, 100, 100), new_corner = kit::canvas(moved, 150, 100);
+  EXPECT_EQ(tool.cursor(before, old_corner, {}), Cursor::resize_nw_se);
+  EXPECT_EQ(tool.cursor(moved, old_corner, {}), Cursor::arrow);
+  EXPECT_EQ(tool.cursor(moved, new_corner, {}), Cursor::resize_nw_se);
+  EXPECT_NE(tool.cursor(other, new_corner, {}), Cursor::resize_nw_se);
+  EXPECT_EQ(tool.cursor(before, old_corner, {}), Cursor::resize_nw_se);
+}
+
 // [SECTION] Overlays
 
 TEST(SelectView, OverlaysByState) {
