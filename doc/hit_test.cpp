@@ -35,10 +35,11 @@ bool beyond_reach(const geom::PathData& path, geom::Point q, double reach) {
   for (const auto& s : path.subpaths)
     for (const auto& a : s.anchors)
       for (const geom::Point& c : {a.point, a.in_handle, a.out_handle}) {
-        x0 = std::fmin(x0, c.x);
-        y0 = std::fmin(y0, c.y);
-        x1 = std::fmax(x1, c.x);
-        y1 = std::fmax(y1, c.y);
+        // Comparisons pass a NaN over as fmin and fmax do, and stay inline.
+        if (c.x < x0) x0 = c.x;
+        if (c.y < y0) y0 = c.y;
+        if (c.x > x1) x1 = c.x;
+        if (c.y > y1) y1 = c.y;
       }
   if (!(x0 <= x1 && y0 <= y1)) return false;
   return q.x < x0 - reach || q.x > x1 + reach || q.y < y0 - reach || q.y > y1 + reach;
