@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,9 @@
 #include "base/json.h"
 #include "base/tests/tool_run.h"
 #include "compose/cache.h"
+#include "doc/asset.h"
 #include "doc/document.h"
+#include "doc/graphic.h"
 #include "doc/item.h"
 #include "engine/compose_seams.h"
 #include "engine/families.h"
@@ -62,6 +65,28 @@ struct Stage {
       id = *d.insert_item(doc::SpreadRef::doc_spread(spread), std::move(item));
     });
     return id;
+  }
+
+  /// A frame on the spread holding a raster of `px` pixels square placed at `side` points square.
+  doc::ItemId placed(std::size_t spread, std::uint32_t px, double side, bool with_bytes = true,
+                     std::optional<std::string> link = std::nullopt) {
+    doc::AssetId asset;
+    change([&](doc::Document& d) {
+      doc::Asset a;
+      a.id = doc::AssetId{d.alloc()};
+      a.name = "photo.jpg";
+      a.mime = "image/jpeg";
+      a.pixels = std::array<std::uint32_t, 2>{px, px};
+      a.link = std::move(link);
+      a.bytes = base::Shared<doc::Bytes>(with_bytes ? doc::Bytes{0xFF, 0xD8, 0xFF, 0xE0} : doc::Bytes{});
+      asset = d.add_asset(std::move(a));
+    });
+    return rect(spread, {10, 10, 10 + side, 10 + side}, [&](doc::Item& item) {
+      doc::Graphic g;
+      g.asset = asset;
+      g.size = {side, side};
+      item.content.kind = g;
+    });
   }
 
   /// A text frame of `text` over the rectangle, with its story.

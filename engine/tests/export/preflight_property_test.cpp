@@ -27,25 +27,6 @@ using export_kit::Stage;
 
 constexpr std::string_view k_texts[] = {"", "Fits.", "A story far too long for the little frame it is set in, so it runs over."};
 
-void add_image(Stage& s, std::size_t spread, std::uint32_t px, double side) {
-  doc::AssetId asset;
-  s.change([&](doc::Document& d) {
-    doc::Asset a;
-    a.id = doc::AssetId{d.alloc()};
-    a.name = "photo.jpg";
-    a.mime = "image/jpeg";
-    a.pixels = std::array<std::uint32_t, 2>{px, px};
-    a.bytes = base::Shared<doc::Bytes>(doc::Bytes{0xFF, 0xD8, 0xFF, 0xE0});
-    asset = d.add_asset(std::move(a));
-  });
-  s.rect(spread, {10, 10, 10 + side, 10 + side}, [&](doc::Item& item) {
-    doc::Graphic g;
-    g.asset = asset;
-    g.size = {side, side};
-    item.content.kind = g;
-  });
-}
-
 RC_GTEST_PROP(PreflightKept, EqualsTheListWorkedOutAfresh, ()) {
   Stage s;
   Stage fresh;
@@ -75,7 +56,7 @@ RC_GTEST_PROP(PreflightKept, EqualsTheListWorkedOutAfresh, ()) {
         }
         break;
       case 2:  // an image on either side of the minimum
-        add_image(s, spread, static_cast<std::uint32_t>(*rc::gen::inRange(100, 500)), *rc::gen::inRange(72, 300));
+        (void)s.placed(spread, static_cast<std::uint32_t>(*rc::gen::inRange(100, 500)), *rc::gen::inRange(72, 300));
         break;
       case 3:  // an item removed
         if (!items.empty()) {

@@ -46,28 +46,6 @@ std::pair<doc::ItemId, doc::StoryId> text_frame(Stage& s, std::size_t spread, ge
   return out;
 }
 
-/// A frame on the spread holding a raster of `px` pixels square placed at `side` points square.
-doc::ItemId placed(Stage& s, std::size_t spread, std::uint32_t px, double side, bool with_bytes = true,
-                   std::optional<std::string> link = std::nullopt) {
-  doc::AssetId asset;
-  s.change([&](doc::Document& d) {
-    doc::Asset a;
-    a.id = doc::AssetId{d.alloc()};
-    a.name = "photo.jpg";
-    a.mime = "image/jpeg";
-    a.pixels = std::array<std::uint32_t, 2>{px, px};
-    a.link = std::move(link);
-    a.bytes = base::Shared<doc::Bytes>(with_bytes ? doc::Bytes{0xFF, 0xD8, 0xFF, 0xE0} : doc::Bytes{});
-    asset = d.add_asset(std::move(a));
-  });
-  return s.rect(spread, {10, 10, 10 + side, 10 + side}, [&](doc::Item& item) {
-    doc::Graphic g;
-    g.asset = asset;
-    g.size = {side, side};
-    item.content.kind = g;
-  });
-}
-
 TEST(Preflight, CleanDocumentAnswersNothing) {
   Stage s;
   s.step("preflight.run", Value::object(), Value{{"errors", 0}, {"issues", Value::array()}, {"warnings", 0}});
@@ -143,9 +121,9 @@ TEST(Preflight, MissingGlyphsListTwentyCharactersAndCountTheRest) {
 TEST(Preflight, ResolutionBelowTheMinimumOnBothSidesOfIt) {
   Stage s;
   // 300 pixels over 2 inches is 150 ppi; over 2.01 inches 149.25.
-  placed(s, 0, 300, 144);
+  s.placed(0, 300, 144);
   EXPECT_TRUE(of_kind(s, "lowResolution").empty());
-  const doc::ItemId low = placed(s, 1, 300, 144.72);
+  const doc::ItemId low = s.placed(1, 300, 144.72);
   const auto found = of_kind(s, "lowResolution");
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0], (Issue{"warning", "lowResolution", "photo.jpg: effective 149 ppi (< 150)", low.value, 1}));
@@ -165,8 +143,8 @@ TEST(Preflight, ResolutionBelowTheMinimumOnBothSidesOfIt) {
 
 TEST(Preflight, MissingGraphicsLinksEmptyFramesAndRgbSwatches) {
   Stage s;
-  const doc::ItemId link = placed(s, 0, 300, 144, false, "images/a.png");
-  const doc::ItemId name = placed(s, 0, 300, 144, false);
+  const doc::ItemId link = s.placed(0, 300, 144, false, "images/a.png");
+  const doc::ItemId name = s.placed(0, 300, 144, false);
   const doc::ItemId gone = s.rect(0, {200, 200, 250, 250}, [](doc::Item& item) {
     doc::Graphic g;
     g.asset = doc::AssetId{987654};
@@ -221,7 +199,7 @@ TEST(Preflight, AKeptListIsAnsweredWithoutComposingAndNeverAfterAnEdit) {
   EXPECT_GT(composed, 0u);
   // Emptied again, the finding comes back; a raster at 150 ppi counts under another minimum only.
   s.change([&](doc::Document& d) { d.story_mut(story)->replace(0, 10, ""); });
-  const doc::ItemId image = placed(s, 0, 300, 144);
+  const doc::ItemId image = s.placed(0, 300, 144);
   EXPECT_EQ(cmd::preflight::check(s.session, 150), empty);
   const auto higher = cmd::preflight::check(s.session, 151);
   ASSERT_EQ(higher.size(), 2u);
