@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "app-ui/canvas/texture.h"
-#include "base/json.h"
+#include "base/json_fwd.h"
 #include "base/shared.h"
 #include "ui/painter.h"
 #include "ui/toolkit.h"

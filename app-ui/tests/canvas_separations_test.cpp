@@ -22,6 +22,7 @@
 #include "app-ui/menus/export.h"
 #include "app-ui/state/ui_state.h"
 #include "app-ui/tests/canvas_kit.h"
+#include "base/json.h"
 #include "engine/separations/separations.h"
 
 namespace vt::app_ui::canvas::separations {
