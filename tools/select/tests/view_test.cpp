@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
 
 #include "tools/context.h"
 #include "tools/select/select.h"
@@ -141,6 +143,54 @@ TEST(SelectView, TheCursorFollowsTheDocumentAndTheSelectionFromFrameToFrame) {
   EXPECT_EQ(tool.cursor(moved, new_corner, {}), Cursor::resize_nw_se);
   EXPECT_NE(tool.cursor(other, new_corner, {}), Cursor::resize_nw_se);
   EXPECT_EQ(tool.cursor(before, old_corner, {}), Cursor::resize_nw_se);
+}
+
+// Over random frames (items moved, other selections, earlier frames shown again, alone or with
+// another selection) the tool that
+// kept its summary answers every cursor as a tool seeing the frame for the first time does.
+RC_GTEST_PROP(SelectView, AKeptSummaryAnswersAsAFreshTool, ()) {
+  Scene k;
+  const std::vector<doc::ItemId> all = {k.a, k.bb, k.g};
+  std::vector<engine::ToolContext> frames;
+  SelectionTool kept(false);
+  const int steps = *rc::gen::inRange(1, 10);
+  for (int step = 0; step < steps; ++step) {
+    // 0 moves an item, 2 shows an earlier frame again, 3 an earlier frame's document and layout
+    // with another selection.
+    const int what = *rc::gen::inRange(0, 4);
+    if (what == 0) {
+      const doc::ItemId id = all[*rc::gen::inRange<std::size_t>(0, all.size())];
+      const double dx = *rc::gen::inRange(-40, 40), dy = *rc::gen::inRange(-40, 40);
+      RC_ASSERT(k.b.d.update_item(id, [&](doc::Item& it) { it.xf = it.xf.then_translate({dx, dy}); }));
+    }
+    std::vector<doc::ItemId> selected;
+    for (const doc::ItemId id : all)
+      if (*rc::gen::arbitrary<bool>()) selected.push_back(id);
+    if (what >= 2 && !frames.empty()) {
+      engine::ToolContext again = frames[*rc::gen::inRange<std::size_t>(0, frames.size())];
+      if (what == 3) again.selection = doc::Selection::of_items(selected);
+      frames.push_back(std::move(again));
+    } else {
+      frames.push_back(context(k.b, selected));
+    }
+    const engine::ToolContext& ctx = frames.back();
+    SelectionTool fresh(false);
+    for (int p = 0; p < 12; ++p) {
+      const geom::Point at = kit::canvas(ctx, *rc::gen::inRange(80, 480) * 1.0, *rc::gen::inRange(80, 680) * 1.0);
+      RC_ASSERT(kept.cursor(ctx, at, {}) == fresh.cursor(ctx, at, {}));
+    }
+    // The handles of the selection's box, where a stale box answers differently.
+    for (const doc::ItemId id : ctx.selection.items) {
+      const doc::Item* it = ctx.document->item(id);
+      RC_ASSERT(it != nullptr);
+      const std::optional<geom::Rect> r = it->bounds_under(geom::Affine{});  // the scene's items are top level
+      RC_ASSERT(r.has_value());
+      for (const geom::Point corner : {geom::Point{r->x0, r->y0}, geom::Point{r->x1, r->y1}}) {
+        const geom::Point at = kit::canvas(ctx, corner.x, corner.y);
+        RC_ASSERT(kept.cursor(ctx, at, {}) == fresh.cursor(ctx, at, {}));
+      }
+    }
+  }
 }
 
 // [SECTION] Overlays
