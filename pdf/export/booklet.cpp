@@ -142,14 +142,15 @@ std::expected<ExportReport, PdfError> export_booklet(const doc::Document& doc, c
 
 namespace {
 
-/// An input read, checked and ready to embed.
-struct Opened {
-  std::shared_ptr<write::EmbeddedPdf> pdf;
+/// An input read, checked and prepared for embedding; it is opened again to be embedded, so that
+/// only one input's graph is open at a time.
+struct Checked {
+  base::Shared<doc::Bytes> bytes;
   std::vector<std::pair<double, double>> sizes;
   bool layers = false;
 };
 
-std::expected<Opened, PdfError> open_input(const MergeInput& input, std::size_t position) {
+std::expected<Checked, PdfError> check_input(const MergeInput& input, std::size_t position) {
   // The reader first, so that a damaged file is refused in the reader's words rather than the
   // layer step's.
   {
@@ -171,7 +172,7 @@ std::expected<Opened, PdfError> open_input(const MergeInput& input, std::size_t 
                                     fmt::format("input {}: page {} does not exist ({} pages)", position + 1,
                                                 count + 1, count)));
   }
-  Opened out{*embedded, {}, prepared->needs_registration && !input.page_sizes.empty()};
+  Checked out{prepared->bytes, {}, prepared->needs_registration && !input.page_sizes.empty()};
   for (const auto& [width, height] : input.page_sizes) {
     const double pw = std::fmax(width, 1), ph = std::fmax(height, 1);
     if (!std::isfinite(pw) || !std::isfinite(ph))
@@ -186,14 +187,14 @@ std::expected<Opened, PdfError> open_input(const MergeInput& input, std::size_t 
 std::expected<std::vector<std::uint8_t>, PdfError> merge_pdfs_inner(std::span<const MergeInput> inputs,
                                                                     const std::optional<std::string>& title) {
   // Every input is read and checked before a page is written.
-  std::vector<Opened> opened;
-  opened.reserve(inputs.size());
+  std::vector<Checked> checked;
+  checked.reserve(inputs.size());
   std::size_t total = 0;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    auto one = open_input(inputs[i], i);
+    auto one = check_input(inputs[i], i);
     if (!one) return std::unexpected(one.error());
     total += one->sizes.size();
-    opened.push_back(std::move(*one));
+    checked.push_back(std::move(*one));
   }
   if (total == 0) return std::unexpected(PdfError(PdfErrorKind::nothing_to_export, 0, {}));
 
@@ -208,13 +209,16 @@ std::expected<std::vector<std::uint8_t>, PdfError> merge_pdfs_inner(std::span<co
   auto writer = write::Writer::create(std::move(settings), std::move(info));
   surface::Output output(writer);
   bool layers = false;
-  for (const auto& input : opened) {
+  for (const auto& input : checked) {
+    if (input.sizes.empty()) continue;
     layers = layers || input.layers;
+    auto pdf = write::EmbeddedPdf::open(held(input.bytes));
+    if (!pdf) return std::unexpected(PdfError(pdf.error()));
     for (std::size_t i = 0; i < input.sizes.size(); ++i) {
       const auto [w, h] = input.sizes[i];
       auto index = writer.add_page({w, h, std::nullopt, std::nullopt});
       if (!index) return std::unexpected(PdfError(index.error()));
-      auto page = input.pdf->page(writer, i);
+      auto page = (*pdf)->page(writer, i);
       if (!page) return std::unexpected(PdfError(page.error()));
       auto surface = surface::Surface::page(output, writer.page(*index), h);
       const geom::Rect& s = page->shown;
@@ -222,6 +226,8 @@ std::expected<std::vector<std::uint8_t>, PdfError> merge_pdfs_inner(std::span<co
       surface.draw_xobject(page->form, {sx, 0, 0, -sy, -sx * s.x0, h + sy * s.y0});
       std::move(surface).finish();
     }
+    // The input closes here, before the next one is opened.
+    if (auto detached = (*pdf)->detach(writer); !detached) return std::unexpected(PdfError(detached.error()));
   }
   auto bytes = std::move(writer).finish();
   if (!bytes) return std::unexpected(PdfError(bytes.error()));

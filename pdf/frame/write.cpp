@@ -6,6 +6,7 @@
 #include <zlib.h>
 #include <qpdf/QPDFExc.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -447,6 +448,13 @@ std::map<std::string, QPDFObjectHandle, std::less<>>& Writer::shared_objects() {
 
 void Writer::hold(std::shared_ptr<const void> owner) {
   state_->held.push_back(std::move(owner));
+}
+
+void Writer::let_go(const void* owner) {
+  auto& held = state_->held;
+  if (auto it = std::find_if(held.begin(), held.end(), [&](const auto& h) { return h.get() == owner; });
+      it != held.end())
+    held.erase(it);
 }
 
 bool Writer::under_standard() const {

@@ -132,6 +132,8 @@ class Writer {
   [[nodiscard]] std::map<std::string, QPDFObjectHandle, std::less<>>& shared_objects();
   /// Keeps `owner` alive as long as the writer (the files that embedded pages are copied from).
   void hold(std::shared_ptr<const void> owner);
+  /// Undoes one `hold` of `owner`; nothing when it is not held.
+  void let_go(const void* owner);
   /// Under PDF/A-2b or with an output intent (PDF/X): no /Interpolate.
   [[nodiscard]] bool under_standard() const;
 

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include "geom/affine.h"
 #include "pdf/frame/image_data.h"
@@ -333,6 +335,35 @@ std::expected<SharedImage, WriteError> image_from_png(Writer& writer, std::span<
 
 // [SECTION] Embedded pages
 
+namespace {
+
+std::mutex open_files_mutex;
+EmbeddedPdf::OpenFiles open_files_count;
+
+/// A parsed file that counts itself among the open files while it lives.
+std::shared_ptr<QPDF> counted_qpdf() {
+  auto pdf = std::shared_ptr<QPDF>(new QPDF, [](QPDF* p) {
+    delete p;
+    const std::lock_guard lock(open_files_mutex);
+    --open_files_count.now;
+  });
+  const std::lock_guard lock(open_files_mutex);
+  open_files_count.most = std::max(open_files_count.most, ++open_files_count.now);
+  return pdf;
+}
+
+}  // namespace
+
+EmbeddedPdf::OpenFiles EmbeddedPdf::open_files() {
+  const std::lock_guard lock(open_files_mutex);
+  return open_files_count;
+}
+
+void EmbeddedPdf::reset_most_open() {
+  const std::lock_guard lock(open_files_mutex);
+  open_files_count.most = open_files_count.now;
+}
+
 EmbeddedPdf::~EmbeddedPdf() = default;
 
 std::expected<std::shared_ptr<EmbeddedPdf>, WriteError> EmbeddedPdf::open(SharedBytes bytes) {
@@ -342,7 +373,7 @@ std::expected<std::shared_ptr<EmbeddedPdf>, WriteError> EmbeddedPdf::open(Shared
   return guard([&]() -> std::expected<std::shared_ptr<EmbeddedPdf>, WriteError> {
     std::shared_ptr<EmbeddedPdf> out(new EmbeddedPdf);
     out->bytes_ = bytes;
-    out->pdf_ = std::make_shared<QPDF>();
+    out->pdf_ = counted_qpdf();
     out->pdf_->setSuppressWarnings(true);
     out->pdf_->setAttemptRecovery(false);
     out->pdf_->processMemoryFile("placed.pdf", reinterpret_cast<const char*>(bytes->data()), bytes->size());
@@ -399,8 +430,11 @@ std::expected<EmbeddedPdf::Page, WriteError> EmbeddedPdf::page(Writer& writer, s
       copied.replaceStreamData(packed.getRawStreamData(), packed.getDict().getKey("/Filter"),
                                QPDFObjectHandle::newNull());
     }
-    writer.hold(pdf_);
-    writer.hold(bytes_);
+    if (!held_) {
+      writer.hold(pdf_);
+      writer.hold(bytes_);
+      held_ = true;
+    }
     // The box through the form's matrix (rotation, user unit).
     geom::Affine m;
     auto matrix = copied.getDict().getKey("/Matrix");
@@ -413,6 +447,35 @@ std::expected<EmbeddedPdf::Page, WriteError> EmbeddedPdf::page(Writer& writer, s
     Page page{copied, shown};
     pages_.emplace(index, page);
     return page;
+  });
+}
+
+std::expected<void, WriteError> EmbeddedPdf::detach(Writer& writer) {
+  if (!held_) return {};
+  return guard([&]() -> std::expected<void, WriteError> {
+    // Everything the copied forms reach was copied from this file (qpdf copies a closure), so the
+    // walk touches no stream of another file or of the writer's own.
+    std::vector<QPDFObjectHandle> todo;
+    for (const auto& [index, page] : pages_) todo.push_back(page.form);
+    std::set<QPDFObjGen> seen;
+    while (!todo.empty()) {
+      QPDFObjectHandle o = todo.back();
+      todo.pop_back();
+      if (o.isIndirect() && !seen.insert(o.getObjGen()).second) continue;
+      if (o.isStream()) {
+        auto dict = o.getDict();
+        o.replaceStreamData(o.getRawStreamData(), dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
+        todo.push_back(dict);
+      } else if (o.isArray()) {
+        for (auto& item : o.getArrayAsVector()) todo.push_back(item);
+      } else if (o.isDictionary()) {
+        for (auto& [key, value] : o.getDictAsMap()) todo.push_back(value);
+      }
+    }
+    writer.let_go(pdf_.get());
+    writer.let_go(bytes_.get());
+    held_ = false;
+    return {};
   });
 }
 

@@ -10,7 +10,8 @@
 // Embedded pages are form XObjects made by qpdf from a page of another PDF and copied into the
 // writer's graph. The form's /BBox is the page's crop box (qpdf's own choice, the trim box, would
 // cut the bleed) and the page's /Group goes with it (qpdf leaves it behind). The parsed file is
-// held by the writer until it is gone, since copied streams are read from it when written.
+// held by the writer until it is gone, since copied streams are read from it when written, unless
+// `detach` gives the writer its own copy of their data first.
 
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -99,12 +100,28 @@ class EmbeddedPdf {
   };
   [[nodiscard]] std::expected<Page, WriteError> page(Writer& writer, std::size_t index);
 
+  /// Gives the writer its own copy of the raw (still encoded) data of every stream copied from this
+  /// file and takes the file back from it, so that the file can close before the writer finishes:
+  /// a merge then holds one input's graph at a time. The pages made stay valid; a page made later
+  /// hands the file to the writer again.
+  [[nodiscard]] std::expected<void, WriteError> detach(Writer& writer);
+
+  /// Files parsed for embedding that are alive in this process (held by an EmbeddedPdf or by a
+  /// writer) now, and the most alive at once since `reset_most_open`.
+  struct OpenFiles {
+    std::size_t now = 0, most = 0;
+  };
+  [[nodiscard]] static OpenFiles open_files();
+  static void reset_most_open();
+
  private:
   EmbeddedPdf() = default;
   SharedBytes bytes_;
   std::shared_ptr<QPDF> pdf_;
   std::string version_;
   std::map<std::size_t, Page> pages_;
+  /// The writer holds the file (once, however many pages it got).
+  bool held_ = false;
 };
 
 }  // namespace vt::pdf::write

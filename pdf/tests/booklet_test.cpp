@@ -10,6 +10,7 @@
 #include "pdf/export/booklet.h"
 #include "pdf/frame/read.h"
 #include "pdf/frame/write.h"
+#include "pdf/frame/write_images.h"
 #include "pdf/tests/pixel_fixtures.h"
 #include "pdf/tests/update_fixtures.h"
 #include "render/renderer.h"
@@ -262,6 +263,29 @@ TEST(Merge, EmbeddedPagesStayCompressed) {
     const Image page = render_sheet(pdf, 2);
     ASSERT_GT(page.width, 0U);
     EXPECT_NEAR(page.at(page.width / 2, page.height / 2)[0], 51, 2);
+  }
+}
+
+TEST(Merge, InputsCloseOneByOneAsTheMergeGoes) {
+  // Four inputs, one of them without listed pages: each is parsed, checked and closed, then opened
+  // again for its pages and closed before the next, so no two are ever open together.
+  std::vector<MergeInput> inputs;
+  for (const double grey : {0.1, 0.3, 0.5, 0.7}) inputs.push_back(input(grey_pages({grey, grey}), {{100, 50}, {100, 50}}));
+  inputs[2].page_sizes.clear();
+  const std::size_t before = write::EmbeddedPdf::open_files().now;
+  write::EmbeddedPdf::reset_most_open();
+  auto merged = merge_pdfs(inputs, std::nullopt);
+  ASSERT_TRUE(merged) << merged.error().text();
+  EXPECT_EQ(write::EmbeddedPdf::open_files().most, before + 1);
+  EXPECT_EQ(write::EmbeddedPdf::open_files().now, before);
+  const std::string pdf = text_of(*merged);
+  EXPECT_TRUE(test_pdf::qpdf_check(pdf));
+  EXPECT_EQ(page_sizes(pdf).size(), 6U);
+  // Each input's pages drawn from the data the writer kept of them.
+  for (const auto& [page, grey] : {std::pair{1, 26}, {4, 77}, {6, 179}}) {
+    const Image sheet = render_sheet(pdf, page);
+    ASSERT_GT(sheet.width, 0U);
+    EXPECT_NEAR(sheet.at(sheet.width / 2, sheet.height / 2)[0], grey, 2) << "page " << page;
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "cms/builtin.h"
 #include "cms/profile.h"
+#include "pdf/frame/write_images.h"
 #include "pdf/frame/write_internal.h"
 #include "pdf/tests/pdf_fixtures.h"
 #include "pdf/tests/write_fixtures.h"
@@ -230,6 +231,77 @@ TEST(Writer, SameInputSameBytes) {
   auto other = test_pdf::sample_metadata();
   other.title = "Another title";
   EXPECT_NE(finished(test_pdf::two_pages()), finished(test_pdf::two_pages({}, other)));
+}
+
+// Two pages sharing one image: the first's content compressed by our writer, the second's plain.
+std::string embedding_source() {
+  Settings settings;
+  settings.compress = true;
+  auto w = Writer::create(settings, {});
+  auto image = w.make_stream("\x40\xc0");
+  for (const auto& [key, value] : {std::pair{"/Type", "/XObject"}, {"/Subtype", "/Image"}, {"/ColorSpace", "/DeviceGray"}})
+    image.getDict().replaceKey(key, QPDFObjectHandle::newName(value));
+  for (const auto& [key, value] : {std::pair{"/Width", 2}, {"/Height", 1}, {"/BitsPerComponent", 8}})
+    image.getDict().replaceKey(key, QPDFObjectHandle::newInteger(value));
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto page = w.add_page({100, 50, std::nullopt, std::nullopt});
+    if (!page) throw std::runtime_error(page.error().text());
+    auto xobjects = QPDFObjectHandle::newDictionary();
+    xobjects.replaceKey("/Im", image);
+    auto resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/XObject", xobjects);
+    w.page(*page).replaceKey("/Resources", resources);
+    const std::string content = fmt::format("q 100 0 0 50 0 0 cm /Im Do Q {} g 0 0 10 10 re f\n", i);
+    if (i == 0) {
+      w.set_content(*page, content);
+    } else {
+      w.page(*page).replaceKey("/Contents", QPDFObjectHandle::newStream(&w.graph(), content));
+    }
+  }
+  return finished(std::move(w));
+}
+
+TEST(EmbeddedPdf, DetachedPagesWriteTheSameBytesWithoutTheirFile) {
+  const std::string source = embedding_source();
+  ASSERT_NE(source.find("/Filter/FlateDecode"), std::string::npos);
+  enum class Mode { kept, detached, detached_between };
+  const std::size_t before = EmbeddedPdf::open_files().now;
+  // Both pages of the file embedded; the file and its bytes are let go of before the writer finishes.
+  auto embed = [&](bool compress, Mode mode) {
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(test_pdf::to_bytes(source));
+    Settings settings;
+    settings.compress = compress;
+    auto w = Writer::create(settings, {});
+    auto pdf = EmbeddedPdf::open(bytes);
+    if (!pdf) throw std::runtime_error(pdf.error().text());
+    for (std::size_t i = 0; i < 2; ++i) {
+      auto index = w.add_page({100, 50, std::nullopt, std::nullopt});
+      auto page = (*pdf)->page(w, i);
+      if (!index || !page) throw std::runtime_error("the page was not embedded");
+      auto xobjects = QPDFObjectHandle::newDictionary();
+      xobjects.replaceKey("/P", page->form);
+      auto resources = QPDFObjectHandle::newDictionary();
+      resources.replaceKey("/XObject", xobjects);
+      w.page(*index).replaceKey("/Resources", resources);
+      w.set_content(*index, "/P Do\n");
+      // A page made after detaching hands the file to the writer again.
+      if (mode == Mode::detached_between && i == 0) EXPECT_TRUE((*pdf)->detach(w));
+    }
+    if (mode == Mode::detached) EXPECT_TRUE((*pdf)->detach(w));
+    pdf = {};
+    bytes.reset();
+    EXPECT_EQ(EmbeddedPdf::open_files().now, before + (mode == Mode::detached ? 0 : 1));
+    return finished(std::move(w));
+  };
+  for (const bool compress : {true, false}) {
+    SCOPED_TRACE(compress ? "compressed" : "uncompressed");
+    const std::string kept = embed(compress, Mode::kept);
+    EXPECT_TRUE(test_pdf::qpdf_check(kept));
+    // The image's data and both contents, whatever their filters, are carried by the writer itself.
+    EXPECT_EQ(embed(compress, Mode::detached), kept);
+    EXPECT_EQ(embed(compress, Mode::detached_between), kept);
+  }
+  EXPECT_EQ(EmbeddedPdf::open_files().now, before);
 }
 
 TEST(Writer, BoxesFlipToPdfSpace) {
