@@ -239,30 +239,41 @@ SpreadHitIndex::Shape SpreadHitIndex::shape() const noexcept {
 
 std::shared_ptr<const SpreadHitIndex> spread_hit_index(const base::Shared<Spread>& spread, double tolerance) {
   if (spread->items.size() < k_min_indexed_items || !std::isfinite(tolerance) || tolerance < 0.0) return nullptr;
+  // A spread asked about once is only noted: one that changes between every two hit tests (a
+  // drag's previews) never pays for an index.
+  struct Entry {
+    base::Shared<Spread> spread;
+    double tolerance = 0.0;
+    std::shared_ptr<const SpreadHitIndex> index;
+  };
   // Never destroyed: the spreads it holds may outlive static destruction's order.
   struct Cache {
     std::mutex mutex;
     // The most recently used last.
-    std::vector<std::shared_ptr<const SpreadHitIndex>> indexes;
+    std::vector<Entry> entries;
   };
   static Cache& cache = *new Cache;
   {
     const std::lock_guard lock(cache.mutex);
-    auto& v = cache.indexes;
-    const auto it = std::ranges::find_if(
-        v, [&](const auto& x) { return x->spread().same_object(spread) && x->tolerance() == tolerance; });
-    if (it != v.end()) {
-      std::rotate(it, it + 1, v.end());
-      return v.back();
+    auto& v = cache.entries;
+    const auto it =
+        std::ranges::find_if(v, [&](const Entry& e) { return e.spread.same_object(spread) && e.tolerance == tolerance; });
+    if (it == v.end()) {
+      if (v.size() >= k_cached_indexes) v.erase(v.begin());
+      v.push_back({spread, tolerance, nullptr});
+      return nullptr;
     }
+    std::rotate(it, it + 1, v.end());
+    if (v.back().index) return v.back().index;
   }
   // Built outside the lock: other threads' hit tests go on meanwhile.
   auto built = std::make_shared<const SpreadHitIndex>(spread, tolerance);
   g_builds.fetch_add(1, std::memory_order_relaxed);
   const std::lock_guard lock(cache.mutex);
-  auto& v = cache.indexes;
-  if (v.size() >= k_cached_indexes) v.erase(v.begin());
-  v.push_back(built);
+  auto& v = cache.entries;
+  const auto it =
+      std::ranges::find_if(v, [&](const Entry& e) { return e.spread.same_object(spread) && e.tolerance == tolerance; });
+  if (it != v.end()) it->index = built;
   return built;
 }
 

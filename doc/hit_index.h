@@ -62,9 +62,9 @@ class SpreadHitIndex {
   [[nodiscard]] std::size_t row_of(double y) const noexcept;
 };
 
-/// The index of the document spread for the tolerance, built on first use and kept for the last
-/// few spreads asked for; none for a spread too small for one or a tolerance that is not finite
-/// or is negative.
+/// The index of the document spread for the tolerance, built when the same spread value is asked
+/// about a second time and kept for the last few asked about; none the first time, for a spread
+/// too small for one, or for a tolerance that is not finite or is negative.
 [[nodiscard]] std::shared_ptr<const SpreadHitIndex> spread_hit_index(const base::Shared<Spread>& spread,
                                                                      double tolerance);
 

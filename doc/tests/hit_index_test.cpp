@@ -152,11 +152,13 @@ Document grid_of(std::size_t columns, std::size_t rows) {
   return d;
 }
 
-TEST(SpreadHitIndex, SmallSpreadsAreWalkedAndLargeOnesIndexedOnce) {
+TEST(SpreadHitIndex, LargeSpreadsAreIndexedWhenAskedAboutAgain) {
   const Document below = grid_of(k_min_indexed_items - 1, 1);
   const Document at = grid_of(k_min_indexed_items, 1);
   const std::size_t builds = spread_hit_index_builds();
-  EXPECT_EQ(below.hit_item(0, {25, 5}, 1.0), ItemId{2});
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(below.hit_item(0, {25, 5}, 1.0), ItemId{2});
+  EXPECT_EQ(spread_hit_index_builds(), builds);
+  EXPECT_EQ(at.hit_item(0, {25, 5}, 1.0), ItemId{2});
   EXPECT_EQ(spread_hit_index_builds(), builds);
   EXPECT_EQ(at.hit_item(0, {25, 5}, 1.0), ItemId{2});
   EXPECT_EQ(spread_hit_index_builds(), builds + 1);
@@ -166,6 +168,7 @@ TEST(SpreadHitIndex, SmallSpreadsAreWalkedAndLargeOnesIndexedOnce) {
   EXPECT_EQ(spread_hit_index_builds(), builds + 1);
   // Another tolerance reaches other points: another index.
   EXPECT_EQ(at.hit_item(0, {15, 5}, 1.0), std::nullopt);
+  EXPECT_EQ(at.hit_item(0, {15, 5}, 6.0), ItemId{2});
   EXPECT_EQ(at.hit_item(0, {15, 5}, 6.0), ItemId{2});
   EXPECT_EQ(spread_hit_index_builds(), builds + 2);
   // Tolerances an index is not built for, and points that are not numbers, are walked.
@@ -178,19 +181,22 @@ TEST(SpreadHitIndex, SmallSpreadsAreWalkedAndLargeOnesIndexedOnce) {
 // the index not holding one too: the next hit test would read the index of the old items.
 TEST(SpreadHitIndex, AnEditAfterAHitTestIsSeen) {
   Document d = grid_of(20, 20);
+  // Twice: the second builds the index.
+  ASSERT_EQ(d.hit_item(0, {5, 5}, 1.0), ItemId{1});
   ASSERT_EQ(d.hit_item(0, {5, 5}, 1.0), ItemId{1});
   d.item_mut(ItemId{1})->xf = geom::Affine::translate({1000, 1000});
   d.item_mut(ItemId{400})->xf = geom::Affine::translate({-380, -380});
   EXPECT_EQ(d.hit_item(0, {5, 5}, 1.0), ItemId{400});
   EXPECT_EQ(d.hit_item(0, {1005, 1005}, 1.0), ItemId{1});
+  EXPECT_EQ(d.hit_item(0, {5, 5}, 1.0), ItemId{400});
   d.item_mut(ItemId{400})->hidden = true;
-  EXPECT_EQ(d.hit_item(0, {5, 5}, 1.0), std::nullopt);
+  for (int k = 0; k < 2; ++k) EXPECT_EQ(d.hit_item(0, {5, 5}, 1.0), std::nullopt);
   // A document the changed one was copied from keeps its own answers.
   const Document before = grid_of(20, 20);
   Document after = before;
-  ASSERT_EQ(before.hit_item(0, {45, 45}, 1.0), ItemId{43});
+  for (int k = 0; k < 2; ++k) ASSERT_EQ(before.hit_item(0, {45, 45}, 1.0), ItemId{43});
   after.item_mut(ItemId{43})->xf = geom::Affine::translate({100, 0});
-  EXPECT_EQ(after.hit_item(0, {45, 45}, 1.0), std::nullopt);
+  for (int k = 0; k < 2; ++k) EXPECT_EQ(after.hit_item(0, {45, 45}, 1.0), std::nullopt);
   EXPECT_EQ(before.hit_item(0, {45, 45}, 1.0), ItemId{43});
 }
 
