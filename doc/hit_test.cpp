@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 
 #include "doc/document.h"
+#include "doc/hit_index.h"
 #include "geom/hit.h"
 
 namespace vt::doc {
@@ -82,45 +82,13 @@ std::optional<ItemId> hit_descendant(const Item& item, const std::function<bool(
 
 std::optional<ItemId> Document::hit_item(std::size_t spread_index, geom::Point p, double tolerance) const {
   if (spread_index >= spreads->size()) return std::nullopt;
-  const ItemList& items = (*spreads)[spread_index]->items;
-  if (layers.size() <= 1) {
-    // One rank for every item: front to back is the list backwards, with nothing to sort.
-    const bool shut = !layers.empty() && (!layers[0].visible || layers[0].locked);
-    for (std::size_t i = items.size(); i-- > 0;) {
-      const Item& item = *items[i];
-      if (item.hidden || (shut && item.layer == layers[0].id)) continue;
-      if (item_hit(item, p, tolerance)) return item.id;
+  if (std::isfinite(p.x) && std::isfinite(p.y))
+    if (const auto index = spread_hit_index((*spreads)[spread_index], tolerance)) {
+      std::vector<std::uint32_t> near;
+      index->candidates(p, near);
+      return front_hit(*this, spread_index, &near, p, tolerance);
     }
-    return std::nullopt;
-  }
-  // Layers on top first, and within a layer front to back: a stable counting sort by layer rank
-  // keeps this linear in the number of items.
-  std::unordered_map<LayerId, std::size_t> position;
-  for (std::size_t k = 0; k < layers.size(); ++k) position.try_emplace(layers[k].id, k);
-  // Items of unknown layers rank 0 like the last layer, so there is one rank even without layers.
-  const std::size_t n = layers.size();
-  const std::size_t ranks = std::max<std::size_t>(n, 1);
-  std::vector<std::size_t> rank(items.size());
-  std::vector<std::size_t> start(ranks + 1, 0);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const auto it = position.find(items[i]->layer);
-    rank[i] = it == position.end() ? 0 : n - 1 - it->second;
-    ++start[rank[i] + 1];
-  }
-  for (std::size_t r = 0; r < ranks; ++r) start[r + 1] += start[r];
-  std::vector<const Item*> order(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) order[start[rank[i]]++] = &items[i].get();
-
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    const Item& item = **it;
-    if (item.hidden) continue;
-    if (const auto l = position.find(item.layer); l != position.end()) {
-      const Layer& layer = layers[l->second];
-      if (!layer.visible || layer.locked) continue;
-    }
-    if (item_hit(item, p, tolerance)) return item.id;
-  }
-  return std::nullopt;
+  return front_hit(*this, spread_index, nullptr, p, tolerance);
 }
 
 // [SECTION] Ruler origin and zero point

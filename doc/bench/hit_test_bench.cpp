@@ -1,6 +1,6 @@
 // Hit-testing in documents of 100,000 items: spreads of 100 items each, where a click touches one
-// spread, and all of them on one spread, the worst case, both on items and on empty pasteboard
-// (every item tested, none hit).
+// spread, and all of them on one spread, both on items and on empty pasteboard; and building the
+// index through which the hit tests of a spread that large go.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +8,7 @@
 
 #include "doc/bench/item_bench_document.h"
 #include "doc/document.h"
+#include "doc/hit_index.h"
 
 namespace vt::doc {
 namespace {
@@ -62,6 +63,13 @@ void BM_MissOneSpread(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(d.hit_item(0, {-500.0, -500.0}, 2.0));
 }
 BENCHMARK(BM_MissOneSpread)->Unit(benchmark::kMillisecond);
+
+// What the first hit test on a spread after a change pays before its answer: the spread's index.
+void BM_IndexOneSpread(benchmark::State& state) {
+  const Document& d = one_spread();
+  for (auto _ : state) benchmark::DoNotOptimize(SpreadHitIndex((*d.spreads)[0], 2.0));
+}
+BENCHMARK(BM_IndexOneSpread)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::doc
