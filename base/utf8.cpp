@@ -1,6 +1,8 @@
 #include "base/utf8.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace vt::base::utf8 {
 
@@ -53,11 +55,16 @@ std::size_t sequence_at(std::string_view s, std::size_t pos, char32_t& cp, std::
 std::optional<std::size_t> first_invalid(std::string_view text) noexcept {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    // ASCII fast path.
-    if (static_cast<unsigned char>(text[pos]) < 0x80) {
-      ++pos;
-      continue;
+    // ASCII fast path, eight bytes at a time: long ASCII texts (Base64 payloads in parameters) are
+    // checked whole before most commands run.
+    while (pos + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + pos, sizeof word);
+      if ((word & 0x8080808080808080ULL) != 0) break;
+      pos += 8;
     }
+    while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+    if (pos >= text.size()) break;
     char32_t cp;
     std::size_t prefix;
     const std::size_t n = sequence_at(text, pos, cp, prefix);

@@ -37,6 +37,18 @@ TEST(Utf8Test, ValidatesWellFormedText) {
     EXPECT_EQ(utf8::first_invalid(c.text), c.first_invalid);
     EXPECT_EQ(utf8::is_valid(c.text), !c.first_invalid);
   }
+  // Long ASCII is checked eight bytes at a time: a fault or a character at every offset of the
+  // words and of the tail is still found where it is.
+  for (std::size_t at = 0; at < 21; ++at) {
+    SCOPED_TRACE(at);
+    std::string text(21, 'a');
+    text[at] = '\x80';
+    EXPECT_EQ(utf8::first_invalid(text), at);
+    text.replace(at, 1, "\xC3\xA9");
+    EXPECT_EQ(utf8::first_invalid(text), std::nullopt);
+    text.replace(at, 2, "\xE2\x82");
+    EXPECT_EQ(utf8::first_invalid(text), at);
+  }
 }
 
 TEST(Utf8Test, DecodesAndStepsOverCharacters) {

@@ -3,9 +3,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -109,17 +110,26 @@ std::expected<void, EngineError> writable(std::span<const color::Swatch> swatche
 
 }  // namespace
 
-FileNames::FileNames(std::size_t expected) { given_.reserve(expected); }
+FileNames::FileNames(std::span<const color::Swatch> document, std::size_t expected) {
+  names_.reserve(document.size() + expected);
+  for (std::size_t i = 0; i < document.size(); ++i) names_.try_emplace(document[i].name, Entry{i});
+}
 
-void FileNames::unique(std::string& name) {
-  if (given_.insert(name).second) return;
-  std::size_t& counter = counters_.try_emplace(name, 1).first->second;
+std::optional<std::size_t> FileNames::unique(std::string& name) {
+  // A new key views `name`, which keeps it: only a name already handed out is replaced.
+  Entry& first = names_.try_emplace(name).first->second;
+  if (!first.given) {
+    first.given = true;
+    return first.document;
+  }
   for (;;) {
-    std::string candidate = fmt::format("{} {}", name, ++counter);
-    if (given_.insert(candidate).second) {
-      name = std::move(candidate);
-      return;
-    }
+    std::string candidate = fmt::format("{} {}", name, ++first.counter);
+    auto found = names_.find(candidate);
+    if (found != names_.end() && found->second.given) continue;
+    name = std::move(candidate);
+    if (found == names_.end()) found = names_.try_emplace(name).first;
+    found->second.given = true;
+    return found->second.document;
   }
 }
 
@@ -132,32 +142,40 @@ CmdResult load_swatches(Session& session, const json::Value& params) {
   const bool replace = bool_or(params, "replace", false);
   // 4.3
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
-    // The list is reserved for every swatch of the file, so the names the index views stay put.
-    // The index holds the document's names only: the file's are made unique among themselves.
-    doc::SwatchList& out = d.swatches_mut();
-    out.reserve(out.size() + read->size());
-    std::unordered_map<std::string_view, std::size_t> index;
-    index.reserve(out.size());
-    for (std::size_t i = 0; i < out.size(); ++i) index.try_emplace(out[i].name, i);
-    FileNames names(read->size());
+    // Every swatch of the file is named first and placed after, so that the names the table views
+    // stay put: the file's in `read`, the document's in the list as it was before the load.
+    const base::Shared<doc::SwatchList> before = d.swatches;
+    FileNames names(*before, read->size());
+    constexpr std::size_t k_added = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> place(read->size(), k_added);
     std::size_t added = 0, replaced = 0;
-    for (color::Swatch& s : *read) {
+    for (std::size_t i = 0; i < read->size(); ++i) {
+      color::Swatch& s = (*read)[i];
       const auto* value = std::get_if<color::SwatchColor>(&s.value);
       if (s.name.empty() && value) {
         s.name = color::value_name(value->color);
         s.named = false;
       }
-      names.unique(s.name);
-      if (const auto found = index.find(s.name); found != index.end()) {
-        color::Swatch& there = out[found->second];
-        if (there.locked || !replace) continue;
-        there.value = std::move(s.value);
-        there.hidden = false;
-        ++replaced;
+      if (const std::optional<std::size_t> there = names.unique(s.name)) {
+        place[i] = *there;
+        if (replace && !(*before)[*there].locked) ++replaced;
+      } else {
+        ++added;
+      }
+    }
+    if (added == 0 && replaced == 0) return json::Value{{"added", 0}, {"replaced", 0}};
+    doc::SwatchList& out = d.swatches_mut();
+    out.reserve(out.size() + added);
+    for (std::size_t i = 0; i < read->size(); ++i) {
+      color::Swatch& s = (*read)[i];
+      if (place[i] == k_added) {
+        out.push_back(std::move(s));
         continue;
       }
-      out.push_back(std::move(s));
-      ++added;
+      color::Swatch& there = out[place[i]];
+      if (there.locked || !replace) continue;
+      there.value = std::move(s.value);
+      there.hidden = false;
     }
     // Gradient stops naming a replaced colour take its new value, as after the swatch options.
     if (replaced > 0) d.refresh_gradient_stops();

@@ -10,14 +10,18 @@
 // whole.
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "base/json_fwd.h"
 #include "engine/engine_error.h"
 
+namespace vt::color {
+struct Swatch;
+}
 namespace vt::engine {
 class Session;
 }
@@ -30,18 +34,26 @@ inline constexpr std::size_t k_max_swatch_file_bytes = std::size_t{16} << 20;
 inline constexpr std::size_t k_max_exchange_name_units = 65534;
 
 /// Hands out names for the swatches of one file: each name the first time, then "{name} {n}" with
-/// n counting up per name from 2, skipping names already handed out. The document's names are not
-/// looked at.
+/// n counting up per name from 2, skipping names already handed out; the document's names do not
+/// count. It also tells which of the document's swatches has the name handed out: one table holds
+/// both, so that each colour of a file is looked up once.
+/// The table views the names, so `document` and every string `unique` has named must stay in
+/// place, unchanged, while it is used.
 class FileNames {
  public:
-  /// Room for `expected` names.
-  explicit FileNames(std::size_t expected = 0);
-  /// Replaces `name` with the name it is given.
-  void unique(std::string& name);
+  /// Room for `expected` names beside the document's.
+  explicit FileNames(std::span<const color::Swatch> document = {}, std::size_t expected = 0);
+  /// Replaces `name` with the name it is given; the index in the document of the first swatch of
+  /// that name, when there is one.
+  std::optional<std::size_t> unique(std::string& name);
 
  private:
-  std::unordered_map<std::string, std::size_t> counters_;
-  std::unordered_set<std::string> given_;
+  struct Entry {
+    std::optional<std::size_t> document;
+    std::size_t counter = 1;
+    bool given = false;
+  };
+  std::unordered_map<std::string_view, Entry> names_;
 };
 
 // [SECTION] Swatch options and exchange files

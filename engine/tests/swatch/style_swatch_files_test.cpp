@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -422,13 +423,26 @@ TEST(SwatchLoad, NamesRepeatsReplacesAndLeavesLockedSwatchesAlone) {
 }
 
 TEST(FileNames, CountsPerNameAndSkipsNamesGivenOut) {
-  FileNames names;
-  const std::vector<std::string> in = {"Red", "Red 2", "Red", "Red", "Blue", "Red 2", "", ""};
-  const std::vector<std::string> want = {"Red", "Red 2", "Red 3", "Red 4", "Blue", "Red 2 2", "", " 2"};
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    std::string name = in[i];
-    names.unique(name);
-    EXPECT_EQ(name, want[i]) << i;
+  // The document's names neither count as handed out nor hold a name back; the ones the file is
+  // given are found in the document wherever they came from (as given or counted).
+  const std::vector<color::Swatch> document = {color::Swatch::color("Blue 2", Color::rgb(0, 0, 1)),
+                                               color::Swatch::color("Red", Color::rgb(1, 0, 0)),
+                                               color::Swatch::color("Red", Color::rgb(0.5f, 0, 0))};
+  FileNames names(document);
+  struct Case {
+    std::string in, want;
+    std::optional<std::size_t> document;
+  };
+  const std::vector<Case> cases = {{"Red", "Red", 1},       {"Red 2", "Red 2", {}},     {"Red", "Red 3", {}},
+                                   {"Red", "Red 4", {}},    {"Blue", "Blue", {}},       {"Blue", "Blue 2", 0},
+                                   {"Red 2", "Red 2 2", {}}, {"", "", {}},              {"", " 2", {}}};
+  // The names stay in place while the table views them.
+  std::vector<std::string> given;
+  given.reserve(cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    given.push_back(cases[i].in);
+    EXPECT_EQ(names.unique(given.back()), cases[i].document) << i;
+    EXPECT_EQ(given.back(), cases[i].want) << i;
   }
 }
 
