@@ -67,8 +67,6 @@ const doc::Item& only_selected(const Session& session) {
   return *session.active()->doc->item(ids.front());
 }
 
-geom::Point origin_of(const doc::Item& item) { return item.xf.apply({0, 0}); }
-
 TEST(EditPaste, ObjectsKeepTheirDistanceFromTheSpineOrLeftEdge) {
   // The box's left edge sits 30 pt right of its spread's reference, 5 pt down.
   struct Case {
@@ -250,7 +248,7 @@ TEST(EditPaste, TheCopiedFragmentGoesInWithItsNotesExceptInANote) {
   const doc::Story& after = *b.doc().story(story);
   EXPECT_EQ(after.text(), std::string("abc") + k_note_mark + "def" + "bc" + k_note_mark + "d");
   EXPECT_EQ(after.notes.size(), 2u);
-  EXPECT_EQ(b.session.active()->selection.text, (doc::TextSel{story, 15, 15, b.id("t"), {}}));
+  EXPECT_EQ(b.session.active()->selection.text, doc::TextSel::caret(story, 15));
   // In the note's text the fragment goes in without its mark.
   b.session.active()->selection.text = doc::TextSel{story, 0, 0, std::nullopt, doc::CellAddr::footnote(note)};
   ASSERT_TRUE(b(R"(edit.paste {"$expect": {"result": {"pos": 3, "formatted": true}}})"));
