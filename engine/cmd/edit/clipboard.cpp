@@ -131,10 +131,17 @@ std::expected<doc::Document, EngineError> clip_doc(const Session& session) {
   FramesMet met;
   met.walk(items);
 
-  // The spreads keep their pages: only their item lists change, so each is copied once, shallowly.
+  // The spreads keep their pages and settings. Each one holding items is made again without them
+  // rather than unshared and emptied: unsharing would copy its item list, a cost that grows with the
+  // document, not with what was copied. Every field but the items is taken over: a field added to
+  // Spread belongs here too.
   const auto empty_all = [](base::Shared<doc::SpreadList>& list) {
-    for (auto& spread : list.make_mut())
-      if (!spread->items.empty()) spread.make_mut().items = {};
+    for (auto& spread : list.make_mut()) {
+      if (spread->items.empty()) continue;
+      const doc::Spread& s = *spread;
+      spread = base::Shared<doc::Spread>(doc::Spread{.id = s.id, .pages = s.pages, .items = {}, .parent = s.parent,
+                                                     .allow_shuffle = s.allow_shuffle});
+    }
   };
   empty_all(clip.spreads);
   empty_all(clip.parents);
