@@ -198,14 +198,16 @@ TEST(EditCut, CutsTheSelectionAsOneStep) {
   }
 }
 
-TEST(EditCut, TextWaitsForTheTextDeletionAndCopiesNothing) {
+TEST(EditCut, AFailedTextDeletionKeepsTheCopiedText) {
+  // The core has no text family, so the deletion the cut runs fails as any failure would.
   ClipBoard c;
   c.b.open({"a"});
   c.b.session.active()->selection.text = doc::TextSel{c.story, 0, 3, c.b.id("t1"), {}};
-  ASSERT_TRUE(c.b(R"(edit.cut {"$expect": {"error": "not built yet"}})"));
-  EXPECT_FALSE(c.b.session.clipboard_text);
+  ASSERT_TRUE(c.b(R"(edit.cut {"$expect": {"error": "unknown command `text.delete`"}})"));
+  ASSERT_TRUE(c.b.session.clipboard_text);
+  EXPECT_EQ(c.b.session.clipboard_text->text, "one");
   EXPECT_FALSE(c.b.session.clipboard_document);
-  EXPECT_NE(c.b.doc().item(c.b.id("a")), nullptr);
+  EXPECT_EQ(c.b.doc().story(c.story)->text(), "one\xE2\x80\xA8two");
 }
 
 TEST(EditDuplicate, CopiesTwelvePointsOnAsOneStep) {

@@ -110,10 +110,11 @@ TEST(EditRows, AvailabilityWithoutADocumentAndWithACaret) {
   b.session.clipboard_document = base::Shared<doc::Document>(b.doc());
   (*b.session.doc())->selection.text.reset();
   EXPECT_EQ(reason("edit.pasteInto"), std::nullopt);
-  // The clipboard rows wait for the clipboard.
+  // Available, the row runs: the clipboard's one box comes back under a new id.
   const auto ran = b.session.execute("edit.pasteInPlace", Value::object());
-  ASSERT_FALSE(ran);
-  EXPECT_EQ(ran.error().text(), "not built yet");
+  ASSERT_TRUE(ran) << ran.error().text();
+  ASSERT_EQ((*ran)["ids"].size(), 1u);
+  EXPECT_NE((*ran)["ids"][0], Value(b.id("a").value));
 }
 
 // [SECTION] Undo and redo

@@ -16,19 +16,6 @@ namespace vt::engine::cmd::edit {
 namespace json = base::json;
 namespace {
 
-/// U+FFFC, the text that stands for copied objects holding no text.
-constexpr std::string_view k_object_replacement = "\xEF\xBF\xBC";
-
-std::string lf_only(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  return out;
-}
-
 /// The stories of the text frames among `items`, members and nested items included, each once in
 /// order of first meeting, with the frames of each met.
 struct FramesMet {
@@ -82,18 +69,34 @@ std::optional<ClipboardText> selected_text(const DocState& state) {
 
 }  // namespace
 
+std::string lf_only(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+std::size_t mark_at(std::string_view text, std::size_t i) noexcept {
+  // U+E000 to U+E1FF are EE 80 80 to EE 87 BF.
+  const bool mark = static_cast<unsigned char>(text[i]) == 0xEE && i + 2 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x87;
+  return mark ? 3 : 0;
+}
+
 std::string plain(const doc::Story& story) {
   const std::string text = story.text();
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    // U+E000 to U+E1FF are EE 80 80 to EE 87 BF; U+2028 is E2 80 A8.
-    if (byte == 0xEE && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x87) {
-      i += 2;
+    if (const std::size_t mark = mark_at(text, i)) {
+      i += mark - 1;
       continue;
     }
-    if (byte == 0xE2 && text.compare(i, 3, "\xE2\x80\xA8") == 0) {
+    // U+2028 is E2 80 A8.
+    if (text[i] == '\xE2' && text.compare(i, 3, "\xE2\x80\xA8") == 0) {
       out += '\n';
       i += 2;
       continue;
@@ -128,10 +131,17 @@ std::expected<doc::Document, EngineError> clip_doc(const Session& session) {
   FramesMet met;
   met.walk(items);
 
-  // The spreads keep their pages: only their item lists change, so each is copied once, shallowly.
+  // The spreads keep their pages and settings. Each one holding items is made again without them
+  // rather than unshared and emptied: unsharing would copy its item list, a cost that grows with the
+  // document, not with what was copied. Every field but the items is taken over: a field added to
+  // Spread belongs here too.
   const auto empty_all = [](base::Shared<doc::SpreadList>& list) {
-    for (auto& spread : list.make_mut())
-      if (!spread->items.empty()) spread.make_mut().items = {};
+    for (auto& spread : list.make_mut()) {
+      if (spread->items.empty()) continue;
+      const doc::Spread& s = *spread;
+      spread = base::Shared<doc::Spread>(doc::Spread{.id = s.id, .pages = s.pages, .items = {}, .parent = s.parent,
+                                                     .allow_shuffle = s.allow_shuffle});
+    }
   };
   empty_all(clip.spreads);
   empty_all(clip.parents);
@@ -218,10 +228,15 @@ CmdResult copy(Session& session, const json::Value&) {
 }
 
 CmdResult cut(Session& session, const json::Value&) {
-  auto found = session.doc();
-  if (!found) return std::unexpected(std::move(found.error()));
-  // 1. Cutting text waits for the text deletion; nothing is copied until it can be deleted too.
-  if (selected_text(**found)) return std::unexpected(EngineError::message(k_not_built));
+  // 1. The deletion is the text family's, reached through the command runner; a failure leaves
+  // the text copied.
+  auto text = copy_text(session);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (*text) {
+    if (auto deleted = session.execute("text.delete", json::Value::object()); !deleted)
+      return std::unexpected(std::move(deleted.error()));
+    return json::Value{{"text", std::move(**text)}};
+  }
   // 2. The clear acts on what was copied, the selection: named ids would delete items never
   // copied, and would turn a content selection's emptying of frames into their removal.
   if (auto copied = copy_items(session); !copied) return std::unexpected(std::move(copied.error()));

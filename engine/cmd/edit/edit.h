@@ -1,7 +1,6 @@
 #pragma once
 // The edit family: undo and redo, the selection commands, clearing, copy, cut and duplicate into
-// the session's internal clipboard, and live command previews; the paste rows answer "not built
-// yet" until pasting lands.
+// the session's internal clipboard, the four pastes out of it, and live command previews.
 //
 // Undo and redo move whole document values with their selections between the two histories and
 // recompute nothing, so a step costs the same at any depth. The selection commands change the
@@ -88,11 +87,42 @@ namespace vt::engine::cmd::edit {
 [[nodiscard]] bool is_objects_placeholder(const Session& session, std::string_view text);
 /// "edit.copy": the selected text → {"text": plain text}, else the selected items → null.
 [[nodiscard]] CmdResult copy(Session& session, const base::json::Value& params);
-/// "edit.cut": the selected items are copied and cleared through "edit.clear" on the selection.
-/// Cutting text answers "not built yet" until the text deletion lands.
+/// "edit.cut": the selected text is copied and deleted through "text.delete"; else the selected
+/// items are copied and cleared through "edit.clear" on the selection.
 [[nodiscard]] CmdResult cut(Session& session, const base::json::Value& params);
 /// "edit.duplicate": "transform.move" with a copy 12 pt right and down.
 [[nodiscard]] CmdResult duplicate(Session& session, const base::json::Value& params);
+
+/// U+FFFC, the text that stands for copied objects holding no text.
+inline constexpr std::string_view k_object_replacement = "\xEF\xBF\xBC";
+/// The text with every CR LF made LF.
+[[nodiscard]] std::string lf_only(std::string_view text);
+/// The length of the story mark character (U+E000 to U+E1FF, three bytes) starting at `i`, else 0.
+[[nodiscard]] std::size_t mark_at(std::string_view text, std::size_t i) noexcept;
+
+// [SECTION] Pasting (paste.cpp): each change is one edit, refusals name "edit.paste" except those
+// of "edit.pasteInto".
+/// Text from outside: CR LF and lone CR made LF, story marks left out; "the clipboard holds no
+/// text" when nothing is left.
+[[nodiscard]] std::expected<std::string, EngineError> outside_text(std::string_view text);
+/// A copy of the story without its table, footnote, cross-reference, endnote and U+E010 marks,
+/// each deleted with what it holds; anchors, index references, anchored objects and variables
+/// stay.
+[[nodiscard]] doc::Story strip_objects(const doc::Story& story);
+/// At the insertion point: the copied objects anchored (none of them a text frame, outside cells
+/// and notes), else the copied fragment when `formatted` and the text is absent or is the copied
+/// text, else plain text through "text.insert".
+[[nodiscard]] CmdResult paste_text(Session& session, const std::optional<std::string>& text, bool formatted);
+/// "edit.paste": at the insertion point, else outside text as a new text frame, else the copied
+/// objects on the spread, keeping their distance from its spine or left edge.
+[[nodiscard]] CmdResult paste(Session& session, const base::json::Value& params);
+/// "edit.pasteInPlace": "edit.paste" without text and without the offset.
+[[nodiscard]] CmdResult paste_in_place(Session& session, const base::json::Value& params);
+/// "edit.pasteWithoutFormatting": plain text at the insertion point (an empty text counts).
+[[nodiscard]] CmdResult paste_without_formatting(Session& session, const base::json::Value& params);
+/// "edit.pasteInto": the copied objects nested in a graphic or empty frame, centred in it unless
+/// they overlap it.
+[[nodiscard]] CmdResult paste_into(Session& session, const base::json::Value& params);
 
 // [SECTION] Previews (preview.cpp)
 /// "edit.preview": runs `command` from the document as the preview found it; the first call opens

@@ -56,10 +56,10 @@ std::vector<CommandSpec> specs() {
       row("Delete", "edit.clear", "Clear", menu, "{ids?} — delete selected items (or the selected text or ruler guides)", has_doc, clear, true, true),  // 7
       row("Cmd+C", "edit.copy", "Copy", menu, "{} → {text} when text is selected (with formatting, footnotes, markers)", has_selection_or_text, copy, true, false),  // 8
       row("Cmd+X", "edit.cut", "Cut", menu, "{}", has_selection_or_text, cut, true, true),  // 9
-      row("Cmd+Shift+V", "edit.pasteWithoutFormatting", "Paste without Formatting", menu, "{text?} — plain text at the insertion point, in the format there", has_text, not_built, true, true),  // 10
-      row("Cmd+V", "edit.paste", "Paste", menu, "{inPlace?: bool, spread?: index (0), text?: the system clipboard's text (pastes it unless it is what was copied here; with no insertion point it becomes a new text frame), at?: [x, y] (spread coords: the new text frame's centre)}", has_doc, not_built, true, true),  // 11
-      row("Cmd+Alt+V", "edit.pasteInto", "Paste Into", menu, "{id?} — the copied objects become the content of the selected frame (or `id`), clipped by it", has_clip, not_built, true, true),  // 12
-      row("Cmd+Alt+Shift+V", "edit.pasteInPlace", "Paste in Place", menu, "{spread?: index (0)}", has_clip, not_built, true, true),  // 13
+      row("Cmd+Shift+V", "edit.pasteWithoutFormatting", "Paste without Formatting", menu, "{text?} — plain text at the insertion point, in the format there", has_text, paste_without_formatting, true, true),  // 10
+      row("Cmd+V", "edit.paste", "Paste", menu, "{inPlace?: bool, spread?: index (0), text?: the system clipboard's text (pastes it unless it is what was copied here; with no insertion point it becomes a new text frame), at?: [x, y] (spread coords: the new text frame's centre)}", has_doc, paste, true, true),  // 11
+      row("Cmd+Alt+V", "edit.pasteInto", "Paste Into", menu, "{id?} — the copied objects become the content of the selected frame (or `id`), clipped by it", has_clip, paste_into, true, true),  // 12
+      row("Cmd+Alt+Shift+V", "edit.pasteInPlace", "Paste in Place", menu, "{spread?: index (0)}", has_clip, paste_in_place, true, true),  // 13
       row("Cmd+Alt+Shift+D", "edit.duplicate", "Duplicate", menu, "{}", has_selection, duplicate, true, true),  // 14
       row(none, "edit.preview", "Preview Change", {}, "{label, command, params?} — run `command` on the document as it was before the preview began, replacing the last preview; the first call opens a preview named `label` (the undo step's name)", has_doc, preview, false, false),  // 15
       row(none, "edit.commitPreview", "Commit Preview", {}, "{} — the open preview becomes one undo step", has_doc, commit_preview, false, false),  // 16
