@@ -4,7 +4,21 @@
 #include "base/json.h"
 #include "base/json_walk.h"
 
+#include <algorithm>
+
 namespace vt::base::json {
+
+void CompactText::escaped(std::string_view s) {
+  scratch_.clear();
+  append_quoted(scratch_, s);
+  put(scratch_);
+}
+
+void CompactText::grow(std::size_t bytes) {
+  // Doubling, and without filling what is about to be written over.
+  const std::size_t size = std::max(len_ + bytes, 2 * buf_.size());
+  buf_.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
+}
 
 void CompactOut::before_value() {
   VT_CHECK(after_key_ || open_.empty() || !open_.back(), "a value inside an object needs a key first");

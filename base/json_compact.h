@@ -5,6 +5,7 @@
 // writer templated on its output serves both.
 
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,8 +25,8 @@ class CompactText {
   void end_array() { close(']'); }
   void key(std::string_view key) {
     item();
-    append_quoted(text_, key);
-    text_.push_back(':');
+    quoted(key);
+    put(':');
     first_ = true;
   }
   void null() { word("null"); }
@@ -34,49 +35,82 @@ class CompactText {
   void unsigned_integer(std::uint64_t v) { digits(v); }
   void number(double v) {
     item();
-    append_double(text_, v);
+    scratch_.clear();
+    append_double(scratch_, v);
+    put(scratch_);
   }
   void number_f32(float v) {
     item();
-    append_float(text_, v);
+    scratch_.clear();
+    append_float(scratch_, v);
+    put(scratch_);
   }
   void string(std::string_view v) {
     item();
-    append_quoted(text_, v);
+    quoted(v);
   }
 
-  void reserve(std::size_t bytes) { text_.reserve(text_.size() + bytes); }
-  [[nodiscard]] const std::string& text() const& { return text_; }
-  [[nodiscard]] std::string text() && { return std::move(text_); }
+  void reserve(std::size_t bytes) {
+    if (bytes > buf_.size() - len_) grow(bytes);
+  }
+  [[nodiscard]] std::string_view text() const { return {buf_.data(), len_}; }
 
  private:
   // A comma before every item but the first of its container and the value after a key.
   void item() {
-    if (!first_) text_.push_back(',');
+    if (!first_) put(',');
     first_ = false;
   }
   void open(char c) {
     item();
-    text_.push_back(c);
+    put(c);
     first_ = true;
   }
   void close(char c) {
-    text_.push_back(c);
+    put(c);
     first_ = false;
   }
   void word(std::string_view w) {
     item();
-    text_.append(w);
+    put(w);
   }
   template <class I>
   void digits(I v) {
     item();
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    text_.append(buf, r.ptr);
+    char* at = room(24);
+    len_ += static_cast<std::size_t>(std::to_chars(at, at + 24, v).ptr - at);
   }
+  // Written straight into the buffer, appends being calls of their own.
+  char* room(std::size_t n) {
+    reserve(n);
+    return buf_.data() + len_;
+  }
+  void put(char c) {
+    *room(1) = c;
+    ++len_;
+  }
+  void put(std::string_view s) {
+    std::memcpy(room(s.size()), s.data(), s.size());
+    len_ += s.size();
+  }
+  void quoted(std::string_view s) {
+    for (const char ch : s) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c < 0x20 || c == '"' || c == '\\') return escaped(s);
+    }
+    char* at = room(s.size() + 2);
+    at[0] = '"';
+    std::memcpy(at + 1, s.data(), s.size());
+    at[s.size() + 1] = '"';
+    len_ += s.size() + 2;
+  }
+  void escaped(std::string_view s);
+  void grow(std::size_t bytes);
 
-  std::string text_;
+  // Its first `len_` bytes are the text.
+  std::string buf_;
+  std::size_t len_ = 0;
+  std::string scratch_;
   bool first_ = true;
 };
 
@@ -101,8 +135,7 @@ class CompactOut final : public Out {
   [[nodiscard]] CompactText& whole_value();
   void reserve(std::size_t bytes) { text_.reserve(bytes); }
 
-  [[nodiscard]] const std::string& text() const& { return text_.text(); }
-  [[nodiscard]] std::string text() && { return std::move(text_).text(); }
+  [[nodiscard]] std::string_view text() const { return text_.text(); }
 
  private:
   /// Before a value: inside an object only after its key.
