@@ -47,24 +47,21 @@ void write_object(W& out, std::size_t i) {
   out.end_object();
 }
 
-void BM_TextOutItems(benchmark::State& state) {
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    TextOut out(Style::compact);
-    Out& items = out;
-    items.begin_array();
-    for (std::size_t i = 0; i < k_objects; ++i) write_object(items, i);
-    items.end_array();
-    bytes = out.text().size();
-    benchmark::DoNotOptimize(out.text().data());
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
+template <class O>
+O compact_writer() {
+  return O{};
+}
+template <>
+TextOut compact_writer<TextOut>() {
+  return TextOut(Style::compact);
 }
 
-void BM_CompactOutItems(benchmark::State& state) {
+/// Item by item through `Out`, as a writer without the compact path writes.
+template <class O>
+void BM_Items(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
-    CompactOut out;
+    O out = compact_writer<O>();
     Out& items = out;
     items.begin_array();
     for (std::size_t i = 0; i < k_objects; ++i) write_object(items, i);
@@ -89,8 +86,8 @@ void BM_CompactOutWhole(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-BENCHMARK(BM_TextOutItems)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CompactOutItems)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Items, TextOut)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Items, CompactOut)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompactOutWhole)->Unit(benchmark::kMillisecond);
 
 }  // namespace
