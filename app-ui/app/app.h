@@ -224,8 +224,11 @@ class VellumtroveApp {
 
   // [SECTION] Commands (commands.cpp)
   /// Runs a command: the interface's own first, else the engine's, whose failure also replaces the
-  /// status line and whose queued requests are carried out. `params` is consumed.
-  std::expected<base::json::Value, std::string> run(std::string_view id, base::json::Value params);
+  /// status line and whose queued requests are carried out. `params` is consumed. With `answer`, an
+  /// engine command that writes its answer (`CommandSpec::write`) writes it there and the result is
+  /// null; any other command answers as without it and writes nothing.
+  std::expected<base::json::Value, std::string> run(std::string_view id, base::json::Value params,
+                                                    base::json::Out* answer = nullptr);
   /// Carries out and removes every request the engine queued, then gives the active document a
   /// view when it has none.
   void after_engine();

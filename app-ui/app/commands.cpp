@@ -49,7 +49,7 @@ bool names_missing_font(const Json& list) {
 
 }  // namespace
 
-std::expected<Json, std::string> VellumtroveApp::run(std::string_view id_in, Json params) {
+std::expected<Json, std::string> VellumtroveApp::run(std::string_view id_in, Json params, base::json::Out* answer) {
   // The id may point into `params` or a dialog this run replaces.
   const std::string id(id_in);
   if (menus::run::Handled handled = menus::run::run_ui(*this, id, params)) return std::move(*handled);
@@ -86,7 +86,10 @@ std::expected<Json, std::string> VellumtroveApp::run(std::string_view id_in, Jso
     if (auto spread = seams.current_spread(*this)) params["spread"] = std::move(*spread);
   }
 
-  engine::CmdResult result = session.execute(engine_id, params);
+  // Only a writer's answer goes out as written: the steps below read the answers of the others.
+  const engine::CommandSpec* spec = answer ? session.registry().find(engine_id) : nullptr;
+  engine::CmdResult result =
+      spec && spec->write ? session.execute_to(engine_id, params, *answer) : session.execute(engine_id, params);
   after_engine();
   if (!result) {
     std::string message = result.error().text();

@@ -6,9 +6,11 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/control/handle.h"
+#include "app-ui/control/written.h"
 #include "app-ui/dialogs/dialog.h"
 #include "app-ui/menus/run.h"
 #include "app-ui/menus/ui_commands.h"
+#include "base/json_compact.h"
 #include "engine/cmd/params.h"
 #include "engine/command.h"
 
@@ -73,10 +75,14 @@ Json command(VellumtroveApp& app, const ControlRequest& request, const Json& par
   if (auto checked = engine::cmd::params::check_params(app.session.registry(), *id, args); !checked)
     return err(checked.error());
   const bool had_interaction = has_interaction(app);
-  Outcome outcome = app.run(*id, std::move(args));
+  // A large answer (a whole table's cells) is written as text once rather than built as a tree,
+  // copied and written again.
+  base::json::CompactOut written;
+  Outcome outcome = app.run(*id, std::move(args), &written);
   // A preview this connection opened is committed when the connection closes without doing so.
   if (*id == "edit.preview" && outcome && !had_interaction && has_interaction(app))
     app.control_previews.push_back({request.connection, app.session.active()->view_id});
+  if (outcome && !written.text().empty()) return written_success(written.text());
   return wrap(std::move(outcome));
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app-ui/control/handle.h"
+#include "app-ui/control/written.h"
 #include "app-ui/menus/ui_commands.h"
 #include "app-ui/tests/app_kit.h"
 #include "engine/families.h"
@@ -106,6 +107,22 @@ Json fresh_tool_catalog() {
   return std::move(out.result());
 }
 
+/// The story and key of the sample document's first table.
+std::pair<std::uint64_t, std::uint64_t> sample_table() {
+  ProgramFixture probe;
+  EXPECT_TRUE(probe.f.app->run("file.newSample", Json::object()).has_value());
+  for (const auto& [id, story] : *probe.f.app->session.active()->doc->stories)
+    if (!story->tables.empty()) return {id.value, story->tables.begin()->first};
+  ADD_FAILURE() << "the sample has no table";
+  return {};
+}
+
+/// "table.get" of the table over the wire, with further parameters.
+std::string table_get_line(int id, std::pair<std::uint64_t, std::uint64_t> at, std::string_view more) {
+  return fmt::format(R"({{"id":{},"method":"command","params":{{"command":"table.get","params":{{"story":{},"table":{}{}}}}}}})",
+                     id, at.first, at.second, more);
+}
+
 /// The answer line of a direct outcome with this id, as the server writes it.
 std::string line_of(Json answer, Json id) {
   answer["id"] = std::move(id);
@@ -129,6 +146,7 @@ TEST(ControlWire, RequestLinesAndTheirAnswers) {
     std::function<Json()> twin = {};
   };
   const std::string missing = "{\"error\":\"missing `command`\",\"id\":3,\"ok\":false}\n";
+  const std::pair<std::uint64_t, std::uint64_t> table = sample_table();
   const std::vector<Row> rows = {
       {R"({"id":1,"method":"ui.render"})", "{\"error\":\"no document\",\"id\":1,\"ok\":false}\n"},
       // Interface commands pass the name check.
@@ -138,6 +156,15 @@ TEST(ControlWire, RequestLinesAndTheirAnswers) {
       // Null params run the command with {}.
       {R"({"id":4,"method":"engine.execute","params":{"command":"file.newSample","params":null}})",
        "{\"id\":4,\"ok\":true,\"result\":{\"index\":0}}\n", [&] { return direct("file.newSample", Json::object()); }},
+      // A command that writes its answer is answered as written; the line is the tree's, byte for byte.
+      {table_get_line(40, table, ""), "", [&] { return direct("table.get", {{"story", table.first}, {"table", table.second}}); }},
+      {table_get_line(41, table, R"(,"rows":[1,2],"col":2)"), "",
+       [&] { return direct("table.get", {{"story", table.first}, {"table", table.second}, {"rows", {1, 2}}, {"col", 2}}); }},
+      {table_get_line(42, {table.first, 999}, ""), "",
+       [&] { return direct("table.get", {{"story", table.first}, {"table", 999}}); }},
+      {fmt::format(R"({{"id":43,"method":"command","params":{{"command":"table.getCellStroke","params":{{"table":{}}}}}}})",
+                   table.second),
+       "", [&] { return direct("table.getCellStroke", {{"table", table.second}}); }},
       {R"({"id":5,"method":"command","params":{"id":"text.insert","params":{"size":1}}})",
        "{\"error\":\"invalid parameters for `text.insert`: unknown parameter `size`; the command takes: text, raw\","
        "\"id\":5,\"ok\":false}\n"},
@@ -217,7 +244,7 @@ TEST(ControlWire, RequestLinesAndTheirAnswers) {
   std::vector<std::string> plain;
   for (const std::string& a : answers)
     if (!has_float(*base::json::parse(a))) plain.push_back(a);
-  EXPECT_GE(plain.size(), rows.size() - 4);
+  EXPECT_GE(plain.size(), rows.size() - 7);
   EXPECT_EQ(python_canonical(plain), plain);
 
   EXPECT_EQ(pages, (std::vector<std::size_t>{0, 0})) << "page 0 counts as 1";
@@ -228,6 +255,26 @@ TEST(ControlWire, RequestLinesAndTheirAnswers) {
 }
 
 // [SECTION] Methods
+
+TEST(Control, OnlyWritersAnswerAsWritten) {
+  const std::pair<std::uint64_t, std::uint64_t> table = sample_table();
+  ProgramFixture p;
+  ASSERT_TRUE(p.f.app->run("file.newSample", Json::object()).has_value());
+  const auto reply = [&](std::string id, Json params) {
+    control::ControlRequest request{"command", {{"command", std::move(id)}, {"params", std::move(params)}}, {}, 1};
+    return p.f.app->seams.control_request(*p.f.app, p.f.tk, request).value_or(Json());
+  };
+  const Json get = reply("table.get", {{"table", table.second}});
+  ASSERT_TRUE(control::written_result(get).has_value());
+  EXPECT_EQ(control::answer_tree(get), control::wrap(p.f.app->run("table.get", {{"table", table.second}})));
+  // Refused, or without a writer: the tree as before.
+  const Json refused = reply("table.get", {{"table", 999}});
+  EXPECT_FALSE(control::written_result(refused).has_value());
+  EXPECT_EQ(refused["ok"], false);
+  const Json stroke = reply("table.getCellStroke", {{"table", table.second}});
+  EXPECT_FALSE(control::written_result(stroke).has_value());
+  EXPECT_EQ(stroke, control::wrap(p.f.app->run("table.getCellStroke", {{"table", table.second}})));
+}
 
 TEST(Control, ParameterKinds) {
   struct Case {

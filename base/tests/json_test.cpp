@@ -1,6 +1,11 @@
 #include "base/json.h"
 
+#include "base/json_compact.h"
+#include "base/json_walk.h"
+
 #include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
 
 namespace vt::base::json {
 namespace {
@@ -140,6 +145,101 @@ TEST(JsonTest, TreeBuilderSortsKeysHoldsFloatsExactlyAndNullsNonFiniteNumbers) {
   t.number_f32(0.3f);
   t.end_object();
   EXPECT_EQ(dump(t.result(), Style::compact), R"({"a":0.30000001192092896,"z":null})");
+}
+
+/// `CompactText` behind the interface of `Out`, so that `walk` drives it as it drives the writers.
+class Inline final : public Out {
+ public:
+  explicit Inline(CompactText& text) : t_(text) {}
+  void begin_object() override { t_.begin_object(); }
+  void key(std::string_view k) override { t_.key(k); }
+  void end_object() override { t_.end_object(); }
+  void begin_array() override { t_.begin_array(); }
+  void end_array() override { t_.end_array(); }
+  void null() override { t_.null(); }
+  void boolean(bool v) override { t_.boolean(v); }
+  void integer(std::int64_t v) override { t_.integer(v); }
+  void unsigned_integer(std::uint64_t v) override { t_.unsigned_integer(v); }
+  void number(double v) override { t_.number(v); }
+  void number_f32(float v) override { t_.number_f32(v); }
+  void string(std::string_view v) override { t_.string(v); }
+  void value(const Value& v) override { walk(*this, v); }
+
+ private:
+  CompactText& t_;
+};
+
+Value random_tree(int depth) {
+  if (depth <= 0 || *rc::gen::inRange(0, 3) == 0) {
+    switch (*rc::gen::inRange(0, 6)) {
+      case 0: return nullptr;
+      case 1: return *rc::gen::arbitrary<bool>();
+      case 2: return *rc::gen::arbitrary<std::int64_t>();
+      case 3: return *rc::gen::arbitrary<std::uint64_t>();
+      case 4: return *rc::gen::arbitrary<double>();
+      default: return *rc::gen::arbitrary<std::string>();
+    }
+  }
+  const int n = *rc::gen::inRange(0, 4);
+  Value out = *rc::gen::arbitrary<bool>() ? Value::array() : Value::object();
+  for (int i = 0; i < n; ++i) {
+    if (out.is_array())
+      out.push_back(random_tree(depth - 1));
+    else
+      out[*rc::gen::arbitrary<std::string>()] = random_tree(depth - 1);
+  }
+  return out;
+}
+
+RC_GTEST_PROP(JsonTest, CompactOutWritesTheCompactTextWholeValuesIncluded, ()) {
+  const Value v = random_tree(4);
+  TextOut items(Style::compact);
+  CompactOut compact;
+  // Item by item, then as whole values after a key and among array items.
+  for (Out* out : {static_cast<Out*>(&items), static_cast<Out*>(&compact)}) {
+    out->begin_object();
+    out->key("a");
+    out->value(v);
+    out->key("b");
+    out->begin_array();
+    if (out == &compact) {
+      Inline(compact.whole_value()).value(v);
+      compact.null();
+      Inline(compact.whole_value()).value(v);
+    } else {
+      out->value(v);
+      out->null();
+      out->value(v);
+    }
+    out->end_array();
+    out->end_object();
+  }
+  RC_ASSERT(compact.text() == items.text());
+}
+
+TEST(JsonTest, CompactOutWritesSinglePrecisionShortAndChecksTheOrderOfCalls) {
+  TextOut items(Style::compact);
+  CompactOut compact;
+  for (Out* out : {static_cast<Out*>(&items), static_cast<Out*>(&compact)}) {
+    out->begin_array();
+    for (const float f : {0.2f, 1e-7f, 3.4028235e38f, 16777216.0f, -0.0f}) out->number_f32(f);
+    out->end_array();
+  }
+  EXPECT_EQ(compact.text(), "[0.2,1e-7,3.4028235e+38,16777216.0,-0.0]");
+  EXPECT_EQ(compact.text(), items.text());
+
+  CompactOut object;
+  object.begin_object();
+  EXPECT_THROW(object.null(), Fault);
+  EXPECT_THROW((void)object.whole_value(), Fault);
+  EXPECT_THROW(object.end_array(), Fault);
+  object.key("k");
+  EXPECT_THROW(object.key("again"), Fault);
+  EXPECT_THROW(object.end_object(), Fault);
+  CompactOut array;
+  array.begin_array();
+  EXPECT_THROW(array.key("k"), Fault);
+  EXPECT_THROW(array.end_object(), Fault);
 }
 
 TEST(JsonTest, BrokenTreeInvariantIsAFault) {

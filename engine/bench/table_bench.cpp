@@ -7,6 +7,7 @@
 // of 500 × 250, 1,000 × 250 and 2,000 × 125 cells. The time per row must not grow with the rows.
 
 #include "base/json.h"
+#include "base/json_compact.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -134,18 +135,30 @@ void BM_TableGet(benchmark::State& state) {
   state.counters["cells"] = 250000;
 }
 
-/// The answer as compact text, written as it is made (`Session::execute_to`).
+/// The answer as compact text, written as it is made (`Session::execute_to`), as the control
+/// channel writes it.
 void BM_TableGetText(benchmark::State& state) {
   Bench b(0);
   const Value params{{"table", add_table(b, 1000)}};
   std::size_t bytes = 0;
   for (auto _ : state) {
-    base::json::TextOut out(base::json::Style::compact);
+    base::json::CompactOut out;
     benchmark::DoNotOptimize(b.desk->session.execute_to("table.get", params, out));
     bytes = out.text().size();
   }
   state.counters["cells"] = 250000;
   state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+/// The same through the text writer item by item, as a writer without the compact path writes it.
+void BM_TableGetTextItems(benchmark::State& state) {
+  Bench b(0);
+  const Value params{{"table", add_table(b, 1000)}};
+  for (auto _ : state) {
+    base::json::TextOut out(base::json::Style::compact);
+    benchmark::DoNotOptimize(b.desk->session.execute_to("table.get", params, out));
+  }
+  state.counters["cells"] = 250000;
 }
 
 /// "table.setCell" with a stroke on every edge of a 100 × 100 range, by the table's rows.
@@ -264,6 +277,7 @@ BENCHMARK(BM_ConvertFromText)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark:
 BENCHMARK(BM_ConvertStoryEdit)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableGet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableGetText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableGetTextItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetCellStroke)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetCellStroke)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StructureEdit)

@@ -1,6 +1,7 @@
 #include "engine/cmd/table/options.h"
 
 #include "base/json.h"
+#include "base/json_compact.h"
 
 #include <algorithm>
 #include <limits>
@@ -47,8 +48,9 @@ std::string_view enum_text(E value) {
 }
 
 // Keys go in sorted order, as the tree `tree_of` builds holds them, so that text written directly
-// reads as that tree's does.
-void write_cell(json::Out& out, std::size_t r, std::size_t c, const doc::Cell& cell) {
+// reads as that tree's does. `Writer` is `json::Out` or, for compact text, `json::CompactText`.
+template <class Writer>
+void write_cell(Writer& out, std::size_t r, std::size_t c, const doc::Cell& cell) {
   out.begin_object();
   out.key("col");
   out.unsigned_integer(c);
@@ -78,6 +80,9 @@ void write_cell(json::Out& out, std::size_t r, std::size_t c, const doc::Cell& c
   out.string(enum_text(cell.vj));
   out.end_object();
 }
+
+/// About the compact text of a default cell, to make room for the cells at once.
+constexpr std::size_t k_cell_bytes = 200;
 
 /// Header and footer rows a table may have.
 constexpr std::uint64_t k_max_edge_rows = 100;
@@ -186,11 +191,20 @@ std::expected<void, EngineError> write_get(Session& session, const json::Value& 
   out.key("cells");
   out.begin_array();
   const std::vector<doc::GridPos> owners = t.owners();
-  for (std::size_t r = 0; r < t.nrows(); ++r) {
-    for (std::size_t c = 0; c < t.ncols(); ++c) {
-      if (owners[r * t.ncols() + c] != doc::GridPos{r, c}) continue;
-      if (const doc::Cell* cell = t.cell(r, c)) write_cell(out, r, c, *cell);
+  const auto each_cell = [&](auto&& write) {
+    for (std::size_t r = 0; r < t.nrows(); ++r) {
+      for (std::size_t c = 0; c < t.ncols(); ++c) {
+        if (owners[r * t.ncols() + c] != doc::GridPos{r, c}) continue;
+        if (const doc::Cell* cell = t.cell(r, c)) write(r, c, *cell);
+      }
     }
+  };
+  // A quarter of a million cells are 3 million items: compact text takes them without a call each.
+  if (auto* compact = dynamic_cast<json::CompactOut*>(&out)) {
+    compact->reserve(owners.size() * k_cell_bytes);
+    each_cell([&](std::size_t r, std::size_t c, const doc::Cell& cell) { write_cell(compact->whole_value(), r, c, cell); });
+  } else {
+    each_cell([&](std::size_t r, std::size_t c, const doc::Cell& cell) { write_cell(out, r, c, cell); });
   }
   out.end_array();
   out.key("columns");

@@ -1,4 +1,5 @@
 #include "base/json.h"
+#include "base/json_compact.h"
 
 #include <limits>
 #include <set>
@@ -90,12 +91,16 @@ TEST(TableGet, WrittenTextReadsAsTheTreeByteForByte) {
   };
   for (const Value& s : strokes) ASSERT_TRUE(desk.run("table.setCell", s).has_value()) << s.dump();
 
+  // The text writer takes the cells item by item, the compact writer whole; the texts agree.
   const auto text_of = [&](Value params) {
     params["table"] = desk.key;
     json::TextOut out(json::Style::compact);
     auto r = desk.session.execute_to("table.get", params, out);
     EXPECT_TRUE(r.has_value()) << r.error().text();
     EXPECT_TRUE(r && r->is_null());
+    json::CompactOut compact;
+    EXPECT_TRUE(desk.session.execute_to("table.get", params, compact).has_value());
+    EXPECT_EQ(compact.text(), out.text());
     return std::move(out).text();
   };
   const std::string whole = text_of(Value::object());
@@ -110,7 +115,7 @@ TEST(TableGet, WrittenTextReadsAsTheTreeByteForByte) {
   EXPECT_EQ(pretty.text(), json::dump(tree_as_built(desk, {0, 0, 3, 4}), json::Style::pretty));
 
   // A refusal writes nothing; a command without a writer writes its tree.
-  json::TextOut refused(json::Style::compact);
+  json::CompactOut refused;
   EXPECT_EQ(desk.session.execute_to("table.get", Value{{"table", 999}}, refused).error().detail, "no table 999");
   EXPECT_EQ(refused.text(), "");
   json::TextOut stroke(json::Style::compact);
