@@ -23,21 +23,36 @@ double safe(double v) noexcept { return std::isfinite(v) ? std::clamp(v, 0.0, k_
 
 bool same_item(const doc::Item* a, const doc::Item* b) { return a == b || (a && b && *a == *b); }
 
-/// Nothing that could change the frame's size changed between the two values.
-bool unchanged(const doc::Document& now, const doc::Document& before, const Candidate& c) {
+/// Nothing that could change the size of a frame of the story changed between the two values, bar
+/// the frame itself.
+bool story_unchanged(const doc::Document& now, const doc::Document& before, doc::StoryId id) {
   if (&*now.styles != &*before.styles) return false;
-  const doc::Story* story = now.story(c.story);
-  if (story != before.story(c.story)) return false;
-  if (!same_item(now.item(c.frame), before.item(c.frame))) return false;
-  if (story) {
-    for (const doc::ItemId f : story->frames)
-      if (!same_item(now.item(f), before.item(f))) return false;
-  }
+  const doc::Story* story = now.story(id);
+  if (!story || story != before.story(id)) return false;
+  for (const doc::ItemId f : story->frames)
+    if (!same_item(now.item(f), before.item(f))) return false;
   // The cache's own words for the story name every document value its composition reads (hidden
   // conditions, hyphenation exceptions, note numbering and options, sections, variables, the
   // wrapping items of the thread's spreads), so a frame is dropped exactly when the cache would
   // reuse its composition.
-  return story && compose::cache::story_words(now, c.story) == compose::cache::story_words(before, c.story);
+  return compose::cache::story_words(now, id) == compose::cache::story_words(before, id);
+}
+
+/// Nothing that could change the frame's size changed between the two values.
+bool unchanged(const doc::Document& now, const doc::Document& before, const Candidate& c) {
+  return same_item(now.item(c.frame), before.item(c.frame)) && story_unchanged(now, before, c.story);
+}
+
+/// `unchanged`, the story's part asked once per story: a thread whose every frame sizes itself
+/// would otherwise read the whole thread once per frame.
+void drop_unchanged(std::vector<Candidate>& list, const doc::Document& now, const doc::Document& before) {
+  std::unordered_map<std::uint64_t, bool> stories;
+  std::erase_if(list, [&](const Candidate& c) {
+    if (!same_item(now.item(c.frame), before.item(c.frame))) return false;
+    const auto [at, fresh] = stories.try_emplace(c.story.value, false);
+    if (fresh) at->second = story_unchanged(now, before, c.story);
+    return at->second;
+  });
 }
 
 struct Trial {
@@ -212,8 +227,8 @@ std::vector<Candidate> candidates(const doc::Document& document, const doc::Docu
   return out;
 }
 
-void FrameIndex::refresh(List& kept, const base::Shared<doc::SpreadList>& now) {
-  if (kept.spreads.same_object(now)) return;
+bool FrameIndex::refresh(List& kept, const base::Shared<doc::SpreadList>& now) {
+  if (kept.spreads.same_object(now)) return false;
   const doc::SpreadList& old = *kept.spreads;
   std::vector<std::vector<Candidate>> frames(now->size());
   // Most edits keep every spread where it was; a spread moved is found by its address, which
@@ -237,18 +252,23 @@ void FrameIndex::refresh(List& kept, const base::Shared<doc::SpreadList>& now) {
     }
   }
   kept = List{now, std::move(frames)};
+  return true;
 }
 
 std::vector<Candidate> FrameIndex::candidates(const doc::Document& document, const doc::Document* earlier) {
   std::vector<Candidate> out;
   {
     const std::lock_guard guard(lock_);
-    refresh(spreads_, document.spreads);
-    refresh(parents_, document.parents);
-    for (const List* list : {&spreads_, &parents_})
-      for (const std::vector<Candidate>& frames : list->frames) out.insert(out.end(), frames.begin(), frames.end());
+    // Both refreshed, whatever the first answers.
+    const bool spreads = refresh(spreads_, document.spreads);
+    if (refresh(parents_, document.parents) || spreads) {
+      all_.clear();
+      for (const List* list : {&spreads_, &parents_})
+        for (const std::vector<Candidate>& frames : list->frames) all_.insert(all_.end(), frames.begin(), frames.end());
+    }
+    out = all_;
   }
-  if (earlier) std::erase_if(out, [&](const Candidate& c) { return unchanged(document, *earlier, c); });
+  if (earlier) drop_unchanged(out, document, *earlier);
   return out;
 }
 

@@ -54,10 +54,11 @@ struct Candidate {
 
 /// `candidates`, walking only the spreads it has not seen: each spread value's auto-sizing frames
 /// are kept with the spread itself, held, so that a kept list always describes the very value it
-/// was found in (a held value is copied before anyone changes it). The frames of unchanged
-/// spreads still pass the same test against `earlier`, so a story, style sheet or other document
-/// value changed elsewhere keeps them. It keeps the spreads of the last document it was asked
-/// about, and callers may share it across threads.
+/// was found in (a held value is copied before anyone changes it). An edit that leaves both spread
+/// lists as they were (typing) reads none of them. The frames of unchanged spreads still pass the
+/// same test against `earlier`, so a story, style sheet or other document value changed elsewhere
+/// keeps them; that test is made once per story, not once per frame of it. It keeps the spreads
+/// of the last document it was asked about, and callers may share it across threads.
 class FrameIndex {
  public:
   [[nodiscard]] std::vector<Candidate> candidates(const doc::Document& document, const doc::Document* earlier);
@@ -70,10 +71,13 @@ class FrameIndex {
     /// The auto-sizing frames of each spread of `spreads`, in the same order.
     std::vector<std::vector<Candidate>> frames;
   };
-  void refresh(List& kept, const base::Shared<doc::SpreadList>& now);
+  /// Whether `kept` changed.
+  bool refresh(List& kept, const base::Shared<doc::SpreadList>& now);
 
   mutable std::mutex lock_;
   List spreads_, parents_;
+  /// The frames of `spreads_`, then of `parents_`, in order.
+  std::vector<Candidate> all_;
   std::size_t walked_ = 0;
 };
 

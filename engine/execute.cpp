@@ -254,7 +254,10 @@ void Session::after_success(const CommandSpec& spec, std::string_view id, const 
 }
 
 bool Session::has_live_caption(const doc::Document& d) {
-  // Cheap after an edit: most spreads and items are the very objects searched last time.
+  // Cheap after an edit: most spreads and items are the very objects searched last time, and
+  // typing leaves the list itself as it was.
+  if (caption_scan_ && caption_scan_->spreads.same_object(d.spreads))
+    return std::ranges::find(caption_scan_->holds, true) != caption_scan_->holds.end();
   const doc::SpreadList* last = caption_scan_ ? &*caption_scan_->spreads : nullptr;
   CaptionScan scan{d.spreads, std::vector<bool>(d.spreads->size(), false)};
   for (std::size_t i = 0; i < d.spreads->size(); ++i) {

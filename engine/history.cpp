@@ -120,10 +120,25 @@ StepList& StepList::operator=(StepList&& other) noexcept {
   return *this;
 }
 
-// No list sees a chunk below this one's range when this one alone holds the vector.
+// No list sees a chunk below this one's range when this one alone holds the vector, nor a step
+// below it in a chunk it alone holds. Steps go one by one as they are dropped: at the limit every
+// command drops one, and a whole chunk let go at once would free 32 documents inside one command.
 void StepList::release_dropped_chunks() const {
   if (middle_.use_count() != 1) return;
-  for (; middle_->released < first_; ++middle_->released) middle_->chunks[middle_->released].reset();
+  Middle& m = *middle_;
+  const std::size_t dropped = first_ * k_chunk + skip_;
+  while (m.released < dropped) {
+    const std::size_t chunk = m.released / k_chunk;
+    if (chunk < first_) {
+      m.chunks[chunk].reset();
+      m.released = (chunk + 1) * k_chunk;
+    } else if (m.chunks[chunk].use_count() == 1) {
+      m.chunks[chunk]->entries[m.released % k_chunk].reset();
+      ++m.released;
+    } else {
+      break;  // another vector still sees the chunk's steps
+    }
+  }
 }
 
 void StepList::pop_back() {

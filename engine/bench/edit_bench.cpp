@@ -6,6 +6,13 @@
 // step) in this thread's processor time, undoing and redoing around it untimed, so the history
 // stays 1,000 steps long. Counters: the memory the typing's history holds (VmRSS, and the heap's
 // bytes in use, after the typing less before it, in MB) and the steps.
+// BM_TypeAtTheLimit types one letter per iteration on the middle page of the book cut to 30 or 300
+// pages (the text and paragraphs scaled with it), the history already 1,000 steps long, so that
+// each keystroke drops the oldest step as a long session does. "b.type" stands in for
+// "text.insert": the same copy of the document, story insertion, undo step and work after the
+// edit, without the typing rules (quotes, autocorrect), which read only the text at the caret.
+// With `cold`, 64 MB are read between keystrokes, untimed, as composing the spread between two
+// keystrokes leaves the caches. Counters: pages, and the story's pieces.
 // BM_PlainMove moves the 1,000 items by one command each iteration (an undo step each, trimmed to
 // the limit); BM_PreviewMove runs "edit.preview" of the same move, as a panel control does at 60
 // previews a second (16.7 ms apart): each preview starts again from the document the preview found.
@@ -113,6 +120,39 @@ void BM_Undo(benchmark::State& state) { time_step(state, state.range(0) - 1, "ed
 void BM_Redo(benchmark::State& state) { time_step(state, state.range(0), "edit.redo", "edit.undo"); }
 BENCHMARK(BM_Undo)->Arg(1)->Arg(10)->Arg(100)->Arg(500)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Redo)->Arg(1)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_TypeAtTheLimit(benchmark::State& state) {
+  const auto pages = static_cast<std::size_t>(state.range(0));
+  const bool cold = state.range(1) != 0;
+  Session session(registry());
+  doc::Document book = compose::bench::book(
+      {.pages = pages, .bytes = (std::size_t(1) << 20) * pages / 300, .paragraphs = 3000 * pages / 300});
+  g_typing_at = book.story(k_book_story)->len() / 2;
+  session.add_document(DocState(std::move(book)));
+  const Value none = Value::object();
+  for (int k = 0; k < k_keystrokes; ++k) (void)session.execute("b.type", none);
+  std::vector<char> other(std::size_t(64) << 20, 1);
+  std::size_t sum = 0;
+  for (auto _ : state) {
+    if (cold)
+      for (std::size_t k = 0; k < other.size(); k += 64) sum += std::size_t(other[k]);
+    const double t0 = thread_seconds();
+    auto result = session.execute("b.type", none);
+    const double t1 = thread_seconds();
+    if (!result) state.SkipWithError("typing was refused");
+    benchmark::DoNotOptimize(result);
+    state.SetIterationTime(t1 - t0);
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["pages"] = static_cast<double>(session.active()->doc->page_count());
+  state.counters["pieces"] = static_cast<double>(session.active()->doc->story(k_book_story)->pieces().size());
+  state.counters["undo_steps"] = static_cast<double>(session.active()->history.undo.size());
+}
+BENCHMARK(BM_TypeAtTheLimit)
+    ->ArgsProduct({{30, 300}, {0, 1}})
+    ->ArgNames({"pages", "cold"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 /// 1,000 boxes on one page, all selected.
 std::unique_ptr<Session> selected_boxes() {

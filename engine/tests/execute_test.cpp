@@ -182,15 +182,19 @@ TEST_F(ExecuteTest, LiveCaptionsAreFoundOnWhicheverSpreadGainsOne) {
   caption(far, true);  // on the spread the command leaves alone
   ASSERT_TRUE(session.execute("e.edit", Value::object()));
   EXPECT_EQ(refreshed, 1);
+  // A command leaving the spread list itself as it was, as typing does, still finds it.
+  ASSERT_TRUE(session.execute("e.noop", Value::object()));
+  EXPECT_EQ(refreshed, 2);
   caption(far, false);
   ASSERT_TRUE(session.execute("e.edit", Value::object()));
-  EXPECT_EQ(refreshed, 1);
+  ASSERT_TRUE(session.execute("e.noop", Value::object()));
+  EXPECT_EQ(refreshed, 2);
   caption(near, true);  // among the unchanged items of the spread the command adds to
   ASSERT_TRUE(session.execute("e.edit", Value::object()));
-  EXPECT_EQ(refreshed, 2);
+  EXPECT_EQ(refreshed, 3);
   caption(near, false);
   ASSERT_TRUE(session.execute("e.edit", Value::object()));
-  EXPECT_EQ(refreshed, 2);
+  EXPECT_EQ(refreshed, 3);
   // In a middle chunk, and in the first, while the command adds at the end.
   for (const doc::ItemId id : {many[doc::ItemList::chunk_entries + 5], many[0]}) {
     caption(id, true);
@@ -198,7 +202,7 @@ TEST_F(ExecuteTest, LiveCaptionsAreFoundOnWhicheverSpreadGainsOne) {
     caption(id, false);
     ASSERT_TRUE(session.execute("e.edit", Value::object()));
   }
-  EXPECT_EQ(refreshed, 4);
+  EXPECT_EQ(refreshed, 5);
 }
 
 TEST_F(ExecuteTest, UnknownAndUnavailableCommandsChangeNothing) {

@@ -1,5 +1,6 @@
 #include "engine/history.h"
 
+#include <algorithm>
 #include <deque>
 
 #include <gtest/gtest.h>
@@ -75,19 +76,28 @@ TEST(History, PushOntoASharedFullHistoryCopiesNoChunk) {
   EXPECT_TRUE(copy.undo[500].doc.same_object(original.undo[501].doc));
 }
 
-// Pushed as the command runner pushes (a copy of the history alive during each push): the steps
-// dropped past the limit let their documents go, bar the ones of the chunk being dropped.
+// Pushed as the command runner pushes (a copy of the history alive during each push): each copy
+// lets go of the document of the step the push before it dropped, one per command rather than a
+// chunk's worth at once.
 TEST(History, DroppedStepsLetTheirDocumentsGo) {
   History h;
   std::vector<base::Shared<doc::Document>> docs;
+  std::size_t most_waiting = 0;
   for (int n = 0; n < 3000; ++n) {
     const History snapshot = h;
+    const std::size_t dropped = docs.size() - h.undo.size();
+    most_waiting = std::max<std::size_t>(
+        most_waiting, std::size_t(std::count_if(docs.begin(), docs.begin() + std::ptrdiff_t(dropped),
+                                                [](const auto& d) { return !d.is_unique(); })));
     docs.emplace_back(doc::Document{});
     push_undo(h, HistoryEntry{{}, std::to_string(n), docs.back()});
   }
+  EXPECT_EQ(most_waiting, 0u);
   ASSERT_EQ(h.undo.size(), 1000u);
   const std::size_t dropped = docs.size() - h.undo.size();
-  for (std::size_t n = 0; n + 2 * StepList::k_chunk < dropped; ++n) EXPECT_TRUE(docs[n].is_unique()) << "step " << n;
+  EXPECT_FALSE(docs[dropped - 1].is_unique());  // dropped by the last push; the next copy lets it go
+  { const History next = h; }
+  for (std::size_t n = 0; n < dropped; ++n) EXPECT_TRUE(docs[n].is_unique()) << "step " << n;
   for (std::size_t n = dropped; n < docs.size(); ++n) {
     EXPECT_FALSE(docs[n].is_unique()) << "step " << n;
     EXPECT_TRUE(h.undo[n - dropped].doc.same_object(docs[n]));
