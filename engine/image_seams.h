@@ -7,7 +7,8 @@
 namespace vt::engine {
 
 /// Sets `decode_pixmap`: a bitmap decoded on the sampling grid the tracer asks for (never whole
-/// where the codec allows) and premultiplied; a PDF, SVG or EPS page through the renderer.
+/// where the codec allows) and premultiplied, or with no bound whole and straight, as the Eyedropper
+/// reads it; a PDF, SVG or EPS page through the renderer.
 void fill_image_seams(Seams& seams);
 
 }  // namespace vt::engine

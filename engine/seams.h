@@ -84,9 +84,9 @@ struct FrameFit {
 };
 
 /// One page of a placed file decoded: width × height pixels of 8-bit colour premultiplied by
-/// alpha, R, G, B, A (or B, G, R, A when `bgra`), rows from the top. A sampled decode gives the
-/// page's own size in `source_width` × `source_height` and the pixels of the page one pixel stands
-/// for in `step`; 0 there means the pixmap is the whole page.
+/// alpha (straight when asked for whole), R, G, B, A (or B, G, R, A when `bgra`), rows from the top.
+/// A sampled decode gives the page's own size in `source_width` × `source_height` and the pixels of
+/// the page one pixel stands for in `step`; 0 there means the pixmap is the whole page.
 struct Pixmap {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -200,8 +200,8 @@ struct Seams {
   std::function<std::vector<geom::Point>(const ToolContext&, std::optional<geom::Point>)> content_grabbers;
   /// The placed page of a file's bytes decoded to pixels. With `max_side` above 0 the decoder may
   /// give the page sampled on a grid of at most that many cells a side (cell (c, r) the pixel at
-  /// ⌊step·c⌋, ⌊step·r⌋, step = max(longer side / max_side, 1)), so that a large image is never
-  /// decoded whole. Renderer's image decoding; default: none (nothing can be traced).
+  /// ⌊step·c⌋, ⌊step·r⌋, step = max(longer side / max_side, 1)), premultiplied; with 0, the page
+  /// whole in straight R, G, B, A. Renderer's image decoding; default: none (nothing can be traced).
   std::function<std::optional<Pixmap>(std::span<const std::uint8_t> bytes, std::uint32_t page, std::uint32_t max_side)>
       decode_pixmap;
   /// Imports an IDML package, calling `links` for each placed graphic's link and storing that same

@@ -66,8 +66,10 @@ std::shared_ptr<const SampledImage> decoded(Session& session, const doc::Asset& 
     return last;
   // Keep one image at a time: the old pixels go before the new ones are made.
   state->sampled_image.reset();
+  // Unbounded, the seam gives the pixels whole and straight: they are kept as they come.
   std::optional<Pixmap> px = session.seams().decode_pixmap(*asset.bytes, 0, 0);
-  if (!px || px->width == 0 || px->height == 0 || px->pixels.size() != std::size_t{px->width} * px->height * 4)
+  if (!px || px->bgra || px->width == 0 || px->height == 0 ||
+      px->pixels.size() != std::size_t{px->width} * px->height * 4)
     return nullptr;
   auto image = std::make_shared<SampledImage>();
   image->asset = asset.id;
@@ -76,13 +78,6 @@ std::shared_ptr<const SampledImage> decoded(Session& session, const doc::Asset& 
   image->width = px->width;
   image->height = px->height;
   image->rgba = std::move(px->pixels);
-  // The seam gives premultiplied pixels; opaque ones come back exactly.
-  for (std::size_t i = 0; i + 3 < image->rgba.size(); i += 4) {
-    std::uint8_t* p = &image->rgba[i];
-    if (px->bgra) std::swap(p[0], p[2]);
-    if (const unsigned a = p[3]; a != 0 && a != 255)
-      for (std::size_t c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(std::min(255u, (p[c] * 255u + a / 2) / a));
-  }
   state->sampled_image = image;
   return image;
 }

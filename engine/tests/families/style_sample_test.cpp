@@ -21,7 +21,9 @@ using base::json::Value;
 
 // Writes the test images: "grid" W H out fmt (each pixel its own colour: red 6x, green 8y, blue
 // xy, as PNG or TIFF), "cmyk" W H out icc (16-pixel blocks of one ink mix, a JPEG carrying the
-// profile), "solid" W H out r g b (opaque; the left half clear with a fifth argument).
+// profile), "alpha" W H out fmt (bright colours under every level of alpha from clear up, the
+// faintest in the first row and column), "solid" W H out r g b (opaque; the left half clear with a
+// fifth argument).
 constexpr std::string_view k_maker = R"(import sys
 from PIL import Image
 kind, w, h, out = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
@@ -39,6 +41,13 @@ elif kind == 'grid':
     for y in range(h):
         for x in range(w):
             px[x, y] = ((x * 6) % 256, (y * 8) % 256, (x * y) % 256, 255)
+    im.save(out, sys.argv[5])
+elif kind == 'alpha':
+    im = Image.new('RGBA', (w, h))
+    px = im.load()
+    for y in range(h):
+        for x in range(w):
+            px[x, y] = ((x * 37 + 200) % 256, (y * 53 + 100) % 256, ((x + y) * 29 + 50) % 256, (x * y * 13 + x + y) % 256)
     im.save(out, sys.argv[5])
 else:
     im = Image.new('RGBA', (w, h), (int(sys.argv[5]), int(sys.argv[6]), int(sys.argv[7]), 255))
@@ -166,6 +175,62 @@ TEST(ColorSample, PngJpegAndTiffPixelsMatchTheReferenceTools) {
     std::filesystem::remove(converted);
   }
   std::filesystem::remove(icc);
+}
+
+/// Every pixel of `file` as ImageMagick reads it: straight 8-bit R, G, B, A, rows from the top.
+std::string magick_rgba(const std::filesystem::path& file) {
+  return test_tools::command_output(
+      fmt::format("/usr/bin/convert {} -depth 8 rgba:- 2>/dev/null", test_tools::shell_quote(file.string())));
+}
+
+// A partly transparent pixel gives its own colour, however faint: never one rounded through
+// premultiplied alpha (at alpha 1 that would leave only 0 or 255 per channel). A clear one lets
+// the point through.
+TEST(ColorSample, PartlyTransparentPixelsGiveTheirStoredColour) {
+  constexpr int w = 16, h = 12;
+  for (const char* format : {"PNG", "TIFF"}) {
+    SCOPED_TRACE(format);
+    Picture picture(fmt::format("vt_sample_alpha.{}", format), fmt::format("alpha {} {} {{}} {}", w, h, format));
+    ASSERT_FALSE(picture.bytes.empty()) << "/usr/bin/python3 with PIL wrote no image";
+    const std::string want = magick_rgba(picture.path);
+    ASSERT_EQ(want.size(), std::size_t{w * h * 4}) << "ImageMagick (/usr/bin/convert) read nothing";
+    Sampling s(picture.bytes, std::string("image/") + (format == std::string("PNG") ? "png" : "tiff"), w, h);
+    int faint = 0;
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) {
+        SCOPED_TRACE(fmt::format("pixel {}, {}", c, r));
+        const auto* p = reinterpret_cast<const std::uint8_t*>(want.data()) + (r * w + c) * 4;
+        const CmdResult got = s.sample(over(c, r));
+        if (p[3] == 0) {
+          EXPECT_FALSE(got);
+          continue;
+        }
+        ASSERT_TRUE(got) << got.error().text();
+        EXPECT_EQ((*got)["color"], fmt::format("#{:02x}{:02x}{:02x}", p[0], p[1], p[2]));
+        faint += p[3] < 8;
+      }
+    // The faintest levels were among those read.
+    EXPECT_GE(faint, 5);
+  }
+}
+
+// Unbounded, the image seam gives a page whole and straight, a rendered one too; bounded, as the
+// tracer asks, premultiplied as before.
+TEST(ColorSample, TheUnboundedDecodeIsStraight) {
+  const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4">)"
+                          R"(<rect width="4" height="4" fill="#ff0000" fill-opacity="0.5"/></svg>)";
+  const std::vector<std::uint8_t> bytes(svg.begin(), svg.end());
+  ColorStage s;
+  const auto whole = s.session.seams().decode_pixmap(bytes, 0, 0);
+  ASSERT_TRUE(whole);
+  ASSERT_EQ(whole->pixels.size(), std::size_t{whole->width} * whole->height * 4);
+  EXPECT_FALSE(whole->bgra);
+  EXPECT_NEAR(whole->pixels[3], 128, 1);
+  EXPECT_GE(whole->pixels[0], 250) << "straight red";
+  const auto traced = s.session.seams().decode_pixmap(bytes, 0, 64);
+  ASSERT_TRUE(traced);
+  ASSERT_FALSE(traced->pixels.empty());
+  EXPECT_NEAR(traced->pixels[traced->bgra ? 2 : 0], 128, 2) << "premultiplied red";
 }
 
 TEST(ColorSample, AppliesThroughTheColourBodyAsOneStep) {
