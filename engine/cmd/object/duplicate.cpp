@@ -114,11 +114,18 @@ std::expected<std::vector<doc::ItemId>, EngineError> duplicate_from(doc::Documen
     copy.xf = source.parent_xf(*loc) * copy.xf;
     copy.xf.e += dx;
     copy.xf.f += dy;
+    const std::uint64_t before = target.next_id;
     renumber(target, source, copy, stories);
     if (!target.layer_mut(copy.layer)) copy.layer = target.default_layer();
     const doc::ItemId new_id = copy.id;
-    if (auto inserted = target.insert_item(spread, std::move(copy)); !inserted)
-      return std::unexpected(EngineError::from(inserted.error()));
+    // Every id in the copy was drawn just now, above all the target held. Shown the counter as it
+    // stood before them, the insert's id check spares its walk over every anchored item of the
+    // document (meant for ids something may hold already), which made n copies cost n times n.
+    const std::uint64_t drawn = target.next_id;
+    target.next_id = before;
+    auto inserted = target.insert_item(spread, std::move(copy));
+    target.next_id = drawn;
+    if (!inserted) return std::unexpected(EngineError::from(inserted.error()));
     made.push_back(new_id);
   }
   // 3.
