@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include "base/fault.h"
 #include "base/log.h"
@@ -203,6 +204,78 @@ TEST_F(ExecuteTest, LiveCaptionsAreFoundOnWhicheverSpreadGainsOne) {
     ASSERT_TRUE(session.execute("e.edit", Value::object()));
   }
   EXPECT_EQ(refreshed, 5);
+}
+
+// The kept search answers as a fresh walk of the active document's top-level items, whatever
+// happened to the document between commands: captions set and cleared in any chunk, items added
+// and removed, spreads added, removed and reordered, and earlier values coming back (undo).
+RC_GTEST_PROP(ExecuteCaptions, TheKeptSearchAnswersAsAFreshWalk, ()) {
+  int refreshed = 0;
+  Seams seams = kit::recording_seams(std::make_shared<kit::Calls>());
+  seams.refresh_live_captions = [&refreshed](doc::Document&) {
+    ++refreshed;
+    return false;
+  };
+  Session session{fake_registry(), std::move(seams)};
+  doc::Document start = kit::document("A", 3);
+  for (std::size_t k = 0; k < 3 * doc::ItemList::chunk_entries; ++k) (void)doc::page_kit::put(start, 0, 0.0, 5.0);
+  for (std::size_t s = 1; s < start.spreads->size(); ++s) (void)doc::page_kit::put(start, s, 0.0, 5.0);
+  session.add_document(DocState(std::move(start)));
+  std::vector<base::Shared<doc::Document>> kept{session.active()->doc};
+  const auto fresh = [](const doc::Document& d) {
+    for (const auto& spread : *d.spreads)
+      for (const auto& item : spread->items)
+        if (item->live_caption) return true;
+    return false;
+  };
+  const int steps = *rc::gen::inRange(1, 60);
+  for (int step = 0; step < steps; ++step) {
+    DocState& state = *session.active();
+    doc::Document d = *state.doc;
+    const std::size_t s = *rc::gen::inRange<std::size_t>(0, d.spreads->size());
+    const std::size_t n = (*d.spreads)[s]->items.size();
+    const std::size_t k = n == 0 ? 0 : *rc::gen::inRange<std::size_t>(0, n);
+    switch (*rc::gen::inRange(0, 7)) {
+      case 0:
+        if (n == 0) break;
+        d.spread_mut(s).items[k].make_mut().live_caption =
+            (*d.spreads)[s]->items[k]->live_caption ? std::nullopt : std::optional(doc::LiveCaption{});
+        break;
+      case 1: {
+        doc::Item box = doc::page_kit::box(d, 0.0, 5.0);
+        if (*rc::gen::arbitrary<bool>()) box.live_caption = doc::LiveCaption{};
+        auto& items = d.spread_mut(s).items;
+        items.insert(items.begin() + static_cast<std::ptrdiff_t>(k), base::Shared<doc::Item>(std::move(box)));
+        break;
+      }
+      case 2:
+        if (n > 0) d.spread_mut(s).items.erase(d.spread_mut(s).items.begin() + static_cast<std::ptrdiff_t>(k));
+        break;
+      case 3: {
+        const std::size_t t = *rc::gen::inRange<std::size_t>(0, d.spreads->size());
+        std::swap(d.spreads.make_mut()[s], d.spreads.make_mut()[t]);
+        break;
+      }
+      case 4:
+        if (d.spreads->size() > 1) d.spreads.make_mut().erase(d.spreads->begin() + static_cast<std::ptrdiff_t>(s));
+        break;
+      case 5: {
+        doc::Spread copy = *(*d.spreads)[s];
+        auto& list = d.spreads.make_mut();
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(*rc::gen::inRange<std::size_t>(0, list.size() + 1)),
+                    base::Shared<doc::Spread>(std::move(copy)));
+        break;
+      }
+      default:
+        d = *kept[*rc::gen::inRange<std::size_t>(0, kept.size())];
+        break;
+    }
+    state.doc = base::Shared<doc::Document>(std::move(d));
+    if (*rc::gen::inRange(0, 4) == 0) kept.push_back(state.doc);
+    const int before = refreshed;
+    RC_ASSERT(session.execute(*rc::gen::arbitrary<bool>() ? "e.edit" : "e.noop", Value::object()).has_value());
+    RC_ASSERT((refreshed - before == 1) == fresh(*session.active()->doc));
+  }
 }
 
 TEST_F(ExecuteTest, UnknownAndUnavailableCommandsChangeNothing) {

@@ -133,14 +133,14 @@ std::expected<doc::Document, EngineError> clip_doc(const Session& session) {
 
   // The spreads keep their pages and settings. Each one holding items is made again without them
   // rather than unshared and emptied: unsharing would copy its item list, a cost that grows with the
-  // document, not with what was copied. Every field but the items is taken over: a field added to
-  // Spread belongs here too.
+  // document, not with what was copied. Every field but the items is taken over; the binding stops
+  // compiling when Spread gains a field, so that it is taken over too.
   const auto empty_all = [](base::Shared<doc::SpreadList>& list) {
     for (auto& spread : list.make_mut()) {
       if (spread->items.empty()) continue;
-      const doc::Spread& s = *spread;
-      spread = base::Shared<doc::Spread>(doc::Spread{.id = s.id, .pages = s.pages, .items = {}, .parent = s.parent,
-                                                     .allow_shuffle = s.allow_shuffle});
+      [[maybe_unused]] const auto& [id, pages, items, parent, allow_shuffle] = *spread;
+      spread = base::Shared<doc::Spread>(
+          doc::Spread{.id = id, .pages = pages, .items = {}, .parent = parent, .allow_shuffle = allow_shuffle});
     }
   };
   empty_all(clip.spreads);
