@@ -4,7 +4,10 @@
 #include "base/json.h"
 #include "base/json_walk.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace vt::base::json {
 
@@ -18,6 +21,15 @@ void CompactText::grow(std::size_t bytes) {
   // Doubling, and without filling what is about to be written over.
   const std::size_t size = std::max(len_ + bytes, 2 * buf_.size());
   buf_.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
+  // Tens of megabytes are written front to back into fresh memory: in huge pages that takes one
+  // page fault for each 2 MB instead of 512. Only a hint; without it the pages come small.
+  constexpr std::uintptr_t k_huge = 2u << 20;
+  if (size >= 4 * k_huge) {
+    const auto at = reinterpret_cast<std::uintptr_t>(buf_.data());
+    const std::uintptr_t first = (at + k_huge - 1) & ~(k_huge - 1);
+    const std::uintptr_t last = (at + size) & ~(k_huge - 1);
+    (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
 }
 
 void CompactOut::before_value() {

@@ -2,7 +2,8 @@
 // Compact JSON text for large answers: `CompactOut` writes what `TextOut` writes in the compact
 // style, and lets a hot record writer put whole values straight into its text through
 // `CompactText`, whose members are those of `Out` without virtual calls or checks, so that one
-// writer templated on its output serves both.
+// writer templated on its output serves both. Such a writer names its keys as `PlainKey`s, which
+// `CompactText` copies without looking at their characters.
 
 #include <charconv>
 #include <cstring>
@@ -13,8 +14,26 @@
 
 #include "base/json_fwd.h"
 #include "base/json_number.h"
+#include "base/json_whole.h"
 
 namespace vt::base::json {
+
+/// A key known when compiling, checked then to have nothing to escape; any `Out` takes it as its text.
+class PlainKey {
+ public:
+  template <std::size_t N>
+  consteval explicit PlainKey(const char (&text)[N]) : text_(text, N - 1) {
+    for (const char ch : text_) {
+      const auto c = static_cast<unsigned char>(ch);
+      // Not a constant expression, so a key to escape does not compile.
+      if (c < 0x20 || c == '"' || c == '\\') throw "a key with a character to escape";
+    }
+  }
+  constexpr operator std::string_view() const { return text_; }  // NOLINT: implicit by design
+
+ private:
+  std::string_view text_;
+};
 
 /// Compact text written inline; unchecked, so its writers write whole values.
 class CompactText {
@@ -29,22 +48,27 @@ class CompactText {
     put(':');
     first_ = true;
   }
+  // Inlined, so that the length is a constant: a few stores.
+  [[gnu::always_inline]] void key(PlainKey key) {
+    const std::string_view k = key;
+    char* at = room(k.size() + 4);
+    const char* start = at;
+    *at = ',';
+    at += first_ ? 0 : 1;
+    *at++ = '"';
+    std::memcpy(at, k.data(), k.size());
+    at += k.size();
+    *at++ = '"';
+    *at++ = ':';
+    len_ += static_cast<std::size_t>(at - start);
+    first_ = true;
+  }
   void null() { word("null"); }
   void boolean(bool v) { word(v ? "true" : "false"); }
   void integer(std::int64_t v) { digits(v); }
   void unsigned_integer(std::uint64_t v) { digits(v); }
-  void number(double v) {
-    item();
-    scratch_.clear();
-    append_double(scratch_, v);
-    put(scratch_);
-  }
-  void number_f32(float v) {
-    item();
-    scratch_.clear();
-    append_float(scratch_, v);
-    put(scratch_);
-  }
+  void number(double v) { real(v); }
+  void number_f32(float v) { real(v); }
   void string(std::string_view v) {
     item();
     quoted(v);
@@ -73,6 +97,21 @@ class CompactText {
   void word(std::string_view w) {
     item();
     put(w);
+  }
+  template <class F>
+  void real(F v) {
+    item();
+    if (const char* end = write_whole(room(k_whole_room), v)) {
+      len_ = static_cast<std::size_t>(end - buf_.data());
+      return;
+    }
+    scratch_.clear();
+    if constexpr (sizeof(F) == 4) {
+      append_float(scratch_, v);
+    } else {
+      append_double(scratch_, v);
+    }
+    put(scratch_);
   }
   template <class I>
   void digits(I v) {

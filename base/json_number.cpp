@@ -1,5 +1,7 @@
 #include "base/json_number.h"
 
+#include "base/json_whole.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -64,14 +66,9 @@ void append(std::string& out, F value) {
     out += "null";
     return;
   }
-  // A whole number below 2^24 (float) or 2^53 (double) is its integer digits: every integer up to
-  // there is representable, so no shorter text reads back to it.
-  constexpr F k_exact = sizeof(F) == 4 ? F(16777216) : F(9007199254740992.0);
-  if (std::abs(value) < k_exact && value == std::trunc(value) && !(value == 0 && std::signbit(value))) {
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(value));
-    out.append(buf, r.ptr);
-    out += ".0";
+  char whole[k_whole_room];
+  if (const char* end = write_whole(whole, value)) {
+    out.append(whole, static_cast<std::size_t>(end - whole));
     return;
   }
   char buf[64];

@@ -3,6 +3,8 @@
 #include "base/json_compact.h"
 #include "base/json_walk.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
@@ -169,6 +171,23 @@ class Inline final : public Out {
   CompactText& t_;
 };
 
+/// Doubles about the edges of the whole numbers written without the shortest-digits search: below
+/// and past 2^53, both zeros, where the plain text turns to the exponent form, past 2^63.
+double random_double() {
+  switch (*rc::gen::inRange(0, 5)) {
+    case 0: return *rc::gen::arbitrary<double>();
+    case 1: return static_cast<double>(*rc::gen::arbitrary<std::int64_t>());
+    case 2: return *rc::gen::inRange(-1000000, 1000000) / 4.0;
+    case 3: return std::numeric_limits<double>::infinity();
+    default: {
+      const double edge = *rc::gen::element(0.0, -0.0, 1.0, 9007199254740991.0, 9007199254740992.0, 9007199254740994.0,
+                                            1e15, 1e16, 1e21, 1e22, 9223372036854775808.0, 18446744073709551616.0, 1e300);
+      const double near = *rc::gen::element(-1.0, 0.0, 1.0) * *rc::gen::element(0.5, 1.0, 2.0);
+      return (*rc::gen::arbitrary<bool>() ? 1 : -1) * (edge + near);
+    }
+  }
+}
+
 Value random_tree(int depth) {
   if (depth <= 0 || *rc::gen::inRange(0, 3) == 0) {
     switch (*rc::gen::inRange(0, 6)) {
@@ -176,7 +195,7 @@ Value random_tree(int depth) {
       case 1: return *rc::gen::arbitrary<bool>();
       case 2: return *rc::gen::arbitrary<std::int64_t>();
       case 3: return *rc::gen::arbitrary<std::uint64_t>();
-      case 4: return *rc::gen::arbitrary<double>();
+      case 4: return random_double();
       default: return *rc::gen::arbitrary<std::string>();
     }
   }
@@ -222,10 +241,11 @@ TEST(JsonTest, CompactOutWritesSinglePrecisionShortAndChecksTheOrderOfCalls) {
   CompactOut compact;
   for (Out* out : {static_cast<Out*>(&items), static_cast<Out*>(&compact)}) {
     out->begin_array();
-    for (const float f : {0.2f, 1e-7f, 3.4028235e38f, 16777216.0f, -0.0f}) out->number_f32(f);
+    for (const float f : {0.2f, 1e-7f, 3.4028235e38f, 16777216.0f, -0.0f, -16777215.0f, 16777218.0f, 0.0f, 1e21f})
+      out->number_f32(f);
     out->end_array();
   }
-  EXPECT_EQ(compact.text(), "[0.2,1e-7,3.4028235e+38,16777216.0,-0.0]");
+  EXPECT_EQ(compact.text(), "[0.2,1e-7,3.4028235e+38,16777216.0,-0.0,-16777215.0,16777218.0,0.0,1e+21]");
   EXPECT_EQ(compact.text(), items.text());
 
   CompactOut object;
@@ -240,6 +260,23 @@ TEST(JsonTest, CompactOutWritesSinglePrecisionShortAndChecksTheOrderOfCalls) {
   array.begin_array();
   EXPECT_THROW(array.key("k"), Fault);
   EXPECT_THROW(array.end_object(), Fault);
+}
+
+// Past 8 MB the buffer is grown with a hint for huge pages; the text stays the text.
+TEST(JsonTest, CompactOutWritesLargeTextsAsTheTextWriter) {
+  TextOut items(Style::compact);
+  CompactOut compact;
+  const std::string big(3 << 20, 'x');
+  for (Out* out : {static_cast<Out*>(&items), static_cast<Out*>(&compact)}) {
+    out->begin_array();
+    for (int i = 0; i < 5; ++i) {
+      out->string(big);
+      out->number(i + 0.5);
+    }
+    out->end_array();
+  }
+  ASSERT_GT(compact.text().size(), std::size_t{15} << 20);
+  EXPECT_EQ(compact.text(), items.text());
 }
 
 TEST(JsonTest, BrokenTreeInvariantIsAFault) {

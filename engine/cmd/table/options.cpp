@@ -15,6 +15,7 @@
 
 namespace vt::engine::cmd::table {
 namespace json = base::json;
+using json::PlainKey;
 
 namespace {
 
@@ -52,31 +53,31 @@ std::string_view enum_text(E value) {
 template <class Writer>
 void write_cell(Writer& out, std::size_t r, std::size_t c, const doc::Cell& cell) {
   out.begin_object();
-  out.key("col");
+  out.key(PlainKey("col"));
   out.unsigned_integer(c);
-  out.key("colSpan");
+  out.key(PlainKey("colSpan"));
   out.unsigned_integer(cell.col_span);
-  out.key("fill");
+  out.key(PlainKey("fill"));
   out.string(cell.fill);
-  out.key("firstBaseline");
+  out.key(PlainKey("firstBaseline"));
   out.string(enum_text(cell.first_baseline));
-  out.key("firstBaselineMin");
+  out.key(PlainKey("firstBaselineMin"));
   out.number(cell.first_baseline_min);
-  out.key("insets");
+  out.key(PlainKey("insets"));
   out.begin_array();
   for (double inset : cell.insets) out.number(inset);
   out.end_array();
-  out.key("rotation");
+  out.key(PlainKey("rotation"));
   out.number(cell.rotation);
-  out.key("row");
+  out.key(PlainKey("row"));
   out.unsigned_integer(r);
-  out.key("rowSpan");
+  out.key(PlainKey("rowSpan"));
   out.unsigned_integer(cell.row_span);
-  out.key("style");
+  out.key(PlainKey("style"));
   out.string(cell.style);
-  out.key("text");
+  out.key(PlainKey("text"));
   out.string(cell.text.text());
-  out.key("vj");
+  out.key(PlainKey("vj"));
   out.string(enum_text(cell.vj));
   out.end_object();
 }

@@ -79,6 +79,10 @@ TEST(TableGet, WrittenTextReadsAsTheTreeByteForByte) {
   t.cell_mut(3, 4)->vj = doc::VerticalJustification::justify;
   t.cell_mut(3, 4)->first_baseline = doc::FirstBaseline::cap_height;
   t.cell_mut(3, 4)->first_baseline_min = 8640;
+  // Whole numbers at the edges of those written without the shortest-digits search.
+  t.cell_mut(2, 4)->insets = {-0.0, 9007199254740991.0, 9007199254740992.0, 1e21};
+  t.cell_mut(2, 4)->rotation = -90;
+  t.cell_mut(2, 4)->first_baseline_min = 1e16;
   t.cell_mut(3, 0)->style = "Körper";
   t.style = "Grid";
   t.options.direction = doc::TextDirection::right_to_left;
@@ -108,6 +112,7 @@ TEST(TableGet, WrittenTextReadsAsTheTreeByteForByte) {
   EXPECT_EQ(json::dump(desk.get(desk.key), json::Style::compact), whole);
   EXPECT_NE(whole.find("\"fill\":\"[Black]\""), std::string::npos);
   EXPECT_NE(whole.find("\"rowSpan\":2,"), std::string::npos);
+  EXPECT_NE(whole.find("\"insets\":[-0.0,9007199254740991.0,9007199254740992.0,1e+21],\"rotation\":-90.0"), std::string::npos);
   EXPECT_EQ(text_of(Value{{"rows", {1, 2}}, {"col", 3}}), json::dump(tree_as_built(desk, {1, 3, 2, 3}), json::Style::compact));
   // Pretty text too: the tree's own text in that style.
   json::TextOut pretty;
