@@ -94,7 +94,14 @@ TEST(EditCopy, TheClipboardDocumentHoldsJustTheCopiedItems) {
   EXPECT_DOUBLE_EQ(c.b.session.clipboard_origin, 0.0) << "a single page's left edge";
   EXPECT_EQ(c.b.session.active()->history.undo.size(), 0u) << "copying is no step";
 
-  // A later edit of the source does not reach the clipboard.
+  // A later edit of the source does not reach the clipboard, neither through the items copied as
+  // they stood (shared with the document) nor through a member copied to the top level.
+  c.b.session.active()->selection = doc::Selection::of_items({c.b.id("r"), c.b.id("t3"), c.b.id("m")});
+  ASSERT_TRUE(c.b(R"(transform.move {"dx": 7, "dy": 0})"));
+  EXPECT_EQ(c.b.item("r").xf, geom::Affine::translate({207, 0})) << "the move reached the document";
+  EXPECT_EQ(clip.item(c.b.id("r"))->xf, geom::Affine::translate({200, 0}));
+  EXPECT_EQ(clip.item(c.b.id("t3"))->xf, geom::Affine::identity());
+  EXPECT_EQ(clip.item(c.b.id("m"))->xf.apply({0, 0}).x, 50.0);
   ASSERT_TRUE(c.b(R"(edit.clear {"ids": [@m]})"));
   EXPECT_NE(c.clip().item(c.b.id("m")), nullptr);
   EXPECT_EQ(cmd::edit::copied_objects_text(c.b.session), "one\ntwo");

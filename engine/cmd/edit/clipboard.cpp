@@ -34,15 +34,19 @@ struct FramesMet {
   }
 };
 
-/// The clipboard item of `item`, found at `loc`: placed on the spread as it was shown; with
-/// `content`, a placed graphic becomes a frame of its own, exactly the image.
-doc::Item clip_item(const doc::Document& d, const doc::Item& item, const doc::ItemLoc& loc, bool content) {
-  const geom::Affine parent = d.parent_xf(loc);
+/// The clipboard item of the item found at `loc`: placed on the spread as it was shown; with
+/// `content`, a placed graphic becomes a frame of its own, exactly the image. A top-level item that
+/// comes over as it is stays shared with the document (its first change there unshares it), so a
+/// copy writes no item and holds no second one in memory.
+base::Shared<doc::Item> clip_item(const doc::Document& d, const doc::ItemLoc& loc, bool content) {
+  const doc::Item& item = *d.item_at(loc);
   const auto* graphic = std::get_if<doc::Graphic>(&item.content.kind);
+  if (loc.path.size() == 1 && !(content && graphic)) return d.spread(loc.spread)->items[loc.top()];
+  const geom::Affine parent = d.parent_xf(loc);
   if (!content || !graphic) {
     doc::Item copy = item;
     copy.xf = parent * item.xf;
-    return copy;
+    return base::Shared<doc::Item>(std::move(copy));
   }
   doc::Item frame = doc::Item::make(item.id, item.layer, doc::Shape::rectangle,
                                     geom::shapes::rectangle({0, 0, graphic->size[0], graphic->size[1]}));
@@ -52,7 +56,7 @@ doc::Item clip_item(const doc::Document& d, const doc::Item& item, const doc::It
   image.crop = {};
   image.auto_fit = doc::Fitting::none;
   frame.content.kind = std::move(image);
-  return frame;
+  return base::Shared<doc::Item>(std::move(frame));
 }
 
 /// The stored text copied from the selection: none without a text range or its text.
@@ -126,7 +130,7 @@ std::expected<doc::Document, EngineError> clip_doc(const Session& session) {
     const std::optional<doc::ItemLoc> loc = source.find(id);
     const doc::Item* item = loc ? source.item_at(*loc) : nullptr;
     if (!item || !taken.insert(id).second) continue;
-    items.emplace_back(clip_item(source, *item, *loc, state.selection.content));
+    items.emplace_back(clip_item(source, *loc, state.selection.content));
   }
   FramesMet met;
   met.walk(items);
