@@ -21,10 +21,12 @@ namespace tr = transitions;
 // [SECTION] collecting
 
 void visit(const doc::Document& doc, std::span<const pipeline::Sheet> sheets,
+           const std::function<bool(const doc::Item&)>& wanted,
            const std::function<void(const doc::Item&, std::size_t, const PageRect&)>& f) {
   for (std::size_t page = 0; page < sheets.size(); ++page) {
     const auto& sheet = sheets[page];
     for (const auto& [xf, item] : pipeline::exported_items(doc, sheet.spread)) {
+      if (!wanted(*item)) continue;
       // The item's box on the spread, cut to the bleed; only a positive area counts.
       const auto box = xf.transform_rect_bbox(item->bounds());
       const double x0 = std::max(box.x0, sheet.bleed.x0), x1 = std::min(box.x1, sheet.bleed.x1);
@@ -40,27 +42,31 @@ void visit(const doc::Document& doc, std::span<const pipeline::Sheet> sheets,
 
 std::vector<Field> collect(const doc::Document& doc, std::span<const pipeline::Sheet> sheets) {
   std::vector<Field> out;
-  visit(doc, sheets, [&](const doc::Item& item, std::size_t page, const PageRect& rect) {
-    if (!item.form_field) return;
-    const auto& ff = *item.form_field;
-    const double weight = item.stroke.is_none() || !std::isfinite(item.stroke.weight) ? 0.0 : item.stroke.weight;
-    out.push_back(Field{ff.name, ff.value, ff.options, ff.font_size, ff.multiline, ff.required, ff.kind, page, rect,
-                        weight});
-  });
+  visit(
+      doc, sheets, [](const doc::Item& item) { return item.form_field.has_value(); },
+      [&](const doc::Item& item, std::size_t page, const PageRect& rect) {
+        const auto& ff = *item.form_field;
+        const double weight =
+            item.stroke.is_none() || !std::isfinite(item.stroke.weight) ? 0.0 : item.stroke.weight;
+        out.push_back(Field{ff.name, ff.value, ff.options, ff.font_size, ff.multiline, ff.required, ff.kind,
+                            page, rect, weight});
+      });
   return out;
 }
 
 std::vector<Media> collect_media(const doc::Document& doc, std::span<const pipeline::Sheet> sheets) {
   std::vector<Media> out;
-  visit(doc, sheets, [&](const doc::Item& item, std::size_t page, const PageRect& rect) {
-    const auto* graphic = item.graphic();
-    if (!item.media || graphic == nullptr) return;
-    const auto asset = doc.assets->find(graphic->asset);
-    if (asset == doc.assets->end() || !asset->second->has_bytes()) return;
-    const auto& a = *asset->second;
-    const auto& m = *item.media;
-    out.push_back(Media{a.name, a.mime, a.bytes, page, rect, m.poster, m.play_on_page_load, m.looping, m.controls});
-  });
+  visit(
+      doc, sheets, [](const doc::Item& item) { return item.media && item.graphic() != nullptr; },
+      [&](const doc::Item& item, std::size_t page, const PageRect& rect) {
+        const auto* graphic = item.graphic();
+        const auto asset = doc.assets->find(graphic->asset);
+        if (asset == doc.assets->end() || !asset->second->has_bytes()) return;
+        const auto& a = *asset->second;
+        const auto& m = *item.media;
+        out.push_back(
+            Media{a.name, a.mime, a.bytes, page, rect, m.poster, m.play_on_page_load, m.looping, m.controls});
+      });
   return out;
 }
 

@@ -60,9 +60,11 @@ struct Media {
   bool play_on_page_load = false, looping = false, controls = false;
 };
 
-/// The walk both collectors share: each exported item of each sheet whose box meets the sheet's
-/// bleed with a positive area, with the sheet's index and that meeting in page space.
+/// The walk both collectors share: each exported item of each sheet that `wanted` accepts and
+/// whose box meets the sheet's bleed with a positive area, with the sheet's index and that meeting
+/// in page space. `wanted` runs first, so that items the collector ignores cost no box.
 void visit(const doc::Document& doc, std::span<const pipeline::Sheet> sheets,
+           const std::function<bool(const doc::Item&)>& wanted,
            const std::function<void(const doc::Item&, std::size_t page, const PageRect&)>& f);
 /// The form fields of the sheets, in sheet order and, within one, in the order of the exported items.
 [[nodiscard]] std::vector<Field> collect(const doc::Document& doc, std::span<const pipeline::Sheet> sheets);

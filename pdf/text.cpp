@@ -353,13 +353,25 @@ void run(Exporter& ex, surface::Surface& s, const compose::ComposedStory& story,
     paint_outlines(s, outlines_of(), x, fill, stroke, w);
   } else {
     surface::GlyphRun shown = glyph_run(ex, **font, r, story_text, size, hs, t);
-    s.push_transform(x);
+    // Upright unscaled glyphs in solid colours: the run's offset goes into the text matrix, which
+    // places them the same, without a transform of their own. A gradient is laid out in the
+    // transformed space and keeps it.
+    auto solid = [](const std::optional<surface::Paint>& p) {
+      return !p || std::holds_alternative<surface::Color>(*p);
+    };
+    const bool offset_only = hs == 1 && t == 0 && solid(fill) && solid(stroke);
+    if (offset_only) {
+      shown.start.x += x.e;
+      shown.start.y += x.f;
+    } else {
+      s.push_transform(x);
+    }
     s.set_fill(fill, 1);
     s.set_stroke(stroke ? std::optional(text_stroke(*stroke, w)) : std::nullopt);
     s.draw_glyphs((*font)->object(ex.output.writer()), shown);
     s.set_fill(std::nullopt);
     s.set_stroke(std::nullopt);
-    s.pop();
+    if (!offset_only) s.pop();
   }
   // 6.
   if (clip_pushed) s.pop();

@@ -1,7 +1,9 @@
 // The export road over many pages of black-filled shapes beside the same save, transform, fill and
 // restore per shape through cairo's PDF surface (the shapes' curves made beforehand). Counters: the
 // output's bytes, the process's peak resident set, and that peak once the document is built (run
-// one size per process to read them per size; their difference is what the drawing held).
+// one size per process to read them per size; their difference is what the drawing held beyond the
+// build's own peak), and the exports' peak above the resident document, read after setting the
+// kernel's peak back once the document is built.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -15,6 +17,7 @@
 #include "doc/new_document.h"
 #include "geom/shapes.h"
 #include "pdf/bench/cairo_sink.h"
+#include "pdf/bench/resident.h"
 #include "pdf/export/exporter.h"
 #include "render/tests/cairo_path.h"
 
@@ -52,6 +55,8 @@ double peak_rss_bytes() {
 void BM_ExportShapes(benchmark::State& state) {
   const auto d = pages_of_shapes(state.range(0));
   const double document_rss = peak_rss_bytes();
+  const bool reset = pdf::bench::reset_peak();
+  const double resident = pdf::bench::status_bytes("VmRSS");
   std::size_t bytes = 0;
   for (auto _ : state) {
     compose::cache::Cache cache(compose::cache_seams());
@@ -66,6 +71,8 @@ void BM_ExportShapes(benchmark::State& state) {
   state.counters["pdf_bytes"] = double(bytes);
   state.counters["peak_rss"] = peak_rss_bytes();
   state.counters["document_rss"] = document_rss;
+  // What the exports held at most above the resident document (the file they return included).
+  if (reset) state.counters["export_peak_over_resident"] = pdf::bench::status_bytes("VmHWM") - resident;
 }
 BENCHMARK(BM_ExportShapes)->RangeMultiplier(2)->Range(125, 1000)->Unit(benchmark::kMillisecond);
 

@@ -22,6 +22,7 @@
 #include "doc/item.h"
 #include "doc/new_document.h"
 #include "geom/shapes.h"
+#include "pdf/bench/resident.h"
 #include "pdf/export/booklet.h"
 #include "pdf/export/exporter.h"
 
@@ -88,21 +89,8 @@ const Inputs& inputs() {
   return made;
 }
 
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when missing.
-double status_bytes(const std::string& key) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.starts_with(key + ":")) return std::atof(line.c_str() + key.size() + 1) * 1024;
-  return 0;
-}
-
-// Sets the kernel's peak resident set to the current one, so that VmHWM counts from here.
-bool reset_peak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  clear.flush();
-  return bool(clear);
-}
+using pdf::bench::reset_peak;
+using pdf::bench::status_bytes;
 
 void BM_Merge(benchmark::State& state) {
   const auto& in = inputs();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <span>
 
 #include "base/fault.h"
 #include "base/utf8.h"
@@ -32,7 +33,40 @@ void append_affine(std::string& out, const geom::Affine& m) {
   out += "cm\n";
 }
 
-void append_path(std::string& out, const geom::BezPath& path) {
+/// The value `append_number` writes.
+double as_written(double value) {
+  if (!std::isfinite(value)) return 0;
+  const double rounded = std::round(value * 1e4) / 1e4;
+  return rounded == 0 ? 0 : rounded;  // no "-0"
+}
+
+/// The `re` operands of the subpath at `i` when it is one, as written: a move and three lines
+/// going across, down and back, closed (`re` is defined as exactly that), or, when only filled or
+/// clipped, with a fourth line back to the start, which encloses the same area. `length` is the
+/// number of elements it spans.
+std::optional<std::array<double, 4>> rectangle_at(std::span<const geom::PathEl> els, std::size_t i,
+                                                  bool area_only, std::size_t& length) {
+  using K = geom::PathElKind;
+  if (i + 4 >= els.size() || els[i + 1].kind != K::line_to || els[i + 2].kind != K::line_to ||
+      els[i + 3].kind != K::line_to)
+    return std::nullopt;
+  auto x = [&](std::size_t k) { return as_written(els[k].p[0].x); };
+  auto y = [&](std::size_t k) { return as_written(els[k].p[0].y); };
+  if (els[i + 4].kind == K::close_path) {
+    length = 5;
+  } else if (area_only && i + 5 < els.size() && els[i + 4].kind == K::line_to &&
+             els[i + 5].kind == K::close_path && x(i + 4) == x(i) && y(i + 4) == y(i)) {
+    length = 6;
+  } else {
+    return std::nullopt;
+  }
+  if (y(i + 1) != y(i) || x(i + 2) != x(i + 1) || y(i + 3) != y(i + 2) || x(i + 3) != x(i))
+    return std::nullopt;
+  return std::array{x(i), y(i), x(i + 1) - x(i), y(i + 2) - y(i)};
+}
+
+/// `area_only`: the path is only filled or clipped, never stroked.
+void append_path(std::string& out, const geom::BezPath& path, bool area_only) {
   auto point = [&](geom::Point p) {
     append_number(out, p.x);
     out += ' ';
@@ -40,13 +74,27 @@ void append_path(std::string& out, const geom::BezPath& path) {
     out += ' ';
   };
   geom::Point current{}, start{};
-  for (const auto& el : path.elements()) {
+  const std::span<const geom::PathEl> els = path.elements();
+  for (std::size_t i = 0; i < els.size(); ++i) {
+    const auto& el = els[i];
     switch (el.kind) {
-      case geom::PathElKind::move_to:
+      case geom::PathElKind::move_to: {
+        std::size_t length = 0;
+        if (const auto r = rectangle_at(els, i, area_only, length)) {
+          for (double v : *r) {
+            append_number(out, v);
+            out += ' ';
+          }
+          out += "re\n";
+          current = start = el.p[0];
+          i += length - 1;
+          break;
+        }
         point(el.p[0]);
         out += "m\n";
         current = start = el.p[0];
         break;
+      }
       case geom::PathElKind::line_to:
         point(el.p[0]);
         out += "l\n";
@@ -116,6 +164,29 @@ void append_hex4(std::string& out, std::uint32_t v) {
   out += hex[v & 15];
 }
 
+/// A two-byte glyph code inside a literal string: half the bytes of hex, so half the work for
+/// the compressor. Line ends are escaped too, as a reader turns a bare CR into LF.
+void append_code(std::string& out, std::uint16_t code) {
+  for (const char c : {char(code >> 8), char(code & 0xFF)}) {
+    switch (c) {
+      case '(':
+      case ')':
+      case '\\':
+        out += '\\';
+        out += c;
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
 void append_numbers(std::string& out, const std::vector<double>& values) {
   out += '[';
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -123,6 +194,16 @@ void append_numbers(std::string& out, const std::vector<double>& values) {
     append_number(out, values[i]);
   }
   out += ']';
+}
+
+/// An 8-bit component as `append_number` writes its level 0..1: formatted once.
+std::string_view component_text(std::uint8_t v) {
+  static const std::array<std::string, 256> texts = [] {
+    std::array<std::string, 256> t;
+    for (std::size_t i = 0; i < t.size(); ++i) append_number(t[i], double(i) / 255.0);
+    return t;
+  }();
+  return texts[v];
 }
 
 /// The colour's components 0..1 in its space.
@@ -331,18 +412,6 @@ bool translucent(const std::vector<Stop>& stops) {
 
 }  // namespace
 
-
-namespace {
-
-/// The value `append_number` writes.
-double as_written(double value) {
-  if (!std::isfinite(value)) return 0;
-  const double rounded = std::round(value * 1e4) / 1e4;
-  return rounded == 0 ? 0 : rounded;  // no "-0"
-}
-
-}  // namespace
-
 void append_number(std::string& out, double value) {
   const double rounded = as_written(value);
   char buf[64];
@@ -458,6 +527,9 @@ struct Surface::State {
   std::optional<Paint> fill;
   double fill_opacity = 1;
   std::optional<StrokeStyle> stroke;
+  /// The overprint pushes of modes 0 and 1 made so far: the operator and its state, by fill,
+  /// stroke and mode.
+  std::array<std::optional<std::pair<std::string, Resource>>, 8> overprint;
 
   Frame& top() { return frames.back(); }
 
@@ -476,9 +548,16 @@ struct Surface::State {
   void append_color(const Color& c, bool stroke) {
     std::string& out = top().content;
     auto numbers = [&] {
-      for (double v : values_of(c)) {
-        append_number(out, v);
+      auto level = [&](std::uint8_t v) {
+        out += component_text(v);
         out += ' ';
+      };
+      if (const auto* d = std::get_if<DeviceColor>(&c)) {
+        for (int i = 0; i < components(d->space); ++i) level(d->v[std::size_t(i)]);
+      } else if (const auto* sep = std::get_if<Separation>(&c)) {
+        level(sep->tint);
+      } else {
+        for (auto x : std::get<DeviceN>(c).values) level(x);
       }
     };
     if (const auto* d = std::get_if<DeviceColor>(&c)) {
@@ -583,6 +662,8 @@ struct Surface::State {
     const std::size_t f = frames.size() - 1;
     for (auto& p : pushes) {
       if (p.kind != Push::Kind::state || p.frame != f || p.materialized) continue;
+      // An identity transform with nothing else changes no state: it needs no q of its own.
+      if (p.op.empty() && !p.resource && (!p.transform || *p.transform == geom::Affine::identity())) continue;
       Frame& fr = frames[f];
       fr.content += "q\n";
       if (p.transform) append_affine(fr.content, *p.transform);
@@ -699,7 +780,7 @@ void Surface::push_transform(const geom::Affine& m) {
 
 void Surface::push_clip(const geom::BezPath& path, FillRule rule) {
   std::string op;
-  append_path(op, path);
+  append_path(op, path, true);
   op += rule == FillRule::even_odd ? "W* n\n" : "W n\n";
   state_->push_state(std::move(op), std::nullopt);
 }
@@ -745,10 +826,22 @@ void Surface::push_soft_mask(FinishedStream mask) {
 }
 
 void Surface::push_overprint(bool fill, bool stroke, int mode) {
-  std::string entries = std::string("/OP ") + (stroke ? "true" : "false") + " /op " + (fill ? "true" : "false") +
-                        " /OPM " + std::to_string(mode);
-  auto [gs, object] = state_->output->ext_gstate(entries);
-  state_->push_state(gs + " gs\n", Resource{"/ExtGState", gs, object});
+  auto& s = *state_;
+  // Black text and shapes push this for nearly every item: the shared state is looked up once per
+  // surface (the output never changes a state it made).
+  const bool cached = mode == 0 || mode == 1;
+  auto& known = s.overprint[std::size_t(fill) | std::size_t(stroke) << 1 | std::size_t(mode == 1) << 2];
+  if (!cached || !known) {
+    std::string entries = std::string("/OP ") + (stroke ? "true" : "false") + " /op " +
+                          (fill ? "true" : "false") + " /OPM " + std::to_string(mode);
+    auto [gs, object] = s.output->ext_gstate(entries);
+    if (!cached) {
+      s.push_state(gs + " gs\n", Resource{"/ExtGState", gs, object});
+      return;
+    }
+    known.emplace(gs + " gs\n", Resource{"/ExtGState", gs, object});
+  }
+  s.push_state(known->first, known->second);
 }
 
 void Surface::pop() {
@@ -795,7 +888,7 @@ void Surface::draw_path(const geom::BezPath& path, FillRule rule) {
       out += "q\n";
       s.alpha(s.fill_opacity, 1);
       if (translucent(*g->stops)) s.opacity_mask(*g, path.bounding_box().value_or(geom::Rect{}));
-      append_path(out, path);
+      append_path(out, path, true);
       out += even_odd ? "W* n\n" : "W n\n";
       append_affine(out, g->transform);
       auto [sname, object] = shading(*s.output, *g->stops, g->type, g->coords, false);
@@ -816,7 +909,7 @@ void Surface::draw_path(const geom::BezPath& path, FillRule rule) {
   s.alpha(solid ? s.fill_opacity : 1, st ? clamp01(st->opacity) : 1);
   if (solid) s.append_color(*solid, false);
   if (st) s.stroke_state(*st, stroke_gradient, path.bounding_box().value_or(geom::Rect{}));
-  append_path(out, path);
+  append_path(out, path, st == nullptr);
   if (solid && st) {
     out += even_odd ? "B*\n" : "B\n";
   } else if (solid) {
@@ -867,7 +960,7 @@ void Surface::draw_glyphs(QPDFObjectHandle font, const GlyphRun& run) {
   std::string array;
   bool in_string = false;
   auto close_string = [&] {
-    if (in_string) array += '>';
+    if (in_string) array += ')';
     in_string = false;
   };
   auto flush = [&] {
@@ -910,16 +1003,16 @@ void Surface::draw_glyphs(QPDFObjectHandle font, const GlyphRun& run) {
       const double written = as_written(shift);
       if (written != 0) {
         close_string();
-        if (!array.empty() && array.back() != '>') array += ' ';
+        if (!array.empty() && array.back() != ')') array += ' ';
         append_number(array, shift);
         at -= written * size / 1000;
       }
     }
     if (!in_string) {
-      array += '<';
+      array += '(';
       in_string = true;
     }
-    append_hex4(array, g.code);
+    append_code(array, g.code);
     at += g.width * size / 1000;
     pen += g.x_advance;
     if (span != run.spans.end() && span->first + span->count == i + 1) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <qpdf/QPDFObjectHandle.hh>
+
 #include "doc/layer.h"
 #include "doc/threading.h"
 #include "doc/parents.h"
@@ -166,6 +168,115 @@ TEST(Surface, NumbersAsContentStreamsTakeThem) {
     EXPECT_EQ(out, c.text) << c.v;
   }
 }
+/// A polygon through `points`, closed; `back` repeats the first point as a line before closing.
+geom::BezPath polygon(std::initializer_list<geom::Point> points, bool back = false) {
+  geom::BezPath p;
+  for (const auto& pt : points) {
+    if (p.is_empty()) {
+      p.move_to(pt);
+    } else {
+      p.line_to(pt);
+    }
+  }
+  if (back) p.line_to(*points.begin());
+  p.close_path();
+  return p;
+}
+
+/// The content a stream surface writes for `draw` (black fills, and strokes when `stroked`).
+template <class Draw>
+std::string drawn(bool stroked, Draw&& draw) {
+  write::Writer writer = write::Writer::create({}, {});
+  surface::Output output(writer);
+  auto s = surface::Surface::stream(output, {0, 0, 600, 800});
+  s.set_fill(surface::Paint(surface::Color(surface::DeviceColor::gray(0))));
+  if (stroked) s.set_stroke(surface::StrokeStyle{});
+  draw(s);
+  return std::move(s).finish().content;
+}
+
+TEST(Surface, RectanglesInReOrderAreWrittenAsRe) {
+  struct Case {
+    const char* name;
+    geom::BezPath path;
+    bool stroked;
+    const char* expected;  // the path's operators as written
+  };
+  const Case cases[] = {
+      {"across, down, back", polygon({{10, 10}, {30, 10}, {30, 70}, {10, 70}}), false, "10 10 20 60 re\n"},
+      // The line back to the start encloses nothing more: dropped for a fill, kept for a stroke,
+      // where it is a segment of its own.
+      {"with the line back, filled", polygon({{10, 10}, {30, 10}, {30, 70}, {10, 70}}, true), false,
+       "10 10 20 60 re\n"},
+      {"with the line back, stroked", polygon({{10, 10}, {30, 10}, {30, 70}, {10, 70}}, true), true,
+       "10 10 m\n30 10 l\n30 70 l\n10 70 l\n10 10 l\nh\n"},
+      {"stroked", polygon({{10, 10}, {30, 10}, {30, 70}, {10, 70}}), true, "10 10 20 60 re\n"},
+      {"leftwards and up", polygon({{30, 70}, {10, 70}, {10, 10}, {30, 10}}), false, "30 70 -20 -60 re\n"},
+      // Down first winds the other way than `re` does.
+      {"down first", polygon({{10, 10}, {10, 70}, {30, 70}, {30, 10}}), false,
+       "10 10 m\n10 70 l\n30 70 l\n30 10 l\nh\n"},
+      {"not square", polygon({{10, 10}, {30, 12}, {30, 70}, {10, 70}}), false,
+       "10 10 m\n30 12 l\n30 70 l\n10 70 l\nh\n"},
+      // The size from the corners as written, so that x + width is the corner a reader gets.
+      {"rounded corners", polygon({{0.00004, 0}, {0.00016, 0}, {0.00016, 1}, {0.00004, 1}}), false,
+       "0 0 0.0002 1 re\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string content = drawn(c.stroked, [&](surface::Surface& s) { s.draw_path(c.path); });
+    EXPECT_NE(content.find(c.expected), std::string::npos) << c.name << "\n" << content;
+  }
+  // Each subpath on its own: a frame of two rectangles, even-odd.
+  geom::BezPath frame = polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+  frame.extend(polygon({{10, 10}, {90, 10}, {90, 90}, {10, 90}}, true));
+  const std::string content =
+      drawn(false, [&](surface::Surface& s) { s.draw_path(frame, surface::FillRule::even_odd); });
+  EXPECT_NE(content.find("0 0 100 100 re\n10 10 80 80 re\nf*\n"), std::string::npos) << content;
+}
+
+TEST(Surface, AnIdentityTransformWritesNoStateOfItsOwn) {
+  const auto square = polygon({{10, 10}, {30, 10}, {30, 30}, {10, 30}});
+  auto under = [&](const geom::Affine& m) {
+    return drawn(false, [&](surface::Surface& s) {
+      s.push_transform(m);
+      s.draw_path(square);
+      s.pop();
+    });
+  };
+  // The fill's own q and Q only.
+  EXPECT_EQ(under(geom::Affine::identity()), "q\n0 g\n10 10 20 20 re\nf\nQ\n");
+  EXPECT_EQ(under(geom::Affine::translate({5, 0})), "q\n1 0 0 1 5 0 cm\nq\n0 g\n10 10 20 20 re\nf\nQ\nQ\n");
+}
+
+TEST(Surface, GlyphCodesAreLiteralStringsReadBackAsTheCodes) {
+  // Codes whose bytes are delimiters, the escape and line ends.
+  const std::vector<std::uint16_t> codes = {0x2829, 0x5C0D, 0x0A41, 0x0102, 0x0D0A, 0x2928};
+  write::Writer writer = write::Writer::create({}, {});
+  surface::Output output(writer);
+  auto font = writer.graph().makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font >>"));
+  auto s = surface::Surface::stream(output, {0, 0, 600, 800});
+  s.set_fill(surface::Paint(surface::Color(surface::DeviceColor::gray(0))));
+  surface::GlyphRun run;
+  run.size = 10;
+  for (auto code : codes) run.glyphs.push_back({code, 500, 0.5, 0, 0});
+  s.draw_glyphs(font, run);
+  const std::string content = std::move(s).finish().content;
+  const std::size_t open = content.find('['), close = content.rfind("] TJ");
+  ASSERT_NE(open, std::string::npos);
+  ASSERT_NE(close, std::string::npos);
+  std::string bytes;
+  for (auto part : QPDFObjectHandle::parse(content.substr(open, close + 1 - open)).aitems()) {
+    if (part.isString()) bytes += part.getStringValue();
+  }
+  std::string expected;
+  for (auto code : codes) {
+    expected += char(code >> 8);
+    expected += char(code & 0xFF);
+  }
+  EXPECT_EQ(bytes, expected) << content;
+  // Only the operators' own line ends are bare.
+  EXPECT_EQ(content.substr(open, close - open).find_first_of("\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vt::pdf
 

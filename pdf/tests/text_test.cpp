@@ -9,6 +9,8 @@
 #include <sstream>
 #include <sys/mman.h>
 
+#include <qpdf/QPDFObjectHandle.hh>
+
 #include "base/log.h"
 #include "doc/asset.h"
 #include "images/codec.h"
@@ -395,34 +397,40 @@ TEST(TextPositions, GlyphsStandWhereTheComposerPutThemWithScaleAndSkew) {
     const auto glyphs = traced_glyphs(trace);
     ASSERT_EQ(glyphs.size(), line.glyphs.size());
     const double t = std::tan(skew * std::numbers::pi / 180), hs = scale;
-    const auto& g0 = line.glyphs[0];
-    for (std::size_t k = 0; k < glyphs.size(); ++k) {
-      const auto& gl = line.glyphs[k];
-      // In the run's space: x back through the scale and skew, y from the baseline.
-      EXPECT_NEAR(glyphs[k].x, (gl.x - g0.x + t * (gl.y - g0.y)) / hs, 1e-3) << k;
-      EXPECT_NEAR(glyphs[k].y, gl.y - g0.y, 1e-3) << k;
-    }
-    // The codes shown are the composition's glyph ids, in order.
-    const std::string qdf = test_pdf::qpdf(text_of(*report), "--qdf --object-streams=disable");
-    std::vector<std::uint32_t> codes;
-    for (auto at = qdf.find("] TJ"); at != std::string::npos; at = qdf.find("] TJ", at + 1)) {
-      const std::size_t open = qdf.rfind('[', at);
-      for (std::size_t h = qdf.find('<', open); h != std::string::npos && h < at; h = qdf.find('<', h + 1))
-        for (std::size_t k = h + 1; qdf[k] != '>'; k += 4) codes.push_back(std::uint32_t(std::stoul(qdf.substr(k, 4), nullptr, 16)));
-    }
-    std::vector<std::uint32_t> ids;
-    for (const auto& gl : line.glyphs) ids.push_back(gl.glyph);
-    EXPECT_EQ(codes, ids);
     // The run's transform as the device sees it: a = the scale, c = −tan(skew), d = 1 (the page's
     // flip and the text matrix's cancel).
     const std::size_t text_at = trace.find("<fill_text");
     ASSERT_NE(text_at, std::string::npos);
     std::istringstream m(attribute(trace, text_at, "transform"));
-    double a = 0, b = 0, c = 0, d = 0;
-    m >> a >> b >> c >> d;
+    double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+    m >> a >> b >> c >> d >> e >> f;
     EXPECT_NEAR(a, hs, 1e-4);
     EXPECT_NEAR(c, -t, 1e-4);
     EXPECT_NEAR(d, 1, 1e-4);
+    // Through that transform, on the page (y down, the frame at its top-left): each glyph where
+    // the composer put it, on the baseline plus its rise.
+    for (std::size_t k = 0; k < glyphs.size(); ++k) {
+      const auto& gl = line.glyphs[k];
+      EXPECT_NEAR(a * glyphs[k].x + c * glyphs[k].y + e, gl.x, 1e-3) << k;
+      EXPECT_NEAR(b * glyphs[k].x + d * glyphs[k].y + f, line.baseline + gl.y, 1e-3) << k;
+    }
+    // The codes shown are the composition's glyph ids, in order: two bytes each in the strings of
+    // the runs' arrays.
+    const std::string qdf = test_pdf::qpdf(text_of(*report), "--qdf --object-streams=disable");
+    std::vector<std::uint32_t> codes;
+    for (auto at = qdf.find("] TJ"); at != std::string::npos; at = qdf.find("] TJ", at + 1)) {
+      const std::size_t open = qdf.rfind("\n[", at) + 1;
+      for (auto part : QPDFObjectHandle::parse(qdf.substr(open, at + 1 - open)).aitems()) {
+        if (!part.isString()) continue;
+        const std::string bytes = part.getStringValue();
+        for (std::size_t k = 0; k + 1 < bytes.size(); k += 2)
+          codes.push_back(std::uint32_t(static_cast<unsigned char>(bytes[k])) << 8 |
+                          static_cast<unsigned char>(bytes[k + 1]));
+      }
+    }
+    std::vector<std::uint32_t> ids;
+    for (const auto& gl : line.glyphs) ids.push_back(gl.glyph);
+    EXPECT_EQ(codes, ids);
     EXPECT_NE(trace.find("trm=\"12 0 0 -12\""), std::string::npos);
   }
 }
