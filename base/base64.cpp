@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "base/fault.h"
+
 namespace vt::base::base64 {
 
 namespace {
@@ -106,8 +108,14 @@ constexpr auto k_lenient = make_lenient();
 }  // namespace
 
 std::vector<std::uint8_t> base64_decode(std::string_view text) {
+  std::vector<std::uint8_t> out(base64_decoded_bound(text.size()));
+  out.resize(base64_decode_into(text, out));
+  return out;
+}
+
+std::size_t base64_decode_into(std::string_view text, std::span<std::uint8_t> out) {
   // At most three bytes per four characters, plus what a partial group yields.
-  std::vector<std::uint8_t> out(text.size() / 4 * 3 + 2);
+  VT_CHECK(out.size() >= base64_decoded_bound(text.size()), "Base64 output buffer too small");
   std::uint8_t* o = out.data();
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
@@ -138,8 +146,7 @@ std::vector<std::uint8_t> base64_decode(std::string_view text) {
       bits &= (1u << count) - 1;
     }
   }
-  out.resize(static_cast<std::size_t>(o - out.data()));
-  return out;
+  return static_cast<std::size_t>(o - out.data());
 }
 
 }  // namespace vt::base

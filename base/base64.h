@@ -1,6 +1,7 @@
 #pragma once
 // Base64: strict with the standard alphabet and padding, and a lenient decoder.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -25,5 +26,11 @@ namespace vt::base {
 /// and "_" are 63), every other character skipped (padding and white space included), a byte
 /// emitted per eight bits collected and incomplete trailing bits dropped. Never fails.
 [[nodiscard]] std::vector<std::uint8_t> base64_decode(std::string_view text);
+
+/// The most bytes `base64_decode` gives for a text of `chars` characters.
+[[nodiscard]] constexpr std::size_t base64_decoded_bound(std::size_t chars) noexcept { return chars / 4 * 3 + 2; }
+/// `base64_decode` into `out`, which must hold `base64_decoded_bound(text.size())` bytes; nothing
+/// is written past the bytes decoded, whose number is returned. For a buffer that is not cleared first.
+std::size_t base64_decode_into(std::string_view text, std::span<std::uint8_t> out);
 
 }  // namespace vt::base

@@ -1,5 +1,6 @@
 #include "color/ase.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,8 @@ namespace vt::color::ase {
 namespace {
 
 constexpr std::uint16_t k_color_entry = 0x0001;
+/// The block header, the name's length and the model.
+constexpr std::size_t k_min_color_block = 6 + 2 + 4;
 
 /// Big-endian reads within one range of the file; every read says whether it fitted.
 class Reader {
@@ -150,32 +153,44 @@ std::string AseError::message() const {
 }
 
 std::expected<std::vector<Swatch>, AseError> read(std::span<const std::byte> bytes) {
+  std::vector<Swatch> out;
+  if (auto read = read_into(bytes, out); !read) return std::unexpected(read.error());
+  return out;
+}
+
+std::expected<std::size_t, AseError> read_into(std::span<const std::byte> bytes, std::vector<Swatch>& out) {
   const Reader file(bytes);
   const AseError truncated{AseErrorKind::truncated};
   // 1.
   if (bytes.size() < 4) return std::unexpected(truncated);
   if (std::memcmp(bytes.data(), "ASEF", 4) != 0) return std::unexpected(AseError{AseErrorKind::not_ase});
   if (bytes.size() < 12) return std::unexpected(truncated);
-  // 2.
+  // 2. A colour entry that reads takes at least 12 bytes, so the room made is bounded by the file
+  // itself, whatever count it claims.
   const std::uint32_t blocks = file.u32(8);
-  std::vector<Swatch> out;
+  const std::size_t start = out.size();
+  out.reserve(start + std::min({std::size_t{blocks}, (bytes.size() - 12) / k_min_color_block, k_max_colors}));
+  const auto fail = [&](AseError e) -> std::expected<std::size_t, AseError> {
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+    return std::unexpected(e);
+  };
   std::size_t pos = 12, colors = 0;
   // 3.
   for (std::uint32_t b = 0; b < blocks; ++b) {
-    if (!file.has(pos, 6)) return std::unexpected(truncated);
+    if (!file.has(pos, 6)) return fail(truncated);
     const std::uint16_t type = file.u16(pos);
     const std::size_t length = file.u32(pos + 2);
-    if (!file.has(pos + 6, length)) return std::unexpected(truncated);
+    if (!file.has(pos + 6, length)) return fail(truncated);
     const std::size_t body_at = pos + 6;
     pos = body_at + length;
     if (type != k_color_entry) continue;
-    if (++colors > k_max_colors) return std::unexpected(AseError{AseErrorKind::too_many_colors});
+    if (++colors > k_max_colors) return fail(AseError{AseErrorKind::too_many_colors});
     auto entry = read_entry(Reader(file.sub(body_at, length)), length);
-    if (!entry) return std::unexpected(entry.error());
+    if (!entry) return fail(entry.error());
     if (*entry) out.push_back(std::move(**entry));
   }
   // 4.
-  return out;
+  return out.size() - start;
 }
 
 std::vector<std::byte> write(std::span<const Swatch> swatches) {

@@ -31,6 +31,9 @@ struct AseError {
 
 /// The colour swatches of a file, in file order, named as the file names them.
 [[nodiscard]] std::expected<std::vector<Swatch>, AseError> read(std::span<const std::byte> bytes);
+/// The same swatches appended to `out`, their number returned; on a fault `out` is left as it was.
+/// Room is made once, by the colour entries the file says it holds and its size allows.
+[[nodiscard]] std::expected<std::size_t, AseError> read_into(std::span<const std::byte> bytes, std::vector<Swatch>& out);
 /// A file of the unlocked, visible colour swatches of the list.
 [[nodiscard]] std::vector<std::byte> write(std::span<const Swatch> swatches);
 

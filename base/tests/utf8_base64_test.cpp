@@ -1,15 +1,20 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "base/base64.h"
+#include "base/fault.h"
 #include "base/json.h"
 #include "base/tests/tool_run.h"
 #include "base/utf8.h"
@@ -110,6 +115,16 @@ std::string hex(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
+/// `base64_decode_into` a buffer of exactly the bound, not cleared: a write past it is one the
+/// address sanitiser reports.
+std::vector<std::uint8_t> decoded_into(std::string_view text) {
+  const std::size_t room = base64_decoded_bound(text.size());
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+  const std::size_t n = base64_decode_into(text, std::span(buffer.get(), room));
+  EXPECT_LE(n, room);
+  return std::vector<std::uint8_t>(buffer.get(), buffer.get() + std::min(n, room));
+}
+
 TEST(Base64Test, LenientDecodingAgreesWithPythonInBothAlphabetsThroughNoise) {
   const std::string script = "/tmp/vt-base64-oracle-" + std::to_string(::getpid()) + ".py";
   { std::ofstream(script) << k_base64_oracle; }
@@ -123,6 +138,7 @@ TEST(Base64Test, LenientDecodingAgreesWithPythonInBothAlphabetsThroughNoise) {
     auto text = json::parse(line);
     ASSERT_TRUE(text) << line;
     EXPECT_EQ("x" + hex(base64_decode(text->get<std::string>())), expected) << line;
+    EXPECT_EQ("x" + hex(decoded_into(text->get<std::string>())), expected) << line;
     ++seen;
   }
   EXPECT_EQ(seen, 400u);
@@ -135,7 +151,14 @@ TEST(Base64Test, LenientDecodingDropsIncompleteBitsAndNeverFails) {
   for (const auto& [text, raw] : cases) {
     const auto d = base64_decode(text);
     EXPECT_EQ(std::string(d.begin(), d.end()), raw) << text;
+    const auto into = decoded_into(text);
+    EXPECT_EQ(std::string(into.begin(), into.end()), raw) << text;
   }
+  // A buffer one byte short of the bound is refused before anything is written.
+  static_assert(base64_decoded_bound(8) == 8);
+  std::uint8_t small[7] = {};
+  EXPECT_THROW((void)base64_decode_into("Zm9vYmFy", small), Fault);
+  EXPECT_EQ(small[0], 0);
 }
 
 }  // namespace

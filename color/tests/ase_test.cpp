@@ -131,6 +131,39 @@ TEST(SwatchExchange, ReadsNamesModelsAndTypes) {
   EXPECT_EQ(color_of(s[5]), Color::gray(0));
 }
 
+TEST(SwatchExchange, ReadsIntoAListAfterItsEntriesAndLeavesItAsItWasOnAFault) {
+  const std::vector<Swatch> start = {Swatch::color("Kept", Color::rgb(1, 0, 0))};
+  const FileBuilder good = FileBuilder().header(2).block(1, entry({'A', 0}, "Gray", {0.5f})).block(1, entry({'B', 0}, "Gray", {1.0f}));
+  std::vector<Swatch> out = start;
+  const auto n = read_into(good.bytes, out);
+  ASSERT_TRUE(n) << n.error().message();
+  EXPECT_EQ(*n, 2u);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0], start[0]);
+  EXPECT_EQ(out[2], read_ok(good)[1]);
+  // The second colour's component is cut off: the first, already read, goes again.
+  const FileBuilder cut = FileBuilder().header(2).block(1, entry({'A', 0}, "Gray", {0.5f})).block(1, entry({'B', 0}, "Gray", {}, std::nullopt));
+  out = start;
+  const auto failed = read_into(cut.bytes, out);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message(), "the file ends early");
+  EXPECT_EQ(out, start);
+}
+
+TEST(SwatchExchange, MakesRoomForNoMoreColoursThanTheBytesCanHold) {
+  // The smallest colour entry that reads (an empty name and a model the reader drops: 12 bytes with
+  // its block header), under a count of 2^32 - 1: room for exactly as many as the bytes hold.
+  for (const std::size_t entries : {std::size_t{1}, std::size_t{7}, std::size_t{40}}) {
+    FileBuilder f;
+    f.header(0xffffffff);
+    for (std::size_t i = 0; i < entries; ++i) f.block(1, entry({}, "XXXX", {}, std::nullopt));
+    std::vector<Swatch> out;
+    ASSERT_FALSE(read_into(f.bytes, out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(out.capacity(), entries) << entries;
+  }
+}
+
 TEST(SwatchExchange, WritesOnlyPlainColoursAndReadsThemBack) {
   std::vector<Swatch> list = default_swatches();  // the locked specials, "[Black]" among them
   Swatch hidden = Swatch::color("Hidden", Color::cmyk(1, 0, 0, 0));

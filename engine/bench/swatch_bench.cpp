@@ -83,7 +83,13 @@ void BM_SwatchRename(benchmark::State& state) {
   }
   state.counters["items_and_runs"] = double(state.range(0));
 }
-BENCHMARK(BM_SwatchRename)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond);
+// Warmed first and timed for a second at least, so that the larger sizes run some dozens of times
+// each and start with the allocator and the caches in the state a repeated command leaves them.
+void sizes(benchmark::internal::Benchmark* b) {
+  for (const int n : {1000, 2000, 4000, 8000, 16000}) b->Arg(n);
+  b->MinWarmUpTime(0.3)->MinTime(1.0)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_SwatchRename)->Apply(sizes);
 
 // Each iteration deletes the swatch from the same document (put back untimed): it becomes an
 // unnamed colour and every use follows it.
@@ -101,7 +107,7 @@ void BM_SwatchDelete(benchmark::State& state) {
   }
   state.counters["items_and_runs"] = double(state.range(0));
 }
-BENCHMARK(BM_SwatchDelete)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SwatchDelete)->Apply(sizes);
 
 constexpr std::size_t k_file_colors = 3000;
 

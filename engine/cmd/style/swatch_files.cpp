@@ -2,8 +2,10 @@
 // Base64 text or by path through the automation file access.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "base/base64.h"
+#include "base/fault.h"
 #include "base/json.h"
 #include "base/utf8.h"
 #include "color/ase.h"
@@ -46,15 +49,27 @@ std::size_t decoded_size(std::string_view text) {
   return symbols / 4 * 3 + symbols % 4 * 3 / 4;
 }
 
-std::expected<std::vector<std::uint8_t>, EngineError> file_bytes(const json::Value& params) {
+/// A file's bytes: decoded from Base64 into a buffer made for them (not cleared first, as the decoder
+/// writes every byte it gives), or read from a path.
+struct FileBytes {
+  std::unique_ptr<std::uint8_t[]> decoded;
+  std::vector<std::uint8_t> read;
+  std::span<const std::uint8_t> bytes;
+};
+
+std::expected<FileBytes, EngineError> file_bytes(const json::Value& params) {
   // 4.1
   // Read in place: the text is the whole file once more.
   if (const json::Value* given = member(params, "base64"); given && given->is_string()) {
     const std::string& text = given->get_ref<const std::string&>();
     // Counted only when the text's length alone does not already keep it within the limit.
-    if (text.size() / 4 * 3 + 2 > k_max_swatch_file_bytes && decoded_size(text) > k_max_swatch_file_bytes)
+    if (base::base64_decoded_bound(text.size()) > k_max_swatch_file_bytes && decoded_size(text) > k_max_swatch_file_bytes)
       return std::unexpected(bad(k_load, too_large_text()));
-    return base::base64_decode(text);
+    FileBytes file;
+    const std::size_t room = base::base64_decoded_bound(text.size());
+    file.decoded = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+    file.bytes = std::span(file.decoded.get(), base::base64_decode_into(text, std::span(file.decoded.get(), room)));
+    return file;
   }
   const std::optional<std::string> path = str_param(params, "path");
   if (!path) return std::unexpected(bad(k_load, "give `path` or `base64`"));
@@ -65,7 +80,10 @@ std::expected<std::vector<std::uint8_t>, EngineError> file_bytes(const json::Val
   auto bytes = io::read_file(*path);
   if (!bytes) return std::unexpected(bad(k_load, bytes.error()));
   if (bytes->size() > k_max_swatch_file_bytes) return std::unexpected(bad(k_load, too_large_text()));
-  return std::move(*bytes);
+  FileBytes file;
+  file.read = std::move(*bytes);
+  file.bytes = file.read;
+  return file;
 }
 
 /// The swatches "swatch.save" takes, in document order.
@@ -111,46 +129,99 @@ std::expected<void, EngineError> writable(std::span<const color::Swatch> swatche
 }  // namespace
 
 FileNames::FileNames(std::span<const color::Swatch> document, std::size_t expected) {
-  names_.reserve(document.size() + expected);
-  for (std::size_t i = 0; i < document.size(); ++i) names_.try_emplace(document[i].name, Entry{i});
+  VT_CHECK(document.size() < k_none, "too many swatches to name against");
+  slots_.resize(std::bit_ceil((document.size() + expected) * 4 / 3 + 16));
+  for (std::size_t i = 0; i < document.size(); ++i)
+    if (Entry& e = at(document[i].name); e.document == k_none) e.document = static_cast<std::uint32_t>(i);
+}
+
+FileNames::Entry* FileNames::find(std::string_view name) {
+  const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t k = hash & mask;; k = (k + 1) & mask) {
+    Entry& e = slots_[k];
+    if (e.name.data() == nullptr) return nullptr;
+    if (e.hash == hash && e.name == name) return &e;
+  }
+}
+
+FileNames::Entry& FileNames::at(std::string_view name) {
+  const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(name));
+  for (;;) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t k = hash & mask;
+    for (; slots_[k].name.data() != nullptr; k = (k + 1) & mask)
+      if (slots_[k].hash == hash && slots_[k].name == name) return slots_[k];
+    if (4 * (used_ + 1) > 3 * slots_.size()) {
+      grow();
+      continue;
+    }
+    ++used_;
+    Entry& e = slots_[k];
+    // The view of an empty name must still mark the slot as taken.
+    e.name = name.data() != nullptr ? name : std::string_view("", 0);
+    e.hash = hash;
+    return e;
+  }
+}
+
+void FileNames::grow() {
+  std::vector<Entry> old(2 * slots_.size());
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Entry& e : old) {
+    if (e.name.data() == nullptr) continue;
+    std::size_t k = e.hash & mask;
+    while (slots_[k].name.data() != nullptr) k = (k + 1) & mask;
+    slots_[k] = e;
+  }
 }
 
 std::optional<std::size_t> FileNames::unique(std::string& name) {
+  const auto index = [](const Entry& e) -> std::optional<std::size_t> {
+    if (e.document == k_none) return std::nullopt;
+    return e.document;
+  };
   // A new key views `name`, which keeps it: only a name already handed out is replaced.
-  Entry& first = names_.try_emplace(name).first->second;
+  Entry& first = at(name);
   if (!first.given) {
     first.given = true;
-    return first.document;
+    return index(first);
   }
+  // The entry is found again by name after each candidate: a candidate added may grow the table.
+  const std::string_view base = first.name;
   for (;;) {
-    std::string candidate = fmt::format("{} {}", name, ++first.counter);
-    auto found = names_.find(candidate);
-    if (found != names_.end() && found->second.given) continue;
+    std::string candidate = fmt::format("{} {}", base, ++find(base)->counter);
+    if (const Entry* found = find(candidate); found && found->given) continue;
     name = std::move(candidate);
-    if (found == names_.end()) found = names_.try_emplace(name).first;
-    found->second.given = true;
-    return found->second.document;
+    Entry& e = at(name);
+    e.given = true;
+    return index(e);
   }
 }
 
 CmdResult load_swatches(Session& session, const json::Value& params) {
-  auto bytes = file_bytes(params);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  // 4.2
-  auto read = color::ase::read(std::as_bytes(std::span(*bytes)));
-  if (!read) return std::unexpected(bad(k_load, read.error().message()));
+  auto file = file_bytes(params);
+  if (!file) return std::unexpected(std::move(file.error()));
   const bool replace = bool_or(params, "replace", false);
-  // 4.3
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
-    // Every swatch of the file is named first and placed after, so that the names the table views
-    // stay put: the file's in `read`, the document's in the list as it was before the load.
+    // The file's colours are read straight to the end of the document's list and named there;
+    // those that meet a swatch of the document are taken out again at the end. The table views
+    // the names where they are: the document's in the list as it was before the load, the file's
+    // in the new list, which makes room for them first and so does not move while it is used.
     const base::Shared<doc::SwatchList> before = d.swatches;
-    FileNames names(*before, read->size());
+    doc::SwatchList& out = d.swatches_mut();
+    const std::size_t first = out.size();
+    // 4.2
+    auto read = color::ase::read_into(std::as_bytes(file->bytes), out);
+    if (!read) return std::unexpected(bad(k_load, read.error().message()));
+    // 4.3
+    FileNames names(*before, *read);
     constexpr std::size_t k_added = std::numeric_limits<std::size_t>::max();
-    std::vector<std::size_t> place(read->size(), k_added);
+    std::vector<std::size_t> place(*read, k_added);
     std::size_t added = 0, replaced = 0;
-    for (std::size_t i = 0; i < read->size(); ++i) {
-      color::Swatch& s = (*read)[i];
+    for (std::size_t i = 0; i < *read; ++i) {
+      color::Swatch& s = out[first + i];
       const auto* value = std::get_if<color::SwatchColor>(&s.value);
       if (s.name.empty() && value) {
         s.name = color::value_name(value->color);
@@ -163,13 +234,16 @@ CmdResult load_swatches(Session& session, const json::Value& params) {
         ++added;
       }
     }
-    if (added == 0 && replaced == 0) return json::Value{{"added", 0}, {"replaced", 0}};
-    doc::SwatchList& out = d.swatches_mut();
-    out.reserve(out.size() + added);
-    for (std::size_t i = 0; i < read->size(); ++i) {
-      color::Swatch& s = (*read)[i];
+    if (added == 0 && replaced == 0) {
+      d.swatches = before;
+      return json::Value{{"added", 0}, {"replaced", 0}};
+    }
+    std::size_t kept = first;
+    for (std::size_t i = 0; i < *read; ++i) {
+      color::Swatch& s = out[first + i];
       if (place[i] == k_added) {
-        out.push_back(std::move(s));
+        if (kept != first + i) out[kept] = std::move(s);
+        ++kept;
         continue;
       }
       color::Swatch& there = out[place[i]];
@@ -177,6 +251,7 @@ CmdResult load_swatches(Session& session, const json::Value& params) {
       there.value = std::move(s.value);
       there.hidden = false;
     }
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(kept), out.end());
     // Gradient stops naming a replaced colour take its new value, as after the swatch options.
     if (replaced > 0) d.refresh_gradient_stops();
     // 4.4

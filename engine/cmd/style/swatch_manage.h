@@ -10,11 +10,12 @@
 // whole.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "base/json_fwd.h"
 #include "engine/engine_error.h"
@@ -48,12 +49,26 @@ class FileNames {
   std::optional<std::size_t> unique(std::string& name);
 
  private:
+  static constexpr std::uint32_t k_none = 0xffffffff;
+  // Kept small: the table is made for every load.
   struct Entry {
-    std::optional<std::size_t> document;
-    std::size_t counter = 1;
+    /// A null view marks a free slot.
+    std::string_view name;
+    std::uint32_t hash = 0;
+    std::uint32_t document = k_none;
+    std::uint32_t counter = 1;
     bool given = false;
   };
-  std::unordered_map<std::string_view, Entry> names_;
+  /// The entry of `name`, made (viewing `name`) when there is none.
+  Entry& at(std::string_view name);
+  /// The entry of `name`, or none.
+  Entry* find(std::string_view name);
+  void grow();
+
+  // One flat table with linear probing, at most three quarters full: a file of thousands of
+  // colours is named without an allocation per name.
+  std::vector<Entry> slots_;
+  std::size_t used_ = 0;
 };
 
 // [SECTION] Swatch options and exchange files

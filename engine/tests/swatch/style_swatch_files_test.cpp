@@ -2,6 +2,7 @@
 // exchange files and read back by a parser of our own beside `color::ase`.
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <bit>
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -443,6 +445,47 @@ TEST(FileNames, CountsPerNameAndSkipsNamesGivenOut) {
     given.push_back(cases[i].in);
     EXPECT_EQ(names.unique(given.back()), cases[i].document) << i;
     EXPECT_EQ(given.back(), cases[i].want) << i;
+  }
+}
+
+// The flat table against a map of the same rules, with far more names than it was given room for,
+// so that it grows while names handed out are counted on.
+RC_GTEST_PROP(FileNames, AnswersAsAMapOfTheSameRulesWhileItGrows, ()) {
+  const auto pool = std::vector<std::string>{"Red", "Red 2", "Red 2 2", "Red 3", "Blue", "", " 2", "Blue 2"};
+  const auto pick = [&] { return pool[*rc::gen::inRange<std::size_t>(0, pool.size())]; };
+  std::vector<color::Swatch> document;
+  for (std::size_t i = 0, n = *rc::gen::inRange<std::size_t>(0, 6); i < n; ++i)
+    document.push_back(color::Swatch::color(pick(), Color::rgb(0, 0, 0)));
+  struct Model {
+    std::optional<std::size_t> document;
+    std::size_t counter = 1;
+    bool given = false;
+  };
+  std::map<std::string, Model> model;
+  for (std::size_t i = 0; i < document.size(); ++i) model.try_emplace(document[i].name, Model{i});
+  FileNames names(document, *rc::gen::inRange<std::size_t>(0, 3));
+  const std::size_t count = *rc::gen::inRange<std::size_t>(0, 300);
+  std::vector<std::string> given;
+  given.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    given.push_back(pick());
+    std::string want = given.back();
+    std::optional<std::size_t> found;
+    if (Model& first = model[want]; !first.given) {
+      first.given = true;
+      found = first.document;
+    } else {
+      for (;;) {
+        const std::string candidate = fmt::format("{} {}", want, ++model[want].counter);
+        if (auto there = model.find(candidate); there != model.end() && there->second.given) continue;
+        want = candidate;
+        model[want].given = true;
+        found = model[want].document;
+        break;
+      }
+    }
+    RC_ASSERT(names.unique(given.back()) == found);
+    RC_ASSERT(given.back() == want);
   }
 }
 
