@@ -159,8 +159,15 @@ void run_ops(Session& s, const std::vector<Op>& ops) {
 std::function<void(Session&)> g_probe;
 std::function<void(Session&)> g_nested_probe;
 
+std::vector<CommandSpec> with_core(std::vector<CommandSpec> own) {
+  std::vector<CommandSpec> specs(core_registry().specs().begin(), core_registry().specs().end());
+  specs.insert(specs.end(), own.begin(), own.end());
+  return specs;
+}
+
+/// The core commands and the tests' own.
 const Registry& registry() {
-  static const Registry r({
+  static const Registry r(with_core({
       {.id = "r.run", .label = "Run", .params = "{ops}",
        .run = [](Session& s, const Value& params) -> CmdResult {
          run_ops(s, from_json(params["ops"]));
@@ -176,7 +183,7 @@ const Registry& registry() {
          g_nested_probe(s);
          return cmd::ok();
        }},
-  });
+  }));
   return r;
 }
 
@@ -427,6 +434,13 @@ INSTANTIATE_TEST_SUITE_P(
                    s.doc().value()->path = "/tmp/x.vellumtrove";
                  },
                  1},
+        // What a nested command saved stays until the outermost one ends, so these would show.
+        CopyCase{"TheDocumentQueries",
+                 [](Session& s) {
+                   for (const std::string_view id : {"document.list", "document.history"})
+                     EXPECT_TRUE(s.execute(id, Value::object())) << id;
+                 },
+                 0},
         CopyCase{"AnotherDocumentChanges", [](Session& s) { s.state(2)->selection.items.clear(); }, 0},
         CopyCase{"ListChangesCopyNoState",
                  [](Session& s) {
