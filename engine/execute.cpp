@@ -28,14 +28,6 @@ bool repeats_as_transform(std::string_view id) {
          id == "transform.rotate";
 }
 
-/// What `guarded` puts back after a fault.
-struct Snapshot {
-  std::vector<std::unique_ptr<DocState>> documents;
-  std::optional<std::size_t> active;
-  std::size_t log_length = 0;
-  bool in_edit = false;
-};
-
 /// The before value that the after-command work compares with: only when the command ended on the
 /// document it began on.
 const doc::Document* same_document_base(const std::optional<BeforeCommand>& before, const DocState* state) {
@@ -69,21 +61,16 @@ CmdResult Session::enter(std::string_view id, const base::json::Value& params, b
 
 template <class Body>
 CmdResult Session::contained(std::string_view id, Body&& body) {
-  Snapshot snapshot;
-  try {
-    snapshot.documents.reserve(documents_.size());
-    for (const auto& d : documents_) snapshot.documents.push_back(std::make_unique<DocState>(*d));
-  } catch (...) {
-    // Nothing has run yet, so there is nothing to put back.
-    return std::unexpected(EngineError::internal(id, guard::panic_message(std::current_exception())));
-  }
-  snapshot.active = active_;
-  snapshot.log_length = command_log.size();
-  snapshot.in_edit = in_edit;
+  Rollback frame;
+  frame.log_length = command_log.size();
+  frame.in_edit = in_edit;
+  begin_rollback(frame);
 
   std::string message;
   try {
-    return body();
+    CmdResult result = body();
+    end_rollback(frame);
+    return result;
   } catch (...) {
     message = "unknown panic";
     try {
@@ -92,9 +79,9 @@ CmdResult Session::contained(std::string_view id, Body&& body) {
     }
   }
 
-  // Moves and swaps only: the rollback must not fail while memory is short.
-  restore_documents(std::move(snapshot.documents), snapshot.active);
-  while (command_log.size() > snapshot.log_length) command_log.pop_back();
+  roll_back(frame);
+  while (command_log.size() > frame.log_length) command_log.pop_back();
+  // Within an outer command this is a change of its own, which the outer rollback saves first.
   if (DocState* state = active()) {
     state->interaction.reset();
     state->bump_revision();
@@ -110,7 +97,7 @@ CmdResult Session::contained(std::string_view id, Body&& body) {
       base::log(base::LogLevel::error, guard::k_log_target,
                 fmt::format("crash recovery save after `{}` failed: {}", id, failure));
   }
-  in_edit = snapshot.in_edit;
+  in_edit = frame.in_edit;
   base::log(base::LogLevel::error, guard::k_log_target, fmt::format("command `{}` panicked: {}", id, message));
   return std::unexpected(EngineError::internal(id, message));
 }
@@ -130,7 +117,7 @@ CmdResult Session::execute_unguarded(std::string_view id, const base::json::Valu
   if (std::optional<std::string> reason = spec->available ? spec->available(*this) : std::nullopt) {
     const auto named = cmd::selection_reason(*reason) ? cmd::named_targets(*spec, params) : std::nullopt;
     if (!named) return std::unexpected(EngineError::not_available(id, *reason));
-    const DocState* state = active();
+    const DocState* state = std::as_const(*this).active();
     if (!state) return std::unexpected(EngineError::no_active_document());
     for (doc::ItemId item : *named)
       if (!state->doc->item(item))
@@ -141,12 +128,13 @@ CmdResult Session::execute_unguarded(std::string_view id, const base::json::Valu
   if (spec->edits && !in_edit) commit_for_outside_edit();
   // 3.
   if (id != k_merge_preview && (spec->acts || spec->edits))
-    if (DocState* state = active()) state->end_merge_preview();
+    end_active_merge_preview();
   // 4.
   check_find_context();
   // 5.
   std::optional<BeforeCommand> before;
-  if (const DocState* state = active()) before = BeforeCommand{state->doc, state->uid, state->selection};
+  if (const DocState* state = std::as_const(*this).active())
+    before = BeforeCommand{state->doc, state->uid, state->selection};
   // 6.
   const guard::RunningCommand running(id);
   const bool nested = in_edit;
@@ -161,7 +149,7 @@ CmdResult Session::execute_unguarded(std::string_view id, const base::json::Valu
   in_edit = nested;
 
   // Previews and the composition's own end run their work at once: what follows them reads it.
-  const DocState* left = active();
+  const DocState* left = std::as_const(*this).active();
   const bool defer = result && defer_after_edit && spec->edits && !nested && previewing_ == 0 &&
                      !ending_composition_ && left != nullptr;
   if (defer) {
@@ -183,9 +171,12 @@ CmdResult Session::execute_unguarded(std::string_view id, const base::json::Valu
 void Session::after_command(const CommandSpec& spec, std::string_view id, const base::json::Value& params,
                             const std::optional<BeforeCommand>& before, bool nested, bool succeeded) {
   if (succeeded) after_success(spec, id, params, before);
-  if (DocState* state = active())
+  // Only selected guides can go stale: a command that leaves none is not handed the state to change.
+  if (const DocState* seen = std::as_const(*this).active(); seen && !seen->selection.guides.empty()) {
+    DocState* state = active();
     seams_.keep_selection_valid(*state, same_document_base(before, state), before ? before->selection : doc::Selection{},
                                 id);
+  }
   record_undo_step(spec, before, nested);
 }
 
@@ -193,7 +184,7 @@ void Session::finish_pending() {
   if (!pending_) return;
   PendingEdit edit = std::move(*pending_);
   pending_.reset();
-  const DocState* state = active();
+  const DocState* state = std::as_const(*this).active();
   // Every entry finishes first, so only a change made around the session can get here.
   if (!state || state->uid != edit.uid || !state->doc.same_object(edit.left)) {
     base::log(base::LogLevel::warn, guard::k_log_target,
@@ -211,13 +202,15 @@ void Session::finish_pending() {
 void Session::after_success(const CommandSpec& spec, std::string_view id, const base::json::Value& params,
                             const std::optional<BeforeCommand>& before) {
   // 7.1
-  if (DocState* state = active()) {
-    const auto& layers = state->doc->layers;
-    if (std::ranges::none_of(layers, [&](const doc::Layer& l) { return l.id == state->active_layer; }))
+  if (const DocState* seen = std::as_const(*this).active()) {
+    const auto& layers = seen->doc->layers;
+    if (std::ranges::none_of(layers, [&](const doc::Layer& l) { return l.id == seen->active_layer; })) {
+      DocState* state = active();
       state->active_layer = state->doc->default_layer();
+    }
   }
   // 7.2 Repeated previews of one gesture leave one entry.
-  if (const DocState* state = active(); state && repeats_as_transform(id)) {
+  if (const DocState* state = std::as_const(*this).active(); state && repeats_as_transform(id)) {
     const std::vector<doc::ItemId>& items = state->selection.items;
     const bool during = state->interaction.has_value();
     base::json::Value copied = params;
@@ -279,16 +272,17 @@ bool Session::has_live_caption(const doc::Document& d) {
 }
 
 void Session::record_undo_step(const CommandSpec& spec, const std::optional<BeforeCommand>& before, bool nested) {
-  DocState* state = active();
-  if (!before || !state || before->uid != state->uid || before->doc.same_object(state->doc) || nested ||
-      state->interaction || !spec.edits)
+  const DocState* seen = std::as_const(*this).active();
+  if (!before || !seen || before->uid != seen->uid || before->doc.same_object(seen->doc) || nested ||
+      seen->interaction || !spec.edits)
     return;
+  DocState* state = active();
   push_undo(*state, HistoryEntry{before->selection, std::string(spec.label), before->doc});
 }
 
 void Session::check_find_context() {
   if (!find) return;
-  const DocState* state = active();
+  const DocState* state = std::as_const(*this).active();
   if (!state || !seams_.find_is_current(*find, *state)) find.reset();
 }
 
@@ -354,7 +348,7 @@ bool Session::install_edit(std::uint64_t uid, doc::Document copy, doc::Selection
   seams_.sync_placeholders(copy);
   cmd::flex::sync(copy);
   copy.sync_endnote_story();
-  DocState& state = *documents_[*index];
+  DocState& state = *touch(documents_[*index].get());
   install(state, std::move(copy));
   state.selection = std::move(selection);
   reset_find_scope();

@@ -2,9 +2,9 @@
 // Undo and redo steps of one document state. An entry keeps the whole document value from before its
 // step; values share their unchanged parts, so a step costs what the step changed.
 //
-// The step lists are persistent: copying a History (the command runner snapshots every document
-// before each command) copies a few pointers, and pushing or popping a step costs the same whatever
-// the list's length, shared or not. Entries are never changed once pushed.
+// The step lists are persistent: copying a History (a command's rollback saves a document before
+// changing it) copies a few pointers, and pushing or popping a step costs the same whatever the
+// list's length, shared or not. Entries are never changed once pushed.
 
 #include <array>
 #include <cstddef>
@@ -76,8 +76,8 @@ class StepList {
   };
   // Full chunks in order, shared between lists the same way: each list sees the range [first_, last_)
   // and appends in place when nothing was appended past its range. The chunks before that range are
-  // let go when a list holding the vector alone is copied: the command runner copies every history
-  // before each command, and while it runs the vector is shared.
+  // let go when a list holding the vector alone is copied: a command's rollback copies the history
+  // of a document it changes, and while it runs the vector is shared.
   struct Middle {
     std::vector<std::shared_ptr<Chunk>> chunks;
     std::size_t released = 0;  // slots below this are empty

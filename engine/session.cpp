@@ -49,8 +49,8 @@ Session::Session(const Registry& registry, Seams seams) : registry_(&registry), 
 
 Session::~Session() = default;
 
-DocState* Session::state(std::size_t index) noexcept {
-  return index < documents_.size() ? documents_[index].get() : nullptr;
+DocState* Session::state(std::size_t index) {
+  return index < documents_.size() ? touch(documents_[index].get()) : nullptr;
 }
 const DocState* Session::state(std::size_t index) const noexcept {
   return index < documents_.size() ? documents_[index].get() : nullptr;
@@ -62,10 +62,10 @@ std::optional<std::size_t> Session::index_of_uid(std::uint64_t uid) const noexce
   return std::nullopt;
 }
 
-DocState* Session::active() noexcept { return active_ ? state(*active_) : nullptr; }
+DocState* Session::active() { return active_ ? state(*active_) : nullptr; }
 const DocState* Session::active() const noexcept { return active_ ? state(*active_) : nullptr; }
 
-std::expected<DocState*, EngineError> Session::doc() noexcept {
+std::expected<DocState*, EngineError> Session::doc() {
   if (DocState* s = active()) return s;
   return std::unexpected(EngineError::no_active_document());
 }
@@ -79,31 +79,41 @@ void Session::end_composition_or_warn() {
     base::log(base::LogLevel::warn, k_log_target, fmt::format("ending the IME composition: {}", r.error().text()));
 }
 
+void Session::end_active_merge_preview() {
+  // Asked first, so that a document showing none is not handed out for change.
+  const DocState* seen = std::as_const(*this).active();
+  if (seen && (seen->merge_preview || seen->preview_base)) active()->end_merge_preview();
+}
+
 std::size_t Session::add_document(DocState state) {
   finish_pending();
   end_composition_or_warn();
   reset_find_scope();
-  if (DocState* current = active()) current->end_merge_preview();
-  documents_.push_back(std::make_unique<DocState>(std::move(state)));
+  end_active_merge_preview();
+  auto added = std::make_unique<DocState>(std::move(state));
+  touch_list();
+  documents_.push_back(std::move(added));
   active_ = documents_.size() - 1;
   return *active_;
 }
 
 void Session::set_active(std::size_t index) {
   finish_pending();
-  if (index >= documents_.size() || (active() && *active_ == index)) return;
+  if (index >= documents_.size() || (std::as_const(*this).active() && *active_ == index)) return;
   end_composition_or_warn();
   reset_find_scope();
-  if (DocState* current = active()) current->end_merge_preview();
+  end_active_merge_preview();
   active_ = index;
 }
 
 void Session::close_document(std::size_t index) {
   finish_pending();
-  if (active_ == index && index < documents_.size()) documents_[index]->end_merge_preview();
+  if (active_ == index) end_active_merge_preview();
   seams_.discard_recovery(*this, index, recovery_dir);
   if (index >= documents_.size()) return;
   reset_find_scope();
+  touch_list();
+  park(documents_[index]);
   documents_.erase(documents_.begin() + static_cast<std::ptrdiff_t>(index));
   if (!documents_.empty()) {
     active_ = std::min(index, documents_.size() - 1);
@@ -114,14 +124,29 @@ void Session::close_document(std::size_t index) {
 }
 
 void Session::restore_documents(std::vector<std::unique_ptr<DocState>> documents,
-                                std::optional<std::size_t> active) noexcept {
+                                std::optional<std::size_t> active) {
+  touch_list();
+  if (rollback_) {
+    parked_.reserve(parked_.size() + documents_.size());
+    for (auto& d : documents_) park(d);
+  }
   documents_.swap(documents);
   active_ = active;
 }
 
-std::vector<std::unique_ptr<DocState>> Session::take_documents() noexcept {
+std::vector<std::unique_ptr<DocState>> Session::take_documents() {
   std::vector<std::unique_ptr<DocState>> out;
-  out.swap(documents_);
+  if (rollback_) {
+    // The caller may drop or replace what it takes, and the rollback needs the states themselves.
+    touch_list();
+    out.reserve(documents_.size());
+    for (const auto& d : documents_) out.push_back(std::make_unique<DocState>(*d));
+    parked_.reserve(parked_.size() + documents_.size());
+    for (auto& d : documents_) park(d);
+    documents_.clear();
+  } else {
+    out.swap(documents_);
+  }
   active_.reset();
   return out;
 }

@@ -6,6 +6,11 @@
 // Documents are held as `std::unique_ptr<DocState>` in the order they were added. Commands run other
 // commands, which may open and close documents: hold no `DocState&` across a command; fetch the
 // state again by index or by `uid`.
+//
+// A fault in a command puts back what the command changed. A state is saved for that only when it
+// is handed out for change (the non-const `state`, `active` and `doc`) and the list before it is
+// added to, closed from or replaced; read through `documents()` and the const forms when nothing
+// is to change.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -112,20 +118,23 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // [SECTION] Documents
-  [[nodiscard]] std::span<const std::unique_ptr<DocState>> documents() const noexcept { return documents_; }
+  /// The open documents in order, read-only (each a `const DocState*`).
+  [[nodiscard]] auto documents() const noexcept {
+    return std::views::transform(documents_, [](const std::unique_ptr<DocState>& d) -> const DocState* { return d.get(); });
+  }
   [[nodiscard]] std::size_t document_count() const noexcept { return documents_.size(); }
   /// The state at `index`, or null past the end.
-  [[nodiscard]] DocState* state(std::size_t index) noexcept;
+  [[nodiscard]] DocState* state(std::size_t index);
   [[nodiscard]] const DocState* state(std::size_t index) const noexcept;
   /// The index of the state with this recovery id.
   [[nodiscard]] std::optional<std::size_t> index_of_uid(std::uint64_t uid) const noexcept;
   /// The active index as set, which may lie past the end (then no document is active).
   [[nodiscard]] std::optional<std::size_t> active_index() const noexcept { return active_; }
   /// The active state, or null when no index is set or it lies past the end.
-  [[nodiscard]] DocState* active() noexcept;
+  [[nodiscard]] DocState* active();
   [[nodiscard]] const DocState* active() const noexcept;
   /// The active state, or "no active document": the form commands use to demand one.
-  [[nodiscard]] std::expected<DocState*, EngineError> doc() noexcept;
+  [[nodiscard]] std::expected<DocState*, EngineError> doc();
   [[nodiscard]] std::expected<const DocState*, EngineError> doc() const noexcept;
 
   /// Appends the state and makes it active; returns its index. Ends the tool's composition (a
@@ -138,10 +147,11 @@ class Session {
   /// into the closed one's place (or the new last one) becomes active, whichever was active before.
   void close_document(std::size_t index);
 
-  /// Puts a whole document list back, as a rollback does; never fails.
-  void restore_documents(std::vector<std::unique_ptr<DocState>> documents, std::optional<std::size_t> active) noexcept;
-  /// Takes the document list out (for a rollback snapshot), leaving the session without documents.
-  [[nodiscard]] std::vector<std::unique_ptr<DocState>> take_documents() noexcept;
+  /// Puts a whole document list in place of the present one. Never fails after `take_documents`.
+  void restore_documents(std::vector<std::unique_ptr<DocState>> documents, std::optional<std::size_t> active);
+  /// Takes the document list out, leaving the session without documents. While a command runs the
+  /// states stay with its rollback and the list handed out holds copies of them.
+  [[nodiscard]] std::vector<std::unique_ptr<DocState>> take_documents();
 
   /// "Untitled-" and the untitled count plus one; does not advance the count.
   [[nodiscard]] std::string next_untitled_title() const;
@@ -193,7 +203,7 @@ class Session {
   template <class Op>
   auto edit(Op&& op) -> std::invoke_result_t<Op&, doc::Document&, doc::Selection&> {
     using Result = std::invoke_result_t<Op&, doc::Document&, doc::Selection&>;
-    const DocState* state = active();
+    const DocState* state = std::as_const(*this).active();
     if (!state) return Result(std::unexpect, EngineError::no_active_document());
     const std::uint64_t uid = state->uid;
     doc::Document copy = *state->doc;
@@ -341,6 +351,8 @@ class Session {
  private:
   /// `execute` and `execute_to`: the composition ended first, then `guarded`.
   CmdResult enter(std::string_view id, const base::json::Value& params, base::json::Out* answer);
+  /// `DocState::end_merge_preview` on the active document, when it shows one.
+  void end_active_merge_preview();
   /// Ends the tool's composition, logging a failure as a warning.
   void end_composition_or_warn();
   /// The tools seam's tool for the id, or the catalogue's when the seam gives none.
@@ -364,6 +376,43 @@ class Session {
   /// `body` with fault containment, as `guarded` runs a command named `id`.
   template <class Body>
   CmdResult contained(std::string_view id, Body&& body);
+
+  // [SECTION] Rollback (rollback.cpp)
+  /// What a running command's rollback starts from: the journal's lengths when it began, and what
+  /// it saves whole.
+  struct Rollback {
+    std::size_t saved = 0;
+    std::size_t lists = 0;
+    std::size_t parked = 0;
+    std::optional<std::size_t> active;
+    std::size_t log_length = 0;
+    bool in_edit = false;
+    Rollback* outer = nullptr;
+  };
+  /// A state's value before the innermost running command first changed it.
+  struct SavedState {
+    DocState* live = nullptr;
+    std::unique_ptr<DocState> copy;
+  };
+  /// The list's order before a running command first changed it, with room to rebuild it.
+  struct SavedList {
+    std::vector<DocState*> order;
+    std::vector<std::unique_ptr<DocState>> rebuilt;
+  };
+  /// Saves `state` for the innermost running command before its first change there; null stays
+  /// null. Nothing outside a command or for a state the command added.
+  DocState* touch(DocState* state);
+  /// Saves the list's order before its first change in the innermost running command.
+  void touch_list();
+  /// Takes a state leaving the list from its slot: kept until no running command can need it
+  /// back, or let go outside a command. The slot is left as it was when this fails.
+  void park(std::unique_ptr<DocState>& slot);
+  void begin_rollback(Rollback& frame) noexcept;
+  /// Ends the innermost command's frame; the journal is emptied when it was the outermost.
+  void end_rollback(Rollback& frame) noexcept;
+  /// Puts the documents and the active index back as they were when `frame` began and ends it.
+  /// Moves and swaps only: it must not fail while memory is short.
+  void roll_back(Rollback& frame) noexcept;
   /// A top-level item of a document spread shows a live caption; reuses `caption_scan_`.
   [[nodiscard]] bool has_live_caption(const doc::Document& d);
 
@@ -392,6 +441,12 @@ class Session {
   Seams seams_;
   std::vector<std::unique_ptr<DocState>> documents_;
   std::optional<std::size_t> active_;
+  /// The innermost running command's rollback frame; the journal below holds what every running
+  /// command saved, oldest first, and keeps its room between commands.
+  Rollback* rollback_ = nullptr;
+  std::vector<SavedState> saved_;
+  std::vector<SavedList> lists_;
+  std::vector<std::unique_ptr<DocState>> parked_;
   /// Set while `end_composition` runs the tool's actions, so a command among them does not end
   /// the composition again.
   bool ending_composition_ = false;

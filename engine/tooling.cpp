@@ -252,18 +252,19 @@ void Session::cancel_interaction() {
 
 void Session::commit_for_outside_edit() {
   finish_pending();
-  const DocState* state = active();
+  const DocState* state = std::as_const(*this).active();
   if (!state || !state->interaction || previewing_ > 0 || (running_actions_ > 0 && state->interaction->gesture)) return;
   (void)commit_interaction();
 }
 
 void Session::cancel_interaction_of(std::uint64_t uid) {
   finish_pending();
-  if (const DocState* current = active(); current && current->uid == uid) return cancel_interaction();
+  if (const DocState* current = std::as_const(*this).active(); current && current->uid == uid)
+    return cancel_interaction();
   const std::optional<std::size_t> index = index_of_uid(uid);
   if (!index) return;
-  DocState& state = *documents_[*index];
-  if (!state.interaction) return;
+  if (!documents_[*index]->interaction) return;
+  DocState& state = *touch(documents_[*index].get());
   const Interaction interaction = std::move(*state.interaction);
   state.interaction.reset();
   restore_start(state, interaction);

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -98,7 +99,7 @@ CmdResult document_list(Session& session, const Value&) {
   // A pointer, not an optional copy: GCC 12 warns of such an optional's payload as unset.
   const std::uint64_t* preview =
       session.new_document_preview ? &session.new_document_preview->preview_uid : nullptr;
-  const DocState* active = session.active();
+  const DocState* active = std::as_const(session).active();
   for (std::size_t i = 0; i < session.document_count(); ++i) {
     const DocState& state = *session.documents()[i];
     Value entry{{"index", i}, {"title", state.title()}, {"dirty", state.is_dirty()}, {"active", &state == active}};
@@ -125,7 +126,7 @@ CmdResult tool_list(Session&, const Value&) {
 }
 
 CmdResult document_history(Session& session, const Value&) {
-  auto state = session.doc();
+  auto state = std::as_const(session).doc();
   if (!state) return std::unexpected(std::move(state.error()));
   const auto labels = [](const StepList& steps) {
     Value out = Value::array();
@@ -171,7 +172,7 @@ Value item_json(const doc::Item& item) {
 }
 
 CmdResult inspect(Session& session, const Value&) {
-  auto found = session.doc();
+  auto found = std::as_const(session).doc();
   if (!found) return std::unexpected(std::move(found.error()));
   const DocState& state = **found;
   // Held by value: composing through the seam must not see the document change under it.

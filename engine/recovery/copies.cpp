@@ -365,7 +365,7 @@ void discard_document(Session& session, std::size_t index, const std::optional<P
   for (const RecoveryCheckpoint& place : places) {
     bool shared = false;
     for (const auto& other : session.documents())
-      if (other.get() != state && tracks(*other, place.folder, place.uid)) shared = true;
+      if (other != state && tracks(*other, place.folder, place.uid)) shared = true;
     if (!shared) discard(place.folder, place.uid);
   }
 }

@@ -590,7 +590,7 @@ TEST_P(Containment, PutsEverythingBackAndSaysWhy) {
   ASSERT_EQ(session.document_count(), 2u);
   EXPECT_TRUE(session.state(0)->doc.same_object(doc_a));
   EXPECT_TRUE(session.state(1)->doc.same_object(doc_b));
-  EXPECT_NE(session.state(1), state_b);  // the snapshot's own copies are put in place
+  EXPECT_EQ(session.state(1), state_b);  // untouched, so never copied
   EXPECT_EQ(session.active_index(), 0u);
   EXPECT_EQ(session.command_log.size(), 1u);
   EXPECT_FALSE(session.in_edit);

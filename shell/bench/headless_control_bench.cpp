@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,9 +23,18 @@ namespace {
 using vt::shell::testing::LineClient;
 using Clock = std::chrono::steady_clock;
 
-// One program per process run, started on first use and ended when the run ends.
-vt::shell::testing::HeadlessProgram& program() {
-  static const auto p = vt::shell::testing::start_headless_program({"--sample"});
+// One program per count of open documents, started on first use with the sample (more samples are
+// opened over the channel) and ended when the run ends. A command's rollback may grow with the
+// documents open, so a trivial command is measured with one and with several.
+vt::shell::testing::HeadlessProgram& program(int documents = 1) {
+  static std::map<int, std::unique_ptr<vt::shell::testing::HeadlessProgram>> programs;
+  auto& p = programs[documents];
+  if (!p) {
+    p = vt::shell::testing::start_headless_program({"--sample"});
+    LineClient client(p->port);
+    for (int k = 1; k < documents && client.connected(); ++k)
+      (void)client.request(R"({"id":1,"method":"command","params":{"command":"file.newSample","params":{}}})");
+  }
   return *p;
 }
 
@@ -36,7 +46,7 @@ const std::string k_requests[] = {
 void BM_HeadlessRoundTrips(benchmark::State& state) {
   constexpr int k_count = 10'000;
   const std::string& request = k_requests[static_cast<std::size_t>(state.range(0))];
-  LineClient client(program().port);
+  LineClient client(program(static_cast<int>(state.range(1))).port);
   if (!client.connected()) {
     state.SkipWithError("the program is not listening");
     return;
@@ -77,7 +87,10 @@ void BM_HeadlessSixteenClients(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_HeadlessRoundTrips)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadlessRoundTrips)
+    ->ArgsProduct({{0, 1}, {1, 8}})
+    ->ArgNames({"request", "documents"})
+    ->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HeadlessSixteenClients)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
