@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "doc/story.h"
 #include "doc/threading.h"
 #include "engine/session.h"
@@ -50,5 +52,17 @@ struct TextBoard : Beside {
   }
   [[nodiscard]] std::string text(doc::StoryId story) const { return doc().story(story)->text(); }
 };
+
+/// Cuts "hello " off the board's text, whichever text family the registry holds: one "Cut" step,
+/// the rest of the text left, the cut text on the clipboard.
+inline void cut_hello_as_one_step(TextBoard& t) {
+  t.open();
+  t.select_text(t.t_story, 0, 6);
+  ASSERT_TRUE(t(R"(edit.cut {"$expect": {"result": {"text": "hello "}}}
+document.history {"$expect": {"result": {"undo": ["Cut"], "redo": []}}})"));
+  EXPECT_EQ(t.text(t.t_story), "world");
+  ASSERT_TRUE(t.session.clipboard_text);
+  EXPECT_EQ(t.session.clipboard_text->text, "hello ");
+}
 
 }  // namespace vt::engine::board_kit

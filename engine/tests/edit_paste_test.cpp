@@ -549,13 +549,7 @@ struct TextBoard : board_kit::TextBoard {
 
 TEST(EditCutText, CopiesAndDeletesAsOneStep) {
   TextBoard t;
-  t.open();
-  t.select_text(t.t_story, 0, 6);
-  ASSERT_TRUE(t(R"(edit.cut {"$expect": {"result": {"text": "hello "}}}
-document.history {"$expect": {"result": {"undo": ["Cut"], "redo": []}}})"));
-  EXPECT_EQ(t.text(t.t_story), "world");
-  ASSERT_TRUE(t.session.clipboard_text);
-  EXPECT_EQ(t.session.clipboard_text->text, "hello ");
+  board_kit::cut_hello_as_one_step(t);
 }
 
 TEST(EditPasteText, PlainPastesGoThroughTextInsertRaw) {

@@ -35,13 +35,8 @@ struct TextBoard : board_kit::TextBoard {
 
 TEST(EditClipboardText, CutDeletesThroughTheTextFamilyAsOneStep) {
   TextBoard t;
-  t.open();
-  t.select_text(t.t_story, 0, 6);
-  ASSERT_TRUE(t(R"(edit.cut {"$expect": {"result": {"text": "hello "}}}
-document.history {"$expect": {"result": {"undo": ["Cut"], "redo": []}}})"));
-  EXPECT_EQ(t.text(t.t_story), "world");
-  ASSERT_TRUE(t.session.clipboard_text);
-  EXPECT_EQ(t.session.clipboard_text->text, "hello ");
+  board_kit::cut_hello_as_one_step(t);
+  if (::testing::Test::HasFatalFailure()) return;
   EXPECT_EQ(t.session.active()->selection.text->focus, 0u);
 }
 
