@@ -351,12 +351,26 @@ std::optional<std::vector<std::byte>> FontFile::read_at(std::uint64_t offset, st
 
 std::expected<std::vector<std::byte>, std::error_code> FontFile::read_all(std::uint64_t limit) const {
   std::vector<std::byte> bytes;
-  // Sized once from the file's length, so a large file is not copied while the buffer grows.
+  // Sized once from the file's length. The end is then looked for beside the buffer: growing the
+  // buffer to look would move every file into an allocation of twice its size, kept with its faces.
   bytes.reserve(std::size_t(std::min(size_, limit)));
   constexpr std::size_t k_chunk = 1 << 20;
   while (bytes.size() < limit) {
-    const std::size_t want = std::size_t(std::min<std::uint64_t>(k_chunk, limit - bytes.size()));
     const std::size_t at = bytes.size();
+    if (at == bytes.capacity()) {
+      std::byte probe[4096];
+      const std::size_t room = std::size_t(std::min<std::uint64_t>(sizeof probe, limit - at));
+      const ssize_t got = ::read(fd_, probe, room);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(std::error_code(errno, std::generic_category()));
+      }
+      if (got == 0) break;
+      // The file grew since its length was read.
+      bytes.insert(bytes.end(), probe, probe + got);
+      continue;
+    }
+    const std::size_t want = std::min<std::size_t>(k_chunk, bytes.capacity() - at);
     bytes.resize(at + want);
     const ssize_t got = ::read(fd_, bytes.data() + at, want);
     if (got < 0) {

@@ -138,8 +138,10 @@ bool FontAtlas::try_build(ImFontAtlas& atlas, const FontDefinitions& definitions
         ImFontConfig config;
         config.FontData = const_cast<std::byte*>(part.file->bytes.data());
         config.FontDataSize = int(part.file->bytes.size());
-        // The bytes belong to the definitions, shared by every size and family that uses them.
-        config.FontDataOwnedByAtlas = false;
+        // The bytes belong to the definitions, shared by every size and family that uses them. An
+        // atlas copies the bytes of every face and size it does not own (27 MB for one language),
+        // so it is told it owns them until it has built, then told it does not (`disown`).
+        config.FontDataOwnedByAtlas = true;
         config.FontNo = int(part.file->index);
         config.SizePixels = pixels;
         config.GlyphOffset.y = std::round(part.file->y_offset * pixels);
@@ -154,7 +156,10 @@ bool FontAtlas::try_build(ImFontAtlas& atlas, const FontDefinitions& definitions
     baked_.push_back(baked);
   }
   if (atlas.Fonts.empty()) return false;
-  return atlas.Build();
+  const bool built = atlas.Build();
+  // Before anything can clear the atlas, which would free what it owns.
+  for (ImFontConfig& config : atlas.ConfigData) config.FontDataOwnedByAtlas = false;
+  return built;
 }
 
 AtlasFigures FontAtlas::build(ImFontAtlas& atlas, const FontDefinitions& definitions, std::span<const FontSize> sizes,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -9,6 +10,7 @@
 #include "app-ui/i18n/i18n.h"
 #include "base/utf8.h"
 #include "fonts/builtin.h"
+#include "fonts/names.h"
 #include "fonts/system.h"
 
 namespace vt::app_ui::theme {
@@ -77,6 +79,41 @@ bool ascii_iequal(std::string_view a, std::string_view b) noexcept {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     return lower(x) == lower(y);
   });
+}
+
+// Files read for the fallbacks, each once: the four CJK groups are faces of one collection.
+using ReadFiles = std::map<std::filesystem::path, fonts::FaceList>;
+
+// The family's "Regular" face, reading only the files that hold one: the database's own family
+// load reads every weight of a family (the CJK collections alone are 20 MB a weight), and the
+// interface keeps what it reads for the whole run. A family whose regular face is named otherwise
+// takes the database's way.
+fonts::SharedFace regular_face(fonts::FontDb& db, std::string_view family, ReadFiles& read) {
+  const auto wanted = [&](const fonts::FontFace& f) { return ascii_iequal(f.family(), family) && f.style() == "Regular"; };
+  {
+    const auto faces = db.read_faces();
+    for (const fonts::SharedFace& f : *faces)
+      if (wanted(*f)) return f;
+  }
+  std::vector<std::filesystem::path> paths;
+  {
+    const auto catalog = db.read_catalog();
+    for (const fonts::CatalogEntry& entry : *catalog)
+      if (entry.style == "Regular" && fonts::names::in_catalog_family(entry, family)) paths.push_back(entry.path);
+  }
+  std::ranges::sort(paths);
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  for (const std::filesystem::path& path : paths) {
+    auto at = read.find(path);
+    if (at == read.end()) {
+      std::optional<std::vector<std::byte>> bytes = db.read_installed(path);
+      if (!bytes) continue;
+      at = read.emplace(path, db.new_faces(std::move(*bytes), {fonts::FontSourceKind::installed, path})).first;
+    }
+    for (const fonts::SharedFace& f : at->second)
+      if (wanted(*f)) return f;
+  }
+  return db.face(family, "Regular");
 }
 
 // [SECTION] Faces
@@ -169,6 +206,7 @@ float vertical_tweak(const std::optional<fonts::LineMetrics>& ui,
 
 std::vector<SystemFont> installed_ui_fonts(fonts::FontDb& db, std::span<const fonts::PlaitFont> extra) {
   std::vector<SystemFont> out;
+  ReadFiles read;
   for (const ScriptGroup& group : k_groups) {
     // 1.
     const bool carried = std::ranges::any_of(extra, [&](const fonts::PlaitFont& f) {
@@ -178,7 +216,7 @@ std::vector<SystemFont> installed_ui_fonts(fonts::FontDb& db, std::span<const fo
     // 2–3.
     for (std::string_view candidate : group.candidates) {
       if (!db.has_family(candidate)) continue;
-      const fonts::SharedFace face = db.face(candidate, "Regular");
+      const fonts::SharedFace face = regular_face(db, candidate, read);
       if (!face || !ascii_iequal(face->family(), candidate) || face->data().empty() || !face->covers(group.test))
         continue;
       const bool taken =

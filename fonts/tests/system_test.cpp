@@ -6,6 +6,7 @@
 
 #include "fonts/builtin.h"
 #include "fonts/names.h"
+#include "fonts/system_internal.h"
 #include "fonts/tests/catalog_fonts.h"
 #include "fonts/tests/temp_dir.h"
 
@@ -232,6 +233,37 @@ TEST(FileStampAndUnscanned, StampsAndSeenFiles) {
   // The link and the file are one file: the first spelling is kept, as given.
   EXPECT_EQ(unscanned_font_files(listed, seen), std::vector<std::filesystem::path>{dir / "link.ttf"});
   EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(FontFileRead, HoldsAFileInABufferOfItsOwnSize) {
+  // Every face made from the file keeps the buffer: a buffer grown to find the end would be kept at
+  // twice the file. Sizes on both sides of the read's 1 MiB steps, and limits below the size.
+  constexpr std::size_t mib = std::size_t(1) << 20;
+  struct Case {
+    std::size_t size;
+    std::uint64_t limit;
+    std::size_t read;
+  };
+  constexpr Case cases[] = {{0, 100, 0},           {1, 100, 1},           {5000, 100'000, 5000}, {mib - 1, 4 * mib, mib - 1},
+                            {mib, 4 * mib, mib},   {mib + 1, 4 * mib, mib + 1}, {3 * mib, 4 * mib, 3 * mib},
+                            {5000, 4096, 4096},    {5000, 5000, 5000},    {mib + 1, mib, mib}};
+  testing::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size << " bytes, limit " << c.limit);
+    ByteVector data(c.size);
+    for (std::size_t i = 0; i < c.size; ++i) data[i] = std::byte((i * 31) % 251);
+    const auto path = dir / "f.ttf";
+    testing::write_file(path, data);
+    const auto got = read_file_bytes(path, c.limit);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->size(), c.read);
+    EXPECT_TRUE(std::equal(got->begin(), got->end(), data.begin()));
+    EXPECT_EQ(got->capacity(), got->size());
+  }
+  // A file holding more than its stated length (none, here) is read on to the limit.
+  const auto grown = read_file_bytes("/proc/self/status", 10);
+  ASSERT_TRUE(grown);
+  EXPECT_EQ(grown->size(), 10u);
 }
 
 TEST(Fontconfig, FoldersAndFilesOfAConfiguration) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 namespace vt::ui {
@@ -61,6 +65,45 @@ TEST(FontAtlas, UnusableFacesFallBackToTheToolkitsOwnFont) {
   EXPECT_GT(figures.bytes, 0u);
   EXPECT_EQ(figures.bytes, std::size_t(figures.width) * std::size_t(figures.height) * 4);
   EXPECT_EQ(fonts.nearest("proportional", 11.0f), nullptr) << "the family baked nothing";
+}
+
+TEST(FontAtlas, BakesEverySizeFromTheDefinitionsOwnBytes) {
+  // A copy of the face per size would be an allocation of the file's size each.
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  ASSERT_TRUE(in) << "fonts-dejavu-core";
+  const std::vector<char> read{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::byte> bytes(read.size());
+  std::transform(read.begin(), read.end(), bytes.begin(), [](char c) { return std::byte(c); });
+  FontDefinitions defs;
+  defs.data["dejavu"] = FontFile{bytes, nullptr, 0, 0.0f};
+  defs.families["proportional"] = {"dejavu"};
+  GlyphSet glyphs;
+  glyphs.add("abc");
+  const FontSize sizes[] = {{"proportional", 9.0f}, {"proportional", 10.0f}, {"proportional", 11.0f},
+                            {"proportional", 15.0f}};
+  std::size_t largest = 0;
+  ImGuiMemAllocFunc old_alloc = nullptr;
+  ImGuiMemFreeFunc old_free = nullptr;
+  void* old_user = nullptr;
+  ImGui::GetAllocatorFunctions(&old_alloc, &old_free, &old_user);
+  ImGui::SetAllocatorFunctions(
+      [](std::size_t size, void* user) {
+        auto* most = static_cast<std::size_t*>(user);
+        *most = std::max(*most, size);
+        return std::malloc(size);
+      },
+      [](void* p, void*) { std::free(p); }, &largest);
+  {
+    ImFontAtlas atlas;
+    FontAtlas fonts;
+    fonts.build(atlas, defs, sizes, glyphs, 1.0f);
+    EXPECT_EQ(atlas.Fonts.Size, 4);
+    EXPECT_NE(fonts.nearest("proportional", 15.0f), nullptr);
+    // And the atlas's own clearing leaves the definitions' bytes alone (a free of them fails under ASan).
+    fonts.build(atlas, defs, sizes, glyphs, 2.0f);
+  }
+  ImGui::SetAllocatorFunctions(old_alloc, old_free, old_user);
+  EXPECT_LT(largest, bytes.size());
 }
 
 }  // namespace
