@@ -49,8 +49,8 @@ struct Counter {
     out.bytes += vector_block(f.lines) + vector_block(f.decos) + vector_block(f.columns) + vector_block(f.tables) +
                  vector_block(f.notes) + vector_block(f.objects);
     for (const Line& l : f.lines) {
-      out.glyphs += l.glyphs.size();
       if (!first(l.glyphs.data())) continue;
+      out.glyphs += l.glyphs.size();
       // The vector sits in the shared block; its elements in a block of their own, kept exact.
       const std::size_t records = heap_block(l.glyphs.size() * sizeof(PlacedGlyph));
       out.glyph_bytes += records;

@@ -11,7 +11,8 @@
 namespace vt::compose {
 
 struct Footprint {
-  /// Glyphs placed on the composition's lines, nested compositions (notes, cells) included.
+  /// Glyphs placed on the composition's lines, nested compositions (notes, cells) included; a
+  /// frame or line block held twice counts once.
   std::size_t glyphs = 0;
   /// Bytes of the glyph records' blocks alone.
   std::size_t glyph_bytes = 0;

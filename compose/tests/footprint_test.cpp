@@ -6,6 +6,7 @@
 
 #include "compose/bench/book.h"
 #include "compose/footprint.h"
+#include "compose/resume.h"
 
 namespace vt::compose {
 namespace {
@@ -51,7 +52,7 @@ TEST(Footprint, BooksStayWithinTheGlyphBudgetAndShortParagraphsDoNot) {
   }
 }
 
-// A block shared by two compositions is counted in each, once within each.
+// A block a composition holds twice is counted once: its glyphs and its bytes.
 TEST(Footprint, SharedBlocksCountOnceInAComposition) {
   bench::BookShape shape;
   shape.pages = 6;
@@ -61,13 +62,13 @@ TEST(Footprint, SharedBlocksCountOnceInAComposition) {
   const std::vector<FrameSpec> frames = frame_specs(d, bench::k_book_story);
   const ComposedStory story = compose_with_db(d, *d.story(bench::k_book_story), frames, {}, font_db());
   ComposedStory twice = story;
-  // The same frames listed again add their handles and nothing else; their glyphs are placed twice.
+  // The same frames listed again add their handles and nothing else.
   const std::size_t n = story.frames.size();
   twice.frames.resize(2 * n);
   for (std::size_t i = 0; i < n; ++i) twice.frames.set(n + i, story.frames.handle(i));
   const Footprint one = footprint(story);
   const Footprint two = footprint(twice);
-  EXPECT_EQ(two.glyphs, 2 * one.glyphs);
+  EXPECT_EQ(two.glyphs, one.glyphs);
   EXPECT_EQ(two.glyph_bytes, one.glyph_bytes);
   EXPECT_EQ(two.bytes - one.bytes,
             heap_block(2 * n * sizeof(FrameList::Handle)) - heap_block(n * sizeof(FrameList::Handle)));
