@@ -20,6 +20,10 @@ std::optional<std::size_t> reference_glyph(std::span<const Glyph> glyphs) {
 
 namespace {
 
+// std::fmax as this platform's libm answers it (the second operand on ties, so -0 against +0 too,
+// and the other operand for a NaN), inline: the calls cost more than the rest of the metrics.
+inline double max_of(double a, double b) noexcept { return (a > b || b != b) ? a : b; }
+
 double em_top_fraction(const fonts::FontFace& face) {
   const double f = face.em_box().top / face.units_per_em();
   return std::isfinite(f) ? f : 0.88;
@@ -82,16 +86,16 @@ LineMetrics line_metrics(std::span<const Glyph> line, std::span<const Glyph> par
     const double shift =
         g.character_alignment == doc::CharacterAlignment::baseline ? 0.0 : cjk_alignment_shift(g, ref);
     const double b = shift + g.baseline_shift;
-    const double raise = std::fmax(b, 0.0);
+    const double raise = max_of(b, 0.0);
     if (!g.list_label) {
       const double typo = raise + g.typo_ascent;
       if (&g.face.get() != top_face) {
         top_face = &g.face.get();
         top_fraction = em_top_fraction(*top_face);
       }
-      const double em = std::fmax(shift, 0.0) + g.size * top_fraction;
-      m.typo_ascent = all_labels ? typo : std::fmax(m.typo_ascent, typo);
-      m.em_top = all_labels ? em : std::fmax(m.em_top, em);
+      const double em = max_of(shift, 0.0) + g.size * top_fraction;
+      m.typo_ascent = all_labels ? typo : max_of(m.typo_ascent, typo);
+      m.em_top = all_labels ? em : max_of(m.em_top, em);
       all_labels = false;
     }
     const double asc = raise + g.ascent, cap = raise + g.cap_height, xh = raise + g.x_height;
@@ -100,11 +104,11 @@ LineMetrics line_metrics(std::span<const Glyph> line, std::span<const Glyph> par
       m.ascent = asc, m.cap_height = cap, m.x_height = xh, m.descent = desc, m.leading = g.leading;
       started = true;
     } else {
-      m.ascent = std::fmax(m.ascent, asc);
-      m.cap_height = std::fmax(m.cap_height, cap);
-      m.x_height = std::fmax(m.x_height, xh);
-      m.descent = std::fmax(m.descent, desc);
-      m.leading = std::fmax(m.leading, g.leading);
+      m.ascent = max_of(m.ascent, asc);
+      m.cap_height = max_of(m.cap_height, cap);
+      m.x_height = max_of(m.x_height, xh);
+      m.descent = max_of(m.descent, desc);
+      m.leading = max_of(m.leading, g.leading);
     }
   }
   if (all_labels) from_face(m, false);

@@ -23,6 +23,7 @@
 #include "compose/bench/book.h"
 #include "compose/cache.h"
 #include "compose/entry.h"
+#include "compose/footprint.h"
 #include "compose/frame_thread.h"
 #include "compose/hash.h"
 #include "compose/hyphen_points.h"
@@ -53,6 +54,9 @@ void empty_caches() {
 
 struct Counts {
   std::size_t glyphs = 0;
+  /// What the glyph blocks and the line records hold, bytes.
+  std::size_t glyph_bytes = 0;
+  std::size_t line_bytes = 0;
   std::size_t lines = 0;
   std::size_t pages = 0;
   std::size_t hyphenated = 0;
@@ -64,8 +68,10 @@ Counts counts_of(const ComposedStory& c, std::string_view family) {
   for (const FrameText& f : c.frames) {
     if (!f.lines.empty()) ++n.pages;
     n.lines += f.lines.size();
+    n.line_bytes += f.lines.capacity() * sizeof(Line);
     for (const Line& l : f.lines) {
       n.glyphs += l.glyphs.size();
+      n.glyph_bytes += l.glyphs.size() * sizeof(PlacedGlyph);
       n.hyphenated += l.hyphenated;
       for (const PlacedGlyph& g : l.glyphs) n.foreign_face |= g.face->family() != family;
     }
@@ -117,6 +123,8 @@ void report_composition(benchmark::State& state, const Book& b) {
   const std::size_t with_result = in_use_bytes();
   const Counts n = counts_of(*held, b.family);
   state.counters["digest"] = digest_of(*held);
+  const std::size_t kept = held->resume ? held->resume->bytes() : 0;
+  const Footprint counted = footprint(*held);
   held.reset();
   const std::size_t without_result = in_use_bytes();
   if (n.foreign_face) state.SkipWithError("glyphs set in a face other than the book's");
@@ -127,6 +135,14 @@ void report_composition(benchmark::State& state, const Book& b) {
   state.counters["pages_filled"] = double(n.pages);
   state.counters["result_bytes_per_glyph"] =
       n.glyphs ? double(with_result - std::min(with_result, without_result)) / double(n.glyphs) : 0;
+  // Of those: the glyph records, the line records and the kept resume states.
+  if (n.glyphs) {
+    state.counters["glyph_bytes_per_glyph"] = double(n.glyph_bytes) / double(n.glyphs);
+    state.counters["line_bytes_per_glyph"] = double(n.line_bytes) / double(n.glyphs);
+    state.counters["kept_bytes_per_glyph"] = double(kept) / double(n.glyphs);
+    // The same bytes counted from the result's sizes, as the budget test counts them.
+    state.counters["counted_bytes_per_glyph"] = counted.bytes_per_glyph();
+  }
   state.counters["caches_MB"] = double(without_result - std::min(without_result, before)) / (1 << 20);
   state.counters["peak_rss_MB"] = peak_rss_mb();
 }

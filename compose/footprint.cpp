@@ -1,0 +1,88 @@
+#include "compose/footprint.h"
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "compose/resume.h"
+
+namespace vt::compose {
+
+// The glyph record is the bulk of every composition: at a book's 40–50 glyphs a line it is about
+// nine tenths of the result, so its size is the first thing a result budget pays for.
+static_assert(sizeof(PlacedGlyph) <= 80, "a placed glyph outgrew its 80 bytes");
+
+namespace {
+
+// A std::make_shared block: the control block's vtable pointer and two counts, then the value.
+constexpr std::size_t k_shared_header = 16;
+
+template <class T>
+std::size_t vector_block(const std::vector<T>& v) {
+  return heap_block(v.capacity() * sizeof(T));
+}
+
+std::size_t string_block(const std::string& s) {
+  return s.capacity() > 15 ? heap_block(s.capacity() + 1) : 0;
+}
+
+struct Counter {
+  Footprint out;
+  std::unordered_set<const void*> seen;
+
+  // Whether `p` is met for the first time; null is never counted.
+  bool first(const void* p) { return p != nullptr && seen.insert(p).second; }
+
+  void story(const ComposedStory& c) {
+    for (const RunStyle& s : c.styles) out.bytes += string_block(s.fill) + string_block(s.stroke);
+    out.bytes += vector_block(c.styles);
+    out.bytes += heap_block(c.frames.size() * sizeof(FrameList::Handle));
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+      const FrameText& f = c.frames[i];
+      if (first(&f)) frame(f);
+    }
+    if (c.resume && first(c.resume.get())) out.bytes += heap_block(k_shared_header + c.resume->bytes());
+  }
+
+  void frame(const FrameText& f) {
+    out.bytes += heap_block(k_shared_header + sizeof(FrameText));
+    out.bytes += vector_block(f.lines) + vector_block(f.decos) + vector_block(f.columns) + vector_block(f.tables) +
+                 vector_block(f.notes) + vector_block(f.objects);
+    for (const Line& l : f.lines) {
+      if (!first(l.glyphs.data())) continue;
+      out.glyphs += l.glyphs.size();
+      // The vector sits in the shared block; its elements in a block of their own, kept exact.
+      const std::size_t records = heap_block(l.glyphs.size() * sizeof(PlacedGlyph));
+      out.glyph_bytes += records;
+      out.bytes += heap_block(k_shared_header + sizeof(std::vector<PlacedGlyph>)) + records;
+    }
+    for (const Deco& d : f.decos) {
+      out.bytes += string_block(d.color);
+      if (d.path) out.bytes += vector_block(d.path->elements());
+    }
+    for (const TableFrag& t : f.tables) {
+      out.bytes += vector_block(t.cells) + vector_block(t.strokes);
+      for (const table::PlacedCell& cell : t.cells)
+        if (cell.composition && first(cell.composition.get())) nested(*cell.composition);
+    }
+    for (const PlacedNote& n : f.notes) {
+      out.bytes += string_block(n.text);
+      if (n.composition && first(n.composition.get())) nested(*n.composition);
+    }
+  }
+
+  void nested(const ComposedStory& c) {
+    out.bytes += heap_block(k_shared_header + sizeof(ComposedStory));
+    story(c);
+  }
+};
+
+}  // namespace
+
+Footprint footprint(const ComposedStory& c) {
+  Counter n;
+  n.story(c);
+  return n.out;
+}
+
+}  // namespace vt::compose
