@@ -233,29 +233,42 @@ TEST(Writer, SameInputSameBytes) {
   EXPECT_NE(finished(test_pdf::two_pages()), finished(test_pdf::two_pages({}, other)));
 }
 
+// A grey image one row high of `samples`.
+QPDFObjectHandle grey_row(Writer& w, std::string_view samples) {
+  auto image = w.make_stream(samples);
+  for (const auto& [key, value] : {std::pair{"/Type", "/XObject"}, {"/Subtype", "/Image"}, {"/ColorSpace", "/DeviceGray"}})
+    image.getDict().replaceKey(key, QPDFObjectHandle::newName(value));
+  for (const auto& [key, value] :
+       {std::pair{"/Width", int(samples.size())}, {"/Height", 1}, {"/BitsPerComponent", 8}})
+    image.getDict().replaceKey(key, QPDFObjectHandle::newInteger(value));
+  return image;
+}
+
+// A page of 100 x 50 whose resources name `image` /Im.
+std::size_t page_with_image(Writer& w, QPDFObjectHandle image) {
+  auto page = w.add_page({100, 50, std::nullopt, std::nullopt});
+  if (!page) throw std::runtime_error(page.error().text());
+  auto xobjects = QPDFObjectHandle::newDictionary();
+  xobjects.replaceKey("/Im", image);
+  auto resources = QPDFObjectHandle::newDictionary();
+  resources.replaceKey("/XObject", xobjects);
+  w.page(*page).replaceKey("/Resources", resources);
+  return *page;
+}
+
 // Two pages sharing one image: the first's content compressed by our writer, the second's plain.
 std::string embedding_source() {
   Settings settings;
   settings.compress = true;
   auto w = Writer::create(settings, {});
-  auto image = w.make_stream("\x40\xc0");
-  for (const auto& [key, value] : {std::pair{"/Type", "/XObject"}, {"/Subtype", "/Image"}, {"/ColorSpace", "/DeviceGray"}})
-    image.getDict().replaceKey(key, QPDFObjectHandle::newName(value));
-  for (const auto& [key, value] : {std::pair{"/Width", 2}, {"/Height", 1}, {"/BitsPerComponent", 8}})
-    image.getDict().replaceKey(key, QPDFObjectHandle::newInteger(value));
+  auto image = grey_row(w, "\x40\xc0");
   for (std::size_t i = 0; i < 2; ++i) {
-    auto page = w.add_page({100, 50, std::nullopt, std::nullopt});
-    if (!page) throw std::runtime_error(page.error().text());
-    auto xobjects = QPDFObjectHandle::newDictionary();
-    xobjects.replaceKey("/Im", image);
-    auto resources = QPDFObjectHandle::newDictionary();
-    resources.replaceKey("/XObject", xobjects);
-    w.page(*page).replaceKey("/Resources", resources);
+    const auto page = page_with_image(w, image);
     const std::string content = fmt::format("q 100 0 0 50 0 0 cm /Im Do Q {} g 0 0 10 10 re f\n", i);
     if (i == 0) {
-      w.set_content(*page, content);
+      w.set_content(page, content);
     } else {
-      w.page(*page).replaceKey("/Contents", QPDFObjectHandle::newStream(&w.graph(), content));
+      w.page(page).replaceKey("/Contents", QPDFObjectHandle::newStream(&w.graph(), content));
     }
   }
   return finished(std::move(w));
@@ -307,20 +320,9 @@ TEST(EmbeddedPdf, DetachedPagesWriteTheSameBytesWithoutTheirFile) {
 // Three pages, the third sharing the first's image; pages written out after the second when asked.
 std::string three_pages(bool write_out) {
   auto w = Writer::create({}, test_pdf::sample_metadata());
-  auto image = w.make_stream(std::string("\x40\xc0\x80", 3));
-  for (const auto& [key, value] : {std::pair{"/Type", "/XObject"}, {"/Subtype", "/Image"}, {"/ColorSpace", "/DeviceGray"}})
-    image.getDict().replaceKey(key, QPDFObjectHandle::newName(value));
-  for (const auto& [key, value] : {std::pair{"/Width", 3}, {"/Height", 1}, {"/BitsPerComponent", 8}})
-    image.getDict().replaceKey(key, QPDFObjectHandle::newInteger(value));
+  auto image = grey_row(w, "\x40\xc0\x80");
   for (std::size_t i = 0; i < 3; ++i) {
-    auto page = w.add_page({100, 50, std::nullopt, std::nullopt});
-    if (!page) throw std::runtime_error(page.error().text());
-    auto xobjects = QPDFObjectHandle::newDictionary();
-    xobjects.replaceKey("/Im", image);
-    auto resources = QPDFObjectHandle::newDictionary();
-    resources.replaceKey("/XObject", xobjects);
-    w.page(*page).replaceKey("/Resources", resources);
-    w.set_content(*page, fmt::format("{} g 0 0 100 50 re f q 50 0 0 20 10 10 cm /Im Do Q\n", 0.2 * double(i)));
+    w.set_content(page_with_image(w, image), fmt::format("{} g 0 0 100 50 re f q 50 0 0 20 10 10 cm /Im Do Q\n", 0.2 * double(i)));
     if (write_out && i == 1) {
       EXPECT_TRUE(w.write_out_pages());
       EXPECT_EQ(w.pages_written(), 2U);
