@@ -313,11 +313,15 @@ struct Writer::State {
     return page_list.at(index);
   }
 
+  std::string flate(std::string_view data) {
+    if (!deflate) deflate = std::make_unique<Deflater>();
+    return (*deflate)(data);
+  }
+
   QPDFObjectHandle stream(std::string_view data, bool compress) {
-    if (compress && !deflate) deflate = std::make_unique<Deflater>();
     auto s = QPDFObjectHandle::newStream(pdf.get());
     if (compress) {
-      s.replaceStreamData((*deflate)(data), name("FlateDecode"), QPDFObjectHandle::newNull());
+      s.replaceStreamData(flate(data), name("FlateDecode"), QPDFObjectHandle::newNull());
     } else {
       s.replaceStreamData(std::string(data), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
     }
@@ -429,6 +433,10 @@ QPDFObjectHandle Writer::make_stream(std::string_view data) {
   return s.stream(data, s.settings.compress);
 }
 
+std::string Writer::flate(std::string_view data) {
+  return state_->flate(data);
+}
+
 QPDFObjectHandle Writer::cmyk_space() {
   auto& s = *state_;
   if (!s.settings.cmyk_profile) return QPDFObjectHandle::newNull();
@@ -530,7 +538,9 @@ std::expected<void, WriteError> Writer::write_out_pages() {
     s.count_unwritten();
     for (; s.written < s.page_list.size(); ++s.written) {
       const auto objects = s.streamed->write(s.page_list[s.written]);
-      for (const auto& o : objects) s.pdf->replaceObject(o.getObjGen(), QPDFObjectHandle::newNull());
+      // The smallest value that is not null: a dictionary drops an entry set to a null object,
+      // and later pages may refer to these.
+      for (const auto& o : objects) s.pdf->replaceObject(o.getObjGen(), QPDFObjectHandle::newInteger(0));
       s.objects_written += objects.size();
     }
     return {};

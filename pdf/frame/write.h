@@ -120,6 +120,8 @@ class Writer {
   void set_content(std::size_t index, std::string_view content);
   /// A new stream (direct) holding `data`, Flate-compressed when the settings say so.
   [[nodiscard]] QPDFObjectHandle make_stream(std::string_view data);
+  /// `data` Flate-compressed as `make_stream` compresses it, without making an object.
+  [[nodiscard]] std::string flate(std::string_view data);
   /// The ICC-based CMYK colour space of the settings' profile, made on first use; null without one.
   [[nodiscard]] QPDFObjectHandle cmyk_space();
   /// The ICC-based sRGB colour space, made on first use.
@@ -135,8 +137,9 @@ class Writer {
   /// Undoes one `hold` of `owner`; nothing when it is not held.
   void let_go(const void* owner);
   /// Serialises the pages added since the last call, with everything they reach but the page
-  /// tree, and empties those objects in the graph (references keep their numbers): a writer used
-  /// this way holds little more than the file written so far. The pages are then fixed: `page`,
+  /// tree, and empties those objects in the graph (each becomes the integer 0; references to it,
+  /// old or new, keep its number): a writer used this way holds little more than the file
+  /// written so far. The pages are then fixed: `page`,
   /// `set_content` and `add_link` refuse them. Internal error when a font was added (its subset is
   /// made at finish), under PDF/A-2b (its rules read the whole graph at finish), when a link or an
   /// outline was set (written at finish, over the pages), or for a page holding an entry later

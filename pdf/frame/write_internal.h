@@ -33,8 +33,7 @@ class Serialiser {
   Serialiser& operator=(const Serialiser&) = delete;
 
   /// Numbers `o` (next number; it must have none yet) without writing it: references written
-  /// before `finish` carry the number, and `finish` writes it. From then on a dictionary's entry
-  /// referring to a null object is written (objects written out are emptied to null).
+  /// before `finish` carry the number, and `finish` writes it.
   void hold(QPDFObjectHandle o);
   /// Writes `o` and everything it reaches that is not numbered yet, in the order first reached;
   /// returns the objects written.

@@ -60,8 +60,6 @@ class Emitter {
 
   /// Numbers an indirect object on first sight and queues it for writing.
   std::function<int(QPDFObjectHandle)> number;
-  /// Objects are written out as the file goes: a reference to one reads as null afterwards.
-  bool keep_references = false;
 
   void token(std::string_view t) {
     if (!t.empty() && !out_.empty() && is_regular(out_.back()) && is_regular(t.front())) out_.push_back(' ');
@@ -120,9 +118,7 @@ class Emitter {
     }
     bool length_written = false;
     for (auto& [key, item] : entries) {
-      // A null entry is an absent one; but an object written out reads as null once emptied, and
-      // its reference stays.
-      if (key == "/Type" || (item.isNull() && !(keep_references && item.isIndirect()))) continue;
+      if (key == "/Type" || item.isNull()) continue;
       if (length && !length_written && key > "/Length") {
         name("/Length");
         token(fmt::format("{}", *length));
@@ -241,7 +237,6 @@ Serialiser::~Serialiser() = default;
 void Serialiser::hold(QPDFObjectHandle o) {
   auto& m = *impl_;
   if (m.numbers.contains(o.getObjGen())) throw std::logic_error("an object held back is already numbered");
-  m.emit.keep_references = true;
   m.assign(o, false);
   m.held.push_back(std::move(o));
 }

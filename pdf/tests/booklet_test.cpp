@@ -356,6 +356,11 @@ TEST(Merge, TheWriterHoldsOneInputAtATime) {
     EXPECT_TRUE(test_pdf::qpdf_check(pdf));
     EXPECT_EQ(page_sizes(pdf).size(), 3 * n);
     most[n] = write::Writer::most_unwritten();
+    // The file's buffer is taken once, at the inputs' size and 512 bytes a page and 64 KiB more,
+    // and never grows.
+    std::size_t input_bytes = 0;
+    for (const auto& in : inputs) input_bytes += in.pdf->size();
+    EXPECT_EQ(merged->capacity(), input_bytes + 3 * n * 512 + (64 << 10));
     objects = 0;
     for (std::size_t at = 0; (at = pdf.find(" 0 obj\n", at)) != std::string::npos; ++at) ++objects;
   }

@@ -347,10 +347,15 @@ TEST(Writer, PagesWrittenOutAsTheyGoHoldTheSameDocument) {
   std::size_t images = 0;
   for (std::size_t at = 0; (at = streamed.find("/Subtype/Image", at)) != std::string::npos; ++at) ++images;
   EXPECT_EQ(images, 1U);
-  // Objects renumbered by qpdf in its own order: the same document object for object.
-  const std::string flags = "--object-streams=disable --static-id";
-  EXPECT_EQ(test_pdf::qpdf(streamed, flags), test_pdf::qpdf(whole, flags));
-  EXPECT_FALSE(test_pdf::qpdf(whole, flags).empty());
+  // Objects renumbered by qpdf in its own order: the same document object for object, but for the
+  // identifier (an MD5 of the bytes, which qpdf keeps).
+  auto renumbered = [](const std::string& pdf) {
+    std::string out = test_pdf::qpdf(pdf, "--object-streams=disable --static-id");
+    const auto id = out.find("/ID [");
+    return id == std::string::npos ? out : out.erase(id, out.find(']', id) - id);
+  };
+  EXPECT_EQ(renumbered(streamed), renumbered(whole));
+  EXPECT_NE(renumbered(whole).find("/Kids [ 5 0 R 6 0 R 7 0 R ]"), std::string::npos);
 }
 
 TEST(Writer, RefusesToWritePagesOutWhenFinishWouldChangeThem) {
