@@ -142,6 +142,10 @@ std::expected<ExportReport, PdfError> export_booklet(const doc::Document& doc, c
 
 namespace {
 
+/// What a merged page adds to its input's bytes (its dictionary, content and form), and the file's
+/// own (catalog, information, XMP, trailer): the output's expected size, not a bound.
+constexpr std::size_t kPageBytes = 512, kFileBytes = std::size_t{64} << 10;
+
 /// An input read, checked and prepared for embedding; it is opened again to be embedded, so that
 /// only one input's graph is open at a time.
 struct Checked {
@@ -189,11 +193,12 @@ std::expected<std::vector<std::uint8_t>, PdfError> merge_pdfs_inner(std::span<co
   // Every input is read and checked before a page is written.
   std::vector<Checked> checked;
   checked.reserve(inputs.size());
-  std::size_t total = 0;
+  std::size_t total = 0, input_bytes = 0;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     auto one = check_input(inputs[i], i);
     if (!one) return std::unexpected(one.error());
     total += one->sizes.size();
+    if (!one->sizes.empty()) input_bytes += held(one->bytes)->size();
     checked.push_back(std::move(*one));
   }
   if (total == 0) return std::unexpected(PdfError(PdfErrorKind::nothing_to_export, 0, {}));
@@ -207,6 +212,9 @@ std::expected<std::vector<std::uint8_t>, PdfError> merge_pdfs_inner(std::span<co
   info.creator = info.producer = std::string(metadata::kCreator);
   info.title = title;
   auto writer = write::Writer::create(std::move(settings), std::move(info));
+  // The inputs' content is copied as it is, so the file is about their size and a page dictionary
+  // with its small content stream more a page.
+  writer.expect_size(input_bytes + total * kPageBytes + kFileBytes);
   surface::Output output(writer);
   bool layers = false;
   for (const auto& input : checked) {
@@ -226,7 +234,9 @@ std::expected<std::vector<std::uint8_t>, PdfError> merge_pdfs_inner(std::span<co
       surface.draw_xobject(page->form, {sx, 0, 0, -sy, -sx * s.x0, h + sy * s.y0});
       std::move(surface).finish();
     }
-    // The input closes here, before the next one is opened.
+    // Its pages go to the file now, so that the writer's graph holds one input's at a time; the
+    // input closes before the next one is opened.
+    if (auto written = writer.write_out_pages(); !written) return std::unexpected(PdfError(written.error()));
     if (auto detached = (*pdf)->detach(writer); !detached) return std::unexpected(PdfError(detached.error()));
   }
   auto bytes = std::move(writer).finish();

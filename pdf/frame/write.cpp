@@ -7,6 +7,7 @@
 #include <qpdf/QPDFExc.hh>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -293,12 +294,34 @@ struct Writer::State {
   /// Per page, its link annotations in the order added.
   std::vector<std::vector<LinkAnnotation>> links;
   std::optional<std::vector<OutlineNode>> outline;
+  /// The file so far, once pages were written out; the pages before `written` are in it.
+  std::unique_ptr<detail::Serialiser> streamed;
+  std::size_t written = 0, expected_size = 0;
+  /// Objects of the graph in the file already.
+  std::size_t objects_written = 0;
+
+  void count_unwritten() {
+    const std::size_t now = pdf->getObjectCount() - objects_written;
+    std::size_t most = most_unwritten.load();
+    while (now > most && !most_unwritten.compare_exchange_weak(most, now)) {
+    }
+  }
+  static inline std::atomic<std::size_t> most_unwritten{0};
+
+  QPDFObjectHandle open_page(std::size_t index) const {
+    if (index < written) throw std::logic_error(fmt::format("page {} was written out", index + 1));
+    return page_list.at(index);
+  }
+
+  std::string flate(std::string_view data) {
+    if (!deflate) deflate = std::make_unique<Deflater>();
+    return (*deflate)(data);
+  }
 
   QPDFObjectHandle stream(std::string_view data, bool compress) {
-    if (compress && !deflate) deflate = std::make_unique<Deflater>();
     auto s = QPDFObjectHandle::newStream(pdf.get());
     if (compress) {
-      s.replaceStreamData((*deflate)(data), name("FlateDecode"), QPDFObjectHandle::newNull());
+      s.replaceStreamData(flate(data), name("FlateDecode"), QPDFObjectHandle::newNull());
     } else {
       s.replaceStreamData(std::string(data), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
     }
@@ -373,7 +396,7 @@ std::size_t Writer::page_count() const {
 }
 
 QPDFObjectHandle Writer::page(std::size_t index) const {
-  return state_->page_list.at(index);
+  return state_->open_page(index);
 }
 
 std::expected<void, WriteError> Writer::add_link(std::size_t index, LinkAnnotation link) {
@@ -382,6 +405,7 @@ std::expected<void, WriteError> Writer::add_link(std::size_t index, LinkAnnotati
   };
   auto& s = *state_;
   if (index >= s.page_list.size()) return refuse(fmt::format("a link on page {}, past the pages", index + 1));
+  if (index < s.written) return refuse(fmt::format("a link on page {}, written out", index + 1));
   const bool finite = std::isfinite(link.left) && std::isfinite(link.top) && std::isfinite(link.right) &&
                       std::isfinite(link.bottom);
   if (!finite || !(link.right > link.left) || !(link.bottom > link.top)) {
@@ -401,7 +425,7 @@ void Writer::set_outline(std::vector<OutlineNode> outline) {
 
 void Writer::set_content(std::size_t index, std::string_view content) {
   auto& s = *state_;
-  s.page_list.at(index).replaceKey("/Contents", s.stream(content, s.settings.compress));
+  s.open_page(index).replaceKey("/Contents", s.stream(content, s.settings.compress));
 }
 
 QPDFObjectHandle Writer::make_stream(std::string_view data) {
@@ -409,10 +433,14 @@ QPDFObjectHandle Writer::make_stream(std::string_view data) {
   return s.stream(data, s.settings.compress);
 }
 
+std::string Writer::flate(std::string_view data) {
+  return state_->flate(data);
+}
+
 QPDFObjectHandle Writer::cmyk_space() {
   auto& s = *state_;
   if (!s.settings.cmyk_profile) return QPDFObjectHandle::newNull();
-  if (s.cmyk.isInitialized() && !s.cmyk.isNull()) return s.cmyk;
+  if (s.cmyk.isInitialized()) return s.cmyk;
   auto space = QPDFObjectHandle::newArray();
   space.appendItem(name("ICCBased"));
   space.appendItem(s.icc_stream(s.settings.cmyk_profile, 4));
@@ -422,7 +450,7 @@ QPDFObjectHandle Writer::cmyk_space() {
 
 QPDFObjectHandle Writer::srgb_space() {
   auto& s = *state_;
-  if (s.srgb.isInitialized() && !s.srgb.isNull()) return s.srgb;
+  if (s.srgb.isInitialized()) return s.srgb;
   auto space = QPDFObjectHandle::newArray();
   space.appendItem(name("ICCBased"));
   space.appendItem(s.icc_stream(detail::srgb_profile(), 3));
@@ -467,23 +495,73 @@ namespace {
 constexpr std::string_view kUpdatePageKeys[] = {"/Group", "/Trans", "/Dur"};
 constexpr std::string_view kUpdateCatalogKeys[] = {"/PageMode", "/PageLayout", "/OpenAction", "/AcroForm"};
 
-std::optional<std::string> update_entry(QPDFObjectHandle root, std::vector<QPDFObjectHandle> pages) {
-  for (auto key : kUpdateCatalogKeys) {
-    if (root.hasKey(std::string(key)))
-      return fmt::format("the catalog holds {}, which later updates add", key);
-  }
-  for (std::size_t i = 0; i < pages.size(); ++i) {
+std::optional<std::string> page_entry(std::span<const QPDFObjectHandle> pages, std::size_t first) {
+  for (std::size_t i = first; i < pages.size(); ++i) {
+    QPDFObjectHandle page = pages[i];
     for (auto key : kUpdatePageKeys) {
-      if (pages[i].hasKey(std::string(key)))
+      if (page.hasKey(std::string(key)))
         return fmt::format("page {} holds {}, which later updates add", i + 1, key);
     }
-    auto annots = pages[i].getKey("/Annots");
+    auto annots = page.getKey("/Annots");
     if (annots.isIndirect()) return fmt::format("page {} holds an indirect /Annots array", i + 1);
   }
   return std::nullopt;
 }
 
+std::optional<std::string> update_entry(QPDFObjectHandle root, std::span<const QPDFObjectHandle> pages,
+                                        std::size_t first) {
+  for (auto key : kUpdateCatalogKeys) {
+    if (root.hasKey(std::string(key)))
+      return fmt::format("the catalog holds {}, which later updates add", key);
+  }
+  return page_entry(pages, first);
+}
+
 }  // namespace
+
+std::expected<void, WriteError> Writer::write_out_pages() {
+  return guard([&]() -> std::expected<void, WriteError> {
+    auto& s = *state_;
+    auto refuse = [](std::string_view why) {
+      return std::unexpected(WriteError::internal(fmt::format("pages cannot be written out {}", why)));
+    };
+    if (!s.fonts.empty()) return refuse("once a font was added");
+    if (s.settings.configuration.pdfa2b()) return refuse("under PDF/A-2b");
+    if (!s.links.empty() || s.outline) return refuse("with links or an outline");
+    if (auto entry = page_entry(s.page_list, s.written)) return std::unexpected(WriteError::internal(*entry));
+    if (!s.streamed) {
+      s.streamed = std::make_unique<detail::Serialiser>(s.settings.configuration.version_text(),
+                                                        std::max<std::size_t>(s.expected_size, 1 << 16));
+      s.streamed->hold(s.root);
+      s.streamed->hold(s.pages);
+    }
+    s.count_unwritten();
+    for (; s.written < s.page_list.size(); ++s.written) {
+      const auto objects = s.streamed->write(s.page_list[s.written]);
+      // The smallest value that is not null: a dictionary drops an entry set to a null object,
+      // and later pages may refer to these.
+      for (const auto& o : objects) s.pdf->replaceObject(o.getObjGen(), QPDFObjectHandle::newInteger(0));
+      s.objects_written += objects.size();
+    }
+    return {};
+  });
+}
+
+std::size_t Writer::most_unwritten() {
+  return State::most_unwritten.load();
+}
+
+void Writer::reset_most_unwritten() {
+  State::most_unwritten.store(0);
+}
+
+void Writer::expect_size(std::size_t bytes) {
+  state_->expected_size = bytes;
+}
+
+std::size_t Writer::pages_written() const {
+  return state_->written;
+}
 
 std::expected<std::vector<std::uint8_t>, WriteError> Writer::finish() && {
   return guard([&]() -> std::expected<std::vector<std::uint8_t>, WriteError> {
@@ -497,7 +575,9 @@ std::expected<std::vector<std::uint8_t>, WriteError> Writer::finish() && {
                         date->month, date->day, date->hour, date->minute, date->second)});
       }
     }
-    if (auto entry = update_entry(s.root, s.page_list)) return std::unexpected(WriteError::internal(*entry));
+    if (auto entry = update_entry(s.root, s.page_list, s.written)) return std::unexpected(WriteError::internal(*entry));
+    if (s.streamed && (!s.links.empty() || s.outline))
+      return std::unexpected(WriteError::internal("links or an outline over pages written out"));
     // 0. The fonts' subsets, now that every glyph drawn is known.
     for (auto& f : s.fonts)
       if (auto embedded = f->embed(*this); !embedded) return std::unexpected(embedded.error());
@@ -575,7 +655,9 @@ std::expected<std::vector<std::uint8_t>, WriteError> Writer::finish() && {
     if (s.language) s.root.replaceKey("/Lang", text_string(*s.language));
 
     auto info_ref = info.getKeys().empty() ? QPDFObjectHandle::newNull() : s.pdf->makeIndirectObject(info);
-    auto out = detail::serialise(s.settings.configuration.version_text(), s.root, info_ref);
+    s.count_unwritten();
+    auto out = s.streamed ? std::move(*s.streamed).finish(s.root, info_ref)
+                          : detail::serialise(s.settings.configuration.version_text(), s.root, info_ref);
     if (pdfa) {
       if (auto violation = detail::pdfa2b_violation(out.trailer)) {
         return std::unexpected(WriteError{WriteErrorKind::document, "PDF/A-2b: " + *violation});

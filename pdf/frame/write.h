@@ -120,6 +120,8 @@ class Writer {
   void set_content(std::size_t index, std::string_view content);
   /// A new stream (direct) holding `data`, Flate-compressed when the settings say so.
   [[nodiscard]] QPDFObjectHandle make_stream(std::string_view data);
+  /// `data` Flate-compressed as `make_stream` compresses it, without making an object.
+  [[nodiscard]] std::string flate(std::string_view data);
   /// The ICC-based CMYK colour space of the settings' profile, made on first use; null without one.
   [[nodiscard]] QPDFObjectHandle cmyk_space();
   /// The ICC-based sRGB colour space, made on first use.
@@ -134,6 +136,26 @@ class Writer {
   void hold(std::shared_ptr<const void> owner);
   /// Undoes one `hold` of `owner`; nothing when it is not held.
   void let_go(const void* owner);
+  /// Serialises the pages added since the last call, with everything they reach but the page
+  /// tree, and empties those objects in the graph (each becomes the integer 0; references to it,
+  /// old or new, keep its number): a writer used this way holds little more than the file
+  /// written so far. The pages are then fixed: `page`,
+  /// `set_content` and `add_link` refuse them. Internal error when a font was added (its subset is
+  /// made at finish), under PDF/A-2b (its rules read the whole graph at finish), when a link or an
+  /// outline was set (written at finish, over the pages), or for a page holding an entry later
+  /// updates own. A file written this way numbers the catalog 1 and the page tree 2, then the
+  /// objects as written.
+  [[nodiscard]] std::expected<void, WriteError> write_out_pages();
+  /// The expected size of the file, reserved at the first `write_out_pages` so that its buffer
+  /// does not grow by copies; only what is written of it is touched.
+  void expect_size(std::size_t bytes);
+  /// Pages written out by `write_out_pages`: the first this many.
+  [[nodiscard]] std::size_t pages_written() const;
+  /// The most objects any writer of this process held at once in its graph without having written
+  /// them, since `reset_most_unwritten`. Counted where the count peaks: before pages are written
+  /// out, and when the file is serialised.
+  [[nodiscard]] static std::size_t most_unwritten();
+  static void reset_most_unwritten();
   /// Under PDF/A-2b or with an output intent (PDF/X): no /Interpolate.
   [[nodiscard]] bool under_standard() const;
 

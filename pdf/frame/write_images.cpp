@@ -425,10 +425,9 @@ std::expected<EmbeddedPdf::Page, WriteError> EmbeddedPdf::page(Writer& writer, s
     auto copied = writer.graph().copyForeignObject(form);
     if (writer.settings().compress && !flate) {
       auto data = copied.getRawStreamData();
-      auto packed =
-          writer.make_stream(std::string_view(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()));
-      copied.replaceStreamData(packed.getRawStreamData(), packed.getDict().getKey("/Filter"),
-                               QPDFObjectHandle::newNull());
+      copied.replaceStreamData(
+          writer.flate(std::string_view(reinterpret_cast<const char*>(data->getBuffer()), data->getSize())),
+          QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
     }
     if (!held_) {
       writer.hold(pdf_);

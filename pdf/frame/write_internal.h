@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,33 @@ struct Serialised {
   QPDFObjectHandle trailer;
 };
 [[nodiscard]] Serialised serialise(std::string_view version, QPDFObjectHandle root, QPDFObjectHandle info);
+
+/// The serialiser of `serialise`, for a file written as it goes: each `write` writes an object and
+/// what it reaches that has no number yet; an object reached again later is only referred to.
+class Serialiser {
+ public:
+  /// The header written; `reserve` bytes of buffer taken at once.
+  Serialiser(std::string_view version, std::size_t reserve);
+  ~Serialiser();
+  Serialiser(const Serialiser&) = delete;
+  Serialiser& operator=(const Serialiser&) = delete;
+
+  /// Numbers `o` (next number; it must have none yet) without writing it: references written
+  /// before `finish` carry the number, and `finish` writes it.
+  void hold(QPDFObjectHandle o);
+  /// Writes `o` and everything it reaches that is not numbered yet, in the order first reached;
+  /// returns the objects written.
+  [[nodiscard]] std::vector<QPDFObjectHandle> write(QPDFObjectHandle o);
+  /// Bytes written so far.
+  [[nodiscard]] std::size_t size() const;
+  /// Writes `root`, `info` (when not null), the held objects and what they reach, then the
+  /// cross-reference table and the trailer, the identifier an MD5 of the body.
+  [[nodiscard]] Serialised finish(QPDFObjectHandle root, QPDFObjectHandle info) &&;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 /// Text strings back to UTF-8: UTF-16BE with a byte order mark, else the bytes as Latin-1.
 [[nodiscard]] std::string decode_text_string(const std::string& bytes);

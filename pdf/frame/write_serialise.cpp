@@ -181,46 +181,91 @@ std::array<std::uint8_t, 16> md5(std::string_view data) {
 
 }  // namespace
 
-Serialised serialise(std::string_view version, QPDFObjectHandle root, QPDFObjectHandle info) {
+struct Serialiser::Impl {
   Out out;
-  out.reserve(1 << 16);
-  // A comment of high bytes marks the file as binary to transfer programs.
-  out.append(fmt::format("%PDF-{}\n%\xE2\xE3\xCF\xD3\n", version));
-
   std::unordered_map<QPDFObjGen, int, ObjGenHash> numbers;
   std::deque<QPDFObjectHandle> queue;
-  Emitter emit(out);
-  emit.number = [&](QPDFObjectHandle o) {
-    auto [it, fresh] = numbers.try_emplace(o.getObjGen(), int(numbers.size()) + 1);
-    if (fresh) queue.push_back(o);
-    return it->second;
-  };
+  /// Numbered and not written until `finish`.
+  std::vector<QPDFObjectHandle> held;
+  /// By number less one; kUnwritten until the object is written.
   std::vector<std::size_t> offsets;
-  (void)emit.number(root);  // the catalog takes the first number
-  int info_number = info.isNull() ? 0 : emit.number(info);
+  Emitter emit{out};
+  static constexpr std::size_t kUnwritten = SIZE_MAX;
 
-  while (!queue.empty()) {
-    QPDFObjectHandle o = queue.front();
-    queue.pop_front();
-    offsets.push_back(out.size());
-    out.append(fmt::format("{} 0 obj\n", offsets.size()));
-    if (o.isStream()) {
-      auto data = o.getRawStreamData();
-      emit.dictionary(o.getDict(), data->getSize());
-      out.append("stream\n");
-      out.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-      // The end-of-line before endstream is not counted in the length.
-      out.append("\nendstream");
-    } else {
-      emit.value(o, true);
+  int assign(const QPDFObjectHandle& o, bool queued) {
+    auto [it, fresh] = numbers.try_emplace(o.getObjGen(), int(numbers.size()) + 1);
+    if (fresh) {
+      offsets.push_back(kUnwritten);
+      if (queued) queue.push_back(o);
     }
-    out.append("\nendobj\n");
+    return it->second;
   }
 
+  void drain(std::vector<QPDFObjectHandle>* written) {
+    while (!queue.empty()) {
+      QPDFObjectHandle o = queue.front();
+      queue.pop_front();
+      const int n = numbers.at(o.getObjGen());
+      offsets[std::size_t(n) - 1] = out.size();
+      out.append(fmt::format("{} 0 obj\n", n));
+      if (o.isStream()) {
+        auto data = o.getRawStreamData();
+        emit.dictionary(o.getDict(), data->getSize());
+        out.append("stream\n");
+        out.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        // The end-of-line before endstream is not counted in the length.
+        out.append("\nendstream");
+      } else {
+        emit.value(o, true);
+      }
+      out.append("\nendobj\n");
+      if (written) written->push_back(std::move(o));
+    }
+  }
+};
+
+Serialiser::Serialiser(std::string_view version, std::size_t reserve) : impl_(std::make_unique<Impl>()) {
+  auto& m = *impl_;
+  m.out.reserve(reserve);
+  // A comment of high bytes marks the file as binary to transfer programs.
+  m.out.append(fmt::format("%PDF-{}\n%\xE2\xE3\xCF\xD3\n", version));
+  m.emit.number = [&m](QPDFObjectHandle o) { return m.assign(o, true); };
+}
+
+Serialiser::~Serialiser() = default;
+
+void Serialiser::hold(QPDFObjectHandle o) {
+  auto& m = *impl_;
+  if (m.numbers.contains(o.getObjGen())) throw std::logic_error("an object held back is already numbered");
+  m.assign(o, false);
+  m.held.push_back(std::move(o));
+}
+
+std::vector<QPDFObjectHandle> Serialiser::write(QPDFObjectHandle o) {
+  auto& m = *impl_;
+  std::vector<QPDFObjectHandle> written;
+  (void)m.assign(o, true);
+  m.drain(&written);
+  return written;
+}
+
+std::size_t Serialiser::size() const {
+  return impl_->out.size();
+}
+
+Serialised Serialiser::finish(QPDFObjectHandle root, QPDFObjectHandle info) && {
+  auto& m = *impl_;
+  (void)m.assign(root, true);  // the catalog takes the first number unless it was held
+  for (auto& o : m.held) m.queue.push_back(std::move(o));
+  m.held.clear();
+  int info_number = info.isNull() ? 0 : m.assign(info, true);
+  m.drain(nullptr);
+
+  auto& out = m.out;
   auto digest = md5(out.view());
   std::string id(reinterpret_cast<const char*>(digest.data()), digest.size());
   auto trailer = QPDFObjectHandle::newDictionary();
-  trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(std::int64_t(offsets.size()) + 1));
+  trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(std::int64_t(m.offsets.size()) + 1));
   trailer.replaceKey("/Root", root);
   if (info_number != 0) trailer.replaceKey("/Info", info);
   auto ids = QPDFObjectHandle::newArray();
@@ -229,12 +274,19 @@ Serialised serialise(std::string_view version, QPDFObjectHandle root, QPDFObject
   trailer.replaceKey("/ID", ids);
 
   std::size_t xref = out.size();
-  out.append(fmt::format("xref\n0 {}\n0000000000 65535 f \n", offsets.size() + 1));
-  for (auto offset : offsets) out.append(fmt::format("{:010} 00000 n \n", offset));
+  out.append(fmt::format("xref\n0 {}\n0000000000 65535 f \n", m.offsets.size() + 1));
+  for (auto offset : m.offsets) {
+    if (offset == Impl::kUnwritten) throw std::logic_error("an object numbered was never written");
+    out.append(fmt::format("{:010} 00000 n \n", offset));
+  }
   out.append("trailer\n");
-  emit.dictionary(trailer, std::nullopt);
+  m.emit.dictionary(trailer, std::nullopt);
   out.append(fmt::format("\nstartxref\n{}\n%%EOF\n", xref));
   return {std::move(out).take(), trailer};
+}
+
+Serialised serialise(std::string_view version, QPDFObjectHandle root, QPDFObjectHandle info) {
+  return Serialiser(version, 1 << 16).finish(std::move(root), std::move(info));
 }
 
 }  // namespace vt::pdf::write::detail

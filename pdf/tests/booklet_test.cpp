@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <map>
 
 #include "compose/entry.h"
 #include "pdf/export/booklet.h"
@@ -287,6 +289,84 @@ TEST(Merge, InputsCloseOneByOneAsTheMergeGoes) {
     ASSERT_GT(sheet.width, 0U);
     EXPECT_NEAR(sheet.at(sheet.width / 2, sheet.height / 2)[0], grey, 2) << "page " << page;
   }
+}
+
+// Two pages sharing an image and a font, each with text of its own.
+std::string image_and_text_pages(int file) {
+  test_pdf::Builder b;
+  b.add("<< /Type /Catalog /Pages 2 0 R >>");
+  b.add("<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>");
+  const std::string resources = "<< /XObject << /Im0 7 0 R >> /Font << /F1 8 0 R >> >>";
+  for (int page = 0; page < 2; ++page) {
+    b.add(fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources {} /Contents {} 0 R >>",
+                      resources, 4 + 2 * page));
+    b.add_stream("", fmt::format("q 0.{} g 0 0 200 100 re f Q q 60 0 0 40 10 10 cm /Im0 Do Q "
+                                 "BT /F1 24 Tf 0 g 80 40 Td (File {} page {}) Tj ET",
+                                 3 + page, file, page + 1));
+  }
+  b.add_stream("/Type /XObject /Subtype /Image /Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8",
+               std::string("\x00\x40\x80\xff\xff\x80\x40\x00", 8));
+  b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  return b.build(1);
+}
+
+TEST(Merge, PagesRenderAsTheirInputsCompressedOrNot) {
+  // Three inputs with the same image and font; one as written, two with their streams compressed
+  // and their objects in object streams.
+  std::vector<std::string> files;
+  for (int f = 0; f < 3; ++f) {
+    const std::string plain = image_and_text_pages(f);
+    files.push_back(f == 0 ? plain : test_pdf::qpdf(plain, "--compress-streams=y --object-streams=generate"));
+    ASSERT_FALSE(files.back().empty());
+  }
+  std::vector<MergeInput> inputs;
+  for (const auto& f : files) inputs.push_back(input(f, {{200, 100}, {200, 100}}));
+  auto merged = merge_pdfs(inputs, std::nullopt);
+  ASSERT_TRUE(merged) << merged.error().text();
+  const std::string pdf = text_of(*merged);
+  EXPECT_TRUE(test_pdf::qpdf_check(pdf));
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    for (int page = 1; page <= 2; ++page) {
+      SCOPED_TRACE(fmt::format("file {} page {}", f, page));
+      const Image want = render_sheet(files[f], page), got = render_sheet(pdf, int(2 * f) + page);
+      ASSERT_EQ(got.width, want.width);
+      ASSERT_EQ(got.height, want.height);
+      int worst = 0;
+      for (std::uint32_t y = 0; y < want.height; ++y)
+        for (std::uint32_t x = 0; x < want.width; ++x)
+          for (std::size_t c = 0; c < 3; ++c) worst = std::max(worst, std::abs(got.at(x, y)[c] - want.at(x, y)[c]));
+      EXPECT_LE(worst, 2);
+    }
+  }
+}
+
+TEST(Merge, TheWriterHoldsOneInputAtATime) {
+  // The most objects held unwritten is one input's pages and the file's own objects, however many
+  // inputs come: the same for 2 and 8 inputs, and below what the larger file holds.
+  std::map<std::size_t, std::size_t> most;
+  std::size_t objects = 0;
+  for (const std::size_t n : {2U, 8U}) {
+    std::vector<MergeInput> inputs;
+    for (std::size_t i = 0; i < n; ++i)
+      inputs.push_back(input(grey_pages({0.1, 0.4, 0.7}), {{100, 50}, {100, 50}, {100, 50}}));
+    write::Writer::reset_most_unwritten();
+    auto merged = merge_pdfs(inputs, std::nullopt);
+    ASSERT_TRUE(merged) << merged.error().text();
+    const std::string pdf = text_of(*merged);
+    EXPECT_TRUE(test_pdf::qpdf_check(pdf));
+    EXPECT_EQ(page_sizes(pdf).size(), 3 * n);
+    most[n] = write::Writer::most_unwritten();
+    // The file's buffer is taken once, at the inputs' size and 512 bytes a page and 64 KiB more,
+    // and never grows.
+    std::size_t input_bytes = 0;
+    for (const auto& in : inputs) input_bytes += in.pdf->size();
+    EXPECT_EQ(merged->capacity(), input_bytes + 3 * n * 512 + (64 << 10));
+    objects = 0;
+    for (std::size_t at = 0; (at = pdf.find(" 0 obj\n", at)) != std::string::npos; ++at) ++objects;
+  }
+  EXPECT_GT(most[2], 3U * 3U);
+  EXPECT_EQ(most[2], most[8]);
+  EXPECT_LT(most[8], objects / 2);
 }
 
 TEST(Merge, Refusals) {

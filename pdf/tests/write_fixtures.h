@@ -1,6 +1,7 @@
 #pragma once
 // Writers of small documents for the writer's tests, and the byte invariants of a written file.
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -71,16 +72,21 @@ inline std::vector<ObjectText> objects_of(const std::string& pdf) {
   return out;
 }
 
-/// Every byte invariant the writer keeps; empty when all hold, else the first broken one.
-inline std::string broken_invariant(const std::string& pdf) {
+/// Every byte invariant the writer keeps; empty when all hold, else the first broken one. A file
+/// written out as it goes (`written_out`) holds its objects out of number order.
+inline std::string broken_invariant(const std::string& pdf, bool written_out = false) {
   // 1. Header and binary comment.
   if (!pdf.starts_with("%PDF-1.") || pdf.size() < 15 || pdf[8] != '\n' || pdf[9] != '%') return "header";
   for (int i = 10; i < 14; ++i) {
     if (static_cast<unsigned char>(pdf[i]) < 0x80) return "binary comment";
   }
   if (pdf[14] != '\n') return "binary comment line";
-  // 2. Objects numbered 1..N in order, each at the offset its xref entry gives, generation 0.
+  // 2. Objects numbered 1..N in order (or, written out, each once), each at the offset its xref
+  // entry gives, generation 0.
   auto objects = objects_of(pdf);
+  if (written_out) {
+    std::sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a.number < b.number; });
+  }
   if (objects.empty()) return "no objects";
   if (pdf.find(" 1 obj") != std::string::npos || pdf.find(" 0 R") == std::string::npos) return "generation";
   auto xref = pdf.rfind("\nxref\n");

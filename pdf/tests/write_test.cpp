@@ -233,29 +233,42 @@ TEST(Writer, SameInputSameBytes) {
   EXPECT_NE(finished(test_pdf::two_pages()), finished(test_pdf::two_pages({}, other)));
 }
 
+// A grey image one row high of `samples`.
+QPDFObjectHandle grey_row(Writer& w, std::string_view samples) {
+  auto image = w.make_stream(samples);
+  for (const auto& [key, value] : {std::pair{"/Type", "/XObject"}, {"/Subtype", "/Image"}, {"/ColorSpace", "/DeviceGray"}})
+    image.getDict().replaceKey(key, QPDFObjectHandle::newName(value));
+  for (const auto& [key, value] :
+       {std::pair{"/Width", int(samples.size())}, {"/Height", 1}, {"/BitsPerComponent", 8}})
+    image.getDict().replaceKey(key, QPDFObjectHandle::newInteger(value));
+  return image;
+}
+
+// A page of 100 x 50 whose resources name `image` /Im.
+std::size_t page_with_image(Writer& w, QPDFObjectHandle image) {
+  auto page = w.add_page({100, 50, std::nullopt, std::nullopt});
+  if (!page) throw std::runtime_error(page.error().text());
+  auto xobjects = QPDFObjectHandle::newDictionary();
+  xobjects.replaceKey("/Im", image);
+  auto resources = QPDFObjectHandle::newDictionary();
+  resources.replaceKey("/XObject", xobjects);
+  w.page(*page).replaceKey("/Resources", resources);
+  return *page;
+}
+
 // Two pages sharing one image: the first's content compressed by our writer, the second's plain.
 std::string embedding_source() {
   Settings settings;
   settings.compress = true;
   auto w = Writer::create(settings, {});
-  auto image = w.make_stream("\x40\xc0");
-  for (const auto& [key, value] : {std::pair{"/Type", "/XObject"}, {"/Subtype", "/Image"}, {"/ColorSpace", "/DeviceGray"}})
-    image.getDict().replaceKey(key, QPDFObjectHandle::newName(value));
-  for (const auto& [key, value] : {std::pair{"/Width", 2}, {"/Height", 1}, {"/BitsPerComponent", 8}})
-    image.getDict().replaceKey(key, QPDFObjectHandle::newInteger(value));
+  auto image = grey_row(w, "\x40\xc0");
   for (std::size_t i = 0; i < 2; ++i) {
-    auto page = w.add_page({100, 50, std::nullopt, std::nullopt});
-    if (!page) throw std::runtime_error(page.error().text());
-    auto xobjects = QPDFObjectHandle::newDictionary();
-    xobjects.replaceKey("/Im", image);
-    auto resources = QPDFObjectHandle::newDictionary();
-    resources.replaceKey("/XObject", xobjects);
-    w.page(*page).replaceKey("/Resources", resources);
+    const auto page = page_with_image(w, image);
     const std::string content = fmt::format("q 100 0 0 50 0 0 cm /Im Do Q {} g 0 0 10 10 re f\n", i);
     if (i == 0) {
-      w.set_content(*page, content);
+      w.set_content(page, content);
     } else {
-      w.page(*page).replaceKey("/Contents", QPDFObjectHandle::newStream(&w.graph(), content));
+      w.page(page).replaceKey("/Contents", QPDFObjectHandle::newStream(&w.graph(), content));
     }
   }
   return finished(std::move(w));
@@ -302,6 +315,75 @@ TEST(EmbeddedPdf, DetachedPagesWriteTheSameBytesWithoutTheirFile) {
     EXPECT_EQ(embed(compress, Mode::detached_between), kept);
   }
   EXPECT_EQ(EmbeddedPdf::open_files().now, before);
+}
+
+// Three pages, the third sharing the first's image; pages written out after the second when asked.
+std::string three_pages(bool write_out) {
+  auto w = Writer::create({}, test_pdf::sample_metadata());
+  auto image = grey_row(w, "\x40\xc0\x80");
+  for (std::size_t i = 0; i < 3; ++i) {
+    w.set_content(page_with_image(w, image), fmt::format("{} g 0 0 100 50 re f q 50 0 0 20 10 10 cm /Im Do Q\n", 0.2 * double(i)));
+    if (write_out && i == 1) {
+      EXPECT_TRUE(w.write_out_pages());
+      EXPECT_EQ(w.pages_written(), 2U);
+      // The pages written out are fixed.
+      EXPECT_THROW((void)w.page(1), std::logic_error);
+      auto link = w.add_link(0, {10, 10, 20, 20, UriTarget{"https://example.org"}});
+      EXPECT_FALSE(link);
+    }
+  }
+  return finished(std::move(w));
+}
+
+TEST(Writer, PagesWrittenOutAsTheyGoHoldTheSameDocument) {
+  const std::string whole = three_pages(false), streamed = three_pages(true);
+  EXPECT_EQ(test_pdf::broken_invariant(streamed, true), "");
+  EXPECT_NE(test_pdf::broken_invariant(streamed), "");
+  EXPECT_TRUE(test_pdf::qpdf_check(streamed));
+  // The catalog and the page tree keep the first numbers; the image is written once, with the
+  // first page, and the third page refers to it.
+  EXPECT_NE(streamed.find("1 0 obj\n<</Type/Catalog"), std::string::npos);
+  EXPECT_NE(streamed.find("2 0 obj\n<</Type/Pages/Count 3/Kids[3 0 R"), std::string::npos);
+  std::size_t images = 0;
+  for (std::size_t at = 0; (at = streamed.find("/Subtype/Image", at)) != std::string::npos; ++at) ++images;
+  EXPECT_EQ(images, 1U);
+  // Objects renumbered by qpdf in its own order: the same document object for object, but for the
+  // identifier (an MD5 of the bytes, which qpdf keeps).
+  auto renumbered = [](const std::string& pdf) {
+    std::string out = test_pdf::qpdf(pdf, "--object-streams=disable --static-id");
+    const auto id = out.find("/ID [");
+    return id == std::string::npos ? out : out.erase(id, out.find(']', id) - id);
+  };
+  EXPECT_EQ(renumbered(streamed), renumbered(whole));
+  EXPECT_NE(renumbered(whole).find("/Kids [ 5 0 R 6 0 R 7 0 R ]"), std::string::npos);
+}
+
+TEST(Writer, RefusesToWritePagesOutWhenFinishWouldChangeThem) {
+  const std::function<void(Writer&)> cases[] = {
+      [](Writer& w) { w.set_outline({}); },
+      [](Writer& w) { EXPECT_TRUE(w.add_link(0, {10, 10, 20, 20, UriTarget{"https://example.org"}})); },
+      [](Writer& w) { w.page(0).replaceKey("/Trans", QPDFObjectHandle::parse("<< >>")); },
+  };
+  for (const auto& change : cases) {
+    auto w = Writer::create({}, {});
+    ASSERT_TRUE(w.add_page({100, 50, std::nullopt, std::nullopt}));
+    change(w);
+    auto written = w.write_out_pages();
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().kind, WriteErrorKind::internal);
+    EXPECT_EQ(w.pages_written(), 0U);
+  }
+  Settings pdfa;
+  pdfa.configuration = *configuration(kVersion17, kPdfA2b);
+  auto w = Writer::create(pdfa, {});
+  ASSERT_TRUE(w.add_page({100, 50, std::nullopt, std::nullopt}));
+  EXPECT_FALSE(w.write_out_pages());
+  // Once written out, a link or an outline set later is refused at finish.
+  auto later = Writer::create({}, {});
+  ASSERT_TRUE(later.add_page({100, 50, std::nullopt, std::nullopt}));
+  ASSERT_TRUE(later.write_out_pages());
+  later.set_outline({});
+  EXPECT_FALSE(std::move(later).finish());
 }
 
 TEST(Writer, BoxesFlipToPdfSpace) {
