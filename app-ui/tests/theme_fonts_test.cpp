@@ -174,6 +174,18 @@ TEST(ThemeFonts, EachScriptGroupTakesItsFirstInstalledCandidate) {
   EXPECT_EQ(indexes.size(), 4u);
 }
 
+TEST(ThemeFonts, TheSearchReadsTheRegularFacesAloneAndLoadsNoFamily) {
+  // The interface keeps what the search reads for the whole run, so a family's other weights (20 MB
+  // a weight for the CJK collections) must stay unread.
+  const std::unique_ptr<fonts::FontDb> db = pinned::new_db();
+  const std::vector<SystemFont> found = installed_ui_fonts(*db, fonts::k_plait_fonts);
+  ASSERT_EQ(found.size(), pinned_system().size());
+  for (const SystemFont& f : found) {
+    EXPECT_EQ(f.face->style(), "Regular") << f.family;
+    EXPECT_FALSE(db->is_loaded(f.family)) << f.family;
+  }
+}
+
 TEST(ThemeFonts, TheToolkitsFacesAreFoundBeforeAnyScan) {
   // fontconfig's cache names the files; the database's catalogue is not needed.
   auto db = pinned::new_db(false);
