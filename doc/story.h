@@ -177,10 +177,10 @@ class PieceList {
     using pointer = const Handle*;
     using reference = const Handle&;
     const_iterator() = default;
-    reference operator*() const { return list_->chunks_[chunk_]->pieces[at_]; }
+    reference operator*() const { return list_->slots_[chunk_].chunk->pieces[at_]; }
     pointer operator->() const { return &**this; }
     const_iterator& operator++() {
-      if (++at_ == list_->chunks_[chunk_]->pieces.size()) {
+      if (++at_ == list_->slots_[chunk_].chunk->pieces.size()) {
         ++chunk_;
         at_ = 0;
       }
@@ -211,18 +211,18 @@ class PieceList {
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
   [[nodiscard]] const Handle& operator[](std::size_t i) const;
-  [[nodiscard]] const Handle& front() const { return chunks_.front()->pieces.front(); }
-  [[nodiscard]] const Handle& back() const { return chunks_.back()->pieces.back(); }
+  [[nodiscard]] const Handle& front() const { return slots_.front().chunk->pieces.front(); }
+  [[nodiscard]] const Handle& back() const { return slots_.back().chunk->pieces.back(); }
   [[nodiscard]] const_iterator begin() const noexcept { return {this, 0}; }
-  [[nodiscard]] const_iterator end() const noexcept { return {this, chunks_.size()}; }
+  [[nodiscard]] const_iterator end() const noexcept { return {this, slots_.size()}; }
   [[nodiscard]] std::vector<Handle> to_vector() const;
 
   /// Bytes and paragraphs of all pieces.
   [[nodiscard]] PieceStart total() const noexcept { return total_; }
   [[nodiscard]] PieceStart start(std::size_t i) const;
   /// The last piece starting at or before the byte (or paragraph) with its start.
-  [[nodiscard]] Where at_byte(std::size_t byte) const;
-  [[nodiscard]] Where at_para(std::size_t para) const;
+  [[nodiscard]] Where at_byte(std::size_t byte) const { return at(&PieceStart::byte, byte); }
+  [[nodiscard]] Where at_para(std::size_t para) const { return at(&PieceStart::para, para); }
   /// The kind's marks in the pieces before piece `i`, and in all.
   [[nodiscard]] std::size_t marks_before(MarkKind kind, std::size_t i) const;
   [[nodiscard]] std::size_t mark_count(MarkKind kind) const;
@@ -237,27 +237,29 @@ class PieceList {
   template <class F>
   void edit(std::size_t i, F&& f) {
     const std::size_t c = chunk_of_piece(i);
-    Chunk& ch = chunks_[c].make_mut();
-    f(ch.pieces[i - first_[c]]);
+    Slot& s = slots_[c];
+    f(s.chunk.make_mut().pieces[i - s.first]);
     refresh(c);
   }
   /// Calls `f` with every piece's handle; a chunk is unshared only when `f` changes one of its
   /// handles.
   template <class F>
   void edit_all(F&& f) {
-    for (std::size_t c = 0; c < chunks_.size(); ++c) {
-      if (chunks_[c].is_unique()) {
-        for (Handle& h : chunks_[c].make_mut().pieces) f(h);
+    for (std::size_t c = 0; c < slots_.size(); ++c) {
+      base::Shared<Chunk>& chunk = slots_[c].chunk;
+      if (chunk.is_unique()) {
+        for (Handle& h : chunk.make_mut().pieces) f(h);
         recount_chunk(c);
         continue;
       }
-      // Through a copy of the handle, so that a piece this chunk shares is copied before change.
+      // Through a copy of the handle, so that a piece the shared chunk holds is copied before
+      // it changes.
       bool changed = false;
-      for (std::size_t j = 0; j < chunks_[c]->pieces.size(); ++j) {
-        Handle h = chunks_[c]->pieces[j];
+      for (std::size_t j = 0; j < chunk->pieces.size(); ++j) {
+        Handle h = chunk->pieces[j];
         f(h);
-        if (!h.same_object(chunks_[c]->pieces[j])) {
-          chunks_[c].make_mut().pieces[j] = std::move(h);
+        if (!h.same_object(chunk->pieces[j])) {
+          chunk.make_mut().pieces[j] = std::move(h);
           changed = true;
         }
       }
@@ -266,11 +268,20 @@ class PieceList {
     renumber(0);
   }
 
-  [[nodiscard]] const std::vector<base::Shared<Chunk>>& chunks() const noexcept { return chunks_; }
+  [[nodiscard]] std::size_t chunk_count() const noexcept { return slots_.size(); }
+  [[nodiscard]] const base::Shared<Chunk>& chunk(std::size_t c) const { return slots_[c].chunk; }
   /// The first disagreement between the counts kept and the pieces, or nothing.
   [[nodiscard]] std::optional<std::string> check() const;
 
  private:
+  // A chunk with its first piece's index and start in the list, in one record so that a copy of
+  // the list is one allocation.
+  struct Slot {
+    base::Shared<Chunk> chunk;
+    std::size_t first = 0;
+    PieceStart start;
+  };
+  [[nodiscard]] Where at(std::size_t PieceStart::*field, std::size_t value) const;
   [[nodiscard]] std::size_t chunk_of_piece(std::size_t i) const;
   /// Recounts chunk `c` from its pieces, then the chunk starts after it.
   void refresh(std::size_t c);
@@ -279,10 +290,7 @@ class PieceList {
   /// Chunks [from, to) become chunks of at most `most` pieces cut evenly from `pieces`.
   void rechunk(std::size_t from, std::size_t to, std::vector<Handle> pieces, std::size_t most);
 
-  std::vector<base::Shared<Chunk>> chunks_;
-  // One per chunk: its first piece's index and start in the list.
-  std::vector<std::size_t> first_;
-  std::vector<PieceStart> starts_;
+  std::vector<Slot> slots_;
   std::size_t size_ = 0;
   PieceStart total_;
 };

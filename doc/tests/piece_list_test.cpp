@@ -96,9 +96,9 @@ std::string story_differs(const Story& s, const std::string& expect) {
 std::vector<std::size_t> chunk_starts(const Story& s) {
   std::vector<std::size_t> out{0, s.len()};
   std::size_t at = 0;
-  for (const auto& chunk : s.pieces().chunks()) {
+  for (std::size_t c = 0; c < s.pieces().chunk_count(); ++c) {
     out.push_back(at);
-    at += chunk->size.byte;
+    at += s.pieces().chunk(c)->size.byte;
   }
   return out;
 }
@@ -161,29 +161,31 @@ RC_GTEST_PROP(PieceListProperty, EditsOfALongStoryAnswerAsTheStoryBuiltAfresh, (
     RC_ASSERT(story_differs(story, expect) == std::string());
     RC_ASSERT(story_differs(earlier, earlier_text) == std::string());
   }
-  RC_CLASSIFY(story.pieces().chunks().size() > 2, "several chunks");
+  RC_CLASSIFY(story.pieces().chunk_count() > 2, "several chunks");
 }
 
 // Typing copies the chunk holding the caret and nothing else of the list.
 RC_GTEST_PROP(PieceListProperty, ACopyEditedByTypingSharesEveryOtherChunk, ()) {
-  const std::size_t pieces = *rc::gen::inRange<std::size_t>(2 * K, 6 * K);
+  const std::size_t pieces = *rc::gen::inRange<std::size_t>(2 * K + 1, 6 * K);
   Story story = Story::with_text(StoryId{3}, block(pieces * 4500, 'a'), ParaFormat{});
   const std::size_t at = *rc::gen::inRange<std::size_t>(0, story.len() + 1);
   const Story before = story;
   story.insert(at, "x");
-  const auto& was = before.pieces().chunks();
-  const auto& now = story.pieces().chunks();
-  RC_PRE(story.pieces().size() == before.pieces().size());  // the piece was not cut
-  RC_ASSERT(was.size() == now.size());
-  std::size_t unshared = 0;
-  for (std::size_t c = 0; c < was.size(); ++c) unshared += was[c].same_object(now[c]) ? 0 : 1;
-  RC_ASSERT(unshared == 1u);
-  const std::size_t c = before.pieces().at_byte(at).piece;
+  const PieceList& was = before.pieces();
+  const PieceList& now = story.pieces();
+  RC_PRE(now.size() == was.size());  // the piece was not cut
+  RC_ASSERT(now.chunk_count() == was.chunk_count());
+  RC_ASSERT(was.chunk_count() > 1u);
+  const std::size_t piece = was.at_byte(at).piece;
   std::size_t held = 0;
-  for (std::size_t k = 0; k < was.size(); ++k) {
-    if (!was[k].same_object(now[k])) RC_ASSERT(c >= held && c < held + was[k]->pieces.size());
-    held += was[k]->pieces.size();
+  std::size_t unshared = 0;
+  for (std::size_t c = 0; c < was.chunk_count(); ++c) {
+    const bool holds = piece >= held && piece < held + was.chunk(c)->pieces.size();
+    RC_ASSERT(was.chunk(c).same_object(now.chunk(c)) == !holds);
+    unshared += holds ? 1 : 0;
+    held += was.chunk(c)->pieces.size();
   }
+  RC_ASSERT(unshared == 1u);
 }
 
 PieceList::Handle tiny() { return PieceList::Handle(StoryPiece{"p\n", {ParaFormat{}}, {CharRun{2, {}}}, 1, {}}); }
@@ -213,7 +215,7 @@ TEST(PieceListTest, ChunksAreBuiltGrownAndShrunkWithinTheirBounds) {
     PieceList list(tinies(c.built));
     for (long k = 0; k < c.change; ++k) list.replace(1, 1, {tiny()});
     for (long k = 0; k > c.change; --k) list.replace(1, 2, {});
-    EXPECT_EQ(list.chunks().size(), c.chunks) << c.what;
+    EXPECT_EQ(list.chunk_count(), c.chunks) << c.what;
     EXPECT_EQ(list_differs(list), "") << c.what;
     EXPECT_EQ(list.size(), static_cast<std::size_t>(static_cast<long>(c.built) + c.change)) << c.what;
   }
