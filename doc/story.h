@@ -5,8 +5,9 @@
 //
 // Storage. The text lives in pieces of whole paragraphs, a few kilobytes each (a longer paragraph
 // alone), each piece shared between copies and holding its paragraphs' formats and the runs over
-// its bytes. Copying a story, as every undo snapshot does, copies one pointer per piece; an edit
-// unshares only the pieces it touches. A paragraph never spans pieces, so `para_text` is a view.
+// its bytes. The pieces are held in shared chunks (`PieceList`): copying a story, as every undo
+// snapshot does, copies one pointer per chunk; an edit unshares only the chunk and the pieces it
+// touches. A paragraph never spans pieces, so `para_text` is a view.
 //
 // Contracts. Only the edits below change text, runs and paragraph formats, and each keeps the
 // invariants `check` tests, so code holding a Story may rely on them. Offsets are clamped to the
@@ -14,8 +15,11 @@
 // is outside text: ill-formed UTF-8 and the story's private-use characters become U+FFFD. Text
 // meant to carry marks and breaks is passed as `MarkedText`.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <optional>
@@ -132,6 +136,163 @@ struct StoryPiece {
   std::size_t line_feeds = 0;
   std::array<std::size_t, k_mark_kinds> marks{};
   friend bool operator==(const StoryPiece&, const StoryPiece&) = default;
+};
+
+/// Where a piece starts: its first byte and the index of its first paragraph.
+struct PieceStart {
+  std::size_t byte = 0;
+  std::size_t para = 0;
+  friend bool operator==(const PieceStart&, const PieceStart&) = default;
+};
+
+/// A story's pieces in order, held in shared chunks of a few pieces each, with every chunk's start
+/// and each piece's start within its chunk. Copying the list copies one handle and one start per
+/// chunk; an edit unshares the chunk it changes and renumbers that chunk and the chunk starts, so
+/// its cost follows the edit rather than the story. Read like a vector; changed only through
+/// `replace`, `edit` and `edit_all`, which keep the counts true.
+class PieceList {
+ public:
+  using Handle = base::Shared<StoryPiece>;
+  /// A list is built in chunks this full; an edit's chunk grown past twice this is cut into
+  /// chunks this full, one shrunk below half of it joins a neighbour.
+  static constexpr std::size_t k_chunk = 16;
+  struct Chunk {
+    std::vector<Handle> pieces;
+    std::vector<PieceStart> starts;  // within the chunk
+    PieceStart size;
+    std::array<std::size_t, k_mark_kinds> marks{};
+    std::size_t keyed = 0;  // paragraphs naming a table
+  };
+  struct Where {
+    std::size_t piece = 0;
+    PieceStart start;
+  };
+
+  class const_iterator {
+   public:
+    using iterator_concept = std::forward_iterator_tag;
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Handle;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Handle*;
+    using reference = const Handle&;
+    const_iterator() = default;
+    reference operator*() const { return list_->slots_[chunk_].chunk->pieces[at_]; }
+    pointer operator->() const { return &**this; }
+    const_iterator& operator++() {
+      if (++at_ == list_->slots_[chunk_].chunk->pieces.size()) {
+        ++chunk_;
+        at_ = 0;
+      }
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator was = *this;
+      ++*this;
+      return was;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+      return a.chunk_ == b.chunk_ && a.at_ == b.at_;
+    }
+
+   private:
+    friend class PieceList;
+    const_iterator(const PieceList* list, std::size_t chunk) : list_(list), chunk_(chunk) {}
+    const PieceList* list_ = nullptr;
+    std::size_t chunk_ = 0;
+    std::size_t at_ = 0;
+  };
+  using iterator = const_iterator;
+  using value_type = Handle;
+
+  PieceList() = default;
+  explicit PieceList(std::vector<Handle> pieces);
+
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+  [[nodiscard]] const Handle& operator[](std::size_t i) const;
+  [[nodiscard]] const Handle& front() const { return slots_.front().chunk->pieces.front(); }
+  [[nodiscard]] const Handle& back() const { return slots_.back().chunk->pieces.back(); }
+  [[nodiscard]] const_iterator begin() const noexcept { return {this, 0}; }
+  [[nodiscard]] const_iterator end() const noexcept { return {this, slots_.size()}; }
+  [[nodiscard]] std::vector<Handle> to_vector() const;
+
+  /// Bytes and paragraphs of all pieces.
+  [[nodiscard]] PieceStart total() const noexcept { return total_; }
+  [[nodiscard]] PieceStart start(std::size_t i) const;
+  /// The last piece starting at or before the byte (or paragraph) with its start.
+  [[nodiscard]] Where at_byte(std::size_t byte) const { return at(&PieceStart::byte, byte); }
+  [[nodiscard]] Where at_para(std::size_t para) const { return at(&PieceStart::para, para); }
+  /// The kind's marks in the pieces before piece `i`, and in all.
+  [[nodiscard]] std::size_t marks_before(MarkKind kind, std::size_t i) const;
+  [[nodiscard]] std::size_t mark_count(MarkKind kind) const;
+  /// Whether some paragraph names a table.
+  [[nodiscard]] bool any_key() const;
+
+  /// Pieces [first, last) become `with`.
+  void replace(std::size_t first, std::size_t last, std::vector<Handle> with);
+  void push_back(Handle piece) { replace(size_, size_, {std::move(piece)}); }
+  /// Calls `f` with piece `i`'s handle, its chunk unshared first, so `make_mut` copies the piece
+  /// only where another list still holds it.
+  template <class F>
+  void edit(std::size_t i, F&& f) {
+    const std::size_t c = chunk_of_piece(i);
+    Slot& s = slots_[c];
+    f(s.chunk.make_mut().pieces[i - s.first]);
+    refresh(c);
+  }
+  /// Calls `f` with every piece's handle; a chunk is unshared only when `f` changes one of its
+  /// handles.
+  template <class F>
+  void edit_all(F&& f) {
+    for (std::size_t c = 0; c < slots_.size(); ++c) {
+      base::Shared<Chunk>& chunk = slots_[c].chunk;
+      if (chunk.is_unique()) {
+        for (Handle& h : chunk.make_mut().pieces) f(h);
+        recount_chunk(c);
+        continue;
+      }
+      // Through a copy of the handle, so that a piece the shared chunk holds is copied before
+      // it changes.
+      bool changed = false;
+      for (std::size_t j = 0; j < chunk->pieces.size(); ++j) {
+        Handle h = chunk->pieces[j];
+        f(h);
+        if (!h.same_object(chunk->pieces[j])) {
+          chunk.make_mut().pieces[j] = std::move(h);
+          changed = true;
+        }
+      }
+      if (changed) recount_chunk(c);
+    }
+    renumber(0);
+  }
+
+  [[nodiscard]] std::size_t chunk_count() const noexcept { return slots_.size(); }
+  [[nodiscard]] const base::Shared<Chunk>& chunk(std::size_t c) const { return slots_[c].chunk; }
+  /// The first disagreement between the counts kept and the pieces, or nothing.
+  [[nodiscard]] std::optional<std::string> check() const;
+
+ private:
+  // A chunk with its first piece's index and start in the list, in one record so that a copy of
+  // the list is one allocation.
+  struct Slot {
+    base::Shared<Chunk> chunk;
+    std::size_t first = 0;
+    PieceStart start;
+  };
+  [[nodiscard]] Where at(std::size_t PieceStart::*field, std::size_t value) const;
+  [[nodiscard]] std::size_t chunk_of_piece(std::size_t i) const;
+  /// Recounts chunk `c` from its pieces, then the chunk starts after it.
+  void refresh(std::size_t c);
+  void renumber(std::size_t from);
+  void recount_chunk(std::size_t c);
+  /// Chunks [from, to) become chunks of at most `most` pieces cut evenly from `pieces`.
+  void rechunk(std::size_t from, std::size_t to, std::vector<Handle> pieces, std::size_t most);
+
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+  PieceStart total_;
 };
 
 struct ByteRange {
@@ -261,7 +422,7 @@ class Story : public StoryFields {
   [[nodiscard]] std::size_t para_at(std::size_t offset) const;
   /// The paragraphs from the one holding the snapped start to the last that starts before `end`.
   [[nodiscard]] std::vector<ParaSpan> paras_touching(std::size_t start, std::size_t end) const;
-  [[nodiscard]] const std::vector<base::Shared<StoryPiece>>& pieces() const { return pieces_; }
+  [[nodiscard]] const PieceList& pieces() const { return pieces_; }
 
   /// The format of the run holding the byte at the offset (the last run's past the end).
   [[nodiscard]] const CharFormat& format_after(std::size_t offset) const;
@@ -443,12 +604,6 @@ class Story : public StoryFields {
   struct Loc;
   [[nodiscard]] Loc locate(std::size_t offset) const;
   [[nodiscard]] Loc locate_para(std::size_t index) const;
-  /// Where a piece starts: its first byte and the index of its first paragraph.
-  struct PieceStart {
-    std::size_t byte = 0;
-    std::size_t para = 0;
-  };
-  [[nodiscard]] std::size_t piece_of(std::size_t PieceStart::*field, std::size_t value) const;
   [[nodiscard]] char byte_at(std::size_t offset) const;
   void insert_clean(std::size_t offset, std::string_view text, const CharFormat& format);
   void add_records(std::size_t offset, std::string_view text);
@@ -465,10 +620,8 @@ class Story : public StoryFields {
   /// their paragraphs' keys rewritten to match.
   [[nodiscard]] std::vector<base::Shared<StoryPiece>> adopt_tables(Story& other);
 
-  std::vector<base::Shared<StoryPiece>> pieces_;
-  // One per piece, rebuilt by `recount` with the counts below, so that a lookup by offset or
-  // paragraph searches instead of walking the pieces.
-  std::vector<PieceStart> starts_{PieceStart{}};
+  PieceList pieces_;
+  // The list's totals, taken by `recount` after every change of the pieces.
   std::size_t len_ = 0;
   std::size_t para_count_ = 1;
 };

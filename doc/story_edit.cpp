@@ -116,9 +116,7 @@ void Story::commit(std::size_t first, std::size_t last, StoryPiece window) {
   std::vector<base::Shared<StoryPiece>> shared;
   shared.reserve(cut.size());
   for (StoryPiece& p : cut) shared.emplace_back(std::move(p));
-  const auto at = pieces_.erase(pieces_.begin() + static_cast<std::ptrdiff_t>(first),
-                                pieces_.begin() + static_cast<std::ptrdiff_t>(last + 1));
-  pieces_.insert(at, std::make_move_iterator(shared.begin()), std::make_move_iterator(shared.end()));
+  pieces_.replace(first, last + 1, std::move(shared));
   recount();
 }
 
@@ -277,14 +275,16 @@ void Story::split_at(std::size_t at) {
   const std::size_t offset = floor_char_boundary(at);
   const Loc loc = locate(offset);
   std::size_t a = loc.start;
-  auto& runs = pieces_[loc.piece]->runs;
+  const auto& runs = pieces_[loc.piece]->runs;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const std::size_t b = a + runs[i].len;
     if (a < offset && offset < b) {
-      StoryPiece& piece = pieces_[loc.piece].make_mut();
-      CharRun tail{b - offset, piece.runs[i].format};
-      piece.runs[i].len = offset - a;
-      piece.runs.insert(piece.runs.begin() + static_cast<std::ptrdiff_t>(i + 1), std::move(tail));
+      pieces_.edit(loc.piece, [&](base::Shared<StoryPiece>& shared) {
+        StoryPiece& piece = shared.make_mut();
+        CharRun tail{b - offset, piece.runs[i].format};
+        piece.runs[i].len = offset - a;
+        piece.runs.insert(piece.runs.begin() + static_cast<std::ptrdiff_t>(i + 1), std::move(tail));
+      });
       return;
     }
     a = b;
@@ -324,9 +324,11 @@ Story Story::with_text(StoryId id, std::string_view text, const ParaFormat& form
 Story Story::with_text(StoryId id, MarkedText text, const ParaFormat& format) {
   Story s = empty(id);
   // A new story holds no table, so a key in the format would name none.
-  ParaFormat& first = s.pieces_[0].make_mut().paras[0];
-  first = format;
-  first.table.reset();
+  s.pieces_.edit(0, [&](base::Shared<StoryPiece>& piece) {
+    ParaFormat& first = piece.make_mut().paras[0];
+    first = format;
+    first.table.reset();
+  });
   s.insert(0, text);
   return s;
 }

@@ -47,13 +47,13 @@ void Story::format_chars(std::size_t start, std::size_t end, const std::function
   const Loc loc = locate(s);
   std::size_t at = loc.start;
   for (std::size_t k = loc.piece; k < pieces_.size(); ++k) {
-    base::Shared<StoryPiece>& shared = pieces_[k];
-    const std::size_t piece_end = at + shared->text.size();
+    const std::size_t piece_end = at + pieces_[k]->text.size();
     if (piece_end <= s) {
       at = piece_end;
       continue;
     }
     if (at >= e) break;
+    pieces_.edit(k, [&](base::Shared<StoryPiece>& shared) {
     std::vector<CharRun>& runs = shared.make_mut().runs;
     const std::size_t lo = std::max(s, at) - at, hi = std::min(e, piece_end) - at;
     split_local(runs, lo);
@@ -64,6 +64,7 @@ void Story::format_chars(std::size_t start, std::size_t end, const std::function
     for (; i < runs.size() && a < hi; a += runs[i++].len)
       if (runs[i].len > 0) change(runs[i].format);
     merge_local(runs, first > 0 ? first - 1 : 0, i + 1);
+    });
     at = piece_end;
   }
   ++rev;
@@ -74,8 +75,11 @@ void Story::format_paras(std::size_t start, std::size_t end, const std::function
   const std::size_t last = std::max(first, para_at(end));
   Loc loc = locate_para(first);
   for (std::size_t i = first; i <= last && i < para_count_;) {
-    StoryPiece& piece = pieces_[loc.piece].make_mut();
-    for (; i <= last && i < loc.para_first + piece.paras.size(); ++i) change(piece.paras[i - loc.para_first]);
+    pieces_.edit(loc.piece, [&](base::Shared<StoryPiece>& shared) {
+      StoryPiece& piece = shared.make_mut();
+      for (; i <= last && i < loc.para_first + piece.paras.size(); ++i) change(piece.paras[i - loc.para_first]);
+    });
+    const StoryPiece& piece = *pieces_[loc.piece];
     loc.para_first += piece.paras.size();
     loc.start += piece.text.size();
     ++loc.piece;

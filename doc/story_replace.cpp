@@ -105,12 +105,13 @@ void Story::replace_all(std::span<const TextChange> changes) {
   std::size_t piece = 0;
   const auto snap = [&](std::size_t offset) {
     const std::size_t o = std::min(offset, len_);
-    if (o < starts_[piece].byte) piece = locate(o).piece;
-    while (piece + 1 < pieces_.size() && starts_[piece + 1].byte <= o) ++piece;
+    if (o < pieces_.start(piece).byte) piece = locate(o).piece;
+    while (piece + 1 < pieces_.size() && pieces_.start(piece + 1).byte <= o) ++piece;
     const std::string& t = pieces_[piece]->text;
-    std::size_t local = o - starts_[piece].byte;
+    const std::size_t base = pieces_.start(piece).byte;
+    std::size_t local = o - base;
     while (local > 0 && local < t.size() && (static_cast<unsigned char>(t[local]) & 0xC0) == 0x80) --local;
-    return starts_[piece].byte + local;
+    return base + local;
   };
   std::size_t removed = 0;
   for (std::size_t i = 0; i < changes.size(); ++i) {
@@ -179,9 +180,9 @@ void Story::replace_all(std::span<const TextChange> changes) {
     for (StoryPiece& p : cut_pieces(std::move(w))) out.emplace_back(std::move(p));
   };
   std::size_t next = 0;  // the first change not yet placed
-  for (std::size_t k = 0; k < pieces_.size(); ++k) {
+  std::size_t base = 0;
+  for (std::size_t k = 0; k < pieces_.size(); base += pieces_[k]->text.size(), ++k) {
     const StoryPiece& old = *pieces_[k];
-    const std::size_t base = starts_[k].byte;
     const std::size_t piece_end = base + old.text.size();
     const bool last = k + 1 == pieces_.size();
     // A change belongs to the piece its start lies in; one at the very end, to the last piece.
@@ -254,7 +255,7 @@ void Story::replace_all(std::span<const TextChange> changes) {
     emit(std::move(w));
   }
   VT_CHECK(next == c.size() && !carried, "every replacement placed");
-  pieces_ = std::move(out);
+  pieces_ = PieceList(std::move(out));
   recount();
   for (const Snapped& x : c) rev += (x.start < x.end ? 1 : 0) + (x.text.empty() ? 0 : 1);
   reconcile_tables(*this);

@@ -56,7 +56,8 @@ base::Shared<R> carried(const base::Shared<R>& placeholder, const base::Shared<R
 }  // namespace
 
 std::vector<base::Shared<StoryPiece>> Story::adopt_tables(Story& other) {
-  auto pieces = std::move(other.pieces_);
+  auto pieces = other.pieces_.to_vector();
+  other.pieces_ = PieceList();
   if (other.tables.empty()) return pieces;
   FreshIds keys(table_keys(tables));
   std::map<std::uint64_t, std::uint64_t> renamed;
@@ -202,11 +203,13 @@ void Story::append_story(Story other) {
   }
   const auto pieces = adopt_tables(other);
   // The line feed ending this story's last paragraph takes its last run's format.
-  StoryPiece& last = pieces_.back().make_mut();
-  last.text.push_back('\n');
-  last.runs.back().len += 1;
-  ++last.line_feeds;
-  pieces_.insert(pieces_.end(), pieces.begin(), pieces.end());
+  pieces_.edit(pieces_.size() - 1, [](base::Shared<StoryPiece>& shared) {
+    StoryPiece& last = shared.make_mut();
+    last.text.push_back('\n');
+    last.runs.back().len += 1;
+    ++last.line_feeds;
+  });
+  pieces_.replace(pieces_.size(), pieces_.size(), pieces);
   recount();
   for (MarkKind kind : k_record_kinds) {
     with_both(*this, other, kind, [&]<class R>(RecordList<R>& dst, const RecordList<R>& src) {

@@ -22,7 +22,7 @@ struct TableMark {
 };
 
 // Every table mark in text order with its paragraph; pieces without one are skipped unread.
-std::vector<TableMark> table_marks(const std::vector<base::Shared<StoryPiece>>& pieces) {
+std::vector<TableMark> table_marks(const PieceList& pieces) {
   const std::string_view mark = mark_bytes(MarkKind::table);
   std::vector<TableMark> out;
   std::size_t start = 0;
@@ -43,12 +43,6 @@ std::vector<TableMark> table_marks(const std::vector<base::Shared<StoryPiece>>& 
     para += piece->paras.size();
   }
   return out;
-}
-
-bool any_key(const std::vector<base::Shared<StoryPiece>>& pieces) {
-  return std::ranges::any_of(pieces, [](const auto& piece) {
-    return std::ranges::any_of(piece->paras, [](const ParaFormat& f) { return f.table.has_value(); });
-  });
 }
 
 }  // namespace
@@ -82,7 +76,7 @@ JoinKeys story_detail::join_keys(const Story& s, std::size_t p, std::size_t q, s
 
 std::vector<std::size_t> Story::fix_tables_with(std::span<const TableKeep> keep) {
   // 1. The story without tables and keys.
-  if (tables.empty() && !any_key(pieces_)) return {};
+  if (tables.empty() && !pieces_.any_key()) return {};
   const std::vector<TableMark> marks = table_marks(pieces_);
   std::vector<std::optional<std::uint64_t>> claim(marks.size());
   std::set<std::uint64_t> placed;
@@ -139,7 +133,7 @@ std::vector<std::size_t> Story::fix_tables_with(std::span<const TableKeep> keep)
   // Claimed marks come in text order, so `keyed` is sorted and holds each paragraph at most once.
   auto next = keyed.begin();
   para = 0;
-  for (auto& shared : pieces_) {
+  pieces_.edit_all([&](base::Shared<StoryPiece>& shared) {
     const std::size_t first = para;
     const auto wanted = [&](std::size_t index, auto& cursor) -> std::optional<std::uint64_t> {
       while (cursor != keyed.end() && cursor->first < index) ++cursor;
@@ -156,7 +150,7 @@ std::vector<std::size_t> Story::fix_tables_with(std::span<const TableKeep> keep)
       for (std::size_t i = 0; i < piece.paras.size(); ++i) piece.paras[i].table = wanted(first + i, next);
     }
     para += shared->paras.size();
-  }
+  });
   // 8. Tables no mark holds leave the story.
   std::erase_if(tables, [&](const auto& entry) { return !placed.contains(entry.first); });
   return splits;

@@ -141,7 +141,7 @@ Story& Story::operator=(const Story&) = default;
 Story& Story::operator=(Story&&) noexcept = default;
 static_assert(std::is_nothrow_move_constructible_v<Story> && std::is_nothrow_move_assignable_v<Story>);
 
-Story::Story() : pieces_{base::Shared<StoryPiece>(StoryPiece{{}, {ParaFormat{}}, {CharRun{}}, 0, {}})} {}
+Story::Story() : pieces_{{base::Shared<StoryPiece>(StoryPiece{{}, {ParaFormat{}}, {CharRun{}}, 0, {}})}} {}
 
 Story Story::empty(StoryId id) {
   Story s;
@@ -178,24 +178,18 @@ std::expected<Story, std::string> Story::from_parts(StoryId id, std::string text
   normalize_runs(runs);
   Story s;
   s.id = id;
-  s.pieces_.clear();
+  std::vector<base::Shared<StoryPiece>> pieces;
   for (StoryPiece& p : cut_pieces(StoryPiece{std::move(text), std::move(paras), std::move(runs), 0, {}})) {
-    s.pieces_.emplace_back(std::move(p));
+    pieces.emplace_back(std::move(p));
   }
+  s.pieces_ = PieceList(std::move(pieces));
   s.recount();
   return s;
 }
 
 void Story::recount() {
-  len_ = 0;
-  para_count_ = 0;
-  starts_.clear();
-  starts_.reserve(pieces_.size());
-  for (const auto& p : pieces_) {
-    starts_.push_back({len_, para_count_});
-    len_ += p->text.size();
-    para_count_ += p->paras.size();
-  }
+  len_ = pieces_.total().byte;
+  para_count_ = pieces_.total().para;
 }
 
 bool operator==(const Story& a, const Story& b) {
@@ -207,23 +201,17 @@ bool operator==(const Story& a, const Story& b) {
 
 std::size_t Story::len() const { return len_; }
 
-// The last piece starting at or before `value`: the one holding it, as pieces are never empty but
-// in the empty story and each starts where the one before ends.
-std::size_t Story::piece_of(std::size_t PieceStart::*field, std::size_t value) const {
-  const auto it = std::upper_bound(starts_.begin(), starts_.end(), value,
-                                   [&](std::size_t v, const PieceStart& s) { return v < s.*field; });
-  return it == starts_.begin() ? 0 : static_cast<std::size_t>(it - starts_.begin()) - 1;
-}
-
+// The last piece starting at or before the offset: the one holding it, as pieces are never empty
+// but in the empty story and each starts where the one before ends.
 Story::Loc Story::locate(std::size_t offset) const {
-  const std::size_t i = piece_of(&PieceStart::byte, offset);
-  return Loc{i, starts_[i].byte, starts_[i].para};
+  const PieceList::Where w = pieces_.at_byte(offset);
+  return Loc{w.piece, w.start.byte, w.start.para};
 }
 
 Story::Loc Story::locate_para(std::size_t index) const {
   VT_CHECK(index < para_count_, "paragraph index past the last paragraph");
-  const std::size_t i = piece_of(&PieceStart::para, index);
-  return Loc{i, starts_[i].byte, starts_[i].para};
+  const PieceList::Where w = pieces_.at_para(index);
+  return Loc{w.piece, w.start.byte, w.start.para};
 }
 
 char Story::byte_at(std::size_t offset) const {
@@ -281,17 +269,17 @@ const ParaFormat& Story::para_format(std::size_t index) const {
 
 void Story::set_para_format(std::size_t index, ParaFormat format) {
   const Loc loc = locate_para(index);
-  pieces_[loc.piece].make_mut().paras[index - loc.para_first] = std::move(format);
+  pieces_.edit(loc.piece, [&](base::Shared<StoryPiece>& p) { p.make_mut().paras[index - loc.para_first] = std::move(format); });
 }
 
 void Story::edit_formats(const std::function<void(ParaFormat&)>& para,
                          const std::function<void(CharFormat&)>& run) {
-  for (base::Shared<StoryPiece>& shared : pieces_) {
+  pieces_.edit_all([&](base::Shared<StoryPiece>& shared) {
     StoryPiece& piece = shared.make_mut();
     for (ParaFormat& p : piece.paras) para(p);
     for (CharRun& r : piece.runs) run(r.format);
     normalize_runs(piece.runs);
-  }
+  });
 }
 
 // A work list rather than recursion, so a text nested past any depth cannot exhaust the stack.
@@ -430,16 +418,11 @@ const CharFormat& Story::insert_format_at(std::size_t offset) const {
 std::size_t Story::marks_before(MarkKind kind, std::size_t offset) const {
   const std::size_t o = floor_char_boundary(offset);
   const Loc loc = locate(o);
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < loc.piece; ++i) n += pieces_[i]->marks[static_cast<std::size_t>(kind)];
+  const std::size_t n = pieces_.marks_before(kind, loc.piece);
   return n + count_marks(std::string_view(pieces_[loc.piece]->text).substr(0, o - loc.start), kind);
 }
 
-std::size_t Story::mark_count(MarkKind kind) const {
-  std::size_t n = 0;
-  for (const auto& p : pieces_) n += p->marks[static_cast<std::size_t>(kind)];
-  return n;
-}
+std::size_t Story::mark_count(MarkKind kind) const { return pieces_.mark_count(kind); }
 
 std::size_t Story::record_count(MarkKind kind) const {
   return with_records(kind, [](const auto& list) { return list.size(); });
@@ -450,11 +433,11 @@ void Story::fault_no_record_list() {
 }
 
 void Story::normalize() {
-  for (auto& p : pieces_) {
+  pieces_.edit_all([](base::Shared<StoryPiece>& p) {
     std::vector<CharRun> runs = p->runs;
     normalize_runs(runs);
     if (runs != p->runs) p.make_mut().runs = std::move(runs);
-  }
+  });
 }
 
 // [SECTION] Check
@@ -467,16 +450,9 @@ std::optional<std::string> Story::check() const {
   if (para_count_ != lfs + 1) {
     return fmt::format("story {}: {} paragraph formats for {} paragraphs", sid, para_count_, lfs + 1);
   }
-  {
-    PieceStart at;
-    for (std::size_t i = 0; i < pieces_.size(); ++i) {
-      if (i >= starts_.size() || starts_[i].byte != at.byte || starts_[i].para != at.para) {
-        return fmt::format("story {}: piece {} is not where the lookup table starts it", sid, i);
-      }
-      at.byte += pieces_[i]->text.size();
-      at.para += pieces_[i]->paras.size();
-    }
-    if (starts_.size() != pieces_.size()) return fmt::format("story {}: lookup table of another piece count", sid);
+  if (auto bad = pieces_.check()) return fmt::format("story {}: {}", sid, *bad);
+  if (len_ != pieces_.total().byte || para_count_ != pieces_.total().para) {
+    return fmt::format("story {}: totals of other pieces", sid);
   }
   // 2 to 4. Runs cover the text, at least one, none empty in a non-empty text.
   std::uint64_t cover = 0;
