@@ -311,7 +311,7 @@ vt::pdf::ShadowMasks shadow_masks(const doc::Document& doc, compose::cache::Cach
       doc::Item alone = *item;
       alone.opacity = 1;
       alone.blend = color::BlendMode::normal;
-      alone.effects.drop_shadow.on = shadow == 0;
+      alone.effects.make_mut().drop_shadow.on = shadow == 0;
       const doc::Document one = with_items(doc, spread, doc::ItemList{base::Shared<doc::Item>(std::move(alone))}, true);
       const auto raster = render_region(renderer, one, cache, spread, region, scale, *size, output_options(false));
       if (!raster) break;
