@@ -158,7 +158,7 @@ TEST(Wrap, ObstaclesOfASpread) {
     for (int i = 0; i < levels; ++i) {
       doc::Item g = box_item(200 + i, {});
       g.shape = doc::Shape::group;
-      g.wrap.mode = WrapMode::none;
+      g.wrap.make_mut().mode = WrapMode::none;
       g.content.kind = doc::Content::Group{{base::Shared<doc::Item>(std::move(inner))}};
       inner = std::move(g);
     }

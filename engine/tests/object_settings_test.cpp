@@ -22,7 +22,7 @@ using base::json::Value;
 void settings(Board& b) {
   step_kit::graphic_frames(b);
   auto p = b.d.item_mut(b.id("p"));
-  doc::TextWrap& w = p->wrap;
+  doc::TextWrap& w = p->wrap.make_mut();
   w.mode = doc::WrapMode::contour;
   w.offsets = {1, 1, 1, 1};
   w.side = doc::WrapSide::right_side;
@@ -84,7 +84,7 @@ TEST(ObjectTextWrap, ModesOffsetsAndTheImportedBoundary) {
       {"a supported contour is set and drops the boundary", {"p"},
        R"(object.textWrap {"contour": "graphicFrame", "invert": true})",
        [](const Board& b) {
-         EXPECT_EQ(b.item("p").wrap.contour, doc::ContourType::graphic_frame);
+         EXPECT_EQ(b.item("p").wrap->contour, doc::ContourType::graphic_frame);
          EXPECT_EQ(b.item("p").wrap->mode, doc::WrapMode::contour);
          EXPECT_TRUE(b.item("p").wrap->invert);
          EXPECT_FALSE(b.item("p").wrap->path.has_value());

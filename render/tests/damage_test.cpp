@@ -197,7 +197,7 @@ TEST(DamageWith, Cases) {
       {"typing into a story whose anchored object wraps the text of another frame on its spread",
        [](doc::Document& d) {
          doc::Item wrapping = rect_item(0, {0, 0, 10, 10}, "Red");
-         wrapping.wrap.mode = doc::WrapMode::bounding_box;
+         wrapping.wrap.make_mut().mode = doc::WrapMode::bounding_box;
          d.story_mut(doc::StoryId{100})->insert_object(
              0, base::Shared<doc::AnchoredObject>(doc::AnchoredObject::make(std::move(wrapping), {})));
          ASSERT_TRUE(d.insert_item(doc::SpreadRef::doc_spread(0), text_frame(15, {300, 0, 380, 20}, 500)));

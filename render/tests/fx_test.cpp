@@ -106,7 +106,7 @@ struct FxDraw : ::testing::Test {
 
 doc::Item shadowed(double angle, double distance, double size, double spread) {
   doc::Item it = rect_item(1, {60, 60, 140, 140}, "Red");
-  auto& s = it.effects->drop_shadow;
+  auto& s = it.effects.make_mut().drop_shadow;
   s.on = true;
   s.color = "Ink";
   s.opacity = 1;
@@ -281,7 +281,7 @@ TEST_F(FxDraw, EveryEffectGivesTheOneBandPixelsOnAnyBandCount) {
     it.xf = geom::Affine::translate({95, 40}) * geom::Affine::rotate(0.6);
     it.stroke.swatch = "Half";
     it.stroke.weight = 3;
-    kind.set(it.effects);
+    kind.set(it.effects.make_mut());
     renderer.set_threads(0);
     const Rendered one = draw({under, it}, {}, 1.37);
     EXPECT_NE(one.pixels, draw({under, rect_item(2, {0, 0, 0, 0}, "Red")}, {}, 1.37).pixels) << kind.name;

@@ -248,7 +248,7 @@ bool threaded(const doc::Document& doc, const doc::Item& item) {
 
 bool has_wrap(const doc::Item& item, int depth) {
   if (depth > k_max_depth) return false;
-  if (item.wrap.mode != doc::WrapMode::none) return true;
+  if (item.wrap->mode != doc::WrapMode::none) return true;
   if (const doc::Graphic* graphic = item.graphic()) return graphic->wrap.mode != doc::WrapMode::none;
   if (item.is_group() || item.has_nested_items()) {
     for (const auto& member : item.children()) {
