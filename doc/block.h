@@ -6,7 +6,7 @@
 //
 // Reads go through `*`, `->` or the implicit conversion; a change goes through `make_mut()`, which
 // copies first when another item holds the same part. Comparison is by value. The stored form is
-// the value's own (doc/item.cpp).
+// the value's own (doc/shared_json_internal.h).
 
 #include <atomic>
 #include <memory>
@@ -31,7 +31,7 @@ T& unshare(std::shared_ptr<T>& p) {
 }
 }  // namespace block_detail
 
-/// A part that always has a value; no object while it is the default value.
+/// A part that always has a value; no object until one is set or changed.
 template <class T>
 class Block {
  public:
