@@ -14,7 +14,7 @@ namespace {
 constexpr double k_inf = std::numeric_limits<double>::infinity();
 
 geom::BezPath outline_of(const doc::Item& item) {
-  return item.corners.is_none() ? item.path.to_bezpath() : geom::corners::apply(item.path, item.corners);
+  return item.corners->is_none() ? item.path.to_bezpath() : geom::corners::apply(item.path, item.corners);
 }
 
 // The x extent of the ring edges over the band, each edge cut to it; none when no edge meets it.
@@ -169,7 +169,7 @@ void wrap_obstacles(const doc::Item& item, const geom::Affine& parent, const geo
                     doc::ItemId frame, const LeftPageTest& left_page, unsigned depth, std::vector<Exclusion>& out) {
   if (item.id == frame || depth > k_max_wrap_depth || item.hidden) return;
   const geom::Affine m = parent * item.xf;
-  if (item.wrap.mode != doc::WrapMode::none)
+  if (item.wrap->mode != doc::WrapMode::none)
     out.push_back(exclusion(item, parent, spread_to_frame, left_page(spread_rect(item, parent).center().x)));
   if (const doc::Graphic* g = item.graphic(); g != nullptr && g->wrap.mode != doc::WrapMode::none) {
     if (std::optional<Exclusion> ex = graphic_exclusion(item, m, spread_to_frame, left_page)) out.push_back(std::move(*ex));

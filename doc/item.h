@@ -22,6 +22,7 @@
 #include "base/shared.h"
 #include "color/blend.h"
 #include "doc/asset.h"
+#include "doc/block.h"
 #include "doc/chunk_list.h"
 #include "doc/effects.h"
 #include "doc/flex.h"
@@ -62,6 +63,8 @@ struct Content {
   friend bool operator==(const Content&, const Content&) = default;
 };
 
+/// Items are copied whenever one changes (the document keeps the version before), so the large
+/// parts an item seldom sets are blocks shared between copies: see doc/block.h.
 struct Item {
   // Out of line: emitted once in the library rather than in every unit that makes, copies or
   // drops one, and so is the comparison.
@@ -81,11 +84,11 @@ struct Item {
   Fill fill;
   /// A reader gives an item without "stroke" no stroke.
   Stroke stroke = Stroke::none();
-  geom::CornerOptions corners;
+  Block<geom::CornerOptions> corners;
   float opacity = 1.0f;
   color::BlendMode blend = color::BlendMode::normal;
-  Effects effects;
-  TextWrap wrap;
+  Block<Effects> effects;
+  Block<TextWrap> wrap;
   bool locked = false;
   bool hidden = false;
   bool nonprinting = false;
@@ -98,21 +101,21 @@ struct Item {
   std::string label;
   std::string alt_text;
   std::optional<ObjectLiquid> liquid;
-  ExportOptions export_options;
-  std::optional<FormField> form_field;
-  std::optional<LiveCaption> live_caption;
+  Block<ExportOptions> export_options;
+  OptionalBlock<FormField> form_field;
+  OptionalBlock<LiveCaption> live_caption;
   /// Layers of a placed PDF hidden in this item.
   std::vector<std::string> pdf_hidden_layers;
   bool pdf_layer_override = false;
-  std::optional<MediaOptions> media;
-  std::optional<ButtonAction> button;
+  OptionalBlock<MediaOptions> media;
+  OptionalBlock<ButtonAction> button;
   /// One state name per member of a multi-state object.
   std::vector<std::string> states;
   std::uint64_t active_state = 0;
   std::string xml_tag;
   bool isolate = false;
   bool knockout = false;
-  std::optional<FlexLayout> flex;
+  OptionalBlock<FlexLayout> flex;
 
   /// A new item (`new` being taken by the language): the given id, layer, shape and path, object
   /// style "[None]", no stroke, and every other field at its default.

@@ -104,16 +104,18 @@ class Printer {
 
   template <class T>
   void value(const std::optional<T>& v) {
-    if (!v) {
-      out += "None";
-      return;
-    }
-    out += "Some(";
-    value(*v);
-    out += ')';
+    maybe(v);
+  }
+  template <class T>
+  void value(const OptionalBlock<T>& v) {
+    maybe(v);
   }
   template <class T>
   void value(const base::Shared<T>& v) {
+    value(*v);
+  }
+  template <class T>
+  void value(const Block<T>& v) {
     value(*v);
   }
   template <class T>
@@ -318,6 +320,16 @@ class Printer {
   }
 
  private:
+  template <class Opt>
+  void maybe(const Opt& v) {
+    if (!v) {
+      out += "None";
+      return;
+    }
+    out += "Some(";
+    value(*v);
+    out += ')';
+  }
   template <class Range>
   void sequence(const Range& r) {
     out += '[';

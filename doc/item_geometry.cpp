@@ -101,14 +101,14 @@ bool Item::geometry_is_finite() const {
 }
 
 bool Item::involves_transparency() const {
-  if (opacity < 1.0f || blend != color::BlendMode::normal || effects.any() || knockout) return true;
+  if (opacity < 1.0f || blend != color::BlendMode::normal || effects->any() || knockout) return true;
   for (const auto& member : children())
     if (member->involves_transparency()) return true;
   return false;
 }
 
 bool Item::has_wrap() const {
-  if (wrap.mode != WrapMode::none) return true;
+  if (wrap->mode != WrapMode::none) return true;
   const Graphic* g = graphic();
   return g && g->wrap.mode != WrapMode::none;
 }

@@ -12,6 +12,7 @@
 
 #include "base/json.h"
 #include "base/shared.h"
+#include "doc/block.h"
 #include "doc/chunk_list.h"
 #include "doc/id_map.h"
 #include "doc/shared_list.h"
@@ -51,6 +52,34 @@ template <Codable T>
 struct Codec<doc::SharedList<T>> : WrappedListCodec<doc::SharedList<T>, T> {};
 template <Codable T>
 struct Codec<doc::StyleList<T>> : WrappedListCodec<doc::StyleList<T>, T> {};
+
+/// An item's shared part is stored as its value (an absent one as null). A value read is kept as
+/// read, even one equal to the default: a −0 would otherwise be written back as 0.
+template <Codable T>
+struct Codec<doc::Block<T>> {
+  static void write(Out& o, const doc::Block<T>& v) { Codec<T>::write(o, *v); }
+  static Status read(const Value& v, doc::Block<T>& out) {
+    T t{};
+    if (auto s = Codec<T>::read(v, t); !s) return s;
+    out = std::move(t);
+    return {};
+  }
+};
+template <Codable T>
+struct Codec<doc::OptionalBlock<T>> {
+  static void write(Out& o, const doc::OptionalBlock<T>& v) {
+    if (v)
+      Codec<T>::write(o, *v);
+    else
+      o.null();
+  }
+  static Status read(const Value& v, doc::OptionalBlock<T>& out) {
+    std::optional<T> t;
+    if (auto s = Codec<std::optional<T>>::read(v, t); !s) return s;
+    out = std::move(t);
+    return {};
+  }
+};
 
 }  // namespace vt::base::json
 

@@ -75,6 +75,17 @@ struct Names {
     s(e.bevel.shadow);
     s(e.satin.color);
   }
+  // An item's shared part is unshared only when it names the swatch.
+  template <class T>
+  void visit(const Block<T>& part) const {
+    visit(*part);
+  }
+  template <class T>
+  void visit(Block<T>& part) const {
+    Names look{old_name, old_name};
+    look.visit(*part);
+    if (look.hits > 0) visit(part.make_mut());
+  }
   void visit(is<TextFrameOptions> auto& options) const { s(options.column_rule_color); }
   void visit(is<Rule> auto& rule) const {
     s(rule.color);

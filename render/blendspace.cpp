@@ -31,7 +31,7 @@ bool inspect_item(const doc::Document& doc, const doc::Item& item, const RenderO
       (options.preview && item.nonprinting))
     return true;
   if (depth >= kMaxDepth || !separable(item.blend)) return false;
-  if (item.blend != color::BlendMode::normal || item.opacity < 1 || item.effects.any() || item.knockout) uses = true;
+  if (item.blend != color::BlendMode::normal || item.opacity < 1 || item.effects->any() || item.knockout) uses = true;
   if (const auto* frame = item.text_frame())
     if (const auto* story = doc.story(frame->story))
       for (const auto& object : story->objects)

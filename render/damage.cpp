@@ -116,7 +116,7 @@ std::optional<geom::Rect> reach_bounds(const doc::Document& doc, const doc::Item
 
 std::optional<geom::Rect> item_area(const doc::Document& doc, const doc::Item& item) {
   bool unbounded = false;
-  item.walk([&](const doc::Item& i) { unbounded = unbounded || i.effects.any() || i.has_wrap(); });
+  item.walk([&](const doc::Item& i) { unbounded = unbounded || i.effects->any() || i.has_wrap(); });
   if (unbounded) return std::nullopt;
   const auto bounds = reach_bounds(doc, item);
   if (!bounds) return std::nullopt;

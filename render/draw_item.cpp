@@ -130,7 +130,7 @@ void Renderer::draw_item_inner(RasterContext& rc, const DrawCx& cx, const doc::I
     // Never culled as a whole: the members are.
     const bool layer = mixes || item.isolate || item.knockout;
     if (layer) rc.push_layer(Composite::source_over, blend_mode(item.blend), item.opacity);
-    const bool feather = item.effects.gradient_feather.on && !fast;
+    const bool feather = item.effects->gradient_feather.on && !fast;
     if (feather) rc.push_layer(Composite::source_over, Mix::normal, 1);
     for (const auto& [index, child] : item.shown_children()) {
       if (item.knockout && !child->hidden) {
@@ -153,7 +153,7 @@ void Renderer::draw_item_inner(RasterContext& rc, const DrawCx& cx, const doc::I
     return;
   }
 
-  const bool effects = item.effects.any() && !fast;
+  const bool effects = item.effects->any() && !fast;
   // The stroke reaches out in the item's own units, mitre tips and arrowheads included.
   const double reach = drawn_reach(*cx.doc, item);
   geom::Rect box = xf.transform_rect_bbox(item.inner_bounds().inflate(reach, reach));
@@ -164,12 +164,12 @@ void Renderer::draw_item_inner(RasterContext& rc, const DrawCx& cx, const doc::I
   if (!rect_overlaps(box, cx.visible)) return;
   ++stats_.items;
 
-  const geom::BezPath outline = item.corners.is_none() ? item.path.to_bezpath() : geom::corners::apply(item.path, item.corners);
+  const geom::BezPath outline = item.corners->is_none() ? item.path.to_bezpath() : geom::corners::apply(item.path, item.corners);
   if (mixes) rc.push_layer(Composite::source_over, blend_mode(item.blend), item.opacity);
   if (!effects) {
     draw_body(rc, cx, item, outline, xf, shown);
   } else {
-    const auto& e = item.effects;
+    const doc::Effects& e = *item.effects;
     const bool closed = item.path.is_closed();
     const std::function<void()> body = [&] { draw_body(rc, cx, item, outline, xf, shown); };
     auto stage = [&](EffectStage s, const std::function<void()>& b) {

@@ -34,7 +34,7 @@ Filter fx::blur(double deviation) { return Blur{base::max_num(deviation, 0.0)}; 
 Filter fx::shadow(const Rgba& colour, double deviation) { return DropShadow{colour, base::max_num(deviation, 0.0)}; }
 
 double fx::outset(const doc::Item& item) {
-  const auto& e = item.effects;
+  const doc::Effects& e = *item.effects;
   double reach = 0;
   if (e.drop_shadow.on)
     reach = base::max_num(reach, std::abs(e.drop_shadow.distance) + 1.6 * std::abs(e.drop_shadow.size) + 1);
@@ -178,7 +178,7 @@ void under(const EffectCall& c, const Rgba& colour, geom::Vec2 off, double size,
 }
 
 void basic_feather(const EffectCall& c) {
-  const auto& e = c.item.effects;
+  const doc::Effects& e = *c.item.effects;
   const double choke = std::clamp(e.feather_options.choke, 0.0, 100.0);
   const double w = e.feather * base::max_num(1 - choke / 100, 0.01);
   double blur = w * 0.25;
@@ -218,7 +218,7 @@ void basic_feather(const EffectCall& c) {
 }
 
 void directional_feather(const EffectCall& c) {
-  const auto& widths = c.item.effects.directional_feather.widths;
+  const auto& widths = c.item.effects->directional_feather.widths;
   const Rect inner = c.item.inner_bounds();
   Rect fill = std::abs(c.xf.determinant()) > 1e-12 ? c.xf.inverse().transform_rect_bbox(drawn_box(c.item, c.outline, c.xf))
                                                    : inner;
@@ -248,7 +248,7 @@ void directional_feather(const EffectCall& c) {
 // Colour inside the outline from its edge (or centre), in the order the inner effects stack.
 void inner_effects(const EffectCall& c) {
   const doc::Document& d = *c.cx.doc;
-  const auto& e = c.item.effects;
+  const doc::Effects& e = *c.item.effects;
   const Rect area = drawn_box(c.item, c.outline, c.xf);
   const EffectCall* graphic = c.item.graphic() ? &c : nullptr;
   const fx::Clip clip{&c.outline, c.cx.xf * c.xf};
@@ -376,7 +376,7 @@ void fx::inner_edge(RasterContext& rc, const DrawCx& cx, const Rect& area, const
 }
 
 void fx::gradient_feather_mask(RasterContext& rc, const DrawCx& cx, const doc::Item& item, const Affine& xf) {
-  const auto& g = item.effects.gradient_feather;
+  const auto& g = item.effects->gradient_feather;
   const auto pts = g.points(item.feather_bounds());
   auto alpha = [](float v) {
     const double a = std::isnan(v) ? 0.0 : std::clamp(double(v), 0.0, 1.0);
@@ -400,7 +400,7 @@ void fx::gradient_feather_mask(RasterContext& rc, const DrawCx& cx, const doc::I
 void fx::draw_effects(const EffectCall& c) {
   if (c.cx.options->quality == DisplayQuality::fast) return;
   const doc::Document& d = *c.cx.doc;
-  const auto& e = c.item.effects;
+  const doc::Effects& e = *c.item.effects;
   switch (c.stage) {
     case EffectStage::under:
       if (e.outer_glow.on)

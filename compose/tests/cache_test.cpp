@@ -41,7 +41,7 @@ doc::Item text_frame(ItemId id, StoryId story, double x) {
 doc::Item box(ItemId id, bool wraps) {
   doc::Item it = doc::Item::make(id, doc::LayerId{1}, doc::Shape::rectangle,
                                  geom::shapes::rectangle(geom::Rect{0, 150, 20, 170}));
-  if (wraps) it.wrap.mode = doc::WrapMode::bounding_box;
+  if (wraps) it.wrap.make_mut().mode = doc::WrapMode::bounding_box;
   return it;
 }
 

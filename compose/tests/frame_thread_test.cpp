@@ -23,7 +23,7 @@ constexpr ItemId k_a{20}, k_between{21}, k_paste{22}, k_parent_plain{23}, k_pare
 
 doc::Item box(ItemId id, const Rect& r, doc::WrapMode mode = doc::WrapMode::none) {
   doc::Item it = doc::Item::make(id, k_shown, doc::Shape::rectangle, geom::shapes::rectangle(r));
-  it.wrap.mode = mode;
+  it.wrap.make_mut().mode = mode;
   return it;
 }
 
@@ -80,7 +80,7 @@ doc::Document fixture() {
   s0.relayout();
   doc::Item a = frame(k_a, k_main, {0, 0, 200, 300});
   a.xf = Affine::translate({100, 100});
-  a.wrap.mode = doc::WrapMode::bounding_box;
+  a.wrap.make_mut().mode = doc::WrapMode::bounding_box;
   options(a).columns = 300;
   doc::Item between = frame(k_between, k_main, {500, 100, 800, 300});
   options(between).ignore_wrap = true;

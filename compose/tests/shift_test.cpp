@@ -77,7 +77,7 @@ void add_wrap(doc::Document& d, std::size_t frame) {
   const double x = spread.pages.at(frame % 2).x;
   doc::Item it = doc::Item::make(doc::ItemId{900}, k_layer, doc::Shape::rectangle,
                                  geom::shapes::rectangle({x + 150, 90, x + 200, 120}));
-  it.wrap.mode = doc::WrapMode::bounding_box;
+  it.wrap.make_mut().mode = doc::WrapMode::bounding_box;
   spread.items.emplace_back(std::move(it));
 }
 

@@ -31,7 +31,7 @@ doc::Item text_frame(ItemId id, StoryId story, const Rect& r) {
 
 doc::AnchoredObject object(bool is_inline = false, doc::WrapMode mode = doc::WrapMode::bounding_box) {
   doc::Item it = doc::Item::make(ItemId{900}, k_shown, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 20, 20}));
-  it.wrap.mode = mode;
+  it.wrap.make_mut().mode = mode;
   doc::AnchoredObject o;
   o.item = std::move(it);
   if (!is_inline) o.position.kind = doc::AnchorPosition::Custom{};
@@ -194,7 +194,7 @@ TEST(WrapAmong, WhatPushesTheOwnStory) {
       {"a hidden object wraps nothing",
        [](doc::Document& d) { story_mut(d, k_main).objects[0].make_mut().item.hidden = true; }, 1},
       {"an object without wrap", [](doc::Document& d) {
-         story_mut(d, k_main).objects[0].make_mut().item.wrap.mode = doc::WrapMode::none;
+         story_mut(d, k_main).objects[0].make_mut().item.wrap.make_mut().mode = doc::WrapMode::none;
        }, 1},
       {"a hidden frame", [](doc::Document& d) { d.item_mut(k_main_frame)->hidden = true; }, 1},
       {"a frame on a hidden layer", [](doc::Document& d) { d.item_mut(k_main_frame)->layer = k_hidden; }, 1},

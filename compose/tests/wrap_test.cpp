@@ -27,7 +27,7 @@ doc::Item box_item(std::uint64_t id, const Rect& r, WrapMode mode = WrapMode::bo
   const std::vector<Point> pts{{r.x0, r.y0}, {r.x1, r.y0}, {r.x1, r.y1}, {r.x0, r.y1}};
   doc::Item it = doc::Item::make(doc::ItemId{id}, doc::LayerId{1}, doc::Shape::rectangle,
                                  geom::PathData::single(geom::SubPath::polyline(pts, true)));
-  it.wrap.mode = mode;
+  it.wrap.make_mut().mode = mode;
   return it;
 }
 
@@ -92,15 +92,15 @@ TEST(Wrap, ExclusionsOfItems) {
   const Affine to_frame = Affine::translate({-100, -50});
   doc::Item it = box_item(7, {0, 0, 40, 20});
   it.xf = Affine::translate({200, 100});
-  it.wrap.offsets = {1, 2, 3, 4};  // top, left, bottom, right
-  it.wrap.side = WrapSide::towards_spine;
+  it.wrap.make_mut().offsets = {1, 2, 3, 4};  // top, left, bottom, right
+  it.wrap.make_mut().side = WrapSide::towards_spine;
   Exclusion e = exclusion(it, {}, to_frame, false);
   EXPECT_EQ(e.bounds, (Rect{98, 49, 144, 73}));
   EXPECT_EQ(e.side, WrapSide::left_side);
   EXPECT_FALSE(e.contour);
   EXPECT_FALSE(e.only_after);
 
-  it.wrap.mode = WrapMode::contour;
+  it.wrap.make_mut().mode = WrapMode::contour;
   e = exclusion(it, {}, to_frame, true);
   ASSERT_TRUE(e.contour);
   EXPECT_EQ(e.contour->offset, 1) << "the top offset";
@@ -113,19 +113,19 @@ TEST(Wrap, ExclusionsOfItems) {
   for (std::size_t i = 0; i <= k_max_ring_elements; ++i) zigzag.push_back({i * 0.005, (i % 2) * 20.0});
   fine.path = geom::PathData::single(geom::SubPath::polyline(zigzag, true));
   EXPECT_FALSE(exclusion(fine, {}, to_frame, false).contour);
-  it.wrap.offsets[0] = k_inf;
+  it.wrap.make_mut().offsets[0] = k_inf;
   e = exclusion(it, {}, to_frame, false);
   EXPECT_FALSE(e.contour);
   EXPECT_EQ(e.mode, WrapMode::contour);
-  it.wrap.offsets[0] = 1;
+  it.wrap.make_mut().offsets[0] = 1;
 
   // A user wrap path replaces the shape; jump modes keep only its bounds.
-  it.wrap.path = geom::PathData::single(geom::SubPath::polyline(std::vector<Point>{{0, 0}, {10, 0}, {5, 30}}, true));
+  it.wrap.make_mut().path = geom::PathData::single(geom::SubPath::polyline(std::vector<Point>{{0, 0}, {10, 0}, {5, 30}}, true));
   e = exclusion(it, {}, to_frame, false);
   ASSERT_TRUE(e.contour);
   EXPECT_EQ(e.contour->offset, 0);
   EXPECT_EQ(e.bounds, (Rect{100, 50, 110, 80}));
-  it.wrap.mode = WrapMode::jump_object;
+  it.wrap.make_mut().mode = WrapMode::jump_object;
   e = exclusion(it, {}, to_frame, false);
   EXPECT_FALSE(e.contour);
   EXPECT_EQ(e.bounds, (Rect{100, 50, 110, 80}));
@@ -135,8 +135,8 @@ TEST(Wrap, ExclusionsOfItems) {
   group.shape = doc::Shape::group;
   group.content.kind = doc::Content::Group{{base::Shared<doc::Item>(box_item(10, {0, 0, 10, 10}, WrapMode::none)),
                                             base::Shared<doc::Item>(box_item(11, {20, 5, 30, 40}, WrapMode::none))}};
-  group.wrap.mode = WrapMode::contour;
-  group.wrap.offsets = {1, 1, 1, 1};
+  group.wrap.make_mut().mode = WrapMode::contour;
+  group.wrap.make_mut().offsets = {1, 1, 1, 1};
   e = exclusion(group, Affine::translate({5, 5}), {}, false);
   EXPECT_FALSE(e.contour);
   EXPECT_EQ(e.bounds, (Rect{4, 4, 36, 46}));
@@ -158,7 +158,7 @@ TEST(Wrap, ObstaclesOfASpread) {
     for (int i = 0; i < levels; ++i) {
       doc::Item g = box_item(200 + i, {});
       g.shape = doc::Shape::group;
-      g.wrap.mode = WrapMode::none;
+      g.wrap.make_mut().mode = WrapMode::none;
       g.content.kind = doc::Content::Group{{base::Shared<doc::Item>(std::move(inner))}};
       inner = std::move(g);
     }

@@ -74,7 +74,7 @@ rc::Gen<Item> arbitrary_item(int depth) {
     }
     if (*rc::gen::arbitrary<bool>()) {
       item.media = MediaOptions{};
-      item.media->poster = *arbitrary_ref();
+      item.media.make_mut().poster = *arbitrary_ref();
     }
     return item;
   });

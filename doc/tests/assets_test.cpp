@@ -240,7 +240,7 @@ TEST(Assets, AttachingBytesUnsharesOnlyThatAsset) {
 TEST(Assets, DuplicatesCollapseOntoTheLowestIdWithEveryReference) {
   Item video = graphic_item(20, 4);
   video.media = MediaOptions{};
-  video.media->poster = AssetId{9};
+  video.media.make_mut().poster = AssetId{9};
   Document d = with_spreads({{base::Shared<Item>(graphic_item(10, 5))},
                              {base::Shared<Item>(group_of(11, {base::Shared<Item>(video)}))},
                              {base::Shared<Item>(graphic_item(12, 4))}});
@@ -526,7 +526,7 @@ TEST(Assets, AVideoFrameDrawsItsPosterOverTheSameArea) {
   EXPECT_EQ(video.drawn_graphic(assets), g);  // no media options
 
   video.media = MediaOptions{};
-  video.media->poster = AssetId{8};
+  video.media.make_mut().poster = AssetId{8};
   auto drawn = video.drawn_graphic(assets);
   ASSERT_TRUE(drawn);
   EXPECT_EQ(drawn->asset, AssetId{8});
@@ -537,7 +537,7 @@ TEST(Assets, AVideoFrameDrawsItsPosterOverTheSameArea) {
   EXPECT_DOUBLE_EQ(far.y, 120);
 
   for (std::uint64_t missing : {9, 77}) {
-    video.media->poster = AssetId{missing};
+    video.media.make_mut().poster = AssetId{missing};
     EXPECT_EQ(video.drawn_graphic(assets), g) << missing;
   }
   EXPECT_EQ(Item::make(ItemId{1}, LayerId{1}, Shape::rectangle, {}).drawn_graphic(assets), std::nullopt);

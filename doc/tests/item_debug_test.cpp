@@ -136,9 +136,9 @@ TEST(ItemDebug, AnyDifferingFieldChangesTheText) {
   };
   const auto graphic_of = [](Item& i) -> Graphic& { return std::get<Graphic>(i.content.kind); };
   const std::pair<std::string_view, Edit> edits[] = {
-      {"drop shadow opacity", [](Item& i) { i.effects.drop_shadow.opacity = 0.5f; }},
-      {"satin invert", [](Item& i) { i.effects.satin.invert = true; }},
-      {"directional feather width", [](Item& i) { i.effects.directional_feather.widths[2] = 1; }},
+      {"drop shadow opacity", [](Item& i) { i.effects.make_mut().drop_shadow.opacity = 0.5f; }},
+      {"satin invert", [](Item& i) { i.effects.make_mut().satin.invert = true; }},
+      {"directional feather width", [](Item& i) { i.effects.make_mut().directional_feather.widths[2] = 1; }},
       {"member's name", member(0, [](Item& m) { m.name = "x"; })},
       {"clipping path tolerance",
        member(1, [&](Item& m) { graphic_of(m).clip->make_mut().tolerance = 3; })},
@@ -147,8 +147,8 @@ TEST(ItemDebug, AnyDifferingFieldChangesTheText) {
       {"one member fewer", [](Item& i) { i.children_mut()->pop_back(); }},
       {"stroke end", [](Item& i) { i.stroke.end = Arrowhead::bar; }},
       {"stroke style name", [](Item& i) { i.stroke.kind.kind = StrokeType::Style{"a"}; }},
-      {"corner", [](Item& i) { i.corners.corners[3].shape = geom::CornerShape::fancy; }},
-      {"wrap path", [](Item& i) { i.wrap.path = geom::PathData{}; }},
+      {"corner", [](Item& i) { i.corners.make_mut().corners[3].shape = geom::CornerShape::fancy; }},
+      {"wrap path", [](Item& i) { i.wrap.make_mut().path = geom::PathData{}; }},
       {"overrides", [](Item& i) { i.overrides = ItemId{0}; }},
       {"liquid", [](Item& i) { i.liquid = ObjectLiquid{}; }},
       {"form field option", [](Item& i) { i.form_field.emplace().options.push_back(""); }},

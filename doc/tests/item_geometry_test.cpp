@@ -117,7 +117,7 @@ TEST(ItemGeometry, FinitenessTransparencyAndWrap) {
   constexpr double inf = std::numeric_limits<double>::infinity();
   Item i = shape(1, rect_path(0, 0, 10, 10));
   EXPECT_TRUE(i.geometry_is_finite());
-  i.effects.drop_shadow.size = inf;
+  i.effects.make_mut().drop_shadow.size = inf;
   EXPECT_TRUE(i.geometry_is_finite());
   i.path.anchor_mut(0, 1)->out_handle.x = inf;
   EXPECT_FALSE(i.geometry_is_finite());

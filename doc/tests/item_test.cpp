@@ -70,7 +70,7 @@ TEST(ItemJson, OptionalKeysAreWrittenOnlyAwayFromTheirDefaults) {
   i.active_state = 2;
   i.states = {"a", "b", "c"};
   i.pdf_layer_override = true;
-  i.export_options.align = "center";
+  i.export_options.make_mut().align = "center";
   i.overrides = ItemId{3};
   i.flex = FlexLayout{};
   i.button = ButtonAction{ButtonAction::GoToUrl{"https://example.org/"}};

@@ -244,7 +244,7 @@ TEST(ObjectStyles, ApplyOnlyWhatTheStyleSets) {
   Item frame = Item::make(ItemId{1}, LayerId{1}, Shape::rectangle, {});
   frame.content.kind = TextFrame{};
   frame.fill = Fill::of_swatch("Paper blue");
-  frame.effects.drop_shadow.on = true;
+  frame.effects.make_mut().drop_shadow.on = true;
   Item graphic = Item::make(ItemId{2}, LayerId{1}, Shape::rectangle, {});
   const Item frame_before = frame;
   const Item graphic_before = graphic;

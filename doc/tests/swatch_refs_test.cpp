@@ -43,7 +43,7 @@ void paint_item(Item& it) {
   it.stroke.weight = 1.0;
   it.stroke.swatch = k_old;
   it.stroke.gap_swatch = k_old;
-  Effects& e = it.effects;
+  Effects& e = it.effects.make_mut();
   e.drop_shadow = {.on = true, .color = k_old};
   e.inner_shadow = {.on = true, .color = k_old};
   e.outer_glow = {.on = true, .color = k_old};

@@ -30,7 +30,7 @@ doc::Item shadowed_square(doc::Document& d, geom::Rect r) {
   doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, compose::bench::k_book_layer, doc::Shape::rectangle,
                                    geom::shapes::rectangle(r));
   item.fill.swatch = "[Black]";
-  item.effects.drop_shadow.on = true;
+  item.effects.make_mut().drop_shadow.on = true;
   return item;
 }
 
@@ -88,7 +88,7 @@ struct ShadowPage {
           doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
                                            geom::shapes::rectangle({x, y, x + 20, y + 20}));
           item.fill.swatch = "[Black]";
-          item.effects.drop_shadow.on = true;
+          item.effects.make_mut().drop_shadow.on = true;
           return item;
         }());
       }

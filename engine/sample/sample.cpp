@@ -297,8 +297,8 @@ std::expected<void, DocError> feature(doc::Document& d) {
                            "\xE2\x80\x9CThe best layouts disappear. What remains is the story.\xE2\x80\x9D", "Pull Quote"));
   d.update_item(pull->first, [](doc::Item& item) {
     item.fill = doc::Fill::of_swatch("Paper Warm");
-    item.wrap.mode = doc::WrapMode::bounding_box;
-    item.wrap.offsets = {10, 10, 10, 10};
+    item.wrap.make_mut().mode = doc::WrapMode::bounding_box;
+    item.wrap.make_mut().offsets = {10, 10, 10, 10};
   });
   edit_frame(d, pull->first, [](doc::TextFrameOptions& o) {
     o.inset = {14, 14, 14, 14};

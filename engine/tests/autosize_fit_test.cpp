@@ -236,7 +236,7 @@ TEST(AutoSizeFit, TrialsStandWhereTheResizePutsTheFrame) {
     doc::Document d = with(document("a\na\na\na\na\na\na\na", AutoSize::height_only),
                            [&](auto& o) { o.auto_size_ref = k.ref; });
     doc::Item band = doc::Item::make(ItemId{30}, doc::LayerId{1}, doc::Shape::rectangle, geom::shapes::rectangle(k.band));
-    band.wrap.mode = doc::WrapMode::jump_object;
+    band.wrap.make_mut().mode = doc::WrapMode::jump_object;
     d.spreads.make_mut()[0].make_mut().items.push_back(base::Shared<doc::Item>(std::move(band)));
     const auto got = fitted(d, k_last, k_story, compose);
     ASSERT_TRUE(got);
@@ -323,7 +323,7 @@ TEST(AutoSizeFit, CandidatesAfterAnEdit) {
   doc::Document moved = with_box;
   moved.update_item(ItemId{30}, [](doc::Item& it) { it.path = geom::shapes::rectangle({0, 10, 5, 15}); });
   doc::Document with_wrap = with_box;
-  with_wrap.update_item(ItemId{30}, [](doc::Item& it) { it.wrap.mode = doc::WrapMode::bounding_box; });
+  with_wrap.update_item(ItemId{30}, [](doc::Item& it) { it.wrap.make_mut().mode = doc::WrapMode::bounding_box; });
   doc::Document wrap_moved = with_wrap;
   wrap_moved.update_item(ItemId{30}, [](doc::Item& it) { it.path = geom::shapes::rectangle({0, 10, 5, 15}); });
   // Footnotes are numbered across stories: a note added to a story before this one (story 4, in a
@@ -469,7 +469,7 @@ TEST(AutoSizeFit, RealComposerSettlesBesideAWrapBand) {
       [](auto& o) { o.auto_size_ref = 4; });
   doc::Item band = doc::Item::make(ItemId{30}, doc::LayerId{1}, doc::Shape::rectangle,
                                    geom::shapes::rectangle({0, 88, 200, 100}));
-  band.wrap.mode = doc::WrapMode::jump_object;
+  band.wrap.make_mut().mode = doc::WrapMode::jump_object;
   before.spreads.make_mut()[0].make_mut().items.push_back(base::Shared<doc::Item>(std::move(band)));
   const auto refitted = seams.autosize(before, nullptr);
   ASSERT_TRUE(refitted);

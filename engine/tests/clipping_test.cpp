@@ -370,7 +370,7 @@ TEST(ObjectClippingPath, TargetsTypesAndWhatTheFrameKeeps) {
     ASSERT_TRUE(ran) << ran.error();
     const doc::Item& p = b.item("p");
     EXPECT_EQ(p.shape, doc::Shape::path);
-    EXPECT_TRUE(p.corners.is_none());
+    EXPECT_TRUE(p.corners->is_none());
     EXPECT_EQ(p.graphic()->auto_fit, doc::Fitting::none);
     EXPECT_EQ(p.stroke, doc::Stroke{});
     EXPECT_EQ(b.item("b").shape, doc::Shape::rectangle);

@@ -234,7 +234,7 @@ TEST(FlexSync, AContainerPutOnASynchronisedSpreadIsLaidOut) {
   const doc::ItemId moved = b.id;
   container.content.kind = doc::Content::Group{{base::Shared<doc::Item>(std::move(a)), base::Shared<doc::Item>(std::move(b))}};
   container.flex = doc::FlexLayout{};
-  container.flex->gap_h = 10;
+  container.flex.make_mut().gap_h = 10;
   d.spread_mut(0).items.emplace_back(std::move(container));
   d.forget_item_index();
   EXPECT_NE(&*(*d.spreads)[0], listed);

@@ -191,7 +191,7 @@ TEST(ObjectPaint, MatchingLeavesTheWrapAndCopiesCorners) {
   auto f_edit = board.d.item_mut(board.id("f"));
   doc::Item& f = *f_edit;
   f.corners = geom::CornerOptions::uniform(geom::CornerShape::rounded, 4.0);
-  f.wrap.mode = doc::WrapMode::bounding_box;
+  f.wrap.make_mut().mode = doc::WrapMode::bounding_box;
   board.open({"a"});
   ASSERT_TRUE(board(R"(object.matchAttributes {"from": @f})"));
   EXPECT_EQ(board.item("a").corners, board.item("f").corners);

@@ -22,7 +22,7 @@ using base::json::Value;
 void settings(Board& b) {
   step_kit::graphic_frames(b);
   auto p = b.d.item_mut(b.id("p"));
-  doc::TextWrap& w = p->wrap;
+  doc::TextWrap& w = p->wrap.make_mut();
   w.mode = doc::WrapMode::contour;
   w.offsets = {1, 1, 1, 1};
   w.side = doc::WrapSide::right_side;
@@ -54,40 +54,40 @@ TEST(ObjectTextWrap, ModesOffsetsAndTheImportedBoundary) {
          EXPECT_EQ(w.offsets, (doc::Sides{1, 1, 1, 1}));
          EXPECT_EQ(w.side, doc::WrapSide::right_side);
          EXPECT_TRUE(w.path.has_value());
-         EXPECT_EQ(b.item("b").wrap.mode, doc::WrapMode::bounding_box);
+         EXPECT_EQ(b.item("b").wrap->mode, doc::WrapMode::bounding_box);
        }},
       {"a side alone keeps the mode", {"p"}, R"(object.textWrap {"side": "leftSide"})",
        [](const Board& b) {
-         EXPECT_EQ(b.item("p").wrap.mode, doc::WrapMode::contour);
-         EXPECT_EQ(b.item("p").wrap.side, doc::WrapSide::left_side);
+         EXPECT_EQ(b.item("p").wrap->mode, doc::WrapMode::contour);
+         EXPECT_EQ(b.item("p").wrap->side, doc::WrapSide::left_side);
        }},
       {"a null mode with an offset keeps the mode and drops the boundary", {"p"},
        R"(object.textWrap {"mode": null, "offset": 6})",
        [](const Board& b) {
-         EXPECT_EQ(b.item("p").wrap.mode, doc::WrapMode::contour);
-         EXPECT_EQ(b.item("p").wrap.offsets, (doc::Sides{6, 6, 6, 6}));
-         EXPECT_FALSE(b.item("p").wrap.path.has_value());
+         EXPECT_EQ(b.item("p").wrap->mode, doc::WrapMode::contour);
+         EXPECT_EQ(b.item("p").wrap->offsets, (doc::Sides{6, 6, 6, 6}));
+         EXPECT_FALSE(b.item("p").wrap->path.has_value());
        }},
       {"offsets by side", {"p"}, R"(object.textWrap {"mode": "jumpObject", "offset": [null, 4, null, 4]})",
        [](const Board& b) {
-         EXPECT_EQ(b.item("p").wrap.mode, doc::WrapMode::jump_object);
-         EXPECT_EQ(b.item("p").wrap.offsets, (doc::Sides{1, 4, 1, 4}));
+         EXPECT_EQ(b.item("p").wrap->mode, doc::WrapMode::jump_object);
+         EXPECT_EQ(b.item("p").wrap->offsets, (doc::Sides{1, 4, 1, 4}));
        }},
       {"offsets that do not read as offsets keep the boundary", {"p"},
        "object.textWrap {\"mode\": null, \"offset\": [1, 2]}\nobject.textWrap {\"mode\": null, \"offset\": \"x\"}\n"
        "object.textWrap {\"mode\": null, \"offset\": [null, null, null, null], \"invert\": \"yes\"}",
        [](const Board& b) {
-         EXPECT_EQ(b.item("p").wrap.offsets, (doc::Sides{1, 1, 1, 1}));
-         EXPECT_TRUE(b.item("p").wrap.path.has_value());
-         EXPECT_FALSE(b.item("p").wrap.invert);
+         EXPECT_EQ(b.item("p").wrap->offsets, (doc::Sides{1, 1, 1, 1}));
+         EXPECT_TRUE(b.item("p").wrap->path.has_value());
+         EXPECT_FALSE(b.item("p").wrap->invert);
        }},
       {"a supported contour is set and drops the boundary", {"p"},
        R"(object.textWrap {"contour": "graphicFrame", "invert": true})",
        [](const Board& b) {
-         EXPECT_EQ(b.item("p").wrap.contour, doc::ContourType::graphic_frame);
-         EXPECT_EQ(b.item("p").wrap.mode, doc::WrapMode::contour);
-         EXPECT_TRUE(b.item("p").wrap.invert);
-         EXPECT_FALSE(b.item("p").wrap.path.has_value());
+         EXPECT_EQ(b.item("p").wrap->contour, doc::ContourType::graphic_frame);
+         EXPECT_EQ(b.item("p").wrap->mode, doc::WrapMode::contour);
+         EXPECT_TRUE(b.item("p").wrap->invert);
+         EXPECT_FALSE(b.item("p").wrap->path.has_value());
        }},
       {"refusals", {"p"},
        "object.textWrap {\"contour\": \"detectEdges\", \"$expect\": {\"error\": \"invalid parameters for `object.textWrap`: unsupported contour type\"}}\n"
@@ -99,16 +99,16 @@ TEST(ObjectTextWrap, ModesOffsetsAndTheImportedBoundary) {
       {"locked items and ids of nothing count and change", {"p"},
        R"(object.textWrap {"ids": [@k, @l, 999], "mode": "jumpToNextColumn", "$expect": {"result": {"changed": 3}}})",
        [](const Board& b) {
-         EXPECT_EQ(b.item("k").wrap.mode, doc::WrapMode::jump_to_next_column);
-         EXPECT_EQ(b.item("l").wrap.mode, doc::WrapMode::jump_to_next_column);
+         EXPECT_EQ(b.item("k").wrap->mode, doc::WrapMode::jump_to_next_column);
+         EXPECT_EQ(b.item("l").wrap->mode, doc::WrapMode::jump_to_next_column);
        }},
       {"ids name the frame unless content is asked for", {"b"},
        "object.textWrap {\"ids\": [@p], \"mode\": \"none\"}\nobject.textWrap {\"ids\": [@k], \"content\": true}",
        [](const Board& b) {
-         EXPECT_EQ(b.item("p").wrap.mode, doc::WrapMode::none);
+         EXPECT_EQ(b.item("p").wrap->mode, doc::WrapMode::none);
          EXPECT_EQ(graphic(b, "p").wrap.mode, doc::WrapMode::none);
          EXPECT_EQ(graphic(b, "k").wrap.mode, doc::WrapMode::bounding_box);
-         EXPECT_EQ(b.item("k").wrap.mode, doc::WrapMode::none);
+         EXPECT_EQ(b.item("k").wrap->mode, doc::WrapMode::none);
        }},
   };
   run_steps(steps);
@@ -121,18 +121,18 @@ TEST(ObjectTextWrap, ASelectedGraphicTakesItsOwnWrap) {
        [](const Board& b) {
          EXPECT_EQ(graphic(b, "p").wrap.mode, doc::WrapMode::bounding_box);
          EXPECT_EQ(graphic(b, "p").wrap.offsets, (doc::Sides{2, 2, 2, 2}));
-         EXPECT_EQ(b.item("p").wrap.mode, doc::WrapMode::contour);
-         EXPECT_TRUE(b.item("p").wrap.path.has_value());
+         EXPECT_EQ(b.item("p").wrap->mode, doc::WrapMode::contour);
+         EXPECT_TRUE(b.item("p").wrap->path.has_value());
          // A frame without a graphic takes the change itself.
-         EXPECT_EQ(b.item("b").wrap.offsets, (doc::Sides{2, 2, 2, 2}));
+         EXPECT_EQ(b.item("b").wrap->offsets, (doc::Sides{2, 2, 2, 2}));
        }},
       {"ids name the frame even then", {"p"}, R"(object.textWrap {"ids": [@p], "mode": "none"})",
        [](const Board& b) {
-         EXPECT_EQ(b.item("p").wrap.mode, doc::WrapMode::none);
+         EXPECT_EQ(b.item("p").wrap->mode, doc::WrapMode::none);
          EXPECT_EQ(graphic(b, "p").wrap.mode, doc::WrapMode::none);
        }},
       {"content false names the frame", {"p"}, R"(object.textWrap {"content": false, "mode": "jumpObject"})",
-       [](const Board& b) { EXPECT_EQ(b.item("p").wrap.mode, doc::WrapMode::jump_object); }},
+       [](const Board& b) { EXPECT_EQ(b.item("p").wrap->mode, doc::WrapMode::jump_object); }},
   };
   run_steps(steps, true);
 }
@@ -140,7 +140,7 @@ TEST(ObjectTextWrap, ASelectedGraphicTakesItsOwnWrap) {
 TEST(ObjectCornerOptions, UniformAndByCorner) {
   using geom::Corner;
   using geom::CornerShape;
-  const auto corners = [](const Board& b, const char* name) { return b.item(name).corners.corners; };
+  const auto corners = [](const Board& b, const char* name) { return b.item(name).corners->corners; };
   const std::string bad = "invalid parameters for `object.cornerOptions`: ";
   const Step steps[] = {
       {"no parameters: rounded 12 everywhere", {"b", "k"}, R"(object.cornerOptions {"$expect": {"result": {"changed": 2}}})",
@@ -245,8 +245,8 @@ TEST(ObjectNames, RenameLabelAltTextAndAttributes) {
          EXPECT_TRUE(o.page_break_before);
          EXPECT_EQ(o.align, "justify");
          EXPECT_EQ(b.item("b").alt_text, "alt");
-         EXPECT_EQ(b.item("k").export_options.align, "justify");
-         EXPECT_FALSE(b.item("k").export_options.rasterize);
+         EXPECT_EQ(b.item("k").export_options->align, "justify");
+         EXPECT_FALSE(b.item("k").export_options->rasterize);
        }},
   };
   run_steps(steps);

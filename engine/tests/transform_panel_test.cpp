@@ -314,7 +314,8 @@ TEST(ScaleObject, ResizeContainerFixesChangedSides) {
   doc::Document d = kit::document("C");
   doc::Item item = transform_kit::rect_item(d, {0, 0, 100, 50});
   item.flex = doc::FlexLayout{};
-  item.flex->width = item.flex->height = doc::FlexSize::automatic;
+  doc::FlexLayout& flex = item.flex.make_mut();
+  flex.width = flex.height = doc::FlexSize::automatic;
   doc::Item tiny = item;
   ASSERT_TRUE(object::resize_container(tiny, geom::Affine::scale_non_uniform(1 + 1e-9, 1)));
   EXPECT_EQ(tiny.flex->width, doc::FlexSize::automatic);

@@ -25,7 +25,7 @@ namespace walk {
 
 double cull_margin(const doc::Item& item) {
   double m = item.stroke.extent() + kCullExtra;
-  const auto& shadow = item.effects.drop_shadow;
+  const auto& shadow = item.effects->drop_shadow;
   if (shadow.on) m += std::fabs(shadow.distance) + std::fabs(shadow.size);
   return m;
 }
@@ -136,7 +136,7 @@ void Exporter::spread(surface::Surface& surface, std::size_t index) {
       // An item off this sheet is neither drawn nor tagged: a facing page's figure would otherwise
       // leave an empty element, and a story would take its place from a frame not on the sheet.
       if (walk::culled(it, geom::Affine::identity(), sheet_bleed)) continue;
-      const bool artifact = it.export_options.artifact;
+      const bool artifact = it.export_options->artifact;
       const bool figure = !it.alt_text.empty() || it.graphic() != nullptr;
       const bool content = !artifact && (figure || it.is_text_frame() || it.has_nested_items());
       if (!content) {
@@ -180,7 +180,7 @@ void Exporter::item(surface::Surface& surface, const doc::Item& it, const geom::
     }
   } pop_on_exit{item_stack};
   // 3.
-  const auto& feather = it.effects.gradient_feather;
+  const auto& feather = it.effects->gradient_feather;
   if (!feather.on || !pipeline::item_exported(it)) {
     item_inner(surface, it, transform, shown);
     return;
@@ -215,7 +215,7 @@ void Exporter::item_inner(surface::Surface& surface, const doc::Item& it, const 
   // 3.
   const geom::Affine t = transform * it.xf;
   // 4.
-  const geom::BezPath path = it.corners.is_none() ? std::move(own) : geom::corners::apply(it.path, it.corners);
+  const geom::BezPath path = it.corners->is_none() ? std::move(own) : geom::corners::apply(it.path, it.corners);
   const bool has_path = !path.is_empty();
   auto fill = [&] {
     if (it.fill.is_none() || !has_path) return;
@@ -260,7 +260,7 @@ void Exporter::item_inner(surface::Surface& surface, const doc::Item& it, const 
   const bool story_tagging = tagging.on;
   if (story_tagging) surface.begin_marked(surface::Tag::artifact);
   // 3.
-  if (it.effects.drop_shadow.on) drop_shadow(surface, it, transform, t, path);
+  if (it.effects->drop_shadow.on) drop_shadow(surface, it, transform, t, path);
   // 4.
   surface.push_transform(t);
   fill();
@@ -339,7 +339,7 @@ const std::string& Exporter::story_text(doc::StoryId story) {
 
 void Exporter::drop_shadow(surface::Surface& surface, const doc::Item& it, const geom::Affine& transform,
                            const geom::Affine& t, const geom::BezPath& path) {
-  const auto& shadow = it.effects.drop_shadow;
+  const auto& shadow = it.effects->drop_shadow;
   if (auto found = options.shadow_masks->find(it.id); found != options.shadow_masks->end()) {
     if (auto color = modules.swatch_color(*this, shadow.color, 1.0f)) {
       surface.push_transform(transform);

@@ -110,7 +110,7 @@ TEST(Tagging, FiguresInReadingOrderAndTheCulledFigureLeavesNone) {
   on_page.alt_text = "A chart";
   auto artifact = rect(2, {10, 200, 100, 300});
   artifact.alt_text = "ignored";
-  artifact.export_options.artifact = true;
+  artifact.export_options.make_mut().artifact = true;
   auto d = document(3, {}, true);
   auto& spread = d.spreads.make_mut()[1].make_mut();
   const double right_x = spread.pages[1].x;

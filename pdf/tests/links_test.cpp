@@ -643,7 +643,7 @@ TEST(LinksPdf, FormFieldsJoinTheLinksOfTheirPage) {
   auto field = test_export::rect(2, {650, 300, 750, 330});
   field.layer = d.layers.front().id;
   field.form_field = doc::FormField{};
-  field.form_field->name = "Name";
+  field.form_field.make_mut().name = "Name";
   d.spreads.make_mut()[1].make_mut().items.emplace_back(std::move(field));
   d.hyperlinks.push_back({1, "Site", item_source(1), to_url("https://example.com")});
   auto e = test_export::run(d, {}, drawing());

@@ -224,8 +224,8 @@ TEST(ShadowMasks, TheCoverageIsDrawnInTheShadowsInk) {
   auto item = doc::test_items::frame(d.alloc(), {100, 100, 200, 200});
   item.layer = d.layers.front().id;
   item.fill = doc::Fill::of_swatch("[None]");
-  item.effects.drop_shadow.on = true;
-  item.effects.drop_shadow.color = "[Black]";
+  item.effects.make_mut().drop_shadow.on = true;
+  item.effects.make_mut().drop_shadow.color = "[Black]";
   const doc::ItemId id = item.id;
   d.spreads.make_mut()[0].make_mut().items.emplace_back(std::move(item));
   ShadowMask mask;

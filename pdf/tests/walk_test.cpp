@@ -179,9 +179,9 @@ TEST(Walk, CullingMarginIsStrokeExtentPlusTwoAndTheShadow) {
     auto probe = rect(1, {-20, 10, -10, 20});
     probe.stroke = doc::Stroke{};
     probe.stroke.weight = c.weight;
-    probe.effects.drop_shadow.on = c.shadow;
-    probe.effects.drop_shadow.distance = -3;
-    probe.effects.drop_shadow.size = 4;
+    probe.effects.make_mut().drop_shadow.on = c.shadow;
+    probe.effects.make_mut().drop_shadow.distance = -3;
+    probe.effects.make_mut().drop_shadow.size = 4;
     const double margin = walk::cull_margin(probe);
     EXPECT_DOUBLE_EQ(margin, c.weight + 2 + (c.shadow ? 7 : 0));
     for (const double gap : {margin, margin + 0.01}) {
@@ -238,10 +238,10 @@ TEST(Walk, MultiStateObjectDrawsItsActiveState) {
 
 TEST(Walk, VectorDropShadowIsOffsetByTheLightAngle) {
   auto it = rect(1, {100, 100, 200, 200});
-  it.effects.drop_shadow.on = true;
-  it.effects.drop_shadow.angle = 120;
-  it.effects.drop_shadow.distance = 10;
-  it.effects.drop_shadow.opacity = 0.5f;
+  it.effects.make_mut().drop_shadow.on = true;
+  it.effects.make_mut().drop_shadow.angle = 120;
+  it.effects.make_mut().drop_shadow.distance = 10;
+  it.effects.make_mut().drop_shadow.opacity = 0.5f;
   Recording modules;
   auto e = run(document(1, {it}), {}, modules);
   ASSERT_TRUE(e.report);
@@ -257,7 +257,7 @@ TEST(Walk, VectorDropShadowIsOffsetByTheLightAngle) {
 
 TEST(Walk, GradientFeatherIsALuminositySoftMask) {
   auto it = rect(1, {100, 100, 200, 200});
-  it.effects.gradient_feather.on = true;
+  it.effects.make_mut().gradient_feather.on = true;
   Recording modules;
   auto e = run(document(1, {it}), {}, modules);
   ASSERT_TRUE(e.report);

@@ -129,18 +129,18 @@ TEST(SpreadBlends, NestedAndParentItemsCount) {
 TEST(Outset, LargerOfShadowAndGlow) {
   doc::Item it = rect_item(1, {0, 0, 10, 10}, "Red");
   EXPECT_EQ(fx::outset(it), 0);
-  it.effects.drop_shadow.on = true;
-  it.effects.drop_shadow.distance = -4;
-  it.effects.drop_shadow.size = 10;
+  it.effects.make_mut().drop_shadow.on = true;
+  it.effects.make_mut().drop_shadow.distance = -4;
+  it.effects.make_mut().drop_shadow.size = 10;
   EXPECT_DOUBLE_EQ(effect_outset(it), 4 + 16 + 1);
-  it.effects.outer_glow.on = true;
-  it.effects.outer_glow.size = 20;
+  it.effects.make_mut().outer_glow.on = true;
+  it.effects.make_mut().outer_glow.size = 20;
   EXPECT_DOUBLE_EQ(effect_outset(it), 33);
-  it.effects.drop_shadow.distance = -40;
+  it.effects.make_mut().drop_shadow.distance = -40;
   EXPECT_DOUBLE_EQ(effect_outset(it), 57);
-  it.effects.drop_shadow.on = false;
-  it.effects.outer_glow.on = false;
-  it.effects.inner_shadow.on = true;  // inner effects reach no further than the item
+  it.effects.make_mut().drop_shadow.on = false;
+  it.effects.make_mut().outer_glow.on = false;
+  it.effects.make_mut().inner_shadow.on = true;  // inner effects reach no further than the item
   EXPECT_EQ(effect_outset(it), 0);
 }
 

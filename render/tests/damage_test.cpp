@@ -87,7 +87,7 @@ TEST(DamageAreas, ItemsGrowByStrokeAndTextMarginsAndEffectsOrWrapsAreUnbounded) 
   EXPECT_EQ(damage::text_stories(group), (std::vector<doc::StoryId>{doc::StoryId{8}, doc::StoryId{6}}));
 
   doc::Item shadowed = rect_item(6, {0, 0, 10, 10}, "Red");
-  shadowed.effects.drop_shadow.on = true;
+  shadowed.effects.make_mut().drop_shadow.on = true;
   EXPECT_FALSE(damage::item_area(d, shadowed));
   EXPECT_FALSE(damage::item_area(d, group_item(7, {shadowed})));  // nested
   doc::Item wild = rect_item(8, {0, 0, 10, 10}, "Red");
@@ -168,7 +168,7 @@ TEST(DamageWith, Cases) {
        [](doc::Document& d) { ASSERT_TRUE(d.insert_item(doc::SpreadRef::doc_spread(0), rect_item(5, {0, 70, 10, 80}, "Red"))); },
        true, Areas{on(0, {-2, 68, 12, 82})}},
       {"the fill of an item with a drop shadow", [](doc::Document& d) {
-         d.update_item(doc::ItemId{1}, [](doc::Item& i) { i.effects.drop_shadow.on = true; });
+         d.update_item(doc::ItemId{1}, [](doc::Item& i) { i.effects.make_mut().drop_shadow.on = true; });
        },
        [](doc::Document& d) { d.update_item(doc::ItemId{1}, [](doc::Item& i) { i.fill.swatch = "Green"; }); }, true,
        std::nullopt},
@@ -197,7 +197,7 @@ TEST(DamageWith, Cases) {
       {"typing into a story whose anchored object wraps the text of another frame on its spread",
        [](doc::Document& d) {
          doc::Item wrapping = rect_item(0, {0, 0, 10, 10}, "Red");
-         wrapping.wrap.mode = doc::WrapMode::bounding_box;
+         wrapping.wrap.make_mut().mode = doc::WrapMode::bounding_box;
          d.story_mut(doc::StoryId{100})->insert_object(
              0, base::Shared<doc::AnchoredObject>(doc::AnchoredObject::make(std::move(wrapping), {})));
          ASSERT_TRUE(d.insert_item(doc::SpreadRef::doc_spread(0), text_frame(15, {300, 0, 380, 20}, 500)));

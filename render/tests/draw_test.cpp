@@ -295,10 +295,10 @@ TEST_F(DrawTest, TextFramesFetchOneCompositionPerStoryAndPlace) {
 
 TEST_F(DrawTest, EffectStagesRunInOrderAndNotAtFastQuality) {
   doc::Item it = rect_item(70, {10, 10, 40, 40}, "Red");
-  it.effects.drop_shadow.on = true;
-  it.effects.feather = 3;
-  it.effects.gradient_feather.on = true;
-  it.effects.inner_glow.on = true;
+  it.effects.make_mut().drop_shadow.on = true;
+  it.effects.make_mut().feather = 3;
+  it.effects.make_mut().gradient_feather.on = true;
+  it.effects.make_mut().inner_glow.on = true;
   const doc::Document d = document({spread(1, {page(0, 100, 100)}, {it})});
   std::vector<EffectStage> stages;
   renderer.handoffs.effects = [&](const EffectCall& call) {

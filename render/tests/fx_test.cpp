@@ -42,12 +42,12 @@ TEST(FxValues, OffsetSplitOutsetAndReach) {
 
   doc::Item item = rect_item(1, {0, 0, 10, 10}, "Red");
   EXPECT_EQ(fx::outset(item), 0);
-  item.effects.drop_shadow.on = true;
-  item.effects.drop_shadow.distance = -4;
-  item.effects.drop_shadow.size = 10;
+  item.effects.make_mut().drop_shadow.on = true;
+  item.effects.make_mut().drop_shadow.distance = -4;
+  item.effects.make_mut().drop_shadow.size = 10;
   EXPECT_DOUBLE_EQ(fx::outset(item), 21);
-  item.effects.outer_glow.on = true;
-  item.effects.outer_glow.size = 20;
+  item.effects.make_mut().outer_glow.on = true;
+  item.effects.make_mut().outer_glow.size = 20;
   EXPECT_DOUBLE_EQ(fx::outset(item), 33);
   EXPECT_DOUBLE_EQ(effect_outset(item), 33);
 
@@ -106,7 +106,7 @@ struct FxDraw : ::testing::Test {
 
 doc::Item shadowed(double angle, double distance, double size, double spread) {
   doc::Item it = rect_item(1, {60, 60, 140, 140}, "Red");
-  auto& s = it.effects.drop_shadow;
+  auto& s = it.effects.make_mut().drop_shadow;
   s.on = true;
   s.color = "Ink";
   s.opacity = 1;
@@ -169,23 +169,23 @@ TEST_F(FxDraw, OpenPathsUnknownColoursAndFastQualityDrawNoEffects) {
   };
   const Rendered bare = draw({plain()});
   doc::Item inner = plain();
-  inner.effects.inner_shadow.on = true;
-  inner.effects.inner_shadow.opacity = 1;
-  inner.effects.inner_glow.on = true;
-  inner.effects.inner_glow.color = "[Black]";
-  inner.effects.inner_glow.mode = color::BlendMode::normal;
+  inner.effects.make_mut().inner_shadow.on = true;
+  inner.effects.make_mut().inner_shadow.opacity = 1;
+  inner.effects.make_mut().inner_glow.on = true;
+  inner.effects.make_mut().inner_glow.color = "[Black]";
+  inner.effects.make_mut().inner_glow.mode = color::BlendMode::normal;
   EXPECT_EQ(draw({inner}).pixels, bare.pixels) << "inner effects on an open path";
 
   doc::Item unknown = plain();
-  unknown.effects.drop_shadow.on = true;
-  unknown.effects.drop_shadow.color = "Nowhere";
+  unknown.effects.make_mut().drop_shadow.on = true;
+  unknown.effects.make_mut().drop_shadow.color = "Nowhere";
   EXPECT_EQ(draw({unknown}).pixels, bare.pixels) << "a shadow of an unknown colour";
 
   RenderOptions fast;
   fast.quality = DisplayQuality::fast;
   doc::Item shadow = plain();
-  shadow.effects.drop_shadow.on = true;
-  shadow.effects.feather = 20;
+  shadow.effects.make_mut().drop_shadow.on = true;
+  shadow.effects.make_mut().feather = 20;
   EXPECT_EQ(draw({shadow}, fast).pixels, draw({plain()}, fast).pixels) << "effects at fast quality";
   EXPECT_NE(draw({shadow}).pixels, bare.pixels) << "the same effects drawn at high quality";
 }
@@ -193,8 +193,8 @@ TEST_F(FxDraw, OpenPathsUnknownColoursAndFastQualityDrawNoEffects) {
 TEST_F(FxDraw, FeathersFadeTheItemsOwnPixels) {
   auto feathered = [](double width, double choke) {
     doc::Item it = rect_item(1, {40, 40, 160, 160}, "Red");
-    it.effects.feather = width;
-    it.effects.feather_options.choke = choke;
+    it.effects.make_mut().feather = width;
+    it.effects.make_mut().feather_options.choke = choke;
     return it;
   };
   // Choke 100 leaves one hundredth of the width: 3 pt inside the edge is untouched.
@@ -206,8 +206,8 @@ TEST_F(FxDraw, FeathersFadeTheItemsOwnPixels) {
   EXPECT_EQ(at(soft, 100, 100), kRed);
 
   doc::Item directional = rect_item(1, {40, 40, 160, 160}, "Red");
-  directional.effects.directional_feather.on = true;
-  directional.effects.directional_feather.widths = {0, 40, 0, 0};  // left
+  directional.effects.make_mut().directional_feather.on = true;
+  directional.effects.make_mut().directional_feather.widths = {0, 40, 0, 0};  // left
   const Rendered d = draw({directional});
   // Red over white fades to white towards the left edge, over 40 pt; the top edge is untouched.
   EXPECT_GT(at(d, 41, 100)[1], 230);
@@ -216,7 +216,7 @@ TEST_F(FxDraw, FeathersFadeTheItemsOwnPixels) {
   EXPECT_EQ(at(d, 100, 41), kRed);
 
   doc::Item gradient = rect_item(1, {40, 40, 160, 160}, "Red");
-  gradient.effects.gradient_feather.on = true;  // opaque at the left, clear at the right
+  gradient.effects.make_mut().gradient_feather.on = true;  // opaque at the left, clear at the right
   const Rendered g = draw({gradient});
   EXPECT_LT(at(g, 45, 100)[1], 20);
   EXPECT_NEAR(at(g, 100, 100)[1], 128, 10);
@@ -225,12 +225,12 @@ TEST_F(FxDraw, FeathersFadeTheItemsOwnPixels) {
 
 TEST_F(FxDraw, InnerEffectsStayInsideTheOutline) {
   doc::Item it = rect_item(1, {40, 40, 160, 160}, "Red");
-  it.effects.inner_shadow.on = true;
-  it.effects.inner_shadow.color = "Ink";
-  it.effects.inner_shadow.opacity = 1;
-  it.effects.inner_shadow.angle = 0;  // falls left: the shadow hugs the right edge inside
-  it.effects.inner_shadow.distance = 10;
-  it.effects.inner_shadow.size = 0;
+  it.effects.make_mut().inner_shadow.on = true;
+  it.effects.make_mut().inner_shadow.color = "Ink";
+  it.effects.make_mut().inner_shadow.opacity = 1;
+  it.effects.make_mut().inner_shadow.angle = 0;  // falls left: the shadow hugs the right edge inside
+  it.effects.make_mut().inner_shadow.distance = 10;
+  it.effects.make_mut().inner_shadow.size = 0;
   const Rendered r = draw({it});
   const Pixel black{0, 0, 0, 255};
   EXPECT_EQ(at(r, 155, 100), black);
@@ -239,10 +239,10 @@ TEST_F(FxDraw, InnerEffectsStayInsideTheOutline) {
   EXPECT_EQ(at(r, 165, 100), kWhite) << "nothing outside the outline";
 
   doc::Item bevel = rect_item(1, {40, 40, 160, 160}, "Half");
-  bevel.effects.bevel.on = true;
-  bevel.effects.bevel.global_light = false;
-  bevel.effects.bevel.angle = 0;  // light from the right: the right edge lighter, the left darker
-  bevel.effects.bevel.size = 10;
+  bevel.effects.make_mut().bevel.on = true;
+  bevel.effects.make_mut().bevel.global_light = false;
+  bevel.effects.make_mut().bevel.angle = 0;  // light from the right: the right edge lighter, the left darker
+  bevel.effects.make_mut().bevel.size = 10;
   const Rendered b = draw({bevel});
   EXPECT_GT(at(b, 157, 100)[0], 128 + 20);
   EXPECT_LT(at(b, 43, 100)[0], 128 - 20);
@@ -281,7 +281,7 @@ TEST_F(FxDraw, EveryEffectGivesTheOneBandPixelsOnAnyBandCount) {
     it.xf = geom::Affine::translate({95, 40}) * geom::Affine::rotate(0.6);
     it.stroke.swatch = "Half";
     it.stroke.weight = 3;
-    kind.set(it.effects);
+    kind.set(it.effects.make_mut());
     renderer.set_threads(0);
     const Rendered one = draw({under, it}, {}, 1.37);
     EXPECT_NE(one.pixels, draw({under, rect_item(2, {0, 0, 0, 0}, "Red")}, {}, 1.37).pixels) << kind.name;

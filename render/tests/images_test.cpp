@@ -270,7 +270,7 @@ TEST_F(ImagesTest, AnInnerShadowOfAGraphicFrameFollowsTheDrawnImage) {
                            geom::Affine::translate({20, 20}));
   d.swatches_mut().push_back(color::Swatch::color("Ink", color::Color::rgb(0, 0, 0)));
   auto& frame = d.spread_mut(0).items[0].make_mut();
-  auto& s = frame.effects.inner_shadow;
+  auto& s = frame.effects.make_mut().inner_shadow;
   s.on = true;
   s.color = "Ink";
   s.opacity = 1;

@@ -88,9 +88,9 @@ std::vector<doc::Item> reaching_items() {
   outside.stroke.align = doc::StrokeAlign::outside;
   outside.xf = geom::Affine::translate({200, 60}) * geom::Affine::rotate(0.7);
   doc::Item effected = shape_item(46, doc::Shape::oval, geom::shapes::ellipse({0, 0, 90, 50}).to_bezpath(), "Red");
-  effected.effects.inner_shadow.on = true;
-  effected.effects.drop_shadow.on = true;
-  effected.effects.bevel.on = true;
+  effected.effects.make_mut().inner_shadow.on = true;
+  effected.effects.make_mut().drop_shadow.on = true;
+  effected.effects.make_mut().bevel.on = true;
   effected.xf = geom::Affine::translate({150, 25});
   return {effected, group, mitred, oval, arrowed, outside};
 }

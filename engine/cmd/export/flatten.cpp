@@ -248,7 +248,7 @@ bool threaded(const doc::Document& doc, const doc::Item& item) {
 
 bool has_wrap(const doc::Item& item, int depth) {
   if (depth > k_max_depth) return false;
-  if (item.wrap.mode != doc::WrapMode::none) return true;
+  if (item.wrap->mode != doc::WrapMode::none) return true;
   if (const doc::Graphic* graphic = item.graphic()) return graphic->wrap.mode != doc::WrapMode::none;
   if (item.is_group() || item.has_nested_items()) {
     for (const auto& member : item.children()) {
@@ -311,7 +311,7 @@ vt::pdf::ShadowMasks shadow_masks(const doc::Document& doc, compose::cache::Cach
       doc::Item alone = *item;
       alone.opacity = 1;
       alone.blend = color::BlendMode::normal;
-      alone.effects.drop_shadow.on = shadow == 0;
+      alone.effects.make_mut().drop_shadow.on = shadow == 0;
       const doc::Document one = with_items(doc, spread, doc::ItemList{base::Shared<doc::Item>(std::move(alone))}, true);
       const auto raster = render_region(renderer, one, cache, spread, region, scale, *size, output_options(false));
       if (!raster) break;

@@ -307,7 +307,7 @@ CmdResult set(Session& session, const json::Value& params) {
       if (!seen || !seen->flex) continue;
       auto item_edit = d.item_mut(id);
       doc::Item& item = *item_edit;
-      doc::FlexLayout& f = *item.flex;
+      doc::FlexLayout& f = item.flex.make_mut();
       // 1.
       if (*direction) f.direction = **direction;
       if (wrap) f.wrap = *wrap;

@@ -74,7 +74,7 @@ void renumber_item(doc::Document& target, const doc::Document& source, doc::Item
   // 1.
   item.id = doc::ItemId{target.alloc()};
   // 2.
-  if (adopt_assets && item.media && item.media->poster) item.media->poster = adopt(target, source, *item.media->poster);
+  if (adopt_assets && item.media && item.media->poster) item.media.make_mut().poster = adopt(target, source, *item.media->poster);
   // 3.
   if (auto* graphic = std::get_if<doc::Graphic>(&item.content.kind)) {
     if (adopt_assets) graphic->asset = adopt(target, source, graphic->asset);

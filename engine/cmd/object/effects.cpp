@@ -261,7 +261,7 @@ CmdResult effects_all(Session& session, const json::Value& params) {
       doc::Effects effects = item->effects;
       // 2.1
       if (patch) {
-        json::Value merged = json::to_value(item->effects);
+        json::Value merged = json::to_value(*item->effects);
         merge_json(merged, *patch);
         if (past_float_range(merged)) return std::unexpected(bad(k_id, "values must be finite"));
         auto read = json::from_value<doc::Effects>(merged);

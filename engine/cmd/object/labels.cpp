@@ -86,12 +86,13 @@ CmdResult export_options(Session& session, const json::Value& params) {
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
     for (const doc::ItemId id : *ids)
       (void)d.update_item(id, [&](doc::Item& item) {
-        doc::ExportOptions& o = item.export_options;
+        if (alt) item.alt_text = *alt;
+        if (!artifact && !rasterize && !align && !page_break) return;
+        doc::ExportOptions& o = item.export_options.make_mut();
         if (artifact) o.artifact = *artifact;
         if (rasterize) o.rasterize = *rasterize;
         if (align) o.align = *align;
         if (page_break) o.page_break_before = *page_break;
-        if (alt) item.alt_text = *alt;
       });
     // 3.
     return json::Value{{"objects", ids->size()}};

@@ -274,10 +274,10 @@ CmdResult match_attributes(Session& session, const json::Value& params) {
   // 4. The text wrap stays the target's (see the header).
   const doc::Fill fill = source->fill;
   const doc::Stroke stroke = source->stroke;
-  const geom::CornerOptions corners = source->corners;
+  const doc::Block<geom::CornerOptions> corners = source->corners;
   const float opacity = source->opacity;
   const color::BlendMode blend = source->blend;
-  const doc::Effects effects = source->effects;
+  const doc::Block<doc::Effects> effects = source->effects;
   // 5., 6.
   return set_flag(
       session, params,

@@ -36,7 +36,7 @@ void bake(doc::Item& item, const geom::Affine& x) {
   // 1.
   item.path.transform(x);
   // 2.
-  if (item.wrap.path) item.wrap.path->transform(x);
+  if (item.wrap->path) item.wrap.make_mut().path->transform(x);
   // 3.
   map_vector(item.fill.gradient_vector, x);
   map_vector(item.stroke.gradient_vector, x);
@@ -168,8 +168,8 @@ bool resize_container(doc::Item& item, const geom::Affine& m) {
   const geom::Rect b1 = item.inner_bounds();
   // 4.
   if (item.flex) {
-    if (std::abs(b1.width() - b0.width()) > 1e-6) item.flex->width = doc::FlexSize::fixed;
-    if (std::abs(b1.height() - b0.height()) > 1e-6) item.flex->height = doc::FlexSize::fixed;
+    if (std::abs(b1.width() - b0.width()) > 1e-6) item.flex.make_mut().width = doc::FlexSize::fixed;
+    if (std::abs(b1.height() - b0.height()) > 1e-6) item.flex.make_mut().height = doc::FlexSize::fixed;
   }
   return true;
 }

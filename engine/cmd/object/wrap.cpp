@@ -94,7 +94,7 @@ CmdResult text_wrap(Session& session, const json::Value& params) {
       session, params,
       [&](doc::Item& item) {
         auto* graphic = std::get_if<doc::Graphic>(&item.content.kind);
-        doc::TextWrap& wrap = content && graphic ? graphic->wrap : item.wrap;
+        doc::TextWrap& wrap = content && graphic ? graphic->wrap : item.wrap.make_mut();
         if (mode) wrap.mode = *mode;
         for (std::size_t i = 0; i < 4; ++i)
           if (offset[i]) wrap.offsets[i] = *offset[i];
@@ -129,7 +129,7 @@ CmdResult corner_options(Session& session, const json::Value& params) {
       session, params,
       [&](doc::Item& item) {
         for (std::size_t i = 0; i < 4; ++i)
-          if (corners[i]) item.corners.corners[i] = *corners[i];
+          if (corners[i]) item.corners.make_mut().corners[i] = *corners[i];
       },
       false);
 }

@@ -452,7 +452,7 @@ TEST_F(EpsPreviews, WithoutEpsTheDocumentIsNotCopied) {
 TEST(ExportEpub, MarkedItemsGoInAsImagesAt144Ppi) {
   Stage stage(2);
   Recorder rec;
-  const auto mark = [](doc::Item& i) { i.export_options.rasterize = true; };
+  const auto mark = [](doc::Item& i) { i.export_options.make_mut().rasterize = true; };
   const doc::ItemId marked = stage.rect(0, {10, 10, 60, 60}, mark);
   const doc::ItemId hidden = stage.rect(0, {70, 10, 120, 60}, [&](doc::Item& i) {
     mark(i);

@@ -13,10 +13,10 @@ namespace {
 void busy(Stage& s) {
   s.text(0, {20, 20, 280, 380}, "Text beside the pictures, set in the default paragraph style.");
   s.rect(0, {40, 40, 120, 120}, [](doc::Item& i) { i.opacity = 0.5f; });
-  s.rect(1, {40, 40, 120, 120}, [](doc::Item& i) { i.effects.drop_shadow.on = true; });
+  s.rect(1, {40, 40, 120, 120}, [](doc::Item& i) { i.effects.make_mut().drop_shadow.on = true; });
   s.rect(1, {150, 150, 250, 250}, [](doc::Item& i) {
-    i.effects.outer_glow.on = true;
-    i.wrap.mode = doc::WrapMode::bounding_box;
+    i.effects.make_mut().outer_glow.on = true;
+    i.wrap.make_mut().mode = doc::WrapMode::bounding_box;
   });
   s.change([](doc::Document& d) {
     d.spread_mut(2).pages.front().transition =

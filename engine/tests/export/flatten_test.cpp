@@ -173,7 +173,7 @@ TEST(Flatten, WrappedItemLeavesItsStandInSoTheTextKeepsItsLines) {
   const auto [frame, story] = s.text(0, {20, 20, 280, 380}, text);
   const doc::ItemId wrapped = s.rect(0, {90, 100, 210, 200}, [](doc::Item& i) {
     i.opacity = 0.5f;
-    i.wrap.mode = doc::WrapMode::bounding_box;
+    i.wrap.make_mut().mode = doc::WrapMode::bounding_box;
   });
   const doc::Document input = s.doc();
   const auto before = lines(s, input, story);
@@ -185,9 +185,9 @@ TEST(Flatten, WrappedItemLeavesItsStandInSoTheTextKeepsItsLines) {
   EXPECT_EQ(out[0]->id, frame);
   EXPECT_EQ(out[1]->id, wrapped);
   EXPECT_TRUE(out[1]->nonprinting);
-  EXPECT_EQ(out[1]->wrap.mode, doc::WrapMode::bounding_box);
+  EXPECT_EQ(out[1]->wrap->mode, doc::WrapMode::bounding_box);
   ASSERT_TRUE(out[2]->graphic());
-  EXPECT_EQ(out[2]->wrap.mode, doc::WrapMode::none);
+  EXPECT_EQ(out[2]->wrap->mode, doc::WrapMode::none);
   EXPECT_EQ(lines(s, flat, story), before);
 
   // Without the stand-in the text would close over the place: the lines would not be the same.
@@ -199,7 +199,7 @@ TEST(Flatten, WrappedItemLeavesItsStandInSoTheTextKeepsItsLines) {
   s.change([&](doc::Document& d) {
     d.update_item(wrapped, [](doc::Item& i) {
       i.opacity = 1;
-      i.effects.drop_shadow.on = true;
+      i.effects.make_mut().drop_shadow.on = true;
     });
   });
   const doc::Document shadowed = s.doc();
@@ -218,7 +218,7 @@ TEST(Flatten, ThreadedFramesStayAndTheirPictureGoesAbove) {
   Stage s(2);
   const auto [first, story] = threaded_story(s);
   s.change([&](doc::Document& d) {
-    d.update_item(first, [](doc::Item& i) { i.effects.outer_glow.on = true; });
+    d.update_item(first, [](doc::Item& i) { i.effects.make_mut().outer_glow.on = true; });
   });
   const doc::Document input = s.doc();
   // Never rasterised for its effects: its story goes on elsewhere.
@@ -266,9 +266,9 @@ TEST(Flatten, TransparentParentItemRasterisesEveryPageShowingIt) {
 TEST(Flatten, ShadowMasksRenderBetween36And1200Ppi) {
   Stage s(1);
   const doc::ItemId id = s.rect(0, {100, 100, 110, 110}, [](doc::Item& i) {
-    i.effects.drop_shadow.on = true;
-    i.effects.drop_shadow.distance = 3;
-    i.effects.drop_shadow.size = 1;
+    i.effects.make_mut().drop_shadow.on = true;
+    i.effects.make_mut().drop_shadow.distance = 3;
+    i.effects.make_mut().drop_shadow.size = 1;
     i.opacity = 0.4f;
   });
   const doc::Item& item = *s.doc().item(id);
@@ -298,7 +298,7 @@ TEST(Flatten, ShadowMasksRenderBetween36And1200Ppi) {
 
 TEST(Flatten, DropShadowIsAMaskUnderX1aAndAPictureOtherwise) {
   Stage s(1);
-  const doc::ItemId id = s.rect(0, {100, 100, 150, 150}, [](doc::Item& i) { i.effects.drop_shadow.on = true; });
+  const doc::ItemId id = s.rect(0, {100, 100, 150, 150}, [](doc::Item& i) { i.effects.make_mut().drop_shadow.on = true; });
   const doc::ItemId half = s.rect(0, {10, 10, 50, 50}, [](doc::Item& i) { i.opacity = 0.5f; });
   const doc::Document input = s.doc();
   struct Case {
@@ -344,7 +344,7 @@ TEST(Flatten, DropShadowIsAMaskUnderX1aAndAPictureOtherwise) {
 TEST(Flatten, ItemsTooLargeToRasteriseAreLeftAndSaid) {
   Stage s(1);
   // 6,000 × 12,000 pt: 60 million pixels only at 72 ppi and below, never at the effects' 300.
-  const doc::ItemId big = s.rect(0, {-3000, -6000, 3000, 6000}, [](doc::Item& i) { i.effects.outer_glow.on = true; });
+  const doc::ItemId big = s.rect(0, {-3000, -6000, 3000, 6000}, [](doc::Item& i) { i.effects.make_mut().outer_glow.on = true; });
   const auto pass = flatten::rasterize_effects(s.doc(), s.cache(), {});
   ASSERT_TRUE(pass.doc);
   EXPECT_EQ(pass.count, 0u);
@@ -380,7 +380,7 @@ TEST(Flatten, WrapFollowsGroupsSixtyFourDeep) {
   // A chain of groups, each holding the next, with the wrapped item at the bottom.
   const auto chain = [](int depth) {
     doc::Item leaf = doc::Item::make(doc::ItemId{1000}, {}, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 5, 5}));
-    leaf.wrap.mode = doc::WrapMode::contour;
+    leaf.wrap.make_mut().mode = doc::WrapMode::contour;
     for (int d = 0; d < depth; ++d) {
       doc::Item group = doc::Item::make(doc::ItemId{std::uint64_t(d + 1)}, {}, doc::Shape::group, {});
       group.content.kind = doc::Content::Group{doc::ItemList{base::Shared<doc::Item>(std::move(leaf))}};
@@ -405,7 +405,7 @@ TEST(Flatten, WrapFollowsGroupsSixtyFourDeep) {
   // A text frame keeps its wrap but not its text; a form field or button goes.
   doc::Item frame = doc::Item::make(doc::ItemId{7}, {}, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 5, 5}));
   frame.content.kind = doc::TextFrame{};
-  frame.wrap.mode = doc::WrapMode::bounding_box;
+  frame.wrap.make_mut().mode = doc::WrapMode::bounding_box;
   frame.form_field = doc::FormField{};
   frame.button = doc::ButtonAction{};
   const doc::Item copy = flatten::wrap_stand_in(frame, 0);
@@ -419,19 +419,19 @@ TEST(Flatten, WrapFollowsGroupsSixtyFourDeep) {
 TEST(Flatten, EffectTests) {
   doc::Item item = doc::Item::make(doc::ItemId{1}, {}, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 5, 5}));
   EXPECT_FALSE(flatten::raster_effects(item));
-  item.effects.gradient_feather.on = true;
+  item.effects.make_mut().gradient_feather.on = true;
   EXPECT_FALSE(flatten::raster_effects(item));
   EXPECT_TRUE(flatten::transparent(item));
-  item.effects.gradient_feather.on = false;
+  item.effects.make_mut().gradient_feather.on = false;
   item.opacity = 0.5f;
   EXPECT_FALSE(flatten::raster_effects(item));
-  item.effects.feather = 0.1;
+  item.effects.make_mut().feather = 0.1;
   EXPECT_TRUE(flatten::raster_effects(item));
-  item.effects.feather = 0;
-  item.effects.drop_shadow.on = true;
+  item.effects.make_mut().feather = 0;
+  item.effects.make_mut().drop_shadow.on = true;
   EXPECT_TRUE(flatten::raster_effects(item));
   EXPECT_TRUE(flatten::shadow_only(item));
-  item.effects.satin.on = true;
+  item.effects.make_mut().satin.on = true;
   EXPECT_FALSE(flatten::shadow_only(item));
 }
 

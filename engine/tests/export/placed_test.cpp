@@ -63,7 +63,7 @@ TEST(PlacedRasters, FlattenedRegionsAreDrawnAsImages) {
 
 TEST(PlacedRasters, SoftEffectsAreDrawnAsImages) {
   Stage s(1);
-  s.rect(0, {100, 100, 150, 150}, [](doc::Item& i) { i.effects.drop_shadow.on = true; });
+  s.rect(0, {100, 100, 150, 150}, [](doc::Item& i) { i.effects.make_mut().drop_shadow.on = true; });
   const std::string pdf = s.export_pdf(Value{{"created", 0}});
   EXPECT_EQ(field_check(pdf), "");
   const auto rows = images_of(pdf);
@@ -85,7 +85,7 @@ struct HandedOver : vt::pdf::Drawing {
 
 TEST(PlacedRasters, ShadowMasksUnderX1aAreCoverageInTheShadowsInk) {
   Stage s(1);
-  s.rect(0, {100, 100, 150, 150}, [](doc::Item& i) { i.effects.drop_shadow.on = true; });
+  s.rect(0, {100, 100, 150, 150}, [](doc::Item& i) { i.effects.make_mut().drop_shadow.on = true; });
   // What the flattener is handed: the command's prepared copy through the pipeline.
   const auto options = pdf::options(Value{{"standard", "x1a"}, {"created", 0}}, 1).value();
   const auto p = pdf::prepare(s.doc(), s.cache(), options, std::nullopt).value();

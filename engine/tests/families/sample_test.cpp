@@ -221,7 +221,7 @@ TEST(Sample, TheFeatureStoryIsThreadedWithOneFootnoteAfterItsLastFullStop) {
   for (const doc::Item* item : items)
     if (item->fill.swatch == "Paper Warm") pull = item;
   ASSERT_NE(pull, nullptr);
-  EXPECT_EQ(pull->wrap.mode, doc::WrapMode::bounding_box);
+  EXPECT_EQ(pull->wrap->mode, doc::WrapMode::bounding_box);
   EXPECT_EQ(pull->text_frame()->options.vertical_justification, doc::VerticalJustification::center);
   EXPECT_EQ(items.back()->fill.swatch, "Dusk Gradient");
 }

@@ -39,7 +39,7 @@ struct ObjectStage : ColorStage {
       doc::Item& it = *it_edit;
       it.fill.swatch = std::string(k_cyan);
       it.stroke.swatch = "[Black]";
-      it.effects.drop_shadow.on = true;
+      it.effects.make_mut().drop_shadow.on = true;
     });
     state().selection = {};
   }
@@ -104,7 +104,7 @@ TEST(ObjectStyleEdit, MergesFieldByFieldAndUpdatesMatchingItems) {
   s.change([&](doc::Document& d) {
     d.styles_mut().object.push_back(object_style("Card"));
     for (const doc::ItemId id : {plain, nested, own}) d.item_mut(id)->object_style = "Card";
-    d.item_mut(own)->effects.drop_shadow.on = true;
+    d.item_mut(own)->effects.make_mut().drop_shadow.on = true;
     d.item_mut(other)->object_style = "[None]";
   });
   const auto ran = s.run(R"(style.object.edit {"$expect": {"error": "invalid parameters for `style.object.edit`: missing name"}}
@@ -125,8 +125,8 @@ style.object.edit {"name": "Card", "effects": {"innerGlow": {"size": 4}}, "$expe
   EXPECT_EQ(glow.size, 4.0);
   EXPECT_EQ(s.item(plain).effects, *s.style("Card").effects);
   EXPECT_EQ(s.current().item(nested)->effects, *s.style("Card").effects);
-  EXPECT_FALSE(s.item(own).effects.inner_glow.on);
-  EXPECT_TRUE(s.item(own).effects.drop_shadow.on);
+  EXPECT_FALSE(s.item(own).effects->inner_glow.on);
+  EXPECT_TRUE(s.item(own).effects->drop_shadow.on);
   EXPECT_EQ(s.item(other).effects, doc::Effects{});
   (void)group;
   // Nothing to change leaves the document as it was, without an undo step.
@@ -136,7 +136,7 @@ style.object.edit {"name": "Card", "effects": {"innerGlow": {"size": 4}}, "$expe
   // "effects": null: the style sets none, and no item changes.
   ASSERT_TRUE(s.run(R"(style.object.edit {"name": "Card", "effects": null, "$expect": {"result": {"name": "Card", "updated": 0}}})"));
   EXPECT_FALSE(s.style("Card").effects);
-  EXPECT_TRUE(s.item(plain).effects.inner_glow.on);
+  EXPECT_TRUE(s.item(plain).effects->inner_glow.on);
 }
 
 TEST(ObjectStyleApply, GivesWholeStoriesTheParagraphStyle) {
@@ -190,7 +190,7 @@ TEST(ObjectStyleClearOverrides, CountsTheItemsThatChanged) {
   EXPECT_EQ(s.item(s.box).fill.swatch, "[Black]");
   // The style's name stays recorded, and the effects it doesn't set stay the item's own.
   EXPECT_EQ(s.item(s.box).object_style, "Red");
-  EXPECT_TRUE(s.item(s.box).effects.drop_shadow.on);
+  EXPECT_TRUE(s.item(s.box).effects->drop_shadow.on);
 }
 
 TEST(ObjectStyles, RandomStepsKeepTheDocumentSound) {

@@ -1,0 +1,113 @@
+#pragma once
+// An item's large, rarely set parts, held by reference count and shared between copies of the
+// item until one of them is changed: copying an item then copies a pointer per part, not the part.
+// Nearly every item has these parts at their defaults, so a default is held as no object at all
+// (one static default per type answers reads) and a new item allocates nothing for them.
+//
+// Reads go through `*`, `->` or the implicit conversion; a change goes through `make_mut()`, which
+// copies first when another item holds the same part. Comparison is by value. The stored form is
+// the value's own (doc/shared_json_internal.h).
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "base/fault.h"
+
+namespace vt::doc {
+
+namespace block_detail {
+// The writer's own copy: another holder's object is copied first, so no other item sees the change.
+template <class T>
+T& unshare(std::shared_ptr<T>& p) {
+  if (p.use_count() != 1) {
+    p = std::make_shared<T>(std::as_const(*p));
+  } else {
+    // As in base::Shared: order our writes after every other owner's release of its reference.
+    std::atomic_thread_fence(std::memory_order_acquire);
+  }
+  return *p;
+}
+}  // namespace block_detail
+
+/// A part that always has a value; no object until one is set or changed.
+template <class T>
+class Block {
+ public:
+  Block() noexcept = default;
+  Block(T value) : ptr_(std::make_shared<T>(std::move(value))) {}  // NOLINT: implicit by design
+
+  const T& get() const noexcept { return ptr_ ? *ptr_ : fallback(); }
+  const T& operator*() const noexcept { return get(); }
+  const T* operator->() const noexcept { return &get(); }
+  operator const T&() const noexcept { return get(); }  // NOLINT: reads as the value
+
+  /// Write access to this item's own copy.
+  T& make_mut() {
+    if (!ptr_) ptr_ = std::make_shared<T>(fallback());
+    return block_detail::unshare(ptr_);
+  }
+
+  /// Both hold the very same object (two defaults hold none): a cheap "unchanged" test.
+  bool same_object(const Block& other) const noexcept { return ptr_ == other.ptr_; }
+
+  friend bool operator==(const Block& a, const Block& b) { return a.same_object(b) || a.get() == b.get(); }
+  friend bool operator==(const Block& a, const T& b) { return a.get() == b; }
+
+ private:
+  static const T& fallback() noexcept {
+    static const T value{};
+    return value;
+  }
+  std::shared_ptr<T> ptr_;
+};
+
+/// A part that may be absent, read as `std::optional<T>` reads; no object while absent.
+template <class T>
+class OptionalBlock {
+ public:
+  OptionalBlock() noexcept = default;
+  OptionalBlock(std::nullopt_t) noexcept {}                                         // NOLINT
+  OptionalBlock(T value) : ptr_(std::make_shared<T>(std::move(value))) {}           // NOLINT
+  OptionalBlock(std::optional<T> value) {                                           // NOLINT
+    if (value) ptr_ = std::make_shared<T>(std::move(*value));
+  }
+
+  bool has_value() const noexcept { return ptr_ != nullptr; }
+  explicit operator bool() const noexcept { return has_value(); }
+  const T& operator*() const noexcept { return *ptr_; }
+  const T* operator->() const noexcept { return ptr_.get(); }
+  const T& value() const {
+    VT_CHECK(ptr_ != nullptr, "an absent item part read");
+    return *ptr_;
+  }
+  T value_or(T other) const { return ptr_ ? *ptr_ : std::move(other); }
+  operator std::optional<T>() const { return ptr_ ? std::optional<T>(*ptr_) : std::nullopt; }  // NOLINT
+
+  void reset() noexcept { ptr_.reset(); }
+  template <class... Args>
+  T& emplace(Args&&... args) {
+    ptr_ = std::make_shared<T>(std::forward<Args>(args)...);
+    return *ptr_;
+  }
+  /// Write access to this item's own copy; the part must be present.
+  T& make_mut() {
+    VT_CHECK(ptr_ != nullptr, "an absent item part changed");
+    return block_detail::unshare(ptr_);
+  }
+
+  bool same_object(const OptionalBlock& other) const noexcept { return ptr_ == other.ptr_; }
+
+  friend bool operator==(const OptionalBlock& a, const OptionalBlock& b) {
+    if (a.same_object(b)) return true;
+    return a.has_value() && b.has_value() && *a == *b;
+  }
+  friend bool operator==(const OptionalBlock& a, std::nullopt_t) noexcept { return !a.has_value(); }
+  friend bool operator==(const OptionalBlock& a, const T& b) { return a.has_value() && *a == b; }
+
+ private:
+  std::shared_ptr<T> ptr_;
+};
+
+}  // namespace vt::doc

@@ -1,0 +1,155 @@
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
+
+#include "base/json.h"
+#include "doc/item.h"
+#include "doc/tests/json_helpers.h"
+
+namespace vt::doc {
+namespace {
+
+using test_json::compact;
+using test_json::read;
+
+Item frame(std::uint64_t id) {
+  return Item::make(ItemId{id}, LayerId{1}, Shape::rectangle,
+                    geom::PathData::single(geom::SubPath::polyline(std::vector<geom::Point>{{0, 0}, {10, 0}, {10, 20}}, true)));
+}
+
+// Every shared part of `a` is the very object `b` holds, or none is (`same` false).
+void expect_parts_shared(const Item& a, const Item& b, bool same) {
+  EXPECT_EQ(a.corners.same_object(b.corners), same);
+  EXPECT_EQ(a.effects.same_object(b.effects), same);
+  EXPECT_EQ(a.wrap.same_object(b.wrap), same);
+  EXPECT_EQ(a.export_options.same_object(b.export_options), same);
+  EXPECT_EQ(a.form_field.same_object(b.form_field), same);
+  EXPECT_EQ(a.live_caption.same_object(b.live_caption), same);
+  EXPECT_EQ(a.media.same_object(b.media), same);
+  EXPECT_EQ(a.button.same_object(b.button), same);
+  EXPECT_EQ(a.flex.same_object(b.flex), same);
+}
+
+TEST(ItemBlocks, ACopySharesItsPartsAndAChangeUnsharesOnlyThatPart) {
+  // New items hold no object for their defaults: nothing to copy, nothing allocated.
+  expect_parts_shared(frame(1), frame(2), true);
+
+  Item a = frame(1);
+  a.effects.make_mut().drop_shadow.on = true;
+  a.wrap.make_mut().mode = WrapMode::bounding_box;
+  a.corners = geom::CornerOptions::uniform(geom::CornerShape::rounded, 4);
+  a.export_options.make_mut().align = "center";
+  a.form_field = FormField{FieldKind::check_box, "agree", "", {}, false, true, 0.0};
+  a.live_caption = LiveCaption{ItemId{4}, "{name}"};
+  a.media = MediaOptions{};
+  a.button = ButtonAction{ButtonAction::GoToUrl{"https://example.org/"}};
+  a.flex = FlexLayout{};
+  const Item before = a;
+  expect_parts_shared(a, before, true);
+
+  Item b = a;
+  expect_parts_shared(a, b, true);
+  b.effects.make_mut().drop_shadow.size = 9;
+  b.flex.make_mut().gap_h = 3;
+  EXPECT_FALSE(a.effects.same_object(b.effects));
+  EXPECT_FALSE(a.flex.same_object(b.flex));
+  EXPECT_TRUE(a.wrap.same_object(b.wrap) && a.corners.same_object(b.corners) && a.button.same_object(b.button));
+  EXPECT_EQ(a, before);
+  EXPECT_EQ(a.effects->drop_shadow.size, 5.0);
+  EXPECT_EQ(b.effects->drop_shadow.size, 9.0);
+  EXPECT_TRUE(b.effects->drop_shadow.on);
+  EXPECT_NE(a, b);
+
+  // The sole holder changes its part where it stands.
+  const Effects* own = &*b.effects;
+  b.effects.make_mut().drop_shadow.size = 5;
+  EXPECT_EQ(&*b.effects, own);
+  b.flex.make_mut().gap_h = 0;
+  EXPECT_EQ(a, b) << "equal values, different objects";
+
+  // Values, not objects, decide equality, and a reset optional part equals an absent one.
+  Item c = frame(1);
+  c.effects = Effects{};
+  c.form_field = FormField{};
+  EXPECT_NE(c, frame(1));
+  c.form_field.reset();
+  EXPECT_EQ(c, frame(1));
+  EXPECT_FALSE(c.effects.same_object(frame(1).effects));
+}
+
+// A history of items copied from one another and changed through `make_mut`, against the same
+// history over plain values: no item ever reads another's change, and each stores and reads back
+// as itself.
+RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
+  struct Plain {
+    Effects effects;
+    TextWrap wrap;
+    std::optional<FlexLayout> flex;
+    std::optional<MediaOptions> media;
+  };
+  std::vector<Item> items{frame(1)};
+  std::vector<Plain> model{Plain{}};
+  const int steps = *rc::gen::inRange(1, 40);
+  for (int step = 0; step < steps; ++step) {
+    const std::size_t i = *rc::gen::inRange<std::size_t>(0, items.size());
+    const double x = *rc::gen::inRange(0, 50);
+    switch (*rc::gen::inRange(0, 6)) {
+      case 0:
+        items.push_back(items[i]);
+        model.push_back(model[i]);
+        break;
+      case 1:
+        items[i].effects.make_mut().outer_glow.size = x;
+        model[i].effects.outer_glow.size = x;
+        break;
+      case 2:
+        items[i].wrap.make_mut().offsets[1] = x;
+        model[i].wrap.offsets[1] = x;
+        break;
+      case 3:
+        if (items[i].flex) {
+          items[i].flex.make_mut().gap_v = x;
+          model[i].flex->gap_v = x;
+        } else {
+          items[i].flex = FlexLayout{};
+          model[i].flex = FlexLayout{};
+        }
+        break;
+      case 4:
+        if (items[i].media) {
+          items[i].media.reset();
+          model[i].media.reset();
+        } else {
+          items[i].media.emplace().looping = x > 25;
+          model[i].media.emplace().looping = x > 25;
+        }
+        break;
+      case 5: {
+        const std::size_t j = *rc::gen::inRange<std::size_t>(0, items.size());
+        items[i] = items[j];
+        model[i] = model[j];
+        break;
+      }
+    }
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      RC_ASSERT(*items[k].effects == model[k].effects);
+      RC_ASSERT(*items[k].wrap == model[k].wrap);
+      RC_ASSERT(std::optional<FlexLayout>(items[k].flex) == model[k].flex);
+      RC_ASSERT(std::optional<MediaOptions>(items[k].media) == model[k].media);
+    }
+  }
+  for (const Item& item : items) {
+    const std::string text = compact(item);
+    auto back = read<Item>(text);
+    RC_ASSERT(back.has_value());
+    RC_ASSERT(*back == item);
+    RC_ASSERT(compact(*back) == text);
+  }
+}
+
+}  // namespace
+}  // namespace vt::doc
