@@ -103,8 +103,14 @@ struct Chrome {
     }
     spots["panel"] = {{0, 0}, {800, 600}};
     ui::Context& ctx = h.tk;
-    widgets::section(ctx, "Section");
-    spots["section"] = last_rect();
+    // Clear of the open menu, which hangs from the bar's left end.
+    ImGui::Indent(300);
+    {
+      // A heading allocates without an item of its own: its band is 7 points down, 16 high.
+      const ImVec2 at = ImGui::GetCursorScreenPos();
+      widgets::section(ctx, "Section");
+      spots["section"] = {{at.x, at.y + 7}, {at.x + 200, at.y + 23}};
+    }
     (void)widgets::caption(ctx, "Caption");
     spots["caption"] = last_rect();
     static const std::vector<std::string> items = {"One", "Two", "Three", "Four"};
@@ -147,6 +153,7 @@ struct Chrome {
     ui::text_field(ctx, "##field", field);
     spots["field"] = last_rect();
     spots["icon"] = icons::button(ctx, "tool-anchor", true, "", 24).rect;
+    ImGui::Unindent(300);
     if (scene == Scene::dialog) dialog();
   }
 
@@ -322,6 +329,8 @@ void show(Chrome& c, Scene scene) {
       c.frame(scene, {move_to(centre(c.spots.at("New")))});
       break;
     case Scene::dialog:
+      // The dialog sizes itself over its first frames before it stays put.
+      c.frame(scene);
       c.frame(scene, {move_to(centre(c.spots.at("dialog button")))});
       break;
     case Scene::list:
@@ -365,7 +374,7 @@ TEST(ThemeChrome, EveryColourTheChromeDrawsIsATokenOfItsTheme) {
       for (const Probe& p : check.probes) {
         SCOPED_TRACE(std::string(p.spot));
         ASSERT_TRUE(c.spots.contains(p.spot));
-        const ui::Rect r = c.spots.at(p.spot);
+        const ui::Rect r = c.spots.at(std::string(p.spot));
         const ui::Vec2 at{r.min.x + r.width() * p.fx + p.dx, r.min.y + r.height() * p.fy + p.dy};
         EXPECT_EQ(probe(tris, white, at), rgb(t.*p.token)) << "at " << at.x << ", " << at.y;
       }
@@ -373,7 +382,7 @@ TEST(ThemeChrome, EveryColourTheChromeDrawsIsATokenOfItsTheme) {
         SCOPED_TRACE(std::string(text.spot));
         std::set<Rgb> want;
         for (ui::Premul Tokens::*token : text.tokens) want.insert(rgb(t.*token));
-        EXPECT_EQ(text_colours(tris, white, c.spots.at(text.spot)), want);
+        EXPECT_EQ(text_colours(tris, white, c.spots.at(std::string(text.spot))), want);
       }
     }
   }
