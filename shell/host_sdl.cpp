@@ -169,7 +169,7 @@ std::expected<void, std::string> run_window(HostApp& app, const HostOptions& opt
     void logic(ui::Context& c) override { app.logic(c); }
     void ui(ui::Area& root) override { app.ui(root); }
     void on_exit() override { app.on_exit(); }
-    [[nodiscard]] ui::Rgba8 clear_color() const override { return app.clear_color(); }
+    [[nodiscard]] ui::Premul clear_color() const override { return app.clear_color(); }
     HostApp& app;
   };
   return run_window([&app](ui::Context&) { return std::make_unique<Borrowed>(app); }, options);

@@ -21,6 +21,7 @@
 
 #include "shell/platform/sdl_window.h"
 #include "ui/painter.h"
+#include "ui/theme.h"
 #include "ui/toolkit.h"
 
 namespace vt::shell {
@@ -38,8 +39,8 @@ class HostApp {
   virtual void on_exit() {}
   /// The application asked the window to drop the input method's marked text (cleared by the call).
   [[nodiscard]] virtual bool take_ime_discard() { return false; }
-  /// Straight alpha; the window shows it opaque whatever the alpha.
-  [[nodiscard]] virtual ui::Rgba8 clear_color() const { return {28, 28, 30, 255}; }
+  /// What the frame is cleared to before the interface draws over it (premultiplied).
+  [[nodiscard]] virtual ui::Premul clear_color() const { return ui::theme::k_surface_clear; }
 };
 
 /// What the host keeps current for other threads (the first-frame watchdog).

@@ -322,6 +322,9 @@ std::pair<Response, bool> ComboBox::show_impl(Context& ctx, const Draw& header, 
   const WidgetId popup = popup_id(id);
   bool open = ImGui::IsPopupOpen(popup, ImGuiPopupFlags_None);
 
+  // The toolkit draws the shown item and the label itself.
+  ctx.want_glyphs(selected_);
+  if (label_) ctx.want_glyphs(*label_);
   // 2.
   const bool wrap = wrap_.value_or(window->DC.TextWrapPos >= 0.0f);
   const float icon_w = ImGui::GetFrameHeight();

@@ -17,7 +17,8 @@ bool field_can_edit(std::string_view text) noexcept {
   return true;
 }
 
-bool text_field(const char* label, std::string& text) {
+bool text_field(Context& ctx, const char* label, std::string& text) {
+  ctx.want_glyphs(text);
   if (!field_can_edit(text)) {
     std::string shown = text;
     ImGui::InputText(label, &shown, ImGuiInputTextFlags_ReadOnly);

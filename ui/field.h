@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/toolkit.h"
+
 namespace vt::ui {
 
 inline constexpr std::string_view k_read_only_text_tip =
@@ -17,6 +19,7 @@ inline constexpr std::string_view k_read_only_text_tip =
 [[nodiscard]] bool field_can_edit(std::string_view text) noexcept;
 
 /// A one-line field over `text`; true (and `text` replaced) only in the frame the user changed it.
-bool text_field(const char* label, std::string& text);
+/// The characters shown are asked of the context's fonts.
+bool text_field(Context& ctx, const char* label, std::string& text);
 
 }  // namespace vt::ui

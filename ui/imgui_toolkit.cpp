@@ -82,6 +82,13 @@ void ImGuiToolkit::keyboard_zoom() {
 void ImGuiToolkit::begin_pass(float delta_seconds) {
   context_.make_current();
   if (passes_.index() == 0) {
+    // Typed, composed and pasted text lands in fields the toolkit draws itself: its characters are
+    // asked for here, so the next frame has their glyphs.
+    for (const InputEvent& e : raw_.events) {
+      if (const auto* t = std::get_if<event::Text>(&e)) want_glyphs(t->text);
+      if (const auto* t = std::get_if<event::Ime>(&e)) want_glyphs(t->text);
+      if (const auto* t = std::get_if<event::Paste>(&e)) want_glyphs(t->text);
+    }
     feeder_.feed(ImGui::GetIO(), raw_.events);
     // Held-back input needs a frame of its own, without waiting for more input.
     if (feeder_.pending() > 0 && repaints_) repaints_->repaint_after(std::chrono::milliseconds(0));

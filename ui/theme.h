@@ -11,6 +11,11 @@ struct ImGuiStyle;
 
 namespace vt::ui::theme {
 
+/// What the window's surface is cleared to every frame before the interface draws. Premultiplied,
+/// as the frame is: where the platform composites the window's alpha the desktop shows through it;
+/// an opaque surface shows its channels as they are.
+inline constexpr Premul k_surface_clear{8, 8, 8, 180};
+
 struct Stroke {
   float width = 0.0f;
   Premul color;

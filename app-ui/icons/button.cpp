@@ -62,7 +62,10 @@ ui::Response button(ui::Context& ctx, std::string_view name, bool selected, std:
   // 6.
   if (!tooltip.empty() && hovered) {
     ImGui::BeginTooltip();
-    (void)rtl::label(rtl::WidgetArea{ctx}, std::string(tooltip));
+    // A right-to-left text is drawn in its format's colour, not the toolkit's.
+    rtl::WidgetArea area{ctx};
+    area.style.color = tokens.text;
+    (void)rtl::label(area, std::string(tooltip));
     ImGui::EndTooltip();
   }
   return r;

@@ -355,9 +355,13 @@ LayoutCache& cache_of(ui::Context& ctx) {
 GalleyRef layout(ui::Context& ctx, const LayoutJob& job) {
   const float ppp = ctx.viewport().pixels_per_point;
   FontMetrics metrics(ctx);
-  // 1. and 2. The ordinary path, and texts too big to keep.
-  if (!may_have_rtl(job.text) || job.text.size() > k_max_cached_bytes || job.sections.size() > k_max_cached_sections)
-    return std::make_shared<const Galley>(lay_out(job, metrics, ppp));
+  // 1. and 2. The ordinary path, and texts too big to keep; a glyph still to be baked is asked for
+  // here as well, or a text in a script new to the atlas would never get its glyphs.
+  if (!may_have_rtl(job.text) || job.text.size() > k_max_cached_bytes || job.sections.size() > k_max_cached_sections) {
+    auto galley = std::make_shared<const Galley>(lay_out(job, metrics, ppp));
+    if (!galley->complete) ctx.want_glyphs(galley->visual_text());
+    return galley;
+  }
   // 3. Through the cache, emptied when the font set is not the one it was filled with.
   LayoutCache& cache = cache_of(ctx);
   const std::shared_ptr<const ui::FontDefinitions> fonts = ctx.fonts();
@@ -479,9 +483,12 @@ ui::Response label(const WidgetArea& area, const WidgetText& text, bool enabled)
   ui::Response r;
   if (!ui::in_pass(area.context)) return r;
   const WidgetText shown = widget(area, text);
+  // The toolkit draws these texts itself, so their characters are asked for here.
   if (const auto* s = std::get_if<std::string>(&shown)) {
+    area.context.want_glyphs(*s);
     ImGui::TextUnformatted(s->data(), s->data() + s->size());
   } else if (const auto* j = std::get_if<LayoutJob>(&shown)) {
+    area.context.want_glyphs(j->text);
     ImGui::TextUnformatted(j->text.data(), j->text.data() + j->text.size());
   } else {
     const GalleyRef& g = std::get<GalleyRef>(shown);

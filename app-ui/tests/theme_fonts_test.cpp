@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -21,10 +22,14 @@
 #include "app-ui/tests/pinned_fonts.h"
 #include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/fonts.h"
+#include "app-ui/widgets/num_field.h"
+#include "app-ui/widgets/widgets.h"
 #include "base/utf8.h"
 #include "fonts/builtin.h"
 #include "fonts/face.h"
 #include "fonts/tables.h"
+#include "ui/combo.h"
+#include "ui/field.h"
 #include "ui/imgui_toolkit.h"
 #include "ui/null_toolkit.h"
 
@@ -462,6 +467,67 @@ TEST(ThemeAtlas, NewCharactersAreBakedBeforeTheNextFrameOnly) {
   EXPECT_EQ(tk.font("proportional", 11.0f)->FontSize, 22.0f);
   EXPECT_EQ(tk.font("semibold", 14.0f)->FontSize, 30.0f);
   EXPECT_EQ(tk.font("monospace", 11.0f)->FontSize, 23.0f);
+}
+
+// Every way the chrome draws a text asks for the characters it shows: drawn once, they are in the
+// atlas from the next frame on, and none is baked inside the frame that asked.
+TEST(ThemeAtlas, EveryChromeTextAsksForItsGlyphs) {
+  struct Case {
+    std::string_view path;
+    std::string_view text;
+    std::function<void(ui::Context&, const std::string&)> draw;
+    bool typed = false;
+  };
+  const Case cases[] = {
+      {"caption (a plain label)", "東京", [](ui::Context& c, const std::string& t) { (void)widgets::caption(c, t); }},
+      {"caption before a field (painted)", "山川",
+       [](ui::Context& c, const std::string& t) { (void)widgets::caption_w(c, t, 80); }},
+      {"drop-down", "花鳥", [](ui::Context& c, const std::string& t) { (void)widgets::dropdown(c, "d", t, 100); }},
+      {"combo box", "風月",
+       [](ui::Context& c, const std::string& t) {
+         (void)ui::combo::ComboBox::from_id_salt("c").selected_text(t).show_ui(c, [] {});
+       }},
+      {"text field", "雪国",
+       [](ui::Context& c, const std::string& t) {
+         std::string text = t;
+         (void)ui::text_field(c, "##f", text);
+       }},
+      {"number field's empty text", "海原",
+       [](ui::Context& c, const std::string& t) {
+         (void)widgets::NumField::number("n", std::nullopt, "", 0).empty_text(t).show(c);
+       }},
+      {"typed text", "森林", [](ui::Context&, const std::string&) {}, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.path));
+    NoPort port;
+    ui::ImGuiToolkit tk(std::make_shared<ui::Repaints>(), port);
+    FontInstaller installer(pinned_db(), fonts::k_plait_fonts, pinned_toolkit());
+    ASSERT_TRUE(installer.install(tk, "de"));
+    frame(tk, 1.0f);
+    ASSERT_EQ(tk.atlas_builds(), 1u);
+    const char32_t first = base::utf8::decode(k.text, 0).code_point;
+    ASSERT_EQ(tk.font("proportional", 11.0f)->FindGlyphNoFallback(ImWchar(first)), nullptr);
+    std::vector<ui::InputEvent> events;
+    if (k.typed) events.emplace_back(ui::event::Text{std::string(k.text)});
+    tk.begin_frame(ui::RawInput::of(std::move(events)), ui::ViewportInfo{{400, 300}, 1.0f, true, false, false, false, false});
+    tk.begin_pass(1.0f / 60.0f);
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({400, 300});
+    ImGui::Begin("chrome");
+    k.draw(tk, std::string(k.text));
+    ImGui::End();
+    while (tk.end_pass()) tk.begin_pass(1.0f / 60.0f);
+    tk.end_frame();
+    EXPECT_EQ(tk.atlas_builds(), 1u) << "baked inside the frame";
+    frame(tk, 1.0f);
+    EXPECT_EQ(tk.atlas_builds(), 2u);
+    for (std::size_t pos = 0; pos < k.text.size();) {
+      const base::utf8::Decoded d = base::utf8::decode(k.text, pos);
+      EXPECT_NE(tk.font("proportional", 11.0f)->FindGlyphNoFallback(ImWchar(d.code_point)), nullptr);
+      pos += d.length;
+    }
+  }
 }
 
 // Arabic names measured with the baked fonts: a layout with glyphs still to bake asks for them and

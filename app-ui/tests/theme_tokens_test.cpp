@@ -11,6 +11,7 @@
 #include "base/json.h"
 #include "ui/imgui_toolkit.h"
 #include "ui/null_toolkit.h"
+#include "ui/theme.h"
 
 namespace vt::app_ui::theme {
 namespace {
@@ -80,6 +81,12 @@ TEST(ThemeTokens, EveryThemeHoldsTheDesignTable) {
     EXPECT_EQ(t.widget_radius, 1);
     EXPECT_EQ(t.dark, b != Brightness::medium_light && b != Brightness::light);
   }
+}
+
+TEST(ThemeTokens, TheSurfaceIsClearedToTranslucentNearBlack) {
+  // Premultiplied: (8, 8, 8) over black on an opaque window, the desktop at 29 % through a
+  // translucent one (the window host's display test checks what the screen shows).
+  EXPECT_EQ(ui::theme::k_surface_clear, (ui::Premul{8, 8, 8, 180}));
 }
 
 TEST(ThemeTokens, ParseTakesIdsAndLabelsIgnoringCase) {
@@ -181,6 +188,14 @@ const Slot k_slots[] = {
     {ImGuiCol_Border, &Tokens::control_border},
     {ImGuiCol_TableRowBgAlt, &Tokens::faint_bg},
     {ImGuiCol_TextSelectedBg, &Tokens::accent_strong},
+    {ImGuiCol_TextDisabled, &Tokens::text_disabled},
+    {ImGuiCol_NavHighlight, &Tokens::accent},
+    {ImGuiCol_DragDropTarget, &Tokens::accent},
+    {ImGuiCol_Tab, &Tokens::tab_strip_bg},
+    {ImGuiCol_TabUnfocused, &Tokens::tab_strip_bg},
+    {ImGuiCol_TabHovered, &Tokens::hover_bg},
+    {ImGuiCol_TabActive, &Tokens::panel_bg},
+    {ImGuiCol_TabUnfocusedActive, &Tokens::panel_bg},
 };
 
 void expect_straight(const ImVec4& got, ui::Premul p) {

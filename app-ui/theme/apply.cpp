@@ -68,6 +68,13 @@ void fill_style(const Tokens& t, ImGuiStyle& s) {
   c[ImGuiCol_TableRowBgAlt] = straight(t.faint_bg);
   c[ImGuiCol_ScrollbarBg] = straight(t.field_bg);
   c[ImGuiCol_TextSelectedBg] = straight(t.accent_strong);
+  // Roles ImGui draws from slots of their own, which the base would otherwise colour.
+  c[ImGuiCol_TextDisabled] = straight(t.text_disabled);
+  c[ImGuiCol_NavHighlight] = straight(t.accent);    // focus outlines
+  c[ImGuiCol_DragDropTarget] = straight(t.accent);  // drop lines
+  c[ImGuiCol_Tab] = c[ImGuiCol_TabUnfocused] = straight(t.tab_strip_bg);
+  c[ImGuiCol_TabHovered] = straight(t.hover_bg);
+  c[ImGuiCol_TabActive] = c[ImGuiCol_TabUnfocusedActive] = straight(t.panel_bg);
 
   // 7. The same in every theme.
   s.ItemSpacing = {6.0f, 4.0f};

@@ -278,6 +278,8 @@ NumOutcome NumField::show_or_clear(ui::Context& ctx) const {
   const std::string shown = edited ? *edited : value_ ? shown_value(*value_) : std::string();
   const std::string hint = !value_ && empty_text_ ? *empty_text_ : std::string();
   const bool can_edit = ui::field_can_edit(shown);
+  ctx.want_glyphs(shown);
+  ctx.want_glyphs(hint);
   std::string buffer = shown;
   bool typed = false;
   {
@@ -339,10 +341,12 @@ NumOutcome NumField::show_or_clear(ui::Context& ctx) const {
     (void)menu.show(
         ctx, [] {},
         [&] {
+          if (empty_text_) ctx.want_glyphs(*empty_text_);
           if (empty_text_ && ImGui::Selectable(empty_text_->c_str(), !value_) && value_) cleared = true;
           for (std::size_t i = 0; i < presets_.size(); ++i) {
             const double p = presets_[i];
             const std::string label = kind_.format(p);
+            ctx.want_glyphs(label);
             ui::scope::Id scoped{int(i)};
             if (ImGui::Selectable(label.c_str(), value_ && std::abs(*value_ - p) <= k_same_value)) produced = p;
           }

@@ -58,7 +58,10 @@ void publish(ui::Context& ctx, const ui::Response& r, ui::access::Role role, std
 
 void tooltip(ui::Context& ctx, std::string_view text) {
   ui::scope::Tooltip tip;
-  (void)rtl::label(rtl::WidgetArea{ctx}, std::string(text));
+  // A right-to-left text is drawn in its format's colour, not the toolkit's.
+  rtl::WidgetArea area{ctx};
+  area.style.color = theme::Tokens::get(ctx).text;
+  (void)rtl::label(area, std::string(text));
 }
 
 }  // namespace
@@ -223,6 +226,7 @@ std::optional<std::size_t> dropdown_list(ui::Context& ctx, std::string_view id, 
       [&] {
         for (std::size_t i = 0; i < items.size(); ++i) {
           ui::scope::Id scoped{int(i)};
+          ctx.want_glyphs(items[i]);
           if (ImGui::Selectable(items[i].c_str(), current == i)) chosen = i;
         }
       },

@@ -41,6 +41,7 @@
 #include "tools/layout.h"
 #include "shell/platform/sdl_window.h"
 #include "ui/imgui_toolkit.h"
+#include "ui/theme.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ struct Window : shell::bench::GlWindow {
       ui::Area root{*tk, ui::Rect{{0.0f, 0.0f}, tk->viewport().inner_size}};
       app->ui(root);
     } while (tk->end_pass());
-    renderer->draw(tk->draw_data(), {28, 28, 30, 255}, k_width, k_height);
+    renderer->draw(tk->draw_data(), vt::ui::theme::k_surface_clear, k_width, k_height);
     gl->swap();
     glFinish();
     tk->end_frame();

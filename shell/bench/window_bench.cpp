@@ -32,6 +32,7 @@
 #include "shell/platform/sdl_window.h"
 #include "ui/imgui_toolkit.h"
 #include "ui/scopes.h"
+#include "ui/theme.h"
 
 extern char** environ;
 
@@ -85,7 +86,7 @@ struct Ours : vt::shell::bench::GlWindow {
       if (w) ImGui::TextUnformatted("Ready");
     }
     tk->end_pass();
-    renderer->draw(tk->draw_data(), {28, 28, 30, 255}, k_width, k_height);
+    renderer->draw(tk->draw_data(), vt::ui::theme::k_surface_clear, k_width, k_height);
     gl->swap();
     glFinish();
     tk->end_frame();
@@ -192,7 +193,8 @@ struct Minimal {
     while (SDL_PollEvent(&e)) {
     }
     glViewport(0, 0, k_width, k_height);
-    glClearColor(0.11f, 0.11f, 0.12f, 1.0f);
+    constexpr vt::ui::Premul k_clear = vt::ui::theme::k_surface_clear;
+    glClearColor(k_clear.r / 255.0f, k_clear.g / 255.0f, k_clear.b / 255.0f, k_clear.a / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     glUseProgram(program);
     glBindVertexArray(vao);

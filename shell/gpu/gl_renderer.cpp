@@ -55,7 +55,7 @@ void GlRenderer::resize(std::uint32_t width, std::uint32_t height) {
   height_ = height;
 }
 
-void GlRenderer::draw(const ImDrawData* data, ui::Rgba8 clear, std::uint32_t width, std::uint32_t height) {
+void GlRenderer::draw(const ImDrawData* data, ui::Premul clear, std::uint32_t width, std::uint32_t height) {
   context_.make_current();
   width = std::max<std::uint32_t>(width, 1);
   height = std::max<std::uint32_t>(height, 1);

@@ -25,9 +25,9 @@ class GlRenderer {
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
-  /// Clears to `clear` (straight alpha), draws `data` and blits the frame to the window; the caller
-  /// presents it.
-  void draw(const ImDrawData* data, ui::Rgba8 clear, std::uint32_t width, std::uint32_t height);
+  /// Clears to `clear`, draws `data` and blits the frame to the window; the caller presents it. The
+  /// frame holds premultiplied colours (ImGui's blending keeps them so), hence the clear's form.
+  void draw(const ImDrawData* data, ui::Premul clear, std::uint32_t width, std::uint32_t height);
   /// Uploads the toolkit's font atlas again, after it was rebuilt.
   void upload_fonts();
   /// The last frame drawn, rows top to bottom, every alpha 255.

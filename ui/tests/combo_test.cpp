@@ -281,7 +281,7 @@ struct FieldRun {
     h.frame(std::move(events), [this] {
       ImGui::SetCursorScreenPos({20, 20});
       ImGui::SetNextItemWidth(200);
-      text_field("##find", text);
+      text_field(h.tk, "##find", text);
       field = last_item(h.tk);
       if (field.has_focus && !open) open = true;
       const Menu m = Menu::make(h.tk, field).open_flag(&open).close_behavior(CloseBehavior::close_on_click_outside);

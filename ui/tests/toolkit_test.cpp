@@ -72,7 +72,7 @@ struct FieldRun {
   bool tooltip = false;
   Vec2 at;
   void layout() {
-    changed = text_field("##name", text) || changed;
+    changed = text_field(h.tk, "##name", text) || changed;
     const ImVec2 c = ImGui::GetCurrentContext()->LastItemData.Rect.GetCenter();
     at = {c.x, c.y};
     const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");

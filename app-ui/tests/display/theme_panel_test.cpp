@@ -18,6 +18,7 @@
 #include "images/codec.h"
 #include "images/image.h"
 #include "shell/tests/display/gl_window.h"
+#include "ui/theme.h"
 
 namespace vt::app_ui::theme {
 namespace {
@@ -39,7 +40,7 @@ struct Window : shell::testing::GlWindow {
     tk->begin_pass(1.0f / 60.0f);
     panel();
     while (tk->end_pass()) tk->begin_pass(1.0f / 60.0f);
-    renderer->draw(tk->draw_data(), {8, 8, 8, 255}, std::uint32_t(k_window.x), std::uint32_t(k_window.y));
+    renderer->draw(tk->draw_data(), ui::theme::k_surface_clear, std::uint32_t(k_window.x), std::uint32_t(k_window.y));
     gl->swap();
     tk->end_frame();
     return renderer->capture();

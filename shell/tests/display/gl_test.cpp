@@ -6,8 +6,6 @@
 #include <imgui.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "gl_window.h"
 #include "xwd.h"
@@ -25,7 +23,7 @@ struct Window : testing::GlWindow {
 
   /// One frame painting with `paint`, drawn over `clear` and presented.
   template <class Paint>
-  ui::Image frame(ui::Rgba8 clear, Paint paint) {
+  ui::Image frame(ui::Premul clear, Paint paint) {
     tk->begin_frame(window->gather(0ms), window->record().facts());
     tk->begin_pass(1.0f / 60.0f);
     {
@@ -101,15 +99,7 @@ TEST(GlLayer, CapturesAreOpaqueWhateverTheClearAlphaAndMatchTheScreen) {
   for (std::size_t i = 3; i < shot.rgba.size(); i += 4) ASSERT_EQ(shot.rgba[i], 255) << "pixel " << i / 4;
   EXPECT_EQ(pixel(shot, 5, 5), (std::array<int, 4>{40, 80, 120, 255})) << "the clear colour's own channels";
 
-  char dump[] = "/tmp/vt-xwd-XXXXXX";
-  const int fd = mkstemp(dump);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  ASSERT_EQ(std::system((std::string("xwd -root -silent -out ") + dump).c_str()), 0);
-  std::ifstream in(dump, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::remove(dump);
-  const auto screen = testing::read_xwd(bytes);
+  const auto screen = testing::dump_screen();
   ASSERT_TRUE(screen) << screen.error();
   int worst = 0;
   for (std::uint32_t y = 0; y < shot.height; ++y) {

@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
+#include <expected>
 #include <fstream>
 #include <string>
 
 #include "shell/host_sdl.h"
+#include "xwd.h"
 
 namespace vt::shell {
 namespace {
@@ -83,6 +86,54 @@ TEST(WindowHost, ACancelledCloseKeepsTheWindowAndACaptureArrivesAFrameLater) {
   EXPECT_EQ(app.screenshot->width, 900u);
   EXPECT_EQ(app.screenshot->height, 560u);
   EXPECT_EQ(app.screenshot->rgba[3], 255);
+}
+
+// Draws one small window in the corner; the rest of the frame is the surface clear alone.
+struct Corner final : HostApp {
+  std::function<void(ui::Context&, int)> script;
+  int frame = 0;
+  std::shared_ptr<const ui::Image> screenshot;
+  void raw_input_hook(ui::Context&, ui::RawInput& raw) override {
+    for (const auto& e : raw.events)
+      if (const auto* s = std::get_if<ui::event::Screenshot>(&e)) screenshot = s->image;
+  }
+  void logic(ui::Context& c) override {
+    script(c, frame++);
+    c.request_repaint();
+  }
+  void ui(ui::Area&) override {
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({200, 120});
+    ImGui::Begin("corner", nullptr, ImGuiWindowFlags_NoDecoration);
+    ImGui::End();
+  }
+};
+
+TEST(WindowHost, WhereNothingIsDrawnTheWindowShowsTheSurfaceClear) {
+  Corner app;
+  std::expected<ui::Image, std::string> screen = std::unexpected(std::string("not dumped"));
+  app.script = [&](ui::Context& c, int frame) {
+    if (frame == 1) c.send_window_command(ui::window_command::Screenshot{});
+    // Two frames presented by now.
+    if (frame == 3) screen = testing::dump_screen();
+    if (frame == 4) c.send_window_command(ui::window_command::Close{});
+  };
+  ASSERT_TRUE(run_window(app, test_options()));
+  ASSERT_TRUE(app.screenshot);
+  ASSERT_TRUE(screen) << screen.error();
+  const auto at = [](const ui::Image& img, std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = &img.rgba[(std::size_t(y) * img.width + x) * 4];
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  // Premultiplied (8, 8, 8) at alpha 180: the opaque window shows the channels as they are, which
+  // is the clear over black; straight alpha would have shown 11.
+  for (const auto [x, y] : {std::pair{600u, 400u}, std::pair{899u, 559u}, std::pair{300u, 10u}}) {
+    SCOPED_TRACE(::testing::Message() << x << ", " << y);
+    EXPECT_EQ(at(*app.screenshot, x, y), (std::array<int, 3>{8, 8, 8}));
+    EXPECT_EQ(at(*screen, x, y), (std::array<int, 3>{8, 8, 8})) << "what the X server shows";
+  }
+  // The drawn corner is not the clear: the samples above see the clear, not a window over it.
+  EXPECT_NE(at(*app.screenshot, 100, 60), (std::array<int, 3>{8, 8, 8}));
 }
 
 TEST(WindowHost, SigtermEndsTheLoopThroughTheCloseAndExitsZero) {

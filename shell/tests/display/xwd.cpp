@@ -1,6 +1,13 @@
 #include "xwd.h"
 
+#include <unistd.h>
+
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace vt::shell::testing {
 namespace {
@@ -53,6 +60,21 @@ std::expected<ui::Image, std::string> read_xwd(std::span<const std::uint8_t> b) 
     }
   }
   return image;
+}
+
+std::expected<ui::Image, std::string> dump_screen() {
+  char dump[] = "/tmp/vt-xwd-XXXXXX";
+  const int fd = mkstemp(dump);
+  if (fd < 0) return std::unexpected(std::string("no temporary file for the dump"));
+  close(fd);
+  if (std::system((std::string("xwd -root -silent -out ") + dump).c_str()) != 0) {
+    std::remove(dump);
+    return std::unexpected(std::string("xwd failed"));
+  }
+  std::ifstream in(dump, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(dump);
+  return read_xwd(bytes);
 }
 
 }  // namespace vt::shell::testing

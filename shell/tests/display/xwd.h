@@ -13,5 +13,7 @@ namespace vt::shell::testing {
 
 /// The dump as RGBA (alpha 255), or why it cannot be read (only 24- and 32-bit TrueColor dumps are).
 [[nodiscard]] std::expected<ui::Image, std::string> read_xwd(std::span<const std::uint8_t> bytes);
+/// What the X server shows now: the whole root window through `xwd -root`, read as above.
+[[nodiscard]] std::expected<ui::Image, std::string> dump_screen();
 
 }  // namespace vt::shell::testing
