@@ -9,7 +9,7 @@
 // the value's own (doc/shared_json_internal.h).
 
 #include <atomic>
-#include <memory>
+#include <cstddef>
 #include <optional>
 #include <utility>
 
@@ -18,17 +18,66 @@
 namespace vt::doc {
 
 namespace block_detail {
+
+/// The object and its holder count in one allocation: a holder is one pointer, and a copy of an
+/// item copies that pointer and raises the count.
+template <class T>
+struct Node {
+  template <class... Args>
+  explicit Node(Args&&... args) : value(std::forward<Args>(args)...) {}
+  std::atomic<std::size_t> holders{1};
+  T value;
+};
+
+/// A counted pointer to a node; null for no object.
+template <class T>
+class Ref {
+ public:
+  Ref() noexcept = default;
+  template <class... Args>
+  [[nodiscard]] static Ref make(Args&&... args) {
+    Ref r;
+    r.node_ = new Node<T>(std::forward<Args>(args)...);
+    return r;
+  }
+  Ref(const Ref& other) noexcept : node_(other.node_) {
+    if (node_) node_->holders.fetch_add(1, std::memory_order_relaxed);
+  }
+  Ref(Ref&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
+  Ref& operator=(const Ref& other) noexcept {
+    Ref(other).swap(*this);
+    return *this;
+  }
+  Ref& operator=(Ref&& other) noexcept {
+    Ref(std::move(other)).swap(*this);
+    return *this;
+  }
+  ~Ref() {
+    // The last holder deletes: acquire orders the deletion after every other holder's last use.
+    if (node_ && node_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) delete node_;
+  }
+  void swap(Ref& other) noexcept { std::swap(node_, other.node_); }
+  void reset() noexcept { Ref().swap(*this); }
+
+  [[nodiscard]] T* get() const noexcept { return node_ ? &node_->value : nullptr; }
+  T& operator*() const noexcept { return node_->value; }
+  explicit operator bool() const noexcept { return node_ != nullptr; }
+  /// As in base::Shared: the acquire load orders our writes after every other holder's release.
+  [[nodiscard]] bool sole() const noexcept { return node_->holders.load(std::memory_order_acquire) == 1; }
+  friend bool operator==(const Ref&, const Ref&) = default;
+  friend bool operator==(const Ref& r, std::nullptr_t) noexcept { return r.node_ == nullptr; }
+
+ private:
+  Node<T>* node_ = nullptr;
+};
+
 // The writer's own copy: another holder's object is copied first, so no other item sees the change.
 template <class T>
-T& unshare(std::shared_ptr<T>& p) {
-  if (p.use_count() != 1) {
-    p = std::make_shared<T>(std::as_const(*p));
-  } else {
-    // As in base::Shared: order our writes after every other owner's release of its reference.
-    std::atomic_thread_fence(std::memory_order_acquire);
-  }
-  return *p;
+T& unshare(Ref<T>& p) {
+  if (!p.sole()) p = Ref<T>::make(std::as_const(*p.get()));
+  return *p.get();
 }
+
 }  // namespace block_detail
 
 /// A part that always has a value; no object until one is set or changed.
@@ -36,7 +85,7 @@ template <class T>
 class Block {
  public:
   Block() noexcept = default;
-  Block(T value) : ptr_(std::make_shared<T>(std::move(value))) {}  // NOLINT: implicit by design
+  Block(T value) : ptr_(block_detail::Ref<T>::make(std::move(value))) {}  // NOLINT: implicit by design
 
   const T& get() const noexcept { return ptr_ ? *ptr_ : fallback(); }
   const T& operator*() const noexcept { return get(); }
@@ -45,7 +94,7 @@ class Block {
 
   /// Write access to this item's own copy.
   T& make_mut() {
-    if (!ptr_) ptr_ = std::make_shared<T>(fallback());
+    if (!ptr_) ptr_ = block_detail::Ref<T>::make(fallback());
     return block_detail::unshare(ptr_);
   }
 
@@ -60,7 +109,7 @@ class Block {
     static const T value{};
     return value;
   }
-  std::shared_ptr<T> ptr_;
+  block_detail::Ref<T> ptr_;
 };
 
 /// A part that may be absent, read as `std::optional<T>` reads; no object while absent.
@@ -69,9 +118,9 @@ class OptionalBlock {
  public:
   OptionalBlock() noexcept = default;
   OptionalBlock(std::nullopt_t) noexcept {}                                         // NOLINT
-  OptionalBlock(T value) : ptr_(std::make_shared<T>(std::move(value))) {}           // NOLINT
+  OptionalBlock(T value) : ptr_(block_detail::Ref<T>::make(std::move(value))) {}           // NOLINT
   OptionalBlock(std::optional<T> value) {                                           // NOLINT
-    if (value) ptr_ = std::make_shared<T>(std::move(*value));
+    if (value) ptr_ = block_detail::Ref<T>::make(std::move(*value));
   }
 
   bool has_value() const noexcept { return ptr_ != nullptr; }
@@ -88,7 +137,7 @@ class OptionalBlock {
   void reset() noexcept { ptr_.reset(); }
   template <class... Args>
   T& emplace(Args&&... args) {
-    ptr_ = std::make_shared<T>(std::forward<Args>(args)...);
+    ptr_ = block_detail::Ref<T>::make(std::forward<Args>(args)...);
     return *ptr_;
   }
   /// Write access to this item's own copy; the part must be present.
@@ -107,7 +156,7 @@ class OptionalBlock {
   friend bool operator==(const OptionalBlock& a, const T& b) { return a.has_value() && *a == b; }
 
  private:
-  std::shared_ptr<T> ptr_;
+  block_detail::Ref<T> ptr_;
 };
 
 }  // namespace vt::doc

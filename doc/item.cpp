@@ -62,13 +62,14 @@ std::vector<std::pair<std::size_t, const Item*>> Item::shown_children() const {
   return shown;
 }
 
-bool Item::is_group() const { return shape == Shape::group && std::holds_alternative<Content::Group>(content.kind); }
+bool Item::is_group() const { return shape == Shape::group && content.group() != nullptr; }
 
 bool Item::has_nested_items() const { return shape != Shape::group && !children().empty(); }
 
-const TextFrame* Item::text_frame() const { return std::get_if<TextFrame>(&content.kind); }
-TextFrame* Item::text_frame_mut() { return std::get_if<TextFrame>(&content.kind); }
-const Graphic* Item::graphic() const { return std::get_if<Graphic>(&content.kind); }
+const TextFrame* Item::text_frame() const { return content.text_frame(); }
+TextFrame* Item::text_frame_mut() { return content.text_frame_mut(); }
+const Graphic* Item::graphic() const { return content.graphic(); }
+Graphic* Item::graphic_mut() { return content.graphic_mut(); }
 
 void Item::walk(const std::function<void(const Item&)>& visit) const {
   visit(*this);
@@ -85,8 +86,12 @@ const json::Record<Content::Group>& group_schema() {
   return s;
 }
 
-const json::Variant<Content::Kind>& content_schema() {
-  static const auto s = json::Variant<Content::Kind>("Content", json::Internal{"type"})
+// The stored form tags the values themselves; a content is read as one of these, its text frame or
+// graphic then moved into its block.
+using StoredKind = std::variant<Content::Unassigned, TextFrame, Graphic, Content::Group>;
+
+const json::Variant<StoredKind>& content_schema() {
+  static const auto s = json::Variant<StoredKind>("Content", json::Internal{"type"})
                             .unit<Content::Unassigned>("unassigned")
                             .record<TextFrame>("text", schemas::text_frame())
                             .record<Graphic>("graphic", schemas::graphic())
@@ -137,11 +142,37 @@ const json::Record<Item>& item_schema() {
   return s;
 }
 
+Content::Kind from_stored(StoredKind&& stored) {
+  return std::visit([](auto&& value) -> Content::Kind { return std::move(value); }, std::move(stored));
+}
+
 }  // namespace
 
-void write_json(json::Out& o, const Content& v) { content_schema().write(o, v.kind); }
+// As the tagged schema writes its internal form: the tag, then the value's fields.
+void write_json(json::Out& o, const Content& v) {
+  o.begin_object();
+  o.key("type");
+  if (const TextFrame* frame = v.text_frame()) {
+    o.string("text");
+    schemas::text_frame().write_fields(o, *frame);
+  } else if (const Graphic* graphic = v.graphic()) {
+    o.string("graphic");
+    schemas::graphic().write_fields(o, *graphic);
+  } else if (const Content::Group* group = v.group()) {
+    o.string("group");
+    group_schema().write_fields(o, *group);
+  } else {
+    o.string("unassigned");
+  }
+  o.end_object();
+}
 json::Status read_json(const json::Value& v, Content& out) {
-  if (!v.is_array()) return content_schema().read(v, out.kind);
+  if (!v.is_array()) {
+    StoredKind stored;
+    if (auto s = content_schema().read(v, stored); !s) return s;
+    out.kind = from_stored(std::move(stored));
+    return {};
+  }
   // The positional form: the tag first, then the variant's fields by position. The kit's tagged
   // reader takes objects only.
   if (v.empty()) return std::unexpected(json::missing_field("type"));
@@ -163,7 +194,8 @@ json::Status read_json(const json::Value& v, Content& out) {
     return {};
   }
   // A tag that names no variant, or is no string, gets the object form's message.
-  return content_schema().read(json::Value::object({{"type", tag}}), out.kind);
+  StoredKind stored;
+  return content_schema().read(json::Value::object({{"type", tag}}), stored);
 }
 void write_json(json::Out& o, const Item& v) { item_schema().write(o, v); }
 json::Status read_json(const json::Value& v, Item& out) { return item_schema().read(v, out); }

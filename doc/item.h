@@ -48,6 +48,11 @@ using ItemList = ChunkList<base::Shared<Item>>;
 /// What an item holds: nothing, a text frame, a placed graphic or member items. An item of any
 /// shape but "group" with group content is a frame with items pasted inside; with a non-empty
 /// "states" list it is a multi-state object whose member i is state i.
+///
+/// A text frame's and a graphic's settings are blocks (doc/block.h), shared between copies of the
+/// item until one changes them: most items copied for a change (a fill, a move) keep them, and
+/// inline they made every item several hundred bytes larger. A `TextFrame` or `Graphic` assigned
+/// to `kind` becomes its block; read them through the accessors below.
 struct Content {
   struct Unassigned {
     friend bool operator==(const Unassigned&, const Unassigned&) = default;
@@ -57,9 +62,31 @@ struct Content {
     /// Members compared by value, pairwise and in order.
     friend bool operator==(const Group&, const Group&);
   };
-  using Kind = std::variant<Unassigned, TextFrame, Graphic, Group>;
+  using Kind = std::variant<Unassigned, Block<TextFrame>, Block<Graphic>, Group>;
 
   Kind kind;
+
+  [[nodiscard]] const TextFrame* text_frame() const {
+    const auto* b = std::get_if<Block<TextFrame>>(&kind);
+    return b ? &b->get() : nullptr;
+  }
+  /// This content's own copy of the frame, unshared first.
+  [[nodiscard]] TextFrame* text_frame_mut() {
+    auto* b = std::get_if<Block<TextFrame>>(&kind);
+    return b ? &b->make_mut() : nullptr;
+  }
+  [[nodiscard]] const Graphic* graphic() const {
+    const auto* b = std::get_if<Block<Graphic>>(&kind);
+    return b ? &b->get() : nullptr;
+  }
+  /// This content's own copy of the graphic, unshared first.
+  [[nodiscard]] Graphic* graphic_mut() {
+    auto* b = std::get_if<Block<Graphic>>(&kind);
+    return b ? &b->make_mut() : nullptr;
+  }
+  [[nodiscard]] const Group* group() const { return std::get_if<Group>(&kind); }
+  [[nodiscard]] Group* group_mut() { return std::get_if<Group>(&kind); }
+
   friend bool operator==(const Content&, const Content&) = default;
 };
 
@@ -133,10 +160,12 @@ struct Item {
   /// A frame, not a group, with at least one member pasted inside.
   [[nodiscard]] bool has_nested_items() const;
   [[nodiscard]] bool has_pdf_layer_override() const { return pdf_layer_override || !pdf_hidden_layers.empty(); }
-  [[nodiscard]] bool is_text_frame() const { return std::holds_alternative<TextFrame>(content.kind); }
+  [[nodiscard]] bool is_text_frame() const { return content.text_frame() != nullptr; }
   [[nodiscard]] const TextFrame* text_frame() const;
   [[nodiscard]] TextFrame* text_frame_mut();
   [[nodiscard]] const Graphic* graphic() const;
+  /// The graphic for change, unshared first; none for other contents.
+  [[nodiscard]] Graphic* graphic_mut();
   /// What a graphic frame draws: its graphic, or, for media whose poster `assets` holds with a
   /// known pixel size, the poster stretched over the area the media took. None for other contents.
   [[nodiscard]] std::optional<Graphic> drawn_graphic(const AssetMap& assets) const;

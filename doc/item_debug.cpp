@@ -295,11 +295,11 @@ class Printer {
   void value(const Content& c) {
     if (std::holds_alternative<Content::Unassigned>(c.kind)) {
       out += "Unassigned";
-    } else if (const auto* t = std::get_if<TextFrame>(&c.kind)) {
+    } else if (const auto* t = c.text_frame()) {
       out += "Text(";
       value(*t);
       out += ')';
-    } else if (const auto* g = std::get_if<Graphic>(&c.kind)) {
+    } else if (const auto* g = c.graphic()) {
       out += "Graphic(";
       value(*g);
       out += ')';

@@ -43,10 +43,11 @@ std::optional<DocError> id_in_use(const Document& d, const Item& item) {
 }
 
 // `insert_item` once the spread and the ids have passed.
-ItemId place(Document& d, SpreadRef ref, Item item, std::optional<std::size_t> position) {
+// The item is moved once, into its shared place.
+ItemId place(Document& d, SpreadRef ref, Item&& item, std::optional<std::size_t> position) {
   ItemList& items = ItemIndexWriter::unshare(d, ref).items;
   const std::size_t at = position && *position <= items.size() ? *position : items.size();
-  const auto placed = items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), base::Shared<Item>(std::move(item)));
+  const auto placed = items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), base::Shared<Item>::make(std::move(item)));
   ItemIndexWriter::inserted(d, ref, {at}, **placed);
   return (*placed)->id;
 }

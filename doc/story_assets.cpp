@@ -121,7 +121,7 @@ void rewrite(AssetId& id, const AssetRemap& map) {
 // passed to `remap_item` one level deeper.
 void remap_item_in(Item& item, const AssetRemap& map, std::size_t depth) {
   if (depth > k_depth) return;
-  if (auto* g = std::get_if<Graphic>(&item.content.kind)) rewrite(g->asset, map);
+  if (const Graphic* g = item.graphic(); g && map.contains(g->asset)) rewrite(item.graphic_mut()->asset, map);
   if (item.media && item.media->poster) rewrite(*item.media.make_mut().poster, map);
   if (ItemList* members = item.children_mut())
     for (auto& member : members->all_mut()) remap_item(member, map, depth + 1);

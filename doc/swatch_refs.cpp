@@ -87,6 +87,7 @@ struct Names {
     if (look.hits > 0) visit(part.make_mut());
   }
   void visit(is<TextFrameOptions> auto& options) const { s(options.column_rule_color); }
+  void visit(is<TextFrame> auto& frame) const { visit(frame.options); }
   void visit(is<Rule> auto& rule) const {
     s(rule.color);
     s(rule.gap_color);
@@ -298,11 +299,8 @@ struct Names {
     visit(it.fill);
     visit(it.stroke);
     visit(it.effects);
-    if constexpr (std::is_const_v<std::remove_reference_t<decltype(it)>>) {
-      if (const TextFrame* frame = it.text_frame()) visit(frame->options);
-    } else {
-      if (TextFrame* frame = it.text_frame_mut()) visit(frame->options);
-    }
+    // The frame's block, so that it is unshared only when its options name the swatch.
+    if (auto* frame = std::get_if<Block<TextFrame>>(&it.content.kind)) visit(*frame);
   }
   [[nodiscard]] Rule renamed(Rule rule) const {
     visit(rule);

@@ -214,7 +214,7 @@ Outcome place_and_link(VellumtroveApp& app) {
 Outcome fitting_options(VellumtroveApp& app) {
   std::optional<doc::ItemLoc> loc;
   const doc::Item* item = first_selected(app, loc);
-  const doc::Graphic* g = item ? std::get_if<doc::Graphic>(&item->content.kind) : nullptr;
+  const doc::Graphic* g = item ? item->content.graphic() : nullptr;
   if (!g) return fail("select a frame with a placed graphic");
   const auto crop = [&](std::size_t side) { return geom::format_measure(g->crop[side], geom::Unit::points); };
   return open_dialog(app, "fittingOptions",

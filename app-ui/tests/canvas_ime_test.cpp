@@ -71,7 +71,7 @@ struct Composing : CanvasFrame {
     text_frame = run("frame.create",
                      {{"spread", 0}, {"rect", {100, 100, 400, 300}}, {"content", "text"}, {"text", text}})["id"];
     const doc::Document& d = *app().session.active()->doc;
-    story_id = std::get_if<doc::TextFrame>(&d.item(doc::ItemId{text_frame})->content.kind)->story.value;
+    story_id = d.item(doc::ItemId{text_frame})->content.text_frame()->story.value;
     app().session.set_tool("type");
     select(caret, caret);
     step();

@@ -245,7 +245,7 @@ TEST(CanvasInput, TextGoesToAToolThatTakesTextAndNowhereElse) {
       t.run("frame.create", {{"spread", 0}, {"rect", {100, 100, 300, 200}}, {"content", "text"}, {"text", "Hello"}})["id"];
   const auto story_text = [&] {
     const doc::Document& d = *t.app().session.active()->doc;
-    const auto* text = std::get_if<doc::TextFrame>(&d.item(doc::ItemId{frame})->content.kind);
+    const auto* text = d.item(doc::ItemId{frame})->content.text_frame();
     return d.story(text->story)->text();
   };
   t.run("text.placeCaret", {{"frame", frame}, {"point", {100, 110}}});

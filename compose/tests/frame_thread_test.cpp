@@ -33,7 +33,7 @@ doc::Item frame(ItemId id, StoryId story, const Rect& r) {
   return it;
 }
 
-doc::TextFrameOptions& options(doc::Item& it) { return std::get<doc::TextFrame>(it.content.kind).options; }
+doc::TextFrameOptions& options(doc::Item& it) { return it.content.text_frame_mut()->options; }
 
 doc::Item line_frame(ItemId id, StoryId story, double length, double start, std::optional<double> end) {
   geom::BezPath p;

@@ -79,7 +79,7 @@ using kit::Threaded;
 inline void cut_to_text(doc::Document& d) {
   for (const doc::ItemId id : d.story(k_story)->frames) {
     d.update_item(id, [](doc::Item& it) {
-      std::get<doc::TextFrame>(it.content.kind).options.vertical_justification =
+      it.content.text_frame_mut()->options.vertical_justification =
           doc::VerticalJustification::top;
     });
   }

@@ -81,6 +81,39 @@ TEST(ItemBlocks, ACopySharesItsPartsAndAChangeUnsharesOnlyThatPart) {
   EXPECT_FALSE(c.effects.same_object(frame(1).effects));
 }
 
+// A content's text frame or graphic is held as the item's other parts are.
+TEST(ItemBlocks, ACopySharesItsTextFrameAndGraphicUntilOneChanges) {
+  const auto graphic_block = [](const Item& i) -> const Block<Graphic>& { return std::get<Block<Graphic>>(i.content.kind); };
+  const auto frame_block = [](const Item& i) -> const Block<TextFrame>& { return std::get<Block<TextFrame>>(i.content.kind); };
+
+  Item a = frame(1);
+  Graphic g;
+  g.size = {5, 10};
+  a.content.kind = g;
+  Item b = a;
+  EXPECT_TRUE(graphic_block(a).same_object(graphic_block(b)));
+  b.graphic_mut()->xf = geom::Affine::translate({3, 4});
+  EXPECT_FALSE(graphic_block(a).same_object(graphic_block(b)));
+  EXPECT_EQ(a.graphic()->xf, geom::Affine::identity());
+  EXPECT_EQ(b.graphic()->size, g.size);
+  EXPECT_EQ(a.text_frame(), nullptr);
+  EXPECT_EQ(a.graphic_mut()->size, g.size) << "the sole holder changes in place";
+  EXPECT_NE(a, b);
+  b.graphic_mut()->xf = geom::Affine::identity();
+  EXPECT_EQ(a, b) << "equal values, different objects";
+
+  Item t = frame(2);
+  t.content.kind = TextFrame{StoryId{7}, {}};
+  const Item before = t;
+  t.text_frame_mut()->options.columns = 3;
+  EXPECT_FALSE(frame_block(t).same_object(frame_block(before)));
+  EXPECT_EQ(before.text_frame()->options.columns, 1u);
+  EXPECT_EQ(t.text_frame()->story, StoryId{7});
+  EXPECT_TRUE(t.is_text_frame());
+  EXPECT_EQ(t.graphic(), nullptr);
+  EXPECT_EQ(t.graphic_mut(), nullptr);
+}
+
 // A history of items copied from one another and changed through `make_mut`, against the same
 // history over plain values: no item ever reads another's change, and each stores and reads back
 // as itself.
@@ -90,6 +123,8 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
     TextWrap wrap;
     std::optional<FlexLayout> flex;
     std::optional<MediaOptions> media;
+    std::optional<TextFrame> text;
+    std::optional<Graphic> graphic;
   };
   std::vector<Item> items{frame(1)};
   std::vector<Plain> model{Plain{}};
@@ -97,7 +132,7 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
   for (int step = 0; step < steps; ++step) {
     const std::size_t i = *rc::gen::inRange<std::size_t>(0, items.size());
     const double x = *rc::gen::inRange(0, 50);
-    switch (*rc::gen::inRange(0, 6)) {
+    switch (*rc::gen::inRange(0, 8)) {
       case 0:
         items.push_back(items[i]);
         model.push_back(model[i]);
@@ -134,12 +169,41 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
         model[i] = model[j];
         break;
       }
+      case 6:
+        // The content turns over: none, a text frame, a graphic.
+        model[i].text.reset();
+        model[i].graphic.reset();
+        if (items[i].is_text_frame()) {
+          Graphic g;
+          g.size = {x, 1};
+          items[i].content.kind = g;
+          model[i].graphic = g;
+        } else if (items[i].graphic()) {
+          items[i].content.kind = Content::Unassigned{};
+        } else {
+          items[i].content.kind = TextFrame{StoryId{static_cast<std::uint64_t>(x) + 1}, {}};
+          model[i].text = TextFrame{StoryId{static_cast<std::uint64_t>(x) + 1}, {}};
+        }
+        break;
+      case 7:
+        if (TextFrame* text = items[i].text_frame_mut()) {
+          text->options.gutter = x;
+          model[i].text->options.gutter = x;
+        } else if (Graphic* g = items[i].graphic_mut()) {
+          g->xf.e = x;
+          model[i].graphic->xf.e = x;
+        }
+        break;
     }
     for (std::size_t k = 0; k < items.size(); ++k) {
       RC_ASSERT(*items[k].effects == model[k].effects);
       RC_ASSERT(*items[k].wrap == model[k].wrap);
       RC_ASSERT(std::optional<FlexLayout>(items[k].flex) == model[k].flex);
       RC_ASSERT(std::optional<MediaOptions>(items[k].media) == model[k].media);
+      const TextFrame* text = items[k].text_frame();
+      RC_ASSERT((text ? std::optional<TextFrame>(*text) : std::nullopt) == model[k].text);
+      const Graphic* graphic = items[k].graphic();
+      RC_ASSERT((graphic ? std::optional<Graphic>(*graphic) : std::nullopt) == model[k].graphic);
     }
   }
   for (const Item& item : items) {

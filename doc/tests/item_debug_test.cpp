@@ -105,7 +105,7 @@ TEST(ItemDebug, ContentsAndEnumerationMembersWithData) {
 
   GraphicLayerOptions layers{{{"b", "2"}, {"a", "1"}}, {{}}, {std::nullopt, 0}};
   Item g = with_graphic();
-  std::get<Graphic>(g.content.kind).layer_options = layers;
+  g.content.graphic_mut()->layer_options = layers;
   EXPECT_NE(debug_text(g).find("layer_options: Some(GraphicLayerOptions { attributes: {\"a\": \"1\", \"b\": \"2\"}, "
                                "layers: [{}], parents: [None, Some(0)] })"),
             std::string::npos)
@@ -134,7 +134,7 @@ TEST(ItemDebug, AnyDifferingFieldChangesTheText) {
   const auto member = [](std::size_t n, std::function<void(Item&)> f) {
     return [n, f](Item& g) { f((*g.children_mut())[n].make_mut()); };
   };
-  const auto graphic_of = [](Item& i) -> Graphic& { return std::get<Graphic>(i.content.kind); };
+  const auto graphic_of = [](Item& i) -> Graphic& { return *i.content.graphic_mut(); };
   const std::pair<std::string_view, Edit> edits[] = {
       {"drop shadow opacity", [](Item& i) { i.effects.make_mut().drop_shadow.opacity = 0.5f; }},
       {"satin invert", [](Item& i) { i.effects.make_mut().satin.invert = true; }},

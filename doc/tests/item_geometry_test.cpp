@@ -90,7 +90,7 @@ TEST(ItemGeometry, TextAreaShrinksButNeverTurnsInsideOut) {
   EXPECT_EQ(t.text_area(), (geom::Rect{12, 7, 88, 43}));
   EXPECT_EQ(t.default_label(), "<text frame>");
   t.stroke = Stroke::none();
-  std::get<TextFrame>(t.content.kind).options.inset = {60, 60, 60, 60};
+  t.content.text_frame_mut()->options.inset = {60, 60, 60, 60};
   EXPECT_EQ(t.text_area(), (geom::Rect{60, 60, 60, 60}));
   t.stroke = Stroke{};
   t.stroke.weight = std::numeric_limits<double>::infinity();
@@ -127,7 +127,7 @@ TEST(ItemGeometry, FinitenessTransparencyAndWrap) {
   g.content.kind = graphic;
   EXPECT_FALSE(g.geometry_is_finite());
   EXPECT_EQ(g.default_label(), "<image>");
-  std::get<Graphic>(g.content.kind).wrap.mode = WrapMode::contour;
+  g.content.graphic_mut()->wrap.mode = WrapMode::contour;
   EXPECT_TRUE(g.has_wrap());
 
   Item faint = shape(3, rect_path(0, 0, 1, 1));

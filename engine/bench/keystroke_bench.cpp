@@ -95,7 +95,7 @@ doc::Document book(std::size_t pages, doc::AutoSize mode) {
   for (const compose::FrameText& f : all.frames) shape.pages += f.lines.empty() ? 0 : 1;
   doc::Document d = compose::bench::book(shape);
   d.update_item(compose::bench::book_frame_id(shape.pages - 1),
-                [&](doc::Item& it) { std::get<doc::TextFrame>(it.content.kind).options.auto_size = mode; });
+                [&](doc::Item& it) { it.content.text_frame_mut()->options.auto_size = mode; });
   return d;
 }
 

@@ -148,7 +148,7 @@ Value item_json(const doc::Item& item) {
             {"stroke", Value{{"swatch", item.stroke.swatch}, {"weight", item.stroke.weight}}},
             {"locked", item.locked},
             {"hidden", item.hidden}};
-  if (const auto* frame = std::get_if<doc::TextFrame>(&item.content.kind)) {
+  if (const auto* frame = item.content.text_frame()) {
     const doc::TextFrameOptions& o = frame->options;
     out["story"] = frame->story.value;
     out["columns"] = o.columns;
@@ -161,7 +161,7 @@ Value item_json(const doc::Item& item) {
       out["columnRuleTopInset"] = o.column_rule_top_inset;
       out["columnRuleBottomInset"] = o.column_rule_bottom_inset;
     }
-  } else if (const auto* graphic = std::get_if<doc::Graphic>(&item.content.kind)) {
+  } else if (const auto* graphic = item.content.graphic()) {
     out["asset"] = graphic->asset.value;
   } else if (const auto* group = std::get_if<doc::Content::Group>(&item.content.kind)) {
     Value children = Value::array();

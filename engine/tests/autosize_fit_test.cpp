@@ -102,7 +102,7 @@ doc::Item frame_item(ItemId id, const geom::Rect& r, AutoSize mode) {
 
 doc::TextFrameOptions& options(doc::Document& d, ItemId id) {
   doc::TextFrameOptions* o = nullptr;
-  d.update_item(id, [&](doc::Item& it) { o = &std::get<doc::TextFrame>(it.content.kind).options; });
+  d.update_item(id, [&](doc::Item& it) { o = &it.content.text_frame_mut()->options; });
   return *o;
 }
 
@@ -331,7 +331,7 @@ TEST(AutoSizeFit, CandidatesAfterAnEdit) {
   doc::Document two_stories = before;
   {
     doc::Item earlier = frame_item(ItemId{40}, {10, 200, 110, 260}, AutoSize::off);
-    std::get<doc::TextFrame>(earlier.content.kind).story = StoryId{4};
+    earlier.content.text_frame_mut()->story = StoryId{4};
     two_stories.spreads.make_mut()[0].make_mut().items.push_back(base::Shared<doc::Item>(std::move(earlier)));
     doc::Story s4 = doc::Story::with_text(StoryId{4}, "x", doc::ParaFormat{});
     s4.frames = {ItemId{40}};

@@ -85,7 +85,7 @@ void edit(doc::Document& d, int kind, std::uint64_t a, std::uint64_t b) {
       const std::vector<ItemId> ids = all_ids(d);
       if (ids.empty()) return;
       d.update_item(ids[b % ids.size()], [&](doc::Item& it) {
-        if (auto* tf = std::get_if<doc::TextFrame>(&it.content.kind))
+        if (auto* tf = it.content.text_frame_mut())
           tf->options.auto_size = tf->options.auto_size == AutoSize::off ? AutoSize::height_and_width : AutoSize::off;
       });
       return;
@@ -139,7 +139,7 @@ void edit(doc::Document& d, int kind, std::uint64_t a, std::uint64_t b) {
       doc::Spread& spread = list[b % list.size()].make_mut();
       if (spread.items.empty()) return;
       doc::Item& top = spread.items.back().make_mut();
-      if (auto* tf = std::get_if<doc::TextFrame>(&top.content.kind))
+      if (auto* tf = top.content.text_frame_mut())
         tf->options.auto_size = tf->options.auto_size == AutoSize::off ? AutoSize::height_only : AutoSize::off;
       else
         top.content.kind = doc::TextFrame{story_of(a), {}};

@@ -43,7 +43,7 @@ RC_GTEST_PROP(AutoSizeResume, FittedSizesEqualWholeTrials, ()) {
   RC_LOG() << r.shown << (cut ? ", top-justified and cut to its text" : "") << "; last frame mode "
            << int(mode) << ", " << columns << " columns, " << height << " high\n";
   d.update_item(last, [&](doc::Item& it) {
-    doc::TextFrameOptions& o = std::get<doc::TextFrame>(it.content.kind).options;
+    doc::TextFrameOptions& o = it.content.text_frame_mut()->options;
     o.auto_size = mode;
     o.columns = columns;
   });

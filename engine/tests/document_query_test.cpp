@@ -79,7 +79,7 @@ Built build() {
   auto ruled = d.add_text_frame(doc::SpreadRef::doc_spread(0), {10, 70}, {90, 120}, d.default_layer(), "r", {});
   b.ruled_frame = ruled->first;
   d.update_items_where([&](const doc::Item& item) { return item.id == b.ruled_frame; }, [](doc::Item& item) {
-    auto& o = std::get<doc::TextFrame>(item.content.kind).options;
+    auto& o = item.content.text_frame_mut()->options;
     o.columns = 2;
     o.column_rule = true;
     o.column_rule_weight = 0.5;

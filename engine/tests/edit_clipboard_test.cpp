@@ -115,7 +115,7 @@ TEST(EditCopy, AContentSelectionCopiesTheImageAsAFrameOfItsOwn) {
   const doc::Item& frame = *c.clip().item(c.b.id("r"));
   EXPECT_EQ(frame.path.bounds(), std::optional<geom::Rect>(geom::Rect{0, 0, 40, 30}));
   EXPECT_EQ(frame.xf, geom::Affine::translate({195, -6})) << "where the image was shown";
-  const auto& image = std::get<doc::Graphic>(frame.content.kind);
+  const auto& image = *frame.content.graphic();
   EXPECT_EQ(image.xf, geom::Affine::identity());
   EXPECT_EQ(image.crop, doc::Sides{});
   EXPECT_EQ(image.auto_fit, doc::Fitting::none);

@@ -353,7 +353,7 @@ TEST(EditClear, ContentModeLeavesAnUnassignedFrameAndUndoBringsTheGraphicBack) {
   ASSERT_TRUE(b("edit.clear"));
   EXPECT_TRUE(std::holds_alternative<doc::Content::Unassigned>(b.item("r").content.kind));
   ASSERT_TRUE(b("edit.undo"));
-  EXPECT_TRUE(std::holds_alternative<doc::Graphic>(b.item("r").content.kind));
+  EXPECT_TRUE(b.item("r").content.graphic() != nullptr);
   EXPECT_TRUE(b.session.active()->selection.content);
 }
 

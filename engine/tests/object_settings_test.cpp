@@ -394,7 +394,7 @@ TEST(ObjectFit, FittingOptionsAndClearing) {
 void clipped(Board& b) {
   settings(b);
   for (const char* name : {"p", "l"}) {
-    auto& g = std::get<doc::Graphic>(b.d.item_mut(b.id(name))->content.kind);
+    auto& g = *b.d.item_mut(b.id(name))->content.graphic_mut();
     doc::ClippingPath clip = doc::ClippingPath::make(doc::ClippingKind::detect_edges, geom::shapes::rectangle({0, 0, 5, 5}));
     clip.source_name = "Path 1";
     g.clip = base::Shared<doc::ClippingPath>(std::move(clip));

@@ -177,7 +177,7 @@ TEST(TextFit, FramesNotToFit) {
   Session session(core_registry(), fake_seams(need, calls));
   doc::Document sized = document("x", 60);
   sized.update_item(k_frame, [](doc::Item& it) {
-    std::get<doc::TextFrame>(it.content.kind).options.auto_size = doc::AutoSize::height_only;
+    it.content.text_frame_mut()->options.auto_size = doc::AutoSize::height_only;
   });
   doc::Document threaded = document("x", 60);
   threaded.story_mut(k_story)->frames.push_back(ItemId{99});

@@ -165,7 +165,7 @@ TEST(TransformSetContent, GraphicsInsideTheirFrames) {
   Desk desk;
   const doc::ItemId framed = add_graphic_frame(desk);
   const std::string id = std::to_string(framed.value);
-  const auto graphic = [&] { return std::get<doc::Graphic>(desk.item(framed).content.kind).xf; };
+  const auto graphic = [&] { return desk.item(framed).content.graphic()->xf; };
   expect_runs(desk, R"(transform.set {"ids": [)" + id + R"(], "content": true, "bounds": [110, 60, 10, 20], "$expect": {"result": {"changed": 1}}})");
   const geom::Rect box = (desk.full(framed) * graphic()).transform_rect_bbox({0, 0, 50, 40});
   EXPECT_NEAR(box.x0, 10, 1e-9);
@@ -194,7 +194,7 @@ TEST(TransformSetContent, TotalsDecideWhereScalesAreMeasured) {
     change(desk, [&](doc::Document& d) { d.item_mut(framed)->xf = geom::Affine{2, 0, 0, 2, 200, 0}; });
     desk.session.prefs.transformations_are_totals = totals;
     expect_runs(desk, R"(transform.set {"ids": [)" + std::to_string(framed.value) + R"(], "content": true, "scaleX": 50, "scaleY": 50})");
-    EXPECT_NEAR(std::get<doc::Graphic>(desk.item(framed).content.kind).xf.a, totals ? 0.25 : 0.5, 1e-12);
+    EXPECT_NEAR(desk.item(framed).content.graphic()->xf.a, totals ? 0.25 : 0.5, 1e-12);
   }
 }
 
@@ -202,7 +202,7 @@ TEST(TransformInfo, FrameAndGraphicValues) {
   Desk desk;
   const doc::ItemId framed = add_graphic_frame(desk);
   change(desk, [&](doc::Document& d) {
-    std::get<doc::Graphic>(d.item_mut(framed)->content.kind).xf = geom::Affine::scale_non_uniform(0.5, 0.25);
+    d.item_mut(framed)->content.graphic_mut()->xf = geom::Affine::scale_non_uniform(0.5, 0.25);
   });
   const std::string id = std::to_string(framed.value);
   const std::string graphic = R"({"rotation": 0.0, "scaleX": 50.0, "scaleY": 25.0, "shear": 0.0})";
@@ -301,7 +301,7 @@ transform.scale {"ids": [)" + f + R"(], "sx": 3})");
   expect_xf(desk.item(desk.top).xf, {}, 0);
   EXPECT_EQ(desk.item(framed).stroke.weight, 3.0);
   EXPECT_NEAR(desk.item(framed).bounds().width(), 300.0, 1e-9);
-  EXPECT_NEAR(std::get<doc::Graphic>(desk.item(framed).content.kind).xf.a, 3.0, 1e-12);
+  EXPECT_NEAR(desk.item(framed).content.graphic()->xf.a, 3.0, 1e-12);
   // Without scaling strokes a group keeps the look of its strokes.
   desk.session.prefs.scale_strokes = false;
   expect_runs(desk, R"(transform.scale {"ids": [$group], "sx": 2})");

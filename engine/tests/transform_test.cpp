@@ -91,7 +91,7 @@ TEST(TransformMove, ContentMovesWhatFramesHold) {
                         R"(, $group]}, "inspect": {"/spreads/0/items/2/bounds": [0, 200, 100, 300]}}}
 object.lock {"ids": [$top]}
 transform.move {"ids": [$top], "dx": 6, "content": true, "$expect": {"result": {"moved": 0, "ids": []}}})");
-  expect_xf(std::get<doc::Graphic>(desk.item(framed).content.kind).xf, geom::Affine::translate({6, 0}));
+  expect_xf(desk.item(framed).content.graphic()->xf, geom::Affine::translate({6, 0}));
   // A true group moves as a whole.
   expect_xf(desk.item(desk.group).xf, geom::Affine{2, 0, 0, 2, 6, 0});
 }

@@ -47,7 +47,7 @@ struct Placed {
     spread.items.emplace_back(std::move(item));
     return spread.items.back().make_mut();
   }
-  static doc::Graphic& graphic(doc::Item& item) { return std::get<doc::Graphic>(item.content.kind); }
+  static doc::Graphic& graphic(doc::Item& item) { return *item.content.graphic_mut(); }
 };
 
 inline PdfOptions with(Standard standard, bool compress = false) {

@@ -37,7 +37,7 @@ engine::Actions PlaceGun::pointer(const engine::ToolContext& ctx, const engine::
     if (const std::optional<ItemHit> target = hit(ctx, press_)) {
       const doc::Item* item = ctx.document->item(target->item);
       if (item && !item->is_group() && (std::holds_alternative<doc::Content::Unassigned>(item->content.kind) ||
-                                        std::holds_alternative<doc::Graphic>(item->content.kind)))
+                                        (item->content.graphic() != nullptr)))
         return {engine::action::Execute{"place.drop", base::json::Value{{"frame", target->item.value}}}};
     }
   }

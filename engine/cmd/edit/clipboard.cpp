@@ -24,7 +24,7 @@ struct FramesMet {
 
   void walk(const doc::ItemList& items) {
     for (const auto& item : items) {
-      if (const auto* text = std::get_if<doc::TextFrame>(&item->content.kind)) {
+      if (const auto* text = item->content.text_frame()) {
         auto [at, fresh] = frames.try_emplace(text->story);
         if (fresh) order.push_back(text->story);
         at->second.insert(item->id);
@@ -40,7 +40,7 @@ struct FramesMet {
 /// copy writes no item and holds no second one in memory.
 base::Shared<doc::Item> clip_item(const doc::Document& d, const doc::ItemLoc& loc, bool content) {
   const doc::Item& item = *d.item_at(loc);
-  const auto* graphic = std::get_if<doc::Graphic>(&item.content.kind);
+  const auto* graphic = item.content.graphic();
   if (loc.path.size() == 1 && !(content && graphic)) return d.spread(loc.spread)->items[loc.top()];
   const geom::Affine parent = d.parent_xf(loc);
   if (!content || !graphic) {

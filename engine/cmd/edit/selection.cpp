@@ -150,7 +150,7 @@ CmdResult clear(Session& session, const json::Value& params) {
     for (doc::ItemId id : *ids) {
       const doc::Item* item = d.item(id);
       if (!item || emptied.contains(id)) continue;
-      if (content_mode && std::holds_alternative<doc::Graphic>(item->content.kind)) {
+      if (content_mode && (item->content.graphic() != nullptr)) {
         d.update_item(id, [](doc::Item& it) { it.content.kind = doc::Content::Unassigned{}; });
         emptied.insert(id);
         kept.push_back(id);

@@ -76,7 +76,7 @@ std::expected<PassResult, std::string> rasterize_layered(const doc::Document& do
   // 3.
   copy.update_items_where([&pictures](const doc::Item& item) { return pictures.contains(item.id); },
                           [&pictures](doc::Item& item) {
-                            if (auto* graphic = std::get_if<doc::Graphic>(&item.content.kind))
+                            if (auto* graphic = item.content.graphic_mut())
                               graphic->asset = pictures.at(item.id);
                           });
   // 4.

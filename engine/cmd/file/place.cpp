@@ -83,7 +83,7 @@ std::optional<place_text::FileFingerprint> fingerprint_of(const std::string& pat
 /// A frame a graphic may go into: an empty one or one holding a graphic.
 bool holds_graphic(const doc::Item& item) {
   return std::holds_alternative<doc::Content::Unassigned>(item.content.kind) ||
-         std::holds_alternative<doc::Graphic>(item.content.kind);
+         (item.content.graphic() != nullptr);
 }
 
 EngineError cannot_hold(std::string_view command, doc::ItemId id) {

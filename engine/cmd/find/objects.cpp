@@ -26,8 +26,8 @@ std::optional<double> number(const json::Value& params, std::string_view key) {
 
 std::string_view kind_of(const doc::Item& item) {
   if (item.shape == doc::Shape::group) return "group";
-  if (std::holds_alternative<doc::Graphic>(item.content.kind)) return "graphic";
-  if (std::holds_alternative<doc::TextFrame>(item.content.kind)) return "text";
+  if (item.content.graphic()) return "graphic";
+  if (item.content.text_frame()) return "text";
   if (item.shape == doc::Shape::graphic_line) return "line";
   return "shape";
 }

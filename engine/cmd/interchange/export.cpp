@@ -92,7 +92,7 @@ std::expected<std::optional<doc::Document>, std::string> with_pdf_layer_variants
                           [&](doc::Item& item) {
                             reached.insert(item.id);
                             const Choice& variant = variants.at(item.id);
-                            auto* g = std::get_if<doc::Graphic>(&item.content.kind);
+                            auto* g = item.content.graphic_mut();
                             const Choice now{g ? g->asset : doc::AssetId{}, item.pdf_hidden_layers,
                                              item.pdf_layer_override};
                             if (now != variant) {

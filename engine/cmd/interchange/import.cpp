@@ -21,7 +21,7 @@ using Sizes = std::map<doc::AssetId, std::array<double, 2>>;
 
 bool size_missing(const doc::Graphic& g) { return !(g.size[0] > 0) || !(g.size[1] > 0); }
 
-const doc::Graphic* graphic_of(const doc::Item& item) { return std::get_if<doc::Graphic>(&item.content.kind); }
+const doc::Graphic* graphic_of(const doc::Item& item) { return item.content.graphic(); }
 
 void collect_unsized(const doc::Item& item, std::size_t level, std::set<doc::AssetId>& out) {
   if (const doc::Graphic* g = graphic_of(item); g && size_missing(*g)) out.insert(g->asset);
@@ -37,8 +37,8 @@ bool needs_size(const doc::Item& item, std::size_t level, const Sizes& sizes) {
 
 // Called only on an item with a graphic to size below it, so nothing else is copied.
 void fix(doc::Item& item, std::size_t level, const Sizes& sizes) {
-  if (auto* g = std::get_if<doc::Graphic>(&item.content.kind); g && size_missing(*g)) {
-    if (auto hit = sizes.find(g->asset); hit != sizes.end()) g->size = hit->second;
+  if (const doc::Graphic* g = graphic_of(item); g && size_missing(*g)) {
+    if (auto hit = sizes.find(g->asset); hit != sizes.end()) item.graphic_mut()->size = hit->second;
   }
   if (level >= doc::k_max_item_walk_depth) return;
   doc::ItemList* members = item.children_mut();

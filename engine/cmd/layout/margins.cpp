@@ -47,7 +47,7 @@ std::optional<doc::Item> follow(const doc::Item& item, const geom::Affine& m) {
     const geom::Affine local = item.xf.inverse() * m * item.xf;
     out.path.transform(local);
     if (out.wrap->path) out.wrap.make_mut().path->transform(local);
-    if (auto* g = std::get_if<doc::Graphic>(&out.content.kind)) {
+    if (auto* g = out.content.graphic_mut()) {
       g->xf = geom::Affine::translate(local.translation()) * g->xf;
       if (auto fit = g->fitted(out.inner_bounds(), g->auto_fit)) g->xf = *fit;
     }

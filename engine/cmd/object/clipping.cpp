@@ -141,7 +141,7 @@ CmdResult clipping_path(Session& session, const json::Value& params) {
             item.path = path;
             item.shape = doc::Shape::path;
             item.corners = geom::CornerOptions{};
-            if (auto* g = std::get_if<doc::Graphic>(&item.content.kind)) g->auto_fit = doc::Fitting::none;
+            if (auto* g = item.content.graphic_mut()) g->auto_fit = doc::Fitting::none;
           }))
         changed.push_back(id);
     if (auto finite = check_finite(d, changed, k_trace); !finite) return std::unexpected(std::move(finite.error()));
@@ -187,7 +187,7 @@ CmdResult clipping_path_options(Session& session, const json::Value& params) {
     std::size_t count = 0;
     for (const doc::ItemId id : kept)
       (void)d.update_item(id, [&](doc::Item& item) {
-        auto* g = std::get_if<doc::Graphic>(&item.content.kind);
+        auto* g = item.content.graphic_mut();
         if (!g || !g->clip) return;
         ++count;
         if (type) {

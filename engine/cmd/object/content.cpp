@@ -291,8 +291,8 @@ CmdResult content_type(Session& session, const json::Value& params) {
       if (!found || found->is_group()) continue;
       const auto& kind = found->content.kind;
       const bool unassigned = std::holds_alternative<doc::Content::Unassigned>(kind);
-      const bool graphic = std::holds_alternative<doc::Graphic>(kind);
-      const bool text = std::holds_alternative<doc::TextFrame>(kind);
+      const bool graphic = (found->content.graphic() != nullptr);
+      const bool text = (found->content.text_frame() != nullptr);
       auto item_edit = d.item_mut(id);
       doc::Item& item = *item_edit;
       if (want == Want::text && (unassigned || graphic)) make_text_frame(d, item);

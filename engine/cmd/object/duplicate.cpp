@@ -76,11 +76,11 @@ void renumber_item(doc::Document& target, const doc::Document& source, doc::Item
   // 2.
   if (adopt_assets && item.media && item.media->poster) item.media.make_mut().poster = adopt(target, source, *item.media->poster);
   // 3.
-  if (auto* graphic = std::get_if<doc::Graphic>(&item.content.kind)) {
+  if (auto* graphic = item.content.graphic_mut()) {
     if (adopt_assets) graphic->asset = adopt(target, source, graphic->asset);
   } else if (auto* group = std::get_if<doc::Content::Group>(&item.content.kind)) {
     for (auto& member : group->items.all_mut()) renumber_item(target, source, member.make_mut(), stories, adopt_assets, depth);
-  } else if (auto* frame = std::get_if<doc::TextFrame>(&item.content.kind)) {
+  } else if (auto* frame = item.content.text_frame_mut()) {
     renumber_frame(target, source, item, *frame, stories, depth);
   }
 }

@@ -27,7 +27,7 @@ constexpr std::string_view k_options = "object.fittingOptions";
 
 enum class Axis : std::uint8_t { both, width, height };
 
-doc::Graphic* graphic_of(doc::Item& item) { return std::get_if<doc::Graphic>(&item.content.kind); }
+doc::Graphic* graphic_of(doc::Item& item) { return item.content.graphic_mut(); }
 
 /// The graphic's natural rectangle through its transform, in frame coordinates.
 geom::Rect content_box(const doc::Graphic& g) {

@@ -277,7 +277,7 @@ CmdResult transform_content(Session& session, const json::Value& params, std::sp
         g = f_inv * m * f * g;
       }
       // 5.4
-      std::get<doc::Graphic>(d.item_mut(id)->content.kind).xf = g;
+      d.item_mut(id)->content.graphic_mut()->xf = g;
       ++changed;
       touched.push_back(id);
     }

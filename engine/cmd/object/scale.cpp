@@ -43,7 +43,7 @@ void bake(doc::Item& item, const geom::Affine& x) {
 }
 
 bool scale_item(doc::Item& item, const geom::Affine& m, bool scale_strokes, double f) {
-  if (std::holds_alternative<doc::TextFrame>(item.content.kind) ||
+  if ((item.content.text_frame() != nullptr) ||
       std::holds_alternative<doc::Content::Group>(item.content.kind)) {
     item.xf = m * item.xf;
     if (!scale_strokes && f > 1e-9) scale_weights(item, 1.0 / f);
@@ -53,7 +53,7 @@ bool scale_item(doc::Item& item, const geom::Affine& m, bool scale_strokes, doub
   const std::optional<geom::Affine> x = local_map(item.xf, m);
   if (!x) return false;
   // 2.
-  if (auto* graphic = std::get_if<doc::Graphic>(&item.content.kind)) graphic->xf = *x * graphic->xf;
+  if (auto* graphic = item.content.graphic_mut()) graphic->xf = *x * graphic->xf;
   bake(item, *x);
   if (scale_strokes) item.stroke.weight *= f;
   return true;

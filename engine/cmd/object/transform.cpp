@@ -164,7 +164,7 @@ CmdResult move_content(Session& session, std::span<const doc::ItemId> ids, doubl
       // 3.
       const geom::Vec2 inside = linear_inverse(p * item->xf, {dx, dy});
       // 4.
-      if (auto* graphic = std::get_if<doc::Graphic>(&item->content.kind)) {
+      if (auto* graphic = item->content.graphic_mut()) {
         graphic->xf = geom::Affine::translate(inside) * graphic->xf;
       } else if (item->has_nested_items()) {
         for (auto& child : item->children_mut()->all_mut()) {
@@ -319,7 +319,7 @@ CmdResult transform_resize(Session& session, const json::Value& params) {
           return;
         }
         bake(item, item.xf.inverse() * *local * item.xf);
-        if (auto* graphic = std::get_if<doc::Graphic>(&item.content.kind)) {
+        if (auto* graphic = item.content.graphic_mut()) {
           if (auto placed = graphic->fitted(item.inner_bounds(), graphic->auto_fit)) graphic->xf = *placed;
         }
       });

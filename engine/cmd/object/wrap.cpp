@@ -93,7 +93,7 @@ CmdResult text_wrap(Session& session, const json::Value& params) {
   return set_flag(
       session, params,
       [&](doc::Item& item) {
-        auto* graphic = std::get_if<doc::Graphic>(&item.content.kind);
+        auto* graphic = item.content.graphic_mut();
         doc::TextWrap& wrap = content && graphic ? graphic->wrap : item.wrap.make_mut();
         if (mode) wrap.mode = *mode;
         for (std::size_t i = 0; i < 4; ++i)

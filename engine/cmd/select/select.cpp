@@ -235,7 +235,7 @@ CmdResult select_content(Session& session, const json::Value&) {
   // 2.
   if (!item.children().empty()) return choose(state, item.children().at(0)->id);
   // 3.
-  if (std::holds_alternative<doc::Graphic>(item.content.kind)) return choose(state, item.id, true);
+  if (item.content.graphic()) return choose(state, item.id, true);
   // 4.
   return ok();
 }

@@ -79,7 +79,7 @@ World make_world(bool deferred, const std::string& text) {
   }
   d.settings.primary_story = w.primary;
   auto caption = d.add_text_frame(doc::SpreadRef::doc_spread(0), {20, 150}, {120, 20}, d.default_layer(), "caption", {});
-  std::get<doc::TextFrame>(d.item_mut(caption->first)->content.kind).options.auto_size = doc::AutoSize::height_only;
+  d.item_mut(caption->first)->content.text_frame_mut()->options.auto_size = doc::AutoSize::height_only;
   w.caption = caption->second;
   w.session->add_document(DocState(std::move(d)));
   return w;

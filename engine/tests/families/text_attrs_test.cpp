@@ -207,7 +207,7 @@ TEST(StoryOptions, NamedStoryAndFrameAreBothCheckedAndTheStoryDecides) {
     const auto [extra, extra_story] =
         *d.add_text_frame(doc::SpreadRef::doc_spread(0), {0, 400}, {100, 500}, d.default_layer(), "", {});
     second_frame = extra;
-    d.update_item(second_frame, [&](doc::Item& item) { std::get<doc::TextFrame>(item.content.kind).story = stage.story; });
+    d.update_item(second_frame, [&](doc::Item& item) { item.content.text_frame_mut()->story = stage.story; });
     d.story_mut(stage.story)->frames.push_back(second_frame);
     d.stories.make_mut().erase(extra_story);
   });

@@ -65,7 +65,7 @@ struct Board {
     d.update_item(path_frame, [](doc::Item& item) {
       const std::vector<geom::Point> points{{300, 500}, {560, 460}};
       item.path = geom::PathData::single(geom::SubPath::polyline(points, false));
-      std::get<doc::TextFrame>(item.content.kind).options.path = doc::PathType{};
+      item.content.text_frame_mut()->options.path = doc::PathType{};
     });
     session.add_document(DocState(std::move(d)));
     // Group the rotated frame with a box, then turn the group: the frame sits inside it.

@@ -26,7 +26,7 @@ struct Targets : ::testing::Test {
     const auto [other, other_story] =
         *d.add_text_frame(doc::SpreadRef::doc_spread(0), {0, 60}, {50, 110}, d.default_layer(), "", {});
     second = other;
-    d.update_item(second, [&](doc::Item& item) { std::get<doc::TextFrame>(item.content.kind).story = story; });
+    d.update_item(second, [&](doc::Item& item) { item.content.text_frame_mut()->story = story; });
     d.story_mut(story)->frames.push_back(second);
     d.stories.make_mut().erase(other_story);
     doc::Story& s = *d.story_mut(story);

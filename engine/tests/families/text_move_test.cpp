@@ -27,7 +27,7 @@ struct Stage {
     doc::Document d = kit::document("Moving");
     std::tie(frame, story) =
         *d.add_text_frame(doc::SpreadRef::doc_spread(0), {20, 20}, {20 + size.x, 20 + size.y}, d.default_layer(), text, {});
-    d.update_item(frame, [&](doc::Item& item) { std::get<doc::TextFrame>(item.content.kind).options.columns = columns; });
+    d.update_item(frame, [&](doc::Item& item) { item.content.text_frame_mut()->options.columns = columns; });
     d.story_mut(story)->vertical = vertical;
     session.add_document(DocState(std::move(d)));
   }

@@ -90,8 +90,8 @@ TEST(Snippet, ExportedAndPlacedInAnotherDocumentItCarriesWhatItsItemsUse) {
       EXPECT_EQ(*a.bytes, *b.bytes);
       EXPECT_EQ(a.name, b.name);
     }
-    if (const auto* frame = std::get_if<doc::TextFrame>(&original.content.kind)) {
-      const auto* copied = std::get_if<doc::TextFrame>(&copy.content.kind);
+    if (const auto* frame = original.content.text_frame()) {
+      const auto* copied = copy.content.text_frame();
       ASSERT_NE(copied, nullptr);
       EXPECT_GT(copied->story.value, first_free);
       const doc::Story& text = *to.story(copied->story);
