@@ -88,6 +88,7 @@ struct Names {
   }
   void visit(is<TextFrameOptions> auto& options) const { s(options.column_rule_color); }
   void visit(is<TextFrame> auto& frame) const { visit(frame.options); }
+  void visit(is<Graphic> auto& graphic) const { visit(graphic.fill); }
   void visit(is<Rule> auto& rule) const {
     s(rule.color);
     s(rule.gap_color);
@@ -301,6 +302,8 @@ struct Names {
     visit(it.effects);
     // The frame's block, so that it is unshared only when its options name the swatch.
     if (auto* frame = std::get_if<Block<TextFrame>>(&it.content.kind)) visit(*frame);
+    // A graphic's own colour (a coloured grey image) is a name like the frame's.
+    if (auto* graphic = std::get_if<Block<Graphic>>(&it.content.kind)) visit(*graphic);
   }
   [[nodiscard]] Rule renamed(Rule rule) const {
     visit(rule);

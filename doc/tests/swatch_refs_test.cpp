@@ -195,7 +195,11 @@ Document every_place() {
   top.content.kind = TextFrame{};
   top.text_frame_mut()->options.column_rule_color = k_old;
   Item deep = nested(next, 100);  // past any depth a recursive walk would stop at
-  Document d = test_items::document_of({spread_of(1, {top, deep})}, {spread_of(2, {nested(next, 1)})});
+  Item picture = frame(next++);
+  Graphic graphic;
+  graphic.fill.swatch = k_old;
+  picture.content.kind = graphic;
+  Document d = test_items::document_of({spread_of(1, {top, deep, picture})}, {spread_of(2, {nested(next, 1)})});
   auto& sw = d.swatches_mut();
   sw = color::default_swatches();
   sw.push_back(color::Swatch::color(k_new, color::Color::rgb(1, 0, 0)));
