@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/read_to_end.h"
 #include "base/utf8.h"
 #include "engine/file_access.h"
 #include "format/atomic.h"
@@ -96,38 +97,9 @@ std::expected<File, Fail> open_checked(const fs::path& path) {
 std::expected<Bytes, IoError> read_up_to(const File& file, std::uint64_t limit) {
   struct stat st {};
   if (::fstat(file.fd(), &st) != 0) return std::unexpected(format::io_error(errno));
-  Bytes out;
-  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), limit)));
-  constexpr std::size_t k_chunk = 1 << 16;
-  while (out.size() < limit) {
-    // Once the size reserved is read, the end is looked for beside the buffer: growing it there
-    // would move a file that did not grow into an allocation of twice its size, kept with it.
-    if (out.size() == out.capacity()) {
-      std::uint8_t probe[4096];
-      const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof probe, limit - out.size()));
-      const ssize_t got = ::read(file.fd(), probe, room);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(format::io_error(errno));
-      }
-      if (got == 0) break;
-      out.insert(out.end(), probe, probe + got);
-      continue;
-    }
-    const std::size_t want = static_cast<std::size_t>(
-        std::min<std::uint64_t>({k_chunk, limit - out.size(), out.capacity() - out.size()}));
-    const std::size_t at = out.size();
-    out.resize(at + want);
-    const ssize_t got = ::read(file.fd(), out.data() + at, want);
-    if (got < 0) {
-      out.resize(at);
-      if (errno == EINTR) continue;
-      return std::unexpected(format::io_error(errno));
-    }
-    out.resize(at + static_cast<std::size_t>(got));
-    if (got == 0) break;
-  }
-  return out;
+  auto bytes = base::read_to_end<std::uint8_t>(file.fd(), static_cast<std::uint64_t>(st.st_size), limit);
+  if (!bytes) return std::unexpected(format::io_error(bytes.error()));
+  return std::move(*bytes);
 }
 
 /// The whole file, refused before reading when it is larger than `limit`.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -287,8 +288,11 @@ class Session {
   ImeResult ime_commit_after_delete(std::string_view text, const ViewInfo& view, std::uint64_t before,
                                     std::uint64_t after, bool bytes);
   ImeResult ime_delete_surrounding(std::uint64_t before, std::uint64_t after, bool bytes);
-  /// While the tool composes, the text as it was before the composition.
-  [[nodiscard]] std::optional<ImeTextContext> ime_text_context() const;
+  /// While the tool composes, the text as it was before the composition. Its `text` is the part
+  /// within `reach` bytes of the selection, or of the focus when the selection is longer than
+  /// `reach`, widened to character boundaries: the whole text unless a reach is given.
+  [[nodiscard]] std::optional<ImeTextContext> ime_text_context(
+      std::uint64_t reach = std::numeric_limits<std::uint64_t>::max()) const;
   /// Fails with "the IME text selection is not on character boundaries".
   [[nodiscard]] std::expected<bool, EngineError> ime_deletion_changes_text(std::uint64_t before, std::uint64_t after,
                                                                            bool bytes) const;
@@ -359,8 +363,8 @@ class Session {
   [[nodiscard]] std::unique_ptr<Tool> make_tool(std::string_view id) const;
   /// A fresh object of the current tool's id, which drops whatever it was composing.
   void remake_tool();
-  /// `ime_text_context` and its text's length, the text left out unless asked for.
-  [[nodiscard]] std::optional<std::pair<ImeTextContext, std::size_t>> text_context(bool with_text) const;
+  /// `ime_text_context` with the text within `reach`; no text without one.
+  [[nodiscard]] std::optional<ImeTextContext> text_context(std::optional<std::uint64_t> reach) const;
   /// Runs "text.deleteSurrounding" for an input-method request made in `before`.
   ImeResult delete_surrounding(const ImeTextContext& before, const base::json::Value& params, std::string inserted);
   /// The end of `edit`: false when the document it began on is no longer open.

@@ -48,11 +48,16 @@ using ImeDocument = std::pair<std::uint64_t, std::uint64_t>;
 struct ImeTextContext {
   /// The table cell or note holding the text selection; none for the story's own text.
   std::optional<doc::CellAddr> cell;
-  /// The whole text of that story or cell. Stories keep their text in pieces, so this is a copy:
-  /// it stays valid whatever the session does next.
+  /// The part of that story's or cell's text asked for (`Session::ime_text_context`), starting
+  /// `offset` bytes in. Stories keep their text in pieces, so this is a copy: it stays valid
+  /// whatever the session does next.
   std::string text;
+  std::uint64_t offset = 0;
+  /// The whole text's length in bytes.
+  std::uint64_t length = 0;
   ImeDocument document;
   doc::StoryId story;
+  /// Byte offsets into the whole text, on character boundaries.
   std::uint64_t anchor = 0;
   std::uint64_t focus = 0;
   friend bool operator==(const ImeTextContext&, const ImeTextContext&) = default;

@@ -143,7 +143,7 @@ Outcome Session::end_preedit_without_typing() {
 
 // [SECTION] Text context and mutations
 
-std::optional<std::pair<ImeTextContext, std::size_t>> Session::text_context(bool with_text) const {
+std::optional<ImeTextContext> Session::text_context(std::optional<std::uint64_t> reach) const {
   // 1.
   const DocState* state = active();
   if (!state) return std::nullopt;
@@ -167,22 +167,31 @@ std::optional<std::pair<ImeTextContext, std::size_t>> Session::text_context(bool
   // 5.
   ImeTextContext context;
   context.cell = sel.cell;
-  if (with_text) context.text = story->text();
+  context.length = length;
   context.document = {state->uid, state->view_id};
   context.story = sel.story;
   context.anchor = sel.anchor;
   context.focus = sel.focus;
-  return std::pair{std::move(context), length};
+  if (reach) {
+    const std::uint64_t lo = std::min(sel.anchor, sel.focus);
+    const std::uint64_t hi = std::max(sel.anchor, sel.focus);
+    // A window around the whole of a long selection would cost by the selection.
+    const std::uint64_t from = hi - lo <= *reach ? lo : sel.focus;
+    const std::uint64_t to = hi - lo <= *reach ? hi : sel.focus;
+    const std::size_t start = story->floor_char_boundary(static_cast<std::size_t>(from - std::min(from, *reach)));
+    std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(base::saturating_add(to, *reach), length));
+    while (story->floor_char_boundary(end) != end) ++end;
+    context.text = story->slice(start, end);
+    context.offset = start;
+  }
+  return context;
 }
 
-std::optional<ImeTextContext> Session::ime_text_context() const {
-  std::optional<std::pair<ImeTextContext, std::size_t>> context = text_context(true);
-  if (!context) return std::nullopt;
-  return std::move(context->first);
-}
+std::optional<ImeTextContext> Session::ime_text_context(std::uint64_t reach) const { return text_context(reach); }
 
 std::expected<bool, EngineError> Session::ime_deletion_changes_text(std::uint64_t before, std::uint64_t after,
                                                                     bool bytes) const {
+  // The counts may reach anywhere in the text.
   const std::optional<ImeTextContext> context = ime_text_context();
   if (!context) return false;
   const std::optional<ImeRanges> ranges =
@@ -194,9 +203,9 @@ std::expected<bool, EngineError> Session::ime_deletion_changes_text(std::uint64_
 std::optional<ImeMutation> Session::ime_mutation_from_states(const ImeTextContext& before, doc::ByteRange front,
                                                              doc::ByteRange behind, std::string inserted) const {
   // 1. The after side needs the text's length, not the text.
-  const std::optional<std::pair<ImeTextContext, std::size_t>> now = text_context(false);
+  const std::optional<ImeTextContext> now = text_context(std::nullopt);
   if (!now) return std::nullopt;
-  const ImeTextContext& after = now->first;
+  const ImeTextContext& after = *now;
   // 2.
   if (!same_text(before, after)) return std::nullopt;
   // 3.
@@ -207,8 +216,8 @@ std::optional<ImeMutation> Session::ime_mutation_from_states(const ImeTextContex
   m.story = after.story;
   m.before_selection = {before.anchor, before.focus};
   m.after_selection = {after.anchor, after.focus};
-  m.length_before = before.text.size();
-  m.length_after = now->second;
+  m.length_before = before.length;
+  m.length_after = after.length;
   m.deleted_before = front;
   m.deleted_after = behind;
   return m;
@@ -245,7 +254,7 @@ ImeResult Session::ime_delete_surrounding(std::uint64_t before, std::uint64_t af
   if (!changes) return std::unexpected(changes.error());
   if (!*changes) return std::nullopt;
   // 2.
-  const std::optional<ImeTextContext> context = ime_text_context();
+  const std::optional<ImeTextContext> context = text_context(std::nullopt);
   if (!context) return std::nullopt;
   // 3.
   if (Outcome cleared = end_preedit_without_typing(); !cleared) return std::unexpected(std::move(cleared.error()));
@@ -261,7 +270,7 @@ ImeResult Session::ime_commit_after_delete(std::string_view text, const ViewInfo
   if (!changes) return std::unexpected(changes.error());
   if (!*changes) return ime_commit(text, view);
   // 2.
-  const std::optional<ImeTextContext> context = ime_text_context();
+  const std::optional<ImeTextContext> context = text_context(std::nullopt);
   if (!context) return std::nullopt;
   if (Outcome cleared = end_preedit_without_typing(); !cleared) return std::unexpected(std::move(cleared.error()));
   // 3.
@@ -275,7 +284,7 @@ ImeResult Session::ime_commit_after_delete(std::string_view text, const ViewInfo
 ImeResult Session::ime_commit(std::string_view text, const ViewInfo& view) {
   finish_pending();
   // 1.
-  const std::optional<ImeTextContext> context = ime_text_context();
+  const std::optional<ImeTextContext> context = text_context(std::nullopt);
   // 2.
   if (std::optional<Actions> actions = with_ctx(view, [&](const ToolContext& c) { return tool->ime_commit(c, text); }))
     if (Outcome ran = run_actions(std::move(*actions)); !ran) return std::unexpected(std::move(ran.error()));

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "base/kept_for_good.h"
+#include "base/read_to_end.h"
 #include "fonts/limits.h"
 #include "fonts/names.h"
 #include "fonts/sfnt.h"
@@ -350,38 +351,10 @@ std::optional<std::vector<std::byte>> FontFile::read_at(std::uint64_t offset, st
 }
 
 std::expected<std::vector<std::byte>, std::error_code> FontFile::read_all(std::uint64_t limit) const {
-  std::vector<std::byte> bytes;
-  // Sized once from the file's length. The end is then looked for beside the buffer: growing the
-  // buffer to look would move every file into an allocation of twice its size, kept with its faces.
-  bytes.reserve(std::size_t(std::min(size_, limit)));
-  constexpr std::size_t k_chunk = 1 << 20;
-  while (bytes.size() < limit) {
-    const std::size_t at = bytes.size();
-    if (at == bytes.capacity()) {
-      std::byte probe[4096];
-      const std::size_t room = std::size_t(std::min<std::uint64_t>(sizeof probe, limit - at));
-      const ssize_t got = ::read(fd_, probe, room);
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(std::error_code(errno, std::generic_category()));
-      }
-      if (got == 0) break;
-      // The file grew since its length was read.
-      bytes.insert(bytes.end(), probe, probe + got);
-      continue;
-    }
-    const std::size_t want = std::min<std::size_t>(k_chunk, bytes.capacity() - at);
-    bytes.resize(at + want);
-    const ssize_t got = ::read(fd_, bytes.data() + at, want);
-    if (got < 0) {
-      bytes.resize(at);
-      if (errno == EINTR) continue;
-      return std::unexpected(std::error_code(errno, std::generic_category()));
-    }
-    bytes.resize(at + std::size_t(got));
-    if (got == 0) break;
-  }
-  return bytes;
+  // Every face made from the file keeps these bytes: a buffer grown to find the end would be kept too.
+  auto bytes = base::read_to_end<std::byte>(fd_, size_, limit);
+  if (!bytes) return std::unexpected(std::error_code(bytes.error(), std::generic_category()));
+  return std::move(*bytes);
 }
 
 std::expected<std::vector<std::byte>, std::error_code> read_file_bytes(const fs::path& path, std::uint64_t limit) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/fault.h"
 #include "base/fnv.h"
 #include "base/hash_mix.h"
 #include "base/utf8.h"
@@ -17,15 +18,24 @@ std::size_t ceil_boundary(std::string_view text, std::size_t pos) {
 }  // namespace
 
 std::optional<Surrounding> surrounding(std::string_view text, std::uint64_t anchor, std::uint64_t focus) {
-  const std::uint64_t size = text.size();
-  for (const std::uint64_t at : {anchor, focus})
-    if (at > size || !base::utf8::is_boundary(text, static_cast<std::size_t>(at))) return std::nullopt;
-  if (size <= k_surrounding_bytes) return Surrounding{std::string(text), 0, anchor, focus};
+  return surrounding(text, 0, text.size(), anchor, focus);
+}
+
+std::optional<Surrounding> surrounding(std::string_view part, std::uint64_t offset, std::uint64_t size,
+                                       std::uint64_t anchor, std::uint64_t focus) {
+  const std::uint64_t part_end = offset + part.size();
+  for (const std::uint64_t at : {anchor, focus}) {
+    if (at > size) return std::nullopt;
+    if (at >= offset && at <= part_end && !base::utf8::is_boundary(part, static_cast<std::size_t>(at - offset)))
+      return std::nullopt;
+  }
   const std::uint64_t lo = std::min(anchor, focus);
   const std::uint64_t hi = std::max(anchor, focus);
   std::uint64_t start = 0;
-  std::uint64_t end = 0;
-  if (hi - lo <= k_surrounding_bytes) {
+  std::uint64_t end = size;
+  if (size <= k_surrounding_bytes) {
+    // The whole text.
+  } else if (hi - lo <= k_surrounding_bytes) {
     // The room left is shared before and after the selection; what one side cannot use goes to the
     // other.
     const std::uint64_t room = k_surrounding_bytes - (hi - lo);
@@ -38,12 +48,13 @@ std::optional<Surrounding> surrounding(std::string_view text, std::uint64_t anch
     end = std::min(size, start + k_surrounding_bytes);
     start = end - k_surrounding_bytes;
   }
+  VT_CHECK(start >= offset && end <= part_end, "the part of the text does not hold the surrounding window");
   // Cut inwards, so the slice never grows past the limit.
-  start = ceil_boundary(text, static_cast<std::size_t>(start));
-  end = base::utf8::floor_boundary(text, static_cast<std::size_t>(end));
+  start = offset + ceil_boundary(part, static_cast<std::size_t>(start - offset));
+  end = offset + base::utf8::floor_boundary(part, static_cast<std::size_t>(end - offset));
   if (end < start) end = start;
   const auto local = [&](std::uint64_t at) { return std::clamp(at, start, end) - start; };
-  return Surrounding{std::string(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start))),
+  return Surrounding{std::string(part.substr(static_cast<std::size_t>(start - offset), static_cast<std::size_t>(end - start))),
                      start, local(anchor), local(focus)};
 }
 

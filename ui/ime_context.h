@@ -34,6 +34,12 @@ struct Surrounding {
 /// `k_surrounding_bytes`, else a window holding the focus and as much around the selection as fits.
 /// None when an offset lies beyond the text or inside a character.
 [[nodiscard]] std::optional<Surrounding> surrounding(std::string_view text, std::uint64_t anchor, std::uint64_t focus);
+/// The same slice of a text of `size` bytes known by its part `part`, which starts `offset` bytes
+/// in on a character boundary, ends on one, and holds `k_surrounding_bytes` either side of the
+/// selection, or of the focus when the selection is longer. An offset outside the part is taken
+/// to lie on a boundary.
+[[nodiscard]] std::optional<Surrounding> surrounding(std::string_view part, std::uint64_t offset, std::uint64_t size,
+                                                     std::uint64_t anchor, std::uint64_t focus);
 
 /// A fingerprint of a surrounding text and its selection: equal records give equal stamps.
 using MutationStamp = std::uint64_t;

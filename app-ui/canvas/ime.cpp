@@ -27,6 +27,15 @@ ImeTracker& state(VellumtroveApp& app) { return app.ime_tracker; }
 
 bool matches(const Stamp& stamp, const engine::ImeTextContext& context) { return context_stamp(context) == stamp; }
 
+/// The text context with as much text as the platform is shown of it.
+std::optional<engine::ImeTextContext> context_now(const VellumtroveApp& app) {
+  return app.session.ime_text_context(ui::ime::k_surrounding_bytes);
+}
+
+std::optional<Surrounding> shown(const engine::ImeTextContext& c) {
+  return ui::ime::surrounding(c.text, c.offset, c.length, c.anchor, c.focus);
+}
+
 /// The window's frames, counted at the first pass of each.
 std::uint64_t frame_number(VellumtroveApp& app, ui::Context& ctx) {
   ImeTracker& t = state(app);
@@ -60,7 +69,8 @@ bool context_holds(VellumtroveApp& app) {
   if (t.abandoned) return false;
   if (t.marked && !app.session.tool_composing()) return false;
   if (t.stamp.id.value != 0) {
-    const std::optional<engine::ImeTextContext> now = app.session.ime_text_context();
+    // A stamp needs none of the text.
+    const std::optional<engine::ImeTextContext> now = app.session.ime_text_context(0);
     if (now && !matches(t.stamp, *now)) return false;
   }
   return true;
@@ -122,7 +132,7 @@ void ime_event(VellumtroveApp& app, ui::Context& ctx, const ui::event::Ime& even
         t.stamp = {};
       } else {
         if (!t.marked) {
-          const std::optional<engine::ImeTextContext> now = app.session.ime_text_context();
+          const std::optional<engine::ImeTextContext> now = app.session.ime_text_context(0);
           t.stamp = now ? context_stamp(*now) : Stamp{};
         }
         t.marked = event.text;
@@ -205,9 +215,9 @@ void keep_marked_text(VellumtroveApp& app) {
 // [SECTION] Telling the tracker
 
 std::optional<BeforeImage> capture_ime_before(const VellumtroveApp& app) {
-  std::optional<engine::ImeTextContext> context = app.session.ime_text_context();
+  std::optional<engine::ImeTextContext> context = context_now(app);
   if (!context) return std::nullopt;
-  std::optional<Surrounding> text = ui::ime::surrounding(context->text, context->anchor, context->focus);
+  std::optional<Surrounding> text = shown(*context);
   if (!text) return std::nullopt;
   const ui::ime::MutationStamp mutation = ui::ime::mutation_stamp(*text);
   const Stamp stamp = context_stamp(*context);
@@ -257,10 +267,10 @@ bool ime_change_is_exact(const BeforeImage& before, const engine::ImeTextContext
   if (m.deleted_before.end != lo || m.deleted_after.start != hi || start > lo || end < hi) return false;
   if (!delete_pending && (start != lo || end != hi)) return false;
   // The lengths.
-  const std::uint64_t length = b.text.size();
+  const std::uint64_t length = b.length;
   if (end > length || m.length_before != length) return false;
   const std::optional<std::uint64_t> expected = base::checked_add<std::uint64_t>(length - (end - start), m.inserted.size());
-  if (!expected || after.text.size() != *expected || m.length_after != *expected) return false;
+  if (!expected || after.length != *expected || m.length_after != *expected) return false;
   // The new selection.
   const std::uint64_t inserted = m.inserted.size();
   if (inserted > 0) {
@@ -283,14 +293,14 @@ void note_ime_change(VellumtroveApp& app, ui::Context& ctx, const std::optional<
   ui::ime::ContextTracker& tracker = *t.tracker;
   const std::string viewport = t.viewport;
   // 1.
-  const std::optional<engine::ImeTextContext> after = app.session.ime_text_context();
+  const std::optional<engine::ImeTextContext> after = context_now(app);
   if (!after) {
     tracker.application_change(viewport, frame_number(app, ctx), before->stamp.id);
     return;
   }
   // 2.
   if (context_stamp(*after) != before->stamp) return;
-  const std::optional<Surrounding> after_text = ui::ime::surrounding(after->text, after->anchor, after->focus);
+  const std::optional<Surrounding> after_text = shown(*after);
   if (after_text && *after_text == before->text) return;
   // 3.
   if (after_text && ime_change_is_exact(*before, *after, *after_text, mutation, pending.has_value()))
@@ -351,8 +361,8 @@ void ime_observe(VellumtroveApp& app, ui::Context& ctx) {
   if (caret.pane < app.canvas_ime_flags.size()) app.canvas_ime_flags[caret.pane] = true;
   // 3.
   std::optional<ui::ime::Observed> now;
-  if (std::optional<engine::ImeTextContext> context = app.session.ime_text_context()) {
-    if (std::optional<Surrounding> text = ui::ime::surrounding(context->text, context->anchor, context->focus))
+  if (std::optional<engine::ImeTextContext> context = context_now(app)) {
+    if (std::optional<Surrounding> text = shown(*context))
       now = ui::ime::Observed{context_stamp(*context).id, std::move(*text), frame_number(app, ctx),
                               ui::pass_number(ctx, caret.viewport)};
   }

@@ -10,10 +10,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app-ui/canvas/ime.h"
 #include "app-ui/tests/canvas_frame_kit.h"
+#include "base/utf8.h"
 #include "doc/document.h"
 #include "ui/ime.h"
 #include "ui/ime_context.h"
@@ -514,6 +516,47 @@ RC_GTEST_PROP(CanvasIme, RandomScriptsLeaveTheStoryAsAPlainModelDoes, ()) {
     if (o.kind == 4 || o.kind == 3) end_frame();
   }
   end_frame();
+}
+
+// The context the platform is shown, taken from the text around the caret, is what the whole
+// text showed, for stories on both sides of the window and selections longer than it.
+RC_GTEST_PROP(CanvasIme, TheTextAroundTheCaretShowsWhatTheWholeTextShowed, ()) {
+  using ui::ime::k_surrounding_bytes;
+  const std::vector<int> picks = *rc::gen::nonEmpty(rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 6)));
+  const std::uint64_t target = *rc::gen::oneOf(rc::gen::inRange<std::uint64_t>(0, 100),
+                                               rc::gen::inRange(k_surrounding_bytes - 40, k_surrounding_bytes + 40),
+                                               rc::gen::inRange(k_surrounding_bytes, 3 * k_surrounding_bytes + 100));
+  static const char* const k_parts[] = {"a", "é", "e\u0301", "😀", "字", " "};
+  std::string text;
+  for (std::size_t i = 0; text.size() < target; ++i) text += k_parts[picks[i % picks.size()]];
+  const auto boundary = [&](std::uint64_t at) { return base::utf8::floor_boundary(text, std::size_t(at)); };
+  const std::uint64_t anchor = boundary(*rc::gen::inRange<std::uint64_t>(0, text.size() + 1));
+  const std::uint64_t focus =
+      *rc::gen::oneOf(rc::gen::just(anchor), rc::gen::map(rc::gen::inRange<std::uint64_t>(0, text.size() + 1), boundary));
+
+  Composing t(text, 0);
+  t.select(anchor, focus);
+  RC_ASSERT(t.text() == text);
+  const std::optional<engine::ImeTextContext> whole = t.app().session.ime_text_context();
+  RC_ASSERT(whole.has_value());
+  const std::optional<ime::BeforeImage> before = ime::capture_ime_before(t.app());
+  RC_ASSERT(before.has_value());
+  RC_ASSERT(ui::ime::surrounding(whole->text, anchor, focus) == before->text);
+  const engine::ImeTextContext& part = before->context;
+  RC_ASSERT(part.text == text.substr(std::size_t(part.offset), part.text.size()));
+  RC_ASSERT(part.length == text.size());
+  RC_ASSERT(std::tie(part.cell, part.document, part.story, part.anchor, part.focus) ==
+            std::tie(whole->cell, whole->document, whole->story, whole->anchor, whole->focus));
+  // The bytes copied are bounded by the window, not by the story.
+  RC_ASSERT(part.text.size() <= 3 * k_surrounding_bytes + 6);
+
+  // A commit is still told as the input method's own change, judged from these parts.
+  const std::string typed = k_parts[picks[0]];
+  t.tracker->log.clear();
+  t.step({commit(typed)});
+  const std::uint64_t lo = std::min(anchor, focus), hi = std::max(anchor, focus);
+  RC_ASSERT(t.text() == text.substr(0, std::size_t(lo)) + typed + text.substr(std::size_t(hi)));
+  RC_ASSERT(t.tracker->log == std::vector<std::string>{"ime"});
 }
 
 }  // namespace

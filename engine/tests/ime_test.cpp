@@ -129,6 +129,74 @@ TEST_F(ImeTest, TheContextNeedsATextSelectionOnCharacterBoundaries) {
   EXPECT_FALSE(session_.ime_text_context()) << "composing, but no interaction to start from";
 }
 
+TEST_F(ImeTest, TheContextHoldsTheTextWithinItsReachOfTheSelectionOrOfAFocusPastIt) {
+  struct Case {
+    std::string text;
+    std::size_t anchor, focus;
+    std::uint64_t reach;
+    std::size_t offset;
+    std::string part;
+  };
+  const std::string digits = "0123456789012345678901234567890123456789012345678901234567890123456789";
+  const std::string wide = "字字字字字";
+  const Case cases[] = {
+      {digits, 30, 40, 10, 20, digits.substr(20, 30)},  // a selection as long as the reach
+      {digits, 30, 41, 10, 31, digits.substr(31, 20)},  // one longer: around the focus
+      {digits, 41, 30, 10, 20, digits.substr(20, 20)},
+      {digits, 5, 5, 10, 0, digits.substr(0, 15)},
+      {digits, 65, 65, 10, 55, digits.substr(55)},
+      {digits, 30, 30, 0, 30, ""},
+      {digits, 30, 35, 0, 35, ""},
+      {wide, 6, 6, 1, 3, "字字"},  // widened to whole characters
+      {wide, 6, 6, 3, 3, "字字"},
+      {wide, 6, 6, 4, 0, wide.substr(0, 12)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.anchor << " to " << c.focus << ", reach " << c.reach);
+    open(c.text, c.anchor, c.focus);
+    const std::optional<ImeTextContext> part = session_.ime_text_context(c.reach);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->text, c.part);
+    EXPECT_EQ(part->offset, c.offset);
+    // Everything else is the whole text's answer.
+    std::optional<ImeTextContext> whole = session_.ime_text_context();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->text, c.text);
+    EXPECT_EQ(whole->offset, 0u);
+    EXPECT_EQ(whole->length, c.text.size());
+    whole->text = part->text;
+    whole->offset = part->offset;
+    EXPECT_EQ(*part, *whole);
+  }
+}
+
+TEST_F(ImeTest, TheTextCopiedForTheContextDoesNotGrowWithTheStory) {
+  constexpr std::uint64_t reach = 4000;
+  std::vector<std::size_t> copied;
+  for (const std::size_t size : {std::size_t{2000}, std::size_t{100'000}, std::size_t{1'000'000}}) {
+    SCOPED_TRACE(size);
+    std::string text;
+    while (text.size() < size) text += "a字";
+    const std::size_t middle = text.size() / 2 - (text.size() / 2) % 4;
+    for (const auto& [anchor, focus] : {std::pair{middle, middle}, std::pair{std::size_t{0}, middle}}) {
+      open(text, anchor, focus);
+      const std::optional<ImeTextContext> c = session_.ime_text_context(reach);
+      ASSERT_TRUE(c);
+      EXPECT_EQ(c->length, text.size());
+      EXPECT_EQ(c->text, text.substr(c->offset, c->text.size()));
+      EXPECT_LE(c->offset, focus - std::min<std::size_t>(focus, reach));
+      EXPECT_GE(c->offset + c->text.size(), std::min<std::size_t>(focus + reach, text.size()));
+      copied.push_back(c->text.size());
+    }
+  }
+  // The whole text of the smallest story; then the caret's and the focus's reach either side.
+  EXPECT_EQ(copied[0], 2000u);
+  EXPECT_EQ(copied[2], copied[4]);
+  EXPECT_EQ(copied[3], copied[5]);
+  EXPECT_LE(copied[2], 2 * reach + 4);
+  EXPECT_LE(copied[3], 2 * reach + 4);
+}
+
 TEST_F(ImeTest, DeletingNothingRunsNoCommand) {
   open("Alpha", 2, 2);
   EXPECT_EQ(session_.ime_deletion_changes_text(0, 0, true), false);

@@ -4,12 +4,18 @@
 #include <rapidcheck/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
 
 #include <cmath>
 #include <limits>
 
 #include "cms/builtin.h"
 #include "cms/profile.h"
+#include "pdf/frame/read.h"
 #include "pdf/frame/write_images.h"
 #include "pdf/frame/write_internal.h"
 #include "pdf/tests/pdf_fixtures.h"
@@ -356,6 +362,197 @@ TEST(Writer, PagesWrittenOutAsTheyGoHoldTheSameDocument) {
   };
   EXPECT_EQ(renumbered(streamed), renumbered(whole));
   EXPECT_NE(renumbered(whole).find("/Kids [ 5 0 R 6 0 R 7 0 R ]"), std::string::npos);
+}
+
+// [SECTION] Pages written out in steps, against the document written whole
+
+// A generated document: resources made on first use, each an image, a font (with a ToUnicode
+// stream) or a form drawing earlier resources, so forms nest and a resource made after a write-out
+// can draw one written before it; pages drawing some of them, with annotations whose appearances
+// draw one more; write-outs after some pages.
+struct ResourcePlan {
+  int kind = 0;  // 0 image, 1 font, 2 form
+  std::vector<std::size_t> draws;
+};
+struct PagePlan {
+  std::vector<std::size_t> draws;
+  std::vector<std::size_t> annotations;
+  bool write_out = false;
+};
+struct DocumentPlan {
+  std::vector<ResourcePlan> resources;
+  std::vector<PagePlan> pages;
+};
+
+rc::Gen<DocumentPlan> document_plan() {
+  return rc::gen::exec([] {
+    DocumentPlan plan;
+    const auto count = *rc::gen::inRange<std::size_t>(1, 9);
+    for (std::size_t i = 0; i < count; ++i) {
+      ResourcePlan r{*rc::gen::inRange(0, 3), {}};
+      if (r.kind == 2 && i > 0) r.draws = *rc::gen::container<std::vector<std::size_t>>(*rc::gen::inRange(1, 4), rc::gen::inRange<std::size_t>(0, i));
+      plan.resources.push_back(std::move(r));
+    }
+    const auto index = rc::gen::inRange<std::size_t>(0, count);
+    plan.pages = *rc::gen::container<std::vector<PagePlan>>(*rc::gen::inRange(1, 9), rc::gen::exec([index] {
+      return PagePlan{*rc::gen::container<std::vector<std::size_t>>(*rc::gen::inRange(0, 4), index),
+                      *rc::gen::container<std::vector<std::size_t>>(*rc::gen::inRange(0, 3), index),
+                      *rc::gen::arbitrary<bool>()};
+    }));
+    return plan;
+  });
+}
+
+void showValue(const DocumentPlan& plan, std::ostream& os) {
+  for (std::size_t i = 0; i < plan.resources.size(); ++i) {
+    os << "resource " << i << (plan.resources[i].kind == 0 ? " image" : plan.resources[i].kind == 1 ? " font" : " form");
+    for (std::size_t d : plan.resources[i].draws) os << ' ' << d;
+    os << '\n';
+  }
+  for (const PagePlan& page : plan.pages) {
+    os << "page draws";
+    for (std::size_t d : page.draws) os << ' ' << d;
+    os << ", annotations";
+    for (std::size_t a : page.annotations) os << ' ' << a;
+    os << (page.write_out ? ", written out\n" : "\n");
+  }
+}
+
+// The document of `plan`, its pages written out where the plan says when `in_steps`.
+std::expected<std::vector<std::uint8_t>, WriteError> write_plan(const DocumentPlan& plan, bool in_steps) {
+  auto w = Writer::create({}, test_pdf::sample_metadata());
+  std::vector<QPDFObjectHandle> made(plan.resources.size());
+  std::function<QPDFObjectHandle(std::size_t)> resource;
+  // The resources drawing `draws` (under /XObject or /Font by their kind), and the drawing.
+  const auto drawing = [&](const std::vector<std::size_t>& draws, std::string& content) {
+    auto resources = QPDFObjectHandle::newDictionary();
+    for (auto kind : {"/XObject", "/Font"}) resources.replaceKey(kind, QPDFObjectHandle::newDictionary());
+    for (std::size_t d : draws) {
+      const bool font = plan.resources[d].kind == 1;
+      const std::string key = fmt::format("/R{}", d);
+      resources.getKey(font ? "/Font" : "/XObject").replaceKey(key, resource(d));
+      content += font ? fmt::format("BT {} 9 Tf (x) Tj ET\n", key) : fmt::format("q 50 0 0 20 10 10 cm {} Do Q\n", key);
+    }
+    return resources;
+  };
+  const auto form = [&](const std::vector<std::size_t>& draws, std::string_view box, std::string_view mark) {
+    std::string content;
+    auto resources = drawing(draws, content);
+    auto stream = w.make_stream(content + std::string(mark));
+    stream.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    stream.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    stream.getDict().replaceKey("/BBox", QPDFObjectHandle::parse(std::string(box)));
+    stream.getDict().replaceKey("/Resources", resources);
+    return stream;
+  };
+  resource = [&](std::size_t i) -> QPDFObjectHandle {
+    if (made[i].isInitialized()) return made[i];
+    const ResourcePlan& r = plan.resources[i];
+    if (r.kind == 0) {
+      made[i] = grey_row(w, std::string(i + 1, char(0x20 + 16 * i)));
+    } else if (r.kind == 1) {
+      auto font = QPDFObjectHandle::parse(fmt::format("<< /Type /Font /Subtype /Type1 /BaseFont /F{} >>", i));
+      font.replaceKey("/ToUnicode", w.make_stream(fmt::format("/CIDInit /ProcSet findresource begin % {}\n", i)));
+      made[i] = w.graph().makeIndirectObject(font);
+    } else {
+      made[i] = form(r.draws, "[0 0 100 50]", fmt::format("% form {}\n", i));
+    }
+    return made[i];
+  };
+  for (std::size_t p = 0; p < plan.pages.size(); ++p) {
+    const PagePlan& page = plan.pages[p];
+    auto index = w.add_page({100, 50, std::nullopt, std::nullopt});
+    if (!index) return std::unexpected(index.error());
+    std::string content;
+    w.page(*index).replaceKey("/Resources", drawing(page.draws, content));
+    w.set_content(*index, content + fmt::format("% page {}\n", p));
+    auto annots = QPDFObjectHandle::newArray();
+    for (std::size_t a : page.annotations) {
+      auto annot = QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Square /Rect [10 10 30 30] /F 4 >>");
+      annot.replaceKey("/AP", QPDFObjectHandle::newDictionary());
+      annot.getKey("/AP").replaceKey("/N", form({a}, "[0 0 20 20]", ""));
+      annot.replaceKey("/P", w.page(*index));
+      annots.appendItem(w.graph().makeIndirectObject(annot));
+    }
+    if (!page.annotations.empty()) w.page(*index).replaceKey("/Annots", annots);
+    if (in_steps && page.write_out) {
+      if (auto written = w.write_out_pages(); !written) return std::unexpected(written.error());
+    }
+  }
+  return std::move(w).finish();
+}
+
+// Walks two files' objects from the same place at once: equal values, and indirect objects that
+// pair one to one.
+struct Pairing {
+  std::map<QPDFObjGen, QPDFObjGen> ab, ba;
+  std::string mismatch;
+
+  bool same(QPDFObjectHandle a, QPDFObjectHandle b, const std::string& path) {
+    const auto differ = [&](std::string_view what) {
+      mismatch = fmt::format("{} at {}: {} against {}", what, path, a.unparse(), b.unparse());
+      return false;
+    };
+    if (a.isIndirect() != b.isIndirect()) return differ("a reference against a direct value");
+    if (a.isIndirect()) {
+      const auto [to_b, fresh] = ab.try_emplace(a.getObjGen(), b.getObjGen());
+      const auto [to_a, fresh_back] = ba.try_emplace(b.getObjGen(), a.getObjGen());
+      if (to_b->second != b.getObjGen() || to_a->second != a.getObjGen()) return differ("objects paired otherwise");
+      if (!fresh) return true;
+    }
+    if (a.getTypeCode() != b.getTypeCode()) return differ("types");
+    if (a.isArray()) {
+      if (a.getArrayNItems() != b.getArrayNItems()) return differ("array lengths");
+      for (int i = 0; i < a.getArrayNItems(); ++i)
+        if (!same(a.getArrayItem(i), b.getArrayItem(i), fmt::format("{}[{}]", path, i))) return false;
+      return true;
+    }
+    if (a.isStream()) {
+      if (a.getRawStreamData()->getSize() != b.getRawStreamData()->getSize() ||
+          std::memcmp(a.getRawStreamData()->getBuffer(), b.getRawStreamData()->getBuffer(),
+                      a.getRawStreamData()->getSize()) != 0)
+        return differ("stream data");
+      return same(a.getDict(), b.getDict(), path + ".dict");
+    }
+    if (a.isDictionary()) {
+      if (a.getKeys() != b.getKeys()) return differ("keys");
+      for (const auto& key : a.getKeys())
+        if (!same(a.getKey(key), b.getKey(key), path + key)) return false;
+      return true;
+    }
+    return a.unparse() == b.unparse() || differ("values");
+  }
+};
+
+std::unique_ptr<QPDF> read_back(const std::vector<std::uint8_t>& bytes, const char* name) {
+  auto pdf = std::make_unique<QPDF>();
+  pdf->setSuppressWarnings(true);
+  pdf->processMemoryFile(name, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return pdf;
+}
+
+RC_GTEST_PROP(Writer, PagesWrittenOutInStepsGiveTheDocumentWrittenWhole, ()) {
+  const DocumentPlan plan = *document_plan();
+  const auto whole = write_plan(plan, false);
+  RC_ASSERT(whole.has_value());
+  const auto steps = write_plan(plan, true);
+  if (!steps) RC_FAIL(steps.error().text());
+  const auto a = read_back(*whole, "whole"), b = read_back(*steps, "steps");
+  // A reference to an object the file lacks reads as null, which the pairing refuses.
+  Pairing pairing;
+  for (const char* key : {"/Root", "/Info", "/Size"})
+    if (!pairing.same(a->getTrailer().getKey(key), b->getTrailer().getKey(key), key)) RC_FAIL(pairing.mismatch);
+  RC_ASSERT(!a->anyWarnings());
+  RC_ASSERT(!b->anyWarnings());
+  // Object for object: every object of either file is reached, so neither holds one more.
+  RC_ASSERT(pairing.ab.size() == a->getAllObjects().size());
+  RC_ASSERT(pairing.ba.size() == b->getAllObjects().size());
+  // The project's reader opens both alike.
+  const auto ra = read::open_slice(*whole), rb = read::open_slice(*steps);
+  RC_ASSERT(ra.has_value() && rb.has_value());
+  RC_ASSERT(ra->page_count() == std::optional<std::uint32_t>(std::uint32_t(plan.pages.size())));
+  RC_ASSERT(rb->page_count() == ra->page_count());
+  if (*rc::gen::inRange(0, 10) == 0) RC_ASSERT(test_pdf::qpdf_check(test_pdf::to_string(*steps)));
 }
 
 TEST(Writer, RefusesToWritePagesOutWhenFinishWouldChangeThem) {
