@@ -15,12 +15,15 @@
 // runs it: the command returns, the spread is composed, then `finish_pending`). Beside it, in the same run, `compose::Cache::get` alone on the same edit
 // made directly in the document. Counters: the command's own wall time (copy, insert, undo step
 // and, when primary and not deferred, the reflow check), the time until the spread is composed, the
-// deferred work's own time once the whole story is composed, and the lines the edit added.
+// deferred work's own time once the whole story is composed, and the lines the edit added; and the
+// free chunks the heap holds when the command starts (glibc's ordinary and fast bins), since the
+// command's first allocation that its thread cache cannot serve sorts what the composer freed.
 
 #include "base/json.h"
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <memory>
 
 #include "compose/bench/book.h"
@@ -194,12 +197,15 @@ void BM_InsertCommand(benchmark::State& state) {
   const Value backspace = Value::object();
   double added = 0;
   double finish = 0;
+  double free_chunks = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (!session.execute("text.select", select)) state.SkipWithError("no caret");
     // The cache holds the book before the edit, as it does while the user reads it.
     const double lines_before =
         double(cache.get(*session.active()->doc, k_book_story, compose::cache::ShownOn::none())->line_count());
+    const struct mallinfo2 heap = mallinfo2();
+    free_chunks += double(heap.ordblks + heap.smblks);
     state.ResumeTiming();
     timer.start();
     if (!session.execute("text.insert", typed)) state.SkipWithError("typing failed");
@@ -219,6 +225,7 @@ void BM_InsertCommand(benchmark::State& state) {
   state.counters["until_spread_ms"] = benchmark::Counter(timer.total, benchmark::Counter::kAvgIterations);
   state.counters["finish_ms"] = benchmark::Counter(finish, benchmark::Counter::kAvgIterations);
   state.counters["lines_added"] = added;
+  state.counters["free_chunks"] = benchmark::Counter(free_chunks, benchmark::Counter::kAvgIterations);
   state.counters["page"] = double(page);
   state.counters["pages"] = double(session.active()->doc->page_count());
 }
