@@ -598,15 +598,30 @@ std::vector<doc::ItemId> Cache::changed_frames(const ComposedStory& old_one, con
   };
   auto plain = [](const FrameText& f) { return f.tables.empty() && f.notes.empty() && f.objects.empty(); };
   const bool same_styles = old_one.styles == new_one.styles;
+  const auto find = [](const FrameList& frames, doc::ItemId id) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      if (frames.layout(i).frame() == id) return i;
+    }
+    return std::nullopt;
+  };
   std::vector<doc::ItemId> changed;
-  for (const FrameText& f : new_one.frames) {
-    const FrameText* o = old_one.frame(f.frame);
-    // The very frame object, shared by the two compositions, needs no look inside.
-    const bool same = o && (o == &f || (f.decos == o->decos && same_lines(*o, f)));
-    if (!(same && same_styles && plain(f) && plain(*o))) changed.push_back(f.frame);
+  for (std::size_t i = 0; i < new_one.frames.size(); ++i) {
+    const doc::ItemId id = new_one.frames.layout(i).frame();
+    const std::optional<std::size_t> j = find(old_one.frames, id);
+    // The very frame object, shared by the two compositions with its text maybe moved, draws the
+    // same: it needs no look inside, nor its moved copy.
+    if (j && new_one.frames.shares(i, old_one.frames, *j)) {
+      if (!(same_styles && new_one.frames.layout(i).plain())) changed.push_back(id);
+      continue;
+    }
+    const FrameText& f = new_one.frames[i];
+    const FrameText* o = j ? &old_one.frames[*j] : nullptr;
+    const bool same = o && f.decos == o->decos && same_lines(*o, f);
+    if (!(same && same_styles && plain(f) && plain(*o))) changed.push_back(id);
   }
-  for (const FrameText& f : old_one.frames) {
-    if (!new_one.frame(f.frame)) changed.push_back(f.frame);
+  for (std::size_t i = 0; i < old_one.frames.size(); ++i) {
+    const doc::ItemId id = old_one.frames.layout(i).frame();
+    if (!find(new_one.frames, id)) changed.push_back(id);
   }
   return changed;
 }

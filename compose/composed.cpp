@@ -113,9 +113,82 @@ bool operator==(const Glyphs& a, const Glyphs& b) {
   return a.same_block(b) || std::ranges::equal(a, b);
 }
 
+namespace {
+
+std::uint64_t moved(std::uint64_t v, std::int64_t by) noexcept {
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(v) + by);
+}
+
+std::atomic<std::uint64_t> g_shifted_made{0};
+
+}  // namespace
+
+void shift_text(FrameText& frame, std::int64_t bytes) noexcept {
+  frame.start = moved(frame.start, bytes);
+  frame.end = moved(frame.end, bytes);
+  for (Line& l : frame.lines) {
+    l.start = moved(l.start, bytes);
+    l.end = moved(l.end, bytes);
+    if (l.drop_cap) l.drop_cap->end = moved(l.drop_cap->end, bytes);
+  }
+  for (TableFrag& t : frame.tables) t.mark = moved(t.mark, bytes);
+}
+
+const FrameText& FrameList::Entry::get() const {
+  if (moved_ == 0) return *base_;
+  if (const FrameText* made = shifted_.load(std::memory_order_acquire)) return *made;
+  auto made = std::make_unique<FrameText>(*base_);
+  shift_text(*made, moved_);
+  FrameText* none = nullptr;
+  // Two readers may make it at once: the first kept is the one every read sees.
+  if (shifted_.compare_exchange_strong(none, made.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
+    g_shifted_made.fetch_add(1, std::memory_order_relaxed);
+    return *made.release();
+  }
+  return *none;
+}
+
+FrameText& FrameList::Entry::mut() {
+  if (moved_ != 0) {
+    std::unique_ptr<FrameText> made(shifted_.exchange(nullptr, std::memory_order_acquire));
+    if (made) {
+      base_ = Handle(std::move(*made));
+    } else {
+      FrameText copy = *base_;
+      shift_text(copy, moved_);
+      base_ = Handle(std::move(copy));
+    }
+    moved_ = 0;
+  }
+  return base_.make_mut();
+}
+
+std::uint64_t FrameList::start(std::size_t i) const {
+  const Entry& e = frames_.at(i);
+  return moved(e.composed().start, e.moved());
+}
+
+std::uint64_t FrameList::end(std::size_t i) const {
+  const Entry& e = frames_.at(i);
+  return moved(e.composed().end, e.moved());
+}
+
+std::uint64_t FrameList::shifted_made() noexcept { return g_shifted_made.load(std::memory_order_relaxed); }
+
+bool operator==(const FrameList& a, const FrameList& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto& x = a.frames_[i];
+    const auto& y = b.frames_[i];
+    if (x.same_frame(y) && x.moved() == y.moved()) continue;
+    if (!(x.get() == y.get())) return false;
+  }
+  return true;
+}
+
 FrameList::FrameList(std::initializer_list<FrameText> frames) {
   frames_.reserve(frames.size());
-  for (const FrameText& f : frames) frames_.emplace_back(f);
+  for (const FrameText& f : frames) frames_.emplace_back(Handle(f));
 }
 
 ComposedStory ComposedStory::empty(doc::StoryId id) {
@@ -126,13 +199,13 @@ ComposedStory ComposedStory::empty(doc::StoryId id) {
 
 std::uint64_t ComposedStory::line_count() const noexcept {
   std::uint64_t n = 0;
-  for (const FrameText& f : frames) n += f.lines.size();
+  for (std::size_t i = 0; i < frames.size(); ++i) n += frames.layout(i).line_count();
   return n;
 }
 
-const FrameText* ComposedStory::frame(doc::ItemId id) const noexcept {
-  for (const FrameText& f : frames) {
-    if (f.frame == id) return &f;
+const FrameText* ComposedStory::frame(doc::ItemId id) const {
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (frames.layout(i).frame() == id) return &frames[i];
   }
   return nullptr;
 }

@@ -9,6 +9,7 @@
 // placed glyph's `style` indexes `styles`; readers that meet an index out of range skip the style
 // lookups for that glyph.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -354,14 +355,65 @@ struct FrameText {
   friend bool operator==(const FrameText&, const FrameText&) = default;
 };
 
+/// Moves a frame's text positions (its range, its lines' and drop caps' ranges, its table marks) by
+/// `bytes`; glyphs count from their line's start, so they stay shared.
+void shift_text(FrameText& frame, std::int64_t bytes) noexcept;
+
+namespace detail {
+struct FrameBlocks;
+}
+
 /// A composition's frames, each held as one shared immutable value: copying the list copies
-/// handles, so a composition made from an earlier one shares every frame it did not change. Reads
-/// see `const FrameText&`; `mut` is the only write access and copies a frame first when anyone
-/// else holds it, so a frame another composition shares never changes. Lists compare by value,
-/// the same frame object counting as equal without a look inside.
+/// handles, so a composition made from an earlier one shares every frame it did not change. A frame
+/// whose text only moved (an edit before it) is shared too: its entry holds the frame as composed
+/// and the bytes its text moved since (`share`), and a read sees the frame with its positions moved,
+/// made once per entry on first read (thread-safe) and kept with it. No read sees the frame as it
+/// was composed; `layout`, `start` and `end` answer what a move leaves alone, or moves by the
+/// entry's count, without making the moved frame. `mut` is the only write access and copies a frame
+/// first when anyone else holds it, so a frame another composition shares never changes. Lists
+/// compare by value, the same frame object moved by the same bytes counting as equal without a look
+/// inside.
 class FrameList {
- public:
   using Handle = base::Shared<FrameText>;
+  class Entry {
+   public:
+    Entry() = default;
+    explicit Entry(Handle frame) : base_(std::move(frame)) {}
+    Entry(const Entry& other) : base_(other.base_), moved_(other.moved_) {}
+    Entry(Entry&& other) noexcept
+        : base_(std::move(other.base_)), moved_(other.moved_), shifted_(other.shifted_.exchange(nullptr)) {}
+    Entry& operator=(const Entry& other) {
+      if (this != &other) *this = Entry(other);
+      return *this;
+    }
+    Entry& operator=(Entry&& other) noexcept {
+      base_ = std::move(other.base_);
+      moved_ = other.moved_;
+      delete shifted_.exchange(other.shifted_.exchange(nullptr));
+      return *this;
+    }
+    ~Entry() { delete shifted_.load(std::memory_order_relaxed); }
+
+    [[nodiscard]] const FrameText& get() const;
+    [[nodiscard]] FrameText& mut();
+    [[nodiscard]] const FrameText& composed() const noexcept { return *base_; }
+    [[nodiscard]] std::int64_t moved() const noexcept { return moved_; }
+    [[nodiscard]] bool same_frame(const Entry& other) const noexcept { return base_.same_object(other.base_); }
+    [[nodiscard]] Entry moved_by(std::int64_t bytes) const {
+      Entry e(*this);
+      e.moved_ += bytes;
+      return e;
+    }
+    /// The moved copy when one was made.
+    [[nodiscard]] const FrameText* shifted() const noexcept { return shifted_.load(std::memory_order_acquire); }
+
+   private:
+    Handle base_;
+    std::int64_t moved_ = 0;
+    mutable std::atomic<FrameText*> shifted_{nullptr};
+  };
+
+ public:
   class const_iterator {
    public:
     using iterator_category = std::random_access_iterator_tag;
@@ -370,10 +422,10 @@ class FrameList {
     using pointer = const FrameText*;
     using reference = const FrameText&;
     const_iterator() = default;
-    explicit const_iterator(std::vector<Handle>::const_iterator at) : at_(at) {}
-    reference operator*() const { return **at_; }
-    pointer operator->() const { return &**at_; }
-    reference operator[](difference_type n) const { return *at_[n]; }
+    explicit const_iterator(std::vector<Entry>::const_iterator at) : at_(at) {}
+    reference operator*() const { return at_->get(); }
+    pointer operator->() const { return &at_->get(); }
+    reference operator[](difference_type n) const { return at_[n].get(); }
     const_iterator& operator++() { ++at_; return *this; }
     const_iterator operator++(int) { return const_iterator(at_++); }
     const_iterator& operator--() { --at_; return *this; }
@@ -386,14 +438,38 @@ class FrameList {
     friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.at_ - b.at_; }
     friend bool operator==(const const_iterator&, const const_iterator&) = default;
     friend auto operator<=>(const const_iterator&, const const_iterator&) = default;
-    [[nodiscard]] std::vector<Handle>::const_iterator base() const { return at_; }
+    [[nodiscard]] std::vector<Entry>::const_iterator base() const { return at_; }
 
    private:
-    std::vector<Handle>::const_iterator at_;
+    std::vector<Entry>::const_iterator at_;
   };
   using iterator = const_iterator;
   using value_type = FrameText;
   using size_type = std::size_t;
+
+  /// What of a frame a move of its text leaves alone, read without making the moved frame: its id,
+  /// depth, whether it holds tables, notes or objects and, per line, the paragraph, column and keep
+  /// flag.
+  class Layout {
+   public:
+    [[nodiscard]] doc::ItemId frame() const noexcept { return f_->frame; }
+    [[nodiscard]] double depth() const noexcept { return f_->depth; }
+    [[nodiscard]] std::size_t line_count() const noexcept { return f_->lines.size(); }
+    [[nodiscard]] bool empty() const noexcept { return f_->lines.empty(); }
+    [[nodiscard]] std::uint64_t para(std::size_t line) const { return f_->lines[line].para; }
+    [[nodiscard]] std::uint32_t column(std::size_t line) const { return f_->lines[line].column; }
+    [[nodiscard]] bool keep_violation(std::size_t line) const { return f_->lines[line].keep_violation; }
+    /// Holds no table fragments, notes or anchored objects.
+    [[nodiscard]] bool plain() const noexcept { return f_->tables.empty() && f_->notes.empty() && f_->objects.empty(); }
+
+   private:
+    friend class FrameList;
+    explicit Layout(const FrameText& f) : f_(&f) {}
+    const FrameText* f_;
+  };
+
+  /// The bytes one entry of the list holds beside its frame.
+  static constexpr std::size_t k_entry_bytes = sizeof(Entry);
 
   FrameList() = default;
   explicit FrameList(std::size_t n) : frames_(n) {}
@@ -401,30 +477,45 @@ class FrameList {
 
   [[nodiscard]] std::size_t size() const noexcept { return frames_.size(); }
   [[nodiscard]] bool empty() const noexcept { return frames_.empty(); }
-  [[nodiscard]] const FrameText& operator[](std::size_t i) const { return *frames_[i]; }
-  [[nodiscard]] const FrameText& at(std::size_t i) const { return *frames_.at(i); }
-  [[nodiscard]] const FrameText& front() const { return *frames_.front(); }
-  [[nodiscard]] const FrameText& back() const { return *frames_.back(); }
+  [[nodiscard]] const FrameText& operator[](std::size_t i) const { return frames_[i].get(); }
+  [[nodiscard]] const FrameText& at(std::size_t i) const { return frames_.at(i).get(); }
+  [[nodiscard]] const FrameText& front() const { return frames_.front().get(); }
+  [[nodiscard]] const FrameText& back() const { return frames_.back().get(); }
   [[nodiscard]] const_iterator begin() const noexcept { return const_iterator(frames_.begin()); }
   [[nodiscard]] const_iterator end() const noexcept { return const_iterator(frames_.end()); }
 
-  /// Frame `i` to change, copied first when it is shared.
-  [[nodiscard]] FrameText& mut(std::size_t i) { return frames_.at(i).make_mut(); }
-  /// The handle of frame `i`, to share it with another list.
-  [[nodiscard]] const Handle& handle(std::size_t i) const { return frames_.at(i); }
-  void set(std::size_t i, Handle frame) { frames_.at(i) = std::move(frame); }
+  [[nodiscard]] Layout layout(std::size_t i) const { return Layout(frames_.at(i).composed()); }
+  /// Frame `i`'s text range, moved as its reads are.
+  [[nodiscard]] std::uint64_t start(std::size_t i) const;
+  [[nodiscard]] std::uint64_t end(std::size_t i) const;
+  /// Whether frame `i` here and frame `j` of `other` are the same frame object, their texts maybe
+  /// moved by different amounts: they draw the same.
+  [[nodiscard]] bool shares(std::size_t i, const FrameList& other, std::size_t j) const {
+    return frames_.at(i).same_frame(other.frames_.at(j));
+  }
 
-  void push_back(FrameText frame) { frames_.emplace_back(std::move(frame)); }
-  FrameText& emplace_back() { return frames_.emplace_back().make_mut(); }
+  /// Frame `i` to change, copied first when it is shared (or its text moved).
+  [[nodiscard]] FrameText& mut(std::size_t i) { return frames_.at(i).mut(); }
+  /// Frame `j` of `other` as frame `i`, its text moved by `bytes` more: shared, not copied.
+  void share(std::size_t i, const FrameList& other, std::size_t j, std::int64_t bytes = 0) {
+    frames_.at(i) = other.frames_.at(j).moved_by(bytes);
+  }
+
+  void push_back(FrameText frame) { frames_.emplace_back(Handle(std::move(frame))); }
+  FrameText& emplace_back() { return frames_.emplace_back().mut(); }
   void resize(std::size_t n) { frames_.resize(n); }
   void reserve(std::size_t n) { frames_.reserve(n); }
   void clear() noexcept { frames_.clear(); }
   const_iterator erase(const_iterator at) { return const_iterator(frames_.erase(at.base())); }
 
-  friend bool operator==(const FrameList&, const FrameList&) = default;
+  friend bool operator==(const FrameList& a, const FrameList& b);
+
+  /// Moved frames made since the process started, for tests and benchmarks.
+  [[nodiscard]] static std::uint64_t shifted_made() noexcept;
 
  private:
-  std::vector<Handle> frames_;
+  friend struct detail::FrameBlocks;
+  std::vector<Entry> frames_;
 };
 
 /// Sets a frame's text range and depth once its lines are placed: the first line's start to the
@@ -453,7 +544,7 @@ struct ComposedStory {
   [[nodiscard]] bool is_overset() const noexcept { return overset.has_value(); }
   [[nodiscard]] std::uint64_t line_count() const noexcept;
   /// The first frame with this item id; null when the story has none.
-  [[nodiscard]] const FrameText* frame(doc::ItemId id) const noexcept;
+  [[nodiscard]] const FrameText* frame(doc::ItemId id) const;
   /// Finishes every frame (`finish_frame`), `text_tops[i]` being frame i's text-area top (0 past
   /// the list); empty frames take the overset position, or the text length when all text fit.
   void finish_frames(std::span<const double> text_tops) noexcept;

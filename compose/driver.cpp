@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 #include "base/fault.h"
 #include "base/numeric.h"
@@ -305,9 +306,13 @@ struct Driver {
   }
 
   [[nodiscard]] bool spilled(std::size_t i) const {
-    return std::ranges::any_of(result.frames, [&](const FrameText& f) {
-      return std::ranges::any_of(f.lines, [&](const Line& l) { return l.para == i && l.column != 0; });
-    });
+    for (std::size_t f = 0; f < result.frames.size(); ++f) {
+      const FrameList::Layout lines = result.frames.layout(f);
+      for (std::size_t k = 0; k < lines.line_count(); ++k) {
+        if (lines.para(k) == i && lines.column(k) != 0) return true;
+      }
+    }
+    return false;
   }
 
   void forget_states(std::size_t para) {
@@ -845,7 +850,7 @@ bool Driver::start_inside(const cache::Resume& r) {
     return false;
   }
   for (std::size_t f = 0; f < frames.size(); ++f) {
-    if (old.frames[f].frame != frames[f].item) return false;
+    if (old.frames.layout(f).frame() != frames[f].item) return false;
   }
   // Changed frames: the budgets must not depend on them, and the state must come from before the
   // cursor first entered one (the latest such is the paragraph holding the first changed line).
@@ -878,7 +883,7 @@ bool Driver::start_inside(const cache::Resume& r) {
   const resume::Point& p = *st.points[at];
   const place::Snapshot& snap = p.snapshot;
   if (!r.changed_only) {
-    for (std::size_t f = 0; f < snap.frame; ++f) result.frames.set(f, old.frames.handle(f));
+    for (std::size_t f = 0; f < snap.frame; ++f) result.frames.share(f, old.frames, f);
   }
   {
     const FrameText& of = old.frames[snap.frame];
@@ -901,11 +906,13 @@ bool Driver::start_inside(const cache::Resume& r) {
   span_trial_at = p.span_trial_at;
   reach = p.reach;
   styles.restore(std::span(old.styles).first(std::min(p.styles, old.styles.size())));
-  infos.assign(st.infos.begin(), st.infos.begin() + static_cast<std::ptrdiff_t>(at));
+  infos.clear();
+  for (std::size_t k = 0; k < at; ++k) infos.push_back(st.infos[k]);
   for (std::size_t k = 0; k < at; ++k) {
     saved.push[k] = st.push[k];
     saved.limits[k] = st.limits[k];
     saved.no_hyphens[k] = st.no_hyphens[k];
+    for (std::uint64_t& h : saved.no_hyphens[k]) h += ranges[k].start;
     span_next_frame[k] = st.span_next_frame[k];
     chained[k] = k < st.chained.size() && st.chained[k];
     space_at[k] = k < st.space_before.size() ? st.space_before[k] : 0.0;
@@ -979,11 +986,9 @@ void Driver::join(std::size_t i) {
       frag.mark = static_cast<std::uint64_t>(static_cast<std::int64_t>(frag.mark) + from->text_delta);
     }
   }
-  // Later frames are the old ones: shared as they are when the text did not move.
-  for (std::size_t f = t + 1; f < result.frames.size(); ++f) {
-    result.frames.set(f, old.frames.handle(f));
-    if (from->text_delta != 0) resume::shift(result.frames.mut(f), from->text_delta, 0);
-  }
+  // Later frames are the old ones, shared with their text moved: a keystroke costs by what it
+  // composed, not by the frames after it.
+  for (std::size_t f = t + 1; f < result.frames.size(); ++f) result.frames.share(f, old.frames, f, from->text_delta);
   if (old.overset) result.overset = static_cast<std::uint64_t>(static_cast<std::int64_t>(*old.overset) + from->text_delta);
   // The notes the rest placed: the old ones from this state on, as it began in the same state.
   notes.adopt(std::span(st.notes).subspan(std::min(points[i]->notes.placed, st.notes.size())));
@@ -1088,15 +1093,36 @@ bool Driver::try_shift(std::size_t i) {
 
 std::shared_ptr<const resume::States> Driver::kept_states(std::vector<std::size_t> frame_decos) const {
   auto out = std::make_shared<resume::States>();
-  out->points = points;
-  out->infos = infos;
-  out->push = saved.push;
-  out->limits = saved.limits;
-  out->no_hyphens = saved.no_hyphens;
-  out->span_next_frame = span_next_frame;
-  out->named = named;
-  out->chained = chained;
-  out->space_before = space_at;
+  const std::size_t n = points.size();
+  // The values before `start_para` were taken from the old states as they stood, and from the
+  // join on they are the old ones: only [start_para, joined) are this composition's own, and the
+  // blocks wholly outside stay the old ones'.
+  const resume::States* old = from ? &old_states() : nullptr;
+  const std::size_t lo = old ? start_para : 0;
+  const std::size_t hi = joined ? *joined : n;
+  const auto kept = [&](const auto* was, auto&& now, std::size_t size) {
+    return std::remove_cvref_t<decltype(*was)>::splice(old ? was : nullptr, now, lo, hi, size);
+  };
+  const auto vec = [](const auto& v) { return [&v](std::size_t j) { return v[j]; }; };
+  out->points = kept(old ? &old->points : nullptr, vec(points), n);
+  const std::size_t n_infos = joined ? std::max(old->infos.size(), hi) : infos.size();
+  out->infos = kept(old ? &old->infos : nullptr,
+                    [&](std::size_t j) { return j < infos.size() ? infos[j] : place::ParaInfo{}; }, n_infos);
+  out->push = kept(old ? &old->push : nullptr, vec(saved.push), n);
+  out->limits = kept(old ? &old->limits : nullptr, vec(saved.limits), n);
+  out->no_hyphens = kept(old ? &old->no_hyphens : nullptr,
+                         [&](std::size_t j) {
+                           std::vector<std::uint64_t> at = saved.no_hyphens[j];
+                           for (std::uint64_t& h : at) h -= ranges[j].start;
+                           return at;
+                         },
+                         n);
+  out->span_next_frame = kept(old ? &old->span_next_frame : nullptr, vec(span_next_frame), n);
+  out->chained = kept(old ? &old->chained : nullptr, vec(chained), n);
+  out->space_before = kept(old ? &old->space_before : nullptr, vec(space_at), n);
+  // Labels are the story's, compared rather than trusted to the edited range.
+  out->named = old ? resume::ParaValues<std::optional<std::string>>::sharing_equal(old->named, named)
+                   : resume::ParaValues<std::optional<std::string>>(named);
   out->placed = placed;
   out->shifted = shifted;
   out->frame_decos = std::move(frame_decos);
@@ -1110,23 +1136,6 @@ std::shared_ptr<const resume::States> Driver::kept_states(std::vector<std::size_
   std::erase_if(out->tables, [&](const auto& e) { return story.tables.find(e.first) == story.tables.end(); });
   out->table_cells_composed = table_cells_composed;
   out->table_frags_emitted = table_frags_emitted;
-  if (joined) {
-    const std::size_t k = *joined;
-    const resume::States& st = old_states();
-    out->infos.resize(k);
-    out->infos.insert(out->infos.end(), st.infos.begin() + static_cast<std::ptrdiff_t>(std::min(k, st.infos.size())),
-                      st.infos.end());
-    for (std::size_t j = k; j < out->points.size() && j < st.points.size(); ++j) {
-      out->points[j] = st.points[j];
-      out->push[j] = st.push[j];
-      out->limits[j] = st.limits[j];
-      out->no_hyphens[j] = st.no_hyphens[j];
-      for (std::uint64_t& h : out->no_hyphens[j]) h = static_cast<std::uint64_t>(static_cast<std::int64_t>(h) + from->text_delta);
-      out->span_next_frame[j] = st.span_next_frame[j];
-      out->chained[j] = j < st.chained.size() && st.chained[j];
-      out->space_before[j] = j < st.space_before.size() ? st.space_before[j] : 0.0;
-    }
-  }
   return out;
 }
 

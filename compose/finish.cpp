@@ -61,16 +61,17 @@ ParaKeeps ParaKeeps::of(const doc::ParaProps& p, bool spans) {
 void text_ranges(ComposedStory& result, std::span<const FrameSpec> specs, std::size_t first, std::size_t end) {
   std::size_t last_with_lines = result.frames.size();
   for (std::size_t i = 0; i < result.frames.size(); ++i) {
-    if (!result.frames[i].lines.empty()) last_with_lines = i;
+    if (!result.frames.layout(i).empty()) last_with_lines = i;
   }
   std::uint64_t before = 0;
   for (std::size_t i = 0; i < result.frames.size(); ++i) {
-    const FrameText& now = result.frames[i];
-    // Frames are written only where they change, so that frames taken over stay shared.
-    if (now.lines.empty()) {
+    // Frames are written only where they change, and read through what a moved frame answers
+    // without its copy, so that frames taken over stay shared.
+    const FrameList::Layout now = result.frames.layout(i);
+    if (now.empty()) {
       const bool after_text = last_with_lines == result.frames.size() || i > last_with_lines;
       const std::uint64_t at = after_text && result.overset && *result.overset >= before ? *result.overset : before;
-      if (now.start != at || now.end != at || now.depth != 0) {
+      if (result.frames.start(i) != at || result.frames.end(i) != at || now.depth() != 0) {
         FrameText& f = result.frames.mut(i);
         f.start = f.end = at;
         f.depth = 0;
@@ -78,7 +79,7 @@ void text_ranges(ComposedStory& result, std::span<const FrameSpec> specs, std::s
       continue;
     }
     if (i < first || i >= end) {
-      before = now.end;
+      before = result.frames.end(i);
       continue;
     }
     FrameText& f = result.frames.mut(i);
@@ -212,10 +213,13 @@ void keep_violations(FrameList& frames, std::span<const ParaKeeps> paras) {
   };
   std::vector<ParaRun> placed;
   for (std::size_t f = 0; f < frames.size(); ++f) {
-    for (const Line& l : frames[f].lines) {
-      const bool same = !placed.empty() && placed.back().para == l.para && placed.back().run.frame == f &&
-                        placed.back().run.column == l.column;
-      if (!same) placed.push_back({l.para, {f, l.column, 0}});
+    const FrameList::Layout lines = frames.layout(f);
+    for (std::size_t k = 0; k < lines.line_count(); ++k) {
+      const std::uint64_t para = lines.para(k);
+      const std::uint32_t column = lines.column(k);
+      const bool same = !placed.empty() && placed.back().para == para && placed.back().run.frame == f &&
+                        placed.back().run.column == column;
+      if (!same) placed.push_back({para, {f, column, 0}});
       ++placed.back().run.lines;
     }
   }
@@ -252,9 +256,13 @@ void keep_violations(FrameList& frames, std::span<const ParaKeeps> paras) {
   }
   for (std::size_t f = 0; f < frames.size(); ++f) {
     const auto violates = [&](const Line& l) { return std::ranges::binary_search(violating, l.para); };
-    const std::vector<Line>& now = frames[f].lines;
+    const FrameList::Layout now = frames.layout(f);
     // Frames are written only where a flag changes, so that frames taken over stay shared.
-    if (std::ranges::all_of(now, [&](const Line& l) { return l.keep_violation == violates(l); })) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < now.line_count() && same; ++k) {
+      same = now.keep_violation(k) == std::ranges::binary_search(violating, now.para(k));
+    }
+    if (same) continue;
     for (Line& l : frames.mut(f).lines) l.keep_violation = violates(l);
   }
 }

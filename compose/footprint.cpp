@@ -8,6 +8,13 @@
 
 namespace vt::compose {
 
+namespace detail {
+struct FrameBlocks {
+  static const FrameText& composed(const FrameList& l, std::size_t i) { return l.frames_.at(i).composed(); }
+  static const FrameText* shifted(const FrameList& l, std::size_t i) { return l.frames_.at(i).shifted(); }
+};
+}  // namespace detail
+
 // The glyph record is the bulk of every composition: at a book's 40–50 glyphs a line it is about
 // nine tenths of the result, so its size is the first thing a result budget pays for.
 static_assert(sizeof(PlacedGlyph) <= 80, "a placed glyph outgrew its 80 bytes");
@@ -36,16 +43,18 @@ struct Counter {
   void story(const ComposedStory& c) {
     for (const RunStyle& s : c.styles) out.bytes += string_block(s.fill) + string_block(s.stroke);
     out.bytes += vector_block(c.styles);
-    out.bytes += heap_block(c.frames.size() * sizeof(FrameList::Handle));
+    out.bytes += heap_block(c.frames.size() * FrameList::k_entry_bytes);
     for (std::size_t i = 0; i < c.frames.size(); ++i) {
-      const FrameText& f = c.frames[i];
-      if (first(&f)) frame(f);
+      // What is held, without making the moved copies a read would make.
+      const FrameText& f = detail::FrameBlocks::composed(c.frames, i);
+      if (first(&f)) frame(f, k_shared_header);
+      if (const FrameText* moved = detail::FrameBlocks::shifted(c.frames, i); moved && first(moved)) frame(*moved, 0);
     }
     if (c.resume && first(c.resume.get())) out.bytes += heap_block(k_shared_header + c.resume->bytes());
   }
 
-  void frame(const FrameText& f) {
-    out.bytes += heap_block(k_shared_header + sizeof(FrameText));
+  void frame(const FrameText& f, std::size_t header) {
+    out.bytes += heap_block(header + sizeof(FrameText));
     out.bytes += vector_block(f.lines) + vector_block(f.decos) + vector_block(f.columns) + vector_block(f.tables) +
                  vector_block(f.notes) + vector_block(f.objects);
     for (const Line& l : f.lines) {

@@ -14,16 +14,15 @@ std::size_t vector_bytes(const std::vector<T>& v) {
 }  // namespace
 
 std::size_t States::bytes() const {
-  std::size_t n = sizeof(States) + vector_bytes(points) + vector_bytes(infos) + push.capacity() / 8 +
-                  vector_bytes(limits) + vector_bytes(no_hyphens) + span_next_frame.capacity() / 8 +
-                  chained.capacity() / 8 + vector_bytes(space_before) +
-                  vector_bytes(named) + vector_bytes(frame_decos) + vector_bytes(notes);
-  for (const auto& p : points) {
-    if (!p) continue;
+  std::size_t n = sizeof(States) + points.bytes() + infos.bytes() + push.bytes() + limits.bytes() +
+                  no_hyphens.bytes() + span_next_frame.bytes() + chained.bytes() + space_before.bytes() +
+                  named.bytes() + vector_bytes(frame_decos) + vector_bytes(notes);
+  points.for_each([&](const std::shared_ptr<const Point>& p) {
+    if (!p) return;
     n += sizeof(Point) + p->notes.span_heights.size() * 48;
     for (const std::string& l : p->snapshot.carry.list.labels) n += l.capacity() > 15 ? l.capacity() : 0;
-  }
-  for (const auto& h : no_hyphens) n += vector_bytes(h);
+  });
+  no_hyphens.for_each([&](const std::vector<std::uint64_t>& h) { n += vector_bytes(h); });
   // The tables' memos without the cell compositions and fragments, which the result holds too.
   for (const auto& [key, m] : tables) {
     if (!m) continue;
@@ -34,17 +33,17 @@ std::size_t States::bytes() const {
 }
 
 std::optional<std::size_t> first_para(const ComposedStory& old, std::size_t frame) {
-  if (frame >= old.frames.size() || old.frames[frame].lines.empty()) return std::nullopt;
-  return static_cast<std::size_t>(old.frames[frame].lines.front().para);
+  if (frame >= old.frames.size() || old.frames.layout(frame).empty()) return std::nullopt;
+  return static_cast<std::size_t>(old.frames.layout(frame).para(0));
 }
 
 std::optional<std::size_t> frame_of(const ComposedStory& old, std::size_t para) {
   std::optional<std::size_t> last;
   for (std::size_t f = 0; f < old.frames.size(); ++f) {
-    const std::vector<Line>& lines = old.frames[f].lines;
+    const FrameList::Layout lines = old.frames.layout(f);
     if (lines.empty()) continue;
     last = f;
-    if (lines.back().para >= para) return f;
+    if (lines.para(lines.line_count() - 1) >= para) return f;
   }
   return last;
 }
@@ -57,10 +56,8 @@ void shift(Line& line, std::int64_t bytes, std::int64_t paras) {
 }
 
 void shift(FrameText& frame, std::int64_t bytes, std::int64_t paras) {
-  frame.start = moved(frame.start, bytes);
-  frame.end = moved(frame.end, bytes);
-  for (Line& l : frame.lines) shift(l, bytes, paras);
-  for (TableFrag& t : frame.tables) t.mark = moved(t.mark, bytes);
+  shift_text(frame, bytes);
+  for (Line& l : frame.lines) l.para = moved(l.para, paras);
 }
 
 }  // namespace vt::compose::resume

@@ -18,6 +18,7 @@
 // paragraph boxes or anchored objects keep no points: finishing those reads across frames, so
 // they compose whole.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -47,22 +48,105 @@ struct Point {
   friend bool operator==(const Point&, const Point&) = default;
 };
 
+/// Per-paragraph values in shared blocks of `k_block` paragraphs, never changed once made: the
+/// states of a composition that started inside another share the blocks of the paragraphs it did
+/// not compose, so keeping them costs by what it composed, not by the story.
+template <class T>
+class ParaValues {
+ public:
+  static constexpr std::size_t k_block = 64;
+  using const_reference = typename std::vector<T>::const_reference;
+
+  ParaValues() = default;
+  /// The values of `now`.
+  explicit ParaValues(const std::vector<T>& now)
+      : ParaValues(splice(nullptr, [&](std::size_t j) { return now[j]; }, 0, now.size(), now.size())) {}
+  /// `size` values: `now(j)` for j in [from, to), `(*old)[j]` elsewhere; the blocks wholly outside
+  /// [from, to) that `old` holds with the same bounds are shared. Without `old`, [from, to) must
+  /// cover them all.
+  template <class Now>
+  [[nodiscard]] static ParaValues splice(const ParaValues* old, Now&& now, std::size_t from, std::size_t to,
+                                         std::size_t size) {
+    ParaValues out;
+    out.size_ = size;
+    out.blocks_.reserve((size + k_block - 1) / k_block);
+    for (std::size_t lo = 0; lo < size; lo += k_block) {
+      const std::size_t hi = std::min(size, lo + k_block);
+      if (old && (hi <= from || lo >= to) && old->same_bounds(lo, hi)) {
+        out.blocks_.push_back(old->blocks_[lo / k_block]);
+        continue;
+      }
+      auto block = std::make_shared<std::vector<T>>();
+      block->reserve(hi - lo);
+      for (std::size_t j = lo; j < hi; ++j) block->push_back(j >= from && j < to ? T(now(j)) : T((*old)[j]));
+      out.blocks_.push_back(std::move(block));
+    }
+    return out;
+  }
+  /// The values of `now`, sharing each block of `old` whose values are equal.
+  [[nodiscard]] static ParaValues sharing_equal(const ParaValues& old, const std::vector<T>& now) {
+    ParaValues out;
+    out.size_ = now.size();
+    out.blocks_.reserve((now.size() + k_block - 1) / k_block);
+    for (std::size_t lo = 0; lo < now.size(); lo += k_block) {
+      const std::size_t hi = std::min(now.size(), lo + k_block);
+      const auto first = now.begin() + static_cast<std::ptrdiff_t>(lo);
+      const auto last = now.begin() + static_cast<std::ptrdiff_t>(hi);
+      if (old.same_bounds(lo, hi) && std::equal(first, last, old.blocks_[lo / k_block]->begin())) {
+        out.blocks_.push_back(old.blocks_[lo / k_block]);
+      } else {
+        out.blocks_.push_back(std::make_shared<std::vector<T>>(first, last));
+      }
+    }
+    return out;
+  }
+
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+  [[nodiscard]] const_reference operator[](std::size_t i) const { return (*blocks_[i / k_block])[i % k_block]; }
+  /// Whether block `b` is the very block of `other`'s.
+  [[nodiscard]] bool shares_block(std::size_t b, const ParaValues& other) const {
+    return b < blocks_.size() && b < other.blocks_.size() && blocks_[b] == other.blocks_[b];
+  }
+  /// Bytes held, each block counted whole.
+  [[nodiscard]] std::size_t bytes() const {
+    std::size_t n = blocks_.capacity() * sizeof(blocks_[0]);
+    for (const auto& b : blocks_) n += 16 + sizeof(std::vector<T>) + b->capacity() * sizeof(T);
+    return n;
+  }
+  template <class F>
+  void for_each(F&& f) const {
+    for (const auto& b : blocks_)
+      for (const auto& v : *b) f(v);
+  }
+
+ private:
+  // Whether this holds a block of exactly the values [lo, hi), `lo` a block's start.
+  [[nodiscard]] bool same_bounds(std::size_t lo, std::size_t hi) const {
+    return lo / k_block < blocks_.size() && blocks_[lo / k_block]->size() == hi - lo;
+  }
+
+  std::vector<std::shared_ptr<const std::vector<T>>> blocks_;
+  std::size_t size_ = 0;
+};
+
 /// What a composition keeps so that the next one can start inside it.
 struct States {
   /// Per paragraph, its state at its only beginning; none where it has none. A point never
   /// changes once recorded, so the compositions that keep it share it.
-  std::vector<std::shared_ptr<const Point>> points;
+  ParaValues<std::shared_ptr<const Point>> points;
   /// The driver's per-paragraph records as composition ended.
-  std::vector<place::ParaInfo> infos;
-  std::vector<bool> push;
-  std::vector<std::optional<std::uint32_t>> limits;
-  std::vector<std::vector<std::uint64_t>> no_hyphens;
-  std::vector<bool> span_next_frame;
-  std::vector<std::optional<std::string>> named;
+  ParaValues<place::ParaInfo> infos;
+  ParaValues<bool> push;
+  ParaValues<std::optional<std::uint32_t>> limits;
+  /// Counted from the paragraph's start, so that they hold when the text before moves.
+  ParaValues<std::vector<std::uint64_t>> no_hyphens;
+  ParaValues<bool> span_next_frame;
+  ParaValues<std::optional<std::string>> named;
   /// Per paragraph, whether its placement was `place::Outcome::chained`, and the space pending
   /// above its first line as placement began.
-  std::vector<bool> chained;
-  std::vector<double> space_before;
+  ParaValues<bool> chained;
+  ParaValues<double> space_before;
   /// Per frame, the decorations placed before finishing added its own.
   std::vector<std::size_t> frame_decos;
   /// The footnotes placed, in placement order.

@@ -29,7 +29,9 @@ StoryFit fit_of(const compose::ComposedStory& c) {
   StoryFit fit;
   fit.overset = c.is_overset();
   fit.lines = c.line_count();
-  for (const compose::FrameText& f : c.frames) fit.frames.push_back({f.frame, f.start, f.end});
+  // Read without making the moved copies of frames whose text only moved with an edit before them.
+  for (std::size_t i = 0; i < c.frames.size(); ++i)
+    fit.frames.push_back({c.frames.layout(i).frame(), c.frames.start(i), c.frames.end(i)});
   return fit;
 }
 

@@ -62,16 +62,16 @@ TEST(Footprint, SharedBlocksCountOnceInAComposition) {
   const std::vector<FrameSpec> frames = frame_specs(d, bench::k_book_story);
   const ComposedStory story = compose_with_db(d, *d.story(bench::k_book_story), frames, {}, font_db());
   ComposedStory twice = story;
-  // The same frames listed again add their handles and nothing else.
+  // The same frames listed again, their text moved, add their handles and nothing else until read.
   const std::size_t n = story.frames.size();
   twice.frames.resize(2 * n);
-  for (std::size_t i = 0; i < n; ++i) twice.frames.set(n + i, story.frames.handle(i));
+  for (std::size_t i = 0; i < n; ++i) twice.frames.share(n + i, story.frames, i, 5);
   const Footprint one = footprint(story);
   const Footprint two = footprint(twice);
   EXPECT_EQ(two.glyphs, one.glyphs);
   EXPECT_EQ(two.glyph_bytes, one.glyph_bytes);
   EXPECT_EQ(two.bytes - one.bytes,
-            heap_block(2 * n * sizeof(FrameList::Handle)) - heap_block(n * sizeof(FrameList::Handle)));
+            heap_block(2 * n * FrameList::k_entry_bytes) - heap_block(n * FrameList::k_entry_bytes));
 }
 
 }  // namespace

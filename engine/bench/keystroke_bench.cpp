@@ -17,7 +17,8 @@
 // and, when primary and not deferred, the reflow check), the time until the spread is composed, the
 // deferred work's own time once the whole story is composed, and the lines the edit added; and the
 // free chunks the heap holds when the command starts (glibc's ordinary and fast bins), since the
-// command's first allocation that its thread cache cannot serve sorts what the composer freed.
+// command's first allocation that its thread cache cannot serve sorts what the composer freed; and
+// the frames whose moved text was copied out (`FrameList`) from the command until composed.
 
 #include "base/json.h"
 
@@ -198,6 +199,7 @@ void BM_InsertCommand(benchmark::State& state) {
   double added = 0;
   double finish = 0;
   double free_chunks = 0;
+  double moved_copies = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (!session.execute("text.select", select)) state.SkipWithError("no caret");
@@ -206,12 +208,14 @@ void BM_InsertCommand(benchmark::State& state) {
         double(cache.get(*session.active()->doc, k_book_story, compose::cache::ShownOn::none())->line_count());
     const struct mallinfo2 heap = mallinfo2();
     free_chunks += double(heap.ordblks + heap.smblks);
+    const std::uint64_t moved_before = compose::FrameList::shifted_made();
     state.ResumeTiming();
     timer.start();
     if (!session.execute("text.insert", typed)) state.SkipWithError("typing failed");
     command += wall_ms() - timer.started;
     const auto after = cache.get(*session.active()->doc, k_book_story, compose::cache::ShownOn::none());
     state.PauseTiming();
+    moved_copies += double(compose::FrameList::shifted_made() - moved_before);
     if (!timer.told) state.SkipWithError("the spread's last frame was never told complete");
     added = double(after->line_count()) - lines_before;
     const double finishing = wall_ms();
@@ -226,6 +230,7 @@ void BM_InsertCommand(benchmark::State& state) {
   state.counters["finish_ms"] = benchmark::Counter(finish, benchmark::Counter::kAvgIterations);
   state.counters["lines_added"] = added;
   state.counters["free_chunks"] = benchmark::Counter(free_chunks, benchmark::Counter::kAvgIterations);
+  state.counters["moved_copies"] = benchmark::Counter(moved_copies, benchmark::Counter::kAvgIterations);
   state.counters["page"] = double(page);
   state.counters["pages"] = double(session.active()->doc->page_count());
 }
