@@ -104,6 +104,10 @@ class ParaValues {
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
   [[nodiscard]] const_reference operator[](std::size_t i) const { return (*blocks_[i / k_block])[i % k_block]; }
+  [[nodiscard]] const_reference at(std::size_t i) const {
+    VT_CHECK(i < size_, "a paragraph past the kept states");
+    return (*this)[i];
+  }
   /// Whether block `b` is the very block of `other`'s.
   [[nodiscard]] bool shares_block(std::size_t b, const ParaValues& other) const {
     return b < blocks_.size() && b < other.blocks_.size() && blocks_[b] == other.blocks_[b];

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/shared.h"
@@ -23,7 +24,10 @@ namespace vt::compose {
 
 /// What the composer's paragraph loop reads of a paragraph without preparing it.
 struct ParaFacts {
-  std::string style;
+  /// The paragraph style's name, read in place from the story's paragraph formats: the setup
+  /// holds the story it read, or lives only for one composition of it. A copy would be a heap
+  /// block per paragraph, read and freed on every keystroke.
+  std::string_view style;
   doc::SpanColumns span_columns;
   double inside = 0;
   double outside = 0;

@@ -117,12 +117,13 @@ RC_GTEST_PROP(FrameShare, KeystrokesReadAsAFreshComposition, ()) {
   }
 }
 
-// Three letters typed into the first frame, one by one: the last frame is the first composition's
+// Three letters typed into a line of the first frame, one by one: the last frame is the first composition's
 // frame object all along, read with its text moved by three, and composing the keystrokes made no
 // moved copy of a frame.
 TEST(FrameShare, StackedMovesReadMovedAndAreMadeOnlyWhenRead) {
+  // Paragraph 1 is three words: its line has room for the letters, which keep its lines.
   std::vector<Para> ps;
-  for (std::size_t i = 0; i < 40; ++i) ps.push_back(Para{words(8 + (i * 7) % 13)});
+  for (std::size_t i = 0; i < 40; ++i) ps.push_back(Para{words(i == 1 ? 3 : 8 + (i * 7) % 13)});
   doc::Document d = threaded(story_of(ps), 16, false);
   cut_to_text(d);
   cache::Cache cache(cache_seams());
