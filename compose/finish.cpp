@@ -223,7 +223,9 @@ void keep_violations(FrameList& frames, std::span<const ParaKeeps> paras) {
       ++placed.back().run.lines;
     }
   }
-  std::ranges::stable_sort(placed, {}, &ParaRun::para);
+  // Runs mostly come in paragraph order already: sorting a book's runs on every keystroke costs
+  // more than checking.
+  if (!std::ranges::is_sorted(placed, {}, &ParaRun::para)) std::ranges::stable_sort(placed, {}, &ParaRun::para);
   std::vector<ParaRun> merged;
   std::vector<std::size_t> firsts;  // where each paragraph's runs begin in `merged`
   for (const ParaRun& p : placed) {
