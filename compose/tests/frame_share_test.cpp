@@ -117,34 +117,36 @@ RC_GTEST_PROP(FrameShare, KeystrokesReadAsAFreshComposition, ()) {
   }
 }
 
-// Three letters typed into a line of the first frame, one by one: the last frame is the first composition's
-// frame object all along, read with its text moved by three, and composing the keystrokes made no
-// moved copy of a frame.
+// Three letters typed into paragraph 20, one by one, before a frame break at the end of paragraph
+// 22: the last frame with text is the first composition's frame object all along, read with its
+// text moved by three. Composing a keystroke makes at most one moved copy (the frame it joins the
+// old composition in may be one whose text moved before), never one of the frames after.
 TEST(FrameShare, StackedMovesReadMovedAndAreMadeOnlyWhenRead) {
-  // Paragraph 1 is three words: its line has room for the letters, which keep its lines.
   std::vector<Para> ps;
-  for (std::size_t i = 0; i < 40; ++i) ps.push_back(Para{words(i == 1 ? 3 : 8 + (i * 7) % 13)});
-  doc::Document d = threaded(story_of(ps), 16, false);
-  cut_to_text(d);
+  for (std::size_t i = 0; i < 60; ++i) ps.push_back(Para{words(8 + (i * 7) % 13) + (i == 22 ? ch(0xE003) : "")});
+  doc::Document d = threaded(story_of(ps), 24, false);
   cache::Cache cache(cache_seams());
   const SharedComposition first = cache.get(d, k_story, cache::ShownOn::none());
-  const std::size_t last = first->frames.size() - 1;
-  ASSERT_GE(last, 8u);
-  ASSERT_FALSE(first->frames[last].lines.empty());
+  std::size_t last = 0;
+  for (std::size_t f = 0; f < first->frames.size(); ++f) last = first->frames[f].lines.empty() ? last : f;
+  const std::optional<std::size_t> after_break = resume::frame_of(*first, 23);
+  ASSERT_TRUE(after_break);
+  ASSERT_GT(last, *after_break);
   const std::uint64_t made = FrameList::shifted_made();
   SharedComposition now = first;
   for (int k = 0; k < 3; ++k) {
-    d = edited(d, [](doc::Story& s) { s.insert_raw(s.para_ranges().at(1).start + 2, "e"); });
+    d = edited(d, [](doc::Story& s) { s.insert_raw(s.para_ranges().at(20).start + 4, "x"); });
     now = cache.get(d, k_story, cache::ShownOn::none());
     ASSERT_TRUE(now->resume && now->resume->taken_from);
   }
-  EXPECT_EQ(FrameList::shifted_made(), made);
+  const std::uint64_t composed = FrameList::shifted_made();
+  EXPECT_LE(composed - made, 3u);
   EXPECT_TRUE(now->frames.shares(last, first->frames, last));
   EXPECT_EQ(now->frames.start(last), first->frames.start(last) + 3);
-  EXPECT_EQ(FrameList::shifted_made(), made);
+  EXPECT_EQ(FrameList::shifted_made(), composed);
   // The first read makes the moved frame once; later reads see the same object.
   const FrameText& read = now->frames[last];
-  EXPECT_EQ(FrameList::shifted_made(), made + 1);
+  EXPECT_EQ(FrameList::shifted_made(), composed + 1);
   EXPECT_EQ(&now->frames[last], &read);
   EXPECT_EQ(read.start, first->frames[last].start + 3);
   ASSERT_EQ(read.lines.size(), first->frames[last].lines.size());
