@@ -18,6 +18,9 @@
 // deferred work's own time once the whole story is composed, and the lines the edit added; and the
 // free chunks the heap holds when the command starts (glibc's ordinary and fast bins), since the
 // command's first allocation that its thread cache cannot serve sorts what the composer freed.
+// Counters of the reflow checks (the program's seams, counted): compositions made afresh and
+// started inside the one before, and paragraphs they placed, per check after the edit and after
+// the delete that undoes it (run at once, outside the timing, with its time in `delete_ms`).
 
 #include "base/json.h"
 
@@ -33,8 +36,10 @@
 #include "doc/item.h"
 #include "engine/autosize_fit.h"
 #include "engine/cmd/text/caret.h"
+#include "engine/cmd/text/place_text.h"
 #include "engine/compose_seams.h"
 #include "engine/families.h"
+#include "engine/flow_compose.h"
 #include "engine/session.h"
 
 #include <chrono>
@@ -171,7 +176,20 @@ void BM_InsertCommand(benchmark::State& state) {
   const bool add_line = state.range(1) != 0;
   const bool primary = state.range(2) != 0;
   const bool deferred = state.range(3) != 0;
-  Session session(command_registry(), program_seams());
+  // The program's reflow seams, counting what their compositions cost.
+  auto reflow = std::make_shared<flow::Counts>();
+  Seams seams = program_seams();
+  seams.autoflow = [reflow](doc::Document& d, doc::StoryId story, std::uint32_t limit, std::string_view name,
+                            bool frame_columns, CompositionCache* c) -> std::expected<void, EngineError> {
+    cmd::place_text::AutoflowCounts counts;
+    auto done = cmd::place_text::autoflow(d, story, limit, name, frame_columns, &counts,
+                                          c ? composer_cache(*c) : nullptr);
+    *reflow += counts.composed;
+    if (!done) return std::unexpected(std::move(done.error()));
+    return {};
+  };
+  seams.story_fits = [reflow](CompositionCache& c, doc::StoryId id) { return story_fits(c, id, reflow); };
+  Session session(command_registry(), std::move(seams));
   session.defer_after_edit = deferred;
   // Cut to the pages its text fills, so that the primary story fits and the reflow check adds and
   // removes nothing.
@@ -198,6 +216,15 @@ void BM_InsertCommand(benchmark::State& state) {
   double added = 0;
   double finish = 0;
   double free_chunks = 0;
+  // What the reflow checks composed: after the edit, and after deleting it again.
+  flow::Counts edit_check, delete_check;
+  double delete_finish = 0;
+  const auto since = [&](const flow::Counts& was) {
+    return flow::Counts{.fresh = reflow->fresh - was.fresh,
+                        .resumed = reflow->resumed - was.resumed,
+                        .reused = reflow->reused - was.reused,
+                        .paragraphs = reflow->paragraphs - was.paragraphs};
+  };
   for (auto _ : state) {
     state.PauseTiming();
     if (!session.execute("text.select", select)) state.SkipWithError("no caret");
@@ -206,6 +233,7 @@ void BM_InsertCommand(benchmark::State& state) {
         double(cache.get(*session.active()->doc, k_book_story, compose::cache::ShownOn::none())->line_count());
     const struct mallinfo2 heap = mallinfo2();
     free_chunks += double(heap.ordblks + heap.smblks);
+    const flow::Counts before_edit = *reflow;
     state.ResumeTiming();
     timer.start();
     if (!session.execute("text.insert", typed)) state.SkipWithError("typing failed");
@@ -217,8 +245,14 @@ void BM_InsertCommand(benchmark::State& state) {
     const double finishing = wall_ms();
     session.finish_pending();
     finish += wall_ms() - finishing;
-    // Back to the book as it was, outside the timing.
+    edit_check += since(before_edit);
+    // Back to the book as it was, outside the timing, its reflow check run now.
+    const flow::Counts before_delete = *reflow;
+    const double deleting = wall_ms();
     if (!session.execute("text.delete", backspace)) state.SkipWithError("deleting failed");
+    session.finish_pending();
+    delete_finish += wall_ms() - deleting;
+    delete_check += since(before_delete);
     state.ResumeTiming();
   }
   state.counters["command_ms"] = benchmark::Counter(command, benchmark::Counter::kAvgIterations);
@@ -226,6 +260,15 @@ void BM_InsertCommand(benchmark::State& state) {
   state.counters["finish_ms"] = benchmark::Counter(finish, benchmark::Counter::kAvgIterations);
   state.counters["lines_added"] = added;
   state.counters["free_chunks"] = benchmark::Counter(free_chunks, benchmark::Counter::kAvgIterations);
+  const auto per_check = [&](const char* name, const flow::Counts& c) {
+    const std::string n(name);
+    state.counters[n + "_fresh"] = benchmark::Counter(double(c.fresh), benchmark::Counter::kAvgIterations);
+    state.counters[n + "_resumed"] = benchmark::Counter(double(c.resumed), benchmark::Counter::kAvgIterations);
+    state.counters[n + "_paras"] = benchmark::Counter(double(c.paragraphs), benchmark::Counter::kAvgIterations);
+  };
+  per_check("check", edit_check);
+  per_check("delete_check", delete_check);
+  state.counters["delete_ms"] = benchmark::Counter(delete_finish, benchmark::Counter::kAvgIterations);
   state.counters["page"] = double(page);
   state.counters["pages"] = double(session.active()->doc->page_count());
 }
