@@ -20,12 +20,15 @@
 // command's first allocation that its thread cache cannot serve sorts what the composer freed.
 // Counters of the reflow checks (the program's seams, counted): compositions made afresh and
 // started inside the one before, and paragraphs they placed, per check after the edit and after
-// the delete that undoes it (run at once, outside the timing, with its time in `delete_ms`).
+// the delete that undoes it (run at once, outside the timing, with its time in `delete_ms`); and the
+// median and the longest of the checks after the edit, since the first may do what later ones
+// find done.
 
 #include "base/json.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <malloc.h>
 #include <memory>
 
@@ -219,6 +222,9 @@ void BM_InsertCommand(benchmark::State& state) {
   // What the reflow checks composed: after the edit, and after deleting it again.
   flow::Counts edit_check, delete_check;
   double delete_finish = 0;
+  // Each check's own time: the first edit may pay for what later ones find done (pages paired
+  // into spreads again).
+  std::vector<double> finishes;
   const auto since = [&](const flow::Counts& was) {
     return flow::Counts{.fresh = reflow->fresh - was.fresh,
                         .resumed = reflow->resumed - was.resumed,
@@ -244,7 +250,8 @@ void BM_InsertCommand(benchmark::State& state) {
     added = double(after->line_count()) - lines_before;
     const double finishing = wall_ms();
     session.finish_pending();
-    finish += wall_ms() - finishing;
+    finishes.push_back(wall_ms() - finishing);
+    finish += finishes.back();
     edit_check += since(before_edit);
     // Back to the book as it was, outside the timing, its reflow check run now.
     const flow::Counts before_delete = *reflow;
@@ -269,6 +276,11 @@ void BM_InsertCommand(benchmark::State& state) {
   per_check("check", edit_check);
   per_check("delete_check", delete_check);
   state.counters["delete_ms"] = benchmark::Counter(delete_finish, benchmark::Counter::kAvgIterations);
+  if (!finishes.empty()) {
+    std::ranges::sort(finishes);
+    state.counters["finish_median_ms"] = finishes[finishes.size() / 2];
+    state.counters["finish_max_ms"] = finishes.back();
+  }
   state.counters["page"] = double(page);
   state.counters["pages"] = double(session.active()->doc->page_count());
 }

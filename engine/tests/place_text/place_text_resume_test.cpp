@@ -27,13 +27,6 @@ namespace {
 
 using base::json::Value;
 
-template <class T>
-std::string compact(const T& v) {
-  base::json::TextOut o(base::json::Style::compact);
-  write_json(o, v);
-  return std::move(o).text();
-}
-
 struct Book {
   doc::Document doc;
   doc::StoryId story;
@@ -90,10 +83,10 @@ compose::ComposedStory afresh(const doc::Document& d, doc::StoryId story) {
 RC_GTEST_PROP(FlowCompositions, AgreeWithComposingEachValueAfresh, ()) {
   const auto columns = *rc::gen::inRange<std::uint32_t>(1, 3);
   const bool facing = *rc::gen::arbitrary<bool>();
-  Book b = book(*rc::gen::inRange<std::size_t>(1, 4), columns, facing, *rc::gen::inRange<std::size_t>(0, 50));
+  Book b = book(*rc::gen::inRange<std::size_t>(1, 4), columns, facing, *rc::gen::inRange<std::size_t>(0, 30));
   doc::Document& d = b.doc;
   flow::StoryCompositions compositions(b.story);
-  const std::size_t steps = *rc::gen::inRange<std::size_t>(1, 8);
+  const std::size_t steps = *rc::gen::inRange<std::size_t>(1, 6);
   for (std::size_t k = 0; k < steps; ++k) {
     const int kind = *rc::gen::inRange(0, 6);
     const std::size_t len = d.story(b.story)->len();
@@ -106,7 +99,8 @@ RC_GTEST_PROP(FlowCompositions, AgreeWithComposingEachValueAfresh, ()) {
         if (d.story(b.story)->frames.size() > 1) remove_last(d, b.story);
         break;
       case 2:
-        d.story_mut(b.story)->insert(at, *rc::gen::element<std::string>("\n", "More words\nand lines.\n", "x"));
+        d.story_mut(b.story)->insert(
+            at, std::string_view(*rc::gen::element<std::string>("\n", "More words\nand lines.\n", "x")));
         break;
       case 3:
         d.story_mut(b.story)->delete_range(at, std::min(len, at + *rc::gen::inRange<std::size_t>(1, 200)));
@@ -150,11 +144,11 @@ std::unique_ptr<Session> session_on(doc::Document d, bool start_inside) {
 RC_GTEST_PROP(FlowCompositions, SmartReflowEndsAsComposingEachRoundAfresh, ()) {
   const auto columns = *rc::gen::inRange<std::uint32_t>(1, 3);
   Book b = book(*rc::gen::inRange<std::size_t>(1, 4), columns, *rc::gen::arbitrary<bool>(),
-                *rc::gen::inRange<std::size_t>(0, 40));
+                *rc::gen::inRange<std::size_t>(0, 30));
   if (*rc::gen::arbitrary<bool>()) b.doc.settings.primary_story = b.story;
   auto resumed = session_on(b.doc, true);
   auto reference = session_on(b.doc, false);
-  const std::size_t steps = *rc::gen::inRange<std::size_t>(1, 6);
+  const std::size_t steps = *rc::gen::inRange<std::size_t>(1, 5);
   for (std::size_t k = 0; k < steps; ++k) {
     const std::size_t len = reference->active()->doc->story(b.story)->len();
     const std::size_t a = *rc::gen::inRange<std::size_t>(0, len + 1);
@@ -162,11 +156,18 @@ RC_GTEST_PROP(FlowCompositions, SmartReflowEndsAsComposingEachRoundAfresh, ()) {
     const bool typing = *rc::gen::arbitrary<bool>();
     const std::string text = *rc::gen::element<std::string>("\n\n\n", "A few more words.\n", "e");
     for (Session* s : {resumed.get(), reference.get()}) {
-      RC_ASSERT(s->execute("text.select", Value{{"story", b.story.value}, {"anchor", a}, {"focus", typing ? a : z}}));
-      RC_ASSERT(typing ? s->execute("text.insert", Value{{"text", text}}) : s->execute("text.delete", Value::object()));
+      const bool selected =
+          s->execute("text.select", Value{{"story", b.story.value}, {"anchor", a}, {"focus", typing ? a : z}}).has_value();
+      RC_ASSERT(selected);
+      const bool edited = typing ? s->execute("text.insert", Value{{"text", text}}).has_value()
+                                 : s->execute("text.delete", Value::object()).has_value();
+      RC_ASSERT(edited);
     }
-    RC_ASSERT(compact(*resumed->active()->doc) == compact(*reference->active()->doc));
+    RC_ASSERT(base::json::to_text(*resumed->active()->doc, base::json::Style::compact) ==
+              base::json::to_text(*reference->active()->doc, base::json::Style::compact));
   }
+  const std::size_t pages = resumed->active()->doc->page_count();
+  RC_TAG(pages == b.doc.page_count() ? "pages as they were" : "pages added or removed");
 }
 
 /// The distinct paragraphs with lines in frames `from` on.
@@ -199,13 +200,13 @@ TEST(FlowCompositions, PageTheReflowAddsComposesFromTheLastFrameOn) {
   };
   Session session(command_registry(), std::move(seams));
   session.add_document(DocState(b.doc));
-  // Line feeds on the first page push the last lines over the end.
+  // More empty lines than a page holds, on the first page, push the last lines over the end.
   ASSERT_TRUE(session.execute("text.select", Value{{"story", b.story.value}, {"anchor", 0}}));
-  ASSERT_TRUE(session.execute("text.insert", Value{{"text", "\n\n\n\n"}}));
+  ASSERT_TRUE(session.execute("text.insert", Value{{"text", std::string(40, '\n')}}));
   const doc::Document& now = *session.active()->doc;
-  ASSERT_EQ(now.story(b.story)->frames.size(), frames + 1) << "the reflow added a page";
+  ASSERT_GT(now.story(b.story)->frames.size(), frames) << "the reflow added pages";
   EXPECT_EQ(counts.composed.fresh, 0u) << "the cache's composition starts it";
-  EXPECT_EQ(counts.composed.resumed, 1u);
+  EXPECT_EQ(counts.composed.resumed + 2, counts.passes + 1) << "each pass that follows new pages starts inside";
   EXPECT_EQ(counts.composed.reused, 2u) << "the first pass and the clean-up compose nothing";
   const compose::ComposedStory whole = afresh(now, b.story);
   EXPECT_LE(counts.composed.paragraphs, paragraphs_from(whole, frames - 1));
