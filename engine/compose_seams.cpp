@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "compose/cache.h"
 #include "compose/entry.h"
 #include "doc/item.h"
 #include "engine/autosize_fit.h"
+#include "engine/flow_compose.h"
 #include "fonts/db.h"
 
 namespace vt::engine {
@@ -97,6 +99,20 @@ compose::SharedComposition story_composition(CompositionCache& base, const base:
   return c;
 }
 
+std::function<std::optional<StoryFit>(const doc::Document&)> story_fits(CompositionCache& base, doc::StoryId id,
+                                                                     std::shared_ptr<flow::Counts> counts) {
+  auto* own = dynamic_cast<ComposerCache*>(&base);
+  auto compositions = std::make_shared<flow::StoryCompositions>(id);
+  compositions->count_into(std::move(counts));
+  return [own, compositions, id, first = true](const doc::Document& d) mutable -> std::optional<StoryFit> {
+    if (!d.story(id)) return std::nullopt;
+    // Only the first value is the session's; the later ones are rounds the cache should not keep.
+    if (std::exchange(first, false) && own && flow::cache_composes_alike(d, id))
+      compositions->seed(d, own->cache.get(d, id, compose::cache::ShownOn::none()));
+    return fit_of(*compositions->compose(d));
+  };
+}
+
 void fill_compose_seams(Seams& seams) {
   seams.new_cache = [] { return std::make_shared<ComposerCache>(); };
   seams.cached_story = [](CompositionCache& base, const doc::Document& d,
@@ -116,6 +132,7 @@ void fill_compose_seams(Seams& seams) {
     if (!d.story(id)) return std::nullopt;
     return fit_of(compose::compose_story(d, id, compose::cache::ComposeOptions{}));
   };
+  seams.story_fits = [](CompositionCache& base, doc::StoryId id) { return story_fits(base, id); };
   seams.frame_glyphs = frame_glyphs;
   // Trials compose directly on this thread, outside the cache.
   seams.autosize = autosize::autosize_seam(

@@ -8,6 +8,7 @@
 #include "base/shared.h"
 #include "compose/composed.h"
 #include "doc/document.h"
+#include "engine/flow_compose.h"
 
 namespace vt::compose::cache {
 class Cache;
@@ -28,7 +29,13 @@ namespace vt::engine {
                                                            const base::Shared<doc::Document>& doc,
                                                            doc::StoryId story);
 
-/// Sets `new_cache`, `cached_story`, `frame_fit`, `compose_story`, `frame_glyphs` and `autosize`.
+/// The `story_fits` seam's function (see there) for the story, its first composition taken from the
+/// session's composer cache; each composition's cost is added to `counts` when given.
+[[nodiscard]] std::function<std::optional<StoryFit>(const doc::Document&)> story_fits(
+    CompositionCache& cache, doc::StoryId story, std::shared_ptr<flow::Counts> counts = nullptr);
+
+/// Sets `new_cache`, `cached_story`, `frame_fit`, `compose_story`, `story_fits`, `frame_glyphs` and
+/// `autosize`.
 void fill_compose_seams(Seams& seams);
 
 }  // namespace vt::engine

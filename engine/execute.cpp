@@ -308,15 +308,17 @@ void Session::smart_reflow() {
   if (fit->overset) {
     // 5. A failed autoflow may have half-changed the copy; installing it would grow the document on
     // every edit of a story that can never fit.
-    if (!seams_.autoflow(copy, *primary, k_reflow_page_limit, k_reflow_name, true)) return;
+    if (!seams_.autoflow(copy, *primary, k_reflow_page_limit, k_reflow_name, true, cache.get())) return;
   } else {
     // 6. Each round removes a page, so the loop ends; a round that fails part way is dropped whole.
+    // Each round's composition starts inside the one before, the first being the cache's.
+    const auto fits = seams_.story_fits ? seams_.story_fits(*cache, *primary) : nullptr;
     for (;;) {
       const doc::Story* s = copy.story(*primary);
       if (!s || s->frames.empty()) break;
       const std::optional<std::uint64_t> page = copy.page_of_item(s->frames.back());
       if (!page) break;
-      const std::optional<StoryFit> fresh = seams_.compose_story(copy, *primary);
+      const std::optional<StoryFit> fresh = fits ? fits(copy) : seams_.compose_story(copy, *primary);
       if (!fresh) break;
       std::vector<doc::ItemId> on_page;
       for (const auto& spread : *copy.spreads)

@@ -14,8 +14,8 @@ Seams complete(Seams s) {
       return std::unexpected(EngineError::message("crash recovery is not built in"));
     };
   if (!s.autoflow)
-    s.autoflow = [](doc::Document&, doc::StoryId, std::uint32_t, std::string_view,
-                    bool) -> std::expected<void, EngineError> {
+    s.autoflow = [](doc::Document&, doc::StoryId, std::uint32_t, std::string_view, bool,
+                    CompositionCache*) -> std::expected<void, EngineError> {
       return std::unexpected(EngineError::message("text autoflow is not built in"));
     };
   if (!s.find_is_current) s.find_is_current = [](const FindContext&, const DocState&) { return false; };

@@ -156,10 +156,11 @@ struct Seams {
   /// Writes recovery copies of the unsaved documents into the folder. File commands; default: fails
   /// with "crash recovery is not built in", so nobody is told a copy exists.
   std::function<std::expected<void, EngineError>(Session&, const std::filesystem::path& folder)> save_recovery;
-  /// Adds pages and threaded frames until the story fits, at most `page_limit` pages. Text commands;
-  /// default: fails with "text autoflow is not built in", leaving the document as it was.
+  /// Adds pages and threaded frames until the story fits, at most `page_limit` pages; its first
+  /// composition may come from the cache given (null: none). Text commands; default: fails with
+  /// "text autoflow is not built in", leaving the document as it was.
   std::function<std::expected<void, EngineError>(doc::Document&, doc::StoryId, std::uint32_t page_limit,
-                                                 std::string_view name, bool flag)>
+                                                 std::string_view name, bool flag, CompositionCache* cache)>
       autoflow;
   /// Whether a find context still applies to a document state. Find family; default: false, so
   /// a context never outlives the document it was made for.
@@ -174,6 +175,12 @@ struct Seams {
   /// The story composed afresh in this document value, outside any cache. Compose library; default:
   /// none.
   std::function<std::optional<StoryFit>(const doc::Document&, doc::StoryId)> compose_story;
+  /// A function giving the story's fit in each document value it is handed in turn, as
+  /// `compose_story` gives it, each composed from inside the one before where the story's frames
+  /// are the same, the first taken from the cache when that composes alike. Compose library;
+  /// default: none (`compose_story` then composes each value).
+  std::function<std::function<std::optional<StoryFit>(const doc::Document&)>(CompositionCache&, doc::StoryId)>
+      story_fits;
   /// The text frame's story composed from the cache given, against this document value. Compose
   /// library; default: none, so no text frame is fitted to its text.
   std::function<std::optional<FrameFit>(CompositionCache&, const doc::Document&, doc::ItemId frame)> frame_fit;

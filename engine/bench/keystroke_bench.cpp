@@ -19,11 +19,15 @@
 // free chunks the heap holds when the command starts (glibc's ordinary and fast bins), since the
 // command's first allocation that its thread cache cannot serve sorts what the composer freed; and
 // the frames whose moved text was copied out (`FrameList`) from the command until composed.
+// Counters of the reflow checks (the program's seams, counted): compositions made afresh and
+// started inside the one before, and paragraphs they placed, per check after the edit and after
+// the delete that undoes it (run at once, outside the timing, with its time in `delete_ms`).
 
 #include "base/json.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <malloc.h>
 #include <memory>
 
@@ -34,8 +38,10 @@
 #include "doc/item.h"
 #include "engine/autosize_fit.h"
 #include "engine/cmd/text/caret.h"
+#include "engine/cmd/text/place_text.h"
 #include "engine/compose_seams.h"
 #include "engine/families.h"
+#include "engine/flow_compose.h"
 #include "engine/session.h"
 
 #include <chrono>
@@ -172,7 +178,20 @@ void BM_InsertCommand(benchmark::State& state) {
   const bool add_line = state.range(1) != 0;
   const bool primary = state.range(2) != 0;
   const bool deferred = state.range(3) != 0;
-  Session session(command_registry(), program_seams());
+  // The program's reflow seams, counting what their compositions cost.
+  auto reflow = std::make_shared<flow::Counts>();
+  Seams seams = program_seams();
+  seams.autoflow = [reflow](doc::Document& d, doc::StoryId story, std::uint32_t limit, std::string_view name,
+                            bool frame_columns, CompositionCache* c) -> std::expected<void, EngineError> {
+    cmd::place_text::AutoflowCounts counts;
+    auto done = cmd::place_text::autoflow(d, story, limit, name, frame_columns, &counts,
+                                          c ? composer_cache(*c) : nullptr);
+    *reflow += counts.composed;
+    if (!done) return std::unexpected(std::move(done.error()));
+    return {};
+  };
+  seams.story_fits = [reflow](CompositionCache& c, doc::StoryId id) { return story_fits(c, id, reflow); };
+  Session session(command_registry(), std::move(seams));
   session.defer_after_edit = deferred;
   // Cut to the pages its text fills, so that the primary story fits and the reflow check adds and
   // removes nothing.
@@ -200,6 +219,18 @@ void BM_InsertCommand(benchmark::State& state) {
   double finish = 0;
   double free_chunks = 0;
   double moved_copies = 0;
+  // What the reflow checks composed: after the edit, and after deleting it again.
+  flow::Counts edit_check, delete_check;
+  double delete_finish = 0;
+  // Each check's own time: the first edit may pay for what later ones find done (pages paired
+  // into spreads again).
+  std::vector<double> finishes;
+  const auto since = [&](const flow::Counts& was) {
+    return flow::Counts{.fresh = reflow->fresh - was.fresh,
+                        .resumed = reflow->resumed - was.resumed,
+                        .reused = reflow->reused - was.reused,
+                        .paragraphs = reflow->paragraphs - was.paragraphs};
+  };
   for (auto _ : state) {
     state.PauseTiming();
     if (!session.execute("text.select", select)) state.SkipWithError("no caret");
@@ -209,6 +240,7 @@ void BM_InsertCommand(benchmark::State& state) {
     const struct mallinfo2 heap = mallinfo2();
     free_chunks += double(heap.ordblks + heap.smblks);
     const std::uint64_t moved_before = compose::FrameList::shifted_made();
+    const flow::Counts before_edit = *reflow;
     state.ResumeTiming();
     timer.start();
     if (!session.execute("text.insert", typed)) state.SkipWithError("typing failed");
@@ -220,9 +252,16 @@ void BM_InsertCommand(benchmark::State& state) {
     added = double(after->line_count()) - lines_before;
     const double finishing = wall_ms();
     session.finish_pending();
-    finish += wall_ms() - finishing;
-    // Back to the book as it was, outside the timing.
+    finishes.push_back(wall_ms() - finishing);
+    finish += finishes.back();
+    edit_check += since(before_edit);
+    // Back to the book as it was, outside the timing, its reflow check run now.
+    const flow::Counts before_delete = *reflow;
+    const double deleting = wall_ms();
     if (!session.execute("text.delete", backspace)) state.SkipWithError("deleting failed");
+    session.finish_pending();
+    delete_finish += wall_ms() - deleting;
+    delete_check += since(before_delete);
     state.ResumeTiming();
   }
   state.counters["command_ms"] = benchmark::Counter(command, benchmark::Counter::kAvgIterations);
@@ -231,6 +270,20 @@ void BM_InsertCommand(benchmark::State& state) {
   state.counters["lines_added"] = added;
   state.counters["free_chunks"] = benchmark::Counter(free_chunks, benchmark::Counter::kAvgIterations);
   state.counters["moved_copies"] = benchmark::Counter(moved_copies, benchmark::Counter::kAvgIterations);
+  const auto per_check = [&](const char* name, const flow::Counts& c) {
+    const std::string n(name);
+    state.counters[n + "_fresh"] = benchmark::Counter(double(c.fresh), benchmark::Counter::kAvgIterations);
+    state.counters[n + "_resumed"] = benchmark::Counter(double(c.resumed), benchmark::Counter::kAvgIterations);
+    state.counters[n + "_paras"] = benchmark::Counter(double(c.paragraphs), benchmark::Counter::kAvgIterations);
+  };
+  per_check("check", edit_check);
+  per_check("delete_check", delete_check);
+  state.counters["delete_ms"] = benchmark::Counter(delete_finish, benchmark::Counter::kAvgIterations);
+  if (!finishes.empty()) {
+    std::ranges::sort(finishes);
+    state.counters["finish_median_ms"] = finishes[finishes.size() / 2];
+    state.counters["finish_max_ms"] = finishes.back();
+  }
   state.counters["page"] = double(page);
   state.counters["pages"] = double(session.active()->doc->page_count());
 }

@@ -470,7 +470,7 @@ class SmartReflow : public ::testing::Test {
       return std::optional<StoryFit>(fit(*c, d, id));
     };
     seams.autoflow = [c = composer_](doc::Document& d, doc::StoryId, std::uint32_t limit, std::string_view name,
-                                     bool) -> std::expected<void, EngineError> {
+                                     bool, CompositionCache*) -> std::expected<void, EngineError> {
       ++c->autoflows;
       EXPECT_EQ(limit, 500u);
       EXPECT_EQ(name, "Smart Text Reflow");

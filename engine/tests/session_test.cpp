@@ -366,7 +366,7 @@ TEST(DefaultSession, RunsAloneOnTheProcessRegistryAndHonestDefaults) {
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().text(), "crash recovery is not built in");
   doc::Document d = kit::document("A");
-  const auto flowed = session.seams().autoflow(d, doc::StoryId{1}, 500, "Smart Text Reflow", true);
+  const auto flowed = session.seams().autoflow(d, doc::StoryId{1}, 500, "Smart Text Reflow", true, nullptr);
   ASSERT_FALSE(flowed);
   EXPECT_EQ(flowed.error().text(), "text autoflow is not built in");
   EXPECT_TRUE(session.seams().end_composition(session));

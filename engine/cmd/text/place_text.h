@@ -8,9 +8,12 @@
 // - The file's bytes are outside input; `import` bounds what it keeps by what it reads.
 // - `autoflow` is all or nothing: it works on a copy and replaces the caller's document only when
 //   it succeeds, so no caller can keep a half-flowed document.
-// - Each autoflow pass composes the whole story once. Frames are added in bulk from an estimate of
-//   the frames still needed, and a run whose passes that insert pages stop moving the overset text
-//   ends early, so a story that can never fit costs a few compositions, not one per page.
+// - Each autoflow pass composes the story once, from inside the pass before where the frames begin
+//   to differ (`flow::StoryCompositions`), and the clean-up takes the last pass's composition; the
+//   first pass takes the composition cache's when it is given one that composes alike. Frames are
+//   added in bulk from an estimate of the frames still needed, and a run whose passes that insert
+//   pages stop moving the overset text ends early, so a story that can never fit costs a few
+//   compositions, not one per page.
 // - A link's stored path is outside input too: `reimport` takes the bytes its caller read through
 //   link-path resolution and the file-access policy, never the path itself.
 
@@ -28,8 +31,13 @@
 #include "doc/document.h"
 #include "engine/cmd/text/place_text_import.h"
 #include "engine/engine_error.h"
+#include "engine/flow_compose.h"
 #include "engine/seams.h"
 #include "geom/rect.h"
+
+namespace vt::compose::cache {
+class Cache;
+}
 
 namespace vt::engine {
 class Session;
@@ -136,7 +144,9 @@ struct FitEstimate {
 /// What one autoflow run did, for its benchmark and tests.
 struct AutoflowCounts {
   std::uint32_t passes = 0;
+  /// Compositions asked for, and what they cost.
   std::uint32_t compositions = 0;
+  flow::Counts composed;
   std::uint32_t frames_added = 0;
 };
 
@@ -147,10 +157,14 @@ struct AutoflowCounts {
 /// parameters of `command`: "the story has no frame", "autoflow works only from a frame on a
 /// document page", "autoflow stopped after {} pages" (the limit; also when two passes in a row
 /// that insert pages leave the overset text where it was), "page insert failed"; or the document's
-/// errors. On failure `document` is left as it was.
+/// errors. On failure `document` is left as it was. With `cache`, the first pass takes the story's
+/// composition from it (`flow::cache_composes_alike`); `start_inside` false composes every pass
+/// afresh (what the started ones are checked against).
 [[nodiscard]] std::expected<std::uint32_t, EngineError> autoflow(doc::Document& document, doc::StoryId story,
                                                                  std::uint32_t page_limit, std::string_view command,
-                                                                 bool frame_columns, AutoflowCounts* counts = nullptr);
+                                                                 bool frame_columns, AutoflowCounts* counts = nullptr,
+                                                                 compose::cache::Cache* cache = nullptr,
+                                                                 bool start_inside = true);
 
 /// Fills the session's `autoflow` seam.
 void fill_autoflow_seam(Seams& seams);

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "base/utf8.h"
+#include "compose/cache.h"
 #include "compose/driver.h"
 #include "compose/entry.h"
 #include "doc/item.h"
@@ -18,6 +19,7 @@
 #include "doc/threading.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/text/place_text.h"
+#include "engine/compose_seams.h"
 
 namespace vt::engine::cmd::place_text {
 
@@ -155,10 +157,6 @@ FitEstimate measure(const doc::Document& d, doc::StoryId id, const compose::Comp
   return e;
 }
 
-compose::ComposedStory compose_fresh(const doc::Document& d, doc::StoryId id) {
-  return compose::compose_story(d, id, compose::cache::ComposeOptions{});
-}
-
 EngineError flow_error(std::string_view command, std::string_view reason) {
   return EngineError::invalid_params(command, reason);
 }
@@ -167,8 +165,12 @@ EngineError flow_error(std::string_view command, std::string_view reason) {
 class Flow {
  public:
   Flow(doc::Document& d, doc::StoryId story, std::uint32_t limit, std::string_view command, bool frame_columns,
-       AutoflowCounts& counts)
-      : d_(d), story_(story), limit_(limit), command_(command), frame_columns_(frame_columns), counts_(counts) {}
+       AutoflowCounts& counts, compose::cache::Cache* cache, bool start_inside)
+      : d_(d), story_(story), limit_(limit), command_(command), frame_columns_(frame_columns), counts_(counts),
+        compositions_(story, start_inside) {
+    if (cache && flow::cache_composes_alike(d_, story_))
+      compositions_.seed(d_, cache->get(d_, story_, compose::cache::ShownOn::none()));
+  }
 
   std::expected<std::uint32_t, EngineError> run() {
     // 1.
@@ -185,7 +187,8 @@ class Flow {
     for (bool first_pass = true;; first_pass = false) {
       ++counts_.passes;
       ++counts_.compositions;
-      const compose::ComposedStory c = compose_fresh(d_, story_);
+      const compose::SharedComposition composed = compose();
+      const compose::ComposedStory& c = *composed;
       if (!c.is_overset()) break;
       // Checked before the estimate, which reads the whole story, is worked out for nothing.
       if (inserted_last_pass_) {
@@ -322,9 +325,17 @@ class Flow {
     return false;
   }
 
+  /// The story composed in the working copy as it is now, from inside the composition before.
+  compose::SharedComposition compose() {
+    compose::SharedComposition c = compositions_.compose(d_);
+    counts_.composed = compositions_.counts();
+    return c;
+  }
+
   std::expected<void, EngineError> clean_up() {
     ++counts_.compositions;
-    const compose::ComposedStory c = compose_fresh(d_, story_);
+    const compose::SharedComposition composed = compose();
+    const compose::ComposedStory& c = *composed;
     while (!added_.empty()) {
       const doc::ItemId frame = added_.back();
       const doc::Story* s = d_.story(story_);
@@ -355,6 +366,7 @@ class Flow {
   std::string_view command_;
   bool frame_columns_;
   AutoflowCounts& counts_;
+  flow::StoryCompositions compositions_;
   bool rtl_ = false;
   bool whole_ = false;
   std::uint32_t inserted_ = 0;
@@ -388,23 +400,25 @@ std::expected<doc::ItemId, EngineError> add_flow_frame(doc::Document& document, 
 }
 
 FitEstimate fit(const doc::Document& document, doc::StoryId story) {
-  return measure(document, story, compose_fresh(document, story));
+  return measure(document, story, compose::compose_story(document, story, compose::cache::ComposeOptions{}));
 }
 
 std::expected<std::uint32_t, EngineError> autoflow(doc::Document& document, doc::StoryId story,
                                                    std::uint32_t page_limit, std::string_view command,
-                                                   bool frame_columns, AutoflowCounts* counts) {
+                                                   bool frame_columns, AutoflowCounts* counts,
+                                                   compose::cache::Cache* cache, bool start_inside) {
   AutoflowCounts local;
   doc::Document work = document;
-  auto done = Flow(work, story, page_limit, command, frame_columns, counts ? *counts : local).run();
+  auto done =
+      Flow(work, story, page_limit, command, frame_columns, counts ? *counts : local, cache, start_inside).run();
   if (done) document = std::move(work);
   return done;
 }
 
 void fill_autoflow_seam(Seams& seams) {
   seams.autoflow = [](doc::Document& d, doc::StoryId story, std::uint32_t limit, std::string_view name,
-                      bool frame_columns) -> std::expected<void, EngineError> {
-    auto done = autoflow(d, story, limit, name, frame_columns);
+                      bool frame_columns, CompositionCache* cache) -> std::expected<void, EngineError> {
+    auto done = autoflow(d, story, limit, name, frame_columns, nullptr, cache ? composer_cache(*cache) : nullptr);
     if (!done) return std::unexpected(std::move(done.error()));
     return {};
   };

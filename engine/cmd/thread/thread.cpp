@@ -118,7 +118,7 @@ CmdResult thread(Session& session, const json::Value& params) {
     std::size_t added = 0;
     if (flow) {
       const std::size_t before = d.page_count();
-      if (auto flowed = seams.autoflow(d, story, k_autoflow_page_limit, k_thread, false); !flowed)
+      if (auto flowed = seams.autoflow(d, story, k_autoflow_page_limit, k_thread, false, nullptr); !flowed)
         return std::unexpected(std::move(flowed.error()));
       added = d.page_count() - std::min(before, d.page_count());
     }

@@ -54,7 +54,7 @@ struct World {
 World make_world(bool deferred, const std::string& text) {
   Seams seams = program_seams();
   seams.autoflow = [](doc::Document& d, doc::StoryId story, std::uint32_t limit, std::string_view,
-                      bool) -> std::expected<void, EngineError> {
+                      bool, CompositionCache*) -> std::expected<void, EngineError> {
     // A few rounds of adding pages; enough for what one edit types here.
     for (std::uint32_t round = 0; round < std::min<std::uint32_t>(limit, 3); ++round)
       if (auto added = add_threaded_page(d, story); !added) return added;

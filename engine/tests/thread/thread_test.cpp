@@ -486,8 +486,8 @@ struct FakeFlow {
   std::uint32_t limit = 0;
   Seams seams() {
     Seams s = program_seams();
-    s.autoflow = [this](doc::Document& d, doc::StoryId, std::uint32_t page_limit, std::string_view name,
-                        bool) -> std::expected<void, EngineError> {
+    s.autoflow = [this](doc::Document& d, doc::StoryId, std::uint32_t page_limit, std::string_view name, bool,
+                        CompositionCache*) -> std::expected<void, EngineError> {
       limit = page_limit;
       if (need > page_limit)
         return std::unexpected(
