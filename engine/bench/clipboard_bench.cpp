@@ -139,6 +139,8 @@ DocState board(std::size_t items) {
 void BM_Copy(benchmark::State& state) {
   Session session(command_registry(), program_seams());
   session.add_document(board(static_cast<std::size_t>(state.range(0))));
+  // A document being worked in has its id index built.
+  (void)session.execute("edit.copy", Value::object());
   Counts sum;
   for (auto _ : state) {
     // The previous copy is let go untimed: what is timed is the copy alone.
