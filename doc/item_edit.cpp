@@ -3,13 +3,14 @@
 // succeeds, so a failure part-way leaves nothing behind that anyone sees.
 
 #include <algorithm>
-#include <unordered_set>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "base/json.h"
 #include "doc/anchored_items_internal.h"
 #include "doc/document.h"
+#include "doc/item_batch.h"
 #include "doc/item_index_internal.h"
 #include "doc/page_items_internal.h"
 #include "fmt/format.h"
@@ -19,45 +20,113 @@ namespace vt::doc {
 
 namespace {
 
+DocError in_use(ItemId id) { return DocError::plain(fmt::format("item {} already exists", id_text(id))); }
+
+// Whether an item anchored in a story holds the id.
+bool anchored_holds(const Document& d, ItemId id) {
+  return anchored_detail::visit_anchored(d, [&](const AnchoredItem& a) { return a.item->id == id; });
+}
+
 // Inserting an item whose id (or a member's) is already in use would leave two items answering to
-// one id, and lookups would see only one of them: refused, like a repeat inside the item itself.
+// one id, and lookups would see only one of them: refused, like a repeat inside the run itself.
 // Items anchored in stories hold ids too, and the check refuses a document repeating one of them.
 // That check also refuses a counter behind any id, anchored ones included, so ids above the counter
 // (freshly allocated ones) are held by no anchored item, and the walk over every story is spared.
-std::optional<DocError> id_in_use(const Document& d, const Item& item) {
-  std::unordered_set<ItemId> seen;
-  std::optional<ItemId> repeated;
-  bool below_counter = false;
-  item.walk([&](const Item& it) {
-    below_counter = below_counter || it.id.value <= d.next_id;
-    if (!repeated && (!seen.insert(it.id).second || d.find(it.id))) repeated = it.id;
-  });
-  if (!repeated && below_counter) {
+// A run is refused as inserting its items one by one would be: at the first item that repeats an
+// id, naming the first such id of that item, one the document or an earlier item holds before one
+// an anchored item holds. An item without members costs one lookup, and a run one pass each over
+// its ids and, at most once, the anchored items.
+std::optional<DocError> ids_in_use(const Document& d, std::span<const base::Shared<Item>> run) {
+  if (run.size() == 1 && run.front()->children().empty()) {
+    const ItemId id = run.front()->id;
+    if (d.item(id) != nullptr || (id.value <= d.next_id && anchored_holds(d, id))) return in_use(id);
+    return std::nullopt;
+  }
+  // Every id of the run in walk order, with the run's item holding it.
+  struct Held {
+    std::uint64_t id;
+    std::size_t item;
+    std::size_t pos;
+  };
+  std::vector<Held> held;
+  std::vector<bool> below_counter(run.size(), false);
+  std::optional<std::size_t> first_held;  // the first position whose id the document holds
+  const auto add = [&](const auto& self, const Item& it, std::size_t k) -> void {
+    if (!first_held && d.item(it.id) != nullptr) first_held = held.size();
+    below_counter[k] = below_counter[k] || it.id.value <= d.next_id;
+    held.push_back({it.id.value, k, held.size()});
+    for (const auto& m : it.children()) self(self, *m, k);
+  };
+  for (std::size_t k = 0; k < run.size(); ++k) add(add, *run[k], k);
+  // Fresh ids come in rising order: then nothing repeats and the list is sorted already.
+  std::optional<std::size_t> first = first_held;
+  const auto by_id = [](const Held& a, const Held& b) { return a.id != b.id ? a.id < b.id : a.pos < b.pos; };
+  if (std::adjacent_find(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.id >= b.id; }) !=
+      held.end()) {
+    std::sort(held.begin(), held.end(), by_id);
+    for (std::size_t i = 1; i < held.size(); ++i)
+      if (held[i].id == held[i - 1].id && (!first || held[i].pos < *first)) first = held[i].pos;
+  }
+  // The walk position back to its item and id: `held` may be sorted by id now.
+  std::optional<std::pair<std::size_t, std::uint64_t>> repeated;
+  if (first)
+    for (const Held& h : held)
+      if (h.pos == *first) repeated = std::pair{h.item, h.id};
+  // Anchored items only matter to the items before the first refused one, of those that hold an
+  // id at or below the counter.
+  const std::size_t limit = repeated ? repeated->first : run.size();
+  if (std::find(below_counter.begin(), below_counter.begin() + static_cast<std::ptrdiff_t>(limit), true) !=
+      below_counter.begin() + static_cast<std::ptrdiff_t>(limit)) {
+    std::optional<std::pair<std::size_t, std::uint64_t>> hit;
     anchored_detail::visit_anchored(d, [&](const AnchoredItem& a) {
-      if (seen.contains(a.item->id)) repeated = a.item->id;
-      return repeated.has_value();
+      const Held key{a.item->id.value, 0, 0};
+      const auto [lo, hi] = std::equal_range(held.begin(), held.end(), key,
+                                             [](const Held& x, const Held& y) { return x.id < y.id; });
+      for (auto h = lo; h != hi; ++h)
+        if (h->item < (hit ? hit->first : limit) && below_counter[h->item]) hit = std::pair{h->item, h->id};
+      return hit && hit->first == 0;
     });
+    if (hit) repeated = hit;
   }
   if (!repeated) return std::nullopt;
-  return DocError::plain(fmt::format("item {} already exists", id_text(*repeated)));
+  return in_use(ItemId{repeated->second});
 }
 
 // `insert_item` once the spread and the ids have passed.
-// The item is moved once, into its shared place.
-ItemId place(Document& d, SpreadRef ref, Item&& item, std::optional<std::size_t> position) {
+ItemId place(Document& d, SpreadRef ref, base::Shared<Item> item, std::optional<std::size_t> position) {
   ItemList& items = ItemIndexWriter::unshare(d, ref).items;
   const std::size_t at = position && *position <= items.size() ? *position : items.size();
-  const auto placed = items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), base::Shared<Item>::make(std::move(item)));
+  const auto placed = items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
   ItemIndexWriter::inserted(d, ref, {at}, **placed);
   return (*placed)->id;
+}
+
+std::optional<DocError> no_spread(const Document& d, SpreadRef ref) {
+  if (d.spread(ref) != nullptr) return std::nullopt;
+  return DocError::plain(fmt::format("no spread {}", debug_text(ref)));
 }
 
 }  // namespace
 
 std::expected<ItemId, DocError> Document::insert_item(SpreadRef ref, Item item, std::optional<std::size_t> position) {
-  if (spread(ref) == nullptr) return std::unexpected(DocError::plain(fmt::format("no spread {}", debug_text(ref))));
-  if (auto refused = id_in_use(*this, item)) return std::unexpected(*refused);
-  return place(*this, ref, std::move(item), position);
+  if (auto refused = no_spread(*this, ref)) return std::unexpected(*refused);
+  // The item is moved once, into its shared place.
+  auto shared = base::Shared<Item>::make(std::move(item));
+  if (auto refused = ids_in_use(*this, std::span(&shared, 1))) return std::unexpected(*refused);
+  return place(*this, ref, std::move(shared), position);
+}
+
+std::expected<void, DocError> insert_items(Document& d, SpreadRef ref, std::vector<base::Shared<Item>> items,
+                                           std::optional<std::size_t> position) {
+  if (auto refused = no_spread(d, ref)) return std::unexpected(*refused);
+  if (auto refused = ids_in_use(d, items)) return std::unexpected(*refused);
+  if (items.empty()) return {};
+  ItemList& list = ItemIndexWriter::unshare(d, ref).items;
+  const std::size_t at = position && *position <= list.size() ? *position : list.size();
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(items.begin()),
+              std::make_move_iterator(items.end()));
+  ItemIndexWriter::inserted_run(d, ref, at, items.size());
+  return {};
 }
 
 std::expected<base::Shared<Item>, DocError> Document::remove_item(ItemId id) {
@@ -80,14 +149,16 @@ std::expected<std::pair<ItemId, StoryId>, DocError> Document::add_text_frame(Spr
                                                                              LayerId layer, std::string_view text,
                                                                              const ParaFormat& format) {
   // Refusals come before anything changes, so no story is left behind without its frame.
-  if (spread(ref) == nullptr) return std::unexpected(DocError::plain(fmt::format("no spread {}", debug_text(ref))));
+  if (auto refused = no_spread(*this, ref)) return std::unexpected(*refused);
   // 1. The frame takes the next id and the story the one after.
   const ItemId frame_id{next_id + 1};
   const StoryId story_id{next_id + 2};
   if (stories->contains(story_id))
     return std::unexpected(DocError::plain(fmt::format("story {} already exists", id_text(story_id))));
-  Item item = Item::make(frame_id, layer, Shape::rectangle, geom::shapes::rectangle(geom::Rect::from_points(a, b)));
-  if (auto refused = id_in_use(*this, item)) return std::unexpected(*refused);
+  auto shared = base::Shared<Item>::make(
+      Item::make(frame_id, layer, Shape::rectangle, geom::shapes::rectangle(geom::Rect::from_points(a, b))));
+  if (auto refused = ids_in_use(*this, std::span(&shared, 1))) return std::unexpected(*refused);
+  Item& item = shared.make_mut();
   next_id += 2;
   // 2. The story, flowing through the frame.
   Story story = Story::with_text(story_id, text, format);
@@ -103,7 +174,7 @@ std::expected<std::pair<ItemId, StoryId>, DocError> Document::add_text_frame(Spr
   content.story = story_id;
   item.content.kind = std::move(content);
   // 6. On top; its id passed above.
-  place(*this, ref, std::move(item), std::nullopt);
+  place(*this, ref, std::move(shared), std::nullopt);
   return std::pair{frame_id, story_id};
 }
 

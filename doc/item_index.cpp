@@ -205,6 +205,30 @@ class ItemIndex {
     const std::size_t head[] = {at};
     for (const auto& [id, rel] : ids) run.push(id, ref, head, rel);
     run.ends.emplace_back(ref, at + 1);
+    take(std::move(run));
+  }
+
+  // The `count` items of `items` from the top-level place `at` on, with their members, as one run.
+  void add_items(SpreadRef ref, std::size_t at, const ItemList& items, std::size_t count) {
+    IndexRun run;
+    run.entries.reserve(count);
+    std::vector<std::size_t> path;
+    auto it = items.begin() + static_cast<std::ptrdiff_t>(at);
+    for (std::size_t k = 0; k < count; ++k, ++it) {
+      path.assign(1, at + k);
+      run.push((*it)->id.value, ref, path, {});
+      run.add((*it)->children(), ref, path);
+    }
+    // Ids drawn for the run rise in walk order: most runs are sorted already.
+    const auto by_id = [](const IndexRun::Entry& a, const IndexRun::Entry& b) { return a.id < b.id; };
+    if (!std::is_sorted(run.entries.begin(), run.entries.end(), by_id))
+      std::stable_sort(run.entries.begin(), run.entries.end(), by_id);
+    run.ends.emplace_back(ref, at + count);
+    take(std::move(run));
+  }
+
+  // A run of entries placed where no entry of the index lies, merged as the binary counter goes.
+  void take(IndexRun run) {
     g_entries_written.fetch_add(run.entries.size(), std::memory_order_relaxed);
     runs_.push_back(std::make_shared<const IndexRun>(std::move(run)));
     while (runs_.size() >= 2 &&
@@ -603,6 +627,26 @@ void ItemIndexWriter::inserted(const Document& d, SpreadRef ref, std::vector<std
   });
 }
 
+void ItemIndexWriter::inserted_run(const Document& d, SpreadRef ref, std::size_t at, std::size_t count) {
+  const ItemList& items = d.spread(ref)->items;
+  bool one_by_one = false;
+  d.item_index.change([&](ItemIndexState& s) {
+    if (!s.base) return true;
+    // As for one insertion: moving no place the index holds, the run goes into the index whole.
+    if (!s.edits.empty() || at < s.base->end_of(ref)) {
+      one_by_one = true;
+      return true;
+    }
+    for (auto& o : s.open)
+      if (o.loc.spread == ref && o.loc.path.front() >= at) o.loc.path.front() += count;
+    s.base->add_items(ref, at, items, count);
+    for (std::size_t k = 0; k < count && !s.covered.empty(); ++k) s.came_in(*items[at + k], ItemLoc{ref, {at + k}});
+    return true;
+  });
+  // Otherwise each is an edit of its own, in order, as inserting them one after another makes.
+  for (std::size_t k = 0; one_by_one && k < count; ++k) inserted(d, ref, {at + k}, *items[at + k]);
+}
+
 ItemIndexWriter::IdsBelow ItemIndexWriter::ids_below(const Item& item) {
   IdsBelow out;
   Path rel;
@@ -719,6 +763,22 @@ const Item* ItemIndexWriter::find_item(const Document& d, ItemId id) {
   const std::optional<ItemLoc> loc = find(d, id);
   return loc ? d.item_at(*loc) : nullptr;
 }
+
+std::optional<PlacedItem> ItemIndexWriter::find_placed(const Document& d, ItemId id) {
+  if (const auto s = d.item_index.get(); s && s->describes(d) && s->untouched()) {
+    const FirstHolder first = first_holder(d, *s->base, id);
+    if (!first.wrong) {
+      if (first.entry == nullptr) return std::nullopt;
+      const auto path = first.run->path_of(*first.entry);
+      return PlacedItem{first.item, IndexRun::spread_of(*first.entry), path.front(), path.size()};
+    }
+  }
+  const std::optional<ItemLoc> loc = find(d, id);
+  if (!loc) return std::nullopt;
+  return PlacedItem{d.item_at(*loc), loc->spread, loc->top(), loc->path.size()};
+}
+
+std::optional<PlacedItem> find_placed(const Document& d, ItemId id) { return ItemIndexWriter::find_placed(d, id); }
 
 ItemIndexWriter::Work ItemIndexWriter::work() {
   return {g_builds.load(std::memory_order_relaxed), g_entries_written.load(std::memory_order_relaxed),

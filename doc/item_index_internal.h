@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "doc/document.h"
+#include "doc/item_batch.h"
 
 namespace vt::doc {
 
@@ -28,6 +29,9 @@ struct ItemIndexWriter {
   static void given_back(const Document& d, std::uint64_t serial);
   /// `item` now sits at `at`, moving the places at and after it in the same list.
   static void inserted(const Document& d, SpreadRef ref, std::vector<std::size_t> at, const Item& item);
+  /// The `count` items from the top-level place `at` of the spread were put in at once, moving the
+  /// places at and after `at`.
+  static void inserted_run(const Document& d, SpreadRef ref, std::size_t at, std::size_t count);
   /// The item at `at` and its members are gone, moving the places after it in the same list.
   static void removed(const Document& d, SpreadRef ref, std::vector<std::size_t> at);
   /// An item's id and its members' ids with their paths below it, the item first, in search order.
@@ -43,6 +47,7 @@ struct ItemIndexWriter {
   static std::optional<ItemLoc> find(const Document& d, ItemId id);
   /// The item `find` places, found without copying its place out.
   [[nodiscard]] static const Item* find_item(const Document& d, ItemId id);
+  [[nodiscard]] static std::optional<PlacedItem> find_placed(const Document& d, ItemId id);
   /// What the index has done in this process: builds from the whole document, the entries
   /// written by builds and by taking insertions in, and the lookups that searched the parts
   /// handed out for change.

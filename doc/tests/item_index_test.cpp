@@ -2,8 +2,12 @@
 #include <rapidcheck/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "doc/anchored.h"
 #include "doc/document.h"
+#include "doc/item_batch.h"
 #include "doc/item_index_internal.h"
 #include "doc/tests/item_fixtures.h"
 
@@ -319,6 +323,140 @@ TEST(ItemIndex, AnItemOutDuringARebuildIsStillWatched) {
   EXPECT_EQ(d.find(ItemId{3}), std::nullopt);
   e.done();
   EXPECT_EQ(d.find(ItemId{8'000'000}), (ItemLoc{SpreadRef::doc_spread(0), {2}}));
+}
+
+// Every item of every spread as (spread kind, spread index, path, id), in search order.
+std::vector<std::string> layout(const Document& d) {
+  std::vector<std::string> out;
+  for (const SpreadRef& ref : d.spread_refs()) {
+    std::string line = debug_text(ref) + ":";
+    for (const auto& top : d.spread(ref)->items)
+      top->walk([&](const Item& it) { line += " " + std::to_string(it.id.value); });
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+// The document's answers against the walk's for one id: the place, the item, the place found
+// without being copied out.
+void agrees(const Document& d, ItemId id) {
+  const std::optional<ItemLoc> walked = walk_find(d, id);
+  const std::optional<PlacedItem> placed = find_placed(d, id);
+  RC_ASSERT(placed.has_value() == walked.has_value());
+  if (walked) {
+    RC_ASSERT(placed->item == d.item_at(*walked));
+    RC_ASSERT(placed->spread == walked->spread);
+    RC_ASSERT(placed->top == walked->top());
+    RC_ASSERT(placed->depth == walked->path.size());
+  }
+  RC_ASSERT(d.item(id) == (walked ? d.item_at(*walked) : nullptr));
+  RC_ASSERT(d.find(id) == walked);
+}
+
+// A story holding an anchored group (ids 7 and 8), so that a run reusing one of them is refused.
+Document start() {
+  Document d = document_of({spread_of(1, {frame(2), group_of(3, {frame(4), group_of(5, {frame(6)})})}), spread_of(9, {})},
+                           {spread_of(10, {frame(11)})}, 20);
+  Story story = Story::empty(StoryId{12});
+  story.insert_object(0, base::Shared<AnchoredObject>(AnchoredObject::make(group_of(7, {frame(8)}), {})));
+  d.stories.make_mut().emplace(StoryId{12}, base::Shared<Story>(std::move(story)));
+  return d;
+}
+
+// A run put in at once answers as the same items put in one by one: the same refusal or the same
+// lists, and the index answers every lookup as the walk does afterwards, across removals, items
+// renumbered in place, earlier copies edited on (undo) and runs at the front, the middle and the
+// end. Ids come fresh from above the counter or below it, or repeat ones the document holds
+// (anchored ones too) or the run itself holds.
+RC_GTEST_PROP(InsertItems, AnswersAsTheItemsInsertedOneByOne, ()) {
+  Document d = start();
+  std::uint64_t next = 100;
+  std::vector<Document> versions;
+  const auto some_id = [&] { return ItemId{*rc::gen::inRange<std::uint64_t>(1, next)}; };
+  const auto new_id = [&]() -> std::uint64_t {
+    // Mostly fresh; sometimes one already used (by the document, a story or the run).
+    return *rc::gen::inRange(0, 10) == 0 ? some_id().value : next++;
+  };
+  if (*rc::gen::arbitrary<bool>()) (void)d.find(ItemId{2});
+  const int steps = *rc::gen::inRange(1, 60);
+  for (int step = 0; step < steps; ++step) {
+    const auto refs = d.spread_refs();
+    const SpreadRef ref = refs[*rc::gen::inRange<std::size_t>(0, refs.size())];
+    const int op = *rc::gen::inRange(0, 8);
+    if (op < 4) {
+      const std::uint64_t counter = next;
+      std::vector<base::Shared<Item>> run;
+      const int n = *rc::gen::inRange(0, 6);
+      for (int k = 0; k < n; ++k) {
+        const int depth = *rc::gen::inRange(0, 3);
+        Item it = frame(new_id());
+        for (int level = 0; level < depth; ++level) {
+          const std::uint64_t other = new_id();
+          it = group_of(new_id(), {std::move(it), frame(other)});
+        }
+        run.push_back(base::Shared<Item>(std::move(it)));
+      }
+      std::optional<std::size_t> position;
+      if (op != 0) position = *rc::gen::inRange<std::size_t>(0, d.spread(ref)->items.size() + 2);
+      // Sometimes with the counter below the run's fresh ids, as copies drawn just now are put in.
+      if (*rc::gen::arbitrary<bool>()) d.next_id = counter;
+      Document one_by_one = d;
+      std::optional<std::string> refused;
+      std::size_t at = position && *position <= d.spread(ref)->items.size() ? *position : d.spread(ref)->items.size();
+      for (const auto& it : run) {
+        auto put = one_by_one.insert_item(ref, *it, at++);
+        if (!put) {
+          refused = put.error().message();
+          break;
+        }
+      }
+      const Document before = d;
+      auto put = insert_items(d, ref, run, position);
+      RC_ASSERT(put.has_value() == !refused.has_value());
+      if (refused) {
+        RC_ASSERT(put.error().message() == *refused);
+        RC_ASSERT(d.spreads.same_object(before.spreads));
+        RC_ASSERT(d.parents.same_object(before.parents));
+      } else {
+        RC_ASSERT(layout(d) == layout(one_by_one));
+      }
+      d.next_id = std::max<std::uint64_t>(d.next_id, next);
+    } else if (op == 4) {
+      (void)d.remove_item(some_id());
+    } else if (op == 5) {
+      const std::uint64_t to = new_id();
+      (void)d.update_item(some_id(), [&](Item& it) { it.id = ItemId{to}; });
+    } else if (op == 6) {
+      versions.push_back(d);
+    } else if (!versions.empty()) {  // undo: an earlier copy goes on being edited
+      d = versions[*rc::gen::inRange<std::size_t>(0, versions.size())];
+    }
+    agrees(d, some_id());
+  }
+  for (std::uint64_t i = 1; i < next; ++i) agrees(d, ItemId{i});
+}
+
+// The index takes a run appended past every place it holds as one run of entries: each entry is
+// written once (and once more merging with the document's run when that is no larger), however
+// many items the run holds, where one insertion at a time rewrote entries once per doubling.
+TEST(InsertItems, AnAppendedRunWritesEachEntryOnce) {
+  for (const std::size_t n : {1'000u, 4'000u}) {
+    SCOPED_TRACE(n);
+    std::vector<Item> held;
+    for (std::size_t i = 1; i <= 2 * n; ++i) held.push_back(frame(i));
+    Document d = document_of({spread_of(1, std::move(held))}, {}, 1'000'000);
+    ASSERT_TRUE(d.find(ItemId{1}));
+    std::vector<base::Shared<Item>> run;
+    for (std::size_t i = 0; i < n; ++i)
+      run.push_back(base::Shared<Item>(i % 2 == 0 ? frame(2'000'000 + 3 * i) : group_of(2'000'000 + 3 * i, {frame(2'000'001 + 3 * i)})));
+    const auto before = ItemIndexWriter::work();
+    ASSERT_TRUE(insert_items(d, SpreadRef::doc_spread(0), std::move(run)).has_value());
+    const auto after = ItemIndexWriter::work();
+    EXPECT_EQ(after.builds, before.builds);
+    EXPECT_EQ(after.entries_written - before.entries_written, n + n / 2);
+    EXPECT_EQ(ItemIndexWriter::runs(d), 2u);
+    EXPECT_EQ(d.find(ItemId{2'000'001 + 3 * (n - 1)}), (ItemLoc{SpreadRef::doc_spread(0), {3 * n - 1, 0}}));
+  }
 }
 
 }  // namespace

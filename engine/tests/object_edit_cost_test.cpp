@@ -67,5 +67,33 @@ TEST(ObjectEditCost, ManyItemsMakeNoMoreIndexSearchesThanFew) {
   }
 }
 
+// A paste puts its copies in as one run: the id index takes each new id in once, where one
+// insertion at a time rewrote its entries once per doubling of the pasted count, and nothing is
+// rebuilt or searched. Half the document's boxes are copied, so the run stays smaller than the
+// document's own and is not merged with it.
+TEST(ObjectEditCost, APasteWritesEachNewIdIntoTheIndexOnce) {
+  for (const std::size_t n : {200u, 1'000u}) {
+    SCOPED_TRACE(n);
+    doc::Document d = layout_kit::pages(1);
+    std::string ids;
+    for (std::size_t k = 0; k < 2 * n; ++k) {
+      const double x = 10.0 + static_cast<double>(k % 40) * 12.0;
+      const doc::ItemId id = doc::page_kit::put(d, 0, x, x + 10.0);
+      if (k % 2 == 0) ids += fmt::format("{}{}", ids.empty() ? "" : ",", id.value);
+    }
+    Stage stage(std::move(d));
+    ASSERT_TRUE(stage(fmt::format("selection.set {{\"ids\": [{}]}}", ids)));
+    ASSERT_TRUE(stage("edit.copy {}"));
+    const auto before = doc::ItemIndexWriter::work();
+    ASSERT_TRUE(stage("edit.paste {}"));
+    const auto after = doc::ItemIndexWriter::work();
+    EXPECT_EQ(after.entries_written - before.entries_written, n);
+    EXPECT_EQ(after.builds - before.builds, 0u);
+    EXPECT_EQ(after.searches - before.searches, 0u);
+    EXPECT_EQ(stage.state().selection.items.size(), n);
+    EXPECT_EQ(stage.doc().all_items().size(), 3 * n);
+  }
+}
+
 }  // namespace
 }  // namespace vt::engine

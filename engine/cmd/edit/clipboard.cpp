@@ -1,10 +1,13 @@
 #include "base/json.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <span>
 #include <variant>
 
 #include "doc/item.h"
+#include "doc/item_batch.h"
 #include "doc/page.h"
 #include "doc/story.h"
 #include "engine/cmd/edit/edit.h"
@@ -34,15 +37,15 @@ struct FramesMet {
   }
 };
 
-/// The clipboard item of the item found at `loc`: placed on the spread as it was shown; with
+/// The clipboard item of the item found with the id: placed on the spread as it was shown; with
 /// `content`, a placed graphic becomes a frame of its own, exactly the image. A top-level item that
 /// comes over as it is stays shared with the document (its first change there unshares it), so a
 /// copy writes no item and holds no second one in memory.
-base::Shared<doc::Item> clip_item(const doc::Document& d, const doc::ItemLoc& loc, bool content) {
-  const doc::Item& item = *d.item_at(loc);
+base::Shared<doc::Item> clip_item(const doc::Document& d, doc::ItemId id, const doc::PlacedItem& found, bool content) {
+  const doc::Item& item = *found.item;
   const auto* graphic = item.content.graphic();
-  if (loc.path.size() == 1 && !(content && graphic)) return d.spread(loc.spread)->items[loc.top()];
-  const geom::Affine parent = d.parent_xf(loc);
+  if (found.depth == 1 && !(content && graphic)) return d.spread(found.spread)->items[found.top];
+  const geom::Affine parent = found.depth == 1 ? geom::Affine::identity() : d.parent_xf(*d.find(id));
   if (!content || !graphic) {
     doc::Item copy = item;
     copy.xf = parent * item.xf;
@@ -57,6 +60,15 @@ base::Shared<doc::Item> clip_item(const doc::Document& d, const doc::ItemLoc& lo
   image.auto_fit = doc::Fitting::none;
   frame.content.kind = std::move(image);
   return base::Shared<doc::Item>(std::move(frame));
+}
+
+/// Whether an id is named twice: selections are mostly in the order their items were made.
+bool repeats(std::span<const doc::ItemId> ids) {
+  const auto not_rising = [](doc::ItemId a, doc::ItemId b) { return a.value >= b.value; };
+  if (std::adjacent_find(ids.begin(), ids.end(), not_rising) == ids.end()) return false;
+  std::vector<doc::ItemId> sorted(ids.begin(), ids.end());
+  std::sort(sorted.begin(), sorted.end(), [](doc::ItemId a, doc::ItemId b) { return a.value < b.value; });
+  return std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
 }
 
 /// The stored text copied from the selection: none without a text range or its text.
@@ -125,12 +137,12 @@ std::expected<doc::Document, EngineError> clip_doc(const Session& session) {
 
   doc::ItemList items;
   // An id selected twice is copied once: the clipboard document holds each id once.
+  const bool twice = repeats(state.selection.items);
   doc::ItemIdSet taken;
   for (doc::ItemId id : state.selection.items) {
-    const std::optional<doc::ItemLoc> loc = source.find(id);
-    const doc::Item* item = loc ? source.item_at(*loc) : nullptr;
-    if (!item || !taken.insert(id).second) continue;
-    items.emplace_back(clip_item(source, *loc, state.selection.content));
+    const std::optional<doc::PlacedItem> found = doc::find_placed(source, id);
+    if (!found || (twice && !taken.insert(id).second)) continue;
+    items.emplace_back(clip_item(source, id, *found, state.selection.content));
   }
   FramesMet met;
   met.walk(items);
@@ -178,9 +190,9 @@ std::expected<void, EngineError> copy_items(Session& session) {
   const DocState& state = *session.active();
   double origin = 0.0;
   for (doc::ItemId id : state.selection.items) {
-    const std::optional<doc::ItemLoc> loc = state.doc->find(id);
-    if (!loc) continue;
-    if (const doc::Spread* spread = state.doc->spread(loc->spread)) origin = paste_origin(*spread);
+    const std::optional<doc::PlacedItem> found = doc::find_placed(*state.doc, id);
+    if (!found) continue;
+    if (const doc::Spread* spread = state.doc->spread(found->spread)) origin = paste_origin(*spread);
     break;
   }
   session.clipboard_document = base::Shared<doc::Document>(std::move(*clip));

@@ -36,12 +36,6 @@ const doc::ItemList& clip_items(const doc::Document& clip) {
   return clip.spreads->empty() ? none : clip.spreads->front()->items;
 }
 
-std::vector<doc::ItemId> clip_ids(const doc::Document& clip) {
-  std::vector<doc::ItemId> ids;
-  for (const auto& item : clip_items(clip)) ids.push_back(item->id);
-  return ids;
-}
-
 json::Value ids_json(const std::vector<doc::ItemId>& ids) {
   json::Value out = json::Value::array();
   for (doc::ItemId id : ids) out.push_back(id.value);
@@ -196,13 +190,12 @@ CmdResult place_objects(Session& session, const json::Value& params) {
   // Held here, so the clipboard may change under a nested command without the paste noticing.
   const base::Shared<doc::Document> clip = *session.clipboard_document;
   const double origin = session.clipboard_origin;
-  const std::vector<doc::ItemId> ids = clip_ids(*clip);
   return session.edit([&](doc::Document& d, doc::Selection& selection) -> CmdResult {
     // 2.
     const doc::Spread* spread = d.spread(*target);
     const double shift = spread ? paste_origin(*spread) - origin : 0.0;
     // 3.
-    auto made = object::duplicate_from(d, *clip, ids, *target, shift + offset, offset);
+    auto made = object::duplicate_items(d, *clip, clip_items(*clip), *target, shift + offset, offset);
     if (!made) return std::unexpected(std::move(made.error()));
     // 4.
     selection = doc::Selection::of_items(*made);
@@ -318,8 +311,7 @@ CmdResult paste_into(Session& session, const json::Value& params) {
   }
   // 3.
   const base::Shared<doc::Document> clip = *session.clipboard_document;
-  const std::vector<doc::ItemId> ids = clip_ids(*clip);
-  if (ids.empty()) return std::unexpected(bad(k_into, k_no_objects));
+  if (clip_items(*clip).empty()) return std::unexpected(bad(k_into, k_no_objects));
   // 4.
   return session.edit([&](doc::Document& d, doc::Selection& selection) -> CmdResult {
     // 4.1
@@ -334,7 +326,7 @@ CmdResult paste_into(Session& session, const json::Value& params) {
     // Compared where both are shown: the frame may sit in a group.
     const geom::Rect frame_box = frame->bounds_under(parents).value_or(geom::Rect{});
     // 4.2
-    auto made = object::duplicate_from(d, *clip, ids, loc->spread, 0.0, 0.0);
+    auto made = object::duplicate_items(d, *clip, clip_items(*clip), loc->spread, 0.0, 0.0);
     if (!made) return std::unexpected(std::move(made.error()));
     std::vector<doc::Item> items;
     for (doc::ItemId id : *made) {

@@ -6,6 +6,7 @@
 
 #include "doc/anchored.h"
 #include "doc/anchored_items.h"
+#include "doc/item_batch.h"
 #include "doc/mark_records.h"
 #include "doc/table_grid.h"
 #include "doc/story_assets.h"
@@ -96,40 +97,76 @@ void renumber(doc::Document& target, const doc::Document& source, doc::Item& ite
   renumber_item(target, source, item, stories, true, 0);
 }
 
-std::expected<std::vector<doc::ItemId>, EngineError> duplicate_from(doc::Document& target, const doc::Document& source,
-                                                                    std::span<const doc::ItemId> ids,
-                                                                    doc::SpreadRef spread, double dx, double dy,
-                                                                    StoryMap* shared_stories) {
+namespace {
+
+/// An item to copy and the transform of the groups around it, none for a top-level item.
+struct Original {
+  const doc::Item* item;
+  std::optional<geom::Affine> parent;
+};
+
+std::expected<std::vector<doc::ItemId>, EngineError> copy_in(doc::Document& target, const doc::Document& source,
+                                                             std::span<const Original> originals, doc::SpreadRef spread,
+                                                             double dx, double dy, StoryMap* shared_stories) {
   // 1.
   StoryMap own_stories;
   StoryMap& stories = shared_stories ? *shared_stories : own_stories;
   std::vector<doc::ItemId> made;
+  made.reserve(originals.size());
+  std::vector<base::Shared<doc::Item>> copies;
+  copies.reserve(originals.size());
+  const std::uint64_t before = target.next_id;
   // 2.
-  for (const doc::ItemId id : ids) {
-    const std::optional<doc::ItemLoc> loc = source.find(id);
-    const doc::Item* found = loc ? source.item_at(*loc) : nullptr;
-    if (!found) continue;
-    doc::Item copy = *found;
+  for (const Original& original : originals) {
+    auto shared = base::Shared<doc::Item>::make(*original.item);
+    doc::Item& copy = shared.make_mut();
     // A member lands where it stood: its groups' transform comes with it to the top level.
-    copy.xf = source.parent_xf(*loc) * copy.xf;
+    if (original.parent) copy.xf = *original.parent * copy.xf;
     copy.xf.e += dx;
     copy.xf.f += dy;
-    const std::uint64_t before = target.next_id;
     renumber(target, source, copy, stories);
     if (!target.layer_mut(copy.layer)) copy.layer = target.default_layer();
-    const doc::ItemId new_id = copy.id;
-    // Every id in the copy was drawn just now, above all the target held. Shown the counter as it
-    // stood before them, the insert's id check spares its walk over every anchored item of the
-    // document (meant for ids something may hold already), which made n copies cost n times n.
-    const std::uint64_t drawn = target.next_id;
-    target.next_id = before;
-    auto inserted = target.insert_item(spread, std::move(copy));
-    target.next_id = drawn;
-    if (!inserted) return std::unexpected(EngineError::from(inserted.error()));
-    made.push_back(new_id);
+    made.push_back(copy.id);
+    copies.push_back(std::move(shared));
   }
+  // Every id in the copies was drawn just now, above all the target held. Shown the counter as it
+  // stood before them, the insert's id check spares its walk over every anchored item of the
+  // document (meant for ids something may hold already), which made n copies cost n times n. The
+  // copies go in as one run, which the id index takes in at once.
+  const std::uint64_t drawn = target.next_id;
+  target.next_id = before;
+  auto inserted = doc::insert_items(target, spread, std::move(copies));
+  target.next_id = drawn;
+  if (!inserted) return std::unexpected(EngineError::from(inserted.error()));
   // 3.
   return made;
+}
+
+}  // namespace
+
+std::expected<std::vector<doc::ItemId>, EngineError> duplicate_from(doc::Document& target, const doc::Document& source,
+                                                                    std::span<const doc::ItemId> ids,
+                                                                    doc::SpreadRef spread, double dx, double dy,
+                                                                    StoryMap* shared_stories) {
+  std::vector<Original> originals;
+  originals.reserve(ids.size());
+  for (const doc::ItemId id : ids) {
+    const std::optional<doc::PlacedItem> found = doc::find_placed(source, id);
+    if (!found) continue;
+    std::optional<geom::Affine> parent;
+    if (found->depth > 1) parent = source.parent_xf(*source.find(id));
+    originals.push_back({found->item, parent});
+  }
+  return copy_in(target, source, originals, spread, dx, dy, shared_stories);
+}
+
+std::expected<std::vector<doc::ItemId>, EngineError> duplicate_items(doc::Document& target, const doc::Document& source,
+                                                                     const doc::ItemList& items, doc::SpreadRef spread,
+                                                                     double dx, double dy) {
+  std::vector<Original> originals;
+  originals.reserve(items.size());
+  for (const auto& item : items) originals.push_back({&*item, std::nullopt});
+  return copy_in(target, source, originals, spread, dx, dy, nullptr);
 }
 
 std::expected<doc::Item, EngineError> remove_item_keep_story(doc::Document& document, doc::ItemId id) {

@@ -29,6 +29,12 @@ using StoryMap = std::map<doc::StoryId, doc::StoryId>;
     doc::Document& target, const doc::Document& source, std::span<const doc::ItemId> ids, doc::SpreadRef spread,
     double dx, double dy, StoryMap* stories = nullptr);
 
+/// `duplicate_from` for top-level items of `source` as they are, such as a spread's list, which
+/// need no lookup.
+[[nodiscard]] std::expected<std::vector<doc::ItemId>, EngineError> duplicate_items(
+    doc::Document& target, const doc::Document& source, const doc::ItemList& items, doc::SpreadRef spread, double dx,
+    double dy);
+
 /// Gives the copy and everything in it fresh ids in `target`, copying its stories (once per source
 /// story of the batch) and adopting its assets. Anchored items of copied stories get fresh ids too,
 /// and an anchored text frame its own story.
