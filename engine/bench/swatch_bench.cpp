@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <fmt/format.h>
 
 #include "base/base64.h"
@@ -71,16 +73,30 @@ void open(Session& session, doc::Document d) {
   session.active()->history.limit = 1;
 }
 
+/// The process's minor page faults so far: pages the allocator took from the system (again).
+long minor_faults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+/// Page faults per command, counted only while the clock ran.
+void count_faults(benchmark::State& state, long faults) {
+  state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+}
+
 // Renamed back and forth, so that every iteration changes the document.
 void BM_SwatchRename(benchmark::State& state) {
   Session session(command_registry(), program_seams());
   open(session, branded(static_cast<std::size_t>(state.range(0))));
   const Value params[] = {Value{{"name", "Brand"}, {"to", "Corporate"}}, Value{{"name", "Corporate"}, {"to", "Brand"}}};
   std::size_t k = 0;
+  const long faults = minor_faults();
   for (auto _ : state) {
     CmdResult r = session.execute("swatch.options", params[k++ % 2]);
     if (!r) state.SkipWithError(r.error().text().c_str());
   }
+  count_faults(state, minor_faults() - faults);
   state.counters["items_and_runs"] = double(state.range(0));
 }
 // Warmed first and timed for a second at least, so that the larger sizes run some dozens of times
@@ -91,20 +107,40 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_SwatchRename)->Apply(sizes);
 
-// Each iteration deletes the swatch from the same document (put back untimed): it becomes an
-// unnamed colour and every use follows it.
+// Each iteration deletes the swatch from the same document: it becomes an unnamed colour and every
+// use follows it. The document is put back untimed, and so is everything still holding the result:
+// the undo step and the session's after-edit caches (the auto-size frame index, the live-caption
+// scan), which an edit leaving the spreads alone moves onto the start's spreads. Otherwise the
+// previous result's items would be freed inside the next timed delete, work no delete of a user's
+// does twice.
 void BM_SwatchDelete(benchmark::State& state) {
   Session session(command_registry(), program_seams());
   open(session, branded(static_cast<std::size_t>(state.range(0))));
   const base::Shared<doc::Document> start = session.active()->doc;
   const Value params{{"name", "Brand"}};
+  const Value spare{{"name", "Spare"}, {"color", "#808080"}};
+  const auto put_back = [&] {
+    DocState& at = *session.active();
+    at.doc = start;
+    at.history = History{};
+    at.history.limit = 1;
+    at.bump_revision();
+  };
+  long faults = 0;
+  long before = minor_faults();
   for (auto _ : state) {
     CmdResult r = session.execute("swatch.delete", params);
     if (!r) state.SkipWithError(r.error().text().c_str());
     state.PauseTiming();
-    session.active()->doc = start;
+    faults += minor_faults() - before;
+    put_back();
+    // Past `execute`, so that a profile of `Session::execute` counts the deletes alone.
+    if (CmdResult moved = session.guarded("swatch.create", spare); !moved) state.SkipWithError(moved.error().text().c_str());
+    put_back();
+    before = minor_faults();
     state.ResumeTiming();
   }
+  count_faults(state, faults);
   state.counters["items_and_runs"] = double(state.range(0));
 }
 BENCHMARK(BM_SwatchDelete)->Apply(sizes);
