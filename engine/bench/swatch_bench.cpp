@@ -7,7 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,33 @@
 #include "engine/families.h"
 #include "engine/session.h"
 #include "geom/shapes.h"
+
+// The counters below count what the global operator new and delete pass on to malloc and free,
+// as the library's own do; aligned forms are left to the library.
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+std::atomic<std::uint64_t> g_frees{0};
+std::atomic<std::uint64_t> g_bytes{0};
+
+void* counted(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  g_bytes.fetch_add(n, std::memory_order_relaxed);
+  if (void* p = std::malloc(n != 0 ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void uncounted(void* p) noexcept {
+  if (!p) return;
+  g_frees.fetch_add(1, std::memory_order_relaxed);
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return counted(n); }
+void* operator new[](std::size_t n) { return counted(n); }
+void operator delete(void* p) noexcept { uncounted(p); }
+void operator delete[](void* p) noexcept { uncounted(p); }
+void operator delete(void* p, std::size_t) noexcept { uncounted(p); }
+void operator delete[](void* p, std::size_t) noexcept { uncounted(p); }
 
 namespace vt::engine {
 namespace {
@@ -73,16 +103,36 @@ void open(Session& session, doc::Document d) {
   session.active()->history.limit = 1;
 }
 
-/// The process's minor page faults so far: pages the allocator took from the system (again).
-long minor_faults() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_minflt;
-}
+/// What the process has done so far that costs memory traffic: minor page faults (pages the
+/// allocator took from the system, again after giving them back) and allocations.
+struct Tally {
+  double faults = 0, allocations = 0, frees = 0, bytes = 0;
 
-/// Page faults per command, counted only while the clock ran.
-void count_faults(benchmark::State& state, long faults) {
-  state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+  static Tally now() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {double(usage.ru_minflt), double(g_allocations.load()), double(g_frees.load()), double(g_bytes.load())};
+  }
+  Tally& operator+=(const Tally& o) {
+    faults += o.faults;
+    allocations += o.allocations;
+    frees += o.frees;
+    bytes += o.bytes;
+    return *this;
+  }
+  friend Tally operator-(Tally a, const Tally& b) {
+    return {a.faults - b.faults, a.allocations - b.allocations, a.frees - b.frees, a.bytes - b.bytes};
+  }
+};
+
+/// Per item and run of the document, per command, counted only while the clock ran.
+void count(benchmark::State& state, const Tally& t) {
+  const double per = double(state.iterations()) * double(state.range(0));
+  if (per == 0) return;
+  state.counters["faults_per_item"] = t.faults / per;
+  state.counters["allocs_per_item"] = t.allocations / per;
+  state.counters["frees_per_item"] = t.frees / per;
+  state.counters["bytes_per_item"] = t.bytes / per;
 }
 
 // Renamed back and forth, so that every iteration changes the document.
@@ -91,12 +141,12 @@ void BM_SwatchRename(benchmark::State& state) {
   open(session, branded(static_cast<std::size_t>(state.range(0))));
   const Value params[] = {Value{{"name", "Brand"}, {"to", "Corporate"}}, Value{{"name", "Corporate"}, {"to", "Brand"}}};
   std::size_t k = 0;
-  const long faults = minor_faults();
+  const Tally start = Tally::now();
   for (auto _ : state) {
     CmdResult r = session.execute("swatch.options", params[k++ % 2]);
     if (!r) state.SkipWithError(r.error().text().c_str());
   }
-  count_faults(state, minor_faults() - faults);
+  count(state, Tally::now() - start);
   state.counters["items_and_runs"] = double(state.range(0));
 }
 // Warmed first and timed for a second at least, so that the larger sizes run some dozens of times
@@ -126,21 +176,21 @@ void BM_SwatchDelete(benchmark::State& state) {
     at.history.limit = 1;
     at.bump_revision();
   };
-  long faults = 0;
-  long before = minor_faults();
+  Tally timed;
+  Tally before = Tally::now();
   for (auto _ : state) {
     CmdResult r = session.execute("swatch.delete", params);
     if (!r) state.SkipWithError(r.error().text().c_str());
     state.PauseTiming();
-    faults += minor_faults() - before;
+    timed += Tally::now() - before;
     put_back();
     // Past `execute`, so that a profile of `Session::execute` counts the deletes alone.
     if (CmdResult moved = session.guarded("swatch.create", spare); !moved) state.SkipWithError(moved.error().text().c_str());
     put_back();
-    before = minor_faults();
+    before = Tally::now();
     state.ResumeTiming();
   }
-  count_faults(state, faults);
+  count(state, timed);
   state.counters["items_and_runs"] = double(state.range(0));
 }
 BENCHMARK(BM_SwatchDelete)->Apply(sizes);
