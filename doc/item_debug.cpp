@@ -150,7 +150,7 @@ class Printer {
     record("Anchor")("point", a.point)("in_handle", a.in_handle)("out_handle", a.out_handle)("kind", a.kind);
   }
   void value(const geom::SubPath& s) { record("SubPath")("anchors", s.anchors)("closed", s.closed); }
-  void value(const geom::PathData& p) { record("PathData")("subpaths", p.subpaths); }
+  void value(const geom::PathData& p) { record("PathData")("subpaths", p.subpaths.items()); }
   void value(const geom::Corner& c) { record("Corner")("shape", c.shape)("size", c.size); }
   void value(const geom::CornerOptions& c) { record("CornerOptions")("corners", c.corners); }
 

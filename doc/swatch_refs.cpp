@@ -204,23 +204,31 @@ struct Names {
   }
 
   // Members are taken from a work list rather than by recursion, so no nesting depth is too deep.
-  // Only members naming the swatch are copied for the change.
+  // Only members naming the swatch are copied for the change. An item without members, nearly
+  // every one, needs no list.
   void item(base::Shared<Item>& top) const {
     if (names(*top)) item(top.make_mut());
   }
   void item(Item& top) const {
-    std::vector<Item*> pending{&top};
-    while (!pending.empty()) {
-      Item& it = *pending.back();
-      pending.pop_back();
+    std::vector<Item*> pending;
+    const auto fields = [&](Item& it) {
       own_fields(it);
       if (ItemList* members = it.children_mut())
         for (std::size_t i = 0; i < members->size(); ++i)
           if (names(*std::as_const(*members).at(i))) pending.push_back(&(*members)[i].make_mut());
+    };
+    fields(top);
+    while (!pending.empty()) {
+      Item& it = *pending.back();
+      pending.pop_back();
+      fields(it);
     }
   }
   void walk(const Item& top) const {
-    std::vector<const Item*> pending{&top};
+    own_fields(top);
+    if (top.children().empty()) return;
+    std::vector<const Item*> pending;
+    for (const base::Shared<Item>& m : top.children()) pending.push_back(&*m);
     while (!pending.empty()) {
       const Item& it = *pending.back();
       pending.pop_back();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace vt::geom {
 
@@ -201,7 +202,7 @@ BezPath PathData::to_bezpath() const {
   return b;
 }
 
-void PathData::transform(const Affine& m) noexcept {
+void PathData::transform(const Affine& m) {
   for (auto& s : subpaths)
     for (auto& a : s.anchors) a = a.transform(m);
 }
@@ -292,8 +293,8 @@ std::vector<Anchor> PathData::anchors() const {
   return out;
 }
 
-Anchor* PathData::anchor_mut(std::size_t subpath, std::size_t anchor) noexcept {
-  if (subpath >= subpaths.size() || anchor >= subpaths[subpath].anchors.size()) return nullptr;
+Anchor* PathData::anchor_mut(std::size_t subpath, std::size_t anchor) {
+  if (subpath >= subpaths.size() || anchor >= std::as_const(subpaths)[subpath].anchors.size()) return nullptr;
   return &subpaths[subpath].anchors[anchor];
 }
 

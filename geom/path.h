@@ -15,6 +15,7 @@
 #include "base/json_fwd.h"
 #include "geom/affine.h"
 #include "geom/bezpath.h"
+#include "geom/cow_vector.h"
 #include "geom/point.h"
 #include "geom/rect.h"
 #include "geom/segment.h"
@@ -96,7 +97,8 @@ struct PathNearest {
 };
 
 struct PathData {
-  std::vector<SubPath> subpaths;
+  /// Shared between copies of the path until one changes them (geom/cow_vector.h).
+  CowVector<SubPath> subpaths;
 
   [[nodiscard]] static PathData single(SubPath subpath) { return {{std::move(subpath)}}; }
   /// The anchor-and-handle form of a Bézier path; quadratics become their exact cubics, a close
@@ -106,7 +108,8 @@ struct PathData {
 
   [[nodiscard]] BezPath to_bezpath() const;
   [[nodiscard]] PathData transformed(const Affine& m) const;
-  void transform(const Affine& m) noexcept;
+  /// Takes this path's own sub-paths first, so it may allocate.
+  void transform(const Affine& m);
   /// The tight box of the Bézier form; the zero-size box at the anchor for a one-anchor path; the
   /// box of the anchors' points when no subpath has a segment; none without anchors.
   [[nodiscard]] std::optional<Rect> bounds() const;
@@ -119,7 +122,7 @@ struct PathData {
   [[nodiscard]] std::size_t anchor_count() const noexcept;
   [[nodiscard]] std::vector<Anchor> anchors() const;
   /// The anchor for change; none for an out-of-range index.
-  [[nodiscard]] Anchor* anchor_mut(std::size_t subpath, std::size_t anchor) noexcept;
+  [[nodiscard]] Anchor* anchor_mut(std::size_t subpath, std::size_t anchor);
   friend bool operator==(const PathData&, const PathData&) = default;
 };
 

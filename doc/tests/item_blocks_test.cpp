@@ -58,6 +58,7 @@ TEST(ItemBlocks, ACopySharesItsPartsAndAChangeUnsharesOnlyThatPart) {
   EXPECT_FALSE(a.effects.same_object(b.effects));
   EXPECT_FALSE(a.flex.same_object(b.flex));
   EXPECT_TRUE(a.wrap.same_object(b.wrap) && a.corners.same_object(b.corners) && a.button.same_object(b.button));
+  EXPECT_TRUE(a.path.subpaths.same_object(b.path.subpaths)) << "a change elsewhere leaves the outline shared";
   EXPECT_EQ(a, before);
   EXPECT_EQ(a.effects->drop_shadow.size, 5.0);
   EXPECT_EQ(b.effects->drop_shadow.size, 9.0);

@@ -7,9 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <fmt/format.h>
 
@@ -24,6 +29,33 @@
 #include "engine/families.h"
 #include "engine/session.h"
 #include "geom/shapes.h"
+
+// The counters below count what the global operator new and delete pass on to malloc and free,
+// as the library's own do; aligned forms are left to the library.
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+std::atomic<std::uint64_t> g_frees{0};
+std::atomic<std::uint64_t> g_bytes{0};
+
+void* counted(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  g_bytes.fetch_add(n, std::memory_order_relaxed);
+  if (void* p = std::malloc(n != 0 ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void uncounted(void* p) noexcept {
+  if (!p) return;
+  g_frees.fetch_add(1, std::memory_order_relaxed);
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return counted(n); }
+void* operator new[](std::size_t n) { return counted(n); }
+void operator delete(void* p) noexcept { uncounted(p); }
+void operator delete[](void* p) noexcept { uncounted(p); }
+void operator delete(void* p, std::size_t) noexcept { uncounted(p); }
+void operator delete[](void* p, std::size_t) noexcept { uncounted(p); }
 
 namespace vt::engine {
 namespace {
@@ -71,16 +103,50 @@ void open(Session& session, doc::Document d) {
   session.active()->history.limit = 1;
 }
 
+/// What the process has done so far that costs memory traffic: minor page faults (pages the
+/// allocator took from the system, again after giving them back) and allocations.
+struct Tally {
+  double faults = 0, allocations = 0, frees = 0, bytes = 0;
+
+  static Tally now() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return {double(usage.ru_minflt), double(g_allocations.load()), double(g_frees.load()), double(g_bytes.load())};
+  }
+  Tally& operator+=(const Tally& o) {
+    faults += o.faults;
+    allocations += o.allocations;
+    frees += o.frees;
+    bytes += o.bytes;
+    return *this;
+  }
+  friend Tally operator-(Tally a, const Tally& b) {
+    return {a.faults - b.faults, a.allocations - b.allocations, a.frees - b.frees, a.bytes - b.bytes};
+  }
+};
+
+/// Per item and run of the document, per command, counted only while the clock ran.
+void count(benchmark::State& state, const Tally& t) {
+  const double per = double(state.iterations()) * double(state.range(0));
+  if (per == 0) return;
+  state.counters["faults_per_item"] = t.faults / per;
+  state.counters["allocs_per_item"] = t.allocations / per;
+  state.counters["frees_per_item"] = t.frees / per;
+  state.counters["bytes_per_item"] = t.bytes / per;
+}
+
 // Renamed back and forth, so that every iteration changes the document.
 void BM_SwatchRename(benchmark::State& state) {
   Session session(command_registry(), program_seams());
   open(session, branded(static_cast<std::size_t>(state.range(0))));
   const Value params[] = {Value{{"name", "Brand"}, {"to", "Corporate"}}, Value{{"name", "Corporate"}, {"to", "Brand"}}};
   std::size_t k = 0;
+  const Tally start = Tally::now();
   for (auto _ : state) {
     CmdResult r = session.execute("swatch.options", params[k++ % 2]);
     if (!r) state.SkipWithError(r.error().text().c_str());
   }
+  count(state, Tally::now() - start);
   state.counters["items_and_runs"] = double(state.range(0));
 }
 // Warmed first and timed for a second at least, so that the larger sizes run some dozens of times
@@ -91,20 +157,40 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_SwatchRename)->Apply(sizes);
 
-// Each iteration deletes the swatch from the same document (put back untimed): it becomes an
-// unnamed colour and every use follows it.
+// Each iteration deletes the swatch from the same document: it becomes an unnamed colour and every
+// use follows it. The document is put back untimed, and so is everything still holding the result:
+// the undo step and the session's after-edit caches (the auto-size frame index, the live-caption
+// scan), which an edit leaving the spreads alone moves onto the start's spreads. Otherwise the
+// previous result's items would be freed inside the next timed delete, work no delete of a user's
+// does twice.
 void BM_SwatchDelete(benchmark::State& state) {
   Session session(command_registry(), program_seams());
   open(session, branded(static_cast<std::size_t>(state.range(0))));
   const base::Shared<doc::Document> start = session.active()->doc;
   const Value params{{"name", "Brand"}};
+  const Value spare{{"name", "Spare"}, {"color", "#808080"}};
+  const auto put_back = [&] {
+    DocState& at = *session.active();
+    at.doc = start;
+    at.history = History{};
+    at.history.limit = 1;
+    at.bump_revision();
+  };
+  Tally timed;
+  Tally before = Tally::now();
   for (auto _ : state) {
     CmdResult r = session.execute("swatch.delete", params);
     if (!r) state.SkipWithError(r.error().text().c_str());
     state.PauseTiming();
-    session.active()->doc = start;
+    timed += Tally::now() - before;
+    put_back();
+    // Past `execute`, so that a profile of `Session::execute` counts the deletes alone.
+    if (CmdResult moved = session.guarded("swatch.create", spare); !moved) state.SkipWithError(moved.error().text().c_str());
+    put_back();
+    before = Tally::now();
     state.ResumeTiming();
   }
+  count(state, timed);
   state.counters["items_and_runs"] = double(state.range(0));
 }
 BENCHMARK(BM_SwatchDelete)->Apply(sizes);

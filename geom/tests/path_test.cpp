@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 #include <limits>
 
 #include "base/json.h"
@@ -217,6 +220,114 @@ RC_GTEST_PROP(PathData, BoundsMatchTheBezierForm, ()) {
   // Under a transform, exactly the bounds of the transformed copy (singular ones included).
   const Affine m{*coord / 10.0, *coord / 10.0, *coord / 10.0, *coord / 10.0, *coord, *coord};
   RC_ASSERT(path.bounds_under(m) == path.transformed(m).bounds());
+}
+
+// Copies share their sub-paths until one changes them: every change below, made through whichever
+// member, must reach that copy alone. Three paths and three plain lists take the same steps.
+RC_GTEST_PROP(PathData, SharedSubPathsReadAsPlainValues, ()) {
+  const auto sub = [] {
+    SubPath s;
+    s.closed = *rc::gen::arbitrary<bool>();
+    const int n = *rc::gen::inRange(0, 4);
+    for (int i = 0; i < n; ++i)
+      s.anchors.push_back(Anchor::corner({double(*rc::gen::inRange(-50, 50)), double(i)}));
+    return s;
+  };
+  std::array<PathData, 3> paths;
+  std::array<std::vector<SubPath>, 3> plain;
+  const int steps = *rc::gen::inRange(1, 40);
+  for (int step = 0; step < steps; ++step) {
+    const auto i = static_cast<std::size_t>(*rc::gen::inRange(0, 3));
+    const auto j = static_cast<std::size_t>(*rc::gen::inRange(0, 3));
+    CowVector<SubPath>& v = paths[i].subpaths;
+    std::vector<SubPath>& w = plain[i];
+    const std::size_t at = w.empty() ? 0 : static_cast<std::size_t>(*rc::gen::inRange<int>(0, int(w.size())));
+    switch (*rc::gen::inRange(0, 13)) {
+      case 0:
+        paths[i] = paths[j];
+        w = plain[j];
+        RC_ASSERT(paths[i].subpaths.same_object(paths[j].subpaths));
+        break;
+      case 1: {
+        SubPath s = sub();
+        v.push_back(s);
+        w.push_back(s);
+        break;
+      }
+      case 2:
+        if (!w.empty()) {
+          v[at].closed = !v[at].closed;
+          w[at].closed = !w[at].closed;
+        }
+        break;
+      case 3:
+        if (!w.empty()) {
+          v.erase(v.begin() + at);
+          w.erase(w.begin() + long(at));
+        }
+        break;
+      case 4: {
+        SubPath s = sub();
+        v.insert(v.begin() + at, s);
+        w.insert(w.begin() + long(at), s);
+        break;
+      }
+      case 5:
+        v.clear();
+        w.clear();
+        break;
+      case 6:
+        for (SubPath& s : v) s.anchors.push_back(Anchor::corner({1, 1}));
+        for (SubPath& s : w) s.anchors.push_back(Anchor::corner({1, 1}));
+        break;
+      case 7:
+        if (!w.empty()) {
+          v.back().reverse();
+          w.back().reverse();
+          v.pop_back();
+          w.pop_back();
+        }
+        break;
+      case 8: {
+        const Affine m = Affine::translate({3, -2});
+        paths[i].transform(m);
+        for (SubPath& s : w)
+          for (Anchor& a : s.anchors) a = a.transform(m);
+        break;
+      }
+      case 9: {
+        std::vector<SubPath> fresh{sub(), sub()};
+        v = fresh;
+        w = fresh;
+        break;
+      }
+      case 10: {
+        const auto n = static_cast<std::size_t>(*rc::gen::inRange(0, 4));
+        v.resize(n);
+        w.resize(n);
+        break;
+      }
+      case 11:
+        if (Anchor* a = paths[i].anchor_mut(0, 0)) {
+          a->translate({0, 5});
+          w[0].anchors[0].translate({0, 5});
+        }
+        break;
+      default: {
+        PathData copy = paths[j];
+        copy.subpaths.emplace_back(sub());
+        paths[i] = std::move(copy);
+        w = plain[j];
+        w.push_back(paths[i].subpaths.back());
+        break;
+      }
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+      RC_ASSERT(paths[k].subpaths == plain[k]);
+      RC_ASSERT(std::as_const(paths[k]).subpaths.size() == plain[k].size());
+      RC_ASSERT(paths[k] == PathData{plain[k]});
+    }
+  }
 }
 
 TEST(PathData, BoundsNearestAndQueries) {
