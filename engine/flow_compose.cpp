@@ -119,19 +119,15 @@ compose::SharedComposition StoryCompositions::compose(const doc::Document& docum
   if (same && *same == specs.size() && *same == last_->specs.size()) {
     ++counts_.reused;
     made = last_->composition;
-  } else if (same && *same > 0 && last_->composition->resume) {
+  } else if (same && *same > 0 && *same <= last_->composition->frames.size() && last_->composition->resume) {
     // The earlier composition in this value's frames: its own up to the first that differs, then
     // empty ones under this value's ids, which the start inside never reads past.
     auto from = std::make_shared<compose::ComposedStory>(*last_->composition);
-    from->frames.resize(specs.size());
-    for (std::size_t f = 0; f < specs.size(); ++f) {
-      if (f < *same) {
-        from->frames.set(f, last_->composition->frames.handle(f));
-        continue;
-      }
+    from->frames.resize(*same);
+    for (std::size_t f = from->frames.size(); f < specs.size(); ++f) {
       compose::FrameText empty;
       empty.frame = specs[f].item;
-      from->frames.set(f, compose::FrameList::Handle(std::move(empty)));
+      from->frames.push_back(std::move(empty));
     }
     const doc::Story& s = *document.story(story_);
     const std::size_t n = s.para_count();
