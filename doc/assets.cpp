@@ -162,7 +162,7 @@ bool Document::has_unwalked_graphic_layer_visibility_overrides() const {
 }
 
 bool Document::has_explicit_all_on_pdf_layers() const {
-  const auto all_on = [](const Item& x) { return x.pdf_layer_override && x.pdf_hidden_layers.empty(); };
+  const auto all_on = [](const Item& x) { return x.extras->pdf_layer_override && x.extras->pdf_hidden_layers.empty(); };
   return any_placed(*this, true, [&all_on](const Item& i) { return item_any(i, all_on); },
                     [&all_on](const Story& s) { return story_any(s, all_on); });
 }

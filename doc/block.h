@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "base/fault.h"
@@ -86,6 +87,11 @@ class Block {
  public:
   Block() noexcept = default;
   Block(T value) : ptr_(block_detail::Ref<T>::make(std::move(value))) {}  // NOLINT: implicit by design
+  /// From what converts to the value, as a string part takes a literal.
+  template <class U>
+    requires(!std::is_same_v<std::remove_cvref_t<U>, Block> && !std::is_same_v<std::remove_cvref_t<U>, T> &&
+             std::is_convertible_v<U &&, T>)
+  Block(U&& value) : ptr_(block_detail::Ref<T>::make(T(std::forward<U>(value)))) {}  // NOLINT: implicit by design
 
   const T& get() const noexcept { return ptr_ ? *ptr_ : fallback(); }
   const T& operator*() const noexcept { return get(); }
@@ -117,9 +123,9 @@ template <class T>
 class OptionalBlock {
  public:
   OptionalBlock() noexcept = default;
-  OptionalBlock(std::nullopt_t) noexcept {}                                         // NOLINT
-  OptionalBlock(T value) : ptr_(block_detail::Ref<T>::make(std::move(value))) {}           // NOLINT
-  OptionalBlock(std::optional<T> value) {                                           // NOLINT
+  OptionalBlock(std::nullopt_t) noexcept {}                                       // NOLINT
+  OptionalBlock(T value) : ptr_(block_detail::Ref<T>::make(std::move(value))) {}  // NOLINT
+  OptionalBlock(std::optional<T> value) {                                         // NOLINT
     if (value) ptr_ = block_detail::Ref<T>::make(std::move(*value));
   }
 

@@ -23,15 +23,19 @@ namespace json = base::json;
 
 namespace {
 
-constexpr base::EnumName<Shape> k_shape_names[] = {{Shape::rectangle, "rectangle"},     {Shape::oval, "oval"},
-                                                   {Shape::polygon, "polygon"},         {Shape::graphic_line, "graphicLine"},
-                                                   {Shape::path, "path"},               {Shape::group, "group"}};
+constexpr base::EnumName<Shape> k_shape_names[] = {
+    {Shape::rectangle, "rectangle"},      {Shape::oval, "oval"}, {Shape::polygon, "polygon"},
+    {Shape::graphic_line, "graphicLine"}, {Shape::path, "path"}, {Shape::group, "group"}};
 
 }  // namespace
 
-std::span<const base::EnumName<Shape>> enum_names(Shape) { return k_shape_names; }
+std::span<const base::EnumName<Shape>> enum_names(Shape) {
+  return k_shape_names;
+}
 
-bool operator==(const Content::Group& a, const Content::Group& b) { return a.items == b.items; }
+bool operator==(const Content::Group& a, const Content::Group& b) {
+  return a.items == b.items;
+}
 
 Item Item::make(ItemId id, LayerId layer, Shape shape, geom::PathData path) {
   Item i;
@@ -58,18 +62,30 @@ std::vector<std::pair<std::size_t, const Item*>> Item::shown_children() const {
   std::vector<std::pair<std::size_t, const Item*>> shown;
   const auto& members = children();
   for (std::size_t i = 0; i < members.size(); ++i)
-    if (states.empty() || i == active_state) shown.emplace_back(i, &members[i].get());
+    if (extras->states.empty() || i == extras->active_state) shown.emplace_back(i, &members[i].get());
   return shown;
 }
 
-bool Item::is_group() const { return shape == Shape::group && content.group() != nullptr; }
+bool Item::is_group() const {
+  return shape == Shape::group && content.group() != nullptr;
+}
 
-bool Item::has_nested_items() const { return shape != Shape::group && !children().empty(); }
+bool Item::has_nested_items() const {
+  return shape != Shape::group && !children().empty();
+}
 
-const TextFrame* Item::text_frame() const { return content.text_frame(); }
-TextFrame* Item::text_frame_mut() { return content.text_frame_mut(); }
-const Graphic* Item::graphic() const { return content.graphic(); }
-Graphic* Item::graphic_mut() { return content.graphic_mut(); }
+const TextFrame* Item::text_frame() const {
+  return content.text_frame();
+}
+TextFrame* Item::text_frame_mut() {
+  return content.text_frame_mut();
+}
+const Graphic* Item::graphic() const {
+  return content.graphic();
+}
+Graphic* Item::graphic_mut() {
+  return content.graphic_mut();
+}
 
 void Item::walk(const std::function<void(const Item&)>& visit) const {
   visit(*this);
@@ -81,8 +97,8 @@ void Item::walk(const std::function<void(const Item&)>& visit) const {
 namespace {
 
 const json::Record<Content::Group>& group_schema() {
-  static const auto s =
-      json::Record<Content::Group>("variant Content::Group").field("items", &Content::Group::items, json::required);
+  static const auto s = json::Record<Content::Group>("variant Content::Group")
+                            .field("items", &Content::Group::items, json::required);
   return s;
 }
 
@@ -99,46 +115,66 @@ const json::Variant<StoredKind>& content_schema() {
   return s;
 }
 
+// A field of the extras block, stored as a key of the item itself at its place among the others.
+template <class F, class Omit>
+void add_extra(json::Record<Item>& r, std::string_view key, F ItemExtras::*m, Omit omit) {
+  r.custom(
+      key, [m](json::Out& o, const Item& i) { json::Codec<F>::write(o, (*i.extras).*m); },
+      [m](const json::Value& v, Item& i) -> json::Status {
+        F f{};
+        if (auto s = json::Codec<F>::read(v, f); !s) return s;
+        i.extras.make_mut().*m = std::move(f);
+        return {};
+      },
+      [m, omit](const Item& i) { return omit((*i.extras).*m); });
+}
+
+constexpr auto is_empty = [](const auto& v) { return v.empty(); };
+constexpr auto is_zero = [](const auto& v) { return !v; };
+
+json::Record<Item> make_item_schema() {
+  json::Record<Item> r("Item");
+  r.field("id", &Item::id, json::required)
+      .field("name", &Item::name, json::omit_default)
+      .field("layer", &Item::layer, json::required)
+      .field("shape", &Item::shape)
+      .field("path", &Item::path, json::required)
+      .custom(
+          "xf", [](json::Out& o, const Item& i) { stored::write_affine(o, i.xf); },
+          [](const json::Value& v, Item& i) { return stored::read_affine(v, i.xf); })
+      .field("fill", &Item::fill)
+      .field("stroke", &Item::stroke)
+      .field("corners", &Item::corners)
+      .field("opacity", &Item::opacity)
+      .field("blend", &Item::blend)
+      .field("effects", &Item::effects)
+      .field("wrap", &Item::wrap)
+      .field("locked", &Item::locked)
+      .field("hidden", &Item::hidden)
+      .field("nonprinting", &Item::nonprinting)
+      .field("objectStyle", &Item::object_style)
+      .field("content", &Item::content)
+      .field("overrides", &Item::overrides, stored::is_absent)
+      .field("label", &Item::label, json::omit_default);
+  add_extra(r, "altText", &ItemExtras::alt_text, is_empty);
+  add_extra(r, "liquid", &ItemExtras::liquid, stored::is_absent);
+  r.field("exportOptions", &Item::export_options, [](const ExportOptions& e) { return e.is_default(); })
+      .field("formField", &Item::form_field, stored::is_absent)
+      .field("liveCaption", &Item::live_caption, stored::is_absent);
+  add_extra(r, "pdfHiddenLayers", &ItemExtras::pdf_hidden_layers, is_empty);
+  add_extra(r, "pdfLayerOverride", &ItemExtras::pdf_layer_override, is_zero);
+  r.field("media", &Item::media, stored::is_absent).field("button", &Item::button, stored::is_absent);
+  add_extra(r, "states", &ItemExtras::states, is_empty);
+  add_extra(r, "activeState", &ItemExtras::active_state, is_zero);
+  add_extra(r, "xmlTag", &ItemExtras::xml_tag, is_empty);
+  r.field("isolate", &Item::isolate, json::omit_default)
+      .field("knockout", &Item::knockout, json::omit_default)
+      .field("flex", &Item::flex, stored::is_absent);
+  return r;
+}
+
 const json::Record<Item>& item_schema() {
-  static const auto s =
-      json::Record<Item>("Item")
-          .field("id", &Item::id, json::required)
-          .field("name", &Item::name, json::omit_default)
-          .field("layer", &Item::layer, json::required)
-          .field("shape", &Item::shape)
-          .field("path", &Item::path, json::required)
-          .custom(
-              "xf", [](json::Out& o, const Item& i) { stored::write_affine(o, i.xf); },
-              [](const json::Value& v, Item& i) { return stored::read_affine(v, i.xf); })
-          .field("fill", &Item::fill)
-          .field("stroke", &Item::stroke)
-          .field("corners", &Item::corners)
-          .field("opacity", &Item::opacity)
-          .field("blend", &Item::blend)
-          .field("effects", &Item::effects)
-          .field("wrap", &Item::wrap)
-          .field("locked", &Item::locked)
-          .field("hidden", &Item::hidden)
-          .field("nonprinting", &Item::nonprinting)
-          .field("objectStyle", &Item::object_style)
-          .field("content", &Item::content)
-          .field("overrides", &Item::overrides, stored::is_absent)
-          .field("label", &Item::label, json::omit_default)
-          .field("altText", &Item::alt_text, json::omit_default)
-          .field("liquid", &Item::liquid, stored::is_absent)
-          .field("exportOptions", &Item::export_options, [](const ExportOptions& e) { return e.is_default(); })
-          .field("formField", &Item::form_field, stored::is_absent)
-          .field("liveCaption", &Item::live_caption, stored::is_absent)
-          .field("pdfHiddenLayers", &Item::pdf_hidden_layers, json::omit_default)
-          .field("pdfLayerOverride", &Item::pdf_layer_override, json::omit_default)
-          .field("media", &Item::media, stored::is_absent)
-          .field("button", &Item::button, stored::is_absent)
-          .field("states", &Item::states, json::omit_default)
-          .field("activeState", &Item::active_state, json::omit_default)
-          .field("xmlTag", &Item::xml_tag, json::omit_default)
-          .field("isolate", &Item::isolate, json::omit_default)
-          .field("knockout", &Item::knockout, json::omit_default)
-          .field("flex", &Item::flex, stored::is_absent);
+  static const auto s = make_item_schema();
   return s;
 }
 
@@ -197,7 +233,11 @@ json::Status read_json(const json::Value& v, Content& out) {
   StoredKind stored;
   return content_schema().read(json::Value::object({{"type", tag}}), stored);
 }
-void write_json(json::Out& o, const Item& v) { item_schema().write(o, v); }
-json::Status read_json(const json::Value& v, Item& out) { return item_schema().read(v, out); }
+void write_json(json::Out& o, const Item& v) {
+  item_schema().write(o, v);
+}
+json::Status read_json(const json::Value& v, Item& out) {
+  return item_schema().read(v, out);
+}
 
 }  // namespace vt::doc

@@ -90,6 +90,21 @@ struct Content {
   friend bool operator==(const Content&, const Content&) = default;
 };
 
+/// The settings an item seldom has, in one block: alt text, liquid rules, PDF layers, states and
+/// the XML tag. Each of them is stored as the item's own key.
+struct ItemExtras {
+  std::string alt_text;
+  std::optional<ObjectLiquid> liquid;
+  /// Layers of a placed PDF hidden in this item.
+  std::vector<std::string> pdf_hidden_layers;
+  bool pdf_layer_override = false;
+  /// One state name per member of a multi-state object.
+  std::vector<std::string> states;
+  std::uint64_t active_state = 0;
+  std::string xml_tag;
+  friend bool operator==(const ItemExtras&, const ItemExtras&) = default;
+};
+
 /// Items are copied whenever one changes (the document keeps the version before), so the large
 /// parts an item seldom sets are blocks shared between copies: see doc/block.h.
 struct Item {
@@ -119,27 +134,21 @@ struct Item {
   bool locked = false;
   bool hidden = false;
   bool nonprinting = false;
-  /// Empty when read without the key; "[None]" for a new item.
-  std::string object_style;
+  /// Empty when read without the key; "[None]" for a new item. A block: style names are often
+  /// past the short-string size, and a copy of the item then shares the name rather than
+  /// allocating its own.
+  Block<std::string> object_style;
   Content content;
   /// On a page item made by overriding a parent item: that item's id.
   std::optional<ItemId> overrides;
   /// The script label scripts and agents find objects by.
   std::string label;
-  std::string alt_text;
-  std::optional<ObjectLiquid> liquid;
+  Block<ItemExtras> extras;
   Block<ExportOptions> export_options;
   OptionalBlock<FormField> form_field;
   OptionalBlock<LiveCaption> live_caption;
-  /// Layers of a placed PDF hidden in this item.
-  std::vector<std::string> pdf_hidden_layers;
-  bool pdf_layer_override = false;
   OptionalBlock<MediaOptions> media;
   OptionalBlock<ButtonAction> button;
-  /// One state name per member of a multi-state object.
-  std::vector<std::string> states;
-  std::uint64_t active_state = 0;
-  std::string xml_tag;
   bool isolate = false;
   bool knockout = false;
   OptionalBlock<FlexLayout> flex;
@@ -159,7 +168,9 @@ struct Item {
   [[nodiscard]] bool is_group() const;
   /// A frame, not a group, with at least one member pasted inside.
   [[nodiscard]] bool has_nested_items() const;
-  [[nodiscard]] bool has_pdf_layer_override() const { return pdf_layer_override || !pdf_hidden_layers.empty(); }
+  [[nodiscard]] bool has_pdf_layer_override() const {
+    return extras->pdf_layer_override || !extras->pdf_hidden_layers.empty();
+  }
   [[nodiscard]] bool is_text_frame() const { return content.text_frame() != nullptr; }
   [[nodiscard]] const TextFrame* text_frame() const;
   [[nodiscard]] TextFrame* text_frame_mut();

@@ -312,10 +312,10 @@ class Printer {
         "fill", i.fill)("stroke", i.stroke)("corners", i.corners)("opacity", i.opacity)("blend", i.blend)(
         "effects", i.effects)("wrap", i.wrap)("locked", i.locked)("hidden", i.hidden)("nonprinting", i.nonprinting)(
         "object_style", i.object_style)("content", i.content)("overrides", i.overrides)("label", i.label)(
-        "alt_text", i.alt_text)("liquid", i.liquid)("export_options", i.export_options)("form_field", i.form_field)(
-        "live_caption", i.live_caption)("pdf_hidden_layers", i.pdf_hidden_layers)(
-        "pdf_layer_override", i.pdf_layer_override)("media", i.media)("button", i.button)("states", i.states)(
-        "active_state", i.active_state)("xml_tag", i.xml_tag)("isolate", i.isolate)("knockout", i.knockout)(
+        "alt_text", i.extras->alt_text)("liquid", i.extras->liquid)("export_options", i.export_options)("form_field", i.form_field)(
+        "live_caption", i.live_caption)("pdf_hidden_layers", i.extras->pdf_hidden_layers)(
+        "pdf_layer_override", i.extras->pdf_layer_override)("media", i.media)("button", i.button)("states", i.extras->states)(
+        "active_state", i.extras->active_state)("xml_tag", i.extras->xml_tag)("isolate", i.isolate)("knockout", i.knockout)(
         "flex", i.flex);
   }
 

@@ -168,7 +168,7 @@ std::expected<std::pair<ItemId, StoryId>, DocError> Document::add_text_frame(Spr
   // 3 and 4. The default text-frame style, applied while the content is unassigned so that its
   // fill, stroke and effects take and its text-frame options do not.
   item.object_style = styles->default_text_frame;
-  if (const ObjectStyle* style = styles->object_style(item.object_style)) style->apply_to(item);
+  if (const ObjectStyle* style = styles->object_style(*item.object_style)) style->apply_to(item);
   // 5. Then the text frame itself.
   TextFrame content;
   content.story = story_id;

@@ -31,7 +31,7 @@ ItemId add_frame(Document& doc, std::size_t spread, const geom::Rect& rect, std:
   VT_CHECK(doc.stories.make_mut().emplace(story, std::move(s)), "new story id already in use");
   Item item = Item::make(frame, doc.default_layer(), Shape::rectangle, geom::shapes::rectangle(rect));
   item.object_style = doc.styles->default_text_frame;
-  if (const ObjectStyle* style = doc.styles->object_style(item.object_style)) style->apply_to(item);
+  if (const ObjectStyle* style = doc.styles->object_style(*item.object_style)) style->apply_to(item);
   TextFrame tf{story, {}};
   tf.options.columns = columns;
   tf.options.gutter = gutter;

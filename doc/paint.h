@@ -19,6 +19,7 @@
 
 #include "base/enum_names.h"
 #include "base/json_fwd.h"
+#include "doc/block.h"
 #include "geom/bezpath.h"
 #include "geom/point.h"
 #include "geom/rect.h"
@@ -147,7 +148,6 @@ struct StrokeType {
   friend bool operator==(const StrokeType&, const StrokeType&) = default;
 };
 
-
 /// A named stroke style of the document.
 struct StrokeStyleDef {
   std::string name;
@@ -161,8 +161,8 @@ struct Fill {
   float tint = 1.0f;
   /// Degrees; absent counts as 0 (left to right).
   std::optional<double> gradient_angle;
-  /// Replaces the angle when present.
-  std::optional<GradientVector> gradient_vector;
+  /// Replaces the angle when present. A block: seldom set, and a fill is copied with every item.
+  OptionalBlock<GradientVector> gradient_vector;
   bool overprint = false;
 
   [[nodiscard]] static Fill none() { return {}; }
@@ -200,7 +200,7 @@ struct Stroke {
   bool overprint = false;
   bool gap_overprint = false;
   std::optional<double> gradient_angle;
-  std::optional<GradientVector> gradient_vector;
+  OptionalBlock<GradientVector> gradient_vector;
 
   [[nodiscard]] static Stroke none();
   /// When the weight is not above 0 (NaN included) or the swatch is "[None]".

@@ -2,6 +2,7 @@
 
 #include "base/json.h"
 #include "doc/paint.h"
+#include "doc/shared_json_internal.h"
 #include "doc/stored_form_internal.h"
 
 namespace vt::doc {

@@ -83,7 +83,7 @@ void Renderer::draw_body(RasterContext& rc, const DrawCx& cx, const doc::Item& i
     const doc::Graphic& g = drawn ? *drawn : *item.graphic();
     rc.set_transform(to_device);
     rc.push_clip(outline, geom::FillRule::non_zero);
-    cells::HiddenLayersScope layers(item.has_pdf_layer_override() ? std::optional(item.pdf_hidden_layers) : std::nullopt);
+    cells::HiddenLayersScope layers(item.has_pdf_layer_override() ? std::optional(item.extras->pdf_hidden_layers) : std::nullopt);
     const auto region = g.clip_region();
     if (region) rc.push_clip(region->path, region->even_odd ? geom::FillRule::even_odd : geom::FillRule::non_zero);
     if (handoffs.graphic) handoffs.graphic(*this, rc, cx, item, g, xf);

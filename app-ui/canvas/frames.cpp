@@ -217,8 +217,8 @@ void tagged_outlines(ui::Painter& painter, const Xf& xf, const doc::Document& do
   if (tags.empty()) return;
   for (const base::Shared<doc::Item>& held : spread.items) {
     held->walk([&](const doc::Item& item) {
-      if (item.xml_tag.empty()) return;
-      const auto tag = std::ranges::find(tags, item.xml_tag, &doc::XmlTag::name);
+      if (item.extras->xml_tag.empty()) return;
+      const auto tag = std::ranges::find(tags, item.extras->xml_tag, &doc::XmlTag::name);
       if (tag == tags.end()) return;
       stroke_polylines(painter, path_screen(item, xf, slot.xf), k_tag_width, opaque(tag->color));
     });

@@ -415,7 +415,7 @@ TEST(Assets, LayerQueriesLookIntoAnchoredGraphicsAndCells) {
 
   EXPECT_FALSE(d.has_explicit_all_on_pdf_layers());
   Item all_on = graphic_item(22, 1);
-  all_on.pdf_layer_override = true;
+  all_on.extras.make_mut().pdf_layer_override = true;
   Story with_all_on = Story::with_text(StoryId{7}, "x", ParaFormat{});
   with_all_on.insert_object(0, anchored(all_on));
   d.stories.make_mut().insert_or_assign(with_all_on.id, with_all_on);
@@ -500,10 +500,10 @@ TEST(Assets, LayerQueriesLookThroughMembersAndParents) {
   EXPECT_TRUE(d.has_unwalked_graphic_layer_visibility_overrides());
 
   Item explicit_all = plain;
-  explicit_all.pdf_layer_override = true;
+  explicit_all.extras.make_mut().pdf_layer_override = true;
   d.spread_mut(0).items.push_back(base::Shared<Item>(explicit_all));
   EXPECT_TRUE(d.has_explicit_all_on_pdf_layers());
-  explicit_all.pdf_hidden_layers = {"Notes"};
+  explicit_all.extras.make_mut().pdf_hidden_layers = {"Notes"};
   d.spread_mut(0).items.back() = base::Shared<Item>(explicit_all);
   EXPECT_FALSE(d.has_explicit_all_on_pdf_layers());
 

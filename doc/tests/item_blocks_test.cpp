@@ -18,7 +18,8 @@ using test_json::read;
 
 Item frame(std::uint64_t id) {
   return Item::make(ItemId{id}, LayerId{1}, Shape::rectangle,
-                    geom::PathData::single(geom::SubPath::polyline(std::vector<geom::Point>{{0, 0}, {10, 0}, {10, 20}}, true)));
+                    geom::PathData::single(
+                        geom::SubPath::polyline(std::vector<geom::Point>{{0, 0}, {10, 0}, {10, 20}}, true)));
 }
 
 // Every shared part of `a` is the very object `b` holds, or none is (`same` false).
@@ -32,6 +33,9 @@ void expect_parts_shared(const Item& a, const Item& b, bool same) {
   EXPECT_EQ(a.media.same_object(b.media), same);
   EXPECT_EQ(a.button.same_object(b.button), same);
   EXPECT_EQ(a.flex.same_object(b.flex), same);
+  EXPECT_EQ(a.extras.same_object(b.extras), same);
+  EXPECT_EQ(a.fill.gradient_vector.same_object(b.fill.gradient_vector), same);
+  EXPECT_EQ(a.stroke.gradient_vector.same_object(b.stroke.gradient_vector), same);
 }
 
 TEST(ItemBlocks, ACopySharesItsPartsAndAChangeUnsharesOnlyThatPart) {
@@ -48,6 +52,9 @@ TEST(ItemBlocks, ACopySharesItsPartsAndAChangeUnsharesOnlyThatPart) {
   a.media = MediaOptions{};
   a.button = ButtonAction{ButtonAction::GoToUrl{"https://example.org/"}};
   a.flex = FlexLayout{};
+  a.extras.make_mut().alt_text = "A view";
+  a.fill.gradient_vector = GradientVector{0, 0, 10, 0};
+  a.stroke.gradient_vector = GradientVector{1, 1, 2, 2};
   const Item before = a;
   expect_parts_shared(a, before, true);
 
@@ -57,8 +64,10 @@ TEST(ItemBlocks, ACopySharesItsPartsAndAChangeUnsharesOnlyThatPart) {
   b.flex.make_mut().gap_h = 3;
   EXPECT_FALSE(a.effects.same_object(b.effects));
   EXPECT_FALSE(a.flex.same_object(b.flex));
-  EXPECT_TRUE(a.wrap.same_object(b.wrap) && a.corners.same_object(b.corners) && a.button.same_object(b.button));
+  EXPECT_TRUE(a.wrap.same_object(b.wrap) && a.corners.same_object(b.corners) &&
+              a.button.same_object(b.button));
   EXPECT_TRUE(a.path.subpaths.same_object(b.path.subpaths)) << "a change elsewhere leaves the outline shared";
+  EXPECT_TRUE(a.extras.same_object(b.extras) && a.object_style.same_object(b.object_style));
   EXPECT_EQ(a, before);
   EXPECT_EQ(a.effects->drop_shadow.size, 5.0);
   EXPECT_EQ(b.effects->drop_shadow.size, 9.0);
@@ -84,8 +93,12 @@ TEST(ItemBlocks, ACopySharesItsPartsAndAChangeUnsharesOnlyThatPart) {
 
 // A content's text frame or graphic is held as the item's other parts are.
 TEST(ItemBlocks, ACopySharesItsTextFrameAndGraphicUntilOneChanges) {
-  const auto graphic_block = [](const Item& i) -> const Block<Graphic>& { return std::get<Block<Graphic>>(i.content.kind); };
-  const auto frame_block = [](const Item& i) -> const Block<TextFrame>& { return std::get<Block<TextFrame>>(i.content.kind); };
+  const auto graphic_block = [](const Item& i) -> const Block<Graphic>& {
+    return std::get<Block<Graphic>>(i.content.kind);
+  };
+  const auto frame_block = [](const Item& i) -> const Block<TextFrame>& {
+    return std::get<Block<TextFrame>>(i.content.kind);
+  };
 
   Item a = frame(1);
   Graphic g;
@@ -126,6 +139,9 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
     std::optional<MediaOptions> media;
     std::optional<TextFrame> text;
     std::optional<Graphic> graphic;
+    ItemExtras extras;
+    std::string object_style = "[None]";
+    std::optional<GradientVector> fill_vector;
   };
   std::vector<Item> items{frame(1)};
   std::vector<Plain> model{Plain{}};
@@ -133,7 +149,7 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
   for (int step = 0; step < steps; ++step) {
     const std::size_t i = *rc::gen::inRange<std::size_t>(0, items.size());
     const double x = *rc::gen::inRange(0, 50);
-    switch (*rc::gen::inRange(0, 8)) {
+    switch (*rc::gen::inRange(0, 12)) {
       case 0:
         items.push_back(items[i]);
         model.push_back(model[i]);
@@ -195,6 +211,39 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
           model[i].graphic->xf.e = x;
         }
         break;
+      case 8:
+        items[i].extras.make_mut().alt_text = std::to_string(x);
+        model[i].extras.alt_text = std::to_string(x);
+        break;
+      case 9:
+        // A multi-state list grows, or starts over.
+        if (x > 40) {
+          items[i].extras.make_mut().states.clear();
+          model[i].extras.states.clear();
+        } else {
+          items[i].extras.make_mut().states.push_back("State");
+          items[i].extras.make_mut().active_state = static_cast<std::uint64_t>(x);
+          model[i].extras.states.push_back("State");
+          model[i].extras.active_state = static_cast<std::uint64_t>(x);
+        }
+        break;
+      case 10:
+        // A name past the short-string size, so that a copy made by value would allocate.
+        items[i].object_style = "Object style number " + std::to_string(x);
+        model[i].object_style = "Object style number " + std::to_string(x);
+        break;
+      case 11:
+        if (x > 40) {
+          items[i].fill.gradient_vector.reset();
+          model[i].fill_vector.reset();
+        } else if (items[i].fill.gradient_vector) {
+          items[i].fill.gradient_vector.make_mut()[2] = x;
+          (*model[i].fill_vector)[2] = x;
+        } else {
+          items[i].fill.gradient_vector = GradientVector{0, 0, x, 0};
+          model[i].fill_vector = GradientVector{0, 0, x, 0};
+        }
+        break;
     }
     for (std::size_t k = 0; k < items.size(); ++k) {
       RC_ASSERT(*items[k].effects == model[k].effects);
@@ -205,7 +254,21 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
       RC_ASSERT((text ? std::optional<TextFrame>(*text) : std::nullopt) == model[k].text);
       const Graphic* graphic = items[k].graphic();
       RC_ASSERT((graphic ? std::optional<Graphic>(*graphic) : std::nullopt) == model[k].graphic);
+      RC_ASSERT(*items[k].extras == model[k].extras);
+      RC_ASSERT(*items[k].object_style == model[k].object_style);
+      RC_ASSERT(std::optional<GradientVector>(items[k].fill.gradient_vector) == model[k].fill_vector);
     }
+    // Equality follows the values, whichever blocks the two items share.
+    const std::size_t a = *rc::gen::inRange<std::size_t>(0, items.size());
+    const std::size_t b = *rc::gen::inRange<std::size_t>(0, items.size());
+    const bool same_values = model[a].extras == model[b].extras &&
+                             model[a].object_style == model[b].object_style &&
+                             model[a].fill_vector == model[b].fill_vector;
+    if (!same_values) RC_ASSERT(items[a] != items[b]);
+    if (same_values && items[a].effects == items[b].effects && items[a].wrap == items[b].wrap &&
+        items[a].flex == items[b].flex && items[a].media == items[b].media &&
+        items[a].content == items[b].content)
+      RC_ASSERT(items[a] == items[b]);
   }
   for (const Item& item : items) {
     const std::string text = compact(item);

@@ -107,8 +107,8 @@ TEST(ItemGeometry, FeatherBoundsSkipHiddenAndInactiveMembers) {
   Item g = group(2, {shape(6, rect_path(0, 0, 10, 10)), hidden, inner});
   g.xf = geom::Affine{1, 0, 0, 1, 1000, 1000};
   EXPECT_EQ(g.feather_bounds(), (geom::Rect{0, 0, 60, 30}));
-  g.states = {"a", "b", "c"};
-  g.active_state = 1;  // only the hidden member is shown
+  g.extras.make_mut().states = {"a", "b", "c"};
+  g.extras.make_mut().active_state = 1;  // only the hidden member is shown
   EXPECT_EQ(g.feather_bounds(), geom::Rect{});
   EXPECT_EQ(shape(7, rect_path(5, 5, 6, 7)).feather_bounds(), (geom::Rect{5, 5, 6, 7}));
 }

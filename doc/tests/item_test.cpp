@@ -67,18 +67,18 @@ TEST(ItemJson, NewItemWritesItsEighteenKeysOnly) {
 TEST(ItemJson, OptionalKeysAreWrittenOnlyAwayFromTheirDefaults) {
   Item i = frame(9);
   i.name = "Logo";
-  i.active_state = 2;
-  i.states = {"a", "b", "c"};
-  i.pdf_layer_override = true;
+  i.extras.make_mut().active_state = 2;
+  i.extras.make_mut().states = {"a", "b", "c"};
+  i.extras.make_mut().pdf_layer_override = true;
   i.export_options.make_mut().align = "center";
   i.overrides = ItemId{3};
   i.flex = FlexLayout{};
   i.button = ButtonAction{ButtonAction::GoToUrl{"https://example.org/"}};
   i.media = MediaOptions{};
-  i.liquid = ObjectLiquid{};
+  i.extras.make_mut().liquid = ObjectLiquid{};
   i.live_caption = LiveCaption{ItemId{4}, "{name}"};
   i.form_field = FormField{FieldKind::signature, "sig", "", {}, false, false, 0.0};
-  i.xml_tag = "figure";
+  i.extras.make_mut().xml_tag = "figure";
   i.isolate = true;
   const std::string text = compact(i);
   EXPECT_NE(text.find(R"({"id":9,"name":"Logo","layer":1,)"), std::string::npos) << text;
@@ -212,15 +212,15 @@ TEST(Item, GroupsFramesAndStates) {
   EXPECT_EQ(frame(3).children_mut(), nullptr);
 
   Item states = group_of(10, {frame(11), frame(12), frame(13)});
-  states.states = {"a", "b", "c"};
-  states.active_state = 1;
+  states.extras.make_mut().states = {"a", "b", "c"};
+  states.extras.make_mut().active_state = 1;
   auto shown = states.shown_children();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].first, 1u);
   EXPECT_EQ(shown[0].second->id, ItemId{12});
-  states.active_state = 5;
+  states.extras.make_mut().active_state = 5;
   EXPECT_TRUE(states.shown_children().empty());
-  states.states.clear();
+  states.extras.make_mut().states.clear();
   EXPECT_EQ(states.shown_children().size(), 3u);
   visited.clear();
   states.walk([&](const Item& i) { visited.push_back(i.id.value); });
@@ -248,7 +248,7 @@ TEST(Item, CopiesShareMembersUntilOneChanges) {
   text.text_frame_mut()->options.columns = 3;
   EXPECT_EQ(text.text_frame()->options.columns, 3u);
   EXPECT_EQ(text.graphic(), nullptr);
-  text.pdf_hidden_layers = {"Notes"};
+  text.extras.make_mut().pdf_hidden_layers = {"Notes"};
   EXPECT_TRUE(text.has_pdf_layer_override());
 }
 

@@ -3,7 +3,7 @@
 // items text frames threaded in pairs, every tenth pair's text holding an anchored box, one image
 // placed in 1 %), where each doubling may cost at most 2.2 times and the paste of 10,000 must stay
 // under a second; and "edit.copy" of one item out of 5,000 and 50,000, at most 1.5 times apart.
-// Beside the times: allocations and minor page faults per item inside the timed commands, read
+// Beside the times: allocations, bytes allocated and minor page faults per item inside the timed commands, read
 // while the timing is paused.
 
 #include "base/json.h"
@@ -27,9 +27,11 @@
 namespace {
 
 std::atomic<std::uint64_t> g_allocations{0};
+std::atomic<std::uint64_t> g_bytes{0};
 
 void* counted(std::size_t n) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
+  g_bytes.fetch_add(n, std::memory_order_relaxed);
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
@@ -48,15 +50,17 @@ namespace {
 
 using base::json::Value;
 
-/// Allocations and minor page faults of the process so far.
+/// Allocations, bytes allocated and minor page faults of the process so far.
 struct Counts {
   std::uint64_t allocations = 0;
+  std::uint64_t bytes = 0;
   std::uint64_t faults = 0;
 
   static Counts now() {
     rusage use{};
     getrusage(RUSAGE_SELF, &use);
-    return {g_allocations.load(std::memory_order_relaxed), static_cast<std::uint64_t>(use.ru_minflt)};
+    return {g_allocations.load(std::memory_order_relaxed), g_bytes.load(std::memory_order_relaxed),
+            static_cast<std::uint64_t>(use.ru_minflt)};
   }
 };
 
@@ -64,6 +68,7 @@ struct Counts {
 void add_since(Counts& sum, const Counts& before) {
   const Counts after = Counts::now();
   sum.allocations += after.allocations - before.allocations;
+  sum.bytes += after.bytes - before.bytes;
   sum.faults += after.faults - before.faults;
 }
 
@@ -78,6 +83,8 @@ void report(benchmark::State& state, const Counts& sum) {
   const double per = items * static_cast<double>(state.iterations());
   state.counters["items"] = items;
   state.counters["allocs_per_item"] = static_cast<double>(sum.allocations) / per;
+  state.counters["bytes_per_item"] = static_cast<double>(sum.bytes) / per;
+  state.counters["item_size"] = sizeof(doc::Item);
   state.counters["faults_per_item"] = static_cast<double>(sum.faults) / per;
 }
 

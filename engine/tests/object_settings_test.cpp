@@ -213,8 +213,8 @@ TEST(ObjectNames, RenameLabelAltTextAndAttributes) {
        [](const Board& b) {
          EXPECT_EQ(b.item("k").label, "hero");
          EXPECT_EQ(b.item("l").label, "");
-         EXPECT_EQ(b.item("k").alt_text, "A view");
-         EXPECT_EQ(b.item("l").alt_text, "A view");
+         EXPECT_EQ(b.item("k").extras->alt_text, "A view");
+         EXPECT_EQ(b.item("l").extras->alt_text, "A view");
        }},
       {"attributes only from booleans", {"b"},
        "object.attributes {\"overprintFill\": true, \"overprintStroke\": true, \"overprintGap\": true}\n"
@@ -244,7 +244,7 @@ TEST(ObjectNames, RenameLabelAltTextAndAttributes) {
          EXPECT_TRUE(o.rasterize);
          EXPECT_TRUE(o.page_break_before);
          EXPECT_EQ(o.align, "justify");
-         EXPECT_EQ(b.item("b").alt_text, "alt");
+         EXPECT_EQ(b.item("b").extras->alt_text, "alt");
          EXPECT_EQ(b.item("k").export_options->align, "justify");
          EXPECT_FALSE(b.item("k").export_options->rasterize);
        }},

@@ -198,7 +198,7 @@ TEST(PackageWriter, EntriesFollowTheDocumentsAssets) {
     place(d, "application/postscript", k_eps);
     const auto pdf = place(d, "application/pdf", "%PDF");
     d.update_items_where([&](const doc::Item& i) { return i.graphic() && i.graphic()->asset == pdf; },
-                         [](doc::Item& i) { i.pdf_layer_override = true; });
+                         [](doc::Item& i) { i.extras.make_mut().pdf_layer_override = true; });
     EXPECT_EQ(list(*save(d)).meta, R"({"format":"vellumtrove","generator":"Pellam Layout 0.14.0","version":4})");
   }
 }

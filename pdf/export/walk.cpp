@@ -137,7 +137,7 @@ void Exporter::spread(surface::Surface& surface, std::size_t index) {
       // leave an empty element, and a story would take its place from a frame not on the sheet.
       if (walk::culled(it, geom::Affine::identity(), sheet_bleed)) continue;
       const bool artifact = it.export_options->artifact;
-      const bool figure = !it.alt_text.empty() || it.graphic() != nullptr;
+      const bool figure = !it.extras->alt_text.empty() || it.graphic() != nullptr;
       const bool content = !artifact && (figure || it.is_text_frame() || it.has_nested_items());
       if (!content) {
         surface.begin_marked(surface::Tag::artifact);
@@ -155,7 +155,7 @@ void Exporter::spread(surface::Surface& surface, std::size_t index) {
         item(surface, it, geom::Affine::identity(), ShownOn::none());
         surface.end_marked();
         structure::Group group{structure::Kind::figure, std::nullopt, std::nullopt, {}};
-        if (!it.alt_text.empty()) group.alt = it.alt_text;
+        if (!it.extras->alt_text.empty()) group.alt = it.extras->alt_text;
         if (id) group.add(*id);
         tags.emplace_back(std::move(group));
       }
@@ -275,7 +275,7 @@ void Exporter::item_inner(surface::Surface& surface, const doc::Item& it, const 
     const doc::Graphic& g = poster ? *poster : *own;
     if (has_path) {
       surface.push_clip(path, surface::FillRule::non_zero);
-      modules.graphic(*this, surface, it, g, it.has_pdf_layer_override() ? &it.pdf_hidden_layers : nullptr);
+      modules.graphic(*this, surface, it, g, it.has_pdf_layer_override() ? &it.extras->pdf_hidden_layers : nullptr);
       surface.pop();
     }
   } else if (const doc::TextFrame* frame = it.text_frame()) {

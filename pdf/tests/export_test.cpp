@@ -107,15 +107,15 @@ TEST(Tagging, FiguresInReadingOrderAndTheCulledFigureLeavesNone) {
   // A two-page spread exported page by page: the figure on the facing page is culled and must
   // leave no element on this sheet.
   auto on_page = rect(1, {10, 10, 100, 100});
-  on_page.alt_text = "A chart";
+  on_page.extras.make_mut().alt_text = "A chart";
   auto artifact = rect(2, {10, 200, 100, 300});
-  artifact.alt_text = "ignored";
+  artifact.extras.make_mut().alt_text = "ignored";
   artifact.export_options.make_mut().artifact = true;
   auto d = document(3, {}, true);
   auto& spread = d.spreads.make_mut()[1].make_mut();
   const double right_x = spread.pages[1].x;
   auto facing = rect(3, {right_x + 10, 10, right_x + 100, 100});
-  facing.alt_text = "On the right";
+  facing.extras.make_mut().alt_text = "On the right";
   for (auto* it : {&on_page, &artifact, &facing}) {
     it->layer = d.layers[0].id;
     spread.items.emplace_back(*it);

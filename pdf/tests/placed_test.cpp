@@ -150,7 +150,7 @@ TEST(PlacedPdf, AHiddenLayerIsNotDrawn) {
   Placed p;
   const auto asset = p.add("layers.pdf", bytes(layered), "application/pdf");
   doc::Item& hiding = p.place(asset, {50, 50, 250, 150});
-  hiding.pdf_hidden_layers = {"Red"};
+  hiding.extras.make_mut().pdf_hidden_layers = {"Red"};
   p.place(asset, {50, 200, 250, 300});
   const std::string pdf = exported(p, with(Standard::none));
   ASSERT_TRUE(test_pdf::qpdf_check(pdf));

@@ -226,8 +226,8 @@ TEST(Walk, OpacityThresholdAndBlendGroups) {
 
 TEST(Walk, MultiStateObjectDrawsItsActiveState) {
   auto mso = doc::test_items::group_of(1, {rect(2, {0, 0, 10, 10}), rect(3, {0, 0, 10, 10}), rect(4, {0, 0, 10, 10})});
-  mso.states = {"a", "b", "c"};
-  mso.active_state = 1;
+  mso.extras.make_mut().states = {"a", "b", "c"};
+  mso.extras.make_mut().active_state = 1;
   mso.knockout = true;
   Recording modules;
   auto e = run(document(1, {mso}), {}, modules);

@@ -251,7 +251,7 @@ TEST_F(DrawTest, GradientFillsFollowTheirStops) {
 TEST_F(DrawTest, GraphicsDrawInsideTheFrameWithItsHiddenPdfLayers) {
   doc::Item frame = rect_item(90, {20, 20, 60, 60}, "[None]");
   frame.content.kind = doc::Graphic{};
-  frame.pdf_hidden_layers = {"Notes"};
+  frame.extras.make_mut().pdf_hidden_layers = {"Notes"};
   std::optional<std::vector<std::string>> seen;
   renderer.handoffs.graphic = [&](Renderer&, RasterContext& rc, const DrawCx& cx, const doc::Item&, const doc::Graphic&,
                                   const geom::Affine& xf) {

@@ -247,7 +247,7 @@ TEST_F(ImagesTest, PlacedPdfPagesDrawWithTheirHiddenLayers) {
     EXPECT_EQ(at(r, 100, 95), black);
   }
   const auto hiding = [](doc::Document d, std::vector<std::string> hidden) {
-    d.spread_mut(0).items[0].make_mut().pdf_hidden_layers = std::move(hidden);
+    d.spread_mut(0).items[0].make_mut().extras.make_mut().pdf_hidden_layers = std::move(hidden);
     return d;
   };
   {

@@ -138,7 +138,7 @@ std::optional<LiquidTarget> PageTool::liquid_target(const engine::ToolContext& c
   if (!item || !loc || !page) return std::nullopt;
   const geom::Rect box =
       layout_of(ctx).xf(doc::SpreadRef::doc_spread(loc->spread)).transform_rect_bbox(item->bounds());
-  return LiquidTarget{id, box, *page, item->liquid.value_or(doc::ObjectLiquid{.resize_width = true, .resize_height = true})};
+  return LiquidTarget{id, box, *page, item->extras->liquid.value_or(doc::ObjectLiquid{.resize_width = true, .resize_height = true})};
 }
 
 std::optional<ControlHit> PageTool::control_at(const engine::ToolContext& ctx, geom::Point canvas) {

@@ -384,7 +384,7 @@ PassResult rasterize_at(const doc::Document& doc, compose::cache::Cache& cache, 
     doc::Item picture = raster_item(
         copy, region, *size, std::move(png), [id = id](doc::AssetId) { return fmt::format("effects-{}.png", id.value); },
         item->layer);
-    picture.alt_text = item->alt_text;
+    picture.extras.make_mut().alt_text = item->extras->alt_text;
     picture.export_options = item->export_options;
     std::optional<doc::Item> stand_in;
     if (keep_wrap && has_wrap(*item, 0)) stand_in = wrap_stand_in(*item, 0);

@@ -51,7 +51,7 @@ std::expected<PassResult, std::string> rasterize_layered(const doc::Document& do
     if (!doc.assets->contains(graphic->asset)) continue;
     const doc::Asset& asset = *doc.assets->at(graphic->asset);
     if (!render::is_pdf(*asset.bytes)) continue;
-    found.push_back({item->id, *graphic, &asset, item->pdf_hidden_layers});
+    found.push_back({item->id, *graphic, &asset, item->extras->pdf_hidden_layers});
   }
   if (found.empty()) return result;
   // 2.

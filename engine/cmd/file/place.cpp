@@ -110,7 +110,7 @@ geom::Affine filling(const geom::Rect& inner, double w, double h) {
 doc::Item new_frame(doc::Document& d, doc::LayerId layer, const geom::Rect& rect, doc::Content content) {
   doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, layer, doc::Shape::rectangle, geom::shapes::rectangle(rect));
   item.object_style = d.styles->default_graphic_frame;
-  if (const doc::Effects* effects = d.styles->object_effects(item.object_style)) item.effects = *effects;
+  if (const doc::Effects* effects = d.styles->object_effects(*item.object_style)) item.effects = *effects;
   item.content = std::move(content);
   return item;
 }

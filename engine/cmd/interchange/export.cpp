@@ -41,7 +41,7 @@ std::vector<Placement> layer_placements(const doc::Document& document) {
     if (g == nullptr) continue;
     const auto asset = document.assets->find(g->asset);
     if (asset == document.assets->end() || !render::is_pdf(*asset->second->bytes)) continue;
-    out.push_back({item->id, {g->asset, item->pdf_hidden_layers, item->pdf_layer_override}});
+    out.push_back({item->id, {g->asset, item->extras->pdf_hidden_layers, item->extras->pdf_layer_override}});
   }
   return out;
 }
@@ -93,15 +93,15 @@ std::expected<std::optional<doc::Document>, std::string> with_pdf_layer_variants
                             reached.insert(item.id);
                             const Choice& variant = variants.at(item.id);
                             auto* g = item.content.graphic_mut();
-                            const Choice now{g ? g->asset : doc::AssetId{}, item.pdf_hidden_layers,
-                                             item.pdf_layer_override};
+                            const Choice now{g ? g->asset : doc::AssetId{}, item.extras->pdf_hidden_layers,
+                                             item.extras->pdf_layer_override};
                             if (now != variant) {
                               conflict = item.id;
                               return;
                             }
                             if (g) g->asset = replacements.at(item.id);
-                            item.pdf_layer_override = false;
-                            item.pdf_hidden_layers.clear();
+                            item.extras.make_mut().pdf_layer_override = false;
+                            item.extras.make_mut().pdf_hidden_layers.clear();
                           });
   if (conflict) return std::unexpected(sharing_conflict(*conflict));
   if (reached.size() != replacements.size())

@@ -89,7 +89,7 @@ std::expected<GroupPlan, std::string> group_plan(const doc::Document& document, 
   // 4.
   if (!plan.parent.empty()) {
     const doc::Item* parent = document.item_at(doc::ItemLoc{plan.spread, plan.parent});
-    if (parent && !parent->states.empty()) return std::unexpected("objects inside a multi-state object can't be grouped");
+    if (parent && !parent->extras->states.empty()) return std::unexpected("objects inside a multi-state object can't be grouped");
   }
   // 5.
   std::sort(plan.indices.begin(), plan.indices.end());
@@ -319,7 +319,7 @@ CmdResult reorder(Session& session, const json::Value& params) {
   if (members) {
     const doc::Item* g = d.item_at(doc::ItemLoc{first_loc->spread, parent});
     if (!g) return no_object(first);
-    if (!g->states.empty()) return fail("the states of a multi-state object are reordered in the Object States panel");
+    if (!g->extras->states.empty()) return fail("the states of a multi-state object are reordered in the Object States panel");
     group_layer = g->layer;
   }
   // 7.

@@ -129,7 +129,7 @@ CmdResult frame_create(Session& session, const json::Value& params) {
     doc::Item item = doc::Item::make(id, layer, kind, std::move(outline));
     if (content == "graphic") {
       item.object_style = d.styles->default_graphic_frame;
-      if (const doc::Effects* effects = d.styles->object_effects(item.object_style)) item.effects = *effects;
+      if (const doc::Effects* effects = d.styles->object_effects(*item.object_style)) item.effects = *effects;
     } else {
       item.stroke = doc::Stroke{};
       new_object_colors(d, item);

@@ -21,9 +21,12 @@ std::optional<bool> flag(const json::Value& params, const char* key) {
 }
 
 /// A text field set from `key` through `set_flag`; a missing or non-text value clears it.
-CmdResult set_text(Session& session, const json::Value& params, const char* key, std::string doc::Item::*field) {
+/// `field` gives the item's string for change.
+template <class Field>
+CmdResult set_text(Session& session, const json::Value& params, const char* key, Field field) {
   const std::string text = str_param(params, key).value_or(std::string());
-  return set_flag(session, params, [&](doc::Item& item) { item.*field = text; }, false);
+  return set_flag(
+      session, params, [&](doc::Item& item) { field(item) = text; }, false);
 }
 
 void collect(const doc::Item& item, const std::string& label, std::vector<std::uint64_t>& out) {
@@ -33,14 +36,17 @@ void collect(const doc::Item& item, const std::string& label, std::vector<std::u
 
 }  // namespace
 
-CmdResult rename(Session& session, const json::Value& params) { return set_text(session, params, "name", &doc::Item::name); }
+CmdResult rename(Session& session, const json::Value& params) {
+  return set_text(session, params, "name", [](doc::Item& i) -> std::string& { return i.name; });
+}
 
 CmdResult label(Session& session, const json::Value& params) {
-  return set_text(session, params, "label", &doc::Item::label);
+  return set_text(session, params, "label", [](doc::Item& i) -> std::string& { return i.label; });
 }
 
 CmdResult alt_text(Session& session, const json::Value& params) {
-  return set_text(session, params, "text", &doc::Item::alt_text);
+  return set_text(session, params, "text",
+                  [](doc::Item& i) -> std::string& { return i.extras.make_mut().alt_text; });
 }
 
 CmdResult attributes(Session& session, const json::Value& params) {
@@ -86,7 +92,7 @@ CmdResult export_options(Session& session, const json::Value& params) {
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
     for (const doc::ItemId id : *ids)
       (void)d.update_item(id, [&](doc::Item& item) {
-        if (alt) item.alt_text = *alt;
+        if (alt) item.extras.make_mut().alt_text = *alt;
         if (!artifact && !rasterize && !align && !page_break) return;
         doc::ExportOptions& o = item.export_options.make_mut();
         if (artifact) o.artifact = *artifact;

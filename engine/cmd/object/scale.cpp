@@ -8,11 +8,11 @@
 namespace vt::engine::cmd::object {
 namespace {
 
-void map_vector(std::optional<doc::GradientVector>& v, const geom::Affine& x) {
+void map_vector(doc::OptionalBlock<doc::GradientVector>& v, const geom::Affine& x) {
   if (!v) return;
   const geom::Point a = x * geom::Point{(*v)[0], (*v)[1]};
   const geom::Point b = x * geom::Point{(*v)[2], (*v)[3]};
-  *v = {a.x, a.y, b.x, b.y};
+  v = doc::GradientVector{a.x, a.y, b.x, b.y};
 }
 
 /// X = T⁻¹·M·T; none when T cannot be inverted.

@@ -29,7 +29,7 @@ bool finite_path(const geom::PathData& path) {
   return true;
 }
 
-bool finite_vector(const std::optional<doc::GradientVector>& v) {
+bool finite_vector(const doc::OptionalBlock<doc::GradientVector>& v) {
   if (!v) return true;
   for (const double x : *v)
     if (!std::isfinite(x)) return false;

@@ -199,7 +199,7 @@ CmdResult clear_object_overrides(Session& session, const json::Value& params) {
   for (const doc::ItemId id : *ids) {
     const doc::Item* item = current.item(id);
     if (!item) continue;
-    const doc::ObjectStyle* style = current.styles->object_style(item->object_style);
+    const doc::ObjectStyle* style = current.styles->object_style(*item->object_style);
     if (!style) continue;
     doc::Item copy = *item;
     style->apply_to(copy);

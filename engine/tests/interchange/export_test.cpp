@@ -164,7 +164,7 @@ TEST(InterchangeExport, PlacementsSharingAnIdMustAgree) {
     doc::Document d = letter();
     const doc::ItemId id = interchange_kit::place(d, add_asset(d, "layers.pdf", "application/pdf", layered()), {200, 100}, {"Red"});
     doc::Item twin = *d.item(id);
-    if (!agree) twin.pdf_hidden_layers = {"Blue"};
+    if (!agree) twin.extras.make_mut().pdf_hidden_layers = {"Blue"};
     d.spread_mut(doc::SpreadRef::doc_spread(0))->items.push_back(base::Shared<doc::Item>(std::move(twin)));
     auto out = interchange::with_pdf_layer_variants(d);
     if (!agree) {

@@ -143,8 +143,8 @@ inline doc::ItemId place(doc::Document& d, doc::AssetId asset, std::array<double
     g.asset = asset;
     g.size = size;
     item.content.kind = std::move(g);
-    item.pdf_hidden_layers = std::move(hidden);
-    item.pdf_layer_override = override_flag;
+    item.extras.make_mut().pdf_hidden_layers = std::move(hidden);
+    item.extras.make_mut().pdf_layer_override = override_flag;
   });
   return id;
 }

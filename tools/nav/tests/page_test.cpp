@@ -204,7 +204,7 @@ TEST(PageTool, OverlaysShowThePageItsRuleThePinsATipAndTheSizeWhileResizing) {
   Pages p;
   doc::ObjectLiquid pinned;
   pinned.pin_top = true;
-  p.b.d.spread_mut(0).items.front().make_mut().liquid = pinned;
+  p.b.d.spread_mut(0).items.front().make_mut().extras.make_mut().liquid = pinned;
   p.b.d.forget_item_index();
   const doc::Selection sel = p.page_selected({p.square});
   const engine::ToolContext ctx = p.ctx(sel);

@@ -69,8 +69,8 @@ doc::Document placements() {
     g.asset = asset;
     g.size = {200, 100};
     item.content.kind = std::move(g);
-    item.pdf_hidden_layers = choices()[i % choices().size()];
-    item.pdf_layer_override = true;
+    item.extras.make_mut().pdf_hidden_layers = choices()[i % choices().size()];
+    item.extras.make_mut().pdf_layer_override = true;
     (void)d.insert_item(doc::SpreadRef::doc_spread(0), std::move(item));
   }
   return d;
