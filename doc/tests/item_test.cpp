@@ -37,7 +37,7 @@ TEST(ItemJson, MinimalItemReadsTheReadersDefaults) {
   EXPECT_EQ(item->stroke, Stroke::none());
   EXPECT_EQ(item->opacity, 1.0f);
   EXPECT_EQ(item->blend, color::BlendMode::normal);
-  EXPECT_EQ(item->object_style, "");
+  EXPECT_EQ(*item->object_style, "");
   EXPECT_TRUE(std::holds_alternative<Content::Unassigned>(item->content.kind));
   EXPECT_FALSE(item->flex || item->button || item->media || item->overrides);
 

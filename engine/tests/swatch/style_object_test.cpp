@@ -162,7 +162,7 @@ style.object.apply {"name": "Column", "$expect": {"result": null}})");
   for (const doc::ParaFormat& f : s.text().para_formats()) EXPECT_EQ(f.style, "Head");
   ASSERT_NE(s.text().para_formats()[1].para.left_indent(), nullptr);
   EXPECT_EQ(*s.text().para_formats()[1].para.left_indent(), 7.0);
-  EXPECT_EQ(s.item(second).object_style, "Column");
+  EXPECT_EQ(*s.item(second).object_style, "Column");
   EXPECT_EQ(s.item(second).fill.swatch, k_cyan);
   // The first frame was not a target.
   EXPECT_EQ(s.item(s.frame).object_style, first_style);
@@ -189,7 +189,7 @@ TEST(ObjectStyleClearOverrides, CountsTheItemsThatChanged) {
   ASSERT_TRUE(s.run(R"(style.object.clearOverrides {"$expect": {"result": {"changed": 1}}})"));
   EXPECT_EQ(s.item(s.box).fill.swatch, "[Black]");
   // The style's name stays recorded, and the effects it doesn't set stay the item's own.
-  EXPECT_EQ(s.item(s.box).object_style, "Red");
+  EXPECT_EQ(*s.item(s.box).object_style, "Red");
   EXPECT_TRUE(s.item(s.box).effects->drop_shadow.on);
 }
 
