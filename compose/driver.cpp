@@ -76,8 +76,13 @@ struct Driver {
   fonts::ScopedFonts fonts;
   // Borrowed from the options when they carry this story's setup, else read here.
   std::shared_ptr<const StorySetup> setup;
-  const std::string& text;
-  std::vector<std::vector<geom::Rect>> columns;
+  std::vector<std::vector<geom::Rect>> own_columns;
+  // The memo whose records these frames are, handed on in the kept states; none when composed
+  // into records of their own.
+  inline static const std::shared_ptr<const FrameMemo> no_memo;
+  std::shared_ptr<const FrameMemo> frame_memo;
+  // The frame records' memo's when composing into its very records, else `own_columns`.
+  std::span<const std::vector<geom::Rect>> columns;
   const std::vector<doc::ByteRange>& ranges;
   const std::vector<bool>& deleted;
   const HyphenExceptions& exceptions;
@@ -154,7 +159,6 @@ struct Driver {
         options(o),
         fonts(db.scoped(d.font_scope)),
         setup(o.setup && o.setup->matches(d, s) ? o.setup : std::make_shared<const StorySetup>(StorySetup::read(d, s))),
-        text(setup->text),
         ranges(setup->ranges),
         deleted(setup->deleted),
         exceptions(setup->exceptions),
@@ -168,7 +172,7 @@ struct Driver {
   [[nodiscard]] std::size_t count() const { return ranges.size(); }
 
   place::Context context(std::size_t i) {
-    return place::Context{document, story,   text,   frames, columns, fonts, options, result,
+    return place::Context{document, story,   ranges, frames, columns, fonts, options, result,
                           cursor,   notes,   styles, saved,  budgets, std::span(infos).first(std::min(i, infos.size())),
                           count(),  &trials, &reach};
   }
@@ -379,16 +383,31 @@ struct Driver {
 
 void Driver::begin() {
   const std::size_t n = count();
-  columns = frame_columns(frames, setup->rtl);
-  result.frames.resize(frames.size());
-  for (std::size_t f = 0; f < frames.size(); ++f) {
-    FrameText& ft = result.frames.mut(f);
-    ft.frame = frames[f].item;
-    ft.columns = columns[f];
-    ft.vertical = frames[f].vertical;
-    any_balance = any_balance || (frames[f].options.balance_columns && columns[f].size() >= 2);
+  // Composing into the very records of the memo the earlier composition kept, the frames start
+  // as the memo's blanks, shared: only the frames this composition writes are copied.
+  const std::shared_ptr<const FrameMemo>& memo =
+      options.resume && options.resume->from && options.resume->from->resume ? options.resume->from->resume->frame_memo
+                                                                             : no_memo;
+  if (memo && memo->specs.data() == frames.data() && memo->specs.size() == frames.size() && memo->rtl == setup->rtl &&
+      memo->blanks.size() == frames.size()) {
+    frame_memo = memo;
+    columns = memo->columns;
+    result.frames = memo->blanks;
+  } else {
+    own_columns = frame_columns(frames, setup->rtl);
+    columns = own_columns;
+    result.frames.resize(frames.size());
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      FrameText& ft = result.frames.mut(f);
+      ft.frame = frames[f].item;
+      ft.columns = columns[f];
+      ft.vertical = frames[f].vertical;
+    }
   }
+  for (std::size_t f = 0; f < frames.size(); ++f)
+    any_balance = any_balance || (frames[f].options.balance_columns && columns[f].size() >= 2);
   span_next_frame.assign(n, false);
+  infos.reserve(n);
   // Memos describe placements in this document, the story aside: a resumed composition is one.
   if (options.resume && options.resume->from && options.resume->from->resume)
     table_memos = options.resume->from->resume->tables;
@@ -1136,6 +1155,7 @@ std::shared_ptr<const resume::States> Driver::kept_states(std::vector<std::size_
   std::erase_if(out->tables, [&](const auto& e) { return story.tables.find(e.first) == story.tables.end(); });
   out->table_cells_composed = table_cells_composed;
   out->table_frags_emitted = table_frags_emitted;
+  out->frame_memo = frame_memo;
   return out;
 }
 

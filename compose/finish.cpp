@@ -211,7 +211,12 @@ void keep_violations(FrameList& frames, std::span<const ParaKeeps> paras) {
     std::uint64_t para = 0;
     Run run;
   };
+  // Sized once: grown line by line, a book's lists would be freed and made again a dozen times
+  // on every keystroke.
+  std::size_t lines = 0;
+  for (std::size_t f = 0; f < frames.size(); ++f) lines += frames.layout(f).line_count();
   std::vector<ParaRun> placed;
+  placed.reserve(lines);
   for (std::size_t f = 0; f < frames.size(); ++f) {
     const FrameList::Layout lines = frames.layout(f);
     for (std::size_t k = 0; k < lines.line_count(); ++k) {
@@ -228,6 +233,8 @@ void keep_violations(FrameList& frames, std::span<const ParaKeeps> paras) {
   if (!std::ranges::is_sorted(placed, {}, &ParaRun::para)) std::ranges::stable_sort(placed, {}, &ParaRun::para);
   std::vector<ParaRun> merged;
   std::vector<std::size_t> firsts;  // where each paragraph's runs begin in `merged`
+  merged.reserve(placed.size());
+  firsts.reserve(placed.size() + 1);
   for (const ParaRun& p : placed) {
     const bool new_para = merged.empty() || merged.back().para != p.para;
     if (new_para) firsts.push_back(merged.size());

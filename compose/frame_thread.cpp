@@ -55,11 +55,13 @@ struct Found {
   const doc::Item* item = nullptr;
   std::optional<doc::SpreadRef> spread;
   geom::Affine parent;
+  /// Found by id on a spread, not anchored in a story's text.
+  bool on_spread = false;
 };
 
 std::optional<Found> locate(const doc::Document& doc, doc::ItemId id, std::span<const cache::Placement> placements) {
   if (const std::optional<doc::ItemLoc> loc = doc.find(id)) {
-    if (const doc::Item* item = doc.item_at(*loc)) return Found{item, loc->spread, doc.parent_xf(*loc)};
+    if (const doc::Item* item = doc.item_at(*loc)) return Found{item, loc->spread, doc.parent_xf(*loc), true};
   }
   const doc::Item* item = doc::anchored_item(doc, id);
   if (item == nullptr) return std::nullopt;
@@ -98,9 +100,20 @@ Grid grid_of(const doc::Document& doc, const doc::TextFrameOptions& opts, const 
   return {ref + g.start, g.increment};
 }
 
+// The first page of every document spread, counted once for a thread rather than per frame.
+std::vector<std::uint64_t> first_pages(const doc::Document& doc) {
+  std::vector<std::uint64_t> out;
+  out.reserve(doc.spreads->size());
+  std::uint64_t n = 0;
+  for (const base::Shared<doc::Spread>& s : *doc.spreads) {
+    out.push_back(n);
+    n += s->pages.size();
+  }
+  return out;
+}
+
 std::optional<FrameSpec> spec_of(const doc::Document& doc, const doc::Story& story, doc::ItemId id,
-                                 std::span<const cache::Placement> placements) {
-  const std::optional<Found> found = locate(doc, id, placements);
+                                 const std::optional<Found>& found, std::span<const std::uint64_t> firsts) {
   if (!found) return std::nullopt;
   const doc::Item& item = *found->item;
   const doc::TextFrame* tf = item.text_frame();
@@ -131,7 +144,8 @@ std::optional<FrameSpec> spec_of(const doc::Document& doc, const doc::Story& sto
   if (spread != nullptr && found->spread->is_parent()) {
     spec.page_name = spread->parent && !spread->parent->prefix.empty() ? spread->parent->prefix : std::string("A");
   } else if (spread != nullptr && page != nullptr) {
-    const std::uint64_t index = doc.first_page_of_spread(found->spread->index) + *under;
+    const std::size_t at = found->spread->index;
+    const std::uint64_t index = (at < firsts.size() ? firsts[at] : doc.first_page_of_spread(at)) + *under;
     spec.page = index;
     spec.page_name = doc.page_name(index);
     const doc::Section* section = doc.section_of(index);
@@ -193,9 +207,107 @@ std::vector<FrameSpec> frame_specs_placed(const doc::Document& doc, doc::StoryId
   std::vector<FrameSpec> out;
   const doc::Story* st = doc.story(story);
   if (st == nullptr) return out;
+  const std::vector<std::uint64_t> firsts = first_pages(doc);
   for (doc::ItemId id : st->frames)
-    if (std::optional<FrameSpec> spec = spec_of(doc, *st, id, placements)) out.push_back(std::move(*spec));
+    if (std::optional<FrameSpec> spec = spec_of(doc, *st, id, locate(doc, id, placements), firsts))
+      out.push_back(std::move(*spec));
   return out;
+}
+
+bool story_rtl(const doc::Document& doc, const doc::Story& story) {
+  return story.para_count() > 0 &&
+         doc.styles->resolve_para(story.para_format(0)).first.direction == doc::TextDirection::right_to_left;
+}
+
+namespace {
+
+// Whether the memo's records were read from these very inputs (the spread lists by identity).
+bool same_inputs(const FrameMemo::ThreadInputs& in, const doc::Document& doc, const doc::Story& story,
+                 std::span<const cache::Placement> placements) {
+  return in.spreads.same_object(doc.spreads) && in.parents.same_object(doc.parents) && in.layers == doc.layers &&
+         in.sections == doc.sections && in.grid == doc.settings.baseline_grid && in.frames == story.frames &&
+         in.vertical == story.vertical && std::ranges::equal(in.placements, placements);
+}
+
+// What a record reads beside its spread, compared by value.
+bool same_document_values(const FrameMemo::ThreadInputs& in, const doc::Document& doc, const doc::Story& story) {
+  return in.layers == doc.layers && in.sections == doc.sections && in.grid == doc.settings.baseline_grid &&
+         in.vertical == story.vertical;
+}
+
+void lay_out(FrameMemo& memo, bool rtl) {
+  memo.rtl = rtl;
+  memo.columns = frame_columns(memo.specs, rtl);
+  memo.blanks = FrameList();
+  memo.blanks.reserve(memo.specs.size());
+  for (std::size_t f = 0; f < memo.specs.size(); ++f) {
+    FrameText ft;
+    ft.frame = memo.specs[f].item;
+    ft.columns = memo.columns[f];
+    ft.vertical = memo.specs[f].vertical;
+    memo.blanks.push_back(std::move(ft));
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const FrameMemo> frame_memo(const doc::Document& doc, doc::StoryId id,
+                                            std::span<const cache::Placement> placements,
+                                            const std::shared_ptr<const FrameMemo>& earlier) {
+  const doc::Story* story = doc.story(id);
+  if (story == nullptr) return nullptr;
+  const bool rtl = story_rtl(doc, *story);
+  // A keystroke changes nothing the records read: the earlier memo is the answer, whole.
+  if (earlier && earlier->reusable && same_inputs(earlier->inputs, doc, *story, placements)) {
+    if (earlier->rtl == rtl) return earlier;
+    auto turned = std::make_shared<FrameMemo>(*earlier);
+    lay_out(*turned, rtl);
+    return turned;
+  }
+  auto memo = std::make_shared<FrameMemo>();
+  memo->inputs = {.spreads = doc.spreads,
+                  .parents = doc.parents,
+                  .layers = doc.layers,
+                  .sections = doc.sections,
+                  .grid = doc.settings.baseline_grid,
+                  .frames = story->frames,
+                  .vertical = story->vertical,
+                  .placements = {placements.begin(), placements.end()}};
+  // Otherwise a record is taken over when its frame is the same item on the very same spread,
+  // starting on the same page, and nothing else it reads differs.
+  const bool lend = earlier && same_document_values(earlier->inputs, doc, *story);
+  const std::vector<std::uint64_t> firsts = first_pages(doc);
+  memo->found.reserve(story->frames.size());
+  for (std::size_t i = 0; i < story->frames.size(); ++i) {
+    const doc::ItemId item = story->frames[i];
+    const std::optional<Found> at = locate(doc, item, placements);
+    FrameMemo::Found f{.spread = std::nullopt, .ref = {}, .first_page = 0, .item = item, .record = memo->specs.size()};
+    const doc::TextFrame* tf = at && at->item ? at->item->text_frame() : nullptr;
+    if (at && at->on_spread && at->spread && tf && !tf->options.path) {
+      const doc::SpreadRef ref = *at->spread;
+      const doc::SpreadList& list = ref.is_parent() ? *doc.parents : *doc.spreads;
+      if (ref.index < list.size()) {
+        f.spread = list[ref.index];
+        f.ref = ref;
+        f.first_page = ref.is_parent() || ref.index >= firsts.size() ? 0 : firsts[ref.index];
+      }
+    }
+    // Frames anchored in text, on a path (sized by the story's text) or found nowhere are read
+    // from more than their spread.
+    if (!f.spread) memo->reusable = false;
+    const FrameMemo::Found* was = lend && i < earlier->found.size() ? &earlier->found[i] : nullptr;
+    if (was && f.spread && was->spread && was->spread->same_object(*f.spread) && was->ref == f.ref &&
+        was->first_page == f.first_page && was->item == item && was->record < earlier->specs.size() &&
+        earlier->specs[was->record].item == item) {
+      memo->specs.push_back(earlier->specs[was->record]);
+    } else if (std::optional<FrameSpec> spec = spec_of(doc, *story, item, at, firsts)) {
+      memo->specs.push_back(std::move(*spec));
+      ++memo->read;
+    }
+    memo->found.push_back(std::move(f));
+  }
+  lay_out(*memo, rtl);
+  return memo;
 }
 
 std::vector<FrameSpec> frame_specs(const doc::Document& doc, doc::StoryId story) {

@@ -23,6 +23,55 @@ namespace vt::compose {
 /// `frame_specs_placed` without placements.
 [[nodiscard]] std::vector<FrameSpec> frame_specs(const doc::Document& doc, doc::StoryId story);
 
+/// A story's frame records as `frame_specs_placed` reads them, with what they were read from, and
+/// each frame's columns and blank composed frame made from them: a composition after an edit takes
+/// them from the one before instead of reading every frame of the thread again. Everything a record
+/// reads is held or kept by value and compared, so a record is taken over only when reading it
+/// again would give the same.
+struct FrameMemo {
+  /// What every record reads of the document beside its own spread.
+  struct ThreadInputs {
+    base::Shared<doc::SpreadList> spreads;
+    base::Shared<doc::SpreadList> parents;
+    std::vector<doc::Layer> layers;
+    std::vector<doc::Section> sections;
+    doc::BaselineGrid grid;
+    std::vector<doc::ItemId> frames;
+    bool vertical = false;
+    std::vector<cache::Placement> placements;
+  };
+  /// Where one record's frame was found: its spread, held, and that spread's first page. None for
+  /// a frame found nowhere, anchored in text or on a path: such records are always read again.
+  struct Found {
+    std::optional<base::Shared<doc::Spread>> spread;
+    doc::SpreadRef ref;
+    std::uint64_t first_page = 0;
+    doc::ItemId item;
+    std::size_t record = 0;
+  };
+  ThreadInputs inputs;
+  /// Per thread frame, in order; `reusable` is false when any record is read again every time.
+  std::vector<Found> found;
+  bool reusable = true;
+  std::vector<FrameSpec> specs;
+  /// Made from `specs` in the story direction `rtl`: `frame_columns`, and one frame per record
+  /// with its id, columns and direction and nothing composed, which a composition writes copies of.
+  bool rtl = false;
+  std::vector<std::vector<geom::Rect>> columns;
+  FrameList blanks;
+  /// Records read for this memo rather than taken from the earlier one.
+  std::size_t read = 0;
+};
+
+/// The memo of the story's frame records in the document; `earlier`, when given, lends the
+/// records (and the columns and blanks) whose inputs are the same. Null for a story the document
+/// lacks.
+[[nodiscard]] std::shared_ptr<const FrameMemo> frame_memo(const doc::Document& doc, doc::StoryId story,
+                                                          std::span<const cache::Placement> placements,
+                                                          const std::shared_ptr<const FrameMemo>& earlier);
+/// Whether the story's first paragraph runs right to left (frames are filled from the right).
+[[nodiscard]] bool story_rtl(const doc::Document& doc, const doc::Story& story);
+
 /// A rule is never wider than this.
 inline constexpr double k_max_rule_weight = 1000;
 /// The column rules of one composed frame: one rectangle per gap and per piece left between the

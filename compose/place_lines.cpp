@@ -136,9 +136,15 @@ Annotators annotators_for(Context& c, bool vertical) {
   };
   a.ruby = [&c, fallback, vertical](std::vector<PlacedGlyph>& g, std::span<const double> x_offsets,
                                     std::uint64_t line_start) {
-    const std::string_view text(c.text);
-    ruby::annotate(c.fonts, c.styles, text.substr(std::min<std::size_t>(line_start, text.size())), g, x_offsets,
-                   fallback, vertical);
+    // A line lies inside one paragraph, whose text is contiguous in the story.
+    const auto after = std::ranges::upper_bound(c.ranges, line_start, {}, &doc::ByteRange::start);
+    std::string_view text;
+    if (after != c.ranges.begin()) {
+      const auto para = static_cast<std::size_t>(after - c.ranges.begin()) - 1;
+      const std::string_view whole = c.story.para_text(para);
+      text = whole.substr(std::min<std::size_t>(line_start - c.ranges[para].start, whole.size()));
+    }
+    ruby::annotate(c.fonts, c.styles, text, g, x_offsets, fallback, vertical);
   };
   a.kenten = [&c, fallback](std::vector<PlacedGlyph>& g) { kenten::annotate(c.fonts, c.styles.styles(), g, fallback); };
   return a;

@@ -128,8 +128,8 @@ struct Trials {
 struct Context {
   const doc::Document& document;
   const doc::Story& story;
-  /// The story's text, for ruby readings.
-  std::string_view text;
+  /// The story's paragraph ranges: ruby reads the text of a line's paragraph in place.
+  std::span<const doc::ByteRange> ranges;
   std::span<const FrameSpec> frames;
   /// Every frame's columns in filling order.
   std::span<const std::vector<geom::Rect>> columns;

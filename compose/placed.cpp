@@ -60,7 +60,15 @@ std::vector<cache::Placement> placements(const doc::Document& doc, doc::StoryId 
   std::vector<cache::Placement> out;
   const doc::Story* own = doc.story(story);
   if (own == nullptr) return out;
-  std::vector<doc::AnchoredItem> anchored;
+  // Only a frame anchored in some story's text can be placed by a host: with none of the thread's
+  // frames among the anchored items, no frame need be looked up (a lookup per frame, on every
+  // keystroke, was most of this).
+  const std::vector<doc::AnchoredItem> anchored = doc::anchored_items(doc);
+  if (std::ranges::none_of(anchored, [&](const doc::AnchoredItem& a) {
+        return std::ranges::find(own->frames, a.item->id) != own->frames.end();
+      })) {
+    return out;
+  }
   std::map<doc::StoryId, SharedComposition> hosts;
   // Frames anchored inside the host are searched through their own compositions, never through
   // this story's: composing it would ask for these placements again.
@@ -69,7 +77,6 @@ std::vector<cache::Placement> placements(const doc::Document& doc, doc::StoryId 
   for (doc::ItemId frame : own->frames) {
     if (doc.find(frame)) continue;
     // 1.
-    if (anchored.empty()) anchored = doc::anchored_items(doc);
     const auto at = std::ranges::find_if(anchored, [&](const doc::AnchoredItem& a) { return a.item->id == frame; });
     if (at == anchored.end() || at->story == story) continue;
     // 2.

@@ -31,6 +31,10 @@
 #include "compose/notes.h"
 #include "compose/place_lines.h"
 
+namespace vt::compose {
+struct FrameMemo;
+}
+
 namespace vt::compose::resume {
 
 /// The driver's state as it began a paragraph for the first time.
@@ -176,6 +180,10 @@ struct States {
   /// again), and paragraphs whose old lines it set again at another height instead.
   std::size_t placed = 0;
   std::size_t shifted = 0;
+  /// The frame records composed into, with what they were read from (frame_thread.h): the next
+  /// composition of the story takes over those whose inputs are the same, and, composing into the
+  /// very same records, their columns and blank frames.
+  std::shared_ptr<const FrameMemo> frame_memo;
 
   /// Bytes held, for reports.
   [[nodiscard]] std::size_t bytes() const;

@@ -7,6 +7,7 @@
 #include "base/fault.h"
 #include "base/numeric.h"
 #include "compose/driver.h"
+#include "compose/frame_thread.h"
 
 namespace vt::compose {
 
@@ -20,13 +21,12 @@ std::uint32_t ParaFacts::split_count() const { return std::clamp<std::uint32_t>(
 
 StorySetup StorySetup::read(const doc::Document& document, const doc::Story& story) {
   StorySetup s;
-  s.text = story.text();
   s.ranges = story.para_ranges();
   s.exceptions = document.hyphenation_exception_map();
   s.deleted = deleted_paras(document, story, s.ranges);
   const std::size_t n = s.ranges.size();
   const doc::Styles& sheet = *document.styles;
-  s.rtl = n > 0 && sheet.resolve_para(story.para_format(0)).first.direction == doc::TextDirection::right_to_left;
+  s.rtl = story_rtl(document, story);
   s.facts.resize(n);
   s.named.resize(n);
   s.keeps.resize(n);

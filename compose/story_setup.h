@@ -1,5 +1,5 @@
 #pragma once
-// What composing a story reads of it before placing anything: its text, paragraph ranges and
+// What composing a story reads of it before placing anything: its paragraph ranges and
 // per-paragraph facts, none of which depend on the frames. Compositions of one story value into
 // trial frame sizes (auto-size) share one setup instead of each walking every paragraph again.
 //
@@ -49,7 +49,7 @@ struct StorySetup {
   };
   std::optional<Held> held;
 
-  std::string text;
+  /// The text itself is read in place from the story's pieces, never copied.
   std::vector<doc::ByteRange> ranges;
   HyphenExceptions exceptions;
   /// Per paragraph: deleted whole by tracked changes, its facts, its numbered-list label, its keeps.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "compose/frame_thread.h"
+#include "compose/resume.h"
 #include "doc/anchored.h"
 #include "doc/page.h"
 
@@ -150,10 +151,15 @@ namespace {
 // when asked, by id.
 std::vector<doc::StoryId> sharing_spreads(const doc::Document& doc, doc::StoryId id, bool wrapping_only) {
   std::vector<doc::StoryId> out;
+  std::vector<doc::StoryId> candidates;
+  for (const auto& [other, story] : *doc.stories) {
+    if (other != id && (!wrapping_only || has_wrapping_objects(*story))) candidates.push_back(other);
+  }
+  // Most stories have no one to wrap around: their own frames need not be looked up.
+  if (candidates.empty()) return out;
   const std::vector<doc::SpreadRef> mine = story_spreads(doc, id);
   if (mine.empty()) return out;
-  for (const auto& [other, story] : *doc.stories) {
-    if (other == id || (wrapping_only && !has_wrapping_objects(*story))) continue;
+  for (const doc::StoryId other : candidates) {
     const std::vector<doc::SpreadRef> theirs = story_spreads(doc, other);
     if (std::ranges::any_of(theirs, [&](const doc::SpreadRef& s) { return std::ranges::find(mine, s) != mine.end(); }))
       out.push_back(other);
@@ -176,7 +182,24 @@ ComposedStory compose_among(const AmongSeams& seams, const doc::Document& doc, d
                             const cache::ComposeOptions& options, std::span<const SharedComposition> neighbour_comps) {
   const doc::Story* story = doc.story(id);
   if (story == nullptr) return ComposedStory::empty(id);
-  std::vector<FrameSpec> specs = seams.frame_specs_placed(doc, id, options.placements);
+  const std::shared_ptr<const FrameMemo> earlier = options.resume && options.resume->from && options.resume->from->resume
+                                                       ? options.resume->from->resume->frame_memo
+                                                       : nullptr;
+  const std::shared_ptr<const FrameMemo> memo = seams.frame_memo(doc, id, options.placements, earlier);
+  // Composed into the memo's own records, the kept states carry the memo on. The composer keeps
+  // the one it was lent when that is this memo; a new one is handed on here, once.
+  const auto composed_into = [&](std::span<const FrameSpec> records, const cache::ComposeOptions& o) {
+    ComposedStory c = seams.compose(doc, *story, records, o);
+    if (memo && records.data() == memo->specs.data() && c.resume && c.resume->frame_memo != memo) {
+      auto kept = std::make_shared<resume::States>(*c.resume);
+      kept->frame_memo = memo;
+      c.resume = std::move(kept);
+    }
+    return c;
+  };
+  std::vector<FrameSpec> specs;
+  std::span<const FrameSpec> records;
+  if (memo) records = memo->specs;
   if (!neighbour_comps.empty()) {
     std::vector<Obstacle> obs;
     for (const SharedComposition& n : neighbour_comps) {
@@ -186,10 +209,13 @@ ComposedStory compose_among(const AmongSeams& seams, const doc::Document& doc, d
         obs.insert(obs.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
       }
     }
-    const auto lists = exclusions(doc, specs, obs);
-    if (std::ranges::any_of(lists, [](const auto& l) { return !l.empty(); })) specs = with_exclusions(specs, lists);
+    const auto lists = exclusions(doc, records, obs);
+    if (std::ranges::any_of(lists, [](const auto& l) { return !l.empty(); })) {
+      specs = with_exclusions(records, lists);
+      records = specs;
+    }
   }
-  if (!has_wrapping_objects(*story)) return seams.compose(doc, *story, specs, options);
+  if (!has_wrapping_objects(*story)) return composed_into(records, options);
   // Only the last pass's frames are complete, and which pass is last shows only after it.
   std::optional<cache::ComposeOptions> unobserved;
   if (options.frame_done) {
@@ -197,12 +223,12 @@ ComposedStory compose_among(const AmongSeams& seams, const doc::Document& doc, d
     unobserved->frame_done = nullptr;
   }
   const cache::ComposeOptions& each = unobserved ? *unobserved : options;
-  ComposedStory composed = seams.compose(doc, *story, specs, each);
-  std::vector<std::vector<Exclusion>> previous(specs.size());
+  ComposedStory composed = composed_into(records, each);
+  std::vector<std::vector<Exclusion>> previous(records.size());
   for (std::size_t pass = 0, passes = own_passes(*story); pass < passes; ++pass) {
-    auto lists = exclusions(doc, specs, obstacles(doc, *story, composed.frames, true));
+    auto lists = exclusions(doc, records, obstacles(doc, *story, composed.frames, true));
     if (same_exclusions(lists, previous)) break;
-    composed = seams.compose(doc, *story, with_exclusions(specs, lists), each);
+    composed = seams.compose(doc, *story, with_exclusions(records, lists), each);
     previous = std::move(lists);
   }
   if (options.frame_done) {

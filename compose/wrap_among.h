@@ -58,11 +58,12 @@ inline constexpr double k_settle = 0.01;
 /// The other stories on the story's spreads, by id, when the story has wrapping objects; else none.
 [[nodiscard]] std::vector<doc::StoryId> wrapped_by(const doc::Document& doc, doc::StoryId story);
 
-/// What `compose_among` calls out to: the frame records, and the composer, which tests
-/// fake until it exists.
+/// What `compose_among` calls out to: the frame records (their memo, lent the one of the
+/// composition started inside), and the composer, which tests fake until it exists.
 struct AmongSeams {
-  std::function<std::vector<FrameSpec>(const doc::Document&, doc::StoryId, std::span<const cache::Placement>)>
-      frame_specs_placed = compose::frame_specs_placed;
+  std::function<std::shared_ptr<const FrameMemo>(const doc::Document&, doc::StoryId, std::span<const cache::Placement>,
+                                                 const std::shared_ptr<const FrameMemo>&)>
+      frame_memo = compose::frame_memo;
   std::function<ComposedStory(const doc::Document&, const doc::Story&, std::span<const FrameSpec>,
                               const cache::ComposeOptions&)>
       compose;

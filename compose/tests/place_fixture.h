@@ -71,6 +71,7 @@ struct Fixture {
   doc::Document document = two_spreads();
   std::string text;
   doc::Story story;
+  std::vector<doc::ByteRange> ranges = story.para_ranges();
   cache::ComposeOptions options;
   std::vector<FrameSpec> frames;
   std::vector<std::vector<geom::Rect>> columns;
@@ -199,7 +200,7 @@ struct Fixture {
   }
 
   Context context(std::size_t i) {
-    return Context{document, story, text,    frames, columns, *font_env().fonts, options,
+    return Context{document, story, ranges,  frames, columns, *font_env().fonts, options,
                    result,   cursor, notes, styles, saved,   budgets,       std::span(infos).first(i),
                    paras.size(), &trials};
   }

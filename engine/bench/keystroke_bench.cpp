@@ -28,7 +28,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <malloc.h>
+#include <new>
 #include <memory>
 
 #include "compose/bench/book.h"
@@ -45,6 +48,41 @@
 #include "engine/session.h"
 
 #include <chrono>
+
+// Allocations and frees through the C++ operators while counting (the command or the
+// composition timed), for counters that do not depend on load.
+namespace {
+std::atomic<bool> g_count_allocs{false};
+std::atomic<std::uint64_t> g_allocs{0};
+std::atomic<std::uint64_t> g_frees{0};
+void* counted_new(std::size_t n) {
+  if (g_count_allocs.load(std::memory_order_relaxed)) g_allocs.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void counted_delete(void* p) noexcept {
+  if (p && g_count_allocs.load(std::memory_order_relaxed)) g_frees.fetch_add(1, std::memory_order_relaxed);
+  std::free(p);
+}
+struct AllocCount {
+  std::uint64_t allocs = 0, frees = 0;
+  void start() {
+    allocs = g_allocs.load();
+    frees = g_frees.load();
+    g_count_allocs = true;
+  }
+  std::pair<double, double> stop() {
+    g_count_allocs = false;
+    return {double(g_allocs.load() - allocs), double(g_frees.load() - frees)};
+  }
+};
+}  // namespace
+void* operator new(std::size_t n) { return counted_new(n); }
+void* operator new[](std::size_t n) { return counted_new(n); }
+void operator delete(void* p) noexcept { counted_delete(p); }
+void operator delete[](void* p) noexcept { counted_delete(p); }
+void operator delete(void* p, std::size_t) noexcept { counted_delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
 
 namespace vt::engine {
 namespace {
@@ -219,6 +257,7 @@ void BM_InsertCommand(benchmark::State& state) {
   double finish = 0;
   double free_chunks = 0;
   double moved_copies = 0;
+  double allocs_command = 0, frees_command = 0, allocs_composed = 0, frees_composed = 0;
   // What the reflow checks composed: after the edit, and after deleting it again.
   flow::Counts edit_check, delete_check;
   double delete_finish = 0;
@@ -243,10 +282,19 @@ void BM_InsertCommand(benchmark::State& state) {
     const flow::Counts before_edit = *reflow;
     state.ResumeTiming();
     timer.start();
+    AllocCount counting;
+    counting.start();
     if (!session.execute("text.insert", typed)) state.SkipWithError("typing failed");
     command += wall_ms() - timer.started;
+    const auto [command_allocs, command_frees] = counting.stop();
+    counting.start();
     const auto after = cache.get(*session.active()->doc, k_book_story, compose::cache::ShownOn::none());
+    const auto [composed_allocs, composed_frees] = counting.stop();
     state.PauseTiming();
+    allocs_command += command_allocs;
+    frees_command += command_frees;
+    allocs_composed += composed_allocs;
+    frees_composed += composed_frees;
     moved_copies += double(compose::FrameList::shifted_made() - moved_before);
     if (!timer.told) state.SkipWithError("the spread's last frame was never told complete");
     added = double(after->line_count()) - lines_before;
@@ -270,6 +318,10 @@ void BM_InsertCommand(benchmark::State& state) {
   state.counters["lines_added"] = added;
   state.counters["free_chunks"] = benchmark::Counter(free_chunks, benchmark::Counter::kAvgIterations);
   state.counters["moved_copies"] = benchmark::Counter(moved_copies, benchmark::Counter::kAvgIterations);
+  state.counters["allocs_command"] = benchmark::Counter(allocs_command, benchmark::Counter::kAvgIterations);
+  state.counters["frees_command"] = benchmark::Counter(frees_command, benchmark::Counter::kAvgIterations);
+  state.counters["allocs_until_composed"] = benchmark::Counter(allocs_composed, benchmark::Counter::kAvgIterations);
+  state.counters["frees_until_composed"] = benchmark::Counter(frees_composed, benchmark::Counter::kAvgIterations);
   const auto per_check = [&](const char* name, const flow::Counts& c) {
     const std::string n(name);
     state.counters[n + "_fresh"] = benchmark::Counter(double(c.fresh), benchmark::Counter::kAvgIterations);
@@ -305,6 +357,7 @@ void BM_CacheGetAlone(benchmark::State& state) {
   }
   SpreadTimer timer;
   timer.watch(cache, last_frame_of_spread(book, page));
+  double allocs = 0, frees = 0;
   for (auto _ : state) {
     state.PauseTiming();
     (void)cache.get(book, k_book_story, compose::cache::ShownOn::none());
@@ -312,10 +365,17 @@ void BM_CacheGetAlone(benchmark::State& state) {
     d.stories.make_mut().at(k_book_story).make_mut().insert(edit->at, edit->text);
     state.ResumeTiming();
     timer.start();
+    AllocCount counting;
+    counting.start();
     (void)cache.get(d, k_book_story, compose::cache::ShownOn::none());
+    const auto [a, f] = counting.stop();
+    allocs += a;
+    frees += f;
   }
   cache.observe_frames(nullptr);
   state.counters["until_spread_ms"] = benchmark::Counter(timer.total, benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] = benchmark::Counter(allocs, benchmark::Counter::kAvgIterations);
+  state.counters["frees"] = benchmark::Counter(frees, benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_InsertCommand)
