@@ -61,9 +61,24 @@ const base::Shared<doc::Story>* find_story(const doc::Document& doc, doc::StoryI
   return it == doc.stories->end() ? nullptr : &it->second;
 }
 
-// The story's own signature, appended to `sig`.
-void own_signature(const doc::Document& doc, const doc::Story& story, Signature& sig) {
+// What a stored signature read of the frames of its story (the words from the first frame's on,
+// and the items they hold), to be taken over by a story with the same frame list in a document with
+// the same spreads, parents and layers: every word of it is read from those alone, when each frame
+// stood on a spread (an anchored frame's word reads its host's text).
+struct FrameWords {
+  std::vector<std::uint64_t> words;
+  std::vector<base::Shared<doc::Item>> items;
+};
+
+// The words of a signature before its frames'.
+constexpr std::size_t k_frames_at = 10;
+
+// The story's own signature, appended to `sig`; `frames` taken over as the frames' words when
+// given. Whether every frame stood on a spread.
+bool own_signature(const doc::Document& doc, const doc::Story& story, Signature& sig,
+                   const FrameWords* frames = nullptr) {
   auto& w = sig.words;
+  const std::size_t at = w.size();
   // 1. Identities and document settings.
   w.push_back(address(&story));
   w.push_back(story.rev);
@@ -74,7 +89,14 @@ void own_signature(const doc::Document& doc, const doc::Story& story, Signature&
   // 2. The baseline grid.
   push_bits(w, doc.settings.baseline_grid.start);
   push_bits(w, doc.settings.baseline_grid.increment);
+  VT_CHECK(w.size() - at == k_frames_at, "the frames' words begin at k_frames_at");
+  if (frames) {
+    w.insert(w.end(), frames->words.begin(), frames->words.end());
+    sig.items.insert(sig.items.end(), frames->items.begin(), frames->items.end());
+    return true;
+  }
   // 3. The frames, with each spread's pages and wrapping items the first time it is met.
+  bool on_spreads = true;
   std::vector<doc::SpreadRef> seen;
   for (doc::ItemId frame : story.frames) {
     const std::optional<doc::ItemLoc> loc = doc.find(frame);
@@ -82,6 +104,7 @@ void own_signature(const doc::Document& doc, const doc::Story& story, Signature&
     if (!spread || loc->top() >= spread->items.size()) {
       const doc::Item* anchored = doc::anchored_item(doc, frame);
       w.push_back(anchored ? Hasher().text(doc::debug_text(*anchored)).finish() : Hasher().finish());
+      on_spreads = false;
       continue;
     }
     const base::Shared<doc::Item>& top = spread->items[loc->top()];
@@ -102,6 +125,7 @@ void own_signature(const doc::Document& doc, const doc::Story& story, Signature&
     }
     w.push_back(k_spread_end);
   }
+  return on_spreads;
 }
 
 std::uint64_t placement_hash(const doc::Document& doc, const Placement& p) {
@@ -265,13 +289,23 @@ std::optional<Resume> story_change(const doc::Story& old, const doc::Story& now)
   const auto [old_tables, new_tables] = table_change(old, now);
   const auto& x = old.pieces();
   const auto& y = now.pieces();
+  // One walk over each list: its iterators step within a chunk, where indexing finds the chunk.
   std::size_t front = 0, first = 0;
-  while (front < x.size() && front < y.size() && x[front].same_object(y[front])) first += x[front++]->paras.size();
+  auto i = x.begin();
+  auto j = y.begin();
+  for (; i != x.end() && j != y.end() && (*i).same_object(*j); ++i, ++j, ++front) first += (*i)->paras.size();
+  // The pieces shared at the end: the run of equal ones closing the last pieces of each, aligned
+  // from the end, after the front.
   std::size_t back = 0, tail = 0;
-  while (back < x.size() - front && back < y.size() - front &&
-         x[x.size() - 1 - back].same_object(y[y.size() - 1 - back])) {
-    tail += x[x.size() - 1 - back]->paras.size();
-    ++back;
+  {
+    const std::size_t nx = x.size() - front, ny = y.size() - front, n = std::min(nx, ny);
+    for (std::size_t k = n; k < nx; ++k) ++i;
+    for (std::size_t k = n; k < ny; ++k) ++j;
+    for (std::size_t k = 0; k < n; ++k, ++i, ++j) {
+      const bool same = (*i).same_object(*j);
+      back = same ? back + 1 : 0;
+      tail = same ? tail + (*i)->paras.size() : 0;
+    }
   }
   const std::size_t n_old = old.para_count();
   const std::size_t n_new = now.para_count();
@@ -533,11 +567,20 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
   // 2. The full signature. What it reads of the text is taken from an entry holding this very
   // story value, so that a hit does not scan the text.
   std::optional<TextFacts> facts;
+  // What the entry's signature read of the frames, when nothing it was read from differs.
+  std::optional<FrameWords> frame_words;
   {
     std::lock_guard lock(entries_lock_);
     auto it = entries_.find(key);
-    if (it != entries_.end() && it->second.held.story && it->second.held.story->same_object(story)) {
-      facts = it->second.facts;
+    const Entry* e = it != entries_.end() ? &it->second : nullptr;
+    if (e && e->held.story && e->held.story->same_object(story)) facts = e->facts;
+    if (e && e->held.story && e->document && e->frames_on_spreads && e->document->spreads.same_object(doc.spreads) &&
+        e->document->parents.same_object(doc.parents) && e->document->layers == doc.layers &&
+        (*e->held.story)->frames == story->frames) {
+      frame_words = FrameWords{
+          std::vector(e->words.begin() + static_cast<std::ptrdiff_t>(k_frames_at),
+                      e->words.begin() + static_cast<std::ptrdiff_t>(e->own_end)),
+          e->held.items};
     }
   }
   if (!facts) facts = text_facts(*story);
@@ -546,7 +589,8 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
   const bool uses_xrefs = has_xrefs(*story);
 
   Signature sig;
-  own_signature(doc, *story, sig);
+  const bool frames_on_spreads = own_signature(doc, *story, sig, frame_words ? &*frame_words : nullptr);
+  const std::size_t own_end = sig.words.size();
   Held held{.items = {}, .story = story, .styles = doc.styles, .neighbours = {}, .document = std::nullopt};
   // The document signature names every story and spread by address.
   if (uses_running || uses_xrefs) held.document = DocHeld{doc.stories, doc.spreads, doc.styles};
@@ -655,6 +699,8 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
               .facts = std::move(*facts),
               .composition = composition,
               .document = std::move(document),
+              .own_end = own_end,
+              .frames_on_spreads = frames_on_spreads,
               .used = clock_};
   auto [it, inserted] = entries_.try_emplace(key);
   if (!inserted && shown.kind == ShownOn::Kind::none && with_neighbours) {
@@ -686,9 +732,10 @@ std::optional<Cache::Across> Cache::across_frames(const doc::Document& was, cons
     if (!r) return std::nullopt;
     return Across{.same = nullptr, .resume = std::make_shared<const Resume>(std::move(*r))};
   };
-  const std::vector<FrameSpec> now_frames = frame_specs(now, id);
-  if (const std::optional<std::size_t> k = frames_differ_from(was, was_frames, now, now_frames, id)) {
-    return start(*k, now_frames, *b);
+  if (same_but_frames(*a, *b)) {
+    const std::vector<FrameSpec> now_frames = frame_specs(now, id);
+    const std::optional<std::size_t> k = frames_differ_from(was, was_frames, now, now_frames, id);
+    return k ? start(*k, now_frames, *b) : std::nullopt;
   }
   // The text differs too: the earlier text is composed in this value's frames first (a document
   // that differs from this one only in the story's text), and the edit is started inside that.

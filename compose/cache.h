@@ -263,6 +263,10 @@ class Cache {
     /// The document composed, kept with a composition shown nowhere that kept its states: a value
     /// whose frames differ is compared with it to start inside.
     std::shared_ptr<const doc::Document> document;
+    /// Where the story's own signature ends in `words`, and whether each of its frames stood on a
+    /// spread: with `document`, what a signature of the same frames takes over.
+    std::size_t own_end = 0;
+    bool frames_on_spreads = false;
     std::uint64_t used = 0;
   };
   /// How a composition of the story in `now` starts from `from`, the one made in `was`, whose
