@@ -319,7 +319,7 @@ void BM_InsertCommand(benchmark::State& state) {
   state.counters["pages_added"] = benchmark::Counter(pages_added, benchmark::Counter::kAvgIterations);
   state.counters["free_chunks"] = benchmark::Counter(free_chunks, benchmark::Counter::kAvgIterations);
   state.counters["moved_copies"] = benchmark::Counter(moved_copies, benchmark::Counter::kAvgIterations);
-  const auto per_check = [&](const char* name, const flow::Counts& c) {
+  const auto per_check = [&](const char* name, const auto& c) {
     const std::string n(name);
     state.counters[n + "_fresh"] = benchmark::Counter(double(c.fresh), benchmark::Counter::kAvgIterations);
     state.counters[n + "_resumed"] = benchmark::Counter(double(c.resumed), benchmark::Counter::kAvgIterations);
@@ -327,14 +327,8 @@ void BM_InsertCommand(benchmark::State& state) {
   };
   per_check("check", edit_check);
   per_check("delete_check", delete_check);
-  const auto per_get = [&](const char* name, const compose::cache::Cache::Counts& c) {
-    const std::string n(name);
-    state.counters[n + "_fresh"] = benchmark::Counter(double(c.fresh), benchmark::Counter::kAvgIterations);
-    state.counters[n + "_resumed"] = benchmark::Counter(double(c.resumed), benchmark::Counter::kAvgIterations);
-    state.counters[n + "_paras"] = benchmark::Counter(double(c.paragraphs), benchmark::Counter::kAvgIterations);
-  };
-  per_get("next", next_counts);
-  per_get("redraw", redraw_counts);
+  per_check("next", next_counts);
+  per_check("redraw", redraw_counts);
   state.counters["next_command_ms"] = benchmark::Counter(next_command, benchmark::Counter::kAvgIterations);
   state.counters["next_until_spread_ms"] = benchmark::Counter(next_until, benchmark::Counter::kAvgIterations);
   state.counters["redraw_ms"] = benchmark::Counter(redraw, benchmark::Counter::kAvgIterations);

@@ -81,6 +81,41 @@ compose::ComposedStory afresh(const doc::Document& d, doc::StoryId story) {
   return compose::compose_story(d, story, compose::cache::ComposeOptions{});
 }
 
+/// One random change of the book: a page threaded on or taken off, text in or out, the first or
+/// the last frame made taller.
+void random_step(Book& b, std::uint32_t columns) {
+  doc::Document& d = b.doc;
+  const std::size_t len = d.story(b.story)->len();
+  const std::size_t at = *rc::gen::inRange<std::size_t>(0, len + 1);
+  const auto taller = [&](doc::ItemId frame) {
+    d.update_item(frame, [](doc::Item& item) {
+      const geom::Rect r = item.bounds();
+      item.path = geom::shapes::rectangle({r.x0, r.y0, r.x1, r.y1 + 30});
+    });
+  };
+  switch (*rc::gen::inRange(0, 6)) {
+    case 0:
+      add_page(d, b.story, columns);
+      break;
+    case 1:
+      if (d.story(b.story)->frames.size() > 1) remove_last(d, b.story);
+      break;
+    case 2:
+      d.story_mut(b.story)->insert(
+          at, std::string_view(*rc::gen::element<std::string>("\n", "More words\nand lines.\n", "x")));
+      break;
+    case 3:
+      d.story_mut(b.story)->delete_range(at, std::min(len, at + *rc::gen::inRange<std::size_t>(1, 200)));
+      break;
+    case 4:
+      taller(d.story(b.story)->frames.front());
+      break;
+    default:
+      taller(d.story(b.story)->frames.back());
+      break;
+  }
+}
+
 RC_GTEST_PROP(FlowCompositions, AgreeWithComposingEachValueAfresh, ()) {
   const auto columns = *rc::gen::inRange<std::uint32_t>(1, 3);
   const bool facing = *rc::gen::arbitrary<bool>();
@@ -89,33 +124,7 @@ RC_GTEST_PROP(FlowCompositions, AgreeWithComposingEachValueAfresh, ()) {
   flow::StoryCompositions compositions(b.story);
   const std::size_t steps = *rc::gen::inRange<std::size_t>(1, 6);
   for (std::size_t k = 0; k < steps; ++k) {
-    const int kind = *rc::gen::inRange(0, 6);
-    const std::size_t len = d.story(b.story)->len();
-    const std::size_t at = *rc::gen::inRange<std::size_t>(0, len + 1);
-    switch (kind) {
-      case 0:
-        add_page(d, b.story, columns);
-        break;
-      case 1:
-        if (d.story(b.story)->frames.size() > 1) remove_last(d, b.story);
-        break;
-      case 2:
-        d.story_mut(b.story)->insert(
-            at, std::string_view(*rc::gen::element<std::string>("\n", "More words\nand lines.\n", "x")));
-        break;
-      case 3:
-        d.story_mut(b.story)->delete_range(at, std::min(len, at + *rc::gen::inRange<std::size_t>(1, 200)));
-        break;
-      case 4:
-        // The first frame grows taller: every record from it on differs.
-        d.update_item(d.story(b.story)->frames.front(), [](doc::Item& item) {
-          const geom::Rect r = item.bounds();
-          item.path = geom::shapes::rectangle({r.x0, r.y0, r.x1, r.y1 + 30});
-        });
-        break;
-      default:
-        break;
-    }
+    random_step(b, columns);
     RC_ASSERT(*compositions.compose(d) == afresh(d, b.story));
   }
   RC_TAG(compositions.counts().resumed > 0 ? "started inside" : "afresh only");
@@ -231,41 +240,6 @@ TEST(FlowCompositions, EmptyPageTakenOffComposesFromTheLastFrameOn) {
 }
 
 // [SECTION] The composition cache across frames
-
-/// One random change of the book: a page threaded on or taken off, text in or out, the first or
-/// the last frame made taller.
-void random_step(Book& b, std::uint32_t columns) {
-  doc::Document& d = b.doc;
-  const std::size_t len = d.story(b.story)->len();
-  const std::size_t at = *rc::gen::inRange<std::size_t>(0, len + 1);
-  const auto taller = [&](doc::ItemId frame) {
-    d.update_item(frame, [](doc::Item& item) {
-      const geom::Rect r = item.bounds();
-      item.path = geom::shapes::rectangle({r.x0, r.y0, r.x1, r.y1 + 30});
-    });
-  };
-  switch (*rc::gen::inRange(0, 6)) {
-    case 0:
-      add_page(d, b.story, columns);
-      break;
-    case 1:
-      if (d.story(b.story)->frames.size() > 1) remove_last(d, b.story);
-      break;
-    case 2:
-      d.story_mut(b.story)->insert(
-          at, std::string_view(*rc::gen::element<std::string>("\n", "More words\nand lines.\n", "x")));
-      break;
-    case 3:
-      d.story_mut(b.story)->delete_range(at, std::min(len, at + *rc::gen::inRange<std::size_t>(1, 200)));
-      break;
-    case 4:
-      taller(d.story(b.story)->frames.front());
-      break;
-    default:
-      taller(d.story(b.story)->frames.back());
-      break;
-  }
-}
 
 RC_GTEST_PROP(CacheAcrossFrames, AgreesWithComposingEachValueAfresh, ()) {
   const auto columns = *rc::gen::inRange<std::uint32_t>(1, 3);
