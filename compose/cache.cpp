@@ -12,7 +12,10 @@
 #include "doc/story_marks.h"
 #include "doc/table_grid.h"
 #include "doc/text_variable.h"
+#include "compose/frame_record.h"
+#include "compose/frame_thread.h"
 #include "compose/hash.h"
+#include "compose/resume.h"
 #include "compose/vars.h"
 
 namespace vt::compose::cache {
@@ -58,9 +61,24 @@ const base::Shared<doc::Story>* find_story(const doc::Document& doc, doc::StoryI
   return it == doc.stories->end() ? nullptr : &it->second;
 }
 
-// The story's own signature, appended to `sig`.
-void own_signature(const doc::Document& doc, const doc::Story& story, Signature& sig) {
+// What a stored signature read of the frames of its story (the words from the first frame's on,
+// and the items they hold), to be taken over by a story with the same frame list in a document with
+// the same spreads, parents and layers: every word of it is read from those alone, when each frame
+// stood on a spread (an anchored frame's word reads its host's text).
+struct FrameWords {
+  std::vector<std::uint64_t> words;
+  std::vector<base::Shared<doc::Item>> items;
+};
+
+// The words of a signature before its frames'.
+constexpr std::size_t k_frames_at = 10;
+
+// The story's own signature, appended to `sig`; `frames` taken over as the frames' words when
+// given. Whether every frame stood on a spread.
+bool own_signature(const doc::Document& doc, const doc::Story& story, Signature& sig,
+                   const FrameWords* frames = nullptr) {
   auto& w = sig.words;
+  const std::size_t at = w.size();
   // 1. Identities and document settings.
   w.push_back(address(&story));
   w.push_back(story.rev);
@@ -71,7 +89,14 @@ void own_signature(const doc::Document& doc, const doc::Story& story, Signature&
   // 2. The baseline grid.
   push_bits(w, doc.settings.baseline_grid.start);
   push_bits(w, doc.settings.baseline_grid.increment);
+  VT_CHECK(w.size() - at == k_frames_at, "the frames' words begin at k_frames_at");
+  if (frames) {
+    w.insert(w.end(), frames->words.begin(), frames->words.end());
+    sig.items.insert(sig.items.end(), frames->items.begin(), frames->items.end());
+    return true;
+  }
   // 3. The frames, with each spread's pages and wrapping items the first time it is met.
+  bool on_spreads = true;
   std::vector<doc::SpreadRef> seen;
   for (doc::ItemId frame : story.frames) {
     const std::optional<doc::ItemLoc> loc = doc.find(frame);
@@ -79,6 +104,7 @@ void own_signature(const doc::Document& doc, const doc::Story& story, Signature&
     if (!spread || loc->top() >= spread->items.size()) {
       const doc::Item* anchored = doc::anchored_item(doc, frame);
       w.push_back(anchored ? Hasher().text(doc::debug_text(*anchored)).finish() : Hasher().finish());
+      on_spreads = false;
       continue;
     }
     const base::Shared<doc::Item>& top = spread->items[loc->top()];
@@ -99,6 +125,7 @@ void own_signature(const doc::Document& doc, const doc::Story& story, Signature&
     }
     w.push_back(k_spread_end);
   }
+  return on_spreads;
 }
 
 std::uint64_t placement_hash(const doc::Document& doc, const Placement& p) {
@@ -133,21 +160,41 @@ bool same_but_story(const std::vector<std::uint64_t>& a, const std::vector<std::
          std::equal(a.begin() + k_story_words, a.end(), b.begin() + k_story_words);
 }
 
-// A story's runs with their start offsets.
+// Pieces [from, to) of a story, where the scans of `story_change` compare paragraphs (those of
+// the pieces the two stories do not share): their runs with start offsets and their paragraphs'
+// ranges, counted from the first piece's start; paragraph `first_para` of the story is the first.
+// A paragraph never spans pieces, so the window's paragraphs are whole.
 struct RunsAt {
   std::vector<doc::CharRun> runs;
   std::vector<std::size_t> starts;
-  explicit RunsAt(const doc::Story& s) : runs(s.runs()) {
-    std::size_t at = 0;
+  std::vector<doc::ByteRange> paras;
+  std::size_t first_para = 0;
+  RunsAt(const doc::Story& s, std::size_t from, std::size_t to, std::size_t first) : first_para(first) {
+    const auto& pieces = s.pieces();
+    std::size_t at = 0, para = 0;
+    for (std::size_t k = from; k < to; ++k) {
+      const doc::StoryPiece& p = *pieces[k];
+      runs.insert(runs.end(), p.runs.begin(), p.runs.end());
+      for (std::size_t i = p.text.find('\n'); i != std::string::npos; i = p.text.find('\n', i + 1)) {
+        paras.push_back({para, at + i});
+        para = at + i + 1;
+      }
+      at += p.text.size();
+    }
+    paras.push_back({para, at});
+    doc::normalize_runs(runs);
+    std::size_t start = 0;
     for (const doc::CharRun& r : runs) {
-      starts.push_back(at);
-      at += static_cast<std::size_t>(r.len);
+      starts.push_back(start);
+      start += static_cast<std::size_t>(r.len);
     }
   }
   [[nodiscard]] std::size_t run_at(std::size_t offset) const {
     const auto it = std::upper_bound(starts.begin(), starts.end(), offset);
     return it == starts.begin() ? 0 : static_cast<std::size_t>(it - starts.begin()) - 1;
   }
+  /// Where the story's paragraph starts, from the window's start.
+  [[nodiscard]] std::size_t para_start(std::size_t para) const { return paras.at(para - first_para).start; }
 };
 
 // The formats over [a, a + len) of one story and [b, b + len) of the other are the same.
@@ -242,27 +289,36 @@ std::optional<Resume> story_change(const doc::Story& old, const doc::Story& now)
   const auto [old_tables, new_tables] = table_change(old, now);
   const auto& x = old.pieces();
   const auto& y = now.pieces();
+  // One walk over each list: its iterators step within a chunk, where indexing finds the chunk.
   std::size_t front = 0, first = 0;
-  while (front < x.size() && front < y.size() && x[front].same_object(y[front])) first += x[front++]->paras.size();
+  auto i = x.begin();
+  auto j = y.begin();
+  for (; i != x.end() && j != y.end() && (*i).same_object(*j); ++i, ++j, ++front) first += (*i)->paras.size();
+  // The pieces shared at the end: the run of equal ones closing the last pieces of each, aligned
+  // from the end, after the front.
   std::size_t back = 0, tail = 0;
-  while (back < x.size() - front && back < y.size() - front &&
-         x[x.size() - 1 - back].same_object(y[y.size() - 1 - back])) {
-    tail += x[x.size() - 1 - back]->paras.size();
-    ++back;
+  {
+    const std::size_t nx = x.size() - front, ny = y.size() - front, n = std::min(nx, ny);
+    for (std::size_t k = n; k < nx; ++k) ++i;
+    for (std::size_t k = n; k < ny; ++k) ++j;
+    for (std::size_t k = 0; k < n; ++k, ++i, ++j) {
+      const bool same = (*i).same_object(*j);
+      back = same ? back + 1 : 0;
+      tail = same ? tail + (*i)->paras.size() : 0;
+    }
   }
   const std::size_t n_old = old.para_count();
   const std::size_t n_new = now.para_count();
   if (first + tail > std::min(n_old, n_new)) return std::nullopt;
-  const RunsAt runs_old(old);
-  const RunsAt runs_new(now);
-  const std::vector<doc::ByteRange> ranges_old = old.para_ranges();
-  const std::vector<doc::ByteRange> ranges_new = now.para_ranges();
+  // Only the pieces the two do not share are read: what the scans below compare lies there.
+  const RunsAt runs_old(old, front, x.size() - back, first);
+  const RunsAt runs_new(now, front, y.size() - back, first);
   const auto same_para = [&](std::size_t i, std::size_t j) {
     const std::string_view t = old.para_text(i);
     if (t != now.para_text(j) || !(old.para_format(i) == now.para_format(j))) return false;
     const bool last_old = i + 1 == n_old, last_new = j + 1 == n_new;
     if (last_old != last_new) return false;
-    return same_formats(runs_old, ranges_old[i].start, runs_new, ranges_new[j].start, t.size() + (last_old ? 0 : 1));
+    return same_formats(runs_old, runs_old.para_start(i), runs_new, runs_new.para_start(j), t.size() + (last_old ? 0 : 1));
   };
   while (first + tail < std::min(n_old, n_new) && same_para(first, first)) ++first;
   while (first + tail < std::min(n_old, n_new) && same_para(n_old - 1 - tail, n_new - 1 - tail)) ++tail;
@@ -394,6 +450,94 @@ std::vector<std::uint64_t> story_words(const doc::Document& doc, doc::StoryId id
   return std::move(sig.words);
 }
 
+// [SECTION] Frames that differ
+
+namespace {
+
+// A field added to the frame record must join `same_spec`.
+static_assert(sizeof(FrameSpec) == 552, "compare the new field of FrameSpec in same_spec");
+
+bool same_spec(const FrameSpec& a, const FrameSpec& b) {
+  const bool outlines = a.outline == b.outline || (a.outline && b.outline && *a.outline == *b.outline);
+  return outlines && a.page == b.page && a.options == b.options && a.exclusions == b.exclusions && a.item == b.item &&
+         a.rect == b.rect && a.vertical == b.vertical && a.left_page == b.left_page && a.cell_flag == b.cell_flag &&
+         a.right_page == b.right_page && a.grid_in_use == b.grid_in_use && a.grid_start == b.grid_start &&
+         a.grid_increment == b.grid_increment && a.page_rects_known == b.page_rects_known &&
+         a.page_bounds == b.page_bounds && a.page_margins == b.page_margins && a.page_name == b.page_name &&
+         a.section_marker == b.section_marker;
+}
+
+// The same story but for its frame list.
+bool same_but_frames(const doc::Story& a, const doc::Story& b) {
+  if (&a == &b) return true;
+  const auto& x = a.pieces();
+  const auto& y = b.pieces();
+  if (x.size() != y.size() || !std::equal(x.begin(), x.end(), y.begin(), [](const auto& p, const auto& q) {
+        return p.same_object(q);
+      }))
+    return false;
+  doc::StoryFields f = a;
+  doc::StoryFields g = b;
+  f.frames.clear();
+  g.frames.clear();
+  f.rev = g.rev = 0;
+  return f == g;
+}
+
+bool same_settings(const doc::Document& a, const doc::Document& b) {
+  return a.styles.same_object(b.styles) && sections_hash(a.sections) == sections_hash(b.sections) &&
+         a.font_scope == b.font_scope && a.settings.baseline_grid == b.settings.baseline_grid;
+}
+
+}  // namespace
+
+bool frames_on_spreads(const doc::Document& d, const doc::Story& s) {
+  return std::ranges::all_of(s.frames, [&](doc::ItemId f) {
+    const std::optional<doc::ItemLoc> loc = d.find(f);
+    const doc::Spread* spread = loc ? d.spread(loc->spread) : nullptr;
+    return spread != nullptr && loc->top() < spread->items.size();
+  });
+}
+
+std::optional<std::size_t> frames_differ_from(const doc::Document& was, std::span<const FrameSpec> was_frames,
+                                              const doc::Document& now, std::span<const FrameSpec> now_frames,
+                                              doc::StoryId id) {
+  const doc::Story* a = was.story(id);
+  const doc::Story* b = now.story(id);
+  if (!a || !b || !same_but_frames(*a, *b) || !same_settings(was, now) || !frames_on_spreads(was, *a) ||
+      !frames_on_spreads(now, *b)) {
+    return std::nullopt;
+  }
+  // The story is the same, so what the signature reads of its text is too.
+  const Cache::TextFacts facts = Cache::text_facts(*b);
+  std::vector<std::uint64_t> x, y;
+  Cache::document_words(was, id, *a, facts, x);
+  Cache::document_words(now, id, *b, facts, y);
+  if (x != y) return std::nullopt;
+  std::size_t k = 0;
+  while (k < was_frames.size() && k < now_frames.size() && same_spec(was_frames[k], now_frames[k])) ++k;
+  return k;
+}
+
+std::optional<Resume> frames_resume(const ComposedStory& from, std::size_t same,
+                                    std::span<const FrameSpec> now_frames, std::size_t paragraphs) {
+  // A start inside needs the states the composition kept and a frame it keeps.
+  if (same == 0 || same > from.frames.size() || !from.resume) return std::nullopt;
+  auto base = std::make_shared<ComposedStory>(from);
+  base->frames.resize(std::min(same, base->frames.size()));
+  for (std::size_t f = base->frames.size(); f < now_frames.size(); ++f) {
+    FrameText empty;
+    empty.frame = now_frames[f].item;
+    base->frames.push_back(std::move(empty));
+  }
+  return Resume{.from = std::move(base),
+                .first = paragraphs,
+                .old_end = paragraphs,
+                .new_end = paragraphs,
+                .text_delta = 0,
+                .frames_from = same};
+}
+
 bool Cache::KeyLess::operator()(const Key& a, const Key& b) const noexcept {
   auto rank = [](const Key& k) {
     return std::tuple(k.story.value, static_cast<int>(k.shown.kind), k.shown.kind == ShownOn::Kind::none ? 0 : k.shown.index,
@@ -423,11 +567,20 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
   // 2. The full signature. What it reads of the text is taken from an entry holding this very
   // story value, so that a hit does not scan the text.
   std::optional<TextFacts> facts;
+  // What the entry's signature read of the frames, when nothing it was read from differs.
+  std::optional<FrameWords> frame_words;
   {
     std::lock_guard lock(entries_lock_);
     auto it = entries_.find(key);
-    if (it != entries_.end() && it->second.held.story && it->second.held.story->same_object(story)) {
-      facts = it->second.facts;
+    const Entry* e = it != entries_.end() ? &it->second : nullptr;
+    if (e && e->held.story && e->held.story->same_object(story)) facts = e->facts;
+    if (e && e->held.story && e->document && e->frames_on_spreads && e->document->spreads.same_object(doc.spreads) &&
+        e->document->parents.same_object(doc.parents) && e->document->layers == doc.layers &&
+        (*e->held.story)->frames == story->frames) {
+      frame_words = FrameWords{
+          std::vector(e->words.begin() + static_cast<std::ptrdiff_t>(k_frames_at),
+                      e->words.begin() + static_cast<std::ptrdiff_t>(e->own_end)),
+          e->held.items};
     }
   }
   if (!facts) facts = text_facts(*story);
@@ -436,7 +589,8 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
   const bool uses_xrefs = has_xrefs(*story);
 
   Signature sig;
-  own_signature(doc, *story, sig);
+  const bool frames_on_spreads = own_signature(doc, *story, sig, frame_words ? &*frame_words : nullptr);
+  const std::size_t own_end = sig.words.size();
   Held held{.items = {}, .story = story, .styles = doc.styles, .neighbours = {}, .document = std::nullopt};
   // The document signature names every story and spread by address.
   if (uses_running || uses_xrefs) held.document = DocHeld{doc.stories, doc.spreads, doc.styles};
@@ -478,8 +632,10 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
   document_words(doc, id, *story, *facts, w);
   held.items = std::move(sig.items);
 
-  // 3. A hit, or the composition stored under the key to start inside when only the story differs.
+  // 3. A hit, or the composition stored under the key to start inside: when only the story
+  // differs, or with the document it was made in, to compare the frames.
   std::optional<base::Shared<doc::Story>> earlier_story;
+  std::shared_ptr<const doc::Document> earlier_doc;
   SharedComposition earlier;
   {
     std::lock_guard lock(entries_lock_);
@@ -489,10 +645,14 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
       it->second.used = clock_;
       return it->second.composition;
     }
-    if (it != entries_.end() && it->second.held.story && it->second.composition->resume &&
-        same_but_story(it->second.words, w)) {
-      earlier_story = it->second.held.story;
-      earlier = it->second.composition;
+    if (it != entries_.end() && it->second.held.story && it->second.composition->resume) {
+      if (same_but_story(it->second.words, w)) {
+        earlier_story = it->second.held.story;
+        earlier = it->second.composition;
+      } else if (it->second.document) {
+        earlier_doc = it->second.document;
+        earlier = it->second.composition;
+      }
     }
   }
 
@@ -510,21 +670,37 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
     options.page_texts = uses_vars;
     options.page = shown.index;
   }
+  const bool alone = neighbour_ids.empty() && placements.empty() && shown.kind == ShownOn::Kind::none;
   options.placements = std::move(placements);
-  if (earlier) {
+  SharedComposition composition;
+  if (earlier_story) {
     if (std::optional<Resume> change = story_change(**earlier_story, *story)) {
       change->from = earlier;
       options.resume = std::make_shared<const Resume>(std::move(*change));
     }
+  } else if (earlier_doc && alone) {
+    if (std::optional<Across> across = across_frames(*earlier_doc, earlier, doc, id, with_neighbours)) {
+      composition = across->same;
+      options.resume = std::move(across->resume);
+    }
   }
-  auto composition = std::make_shared<const ComposedStory>(seams_.compose_among(doc, id, options, neighbour_compositions));
+  if (!composition) {
+    composition = compose(doc, id, options, neighbour_compositions);
+  }
 
   // 6-8. Store, evicting first above the limit; keep what this replaces as the story's previous.
+  auto document = alone && composition->resume ? std::make_shared<const doc::Document>(doc) : nullptr;
   std::lock_guard lock(entries_lock_);
   if (entries_.size() > k_max_entries) {
     std::erase_if(entries_, [&](const auto& e) { return clock_ - e.second.used >= k_evict_age; });
   }
-  Entry entry{.words = std::move(w), .held = std::move(held), .facts = std::move(*facts), .composition = composition,
+  Entry entry{.words = std::move(w),
+              .held = std::move(held),
+              .facts = std::move(*facts),
+              .composition = composition,
+              .document = std::move(document),
+              .own_end = own_end,
+              .frames_on_spreads = frames_on_spreads,
               .used = clock_};
   auto [it, inserted] = entries_.try_emplace(key);
   if (!inserted && shown.kind == ShownOn::Kind::none && with_neighbours) {
@@ -534,6 +710,58 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
   }
   it->second = std::move(entry);
   return composition;
+}
+
+std::optional<Cache::Across> Cache::across_frames(const doc::Document& was, const SharedComposition& from,
+                                                  const doc::Document& now, doc::StoryId id, bool with_neighbours) {
+  const doc::Story* a = was.story(id);
+  const doc::Story* b = now.story(id);
+  if (!a || !b || (with_neighbours && seams_.neighbours && !seams_.neighbours(was, id).empty())) return std::nullopt;
+  const std::vector<FrameSpec> was_frames = frame_specs(was, id);
+  // The same frames before `k` and what else composition reads: `from` itself when every frame is
+  // the same, else a start inside it, of the story in `in`.
+  const auto start = [&](std::size_t k, std::span<const FrameSpec> frames, const doc::Story& in) -> std::optional<Across> {
+    if (k == was_frames.size() && k == frames.size()) {
+      if (from->revision == in.rev) return Across{.same = from, .resume = nullptr};
+      // Threading frames on or off may count as a revision of the story.
+      auto same = std::make_shared<ComposedStory>(*from);
+      same->revision = in.rev;
+      return Across{.same = std::move(same), .resume = nullptr};
+    }
+    std::optional<Resume> r = frames_resume(*from, k, frames, in.para_count());
+    if (!r) return std::nullopt;
+    return Across{.same = nullptr, .resume = std::make_shared<const Resume>(std::move(*r))};
+  };
+  if (same_but_frames(*a, *b)) {
+    const std::vector<FrameSpec> now_frames = frame_specs(now, id);
+    const std::optional<std::size_t> k = frames_differ_from(was, was_frames, now, now_frames, id);
+    return k ? start(*k, now_frames, *b) : std::nullopt;
+  }
+  // The text differs too: the earlier text is composed in this value's frames first (a document
+  // that differs from this one only in the story's text), and the edit is started inside that.
+  doc::Document mid = now;
+  {
+    doc::Story old_text = *a;
+    old_text.frames = b->frames;
+    mid.stories.make_mut().insert_or_assign(id, base::Shared<doc::Story>(std::move(old_text)));
+  }
+  const doc::Story& between = *mid.story(id);
+  const std::vector<FrameSpec> mid_frames = frame_specs(mid, id);
+  const std::optional<std::size_t> k = frames_differ_from(was, was_frames, mid, mid_frames, id);
+  if (!k) return std::nullopt;
+  std::optional<Across> first = start(*k, mid_frames, between);
+  if (!first) return std::nullopt;
+  SharedComposition base = first->same;
+  if (!base) {
+    // Shown nowhere and made for no request: no frame is told done.
+    ComposeOptions o;
+    o.resume = first->resume;
+    base = compose(mid, id, o, {});
+  }
+  std::optional<Resume> change = story_change(between, *b);
+  if (!change || !base->resume) return std::nullopt;
+  change->from = std::move(base);
+  return Across{.same = nullptr, .resume = std::make_shared<const Resume>(std::move(*change))};
 }
 
 ComposeOptions Cache::options_for(doc::StoryId story) const {
@@ -547,7 +775,7 @@ SharedComposition Cache::neighbour(const doc::Document& doc, doc::StoryId id, st
   if (!story) return std::make_shared<const ComposedStory>(ComposedStory::empty(id));
   // Page-dependent texts would tie the neighbour to a page: composed directly and not kept.
   if (has_xrefs(**story) || names_running_header(doc, text_facts(**story).variables)) {
-    return std::make_shared<const ComposedStory>(seams_.compose_among(doc, id, options_for(id), {}));
+    return compose(doc, id, options_for(id), {});
   }
   return get_with(doc, id, ShownOn::none(), false, depth);
 }
@@ -651,6 +879,22 @@ std::shared_ptr<const XrefIndex> Cache::xref_index(const doc::Document& doc) {
 std::shared_ptr<const RunningIndex> Cache::running_index(const doc::Document& doc) {
   if (!seams_.running_index) return nullptr;
   return index(running_, doc, seams_.running_index);
+}
+
+SharedComposition Cache::compose(const doc::Document& doc, doc::StoryId id, const ComposeOptions& options,
+                                 std::span<const SharedComposition> neighbours) {
+  auto made = std::make_shared<const ComposedStory>(seams_.compose_among(doc, id, options, neighbours));
+  const bool inside = options.resume && made->resume && (made->resume->started_at > 0 || made->resume->taken_from);
+  const doc::Story* s = doc.story(id);
+  std::lock_guard lock(counts_lock_);
+  ++(inside ? counts_.resumed : counts_.fresh);
+  counts_.paragraphs += made->resume ? made->resume->placed : (s ? s->para_count() : 0);
+  return made;
+}
+
+Cache::Counts Cache::counts() const {
+  std::lock_guard lock(counts_lock_);
+  return counts_;
 }
 
 std::size_t Cache::entry_count() const {

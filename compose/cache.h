@@ -31,6 +31,8 @@
 
 namespace vt::compose {
 
+struct FrameSpec;
+
 /// The document-wide running-header and cross-reference page indexes, built by their modules.
 struct RunningIndex;
 struct XrefIndex;
@@ -160,6 +162,27 @@ inline constexpr std::uint64_t k_evict_age = 64;
 /// document. Empty for a story the document lacks.
 [[nodiscard]] std::vector<std::uint64_t> story_words(const doc::Document& doc, doc::StoryId story);
 
+/// Every frame of the story stands on a spread: none is anchored in another story's text, where
+/// its host would place it (a placement the frame records do not show).
+[[nodiscard]] bool frames_on_spreads(const doc::Document& doc, const doc::Story& story);
+
+/// Whether the story's composition in `was` (its frame records `was_frames`) may be started inside
+/// for the story in `now` (records `now_frames`) from the first frame whose record differs: that
+/// frame's index, the frame count when none differs. None when anything else the composition reads
+/// differs: the story but for its frame list (pieces by identity), the styles, sections, font scope
+/// and grid, the rest of the document as the cache's signature reads it, or a frame anchored in
+/// other text. Neighbours are the caller's to rule out.
+[[nodiscard]] std::optional<std::size_t> frames_differ_from(const doc::Document& was,
+                                                            std::span<const FrameSpec> was_frames,
+                                                            const doc::Document& now,
+                                                            std::span<const FrameSpec> now_frames, doc::StoryId story);
+/// Where to start inside `from`, the story's composition in a value whose frames are the same as
+/// `now_frames` before `same` (`frames_differ_from`): its frames up to there, then empty ones under
+/// the new ids, which the start inside never reads past. `paragraphs` is the story's count. None
+/// when `from` kept no states or no frame before `same`.
+[[nodiscard]] std::optional<Resume> frames_resume(const ComposedStory& from, std::size_t same,
+                                                  std::span<const FrameSpec> now_frames, std::size_t paragraphs);
+
 class Cache {
  public:
   explicit Cache(Seams seams);
@@ -186,6 +209,16 @@ class Cache {
 
   /// The number of stored entries.
   [[nodiscard]] std::size_t entry_count() const;
+
+  /// What the compositions made here cost: those composed from the first paragraph, those started
+  /// inside an earlier one, and the paragraphs placed (a composition that kept no states counts all
+  /// of its story's). An instrument for benchmarks and tests.
+  struct Counts {
+    std::uint64_t fresh = 0;
+    std::uint64_t resumed = 0;
+    std::uint64_t paragraphs = 0;
+  };
+  [[nodiscard]] Counts counts() const;
 
   /// Gives every composition the cache makes from now on `ComposeOptions::frame_done`, told the
   /// story composed as well; none clears it. Set it before the cache is shared between threads.
@@ -220,13 +253,31 @@ class Cache {
   static void document_words(const doc::Document& doc, doc::StoryId id, const doc::Story& story,
                              const TextFacts& facts, std::vector<std::uint64_t>& w);
   friend std::vector<std::uint64_t> story_words(const doc::Document& doc, doc::StoryId story);
+  friend std::optional<std::size_t> frames_differ_from(const doc::Document&, std::span<const FrameSpec>,
+                                                       const doc::Document&, std::span<const FrameSpec>, doc::StoryId);
   struct Entry {
     std::vector<std::uint64_t> words;
     Held held;
     TextFacts facts;
     SharedComposition composition;
+    /// The document composed, kept with a composition shown nowhere that kept its states: a value
+    /// whose frames differ is compared with it to start inside.
+    std::shared_ptr<const doc::Document> document;
+    /// Where the story's own signature ends in `words`, and whether each of its frames stood on a
+    /// spread: with `document`, what a signature of the same frames takes over.
+    std::size_t own_end = 0;
+    bool frames_on_spreads = false;
     std::uint64_t used = 0;
   };
+  /// How a composition of the story in `now` starts from `from`, the one made in `was`, whose
+  /// frames differ from some frame on (appended, taken off or changed), the text maybe too: `from`
+  /// itself when nothing composition reads differs, else where to start inside.
+  struct Across {
+    SharedComposition same;
+    std::shared_ptr<const Resume> resume;
+  };
+  [[nodiscard]] std::optional<Across> across_frames(const doc::Document& was, const SharedComposition& from,
+                                                    const doc::Document& now, doc::StoryId id, bool with_neighbours);
   struct KeyLess {
     bool operator()(const Key& a, const Key& b) const noexcept;
   };
@@ -254,6 +305,12 @@ class Cache {
   IndexSlot<RunningIndex> running_;
   IndexSlot<XrefIndex> xref_;
   std::function<void(doc::StoryId, std::size_t)> frame_done_;
+  mutable std::mutex counts_lock_;
+  Counts counts_;
+
+  /// The composer's answer, counted.
+  [[nodiscard]] SharedComposition compose(const doc::Document& doc, doc::StoryId id, const ComposeOptions& options,
+                                          std::span<const SharedComposition> neighbours);
 
   /// The options of a composition of `story` made here, before what the request adds.
   [[nodiscard]] ComposeOptions options_for(doc::StoryId story) const;

@@ -247,20 +247,37 @@ void BM_InsertCommand(benchmark::State& state) {
   SpreadTimer timer;
   timer.watch(cache, last_frame_of_spread(*session.active()->doc, page));
   double command = 0;
+  double until_spread = 0;
   Value select = Value::object();
   select["story"] = k_book_story.value;
   select["anchor"] = edit->at;
   Value typed = Value::object();
   typed["text"] = edit->text;
   const Value backspace = Value::object();
+  // The edit's paragraph, and the paragraphs it stands in after the edit.
+  const std::size_t para = session.active()->doc->story(k_book_story)->para_at(edit->at);
+  const std::size_t paras_after = 1 + static_cast<std::size_t>(std::ranges::count(edit->text, '\n'));
   double added = 0;
   double finish = 0;
   double free_chunks = 0;
   double moved_copies = 0;
   double allocs_command = 0, frees_command = 0, allocs_composed = 0, frees_composed = 0;
+  double pages_added = 0;
   // What the reflow checks composed: after the edit, and after deleting it again.
   flow::Counts edit_check, delete_check;
   double delete_finish = 0;
+  // The keystroke after each check: the delete after the edit's check (which may have added a
+  // page) until its spread is composed, and the composition the next edit starts from after the
+  // delete's check (which may have taken the page off), each with what the cache composed.
+  double next_command = 0, next_until = 0, redraw = 0;
+  compose::cache::Cache::Counts next_counts, redraw_counts;
+  std::vector<double> next_each, redraw_each;
+  const auto cache_since = [&](const compose::cache::Cache::Counts& was, compose::cache::Cache::Counts& into) {
+    const compose::cache::Cache::Counts now = cache.counts();
+    into.fresh += now.fresh - was.fresh;
+    into.resumed += now.resumed - was.resumed;
+    into.paragraphs += now.paragraphs - was.paragraphs;
+  };
   // Each check's own time: the first edit may pay for what later ones find done (pages paired
   // into spreads again).
   std::vector<double> finishes;
@@ -270,16 +287,35 @@ void BM_InsertCommand(benchmark::State& state) {
                         .reused = reflow->reused - was.reused,
                         .paragraphs = reflow->paragraphs - was.paragraphs};
   };
+  // The lines of paragraphs [first, first + n), read only in the frames their text reaches: a
+  // line added pushes the book's last line into the overset, so the story's line count stays the
+  // same once its last frame is full.
+  const auto lines_of = [](const compose::ComposedStory& c, const doc::Document& d, std::size_t first, std::size_t n) {
+    const std::vector<doc::ByteRange> ranges = d.story(k_book_story)->para_ranges();
+    const std::size_t from = ranges.at(first).start, to = ranges.at(first + n - 1).end;
+    std::size_t lines = 0;
+    for (std::size_t f = 0; f < c.frames.size(); ++f) {
+      if (c.frames.end(f) < from || c.frames.start(f) > to) continue;
+      for (const compose::Line& l : c.frames[f].lines) lines += l.para >= first && l.para < first + n ? 1 : 0;
+    }
+    return double(lines);
+  };
   for (auto _ : state) {
     state.PauseTiming();
     if (!session.execute("text.select", select)) state.SkipWithError("no caret");
     // The cache holds the book before the edit, as it does while the user reads it.
-    const double lines_before =
-        double(cache.get(*session.active()->doc, k_book_story, compose::cache::ShownOn::none())->line_count());
+    const compose::cache::Cache::Counts redraw_from = cache.counts();
+    const double redrawing = wall_ms();
+    const doc::Document shown_doc = *session.active()->doc;
+    const compose::SharedComposition shown = cache.get(shown_doc, k_book_story, compose::cache::ShownOn::none());
+    redraw += wall_ms() - redrawing;
+    redraw_each.push_back(wall_ms() - redrawing);
+    cache_since(redraw_from, redraw_counts);
     const struct mallinfo2 heap = mallinfo2();
     free_chunks += double(heap.ordblks + heap.smblks);
     const std::uint64_t moved_before = compose::FrameList::shifted_made();
     const flow::Counts before_edit = *reflow;
+    const double told_before = timer.total;
     state.ResumeTiming();
     timer.start();
     AllocCount counting;
@@ -297,32 +333,45 @@ void BM_InsertCommand(benchmark::State& state) {
     frees_composed += composed_frees;
     moved_copies += double(compose::FrameList::shifted_made() - moved_before);
     if (!timer.told) state.SkipWithError("the spread's last frame was never told complete");
-    added = double(after->line_count()) - lines_before;
+    until_spread += timer.total - told_before;
+    added = lines_of(*after, *session.active()->doc, para, paras_after) - lines_of(*shown, shown_doc, para, 1);
+    const double pages_before = double(session.active()->doc->page_count());
     const double finishing = wall_ms();
     session.finish_pending();
     finishes.push_back(wall_ms() - finishing);
     finish += finishes.back();
+    pages_added += double(session.active()->doc->page_count()) - pages_before;
     edit_check += since(before_edit);
-    // Back to the book as it was, outside the timing, its reflow check run now.
+    // Back to the book as it was, outside the timing, its reflow check run after it is composed.
     const flow::Counts before_delete = *reflow;
-    const double deleting = wall_ms();
+    const compose::cache::Cache::Counts next_from = cache.counts();
+    const double next_told = timer.total;
+    timer.start();
     if (!session.execute("text.delete", backspace)) state.SkipWithError("deleting failed");
+    next_command += wall_ms() - timer.started;
+    (void)cache.get(*session.active()->doc, k_book_story, compose::cache::ShownOn::none());
+    if (!timer.told) state.SkipWithError("the spread's last frame was never told complete after the delete");
+    next_until += timer.total - next_told;
+    next_each.push_back(timer.total - next_told);
+    cache_since(next_from, next_counts);
+    const double deleting = wall_ms();
     session.finish_pending();
     delete_finish += wall_ms() - deleting;
     delete_check += since(before_delete);
     state.ResumeTiming();
   }
   state.counters["command_ms"] = benchmark::Counter(command, benchmark::Counter::kAvgIterations);
-  state.counters["until_spread_ms"] = benchmark::Counter(timer.total, benchmark::Counter::kAvgIterations);
+  state.counters["until_spread_ms"] = benchmark::Counter(until_spread, benchmark::Counter::kAvgIterations);
   state.counters["finish_ms"] = benchmark::Counter(finish, benchmark::Counter::kAvgIterations);
   state.counters["lines_added"] = added;
+  state.counters["pages_added"] = benchmark::Counter(pages_added, benchmark::Counter::kAvgIterations);
   state.counters["free_chunks"] = benchmark::Counter(free_chunks, benchmark::Counter::kAvgIterations);
   state.counters["moved_copies"] = benchmark::Counter(moved_copies, benchmark::Counter::kAvgIterations);
   state.counters["allocs_command"] = benchmark::Counter(allocs_command, benchmark::Counter::kAvgIterations);
   state.counters["frees_command"] = benchmark::Counter(frees_command, benchmark::Counter::kAvgIterations);
   state.counters["allocs_until_composed"] = benchmark::Counter(allocs_composed, benchmark::Counter::kAvgIterations);
   state.counters["frees_until_composed"] = benchmark::Counter(frees_composed, benchmark::Counter::kAvgIterations);
-  const auto per_check = [&](const char* name, const flow::Counts& c) {
+  const auto per_check = [&](const char* name, const auto& c) {
     const std::string n(name);
     state.counters[n + "_fresh"] = benchmark::Counter(double(c.fresh), benchmark::Counter::kAvgIterations);
     state.counters[n + "_resumed"] = benchmark::Counter(double(c.resumed), benchmark::Counter::kAvgIterations);
@@ -330,12 +379,22 @@ void BM_InsertCommand(benchmark::State& state) {
   };
   per_check("check", edit_check);
   per_check("delete_check", delete_check);
-  state.counters["delete_ms"] = benchmark::Counter(delete_finish, benchmark::Counter::kAvgIterations);
-  if (!finishes.empty()) {
-    std::ranges::sort(finishes);
-    state.counters["finish_median_ms"] = finishes[finishes.size() / 2];
-    state.counters["finish_max_ms"] = finishes.back();
-  }
+  per_check("next", next_counts);
+  per_check("redraw", redraw_counts);
+  state.counters["next_command_ms"] = benchmark::Counter(next_command, benchmark::Counter::kAvgIterations);
+  state.counters["next_until_spread_ms"] = benchmark::Counter(next_until, benchmark::Counter::kAvgIterations);
+  state.counters["redraw_ms"] = benchmark::Counter(redraw, benchmark::Counter::kAvgIterations);
+  state.counters["delete_check_ms"] = benchmark::Counter(delete_finish, benchmark::Counter::kAvgIterations);
+  // Medians and the slowest: the first check may pair the pages into spreads anew.
+  const auto spread_of = [&](const char* name, std::vector<double>& each) {
+    if (each.empty()) return;
+    std::ranges::sort(each);
+    state.counters[std::string(name) + "_median_ms"] = each[each.size() / 2];
+    state.counters[std::string(name) + "_max_ms"] = each.back();
+  };
+  spread_of("finish", finishes);
+  spread_of("next_until_spread", next_each);
+  spread_of("redraw", redraw_each);
   state.counters["page"] = double(page);
   state.counters["pages"] = double(session.active()->doc->page_count());
 }

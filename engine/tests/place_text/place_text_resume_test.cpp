@@ -14,6 +14,7 @@
 #include "doc/document_json.h"
 #include "doc/item.h"
 #include "doc/pagination.h"
+#include "engine/cmd/text/caret.h"
 #include "engine/cmd/text/place_text.h"
 #include "engine/compose_seams.h"
 #include "engine/families.h"
@@ -80,6 +81,41 @@ compose::ComposedStory afresh(const doc::Document& d, doc::StoryId story) {
   return compose::compose_story(d, story, compose::cache::ComposeOptions{});
 }
 
+/// One random change of the book: a page threaded on or taken off, text in or out, the first or
+/// the last frame made taller.
+void random_step(Book& b, std::uint32_t columns) {
+  doc::Document& d = b.doc;
+  const std::size_t len = d.story(b.story)->len();
+  const std::size_t at = *rc::gen::inRange<std::size_t>(0, len + 1);
+  const auto taller = [&](doc::ItemId frame) {
+    d.update_item(frame, [](doc::Item& item) {
+      const geom::Rect r = item.bounds();
+      item.path = geom::shapes::rectangle({r.x0, r.y0, r.x1, r.y1 + 30});
+    });
+  };
+  switch (*rc::gen::inRange(0, 6)) {
+    case 0:
+      add_page(d, b.story, columns);
+      break;
+    case 1:
+      if (d.story(b.story)->frames.size() > 1) remove_last(d, b.story);
+      break;
+    case 2:
+      d.story_mut(b.story)->insert(
+          at, std::string_view(*rc::gen::element<std::string>("\n", "More words\nand lines.\n", "x")));
+      break;
+    case 3:
+      d.story_mut(b.story)->delete_range(at, std::min(len, at + *rc::gen::inRange<std::size_t>(1, 200)));
+      break;
+    case 4:
+      taller(d.story(b.story)->frames.front());
+      break;
+    default:
+      taller(d.story(b.story)->frames.back());
+      break;
+  }
+}
+
 RC_GTEST_PROP(FlowCompositions, AgreeWithComposingEachValueAfresh, ()) {
   const auto columns = *rc::gen::inRange<std::uint32_t>(1, 3);
   const bool facing = *rc::gen::arbitrary<bool>();
@@ -88,33 +124,7 @@ RC_GTEST_PROP(FlowCompositions, AgreeWithComposingEachValueAfresh, ()) {
   flow::StoryCompositions compositions(b.story);
   const std::size_t steps = *rc::gen::inRange<std::size_t>(1, 6);
   for (std::size_t k = 0; k < steps; ++k) {
-    const int kind = *rc::gen::inRange(0, 6);
-    const std::size_t len = d.story(b.story)->len();
-    const std::size_t at = *rc::gen::inRange<std::size_t>(0, len + 1);
-    switch (kind) {
-      case 0:
-        add_page(d, b.story, columns);
-        break;
-      case 1:
-        if (d.story(b.story)->frames.size() > 1) remove_last(d, b.story);
-        break;
-      case 2:
-        d.story_mut(b.story)->insert(
-            at, std::string_view(*rc::gen::element<std::string>("\n", "More words\nand lines.\n", "x")));
-        break;
-      case 3:
-        d.story_mut(b.story)->delete_range(at, std::min(len, at + *rc::gen::inRange<std::size_t>(1, 200)));
-        break;
-      case 4:
-        // The first frame grows taller: every record from it on differs.
-        d.update_item(d.story(b.story)->frames.front(), [](doc::Item& item) {
-          const geom::Rect r = item.bounds();
-          item.path = geom::shapes::rectangle({r.x0, r.y0, r.x1, r.y1 + 30});
-        });
-        break;
-      default:
-        break;
-    }
+    random_step(b, columns);
     RC_ASSERT(*compositions.compose(d) == afresh(d, b.story));
   }
   RC_TAG(compositions.counts().resumed > 0 ? "started inside" : "afresh only");
@@ -227,6 +237,100 @@ TEST(FlowCompositions, EmptyPageTakenOffComposesFromTheLastFrameOn) {
   EXPECT_EQ(*after, afresh(b.doc, b.story));
   EXPECT_EQ(compositions.counts().resumed, 1u);
   EXPECT_LE(compositions.counts().paragraphs - before, paragraphs_from(*after, frames - 1));
+}
+
+// [SECTION] The composition cache across frames
+
+RC_GTEST_PROP(CacheAcrossFrames, AgreesWithComposingEachValueAfresh, ()) {
+  const auto columns = *rc::gen::inRange<std::uint32_t>(1, 3);
+  // Threaded: a story in one frame keeps no states to start inside.
+  Book b = book(*rc::gen::inRange<std::size_t>(2, 5), columns, *rc::gen::arbitrary<bool>(),
+                *rc::gen::inRange<std::size_t>(0, 40));
+  compose::cache::Cache cache(compose::cache_seams());
+  (void)cache.get(b.doc, b.story, compose::cache::ShownOn::none());
+  const std::size_t steps = *rc::gen::inRange<std::size_t>(1, 8);
+  for (std::size_t k = 0; k < steps; ++k) {
+    random_step(b, columns);
+    // Now and then two changes meet the cache as one: pages and text both.
+    if (*rc::gen::inRange(0, 3) == 0) continue;
+    RC_ASSERT(*cache.get(b.doc, b.story, compose::cache::ShownOn::none()) == afresh(b.doc, b.story));
+  }
+  RC_TAG(cache.counts().resumed > 0 ? "started inside" : "afresh only");
+}
+
+RC_GTEST_PROP(CacheAcrossFrames, SessionCacheAgreesAfterEveryReflow, ()) {
+  const auto columns = *rc::gen::inRange<std::uint32_t>(1, 3);
+  Book b = book(*rc::gen::inRange<std::size_t>(1, 4), columns, *rc::gen::arbitrary<bool>(),
+                *rc::gen::inRange<std::size_t>(0, 30));
+  if (*rc::gen::arbitrary<bool>()) b.doc.settings.primary_story = b.story;
+  auto session = session_on(b.doc, true);
+  session->defer_after_edit = *rc::gen::arbitrary<bool>();
+  compose::cache::Cache& cache = *text::composer_cache(*session);
+  const std::size_t pages = b.doc.page_count();
+  const std::size_t steps = *rc::gen::inRange<std::size_t>(1, 6);
+  for (std::size_t k = 0; k < steps; ++k) {
+    const std::size_t len = session->active()->doc->story(b.story)->len();
+    const std::size_t a = *rc::gen::inRange<std::size_t>(0, len + 1);
+    const std::size_t z = std::min(len, a + *rc::gen::inRange<std::size_t>(0, 400));
+    const bool typing = *rc::gen::arbitrary<bool>();
+    RC_ASSERT(session->execute("text.select", Value{{"story", b.story.value}, {"anchor", a}, {"focus", typing ? a : z}})
+                  .has_value());
+    const std::string text = *rc::gen::element<std::string>("\n\n\n", "A few more words.\n", "e");
+    RC_ASSERT((typing ? session->execute("text.insert", Value{{"text", text}})
+                      : session->execute("text.delete", Value::object()))
+                  .has_value());
+    // Deferred, the spread may be drawn before the reflow check runs, or only after it.
+    if (*rc::gen::arbitrary<bool>()) {
+      const doc::Document& d = *session->active()->doc;
+      RC_ASSERT(*cache.get(d, b.story, compose::cache::ShownOn::none()) == afresh(d, b.story));
+    }
+    session->finish_pending();
+  }
+  const doc::Document& d = *session->active()->doc;
+  RC_ASSERT(*cache.get(d, b.story, compose::cache::ShownOn::none()) == afresh(d, b.story));
+  RC_TAG(d.page_count() == pages ? "pages as they were" : "pages added or removed");
+}
+
+/// The distinct paragraphs with lines in frames [from, to).
+std::size_t paragraphs_in(const compose::ComposedStory& c, std::size_t from, std::size_t to) {
+  std::set<std::uint64_t> paras;
+  for (std::size_t f = from; f < std::min(to, c.frames.size()); ++f)
+    for (const compose::Line& l : c.frames[f].lines) paras.insert(l.para);
+  return paras.size();
+}
+
+TEST(CacheAcrossFrames, KeystrokeAfterAReflowAddingPagesComposesNothingAfresh) {
+  // Drawn between the reflow and the keystroke, or not.
+  for (const bool drawn : {true, false}) {
+    SCOPED_TRACE(drawn ? "drawn after the reflow" : "not drawn");
+    const Book b = filled(80);
+    const std::size_t frames = b.doc.story(b.story)->frames.size();
+    auto session = session_on(b.doc, true);
+    compose::cache::Cache& cache = *text::composer_cache(*session);
+    const auto shown = [&] { return cache.get(*session->active()->doc, b.story, compose::cache::ShownOn::none()); };
+    (void)shown();
+    ASSERT_TRUE(session->execute("text.select", Value{{"story", b.story.value}, {"anchor", 0}}));
+    ASSERT_TRUE(session->execute("text.insert", Value{{"text", std::string(40, '\n')}}));
+    ASSERT_GT(session->active()->doc->story(b.story)->frames.size(), frames) << "the reflow added pages";
+    const compose::cache::Cache::Counts before = cache.counts();
+    std::size_t bound = 0;
+    if (drawn) {
+      const compose::SharedComposition c = shown();
+      EXPECT_EQ(*c, afresh(*session->active()->doc, b.story));
+      bound += paragraphs_in(*c, frames - 1, c->frames.size());
+    }
+    ASSERT_TRUE(session->execute("text.insert", Value{{"text", "e"}}));
+    const compose::SharedComposition typed = shown();
+    const compose::ComposedStory whole = afresh(*session->active()->doc, b.story);
+    EXPECT_EQ(*typed, whole);
+    const compose::cache::Cache::Counts after = cache.counts();
+    EXPECT_EQ(after.fresh, before.fresh);
+    EXPECT_GE(after.resumed, before.resumed + 1);
+    // The frames the reflow added, then the keystroke's own frame (the first) and its join.
+    bound += paragraphs_in(whole, frames - 1, whole.frames.size()) + paragraphs_in(whole, 0, 2);
+    EXPECT_LE(after.paragraphs - before.paragraphs, bound);
+    EXPECT_LT(after.paragraphs - before.paragraphs, session->active()->doc->story(b.story)->para_count() / 2);
+  }
 }
 
 }  // namespace
