@@ -222,20 +222,27 @@ TEST(AutoSizeIndex, WalksChangedSpreadsOnly) {
 // frames without being looked into.
 TEST(AutoSizeIndex, APasteWalksThePastedItems) {
   doc::Document d = start();
-  for (int k = 0; k < 200; ++k) edit(d, 1, std::uint64_t(k), 0);  // frames and groups on spread 0
+  for (std::uint64_t k = 0; k < 200; ++k) edit(d, 1, 2 * k, 0);  // frames and groups on spread 0
+  const auto top_level = [](const doc::Document& doc) {
+    std::size_t n = 0;
+    for (const doc::SpreadList* list : {&*doc.spreads, &*doc.parents})
+      for (const auto& spread : *list) n += spread->items.size();
+    return n;
+  };
   FrameIndex index;
   EXPECT_EQ(index.candidates(d, nullptr), candidates(d, nullptr));
   const std::size_t first = index.items_walked();
-  EXPECT_GE(first, 200u);
+  EXPECT_EQ(first, top_level(d));
   doc::Document pasted = d;
   edit(pasted, 8, 2, 0);  // three items on top of spread 0
   EXPECT_EQ(index.candidates(pasted, &d), candidates(pasted, &d));
   EXPECT_EQ(index.items_walked(), first + 3);
-  // An item put under the others moves every place after it: those are walked again.
+  // An item put under the others moves every place after it: the whole spread is walked again.
   doc::Document under = pasted;
   edit(under, 1, 0, 0);
   EXPECT_EQ(index.candidates(under, &pasted), candidates(under, &pasted));
-  EXPECT_GT(index.items_walked(), first + 3 + 200);
+  EXPECT_EQ(index.items_walked(), first + 3 + under.spreads->front()->items.size());
+  EXPECT_GT(under.spreads->front()->items.size(), 200u);
 }
 
 }  // namespace
