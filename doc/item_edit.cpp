@@ -49,17 +49,20 @@ std::optional<DocError> ids_in_use(const Document& d, std::span<const base::Shar
     std::size_t pos;
   };
   std::vector<Held> held;
+  std::vector<ItemId> ids;  // the same in walk order, for one lookup of them all
   std::vector<bool> below_counter(run.size(), false);
-  std::optional<std::size_t> first_held;  // the first position whose id the document holds
   const auto add = [&](const auto& self, const Item& it, std::size_t k) -> void {
-    if (!first_held && d.item(it.id) != nullptr) first_held = held.size();
     below_counter[k] = below_counter[k] || it.id.value <= d.next_id;
     held.push_back({it.id.value, k, held.size()});
+    ids.push_back(it.id);
     for (const auto& m : it.children()) self(self, *m, k);
   };
+  held.reserve(run.size());
+  ids.reserve(run.size());
   for (std::size_t k = 0; k < run.size(); ++k) add(add, *run[k], k);
+  // The first position whose id the document holds.
+  std::optional<std::size_t> first = ItemIndexWriter::first_found(d, ids);
   // Fresh ids come in rising order: then nothing repeats and the list is sorted already.
-  std::optional<std::size_t> first = first_held;
   const auto by_id = [](const Held& a, const Held& b) { return a.id != b.id ? a.id < b.id : a.pos < b.pos; };
   if (std::adjacent_find(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.id >= b.id; }) !=
       held.end()) {

@@ -778,6 +778,23 @@ std::optional<PlacedItem> ItemIndexWriter::find_placed(const Document& d, ItemId
   return PlacedItem{d.item_at(*loc), loc->spread, loc->top(), loc->path.size()};
 }
 
+std::optional<std::size_t> ItemIndexWriter::first_found(const Document& d, std::span<const ItemId> ids) {
+  // While the index is untouched, each answer is `find_item`'s. An id it cannot answer goes the long
+  // way, which may build the index afresh, and the ids after it are answered by that one.
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    if (const auto s = d.item_index.get(); s && s->describes(d) && s->untouched()) {
+      for (; k < ids.size(); ++k) {
+        const FirstHolder first = first_holder(d, *s->base, ids[k]);
+        if (first.wrong) break;
+        if (first.item != nullptr) return k;
+      }
+      if (k == ids.size()) break;
+    }
+    if (find_item(d, ids[k]) != nullptr) return k;
+  }
+  return std::nullopt;
+}
+
 std::optional<PlacedItem> find_placed(const Document& d, ItemId id) { return ItemIndexWriter::find_placed(d, id); }
 
 ItemIndexWriter::Work ItemIndexWriter::work() {

@@ -48,6 +48,9 @@ struct ItemIndexWriter {
   /// The item `find` places, found without copying its place out.
   [[nodiscard]] static const Item* find_item(const Document& d, ItemId id);
   [[nodiscard]] static std::optional<PlacedItem> find_placed(const Document& d, ItemId id);
+  /// The place in `ids` of the first one `find_item` finds an item for, the index taken once for
+  /// them all rather than once an id.
+  [[nodiscard]] static std::optional<std::size_t> first_found(const Document& d, std::span<const ItemId> ids);
   /// What the index has done in this process: builds from the whole document, the entries
   /// written by builds and by taking insertions in, and the lookups that searched the parts
   /// handed out for change.

@@ -207,13 +207,43 @@ class Measure {
   compose::cache::ComposeOptions options_;
 };
 
+void item_frames(const doc::Item& top, std::vector<Candidate>& out) {
+  const auto take = [&](const doc::Item& item) {
+    const doc::TextFrame* tf = item.text_frame();
+    if (tf && tf->options.auto_size != AutoSize::off) out.push_back({item.id, tf->story});
+  };
+  // Nearly every item has no members: its own frame is all there is to look at.
+  if (top.children().empty()) return take(top);
+  top.walk(take);
+}
+
 void spread_frames(const doc::Spread& spread, std::vector<Candidate>& out) {
-  for (const auto& top : spread.items) {
-    top->walk([&](const doc::Item& item) {
-      const doc::TextFrame* tf = item.text_frame();
-      if (tf && tf->options.auto_size != AutoSize::off) out.push_back({item.id, tf->story});
-    });
+  for (const auto& top : spread.items) item_frames(*top, out);
+}
+
+/// The frames of `now`, each top-level item that is the very object `old` holds at its place taking
+/// the frames kept for it; the top-level items walked.
+std::size_t spread_frames_since(const doc::Spread& now, const doc::Spread& old, const FrameIndex::Frames& kept,
+                                FrameIndex::Frames& out) {
+  std::size_t walked = 0;
+  std::size_t next = 0;  // the first kept frame not yet passed
+  auto was = old.items.begin();
+  std::size_t i = 0;
+  for (auto at = now.items.begin(); at != now.items.end(); ++at, ++i) {
+    while (next < kept.tops.size() && kept.tops[next] < i) ++next;
+    if (was != old.items.end() && at->same_object(*was)) {
+      for (; next < kept.tops.size() && kept.tops[next] == i; ++next) {
+        out.frames.push_back(kept.frames[next]);
+        out.tops.push_back(i);
+      }
+    } else {
+      item_frames(**at, out.frames);
+      out.tops.resize(out.frames.size(), i);
+      ++walked;
+    }
+    if (was != old.items.end()) ++was;
   }
+  return walked;
 }
 
 }  // namespace
@@ -230,7 +260,7 @@ std::vector<Candidate> candidates(const doc::Document& document, const doc::Docu
 bool FrameIndex::refresh(List& kept, const base::Shared<doc::SpreadList>& now) {
   if (kept.spreads.same_object(now)) return false;
   const doc::SpreadList& old = *kept.spreads;
-  std::vector<std::vector<Candidate>> frames(now->size());
+  std::vector<Frames> frames(now->size());
   // Most edits keep every spread where it was; a spread moved is found by its address, which
   // stays its own while `kept` holds it.
   std::unordered_map<const doc::Spread*, std::size_t> at;
@@ -246,8 +276,16 @@ bool FrameIndex::refresh(List& kept, const base::Shared<doc::SpreadList>& now) {
     }
     if (found) {
       frames[k] = kept.frames[*found];
+    } else if (k < old.size()) {
+      items_walked_ += spread_frames_since(*spread, *old[k], kept.frames[k], frames[k]);
+      ++walked_;
     } else {
-      spread_frames(*spread, frames[k]);
+      std::size_t i = 0;
+      for (const auto& top : spread->items) {
+        item_frames(*top, frames[k].frames);
+        frames[k].tops.resize(frames[k].frames.size(), i++);
+      }
+      items_walked_ += i;
       ++walked_;
     }
   }
@@ -264,7 +302,7 @@ std::vector<Candidate> FrameIndex::candidates(const doc::Document& document, con
     if (refresh(parents_, document.parents) || spreads) {
       all_.clear();
       for (const List* list : {&spreads_, &parents_})
-        for (const std::vector<Candidate>& frames : list->frames) all_.insert(all_.end(), frames.begin(), frames.end());
+        for (const Frames& spread : list->frames) all_.insert(all_.end(), spread.frames.begin(), spread.frames.end());
     }
     out = all_;
   }
@@ -275,6 +313,11 @@ std::vector<Candidate> FrameIndex::candidates(const doc::Document& document, con
 std::size_t FrameIndex::walked() const {
   const std::lock_guard guard(lock_);
   return walked_;
+}
+
+std::size_t FrameIndex::items_walked() const {
+  const std::lock_guard guard(lock_);
+  return items_walked_;
 }
 
 

@@ -58,18 +58,29 @@ struct Candidate {
 /// lists as they were (typing) reads none of them. The frames of unchanged spreads still pass the
 /// same test against `earlier`, so a story, style sheet or other document value changed elsewhere
 /// keeps them; that test is made once per story, not once per frame of it. It keeps the spreads
-/// of the last document it was asked about, and callers may share it across threads.
+/// of the last document it was asked about, and callers may share it across threads. A changed
+/// spread that stands where a kept one stood is compared with it item by item: a top-level item
+/// that is the very one kept there keeps its frames, and only the others are walked, so a paste
+/// onto a full spread walks what was pasted.
 class FrameIndex {
  public:
   [[nodiscard]] std::vector<Candidate> candidates(const doc::Document& document, const doc::Document* earlier);
-  /// Spreads walked so far, for tests of what the index spares.
+  /// Spreads looked into so far, for tests of what the index spares.
   [[nodiscard]] std::size_t walked() const;
+  /// Top-level items walked so far, likewise.
+  [[nodiscard]] std::size_t items_walked() const;
+
+  /// The auto-sizing frames of one spread, with the top-level place of the item holding each.
+  struct Frames {
+    std::vector<Candidate> frames;
+    std::vector<std::size_t> tops;
+  };
 
  private:
   struct List {
     base::Shared<doc::SpreadList> spreads;
     /// The auto-sizing frames of each spread of `spreads`, in the same order.
-    std::vector<std::vector<Candidate>> frames;
+    std::vector<Frames> frames;
   };
   /// Whether `kept` changed.
   bool refresh(List& kept, const base::Shared<doc::SpreadList>& now);
@@ -79,6 +90,7 @@ class FrameIndex {
   /// The frames of `spreads_`, then of `parents_`, in order.
   std::vector<Candidate> all_;
   std::size_t walked_ = 0;
+  std::size_t items_walked_ = 0;
 };
 
 /// The frame's fitted rectangle in its own coordinates; none when it is not to change or cannot be

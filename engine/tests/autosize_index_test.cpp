@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "doc/item.h"
+#include "doc/item_batch.h"
 #include "geom/shapes.h"
 
 namespace vt::engine::autosize {
@@ -76,8 +77,8 @@ std::vector<ItemId> all_ids(const doc::Document& d) {
 }
 
 /// One edit of the kinds a session makes, chosen by the generator: frames switched on and off
-/// (members of groups too), items added and removed, text typed, spreads added, removed and
-/// reordered, style sheets changed, and every earlier value kept or dropped.
+/// (members of groups too), items added, pasted and removed, text typed, spreads added, removed
+/// and reordered, style sheets changed, and every earlier value kept or dropped.
 void edit(doc::Document& d, int kind, std::uint64_t a, std::uint64_t b) {
   const bool parents = (a & 1) != 0 && !d.parents->empty();
   switch (kind) {
@@ -146,6 +147,16 @@ void edit(doc::Document& d, int kind, std::uint64_t a, std::uint64_t b) {
       d.forget_item_index();
       return;
     }
+    case 8: {  // a run pasted on top of a spread, as the clipboard's copies go in
+      const std::size_t n = list_of(d, parents)->size();
+      if (n == 0) return;
+      const doc::SpreadRef ref = parents ? doc::SpreadRef::parent_spread(b % n) : doc::SpreadRef::doc_spread(b % n);
+      std::vector<base::Shared<doc::Item>> run;
+      for (std::uint64_t k = 0; k < a % 4 + 1; ++k)
+        run.emplace_back(k % 2 == 0 ? nested(d, frame(d, a + k, AutoSize::height_only), int(k % 3)) : box(d));
+      ASSERT_TRUE(doc::insert_items(d, ref, std::move(run)));
+      return;
+    }
     default: {  // the style sheets changed
       d.styles.make_mut().default_text_frame = "style" + std::to_string(a % 3);
       return;
@@ -162,7 +173,7 @@ RC_GTEST_PROP(AutoSizeIndex, AnswersAsTheFullWalk, ()) {
   doc::Document now = kept.front();
   const int steps = *rc::gen::inRange(1, 40);
   for (int step = 0; step < steps; ++step) {
-    const int kind = *rc::gen::inRange(0, 12);
+    const int kind = *rc::gen::inRange(0, 13);
     const auto a = *rc::gen::inRange<std::uint64_t>(0, 64);
     const auto b = *rc::gen::inRange<std::uint64_t>(0, 64);
     if (kind == 9) {
@@ -205,6 +216,33 @@ TEST(AutoSizeIndex, WalksChangedSpreadsOnly) {
   EXPECT_EQ(index.walked(), spreads + 2);
   EXPECT_EQ(index.candidates(start(), nullptr), candidates(start(), nullptr));
   EXPECT_EQ(index.walked(), spreads + 2 + 4);
+}
+
+// A paste onto a full spread walks what was pasted: the items kept in their places keep their
+// frames without being looked into.
+TEST(AutoSizeIndex, APasteWalksThePastedItems) {
+  doc::Document d = start();
+  for (std::uint64_t k = 0; k < 200; ++k) edit(d, 1, 2 * k, 0);  // frames and groups on spread 0
+  const auto top_level = [](const doc::Document& doc) {
+    std::size_t n = 0;
+    for (const doc::SpreadList* list : {&*doc.spreads, &*doc.parents})
+      for (const auto& spread : *list) n += spread->items.size();
+    return n;
+  };
+  FrameIndex index;
+  EXPECT_EQ(index.candidates(d, nullptr), candidates(d, nullptr));
+  const std::size_t first = index.items_walked();
+  EXPECT_EQ(first, top_level(d));
+  doc::Document pasted = d;
+  edit(pasted, 8, 2, 0);  // three items on top of spread 0
+  EXPECT_EQ(index.candidates(pasted, &d), candidates(pasted, &d));
+  EXPECT_EQ(index.items_walked(), first + 3);
+  // An item put under the others moves every place after it: the whole spread is walked again.
+  doc::Document under = pasted;
+  edit(under, 1, 0, 0);
+  EXPECT_EQ(index.candidates(under, &pasted), candidates(under, &pasted));
+  EXPECT_EQ(index.items_walked(), first + 3 + under.spreads->front()->items.size());
+  EXPECT_GT(under.spreads->front()->items.size(), 200u);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // later lookup of the same command search what was changed before it (n items, n² work).
 
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "doc/asset.h"
+#include "doc/item.h"
 #include "doc/item_index_internal.h"
 #include "doc/tests/page_kit.h"
 #include "engine/tests/layout_kit.h"
@@ -93,6 +96,50 @@ TEST(ObjectEditCost, APasteWritesEachNewIdIntoTheIndexOnce) {
     EXPECT_EQ(stage.state().selection.items.size(), n);
     EXPECT_EQ(stage.doc().all_items().size(), 3 * n);
   }
+}
+
+/// The bytes hashed while `n` graphics of one image are copied and pasted, and the assets the
+/// document holds after.
+std::pair<std::uint64_t, std::size_t> paste_hashing(std::size_t n) {
+  doc::Document d = layout_kit::pages(1);
+  doc::Asset image;
+  image.id = doc::AssetId{d.alloc()};
+  image.name = "photo.png";
+  image.mime = "image/png";
+  image.bytes = base::Shared<doc::Bytes>(doc::Bytes(4096, 7));
+  const doc::AssetId asset = d.add_asset(image);
+  std::string ids;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double x = 10.0 + static_cast<double>(k % 40) * 12.0;
+    const doc::ItemId id = doc::page_kit::put(d, 0, x, x + 10.0);
+    EXPECT_TRUE(d.update_item(id, [&](doc::Item& it) {
+      doc::Graphic g;
+      g.asset = asset;
+      g.size = {10, 10};
+      it.content.kind = g;
+    }));
+    ids += fmt::format("{}{}", ids.empty() ? "" : ",", id.value);
+  }
+  Stage stage(std::move(d));
+  EXPECT_TRUE(stage(fmt::format("selection.set {{\"ids\": [{}]}}", ids)));
+  EXPECT_TRUE(stage("edit.copy {}"));
+  const auto before = doc::AssetMap::work();
+  EXPECT_TRUE(stage("edit.paste {}"));
+  const auto after = doc::AssetMap::work();
+  EXPECT_EQ(stage.state().selection.items.size(), n);
+  return {after.hashed_bytes - before.hashed_bytes, stage.doc().assets->size()};
+}
+
+// A paste adopts each distinct asset once: the copies of one image cost a lookup each, not a hash
+// of its bytes each.
+TEST(ObjectEditCost, APasteHashesEachImageOnce) {
+  const auto [few, few_assets] = paste_hashing(10);
+  const auto [many, many_assets] = paste_hashing(200);
+  EXPECT_GT(few, 0u);
+  EXPECT_EQ(many, few);
+  // The image met again is the document's own: one asset however many copies.
+  EXPECT_EQ(few_assets, 1u);
+  EXPECT_EQ(many_assets, 1u);
 }
 
 }  // namespace

@@ -18,18 +18,28 @@ namespace vt::engine::cmd::object {
 namespace json = base::json;
 namespace {
 
-/// The target's id for a source asset; a fresh id naming nothing when the source lacks it.
-doc::AssetId adopt(doc::Document& target, const doc::Document& source, doc::AssetId id) {
-  if (auto adopted = target.adopt_asset(source, id)) return *adopted;
+/// What one batch of copies shares: the stories copied so far and the assets adopted so far.
+struct Batch {
+  StoryMap& stories;
+  /// Source asset → the target's asset for it. Adopting compares the asset's bytes with the
+  /// target's, so each distinct asset is adopted once and the copies of a shared image cost a lookup.
+  std::map<doc::AssetId, doc::AssetId> adopted;
+};
+
+/// The target's id for a source asset; a fresh id naming nothing when the source lacks it (each
+/// time: no two missing references are made one).
+doc::AssetId adopt(doc::Document& target, const doc::Document& source, doc::AssetId id, Batch& batch) {
+  if (auto known = batch.adopted.find(id); known != batch.adopted.end()) return known->second;
+  if (auto adopted = target.adopt_asset(source, id)) return batch.adopted.emplace(id, *adopted).first->second;
   return doc::AssetId{target.alloc()};
 }
 
-void renumber_item(doc::Document& target, const doc::Document& source, doc::Item& item, StoryMap& stories,
+void renumber_item(doc::Document& target, const doc::Document& source, doc::Item& item, Batch& batch,
                    bool adopt_assets, std::size_t depth);
 
 /// Fresh ids for the items anchored in a copied story's text, cells and notes. Their assets were
 /// already adopted with the story's.
-void renumber_anchored(doc::Document& target, const doc::Document& source, doc::Story& story, StoryMap& stories,
+void renumber_anchored(doc::Document& target, const doc::Document& source, doc::Story& story, Batch& batch,
                        std::size_t depth) {
   if (depth > doc::k_max_story_depth) return;
   for (auto& [key, table] : story.tables) {
@@ -38,16 +48,17 @@ void renumber_anchored(doc::Document& target, const doc::Document& source, doc::
       // A text holding nothing anchored or nested has nothing to renumber: its cell stays shared.
       const doc::Story& s = cells[i].text;
       if (s.objects.empty() && s.tables.empty() && s.notes.empty() && s.endnotes.empty()) continue;
-      renumber_anchored(target, source, cells.mut(i).text, stories, depth + 1);
+      renumber_anchored(target, source, cells.mut(i).text, batch, depth + 1);
     }
   }
   for (auto* notes : {&story.notes, &story.endnotes})
-    for (auto& note : *notes) renumber_anchored(target, source, note.make_mut().text, stories, depth + 1);
-  for (auto& object : story.objects) renumber_item(target, source, object.make_mut().item, stories, false, depth);
+    for (auto& note : *notes) renumber_anchored(target, source, note.make_mut().text, batch, depth + 1);
+  for (auto& object : story.objects) renumber_item(target, source, object.make_mut().item, batch, false, depth);
 }
 
 void renumber_frame(doc::Document& target, const doc::Document& source, doc::Item& item, doc::TextFrame& frame,
-                    StoryMap& stories, std::size_t depth) {
+                    Batch& batch, std::size_t depth) {
+  StoryMap& stories = batch.stories;
   if (auto mapped = stories.find(frame.story); mapped != stories.end()) {
     frame.story = mapped->second;
     if (doc::Story* story = target.story_mut(mapped->second)) story->frames.push_back(item.id);
@@ -59,30 +70,30 @@ void renumber_frame(doc::Document& target, const doc::Document& source, doc::Ite
   copy.make_mut().id = copy_id;
   doc::AssetRemap assets;
   for (const doc::AssetId id : doc::story_asset_refs(*copy))
-    if (const doc::AssetId adopted = adopt(target, source, id); adopted != id) assets.emplace(id, adopted);
+    if (const doc::AssetId adopted = adopt(target, source, id, batch); adopted != id) assets.emplace(id, adopted);
   doc::remap_story_assets(copy, assets);
   doc::Story& story = copy.make_mut();
   story.frames.clear();
   stories.emplace(frame.story, copy_id);
-  renumber_anchored(target, source, story, stories, depth + 1);
+  renumber_anchored(target, source, story, batch, depth + 1);
   story.frames.push_back(item.id);
   target.stories.make_mut().insert_or_assign(copy_id, std::move(copy));
   frame.story = copy_id;
 }
 
-void renumber_item(doc::Document& target, const doc::Document& source, doc::Item& item, StoryMap& stories,
+void renumber_item(doc::Document& target, const doc::Document& source, doc::Item& item, Batch& batch,
                    bool adopt_assets, std::size_t depth) {
   // 1.
   item.id = doc::ItemId{target.alloc()};
   // 2.
-  if (adopt_assets && item.media && item.media->poster) item.media.make_mut().poster = adopt(target, source, *item.media->poster);
+  if (adopt_assets && item.media && item.media->poster) item.media.make_mut().poster = adopt(target, source, *item.media->poster, batch);
   // 3.
   if (auto* graphic = item.content.graphic_mut()) {
-    if (adopt_assets) graphic->asset = adopt(target, source, graphic->asset);
+    if (adopt_assets) graphic->asset = adopt(target, source, graphic->asset, batch);
   } else if (auto* group = std::get_if<doc::Content::Group>(&item.content.kind)) {
-    for (auto& member : group->items.all_mut()) renumber_item(target, source, member.make_mut(), stories, adopt_assets, depth);
+    for (auto& member : group->items.all_mut()) renumber_item(target, source, member.make_mut(), batch, adopt_assets, depth);
   } else if (auto* frame = item.content.text_frame_mut()) {
-    renumber_frame(target, source, item, *frame, stories, depth);
+    renumber_frame(target, source, item, *frame, batch, depth);
   }
 }
 
@@ -90,11 +101,13 @@ void renumber_item(doc::Document& target, const doc::Document& source, doc::Item
 
 void renumber_anchored_items(doc::Document& target, const doc::Document& source, doc::Story& story,
                              StoryMap& stories) {
-  renumber_anchored(target, source, story, stories, 0);
+  Batch batch{stories, {}};
+  renumber_anchored(target, source, story, batch, 0);
 }
 
 void renumber(doc::Document& target, const doc::Document& source, doc::Item& item, StoryMap& stories) {
-  renumber_item(target, source, item, stories, true, 0);
+  Batch batch{stories, {}};
+  renumber_item(target, source, item, batch, true, 0);
 }
 
 namespace {
@@ -110,7 +123,7 @@ std::expected<std::vector<doc::ItemId>, EngineError> copy_in(doc::Document& targ
                                                              double dx, double dy, StoryMap* shared_stories) {
   // 1.
   StoryMap own_stories;
-  StoryMap& stories = shared_stories ? *shared_stories : own_stories;
+  Batch batch{shared_stories ? *shared_stories : own_stories, {}};
   std::vector<doc::ItemId> made;
   made.reserve(originals.size());
   std::vector<base::Shared<doc::Item>> copies;
@@ -124,7 +137,7 @@ std::expected<std::vector<doc::ItemId>, EngineError> copy_in(doc::Document& targ
     if (original.parent) copy.xf = *original.parent * copy.xf;
     copy.xf.e += dx;
     copy.xf.f += dy;
-    renumber(target, source, copy, stories);
+    renumber_item(target, source, copy, batch, true, 0);
     if (!target.layer_mut(copy.layer)) copy.layer = target.default_layer();
     made.push_back(copy.id);
     copies.push_back(std::move(shared));
