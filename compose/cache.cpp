@@ -454,19 +454,6 @@ std::vector<std::uint64_t> story_words(const doc::Document& doc, doc::StoryId id
 
 namespace {
 
-// A field added to the frame record must join `same_spec`.
-static_assert(sizeof(FrameSpec) == 552, "compare the new field of FrameSpec in same_spec");
-
-bool same_spec(const FrameSpec& a, const FrameSpec& b) {
-  const bool outlines = a.outline == b.outline || (a.outline && b.outline && *a.outline == *b.outline);
-  return outlines && a.page == b.page && a.options == b.options && a.exclusions == b.exclusions && a.item == b.item &&
-         a.rect == b.rect && a.vertical == b.vertical && a.left_page == b.left_page && a.cell_flag == b.cell_flag &&
-         a.right_page == b.right_page && a.grid_in_use == b.grid_in_use && a.grid_start == b.grid_start &&
-         a.grid_increment == b.grid_increment && a.page_rects_known == b.page_rects_known &&
-         a.page_bounds == b.page_bounds && a.page_margins == b.page_margins && a.page_name == b.page_name &&
-         a.section_marker == b.section_marker;
-}
-
 // The same story but for its frame list.
 bool same_but_frames(const doc::Story& a, const doc::Story& b) {
   if (&a == &b) return true;
@@ -490,6 +477,19 @@ bool same_settings(const doc::Document& a, const doc::Document& b) {
 }
 
 }  // namespace
+
+// A field added to the frame record must join `same_spec`.
+static_assert(sizeof(FrameSpec) == 552, "compare the new field of FrameSpec in same_spec");
+
+bool same_spec(const FrameSpec& a, const FrameSpec& b) {
+  const bool outlines = a.outline == b.outline || (a.outline && b.outline && *a.outline == *b.outline);
+  return outlines && a.page == b.page && a.options == b.options && a.exclusions == b.exclusions && a.item == b.item &&
+         a.rect == b.rect && a.vertical == b.vertical && a.left_page == b.left_page && a.cell_flag == b.cell_flag &&
+         a.right_page == b.right_page && a.grid_in_use == b.grid_in_use && a.grid_start == b.grid_start &&
+         a.grid_increment == b.grid_increment && a.page_rects_known == b.page_rects_known &&
+         a.page_bounds == b.page_bounds && a.page_margins == b.page_margins && a.page_name == b.page_name &&
+         a.section_marker == b.section_marker;
+}
 
 bool frames_on_spreads(const doc::Document& d, const doc::Story& s) {
   return std::ranges::all_of(s.frames, [&](doc::ItemId f) {

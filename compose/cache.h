@@ -166,6 +166,9 @@ inline constexpr std::uint64_t k_evict_age = 64;
 /// its host would place it (a placement the frame records do not show).
 [[nodiscard]] bool frames_on_spreads(const doc::Document& doc, const doc::Story& story);
 
+/// Two frame records alike in every field composition reads (outlines by value).
+[[nodiscard]] bool same_spec(const FrameSpec& a, const FrameSpec& b);
+
 /// Whether the story's composition in `was` (its frame records `was_frames`) may be started inside
 /// for the story in `now` (records `now_frames`) from the first frame whose record differs: that
 /// frame's index, the frame count when none differs. None when anything else the composition reads

@@ -5,6 +5,7 @@
 
 #include "compose/tests/threaded_kit.h"
 
+#include "compose/cache.h"
 #include "compose/frame_thread.h"
 #include "geom/shapes.h"
 
@@ -13,15 +14,7 @@ namespace {
 
 constexpr doc::LayerId k_other_layer{2};
 
-bool same_spec(const FrameSpec& a, const FrameSpec& b) {
-  const bool outlines = a.outline == b.outline || (a.outline && b.outline && *a.outline == *b.outline);
-  return outlines && a.page == b.page && a.options == b.options && a.exclusions == b.exclusions && a.item == b.item &&
-         a.rect == b.rect && a.vertical == b.vertical && a.left_page == b.left_page && a.cell_flag == b.cell_flag &&
-         a.right_page == b.right_page && a.grid_in_use == b.grid_in_use && a.grid_start == b.grid_start &&
-         a.grid_increment == b.grid_increment && a.page_rects_known == b.page_rects_known &&
-         a.page_bounds == b.page_bounds && a.page_margins == b.page_margins && a.page_name == b.page_name &&
-         a.section_marker == b.section_marker;
-}
+using cache::same_spec;
 
 // The memo against the records, columns and blanks read afresh from the document.
 bool reads_afresh(const FrameMemo& memo, const doc::Document& d) {
