@@ -23,9 +23,8 @@ target_link_libraries(vt_app_ui PUBLIC vt_app_ui_i18n)
 
 if(VT_TESTS)
   find_package(ICU 72 REQUIRED COMPONENTS uc i18n)
-  add_executable(vt_app_ui_i18n_tests tests/i18n_test.cpp tests/po_reader_test.cpp tests/rtl_test.cpp
-                 ${PROJECT_SOURCE_DIR}/render/tests/alloc_watch.cpp)
-  target_link_libraries(vt_app_ui_i18n_tests PRIVATE vt_app_ui_i18n vt_po_reader ICU::uc ICU::i18n
+  add_executable(vt_app_ui_i18n_tests tests/i18n_test.cpp tests/po_reader_test.cpp tests/rtl_test.cpp)
+  target_link_libraries(vt_app_ui_i18n_tests PRIVATE vt_app_ui_i18n vt_po_reader vt_alloc_counts ICU::uc ICU::i18n
                         GTest::gtest GTest::gmock GTest::gtest_main rapidcheck)
   target_precompile_headers(vt_app_ui_i18n_tests REUSE_FROM vt_test_pch)
   target_compile_definitions(vt_app_ui_i18n_tests PRIVATE VT_PO_DIR="${PROJECT_SOURCE_DIR}/po"

@@ -11,7 +11,7 @@
 
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/i18n/tables.h"
-#include "render/tests/alloc_watch.h"
+#include "base/tests/alloc_counts.h"
 
 namespace vt::app_ui::i18n {
 namespace {
@@ -71,7 +71,7 @@ TEST(Translate, LookUpsAllocateNothing) {
   std::size_t found = 0;
   std::size_t largest = 0;
   {
-    const render::test::AllocWatch watch;
+    const test_tools::AllocWatch watch;
     for (int i = 0; i < 100; ++i) {
       found += tr("de", "Keep In Frame").size() + tr("ja", "Missing text").size();
       found += tr_context("ja", "Columns:", "grid").size() + tr("", "File").size();
@@ -81,7 +81,7 @@ TEST(Translate, LookUpsAllocateNothing) {
   EXPECT_EQ(largest, 0u);  // nothing was allocated at all
   EXPECT_GT(found, 0u);
   {
-    const render::test::AllocWatch watch;
+    const test_tools::AllocWatch watch;
     // Past the short-string buffer, a new text allocates, and the watch sees it.
     EXPECT_EQ(count_label("de", "pages of the whole document", 3).size(), 29u);
     EXPECT_GT(watch.largest(), 0u);

@@ -1,59 +1,15 @@
 // What composing a keystroke allocates does not grow with the book: one letter typed in the middle
 // of a threaded story four times as long makes about as many allocations in the composer (and the
 // searches the composition cache calls out to) as in the short one. The global
-// allocation operators are replaced here to count, which is why this is an executable of its own.
+// allocation operators are replaced to count (base/tests/alloc_counts.h), which is why this is an
+// executable of its own.
 
 #include "compose/tests/threaded_kit.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "base/tests/alloc_counts.h"
 #include "compose/cache.h"
 #include "compose/entry.h"
 #include "compose/resume.h"
-
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<std::size_t> g_allocations{0};
-
-void* counted(std::size_t n, std::size_t align = 0) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  const std::size_t size = n == 0 ? 1 : n;
-  void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (size + align - 1) / align * align)
-                                              : std::malloc(size);
-  return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (void* p = counted(n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  if (void* p = counted(n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-  if (void* p = counted(n, static_cast<std::size_t>(a))) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) {
-  if (void* p = counted(n, static_cast<std::size_t>(a))) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace vt::compose {
 namespace {
@@ -91,9 +47,9 @@ Keystroke second_keystroke(doc::Document d, std::size_t para) {
   cache::Seams seams = cache_seams();
   const auto counting = [](auto call) {
     return [call](auto&&... args) {
-      g_counting = true;
+      test_tools::arm_alloc_counts(true);
       auto out = call(std::forward<decltype(args)>(args)...);
-      g_counting = false;
+      test_tools::arm_alloc_counts(false);
       return out;
     };
   };
@@ -108,9 +64,9 @@ Keystroke second_keystroke(doc::Document d, std::size_t para) {
   type();
   (void)cache.get(d, k_story, cache::ShownOn::none());
   type();
-  g_allocations = 0;
+  const std::uint64_t before = test_tools::alloc_counts().allocations;
   const SharedComposition c = cache.get(d, k_story, cache::ShownOn::none());
-  return {g_allocations.load(), c->frames.size(), c->resume && c->resume->taken_from};
+  return {test_tools::alloc_counts().allocations - before, c->frames.size(), c->resume && c->resume->taken_from};
 }
 
 TEST(KeystrokeAllocations, DoNotGrowWithTheBook) {

@@ -11,10 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "base/tests/alloc_counts.h"
 #include "doc/anchored.h"
 #include "doc/new_document.h"
 #include "doc/story.h"
@@ -24,26 +21,10 @@
 #include "engine/session.h"
 #include "geom/shapes.h"
 
+// Every allocation of the run is counted (base/tests/alloc_counts.h); the figures are differences.
 namespace {
-
-std::atomic<std::uint64_t> g_allocations{0};
-std::atomic<std::uint64_t> g_bytes{0};
-
-void* counted(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  g_bytes.fetch_add(n, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-
+[[maybe_unused]] const bool g_counted = (vt::test_tools::arm_alloc_counts(true), true);
 }  // namespace
-
-void* operator new(std::size_t n) { return counted(n); }
-void* operator new[](std::size_t n) { return counted(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace vt::engine {
 namespace {
@@ -59,8 +40,8 @@ struct Counts {
   static Counts now() {
     rusage use{};
     getrusage(RUSAGE_SELF, &use);
-    return {g_allocations.load(std::memory_order_relaxed), g_bytes.load(std::memory_order_relaxed),
-            static_cast<std::uint64_t>(use.ru_minflt)};
+    const test_tools::AllocCounts c = test_tools::alloc_counts();
+    return {c.allocations, c.bytes, static_cast<std::uint64_t>(use.ru_minflt)};
   }
 };
 

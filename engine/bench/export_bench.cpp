@@ -2,7 +2,7 @@
 // a drop-shadowed square on every page, with "flatten" "high" and without; and the effects pass
 // on one page of 200 shadowed squares at 300 ppi beside one render of the whole page at 300 ppi,
 // the floor a pass that renders every item's region cannot go below. The heap's peak during the
-// pass (operator new, images/tests/alloc_peak.h) is reported beside the bytes of one region's
+// pass (operator new, base/tests/alloc_counts.h) is reported beside the bytes of one region's
 // raster and of the whole page's.
 
 #include <benchmark/benchmark.h>
@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "base/json.h"
+#include "base/tests/alloc_counts.h"
 #include "compose/bench/book.h"
 #include "compose/cache.h"
 #include "doc/item.h"
@@ -18,7 +19,6 @@
 #include "engine/families.h"
 #include "engine/session.h"
 #include "geom/shapes.h"
-#include "images/tests/alloc_peak.h"
 #include "render/renderer.h"
 
 namespace vt::engine {
@@ -103,7 +103,7 @@ void BM_RasterizeEffects200At300(benchmark::State& state) {
   std::uint64_t count = 0;
   std::size_t peak = 0;
   for (auto _ : state) {
-    const images::test::AllocPeak heap;
+    const test_tools::AllocPeak heap;
     auto pass = cmd::export_::flatten::rasterize_effects(d, page.cache(), {});
     peak = std::max(peak, heap.peak());
     count = pass.count;

@@ -28,12 +28,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <malloc.h>
-#include <new>
 #include <memory>
 
+#include "base/tests/alloc_counts.h"
 #include "compose/bench/book.h"
 #include "compose/bench/spread_timer.h"
 #include "compose/entry.h"
@@ -52,37 +50,19 @@
 // Allocations and frees through the C++ operators while counting (the command or the
 // composition timed), for counters that do not depend on load.
 namespace {
-std::atomic<bool> g_count_allocs{false};
-std::atomic<std::uint64_t> g_allocs{0};
-std::atomic<std::uint64_t> g_frees{0};
-void* counted_new(std::size_t n) {
-  if (g_count_allocs.load(std::memory_order_relaxed)) g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-void counted_delete(void* p) noexcept {
-  if (p && g_count_allocs.load(std::memory_order_relaxed)) g_frees.fetch_add(1, std::memory_order_relaxed);
-  std::free(p);
-}
 struct AllocCount {
-  std::uint64_t allocs = 0, frees = 0;
+  vt::test_tools::AllocCounts before;
   void start() {
-    allocs = g_allocs.load();
-    frees = g_frees.load();
-    g_count_allocs = true;
+    before = vt::test_tools::alloc_counts();
+    vt::test_tools::arm_alloc_counts(true);
   }
   std::pair<double, double> stop() {
-    g_count_allocs = false;
-    return {double(g_allocs.load() - allocs), double(g_frees.load() - frees)};
+    vt::test_tools::arm_alloc_counts(false);
+    const vt::test_tools::AllocCounts d = vt::test_tools::alloc_counts() - before;
+    return {double(d.allocations), double(d.frees)};
   }
 };
 }  // namespace
-void* operator new(std::size_t n) { return counted_new(n); }
-void* operator new[](std::size_t n) { return counted_new(n); }
-void operator delete(void* p) noexcept { counted_delete(p); }
-void operator delete[](void* p) noexcept { counted_delete(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_delete(p); }
 
 namespace vt::engine {
 namespace {

@@ -7,10 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "base/base64.h"
+#include "base/tests/alloc_counts.h"
 #include "color/ase.h"
 #include "color/swatch.h"
 #include "doc/document.h"
@@ -30,32 +29,10 @@
 #include "engine/session.h"
 #include "geom/shapes.h"
 
-// The counters below count what the global operator new and delete pass on to malloc and free,
-// as the library's own do; aligned forms are left to the library.
+// Every allocation of the run is counted (base/tests/alloc_counts.h); the figures are differences.
 namespace {
-std::atomic<std::uint64_t> g_allocations{0};
-std::atomic<std::uint64_t> g_frees{0};
-std::atomic<std::uint64_t> g_bytes{0};
-
-void* counted(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  g_bytes.fetch_add(n, std::memory_order_relaxed);
-  if (void* p = std::malloc(n != 0 ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void uncounted(void* p) noexcept {
-  if (!p) return;
-  g_frees.fetch_add(1, std::memory_order_relaxed);
-  std::free(p);
-}
+[[maybe_unused]] const bool g_counted = (vt::test_tools::arm_alloc_counts(true), true);
 }  // namespace
-
-void* operator new(std::size_t n) { return counted(n); }
-void* operator new[](std::size_t n) { return counted(n); }
-void operator delete(void* p) noexcept { uncounted(p); }
-void operator delete[](void* p) noexcept { uncounted(p); }
-void operator delete(void* p, std::size_t) noexcept { uncounted(p); }
-void operator delete[](void* p, std::size_t) noexcept { uncounted(p); }
 
 namespace vt::engine {
 namespace {
@@ -111,7 +88,8 @@ struct Tally {
   static Tally now() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return {double(usage.ru_minflt), double(g_allocations.load()), double(g_frees.load()), double(g_bytes.load())};
+    const test_tools::AllocCounts c = test_tools::alloc_counts();
+    return {double(usage.ru_minflt), double(c.allocations), double(c.frees), double(c.bytes)};
   }
   Tally& operator+=(const Tally& o) {
     faults += o.faults;

@@ -4,11 +4,11 @@
 #include <random>
 #include <string>
 
+#include "base/tests/alloc_counts.h"
 #include "images/codec.h"
 #include "images/png_write.h"
 #include "images/images.h"
 #include "images/jpeg.h"
-#include "images/tests/alloc_peak.h"
 #include "images/tests/fixture.h"
 
 namespace vt::images {
@@ -425,7 +425,7 @@ TEST(EncodePng, SmallImagesAreCompressedOnce) {
     std::optional<std::vector<std::uint8_t>> png;
     std::size_t peak = 0;
     {
-      const test::AllocPeak heap;
+      const test_tools::AllocPeak heap;
       png = codec::encode_png(image);
       peak = heap.peak();
     }

@@ -4,10 +4,10 @@
 #include <random>
 #include <string>
 
+#include "base/tests/alloc_counts.h"
 #include "images/codec.h"
 #include "images/eps.h"
 #include "images/images.h"
-#include "images/tests/alloc_peak.h"
 #include "images/tests/fixture.h"
 
 namespace vt::images {
@@ -108,7 +108,7 @@ TEST(EpsBox, ScansSixtyFourKibibytesAtEachEnd) {
   big += std::string(16 << 20, ' ');
   big += "\n%%Trailer\n%%BoundingBox: 0 0 10 10\n";
   const Buffer data = bytes(big);
-  test::AllocPeak peak;
+  test_tools::AllocPeak peak;
   EXPECT_EQ(eps::bounding_box(data), (eps::Box{0, 0, 10, 10}));
   EXPECT_LT(peak.peak(), 3 * eps::k_comment_window);
 }
@@ -330,7 +330,7 @@ TEST(EpsProxy, InterpreterBoundsOnBothSides) {
 
   // The token stream is read lazily and the check never allocates a canvas.
   const Buffer large = bytes(eps_text("0 0 1000 500", "0 0 1 1 rectfill"));
-  test::AllocPeak peak;
+  test_tools::AllocPeak peak;
   EXPECT_EQ(eps::eps_pixel_size(large), (PixelSize{4000, 2000}));
   EXPECT_LT(peak.peak(), 3 * eps::k_comment_window);
 }

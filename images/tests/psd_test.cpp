@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/tests/alloc_counts.h"
 #include "color/lab.h"
 #include "images/colour.h"
 #include "images/images.h"
 #include "images/psd.h"
-#include "images/tests/alloc_peak.h"
 #include "images/tests/fixture.h"
 
 namespace vt::images {
@@ -353,14 +353,14 @@ TEST(Psd, MemoryIsBoundedByWhatTheFileHolds) {
   // nothing of that size: the sections and row counts are checked first.
   PsdSpec big{.channels = 3, .width = 30'000, .height = 4'000, .planes = {{1}, {2}, {3}}};
   const Buffer data = build(big);
-  test::AllocPeak peak;
+  test_tools::AllocPeak peak;
   EXPECT_EQ(psd::decode(data), std::nullopt);
   EXPECT_LT(peak.peak(), 4096u);
   // A well-formed file allocates its output, its alpha plane and one row at a time.
   PsdSpec ok{.channels = 4, .width = 300, .height = 200, .layers = layer_info_with_count(-1), .packbits = true,
              .planes = {Buffer(60'000, 1), Buffer(60'000, 2), Buffer(60'000, 3), Buffer(60'000, 4)}};
   const Buffer good = build(ok);
-  test::AllocPeak peak2;
+  test_tools::AllocPeak peak2;
   ASSERT_TRUE(psd::decode(good));
   EXPECT_LE(peak2.peak(), 300u * 200 * 5 + 4096);
 }

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/tests/alloc_counts.h"
 #include "images/images.h"
-#include "images/tests/alloc_peak.h"
 #include "images/tests/fixture.h"
 
 namespace vt::images {
@@ -159,7 +159,7 @@ TEST(DecodeSampled, ALargeImageNeverExistsWhole) {
     std::optional<SampledRgba> got;
     std::size_t peak = 0;
     {
-      const test::HeapPeak heap;
+      const test_tools::HeapPeak heap;
       got = decode_rgba_sampled(*data, 400, codec::Limits{bound});
       peak = heap.peak();
     }
@@ -169,13 +169,13 @@ TEST(DecodeSampled, ALargeImageNeverExistsWhole) {
     EXPECT_EQ(got->image.height, 400u);
     // Row 1000 of the image is the first of its band of 40 rows: value 25 (with alpha 1 | 25 in the PNG).
     EXPECT_NEAR(got->image.pixels[(40 * 400 + 7) * 4], 25, 2);
-    if (test::HeapPeak::available()) {
+    if (test_tools::HeapPeak::available()) {
       EXPECT_LT(peak, bound) << peak;
     }
   }
-  if (!test::HeapPeak::available()) GTEST_SKIP() << "heap bytes are counted only under AddressSanitizer";
+  if (!test_tools::HeapPeak::available()) GTEST_SKIP() << "heap bytes are counted only under AddressSanitizer";
   // The counter sees what C libraries allocate, not only operator new.
-  const test::HeapPeak heap;
+  const test_tools::HeapPeak heap;
   auto* volatile block = static_cast<std::uint8_t*>(std::malloc(bound));
   ASSERT_NE(block, nullptr);
   block[bound - 1] = 1;

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/tests/alloc_counts.h"
 #include "images/svg_shapes.h"
-#include "images/tests/alloc_peak.h"
 
 namespace vt::images::svg {
 namespace {
@@ -193,7 +193,7 @@ TEST(SvgShapes, LimitsBothSides) {
 }
 
 TEST(SvgShapes, MemoryFollowsTheMarkupRead) {
-  if (!test::HeapPeak::available()) GTEST_SKIP() << "needs the sanitizer's heap counter";
+  if (!test_tools::HeapPeak::available()) GTEST_SKIP() << "needs the sanitizer's heap counter";
   const auto markup = [](std::size_t paths) {
     std::string s;
     for (std::size_t i = 0; i < paths; ++i)
@@ -206,7 +206,7 @@ TEST(SvgShapes, MemoryFollowsTheMarkupRead) {
   for (int k = 0; k < 2; ++k) {
     const std::string body = markup(sizes[k]);
     bytes[k] = body.size();
-    test::HeapPeak heap;
+    test_tools::HeapPeak heap;
     const auto t = tree_of(body);
     ASSERT_TRUE(t);
     peak[k] = heap.peak();

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "base/base64.h"
+#include "base/tests/alloc_counts.h"
 #include "fonts/builtin.h"
 #include "fonts/db.h"
 #include "images/codec.h"
 #include "images/images.h"
 #include "images/svg.h"
-#include "images/tests/alloc_peak.h"
 #include "images/tests/fixture.h"
 
 namespace vt::images {
@@ -105,7 +105,7 @@ TEST(SvgData, SizeLimitsBeforeAndAfterInflation) {
   const Buffer gz_bomb = gzip(bomb, "bomb.svg");
   EXPECT_LT(gz_bomb.size(), 40u << 10);
   for (const Buffer* gz : {&gz_bomb}) {
-    test::AllocPeak peak;
+    test_tools::AllocPeak peak;
     EXPECT_FALSE(svg_data(*gz).has_value());
     EXPECT_FALSE(svg_tree(*gz).has_value());
     EXPECT_LE(peak.peak(), 2 * k_svg_max_bytes);

@@ -6,15 +6,16 @@
 
 #include "base/json.h"
 #include "base/log.h"
+#include "base/tests/alloc_counts.h"
 #include "images/codec.h"
 #include "render/renderer.h"
-#include "render/tests/alloc_watch.h"
 #include "render/tests/render_fixtures.h"
 
 namespace vt::render {
 namespace {
 
 using namespace test;
+using test_tools::AllocWatch;
 
 TEST(DefaultThreads, EnvironmentAndProcessorRule) {
   struct Case {

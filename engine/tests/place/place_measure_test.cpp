@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/tests/alloc_counts.h"
 #include "engine/cmd/file/place.h"
 #include "engine/tests/place/place_kit.h"
-#include "images/tests/alloc_peak.h"
 
 namespace vt::engine::place_kit {
 namespace {
@@ -205,7 +205,7 @@ TEST(PlaceMeasureCost, APdfPageIsSizedWithoutReadingAnyContent) {
 }
 
 TEST(PlaceMeasureCost, PlacingTakesTheFileOnceAndNothingMore) {
-  if (!images::test::HeapPeak::available()) GTEST_SKIP() << "needs the sanitizer's allocation hooks to count the C libraries' memory";
+  if (!test_tools::HeapPeak::available()) GTEST_SKIP() << "needs the sanitizer's allocation hooks to count the C libraries' memory";
   struct Case {
     const char* name;
     fs::path file;
@@ -222,7 +222,7 @@ TEST(PlaceMeasureCost, PlacingTakesTheFileOnceAndNothingMore) {
     SCOPED_TRACE(c.name);
     Stage s;
     const std::uint64_t size = fs::file_size(c.file);
-    const images::test::HeapPeak peak;
+    const test_tools::HeapPeak peak;
     const CmdResult r = s.run("file.place", path_params(c.file, c.params));
     const std::size_t took = peak.peak();
     ASSERT_TRUE(r) << r.error().text();
