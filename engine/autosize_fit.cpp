@@ -217,8 +217,14 @@ void item_frames(const doc::Item& top, std::vector<Candidate>& out) {
   top.walk(take);
 }
 
-void spread_frames(const doc::Spread& spread, std::vector<Candidate>& out) {
-  for (const auto& top : spread.items) item_frames(*top, out);
+/// The frames of `spread` after `out`'s, with the top-level place of each in `tops` when given.
+void spread_frames(const doc::Spread& spread, std::vector<Candidate>& out, std::vector<std::size_t>* tops = nullptr) {
+  std::size_t i = 0;
+  for (const auto& top : spread.items) {
+    item_frames(*top, out);
+    if (tops) tops->resize(out.size(), i);
+    ++i;
+  }
 }
 
 /// The frames of `now`, each top-level item that is the very object `old` holds at its place taking
@@ -280,12 +286,8 @@ bool FrameIndex::refresh(List& kept, const base::Shared<doc::SpreadList>& now) {
       items_walked_ += spread_frames_since(*spread, *old[k], kept.frames[k], frames[k]);
       ++walked_;
     } else {
-      std::size_t i = 0;
-      for (const auto& top : spread->items) {
-        item_frames(*top, frames[k].frames);
-        frames[k].tops.resize(frames[k].frames.size(), i++);
-      }
-      items_walked_ += i;
+      spread_frames(*spread, frames[k].frames, &frames[k].tops);
+      items_walked_ += spread->items.size();
       ++walked_;
     }
   }
