@@ -1,7 +1,6 @@
 #include "base/tests/alloc_counts.h"
 
-#include <malloc.h>
-
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -9,17 +8,24 @@
 namespace {
 
 // What is asked for, in one word so that an allocation reads one flag word.
-enum Mode : unsigned { counting = 1, holding = 2, watching = 4 };
+enum Mode : unsigned { counting = 1, watching = 2 };
 std::atomic<unsigned> g_mode{0};
 
 std::atomic<std::uint64_t> g_allocations{0};
 std::atomic<std::uint64_t> g_frees{0};
 std::atomic<std::uint64_t> g_bytes{0};
-// Signed: blocks allocated before the first peak began are freed uncounted on the way in.
-std::atomic<std::int64_t> g_held{0};
-std::atomic<std::int64_t> g_held_peak{0};
 std::atomic<std::size_t> g_largest{0};
 std::atomic<std::size_t> g_refuse_above{0};
+
+#if defined(VT_ALLOC_HELD)
+// Each block carries its size in front, so that every delete, unsized ones too, knows what it
+// frees; the front is as wide as the block's alignment, so the block keeps it.
+constexpr bool k_held = true;
+#else
+constexpr bool k_held = false;
+#endif
+std::atomic<std::size_t> g_held{0};
+std::atomic<std::size_t> g_held_peak{0};
 
 void raise_to(auto& peak, auto value) {
   auto seen = peak.load();
@@ -35,6 +41,10 @@ void set_mode(Mode m, bool on) {
   }
 }
 
+constexpr std::size_t head_of(std::size_t align) {
+  return k_held ? std::max(align, alignof(std::max_align_t)) : 0;
+}
+
 void* allocate(std::size_t n, std::size_t align) noexcept {
   const unsigned mode = g_mode.load(std::memory_order_relaxed);
   if (mode & watching) {
@@ -45,15 +55,17 @@ void* allocate(std::size_t n, std::size_t align) noexcept {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     g_bytes.fetch_add(n, std::memory_order_relaxed);
   }
-  const std::size_t size = n == 0 ? 1 : n;
+  const std::size_t head = head_of(align);
+  const std::size_t size = k_held ? n + head : n == 0 ? 1 : n;
   // aligned_alloc wants a multiple of the alignment.
-  void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (size + align - 1) / align * align)
-                                              : std::malloc(size);
-  if (p && (mode & holding)) {
-    const auto held = static_cast<std::int64_t>(malloc_usable_size(p));
-    raise_to(g_held_peak, g_held.fetch_add(held) + held);
+  auto* raw = static_cast<unsigned char*>(align > alignof(std::max_align_t)
+                                              ? std::aligned_alloc(align, (size + align - 1) / align * align)
+                                              : std::malloc(size));
+  if (k_held && raw) {
+    *reinterpret_cast<std::size_t*>(raw) = n;
+    raise_to(g_held_peak, g_held.fetch_add(n) + n);
   }
-  return p;
+  return raw ? raw + head : nullptr;
 }
 
 void* allocate_or_throw(std::size_t n, std::size_t align = 0) {
@@ -61,12 +73,12 @@ void* allocate_or_throw(std::size_t n, std::size_t align = 0) {
   throw std::bad_alloc();
 }
 
-void release(void* p) noexcept {
+void release(void* p, std::size_t align = 0) noexcept {
   if (!p) return;
-  const unsigned mode = g_mode.load(std::memory_order_relaxed);
-  if (mode & counting) g_frees.fetch_add(1, std::memory_order_relaxed);
-  if (mode & holding) g_held.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
-  std::free(p);
+  if (g_mode.load(std::memory_order_relaxed) & counting) g_frees.fetch_add(1, std::memory_order_relaxed);
+  auto* raw = static_cast<unsigned char*>(p) - head_of(align);
+  if (k_held) g_held.fetch_sub(*reinterpret_cast<std::size_t*>(raw));
+  std::free(raw);
 }
 
 }  // namespace
@@ -91,12 +103,16 @@ void operator delete(void* p, std::size_t) noexcept { release(p); }
 void operator delete[](void* p, std::size_t) noexcept { release(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { release(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t a) noexcept { release(p, static_cast<std::size_t>(a)); }
+void operator delete[](void* p, std::align_val_t a) noexcept { release(p, static_cast<std::size_t>(a)); }
+void operator delete(void* p, std::size_t, std::align_val_t a) noexcept { release(p, static_cast<std::size_t>(a)); }
+void operator delete[](void* p, std::size_t, std::align_val_t a) noexcept { release(p, static_cast<std::size_t>(a)); }
+void operator delete(void* p, std::align_val_t a, const std::nothrow_t&) noexcept {
+  release(p, static_cast<std::size_t>(a));
+}
+void operator delete[](void* p, std::align_val_t a, const std::nothrow_t&) noexcept {
+  release(p, static_cast<std::size_t>(a));
+}
 
 namespace vt::test_tools {
 
@@ -104,16 +120,14 @@ void arm_alloc_counts(bool on) { set_mode(counting, on); }
 
 AllocCounts alloc_counts() { return {g_allocations.load(), g_frees.load(), g_bytes.load()}; }
 
-AllocPeak::AllocPeak() {
-  set_mode(holding, true);
-  base_ = g_held.load();
-  g_held_peak.store(base_);
-}
+#if defined(VT_ALLOC_HELD)
+AllocPeak::AllocPeak() : base_(g_held.load()) { g_held_peak.store(base_); }
 
 std::size_t AllocPeak::peak() const {
-  const std::int64_t p = g_held_peak.load();
-  return p > base_ ? static_cast<std::size_t>(p - base_) : 0;
+  const std::size_t p = g_held_peak.load();
+  return p > base_ ? p - base_ : 0;
 }
+#endif
 
 AllocWatch::AllocWatch(std::size_t refuse_above) {
   g_refuse_above = refuse_above;

@@ -1,8 +1,9 @@
 #pragma once
 // What the global operator new and delete do in a test or benchmark executable. The object library
-// vt_alloc_counts (alloc_counts.cpp) replaces every form of them for the whole process; link it into
-// the executable only, never into a library the program uses. Each counter counts only while it is
-// asked for, so that an executable pays at each allocation for no more than it reads. The counters
+// vt_alloc_counts (alloc_counts.cpp) replaces every form of them for the whole process, or
+// vt_alloc_counts_held, the same that also counts the bytes held; link one into the executable
+// only, never into a library the program uses. The counts and the watch count only while asked for,
+// so that an executable pays at each allocation for little more than what it reads. The counters
 // are the process's, every thread's. C libraries' own malloc calls are not seen, except by HeapPeak.
 
 #include <cstddef>
@@ -28,15 +29,15 @@ void arm_alloc_counts(bool on);
 [[nodiscard]] AllocCounts alloc_counts();
 
 /// The most bytes held at once through operator new since construction, beyond those held then.
-/// A block is counted at its allocated size (malloc_usable_size): the size asked under
-/// AddressSanitizer, rounded up to the allocator's chunk without it. Starting a peak ends any other.
+/// Only with the object library vt_alloc_counts_held, whose blocks carry their size in front (16
+/// bytes more each, which HeapPeak sees): without it, a link error. Starting a peak ends any other.
 class AllocPeak {
  public:
   AllocPeak();
   [[nodiscard]] std::size_t peak() const;
 
  private:
-  std::int64_t base_;
+  std::size_t base_;
 };
 
 /// While a watch lives, the largest single size asked of operator new is kept, and a request past

@@ -1,5 +1,5 @@
 // The counting operators themselves: a counter that read nothing would let every bound that rests
-// on it pass. Its own executable, since it replaces the global operator new.
+// on it pass. Executables of their own, one for each library, since they replace operator new.
 
 #include "base/tests/alloc_counts.h"
 
@@ -41,6 +41,7 @@ TEST(AllocCounts, CountEveryFormOnlyWhileArmed) {
   EXPECT_EQ(seen.bytes, sizeof(int) + 100 + sizeof(Wide) + 7);
 }
 
+#if defined(VT_ALLOC_HELD)
 TEST(AllocPeak, SeesTheMostHeldAndNotWhatWasHeldBefore) {
   const auto held_before = std::make_unique<std::vector<char>>(1 << 20);
   const AllocPeak peak;
@@ -52,6 +53,7 @@ TEST(AllocPeak, SeesTheMostHeldAndNotWhatWasHeldBefore) {
   EXPECT_GE(peak.peak(), 300'000u);
   EXPECT_LT(peak.peak(), 600'000u) << "two blocks freed in turn are never held at once";
 }
+#endif
 
 TEST(AllocWatch, KeepsTheLargestAndRefusesPastTheLimit) {
   const AllocWatch watch(100'000);
