@@ -5,6 +5,7 @@
 
 #include "base/json.h"
 #include "doc/char_attrs.h"
+#include "doc/tests/json_helpers.h"
 
 namespace vt::doc {
 namespace {
@@ -13,11 +14,7 @@ namespace json = base::json;
 
 constexpr double k_inf = std::numeric_limits<double>::infinity();
 
-json::Value parse(std::string_view text) {
-  auto v = json::parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? *v : json::Value();
-}
+using test_json::parse;
 
 std::string compact(const CharAttrs& a) { return json::to_text(a, json::Style::compact); }
 

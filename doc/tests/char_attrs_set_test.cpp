@@ -6,17 +6,14 @@
 #include "base/json.h"
 #include "doc/attr_keys.h"
 #include "doc/char_attrs.h"
+#include "doc/tests/json_helpers.h"
 
 namespace vt::doc {
 namespace {
 
 namespace json = base::json;
 
-json::Value parse(std::string_view text) {
-  auto v = json::parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? *v : json::Value();
-}
+using test_json::parse;
 
 // The kinds of value, each with a value of the wrong JSON type and the reader's description of it.
 enum class Kind { text, number, single, whole, flag, texts, record, enumeration };

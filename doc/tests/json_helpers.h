@@ -4,9 +4,18 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 #include "base/json.h"
 
 namespace vt::doc::test_json {
+
+/// The value of `text`, which must parse: a failure fails the test and gives null.
+inline base::json::Value parse(std::string_view text) {
+  auto v = base::json::parse(text);
+  EXPECT_TRUE(v) << text;
+  return v ? *v : base::json::Value();
+}
 
 /// Parses `text` as a document's value tree would be parsed (repeated keys keep their last value)
 /// and reads a `T` from it.

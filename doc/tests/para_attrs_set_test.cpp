@@ -6,6 +6,7 @@
 #include "base/json.h"
 #include "doc/attr_keys.h"
 #include "doc/para_attrs.h"
+#include "doc/tests/json_helpers.h"
 #include "doc/tests/para_samples.h"
 
 namespace vt::doc {
@@ -13,11 +14,7 @@ namespace {
 
 namespace json = base::json;
 
-json::Value parse(std::string_view text) {
-  auto v = json::parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? *v : json::Value();
-}
+using test_json::parse;
 
 std::string upper(std::string_view s) {
   std::string r(s);

@@ -16,11 +16,7 @@ namespace {
 namespace json = base::json;
 using test_json::compact;
 
-json::Value parse(std::string_view text) {
-  auto v = json::parse(text);
-  EXPECT_TRUE(v) << text;
-  return v ? *v : json::Value();
-}
+using test_json::parse;
 
 constexpr double k_nan = std::numeric_limits<double>::quiet_NaN();
 

@@ -6,7 +6,6 @@
 // kernel's peak back once the document is built.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <vector>
@@ -24,6 +23,7 @@
 namespace {
 
 using namespace vt;
+using pdf::bench::peak_rss_bytes;
 
 constexpr int kShapes = 200;
 
@@ -44,12 +44,6 @@ doc::Document pages_of_shapes(std::int64_t pages) {
     }
   }
   return d;
-}
-
-double peak_rss_bytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) * 1024;
 }
 
 void BM_ExportShapes(benchmark::State& state) {

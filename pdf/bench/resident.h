@@ -1,6 +1,8 @@
 #pragma once
 // The process's resident set as the kernel counts it, for the memory counters of the benchmarks.
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -25,6 +27,13 @@ inline bool reset_peak() {
   clear << "5";
   clear.flush();
   return bool(clear);
+}
+
+/// The process's peak resident set so far in bytes (getrusage's, never reset).
+inline double peak_rss_bytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_maxrss) * 1024;
 }
 
 }  // namespace vt::pdf::bench

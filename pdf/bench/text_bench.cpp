@@ -8,7 +8,6 @@
 #include <cairo-ft.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <map>
@@ -19,6 +18,7 @@
 #include "compose/entry.h"
 #include "fonts/face.h"
 #include "pdf/bench/cairo_sink.h"
+#include "pdf/bench/resident.h"
 #include "pdf/export/exporter.h"
 #include "pdf/frame/font.h"
 #include "render/tests/text_fixtures.h"
@@ -26,12 +26,7 @@
 namespace {
 
 using namespace vt;
-
-double peak_rss_bytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) * 1024;
-}
+using pdf::bench::peak_rss_bytes;
 
 compose::bench::BookShape shape_of(std::int64_t pages) {
   compose::bench::BookShape shape;

@@ -6,7 +6,6 @@
 // read it per case) and that peak over the file's size.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include "doc/item.h"
 #include "doc/new_document.h"
 #include "geom/shapes.h"
+#include "pdf/bench/resident.h"
 #include "pdf/export/exporter.h"
 #include "pdf/forms.h"
 #include "pdf/transitions.h"
@@ -28,13 +28,8 @@
 namespace {
 
 using namespace vt;
+using pdf::bench::peak_rss_bytes;
 using Bytes = std::vector<std::uint8_t>;
-
-double peak_rss_bytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) * 1024;
-}
 
 // A real export of two pages with one update appended that holds `size` bytes of stream.
 Bytes large_export(std::size_t size) {
