@@ -42,6 +42,10 @@ void StoryCompositions::seed(const doc::Document& document, compose::SharedCompo
   last_ = Last{document, compose::frame_specs(document, story_), std::move(composition)};
 }
 
+void StoryCompositions::hand_over(compose::cache::Cache& cache) const {
+  if (last_ && cache_composes_alike(last_->document, story_)) cache.adopt(last_->document, story_, last_->composition);
+}
+
 std::optional<std::size_t> StoryCompositions::same_until(const doc::Document& document,
                                                          const std::vector<compose::FrameSpec>& specs) const {
   if (!last_ || !start_inside_ || !composes_alone(document, story_) || !composes_alone(last_->document, story_))

@@ -21,6 +21,10 @@
 #include "compose/frame_record.h"
 #include "doc/document.h"
 
+namespace vt::compose::cache {
+class Cache;
+}
+
 namespace vt::engine::flow {
 
 /// What the compositions cost.
@@ -61,6 +65,10 @@ class StoryCompositions {
   void seed(const doc::Document& document, compose::SharedComposition composition);
   /// The story composed in `document`, as `compose::compose_story` composes it.
   [[nodiscard]] compose::SharedComposition compose(const doc::Document& document);
+  /// Hands the last composition to the cache with the value it was made for (`Cache::adopt`), when
+  /// the cache composes that value alike: the keystroke after a reflow then starts inside the
+  /// reflow's own final composition.
+  void hand_over(compose::cache::Cache& cache) const;
   /// What the compositions cost so far; `also`, when given, takes each composition's cost too.
   void count_into(std::shared_ptr<Counts> also) { also_ = std::move(also); }
   [[nodiscard]] const Counts& counts() const noexcept { return counts_; }

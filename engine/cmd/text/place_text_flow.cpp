@@ -167,7 +167,7 @@ class Flow {
   Flow(doc::Document& d, doc::StoryId story, std::uint32_t limit, std::string_view command, bool frame_columns,
        AutoflowCounts& counts, compose::cache::Cache* cache, bool start_inside)
       : d_(d), story_(story), limit_(limit), command_(command), frame_columns_(frame_columns), counts_(counts),
-        compositions_(story, start_inside) {
+        compositions_(story, start_inside), cache_(cache) {
     if (cache && flow::cache_composes_alike(d_, story_))
       compositions_.seed(d_, cache->get(d_, story_, compose::cache::ShownOn::none()));
   }
@@ -201,6 +201,8 @@ class Flow {
     }
     // 4.
     if (auto done = clean_up(); !done) return std::unexpected(std::move(done.error()));
+    // The next keystroke starts inside the last pass's composition, not the one before the flow.
+    if (cache_) compositions_.hand_over(*cache_);
     // 5.
     return inserted_;
   }
@@ -367,6 +369,7 @@ class Flow {
   bool frame_columns_;
   AutoflowCounts& counts_;
   flow::StoryCompositions compositions_;
+  compose::cache::Cache* cache_;
   bool rtl_ = false;
   bool whole_ = false;
   std::uint32_t inserted_ = 0;
