@@ -201,8 +201,15 @@ class Flow {
     }
     // 4.
     if (auto done = clean_up(); !done) return std::unexpected(std::move(done.error()));
-    // The next keystroke starts inside the last pass's composition, not the one before the flow.
-    if (cache_) compositions_.hand_over(*cache_);
+    // The next keystroke starts inside the flowed value's own composition, not the one before the
+    // flow: composed once more when the clean-up took frames off, from inside the last pass's.
+    if (cache_) {
+      if (taken_off_) {
+        ++counts_.compositions;
+        (void)compose();
+      }
+      compositions_.hand_over(*cache_);
+    }
     // 5.
     return inserted_;
   }
@@ -358,6 +365,7 @@ class Flow {
         return std::unexpected(EngineError::from(gone.error()));
       }
       added_.pop_back();
+      taken_off_ = true;
     }
     return {};
   }
@@ -377,6 +385,7 @@ class Flow {
   std::vector<doc::ItemId> added_;
   std::unordered_set<doc::PageId> inserted_pages_;
   bool inserted_last_pass_ = false;
+  bool taken_off_ = false;
   std::uint32_t stalled_ = 0;
 };
 
