@@ -556,16 +556,10 @@ SharedComposition Cache::get(const doc::Document& doc, doc::StoryId story, Shown
   return get_with(doc, story, shown, true, 0);
 }
 
-SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, ShownOn shown, bool with_neighbours,
-                                  std::uint32_t depth) {
-  // 1. A story the document lacks composes empty, without the cache.
-  const base::Shared<doc::Story>* found = find_story(doc, id);
-  if (!found) return std::make_shared<const ComposedStory>(ComposedStory::empty(id));
-  const base::Shared<doc::Story>& story = *found;
-  const Key key{id, shown, with_neighbours};
-
-  // 2. The full signature. What it reads of the text is taken from an entry holding this very
-  // story value, so that a hit does not scan the text.
+Cache::Request Cache::request(const doc::Document& doc, doc::StoryId id, const base::Shared<doc::Story>& story,
+                              const Key& key, std::uint32_t depth) {
+  // What the signature reads of the text is taken from an entry holding this very story value, so
+  // that a hit does not scan the text.
   std::optional<TextFacts> facts;
   // What the entry's signature read of the frames, when nothing it was read from differs.
   std::optional<FrameWords> frame_words;
@@ -583,37 +577,36 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
           e->held.items};
     }
   }
-  if (!facts) facts = text_facts(*story);
-  const bool uses_vars = !facts->variables.empty();
-  const bool uses_running = names_running_header(doc, facts->variables);
-  const bool uses_xrefs = has_xrefs(*story);
+  Request r;
+  r.facts = facts ? std::move(*facts) : text_facts(*story);
+  r.uses_running = names_running_header(doc, r.facts.variables);
+  r.uses_xrefs = has_xrefs(*story);
 
   Signature sig;
-  const bool frames_on_spreads = own_signature(doc, *story, sig, frame_words ? &*frame_words : nullptr);
-  const std::size_t own_end = sig.words.size();
-  Held held{.items = {}, .story = story, .styles = doc.styles, .neighbours = {}, .document = std::nullopt};
+  r.frames_on_spreads = own_signature(doc, *story, sig, frame_words ? &*frame_words : nullptr);
+  r.own_end = sig.words.size();
+  r.held = Held{.items = {}, .story = story, .styles = doc.styles, .neighbours = {}, .document = std::nullopt};
   // The document signature names every story and spread by address.
-  if (uses_running || uses_xrefs) held.document = DocHeld{doc.stories, doc.spreads, doc.styles};
-  std::vector<doc::StoryId> neighbour_ids;
+  if (r.uses_running || r.uses_xrefs) r.held.document = DocHeld{doc.stories, doc.spreads, doc.styles};
   auto& w = sig.words;
   // 1. Neighbours.
-  if (with_neighbours && seams_.neighbours) {
+  if (key.with_neighbours && seams_.neighbours) {
     for (doc::StoryId n : seams_.neighbours(doc, id)) {
       const base::Shared<doc::Story>* other = find_story(doc, n);
       if (!other) continue;
       w.push_back(k_neighbour_mark);
       own_signature(doc, **other, sig);
-      held.neighbours.push_back(*other);
-      neighbour_ids.push_back(n);
+      r.held.neighbours.push_back(*other);
+      r.neighbours.push_back(n);
     }
   }
   // 2. Where hosts placed the story's anchored frames.
-  std::vector<Placement> placements;
   if (depth < k_max_placement_depth && seams_.placements) {
-    placements = seams_.placements(doc, id, *this, depth + 1);
-    for (const Placement& p : placements) w.push_back(placement_hash(doc, p));
+    r.placements = seams_.placements(doc, id, *this, depth + 1);
+    for (const Placement& p : r.placements) w.push_back(placement_hash(doc, p));
   }
   // 3. The place shown.
+  const ShownOn shown = key.shown;
   if (shown.kind == ShownOn::Kind::page) {
     Hasher h;
     h.text(doc.page_name(shown.index));
@@ -629,8 +622,37 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
       w.push_back(Hasher().text(parent->parent->prefix).u64(0).finish());
     }
   }
-  document_words(doc, id, *story, *facts, w);
-  held.items = std::move(sig.items);
+  document_words(doc, id, *story, r.facts, w);
+  r.held.items = std::move(sig.items);
+  r.words = std::move(w);
+  return r;
+}
+
+void Cache::store(const Key& key, Entry entry) {
+  std::lock_guard lock(entries_lock_);
+  if (entries_.size() > k_max_entries) {
+    std::erase_if(entries_, [&](const auto& e) { return clock_ - e.second.used >= k_evict_age; });
+  }
+  entry.used = clock_;
+  auto [it, inserted] = entries_.try_emplace(key);
+  if (!inserted && key.shown.kind == ShownOn::Kind::none && key.with_neighbours) {
+    std::lock_guard prev_lock(previous_lock_);
+    Entry& old = it->second;
+    previous_[key.story] = Previous{std::move(old.words), std::move(old.held), std::move(old.composition)};
+  }
+  it->second = std::move(entry);
+}
+
+SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, ShownOn shown, bool with_neighbours,
+                                  std::uint32_t depth) {
+  // 1. A story the document lacks composes empty, without the cache.
+  const base::Shared<doc::Story>* found = find_story(doc, id);
+  if (!found) return std::make_shared<const ComposedStory>(ComposedStory::empty(id));
+  const base::Shared<doc::Story>& story = *found;
+  const Key key{id, shown, with_neighbours};
+
+  // 2. The full signature.
+  Request r = request(doc, id, story, key, depth);
 
   // 3. A hit, or the composition stored under the key to start inside: when only the story
   // differs, or with the document it was made in, to compare the frames.
@@ -641,12 +663,12 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
     std::lock_guard lock(entries_lock_);
     ++clock_;
     auto it = entries_.find(key);
-    if (it != entries_.end() && it->second.words == w) {
+    if (it != entries_.end() && it->second.words == r.words) {
       it->second.used = clock_;
       return it->second.composition;
     }
     if (it != entries_.end() && it->second.held.story && it->second.composition->resume) {
-      if (same_but_story(it->second.words, w)) {
+      if (same_but_story(it->second.words, r.words)) {
         earlier_story = it->second.held.story;
         earlier = it->second.composition;
       } else if (it->second.document) {
@@ -658,20 +680,20 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
 
   // 4. What the composition needs beside the story, with no lock held: these re-enter the cache.
   ComposeOptions options = options_for(id);
-  if (uses_running && seams_.running_index) options.running = running_index(doc);
+  if (r.uses_running && seams_.running_index) options.running = running_index(doc);
   std::vector<SharedComposition> neighbour_compositions;
-  for (doc::StoryId n : neighbour_ids) neighbour_compositions.push_back(neighbour(doc, n, depth));
-  if (uses_xrefs && seams_.xref_index) options.xref = xref_index(doc);
+  for (doc::StoryId n : r.neighbours) neighbour_compositions.push_back(neighbour(doc, n, depth));
+  if (r.uses_xrefs && seams_.xref_index) options.xref = xref_index(doc);
   // 5. Compose.
   if (shown.kind == ShownOn::Kind::page) {
     options.page_name = doc.page_name(shown.index);
     const doc::Section* section = doc.section_of(shown.index);
     options.section_marker = section ? section->marker : std::string();
-    options.page_texts = uses_vars;
+    options.page_texts = !r.facts.variables.empty();
     options.page = shown.index;
   }
-  const bool alone = neighbour_ids.empty() && placements.empty() && shown.kind == ShownOn::Kind::none;
-  options.placements = std::move(placements);
+  const bool alone = r.neighbours.empty() && r.placements.empty() && shown.kind == ShownOn::Kind::none;
+  options.placements = std::move(r.placements);
   SharedComposition composition;
   if (earlier_story) {
     if (std::optional<Resume> change = story_change(**earlier_story, *story)) {
@@ -688,28 +710,44 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
     composition = compose(doc, id, options, neighbour_compositions);
   }
 
-  // 6-8. Store, evicting first above the limit; keep what this replaces as the story's previous.
+  // 6-8. Store; keep what this replaces as the story's previous.
   auto document = alone && composition->resume ? std::make_shared<const doc::Document>(doc) : nullptr;
-  std::lock_guard lock(entries_lock_);
-  if (entries_.size() > k_max_entries) {
-    std::erase_if(entries_, [&](const auto& e) { return clock_ - e.second.used >= k_evict_age; });
-  }
-  Entry entry{.words = std::move(w),
-              .held = std::move(held),
-              .facts = std::move(*facts),
-              .composition = composition,
-              .document = std::move(document),
-              .own_end = own_end,
-              .frames_on_spreads = frames_on_spreads,
-              .used = clock_};
-  auto [it, inserted] = entries_.try_emplace(key);
-  if (!inserted && shown.kind == ShownOn::Kind::none && with_neighbours) {
-    std::lock_guard prev_lock(previous_lock_);
-    Entry& old = it->second;
-    previous_[id] = Previous{std::move(old.words), std::move(old.held), std::move(old.composition)};
-  }
-  it->second = std::move(entry);
+  store(key, Entry{.words = std::move(r.words),
+                   .held = std::move(r.held),
+                   .facts = std::move(r.facts),
+                   .composition = composition,
+                   .document = std::move(document),
+                   .own_end = r.own_end,
+                   .frames_on_spreads = r.frames_on_spreads,
+                   .used = 0});
   return composition;
+}
+
+void Cache::adopt(const doc::Document& doc, doc::StoryId id, SharedComposition composition) {
+  const base::Shared<doc::Story>* found = find_story(doc, id);
+  if (!found || !composition || composition->story != id || composition->revision != (*found)->rev) return;
+  const Key key{id, ShownOn::none(), true};
+  Request r = request(doc, id, *found, key, 0);
+  // Only the story's own composition: what the cache composes with indexes or among others differs.
+  if (!r.neighbours.empty() || !r.placements.empty() || !r.facts.variables.empty() || r.uses_xrefs) return;
+  {
+    std::lock_guard lock(entries_lock_);
+    ++clock_;
+    auto it = entries_.find(key);
+    if (it != entries_.end() && it->second.words == r.words) {
+      it->second.used = clock_;
+      return;
+    }
+  }
+  auto document = composition->resume ? std::make_shared<const doc::Document>(doc) : nullptr;
+  store(key, Entry{.words = std::move(r.words),
+                   .held = std::move(r.held),
+                   .facts = std::move(r.facts),
+                   .composition = std::move(composition),
+                   .document = std::move(document),
+                   .own_end = r.own_end,
+                   .frames_on_spreads = r.frames_on_spreads,
+                   .used = 0});
 }
 
 std::optional<Cache::Across> Cache::across_frames(const doc::Document& was, const SharedComposition& from,
@@ -717,7 +755,13 @@ std::optional<Cache::Across> Cache::across_frames(const doc::Document& was, cons
   const doc::Story* a = was.story(id);
   const doc::Story* b = now.story(id);
   if (!a || !b || (with_neighbours && seams_.neighbours && !seams_.neighbours(was, id).empty())) return std::nullopt;
-  const std::vector<FrameSpec> was_frames = frame_specs(was, id);
+  // The records through memos, each lent the one before: `from`'s is taken over whole for `was`,
+  // and the later values read again only the frames on spreads that changed.
+  const std::shared_ptr<const FrameMemo> was_memo =
+      frame_memo(was, id, {}, from->resume ? from->resume->frame_memo : nullptr);
+  const std::shared_ptr<const FrameMemo> now_memo = frame_memo(now, id, {}, was_memo);
+  if (!was_memo || !now_memo) return std::nullopt;
+  const std::vector<FrameSpec>& was_frames = was_memo->specs;
   // The same frames before `k` and what else composition reads: `from` itself when every frame is
   // the same, else a start inside it, of the story in `in`.
   const auto start = [&](std::size_t k, std::span<const FrameSpec> frames, const doc::Story& in) -> std::optional<Across> {
@@ -733,9 +777,8 @@ std::optional<Cache::Across> Cache::across_frames(const doc::Document& was, cons
     return Across{.same = nullptr, .resume = std::make_shared<const Resume>(std::move(*r))};
   };
   if (same_but_frames(*a, *b)) {
-    const std::vector<FrameSpec> now_frames = frame_specs(now, id);
-    const std::optional<std::size_t> k = frames_differ_from(was, was_frames, now, now_frames, id);
-    return k ? start(*k, now_frames, *b) : std::nullopt;
+    const std::optional<std::size_t> k = frames_differ_from(was, was_frames, now, now_memo->specs, id);
+    return k ? start(*k, now_memo->specs, *b) : std::nullopt;
   }
   // The text differs too: the earlier text is composed in this value's frames first (a document
   // that differs from this one only in the story's text), and the edit is started inside that.
@@ -746,10 +789,11 @@ std::optional<Cache::Across> Cache::across_frames(const doc::Document& was, cons
     mid.stories.make_mut().insert_or_assign(id, base::Shared<doc::Story>(std::move(old_text)));
   }
   const doc::Story& between = *mid.story(id);
-  const std::vector<FrameSpec> mid_frames = frame_specs(mid, id);
-  const std::optional<std::size_t> k = frames_differ_from(was, was_frames, mid, mid_frames, id);
+  const std::shared_ptr<const FrameMemo> mid_memo = frame_memo(mid, id, {}, now_memo);
+  if (!mid_memo) return std::nullopt;
+  const std::optional<std::size_t> k = frames_differ_from(was, was_frames, mid, mid_memo->specs, id);
   if (!k) return std::nullopt;
-  std::optional<Across> first = start(*k, mid_frames, between);
+  std::optional<Across> first = start(*k, mid_memo->specs, between);
   if (!first) return std::nullopt;
   SharedComposition base = first->same;
   if (!base) {

@@ -204,6 +204,13 @@ class Cache {
   [[nodiscard]] SharedComposition neighbour(const doc::Document& doc, doc::StoryId story, std::uint32_t depth);
   /// A stored composition still current for the story's own signature; nothing is composed.
   [[nodiscard]] SharedComposition composed_for(const doc::Document& doc, doc::StoryId story);
+  /// Takes `composition`, made outside the cache by its composer for this very value of `doc`
+  /// (the last round of a smart text reflow), as the story's shown nowhere: stored with `doc`
+  /// under the signature read from `doc` here, so that later requests are compared with the value
+  /// it was made for, as any entry's are. Taken only where the cache would compose the story alike
+  /// (no neighbours, placements, text variables or cross-references) and for the story's
+  /// revision; an entry for the same signature is kept.
+  void adopt(const doc::Document& doc, doc::StoryId story, SharedComposition composition);
   /// The frames whose drawing differs between two compositions of a story.
   [[nodiscard]] static std::vector<doc::ItemId> changed_frames(const ComposedStory& old_one,
                                                                const ComposedStory& new_one);
@@ -281,6 +288,23 @@ class Cache {
   };
   [[nodiscard]] std::optional<Across> across_frames(const doc::Document& was, const SharedComposition& from,
                                                     const doc::Document& now, doc::StoryId id, bool with_neighbours);
+  /// A request's signature, with what it holds and what its composition needs beside the story.
+  struct Request {
+    std::vector<std::uint64_t> words;
+    Held held;
+    TextFacts facts;
+    std::size_t own_end = 0;
+    bool frames_on_spreads = false;
+    std::vector<doc::StoryId> neighbours;
+    std::vector<Placement> placements;
+    bool uses_running = false;
+    bool uses_xrefs = false;
+  };
+  [[nodiscard]] Request request(const doc::Document& doc, doc::StoryId id, const base::Shared<doc::Story>& story,
+                                const Key& key, std::uint32_t depth);
+  /// Stores the entry under the key, evicting first above the limit; what it replaces shown nowhere
+  /// with neighbours becomes the story's previous.
+  void store(const Key& key, Entry entry);
   struct KeyLess {
     bool operator()(const Key& a, const Key& b) const noexcept;
   };

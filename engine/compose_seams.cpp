@@ -106,10 +106,13 @@ std::function<std::optional<StoryFit>(const doc::Document&)> story_fits(Composit
   compositions->count_into(std::move(counts));
   return [own, compositions, id, first = true](const doc::Document& d) mutable -> std::optional<StoryFit> {
     if (!d.story(id)) return std::nullopt;
-    // Only the first value is the session's; the later ones are rounds the cache should not keep.
+    // Only the first value is the session's to start from; each round is handed back once composed.
     if (std::exchange(first, false) && own && flow::cache_composes_alike(d, id))
       compositions->seed(d, own->cache.get(d, id, compose::cache::ShownOn::none()));
-    return fit_of(*compositions->compose(d));
+    const compose::SharedComposition made = compositions->compose(d);
+    // Each round's replaces the one before it in the cache: the last is the value the reflow installs.
+    if (own) compositions->hand_over(own->cache);
+    return fit_of(*made);
   };
 }
 

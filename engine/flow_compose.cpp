@@ -37,24 +37,41 @@ bool cache_composes_alike(const doc::Document& document, doc::StoryId story) {
   return !compose::vars::any_mark_char(*s, [](char32_t c) { return doc::vars::var_index(c).has_value(); });
 }
 
+namespace {
+
+/// The story's records in `document`, lent those of `earlier`; none for a story it lacks.
+std::shared_ptr<const compose::FrameMemo> memo_of(const doc::Document& document, doc::StoryId story,
+                                                  const std::shared_ptr<const compose::FrameMemo>& earlier) {
+  auto memo = compose::frame_memo(document, story, {}, earlier);
+  return memo ? memo : std::make_shared<const compose::FrameMemo>();
+}
+
+}  // namespace
+
 void StoryCompositions::seed(const doc::Document& document, compose::SharedComposition composition) {
   if (!composition) return;
-  last_ = Last{document, compose::frame_specs(document, story_), std::move(composition)};
+  auto memo = memo_of(document, story_, composition->resume ? composition->resume->frame_memo : nullptr);
+  last_ = Last{document, std::move(memo), std::move(composition)};
+}
+
+void StoryCompositions::hand_over(compose::cache::Cache& cache) const {
+  if (last_ && cache_composes_alike(last_->document, story_)) cache.adopt(last_->document, story_, last_->composition);
 }
 
 std::optional<std::size_t> StoryCompositions::same_until(const doc::Document& document,
-                                                         const std::vector<compose::FrameSpec>& specs) const {
+                                                         std::span<const compose::FrameSpec> specs) const {
   if (!last_ || !start_inside_ || !composes_alone(document, story_) || !composes_alone(last_->document, story_))
     return std::nullopt;
-  return compose::cache::frames_differ_from(last_->document, last_->specs, document, specs, story_);
+  return compose::cache::frames_differ_from(last_->document, last_->memo->specs, document, specs, story_);
 }
 
 compose::SharedComposition StoryCompositions::compose(const doc::Document& document) {
   const Counts was = counts_;
-  std::vector<compose::FrameSpec> specs = compose::frame_specs(document, story_);
+  std::shared_ptr<const compose::FrameMemo> memo = memo_of(document, story_, last_ ? last_->memo : nullptr);
+  const std::vector<compose::FrameSpec>& specs = memo->specs;
   const std::optional<std::size_t> same = same_until(document, specs);
   compose::SharedComposition made;
-  if (same && *same == specs.size() && *same == last_->specs.size()) {
+  if (same && *same == specs.size() && *same == last_->memo->specs.size()) {
     ++counts_.reused;
     made = last_->composition;
   } else if (std::optional<compose::cache::Resume> resume =
@@ -72,7 +89,7 @@ compose::SharedComposition StoryCompositions::compose(const doc::Document& docum
     ++counts_.fresh;
     counts_.paragraphs += placed_paragraphs(*made, document);
   }
-  last_ = Last{document, std::move(specs), made};
+  last_ = Last{document, std::move(memo), made};
   if (also_) {
     *also_ += Counts{.fresh = counts_.fresh - was.fresh,
                      .resumed = counts_.resumed - was.resumed,

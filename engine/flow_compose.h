@@ -15,11 +15,19 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "compose/composed.h"
 #include "compose/frame_record.h"
 #include "doc/document.h"
+
+namespace vt::compose {
+struct FrameMemo;
+namespace cache {
+class Cache;
+}
+}  // namespace vt::compose
 
 namespace vt::engine::flow {
 
@@ -61,20 +69,26 @@ class StoryCompositions {
   void seed(const doc::Document& document, compose::SharedComposition composition);
   /// The story composed in `document`, as `compose::compose_story` composes it.
   [[nodiscard]] compose::SharedComposition compose(const doc::Document& document);
+  /// Hands the last composition to the cache with the value it was made for (`Cache::adopt`), when
+  /// the cache composes that value alike: the keystroke after a reflow then starts inside the
+  /// reflow's own final composition.
+  void hand_over(compose::cache::Cache& cache) const;
   /// What the compositions cost so far; `also`, when given, takes each composition's cost too.
   void count_into(std::shared_ptr<Counts> also) { also_ = std::move(also); }
   [[nodiscard]] const Counts& counts() const noexcept { return counts_; }
 
  private:
+  /// The records through their memo, lent the one before: a round reads again only the frames
+  /// on spreads that changed.
   struct Last {
     doc::Document document;
-    std::vector<compose::FrameSpec> specs;
+    std::shared_ptr<const compose::FrameMemo> memo;
     compose::SharedComposition composition;
   };
   /// The first frame whose record differs from the last composition's, when the rest of what
   /// composition reads is the same; none when the last one cannot be started inside.
   [[nodiscard]] std::optional<std::size_t> same_until(const doc::Document& document,
-                                                      const std::vector<compose::FrameSpec>& specs) const;
+                                                      std::span<const compose::FrameSpec> specs) const;
 
   doc::StoryId story_;
   bool start_inside_;

@@ -191,6 +191,12 @@ std::optional<Edit> edit_on(const compose::ComposedStory& c, std::size_t page, b
   return std::nullopt;
 }
 
+/// The keystroke after a reflow check composed, in a function of its own for callgrind's
+/// `--toggle-collect`.
+[[gnu::noinline]] compose::SharedComposition next_keystroke(compose::cache::Cache& cache, const doc::Document& d) {
+  return cache.get(d, k_book_story, compose::cache::ShownOn::none());
+}
+
 void BM_InsertCommand(benchmark::State& state) {
   const std::size_t pages = static_cast<std::size_t>(state.range(0));
   const bool add_line = state.range(1) != 0;
@@ -329,7 +335,7 @@ void BM_InsertCommand(benchmark::State& state) {
     timer.start();
     if (!session.execute("text.delete", backspace)) state.SkipWithError("deleting failed");
     next_command += wall_ms() - timer.started;
-    (void)cache.get(*session.active()->doc, k_book_story, compose::cache::ShownOn::none());
+    (void)next_keystroke(cache, *session.active()->doc);
     if (!timer.told) state.SkipWithError("the spread's last frame was never told complete after the delete");
     next_until += timer.total - next_told;
     next_each.push_back(timer.total - next_told);

@@ -167,7 +167,7 @@ class Flow {
   Flow(doc::Document& d, doc::StoryId story, std::uint32_t limit, std::string_view command, bool frame_columns,
        AutoflowCounts& counts, compose::cache::Cache* cache, bool start_inside)
       : d_(d), story_(story), limit_(limit), command_(command), frame_columns_(frame_columns), counts_(counts),
-        compositions_(story, start_inside) {
+        compositions_(story, start_inside), cache_(cache) {
     if (cache && flow::cache_composes_alike(d_, story_))
       compositions_.seed(d_, cache->get(d_, story_, compose::cache::ShownOn::none()));
   }
@@ -201,6 +201,15 @@ class Flow {
     }
     // 4.
     if (auto done = clean_up(); !done) return std::unexpected(std::move(done.error()));
+    // The next keystroke starts inside the flowed value's own composition, not the one before the
+    // flow: composed once more when the clean-up took frames off, from inside the last pass's.
+    if (cache_) {
+      if (taken_off_) {
+        ++counts_.compositions;
+        (void)compose();
+      }
+      compositions_.hand_over(*cache_);
+    }
     // 5.
     return inserted_;
   }
@@ -356,6 +365,7 @@ class Flow {
         return std::unexpected(EngineError::from(gone.error()));
       }
       added_.pop_back();
+      taken_off_ = true;
     }
     return {};
   }
@@ -367,6 +377,7 @@ class Flow {
   bool frame_columns_;
   AutoflowCounts& counts_;
   flow::StoryCompositions compositions_;
+  compose::cache::Cache* cache_;
   bool rtl_ = false;
   bool whole_ = false;
   std::uint32_t inserted_ = 0;
@@ -374,6 +385,7 @@ class Flow {
   std::vector<doc::ItemId> added_;
   std::unordered_set<doc::PageId> inserted_pages_;
   bool inserted_last_pass_ = false;
+  bool taken_off_ = false;
   std::uint32_t stalled_ = 0;
 };
 

@@ -216,7 +216,10 @@ TEST(FlowCompositions, PageTheReflowAddsComposesFromTheLastFrameOn) {
   const doc::Document& now = *session.active()->doc;
   ASSERT_GT(now.story(b.story)->frames.size(), frames) << "the reflow added pages";
   EXPECT_EQ(counts.composed.fresh, 0u) << "the cache's composition starts it";
-  EXPECT_EQ(counts.composed.resumed + 2, counts.passes + 1) << "each pass that follows new pages starts inside";
+  // With frames taken off by the clean-up, the flowed value is composed once more for the cache.
+  const bool taken_off = frames + counts.frames_added > now.story(b.story)->frames.size();
+  EXPECT_EQ(counts.composed.resumed + 2, counts.passes + 1 + (taken_off ? 1 : 0))
+      << "each pass that follows new pages starts inside";
   EXPECT_EQ(counts.composed.reused, 2u) << "the first pass and the clean-up compose nothing";
   const compose::ComposedStory whole = afresh(now, b.story);
   EXPECT_LE(counts.composed.paragraphs, paragraphs_from(whole, frames - 1));
@@ -248,14 +251,23 @@ RC_GTEST_PROP(CacheAcrossFrames, AgreesWithComposingEachValueAfresh, ()) {
                 *rc::gen::inRange<std::size_t>(0, 40));
   compose::cache::Cache cache(compose::cache_seams());
   (void)cache.get(b.doc, b.story, compose::cache::ShownOn::none());
+  // What a reflow hands the cache: its own composition of a value, made outside the cache.
+  flow::StoryCompositions reflow(b.story);
+  std::size_t handed = 0;
   const std::size_t steps = *rc::gen::inRange<std::size_t>(1, 8);
   for (std::size_t k = 0; k < steps; ++k) {
     random_step(b, columns);
+    if (*rc::gen::inRange(0, 3) == 0) {
+      (void)reflow.compose(b.doc);
+      reflow.hand_over(cache);
+      ++handed;
+    }
     // Now and then two changes meet the cache as one: pages and text both.
     if (*rc::gen::inRange(0, 3) == 0) continue;
     RC_ASSERT(*cache.get(b.doc, b.story, compose::cache::ShownOn::none()) == afresh(b.doc, b.story));
   }
   RC_TAG(cache.counts().resumed > 0 ? "started inside" : "afresh only");
+  RC_TAG(handed > 0 ? "compositions handed over" : "none handed over");
 }
 
 RC_GTEST_PROP(CacheAcrossFrames, SessionCacheAgreesAfterEveryReflow, ()) {
@@ -299,7 +311,7 @@ std::size_t paragraphs_in(const compose::ComposedStory& c, std::size_t from, std
   return paras.size();
 }
 
-TEST(CacheAcrossFrames, KeystrokeAfterAReflowAddingPagesComposesNothingAfresh) {
+TEST(CacheAcrossFrames, KeystrokeAfterAReflowAddingPagesStartsInsideTheReflowsComposition) {
   // Drawn between the reflow and the keystroke, or not.
   for (const bool drawn : {true, false}) {
     SCOPED_TRACE(drawn ? "drawn after the reflow" : "not drawn");
@@ -313,23 +325,25 @@ TEST(CacheAcrossFrames, KeystrokeAfterAReflowAddingPagesComposesNothingAfresh) {
     ASSERT_TRUE(session->execute("text.insert", Value{{"text", std::string(40, '\n')}}));
     ASSERT_GT(session->active()->doc->story(b.story)->frames.size(), frames) << "the reflow added pages";
     const compose::cache::Cache::Counts before = cache.counts();
-    std::size_t bound = 0;
     if (drawn) {
+      // The reflow's own last composition is the answer: nothing is composed.
       const compose::SharedComposition c = shown();
       EXPECT_EQ(*c, afresh(*session->active()->doc, b.story));
-      bound += paragraphs_in(*c, frames - 1, c->frames.size());
+      EXPECT_EQ(cache.counts().fresh + cache.counts().resumed, before.fresh + before.resumed);
+      EXPECT_EQ(cache.counts().paragraphs, before.paragraphs);
     }
     ASSERT_TRUE(session->execute("text.insert", Value{{"text", "e"}}));
     const compose::SharedComposition typed = shown();
     const compose::ComposedStory whole = afresh(*session->active()->doc, b.story);
     EXPECT_EQ(*typed, whole);
     const compose::cache::Cache::Counts after = cache.counts();
+    // One composition, started inside the reflow's: the old text is not composed into the new
+    // frames first.
     EXPECT_EQ(after.fresh, before.fresh);
-    EXPECT_GE(after.resumed, before.resumed + 1);
-    // The frames the reflow added, then the keystroke's own frame (the first) and its join.
-    bound += paragraphs_in(whole, frames - 1, whole.frames.size()) + paragraphs_in(whole, 0, 2);
-    EXPECT_LE(after.paragraphs - before.paragraphs, bound);
-    EXPECT_LT(after.paragraphs - before.paragraphs, session->active()->doc->story(b.story)->para_count() / 2);
+    EXPECT_EQ(after.resumed, before.resumed + 1);
+    // Only the keystroke's own frame (the first) and its join: none of the frames the reflow added.
+    EXPECT_LE(after.paragraphs - before.paragraphs, paragraphs_in(whole, 0, 2));
+    EXPECT_LT(after.paragraphs - before.paragraphs, paragraphs_in(whole, frames - 1, whole.frames.size()));
   }
 }
 
