@@ -1,5 +1,6 @@
 #include "doc/flex_arrange.h"
 
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -203,15 +204,23 @@ bool laid_out(const ItemList& items, std::size_t k, const Spread* before) {
   return before != nullptr && k < before->items.size() && items[k].same_object(before->items[k]);
 }
 
+std::atomic<std::uint64_t> g_looked_into{0};
+
 void sync_list(Document& doc, bool parents, const SpreadList* before) {
   const auto& list = [&]() -> const SpreadList& { return parents ? *doc.parents : *doc.spreads; };
+  // The very list the last sync left holds only spreads it laid out.
+  if (before != nullptr && before == &list()) return;
   for (std::size_t i = 0; i < list().size(); ++i) {
+    g_looked_into.fetch_add(1, std::memory_order_relaxed);
     const Spread* prior = before != nullptr && i < before->size() ? &*(*before)[i] : nullptr;
     if (prior != nullptr && prior == &*list()[i]) continue;
     const ItemList& items = list()[i]->items;
     const bool pending = items.any_changed(
         prior != nullptr ? &prior->items : nullptr, [](const auto& a, const auto& b) { return a.same_object(b); },
-        [](std::size_t, const auto& item) { return contains_flex(*item); });
+        [](std::size_t, const auto& item) {
+          g_looked_into.fetch_add(1, std::memory_order_relaxed);
+          return contains_flex(*item);
+        });
     if (!pending) continue;
     ItemList& changing = (parents ? doc.parent_mut(i) : doc.spread_mut(i)).items;
     // Read first: a write to the list copies the chunk it reaches.
@@ -225,6 +234,8 @@ void sync_list(Document& doc, bool parents, const SpreadList* before) {
 void layout_all(ItemList& items) {
   for (auto& shared : items.all_mut()) layout_tree(shared);
 }
+
+std::uint64_t looked_into() noexcept { return g_looked_into.load(std::memory_order_relaxed); }
 
 void sync(Document& doc) {
   // Held for the walk: the lists the last sync left may go from the document during it.

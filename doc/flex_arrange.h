@@ -50,5 +50,8 @@ void layout_all(ItemList& items);
 /// (`Document::flex_laid_out`) are laid out already and are not looked into, so a sync after an
 /// edit costs a pointer comparison per unchanged item.
 void sync(Document& doc);
+/// The spreads and top-level items `sync` has looked at in this process, for tests that bound its
+/// work: a list it left itself is not looked into.
+[[nodiscard]] std::uint64_t looked_into() noexcept;
 
 }  // namespace vt::doc::flex
