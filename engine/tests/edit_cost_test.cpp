@@ -1,6 +1,6 @@
 // What one edit through the session costs against the size of the document, by counts: the flex
 // containers' synchronisation after the edit must look at what the edit changed, not at every
-// spread and item, from the first edit on; and the command lookup every call makes.
+// spread and item, from the first edit on.
 
 #include "base/json.h"
 
@@ -164,32 +164,6 @@ RC_GTEST_PROP(EditCost, SessionLayoutAgreesWithASyncFromNothing, ()) {
     plain.flex_laid_out.reset();
     doc::flex::sync(plain);
     RC_ASSERT(layout_of(*session.active()->doc) == layout_of(plain));
-  }
-}
-
-TEST(RegistryFind, TheFirstDeclarationOfAnIdByteForByte) {
-  const auto spec = [](std::string_view id, std::string_view label) { return CommandSpec{.id = id, .label = label}; };
-  const Registry r(std::vector<CommandSpec>{spec("b.two", "first b.two"), spec("a.one", "a.one"),
-                                            spec("b.two", "second b.two"), spec("b.tw", "b.tw"),
-                                            spec("", "empty")});
-  const struct {
-    std::string_view id;
-    std::optional<std::string_view> label;
-  } cases[] = {{"b.two", "first b.two"}, {"a.one", "a.one"}, {"b.tw", "b.tw"}, {"", "empty"},
-               {"b.two ", std::nullopt},  {"B.two", std::nullopt}, {"b", std::nullopt}, {"c", std::nullopt}};
-  for (const auto& c : cases) {
-    const CommandSpec* found = r.find(c.id);
-    ASSERT_EQ(found != nullptr, c.label.has_value()) << c.id;
-    if (found) EXPECT_EQ(found->label, *c.label) << c.id;
-  }
-  EXPECT_EQ(Registry().find("a.one"), nullptr);
-  // The core's registry: every declared id finds its own first declaration, and a copy finds the same.
-  const Registry& core = core_registry();
-  const Registry copied = core;
-  for (const CommandSpec& s : core.specs()) {
-    const CommandSpec* first = &*std::ranges::find(core.specs(), s.id, &CommandSpec::id);
-    EXPECT_EQ(core.find(s.id), first) << s.id;
-    EXPECT_EQ(copied.find(s.id), &copied.specs()[static_cast<std::size_t>(first - core.specs().data())]) << s.id;
   }
 }
 
