@@ -68,15 +68,19 @@ doc::Document book(std::size_t pages, bool container) {
   return d;
 }
 
-/// What the flex synchronisation looked at in each of three edits made after opening the book.
-std::vector<std::uint64_t> looked_at_per_edit(std::size_t pages) {
-  Session session(registry(), default_seams());
+/// What the flex synchronisation looked at in each of three typing commands made after opening a
+/// book of `pages` pages, the work after each run apart from it when deferred (as the interface
+/// runs it).
+std::vector<std::uint64_t> looked_at_per_edit(std::size_t pages, Seams seams, bool deferred) {
+  Session session(registry(), std::move(seams));
+  session.defer_after_edit = deferred;
   session.add_document(DocState(book(pages, false)));
   std::vector<std::uint64_t> out;
   for (int k = 0; k < 3; ++k) {
     const std::uint64_t was = doc::flex::looked_into();
     EXPECT_TRUE(session.execute("t.type", Value::object()));
     out.push_back(doc::flex::looked_into() - was);
+    session.finish_pending();
   }
   return out;
 }
@@ -84,36 +88,23 @@ std::vector<std::uint64_t> looked_at_per_edit(std::size_t pages) {
 TEST(EditCost, FlexSyncAfterATypingEditLooksAtNothingAtAnySize) {
   // From the first edit on: a document opened without containers needs no layout, and the lists
   // the last sync left are not walked again.
-  EXPECT_EQ(looked_at_per_edit(4), (std::vector<std::uint64_t>{0, 0, 0}));
-  EXPECT_EQ(looked_at_per_edit(60), (std::vector<std::uint64_t>{0, 0, 0}));
-}
-
-TEST(EditCost, AfterTheWorkAfterAnEditTheNextEditLooksAtNothing) {
+  for (std::size_t pages : {4, 60})
+    EXPECT_EQ(looked_at_per_edit(pages, default_seams(), false), (std::vector<std::uint64_t>{0, 0, 0}))
+        << pages;
   // The work after an edit installs a value no sync has seen: here a refit that puts a box on the
-  // last spread, run apart from the command as the interface runs it.
-  const auto command_looked_at = [](std::size_t pages) {
-    Seams seams = default_seams();
-    seams.autosize = [](const doc::Document& current, const doc::Document*) -> std::optional<doc::Document> {
-      doc::Document d = current;
-      d.spread_mut(d.spreads->size() - 1).items.emplace_back(transform_kit::rect_item(d, {60, 60, 70, 70}));
-      d.forget_item_index();
-      return d;
-    };
-    Session session(registry(), std::move(seams));
-    session.defer_after_edit = true;
-    session.add_document(DocState(book(pages, false)));
-    std::vector<std::uint64_t> out;
-    for (int k = 0; k < 3; ++k) {
-      const std::uint64_t was = doc::flex::looked_into();
-      EXPECT_TRUE(session.execute("t.type", Value::object()));
-      out.push_back(doc::flex::looked_into() - was);
-      session.finish_pending();
-    }
-    EXPECT_EQ(session.active()->doc->spreads->back()->items.size(), 4u);
-    return out;
+  // last spread. The next command does not look into the spreads for it.
+  Seams refit = default_seams();
+  auto refits = std::make_shared<int>(0);
+  refit.autosize = [refits](const doc::Document& current, const doc::Document*) -> std::optional<doc::Document> {
+    ++*refits;
+    doc::Document d = current;
+    d.spread_mut(d.spreads->size() - 1).items.emplace_back(transform_kit::rect_item(d, {60, 60, 70, 70}));
+    d.forget_item_index();
+    return d;
   };
-  EXPECT_EQ(command_looked_at(4), (std::vector<std::uint64_t>{0, 0, 0}));
-  EXPECT_EQ(command_looked_at(60), (std::vector<std::uint64_t>{0, 0, 0}));
+  for (std::size_t pages : {4, 60})
+    EXPECT_EQ(looked_at_per_edit(pages, refit, true), (std::vector<std::uint64_t>{0, 0, 0})) << pages;
+  EXPECT_EQ(*refits, 6);
 }
 
 TEST(EditCost, ADocumentOpenedWithAContainerIsLaidOutByItsFirstEdit) {
