@@ -1,5 +1,6 @@
 #include "doc/flex_arrange.h"
 
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -203,16 +204,40 @@ bool laid_out(const ItemList& items, std::size_t k, const Spread* before) {
   return before != nullptr && k < before->items.size() && items[k].same_object(before->items[k]);
 }
 
+std::atomic<std::uint64_t> g_looked_into{0};
+
+/// Spread `i` of the list as the last sync left it, when that sync's list had one there.
+const Spread* prior_of(const SpreadList* before, std::size_t i) {
+  return before != nullptr && i < before->size() ? &*(*before)[i] : nullptr;
+}
+
+/// Whether the spread holds a container that the last sync, which left `prior` there, did not lay
+/// out.
+bool pending(const Spread& spread, const Spread* prior) {
+  g_looked_into.fetch_add(1, std::memory_order_relaxed);
+  if (prior == &spread) return false;
+  return spread.items.any_changed(
+      prior != nullptr ? &prior->items : nullptr, [](const auto& a, const auto& b) { return a.same_object(b); },
+      [](std::size_t, const auto& item) {
+        g_looked_into.fetch_add(1, std::memory_order_relaxed);
+        return contains_flex(*item);
+      });
+}
+
+bool list_laid_out(const SpreadList& list, const SpreadList* before) {
+  // The very list the last sync left holds only spreads it laid out.
+  if (before == &list) return true;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (pending(*list[i], prior_of(before, i))) return false;
+  return true;
+}
+
 void sync_list(Document& doc, bool parents, const SpreadList* before) {
   const auto& list = [&]() -> const SpreadList& { return parents ? *doc.parents : *doc.spreads; };
+  if (before == &list()) return;
   for (std::size_t i = 0; i < list().size(); ++i) {
-    const Spread* prior = before != nullptr && i < before->size() ? &*(*before)[i] : nullptr;
-    if (prior != nullptr && prior == &*list()[i]) continue;
-    const ItemList& items = list()[i]->items;
-    const bool pending = items.any_changed(
-        prior != nullptr ? &prior->items : nullptr, [](const auto& a, const auto& b) { return a.same_object(b); },
-        [](std::size_t, const auto& item) { return contains_flex(*item); });
-    if (!pending) continue;
+    const Spread* prior = prior_of(before, i);
+    if (!pending(*list()[i], prior)) continue;
     ItemList& changing = (parents ? doc.parent_mut(i) : doc.spread_mut(i)).items;
     // Read first: a write to the list copies the chunk it reaches.
     for (std::size_t k = 0; k < changing.size(); ++k)
@@ -226,12 +251,23 @@ void layout_all(ItemList& items) {
   for (auto& shared : items.all_mut()) layout_tree(shared);
 }
 
+std::uint64_t looked_into() noexcept { return g_looked_into.load(std::memory_order_relaxed); }
+
 void sync(Document& doc) {
   // Held for the walk: the lists the last sync left may go from the document during it.
   const auto before = doc.flex_laid_out;
   sync_list(doc, false, before ? &*before->first : nullptr);
   sync_list(doc, true, before ? &*before->second : nullptr);
   doc.flex_laid_out.emplace(doc.spreads, doc.parents);
+}
+
+bool mark_laid_out(Document& doc) {
+  const auto& before = doc.flex_laid_out;
+  if (!list_laid_out(*doc.spreads, before ? &*before->first : nullptr) ||
+      !list_laid_out(*doc.parents, before ? &*before->second : nullptr))
+    return false;
+  doc.flex_laid_out.emplace(doc.spreads, doc.parents);
+  return true;
 }
 
 }  // namespace vt::doc::flex

@@ -50,5 +50,12 @@ void layout_all(ItemList& items);
 /// (`Document::flex_laid_out`) are laid out already and are not looked into, so a sync after an
 /// edit costs a pointer comparison per unchanged item.
 void sync(Document& doc);
+/// When `sync` would lay out nothing, records the lists as laid out, so that the next sync need not
+/// look into them, and answers true; otherwise changes nothing. For a value made outside an edit (a
+/// document opened, pages added by a reflow), whose next edit would otherwise look at every spread.
+bool mark_laid_out(Document& doc);
+/// The spreads and top-level items `sync` and `mark_laid_out` have looked at in this process, for
+/// tests that bound their work: a list the last sync left is not looked into.
+[[nodiscard]] std::uint64_t looked_into() noexcept;
 
 }  // namespace vt::doc::flex

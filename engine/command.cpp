@@ -1,5 +1,8 @@
 #include "engine/command.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "base/json.h"
 
 #include "engine/session.h"
@@ -23,10 +26,15 @@ Registry Registry::from_families(std::span<const Family> families) {
   return Registry(std::move(all));
 }
 
+Registry::Registry(std::vector<CommandSpec> specs) : specs_(std::move(specs)) {
+  by_id_.reserve(specs_.size());
+  for (std::size_t k = 0; k < specs_.size(); ++k) by_id_.push_back(Entry{specs_[k].id, k});
+  std::ranges::sort(by_id_, [](const Entry& a, const Entry& b) { return a.id != b.id ? a.id < b.id : a.at < b.at; });
+}
+
 const CommandSpec* Registry::find(std::string_view id) const noexcept {
-  for (const CommandSpec& s : specs_)
-    if (s.id == id) return &s;
-  return nullptr;
+  const auto it = std::ranges::lower_bound(by_id_, id, std::less<>{}, &Entry::id);
+  return it != by_id_.end() && it->id == id ? &specs_[it->at] : nullptr;
 }
 
 CommandInfo CommandSpec::info(const Session& session) const {

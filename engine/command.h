@@ -87,14 +87,21 @@ class Registry {
   Registry() = default;
   /// Joins the families' tables in the order given.
   [[nodiscard]] static Registry from_families(std::span<const Family> families);
-  explicit Registry(std::vector<CommandSpec> specs) : specs_(std::move(specs)) {}
+  explicit Registry(std::vector<CommandSpec> specs);
 
   [[nodiscard]] std::span<const CommandSpec> specs() const noexcept { return specs_; }
   /// The first declaration whose id equals `id` byte for byte, or none.
   [[nodiscard]] const CommandSpec* find(std::string_view id) const noexcept;
 
  private:
+  // The ids in order, each with its declaration's place, earlier places first among equal ids:
+  // every command looks its id up, and a walk over the specs reads one cold line per spec.
+  struct Entry {
+    std::string_view id;
+    std::size_t at = 0;
+  };
   std::vector<CommandSpec> specs_;
+  std::vector<Entry> by_id_;
 };
 
 /// The families the core builds (core_families.h), in registry order.

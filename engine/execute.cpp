@@ -36,6 +36,9 @@ const doc::Document* same_document_base(const std::optional<BeforeCommand>& befo
 }
 
 void install(DocState& state, doc::Document value) {
+  // The after-edit work (reflow, captions, refitted frames) installs values no sync has seen; one
+  // needing no layout is marked so, or the next edit would look into every spread it changed.
+  (void)doc::flex::mark_laid_out(value);
   state.doc = base::Shared<doc::Document>(std::move(value));
   state.bump_revision();
 }

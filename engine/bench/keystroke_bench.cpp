@@ -197,6 +197,11 @@ std::optional<Edit> edit_on(const compose::ComposedStory& c, std::size_t page, b
   return cache.get(d, k_book_story, compose::cache::ShownOn::none());
 }
 
+// The timed command alone, for a profiler told to collect only inside it.
+[[gnu::noinline]] bool timed_insert(Session& session, const Value& typed) {
+  return bool(session.execute("text.insert", typed));
+}
+
 void BM_InsertCommand(benchmark::State& state) {
   const std::size_t pages = static_cast<std::size_t>(state.range(0));
   const bool add_line = state.range(1) != 0;
@@ -267,6 +272,7 @@ void BM_InsertCommand(benchmark::State& state) {
   // Each check's own time: the first edit may pay for what later ones find done (pages paired
   // into spreads again).
   std::vector<double> finishes;
+  std::vector<double> commands;
   const auto since = [&](const flow::Counts& was) {
     return flow::Counts{.fresh = reflow->fresh - was.fresh,
                         .resumed = reflow->resumed - was.resumed,
@@ -306,8 +312,10 @@ void BM_InsertCommand(benchmark::State& state) {
     timer.start();
     AllocCount counting;
     counting.start();
-    if (!session.execute("text.insert", typed)) state.SkipWithError("typing failed");
-    command += wall_ms() - timer.started;
+    if (!timed_insert(session, typed)) state.SkipWithError("typing failed");
+    const double took = wall_ms() - timer.started;
+    command += took;
+    commands.push_back(took);
     const auto [command_allocs, command_frees] = counting.stop();
     counting.start();
     const auto after = cache.get(*session.active()->doc, k_book_story, compose::cache::ShownOn::none());
@@ -371,13 +379,15 @@ void BM_InsertCommand(benchmark::State& state) {
   state.counters["next_until_spread_ms"] = benchmark::Counter(next_until, benchmark::Counter::kAvgIterations);
   state.counters["redraw_ms"] = benchmark::Counter(redraw, benchmark::Counter::kAvgIterations);
   state.counters["delete_check_ms"] = benchmark::Counter(delete_finish, benchmark::Counter::kAvgIterations);
-  // Medians and the slowest: the first check may pair the pages into spreads anew.
+  // Medians and the slowest: the first check may pair the pages into spreads anew, and the first
+  // command is the first edit of the document as opened.
   const auto spread_of = [&](const char* name, std::vector<double>& each) {
     if (each.empty()) return;
     std::ranges::sort(each);
     state.counters[std::string(name) + "_median_ms"] = each[each.size() / 2];
     state.counters[std::string(name) + "_max_ms"] = each.back();
   };
+  spread_of("command", commands);
   spread_of("finish", finishes);
   spread_of("next_until_spread", next_each);
   spread_of("redraw", redraw_each);

@@ -1,6 +1,7 @@
 #include "base/json.h"
 #include "engine/command.h"
 
+#include <algorithm>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,30 @@ TEST_F(FakeRegistry, FindsExactIdsOnly) {
     EXPECT_EQ(registry_.find(miss), nullptr);
   }
   EXPECT_EQ(session_.registry().find("preflight.run"), &registry_.specs()[2]);
+}
+
+TEST(RegistryFind, TheFirstDeclarationOfRepeatedIdsAndOfEveryCoreId) {
+  const auto spec = [](std::string_view id, std::string_view label) { return CommandSpec{.id = id, .label = label}; };
+  const Registry r(std::vector<CommandSpec>{spec("b.two", "first b.two"), spec("a.one", "a.one"),
+                                            spec("b.two", "second b.two"), spec("b.tw", "b.tw"), spec("", "empty")});
+  for (const auto& [id, label] : {std::pair<std::string_view, std::string_view>{"b.two", "first b.two"},
+                                  {"a.one", "a.one"}, {"b.tw", "b.tw"}, {"", "empty"}}) {
+    const CommandSpec* found = r.find(id);
+    ASSERT_NE(found, nullptr) << id;
+    EXPECT_EQ(found->label, label) << id;
+  }
+  EXPECT_EQ(r.find("b"), nullptr);
+  EXPECT_EQ(r.find("c"), nullptr);
+  EXPECT_EQ(Registry().find("a.one"), nullptr);
+  // Every id of the core's registry finds its first declaration, in a copy too.
+  const Registry& core = core_registry();
+  const Registry copied = core;
+  for (const CommandSpec& s : core.specs()) {
+    const auto at = std::ranges::find(core.specs(), s.id, &CommandSpec::id);
+    const auto first = static_cast<std::size_t>(at - core.specs().begin());
+    EXPECT_EQ(core.find(s.id), &core.specs()[first]) << s.id;
+    EXPECT_EQ(copied.find(s.id), &copied.specs()[first]) << s.id;
+  }
 }
 
 TEST_F(FakeRegistry, FamiliesJoinInOrder) {
