@@ -57,7 +57,7 @@ bool item_hit(const Item& item, geom::Point p, double tolerance) {
       if (item_hit(*m, q, tolerance)) return true;
     return false;
   }
-  const double w = std::isnan(item.stroke.weight) ? 1.0 : std::fmax(item.stroke.weight, 1.0);
+  const double w = std::isnan(item.stroke->weight) ? 1.0 : std::fmax(item.stroke->weight, 1.0);
   const TextFrame* tf = item.text_frame();
   const double t = tf != nullptr && tf->options.path ? tolerance + 12.0 : tolerance;
   if (beyond_reach(item.path, q, w / 2.0 + t)) return false;

@@ -107,8 +107,8 @@ void Renderer::draw_body(RasterContext& rc, const DrawCx& cx, const doc::Item& i
 
   if (item.form_field && !cx.options->preview) form_field_indicator(rc, item, to_device);
 
-  if (!item.stroke.is_none()) {
-    const bool multiply = overprints(cx, item.stroke.swatch, item.stroke.overprint, item.stroke.tint);
+  if (!item.stroke->is_none()) {
+    const bool multiply = overprints(cx, item.stroke->swatch, item.stroke->overprint, item.stroke->tint);
     if (multiply) rc.push_layer(Composite::source_over, Mix::multiply, 1);
     if (handoffs.stroke)
       handoffs.stroke(*this, rc, cx, item, outline, xf);

@@ -35,7 +35,7 @@ void expect_parts_shared(const Item& a, const Item& b, bool same) {
   EXPECT_EQ(a.flex.same_object(b.flex), same);
   EXPECT_EQ(a.extras.same_object(b.extras), same);
   EXPECT_EQ(a.fill.gradient_vector.same_object(b.fill.gradient_vector), same);
-  EXPECT_EQ(a.stroke.gradient_vector.same_object(b.stroke.gradient_vector), same);
+  EXPECT_EQ(a.stroke->gradient_vector.same_object(b.stroke->gradient_vector), same);
 }
 
 TEST(ItemBlocks, ACopySharesItsPartsAndAChangeUnsharesOnlyThatPart) {
@@ -54,7 +54,7 @@ TEST(ItemBlocks, ACopySharesItsPartsAndAChangeUnsharesOnlyThatPart) {
   a.flex = FlexLayout{};
   a.extras.make_mut().alt_text = "A view";
   a.fill.gradient_vector = GradientVector{0, 0, 10, 0};
-  a.stroke.gradient_vector = GradientVector{1, 1, 2, 2};
+  a.stroke.make_mut().gradient_vector = GradientVector{1, 1, 2, 2};
   const Item before = a;
   expect_parts_shared(a, before, true);
 

@@ -40,9 +40,10 @@ color::Swatch gradient_swatch(std::string name, std::vector<std::optional<std::s
 
 void paint_item(Item& it) {
   it.fill = Fill::of_swatch(k_old);
-  it.stroke.weight = 1.0;
-  it.stroke.swatch = k_old;
-  it.stroke.gap_swatch = k_old;
+  doc::Stroke& stroke = it.stroke.make_mut();
+  stroke.weight = 1.0;
+  stroke.swatch = k_old;
+  stroke.gap_swatch = k_old;
   Effects& e = it.effects.make_mut();
   e.drop_shadow = {.on = true, .color = k_old};
   e.inner_shadow = {.on = true, .color = k_old};
@@ -346,7 +347,7 @@ TEST(SwatchRefs, OnlyWhatNamesTheSwatchIsCopied) {
   Item painted = frame(next++);
   painted.fill = Fill::of_swatch(k_old);
   Item painted_member = frame(next++);
-  painted_member.stroke.swatch = k_old;
+  painted_member.stroke.make_mut().swatch = k_old;
   const Item group = group_of(next++, {frame(next++), painted_member});
   Document d = test_items::document_of({spread_of(1, {plain, painted, group}), spread_of(2, {frame(next++)})});
   d.stories.make_mut().emplace(StoryId{5}, old_story(StoryId{5}));
@@ -363,7 +364,7 @@ TEST(SwatchRefs, OnlyWhatNamesTheSwatchIsCopied) {
   const ItemList& now_members = item(d, 0, 2)->children();
   const ItemList& was_members = item(before, 0, 2)->children();
   EXPECT_TRUE(now_members.at(0).same_object(was_members.at(0)));
-  EXPECT_EQ(now_members.at(1)->stroke.swatch, k_new);
+  EXPECT_EQ(now_members.at(1)->stroke->swatch, k_new);
   EXPECT_TRUE(d.spreads->at(1).same_object(before.spreads->at(1)));
   EXPECT_TRUE(d.parents.same_object(before.parents));
   EXPECT_TRUE(d.stories->at(StoryId{6}).same_object(before.stories->at(StoryId{6})));

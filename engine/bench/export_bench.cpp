@@ -113,7 +113,7 @@ void BM_RasterizeEffects200At300(benchmark::State& state) {
   state.counters["peak_heap_bytes"] = double(peak);
   // One square's region: 20 pt plus the shadow's reach and 2 pt on each side, at 300 ppi.
   const doc::Item& first = *(*d.spreads)[0]->items[0];
-  const double side = 20 + 2 * (render::effect_outset(first) + first.stroke.extent() + 2);
+  const double side = 20 + 2 * (render::effect_outset(first) + first.stroke->extent() + 2);
   const double px = std::ceil(side * 300 / 72);
   state.counters["region_raster_bytes"] = px * px * 4;
 }

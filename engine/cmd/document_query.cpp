@@ -145,7 +145,7 @@ Value item_json(const doc::Item& item) {
             {"layer", item.layer.value},
             {"bounds", rect_json(item.bounds())},
             {"fill", item.fill.swatch},
-            {"stroke", Value{{"swatch", item.stroke.swatch}, {"weight", item.stroke.weight}}},
+            {"stroke", Value{{"swatch", item.stroke->swatch}, {"weight", item.stroke->weight}}},
             {"locked", item.locked},
             {"hidden", item.hidden}};
   if (const auto* frame = item.content.text_frame()) {

@@ -141,19 +141,20 @@ inline void painted(Board& b) {
   doc::Item c = b.make("c", at(2));
   c.fill = doc::Fill::of_swatch("[Paper]");
   c.fill.tint = 0.4f;
-  c.stroke.weight = 0;
+  c.stroke.make_mut().weight = 0;
   b.put(std::move(c));
   doc::Item e = b.make("e", at(3));
   e.stroke = doc::Stroke{};
-  e.stroke.weight = 0;
+  e.stroke.make_mut().weight = 0;
   b.put(std::move(e));
   doc::Item f = b.make("f", at(4));
   f.fill = doc::Fill::of_swatch("[Paper]");
   f.fill.gradient_angle = 30.0;
   f.stroke = doc::Stroke{};
-  f.stroke.kind.kind = doc::StrokeType::Dashed{{3.0, 2.0}};
-  f.stroke.align = doc::StrokeAlign::inside;
-  f.stroke.start = doc::Arrowhead::circle;
+  doc::Stroke& stroke = f.stroke.make_mut();
+  stroke.kind.kind = doc::StrokeType::Dashed{{3.0, 2.0}};
+  stroke.align = doc::StrokeAlign::inside;
+  stroke.start = doc::Arrowhead::circle;
   b.put(std::move(f));
   for (const char* name : {"k", "l"}) {
     doc::Item it = b.make(name, geom::Rect{0, 50, 10, 60}, name == std::string("l") ? "Locked" : "L1");

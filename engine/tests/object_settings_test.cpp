@@ -222,8 +222,8 @@ TEST(ObjectNames, RenameLabelAltTextAndAttributes) {
        [](const Board& b) {
          const doc::Item& it = b.item("b");
          EXPECT_TRUE(it.fill.overprint);
-         EXPECT_FALSE(it.stroke.overprint);
-         EXPECT_TRUE(it.stroke.gap_overprint);
+         EXPECT_FALSE(it.stroke->overprint);
+         EXPECT_TRUE(it.stroke->gap_overprint);
          EXPECT_TRUE(it.nonprinting);
        }},
       {"transparency group flags, on a group too; none given changes nothing", {"g", "b"},

@@ -240,8 +240,9 @@ void new_object_colors(const doc::Document& document, doc::Item& item) {
   }
   // 2.
   if (usable(colors.stroke)) {
-    item.stroke.swatch = colors.stroke;
-    item.stroke.tint = colors.stroke_tint;
+    doc::Stroke& stroke = item.stroke.make_mut();
+    stroke.swatch = colors.stroke;
+    stroke.tint = colors.stroke_tint;
   }
 }
 

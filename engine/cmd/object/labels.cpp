@@ -60,8 +60,8 @@ CmdResult attributes(Session& session, const json::Value& params) {
       session, params,
       [&](doc::Item& item) {
         if (fill) item.fill.overprint = *fill;
-        if (stroke) item.stroke.overprint = *stroke;
-        if (gap) item.stroke.gap_overprint = *gap;
+        if (stroke) item.stroke.make_mut().overprint = *stroke;
+        if (gap) item.stroke.make_mut().gap_overprint = *gap;
         if (nonprinting) item.nonprinting = *nonprinting;
       },
       false);

@@ -159,9 +159,10 @@ CmdResult swap_fill_stroke(Session& session, const json::Value& params) {
       std::swap(c.fill_tint, c.stroke_tint);
     });
   return edit_unlocked(session, params, "object.swapFillStroke", [](doc::Item& item) {
-    std::swap(item.fill.swatch, item.stroke.swatch);
-    std::swap(item.fill.tint, item.stroke.tint);
-    if (item.stroke.swatch != "[None]" && !(item.stroke.weight > 0.0)) item.stroke.weight = doc::Stroke{}.weight;
+    doc::Stroke& stroke = item.stroke.make_mut();
+    std::swap(item.fill.swatch, stroke.swatch);
+    std::swap(item.fill.tint, stroke.tint);
+    if (stroke.swatch != "[None]" && !(stroke.weight > 0.0)) stroke.weight = doc::Stroke{}.weight;
   });
 }
 
@@ -172,9 +173,10 @@ CmdResult default_fill_stroke(Session& session, const json::Value& params) {
   return edit_unlocked(session, params, "object.defaultFillStroke", [](doc::Item& item) {
     item.fill.swatch = "[None]";
     item.fill.tint = 1.0f;
-    item.stroke.swatch = "[Black]";
-    item.stroke.tint = 1.0f;
-    if (!(item.stroke.weight > 0.0)) item.stroke.weight = doc::Stroke{}.weight;
+    doc::Stroke& stroke = item.stroke.make_mut();
+    stroke.swatch = "[Black]";
+    stroke.tint = 1.0f;
+    if (!(stroke.weight > 0.0)) stroke.weight = doc::Stroke{}.weight;
   });
 }
 
@@ -211,12 +213,12 @@ CmdResult stroke(Session& session, const json::Value& params) {
       session, params,
       [&](doc::Item& item) {
         // 5.1
-        if (tint_only && item.stroke.is_none()) return;
+        if (tint_only && item.stroke->is_none()) return;
         // 5.2
-        doc::Stroke s = item.stroke.is_none() && !has(params, "swatch") ? doc::Stroke{} : item.stroke;
-        s.overprint = item.stroke.overprint;
-        s.gradient_angle = item.stroke.gradient_angle;
-        s.gradient_vector = item.stroke.gradient_vector;
+        doc::Stroke s = item.stroke->is_none() && !has(params, "swatch") ? doc::Stroke{} : *item.stroke;
+        s.overprint = item.stroke->overprint;
+        s.gradient_angle = item.stroke->gradient_angle;
+        s.gradient_vector = item.stroke->gradient_vector;
         // 5.3
         if (swatch) s.swatch = *swatch;
         if (tint) s.tint = unit(*tint);

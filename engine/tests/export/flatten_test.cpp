@@ -46,7 +46,7 @@ const doc::Asset& asset_of(const doc::Document& d, const doc::Item& item) {
 }
 
 double margin(const doc::Item& item, double extra) {
-  return render::effect_outset(item) + item.stroke.extent() + extra;
+  return render::effect_outset(item) + item.stroke->extent() + extra;
 }
 
 /// The document flattened at `ppi`, which must rasterise `count` regions.

@@ -70,7 +70,7 @@ TEST(ObjectColor, ItemsTakeOneUnnamedColourAtFullTint) {
   s.change([&](doc::Document& d) {
     d.item_mut(a)->fill.tint = 0.3f;
     d.item_mut(a)->fill.gradient_angle = 30;
-    d.item_mut(b)->stroke.weight = 4;
+    d.item_mut(b)->stroke.make_mut().weight = 4;
   });
   s.select_items({a, b});
   const std::size_t before = s.swatch_count();
@@ -87,9 +87,9 @@ object.color {"target": "fill", "$expect": {"error": "invalid parameters for `ob
   EXPECT_EQ(s.item(a).fill.swatch, "R=255 G=0 B=0");
   EXPECT_EQ(s.item(a).fill.tint, 1.0f);
   EXPECT_EQ(s.item(a).fill.gradient_angle, std::optional<double>(30));
-  EXPECT_EQ(s.item(a).stroke.swatch, "[Black]");
+  EXPECT_EQ(s.item(a).stroke->swatch, "[Black]");
   EXPECT_EQ(s.item(b).fill.swatch, "R=0 G=0 B=255");
-  EXPECT_EQ(s.item(b).stroke.weight, 4);
+  EXPECT_EQ(s.item(b).stroke->weight, 4);
   EXPECT_EQ(s.state().history.undo.back().label, "Apply Color");
 }
 
@@ -107,10 +107,10 @@ TEST(ObjectColor, TextCaretAndNewObjects) {
   EXPECT_EQ(s.item(s.frame).fill.swatch, "[None]");
   // The frame with "text": its whole story, strokes this time.
   s.select_items({s.frame});
-  const std::string frame_stroke = s.item(s.frame).stroke.swatch;
+  const std::string frame_stroke = s.item(s.frame).stroke->swatch;
   ASSERT_TRUE(s.run(R"(object.color {"color": [0, 255, 0], "text": true, "target": "stroke"})"));
   EXPECT_EQ(*s.text().format_after(6).over.stroke(), "R=0 G=255 B=0");
-  EXPECT_EQ(s.item(s.frame).stroke.swatch, frame_stroke);
+  EXPECT_EQ(s.item(s.frame).stroke->swatch, frame_stroke);
   s.select_items({box});
   ASSERT_TRUE(s.run(R"(object.color {"color": [0, 255, 0], "text": true, "$expect": {"error": "invalid parameters for `object.color`: select the text to colour"}})"));
   // A caret: the swatch is made in the document, the colour waits in the typing format.
@@ -137,7 +137,7 @@ object.color {"color": [0, 0, 255], "target": "stroke", "$expect": {"result": {"
   ASSERT_TRUE(made) << made.error().text();
   const doc::Item& shape = s.item(doc::ItemId{(*made)["id"].get<std::uint64_t>()});
   EXPECT_EQ(shape.fill.swatch, "R=255 G=0 B=0");
-  EXPECT_EQ(shape.stroke.swatch, "R=0 G=0 B=255");
+  EXPECT_EQ(shape.stroke->swatch, "R=0 G=0 B=255");
 }
 
 Value json(std::string_view text) { return kit::json_of(text); }
@@ -166,7 +166,7 @@ object.gradient {"target": "both", "$expect": {"error": "invalid parameters for 
   EXPECT_EQ(s.item(b).fill.swatch, "Gradient");
   EXPECT_TRUE(s.swatch("Gradient")->hidden);
   EXPECT_FALSE(s.swatch("Gradient")->named);
-  EXPECT_EQ(s.item(a).stroke.swatch, "Gradient 2");
+  EXPECT_EQ(s.item(a).stroke->swatch, "Gradient 2");
   const auto& own = std::get<color::SwatchGradient>(s.swatch(s.item(a).fill.swatch)->value).gradient;
   EXPECT_EQ(own.stops[0].swatch, std::nullopt);
   EXPECT_EQ(own.stops[1].color, Color::cmyk(0, 0, 0, 1));

@@ -249,7 +249,7 @@ color.sample {"at": [50, 50], "$expect": {"error": "invalid parameters for `colo
                          {{"image", s.image}});
   ASSERT_TRUE(ran) << ran.error();
   EXPECT_EQ(s.item(s.box).fill.swatch, "R=30 G=56 B=35");
-  EXPECT_EQ(s.item(s.box).stroke.swatch, "R=30 G=56 B=35");
+  EXPECT_EQ(s.item(s.box).stroke->swatch, "R=30 G=56 B=35");
   EXPECT_EQ(s.state().history.undo.size(), 2u);
   EXPECT_EQ(s.state().history.undo.back().label, "Sample Color (Eyedropper)");
   // The same pixel twice made one unnamed colour.

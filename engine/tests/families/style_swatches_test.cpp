@@ -243,7 +243,7 @@ TEST(SwatchNew, CopiesListsAndMakesDefaults) {
   none_box = s.rect({0, 0, 10, 10});
   s.change([&](doc::Document& d) {
     d.item_mut(blue_box)->fill.swatch = "Blue";
-    d.item_mut(hidden_box)->stroke.swatch = "R=9 G=9 B=9";
+    d.item_mut(hidden_box)->stroke.make_mut().swatch = "R=9 G=9 B=9";
     d.item_mut(gradient_box)->fill.swatch = "Gradient";
   });
   s.state().selection = {};

@@ -38,7 +38,7 @@ struct ObjectStage : ColorStage {
       auto it_edit = d.item_mut(box);
       doc::Item& it = *it_edit;
       it.fill.swatch = std::string(k_cyan);
-      it.stroke.swatch = "[Black]";
+      it.stroke.make_mut().swatch = "[Black]";
       it.effects.make_mut().drop_shadow.on = true;
     });
     state().selection = {};

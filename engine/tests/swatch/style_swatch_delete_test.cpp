@@ -36,7 +36,7 @@ struct BrandStage : ColorStage {
       g.stops[0].color = brand;
       list.push_back(color::Swatch{"Fade", color::SwatchGradient{g}, false, true, false});
       d.item_mut(box)->fill.swatch = "Brand";
-      d.item_mut(box)->stroke.swatch = "Brand 50";
+      d.item_mut(box)->stroke.make_mut().swatch = "Brand 50";
       d.story_mut(story)->format_chars(0, 6, [](doc::CharFormat& f) { f.over.set_fill("Brand"); });
       doc::ParagraphStyle branded;
       branded.name = "Branded";
@@ -67,7 +67,7 @@ struct BrandStage : ColorStage {
   [[nodiscard]] std::unordered_map<std::string, std::optional<Color>> colors() {
     std::unordered_map<std::string, std::optional<Color>> out;
     for (const auto& [place, name] : names()) out[place] = current().resolve_color(name, 1.0f);
-    out["item stroke"] = current().resolve_color(item(box).stroke.swatch, 1.0f);
+    out["item stroke"] = current().resolve_color(item(box).stroke->swatch, 1.0f);
     return out;
   }
 };
