@@ -22,7 +22,7 @@ geom::Point to_own(const geom::Affine& m, geom::Point p) {
 
 bool area_counts(const Item& item) {
   if (!item.path.is_closed()) return false;
-  if (!item.fill.is_none()) return true;
+  if (!item.fill->is_none()) return true;
   if (item.graphic() != nullptr || item.is_text_frame()) return true;
   return std::holds_alternative<Content::Unassigned>(item.content.kind) && item.shape != Shape::path;
 }

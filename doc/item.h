@@ -128,9 +128,9 @@ struct Item {
   Shape shape = Shape::rectangle;
   geom::PathData path;
   geom::Affine xf;
-  Fill fill;
   /// Blocks, as the parts below: nearly every item shares its paint with the item it was copied
-  /// from or holds the default. Read `stroke->weight`, change through `stroke.make_mut()`.
+  /// from or holds the default. Read `fill->swatch`, change through `fill.make_mut()`.
+  Block<Fill> fill;
   Block<Stroke, NoStroke> stroke;
   Block<geom::CornerOptions> corners;
   float opacity = 1.0f;

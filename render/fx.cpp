@@ -149,7 +149,7 @@ Rect drawn_box(const doc::Item& item, const BezPath& outline, const Affine& xf) 
 }
 
 bool has_interior(const doc::Item& item) {
-  return !item.fill.is_none() || item.graphic() != nullptr || item.has_nested_items();
+  return !item.fill->is_none() || item.graphic() != nullptr || item.has_nested_items();
 }
 
 Rect moved(const Rect& r, geom::Vec2 v) { return {r.x0 + v.x, r.y0 + v.y, r.x1 + v.x, r.y1 + v.y}; }

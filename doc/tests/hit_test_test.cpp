@@ -76,7 +76,7 @@ TEST(ItemHit, AreaOnlyForClosedOutlinesThatShowSomethingInside) {
     Item it = frame(1, {0, 0, 100, 100});
     it.shape = shape;
     it.path.subpaths[0].closed = closed;
-    if (filled) it.fill.swatch = "[Black]";
+    if (filled) it.fill.make_mut().swatch = "[Black]";
     return it;
   };
   Item text = frame(2, {0, 0, 100, 100});

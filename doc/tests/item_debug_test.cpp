@@ -118,7 +118,7 @@ TEST(ItemDebug, TextsAndNumbersAreWrittenUnambiguously) {
   i.opacity = 0.3f;
   i.xf.e = std::numeric_limits<double>::quiet_NaN();
   i.xf.f = -std::numeric_limits<double>::infinity();
-  i.fill.gradient_angle = 1e20;
+  i.fill.make_mut().gradient_angle = 1e20;
   const std::string t = debug_text(i);
   EXPECT_NE(t.find(R"(name: "a \"b\" \\ c\nd\te\u{1}\u{7f}\u{85} é")"), std::string::npos) << t;
   EXPECT_NE(t.find("opacity: 0.3,"), std::string::npos) << t;

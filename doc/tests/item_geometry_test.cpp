@@ -28,7 +28,7 @@ TEST(ItemGeometry, NewItemDefaults) {
   const Item i = shape(1, rect_path(0, 0, 10, 10));
   EXPECT_EQ(i.opacity, 1.0f);
   EXPECT_EQ(*i.object_style, "[None]");
-  EXPECT_TRUE(i.fill.is_none());
+  EXPECT_TRUE(i.fill->is_none());
   EXPECT_TRUE(i.stroke->is_none());
   EXPECT_EQ(i.default_label(), "<rectangle>");
   EXPECT_FALSE(i.involves_transparency());

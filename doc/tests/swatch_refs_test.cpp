@@ -2,6 +2,7 @@
 // checked on the stored form so that a place the rename misses shows up as a leftover name.
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <map>
 #include <set>
@@ -358,7 +359,7 @@ TEST(SwatchRefs, OnlyWhatNamesTheSwatchIsCopied) {
   };
 
   EXPECT_EQ(rename_swatch_refs_counted(d, k_old, k_new), 2u + 22u);
-  EXPECT_EQ(d.spreads->at(0)->items.at(1)->fill.swatch, k_new);
+  EXPECT_EQ(d.spreads->at(0)->items.at(1)->fill->swatch, k_new);
   EXPECT_TRUE(item(d, 0, 0).same_object(item(before, 0, 0)));
   EXPECT_FALSE(item(d, 0, 1).same_object(item(before, 0, 1)));
   const ItemList& now_members = item(d, 0, 2)->children();
@@ -377,6 +378,113 @@ TEST(SwatchRefs, OnlyWhatNamesTheSwatchIsCopied) {
   EXPECT_EQ(rename_swatch_refs_counted(d, k_old, "Third"), 0u);
   EXPECT_TRUE(d.spreads.same_object(unchanged.spreads));
   EXPECT_TRUE(d.stories.same_object(unchanged.stories));
+}
+
+// Items copied from one another share their paint blocks; after a rename they share the renamed
+// ones, so the rename makes one block per distinct paint rather than one per item.
+TEST(SwatchRefs, ItemsSharingAPaintShareItsRenamedPaint) {
+  Item source = frame(1);
+  source.fill = Fill::of_swatch(k_old);
+  source.stroke = Stroke{};
+  source.stroke.make_mut().gap_swatch = k_old;
+  std::vector<Item> copies;
+  std::uint64_t next = 2;
+  for (int k = 0; k < 40; ++k) {
+    Item copy = source;
+    copy.id = ItemId{next++};
+    copies.push_back(std::move(copy));
+  }
+  // Three with fills of their own, and copies inside a group on the other spread.
+  std::vector<Item> own;
+  for (int k = 0; k < 3; ++k) {
+    own.push_back(frame(next++));
+    own.back().fill = Fill::of_swatch(k_old);
+  }
+  std::vector<Item> first(copies.begin(), copies.begin() + 30);
+  first.insert(first.end(), own.begin(), own.end());
+  const Item group = group_of(next++, std::vector<Item>(copies.begin() + 30, copies.end()));
+  Document d = test_items::document_of({spread_of(1, first), spread_of(2, {group})});
+  const Document before = d;
+
+  EXPECT_EQ(rename_swatch_refs_counted(d, k_old, k_new), 40u * 2u + 3u);
+  std::vector<const Item*> renamed;
+  for (const base::Shared<Item>& it : (*d.spreads)[0]->items) renamed.push_back(&*it);
+  for (const base::Shared<Item>& it : (*d.spreads)[1]->items.at(0)->children()) renamed.push_back(&*it);
+  ASSERT_EQ(renamed.size(), 43u);
+  std::set<const Fill*> fills;
+  std::set<const Stroke*> strokes;
+  for (const Item* it : renamed) {
+    EXPECT_EQ(it->fill->swatch, k_new);
+    fills.insert(&*it->fill);
+    strokes.insert(&*it->stroke);
+  }
+  EXPECT_EQ(fills.size(), 1u + 3u) << "one renamed fill for the copies, one for each fill of its own";
+  EXPECT_EQ(strokes.size(), 2u) << "the copies' stroke, and the default of the three";
+  EXPECT_EQ(renamed[0]->stroke->gap_swatch, k_new);
+  EXPECT_EQ(renamed[33]->stroke->swatch, "[Black]");
+  // The document before keeps its names and its blocks.
+  for (const base::Shared<Item>& it : (*before.spreads)[0]->items) EXPECT_EQ(it->fill->swatch, k_old);
+  EXPECT_TRUE((*before.spreads)[0]->items.at(0)->fill.same_object(source.fill));
+}
+
+// Renames over items whose paints are shared in any pattern read as each item's own paint renamed.
+RC_GTEST_PROP(SwatchRefs, RenamesReadAsEachPaintRenamed, ()) {
+  const std::vector<std::string> names{k_old, k_new, "Other"};
+  std::vector<Item> items{frame(1)};
+  const int count = *rc::gen::inRange(1, 30);
+  for (int k = 1; k < count; ++k) {
+    const std::size_t from = *rc::gen::inRange<std::size_t>(0, items.size());
+    Item it = *rc::gen::arbitrary<bool>() ? items[from] : frame(0);
+    it.id = ItemId{static_cast<std::uint64_t>(k) + 1};
+    switch (*rc::gen::inRange(0, 4)) {
+      case 0:
+        it.fill = Fill::of_swatch(*rc::gen::elementOf(names));
+        break;
+      case 1:
+        it.stroke.make_mut().swatch = *rc::gen::elementOf(names);
+        break;
+      case 2:
+        it.stroke.make_mut().gap_swatch = *rc::gen::elementOf(names);
+        break;
+      default:
+        break;
+    }
+    items.push_back(std::move(it));
+  }
+  Document d = test_items::document_of({spread_of(1, items)});
+  const auto renamed = [](std::string name, const std::string& from, const std::string& to) {
+    return name == from ? to : name;
+  };
+  for (int round = 0; round < 3; ++round) {
+    const std::string& from = *rc::gen::elementOf(names);
+    const std::string& to = *rc::gen::elementOf(names);
+    std::size_t want_hits = 0;
+    std::vector<std::pair<Fill, Stroke>> want, was;
+    for (const base::Shared<Item>& it : (*d.spreads)[0]->items) {
+      Fill f = *it->fill;
+      Stroke s = *it->stroke;
+      was.emplace_back(f, s);
+      if (from != to) want_hits += (f.swatch == from) + (s.swatch == from) + (s.gap_swatch == from);
+      f.swatch = renamed(f.swatch, from, to);
+      s.swatch = renamed(s.swatch, from, to);
+      s.gap_swatch = renamed(s.gap_swatch, from, to);
+      want.emplace_back(std::move(f), std::move(s));
+    }
+    const Document before = d;
+    RC_ASSERT(rename_swatch_refs_counted(d, from, to) == want_hits);
+    const ItemList& now = (*d.spreads)[0]->items;
+    RC_ASSERT(now.size() == want.size());
+    for (std::size_t k = 0; k < now.size(); ++k) {
+      RC_ASSERT(*now.at(k)->fill == want[k].first);
+      RC_ASSERT(*now.at(k)->stroke == want[k].second);
+    }
+    // The document before reads as it did.
+    for (std::size_t k = 0; k < now.size(); ++k) {
+      const Item& then = *(*before.spreads)[0]->items.at(k);
+      RC_ASSERT(*then.fill == was[k].first);
+      RC_ASSERT(*then.stroke == was[k].second);
+    }
+  }
 }
 
 }  // namespace

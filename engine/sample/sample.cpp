@@ -309,7 +309,7 @@ std::expected<void, DocError> feature(doc::Document& d) {
   VT_SAMPLE_TRY(bar, shape(d, false, 1, doc::Shape::rectangle, geom::shapes::rectangle({666, 720, 1182, 726}),
                            [](doc::Item& item) {
                              item.fill = doc::Fill::none();
-                             item.fill.swatch = "Dusk Gradient";
+                             item.fill.make_mut().swatch = "Dusk Gradient";
                            }));
   return {};
 }

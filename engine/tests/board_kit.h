@@ -134,13 +134,13 @@ inline void painted(Board& b) {
   const auto at = [](double k) { return geom::Rect{20 * k, 0, 20 * k + 10, 10}; };
   doc::Item a = b.make("a", at(0));
   a.fill = doc::Fill::of_swatch("[Black]");
-  a.fill.tint = 0.25f;
+  a.fill.make_mut().tint = 0.25f;
   a.stroke = doc::Stroke{};
   b.put(std::move(a));
   b.box("b", at(1));
   doc::Item c = b.make("c", at(2));
   c.fill = doc::Fill::of_swatch("[Paper]");
-  c.fill.tint = 0.4f;
+  c.fill.make_mut().tint = 0.4f;
   c.stroke.make_mut().weight = 0;
   b.put(std::move(c));
   doc::Item e = b.make("e", at(3));
@@ -149,7 +149,7 @@ inline void painted(Board& b) {
   b.put(std::move(e));
   doc::Item f = b.make("f", at(4));
   f.fill = doc::Fill::of_swatch("[Paper]");
-  f.fill.gradient_angle = 30.0;
+  f.fill.make_mut().gradient_angle = 30.0;
   f.stroke = doc::Stroke{};
   doc::Stroke& stroke = f.stroke.make_mut();
   stroke.kind.kind = doc::StrokeType::Dashed{{3.0, 2.0}};
@@ -159,7 +159,7 @@ inline void painted(Board& b) {
   for (const char* name : {"k", "l"}) {
     doc::Item it = b.make(name, geom::Rect{0, 50, 10, 60}, name == std::string("l") ? "Locked" : "L1");
     it.fill = doc::Fill::of_swatch("[Black]");
-    it.fill.tint = 0.5f;
+    it.fill.make_mut().tint = 0.5f;
     it.locked = name == std::string("k");
     b.put(std::move(it));
   }

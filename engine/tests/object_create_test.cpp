@@ -157,8 +157,8 @@ TEST(ObjectPaint, NewObjectColoursAndKnownSwatches) {
   item.stroke = doc::Stroke{};
   item.stroke.make_mut().swatch = "[Paper]";
   object::new_object_colors(d, item);
-  EXPECT_EQ(item.fill.swatch, "Blue");
-  EXPECT_EQ(item.fill.tint, 0.5f);
+  EXPECT_EQ(item.fill->swatch, "Blue");
+  EXPECT_EQ(item.fill->tint, 0.5f);
   EXPECT_EQ(item.stroke->swatch, "[Paper]");
   EXPECT_EQ(item.stroke->tint, 1.0f);
 

@@ -66,7 +66,7 @@ TEST(CreateOutlines, BinsByLineAndPaintIntoAGroupInTheFramesPlace) {
     EXPECT_EQ(m.shape, doc::Shape::path);
     EXPECT_EQ(m.xf, geom::Affine::identity());
     EXPECT_EQ(m.layer, frame.layer);
-    EXPECT_EQ(m.fill.swatch, want[k].fill);
+    EXPECT_EQ(m.fill->swatch, want[k].fill);
     EXPECT_EQ(m.stroke->swatch, want[k].stroke);
     ASSERT_EQ(m.path.subpaths.size(), want[k].subpaths);
     // Counters become holes.
@@ -91,7 +91,7 @@ TEST(CreateOutlines, OneBinStandsAloneAndOtherItemsAreListed) {
   const doc::Item& piece = *s.doc().spread(doc::SpreadRef::doc_spread(0))->items[1];
   EXPECT_EQ(s.session.active()->selection, doc::Selection::of_items({s.id("back"), piece.id}));
   EXPECT_EQ(piece.stroke, doc::Stroke::none());
-  EXPECT_EQ(piece.fill.swatch, "Black");
+  EXPECT_EQ(piece.fill->swatch, "Black");
   EXPECT_EQ(piece.path.subpaths.size(), 2u);
 }
 

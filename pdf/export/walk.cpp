@@ -218,7 +218,7 @@ void Exporter::item_inner(surface::Surface& surface, const doc::Item& it, const 
   const geom::BezPath path = it.corners->is_none() ? std::move(own) : geom::corners::apply(it.path, it.corners);
   const bool has_path = !path.is_empty();
   auto fill = [&] {
-    if (it.fill.is_none() || !has_path) return;
+    if (it.fill->is_none() || !has_path) return;
     const geom::Rect box = path.bounding_box().value_or(geom::Rect{});
     if (auto paint = modules.fill_paint_in(*this, it.fill, box, geom::Affine::identity())) {
       modules.fill_item_path(*this, surface, it, *paint, path);

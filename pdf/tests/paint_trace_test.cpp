@@ -35,14 +35,14 @@ TEST(PaintTrace, BlackOverprintFromFullTint) {
   for (float t : {1.0f, 0.99f}) {
     SCOPED_TRACE(t);
     auto item = rect(1, {10, 10, 60, 60});
-    item.fill.tint = t;
+    item.fill.make_mut().tint = t;
     const std::string out = traced(document(1, {item}));
     EXPECT_EQ(count(out, "op=\"1\" opm=\"1\""), t == 1.0f ? 1U : 0U) << out;
     EXPECT_EQ(count(out, "<fill_path"), 1U);
   }
   // Asked for under PDF/A: left out, with the warning.
   auto item = rect(1, {10, 10, 60, 60}, "Red");
-  item.fill.overprint = true;
+  item.fill.make_mut().overprint = true;
   auto d = document(1, {item});
   d.swatches.make_mut().push_back(color::Swatch::color("Red", color::Color::rgb(1, 0, 0)));
   PdfOptions a;

@@ -178,7 +178,7 @@ TEST(Plates, SpotAndOverprintedGradientLandOnTheirPlates) {
   using namespace render::test;
   auto gold = rect_item(1, {10, 10, 90, 90}, "Gold");
   auto fade = rect_item(2, {100, 10, 190, 90}, "Fade");
-  fade.fill.overprint = true;
+  fade.fill.make_mut().overprint = true;
   auto d = render::test::document({spread(1, {page(0, 200, 100)}, {gold, fade})});
   auto& list = d.swatches.make_mut();
   auto spot = cmyk_swatch("Gold", 0, 0.2f, 0.8f, 0.1f);

@@ -173,7 +173,7 @@ TEST(DamageWith, Cases) {
       {"the fill of an item with a drop shadow", [](doc::Document& d) {
          d.update_item(doc::ItemId{1}, [](doc::Item& i) { i.effects.make_mut().drop_shadow.on = true; });
        },
-       [](doc::Document& d) { d.update_item(doc::ItemId{1}, [](doc::Item& i) { i.fill.swatch = "Green"; }); }, true,
+       [](doc::Document& d) { d.update_item(doc::ItemId{1}, [](doc::Item& i) { i.fill.make_mut().swatch = "Green"; }); }, true,
        std::nullopt},
       {"typing into the last frame: only it changed", none, [](doc::Document& d) { type_into(d, 100, 90); }, true,
        Areas{on(0, {178, 16, 322, 84}), on(0, {178, 16, 322, 84})}},

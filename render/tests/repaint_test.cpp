@@ -175,7 +175,7 @@ std::string apply_random_edit(doc::Document& d) {
     case Edit::fill: {
       const auto id = *rc::gen::element<std::uint64_t>(1, 2, 4, 41, 43, 45);
       const std::string fill = *rc::gen::elementOf(kFills);
-      d.update_item(doc::ItemId{id}, [&](doc::Item& i) { i.fill.swatch = fill; });
+      d.update_item(doc::ItemId{id}, [&](doc::Item& i) { i.fill.make_mut().swatch = fill; });
       return "fill " + std::to_string(id) + " " + fill;
     }
     case Edit::stroke_weight: {

@@ -42,7 +42,7 @@ struct Criteria {
   std::optional<std::string> label;
 
   [[nodiscard]] bool met_by(const doc::Item& item) const {
-    if (fill && item.fill.swatch != *fill) return false;
+    if (fill && item.fill->swatch != *fill) return false;
     if (stroke && (item.stroke->swatch != *stroke || !(item.stroke->weight > 0))) return false;
     if (stroke_weight && !(std::abs(item.stroke->weight - *stroke_weight) < 0.000001)) return false;
     if (opacity && !(std::abs(static_cast<double>(item.opacity) - *opacity) < 0.001)) return false;

@@ -142,8 +142,10 @@ CmdResult fill(Session& session, const json::Value& params) {
   return set_flag(
       session, params,
       [&](doc::Item& item) {
-        if (swatch) item.fill.swatch = *swatch;
-        if (tint || swatch) item.fill.tint = tint.value_or(1.0f);
+        if (!swatch && !tint) return;
+        doc::Fill& fill = item.fill.make_mut();
+        if (swatch) fill.swatch = *swatch;
+        fill.tint = tint.value_or(1.0f);
       },
       false);
 }
@@ -160,8 +162,9 @@ CmdResult swap_fill_stroke(Session& session, const json::Value& params) {
     });
   return edit_unlocked(session, params, "object.swapFillStroke", [](doc::Item& item) {
     doc::Stroke& stroke = item.stroke.make_mut();
-    std::swap(item.fill.swatch, stroke.swatch);
-    std::swap(item.fill.tint, stroke.tint);
+    doc::Fill& fill = item.fill.make_mut();
+    std::swap(fill.swatch, stroke.swatch);
+    std::swap(fill.tint, stroke.tint);
     if (stroke.swatch != "[None]" && !(stroke.weight > 0.0)) stroke.weight = doc::Stroke{}.weight;
   });
 }
@@ -171,8 +174,9 @@ CmdResult default_fill_stroke(Session& session, const json::Value& params) {
   if (!nothing) return std::unexpected(std::move(nothing.error()));
   if (*nothing) return set_new_object(session, [](doc::NewObjectColors& c) { c = doc::NewObjectColors{}; });
   return edit_unlocked(session, params, "object.defaultFillStroke", [](doc::Item& item) {
-    item.fill.swatch = "[None]";
-    item.fill.tint = 1.0f;
+    doc::Fill& fill = item.fill.make_mut();
+    fill.swatch = "[None]";
+    fill.tint = 1.0f;
     doc::Stroke& stroke = item.stroke.make_mut();
     stroke.swatch = "[Black]";
     stroke.tint = 1.0f;

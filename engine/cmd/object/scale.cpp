@@ -38,7 +38,7 @@ void bake(doc::Item& item, const geom::Affine& x) {
   // 2.
   if (item.wrap->path) item.wrap.make_mut().path->transform(x);
   // 3.
-  map_vector(item.fill.gradient_vector, x);
+  if (item.fill->gradient_vector) map_vector(item.fill.make_mut().gradient_vector, x);
   if (item.stroke->gradient_vector) map_vector(item.stroke.make_mut().gradient_vector, x);
 }
 

@@ -39,8 +39,9 @@ doc::Item outline_item(doc::Document& d, const doc::Item& frame, const Bin& bin,
   item.xf = xf;
   const OutlinePaint& paint = bin.key->paint;
   item.fill = doc::Fill::none();
-  item.fill.swatch = paint.fill;
-  item.fill.tint = paint.fill_tint;
+  doc::Fill& fill = item.fill.make_mut();
+  fill.swatch = paint.fill;
+  fill.tint = paint.fill_tint;
   if (paint.stroke == "[None]") {
     item.stroke = doc::Stroke::none();
   } else {

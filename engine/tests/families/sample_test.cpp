@@ -219,11 +219,11 @@ TEST(Sample, TheFeatureStoryIsThreadedWithOneFootnoteAfterItsLastFullStop) {
   // The pull quote and the gradient bar.
   const doc::Item* pull = nullptr;
   for (const doc::Item* item : items)
-    if (item->fill.swatch == "Paper Warm") pull = item;
+    if (item->fill->swatch == "Paper Warm") pull = item;
   ASSERT_NE(pull, nullptr);
   EXPECT_EQ(pull->wrap->mode, doc::WrapMode::bounding_box);
   EXPECT_EQ(pull->text_frame()->options.vertical_justification, doc::VerticalJustification::center);
-  EXPECT_EQ(items.back()->fill.swatch, "Dusk Gradient");
+  EXPECT_EQ(items.back()->fill->swatch, "Dusk Gradient");
 }
 
 TEST(Sample, BackPageChipsAndTheSwatchTable) {
@@ -235,7 +235,7 @@ TEST(Sample, BackPageChipsAndTheSwatchTable) {
   ASSERT_EQ(ovals.size(), 4U);
   const std::string_view fills[] = {"Ink Plum", "Sunset", "C=100 M=0 Y=0 K=0", "Paper Warm"};
   for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(ovals[i]->fill.swatch, fills[i]);
+    EXPECT_EQ(ovals[i]->fill->swatch, fills[i]);
     EXPECT_EQ(ovals[i]->stroke->is_none(), i != 3) << i;
   }
   EXPECT_EQ(ovals[3]->stroke->weight, 0.5);

@@ -55,14 +55,14 @@ struct Sampling : ::testing::Test {
 
 TEST_F(Sampling, AnOpaquePixelFillsTheSelection) {
   click(150.0, 150.0);
-  EXPECT_NE(item(target).fill.swatch, "[None]");
+  EXPECT_NE(item(target).fill->swatch, "[None]");
   EXPECT_TRUE(item(target).stroke->is_none()) << "only the colour";
   EXPECT_EQ(ts.undo_labels().size(), 1u);
 }
 
 TEST_F(Sampling, ATransparentPixelMatchesTheFramesAttributesInstead) {
   click(250.0, 150.0);
-  EXPECT_EQ(item(target).fill.swatch, "[None]");
+  EXPECT_EQ(item(target).fill->swatch, "[None]");
   EXPECT_EQ(item(target).stroke->weight, 3.0);
   EXPECT_EQ(ts.undo_labels().size(), 1u);
 }
