@@ -48,14 +48,15 @@ struct Changed {
 };
 template <class T, class D>
 using Memo = std::unordered_map<const T*, Changed<T, D>>;
+using PaintMemo = std::tuple<Memo<Fill, ValueDefault<Fill>>, Memo<Stroke, NoStroke>>;
 
 struct Names {
   std::string_view old_name;
   std::string_view new_name;
   /// How many references were rewritten, or found by a read-only walk.
   mutable std::size_t hits = 0;
-  /// The item paints changed by this walk, by the object they were.
-  mutable std::tuple<Memo<Fill, ValueDefault<Fill>>, Memo<Stroke, NoStroke>> paints;
+  /// The item paints changed by the rename, by the object they were; none for a look.
+  PaintMemo* paints = nullptr;
 
   void s(std::string& name) const {
     if (name != old_name) return;
@@ -102,7 +103,8 @@ struct Names {
     if constexpr (std::is_same_v<T, Fill> || std::is_same_v<T, Stroke>) {
       // Items copied from one another share their paint: the changed paint is made once and
       // shared by all of them again.
-      auto& memo = std::get<Memo<T, D>>(paints);
+      if (!paints) return visit(part.make_mut());
+      auto& memo = std::get<Memo<T, D>>(*paints);
       if (const auto it = memo.find(&*part); it != memo.end()) {
         part = it->second.changed;
         hits += look.hits;
@@ -375,7 +377,8 @@ void Document::rename_swatch_refs(std::string_view old_name, std::string_view ne
 // do not name it stay shared with the document before, and their caches stay good.
 std::size_t rename_swatch_refs_counted(Document& d, std::string_view old_name, std::string_view new_name) {
   if (old_name == new_name) return 0;
-  const Names names{old_name, new_name};
+  PaintMemo paints;
+  const Names names{old_name, new_name, 0, &paints};
   if (names.names(*d.swatches))
     for (color::Swatch& sw : d.swatches_mut()) names.visit(sw);
   for (ColorGroup& group : d.color_groups)
