@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <concepts>
-#include <tuple>
 #include <type_traits>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -39,24 +37,11 @@ inline constexpr bool k_array = false;
 template <class T, std::size_t N>
 inline constexpr bool k_array<std::array<T, N>> = true;
 
-/// A paint block as it was, held so that no other block takes its address during the walk, and
-/// the block it became.
-template <class T, class D>
-struct Changed {
-  Block<T, D> old;
-  Block<T, D> changed;
-};
-template <class T, class D>
-using Memo = std::unordered_map<const T*, Changed<T, D>>;
-using PaintMemo = std::tuple<Memo<Fill, ValueDefault<Fill>>, Memo<Stroke, NoStroke>>;
-
 struct Names {
   std::string_view old_name;
   std::string_view new_name;
   /// How many references were rewritten, or found by a read-only walk.
   mutable std::size_t hits = 0;
-  /// The item paints changed by the rename, by the object they were; none for a look.
-  PaintMemo* paints = nullptr;
 
   void s(std::string& name) const {
     if (name != old_name) return;
@@ -99,24 +84,7 @@ struct Names {
   void visit(Block<T, D>& part) const {
     Names look{old_name, old_name};
     look.visit(*part);
-    if (look.hits == 0) return;
-    if constexpr (std::is_same_v<T, Fill> || std::is_same_v<T, Stroke>) {
-      // Items copied from one another share their paint: the changed paint is made once and
-      // shared by all of them again.
-      if (!paints) return visit(part.make_mut());
-      auto& memo = std::get<Memo<T, D>>(*paints);
-      if (const auto it = memo.find(&*part); it != memo.end()) {
-        part = it->second.changed;
-        hits += look.hits;
-        return;
-      }
-      Block<T, D> old = part;
-      visit(part.make_mut());
-      const T* key = &*old;
-      memo.emplace(key, Changed<T, D>{std::move(old), part});
-    } else {
-      visit(part.make_mut());
-    }
+    if (look.hits > 0) visit(part.make_mut());
   }
   void visit(is<TextFrameOptions> auto& options) const { s(options.column_rule_color); }
   void visit(is<TextFrame> auto& frame) const { visit(frame.options); }
@@ -377,8 +345,7 @@ void Document::rename_swatch_refs(std::string_view old_name, std::string_view ne
 // do not name it stay shared with the document before, and their caches stay good.
 std::size_t rename_swatch_refs_counted(Document& d, std::string_view old_name, std::string_view new_name) {
   if (old_name == new_name) return 0;
-  PaintMemo paints;
-  const Names names{old_name, new_name, 0, &paints};
+  const Names names{old_name, new_name};
   if (names.names(*d.swatches))
     for (color::Swatch& sw : d.swatches_mut()) names.visit(sw);
   for (ColorGroup& group : d.color_groups)

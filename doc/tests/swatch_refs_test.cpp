@@ -380,53 +380,6 @@ TEST(SwatchRefs, OnlyWhatNamesTheSwatchIsCopied) {
   EXPECT_TRUE(d.stories.same_object(unchanged.stories));
 }
 
-// Items copied from one another share their paint blocks; after a rename they share the renamed
-// ones, so the rename makes one block per distinct paint rather than one per item.
-TEST(SwatchRefs, ItemsSharingAPaintShareItsRenamedPaint) {
-  Item source = frame(1);
-  source.fill = Fill::of_swatch(k_old);
-  source.stroke = Stroke{};
-  source.stroke.make_mut().gap_swatch = k_old;
-  std::vector<Item> copies;
-  std::uint64_t next = 2;
-  for (int k = 0; k < 40; ++k) {
-    Item copy = source;
-    copy.id = ItemId{next++};
-    copies.push_back(std::move(copy));
-  }
-  // Three with fills of their own, and copies inside a group on the other spread.
-  std::vector<Item> own;
-  for (int k = 0; k < 3; ++k) {
-    own.push_back(frame(next++));
-    own.back().fill = Fill::of_swatch(k_old);
-  }
-  std::vector<Item> first(copies.begin(), copies.begin() + 30);
-  first.insert(first.end(), own.begin(), own.end());
-  const Item group = group_of(next++, std::vector<Item>(copies.begin() + 30, copies.end()));
-  Document d = test_items::document_of({spread_of(1, first), spread_of(2, {group})});
-  const Document before = d;
-
-  EXPECT_EQ(rename_swatch_refs_counted(d, k_old, k_new), 40u * 2u + 3u);
-  std::vector<const Item*> renamed;
-  for (const base::Shared<Item>& it : (*d.spreads)[0]->items) renamed.push_back(&*it);
-  for (const base::Shared<Item>& it : (*d.spreads)[1]->items.at(0)->children()) renamed.push_back(&*it);
-  ASSERT_EQ(renamed.size(), 43u);
-  std::set<const Fill*> fills;
-  std::set<const Stroke*> strokes;
-  for (const Item* it : renamed) {
-    EXPECT_EQ(it->fill->swatch, k_new);
-    fills.insert(&*it->fill);
-    strokes.insert(&*it->stroke);
-  }
-  EXPECT_EQ(fills.size(), 1u + 3u) << "one renamed fill for the copies, one for each fill of its own";
-  EXPECT_EQ(strokes.size(), 2u) << "the copies' stroke, and the default of the three";
-  EXPECT_EQ(renamed[0]->stroke->gap_swatch, k_new);
-  EXPECT_EQ(renamed[33]->stroke->swatch, "[Black]");
-  // The document before keeps its names and its blocks.
-  for (const base::Shared<Item>& it : (*before.spreads)[0]->items) EXPECT_EQ(it->fill->swatch, k_old);
-  EXPECT_TRUE((*before.spreads)[0]->items.at(0)->fill.same_object(source.fill));
-}
-
 // Renames over items whose paints are shared in any pattern read as each item's own paint renamed.
 RC_GTEST_PROP(SwatchRefs, RenamesReadAsEachPaintRenamed, ()) {
   const std::vector<std::string> names{k_old, k_new, "Other"};
