@@ -81,8 +81,18 @@ T& unshare(Ref<T>& p) {
 
 }  // namespace block_detail
 
-/// A part that always has a value; no object until one is set or changed.
+/// The value a part reads as before one is set: the type's own default.
 template <class T>
+struct ValueDefault {
+  static const T& get() noexcept {
+    static const T value{};
+    return value;
+  }
+};
+
+/// A part that always has a value; no object until one is set or changed. `Default::get()` gives
+/// the value it reads as until then, for a part whose default is not the type's own.
+template <class T, class Default = ValueDefault<T>>
 class Block {
  public:
   Block() noexcept = default;
@@ -108,13 +118,17 @@ class Block {
   bool same_object(const Block& other) const noexcept { return ptr_ == other.ptr_; }
 
   friend bool operator==(const Block& a, const Block& b) { return a.same_object(b) || a.get() == b.get(); }
-  friend bool operator==(const Block& a, const T& b) { return a.get() == b; }
+  // A template, so that the value compared with needs no conversion: a string part against a
+  // literal would otherwise find this, the block's own and the string's comparison equally good.
+  // Only what converts to the value: a wider test would recurse through every type holding a block.
+  template <class U>
+    requires(!std::is_same_v<U, Block> && std::is_convertible_v<const U&, T>)
+  friend bool operator==(const Block& a, const U& b) {
+    return a.get() == b;
+  }
 
  private:
-  static const T& fallback() noexcept {
-    static const T value{};
-    return value;
-  }
+  static const T& fallback() noexcept { return Default::get(); }
   block_detail::Ref<T> ptr_;
 };
 

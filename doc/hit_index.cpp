@@ -63,7 +63,7 @@ bool add_reach(const Item& item, const geom::Affine& outer, double condition, do
       }
   // No anchors: the hit test goes on to the outline, which is left to decide.
   if (!(r.x0 <= r.x1)) return false;
-  const double w = std::isnan(item.stroke.weight) ? 1.0 : std::fmax(item.stroke.weight, 1.0);
+  const double w = std::isnan(item.stroke->weight) ? 1.0 : std::fmax(item.stroke->weight, 1.0);
   const TextFrame* tf = item.text_frame();
   const double reach = w / 2.0 + (tf != nullptr && tf->options.path ? tolerance + 12.0 : tolerance);
   const geom::Rect grown{r.x0 - reach, r.y0 - reach, r.x1 + reach, r.y1 + reach};

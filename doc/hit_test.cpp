@@ -22,7 +22,7 @@ geom::Point to_own(const geom::Affine& m, geom::Point p) {
 
 bool area_counts(const Item& item) {
   if (!item.path.is_closed()) return false;
-  if (!item.fill.is_none()) return true;
+  if (!item.fill->is_none()) return true;
   if (item.graphic() != nullptr || item.is_text_frame()) return true;
   return std::holds_alternative<Content::Unassigned>(item.content.kind) && item.shape != Shape::path;
 }
@@ -57,7 +57,7 @@ bool item_hit(const Item& item, geom::Point p, double tolerance) {
       if (item_hit(*m, q, tolerance)) return true;
     return false;
   }
-  const double w = std::isnan(item.stroke.weight) ? 1.0 : std::fmax(item.stroke.weight, 1.0);
+  const double w = std::isnan(item.stroke->weight) ? 1.0 : std::fmax(item.stroke->weight, 1.0);
   const TextFrame* tf = item.text_frame();
   const double t = tf != nullptr && tf->options.path ? tolerance + 12.0 : tolerance;
   if (beyond_reach(item.path, q, w / 2.0 + t)) return false;

@@ -10,6 +10,11 @@
 
 namespace vt::doc {
 
+const Stroke& NoStroke::get() noexcept {
+  static const Stroke none = Stroke::none();
+  return none;
+}
+
 Item::Item() = default;
 Item::~Item() = default;
 Item::Item(const Item&) = default;

@@ -105,6 +105,11 @@ struct ItemExtras {
   friend bool operator==(const ItemExtras&, const ItemExtras&) = default;
 };
 
+/// An item's stroke until one is set: none, as a reader gives an item without "stroke".
+struct NoStroke {
+  static const Stroke& get() noexcept;
+};
+
 /// Items are copied whenever one changes (the document keeps the version before), so the large
 /// parts an item seldom sets are blocks shared between copies: see doc/block.h.
 struct Item {
@@ -123,9 +128,10 @@ struct Item {
   Shape shape = Shape::rectangle;
   geom::PathData path;
   geom::Affine xf;
-  Fill fill;
-  /// A reader gives an item without "stroke" no stroke.
-  Stroke stroke = Stroke::none();
+  /// Blocks, as the parts below: nearly every item shares its paint with the item it was copied
+  /// from or holds the default. Read `fill->swatch`, change through `fill.make_mut()`.
+  Block<Fill> fill;
+  Block<Stroke, NoStroke> stroke;
   Block<geom::CornerOptions> corners;
   float opacity = 1.0f;
   color::BlendMode blend = color::BlendMode::normal;

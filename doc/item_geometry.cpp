@@ -39,13 +39,13 @@ geom::Rect Item::bounds() const { return bounds_under(geom::Affine{}).value_or(k
 geom::Rect Item::visible_bounds() const {
   // 1., 2. Without stroke paint the bounds stand.
   const geom::Rect b = bounds();
-  if (stroke.is_none()) return b;
+  if (stroke->is_none()) return b;
   // 3. The outset by alignment.
-  double t = stroke.align == StrokeAlign::center ? stroke.weight / 2.0
-             : stroke.align == StrokeAlign::outside ? stroke.weight
+  double t = stroke->align == StrokeAlign::center ? stroke->weight / 2.0
+             : stroke->align == StrokeAlign::outside ? stroke->weight
                                                      : 0.0;
   // 4. Arrowheads reach further on an open path.
-  if (!path.is_closed()) t = base::max_num(t, stroke.extent() - stroke.weight);
+  if (!path.is_closed()) t = base::max_num(t, stroke->extent() - stroke->weight);
   // 5.
   return b.inflate(t, t);
 }
@@ -77,9 +77,9 @@ geom::Rect Item::text_area() const {
   const geom::Rect b = inner_bounds();
   // 2. The stroke's inner part.
   double s = 0.0;
-  if (!stroke.is_none() && std::isfinite(stroke.weight)) {
-    if (stroke.align == StrokeAlign::center) s = stroke.weight / 2.0;
-    else if (stroke.align == StrokeAlign::inside) s = stroke.weight;
+  if (!stroke->is_none() && std::isfinite(stroke->weight)) {
+    if (stroke->align == StrokeAlign::center) s = stroke->weight / 2.0;
+    else if (stroke->align == StrokeAlign::inside) s = stroke->weight;
   }
   // 3. The insets, top, left, bottom, right.
   Sides inset{};

@@ -53,14 +53,30 @@ struct Codec<doc::SharedList<T>> : WrappedListCodec<doc::SharedList<T>, T> {};
 template <Codable T>
 struct Codec<doc::StyleList<T>> : WrappedListCodec<doc::StyleList<T>, T> {};
 
+/// Parts whose equality tells every stored difference from the default (no field defaults to 0, so
+/// no −0 compares equal to it): read equal to the default, they keep the shared default.
+template <class T>
+inline constexpr bool exact_default = false;
+template <>
+inline constexpr bool exact_default<doc::Fill> = true;
+template <>
+inline constexpr bool exact_default<doc::Stroke> = true;
+
 /// An item's shared part is stored as its value (an absent one as null). A value read is kept as
-/// read, even one equal to the default: a −0 would otherwise be written back as 0.
-template <Codable T>
-struct Codec<doc::Block<T>> {
-  static void write(Out& o, const doc::Block<T>& v) { Codec<T>::write(o, *v); }
-  static Status read(const Value& v, doc::Block<T>& out) {
+/// read, even one equal to the default (a −0 would otherwise be written back as 0), except for
+/// the parts above, nearly always at their defaults and then held as no object.
+template <Codable T, class D>
+struct Codec<doc::Block<T, D>> {
+  static void write(Out& o, const doc::Block<T, D>& v) { Codec<T>::write(o, *v); }
+  static Status read(const Value& v, doc::Block<T, D>& out) {
     T t{};
     if (auto s = Codec<T>::read(v, t); !s) return s;
+    if constexpr (exact_default<T>) {
+      if (t == D::get()) {
+        out = doc::Block<T, D>();
+        return {};
+      }
+    }
     out = std::move(t);
     return {};
   }

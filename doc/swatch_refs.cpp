@@ -76,12 +76,12 @@ struct Names {
     s(e.satin.color);
   }
   // An item's shared part is unshared only when it names the swatch.
-  template <class T>
-  void visit(const Block<T>& part) const {
+  template <class T, class D>
+  void visit(const Block<T, D>& part) const {
     visit(*part);
   }
-  template <class T>
-  void visit(Block<T>& part) const {
+  template <class T, class D>
+  void visit(Block<T, D>& part) const {
     Names look{old_name, old_name};
     look.visit(*part);
     if (look.hits > 0) visit(part.make_mut());

@@ -47,7 +47,7 @@ std::vector<Field> collect(const doc::Document& doc, std::span<const pipeline::S
       [&](const doc::Item& item, std::size_t page, const PageRect& rect) {
         const auto& ff = *item.form_field;
         const double weight =
-            item.stroke.is_none() || !std::isfinite(item.stroke.weight) ? 0.0 : item.stroke.weight;
+            item.stroke->is_none() || !std::isfinite(item.stroke->weight) ? 0.0 : item.stroke->weight;
         out.push_back(Field{ff.name, ff.value, ff.options, ff.font_size, ff.multiline, ff.required, ff.kind,
                             page, rect, weight});
       });

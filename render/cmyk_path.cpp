@@ -37,7 +37,7 @@ class PlateScope {
 
 double transparent_reach(const doc::Item& item) {
   double reach = 0;
-  item.walk([&](const doc::Item& i) { reach = std::max(reach, fx::outset(i) + i.stroke.extent()); });
+  item.walk([&](const doc::Item& i) { reach = std::max(reach, fx::outset(i) + i.stroke->extent()); });
   return reach;
 }
 

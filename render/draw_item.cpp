@@ -63,10 +63,10 @@ double drawn_reach(const doc::Document& doc, const doc::Item& item) {
 
 void draw_body_fill(RasterContext& rc, const DrawCx& cx, const doc::Item& item, const geom::BezPath& outline,
                     const geom::Affine& xf) {
-  if (item.fill.is_none()) return;
+  if (item.fill->is_none()) return;
   const geom::Affine to_device = cx.xf * xf;
   rc.set_transform(to_device);
-  const bool multiply = overprints(cx, item.fill.swatch, item.fill.overprint, item.fill.tint);
+  const bool multiply = overprints(cx, item.fill->swatch, item.fill->overprint, item.fill->tint);
   if (multiply) rc.push_layer(Composite::source_over, Mix::multiply, 1);
   if (set_fill_paint(rc, *cx.doc, item.fill, path_box(outline), to_device)) rc.fill_path(outline, geom::FillRule::non_zero);
   rc.set_paint_transform({});
@@ -107,8 +107,8 @@ void Renderer::draw_body(RasterContext& rc, const DrawCx& cx, const doc::Item& i
 
   if (item.form_field && !cx.options->preview) form_field_indicator(rc, item, to_device);
 
-  if (!item.stroke.is_none()) {
-    const bool multiply = overprints(cx, item.stroke.swatch, item.stroke.overprint, item.stroke.tint);
+  if (!item.stroke->is_none()) {
+    const bool multiply = overprints(cx, item.stroke->swatch, item.stroke->overprint, item.stroke->tint);
     if (multiply) rc.push_layer(Composite::source_over, Mix::multiply, 1);
     if (handoffs.stroke)
       handoffs.stroke(*this, rc, cx, item, outline, xf);

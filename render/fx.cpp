@@ -144,12 +144,12 @@ Rect path_box(const BezPath& path) { return path.bounding_box().value_or(Rect{})
 
 // The item's path box through its transform, grown by 1, or by the stroke's extent plus 1.
 Rect drawn_box(const doc::Item& item, const BezPath& outline, const Affine& xf) {
-  const double g = item.stroke.is_none() ? 1 : item.stroke.extent() + 1;
+  const double g = item.stroke->is_none() ? 1 : item.stroke->extent() + 1;
   return xf.transform_rect_bbox(path_box(outline)).inflate(g, g);
 }
 
 bool has_interior(const doc::Item& item) {
-  return !item.fill.is_none() || item.graphic() != nullptr || item.has_nested_items();
+  return !item.fill->is_none() || item.graphic() != nullptr || item.has_nested_items();
 }
 
 Rect moved(const Rect& r, geom::Vec2 v) { return {r.x0 + v.x, r.y0 + v.y, r.x1 + v.x, r.y1 + v.y}; }

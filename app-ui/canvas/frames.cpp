@@ -142,7 +142,7 @@ void item_edges(ui::Painter& painter, const Xf& xf, const doc::Document& documen
   const ui::Premul color = page_decor::scaled(layer_color(document, item, k_edge_default), k_edge_alpha);
   const bool unassigned = std::holds_alternative<doc::Content::Unassigned>(item.content.kind);
   const bool framed = item.is_text_frame() || item.graphic() != nullptr;
-  if (item.stroke.is_none() || framed) stroke_polylines(painter, edge_outline(painter, held, xf, outer, cache), hair, color);
+  if (item.stroke->is_none() || framed) stroke_polylines(painter, edge_outline(painter, held, xf, outer, cache), hair, color);
   if (unassigned && *item.object_style == "[Basic Graphics Frame]") {
     const geom::Affine m = outer * item.xf;
     if (m.is_finite() && item.geometry_is_finite()) {

@@ -28,7 +28,7 @@ struct EdgeFixture : Overlays {
     const doc::LayerId text_layer = add_layer(d, k_text);
     auto frame = d.add_text_frame(doc::SpreadRef::doc_spread(0), {200, 50}, {300, 100}, text_layer, "Hello", {});
     EXPECT_TRUE(frame);
-    d.update_item(frame->first, [](doc::Item& i) { i.stroke.weight = 2.0, i.stroke.swatch = "Black"; });
+    d.update_item(frame->first, [](doc::Item& i) { i.stroke.make_mut().weight = 2.0, i.stroke.make_mut().swatch = "Black"; });
     doc::Item empty = rect_item(d, {200, 120, 300, 170}, add_layer(d, k_graphics), true);
     empty.object_style = "[Basic Graphics Frame]";
     insert(d, std::move(empty));

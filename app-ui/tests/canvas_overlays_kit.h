@@ -122,8 +122,9 @@ inline doc::LayerId add_layer(doc::Document& d, std::array<std::uint8_t, 3> colo
 [[nodiscard]] inline doc::Item rect_item(doc::Document& d, const geom::Rect& r, doc::LayerId layer, bool stroked = false) {
   doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, layer, doc::Shape::rectangle, box_path(r));
   if (stroked) {
-    item.stroke.weight = 1.0;
-    item.stroke.swatch = "Black";
+    doc::Stroke& stroke = item.stroke.make_mut();
+    stroke.weight = 1.0;
+    stroke.swatch = "Black";
   }
   return item;
 }

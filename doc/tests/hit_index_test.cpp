@@ -72,7 +72,7 @@ Item gen_leaf(std::uint64_t& next, int layers) {
       break;
   }
   if (*rc::gen::inRange(0, 3) == 0) it.fill = Fill::of_swatch("Black");
-  it.stroke.weight = *rc::gen::element(0.0, 1.0, 6.0, 40.0, k_nan, k_inf);
+  it.stroke.make_mut().weight = *rc::gen::element(0.0, 1.0, 6.0, 40.0, k_nan, k_inf);
   if (*rc::gen::inRange(0, 4) == 0) it.xf = gen_transform();
   it.hidden = *rc::gen::inRange(0, 8) == 0;
   it.locked = *rc::gen::inRange(0, 8) == 0;
@@ -95,7 +95,7 @@ Item gen_item(std::uint64_t& next, int layers, int depth) {
 void add_edges(const Item& item, const geom::Affine& outer, double tolerance, std::vector<geom::Point>& out) {
   const geom::Affine own = outer * item.xf;
   for (const auto& m : item.children()) add_edges(*m, own, tolerance, out);
-  const double w = std::isnan(item.stroke.weight) ? 1.0 : std::fmax(item.stroke.weight, 1.0);
+  const double w = std::isnan(item.stroke->weight) ? 1.0 : std::fmax(item.stroke->weight, 1.0);
   const bool on_path = item.text_frame() != nullptr && item.text_frame()->options.path;
   const double reach = w / 2.0 + tolerance + (on_path ? 12.0 : 0.0);
   for (const auto& s : item.path.subpaths)
@@ -225,7 +225,7 @@ TEST(SpreadHitIndex, WideAndUnboundedItemsAreTriedEverywhereTheyMayBeHit) {
   singular.xf = {1, 1, 1, 1, 0, 0};
   items.emplace_back(std::move(singular));
   Item endless = frame(902, {0, 0, 10, 10});
-  endless.stroke.weight = k_inf;
+  endless.stroke.make_mut().weight = k_inf;
   items.emplace_back(std::move(endless));
   const SpreadHitIndex index((*d.spreads)[0], 1.0);
   EXPECT_EQ(index.shape().wide, 1U);

@@ -76,7 +76,7 @@ TEST(ItemHit, AreaOnlyForClosedOutlinesThatShowSomethingInside) {
     Item it = frame(1, {0, 0, 100, 100});
     it.shape = shape;
     it.path.subpaths[0].closed = closed;
-    if (filled) it.fill.swatch = "[Black]";
+    if (filled) it.fill.make_mut().swatch = "[Black]";
     return it;
   };
   Item text = frame(2, {0, 0, 100, 100});
@@ -111,9 +111,9 @@ TEST(ItemHit, AreaOnlyForClosedOutlinesThatShowSomethingInside) {
   }
   // A stroke weight widens the band; one that is not a number counts as 1.
   Item stroked = path_item(true, false, Shape::path);
-  stroked.stroke.weight = 10.0;
+  stroked.stroke.make_mut().weight = 10.0;
   EXPECT_TRUE(item_hit(stroked, {50, 5.4}, 0.5));
-  stroked.stroke.weight = std::nan("");
+  stroked.stroke.make_mut().weight = std::nan("");
   EXPECT_FALSE(item_hit(stroked, {50, 5.5}, 0.5));
   EXPECT_TRUE(item_hit(stroked, {50, 0.9}, 0.5));
 }
@@ -133,7 +133,7 @@ RC_GTEST_PROP(ItemHit, AnswersAsTheOutlineDoes, ()) {
                                        geom::AnchorKind::corner});
   }
   it.path = geom::PathData::single(std::move(sub));
-  it.stroke.weight = *rc::gen::element(0.0, 1.0, 6.0, 40.0);
+  it.stroke.make_mut().weight = *rc::gen::element(0.0, 1.0, 6.0, 40.0);
   const bool on_path = *rc::gen::arbitrary<bool>();
   if (on_path) {
     it.content.kind = TextFrame{};
@@ -142,7 +142,7 @@ RC_GTEST_PROP(ItemHit, AnswersAsTheOutlineDoes, ()) {
   const double tolerance = *rc::gen::element(0.5, 3.0);
   const geom::Point p = point();
   const geom::BezPath outline = it.path.to_bezpath();
-  const double w = std::fmax(it.stroke.weight, 1.0);
+  const double w = std::fmax(it.stroke->weight, 1.0);
   const bool expected =
       (it.path.is_closed() && geom::hit::fill_contains(outline, geom::FillRule::non_zero, p)) ||
       geom::hit::stroke_contains(outline, w, on_path ? tolerance + 12.0 : tolerance, p);

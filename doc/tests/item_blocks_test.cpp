@@ -34,13 +34,25 @@ void expect_parts_shared(const Item& a, const Item& b, bool same) {
   EXPECT_EQ(a.button.same_object(b.button), same);
   EXPECT_EQ(a.flex.same_object(b.flex), same);
   EXPECT_EQ(a.extras.same_object(b.extras), same);
-  EXPECT_EQ(a.fill.gradient_vector.same_object(b.fill.gradient_vector), same);
-  EXPECT_EQ(a.stroke.gradient_vector.same_object(b.stroke.gradient_vector), same);
+  EXPECT_EQ(a.fill.same_object(b.fill), same);
+  EXPECT_EQ(a.stroke.same_object(b.stroke), same);
+  EXPECT_EQ(a.fill->gradient_vector.same_object(b.fill->gradient_vector), same);
+  EXPECT_EQ(a.stroke->gradient_vector.same_object(b.stroke->gradient_vector), same);
 }
 
 TEST(ItemBlocks, ACopySharesItsPartsAndAChangeUnsharesOnlyThatPart) {
   // New items hold no object for their defaults: nothing to copy, nothing allocated.
   expect_parts_shared(frame(1), frame(2), true);
+  // Nor does an item read with the default paint, written out or left out.
+  base::json::Value without = *base::json::parse(compact(frame(1)));
+  without.erase("fill");
+  without.erase("stroke");
+  for (const std::string& text : {compact(frame(1)), without.dump()}) {
+    const auto back = read<Item>(text);
+    ASSERT_TRUE(back.has_value()) << text;
+    EXPECT_TRUE(back->fill.same_object(frame(1).fill) && back->stroke.same_object(frame(1).stroke)) << text;
+    EXPECT_TRUE(back->stroke->is_none() && back->fill->is_none()) << text;
+  }
 
   Item a = frame(1);
   a.effects.make_mut().drop_shadow.on = true;
@@ -53,8 +65,9 @@ TEST(ItemBlocks, ACopySharesItsPartsAndAChangeUnsharesOnlyThatPart) {
   a.button = ButtonAction{ButtonAction::GoToUrl{"https://example.org/"}};
   a.flex = FlexLayout{};
   a.extras.make_mut().alt_text = "A view";
-  a.fill.gradient_vector = GradientVector{0, 0, 10, 0};
-  a.stroke.gradient_vector = GradientVector{1, 1, 2, 2};
+  a.fill = Fill::of_swatch("Brand");
+  a.fill.make_mut().gradient_vector = GradientVector{0, 0, 10, 0};
+  a.stroke.make_mut().gradient_vector = GradientVector{1, 1, 2, 2};
   const Item before = a;
   expect_parts_shared(a, before, true);
 
@@ -68,6 +81,12 @@ TEST(ItemBlocks, ACopySharesItsPartsAndAChangeUnsharesOnlyThatPart) {
               a.button.same_object(b.button));
   EXPECT_TRUE(a.path.subpaths.same_object(b.path.subpaths)) << "a change elsewhere leaves the outline shared";
   EXPECT_TRUE(a.extras.same_object(b.extras) && a.object_style.same_object(b.object_style));
+  b.stroke.make_mut().weight = 3;
+  EXPECT_FALSE(a.stroke.same_object(b.stroke));
+  EXPECT_TRUE(a.fill.same_object(b.fill)) << "a stroke change leaves the fill shared";
+  EXPECT_EQ(a.stroke->weight, 1.0);
+  EXPECT_TRUE(b.stroke->gradient_vector.same_object(a.stroke->gradient_vector)) << "the copy shares what it kept";
+  b.stroke.make_mut().weight = 1;
   EXPECT_EQ(a, before);
   EXPECT_EQ(a.effects->drop_shadow.size, 5.0);
   EXPECT_EQ(b.effects->drop_shadow.size, 9.0);
@@ -142,6 +161,10 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
     ItemExtras extras;
     std::string object_style = "[None]";
     std::optional<GradientVector> fill_vector;
+    std::string fill_swatch = "[None]";
+    float fill_tint = 1.0f;
+    // Its gradient vector is never set, so the block inside it is none: a plain value.
+    Stroke stroke = Stroke::none();
   };
   std::vector<Item> items{frame(1)};
   std::vector<Plain> model{Plain{}};
@@ -149,7 +172,7 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
   for (int step = 0; step < steps; ++step) {
     const std::size_t i = *rc::gen::inRange<std::size_t>(0, items.size());
     const double x = *rc::gen::inRange(0, 50);
-    switch (*rc::gen::inRange(0, 12)) {
+    switch (*rc::gen::inRange(0, 14)) {
       case 0:
         items.push_back(items[i]);
         model.push_back(model[i]);
@@ -234,14 +257,41 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
         break;
       case 11:
         if (x > 40) {
-          items[i].fill.gradient_vector.reset();
+          items[i].fill.make_mut().gradient_vector.reset();
           model[i].fill_vector.reset();
-        } else if (items[i].fill.gradient_vector) {
-          items[i].fill.gradient_vector.make_mut()[2] = x;
+        } else if (items[i].fill->gradient_vector) {
+          items[i].fill.make_mut().gradient_vector.make_mut()[2] = x;
           (*model[i].fill_vector)[2] = x;
         } else {
-          items[i].fill.gradient_vector = GradientVector{0, 0, x, 0};
+          items[i].fill.make_mut().gradient_vector = GradientVector{0, 0, x, 0};
           model[i].fill_vector = GradientVector{0, 0, x, 0};
+        }
+        break;
+      case 12:
+        // A fill set whole (its vector goes), or its tint changed.
+        if (x > 35) {
+          items[i].fill = Fill::of_swatch("Swatch " + std::to_string(x));
+          model[i].fill_swatch = "Swatch " + std::to_string(x);
+          model[i].fill_tint = 1.0f;
+          model[i].fill_vector.reset();
+        } else {
+          items[i].fill.make_mut().tint = static_cast<float>(x / 50);
+          model[i].fill_tint = static_cast<float>(x / 50);
+        }
+        break;
+      case 13:
+        if (x > 45) {
+          items[i].stroke = Stroke::none();
+          model[i].stroke = Stroke::none();
+        } else if (x > 20) {
+          Stroke& stroke = items[i].stroke.make_mut();
+          stroke.weight = x;
+          stroke.kind.kind = StrokeType::Dashed{{x, 1}};
+          model[i].stroke.weight = x;
+          model[i].stroke.kind.kind = StrokeType::Dashed{{x, 1}};
+        } else {
+          items[i].stroke.make_mut().swatch = "Swatch " + std::to_string(x);
+          model[i].stroke.swatch = "Swatch " + std::to_string(x);
         }
         break;
     }
@@ -256,14 +306,19 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
       RC_ASSERT((graphic ? std::optional<Graphic>(*graphic) : std::nullopt) == model[k].graphic);
       RC_ASSERT(*items[k].extras == model[k].extras);
       RC_ASSERT(*items[k].object_style == model[k].object_style);
-      RC_ASSERT(std::optional<GradientVector>(items[k].fill.gradient_vector) == model[k].fill_vector);
+      RC_ASSERT(std::optional<GradientVector>(items[k].fill->gradient_vector) == model[k].fill_vector);
+      RC_ASSERT(items[k].fill->swatch == model[k].fill_swatch);
+      RC_ASSERT(items[k].fill->tint == model[k].fill_tint);
+      RC_ASSERT(*items[k].stroke == model[k].stroke);
     }
     // Equality follows the values, whichever blocks the two items share.
     const std::size_t a = *rc::gen::inRange<std::size_t>(0, items.size());
     const std::size_t b = *rc::gen::inRange<std::size_t>(0, items.size());
     const bool same_values = model[a].extras == model[b].extras &&
                              model[a].object_style == model[b].object_style &&
-                             model[a].fill_vector == model[b].fill_vector;
+                             model[a].fill_vector == model[b].fill_vector &&
+                             model[a].fill_swatch == model[b].fill_swatch &&
+                             model[a].fill_tint == model[b].fill_tint && model[a].stroke == model[b].stroke;
     if (!same_values) RC_ASSERT(items[a] != items[b]);
     if (same_values && items[a].effects == items[b].effects && items[a].wrap == items[b].wrap &&
         items[a].flex == items[b].flex && items[a].media == items[b].media &&

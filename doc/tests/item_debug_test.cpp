@@ -88,7 +88,7 @@ TEST(ItemDebug, ContentsAndEnumerationMembersWithData) {
       << graphic;
 
   Item i = plain(1);
-  i.stroke.kind.kind = StrokeType::Dashed{{6, 3}};
+  i.stroke.make_mut().kind.kind = StrokeType::Dashed{{6, 3}};
   i.button = ButtonAction{button::GoToUrl{"https://example.org"}};
   i.live_caption = LiveCaption{ItemId{2}, "<name>"};
   i.media = MediaOptions{.poster = AssetId{3}};
@@ -98,7 +98,7 @@ TEST(ItemDebug, ContentsAndEnumerationMembersWithData) {
   EXPECT_NE(t.find("live_caption: Some(LiveCaption { source: ItemId(2), template: \"<name>\" })"), std::string::npos);
   EXPECT_NE(t.find("poster: Some(AssetId(3)) }"), std::string::npos) << t;
 
-  i.stroke.kind.kind = StrokeType::Stripes{{{0.0, 0.25}}};
+  i.stroke.make_mut().kind.kind = StrokeType::Stripes{{{0.0, 0.25}}};
   i.button = ButtonAction{button::GoToNextPage{}};
   EXPECT_NE(debug_text(i).find("kind: Stripes { bands: [(0.0, 0.25)] }"), std::string::npos);
   EXPECT_NE(debug_text(i).find("button: Some(GoToNextPage)"), std::string::npos);
@@ -118,7 +118,7 @@ TEST(ItemDebug, TextsAndNumbersAreWrittenUnambiguously) {
   i.opacity = 0.3f;
   i.xf.e = std::numeric_limits<double>::quiet_NaN();
   i.xf.f = -std::numeric_limits<double>::infinity();
-  i.fill.gradient_angle = 1e20;
+  i.fill.make_mut().gradient_angle = 1e20;
   const std::string t = debug_text(i);
   EXPECT_NE(t.find(R"(name: "a \"b\" \\ c\nd\te\u{1}\u{7f}\u{85} é")"), std::string::npos) << t;
   EXPECT_NE(t.find("opacity: 0.3,"), std::string::npos) << t;
@@ -145,8 +145,8 @@ TEST(ItemDebug, AnyDifferingFieldChangesTheText) {
       {"graphic fit alignment", member(1, [&](Item& m) { graphic_of(m).fit_align = 0; })},
       {"member order", [](Item& i) { std::swap((*i.children_mut())[0], (*i.children_mut())[1]); }},
       {"one member fewer", [](Item& i) { i.children_mut()->pop_back(); }},
-      {"stroke end", [](Item& i) { i.stroke.end = Arrowhead::bar; }},
-      {"stroke style name", [](Item& i) { i.stroke.kind.kind = StrokeType::Style{"a"}; }},
+      {"stroke end", [](Item& i) { i.stroke.make_mut().end = Arrowhead::bar; }},
+      {"stroke style name", [](Item& i) { i.stroke.make_mut().kind.kind = StrokeType::Style{"a"}; }},
       {"corner", [](Item& i) { i.corners.make_mut().corners[3].shape = geom::CornerShape::fancy; }},
       {"wrap path", [](Item& i) { i.wrap.make_mut().path = geom::PathData{}; }},
       {"overrides", [](Item& i) { i.overrides = ItemId{0}; }},

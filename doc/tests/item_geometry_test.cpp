@@ -28,8 +28,8 @@ TEST(ItemGeometry, NewItemDefaults) {
   const Item i = shape(1, rect_path(0, 0, 10, 10));
   EXPECT_EQ(i.opacity, 1.0f);
   EXPECT_EQ(*i.object_style, "[None]");
-  EXPECT_TRUE(i.fill.is_none());
-  EXPECT_TRUE(i.stroke.is_none());
+  EXPECT_TRUE(i.fill->is_none());
+  EXPECT_TRUE(i.stroke->is_none());
   EXPECT_EQ(i.default_label(), "<rectangle>");
   EXPECT_FALSE(i.involves_transparency());
   EXPECT_FALSE(i.has_wrap());
@@ -65,17 +65,18 @@ TEST(ItemGeometry, VisibleBoundsFollowTheStroke) {
   for (const auto& c : cases) {
     Item i = shape(1, rect_path(0, 0, 100, 50));
     i.stroke = Stroke{};
-    i.stroke.weight = 4;
-    i.stroke.align = c.align;
-    i.stroke.swatch = c.swatch;
+    doc::Stroke& stroke = i.stroke.make_mut();
+    stroke.weight = 4;
+    stroke.align = c.align;
+    stroke.swatch = c.swatch;
     EXPECT_EQ(i.visible_bounds(), c.want) << static_cast<int>(c.align) << c.swatch;
   }
   Item line = shape(2, geom::PathData::single(geom::SubPath::polyline(std::vector<geom::Point>{{0, 0}, {100, 0}}, false)),
                     Shape::graphic_line);
   line.stroke = Stroke{};
-  line.stroke.weight = 2;
+  line.stroke.make_mut().weight = 2;
   EXPECT_EQ(line.visible_bounds(), (geom::Rect{-1, -1, 101, 1}));
-  line.stroke.end = Arrowhead::triangle;
+  line.stroke.make_mut().end = Arrowhead::triangle;
   EXPECT_EQ(line.visible_bounds(), (geom::Rect{-9, -9, 109, 9}));
 }
 
@@ -85,15 +86,16 @@ TEST(ItemGeometry, TextAreaShrinksButNeverTurnsInsideOut) {
   tf.options.inset = {5, 10, 5, 10};
   t.content.kind = tf;
   t.stroke = Stroke{};
-  t.stroke.weight = 2;
-  t.stroke.align = StrokeAlign::inside;
+  doc::Stroke& stroke = t.stroke.make_mut();
+  stroke.weight = 2;
+  stroke.align = StrokeAlign::inside;
   EXPECT_EQ(t.text_area(), (geom::Rect{12, 7, 88, 43}));
   EXPECT_EQ(t.default_label(), "<text frame>");
   t.stroke = Stroke::none();
   t.content.text_frame_mut()->options.inset = {60, 60, 60, 60};
   EXPECT_EQ(t.text_area(), (geom::Rect{60, 60, 60, 60}));
   t.stroke = Stroke{};
-  t.stroke.weight = std::numeric_limits<double>::infinity();
+  t.stroke.make_mut().weight = std::numeric_limits<double>::infinity();
   EXPECT_EQ(t.text_area(), (geom::Rect{60, 60, 60, 60}));
 }
 

@@ -33,7 +33,7 @@ TEST(ItemJson, MinimalItemReadsTheReadersDefaults) {
   ASSERT_TRUE(item) << item.error().message;
   EXPECT_EQ(item->shape, Shape::rectangle);
   EXPECT_EQ(item->xf, geom::Affine{});
-  EXPECT_TRUE(item->fill.is_none());
+  EXPECT_TRUE(item->fill->is_none());
   EXPECT_EQ(item->stroke, Stroke::none());
   EXPECT_EQ(item->opacity, 1.0f);
   EXPECT_EQ(item->blend, color::BlendMode::normal);

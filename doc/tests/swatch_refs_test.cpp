@@ -2,6 +2,7 @@
 // checked on the stored form so that a place the rename misses shows up as a leftover name.
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <map>
 #include <set>
@@ -40,9 +41,10 @@ color::Swatch gradient_swatch(std::string name, std::vector<std::optional<std::s
 
 void paint_item(Item& it) {
   it.fill = Fill::of_swatch(k_old);
-  it.stroke.weight = 1.0;
-  it.stroke.swatch = k_old;
-  it.stroke.gap_swatch = k_old;
+  doc::Stroke& stroke = it.stroke.make_mut();
+  stroke.weight = 1.0;
+  stroke.swatch = k_old;
+  stroke.gap_swatch = k_old;
   Effects& e = it.effects.make_mut();
   e.drop_shadow = {.on = true, .color = k_old};
   e.inner_shadow = {.on = true, .color = k_old};
@@ -346,7 +348,7 @@ TEST(SwatchRefs, OnlyWhatNamesTheSwatchIsCopied) {
   Item painted = frame(next++);
   painted.fill = Fill::of_swatch(k_old);
   Item painted_member = frame(next++);
-  painted_member.stroke.swatch = k_old;
+  painted_member.stroke.make_mut().swatch = k_old;
   const Item group = group_of(next++, {frame(next++), painted_member});
   Document d = test_items::document_of({spread_of(1, {plain, painted, group}), spread_of(2, {frame(next++)})});
   d.stories.make_mut().emplace(StoryId{5}, old_story(StoryId{5}));
@@ -357,13 +359,13 @@ TEST(SwatchRefs, OnlyWhatNamesTheSwatchIsCopied) {
   };
 
   EXPECT_EQ(rename_swatch_refs_counted(d, k_old, k_new), 2u + 22u);
-  EXPECT_EQ(d.spreads->at(0)->items.at(1)->fill.swatch, k_new);
+  EXPECT_EQ(d.spreads->at(0)->items.at(1)->fill->swatch, k_new);
   EXPECT_TRUE(item(d, 0, 0).same_object(item(before, 0, 0)));
   EXPECT_FALSE(item(d, 0, 1).same_object(item(before, 0, 1)));
   const ItemList& now_members = item(d, 0, 2)->children();
   const ItemList& was_members = item(before, 0, 2)->children();
   EXPECT_TRUE(now_members.at(0).same_object(was_members.at(0)));
-  EXPECT_EQ(now_members.at(1)->stroke.swatch, k_new);
+  EXPECT_EQ(now_members.at(1)->stroke->swatch, k_new);
   EXPECT_TRUE(d.spreads->at(1).same_object(before.spreads->at(1)));
   EXPECT_TRUE(d.parents.same_object(before.parents));
   EXPECT_TRUE(d.stories->at(StoryId{6}).same_object(before.stories->at(StoryId{6})));
@@ -376,6 +378,66 @@ TEST(SwatchRefs, OnlyWhatNamesTheSwatchIsCopied) {
   EXPECT_EQ(rename_swatch_refs_counted(d, k_old, "Third"), 0u);
   EXPECT_TRUE(d.spreads.same_object(unchanged.spreads));
   EXPECT_TRUE(d.stories.same_object(unchanged.stories));
+}
+
+// Renames over items whose paints are shared in any pattern read as each item's own paint renamed.
+RC_GTEST_PROP(SwatchRefs, RenamesReadAsEachPaintRenamed, ()) {
+  const std::vector<std::string> names{k_old, k_new, "Other"};
+  std::vector<Item> items{frame(1)};
+  const int count = *rc::gen::inRange(1, 30);
+  for (int k = 1; k < count; ++k) {
+    const std::size_t from = *rc::gen::inRange<std::size_t>(0, items.size());
+    Item it = *rc::gen::arbitrary<bool>() ? items[from] : frame(0);
+    it.id = ItemId{static_cast<std::uint64_t>(k) + 1};
+    switch (*rc::gen::inRange(0, 4)) {
+      case 0:
+        it.fill = Fill::of_swatch(*rc::gen::elementOf(names));
+        break;
+      case 1:
+        it.stroke.make_mut().swatch = *rc::gen::elementOf(names);
+        break;
+      case 2:
+        it.stroke.make_mut().gap_swatch = *rc::gen::elementOf(names);
+        break;
+      default:
+        break;
+    }
+    items.push_back(std::move(it));
+  }
+  Document d = test_items::document_of({spread_of(1, items)});
+  const auto renamed = [](std::string name, const std::string& from, const std::string& to) {
+    return name == from ? to : name;
+  };
+  for (int round = 0; round < 3; ++round) {
+    const std::string& from = *rc::gen::elementOf(names);
+    const std::string& to = *rc::gen::elementOf(names);
+    std::size_t want_hits = 0;
+    std::vector<std::pair<Fill, Stroke>> want, was;
+    for (const base::Shared<Item>& it : (*d.spreads)[0]->items) {
+      Fill f = *it->fill;
+      Stroke s = *it->stroke;
+      was.emplace_back(f, s);
+      if (from != to) want_hits += (f.swatch == from) + (s.swatch == from) + (s.gap_swatch == from);
+      f.swatch = renamed(f.swatch, from, to);
+      s.swatch = renamed(s.swatch, from, to);
+      s.gap_swatch = renamed(s.gap_swatch, from, to);
+      want.emplace_back(std::move(f), std::move(s));
+    }
+    const Document before = d;
+    RC_ASSERT(rename_swatch_refs_counted(d, from, to) == want_hits);
+    const ItemList& now = (*d.spreads)[0]->items;
+    RC_ASSERT(now.size() == want.size());
+    for (std::size_t k = 0; k < now.size(); ++k) {
+      RC_ASSERT(*now.at(k)->fill == want[k].first);
+      RC_ASSERT(*now.at(k)->stroke == want[k].second);
+    }
+    // The document before reads as it did.
+    for (std::size_t k = 0; k < now.size(); ++k) {
+      const Item& then = *(*before.spreads)[0]->items.at(k);
+      RC_ASSERT(*then.fill == was[k].first);
+      RC_ASSERT(*then.stroke == was[k].second);
+    }
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ using base::json::Value;
 doc::Item shadowed_square(doc::Document& d, geom::Rect r) {
   doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, compose::bench::k_book_layer, doc::Shape::rectangle,
                                    geom::shapes::rectangle(r));
-  item.fill.swatch = "[Black]";
+  item.fill.make_mut().swatch = "[Black]";
   item.effects.make_mut().drop_shadow.on = true;
   return item;
 }
@@ -87,7 +87,7 @@ struct ShadowPage {
         (void)d.insert_item(doc::SpreadRef::doc_spread(0), [&] {
           doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
                                            geom::shapes::rectangle({x, y, x + 20, y + 20}));
-          item.fill.swatch = "[Black]";
+          item.fill.make_mut().swatch = "[Black]";
           item.effects.make_mut().drop_shadow.on = true;
           return item;
         }());
@@ -113,7 +113,7 @@ void BM_RasterizeEffects200At300(benchmark::State& state) {
   state.counters["peak_heap_bytes"] = double(peak);
   // One square's region: 20 pt plus the shadow's reach and 2 pt on each side, at 300 ppi.
   const doc::Item& first = *(*d.spreads)[0]->items[0];
-  const double side = 20 + 2 * (render::effect_outset(first) + first.stroke.extent() + 2);
+  const double side = 20 + 2 * (render::effect_outset(first) + first.stroke->extent() + 2);
   const double px = std::ceil(side * 300 / 72);
   state.counters["region_raster_bytes"] = px * px * 4;
 }

@@ -49,7 +49,7 @@ doc::Document branded(std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
                                      geom::shapes::rectangle({0, 0, 10, 10}));
-    item.fill.swatch = "Brand";
+    item.fill.make_mut().swatch = "Brand";
     d.spread_mut(0).items.emplace_back(std::move(item));
   }
   for (std::size_t done = 0; done < n; done += k_runs_per_story) {

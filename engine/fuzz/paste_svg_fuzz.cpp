@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double reach = engine::cmd::paste_svg::k_max_extent * (1 + 1e-9);
     VT_CHECK(std::fabs(b.x0) <= reach && std::fabs(b.x1) <= reach && std::fabs(b.y0) <= reach && std::fabs(b.y1) <= reach,
              "pasted art lies inside the placing range");
-    VT_CHECK(std::isfinite(item->stroke.weight), "a finite stroke weight");
+    VT_CHECK(std::isfinite(item->stroke->weight), "a finite stroke weight");
   }
   VT_CHECK(d.check().has_value(), "the document stays consistent");
   // Start the next input from the same document, without an ever-growing undo history.

@@ -309,7 +309,7 @@ std::expected<void, DocError> feature(doc::Document& d) {
   VT_SAMPLE_TRY(bar, shape(d, false, 1, doc::Shape::rectangle, geom::shapes::rectangle({666, 720, 1182, 726}),
                            [](doc::Item& item) {
                              item.fill = doc::Fill::none();
-                             item.fill.swatch = "Dusk Gradient";
+                             item.fill.make_mut().swatch = "Dusk Gradient";
                            }));
   return {};
 }
@@ -368,7 +368,7 @@ std::expected<void, DocError> back_page(doc::Document& d) {
                                 item.fill = doc::Fill::of_swatch(name);
                                 if (i == 3) {
                                   item.stroke = doc::Stroke{};
-                                  item.stroke.weight = 0.5;
+                                  item.stroke.make_mut().weight = 0.5;
                                 }
                               }));
     VT_SAMPLE_TRY(label, text(d, false, 2, {x, 566, x + 116, 580}, name, "Caption"));

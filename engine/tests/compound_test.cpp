@@ -48,7 +48,7 @@ TEST(OrientHoles, DepthDecidesTheDirection) {
 TEST(CompoundMake, KeeperLooksGroupsAndRepeats) {
   Sheet s([](Build& b) {
     doc::Item back = path_item(b.d, {square(0, 0, 100)}, doc::Shape::rectangle);
-    back.fill.swatch = "Black";
+    back.fill.make_mut().swatch = "Black";
     b.put("back", std::move(back));
     b.put("hole", path_item(b.d, {square(10, 10, 30)}, doc::Shape::path, geom::Affine::translate({5, 5})));
     b.group("group", {{"member", path_item(b.d, {square(50, 50, 10)})}});
@@ -60,7 +60,7 @@ object.makeCompoundPath {"ids": [$member], "$expect": {"error": "invalid paramet
 object.makeCompoundPath {"ids": [$member, $member], "$expect": {"error": "invalid parameters for `object.makeCompoundPath`: the paths must be on one spread"}}
 object.makeCompoundPath {"ids": [777777, $back], "$expect": {"error": "no such item i777777"}})~");
   const doc::Item& keeper = s.item("back");
-  EXPECT_EQ(keeper.fill.swatch, "Black");
+  EXPECT_EQ(keeper.fill->swatch, "Black");
   ASSERT_EQ(keeper.path.subpaths.size(), 2u);
   // The hole, moved into the keeper's coordinates, runs the other way.
   EXPECT_LT(keeper.path.subpaths[1].area(), 0.0);

@@ -133,7 +133,7 @@ TEST(EditPaste, EachPasteTakesNewIdsAndKeepsWhatTheTargetLacks) {
   for (const auto& set : pasted) {
     const doc::Item& box = *d.item(set[0]);
     EXPECT_EQ(box.layer, target_layer) << "the missing layer becomes the default one";
-    EXPECT_EQ(box.fill.swatch, "Only Here") << "the swatch name stays";
+    EXPECT_EQ(box.fill->swatch, "Only Here") << "the swatch name stays";
     const doc::StoryId s = d.item(set[1])->text_frame()->story;
     EXPECT_EQ(d.item(set[2])->text_frame()->story, s) << "threaded within the set";
     EXPECT_EQ(d.story(s)->frames, (std::vector<doc::ItemId>{set[1], set[2]}));

@@ -124,7 +124,7 @@ line.create {"b": [5, 5], "$expect": {"error": "invalid parameters for `line.cre
 line.create {"a": [5, 5], "$expect": {"error": "invalid parameters for `line.create`: missing b"}}
 line.create {"a": [5, 5], "b": [1, 1], "spread": 7, "$expect": {"error": "no spread Doc(7)"}})~");
   EXPECT_EQ(run.item(1).shape, doc::Shape::graphic_line);
-  EXPECT_EQ(run.item(1).stroke.swatch, "[Black]");
+  EXPECT_EQ(run.item(1).stroke->swatch, "[Black]");
 }
 
 TEST(FrameGrid, CellsInOneUndoStep) {
@@ -155,12 +155,12 @@ TEST(ObjectPaint, NewObjectColoursAndKnownSwatches) {
   d.settings.new_object = {.fill = "Blue", .fill_tint = 0.5f, .stroke = "Gone", .stroke_tint = 0.25f};
   doc::Item item = doc::page_kit::box(d, 0, 10);
   item.stroke = doc::Stroke{};
-  item.stroke.swatch = "[Paper]";
+  item.stroke.make_mut().swatch = "[Paper]";
   object::new_object_colors(d, item);
-  EXPECT_EQ(item.fill.swatch, "Blue");
-  EXPECT_EQ(item.fill.tint, 0.5f);
-  EXPECT_EQ(item.stroke.swatch, "[Paper]");
-  EXPECT_EQ(item.stroke.tint, 1.0f);
+  EXPECT_EQ(item.fill->swatch, "Blue");
+  EXPECT_EQ(item.fill->tint, 0.5f);
+  EXPECT_EQ(item.stroke->swatch, "[Paper]");
+  EXPECT_EQ(item.stroke->tint, 1.0f);
 
   EXPECT_TRUE(object::known_swatch(d, "Blue", "object.fill", "swatch"));
   const std::pair<const char*, const char*> refused[] = {

@@ -221,9 +221,9 @@ TEST(ObjectNames, RenameLabelAltTextAndAttributes) {
        "object.attributes {\"nonprinting\": true, \"overprintFill\": \"no\", \"overprintStroke\": false, \"$expect\": {\"result\": {\"changed\": 1}}}",
        [](const Board& b) {
          const doc::Item& it = b.item("b");
-         EXPECT_TRUE(it.fill.overprint);
-         EXPECT_FALSE(it.stroke.overprint);
-         EXPECT_TRUE(it.stroke.gap_overprint);
+         EXPECT_TRUE(it.fill->overprint);
+         EXPECT_FALSE(it.stroke->overprint);
+         EXPECT_TRUE(it.stroke->gap_overprint);
          EXPECT_TRUE(it.nonprinting);
        }},
       {"transparency group flags, on a group too; none given changes nothing", {"g", "b"},

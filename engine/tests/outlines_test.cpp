@@ -66,8 +66,8 @@ TEST(CreateOutlines, BinsByLineAndPaintIntoAGroupInTheFramesPlace) {
     EXPECT_EQ(m.shape, doc::Shape::path);
     EXPECT_EQ(m.xf, geom::Affine::identity());
     EXPECT_EQ(m.layer, frame.layer);
-    EXPECT_EQ(m.fill.swatch, want[k].fill);
-    EXPECT_EQ(m.stroke.swatch, want[k].stroke);
+    EXPECT_EQ(m.fill->swatch, want[k].fill);
+    EXPECT_EQ(m.stroke->swatch, want[k].stroke);
     ASSERT_EQ(m.path.subpaths.size(), want[k].subpaths);
     // Counters become holes.
     EXPECT_GT(m.path.subpaths[0].area(), 0.0);
@@ -76,9 +76,9 @@ TEST(CreateOutlines, BinsByLineAndPaintIntoAGroupInTheFramesPlace) {
   // The second black glyph of line 0 joined the first bin, at its own place.
   expect_point(members->items[0]->path.subpaths[2].anchors[0].point, {40, 0});
   const doc::Item& stroked = *members->items[3];
-  EXPECT_EQ(stroked.stroke.align, doc::StrokeAlign::outside);
-  EXPECT_EQ(stroked.stroke.weight, 2.0);
-  EXPECT_EQ(stroked.stroke.tint, 0.5f);
+  EXPECT_EQ(stroked.stroke->align, doc::StrokeAlign::outside);
+  EXPECT_EQ(stroked.stroke->weight, 2.0);
+  EXPECT_EQ(stroked.stroke->tint, 0.5f);
   // The whole change is one undo step.
   const StepList& undo = s.session.active()->history.undo;
   ASSERT_EQ(undo.size(), 1u);
@@ -91,7 +91,7 @@ TEST(CreateOutlines, OneBinStandsAloneAndOtherItemsAreListed) {
   const doc::Item& piece = *s.doc().spread(doc::SpreadRef::doc_spread(0))->items[1];
   EXPECT_EQ(s.session.active()->selection, doc::Selection::of_items({s.id("back"), piece.id}));
   EXPECT_EQ(piece.stroke, doc::Stroke::none());
-  EXPECT_EQ(piece.fill.swatch, "Black");
+  EXPECT_EQ(piece.fill->swatch, "Black");
   EXPECT_EQ(piece.path.subpaths.size(), 2u);
 }
 

@@ -59,7 +59,7 @@ path.create {"anchors": [{"p": [0, 0]}, {"p": [5, 5]}], "closed": true, "$expect
 path.create {"anchors": [{"p": [0, 0]}, {"p": [5, 5]}, {"p": [9, 0], "in": [8, 1]}], "spread": 1, "$expect": {"inspect": {"/spreads/1/items/0/kind": "<path>", "/spreads/1/items/0/bounds": [0, 0, 9, 5]}}})~");
   // The refused step left the id counter alone; the item has the default stroke and the active layer.
   const doc::Item& made = *s.doc().item(doc::ItemId{made_id});
-  EXPECT_EQ(made.stroke.weight, doc::Stroke{}.weight);
+  EXPECT_EQ(made.stroke->weight, doc::Stroke{}.weight);
   EXPECT_EQ(made.layer, s.session.active()->active_layer);
   EXPECT_EQ(made.xf, geom::Affine{});
 }

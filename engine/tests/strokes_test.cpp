@@ -15,7 +15,7 @@ using ST = doc::StrokeType;
 void roped(Board& b) {
   doc::Item it = b.make("a", {0, 0, 10, 10});
   it.stroke = doc::Stroke{};
-  it.stroke.kind.kind = ST::Style{"Rope"};
+  it.stroke.make_mut().kind.kind = ST::Style{"Rope"};
   b.put(std::move(it));
 }
 
@@ -102,13 +102,13 @@ TEST(StrokeStyles, StrokesNamingADeletedStyleDrawSolidUntilItComesBack) {
   Board b;
   roped(b);
   b.open();
-  const auto drawn = [&] { return b.doc().stroke_kind(b.item("a").stroke.kind); };
+  const auto drawn = [&] { return b.doc().stroke_kind(b.item("a").stroke->kind); };
   EXPECT_EQ(drawn(), ST{});
   ASSERT_TRUE(b(R"(strokeStyle.new {"name": "Rope", "type": "dot"})"));
   EXPECT_EQ(drawn(), ST{ST::Dotted{}});
   ASSERT_TRUE(b(R"(strokeStyle.delete {"name": "Rope"})"));
   EXPECT_EQ(drawn(), ST{});
-  EXPECT_EQ(b.item("a").stroke.kind, ST{ST::Style{"Rope"}});
+  EXPECT_EQ(b.item("a").stroke->kind, ST{ST::Style{"Rope"}});
   ASSERT_TRUE(b(R"(strokeStyle.new {"name": "Rope", "type": "dash", "pattern": [1, 1]})"));
   EXPECT_EQ(drawn(), (ST{ST::Dashed{{1, 1}}}));
 }

@@ -91,7 +91,7 @@ TEST(TransformSet, StrokeInTheMeasuredBox) {
       auto top_edit = d.item_mut(desk.top);
       doc::Item& top = *top_edit;
       top.stroke = doc::Stroke{};
-      top.stroke.weight = 10;
+      top.stroke.make_mut().weight = 10;
     });
     desk.session.prefs.dimensions_include_stroke = with_stroke;
     expect_runs(desk, R"(transform.set {"ids": [$top], "width": 100})");
@@ -297,17 +297,17 @@ TEST(ScaleObject, StrokesGraphicsAndGroups) {
   const std::string f = std::to_string(framed.value);
   expect_runs(desk, R"(transform.scale {"ids": [$top], "sx": 2, "sy": 0.5}
 transform.scale {"ids": [)" + f + R"(], "sx": 3})");
-  EXPECT_EQ(desk.item(desk.top).stroke.weight, 1.0);
+  EXPECT_EQ(desk.item(desk.top).stroke->weight, 1.0);
   expect_xf(desk.item(desk.top).xf, {}, 0);
-  EXPECT_EQ(desk.item(framed).stroke.weight, 3.0);
+  EXPECT_EQ(desk.item(framed).stroke->weight, 3.0);
   EXPECT_NEAR(desk.item(framed).bounds().width(), 300.0, 1e-9);
   EXPECT_NEAR(desk.item(framed).content.graphic()->xf.a, 3.0, 1e-12);
   // Without scaling strokes a group keeps the look of its strokes.
   desk.session.prefs.scale_strokes = false;
   expect_runs(desk, R"(transform.scale {"ids": [$group], "sx": 2})");
   EXPECT_NEAR(desk.item(desk.group).xf.a, 2.0, 1e-12);
-  EXPECT_EQ(desk.item(desk.group).stroke.weight, 0.5);
-  EXPECT_EQ(desk.item(desk.member).stroke.weight, 0.5);
+  EXPECT_EQ(desk.item(desk.group).stroke->weight, 0.5);
+  EXPECT_EQ(desk.item(desk.member).stroke->weight, 0.5);
 }
 
 TEST(ScaleObject, ResizeContainerFixesChangedSides) {

@@ -49,9 +49,10 @@ doc::Document painted_pages(std::int64_t pages) {
       const double x = 10 + (i % 40) * 14.5, y = 20 + (i / 40) * 15;
       auto it = doc::Item::make(doc::ItemId{id++}, d.layers.front().id, doc::Shape::path, wave(x, y));
       it.fill = doc::Fill::of_swatch("Fade");
-      it.stroke.weight = 0.5;
-      it.stroke.kind.kind = doc::StrokeType::Dashed{{2, 1}};
-      it.stroke.end = doc::Arrowhead::triangle;
+      doc::Stroke& stroke = it.stroke.make_mut();
+      stroke.weight = 0.5;
+      stroke.kind.kind = doc::StrokeType::Dashed{{2, 1}};
+      stroke.end = doc::Arrowhead::triangle;
       s.items.emplace_back(std::move(it));
     }
   }

@@ -24,7 +24,7 @@ namespace vt::pdf {
 namespace walk {
 
 double cull_margin(const doc::Item& item) {
-  double m = item.stroke.extent() + kCullExtra;
+  double m = item.stroke->extent() + kCullExtra;
   const auto& shadow = item.effects->drop_shadow;
   if (shadow.on) m += std::fabs(shadow.distance) + std::fabs(shadow.size);
   return m;
@@ -218,7 +218,7 @@ void Exporter::item_inner(surface::Surface& surface, const doc::Item& it, const 
   const geom::BezPath path = it.corners->is_none() ? std::move(own) : geom::corners::apply(it.path, it.corners);
   const bool has_path = !path.is_empty();
   auto fill = [&] {
-    if (it.fill.is_none() || !has_path) return;
+    if (it.fill->is_none() || !has_path) return;
     const geom::Rect box = path.bounding_box().value_or(geom::Rect{});
     if (auto paint = modules.fill_paint_in(*this, it.fill, box, geom::Affine::identity())) {
       modules.fill_item_path(*this, surface, it, *paint, path);
@@ -236,7 +236,7 @@ void Exporter::item_inner(surface::Surface& surface, const doc::Item& it, const 
     surface.push_clip(path.transformed(t), surface::FillRule::non_zero);
     for (const auto& child : it.children()) item(surface, *child, t, shown);
     surface.pop();
-    if (!it.stroke.is_none() && has_path) {
+    if (!it.stroke->is_none() && has_path) {
       surface.push_transform(t);
       modules.stroke(*this, surface, it, path);
       surface.pop();
@@ -283,7 +283,7 @@ void Exporter::item_inner(surface::Surface& surface, const doc::Item& it, const 
     objects_drawn = text_frame(surface, it, *frame, t, text_xf, path, shown);
   }
   // 7.
-  if (!it.stroke.is_none() && has_path) {
+  if (!it.stroke->is_none() && has_path) {
     if (story_tagging) surface.begin_marked(surface::Tag::artifact);
     modules.stroke(*this, surface, it, path);
     if (story_tagging) surface.end_marked();

@@ -321,7 +321,7 @@ struct FieldDocument : ::testing::Test {
     auto field = test_export::rect(1, {36, 40, 136, 60});
     field.form_field = doc::FormField{doc::FieldKind::text_field, "email", "a@b.c", {}, false, true, 9};
     field.stroke = doc::Stroke{};
-    field.stroke.weight = 1.5;
+    field.stroke.make_mut().weight = 1.5;
     auto outside = test_export::rect(2, {-500, 0, -400, 10});
     outside.form_field = doc::FormField{};
     auto video = test_export::rect(3, {36, 100, 236, 200});

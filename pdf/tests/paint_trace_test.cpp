@@ -21,7 +21,7 @@ using namespace test_paint;
 
 doc::Item line_item(std::uint64_t id, geom::Point a, geom::Point b) {
   auto it = doc::Item::make(doc::ItemId{id}, doc::LayerId{1}, doc::Shape::graphic_line, geom::shapes::line(a, b));
-  it.stroke.swatch = "[Black]";
+  it.stroke.make_mut().swatch = "[Black]";
   return it;
 }
 
@@ -35,14 +35,14 @@ TEST(PaintTrace, BlackOverprintFromFullTint) {
   for (float t : {1.0f, 0.99f}) {
     SCOPED_TRACE(t);
     auto item = rect(1, {10, 10, 60, 60});
-    item.fill.tint = t;
+    item.fill.make_mut().tint = t;
     const std::string out = traced(document(1, {item}));
     EXPECT_EQ(count(out, "op=\"1\" opm=\"1\""), t == 1.0f ? 1U : 0U) << out;
     EXPECT_EQ(count(out, "<fill_path"), 1U);
   }
   // Asked for under PDF/A: left out, with the warning.
   auto item = rect(1, {10, 10, 60, 60}, "Red");
-  item.fill.overprint = true;
+  item.fill.make_mut().overprint = true;
   auto d = document(1, {item});
   d.swatches.make_mut().push_back(color::Swatch::color("Red", color::Color::rgb(1, 0, 0)));
   PdfOptions a;
@@ -63,7 +63,7 @@ TEST(PaintTrace, PdfAHoldsNoCmyk) {
                             {4, "[Registration]"}, {5, "Inks"}}) {
     auto it = rect(id, {10.0 * double(id), 10, 10.0 * double(id) + 8, 60}, swatch);
     it.stroke = doc::Stroke{};
-    it.stroke.swatch = "Proc";
+    it.stroke.make_mut().swatch = "Proc";
     it.layer = d.layers.front().id;
     items.emplace_back(std::move(it));
   }
@@ -134,12 +134,13 @@ TEST(PaintTrace, StrokeKinds) {
     SCOPED_TRACE(c.label);
     auto it = c.closed ? rect(1, {10, 10, 110, 60}, "[None]") : line_item(1, {10, 10}, {150, 80});
     it.stroke = doc::Stroke{};
-    it.stroke.kind.kind = c.kind;
-    it.stroke.align = c.align;
-    it.stroke.weight = c.weight;
-    it.stroke.miter_limit = c.miter;
-    it.stroke.join = c.join;
-    it.stroke.cap = c.cap;
+    doc::Stroke& stroke = it.stroke.make_mut();
+    stroke.kind.kind = c.kind;
+    stroke.align = c.align;
+    stroke.weight = c.weight;
+    stroke.miter_limit = c.miter;
+    stroke.join = c.join;
+    stroke.cap = c.cap;
     const std::string out = traced(document(1, {it}));
     EXPECT_EQ(count(out, "<stroke_path"), 1U) << out;
     for (const auto& w : c.want) EXPECT_NE(out.find(w), std::string::npos) << w << "\n" << out;
@@ -154,10 +155,11 @@ TEST(PaintTrace, GapColourStrokedFirstUnlessAligned) {
     auto d = paint_document();
     auto it = rect(1, {10, 10, 110, 60}, "[None]");
     it.stroke = doc::Stroke{};
-    it.stroke.kind.kind = doc::StrokeType::Dashed{{6, 3}};
-    it.stroke.gap_swatch = "Red";
-    it.stroke.align = align;
-    it.stroke.weight = 2;
+    doc::Stroke& stroke = it.stroke.make_mut();
+    stroke.kind.kind = doc::StrokeType::Dashed{{6, 3}};
+    stroke.gap_swatch = "Red";
+    stroke.align = align;
+    stroke.weight = 2;
     it.layer = d.layers.front().id;
     d.spreads.make_mut()[0].make_mut().items.emplace_back(it);
     const std::string out = traced(d);
@@ -175,16 +177,18 @@ TEST(PaintTrace, GapColourStrokedFirstUnlessAligned) {
 
 TEST(PaintTrace, ArrowheadsAndStripes) {
   auto arrowed = line_item(1, {20, 50}, {180, 50});
-  arrowed.stroke.weight = 2;
-  arrowed.stroke.end = doc::Arrowhead::triangle;
-  arrowed.stroke.start = doc::Arrowhead::simple;
+  doc::Stroke& stroke = arrowed.stroke.make_mut();
+  stroke.weight = 2;
+  stroke.end = doc::Arrowhead::triangle;
+  stroke.start = doc::Arrowhead::simple;
   const std::string out = traced(document(1, {arrowed}));
   // The shortened line, the stroked simple head, the filled triangle.
   EXPECT_EQ(count(out, "<stroke_path"), 2U) << out;
   EXPECT_EQ(count(out, "<fill_path"), 1U);
   auto striped = line_item(2, {20, 50}, {180, 50});
-  striped.stroke.weight = 6;
-  striped.stroke.kind.kind = doc::StrokeType::ThickThin{};
+  doc::Stroke& striped_stroke = striped.stroke.make_mut();
+  striped_stroke.weight = 6;
+  striped_stroke.kind.kind = doc::StrokeType::ThickThin{};
   const std::string bands = traced(document(1, {striped}));
   EXPECT_EQ(count(bands, "<stroke_path"), 0U) << bands;
   EXPECT_EQ(count(bands, "<fill_path"), 1U);
@@ -265,8 +269,9 @@ TEST(PaintTrace, RepeatedPaintsAddNoObjects) {
     for (int i = 0; i < n; ++i) {
       auto it = rect(std::uint64_t(i + 1), {0, 0, 40, 20}, "Fade");
       it.xf = geom::Affine::translate({10.0 + 5 * i, 10.0 + 5 * i});
-      it.stroke.swatch = "Gold";
-      it.stroke.kind.kind = doc::StrokeType::Dashed{{4, 2}};
+      doc::Stroke& stroke = it.stroke.make_mut();
+      stroke.swatch = "Gold";
+      stroke.kind.kind = doc::StrokeType::Dashed{{4, 2}};
       it.layer = d.layers.front().id;
       items.emplace_back(std::move(it));
     }

@@ -56,14 +56,15 @@ TEST(Pixels, GradientsAndStrokesMatchOurRenderer) {
   auto radial = rect_item(2, {100, 10, 190, 60}, "Glow");
   auto solid = rect_item(3, {15, 70, 60, 92}, "[None]");
   solid.stroke = stroke_of("Blue", 4);
-  solid.stroke.align = doc::StrokeAlign::inside;
+  solid.stroke.make_mut().align = doc::StrokeAlign::inside;
   auto dashed = rect_item(4, {80, 70, 185, 92}, "Half");
   dashed.stroke = stroke_of("Red", 3);
-  dashed.stroke.kind.kind = doc::StrokeType::Dashed{{9, 6}};
+  dashed.stroke.make_mut().kind.kind = doc::StrokeType::Dashed{{9, 6}};
   auto arrowed = doc::Item::make(doc::ItemId{5}, kTop, doc::Shape::graphic_line, geom::shapes::line({20, 97}, {180, 97}));
   arrowed.stroke = stroke_of("Blue", 1.5);
-  arrowed.stroke.start = doc::Arrowhead::simple_wide;
-  arrowed.stroke.end = doc::Arrowhead::triangle;
+  doc::Stroke& stroke = arrowed.stroke.make_mut();
+  stroke.start = doc::Arrowhead::simple_wide;
+  stroke.end = doc::Arrowhead::triangle;
   // A gradient stroke through a shading pattern under the item's own transform, and a gradient
   // fading out through its stops' opacity over a solid fill.
   auto ringed = rect_item(6, {0, 0, 70, 25}, "[None]");
@@ -71,18 +72,19 @@ TEST(Pixels, GradientsAndStrokesMatchOurRenderer) {
   ringed.stroke = stroke_of("Sunset", 8);
   // Drawn in a group of its own: the pattern's matrix is taken from the group's space.
   ringed.opacity = 0.99f;
-  ringed.stroke.gradient_angle = 60;
+  ringed.stroke.make_mut().gradient_angle = 60;
   auto under = rect_item(7, {110, 115, 190, 140}, "Green");
   auto fading = rect_item(8, {100, 110, 180, 135}, "Fading");
   under.xf = geom::Affine::translate({0, -5});
   // Dots with round caps, an odd pattern with a zero-length dash under round caps.
   auto dotted = doc::Item::make(doc::ItemId{9}, kTop, doc::Shape::graphic_line, geom::shapes::line({10, 145}, {95, 145}));
   dotted.stroke = stroke_of("Blue", 3);
-  dotted.stroke.kind.kind = doc::StrokeType::Dotted{};
+  dotted.stroke.make_mut().kind.kind = doc::StrokeType::Dotted{};
   auto zeros = doc::Item::make(doc::ItemId{10}, kTop, doc::Shape::graphic_line, geom::shapes::line({105, 145}, {195, 145}));
   zeros.stroke = stroke_of("Red", 3);
-  zeros.stroke.cap = doc::Cap::round;
-  zeros.stroke.kind.kind = doc::StrokeType::Dashed{{0, 5, 7}};
+  doc::Stroke& zeros_stroke = zeros.stroke.make_mut();
+  zeros_stroke.cap = doc::Cap::round;
+  zeros_stroke.kind.kind = doc::StrokeType::Dashed{{0, 5, 7}};
   auto d = document({spread(1, {page(0, 200, 150)},
                             {linear, radial, solid, dashed, arrowed, ringed, under, fading, dotted, zeros})});
   d.settings.blend_space = doc::BlendSpace::rgb;

@@ -149,7 +149,7 @@ TEST(Plates, ProcessPlatesMatchOurRenderer) {
   auto fade = rect_item(2, {100, 10, 190, 90}, "Fade");
   auto dashed = rect_item(3, {20, 80, 80, 95}, "[None]");
   dashed.stroke = stroke_of("Plum", 3);
-  dashed.stroke.kind.kind = doc::StrokeType::Dashed{{6, 3}};
+  dashed.stroke.make_mut().kind.kind = doc::StrokeType::Dashed{{6, 3}};
   auto d = render::test::document({spread(1, {page(0, 200, 100)}, {fill, fade, dashed})});
   auto& list = d.swatches.make_mut();
   list.push_back(cmyk_swatch("Teal", 0.8f, 0.1f, 0.4f, 0));
@@ -178,7 +178,7 @@ TEST(Plates, SpotAndOverprintedGradientLandOnTheirPlates) {
   using namespace render::test;
   auto gold = rect_item(1, {10, 10, 90, 90}, "Gold");
   auto fade = rect_item(2, {100, 10, 190, 90}, "Fade");
-  fade.fill.overprint = true;
+  fade.fill.make_mut().overprint = true;
   auto d = render::test::document({spread(1, {page(0, 200, 100)}, {gold, fade})});
   auto& list = d.swatches.make_mut();
   auto spot = cmyk_swatch("Gold", 0, 0.2f, 0.8f, 0.1f);

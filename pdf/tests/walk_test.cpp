@@ -178,7 +178,7 @@ TEST(Walk, CullingMarginIsStrokeExtentPlusTwoAndTheShadow) {
     SCOPED_TRACE(c.weight);
     auto probe = rect(1, {-20, 10, -10, 20});
     probe.stroke = doc::Stroke{};
-    probe.stroke.weight = c.weight;
+    probe.stroke.make_mut().weight = c.weight;
     probe.effects.make_mut().drop_shadow.on = c.shadow;
     probe.effects.make_mut().drop_shadow.distance = -3;
     probe.effects.make_mut().drop_shadow.size = 4;

@@ -113,7 +113,7 @@ doc::Document scene_doc() {
     sw.push_back(color::Swatch::color(name, color::Color::cmyk(float(b.cmyk[0]), float(b.cmyk[1]), float(b.cmyk[2]),
                                                                 float(b.cmyk[3]))));
     doc::Item it = rect_item(id++, {b.x0, b.y0, b.x1, b.y1}, name);
-    it.stroke.swatch = "[None]";
+    it.stroke.make_mut().swatch = "[None]";
     it.blend = b.blend;
     it.opacity = float(b.opacity);
     return it;

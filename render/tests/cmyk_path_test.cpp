@@ -89,8 +89,9 @@ TEST(CmykPath, RecombinationKeepsTransparentPixelsAndRichBlack) {
 
 TEST(CmykPath, TransparentAreaGrowsThroughOverlappingItems) {
   doc::Item stroked = rect_item(4, {50, 50, 60, 60}, "Red");
-  stroked.stroke.weight = 3;
-  stroked.stroke.swatch = "Blue";
+  doc::Stroke& stroke = stroked.stroke.make_mut();
+  stroke.weight = 3;
+  stroke.swatch = "Blue";
   const auto area = [](std::vector<doc::Item> items) {
     return transparent_area(inks(std::move(items)), doc::SpreadRef::doc_spread(0), {});
   };
@@ -103,7 +104,7 @@ TEST(CmykPath, TransparentAreaGrowsThroughOverlappingItems) {
                          rect_item(5, {36, 0, 40, 5}, "Red"), stroked});
   EXPECT_EQ(got, (geom::Rect{-3, -3, 33, 13}));
   // A stroke's extent widens the reach.
-  EXPECT_EQ(transparent_reach(stroked), stroked.stroke.extent());
+  EXPECT_EQ(transparent_reach(stroked), stroked.stroke->extent());
   EXPECT_GT(transparent_reach(stroked), 0);
 }
 

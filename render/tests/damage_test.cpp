@@ -65,8 +65,9 @@ TEST(DamageFields, PartsThatRecomposeOrRedrawWithoutASpreadOrStoryDiffer) {
 TEST(DamageAreas, ItemsGrowByStrokeAndTextMarginsAndEffectsOrWrapsAreUnbounded) {
   const doc::Document d = document({});
   doc::Item stroked = rect_item(1, {10, 10, 30, 20}, "Red");
-  stroked.stroke.swatch = "Blue";
-  stroked.stroke.weight = 4;
+  doc::Stroke& stroke = stroked.stroke.make_mut();
+  stroke.swatch = "Blue";
+  stroke.weight = 4;
   // Half the weight times the mitre limit (4), plus 2.
   EXPECT_EQ(damage::item_area(d, stroked), (geom::Rect{0, 0, 40, 30}));
   // Without a stroke: 2, and 24 more for a text frame.
@@ -74,8 +75,9 @@ TEST(DamageAreas, ItemsGrowByStrokeAndTextMarginsAndEffectsOrWrapsAreUnbounded) 
 
   // A member's stroke through its group's transform: 20 × 4 / 2 in the member's units, scaled by 2.
   doc::Item member = rect_item(9, {0, 0, 20, 10}, "Red");
-  member.stroke.swatch = "Blue";
-  member.stroke.weight = 20;
+  doc::Stroke& member_stroke = member.stroke.make_mut();
+  member_stroke.swatch = "Blue";
+  member_stroke.weight = 20;
   doc::Item scaled = group_item(10, {member});
   scaled.xf = geom::Affine::translate({100, 0}) * geom::Affine::scale(2);
   EXPECT_EQ(damage::item_area(d, scaled), (geom::Rect{100 - 80 - 2, -80 - 2, 140 + 80 + 2, 20 + 80 + 2}));
@@ -91,8 +93,9 @@ TEST(DamageAreas, ItemsGrowByStrokeAndTextMarginsAndEffectsOrWrapsAreUnbounded) 
   EXPECT_FALSE(damage::item_area(d, shadowed));
   EXPECT_FALSE(damage::item_area(d, group_item(7, {shadowed})));  // nested
   doc::Item wild = rect_item(8, {0, 0, 10, 10}, "Red");
-  wild.stroke.swatch = "Blue";
-  wild.stroke.weight = std::numeric_limits<double>::infinity();
+  doc::Stroke& wild_stroke = wild.stroke.make_mut();
+  wild_stroke.swatch = "Blue";
+  wild_stroke.weight = std::numeric_limits<double>::infinity();
   EXPECT_FALSE(damage::item_area(d, wild));
 }
 
@@ -113,7 +116,7 @@ TEST(DamageAreas, FrameAreaThroughItsGroupsOnItsSpread) {
 // parent spread, a condition and a stroke style.
 doc::Document damage_scene() {
   doc::Item styled = rect_item(2, {50, 10, 70, 30}, "Blue");
-  styled.stroke.kind.kind = doc::StrokeType::Style{"Rule"};
+  styled.stroke.make_mut().kind.kind = doc::StrokeType::Style{"Rule"};
   doc::Document d = document(
       {spread(1, {page(0, 200, 100), page(200, 200, 100)},
               {rect_item(1, {10, 10, 30, 20}, "Red"), styled, text_frame(11, {10, 40, 90, 60}, 100),
@@ -170,7 +173,7 @@ TEST(DamageWith, Cases) {
       {"the fill of an item with a drop shadow", [](doc::Document& d) {
          d.update_item(doc::ItemId{1}, [](doc::Item& i) { i.effects.make_mut().drop_shadow.on = true; });
        },
-       [](doc::Document& d) { d.update_item(doc::ItemId{1}, [](doc::Item& i) { i.fill.swatch = "Green"; }); }, true,
+       [](doc::Document& d) { d.update_item(doc::ItemId{1}, [](doc::Item& i) { i.fill.make_mut().swatch = "Green"; }); }, true,
        std::nullopt},
       {"typing into the last frame: only it changed", none, [](doc::Document& d) { type_into(d, 100, 90); }, true,
        Areas{on(0, {178, 16, 322, 84}), on(0, {178, 16, 322, 84})}},

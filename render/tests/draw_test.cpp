@@ -38,8 +38,9 @@ struct DrawTest : ::testing::Test {
 TEST_F(DrawTest, FillsStrokesPaperPasteboardHiddenLayersAndFrameClips) {
   doc::Item stroked = rect_item(11, {50, 10, 90, 40}, "[None]");
   stroked.stroke = doc::Stroke{};
-  stroked.stroke.swatch = "Blue";
-  stroked.stroke.weight = 4;
+  doc::Stroke& stroke = stroked.stroke.make_mut();
+  stroke.swatch = "Blue";
+  stroke.weight = 4;
   doc::Item hidden_layer = rect_item(12, {10, 50, 40, 90}, "Green", kBottom);
   // A frame holding a red bar twice its width: only the part inside the frame shows.
   doc::Item frame = rect_item(13, {50, 50, 90, 90}, "[None]");
@@ -325,35 +326,36 @@ TEST_F(DrawTest, CullingGrowsByStrokeTextAndEffectMargins) {
   };
   const Case cases[] = {
       {[](doc::Item&) {}, DisplayQuality::high, 0},
-      {[](doc::Item& i) { i.stroke.weight = 19; }, DisplayQuality::high, 0},  // no stroke paint
+      {[](doc::Item& i) { i.stroke.make_mut().weight = 19; }, DisplayQuality::high, 0},  // no stroke paint
       // Half the weight times the mitre limit (4) reaches past 20, a round join does not.
-      {[](doc::Item& i) { i.stroke.swatch = "Blue", i.stroke.weight = 10; }, DisplayQuality::high, 1},
-      {[](doc::Item& i) { i.stroke.swatch = "Blue", i.stroke.weight = 10, i.stroke.join = doc::Join::round; },
+      {[](doc::Item& i) { i.stroke.make_mut().swatch = "Blue", i.stroke.make_mut().weight = 10; }, DisplayQuality::high, 1},
+      {[](doc::Item& i) { i.stroke.make_mut().swatch = "Blue", i.stroke.make_mut().weight = 10, i.stroke.make_mut().join = doc::Join::round; },
        DisplayQuality::high, 0},
-      {[](doc::Item& i) { i.stroke.swatch = "Blue", i.stroke.weight = 10, i.stroke.miter_limit = 3; },
+      {[](doc::Item& i) { i.stroke.make_mut().swatch = "Blue", i.stroke.make_mut().weight = 10, i.stroke.make_mut().miter_limit = 3; },
        DisplayQuality::high, 0},
       // Outside a closed path the pen is twice as wide; the item's scale scales the pen.
       {[](doc::Item& i) {
-         i.stroke.swatch = "Blue", i.stroke.weight = 10, i.stroke.join = doc::Join::round;
-         i.stroke.align = doc::StrokeAlign::outside;
+         doc::Stroke& stroke = i.stroke.make_mut();
+         stroke.swatch = "Blue", i.stroke.make_mut().weight = 10, i.stroke.make_mut().join = doc::Join::round;
+         stroke.align = doc::StrokeAlign::outside;
        },
        DisplayQuality::high, 0},
       {[](doc::Item& i) {
-         i.stroke.swatch = "Blue", i.stroke.weight = 10, i.stroke.join = doc::Join::round;
-         i.stroke.align = doc::StrokeAlign::outside;
-         i.stroke.miter_limit = 20;  // not mitred: no matter
+         i.stroke.make_mut().swatch = "Blue", i.stroke.make_mut().weight = 10, i.stroke.make_mut().join = doc::Join::round;
+         i.stroke.make_mut().align = doc::StrokeAlign::outside;
+         i.stroke.make_mut().miter_limit = 20;  // not mitred: no matter
          i.path = geom::shapes::rectangle({-20, 5, 0, 20});
          i.xf = geom::Affine::translate({-20, 0}) * geom::Affine::scale(2);
        },
        DisplayQuality::high, 1},
       {[](doc::Item& i) {
-         i.stroke.swatch = "Blue", i.stroke.weight = 10, i.stroke.join = doc::Join::round;
+         i.stroke.make_mut().swatch = "Blue", i.stroke.make_mut().weight = 10, i.stroke.make_mut().join = doc::Join::round;
          i.path = geom::shapes::rectangle({-20, 5, 0, 20});
          i.xf = geom::Affine::translate({-20, 0}) * geom::Affine::scale(4);
        },
        DisplayQuality::high, 1},
       {[](doc::Item& i) {
-         i.stroke.swatch = "Blue", i.stroke.weight = 10, i.stroke.join = doc::Join::round;
+         i.stroke.make_mut().swatch = "Blue", i.stroke.make_mut().weight = 10, i.stroke.make_mut().join = doc::Join::round;
          i.path = geom::shapes::rectangle({-20, 5, 0, 20});
          i.xf = geom::Affine::translate({-20, 0}) * geom::Affine::scale(3);
        },
@@ -361,7 +363,7 @@ TEST_F(DrawTest, CullingGrowsByStrokeTextAndEffectMargins) {
   };
   for (const auto& c : cases) {
     doc::Item it = rect_item(80, {-60, 10, -20, 40}, "Red");
-    it.stroke.weight = 0;
+    it.stroke.make_mut().weight = 0;
     c.change(it);
     const doc::Document d = document({spread(1, {page(0, 100, 100)}, {it})});
     RenderOptions o;
@@ -380,9 +382,10 @@ TEST_F(DrawTest, CullingGrowsByStrokeTextAndEffectMargins) {
   sharp.line_to({-80, 24 + 60 * std::tan(0.122)});
   sharp.close_path();
   doc::Item mitred = doc::Item::make(doc::ItemId{81}, kTop, doc::Shape::polygon, geom::PathData::from_bezpath(sharp));
-  mitred.stroke.swatch = "Blue";
-  mitred.stroke.weight = 6;
-  mitred.stroke.miter_limit = 10;
+  doc::Stroke& stroke = mitred.stroke.make_mut();
+  stroke.swatch = "Blue";
+  stroke.weight = 6;
+  stroke.miter_limit = 10;
   const doc::Document d = document({spread(1, {page(-100, 200, 100)}, {mitred})});
   const Placed placed{doc::SpreadRef::doc_spread(0), {}};
   const auto part = renderer.render(d, cache, std::span(&placed, 1), 100, 100, {}, {});

@@ -138,8 +138,9 @@ TEST_F(FxDraw, DropShadowsSpreadUnblurredAndFallAwayFromTheLight) {
     // An unfilled, stroked frame: spread 100 % grows nothing, and the shadow is its stroke, moved.
     doc::Item it = shadowed(0, 20, 10, 100);
     it.fill = doc::Fill::none();
-    it.stroke.swatch = "Red";
-    it.stroke.weight = 2;
+    doc::Stroke& it_stroke = it.stroke.make_mut();
+    it_stroke.swatch = "Red";
+    it_stroke.weight = 2;
     const Rendered r = draw({it});
     EXPECT_EQ(at(r, 60, 100), kRed);
     EXPECT_EQ(at(r, 40, 100), black) << "the stroke 20 pt to the left";
@@ -274,13 +275,15 @@ TEST_F(FxDraw, EveryEffectGivesTheOneBandPixelsOnAnyBandCount) {
   };
   for (const Kind& kind : kinds) {
     doc::Item under = rect_item(1, {30, 50, 110, 130}, "Blue");
-    under.stroke.swatch = "Green";
-    under.stroke.weight = 5;
+    doc::Stroke& stroke = under.stroke.make_mut();
+    stroke.swatch = "Green";
+    stroke.weight = 5;
     doc::Item it = rect_item(2, {0, 0, 120, 70}, "Red");
     it.path = geom::shapes::ellipse({0, 0, 120, 70});
     it.xf = geom::Affine::translate({95, 40}) * geom::Affine::rotate(0.6);
-    it.stroke.swatch = "Half";
-    it.stroke.weight = 3;
+    doc::Stroke& it_stroke = it.stroke.make_mut();
+    it_stroke.swatch = "Half";
+    it_stroke.weight = 3;
     kind.set(it.effects.make_mut());
     renderer.set_threads(0);
     const Rendered one = draw({under, it}, {}, 1.37);

@@ -98,10 +98,10 @@ inline void install_stand_ins(Renderer& r) {
     const geom::Affine to_device = cx.xf * xf;
     rc.set_transform(to_device);
     const geom::Rect box = outline.bounding_box().value_or(geom::Rect{});
-    if (!set_fill_paint(rc, *cx.doc, item.stroke.as_fill(), box, to_device)) return;
+    if (!set_fill_paint(rc, *cx.doc, item.stroke->as_fill(), box, to_device)) return;
     Stroke s;
-    s.width = item.stroke.weight;
-    const doc::StrokeType kind = cx.doc->stroke_kind(item.stroke.kind);
+    s.width = item.stroke->weight;
+    const doc::StrokeType kind = cx.doc->stroke_kind(item.stroke->kind);
     if (const auto* dashed = std::get_if<doc::StrokeType::Dashed>(&kind.kind)) s.dashes = dashed->pattern;
     rc.stroke_path(outline, s);
     rc.set_paint_transform({});

@@ -21,7 +21,7 @@ using namespace test;
 
 doc::Item frame_item(std::uint64_t id, geom::Rect r, std::uint64_t story) {
   doc::Item it = rect_item(id, r, "[None]");
-  it.stroke.swatch = "[None]";
+  it.stroke.make_mut().swatch = "[None]";
   doc::TextFrame tf;
   tf.story = doc::StoryId{story};
   it.content.kind = std::move(tf);
@@ -70,7 +70,7 @@ std::vector<doc::Item> reaching_items() {
   sharp.close_path();
   doc::Item mitred = shape_item(42, doc::Shape::polygon, sharp, "Green");
   mitred.stroke = stroke_of("Blue", 6);
-  mitred.stroke.miter_limit = 10;
+  mitred.stroke.make_mut().miter_limit = 10;
   mitred.xf = geom::Affine::translate({120, 55});
   doc::Item oval = shape_item(43, doc::Shape::oval, geom::shapes::ellipse({0, 0, 70, 36}).to_bezpath(), "Ramp");
   oval.stroke = stroke_of("Green", 4);
@@ -80,12 +80,13 @@ std::vector<doc::Item> reaching_items() {
   curve.curve_to({20, -20}, {45, 60}, {80, 5});
   doc::Item arrowed = shape_item(44, doc::Shape::path, curve, "[None]");
   arrowed.stroke = stroke_of("Red", 2.5);
-  arrowed.stroke.start = doc::Arrowhead::barbed;
-  arrowed.stroke.end = doc::Arrowhead::simple;
+  doc::Stroke& stroke = arrowed.stroke.make_mut();
+  stroke.start = doc::Arrowhead::barbed;
+  stroke.end = doc::Arrowhead::simple;
   arrowed.xf = geom::Affine::translate({30, 55});
   doc::Item outside = rect_item(45, {0, 0, 24, 24}, "Blue");
   outside.stroke = stroke_of("Half", 5);
-  outside.stroke.align = doc::StrokeAlign::outside;
+  outside.stroke.make_mut().align = doc::StrokeAlign::outside;
   outside.xf = geom::Affine::translate({200, 60}) * geom::Affine::rotate(0.7);
   doc::Item effected = shape_item(46, doc::Shape::oval, geom::shapes::ellipse({0, 0, 90, 50}).to_bezpath(), "Red");
   effected.effects.make_mut().inner_shadow.on = true;
@@ -97,11 +98,12 @@ std::vector<doc::Item> reaching_items() {
 
 doc::Document scene() {
   doc::Item styled = rect_item(2, {40, 20, 110, 50}, "Blue");
-  styled.stroke.swatch = "Green";
-  styled.stroke.weight = 3;
-  styled.stroke.kind.kind = doc::StrokeType::Style{"Rule"};
+  doc::Stroke& stroke = styled.stroke.make_mut();
+  stroke.swatch = "Green";
+  stroke.weight = 3;
+  stroke.kind.kind = doc::StrokeType::Style{"Rule"};
   doc::Item grouped = rect_item(4, {0, 0, 30, 20}, "Half");
-  grouped.stroke.swatch = "[None]";
+  grouped.stroke.make_mut().swatch = "[None]";
   doc::Item group = group_item(3, {grouped});
   group.xf = geom::Affine::translate({230, 20});
   std::vector<doc::Item> first = {rect_item(1, {10, 10, 70, 40}, "Red"), styled, group,
@@ -161,7 +163,7 @@ std::string apply_random_edit(doc::Document& d) {
       const double limit = *rc::gen::inRange(1, 30);
       const auto head = static_cast<doc::Arrowhead>(*rc::gen::inRange(0, 12));
       d.update_item(doc::ItemId{id}, [&](doc::Item& i) {
-        auto& st = i.stroke;
+        doc::Stroke& st = i.stroke.make_mut();
         if (what == 0) st.miter_limit = limit;
         if (what == 1) st.align = st.align == doc::StrokeAlign::outside ? doc::StrokeAlign::center : doc::StrokeAlign::outside;
         if (what == 2) st.join = st.join == doc::Join::miter ? doc::Join::round : doc::Join::miter;
@@ -173,13 +175,13 @@ std::string apply_random_edit(doc::Document& d) {
     case Edit::fill: {
       const auto id = *rc::gen::element<std::uint64_t>(1, 2, 4, 41, 43, 45);
       const std::string fill = *rc::gen::elementOf(kFills);
-      d.update_item(doc::ItemId{id}, [&](doc::Item& i) { i.fill.swatch = fill; });
+      d.update_item(doc::ItemId{id}, [&](doc::Item& i) { i.fill.make_mut().swatch = fill; });
       return "fill " + std::to_string(id) + " " + fill;
     }
     case Edit::stroke_weight: {
       const auto id = *rc::gen::elementOf(kStroked);
       const double w = *rc::gen::inRange(0, 25);
-      d.update_item(doc::ItemId{id}, [&](doc::Item& i) { i.stroke.weight = w; });
+      d.update_item(doc::ItemId{id}, [&](doc::Item& i) { i.stroke.make_mut().weight = w; });
       return "stroke weight " + std::to_string(w) + " of " + std::to_string(id);
     }
     case Edit::type: {

@@ -102,26 +102,28 @@ TEST_F(StrokeTest, DashesDotsCapsJoinsAndAlignmentsMatchOtherRasterisers) {
   // Inside, 6 pt, mitred: the PDF strokes the rectangle inset by 3 pt.
   items.push_back(path_item(1, rect(20, 20, 80, 80), true));
   items.back().stroke = stroke_of("Red", 6);
-  items.back().stroke.align = doc::StrokeAlign::inside;
+  items.back().stroke.make_mut().align = doc::StrokeAlign::inside;
   // Outside, 6 pt, round joins: the rectangle outset by 3 pt.
   items.push_back(path_item(2, rect(110, 20, 170, 80), true));
   items.back().stroke = stroke_of("Blue", 6);
-  items.back().stroke.align = doc::StrokeAlign::outside;
-  items.back().stroke.join = doc::Join::round;
+  doc::Stroke& stroke = items.back().stroke.make_mut();
+  stroke.align = doc::StrokeAlign::outside;
+  stroke.join = doc::Join::round;
   // Dashed open path, projecting caps, bevel joins.
   items.push_back(path_item(3, {{20, 110}, {80, 110}, {50, 150}}, false));
   items.back().stroke = stroke_of("Green", 7);
-  items.back().stroke.kind.kind = doc::StrokeType::Dashed{{9, 5}};
-  items.back().stroke.cap = doc::Cap::projecting;
-  items.back().stroke.join = doc::Join::bevel;
+  doc::Stroke& dashed = items.back().stroke.make_mut();
+  dashed.kind.kind = doc::StrokeType::Dashed{{9, 5}};
+  dashed.cap = doc::Cap::projecting;
+  dashed.join = doc::Join::bevel;
   // Dotted, weight 5.
   items.push_back(path_item(4, {{110, 115}, {190, 115}}, false));
   items.back().stroke = stroke_of("Green", 5);
-  items.back().stroke.kind.kind = doc::StrokeType::Dotted{};
+  items.back().stroke.make_mut().kind.kind = doc::StrokeType::Dotted{};
   // Round caps and a sharp mitre cut by the limit.
   items.push_back(path_item(5, {{110, 190}, {150, 140}, {190, 190}}, false));
   items.back().stroke = stroke_of("Red", 8);
-  items.back().stroke.cap = doc::Cap::round;
+  items.back().stroke.make_mut().cap = doc::Cap::round;
   const Rendered ours = draw(items);
 
   const fs::path pdf = write_pdf({
@@ -168,30 +170,31 @@ TEST_F(StrokeTest, AlignmentDotsRefusedDashesGapPaintAndUnknownSwatches) {
   // Inside 4 pt on a rectangle: 4 pt of ink inside the edge, none outside.
   doc::Item inside = path_item(1, {{20, 20}, {80, 20}, {80, 80}, {20, 80}}, true);
   inside.stroke = stroke_of("Red", 4);
-  inside.stroke.align = doc::StrokeAlign::inside;
+  inside.stroke.make_mut().align = doc::StrokeAlign::inside;
   // The same on an open path is centred.
   doc::Item open = path_item(2, {{20, 120}, {80, 120}}, false);
   open.stroke = inside.stroke;
   // Dots of weight 2 along y = 160: round dots every 4 pt.
   doc::Item dots = path_item(3, {{20.5, 160.5}, {80.5, 160.5}}, false);
   dots.stroke = stroke_of("Blue", 2);
-  dots.stroke.kind.kind = doc::StrokeType::Dotted{};
+  dots.stroke.make_mut().kind.kind = doc::StrokeType::Dotted{};
   // Dashes over a path far too long for them: drawn solid.
   doc::Item refused = path_item(4, {{110, 20}, {1'000'110, 20}}, false);
   refused.stroke = stroke_of("Blue", 2);
-  refused.stroke.kind.kind = doc::StrokeType::Dashed{{1, 1}};
+  refused.stroke.make_mut().kind.kind = doc::StrokeType::Dashed{{1, 1}};
   // Dashes with a gap paint: the gap shows when centred, not when inside.
   doc::Item centred_gap = path_item(5, {{110, 40}, {190, 40}, {190, 90}, {110, 90}}, true);
   centred_gap.stroke = stroke_of("Blue", 4);
-  centred_gap.stroke.kind.kind = doc::StrokeType::Dashed{{10, 10}};
-  centred_gap.stroke.gap_swatch = "Green";
+  doc::Stroke& stroke = centred_gap.stroke.make_mut();
+  stroke.kind.kind = doc::StrokeType::Dashed{{10, 10}};
+  stroke.gap_swatch = "Green";
   doc::Item inside_gap = path_item(6, {{110, 110}, {190, 110}, {190, 140}, {110, 140}}, true);
   inside_gap.stroke = centred_gap.stroke;
-  inside_gap.stroke.align = doc::StrokeAlign::inside;
+  inside_gap.stroke.make_mut().align = doc::StrokeAlign::inside;
   // An unknown swatch draws nothing, arrowheads included.
   doc::Item unknown = path_item(7, {{110, 170}, {190, 170}}, false);
   unknown.stroke = stroke_of("Nowhere", 2);
-  unknown.stroke.end = doc::Arrowhead::triangle_wide;
+  unknown.stroke.make_mut().end = doc::Arrowhead::triangle_wide;
   const Rendered r = draw({inside, open, dots, refused, centred_gap, inside_gap, unknown});
 
   struct Probe {
@@ -222,10 +225,10 @@ TEST_F(StrokeTest, AlignmentDotsRefusedDashesGapPaintAndUnknownSwatches) {
 TEST_F(StrokeTest, ArrowheadsAndOutlineKindsArePaintedAsTheDocumentShapesThem) {
   doc::Item arrow = path_item(1, {{20, 50}, {150, 50}}, false);
   arrow.stroke = stroke_of("Red", 2);
-  arrow.stroke.end = doc::Arrowhead::triangle_wide;
+  arrow.stroke.make_mut().end = doc::Arrowhead::triangle_wide;
   doc::Item bars = path_item(2, {{20, 120}, {150, 120}}, false);
   bars.stroke = stroke_of("Blue", 12);
-  bars.stroke.kind.kind = doc::StrokeType::ThickThick{};
+  bars.stroke.make_mut().kind.kind = doc::StrokeType::ThickThick{};
   const Rendered r = draw({arrow, bars});
 
   const auto shaped = doc::arrow::apply(arrow.path.to_bezpath(), arrow.stroke, false);

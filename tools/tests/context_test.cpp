@@ -49,7 +49,7 @@ struct Board {
   /// An open line, hit only near its stroke: within 1 point (half its weight) plus the tolerance.
   doc::Item line(geom::Point a, geom::Point b) {
     doc::Item item = doc::Item::make(ItemId{d.alloc()}, d.default_layer(), doc::Shape::graphic_line, geom::shapes::line(a, b));
-    item.stroke.weight = 2.0;
+    item.stroke.make_mut().weight = 2.0;
     return item;
   }
   doc::Item group(std::vector<doc::Item> members, const geom::Affine& xf = {}) {

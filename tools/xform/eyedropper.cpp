@@ -38,7 +38,7 @@ bool raster_shows(const doc::Document& d, const doc::Spread& spread, geom::Point
 
 /// Whether the item's own outline, filled, covers the point (parent coordinates).
 std::optional<bool> opaque_at(const doc::Item& item, geom::Point p) {
-  if (item.fill.is_none()) return std::nullopt;
+  if (item.fill->is_none()) return std::nullopt;
   if (doc::item_hit(item, p, 0.0)) return false;
   return std::nullopt;
 }

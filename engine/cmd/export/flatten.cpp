@@ -28,7 +28,7 @@ geom::Rect grown(const geom::Rect& r, double by) { return {r.x0 - by, r.y0 - by,
 
 /// The item's bounds with its effects, its stroke and `margin` points around them.
 geom::Rect region_of(const doc::Item& item, double margin) {
-  return grown(item.bounds(), render::effect_outset(item) + item.stroke.extent() + margin);
+  return grown(item.bounds(), render::effect_outset(item) + item.stroke->extent() + margin);
 }
 
 /// The pixels of `region` of spread `spread` at `scale` pixels a point.

@@ -42,9 +42,9 @@ struct Criteria {
   std::optional<std::string> label;
 
   [[nodiscard]] bool met_by(const doc::Item& item) const {
-    if (fill && item.fill.swatch != *fill) return false;
-    if (stroke && (item.stroke.swatch != *stroke || !(item.stroke.weight > 0))) return false;
-    if (stroke_weight && !(std::abs(item.stroke.weight - *stroke_weight) < 0.000001)) return false;
+    if (fill && item.fill->swatch != *fill) return false;
+    if (stroke && (item.stroke->swatch != *stroke || !(item.stroke->weight > 0))) return false;
+    if (stroke_weight && !(std::abs(item.stroke->weight - *stroke_weight) < 0.000001)) return false;
     if (opacity && !(std::abs(static_cast<double>(item.opacity) - *opacity) < 0.001)) return false;
     if (kind && kind_of(item) != *kind) return false;
     if (layer && item.layer != *layer) return false;
@@ -123,8 +123,8 @@ CmdResult change_objects(Session& session, const json::Value& params) {
     for (const doc::ItemId id : found) {
       d.update_item(id, [&](doc::Item& item) {
         if (fill) item.fill = doc::Fill::of_swatch(*fill);
-        if (stroke) item.stroke.swatch = *stroke;
-        if (weight) item.stroke.weight = std::max(*weight, 0.0);
+        if (stroke) item.stroke.make_mut().swatch = *stroke;
+        if (weight) item.stroke.make_mut().weight = std::max(*weight, 0.0);
         if (opacity) item.opacity = static_cast<float>(std::clamp(*opacity, 0.0, 1.0));
       });
     }

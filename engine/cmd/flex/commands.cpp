@@ -240,7 +240,7 @@ CmdResult remove(Session& session, const json::Value& params) {
       const doc::Item* item = loc ? d.item_at(*loc) : nullptr;
       if (!item || !item->flex) continue;
       // 3.
-      if (!item->fill.is_none() || !item->stroke.is_none() || item->children().empty()) {
+      if (!item->fill->is_none() || !item->stroke->is_none() || item->children().empty()) {
         d.item_mut(id)->flex.reset();
         out.push_back(id);
         continue;

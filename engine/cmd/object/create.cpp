@@ -235,13 +235,15 @@ void new_object_colors(const doc::Document& document, doc::Item& item) {
   const auto usable = [&](const std::string& name) { return name == "[None]" || document.swatch(name); };
   // 1.
   if (usable(colors.fill)) {
-    item.fill.swatch = colors.fill;
-    item.fill.tint = colors.fill_tint;
+    doc::Fill& fill = item.fill.make_mut();
+    fill.swatch = colors.fill;
+    fill.tint = colors.fill_tint;
   }
   // 2.
   if (usable(colors.stroke)) {
-    item.stroke.swatch = colors.stroke;
-    item.stroke.tint = colors.stroke_tint;
+    doc::Stroke& stroke = item.stroke.make_mut();
+    stroke.swatch = colors.stroke;
+    stroke.tint = colors.stroke_tint;
   }
 }
 

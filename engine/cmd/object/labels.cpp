@@ -59,9 +59,9 @@ CmdResult attributes(Session& session, const json::Value& params) {
   return set_flag(
       session, params,
       [&](doc::Item& item) {
-        if (fill) item.fill.overprint = *fill;
-        if (stroke) item.stroke.overprint = *stroke;
-        if (gap) item.stroke.gap_overprint = *gap;
+        if (fill) item.fill.make_mut().overprint = *fill;
+        if (stroke) item.stroke.make_mut().overprint = *stroke;
+        if (gap) item.stroke.make_mut().gap_overprint = *gap;
         if (nonprinting) item.nonprinting = *nonprinting;
       },
       false);

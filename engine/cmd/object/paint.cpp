@@ -142,8 +142,10 @@ CmdResult fill(Session& session, const json::Value& params) {
   return set_flag(
       session, params,
       [&](doc::Item& item) {
-        if (swatch) item.fill.swatch = *swatch;
-        if (tint || swatch) item.fill.tint = tint.value_or(1.0f);
+        if (!swatch && !tint) return;
+        doc::Fill& fill = item.fill.make_mut();
+        if (swatch) fill.swatch = *swatch;
+        fill.tint = tint.value_or(1.0f);
       },
       false);
 }
@@ -159,9 +161,11 @@ CmdResult swap_fill_stroke(Session& session, const json::Value& params) {
       std::swap(c.fill_tint, c.stroke_tint);
     });
   return edit_unlocked(session, params, "object.swapFillStroke", [](doc::Item& item) {
-    std::swap(item.fill.swatch, item.stroke.swatch);
-    std::swap(item.fill.tint, item.stroke.tint);
-    if (item.stroke.swatch != "[None]" && !(item.stroke.weight > 0.0)) item.stroke.weight = doc::Stroke{}.weight;
+    doc::Stroke& stroke = item.stroke.make_mut();
+    doc::Fill& fill = item.fill.make_mut();
+    std::swap(fill.swatch, stroke.swatch);
+    std::swap(fill.tint, stroke.tint);
+    if (stroke.swatch != "[None]" && !(stroke.weight > 0.0)) stroke.weight = doc::Stroke{}.weight;
   });
 }
 
@@ -170,11 +174,13 @@ CmdResult default_fill_stroke(Session& session, const json::Value& params) {
   if (!nothing) return std::unexpected(std::move(nothing.error()));
   if (*nothing) return set_new_object(session, [](doc::NewObjectColors& c) { c = doc::NewObjectColors{}; });
   return edit_unlocked(session, params, "object.defaultFillStroke", [](doc::Item& item) {
-    item.fill.swatch = "[None]";
-    item.fill.tint = 1.0f;
-    item.stroke.swatch = "[Black]";
-    item.stroke.tint = 1.0f;
-    if (!(item.stroke.weight > 0.0)) item.stroke.weight = doc::Stroke{}.weight;
+    doc::Fill& fill = item.fill.make_mut();
+    fill.swatch = "[None]";
+    fill.tint = 1.0f;
+    doc::Stroke& stroke = item.stroke.make_mut();
+    stroke.swatch = "[Black]";
+    stroke.tint = 1.0f;
+    if (!(stroke.weight > 0.0)) stroke.weight = doc::Stroke{}.weight;
   });
 }
 
@@ -211,12 +217,12 @@ CmdResult stroke(Session& session, const json::Value& params) {
       session, params,
       [&](doc::Item& item) {
         // 5.1
-        if (tint_only && item.stroke.is_none()) return;
+        if (tint_only && item.stroke->is_none()) return;
         // 5.2
-        doc::Stroke s = item.stroke.is_none() && !has(params, "swatch") ? doc::Stroke{} : item.stroke;
-        s.overprint = item.stroke.overprint;
-        s.gradient_angle = item.stroke.gradient_angle;
-        s.gradient_vector = item.stroke.gradient_vector;
+        doc::Stroke s = item.stroke->is_none() && !has(params, "swatch") ? doc::Stroke{} : *item.stroke;
+        s.overprint = item.stroke->overprint;
+        s.gradient_angle = item.stroke->gradient_angle;
+        s.gradient_vector = item.stroke->gradient_vector;
         // 5.3
         if (swatch) s.swatch = *swatch;
         if (tint) s.tint = unit(*tint);

@@ -38,8 +38,8 @@ void bake(doc::Item& item, const geom::Affine& x) {
   // 2.
   if (item.wrap->path) item.wrap.make_mut().path->transform(x);
   // 3.
-  map_vector(item.fill.gradient_vector, x);
-  map_vector(item.stroke.gradient_vector, x);
+  if (item.fill->gradient_vector) map_vector(item.fill.make_mut().gradient_vector, x);
+  if (item.stroke->gradient_vector) map_vector(item.stroke.make_mut().gradient_vector, x);
 }
 
 bool scale_item(doc::Item& item, const geom::Affine& m, bool scale_strokes, double f) {
@@ -55,12 +55,12 @@ bool scale_item(doc::Item& item, const geom::Affine& m, bool scale_strokes, doub
   // 2.
   if (auto* graphic = item.content.graphic_mut()) graphic->xf = *x * graphic->xf;
   bake(item, *x);
-  if (scale_strokes) item.stroke.weight *= f;
+  if (scale_strokes) item.stroke.make_mut().weight *= f;
   return true;
 }
 
 void scale_weights(doc::Item& item, double k) {
-  item.stroke.weight *= k;
+  item.stroke.make_mut().weight *= k;
   if (doc::ItemList* children = item.children_mut())
     for (auto& child : children->all_mut()) scale_weights(child.make_mut(), k);
 }
@@ -81,7 +81,7 @@ bool scale_object(doc::Document& document, doc::ItemId id, const geom::Affine& m
       // search what was changed, making a scale of n items cost n².
       document.update_item(id, [&](doc::Item& item) {
         bake(item, *x);
-        if (scale_strokes) item.stroke.weight *= f;
+        if (scale_strokes) item.stroke.make_mut().weight *= f;
       });
       return true;
     }

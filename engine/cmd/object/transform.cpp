@@ -101,8 +101,8 @@ bool finite_item(const doc::Item& item) {
   bool ok = true;
   item.walk([&](const doc::Item& i) {
     if (!ok) return;
-    ok = i.geometry_is_finite() && finite_vector(i.fill.gradient_vector) && finite_vector(i.stroke.gradient_vector) &&
-         std::isfinite(i.stroke.weight) && (!i.wrap->path || finite_path(*i.wrap->path));
+    ok = i.geometry_is_finite() && finite_vector(i.fill->gradient_vector) && finite_vector(i.stroke->gradient_vector) &&
+         std::isfinite(i.stroke->weight) && (!i.wrap->path || finite_path(*i.wrap->path));
   });
   return ok;
 }

@@ -39,16 +39,18 @@ doc::Item outline_item(doc::Document& d, const doc::Item& frame, const Bin& bin,
   item.xf = xf;
   const OutlinePaint& paint = bin.key->paint;
   item.fill = doc::Fill::none();
-  item.fill.swatch = paint.fill;
-  item.fill.tint = paint.fill_tint;
+  doc::Fill& fill = item.fill.make_mut();
+  fill.swatch = paint.fill;
+  fill.tint = paint.fill_tint;
   if (paint.stroke == "[None]") {
     item.stroke = doc::Stroke::none();
   } else {
     item.stroke = doc::Stroke{};
-    item.stroke.swatch = paint.stroke;
-    item.stroke.weight = paint.stroke_weight;
-    item.stroke.tint = paint.stroke_tint;
-    item.stroke.align = paint.stroke_behind_fill ? doc::StrokeAlign::outside : doc::StrokeAlign::center;
+    doc::Stroke& stroke = item.stroke.make_mut();
+    stroke.swatch = paint.stroke;
+    stroke.weight = paint.stroke_weight;
+    stroke.tint = paint.stroke_tint;
+    stroke.align = paint.stroke_behind_fill ? doc::StrokeAlign::outside : doc::StrokeAlign::center;
   }
   return item;
 }

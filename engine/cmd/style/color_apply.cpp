@@ -153,11 +153,13 @@ void color_items(doc::Document& document, std::span<const doc::ItemId> ids, cons
   for (const doc::ItemId id : ids)
     (void)document.update_item(id, [&](doc::Item& item) {
       if (stroke) {
-        item.stroke.swatch = swatch;
-        item.stroke.tint = 1.0f;
+        doc::Stroke& stroke = item.stroke.make_mut();
+        stroke.swatch = swatch;
+        stroke.tint = 1.0f;
       } else {
-        item.fill.swatch = swatch;
-        item.fill.tint = 1.0f;
+        doc::Fill& fill = item.fill.make_mut();
+        fill.swatch = swatch;
+        fill.tint = 1.0f;
       }
     });
 }
@@ -246,7 +248,7 @@ CmdResult apply_gradient(Session& session, const json::Value& params) {
       const doc::Item* item = d.item(id);
       if (!item) continue;
       // 1-2.
-      const std::string was = edit->stroke ? item->stroke.swatch : item->fill.swatch;
+      const std::string was = edit->stroke ? item->stroke->swatch : item->fill->swatch;
       const color::Gradient* current = color::resolve_gradient(*d.swatches, was);
       color::Gradient gradient = current ? *current : color::Gradient::default_gradient();
       if (edit->kind) gradient.kind = *edit->kind;
@@ -278,9 +280,9 @@ CmdResult apply_gradient(Session& session, const json::Value& params) {
           if (vector) p.gradient_vector = *vector;
         };
         if (edit->stroke)
-          set(it.stroke);
+          set(it.stroke.make_mut());
         else
-          set(it.fill);
+          set(it.fill.make_mut());
       });
       // 6.
       if (first) out = gradient_json(name, gradient);

@@ -117,7 +117,7 @@ std::expected<std::optional<std::string>, EngineError> starting_swatch(const Doc
   if (state.selection.items.empty()) return std::nullopt;
   const doc::Item* item = state.doc->item(state.selection.items.front());
   if (!item) return std::unexpected(bad(id, "no such item"));
-  return str_param(params, "target") == "stroke" ? item->stroke.swatch : item->fill.swatch;
+  return str_param(params, "target") == "stroke" ? item->stroke->swatch : item->fill->swatch;
 }
 
 color::Swatch listed(std::string name, color::SwatchValue value) {

@@ -475,7 +475,7 @@ TEST(ExportEpub, MarkedItemsGoInAsImagesAt144Ppi) {
   for (const doc::ItemId kept : {hidden, plain, first}) EXPECT_NE(d.item(kept), nullptr) << kept.value;
   // The raster of the square's region (its reach and 2 pt around it) at 144 ppi.
   const doc::Item& square = *stage.doc().item(marked);
-  const double side = 50 + 2 * (render::effect_outset(square) + square.stroke.extent() + 2);
+  const double side = 50 + 2 * (render::effect_outset(square) + square.stroke->extent() + 2);
   const auto px = static_cast<std::uint32_t>(std::ceil(side * 144 / 72));
   const doc::Item* picture = nullptr;
   for (const auto& item : (*d.spreads)[0]->items)

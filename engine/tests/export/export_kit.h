@@ -60,7 +60,7 @@ struct Stage {
     change([&](doc::Document& d) {
       doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
                                        geom::shapes::rectangle(r));
-      item.fill.swatch = "[Black]";
+      item.fill.make_mut().swatch = "[Black]";
       if (style) style(item);
       id = *d.insert_item(doc::SpreadRef::doc_spread(spread), std::move(item));
     });

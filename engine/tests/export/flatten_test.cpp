@@ -46,7 +46,7 @@ const doc::Asset& asset_of(const doc::Document& d, const doc::Item& item) {
 }
 
 double margin(const doc::Item& item, double extra) {
-  return render::effect_outset(item) + item.stroke.extent() + extra;
+  return render::effect_outset(item) + item.stroke->extent() + extra;
 }
 
 /// The document flattened at `ppi`, which must rasterise `count` regions.
@@ -102,10 +102,10 @@ TEST(Flatten, PixelSizesStayWithinTheirBudgets) {
 
 TEST(Flatten, HalfOpaqueItemIsTheRenderersPixelsOverItsBackdrop) {
   Stage s(1);
-  s.rect(0, {0, 0, 300, 400}, [](doc::Item& i) { i.fill.tint = 0.3f; });
+  s.rect(0, {0, 0, 300, 400}, [](doc::Item& i) { i.fill.make_mut().tint = 0.3f; });
   const doc::ItemId half = s.rect(0, {50, 60, 150.5, 170}, [](doc::Item& i) {
     i.opacity = 0.5f;
-    i.fill.swatch = "[Registration]";
+    i.fill.make_mut().swatch = "[Registration]";
   });
   const doc::Document input = s.doc();
   const auto pass = flatten::flatten(input, s.cache(), 150);
@@ -240,7 +240,7 @@ TEST(Flatten, TransparentParentItemRasterisesEveryPageShowingIt) {
   s.change([](doc::Document& d) {
     doc::Item item = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::rectangle,
                                      geom::shapes::rectangle({0, 0, 40, 40}));
-    item.fill.swatch = "[Black]";
+    item.fill.make_mut().swatch = "[Black]";
     item.opacity = 0.25f;
     d.parent_mut(0).items.push_back(base::Shared<doc::Item>(std::move(item)));
   });

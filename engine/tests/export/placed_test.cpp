@@ -47,7 +47,7 @@ TEST(PlacedRasters, FlattenedRegionsAreDrawnAsImages) {
   Stage s(1);
   s.rect(0, {50, 60, 150, 170}, [](doc::Item& i) {
     i.opacity = 0.5f;
-    i.fill.swatch = "[Registration]";
+    i.fill.make_mut().swatch = "[Registration]";
   });
   const std::string pdf = s.export_pdf(Value{{"flatten", "medium"}, {"created", 0}});
   EXPECT_EQ(field_check(pdf), "");

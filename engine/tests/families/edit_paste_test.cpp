@@ -97,7 +97,7 @@ TEST(EditPasteComposed, ASwatchTheTargetLacksIsDrawnAndExported) {
   ASSERT_TRUE(b("edit.paste"));
   const doc::Document& d = b.doc();
   ASSERT_EQ(d.spreads->front()->items.size(), 1u);
-  EXPECT_EQ(d.spreads->front()->items.front()->fill.swatch, "Only Here");
+  EXPECT_EQ(d.spreads->front()->items.front()->fill->swatch, "Only Here");
   EXPECT_TRUE(d.check()) << d.check().error().message();
   render::Renderer renderer;
   compose::cache::Cache cache{compose::cache_seams()};

@@ -104,10 +104,10 @@ TEST(PasteSvg, GeometryInPointsAndStrokeWeights) {
   const geom::Rect a = item_bounds(c.top(0));
   EXPECT_DOUBLE_EQ(a.width(), 75);
   EXPECT_DOUBLE_EQ(a.height(), 37.5);
-  EXPECT_DOUBLE_EQ(c.top(0).stroke.weight, 1.5);
-  EXPECT_TRUE(c.top(0).fill.is_none());
+  EXPECT_DOUBLE_EQ(c.top(0).stroke->weight, 1.5);
+  EXPECT_TRUE(c.top(0).fill->is_none());
   EXPECT_DOUBLE_EQ(item_bounds(c.top(1)).width(), 150);
-  EXPECT_DOUBLE_EQ(c.top(1).stroke.weight, 3);
+  EXPECT_DOUBLE_EQ(c.top(1).stroke->weight, 3);
   EXPECT_EQ(c.top(2).shape, doc::Shape::graphic_line);
   EXPECT_EQ(c.top(3).shape, doc::Shape::path);
   const doc::Stroke& dashed = c.top(4).stroke;
@@ -147,13 +147,13 @@ TEST(PasteSvg, ColoursBecomeSwatchesOnce) {
   EXPECT_FALSE(made[1].locked);
   EXPECT_FALSE(made[1].named);
   EXPECT_TRUE(made[1].hidden);
-  for (std::size_t i : {0, 1}) EXPECT_EQ(c.top(i).fill.swatch, "R=255 G=0 B=0 2");
-  EXPECT_EQ(c.top(0).stroke.swatch, "R=255 G=0 B=0 2");
+  for (std::size_t i : {0, 1}) EXPECT_EQ(c.top(i).fill->swatch, "R=255 G=0 B=0 2");
+  EXPECT_EQ(c.top(0).stroke->swatch, "R=255 G=0 B=0 2");
   // An existing plain colour of the same value is reused by its own name.
   Clip d;
   d.session.active()->doc.make_mut().swatches_mut().push_back(color::Swatch::color("Signal", color::Color::rgb8(0, 0, 255)));
   ASSERT_TRUE(d.paste(svg("<rect width='10' height='10' fill='blue'/>")));
-  EXPECT_EQ(d.top(0).fill.swatch, "Signal");
+  EXPECT_EQ(d.top(0).fill->swatch, "Signal");
   EXPECT_TRUE(d.pasted_swatches().empty());
 }
 
@@ -172,8 +172,8 @@ TEST(PasteSvg, WarningsInTheirOrder) {
   ASSERT_TRUE(ran) << ran.error();
   // The three rectangles and the text's outlines.
   ASSERT_EQ(c.spread().items.size(), 4u);
-  EXPECT_EQ(c.top(0).fill.swatch, "R=0 G=0 B=255");
-  EXPECT_TRUE(c.top(1).fill.is_none());
+  EXPECT_EQ(c.top(0).fill->swatch, "R=0 G=0 B=255");
+  EXPECT_TRUE(c.top(1).fill->is_none());
   EXPECT_FLOAT_EQ(c.top(2).opacity, 0.5f);
 }
 

@@ -177,8 +177,8 @@ TEST(Sample, FoliosAndRulesSitOnTheParentAndTheCoverHasNone) {
   EXPECT_EQ(story_of(d, parent[0]->id).para_format(0).para.align(), nullptr) << "the left folio keeps its style's";
   for (const doc::Item* rule : {parent[2], parent[3]}) {
     EXPECT_EQ(rule->shape, doc::Shape::graphic_line);
-    EXPECT_EQ(rule->stroke.weight, 0.5);
-    EXPECT_EQ(rule->stroke.tint, 0.4f);
+    EXPECT_EQ(rule->stroke->weight, 0.5);
+    EXPECT_EQ(rule->stroke->tint, 0.4f);
   }
   EXPECT_EQ(parent[3]->path.bounds()->x0, 654.0);
   EXPECT_EQ(parent[3]->path.bounds()->x1, 1170.0);
@@ -219,11 +219,11 @@ TEST(Sample, TheFeatureStoryIsThreadedWithOneFootnoteAfterItsLastFullStop) {
   // The pull quote and the gradient bar.
   const doc::Item* pull = nullptr;
   for (const doc::Item* item : items)
-    if (item->fill.swatch == "Paper Warm") pull = item;
+    if (item->fill->swatch == "Paper Warm") pull = item;
   ASSERT_NE(pull, nullptr);
   EXPECT_EQ(pull->wrap->mode, doc::WrapMode::bounding_box);
   EXPECT_EQ(pull->text_frame()->options.vertical_justification, doc::VerticalJustification::center);
-  EXPECT_EQ(items.back()->fill.swatch, "Dusk Gradient");
+  EXPECT_EQ(items.back()->fill->swatch, "Dusk Gradient");
 }
 
 TEST(Sample, BackPageChipsAndTheSwatchTable) {
@@ -235,11 +235,11 @@ TEST(Sample, BackPageChipsAndTheSwatchTable) {
   ASSERT_EQ(ovals.size(), 4U);
   const std::string_view fills[] = {"Ink Plum", "Sunset", "C=100 M=0 Y=0 K=0", "Paper Warm"};
   for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(ovals[i]->fill.swatch, fills[i]);
-    EXPECT_EQ(ovals[i]->stroke.is_none(), i != 3) << i;
+    EXPECT_EQ(ovals[i]->fill->swatch, fills[i]);
+    EXPECT_EQ(ovals[i]->stroke->is_none(), i != 3) << i;
   }
-  EXPECT_EQ(ovals[3]->stroke.weight, 0.5);
-  EXPECT_EQ(ovals[3]->stroke.swatch, "[Black]");
+  EXPECT_EQ(ovals[3]->stroke->weight, 0.5);
+  EXPECT_EQ(ovals[3]->stroke->swatch, "[Black]");
   // The back title is 64 on 64 over its style's 84 on 82.
   const doc::Story* title = story_starting(d, doc::SpreadRef::doc_spread(2), "Color, Ink & Paper");
   ASSERT_NE(title, nullptr);

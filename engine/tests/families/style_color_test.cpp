@@ -68,9 +68,10 @@ TEST(ObjectColor, ItemsTakeOneUnnamedColourAtFullTint) {
   ColorStage s;
   const doc::ItemId a = s.rect({0, 0, 10, 10}), b = s.rect({20, 0, 30, 10});
   s.change([&](doc::Document& d) {
-    d.item_mut(a)->fill.tint = 0.3f;
-    d.item_mut(a)->fill.gradient_angle = 30;
-    d.item_mut(b)->stroke.weight = 4;
+    doc::Fill& fill = d.item_mut(a)->fill.make_mut();
+    fill.tint = 0.3f;
+    fill.gradient_angle = 30;
+    d.item_mut(b)->stroke.make_mut().weight = 4;
   });
   s.select_items({a, b});
   const std::size_t before = s.swatch_count();
@@ -84,12 +85,12 @@ object.color {"target": "fill", "$expect": {"error": "invalid parameters for `ob
   ASSERT_TRUE(ran) << ran.error();
   EXPECT_EQ(s.swatch_count(), before + 2);
   EXPECT_TRUE(s.swatch("R=255 G=0 B=0")->hidden);
-  EXPECT_EQ(s.item(a).fill.swatch, "R=255 G=0 B=0");
-  EXPECT_EQ(s.item(a).fill.tint, 1.0f);
-  EXPECT_EQ(s.item(a).fill.gradient_angle, std::optional<double>(30));
-  EXPECT_EQ(s.item(a).stroke.swatch, "[Black]");
-  EXPECT_EQ(s.item(b).fill.swatch, "R=0 G=0 B=255");
-  EXPECT_EQ(s.item(b).stroke.weight, 4);
+  EXPECT_EQ(s.item(a).fill->swatch, "R=255 G=0 B=0");
+  EXPECT_EQ(s.item(a).fill->tint, 1.0f);
+  EXPECT_EQ(s.item(a).fill->gradient_angle, std::optional<double>(30));
+  EXPECT_EQ(s.item(a).stroke->swatch, "[Black]");
+  EXPECT_EQ(s.item(b).fill->swatch, "R=0 G=0 B=255");
+  EXPECT_EQ(s.item(b).stroke->weight, 4);
   EXPECT_EQ(s.state().history.undo.back().label, "Apply Color");
 }
 
@@ -104,13 +105,13 @@ TEST(ObjectColor, TextCaretAndNewObjects) {
   EXPECT_EQ(*fill_at(0), "R=0 G=0 B=255");
   EXPECT_EQ(*s.text().format_after(0).over.fill_tint(), 1.0f);
   EXPECT_EQ(fill_at(4), nullptr);
-  EXPECT_EQ(s.item(s.frame).fill.swatch, "[None]");
+  EXPECT_EQ(s.item(s.frame).fill->swatch, "[None]");
   // The frame with "text": its whole story, strokes this time.
   s.select_items({s.frame});
-  const std::string frame_stroke = s.item(s.frame).stroke.swatch;
+  const std::string frame_stroke = s.item(s.frame).stroke->swatch;
   ASSERT_TRUE(s.run(R"(object.color {"color": [0, 255, 0], "text": true, "target": "stroke"})"));
   EXPECT_EQ(*s.text().format_after(6).over.stroke(), "R=0 G=255 B=0");
-  EXPECT_EQ(s.item(s.frame).stroke.swatch, frame_stroke);
+  EXPECT_EQ(s.item(s.frame).stroke->swatch, frame_stroke);
   s.select_items({box});
   ASSERT_TRUE(s.run(R"(object.color {"color": [0, 255, 0], "text": true, "$expect": {"error": "invalid parameters for `object.color`: select the text to colour"}})"));
   // A caret: the swatch is made in the document, the colour waits in the typing format.
@@ -136,8 +137,8 @@ object.color {"color": [0, 0, 255], "target": "stroke", "$expect": {"result": {"
   const CmdResult made = s.session.execute("frame.create", kit::json_of(R"({"rect": [0, 0, 5, 5], "content": "unassigned"})"));
   ASSERT_TRUE(made) << made.error().text();
   const doc::Item& shape = s.item(doc::ItemId{(*made)["id"].get<std::uint64_t>()});
-  EXPECT_EQ(shape.fill.swatch, "R=255 G=0 B=0");
-  EXPECT_EQ(shape.stroke.swatch, "R=0 G=0 B=255");
+  EXPECT_EQ(shape.fill->swatch, "R=255 G=0 B=0");
+  EXPECT_EQ(shape.stroke->swatch, "R=0 G=0 B=255");
 }
 
 Value json(std::string_view text) { return kit::json_of(text); }
@@ -149,7 +150,7 @@ TEST(ObjectGradient, StopsKindAndReverse) {
   named.stops[0].color = Color::rgb(1, 0, 0);
   s.change([&](doc::Document& d) {
     d.swatches_mut().push_back(color::Swatch{"Sunset", color::SwatchGradient{named}, false, true, false});
-    d.item_mut(c)->fill.swatch = "Sunset";
+    d.item_mut(c)->fill.make_mut().swatch = "Sunset";
   });
   s.select_items({a, b});
   const auto ran = s.run(R"(object.gradient {"stops": [{"location": 80, "color": "#0000ff", "opacity": 50}, {"location": 20, "color": [255, 0, 0], "midpoint": 95}], "$expect": {"result": {"swatch": "Gradient", "kind": "linear", "stops": [{"location": 20.0, "color": "#ff0000", "opacity": 100, "midpoint": 87}, {"location": 80.0, "color": "#0000ff", "opacity": 50, "midpoint": 50}]}}}
@@ -163,11 +164,11 @@ object.gradient {"target": "both", "$expect": {"error": "invalid parameters for 
                          {{"a", a}});
   ASSERT_TRUE(ran) << ran.error();
   // The second item made the same gradient as the first: one swatch, hidden and unnamed.
-  EXPECT_EQ(s.item(b).fill.swatch, "Gradient");
+  EXPECT_EQ(s.item(b).fill->swatch, "Gradient");
   EXPECT_TRUE(s.swatch("Gradient")->hidden);
   EXPECT_FALSE(s.swatch("Gradient")->named);
-  EXPECT_EQ(s.item(a).stroke.swatch, "Gradient 2");
-  const auto& own = std::get<color::SwatchGradient>(s.swatch(s.item(a).fill.swatch)->value).gradient;
+  EXPECT_EQ(s.item(a).stroke->swatch, "Gradient 2");
+  const auto& own = std::get<color::SwatchGradient>(s.swatch(s.item(a).fill->swatch)->value).gradient;
   EXPECT_EQ(own.stops[0].swatch, std::nullopt);
   EXPECT_EQ(own.stops[1].color, Color::cmyk(0, 0, 0, 1));
   // An angle alone keeps a named gradient swatch; turning it round makes an unnamed one, and
@@ -176,8 +177,8 @@ object.gradient {"target": "both", "$expect": {"error": "invalid parameters for 
   ASSERT_TRUE(s.run(R"(object.gradient {"angle": 45, "$expect": {"at": {"/swatch": "Sunset"}}}
 object.gradient {"reverse": true, "$expect": {"at": {"/swatch": "Gradient 4", "/stops/1/color": "#ff0000"}}}
 object.gradient {"reverse": true, "$expect": {"at": {"/swatch": "Sunset"}}})"));
-  EXPECT_EQ(s.item(c).fill.gradient_angle, std::optional<double>(45));
-  EXPECT_EQ(s.item(c).fill.swatch, "Sunset");
+  EXPECT_EQ(s.item(c).fill->gradient_angle, std::optional<double>(45));
+  EXPECT_EQ(s.item(c).fill->swatch, "Sunset");
   // Nothing to edit: null.
   EXPECT_EQ(apply_gradient(s.session, json(R"({"ids": [999999]})")).value_or(Value("failed")), Value());
 }
@@ -211,12 +212,12 @@ TEST(ObjectGradient, TheDragVectorOfARotatedItemInAGroupMapsBackToTheDrag) {
   // little more sets it; an angle alone clears it.
   const auto kept = fill.gradient_vector;
   ASSERT_TRUE(s.run(R"(object.gradient {"from": [3, 3], "to": [3, 3.0000001]})"));
-  EXPECT_EQ(s.item(id).fill.gradient_vector, kept);
+  EXPECT_EQ(s.item(id).fill->gradient_vector, kept);
   ASSERT_TRUE(s.run(R"(object.gradient {"from": [3, 3], "to": [3, 3.00001]})"));
-  ASSERT_TRUE(s.item(id).fill.gradient_vector);
-  EXPECT_NE(s.item(id).fill.gradient_vector, kept);
+  ASSERT_TRUE(s.item(id).fill->gradient_vector);
+  EXPECT_NE(s.item(id).fill->gradient_vector, kept);
   ASSERT_TRUE(s.run(R"(object.gradient {"angle": 0})"));
-  EXPECT_EQ(s.item(id).fill.gradient_vector, std::nullopt);
+  EXPECT_EQ(s.item(id).fill->gradient_vector, std::nullopt);
 }
 
 TEST(GradientJson, RoundsLocationsToATenthAndTheRestToWholePercent) {

@@ -170,7 +170,7 @@ TEST(ColorSample, PngJpegAndTiffPixelsMatchTheReferenceTools) {
       // differ a little in the darkest ink mixes (up to 3 levels seen there); the rest within 1.
       const int within = f.args ? 1 : std::max({(*want)[0], (*want)[1], (*want)[2]}) < 32 ? 3 : 1;
       for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(rgb[i], (*want)[i], within) << "channel " << i;
-      EXPECT_EQ(s.item(s.box).fill.swatch, (*got)["swatch"].get<std::string>());
+      EXPECT_EQ(s.item(s.box).fill->swatch, (*got)["swatch"].get<std::string>());
     }
     std::filesystem::remove(converted);
   }
@@ -248,8 +248,8 @@ color.sample {"at": [101, 109], "spread": 4, "$expect": {"error": "invalid param
 color.sample {"at": [50, 50], "$expect": {"error": "invalid parameters for `color.sample`: no placed image under the point"}})",
                          {{"image", s.image}});
   ASSERT_TRUE(ran) << ran.error();
-  EXPECT_EQ(s.item(s.box).fill.swatch, "R=30 G=56 B=35");
-  EXPECT_EQ(s.item(s.box).stroke.swatch, "R=30 G=56 B=35");
+  EXPECT_EQ(s.item(s.box).fill->swatch, "R=30 G=56 B=35");
+  EXPECT_EQ(s.item(s.box).stroke->swatch, "R=30 G=56 B=35");
   EXPECT_EQ(s.state().history.undo.size(), 2u);
   EXPECT_EQ(s.state().history.undo.back().label, "Sample Color (Eyedropper)");
   // The same pixel twice made one unnamed colour.
@@ -329,14 +329,14 @@ TEST(ColorSample, TheTopmostVisibleOpaquePixelUnderThePoint) {
       pdf.mime = "application/pdf";
       d.assets.make_mut().insert_or_assign(id, base::Shared<doc::Asset>(std::move(pdf)));
     }
-    d.item_mut(red_id)->fill.swatch = "[Paper]";
+    d.item_mut(red_id)->fill.make_mut().swatch = "[Paper]";
   });
   EXPECT_EQ(from(10, 10), std::nullopt);
   const auto ran = s.run(R"(color.sample {"at": [10, 10], "$expect": {"error": "invalid parameters for `color.sample`: no placed image under the point"}}
 color.sample {"at": [10, 10], "matchFrom": $red})",
                          {{"red", red_id}});
   ASSERT_TRUE(ran) << ran.error();
-  EXPECT_EQ(s.item(box).fill.swatch, "[Paper]");
+  EXPECT_EQ(s.item(box).fill->swatch, "[Paper]");
 }
 
 // Groups are searched 64 levels below the top-level item and no deeper.

@@ -242,9 +242,9 @@ TEST(SwatchNew, CopiesListsAndMakesDefaults) {
   gradient_box = s.rect({0, 0, 10, 10});
   none_box = s.rect({0, 0, 10, 10});
   s.change([&](doc::Document& d) {
-    d.item_mut(blue_box)->fill.swatch = "Blue";
-    d.item_mut(hidden_box)->stroke.swatch = "R=9 G=9 B=9";
-    d.item_mut(gradient_box)->fill.swatch = "Gradient";
+    d.item_mut(blue_box)->fill.make_mut().swatch = "Blue";
+    d.item_mut(hidden_box)->stroke.make_mut().swatch = "R=9 G=9 B=9";
+    d.item_mut(gradient_box)->fill.make_mut().swatch = "Gradient";
   });
   s.state().selection = {};
   const auto ran = s.run(R"(swatch.new {"$expect": {"result": {"name": "C=0 M=50 Y=100 K=0"}}}
@@ -266,7 +266,7 @@ swatch.new {"swatch": "Nope", "$expect": {"error": "invalid parameters for `swat
   EXPECT_FALSE(s.swatch("R=9 G=9 B=9")->named);
   s.select_items({gradient_box});
   ASSERT_TRUE(s.run(R"(swatch.new {"$expect": {"result": {"name": "New Gradient Swatch"}}})"));
-  EXPECT_EQ(s.item(gradient_box).fill.swatch, "New Gradient Swatch");
+  EXPECT_EQ(s.item(gradient_box).fill->swatch, "New Gradient Swatch");
   EXPECT_FALSE(s.swatch("New Gradient Swatch")->hidden);
   EXPECT_EQ(s.swatch("Gradient"), nullptr);
   s.select_items({none_box});
@@ -285,7 +285,7 @@ TEST(SwatchAddToSwatches, ListsAndRenamesUnnamedColours) {
     d.swatches_mut().push_back(color::Swatch::color("Taken", Color::rgb(0, 0, 1)));
   });
   const doc::ItemId box = s.rect({0, 0, 10, 10});
-  s.change([&](doc::Document& d) { d.item_mut(box)->fill.swatch = "R=9 G=9 B=9"; });
+  s.change([&](doc::Document& d) { d.item_mut(box)->fill.make_mut().swatch = "R=9 G=9 B=9"; });
   s.state().selection = {};
   const auto ran = s.run(R"(swatch.addToSwatches {"$expect": {"error": "invalid parameters for `swatch.addToSwatches`: select an object or give `swatch`"}}
 swatch.addToSwatches {"swatch": "R=9 G=9 B=9", "$expect": {"result": {"name": "R=9 G=9 B=9"}}}
@@ -307,7 +307,7 @@ swatch.addToSwatches {"swatch": "R=9 G=9 B=9", "name": " ", "$expect": {"error":
   ASSERT_TRUE(s.run(R"(swatch.addToSwatches {"name": "Smoke", "$expect": {"result": {"name": "Smoke"}}})"));
   EXPECT_EQ(place("Smoke"), at);
   EXPECT_TRUE(s.swatch("Smoke")->named);
-  EXPECT_EQ(s.item(box).fill.swatch, "Smoke");
+  EXPECT_EQ(s.item(box).fill->swatch, "Smoke");
 }
 
 }  // namespace

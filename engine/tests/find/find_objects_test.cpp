@@ -158,10 +158,10 @@ TEST(FindObjects, ChangesEveryItemFoundInOneStep) {
   for (const char* name : {"a", "m1", "m2", "h", "k", "p"}) {
     const doc::Item& it = o.item(name);
     EXPECT_EQ(it.fill, doc::Fill::of_swatch("[Paper]")) << name;
-    EXPECT_EQ(it.stroke.weight, 0.0) << name;
+    EXPECT_EQ(it.stroke->weight, 0.0) << name;
     EXPECT_EQ(it.opacity, 1.0f) << name;
   }
-  EXPECT_EQ(o.item("a").stroke.swatch, "[Black]");
+  EXPECT_EQ(o.item("a").stroke->swatch, "[Black]");
   EXPECT_TRUE(o.item("k").locked);
   EXPECT_EQ(o.item("c").fill, doc::Fill::of_swatch("[Paper]"));
   EXPECT_EQ(o.session.active()->history.undo.size(), 1u);
@@ -170,8 +170,8 @@ TEST(FindObjects, ChangesEveryItemFoundInOneStep) {
   const auto g = o.session.execute("find.changeObjects",
                                    json::Value{{"label", "alpha"}, {"change", {{"stroke", "Spot"}, {"opacity", 0.25}}}});
   ASSERT_TRUE(g);
-  EXPECT_EQ(o.item("m3").stroke.swatch, "Spot");
-  EXPECT_EQ(o.item("a").stroke.weight, 0.0);
+  EXPECT_EQ(o.item("m3").stroke->swatch, "Spot");
+  EXPECT_EQ(o.item("a").stroke->weight, 0.0);
   EXPECT_EQ(o.item("m3").opacity, 0.25f);
 }
 

@@ -244,7 +244,7 @@ TEST(PlaceLayoutPage, SwatchesAndTextStylesComeOnceAndTheDocumentsOwnDefinitions
     EXPECT_EQ(*d.styles->para("Body")->chars.get<doc::CharAttr::size>(), 14.0);
   }
   const doc::Item& copy = *s.doc().item(s.session.active()->selection.items.at(0));
-  EXPECT_EQ(copy.fill.swatch, "Teal 50");
+  EXPECT_EQ(copy.fill->swatch, "Teal 50");
   const doc::Story& text = *s.doc().story(copy.content.text_frame()->story);
   EXPECT_EQ(text.text(), "Some text");
   EXPECT_EQ(text.para_format(0).style, "Body");

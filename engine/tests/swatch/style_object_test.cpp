@@ -37,8 +37,8 @@ struct ObjectStage : ColorStage {
     change([&](doc::Document& d) {
       auto it_edit = d.item_mut(box);
       doc::Item& it = *it_edit;
-      it.fill.swatch = std::string(k_cyan);
-      it.stroke.swatch = "[Black]";
+      it.fill.make_mut().swatch = std::string(k_cyan);
+      it.stroke.make_mut().swatch = "[Black]";
       it.effects.make_mut().drop_shadow.on = true;
     });
     state().selection = {};
@@ -163,7 +163,7 @@ style.object.apply {"name": "Column", "$expect": {"result": null}})");
   ASSERT_NE(s.text().para_formats()[1].para.left_indent(), nullptr);
   EXPECT_EQ(*s.text().para_formats()[1].para.left_indent(), 7.0);
   EXPECT_EQ(*s.item(second).object_style, "Column");
-  EXPECT_EQ(s.item(second).fill.swatch, k_cyan);
+  EXPECT_EQ(s.item(second).fill->swatch, k_cyan);
   // The first frame was not a target.
   EXPECT_EQ(s.item(s.frame).object_style, first_style);
 }
@@ -187,7 +187,7 @@ TEST(ObjectStyleClearOverrides, CountsTheItemsThatChanged) {
   EXPECT_EQ(s.state().history.undo.size(), steps);
   s.select_items({s.box, matching});
   ASSERT_TRUE(s.run(R"(style.object.clearOverrides {"$expect": {"result": {"changed": 1}}})"));
-  EXPECT_EQ(s.item(s.box).fill.swatch, "[Black]");
+  EXPECT_EQ(s.item(s.box).fill->swatch, "[Black]");
   // The style's name stays recorded, and the effects it doesn't set stay the item's own.
   EXPECT_EQ(*s.item(s.box).object_style, "Red");
   EXPECT_TRUE(s.item(s.box).effects->drop_shadow.on);

@@ -35,8 +35,8 @@ struct BrandStage : ColorStage {
       g.stops[0].swatch = "Brand";
       g.stops[0].color = brand;
       list.push_back(color::Swatch{"Fade", color::SwatchGradient{g}, false, true, false});
-      d.item_mut(box)->fill.swatch = "Brand";
-      d.item_mut(box)->stroke.swatch = "Brand 50";
+      d.item_mut(box)->fill.make_mut().swatch = "Brand";
+      d.item_mut(box)->stroke.make_mut().swatch = "Brand 50";
       d.story_mut(story)->format_chars(0, 6, [](doc::CharFormat& f) { f.over.set_fill("Brand"); });
       doc::ParagraphStyle branded;
       branded.name = "Branded";
@@ -56,7 +56,7 @@ struct BrandStage : ColorStage {
   /// The swatch names the references hold, by place.
   [[nodiscard]] std::unordered_map<std::string, std::string> names() {
     const doc::Document& d = current();
-    return {{"item", d.item(box)->fill.swatch},
+    return {{"item", d.item(box)->fill->swatch},
             {"run", *text().runs().front().format.over.fill()},
             {"style", *d.styles->para("Branded")->chars.fill()},
             {"tint", std::get<color::SwatchTint>(d.swatch("Brand 50")->value).base},
@@ -67,7 +67,7 @@ struct BrandStage : ColorStage {
   [[nodiscard]] std::unordered_map<std::string, std::optional<Color>> colors() {
     std::unordered_map<std::string, std::optional<Color>> out;
     for (const auto& [place, name] : names()) out[place] = current().resolve_color(name, 1.0f);
-    out["item stroke"] = current().resolve_color(item(box).stroke.swatch, 1.0f);
+    out["item stroke"] = current().resolve_color(item(box).stroke->swatch, 1.0f);
     return out;
   }
 };
@@ -159,16 +159,16 @@ TEST(SwatchDelete, UsedGradientsAndUnnamedColoursKeepTheirLook) {
     d.swatches_mut().push_back(color::Swatch{"Sunset", color::SwatchGradient{color::Gradient::default_gradient()}, false,
                                              true, false});
     d.swatches_mut().push_back(color::Swatch{"R=1 G=2 B=3", color::SwatchColor{Color::rgb8(1, 2, 3)}, false, false, true});
-    d.item_mut(a)->fill.swatch = "Sunset";
-    d.item_mut(b)->fill.swatch = "R=1 G=2 B=3";
+    d.item_mut(a)->fill.make_mut().swatch = "Sunset";
+    d.item_mut(b)->fill.make_mut().swatch = "R=1 G=2 B=3";
   });
   const std::size_t count = s.swatch_count();
   ASSERT_TRUE(s.run("swatch.delete {\"name\": \"Sunset\"}\nswatch.delete {\"name\": \"R=1 G=2 B=3\"}"));
   EXPECT_EQ(s.swatch_count(), count);
-  EXPECT_EQ(s.item(a).fill.swatch, "Gradient");
+  EXPECT_EQ(s.item(a).fill->swatch, "Gradient");
   EXPECT_EQ(s.swatch("Gradient")->value, (color::SwatchValue{color::SwatchGradient{color::Gradient::default_gradient()}}));
   EXPECT_TRUE(s.swatch("Gradient")->hidden);
-  EXPECT_EQ(s.item(b).fill.swatch, "R=1 G=2 B=3");
+  EXPECT_EQ(s.item(b).fill->swatch, "R=1 G=2 B=3");
   EXPECT_TRUE(s.swatch("R=1 G=2 B=3")->hidden);
 }
 

@@ -29,8 +29,8 @@ TEST(SwatchOptions, RenamesRecolorsAndFollowsEveryUse) {
     g.stops[1].swatch = "Sea";
     g.stops[1].color = Color::rgb(0, 0, 1);
     list.push_back(color::Swatch{"Fade", color::SwatchGradient{g}, false, true, false});
-    d.item_mut(box)->fill.swatch = "Sea";
-    d.item_mut(box)->stroke.swatch = "R=255 G=0 B=0";
+    d.item_mut(box)->fill.make_mut().swatch = "Sea";
+    d.item_mut(box)->stroke.make_mut().swatch = "R=255 G=0 B=0";
     d.settings.new_object.fill = "Sea";
   });
   auto typing = std::make_shared<TypingFormat>();
@@ -70,8 +70,8 @@ swatch.options {"name": "Ocean", "to": "Anything", "nameWithValue": true, "$expe
   EXPECT_EQ(tint.base, "Taken");
   EXPECT_EQ(tint.tint, 0.0f);
   // The item, the colours of new shapes and the gradient stop followed each rename and recolour.
-  EXPECT_EQ(s.item(box).fill.swatch, "R=0 G=255 B=0");
-  EXPECT_EQ(s.item(box).stroke.swatch, "Blueish");
+  EXPECT_EQ(s.item(box).fill->swatch, "R=0 G=255 B=0");
+  EXPECT_EQ(s.item(box).stroke->swatch, "Blueish");
   EXPECT_EQ(s.current().settings.new_object.fill, "R=0 G=255 B=0");
   EXPECT_EQ(*s.session.typing_format->attrs.fill(), "R=0 G=255 B=0");
   const auto& stop = std::get<color::SwatchGradient>(s.swatch("Fade")->value).gradient.stops[1];

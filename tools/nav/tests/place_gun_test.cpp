@@ -24,7 +24,7 @@ struct Frames {
 
   Frames() {
     doc::Item e = b.rect({100.0, 100.0, 200.0, 200.0});
-    e.fill.swatch = "[Paper]";
+    e.fill.make_mut().swatch = "[Paper]";
     empty = b.put(std::move(e));
     doc::Item g = b.rect({250.0, 100.0, 350.0, 200.0});
     g.content.kind = doc::Graphic{};
@@ -32,7 +32,7 @@ struct Frames {
     text = b.put_rect({100.0, 300.0, 200.0, 400.0});
     if (!doc::give_empty_story(b.d, text)) throw std::logic_error("no story");
     doc::Item member = b.rect({250.0, 300.0, 350.0, 400.0});
-    member.fill.swatch = "[Paper]";
+    member.fill.make_mut().swatch = "[Paper]";
     group = b.put(b.group({std::move(member)}));
   }
 };

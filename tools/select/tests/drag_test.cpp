@@ -150,7 +150,7 @@ TEST(SelectDragStep, AStrokedItemMatchesOtherWidthsByWhatItShows) {
   // A's 4-point stroke makes it show 104 wide; B shows 130.
   doc::Item stroked = b.rect({100, 100, 200, 200});
   stroked.stroke = doc::Stroke{};
-  stroked.stroke.weight = 4.0;
+  stroked.stroke.make_mut().weight = 4.0;
   const doc::ItemId a = b.put(std::move(stroked));
   (void)b.put_rect({300, 300, 430, 400});
   engine::ToolContext ctx = context(b, {a});

@@ -359,10 +359,10 @@ class Snapper {
     const auto b = item.path.bounds();
     if (!b) return;
     double reach = 0.0;
-    if (!item.stroke.is_none()) {
-      reach = item.stroke.align == doc::StrokeAlign::center ? item.stroke.weight / 2.0
-              : item.stroke.align == doc::StrokeAlign::outside ? item.stroke.weight : 0.0;
-      if (!item.path.is_closed()) reach = std::max(reach, item.stroke.extent() - item.stroke.weight);
+    if (!item.stroke->is_none()) {
+      reach = item.stroke->align == doc::StrokeAlign::center ? item.stroke->weight / 2.0
+              : item.stroke->align == doc::StrokeAlign::outside ? item.stroke->weight : 0.0;
+      if (!item.path.is_closed()) reach = std::max(reach, item.stroke->extent() - item.stroke->weight);
     }
     const auto dec = geom::decompose::decompose(m);
     out.push_back(std::fabs((b->width() + 2.0 * reach) * dec.scale_x));

@@ -27,11 +27,13 @@ doc::Item random_leaf(Board& b, double width) {
   doc::Item item = b.rect({x, y, x + w, y + h});
   switch (*rc::gen::inRange(0, 12)) {
     case 0: item.hidden = true; break;
-    case 1:
-      item.stroke.swatch = "[Black]";
-      item.stroke.weight = *rc::gen::element(0.5, 1.0, 4.0);
-      item.stroke.align = *rc::gen::element(doc::StrokeAlign::center, doc::StrokeAlign::inside, doc::StrokeAlign::outside);
+    case 1: {
+      doc::Stroke& stroke = item.stroke.make_mut();
+      stroke.swatch = "[Black]";
+      stroke.weight = *rc::gen::element(0.5, 1.0, 4.0);
+      stroke.align = *rc::gen::element(doc::StrokeAlign::center, doc::StrokeAlign::inside, doc::StrokeAlign::outside);
       break;
+    }
     case 2: item.xf = geom::Affine::rotate(*rc::gen::inRange(-12, 13) * 15.0 * M_PI / 180.0); break;
     case 3: item.xf.e = std::nan(""); break;
     case 4: item.xf = geom::Affine::scale_non_uniform(*rc::gen::element(0.5, 2.0, -1.0), 1.0); break;

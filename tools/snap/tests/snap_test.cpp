@@ -474,9 +474,9 @@ TEST(Snap, AResizedEdgeMatchesAnotherObjectsLength) {
 TEST(Snap, StrokesAndGroupScalesCountInLengths) {
   Board b;
   doc::Item stroked = b.rect({0.0, 0.0, 90.0, 10.0});
-  stroked.stroke.swatch = "[Black]";
-  stroked.stroke.weight = 4.0;
-  stroked.stroke.align = doc::StrokeAlign::outside;  // 90 + 2 × 4 = 98
+  stroked.stroke.make_mut().swatch = "[Black]";
+  stroked.stroke.make_mut().weight = 4.0;
+  stroked.stroke.make_mut().align = doc::StrokeAlign::outside;  // 90 + 2 × 4 = 98
   std::vector<double> lengths;
   Visited visited;
   push_own_lengths(lengths, Exclusion{}, stroked, {}, 0, false, visited);

@@ -32,7 +32,7 @@ struct Threads {
     if (!doc::thread(b.d, a, bb)) throw std::logic_error("no thread");
     c = frame({20.0, 200.0, 120.0, 300.0});
     doc::Item empty = b.rect({150.0, 200.0, 250.0, 300.0});
-    empty.fill.swatch = "[Paper]";
+    empty.fill.make_mut().swatch = "[Paper]";
     e = b.put(std::move(empty));
   }
   doc::ItemId frame(const geom::Rect& r) {

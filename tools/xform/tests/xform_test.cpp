@@ -191,7 +191,7 @@ struct Stroked {
     doc::Item square = b.rect({100.0, 100.0, 200.0, 200.0});
     if (weight > 0.0) {
       square.stroke = doc::Stroke{};
-      square.stroke.weight = weight;
+      square.stroke.make_mut().weight = weight;
     }
     id = b.put(std::move(square));
     (void)b.put_rect({300.0, 500.0, 460.0, 537.0});

@@ -27,8 +27,8 @@ TEST(GradientSession, ADragPlacesTheVectorAndAClickLeavesNoUndoStep) {
   for (const std::string& outcome : ts.run(drag)) EXPECT_EQ(outcome, "");
   EXPECT_EQ(ts.undo_labels(), std::vector<std::string>{"Gradient"});
   const doc::Item& item = *ts.document()->item(id);
-  ASSERT_TRUE(item.fill.gradient_vector);
-  EXPECT_NE(item.fill.swatch, "[None]");
+  ASSERT_TRUE(item.fill->gradient_vector);
+  EXPECT_NE(item.fill->swatch, "[None]");
 }
 
 }  // namespace

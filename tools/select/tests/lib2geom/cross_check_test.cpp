@@ -165,7 +165,7 @@ struct Nest {
     b.d.spread_mut(0).pages[0].view_rotation = static_cast<std::uint8_t>(quarter_turns);
     doc::Item item = doc::Item::make(doc::ItemId{b.d.alloc()}, b.d.default_layer(), doc::Shape::path, path);
     item.xf = own.ours();
-    item.stroke.weight = weight;
+    item.stroke.make_mut().weight = weight;
     leaf = item.id;
     leaf_xf = own.theirs();
     // On the middle of the page rather than around its corner.

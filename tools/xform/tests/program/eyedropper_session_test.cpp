@@ -38,7 +38,7 @@ struct Sampling : ::testing::Test {
     g.xf = geom::Affine::translate({100.0, 100.0});
     frame.content.kind = std::move(g);
     frame.stroke = doc::Stroke{};
-    frame.stroke.weight = 3.0;
+    frame.stroke.make_mut().weight = 3.0;
     photo = b.put(std::move(frame));
     target = b.put_rect({400.0, 400.0, 450.0, 450.0});
     ts.snap = snap::kit::nothing_on();
@@ -55,15 +55,15 @@ struct Sampling : ::testing::Test {
 
 TEST_F(Sampling, AnOpaquePixelFillsTheSelection) {
   click(150.0, 150.0);
-  EXPECT_NE(item(target).fill.swatch, "[None]");
-  EXPECT_TRUE(item(target).stroke.is_none()) << "only the colour";
+  EXPECT_NE(item(target).fill->swatch, "[None]");
+  EXPECT_TRUE(item(target).stroke->is_none()) << "only the colour";
   EXPECT_EQ(ts.undo_labels().size(), 1u);
 }
 
 TEST_F(Sampling, ATransparentPixelMatchesTheFramesAttributesInstead) {
   click(250.0, 150.0);
-  EXPECT_EQ(item(target).fill.swatch, "[None]");
-  EXPECT_EQ(item(target).stroke.weight, 3.0);
+  EXPECT_EQ(item(target).fill->swatch, "[None]");
+  EXPECT_EQ(item(target).stroke->weight, 3.0);
   EXPECT_EQ(ts.undo_labels().size(), 1u);
 }
 
