@@ -94,6 +94,13 @@ std::vector<std::uint64_t> shape_of(const Item& item) {
   return out;
 }
 
+// Work the index has done in this process, for the tests that bound it per edit.
+std::atomic<std::size_t> g_builds{0};
+std::atomic<std::size_t> g_entries_written{0};
+std::atomic<std::size_t> g_searches{0};
+// Counted on every lookup, so kept per thread rather than shared.
+thread_local std::size_t g_probes = 0;
+
 }  // namespace
 
 // Entries sorted by id, every holder of a repeated id in search order; paths live in one pool so
@@ -114,9 +121,36 @@ struct IndexRun {
   [[nodiscard]] std::span<const Entry> entries_of(ItemId id) const {
     // Ids mostly come from a growing counter: most runs lie wholly below the id or above it.
     if (entries.empty() || id.value < entries.front().id || id.value > entries.back().id) return {};
+    std::size_t probes = 0;
     const auto [lo, hi] = std::equal_range(entries.begin(), entries.end(), Entry{id.value, 0, 0, {}, 0},
-                                           [](const Entry& a, const Entry& b) { return a.id < b.id; });
+                                           [&](const Entry& a, const Entry& b) { return ++probes, a.id < b.id; });
+    g_probes += probes;
     return {lo, hi};
+  }
+
+  // `entries_of` searched forward from `hint`, where the id asked before it began: ids asked in
+  // rising order read the run in order, a few entries each, rather than halving all of it. A hint
+  // past an entry of the id or above it starts the search over.
+  [[nodiscard]] std::span<const Entry> entries_from(ItemId id, std::size_t& hint) const {
+    if (entries.empty() || id.value < entries.front().id || id.value > entries.back().id) return {};
+    const std::size_t n = entries.size();
+    if (hint > n || (hint > 0 && entries[hint - 1].id >= id.value)) hint = 0;
+    std::size_t probes = 0;
+    // Every entry before `lo` is below the id; the one at `hi` (or the end) is not.
+    std::size_t lo = hint;
+    std::size_t hi = hint;
+    for (std::size_t step = 1; hi < n && (++probes, entries[hi].id < id.value); step *= 2) {
+      lo = hi + 1;
+      hi = std::min(n, lo + step);
+    }
+    const auto first = std::lower_bound(entries.begin() + static_cast<std::ptrdiff_t>(lo),
+                                        entries.begin() + static_cast<std::ptrdiff_t>(hi), id.value,
+                                        [&](const Entry& e, std::uint64_t v) { return ++probes, e.id < v; });
+    auto last = first;
+    while (last != entries.end() && (++probes, last->id == id.value)) ++last;
+    hint = static_cast<std::size_t>(first - entries.begin());
+    g_probes += probes;
+    return {first, last};
   }
 
   [[nodiscard]] std::span<const std::size_t> path_of(const Entry& e) const {
@@ -158,10 +192,6 @@ struct IndexRun {
   }
 };
 
-// Work the index has done in this process, for the tests that bound it per edit.
-std::atomic<std::size_t> g_builds{0};
-std::atomic<std::size_t> g_entries_written{0};
-std::atomic<std::size_t> g_searches{0};
 
 // An older run is merged with the newer one after it while it is at most this many times as large:
 // runs then halve in size from the oldest on, so there are at most log2 of the entries of them, and
@@ -246,6 +276,14 @@ class ItemIndex {
   void each_entry(ItemId id, F&& f) const {
     for (const auto& r : runs_)
       for (const IndexRun::Entry& e : r->entries_of(id)) f(*r, e);
+  }
+
+  // `each_entry` with one search hint per run (`IndexRun::entries_from`), sized to the runs.
+  template <class F>
+  void each_entry_from(ItemId id, std::vector<std::size_t>& hints, F&& f) const {
+    hints.resize(runs_.size(), 0);
+    for (std::size_t k = 0; k < runs_.size(); ++k)
+      for (const IndexRun::Entry& e : runs_[k]->entries_from(id, hints[k])) f(*runs_[k], e);
   }
 
   [[nodiscard]] std::vector<ItemLoc> holders(ItemId id) const {
@@ -689,9 +727,10 @@ struct FirstHolder {
   const Item* item = nullptr;
 };
 
-FirstHolder first_holder(const Document& d, const ItemIndex& x, ItemId id) {
+// With `hints`, the entries are searched from where the id asked before was found.
+FirstHolder first_holder(const Document& d, const ItemIndex& x, ItemId id, std::vector<std::size_t>* hints = nullptr) {
   FirstHolder out;
-  x.each_entry(id, [&](const IndexRun& r, const IndexRun::Entry& e) {
+  const auto take = [&](const IndexRun& r, const IndexRun::Entry& e) {
     if (out.wrong) return;
     const Item* at = item_on_path(d, IndexRun::spread_of(e), r.path_of(e));
     if (at == nullptr || at->id != id) {
@@ -699,7 +738,9 @@ FirstHolder first_holder(const Document& d, const ItemIndex& x, ItemId id) {
     } else if (out.entry == nullptr || ItemIndex::entry_before(r, e, *out.run, *out.entry)) {
       out = {false, &r, &e, at};
     }
-  });
+  };
+  if (hints != nullptr) x.each_entry_from(id, *hints, take);
+  else x.each_entry(id, take);
   return out;
 }
 
@@ -778,13 +819,43 @@ std::optional<PlacedItem> ItemIndexWriter::find_placed(const Document& d, ItemId
   return PlacedItem{d.item_at(*loc), loc->spread, loc->top(), loc->path.size()};
 }
 
+void ItemIndexWriter::find_placed_each(const Document& d, std::span<const ItemId> ids, const PlacedVisitor& visit) {
+  // As `first_found`: an id the untouched index cannot answer goes the long way, which may build
+  // the index afresh, and the ids after it are answered by that one.
+  std::shared_ptr<const ItemIndexState> s;
+  std::vector<std::size_t> hints;
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    const ItemId id = ids[k];
+    if (!s) {
+      s = d.item_index.get();
+      if (s && !(s->describes(d) && s->untouched())) s.reset();
+      hints.clear();
+    }
+    if (s) {
+      const FirstHolder first = first_holder(d, *s->base, id, &hints);
+      if (!first.wrong) {
+        if (first.entry == nullptr) {
+          visit(k, std::nullopt);
+        } else {
+          const auto path = first.run->path_of(*first.entry);
+          visit(k, PlacedItem{first.item, IndexRun::spread_of(*first.entry), path.front(), path.size()});
+        }
+        continue;
+      }
+    }
+    visit(k, find_placed(d, id));
+    s.reset();
+  }
+}
+
 std::optional<std::size_t> ItemIndexWriter::first_found(const Document& d, std::span<const ItemId> ids) {
   // While the index is untouched, each answer is `find_item`'s. An id it cannot answer goes the long
   // way, which may build the index afresh, and the ids after it are answered by that one.
   for (std::size_t k = 0; k < ids.size(); ++k) {
     if (const auto s = d.item_index.get(); s && s->describes(d) && s->untouched()) {
+      std::vector<std::size_t> hints;
       for (; k < ids.size(); ++k) {
-        const FirstHolder first = first_holder(d, *s->base, ids[k]);
+        const FirstHolder first = first_holder(d, *s->base, ids[k], &hints);
         if (first.wrong) break;
         if (first.item != nullptr) return k;
       }
@@ -797,9 +868,13 @@ std::optional<std::size_t> ItemIndexWriter::first_found(const Document& d, std::
 
 std::optional<PlacedItem> find_placed(const Document& d, ItemId id) { return ItemIndexWriter::find_placed(d, id); }
 
+void find_placed_each(const Document& d, std::span<const ItemId> ids, const PlacedVisitor& visit) {
+  ItemIndexWriter::find_placed_each(d, ids, visit);
+}
+
 ItemIndexWriter::Work ItemIndexWriter::work() {
   return {g_builds.load(std::memory_order_relaxed), g_entries_written.load(std::memory_order_relaxed),
-          g_searches.load(std::memory_order_relaxed)};
+          g_searches.load(std::memory_order_relaxed), g_probes};
 }
 
 std::size_t ItemIndexWriter::runs(const Document& d) {

@@ -48,16 +48,20 @@ struct ItemIndexWriter {
   /// The item `find` places, found without copying its place out.
   [[nodiscard]] static const Item* find_item(const Document& d, ItemId id);
   [[nodiscard]] static std::optional<PlacedItem> find_placed(const Document& d, ItemId id);
+  /// `find_placed` of each id in order, handed to `visit`; ids in rising order search the index a
+  /// few entries each.
+  static void find_placed_each(const Document& d, std::span<const ItemId> ids, const PlacedVisitor& visit);
   /// The place in `ids` of the first one `find_item` finds an item for, the index taken once for
   /// them all rather than once an id.
   [[nodiscard]] static std::optional<std::size_t> first_found(const Document& d, std::span<const ItemId> ids);
   /// What the index has done in this process: builds from the whole document, the entries
-  /// written by builds and by taking insertions in, and the lookups that searched the parts
-  /// handed out for change.
+  /// written by builds and by taking insertions in, the lookups that searched the parts handed
+  /// out for change, and the index entries lookups compared an id with (on this thread).
   struct Work {
     std::size_t builds = 0;
     std::size_t entries_written = 0;
     std::size_t searches = 0;
+    std::size_t probes = 0;
   };
   [[nodiscard]] static Work work();
   /// The sorted runs a lookup in the document's index searches; 0 without a current index.
