@@ -238,16 +238,22 @@ class ItemIndex {
     take(std::move(run));
   }
 
-  // The `count` items of `items` from the top-level place `at` on, with their members, as one run.
-  void add_items(SpreadRef ref, std::size_t at, const ItemList& items, std::size_t count) {
+  // `count` items from the top-level place `at` on, with their members, as one run: their ids in
+  // walk order with their depths give each entry's path.
+  void add_walked(SpreadRef ref, std::size_t at, std::size_t count, const ItemIndexWriter::RunIds& walked) {
     IndexRun run;
-    run.entries.reserve(count);
+    run.entries.reserve(walked.ids.size());
     std::vector<std::size_t> path;
-    auto it = items.begin() + static_cast<std::ptrdiff_t>(at);
-    for (std::size_t k = 0; k < count; ++k, ++it) {
-      path.assign(1, at + k);
-      run.push((*it)->id.value, ref, path, {});
-      run.add((*it)->children(), ref, path);
+    for (std::size_t k = 0; k < walked.ids.size(); ++k) {
+      const std::size_t depth = walked.depths[k];
+      // Deeper by one: the first member of the item before; otherwise the next at that depth.
+      if (path.size() < depth) {
+        path.push_back(depth == 1 ? at : 0);
+      } else {
+        path.resize(depth);
+        ++path.back();
+      }
+      run.push(walked.ids[k].value, ref, path, {});
     }
     // Ids drawn for the run rise in walk order: most runs are sorted already.
     const auto by_id = [](const IndexRun::Entry& a, const IndexRun::Entry& b) { return a.id < b.id; };
@@ -281,7 +287,7 @@ class ItemIndex {
   // `each_entry` with one search hint per run (`IndexRun::entries_from`), sized to the runs.
   template <class F>
   void each_entry_from(ItemId id, std::vector<std::size_t>& hints, F&& f) const {
-    hints.resize(runs_.size(), 0);
+    if (hints.size() != runs_.size()) hints.resize(runs_.size(), 0);
     for (std::size_t k = 0; k < runs_.size(); ++k)
       for (const IndexRun::Entry& e : runs_[k]->entries_from(id, hints[k])) f(*runs_[k], e);
   }
@@ -665,7 +671,8 @@ void ItemIndexWriter::inserted(const Document& d, SpreadRef ref, std::vector<std
   });
 }
 
-void ItemIndexWriter::inserted_run(const Document& d, SpreadRef ref, std::size_t at, std::size_t count) {
+void ItemIndexWriter::inserted_run(const Document& d, SpreadRef ref, std::size_t at, std::size_t count,
+                                   const RunIds& walked) {
   const ItemList& items = d.spread(ref)->items;
   bool one_by_one = false;
   d.item_index.change([&](ItemIndexState& s) {
@@ -677,7 +684,7 @@ void ItemIndexWriter::inserted_run(const Document& d, SpreadRef ref, std::size_t
     }
     for (auto& o : s.open)
       if (o.loc.spread == ref && o.loc.path.front() >= at) o.loc.path.front() += count;
-    s.base->add_items(ref, at, items, count);
+    s.base->add_walked(ref, at, count, walked);
     for (std::size_t k = 0; k < count && !s.covered.empty(); ++k) s.came_in(*items[at + k], ItemLoc{ref, {at + k}});
     return true;
   });

@@ -29,9 +29,16 @@ struct ItemIndexWriter {
   static void given_back(const Document& d, std::uint64_t serial);
   /// `item` now sits at `at`, moving the places at and after it in the same list.
   static void inserted(const Document& d, SpreadRef ref, std::vector<std::size_t> at, const Item& item);
+  /// The ids of a run of items and of their members in walk order (an item before its members),
+  /// with how deep each lies (1 for an item of the run).
+  struct RunIds {
+    std::vector<ItemId> ids;
+    std::vector<std::uint32_t> depths;
+  };
   /// The `count` items from the top-level place `at` of the spread were put in at once, moving the
-  /// places at and after `at`.
-  static void inserted_run(const Document& d, SpreadRef ref, std::size_t at, std::size_t count);
+  /// places at and after `at`; `walked` holds their ids, gathered by the check before they went in,
+  /// so that the index need not read the items again.
+  static void inserted_run(const Document& d, SpreadRef ref, std::size_t at, std::size_t count, const RunIds& walked);
   /// The item at `at` and its members are gone, moving the places after it in the same list.
   static void removed(const Document& d, SpreadRef ref, std::vector<std::size_t> at);
   /// An item's id and its members' ids with their paths below it, the item first, in search order.
