@@ -141,7 +141,7 @@ struct IndexRun {
     std::size_t hi = hint;
     for (std::size_t step = 1; hi < n && (++probes, entries[hi].id < id.value); step *= 2) {
       lo = hi + 1;
-      hi = std::min(n, lo + step);
+      hi = std::min(n, lo + step - 1);
     }
     const auto first = std::lower_bound(entries.begin() + static_cast<std::ptrdiff_t>(lo),
                                         entries.begin() + static_cast<std::ptrdiff_t>(hi), id.value,
