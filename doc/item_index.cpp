@@ -192,7 +192,6 @@ struct IndexRun {
   }
 };
 
-
 // An older run is merged with the newer one after it while it is at most this many times as large:
 // runs then halve in size from the oldest on, so there are at most log2 of the entries of them, and
 // each entry is rewritten at most that often.
@@ -269,6 +268,11 @@ class ItemIndex {
     runs_.push_back(std::make_shared<const IndexRun>(std::move(run)));
     while (runs_.size() >= 2 &&
            runs_[runs_.size() - 2]->entries.size() <= k_merge_ratio * runs_.back()->entries.size()) {
+      // An empty run (an empty document's build) adds nothing: merged, it would copy the run after it.
+      if (const IndexRun& older = *runs_[runs_.size() - 2]; older.entries.empty() && older.ends.empty()) {
+        runs_.erase(runs_.end() - 2);
+        continue;
+      }
       auto merged = std::make_shared<const IndexRun>(merge(*runs_[runs_.size() - 2], *runs_.back()));
       runs_.pop_back();
       runs_.back() = std::move(merged);

@@ -501,6 +501,20 @@ TEST(InsertItems, AnAppendedRunWritesEachEntryOnce) {
     EXPECT_EQ(ItemIndexWriter::runs(d), 2u);
     EXPECT_EQ(d.find(ItemId{2'000'001 + 3 * (n - 1)}), (ItemLoc{SpreadRef::doc_spread(0), {3 * n - 1, 0}}));
   }
+  // Into an empty document, as a paste into a new one: the run is the index, written once rather
+  // than again by a merge with the empty document's run.
+  for (const std::size_t n : {1'000u, 4'000u}) {
+    SCOPED_TRACE(n);
+    Document d = document_of({spread_of(1, {})}, {}, 1'000'000);
+    ASSERT_FALSE(d.find(ItemId{1}));
+    std::vector<base::Shared<Item>> run;
+    for (std::size_t i = 0; i < n; ++i) run.push_back(base::Shared<Item>(frame(2'000'000 + i)));
+    const auto before = ItemIndexWriter::work();
+    ASSERT_TRUE(insert_items(d, SpreadRef::doc_spread(0), std::move(run)).has_value());
+    EXPECT_EQ(ItemIndexWriter::work().entries_written - before.entries_written, n);
+    EXPECT_EQ(ItemIndexWriter::runs(d), 1u);
+    EXPECT_EQ(d.find(ItemId{2'000'000 + n - 1}), (ItemLoc{SpreadRef::doc_spread(0), {n - 1}}));
+  }
 }
 
 }  // namespace
