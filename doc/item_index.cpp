@@ -864,9 +864,8 @@ std::optional<std::size_t> ItemIndexWriter::first_found(const Document& d, std::
   // way, which may build the index afresh, and the ids after it are answered by that one.
   for (std::size_t k = 0; k < ids.size(); ++k) {
     if (const auto s = d.item_index.get(); s && s->describes(d) && s->untouched()) {
-      std::vector<std::size_t> hints;
       for (; k < ids.size(); ++k) {
-        const FirstHolder first = first_holder(d, *s->base, ids[k], &hints);
+        const FirstHolder first = first_holder(d, *s->base, ids[k]);
         if (first.wrong) break;
         if (first.item != nullptr) return k;
       }
