@@ -151,10 +151,10 @@ std::expected<doc::Document, EngineError> clip_doc(const Session& session) {
   const bool twice = repeats(selected);
   doc::ItemIdSet taken;
   const bool held = !clip.spreads->empty();
-  doc::find_placed_each(source, selected, [&](std::size_t k, const std::optional<doc::PlacedItem>& found) {
+  doc::find_placed_each(source, selected, [&](std::size_t k, const std::optional<doc::PlacedItem>& placed) {
     const doc::ItemId id = selected[k];
-    if (!found || (twice && !taken.insert(id).second)) return;
-    base::Shared<doc::Item> item = clip_item(source, id, *found, state.selection.content);
+    if (!placed || (twice && !taken.insert(id).second)) return;
+    base::Shared<doc::Item> item = clip_item(source, id, *placed, state.selection.content);
     met.take(*item);
     // Without a spread to hold them the copied items go, and so do their assets.
     if (held) complete = doc::item_refs(*item, use) && complete;
