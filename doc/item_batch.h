@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "base/shared.h"
@@ -26,6 +28,12 @@ struct PlacedItem {
 /// `Document::find` without copying the place out: allocates nothing while the index answers
 /// directly, as it does when nothing was changed since it was built or took its last insertion.
 [[nodiscard]] std::optional<PlacedItem> find_placed(const Document& d, ItemId id);
+/// The place in `ids` and what `find_placed` answers for that id.
+using PlacedVisitor = std::function<void(std::size_t, const std::optional<PlacedItem>&)>;
+/// `find_placed` of each id, handed to `visit` in order; `visit` must leave the document as it is.
+/// Ids in rising order, as a selection mostly is, read the index in order rather than searching
+/// all of it for each.
+void find_placed_each(const Document& d, std::span<const ItemId> ids, const PlacedVisitor& visit);
 
 /// `Document::insert_item` for a run of items, kept in their order at the position (at the front
 /// without one or past the end), with its refusals: the first id, in the order the items and

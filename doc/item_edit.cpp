@@ -36,12 +36,22 @@ bool anchored_holds(const Document& d, ItemId id) {
 // id, naming the first such id of that item, one the document or an earlier item holds before one
 // an anchored item holds. An item without members costs one lookup, and a run one pass each over
 // its ids and, at most once, the anchored items.
-std::optional<DocError> ids_in_use(const Document& d, std::span<const base::Shared<Item>> run) {
+// With `walked`, the walk leaves the run's ids there, by which the index takes the run in once it
+// is placed.
+std::optional<DocError> ids_in_use(const Document& d, std::span<const base::Shared<Item>> run,
+                                   ItemIndexWriter::RunIds* walked = nullptr) {
   if (run.size() == 1 && run.front()->children().empty()) {
     const ItemId id = run.front()->id;
+    if (walked != nullptr) {
+      walked->ids.push_back(id);
+      walked->depths.push_back(1);
+    }
     if (d.item(id) != nullptr || (id.value <= d.next_id && anchored_holds(d, id))) return in_use(id);
     return std::nullopt;
   }
+  ItemIndexWriter::RunIds own;
+  ItemIndexWriter::RunIds& walk = walked != nullptr ? *walked : own;
+  std::vector<ItemId>& ids = walk.ids;  // in walk order, for one lookup of them all
   // Every id of the run in walk order, with the run's item holding it.
   struct Held {
     std::uint64_t id;
@@ -49,17 +59,18 @@ std::optional<DocError> ids_in_use(const Document& d, std::span<const base::Shar
     std::size_t pos;
   };
   std::vector<Held> held;
-  std::vector<ItemId> ids;  // the same in walk order, for one lookup of them all
   std::vector<bool> below_counter(run.size(), false);
-  const auto add = [&](const auto& self, const Item& it, std::size_t k) -> void {
+  const auto add = [&](const auto& self, const Item& it, std::size_t k, std::uint32_t depth) -> void {
     below_counter[k] = below_counter[k] || it.id.value <= d.next_id;
     held.push_back({it.id.value, k, held.size()});
     ids.push_back(it.id);
-    for (const auto& m : it.children()) self(self, *m, k);
+    walk.depths.push_back(depth);
+    for (const auto& m : it.children()) self(self, *m, k, depth + 1);
   };
   held.reserve(run.size());
   ids.reserve(run.size());
-  for (std::size_t k = 0; k < run.size(); ++k) add(add, *run[k], k);
+  walk.depths.reserve(run.size());
+  for (std::size_t k = 0; k < run.size(); ++k) add(add, *run[k], k, 1);
   // The first position whose id the document holds.
   std::optional<std::size_t> first = ItemIndexWriter::first_found(d, ids);
   // Fresh ids come in rising order: then nothing repeats and the list is sorted already.
@@ -122,13 +133,14 @@ std::expected<ItemId, DocError> Document::insert_item(SpreadRef ref, Item item, 
 std::expected<void, DocError> insert_items(Document& d, SpreadRef ref, std::vector<base::Shared<Item>> items,
                                            std::optional<std::size_t> position) {
   if (auto refused = no_spread(d, ref)) return std::unexpected(*refused);
-  if (auto refused = ids_in_use(d, items)) return std::unexpected(*refused);
+  ItemIndexWriter::RunIds walked;
+  if (auto refused = ids_in_use(d, items, &walked)) return std::unexpected(*refused);
   if (items.empty()) return {};
   ItemList& list = ItemIndexWriter::unshare(d, ref).items;
   const std::size_t at = position && *position <= list.size() ? *position : list.size();
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(items.begin()),
               std::make_move_iterator(items.end()));
-  ItemIndexWriter::inserted_run(d, ref, at, items.size());
+  ItemIndexWriter::inserted_run(d, ref, at, items.size(), walked);
   return {};
 }
 

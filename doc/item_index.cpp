@@ -94,6 +94,13 @@ std::vector<std::uint64_t> shape_of(const Item& item) {
   return out;
 }
 
+// Work the index has done in this process, for the tests that bound it per edit.
+std::atomic<std::size_t> g_builds{0};
+std::atomic<std::size_t> g_entries_written{0};
+std::atomic<std::size_t> g_searches{0};
+// Counted on every lookup, so kept per thread rather than shared.
+thread_local std::size_t g_probes = 0;
+
 }  // namespace
 
 // Entries sorted by id, every holder of a repeated id in search order; paths live in one pool so
@@ -114,9 +121,36 @@ struct IndexRun {
   [[nodiscard]] std::span<const Entry> entries_of(ItemId id) const {
     // Ids mostly come from a growing counter: most runs lie wholly below the id or above it.
     if (entries.empty() || id.value < entries.front().id || id.value > entries.back().id) return {};
+    std::size_t probes = 0;
     const auto [lo, hi] = std::equal_range(entries.begin(), entries.end(), Entry{id.value, 0, 0, {}, 0},
-                                           [](const Entry& a, const Entry& b) { return a.id < b.id; });
+                                           [&](const Entry& a, const Entry& b) { return ++probes, a.id < b.id; });
+    g_probes += probes;
     return {lo, hi};
+  }
+
+  // `entries_of` searched forward from `hint`, where the id asked before it began: ids asked in
+  // rising order read the run in order, a few entries each, rather than halving all of it. A hint
+  // past an entry of the id or above it starts the search over.
+  [[nodiscard]] std::span<const Entry> entries_from(ItemId id, std::size_t& hint) const {
+    if (entries.empty() || id.value < entries.front().id || id.value > entries.back().id) return {};
+    const std::size_t n = entries.size();
+    if (hint > n || (hint > 0 && entries[hint - 1].id >= id.value)) hint = 0;
+    std::size_t probes = 0;
+    // Every entry before `lo` is below the id; the one at `hi` (or the end) is not.
+    std::size_t lo = hint;
+    std::size_t hi = hint;
+    for (std::size_t step = 1; hi < n && (++probes, entries[hi].id < id.value); step *= 2) {
+      lo = hi + 1;
+      hi = std::min(n, lo + step - 1);
+    }
+    const auto first = std::lower_bound(entries.begin() + static_cast<std::ptrdiff_t>(lo),
+                                        entries.begin() + static_cast<std::ptrdiff_t>(hi), id.value,
+                                        [&](const Entry& e, std::uint64_t v) { return ++probes, e.id < v; });
+    auto last = first;
+    while (last != entries.end() && (++probes, last->id == id.value)) ++last;
+    hint = static_cast<std::size_t>(first - entries.begin());
+    g_probes += probes;
+    return {first, last};
   }
 
   [[nodiscard]] std::span<const std::size_t> path_of(const Entry& e) const {
@@ -157,11 +191,6 @@ struct IndexRun {
     }
   }
 };
-
-// Work the index has done in this process, for the tests that bound it per edit.
-std::atomic<std::size_t> g_builds{0};
-std::atomic<std::size_t> g_entries_written{0};
-std::atomic<std::size_t> g_searches{0};
 
 // An older run is merged with the newer one after it while it is at most this many times as large:
 // runs then halve in size from the oldest on, so there are at most log2 of the entries of them, and
@@ -208,16 +237,22 @@ class ItemIndex {
     take(std::move(run));
   }
 
-  // The `count` items of `items` from the top-level place `at` on, with their members, as one run.
-  void add_items(SpreadRef ref, std::size_t at, const ItemList& items, std::size_t count) {
+  // `count` items from the top-level place `at` on, with their members, as one run: their ids in
+  // walk order with their depths give each entry's path.
+  void add_walked(SpreadRef ref, std::size_t at, std::size_t count, const ItemIndexWriter::RunIds& walked) {
     IndexRun run;
-    run.entries.reserve(count);
+    run.entries.reserve(walked.ids.size());
     std::vector<std::size_t> path;
-    auto it = items.begin() + static_cast<std::ptrdiff_t>(at);
-    for (std::size_t k = 0; k < count; ++k, ++it) {
-      path.assign(1, at + k);
-      run.push((*it)->id.value, ref, path, {});
-      run.add((*it)->children(), ref, path);
+    for (std::size_t k = 0; k < walked.ids.size(); ++k) {
+      const std::size_t depth = walked.depths[k];
+      // Deeper by one: the first member of the item before; otherwise the next at that depth.
+      if (path.size() < depth) {
+        path.push_back(depth == 1 ? at : 0);
+      } else {
+        path.resize(depth);
+        ++path.back();
+      }
+      run.push(walked.ids[k].value, ref, path, {});
     }
     // Ids drawn for the run rise in walk order: most runs are sorted already.
     const auto by_id = [](const IndexRun::Entry& a, const IndexRun::Entry& b) { return a.id < b.id; };
@@ -233,6 +268,11 @@ class ItemIndex {
     runs_.push_back(std::make_shared<const IndexRun>(std::move(run)));
     while (runs_.size() >= 2 &&
            runs_[runs_.size() - 2]->entries.size() <= k_merge_ratio * runs_.back()->entries.size()) {
+      // An empty run (an empty document's build) adds nothing: merged, it would copy the run after it.
+      if (const IndexRun& older = *runs_[runs_.size() - 2]; older.entries.empty() && older.ends.empty()) {
+        runs_.erase(runs_.end() - 2);
+        continue;
+      }
       auto merged = std::make_shared<const IndexRun>(merge(*runs_[runs_.size() - 2], *runs_.back()));
       runs_.pop_back();
       runs_.back() = std::move(merged);
@@ -246,6 +286,14 @@ class ItemIndex {
   void each_entry(ItemId id, F&& f) const {
     for (const auto& r : runs_)
       for (const IndexRun::Entry& e : r->entries_of(id)) f(*r, e);
+  }
+
+  // `each_entry` with one search hint per run (`IndexRun::entries_from`), sized to the runs.
+  template <class F>
+  void each_entry_from(ItemId id, std::vector<std::size_t>& hints, F&& f) const {
+    if (hints.size() != runs_.size()) hints.resize(runs_.size(), 0);
+    for (std::size_t k = 0; k < runs_.size(); ++k)
+      for (const IndexRun::Entry& e : runs_[k]->entries_from(id, hints[k])) f(*runs_[k], e);
   }
 
   [[nodiscard]] std::vector<ItemLoc> holders(ItemId id) const {
@@ -627,7 +675,8 @@ void ItemIndexWriter::inserted(const Document& d, SpreadRef ref, std::vector<std
   });
 }
 
-void ItemIndexWriter::inserted_run(const Document& d, SpreadRef ref, std::size_t at, std::size_t count) {
+void ItemIndexWriter::inserted_run(const Document& d, SpreadRef ref, std::size_t at, std::size_t count,
+                                   const RunIds& walked) {
   const ItemList& items = d.spread(ref)->items;
   bool one_by_one = false;
   d.item_index.change([&](ItemIndexState& s) {
@@ -639,7 +688,7 @@ void ItemIndexWriter::inserted_run(const Document& d, SpreadRef ref, std::size_t
     }
     for (auto& o : s.open)
       if (o.loc.spread == ref && o.loc.path.front() >= at) o.loc.path.front() += count;
-    s.base->add_items(ref, at, items, count);
+    s.base->add_walked(ref, at, count, walked);
     for (std::size_t k = 0; k < count && !s.covered.empty(); ++k) s.came_in(*items[at + k], ItemLoc{ref, {at + k}});
     return true;
   });
@@ -689,9 +738,10 @@ struct FirstHolder {
   const Item* item = nullptr;
 };
 
-FirstHolder first_holder(const Document& d, const ItemIndex& x, ItemId id) {
+// With `hints`, the entries are searched from where the id asked before was found.
+FirstHolder first_holder(const Document& d, const ItemIndex& x, ItemId id, std::vector<std::size_t>* hints = nullptr) {
   FirstHolder out;
-  x.each_entry(id, [&](const IndexRun& r, const IndexRun::Entry& e) {
+  const auto take = [&](const IndexRun& r, const IndexRun::Entry& e) {
     if (out.wrong) return;
     const Item* at = item_on_path(d, IndexRun::spread_of(e), r.path_of(e));
     if (at == nullptr || at->id != id) {
@@ -699,7 +749,9 @@ FirstHolder first_holder(const Document& d, const ItemIndex& x, ItemId id) {
     } else if (out.entry == nullptr || ItemIndex::entry_before(r, e, *out.run, *out.entry)) {
       out = {false, &r, &e, at};
     }
-  });
+  };
+  if (hints != nullptr) x.each_entry_from(id, *hints, take);
+  else x.each_entry(id, take);
   return out;
 }
 
@@ -778,6 +830,35 @@ std::optional<PlacedItem> ItemIndexWriter::find_placed(const Document& d, ItemId
   return PlacedItem{d.item_at(*loc), loc->spread, loc->top(), loc->path.size()};
 }
 
+void ItemIndexWriter::find_placed_each(const Document& d, std::span<const ItemId> ids, const PlacedVisitor& visit) {
+  // As `first_found`: an id the untouched index cannot answer goes the long way, which may build
+  // the index afresh, and the ids after it are answered by that one.
+  std::shared_ptr<const ItemIndexState> s;
+  std::vector<std::size_t> hints;
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    const ItemId id = ids[k];
+    if (!s) {
+      s = d.item_index.get();
+      if (s && !(s->describes(d) && s->untouched())) s.reset();
+      hints.clear();
+    }
+    if (s) {
+      const FirstHolder first = first_holder(d, *s->base, id, &hints);
+      if (!first.wrong) {
+        if (first.entry == nullptr) {
+          visit(k, std::nullopt);
+        } else {
+          const auto path = first.run->path_of(*first.entry);
+          visit(k, PlacedItem{first.item, IndexRun::spread_of(*first.entry), path.front(), path.size()});
+        }
+        continue;
+      }
+    }
+    visit(k, find_placed(d, id));
+    s.reset();
+  }
+}
+
 std::optional<std::size_t> ItemIndexWriter::first_found(const Document& d, std::span<const ItemId> ids) {
   // While the index is untouched, each answer is `find_item`'s. An id it cannot answer goes the long
   // way, which may build the index afresh, and the ids after it are answered by that one.
@@ -797,9 +878,13 @@ std::optional<std::size_t> ItemIndexWriter::first_found(const Document& d, std::
 
 std::optional<PlacedItem> find_placed(const Document& d, ItemId id) { return ItemIndexWriter::find_placed(d, id); }
 
+void find_placed_each(const Document& d, std::span<const ItemId> ids, const PlacedVisitor& visit) {
+  ItemIndexWriter::find_placed_each(d, ids, visit);
+}
+
 ItemIndexWriter::Work ItemIndexWriter::work() {
   return {g_builds.load(std::memory_order_relaxed), g_entries_written.load(std::memory_order_relaxed),
-          g_searches.load(std::memory_order_relaxed)};
+          g_searches.load(std::memory_order_relaxed), g_probes};
 }
 
 std::size_t ItemIndexWriter::runs(const Document& d) {

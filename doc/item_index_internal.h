@@ -29,9 +29,16 @@ struct ItemIndexWriter {
   static void given_back(const Document& d, std::uint64_t serial);
   /// `item` now sits at `at`, moving the places at and after it in the same list.
   static void inserted(const Document& d, SpreadRef ref, std::vector<std::size_t> at, const Item& item);
+  /// The ids of a run of items and of their members in walk order (an item before its members),
+  /// with how deep each lies (1 for an item of the run).
+  struct RunIds {
+    std::vector<ItemId> ids;
+    std::vector<std::uint32_t> depths;
+  };
   /// The `count` items from the top-level place `at` of the spread were put in at once, moving the
-  /// places at and after `at`.
-  static void inserted_run(const Document& d, SpreadRef ref, std::size_t at, std::size_t count);
+  /// places at and after `at`; `walked` holds their ids, gathered by the check before they went in,
+  /// so that the index need not read the items again.
+  static void inserted_run(const Document& d, SpreadRef ref, std::size_t at, std::size_t count, const RunIds& walked);
   /// The item at `at` and its members are gone, moving the places after it in the same list.
   static void removed(const Document& d, SpreadRef ref, std::vector<std::size_t> at);
   /// An item's id and its members' ids with their paths below it, the item first, in search order.
@@ -48,16 +55,20 @@ struct ItemIndexWriter {
   /// The item `find` places, found without copying its place out.
   [[nodiscard]] static const Item* find_item(const Document& d, ItemId id);
   [[nodiscard]] static std::optional<PlacedItem> find_placed(const Document& d, ItemId id);
+  /// `find_placed` of each id in order, handed to `visit`; ids in rising order search the index a
+  /// few entries each.
+  static void find_placed_each(const Document& d, std::span<const ItemId> ids, const PlacedVisitor& visit);
   /// The place in `ids` of the first one `find_item` finds an item for, the index taken once for
   /// them all rather than once an id.
   [[nodiscard]] static std::optional<std::size_t> first_found(const Document& d, std::span<const ItemId> ids);
   /// What the index has done in this process: builds from the whole document, the entries
-  /// written by builds and by taking insertions in, and the lookups that searched the parts
-  /// handed out for change.
+  /// written by builds and by taking insertions in, the lookups that searched the parts handed
+  /// out for change, and the index entries lookups compared an id with (on this thread).
   struct Work {
     std::size_t builds = 0;
     std::size_t entries_written = 0;
     std::size_t searches = 0;
+    std::size_t probes = 0;
   };
   [[nodiscard]] static Work work();
   /// The sorted runs a lookup in the document's index searches; 0 without a current index.

@@ -94,10 +94,11 @@ const Item* item_on_path(const Document& d, SpreadRef ref, std::span<const std::
   if (s == nullptr) return nullptr;
   const ItemList* list = &s->items;
   const Item* at = nullptr;
-  for (const std::size_t i : path) {
-    if (i >= list->size()) return nullptr;
-    at = &(*list)[i].get();
-    list = &at->children();
+  for (std::size_t k = 0; k < path.size(); ++k) {
+    // Only an item the path goes through is asked for its members: the last is not read here.
+    if (k > 0) list = &at->children();
+    if (path[k] >= list->size()) return nullptr;
+    at = &(*list)[path[k]].get();
   }
   return at;
 }

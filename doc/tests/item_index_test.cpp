@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,7 +124,7 @@ RC_GTEST_PROP(ItemIndex, AgreesWithTheWalkAcrossAppendsAndEdits, ()) {
   for (int step = 0; step < steps; ++step) {
     const auto refs = d.spread_refs();
     const SpreadRef ref = refs[*rc::gen::inRange<std::size_t>(0, refs.size())];
-    const int op = *rc::gen::resize(100, rc::gen::inRange(0, 16));
+    const int op = *rc::gen::resize(100, rc::gen::inRange(0, 17));
     if (op < 8) {  // an append, of a frame or a group
       Item it = op % 2 == 0 ? frame(next) : group_of(next + 1, {frame(next), frame(next + 2)});
       next += 3;
@@ -146,6 +147,23 @@ RC_GTEST_PROP(ItemIndex, AgreesWithTheWalkAcrossAppendsAndEdits, ()) {
       versions.emplace_back(d, std::move(locs));
     } else if (op == 14) {  // an undo: an earlier copy goes on being edited
       if (!versions.empty()) d = versions.back().first;
+    } else if (op == 15) {  // many ids at once, rising as a selection mostly is or in any order
+      std::vector<ItemId> ids = *rc::gen::container<std::vector<ItemId>>(rc::gen::map(
+          rc::gen::inRange<std::uint64_t>(0, next + 2), [](std::uint64_t v) { return ItemId{v}; }));
+      if (*rc::gen::arbitrary<bool>())
+        std::sort(ids.begin(), ids.end(), [](ItemId a, ItemId b) { return a.value < b.value; });
+      std::size_t seen = 0;
+      find_placed_each(d, ids, [&](std::size_t k, const std::optional<PlacedItem>& placed) {
+        RC_ASSERT(k == seen++);
+        const std::optional<ItemLoc> walked = walk_find(d, ids[k]);
+        RC_ASSERT(placed.has_value() == walked.has_value());
+        if (!walked) return;
+        RC_ASSERT(placed->item == d.item_at(*walked));
+        RC_ASSERT(placed->spread == walked->spread);
+        RC_ASSERT(placed->top == walked->top());
+        RC_ASSERT(placed->depth == walked->path.size());
+      });
+      RC_ASSERT(seen == ids.size());
     } else {
       const ItemId id = some_id();
       RC_ASSERT(Document(d).find(id) == walk_find(d, id));
@@ -159,6 +177,32 @@ RC_GTEST_PROP(ItemIndex, AgreesWithTheWalkAcrossAppendsAndEdits, ()) {
   for (std::uint64_t i = 1; i < next; ++i) RC_ASSERT(d.find(ItemId{i}) == walk_find(d, ItemId{i}));
   for (const auto& [copy, locs] : versions)
     for (std::uint64_t i = 1; i <= locs.size(); ++i) RC_ASSERT(copy.find(ItemId{i}) == locs[i - 1]);
+}
+
+// Ids looked up together in rising order read the index from where the one before was found: the
+// entries compared per id stay a few whatever the document's size, where a search of the whole
+// index for each compares about twice its log2 (over 20 at these sizes). The first of a rising
+// batch in the middle of the document searches forward from the start, about 2 log2 of its place.
+TEST(FindPlacedEach, RisingIdsCompareAFewEntriesEachWhateverTheDocumentSize) {
+  std::vector<std::size_t> probes;
+  for (const std::size_t n : {2'000u, 20'000u}) {
+    SCOPED_TRACE(n);
+    const Document d = frames(n);
+    ASSERT_TRUE(d.find(ItemId{1}));
+    std::vector<ItemId> ids;
+    for (std::size_t i = 0; i < 1'000; ++i) ids.push_back(ItemId{n / 2 + i});
+    const auto before = ItemIndexWriter::work();
+    std::size_t found = 0;
+    find_placed_each(d, ids, [&](std::size_t k, const std::optional<PlacedItem>& placed) {
+      ASSERT_TRUE(placed);
+      EXPECT_EQ(placed->top, n / 2 + k - 1);
+      ++found;
+    });
+    EXPECT_EQ(found, ids.size());
+    probes.push_back(ItemIndexWriter::work().probes - before.probes);
+    EXPECT_LE(probes.back(), 5 * ids.size());
+  }
+  EXPECT_LE(probes[1] - probes[0], 2 * 16u) << "only the first search grows with the document";
 }
 
 // A group `levels` deep around a frame: ids from `next` on, the outermost first.
@@ -456,6 +500,20 @@ TEST(InsertItems, AnAppendedRunWritesEachEntryOnce) {
     EXPECT_EQ(after.entries_written - before.entries_written, n + n / 2);
     EXPECT_EQ(ItemIndexWriter::runs(d), 2u);
     EXPECT_EQ(d.find(ItemId{2'000'001 + 3 * (n - 1)}), (ItemLoc{SpreadRef::doc_spread(0), {3 * n - 1, 0}}));
+  }
+  // Into an empty document, as a paste into a new one: the run is the index, written once rather
+  // than again by a merge with the empty document's run.
+  for (const std::size_t n : {1'000u, 4'000u}) {
+    SCOPED_TRACE(n);
+    Document d = document_of({spread_of(1, {})}, {}, 1'000'000);
+    ASSERT_FALSE(d.find(ItemId{1}));
+    std::vector<base::Shared<Item>> run;
+    for (std::size_t i = 0; i < n; ++i) run.push_back(base::Shared<Item>(frame(2'000'000 + i)));
+    const auto before = ItemIndexWriter::work();
+    ASSERT_TRUE(insert_items(d, SpreadRef::doc_spread(0), std::move(run)).has_value());
+    EXPECT_EQ(ItemIndexWriter::work().entries_written - before.entries_written, n);
+    EXPECT_EQ(ItemIndexWriter::runs(d), 1u);
+    EXPECT_EQ(d.find(ItemId{2'000'000 + n - 1}), (ItemLoc{SpreadRef::doc_spread(0), {n - 1}}));
   }
 }
 

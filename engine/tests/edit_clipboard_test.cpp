@@ -3,10 +3,14 @@
 
 #include "base/json.h"
 
+#include <algorithm>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
+#include "doc/anchored.h"
 #include "doc/item.h"
 #include "doc/story.h"
 #include "doc/tests/page_kit.h"
@@ -215,6 +219,83 @@ TEST(EditCut, AFailedTextDeletionKeepsTheCopiedText) {
   EXPECT_EQ(c.b.session.clipboard_text->text, "one");
   EXPECT_FALSE(c.b.session.clipboard_document);
   EXPECT_EQ(c.b.doc().story(c.story)->text(), "one\xE2\x80\xA8two");
+}
+
+/// A graphic frame placing `asset`, not yet placed.
+doc::Item graphic_frame(Board& b, const std::string& name, doc::AssetId asset) {
+  doc::Item it = b.make(name, {0, 0, 20, 20});
+  doc::Graphic g;
+  g.asset = asset;
+  g.size = {20, 20};
+  it.content.kind = g;
+  return it;
+}
+
+doc::AssetId another_asset(doc::Document& d, std::uint8_t byte) {
+  doc::Asset a;
+  a.id = doc::AssetId{d.alloc()};
+  a.name = "more.png";
+  a.mime = "image/png";
+  a.bytes = base::Shared<doc::Bytes>(doc::Bytes{byte});
+  return d.add_asset(a);
+}
+
+// The copy takes the selection in one pass, reading each item's stories and assets as it takes
+// it: whatever is selected, in any order, with repeats, missing ids and content selections, the
+// clipboard holds what its own document answers when read afresh: the copied items once each in
+// selection order, the assets its items and stories use, and each copied story with just the
+// copied frames. The board holds groups (one around a graphic), a threaded story holding an
+// anchored graphic, frames of their own stories, graphics and items on a second spread.
+RC_GTEST_PROP(EditCopy, TheClipboardAnswersAsItsDocumentReadAfresh, ()) {
+  ClipBoard c;
+  const doc::AssetId anchored_asset = another_asset(c.b.d, 5);
+  const doc::AssetId grouped_asset = another_asset(c.b.d, 6);
+  another_asset(c.b.d, 7);
+  doc::Story& story = *c.b.d.story_mut(c.story);
+  story.insert_object(3, base::Shared<doc::AnchoredObject>(
+                             doc::AnchoredObject::make(graphic_frame(c.b, "anchored", anchored_asset), {})));
+  std::vector<doc::Item> members;
+  members.push_back(graphic_frame(c.b, "q", grouped_asset));
+  members.push_back(c.b.make("o", {0, 0, 5, 5}));
+  c.b.put(c.b.group("h", std::move(members)), 1);
+  const std::vector<std::string> names{"a", "g", "m", "n", "t1", "t2", "t3", "u", "r", "p", "h", "q", "o"};
+  std::vector<std::string> picked = *rc::gen::container<std::vector<std::string>>(rc::gen::elementOf(names));
+  if (*rc::gen::arbitrary<bool>()) std::sort(picked.begin(), picked.end(), [&](const auto& x, const auto& y) {
+    return c.b.id(x).value < c.b.id(y).value;
+  });
+  c.b.open(picked);
+  std::vector<doc::ItemId>& selected = c.b.session.active()->selection.items;
+  if (*rc::gen::arbitrary<bool>())
+    selected.insert(selected.begin() + *rc::gen::inRange<std::size_t>(0, selected.size() + 1), doc::ItemId{999999});
+  c.b.session.active()->selection.content = *rc::gen::arbitrary<bool>();
+  const std::vector<doc::ItemId> asked = selected;
+  if (asked.empty()) return;
+  RC_ASSERT(c.b("edit.copy").has_value());
+  const doc::Document& clip = c.clip();
+  const doc::Document& source = c.b.doc();
+
+  std::vector<doc::ItemId> expected;
+  for (const doc::ItemId id : asked)
+    if (source.item(id) && std::ranges::find(expected, id) == expected.end()) expected.push_back(id);
+  std::vector<doc::ItemId> held;
+  for (const auto& item : clip.spreads->front()->items) held.push_back(item->id);
+  RC_ASSERT(held == expected);
+
+  std::set<doc::AssetId> kept;
+  for (const auto& [id, asset] : *clip.assets) kept.insert(id);
+  RC_ASSERT(kept == clip.used_assets());
+
+  std::set<doc::ItemId> frames;
+  for (const doc::ItemId id : clip.all_items())
+    if (clip.item(id)->is_text_frame()) frames.insert(id);
+  for (const auto& [id, copied] : *clip.stories) {
+    std::vector<doc::ItemId> want;
+    for (const doc::ItemId f : source.story(id)->frames)
+      if (frames.contains(f)) want.push_back(f);
+    RC_ASSERT(copied->frames == want);
+    RC_ASSERT(copied->text() == source.story(id)->text());
+  }
+  for (const doc::ItemId f : frames) RC_ASSERT(clip.stories->contains(clip.item(f)->text_frame()->story));
 }
 
 TEST(EditDuplicate, CopiesTwelvePointsOnAsOneStep) {

@@ -6,10 +6,12 @@
 #include <span>
 #include <variant>
 
+#include "doc/assets.h"
 #include "doc/item.h"
 #include "doc/item_batch.h"
 #include "doc/page.h"
 #include "doc/story.h"
+#include "doc/story_assets.h"
 #include "engine/cmd/edit/edit.h"
 #include "engine/cmd/readers.h"
 #include "engine/session.h"
@@ -26,14 +28,16 @@ struct FramesMet {
   std::map<doc::StoryId, std::set<doc::ItemId>> frames;
 
   void walk(const doc::ItemList& items) {
-    for (const auto& item : items) {
-      if (const auto* text = item->content.text_frame()) {
-        auto [at, fresh] = frames.try_emplace(text->story);
-        if (fresh) order.push_back(text->story);
-        at->second.insert(item->id);
-      }
-      if (const auto* group = std::get_if<doc::Content::Group>(&item->content.kind)) walk(group->items);
+    for (const auto& item : items) take(*item);
+  }
+
+  void take(const doc::Item& item) {
+    if (const auto* text = item.content.text_frame()) {
+      auto [at, fresh] = frames.try_emplace(text->story);
+      if (fresh) order.push_back(text->story);
+      at->second.insert(item.id);
     }
+    if (const auto* group = std::get_if<doc::Content::Group>(&item.content.kind)) walk(group->items);
   }
 };
 
@@ -136,16 +140,26 @@ std::expected<doc::Document, EngineError> clip_doc(const Session& session) {
   doc::Document clip = source;
 
   doc::ItemList items;
-  // An id selected twice is copied once: the clipboard document holds each id once.
-  const bool twice = repeats(state.selection.items);
-  doc::ItemIdSet taken;
-  for (doc::ItemId id : state.selection.items) {
-    const std::optional<doc::PlacedItem> found = doc::find_placed(source, id);
-    if (!found || (twice && !taken.insert(id).second)) continue;
-    items.emplace_back(clip_item(source, id, *found, state.selection.content));
-  }
+  // One pass over the selection: each item's stories and assets are read while it is at hand,
+  // rather than in a walk of their own over every copied item.
   FramesMet met;
-  met.walk(items);
+  std::set<doc::AssetId> used;
+  const doc::AssetVisitor use = [&used](doc::AssetId id) { used.insert(id); };
+  bool complete = true;
+  // An id selected twice is copied once: the clipboard document holds each id once.
+  const std::span<const doc::ItemId> selected = state.selection.items;
+  const bool twice = repeats(selected);
+  doc::ItemIdSet taken;
+  const bool held = !clip.spreads->empty();
+  doc::find_placed_each(source, selected, [&](std::size_t k, const std::optional<doc::PlacedItem>& placed) {
+    const doc::ItemId id = selected[k];
+    if (!placed || (twice && !taken.insert(id).second)) return;
+    base::Shared<doc::Item> item = clip_item(source, id, *placed, state.selection.content);
+    met.take(*item);
+    // Without a spread to hold them the copied items go, and so do their assets.
+    if (held) complete = doc::item_refs(*item, use) && complete;
+    items.emplace_back(std::move(item));
+  });
 
   // The spreads keep their pages and settings. Each one holding items is made again without them
   // rather than unshared and emptied: unsharing would copy its item list, a cost that grows with the
@@ -171,12 +185,19 @@ std::expected<doc::Document, EngineError> clip_doc(const Session& session) {
     if (!story) continue;
     doc::Story kept = *story;
     std::erase_if(kept.frames, [&](doc::ItemId f) { return !met.frames[id].contains(f); });
+    complete = doc::story_refs(kept, use) && complete;
     stories.emplace(id, base::Shared<doc::Story>(std::move(kept)));
   }
   clip.stories = base::Shared<doc::StoryMap>(std::move(stories));
 
+  // What `used_assets` of the clipboard document answers: its items are those copied, its stories
+  // those met, and it holds the source's assets until replaced here.
+  if (!complete) {
+    used.clear();
+    for (const auto& [id, asset] : *source.assets) used.insert(id);
+  }
   doc::AssetMap assets;
-  for (doc::AssetId id : clip.used_assets())
+  for (doc::AssetId id : used)
     if (auto at = source.assets->find(id); at != source.assets->end()) assets.emplace(id, at->second);
   clip.assets = base::Shared<doc::AssetMap>(std::move(assets));
   clip.hyperlinks.clear();
