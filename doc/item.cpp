@@ -1,6 +1,8 @@
 #include "doc/item.h"
 
+#include <string>
 #include <type_traits>
+#include <unordered_map>
 
 #include "base/json.h"
 #include "doc/affine_json_internal.h"
@@ -98,6 +100,52 @@ void Item::walk(const std::function<void(const Item&)>& visit) const {
 }
 
 // [SECTION] Stored forms
+
+namespace stored {
+
+struct PaintPool::Blocks {
+  std::unordered_map<std::string, Block<Fill>> fills;
+  std::unordered_map<std::string, Block<Stroke, NoStroke>> strokes;
+};
+
+namespace {
+
+thread_local PaintPool::Blocks* t_open_pool = nullptr;
+
+// Keyed by the stored text: equal text reads back as the very same value.
+template <class T, class B>
+bool intern_in(std::unordered_map<std::string, B>* blocks, T& value, B& out) {
+  if (!blocks || !(value == value)) return false;
+  json::TextOut text(json::Style::compact);
+  write_json(text, value);
+  auto [at, fresh] = blocks->try_emplace(std::move(text).text());
+  if (fresh) at->second = B(std::move(value));
+  out = at->second;
+  return true;
+}
+
+}  // namespace
+
+PaintPool::PaintPool() {
+  if (t_open_pool) return;
+  blocks_ = new Blocks;
+  t_open_pool = blocks_;
+}
+
+PaintPool::~PaintPool() {
+  if (!blocks_) return;
+  t_open_pool = nullptr;
+  delete blocks_;
+}
+
+bool PaintPool::intern(Fill& value, Block<Fill>& out) {
+  return intern_in(t_open_pool ? &t_open_pool->fills : nullptr, value, out);
+}
+bool PaintPool::intern(Stroke& value, Block<Stroke, NoStroke>& out) {
+  return intern_in(t_open_pool ? &t_open_pool->strokes : nullptr, value, out);
+}
+
+}  // namespace stored
 
 namespace {
 

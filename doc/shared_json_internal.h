@@ -18,6 +18,37 @@
 #include "doc/shared_list.h"
 #include "doc/styles.h"
 
+namespace vt::doc {
+
+struct NoStroke;
+
+namespace stored {
+
+/// While one lives on this thread, the fills and strokes read share one block per distinct stored
+/// form: a document read from its text paints alike items with one block, as a copy would, so
+/// that one change of that paint (a swatch renamed) makes one block, not one per item. Values
+/// that differ in any stored digit (−0 against 0) or are unequal to themselves (NaN) are not
+/// shared, so sharing never shows in a comparison or a save. Scopes nest: the outermost serves.
+class PaintPool {
+ public:
+  PaintPool();
+  ~PaintPool();
+  PaintPool(const PaintPool&) = delete;
+  PaintPool& operator=(const PaintPool&) = delete;
+
+  /// The pool's block for the value, when a pool is open and the value may be shared.
+  [[nodiscard]] static bool intern(Fill& value, Block<Fill>& out);
+  [[nodiscard]] static bool intern(Stroke& value, Block<Stroke, NoStroke>& out);
+
+  struct Blocks;
+
+ private:
+  Blocks* blocks_ = nullptr;
+};
+
+}  // namespace stored
+}  // namespace vt::doc
+
 namespace vt::base::json {
 
 /// Lists that wrap a vector (`items()` out, built from a vector) are stored as the vector.
@@ -76,6 +107,7 @@ struct Codec<doc::Block<T, D>> {
         out = doc::Block<T, D>();
         return {};
       }
+      if (doc::stored::PaintPool::intern(t, out)) return {};
     }
     out = std::move(t);
     return {};

@@ -3,7 +3,9 @@
 // rename and any later walk over swatch names share a single list of places.
 
 #include <algorithm>
+#include <array>
 #include <concepts>
+#include <cstdint>
 #include <type_traits>
 #include <unordered_set>
 #include <utility>
@@ -37,11 +39,45 @@ inline constexpr bool k_array = false;
 template <class T, std::size_t N>
 inline constexpr bool k_array<std::array<T, N>> = true;
 
+/// Paint blocks met in one rename and the changed blocks made for them, so that items sharing a
+/// paint share the changed one. Direct-mapped and bounded: a document holds few distinct paints,
+/// and a collision costs only a second changed copy. Each entry holds the old block, so its address
+/// cannot be reused by a new block while the entry stands.
+template <class B>
+class PaintMemo {
+ public:
+  /// The changed block made for `old`, or null.
+  const B* find(const B& old) const {
+    const Entry& e = entries_[slot(old)];
+    return e.filled && e.old.same_object(old) ? &e.changed : nullptr;
+  }
+  void keep(const B& old, const B& changed) { entries_[slot(old)] = {old, changed, true}; }
+
+ private:
+  static constexpr std::size_t k_slots = 64;
+  struct Entry {
+    B old;
+    B changed;
+    bool filled = false;
+  };
+  static std::size_t slot(const B& b) {
+    const auto at = reinterpret_cast<std::uintptr_t>(&b.get());
+    return (at >> 6 ^ at >> 12) % k_slots;
+  }
+  std::array<Entry, k_slots> entries_{};
+};
+
 struct Names {
   std::string_view old_name;
   std::string_view new_name;
   /// How many references were rewritten, or found by a read-only walk.
   mutable std::size_t hits = 0;
+  struct Memos {
+    PaintMemo<Block<Fill>> fills;
+    PaintMemo<Block<Stroke, NoStroke>> strokes;
+  };
+  /// Set for a rename; a walk that only counts needs none.
+  Memos* memos = nullptr;
 
   void s(std::string& name) const {
     if (name != old_name) return;
@@ -82,9 +118,32 @@ struct Names {
   }
   template <class T, class D>
   void visit(Block<T, D>& part) const {
-    Names look{old_name, old_name};
-    look.visit(*part);
-    if (look.hits > 0) visit(part.make_mut());
+    const std::size_t found = count(*part);
+    if (found == 0) return;
+    if constexpr (std::is_same_v<T, Fill>) {
+      if (memos) return memoized(part, found, memos->fills);
+    } else if constexpr (std::is_same_v<T, Stroke>) {
+      if (memos) return memoized(part, found, memos->strokes);
+    }
+    visit(part.make_mut());
+  }
+  template <class T>
+  [[nodiscard]] std::size_t count(const T& value) const {
+    const Names look{old_name, old_name};
+    look.visit(value);
+    return look.hits;
+  }
+  // The changed block counts the references it renamed as if this part had been renamed itself.
+  template <class B>
+  void memoized(B& part, std::size_t found, PaintMemo<B>& memo) const {
+    if (const B* changed = memo.find(part)) {
+      part = *changed;
+      hits += found;
+      return;
+    }
+    const B old = part;
+    visit(part.make_mut());
+    memo.keep(old, part);
   }
   void visit(is<TextFrameOptions> auto& options) const { s(options.column_rule_color); }
   void visit(is<TextFrame> auto& frame) const { visit(frame.options); }
@@ -345,7 +404,8 @@ void Document::rename_swatch_refs(std::string_view old_name, std::string_view ne
 // do not name it stay shared with the document before, and their caches stay good.
 std::size_t rename_swatch_refs_counted(Document& d, std::string_view old_name, std::string_view new_name) {
   if (old_name == new_name) return 0;
-  const Names names{old_name, new_name};
+  Names::Memos memos;
+  const Names names{old_name, new_name, 0, &memos};
   if (names.names(*d.swatches))
     for (color::Swatch& sw : d.swatches_mut()) names.visit(sw);
   for (ColorGroup& group : d.color_groups)
