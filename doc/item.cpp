@@ -2,7 +2,7 @@
 
 #include <string>
 #include <type_traits>
-#include <unordered_map>
+#include <vector>
 
 #include "base/json.h"
 #include "doc/affine_json_internal.h"
@@ -103,46 +103,27 @@ void Item::walk(const std::function<void(const Item&)>& visit) const {
 
 namespace stored {
 
-struct PaintPool::Blocks {
-  std::unordered_map<std::string, Block<Fill>> fills;
-  std::unordered_map<std::string, Block<Stroke, NoStroke>> strokes;
-};
+thread_local std::vector<BlockPool::Table>* BlockPool::t_tables = nullptr;
+thread_local std::uint64_t BlockPool::t_generation = 0;
 
-namespace {
+BlockPool::BlockPool() {
+  if (t_tables) return;
+  outermost_ = true;
+  t_tables = new std::vector<Table>;
+  ++t_generation;
+}
 
-thread_local PaintPool::Blocks* t_open_pool = nullptr;
+BlockPool::~BlockPool() {
+  if (!outermost_) return;
+  for (const Table& t : *t_tables) t.drop(t.blocks);
+  delete t_tables;
+  t_tables = nullptr;
+}
 
-// Keyed by the stored text: equal text reads back as the very same value.
-template <class T, class B>
-bool intern_in(std::unordered_map<std::string, B>* blocks, T& value, B& out) {
-  if (!blocks || !(value == value)) return false;
+std::string BlockPool::key_of(const std::function<void(json::Out&)>& write) {
   json::TextOut text(json::Style::compact);
-  write_json(text, value);
-  auto [at, fresh] = blocks->try_emplace(std::move(text).text());
-  if (fresh) at->second = B(std::move(value));
-  out = at->second;
-  return true;
-}
-
-}  // namespace
-
-PaintPool::PaintPool() {
-  if (t_open_pool) return;
-  blocks_ = new Blocks;
-  t_open_pool = blocks_;
-}
-
-PaintPool::~PaintPool() {
-  if (!blocks_) return;
-  t_open_pool = nullptr;
-  delete blocks_;
-}
-
-bool PaintPool::intern(Fill& value, Block<Fill>& out) {
-  return intern_in(t_open_pool ? &t_open_pool->fills : nullptr, value, out);
-}
-bool PaintPool::intern(Stroke& value, Block<Stroke, NoStroke>& out) {
-  return intern_in(t_open_pool ? &t_open_pool->strokes : nullptr, value, out);
+  write(text);
+  return std::move(text).text();
 }
 
 }  // namespace stored

@@ -299,7 +299,7 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
         break;
       case 14: {
         // Read back as a document's reader reads them: paints stored alike come back as one block.
-        const stored::PaintPool paints;
+        const stored::BlockPool blocks;
         for (Item& item : items) {
           auto back = read<Item>(compact(item));
           RC_ASSERT(back.has_value());
