@@ -417,33 +417,36 @@ std::size_t rename_swatch_refs_counted(Document& d, std::string_view old_name, s
   names.s(d.settings.new_object.fill);
   names.s(d.settings.new_object.stroke);
   if (names.names(*d.styles)) names.styles(d.styles_mut());
+  // One pass: each item is copied right after it is read, and a spread (and the list) only at its
+  // first item naming the swatch.
   bool items = false;
   for (base::Shared<SpreadList>* list : {&d.spreads, &d.parents}) {
-    const auto named = [&](const Spread& spread) {
-      for (const base::Shared<Item>& it : spread.items)
-        if (names.names(*it)) return true;
-      return false;
-    };
-    std::vector<std::size_t> touched;
-    for (std::size_t i = 0; i < (*list)->size(); ++i)
-      if (named(*(**list)[i])) touched.push_back(i);
-    if (touched.empty()) continue;
-    items = true;
-    SpreadList& spreads = list->make_mut();
-    for (std::size_t i : touched) {
-      ItemList& all = spreads[i].make_mut().items;
-      for (std::size_t k = 0; k < all.size(); ++k)
-        if (names.names(*std::as_const(all).at(k))) names.item(all[k].make_mut());
+    SpreadList* spreads = nullptr;
+    for (std::size_t i = 0; i < (*list)->size(); ++i) {
+      ItemList* all = nullptr;
+      const std::size_t count = (**list)[i]->items.size();
+      for (std::size_t k = 0; k < count; ++k) {
+        if (!names.names(*(all ? std::as_const(*all) : (**list)[i]->items).at(k))) continue;
+        if (!all) {
+          if (!spreads) spreads = &list->make_mut();
+          all = &(*spreads)[i].make_mut().items;
+        }
+        names.item((*all)[k].make_mut());
+      }
+      items = items || all;
     }
   }
   if (items) d.forget_item_index();
   // The map is sorted by id, which is the ascending order the revision counters are raised in.
-  std::vector<StoryId> touched;
-  for (const auto& [id, st] : *d.stories)
-    if (names.names(*st)) touched.push_back(id);
-  if (!touched.empty()) {
-    auto& stories = d.stories.make_mut();
-    for (StoryId id : touched) names.texts(stories.at(id).make_mut());
+  // Each story is changed right after it is read, while its runs are still in the cache.
+  std::vector<StoryId> ids;
+  ids.reserve(d.stories->size());
+  for (const auto& [id, st] : *d.stories) ids.push_back(id);
+  StoryMap* stories = nullptr;
+  for (StoryId id : ids) {
+    if (!names.names(*d.stories->at(id))) continue;
+    if (!stories) stories = &d.stories.make_mut();
+    names.texts(stories->at(id).make_mut());
   }
   return names.hits;
 }

@@ -428,9 +428,10 @@ TEST(SwatchRefs, ARenameMakesOneBlockPerDistinctPaintOfAReadDocument) {
     }
     // The renamed document stores as the same document renamed item by item.
     Document plain = d;
-    for (base::Shared<Item>& it : plain.spread_mut(0).items) {
-      it.make_mut().fill.make_mut().swatch = k_new;
-      it.make_mut().stroke.make_mut().swatch = k_new;
+    ItemList& items = plain.spread_mut(0).items;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      items[k].make_mut().fill.make_mut().swatch = k_new;
+      items[k].make_mut().stroke.make_mut().swatch = k_new;
     }
     EXPECT_EQ(write_document(*read), write_document(plain));
   }
