@@ -3,8 +3,8 @@
 // time. And "swatch.load" of a 3,000-colour file beside what it cannot do without: `color::ase::read`
 // of the bytes plus one unique swatch name per colour.
 //
-// The renamed document is built, then written to its stored text and read back before any timing,
-// so that it holds what a user's opened document holds: items painted alike share one fill block.
+// The document renamed and deleted in is built, then written to its stored text and read back
+// before any timing, so that it is what a user opens: items painted alike share one fill block.
 
 #include "base/json.h"
 
