@@ -247,7 +247,10 @@ std::optional<std::string> detail::save_refusal(const std::function<void(json::O
 }
 
 void write_json(json::Out& o, const Document& v) { document_schema().write(o, v); }
-json::Status read_json(const json::Value& v, Document& out) { return document_schema().read(v, out); }
+json::Status read_json(const json::Value& v, Document& out) {
+  const stored::BlockPool blocks;
+  return document_schema().read(v, out);
+}
 
 std::expected<std::string, DocError> write_document(const Document& doc, json::Style style) {
   json::TextOut out(style);
@@ -441,6 +444,7 @@ std::expected<Document, DocError> read_document_text(std::string_view text, cons
 
 std::expected<Document, DocError> read_document_pieces(std::string_view text, const AfterRootRead& after_root,
                                                        const PieceSeen& seen) {
+  const stored::BlockPool blocks;
   RootPieces pieces(seen);
   if (auto s = json::parse_pieces(text, k_text_options, pieces); !s)
     return std::unexpected(DocError::plain(s.error().message));

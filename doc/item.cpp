@@ -1,6 +1,8 @@
 #include "doc/item.h"
 
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "base/json.h"
 #include "doc/affine_json_internal.h"
@@ -98,6 +100,33 @@ void Item::walk(const std::function<void(const Item&)>& visit) const {
 }
 
 // [SECTION] Stored forms
+
+namespace stored {
+
+thread_local std::vector<BlockPool::Table>* BlockPool::t_tables = nullptr;
+thread_local std::uint64_t BlockPool::t_generation = 0;
+
+BlockPool::BlockPool() {
+  if (t_tables) return;
+  outermost_ = true;
+  t_tables = new std::vector<Table>;
+  ++t_generation;
+}
+
+BlockPool::~BlockPool() {
+  if (!outermost_) return;
+  for (const Table& t : *t_tables) t.drop(t.blocks);
+  delete t_tables;
+  t_tables = nullptr;
+}
+
+std::string BlockPool::key_of(const std::function<void(json::Out&)>& write) {
+  json::TextOut text(json::Style::compact);
+  write(text);
+  return std::move(text).text();
+}
+
+}  // namespace stored
 
 namespace {
 

@@ -4,9 +4,12 @@
 // and for containers of them.
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +20,59 @@
 #include "doc/id_map.h"
 #include "doc/shared_list.h"
 #include "doc/styles.h"
+
+namespace vt::doc::stored {
+
+/// While one lives on this thread, the item parts read (`Block`s) share one block per distinct
+/// stored form: a document read from its text holds one fill for the items painted alike, one
+/// effects record for the items without effects, as copies of one item would, so that its items
+/// are small and one change of a shared part (a swatch renamed) makes one block, not one per
+/// item. Values that differ in any stored digit (−0 against 0) or are unequal to themselves (NaN)
+/// are not shared, so sharing never shows in a comparison or a save. Scopes nest: the outermost
+/// serves.
+class BlockPool {
+ public:
+  BlockPool();
+  ~BlockPool();
+  BlockPool(const BlockPool&) = delete;
+  BlockPool& operator=(const BlockPool&) = delete;
+
+  /// The open pool's block for the value, or false when none is open or the value is not shared.
+  template <class B, class T>
+  [[nodiscard]] static bool intern(T& value, B& out);
+
+ private:
+  struct Table {
+    void* blocks;
+    void (*drop)(void*);
+  };
+  static thread_local std::vector<Table>* t_tables;
+  static thread_local std::uint64_t t_generation;
+  // The stored text, written compact.
+  static std::string key_of(const std::function<void(base::json::Out&)>& write);
+  bool outermost_ = false;
+};
+
+template <class B, class T>
+bool BlockPool::intern(T& value, B& out) {
+  using Map = std::unordered_map<std::string, B>;
+  if (!t_tables || !(value == value)) return false;
+  // One table for each kind of part in each read: the generation tells this read's from a
+  // table of an earlier one, already dropped.
+  static thread_local Map* table = nullptr;
+  static thread_local std::uint64_t made_in = 0;
+  if (made_in != t_generation) {
+    table = new Map;
+    t_tables->push_back({table, [](void* p) { delete static_cast<Map*>(p); }});
+    made_in = t_generation;
+  }
+  auto [at, fresh] = table->try_emplace(key_of([&](base::json::Out& o) { base::json::Codec<T>::write(o, value); }));
+  if (fresh) at->second = B(std::move(value));
+  out = at->second;
+  return true;
+}
+
+}  // namespace vt::doc::stored
 
 namespace vt::base::json {
 
@@ -77,6 +133,7 @@ struct Codec<doc::Block<T, D>> {
         return {};
       }
     }
+    if (doc::stored::BlockPool::intern(t, out)) return {};
     out = std::move(t);
     return {};
   }

@@ -80,7 +80,23 @@ std::vector<StoryPiece> cut_pieces(StoryPiece window) {
 
 }  // namespace story_detail
 
+namespace {
+
+// What `normalize_runs` would leave as it is: no empty run beside another, no equal neighbours.
+bool in_normal_form(const std::vector<CharRun>& runs) {
+  if (runs.size() == 1) return true;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (runs[i].len == 0) return false;
+    if (i > 0 && runs[i].format == runs[i - 1].format) return false;
+  }
+  return !runs.empty();
+}
+
+}  // namespace
+
 void normalize_runs(std::vector<CharRun>& runs) {
+  // Most edits leave every run distinct from its neighbours: then nothing moves.
+  if (in_normal_form(runs)) return;
   std::vector<CharRun> out;
   out.reserve(runs.size());
   for (CharRun& r : runs) {

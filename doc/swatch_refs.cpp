@@ -3,7 +3,9 @@
 // rename and any later walk over swatch names share a single list of places.
 
 #include <algorithm>
+#include <array>
 #include <concepts>
+#include <cstdint>
 #include <type_traits>
 #include <unordered_set>
 #include <utility>
@@ -37,11 +39,45 @@ inline constexpr bool k_array = false;
 template <class T, std::size_t N>
 inline constexpr bool k_array<std::array<T, N>> = true;
 
+/// Paint blocks met in one rename and the changed blocks made for them, so that items sharing a
+/// paint share the changed one. Direct-mapped and bounded: a document holds few distinct paints,
+/// and a collision costs only a second changed copy. Each entry holds the old block, so its address
+/// cannot be reused by a new block while the entry stands.
+template <class B>
+class PaintMemo {
+ public:
+  /// The changed block made for `old`, or null.
+  const B* find(const B& old) const {
+    const Entry& e = entries_[slot(old)];
+    return e.filled && e.old.same_object(old) ? &e.changed : nullptr;
+  }
+  void keep(const B& old, const B& changed) { entries_[slot(old)] = {old, changed, true}; }
+
+ private:
+  static constexpr std::size_t k_slots = 64;
+  struct Entry {
+    B old;
+    B changed;
+    bool filled = false;
+  };
+  static std::size_t slot(const B& b) {
+    const auto at = reinterpret_cast<std::uintptr_t>(&b.get());
+    return (at >> 6 ^ at >> 12) % k_slots;
+  }
+  std::array<Entry, k_slots> entries_{};
+};
+
 struct Names {
   std::string_view old_name;
   std::string_view new_name;
   /// How many references were rewritten, or found by a read-only walk.
   mutable std::size_t hits = 0;
+  struct Memos {
+    PaintMemo<Block<Fill>> fills;
+    PaintMemo<Block<Stroke, NoStroke>> strokes;
+  };
+  /// Set for a rename; a walk that only counts needs none.
+  Memos* memos = nullptr;
 
   void s(std::string& name) const {
     if (name != old_name) return;
@@ -82,9 +118,32 @@ struct Names {
   }
   template <class T, class D>
   void visit(Block<T, D>& part) const {
-    Names look{old_name, old_name};
-    look.visit(*part);
-    if (look.hits > 0) visit(part.make_mut());
+    const std::size_t found = count(*part);
+    if (found == 0) return;
+    if constexpr (std::is_same_v<T, Fill>) {
+      if (memos) return memoized(part, found, memos->fills);
+    } else if constexpr (std::is_same_v<T, Stroke>) {
+      if (memos) return memoized(part, found, memos->strokes);
+    }
+    visit(part.make_mut());
+  }
+  template <class T>
+  [[nodiscard]] std::size_t count(const T& value) const {
+    const Names look{old_name, old_name};
+    look.visit(value);
+    return look.hits;
+  }
+  // The changed block counts the references it renamed as if this part had been renamed itself.
+  template <class B>
+  void memoized(B& part, std::size_t found, PaintMemo<B>& memo) const {
+    if (const B* changed = memo.find(part)) {
+      part = *changed;
+      hits += found;
+      return;
+    }
+    const B old = part;
+    visit(part.make_mut());
+    memo.keep(old, part);
   }
   void visit(is<TextFrameOptions> auto& options) const { s(options.column_rule_color); }
   void visit(is<TextFrame> auto& frame) const { visit(frame.options); }
@@ -345,7 +404,8 @@ void Document::rename_swatch_refs(std::string_view old_name, std::string_view ne
 // do not name it stay shared with the document before, and their caches stay good.
 std::size_t rename_swatch_refs_counted(Document& d, std::string_view old_name, std::string_view new_name) {
   if (old_name == new_name) return 0;
-  const Names names{old_name, new_name};
+  Names::Memos memos;
+  const Names names{old_name, new_name, 0, &memos};
   if (names.names(*d.swatches))
     for (color::Swatch& sw : d.swatches_mut()) names.visit(sw);
   for (ColorGroup& group : d.color_groups)
@@ -357,33 +417,36 @@ std::size_t rename_swatch_refs_counted(Document& d, std::string_view old_name, s
   names.s(d.settings.new_object.fill);
   names.s(d.settings.new_object.stroke);
   if (names.names(*d.styles)) names.styles(d.styles_mut());
+  // One pass: each item is copied right after it is read, and a spread (and the list) only at its
+  // first item naming the swatch.
   bool items = false;
   for (base::Shared<SpreadList>* list : {&d.spreads, &d.parents}) {
-    const auto named = [&](const Spread& spread) {
-      for (const base::Shared<Item>& it : spread.items)
-        if (names.names(*it)) return true;
-      return false;
-    };
-    std::vector<std::size_t> touched;
-    for (std::size_t i = 0; i < (*list)->size(); ++i)
-      if (named(*(**list)[i])) touched.push_back(i);
-    if (touched.empty()) continue;
-    items = true;
-    SpreadList& spreads = list->make_mut();
-    for (std::size_t i : touched) {
-      ItemList& all = spreads[i].make_mut().items;
-      for (std::size_t k = 0; k < all.size(); ++k)
-        if (names.names(*std::as_const(all).at(k))) names.item(all[k].make_mut());
+    SpreadList* spreads = nullptr;
+    for (std::size_t i = 0; i < (*list)->size(); ++i) {
+      ItemList* all = nullptr;
+      const std::size_t count = (**list)[i]->items.size();
+      for (std::size_t k = 0; k < count; ++k) {
+        if (!names.names(*(all ? std::as_const(*all) : (**list)[i]->items).at(k))) continue;
+        if (!all) {
+          if (!spreads) spreads = &list->make_mut();
+          all = &(*spreads)[i].make_mut().items;
+        }
+        names.item((*all)[k].make_mut());
+      }
+      items = items || all;
     }
   }
   if (items) d.forget_item_index();
   // The map is sorted by id, which is the ascending order the revision counters are raised in.
-  std::vector<StoryId> touched;
-  for (const auto& [id, st] : *d.stories)
-    if (names.names(*st)) touched.push_back(id);
-  if (!touched.empty()) {
-    auto& stories = d.stories.make_mut();
-    for (StoryId id : touched) names.texts(stories.at(id).make_mut());
+  // Each story is changed right after it is read, while its runs are still in the cache.
+  std::vector<StoryId> ids;
+  ids.reserve(d.stories->size());
+  for (const auto& [id, st] : *d.stories) ids.push_back(id);
+  StoryMap* stories = nullptr;
+  for (StoryId id : ids) {
+    if (!names.names(*d.stories->at(id))) continue;
+    if (!stories) stories = &d.stories.make_mut();
+    names.texts(stories->at(id).make_mut());
   }
   return names.hits;
 }

@@ -8,6 +8,7 @@
 
 #include "base/json.h"
 #include "doc/item.h"
+#include "doc/shared_json_internal.h"
 #include "doc/tests/json_helpers.h"
 
 namespace vt::doc {
@@ -172,7 +173,7 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
   for (int step = 0; step < steps; ++step) {
     const std::size_t i = *rc::gen::inRange<std::size_t>(0, items.size());
     const double x = *rc::gen::inRange(0, 50);
-    switch (*rc::gen::inRange(0, 14)) {
+    switch (*rc::gen::inRange(0, 15)) {
       case 0:
         items.push_back(items[i]);
         model.push_back(model[i]);
@@ -275,8 +276,10 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
           model[i].fill_tint = 1.0f;
           model[i].fill_vector.reset();
         } else {
-          items[i].fill.make_mut().tint = static_cast<float>(x / 50);
-          model[i].fill_tint = static_cast<float>(x / 50);
+          // A −0 compares equal to 0 but is stored apart from it.
+          const float tint = x == 0 && step % 2 == 1 ? -0.0f : static_cast<float>(x / 50);
+          items[i].fill.make_mut().tint = tint;
+          model[i].fill_tint = tint;
         }
         break;
       case 13:
@@ -294,6 +297,18 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
           model[i].stroke.swatch = "Swatch " + std::to_string(x);
         }
         break;
+      case 14: {
+        // Read back as a document's reader reads them: paints stored alike come back as one block.
+        const stored::BlockPool blocks;
+        for (Item& item : items) {
+          auto back = read<Item>(compact(item));
+          RC_ASSERT(back.has_value());
+          item = std::move(*back);
+        }
+        for (std::size_t k = 1; k < items.size(); ++k)
+          if (compact(*items[k].fill) == compact(*items[0].fill)) RC_ASSERT(items[k].fill.same_object(items[0].fill));
+        break;
+      }
     }
     for (std::size_t k = 0; k < items.size(); ++k) {
       RC_ASSERT(*items[k].effects == model[k].effects);

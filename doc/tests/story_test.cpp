@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include "base/json.h"
 #include "doc/mark_records.h"
@@ -160,6 +161,31 @@ TEST(StoryModel, NormalFormMergesEqualRunsAndKeepsOneEmptyRun) {
   ASSERT_EQ(s.pieces()[0]->runs.size(), 2u);
   s.normalize();
   EXPECT_EQ(s.runs(), (std::vector<CharRun>{{6, A}}));
+}
+
+// Runs already in normal form are left as they are without being rebuilt: every list of runs, in
+// normal form or not, comes out as the merge spelled out here gives it.
+RC_GTEST_PROP(StoryModel, NormalFormReadsAsTheMergeSpelledOut, ()) {
+  const std::vector<CharFormat> formats{A, B, C};
+  const std::size_t count = *rc::gen::inRange<std::size_t>(0, 12);
+  std::vector<CharRun> runs;
+  for (std::size_t k = 0; k < count; ++k)
+    runs.push_back({*rc::gen::inRange<std::uint64_t>(0, 3), *rc::gen::elementOf(formats)});
+  std::vector<CharRun> want;
+  for (const CharRun& r : runs) {
+    if (r.len == 0) continue;
+    if (!want.empty() && want.back().format == r.format)
+      want.back().len += r.len;
+    else
+      want.push_back(r);
+  }
+  if (want.empty()) want.push_back(runs.empty() ? CharRun{} : runs.front());
+  std::vector<CharRun> got = runs;
+  normalize_runs(got);
+  RC_ASSERT(got == want);
+  // Once normal, it stays as it is.
+  normalize_runs(got);
+  RC_ASSERT(got == want);
 }
 
 TEST(StoryModel, SnappingClampsAndMovesBackToTheCharacterStart) {

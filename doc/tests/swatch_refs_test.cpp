@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <rapidcheck/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -13,9 +15,11 @@
 #include "doc/document.h"
 #include "doc/document_json.h"
 #include "doc/mark_records.h"
+#include "doc/new_document.h"
 #include "doc/swatch_refs.h"
 #include "doc/table_grid.h"
 #include "doc/tests/item_fixtures.h"
+#include "geom/shapes.h"
 
 namespace vt::doc {
 namespace {
@@ -378,6 +382,59 @@ TEST(SwatchRefs, OnlyWhatNamesTheSwatchIsCopied) {
   EXPECT_EQ(rename_swatch_refs_counted(d, k_old, "Third"), 0u);
   EXPECT_TRUE(d.spreads.same_object(unchanged.spreads));
   EXPECT_TRUE(d.stories.same_object(unchanged.stories));
+}
+
+// Items painted alike, each made with its own paint, share one block once the document is read
+// from its text, and a rename makes one changed block for each distinct paint: the counts are the
+// same at 12 and at 240 items. A −0 tint is stored apart from 0, so it keeps a block of its own.
+TEST(SwatchRefs, ARenameMakesOneBlockPerDistinctPaintOfAReadDocument) {
+  const auto distinct = [](const Document& doc, auto part) {
+    std::set<const void*> seen;
+    for (const base::Shared<Item>& it : (*doc.spreads)[0]->items) seen.insert(part(*it));
+    return seen.size();
+  };
+  const auto fill_of = [](const Item& it) -> const void* { return &*it.fill; };
+  const auto stroke_of = [](const Item& it) -> const void* { return &*it.stroke; };
+  for (const std::size_t n : {12u, 240u}) {
+    Document d = make_document(NewDocument{});
+    d.swatches_mut().push_back(color::Swatch::color(k_old, color::Color::cmyk(0.1f, 0.2f, 0.3f, 0.4f)));
+    const std::array<float, 3> tints{1.0f, 0.0f, -0.0f};
+    for (std::size_t k = 0; k < n; ++k) {
+      Item it = Item::make(ItemId{d.alloc()}, d.default_layer(), Shape::rectangle, geom::shapes::rectangle({0, 0, 10, 10}));
+      it.fill.make_mut().swatch = k_old;
+      it.fill.make_mut().tint = tints[k % 3];
+      it.stroke.make_mut().swatch = k_old;
+      d.spread_mut(0).items.emplace_back(std::move(it));
+    }
+    d.forget_item_index();
+    const auto text = write_document(d);
+    ASSERT_TRUE(text.has_value());
+    auto read = read_document_text(*text);
+    ASSERT_TRUE(read.has_value()) << read.error().message();
+    EXPECT_EQ(write_document(*read), text);
+    EXPECT_EQ(distinct(*read, fill_of), 3u) << n;
+    EXPECT_EQ(distinct(*read, stroke_of), 1u) << n;
+
+    const Document before = *read;
+    EXPECT_EQ(rename_swatch_refs_counted(*read, k_old, k_new), 2 * n);
+    EXPECT_EQ(distinct(*read, fill_of), 3u) << n;
+    EXPECT_EQ(distinct(*read, stroke_of), 1u) << n;
+    const ItemList& now = (*read->spreads)[0]->items;
+    const ItemList& was = (*before.spreads)[0]->items;
+    for (std::size_t k = 0; k < n; ++k) {
+      EXPECT_EQ(now.at(k)->fill->swatch, k_new);
+      EXPECT_EQ(std::signbit(now.at(k)->fill->tint), std::signbit(tints[k % 3]));
+      EXPECT_EQ(was.at(k)->fill->swatch, k_old);
+    }
+    // The renamed document stores as the same document renamed item by item.
+    Document plain = d;
+    ItemList& items = plain.spread_mut(0).items;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      items[k].make_mut().fill.make_mut().swatch = k_new;
+      items[k].make_mut().stroke.make_mut().swatch = k_new;
+    }
+    EXPECT_EQ(write_document(*read), write_document(plain));
+  }
 }
 
 // Renames over items whose paints are shared in any pattern read as each item's own paint renamed.

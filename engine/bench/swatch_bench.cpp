@@ -2,6 +2,9 @@
 // items and n runs, n from 1,000 to 16,000: each doubling of n should cost at most 2.2 times the
 // time. And "swatch.load" of a 3,000-colour file beside what it cannot do without: `color::ase::read`
 // of the bytes plus one unique swatch name per colour.
+//
+// The document renamed and deleted in is built, then written to its stored text and read back
+// before any timing, so that it is what a user opens: items painted alike share one fill block.
 
 #include "base/json.h"
 
@@ -21,6 +24,7 @@
 #include "color/ase.h"
 #include "color/swatch.h"
 #include "doc/document.h"
+#include "doc/document_json.h"
 #include "doc/item.h"
 #include "doc/new_document.h"
 #include "doc/story.h"
@@ -40,6 +44,21 @@ namespace {
 using base::json::Value;
 
 constexpr std::size_t k_runs_per_story = 100;
+
+/// The document as it opens from its stored text.
+doc::Document stored_and_read(const doc::Document& d) {
+  auto text = doc::write_document(d, base::json::Style::compact);
+  if (!text) {
+    fmt::print(stderr, "stored_and_read: {}\n", text.error().message());
+    std::abort();
+  }
+  auto read = doc::read_document_text(*text);
+  if (!read) {
+    fmt::print(stderr, "stored_and_read: {}\n", read.error().message());
+    std::abort();
+  }
+  return std::move(*read);
+}
 
 /// A document whose swatch "Brand" fills `n` rectangles and `n` runs (every other run of stories
 /// of 200 runs).
@@ -72,7 +91,7 @@ doc::Document branded(std::size_t n) {
     d.stories.make_mut().insert_or_assign(id, base::Shared<doc::Story>(std::move(*story)));
   }
   d.forget_item_index();
-  return d;
+  return stored_and_read(d);
 }
 
 void open(Session& session, doc::Document d) {
