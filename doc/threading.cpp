@@ -226,7 +226,7 @@ std::expected<void, DocError> thread(Document& doc, ItemId from, ItemId to) {
     Story* s = doc.story_mut(s_id);
     if (s == nullptr) return std::unexpected(DocError::no_such_story(s_id));
     const ItemId joined[] = {to};
-    insert_after(s->frames, from, joined);
+    insert_after(s->frames.mut(), from, joined);
     ++s->rev;
     doc.item_mut(to)->content.kind = TextFrame{s_id, {}};
     return {};
@@ -250,7 +250,7 @@ std::expected<void, DocError> thread(Document& doc, ItemId from, ItemId to) {
   const Reading split_off = reading_of(b);
   s->append_story(std::move(b));
   restore(*s, own);
-  insert_after(s->frames, from, tail);
+  insert_after(s->frames.mut(), from, tail);
   ++s->rev;
 
   remap_thread_story_refs(doc, b_id, s_id, n == 0 ? 0 : n + 1);
@@ -345,7 +345,7 @@ std::expected<void, DocError> remove_from_thread(Document& doc, ItemId frame) {
   if (s == nullptr) return std::unexpected(DocError::no_such_story(s_id));
   if (s->frames.size() <= 1)
     return std::unexpected(says(fmt::format("frame {} is not threaded to another frame", id_text(frame))));
-  std::erase(s->frames, frame);
+  std::erase(s->frames.mut(), frame);
   ++s->rev;
   const StoryId own = add_split_story(doc, reading_of(*s), {frame});
   set_frames_story(doc, {frame}, own);

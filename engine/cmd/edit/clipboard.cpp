@@ -170,7 +170,7 @@ std::expected<doc::Document, EngineError> clip_doc(const Session& session) {
     const doc::Story* story = source.story(id);
     if (!story) continue;
     doc::Story kept = *story;
-    std::erase_if(kept.frames, [&](doc::ItemId f) { return !met.frames[id].contains(f); });
+    std::erase_if(kept.frames.mut(), [&](doc::ItemId f) { return !met.frames[id].contains(f); });
     stories.emplace(id, base::Shared<doc::Story>(std::move(kept)));
   }
   clip.stories = base::Shared<doc::StoryMap>(std::move(stories));
