@@ -65,7 +65,7 @@ Keystroke type_into_thread(std::size_t frames) {
 
   const doc::Story& old_story = *before->story(story);
   const doc::Story& new_story = *stage.doc().story(story);
-  EXPECT_EQ(new_story.text.size(), old_story.text.size() + 1);
+  EXPECT_EQ(new_story.len(), old_story.len() + 1);
   EXPECT_EQ(new_story.frames, old_story.frames);
   return {.thread_shared = new_story.frames.same_object(old_story.frames),
           .story_copied = &new_story != &old_story,
