@@ -95,7 +95,7 @@ class Registry {
 
  private:
   // The ids in order, each with its declaration's place, earlier places first among equal ids:
-  // every command looks its id up, and a walk over the specs reads one cold line per spec.
+  // every command looks its id up, and a walk over the declarations reads one cold line for each.
   struct Entry {
     std::string_view id;
     std::size_t at = 0;
