@@ -56,7 +56,7 @@ std::optional<DocError> leave_threads(Document& doc, FrameList frames, std::size
       if (k < listed) return DocError::no_such_story(story_id);
       continue;
     }
-    std::erase(s->frames, frame);
+    std::erase(s->frames.mut(), frame);
     if (!s->frames.empty()) continue;
     anchored_frames(*s, frames);
     doc.stories.make_mut().erase(story_id);

@@ -6,6 +6,7 @@
 #include "doc/shared_json_internal.h"
 #include "doc/stored_form_internal.h"
 #include "doc/table_grid.h"
+#include "geom/cow_vector_json.h"
 
 namespace vt::doc {
 

@@ -36,6 +36,7 @@
 #include "doc/ids.h"
 #include "doc/para_attrs.h"
 #include "doc/story_marks.h"
+#include "geom/cow_vector.h"
 
 namespace vt::doc {
 
@@ -347,8 +348,9 @@ struct StoryFields {
   StoryFields& operator=(const StoryFields&);
   StoryFields& operator=(StoryFields&&) noexcept;
   StoryId id;
-  /// The thread: the text frames the story flows through, in order.
-  std::vector<ItemId> frames;
+  /// The thread: the text frames the story flows through, in order. Shared between copies of the
+  /// story until one changes it, so a keystroke's copy of the story does not copy the thread.
+  geom::CowVector<ItemId> frames;
   TextDirection direction = TextDirection::left_to_right;
   /// Set in vertical lines; this, not the frame, decides vertical text.
   bool vertical = false;

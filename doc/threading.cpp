@@ -226,7 +226,7 @@ std::expected<void, DocError> thread(Document& doc, ItemId from, ItemId to) {
     Story* s = doc.story_mut(s_id);
     if (s == nullptr) return std::unexpected(DocError::no_such_story(s_id));
     const ItemId joined[] = {to};
-    insert_after(s->frames, from, joined);
+    insert_after(s->frames.mut(), from, joined);
     ++s->rev;
     doc.item_mut(to)->content.kind = TextFrame{s_id, {}};
     return {};
@@ -238,10 +238,12 @@ std::expected<void, DocError> thread(Document& doc, ItemId from, ItemId to) {
   if (!doc.stories->contains(b_id)) return std::unexpected(DocError::no_such_story(b_id));
   Story b = *doc.stories->at(b_id);
   doc.stories.make_mut().erase(b_id);
-  const auto split = std::find(b.frames.begin(), b.frames.end(), to);
-  const auto tail_start = split == b.frames.end() ? b.frames.begin() : split;
-  std::vector<ItemId> head(b.frames.begin(), tail_start);
-  std::vector<ItemId> tail(tail_start, b.frames.end());
+  // Read, not changed: a changing read would copy the thread `b` shares with the document.
+  const std::vector<ItemId>& b_frames = b.frames;
+  const auto split = std::find(b_frames.begin(), b_frames.end(), to);
+  const auto tail_start = split == b_frames.end() ? b_frames.begin() : split;
+  std::vector<ItemId> head(b_frames.begin(), tail_start);
+  std::vector<ItemId> tail(tail_start, b_frames.end());
 
   Story* s = doc.story_mut(s_id);
   if (s == nullptr) return std::unexpected(DocError::no_such_story(s_id));
@@ -250,7 +252,7 @@ std::expected<void, DocError> thread(Document& doc, ItemId from, ItemId to) {
   const Reading split_off = reading_of(b);
   s->append_story(std::move(b));
   restore(*s, own);
-  insert_after(s->frames, from, tail);
+  insert_after(s->frames.mut(), from, tail);
   ++s->rev;
 
   remap_thread_story_refs(doc, b_id, s_id, n == 0 ? 0 : n + 1);
@@ -326,10 +328,13 @@ std::expected<void, DocError> unthread_after(Document& doc, ItemId frame) {
   const StoryId s_id = *story_of(*item);
   Story* s = doc.story_mut(s_id);
   if (s == nullptr) return std::unexpected(DocError::no_such_story(s_id));
-  const auto at = std::find(s->frames.begin(), s->frames.end(), frame);
-  if (at == s->frames.end()) return std::unexpected(DocError::no_such_item(frame));
-  std::vector<ItemId> tail(at + 1, s->frames.end());
-  s->frames.erase(at + 1, s->frames.end());
+  // The thread is read shared and cut only where a tail follows, so unthreading after the last
+  // frame leaves it shared with the copies of the story.
+  const std::vector<ItemId>& frames = s->frames;
+  const auto at = std::find(frames.begin(), frames.end(), frame);
+  if (at == frames.end()) return std::unexpected(DocError::no_such_item(frame));
+  std::vector<ItemId> tail(at + 1, frames.end());
+  s->frames.resize(static_cast<std::size_t>(at + 1 - frames.begin()));
   ++s->rev;
   if (tail.empty()) return {};
   const StoryId t = add_split_story(doc, reading_of(*s), tail);
@@ -345,7 +350,7 @@ std::expected<void, DocError> remove_from_thread(Document& doc, ItemId frame) {
   if (s == nullptr) return std::unexpected(DocError::no_such_story(s_id));
   if (s->frames.size() <= 1)
     return std::unexpected(says(fmt::format("frame {} is not threaded to another frame", id_text(frame))));
-  std::erase(s->frames, frame);
+  std::erase(s->frames.mut(), frame);
   ++s->rev;
   const StoryId own = add_split_story(doc, reading_of(*s), {frame});
   set_frames_story(doc, {frame}, own);

@@ -4,24 +4,9 @@
 #include <optional>
 
 #include "base/json.h"
+#include "geom/cow_vector_json.h"
 #include "geom/path.h"
 #include "geom/stored_enum_internal.h"
-
-namespace vt::base::json {
-
-/// Shared sub-paths are stored as the list itself.
-template <Codable T>
-struct Codec<geom::CowVector<T>> {
-  static void write(Out& o, const geom::CowVector<T>& v) { Codec<std::vector<T>>::write(o, v.items()); }
-  static Status read(const Value& v, geom::CowVector<T>& out) {
-    std::vector<T> items;
-    if (auto s = Codec<std::vector<T>>::read(v, items); !s) return s;
-    out = std::move(items);
-    return {};
-  }
-};
-
-}  // namespace vt::base::json
 
 namespace vt::geom {
 namespace json = base::json;

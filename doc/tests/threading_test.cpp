@@ -285,9 +285,13 @@ TEST_F(ThreadingTest, LinkedStoriesAreNeverMergedAway) {
 TEST_F(ThreadingTest, UnthreadingNeedsAThreadedTextFrame) {
   const auto [a, s] = text_frame("solo");
   const std::uint64_t rev = d_.story(s)->rev;
+  const Document kept = d_;
   ASSERT_TRUE(unthread_after(d_, a));
   EXPECT_EQ(d_.story(s)->rev, rev + 1);
   EXPECT_EQ(d_.story(s)->frames, (Frames{a}));
+  // Nothing followed the frame: the story was copied for the change but its thread still shared.
+  EXPECT_NE(d_.story(s), kept.story(s));
+  EXPECT_TRUE(d_.story(s)->frames.same_object(kept.story(s)->frames));
 
   const auto single = remove_from_thread(d_, a);
   ASSERT_FALSE(single);

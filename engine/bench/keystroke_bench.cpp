@@ -52,6 +52,8 @@
 namespace {
 struct AllocCount {
   vt::test_tools::AllocCounts before;
+  /// The bytes asked of new between the last start and stop.
+  double bytes = 0;
   void start() {
     before = vt::test_tools::alloc_counts();
     vt::test_tools::arm_alloc_counts(true);
@@ -59,6 +61,7 @@ struct AllocCount {
   std::pair<double, double> stop() {
     vt::test_tools::arm_alloc_counts(false);
     const vt::test_tools::AllocCounts d = vt::test_tools::alloc_counts() - before;
+    bytes = double(d.bytes);
     return {double(d.allocations), double(d.frees)};
   }
 };
@@ -253,6 +256,7 @@ void BM_InsertCommand(benchmark::State& state) {
   double free_chunks = 0;
   double moved_copies = 0;
   double allocs_command = 0, frees_command = 0, allocs_composed = 0, frees_composed = 0;
+  double bytes_command = 0;
   double pages_added = 0;
   // What the reflow checks composed: after the edit, and after deleting it again.
   flow::Counts edit_check, delete_check;
@@ -317,6 +321,7 @@ void BM_InsertCommand(benchmark::State& state) {
     command += took;
     commands.push_back(took);
     const auto [command_allocs, command_frees] = counting.stop();
+    bytes_command += counting.bytes;
     counting.start();
     const auto after = cache.get(*session.active()->doc, k_book_story, compose::cache::ShownOn::none());
     const auto [composed_allocs, composed_frees] = counting.stop();
@@ -363,6 +368,7 @@ void BM_InsertCommand(benchmark::State& state) {
   state.counters["moved_copies"] = benchmark::Counter(moved_copies, benchmark::Counter::kAvgIterations);
   state.counters["allocs_command"] = benchmark::Counter(allocs_command, benchmark::Counter::kAvgIterations);
   state.counters["frees_command"] = benchmark::Counter(frees_command, benchmark::Counter::kAvgIterations);
+  state.counters["bytes_command"] = benchmark::Counter(bytes_command, benchmark::Counter::kAvgIterations);
   state.counters["allocs_until_composed"] = benchmark::Counter(allocs_composed, benchmark::Counter::kAvgIterations);
   state.counters["frees_until_composed"] = benchmark::Counter(frees_composed, benchmark::Counter::kAvgIterations);
   const auto per_check = [&](const char* name, const auto& c) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <span>
+#include <utility>
 #include <variant>
 
 #include "doc/assets.h"
@@ -184,7 +185,9 @@ std::expected<doc::Document, EngineError> clip_doc(const Session& session) {
     const doc::Story* story = source.story(id);
     if (!story) continue;
     doc::Story kept = *story;
-    std::erase_if(kept.frames, [&](doc::ItemId f) { return !met.frames[id].contains(f); });
+    // The thread stays shared with the source when every frame of it was copied.
+    const auto dropped = [&](doc::ItemId f) { return !met.frames[id].contains(f); };
+    if (std::ranges::any_of(std::as_const(kept.frames), dropped)) std::erase_if(kept.frames.mut(), dropped);
     complete = doc::story_refs(kept, use) && complete;
     stories.emplace(id, base::Shared<doc::Story>(std::move(kept)));
   }

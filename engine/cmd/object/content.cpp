@@ -34,7 +34,7 @@ void leave_story(doc::Document& d, doc::Item& item) {
   const doc::Story* s = d.story(story);
   const bool shared = s && std::any_of(s->frames.begin(), s->frames.end(), [&](doc::ItemId f) { return f != item.id; });
   if (shared) {
-    auto& frames = d.story_mut(story)->frames;
+    auto& frames = d.story_mut(story)->frames.mut();
     std::erase(frames, item.id);
   } else {
     d.stories.make_mut().erase(story);
