@@ -426,7 +426,8 @@ std::size_t rename_swatch_refs_counted(Document& d, std::string_view old_name, s
       ItemList* all = nullptr;
       const std::size_t count = (**list)[i]->items.size();
       for (std::size_t k = 0; k < count; ++k) {
-        if (!names.names(*(all ? std::as_const(*all) : (**list)[i]->items).at(k))) continue;
+        // Read through the list as it stands: once unshared, the spread read is the copy.
+        if (!names.names(*(**list)[i]->items.at(k))) continue;
         if (!all) {
           if (!spreads) spreads = &list->make_mut();
           all = &(*spreads)[i].make_mut().items;
