@@ -4,7 +4,8 @@
 // placed in 1 %), where each doubling may cost at most 2.2 times and the paste of 10,000 must stay
 // under a second; and "edit.copy" of one item out of 5,000 and 50,000, at most 1.5 times apart.
 // Beside the times: allocations, bytes allocated and minor page faults per item inside the timed commands, read
-// while the timing is paused.
+// while the timing is paused. Copy and paste also "cold": every cache line pushed out before each
+// command (engine/bench/cold.h).
 
 #include "base/json.h"
 
@@ -16,6 +17,7 @@
 #include "doc/new_document.h"
 #include "doc/story.h"
 #include "doc/threading.h"
+#include "engine/bench/cold.h"
 #include "engine/bench/documents.h"
 #include "engine/families.h"
 #include "engine/session.h"
@@ -124,6 +126,12 @@ DocState board(std::size_t items) {
   return state;
 }
 
+// Each size twice: as a repeated command finds the caches, and with every cache line pushed out
+// first, as a user's command finds them after the program has drawn or worked elsewhere.
+void sizes(benchmark::internal::Benchmark* b) {
+  b->ArgsProduct({{1000, 2000, 5000, 10000}, {0, 1}})->ArgNames({"items", "cold"})->Unit(benchmark::kMillisecond);
+}
+
 void BM_Copy(benchmark::State& state) {
   Session session(command_registry(), program_seams());
   session.add_document(board(static_cast<std::size_t>(state.range(0))));
@@ -134,6 +142,7 @@ void BM_Copy(benchmark::State& state) {
     // The previous copy is let go untimed: what is timed is the copy alone.
     state.PauseTiming();
     session.clipboard_document.reset();
+    if (state.range(1) != 0) bench::evict_caches();
     const Counts before = Counts::now();
     state.ResumeTiming();
     benchmark::DoNotOptimize(timed_command(session, "edit.copy"));
@@ -157,6 +166,7 @@ void BM_Paste(benchmark::State& state) {
     while (session.document_count() > 1) session.close_document(1);
     session.add_document(DocState(new_document("Target")));
     if (!session.execute("view.lockColumnGuides", Value::object())) state.SkipWithError("edit failed");
+    if (state.range(1) != 0) bench::evict_caches();
     const Counts before = Counts::now();
     state.ResumeTiming();
     const CmdResult pasted = timed_command(session, "edit.paste");
@@ -179,8 +189,8 @@ void BM_CopyOne(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(state.range(0));
 }
 
-BENCHMARK(BM_Copy)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Paste)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Copy)->Apply(sizes);
+BENCHMARK(BM_Paste)->Apply(sizes);
 BENCHMARK(BM_CopyOne)->Arg(5000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -22,6 +22,9 @@
 // Counters of the reflow checks (the program's seams, counted): compositions made afresh and
 // started inside the one before, and paragraphs they placed, per check after the edit and after
 // the delete that undoes it (run at once, outside the timing, with its time in `delete_ms`).
+// With "cold", every cache line is pushed out before the command (engine/bench/cold.h): the command
+// then starts in the same state at every size, so what it costs by itself can be told from what the
+// redraw of a larger book before it took out of the caches.
 
 #include "base/json.h"
 
@@ -36,6 +39,7 @@
 #include "compose/bench/spread_timer.h"
 #include "compose/entry.h"
 #include "compose/resume.h"
+#include "engine/bench/cold.h"
 #include "doc/item.h"
 #include "engine/autosize_fit.h"
 #include "engine/cmd/text/caret.h"
@@ -210,6 +214,7 @@ void BM_InsertCommand(benchmark::State& state) {
   const bool add_line = state.range(1) != 0;
   const bool primary = state.range(2) != 0;
   const bool deferred = state.range(3) != 0;
+  const bool cold = state.range(4) != 0;
   // The program's reflow seams, counting what their compositions cost.
   auto reflow = std::make_shared<flow::Counts>();
   Seams seams = program_seams();
@@ -312,6 +317,7 @@ void BM_InsertCommand(benchmark::State& state) {
     const std::uint64_t moved_before = compose::FrameList::shifted_made();
     const flow::Counts before_edit = *reflow;
     const double told_before = timer.total;
+    if (cold) bench::evict_caches();
     state.ResumeTiming();
     timer.start();
     AllocCount counting;
@@ -440,8 +446,9 @@ void BM_CacheGetAlone(benchmark::State& state) {
 }
 
 BENCHMARK(BM_InsertCommand)
-    ->ArgsProduct({{30, 300}, {0, 1}, {0, 1}, {0, 1}})
-    ->ArgNames({"pages", "add_line", "primary", "deferred"})
+    ->ArgsProduct({{30, 300}, {0, 1}, {0, 1}, {0, 1}, {0}})
+    ->ArgsProduct({{30, 300}, {0, 1}, {0, 1}, {1}, {1}})
+    ->ArgNames({"pages", "add_line", "primary", "deferred", "cold"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(BM_CacheGetAlone)

@@ -5,6 +5,8 @@
 //
 // The document renamed and deleted in is built, then written to its stored text and read back
 // before any timing, so that it is what a user opens: items painted alike share one fill block.
+// Each size also "cold": every cache line pushed out before each command, as a user's command
+// finds them after the program has drawn or worked elsewhere (engine/bench/cold.h).
 
 #include "base/json.h"
 
@@ -28,6 +30,7 @@
 #include "doc/item.h"
 #include "doc/new_document.h"
 #include "doc/story.h"
+#include "engine/bench/cold.h"
 #include "engine/cmd/style/swatches.h"
 #include "engine/families.h"
 #include "engine/session.h"
@@ -138,19 +141,29 @@ void BM_SwatchRename(benchmark::State& state) {
   open(session, branded(static_cast<std::size_t>(state.range(0))));
   const Value params[] = {Value{{"name", "Brand"}, {"to", "Corporate"}}, Value{{"name", "Corporate"}, {"to", "Brand"}}};
   std::size_t k = 0;
-  const Tally start = Tally::now();
+  const bool cold = state.range(1) != 0;
+  Tally timed;
+  Tally before = Tally::now();
   for (auto _ : state) {
     CmdResult r = session.execute("swatch.options", params[k++ % 2]);
     if (!r) state.SkipWithError(r.error().text().c_str());
+    if (!cold) continue;
+    state.PauseTiming();
+    timed += Tally::now() - before;
+    bench::evict_caches();
+    before = Tally::now();
+    state.ResumeTiming();
   }
-  count(state, Tally::now() - start);
+  timed += Tally::now() - before;
+  count(state, timed);
   state.counters["items_and_runs"] = double(state.range(0));
 }
 // Warmed first and timed for a second at least, so that the larger sizes run some dozens of times
 // each and start with the allocator and the caches in the state a repeated command leaves them.
 void sizes(benchmark::internal::Benchmark* b) {
-  for (const int n : {1000, 2000, 4000, 8000, 16000}) b->Arg(n);
-  b->MinWarmUpTime(0.3)->MinTime(1.0)->Unit(benchmark::kMillisecond);
+  for (const int cold : {0, 1})
+    for (const int n : {1000, 2000, 4000, 8000, 16000}) b->Args({n, cold});
+  b->ArgNames({"n", "cold"})->MinWarmUpTime(0.3)->MinTime(1.0)->Unit(benchmark::kMillisecond);
 }
 BENCHMARK(BM_SwatchRename)->Apply(sizes);
 
@@ -184,6 +197,7 @@ void BM_SwatchDelete(benchmark::State& state) {
     // Past `execute`, so that a profile of `Session::execute` counts the deletes alone.
     if (CmdResult moved = session.guarded("swatch.create", spare); !moved) state.SkipWithError(moved.error().text().c_str());
     put_back();
+    if (state.range(1) != 0) bench::evict_caches();
     before = Tally::now();
     state.ResumeTiming();
   }
