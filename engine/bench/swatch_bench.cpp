@@ -159,7 +159,8 @@ void BM_SwatchRename(benchmark::State& state) {
   state.counters["items_and_runs"] = double(state.range(0));
 }
 // Warmed first and timed for a second at least, so that the larger sizes run some dozens of times
-// each and start with the allocator and the caches in the state a repeated command leaves them.
+// each and start with the allocator in the state a repeated command leaves it; the caches too,
+// unless cold.
 void sizes(benchmark::internal::Benchmark* b) {
   for (const int cold : {0, 1})
     for (const int n : {1000, 2000, 4000, 8000, 16000}) b->Args({n, cold});
