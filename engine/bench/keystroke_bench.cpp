@@ -24,7 +24,7 @@
 // the delete that undoes it (run at once, outside the timing, with its time in `delete_ms`).
 // With "cold", every cache line is pushed out before the command (engine/bench/cold.h): the command
 // then starts in the same state at every size, so what it costs by itself can be told from what the
-// redraw of a larger book before it took out of the caches.
+// work on a larger book between keystrokes (the delete, its composition and check) took out of them.
 
 #include "base/json.h"
 
@@ -39,9 +39,9 @@
 #include "compose/bench/spread_timer.h"
 #include "compose/entry.h"
 #include "compose/resume.h"
-#include "engine/bench/cold.h"
 #include "doc/item.h"
 #include "engine/autosize_fit.h"
+#include "engine/bench/cold.h"
 #include "engine/cmd/text/caret.h"
 #include "engine/cmd/text/place_text.h"
 #include "engine/compose_seams.h"
