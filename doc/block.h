@@ -9,8 +9,11 @@
 // the value's own (doc/shared_json_internal.h).
 
 #include <atomic>
+#include <compare>
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -177,6 +180,44 @@ class OptionalBlock {
 
  private:
   block_detail::Ref<T> ptr_;
+};
+
+/// A string an item seldom sets (its name, its script label) as a block: one pointer in the item
+/// where a string takes 32 bytes, read as the string it holds.
+class TextBlock : public Block<std::string> {
+ public:
+  TextBlock() noexcept = default;
+  // The empty text is held as none, as a default one is.
+  TextBlock(std::string value) {  // NOLINT: implicit by design
+    if (!value.empty()) Block::operator=(Block(std::move(value)));
+  }
+  TextBlock(std::string_view value) : TextBlock(std::string(value)) {}  // NOLINT
+  TextBlock(const char* value) : TextBlock(std::string(value)) {}       // NOLINT
+  TextBlock(Block<std::string> value) noexcept : Block(std::move(value)) {}  // NOLINT
+
+  [[nodiscard]] const std::string& str() const noexcept { return get(); }
+  operator std::string_view() const noexcept { return get(); }  // NOLINT: reads as the string
+  [[nodiscard]] bool empty() const noexcept { return get().empty(); }
+  [[nodiscard]] std::size_t size() const noexcept { return get().size(); }
+  [[nodiscard]] const char* c_str() const noexcept { return get().c_str(); }
+  [[nodiscard]] const char* data() const noexcept { return get().data(); }
+  [[nodiscard]] std::string::const_iterator begin() const noexcept { return get().begin(); }
+  [[nodiscard]] std::string::const_iterator end() const noexcept { return get().end(); }
+
+  friend bool operator==(const TextBlock& a, const TextBlock& b) {
+    return static_cast<const Block&>(a) == static_cast<const Block&>(b);
+  }
+  // A template, so that a literal or a string compared with matches it exactly, ahead of the
+  // block's own comparison.
+  template <class U>
+    requires(!std::is_base_of_v<Block, U> && std::is_convertible_v<const U&, std::string_view>)
+  friend bool operator==(const TextBlock& a, const U& b) noexcept {
+    return std::string_view(a.get()) == std::string_view(b);
+  }
+  friend auto operator<=>(const TextBlock& a, const TextBlock& b) noexcept { return a.get() <=> b.get(); }
+  friend auto operator<=>(const TextBlock& a, std::string_view b) noexcept {
+    return std::string_view(a.get()) <=> b;
+  }
 };
 
 }  // namespace vt::doc

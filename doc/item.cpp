@@ -50,18 +50,20 @@ Item Item::make(ItemId id, LayerId layer, Shape shape, geom::PathData path) {
   i.layer = layer;
   i.shape = shape;
   i.path = std::move(path);
-  i.object_style = "[None]";
+  // One block for every new item's style, as a document read shares one for every item stored so.
+  static const Block<std::string> none_style("[None]");
+  i.object_style = none_style;
   return i;
 }
 
 const ItemList& Item::children() const {
   static const ItemList none;
-  if (const auto* g = std::get_if<Content::Group>(&content.kind)) return g->items;
+  if (const auto* g = content.group()) return g->items;
   return none;
 }
 
 ItemList* Item::children_mut() {
-  auto* g = std::get_if<Content::Group>(&content.kind);
+  auto* g = content.group_mut();
   return g ? &g->items : nullptr;
 }
 

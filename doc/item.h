@@ -49,10 +49,11 @@ using ItemList = ChunkList<base::Shared<Item>>;
 /// shape but "group" with group content is a frame with items pasted inside; with a non-empty
 /// "states" list it is a multi-state object whose member i is state i.
 ///
-/// A text frame's and a graphic's settings are blocks (doc/block.h), shared between copies of the
-/// item until one changes them: most items copied for a change (a fill, a move) keep them, and
-/// inline they made every item several hundred bytes larger. A `TextFrame` or `Graphic` assigned
-/// to `kind` becomes its block; read them through the accessors below.
+/// A text frame's settings, a graphic's and a group's members are blocks (doc/block.h), shared
+/// between copies of the item until one changes them: most items copied for a change (a fill, a
+/// move) keep them, and inline they made every item larger (a member list alone by 88 bytes, on
+/// every item though few are groups). A `TextFrame`, `Graphic` or `Group` assigned to `kind`
+/// becomes its block; read them through the accessors below.
 struct Content {
   struct Unassigned {
     friend bool operator==(const Unassigned&, const Unassigned&) = default;
@@ -62,30 +63,28 @@ struct Content {
     /// Members compared by value, pairwise and in order.
     friend bool operator==(const Group&, const Group&);
   };
-  using Kind = std::variant<Unassigned, Block<TextFrame>, Block<Graphic>, Group>;
+  using Kind = std::variant<Unassigned, Block<TextFrame>, Block<Graphic>, Block<Group>>;
 
   Kind kind;
 
-  [[nodiscard]] const TextFrame* text_frame() const {
-    const auto* b = std::get_if<Block<TextFrame>>(&kind);
+  /// The part of kind `T` (`TextFrame`, `Graphic` or `Group`); none when the content is another.
+  template <class T>
+  [[nodiscard]] const T* part() const {
+    const auto* b = std::get_if<Block<T>>(&kind);
     return b ? &b->get() : nullptr;
   }
-  /// This content's own copy of the frame, unshared first.
-  [[nodiscard]] TextFrame* text_frame_mut() {
-    auto* b = std::get_if<Block<TextFrame>>(&kind);
+  /// This content's own copy of that part, unshared first (for a group, the list, not each member).
+  template <class T>
+  [[nodiscard]] T* part_mut() {
+    auto* b = std::get_if<Block<T>>(&kind);
     return b ? &b->make_mut() : nullptr;
   }
-  [[nodiscard]] const Graphic* graphic() const {
-    const auto* b = std::get_if<Block<Graphic>>(&kind);
-    return b ? &b->get() : nullptr;
-  }
-  /// This content's own copy of the graphic, unshared first.
-  [[nodiscard]] Graphic* graphic_mut() {
-    auto* b = std::get_if<Block<Graphic>>(&kind);
-    return b ? &b->make_mut() : nullptr;
-  }
-  [[nodiscard]] const Group* group() const { return std::get_if<Group>(&kind); }
-  [[nodiscard]] Group* group_mut() { return std::get_if<Group>(&kind); }
+  [[nodiscard]] const TextFrame* text_frame() const { return part<TextFrame>(); }
+  [[nodiscard]] TextFrame* text_frame_mut() { return part_mut<TextFrame>(); }
+  [[nodiscard]] const Graphic* graphic() const { return part<Graphic>(); }
+  [[nodiscard]] Graphic* graphic_mut() { return part_mut<Graphic>(); }
+  [[nodiscard]] const Group* group() const { return part<Group>(); }
+  [[nodiscard]] Group* group_mut() { return part_mut<Group>(); }
 
   friend bool operator==(const Content&, const Content&) = default;
 };
@@ -123,7 +122,7 @@ struct Item {
   Item& operator=(Item&&) noexcept;
   ItemId id;
   /// Empty when unnamed (the interface labels the item by its kind).
-  std::string name;
+  TextBlock name;
   LayerId layer;
   Shape shape = Shape::rectangle;
   geom::PathData path;
@@ -148,7 +147,7 @@ struct Item {
   /// On a page item made by overriding a parent item: that item's id.
   std::optional<ItemId> overrides;
   /// The script label scripts and agents find objects by.
-  std::string label;
+  TextBlock label;
   Block<ItemExtras> extras;
   Block<ExportOptions> export_options;
   OptionalBlock<FormField> form_field;

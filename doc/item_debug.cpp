@@ -303,7 +303,7 @@ class Printer {
       out += "Graphic(";
       value(*g);
       out += ')';
-    } else if (const auto* m = std::get_if<Content::Group>(&c.kind)) {
+    } else if (const auto* m = c.group()) {
       record("Group")("items", m->items);
     }
   }

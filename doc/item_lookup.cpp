@@ -172,7 +172,7 @@ geom::Affine Document::parent_xf(const ItemLoc& loc) const {
   for (std::size_t k = 0; k + 1 < loc.path.size(); ++k) {
     if (loc.path[k] >= list->size()) break;
     const Item& group = *(*list)[loc.path[k]];
-    if (!std::holds_alternative<Content::Group>(group.content.kind)) break;
+    if (!group.content.group()) break;
     acc = acc * group.xf;
     list = &group.children();
   }

@@ -138,6 +138,17 @@ struct Codec<doc::Block<T, D>> {
     return {};
   }
 };
+/// Stored as the string it holds. Not pooled: names and labels seldom repeat.
+template <>
+struct Codec<doc::TextBlock> {
+  static void write(Out& o, const doc::TextBlock& v) { Codec<std::string>::write(o, v.str()); }
+  static Status read(const Value& v, doc::TextBlock& out) {
+    std::string text;
+    if (auto s = Codec<std::string>::read(v, text); !s) return s;
+    out = std::move(text);
+    return {};
+  }
+};
 template <Codable T>
 struct Codec<doc::OptionalBlock<T>> {
   static void write(Out& o, const doc::OptionalBlock<T>& v) {

@@ -63,7 +63,7 @@ void BM_CopyEditThenFind(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     Document copy = d;
-    copy.item_mut(ids[i++ % ids.size()])->name.assign(1, 'x');  // GCC 12 warns of a bogus overlap for `= "x"`
+    copy.item_mut(ids[i++ % ids.size()])->name = "x";
     for (int k = 0; k < 8; ++k) benchmark::DoNotOptimize(copy.find(ids[i++ % ids.size()]));
   }
 }
@@ -92,7 +92,7 @@ void BM_CopyEditInsertRemove(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     Document copy = d;
-    copy.item_mut(ids[i++ % ids.size()])->name.assign(1, 'x');  // GCC 12 warns of a bogus overlap for `= "x"`
+    copy.item_mut(ids[i++ % ids.size()])->name = "x";
     const ItemId id{copy.alloc()};
     (void)copy.insert_item(SpreadRef::doc_spread(i * 7919 % 1000), Item::make(id, LayerId{1}, Shape::rectangle, {}), 0);
     benchmark::DoNotOptimize(copy.find(id));

@@ -35,6 +35,8 @@ void expect_parts_shared(const Item& a, const Item& b, bool same) {
   EXPECT_EQ(a.button.same_object(b.button), same);
   EXPECT_EQ(a.flex.same_object(b.flex), same);
   EXPECT_EQ(a.extras.same_object(b.extras), same);
+  EXPECT_EQ(a.name.same_object(b.name), same);
+  EXPECT_EQ(a.label.same_object(b.label), same);
   EXPECT_EQ(a.fill.same_object(b.fill), same);
   EXPECT_EQ(a.stroke.same_object(b.stroke), same);
   EXPECT_EQ(a.fill->gradient_vector.same_object(b.fill->gradient_vector), same);
@@ -66,6 +68,8 @@ TEST(ItemBlocks, ACopySharesItsPartsAndAChangeUnsharesOnlyThatPart) {
   a.button = ButtonAction{ButtonAction::GoToUrl{"https://example.org/"}};
   a.flex = FlexLayout{};
   a.extras.make_mut().alt_text = "A view";
+  a.name = "The view from the harbour wall";
+  a.label = "hero";
   a.fill = Fill::of_swatch("Brand");
   a.fill.make_mut().gradient_vector = GradientVector{0, 0, 10, 0};
   a.stroke.make_mut().gradient_vector = GradientVector{1, 1, 2, 2};
@@ -136,6 +140,27 @@ TEST(ItemBlocks, ACopySharesItsTextFrameAndGraphicUntilOneChanges) {
   b.graphic_mut()->xf = geom::Affine::identity();
   EXPECT_EQ(a, b) << "equal values, different objects";
 
+  // A group's member list too: a change to a member unshares the list in the copy alone.
+  const auto group_block = [](const Item& i) -> const Block<Content::Group>& {
+    return std::get<Block<Content::Group>>(i.content.kind);
+  };
+  Item outer = frame(3);
+  Content::Group members;
+  members.items.emplace_back(frame(4));
+  members.items.emplace_back(frame(5));
+  outer.content.kind = std::move(members);
+  Item inner = outer;
+  EXPECT_TRUE(group_block(outer).same_object(group_block(inner)));
+  inner.children_mut()->at(1).make_mut().xf = geom::Affine::translate({7, 0});
+  EXPECT_FALSE(group_block(outer).same_object(group_block(inner)));
+  EXPECT_EQ(outer.children()[1]->xf, geom::Affine::identity());
+  EXPECT_EQ(inner.children()[1]->xf, geom::Affine::translate({7, 0}));
+  EXPECT_TRUE(outer.children()[0].same_object(inner.children()[0])) << "the member not changed stays shared";
+  EXPECT_NE(outer, inner);
+  inner.children_mut()->at(1).make_mut().xf = geom::Affine::identity();
+  EXPECT_EQ(outer, inner) << "equal values, different objects";
+  EXPECT_EQ(frame(6).children_mut(), nullptr);
+
   Item t = frame(2);
   t.content.kind = TextFrame{StoryId{7}, {}};
   const Item before = t;
@@ -161,6 +186,10 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
     std::optional<Graphic> graphic;
     ItemExtras extras;
     std::string object_style = "[None]";
+    std::string name;
+    std::string label;
+    // The members' horizontal offsets, for a group content.
+    std::optional<std::vector<double>> members;
     std::optional<GradientVector> fill_vector;
     std::string fill_swatch = "[None]";
     float fill_tint = 1.0f;
@@ -211,15 +240,21 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
         break;
       }
       case 6:
-        // The content turns over: none, a text frame, a graphic.
+        // The content turns over: none, a text frame, a graphic, a group.
         model[i].text.reset();
         model[i].graphic.reset();
+        model[i].members.reset();
         if (items[i].is_text_frame()) {
           Graphic g;
           g.size = {x, 1};
           items[i].content.kind = g;
           model[i].graphic = g;
         } else if (items[i].graphic()) {
+          Content::Group g;
+          g.items.emplace_back(frame(100));
+          items[i].content.kind = std::move(g);
+          model[i].members = std::vector<double>{0.0};
+        } else if (items[i].content.group()) {
           items[i].content.kind = Content::Unassigned{};
         } else {
           items[i].content.kind = TextFrame{StoryId{static_cast<std::uint64_t>(x) + 1}, {}};
@@ -233,6 +268,16 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
         } else if (Graphic* g = items[i].graphic_mut()) {
           g->xf.e = x;
           model[i].graphic->xf.e = x;
+        } else if (ItemList* members = items[i].children_mut()) {
+          // A member moves, or one more joins.
+          if (x > 25) {
+            members->emplace_back(frame(101));
+            model[i].members->push_back(0.0);
+          } else {
+            const std::size_t m = static_cast<std::size_t>(x) % members->size();
+            (*members)[m].make_mut().xf.e = x;
+            (*model[i].members)[m] = x;
+          }
         }
         break;
       case 8:
@@ -255,6 +300,11 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
         // A name past the short-string size, so that a copy made by value would allocate.
         items[i].object_style = "Object style number " + std::to_string(x);
         model[i].object_style = "Object style number " + std::to_string(x);
+        // The name and label too, cleared now and then.
+        items[i].name = x > 40 ? std::string() : "Item named " + std::to_string(x);
+        model[i].name = x > 40 ? std::string() : "Item named " + std::to_string(x);
+        items[i].label = x < 10 ? std::string() : std::to_string(x);
+        model[i].label = x < 10 ? std::string() : std::to_string(x);
         break;
       case 11:
         if (x > 40) {
@@ -321,6 +371,14 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
       RC_ASSERT((graphic ? std::optional<Graphic>(*graphic) : std::nullopt) == model[k].graphic);
       RC_ASSERT(*items[k].extras == model[k].extras);
       RC_ASSERT(*items[k].object_style == model[k].object_style);
+      RC_ASSERT(items[k].name == model[k].name);
+      RC_ASSERT(items[k].label == model[k].label);
+      RC_ASSERT((items[k].content.group() != nullptr) == model[k].members.has_value());
+      if (model[k].members) {
+        RC_ASSERT(items[k].children().size() == model[k].members->size());
+        for (std::size_t m = 0; m < model[k].members->size(); ++m)
+          RC_ASSERT(items[k].children()[m]->xf.e == (*model[k].members)[m]);
+      }
       RC_ASSERT(std::optional<GradientVector>(items[k].fill->gradient_vector) == model[k].fill_vector);
       RC_ASSERT(items[k].fill->swatch == model[k].fill_swatch);
       RC_ASSERT(items[k].fill->tint == model[k].fill_tint);
@@ -330,7 +388,8 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
     const std::size_t a = *rc::gen::inRange<std::size_t>(0, items.size());
     const std::size_t b = *rc::gen::inRange<std::size_t>(0, items.size());
     const bool same_values = model[a].extras == model[b].extras &&
-                             model[a].object_style == model[b].object_style &&
+                             model[a].object_style == model[b].object_style && model[a].name == model[b].name &&
+                             model[a].label == model[b].label && model[a].members == model[b].members &&
                              model[a].fill_vector == model[b].fill_vector &&
                              model[a].fill_swatch == model[b].fill_swatch &&
                              model[a].fill_tint == model[b].fill_tint && model[a].stroke == model[b].stroke;

@@ -163,7 +163,7 @@ Value item_json(const doc::Item& item) {
     }
   } else if (const auto* graphic = item.content.graphic()) {
     out["asset"] = graphic->asset.value;
-  } else if (const auto* group = std::get_if<doc::Content::Group>(&item.content.kind)) {
+  } else if (const auto* group = item.content.group()) {
     Value children = Value::array();
     for (const auto& child : group->items) children.push_back(item_json(*child));
     out["children"] = std::move(children);

@@ -51,7 +51,7 @@ TEST(CreateOutlines, BinsByLineAndPaintIntoAGroupInTheFramesPlace) {
   const doc::Item& group = *d.spread(doc::SpreadRef::doc_spread(0))->items[1];
   EXPECT_EQ(s.session.active()->selection, doc::Selection::of_items({group.id}));
   EXPECT_EQ(group.xf, d.text_xf(frame));
-  const auto* members = std::get_if<doc::Content::Group>(&group.content.kind);
+  const auto* members = group.content.group();
   ASSERT_NE(members, nullptr);
   // Bins in the order their keys first occur; each glyph brings its two contours.
   const struct {
@@ -120,7 +120,7 @@ TEST(CreateOutlines, AMemberFramesOutlinesStayInItsGroup) {
   };
   const geom::Affine frame_xf = s.item("inner").xf;
   s.runs(R"~(type.createOutlines {"id": $inner, "$expect": {"inspect": {"/spreads/0/items/0/kind": "<group>", "/spreads/0/items/0/children/0/id": $box, "/spreads/0/items/0/children/1/kind": "<path>"}}})~");
-  const auto& members = std::get<doc::Content::Group>(s.item("group").content.kind).items;
+  const auto& members = s.item("group").content.group()->items;
   ASSERT_EQ(members.size(), 2u);
   EXPECT_EQ(members[1]->xf, frame_xf);
 }

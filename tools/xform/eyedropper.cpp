@@ -55,7 +55,7 @@ std::optional<bool> shows(const doc::Document& document, const doc::Item& item, 
   // The hit test takes points in the item's parent coordinates.
   const geom::Point in_parent = parent.inverse().apply(p);
   // 2.
-  if (std::holds_alternative<doc::Content::Group>(item.content.kind)) {
+  if (item.content.group()) {
     const auto shown = item.shown_children();
     for (auto it = shown.rbegin(); it != shown.rend(); ++it)
       if (const std::optional<bool> answer = shows(document, *it->second, full, depth + 1, p)) return answer;

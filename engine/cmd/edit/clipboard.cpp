@@ -38,7 +38,7 @@ struct FramesMet {
       if (fresh) order.push_back(text->story);
       at->second.insert(item.id);
     }
-    if (const auto* group = std::get_if<doc::Content::Group>(&item.content.kind)) walk(group->items);
+    if (const auto* group = item.content.group()) walk(group->items);
   }
 };
 

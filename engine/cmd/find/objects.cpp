@@ -56,7 +56,7 @@ struct Criteria {
 void walk(const doc::ItemList& items, const std::function<void(const doc::Item&)>& visit) {
   for (const auto& item : items) {
     visit(*item);
-    if (const auto* group = std::get_if<doc::Content::Group>(&item->content.kind)) walk(group->items, visit);
+    if (const auto* group = item->content.group()) walk(group->items, visit);
   }
 }
 

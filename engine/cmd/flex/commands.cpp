@@ -363,7 +363,7 @@ CmdResult reorder(Session& session, const json::Value& params) {
     if (!loc) return std::unexpected(no_such_item(id));
     const doc::Item* holder =
         loc->path.size() < 2 ? nullptr : d.item_at({loc->spread, {loc->path.begin(), loc->path.end() - 1}});
-    if (!holder || !holder->flex || !std::holds_alternative<doc::Content::Group>(holder->content.kind))
+    if (!holder || !holder->flex || !holder->content.group())
       return std::unexpected(bad(k_reorder, "the object isn't in a Zoze Vuzeda"));
     // 4.
     const std::size_t index = loc->path.back();

@@ -92,7 +92,7 @@ void drop_in_container(doc::Document& document, doc::ItemId id) {
   if (!loc || loc->path.size() < 2) return;
   doc::ItemLoc holder_loc{loc->spread, {loc->path.begin(), loc->path.end() - 1}};
   const doc::Item* holder = document.item_at(holder_loc);
-  if (!holder || !holder->flex || !std::holds_alternative<doc::Content::Group>(holder->content.kind)) return;
+  if (!holder || !holder->flex || !holder->content.group()) return;
   const std::size_t index = loc->path.back();
   if (index >= holder->children().size()) return;
   const doc::FlexLayout settings = *holder->flex;

@@ -24,7 +24,7 @@ const doc::ItemList* siblings(const doc::Document& d, doc::SpreadRef spread, std
   const doc::ItemList* list = &s->items;
   for (const std::size_t i : parent) {
     // As `siblings_mut` follows them: any item holding members, a frame with pasted-in items too.
-    if (i >= list->size() || !std::holds_alternative<doc::Content::Group>((*list)[i]->content.kind)) return nullptr;
+    if (i >= list->size() || !(*list)[i]->content.group()) return nullptr;
     list = &(*list)[i]->children();
   }
   return list;

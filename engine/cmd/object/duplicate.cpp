@@ -90,7 +90,7 @@ void renumber_item(doc::Document& target, const doc::Document& source, doc::Item
   // 3.
   if (auto* graphic = item.content.graphic_mut()) {
     if (adopt_assets) graphic->asset = adopt(target, source, graphic->asset, batch);
-  } else if (auto* group = std::get_if<doc::Content::Group>(&item.content.kind)) {
+  } else if (auto* group = item.content.group_mut()) {
     for (auto& member : group->items.all_mut()) renumber_item(target, source, member.make_mut(), batch, adopt_assets, depth);
   } else if (auto* frame = item.content.text_frame_mut()) {
     renumber_frame(target, source, item, *frame, batch, depth);

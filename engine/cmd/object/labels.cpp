@@ -21,7 +21,7 @@ std::optional<bool> flag(const json::Value& params, const char* key) {
 }
 
 /// A text field set from `key` through `set_flag`; a missing or non-text value clears it.
-/// `field` gives the item's string for change.
+/// `field` gives the item's text for change.
 template <class Field>
 CmdResult set_text(Session& session, const json::Value& params, const char* key, Field field) {
   const std::string text = str_param(params, key).value_or(std::string());
@@ -37,11 +37,11 @@ void collect(const doc::Item& item, const std::string& label, std::vector<std::u
 }  // namespace
 
 CmdResult rename(Session& session, const json::Value& params) {
-  return set_text(session, params, "name", [](doc::Item& i) -> std::string& { return i.name; });
+  return set_text(session, params, "name", [](doc::Item& i) -> doc::TextBlock& { return i.name; });
 }
 
 CmdResult label(Session& session, const json::Value& params) {
-  return set_text(session, params, "label", [](doc::Item& i) -> std::string& { return i.label; });
+  return set_text(session, params, "label", [](doc::Item& i) -> doc::TextBlock& { return i.label; });
 }
 
 CmdResult alt_text(Session& session, const json::Value& params) {

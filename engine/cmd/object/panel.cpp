@@ -122,7 +122,7 @@ CmdResult geometry(Session& session, const json::Value& params, std::span<const 
       doc::Item& item = *item_edit;
       if (item.flex) {
         if (!resize_container(item, *local)) return std::unexpected(bad(k_set, k_not_invertible));
-      } else if (std::holds_alternative<doc::Content::Group>(item.content.kind)) {
+      } else if (item.content.group()) {
         item.xf = *local * item.xf;
       } else {
         if (!invertible(item.xf)) return std::unexpected(bad(k_set, k_not_invertible));

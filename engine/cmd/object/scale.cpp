@@ -44,7 +44,7 @@ void bake(doc::Item& item, const geom::Affine& x) {
 
 bool scale_item(doc::Item& item, const geom::Affine& m, bool scale_strokes, double f) {
   if ((item.content.text_frame() != nullptr) ||
-      std::holds_alternative<doc::Content::Group>(item.content.kind)) {
+      item.content.group()) {
     item.xf = m * item.xf;
     if (!scale_strokes && f > 1e-9) scale_weights(item, 1.0 / f);
     return true;

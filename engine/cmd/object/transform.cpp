@@ -309,7 +309,7 @@ CmdResult transform_resize(Session& session, const json::Value& params) {
           return;
         }
         // 4.4
-        if (std::holds_alternative<doc::Content::Group>(item.content.kind)) {
+        if (item.content.group()) {
           item.xf = *local * item.xf;
           return;
         }

@@ -28,7 +28,7 @@ bool combinable(const geom::PathData& path) {
 }
 
 bool qualifies(const doc::Item& item) {
-  return !item.is_text_frame() && !std::holds_alternative<doc::Content::Group>(item.content.kind);
+  return !item.is_text_frame() && !item.content.group();
 }
 
 }  // namespace

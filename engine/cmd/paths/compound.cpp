@@ -39,7 +39,7 @@ CmdResult make_compound(Session& session, const json::Value& params) {
     for (std::size_t k = 1; k < listed.size(); ++k) {
       const doc::Item* item = d.item(listed[k]);
       const auto xf = spread_xf(d, listed[k]);
-      if (!item || !xf || std::holds_alternative<doc::Content::Group>(item->content.kind)) continue;
+      if (!item || !xf || item->content.group()) continue;
       if (!into_keeper) {
         if (!object::invertible(keeper_xf->second)) return std::unexpected(bad(k_make, object::k_not_invertible));
         into_keeper = keeper_xf->second.inverse();
@@ -77,7 +77,7 @@ CmdResult release_compound(Session& session, const json::Value& params) {
       const doc::Item* found = d.item(id);
       if (!found) continue;
       // 2.
-      if (found->path.subpaths.size() < 2 || std::holds_alternative<doc::Content::Group>(found->content.kind)) {
+      if (found->path.subpaths.size() < 2 || found->content.group()) {
         listed.push_back(id);
         continue;
       }

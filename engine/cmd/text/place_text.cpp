@@ -297,7 +297,7 @@ std::expected<doc::StoryId, EngineError> story_for_frame(doc::Document& d, doc::
   const doc::Item* item = d.item(frame);
   if (!item) return std::unexpected(EngineError::invalid_params(k_place, "no such frame"));
   // Making a group a text frame would drop its members.
-  if (std::holds_alternative<doc::Content::Group>(item->content.kind))
+  if (item->content.group())
     return std::unexpected(EngineError::invalid_params(k_place, "can't place text into a group"));
   if (const doc::TextFrame* text = item->text_frame()) return text->story;
   auto story = doc::give_empty_story(d, frame);

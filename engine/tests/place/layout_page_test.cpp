@@ -62,7 +62,7 @@ struct Fixture {
 std::vector<geom::Rect> placed_bounds(const doc::Document& d, doc::ItemId id) {
   const doc::Item& item = *d.item(id);
   std::vector<geom::Rect> out;
-  if (const auto* group = std::get_if<doc::Content::Group>(&item.content.kind)) {
+  if (const auto* group = item.content.group()) {
     for (const auto& member : group->items) out.push_back(item.xf.transform_rect_bbox(member->bounds()));
   } else {
     out.push_back(item.bounds());

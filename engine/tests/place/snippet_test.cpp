@@ -99,8 +99,8 @@ TEST(Snippet, ExportedAndPlacedInAnotherDocumentItCarriesWhatItsItemsUse) {
       EXPECT_EQ(text.para_format(0).style, "Body");
       EXPECT_EQ(text.frames, std::vector{copy.id});
     }
-    if (const auto* group = std::get_if<doc::Content::Group>(&original.content.kind)) {
-      EXPECT_EQ(std::get<doc::Content::Group>(copy.content.kind).items.size(), group->items.size());
+    if (const auto* group = original.content.group()) {
+      EXPECT_EQ(copy.content.group()->items.size(), group->items.size());
     }
   }
   EXPECT_EQ(named(*to.swatches, "Teal"), 1U);

@@ -127,9 +127,9 @@ TEST(OverrideParentItems, CopiesTheItemsOfThePagesParentPageWhereThePageShowsThe
   // Nested groups come with fresh ids all the way down; the parent's members keep theirs.
   const doc::Item& outer = *d.item(overriding(d, 2)[2]);
   ASSERT_TRUE(outer.is_group());
-  const doc::Item& inner = *std::get<doc::Content::Group>(outer.content.kind).items[0];
+  const doc::Item& inner = *outer.content.group()->items[0];
   ASSERT_TRUE(inner.is_group());
-  const doc::ItemId inner_box = std::get<doc::Content::Group>(inner.content.kind).items[0]->id;
+  const doc::ItemId inner_box = inner.content.group()->items[0]->id;
   EXPECT_NE(inner.id, board.id("inner"));
   EXPECT_NE(inner_box, board.id("innerBox"));
   EXPECT_TRUE(d.find(board.id("innerBox"))->spread.is_parent());
