@@ -1,5 +1,6 @@
 #include "doc/item.h"
 
+#include <cstddef>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -25,6 +26,12 @@ Item& Item::operator=(const Item&) = default;
 Item& Item::operator=(Item&&) noexcept = default;
 bool operator==(const Item&, const Item&) = default;
 static_assert(std::is_nothrow_move_constructible_v<Item> && std::is_nothrow_move_assignable_v<Item>);
+// Item is not standard-layout, but the compilers we build with place its fields in order.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(Item, live_caption) + sizeof(Item::live_caption) <= 64,
+              "the fields read after every edit fit one cache line");
+#pragma GCC diagnostic pop
 
 namespace json = base::json;
 

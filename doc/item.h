@@ -120,7 +120,13 @@ struct Item {
   Item(Item&&) noexcept;
   Item& operator=(const Item&);
   Item& operator=(Item&&) noexcept;
+  // The fields every pass over a whole document reads after an edit (the id check, the layout of
+  // flexible containers, the search for live captions) come first, in one cache line: such a pass
+  // then brings one line of each item into the cache rather than three.
   ItemId id;
+  Content content;
+  OptionalBlock<FlexLayout> flex;
+  OptionalBlock<LiveCaption> live_caption;
   /// Empty when unnamed (the interface labels the item by its kind).
   TextBlock name;
   LayerId layer;
@@ -143,7 +149,6 @@ struct Item {
   /// past the short-string size, and a copy of the item then shares the name rather than
   /// allocating its own.
   Block<std::string> object_style;
-  Content content;
   /// On a page item made by overriding a parent item: that item's id.
   std::optional<ItemId> overrides;
   /// The script label scripts and agents find objects by.
@@ -151,12 +156,10 @@ struct Item {
   Block<ItemExtras> extras;
   Block<ExportOptions> export_options;
   OptionalBlock<FormField> form_field;
-  OptionalBlock<LiveCaption> live_caption;
   OptionalBlock<MediaOptions> media;
   OptionalBlock<ButtonAction> button;
   bool isolate = false;
   bool knockout = false;
-  OptionalBlock<FlexLayout> flex;
 
   /// A new item (`new` being taken by the language): the given id, layer, shape and path, object
   /// style "[None]", no stroke, and every other field at its default.

@@ -52,45 +52,58 @@ std::optional<DocError> ids_in_use(const Document& d, std::span<const base::Shar
   ItemIndexWriter::RunIds own;
   ItemIndexWriter::RunIds& walk = walked != nullptr ? *walked : own;
   std::vector<ItemId>& ids = walk.ids;  // in walk order, for one lookup of them all
-  // Every id of the run in walk order, with the run's item holding it.
+  std::vector<bool> below_counter(run.size(), false);
+  const auto add = [&](const auto& self, const Item& it, std::size_t k, std::uint32_t depth) -> void {
+    below_counter[k] = below_counter[k] || it.id.value <= d.next_id;
+    ids.push_back(it.id);
+    walk.depths.push_back(depth);
+    for (const auto& m : it.children()) self(self, *m, k, depth + 1);
+  };
+  ids.reserve(run.size());
+  walk.depths.reserve(run.size());
+  for (std::size_t k = 0; k < run.size(); ++k) add(add, *run[k], k, 1);
+  // The first position whose id the document holds.
+  std::optional<std::size_t> first = ItemIndexWriter::first_found(d, ids);
+  // Fresh ids come in rising order: then nothing repeats and the walk order is sorted already.
+  const bool rising =
+      std::adjacent_find(ids.begin(), ids.end(), [](ItemId a, ItemId b) { return a.value >= b.value; }) == ids.end();
+  // Every id of the run with its walk position and the run's item holding it, sorted by id: made
+  // only for a run whose ids repeat or fall, or that anchored items may share, so that the common
+  // run of fresh ids costs nothing more per item.
   struct Held {
     std::uint64_t id;
     std::size_t item;
     std::size_t pos;
   };
   std::vector<Held> held;
-  std::vector<bool> below_counter(run.size(), false);
-  const auto add = [&](const auto& self, const Item& it, std::size_t k, std::uint32_t depth) -> void {
-    below_counter[k] = below_counter[k] || it.id.value <= d.next_id;
-    held.push_back({it.id.value, k, held.size()});
-    ids.push_back(it.id);
-    walk.depths.push_back(depth);
-    for (const auto& m : it.children()) self(self, *m, k, depth + 1);
+  const auto hold = [&] {
+    held.reserve(ids.size());
+    std::size_t item = 0;
+    for (std::size_t pos = 0; pos < ids.size(); ++pos) {
+      if (pos > 0 && walk.depths[pos] == 1) ++item;
+      held.push_back({ids[pos].value, item, pos});
+    }
+    if (!rising)
+      std::sort(held.begin(), held.end(),
+                [](const Held& a, const Held& b) { return a.id != b.id ? a.id < b.id : a.pos < b.pos; });
   };
-  held.reserve(run.size());
-  ids.reserve(run.size());
-  walk.depths.reserve(run.size());
-  for (std::size_t k = 0; k < run.size(); ++k) add(add, *run[k], k, 1);
-  // The first position whose id the document holds.
-  std::optional<std::size_t> first = ItemIndexWriter::first_found(d, ids);
-  // Fresh ids come in rising order: then nothing repeats and the list is sorted already.
-  const auto by_id = [](const Held& a, const Held& b) { return a.id != b.id ? a.id < b.id : a.pos < b.pos; };
-  if (std::adjacent_find(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.id >= b.id; }) !=
-      held.end()) {
-    std::sort(held.begin(), held.end(), by_id);
+  if (!rising) {
+    hold();
     for (std::size_t i = 1; i < held.size(); ++i)
       if (held[i].id == held[i - 1].id && (!first || held[i].pos < *first)) first = held[i].pos;
   }
-  // The walk position back to its item and id: `held` may be sorted by id now.
+  // The walk position back to its item (top-level positions before it) and id.
   std::optional<std::pair<std::size_t, std::uint64_t>> repeated;
-  if (first)
-    for (const Held& h : held)
-      if (h.pos == *first) repeated = std::pair{h.item, h.id};
+  if (first) {
+    const auto at = walk.depths.begin() + static_cast<std::ptrdiff_t>(*first);
+    repeated = std::pair{static_cast<std::size_t>(std::count(walk.depths.begin() + 1, at + 1, 1u)), ids[*first].value};
+  }
   // Anchored items only matter to the items before the first refused one, of those that hold an
   // id at or below the counter.
   const std::size_t limit = repeated ? repeated->first : run.size();
   if (std::find(below_counter.begin(), below_counter.begin() + static_cast<std::ptrdiff_t>(limit), true) !=
       below_counter.begin() + static_cast<std::ptrdiff_t>(limit)) {
+    if (held.empty()) hold();
     std::optional<std::pair<std::size_t, std::uint64_t>> hit;
     anchored_detail::visit_anchored(d, [&](const AnchoredItem& a) {
       const Held key{a.item->id.value, 0, 0};

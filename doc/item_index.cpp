@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <numeric>
 
 #include "doc/document.h"
 #include "doc/item_index_internal.h"
@@ -242,6 +243,8 @@ class ItemIndex {
   void add_walked(SpreadRef ref, std::size_t at, std::size_t count, const ItemIndexWriter::RunIds& walked) {
     IndexRun run;
     run.entries.reserve(walked.ids.size());
+    // An entry's path is as long as its depth.
+    run.paths.reserve(std::accumulate(walked.depths.begin(), walked.depths.end(), std::size_t{0}));
     std::vector<std::size_t> path;
     for (std::size_t k = 0; k < walked.ids.size(); ++k) {
       const std::size_t depth = walked.depths[k];

@@ -38,6 +38,7 @@ const doc::ItemList& clip_items(const doc::Document& clip) {
 
 json::Value ids_json(const std::vector<doc::ItemId>& ids) {
   json::Value out = json::Value::array();
+  out.get_ref<json::Value::array_t&>().reserve(ids.size());
   for (doc::ItemId id : ids) out.push_back(id.value);
   return out;
 }

@@ -112,29 +112,32 @@ void renumber(doc::Document& target, const doc::Document& source, doc::Item& ite
 
 namespace {
 
-/// An item to copy and the transform of the groups around it, none for a top-level item.
-struct Original {
-  const doc::Item* item;
-  std::optional<geom::Affine> parent;
+/// The items to copy, and for each the transform of the groups around it (none for a top-level
+/// item); `parents` is empty when every item is top-level, as a paste's are, so that a large copy
+/// carries no transform per item.
+struct Originals {
+  std::vector<const doc::Item*> items;
+  std::vector<std::optional<geom::Affine>> parents;
 };
 
 std::expected<std::vector<doc::ItemId>, EngineError> copy_in(doc::Document& target, const doc::Document& source,
-                                                             std::span<const Original> originals, doc::SpreadRef spread,
+                                                             const Originals& originals, doc::SpreadRef spread,
                                                              double dx, double dy, StoryMap* shared_stories) {
   // 1.
   StoryMap own_stories;
   Batch batch{shared_stories ? *shared_stories : own_stories, {}};
+  const std::size_t count = originals.items.size();
   std::vector<doc::ItemId> made;
-  made.reserve(originals.size());
+  made.reserve(count);
   std::vector<base::Shared<doc::Item>> copies;
-  copies.reserve(originals.size());
+  copies.reserve(count);
   const std::uint64_t before = target.next_id;
   // 2.
-  for (const Original& original : originals) {
-    auto shared = base::Shared<doc::Item>::make(*original.item);
+  for (std::size_t k = 0; k < count; ++k) {
+    auto shared = base::Shared<doc::Item>::make(*originals.items[k]);
     doc::Item& copy = shared.make_mut();
     // A member lands where it stood: its groups' transform comes with it to the top level.
-    if (original.parent) copy.xf = *original.parent * copy.xf;
+    if (k < originals.parents.size() && originals.parents[k]) copy.xf = *originals.parents[k] * copy.xf;
     copy.xf.e += dx;
     copy.xf.f += dy;
     renumber_item(target, source, copy, batch, true, 0);
@@ -161,14 +164,16 @@ std::expected<std::vector<doc::ItemId>, EngineError> duplicate_from(doc::Documen
                                                                     std::span<const doc::ItemId> ids,
                                                                     doc::SpreadRef spread, double dx, double dy,
                                                                     StoryMap* shared_stories) {
-  std::vector<Original> originals;
-  originals.reserve(ids.size());
+  Originals originals;
+  originals.items.reserve(ids.size());
   for (const doc::ItemId id : ids) {
     const std::optional<doc::PlacedItem> found = doc::find_placed(source, id);
     if (!found) continue;
-    std::optional<geom::Affine> parent;
-    if (found->depth > 1) parent = source.parent_xf(*source.find(id));
-    originals.push_back({found->item, parent});
+    if (found->depth > 1) {
+      originals.parents.resize(originals.items.size());
+      originals.parents.push_back(source.parent_xf(*source.find(id)));
+    }
+    originals.items.push_back(found->item);
   }
   return copy_in(target, source, originals, spread, dx, dy, shared_stories);
 }
@@ -176,9 +181,9 @@ std::expected<std::vector<doc::ItemId>, EngineError> duplicate_from(doc::Documen
 std::expected<std::vector<doc::ItemId>, EngineError> duplicate_items(doc::Document& target, const doc::Document& source,
                                                                      const doc::ItemList& items, doc::SpreadRef spread,
                                                                      double dx, double dy) {
-  std::vector<Original> originals;
-  originals.reserve(items.size());
-  for (const auto& item : items) originals.push_back({&*item, std::nullopt});
+  Originals originals;
+  originals.items.reserve(items.size());
+  for (const auto& item : items) originals.items.push_back(&*item);
   return copy_in(target, source, originals, spread, dx, dy, nullptr);
 }
 
