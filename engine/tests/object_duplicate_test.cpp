@@ -182,6 +182,17 @@ TEST(Duplicate, PlacesOffsetsLayersAndMissingIds) {
   EXPECT_EQ(items[items.size() - 2]->id, (*made)[0]);
   EXPECT_EQ(items.back()->id, (*made)[1]);
   EXPECT_TRUE(f.d.check());
+  // Given after a top-level item, the member still takes its group's transform and the item before
+  // it takes none.
+  {
+    Fixture g = fixture();
+    const doc::Document from = g.d;
+    auto after = object::duplicate_from(g.d, from, std::vector{g.group, g.member}, k_spread0, 0.0, 0.0);
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->size(), 2u);
+    EXPECT_EQ(g.d.item((*after)[0])->xf, geom::Affine::translate({100.0, 50.0}));
+    EXPECT_EQ(g.d.item((*after)[1])->xf, geom::Affine::translate({105.0, 55.0}));
+  }
 
   // A copy whose layer the target lacks lands on its first layer.
   doc::Document other = kit::document("Other");
