@@ -15,6 +15,7 @@
 #include "color/swatch.h"
 #include "doc/document.h"
 #include "doc/item.h"
+#include "doc/item_prefetch.h"
 #include "doc/mark_records.h"
 #include "doc/table_grid.h"
 #include "doc/styles.h"
@@ -427,7 +428,9 @@ std::size_t rename_swatch_refs_counted(Document& d, std::string_view old_name, s
       const std::size_t count = (**list)[i]->items.size();
       for (std::size_t k = 0; k < count; ++k) {
         // Read through the list as it stands: once unshared, the spread read is the copy.
-        if (!names.names(*(**list)[i]->items.at(k))) continue;
+        const ItemList& read = (**list)[i]->items;
+        if (k + k_prefetch_ahead < count) prefetch_item(*read.at(k + k_prefetch_ahead));
+        if (!names.names(*read.at(k))) continue;
         if (!all) {
           if (!spreads) spreads = &list->make_mut();
           all = &(*spreads)[i].make_mut().items;

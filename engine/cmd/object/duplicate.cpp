@@ -7,6 +7,7 @@
 #include "doc/anchored.h"
 #include "doc/anchored_items.h"
 #include "doc/item_batch.h"
+#include "doc/item_prefetch.h"
 #include "doc/mark_records.h"
 #include "doc/table_grid.h"
 #include "doc/story_assets.h"
@@ -134,6 +135,7 @@ std::expected<std::vector<doc::ItemId>, EngineError> copy_in(doc::Document& targ
   const std::uint64_t before = target.next_id;
   // 2.
   for (std::size_t k = 0; k < count; ++k) {
+    if (k + doc::k_prefetch_ahead < count) doc::prefetch_item(*originals.items[k + doc::k_prefetch_ahead]);
     auto shared = base::Shared<doc::Item>::make(*originals.items[k]);
     doc::Item& copy = shared.make_mut();
     // A member lands where it stood: its groups' transform comes with it to the top level.
