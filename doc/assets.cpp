@@ -133,6 +133,7 @@ std::optional<Graphic> Item::drawn_graphic(const AssetMap& assets) const {
   const Graphic* g = graphic();
   if (!g) return std::nullopt;
   Graphic drawn = *g;
+  const OptionalBlock<MediaOptions>& media = extras->media;
   if (!media || !media->poster) return drawn;
   const auto it = assets.find(*media->poster);
   if (it == assets.end() || !it->second->pixels) return drawn;

@@ -31,6 +31,7 @@ static_assert(std::is_nothrow_move_constructible_v<Item> && std::is_nothrow_move
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(offsetof(Item, live_caption) + sizeof(Item::live_caption) <= 64,
               "the fields read after every edit fit one cache line");
+static_assert(sizeof(Item) <= 192, "an item is three cache lines");
 #pragma GCC diagnostic pop
 
 namespace json = base::json;
@@ -196,17 +197,18 @@ json::Record<Item> make_item_schema() {
       .field("hidden", &Item::hidden)
       .field("nonprinting", &Item::nonprinting)
       .field("objectStyle", &Item::object_style)
-      .field("content", &Item::content)
-      .field("overrides", &Item::overrides, stored::is_absent)
-      .field("label", &Item::label, json::omit_default);
+      .field("content", &Item::content);
+  add_extra(r, "overrides", &ItemExtras::overrides, stored::is_absent);
+  r.field("label", &Item::label, json::omit_default);
   add_extra(r, "altText", &ItemExtras::alt_text, is_empty);
   add_extra(r, "liquid", &ItemExtras::liquid, stored::is_absent);
-  r.field("exportOptions", &Item::export_options, [](const ExportOptions& e) { return e.is_default(); })
-      .field("formField", &Item::form_field, stored::is_absent)
-      .field("liveCaption", &Item::live_caption, stored::is_absent);
+  add_extra(r, "exportOptions", &ItemExtras::export_options, [](const ExportOptions& e) { return e.is_default(); });
+  add_extra(r, "formField", &ItemExtras::form_field, stored::is_absent);
+  r.field("liveCaption", &Item::live_caption, stored::is_absent);
   add_extra(r, "pdfHiddenLayers", &ItemExtras::pdf_hidden_layers, is_empty);
   add_extra(r, "pdfLayerOverride", &ItemExtras::pdf_layer_override, is_zero);
-  r.field("media", &Item::media, stored::is_absent).field("button", &Item::button, stored::is_absent);
+  add_extra(r, "media", &ItemExtras::media, stored::is_absent);
+  add_extra(r, "button", &ItemExtras::button, stored::is_absent);
   add_extra(r, "states", &ItemExtras::states, is_empty);
   add_extra(r, "activeState", &ItemExtras::active_state, is_zero);
   add_extra(r, "xmlTag", &ItemExtras::xml_tag, is_empty);

@@ -89,14 +89,21 @@ struct Content {
   friend bool operator==(const Content&, const Content&) = default;
 };
 
-/// The settings an item seldom has, in one block: alt text, liquid rules, PDF layers, states and
-/// the XML tag. Each of them is stored as the item's own key.
+/// The settings an item seldom has, in one block: the parent item it overrides, alt text, liquid
+/// rules, export and interactive settings, PDF layers, states and the XML tag. Each of them is
+/// stored as the item's own key. Read `item.extras->media`, change through `extras.make_mut()`.
 struct ItemExtras {
+  /// On a page item made by overriding a parent item: that item's id.
+  std::optional<ItemId> overrides;
   std::string alt_text;
   std::optional<ObjectLiquid> liquid;
+  Block<ExportOptions> export_options;
+  OptionalBlock<FormField> form_field;
   /// Layers of a placed PDF hidden in this item.
   std::vector<std::string> pdf_hidden_layers;
   bool pdf_layer_override = false;
+  OptionalBlock<MediaOptions> media;
+  OptionalBlock<ButtonAction> button;
   /// One state name per member of a multi-state object.
   std::vector<std::string> states;
   std::uint64_t active_state = 0;
@@ -122,7 +129,9 @@ struct Item {
   Item& operator=(Item&&) noexcept;
   // The fields every pass over a whole document reads after an edit (the id check, the layout of
   // flexible containers, the search for live captions) come first, in one cache line: such a pass
-  // then brings one line of each item into the cache rather than three.
+  // then brings one line of each item into the cache rather than three. The small fields fill
+  // that line's end, and whatever an item seldom sets is in `extras`: every copy of an item made
+  // for a change is three lines.
   ItemId id;
   Content content;
   OptionalBlock<FlexLayout> flex;
@@ -131,6 +140,13 @@ struct Item {
   TextBlock name;
   LayerId layer;
   Shape shape = Shape::rectangle;
+  color::BlendMode blend = color::BlendMode::normal;
+  bool locked = false;
+  bool hidden = false;
+  bool nonprinting = false;
+  bool isolate = false;
+  bool knockout = false;
+  float opacity = 1.0f;
   geom::PathData path;
   geom::Affine xf;
   /// Blocks, as the parts below: nearly every item shares its paint with the item it was copied
@@ -138,28 +154,15 @@ struct Item {
   Block<Fill> fill;
   Block<Stroke, NoStroke> stroke;
   Block<geom::CornerOptions> corners;
-  float opacity = 1.0f;
-  color::BlendMode blend = color::BlendMode::normal;
   Block<Effects> effects;
   Block<TextWrap> wrap;
-  bool locked = false;
-  bool hidden = false;
-  bool nonprinting = false;
   /// Empty when read without the key; "[None]" for a new item. A block: style names are often
   /// past the short-string size, and a copy of the item then shares the name rather than
   /// allocating its own.
   Block<std::string> object_style;
-  /// On a page item made by overriding a parent item: that item's id.
-  std::optional<ItemId> overrides;
   /// The script label scripts and agents find objects by.
   TextBlock label;
   Block<ItemExtras> extras;
-  Block<ExportOptions> export_options;
-  OptionalBlock<FormField> form_field;
-  OptionalBlock<MediaOptions> media;
-  OptionalBlock<ButtonAction> button;
-  bool isolate = false;
-  bool knockout = false;
 
   /// A new item (`new` being taken by the language): the given id, layer, shape and path, object
   /// style "[None]", no stroke, and every other field at its default.

@@ -311,10 +311,10 @@ class Printer {
     record("Item")("id", i.id)("name", i.name)("layer", i.layer)("shape", i.shape)("path", i.path)("xf", i.xf)(
         "fill", i.fill)("stroke", i.stroke)("corners", i.corners)("opacity", i.opacity)("blend", i.blend)(
         "effects", i.effects)("wrap", i.wrap)("locked", i.locked)("hidden", i.hidden)("nonprinting", i.nonprinting)(
-        "object_style", i.object_style)("content", i.content)("overrides", i.overrides)("label", i.label)(
-        "alt_text", i.extras->alt_text)("liquid", i.extras->liquid)("export_options", i.export_options)("form_field", i.form_field)(
+        "object_style", i.object_style)("content", i.content)("overrides", i.extras->overrides)("label", i.label)(
+        "alt_text", i.extras->alt_text)("liquid", i.extras->liquid)("export_options", i.extras->export_options)("form_field", i.extras->form_field)(
         "live_caption", i.live_caption)("pdf_hidden_layers", i.extras->pdf_hidden_layers)(
-        "pdf_layer_override", i.extras->pdf_layer_override)("media", i.media)("button", i.button)("states", i.extras->states)(
+        "pdf_layer_override", i.extras->pdf_layer_override)("media", i.extras->media)("button", i.extras->button)("states", i.extras->states)(
         "active_state", i.extras->active_state)("xml_tag", i.extras->xml_tag)("isolate", i.isolate)("knockout", i.knockout)(
         "flex", i.flex);
   }

@@ -45,7 +45,7 @@ void update_followers(Document& doc, const std::function<bool(const Page&, const
 }
 
 bool names_any(const Item& item, const IdSet& ids) {
-  if (item.overrides && ids.contains(*item.overrides)) return true;
+  if (item.extras->overrides && ids.contains(*item.extras->overrides)) return true;
   return std::any_of(item.children().begin(), item.children().end(),
                      [&](const base::Shared<Item>& m) { return names_any(*m, ids); });
 }
@@ -54,7 +54,7 @@ void clear_overrides(ItemList& items, const IdSet& ids) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!names_any(*std::as_const(items)[i], ids)) continue;
     Item& item = items[i].make_mut();
-    if (item.overrides && ids.contains(*item.overrides)) item.overrides.reset();
+    if (item.extras->overrides && ids.contains(*item.extras->overrides)) item.extras.make_mut().overrides.reset();
     if (ItemList* members = item.children_mut()) clear_overrides(*members, ids);
   }
 }

@@ -72,7 +72,7 @@ template <class Found>
 auto id_finder(Found found) {
   const auto on_item = [found](const Item& i) {
     if (const Graphic* g = i.graphic(); g && found(g->asset)) return true;
-    return i.media && i.media->poster && found(*i.media->poster);
+    return i.extras->media && i.extras->media->poster && found(*i.extras->media->poster);
   };
   const auto on_cell = [found](const Graphic& g) { return found(g.asset); };
   return finder(on_item, on_cell);
@@ -122,7 +122,7 @@ void rewrite(AssetId& id, const AssetRemap& map) {
 void remap_item_in(Item& item, const AssetRemap& map, std::size_t depth) {
   if (depth > k_depth) return;
   if (const Graphic* g = item.graphic(); g && map.contains(g->asset)) rewrite(item.graphic_mut()->asset, map);
-  if (item.media && item.media->poster) rewrite(*item.media.make_mut().poster, map);
+  if (item.extras->media && item.extras->media->poster) rewrite(*item.extras.make_mut().media.make_mut().poster, map);
   if (ItemList* members = item.children_mut())
     for (auto& member : members->all_mut()) remap_item(member, map, depth + 1);
 }

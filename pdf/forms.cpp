@@ -43,9 +43,9 @@ void visit(const doc::Document& doc, std::span<const pipeline::Sheet> sheets,
 std::vector<Field> collect(const doc::Document& doc, std::span<const pipeline::Sheet> sheets) {
   std::vector<Field> out;
   visit(
-      doc, sheets, [](const doc::Item& item) { return item.form_field.has_value(); },
+      doc, sheets, [](const doc::Item& item) { return item.extras->form_field.has_value(); },
       [&](const doc::Item& item, std::size_t page, const PageRect& rect) {
-        const auto& ff = *item.form_field;
+        const auto& ff = *item.extras->form_field;
         const double weight =
             item.stroke->is_none() || !std::isfinite(item.stroke->weight) ? 0.0 : item.stroke->weight;
         out.push_back(Field{ff.name, ff.value, ff.options, ff.font_size, ff.multiline, ff.required, ff.kind,
@@ -57,13 +57,13 @@ std::vector<Field> collect(const doc::Document& doc, std::span<const pipeline::S
 std::vector<Media> collect_media(const doc::Document& doc, std::span<const pipeline::Sheet> sheets) {
   std::vector<Media> out;
   visit(
-      doc, sheets, [](const doc::Item& item) { return item.media && item.graphic() != nullptr; },
+      doc, sheets, [](const doc::Item& item) { return item.extras->media && item.graphic() != nullptr; },
       [&](const doc::Item& item, std::size_t page, const PageRect& rect) {
         const auto* graphic = item.graphic();
         const auto asset = doc.assets->find(graphic->asset);
         if (asset == doc.assets->end() || !asset->second->has_bytes()) return;
         const auto& a = *asset->second;
-        const auto& m = *item.media;
+        const auto& m = *item.extras->media;
         out.push_back(
             Media{a.name, a.mime, a.bytes, page, rect, m.poster, m.play_on_page_load, m.looping, m.controls});
       });

@@ -38,7 +38,7 @@ void form_field_indicator(RasterContext& rc, const doc::Item& item, const geom::
   rc.fill_rect(b);
   rc.set_paint(SolidPaint{screen_color(0xDC6E3C, 200)});
   rc.stroke_path(geom::rect_path(b), indicator_edge());
-  const auto& field = *item.form_field;
+  const auto& field = *item.extras->form_field;
   if (field.kind == doc::FieldKind::check_box && !field.value.empty() && field.value != "Off") {
     auto at = [&](double fx, double fy) { return geom::Point{b.x0 + fx * b.width(), b.y0 + fy * b.height()}; };
     geom::BezPath mark;
@@ -58,7 +58,7 @@ void form_field_indicator(RasterContext& rc, const doc::Item& item, const geom::
 
 double drawn_reach(const doc::Document& doc, const doc::Item& item) {
   const double stroke = stroke_reach(doc, item);
-  return item.form_field ? base::max_num(stroke, pen_reach(indicator_edge())) : stroke;
+  return item.extras->form_field ? base::max_num(stroke, pen_reach(indicator_edge())) : stroke;
 }
 
 void draw_body_fill(RasterContext& rc, const DrawCx& cx, const doc::Item& item, const geom::BezPath& outline,
@@ -105,7 +105,7 @@ void Renderer::draw_body(RasterContext& rc, const DrawCx& cx, const doc::Item& i
     }
   }
 
-  if (item.form_field && !cx.options->preview) form_field_indicator(rc, item, to_device);
+  if (item.extras->form_field && !cx.options->preview) form_field_indicator(rc, item, to_device);
 
   if (!item.stroke->is_none()) {
     const bool multiply = overprints(cx, item.stroke->swatch, item.stroke->overprint, item.stroke->tint);

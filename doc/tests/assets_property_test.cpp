@@ -73,8 +73,8 @@ rc::Gen<Item> arbitrary_item(int depth) {
       item.content.kind = placing(*arbitrary_ref());
     }
     if (*rc::gen::arbitrary<bool>()) {
-      item.media = MediaOptions{};
-      item.media.make_mut().poster = *arbitrary_ref();
+      item.extras.make_mut().media = MediaOptions{};
+      item.extras.make_mut().media.make_mut().poster = *arbitrary_ref();
     }
     return item;
   });

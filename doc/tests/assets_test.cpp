@@ -239,8 +239,8 @@ TEST(Assets, AttachingBytesUnsharesOnlyThatAsset) {
 
 TEST(Assets, DuplicatesCollapseOntoTheLowestIdWithEveryReference) {
   Item video = graphic_item(20, 4);
-  video.media = MediaOptions{};
-  video.media.make_mut().poster = AssetId{9};
+  video.extras.make_mut().media = MediaOptions{};
+  video.extras.make_mut().media.make_mut().poster = AssetId{9};
   Document d = with_spreads({{base::Shared<Item>(graphic_item(10, 5))},
                              {base::Shared<Item>(group_of(11, {base::Shared<Item>(video)}))},
                              {base::Shared<Item>(graphic_item(12, 4))}});
@@ -259,7 +259,7 @@ TEST(Assets, DuplicatesCollapseOntoTheLowestIdWithEveryReference) {
   EXPECT_EQ(graphic_at(d, 0, 0).asset, AssetId{3});
   const Item& member = *(*d.spreads)[1]->items[0]->children()[0];
   EXPECT_EQ(member.graphic()->asset, AssetId{4});
-  EXPECT_EQ(member.media->poster, AssetId{3});
+  EXPECT_EQ(member.extras->media->poster, AssetId{3});
   EXPECT_EQ((*d.parents)[0]->items[0]->graphic()->asset, AssetId{3});
   // What used no mapped id stays shared; the earlier version is untouched.
   EXPECT_TRUE((*d.spreads)[2].same_object((*earlier.spreads)[2]));
@@ -525,8 +525,8 @@ TEST(Assets, AVideoFrameDrawsItsPosterOverTheSameArea) {
   video.content.kind = g;
   EXPECT_EQ(video.drawn_graphic(assets), g);  // no media options
 
-  video.media = MediaOptions{};
-  video.media.make_mut().poster = AssetId{8};
+  video.extras.make_mut().media = MediaOptions{};
+  video.extras.make_mut().media.make_mut().poster = AssetId{8};
   auto drawn = video.drawn_graphic(assets);
   ASSERT_TRUE(drawn);
   EXPECT_EQ(drawn->asset, AssetId{8});
@@ -537,7 +537,7 @@ TEST(Assets, AVideoFrameDrawsItsPosterOverTheSameArea) {
   EXPECT_DOUBLE_EQ(far.y, 120);
 
   for (std::uint64_t missing : {9, 77}) {
-    video.media.make_mut().poster = AssetId{missing};
+    video.extras.make_mut().media.make_mut().poster = AssetId{missing};
     EXPECT_EQ(video.drawn_graphic(assets), g) << missing;
   }
   EXPECT_EQ(Item::make(ItemId{1}, LayerId{1}, Shape::rectangle, {}).drawn_graphic(assets), std::nullopt);

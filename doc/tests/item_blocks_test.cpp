@@ -28,11 +28,11 @@ void expect_parts_shared(const Item& a, const Item& b, bool same) {
   EXPECT_EQ(a.corners.same_object(b.corners), same);
   EXPECT_EQ(a.effects.same_object(b.effects), same);
   EXPECT_EQ(a.wrap.same_object(b.wrap), same);
-  EXPECT_EQ(a.export_options.same_object(b.export_options), same);
-  EXPECT_EQ(a.form_field.same_object(b.form_field), same);
+  EXPECT_EQ(a.extras->export_options.same_object(b.extras->export_options), same);
+  EXPECT_EQ(a.extras->form_field.same_object(b.extras->form_field), same);
   EXPECT_EQ(a.live_caption.same_object(b.live_caption), same);
-  EXPECT_EQ(a.media.same_object(b.media), same);
-  EXPECT_EQ(a.button.same_object(b.button), same);
+  EXPECT_EQ(a.extras->media.same_object(b.extras->media), same);
+  EXPECT_EQ(a.extras->button.same_object(b.extras->button), same);
   EXPECT_EQ(a.flex.same_object(b.flex), same);
   EXPECT_EQ(a.extras.same_object(b.extras), same);
   EXPECT_EQ(a.name.same_object(b.name), same);
@@ -61,11 +61,11 @@ TEST(ItemBlocks, ACopySharesItsPartsAndAChangeUnsharesOnlyThatPart) {
   a.effects.make_mut().drop_shadow.on = true;
   a.wrap.make_mut().mode = WrapMode::bounding_box;
   a.corners = geom::CornerOptions::uniform(geom::CornerShape::rounded, 4);
-  a.export_options.make_mut().align = "center";
-  a.form_field = FormField{FieldKind::check_box, "agree", "", {}, false, true, 0.0};
+  a.extras.make_mut().export_options.make_mut().align = "center";
+  a.extras.make_mut().form_field = FormField{FieldKind::check_box, "agree", "", {}, false, true, 0.0};
   a.live_caption = LiveCaption{ItemId{4}, "{name}"};
-  a.media = MediaOptions{};
-  a.button = ButtonAction{ButtonAction::GoToUrl{"https://example.org/"}};
+  a.extras.make_mut().media = MediaOptions{};
+  a.extras.make_mut().button = ButtonAction{ButtonAction::GoToUrl{"https://example.org/"}};
   a.flex = FlexLayout{};
   a.extras.make_mut().alt_text = "A view";
   a.name = "The view from the harbour wall";
@@ -83,7 +83,7 @@ TEST(ItemBlocks, ACopySharesItsPartsAndAChangeUnsharesOnlyThatPart) {
   EXPECT_FALSE(a.effects.same_object(b.effects));
   EXPECT_FALSE(a.flex.same_object(b.flex));
   EXPECT_TRUE(a.wrap.same_object(b.wrap) && a.corners.same_object(b.corners) &&
-              a.button.same_object(b.button));
+              a.extras->button.same_object(b.extras->button));
   EXPECT_TRUE(a.path.subpaths.same_object(b.path.subpaths)) << "a change elsewhere leaves the outline shared";
   EXPECT_TRUE(a.extras.same_object(b.extras) && a.object_style.same_object(b.object_style));
   b.stroke.make_mut().weight = 3;
@@ -108,9 +108,9 @@ TEST(ItemBlocks, ACopySharesItsPartsAndAChangeUnsharesOnlyThatPart) {
   // Values, not objects, decide equality, and a reset optional part equals an absent one.
   Item c = frame(1);
   c.effects = Effects{};
-  c.form_field = FormField{};
+  c.extras.make_mut().form_field = FormField{};
   EXPECT_NE(c, frame(1));
-  c.form_field.reset();
+  c.extras.make_mut().form_field.reset();
   EXPECT_EQ(c, frame(1));
   EXPECT_FALSE(c.effects.same_object(frame(1).effects));
 }
@@ -181,7 +181,6 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
     Effects effects;
     TextWrap wrap;
     std::optional<FlexLayout> flex;
-    std::optional<MediaOptions> media;
     std::optional<TextFrame> text;
     std::optional<Graphic> graphic;
     ItemExtras extras;
@@ -225,12 +224,12 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
         }
         break;
       case 4:
-        if (items[i].media) {
-          items[i].media.reset();
-          model[i].media.reset();
+        if (items[i].extras->media) {
+          items[i].extras.make_mut().media.reset();
+          model[i].extras.media.reset();
         } else {
-          items[i].media.emplace().looping = x > 25;
-          model[i].media.emplace().looping = x > 25;
+          items[i].extras.make_mut().media.emplace().looping = x > 25;
+          model[i].extras.media.emplace().looping = x > 25;
         }
         break;
       case 5: {
@@ -364,7 +363,7 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
       RC_ASSERT(*items[k].effects == model[k].effects);
       RC_ASSERT(*items[k].wrap == model[k].wrap);
       RC_ASSERT(std::optional<FlexLayout>(items[k].flex) == model[k].flex);
-      RC_ASSERT(std::optional<MediaOptions>(items[k].media) == model[k].media);
+      RC_ASSERT(std::optional<MediaOptions>(items[k].extras->media) == std::optional<MediaOptions>(model[k].extras.media));
       const TextFrame* text = items[k].text_frame();
       RC_ASSERT((text ? std::optional<TextFrame>(*text) : std::nullopt) == model[k].text);
       const Graphic* graphic = items[k].graphic();
@@ -395,7 +394,7 @@ RC_GTEST_PROP(ItemBlocks, CopiesAndChangesReadAsPlainValues, ()) {
                              model[a].fill_tint == model[b].fill_tint && model[a].stroke == model[b].stroke;
     if (!same_values) RC_ASSERT(items[a] != items[b]);
     if (same_values && items[a].effects == items[b].effects && items[a].wrap == items[b].wrap &&
-        items[a].flex == items[b].flex && items[a].media == items[b].media &&
+        items[a].flex == items[b].flex &&
         items[a].content == items[b].content)
       RC_ASSERT(items[a] == items[b]);
   }

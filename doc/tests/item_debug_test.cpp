@@ -89,9 +89,9 @@ TEST(ItemDebug, ContentsAndEnumerationMembersWithData) {
 
   Item i = plain(1);
   i.stroke.make_mut().kind.kind = StrokeType::Dashed{{6, 3}};
-  i.button = ButtonAction{button::GoToUrl{"https://example.org"}};
+  i.extras.make_mut().button = ButtonAction{button::GoToUrl{"https://example.org"}};
   i.live_caption = LiveCaption{ItemId{2}, "<name>"};
-  i.media = MediaOptions{.poster = AssetId{3}};
+  i.extras.make_mut().media = MediaOptions{.poster = AssetId{3}};
   const std::string t = debug_text(i);
   EXPECT_NE(t.find("kind: Dashed { pattern: [6.0, 3.0] }"), std::string::npos) << t;
   EXPECT_NE(t.find("button: Some(GoToUrl { url: \"https://example.org\" })"), std::string::npos) << t;
@@ -99,7 +99,7 @@ TEST(ItemDebug, ContentsAndEnumerationMembersWithData) {
   EXPECT_NE(t.find("poster: Some(AssetId(3)) }"), std::string::npos) << t;
 
   i.stroke.make_mut().kind.kind = StrokeType::Stripes{{{0.0, 0.25}}};
-  i.button = ButtonAction{button::GoToNextPage{}};
+  i.extras.make_mut().button = ButtonAction{button::GoToNextPage{}};
   EXPECT_NE(debug_text(i).find("kind: Stripes { bands: [(0.0, 0.25)] }"), std::string::npos);
   EXPECT_NE(debug_text(i).find("button: Some(GoToNextPage)"), std::string::npos);
 
@@ -149,9 +149,9 @@ TEST(ItemDebug, AnyDifferingFieldChangesTheText) {
       {"stroke style name", [](Item& i) { i.stroke.make_mut().kind.kind = StrokeType::Style{"a"}; }},
       {"corner", [](Item& i) { i.corners.make_mut().corners[3].shape = geom::CornerShape::fancy; }},
       {"wrap path", [](Item& i) { i.wrap.make_mut().path = geom::PathData{}; }},
-      {"overrides", [](Item& i) { i.overrides = ItemId{0}; }},
+      {"overrides", [](Item& i) { i.extras.make_mut().overrides = ItemId{0}; }},
       {"liquid", [](Item& i) { i.extras.make_mut().liquid = ObjectLiquid{}; }},
-      {"form field option", [](Item& i) { i.form_field.emplace().options.push_back(""); }},
+      {"form field option", [](Item& i) { i.extras.make_mut().form_field.emplace().options.push_back(""); }},
       {"hidden PDF layer", [](Item& i) { i.extras.make_mut().pdf_hidden_layers.push_back(""); }},
       {"state", [](Item& i) { i.extras.make_mut().states.push_back(""); }},
       {"active state", [](Item& i) { i.extras.make_mut().active_state = 1; }},

@@ -39,7 +39,7 @@ TEST(ItemJson, MinimalItemReadsTheReadersDefaults) {
   EXPECT_EQ(item->blend, color::BlendMode::normal);
   EXPECT_EQ(*item->object_style, "");
   EXPECT_TRUE(std::holds_alternative<Content::Unassigned>(item->content.kind));
-  EXPECT_FALSE(item->flex || item->button || item->media || item->overrides);
+  EXPECT_FALSE(item->flex || item->extras->button || item->extras->media || item->extras->overrides);
 
   for (std::string_view key : {"id", "layer", "path"}) {
     auto v = json::parse(k_minimal);
@@ -70,14 +70,14 @@ TEST(ItemJson, OptionalKeysAreWrittenOnlyAwayFromTheirDefaults) {
   i.extras.make_mut().active_state = 2;
   i.extras.make_mut().states = {"a", "b", "c"};
   i.extras.make_mut().pdf_layer_override = true;
-  i.export_options.make_mut().align = "center";
-  i.overrides = ItemId{3};
+  i.extras.make_mut().export_options.make_mut().align = "center";
+  i.extras.make_mut().overrides = ItemId{3};
   i.flex = FlexLayout{};
-  i.button = ButtonAction{ButtonAction::GoToUrl{"https://example.org/"}};
-  i.media = MediaOptions{};
+  i.extras.make_mut().button = ButtonAction{ButtonAction::GoToUrl{"https://example.org/"}};
+  i.extras.make_mut().media = MediaOptions{};
   i.extras.make_mut().liquid = ObjectLiquid{};
   i.live_caption = LiveCaption{ItemId{4}, "{name}"};
-  i.form_field = FormField{FieldKind::signature, "sig", "", {}, false, false, 0.0};
+  i.extras.make_mut().form_field = FormField{FieldKind::signature, "sig", "", {}, false, false, 0.0};
   i.extras.make_mut().xml_tag = "figure";
   i.isolate = true;
   const std::string text = compact(i);
@@ -110,7 +110,7 @@ TEST(ItemJson, OptionalKeysAreWrittenOnlyAwayFromTheirDefaults) {
   }
   auto nulls = read<Item>(R"({"id":5,"layer":2,"path":{"subpaths":[]},"overrides":null,"flex":null,"isolate":false,"x":1})");
   ASSERT_TRUE(nulls) << nulls.error().message;
-  EXPECT_FALSE(nulls->overrides);
+  EXPECT_FALSE(nulls->extras->overrides);
   auto positional = read<Item>(R"([5, "", 2, "oval", {"subpaths":[]}])");
   ASSERT_TRUE(positional) << positional.error().message;
   EXPECT_EQ(positional->shape, Shape::oval);

@@ -71,7 +71,7 @@ TEST(ParentsTest, DeletingAParentForgetsEveryUseOfIt) {
   ASSERT_TRUE(apply_parent(d, std::vector<std::size_t>{0, 1}, a));
   d.spread_mut(0).pages[0].overridden = {parent_item_id, ItemId{999}};
   Item copy = page_kit::box(d, 0, 10);
-  copy.overrides = parent_item_id;
+  copy.extras.make_mut().overrides = parent_item_id;
   const ItemId copy_id = copy.id;
   d.spread_mut(0).items.emplace_back(std::move(copy));
 
@@ -87,7 +87,7 @@ TEST(ParentsTest, DeletingAParentForgetsEveryUseOfIt) {
   EXPECT_FALSE(d.page(1)->parent);
   EXPECT_EQ(d.page(0)->overridden, (std::vector<ItemId>{ItemId{999}}));
   EXPECT_EQ((*d.spreads)[0]->items[0]->id, copy_id);
-  EXPECT_FALSE((*d.spreads)[0]->items[0]->overrides);
+  EXPECT_FALSE((*d.spreads)[0]->items[0]->extras->overrides);
 }
 
 TEST(ParentsTest, ApplyingStopsAtTheFirstMissingPage) {

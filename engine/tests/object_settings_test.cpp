@@ -239,14 +239,14 @@ TEST(ObjectNames, RenameLabelAltTextAndAttributes) {
        "object.exportOptions {\"align\": \"justify\", \"artifact\": true, \"altText\": \"alt\", \"$expect\": {\"result\": {\"objects\": 2}}}\n"
        "object.exportOptions {\"ids\": [@b, 999], \"rasterize\": true, \"pageBreakBefore\": true, \"artifact\": 1, \"align\": 3, \"altText\": null, \"$expect\": {\"result\": {\"objects\": 2}}}",
        [](const Board& b) {
-         const doc::ExportOptions& o = b.item("b").export_options;
+         const doc::ExportOptions& o = b.item("b").extras->export_options;
          EXPECT_TRUE(o.artifact);
          EXPECT_TRUE(o.rasterize);
          EXPECT_TRUE(o.page_break_before);
          EXPECT_EQ(o.align, "justify");
          EXPECT_EQ(b.item("b").extras->alt_text, "alt");
-         EXPECT_EQ(b.item("k").export_options->align, "justify");
-         EXPECT_FALSE(b.item("k").export_options->rasterize);
+         EXPECT_EQ(b.item("k").extras->export_options->align, "justify");
+         EXPECT_FALSE(b.item("k").extras->export_options->rasterize);
        }},
   };
   run_steps(steps);

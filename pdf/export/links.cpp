@@ -222,8 +222,8 @@ std::vector<write::LinkAnnotation> Annotator::sheet(std::size_t index) {
   add_located(*hyperlinks_);
   // 2.
   for (const auto& [xf, item] : pipeline::exported_items(doc_, sheet.spread)) {
-    if (!item->button) continue;
-    auto target = button_target(doc_, sheets_, sheet, *item->button);
+    if (!item->extras->button) continue;
+    auto target = button_target(doc_, sheets_, sheet, *item->extras->button);
     if (!target) continue;
     if (auto link = place(sheet, xf.transform_rect_bbox(item->bounds()), std::move(*target), item->name))
       out.push_back(std::move(*link));

@@ -136,7 +136,7 @@ void Exporter::spread(surface::Surface& surface, std::size_t index) {
       // An item off this sheet is neither drawn nor tagged: a facing page's figure would otherwise
       // leave an empty element, and a story would take its place from a frame not on the sheet.
       if (walk::culled(it, geom::Affine::identity(), sheet_bleed)) continue;
-      const bool artifact = it.export_options->artifact;
+      const bool artifact = it.extras->export_options->artifact;
       const bool figure = !it.extras->alt_text.empty() || it.graphic() != nullptr;
       const bool content = !artifact && (figure || it.is_text_frame() || it.has_nested_items());
       if (!content) {
@@ -271,7 +271,7 @@ void Exporter::item_inner(surface::Surface& surface, const doc::Item& it, const 
   geom::Affine text_xf;
   if (const doc::Graphic* own = it.graphic()) {
     std::optional<doc::Graphic> poster;
-    if (it.media) poster = it.drawn_graphic(*doc.assets);
+    if (it.extras->media) poster = it.drawn_graphic(*doc.assets);
     const doc::Graphic& g = poster ? *poster : *own;
     if (has_path) {
       surface.push_clip(path, surface::FillRule::non_zero);

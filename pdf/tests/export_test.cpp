@@ -110,7 +110,7 @@ TEST(Tagging, FiguresInReadingOrderAndTheCulledFigureLeavesNone) {
   on_page.extras.make_mut().alt_text = "A chart";
   auto artifact = rect(2, {10, 200, 100, 300});
   artifact.extras.make_mut().alt_text = "ignored";
-  artifact.export_options.make_mut().artifact = true;
+  artifact.extras.make_mut().export_options.make_mut().artifact = true;
   auto d = document(3, {}, true);
   auto& spread = d.spreads.make_mut()[1].make_mut();
   const double right_x = spread.pages[1].x;

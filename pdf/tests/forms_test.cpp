@@ -319,11 +319,11 @@ TEST(AddFields, MissingPiecesGiveNone) {
 struct FieldDocument : ::testing::Test {
   doc::Document d = [] {
     auto field = test_export::rect(1, {36, 40, 136, 60});
-    field.form_field = doc::FormField{doc::FieldKind::text_field, "email", "a@b.c", {}, false, true, 9};
+    field.extras.make_mut().form_field = doc::FormField{doc::FieldKind::text_field, "email", "a@b.c", {}, false, true, 9};
     field.stroke = doc::Stroke{};
     field.stroke.make_mut().weight = 1.5;
     auto outside = test_export::rect(2, {-500, 0, -400, 10});
-    outside.form_field = doc::FormField{};
+    outside.extras.make_mut().form_field = doc::FormField{};
     auto video = test_export::rect(3, {36, 100, 236, 200});
     auto d = test_export::document(1, {field, outside, video});
     doc::Asset asset;
@@ -336,7 +336,7 @@ struct FieldDocument : ::testing::Test {
     doc::Graphic g;
     g.asset = id;
     v.content.kind = g;
-    v.media = doc::MediaOptions{};
+    v.extras.make_mut().media = doc::MediaOptions{};
     return d;
   }();
 };

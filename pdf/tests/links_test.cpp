@@ -140,7 +140,7 @@ struct Fixture {
   void button(std::uint64_t id, std::size_t spread, geom::Rect r, doc::ButtonAction::Kind action) {
     auto it = rt::rect_item(id, r, "Red");
     it.name = fmt::format("button {}", id);
-    it.button = doc::ButtonAction{std::move(action)};
+    it.extras.make_mut().button = doc::ButtonAction{std::move(action)};
     d.spreads.make_mut()[spread].make_mut().items.emplace_back(std::move(it));
   }
 };
@@ -642,8 +642,8 @@ TEST(LinksPdf, FormFieldsJoinTheLinksOfTheirPage) {
   auto d = letter_document();
   auto field = test_export::rect(2, {650, 300, 750, 330});
   field.layer = d.layers.front().id;
-  field.form_field = doc::FormField{};
-  field.form_field.make_mut().name = "Name";
+  field.extras.make_mut().form_field = doc::FormField{};
+  field.extras.make_mut().form_field.make_mut().name = "Name";
   d.spreads.make_mut()[1].make_mut().items.emplace_back(std::move(field));
   d.hyperlinks.push_back({1, "Site", item_source(1), to_url("https://example.com")});
   auto e = test_export::run(d, {}, drawing());

@@ -92,7 +92,7 @@ TEST_F(DrawTest, LayersDrawBottomFirstAndPreviewDropsWhatDoesNotPrint) {
   doc::Item nonprinting = rect_item(12, {60, 10, 90, 40}, "Blue");
   nonprinting.nonprinting = true;
   doc::Item field = rect_item(13, {10, 60, 40, 90}, "[None]");
-  field.form_field = doc::FormField{};
+  field.extras.make_mut().form_field = doc::FormField{};
   doc::Document d = document({spread(1, {page(0, 100, 100)}, {rect_item(10, {10, 10, 40, 40}, "Red"),
                                                                 rect_item(11, {20, 20, 50, 50}, "Green", kBottom),
                                                                 nonprinting, field})});

@@ -119,7 +119,7 @@ CmdResult export_epub_with(Session& session, const json::Value& params, const Ep
   const flatten::PassResult rastered = flatten::rasterize_where(
       *doc, cache, false,
       [](const doc::Document& d, const doc::Item& item) {
-        return !item.hidden && item.export_options->rasterize && !flatten::threaded(d, item);
+        return !item.hidden && item.extras->export_options->rasterize && !flatten::threaded(d, item);
       },
       k_epub_raster_ppi);
   const doc::Document& prepared = rastered.doc ? *rastered.doc : *doc;

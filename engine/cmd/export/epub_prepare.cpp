@@ -190,10 +190,10 @@ Previewed eps_previews(const doc::Document& doc, const EpubWriter& writer) {
     const doc::Graphic* graphic = item ? item->graphic() : nullptr;
     if (!graphic) continue;
     assets.insert(graphic->asset);
-    if (!item->media || !item->media->poster) continue;
+    if (!item->extras->media || !item->extras->media->poster) continue;
     if (const auto media = doc.assets->find(graphic->asset);
         media != doc.assets->end() && doc::media_kind(media->second->mime))
-      assets.insert(*item->media->poster);
+      assets.insert(*item->extras->media->poster);
   }
   // 2.
   Previewed out;

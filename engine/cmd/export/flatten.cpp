@@ -261,9 +261,12 @@ bool has_wrap(const doc::Item& item, int depth) {
 doc::Item wrap_stand_in(const doc::Item& item, int depth) {
   doc::Item out = item;
   out.nonprinting = true;
-  out.form_field.reset();
-  out.button.reset();
-  out.media.reset();
+  if (out.extras->form_field || out.extras->button || out.extras->media) {
+    doc::ItemExtras& extras = out.extras.make_mut();
+    extras.form_field.reset();
+    extras.button.reset();
+    extras.media.reset();
+  }
   if (out.is_text_frame()) {
     out.content.kind = doc::Content::Unassigned{};
   } else if (doc::ItemList* members = out.children_mut()) {
@@ -385,7 +388,7 @@ PassResult rasterize_at(const doc::Document& doc, compose::cache::Cache& cache, 
         copy, region, *size, std::move(png), [id = id](doc::AssetId) { return fmt::format("effects-{}.png", id.value); },
         item->layer);
     picture.extras.make_mut().alt_text = item->extras->alt_text;
-    picture.export_options = item->export_options;
+    picture.extras.make_mut().export_options = item->extras->export_options;
     std::optional<doc::Item> stand_in;
     if (keep_wrap && has_wrap(*item, 0)) stand_in = wrap_stand_in(*item, 0);
     if (replace(copy, spread, id, std::move(picture), std::move(stand_in))) ++result.count;

@@ -70,7 +70,7 @@ CmdResult export_pptx_with(Session& session, const json::Value& params, const Pp
       *doc, cache, true,
       [&](const doc::Document& d, const doc::Item& item) {
         return !item.hidden && !flatten::threaded(d, item) &&
-               (item.export_options->rasterize || (unshowable && writer.needs_raster(d, item)));
+               (item.extras->export_options->rasterize || (unshowable && writer.needs_raster(d, item)));
       },
       k_pptx_raster_ppi);
   // 7.

@@ -87,7 +87,8 @@ void renumber_item(doc::Document& target, const doc::Document& source, doc::Item
   // 1.
   item.id = doc::ItemId{target.alloc()};
   // 2.
-  if (adopt_assets && item.media && item.media->poster) item.media.make_mut().poster = adopt(target, source, *item.media->poster, batch);
+  if (adopt_assets && item.extras->media && item.extras->media->poster)
+    item.extras.make_mut().media.make_mut().poster = adopt(target, source, *item.extras->media->poster, batch);
   // 3.
   if (auto* graphic = item.content.graphic_mut()) {
     if (adopt_assets) graphic->asset = adopt(target, source, graphic->asset, batch);

@@ -94,7 +94,7 @@ CmdResult export_options(Session& session, const json::Value& params) {
       (void)d.update_item(id, [&](doc::Item& item) {
         if (alt) item.extras.make_mut().alt_text = *alt;
         if (!artifact && !rasterize && !align && !page_break) return;
-        doc::ExportOptions& o = item.export_options.make_mut();
+        doc::ExportOptions& o = item.extras.make_mut().export_options.make_mut();
         if (artifact) o.artifact = *artifact;
         if (rasterize) o.rasterize = *rasterize;
         if (align) o.align = *align;

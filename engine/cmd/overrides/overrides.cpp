@@ -64,7 +64,7 @@ CmdResult override_items(Session& session, const json::Value& params) {
       if (!made) return std::unexpected(std::move(made.error()));
       if (made->empty()) continue;
       const doc::ItemId copy = made->front();
-      (void)d.update_item(copy, [&](doc::Item& i) { i.overrides = item.id; });
+      (void)d.update_item(copy, [&](doc::Item& i) { i.extras.make_mut().overrides = item.id; });
       copies.push_back(copy);
     }
     // 6. The page's list holds no item: it is written without `spread_mut`, which would tell the
@@ -115,7 +115,7 @@ CmdResult detach_all(Session& session, const json::Value& params) {
   return session.edit([&](doc::Document& d, doc::Selection&) -> CmdResult {
     // 2. The page's list stays: the parent items stay hidden behind the detached copies.
     for (const doc::ItemId copy : copies)
-      (void)d.update_item(copy, [](doc::Item& i) { i.overrides.reset(); });
+      (void)d.update_item(copy, [](doc::Item& i) { i.extras.make_mut().overrides.reset(); });
     // 3.
     return json::Value{{"detached", copies.size()}};
   });
@@ -164,7 +164,7 @@ std::vector<doc::ItemId> overriding(const doc::Document& document, std::size_t p
   const doc::Spread& spread = *(*document.spreads)[loc->spread];
   std::vector<doc::ItemId> out;
   for (const auto& item : spread.items)
-    if (item->overrides && page_under(spread, *item) == loc->page) out.push_back(item->id);
+    if (item->extras->overrides && page_under(spread, *item) == loc->page) out.push_back(item->id);
   return out;
 }
 

@@ -389,7 +389,7 @@ struct EpsPreviews : ::testing::Test {
       g.asset = asset;
       g.size = {50, 50};
       item.content.kind = g;
-      if (poster) item.media = doc::MediaOptions{.poster = poster};
+      if (poster) item.extras.make_mut().media = doc::MediaOptions{.poster = poster};
     });
     rec.order.emplace_back(id);
     return id;
@@ -452,7 +452,7 @@ TEST_F(EpsPreviews, WithoutEpsTheDocumentIsNotCopied) {
 TEST(ExportEpub, MarkedItemsGoInAsImagesAt144Ppi) {
   Stage stage(2);
   Recorder rec;
-  const auto mark = [](doc::Item& i) { i.export_options.make_mut().rasterize = true; };
+  const auto mark = [](doc::Item& i) { i.extras.make_mut().export_options.make_mut().rasterize = true; };
   const doc::ItemId marked = stage.rect(0, {10, 10, 60, 60}, mark);
   const doc::ItemId hidden = stage.rect(0, {70, 10, 120, 60}, [&](doc::Item& i) {
     mark(i);

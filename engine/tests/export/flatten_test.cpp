@@ -406,13 +406,13 @@ TEST(Flatten, WrapFollowsGroupsSixtyFourDeep) {
   doc::Item frame = doc::Item::make(doc::ItemId{7}, {}, doc::Shape::rectangle, geom::shapes::rectangle({0, 0, 5, 5}));
   frame.content.kind = doc::TextFrame{};
   frame.wrap.make_mut().mode = doc::WrapMode::bounding_box;
-  frame.form_field = doc::FormField{};
-  frame.button = doc::ButtonAction{};
+  frame.extras.make_mut().form_field = doc::FormField{};
+  frame.extras.make_mut().button = doc::ButtonAction{};
   const doc::Item copy = flatten::wrap_stand_in(frame, 0);
   EXPECT_EQ(copy.id, frame.id);
   EXPECT_TRUE(std::holds_alternative<doc::Content::Unassigned>(copy.content.kind));
   EXPECT_EQ(copy.wrap, frame.wrap);
-  EXPECT_FALSE(copy.form_field || copy.button);
+  EXPECT_FALSE(copy.extras->form_field || copy.extras->button);
   EXPECT_FALSE(flatten::has_wrap(doc::Item::make(doc::ItemId{8}, {}, doc::Shape::rectangle, {}), 0));
 }
 

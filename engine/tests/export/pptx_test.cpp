@@ -65,9 +65,9 @@ TEST(ExportPptx, ParametersAsTheWriterGetsThem) {
 TEST(ExportPptx, WhatGoesInAsImages) {
   Stage stage(1);
   Recorder rec;
-  const doc::ItemId marked = stage.rect(0, {10, 10, 60, 60}, [](doc::Item& i) { i.export_options.make_mut().rasterize = true; });
+  const doc::ItemId marked = stage.rect(0, {10, 10, 60, 60}, [](doc::Item& i) { i.extras.make_mut().export_options.make_mut().rasterize = true; });
   stage.rect(0, {70, 10, 120, 60}, [](doc::Item& i) {
-    i.export_options.make_mut().rasterize = true;
+    i.extras.make_mut().export_options.make_mut().rasterize = true;
     i.hidden = true;
   });
   const doc::ItemId odd = stage.rect(0, {10, 70, 60, 120});
@@ -80,7 +80,7 @@ TEST(ExportPptx, WhatGoesInAsImages) {
   EXPECT_EQ(warnings(Value::object()), (Value{"a warning", "2 object(s) went in as images"}));
   EXPECT_EQ(warnings(Value{{"rasterize", false}}), (Value{"a warning", "1 object(s) went in as images"}));
   rec.unshowable.clear();
-  stage.change([&](doc::Document& d) { d.item_mut(marked)->export_options.make_mut().rasterize = false; });
+  stage.change([&](doc::Document& d) { d.item_mut(marked)->extras.make_mut().export_options.make_mut().rasterize = false; });
   EXPECT_EQ(warnings(Value::object()), (Value{"a warning"}));
 }
 

@@ -98,7 +98,7 @@ struct Board {
   [[nodiscard]] std::vector<doc::ItemId> sources(std::size_t page) {
     std::vector<doc::ItemId> out;
     for (const doc::ItemId copy : overriding(stage.doc(), page))
-      out.push_back(*stage.doc().item(copy)->overrides);
+      out.push_back(*stage.doc().item(copy)->extras->overrides);
     return out;
   }
 };
@@ -117,8 +117,8 @@ TEST(OverrideParentItems, CopiesTheItemsOfThePagesParentPageWhereThePageShowsThe
   const doc::Page& page = board.page(2);
   for (const doc::ItemId copy : overriding(d, 2)) {
     const doc::Item& made = *d.item(copy);
-    const doc::Item& from = *d.item(*made.overrides);
-    SCOPED_TRACE(doc::id_text(*made.overrides));
+    const doc::Item& from = *d.item(*made.extras->overrides);
+    SCOPED_TRACE(doc::id_text(*made.extras->overrides));
     // Where the parent item stands on its right page, the copy stands on page 2.
     EXPECT_NEAR(made.bounds().x0 - page.x, from.bounds().x0 - parent.pages[1].x, 1e-9);
     EXPECT_EQ(made.bounds().y0, from.bounds().y0);
@@ -232,7 +232,7 @@ layout.detachAll {"page": 0, "$expect": {"result": {"detached": 0}}})");
   ASSERT_TRUE(ran) << ran.error();
   for (const doc::ItemId c : copies) {
     ASSERT_NE(board.stage.doc().item(c), nullptr);
-    EXPECT_FALSE(board.stage.doc().item(c)->overrides);
+    EXPECT_FALSE(board.stage.doc().item(c)->extras->overrides);
   }
   EXPECT_EQ(board.page(0).overridden, (std::vector{board.id("right"), board.id("straddle")}));
   // Removing deletes nothing now, but shows the parent items again beside the detached copies.
