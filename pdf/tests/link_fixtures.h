@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "doc/hyperlink.h"
 #include "doc/item.h"

@@ -15,7 +15,6 @@
 
 #include "doc/hyperlink.h"
 #include "doc/story.h"
-#include "pdf/export/links.h"
 #include "pdf/frame/write.h"
 #include "pdf/tests/export_fixtures.h"
 #include "pdf/tests/link_fixtures.h"

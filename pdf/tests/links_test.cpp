@@ -6,8 +6,6 @@
 #include <rapidcheck/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <map>
 #include <numeric>
 #include <random>
@@ -26,7 +24,6 @@ namespace {
 
 namespace rt = render::test;
 using namespace test_links;
-using write::LinkAnnotation;
 using write::PageTarget;
 using write::UriTarget;
 
@@ -65,7 +62,6 @@ compose::FrameText frame_text(std::uint64_t id, std::vector<compose::Line> lines
   f.lines = std::move(lines);
   return f;
 }
-
 
 struct Fixture {
   doc::Document d;
