@@ -388,7 +388,7 @@ RC_GTEST_PROP(Separations, TheCacheShowsWhatAFreshSeparationOfItsKeyGives, (bool
     std::this_thread::yield();
   }
   for (std::size_t s = 0; s < k_spreads; ++s) {
-    RC_ASSERT(p.sheet(s) != nullptr);
+    RC_ASSERT(p.sheet(s));
     RC_ASSERT(same(*p.sheet(s), fresh(current[s])));
   }
 }

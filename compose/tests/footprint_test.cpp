@@ -48,7 +48,9 @@ TEST(Footprint, BooksStayWithinTheGlyphBudgetAndShortParagraphsDoNot) {
     EXPECT_GT(f.bytes, f.glyph_bytes + story.resume->bytes());
     EXPECT_EQ(f.bytes_per_glyph() <= k_budget, c.within) << f.bytes_per_glyph() << " bytes a glyph";
     // In running text the glyph records are most of the result.
-    if (c.within) EXPECT_GT(double(f.glyph_bytes), 0.8 * double(f.bytes));
+    if (c.within) {
+      EXPECT_GT(double(f.glyph_bytes), 0.8 * double(f.bytes));
+    }
   }
 }
 

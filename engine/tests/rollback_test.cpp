@@ -340,7 +340,9 @@ TEST_P(RollbackPrograms, LeaveTheDocumentsAsTheModelSays) {
     for (std::size_t k = 0; k < now.docs.size(); ++k) {
       EXPECT_EQ(f.session.documents()[k], objects[k]);
       // The active document's fresh revision is the only difference.
-      if (k != now.active) EXPECT_EQ(now.docs[k].revision, start.docs[k].revision);
+      if (k != now.active) {
+        EXPECT_EQ(now.docs[k].revision, start.docs[k].revision);
+      }
     }
   }
   EXPECT_TRUE(f.session.execute("r.run", Value{{"ops", to_json({at(Op::select, 1, 9)})}}));

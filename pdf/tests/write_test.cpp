@@ -304,9 +304,13 @@ TEST(EmbeddedPdf, DetachedPagesWriteTheSameBytesWithoutTheirFile) {
       w.page(*index).replaceKey("/Resources", resources);
       w.set_content(*index, "/P Do\n");
       // A page made after detaching hands the file to the writer again.
-      if (mode == Mode::detached_between && i == 0) EXPECT_TRUE((*pdf)->detach(w));
+      if (mode == Mode::detached_between && i == 0) {
+        EXPECT_TRUE((*pdf)->detach(w));
+      }
     }
-    if (mode == Mode::detached) EXPECT_TRUE((*pdf)->detach(w));
+    if (mode == Mode::detached) {
+      EXPECT_TRUE((*pdf)->detach(w));
+    }
     pdf = {};
     bytes.reset();
     EXPECT_EQ(EmbeddedPdf::open_files().now, before + (mode == Mode::detached ? 0 : 1));
@@ -334,7 +338,7 @@ std::string three_pages(bool write_out) {
       EXPECT_EQ(w.pages_written(), 2U);
       // The pages written out are fixed.
       EXPECT_THROW((void)w.page(1), std::logic_error);
-      auto link = w.add_link(0, {10, 10, 20, 20, UriTarget{"https://example.org"}});
+      auto link = w.add_link(0, {10, 10, 20, 20, UriTarget{"https://example.org"}, {}});
       EXPECT_FALSE(link);
     }
   }
@@ -558,7 +562,7 @@ RC_GTEST_PROP(Writer, PagesWrittenOutInStepsGiveTheDocumentWrittenWhole, ()) {
 TEST(Writer, RefusesToWritePagesOutWhenFinishWouldChangeThem) {
   const std::function<void(Writer&)> cases[] = {
       [](Writer& w) { w.set_outline({}); },
-      [](Writer& w) { EXPECT_TRUE(w.add_link(0, {10, 10, 20, 20, UriTarget{"https://example.org"}})); },
+      [](Writer& w) { EXPECT_TRUE(w.add_link(0, {10, 10, 20, 20, UriTarget{"https://example.org"}, {}})); },
       [](Writer& w) { w.page(0).replaceKey("/Trans", QPDFObjectHandle::parse("<< >>")); },
   };
   for (const auto& change : cases) {

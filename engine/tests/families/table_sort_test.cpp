@@ -148,7 +148,9 @@ TEST(TableSort, NumberKeys) {
     SCOPED_TRACE(c.key);
     const auto got = table::sort_number(c.key);
     ASSERT_EQ(got.has_value(), c.want.has_value());
-    if (got) EXPECT_EQ(*got, *c.want);
+    if (got) {
+      EXPECT_EQ(*got, *c.want);
+    }
   }
   const auto nan = table::sort_number("-NaN");
   ASSERT_TRUE(nan);
@@ -257,8 +259,12 @@ TEST(TableSort, ThePairwiseRuleHasCyclesAndTheTotalOrderHasNone) {
     for (std::size_t b = 0; b < keys.size(); ++b) {
       EXPECT_FALSE(lt(a, b) && lt(b, a)) << k_pool[a] << " " << k_pool[b];
       for (std::size_t c = 0; c < keys.size(); ++c) {
-        if (lt(a, b) && lt(b, c)) EXPECT_TRUE(lt(a, c)) << k_pool[a] << " " << k_pool[b] << " " << k_pool[c];
-        if (eq(a, b) && eq(b, c)) EXPECT_TRUE(eq(a, c)) << k_pool[a] << " " << k_pool[b] << " " << k_pool[c];
+        if (lt(a, b) && lt(b, c)) {
+          EXPECT_TRUE(lt(a, c)) << k_pool[a] << " " << k_pool[b] << " " << k_pool[c];
+        }
+        if (eq(a, b) && eq(b, c)) {
+          EXPECT_TRUE(eq(a, c)) << k_pool[a] << " " << k_pool[b] << " " << k_pool[c];
+        }
       }
     }
   }

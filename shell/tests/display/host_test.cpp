@@ -127,7 +127,7 @@ TEST(WindowHost, WhereNothingIsDrawnTheWindowShowsTheSurfaceClear) {
   };
   // Premultiplied (8, 8, 8) at alpha 180: the opaque window shows the channels as they are, which
   // is the clear over black; straight alpha would have shown 11.
-  for (const auto [x, y] : {std::pair{600u, 400u}, std::pair{899u, 559u}, std::pair{300u, 10u}}) {
+  for (const auto& [x, y] : {std::pair{600u, 400u}, std::pair{899u, 559u}, std::pair{300u, 10u}}) {
     SCOPED_TRACE(::testing::Message() << x << ", " << y);
     EXPECT_EQ(at(*app.screenshot, x, y), (std::array<int, 3>{8, 8, 8}));
     EXPECT_EQ(at(*screen, x, y), (std::array<int, 3>{8, 8, 8})) << "what the X server shows";
