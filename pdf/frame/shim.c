@@ -967,14 +967,19 @@ static fz_pixmap *filtered_pixmap(fz_context *ctx, vt_filter *f, const fz_pixmap
   return out;
 }
 
+/* The pixels an image of `full` pixels is drawn over at scale `s`: at least one, at most `full`. */
+static int drawn_extent(float s, int full) {
+  const int n = s < (float)full ? (int)s + 1 : full;
+  return n >= 1 ? n : 1;
+}
+
 /* A converted image (a new reference), or NULL to hand `img` on. It is decoded at the size it is
    drawn (the reader halves large images while decoding), never beyond its own. */
 static fz_image *filtered_image(fz_context *ctx, vt_filter *f, fz_image *img, fz_matrix ctm) {
   if (img->imagemask || !img->colorspace) return NULL;
   const float sx = sqrtf(ctm.a * ctm.a + ctm.b * ctm.b), sy = sqrtf(ctm.c * ctm.c + ctm.d * ctm.d);
-  int w = sx < (float)img->w ? (int)sx + 1 : img->w, h = sy < (float)img->h ? (int)sy + 1 : img->h;
-  if (!(w >= 1)) w = 1;
-  if (!(h >= 1)) h = 1;
+  /* Set once, before the try: the values read after it are then the ones it started with. */
+  const int w = drawn_extent(sx, img->w), h = drawn_extent(sy, img->h);
   if (img == f->last_src && w == f->last_w && h == f->last_h) return fz_keep_image(ctx, f->last_out);
   fz_pixmap *volatile pix = NULL, *volatile out = NULL;
   fz_image *volatile result = NULL;
