@@ -1,0 +1,18 @@
+#pragma once
+// The fixed limits that guard shortcut data. Stored data beyond them is read leniently and
+// reported; edits beyond them fail.
+
+#include <cstddef>
+
+namespace vt::keymap {
+
+/// A chord or trigger text, before trimming.
+inline constexpr std::size_t k_shortcut_text_bytes = 64;
+/// A binding text ("Scope: trigger"), before trimming.
+inline constexpr std::size_t k_binding_text_bytes = 128;
+/// A binding key (command id, blank, canonical parameters).
+inline constexpr std::size_t k_binding_key_bytes = 256;
+/// A scope name.
+inline constexpr std::size_t k_scope_name_bytes = 64;
+
+}  // namespace vt::keymap

@@ -1,0 +1,135 @@
+#include "keymap/text.h"
+
+#include <unicode/ucasemap.h>
+#include <unicode/utypes.h>
+
+#include <memory>
+
+#include "base/fault.h"
+#include "base/utf8.h"
+
+namespace vt::keymap::text {
+namespace {
+
+// The white-space characters of more than one byte, encoded. Each begins with a lead byte, so a
+// match at a position is a whole character whatever precedes it.
+constexpr std::string_view k_wide_spaces[] = {
+    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+    "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+
+constexpr bool is_ascii_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+bool is_white_space(char32_t c) noexcept {
+  if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
+  switch (c) {
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+std::size_t white_space_at(std::string_view text, std::size_t pos) noexcept {
+  if (pos >= text.size()) return 0;
+  const unsigned char lead = static_cast<unsigned char>(text[pos]);
+  if (lead < 0x80) return is_ascii_space(text[pos]) ? 1 : 0;
+  if (lead != 0xC2 && (lead < 0xE1 || lead > 0xE3)) return 0;
+  const std::string_view rest = text.substr(pos);
+  for (std::string_view w : k_wide_spaces)
+    if (rest.starts_with(w)) return w.size();
+  return 0;
+}
+
+std::size_t white_space_before(std::string_view text, std::size_t end) noexcept {
+  if (end > text.size()) end = text.size();
+  if (end == 0) return 0;
+  const unsigned char last = static_cast<unsigned char>(text[end - 1]);
+  if (last < 0x80) return is_ascii_space(text[end - 1]) ? 1 : 0;
+  const std::string_view head = text.substr(0, end);
+  for (std::string_view w : k_wide_spaces)
+    if (head.ends_with(w)) return w.size();
+  return 0;
+}
+
+bool has_white_space(std::string_view text) noexcept {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (white_space_at(text, i) != 0) return true;
+  return false;
+}
+
+std::string_view trim_start(std::string_view text) noexcept {
+  std::size_t pos = 0;
+  while (const std::size_t n = white_space_at(text, pos)) pos += n;
+  return text.substr(pos);
+}
+
+std::string_view trim_end(std::string_view text) noexcept {
+  std::size_t end = text.size();
+  while (const std::size_t n = white_space_before(text, end)) end -= n;
+  return text.substr(0, end);
+}
+
+std::string_view trim(std::string_view text) noexcept { return trim_end(trim_start(text)); }
+
+bool is_blank(std::string_view text) noexcept { return trim_start(text).empty(); }
+
+std::size_t char_count(std::string_view text) noexcept {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++count) pos += base::utf8::decode(text, pos).length;
+  return count;
+}
+
+std::string_view clip(std::string_view text, std::size_t max_bytes) noexcept {
+  if (text.size() <= max_bytes) return text;
+  // The cut must not leave the start of a character without its continuation bytes; walking the
+  // characters (not the bytes) keeps ill-formed sequences whole as the decoder sees them.
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const std::size_t next = end + base::utf8::decode(text, end).length;
+    if (next > max_bytes) break;
+    end = next;
+  }
+  return text.substr(0, end);
+}
+
+bool equals_ascii_ci(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) noexcept {
+  return text.size() >= prefix.size() && equals_ascii_ci(text.substr(0, prefix.size()), prefix);
+}
+
+std::string ascii_lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+std::string lowered(std::string_view text) {
+  const std::string clean = base::utf8::sanitize(text);
+  UErrorCode status = U_ZERO_ERROR;
+  // "" is the root locale: no language's special rules (Turkish dotted i, Lithuanian accents).
+  std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status), &ucasemap_close);
+  VT_CHECK(U_SUCCESS(status) && map, "ICU case map for the root locale");
+  std::string out(clean.size(), '\0');
+  for (;;) {
+    status = U_ZERO_ERROR;
+    const int32_t n = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()), clean.data(),
+                                           static_cast<int32_t>(clean.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      out.resize(static_cast<std::size_t>(n));
+      continue;
+    }
+    VT_CHECK(U_SUCCESS(status) || status == U_STRING_NOT_TERMINATED_WARNING, "ICU lower-casing of valid UTF-8");
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+  }
+}
+
+}  // namespace vt::keymap::text
