@@ -1,6 +1,9 @@
 #include "keymap/chord.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 #include "base/utf8.h"
 #include "keymap/limits.h"
@@ -176,13 +179,30 @@ std::string_view text_name(Key k) noexcept { return k_keys[index(k)].text; }
 std::string_view mac_symbol(Key k) noexcept { return k_keys[index(k)].mac; }
 
 std::optional<Key> parse(std::string_view text) noexcept {
-  // 1. Either name of each key, in key order.
-  for (std::size_t i = 0; i < k_key_count; ++i)
-    if (text::equals_ascii_ci(text, k_keys[i].name) || text::equals_ascii_ci(text, k_keys[i].second)) return at(i);
-  // 2. The aliases.
-  for (const Alias& a : k_aliases)
-    if (text::equals_ascii_ci(text, a.text)) return a.key;
-  return std::nullopt;
+  // Either name of each key, then the aliases. No two of these texts are equal once ASCII letters
+  // are lowered (the tests hold the table to that), so one sorted table of lowered texts finds the
+  // same key as trying them in order would.
+  static const std::vector<std::pair<std::string, Key>> table = [] {
+    std::vector<std::pair<std::string, Key>> t;
+    for (std::size_t i = 0; i < k_key_count; ++i) {
+      t.emplace_back(text::ascii_lowered(k_keys[i].name), at(i));
+      if (k_keys[i].second != k_keys[i].name) t.emplace_back(text::ascii_lowered(k_keys[i].second), at(i));
+    }
+    for (const Alias& a : k_aliases) t.emplace_back(text::ascii_lowered(a.text), a.key);
+    std::sort(t.begin(), t.end());
+    return t;
+  }();
+  static const std::size_t longest =
+      std::max_element(table.begin(), table.end(), [](const auto& a, const auto& b) { return a.first.size() < b.first.size(); })
+          ->first.size();
+  char buf[32];
+  if (text.size() > longest || text.size() > sizeof buf) return std::nullopt;
+  for (std::size_t i = 0; i < text.size(); ++i) buf[i] = text::ascii_lower(text[i]);
+  const std::string_view lowered(buf, text.size());
+  const auto it = std::lower_bound(table.begin(), table.end(), lowered,
+                                   [](const auto& entry, std::string_view t) { return entry.first < t; });
+  if (it == table.end() || it->first != lowered) return std::nullopt;
+  return it->second;
 }
 
 std::optional<Key> from_char(char32_t c) noexcept {
@@ -246,8 +266,9 @@ std::expected<Chord, ParseError> Chord::parse(std::string_view raw) {
   for (;;) {
     // 3.1 A Mac symbol, with or without a "+" after it.
     const ModifierWord* symbol = nullptr;
-    for (const ModifierWord& s : k_modifier_symbols)
-      if (rest.starts_with(s.word)) symbol = &s;
+    if (rest.front() == '\xE2')
+      for (const ModifierWord& s : k_modifier_symbols)
+        if (rest.starts_with(s.word)) symbol = &s;
     if (symbol != nullptr) {
       if ((set & symbol->bit) != 0) return fail(ParseError::Kind::DuplicateModifier, symbol->word);
       set |= symbol->bit;

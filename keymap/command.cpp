@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "base/json.h"
@@ -68,7 +69,12 @@ void append_integer(I v, std::string& out) {
 
 // An object whose keys are not all UTF-8 is written from its keys as written (ill-formed sequences
 // as U+FFFD), sorted again and with repeats dropped, so that its text reads back to itself.
-using Members = std::vector<std::pair<std::string, const Value*>>;
+struct Member {
+  std::string key;
+  std::size_t order;  // in the object's own key order: of keys written alike, the first is kept
+  const Value* value;
+};
+using Members = std::vector<Member>;
 
 std::unique_ptr<Members> rewritten_members(const Value& object) {
   bool clean = true;
@@ -76,9 +82,11 @@ std::unique_ptr<Members> rewritten_members(const Value& object) {
   if (clean) return nullptr;
   auto members = std::make_unique<Members>();
   for (auto it = object.cbegin(); it != object.cend(); ++it)
-    members->emplace_back(base::utf8::sanitize(it.key()), &it.value());
-  std::stable_sort(members->begin(), members->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  members->erase(std::unique(members->begin(), members->end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+    members->push_back({base::utf8::sanitize(it.key()), members->size(), &it.value()});
+  std::sort(members->begin(), members->end(),
+            [](const Member& a, const Member& b) { return std::tie(a.key, a.order) < std::tie(b.key, b.order); });
+  members->erase(std::unique(members->begin(), members->end(),
+                             [](const Member& a, const Member& b) { return a.key == b.key; }),
                  members->end());
   return members;
 }
@@ -133,9 +141,9 @@ bool write(const Value& root, std::string& out, std::size_t limit) {
     f.first = false;
     const Value* child = nullptr;
     if (f.members) {
-      const auto& [key, value] = (*f.members)[f.member++];
-      if (!append_string(key, out, limit)) return false;
-      child = value;
+      const Member& m = (*f.members)[f.member++];
+      if (!append_string(m.key, out, limit)) return false;
+      child = m.value;
     } else {
       if (object && !append_string(f.next.key(), out, limit)) return false;
       child = &*f.next;

@@ -11,11 +11,23 @@
 namespace vt::keymap::text {
 namespace {
 
-// The white-space characters of more than one byte, encoded. Each begins with a lead byte, so a
-// match at a position is a whole character whatever precedes it.
-constexpr std::string_view k_wide_spaces[] = {
-    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-    "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+// The white-space characters of more than one byte: U+0085 and U+00A0 (C2 85, C2 A0), U+1680
+// (E1 9A 80), U+2000 to U+200A, U+2028, U+2029, U+202F (E2 80 xx), U+205F (E2 81 9F) and U+3000
+// (E3 80 80). Each begins with a lead byte, so a match is a whole character whatever precedes it.
+// The length of the one in `s` (two or three bytes of it), else 0.
+std::size_t wide_space_length(std::string_view s) noexcept {
+  auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  if (s.size() == 2) return b(0) == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0) ? 2 : 0;
+  if (s.size() != 3) return 0;
+  switch (b(0)) {
+    case 0xE1: return b(1) == 0x9A && b(2) == 0x80 ? 3 : 0;
+    case 0xE2:
+      if (b(1) == 0x80) return (b(2) >= 0x80 && b(2) <= 0x8A) || b(2) == 0xA8 || b(2) == 0xA9 || b(2) == 0xAF ? 3 : 0;
+      return b(1) == 0x81 && b(2) == 0x9F ? 3 : 0;
+    case 0xE3: return b(1) == 0x80 && b(2) == 0x80 ? 3 : 0;
+    default: return 0;
+  }
+}
 
 constexpr bool is_ascii_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -36,10 +48,7 @@ std::size_t white_space_at(std::string_view text, std::size_t pos) noexcept {
   const unsigned char lead = static_cast<unsigned char>(text[pos]);
   if (lead < 0x80) return is_ascii_space(text[pos]) ? 1 : 0;
   if (lead != 0xC2 && (lead < 0xE1 || lead > 0xE3)) return 0;
-  const std::string_view rest = text.substr(pos);
-  for (std::string_view w : k_wide_spaces)
-    if (rest.starts_with(w)) return w.size();
-  return 0;
+  return wide_space_length(text.substr(pos, lead == 0xC2 ? 2 : 3));
 }
 
 std::size_t white_space_before(std::string_view text, std::size_t end) noexcept {
@@ -47,9 +56,8 @@ std::size_t white_space_before(std::string_view text, std::size_t end) noexcept 
   if (end == 0) return 0;
   const unsigned char last = static_cast<unsigned char>(text[end - 1]);
   if (last < 0x80) return is_ascii_space(text[end - 1]) ? 1 : 0;
-  const std::string_view head = text.substr(0, end);
-  for (std::string_view w : k_wide_spaces)
-    if (head.ends_with(w)) return w.size();
+  if (end >= 2 && wide_space_length(text.substr(end - 2, 2)) == 2) return 2;
+  if (end >= 3 && wide_space_length(text.substr(end - 3, 3)) == 3) return 3;
   return 0;
 }
 

@@ -54,6 +54,21 @@ TEST(BindingParse, Table) {
   }
 }
 
+// The text form has one ambiguity: a scope name that reads as the first half of a double press of
+// the Colon key with the trigger's modifiers. The trigger reading comes first, so the double press
+// of Cmd+: keeps its canonical text, and such a scoped binding reads back as that double press.
+TEST(BindingParse, TriggerReadingComesFirst) {
+  const auto colon_twice = Binding::parse("Cmd+: Cmd+:");
+  ASSERT_TRUE(colon_twice);
+  EXPECT_EQ(*colon_twice, Binding(t("Cmd+: Cmd+:")));
+  const Binding odd = Binding::in_scope(t("Cmd+:"), s("Cmd+"));
+  EXPECT_EQ(odd.text(Scope::app()), "Cmd+: Cmd+:");
+  EXPECT_EQ(Binding::parse(odd.text(Scope::app())), *colon_twice);
+  // With any other name the scoped reading is the only one.
+  const Binding plain = Binding::in_scope(t("Cmd+:"), s("Text"));
+  EXPECT_EQ(Binding::parse(plain.text(Scope::app())), plain);
+}
+
 TEST(BindingError, Texts) {
   EXPECT_EQ(BindingError{BindingError::Kind::TooLong}.message(), "binding text over 128 bytes");
   EXPECT_EQ(BindingError{BindingError::Kind::BadScope}.message(), "bad scope name");
