@@ -3,6 +3,7 @@
 #include <unicode/ucasemap.h>
 #include <unicode/utypes.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "base/fault.h"
@@ -121,6 +122,7 @@ std::string ascii_lowered(std::string_view text) {
 
 std::string lowered(std::string_view text) {
   const std::string clean = base::utf8::sanitize(text);
+  VT_CHECK(clean.size() <= std::size_t(INT32_MAX) / 3, "text within ICU's 32-bit lengths");
   UErrorCode status = U_ZERO_ERROR;
   // "" is the root locale: no language's special rules (Turkish dotted i, Lithuanian accents).
   std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status), &ucasemap_close);
