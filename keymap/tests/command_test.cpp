@@ -16,6 +16,12 @@
 #include "base/tests/tool_run.h"
 #include "base/utf8.h"
 
+// Counterexamples shown as JSON text: rapidcheck would otherwise walk a value as a container of
+// key-value pairs, which a JSON array is not.
+namespace nlohmann {
+inline void showValue(const json& v, std::ostream& os) { os << v.dump(-1, ' ', false, json::error_handler_t::replace); }
+}  // namespace nlohmann
+
 namespace vt::keymap {
 namespace {
 
