@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 #include <random>
-#include <unordered_set>
 
 #include "base/fault.h"
 #include "ui/docking/walk_internal.h"
@@ -103,6 +102,46 @@ void free_tree(std::unique_ptr<Node> root) noexcept {
 
 bool finite_within(float v) noexcept { return std::isfinite(v) && std::fabs(v) <= k_max_coordinate; }
 
+// The panel ids seen by one validate: open addressing over pointers to the layout's own ids, at
+// most half full, doubled as it fills. No allocation per id, so a check costs by nodes; a slot of
+// one pointer keeps the largest table (8,192 slots) below the size the allocator maps afresh, and
+// page faults, on every call.
+class IdSet {
+ public:
+  IdSet() : slots_(64, nullptr) {}
+
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+
+  /// False when `id` was already there.
+  bool insert(const PanelId& id) {
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    const PanelId*& slot = find(id);
+    if (slot) return false;
+    slot = &id;
+    ++size_;
+    return true;
+  }
+
+ private:
+  const PanelId*& find(const PanelId& id) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = std::hash<std::string_view>{}(id) & mask;; i = (i + 1) & mask) {
+      const PanelId*& slot = slots_[i];
+      if (!slot || *slot == id) return slot;
+    }
+  }
+
+  void grow() {
+    std::vector<const PanelId*> old(slots_.size() * 2, nullptr);
+    old.swap(slots_);
+    for (const PanelId* id : old)
+      if (id) find(*id) = id;
+  }
+
+  std::vector<const PanelId*> slots_;
+  std::size_t size_ = 0;
+};
+
 struct Item {
   const Node* node;
   std::size_t depth;
@@ -114,7 +153,6 @@ struct Item {
 // every floating window.
 class Validator {
  public:
-  Validator() { seen_.reserve(64); }
 
   std::expected<void, DockError> tree(const Node& root, bool in_window) {
     work_.clear();
@@ -138,9 +176,9 @@ class Validator {
   }
 
  private:
-  std::expected<void, DockError> add(std::string_view panel) {
+  std::expected<void, DockError> add(const PanelId& panel) {
     if (seen_.size() >= k_max_panels) return std::unexpected(DockError::limit_exceeded);
-    if (!seen_.insert(panel).second) return std::unexpected(DockError::duplicate_panel);
+    if (!seen_.insert(panel)) return std::unexpected(DockError::duplicate_panel);
     return {};
   }
 
@@ -202,7 +240,7 @@ class Validator {
     return {};
   }
 
-  std::unordered_set<std::string_view> seen_;
+  IdSet seen_;
   std::vector<Item> work_;
   std::size_t nodes_ = 0;
   bool start_dock_ = false;
