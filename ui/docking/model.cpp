@@ -102,44 +102,56 @@ void free_tree(std::unique_ptr<Node> root) noexcept {
 
 bool finite_within(float v) noexcept { return std::isfinite(v) && std::fabs(v) <= k_max_coordinate; }
 
-// The panel ids seen by one validate: open addressing over pointers to the layout's own ids, at
-// most half full, doubled as it fills. No allocation per id, so a check costs by nodes; a slot of
-// one pointer keeps the largest table (8,192 slots) below the size the allocator maps afresh, and
-// page faults, on every call.
+// The panel ids seen by one validate, as an open table, at most half full and doubled as it
+// fills: no allocation per id, so a check costs by nodes. A slot is 32 bits, 16 of the id's hash
+// and its position in `ids_` plus one, so a probe reads the id itself only when the bits agree
+// (a read of the tree is a cache miss in a large layout), and the largest table (8,192 slots)
+// stays far below the size the allocator maps afresh, and page faults, on every call.
 class IdSet {
  public:
-  IdSet() : slots_(64, nullptr) {}
+  IdSet() : slots_(64, 0) { ids_.reserve(32); }
 
-  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] std::size_t size() const noexcept { return ids_.size(); }
 
-  /// False when `id` was already there.
+  /// False when `id` was already there. At most `k_max_panels` ids.
   bool insert(const PanelId& id) {
-    if ((size_ + 1) * 2 > slots_.size()) grow();
-    const PanelId*& slot = find(id);
+    if ((ids_.size() + 1) * 2 > slots_.size()) grow();
+    const std::size_t hash = std::hash<std::string_view>{}(id);
+    std::uint32_t& slot = find(id, hash);
     if (slot) return false;
-    slot = &id;
-    ++size_;
+    ids_.push_back(&id);
+    slot = tag(hash) | std::uint32_t(ids_.size());
     return true;
   }
 
  private:
-  const PanelId*& find(const PanelId& id) {
+  static_assert(k_max_panels < 0xFFFF, "a slot holds an id's position in 16 bits");
+  static std::uint32_t tag(std::size_t hash) noexcept { return std::uint32_t(std::uint64_t(hash) >> 48) << 16; }
+
+  std::uint32_t& find(const PanelId& id, std::size_t hash) {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>{}(id) & mask;; i = (i + 1) & mask) {
-      const PanelId*& slot = slots_[i];
-      if (!slot || *slot == id) return slot;
+    const std::uint32_t want = tag(hash);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      std::uint32_t& slot = slots_[i];
+      if (!slot || ((slot & 0xFFFF0000u) == want && *ids_[(slot & 0xFFFFu) - 1] == id)) return slot;
     }
   }
 
   void grow() {
-    std::vector<const PanelId*> old(slots_.size() * 2, nullptr);
+    std::vector<std::uint32_t> old(slots_.size() * 2, 0);
     old.swap(slots_);
-    for (const PanelId* id : old)
-      if (id) find(*id) = id;
+    const std::size_t mask = slots_.size() - 1;
+    for (const std::uint32_t slot : old) {
+      if (!slot) continue;
+      const std::size_t hash = std::hash<std::string_view>{}(*ids_[(slot & 0xFFFFu) - 1]);
+      std::size_t i = hash & mask;
+      while (slots_[i]) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
   }
 
-  std::vector<const PanelId*> slots_;
-  std::size_t size_ = 0;
+  std::vector<std::uint32_t> slots_;
+  std::vector<const PanelId*> ids_;
 };
 
 struct Item {

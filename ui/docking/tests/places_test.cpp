@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ui/docking/places.h"
 #include "ui/docking/tests/layouts.h"
 
