@@ -21,6 +21,29 @@ Node* first_leaf(Layout& l) {
   return nullptr;
 }
 
+// Every panel id of the layout, for changing; the generated trees are within the depth limit.
+void collect_ids(Node& node, std::vector<PanelId*>& out) {
+  if (auto* s = std::get_if<Split>(&node.kind)) {
+    collect_ids(*s->first, out);
+    collect_ids(*s->second, out);
+  } else if (auto* t = std::get_if<Tabs>(&node.kind)) {
+    for (PanelId& p : t->panels) out.push_back(&p);
+  } else if (auto* st = std::get_if<Stack>(&node.kind)) {
+    for (StackEntry& e : st->entries) out.push_back(&e.panel);
+  } else {
+    for (Column& c : std::get<Dock>(node.kind).columns)
+      for (Group& g : c.groups)
+        for (PanelId& p : g.panels) out.push_back(&p);
+  }
+}
+
+std::vector<PanelId*> all_ids(Layout& l) {
+  std::vector<PanelId*> out;
+  if (l.root) collect_ids(*l.root, out);
+  for (Floating& w : l.floating) collect_ids(w.root, out);
+  return out;
+}
+
 RC_GTEST_PROP(GeneratedLayouts, Validate, ()) {
   const Layout l = *kit::valid_layout();
   const auto r = l.validate();
@@ -38,6 +61,22 @@ RC_GTEST_PROP(GeneratedLayouts, Validate, ()) {
   RC_CLASSIFY(start && end, "docks on both sides");
   RC_CLASSIFY(deepest > 48, "deeper than 48");
   RC_CLASSIFY(l.floating.size() > 1, "two or more windows");
+}
+
+// Wherever the second spelling of an id lands (the same group, another tree, after the id set has
+// grown), the repeat is found, and it is the only fault.
+RC_GTEST_PROP(GeneratedLayouts, ARepeatedIdIsFoundAnywhere, ()) {
+  Layout l = *kit::valid_layout();
+  std::vector<PanelId*> ids = all_ids(l);
+  RC_PRE(ids.size() >= 2);
+  const std::size_t from = *rc::gen::inRange<std::size_t>(0, ids.size());
+  const std::size_t to = *rc::gen::distinctFrom(rc::gen::inRange<std::size_t>(0, ids.size()), from);
+  *ids[to] = *ids[from];
+  RC_LOG() << kit::dump(l);
+  const auto r = l.validate();
+  RC_ASSERT(!r.has_value());
+  RC_ASSERT(r.error() == DockError::duplicate_panel);
+  RC_CLASSIFY(ids.size() > 32, "more than 32 panels");
 }
 
 RC_GTEST_PROP(GeneratedLayouts, CopiesAreEqualAndIndependent, ()) {
