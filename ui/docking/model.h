@@ -219,6 +219,7 @@ struct Floating {
 struct Place;
 struct Location;
 struct Action;
+struct Permissions;
 enum class Unit : std::uint8_t;
 enum class PanelState : std::uint8_t;
 
@@ -265,6 +266,14 @@ struct Layout {
   [[nodiscard]] std::expected<Location, DockError> location(std::string_view panel) const;
   /// The panels `action` would close.
   [[nodiscard]] std::expected<std::vector<PanelId>, DockError> closed_by(const Action& action) const;
+
+  // Applying actions (apply.h): on a copy that must pass `validate` before it replaces the layout;
+  // a refusal leaves the layout as it was. The result is the panels the action closed.
+
+  [[nodiscard]] std::expected<std::vector<PanelId>, DockError> apply_with_permissions(
+      Action action, const std::function<Permissions(std::string_view)>& permissions);
+  /// Everything permitted.
+  [[nodiscard]] std::expected<std::vector<PanelId>, DockError> apply(Action action);
 
   friend bool operator==(const Layout&, const Layout&) = default;
 };
