@@ -588,14 +588,21 @@ std::expected<std::optional<Action>, DockError> default_open(const Layout& l, co
 
 }  // namespace
 
-std::expected<std::vector<PanelId>, DockError> Layout::apply_with_permissions(Action action,
-                                                                              const PermissionFn& permissions) {
+namespace {
+
+struct Applied {
+  Layout layout;
+  std::vector<PanelId> closed;
+};
+
+// Steps 1 to 6 on one copy of `l`, which step 7 commits (or a trial hands back).
+std::expected<Applied, DockError> applied(const Layout& l, Action action, const PermissionFn& permissions) {
   // 1.
-  if (auto valid = validate(); !valid) return std::unexpected(valid.error());
+  if (auto valid = l.validate(); !valid) return std::unexpected(valid.error());
   // 2.
   bool checked = false;
   if (const auto* open = std::get_if<Action::Open>(&action.kind)) {
-    auto chosen = default_open(*this, *open, permissions);
+    auto chosen = default_open(l, *open, permissions);
     if (!chosen) return std::unexpected(chosen.error());
     if (*chosen) {
       action = std::move(**chosen);
@@ -604,19 +611,34 @@ std::expected<std::vector<PanelId>, DockError> Layout::apply_with_permissions(Ac
   }
   // 3.
   if (!checked)
-    if (auto ok = std::visit(Permitted{*this, permissions}, action.kind); !ok) return std::unexpected(ok.error());
+    if (auto ok = std::visit(Permitted{l, permissions}, action.kind); !ok) return std::unexpected(ok.error());
   // 4.
-  auto closed = closed_by(action);
-  if (!closed) return closed;
+  auto closed = l.closed_by(action);
+  if (!closed) return std::unexpected(closed.error());
   // 5.
-  Layout copy = *this;
+  Applied out{l, std::move(*closed)};
   const PanelTest fixed = [&](std::string_view p) { return permissions(p).fixed(); };
-  if (auto r = detail::apply_inner(copy, std::move(action), fixed); !r) return std::unexpected(r.error());
+  if (auto r = detail::apply_inner(out.layout, std::move(action), fixed); !r) return std::unexpected(r.error());
   // 6.
-  if (auto valid = copy.validate(); !valid) return std::unexpected(valid.error());
+  if (auto valid = out.layout.validate(); !valid) return std::unexpected(valid.error());
+  return out;
+}
+
+}  // namespace
+
+std::expected<std::vector<PanelId>, DockError> Layout::apply_with_permissions(Action action,
+                                                                              const PermissionFn& permissions) {
+  auto r = applied(*this, std::move(action), permissions);
+  if (!r) return std::unexpected(r.error());
   // 7.
-  *this = std::move(copy);
-  return closed;
+  *this = std::move(r->layout);
+  return std::move(r->closed);
+}
+
+std::expected<Layout, DockError> trial_apply(const Layout& layout, Action action, const PermissionFn& permissions) {
+  auto r = applied(layout, std::move(action), permissions);
+  if (!r) return std::unexpected(r.error());
+  return std::move(r->layout);
 }
 
 std::expected<std::vector<PanelId>, DockError> Layout::apply(Action action) {

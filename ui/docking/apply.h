@@ -22,6 +22,11 @@ namespace vt::ui::docking {
 
 using PermissionFn = std::function<Permissions(std::string_view)>;
 
+/// The layout `apply_with_permissions` would make, or its refusal, without a scratch copy of the
+/// caller's: the docking surface tries proposed drops this way several times a frame.
+[[nodiscard]] std::expected<Layout, DockError> trial_apply(const Layout& layout, Action action,
+                                                           const PermissionFn& permissions);
+
 namespace detail {
 
 /// Carries the action out with no permission check and no validation; `fixed` names the fixed

@@ -191,6 +191,11 @@ RC_GTEST_PROP(ApplyGenerated, SucceedsValidOrRefusesUnchanged, ()) {
   Layout after = before;
   const auto r = after.apply_with_permissions(a, f);
   RC_CLASSIFY(r.has_value(), "applied");
+  // A trial on the unchanged layout makes the same layout, or the same refusal.
+  const auto tried = trial_apply(before, a, f);
+  RC_ASSERT(tried.has_value() == r.has_value());
+  if (tried) RC_ASSERT(*tried == after);
+  else RC_ASSERT(tried.error() == r.error());
   if (!r) {
     RC_LOG() << "refused: " << message(r.error()) << "\n";
     assert_unchanged(before, after);
