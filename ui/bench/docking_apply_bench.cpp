@@ -37,7 +37,10 @@ const PermissionFn& host() {
   return f;
 }
 
-void BM_DragFrame(benchmark::State& state) {
+// One frame: the reads, then each drop tried by `trial`, which tells whether it changes the
+// arrangement.
+template <class Trial>
+void drag_frame(benchmark::State& state, Trial trial) {
   const Layout frame = typical();
   const auto actions = drops();
   for (const Action& a : actions)
@@ -47,36 +50,28 @@ void BM_DragFrame(benchmark::State& state) {
     auto start = dock_path(frame, Side::start);
     auto end = dock_path(frame, Side::end);
     int changed = 0;
-    for (const Action& a : actions) {
-      auto tried = trial_apply(frame, a, host());
-      changed += tried && !same_arrangement(frame, *tried);
-    }
+    for (const Action& a : actions) changed += trial(frame, a);
     benchmark::DoNotOptimize(places);
     benchmark::DoNotOptimize(start);
     benchmark::DoNotOptimize(end);
     benchmark::DoNotOptimize(changed);
   }
 }
+
+void BM_DragFrame(benchmark::State& state) {
+  drag_frame(state, [](const Layout& frame, const Action& a) {
+    auto tried = trial_apply(frame, a, host());
+    return tried && !same_arrangement(frame, *tried);
+  });
+}
 BENCHMARK(BM_DragFrame);
 
 // The caller's own scratch copy, then the transactional apply on it (two copies in all).
 void BM_DragFrameScratchCopies(benchmark::State& state) {
-  const Layout frame = typical();
-  const auto actions = drops();
-  for (auto _ : state) {
-    auto places = frame.places();
-    auto start = dock_path(frame, Side::start);
-    auto end = dock_path(frame, Side::end);
-    int changed = 0;
-    for (const Action& a : actions) {
-      Layout scratch = frame;
-      changed += scratch.apply_with_permissions(a, host()).has_value() && !same_arrangement(frame, scratch);
-    }
-    benchmark::DoNotOptimize(places);
-    benchmark::DoNotOptimize(start);
-    benchmark::DoNotOptimize(end);
-    benchmark::DoNotOptimize(changed);
-  }
+  drag_frame(state, [](const Layout& frame, const Action& a) {
+    Layout scratch = frame;
+    return scratch.apply_with_permissions(a, host()).has_value() && !same_arrangement(frame, scratch);
+  });
 }
 BENCHMARK(BM_DragFrameScratchCopies);
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "ui/docking/edits.h"
+#include "ui/docking/edits_internal.h"
 #include "ui/docking/places.h"
 #include "ui/docking/tests/layouts.h"
 
@@ -134,6 +135,17 @@ TEST(StackTree, SharesByHeightWithTheMeanForTheRest) {
   EXPECT_EQ(dump(*detail::stack_tree(groups)),
             dump(vsplit(tabs({"a"}), vsplit(tabs({"b", "c"}, 1), tabs({"d"})), SplitSize::ratio(1.0f / 3.0f))));
   EXPECT_FALSE(detail::stack_tree({}));
+}
+
+// A share out of range is brought into [0, 1]; one that is not a number stays so, for the final
+// validation to refuse rather than a clamp to hide.
+TEST(UnitClamp, KeepsNaNForValidation) {
+  EXPECT_EQ(detail::unit_clamp(-0.5f), 0.0f);
+  EXPECT_EQ(detail::unit_clamp(1.5f), 1.0f);
+  EXPECT_EQ(detail::unit_clamp(0.25f), 0.25f);
+  EXPECT_TRUE(std::isnan(detail::unit_clamp(k_nan)));
+  EXPECT_EQ(detail::sat_dec(0), 0u);
+  EXPECT_EQ(detail::sat_dec(5), 4u);
 }
 
 TEST(FlattenAndSplice, KeepTheMovedGroupsShownTabInRange) {
