@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/fault.h"
 #include "ui/docking/edits_internal.h"
 #include "ui/docking/walk_internal.h"
 
@@ -65,7 +66,11 @@ Dock shape_of(const Dock& d) {
   return out;
 }
 
-Node shape_node(const Node& node) {
+constexpr std::string_view k_not_validated = "docking tree deeper than the limit: it was not validated";
+
+// Recursion follows the operands' nesting, which is never deeper than the tree.
+Node shape_node(const Node& node, std::size_t depth) {
+  VT_CHECK(depth <= k_max_depth, k_not_validated);
   switch (node.kind.index()) {
     case 1: return node;
     case 2: return Node(shape_of(std::get<Stack>(node.kind)));
@@ -76,9 +81,9 @@ Node shape_node(const Node& node) {
   std::vector<const Node*> operands;
   chain_operands(node, axis, operands);
   // Built from the last operand up, so that a long chain costs no recursion.
-  Node out = shape_node(*operands.back());
+  Node out = shape_node(*operands.back(), depth + 1);
   for (std::size_t i = operands.size() - 1; i-- > 0;)
-    out = Node(Split(axis, SplitSize::ratio(0.5f), shape_node(*operands[i]), std::move(out)));
+    out = Node(Split(axis, SplitSize::ratio(0.5f), shape_node(*operands[i], depth + 1), std::move(out)));
   return out;
 }
 
@@ -114,7 +119,8 @@ bool same_shape(const Node& a, const Node& b, std::size_t depth) {
     default: break;
   }
   const SplitAxis axis = std::get<Split>(a.kind).axis;
-  if (axis != std::get<Split>(b.kind).axis || depth > k_max_depth) return false;
+  VT_CHECK(depth <= k_max_depth, k_not_validated);
+  if (axis != std::get<Split>(b.kind).axis) return false;
   std::vector<const Node*> xs, ys;
   chain_operands(a, axis, xs);
   chain_operands(b, axis, ys);
@@ -244,12 +250,12 @@ std::optional<std::size_t> sized_split_depth(const SplitPath& path, Zone zone, s
 
 Layout shape(const Layout& layout) {
   Layout out;
-  if (layout.root) out.root = shape_node(*layout.root);
+  if (layout.root) out.root = shape_node(*layout.root, 0);
   out.floating.reserve(layout.floating.size());
   for (const Floating& w : layout.floating) {
     Floating f;
     f.id = w.id;
-    f.root = shape_node(w.root);
+    f.root = shape_node(w.root, 0);
     f.minimized = w.minimized;
     out.floating.push_back(std::move(f));
   }

@@ -8,7 +8,8 @@
 // it replaces the layout. The functions outside `detail` are read-only: the docking surface
 // proposes drops with them. On a layout that passed `Layout::validate` every walk here is bounded
 // by the limits (leaf walks and the dock search take at most 8,192 nodes, the edge walk stops after
-// 65 levels); `shape` and `same_arrangement` recurse along the tree's depth.
+// 65 levels); `shape` and `same_arrangement` recurse along the tree's depth and fault
+// (`base::Fault`) past depth 64, as copy and equality do.
 
 #include <functional>
 #include <optional>

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/fault.h"
 #include "ui/docking/edits.h"
 #include "ui/docking/edits_internal.h"
 #include "ui/docking/places.h"
@@ -431,6 +432,16 @@ TEST(Shape, ReducesChainsToEvenRightLeaningOnes) {
     ++depth;
   }
   EXPECT_EQ(depth, 127u);
+
+  // Past the depth limit (never validated) the reduction faults instead of running off the stack.
+  Layout deep;
+  Node nested = tabs({"last"});
+  for (int i = 0; i < 70; ++i)
+    nested = i % 2 ? hsplit(tabs({"h" + std::to_string(i)}), std::move(nested))
+                   : vsplit(tabs({"v" + std::to_string(i)}), std::move(nested));
+  deep.root = std::move(nested);
+  EXPECT_THROW((void)shape(deep), base::Fault);
+  EXPECT_THROW((void)same_arrangement(deep, deep), base::Fault);
 
   Layout f = fixture();
   f.floating[0].native = Bounds{1, 1, 1, 1};
