@@ -362,6 +362,63 @@ RC_GTEST_PROP(ApplyGenerated, PermissionsRefuseExactlyWhatTheySay, ()) {
   }
 }
 
+std::size_t depth_of(const Layout& l) {
+  std::size_t out = 0;
+  const auto deepest = [&](const Node& root) {
+    for (const auto& [leaf, path] : leaves(root)) out = std::max(out, path.size());
+  };
+  if (l.root) deepest(*l.root);
+  for (const Floating& w : l.floating) deepest(w.root);
+  return out;
+}
+
+// The comparison that walks the chains agrees with comparing the reduced layouts themselves (with
+// the window ids, which layout equality leaves out), before and after an arbitrary action.
+RC_GTEST_PROP(SameArrangement, AgreesWithComparingShapes, ()) {
+  const Layout before = *kit::valid_layout();
+  Layout after = before;
+  (void)after.apply(action(ids_of(before)));
+  const Layout a = shape(before);
+  const Layout b = shape(after);
+  RC_PRE(depth_of(a) <= k_max_depth && depth_of(b) <= k_max_depth);
+  const bool shapes_equal = a == b && window_ids(a) == window_ids(b);
+  RC_CLASSIFY(shapes_equal, "same arrangement");
+  RC_ASSERT(same_arrangement(before, after) == shapes_equal);
+}
+
+// The node the plain right edge splits: past the side docks.
+const Node* right_edge(const Layout& l) {
+  const Node* n = &*l.root;
+  for (const bool step : edge_path(l, Zone::right, [](std::string_view) { return false; })) {
+    const auto& s = std::get<Split>(n->kind);
+    n = step ? s.second.get() : s.first.get();
+  }
+  return n;
+}
+
+bool holds_end_dock(const Node& root) {
+  for (const auto& [leaf, path] : leaves(root))
+    if (const auto* d = std::get_if<Dock>(&leaf->kind); d && d->side == Side::end) return true;
+  return false;
+}
+
+// Opening a new panel without an anchor under the host's permissions places it showing. Along the
+// right edge it is refused when that edge is a dock, or when the end dock lies inside the edge
+// node (the walk steps past a dock only where it is a split's own child), as the end dock would
+// no longer stand on the edge.
+RC_GTEST_PROP(ApplyGenerated, OpenWithoutAnAnchorShowsThePanel, ()) {
+  Layout l = *kit::valid_layout();
+  const PermissionFn host = [](std::string_view p) { return model_permissions(p); };
+  const bool main_panels = l.root && !tree_panels(*l.root).empty();
+  const Node* x = l.root ? right_edge(l) : nullptr;
+  const bool edge = x && !std::holds_alternative<Dock>(x->kind) && !holds_end_dock(*x);
+  const auto r = l.apply_with_permissions(Action::Open{"opened", std::nullopt}, host);
+  RC_CLASSIFY(r.has_value(), "opened");
+  RC_CLASSIFY(l.root && !edge, "no edge to open along");
+  if (!l.root || (main_panels && edge)) RC_ASSERT(r.has_value());
+  if (r) RC_ASSERT(l.panel_state("opened") == PanelState::showing);
+}
+
 // The floating window a unit leaves and re-enters as a whole keeps its id; floating one panel
 // out of a window of its own keeps that window's id.
 RC_GTEST_PROP(ApplyGenerated, AWholeWindowKeepsItsId, ()) {
