@@ -369,8 +369,10 @@ TEST(Pdfx4Export, MixedDocumentPassesEveryStep) {
   EXPECT_EQ(tags[4].substr(0, 19), "2023:11:14 22:13:20");
   EXPECT_EQ(tags[5].substr(0, 19), tags[4].substr(0, 19));
   EXPECT_EQ(tags[6].substr(0, 19), tags[4].substr(0, 19));
-  EXPECT_EQ(test_tools::lines_of(test_tools::command_output(fmt::format("exiftool -s -s -s -PDF:Title {}", file.path()))),
-            std::vector<std::string>{said});
+  // Nothing traps the file, and both places say so.
+  EXPECT_EQ(test_tools::lines_of(test_tools::command_output(
+                fmt::format("exiftool -s -s -s -PDF:Trapped -XMP-pdf:Trapped -PDF:Title {}", file.path()))),
+            (std::vector<std::string>{"False", "False", said}));
 }
 
 TEST(Pdfx4Export, PostStepWarnsWhenTheDateCannotBeAdded) {

@@ -552,7 +552,7 @@ TEST(Pdfx4Print, IntentFromTheColourSettingsOrTheFallback) {
         EXPECT_EQ(*r->settings.cmyk_profile, fogra);
       }
       ASSERT_EQ(r->settings.output_intent.has_value(), pdfx);
-      EXPECT_EQ(r->settings.trapped, pdfx);
+      EXPECT_EQ(r->settings.trapped, pdfx ? std::optional(false) : std::nullopt);
       if (!pdfx) continue;
       const auto& oi = *r->settings.output_intent;
       EXPECT_EQ(oi.identifier, c.identifier);
