@@ -6,6 +6,8 @@
 #include <fstream>
 #include <mutex>
 #include <shared_mutex>
+#include <type_traits>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -65,6 +67,19 @@ float clamp_unit(float v) {
 
 generic::Cmyk clamp_cmyk(const generic::Cmyk& v) {
   return {clamp_unit(v[0]), clamp_unit(v[1]), clamp_unit(v[2]), clamp_unit(v[3])};
+}
+
+/// The colour with each component held to 0 to 1: the readers take any number.
+Color clamped(const Color& color) {
+  return std::visit(
+      [](const auto& v) -> Color {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, Color::Rgb>) return Color::rgb(clamp_unit(v.r), clamp_unit(v.g), clamp_unit(v.b));
+        else if constexpr (std::is_same_v<T, Color::Cmyk>)
+          return Color::cmyk(clamp_unit(v.c), clamp_unit(v.m), clamp_unit(v.y), clamp_unit(v.k));
+        else return Color::gray(clamp_unit(v.k));
+      },
+      color.value);
 }
 
 const json::Record<ColorSettings>& settings_schema() {
@@ -316,9 +331,11 @@ Lab Cms::lab(const Color& color) const {
 }
 
 Color Cms::convert(const Color& color, ColorModel target, Intent intent) const {
+  // Every component answered lies in 0 to 1: the plain paths give RGB outside it (cyan's red
+  // is below 0), which is no colour of the target.
   // 1.
   const auto model = static_cast<ColorModel>(color.value.index());
-  if (model == target) return color;
+  if (model == target) return clamped(color);
   switch (target) {
     case ColorModel::rgb: {
       // 2.
@@ -327,11 +344,11 @@ Color Cms::convert(const Color& color, ColorModel target, Intent intent) const {
         if (auto w = rgb_->from_srgb(v, Intent::relative_colorimetric, false); w && w->size() == 3)
           v = {(*w)[0], (*w)[1], (*w)[2]};
       }
-      return Color::rgb(v[0], v[1], v[2]);
+      return Color::rgb(clamp_unit(v[0]), clamp_unit(v[1]), clamp_unit(v[2]));
     }
     case ColorModel::cmyk: {
       // 3.
-      const generic::Cmyk v = to_cmyk(color, intent);
+      const generic::Cmyk v = clamp_cmyk(to_cmyk(color, intent));
       return Color::cmyk(v[0], v[1], v[2], v[3]);
     }
     case ColorModel::gray: {

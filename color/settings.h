@@ -121,6 +121,7 @@ class Cms {
                                               bool black_point_compensation);
   [[nodiscard]] Lab lab(const Color& color) const;
   [[nodiscard]] Lab cmyk_to_lab(const generic::Cmyk& cmyk) const;
+  /// The colour in `target`, every component within 0 to 1.
   [[nodiscard]] Color convert(const Color& color, ColorModel target, Intent intent) const;
   [[nodiscard]] float gamut_error(const Color& color) const;
   /// True above a gamut error of 2.

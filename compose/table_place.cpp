@@ -175,6 +175,12 @@ TableFrag emit(const EmitArgs& a, std::span<const PlacedRow> rows, double top, d
       if (spare > 0 && cell.vj == doc::VerticalJustification::bottom) offset = spare;
       PlacedCell pc;
       pc.graphic = cell.graphic;
+      // A graphic that fits its cell fits the content box laid out here: the one it was placed by
+      // came from the stored row heights, which a row outgrows with its content.
+      if (pc.graphic && pc.graphic->auto_fit != doc::Fitting::none) {
+        if (auto fitted = pc.graphic->fitted({0, 0, inner.width(), inner.height()}, pc.graphic->auto_fit))
+          pc.graphic->xf = *fitted;
+      }
       pc.fill = std::move(fill);
       pc.text = base::Shared<doc::Story>(cell.text);
       pc.row = static_cast<std::uint32_t>(r);

@@ -66,6 +66,16 @@ QPDFObjectHandle Resources::find(std::string_view category, std::string_view nam
   return locate(category, name).value;
 }
 
+QPDFObjectHandle Resources::find_own(std::string_view category, std::string_view name) const {
+  if (!top_) return QPDFObjectHandle::newNull();
+  QPDFObjectHandle dict = top_->dict;
+  QPDFObjectHandle entries = dict.getKey(std::string(category));
+  if (!entries.isDictionary()) return QPDFObjectHandle::newNull();
+  std::string key(1, '/');
+  key += name;
+  return entries.getKey(key);
+}
+
 const std::string& Resources::identity() const {
   static const std::string none;
   return top_ ? top_->identity : none;

@@ -41,6 +41,9 @@ class Resources {
   /// The entry `name` (without the slash) of the `category` dictionary ("/Font", "/XObject", …) of
   /// the innermost level that has it; a null handle when none has.
   [[nodiscard]] QPDFObjectHandle find(std::string_view category, std::string_view name) const;
+  /// The entry `name` of the `category` dictionary of the innermost level alone: what a content
+  /// stream's own resources say, as default colour spaces are looked up.
+  [[nodiscard]] QPDFObjectHandle find_own(std::string_view category, std::string_view name) const;
   /// find, with a text that names the entry found among every entry of the file: its value's
   /// identifier when that is an indirect object, else its level and name. Empty when not found.
   struct Found {

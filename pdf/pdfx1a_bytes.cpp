@@ -203,31 +203,11 @@ std::size_t references(std::span<const std::uint8_t> pdf, std::uint64_t number) 
   return n;
 }
 
-std::vector<std::string> file_warnings(std::span<const std::uint8_t> pdf) {
-  // Needles are ASCII, so testing the raw bytes answers as the text with its invalid sequences
-  // replaced would.
+std::optional<std::string> version_warning(std::span<const std::uint8_t> pdf) {
   const std::string_view text = view(pdf);
-  auto has = [&](std::string_view needle) { return text.find(needle) != std::string_view::npos; };
-  std::vector<std::string> out;
-  // 1.
   if (!text.starts_with("%PDF-1.") || text.size() < 8 || static_cast<unsigned char>(text[7]) > '4')
-    out.emplace_back("the PDF version must be 1.4 or lower");
-  // 2-4.
-  if (!has("/S/GTS_PDFX")) out.emplace_back("no PDF/X output intent");
-  if (!has(fmt::format("/GTS_PDFXVersion({})", kVersion)))
-    out.push_back(fmt::format("the document information doesn't name {}", kVersion));
-  if (!has(fmt::format("/GTS_PDFXConformance({})", kConformance)))
-    out.push_back(fmt::format("the document information doesn't name the conformance level {}", kConformance));
-  // 5.
-  if (!has("/Trapped/False") && !has("/Trapped/True") && !has("/Trapped /False") && !has("/Trapped /True"))
-    out.emplace_back("the document information needs /Trapped True or False");
-  // 6-7.
-  if (has("/Interpolate true")) out.emplace_back("an image asks for interpolation");
-  if (has("/Encrypt")) out.emplace_back("the file is encrypted");
-  // 8. "/Type/Pages" is the tree's node, not a page.
-  if (pdfx::occurrences(text, "/TrimBox") < pdfx::occurrences(text, "/Type/Page/") + pdfx::occurrences(text, "/Type/Page>"))
-    out.emplace_back("every page needs a trim box");
-  return out;
+    return "the PDF version must be 1.4 or lower";
+  return std::nullopt;
 }
 
 }  // namespace vt::pdf::pdfx1a

@@ -2,7 +2,7 @@
 // The parts of PDF/X-1a production that read the flattened file as text, without a PDF parser:
 // its object layout from its one classic cross-reference section, the file written again with
 // objects replaced or removed and a fresh cross-reference table, the XMP identification, the
-// references to an object, and the checks that are substring tests.
+// references to an object, and the header's version.
 //
 // They rely on the flattener's output contract: one classic cross-reference section, a trailer
 // without /Prev and /XRefStm, and every object written as "N 0 obj" … "endobj" in offset order.
@@ -64,7 +64,8 @@ struct Layout {
 /// digit.
 [[nodiscard]] std::size_t references(std::span<const std::uint8_t> pdf, std::uint64_t number);
 
-/// The warnings of the file tests, header version to trim boxes, in order.
-[[nodiscard]] std::vector<std::string> file_warnings(std::span<const std::uint8_t> pdf);
+/// "the PDF version must be 1.4 or lower" unless the bytes start with "%PDF-1." and a minor
+/// version digit of 4 at most. The other file tests read the parsed objects (file_tests.h).
+[[nodiscard]] std::optional<std::string> version_warning(std::span<const std::uint8_t> pdf);
 
 }  // namespace vt::pdf::pdfx1a

@@ -6,6 +6,7 @@
 
 #include "cms/builtin.h"
 #include "cms/profile.h"
+#include "pdf/file_tests.h"
 #include "pdf/font_scan.h"
 #include "pdf/limits.h"
 
@@ -80,13 +81,13 @@ bool is_device_rgb(QPDFObjectHandle space) {
 
 namespace {
 
+/// Default colour spaces come from the resources of the content being drawn: a form with
+/// resources of its own does not see its page's (ISO 32000-1, 8.6.5.6).
 bool default_rgb(const content::Resources& resources) {
-  return !resources.find("/ColorSpace", "DefaultRGB").isNull();
+  return !resources.find_own("/ColorSpace", "DefaultRGB").isNull();
 }
 
-const content::Operand kDefaultRgb{"/DefaultRGB", content::Kind::name};
-
-bool default_rgb(content::Place& place) { return !place.find("/ColorSpace", kDefaultRgb).isNull(); }
+bool default_rgb(content::Place& place) { return default_rgb(place.resources); }
 
 std::int64_t int_or_zero(QPDFObjectHandle h) { return h.isInteger() ? h.getIntValue() : 0; }
 
@@ -195,22 +196,45 @@ bool cmyk_output_intent(content::File& file) {
 
 // [SECTION] the checks
 
+std::vector<std::string> file_findings(content::File& file) {
+  const file_tests::Facts facts = file_tests::read(file);
+  std::vector<std::string> out;
+  // 2-7. User text in the XMP has its "<" escaped, so it can't make these elements.
+  auto in_xmp = [&](std::string_view needle) { return facts.xmp.find(needle) != std::string::npos; };
+  if (!facts.pdfx_intent) out.emplace_back("no PDF/X output intent");
+  if (!facts.intent_profile) out.emplace_back("the output intent has no destination profile");
+  if (file_tests::info_string(file, "/GTS_PDFXVersion") != "PDF/X-4")
+    out.emplace_back("the document information doesn't name PDF/X-4");
+  if (!in_xmp("pdfxid:GTS_PDFXVersion>PDF/X-4<")) out.emplace_back("the XMP metadata doesn't name PDF/X-4");
+  if (!in_xmp("<xmp:MetadataDate>")) out.emplace_back("the XMP metadata has no xmp:MetadataDate");
+  if (!in_xmp("<xmpMM:VersionID>")) out.emplace_back("the XMP metadata has no xmpMM:VersionID");
+  // 8-11.
+  if (facts.interpolated_image) out.emplace_back("an image asks for interpolation");
+  if (facts.encrypted) out.emplace_back("the file is encrypted");
+  if (facts.page_without_trim) out.emplace_back("every page needs a trim box");
+  if (facts.type3_font) out.emplace_back("Type 3 fonts aren't allowed");
+  return out;
+}
+
 std::vector<std::string> check_pdfx4(std::span<const std::uint8_t> pdf) {
   constexpr std::string_view unreadable = "the file couldn't be read to check its colour spaces";
-  // 1-11.
-  std::vector<std::string> out = text_findings(pdf);
+  std::vector<std::string> out;
+  // 1.
+  if (auto version = version_finding(pdf)) out.push_back(std::move(*version));
   std::unique_ptr<content::File> file;
   try {
     file = content::File::open(pdf);
   } catch (const std::exception&) {
   }
-  // 12.
+  // 12. Without the parsed objects, none of the tests from the output intent on can answer.
   if (!file) {
     out.emplace_back(unreadable);
     return out;
   }
-  // 13. A fault while reading is the same finding: the scan's results so far are not given.
+  // 2-11, 13. A fault while reading is the same finding: the scan's results so far are not given.
   try {
+    auto tests = file_findings(*file);
+    out.insert(out.end(), tests.begin(), tests.end());
     if (cmyk_output_intent(*file)) {
       auto found = device_rgb(*file);
       out.insert(out.end(), found.begin(), found.end());

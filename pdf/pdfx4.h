@@ -4,9 +4,10 @@
 // that read the final bytes back. Findings never stop an export; only a writer error of
 // print_settings does.
 //
-// The checks read the file as text first (pdfx4_bytes.h), then through qpdf: device RGB under a
-// CMYK output intent, and fonts used for visible text that are not embedded (font_scan.h). A file
-// qpdf can't open or read is one finding, never an error.
+// The checks read the header's version from the bytes (pdfx4_bytes.h) and everything else through
+// qpdf: the file tests on the parsed objects (file_tests.h), device RGB under a CMYK output intent,
+// and fonts used for visible text that are not embedded (font_scan.h). A file qpdf can't open or
+// read is one finding, never an error.
 
 #include <cstdint>
 #include <expected>
@@ -67,6 +68,10 @@ class RgbScan : public content::Visitor {
 [[nodiscard]] std::vector<std::string> device_rgb(content::File& file);
 /// True when the catalog's output intents hold a GTS_PDFX intent whose profile has 4 components.
 [[nodiscard]] bool cmyk_output_intent(content::File& file);
+
+/// The findings of the file tests after the header's (output intent to Type 3 fonts), in order,
+/// from the parsed objects. qpdf's exceptions pass through.
+[[nodiscard]] std::vector<std::string> file_findings(content::File& file);
 
 /// Every finding over the final bytes, in the order of the checks.
 [[nodiscard]] std::vector<std::string> check_pdfx4(std::span<const std::uint8_t> pdf);

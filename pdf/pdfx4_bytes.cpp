@@ -109,37 +109,11 @@ std::optional<std::vector<std::uint8_t>> make_pdfx4(std::span<const std::uint8_t
   return out;
 }
 
-std::size_t occurrences(std::string_view text, std::string_view needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + needle.size())) ++n;
-  return n;
-}
-
-std::vector<std::string> text_findings(std::span<const std::uint8_t> pdf) {
-  // Needles are ASCII, so testing the raw bytes answers as the text with its invalid sequences
-  // replaced would.
+std::optional<std::string> version_finding(std::span<const std::uint8_t> pdf) {
   const std::string_view text(reinterpret_cast<const char*>(pdf.data()), pdf.size());
-  auto has = [&](std::string_view needle) { return text.find(needle) != std::string_view::npos; };
-  std::vector<std::string> out;
-  // 1.
   if (!text.starts_with("%PDF-1.") || text.size() < 8 || static_cast<unsigned char>(text[7]) > '6')
-    out.emplace_back("the PDF version must be 1.6 or lower");
-  // 2-7.
-  if (!has("/S/GTS_PDFX")) out.emplace_back("no PDF/X output intent");
-  if (!has("/DestOutputProfile")) out.emplace_back("the output intent has no destination profile");
-  if (!has("/GTS_PDFXVersion(PDF/X-4)")) out.emplace_back("the document information doesn't name PDF/X-4");
-  if (!has("pdfxid:GTS_PDFXVersion>PDF/X-4<")) out.emplace_back("the XMP metadata doesn't name PDF/X-4");
-  if (!has("<xmp:MetadataDate>")) out.emplace_back("the XMP metadata has no xmp:MetadataDate");
-  if (!has("<xmpMM:VersionID>")) out.emplace_back("the XMP metadata has no xmpMM:VersionID");
-  // 8-9.
-  if (has("/Interpolate true")) out.emplace_back("an image asks for interpolation");
-  if (has("/Encrypt")) out.emplace_back("the file is encrypted");
-  // 10. "/Type/Pages" is the tree's node, not a page.
-  if (occurrences(text, "/TrimBox") < occurrences(text, "/Type/Page/") + occurrences(text, "/Type/Page>"))
-    out.emplace_back("every page needs a trim box");
-  // 11.
-  if (has("/Subtype/Type3")) out.emplace_back("Type 3 fonts aren't allowed");
-  return out;
+    return "the PDF version must be 1.6 or lower";
+  return std::nullopt;
 }
 
 PageList page_list(std::span<const std::uint32_t> pages) {

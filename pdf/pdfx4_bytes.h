@@ -1,9 +1,7 @@
 #pragma once
 // The parts of PDF/X-4 completion and checking that read a finished file as text, without a PDF
-// parser: the metadata date added by one incremental update, and the checks that are substring
-// tests on our own writer's bytes. They hold only because the writer writes the output intent,
-// the document information, page dictionaries and the XMP compactly (no white space between a key
-// and a name or string) as plain, uncompressed objects.
+// parser: the metadata date added by one incremental update, which holds only because the writer
+// writes the catalog and the XMP as plain, uncompressed objects, and the header's version.
 
 #include <cstdint>
 #include <optional>
@@ -35,9 +33,6 @@ inline constexpr std::string_view kXmpMmNamespace = "http://ns.adobe.com/xap/1.0
 /// The dictionary text with its /Length set to `length`; none when the key has no direct number.
 [[nodiscard]] std::optional<std::string> with_length(std::string_view dict, std::size_t length);
 
-/// The count of non-overlapping occurrences of `needle` (not empty).
-[[nodiscard]] std::size_t occurrences(std::string_view text, std::string_view needle);
-
 /// A metadata object's body split at its stream: the dictionary text before the first "stream",
 /// and the data after it (line ends skipped) up to the last "endstream", as UTF-8 (invalid
 /// sequences replaced) trimmed at the end. None without both keywords in that order.
@@ -47,8 +42,9 @@ struct XmpStream {
 };
 [[nodiscard]] std::optional<XmpStream> xmp_stream(std::string_view body);
 
-/// The findings of the text checks (header version to Type 3 fonts), in order.
-[[nodiscard]] std::vector<std::string> text_findings(std::span<const std::uint8_t> pdf);
+/// "the PDF version must be 1.6 or lower" unless the bytes start with "%PDF-1." and a minor
+/// version digit of 6 at most. The other file tests read the parsed objects (file_tests.h).
+[[nodiscard]] std::optional<std::string> version_finding(std::span<const std::uint8_t> pdf);
 
 /// How findings name their pages: "s" unless there is exactly one, and the first
 /// limits::kPagesNamed numbers joined by ", ", with ", …" after them when there are more.

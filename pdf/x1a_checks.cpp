@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "pdf/file_tests.h"
 #include "pdf/limits.h"
 #include "pdf/pdfx1a.h"
 #include "pdf/pdfx4_bytes.h"
@@ -235,10 +236,30 @@ Findings content(content::File& file) {
 
 // [SECTION] the checks
 
+std::vector<std::string> file_warnings(content::File& file) {
+  const file_tests::Facts facts = file_tests::read(file);
+  std::vector<std::string> out;
+  // 2-4.
+  if (!facts.pdfx_intent) out.emplace_back("no PDF/X output intent");
+  if (file_tests::info_string(file, "/GTS_PDFXVersion") != kVersion)
+    out.push_back(fmt::format("the document information doesn't name {}", kVersion));
+  if (file_tests::info_string(file, "/GTS_PDFXConformance") != kConformance)
+    out.push_back(fmt::format("the document information doesn't name the conformance level {}", kConformance));
+  // 5.
+  const auto trapped = file_tests::info_name(file, "/Trapped");
+  if (trapped != "True" && trapped != "False") out.emplace_back("the document information needs /Trapped True or False");
+  // 6-8.
+  if (facts.interpolated_image) out.emplace_back("an image asks for interpolation");
+  if (facts.encrypted) out.emplace_back("the file is encrypted");
+  if (facts.page_without_trim) out.emplace_back("every page needs a trim box");
+  return out;
+}
+
 Findings checks(std::span<const std::uint8_t> pdf) {
   constexpr std::string_view unreadable = "the file couldn't be read to check its transparency and color spaces";
   Findings out;
-  out.warnings = file_warnings(pdf);
+  // 1.
+  if (auto version = version_warning(pdf)) out.warnings.push_back(std::move(*version));
   std::unique_ptr<content::File> file;
   try {
     file = content::File::open(pdf);
@@ -250,6 +271,8 @@ Findings checks(std::span<const std::uint8_t> pdf) {
   }
   // A fault while reading is the same error; what was found so far is not given.
   try {
+    auto tests = file_warnings(*file);
+    out.warnings.insert(out.warnings.end(), tests.begin(), tests.end());
     const auto intents = pdfx_intents(*file);
     std::vector<std::string> intent;
     if (!intents.empty()) {

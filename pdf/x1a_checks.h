@@ -28,7 +28,8 @@ struct Findings {
   std::vector<std::string> errors, warnings;
 };
 
-/// The file tests, then the file read back: the output intent and every page.
+/// The header's version, then the file read back: the file tests, the output intent and every
+/// page. A file that can't be read keeps the header's warning alone.
 [[nodiscard]] Findings checks(std::span<const std::uint8_t> pdf);
 
 /// None when the colour space is CMYK, grey or spot over an allowed alternate (or built on
@@ -67,5 +68,9 @@ class Scan : public content::Visitor {
 
 /// Every page scanned: the errors and the font texts, each "{} on page{} {}" with its pages.
 [[nodiscard]] Findings content(content::File& file);
+
+/// The warnings of the file tests after the header's (output intent to trim boxes), in order,
+/// from the parsed objects. qpdf's exceptions pass through.
+[[nodiscard]] std::vector<std::string> file_warnings(content::File& file);
 
 }  // namespace vt::pdf::pdfx1a

@@ -118,7 +118,8 @@ TEST(ColorState, PlainFormulasAndTheirEdges) {
   EXPECT_EQ(cms.display_rgb(Color::gray(0.25f)), (Float3{0.75f, 0.75f, 0.75f}));
   EXPECT_EQ(cms.display_rgb(Color::gray(1.5f)), (Float3{0, 0, 0}));
   EXPECT_EQ(cms.display_rgb(Color::rgb(1.2f, -0.1f, 0.5f)), (Float3{1.2f, -0.1f, 0.5f}));
-  EXPECT_EQ(cms.convert(Color::cmyk(2, 0, -1, 0), ColorModel::cmyk, Intent::perceptual), Color::cmyk(2, 0, -1, 0));
+  // Into its own model too, a colour comes back within 0 to 1.
+  EXPECT_EQ(cms.convert(Color::cmyk(2, 0, -1, 0), ColorModel::cmyk, Intent::perceptual), Color::cmyk(1, 0, 0, 0));
   EXPECT_EQ(cms.convert(Color::gray(0.4f), ColorModel::cmyk, Intent::perceptual), Color::cmyk(0, 0, 0, 0.4f));
   EXPECT_FALSE(cms.out_of_gamut(Color::rgb(0, 0, 1)));  // device CMYK judges nothing
   const auto intent = cms.output_intent();

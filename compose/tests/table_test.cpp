@@ -146,6 +146,43 @@ TEST(TablePlace, VerticalJustificationOffsets) {
   }
 }
 
+TEST(TablePlace, AGraphicCellFitsTheContentBoxItIsLaidOutWith) {
+  // Placed by a stored row of 3 pt, the 180 pt square was fitted into a box 1 pt tall; the row
+  // grows to its 40 pt of text, and the graphic fits or fills the box it then has.
+  struct Case {
+    doc::Fitting fit;
+    geom::Affine xf;
+  };
+  const Case cases[] = {
+      {doc::Fitting::fit_proportionally, {40.0 / 180, 0, 0, 40.0 / 180, 25, 0}},
+      {doc::Fitting::fill_proportionally, {0.5, 0, 0, 0.5, 0, -25}},
+      // Without a fitting, the graphic stays where it was put.
+      {doc::Fitting::none, {1.0 / 180, 0, 0, 1.0 / 180, 44.5, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.fit));
+    doc::Table t = grid(1, {100});
+    t.rows[0].height = 3;
+    t.cell_mut(0, 0)->insets = {5, 5, 5, 5};
+    doc::Graphic g;
+    g.size = {180, 180};
+    g.xf = geom::Affine{1.0 / 180, 0, 0, 1.0 / 180, 44.5, 0};
+    g.auto_fit = c.fit;
+    t.cell_mut(0, 0)->graphic = g;
+    FakeComposer fake;
+    fake.set(t, 0, 0, {40});
+    Thread th({1}, 100);
+    ASSERT_TRUE(th.place(t, fake));
+    const PlacedCell& placed = cell_at(*th.frags().at(0), 0, 0);
+    EXPECT_EQ(placed.inner, (geom::Rect{5, 5, 95, 45}));
+    ASSERT_TRUE(placed.graphic);
+    const geom::Affine& xf = placed.graphic->xf;
+    for (const auto& [got, want] : std::vector<std::pair<double, double>>{
+             {xf.a, c.xf.a}, {xf.b, c.xf.b}, {xf.c, c.xf.c}, {xf.d, c.xf.d}, {xf.e, c.xf.e}, {xf.f, c.xf.f}})
+      EXPECT_NEAR(got, want, 1e-12);
+  }
+}
+
 // Header row 10, five body rows of 30, footer row 10; columns 100 tall.
 doc::Table long_table() {
   doc::Table t = grid(7, {50, 50});

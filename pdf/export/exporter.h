@@ -263,6 +263,8 @@ class Exporter {
     bool complete = true;
   };
   std::map<doc::AssetId, SvgForm> svg_forms_;
+  /// The placed pages given /DefaultRGB under PDF/X-4, by their parsed file and page index.
+  std::set<std::pair<const void*, std::size_t>> rgb_covered_;
 };
 
 /// Items nested deeper than this are not drawn.

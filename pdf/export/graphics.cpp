@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <vector>
 
 #include "doc/asset.h"
 #include "doc/document.h"
@@ -64,6 +66,51 @@ bool newer(std::string_view file, std::string_view output) {
 
 write::SharedBytes held(const base::Shared<doc::Bytes>& bytes) {
   return bytes.weak().lock();
+}
+
+/// Gives `/DefaultRGB` to the resources of a placed page's form and of every form, tiling
+/// pattern, soft-mask group and Type 3 font inside it that has resources of its own: default
+/// colour spaces are looked up in the resources of the content being drawn, so the page's do not
+/// reach a form with its own (ISO 32000-1, 8.6.5.6). Device RGB of another writer is then sRGB, as
+/// ours is. Each object is met once, so the work is bounded by the placed file's objects.
+void cover_rgb(QPDFObjectHandle form, QPDFObjectHandle space) {
+  std::vector<QPDFObjectHandle> holders{form.getDict()};
+  std::set<QPDFObjGen> seen;
+  auto follow = [&](QPDFObjectHandle h) {
+    if (h.isIndirect() && !seen.insert(h.getObjGen()).second) return;
+    holders.push_back(h.isStream() ? h.getDict() : h);
+  };
+  while (!holders.empty()) {
+    QPDFObjectHandle holder = holders.back();
+    holders.pop_back();
+    QPDFObjectHandle resources = holder.getKey("/Resources");
+    if (!resources.isDictionary()) continue;
+    QPDFObjectHandle spaces = resources.getKey("/ColorSpace");
+    if (!spaces.isDictionary()) {
+      spaces = QPDFObjectHandle::newDictionary();
+      resources.replaceKey("/ColorSpace", spaces);
+    }
+    if (!spaces.hasKey("/DefaultRGB")) spaces.replaceKey("/DefaultRGB", space);
+    auto each = [&](std::string_view category, auto&& visit) {
+      QPDFObjectHandle entries = resources.getKey(std::string(category));
+      if (!entries.isDictionary()) return;
+      for (const auto& key : entries.getKeys()) visit(entries.getKey(key));
+    };
+    each("/XObject", [&](QPDFObjectHandle x) {
+      if (x.isStream() && x.getDict().getKey("/Subtype").isNameAndEquals("/Form")) follow(x);
+    });
+    each("/Pattern", [&](QPDFObjectHandle p) {
+      if (p.isStream()) follow(p);
+    });
+    each("/ExtGState", [&](QPDFObjectHandle g) {
+      if (!g.isDictionary()) return;
+      QPDFObjectHandle mask = g.getKey("/SMask");
+      if (mask.isDictionary() && mask.getKey("/G").isStream()) follow(mask.getKey("/G"));
+    });
+    each("/Font", [&](QPDFObjectHandle f) {
+      if (f.isDictionary() && f.getKey("/Subtype").isNameAndEquals("/Type3")) follow(f);
+    });
+  }
 }
 
 }  // namespace
@@ -198,6 +245,8 @@ void Exporter::placed_pdf(surface::Surface& surface, const doc::Asset& asset, co
   }
   auto page = placed->second.document->page(output.writer(), asset.page);
   if (!page) return;
+  if (output.default_rgb() && rgb_covered_.insert({placed->second.document.get(), asset.page}).second)
+    cover_rgb(page->form, *output.default_rgb());
   // 5.
   layers_used = layers_used || v.needs_registration;
   surface.push_transform(g.xf);
@@ -233,19 +282,10 @@ void Exporter::placed_svg(surface::Surface& surface, const doc::Asset& asset, co
       auto opened = write::EmbeddedPdf::open(std::make_shared<const std::vector<std::uint8_t>>(std::move(pdf->bytes)));
       if (opened) {
         if (auto page = (*opened)->page(output.writer(), 0)) {
-          // Cairo writes device RGB: it is sRGB.
+          // Cairo writes device RGB: it is sRGB, in every form it makes.
           auto dict = page->form.getDict();
-          auto resources = dict.getKey("/Resources");
-          if (!resources.isDictionary()) {
-            resources = QPDFObjectHandle::newDictionary();
-            dict.replaceKey("/Resources", resources);
-          }
-          auto spaces = resources.getKey("/ColorSpace");
-          if (!spaces.isDictionary()) {
-            spaces = QPDFObjectHandle::newDictionary();
-            resources.replaceKey("/ColorSpace", spaces);
-          }
-          spaces.replaceKey("/DefaultRGB", output.writer().srgb_space());
+          if (!dict.getKey("/Resources").isDictionary()) dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+          cover_rgb(page->form, output.writer().srgb_space());
           made.page = *page;
         }
       }

@@ -42,7 +42,8 @@ std::expected<Settings, WriteError> settings(const PrintSettings& print) {
   if (!settings) return settings;
   settings->output_intent = OutputIntent{
       "GTS_PDFX", print.identifier, print.condition, print.registry, print.info, settings->cmyk_profile, 4};
-  settings->trapped = true;
+  // Nothing here traps the file, and a RIP skips its own trapping for a file that says it is.
+  settings->trapped = false;
   return settings;
 }
 
@@ -611,8 +612,9 @@ std::expected<std::vector<std::uint8_t>, WriteError> Writer::finish() && {
       entry("/ModDate", detail::pdf_date(*modified), detail::xmp_modify_date(detail::xmp_date(*modified)));
     }
     if (s.settings.trapped) {
-      info.replaceKey("/Trapped", name("True"));
-      xmp += detail::xmp_trapped("True") + '\n';
+      const std::string_view trapped = *s.settings.trapped ? "True" : "False";
+      info.replaceKey("/Trapped", name(trapped));
+      xmp += detail::xmp_trapped(trapped) + '\n';
     }
     if (s.settings.pdfx_version) {
       entry("/GTS_PDFXVersion", *s.settings.pdfx_version, detail::xmp_pdfx_version(*s.settings.pdfx_version));

@@ -61,8 +61,8 @@ struct Settings {
   /// The document's CMYK colour space and blending space, when set.
   SharedBytes cmyk_profile;
   std::optional<OutputIntent> output_intent;
-  /// Written as the trapped entry of the information and the XMP when set.
-  bool trapped = false;
+  /// Written as the trapped entry of the information and the XMP (True or False) when set.
+  std::optional<bool> trapped;
   /// Written as "GTS_PDFXVersion" and its XMP counterpart when set, e.g. "PDF/X-4".
   std::optional<std::string> pdfx_version;
 };
@@ -77,7 +77,8 @@ namespace print {
 /// Settings whose CMYK colour and blending space is `profile`, without output intent or trapping;
 /// print_profile unless the bytes are a readable ICC profile of a CMYK device.
 [[nodiscard]] std::expected<Settings, WriteError> cmyk_blending(std::span<const std::uint8_t> profile);
-/// cmyk_blending of the profile, with a GTS_PDFX output intent of the same profile and trapping on.
+/// cmyk_blending of the profile, with a GTS_PDFX output intent of the same profile and trapping
+/// said to be off.
 [[nodiscard]] std::expected<Settings, WriteError> settings(const PrintSettings& print);
 }  // namespace print
 

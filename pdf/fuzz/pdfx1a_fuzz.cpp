@@ -1,7 +1,7 @@
 // PDF/X-1a's text readers on arbitrary bytes: a layout that reads is written back with the
 // information object replaced and one object removed, and the result reads again with the same
 // trailer, the other objects' bodies unchanged and a table of twenty bytes a number; the XMP
-// identification and the file tests answer without faults.
+// identification and the header test answer without faults.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +30,8 @@ void check(bool ok, const char* what) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace x = vt::pdf::pdfx1a;
   const std::span<const std::uint8_t> in(data, size);
-  check(x::file_warnings(in).size() <= 8, "one warning a test at the most");
+  const auto version = x::version_warning(in);
+  check(!version || *version == "the PDF version must be 1.4 or lower", "the one version warning");
   if (auto xmp = x::xmp_with_conformance(std::string_view(reinterpret_cast<const char*>(data), size)))
     check(xmp->find("<pdfx:GTS_PDFXConformance>PDF/X-1a:2003<") != std::string::npos, "conformance added");
   const auto layout = x::Layout::read(in);

@@ -13,6 +13,8 @@
 #include <map>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "color/swatch.h"
 #include "doc/asset.h"
 #include "doc/graphic.h"
@@ -216,26 +218,82 @@ TEST(Pdfx4Trace, CairoFileFindings) {
                                       "RGB fills or strokes on pages 1, 2" + tail, "RGB gradients on page 1" + tail}));
 }
 
-/// The fixture placed on a page of a PDF/X-4 export, and the export's PDF/X-4 warnings.
-std::vector<std::string> placed_findings(const std::string& fixture) {
-  test_graphics::Placed p;
-  p.place(p.add("placed.pdf", to_bytes(fixture), "application/pdf"), {50, 50, 150, 150});
-  std::vector<std::string> warnings, out;
-  (void)test_graphics::exported(p, test_graphics::with(Standard::pdf_x4), &warnings);
-  for (const auto& w : warnings)
-    if (w.starts_with("PDF/X-4: ")) out.push_back(w.substr(9));
-  return out;
+/// An img2pdf page: an RGB PNG as a DeviceRGB image in the page's own resources.
+std::string img2pdf_file() {
+  test_pdf::TempFile png(to_string(::vt::images::test::magick("-size 6x4 gradient:red-blue", "PNG24:photo.png")));
+  test_pdf::TempFile out;
+  const auto run = test_tools::run_command(fmt::format("img2pdf -o {} {} 2>&1", out.path(), png.path()));
+  EXPECT_EQ(run.status, 0) << run.out;
+  return out.read();
 }
 
+/// qpdf's JSON of the file's objects, with a reference followed to its value.
+struct Objects {
+  nlohmann::json all;
+  explicit Objects(const std::string& pdf) {
+    test_pdf::TempFile file(pdf);
+    const auto out = test_tools::command_output(fmt::format("qpdf --json=2 --json-key=qpdf {} 2>/dev/null", file.path()));
+    auto j = nlohmann::json::parse(out, nullptr, false);
+    if (!j.is_discarded() && j.contains("qpdf") && j["qpdf"].size() == 2) all = j["qpdf"][1];
+  }
+  nlohmann::json resolve(const nlohmann::json& v) const {
+    if (!v.is_string() || !v.get<std::string>().ends_with(" R")) return v;
+    const auto& o = all.value("obj:" + v.get<std::string>(), nlohmann::json::object());
+    return o.contains("value") ? o["value"] : o.contains("stream") ? o["stream"]["dict"] : nlohmann::json();
+  }
+  /// Form XObjects with resources of their own: how many, and how many of them lack /DefaultRGB.
+  std::pair<int, int> forms_with_resources() const {
+    int forms = 0, missing = 0;
+    for (const auto& [key, o] : all.items()) {
+      if (!o.contains("stream")) continue;
+      const auto& dict = o["stream"]["dict"];
+      if (dict.value("/Subtype", "") != "/Form" || !dict.contains("/Resources")) continue;
+      ++forms;
+      const auto resources = resolve(dict["/Resources"]);
+      const auto spaces = resources.is_object() && resources.contains("/ColorSpace") ? resolve(resources["/ColorSpace"])
+                                                                                      : nlohmann::json();
+      if (!spaces.is_object() || !spaces.contains("/DefaultRGB")) ++missing;
+    }
+    return {forms, missing};
+  }
+};
+
 TEST(Pdfx4Trace, PlacedFilesOfOtherWriters) {
-  // Cairo's user font is a Type 3 font once our writer has copied it; its RGB paint is covered
-  // by the page's DefaultRGB, which the placed page's own resources inherit.
-  // Cairo asks for its images to be interpolated; Ghostscript leaves Helvetica out.
-  EXPECT_EQ(placed_findings(cairo_file()),
-            (std::vector<std::string>{"an image asks for interpolation", "Type 3 fonts aren't allowed"}));
-  EXPECT_EQ(placed_findings(ghostscript_file()),
-            std::vector<std::string>{"the font Helvetica isn't embedded (page 1): PDF/X-4 needs every font used for "
-                                     "visible text embedded"});
+  // Device RGB in a placed page's forms becomes sRGB through a /DefaultRGB of their own: a form
+  // with resources of its own does not see its page's. Cairo's user font is a Type 3 font once
+  // our writer has copied it, and Cairo asks for its images to be interpolated; Ghostscript
+  // leaves Helvetica out; img2pdf's image is left with nothing to report.
+  struct Case {
+    std::string name, pdf;
+    std::vector<std::string> findings;
+    int forms;
+  };
+  const Case cases[] = {
+      {"cairo", cairo_file(), {"an image asks for interpolation", "Type 3 fonts aren't allowed"}, 2},
+      {"ghostscript", ghostscript_file(),
+       {"the font Helvetica isn't embedded (page 1): PDF/X-4 needs every font used for visible text embedded"}, 1},
+      {"img2pdf", img2pdf_file(), {}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.pdf.empty());
+    test_graphics::Placed p;
+    p.place(p.add("placed.pdf", to_bytes(c.pdf), "application/pdf"), {50, 50, 150, 150});
+    std::vector<std::string> warnings, findings;
+    const std::string out = test_graphics::exported(p, test_graphics::with(Standard::pdf_x4), &warnings);
+    for (const auto& w : warnings)
+      if (w.starts_with("PDF/X-4: ")) findings.push_back(w.substr(9));
+    EXPECT_EQ(findings, c.findings);
+    const auto [forms, missing] = Objects(out).forms_with_resources();
+    EXPECT_GE(forms, c.forms);
+    EXPECT_EQ(missing, 0);
+  }
+  // Without a standard the placed page keeps its device RGB as it was.
+  test_graphics::Placed plain;
+  plain.place(plain.add("placed.pdf", to_bytes(img2pdf_file()), "application/pdf"), {50, 50, 150, 150});
+  const auto [forms, missing] = Objects(test_graphics::exported(plain, test_graphics::with(Standard::none))).forms_with_resources();
+  EXPECT_GE(forms, 1);
+  EXPECT_EQ(missing, forms);
 }
 
 // [SECTION] our own export
@@ -276,6 +334,10 @@ struct Mixed {
 
 TEST(Pdfx4Export, MixedDocumentPassesEveryStep) {
   Mixed mixed;
+  // A title and a description holding what the checks look for are only text.
+  const std::string said = "How /Encrypt works: /Interpolate true, /Type/Page/ and /Type/Page> beside /Subtype/Type3";
+  mixed.scene.d.file_info.document_title = said;
+  mixed.scene.d.file_info.description = said;
   auto report = mixed.x4();
   ASSERT_TRUE(report) << report.error().text();
   for (const auto& w : report->warnings) EXPECT_FALSE(w.starts_with("PDF/X-4: ")) << w;
@@ -307,12 +369,17 @@ TEST(Pdfx4Export, MixedDocumentPassesEveryStep) {
   EXPECT_EQ(tags[4].substr(0, 19), "2023:11:14 22:13:20");
   EXPECT_EQ(tags[5].substr(0, 19), tags[4].substr(0, 19));
   EXPECT_EQ(tags[6].substr(0, 19), tags[4].substr(0, 19));
+  // Nothing traps the file, and both places say so.
+  EXPECT_EQ(test_tools::lines_of(test_tools::command_output(
+                fmt::format("exiftool -s -s -s -PDF:Trapped -XMP-pdf:Trapped -PDF:Title {}", file.path()))),
+            (std::vector<std::string>{"False", "False", said}));
 }
 
 TEST(Pdfx4Export, PostStepWarnsWhenTheDateCannotBeAdded) {
   test_pdfx4::File f;
   std::string text = test_pdfx4::file(f);
-  text.replace(text.find("/Type/Metadata/Subtype/XML"), 26, "/Type/Metadata/Filter/None");
+  // A filter the update refuses to work under; an empty one, so the XMP still reads.
+  text.replace(text.find("/Type/Metadata/Subtype/XML"), 26, "/Type/Metadata/Filter[]   ");
   auto bytes = to_bytes(text);
   const auto before = bytes;
   pipeline::Warnings warnings;

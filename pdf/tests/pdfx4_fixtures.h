@@ -32,10 +32,13 @@ struct File {
   std::vector<Page> pages{Page{}};
   /// Objects kExtra, kExtra + 1, …
   std::vector<std::string> extra;
+  /// More entries of the document information, and more XMP inside its description.
+  std::string info, xmp;
 };
 
 inline std::string xmp(const File& f) {
   std::string description = f.xmp_version ? "<pdfxid:GTS_PDFXVersion>PDF/X-4</pdfxid:GTS_PDFXVersion>" : "";
+  description += f.xmp;
   if (f.dated)
     description += "<xmp:MetadataDate>2023-11-14T22:13:20Z</xmp:MetadataDate><xmpMM:VersionID>1</xmpMM:VersionID>";
   return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
@@ -53,7 +56,7 @@ inline std::string file(const File& f) {
                           f.profile ? "/DestOutputProfile 5 0 R" : "");
   b.add(fmt::format("<</Type/Catalog/Pages 2 0 R/Metadata 4 0 R{}>>", intents));
   b.add("");
-  b.add(fmt::format("<</Producer(test){}>>", f.info_version ? "/GTS_PDFXVersion(PDF/X-4)" : ""));
+  b.add(fmt::format("<</Producer(test){}{}>>", f.info_version ? "/GTS_PDFXVersion(PDF/X-4)" : "", f.info));
   b.add_stream("/Type/Metadata/Subtype/XML", xmp(f));
   b.add_stream(fmt::format("/N {}", f.components), "not a profile");
   for (const auto& e : f.extra) b.add(e);

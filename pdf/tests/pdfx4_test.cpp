@@ -201,10 +201,40 @@ TEST(Pdfx4Check, HeaderVersionByItsByte) {
                                                 {"%PDF-1.\xff", true}};
   for (const auto& [text, found] : cases) {
     SCOPED_TRACE(text);
-    const auto f = pdfx::text_findings(to_bytes(text));
-    ASSERT_FALSE(f.empty());
-    EXPECT_EQ(f.front() == "the PDF version must be 1.6 or lower", found);
+    EXPECT_EQ(pdfx::version_finding(to_bytes(text)),
+              found ? std::optional<std::string>("the PDF version must be 1.6 or lower") : std::nullopt);
   }
+}
+
+TEST(Pdfx4Check, UserTextNeitherRaisesNorHidesAFinding) {
+  // Every key text the checks look for, in the document information, an outline title, a link
+  // and the XMP (escaped as the writer escapes it): strings, which name nothing.
+  const std::string keys = "/S/GTS_PDFX /DestOutputProfile /GTS_PDFXVersion(PDF/X-4) /Interpolate true /Encrypt "
+                           "/TrimBox /TrimBox /Type/Page/ /Type/Page> /Subtype/Type3 pdfxid:GTS_PDFXVersion>PDF/X-4< "
+                           "<xmp:MetadataDate> <xmpMM:VersionID>";
+  std::string escaped = keys;
+  for (std::size_t at = escaped.find('<'); at != std::string::npos; at = escaped.find('<', at + 4))
+    escaped.replace(at, 1, "&lt;");
+  auto with_keys = [&](fx::File f) {
+    f.info = "/Title(" + keys + ")/Subject(" + keys + ")";
+    f.xmp = "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + escaped + "</rdf:li></rdf:Alt></dc:title>";
+    f.extra.push_back("<</Title(" + keys + ")>>");
+    for (auto& p : f.pages) p.entries += "/Annots[<</Type/Annot/Subtype/Link/Rect[0 0 1 1]/A<</S/URI/URI(" + keys + ")>>>>]";
+    return f;
+  };
+  fx::File clean;
+  clean.dated = true;
+  EXPECT_EQ(checked(with_keys(clean)), std::vector<std::string>{});
+  fx::File bare;
+  bare.intent = false;
+  bare.info_version = false;
+  bare.xmp_version = false;
+  bare.pages = {fx::Page{"", "<<>>", false}, fx::Page{"", "<<>>", false}};
+  EXPECT_EQ(checked(with_keys(bare)),
+            (std::vector<std::string>{"no PDF/X output intent", "the output intent has no destination profile",
+                                      "the document information doesn't name PDF/X-4",
+                                      "the XMP metadata doesn't name PDF/X-4", "the XMP metadata has no xmp:MetadataDate",
+                                      "the XMP metadata has no xmpMM:VersionID", "every page needs a trim box"}));
 }
 
 TEST(Pdfx4Check, EncryptedFileIsFound) {
@@ -220,9 +250,12 @@ TEST(Pdfx4Check, EncryptedFileIsFound) {
 }
 
 TEST(Pdfx4Check, UnreadableFileIsOneFinding) {
-  const auto found = pdfx::check_pdfx4(to_bytes("%PDF-1.6\n/S/GTS_PDFX garbage"));
-  ASSERT_FALSE(found.empty());
-  EXPECT_EQ(found.back(), "the file couldn't be read to check its colour spaces");
+  // Only the header's version is known of a file that can't be read.
+  EXPECT_EQ(pdfx::check_pdfx4(to_bytes("%PDF-1.6\n/S/GTS_PDFX garbage")),
+            std::vector<std::string>{"the file couldn't be read to check its colour spaces"});
+  EXPECT_EQ(pdfx::check_pdfx4(to_bytes("%PDF-1.7\ngarbage")),
+            (std::vector<std::string>{"the PDF version must be 1.6 or lower",
+                                      "the file couldn't be read to check its colour spaces"}));
 }
 
 TEST(Pdfx4Check, RgbOutputIntentTurnsTheRgbScanOff) {
@@ -314,8 +347,13 @@ TEST(Pdfx4Rgb, EachKindOfRgbPaint) {
       {"default RGB", "1 0 0 rg 0 0 1 RG /DeviceRGB cs /Im0 Do /Sh0 sh BI /W 1 /H 1 /CS /RGB /BPC 8 ID \xff\x01\x02 EI",
        "<</XObject<</Im0 6 0 R>>/Shading<</Sh0 7 0 R>>" + default_rgb + ">>", {rgb_image, axial}, {},
        "/Group<</S/Transparency/CS/DeviceRGB>>"},
-      {"default RGB reaches a form through its parents", "/X0 Do", "<</XObject<</X0 6 0 R>>" + default_rgb + ">>",
-       {fx::form("1 0 0 rg", "<</ExtGState<<>>>>")}, {}},
+      // Default spaces come from the resources of the content drawn: a form with its own sees
+      // none of its page's; one without uses its page's.
+      {"default RGB of the page misses a form with resources of its own", "/X0 Do",
+       "<</XObject<</X0 6 0 R>>" + default_rgb + ">>", {fx::form("1 0 0 rg /Im0 Do", "<</XObject<</Im0 7 0 R>>>>"), rgb_image},
+       {on_page1("RGB fills or strokes"), on_page1("an RGB image (object 7, 2 \u00d7 3 px)")}},
+      {"default RGB of the page covers a form without resources", "/X0 Do", "<</XObject<</X0 6 0 R>>" + default_rgb + ">>",
+       {fx::form("1 0 0 rg")}, {}},
       {"default RGB of a form covers its content only", "/X0 Do 0 0 1 rg", "<</XObject<</X0 6 0 R>>>>",
        {fx::form("1 0 0 rg", "<<" + default_rgb + ">>")}, {on_page1("RGB fills or strokes")}},
   };
@@ -514,7 +552,7 @@ TEST(Pdfx4Print, IntentFromTheColourSettingsOrTheFallback) {
         EXPECT_EQ(*r->settings.cmyk_profile, fogra);
       }
       ASSERT_EQ(r->settings.output_intent.has_value(), pdfx);
-      EXPECT_EQ(r->settings.trapped, pdfx);
+      EXPECT_EQ(r->settings.trapped, pdfx ? std::optional(false) : std::nullopt);
       if (!pdfx) continue;
       const auto& oi = *r->settings.output_intent;
       EXPECT_EQ(oi.identifier, c.identifier);

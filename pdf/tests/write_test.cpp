@@ -125,7 +125,7 @@ TEST(PrintSettings, RefusesProfilesThatAreNotCmyk) {
   auto blending = print::cmyk_blending(cmyk);
   ASSERT_TRUE(blending);
   EXPECT_FALSE(blending->output_intent);
-  EXPECT_FALSE(blending->trapped);
+  EXPECT_EQ(blending->trapped, std::nullopt);
   EXPECT_TRUE(blending->compress);
   auto s =
       print::settings(PrintSettings{cmyk, "FOGRA39", "Coated FOGRA39", "http://www.color.org", "offset"});
@@ -133,7 +133,8 @@ TEST(PrintSettings, RefusesProfilesThatAreNotCmyk) {
   ASSERT_TRUE(s->output_intent);
   EXPECT_EQ(s->output_intent->subtype, "GTS_PDFX");
   EXPECT_EQ(*s->output_intent->profile, cmyk);
-  EXPECT_TRUE(s->trapped);
+  // Nothing traps the file: a RIP would skip its own trapping for one that claims it is.
+  EXPECT_EQ(s->trapped, std::optional(false));
 }
 
 TEST(PrintSettings, WriteIntentTrappingAndVersionText) {
@@ -154,9 +155,11 @@ TEST(PrintSettings, WriteIntentTrappingAndVersionText) {
   EXPECT_TRUE(pdf.starts_with("%PDF-1.6\n"));
   EXPECT_NE(pdf.find("/S/GTS_PDFX>>"), std::string::npos);
   EXPECT_NE(pdf.find("/OutputConditionIdentifier(FOGRA39)"), std::string::npos);
-  EXPECT_NE(pdf.find("/Trapped/True"), std::string::npos);
+  EXPECT_NE(pdf.find("/Trapped/False"), std::string::npos);
+  EXPECT_EQ(pdf.find("/Trapped/True"), std::string::npos);
   EXPECT_NE(pdf.find("/GTS_PDFXVersion(PDF/X-4)"), std::string::npos);
-  EXPECT_NE(pdf.find("<pdf:Trapped>True</pdf:Trapped>"), std::string::npos);
+  EXPECT_NE(pdf.find("<pdf:Trapped>False</pdf:Trapped>"), std::string::npos);
+  EXPECT_EQ(pdf.find("<pdf:Trapped>True"), std::string::npos);
   EXPECT_NE(pdf.find("<pdfxid:GTS_PDFXVersion>PDF/X-4</pdfxid:GTS_PDFXVersion>"), std::string::npos);
   EXPECT_TRUE(test_pdf::qpdf_check(pdf));
   // The intent's profile comes back whole, read by qpdf.

@@ -39,52 +39,97 @@ Texts on_page1(const Texts& texts) {
 
 std::string spaces(const std::string& entries) { return "<< /ColorSpace << " + entries + " >> >>"; }
 
+/// A clean file: each change of the file tests brings its one warning. Its page holds an image,
+/// not drawn, that the interpolation cases change.
+std::string clean_x1a() {
+  return fx::fixture(
+      R"({"intent": {"identifier": "FOGRA39", "profile": null},)"
+      R"( "info": "/GTS_PDFXConformance(PDF/X-1a:2003) /Trapped /False",)"
+      R"( "pages": [{"resources": "<< /XObject << /Im0 30 0 R >> >>"}],)"
+      R"( "objects": {"30": ["/Type/XObject /Subtype/Image /Width 1 /Height 1 /ColorSpace/DeviceGray /BitsPerComponent 8", "x"]}})");
+}
+
 TEST(X1aFileTests, EachWarningAndItsTrigger) {
-  // A clean file first: then each change brings its one warning.
-  const std::string good =
-      fx::fixture(R"({"intent": {"identifier": "FOGRA39", "profile": null}, "info": "/Trapped /False"})");
-  const std::string conformance = "/GTS_PDFXConformance(PDF/X-1a:2003)";
-  std::string clean = good;
-  clean.insert(good.find("/Trapped"), conformance);
-  EXPECT_EQ(pdfx1a::file_warnings(to_bytes(clean)), Texts{});
+  const std::string clean = clean_x1a();
+  EXPECT_EQ(checked(clean).warnings, Texts{});
   auto with = [&](const std::string& from, const std::string& to) {
     std::string s = clean;
     const auto at = s.find(from);
     EXPECT_NE(at, std::string::npos) << from;
-    return pdfx1a::file_warnings(to_bytes(s.replace(at, from.size(), to)));
+    s.replace(at, from.size(), to);
+    // A change of length moves the objects after it: qpdf writes the file again with its table.
+    if (from.size() != to.size()) s = test_pdf::qpdf(s, "");
+    EXPECT_FALSE(s.empty());
+    return checked(s).warnings;
   };
   struct Case {
     std::string from, to;
     Texts warnings;
   };
+  const std::string version = "the PDF version must be 1.4 or lower";
+  const std::string trapped = "the document information needs /Trapped True or False";
   const Case cases[] = {
       {"%PDF-1.3", "%PDF-1.4", {}},
-      {"%PDF-1.3", "%PDF-1.5", {"the PDF version must be 1.4 or lower"}},
-      {"%PDF-1.3", "%PDF-2.0", {"the PDF version must be 1.4 or lower"}},
-      {"/S/GTS_PDFX", "/S /GTS_PDFX", {"no PDF/X output intent"}},
+      {"%PDF-1.3", "%PDF-1.5", {version}},
+      {"%PDF-1.3", "%PDF-2.0", {version}},
+      {"/S/GTS_PDFX", "/S/GTS_PDFA1", {"no PDF/X output intent"}},
+      // The objects are read, not their spelling.
+      {"/S/GTS_PDFX", "/S /GTS_PDFX", {}},
       {"/GTS_PDFXVersion(PDF/X-1:2003)", "/GTS_PDFXVersion(PDF/X-3:2003)",
        {"the document information doesn't name PDF/X-1:2003"}},
-      {conformance, "", {"the document information doesn't name the conformance level PDF/X-1a:2003"}},
+      {"/GTS_PDFXConformance(PDF/X-1a:2003)", "", {"the document information doesn't name the conformance level PDF/X-1a:2003"}},
       {"/Trapped /False", "/Trapped/True", {}},
       {"/Trapped /False", "/Trapped /True", {}},
       {"/Trapped /False", "/Trapped/False", {}},
-      {"/Trapped /False", "/Trapped/Unknown", {"the document information needs /Trapped True or False"}},
-      {"/Type/Metadata", "/Type/Metadata /Interpolate true", {"an image asks for interpolation"}},
-      {"/Type/Metadata", "/Type/Metadata /Encrypt 1", {"the file is encrypted"}},
+      {"/Trapped /False", "/Trapped/Unknown", {trapped}},
+      {"/Trapped /False", "/Trapped(True)", {trapped}},
+      {"/Trapped /False", "", {trapped}},
+      {"/BitsPerComponent 8", "/BitsPerComponent 8 /Interpolate true", {"an image asks for interpolation"}},
+      {"/BitsPerComponent 8", "/BitsPerComponent 8 /Interpolate false", {}},
+      {"/Type/Metadata", "/Type/Metadata /Interpolate true", {}},
+      {"/Type/Metadata", "/Type/Metadata /Encrypt 1", {}},
       {"/TrimBox", "/ArtBox", {"every page needs a trim box"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.to);
+    SCOPED_TRACE(c.from + " -> " + c.to);
     EXPECT_EQ(with(c.from, c.to), c.warnings);
   }
-  EXPECT_EQ(pdfx1a::file_warnings(to_bytes("%PDF-1.")).front(), "the PDF version must be 1.4 or lower");
+  EXPECT_EQ(pdfx1a::version_warning(to_bytes("%PDF-1.")), version);
+  EXPECT_EQ(pdfx1a::version_warning(to_bytes("%PDF-1.4")), std::nullopt);
+  // Encrypted by qpdf, which opens it again with the empty password; AES-256 raises the version.
+  const std::string encrypted = test_pdf::qpdf(clean, "--encrypt '' '' 256 --");
+  ASSERT_FALSE(encrypted.empty());
+  EXPECT_EQ(checked(encrypted).warnings, (Texts{version, "the file is encrypted"}));
 }
 
-TEST(X1aChecks, AFileTheReaderCantOpenKeepsItsFileWarnings) {
-  const auto found = checked("%PDF-1.3\nnothing else");
+TEST(X1aFileTests, UserTextNeitherRaisesNorHidesAWarning) {
+  // Every key text the tests look for, in the document information, an outline title and a
+  // page's link: strings, which name nothing.
+  const std::string keys =
+      "/S/GTS_PDFX /GTS_PDFXVersion(PDF/X-1:2003) /GTS_PDFXConformance(PDF/X-1a:2003) /Trapped/True /Trapped /False "
+      "/Interpolate true /Encrypt /TrimBox /TrimBox /Type/Page/ /Type/Page>";
+  auto spec = [&](const std::string& intent, const std::string& info, const std::string& page_entries) {
+    return fmt::format(
+        R"~({{"intent": {}, "info": "{} /Title({}) /Subject({})", "pages": [{{"entries": "{} /Annots [<< /Type/Annot /Subtype/Link /Rect [0 0 1 1] /A << /S/URI /URI({}) >> >>]"}}],)~"
+        R"~( "objects": {{"30": "<< /Title({}) >>"}}}})~",
+        intent, info, keys, keys, page_entries, keys, keys);
+  };
+  const std::string intent = R"({"identifier": "FOGRA39", "profile": null})";
+  const auto clean = checked(fx::fixture(
+      spec(intent, "/GTS_PDFXConformance(PDF/X-1a:2003) /Trapped /False", "/TrimBox [0 0 200 100]")));
+  EXPECT_EQ(clean.warnings, Texts{});
+  EXPECT_EQ(clean.errors, Texts{});
+  // No intent, no conformance level, no trapping key and no trim box: the texts hide none of them.
+  const auto bare = checked(fx::fixture(spec("null", "", "")));
+  EXPECT_EQ(bare.warnings, (Texts{"no PDF/X output intent",
+                                  "the document information doesn't name the conformance level PDF/X-1a:2003",
+                                  "the document information needs /Trapped True or False", "every page needs a trim box"}));
+}
+
+TEST(X1aChecks, AFileTheReaderCantOpenHasOnlyItsHeaderWarning) {
+  const auto found = checked("%PDF-1.5\nnothing else");
   EXPECT_EQ(found.errors, Texts{"the file couldn't be read to check its transparency and color spaces"});
-  EXPECT_EQ(found.warnings.size(), 4u);
-  EXPECT_EQ(found.warnings.front(), "no PDF/X output intent");
+  EXPECT_EQ(found.warnings, Texts{"the PDF version must be 1.4 or lower"});
 }
 
 TEST(X1aChecks, OutputIntentWarnings) {

@@ -179,6 +179,40 @@ color.convert {"color": {"model": "gray", "k": 0.5}, "to": "cmyk", "$expect": {"
   EXPECT_EQ(run("color.convert", Value{{"color", cmyk}, {"to", 5}}), rgb);
 }
 
+TEST_F(Settings, ConvertAnswersEveryComponentWithinItsRange) {
+  // Full cyan and rich black lie outside sRGB and Adobe RGB: their red would be below 0. The
+  // reader takes components outside the range too, which the same model must not hand back.
+  const std::vector<Value> colours = {
+      Value{{"model", "cmyk"}, {"c", 1.0}, {"m", 0.0}, {"y", 0.0}, {"k", 0.0}},
+      Value{{"model", "cmyk"}, {"c", 0.6}, {"m", 0.4}, {"y", 0.4}, {"k", 1.0}},
+      Value{{"model", "cmyk"}, {"c", 1.0}, {"m", 1.0}, {"y", 1.0}, {"k", 1.0}},
+      Value{{"model", "rgb"}, {"r", 0.0}, {"g", 1.0}, {"b", 0.0}},
+      Value{{"model", "rgb"}, {"r", 1.5}, {"g", -0.5}, {"b", 0.25}},
+      Value{{"model", "cmyk"}, {"c", 1.2}, {"m", -0.1}, {"y", 0.0}, {"k", 0.0}},
+      Value{{"model", "gray"}, {"k", 1.25}},
+  };
+  for (const std::string_view rgb : {color::k_srgb_space, color::k_adobe_rgb_space}) {
+    SCOPED_TRACE(std::string(rgb));
+    ASSERT_TRUE(color::set_active(color::ColorSettings{.rgb = std::string(rgb)}));
+    for (const Value& given : colours) {
+      for (const char* to : {"rgb", "cmyk", "gray"}) {
+        SCOPED_TRACE(given.dump() + " to " + to);
+        const Value got = run("color.convert", Value{{"color", given}, {"to", to}});
+        for (const auto& [key, v] : got.items()) {
+          if (key == "model") continue;
+          EXPECT_GE(v.get<double>(), 0.0) << key;
+          EXPECT_LE(v.get<double>(), 1.0) << key;
+        }
+      }
+    }
+    // Cyan's red is held at the range's end, not dropped or mirrored.
+    const Value cyan = run("color.convert", Value{{"color", colours[0]}, {"to", "rgb"}});
+    EXPECT_EQ(cyan["r"].get<double>(), 0.0);
+    EXPECT_GT(cyan["g"].get<double>(), 0.5);
+    EXPECT_GT(cyan["b"].get<double>(), 0.5);
+  }
+}
+
 /// The colours of a stored colour, scaled to transicc's units (0–255 for RGB, 0–100 for CMYK).
 std::vector<double> in_units(const Value& c) {
   const std::string model = c["model"];
