@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 #include "base/fault.h"
@@ -41,6 +42,31 @@ struct Keymap::Catalogue {
   friend bool operator==(const Catalogue&, const Catalogue&) = default;
 };
 
+// [SECTION] Trigger index
+
+TriggerIndex::TriggerIndex(std::span<const std::pair<Trigger, Slot>> pairs) : start_(k_triggers + 1, 0) {
+  // A counting sort: counts per trigger, their running sums, then the slots in their given order.
+  for (const auto& [t, s] : pairs) ++start_[t.packed() + 1u];
+  for (std::size_t p = 1; p <= k_triggers; ++p) start_[p] += start_[p - 1];
+  slots_.resize(pairs.size());
+  std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+  for (const auto& [t, s] : pairs) slots_[next[t.packed()]++] = s;
+}
+
+void TriggerIndex::insert(Trigger t, Slot s) {
+  const auto first = slots_.begin() + start_[t.packed()], last = slots_.begin() + start_[t.packed() + 1u];
+  slots_.insert(std::lower_bound(first, last, s), s);
+  for (std::size_t p = t.packed() + 1u; p <= k_triggers; ++p) ++start_[p];
+}
+
+void TriggerIndex::erase(Trigger t, Slot s) {
+  const auto first = slots_.begin() + start_[t.packed()], last = slots_.begin() + start_[t.packed() + 1u];
+  const auto at = std::lower_bound(first, last, s);
+  if (at == last || *at != s) return;
+  slots_.erase(at);
+  for (std::size_t p = t.packed() + 1u; p <= k_triggers; ++p) --start_[p];
+}
+
 // [SECTION] Building
 
 Keymap::Keymap() : Keymap({}, {}, Platform::Mac) {}
@@ -72,7 +98,7 @@ Keymap::Keymap(std::vector<Bindable> catalogue, Scopes scopes, Platform platform
   }
   const std::size_t n = c.entries.size();
   cat_ = base::Shared<Catalogue>(std::move(c));
-  in_use_.assign(n, std::nullopt);
+  in_use_.assign(n, InUse::None);
   assign_current(cat_->defaults);
 }
 
@@ -96,7 +122,8 @@ void Keymap::reload() {
   const Catalogue& c = *cat_;
   // 1.
   std::vector<Placements> next = c.defaults;
-  in_use_.assign(c.entries.size(), std::nullopt);
+  in_use_.assign(c.entries.size(), InUse::None);
+  loose_in_use_.clear();
   loose_keys_ = false;
   // 2. Keys written exactly as the catalogue's win over other spellings of the same command.
   std::vector<const Overrides::Entries::value_type*> order;
@@ -112,7 +139,7 @@ void Keymap::reload() {
     if (!i) continue;
     if (!c.index.contains(key)) loose_keys_ = true;
     // 3.2.
-    if (in_use_[*i]) continue;
+    if (in_use_[*i] != InUse::None) continue;
     // 3.3.
     Placements kept;
     for (const std::string& t : texts) {
@@ -126,40 +153,41 @@ void Keymap::reload() {
     // 4. Texts none of which could be used leave the defaults in force.
     if (texts.empty() || !kept.empty()) next[*i] = std::move(kept);
     // 5.
-    in_use_[*i] = key;
+    set_in_use(*i, key);
   }
   // 4.
   assign_current(std::move(next));
 }
 
-// [SECTION] Trigger index
+// [SECTION] Index upkeep
 
 Trigger Keymap::index_trigger(Trigger t) const noexcept { return t.folded(cat_->platform); }
 
 void Keymap::assign_current(std::vector<Placements> lists) {
   current_ = std::move(lists);
-  by_trigger_.clear();
-  for (std::size_t i = 0; i < current_.size(); ++i) file(i);
+  std::vector<std::pair<Trigger, Slot>> pairs;
+  for (std::size_t i = 0; i < current_.size(); ++i)
+    for (std::size_t j = 0; j < current_[i].size(); ++j) pairs.emplace_back(index_trigger(current_[i][j].trigger), slot(i, j));
+  by_trigger_ = TriggerIndex(pairs);
 }
 
 void Keymap::file(std::size_t entry) {
   const Placements& list = current_[entry];
-  for (std::size_t j = 0; j < list.size(); ++j) {
-    auto& slots = by_trigger_[index_trigger(list[j].trigger)];
-    const Slot s = slot(entry, j);
-    slots.insert(std::ranges::lower_bound(slots, s), s);
-  }
+  for (std::size_t j = 0; j < list.size(); ++j) by_trigger_.insert(index_trigger(list[j].trigger), slot(entry, j));
 }
 
 void Keymap::unfile(std::size_t entry) {
   const Placements& list = current_[entry];
-  for (std::size_t j = 0; j < list.size(); ++j) {
-    const auto it = by_trigger_.find(index_trigger(list[j].trigger));
-    if (it == by_trigger_.end()) continue;
-    auto& slots = it->second;
-    const Slot s = slot(entry, j);
-    if (const auto at = std::ranges::lower_bound(slots, s); at != slots.end() && *at == s) slots.erase(at);
-    if (slots.empty()) by_trigger_.erase(it);
+  for (std::size_t j = 0; j < list.size(); ++j) by_trigger_.erase(index_trigger(list[j].trigger), slot(entry, j));
+}
+
+void Keymap::set_in_use(std::size_t entry, std::string_view key) {
+  loose_in_use_.erase(entry);
+  if (key == cat_->keys[entry]) {
+    in_use_[entry] = InUse::Own;
+  } else {
+    in_use_[entry] = InUse::Loose;
+    loose_in_use_.emplace(entry, std::string(key));
   }
 }
 
@@ -259,8 +287,8 @@ Lookup Keymap::lookup(Chord chord, bool twice, const ActiveScopes& active) const
   const Catalogue& c = *cat_;
   // 1.
   const Chord folded = chord.folded(c.platform);
-  const auto it = by_trigger_.find(Trigger(folded, twice));
-  if (it == by_trigger_.end()) return lookup::None{};
+  const std::span<const Slot> slots = by_trigger_.find(Trigger(folded, twice));
+  if (slots.empty()) return lookup::None{};
   // 2.
   bool passes = true;
   if (active.typing) {
@@ -276,7 +304,6 @@ Lookup Keymap::lookup(Chord chord, bool twice, const ActiveScopes& active) const
     return r;
   };
   // 3., 5. The best rank over every binding is the best over every command's best.
-  const std::vector<Slot>& slots = it->second;
   std::uint8_t best = std::numeric_limits<std::uint8_t>::max();
   for (const Slot s : slots)
     if (const Rank r = rank_of(s)) best = std::min(best, *r);
@@ -318,9 +345,14 @@ const Placements& Keymap::defaults(std::size_t entry) const noexcept {
 const Placements& Keymap::current(std::size_t entry) const noexcept {
   return entry < current_.size() ? current_[entry] : no_placements();
 }
-const std::optional<std::string>& Keymap::in_use(std::size_t entry) const noexcept {
-  static const std::optional<std::string> none;
-  return entry < in_use_.size() ? in_use_[entry] : none;
+std::optional<std::string_view> Keymap::in_use(std::size_t entry) const noexcept {
+  if (entry >= in_use_.size()) return std::nullopt;
+  switch (in_use_[entry]) {
+    case InUse::None: return std::nullopt;
+    case InUse::Own: return cat_->keys[entry];
+    case InUse::Loose: return loose_in_use_.find(entry)->second;
+  }
+  return std::nullopt;
 }
 const std::unordered_set<Scope>& Keymap::scope_names() const noexcept { return cat_->scope_names; }
 const Scopes& Keymap::scopes() const noexcept { return cat_->scopes; }
@@ -336,7 +368,7 @@ Keymap Keymap::deep_copy() const {
 bool operator==(const Keymap& a, const Keymap& b) {
   // The index follows from the current bindings but is compared too: it is part of the value.
   return a.cat_ == b.cat_ && a.current_ == b.current_ && a.by_trigger_ == b.by_trigger_ && a.in_use_ == b.in_use_ &&
-         a.loose_keys_ == b.loose_keys_ && a.overrides_ == b.overrides_;
+         a.loose_in_use_ == b.loose_in_use_ && a.loose_keys_ == b.loose_keys_ && a.overrides_ == b.overrides_;
 }
 
 }  // namespace vt::keymap

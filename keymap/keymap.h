@@ -17,12 +17,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -123,14 +124,50 @@ struct Many {
 }  // namespace lookup
 using Lookup = std::variant<lookup::None, lookup::One, lookup::Many>;
 
+/// An entry index and a position in its current list as one number, index × 16 + position, so
+/// that the numbers order as the pairs do.
+using Slot = std::uint16_t;
+
+/// Folded trigger (the double press kept) to the slots of the current bindings filed under it,
+/// ascending; a trigger without bindings holds none. Indexed directly by the packed trigger (12
+/// bits): a lookup reads two offsets, whatever the catalogue, and a copy is two blocks of memory.
+class TriggerIndex {
+ public:
+  static constexpr std::size_t k_triggers = std::size_t{1} << 12;
+
+  TriggerIndex() : start_(k_triggers + 1, 0) {}
+  /// The index of these (trigger, slot) pairs, given in ascending slot order.
+  explicit TriggerIndex(std::span<const std::pair<Trigger, Slot>> pairs);
+
+  [[nodiscard]] std::span<const Slot> find(Trigger t) const noexcept {
+    return {slots_.data() + start_[t.packed()], slots_.data() + start_[t.packed() + 1u]};
+  }
+  void insert(Trigger t, Slot s);
+  void erase(Trigger t, Slot s);
+  /// The number of slots filed.
+  [[nodiscard]] std::size_t size() const noexcept { return slots_.size(); }
+  /// Calls `f(trigger, slots)` for every trigger holding slots, in packed order.
+  template <class F>
+  void for_each(F&& f) const {
+    for (std::size_t p = 0; p < k_triggers; ++p)
+      if (start_[p] != start_[p + 1]) f(unpacked(p), find(unpacked(p)));
+  }
+
+  friend bool operator==(const TriggerIndex&, const TriggerIndex&) = default;
+
+ private:
+  [[nodiscard]] static Trigger unpacked(std::size_t packed) noexcept {
+    return {Chord{Mods::from_bits(static_cast<unsigned>(packed >> 8)), key::at((packed >> 1) & 0x7Fu)}, (packed & 1u) != 0};
+  }
+  /// The slots of trigger p are slots_[start_[p]] to slots_[start_[p + 1]].
+  std::vector<std::uint32_t> start_;
+  std::vector<Slot> slots_;
+};
+
 class Keymap {
  public:
-  /// An entry index and a position in its current list as one number, index × 16 + position, so
-  /// that the numbers order as the pairs do.
-  using Slot = std::uint16_t;
-  /// Folded trigger (the double press kept) to the slots of the current bindings filed under it,
-  /// ascending; a trigger without bindings has no set.
-  using TriggerIndex = std::unordered_map<Trigger, std::vector<Slot>>;
+  using TriggerIndex = keymap::TriggerIndex;
+  using Slot = keymap::Slot;
 
   [[nodiscard]] static constexpr Slot slot(std::size_t entry, std::size_t position) noexcept {
     return static_cast<Slot>(entry << 4 | position);
@@ -195,7 +232,7 @@ class Keymap {
   [[nodiscard]] const Placements& defaults(std::size_t entry) const noexcept;
   [[nodiscard]] const Placements& current(std::size_t entry) const noexcept;
   /// The overrides key that supplied the entry's current bindings, as written.
-  [[nodiscard]] const std::optional<std::string>& in_use(std::size_t entry) const noexcept;
+  [[nodiscard]] std::optional<std::string_view> in_use(std::size_t entry) const noexcept;
   /// Some override reached its command only after its key was read as a command reference.
   [[nodiscard]] bool loose_keys() const noexcept { return loose_keys_; }
   [[nodiscard]] const TriggerIndex& by_trigger() const noexcept { return by_trigger_; }
@@ -219,10 +256,16 @@ class Keymap {
   void unfile(std::size_t entry);
   [[nodiscard]] Trigger index_trigger(Trigger t) const noexcept;
 
+  /// Which key supplied an entry's bindings: none, the entry's own key, or another spelling of it
+  /// (held in `loose_in_use_`). Most keys in use are the entries' own, which need no copy.
+  enum class InUse : std::uint8_t { None, Own, Loose };
+  void set_in_use(std::size_t entry, std::string_view key);
+
   base::Shared<Catalogue> cat_;
   std::vector<Placements> current_;
   TriggerIndex by_trigger_;
-  std::vector<std::optional<std::string>> in_use_;
+  std::vector<InUse> in_use_;
+  std::map<std::size_t, std::string> loose_in_use_;
   bool loose_keys_ = false;
   Overrides overrides_;
 };

@@ -22,15 +22,21 @@ bool texts_fit(const Overrides::Texts& texts) noexcept {
 
 }  // namespace
 
+const base::Shared<Overrides::Data>& Overrides::empty_data() {
+  static const base::Shared<Overrides::Data> empty;
+  return empty;
+}
+
+Overrides::Overrides() : data_(empty_data()) {}
+
 template <class Key>
 bool Overrides::store(Key&& key, Texts&& texts) {
   if (key.size() > k_binding_key_bytes || !texts_fit(texts)) return false;
-  if (const auto it = entries_.find(key); it != entries_.end()) {
-    it->second = std::move(texts);
-    return true;
-  }
-  if (entries_.size() >= k_max_commands) return false;
-  entries_.emplace(std::string(std::forward<Key>(key)), std::move(texts));
+  const bool held = data_->entries.contains(key);
+  if (!held && data_->entries.size() >= k_max_commands) return false;
+  Entries& entries = data_.make_mut().entries;
+  if (held) entries.find(key)->second = std::move(texts);
+  else entries.emplace(std::string(std::forward<Key>(key)), std::move(texts));
   return true;
 }
 
@@ -38,26 +44,24 @@ bool Overrides::insert(std::string_view key, Texts texts) { return store(key, st
 bool Overrides::insert(std::string&& key, Texts texts) { return store(std::move(key), std::move(texts)); }
 
 const Overrides::Texts* Overrides::get(std::string_view key) const {
-  const auto it = entries_.find(key);
-  return it == entries_.end() ? nullptr : &it->second;
+  const auto it = data_->entries.find(key);
+  return it == data_->entries.end() ? nullptr : &it->second;
 }
 
 std::optional<Overrides::Texts> Overrides::remove(std::string_view key) {
-  const auto it = entries_.find(key);
-  if (it == entries_.end()) return std::nullopt;
+  if (!data_->entries.contains(key)) return std::nullopt;
+  Entries& entries = data_.make_mut().entries;
+  const auto it = entries.find(key);
   Texts texts = std::move(it->second);
-  entries_.erase(it);
+  entries.erase(it);
   return texts;
 }
 
 void Overrides::note(Problem problem) {
-  if (problems_.size() < k_max_problems) problems_.push_back(std::move(problem));
+  if (data_->problems.size() < k_max_problems) data_.make_mut().problems.push_back(std::move(problem));
 }
 
-void Overrides::clear() noexcept {
-  entries_.clear();
-  problems_.clear();
-}
+void Overrides::clear() noexcept { data_ = empty_data(); }
 
 const Overrides& Overrides::none() noexcept {
   static const Overrides empty;
@@ -155,10 +159,10 @@ class OverridesBuilder {
   // 2.1. A refused key's value is not read.
   bool admits(std::string_view key) {
     if (key.size() > k_binding_key_bytes) {
-      out_.note(damaged(key, EntryFault::KeyTooLong));
+      note(damaged(key, EntryFault::KeyTooLong));
       return false;
     }
-    if (out_.entries_.size() >= k_max_commands && !out_.entries_.contains(key)) {
+    if (out_.entries.size() >= k_max_commands && !out_.entries.contains(key)) {
       ++skipped_;
       return false;
     }
@@ -168,17 +172,17 @@ class OverridesBuilder {
   // 4.
   void add(std::string_view key, Lenient value) {
     // 1.
-    if (out_.entries_.contains(key)) {
-      out_.note(problem::Repeated{std::string(key)});
+    if (out_.entries.contains(key)) {
+      note(problem::Repeated{std::string(key)});
       return;
     }
     switch (value.kind) {
       // 2.
-      case Lenient::Kind::Other: out_.note(damaged(key, EntryFault::Unreadable)); return;
+      case Lenient::Kind::Other: note(damaged(key, EntryFault::Unreadable)); return;
       // 3.
       case Lenient::Kind::Texts:
-        if (value.mixed) out_.note(damaged(key, EntryFault::NotText));
-        if (value.dropped > 0) out_.note(damaged(key, EntryFault::TooManyTexts));
+        if (value.mixed) note(damaged(key, EntryFault::NotText));
+        if (value.dropped > 0) note(damaged(key, EntryFault::TooManyTexts));
         break;
       // 4. A single text is already a list of one.
       case Lenient::Kind::Text: break;
@@ -186,22 +190,25 @@ class OverridesBuilder {
     // 5.
     const std::size_t before = value.texts.size();
     std::erase_if(value.texts, [](std::string_view t) { return t.size() > k_binding_text_bytes; });
-    if (value.texts.size() != before) out_.note(damaged(key, EntryFault::TextTooLong));
+    if (value.texts.size() != before) note(damaged(key, EntryFault::TextTooLong));
     // 6. Stored even when no text remains.
     Overrides::Texts texts(value.texts.begin(), value.texts.end());
-    out_.entries_.emplace(std::string(key), std::move(texts));
+    out_.entries.emplace(std::string(key), std::move(texts));
   }
 
-  void note(Problem p) { out_.note(std::move(p)); }
+  // The same cap as `Overrides::note`.
+  void note(Problem p) {
+    if (out_.problems.size() < k_max_problems) out_.problems.push_back(std::move(p));
+  }
 
   // 5.
   Overrides finish() && {
-    if (skipped_ > 0) out_.note(problem::Overflow{skipped_});
-    return std::move(out_);
+    if (skipped_ > 0) note(problem::Overflow{skipped_});
+    return Overrides(std::move(out_));
   }
 
  private:
-  Overrides out_;
+  Overrides::Data out_;
   std::size_t skipped_ = 0;
 };
 

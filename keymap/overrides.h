@@ -6,7 +6,7 @@
 // Every value holds the limits: keys of at most 256 bytes, at most 16 texts of at most 128 bytes
 // each, at most 4,096 entries and 64 problems. `insert` refuses past them; the reader takes any JSON
 // value, never fails, and records what it dropped as problems. The writer writes only what the
-// reader reads back to equal entries.
+// reader reads back to equal entries. A copy shares the entries until one side changes them.
 
 #include <cstddef>
 #include <functional>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/json_fwd.h"
+#include "base/shared.h"
 #include "keymap/binding.h"
 
 namespace vt::keymap {
@@ -43,10 +44,10 @@ class Overrides {
   /// Removes every entry and every problem.
   void clear() noexcept;
 
-  [[nodiscard]] const Entries& entries() const noexcept { return entries_; }
-  [[nodiscard]] const std::vector<Problem>& problems() const noexcept { return problems_; }
-  [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
-  [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
+  [[nodiscard]] const Entries& entries() const noexcept { return data_->entries; }
+  [[nodiscard]] const std::vector<Problem>& problems() const noexcept { return data_->problems; }
+  [[nodiscard]] bool empty() const noexcept { return data_->entries.empty(); }
+  [[nodiscard]] std::size_t size() const noexcept { return data_->entries.size(); }
 
   /// The shared empty value, for lookups that find nothing.
   [[nodiscard]] static const Overrides& none() noexcept;
@@ -57,14 +58,25 @@ class Overrides {
   [[nodiscard]] static Overrides read(const base::json::Value& value);
 
   /// Entries only: two values that differ in their problems are equal.
-  friend bool operator==(const Overrides& a, const Overrides& b) { return a.entries_ == b.entries_; }
+  friend bool operator==(const Overrides& a, const Overrides& b) {
+    return a.data_.same_object(b.data_) || a.data_->entries == b.data_->entries;
+  }
+
+  Overrides();
 
  private:
   friend class OverridesBuilder;
   template <class Key>
   bool store(Key&& key, Texts&& texts);
-  Entries entries_;
-  std::vector<Problem> problems_;
+  struct Data {
+    Entries entries;
+    std::vector<Problem> problems;
+  };
+  explicit Overrides(Data data) : data_(std::move(data)) {}
+  static const base::Shared<Data>& empty_data();
+  // Shared until changed: keymaps, shortcut sets and undo steps each hold a copy, and most copies
+  // are never changed.
+  base::Shared<Data> data_;
 };
 
 /// The map form when every entry has no text or one text that is not blank, else the list form.

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
@@ -26,15 +27,24 @@
 
 namespace vt::keymap::testing {
 
+/// Packed folded trigger to its slots, ascending.
+using IndexListing = std::map<std::uint16_t, std::vector<Slot>>;
+
 /// The trigger index of the current bindings, built without the keymap's own upkeep.
-inline Keymap::TriggerIndex index_from_current(const Keymap& km) {
-  Keymap::TriggerIndex index;
+inline IndexListing index_from_current(const Keymap& km) {
+  IndexListing index;
   for (std::size_t i = 0; i < km.size(); ++i) {
     const Placements& list = km.current(i);
     for (std::size_t j = 0; j < list.size(); ++j)
-      index[list[j].trigger.folded(km.platform())].push_back(Keymap::slot(i, j));
+      index[list[j].trigger.folded(km.platform()).packed()].push_back(Keymap::slot(i, j));
   }
   return index;
+}
+
+inline IndexListing listing(const TriggerIndex& index) {
+  IndexListing out;
+  index.for_each([&](Trigger t, std::span<const Slot> slots) { out[t.packed()].assign(slots.begin(), slots.end()); });
+  return out;
 }
 
 struct InvariantOptions {
@@ -83,7 +93,7 @@ inline ::testing::AssertionResult check_invariants(const Keymap& km, InvariantOp
       if (t.size() > k_binding_text_bytes) return invariant_broken("override `{}`: text of {} bytes", key, t.size());
   }
   // The trigger index.
-  if (km.by_trigger() != index_from_current(km)) return invariant_broken("the trigger index differs from the current bindings");
+  if (listing(km.by_trigger()) != index_from_current(km)) return invariant_broken("the trigger index differs from the current bindings");
   if (!options.in_step) return ::testing::AssertionSuccess();
   // Keys in use.
   for (std::size_t i = 0; i < n; ++i) {

@@ -94,11 +94,12 @@ TEST(KeymapLookup, EveryBindingIsFiledUnderItsFoldedTrigger) {
   for (const Platform p : {Platform::Mac, Platform::Windows, Platform::Linux}) {
     const Keymap km = fixture_keymap(p);
     std::size_t filed = 0;
-    for (const auto& [t, slots] : km.by_trigger()) {
+    km.by_trigger().for_each([&](Trigger t, std::span<const Slot> slots) {
       EXPECT_EQ(t, t.folded(p));
       EXPECT_TRUE(std::ranges::is_sorted(slots));
       filed += slots.size();
-    }
+    });
+    EXPECT_EQ(filed, km.by_trigger().size());
     std::size_t bindings = 0;
     for (std::size_t i = 0; i < km.size(); ++i) bindings += km.current(i).size();
     EXPECT_EQ(filed, bindings);

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <functional>
+
 #include "base/json.h"
 #include "keymap/limits.h"
 #include "keymap/tests/print.h"
@@ -192,6 +194,32 @@ TEST(Overrides, RemoveNoteClearAndEquality) {
   a.clear();
   EXPECT_TRUE(a.empty());
   EXPECT_TRUE(a.problems().empty());
+}
+
+// Copies share their entries until one of them changes: a change never reaches another copy.
+TEST(Overrides, ACopyChangedLeavesTheOthersAsTheyWere) {
+  Overrides original;
+  ASSERT_TRUE(original.insert("a", {"Cmd+A"}));
+  original.note(problem::Repeated{"a"});
+  const Overrides kept = original;
+  const std::vector<std::function<void(Overrides&)>> changes = {
+      [](Overrides& o) { o.insert("b", {}); },
+      [](Overrides& o) { o.insert("a", {"F1"}); },
+      [](Overrides& o) { o.remove("a"); },
+      [](Overrides& o) { o.note(problem::Repeated{"b"}); },
+      [](Overrides& o) { o.clear(); },
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    SCOPED_TRACE(i);
+    Overrides copy = original;
+    changes[i](copy);
+    EXPECT_EQ(entries_of(original), (Entries{{"a", {"Cmd+A"}}}));
+    EXPECT_EQ(original.problems(), std::vector<Problem>{problem::Repeated{"a"}});
+    EXPECT_EQ(entries_of(kept), entries_of(original));
+  }
+  Overrides refused = original;
+  EXPECT_FALSE(refused.insert("a", texts(k_max_bindings + 1)));
+  EXPECT_EQ(refused, original);
 }
 
 TEST(OverridesWrite, ChoosesTheMapFormOnlyWhenEveryEntryHasAtMostOneNonBlankText) {
