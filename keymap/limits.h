@@ -14,5 +14,11 @@ inline constexpr std::size_t k_binding_text_bytes = 128;
 inline constexpr std::size_t k_binding_key_bytes = 256;
 /// A scope name.
 inline constexpr std::size_t k_scope_name_bytes = 64;
+/// Bindings of one command: texts of one overrides entry, cleaned defaults, current bindings.
+inline constexpr std::size_t k_max_bindings = 16;
+/// Commands of a catalogue, and entries of one `Overrides`.
+inline constexpr std::size_t k_max_commands = 4096;
+/// Problems one reading of overrides keeps.
+inline constexpr std::size_t k_max_problems = 64;
 
 }  // namespace vt::keymap

@@ -80,6 +80,8 @@ struct Scopes {
   [[nodiscard]] Rank rank(const Scope& scope, const ActiveScopes& active) const noexcept;
   [[nodiscard]] ScopeRelation relation(const Scope& a, const Scope& b) const noexcept;
 
+  friend bool operator==(const Scopes&, const Scopes&) = default;
+
  private:
   [[nodiscard]] bool is_context(std::string_view name) const noexcept;
 };

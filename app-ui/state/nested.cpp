@@ -179,72 +179,6 @@ json::Status read_json(const json::Value& v, SavedWorkspace& out) { return saved
 
 // [SECTION] Shortcut overrides
 
-bool Overrides::insert(std::string key, std::vector<std::string> texts) {
-  if (key.size() > k_max_binding_key_bytes || texts.size() > k_max_binding_texts) return false;
-  for (const auto& t : texts)
-    if (t.size() > k_max_binding_text_bytes) return false;
-  const auto it = entries_.find(key);
-  if (it != entries_.end()) {
-    it->second = std::move(texts);
-    return true;
-  }
-  if (entries_.size() >= k_max_override_entries) return false;
-  entries_.emplace(std::move(key), std::move(texts));
-  return true;
-}
-
-const std::vector<std::string>* Overrides::get(std::string_view key) const {
-  const auto it = entries_.find(key);
-  return it == entries_.end() ? nullptr : &it->second;
-}
-
-namespace {
-
-/// An entry's value as read: a list of texts (at most the first 16 strings of an array), or none
-/// for a value that is neither a string nor an array.
-std::optional<std::vector<std::string>> lenient_texts(const json::Value& v, bool drop_blank) {
-  std::vector<std::string> texts;
-  if (v.is_string()) {
-    if (!(drop_blank && saved_shortcuts::is_blank(v.get_ref<const std::string&>())))
-      texts.push_back(v.get<std::string>());
-  } else if (v.is_array()) {
-    for (const auto& e : v) {
-      if (texts.size() == k_max_binding_texts) break;
-      if (!e.is_string()) continue;
-      const auto& t = e.get_ref<const std::string&>();
-      if (drop_blank && saved_shortcuts::is_blank(t)) continue;
-      texts.push_back(t);
-    }
-  } else {
-    return std::nullopt;
-  }
-  std::erase_if(texts, [](const std::string& t) { return t.size() > k_max_binding_text_bytes; });
-  return texts;
-}
-
-}  // namespace
-
-Overrides Overrides::read_lenient(const json::Value& v) {
-  Overrides r;
-  const auto add = [&r](std::string_view key, const json::Value& value, bool drop_blank) {
-    if (key.size() > k_max_binding_key_bytes) return;
-    if (r.entries_.contains(key)) return;
-    if (auto texts = lenient_texts(value, drop_blank)) r.insert(std::string(key), std::move(*texts));
-  };
-  if (v.is_object()) {
-    for (const auto& [key, value] : v.items()) add(key, value, true);
-  } else if (v.is_array()) {
-    for (const auto& item : v) {
-      if (!item.is_object()) continue;
-      const auto command = item.find("command");
-      const auto keys = item.find("keys");
-      if (command == item.end() || !command->is_string() || keys == item.end()) continue;
-      add(command->get_ref<const std::string&>(), *keys, false);
-    }
-  }
-  return r;
-}
-
 namespace saved_shortcuts {
 
 bool is_blank(std::string_view text) { return doc::trim_white_space(text).empty(); }
@@ -292,8 +226,8 @@ Overrides deserialize(const json::Value& object) {
     const auto it = object.find(key);
     return it == object.end() ? empty : *it;
   };
-  Overrides first = Overrides::read_lenient(member(k_first_key));
-  const Overrides more = Overrides::read_lenient(member(k_more_key));
+  Overrides first = Overrides::read(member(k_first_key));
+  const Overrides more = Overrides::read(member(k_more_key));
   for (const auto& [key, texts] : more.entries()) {
     const auto* held = first.get(key);
     if (!held) continue;

@@ -20,6 +20,8 @@
 
 #include "base/enum_names.h"
 #include "base/json_fwd.h"
+#include "keymap/limits.h"
+#include "keymap/overrides.h"
 
 namespace vt::app_ui::state {
 
@@ -144,32 +146,13 @@ struct SavedWorkspace {
 void write_json(base::json::Out&, const SavedWorkspace&);
 base::json::Status read_json(const base::json::Value&, SavedWorkspace&);
 
-// Shortcut overrides: binding key to the complete list of its binding texts, in key order.
-inline constexpr std::size_t k_max_binding_key_bytes = 256;
-inline constexpr std::size_t k_max_binding_texts = 16;
-inline constexpr std::size_t k_max_binding_text_bytes = 128;
-inline constexpr std::size_t k_max_override_entries = 4096;
-
-class Overrides {
- public:
-  /// Stores the texts under the key, replacing what it held. Refuses (false, nothing changed) a key
-  /// over k_max_binding_key_bytes, more than k_max_binding_texts texts, a text over
-  /// k_max_binding_text_bytes, or a new key when k_max_override_entries are held.
-  bool insert(std::string key, std::vector<std::string> texts);
-  [[nodiscard]] const std::vector<std::string>* get(std::string_view key) const;
-  [[nodiscard]] const std::map<std::string, std::vector<std::string>, std::less<>>& entries() const {
-    return entries_;
-  }
-  /// Any JSON value, never failing: an object of binding keys to a text or a list of texts (blank
-  /// texts dropped), or a list of {"command", "keys"} items (texts kept as they are). Entries past
-  /// the limits are dropped or cut as `insert` would refuse them; a repeated command keeps its
-  /// first entry.
-  [[nodiscard]] static Overrides read_lenient(const base::json::Value& v);
-  friend bool operator==(const Overrides&, const Overrides&) = default;
-
- private:
-  std::map<std::string, std::vector<std::string>, std::less<>> entries_;
-};
+// Shortcut overrides: binding key to the complete list of its binding texts, in key order. The
+// keymap's own type, so that the state, the keymap and the shortcut sets hold one kind of value.
+using Overrides = keymap::Overrides;
+inline constexpr std::size_t k_max_binding_key_bytes = keymap::k_binding_key_bytes;
+inline constexpr std::size_t k_max_binding_texts = keymap::k_max_bindings;
+inline constexpr std::size_t k_max_binding_text_bytes = keymap::k_binding_text_bytes;
+inline constexpr std::size_t k_max_override_entries = keymap::k_max_commands;
 
 /// The stored form of the overrides, two keys of the enclosing object.
 namespace saved_shortcuts {
