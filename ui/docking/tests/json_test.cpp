@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "base/tests/alloc_counts.h"
 #include "ui/docking/tests/layouts.h"
 
 namespace vt::ui::docking {
@@ -512,6 +514,54 @@ TEST(LayoutJson, WriterRefusesWhatTheReaderRefuses) {
   loc.group = GroupLocation{false, nan, std::nullopt};
   EXPECT_EQ(location_text(loc).error(), "`group.height` must be a finite number");
   EXPECT_EQ(action_text(Action::ResizeColumn{"p", inf}).error(), "`ResizeColumn.width` must be a finite number");
+}
+
+// The reader's memory follows its text: counted in bytes asked of operator new per byte read, for
+// each shape that builds more from less (windows without ids, the "groups" form, the deepest tree,
+// long lists), at two sizes 16 times apart.
+TEST(LayoutJson, ReadingCostsInProportionToTheText) {
+  const auto groups = [](int n) {
+    std::string g;
+    for (int i = 0; i < n; ++i) g += fmt::format(R"({}{{"panels":["g{}"],"active":0,"height":{}}})", i ? "," : "", i, i);
+    return g;
+  };
+  const auto windows = [](int n, const std::string& window) {
+    std::string w;
+    for (int i = 0; i < n; ++i) w += (i ? "," : "") + window;
+    return R"({"floating":[)" + w + "]}";
+  };
+  const auto panels = [](int n) {
+    std::string p;
+    for (int i = 0; i < n; ++i) p += fmt::format(R"({}"panel {}")", i ? "," : "", i);
+    return p;
+  };
+  struct Shape {
+    const char* name;
+    std::function<std::string(int)> text;
+  };
+  const Shape shapes[] = {
+      {"windows without ids", [&](int n) { return windows(n, R"({"panels":["a"],"rect":[0,0,1,1]})"); }},
+      {"repeated ids", [&](int n) { return windows(n, R"({"id":7,"panels":["a"],"rect":[0,0,1,1]})"); }},
+      {"groups", [&](int n) { return windows(n, R"({"groups":[)" + groups(66) + R"(],"rect":[0,0,1,1]})"); }},
+      {"deep trees", [&](int n) { return windows(n, R"({"root":)" + nested_splits(65) + R"(,"rect":[0,0,1,1]})"); }},
+      {"long lists", [&](int n) { return R"({"root":{"Tabs":{"panels":[)" + panels(n * 64) + R"(],"active":0}},"floating":[]})"; }},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    double per_byte[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      const std::string text = shape.text(i == 0 ? 16 : 256);
+      test_tools::arm_alloc_counts(true);
+      const auto before = test_tools::alloc_counts();
+      const bool read = read_layout(text).has_value();
+      const auto spent = test_tools::alloc_counts() - before;
+      test_tools::arm_alloc_counts(false);
+      ASSERT_TRUE(read);
+      per_byte[i] = double(spent.bytes) / double(text.size());
+    }
+    EXPECT_LT(per_byte[1], 40.0);
+    EXPECT_LT(per_byte[1], per_byte[0] * 1.25) << per_byte[0] << " then " << per_byte[1];
+  }
 }
 
 }  // namespace
