@@ -12,9 +12,12 @@
 #include <fmt/format.h>
 
 #include "base/fault.h"
-#include "base/json_storable.h"
+#include "ui/docking/json_internal.h"
 
 namespace vt::ui::docking {
+using json_internal::fail;
+using json_internal::put;
+using json_internal::read_into;
 namespace json = base::json;
 using json::Out;
 using json::Status;
@@ -22,19 +25,8 @@ using json::Value;
 
 namespace {
 
-std::unexpected<json::Error> fail(json::Error e) { return std::unexpected(std::move(e)); }
-
 json::Error too_deep() { return {fmt::format("docking tree nested deeper than {} levels", k_max_read_depth)}; }
 
-template <class T>
-Status read_into(const Value& v, T& out) {
-  return json::Codec<T>::read(v, out);
-}
-
-template <class T>
-void put(Out& o, const T& v) {
-  json::Codec<T>::write(o, v);
-}
 
 // [SECTION] Schemas of the plain records
 
@@ -259,154 +251,6 @@ void write_current(Out& o, const Floating& f) {
   o.end_object();
 }
 
-// [SECTION] Vocabulary schemas
-
-template <class R>
-json::Record<R> panel_record(std::string_view name) {
-  return json::Record<R>(name).field("panel", &R::panel, json::required);
-}
-
-template <class R, class F>
-json::Record<R> panel_and(std::string_view name, std::string_view key, F R::*m, bool required) {
-  auto r = panel_record<R>(name);
-  if (required)
-    r.field(key, m, json::required);
-  else
-    r.field(key, m);
-  return r;
-}
-
-template <class R>
-json::Record<R> panel_anchor_placement(std::string_view name) {
-  return panel_record<R>(name).field("anchor", &R::anchor, json::required).field("placement", &R::placement,
-                                                                                  json::required);
-}
-
-using PlacementKind = decltype(Placement::kind);
-using TargetKind = decltype(Target::kind);
-using ActionKind = decltype(Action::kind);
-
-struct Vocabulary {
-  json::Record<Placement::Tab> tab = json::Record<Placement::Tab>("Tab").field("before", &Placement::Tab::before);
-  json::Record<Placement::SplitSized> split_sized = json::Record<Placement::SplitSized>("SplitSized")
-                                                        .field("zone", &Placement::SplitSized::zone, json::required)
-                                                        .field("size", &Placement::SplitSized::size, json::required)
-                                                        .field("outer", &Placement::SplitSized::outer, json::required);
-  json::Record<Placement::Group> group =
-      json::Record<Placement::Group>("Group")
-          .field("below", &Placement::Group::below, json::required)
-          .field("height", &Placement::Group::height, [](const std::optional<float>& h) { return !h; });
-  json::Record<Placement::Column> column =
-      json::Record<Placement::Column>("Column").field("after", &Placement::Column::after, json::required);
-  json::Variant<PlacementKind> placement = json::Variant<PlacementKind>("Placement", json::External{})
-                                               .record<Placement::Tab>("Tab", tab)
-                                               .value<Placement::Split>("Split", &Placement::Split::zone)
-                                               .record<Placement::SplitSized>("SplitSized", split_sized)
-                                               .record<Placement::Group>("Group", group)
-                                               .record<Placement::Column>("Column", column)
-                                               .value<Placement::Edge>("Edge", &Placement::Edge::zone);
-
-  json::Record<Target::At> at = json::Record<Target::At>("At")
-                                    .field("anchor", &Target::At::anchor, json::required)
-                                    .field("placement", &Target::At::placement, json::required);
-  json::Record<Target::NewDock> new_dock =
-      json::Record<Target::NewDock>("NewDock").field("side", &Target::NewDock::side, json::required);
-  json::Record<Target::Float> float_at = json::Record<Target::Float>("Float").field("rect", &Target::Float::rect);
-  json::Variant<TargetKind> target = json::Variant<TargetKind>("Target", json::External{})
-                                         .record<Target::At>("At", at)
-                                         .record<Target::NewDock>("NewDock", new_dock)
-                                         .record<Target::Float>("Float", float_at);
-
-  using A = Action;
-  json::Record<A::Move> move = panel_anchor_placement<A::Move>("Move");
-  json::Record<A::Float> float_ = panel_and<A::Float>("Float", "rect", &A::Float::rect, true);
-  json::Record<A::Close> close = panel_record<A::Close>("Close");
-  json::Record<A::Activate> activate = panel_record<A::Activate>("Activate");
-  json::Record<A::Open> open = panel_and<A::Open>("Open", "anchor", &A::Open::anchor, false);
-  json::Record<A::OpenAt> open_at = panel_anchor_placement<A::OpenAt>("OpenAt");
-  json::Record<A::MoveFloating> move_floating =
-      panel_and<A::MoveFloating>("MoveFloating", "rect", &A::MoveFloating::rect, true);
-  json::Record<A::ResizeSplit> resize_split = json::Record<A::ResizeSplit>("ResizeSplit")
-                                                  .field("path", &A::ResizeSplit::path, json::required)
-                                                  .field("size", &A::ResizeSplit::size, json::required);
-  json::Record<A::ResizeWindowSplit> resize_window_split =
-      panel_record<A::ResizeWindowSplit>("ResizeWindowSplit")
-          .field("path", &A::ResizeWindowSplit::path, json::required)
-          .field("size", &A::ResizeWindowSplit::size, json::required);
-  json::Record<A::SetStackOpen> set_stack_open =
-      panel_and<A::SetStackOpen>("SetStackOpen", "open", &A::SetStackOpen::open, true);
-  json::Record<A::ResizeStack> resize_stack =
-      panel_and<A::ResizeStack>("ResizeStack", "height", &A::ResizeStack::height, false);
-  json::Record<A::MoveGroup> move_group = panel_and<A::MoveGroup>("MoveGroup", "to", &A::MoveGroup::to, true);
-  json::Record<A::MoveColumn> move_column = panel_and<A::MoveColumn>("MoveColumn", "to", &A::MoveColumn::to, true);
-  json::Record<A::MoveWindow> move_window = panel_and<A::MoveWindow>("MoveWindow", "to", &A::MoveWindow::to, true);
-  json::Record<A::CloseGroup> close_group = panel_record<A::CloseGroup>("CloseGroup");
-  json::Record<A::CloseWindow> close_window = panel_record<A::CloseWindow>("CloseWindow");
-  json::Record<A::CloseOthers> close_others = panel_record<A::CloseOthers>("CloseOthers");
-  json::Record<A::SetMinimized> set_minimized =
-      panel_and<A::SetMinimized>("SetMinimized", "minimized", &A::SetMinimized::minimized, true);
-  json::Record<A::SetIconic> set_iconic = panel_and<A::SetIconic>("SetIconic", "iconic", &A::SetIconic::iconic, true);
-  json::Record<A::ResizeColumn> resize_column =
-      panel_and<A::ResizeColumn>("ResizeColumn", "width", &A::ResizeColumn::width, true);
-  json::Record<A::ResizeGroup> resize_group =
-      panel_and<A::ResizeGroup>("ResizeGroup", "height", &A::ResizeGroup::height, false);
-  json::Record<A::ResizeIconic> resize_iconic =
-      panel_and<A::ResizeIconic>("ResizeIconic", "width", &A::ResizeIconic::width, false);
-  json::Record<A::SetNative> set_native = panel_and<A::SetNative>("SetNative", "rect", &A::SetNative::rect, false);
-  json::Record<A::SetMonitor> set_monitor = panel_record<A::SetMonitor>("SetMonitor")
-                                                .field("monitor", &A::SetMonitor::monitor)
-                                                .field("monitor_size", &A::SetMonitor::monitor_size);
-  json::Record<A::MovePanel> move_panel = panel_and<A::MovePanel>("MovePanel", "to", &A::MovePanel::to, true);
-  json::Variant<ActionKind> action = json::Variant<ActionKind>("Action", json::External{})
-                                         .record<A::Move>("Move", move)
-                                         .record<A::Float>("Float", float_)
-                                         .record<A::Close>("Close", close)
-                                         .record<A::Activate>("Activate", activate)
-                                         .record<A::Open>("Open", open)
-                                         .record<A::OpenAt>("OpenAt", open_at)
-                                         .record<A::MoveFloating>("MoveFloating", move_floating)
-                                         .record<A::ResizeSplit>("ResizeSplit", resize_split)
-                                         .record<A::ResizeWindowSplit>("ResizeWindowSplit", resize_window_split)
-                                         .record<A::SetStackOpen>("SetStackOpen", set_stack_open)
-                                         .record<A::ResizeStack>("ResizeStack", resize_stack)
-                                         .record<A::MoveGroup>("MoveGroup", move_group)
-                                         .record<A::MoveColumn>("MoveColumn", move_column)
-                                         .record<A::MoveWindow>("MoveWindow", move_window)
-                                         .record<A::CloseGroup>("CloseGroup", close_group)
-                                         .record<A::CloseWindow>("CloseWindow", close_window)
-                                         .record<A::CloseOthers>("CloseOthers", close_others)
-                                         .record<A::SetMinimized>("SetMinimized", set_minimized)
-                                         .record<A::SetIconic>("SetIconic", set_iconic)
-                                         .record<A::ResizeColumn>("ResizeColumn", resize_column)
-                                         .record<A::ResizeGroup>("ResizeGroup", resize_group)
-                                         .record<A::ResizeIconic>("ResizeIconic", resize_iconic)
-                                         .record<A::SetNative>("SetNative", set_native)
-                                         .record<A::SetMonitor>("SetMonitor", set_monitor)
-                                         .record<A::MovePanel>("MovePanel", move_panel);
-
-  json::Record<ColumnLocation> column_location = json::Record<ColumnLocation>("ColumnLocation")
-                                                     .field("side", &ColumnLocation::side, json::required)
-                                                     .field("width", &ColumnLocation::width, json::required)
-                                                     .field("iconic", &ColumnLocation::iconic, json::required)
-                                                     .field("iconic_width", &ColumnLocation::iconic_width);
-  json::Record<GroupLocation> group_location = json::Record<GroupLocation>("GroupLocation")
-                                                   .field("minimized", &GroupLocation::minimized, json::required)
-                                                   .field("height", &GroupLocation::height)
-                                                   .field("column", &GroupLocation::column);
-  json::Record<Location> location = json::Record<Location>("Location")
-                                        .field("floating", &Location::floating)
-                                        .field("anchor", &Location::anchor)
-                                        .field("placement", &Location::placement, json::required)
-                                        .field("size", &Location::size)
-                                        .field("stack", &Location::stack)
-                                        .field("sibling", &Location::sibling)
-                                        .field("group", &Location::group);
-};
-
-const Vocabulary& vocabulary() {
-  static const Vocabulary v;
-  return v;
-}
 
 // [SECTION] What a text could not carry back
 
@@ -427,16 +271,6 @@ std::optional<std::string> tree_problem(const Node& root, std::string_view field
   return std::nullopt;
 }
 
-template <class T>
-std::optional<std::string> unstorable(const T& v) {
-  return json::first_unstorable([&](Out& o) { put(o, v); });
-}
-
-template <class T>
-std::expected<std::string, std::string> text_of(const T& v, bool pretty) {
-  if (auto problem = unwritable(v)) return std::unexpected(std::move(*problem));
-  return json::to_text(v, pretty ? json::Style::pretty : json::Style::compact);
-}
 
 }  // namespace
 
@@ -484,18 +318,20 @@ void write_json(Out& o, const Floating& v) {
 Status read_json(const Value& v, Floating& out) {
   if (!v.is_object()) return fail(json::invalid_type(v, "struct Floating"));
   // 1. Every key as listed; the tree is chosen once all are read.
-  std::optional<WindowId> id;
+  // Null is none for every key but "rect" (plain values and flags, not optionals, where null
+  // only means the default).
+  bool has_id = false;
   std::optional<Node> root;
   std::optional<std::vector<Group>> groups;
   std::optional<std::vector<PanelId>> panels;
-  std::optional<std::size_t> active;
-  std::optional<Bounds> rect;
+  std::size_t active = 0;
+  bool has_rect = false;
   Floating f;
-  std::optional<bool> minimized;
   for (const auto& [key, val] : v.items()) {
     Status s;
     if (key == "id") {
-      s = read_into(val, id);
+      has_id = !val.is_null();
+      if (has_id) s = read_into(val, f.id);
     } else if (key == "root") {
       if (!val.is_null()) {
         root.emplace();
@@ -506,11 +342,10 @@ Status read_json(const Value& v, Floating& out) {
     } else if (key == "panels") {
       s = read_into(val, panels);
     } else if (key == "active") {
-      s = read_into(val, active);
+      if (!val.is_null()) s = read_into(val, active);
     } else if (key == "rect") {
-      Bounds b;
-      s = read_into(val, b);
-      rect = b;
+      has_rect = true;
+      s = read_into(val, f.rect);
     } else if (key == "native") {
       s = read_into(val, f.native);
     } else if (key == "monitor") {
@@ -518,19 +353,17 @@ Status read_json(const Value& v, Floating& out) {
     } else if (key == "monitor_size") {
       s = read_into(val, f.monitor_size);
     } else if (key == "minimized") {
-      s = read_into(val, minimized);
+      if (!val.is_null()) s = read_into(val, f.minimized);
     }
     if (!s) return s;
   }
-  if (!rect) return fail(json::missing_field("rect"));
-  f.rect = *rect;
-  f.minimized = minimized.value_or(false);
+  if (!has_rect) return fail(json::missing_field("rect"));
   // 2. Exactly one of the three forms of the tree.
   if ((root && (groups || panels)) || (groups && panels)) return fail(json::duplicate_field("root"));
   if (root) {
     f.root = std::move(*root);
   } else if (panels) {
-    f.root = tabs(std::move(*panels), active.value_or(0));
+    f.root = tabs(std::move(*panels), active);
   } else if (groups) {
     if (Status s = stack_groups(*groups, f.root); !s) return s;
     if (std::ranges::all_of(*groups, &Group::minimized)) f.minimized = true;
@@ -538,7 +371,7 @@ Status read_json(const Value& v, Floating& out) {
     return fail(json::missing_field("root"));
   }
   // 3.
-  f.id = id ? *id : fresh_window_id();
+  if (!has_id) f.id = fresh_window_id();
   out = std::move(f);
   return {};
 }
@@ -590,39 +423,6 @@ Status read_json(const Value& v, Layout& out) {
   return {};
 }
 
-// [SECTION] Vocabulary and locations
-
-void write_json(Out& o, const Placement& v) { vocabulary().placement.write(o, v.kind); }
-Status read_json(const Value& v, Placement& out) { return vocabulary().placement.read(v, out.kind); }
-void write_json(Out& o, const Target& v) { vocabulary().target.write(o, v.kind); }
-Status read_json(const Value& v, Target& out) { return vocabulary().target.read(v, out.kind); }
-void write_json(Out& o, const Action& v) { vocabulary().action.write(o, v.kind); }
-Status read_json(const Value& v, Action& out) { return vocabulary().action.read(v, out.kind); }
-
-void write_json(Out& o, const StackLocation& v) {
-  o.begin_array();
-  o.boolean(v.open);
-  put(o, v.height);
-  o.end_array();
-}
-Status read_json(const Value& v, StackLocation& out) {
-  constexpr std::string_view k_expected = "a tuple of size 2";
-  if (!v.is_array()) return fail(json::invalid_type(v, k_expected));
-  if (v.size() != 2) return fail(json::invalid_length(v.size(), k_expected));
-  StackLocation r;
-  if (Status s = read_into(v[0], r.open); !s) return s;
-  if (Status s = read_into(v[1], r.height); !s) return s;
-  out = r;
-  return {};
-}
-
-void write_json(Out& o, const ColumnLocation& v) { vocabulary().column_location.write(o, v); }
-Status read_json(const Value& v, ColumnLocation& out) { return vocabulary().column_location.read(v, out); }
-void write_json(Out& o, const GroupLocation& v) { vocabulary().group_location.write(o, v); }
-Status read_json(const Value& v, GroupLocation& out) { return vocabulary().group_location.read(v, out); }
-void write_json(Out& o, const Location& v) { vocabulary().location.write(o, v); }
-Status read_json(const Value& v, Location& out) { return vocabulary().location.read(v, out); }
-
 // [SECTION] Text
 
 std::optional<std::string> unwritable(const Layout& layout) {
@@ -630,35 +430,14 @@ std::optional<std::string> unwritable(const Layout& layout) {
     if (auto p = tree_problem(*layout.root, "root")) return p;
   for (std::size_t i = 0; i < layout.floating.size(); ++i)
     if (auto p = tree_problem(layout.floating[i].root, fmt::format("floating[{}].root", i))) return p;
-  return unstorable(layout);
+  return json_internal::unstorable(layout);
 }
-std::optional<std::string> unwritable(const Location& location) { return unstorable(location); }
-std::optional<std::string> unwritable(const Action& action) { return unstorable(action); }
 
 std::expected<std::string, std::string> layout_text(const Layout& layout, bool pretty) {
-  return text_of(layout, pretty);
-}
-std::expected<std::string, std::string> location_text(const Location& location, bool pretty) {
-  return text_of(location, pretty);
-}
-std::expected<std::string, std::string> action_text(const Action& action, bool pretty) {
-  return text_of(action, pretty);
+  return json_internal::text_of(layout, pretty);
 }
 
 json::Result<Layout> read_layout(std::string_view text) {
   return json::read_text<Layout>(text, {.strict_keys = true, .max_depth = k_max_layout_nesting});
 }
-json::Result<Location> read_location(std::string_view text) { return json::read_text<Location>(text); }
-json::Result<Action> read_action(std::string_view text) {
-  // `Action` has no empty value of its own, so the kit's `read_text` cannot build one: the same
-  // steps, into its kind.
-  json::detail::RepeatedKeys repeated;
-  if (Status s = repeated.parse(text, {.strict_keys = true}); !s) return fail(s.error());
-  ActionKind kind;
-  const Status read = vocabulary().action.read(repeated.tree, kind);
-  if (Status s = repeated.check(); !s) return fail(s.error());
-  if (!read) return fail(read.error());
-  return Action(std::move(kind));
-}
-
 }  // namespace vt::ui::docking
