@@ -160,22 +160,13 @@ Status read_kind(const json::Record<K>& schema, const Value& v, Node& out) {
 
 Status read_node(const Value& v, Node& out, std::size_t depth) {
   if (depth > k_max_read_depth) return fail(too_deep());
-  if (v.is_string()) {
-    const std::string& name = v.get_ref<const std::string&>();
-    if (std::ranges::find(k_node_kinds, name) == k_node_kinds.end())
-      return fail(json::unknown_variant(name, k_node_kinds));
-    return fail(json::invalid_type(v, "a map with a single key"));
-  }
-  if (!v.is_object()) return fail(json::invalid_type(v, "string or map"));
-  if (v.size() != 1) return fail(json::invalid_value("map", "map with a single key"));
-  const auto it = v.begin();
-  const auto kind = std::ranges::find(k_node_kinds, it.key());
-  if (kind == k_node_kinds.end()) return fail(json::unknown_variant(it.key(), k_node_kinds));
-  switch (kind - k_node_kinds.begin()) {
-    case 0: return read_split(it.value(), out, depth);
-    case 1: return read_kind(tabs_schema(), it.value(), out);
-    case 2: return read_kind(stack_schema(), it.value(), out);
-    default: return read_kind(dock_schema(), it.value(), out);
+  const auto t = json_internal::tagged(v, k_node_kinds);
+  if (!t) return fail(t.error());
+  switch (t->kind) {
+    case 0: return read_split(*t->fields, out, depth);
+    case 1: return read_kind(tabs_schema(), *t->fields, out);
+    case 2: return read_kind(stack_schema(), *t->fields, out);
+    default: return read_kind(dock_schema(), *t->fields, out);
   }
 }
 
@@ -374,6 +365,21 @@ Status read_json(const Value& v, Floating& out) {
   if (!has_id) f.id = fresh_window_id();
   out = std::move(f);
   return {};
+}
+
+json::Result<json_internal::Tagged> json_internal::tagged(const Value& v, std::span<const std::string_view> names) {
+  const auto find = [&](std::string_view name) { return std::ranges::find(names, name); };
+  if (v.is_string()) {
+    const std::string& name = v.get_ref<const std::string&>();
+    if (find(name) == names.end()) return fail(json::unknown_variant(name, names));
+    return fail(json::invalid_type(v, "a map with a single key"));
+  }
+  if (!v.is_object()) return fail(json::invalid_type(v, "string or map"));
+  if (v.size() != 1) return fail(json::invalid_value("map", "map with a single key"));
+  const auto it = v.begin();
+  const auto kind = find(it.key());
+  if (kind == names.end()) return fail(json::unknown_variant(it.key(), names));
+  return json_internal::Tagged{std::size_t(kind - names.begin()), &it.value()};
 }
 
 void unique_ids(std::vector<Floating>& windows) {

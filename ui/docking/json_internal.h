@@ -3,7 +3,10 @@
 // that refuses what `unwritable` names. Include after base/json.h, in .cpp files only.
 
 #include <expected>
+#include <cstddef>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <string>
 #include <utility>
 
@@ -27,6 +30,14 @@ template <class T>
 void put(json::Out& o, const T& v) {
   json::Codec<T>::write(o, v);
 }
+
+/// A kind with fields, externally tagged ({"Name": {fields}}): which of `names` it is and the
+/// value of its fields. Only its name is refused as a kind without data.
+struct Tagged {
+  std::size_t kind = 0;
+  const json::Value* fields = nullptr;
+};
+json::Result<Tagged> tagged(const json::Value& v, std::span<const std::string_view> names);
 
 template <class T>
 std::optional<std::string> unstorable(const T& v) {

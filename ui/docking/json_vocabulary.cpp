@@ -197,18 +197,9 @@ constexpr auto kind_readers(std::index_sequence<I...>) {
 constexpr auto k_action_readers = kind_readers(std::make_index_sequence<k_kinds>{});
 
 Status read_action_kind(const Value& v, ActionKind& out) {
-  if (v.is_string()) {
-    const std::string& name = v.get_ref<const std::string&>();
-    if (std::ranges::find(k_action_names, name) == k_action_names.end())
-      return fail(json::unknown_variant(name, k_action_names));
-    return fail(json::invalid_type(v, "a map with a single key"));
-  }
-  if (!v.is_object()) return fail(json::invalid_type(v, "string or map"));
-  if (v.size() != 1) return fail(json::invalid_value("map", "map with a single key"));
-  const auto it = v.begin();
-  const auto kind = std::ranges::find(k_action_names, it.key());
-  if (kind == k_action_names.end()) return fail(json::unknown_variant(it.key(), k_action_names));
-  return k_action_readers[std::size_t(kind - k_action_names.begin())](it.value(), out);
+  const auto t = json_internal::tagged(v, k_action_names);
+  if (!t) return fail(t.error());
+  return k_action_readers[t->kind](*t->fields, out);
 }
 
 }  // namespace
