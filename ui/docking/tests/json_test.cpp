@@ -75,6 +75,19 @@ TEST(LayoutJson, TreeNodesInTheListedKeyOrder) {
   EXPECT_EQ(read_ok(expected), l);
 }
 
+TEST(LayoutJson, UnknownKeysAreIgnoredAtEveryLevel) {
+  const Layout plain = read_ok(R"({"root": {"Split": {"axis": "Vertical", "size": {"Ratio": 0.25},
+      "first": {"Stack": {"entries": [{"panel": "a", "open": true}]}},
+      "second": {"Dock": {"side": "End", "columns": []}}}},
+      "floating": [{"id": 3, "groups": [{"panels": ["g"], "active": 0}], "rect": [0, 0, 1, 1]}]})");
+  const Layout extra = read_ok(R"({"version": 9, "root": {"Split": {"axis": "Vertical", "size": {"Ratio": 0.25}, "x": [],
+      "first": {"Stack": {"entries": [{"panel": "a", "open": true, "colour": "red"}], "y": null}},
+      "second": {"Dock": {"side": "End", "columns": [], "z": {"deep": [1]}}}}},
+      "floating": [{"id": 3, "groups": [{"panels": ["g"], "active": 0, "w": 1}], "rect": [0, 0, 1, 1], "title": "t"}]})");
+  EXPECT_EQ(extra, plain);
+  EXPECT_EQ(extra.floating[0].id, 3u);
+}
+
 TEST(LayoutJson, FloatingWindowForms) {
   const Bounds rect{10, 20, 300, 200};
   Monitor monitor{"DP-1", {0, 0, 1920, 1080}, 2.0f};
