@@ -27,7 +27,6 @@ namespace {
 
 json::Error too_deep() { return {fmt::format("docking tree nested deeper than {} levels", k_max_read_depth)}; }
 
-
 // [SECTION] Schemas of the plain records
 
 const json::Record<Tabs>& tabs_schema() {
@@ -242,7 +241,6 @@ void write_current(Out& o, const Floating& f) {
   o.end_object();
 }
 
-
 // [SECTION] What a text could not carry back
 
 /// A tree the writer could not write: deeper than the reader takes, or a split missing a child
@@ -261,7 +259,6 @@ std::optional<std::string> tree_problem(const Node& root, std::string_view field
   }
   return std::nullopt;
 }
-
 
 }  // namespace
 

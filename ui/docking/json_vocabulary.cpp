@@ -64,7 +64,6 @@ struct Vocabulary {
                                          .record<Target::NewDock>("NewDock", new_dock)
                                          .record<Target::Float>("Float", float_at);
 
-
   json::Record<ColumnLocation> column_location = json::Record<ColumnLocation>("ColumnLocation")
                                                      .field("side", &ColumnLocation::side, json::required)
                                                      .field("width", &ColumnLocation::width, json::required)
