@@ -6,9 +6,11 @@
 #include <unordered_map>
 
 #include "doc/white_space.h"
+#include "ui/docking/json.h"
 
 namespace vt::app_ui::state {
 namespace json = base::json;
+namespace docking = ui::docking;
 namespace {
 
 json::Status no_shape() { return std::unexpected(json::Error{std::string(k_untagged_shape)}); }
@@ -21,14 +23,38 @@ StoredJson::StoredJson() : value_(std::make_shared<const json::Value>()) {}
 StoredJson::StoredJson(const json::Value& value) : value_(std::make_shared<const json::Value>(value)) {}
 bool operator==(const StoredJson& a, const StoredJson& b) { return a.value_ == b.value_ || *a.value_ == *b.value_; }
 
-void write_json(json::Out& o, const Layout& v) { o.value(v.json.value()); }
+namespace {
+
+/// Writes `held` through the docking model's writer, in its key order, when it reads as a `T`;
+/// otherwise as it is (`ui_json_text` refuses a state holding such a value).
+template <class T>
+void write_typed(json::Out& o, const StoredJson& held) {
+  T typed;
+  if (docking::read_json(held.value(), typed))
+    docking::write_json(o, typed);
+  else
+    o.value(held.value());
+}
+
+/// What reads as a `T` is held in the value tree of its written form, so that a value read from a
+/// file equals the one read again after it was written; anything else is held as it is.
+template <class T>
+StoredJson hold_typed(const json::Value& v) {
+  T typed;
+  if (docking::read_json(v, typed)) return StoredJson(json::to_value(typed));
+  return StoredJson(v);
+}
+
+}  // namespace
+
+void write_json(json::Out& o, const Layout& v) { write_typed<docking::Layout>(o, v.json); }
 json::Status read_json(const json::Value& v, Layout& out) {
-  out.json = StoredJson(v);
+  out.json = hold_typed<docking::Layout>(v);
   return {};
 }
-void write_json(json::Out& o, const Location& v) { o.value(v.json.value()); }
+void write_json(json::Out& o, const Location& v) { write_typed<docking::Location>(o, v.json); }
 json::Status read_json(const json::Value& v, Location& out) {
-  out.json = StoredJson(v);
+  out.json = hold_typed<docking::Location>(v);
   return {};
 }
 

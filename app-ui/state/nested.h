@@ -3,9 +3,10 @@
 // choices, saved workspaces, the hidden-panel memory and the stored shortcut overrides; and two
 // records never written to ui.json, the per-pane `View` and its JSON for inspection.
 //
-// Values of subsystems not built yet (the docking `Layout` and `Location`) are kept as the JSON
-// they were read from, behind small typed holders, so that a file passes through unchanged; their
-// readers accept any JSON value until the docking model types them.
+// The docking `Layout` and `Location` are kept as JSON behind small typed holders until the panel
+// docking holds real layouts: a value the docking model reads is held in its written form and
+// always written through the docking model's writer; any other value is held as it was read (the
+// repair of ui.json removes such values first, and `ui_json_text` refuses a state holding one).
 
 #include <array>
 #include <cstdint>
@@ -43,7 +44,7 @@ class StoredJson {
   std::shared_ptr<const base::json::Value> value_;
 };
 
-/// The docking layout, held as stored until the docking model types it. Reads any value.
+/// The docking layout as JSON. Reads any value.
 struct Layout {
   StoredJson json;
   friend bool operator==(const Layout&, const Layout&) = default;
@@ -51,7 +52,7 @@ struct Layout {
 void write_json(base::json::Out&, const Layout&);
 base::json::Status read_json(const base::json::Value&, Layout&);
 
-/// Where a hidden panel sat, held as stored. Reads any value.
+/// Where a hidden panel sat, as JSON. Reads any value.
 struct Location {
   StoredJson json;
   friend bool operator==(const Location&, const Location&) = default;

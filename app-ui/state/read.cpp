@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/json_storable.h"
+#include "ui/docking/json.h"
 
 namespace vt::app_ui::state {
 namespace json = base::json;
@@ -38,7 +39,41 @@ bool keep_readable_members(json::Value& map, const DockingSeams& seams) {
   return all;
 }
 
+/// The first docking value of `state` that the docking model would not read back, named by its key.
+std::optional<std::string> unreadable_docking(const UiState& state) {
+  const auto check = [](const std::string& where, const std::optional<Layout>& docking,
+                        const HiddenPanels& hidden) -> std::optional<std::string> {
+    if (docking) {
+      ui::docking::Layout layout;
+      if (auto s = read_json(docking->json.value(), layout); !s)
+        return fmt::format("`{}docking` is not a docking layout: {}", where, s.error().message);
+    }
+    for (const auto& [panel, held] : hidden.entries()) {
+      ui::docking::Location location;
+      if (auto s = read_json(held.json.value(), location); !s)
+        return fmt::format("`{}dockingHidden` of `{}` is not a location: {}", where, panel, s.error().message);
+    }
+    return std::nullopt;
+  };
+  if (auto p = check("", state.docking, state.docking_hidden)) return p;
+  for (std::size_t i = 0; i < state.custom_workspaces.size(); ++i) {
+    const SavedWorkspace& w = state.custom_workspaces[i];
+    if (auto p = check(fmt::format("customWorkspaces[{}].", i), w.docking, w.docking_hidden)) return p;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool docking_layout_reads(const json::Value& v) {
+  ui::docking::Layout layout;
+  return bool(read_json(v, layout));
+}
+
+bool docking_location_reads(const json::Value& v) {
+  ui::docking::Location location;
+  return bool(read_json(v, location));
+}
 
 bool recover_docking(json::Value& value, const DockingSeams& seams) {
   if (!value.is_object()) return true;
@@ -96,7 +131,7 @@ bool migrate(std::optional<Layout>& docking, std::vector<FloatingPanel>& floatin
 json::Result<ReadState> read_preferences(std::string_view bytes, const DockingSeams& seams) {
   if (bytes.size() > k_max_ui_json_bytes) return std::unexpected(json::Error{too_long()});
   // 1. A repeated key keeps its later value.
-  auto tree = json::parse(bytes);
+  auto tree = json::parse(bytes, {.max_depth = k_ui_json_nesting});
   if (!tree) return std::unexpected(tree.error());
   json::Value& root = *tree;
   // 2. The docking keys of the state itself.
@@ -128,6 +163,7 @@ json::Result<ReadState> read_preferences(std::string_view bytes, const DockingSe
 }
 
 std::expected<std::string, std::string> ui_json_text(const UiState& state) {
+  if (auto problem = unreadable_docking(state)) return std::unexpected(std::move(*problem));
   if (auto problem = json::first_unstorable([&](json::Out& o) { write_json(o, state); }))
     return std::unexpected(std::move(*problem));
   std::string text = json::to_text(state, json::Style::pretty);

@@ -5,9 +5,10 @@
 // dock layout costs only itself, never the whole file. The clean flag tells the caller whether
 // anything had to be dropped; the caller keeps a copy of the file when it is false.
 //
-// The docking checks belong to the docking model and the panel docking, which are not built yet:
-// they come in as `DockingSeams`. Until those land, any JSON is a layout and a location, no layout
-// is dock-only, and so the repair keeps whatever parsed and the migration keeps layouts as they are.
+// The docking checks come in as `DockingSeams`: by default a layout and a location are what the
+// docking model's readers read, so the repair drops an unreadable "docking" value or hidden-panel
+// location and keeps the rest of the file. The panel docking is not built yet: until it is, no
+// layout is dock-only and the migration keeps layouts as they are.
 //
 // The writer refuses whatever the reader would refuse, so a file it wrote always reads back.
 
@@ -29,12 +30,21 @@ namespace vt::app_ui::state {
 /// sets and dock layouts a user gathers, far below what would strain memory at start.
 inline constexpr std::uint64_t k_max_ui_json_bytes = std::uint64_t{16} << 20;
 
+/// Deeper nesting is not parsed. A docking tree takes two levels a node: the deepest valid layout
+/// of a saved workspace (a dock at depth 64) needs 139 levels, and one the docking reader refuses
+/// by itself (a window of 66 nested splits) 141; past those a file is a damaged one.
+inline constexpr std::size_t k_ui_json_nesting = 160;
+
+/// Whether `v` reads as a docking layout, and as the location of a hidden panel.
+[[nodiscard]] bool docking_layout_reads(const base::json::Value& v);
+[[nodiscard]] bool docking_location_reads(const base::json::Value& v);
+
 /// What the docking model and the panel docking decide about stored layouts.
 struct DockingSeams {
-  /// A "docking" value reads as a layout (`Layout`'s reader); null is handled before.
-  std::function<bool(const base::json::Value&)> layout_reads = [](const base::json::Value&) { return true; };
+  /// A "docking" value reads as a layout; null is handled before.
+  std::function<bool(const base::json::Value&)> layout_reads = docking_layout_reads;
   /// A value reads as the `Location` of a hidden panel.
-  std::function<bool(const base::json::Value&)> location_reads = [](const base::json::Value&) { return true; };
+  std::function<bool(const base::json::Value&)> location_reads = docking_location_reads;
   /// None of the layout's panels is the canvas: a layout of the older dock-only form.
   std::function<bool(const Layout&)> dock_only = [](const Layout&) { return false; };
   /// The conversion of a dock-only layout, given the hidden panel ids in order, the dock-expanded
@@ -79,8 +89,8 @@ bool migrate(std::optional<Layout>& docking, std::vector<FloatingPanel>& floatin
              bool dock_expanded, const std::optional<IconGroups>& icon_groups, const DockingSeams& seams = {});
 
 /// The text stored as ui.json (two-space indent, keys in write order), or why it would not read
-/// back, naming the field: a number that is not finite, a text that is not UTF-8, a text past the
-/// cap.
+/// back, naming the field: a docking layout or hidden-panel location the docking model does not
+/// read, a number that is not finite, a text that is not UTF-8, a text past the cap.
 [[nodiscard]] std::expected<std::string, std::string> ui_json_text(const UiState& state);
 
 }  // namespace vt::app_ui::state

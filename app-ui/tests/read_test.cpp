@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "app-ui/state/read.h"
 #include "app-ui/tests/fake_docking.h"
 #include "app-ui/tests/state_kit.h"
+#include "ui/docking/json.h"
 
 namespace vt::app_ui::state {
 namespace {
@@ -129,18 +132,85 @@ TEST(ReadPreferences, RepairTableWithTheCleanFlag) {
   }
 }
 
-TEST(ReadPreferences, UntilTheDockingModelLandsEveryParsedLayoutIsKept) {
-  auto r = read_preferences(R"({"docking": [1, {"a": null}], "dockingHidden": [["a", null], ["b", 7]],
-                                "floating": [["pages", [1, 2]]]})");
-  ASSERT_TRUE(r) << r.error().message;
-  EXPECT_TRUE(r->clean);
-  EXPECT_EQ(r->state.docking->json.value(), json::parse(R"([1, {"a": null}])").value());
-  EXPECT_EQ(r->state.docking_hidden.keys(), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(r->state.floating.size(), 1u);
-  // Still, what is not a [panel id, location] pair goes.
-  auto pairs = read_preferences(R"({"dockingHidden": [["a", 1], ["b"]]})");
-  ASSERT_TRUE(pairs);
-  EXPECT_FALSE(pairs->clean);
+// With the docking model's readers: what does not read as a layout or a location goes, the rest
+// of the file stays, and the flag tells.
+TEST(ReadPreferences, TheDockingReadersDecideWhatIsKept) {
+  const std::string good_layout = R"({"root": {"Tabs": {"panels": ["canvas"], "active": 0}}, "floating": []})";
+  const std::string good_location = R"({"placement": {"Split": "Left"}})";
+  const auto splits = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+      s += fmt::format(R"({{"Split": {{"axis": "Horizontal", "size": {{"Ratio": 0.5}}, "second": {{"Tabs": {{"panels": ["s{}"], "active": 0}}}}, "first": )", i);
+    return s + R"({"Tabs": {"panels": ["leaf"], "active": 0}})" + std::string(std::size_t(n) * 2, '}');
+  };
+  struct Row {
+    const char* name;
+    std::string text;
+    bool clean;
+    bool docking;
+    std::vector<std::string> hidden;
+  };
+  const Row rows[] = {
+      {"a layout and a location", R"({"docking": )" + good_layout + R"(, "dockingHidden": [["a", )" + good_location + "]]}",
+       true, true, {"a"}},
+      {"any other JSON as a layout", R"({"docking": [1, {"a": null}], "dockingHidden": [["a", )" + good_location + "]]}",
+       false, false, {"a"}},
+      {"a layout without floating", R"({"docking": {"root": null}})", false, false, {}},
+      {"a ratio past the float range", R"({"docking": {"root": {"Split": {"axis": "Vertical", "size": {"Ratio": 1e39},
+          "first": {"Tabs": {"panels": ["a"], "active": 0}}, "second": {"Tabs": {"panels": ["b"], "active": 0}}}},
+          "floating": []}})",
+       false, false, {}},
+      {"66 nested splits", R"({"docking": {"root": )" + splits(66) + R"(, "floating": []}})", false, false, {}},
+      {"65 nested splits (read, refused later by validate)",
+       R"({"docking": {"root": )" + splits(65) + R"(, "floating": []}})", true, true, {}},
+      {"locations that do not read", R"({"docking": )" + good_layout + R"(, "dockingHidden": [["a", 1], ["b", )" +
+           good_location + R"(], ["c", {"placement": "Tab"}], ["d", {}]]})",
+       false, true, {"b"}},
+      {"a location object", R"({"dockingHidden": {"a": )" + good_location + R"(, "b": {"anchor": "a"}}})", false, false, {"a"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto whole = read_preferences(row.text.substr(0, row.text.size() - 1) + R"(, "rulers": false, "floating": [["pages", [1, 2]]]})");
+    ASSERT_TRUE(whole) << whole.error().message;
+    EXPECT_EQ(whole->clean, row.clean);
+    EXPECT_EQ(whole->state.docking.has_value(), row.docking);
+    EXPECT_EQ(whole->state.docking_hidden.keys(), row.hidden);
+    // The rest of the file is kept.
+    EXPECT_FALSE(whole->state.rulers);
+    EXPECT_EQ(whole->state.floating.size(), 1u);
+  }
+}
+
+// A saved workspace and the state may hold the deepest valid layouts, and they read back clean.
+TEST(ReadPreferences, TheDeepestValidLayoutsReadBack) {
+  namespace docking = ui::docking;
+  const auto chain = [](docking::Node leaf, const char* prefix) {
+    docking::Node n = std::move(leaf);
+    for (int i = 0; i < 64; ++i)
+      n = docking::Node(docking::Split(docking::SplitAxis::horizontal, docking::SplitSize::ratio(0.5f), std::move(n),
+                                       docking::tabs({fmt::format("{}{}", prefix, i)})));
+    return n;
+  };
+  docking::Layout deep;
+  docking::Column column;
+  column.groups.push_back({{"dock"}, 0, false, std::nullopt});
+  column.width = 260.0f;
+  deep.root = chain(docking::Node(docking::Dock{docking::Side::start, {column}}), "m");
+  deep.floating.push_back(docking::Floating::make(chain(docking::tabs({"leaf"}), "w"), {0, 0, 100, 100}));
+  deep.floating.back().minimized = true;
+  ASSERT_TRUE(deep.validate());
+
+  UiState u;
+  ASSERT_TRUE(read_json(json::to_value(deep), u.docking.emplace()));
+  u.custom_workspaces.emplace_back();
+  u.custom_workspaces[0].name = "Deep";
+  u.custom_workspaces[0].docking = u.docking;
+  auto text = ui_json_text(u);
+  ASSERT_TRUE(text) << text.error();
+  auto back = read_preferences(*text);
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_TRUE(back->clean);
+  EXPECT_EQ(back->state, u);
 }
 
 TEST(ReadPreferences, FailuresGiveNoState) {
@@ -170,10 +240,12 @@ TEST(ReadPreferences, RepeatedKeysKeepTheLaterValue) {
 }
 
 TEST(ReadPreferences, DepthAndByteLimits) {
-  std::string deep = R"({"docking": )" + std::string(200, '[') + std::string(200, ']') + "}";
-  EXPECT_FALSE(read_preferences(deep));
-  std::string fits = R"({"docking": )" + std::string(100, '[') + std::string(100, ']') + "}";
-  EXPECT_TRUE(read_preferences(fits));
+  // The object itself is one level.
+  const auto nested = [](std::size_t levels) {
+    return R"({"x": )" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+  };
+  EXPECT_TRUE(read_preferences(nested(k_ui_json_nesting)));
+  EXPECT_FALSE(read_preferences(nested(k_ui_json_nesting + 1)));
 
   std::string text = R"({"language": ""})";
   text.resize(k_max_ui_json_bytes, ' ');

@@ -11,8 +11,17 @@ namespace vt::app_ui::state::kit {
 
 /// A stored JSON value from its text.
 inline StoredJson stored(const char* text) { return StoredJson(base::json::parse(text).value()); }
-inline Location location(const char* text) { return Location{stored(text)}; }
-inline Layout layout(const char* text) { return Layout{stored(text)}; }
+/// As a file's value is held once read: a docking value in its written form, anything else as it is.
+inline Location location(const char* text) {
+  Location l;
+  (void)read_json(base::json::parse(text).value(), l);
+  return l;
+}
+inline Layout layout(const char* text) {
+  Layout l;
+  (void)read_json(base::json::parse(text).value(), l);
+  return l;
+}
 
 /// A state in which every key is written, none at its default.
 inline UiState rich_state() {
@@ -41,8 +50,11 @@ inline UiState rich_state() {
   u.open_panel = "liquid";
   u.workspace = "Digital Publishing";
   u.floating = {{"tabs", {10.0f, 20.0f}}};
-  u.docking = layout(R"({"main": {"tabs": ["canvas"]}})");
-  u.docking_hidden.insert("pages", location(R"({"placement": "tab"})"));
+  u.docking = layout(R"({"root": {"Split": {"axis": "Horizontal", "size": {"FixedFirst": 260},
+      "first": {"Dock": {"side": "Start", "columns": [{"groups": [{"panels": ["layers"], "active": 0}], "width": 260}]}},
+      "second": {"Tabs": {"panels": ["canvas"], "active": 0}}}},
+      "floating": [{"id": 12345678901234567891, "panels": ["links"], "rect": [40, 50, 300, 400]}]})");
+  u.docking_hidden.insert("pages", location(R"({"anchor": "layers", "placement": {"Group": {"below": true}}})"));
   u.icon_groups = IconGroups{{"pages", "layers"}};
   u.units = geom::Unit::millimeters;
   u.custom_workspaces.emplace_back();

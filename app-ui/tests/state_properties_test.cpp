@@ -9,8 +9,9 @@
 #include <rapidcheck/gtest.h>
 
 #include "app-ui/state/read.h"
-#include "app-ui/tests/fake_docking.h"
 #include "app-ui/tests/state_kit.h"
+#include "ui/docking/json.h"
+#include "ui/docking/tests/layouts.h"
 
 namespace vt::app_ui::state {
 namespace {
@@ -40,6 +41,24 @@ std::optional<std::array<float, 2>> maybe_pair() {
 }
 StoredJson stored() {
   return StoredJson(json::Value{{"k", text()}, {"n", *rc::gen::arbitrary<std::int64_t>()}, {"list", {1, 2.5, nullptr}}});
+}
+/// A valid docking layout as a file's value is held once read, and (hidden) the locations of up to
+/// three of its panels.
+Layout docking_layout() {
+  const ui::docking::Layout generated = *ui::docking::kit::valid_layout();
+  Layout held;
+  RC_ASSERT(read_json(json::to_value(generated), held).has_value());
+  return held;
+}
+void hide_some(HiddenPanels& hidden) {
+  const ui::docking::Layout source = *ui::docking::kit::valid_layout();
+  int n = pick(0, 4);
+  for (const std::string_view panel : source.panels()) {
+    if (n-- == 0) break;
+    Location held;
+    RC_ASSERT(read_json(json::to_value(source.location(panel).value()), held).has_value());
+    hidden.insert(std::string(panel), std::move(held));
+  }
 }
 template <class E>
 E one_of(std::initializer_list<E> values) {
@@ -78,8 +97,8 @@ UiState random_state() {
   if (coin()) u.shortcut_sets.json = stored();
   u.dock_tab = text();
   for (int n = pick(0, 3); n > 0; --n) u.floating.push_back({text(), {number_f32(), number_f32()}});
-  if (coin()) u.docking = Layout{stored()};
-  for (const auto& id : texts()) u.docking_hidden.insert(id, Location{stored()});
+  if (coin()) u.docking = docking_layout();
+  hide_some(u.docking_hidden);
   u.dock_expanded = coin();
   if (coin()) u.icon_groups = IconGroups{texts(), texts()};
   u.units = one_of({geom::Unit::points, geom::Unit::ha, geom::Unit::inches_decimal});
@@ -91,7 +110,8 @@ UiState random_state() {
     w.keep_panels = coin();
     // A stale open panel would be cleared on reading; only the three that stay are drawn.
     if (coin()) w.open_panel = one_of<std::string>({"liquid", "buttons", "swatches"});
-    if (coin()) w.docking = Layout{stored()};
+    if (coin()) w.docking = docking_layout();
+    if (coin()) hide_some(w.docking_hidden);
     if (coin()) w.hidden_menu_items = texts();
     u.custom_workspaces.push_back(std::move(w));
   }
@@ -128,15 +148,14 @@ RC_GTEST_PROP(UiStateProperties, MutatedFilesFailOrReadAStateThatWritesBackReada
       default: file.erase(at, 1);
     }
   }
-  const auto seams = kit::fake_seams();
-  auto r = read_preferences(file, seams);
+  auto r = read_preferences(file);
   if (!r) {
     RC_ASSERT(!r.error().message.empty());
     return;
   }
   auto again = ui_json_text(r->state);
   RC_ASSERT(again.has_value());
-  auto second = read_preferences(*again, seams);
+  auto second = read_preferences(*again);
   RC_ASSERT(second.has_value());
   // Writing what the written file gave changes nothing more.
   const auto rewritten = ui_json_text(second->state);

@@ -280,6 +280,22 @@ TEST(UiStateFile, WriterRefusesWhatTheReaderRefusesNamingTheField) {
        },
        "`recentNewDocuments[0].width` must be a finite number"},
       {[](UiState& u) { u.shortcuts.insert("a", {std::string("\xc3", 1)}); }, "`shortcuts.a` is not UTF-8"},
+      // Docking values go through the docking model's writer, which refuses what its reader would.
+      {[](UiState& u) { u.docking = Layout{StoredJson(json::Value{{"tree", 1}})}; },
+       "`docking` is not a docking layout: missing field `floating`"},
+      {[](UiState& u) {
+         u.custom_workspaces.emplace_back();
+         u.custom_workspaces[0].docking_hidden.insert("pages", Location{StoredJson(json::Value::object())});
+       },
+       "`customWorkspaces[0].dockingHidden` of `pages` is not a location: missing field `placement`"},
+      {[](UiState& u) {
+         json::Value layout = json::parse(R"({"root": {"Split": {"axis": "Vertical", "size": {"Ratio": 0.5},
+             "first": {"Tabs": {"panels": ["a"], "active": 0}}, "second": {"Tabs": {"panels": ["b"], "active": 0}}}},
+             "floating": []})").value();
+         layout["root"]["Split"]["size"]["Ratio"] = std::numeric_limits<double>::quiet_NaN();
+         u.docking = Layout{StoredJson(layout)};
+       },
+       "`docking.root.Split.size.Ratio` must be a finite number"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.problem);

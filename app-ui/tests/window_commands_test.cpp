@@ -98,8 +98,12 @@ void customise(state::UiState& st) {
   st.dock_expanded = false;
   st.open_panel = "glyphs";
   st.floating = {{"pages", {1.0f, 2.0f}}};
-  st.docking = state::Layout{state::StoredJson(Json{{"tree", 1}})};
-  st.docking_hidden.insert("links", state::Location{state::StoredJson(Json("left"))});
+  // Held as a file's values are once read: a layout and a location the docking model reads.
+  (void)read_json(base::json::parse(R"({"root": {"Tabs": {"panels": ["canvas"], "active": 0}}, "floating": []})").value(),
+                  st.docking.emplace());
+  state::Location links;
+  (void)read_json(base::json::parse(R"({"placement": {"Split": "Left"}})").value(), links);
+  st.docking_hidden.insert("links", std::move(links));
   st.icon_groups = state::IconGroups{{"a"}};
   st.hidden_menu_items = {"File/Package…"};
 }

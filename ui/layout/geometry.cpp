@@ -99,10 +99,9 @@ json::Status read_json(const json::Value& v, SplitAxis& out) {
 void write_json(json::Out& out, const SplitSize& size) {
   out.begin_object();
   out.key(k_size_names[std::size_t(size.kind)]);
-  if (finite(size.value))
-    out.number_f32(size.value);
-  else
-    out.null();
+  // The text writers put null for a number that is not finite; handing them the number lets a
+  // writer's storable check see it and refuse it.
+  out.number_f32(size.value);
   out.end_object();
 }
 
