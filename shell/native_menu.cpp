@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/i18n/i18n.h"
+#include "app-ui/menus/tree.h"
 #include "app-ui/menus/ui_commands.h"
 
 namespace vt::shell::native_menu {
@@ -72,29 +73,39 @@ std::optional<std::string> key_name(std::string_view part) {
 
 bool is_null(const Json& params) { return params.is_null(); }
 
-}  // namespace
-
-// [SECTION] Seams and labels
-
-std::string double_ampersands(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    out += c;
-    if (c == '&') out += '&';
+/// The bar's form of the menus' entries; a default shortcut an entry carries is not needed, the
+/// bar asks the current set for every command.
+std::vector<Entry> entries_of(const std::vector<app_ui::menus::Item>& items) {
+  std::vector<Entry> out;
+  out.reserve(items.size());
+  for (const app_ui::menus::Item& item : items) {
+    if (item.is_separator()) out.push_back(Entry{Separator{}});
+    if (item.is_submenu()) out.push_back(Entry{Submenu{item.label, entries_of(item.items)}});
+    if (item.is_command()) out.push_back(Entry{Command{item.label, item.id, item.params}});
   }
   return out;
 }
 
+}  // namespace
+
+// [SECTION] Seams and labels
+
+std::string double_ampersands(std::string_view text) { return app_ui::menus::tree::native_label(text); }
+
 MenuSeams default_menu_seams() {
   MenuSeams s;
-  s.tree = [](const app_ui::VellumtroveApp&) { return std::vector<Submenu>{}; };
-  s.recent_items = [](const app_ui::VellumtroveApp&) { return std::vector<Entry>{}; };
+  s.tree = [](const app_ui::VellumtroveApp&) {
+    std::vector<Submenu> out;
+    for (const auto& [title, items] : app_ui::menus::tree::native_menu_tree())
+      out.push_back(Submenu{std::string(title), entries_of(items)});
+    return out;
+  };
+  s.recent_items = [](const app_ui::VellumtroveApp& app) { return entries_of(app_ui::menus::tree::recent_items(app)); };
   s.shortcut_of = [](const app_ui::VellumtroveApp&, std::string_view) { return std::optional<std::string>{}; };
   s.checked = [](const app_ui::VellumtroveApp&, std::string_view, const Json&) { return std::optional<bool>{}; };
   s.enabled = [](const app_ui::VellumtroveApp&, ui::Context&, std::string_view) { return true; };
   s.recording = [](const app_ui::VellumtroveApp&) { return false; };
-  s.native_label = [](std::string_view text) { return double_ampersands(text); };
+  s.native_label = [](std::string_view text) { return app_ui::menus::tree::native_label(text); };
   return s;
 }
 

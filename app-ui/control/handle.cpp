@@ -8,6 +8,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/control/written.h"
 #include "app-ui/dialogs/dialog.h"
+#include "app-ui/menus/tables.h"
 #include "base/utf8.h"
 #include "engine/command.h"
 #include "engine/file_access.h"
@@ -36,6 +37,20 @@ std::string_view tool_catalog() {
     base::json::TreeOut out;
     engine::catalog::write_catalog(out);
     return base::utf8::sanitize(base::json::dump(out.result(), base::json::Style::compact));
+  }();
+  return written;
+}
+
+/// The menu tables are constant too: "ui.menu.list" sends them as [title, lines] pairs, written once.
+std::string_view menu_tables() {
+  static const std::string written = [] {
+    Json out = Json::array();
+    for (const menus::tables::Menu& menu : menus::tables::all()) {
+      Json lines = Json::array();
+      for (const std::string_view line : menu.lines) lines.push_back(line);
+      out.push_back(Json::array({menu.title, std::move(lines)}));
+    }
+    return base::json::dump(out, base::json::Style::compact);
   }();
   return written;
 }
@@ -138,8 +153,9 @@ Outcome handle_request(VellumtroveApp& app, ui::Context& ctx, const ControlReque
     return ok(nullptr);
   }
   if (m == "ui.set") return methods::ui_set(app, params);
-  // The menu tables and the docking are not built yet.
-  if (m == "ui.menu.list" || m == "ui.docking") return not_built();
+  if (m == "ui.menu.list") return written_success(menu_tables());
+  // The docking is not built yet.
+  if (m == "ui.docking") return not_built();
   if (m == "ui.menu.invoke") {
     const Json* given = param::member(params, "params");
     if (given && !given->is_null()) return methods::command(app, request, params);

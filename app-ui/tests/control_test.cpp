@@ -14,6 +14,7 @@
 
 #include "app-ui/control/handle.h"
 #include "app-ui/control/written.h"
+#include "app-ui/menus/tables.h"
 #include "app-ui/menus/ui_commands.h"
 #include "app-ui/tests/app_kit.h"
 #include "engine/families.h"
@@ -123,6 +124,33 @@ std::string table_get_line(int id, std::pair<std::uint64_t, std::uint64_t> at, s
                      id, at.first, at.second, more);
 }
 
+/// The "ui.menu.list" answer as the tables spell it: each line a JSON string with only its quotation
+/// marks and backslashes escaped (the tables hold no control characters).
+std::string menu_list_answer(std::string_view id) {
+  std::string out = fmt::format("{{\"id\":{},\"ok\":true,\"result\":[", id);
+  const auto quoted = [&](std::string_view text) {
+    out += '"';
+    for (const char c : text) {
+      EXPECT_GE(static_cast<unsigned char>(c), 0x20) << text;
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  };
+  for (const app_ui::menus::tables::Menu& menu : app_ui::menus::tables::all()) {
+    if (out.back() != '[') out += ',';
+    out += '[';
+    quoted(menu.title);
+    out += ",[";
+    for (std::size_t k = 0; k < menu.lines.size(); ++k) {
+      if (k > 0) out += ',';
+      quoted(menu.lines[k]);
+    }
+    out += "]]";
+  }
+  return out + "]}\n";
+}
+
 /// The answer line of a direct outcome with this id, as the server writes it.
 std::string line_of(Json answer, Json id) {
   answer["id"] = std::move(id);
@@ -223,6 +251,9 @@ TEST(ControlWire, RequestLinesAndTheirAnswers) {
       // The tool catalogue's answer is written once: its lines are those of the tree built afresh.
       {R"({"id":{"k":["ü"]},"method":"ui.tool.list"})", "", [] { return control::ok(fresh_tool_catalog()); }},
       {R"({"method":"ui.tool.list"})", "", [] { return control::ok(fresh_tool_catalog()); }},
+      // The nine tables, byte for byte; parameters are not read.
+      {R"({"id":31,"method":"ui.menu.list"})", menu_list_answer("31")},
+      {R"({"id":32,"method":"ui.menu.list","params":{"menu":"File"}})", menu_list_answer("32")},
   };
   std::vector<std::string> lines;
   for (const Row& r : rows) lines.push_back(r.line);

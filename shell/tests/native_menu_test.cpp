@@ -1,16 +1,18 @@
 // The native menu bar over a recording library and a small fake menu tree: key equivalents, the
-// bar as built, choices queued behind injected input, rebuilds and the timed refresh; and the
-// Linux backend, which builds nothing.
+// bar as built, choices queued behind injected input, rebuilds and the timed refresh; the bar over
+// the menus' real tree; and the Linux backend, which builds nothing.
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app-ui/app/app.h"
+#include "app-ui/menus/tables.h"
 #include "engine/session.h"
 #include "shell/native_menu.h"
 #include "shell/services.h"
@@ -367,6 +369,90 @@ TEST(NativeMenuPoll, RecentFilesReplaceTheirItems) {
   EXPECT_EQ(f.backend.lines(recent), std::vector<std::string>{"vt2|[de] Clear Recent||on"});
   EXPECT_FALSE(m.actions.contains("vt-recent0"));
   EXPECT_EQ(f.backend.installs, 1);
+}
+
+// The default seams carry the menus' own native tree and recent-file entries.
+TEST(NativeMenuRealTree, OpenRecentCjkAndTheApplicationMenuCommands) {
+  MenuFixture f;
+  const MenuSeams real = default_menu_seams();
+  const auto with_real_tree = [&] {
+    MenuSeams s = f.seams();
+    s.tree = real.tree;
+    s.recent_items = real.recent_items;
+    return s;
+  };
+  const NativeMenu off = NativeMenu::install(f.app, f.tk, f.backend, with_real_tree());
+  ASSERT_TRUE(off.built());
+  EXPECT_EQ(f.backend.lines(*f.backend.installed),
+            (std::vector<std::string>{"> Pellam Layout", "> File", "> Edit", "> Layout", "> Type", "> Object",
+                                      "> Table", "> View", "> Window", "> Help"}));
+  ASSERT_TRUE(off.recent_submenu);
+  EXPECT_EQ(off.recent_submenu, f.backend.menu({"File", "Open Recent"}));
+  const std::vector<std::string> window = f.backend.lines(f.backend.menu({"Window"}));
+  ASSERT_GE(window.size(), 3u);
+  EXPECT_TRUE(window[0].ends_with("|Minimize||on")) << window[0];
+  EXPECT_EQ(window[1], "---");
+  EXPECT_EQ(window[2], "> Arrange");
+  // The tree's items are numbered from vt1; the application menu's commands are only there.
+  std::set<std::string> commands;
+  std::size_t numbered = 0;
+  for (const auto& [id, action] : off.actions) {
+    if (!id.starts_with("vt") || id.starts_with("vt-")) continue;
+    ++numbered;
+    commands.insert(action.first);
+  }
+  EXPECT_TRUE(off.actions.contains("vt1"));
+  EXPECT_TRUE(off.actions.contains(fmt::format("vt{}", numbered)));
+  for (const std::string_view gone : {"app.quit", "help.about", "help.discord", "app.preferences"})
+    EXPECT_FALSE(commands.contains(std::string(gone))) << gone;
+  const std::vector<std::string_view> cjk = {"type.tateChuYoko", "type.kenten", "type.warichu", "app.rubyDialog"};
+  const auto id_of = [](std::string_view line) {
+    line.remove_prefix(line.find(':') + 1);
+    return line.substr(0, line.find('|'));
+  };
+  std::size_t cjk_in_tables = 0;
+  for (const std::string_view id : cjk) {
+    EXPECT_FALSE(commands.contains(std::string(id))) << id;
+    for (const app_ui::menus::tables::Menu& menu : app_ui::menus::tables::all())
+      for (const std::string_view line : menu.lines)
+        if (id_of(line) == id) ++cjk_in_tables;
+  }
+  ASSERT_GT(cjk_in_tables, 0u);
+
+  // With the CJK features on, the same build numbers those items too, and nothing else changes.
+  MenuFixture g;
+  g.app.session.prefs.cjk_features = true;
+  MenuSeams s = g.seams();
+  s.tree = real.tree;
+  s.recent_items = real.recent_items;
+  const NativeMenu on = NativeMenu::install(g.app, g.tk, g.backend, std::move(s));
+  std::size_t numbered_on = 0;
+  std::size_t cjk_on = 0;
+  for (const auto& [id, action] : on.actions) {
+    if (!id.starts_with("vt") || id.starts_with("vt-")) continue;
+    ++numbered_on;
+    if (std::ranges::find(cjk, action.first) != cjk.end()) ++cjk_on;
+  }
+  EXPECT_EQ(cjk_on, cjk_in_tables);
+  EXPECT_EQ(numbered_on, numbered + cjk_in_tables);
+}
+
+TEST(NativeMenuRealTree, RecentFilesAreLabelledByTheirNames) {
+  MenuFixture f;
+  const MenuSeams real = default_menu_seams();
+  MenuSeams s = f.seams();
+  s.tree = real.tree;
+  s.recent_items = real.recent_items;
+  NativeMenu m = NativeMenu::install(f.app, f.tk, f.backend, std::move(s));
+  f.app.session.prefs.recent_files = {"/d/a & b.vellumtrove", "/d/c\xFF.idml"};
+  m.poll(f.app, f.tk);
+  const std::vector<std::string> recent = f.backend.lines(f.backend.menu({"File", "Open Recent"}));
+  ASSERT_EQ(recent.size(), 4u);
+  EXPECT_EQ(recent[0], "vt-recent0|a && b.vellumtrove||on");
+  EXPECT_EQ(recent[1], "vt-recent1|c\xEF\xBF\xBD.idml||on");
+  EXPECT_EQ(recent[2], "---");
+  EXPECT_TRUE(recent[3].ends_with("|Clear Recent Files||on")) << recent[3];
+  EXPECT_EQ(m.actions.at("vt-recent1"), (std::pair<std::string, Json>{"app.openRecent", Json{{"index", 1}}}));
 }
 
 TEST(NativeMenuLinux, TheNoneBackendBuildsNothing) {
