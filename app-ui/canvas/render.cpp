@@ -40,16 +40,32 @@ struct Region {
 };
 
 /// 4. Up to a quarter of the canvas's extent beyond it on each side, as far as the largest texture
-/// side allows; none once the canvas alone reaches it.
-Region region_for(const ui::Rect& canvas, const Xf& xf, double max_points) {
+/// side allows; none once the canvas alone reaches it. Both edges then go out to whole device pixels
+/// (in, when out would pass the largest side), so that the texture's pixels fall on the screen's
+/// one to one: a region ending between two pixels is drawn resampled, and blurred.
+Region region_for(const ui::Rect& canvas, const Xf& xf, double max_points, double ppp) {
   Region r;
+  const float start[2] = {canvas.min.x, canvas.min.y};
   const float extent[2] = {canvas.width(), canvas.height()};
   for (int i = 0; i < 2; ++i) {
     const double size = extent[i];
     const double margin =
         base::max_num(base::min_num(size * k_margin_share, (max_points - size) * 0.5), 0.0);
-    r.size[i] = static_cast<float>(size + 2.0 * margin);
-    r.origin[i] = xf.origin[i] - margin / xf.zoom;
+    const double lo = (double(start[i]) - margin) * ppp, hi = (double(start[i]) + size + margin) * ppp;
+    double lo_px = std::floor(lo), hi_px = std::ceil(hi);
+    if ((hi_px - lo_px) / ppp > max_points) {
+      lo_px = std::ceil(lo);
+      hi_px = std::floor(hi);
+    }
+    if (!(hi_px > lo_px) || !std::isfinite(lo_px) || !std::isfinite(hi_px)) {
+      // Nothing whole to snap to: the region as it is.
+      r.size[i] = static_cast<float>(size + 2.0 * margin);
+      r.origin[i] = xf.origin[i] - margin / xf.zoom;
+      continue;
+    }
+    const double before = double(start[i]) - lo_px / ppp;  // points left of (above) the canvas
+    r.size[i] = static_cast<float>((hi_px - lo_px) / ppp);
+    r.origin[i] = xf.origin[i] - before / xf.zoom;
   }
   return r;
 }
@@ -406,7 +422,7 @@ void render_texture(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore& sto
   if (!(ppp > 0.0f) || !std::isfinite(ppp)) ppp = 1.0f;
   const double max_points = double(store.max_side()) / ppp;
   // 4.
-  const Region region = region_for(canvas, xf, max_points);
+  const Region region = region_for(canvas, xf, max_points, ppp);
   TextureState here;
   here.origin = region.origin;
   here.zoom = xf.zoom;
