@@ -1,7 +1,7 @@
 // The program itself on Xvfb, driven over its control channel and by xdotool: the canvas shows the
 // sample's first page exactly as the page renderer draws it at the same zoom at window sizes of
 // every margin ending (every channel within 1, and the same comparison with the view shifted by
-// one pixel fails), Ctrl + wheel over the
+// one pixel fails), the rulers show their ticks and numbers, Ctrl + wheel over the
 // canvas zooms by the wheel's factor, a drag with the selection tool moves a frame by the dragged
 // distance divided by the zoom, and an input method's marked text is underlined at the caret and
 // its commit typed.
@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -244,6 +245,60 @@ TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAtEveryWindowSizeA
     if (zoom == 1.0) std::this_thread::sleep_for(50ms);
   }
   EXPECT_NEAR(zoom, 1.15, 1e-12);
+}
+
+TEST(CanvasWindow, TheRulersShowTicksAndNumbersInTheirBands) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
+  const Json rect = Json::array({15.0, 15.0, 1416.0, 876.0});
+  p.result("ui.resize", Json{{"width", 1441}, {"height", 901}});
+  p.result("ui.set", Json{{"rulers", true}});
+  p.settled([&](const Json& i) { return i["canvasRect"] == rect; });
+  const fs::path shot_path = p.tmp.path() / "rulers.png";
+  // Pixels of the band unlike its own colour (the one most of the band shows), counted along the
+  // band's inner edge (the ticks) and across its outer part (the numbers).
+  const auto count = [](const images::codec::Image& shot, bool top) {
+    const auto at = [&](int x, int y) { return &shot.data[(std::size_t(y) * shot.width + std::size_t(x)) * 4]; };
+    const int length = top ? 1431 : 891;
+    std::map<std::uint32_t, int> colours;
+    for (int a = 15; a < length; ++a)
+      for (int b = 0; b < 15; ++b) {
+        const std::uint8_t* px = top ? at(a, b) : at(b, a);
+        ++colours[std::uint32_t(px[0]) << 16 | std::uint32_t(px[1]) << 8 | px[2]];
+      }
+    std::uint32_t band = 0;
+    int most = 0;
+    for (const auto& [c, n] : colours)
+      if (n > most) band = c, most = n;
+    const auto unlike = [&](const std::uint8_t* px) {
+      const int r = int(band >> 16), g = int(band >> 8 & 255), b = int(band & 255);
+      return std::abs(px[0] - r) + std::abs(px[1] - g) + std::abs(px[2] - b) > 60;
+    };
+    int ticks = 0, marks = 0;
+    for (int a = 15; a < length; ++a) {
+      ticks += unlike(top ? at(a, 13) : at(13, a));
+      for (int b = 1; b < 10; ++b) marks += unlike(top ? at(a, b) : at(b, a));
+    }
+    return std::pair{ticks, marks};
+  };
+  std::pair<int, int> top, left;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    p.result("ui.screenshot", Json{{"path", shot_path.string()}});
+    const std::optional<images::codec::Image> shot = read_png(shot_path);
+    ASSERT_TRUE(shot);
+    ASSERT_GE(shot->width, 1441u);
+    top = count(*shot, true);
+    left = count(*shot, false);
+    if (top.first > 40 && left.first > 40) break;
+    std::this_thread::sleep_for(250ms);
+  }
+  // Minor ticks every few points along both bands, and numbers beside the major ones.
+  EXPECT_GT(top.first, 40);
+  EXPECT_GT(left.first, 40);
+  EXPECT_GT(top.second, 60);
+  EXPECT_GT(left.second, 60);
 }
 
 /// The program's view zoomed to 2 with the sample laid out here as the program lays it out: where
