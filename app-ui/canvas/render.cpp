@@ -18,6 +18,7 @@
 #include "engine/compose_seams.h"
 #include "render/color_tables.h"
 #include "render/damage.h"
+#include "render/raster.h"
 #include "render/renderer.h"
 #include "tools/layout.h"
 
@@ -252,20 +253,24 @@ bool patch(VellumtroveApp& app, const engine::CanvasLayout& layout, bool preview
     adopt(c, now, active.doc);
     return true;
   }
-  // 4.
+  // The patch's columns widen to the renderer's whole runs, on which it draws a part of the texture
+  // exactly as the full render drew it: cut elsewhere, an edge's pixels may come out a level apart.
   const auto px = static_cast<std::uint32_t>(x0), py = static_cast<std::uint32_t>(y0);
-  const auto pw = static_cast<std::uint32_t>(x1) - px, ph = static_cast<std::uint32_t>(y1) - py;
-  if (double(pw) * double(ph) > k_max_patch_share * double(tw) * double(th)) return false;
+  const vt::render::Columns cols =
+      vt::render::whole_columns(px, static_cast<std::uint32_t>(x1), static_cast<std::uint32_t>(tw));
+  const std::uint32_t cx = cols.x0, cw = cols.x1 - cols.x0, ph = static_cast<std::uint32_t>(y1) - py;
+  // 4. What is rendered counts.
+  if (double(cw) * double(ph) > k_max_patch_share * double(tw) * double(th)) return false;
   // 5.
   const std::vector<Placed> placed = placements(layout);
-  const geom::Affine xf{scale, 0.0, 0.0, scale, -s.origin[0] * scale - px, -s.origin[1] * scale - py};
+  const geom::Affine xf{scale, 0.0, 0.0, scale, -s.origin[0] * scale - cx, -s.origin[1] * scale - py};
   const RenderOptions options = screen_options(app, layout, preview, ppp);
-  const render_worker::Request request{*active.doc, *cache, placed, pw, ph, xf, options, active.revision, 0};
+  const render_worker::Request request{*active.doc, *cache, placed, cw, ph, xf, options, active.revision, 0};
   auto image = renderer_for(c, c.patch_renderer, Role::patch).render(request);
-  if (!image || image->width != pw || image->height != ph) return false;
+  if (!image || image->width != cw || image->height != ph) return false;
   if (app.state.proof_colors) vt::render::proof_view(image->pixels, app.state.proof_setup);
-  ui::Image pixels{pw, ph, std::move(image->pixels)};
-  if (auto written = c.texture->store().update_rect(c.texture->id(), px, py, pixels); !written) {
+  ui::Image pixels{cw, ph, std::move(image->pixels)};
+  if (auto written = c.texture->store().update_rect(c.texture->id(), cx, py, pixels); !written) {
     base::log(base::LogLevel::warn, k_target, fmt::format("canvas: {}", written.error()));
     return false;
   }
