@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -17,6 +20,9 @@
 #include "shell/gpu/startup.h"
 #include "ui/imgui_toolkit.h"
 
+// Last: Xlib's macros (None, Status, True) would clash with the headers above.
+#include <X11/Xlib.h>
+
 namespace vt::shell {
 namespace {
 
@@ -24,6 +30,49 @@ constexpr std::string_view k_log = "vellumtrove";
 
 /// SDL's drivers that show no window; it falls back to them when no display answers.
 bool shows_nothing(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
+
+/// The application whose exit hook a lost display runs; set while the frame loop runs.
+HostApp* g_running = nullptr;
+
+/// Xlib's I/O error handler: the connection to the display is gone and Xlib ends the process when
+/// this returns, so the exit hook runs here (the recovery copies and the settings need no display)
+/// and the process ends with status 1, as Xlib's own handler would end it.
+int display_lost(Display*) {
+  base::log(base::LogLevel::error, k_log, "the display went away; unsaved documents are kept as recovery copies");
+  // A second loss while the hook runs (it touches no display, but a library might) ends at once.
+  if (HostApp* app = std::exchange(g_running, nullptr)) {
+    try {
+      app->on_exit();
+    } catch (...) {
+      base::log(base::LogLevel::error, k_log, "the exit hook failed after the display went away");
+    }
+  }
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+/// Keeps `g_running` (and the handler) for the frame loop's lifetime.
+class LostDisplayGuard {
+ public:
+  explicit LostDisplayGuard(HostApp& app) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::string_view(driver) != "x11") return;
+    g_running = &app;
+    previous_ = XSetIOErrorHandler(display_lost);
+    installed_ = true;
+  }
+  ~LostDisplayGuard() {
+    if (!installed_) return;
+    g_running = nullptr;
+    XSetIOErrorHandler(previous_);
+  }
+  LostDisplayGuard(const LostDisplayGuard&) = delete;
+  LostDisplayGuard& operator=(const LostDisplayGuard&) = delete;
+
+ private:
+  XIOErrorHandler previous_ = nullptr;
+  bool installed_ = false;
+};
 
 std::uint32_t pixels(float points, float ppp) {
   const float px = std::round(points * ppp);
@@ -85,6 +134,8 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
   try {
     app = create(*toolkit);
     if (!app) return failed(Kind::application, "the application could not be made");
+    std::optional<LostDisplayGuard> lost_display;
+    lost_display.emplace(*app);
     using Clock = std::chrono::steady_clock;
     Clock::time_point last = Clock::now();
     std::optional<ui::Image> capture;
@@ -144,6 +195,7 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
       // The capture reads the frame object, which holds the last frame drawn even while hidden.
       if (w.take_capture_request()) capture = (*renderer)->capture();
     }
+    lost_display.reset();
     app->on_exit();
   } catch (const std::exception& e) {
     return failed(Kind::fault, e.what(), std::current_exception());

@@ -13,6 +13,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/frame.h"
+#include "app-ui/i18n/locale.h"
 #include "app-ui/state/read.h"
 #include "app-ui/theme/fonts.h"
 #include "base/log.h"
@@ -254,7 +255,9 @@ void read_ui_json(app_ui::VellumtroveApp& app, ui::Context& ctx, const std::file
   if (!read) {
     keep_unreadable_prefs(path, text);
   } else {
+    const std::string language = std::move(app.state.language);
     app.state = std::move(read->state);
+    if (!read->language_given) app.state.language = language;
     if (!read->clean) keep_unreadable_prefs(path, text);
   }
   app.seams.sync_keymap(app, ctx);
@@ -315,6 +318,8 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   // 7.
   const std::optional<std::filesystem::path> folder = prefs_folder();
   bool may_save_prefs = true;
+  // A language stored in ui.json wins; without one the interface speaks the locale's.
+  app->state.language = app_ui::i18n::locale_language([](const char* name) { return std::getenv(name); });
   if (folder) {
     read_ui_json(*app, tk, *folder / "ui.json");
     engine::PrefsLoad prefs = engine::load_prefs_file(*folder / "prefs.json");

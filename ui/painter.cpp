@@ -160,35 +160,84 @@ void Painter::dashed(std::span<const Vec2> points, float width, Premul color, fl
     return;
   }
   const Rgba8 c = to_straight(color);
-  std::vector<Vec2> run;
-  bool drawing = true;
-  float left = dash;  // what remains of the current dash or gap
+  const double on = dash, period = double(dash) + double(gap);
+  // Only what can reach the clip is dashed: a segment reaching far off screen would otherwise cost
+  // dashes (and memory) by its whole length. The clip grows by the width so that a dash just
+  // outside it still shows its edge.
+  const Rect clip = clips_.back();
+  const double grow = double(width) + 1.0;
+  const double lo[2] = {double(clip.min.x) - grow, double(clip.min.y) - grow};
+  const double hi[2] = {double(clip.max.x) + grow, double(clip.max.y) + grow};
+  std::vector<Vec2> run;  // the dash being drawn, kept while it turns a corner
+  const auto flush = [&] {
+    if (run.size() >= 2) emit_polyline(run, c, width, false);
+    run.clear();
+  };
+  const double cx = (lo[0] + hi[0]) * 0.5, cy = (lo[1] + hi[1]) * 0.5;
+  double along = 0.0;  // the pattern's position at the start of the segment
   for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-    Vec2 a = points[i];
-    const Vec2 b = points[i + 1];
-    float length = std::hypot(b.x - a.x, b.y - a.y);
-    if (drawing && run.empty()) run.push_back(a);
-    while (length > 0.0f) {
-      const float step = std::fmin(left, length);
-      const float t = step / length;
-      const Vec2 m{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-      if (drawing) run.push_back(m);
-      a = m;
-      length -= step;
-      left -= step;
-      if (left <= 0.0f) {
-        if (drawing) {
-          emit_polyline(run, c, width, false);
-          run.clear();
-        } else {
-          run.push_back(a);
-        }
-        drawing = !drawing;
-        left = drawing ? dash : gap;
-      }
+    const double a[2] = {points[i].x, points[i].y};
+    const double d[2] = {double(points[i + 1].x) - a[0], double(points[i + 1].y) - a[1]};
+    const double length = std::hypot(d[0], d[1]);
+    if (!std::isfinite(length) || !std::isfinite(a[0]) || !std::isfinite(a[1])) {
+      flush();
+      continue;
     }
+    if (!(length > 0.0)) continue;
+    // The segment's line as the point q nearest the clip's centre and a distance along it: measured
+    // from q, a segment whose ends are both far away keeps its precision where it crosses the clip.
+    const double u[2] = {d[0] / length, d[1] / length};
+    const double w[2] = {a[0] - cx, a[1] - cy};
+    const double across = w[0] * u[1] - w[1] * u[0];
+    const double q[2] = {cx + across * u[1], cy - across * u[0]};
+    const double sa = w[0] * u[0] + w[1] * u[1], sb = sa + length;  // the ends' distances from q
+    // The visible part s0 … s1 (Liang–Barsky).
+    double s0 = sa, s1 = sb;
+    for (int axis = 0; axis < 2 && s0 <= s1; ++axis) {
+      if (u[axis] == 0.0) {
+        if (q[axis] < lo[axis] || q[axis] > hi[axis]) s0 = s1 + 1.0;
+        continue;
+      }
+      double e0 = (lo[axis] - q[axis]) / u[axis], e1 = (hi[axis] - q[axis]) / u[axis];
+      if (e0 > e1) std::swap(e0, e1);
+      s0 = std::fmax(s0, e0);
+      s1 = std::fmin(s1, e1);
+    }
+    const bool whole_start = s0 == sa, whole_end = s1 == sb;
+    if (!(s0 <= s1)) {
+      flush();
+      along = std::fmod(along + length, period);
+      continue;
+    }
+    if (!whole_start) flush();
+    // An end left whole is the given point itself, so that a dash turning a corner meets it exactly.
+    const auto at = [&](double s) {
+      if (s == sa) return points[i];
+      if (s == sb) return points[i + 1];
+      return Vec2{float(q[0] + u[0] * s), float(q[1] + u[1] * s)};
+    };
+    // Dashes are counted by index from the first one reaching s0, in double precision; their number
+    // is bounded by the visible length, however long the segment.
+    const double phase = std::fmod(along + (s0 - sa), period);
+    const double first = s0 - phase;
+    const auto count = static_cast<std::uint64_t>(std::ceil((s1 - first) / period)) + 1;
+    for (std::uint64_t k = 0; k < count; ++k) {
+      const double start = first + double(k) * period;
+      if (start > s1) break;
+      const double d0 = std::fmax(start, s0), d1 = std::fmin(start + on, s1);
+      if (!(d0 < d1)) continue;
+      const bool continues = !run.empty() && d0 == s0 && whole_start;
+      if (!continues) {
+        flush();
+        run.push_back(at(d0));
+      }
+      run.push_back(at(d1));
+      // A dash that reaches the segment's end unclipped runs on into the next segment.
+      if (!(d1 == s1 && whole_end && start + on > s1)) flush();
+    }
+    along = std::fmod(along + length, period);
   }
-  if (drawing && run.size() >= 2) emit_polyline(run, c, width, false);
+  flush();
 }
 
 void Painter::hairline(Vec2 a, Vec2 b, Premul color) {

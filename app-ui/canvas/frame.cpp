@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -223,7 +224,9 @@ void show_into(VellumtroveApp& app, ui::Context& ctx, const ui::Rect& available,
     layout.slots = std::move(one);
   }
   const Paint paint{app, ctx, painter, xf, layout, *document, rects, response, pane};
-  const ui::ClipScope clip(painter, rects.content);
+  // The rulers lie outside the content rectangle and draw under their own clip (step 12).
+  std::optional<ui::ClipScope> clip;
+  clip.emplace(painter, rects.content);
   // 1.
   painter.fill_rect(rects.content, presentation ? k_black : tokens.workspace_bg);
   // 2.
@@ -292,7 +295,11 @@ void show_into(VellumtroveApp& app, ui::Context& ctx, const ui::Rect& available,
   if (layers.tool_overlays) layers.tool_overlays(paint);
   if (layers.ime_canvas_pass) layers.ime_canvas_pass(paint);
   // 12.
-  if (rects.rulers && layers.rulers) layers.rulers(paint);
+  if (rects.rulers && layers.rulers) {
+    clip.reset();
+    layers.rulers(paint);
+    clip.emplace(painter, rects.content);
+  }
   // 13.
   input::context_menu(app, ctx, response);
   // 14.

@@ -18,6 +18,7 @@
 #include "engine/compose_seams.h"
 #include "render/color_tables.h"
 #include "render/damage.h"
+#include "render/raster.h"
 #include "render/renderer.h"
 #include "tools/layout.h"
 
@@ -40,16 +41,32 @@ struct Region {
 };
 
 /// 4. Up to a quarter of the canvas's extent beyond it on each side, as far as the largest texture
-/// side allows; none once the canvas alone reaches it.
-Region region_for(const ui::Rect& canvas, const Xf& xf, double max_points) {
+/// side allows; none once the canvas alone reaches it. Both edges then go out to whole device pixels
+/// (in, when out would pass the largest side), so that the texture's pixels fall on the screen's
+/// one to one: a region ending between two pixels is drawn resampled, and blurred.
+Region region_for(const ui::Rect& canvas, const Xf& xf, double max_points, double ppp) {
   Region r;
+  const float start[2] = {canvas.min.x, canvas.min.y};
   const float extent[2] = {canvas.width(), canvas.height()};
   for (int i = 0; i < 2; ++i) {
     const double size = extent[i];
     const double margin =
         base::max_num(base::min_num(size * k_margin_share, (max_points - size) * 0.5), 0.0);
-    r.size[i] = static_cast<float>(size + 2.0 * margin);
-    r.origin[i] = xf.origin[i] - margin / xf.zoom;
+    const double lo = (double(start[i]) - margin) * ppp, hi = (double(start[i]) + size + margin) * ppp;
+    double lo_px = std::floor(lo), hi_px = std::ceil(hi);
+    if ((hi_px - lo_px) / ppp > max_points) {
+      lo_px = std::ceil(lo);
+      hi_px = std::floor(hi);
+    }
+    if (!(hi_px > lo_px) || !std::isfinite(lo_px) || !std::isfinite(hi_px)) {
+      // Nothing whole to snap to: the region as it is.
+      r.size[i] = static_cast<float>(size + 2.0 * margin);
+      r.origin[i] = xf.origin[i] - margin / xf.zoom;
+      continue;
+    }
+    const double before = double(start[i]) - lo_px / ppp;  // points left of (above) the canvas
+    r.size[i] = static_cast<float>((hi_px - lo_px) / ppp);
+    r.origin[i] = xf.origin[i] - before / xf.zoom;
   }
   return r;
 }
@@ -236,20 +253,24 @@ bool patch(VellumtroveApp& app, const engine::CanvasLayout& layout, bool preview
     adopt(c, now, active.doc);
     return true;
   }
-  // 4.
+  // The patch's columns widen to the renderer's whole runs, on which it draws a part of the texture
+  // exactly as the full render drew it: cut elsewhere, an edge's pixels may come out a level apart.
   const auto px = static_cast<std::uint32_t>(x0), py = static_cast<std::uint32_t>(y0);
-  const auto pw = static_cast<std::uint32_t>(x1) - px, ph = static_cast<std::uint32_t>(y1) - py;
-  if (double(pw) * double(ph) > k_max_patch_share * double(tw) * double(th)) return false;
+  const vt::render::Columns cols =
+      vt::render::whole_columns(px, static_cast<std::uint32_t>(x1), static_cast<std::uint32_t>(tw));
+  const std::uint32_t cx = cols.x0, cw = cols.x1 - cols.x0, ph = static_cast<std::uint32_t>(y1) - py;
+  // 4. What is rendered counts.
+  if (double(cw) * double(ph) > k_max_patch_share * double(tw) * double(th)) return false;
   // 5.
   const std::vector<Placed> placed = placements(layout);
-  const geom::Affine xf{scale, 0.0, 0.0, scale, -s.origin[0] * scale - px, -s.origin[1] * scale - py};
+  const geom::Affine xf{scale, 0.0, 0.0, scale, -s.origin[0] * scale - cx, -s.origin[1] * scale - py};
   const RenderOptions options = screen_options(app, layout, preview, ppp);
-  const render_worker::Request request{*active.doc, *cache, placed, pw, ph, xf, options, active.revision, 0};
+  const render_worker::Request request{*active.doc, *cache, placed, cw, ph, xf, options, active.revision, 0};
   auto image = renderer_for(c, c.patch_renderer, Role::patch).render(request);
-  if (!image || image->width != pw || image->height != ph) return false;
+  if (!image || image->width != cw || image->height != ph) return false;
   if (app.state.proof_colors) vt::render::proof_view(image->pixels, app.state.proof_setup);
-  ui::Image pixels{pw, ph, std::move(image->pixels)};
-  if (auto written = c.texture->store().update_rect(c.texture->id(), px, py, pixels); !written) {
+  ui::Image pixels{cw, ph, std::move(image->pixels)};
+  if (auto written = c.texture->store().update_rect(c.texture->id(), cx, py, pixels); !written) {
     base::log(base::LogLevel::warn, k_target, fmt::format("canvas: {}", written.error()));
     return false;
   }
@@ -406,7 +427,7 @@ void render_texture(VellumtroveApp& app, ui::Context& ctx, ui::TextureStore& sto
   if (!(ppp > 0.0f) || !std::isfinite(ppp)) ppp = 1.0f;
   const double max_points = double(store.max_side()) / ppp;
   // 4.
-  const Region region = region_for(canvas, xf, max_points);
+  const Region region = region_for(canvas, xf, max_points, ppp);
   TextureState here;
   here.origin = region.origin;
   here.zoom = xf.zoom;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "app-ui/app/app.h"
 #include "app-ui/control/handle.h"
 #include "app-ui/control/written.h"
@@ -119,7 +121,14 @@ Json ui_set(VellumtroveApp& app, const Json& params) {
   // 5.–9.
   if (auto mode = param::text(params, "screenMode")) run("view.screenMode", one("mode", *mode));
   if (auto zoom = param::number(params, "zoom")) run("view.zoom", one("zoom", *zoom));
-  if (auto page = param::index(params, "page")) app.seams.go_to_page(app, *page == 0 ? 0 : *page - 1);
+  // A page the document does not have is refused rather than passed over in silence.
+  if (const Json* given = param::member(params, "page"); given && given->is_number()) {
+    const engine::DocState* active = app.session.active();
+    const std::size_t count = active ? active->doc->page_count() : 0;
+    const std::optional<std::uint64_t> page = param::index(params, "page");
+    if (page && (*page == 0 ? 0 : *page - 1) < count) app.seams.go_to_page(app, *page == 0 ? 0 : *page - 1);
+    else last = std::unexpected(fmt::format("no page {}", given->dump()));
+  }
   if (auto fit = param::text(params, "fit")) run(*fit == "page" ? "view.fitPage" : "view.fitSpread", Json::object());
   if (auto bar = param::flag(params, "controlBar")) app.state.control_bar = *bar;
   // 10., 11. Present whatever its value; the panel docking they act on is not built yet.

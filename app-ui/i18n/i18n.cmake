@@ -16,7 +16,7 @@ add_custom_command(OUTPUT ${vt_i18n_tables}
   DEPENDS vt_po_compile ${vt_catalogues}
   COMMENT "Compiling the interface catalogues")
 
-add_library(vt_app_ui_i18n STATIC i18n/i18n.cpp rtl/rtl.cpp ${vt_i18n_tables})
+add_library(vt_app_ui_i18n STATIC i18n/i18n.cpp i18n/locale.cpp rtl/rtl.cpp ${vt_i18n_tables})
 target_include_directories(vt_app_ui_i18n PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vt_app_ui_i18n PUBLIC vt_ui vt_base PRIVATE ICU::uc fmt::fmt)
 target_link_libraries(vt_app_ui PUBLIC vt_app_ui_i18n)

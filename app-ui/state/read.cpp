@@ -159,6 +159,7 @@ json::Result<ReadState> read_preferences(std::string_view bytes, const DockingSe
   for (auto& w : u.custom_workspaces)
     if (!migrate(w.docking, w.floating, w.docking_hidden, w.dock_expanded, w.icon_groups, seams)) clean = false;
   r.clean = clean;
+  r.language_given = root.is_object() && root.find("language") != root.end();
   return r;
 }
 

@@ -59,6 +59,8 @@ struct ReadState {
   UiState state;
   /// Nothing was dropped or given up.
   bool clean = true;
+  /// The file named an interface language: the user's choice, which the locale does not replace.
+  bool language_given = false;
 };
 
 /// The state in `bytes`: the repair of the docking keys (top level and each saved workspace), the

@@ -71,7 +71,8 @@ TEST(CanvasFrame, PaintsItsLayersInOrderFromTheBackgroundToTheCursor) {
   t.frame({});
   const std::vector<std::string> want{"clip", "background", "shadow", "paper", "texture", "[separations]",
                                       "outline", "[guides]", "[frames]", "[selection]", "[tool overlays]",
-                                      "[ime]", "[rulers]", "[taskbar]", "unclip"};
+                                      "[ime]", "unclip", "[rulers]", "clip", "[taskbar]", "unclip"};
+  // The rulers lie outside the content rectangle: they are drawn outside its clip.
   EXPECT_EQ(layers_of(t), want);
   // Hidden characters when their switch is on, after the frame edges.
   t.app().state.hidden_characters = true;

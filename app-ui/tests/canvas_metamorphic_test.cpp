@@ -1,10 +1,11 @@
 // The partial update against a fresh full render: on the sample, through random edits (moves by
 // fractions of a point, typing, restyling stretches of its stories, stroking and grouping, effects,
-// undoing), the patched texture equals a full render of the same region by a renderer of its own
-// within one level per channel.
+// stroke weights, undoing), the patched texture equals a full render of the same region by a
+// renderer of its own, byte for byte.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 #include "app-ui/tests/canvas_kit.h"
@@ -41,17 +42,23 @@ int worst_difference(Canvas& t) {
 // What a step does to the sample: the edits a user makes most, and those that leave the hard
 // states behind (several runs of different formatting in one frame, stroked members inside groups,
 // shadows, feathers and transparency whose painted area reaches past the item).
-enum class Edit { move, type, undo, restyle, group_stroked, effect };
-constexpr Edit k_edits[] = {Edit::move, Edit::type, Edit::undo, Edit::restyle, Edit::group_stroked, Edit::effect};
+enum class Edit { move, type, undo, restyle, group_stroked, effect, stroke_weight };
+constexpr Edit k_edits[] = {Edit::move,          Edit::type,   Edit::undo,         Edit::restyle,
+                            Edit::group_stroked, Edit::effect, Edit::stroke_weight};
 
-// The number of frames patched rather than rendered whole.
-int random_edits(std::uint32_t seed) {
-  Canvas t({.sync = true, .real = true});
+/// The sample on a 480 × 360 canvas at zoom 0.8, its texture rendered by the program's renderer.
+void show_sample(Canvas& t) {
   t.rect = ui::Rect{{0.0f, 0.0f}, {480.0f, 360.0f}};
   t.app().canvas_rect = t.rect;
   t.run("file.newSample", Json::object());
   t.view().origin = {20.0, 40.0};
   t.view().zoom = 0.8;
+}
+
+// The number of frames patched rather than rendered whole.
+int random_edits(std::uint32_t seed) {
+  Canvas t({.sync = true, .real = true});
+  show_sample(t);
   t.frame();
   EXPECT_TRUE(t.cache().texture);
   if (!t.cache().texture) return 0;
@@ -116,6 +123,13 @@ int random_edits(std::uint32_t seed) {
           (void)t.app().run("object.group", {{"ids", ids}});
         break;
       }
+      case Edit::stroke_weight: {
+        // Wider or narrower, in whole and half points, the stroke reaching past the last patch.
+        const double weight = double(below(25)) / 2.0;
+        what = fmt::format("stroke weight of {} to {}", item.id.value, weight);
+        (void)t.app().run("object.stroke", {{"ids", {item.id.value}}, {"weight", weight}});
+        break;
+      }
       case Edit::effect: {
         const Json effects[] = {
             Json{{"command", "object.dropShadow"},
@@ -134,10 +148,48 @@ int random_edits(std::uint32_t seed) {
     const std::uint64_t before = t.cache().patch_count;
     t.frame();
     patches += int(t.cache().patch_count - before);
-    EXPECT_LE(worst_difference(t), 1);
+    EXPECT_EQ(worst_difference(t), 0);
     if (::testing::Test::HasFailure()) return patches;
   }
   return patches;
+}
+
+TEST(CanvasTextureMetamorphic, AnEllipseWhoseStrokeWidensPatchesExactly) {
+  // An ellipse stroked at 4 points, then at 9: its new edge is cut by the patch's sides.
+  Canvas t({.sync = true, .real = true});
+  show_sample(t);
+  for (const std::array<double, 4> rect : {std::array<double, 4>{70.3, 90.6, 231.1, 170.2},
+                                           std::array<double, 4>{301.7, 35.2, 352.9, 151.4}}) {
+    SCOPED_TRACE(fmt::format("{}", rect[0]));
+    const Json made = t.run("frame.create", {{"spread", 0}, {"rect", {rect[0], rect[1], rect[2], rect[3]}}, {"shape", "ellipse"}});
+    t.run("object.stroke", {{"ids", {made["id"]}}, {"weight", 4}, {"swatch", "[Black]"}});
+    t.frame();
+    const std::uint64_t before = t.cache().patch_count;
+    t.run("object.stroke", {{"ids", {made["id"]}}, {"weight", 9}});
+    t.frame();
+    EXPECT_EQ(t.cache().patch_count, before + 1);
+    EXPECT_EQ(worst_difference(t), 0);
+  }
+}
+
+TEST(CanvasTextureMetamorphic, APatchCuttingAFlatEdgeDrawsItAsTheFullRenderDoes) {
+  // Nearly level lines across the canvas, and a small frame made over each: the patch's sides cut
+  // the line, which the renderer samples alike only where its runs of columns begin.
+  for (const double rise : {0.7, 3.1, 9.4}) {
+    SCOPED_TRACE(rise);
+    Canvas t({.sync = true, .real = true});
+    show_sample(t);
+    const Json line = t.run("line.create", {{"spread", 0}, {"a", {-30.0, 120.3}}, {"b", {640.0, 120.3 + rise}}});
+    t.run("object.stroke", {{"ids", {line["id"]}}, {"weight", 1.5}, {"swatch", "[Black]"}});
+    t.frame();
+    for (const double x : {101.3, 187.9, 254.2}) {
+      const std::uint64_t before = t.cache().patch_count;
+      t.run("frame.create", {{"spread", 0}, {"rect", {x, 110.2, x + 13.7, 131.9}}});
+      t.frame();
+      EXPECT_EQ(t.cache().patch_count, before + 1);
+      EXPECT_EQ(worst_difference(t), 0) << x;
+    }
+  }
 }
 
 TEST(CanvasTextureMetamorphic, PatchesEqualAFreshRender) {

@@ -20,14 +20,17 @@ namespace {
 
 using render::CanvasCache;
 
-/// The texture's pixel rectangle of a canvas box, floor − 1 to ceil + 1, clipped to the texture.
+/// The texture's pixel rectangle of a canvas box, floor − 1 to ceil + 1, clipped to the texture,
+/// its columns widened to whole runs of 128 (the last run ending at the texture's side).
 std::string grown_update(const CanvasCache& c, const geom::Rect& box) {
   const double s = c.shown->ppp * c.shown->zoom;
   const double x0 = std::max(std::floor((box.x0 - c.shown->origin[0]) * s) - 1.0, 0.0);
   const double y0 = std::max(std::floor((box.y0 - c.shown->origin[1]) * s) - 1.0, 0.0);
   const double x1 = std::min(std::ceil((box.x1 - c.shown->origin[0]) * s) + 1.0, double(c.texture->width()));
   const double y1 = std::min(std::ceil((box.y1 - c.shown->origin[1]) * s) + 1.0, double(c.texture->height()));
-  return fmt::format("update {} {} {}x{}", x0, y0, x1 - x0, y1 - y0);
+  const double wx0 = std::floor(x0 / 128.0) * 128.0;
+  const double wx1 = std::min(std::ceil(x1 / 128.0) * 128.0, double(c.texture->width()));
+  return fmt::format("update {} {} {}x{}", wx0, y0, wx1 - wx0, y1 - y0);
 }
 
 /// The canvas box of what an item paints, before or after an edit.
@@ -277,9 +280,10 @@ TEST(CanvasTexture, EdgeCases) {
 }
 
 TEST(CanvasTexture, PatchesUpToHalfTheTextureAndRendersLargerChangesInFull) {
-  // 1200 × 900 pixels: half is 540,000. Frames 700 points high of these widths straddle it.
+  // 1200 × 900 pixels: half is 540,000. Frames 700 points high of these widths straddle it, their
+  // patches widened to whole runs of 128 columns (640 × 706 pixels patched, 768 × 706 not).
   int patched = 0, full = 0;
-  for (const double width : {700.0, 740.0, 760.0, 790.0}) {
+  for (const double width : {640.0, 700.0, 740.0, 790.0}) {
     SCOPED_TRACE(width);
     Canvas t;
     t.open();

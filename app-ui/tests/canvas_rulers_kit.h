@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,7 +18,8 @@
 
 namespace vt::app_ui::canvas::frame_testing {
 
-/// Lines as their two ends (first and last point) with width, texts with their corner.
+/// Lines as their two ends (first and last point) with width, texts with their corner; what falls
+/// outside the clip in force is dropped and a line is cut to it, as the screen would show them.
 struct Traced final : ui::PaintTarget {
   struct Line {
     ui::Vec2 a, b;
@@ -30,19 +32,50 @@ struct Traced final : ui::PaintTarget {
     std::string text;
   };
   void polyline(std::span<const ui::Vec2> points, ui::Rgba8 c, float width, bool) override {
-    lines.push_back({points.front(), points.back(), width, c});
+    ui::Vec2 a = points.front(), b = points.back();
+    if (!clips.empty() && !cut(clips.back(), a, b)) return;
+    lines.push_back({a, b, width, c});
   }
   void convex_fill(std::span<const ui::Vec2>, ui::Rgba8) override {}
   void triangles(std::span<const ui::Vec2>, ui::Rgba8) override {}
   void image(ui::TextureId, ui::Rect, ui::Rect, ui::Rgba8, ui::Alpha) override {}
-  void push_clip(ui::Rect) override {}
-  void pop_clip() override {}
+  /// The painter hands in each clip already intersected with the one around it.
+  void push_clip(ui::Rect r) override { clips.push_back(r); }
+  void pop_clip() override {
+    if (!clips.empty()) clips.pop_back();
+  }
   void text(ui::Vec2 at, float size, ui::Rgba8, std::string_view t) override {
+    if (!clips.empty()) {
+      const ui::Rect& r = clips.back();
+      if (at.x < r.min.x || at.x > r.max.x || at.y < r.min.y || at.y > r.max.y) return;
+    }
     texts.push_back({at, size, std::string(t)});
   }
   [[nodiscard]] ui::Vec2 measure(float size, std::string_view t) override {
     return {size * 0.5f * t.size(), size};
   }
+  /// The segment cut to the rectangle (edges included); false when none of it lies inside.
+  static bool cut(const ui::Rect& r, ui::Vec2& a, ui::Vec2& b) {
+    double t0 = 0.0, t1 = 1.0;
+    const double p[2] = {a.x, a.y}, d[2] = {double(b.x) - a.x, double(b.y) - a.y};
+    const double lo[2] = {r.min.x, r.min.y}, hi[2] = {r.max.x, r.max.y};
+    for (int i = 0; i < 2; ++i) {
+      if (d[i] == 0.0) {
+        if (p[i] < lo[i] || p[i] > hi[i]) return false;
+        continue;
+      }
+      double e0 = (lo[i] - p[i]) / d[i], e1 = (hi[i] - p[i]) / d[i];
+      if (e0 > e1) std::swap(e0, e1);
+      t0 = std::max(t0, e0);
+      t1 = std::min(t1, e1);
+    }
+    if (t0 > t1) return false;
+    const ui::Vec2 from = a;
+    a = {float(p[0] + d[0] * t0), float(p[1] + d[1] * t0)};
+    b = {float(from.x + d[0] * t1), float(from.y + d[1] * t1)};
+    return true;
+  }
+  std::vector<ui::Rect> clips;
   std::vector<Line> lines;
   std::vector<Text> texts;
 };

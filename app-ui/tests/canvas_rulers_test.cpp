@@ -131,10 +131,10 @@ TEST(CanvasRulers, VerticalNumbersStackOneCharacterPerLine) {
 }
 
 TEST(CanvasRulers, APieceDrawsAtMostTheBoundOfTicksAndNothingBeyondIt) {
-  // Points at zoom 1: majors every 72 points with 8 ticks each. From the origin, 18,400 points hold
-  // 256 majors (2,048 ticks, the bound); 18,440 hold 257.
+  // Points at zoom 1: majors every 72 points with 8 ticks each. From the origin, 18,430 points hold
+  // 256 majors (2,048 ticks, the bound, the last at 18,423); 18,440 hold 257.
   for (const auto& [width, ticks] :
-       {std::pair{18400.0f, std::size_t{2048}}, std::pair{18440.0f, std::size_t{0}}}) {
+       {std::pair{18430.0f, std::size_t{2048}}, std::pair{18440.0f, std::size_t{0}}}) {
     SCOPED_TRACE(width);
     GuideFrame t;
     t.run("document.preferences", {{"horizontalUnits", "points"}});
@@ -239,6 +239,27 @@ TEST(CanvasRulers, DashedMarkersFollowThePointerOnBothRulersOnlyWhileItIsOverThe
   EXPECT_GT(left, 3);
   // Over the scroll bar band the pointer is off the canvas: no markers.
   EXPECT_EQ(markers(t.traced_frame({move(995, 300)}), {995, 300}), (std::pair{0, 0}));
+}
+
+TEST(CanvasRulers, TheCanvasFrameShowsTicksAndNumbersInBothBands) {
+  // Through the whole frame, whose other layers are clipped to the content rectangle: the rulers
+  // lie outside it and must still show.
+  GuideFrame t;
+  const Traced traced = t.traced_frame({move(400, 300)});
+  int top = 0, left = 0, top_numbers = 0, left_numbers = 0;
+  for (const Traced::Line& l : traced.lines) {
+    if (l.width != 1.0f) continue;
+    if (l.a.x == l.b.x && l.b.y == k_ruler_band && l.a.y >= 0.0f && l.a.y < l.b.y) ++top;
+    if (l.a.y == l.b.y && l.b.x == k_ruler_band && l.a.x >= 0.0f && l.a.x < l.b.x) ++left;
+  }
+  for (const Traced::Text& text : traced.texts) {
+    if (text.at.y == 1.0f && text.at.x > k_ruler_band) ++top_numbers;
+    if (text.at.x == 3.0f && text.at.y > k_ruler_band) ++left_numbers;
+  }
+  EXPECT_GT(top, 20);
+  EXPECT_GT(left, 20);
+  EXPECT_GT(top_numbers, 3);
+  EXPECT_GT(left_numbers, 3);
 }
 
 // [SECTION] The zero point

@@ -224,5 +224,39 @@ TEST(CanvasToolOverlays, PowerZoomFrameShowsWhereTheViewReturns) {
   EXPECT_NEAR((r.min.x + r.max.x) / 2, x.screen(300, 400).x, 1e-2);
 }
 
+TEST(CanvasToolOverlays, APenLineToAFarPointerDrawsOnlyWhatTheCanvasShows) {
+  // After a drag from the canvas out to a far point, the pen's dashed line runs from the anchor to
+  // where the pointer was let go; at any distance its dashes are those across the 1,000-point
+  // canvas, not those of its whole length.
+  for (const float far : {1e4f, 1e6f, 1e9f, 1e12f}) {
+    SCOPED_TRACE(far);
+    ToolOverlays x;
+    AppSeams real;
+    connect(real);
+    x.app().seams.canvas.tool_overlays = real.canvas.tool_overlays;
+    x.app().seams.canvas.frames = real.canvas.frames;
+    x.app().session.set_tool("pen");
+    x.frame({frame_testing::move(300, 300), frame_testing::press(300, 300)});
+    x.frame({frame_testing::move(far, far)});
+    x.frame({frame_testing::release(far, far)});
+    Shapes shapes;
+    x.f.tk.begin_frame(ui::RawInput::of({frame_testing::move(far, far)}));
+    input::begin_frame(x.app(), x.f.tk);
+    ui::Painter painter(shapes, 1.0f, frame_testing::k_available);
+    show_into(x.app(), x.f.tk, frame_testing::k_available, painter, &x.store);
+    x.f.tk.end_frame();
+    // The dashes towards the pointer: short lines on the diagonal through the anchor.
+    std::size_t handle = 0;
+    for (const Prim& p : shapes.of(Kind::line)) {
+      const ui::Rect b = p.box();
+      if (p.points.size() == 2 && b.width() < 10.0f && std::abs((b.min.x - 300.0f) - (b.min.y - 300.0f)) < 1.0f &&
+          b.min.x > 300.0f)
+        ++handle;
+    }
+    EXPECT_GT(handle, 20u) << "the line is drawn up to the canvas's edge";
+    EXPECT_LT(shapes.prims.size(), 2000u);
+  }
+}
+
 }  // namespace
 }  // namespace vt::app_ui::canvas

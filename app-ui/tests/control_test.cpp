@@ -201,6 +201,12 @@ TEST(ControlWire, RequestLinesAndTheirAnswers) {
       // ui.set: a switch already at its value runs nothing; the last command's outcome is the answer.
       {R"({"id":7,"method":"ui.set","params":{"rulers":true,"frameEdges":true}})", "{\"id\":7,\"ok\":true,\"result\":null}\n"},
       {R"({"id":9,"method":"ui.set","params":{"page":1}})", "{\"id\":9,\"ok\":true,\"result\":null}\n"},
+      // A page the document does not have is refused; the last one is shown.
+      {R"({"id":44,"method":"ui.set","params":{"page":5}})", "{\"error\":\"no page 5\",\"id\":44,\"ok\":false}\n"},
+      {R"({"id":45,"method":"ui.set","params":{"page":100000}})",
+       "{\"error\":\"no page 100000\",\"id\":45,\"ok\":false}\n"},
+      {R"({"id":46,"method":"ui.set","params":{"page":-1}})", "{\"error\":\"no page -1\",\"id\":46,\"ok\":false}\n"},
+      {R"({"id":47,"method":"ui.set","params":{"page":4}})", "{\"id\":47,\"ok\":true,\"result\":null}\n"},
       {R"({"id":10,"method":"ui.set","params":{"fit":"page","zoom":2}})", "",
        [&] {
          (void)twin.f.app->run("view.zoom", {{"zoom", 2}});
@@ -278,7 +284,7 @@ TEST(ControlWire, RequestLinesAndTheirAnswers) {
   EXPECT_GE(plain.size(), rows.size() - 7);
   EXPECT_EQ(python_canonical(plain), plain);
 
-  EXPECT_EQ(pages, (std::vector<std::size_t>{0, 0})) << "page 0 counts as 1";
+  EXPECT_EQ(pages, (std::vector<std::size_t>{0, 3, 0})) << "page 0 counts as 1; the pages refused go nowhere";
   EXPECT_EQ(p.f.app->state.status, "ready");
   EXPECT_TRUE(p.f.app->state.control_bar);
   EXPECT_FALSE(p.f.app->serving_control_request);
@@ -396,6 +402,7 @@ TEST(Control, ServingFlagIsRestoredAndClipboardGuardInstalledOnce) {
     s.go_to_page = [&](VellumtroveApp& app, std::size_t) { seen.push_back(app.serving_control_request); };
   });
   VellumtroveApp& app = *p.f.app;
+  ASSERT_TRUE(app.run("file.newSample", Json::object()));
   EXPECT_FALSE(p.f.tk.has_end_pass("control clipboard"));
   (void)p.control("ui.set", {{"page", 2}});
   EXPECT_FALSE(app.serving_control_request);

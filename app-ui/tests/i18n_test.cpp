@@ -1,6 +1,7 @@
 // The translation look-ups against the catalogues in po/, the Czech forms against ICU's plural
 // rules, and the picker's autonyms against ICU's display names.
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include <unicode/unistr.h>
 
 #include "app-ui/i18n/i18n.h"
+#include "app-ui/i18n/locale.h"
 #include "app-ui/i18n/tables.h"
 #include "base/tests/alloc_counts.h"
 
@@ -284,6 +286,48 @@ TEST(LanguageQuestions, CategoryCjkRtlAndCjkFeatures) {
   EXPECT_TRUE(cjk_features(std::nullopt, "zh-hant"));
   EXPECT_FALSE(cjk_features(std::nullopt, "de"));
   EXPECT_FALSE(cjk_features(std::nullopt, ""));
+}
+
+TEST(LocaleLanguage, TheFirstLocaleVariableNamingACatalogueElseEnglish) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string_view code;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{{"LANG", "C.UTF-8"}}, ""},
+      {{{"LANG", "POSIX"}}, ""},
+      {{{"LANG", "fr_FR.UTF-8"}}, "fr"},
+      {{{"LANG", "de_AT.ISO-8859-1@euro"}}, "de"},
+      {{{"LANG", "en_GB.UTF-8"}}, ""},
+      {{{"LANG", "pt_BR.UTF-8"}}, "pt-br"},
+      {{{"LANG", "pt_PT.UTF-8"}}, ""},
+      {{{"LANG", "zh_CN.UTF-8"}}, "zh"},
+      {{{"LANG", "zh_TW.UTF-8"}}, ""},
+      {{{"LANG", "ka_GE.UTF-8"}}, "ka"},
+      {{{"LANG", "nl_NL.UTF-8"}}, ""},
+      {{{"LANG", ""}, {"LC_MESSAGES", "ja_JP.UTF-8"}}, "ja"},
+      // LC_ALL over LC_MESSAGES over LANG, also when it names no catalogue.
+      {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "ru_RU.UTF-8"}}, "ru"},
+      {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "ru_RU.UTF-8"}, {"LC_ALL", "cs_CZ.UTF-8"}}, "cs"},
+      {{{"LANG", "de_DE.UTF-8"}, {"LC_ALL", "C"}}, ""},
+      // LANGUAGE's list in order, ahead of the locale; the locale when none of it matches.
+      {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "nl:it:fr"}}, "it"},
+      {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "nl::sv"}}, "de"},
+      {{{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "en_US:fr"}}, ""},
+      // Under the C locale the list is not consulted, as the message catalogues do not.
+      {{{"LANG", "C.UTF-8"}, {"LANGUAGE", "fr"}}, ""},
+      {{{"LANGUAGE", "fr"}}, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string code = locale_language([&](const char* name) -> const char* {
+      const auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    });
+    std::string shown;
+    for (const auto& [k, v] : c.env) shown += k + "=" + v + " ";
+    EXPECT_EQ(code, c.code) << shown;
+  }
 }
 
 }  // namespace

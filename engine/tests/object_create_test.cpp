@@ -4,6 +4,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
 #include "doc/item.h"
 #include "engine/cmd/object/object.h"
@@ -66,6 +67,20 @@ frame.create {"rect": [0, 0, 10, 10], "spread": {"kind": "parent", "index": 0}, 
   EXPECT_EQ(run.item(2).stroke, doc::Stroke{});
   EXPECT_EQ(run.item(3).shape, doc::Shape::oval);
   EXPECT_EQ(run.item(3).path, geom::shapes::ellipse({0, 0, 40, 20}));
+}
+
+TEST(FrameCreate, ObjectsPastThePasteboardsLimitAreRefused) {
+  Stage run;
+  const char* refused = "the width and height must be at most 216 in (15552 pt)";
+  expect_runs(run, fmt::format(R"(frame.create {{"rect": [100, 0, 1e308, 10], "$expect": {{"error": "invalid parameters for `frame.create`: {0}"}}}}
+frame.create {{"rect": [0, 0, 10, 15552.01], "shape": "oval", "$expect": {{"error": "invalid parameters for `frame.create`: {0}"}}}}
+frame.grid {{"rect": [0, 0, 40000, 100], "cols": 2, "gutter": 0, "$expect": {{"error": "invalid parameters for `frame.create`: {0}"}}}}
+line.create {{"a": [0, 0], "b": [-15553, 5], "$expect": {{"error": "invalid parameters for `line.create`: {0}"}}}}
+frame.create {{"rect": [-100, 0, 15452, 10], "$expect": {{"result": {{"id": @1}}}}}}
+line.create {{"a": [15552, 0], "b": [0, 15552], "$expect": {{"result": {{"id": @2}}}}}})",
+                               refused).c_str());
+  EXPECT_EQ(run.item(1).bounds().width(), 15552.0);
+  EXPECT_EQ(run.item(2).shape, doc::Shape::graphic_line);
 }
 
 TEST(FrameCreate, TextFramesAndTheCaret) {

@@ -111,6 +111,17 @@ transform.set {"ids": [$top], "scaleY": 100.0})");
   EXPECT_NEAR(b.height(), 10.0, 1e-9);
 }
 
+TEST(TransformSet, AWidthOrHeightPastThePasteboardsLimitIsRefused) {
+  Desk desk;
+  expect_runs(desk, R"j(transform.set {"ids": [$top], "width": 15552.5, "$expect": {"error": "invalid parameters for `transform.set`: width must be at most 216 in (15552 pt)"}}
+transform.set {"ids": [$top], "height": 1e308, "$expect": {"error": "invalid parameters for `transform.set`: height must be at most 216 in (15552 pt)"}}
+transform.set {"ids": [$top], "width": 1e308, "content": true, "$expect": {"error": "invalid parameters for `transform.set`: width must be at most 216 in (15552 pt)"}})j");
+  const geom::Rect before = desk.item(desk.top).bounds();
+  expect_runs(desk, R"(transform.set {"ids": [$top], "width": 15552, "ref": 0})");
+  EXPECT_NEAR(desk.item(desk.top).bounds().width(), 15552.0, 1e-6);
+  EXPECT_EQ(desk.item(desk.top).bounds().y0, before.y0);
+}
+
 TEST(TransformSet, TotalsMeasureOnThePasteboard) {
   Desk desk(geom::Affine::rotate(rad(15)), geom::Affine::rotate(rad(30)));
   expect_runs(desk, R"(transform.info {"ids": [$member], "$expect": {"result": {"rotation": 45.0, "scaleX": 100.0, "scaleY": 100.0, "shear": 0.0}}})");

@@ -7,7 +7,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,38 @@ TEST_F(HeadlessTest, AnUnreadableUiJsonIsKeptBesideItAndReplaced) {
     if (c.bytes.find("rulers") != std::string::npos) {
       EXPECT_TRUE(has(written, "\"rulers\": false")) << written;
     }
+  }
+}
+
+TEST_F(HeadlessTest, TheInterfaceLanguageComesFromTheLocaleUnlessUiJsonNamesOne) {
+  struct Case {
+    std::optional<std::string> ui_json;
+    std::map<std::string, std::string> locale;
+    std::string language;
+  };
+  const Case cases[] = {
+      {std::nullopt, {{"LANG", "C.UTF-8"}}, ""},
+      {std::nullopt, {{"LANG", "fr_FR.UTF-8"}}, "fr"},
+      {std::nullopt, {{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "ja"}}, "ja"},
+      {std::nullopt, {{"LANG", "sv_SE.UTF-8"}}, ""},
+      {std::nullopt, {}, ""},
+      // A file without the key, and one whose choice stands whatever the locale says.
+      {R"({"rulers": false})", {{"LANG", "fr_FR.UTF-8"}}, "fr"},
+      {R"({"language": "de"})", {{"LANG", "fr_FR.UTF-8"}}, "de"},
+      {R"({"language": ""})", {{"LANG", "fr_FR.UTF-8"}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("{} {}", c.ui_json.value_or("(no ui.json)"), c.locale.empty() ? "" : c.locale.begin()->second));
+    fs::remove_all(cfg());
+    fs::create_directories(cfg());
+    if (c.ui_json) write(cfg() / "ui.json", *c.ui_json);
+    Process::Env e = env();
+    for (const auto& [k, v] : c.locale) e[k] = v;
+    const Ended r = run({}, e);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto state = app_ui::state::read_preferences(read_file(cfg() / "ui.json"));
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->state.language, c.language);
   }
 }
 

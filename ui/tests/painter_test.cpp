@@ -90,14 +90,88 @@ TEST(Painter, SplitsPolylinesAtTheLimitKeepingThemJoined) {
 }
 
 TEST(Painter, DashesRunOnAcrossCorners) {
+  // Dashes of 4 with gaps of 2 along two segments meeting at a corner.
+  struct Case {
+    std::vector<Vec2> path;
+    std::vector<std::vector<Vec2>> dashes;
+  };
+  const Case cases[] = {
+      // 10 points of path: dash 0–4, gap 4–6, dash 6–10 (past the corner at 5).
+      {{{0, 0}, {5, 0}, {5, 5}}, {{{0, 0}, {4, 0}}, {{5, 1}, {5, 5}}}},
+      // Dash 0–4 turns the corner at 3 as one line; dash 6–10, and the one from 12 to the end at 13.
+      {{{10, 10}, {13, 10}, {13, 20}}, {{{10, 10}, {13, 10}, {13, 11}}, {{13, 13}, {13, 17}}, {{13, 19}, {13, 20}}}},
+  };
+  for (const Case& c : cases) {
+    Recording rec;
+    Painter p(rec, 1.0f, k_screen);
+    p.dashed(c.path, 1.0f, {0, 0, 0, 255}, 4.0f, 2.0f);
+    ASSERT_EQ(rec.calls.size(), c.dashes.size());
+    for (std::size_t i = 0; i < c.dashes.size(); ++i) EXPECT_EQ(rec.calls[i].points, c.dashes[i]) << i;
+  }
+}
+
+TEST(Painter, DashesOfAFarSegmentAreBoundedByWhatTheClipShows) {
+  // A segment reaching out of a 1,000-point screen: dashes of 6 with gaps of 3 cross at most the
+  // grown clip's diagonal, however far the segment runs.
+  const double bound = std::hypot(1004.0, 1004.0) / 9.0 + 3.0;
+  for (const float far : {1e4f, 1e7f, 1e9f, 1e12f, 3e38f}) {
+    SCOPED_TRACE(far);
+    for (const std::array<Vec2, 2> ends : {std::array<Vec2, 2>{Vec2{500, 500}, Vec2{far, far}},
+                                           std::array<Vec2, 2>{Vec2{-far, 500}, Vec2{far, 500}},
+                                           std::array<Vec2, 2>{Vec2{far, far}, Vec2{-far, -far}}}) {
+      Recording rec;
+      Painter p(rec, 1.0f, k_screen);
+      p.dashed(ends, 1.0f, {0, 0, 0, 255}, 6.0f, 3.0f);
+      EXPECT_LE(double(rec.calls.size()), bound);
+      EXPECT_GT(rec.calls.size(), 50u) << "the visible part is dashed";
+      for (const auto& call : rec.calls) {
+        EXPECT_GE(call.points.front().x, -4.0f);
+        EXPECT_LE(call.points.back().x, 1004.0f);
+      }
+    }
+  }
+  // A segment wholly outside, and one that is not finite, draw nothing.
   Recording rec;
   Painter p(rec, 1.0f, k_screen);
-  const Vec2 corner[] = {{0, 0}, {5, 0}, {5, 5}};
-  p.dashed(corner, 1.0f, {0, 0, 0, 255}, 4.0f, 2.0f);
-  // 10 points of path: dash 0–4, gap 4–6, dash 6–10 (turning the corner at 5).
-  ASSERT_EQ(rec.calls.size(), 2u);
-  EXPECT_EQ(rec.calls[0].points, (std::vector<Vec2>{{0, 0}, {4, 0}}));
-  EXPECT_EQ(rec.calls[1].points, (std::vector<Vec2>{{5, 1}, {5, 5}}));
+  const Vec2 outside[] = {{-1e12f, 2000}, {1e12f, 2000}};
+  const Vec2 infinite[] = {{0, 0}, {INFINITY, INFINITY}};
+  p.dashed(outside, 1.0f, {0, 0, 0, 255}, 6.0f, 3.0f);
+  p.dashed(infinite, 1.0f, {0, 0, 0, 255}, 6.0f, 3.0f);
+  EXPECT_TRUE(rec.calls.empty());
+}
+
+TEST(Painter, ClippedDashesKeepThePatternOfTheWholeLine) {
+  // The same polyline through a small clip and an unbounded one: every dash wholly inside the small
+  // clip is drawn there exactly as the unclipped line draws it, and the clip adds no dash.
+  const Vec2 path[] = {{-700, 130}, {350, 130}, {350, -900}, {120, 480}, {1400, 470}};
+  const Rect small{{100, 100}, {400, 500}};
+  Recording all, clipped;
+  Painter whole(all, 1.0f, {{-1e6f, -1e6f}, {1e6f, 1e6f}});
+  whole.dashed(path, 1.0f, {0, 0, 0, 255}, 5.0f, 2.5f);
+  Painter cut(clipped, 1.0f, small);
+  cut.dashed(path, 1.0f, {0, 0, 0, 255}, 5.0f, 2.5f);
+  const auto in = [&](Vec2 v) {
+    return v.x >= small.min.x && v.x <= small.max.x && v.y >= small.min.y && v.y <= small.max.y;
+  };
+  const auto near = [](Vec2 a, Vec2 b) { return std::abs(a.x - b.x) < 1e-3f && std::abs(a.y - b.y) < 1e-3f; };
+  std::size_t inside = 0;
+  for (const auto& dash : all.calls) {
+    if (!std::ranges::all_of(dash.points, in)) continue;
+    ++inside;
+    const bool found = std::ranges::any_of(clipped.calls, [&](const auto& c) {
+      return c.points.size() == dash.points.size() &&
+             std::ranges::equal(c.points, dash.points, [&](Vec2 a, Vec2 b) { return near(a, b); });
+    });
+    EXPECT_TRUE(found) << dash.points.front().x << "," << dash.points.front().y;
+  }
+  EXPECT_GT(inside, 60u);
+  EXPECT_LT(clipped.calls.size(), all.calls.size() / 2);
+  for (const auto& c : clipped.calls) {
+    const bool within = std::ranges::any_of(all.calls, [&](const auto& dash) {
+      return near(c.points.back(), dash.points.back()) || near(c.points.front(), dash.points.front());
+    });
+    EXPECT_TRUE(within) << "a clipped dash is a piece of a dash of the whole line";
+  }
 }
 
 TEST(Painter, AlignsRectangleStrokesAndDrawsHairlinesOnePixelWide) {

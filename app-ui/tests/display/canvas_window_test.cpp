@@ -1,6 +1,7 @@
 // The program itself on Xvfb, driven over its control channel and by xdotool: the canvas shows the
-// sample's first page exactly as the page renderer draws it at the same zoom (every channel within
-// 1, and the same comparison with the view shifted by one pixel fails), Ctrl + wheel over the
+// sample's first page exactly as the page renderer draws it at the same zoom at window sizes of
+// every margin ending (every channel within 1, and the same comparison with the view shifted by
+// one pixel fails), the rulers show their ticks and numbers, Ctrl + wheel over the
 // canvas zooms by the wheel's factor, a drag with the selection tool moves a frame by the dragged
 // distance divided by the zoom, and an input method's marked text is underlined at the caret and
 // its commit typed.
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -141,31 +143,25 @@ std::size_t differing(const images::codec::Image& shot, const images::codec::Ima
   return count;
 }
 
-TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAndZoomsWithCtrlWheel) {
+/// The window sizes the canvas is compared at: canvas extents (the window less 40 points) of every
+/// remainder by four, so that the quarter margins end in .0, .25, .5 and .75, odd and even.
+struct WindowSize {
+  int width, height;
+};
+constexpr WindowSize k_window_sizes[] = {{1441, 901}, {1431, 891}, {1435, 895}, {1439, 899},
+                                         {1442, 902}, {1444, 904}, {1117, 866}};
+
+TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAtEveryWindowSizeAndZoomsWithCtrlWheel) {
   Program p;
   ASSERT_NE(p.window, 0u) << "no window mapped";
   ASSERT_TRUE(p.client) << "no control connection";
   const auto settled = [&](auto done) { return p.settled(done); };
   // The first frames fit the sample's view; what is set below must come after.
   settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
-  // A canvas of even width and height, so that a page centred at zoom 1 lies on whole pixels.
-  const Json even = Json::array({15.0, 15.0, 1416.0, 876.0});
-  p.result("ui.resize", Json{{"width", 1441}, {"height", 901}});
-  settled([&](const Json& i) { return i["canvasRect"] == even; });
   p.command("edit.deselectAll");
   // Frame edges and guides are aids drawn over the page, which the page renderer does not draw.
   p.command("view.frameEdges", Json{{"on", false}});
   p.command("view.guides", Json{{"on", false}});
-  p.result("ui.set", Json{{"zoom", 1}});
-  p.result("ui.set", Json{{"page", 1}});
-  settled([&](const Json& i) { return i["canvasRect"] == even && i["view"]["zoom"] == 1.0; });
-  // A display setting changed: the picture is rendered afresh for the view as it now stands, not
-  // the earlier one moved and scaled on its quad (as while scrolling).
-  p.command("view.highQualityDisplay");
-  const Json inspected = settled([&](const Json& i) { return i["canvasRect"] == even && i["view"]["zoom"] == 1.0; });
-  ASSERT_EQ(inspected["canvasRect"], even) << inspected.dump();
-  const Json& view = inspected["view"];
-  ASSERT_EQ(view["zoom"], 1.0);
 
   // Where the page lies on the canvas: the same sample, laid out here.
   engine::Session session(engine::command_registry(), engine::program_seams());
@@ -173,34 +169,71 @@ TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAndZoomsWithCtrlWh
   const doc::Document& d = *session.active()->doc;
   const std::optional<geom::Rect> page = engine::CanvasLayout::make(d, false).page_rect(d, d.page(0)->id);
   ASSERT_TRUE(page);
-  const double sx = 15.0 + (page->x0 - view["origin"]["x"].get<double>());
-  const double sy = 15.0 + (page->y0 - view["origin"]["y"].get<double>());
-  ASSERT_EQ(sx, std::round(sx));
-  ASSERT_EQ(sy, std::round(sy));
-
   const fs::path shot_path = p.tmp.path() / "shot.png";
   const fs::path page_path = p.tmp.path() / "page.png";
   p.result("ui.render", Json{{"page", 0}, {"scale", 1}, {"path", page_path.string()}});
   const std::optional<images::codec::Image> rendered = read_png(page_path);
   ASSERT_TRUE(rendered);
   ASSERT_EQ(rendered->width, 612u);
-  const int x0 = int(sx), y0 = int(sy);
-  // The new picture arrives within a few frames of the switch: the canvas is compared until it
-  // shows it, for at most five seconds.
-  std::optional<images::codec::Image> shot;
-  std::size_t wrong = 0;
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    p.result("ui.screenshot", Json{{"path", shot_path.string()}});
-    shot = read_png(shot_path);
-    ASSERT_TRUE(shot);
-    wrong = differing(*shot, *rendered, x0, y0, 0, 0);
-    if (wrong == 0) break;
-    std::this_thread::sleep_for(250ms);
+
+  bool first = true;
+  for (const WindowSize size : k_window_sizes) {
+    SCOPED_TRACE(fmt::format("{}×{}", size.width, size.height));
+    const Json rect = Json::array({15.0, 15.0, double(size.width - 25), double(size.height - 25)});
+    p.result("ui.resize", Json{{"width", size.width}, {"height", size.height}});
+    settled([&](const Json& i) { return i["canvasRect"] == rect; });
+    p.result("ui.set", Json{{"zoom", 1}});
+    p.result("ui.set", Json{{"page", 1}});
+    Json inspected = settled([&](const Json& i) { return i["canvasRect"] == rect && i["view"]["zoom"] == 1.0; });
+    ASSERT_EQ(inspected["canvasRect"], rect) << inspected.dump();
+    // The page centred on a canvas of odd extent lies between pixels: a pan of the fraction left
+    // (a middle-button drag, there and most of the way back) puts it on whole ones. The drags lie
+    // on the pasteboard right of the page, where the pointer they leave does not cover it.
+    const auto page_at = [&](const Json& i) {
+      return std::array<double, 2>{15.0 + (page->x0 - i["view"]["origin"]["x"].get<double>()),
+                                   15.0 + (page->y0 - i["view"]["origin"]["y"].get<double>())};
+    };
+    const std::array<double, 2> at = page_at(inspected);
+    const double dx = std::round(at[0]) - at[0], dy = std::round(at[1]) - at[1];
+    if (dx != 0.0 || dy != 0.0) {
+      p.result("ui.drag", Json{{"x", 1060}, {"y", 700}, {"toX", 1075 + dx}, {"toY", 715 + dy}, {"button", "middle"}});
+      p.result("ui.drag", Json{{"x", 1075}, {"y", 715}, {"toX", 1060}, {"toY", 700}, {"button", "middle"}});
+      inspected = settled([&](const Json& i) {
+        const std::array<double, 2> now = page_at(i);
+        return now[0] == std::round(now[0]) && now[1] == std::round(now[1]);
+      });
+    }
+    const std::array<double, 2> placed = page_at(inspected);
+    ASSERT_EQ(placed[0], std::round(placed[0])) << inspected.dump();
+    ASSERT_EQ(placed[1], std::round(placed[1])) << inspected.dump();
+    // A display setting changed: the picture is rendered afresh for the view as it now stands, not
+    // the earlier one moved and scaled on its quad (as while scrolling).
+    p.command("view.typicalDisplay");
+    settled([&](const Json& i) { return i["canvasRect"] == rect; });
+    p.command("view.highQualityDisplay");
+    settled([&](const Json& i) { return i["canvasRect"] == rect; });
+
+    const int x0 = int(placed[0]), y0 = int(placed[1]);
+    // The new picture arrives within a few frames of the switch: the canvas is compared until it
+    // shows it, for at most five seconds.
+    std::optional<images::codec::Image> shot;
+    std::size_t wrong = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      p.result("ui.screenshot", Json{{"path", shot_path.string()}});
+      shot = read_png(shot_path);
+      ASSERT_TRUE(shot);
+      wrong = differing(*shot, *rendered, x0, y0, 0, 0);
+      if (wrong == 0) break;
+      std::this_thread::sleep_for(250ms);
+    }
+    EXPECT_EQ(wrong, 0u);
+    if (first) {
+      // The comparison sees a view one pixel off.
+      EXPECT_GT(differing(*shot, *rendered, x0, y0, 1, 0), 1000u);
+      EXPECT_GT(differing(*shot, *rendered, x0, y0, 0, 1), 1000u);
+      first = false;
+    }
   }
-  EXPECT_EQ(wrong, 0u);
-  // The comparison sees a view one pixel off.
-  EXPECT_GT(differing(*shot, *rendered, x0, y0, 1, 0), 1000u);
-  EXPECT_GT(differing(*shot, *rendered, x0, y0, 0, 1), 1000u);
 
   // Ctrl + one wheel notch up over the canvas: 50 points, 1 + 50 × 0.003.
   run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} 700 400; sleep 0.2; "
@@ -212,6 +245,60 @@ TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAndZoomsWithCtrlWh
     if (zoom == 1.0) std::this_thread::sleep_for(50ms);
   }
   EXPECT_NEAR(zoom, 1.15, 1e-12);
+}
+
+TEST(CanvasWindow, TheRulersShowTicksAndNumbersInTheirBands) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
+  const Json rect = Json::array({15.0, 15.0, 1416.0, 876.0});
+  p.result("ui.resize", Json{{"width", 1441}, {"height", 901}});
+  p.result("ui.set", Json{{"rulers", true}});
+  p.settled([&](const Json& i) { return i["canvasRect"] == rect; });
+  const fs::path shot_path = p.tmp.path() / "rulers.png";
+  // Pixels of the band unlike its own colour (the one most of the band shows), counted along the
+  // band's inner edge (the ticks) and across its outer part (the numbers).
+  const auto count = [](const images::codec::Image& shot, bool top) {
+    const auto at = [&](int x, int y) { return &shot.data[(std::size_t(y) * shot.width + std::size_t(x)) * 4]; };
+    const int length = top ? 1431 : 891;
+    std::map<std::uint32_t, int> colours;
+    for (int a = 15; a < length; ++a)
+      for (int b = 0; b < 15; ++b) {
+        const std::uint8_t* px = top ? at(a, b) : at(b, a);
+        ++colours[std::uint32_t(px[0]) << 16 | std::uint32_t(px[1]) << 8 | px[2]];
+      }
+    std::uint32_t band = 0;
+    int most = 0;
+    for (const auto& [c, n] : colours)
+      if (n > most) band = c, most = n;
+    const auto unlike = [&](const std::uint8_t* px) {
+      const int r = int(band >> 16), g = int(band >> 8 & 255), b = int(band & 255);
+      return std::abs(px[0] - r) + std::abs(px[1] - g) + std::abs(px[2] - b) > 60;
+    };
+    int ticks = 0, marks = 0;
+    for (int a = 15; a < length; ++a) {
+      ticks += unlike(top ? at(a, 13) : at(13, a));
+      for (int b = 1; b < 10; ++b) marks += unlike(top ? at(a, b) : at(b, a));
+    }
+    return std::pair{ticks, marks};
+  };
+  std::pair<int, int> top, left;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    p.result("ui.screenshot", Json{{"path", shot_path.string()}});
+    const std::optional<images::codec::Image> shot = read_png(shot_path);
+    ASSERT_TRUE(shot);
+    ASSERT_GE(shot->width, 1441u);
+    top = count(*shot, true);
+    left = count(*shot, false);
+    if (top.first > 40 && left.first > 40) break;
+    std::this_thread::sleep_for(250ms);
+  }
+  // Minor ticks every few points along both bands, and numbers beside the major ones.
+  EXPECT_GT(top.first, 40);
+  EXPECT_GT(left.first, 40);
+  EXPECT_GT(top.second, 60);
+  EXPECT_GT(left.second, 60);
 }
 
 /// The program's view zoomed to 2 with the sample laid out here as the program lays it out: where

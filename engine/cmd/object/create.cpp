@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/cmd/layout/pages.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/text/direction.h"
 #include "engine/session.h"
@@ -24,6 +25,15 @@ constexpr std::uint32_t k_min_sides = 3;
 constexpr std::uint32_t k_max_sides = 100;
 /// A frame is at least this wide and high.
 constexpr double k_min_size = 0.5;
+/// The widest and tallest object made: the pasteboard's limit, which is also the largest page.
+constexpr double k_max_side = ::vt::engine::cmd::layout::pages::k_max_size;
+
+/// Refuses an object wider or taller than the pasteboard holds.
+std::expected<void, EngineError> within_pasteboard(std::string_view id, double width, double height) {
+  if (!(width <= k_max_side) || !(height <= k_max_side))
+    return std::unexpected(bad(id, fmt::format("the width and height must be at most 216 in ({} pt)", k_max_side)));
+  return {};
+}
 
 std::uint32_t clamp_sides(std::uint64_t sides) {
   return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(sides, k_min_sides, k_max_sides));
@@ -83,6 +93,8 @@ CmdResult frame_create(Session& session, const json::Value& params) {
   rect[2] = std::max(rect[2], rect[0] + k_min_size);
   rect[3] = std::max(rect[3], rect[1] + k_min_size);
   if (auto finite = finite_extent(k_frame, rect); !finite) return std::unexpected(std::move(finite.error()));
+  if (auto fits = within_pasteboard(k_frame, rect[2] - rect[0], rect[3] - rect[1]); !fits)
+    return std::unexpected(std::move(fits.error()));
   const geom::Point a{rect[0], rect[1]};
   const geom::Point b{rect[2], rect[3]};
 
@@ -146,6 +158,8 @@ CmdResult line_create(Session& session, const json::Value& params) {
   if (!b) return std::unexpected(bad(k_line, "missing b"));
   if (auto finite = finite_rect(k_line, {a->x, a->y, b->x, b->y}); !finite)
     return std::unexpected(std::move(finite.error()));
+  if (auto fits = within_pasteboard(k_line, std::abs(b->x - a->x), std::abs(b->y - a->y)); !fits)
+    return std::unexpected(std::move(fits.error()));
   // 2.
   auto spread = spread_param(params, k_line);
   if (!spread) return std::unexpected(std::move(spread.error()));

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "engine/cmd/object/duplicate.h"
+#include "engine/cmd/layout/pages.h"
 #include "engine/cmd/object/transform.h"
 #include "engine/cmd/readers.h"
 #include "engine/session.h"
@@ -302,6 +305,11 @@ CmdResult transform_set(Session& session, const json::Value& params) {
       content = (*state)->selection.content;
     }
   }
+  // A width or height past the pasteboard's limit is refused, as the page commands refuse one.
+  constexpr double k_max_side = ::vt::engine::cmd::layout::pages::k_max_size;
+  for (const char* key : {"width", "height"})
+    if (const std::optional<double> v = num(params, key); v && !(*v <= k_max_side))
+      return std::unexpected(bad(k_set, fmt::format("{} must be at most 216 in ({} pt)", key, k_max_side)));
   // 4.
   if (*content) return transform_content(session, params, *ids);
   // 3.

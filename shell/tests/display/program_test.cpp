@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "shell/tests/control_client.h"
 #include "shell/tests/process.h"
 #include "shell/tests/temp_env.h"
 
@@ -213,6 +215,79 @@ TEST(Program, AGpuLayerErrorStartsAgainOnlyBeforeTheTenthFrame) {
       EXPECT_NE(err.find("Pellam Layout stopped: no graphics adapter can show the window"), std::string::npos) << err;
     }
   }
+}
+
+/// An X server of the test's own, so that ending it touches no other test's display: the first
+/// free display number from 140, ready once its socket exists.
+struct OwnDisplay {
+  OwnDisplay(const testing::TempDir& tmp) {
+    for (int n = 140; n < 400 && !server; ++n) {
+      if (fs::exists(fmt::format("/tmp/.X{}-lock", n)) || fs::exists(fmt::format("/tmp/.X11-unix/X{}", n))) continue;
+      name = fmt::format(":{}", n);
+      server = std::make_unique<Process>("/usr/bin/Xvfb", std::vector<std::string>{name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+                                         Process::Env{{"PATH", "/usr/bin:/bin"}}, tmp.path() / "xvfb.out",
+                                         tmp.path() / "xvfb.err");
+      const fs::path socket = fmt::format("/tmp/.X11-unix/X{}", n);
+      for (int i = 0; i < 200 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      if (!fs::exists(socket)) server.reset();
+    }
+  }
+  std::string name;
+  std::unique_ptr<Process> server;
+};
+
+/// One request line and its answer line over a fresh connection; empty when there is none.
+std::string ask(std::uint16_t port, std::string_view line) {
+  for (int i = 0; i < 300; ++i) {
+    testing::LineClient client(port);
+    if (client.connected()) return client.request(line).value_or("");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return {};
+}
+
+TEST(Program, AnEditMadeJustBeforeTheDisplayWentAwayIsOfferedAtTheNextStart) {
+  testing::TempDir tmp;
+  const fs::path cfg = tmp.path() / "cfg";
+  OwnDisplay display(tmp);
+  ASSERT_TRUE(display.server) << "no Xvfb of the test's own started";
+  const std::uint16_t port = testing::free_port();
+  Process::Env env = testing::desktop_env(tmp.path(), port);
+  env["DISPLAY"] = display.name;
+  pid_t pid = 0;
+  {
+    Process p(VT_SHELL_EXE, {"--sample"}, env, tmp.path() / "out", tmp.path() / "err");
+    pid = p.pid();
+    ASSERT_TRUE(p.wait_for("OpenGL")) << p.err();
+    const std::string made = ask(port, R"({"id":1,"method":"command","params":{"command":"frame.create","params":{"rect":[11,12,53,54]}}})");
+    ASSERT_NE(made.find("\"ok\":true"), std::string::npos) << made << "\n" << p.err();
+    // The edit is half a second old when the server goes; the timed copy is 30 s away.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    display.server->signal(SIGKILL);
+    EXPECT_EQ(p.wait_exit(std::chrono::seconds(30)), 1) << p.err();
+    EXPECT_NE(p.err().find("the display went away"), std::string::npos) << p.err();
+  }
+  EXPECT_TRUE(fs::exists(cfg / "ui.json")) << "the settings were not written";
+  EXPECT_TRUE(fs::exists(cfg / "prefs.json"));
+  bool copy = false;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(cfg / "Recovery" / fmt::format("run-{}-0", pid), ec))
+    copy = copy || entry.path().extension() == ".vellumtrove";
+  EXPECT_TRUE(copy) << "no recovery copy";
+
+  // The next start, without a window, reopens the copy with the edit in it.
+  Process::Env headless = env;
+  headless.erase("DISPLAY");
+  headless["VELLUMTROVE_HEADLESS"] = "1";
+  headless["VELLUMTROVE_CONTROL_PORT"] = std::to_string(testing::free_port());
+  Process next(VT_SHELL_EXE, {}, headless, tmp.path() / "out2", tmp.path() / "err2");
+  const std::uint16_t next_port = static_cast<std::uint16_t>(std::stoi(headless["VELLUMTROVE_CONTROL_PORT"]));
+  const std::string listed = ask(next_port, R"({"id":2,"method":"command","params":{"command":"document.list","params":{}}})");
+  EXPECT_NE(listed.find("\"dirty\":true"), std::string::npos) << listed << "\n" << next.err();
+  const std::string inspected = ask(next_port, R"({"id":3,"method":"document.inspect"})");
+  EXPECT_NE(inspected.find("[11.0,12.0,53.0,54.0]"), std::string::npos) << inspected.substr(0, 2000);
+  next.signal(SIGTERM);
+  EXPECT_EQ(next.wait_exit(), 0) << next.err();
 }
 
 }  // namespace
