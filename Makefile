@@ -19,9 +19,12 @@ build-release: deps
 run: build-release
 	./build/release/shell/vellumtrove --sample
 
+# Each tree's build logs the compiler cache's hits and misses, so that scripts/build-times can say
+# whether its times measure the compiler or the cache.
 build-test: deps
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVT_SANITIZE=ON -DVT_ONLY=
-	cmake --build build/test -j $(JOBS)
+	rm -f build/test/ccache-stats.log
+	CCACHE_STATSLOG=$(CURDIR)/build/test/ccache-stats.log cmake --build build/test -j $(JOBS)
 
 test: build-test
 	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 RC_PARAMS="$(RC_PARAMS)" \
@@ -41,7 +44,8 @@ FUZZ_RUNS ?= 2000
 
 build-fuzz: deps
 	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE= -DVT_FUZZ=ON -DVT_ONLY=
-	cmake --build build/fuzz -j $(JOBS) --target vt_fuzz
+	rm -f build/fuzz/ccache-stats.log
+	CCACHE_STATSLOG=$(CURDIR)/build/fuzz/ccache-stats.log cmake --build build/fuzz -j $(JOBS) --target vt_fuzz
 
 fuzz: build-fuzz
 	FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/fuzz build/fuzz long $(FUZZ_SECONDS)

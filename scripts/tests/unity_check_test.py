@@ -1,0 +1,108 @@
+#!/usr/bin/python3
+"""What scripts/unity-check keeps apart, and how it fills batches, over small made-up trees."""
+
+import importlib.machinery
+import importlib.util
+import os
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+loader = importlib.machinery.SourceFileLoader("unity_check", os.path.join(HERE, "..", "unity-check"))
+spec = importlib.util.spec_from_loader("unity_check", loader)
+unity_check = importlib.util.module_from_spec(spec)
+loader.exec_module(unity_check)
+
+
+class Tree:
+    """Files written under a temporary folder, by path relative to it."""
+
+    def __init__(self, files):
+        self.dir = tempfile.TemporaryDirectory()  # removed with the tree
+        self.root = os.path.realpath(self.dir.name)
+        for name, text in files.items():
+            path = os.path.join(self.root, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+
+    def path(self, name):
+        return os.path.join(self.root, name)
+
+    def conflicts(self, earlier, later):
+        checker = unity_check.Checker(self.root)
+        return checker.conflicts(checker.unit(self.path(earlier)), checker.unit(self.path(later)))
+
+
+SHARED_HEADER = "#pragma once\nnamespace vt::a {\nint shared_helper(int);\n}\n"
+
+# (what the case shows, files, whether a.cpp before b.cpp is reported)
+CASES = [
+    ("a file-local helper of the same name in both",
+     {"a.cpp": "namespace vt::a { namespace { int helper(int x) { return x; } } }\n",
+      "b.cpp": "namespace vt::a { namespace { int helper(long x) { return 2; } } }\n"}, True),
+    ("a helper the later file calls unqualified, meaning its own header's",
+     {"a.cpp": "namespace vt::a { namespace { int scale(double x) { return 1; } } }\n",
+      "b.cpp": "#include \"b.h\"\nnamespace vt::a { int f() { return scale(2); } }\n",
+      "b.h": "#pragma once\nnamespace vt::a { int scale(int); }\n"}, True),
+    ("a name in a header only the earlier file includes, declared again by the later one",
+     {"a.h": "#pragma once\nnamespace vt::a { using Bytes = int; }\n",
+      "a.cpp": "#include \"a.h\"\nnamespace vt::a { Bytes one() { return 1; } }\n",
+      "b.cpp": "namespace vt::a { using Bytes = long; long two() { return 2; } }\n"}, True),
+    ("the same name through a header both include",
+     {"s.h": SHARED_HEADER,
+      "a.cpp": "#include \"s.h\"\nnamespace vt::a { int one() { return shared_helper(1); } }\n",
+      "b.cpp": "#include \"s.h\"\nnamespace vt::a { int two() { return shared_helper(2); } }\n"}, False),
+    ("a using-directive of a namespace the later file uses a name of",
+     {"n.h": "#pragma once\nnamespace vt::n { int pick(int); }\n",
+      "a.cpp": "#include \"n.h\"\nnamespace vt::a { using namespace vt::n; }\n",
+      "b.cpp": "namespace vt::a { int pick(long); int g() { return pick(1); } }\n"}, True),
+    ("a macro left defined, which the later file uses as a name",
+     {"a.cpp": "#define LIMIT 4\nnamespace vt::a { int one() { return LIMIT; } }\n",
+      "b.cpp": "namespace vt::a { int LIMIT = 2; }\n"}, True),
+    ("unrelated files in other namespaces",
+     {"a.cpp": "namespace vt::a { namespace { int helper() { return 1; } } }\n",
+      "b.cpp": "namespace vt::b { namespace { int other() { return 2; } } }\n"}, False),
+]
+
+
+class Conflicts(unittest.TestCase):
+    def test_cases(self):
+        for what, files, reported in CASES:
+            with self.subTest(what):
+                tree = Tree(files)
+                self.assertEqual(bool(tree.conflicts("a.cpp", "b.cpp")), reported)
+
+
+class Plan(unittest.TestCase):
+    def plan(self, files, budget):
+        tree = Tree(files)
+        request = tree.path("request.txt")
+        reply = tree.path("reply.txt")
+        with open(request, "w", encoding="utf-8") as f:
+            for name in files:
+                f.write(f"t\t{tree.path(name)}\t{budget}\n")
+        unity_check.plan(request, reply, tree.root)
+        with open(reply, encoding="utf-8") as f:
+            return {os.path.basename(line.split("\t")[1]): line.rstrip("\n").split("\t")[2] for line in f}
+
+    def test_line_budget_both_sides(self):
+        # Two files of 3 lines each: a budget of 6 holds both in one batch, 5 does not.
+        files = {"a.cpp": "namespace vt::a {\nint one();\n}\n", "b.cpp": "namespace vt::b {\nint two();\n}\n"}
+        together = self.plan(files, 6)
+        self.assertEqual(together["a.cpp"], together["b.cpp"])
+        apart = self.plan(files, 5)
+        self.assertNotEqual(apart["a.cpp"], apart["b.cpp"])
+
+    def test_conflicting_files_are_kept_apart_and_later_ones_fill_gaps(self):
+        files = {"a.cpp": "namespace vt::a { namespace { int helper() { return 1; } } }\n",
+                 "b.cpp": "namespace vt::a { namespace { int helper() { return 2; } } }\n",
+                 "c.cpp": "namespace vt::c { int three(); }\n"}
+        batches = self.plan(files, 100)
+        self.assertNotEqual(batches["a.cpp"], batches["b.cpp"])
+        self.assertEqual(batches["c.cpp"], batches["a.cpp"])
+
+
+if __name__ == "__main__":
+    sys.exit(unittest.main())
