@@ -121,7 +121,8 @@ std::expected<void, AssignError> Keymap::commit(std::vector<Change> changes) {
     // 2.2.
     remove_entries(i);
     // 2.3.
-    if (!kept.empty() || !is_default(i, list)) {
+    const bool store = !kept.empty() || !is_default(i, list);
+    if (store) {
       Overrides::Texts texts;
       texts.reserve(list.size() + kept.size());
       const Scope& own = entries()[i].scope;
@@ -134,8 +135,9 @@ std::expected<void, AssignError> Keymap::commit(std::vector<Change> changes) {
       VT_CHECK(stored, "an edit's overrides entry is always stored");
       set_in_use(i, keys()[i]);
     }
-    // 2.4.
-    set_current(i, std::move(list));
+    // 2.4. Without an entry the command is on its defaults as the catalogue spells them: a list
+    // equal to them only folded (Ctrl+S for Cmd+S where Ctrl folds) would not survive a reload.
+    set_current(i, store ? std::move(list) : defaults(i));
   }
   return {};
 }

@@ -152,6 +152,9 @@ TEST(Editing, Scenarios) {
   cases.push_back({"a binding already held, folded", {},
                    [&](Keymap& km) { return outcome(km.assign(ref("file.save"), binding("Ctrl+S"), take)); },
                    "assigned", Stored{}, {{"file.save", {"Cmd+S"}}}, false, Platform::Linux});
+  cases.push_back({"a list equal to the defaults only folded leaves them as the catalogue spells them", {},
+                   [&](Keymap& km) { return outcome(km.set_bindings(ref("file.save"), bindings({"Ctrl+S"}), take)); },
+                   "assigned", Stored{}, {{"file.save", {"Cmd+S"}}}, false, Platform::Linux});
   cases.push_back({"reset of a changed command refiles it", overrides_of({{"app.bold", {"Cmd+J"}}}),
                    [&](Keymap& km) {
                      const bool done = km.reset(ref("app.bold"));
@@ -308,7 +311,7 @@ RC_GTEST_PROP(Editing, RefusedEditsChangeNothingAndInvariantsHold, ()) {
       case 4: failed = !km.reset(cmd); break;
       default: km.reset_all(); break;
     }
-    RC_ASSERT(check_invariants(km, {.exact = !from_stored}));
+    if (const auto ok = check_invariants(km, {.exact = !from_stored}); !ok) RC_FAIL(ok.message());
     if (failed) {
       RC_ASSERT(stored_form(km) == before_stored);
       RC_ASSERT(km == before);
