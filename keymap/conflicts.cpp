@@ -111,13 +111,20 @@ std::vector<Conflict> Keymap::conflicts() const {
   };
   std::vector<Numbered> bound_here;
   std::vector<std::vector<std::size_t>> groups;
+  struct Candidate {
+    std::size_t first, second;
+    bool shadowed;
+  };
+  std::vector<Candidate> found;
+  std::vector<GroupKey> group_keys;
   std::unordered_map<GroupKey, std::size_t, GroupKeyHash> group_of;
+  constexpr std::size_t k_listed_groups = 8;
   const auto to_holder = [&](const Numbered& n) { return Holder{entries()[n.entry].command, to_public(n.entry, *n.placed)}; };
   const auto is_own_default = [&](const Numbered& n) { return std::ranges::find(defaults(n.entry), *n.placed) != defaults(n.entry).end(); };
   by_trigger_.for_each([&](Trigger t, std::span<const Slot> slots) {
     if (slots.size() < 2 || out.size() >= k_max_conflicts) return;
     bound_here.clear();
-    groups.clear();
+    group_keys.clear();
     group_of.clear();
     // 1., 2.
     for (const Slot s : slots) {
@@ -126,19 +133,29 @@ std::vector<Conflict> Keymap::conflicts() const {
       const Placed& placed = current_[k][p];
       const auto& family = entries()[k].kind.family;
       const GroupKey key{placed.scope.name(), family ? std::string_view(*family) : std::string_view(), !family};
-      const auto [it, added] = group_of.try_emplace(key, groups.size());
-      if (added) groups.emplace_back();
-      groups[it->second].push_back(bound_here.size());
+      // Most triggers hold a few groups: those are searched in a list, and only a trigger with many
+      // goes through the hash map.
+      std::size_t g = 0;
+      if (group_keys.size() < k_listed_groups) {
+        g = static_cast<std::size_t>(std::ranges::find(group_keys, key) - group_keys.begin());
+      } else {
+        if (group_of.empty())
+          for (std::size_t x = 0; x < group_keys.size(); ++x) group_of.emplace(group_keys[x], x);
+        g = group_of.try_emplace(key, group_keys.size()).first->second;
+      }
+      if (g == group_keys.size()) {
+        group_keys.push_back(key);
+        // The group lists are kept from trigger to trigger, so that their memory is reused.
+        if (groups.size() < group_keys.size()) groups.emplace_back();
+        groups[g].clear();
+      }
+      groups[g].push_back(bound_here.size());
       bound_here.push_back({k, &placed});
     }
     // 3., 4.
-    const auto family_of = [&](std::size_t g) { return entries()[bound_here[groups[g].front()].entry].kind.family; };
+    const auto family_of = [&](std::size_t g) -> const std::optional<std::string>& { return entries()[bound_here[groups[g].front()].entry].kind.family; };
     const std::size_t room = k_max_conflicts - out.size();
-    struct Candidate {
-      std::size_t first, second;
-      bool shadowed;
-    };
-    std::vector<Candidate> found;
+    found.clear();
     const auto offer = [&](std::size_t a, std::size_t b, bool shadowed) {
       if (found.size() == room) return false;
       if (bound_here[a].entry == bound_here[b].entry) return true;
@@ -146,9 +163,10 @@ std::vector<Conflict> Keymap::conflicts() const {
       return true;
     };
     bool more = true;
-    for (std::size_t g = 0; g < groups.size() && more; ++g) {
-      for (std::size_t h = g; h < groups.size() && more; ++h) {
-        const auto fg = family_of(g), fh = family_of(h);
+    for (std::size_t g = 0; g < group_keys.size() && more; ++g) {
+      for (std::size_t h = g; h < group_keys.size() && more; ++h) {
+        const auto& fg = family_of(g);
+        const auto& fh = family_of(h);
         if (fg && fh && *fg == *fh) continue;
         const auto& sg = bound_here[groups[g].front()].placed->scope;
         const auto& sh = bound_here[groups[h].front()].placed->scope;

@@ -34,6 +34,27 @@ void BM_Conflicts(benchmark::State& state) {
 }
 BENCHMARK(BM_Conflicts)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
+// Conflicts that grow as the bindings do: commands 2k and 2k + 1 share one chord, so n commands
+// make n / 2 conflicts (past the 1,664 chords, double presses); what remains is the cost of the walk itself per doubling.
+void BM_ConflictsPaired(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const auto chords = all_chords();
+  std::vector<Bindable> entries;
+  for (std::size_t i = 0; i < n; ++i)
+    entries.push_back(Bindable(CommandRef(fmt::format("paired.command{:04}", i)), "Paired", Scope::app())
+                          .with_default(Binding(Trigger(chords[i / 2 % chords.size()], i / 2 >= chords.size()))));
+  const Keymap km = Keymap(std::move(entries), scopes(), Platform::Mac);
+  std::size_t found = 0;
+  for (auto _ : state) {
+    auto all = km.conflicts();
+    found = all.size();
+    benchmark::DoNotOptimize(all);
+  }
+  state.counters["bindings"] = static_cast<double>(bindings_of(km));
+  state.counters["conflicts"] = static_cast<double>(found);
+}
+BENCHMARK(BM_ConflictsPaired)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
 /// The peak resident set so far, in bytes.
 double peak_resident() {
   std::ifstream status("/proc/self/status");
