@@ -20,9 +20,7 @@ std::size_t bindings_of(const Keymap& km) {
   return n;
 }
 
-void BM_Conflicts(benchmark::State& state) {
-  const auto n = static_cast<std::size_t>(state.range(0));
-  const Keymap km = build(catalogue(n), full_overrides(n));
+void run_conflicts(benchmark::State& state, const Keymap& km) {
   std::size_t found = 0;
   for (auto _ : state) {
     auto all = km.conflicts();
@@ -31,6 +29,12 @@ void BM_Conflicts(benchmark::State& state) {
   }
   state.counters["bindings"] = static_cast<double>(bindings_of(km));
   state.counters["conflicts"] = static_cast<double>(found);
+}
+
+void BM_Conflicts(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const Keymap km = build(catalogue(n), full_overrides(n));
+  run_conflicts(state, km);
 }
 BENCHMARK(BM_Conflicts)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
@@ -44,14 +48,7 @@ void BM_ConflictsPaired(benchmark::State& state) {
     entries.push_back(Bindable(CommandRef(fmt::format("paired.command{:04}", i)), "Paired", Scope::app())
                           .with_default(Binding(Trigger(chords[i / 2 % chords.size()], i / 2 >= chords.size()))));
   const Keymap km = Keymap(std::move(entries), scopes(), Platform::Mac);
-  std::size_t found = 0;
-  for (auto _ : state) {
-    auto all = km.conflicts();
-    found = all.size();
-    benchmark::DoNotOptimize(all);
-  }
-  state.counters["bindings"] = static_cast<double>(bindings_of(km));
-  state.counters["conflicts"] = static_cast<double>(found);
+  run_conflicts(state, km);
 }
 BENCHMARK(BM_ConflictsPaired)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
