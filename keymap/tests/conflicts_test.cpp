@@ -105,18 +105,7 @@ TEST(Conflicts, InTheFixedOrderOnTheFixture) {
     ASSERT_TRUE(check_invariants(km));
     EXPECT_EQ(shown(km.conflicts()), c.expected);
     // Each command's own conflicts are the whole list's that name it, the command put first.
-    for (std::size_t i = 0; i < km.size(); ++i) {
-      const CommandRef& cmd = km.entries()[i].command;
-      std::vector<std::string> expected;
-      for (Conflict x : km.conflicts()) {
-        if (x.second.command == cmd) std::swap(x.first, x.second);
-        if (x.first.command == cmd) expected.push_back(show(x));
-      }
-      std::ranges::sort(expected);
-      auto got = shown(km.conflicts_with(cmd));
-      std::ranges::sort(got);
-      EXPECT_EQ(got, expected) << cmd.key();
-    }
+    EXPECT_TRUE(check_conflicts_agree(km));
   }
   EXPECT_TRUE(fixture_keymap().conflicts_with(ref("no.such")).empty());
 }

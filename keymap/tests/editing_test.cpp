@@ -312,6 +312,7 @@ RC_GTEST_PROP(Editing, RefusedEditsChangeNothingAndInvariantsHold, ()) {
       default: km.reset_all(); break;
     }
     if (const auto ok = check_invariants(km, {.exact = !from_stored}); !ok) RC_FAIL(ok.message());
+    if (const auto ok = check_conflicts_agree(km); !ok) RC_FAIL(ok.message());
     if (failed) {
       RC_ASSERT(stored_form(km) == before_stored);
       RC_ASSERT(km == before);
