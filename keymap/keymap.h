@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <span>
@@ -31,6 +32,8 @@
 #include "keymap/binding.h"
 #include "keymap/chord.h"
 #include "keymap/command.h"
+#include "keymap/conflicts.h"
+#include "keymap/editing.h"
 #include "keymap/overrides.h"
 #include "keymap/scope.h"
 
@@ -223,6 +226,57 @@ class Keymap {
   /// changes nothing. The editing operations go through here.
   void set_current(std::size_t entry, Placements list);
 
+  // Conflicts, clashes and problems (conflicts.cpp).
+
+  /// Entries of one family (both kinds families with equal names) never clash or conflict.
+  [[nodiscard]] bool same_family(std::size_t i, std::size_t j) const noexcept;
+  /// The folded trigger is among the cleaned defaults of both entries (scopes ignored).
+  [[nodiscard]] bool twins(std::size_t i, std::size_t j, Trigger folded) const;
+  /// Both commands are known and twins for the conflict's trigger.
+  [[nodiscard]] bool twins_in(const Conflict& conflict) const;
+  /// The bindings of other commands that could be in force at the same rank as the given ones of
+  /// entry i: entry index and a copy of its placed binding, each reported once, in index order per
+  /// given binding.
+  [[nodiscard]] std::vector<std::pair<std::size_t, Placed>> clashes(std::size_t entry, std::span<const Placed> list) const;
+  /// `clashes` of the bindings placed for the command, as holders; empty for an unknown command.
+  [[nodiscard]] std::vector<Holder> clashing(const CommandRef& command, std::span<const Binding> list) const;
+  [[nodiscard]] bool pair_clashes(const CommandRef& a, const Binding& of_a, const CommandRef& b, const Binding& of_b) const;
+  /// Every conflict, at most 4,096, by folded trigger and then by the order of the bindings.
+  [[nodiscard]] std::vector<Conflict> conflicts() const;
+  /// The command's conflicts, the command always first; empty for an unknown command.
+  [[nodiscard]] std::vector<Conflict> conflicts_with(const CommandRef& command) const;
+  /// The reader's problems, then the stored entries that cannot be used, in key order.
+  [[nodiscard]] std::vector<Problem> problems() const;
+  /// Whether a stored text could not be put into force for the entry: it does not read, its chord
+  /// is reserved, or its scope is not usable.
+  [[nodiscard]] bool is_unusable(std::size_t entry, std::string_view text) const;
+
+  // Editing (editing.cpp). Every failure leaves the keymap unchanged.
+
+  /// Adds one binding; one the command holds already (folded) changes nothing.
+  std::expected<Assigned, AssignError> assign(const CommandRef& command, const Binding& binding, OnClash on_clash);
+  /// Replaces the command's bindings with the list (exact repeats dropped).
+  std::expected<Assigned, AssignError> set_bindings(const CommandRef& command, std::span<const Binding> list,
+                                                    OnClash on_clash);
+  /// Removes every binding equal (folded) to this one; false when none was held or the change was
+  /// refused.
+  bool remove(const CommandRef& command, const Binding& binding);
+  /// Leaves the command without bindings; false when unknown or refused.
+  bool clear(const CommandRef& command);
+  /// Gives the command its defaults again and removes its stored entries; false when unknown.
+  bool reset(const CommandRef& command);
+  /// Clears the overrides, problems too, and reloads.
+  void reset_all();
+
+  /// A change: an entry and its complete new list.
+  using Change = std::pair<std::size_t, Placements>;
+  /// Checks the new list and the added bindings, settles the clashes and commits.
+  std::expected<Assigned, AssignError> apply(std::size_t entry, Placements list, std::span<const Placed> added,
+                                             OnClash on_clash);
+  /// Stores the changes, keeping the unusable texts of each command's entry, and puts them in
+  /// force; fails only with `TooManyChanged`, before changing anything.
+  std::expected<void, AssignError> commit(std::vector<Change> changes);
+
   // Fields.
 
   [[nodiscard]] std::size_t size() const noexcept;
@@ -260,6 +314,8 @@ class Keymap {
   /// (held in `loose_in_use_`). Most keys in use are the entries' own, which need no copy.
   enum class InUse : std::uint8_t { None, Own, Loose };
   void set_in_use(std::size_t entry, std::string_view key);
+  /// Removes the entry's key in use from the overrides, and every other key that resolves to it.
+  void remove_entries(std::size_t entry);
 
   base::Shared<Catalogue> cat_;
   std::vector<Placements> current_;

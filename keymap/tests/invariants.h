@@ -22,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include "keymap/conflicts.h"
 #include "keymap/keymap.h"
 #include "keymap/limits.h"
 
@@ -117,6 +118,24 @@ inline ::testing::AssertionResult check_invariants(const Keymap& km, InvariantOp
     if (fresh.in_use(i) != km.in_use(i)) return invariant_broken("entry {}: key in use differs from a reload", i);
   }
   if (fresh.loose_keys() != km.loose_keys()) return invariant_broken("the loose-key flag differs from a reload");
+  return ::testing::AssertionSuccess();
+}
+
+/// The whole keymap's conflicts (when under the cap) and each command's own agree: the two walks
+/// are written separately, so each checks the other.
+inline ::testing::AssertionResult check_conflicts_agree(const Keymap& km) {
+  const std::vector<Conflict> all = km.conflicts();
+  if (all.size() >= k_max_conflicts) return ::testing::AssertionSuccess();
+  for (std::size_t i = 0; i < km.size(); ++i) {
+    const CommandRef& cmd = km.entries()[i].command;
+    std::vector<Conflict> expected;
+    for (Conflict c : all) {
+      if (c.second.command == cmd) std::swap(c.first, c.second);
+      if (c.first.command == cmd) expected.push_back(std::move(c));
+    }
+    if (!std::ranges::is_permutation(km.conflicts_with(cmd), expected))
+      return invariant_broken("entry {}: its conflicts differ from the keymap's", i);
+  }
   return ::testing::AssertionSuccess();
 }
 
