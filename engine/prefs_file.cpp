@@ -140,7 +140,8 @@ PrefsLoad load_prefs_file(const std::filesystem::path& path) {
 std::expected<void, std::string> save_prefs_file(const std::filesystem::path& path, const Prefs& prefs) {
   auto text = prefs_text(prefs);
   if (!text) return std::unexpected(std::move(text.error()));
-  if (auto written = format::atomic_write(path, std::string_view(*text)); !written)
+  if (auto written = format::atomic_write(path, std::string_view(*text), format::NewFile::owner_only);
+      !written)
     return std::unexpected(std::move(written.error().message));
   return {};
 }
