@@ -124,14 +124,6 @@ struct CountedConnection {
   ~CountedConnection() { server.connections.fetch_sub(1); }
 };
 
-// The last answer stays readable: the client sees our end of stream after it, and what it still
-// sends is read rather than left to turn the close into a reset.
-void close_gently(int fd, const DrainLimits& limits) {
-  ::shutdown(fd, SHUT_WR);
-  (void)drain_input(fd, limits);
-  ::close(fd);
-}
-
 std::string_view refusal(PeerMissing missing) {
   return missing == PeerMissing::closed ? k_closed_early : k_unidentified;
 }
@@ -140,7 +132,7 @@ void serve(const std::shared_ptr<Server>& server, int fd, std::uint64_t number) 
   const std::expected<uid_t, PeerMissing> uid = peer_uid(fd);
   if (!uid || *uid != server->owner) {
     (void)send_all(fd, fmt::format("{}\n", uid ? k_refused : refusal(uid.error())));
-    close_gently(fd, server->drain);
+    close_after_answer(fd, server->drain);
     return;
   }
   const int read_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -159,7 +151,7 @@ void serve(const std::shared_ptr<Server>& server, int fd, std::uint64_t number) 
   serve_lines(read, write, server->sender, server->wake, {server->timeout, number});
   server->sender.send(ConnectionEnded{number});
   ::close(read_fd);
-  close_gently(fd, server->drain);
+  close_after_answer(fd, server->drain);
 }
 
 void accept_loop(const std::shared_ptr<Server>& server, int listener) {
@@ -173,7 +165,7 @@ void accept_loop(const std::shared_ptr<Server>& server, int listener) {
       server->connections.fetch_sub(1);
       (void)send_all(fd, std::string(k_too_many) + "\n");
       // Only what has arrived already: the listener must not wait on a connection it refuses.
-      close_gently(fd, {std::chrono::milliseconds(0), server->drain.bytes});
+      close_after_answer(fd, {std::chrono::milliseconds(0), server->drain.bytes});
       continue;
     }
     const std::uint64_t number = server->next_connection.fetch_add(1);
@@ -400,6 +392,14 @@ std::size_t drain_input(int fd, const DrainLimits& limits) {
     dropped += static_cast<std::size_t>(n);
   }
   return dropped;
+}
+
+void close_after_answer(int fd, const DrainLimits& limits) {
+  // The client sees our end of stream after the answer, and what it still sends is read rather
+  // than left to turn the close into a reset.
+  ::shutdown(fd, SHUT_WR);
+  (void)drain_input(fd, limits);
+  ::close(fd);
 }
 
 Started start(std::uint16_t port, std::function<void()> wake, const StartOptions& options) {

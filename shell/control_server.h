@@ -114,6 +114,8 @@ struct DrainLimits {
 /// whichever comes first; the bytes dropped. Closing a socket with bytes unread resets the
 /// connection, and a reset makes the client's system drop the answer it has not read yet.
 std::size_t drain_input(int fd, const DrainLimits& limits);
+/// Shuts the writing side, drains the input (`drain_input`) and closes: how every connection ends.
+void close_after_answer(int fd, const DrainLimits& limits);
 
 struct StartOptions {
   std::chrono::milliseconds timeout = k_answer_timeout;

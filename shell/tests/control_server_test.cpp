@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -547,9 +549,31 @@ TEST(ControlServerTest, ARefusedClientThatReadsLateGetsTheRefusal) {
     ::send(fd, burst.data(), burst.size(), MSG_NOSIGNAL);
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(round_trip(fd, ""), std::string(k_refused) + "\n");
+    // Then a clean end of stream: a reset here is what makes a client's reader drop the answer.
+    char c;
+    EXPECT_EQ(::recv(fd, &c, 1, 0), 0) << std::strerror(errno);
     ::close(fd);
   }
   EXPECT_EQ(consumer.requests, 0);
+}
+
+// An answer written while the client's bytes lie unread survives the close: a plain close would
+// reset the connection, and the client would read the answer and then a reset, not its end.
+TEST(ControlServerTest, AnAnswerWithTheClientsBytesUnreadEndsCleanly) {
+  std::expected<Listener, std::string> listener = bind_listener(0);
+  ASSERT_TRUE(listener);
+  const int client = connect_to(listener->port);
+  const int served = ::accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(served, 0);
+  ASSERT_EQ(::send(client, "unread\n", 7, MSG_NOSIGNAL), 7);
+  pollfd arrived{served, POLLIN, 0};
+  ASSERT_EQ(::poll(&arrived, 1, 5000), 1);
+  ASSERT_EQ(::send(served, "answer\n", 7, MSG_NOSIGNAL), 7);
+  close_after_answer(served, {50ms, 1000});
+  EXPECT_EQ(round_trip(client, ""), "answer\n");
+  char c;
+  EXPECT_EQ(::recv(client, &c, 1, 0), 0) << std::strerror(errno);
+  for (int fd : {client, listener->fd}) ::close(fd);
 }
 
 // The drain stops at the client's end of stream, at its byte limit and at its time limit.
