@@ -556,8 +556,37 @@ SharedComposition Cache::get(const doc::Document& doc, doc::StoryId story, Shown
   return get_with(doc, story, shown, true, 0);
 }
 
+SharedComposition Cache::get_current(const base::Shared<doc::Document>& doc, std::uint64_t revision,
+                                     doc::StoryId story, ShownOn shown) {
+  const Key key{story, shown, true};
+  const auto current = [&](const Entry& e) {
+    return revision != 0 && e.current_revision == revision && e.current_for.lock().get() == &*doc;
+  };
+  {
+    std::lock_guard lock(entries_lock_);
+    ++clock_;
+    if (auto it = entries_.find(key); it != entries_.end() && current(it->second)) {
+      it->second.used = clock_;
+      return it->second.composition;
+    }
+  }
+  SharedComposition composition = get(*doc, story, shown);
+  std::lock_guard lock(entries_lock_);
+  // Only the entry that gave this very composition is marked: another thread may have stored a
+  // newer one meanwhile.
+  if (auto it = entries_.find(key); it != entries_.end() && it->second.composition == composition) {
+    it->second.current_for = doc.weak();
+    it->second.current_revision = revision;
+  }
+  return composition;
+}
+
 Cache::Request Cache::request(const doc::Document& doc, doc::StoryId id, const base::Shared<doc::Story>& story,
                               const Key& key, std::uint32_t depth) {
+  {
+    std::lock_guard lock(counts_lock_);
+    ++counts_.signatures;
+  }
   // What the signature reads of the text is taken from an entry holding this very story value, so
   // that a hit does not scan the text.
   std::optional<TextFacts> facts;

@@ -200,6 +200,12 @@ class Cache {
   }
   [[nodiscard]] SharedComposition get_with(const doc::Document& doc, doc::StoryId story, ShownOn shown,
                                            bool with_neighbours, std::uint32_t depth);
+  /// `get` of the document value an engine state holds at `revision` (a number no other value
+  /// ever takes): when the stored composition was last found current for this very value at this
+  /// revision, it is returned without building the signature, which walks the story's spreads,
+  /// anchored items and wrap neighbours. A frame that changed nothing then costs a lookup a story.
+  [[nodiscard]] SharedComposition get_current(const base::Shared<doc::Document>& doc, std::uint64_t revision,
+                                              doc::StoryId story, ShownOn shown);
   /// A text-wrap neighbour's composition.
   [[nodiscard]] SharedComposition neighbour(const doc::Document& doc, doc::StoryId story, std::uint32_t depth);
   /// A stored composition still current for the story's own signature; nothing is composed.
@@ -227,6 +233,8 @@ class Cache {
     std::uint64_t fresh = 0;
     std::uint64_t resumed = 0;
     std::uint64_t paragraphs = 0;
+    /// Signatures built: each one a walk of the story's spreads and neighbours.
+    std::uint64_t signatures = 0;
   };
   [[nodiscard]] Counts counts() const;
 
@@ -278,6 +286,10 @@ class Cache {
     std::size_t own_end = 0;
     bool frames_on_spreads = false;
     std::uint64_t used = 0;
+    /// The engine's document value and revision `get_current` last found this entry current for;
+    /// the weak reference keeps the address from naming another value.
+    std::weak_ptr<const doc::Document> current_for;
+    std::uint64_t current_revision = 0;
   };
   /// How a composition of the story in `now` starts from `from`, the one made in `was`, whose
   /// frames differ from some frame on (appended, taken off or changed), the text maybe too: `from`

@@ -60,6 +60,16 @@ struct RecoveryCheckpoint {
   friend bool operator==(const RecoveryCheckpoint&, const RecoveryCheckpoint&) = default;
 };
 
+/// A file as the document last read or wrote it, so that a save can tell that another program has
+/// changed it since.
+struct DiskIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  friend bool operator==(const DiskIdentity&, const DiskIdentity&) = default;
+};
+
 /// A command with its parameters, as previews and logs keep them.
 struct CommandCall {
   std::string id;
@@ -95,6 +105,8 @@ struct DocState {
   History history;
   /// Where the document was opened from or last saved to.
   std::optional<std::filesystem::path> path;
+  /// The file at `path` when it was opened or last saved; none when it was not read or written.
+  std::optional<DiskIdentity> on_disk;
   /// The value last opened or saved.
   base::Shared<doc::Document> saved;
   std::optional<Interaction> interaction;

@@ -2,9 +2,13 @@
 
 #include "base/json.h"
 
-#include <cerrno>
-#include <system_error>
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -35,6 +39,37 @@ std::expected<std::string, std::string> read_capped(format::File& file, std::uin
   return text;
 }
 
+/// The top-level key whose value alone fails the record as the whole text did; none when no one
+/// key does (broken text, a repeated key, a rule across keys).
+std::optional<std::string> refused_key(std::string_view text, const json::Error& whole) {
+  auto tree = json::parse(text);
+  if (!tree || !tree->is_object()) return std::nullopt;
+  for (auto& [key, value] : tree->items()) {
+    json::Value alone = json::Value::object();
+    alone[key] = std::move(value);
+    if (auto one = json::from_value<Prefs>(alone); !one && one.error() == whole) return key;
+  }
+  return std::nullopt;
+}
+
+/// Renames without replacing anything: a kept copy is the user's only record of those settings.
+bool rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to, int& error) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  error = errno;
+  if (error != EINVAL && error != ENOSYS) return false;
+  // A file system without the flag: a hard link fails on a taken name as well.
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    error = errno;
+    return false;
+  }
+  if (::unlink(from.c_str()) != 0) {
+    error = errno;
+    ::unlink(to.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 json::Result<Prefs> read_prefs_text(std::string_view text) {
@@ -42,7 +77,12 @@ json::Result<Prefs> read_prefs_text(std::string_view text) {
   // The parser refuses what the writer refuses: numbers past the double range and text that is not
   // UTF-8.
   auto prefs = json::read_text<Prefs>(text);
-  if (!prefs) return prefs;
+  if (!prefs) {
+    if (std::optional<std::string> key = refused_key(text, prefs.error()))
+      return std::unexpected(
+          json::Error{fmt::format("the key `{}` was refused: {}", *key, prefs.error().message)});
+    return prefs;
+  }
   // Preferences "prefs.set" would refuse could never be changed again, whatever was asked.
   if (auto problem = prefs->check()) return std::unexpected(json::Error{std::move(*problem)});
   prefs->trim_recent_files();
@@ -81,23 +121,27 @@ PrefsLoad load_prefs_file(const std::filesystem::path& path) {
     problem = std::move(text.error());
   }
   load.problem = std::move(problem);
-  std::filesystem::path aside = path;
-  aside += std::string(k_unreadable_suffix);
-  std::error_code ec;
-  std::filesystem::rename(path, aside, ec);
-  if (ec) {
-    load.problem = fmt::format("{}; it could not be kept aside: {}", *load.problem, ec.message());
-    load.may_save = false;
-  } else {
-    load.kept_aside = std::move(aside);
+  int error = 0;
+  for (int n = 1; n <= k_last_unreadable_prefs_copy; ++n) {
+    std::filesystem::path aside = path;
+    aside += n == 1 ? std::string(k_unreadable_suffix) : fmt::format("{}-{}", k_unreadable_suffix, n);
+    if (rename_no_replace(path, aside, error)) {
+      load.kept_aside = std::move(aside);
+      return load;
+    }
+    if (error != EEXIST && error != ENOTEMPTY && error != EISDIR) break;
   }
+  load.problem =
+      fmt::format("{}; it could not be kept aside: {}", *load.problem, format::io_error(error).message);
+  load.may_save = false;
   return load;
 }
 
 std::expected<void, std::string> save_prefs_file(const std::filesystem::path& path, const Prefs& prefs) {
   auto text = prefs_text(prefs);
   if (!text) return std::unexpected(std::move(text.error()));
-  if (auto written = format::atomic_write(path, std::string_view(*text)); !written)
+  if (auto written = format::atomic_write(path, std::string_view(*text), format::NewFile::owner_only);
+      !written)
     return std::unexpected(std::move(written.error().message));
   return {};
 }

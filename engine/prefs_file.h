@@ -1,11 +1,12 @@
 #pragma once
 // prefs.json: the one way the shell reads the engine preferences at start and writes them at exit.
 //
-// A file that is there but cannot be used is renamed to "prefs.json.unreadable" before anything
-// can write over it, so a truncated or hand-broken file never costs the user the presets, lists
-// and recent files it still holds. The writer goes through the atomic writer, so a crash or a
-// full disk during the exit write leaves the previous file whole. The writer refuses whatever the
-// reader would refuse, so a file it wrote always reads back equal.
+// A file that is there but cannot be used is renamed to "prefs.json.unreadable" (or the first free
+// of "prefs.json.unreadable-2" … "-99"; a kept copy is never replaced) before anything can write
+// over it, so a truncated or hand-broken file never costs the user the presets, lists and recent
+// files it still holds. One wrong value sets the whole file aside, so the problem names its key. The writer
+// goes through the atomic writer, so a crash or a full disk during the exit write leaves the previous file
+// whole. The writer refuses whatever the reader would refuse, so a file it wrote always reads back equal.
 
 #include <cstdint>
 #include <expected>
@@ -23,6 +24,8 @@ namespace vt::engine {
 inline constexpr std::uint64_t k_max_prefs_file_bytes = std::uint64_t{4} << 20;
 /// Appended to the name of a file that could not be used.
 inline constexpr std::string_view k_unreadable_suffix = ".unreadable";
+/// The last number of a kept copy ("prefs.json.unreadable-99"); with all taken, nothing is moved.
+inline constexpr int k_last_unreadable_prefs_copy = 99;
 
 /// What reading prefs.json gave.
 struct PrefsLoad {
@@ -32,8 +35,8 @@ struct PrefsLoad {
   std::optional<std::string> problem;
   /// Where the unusable file now is.
   std::optional<std::filesystem::path> kept_aside;
-  /// False when an unusable file could be neither read nor moved aside: writing the preferences to
-  /// the same path would destroy it.
+  /// False when an unusable file could be neither read nor moved aside (every kept name taken
+  /// included): writing the preferences to the same path would destroy it.
   bool may_save = true;
   /// Bytes read from the file: at most k_max_prefs_file_bytes + 1.
   std::uint64_t bytes_read = 0;
@@ -41,7 +44,7 @@ struct PrefsLoad {
 
 /// Reads a prefs.json text: at most k_max_prefs_file_bytes, one object, parsed with the depth
 /// limit and with repeated keys refused, its default units passing `DefaultUnits::check`; the
-/// recent files trimmed.
+/// recent files trimmed. A value of the wrong type is refused as "the key `{}` was refused: {}".
 [[nodiscard]] base::json::Result<Prefs> read_prefs_text(std::string_view text);
 /// The text the writer stores (two-space indented), or why it would not read back: a value the
 /// text cannot carry, default units `DefaultUnits::check` refuses, or a text past the limit.

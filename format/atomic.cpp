@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <utility>
 
@@ -154,9 +155,22 @@ IoStatus check_writable(const std::filesystem::path& path) {
   return {};
 }
 
+namespace {
+constexpr SystemCalls k_system{::write, ::fsync, ::rename};
+std::atomic<const SystemCalls*> calls_in_use{&k_system};
+}  // namespace
+
+const SystemCalls& system_calls() noexcept {
+  return *calls_in_use.load(std::memory_order_acquire);
+}
+
+void set_system_calls(const SystemCalls* calls) noexcept {
+  calls_in_use.store(calls != nullptr ? calls : &k_system, std::memory_order_release);
+}
+
 IoStatus sync_file(int fd) {
   // fsync is the full flush here: it reaches the device's cache on the file systems we run on.
-  while (::fsync(fd) != 0) {
+  while (system_calls().fsync(fd) != 0) {
     if (errno != EINTR) return std::unexpected(last_error());
   }
   return {};
@@ -222,6 +236,19 @@ namespace {
 
 using namespace atomic_detail;
 
+IoStatus write_all(File& file, std::span<const std::byte> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = system_calls().write(file.fd(), bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(io_error(errno));
+    }
+    if (n == 0) return std::unexpected(IoError{IoErrorKind::other, 0, "failed to write whole buffer"});
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
 std::atomic<AtomicStepHook> step_hook{nullptr};
 
 void reached(AtomicStep step, int fd) {
@@ -230,7 +257,7 @@ void reached(AtomicStep step, int fd) {
 
 // The replacement sequence; the numbers are its steps.
 IoStatus replace(AtomicFs& fs, std::uint64_t initial_delay_ms, std::uint32_t rename_retries,
-                 const std::filesystem::path& path, const FileWriter& fill) {
+                 const std::filesystem::path& path, const FileWriter& fill, NewFile created) {
   // 1. Follow links to the file that is replaced.
   auto target = resolve_links(path);
   if (!target) return std::unexpected(std::move(target.error()));
@@ -258,11 +285,12 @@ IoStatus replace(AtomicFs& fs, std::uint64_t initial_delay_ms, std::uint32_t ren
   File file;
   for (int attempt = 0; attempt < k_temp_attempts && !file.is_open(); ++attempt) {
     temp = parts->folder / temp_name(parts->file_name);
-    auto created = fs.create_new(temp, !existed);
-    if (created) {
-      file = std::move(*created);
-    } else if (created.error().kind != IoErrorKind::already_exists) {
-      return std::unexpected(write_error(path, parts->folder, created.error(), existed));
+    // A private temporary file (0600) becomes a new owner-only file as it is.
+    auto made = fs.create_new(temp, !existed && created == NewFile::shared);
+    if (made) {
+      file = std::move(*made);
+    } else if (made.error().kind != IoErrorKind::already_exists) {
+      return std::unexpected(write_error(path, parts->folder, made.error(), existed));
     }
   }
   if (!file.is_open())
@@ -343,7 +371,7 @@ IoStatus RealFs::sync(File& file) {
 }
 
 IoStatus RealFs::rename(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(io_error(errno));
+  if (system_calls().rename(from.c_str(), to.c_str()) != 0) return std::unexpected(io_error(errno));
   return {};
 }
 
@@ -369,19 +397,21 @@ IoStatus RealFs::set_permissions(File& file, std::uint32_t mode) {
   return {};
 }
 
-IoStatus atomic_write(const std::filesystem::path& path, std::span<const std::byte> bytes) {
+IoStatus atomic_write(const std::filesystem::path& path, std::span<const std::byte> bytes, NewFile created) {
   RealFs fs;
-  return atomic_write_custom(fs, 0, 0, path, bytes);
+  return atomic_write_custom(fs, 0, 0, path, bytes, created);
 }
 
-IoStatus atomic_write(const std::filesystem::path& path, std::string_view text) {
-  return atomic_write(path, std::as_bytes(std::span(text.data(), text.size())));
+IoStatus atomic_write(const std::filesystem::path& path, std::string_view text, NewFile created) {
+  return atomic_write(path, std::as_bytes(std::span(text.data(), text.size())), created);
 }
 
 IoStatus atomic_write_custom(AtomicFs& fs, std::uint64_t initial_delay_ms, std::uint32_t rename_retries,
-                             const std::filesystem::path& path, std::span<const std::byte> bytes) {
-  return replace(fs, initial_delay_ms, rename_retries, path,
-                 [bytes](File& file) { return file.write_all(bytes); });
+                             const std::filesystem::path& path, std::span<const std::byte> bytes,
+                             NewFile created) {
+  return replace(
+      fs, initial_delay_ms, rename_retries, path, [bytes](File& file) { return write_all(file, bytes); },
+      created);
 }
 
 IoStatus atomic_write_with(const std::filesystem::path& path, const FileWriter& writer) {
@@ -393,7 +423,7 @@ IoStatus atomic_write_with(const std::filesystem::path& path, const FileWriter& 
       return std::unexpected(IoError{IoErrorKind::other, 0, "the file writer stopped unexpectedly"});
     }
   };
-  return replace(fs, 0, 0, path, guarded);
+  return replace(fs, 0, 0, path, guarded, NewFile::shared);
 }
 
 }  // namespace vt::format

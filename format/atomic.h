@@ -61,16 +61,27 @@ enum class AtomicStep : std::uint8_t { created, written, permissions_set, synced
 using AtomicStepHook = void (*)(AtomicStep step, int fd);
 void set_atomic_step_hook(AtomicStepHook hook) noexcept;
 
+/// Who may read a file the writer creates (a replaced file keeps its own permission bits).
+enum class NewFile : std::uint8_t {
+  /// 0666 less the creation mask.
+  shared,
+  /// 0600, whatever the mask: settings and logs, which hold paths and folders the user granted.
+  owner_only,
+};
+
 /// Replaces the file at `path` with `bytes`. The rename is not retried.
-[[nodiscard]] IoStatus atomic_write(const std::filesystem::path& path, std::span<const std::byte> bytes);
-[[nodiscard]] IoStatus atomic_write(const std::filesystem::path& path, std::string_view text);
+[[nodiscard]] IoStatus atomic_write(const std::filesystem::path& path, std::span<const std::byte> bytes,
+                                    NewFile created = NewFile::shared);
+[[nodiscard]] IoStatus atomic_write(const std::filesystem::path& path, std::string_view text,
+                                    NewFile created = NewFile::shared);
 
 /// The same sequence through `fs`. When the final rename fails with permission denied (a file
 /// briefly locked by another program) it is retried up to `rename_retries` times, waiting
 /// `initial_delay_ms` (at most 200 ms) and then twice the previous wait each time, capped at 200 ms.
 [[nodiscard]] IoStatus atomic_write_custom(AtomicFs& fs, std::uint64_t initial_delay_ms,
                                            std::uint32_t rename_retries, const std::filesystem::path& path,
-                                           std::span<const std::byte> bytes);
+                                           std::span<const std::byte> bytes,
+                                           NewFile created = NewFile::shared);
 
 /// Fills the temporary file through `writer` instead of from memory.
 using FileWriter = std::function<IoStatus(File&)>;

@@ -2,6 +2,9 @@
 // The steps of the replacement sequence, shared by its entry points and open to this folder's
 // tests. Messages use the path as the caller gave it.
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -44,6 +47,18 @@ struct Split {
 std::size_t remove_stale_temps(const std::filesystem::path& folder, std::string_view file_name);
 /// Opens the file for writing without creating or truncating it, and closes it again.
 [[nodiscard]] IoStatus check_writable(const std::filesystem::path& path);
+/// The system calls that make a replacement whole and durable, through which the writer makes
+/// them, so that a test can see each one made and their order: nothing else observes a flush.
+struct SystemCalls {
+  ssize_t (*write)(int fd, const void* data, std::size_t size);
+  int (*fsync)(int fd);
+  int (*rename)(const char* from, const char* to);
+};
+/// The calls in use: the system's own unless a test set others.
+[[nodiscard]] const SystemCalls& system_calls() noexcept;
+/// Null gives the system's own back. Not for use while a write runs.
+void set_system_calls(const SystemCalls* calls) noexcept;
+
 /// The full flush of a file to the disk.
 [[nodiscard]] IoStatus sync_file(int fd);
 /// A rename failure worth retrying: another program holding the file.

@@ -7,10 +7,12 @@
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -111,6 +113,7 @@ struct Server {
   std::function<void()> wake;
   std::chrono::milliseconds timeout;
   uid_t owner;
+  DrainLimits drain;
   std::atomic<int> connections{0};
   std::atomic<std::uint64_t> next_connection{1};
 };
@@ -121,11 +124,15 @@ struct CountedConnection {
   ~CountedConnection() { server.connections.fetch_sub(1); }
 };
 
+std::string_view refusal(PeerMissing missing) {
+  return missing == PeerMissing::closed ? k_closed_early : k_unidentified;
+}
+
 void serve(const std::shared_ptr<Server>& server, int fd, std::uint64_t number) {
-  const std::optional<uid_t> uid = peer_uid(fd);
+  const std::expected<uid_t, PeerMissing> uid = peer_uid(fd);
   if (!uid || *uid != server->owner) {
-    (void)send_all(fd, std::string(k_refused) + "\n");
-    ::close(fd);
+    (void)send_all(fd, fmt::format("{}\n", uid ? k_refused : refusal(uid.error())));
+    close_after_answer(fd, server->drain);
     return;
   }
   const int read_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -144,7 +151,7 @@ void serve(const std::shared_ptr<Server>& server, int fd, std::uint64_t number) 
   serve_lines(read, write, server->sender, server->wake, {server->timeout, number});
   server->sender.send(ConnectionEnded{number});
   ::close(read_fd);
-  ::close(fd);
+  close_after_answer(fd, server->drain);
 }
 
 void accept_loop(const std::shared_ptr<Server>& server, int listener) {
@@ -157,7 +164,8 @@ void accept_loop(const std::shared_ptr<Server>& server, int listener) {
     if (server->connections.fetch_add(1) >= k_max_connections) {
       server->connections.fetch_sub(1);
       (void)send_all(fd, std::string(k_too_many) + "\n");
-      ::close(fd);
+      // Only what has arrived already: the listener must not wait on a connection it refuses.
+      close_after_answer(fd, {std::chrono::milliseconds(0), server->drain.bytes});
       continue;
     }
     const std::uint64_t number = server->next_connection.fetch_add(1);
@@ -296,20 +304,27 @@ std::expected<Listener, std::string> bind_listener(std::uint16_t port) {
   return Listener{fd, ntohs(address.sin_port)};
 }
 
-std::optional<uid_t> peer_uid(int fd) {
+std::expected<uid_t, PeerMissing> peer_uid(int fd) {
   sockaddr_in local{};
   sockaddr_in peer{};
   socklen_t local_length = sizeof local;
   socklen_t peer_length = sizeof peer;
   if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_length) != 0 ||
-      ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0 || local.sin_family != AF_INET ||
-      peer.sin_family != AF_INET)
-    return std::nullopt;
+      local.sin_family != AF_INET)
+    return std::unexpected(PeerMissing::unknown);
+  // A client reset before the lookup leaves no peer.
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0)
+    return std::unexpected(errno == ENOTCONN ? PeerMissing::closed : PeerMissing::unknown);
+  if (peer.sin_family != AF_INET) return std::unexpected(PeerMissing::unknown);
   const int nl = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
-  if (nl < 0) return std::nullopt;
+  if (nl < 0) return std::unexpected(PeerMissing::unknown);
   const timeval wait{1, 0};
   ::setsockopt(nl, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
 
+  // A client that has sent its end of stream (a script's "send, shut the writing side, read")
+  // is in FIN_WAIT1 or FIN_WAIT2 until we close; it is as much the user's as an established one.
+  // TIME_WAIT is not: the kernel keeps no owner for it.
+  constexpr std::uint32_t k_states = (1u << TCP_ESTABLISHED) | (1u << TCP_FIN_WAIT1) | (1u << TCP_FIN_WAIT2);
   // The client's socket, seen from its side: its local end is our peer.
   struct {
     nlmsghdr header;
@@ -321,7 +336,7 @@ std::optional<uid_t> peer_uid(int fd) {
   message.header.nlmsg_seq = 1;
   message.request.sdiag_family = AF_INET;
   message.request.sdiag_protocol = IPPROTO_TCP;
-  message.request.idiag_states = 1u << TCP_ESTABLISHED;
+  message.request.idiag_states = k_states;
   message.request.id.idiag_sport = peer.sin_port;
   message.request.id.idiag_dport = local.sin_port;
   message.request.id.idiag_src[0] = peer.sin_addr.s_addr;
@@ -330,7 +345,7 @@ std::optional<uid_t> peer_uid(int fd) {
   message.request.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
-  std::optional<uid_t> owner;
+  std::expected<uid_t, PeerMissing> owner = std::unexpected(PeerMissing::unknown);
   if (::sendto(nl, &message, sizeof message, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) ==
       static_cast<ssize_t>(sizeof message)) {
     alignas(nlmsghdr) std::array<char, 8192> reply{};
@@ -341,14 +356,50 @@ std::optional<uid_t> peer_uid(int fd) {
     if (n >= static_cast<ssize_t>(needed) && h->nlmsg_type == SOCK_DIAG_BY_FAMILY && h->nlmsg_len >= needed &&
         h->nlmsg_len <= static_cast<std::size_t>(n)) {
       const auto* m = static_cast<const inet_diag_msg*>(NLMSG_DATA(h));
-      if (m->idiag_family == AF_INET && m->idiag_state == TCP_ESTABLISHED && m->id.idiag_sport == peer.sin_port &&
+      if (m->idiag_family == AF_INET && m->id.idiag_sport == peer.sin_port &&
           m->id.idiag_dport == local.sin_port && m->id.idiag_src[0] == peer.sin_addr.s_addr &&
-          m->id.idiag_dst[0] == local.sin_addr.s_addr)
-        owner = m->idiag_uid;
+          m->id.idiag_dst[0] == local.sin_addr.s_addr) {
+        if ((k_states >> m->idiag_state) & 1u)
+          owner = m->idiag_uid;
+        else
+          owner = std::unexpected(PeerMissing::closed);
+      }
+    } else if (n >= static_cast<ssize_t>(NLMSG_LENGTH(sizeof(nlmsgerr))) && h->nlmsg_type == NLMSG_ERROR &&
+               h->nlmsg_len <= static_cast<std::size_t>(n)) {
+      // No such socket: it went away between the accept and the lookup.
+      if (static_cast<const nlmsgerr*>(NLMSG_DATA(h))->error == -ENOENT)
+        owner = std::unexpected(PeerMissing::closed);
     }
   }
   ::close(nl);
   return owner;
+}
+
+std::size_t drain_input(int fd, const DrainLimits& limits) {
+  const auto deadline = std::chrono::steady_clock::now() + limits.time;
+  std::array<char, 16 * 1024> sink{};
+  std::size_t dropped = 0;
+  while (dropped < limits.bytes) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    const ssize_t n = ::recv(fd, sink.data(), std::min(sink.size(), limits.bytes - dropped), MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    dropped += static_cast<std::size_t>(n);
+  }
+  return dropped;
+}
+
+void close_after_answer(int fd, const DrainLimits& limits) {
+  // The client sees our end of stream after the answer, and what it still sends is read rather
+  // than left to turn the close into a reset.
+  ::shutdown(fd, SHUT_WR);
+  (void)drain_input(fd, limits);
+  ::close(fd);
 }
 
 Started start(std::uint16_t port, std::function<void()> wake, const StartOptions& options) {
@@ -362,7 +413,7 @@ Started start(std::uint16_t port, std::function<void()> wake, const StartOptions
     return {std::move(receiver), std::nullopt};
   }
   auto server = std::make_shared<Server>(std::move(sender), std::move(wake), options.timeout,
-                                         options.owner.value_or(::geteuid()));
+                                         options.owner.value_or(::geteuid()), options.drain);
   try {
     std::thread([server, fd = listener->fd] { engine::guard::contain_worker([&] { accept_loop(server, fd); }, {}); })
         .detach();

@@ -4,9 +4,13 @@
 // one compact JSON line with the request's "id".
 //
 // Only the user's own programs are served: every connection is looked up by its address pair in
-// the kernel's socket table, and one whose owner is not this process's user (or cannot be found)
-// is refused with k_refused and closed. At most 16 connections are served at once; a line holds at
-// most 4,194,304 bytes before its line feed. A request unanswered after the timeout gets
+// the kernel's socket table (a client that has already shut its writing side counts, as the
+// one-shot "send, shut, read" scripts do), and one whose owner is not this process's user is
+// refused with k_refused; one that closed before the lookup, or cannot be looked up, with its own
+// text. A refused or ended connection is shut for writing and its input drained briefly before it
+// is closed, so that the client reads the last answer instead of a reset. At most 16 connections are served
+// at once; a line holds at most 4,194,304 bytes before its line feed. A request unanswered after the timeout
+// gets
 // {"error":"timeout"} but is not withdrawn: the interface may still carry it out.
 //
 // The server has no stop: its threads are detached and share state on the heap, which they own,
@@ -37,6 +41,10 @@ inline constexpr std::chrono::milliseconds k_accept_retry = std::chrono::millise
 inline constexpr std::string_view k_default_port_text = "7984";
 inline constexpr std::string_view k_refused =
     R"({"error":"control connection refused: the client belongs to another user","ok":false})";
+inline constexpr std::string_view k_closed_early =
+    R"({"error":"control connection refused: the client closed before it could be identified","ok":false})";
+inline constexpr std::string_view k_unidentified =
+    R"({"error":"control connection refused: the client could not be identified","ok":false})";
 inline constexpr std::string_view k_too_many = R"({"error":"too many control connections","ok":false})";
 
 struct ParsedRequest {
@@ -86,12 +94,32 @@ struct Listener {
 };
 [[nodiscard]] std::expected<Listener, std::string> bind_listener(std::uint16_t port);
 
+/// Why a connection's client has no owner.
+enum class PeerMissing : std::uint8_t {
+  /// The kernel holds no socket at the other end: the client closed (or was reset) first.
+  closed,
+  /// Not a loopback TCP connection, or the socket table could not be asked.
+  unknown,
+};
 /// The user owning the other end of a connected loopback socket, found by the exact address pair
-/// among established TCP sockets; none when it cannot be found.
-[[nodiscard]] std::optional<uid_t> peer_uid(int fd);
+/// among TCP sockets that are established or have sent their end of stream (FIN_WAIT1, FIN_WAIT2).
+[[nodiscard]] std::expected<uid_t, PeerMissing> peer_uid(int fd);
+
+/// How long and how much a closing connection still reads of what the client sends.
+struct DrainLimits {
+  std::chrono::milliseconds time = std::chrono::milliseconds(500);
+  std::size_t bytes = std::size_t{1} << 20;
+};
+/// Reads and drops the client's bytes until its end of stream, `limits.bytes` or `limits.time`,
+/// whichever comes first; the bytes dropped. Closing a socket with bytes unread resets the
+/// connection, and a reset makes the client's system drop the answer it has not read yet.
+std::size_t drain_input(int fd, const DrainLimits& limits);
+/// Shuts the writing side, drains the input (`drain_input`) and closes: how every connection ends.
+void close_after_answer(int fd, const DrainLimits& limits);
 
 struct StartOptions {
   std::chrono::milliseconds timeout = k_answer_timeout;
+  DrainLimits drain;
   /// The user a client must belong to; this process's effective user unless a test says otherwise.
   std::optional<uid_t> owner;
 };

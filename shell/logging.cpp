@@ -16,6 +16,7 @@
 
 #include "base/utf8.h"
 #include "doc/timestamps.h"
+#include "shell/profile.h"
 
 namespace vt::shell::logging {
 namespace {
@@ -199,16 +200,15 @@ base::LogSink AppLogger::as_sink() {
 
 std::expected<path, std::string> AppLogger::attach_dir(const path& dir) {
   // 1. The folder with its parents.
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return std::unexpected(fmt::format("{}: {}", dir.string(), ec.message()));
+  if (const std::error_code ec = profile::create_private_dirs(dir))
+    return std::unexpected(fmt::format("{}: {}", dir.string(), ec.message()));
   // 2. Rotation: .1 to .2, then the last run's file to .1; a missing source is no failure.
   const path current = dir / k_file_name;
   const path older[] = {dir / "vellumtrove.1.log", dir / "vellumtrove.2.log"};
   for (const auto& [from, to] : {std::pair{older[0], older[1]}, std::pair{current, older[0]}})
     if (::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) return std::unexpected(failure(dir, errno));
   // 3. This run's file, close-on-exec so that a relaunch in place does not inherit it.
-  const int fd = ::open(current.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
+  const int fd = ::open(current.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(failure(dir, errno));
   // 4. Between two records: the new file, then the held lines and the count of lost ones.
   base::with_log_lock([&] {

@@ -1,12 +1,15 @@
 #include "shell/profile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <expected>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -100,12 +103,33 @@ std::optional<Path> marked_data_dir(const Path& program_dir) {
   return base / k_portable_folder;
 }
 
-bool writable(const Path& dir) {
+std::error_code create_private_dirs(const Path& dir) {
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec || !std::filesystem::is_directory(dir, ec)) return false;
+  if (std::filesystem::is_directory(dir, ec)) return {};
+  std::vector<Path> missing;
+  for (Path p = dir; !p.empty(); p = p.parent_path()) {
+    if (std::filesystem::exists(std::filesystem::symlink_status(p, ec))) break;
+    missing.push_back(p);
+    if (p == p.parent_path() || !p.has_relative_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    // mkdir's mode is masked by the creation mask; 0700 less any mask is at most 0700, and the
+    // owner's bits are set again so that a mask of 077 or more still leaves the folder usable.
+    if (::mkdir(it->c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      return {errno, std::system_category()};
+    }
+    ::chmod(it->c_str(), 0700);
+  }
+  if (!std::filesystem::is_directory(dir, ec))
+    return ec ? ec : std::make_error_code(std::errc::not_a_directory);
+  return {};
+}
+
+bool writable(const Path& dir) {
+  if (create_private_dirs(dir)) return false;
   const Path test = dir / fmt::format(".write-test-{}", ::getpid());
-  const int fd = ::open(test.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(test.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   ::close(fd);
   ::unlink(test.c_str());

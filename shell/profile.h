@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 namespace vt::shell::profile {
 
@@ -47,7 +48,13 @@ inline constexpr std::string_view k_system_name = "linux";
 /// bundle ("X.app/Contents/MacOS") the marker and the data folder are looked for next to the bundle.
 [[nodiscard]] std::optional<Path> marked_data_dir(const Path& program_dir);
 
-/// Creates `dir` with its parents and writes and removes ".write-test-{pid}" in it.
+/// Creates the missing folders of `dir`, from the top, each 0700 whatever the creation mask (the
+/// settings hold recent files and granted folders); folders that exist are left as they are. An
+/// error when `dir` is not a folder afterwards.
+[[nodiscard]] std::error_code create_private_dirs(const Path& dir);
+
+/// Creates `dir` with its parents (`create_private_dirs`) and writes and removes ".write-test-{pid}"
+/// in it.
 [[nodiscard]] bool writable(const Path& dir);
 
 /// `unwritable_portable_dir_with` of `executable_dir`.

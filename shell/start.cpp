@@ -44,7 +44,7 @@ void keep_unreadable_prefs(const std::filesystem::path& ui_json, std::string_vie
   for (int n = 1; n <= k_last_unreadable_copy; ++n) {
     const std::filesystem::path copy =
         folder / (n == 1 ? std::string("ui.unreadable.json") : fmt::format("ui.unreadable-{}.json", n));
-    format::File file(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    format::File file(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
     if (!file.is_open()) {
       if (errno == EEXIST) continue;
       break;
@@ -140,11 +140,12 @@ class App final : public host_null::WindowApp {
 
   void write_settings() {
     if (!folder_) return;
-    std::error_code ec;
-    std::filesystem::create_directories(*folder_, ec);
+    (void)profile::create_private_dirs(*folder_);
     if (!KEEP_UI_PREFS.load()) {
       if (auto text = app_ui::state::ui_json_text(app_->state)) {
-        if (auto written = format::atomic_write(*folder_ / "ui.json", std::string_view(*text)); !written)
+        if (auto written = format::atomic_write(*folder_ / "ui.json", std::string_view(*text),
+                                                format::NewFile::owner_only);
+            !written)
           base::log(base::LogLevel::warn, k_log_target, fmt::format("ui.json: {}", written.error().message));
       } else {
         base::log(base::LogLevel::warn, k_log_target, fmt::format("ui.json: {}", text.error()));

@@ -178,7 +178,7 @@ Cursor choose_cursor(VellumtroveApp& app, ui::Context& ctx, const Xf& xf, ui::Ve
 }
 
 void show_into(VellumtroveApp& app, ui::Context& ctx, const ui::Rect& available, ui::Painter& painter,
-               ui::TextureStore* store, bool blocked) {
+               ui::TextureStore* store, bool blocked, bool draw_layers) {
   const AppSeams::CanvasLayers& layers = app.seams.canvas;
   const std::uint8_t pane = app.active_pane;
   // Layout and input. 1.
@@ -268,7 +268,7 @@ void show_into(VellumtroveApp& app, ui::Context& ctx, const ui::Rect& available,
     painter.stroke_rect(xf.rect(slot.bounds), 1.0f / painter.pixels_per_point(), k_outline, ui::StrokeAlign::outside);
   // 7.
   const bool normal = mode == state::ScreenMode::normal;
-  if (normal) {
+  if (normal && draw_layers) {
     if (layers.guides) layers.guides(paint);
     if (layers.frames) layers.frames(paint);
     if (app.state.hidden_characters && layers.hidden_characters) layers.hidden_characters(paint);
@@ -326,7 +326,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
   if (ctx.imgui_context() == nullptr) {
     NullTarget target;
     ui::Painter painter(target, ctx.viewport().pixels_per_point, available);
-    show_into(app, ctx, available, painter, store);
+    show_into(app, ctx, available, painter, store, false, false);
     return;
   }
   ImGui::SetNextWindowPos({available.min.x, available.min.y});

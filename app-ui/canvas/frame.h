@@ -87,9 +87,11 @@ struct Gesture {
 void show(VellumtroveApp& app, ui::Area& area);
 
 /// `show` into a painter of the caller's and a texture store (none: the document image is not
-/// drawn); `blocked` keeps the canvas from being hovered (another window lies above it).
+/// drawn); `blocked` keeps the canvas from being hovered (another window lies above it). Without
+/// `draw_layers` the layers that only paint (guides, frame edges, hidden characters, the flattener
+/// preview, spelling) are left out: a host with no renderer would compose text for nothing.
 void show_into(VellumtroveApp& app, ui::Context& ctx, const ui::Rect& available, ui::Painter& painter,
-               ui::TextureStore* store, bool blocked = false);
+               ui::TextureStore* store, bool blocked = false, bool draw_layers = true);
 
 /// The cursor for the pointer at a screen position, by the navigation modes and then the tool.
 [[nodiscard]] engine::Cursor choose_cursor(VellumtroveApp& app, ui::Context& ctx, const Xf& xf, ui::Vec2 at);

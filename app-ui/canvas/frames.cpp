@@ -56,7 +56,12 @@ bool composed_overset(VellumtroveApp& app, const doc::Document& document, doc::S
   if (!app.session.cache) return false;
   compose::cache::Cache* cache = engine::composer_cache(*app.session.cache);
   if (!cache) return false;
-  const compose::SharedComposition c = cache->get(document, story, compose::cache::ShownOn::none());
+  // The active document's value is known by its revision: an unchanged one is not walked again.
+  const engine::DocState* active = app.session.active();
+  const compose::SharedComposition c =
+      active && &*active->doc == &document
+          ? cache->get_current(active->doc, active->revision, story, compose::cache::ShownOn::none())
+          : cache->get(document, story, compose::cache::ShownOn::none());
   return c && c->is_overset();
 }
 
@@ -108,6 +113,13 @@ bool off_screen(const ui::Painter& painter, const Xf& xf, const geom::Affine& m,
   constexpr float k_slack = 2.0f;
   return r.max.x + k_slack < clip.min.x || r.min.x - k_slack > clip.max.x || r.max.y + k_slack < clip.min.y ||
          r.min.y - k_slack > clip.max.y;
+}
+
+/// A square of `half` around `c` meets the painter's clip.
+bool within_clip(const ui::Painter& painter, ui::Vec2 c, float half) {
+  const ui::Rect clip = painter.clip();
+  return c.x + half >= clip.min.x && c.x - half <= clip.max.x && c.y + half >= clip.min.y &&
+         c.y - half <= clip.max.y;
 }
 
 /// The edge's outline on screen, through the cache when there is one; nothing off screen.
@@ -202,9 +214,10 @@ void overset_markers(VellumtroveApp& app, ui::Painter& painter, const Xf& xf, co
     const doc::StoryId story_id = frame->text_frame()->story;
     const doc::Story* story = document.story(story_id);
     if (!story || story->frames.empty() || story->frames.back() != frame->id) continue;
-    if (!composed_overset(app, document, story_id)) continue;
+    // Composed only when its marker would show.
     const std::optional<ui::Vec2> c = port_on_screen(document, layout, xf, frame->id, tools::thread::k_out);
-    if (!c) continue;
+    if (!c || !within_clip(painter, *c, k_port_half)) continue;
+    if (!composed_overset(app, document, story_id)) continue;
     square(painter, *c, k_port_half, k_white, hair, layer_color(document, *frame));
     red_plus(painter, *c);
   }

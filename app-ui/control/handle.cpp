@@ -144,6 +144,8 @@ Outcome handle_request(VellumtroveApp& app, ui::Context& ctx, const ControlReque
     const std::optional<std::string> path = param::text(params, "path");
     Json args = Json::object();
     args["path"] = path ? Json(*path) : Json(nullptr);
+    if (const Json* overwrite = param::member(params, "overwrite"); m == "app.save" && overwrite)
+      args["overwrite"] = *overwrite;
     return wrap(app.run(m == "app.open" ? "file.open" : "file.save", std::move(args)));
   }
   if (m == "app.export") return wrap(app.run("app.exportPng", params));

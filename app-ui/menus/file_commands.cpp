@@ -18,6 +18,7 @@
 #include "doc/document.h"
 #include "doc/graphic.h"
 #include "engine/cmd/file/new_document.h"
+#include "engine/cmd/file/save.h"
 #include "geom/units.h"
 
 namespace vt::app_ui::menus::run {
@@ -107,8 +108,18 @@ Outcome open_recent(VellumtroveApp& app, const Json& params) {
 Outcome save(VellumtroveApp& app, const Json& params) {
   if (app.services.download) return export_::download_document(app);
   const engine::DocState* active = app.session.active();
-  if (active && active->path) return app.run("file.save", Json::object());
-  return again(app, "app.saveDialog", params);
+  if (!active || !active->path) return again(app, "app.saveDialog", params);
+  const Json* overwrite = member(params, "overwrite");
+  if (overwrite && overwrite->is_boolean() && overwrite->get<bool>())
+    return app.run("file.save", Json{{"overwrite", true}});
+  // Another program's edit of the file is the user's to keep or replace: asked, not overwritten.
+  if (std::optional<std::string> changed = engine::cmd::file::save::changed_on_disk(*active, *active->path))
+    return open_dialog(app, "fileChanged",
+                       Json{{"uid", active->view_id},
+                            {"title", active->title()},
+                            {"path", base::utf8::sanitize(active->path->native())},
+                            {"message", std::move(*changed)}});
+  return app.run("file.save", Json::object());
 }
 
 Outcome save_dialog(VellumtroveApp& app, const Json& params) {

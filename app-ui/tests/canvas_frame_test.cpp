@@ -83,6 +83,26 @@ TEST(CanvasFrame, PaintsItsLayersInOrderFromTheBackgroundToTheCursor) {
   EXPECT_EQ(t.painted.lines.front(), "clip 0 0 1000 700");
 }
 
+// A host with no renderer (the headless program) draws the canvas without the layers that only
+// paint: the frame edges would compose every story in view for nothing.
+TEST(CanvasFrame, WithoutDrawingLayersThePaintOnlyLayersAreLeftOut) {
+  CanvasFrame t;
+  t.open(2);
+  t.app().state.hidden_characters = true;
+  t.frame({});
+  t.painted.lines.clear();
+  t.f.tk.begin_frame(ui::RawInput::of({}));
+  input::begin_frame(t.app(), t.f.tk);
+  ui::Painter painter(t.painted, 1.0f, k_available);
+  show_into(t.app(), t.f.tk, k_available, painter, &t.store, false, false);
+  t.f.tk.end_frame();
+  const std::vector<std::string> got = layers_of(t);
+  for (const char* absent : {"[guides]", "[frames]", "[hidden characters]"})
+    EXPECT_EQ(std::count(got.begin(), got.end(), absent), 0) << absent;
+  for (const char* present : {"[selection]", "[tool overlays]", "[rulers]"})
+    EXPECT_EQ(std::count(got.begin(), got.end(), present), 1) << present;
+}
+
 TEST(CanvasFrame, ShadowsFallOneAndAHalfPointsAndThumbsLightUpUnderThePointer) {
   CanvasFrame t;
   t.open(4);

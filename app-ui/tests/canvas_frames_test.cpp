@@ -8,7 +8,9 @@
 #include <numbers>
 
 #include "app-ui/tests/canvas_overlays_kit.h"
+#include "compose/cache.h"
 #include "doc/parents.h"
+#include "engine/compose_seams.h"
 
 namespace vt::app_ui::canvas {
 namespace {
@@ -185,6 +187,45 @@ TEST(CanvasFrameEdges, ALongDocumentCostsOnlyThePagesInView) {
   EXPECT_EQ(x.frames_layer().count(Kind::line), 2u);
   const ui::Rgba8 margin{255, 56, 255, 255};
   EXPECT_EQ(x.guides_layer().of(Kind::line, margin).size(), 1u);
+}
+
+// The overset markers ask for the compositions of the frames in view only, and a frame that
+// changed nothing builds no signature (each one a walk of the spread): walks counted, not time.
+TEST(CanvasFrameEdges, AnUnchangedFrameComposesNothingAndWalksNothing) {
+  for (const int shown : {12, 24}) {
+    SCOPED_TRACE(shown);
+    Overlays x;
+    doc::Document d = letter();
+    for (int i = 0; i < shown; ++i) {
+      const double cx = 50.0 + (i % 6) * 70.0, cy = 50.0 + (i / 6) * 60.0;
+      ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::doc_spread(0), {cx, cy}, {cx + 60, cy + 50},
+                                   d.default_layer(), "Words in view", {}));
+      // As many again far below the view.
+      ASSERT_TRUE(d.add_text_frame(doc::SpreadRef::doc_spread(0), {cx, cy + 5000}, {cx + 60, cy + 5050},
+                                   d.default_layer(), "Words out of view", {}));
+    }
+    x.install(std::move(d));
+    compose::cache::Cache& cache = *engine::composer_cache(*x.app().session.cache);
+    const auto walks = [&] { return cache.counts().signatures; };
+    const auto composed = [&] { return cache.counts().fresh + cache.counts().resumed; };
+    const std::uint64_t walks_before = walks(), composed_before = composed();
+    (void)x.frames_layer();
+    // One signature for each story in view; the frames out of view are not asked for.
+    EXPECT_EQ(walks() - walks_before, std::uint64_t(shown));
+    EXPECT_LE(composed() - composed_before, std::uint64_t(shown));
+    const std::uint64_t walked = walks(), made = composed();
+    for (int i = 0; i < 3; ++i) (void)x.frames_layer();
+    EXPECT_EQ(walks(), walked);
+    EXPECT_EQ(composed(), made);
+    // A new revision of the document: each story in view is looked at again, once.
+    engine::DocState& active = *x.app().session.active();
+    active.doc = base::Shared<doc::Document>(doc::Document(*active.doc));
+    active.bump_revision();
+    (void)x.frames_layer();
+    (void)x.frames_layer();
+    EXPECT_EQ(walks() - walked, std::uint64_t(shown));
+    EXPECT_EQ(composed(), made);
+  }
 }
 
 /// Squares filled white with the side of a handle.

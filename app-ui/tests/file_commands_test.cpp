@@ -2,6 +2,8 @@
 // flattener settings, saving and its questions, packaging, placing (with Place and Link), the
 // dialog-opening rows and menu customisation.
 
+#include <fstream>
+
 #include <fmt/format.h>
 
 #include "app-ui/app/file_dialogs.h"
@@ -136,6 +138,37 @@ TEST(Saving, ANeverSavedDocumentSavesAsSaveAsDoes) {
   const fs::path other = t.tmp.path() / "Other.vellumtrove";
   (void)t.ok("app.saveDialog", {{"path", other.string()}});
   EXPECT_EQ(t.app().session.active()->path, other);
+}
+
+// Another program's edit of the document's file is not written over by Save: the interface asks,
+// and Save with "overwrite" is the answer that replaces it.
+TEST(Saving, AFileChangedByAnotherProgramIsAskedAbout) {
+  Fixture t;
+  t.letter();
+  const fs::path file = t.tmp.path() / "Report.vellumtrove";
+  (void)t.ok("file.saveAs", {{"path", file.string()}});
+  t.title("Mine");
+  {
+    std::ofstream other(file, std::ios::binary | std::ios::trunc);
+    other << "theirs";
+  }
+  EXPECT_EQ(t.ok("app.save"), Json(nullptr));
+  ASSERT_TRUE(t.app().dialog);
+  EXPECT_EQ(t.app().dialog->id, "fileChanged");
+  EXPECT_EQ(t.app().dialog->fields.at("path"), file.string());
+  EXPECT_EQ(t.app().dialog->fields.at("uid"), t.app().session.active()->view_id);
+  EXPECT_TRUE(t.app().dialog->fields.at("message").get<std::string>().starts_with(
+      "Report.vellumtrove was changed by another program since it was opened"));
+  EXPECT_TRUE(t.app().session.active()->is_dirty());
+  EXPECT_EQ(fs::file_size(file), 6u) << "their bytes stay until the user chooses";
+  t.app().dialog.reset();
+  EXPECT_TRUE(t.ok("app.save", {{"overwrite", true}}).is_object());
+  EXPECT_FALSE(t.app().session.active()->is_dirty());
+  EXPECT_GT(fs::file_size(file), 6u);
+  // Unchanged since: saved without a question.
+  t.title("Mine again");
+  EXPECT_TRUE(t.ok("app.save").is_object());
+  EXPECT_FALSE(t.app().dialog);
 }
 
 TEST(Saving, WithNoDocumentSaveAsStillAsksAndTheEngineRefuses) {

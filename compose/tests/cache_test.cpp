@@ -1,6 +1,7 @@
 #include "compose/cache.h"
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -186,6 +187,127 @@ TEST(Cache, ComposesAgainExactlyWhenAnInputChanged) {
     EXPECT_EQ(composer.calls, c.recomposes ? 2 : 1);
     EXPECT_EQ(second.get() == first.get(), !c.recomposes);
   }
+}
+
+// [SECTION] Compositions found current for an engine revision
+
+// A composer whose result shows where the wrapping item stands for the stories on its spread (the
+// parent page's story is not), so that a stale answer is seen.
+Seams wrap_sensitive_seams() {
+  Seams s;
+  s.compose_among = [](const doc::Document& d, StoryId id, const ComposeOptions&,
+                       std::span<const SharedComposition>) {
+    ComposedStory c;
+    c.story = id;
+    const doc::Story* story = d.story(id);
+    const doc::Item* wrapper = id != k_parent_text ? d.item(k_wrapper) : nullptr;
+    c.revision = story->rev * 1'000'003 + (wrapper ? static_cast<std::uint64_t>(wrapper->xf.e) : 0);
+    c.text_len = story->len();
+    for (ItemId f : story->frames) c.frames.push_back(frame_text(f));
+    return c;
+  };
+  return s;
+}
+
+bool same_composition(const ComposedStory& a, const ComposedStory& b) {
+  if (a.story != b.story || a.revision != b.revision || a.text_len != b.text_len ||
+      a.frames.size() != b.frames.size())
+    return false;
+  for (std::size_t i = 0; i < a.frames.size(); ++i)
+    if (a.frames[i].frame != b.frames[i].frame) return false;
+  return true;
+}
+
+TEST(Cache, AnUnchangedRevisionIsAnsweredWithoutASignature) {
+  Cache cache(wrap_sensitive_seams());
+  base::Shared<doc::Document> d(fixture());
+  const std::uint64_t before = cache.counts().signatures;
+  const SharedComposition first = cache.get_current(d, 7, k_body, ShownOn::none());
+  const std::uint64_t walked = cache.counts().signatures;
+  EXPECT_GT(walked, before);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(cache.get_current(d, 7, k_body, ShownOn::none()).get(), first.get());
+  EXPECT_EQ(cache.counts().signatures, walked);
+  // Another revision of the same value, or the same revision of another value, is checked again.
+  (void)cache.get_current(d, 8, k_body, ShownOn::none());
+  EXPECT_EQ(cache.counts().signatures, walked + 1);
+  base::Shared<doc::Document> copy(*d);
+  EXPECT_EQ(cache.get_current(copy, 8, k_body, ShownOn::none()).get(), first.get());
+  EXPECT_EQ(cache.counts().signatures, walked + 2);
+  // Revision 0 is no revision.
+  (void)cache.get_current(d, 0, k_body, ShownOn::none());
+  (void)cache.get_current(d, 0, k_body, ShownOn::none());
+  EXPECT_EQ(cache.counts().signatures, walked + 4);
+}
+
+// Against a cache that sees each value for the first time: edits with new revisions, values
+// changed in place under a new revision at the same address, an older value brought back with
+// its revision (undo), and a value given an old revision number.
+RC_GTEST_PROP(Cache, AnswersForARevisionEqualAFreshComposition, ()) {
+  Cache cache(wrap_sensitive_seams());
+  std::vector<std::pair<base::Shared<doc::Document>, std::uint64_t>> history{
+      {base::Shared<doc::Document>(fixture()), 1}};
+  std::uint64_t next_revision = 2;
+  base::Shared<doc::Document> doc = history.back().first;
+  std::uint64_t revision = 1;
+  const std::vector<StoryId> stories{k_body, k_earlier, k_parent_text};
+  const auto check_all = [&] {
+    for (const StoryId id : stories) {
+      const SharedComposition got = cache.get_current(doc, revision, id, ShownOn::none());
+      Cache fresh(wrap_sensitive_seams());
+      const SharedComposition expected = fresh.get(*doc, id, ShownOn::none());
+      RC_ASSERT(same_composition(*got, *expected));
+    }
+  };
+  check_all();
+  const auto steps = *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 6));
+  for (const int step : steps) {
+    switch (step) {
+      case 0: {  // an edit: a new value and revision
+        doc::Document next = *doc;
+        next.story_mut(*rc::gen::elementOf(stories))->insert(0, "x");
+        doc = base::Shared<doc::Document>(std::move(next));
+        revision = next_revision++;
+        history.emplace_back(doc, revision);
+        break;
+      }
+      case 1: {  // the wrapping item moved: the body's words change, its own story does not
+        doc::Document next = *doc;
+        next.item_mut(k_wrapper)->xf = geom::Affine::translate({double(*rc::gen::inRange(1, 50)), 0});
+        doc = base::Shared<doc::Document>(std::move(next));
+        revision = next_revision++;
+        history.emplace_back(doc, revision);
+        break;
+      }
+      case 2: {  // changed in place (the cache holds no strong reference) under a new revision
+        history.clear();
+        doc.make_mut().item_mut(k_wrapper)->xf =
+            geom::Affine::translate({double(*rc::gen::inRange(51, 99)), 0});
+        revision = next_revision++;
+        history.emplace_back(doc, revision);
+        break;
+      }
+      case 3: {  // undo: an earlier value with its own revision
+        const std::size_t back = *rc::gen::inRange<std::size_t>(0, history.size());
+        doc = history[back].first;
+        revision = history[back].second;
+        break;
+      }
+      case 4: {  // another value under a number already used
+        doc::Document next = *doc;
+        next.story_mut(k_body)->insert(0, "y");
+        doc = base::Shared<doc::Document>(std::move(next));
+        history.emplace_back(doc, revision);
+        break;
+      }
+      default:
+        break;
+    }
+    check_all();
+  }
+  // Asked again with nothing changed: no signature at all.
+  const std::uint64_t walked = cache.counts().signatures;
+  for (const StoryId id : stories) (void)cache.get_current(doc, revision, id, ShownOn::none());
+  RC_ASSERT(cache.counts().signatures == walked);
 }
 
 TEST(Cache, ParentPageFrameOnTwoPagesMakesTwoEntries) {

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -88,7 +89,10 @@ TEST_F(PrefsFile, UnusableFilesAreKeptAsideAndTheDefaultsLoad) {
     const char* message_part;
   } cases[] = {
       {"truncated by a crash during the exit write", whole.substr(0, whole.size() / 2), ""},
-      {"one wrong-typed key", R"({"polygonSides": "six", "recentFiles": ["/a.vtd"]})", "invalid type"},
+      {"one wrong-typed key", R"({"recentFiles": ["/a.vtd"], "polygonSides": "six"})",
+       "the key `polygonSides` was refused: invalid type: string \"six\", expected u32"},
+      {"a wrong type deep in a list", R"({"documentPresets": [{"title": "A"}, {"pages": true}]})",
+       "the key `documentPresets` was refused: invalid type"},
       {"a key given twice", R"({"polygonSides": 5, "polygonSides": 6})", "duplicate field `polygonSides`"},
       {"a number no double holds", R"({"starInset": 1e400})", "overflow"},
       {"text that is not UTF-8", "{\"recentFiles\": [\"/a\xff\"]}", ""},
@@ -117,14 +121,43 @@ TEST_F(PrefsFile, UnusableFilesAreKeptAsideAndTheDefaultsLoad) {
   EXPECT_EQ(load_prefs_file(file()).prefs, Prefs{});
 }
 
+// A second damaged file must not cost the user the first kept copy, which may be their only record.
+TEST_F(PrefsFile, EachDamagedFileIsKeptUnderANewName) {
+  const std::string names[] = {"prefs.json.unreadable", "prefs.json.unreadable-2", "prefs.json.unreadable-3"};
+  for (int n = 0; n < 3; ++n) {
+    const std::string bytes = fmt::format("{{broken {}", n);
+    put(file(), bytes);
+    const PrefsLoad load = load_prefs_file(file());
+    EXPECT_EQ(load.kept_aside, dir_ / names[n]);
+    EXPECT_TRUE(load.may_save);
+  }
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(slurp(dir_ / names[n]), fmt::format("{{broken {}", n));
+  // A gap is filled before a later number is taken.
+  fs::remove(dir_ / names[1]);
+  put(file(), "{again");
+  EXPECT_EQ(load_prefs_file(file()).kept_aside, dir_ / names[1]);
+  EXPECT_EQ(slurp(dir_ / names[2]), "{broken 2");
+}
+
 TEST_F(PrefsFile, AFileThatCannotBeKeptAsideMustNotBeOverwritten) {
   put(file(), "{broken");
+  // Every kept name taken, the plain one by a folder.
   fs::create_directories(aside() / "occupied");
+  for (int n = 2; n <= k_last_unreadable_prefs_copy; ++n)
+    put(dir_ / fmt::format("prefs.json.unreadable-{}", n), "kept");
   const PrefsLoad load = load_prefs_file(file());
   ASSERT_TRUE(load.problem);
   EXPECT_FALSE(load.may_save);
   EXPECT_EQ(load.kept_aside, std::nullopt);
   EXPECT_EQ(slurp(file()), "{broken");
+  EXPECT_EQ(slurp(dir_ / fmt::format("prefs.json.unreadable-{}", k_last_unreadable_prefs_copy)), "kept");
+  // With the last number free, it is taken.
+  fs::remove(dir_ / fmt::format("prefs.json.unreadable-{}", k_last_unreadable_prefs_copy));
+  EXPECT_EQ(load_prefs_file(file()).kept_aside,
+            dir_ / fmt::format("prefs.json.unreadable-{}", k_last_unreadable_prefs_copy));
+  EXPECT_FALSE(fs::exists(dir_ / fmt::format("prefs.json.unreadable-{}", k_last_unreadable_prefs_copy + 1)));
+  put(file(), "{broken");
+  EXPECT_FALSE(load_prefs_file(file()).may_save);
 
   fs::remove(file());
   fs::create_directories(file());

@@ -101,6 +101,14 @@ TEST_F(AtomicWrite, CreatesAFreshFileWithTheCreationMask) {
   EXPECT_EQ(content_of(dest), "hello");
   EXPECT_EQ(mode_of(dest), 0644u);
   EXPECT_EQ(names_in(dir_), std::set<std::string>{"new.txt"});
+  // An owner-only file is 0600 whatever the mask; replacing one keeps the mode it has.
+  const auto private_dest = at("prefs.json");
+  ASSERT_TRUE(atomic_write(private_dest, "{}", NewFile::owner_only));
+  EXPECT_EQ(mode_of(private_dest), 0600u);
+  ASSERT_EQ(::chmod(private_dest.c_str(), 0640), 0);
+  ASSERT_TRUE(atomic_write(private_dest, "{ }", NewFile::owner_only));
+  EXPECT_EQ(content_of(private_dest), "{ }");
+  EXPECT_EQ(mode_of(private_dest), 0640u);
 }
 
 TEST_F(AtomicWrite, ReplacedFileKeepsItsPermissions) {
@@ -125,6 +133,49 @@ TEST_F(AtomicWrite, FlushesBeforeRenamingAndFlushesTheFolderAfter) {
   ASSERT_TRUE(atomic_write_custom(existing_fs, 0, 0, dest, bytes_of("2")));
   EXPECT_EQ(existing_fs.calls,
             (std::vector<std::string>{"create_new", "set_permissions", "sync", "rename", "sync_dir"}));
+}
+
+// The system calls themselves, as a replacement makes them: a substitute file system cannot show
+// that the real one flushes.
+std::vector<std::string> system_calls_made;
+
+std::string described(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return "?";
+  return S_ISDIR(st.st_mode) ? "folder" : fmt::format("file of {} bytes", st.st_size);
+}
+
+const atomic_detail::SystemCalls k_recording{
+    [](int fd, const void* data, std::size_t size) {
+      system_calls_made.push_back(fmt::format("write {} bytes", size));
+      return ::write(fd, data, size);
+    },
+    [](int fd) {
+      system_calls_made.push_back("fsync " + described(fd));
+      return ::fsync(fd);
+    },
+    [](const char* from, const char* to) {
+      system_calls_made.push_back(fmt::format("rename {} over {}",
+                                              std::filesystem::path(from).filename().string(),
+                                              std::filesystem::path(to).filename().string()));
+      return ::rename(from, to);
+    },
+};
+
+TEST_F(AtomicWrite, TheSystemSeesWriteThenFlushThenRenameThenTheFolderFlushed) {
+  const auto dest = at("doc.vt");
+  system_calls_made.clear();
+  atomic_detail::set_system_calls(&k_recording);
+  const IoStatus written = atomic_write(dest, "hello");
+  atomic_detail::set_system_calls(nullptr);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(content_of(dest), "hello");
+  ASSERT_EQ(system_calls_made.size(), 4u) << fmt::format("{}", fmt::join(system_calls_made, "; "));
+  EXPECT_EQ(system_calls_made[0], "write 5 bytes");
+  EXPECT_EQ(system_calls_made[1], "fsync file of 5 bytes");
+  EXPECT_TRUE(system_calls_made[2].starts_with("rename .doc.vt.")) << system_calls_made[2];
+  EXPECT_TRUE(system_calls_made[2].ends_with(" over doc.vt")) << system_calls_made[2];
+  EXPECT_EQ(system_calls_made[3], "fsync folder");
 }
 
 struct FailureCase {

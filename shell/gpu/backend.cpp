@@ -10,6 +10,7 @@
 #include "base/utf8.h"
 #include "engine/io.h"
 #include "format/atomic.h"
+#include "shell/profile.h"
 
 namespace vt::shell::gpu::backend {
 namespace {
@@ -159,10 +160,12 @@ std::optional<std::string> write(const std::filesystem::path& path, const Record
   if (!text) return text.error();
   std::error_code ec;
   if (const std::filesystem::path parent = path.parent_path(); !parent.empty()) {
-    std::filesystem::create_directories(parent, ec);
+    ec = profile::create_private_dirs(parent);
     if (ec) return fmt::format("{}: {}", parent.string(), ec.message());
   }
-  if (auto written = format::atomic_write(path, std::string_view(*text)); !written) return written.error().message;
+  if (auto written = format::atomic_write(path, std::string_view(*text), format::NewFile::owner_only);
+      !written)
+    return written.error().message;
   return std::nullopt;
 }
 

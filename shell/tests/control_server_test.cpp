@@ -5,12 +5,17 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -445,7 +450,7 @@ TEST(ControlServerTest, OnlyTheOwnersClientsAreServed) {
     EXPECT_EQ(peer_uid(accepted), ::geteuid());
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    EXPECT_EQ(peer_uid(fds[0]), std::nullopt);
+    EXPECT_EQ(peer_uid(fds[0]), std::unexpected(PeerMissing::unknown));
     for (int fd : {client, accepted, listener->fd, fds[0], fds[1]}) ::close(fd);
   }
   // Our own client, with the expected owner inverted: refused. With the true owner: served.
@@ -460,6 +465,146 @@ TEST(ControlServerTest, OnlyTheOwnersClientsAreServed) {
     ::close(fd);
     EXPECT_EQ(answer, inverted ? std::string(k_refused) + "\n" : "{\"id\":null,\"ok\":true,\"result\":\"m\"}\n");
   }
+}
+
+// A client that has sent its end of stream before the lookup is still its user's; one that is gone
+// is told so, never that it belongs to someone else.
+TEST(ControlServerTest, PeerLookupKnowsHalfClosedAndVanishedClients) {
+  std::expected<Listener, std::string> listener = bind_listener(0);
+  ASSERT_TRUE(listener);
+  const int half = connect_to(listener->port);
+  ASSERT_EQ(::shutdown(half, SHUT_WR), 0);
+  const int half_accepted = ::accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
+  // The client's FIN has been taken in once our side reads the end of stream.
+  char byte;
+  ASSERT_EQ(::recv(half_accepted, &byte, 1, 0), 0);
+  EXPECT_EQ(peer_uid(half_accepted), ::geteuid());
+
+  const int reset = connect_to(listener->port);
+  const linger abort_on_close{1, 0};
+  ASSERT_EQ(::setsockopt(reset, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close), 0);
+  ::close(reset);
+  const int reset_accepted = ::accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(reset_accepted, 0);
+  EXPECT_EQ(peer_uid(reset_accepted), std::unexpected(PeerMissing::closed));
+  for (int fd : {half, half_accepted, reset_accepted, listener->fd}) ::close(fd);
+}
+
+// The one-shot pattern of scripts: send, shut the writing side, read the answer. The last request
+// may lack its line feed.
+TEST(ControlServerTest, ClientsThatShutTheirWritingSideAreAnswered) {
+  Started s = start(0, [] {});
+  ASSERT_TRUE(s.port);
+  Consumer consumer(std::move(s.receiver));
+  for (const std::string_view line : {"{\"id\":1,\"method\":\"m\"}\n", "{\"id\":1,\"method\":\"m\"}"}) {
+    for (int run = 0; run < 10; ++run) {
+      const int fd = connect_to(*s.port);
+      ASSERT_EQ(::send(fd, line.data(), line.size(), MSG_NOSIGNAL), static_cast<ssize_t>(line.size()));
+      ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
+      EXPECT_EQ(round_trip(fd, ""), "{\"id\":1,\"ok\":true,\"result\":\"m\"}\n");
+      EXPECT_EQ(round_trip(fd, ""), "");
+      ::close(fd);
+    }
+  }
+  // The same from Python, as a user's script would do it.
+  char script_path[] = "/tmp/vt-half-close-XXXXXX";
+  const int script = ::mkstemp(script_path);
+  ASSERT_GE(script, 0);
+  constexpr std::string_view k_script = R"(import socket, sys
+for i in range(5):
+    s = socket.create_connection(("127.0.0.1", int(sys.argv[1])))
+    s.sendall(b'{"id":2,"method":"py"}\n')
+    s.shutdown(socket.SHUT_WR)
+    print(s.makefile().read(), end="")
+    s.close()
+)";
+  ASSERT_EQ(::write(script, k_script.data(), k_script.size()), static_cast<ssize_t>(k_script.size()));
+  ::close(script);
+  const std::string command = fmt::format("/usr/bin/python3 {} {}", script_path, *s.port);
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  for (char buffer[256]; std::fgets(buffer, sizeof buffer, pipe) != nullptr;) out += buffer;
+  EXPECT_EQ(::pclose(pipe), 0);
+  ::unlink(script_path);
+  std::string expected;
+  for (int i = 0; i < 5; ++i) expected += "{\"id\":2,\"ok\":true,\"result\":\"py\"}\n";
+  EXPECT_EQ(out, expected);
+}
+
+// A refused client that sends at once and reads late still reads why: its bytes are drained
+// before the close, which would otherwise reset the connection and drop the unread refusal.
+TEST(ControlServerTest, ARefusedClientThatReadsLateGetsTheRefusal) {
+  StartOptions options;
+  options.owner = ::geteuid() + 1;
+  Started s = start(
+      0, [] {}, options);
+  ASSERT_TRUE(s.port);
+  Consumer consumer(std::move(s.receiver));
+  const std::string burst = std::string(200, ' ') + "{\"method\":\"m\"}\n";
+  for (int run = 0; run < 10; ++run) {
+    const int fd = connect_to(*s.port);
+    ::send(fd, burst.data(), burst.size(), MSG_NOSIGNAL);
+    std::this_thread::sleep_for(50ms);
+    ::send(fd, burst.data(), burst.size(), MSG_NOSIGNAL);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(round_trip(fd, ""), std::string(k_refused) + "\n");
+    // Then a clean end of stream: a reset here is what makes a client's reader drop the answer.
+    char c;
+    EXPECT_EQ(::recv(fd, &c, 1, 0), 0) << std::strerror(errno);
+    ::close(fd);
+  }
+  EXPECT_EQ(consumer.requests, 0);
+}
+
+// An answer written while the client's bytes lie unread survives the close: a plain close would
+// reset the connection, and the client would read the answer and then a reset, not its end.
+TEST(ControlServerTest, AnAnswerWithTheClientsBytesUnreadEndsCleanly) {
+  std::expected<Listener, std::string> listener = bind_listener(0);
+  ASSERT_TRUE(listener);
+  const int client = connect_to(listener->port);
+  const int served = ::accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(served, 0);
+  ASSERT_EQ(::send(client, "unread\n", 7, MSG_NOSIGNAL), 7);
+  pollfd arrived{served, POLLIN, 0};
+  ASSERT_EQ(::poll(&arrived, 1, 5000), 1);
+  ASSERT_EQ(::send(served, "answer\n", 7, MSG_NOSIGNAL), 7);
+  close_after_answer(served, {50ms, 1000});
+  EXPECT_EQ(round_trip(client, ""), "answer\n");
+  char c;
+  EXPECT_EQ(::recv(client, &c, 1, 0), 0) << std::strerror(errno);
+  for (int fd : {client, listener->fd}) ::close(fd);
+}
+
+// The drain stops at the client's end of stream, at its byte limit and at its time limit.
+TEST(ControlServerTest, DrainingStopsAtItsLimits) {
+  const auto pair = [] {
+    std::array<int, 2> fds{};
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds.data()), 0);
+    return fds;
+  };
+  const DrainLimits limits{200ms, 1000};
+  for (const std::size_t sent : {std::size_t{999}, std::size_t{1000}, std::size_t{1001}}) {
+    SCOPED_TRACE(sent);
+    const auto fds = pair();
+    const std::string bytes(sent, 'x');
+    ASSERT_EQ(::send(fds[1], bytes.data(), bytes.size(), 0), static_cast<ssize_t>(sent));
+    ::shutdown(fds[1], SHUT_WR);
+    EXPECT_EQ(drain_input(fds[0], limits), std::min<std::size_t>(sent, limits.bytes));
+    char rest[8];
+    EXPECT_EQ(::recv(fds[0], rest, sizeof rest, MSG_DONTWAIT), sent > limits.bytes ? 1 : 0);
+    for (int fd : fds) ::close(fd);
+  }
+  // A client that neither sends nor closes is left once the time is up; what it sends in that
+  // time is read.
+  const auto fds = pair();
+  std::thread late([fd = fds[1]] {
+    std::this_thread::sleep_for(50ms);
+    ::send(fd, "abc", 3, 0);
+  });
+  EXPECT_EQ(drain_input(fds[0], limits), 3u);
+  late.join();
+  for (int fd : fds) ::close(fd);
 }
 
 TEST(ControlServerTest, AnotherUsersClientIsRefused) {

@@ -62,7 +62,14 @@ TEST_F(HeadlessTest, ControlPortFromTheVariableAndTheCommandLine) {
   }
 }
 
+// The settings hold recent files and granted folders: the folders the program creates are its
+// user's alone (0700), and so are its files (0600), under the usual creation mask.
 TEST_F(HeadlessTest, TheSettingsFolderAndItsFiles) {
+  const mode_t old_mask = ::umask(022);
+  struct Restore {
+    mode_t mask;
+    ~Restore() { ::umask(mask); }
+  } restore{old_mask};
   const fs::path xdg = tmp.path() / "xdg";
   struct Case {
     std::optional<std::string> config_dir;
@@ -94,6 +101,10 @@ TEST_F(HeadlessTest, TheSettingsFolderAndItsFiles) {
       EXPECT_TRUE(fs::exists(*c.folder / "logs" / "vellumtrove.log"));
       EXPECT_TRUE(app_ui::state::read_preferences(read_file(*c.folder / "ui.json")).has_value());
       EXPECT_TRUE(engine::read_prefs_text(read_file(*c.folder / "prefs.json")).has_value());
+      for (const fs::path& folder : {c.folder->parent_path(), *c.folder, *c.folder / "logs"})
+        if (folder != tmp.path() && folder != home()) EXPECT_EQ(mode_of(folder), fs::perms(0700)) << folder;
+      for (const char* name : {"ui.json", "prefs.json", "logs/vellumtrove.log"})
+        EXPECT_EQ(mode_of(*c.folder / name), fs::perms(0600)) << name;
     } else {
       EXPECT_TRUE(fs::is_empty(home()));
       EXPECT_FALSE(fs::exists(xdg));

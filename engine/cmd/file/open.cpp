@@ -60,6 +60,8 @@ json::Value texts(const std::vector<std::string>& lines) {
 }
 
 CmdResult open_path(Session& session, const std::string& path) {
+  // Before the bytes: a change made while they are read shows at the next save.
+  const std::optional<DiskIdentity> on_disk = disk_identity(path);
   // 2.
   auto bytes = io::read_file(path);
   if (!bytes) return std::unexpected(EngineError::message(bytes.error()));
@@ -91,6 +93,7 @@ CmdResult open_path(Session& session, const std::string& path) {
   // 7.6–7.7
   DocState state(std::move(document), at);
   state.font_scope = std::move(fonts.scope);
+  state.on_disk = on_disk;
   const std::size_t index = session.add_document(std::move(state));
   // 8.
   session.prefs.note_recent_file(path);
@@ -145,6 +148,14 @@ Kind recognise(std::string_view name, std::span<const std::uint8_t> bytes) {
 
 EngineError interchange_not_built(Kind kind) {
   return EngineError::message(kind == Kind::indd ? "not built yet: INDD reading" : "not built yet: IDML import");
+}
+
+std::optional<DiskIdentity> disk_identity(const fs::path& path) {
+  auto st = io::metadata(path);
+  if (!st) return std::nullopt;
+  return DiskIdentity{static_cast<std::uint64_t>(st->st_dev), static_cast<std::uint64_t>(st->st_ino),
+                      static_cast<std::uint64_t>(st->st_size),
+                      static_cast<std::int64_t>(st->st_mtim.tv_sec) * 1'000'000'000 + st->st_mtim.tv_nsec};
 }
 
 DocumentFonts load_document_fonts(doc::Document& document, const fs::path& path) {

@@ -16,6 +16,7 @@
 #include "base/json_fwd.h"
 #include "doc/document.h"
 #include "engine/command.h"
+#include "engine/doc_state.h"
 #include "images/image.h"
 
 namespace vt::engine {
@@ -52,6 +53,10 @@ struct DocumentFonts {
 /// Loads the fonts of the `Document Fonts` folder beside `path` (a folder of that name in other
 /// ASCII case when the exact one is missing) through the font database, every path it reads
 /// passing the file-access policy; records the scope in the document.
+/// The file at `path` as the disk holds it now (device, inode, size, modification time), links
+/// followed; none when it cannot be examined.
+[[nodiscard]] std::optional<DiskIdentity> disk_identity(const std::filesystem::path& path);
+
 [[nodiscard]] DocumentFonts load_document_fonts(doc::Document& document, const std::filesystem::path& path);
 
 /// {"path", "name", "exists"} of a recent file.

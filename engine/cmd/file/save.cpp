@@ -4,7 +4,10 @@
 #include <optional>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "base/json.h"
+#include "base/utf8.h"
 #include "compose/cache.h"
 #include "compose/entry.h"
 #include "engine/cmd/file/bytes.h"
@@ -44,7 +47,26 @@ json::Value written(const std::string& path, std::size_t size) {
   return json::Value{{"bytes", size}, {"path", path}};
 }
 
+/// The two names reach the same file, however they are spelled.
+bool same_file_name(const fs::path& a, const fs::path& b) {
+  if (a == b) return true;
+  std::error_code ec_a, ec_b;
+  const fs::path ca = fs::weakly_canonical(a, ec_a), cb = fs::weakly_canonical(b, ec_b);
+  return !ec_a && !ec_b && ca == cb;
+}
+
 }  // namespace
+
+std::optional<std::string> changed_on_disk(const DocState& state, const fs::path& target) {
+  if (!state.path || !state.on_disk || !same_file_name(target, *state.path)) return std::nullopt;
+  const std::optional<DiskIdentity> now = open::disk_identity(target);
+  // A file that is gone has nothing left to lose.
+  if (!now || *now == *state.on_disk) return std::nullopt;
+  return fmt::format(
+      "{} was changed by another program since it was opened; save it under another name, or save again with "
+      "\"overwrite\": true",
+      base::utf8::sanitize(state.path->filename().string()));
+}
 
 CmdResult file_save(Session& session, const json::Value& params) {
   // 1.
@@ -63,6 +85,9 @@ CmdResult file_save(Session& session, const json::Value& params) {
   // 3.
   if (std::optional<std::string> refused = file_access::check_write(target))
     return std::unexpected(EngineError::message(*refused));
+  if (!bool_or(params, "overwrite", false))
+    if (std::optional<std::string> changed = changed_on_disk(*state, target))
+      return std::unexpected(EngineError::message(*changed));
   // 4.–5.
   std::optional<doc::Document> refreshed = refreshed_for(*state->doc, target);
   // 6.
@@ -77,6 +102,7 @@ CmdResult file_save(Session& session, const json::Value& params) {
     state->bump_revision();
   }
   state->path = fs::path(target);
+  state->on_disk = open::disk_identity(target);
   state->saved_revision = state->revision;
   state->saved = state->doc;
   session.seams().discard_recovery(session, index, session.recovery_dir);
@@ -109,6 +135,7 @@ CmdResult file_revert(Session& session, const json::Value&) {
   if (!state->path) return std::unexpected(bad("file.revert", "the document has never been saved"));
   const std::size_t index = *session.active_index();
   const fs::path path = *state->path;
+  const std::optional<DiskIdentity> on_disk = open::disk_identity(path);
   // 2. By content, as opening tells it: a native file named ".idml" reverts as what it is.
   auto data = io::read_file(path);
   if (!data) return std::unexpected(EngineError::message(data.error()));
@@ -128,6 +155,7 @@ CmdResult file_revert(Session& session, const json::Value&) {
   DocState fresh(std::move(*document), path);
   fresh.uid = state->uid;
   fresh.font_scope = std::move(fonts.scope);
+  fresh.on_disk = on_disk;
   // 5.
   session.seams().discard_recovery(session, index, session.recovery_dir);
   // 6. The old state goes with its histories, selection, preview and fonts.

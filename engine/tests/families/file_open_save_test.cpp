@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "base/base64.h"
@@ -270,6 +271,57 @@ TEST_F(FileOpenSave, TheStateEachCommandLeaves) {
             "invalid parameters for `file.save`: missing `path` (document has never been saved)");
   EXPECT_EQ(run("file.saveACopy", json_of("{}")).error().text(), "invalid parameters for `file.saveACopy`: missing `path`");
   EXPECT_EQ(cmd::file::registry::can_revert(session_), "the document has never been saved");
+}
+
+// Another program's edit of the open document's file is not replaced without a word: the save is
+// refused until it is asked again with "overwrite", and the program's bytes stay until then.
+TEST_F(FileOpenSave, AFileChangedByAnotherProgramIsNotOverwrittenUnasked) {
+  const fs::path a = write("a.vellumtrove", package_of(kit::document("A")));
+  const fs::path other = write("other.vellumtrove", package_of(kit::document("Theirs, longer")));
+  const std::string refusal =
+      "a.vellumtrove was changed by another program since it was opened; save it under another name, or save "
+      "again with \"overwrite\": true";
+  const auto title_on_disk = [&] { return cmd::file::bytes::from_bytes(*io::read_file(a))->title; };
+  const struct {
+    const char* how;
+    std::string shell;
+  } changes[] = {
+      {"rewritten in place", fmt::format("cat '{}' > '{}'", other.string(), a.string())},
+      {"replaced by a rename", fmt::format("cp '{}' '{}.new' && mv '{}.new' '{}'", other.string(), a.string(),
+                                           a.string(), a.string())},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.how);
+    ASSERT_TRUE(write("a.vellumtrove", package_of(kit::document("A"))) == a);
+    ASSERT_TRUE(open(a));
+    edit("Mine");
+    ASSERT_EQ(std::system(change.shell.c_str()), 0);
+    const CmdResult refused = run("file.save", json_of("{}"));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), refusal);
+    EXPECT_EQ(title_on_disk(), "Theirs, longer");
+    EXPECT_TRUE(session_.active()->is_dirty());
+    // The same through "file.saveAs" naming the document's own file.
+    EXPECT_EQ(run("file.saveAs", json::Value{{"path", a.string()}}).error().text(), refusal);
+    // Asked again: written, and the file as written is the one later saves compare with.
+    ASSERT_TRUE(run("file.save", json::Value{{"overwrite", true}}));
+    EXPECT_EQ(title_on_disk(), "Mine");
+    edit("Mine again");
+    ASSERT_TRUE(run("file.save", json_of("{}")));
+    EXPECT_EQ(title_on_disk(), "Mine again");
+    ASSERT_TRUE(run("file.close", json_of("{}")));
+  }
+  // Saved under another name, or once the file is gone, nothing is lost by writing.
+  ASSERT_TRUE(open(a));
+  edit("Elsewhere");
+  ASSERT_EQ(std::system(changes[0].shell.c_str()), 0);
+  ASSERT_TRUE(run("file.saveAs", json::Value{{"path", (dir_ / "b.vellumtrove").string()}}));
+  EXPECT_EQ(title_on_disk(), "Theirs, longer");
+  ASSERT_TRUE(open(a));
+  fs::remove(a);
+  edit("Back");
+  ASSERT_TRUE(run("file.save", json_of("{}")));
+  EXPECT_EQ(title_on_disk(), "Back");
 }
 
 TEST_F(FileOpenSave, TheStartScreenPreviewIsTheOneTheSaveStored) {

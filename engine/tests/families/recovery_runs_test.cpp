@@ -2,6 +2,7 @@
 // refused, lock markers, locks lost and restored, ids in file names, and what take-over leaves.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <string>
@@ -228,6 +229,29 @@ TEST(RecoveryRuns, EndedRunIsTakenOverUnlessItHoldsOtherFiles) {
       EXPECT_FALSE(fs::exists(dead));
     }
   }
+}
+
+// Another instance's run is live while it holds its lock: its copies stay, even when a start that
+// takes over finds them; once it has ended they are taken. A lock held through a second open file
+// of this process stands in for the other instance: `flock` keeps the two apart all the same.
+TEST(RecoveryRuns, LiveRunIsLeftAloneUntilItEnds) {
+  const Root root("vt-rec-live");
+  const fs::path other = recovery_kit::left_run(root.path(), "run-222-0", "222:0:0");
+  recovery_kit::write(other / "4.vellumtrove", "four");
+  recovery_kit::write(other / "4.json", "{}");
+  const int held = ::open((other / "lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  auto mine = rec::run_dir(root.path());
+  ASSERT_TRUE(mine);
+  rec::take_over(*mine);
+  EXPECT_EQ(recovery_kit::names_in(other), (std::vector<std::string>{"4.json", "4.vellumtrove", "lock"}));
+  EXPECT_TRUE(rec::document_entries(*mine).empty());
+  ::close(held);
+  rec::take_over(*mine);
+  EXPECT_FALSE(fs::exists(other));
+  ASSERT_EQ(rec::document_entries(*mine).size(), 1u);
+  EXPECT_EQ(recovery_kit::read(*mine / rec::document_entries(*mine)[0].document), "four");
 }
 
 }  // namespace
