@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/json_fwd.h"
 #include "ui/docking/float_space.h"
 #include "ui/docking/model.h"
 #include "ui/docking/vocabulary.h"
@@ -121,4 +122,12 @@ struct DockCommand {
 [[nodiscard]] Bounds default_rect(const docking::Layout& layout, const FloatSpace& space, std::string_view panel,
                                   Unit unit, const GivenRect& given);
 
+}  // namespace vt::ui::docking::command
+
+namespace vt::ui::docking::command {
+/// From the JSON of a command ("command" selecting the kind), with the kit's error texts; a
+/// "ui.dock" body that is neither an action nor an operation fails with the untagged-enum text.
+[[nodiscard]] base::json::Result<DockCommand> read_command_value(const base::json::Value& value);
+/// From outside text: a key twice fails, nesting is limited as for a layout.
+[[nodiscard]] base::json::Result<DockCommand> read_command(std::string_view text);
 }  // namespace vt::ui::docking::command

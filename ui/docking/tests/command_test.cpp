@@ -196,5 +196,83 @@ TEST(DockCommand, AWindowForADockedPanelFloatsItsGroupFirst) {
   ASSERT_TRUE(after.apply((*r)[1]));
 }
 
+// Command JSON in, its action list or the read error out.
+TEST(DockCommand, ReadsFromJson) {
+  struct JsonRow {
+    const char* name;
+    std::string_view text;
+    std::variant<std::vector<Action>, std::string> expected;
+  };
+  const std::vector<JsonRow> rows{
+      {"move to the end of the group", R"({"command": "window.panel.move", "panel": "layers", "anchor": "pages"})",
+       Acts{Action::Move{"layers", "pages", Placement::Tab{}}}},
+      {"zone left and before null", R"({"command": "window.panel.move", "panel": "layers", "anchor": "pages",
+         "zone": "left", "before": null})",
+       std::string("docking destination does not support this placement")},
+      {"before null with centre", R"({"command": "window.panel.move", "panel": "layers", "anchor": "pages",
+         "zone": "Center", "before": null})",
+       Acts{Action::Move{"layers", "pages", Placement::Tab{}}}},
+      {"float", R"({"command": "window.panel.float", "panel": "swatches"})",
+       Acts{Action::Float{"swatches", {24, 24, 260, 320}}}},
+      {"float at x 100, y null", R"({"command": "window.panel.float", "panel": "swatches", "x": 100, "y": null})",
+       Acts{Action::Float{"swatches", {100, 24, 260, 320}}}},
+      {"dock end", R"({"command": "window.panel.dock", "panel": "colour", "side": "End"})",
+       Acts{Action::MoveGroup{"colour", Target::NewDock{Side::end}}}},
+      {"a carried action", R"({"command": "window.panel.layout", "action": {"Close": {"panel": "a"}}})",
+       Acts{Action::Close{"a"}}},
+      {"the reset alias", R"({"command": "ui.dock.reset"})",
+       std::string("this panel does not allow the requested docking operation")},
+      {"ui.dock open of a closed panel", R"({"command": "ui.dock", "operation": "open", "panel": "nope"})",
+       std::string("source panel is not present in the docking layout")},
+      {"ui.dock move", R"({"command": "ui.dock", "operation": "move", "panel": "a", "target": "pages"})",
+       Acts{Action::Move{"a", "pages", Placement::Split{Zone::center}}}},
+      {"ui.dock with an action", R"({"command": "ui.dock", "action": {"Activate": {"panel": "a"}}})",
+       Acts{Action::Activate{"a"}}},
+      {"ui.dock with neither form", R"({"command": "ui.dock"})",
+       std::string("data did not match any variant of untagged enum UiDock")},
+      {"ui.dock with an unknown operation", R"({"command": "ui.dock", "operation": "spin", "panel": "a"})",
+       std::string("data did not match any variant of untagged enum UiDock")},
+      {"an unknown zone", R"({"command": "window.panel.move", "panel": "a", "anchor": "b", "zone": "LEFT"})",
+       std::string("unknown variant `LEFT`, expected one of `tab`, `Center`, `center`, `Left`, `left`, `Right`, "
+                   "`right`, `Top`, `top`, `Bottom`, `bottom`, `above`, `below`")},
+      {"a missing anchor", R"({"command": "window.panel.move", "panel": "a"})",
+       std::string("missing field `anchor`")},
+      {"no command", R"({"panel": "a"})", std::string("missing field `command`")},
+      {"a key twice", R"({"command": "window.panel.close", "panel": "a", "panel": "b"})",
+       std::string("duplicate field `panel`")},
+  };
+  const Layout l = fixture();
+  for (const JsonRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto c = read_command(row.text);
+    const auto* error = std::get_if<std::string>(&row.expected);
+    if (!c) {
+      ASSERT_TRUE(error) << c.error().message;
+      EXPECT_EQ(c.error().message, *error);
+      continue;
+    }
+    const auto r = c->to_actions(l, false, area(1000, 800));
+    if (error) {
+      ASSERT_FALSE(r.has_value()) << shown(*r);
+      EXPECT_EQ(message(r.error()), *error);
+      continue;
+    }
+    ASSERT_TRUE(r.has_value()) << message(r.error());
+    EXPECT_EQ(shown(*r), shown(std::get<std::vector<Action>>(row.expected)));
+  }
+}
+
+TEST(DockCommand, AnUnknownIdListsTheEighteen) {
+  const auto c = read_command(R"({"command": "window.panel.spin"})");
+  ASSERT_FALSE(c.has_value());
+  EXPECT_EQ(c.error().message,
+            "unknown variant `window.panel.spin`, expected one of `window.panel.layout`, `window.panel.move`, "
+            "`window.panel.float`, `window.panel.dock`, `window.panel.activate`, `window.panel.close`, "
+            "`window.panel.closeGroup`, `window.panel.closeOthers`, `window.panel.minimize`, "
+            "`window.panel.iconic`, `window.panel.window`, `window.workspace`, `window.workspace.new`, "
+            "`window.workspace.delete`, `ui.dock.reset`, `window.workspace.reset`, `window.workspace.lock`, "
+            "`ui.dock`");
+}
+
 }  // namespace
 }  // namespace vt::ui::docking::command
