@@ -275,6 +275,9 @@ struct Layout {
   /// Everything permitted.
   [[nodiscard]] std::expected<std::vector<PanelId>, DockError> apply(Action action);
 
+  /// Puts a closed panel back at its remembered location (restore.h), all-or-nothing.
+  [[nodiscard]] std::expected<void, DockError> restore(std::string_view panel, const Location& location);
+
   friend bool operator==(const Layout&, const Layout&) = default;
 };
 

@@ -12,6 +12,7 @@
 
 #include "ui/docking/apply.h"
 #include "ui/docking/edits.h"
+#include "ui/docking/json.h"
 #include "ui/docking/places.h"
 #include "ui/docking/tests/layouts.h"
 
@@ -139,12 +140,13 @@ std::vector<WindowId> window_ids(const Layout& l) {
   return out;
 }
 
-// Model equality ignores window ids; a refusal must leave those too.
-// STORED FORM: once the layout JSON is in, a refusal is also checked to leave the written JSON
-// text byte for byte the same.
+// Model equality ignores window ids; a refusal must leave those too, and the written JSON byte for
+// byte.
 void assert_unchanged(const Layout& before, const Layout& after) {
   RC_ASSERT(after == before);
   RC_ASSERT(window_ids(after) == window_ids(before));
+  const bool same_text = layout_text(after) == layout_text(before);
+  RC_ASSERT(same_text);
 }
 
 const std::string& panel_named(const Action& a) {

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "ui/docking/apply.h"
+#include "ui/docking/json.h"
 #include "ui/docking/places.h"
 #include "ui/docking/tests/layouts.h"
 
@@ -94,6 +95,13 @@ std::string shown(const Layout& l) {
   return std::regex_replace(dump(l), k_id, "Window");
 }
 
+// The written JSON with the windows numbered in order, for comparing layouts built apart.
+std::string stored(Layout l) {
+  for (std::size_t i = 0; i < l.floating.size(); ++i) l.floating[i].id = i + 1;
+  const auto text = layout_text(l);
+  return text ? *text : "unwritable: " + text.error();
+}
+
 void run(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -103,14 +111,14 @@ void run(const std::vector<Row>& rows) {
     if (const auto* e = std::get_if<DockError>(&row.expected)) {
       ASSERT_FALSE(r.has_value()) << dump(l);
       EXPECT_EQ(message(r.error()), message(*e));
-      // STORED FORM: also compare the written JSON text of `l` and `row.layout` once it exists.
       EXPECT_TRUE(l == row.layout) << dump(l);
+      EXPECT_EQ(layout_text(l), layout_text(row.layout));
       continue;
     }
     ASSERT_TRUE(r.has_value()) << message(r.error());
     const Layout& want = std::get<Layout>(row.expected);
-    // STORED FORM: compare the written JSON of `l` with the row's once the layout JSON exists.
     EXPECT_EQ(shown(l), shown(want));
+    EXPECT_EQ(stored(l), stored(want));
     EXPECT_TRUE(l == want);
     EXPECT_EQ(*r, row.closed);
   }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vt::ui::docking::kit {
@@ -252,7 +253,16 @@ rc::Gen<Layout> valid_layout() {
     Layout out;
     out.root = make.main_tree();
     out.floating.resize(std::size_t(count(0, 3)));
-    for (Floating& w : out.floating) w = make.floating();
+    for (std::size_t i = 0; i < out.floating.size(); ++i) {
+      out.floating[i] = make.floating();
+      // Window ids are distinct in a layout the app keeps (the reader repairs repeats), and small
+      // draws often repeat.
+      const auto taken = [&](WindowId id) {
+        return std::any_of(out.floating.begin(), out.floating.begin() + std::ptrdiff_t(i),
+                           [&](const Floating& w) { return w.id == id; });
+      };
+      while (taken(out.floating[i].id)) ++out.floating[i].id;
+    }
     return out;
   });
 }
