@@ -7,6 +7,7 @@
 
 #include "doc/document.h"
 #include "doc/item_index_internal.h"
+#include "doc/item_settle.h"
 
 namespace vt::doc {
 
@@ -790,23 +791,41 @@ std::optional<std::optional<ItemLoc>> untouched_answer(const Document& d, const 
 
 }  // namespace
 
+namespace {
+
+// An index built from the document as it is, still watching the items handed out and not given back.
+std::shared_ptr<ItemIndexState> rebuilt(const Document& d, const std::shared_ptr<const ItemIndexState>& old) {
+  auto fresh = std::make_shared<ItemIndexState>();
+  fresh->base = ItemIndex::build(d);
+  fresh->note_lists(d);
+  if (old) {
+    std::vector<ItemIndexState::Open> out = old->open;
+    out.insert(out.end(), old->covered.begin(), old->covered.end());
+    for (ItemIndexState::Open& o : found_again(d, out)) fresh->watch(std::move(o));
+  }
+  return fresh;
+}
+
+}  // namespace
+
 std::optional<ItemLoc> ItemIndexWriter::find(const Document& d, ItemId id) {
   if (const auto s = d.item_index.get(); s && s->describes(d)) {
     if (s->untouched())
       if (auto answer = untouched_answer(d, *s->base, id)) return *answer;
     if (auto answer = s->answer(d, id)) return *answer;
   }
-  auto fresh = std::make_shared<ItemIndexState>();
-  fresh->base = ItemIndex::build(d);
-  fresh->note_lists(d);
-  if (const auto old = d.item_index.get()) {
-    std::vector<ItemIndexState::Open> out = old->open;
-    out.insert(out.end(), old->covered.begin(), old->covered.end());
-    for (ItemIndexState::Open& o : found_again(d, out)) fresh->watch(std::move(o));
-  }
+  auto fresh = rebuilt(d, d.item_index.get());
   auto answer = fresh->answer(d, id);
   d.item_index.set(std::move(fresh));
   return answer.value_or(std::nullopt);
+}
+
+void ItemIndexWriter::settle(const Document& d) {
+  // Insertions and removals on top are replayed cheaply and taken in without a build (a paste's
+  // run of copies); parts handed out for change are searched by lookups that reach them.
+  const auto s = d.item_index.get();
+  if (!s || (s->describes(d) && !s->everything && s->whole.empty() && s->open.empty())) return;
+  d.item_index.set(rebuilt(d, s));
 }
 
 const Item* ItemIndexWriter::find_item(const Document& d, ItemId id) {
@@ -896,5 +915,7 @@ std::size_t ItemIndexWriter::runs(const Document& d) {
 }
 
 std::optional<ItemLoc> Document::find(ItemId id) const { return ItemIndexWriter::find(*this, id); }
+
+void settle_item_index(const Document& d) { ItemIndexWriter::settle(d); }
 
 }  // namespace vt::doc

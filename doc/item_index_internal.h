@@ -52,6 +52,8 @@ struct ItemIndexWriter {
   /// the index is not rebuilt for the spreads that stayed.
   static void spreads_replaced(const Document& d, const SpreadList* before, std::size_t before_count, std::size_t first);
   static std::optional<ItemLoc> find(const Document& d, ItemId id);
+  /// Builds the index afresh unless it describes the document with nothing on top of it.
+  static void settle(const Document& d);
   /// The item `find` places, found without copying its place out.
   [[nodiscard]] static const Item* find_item(const Document& d, ItemId id);
   [[nodiscard]] static std::optional<PlacedItem> find_placed(const Document& d, ItemId id);

@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "doc/flex_arrange.h"
 #include "doc/item.h"
+#include "doc/item_settle.h"
 #include "doc/pagination.h"
 #include "engine/cmd/readers.h"
 #include "engine/guard.h"
@@ -39,6 +40,7 @@ void install(DocState& state, doc::Document value) {
   // The after-edit work (reflow, captions, refitted frames) installs values no sync has seen; one
   // needing no layout is marked so, or the next edit would look into every spread it changed.
   (void)doc::flex::mark_laid_out(value);
+  doc::settle_item_index(value);
   state.doc = base::Shared<doc::Document>(std::move(value));
   state.bump_revision();
 }

@@ -10,6 +10,7 @@
 #include "doc/document.h"
 #include "doc/item_batch.h"
 #include "doc/item_index_internal.h"
+#include "doc/item_settle.h"
 #include "doc/tests/item_fixtures.h"
 
 namespace vt::doc {
@@ -353,6 +354,43 @@ TEST(ItemIndex, AnItemOutIsFollowedWhenItComesBackIn) {
   e->id = ItemId{9'000'000};
   EXPECT_EQ(d.find(ItemId{9'000'000}), (ItemLoc{SpreadRef::doc_spread(1), {0, 0}}));
   EXPECT_EQ(d.find(ItemId{3}), std::nullopt);
+}
+
+// Settling an edited document builds its index afresh only when lookups would search what was
+// handed out for change (a whole spread); insertions on top, which lookups replay, are kept. After
+// it, a lookup of an id the document does not hold searches nothing.
+TEST(ItemIndex, SettlingBuildsOnlyWhenLookupsWouldSearch) {
+  struct Case {
+    const char* name;
+    void (*edit)(Document&);
+    std::size_t builds;
+  };
+  const Case cases[] = {
+      {"a whole spread out", [](Document& d) { (void)d.spread_mut(0); }, 1},
+      {"an insertion", [](Document& d) { (void)d.insert_item(SpreadRef::doc_spread(1), frame(3'000'000)); }, 0},
+      {"nothing", [](Document&) {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document d = frames(100);
+    ASSERT_TRUE(d.find(ItemId{1}));
+    c.edit(d);
+    const auto before = ItemIndexWriter::work();
+    settle_item_index(d);
+    EXPECT_EQ(ItemIndexWriter::work().builds - before.builds, c.builds);
+    EXPECT_EQ(d.find(ItemId{5'000'000}), std::nullopt);
+    EXPECT_EQ(d.find(ItemId{100}), (ItemLoc{SpreadRef::doc_spread(0), {99}}));
+    const auto after = ItemIndexWriter::work();
+    EXPECT_EQ(after.searches - before.searches, 0u);
+    EXPECT_EQ(after.builds - before.builds, c.builds);
+  }
+  // Unsettled, the same lookup searches the spread handed out.
+  Document d = frames(100);
+  ASSERT_TRUE(d.find(ItemId{1}));
+  (void)d.spread_mut(0);
+  const auto before = ItemIndexWriter::work();
+  EXPECT_EQ(d.find(ItemId{5'000'000}), std::nullopt);
+  EXPECT_EQ(ItemIndexWriter::work().searches - before.searches, 1u);
 }
 
 // An item out for change while the index is rebuilt is still watched by the new index.

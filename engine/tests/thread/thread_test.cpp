@@ -10,6 +10,7 @@
 
 #include "base/json.h"
 #include "doc/pagination.h"
+#include "doc/item_index_internal.h"
 #include "doc/threading.h"
 #include "engine/tests/thread/thread_kit.h"
 
@@ -333,6 +334,42 @@ TEST(TextThread, ThreadingTable) {
     std::erase(all_after, '\n');
     EXPECT_EQ(all_after, all_before);
   }
+}
+
+/// The id index's searches and builds while a page and a frame threaded onto it are added, as a
+/// program builds a book one request at a time, to a book of `pages` pages built the same way.
+std::size_t next_page_index_work(std::size_t pages) {
+  using base::json::Value;
+  Session session(command_registry(), program_seams());
+  session.defer_after_edit = true;
+  const Value rect = Value::array({40.0, 40.0, 555.0, 800.0});
+  std::string text;
+  for (int k = 0; k < 400; ++k) text += "Lorem ipsum dolor sit amet, consectetur adipiscing elit. ";
+  EXPECT_TRUE(session.execute("file.new", Value{{"preset", "A4"}, {"facingPages", false}, {"margins", 20.0}}));
+  auto made = session.execute("frame.create", Value{{"spread", 0}, {"rect", rect}, {"content", "text"}, {"text", text}});
+  EXPECT_TRUE(made);
+  std::uint64_t last = made ? made->at("id").get<std::uint64_t>() : 0;
+  const auto add = [&](std::size_t page) {
+    EXPECT_TRUE(session.execute("layout.pages.insert", Value::object()));
+    auto threaded = session.execute("text.thread", Value{{"from", last}, {"rect", rect}, {"spread", page}});
+    EXPECT_TRUE(threaded) << (threaded ? "" : threaded.error().text());
+    if (threaded) last = threaded->at("to").get<std::uint64_t>();
+    session.finish_pending();
+  };
+  for (std::size_t k = 1; k < pages; ++k) add(k);
+  const auto before = doc::ItemIndexWriter::work();
+  add(pages);
+  const auto after = doc::ItemIndexWriter::work();
+  EXPECT_EQ(session.active()->doc->page_count(), pages + 1);
+  return (after.searches - before.searches) + (after.builds - before.builds);
+}
+
+// Each request's edit leaves its document's index settled: the composition after it looks up every
+// frame of the thread, and each lookup searched the spreads the edits had handed out.
+TEST(TextThread, ANextPageOfABookCostsTheIndexTheSameWorkWhateverTheBookSize) {
+  const std::size_t few = next_page_index_work(8);
+  const std::size_t many = next_page_index_work(40);
+  EXPECT_LE(many, few + 2) << few << " for 8 pages, " << many << " for 40";
 }
 
 TEST(TextThread, RectCornersInAnyOrderAndDegenerateRectangles) {
