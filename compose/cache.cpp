@@ -661,15 +661,41 @@ void Cache::store(const Key& key, Entry entry) {
   std::lock_guard lock(entries_lock_);
   if (entries_.size() > k_max_entries) {
     std::erase_if(entries_, [&](const auto& e) { return clock_ - e.second.used >= k_evict_age; });
+    std::erase_if(earlier_, [&](const auto& e) { return !entries_.contains(e.first); });
   }
   entry.used = clock_;
   auto [it, inserted] = entries_.try_emplace(key);
-  if (!inserted && key.shown.kind == ShownOn::Kind::none && key.with_neighbours) {
-    std::lock_guard prev_lock(previous_lock_);
+  if (!inserted) {
     Entry& old = it->second;
-    previous_[key.story] = Previous{std::move(old.words), std::move(old.held), std::move(old.composition)};
+    if (key.shown.kind == ShownOn::Kind::none && key.with_neighbours) {
+      std::lock_guard prev_lock(previous_lock_);
+      previous_[key.story] = Previous{old.words, old.held, old.composition};
+    }
+    std::vector<Entry>& kept = earlier_[key];
+    kept.insert(kept.begin(), std::move(old));
+    if (kept.size() > k_earlier_values) kept.resize(k_earlier_values);
   }
   it->second = std::move(entry);
+}
+
+SharedComposition Cache::take_earlier(const Key& key, const std::vector<std::uint64_t>& words) {
+  auto kept = earlier_.find(key);
+  auto current = entries_.find(key);
+  if (kept == earlier_.end() || current == entries_.end()) return nullptr;
+  std::vector<Entry>& list = kept->second;
+  const auto found = std::ranges::find(list, words, &Entry::words);
+  if (found == list.end()) return nullptr;
+  Entry taken = std::move(*found);
+  list.erase(found);
+  taken.used = clock_;
+  SharedComposition composition = taken.composition;
+  if (key.shown.kind == ShownOn::Kind::none && key.with_neighbours) {
+    std::lock_guard prev_lock(previous_lock_);
+    previous_[key.story] = Previous{current->second.words, current->second.held, current->second.composition};
+  }
+  list.insert(list.begin(), std::move(current->second));
+  current->second = std::move(taken);
+  return composition;
 }
 
 SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, ShownOn shown, bool with_neighbours,
@@ -696,6 +722,8 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
       it->second.used = clock_;
       return it->second.composition;
     }
+    // A value composed before, as an undo or a redo hands back.
+    if (SharedComposition again = take_earlier(key, r.words)) return again;
     if (it != entries_.end() && it->second.held.story && it->second.composition->resume) {
       if (same_but_story(it->second.words, r.words)) {
         earlier_story = it->second.held.story;
@@ -705,6 +733,17 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
         earlier = it->second.composition;
       }
     }
+    // An earlier value whose only difference is the story's text: an undo past a change of the
+    // frames (pages a reflow took off) finds the value composed in the frames it returns to.
+    if (!earlier_story)
+      if (auto kept = earlier_.find(key); kept != earlier_.end())
+        for (const Entry& e : kept->second)
+          if (e.held.story && e.composition->resume && same_but_story(e.words, r.words)) {
+            earlier_story = e.held.story;
+            earlier = e.composition;
+            earlier_doc = nullptr;
+            break;
+          }
   }
 
   // 4. What the composition needs beside the story, with no lock held: these re-enter the cache.

@@ -153,6 +153,9 @@ inline constexpr std::uint32_t k_max_placement_depth = 8;
 /// Eviction runs once the entries exceed this count, and drops those unused for `k_evict_age` lookups.
 inline constexpr std::size_t k_max_entries = 4096;
 inline constexpr std::uint64_t k_evict_age = 64;
+/// Compositions a key keeps of the values it held before its current one, newest first: an undo or a
+/// redo hands back a value composed before, which is then found as it was.
+inline constexpr std::size_t k_earlier_values = 4;
 
 [[nodiscard]] Signature signature(const doc::Document& doc, doc::StoryId story);
 [[nodiscard]] std::uint64_t doc_signature(const doc::Document& doc);
@@ -314,9 +317,12 @@ class Cache {
   };
   [[nodiscard]] Request request(const doc::Document& doc, doc::StoryId id, const base::Shared<doc::Story>& story,
                                 const Key& key, std::uint32_t depth);
-  /// Stores the entry under the key, evicting first above the limit; what it replaces shown nowhere
-  /// with neighbours becomes the story's previous.
+  /// Stores the entry under the key, evicting first above the limit; what it replaces becomes the
+  /// key's newest earlier entry and, shown nowhere with neighbours, the story's previous.
   void store(const Key& key, Entry entry);
+  /// Under `entries_lock_`: the earlier entry of the key stored under `words`, made the key's entry
+  /// again (the one it replaces kept as the newest earlier); null when none is.
+  [[nodiscard]] SharedComposition take_earlier(const Key& key, const std::vector<std::uint64_t>& words);
   struct KeyLess {
     bool operator()(const Key& a, const Key& b) const noexcept;
   };
@@ -338,6 +344,9 @@ class Cache {
   Seams seams_;
   mutable std::mutex entries_lock_;
   std::map<Key, Entry, KeyLess> entries_;
+  /// Under `entries_lock_`: what each key held before its entry, newest first, at most
+  /// `k_earlier_values`.
+  std::map<Key, std::vector<Entry>, KeyLess> earlier_;
   std::uint64_t clock_ = 0;
   std::mutex previous_lock_;
   std::map<doc::StoryId, Previous> previous_;

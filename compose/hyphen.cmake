@@ -37,7 +37,7 @@ foreach(pair "norwegian;nb_NO" "portuguese;pt_PT")
   list(APPEND hyph_mended ${name} "${hyph_out}/${name}.dic")
 endforeach()
 add_custom_command(
-  OUTPUT "${hyph_out}/hyphen_data.cpp" "${hyph_out}/hyphen_list.bin" "${hyph_out}/hyphen_patterns.txt"
+  OUTPUT "${hyph_out}/hyphen_data.cpp" "${hyph_out}/hyphen_list.bin" "${hyph_out}/hyphen_patterns.txt" "${hyph_out}/hyphen_cased.bin"
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
           $<TARGET_FILE:vt_make_hyphen_data> "${VT_HYPHEN_WORDS}" "${VT_HYPHEN_DIR}/hyph_en_US.dic" "${hyph_out}"
           ${hyph_mended}
@@ -46,7 +46,7 @@ add_custom_command(
   COMMENT "compose: making the built-in hyphenation data"
   VERBATIM)
 set_source_files_properties("${hyph_out}/hyphen_data.cpp" PROPERTIES GENERATED TRUE
-  OBJECT_DEPENDS "${hyph_out}/hyphen_list.bin;${hyph_out}/hyphen_patterns.txt;${hyph_out}/norwegian.dic;${hyph_out}/portuguese.dic")
+  OBJECT_DEPENDS "${hyph_out}/hyphen_list.bin;${hyph_out}/hyphen_cased.bin;${hyph_out}/hyphen_patterns.txt;${hyph_out}/norwegian.dic;${hyph_out}/portuguese.dic")
 
 target_sources(vt_compose PRIVATE hyphen.cpp hyphen_dict.cpp hyphen_patterns.cpp hyphen_library.cpp mojikumi.cpp
                                   "${hyph_out}/hyphen_data.cpp")

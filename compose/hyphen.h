@@ -92,6 +92,11 @@ struct Dictionary {
   [[nodiscard]] std::string_view word(std::size_t index) const;
 };
 
+/// The forms in which the built-in list's source writes a lower-cased entry of the list when it
+/// writes it only with capitals ("Mississippi" for "mississippi", "NASA" for "nasa"), apostrophes as
+/// U+0027; empty for an entry the source writes in lower case, and for a word not listed.
+[[nodiscard]] std::span<const std::string> capitalised_forms(std::string_view lowered);
+
 /// Splits a hyphenated entry ("aa-ron's") into its plain word and point bits; a "-" after j
 /// characters, 0 < j < 64, sets bit j, and every other "-" is dropped.
 [[nodiscard]] std::pair<std::string, std::uint64_t> parse_hyphenated(std::string_view entry);

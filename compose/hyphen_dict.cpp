@@ -1,6 +1,7 @@
 // The built-in word list: "VTHYPH1\n", then one entry a line, each a byte counting what it shares
 // with the previous entry's hyphenated form followed by the rest of it, all raw DEFLATE.
 
+#include <unicode/uchar.h>
 #include <zlib.h>
 
 #include <fmt/format.h>
@@ -138,6 +139,38 @@ std::expected<Dictionary, std::string> Dictionary::from_bytes(std::span<const st
 const Dictionary& Dictionary::en_us() {
   static const Dictionary list = detail::decode_or_empty(detail::built_in("list"));
   return list;
+}
+
+std::span<const std::string> capitalised_forms(std::string_view lowered) {
+  // Keyed as the list is, so that a key found in one is looked up alike in the other.
+  struct Forms {
+    std::vector<std::string> keys;
+    std::vector<std::string> forms;
+  };
+  static const Forms all = [] {
+    Forms out;
+    auto text = inflate_raw(detail::built_in("cased"));
+    if (!text) {
+      base::log(base::LogLevel::error, "vellumtrove_compose::hyphen", text.error());
+      return out;
+    }
+    for (std::size_t at = 0; at < text->size();) {
+      std::size_t end = text->find('\n', at);
+      if (end == std::string::npos) end = text->size();
+      std::string form = text->substr(at, end - at);
+      at = end + 1;
+      if (form.empty() || !base::utf8::is_valid(form)) continue;
+      std::u32string key = detail::decode(form);
+      for (char32_t& c : key) c = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+      out.keys.push_back(detail::to_utf8(key));
+      out.forms.push_back(std::move(form));
+    }
+    return out;
+  }();
+  const auto [lo, hi] = std::equal_range(all.keys.begin(), all.keys.end(), lowered,
+                                         [](std::string_view a, std::string_view b) { return a < b; });
+  return std::span<const std::string>(all.forms).subspan(static_cast<std::size_t>(lo - all.keys.begin()),
+                                                         static_cast<std::size_t>(hi - lo));
 }
 
 std::string_view Dictionary::word(std::size_t index) const {

@@ -11,7 +11,8 @@
 
 namespace vt::compose::hyphen::detail {
 
-/// Data embedded at build time: "list" (the word list), "patterns" (the pattern text), and the
+/// Data embedded at build time: "list" (the word list), "cased" (the forms of its entries written
+/// only with capitals), "patterns" (the pattern text), and the
 /// mended pattern files "norwegian" and "portuguese". Empty for another name.
 [[nodiscard]] std::span<const std::byte> built_in(std::string_view name) noexcept;
 

@@ -225,8 +225,10 @@ struct PoolPage {
   std::size_t index = 0;
   bool was_left = false;
   bool odd = false;
-  /// Held relative to the page's left edge while the page has no spread.
-  ItemList items;
+  /// Held while the page has no spread, each with the x it is placed from: the left edge of the page
+  /// it stood on, 0 for one held relative to the page's left edge (from a spread without pages). An
+  /// item is moved once, by what its page moved, and not at all when the page stays where it was.
+  std::vector<std::pair<base::Shared<Item>, double>> items;
 };
 
 struct KeptSpread {
@@ -345,12 +347,13 @@ void repaginate(Document& doc, const PageRules& rules) {
       continue;
     }
     if (!stays[si]) {
-      pool[first].items = std::move(orphans);
+      for (const base::Shared<Item>& it : orphans) pool[first].items.emplace_back(it, 0.0);
       orphans.clear();
-      for (base::Shared<Item> it : s.items) {
-        const std::size_t k = *s.page_at_x(centre_x(*it));
-        shift(it, -s.pages[k].x);
-        pool[first + k].items.push_back(std::move(it));
+      // A spread of one page holds its items on it, wherever they stand: no bounds to measure.
+      const bool one_page = s.pages.size() == 1;
+      for (const base::Shared<Item>& it : s.items) {
+        const std::size_t k = one_page ? 0 : *s.page_at_x(centre_x(*it));
+        pool[first + k].items.emplace_back(it, s.pages[k].x);
       }
     }
     first += s.pages.size();
@@ -376,8 +379,8 @@ void repaginate(Document& doc, const PageRules& rules) {
       PoolPage& pp = pool[g.pool[k]];
       if (p.columns.positions && pp.was_left != (p.side == PageSide::left))
         p.columns = p.columns.mirrored(p.margin_rect().width());
-      for (auto& it : pp.items.all_mut()) {
-        shift(it, p.x);
+      for (auto& [it, from] : pp.items) {
+        shift(it, p.x - from);
         s.items.push_back(std::move(it));
       }
     }

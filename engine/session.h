@@ -80,6 +80,11 @@ struct TransformAgain {
 struct ClipboardText {
   base::Shared<doc::Story> story;
   std::string text;
+  /// The view id of the document it was copied from, and that document's definitions, which a
+  /// paste into another document brings what the fragment names of.
+  std::uint64_t source = 0;
+  std::optional<base::Shared<doc::Styles>> styles;
+  std::optional<base::Shared<doc::SwatchList>> swatches;
 };
 
 /// A data-merge source as last read: its fingerprint and the text it was read from.
@@ -330,6 +335,8 @@ class Session {
   /// Where the spread the clipboard's objects came from has its spine, or its left edge; 0 when
   /// none was found.
   double clipboard_origin = 0.0;
+  /// The view id of the document the clipboard's objects came from.
+  std::uint64_t clipboard_source = 0;
   std::optional<std::filesystem::path> recovery_dir;
   std::optional<ClipboardText> clipboard_text;
   std::vector<UiRequest> ui_requests;

@@ -410,6 +410,33 @@ TEST(Cache, ChangedFramesListsWhatDrawsDifferently) {
   EXPECT_EQ(Cache::changed_frames(with_table, with_table), std::vector<ItemId>{ItemId{1}});
 }
 
+// An undo or a redo hands the cache a value it composed before: the key's last few values are
+// found again without composing, back to `k_earlier_values` before its newest, and no further.
+TEST(Cache, ValuesComposedBeforeAreFoundAgainUpToTheKeptCount) {
+  for (const std::size_t back : {k_earlier_values, k_earlier_values + 1}) {
+    SCOPED_TRACE(back);
+    CountingComposer composer;
+    Cache cache(composer.seams());
+    std::vector<doc::Document> values{fixture()};
+    for (std::size_t k = 0; k < back; ++k) {
+      values.push_back(values.back());
+      values.back().story_mut(k_body)->insert(0, "x");
+    }
+    std::vector<const ComposedStory*> made;
+    for (const doc::Document& d : values) made.push_back(cache.get(d, k_body, ShownOn::none()).get());
+    const int composed = composer.calls;
+    ASSERT_EQ(composed, static_cast<int>(values.size()));
+    const bool kept = back <= k_earlier_values;
+    const SharedComposition first = cache.get(values.front(), k_body, ShownOn::none());
+    EXPECT_EQ(composer.calls, composed + (kept ? 0 : 1));
+    if (kept) EXPECT_EQ(first.get(), made.front());
+    // And forward again, as a redo does: the newest is one of the key's earlier values now.
+    EXPECT_EQ(cache.get(values.back(), k_body, ShownOn::none()).get(), made.back());
+    EXPECT_EQ(composer.calls, composed + (kept ? 0 : 1));
+    EXPECT_EQ(cache.composed_for(values.front(), k_body).get(), first.get());
+  }
+}
+
 TEST(Cache, EvictsEntriesUnusedForSixtyFourLookupsOnlyAboveTheLimit) {
   CountingComposer composer;
   Cache cache(composer.seams());

@@ -1,5 +1,5 @@
-// Random stories edited and composed through the cache, starting inside the previous composition,
-// against a fresh composition of the edited document; trial sizes of the last frame.
+// Random stories edited, undone and redone, composed through the cache, starting inside the previous
+// composition, against a fresh composition of the document; trial sizes of the last frame.
 
 #include "compose/tests/threaded_kit.h"
 
@@ -49,19 +49,39 @@ RC_GTEST_PROP(ResumeProperty, EditedCompositionEqualsAFreshOne, ()) {
   const auto both = [&] {
     told.clear();
     const SharedComposition plain = cache.get(r.document, k_story, cache::ShownOn::none());
+    const cache::Cache::Counts was = observed.counts();
     RC_ASSERT(same(*observed.get(r.document, k_story, cache::ShownOn::none()), *plain));
-    RC_ASSERT(told == every_frame(plain->frames.size()));
+    // A value found as composed before (an undo, a redo) composes nothing, so tells nothing.
+    const cache::Cache::Counts now = observed.counts();
+    const bool composed = now.fresh != was.fresh || now.resumed != was.resumed;
+    RC_ASSERT(told == (composed ? every_frame(plain->frames.size()) : std::vector<std::size_t>{}));
     return plain;
   };
   (void)both();
-  const auto edits = *rc::gen::inRange(1, 4);
+  // Undo and redo hand the cache a value it composed before, the very one, as the history keeps it.
+  std::vector<doc::Document> values{r.document};
+  std::size_t at = 0;
+  const auto edits = *rc::gen::inRange(1, 7);
   for (int k = 0; k < edits; ++k) {
     std::string what;
-    r.document = edited(r.document, [&](doc::Story& s) { what = random_edit(s); });
+    const int step = *rc::gen::inRange(0, 4);
+    if (step == 2 && at > 0) {
+      r.document = values[--at];
+      what = "undo";
+    } else if (step == 3 && at + 1 < values.size()) {
+      r.document = values[++at];
+      what = "redo";
+    } else {
+      r.document = edited(r.document, [&](doc::Story& s) { what = random_edit(s); });
+      values.resize(at + 1);
+      values.push_back(r.document);
+      ++at;
+    }
     RC_LOG() << what << "\n";
     const SharedComposition after = both();
     RC_ASSERT(same(*after, wrap::compose_among(among_with_budget(budget), r.document, k_story, {}, {})));
     RC_CLASSIFY(after->resume && after->resume->started_at > 0, "started inside");
+    RC_CLASSIFY(what == "undo" || what == "redo", "undo or redo");
     RC_CLASSIFY(after->resume && after->resume->taken_from, "taken over");
     RC_CLASSIFY(after->resume && after->resume->shifted > 0, "paragraphs moved in their column");
     RC_CLASSIFY(after->resume && after->resume->started_at > 0 && what.starts_with("note"), "note edit started inside");

@@ -22,6 +22,9 @@
 // Counters of the reflow checks (the program's seams, counted): compositions made afresh and
 // started inside the one before, and paragraphs they placed, per check after the edit and after
 // the delete that undoes it (run at once, outside the timing, with its time in `delete_ms`).
+// With "undo", "edit.undo" takes the place of that delete, on books of 275 to 1,100 pages: the
+// keystroke then follows an undo, which hands the cache a document value it composed before, and
+// the "next" counters are the undo's own composition.
 // With "cold", every cache line is pushed out before the command (engine/bench/cold.h): the command
 // then starts in the same state at every size, so what it costs by itself can be told from what the
 // work on a larger book between keystrokes (the delete, its composition and check) took out of them.
@@ -215,6 +218,7 @@ void BM_InsertCommand(benchmark::State& state) {
   const bool primary = state.range(2) != 0;
   const bool deferred = state.range(3) != 0;
   const bool cold = state.range(4) != 0;
+  const bool undo = state.range(5) != 0;
   // The program's reflow seams, counting what their compositions cost.
   auto reflow = std::make_shared<flow::Counts>();
   Seams seams = program_seams();
@@ -352,7 +356,8 @@ void BM_InsertCommand(benchmark::State& state) {
     const compose::cache::Cache::Counts next_from = cache.counts();
     const double next_told = timer.total;
     timer.start();
-    if (!session.execute("text.delete", backspace)) state.SkipWithError("deleting failed");
+    if (!session.execute(undo ? "edit.undo" : "text.delete", undo ? Value::object() : backspace))
+      state.SkipWithError("deleting failed");
     next_command += wall_ms() - timer.started;
     (void)next_keystroke(cache, *session.active()->doc);
     if (!timer.told) state.SkipWithError("the spread's last frame was never told complete after the delete");
@@ -446,9 +451,11 @@ void BM_CacheGetAlone(benchmark::State& state) {
 }
 
 BENCHMARK(BM_InsertCommand)
-    ->ArgsProduct({{30, 300}, {0, 1}, {0, 1}, {0, 1}, {0}})
-    ->ArgsProduct({{30, 300}, {0, 1}, {0, 1}, {1}, {1}})
-    ->ArgNames({"pages", "add_line", "primary", "deferred", "cold"})
+    ->ArgsProduct({{30, 300}, {0, 1}, {0, 1}, {0, 1}, {0}, {0}})
+    ->ArgsProduct({{30, 300}, {0, 1}, {0, 1}, {1}, {1}, {0}})
+    // Each keystroke after an undo of the one before, by doubling books.
+    ->ArgsProduct({{275, 550, 1100}, {0, 1}, {0}, {1}, {0}, {1}})
+    ->ArgNames({"pages", "add_line", "primary", "deferred", "cold", "undo"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(BM_CacheGetAlone)

@@ -97,11 +97,11 @@ void BM_SetupNineThousandAdjusted(benchmark::State& state) {
   }
 }
 
-// 21 facing pages holding `items` boxes in all, spread evenly over the pages.
-doc::Document with_items(std::size_t items) {
-  doc::Document d = layout_kit::pages(21, true);
+// `pages` facing pages (21 unless given) holding `items` boxes in all, spread evenly over the pages.
+doc::Document with_items(std::size_t items, std::size_t pages = 21) {
+  doc::Document d = layout_kit::pages(pages, true);
   for (std::size_t k = 0; k < items; ++k) {
-    const std::size_t page = k % 21;
+    const std::size_t page = k % pages;
     const auto loc = *d.page_loc(page);
     const double x = d.spreads->at(loc.spread)->pages[loc.page].x;
     (void)doc::page_kit::put(d, loc.spread, x + 10, x + 20);
@@ -112,9 +112,9 @@ doc::Document with_items(std::size_t items) {
 // Page structure edits that change no spread's pages or sides, or only spreads without items, by
 // the items in the document: each should cost the same at 1,000 and 100,000 items. Every iteration
 // also looks an item of the first spread up, as the canvas would.
-void page_edit_by_items(benchmark::State& state, std::string_view id, const Value& params) {
+void page_edit_by_items(benchmark::State& state, std::string_view id, const Value& params, std::size_t pages = 21) {
   Session session;
-  doc::Document d = with_items(static_cast<std::size_t>(state.range(0)));
+  doc::Document d = with_items(static_cast<std::size_t>(state.range(0)), pages);
   // As every document is after its first edit: the layout of its containers recorded, so the next
   // edit looks at the spreads it changed only.
   doc::flex::sync(d);
@@ -139,6 +139,11 @@ void BM_SectionKeepingSides(benchmark::State& state) {
   page_edit_by_items(state, "layout.section", Value{{"page", 7}, {"startNumber", 3}});
 }
 void BM_InsertPageAtTheEnd(benchmark::State& state) { page_edit_by_items(state, "layout.pages.insert", Value::object()); }
+// Of 20 pages, the last stands alone on its spread: the page inserted after it joins that spread,
+// which is rebuilt with its items (a twentieth of them), and no other spread changes.
+void BM_InsertPageBesideTheLast(benchmark::State& state) {
+  page_edit_by_items(state, "layout.pages.insert", Value::object(), 20);
+}
 
 // Second argument: the undo limit. Each step holds a snapshot whose spreads repagination rebuilt, so
 // with the default 1,000 steps the memory held grows with the pages; one step shows the command alone.
@@ -147,6 +152,7 @@ BENCHMARK(BM_DeletePage)->ArgsProduct({{500, 1000, 2000}, {1000, 1}})->Unit(benc
 BENCHMARK(BM_Section)->ArgsProduct({{500, 1000, 2000}, {1000, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SectionKeepingSides)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertPageAtTheEnd)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertPageBesideTheLast)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertNineThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SetupNineThousandAdjusted)->Unit(benchmark::kMillisecond)->Iterations(3);
 

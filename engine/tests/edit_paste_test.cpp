@@ -257,6 +257,144 @@ TEST(EditPaste, TheCopiedFragmentGoesInWithItsNotesExceptInANote) {
   EXPECT_EQ(b.doc().text_story(story, doc::CellAddr::footnote(note))->text(), "bcdnote");
 }
 
+/// A source whose text and box name styles in based-on chains and swatches made of others: the run
+/// "Mark" (based on "Base", 15 pt, fill "Ochre", a tint of "Umber") in a paragraph of "Body" (based
+/// on "Root", fill "Dawn", a gradient of "Umber" and "Rose"), and a box in object style "Card"
+/// (based on "Plain", fill "Ochre") that names "Body" for its text. Nothing names "Unused".
+void styled_source(Board& b) {
+  doc::Styles& st = b.d.styles_mut();
+  doc::CharacterStyle base{.name = "Base"};
+  base.chars.set_size(9.0);
+  st.character.push_back(base);
+  doc::CharacterStyle mark{.name = "Mark", .based_on = "Base"};
+  mark.chars.set_size(15.0);
+  mark.chars.set_fill("Ochre");
+  st.character.push_back(mark);
+  st.paragraph.push_back(doc::ParagraphStyle{.name = "Root"});
+  doc::ParagraphStyle body{.name = "Body", .based_on = "Root"};
+  body.chars.set_fill("Dawn");
+  st.paragraph.push_back(body);
+  st.object.push_back(doc::ObjectStyle{.name = "Plain"});
+  st.object.push_back(doc::ObjectStyle{.name = "Card", .based_on = "Plain", .paragraph_style = "Body"});
+  doc::SwatchList& list = b.d.swatches_mut();
+  list.push_back(color::Swatch::color("Umber", color::Color::rgb(0.4, 0.26, 0.13)));
+  list.push_back(color::Swatch{"Ochre", color::SwatchTint{"Umber", 0.6f}, false, true, false});
+  list.push_back(color::Swatch::color("Rose", color::Color::rgb(1, 0.5, 0.5)));
+  color::Gradient dawn = color::Gradient::default_gradient();
+  dawn.stops[0].swatch = "Umber";
+  dawn.stops[1].swatch = "Rose";
+  list.push_back(color::Swatch{"Dawn", color::SwatchGradient{dawn}, false, true, false});
+  list.push_back(color::Swatch::color("Unused", color::Color::rgb(0, 0, 1)));
+  b.box("t", {0, 0, 50, 50});
+  const doc::StoryId story = *doc::give_empty_story(b.d, b.id("t"));
+  doc::Story& s = *b.d.story_mut(story);
+  s.insert(0, "plain marked");
+  doc::ParaFormat para = s.para_format(0);
+  para.style = "Body";
+  s.set_para_format(0, para);
+  s.format_chars(6, 12, [](doc::CharFormat& f) { f.style = "Mark"; });
+  doc::Item card = b.make("c", {0, 60, 20, 80});
+  card.object_style = std::string("Card");
+  card.fill = doc::Fill::of_swatch("Ochre");
+  b.put(std::move(card));
+}
+
+/// A target holding the default swatches, its own "Base" (11 pt) and "Rose" (green).
+doc::Document styled_target() {
+  doc::Document target = doc::page_kit::pages(1, doc::page_kit::k_single);
+  target.swatches = base::Shared<doc::SwatchList>(color::default_swatches());
+  doc::CharacterStyle base{.name = "Base"};
+  base.chars.set_size(11.0);
+  target.styles_mut().character.push_back(base);
+  target.swatches_mut().push_back(color::Swatch::color("Rose", color::Color::rgb(0, 1, 0)));
+  return target;
+}
+
+std::vector<std::string> swatch_names(const doc::Document& d) {
+  std::vector<std::string> out;
+  for (const color::Swatch& s : *d.swatches) out.push_back(s.name);
+  return out;
+}
+
+TEST(EditPaste, IntoAnotherDocumentTheNamedDefinitionsComeAlong) {
+  enum class Via { text_at_caret, text_as_frame, objects, objects_anchored };
+  for (const Via via : {Via::text_at_caret, Via::text_as_frame, Via::objects, Via::objects_anchored}) {
+    SCOPED_TRACE(static_cast<int>(via));
+    Board b;
+    styled_source(b);
+    b.open();
+    const doc::StoryId source_story = b.doc().item(b.id("t"))->text_frame()->story;
+    const std::vector<std::string> before = swatch_names(styled_target());
+    if (via == Via::text_at_caret || via == Via::text_as_frame) {
+      b.session.active()->selection.text = doc::TextSel{source_story, 0, 12, b.id("t"), {}};
+    } else {
+      b.session.active()->selection = doc::Selection::of_items({b.id("c")});
+    }
+    ASSERT_TRUE(b("edit.copy"));
+    // Pasting back into the source adds nothing.
+    const std::size_t swatches_there = b.doc().swatches->size();
+    if (via == Via::objects) {
+      ASSERT_TRUE(b("edit.paste"));
+      EXPECT_EQ(b.doc().swatches->size(), swatches_there);
+    }
+    open_beside(b, styled_target());
+    doc::StoryId pasted_story{};
+    if (via == Via::text_at_caret || via == Via::objects_anchored) {
+      // A frame of outside text first, to paste into.
+      ASSERT_TRUE(b("edit.paste {\"text\": \"x\"}"));
+      pasted_story = b.doc().item(b.session.active()->selection.items.front())->text_frame()->story;
+      b.session.active()->selection = doc::Selection::of_text(doc::TextSel::caret(pasted_story, 0));
+      ASSERT_EQ(swatch_names(b.doc()), before);
+    }
+    if (via == Via::text_as_frame) {
+      ASSERT_TRUE(b("edit.paste {\"text\": \"plain marked\"}"));
+      pasted_story = b.doc().item(b.session.active()->selection.items.front())->text_frame()->story;
+    } else {
+      ASSERT_TRUE(b("edit.paste"));
+    }
+    const doc::Document& d = b.doc();
+    const doc::Styles& st = *d.styles;
+    // The chains come along; the target's own "Base" stays as it was.
+    ASSERT_NE(st.para("Body"), nullptr);
+    ASSERT_NE(st.para("Root"), nullptr);
+    ASSERT_NE(st.char_style("Base")->chars.size(), nullptr);
+    EXPECT_EQ(*st.char_style("Base")->chars.size(), 11.0);
+    EXPECT_EQ(std::ranges::count_if(st.character, [](const auto& s) { return s.name == "Base"; }), 1);
+    const bool objects = via == Via::objects || via == Via::objects_anchored;
+    EXPECT_EQ(st.object_style("Card") != nullptr, objects);
+    EXPECT_EQ(st.object_style("Plain") != nullptr, objects);
+    EXPECT_EQ(st.char_style("Mark") != nullptr, !objects);
+    // The swatches used and what they are made of; the target's "Rose" stays green.
+    std::vector<std::string> expected = before;
+    for (const char* n : {"Umber", "Ochre", "Dawn"}) expected.push_back(n);
+    EXPECT_EQ(swatch_names(d), expected);
+    const auto rose = color::resolve(*d.swatches, "Rose", 1.0f);
+    ASSERT_TRUE(rose);
+    EXPECT_EQ(*rose, color::Color::rgb(0, 1, 0));
+    const auto named = std::ranges::find(*d.swatches, std::string("Dawn"), &color::Swatch::name);
+    ASSERT_NE(named, d.swatches->end());
+    const auto* dawn = std::get_if<color::SwatchGradient>(&named->value);
+    ASSERT_NE(dawn, nullptr);
+    EXPECT_EQ(dawn->gradient.stops[1].color, color::Color::rgb(0, 1, 0)) << "the stop follows the target's swatch";
+    EXPECT_TRUE(d.check()) << d.check().error().message();
+    if (!objects) {
+      // The marked run draws in its own size and a fill the target can find.
+      const doc::Story& text = *d.story(pasted_story);
+      const std::size_t at = text.text().find("marked");
+      ASSERT_NE(at, std::string::npos);
+      const auto props = st.resolve_char(st.resolve_para(text.para_format(text.para_at(at))).second, text.format_after(at));
+      EXPECT_EQ(props.size, 15.0);
+      EXPECT_EQ(props.fill, "Ochre");
+      EXPECT_TRUE(color::resolve(*d.swatches, props.fill, 1.0f));
+    }
+    // One step: undo leaves the target's definitions as they were.
+    ASSERT_TRUE(b("edit.undo"));
+    EXPECT_EQ(swatch_names(b.doc()), before);
+    EXPECT_EQ(b.doc().styles->para("Body"), nullptr);
+    EXPECT_EQ(b.doc().styles->object_style("Card"), nullptr);
+  }
+}
+
 TEST(EditPaste, CopiedFramesAnchorAtTheCaretInOrder) {
   Board b;
   b.box("t", {0, 0, 50, 50});

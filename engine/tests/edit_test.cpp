@@ -4,6 +4,7 @@
 #include "base/json.h"
 
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -357,14 +358,21 @@ TEST(EditClear, ContentModeLeavesAnUnassignedFrameAndUndoBringsTheGraphicBack) {
   EXPECT_TRUE(b.session.active()->selection.content);
 }
 
-TEST(EditClear, TextWaitsForTheTextDeletionUnlessIdsAreNamed) {
+TEST(EditClear, TextGoesToTheTextFamilyUnlessIdsAreNamed) {
   Board b;
   selection_board(b);
   const doc::StoryId story = *doc::give_empty_story(b.d, b.id("a"));
   b.d.story_mut(story)->insert(0, "text");
   b.open({"b"});
+  // A caret, or a range wholly past the text's end, has nothing to delete: no step, no change.
+  for (const auto& [anchor, focus] : {std::pair<std::size_t, std::size_t>{2, 2}, {9, 7}}) {
+    b.session.active()->selection.text = doc::TextSel{story, anchor, focus, b.id("a"), {}};
+    ASSERT_TRUE(b(R"(edit.clear {"$expect": {"result": null}}
+document.history {"$expect": {"result": {"undo": [], "redo": []}}})"));
+  }
+  // A range is the text family's to delete; the core alone has no such family.
   b.session.active()->selection.text = doc::TextSel{story, 0, 2, b.id("a"), {}};
-  ASSERT_TRUE(b(R"(edit.clear {"$expect": {"error": "not built yet"}}
+  ASSERT_TRUE(b(R"(edit.clear {"$expect": {"error": "unknown command `text.delete`"}}
 edit.clear {"ids": [@b], "$expect": {"result": {"deleted": 1}}})"));
   EXPECT_EQ(b.doc().story(story)->text(), "text");
   EXPECT_EQ(b.doc().item(b.id("b")), nullptr);

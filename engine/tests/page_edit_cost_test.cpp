@@ -81,6 +81,29 @@ TEST(PageEditCost, UnchangedSpreadsStayAndTheIndexIsNotRebuilt) {
   }
 }
 
+// The lone last page of 20 gains a page beside it: its spread is rebuilt, and its items, on a page
+// that stays where it was, are the very objects they were (none copied, none measured).
+TEST(PageEditCost, APageBesideTheLoneLastPageKeepsItsItems) {
+  doc::Document d = layout_kit::pages(20, true);
+  ASSERT_EQ(d.spreads->back()->pages.size(), 1u);
+  for (std::size_t k = 0; k < 30; ++k) {
+    const double x = d.spreads->back()->pages.front().x;
+    (void)doc::page_kit::put(d, d.spreads->size() - 1, x + 10 + k, x + 20 + k);
+  }
+  Stage stage(std::move(d));
+  const doc::Document before = stage.doc();
+  ASSERT_TRUE(stage(R"(layout.pages.insert {})"));
+  const doc::Document& after = stage.doc();
+  ASSERT_EQ(after.spreads->size(), before.spreads->size());
+  const doc::Spread& was = *before.spreads->back();
+  const doc::Spread& now = *after.spreads->back();
+  ASSERT_EQ(now.pages.size(), 2u);
+  ASSERT_EQ(now.pages.front().x, was.pages.front().x) << "the page stays where it was";
+  ASSERT_EQ(now.items.size(), was.items.size());
+  for (std::size_t k = 0; k < now.items.size(); ++k) EXPECT_TRUE(now.items[k].same_object(was.items[k])) << k;
+  EXPECT_EQ(kept_spreads(before, after), before.spreads->size() - 1);
+}
+
 /// The document's spreads laid out afresh: the same edit on a copy whose pages all claim another
 /// side, so that no spread can be kept. Columns at custom positions are left out of the fixture, as
 /// the claimed side would mirror them.

@@ -85,7 +85,8 @@ std::optional<ClipboardText> selected_text(const DocState& state) {
   const auto [low, high] = text->range();
   doc::Story fragment = story->extract(low, high);
   std::string shown = plain(fragment);
-  return ClipboardText{base::Shared<doc::Story>(std::move(fragment)), std::move(shown)};
+  return ClipboardText{base::Shared<doc::Story>(std::move(fragment)), std::move(shown), state.view_id,
+                       state.doc->styles, state.doc->swatches};
 }
 
 }  // namespace
@@ -221,6 +222,7 @@ std::expected<void, EngineError> copy_items(Session& session) {
   }
   session.clipboard_document = base::Shared<doc::Document>(std::move(*clip));
   session.clipboard_origin = origin;
+  session.clipboard_source = state.view_id;
   return {};
 }
 

@@ -9,6 +9,7 @@
 
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,13 @@ inline constexpr std::string_view k_object_replacement = "\xEF\xBF\xBC";
 /// each deleted with what it holds; anchors, index references, anchored objects and variables
 /// stay.
 [[nodiscard]] doc::Story strip_objects(const doc::Story& story);
+/// Adds to `target` what the pasted stories and items name of another document's definitions
+/// (`styles`, `swatches`) and `target` lacks: paragraph, character, object, table and cell styles
+/// with their based-on chains and the styles those name, and the swatches all of them use with
+/// the bases of tints and the swatches of gradient stops. A name the target has keeps the target's
+/// definition, and what only that definition names is not brought.
+void carry_definitions(doc::Document& target, const doc::Styles& styles, const doc::SwatchList& swatches,
+                       std::span<const base::Shared<doc::Story>> stories, const doc::ItemList& items);
 /// At the insertion point: the copied objects anchored (none of them a text frame, outside cells
 /// and notes), else the copied fragment when `formatted` and the text is absent or is the copied
 /// text, else plain text through "text.insert".

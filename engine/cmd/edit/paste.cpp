@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "doc/doc_error.h"
 #include "doc/item.h"
@@ -36,11 +37,27 @@ const doc::ItemList& clip_items(const doc::Document& clip) {
   return clip.spreads->empty() ? none : clip.spreads->front()->items;
 }
 
+/// The definitions the clipboard's objects and their stories name, brought along when they go into
+/// another document.
+void carry_objects(const Session& session, const doc::Document& clip, doc::Document& d) {
+  if (session.clipboard_source == session.active()->view_id) return;
+  std::vector<base::Shared<doc::Story>> stories;
+  stories.reserve(clip.stories->size());
+  for (const auto& [id, story] : *clip.stories) stories.push_back(story);
+  carry_definitions(d, *clip.styles, *clip.swatches, stories, clip_items(clip));
+}
+
 json::Value ids_json(const std::vector<doc::ItemId>& ids) {
   json::Value out = json::Value::array();
   out.get_ref<json::Value::array_t&>().reserve(ids.size());
   for (doc::ItemId id : ids) out.push_back(id.value);
   return out;
+}
+
+/// The definitions the copied fragment names, brought along when it goes into another document.
+void carry_text(const Session& session, const ClipboardText& copied, doc::Document& d) {
+  if (copied.source == session.active()->view_id || !copied.styles || !copied.swatches) return;
+  carry_definitions(d, **copied.styles, **copied.swatches, std::span(&copied.story, 1), {});
 }
 
 /// The plain text typed in at the insertion point through "text.insert", in the format there.
@@ -52,7 +69,8 @@ CmdResult insert_plain(Session& session, std::string_view text) {
 
 /// The copied fragment in place of the selected text; without its tables, notes and references
 /// in a cell or a note.
-CmdResult paste_formatted(Session& session, const doc::Story& fragment) {
+CmdResult paste_formatted(Session& session, const ClipboardText& copied) {
+  const doc::Story& fragment = *copied.story;
   return session.edit([&](doc::Document& d, doc::Selection& selection) -> CmdResult {
     const doc::TextSel sel = *selection.text;
     // 1.
@@ -64,6 +82,7 @@ CmdResult paste_formatted(Session& session, const doc::Story& fragment) {
     story->delete_range(start, std::min(high, story->len()));
     auto end = story->insert_story(start, sel.cell ? strip_objects(fragment) : fragment);
     if (!end) return std::unexpected(EngineError::message(end.error()));
+    carry_text(session, copied, d);
     // 3.
     selection.text = doc::TextSel{sel.story, *end, *end, sel.frame, sel.cell};
     return json::Value{{"pos", *end}, {"formatted", true}};
@@ -92,6 +111,7 @@ CmdResult paste_anchored(Session& session, const base::Shared<doc::Document>& cl
     // 4.
     auto end = anchored::anchor_items(d, sel.story, start, copies, doc::AnchorPosition{});
     if (!end) return std::unexpected(std::move(end.error()));
+    carry_objects(session, *clip, d);
     // 5.
     selection.text = doc::TextSel{sel.story, *end, *end, sel.frame, {}};
     return json::Value{{"pos", *end}, {"anchored", copies.size()}};
@@ -126,9 +146,11 @@ CmdResult new_text_frame(Session& session, const json::Value& params, std::strin
   auto target = spread_param(params, k_paste);
   if (!target) return std::unexpected(std::move(target.error()));
   std::optional<base::Shared<doc::Story>> fragment;
+  std::optional<ClipboardText> copied;
   std::string text;
   if (session.clipboard_text && lf_only(given) == session.clipboard_text->text) {
     fragment = session.clipboard_text->story;
+    copied = *session.clipboard_text;
   } else {
     auto cleaned = outside_text(given);
     if (!cleaned) return std::unexpected(std::move(cleaned.error()));
@@ -172,6 +194,8 @@ CmdResult new_text_frame(Session& session, const json::Value& params, std::strin
     if (fragment) {
       auto inserted = d.story_mut(story)->insert_story(0, **fragment);
       if (!inserted) return std::unexpected(EngineError::message(inserted.error()));
+      // Before the fit: the text composes in the styles it brought.
+      carry_text(session, *copied, d);
     }
     // 7.
     fit_height(session, d, frame, full);
@@ -198,6 +222,7 @@ CmdResult place_objects(Session& session, const json::Value& params) {
     // 3.
     auto made = object::duplicate_items(d, *clip, clip_items(*clip), *target, shift + offset, offset);
     if (!made) return std::unexpected(std::move(made.error()));
+    carry_objects(session, *clip, d);
     // 4.
     selection = doc::Selection::of_items(*made);
     return json::Value{{"ids", ids_json(*made)}};
@@ -262,8 +287,8 @@ CmdResult paste_text(Session& session, const std::optional<std::string>& text, b
   }
   // 3.
   if (formatted && session.clipboard_text && (!text || lf_only(*text) == session.clipboard_text->text)) {
-    const base::Shared<doc::Story> fragment = session.clipboard_text->story;
-    return paste_formatted(session, *fragment);
+    const ClipboardText copied = *session.clipboard_text;
+    return paste_formatted(session, copied);
   }
   // 4.
   if (text) return insert_plain(session, *text);
@@ -329,6 +354,7 @@ CmdResult paste_into(Session& session, const json::Value& params) {
     // 4.2
     auto made = object::duplicate_items(d, *clip, clip_items(*clip), loc->spread, 0.0, 0.0);
     if (!made) return std::unexpected(std::move(made.error()));
+    carry_objects(session, *clip, d);
     std::vector<doc::Item> items;
     for (doc::ItemId id : *made) {
       auto taken = object::remove_item_keep_story(d, id);

@@ -132,8 +132,18 @@ CmdResult clear(Session& session, const json::Value& params) {
   if (!found) return std::unexpected(std::move(found.error()));
   const doc::Selection& selection = (*found)->selection;
   const bool named = has_key(params, "ids");
-  // 1.
-  if (selection.text && !named) return std::unexpected(EngineError::message(k_not_built));
+  // 1. The deletion is the text family's, reached through the command runner so that it is this
+  // command's one step. A caret deletes nothing (the family's Backspace would take a character), and
+  // a text that is gone leaves nothing to delete.
+  if (selection.text && !named) {
+    const doc::TextSel& text = *selection.text;
+    const doc::Story* story = (*found)->doc->text_story(text.story, text.cell);
+    if (!story) return ok();
+    const auto [start, end] = text.range();
+    const auto clamped = [&](std::size_t at) { return story->floor_char_boundary(std::min(at, story->len())); };
+    if (clamped(start) == clamped(end)) return ok();
+    return session.execute("text.delete", json::Value::object());
+  }
   // 2. Nested, so the guides' deletion is this command's one step.
   if (!named && selection.items.empty() && !selection.guides.empty())
     return session.execute("guide.delete", json::Value::object());

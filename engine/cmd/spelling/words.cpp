@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <mutex>
+#include <span>
 
 #include <hunspell/hunspell.hxx>
 #include <unicode/bytestream.h>
@@ -135,14 +136,25 @@ std::vector<WordRange> find_words(std::string_view text) {
   return out;
 }
 
-std::string lower(std::string_view word) {
+namespace {
+/// The word in the root locale's lower or upper case; the word itself when ICU fails.
+std::string in_case(std::string_view word, bool to_upper) {
   std::string out;
   icu::StringByteSink<std::string> sink(&out);
   UErrorCode err = U_ZERO_ERROR;
-  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(word.data(), static_cast<std::int32_t>(word.size())), sink,
-                            nullptr, err);
+  const icu::StringPiece piece(word.data(), static_cast<std::int32_t>(word.size()));
+  if (to_upper) {
+    icu::CaseMap::utf8ToUpper("", 0, piece, sink, nullptr, err);
+  } else {
+    icu::CaseMap::utf8ToLower("", 0, piece, sink, nullptr, err);
+  }
   return U_SUCCESS(err) ? out : std::string(word);
 }
+}  // namespace
+
+std::string lower(std::string_view word) { return in_case(word, false); }
+
+std::string upper(std::string_view word) { return in_case(word, true); }
 
 bool short_capitals(std::string_view word) {
   std::size_t count = 0;
@@ -157,12 +169,20 @@ bool short_capitals(std::string_view word) {
 bool in_supplement(std::string_view word) { return std::ranges::binary_search(k_supplement, word); }
 
 bool known(const compose::hyphen::dict::Dictionary& list, const std::vector<std::string>& user_words,
-           std::string_view word, const Speller* speller) {
+           std::string_view word, const Speller* speller, std::string_view written) {
   const std::string w = plain_apostrophes(word);
   if (w.size() <= 1 || in_supplement(w)) return true;
   // Whole words only: a user word takes no affixes, so it never reaches Hunspell.
   if (std::ranges::any_of(user_words, [&](const std::string& u) { return plain_apostrophes(u) == w; })) return true;
-  if (list.get(w)) return true;
+  if (list.get(w)) {
+    const std::span<const std::string> forms = compose::hyphen::dict::capitalised_forms(w);
+    if (forms.empty()) return true;
+    // A proper name in lower case ("mississippi") is not the name.
+    const std::string as_written = plain_apostrophes(written.empty() ? word : written);
+    const std::string capitals = upper(as_written);
+    for (const std::string& form : forms)
+      if (as_written == form || (as_written == capitals && upper(form) == capitals)) return true;
+  }
   return speller && speller->spell(w);
 }
 
@@ -184,7 +204,7 @@ std::vector<WordRange> misspellings(const doc::Document& d, const doc::Story& st
     if (short_capitals(word)) continue;
     while (skip != foreign.end() && skip->end <= r.start) ++skip;
     if (skip != foreign.end() && skip->start <= r.start) continue;
-    if (known(list, user_words, lower(word), &speller)) continue;
+    if (known(list, user_words, lower(word), &speller, word)) continue;
     // Hunspell knows a proper name by its capital ("London"), which the lower-cased word loses.
     if (speller.spell(plain_apostrophes(word))) continue;
     out.push_back(r);

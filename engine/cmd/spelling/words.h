@@ -59,14 +59,20 @@ struct WordRange {
 [[nodiscard]] std::vector<WordRange> find_words(std::string_view text);
 /// The word lower-cased in the root locale.
 [[nodiscard]] std::string lower(std::string_view word);
+/// The word upper-cased in the root locale.
+[[nodiscard]] std::string upper(std::string_view word);
 /// Whether every character is upper case and there are fewer than `k_caps_checked_from` of them.
 [[nodiscard]] bool short_capitals(std::string_view word);
 /// Whether the word is one of the 69 supplementary words.
 [[nodiscard]] bool in_supplement(std::string_view word);
 
-/// Whether a lower-cased word counts as correct. Without a speller only the lists are asked.
+/// Whether a lower-cased word counts as correct, `written` being the word as it stands in the text
+/// (the lower-cased word itself when empty). The user words, the supplement and the list's
+/// lower-case entries take it in any case; an entry the list's source writes only with capitals
+/// takes it as written there or in capitals throughout, as Hunspell takes its own. Without a
+/// speller only the lists are asked.
 [[nodiscard]] bool known(const compose::hyphen::dict::Dictionary& list, const std::vector<std::string>& user_words,
-                         std::string_view word, const Speller* speller);
+                         std::string_view word, const Speller* speller, std::string_view written = {});
 /// At most six proposals for the lower-cased word, in Hunspell's order.
 [[nodiscard]] std::vector<std::string> suggest(const Speller& speller, std::string_view word);
 

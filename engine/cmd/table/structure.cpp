@@ -295,6 +295,12 @@ CmdResult convert_to_text(Session& session, const json::Value& params) {
     if (story->para_count() - paras_before + 1 == formats.size()) {
       for (std::size_t r = 0; r < formats.size(); ++r) story->set_para_format(first_para + r, formats[r]);
     }
+    // A table's paragraph is never the story's last, so a table at the end brought a line feed of
+    // its own; kept, it would end the text in an empty paragraph that a conversion back to a table
+    // takes for one more row.
+    const std::size_t paras = story->para_count();
+    if (story->len() == *after + 1 && paras > 1 && story->para_text(paras - 1).empty())
+      story->delete_range(*after, *after + 1);
     selection = doc::Selection::of_text(doc::TextSel::caret(at->story, *after));
     return ok();
   });

@@ -40,6 +40,29 @@ TEST(EditClipboardText, CutDeletesThroughTheTextFamilyAsOneStep) {
   EXPECT_EQ(t.session.active()->selection.text->focus, 0u);
 }
 
+TEST(EditClear, SelectedTextGoesInOneClearStep) {
+  TextBoard t;
+  t.open({"a"});
+  // Selected backwards, with an item selected too: the text is what goes.
+  t.session.active()->selection.items = {t.b.id("a")};
+  t.session.active()->selection.text = doc::TextSel{t.t_story, 6, 0, std::nullopt, {}};
+  ASSERT_TRUE(t(R"(edit.clear {"$expect": {"result": null}}
+document.history {"$expect": {"result": {"undo": ["Clear"], "redo": []}}})"));
+  EXPECT_EQ(t.text(t.t_story), "world");
+  EXPECT_NE(t.doc().item(t.b.id("a")), nullptr);
+  const doc::TextSel& caret = *t.session.active()->selection.text;
+  EXPECT_EQ(caret.anchor, 0u);
+  EXPECT_EQ(caret.focus, 0u);
+  ASSERT_TRUE(t("edit.undo"));
+  EXPECT_EQ(t.text(t.t_story), "hello world");
+  EXPECT_EQ(t.session.active()->selection.text->range(), (std::pair<std::size_t, std::size_t>{0, 6}));
+  // A caret clears nothing, where the text family's Backspace would take a character.
+  t.select_text(t.t_story, 5, 5);
+  ASSERT_TRUE(t(R"(edit.clear {"$expect": {"result": null}}
+document.history {"$expect": {"result": {"undo": [], "redo": ["Clear"]}}})"));
+  EXPECT_EQ(t.text(t.t_story), "hello world");
+}
+
 TEST(EditClipboardText, WithoutFormattingTypesTheCopiedTextAtTheCaret) {
   TextBoard t;
   t.open();

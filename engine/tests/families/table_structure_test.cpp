@@ -130,7 +130,7 @@ table.convertToText {"table": @T, "$expect": {"inspect": {"/stories/0/length": 1
       {"only the exact comma splits at commas, and fields are trimmed", " x , y\t z ", 1, 1, R"~(
 table.convertFromText {"columnSeparator": "Comma", "$expect": {"result": {"table": @T, "rows": 1}}}
 table.get {"table": @T, "$expect": {"at": {"/cells/0/text": "x , y", "/cells/1/text": "z"}}}
-table.convertToText {"table": @T, "$expect": {"inspect": {"/stories/0/preview": "x , y\tz\n"}}}
+table.convertToText {"table": @T, "$expect": {"inspect": {"/stories/0/preview": "x , y\tz"}}}
 table.convertFromText {"columnSeparator": "comma", "$expect": {"result": {"table": @U, "rows": 1}}}
 table.get {"table": @U, "$expect": {"at": {"/cells/0/text": "x", "/cells/1/text": "y\tz"}}}
 )~"},
@@ -323,8 +323,46 @@ TEST(TableConvert, MergedCellsGiveEmptyFields) {
   EXPECT_EQ(got["cells"][0]["colSpan"], 2);
   EXPECT_EQ(got["cells"][1]["row"], 1);
   ASSERT_TRUE(desk.session.execute("table.convertToText", Value{{"table", key}}).has_value());
-  // The table held the whole story, in a paragraph before the story's last (empty) one.
-  EXPECT_EQ(desk.text().text(), joined + "\t\nc\td\n");
+  // The table held the whole story: the line feed its paragraph took to not be the last goes.
+  EXPECT_EQ(desk.text().text(), joined + "\t\nc\td");
+}
+
+TEST(TableConvert, RoundTripsKeepTheStory) {
+  // Text to table to text, three times over: the text comes back byte for byte, and each table
+  // has the rows it had, wherever the table stands in the story.
+  struct Trip {
+    const char* name;
+    const char* text;
+    std::size_t from, to;
+    std::size_t rows;
+  };
+  const Trip trips[] = {
+      {"the whole story", "A\tB\nC\tD", 0, 7, 2},
+      {"the story's last paragraphs", "x\nA\tB\nC\tD", 2, 9, 2},
+      {"paragraphs with text after", "A\tB\nC\tD\nafter", 0, 7, 2},
+      {"one empty paragraph", "", 0, 0, 1},
+  };
+  for (const Trip& trip : trips) {
+    SCOPED_TRACE(trip.name);
+    Desk desk(trip.text);
+    for (int round = 0; round < 3; ++round) {
+      desk.select(trip.from, trip.to);
+      auto table = desk.session.execute("table.convertFromText", Value::object());
+      ASSERT_TRUE(table.has_value()) << table.error().text();
+      EXPECT_EQ((*table)["rows"], trip.rows);
+      const std::size_t with_table = desk.text().len();
+      const std::uint64_t key = (*table)["table"].get<std::uint64_t>();
+      ASSERT_TRUE(desk.session.execute("table.convertToText", Value{{"table", key}}).has_value());
+      EXPECT_EQ(desk.text().text(), trip.text);
+      ASSERT_TRUE(desk.doc().check()) << desk.doc().check().error().message();
+      // And the table made again from it has the length the first had.
+      desk.select(trip.from, trip.to);
+      auto again = desk.session.execute("table.convertFromText", Value::object());
+      ASSERT_TRUE(again.has_value()) << again.error().text();
+      EXPECT_EQ(desk.text().len(), with_table);
+      ASSERT_TRUE(desk.session.execute("table.convertToText", Value{{"table", (*again)["table"]}}).has_value());
+    }
+  }
 }
 
 }  // namespace

@@ -92,6 +92,37 @@ TEST(SpellingKnown, AcceptsInflectionsAndRefusesMadeUpOnes) {
   }
 }
 
+// Entries the list's source writes with capitals only are taken in those forms and in capitals
+// throughout, as Hunspell takes its own; lower-case entries in any case. Each word is judged by the
+// list alone and in a story (where Hunspell has the last word), and Hunspell agrees on every one.
+TEST(SpellingKnown, CapitalisedEntriesKeepTheirCase) {
+  const auto& list = compose::hyphen::dict::Dictionary::en_us();
+  for (const auto& [word, ok] :
+       {std::pair{"Mississippi", true}, {"MISSISSIPPI", true}, {"mississippi", false}, {"mIssissippi", false},
+        {"Tuesday", true}, {"TUESDAY", true}, {"tuesday", false}, {"Tuesday's", true}, {"tuesday's", false},
+        {"Tuesday\xE2\x80\x99s", true}, {"McDonald", true}, {"Mcdonald", false}, {"mcdonald", false},
+        {"table", true}, {"Table", true}, {"TABLE", true}, {"Polish", true}, {"polish", true}}) {
+    SCOPED_TRACE(word);
+    // The list holds apostrophes as U+0027.
+    std::string listed = lower(word);
+    if (const std::size_t at = listed.find("\xE2\x80\x99"); at != std::string::npos) listed.replace(at, 3, "'");
+    ASSERT_TRUE(list.get(listed).has_value());
+    EXPECT_EQ(known(list, {}, lower(word), nullptr, word), ok);
+    StoryStage stage(word);
+    EXPECT_EQ(misspelled(stage).empty(), ok);
+    const std::string hunspell = command_output(fmt::format("echo {} | LC_ALL=C.UTF-8 hunspell -l -d en_US", shell_quote(word)));
+    EXPECT_EQ(hunspell.empty(), ok) << hunspell;
+  }
+  // The forms come from the list's source, which writes a lower-case word in lower case.
+  EXPECT_TRUE(compose::hyphen::dict::capitalised_forms("table").empty());
+  EXPECT_TRUE(compose::hyphen::dict::capitalised_forms("polish").empty());
+  EXPECT_TRUE(compose::hyphen::dict::capitalised_forms("qwrtzx").empty());
+  const auto forms = compose::hyphen::dict::capitalised_forms("mississippi");
+  EXPECT_EQ(std::vector<std::string>(forms.begin(), forms.end()), std::vector<std::string>{"Mississippi"});
+  // A user word is a lower-case entry of its own.
+  EXPECT_TRUE(known(list, {"mississippi"}, "mississippi", nullptr, "mississippi"));
+}
+
 TEST(SpellingKnown, UserWordsCountWholeAndTakeNoAffixes) {
   const auto& list = compose::hyphen::dict::Dictionary::en_us();
   const std::vector<std::string> user = {"vellumtrove", "zork\xE2\x80\x99s"};
@@ -149,7 +180,7 @@ TEST(SpellingStory, MatchesHunspellsListOnTheLicenceTexts) {
     for (const std::string& w : lines_of(listed)) {
       const auto words = find_words(w);
       if (words.size() != 1 || words[0].start != 0 || words[0].end != w.size()) continue;  // digits, hyphens
-      if (short_capitals(w) || known(list, {}, lower(w), nullptr)) continue;
+      if (short_capitals(w) || known(list, {}, lower(w), nullptr, w)) continue;
       expected.insert(w);
     }
     ASSERT_FALSE(expected.empty()) << name;
