@@ -514,8 +514,9 @@ bool place_table(const TableAt& at, std::span<const FrameSpec> frames, std::span
     if (!next_column() || footer_unplaceable()) return false;
   }
   // The footer goes where it fits: after the last block, else in a later column, where the header
-  // rows repeated above it are left out when the two do not fit together.
-  while (body1 < nrows && y + footer_h > limit) {
+  // rows repeated above it are left out when the two do not fit together. A table of header rows
+  // alone must fit as well: nothing above checked them.
+  while ((body1 < nrows || nbody == 0) && y + footer_h > limit) {
     if (blocks == 0 && at_top && reserve == 0) return false;
     if (blocks > 0) {
       emit_here(placed, top, y, clip.x0, clip.x1, first, false, cursor.frame, cursor.column);

@@ -127,6 +127,32 @@ TEST(TablePlace, OversetMarginAndTruncatedCopy) {
   }
 }
 
+// A table of header rows alone still has to fit below the line before it: it moves on to the
+// next column that has room, and with none left it is not placed.
+TEST(TablePlace, HeaderRowsAloneMoveOnWhenTheyDoNotFit) {
+  doc::Table t = grid(1, {50});
+  t.rows[0] = {8, doc::RowHeightMode::exactly, doc::RowKind::header};
+  FakeComposer fake;
+  struct Case {
+    double baseline;
+    std::size_t frames;
+    bool placed;
+    std::size_t frame;
+  };
+  for (const Case k : {Case{2, 2, true, 0}, Case{9, 2, true, 1}, Case{9, 1, false, 0}}) {
+    Thread th(std::vector<std::size_t>(k.frames, 1), 20);
+    th.cursor.has_line = true;
+    th.cursor.last_baseline = k.baseline;
+    EXPECT_EQ(th.place(t, fake), k.placed) << k.baseline << " " << k.frames;
+    for (std::size_t f = 0; f < th.composed.size(); ++f)
+      for (const TableFrag& frag : th.composed[f].tables) {
+        EXPECT_EQ(f, k.frame) << k.baseline;
+        EXPECT_LE(frag.rect.y1, 20.01) << k.baseline;
+      }
+    if (k.placed) EXPECT_EQ(th.composed[k.frame].tables.size(), 1u) << k.baseline;
+  }
+}
+
 TEST(TablePlace, VerticalJustificationOffsets) {
   using V = doc::VerticalJustification;
   const std::pair<V, double> cases[] = {{V::top, 0}, {V::center, 15}, {V::bottom, 30}, {V::justify, 0}};
