@@ -3,7 +3,9 @@
 // swapped in while a file is opened, and reads of things that are not files.
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -140,30 +142,36 @@ TEST_F(Tree, NoPolicyAllowsEverything) {
   EXPECT_EQ(read_text(p("other/w.txt")), "x");
 }
 
-// The process-wide policy is set once per process, so everything about it is in this one test.
+// The process-wide policy is set once per process and never unset, so everything about it is in this one
+// test, run in a child process: left installed, it would confine every later test of this executable.
 TEST_F(Tree, ProcessPolicyThenScopes) {
-  ASSERT_TRUE(file_access::set_process_policy(one_root()));
-  EXPECT_FALSE(file_access::set_process_policy(policy({}, {})));
-  expect_rows(*this, one_root_rows(*this));
-  {
-    // A scope wins over the process-wide policy.
-    Scope scope(policy({root("other")}, {root("other")}));
-    EXPECT_EQ(file_access::check_read(p("other/o.txt")), std::nullopt);
-    EXPECT_TRUE(file_access::check_read(p("root/f.txt")));
+  const auto in_child = [&] {
+    EXPECT_TRUE(file_access::set_process_policy(one_root()));
+    EXPECT_FALSE(file_access::set_process_policy(policy({}, {})));
+    expect_rows(*this, one_root_rows(*this));
     {
-      // An empty scope allows everything on its thread.
-      Scope open(nullptr);
-      EXPECT_EQ(file_access::check_read(p("rootx/h.txt")), std::nullopt);
-      EXPECT_EQ(file_access::current(), nullptr);
+      // A scope wins over the process-wide policy.
+      Scope scope(policy({root("other")}, {root("other")}));
+      EXPECT_EQ(file_access::check_read(p("other/o.txt")), std::nullopt);
+      EXPECT_TRUE(file_access::check_read(p("root/f.txt")));
+      {
+        // An empty scope allows everything on its thread.
+        Scope open(nullptr);
+        EXPECT_EQ(file_access::check_read(p("rootx/h.txt")), std::nullopt);
+        EXPECT_EQ(file_access::current(), nullptr);
+      }
+      EXPECT_TRUE(file_access::check_read(p("rootx/h.txt")));
     }
-    EXPECT_TRUE(file_access::check_read(p("rootx/h.txt")));
-  }
-  expect_rows(*this, one_root_rows(*this));
-  // Other threads see the process-wide policy, not this thread's scopes.
-  Scope scope(nullptr);
-  std::optional<std::string> elsewhere;
-  std::thread([&] { elsewhere = file_access::check_read(p("rootx/h.txt")); }).join();
-  EXPECT_TRUE(elsewhere);
+    expect_rows(*this, one_root_rows(*this));
+    // Other threads see the process-wide policy, not this thread's scopes.
+    Scope scope(nullptr);
+    std::optional<std::string> elsewhere;
+    std::thread([&] { elsewhere = file_access::check_read(p("rootx/h.txt")); }).join();
+    EXPECT_TRUE(elsewhere);
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT((in_child(), std::_Exit(HasFailure() ? 1 : 0)), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(file_access::current(), nullptr);
 }
 
 TEST_F(Tree, TheSameTableUnderAThreadScope) {
