@@ -9,6 +9,7 @@
 #include "app-ui/state/ui_state.h"
 #include "app-ui/theme/tokens.h"
 #include "base/json.h"
+#include "keymap/ui/options.h"
 #include "ui/imgui_toolkit.h"
 #include "ui/null_toolkit.h"
 #include "ui/theme.h"
@@ -271,6 +272,37 @@ TEST(ThemeStyle, ApplyInstallsTheStyleInTheToolkitsContext) {
   }
   EXPECT_EQ(Tokens::get(tk), Tokens::for_brightness(Brightness::light));
   ImGui::SetCurrentContext(outside);
+}
+
+}  // namespace
+}  // namespace vt::app_ui::theme
+
+namespace vt::app_ui::theme {
+namespace {
+
+// The shortcuts dialog takes its colours from the facade's visuals, which the theme fills.
+TEST(ThemeVisuals, TheDialogStyleFollowsTheTokensOfEachTheme) {
+  const Tokens& dark = Tokens::for_brightness(Brightness::dark);
+  const Tokens& light = Tokens::for_brightness(Brightness::light);
+  for (const Tokens* t : {&dark, &light}) {
+    const ui::Visuals v = visuals(*t);
+    const keymap::ui::DialogStyle s = keymap::ui::DialogStyle::from_visuals(v);
+    EXPECT_EQ(v.dark, t->dark);
+    EXPECT_EQ(s.selection_a, t->selected_bg);
+    EXPECT_EQ(s.selection_c, t->selected_bg);
+    EXPECT_EQ(s.weak_text, t->text_muted);
+    EXPECT_EQ(s.active_fill, t->active_bg);
+    EXPECT_EQ(s.inactive_fill, t->field_bg);
+    EXPECT_EQ(v.text(), t->text);
+    EXPECT_EQ(v.widgets.active.fg_stroke.color, t->text_strong);
+    EXPECT_EQ(v.corner_radius, float(t->widget_radius));
+  }
+  // The muted text of the two bases, as the design table gives it.
+  EXPECT_EQ(ui::to_straight(visuals(dark).weak_text()), (ui::Rgba8{0x8f, 0x8f, 0x8d, 0xff}));
+  EXPECT_EQ(ui::to_straight(visuals(light).weak_text()), (ui::Rgba8{0x55, 0x55, 0x55, 0xff}));
+  // Warnings follow the base, which differs between light and dark.
+  EXPECT_NE(keymap::ui::DialogStyle::from_visuals(visuals(dark)).warning_a,
+            keymap::ui::DialogStyle::from_visuals(visuals(light)).warning_a);
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ ui::theme::WidgetVisuals widget_visuals(const Tokens& t) {
   return v;
 }
 
+// The same in every theme.
+constexpr ui::Vec2 k_item_spacing{6.0f, 4.0f};
+
 }  // namespace
 
 void fill_style(const Tokens& t, ImGuiStyle& s) {
@@ -77,8 +80,25 @@ void fill_style(const Tokens& t, ImGuiStyle& s) {
   c[ImGuiCol_TabActive] = c[ImGuiCol_TabUnfocusedActive] = straight(t.panel_bg);
 
   // 7. The same in every theme.
-  s.ItemSpacing = {6.0f, 4.0f};
+  s.ItemSpacing = {k_item_spacing.x, k_item_spacing.y};
   s.FramePadding = {6.0f, 2.0f};
+}
+
+ui::Visuals visuals(const Tokens& t) {
+  ui::Visuals v;
+  v.dark = t.dark;
+  v.widgets = widget_visuals(t);
+  v.widgets.hovered.fg_stroke.color = v.widgets.active.fg_stroke.color = t.text_strong;
+  v.weak_text_color = t.text_muted;
+  v.selection_bg = t.selected_bg;
+  v.selection_stroke = t.accent;
+  v.extreme_bg = t.field_bg;
+  // The themes leave warnings and errors to the base look, light or dark.
+  v.warn_fg = t.dark ? ui::Premul{255, 143, 0, 255} : ui::Premul{255, 100, 0, 255};
+  v.error_fg = ui::Premul{255, 0, 0, 255};
+  v.corner_radius = float(t.widget_radius);
+  v.item_spacing = k_item_spacing;
+  return v;
 }
 
 void apply(ui::Context& ctx, const Tokens& tokens) {

@@ -14,6 +14,7 @@
 #include "app-ui/state/ui_state.h"
 #include "ui/painter.h"
 #include "ui/toolkit.h"
+#include "ui/visuals.h"
 
 struct ImGuiStyle;
 
@@ -64,6 +65,9 @@ struct TokenName {
 /// `tokens` as ImGui's style: its dark or light base, then the tokens' overrides and the spacing
 /// every theme shares. Sizes are in interface points.
 void fill_style(const Tokens& tokens, ImGuiStyle& style);
+
+/// `tokens` as the facade's visuals, for widget libraries that draw without the toolkit's style.
+[[nodiscard]] ui::Visuals visuals(const Tokens& tokens);
 
 /// Stores `tokens` in the context for `Tokens::get` and, when the context draws with ImGui,
 /// installs the style `fill_style` gives.

@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <unicode/ubidi.h>
-#include <unicode/ustring.h>
-
 #include "base/tests/tool_run.h"
 #include "plait_i18n/fmt.h"
+#include "plait_i18n/tests/visual_order.h"
 
 namespace vt::plait_i18n {
 namespace {
@@ -70,35 +68,8 @@ TEST(BidiClass, AgreesWithTheUnicodeDataForEveryCodePoint) {
   EXPECT_GT(rtl_count, 5000u);  // the file was read: its R and AL ranges hold about 5,400
 }
 
-std::string utf8_of(const std::u16string& s) {
-  std::string out(s.size() * 3 + 1, '\0');
-  int32_t n = 0;
-  UErrorCode e = U_ZERO_ERROR;
-  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &n, reinterpret_cast<const UChar*>(s.data()),
-              static_cast<int32_t>(s.size()), &e);
-  EXPECT_TRUE(U_SUCCESS(e));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-
 // ICU's visual order of one paragraph, direction from its first strong letter, controls removed.
-std::string icu_visual(const std::string& logical) {
-  std::u16string u(logical.size() + 1, u'\0');
-  int32_t n = 0;
-  UErrorCode e = U_ZERO_ERROR;
-  u_strFromUTF8(reinterpret_cast<UChar*>(u.data()), static_cast<int32_t>(u.size()), &n, logical.data(),
-                static_cast<int32_t>(logical.size()), &e);
-  u.resize(static_cast<std::size_t>(n));
-  UBiDi* bidi = ubidi_open();
-  ubidi_setPara(bidi, reinterpret_cast<const UChar*>(u.data()), n, UBIDI_DEFAULT_LTR, nullptr, &e);
-  std::u16string v(u.size() * 2 + 4, u'\0');
-  const int32_t m = ubidi_writeReordered(bidi, reinterpret_cast<UChar*>(v.data()), static_cast<int32_t>(v.size()),
-                                         UBIDI_REMOVE_BIDI_CONTROLS, &e);
-  ubidi_close(bidi);
-  EXPECT_TRUE(U_SUCCESS(e)) << u_errorName(e);
-  v.resize(static_cast<std::size_t>(std::max(m, 0)));
-  return utf8_of(v);
-}
+std::string icu_visual(const std::string& logical) { return testing::visual_order(logical, false); }
 
 std::vector<std::string> fribidi_visual(const std::vector<std::string>& logical) {
   const std::string path = ::testing::TempDir() + "plait_i18n_fribidi.txt";
