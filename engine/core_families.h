@@ -10,6 +10,7 @@
 #include "engine/cmd/flex/flex.h"
 #include "engine/cmd/guides/guides.h"
 #include "engine/cmd/layout/registry.h"
+#include "engine/cmd/notes/notes.h"
 #include "engine/cmd/object/object.h"
 #include "engine/cmd/overrides/overrides.h"
 #include "engine/cmd/paths/paths.h"
@@ -36,6 +37,7 @@ inline constexpr Family layout{"layout", cmd::layout::registry::specs};
 inline constexpr Family overrides{"overrides", cmd::overrides::specs};
 inline constexpr Family prefs{"prefs", cmd::prefs::specs};
 inline constexpr Family inspect{"inspect", cmd::inspect::specs};
+inline constexpr Family notes{"notes", cmd::notes::specs};
 inline constexpr Family guides{"guides", cmd::guides::specs};
 inline constexpr Family rulers{"rulers", cmd::rulers::specs};
 

@@ -96,7 +96,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"find", cmd::find::specs},  // 49
     {"variables", not_landed},  // 50
     {"toc", not_landed},  // 51
-    {"notes", not_landed},  // 52
+    core_family::notes,  // 52
     {"xref", not_landed},  // 53
     {"index", not_landed},  // 54
     {"anchored", not_landed},  // 55

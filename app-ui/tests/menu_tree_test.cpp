@@ -91,7 +91,7 @@ void walk(const std::vector<Item>& items, const std::function<void(const Item&)>
 const std::set<std::string_view> k_not_landed = {
     "anchor.create",     "anchored.options",   "anchored.release",     "changes.acceptAll",
     "changes.rejectAll", "changes.track",      "endnote.insert",       "font.reload",
-    "footnote.goToReference", "footnote.insert", "hyperlink.create",   "index.addReference",
+    "hyperlink.create",  "index.addReference",
     "index.generate",    "index.update",       "layout.createAlternate", "list.bullets",
     "list.define",       "list.numbers",       "math.insert",          "note.convertFromText",
     "note.new",          "note.next",          "note.previous",        "object.caption",
