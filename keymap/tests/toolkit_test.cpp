@@ -3,6 +3,8 @@
 // for the widgets are compared with the expected ones. Then the pairings, the AltGr pause and the
 // toolkit key names.
 #include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
 
 #include <fmt/format.h>
 
@@ -312,6 +314,90 @@ TEST(KeymapDispatcher, KeyInputFromToolkit) {
     EXPECT_EQ(describe_input(*key_input(e, r.platform)), r.want) << describe(r.event);
   }
   EXPECT_FALSE(key_input(text("a"), Platform::Linux));
+}
+
+/// A random frame over the keys the script keymap binds, texts, clipboard events, focus changes and
+/// others.
+rc::Gen<std::vector<Event>> frame_events() {
+  const auto key_gen = rc::gen::element<std::string>("K", "T", "V", "C", "X", "Q", "J", "Slash", "Insert", "Delete", "");
+  const auto mods_gen = rc::gen::element<std::string>("", "k", "ks", "ka", "s", "a", "m", "K");
+  const auto event_gen = rc::gen::apply(
+      [](int kind, std::string key, std::string mods, bool flag) -> Event {
+        switch (kind) {
+          case 0: case 1: case 2: {
+            toolkit::KeyEvent e = std::get<toolkit::KeyEvent>(down(key, mods, key.empty() ? "F" : "=", flag ? "?" : ""));
+            e.repeat = kind == 2 && flag;
+            return e;
+          }
+          case 3: return up(key.empty() ? "K" : key, mods);
+          case 4: return text(flag ? "t" : "ф");
+          case 5: return toolkit::Copy{};
+          case 6: return toolkit::Cut{};
+          case 7: return paste(flag ? "p" : "");
+          case 8: return toolkit::Focus{flag};
+          default: return toolkit::Other{};
+        }
+      },
+      rc::gen::inRange(0, 10), key_gen, mods_gen, rc::gen::arbitrary<bool>());
+  return rc::gen::container<std::vector<Event>>(event_gen);
+}
+
+// Whatever the frame, a refused hit changes nothing, and every event a frame takes out is a hit's
+// own press or clipboard event, or the text of a press that hit.
+RC_GTEST_PROP(KeymapDispatcherProperty, OnlyHitsTakeEventsOut, ()) {
+  const auto platform = *rc::gen::element(Platform::Linux, Platform::Mac, Platform::Windows);
+  static const Keymap keymaps[] = {script_keymap(Platform::Mac), script_keymap(Platform::Windows),
+                                   script_keymap(Platform::Linux)};
+  const Keymap& keymap = keymaps[static_cast<std::size_t>(platform)];
+  toolkit::Input input;
+  input.events = *frame_events();
+  input.held = tmods(*rc::gen::element<std::string>("", "k", "ks", "ka", "s", "as"));
+  const bool typing = *rc::gen::arbitrary<bool>();
+  const std::vector<std::string_view> contexts = typing ? std::vector<std::string_view>{"Text"}
+                                                        : std::vector<std::string_view>{};
+  const ActiveScopes active{contexts, std::nullopt, typing};
+
+  Dispatcher refusing;
+  const Dispatcher::Frame none = refusing.dispatch(input, keymap, active, [](const Hit&) { return false; });
+  RC_ASSERT(none.hits.empty());
+  RC_ASSERT(std::ranges::all_of(none.stays, [](bool s) { return s; }));
+
+  Dispatcher d;
+  const Dispatcher::Frame f = d.dispatch(input, keymap, active);
+  RC_ASSERT(f.stays.size() == input.events.size());
+  const auto texts = text_of_press(input.events);
+  std::size_t taken = 0;
+  for (std::size_t i = 0; i < input.events.size(); ++i) {
+    if (f.stays[i]) continue;
+    const Event& e = input.events[i];
+    if (std::holds_alternative<toolkit::Text>(e)) {
+      // The text of a press that hit.
+      bool paired = false;
+      for (std::size_t j = 0; j < i; ++j) paired = paired || (texts[j] == i && !f.stays[j]);
+      RC_ASSERT(paired);
+      continue;
+    }
+    const auto* k = std::get_if<toolkit::KeyEvent>(&e);
+    RC_ASSERT((k && k->pressed && !k->repeat) || std::holds_alternative<toolkit::Copy>(e) ||
+              std::holds_alternative<toolkit::Cut>(e) || std::holds_alternative<toolkit::Paste>(e));
+    ++taken;
+  }
+  // A press whose hit took its clipboard event counts once: the clipboard event went with it.
+  std::size_t paired_clipboard = 0;
+  const ClipboardPairs clipboard = clipboard_event_follows(input.events, d.layout(), platform);
+  for (std::size_t i = 0; i < input.events.size(); ++i)
+    if (!f.stays[i] && std::get_if<toolkit::KeyEvent>(&input.events[i]) && clipboard[i] && !f.stays[*clipboard[i]])
+      ++paired_clipboard;
+  RC_ASSERT(f.hits.size() == taken - paired_clipboard);
+
+  toolkit::Input kept = input;
+  Dispatcher again;
+  const std::vector<Hit> hits = again.dispatch_filtered(kept, keymap, active);
+  RC_ASSERT(hits == f.hits);
+  std::vector<Event> want;
+  for (std::size_t i = 0; i < input.events.size(); ++i)
+    if (f.stays[i]) want.push_back(input.events[i]);
+  RC_ASSERT(kept.events == want);
 }
 
 TEST(KeymapDispatcher, ToolkitNamesReadBack) {
