@@ -4,6 +4,8 @@
 // catalogue differs; "per_press" is the time of one press to its hit.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include "keymap/bench/catalogue.h"
 #include "keymap/toolkit.h"
 
@@ -72,7 +74,11 @@ void BM_Frame(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["presses"] = static_cast<double>(all.size());
 }
-BENCHMARK(BM_Frame)->ArgsProduct({{100, 1000}, {1, 20}})->ArgNames({"commands", "keys"});
+BENCHMARK(BM_Frame)
+    ->ArgsProduct({{100, 1000}, {1, 20}})
+    ->ArgNames({"commands", "keys"})
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::ranges::min_element(v); })
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::ranges::max_element(v); });
 
 }  // namespace
 }  // namespace vt::keymap::bench
