@@ -2,6 +2,8 @@
 // press resolves to, as rows over trackers in the states that matter (new, reported Latin or not,
 // letters learned on a Latin and on a Cyrillic layout).
 #include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
 
 #include <fmt/format.h>
 
@@ -167,6 +169,39 @@ TEST(KeymapLayout, LatinLetterRanges) {
                       {0x24F, true},     {0x250, false},    {0x1DFF, false}, {0x1E00, true}, {0x1EFF, true},
                       {0x1F00, false},   {U'ф', false},     {U'[', false},   {U'`', false}};
   for (const Row& r : rows) EXPECT_EQ(is_latin_letter(r.c), r.latin) << std::uint32_t(r.c);
+}
+
+// Over any tracker and press: the candidates start with the resolved chord, hold no repeat, and are
+// empty exactly when nothing resolves; an alternative only drops Shift, adds it back, swaps "+" and
+// "=" or takes the position's digit, and never changes the other modifiers.
+RC_GTEST_PROP(KeymapLayoutProperty, CandidatesStartWithTheResolvedChord, ()) {
+  const auto key_gen = rc::gen::map(rc::gen::inRange<std::size_t>(0, k_key_count + 1), [](std::size_t i) {
+    return i == k_key_count ? std::optional<Key>() : std::optional<Key>(key::at(i));
+  });
+  Layout l;
+  const auto learned = *rc::gen::container<std::vector<std::pair<std::size_t, char32_t>>>(
+      rc::gen::pair(rc::gen::inRange<std::size_t>(0, 26),
+                    rc::gen::element<char32_t>(U'a', U'q', U'z', U'ф', U'é', U'1', U'Q', U'ж')));
+  for (const auto& [position, c] : learned) l.observe(key::at(position), {}, std::u32string(1, c));
+  if (const int report = *rc::gen::inRange(0, 3); report < 2) l.set_latin(report == 1);
+  KeyInput in;
+  in.mods = Mods::from_bits(*rc::gen::inRange(0u, 16u));
+  in.key = *key_gen;
+  in.physical = *key_gen;
+  if (*rc::gen::arbitrary<bool>()) in.latin = *rc::gen::element<char32_t>(U'a', U'z', U'1', U'é', U'-', U'ф');
+  const std::optional<Chord> resolved = l.resolve(in);
+  const std::vector<Chord> list = l.candidates(in);
+  RC_ASSERT(list.empty() == !resolved.has_value());
+  if (!resolved) return;
+  RC_ASSERT(list.front() == *resolved);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    for (std::size_t j = i + 1; j < list.size(); ++j) RC_ASSERT(list[i] != list[j]);
+    RC_ASSERT(list[i].mods.cmd == in.mods.cmd);
+    RC_ASSERT(list[i].mods.ctrl == in.mods.ctrl);
+    RC_ASSERT(list[i].mods.alt == in.mods.alt);
+    if (!in.mods.shift) RC_ASSERT(!list[i].mods.shift);
+  }
+  RC_ASSERT(list.size() <= 4u);
 }
 
 }  // namespace
