@@ -240,6 +240,18 @@ std::optional<Key> from_toolkit(std::string_view toolkit_name) noexcept {
   return std::nullopt;
 }
 
+std::string toolkit_name(Key k) {
+  switch (k) {
+    case Key::Up: return "ArrowUp";
+    case Key::Down: return "ArrowDown";
+    case Key::Left: return "ArrowLeft";
+    case Key::Right: return "ArrowRight";
+    default: break;
+  }
+  if (index(k) >= index(Key::Minus)) return std::string(k_keys[index(k)].second);
+  return std::string(k_keys[index(k)].name);
+}
+
 }  // namespace key
 
 std::string ParseError::message() const {

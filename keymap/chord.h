@@ -69,6 +69,9 @@ namespace key {
 /// "PageUp", "Minus", "Questionmark"); none for the toolkit's other keys (modifier keys, locks,
 /// the dedicated copy, cut and paste keys, media keys). The spelling is exact.
 [[nodiscard]] std::optional<Key> from_toolkit(std::string_view toolkit_name) noexcept;
+/// The toolkit's spelling of the key, which `from_toolkit` reads back: "A", "5", "F35",
+/// "ArrowLeft", "PageUp", "Minus", "Questionmark".
+[[nodiscard]] std::string toolkit_name(Key k);
 
 }  // namespace key
 

@@ -89,8 +89,14 @@ struct Key {
   Modifiers modifiers{};
   /// The key at this position on a US layout, whatever the layout in use; empty when unknown.
   std::string physical{};
-  /// What the key gives with Shift held ("!" for "1"), when Shift is held and the layer knows it.
+  /// What the key gives with Shift held in the layout in use ("!" for "1" on US, "?" for "Minus"
+  /// on German), when Shift is held and the layer knows it.
   std::string shifted{};
+  /// The character the key's position types in the user's Latin layout, when the layout in use
+  /// types no Latin letters ("a" for the key that types "ф"); empty otherwise.
+  std::string latin{};
+  /// Whether the layout in use types Latin letters, when the platform layer knows it.
+  std::optional<bool> latin_layout{};
   friend bool operator==(const Key&, const Key&) = default;
 };
 struct Text {

@@ -20,6 +20,7 @@
 #include "app-ui/state/nested.h"
 #include "base/json.h"
 #include "engine/file_access.h"
+#include "keymap/toolkit.h"
 #include "ui/capture.h"
 #include "ui/ime_context.h"
 #include "ui/memory.h"
@@ -105,7 +106,7 @@ struct QuitState {
 struct Keymap {
   state::Overrides overrides;
 };
-struct Dispatcher {};
+using Dispatcher = keymap::Dispatcher;
 struct ShortcutsHost {};
 struct CommandRef {};
 /// The canvas's input-method bookkeeping (canvas/ime.h): the window's context tracker and the

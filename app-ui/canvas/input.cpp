@@ -9,6 +9,7 @@
 #include "app-ui/canvas/frame.h"
 #include "app-ui/canvas/scroll.h"
 #include "app-ui/canvas/view.h"
+#include "app-ui/menus/key_events.h"
 #include "app-ui/theme/tokens.h"
 #include "base/json.h"
 #include "doc/document.h"
@@ -85,12 +86,7 @@ void menu_command(VellumtroveApp& app, std::string_view id, Json params) {
   run_quietly(app, id, std::move(params));
 }
 
-const ui::Modifiers* modifiers_in(const ui::InputEvent& e) {
-  if (const auto* k = std::get_if<ui::event::Key>(&e)) return &k->modifiers;
-  if (const auto* b = std::get_if<ui::event::PointerButton>(&e)) return &b->modifiers;
-  if (const auto* s = std::get_if<ui::event::Scroll>(&e)) return &s->modifiers;
-  return nullptr;
-}
+using keys::modifiers_in;
 
 }  // namespace
 

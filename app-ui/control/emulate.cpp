@@ -85,6 +85,10 @@ ui::event::PointerButton button_event(ui::Vec2 pos, std::uint8_t button, bool pr
 
 ui::event::Key key_event(std::string key, bool pressed, ui::Modifiers mods) {
   ui::event::Key e;
+  // An injected key names a key of a US keyboard: its position, and with Shift its US character,
+  // so that the keymap reads it as the window's own press of that key.
+  e.physical = key;
+  if (mods.shift) e.shifted = std::string(ui::us_shifted(key));
   e.key = std::move(key);
   e.pressed = pressed;
   e.modifiers = mods;

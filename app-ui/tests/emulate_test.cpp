@@ -26,8 +26,11 @@ using ui::event::PointerButton;
 using ui::event::PointerMoved;
 using ui::event::Text;
 
-InputEvent key(std::string name, bool pressed, Modifiers mods = {}) {
+/// An injected key: at its own US position, with the US shifted character given.
+InputEvent key(std::string name, bool pressed, Modifiers mods = {}, std::string shifted = {}) {
   Key k;
+  k.physical = name;
+  k.shifted = std::move(shifted);
   k.key = std::move(name);
   k.pressed = pressed;
   k.modifiers = mods;
@@ -78,7 +81,7 @@ TEST(Emulate, EachRequestQueuesItsEventsOrNothing) {
       {"ui.key", R"({"key": "ArrowLeft"})", "", {key("ArrowLeft", true), key("ArrowLeft", false)}},
       {"ui.key", R"({"key": "C", "cmd": true, "text": "c"})", "", {key("C", true, k_cmd), key("C", false, k_cmd), Text{"c"}}},
       {"ui.key", R"({"key": "1", "alt": true, "shift": true, "ctrl": "yes"})", "",
-       {key("1", true, k_alt_shift), key("1", false, k_alt_shift)}},
+       {key("1", true, k_alt_shift, "!"), key("1", false, k_alt_shift, "!")}},
       // Only the toolkit's names are taken as they are: "enter" is an alias, "a" is neither.
       {"ui.key", R"({"key": "a"})", "unknown or missing `key`", {}},
       {"ui.key", R"({"key": "Return "})", "unknown or missing `key`", {}},

@@ -17,8 +17,9 @@ using ui::InputEvent;
 using ui::event::Key;
 using ui::event::Text;
 
-InputEvent key(std::string name, bool pressed, bool command = false) {
+InputEvent key(std::string name, bool pressed, bool command = false, std::string physical = {}) {
   Key k;
+  k.physical = std::move(physical);
   k.key = std::move(name);
   k.pressed = pressed;
   k.modifiers.command = command;
@@ -127,7 +128,7 @@ TEST(Input, ControlCopiesNeverReachTheClipboardButMenuForwardedOnesDo) {
   ASSERT_EQ(f.control("ui.key", {{"key", "C"}, {"cmd", true}}).get(), control::ok(nullptr));
   ASSERT_TRUE(f.tk.has_end_pass("control clipboard")) << "installed by the request's handling";
   f.frame();
-  EXPECT_EQ(f.tk.raw().events, (std::vector<InputEvent>{key("C", true, true), key("C", false, true)}));
+  EXPECT_EQ(f.tk.raw().events, (std::vector<InputEvent>{key("C", true, true, "C"), key("C", false, true, "C")}));
   EXPECT_TRUE(f.tk.clipboard().empty()) << "the guard took the copy out of the pass's output";
 
   // The menus forward an edit command as synthetic keys into the other queue.

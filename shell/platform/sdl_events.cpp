@@ -23,7 +23,7 @@ constexpr ScanName k_scan_names[] = {
     {SDL_SCANCODE_END, "End"},             {SDL_SCANCODE_PAGEDOWN, "PageDown"},    {SDL_SCANCODE_RIGHT, "ArrowRight"},
     {SDL_SCANCODE_LEFT, "ArrowLeft"},      {SDL_SCANCODE_DOWN, "ArrowDown"},       {SDL_SCANCODE_UP, "ArrowUp"},
     {SDL_SCANCODE_KP_PLUS, "Plus"},        {SDL_SCANCODE_KP_MINUS, "Minus"},       {SDL_SCANCODE_KP_DIVIDE, "Slash"},
-    {SDL_SCANCODE_KP_PERIOD, "Period"},
+    {SDL_SCANCODE_KP_PERIOD, "Period"},    {SDL_SCANCODE_RALT, "AltRight"},
 };
 
 struct CharName {
@@ -101,10 +101,23 @@ void EventTranslator::key(const SDL_KeyboardEvent& k, ui::RawInput& input) {
   e.repeat = k.repeat != 0;
   e.modifiers = modifiers_of(k.keysym.mod);
   e.physical = physical_name(k.keysym.scancode);
-  if (e.modifiers.shift) e.shifted = std::string(ui::us_shifted(e.physical));
-  if (e.key.empty()) return;
+  const std::optional<std::uint32_t> evdev = evdev_code(k.keysym.scancode);
+  std::optional<KeyFacts> facts;
+  if (keyboard_ && evdev) facts = keyboard_->facts(*evdev, e.physical, (k.keysym.mod & KMOD_NUM) != 0);
+  if (facts) {
+    e.key = facts->key;
+    if (e.modifiers.shift) e.shifted = facts->shifted;
+    e.latin = facts->latin;
+    e.latin_layout = facts->latin_layout;
+  } else if (e.modifiers.shift) {
+    e.shifted = std::string(ui::us_shifted(e.physical));
+  }
+  if (e.key.empty() && e.physical.empty()) return;
   const bool command = e.modifiers.command && !e.modifiers.alt && !e.modifiers.shift;
-  const std::string name = e.key;
+  // The letter of a clipboard chord: the Latin character on a layout without Latin letters.
+  const std::string name = e.latin.size() == 1 && e.latin[0] >= 'a' && e.latin[0] <= 'z'
+                               ? std::string(1, char(e.latin[0] - 'a' + 'A'))
+                               : e.key;
   input.events.emplace_back(std::move(e));
   if (!pressed) return;
   if (command && name == "C") input.events.emplace_back(ui::event::Copy{});
@@ -168,6 +181,9 @@ void EventTranslator::translate(const SDL_Event& event, ui::RawInput& input, Win
     case SDL_WINDOWEVENT: window(event.window, input, record); break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: key(event.key, input); break;
+    case SDL_KEYMAPCHANGED:
+      if (keyboard_) keyboard_->reload();
+      break;
     case SDL_TEXTINPUT: {
       std::string text = event.text.text;
       if (!base::utf8::is_valid(text) || text.empty()) break;

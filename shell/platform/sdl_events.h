@@ -2,10 +2,14 @@
 // SDL's events turned into the frame's event list and the window record. Nothing else reads SDL's
 // input: what the toolkit sees, real or injected, comes through this list.
 //
-// 1. Keys carry a logical name (from the key code, so the layout in use), a physical one (from the
-//    scan code, the US position) and, with Shift held, the US shifted character. After Ctrl+C,
-//    Ctrl+X, Ctrl+V (and Shift+Insert) comes a copy, cut or paste event; the paste carries the
-//    clipboard's text as it is at that moment.
+// 1. Keys carry a logical name (the layout in use), a physical one (from the scan code, the US
+//    position) and, with Shift held, the shifted character. With a keyboard layer (keyboard.h) the
+//    layout's map names character keys and gives the shifted character, the Latin character and
+//    the layout's Latin-ness; without one, SDL's key code names them and a US table gives the
+//    shifted character. The right Alt key is a key of its own ("AltRight"). After Ctrl+C, Ctrl+X,
+//    Ctrl+V (and Shift+Insert) comes a copy, cut or paste event, the letter read as the keymap
+//    reads it (the Latin character first); the paste carries the clipboard's text as it is at that
+//    moment.
 // 2. Text input is text, or the commit of a composition while one is open; editing events are
 //    the composition's marked text with its selection in bytes.
 // 3. The wheel gives SDL's precise amounts in lines, phase "move", source 1 (a wheel stepping in
@@ -21,6 +25,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/platform/keyboard.h"
 #include "ui/toolkit.h"
 
 namespace vt::shell::platform {
@@ -54,6 +59,9 @@ class EventTranslator {
   /// (dropped files, long compositions) and frees them.
   void translate(const SDL_Event& event, ui::RawInput& input, WindowRecord& record);
   [[nodiscard]] bool composing() const noexcept { return composing_; }
+  /// The layout's map, read again on SDL's keymap-changed event; none leaves naming to SDL.
+  void set_keyboard(std::unique_ptr<Keyboard> keyboard) noexcept { keyboard_ = std::move(keyboard); }
+  [[nodiscard]] const Keyboard* keyboard() const noexcept { return keyboard_.get(); }
 
  private:
   void key(const SDL_KeyboardEvent& k, ui::RawInput& input);
@@ -61,6 +69,7 @@ class EventTranslator {
   void window(const SDL_WindowEvent& w, ui::RawInput& input, WindowRecord& record);
 
   std::function<std::string()> clipboard_;
+  std::unique_ptr<Keyboard> keyboard_;
   bool composing_ = false;
 };
 

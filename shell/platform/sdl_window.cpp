@@ -67,6 +67,7 @@ SdlWindow::SdlWindow(SDL_Window* window, std::uint32_t wake_type)
     : window_(window), wake_type_(wake_type), translator_(clipboard_text) {
   // SDL starts with text input on; the toolkit turns it on when a field wants text.
   SDL_StopTextInput();
+  translator_.set_keyboard(Keyboard::for_window(window_));
 }
 
 SdlWindow::~SdlWindow() {

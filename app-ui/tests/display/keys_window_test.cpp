@@ -1,0 +1,72 @@
+// Key presses sent to a real window on Xvfb with xdotool reach the keymap's dispatcher through
+// SDL's events, the keyboard layer and the interface's adapter: Ctrl+Shift+/ is the trigger
+// "Cmd+?" (the layout's shifted character, not a US table's), and a second press within 0.6 s is
+// its double press.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "app-ui/menus/key_events.h"
+#include "keymap/keymap.h"
+#include "shell/platform/sdl_window.h"
+
+namespace vt::app_ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+keymap::Keymap shortcuts() {
+  std::vector<keymap::Bindable> catalogue;
+  for (auto [id, text] : {std::pair{"help.shortcuts", "Cmd+?"}, std::pair{"help.twice", "Cmd+? Cmd+?"}}) {
+    keymap::Bindable b(keymap::CommandRef(id), id, keymap::Scope::app());
+    catalogue.push_back(std::move(b).with_default(*keymap::Binding::parse(text)));
+  }
+  return keymap::Keymap(std::move(catalogue), keymap::Scopes{}, keymap::k_build_platform);
+}
+
+TEST(KeysWindow, XdotoolPressesReachTheDispatcherAsTheirTriggers) {
+  shell::platform::WindowOptions options;
+  options.title = "keys";
+  options.size = {320, 200};
+  options.min_size = {100, 100};
+  options.position = ui::Vec2{0, 0};
+  auto opened = shell::platform::SdlWindow::open(options);
+  ASSERT_TRUE(opened) << (opened ? "" : opened.error());
+  shell::platform::SdlWindow& w = **opened;
+  ASSERT_NE(w.translator().keyboard(), nullptr) << "the keyboard layer reads the X display's map";
+  for (int i = 0; i < 200 && !w.record().exposed; ++i) (void)w.gather(10ms);
+  w.window_command(ui::window_command::Focus{});
+  for (int i = 0; i < 20; ++i) (void)w.gather(10ms);
+
+  const keymap::Keymap keymap = shortcuts();
+  keymap::Dispatcher dispatcher;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(std::system("xdotool key ctrl+shift+slash && xdotool key ctrl+shift+slash"), 0);
+  std::vector<keymap::Hit> hits;
+  std::vector<double> times;
+  ui::Modifiers held;
+  for (int i = 0; i < 300 && hits.size() < 2; ++i) {
+    ui::RawInput in = w.gather(10ms);
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    held = keys::held_after(in.events, held);
+    for (keymap::Hit& h : keys::dispatch(dispatcher, in.events, now, held, keymap, {})) {
+      hits.push_back(std::move(h));
+      times.push_back(now);
+    }
+  }
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].command.key(), "help.shortcuts");
+  EXPECT_EQ(hits[0].trigger.canonical(), "Cmd+?");
+  EXPECT_TRUE(hits[0].primary);
+  ASSERT_LT(times[1] - times[0], keymap::k_double_press_seconds) << "the machine was too slow to tell";
+  EXPECT_EQ(hits[1].command.key(), "help.twice");
+  EXPECT_EQ(hits[1].trigger.canonical(), "Cmd+? Cmd+?");
+  ASSERT_TRUE(dispatcher.layout().reported_latin());
+  EXPECT_TRUE(*dispatcher.layout().reported_latin()) << "the layer reports the US layout as Latin";
+}
+
+}  // namespace
+}  // namespace vt::app_ui
