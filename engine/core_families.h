@@ -7,6 +7,7 @@
 #include "engine/cmd/anchors/anchors.h"
 #include "engine/cmd/document_query.h"
 #include "engine/cmd/edit/edit.h"
+#include "engine/cmd/endnotes/endnotes.h"
 #include "engine/cmd/flex/flex.h"
 #include "engine/cmd/guides/guides.h"
 #include "engine/cmd/layout/registry.h"
@@ -25,6 +26,7 @@
 namespace vt::engine::core_family {
 
 inline constexpr Family edit{"edit", cmd::edit::specs};
+inline constexpr Family endnotes{"endnotes", cmd::endnotes::specs};
 inline constexpr Family object{"object", cmd::object::specs};
 inline constexpr Family anchors{"anchors", cmd::anchors::specs};
 inline constexpr Family paths{"paths", cmd::paths::specs};

@@ -43,7 +43,7 @@ constexpr std::array<Family, 63> k_families = {{
 #endif
     core_family::edit,  // 5
     {"paste_svg", cmd::paste_svg::specs},  // 6
-    {"endnotes", not_landed},  // 7
+    core_family::endnotes,  // 7
     {"editorial", not_landed},  // 8
     core_family::object,  // 9
     core_family::anchors,  // 10

@@ -90,7 +90,7 @@ void walk(const std::vector<Item>& items, const std::function<void(const Item&)>
 // their entries show the id. This list only shrinks.
 const std::set<std::string_view> k_not_landed = {
     "anchor.create",     "anchored.options",   "anchored.release",     "changes.acceptAll",
-    "changes.rejectAll", "changes.track",      "endnote.insert",       "font.reload",
+    "changes.rejectAll", "changes.track",      "font.reload",
     "hyperlink.create",  "index.addReference",
     "index.generate",    "index.update",       "layout.createAlternate", "list.bullets",
     "list.define",       "list.numbers",       "math.insert",          "note.convertFromText",

@@ -227,5 +227,117 @@ RC_GTEST_PROP(FootnoteEdits, MarksAndNotesStayOneToOne, ()) {
   }
 }
 
+
+// [SECTION] Endnotes
+
+constexpr std::string_view k_end_mark = "\xEE\x80\x8F";  // U+E00F
+
+std::string target_of(doc::StoryId story, std::uint64_t id) {
+  return fmt::format(R"({{"story": {}, "id": {}}})", story.value, id);
+}
+
+TEST(EndnoteInsert, TheFirstMakesTheFrameOnANewLastPageAndUndoTakesItAllBack) {
+  Notes n("Alpha beta", 0, 5);  // "Alpha" selected: it stays, the reference goes after it
+  const std::size_t pages = n.state().doc->page_count();
+  const doc::Page last = *n.state().doc->page(pages - 1);
+  const base::Shared<doc::Document> before = n.state().doc;
+  const Value first = n.run("endnote.insert", R"({"text": "First"})").value();
+  const doc::Document& d = *n.state().doc;
+  ASSERT_EQ(d.page_count(), pages + 1);
+  const doc::Page& added = *d.page(pages);
+  EXPECT_EQ(added.parent, last.parent);
+  EXPECT_EQ(added.width, last.width);
+  EXPECT_EQ(added.height, last.height);
+  ASSERT_TRUE(first["frame"].is_number());
+  const doc::Item* frame = d.item(doc::ItemId{first["frame"].get<std::uint64_t>()});
+  ASSERT_NE(frame, nullptr);
+  const geom::Rect m = added.margin_rect();
+  EXPECT_EQ(frame->bounds(), m);
+  ASSERT_TRUE(d.endnote_story);
+  EXPECT_EQ(n.text().text(), "Alpha" + std::string(k_end_mark) + " beta");
+  EXPECT_EQ(n.sel().anchor, 8u);
+  EXPECT_EQ(n.sel().focus, 8u);
+  // The endnote story lists it under the heading.
+  EXPECT_NE(d.story(*d.endnote_story)->text().find("First"), std::string::npos);
+  // A second one adds no page and names no frame.
+  const Value second = n.run("endnote.insert", R"({"text": "Second"})").value();
+  EXPECT_TRUE(second["frame"].is_null());
+  EXPECT_EQ(n.state().doc->page_count(), pages + 1);
+  // Numbering order, continuing from startAt.
+  ASSERT_TRUE(n.run("endnote.options", R"({"startAt": 3})"));
+  const Value listed = n.run("endnote.list").value();
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0]["number"], 3);
+  EXPECT_EQ(listed[0]["text"], "First");
+  EXPECT_EQ(listed[1]["number"], 4);
+  // One undo step each: three undos give the document back as it was, page, frame and story gone.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(n.run("edit.undo"));
+  EXPECT_TRUE(n.state().doc.same_object(before));
+}
+
+TEST(EndnoteInsert, ADocumentWithoutPagesGetsItsFirstPage) {
+  doc::Document d = kit::document("Empty", 0);
+  ASSERT_EQ(d.page_count(), 0u);
+  const doc::StoryId id{d.next_id + 10};
+  d.stories.make_mut().insert_or_assign(id, base::Shared<doc::Story>(doc::Story::with_text(id, "loose", {})));
+  Notes n("unused");
+  n.session.add_document(DocState(std::move(d)));
+  n.session.active()->selection = doc::Selection::of_text(doc::TextSel::caret(id, 5));
+  const CmdResult r = n.run("endnote.insert", R"({"text": "x"})");
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(n.state().doc->page_count(), 1u);
+  EXPECT_FALSE(n.state().doc->page(0)->parent);
+  EXPECT_TRUE((*r)["frame"].is_number());
+}
+
+TEST(EndnoteCommands, RefusalsEditDeleteAndOptions) {
+  Notes n("abc", 1);
+  // Inside footnote text, then in the endnote story itself.
+  ASSERT_TRUE(n.run("footnote.insert"));
+  EXPECT_EQ(n.run("endnote.insert").error().text(),
+            "invalid parameters for `endnote.insert`: endnotes go in story text, not tables or footnotes");
+  ASSERT_TRUE(n.run("footnote.goToReference"));
+  const Value made = n.run("endnote.insert", R"({"text": "old"})").value();
+  const doc::StoryId endnote_story = *n.state().doc->endnote_story;
+  n.session.active()->selection = doc::Selection::of_text(doc::TextSel::caret(endnote_story, 0));
+  EXPECT_EQ(n.run("endnote.insert").error().text(),
+            "invalid parameters for `endnote.insert`: the endnote frame lists the endnotes");
+  const std::uint64_t id = made["id"].get<std::uint64_t>();
+  // Edit: the text is replaced, the options' paragraph style taken.
+  ASSERT_TRUE(n.run("endnote.options", R"({"paraStyle": "End"})"));
+  ASSERT_TRUE(n.run("endnote.edit", target_of(n.story, id).insert(target_of(n.story, id).size() - 1, R"(, "text": "new")")));
+  EXPECT_EQ(n.run("endnote.list").value()[0]["text"], "new");
+  struct Refusal {
+    const char* command;
+    std::string params;
+    std::string error;
+  };
+  const Refusal refusals[] = {
+      {"endnote.edit", "{}", "invalid parameters for `endnote`: `story` required"},
+      {"endnote.delete", fmt::format(R"({{"story": {}}})", n.story.value), "invalid parameters for `endnote`: `id` required"},
+      {"endnote.edit", target_of(doc::StoryId{999}, id), "invalid parameters for `endnote.edit`: no such story"},
+      {"endnote.delete", target_of(n.story, id + 7), fmt::format("invalid parameters for `endnote.delete`: no endnote {}", id + 7)},
+      {"endnote.options", R"({"color": 1})", "invalid parameters for `endnote.options`: unknown option color"},
+  };
+  for (const Refusal& r : refusals) {
+    const base::Shared<doc::Document> before = n.state().doc;
+    const CmdResult refused = n.run(r.command, r.params);
+    ASSERT_FALSE(refused) << r.params;
+    EXPECT_EQ(refused.error().text(), r.error);
+    EXPECT_TRUE(n.state().doc.same_object(before));
+  }
+  // The current values again: no undo step.
+  const std::size_t steps = n.state().history.undo.size();
+  ASSERT_TRUE(n.run("endnote.options", R"({"paraStyle": "End"})"));
+  EXPECT_EQ(n.state().history.undo.size(), steps);
+  // Delete: the mark and the note go; a caret after the mark moves back.
+  n.session.active()->selection = doc::Selection::of_text(doc::TextSel::caret(n.story, n.text().len()));
+  const std::size_t end = n.text().len();
+  ASSERT_TRUE(n.run("endnote.delete", target_of(n.story, id)));
+  EXPECT_EQ(n.text().text().find(k_end_mark), std::string::npos);
+  EXPECT_EQ(n.sel().anchor, end - 3);
+  EXPECT_EQ(n.run("endnote.list").value(), Value::array());
+}
+
 }  // namespace
 }  // namespace vt::engine
