@@ -466,9 +466,10 @@ std::optional<doc::Fingerprint> fingerprint_from_path(const std::filesystem::pat
 }
 
 doc::SourceStatus status_of(const std::filesystem::path& path, const std::optional<doc::Fingerprint>& recorded) {
-  const auto now = fingerprint_from_path(path);
-  if (!now) return doc::SourceStatus::missing;
-  if (!recorded || *recorded == *now) return doc::SourceStatus::ok;
+  // Metadata alone: a file that is there but can't be read is modified or not, never missing.
+  const auto st = io::metadata(path);
+  if (!st) return doc::SourceStatus::missing;
+  if (!recorded || *recorded == fingerprint_from(*st)) return doc::SourceStatus::ok;
   return doc::SourceStatus::modified;
 }
 

@@ -104,7 +104,8 @@ struct Candidate {
 [[nodiscard]] std::optional<doc::Fingerprint> fingerprint_from_path(const std::filesystem::path& path);
 /// From metadata already read. Times before 1970 count as 0.
 [[nodiscard]] doc::Fingerprint fingerprint_from(const struct stat& st);
-/// "missing" when the file can't be opened; "ok" without a recorded fingerprint or when it matches.
+/// "missing" when the path's metadata can't be read; "ok" without a recorded fingerprint or when it
+/// matches; else "modified".
 [[nodiscard]] doc::SourceStatus status_of(const std::filesystem::path& path,
                                           const std::optional<doc::Fingerprint>& recorded);
 

@@ -539,11 +539,14 @@ TEST_F(DataMergeFile, FingerprintAndStatus) {
   EXPECT_EQ(status_of(p, f), doc::SourceStatus::modified);
   set_mtime(p, -5);
   EXPECT_EQ(fingerprint_from_path(p)->mtime, 0);
+  // What can't be opened as a file is there all the same: the status reads metadata only.
+  EXPECT_FALSE(fingerprint_from_path(dir_));
+  EXPECT_EQ(status_of(dir_, std::nullopt), doc::SourceStatus::ok);
+  EXPECT_EQ(status_of(dir_, f), doc::SourceStatus::modified);
   std::filesystem::remove(p);
   EXPECT_EQ(status_of(p, f), doc::SourceStatus::missing);
   EXPECT_EQ(status_of(p, std::nullopt), doc::SourceStatus::missing);
   EXPECT_FALSE(fingerprint_from_path(p));
-  EXPECT_FALSE(fingerprint_from_path(dir_));
 }
 
 TEST_F(DataMergeFile, ReadSourceTakesTheFingerprintOfTheFileItRead) {
