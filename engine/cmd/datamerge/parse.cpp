@@ -35,27 +35,34 @@ bool is_white(char32_t c) {
 }  // namespace
 
 std::string_view trim_white_space(std::string_view s) {
-  std::size_t start = 0;
-  while (start < s.size()) {
-    const auto d = base::utf8::decode(s, start);
-    if (!is_white(d.code_point)) break;
-    start += d.length;
+  // Forwards only, so that a stray byte of a broken sequence is text like any other character.
+  std::size_t start = std::string_view::npos, end = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto d = base::utf8::decode(s, i);
+    if (!is_white(d.code_point)) {
+      if (start == std::string_view::npos) start = i;
+      end = i + d.length;
+    }
+    i += d.length;
   }
-  std::size_t end = s.size();
-  while (end > start) {
-    const std::size_t before = base::utf8::prev_boundary(s, end);
-    if (!is_white(base::utf8::decode(s, before).code_point)) break;
-    end = before;
-  }
-  return s.substr(start, end - start);
+  return start == std::string_view::npos ? s.substr(0, 0) : s.substr(start, end - start);
 }
 
 namespace {
 
 std::string_view trim(std::string_view s) { return trim_white_space(s); }
 
+bool is_white_only(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto d = base::utf8::decode(s, i);
+    if (!is_white(d.code_point)) return false;
+    i += d.length;
+  }
+  return true;
+}
+
 bool is_blank(std::span<const std::string> cells) {
-  return std::ranges::all_of(cells, [](const std::string& c) { return trim(c).empty(); });
+  return std::ranges::all_of(cells, [](const std::string& c) { return is_white_only(c); });
 }
 
 /// The character scan that splits delimited text into rows; see `parse_delimited`.
@@ -157,17 +164,7 @@ class Splitter {
   }
 
   // Dropped cells are not kept, but whether they held text decides whether the row is blank.
-  void note_dropped(std::string_view run) {
-    if (dropped_text_) return;
-    for (std::size_t k = 0; k < run.size();) {
-      const auto d = base::utf8::decode(run, k);
-      if (!is_white(d.code_point)) {
-        dropped_text_ = true;
-        return;
-      }
-      k += d.length;
-    }
-  }
+  void note_dropped(std::string_view run) { dropped_text_ = dropped_text_ || !is_white_only(run); }
 
   std::expected<void, std::string> end_record() {
     if (!skip_) row_.push_back(std::move(cell_));

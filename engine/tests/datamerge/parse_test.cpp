@@ -220,6 +220,8 @@ TEST(DataMergeRead, HeaderKindsAndNames) {
       {"''Quoted", std::pair{"'Quoted", DataFieldKind::text}},
       {"\xE3\x80\x80" "Wide\xC2\xA0", std::pair{"Wide", DataFieldKind::text}},
       {"a b", std::pair{"a b", DataFieldKind::text}},
+      // A stray continuation byte (a grid is not checked for UTF-8) is kept, not trimmed away.
+      {"\r\r\xAB\r", std::pair{"\xAB", DataFieldKind::text}},
       {"#", std::nullopt},
       {" ' @ ", std::nullopt},
       {"'", std::nullopt},
