@@ -2,7 +2,8 @@
 // doubled quotes, 32 to 256 MiB (the cap; 100,000 rows at most), read from its file and split into
 // a table, beside Python's csv module (Debian's python3) reading the same file in the same run.
 // Counters: the input's MB/s, the peak resident memory above the start of the read, the table's
-// own size and the peak's excess over the table plus the input (the goal: at most 1.2× the input);
+// own size (its heap blocks as the allocator sizes them) and the peak less the table in inputs (the
+// goal: at most 1.2);
 // the time per doubling of rows is the ratio of neighbouring sizes.
 
 #include <malloc.h>
@@ -74,15 +75,17 @@ const std::filesystem::path& csv_file(std::size_t mib) {
   return path;
 }
 
-/// Heap and object bytes the table holds.
+/// What a heap block takes from the allocator: its usable size and the chunk header.
+std::size_t block(const void* p) { return p ? ::malloc_usable_size(const_cast<void*>(p)) + sizeof(std::size_t) : 0; }
+
+/// The memory the table holds: its vectors' and long cells' heap blocks, as the allocator sizes them.
 double table_mb(const parse::Table& t) {
-  std::size_t bytes = sizeof t;
+  std::size_t bytes = sizeof t + block(t.records.data());
   for (const auto& r : t.records) {
-    bytes += sizeof r + r.capacity() * sizeof(std::string);
+    bytes += block(r.data());
     for (const auto& c : r)
-      if (c.capacity() > 15) bytes += c.capacity() + 1;
+      if (c.capacity() > 15) bytes += block(c.data());
   }
-  bytes += t.records.capacity() * sizeof(t.records.front());
   return static_cast<double>(bytes) / (1 << 20);
 }
 
