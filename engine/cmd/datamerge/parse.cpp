@@ -116,7 +116,7 @@ class Splitter {
         } else if (!skip_) {
           cell_.push_back(c);  // the separator inside quotes
         } else {
-          dropped_text_ = true;
+          dropped_text_ = dropped_text_ || !is_white(static_cast<unsigned char>(c));  // tab is white space
         }
         ++i;
         continue;

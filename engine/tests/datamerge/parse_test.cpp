@@ -102,6 +102,11 @@ TEST(DataMergeRead, BlankRowsAreSkippedButAdvanceTheLineNamedInWarnings) {
     ASSERT_FALSE(none) << empty;
     EXPECT_EQ(none.error(), "the file has no header");
   }
+  // Dropped cells of white space leave a blank row blank, a quoted tab under the tab separator too.
+  auto tabs = read("h\ti\n\t\t\t\"\t\"\n \t\t\t\"\tx\"", Delimiter::tab);
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(tabs->records, (Records{{" ", ""}}));
+  EXPECT_EQ(tabs->warnings, (std::vector<std::string>{cells_past(3)}));
   auto header_only = read("a,b\n\n");
   ASSERT_TRUE(header_only);
   EXPECT_EQ(names(*header_only), (std::vector<std::string>{"a", "b"}));
