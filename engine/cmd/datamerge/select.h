@@ -64,7 +64,7 @@ struct Tiling {
 /// Slack in the fit tests, in points.
 inline constexpr double k_fit_tolerance = 0.01;
 
-[[nodiscard]] Tiling tile(const TileSpec& spec);
+[[nodiscard]] Tiling tile(const TileSpec& request);
 
 struct Slot {
   std::int32_t col = 0;

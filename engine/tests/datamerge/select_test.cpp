@@ -86,7 +86,8 @@ TEST(DataMergeSelect, RecordNumbers) {
   }
 }
 
-TileSpec spec(double width, double height, std::size_t count, bool across) {
+/// A template box of that size at (36, 36) on a 612 × 792 page with insets of 36.
+TileSpec letter_page(double width, double height, std::size_t count, bool across) {
   TileSpec s;
   s.bounds = {36, 36, 36 + width, 36 + height};
   s.page = {612, 792};
@@ -104,36 +105,36 @@ std::vector<std::array<std::size_t, 3>> places(const Tiling& t) {
 
 TEST(DataMergeTile, RowsFirstAndColumnsFirst) {
   // Usable 540 × 720 from the template's corner: a box of 250 × 350 fits twice each way.
-  const Tiling across = tile(spec(250, 350, 5, true));
+  const Tiling across = tile(letter_page(250, 350, 5, true));
   EXPECT_EQ(places(across), (std::vector<std::array<std::size_t, 3>>{{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {1, 0, 0}}));
   EXPECT_EQ(across.pages, 2u);
   EXPECT_FALSE(across.one_per_page);
   EXPECT_EQ(across.hits[3], (TileHit{3, 0, 250, 350, 1, 1}));
-  const Tiling down = tile(spec(250, 350, 5, false));
+  const Tiling down = tile(letter_page(250, 350, 5, false));
   EXPECT_EQ(places(down), (std::vector<std::array<std::size_t, 3>>{{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 1, 1}, {1, 0, 0}}));
   EXPECT_EQ(down.pages, 2u);
   // Wider than half the usable width, shorter than half its height: one column of rows.
-  const Tiling column = tile(spec(300, 200, 4, true));
+  const Tiling column = tile(letter_page(300, 200, 4, true));
   EXPECT_EQ(places(column), (std::vector<std::array<std::size_t, 3>>{{0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {1, 0, 0}}));
   EXPECT_FALSE(column.one_per_page);
 }
 
 TEST(DataMergeTile, OnePerPageAndEmpty) {
-  const Tiling big = tile(spec(400, 500, 3, true));
+  const Tiling big = tile(letter_page(400, 500, 3, true));
   EXPECT_TRUE(big.one_per_page);
   EXPECT_EQ(big.pages, 3u);
   EXPECT_EQ(places(big), (std::vector<std::array<std::size_t, 3>>{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}));
-  const Tiling one = tile(spec(400, 500, 1, true));
+  const Tiling one = tile(letter_page(400, 500, 1, true));
   EXPECT_FALSE(one.one_per_page);
   EXPECT_EQ(one.pages, 1u);
-  const Tiling none = tile(spec(100, 100, 0, true));
+  const Tiling none = tile(letter_page(100, 100, 0, true));
   EXPECT_TRUE(none.hits.empty());
   EXPECT_EQ(none.pages, 0u);
   EXPECT_FALSE(none.one_per_page);
   // No width and no spacing: a step of at most the tolerance never fits a second column.
-  const Tiling flat = tile(spec(0, 700, 2, true));
+  const Tiling flat = tile(letter_page(0, 700, 2, true));
   EXPECT_TRUE(flat.one_per_page);
-  TileSpec tiny = spec(0, 700, 2, true);
+  TileSpec tiny = letter_page(0, 700, 2, true);
   tiny.column_spacing = 0.01;
   EXPECT_TRUE(tile(tiny).one_per_page);
   tiny.column_spacing = 0.02;
@@ -141,7 +142,7 @@ TEST(DataMergeTile, OnePerPageAndEmpty) {
 }
 
 TEST(DataMergeTile, FitAtTheLimitWithinTheTolerance) {
-  // The spec's example: 200 wide at x 0, right inset 36 on a 612 page, spacing 12: step 212, so
+  // A box 200 wide at x 0, right inset 36 on a 612 page, spacing 12: step 212, so
   // column 1 ends at 412 and column 2 at 624 against the limit 576.
   TileSpec s;
   s.bounds = {0, 0, 200, 800};
