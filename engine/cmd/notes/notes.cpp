@@ -27,7 +27,8 @@ constexpr std::string_view k_set_text = "footnote.setText";
 constexpr std::string_view k_delete = "footnote.delete";
 constexpr std::string_view k_go_to = "footnote.goToReference";
 // A reference mark, U+E00A.
-constexpr std::size_t k_mark_bytes = 3;
+constexpr std::string_view k_reference = "\xEE\x80\x8A";
+constexpr std::size_t k_mark_bytes = k_reference.size();
 
 EngineError no_such_story(doc::StoryId id) { return EngineError::from(doc::DocError::no_such_story(id)); }
 
@@ -102,14 +103,20 @@ CmdResult list(Session& session, const json::Value& params) {
   json::Value out = json::Value::array();
   for (const auto& [id, story] : *d.stories) {
     if (only && id.value != *only) continue;
+    if (story->notes.empty()) continue;
+    // The notes are kept in the order of their marks, so one pass over the text finds every
+    // anchor: asking each note for its own would walk the marks again per note.
+    const std::string text = story->text();
+    std::size_t at = 0;
     for (std::size_t i = 0; i < story->notes.size(); ++i) {
       const doc::Footnote& n = *story->notes[i];
-      const std::optional<std::size_t> anchor = story->note_anchor(n.id);
+      at = at == std::string::npos ? at : text.find(k_reference, at);
       out.push_back(json::Value{{"story", id.value},
                                 {"id", n.id},
                                 {"index", i},
-                                {"anchor", anchor ? json::Value(*anchor) : json::Value(nullptr)},
+                                {"anchor", at != std::string::npos ? json::Value(at) : json::Value(nullptr)},
                                 {"text", n.text.text()}});
+      if (at != std::string::npos) at += k_mark_bytes;
     }
   }
   return out;

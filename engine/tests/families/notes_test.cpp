@@ -223,7 +223,10 @@ RC_GTEST_PROP(FootnoteEdits, MarksAndNotesStayOneToOne, ()) {
     RC_ASSERT(marks == s.notes.size());
     const Value l = n.run("footnote.list").value();
     RC_ASSERT(l.size() == marks);
-    for (const Value& e : l) RC_ASSERT(text.substr(e["anchor"].get<std::size_t>(), 3) == k_mark);
+    for (const Value& e : l) {
+      RC_ASSERT(text.substr(e["anchor"].get<std::size_t>(), 3) == k_mark);
+      RC_ASSERT(s.note_anchor(e["id"].get<std::uint64_t>()) == std::optional<std::size_t>(e["anchor"].get<std::size_t>()));
+    }
   }
 }
 
