@@ -35,6 +35,11 @@ using PlacedVisitor = std::function<void(std::size_t, const std::optional<Placed
 /// all of it for each.
 void find_placed_each(const Document& d, std::span<const ItemId> ids, const PlacedVisitor& visit);
 
+/// `Document::update_item` for the item at `loc` (a place `Document::find` gave, no list
+/// rearranged since) without looking the id up again; when the item there has another id, as
+/// `update_item`. A move of many items then looks each up once.
+bool update_item_at(Document& d, const ItemLoc& loc, ItemId id, const std::function<void(Item&)>& change);
+
 /// `Document::insert_item` for a run of items, kept in their order at the position (at the front
 /// without one or past the end), with its refusals: the first id, in the order the items and
 /// their members come, that an earlier one of the run or the document already holds. A refusal

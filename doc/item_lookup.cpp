@@ -141,18 +141,39 @@ void ItemEdit::done() {
   item_ = nullptr;
 }
 
+namespace {
+
+// `change` applied to the item at `loc`, which `find` gave or which holds the item it asks for.
+void change_at(Document& d, const ItemLoc& loc, const std::function<void(Item&)>& change) {
+  ItemList* list = &ItemIndexWriter::unshare(d, loc.spread).items;
+  Item* at = nullptr;
+  for (const std::size_t i : loc.path) {
+    at = &(*list)[i].make_mut();  // the caller checked the place
+    list = at->children_mut();
+  }
+  // An item that keeps its id and its very members moved nothing the index holds: the members
+  // are compared by the list's branches, not read, and no ids are gathered (for a move of many
+  // boxes that was most of each box's work). Otherwise the index takes the item in anew.
+  const ItemId id = at->id;
+  const ItemList members = at->children();
+  change(*at);
+  if (at->id != id || !(at->children() == members))
+    ItemIndexWriter::changed_in_place(d, loc.spread, loc.path, {}, *at);
+}
+
+}  // namespace
+
 bool Document::update_item(ItemId id, const std::function<void(Item&)>& change) {
   const auto loc = find(id);
   if (!loc) return false;
-  ItemList* list = &ItemIndexWriter::unshare(*this, loc->spread).items;
-  Item* at = nullptr;
-  for (const std::size_t i : loc->path) {
-    at = &(*list)[i].make_mut();  // `find` checked the place
-    list = at->children_mut();
-  }
-  const ItemIndexWriter::IdsBelow before = ItemIndexWriter::ids_below(*at);
-  change(*at);
-  ItemIndexWriter::changed_in_place(*this, loc->spread, loc->path, before, *at);
+  change_at(*this, *loc, change);
+  return true;
+}
+
+bool update_item_at(Document& d, const ItemLoc& loc, ItemId id, const std::function<void(Item&)>& change) {
+  const Item* there = d.item_at(loc);
+  if (there == nullptr || there->id != id) return d.update_item(id, change);
+  change_at(d, loc, change);
   return true;
 }
 

@@ -285,6 +285,7 @@ void BM_InsertCommand(benchmark::State& state) {
   // Each check's own time: the first edit may pay for what later ones find done (pages paired
   // into spreads again).
   std::vector<double> finishes;
+  std::vector<double> untils;
   std::vector<double> commands;
   const auto since = [&](const flow::Counts& was) {
     return flow::Counts{.fresh = reflow->fresh - was.fresh,
@@ -343,6 +344,7 @@ void BM_InsertCommand(benchmark::State& state) {
     moved_copies += double(compose::FrameList::shifted_made() - moved_before);
     if (!timer.told) state.SkipWithError("the spread's last frame was never told complete");
     until_spread += timer.total - told_before;
+    untils.push_back(timer.total - told_before);
     added = lines_of(*after, *session.active()->doc, para, paras_after) - lines_of(*shown, shown_doc, para, 1);
     const double pages_before = double(session.active()->doc->page_count());
     const double finishing = wall_ms();
@@ -360,6 +362,13 @@ void BM_InsertCommand(benchmark::State& state) {
       state.SkipWithError("deleting failed");
     next_command += wall_ms() - timer.started;
     (void)next_keystroke(cache, *session.active()->doc);
+    // An undo hands back a value the cache composed before and answers whole: no frame is
+    // composed, so none is told, and the spread is ready with the answer.
+    if (const compose::cache::Cache::Counts now = cache.counts();
+        !timer.told && undo && now.fresh == next_from.fresh && now.resumed == next_from.resumed) {
+      timer.total += wall_ms() - timer.started;
+      timer.told = true;
+    }
     if (!timer.told) state.SkipWithError("the spread's last frame was never told complete after the delete");
     next_until += timer.total - next_told;
     next_each.push_back(timer.total - next_told);
@@ -405,6 +414,7 @@ void BM_InsertCommand(benchmark::State& state) {
     state.counters[std::string(name) + "_max_ms"] = each.back();
   };
   spread_of("command", commands);
+  spread_of("until_spread", untils);
   spread_of("finish", finishes);
   spread_of("next_until_spread", next_each);
   spread_of("redraw", redraw_each);
@@ -453,8 +463,9 @@ void BM_CacheGetAlone(benchmark::State& state) {
 BENCHMARK(BM_InsertCommand)
     ->ArgsProduct({{30, 300}, {0, 1}, {0, 1}, {0, 1}, {0}, {0}})
     ->ArgsProduct({{30, 300}, {0, 1}, {0, 1}, {1}, {1}, {0}})
-    // Each keystroke after an undo of the one before, by doubling books.
-    ->ArgsProduct({{275, 550, 1100}, {0, 1}, {0}, {1}, {0}, {1}})
+    // Each keystroke after an undo of the one before, by doubling books; primary as well, where the
+    // reflow check takes pages off and the undone value's frames differ from the cache's entry.
+    ->ArgsProduct({{275, 550, 1100}, {0, 1}, {0, 1}, {1}, {0}, {1}})
     ->ArgNames({"pages", "add_line", "primary", "deferred", "cold", "undo"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

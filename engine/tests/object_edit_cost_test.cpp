@@ -3,6 +3,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -67,6 +68,55 @@ TEST(ObjectEditCost, ManyItemsMakeNoMoreIndexSearchesThanFew) {
     const std::size_t few = index_work(c.command, c.params, c.ids_too, 80);
     const std::size_t many = index_work(c.command, c.params, c.ids_too, 320);
     EXPECT_LE(many, few + 2) << c.command << ": " << few << " for 80 items, " << many << " for 320";
+  }
+}
+
+/// The index entries compared while "transform.move" moves every item of a page of `n` boxes,
+/// every tenth a group of two, against those of looking each moved id up once.
+std::pair<std::size_t, std::size_t> move_probes(std::size_t n) {
+  doc::Document d = layout_kit::pages(1);
+  std::vector<doc::ItemId> ids;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double x = 10.0 + static_cast<double>(k % 40) * 12.0;
+    if (k % 10 != 9) {
+      ids.push_back(doc::page_kit::put(d, 0, x, x + 10.0));
+      continue;
+    }
+    doc::Item g = doc::Item::make(doc::ItemId{d.alloc()}, d.default_layer(), doc::Shape::group, {});
+    doc::ItemList members;
+    members.emplace_back(doc::page_kit::box(d, x, x + 5.0));
+    members.emplace_back(doc::page_kit::box(d, x + 5.0, x + 10.0));
+    g.content.kind = doc::Content::Group{std::move(members)};
+    ids.push_back(g.id);
+    d.spread_mut(0).items.emplace_back(std::move(g));
+  }
+  d.forget_item_index();
+  std::size_t once = 0;
+  {
+    const doc::Document probe = d;
+    const auto before = doc::ItemIndexWriter::work();
+    for (const doc::ItemId id : ids) EXPECT_TRUE(probe.find(id));
+    once = doc::ItemIndexWriter::work().probes - before.probes;
+  }
+  Stage stage(std::move(d));
+  EXPECT_NE(stage.doc().item(ids.front()), nullptr);  // builds the index
+  std::string list;
+  for (const doc::ItemId id : ids) list += fmt::format("{}{}", list.empty() ? "" : ",", id.value);
+  const auto before = doc::ItemIndexWriter::work();
+  const auto ran = stage(fmt::format(R"(transform.move {{"ids": [{}], "dx": 5, "dy": 3}})", list));
+  EXPECT_TRUE(ran) << (ran ? "" : ran.error());
+  return {doc::ItemIndexWriter::work().probes - before.probes, once};
+}
+
+// A move of many items looks each up once: the place found serves the move, the finite check and
+// the container test, and a box's ids are not gathered to learn that moving it moved none. Four
+// lookups an item made a drag of 2,000 items cost 2.6 to 2.7 times one of 1,000.
+TEST(ObjectEditCost, AMoveLooksEachItemUpOnce) {
+  for (const std::size_t n : {100u, 800u}) {
+    SCOPED_TRACE(n);
+    const auto [moved, once] = move_probes(n);
+    EXPECT_GT(once, n);
+    EXPECT_LE(moved, once + once / 2) << moved << " entries compared, " << once << " for one lookup an item";
   }
 }
 

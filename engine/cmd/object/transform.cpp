@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 
+#include "doc/item_batch.h"
 #include "engine/cmd/flex/flex.h"
 #include "engine/cmd/object/duplicate.h"
 #include "engine/cmd/readers.h"
@@ -224,8 +225,17 @@ CmdResult transform_move(Session& session, const json::Value& params) {
       }
       selection = doc::Selection::of_items(movers);
     }
-    // 4.2
-    for (const doc::ItemId id : movers) {
+    // 4.2 Each mover is looked up once: its place serves the move, the finite check and whether it
+    // sits in a container (moving a transform rearranges no list).
+    std::vector<doc::ItemId> nested;
+    // Top-level places read from the index in one pass while no mover changes spread.
+    std::vector<std::optional<doc::ItemLoc>> tops(movers.size());
+    if (!to || copy)
+      doc::find_placed_each(d, movers, [&](std::size_t k, const std::optional<doc::PlacedItem>& p) {
+        if (p && p->depth == 1) tops[k] = doc::ItemLoc{p->spread, {p->top}};
+      });
+    for (std::size_t k = 0; k < movers.size(); ++k) {
+      const doc::ItemId id = movers[k];
       if (to && !copy) {
         const std::optional<doc::ItemLoc> loc = d.find(id);
         if (loc && loc->path.size() == 1 && loc->spread != *to) {
@@ -235,17 +245,21 @@ CmdResult transform_move(Session& session, const json::Value& params) {
             return std::unexpected(EngineError::from(put.error()));
         }
       }
-      const std::optional<doc::ItemLoc> loc = d.find(id);
+      const std::optional<doc::ItemLoc> loc = tops[k] ? tops[k] : d.find(id);
       if (!loc) return std::unexpected(no_such_item(id));
       const geom::Vec2 offset = linear_inverse(d.parent_xf(*loc), {dx, dy});
-      d.update_item(id, [&](doc::Item& item) {
+      bool finite = true;
+      doc::update_item_at(d, *loc, id, [&](doc::Item& item) {
         if (!item.locked) item.xf = item.xf.then_translate(offset);
+        // The move changes the transform and nothing else of the item.
+        finite = item.xf.is_finite();
       });
+      if (!finite) return std::unexpected(bad(k_id, k_not_finite));
+      if (loc->path.size() > 1) nested.push_back(id);
     }
-    if (auto done = check_finite(d, movers, k_id); !done) return std::unexpected(std::move(done.error()));
-    // 4.3
+    // 4.3 A top-level item is in no container.
     if (!copy)
-      for (const doc::ItemId id : movers) flex::drop_in_container(d, id);
+      for (const doc::ItemId id : nested) flex::drop_in_container(d, id);
     // 4.4
     json::Value list = json::Value::array();
     for (const doc::ItemId id : movers) list.push_back(id.value);
