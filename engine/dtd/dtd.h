@@ -91,7 +91,8 @@ struct Problem {
 /// content is blank), invalid UTF-8 is a reading error, "xmlns" declarations count as attributes.
 [[nodiscard]] std::vector<Problem> validate(const Dtd& dtd, std::string_view xml);
 
-/// A problem as {"path": ..., "message": ...}, in that order.
+/// A problem as {"path": ..., "message": ...}, in that order; bytes that are not UTF-8 (from the
+/// DTD's names) become U+FFFD.
 void to_json(nlohmann::ordered_json& out, const Problem& problem);
 
 }  // namespace vt::engine::dtd

@@ -11,6 +11,7 @@
 #include <libxml/xmlreader.h>
 
 #include "base/json.h"
+#include "base/utf8.h"
 #include "engine/dtd/dtd_internal.h"
 
 namespace vt::engine::dtd {
@@ -284,9 +285,10 @@ std::vector<Problem> validate(const Dtd& dtd, std::string_view xml) {
 }
 
 void to_json(nlohmann::ordered_json& out, const Problem& problem) {
+  // Messages quote the DTD's own text, which no one checked for UTF-8.
   out = nlohmann::ordered_json::object();
-  out["path"] = problem.path;
-  out["message"] = problem.message;
+  out["path"] = base::utf8::sanitize(problem.path);
+  out["message"] = base::utf8::sanitize(problem.message);
 }
 
 }  // namespace vt::engine::dtd

@@ -135,6 +135,14 @@ TEST(DtdValidate, UnreadableText) {
 TEST(DtdValidate, ProblemJsonKeepsPathThenMessage) {
   nlohmann::ordered_json out = Problem{"doc/p[2]", "`x` isn't allowed in `p`"};
   EXPECT_EQ(out.dump(), R"({"path":"doc/p[2]","message":"`x` isn't allowed in `p`"})");
+  // A model written with a name that is not UTF-8 still gives text JSON can carry.
+  const auto dtd = parse("<!ELEMENT r (\xff)>");
+  ASSERT_TRUE(dtd);
+  const std::vector<Problem> problems = validate(*dtd, "<r/>");
+  ASSERT_EQ(problems.size(), 1u);
+  const nlohmann::ordered_json sanitized = problems[0];
+  EXPECT_EQ(sanitized.dump(),
+            "{\"path\":\"r\",\"message\":\"`r` contains nothing; the DTD asks for (\xef\xbf\xbd)\"}");
 }
 
 }  // namespace
