@@ -1,0 +1,100 @@
+#pragma once
+// The credits view's data and orderings: the built-in contributors and AI models, how a contributor
+// is named, the ten sort keys, the view's choices kept in the toolkit's temporary memory, and the
+// number forms the tables show. Nothing here is written to disk.
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vt::app_ui::credits {
+
+/// One built-in contributor.
+struct Contributor {
+  std::string handle;  ///< the user name on the code-hosting service
+  std::string first;   ///< first commit, an ISO 8601 UTC time stamp; may be empty
+  std::string last;    ///< last commit, the same form; may be empty
+  std::optional<std::string> display_name;
+  std::optional<std::string> full_name;
+  std::uint64_t merged_prs = 0;
+  std::uint64_t commits = 0;
+  std::uint64_t lines_added = 0;
+  std::uint64_t lines_deleted = 0;
+  std::uint64_t binary_added = 0;
+  std::uint64_t binary_removed = 0;
+
+  /// Lines added − lines deleted, exact.
+  [[nodiscard]] __int128 lines_delta() const { return static_cast<__int128>(lines_added) - lines_deleted; }
+  /// "@handle: … PRs, … commits, +… / −… lines (Δ …), +… / −… binary assets, first – last".
+  [[nodiscard]] std::string summary() const;
+};
+
+/// One built-in AI model credited with commits.
+struct Model {
+  std::string company, model, version;
+  std::uint64_t commits = 0;
+  std::uint64_t lines_added = 0;
+  std::uint64_t lines_removed = 0;
+};
+
+enum class NameMode : std::uint8_t { username = 0, display_name = 1, real_name = 2 };
+inline constexpr std::uint8_t k_name_modes = 3;
+/// "Username", "Display name", "Real name" (English; translated where drawn).
+[[nodiscard]] std::string_view label(NameMode mode) noexcept;
+/// The shown name: "@handle", or the display or full name with "@handle" when there is none.
+[[nodiscard]] std::string name(const Contributor& c, NameMode mode);
+
+enum class SortKey : std::uint8_t {
+  name = 0,
+  merged_prs,
+  commits,
+  lines_added,
+  lines_deleted,
+  line_delta,
+  binary_added,
+  binary_removed,
+  first_commit,
+  last_commit,
+};
+inline constexpr std::uint8_t k_sort_keys = 10;
+/// The long label (menus and hover texts) and the short one (column heads), in English.
+[[nodiscard]] std::string_view long_label(SortKey key) noexcept;
+[[nodiscard]] std::string_view short_label(SortKey key) noexcept;
+/// Ascending for the name and the two time stamps, descending for the counts.
+[[nodiscard]] bool default_ascending(SortKey key) noexcept;
+
+/// The view's choices, under "credits_view" in the toolkit's temporary memory. The default lists the
+/// contributors by user name, in the order they joined, as a grab bag.
+struct View {
+  bool ascending = true;
+  std::uint8_t layout = 0;  ///< 0 grab bag, 1 table
+  NameMode name_mode = NameMode::username;
+  SortKey key = SortKey::first_commit;
+  friend bool operator==(const View&, const View&) = default;
+};
+
+/// "1,234,567".
+[[nodiscard]] std::string group(std::uint64_t n);
+/// "+1,234" or "−1,234" (U+2212); magnitudes past 64 bits print as the largest 64-bit number.
+[[nodiscard]] std::string signed_text(__int128 d);
+/// "—" for an empty stamp; its first 10 bytes when byte 10 starts a character; else the whole text.
+[[nodiscard]] std::string day(std::string_view stamp);
+
+/// The ordering of two contributors by one key, before any reversal.
+[[nodiscard]] std::strong_ordering compare(const Contributor& a, const Contributor& b, NameMode mode,
+                                           SortKey key);
+/// The entries in display order: stable by `compare`, reversed when descending, remaining ties by
+/// name ascending (never reversed) and then by handle.
+[[nodiscard]] std::vector<const Contributor*> sorted(std::span<const Contributor> entries, NameMode mode,
+                                                     SortKey key, bool ascending);
+
+/// The share of all commits a model's row shows: commits × 100 / the denominator, no decimals. The
+/// denominator is the models' largest commit count (at least 1), raised to `total_commits`.
+[[nodiscard]] std::uint64_t share_percent(const Model& model, std::span<const Model> models,
+                                          std::uint64_t total_commits);
+
+}  // namespace vt::app_ui::credits
