@@ -11,6 +11,10 @@
 #include <string_view>
 #include <vector>
 
+namespace vt::ui {
+class Context;
+}
+
 namespace vt::app_ui::credits {
 
 /// One built-in contributor.
@@ -96,5 +100,22 @@ struct View {
 /// denominator is the models' largest commit count (at least 1), raised to `total_commits`.
 [[nodiscard]] std::uint64_t share_percent(const Model& model, std::span<const Model> models,
                                           std::uint64_t total_commits);
+
+// [SECTION] The view (credits_ui.cpp), drawn inside the About window's credits area.
+
+/// The address of a contributor's profile on the code-hosting service: the public repository's
+/// origin and the handle.
+[[nodiscard]] std::string profile_address(std::string_view handle);
+/// The control row: name modes, the sort key's combo box ("credits_sort"), the direction and the
+/// layout; changes `view`.
+void controls(ui::Context& ctx, std::string_view language, View& view);
+/// The striped table of sorted contributors ("credits_table"); a head click changes `view`, a name
+/// click adds its profile to `pending_urls`.
+void table(ui::Context& ctx, const std::vector<const Contributor*>& entries, std::string_view language,
+           View& view, std::vector<std::string>& pending_urls);
+/// The Contributors tab over the built-in list, its view kept under "credits_view".
+void contributors_ui(ui::Context& ctx, std::string_view language, std::vector<std::string>& pending_urls);
+/// The Models tab over the built-in list.
+void models_ui(ui::Context& ctx, std::string_view language);
 
 }  // namespace vt::app_ui::credits
