@@ -17,6 +17,7 @@
 #include "app-ui/modal_drag.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
+#include "base/translatable.h"
 #include "engine/links.h"
 #include "ui/memory.h"
 
@@ -24,12 +25,12 @@ namespace vt::app_ui::about {
 namespace {
 
 constexpr std::array<SuiteApp, 6> k_apps = {{
-    {"lumenwicks", "Lumenwicks", "image editing"},
-    {"splinewort", "Splinewort", "vector illustration"},
-    {"cinderlap", "Cinderlap", "video editing, color and sound"},
-    {"glowmarsh", "Glowmarsh", "photo library and raw development"},
-    {"leafvault", "Leafvault", "reading, organizing and protecting PDFs"},
-    {"shimmerloft", "Shimmerloft", "motion graphics and visual effects"},
+    {"lumenwicks", "Lumenwicks", TR_NOOP("image editing")},
+    {"splinewort", "Splinewort", TR_NOOP("vector illustration")},
+    {"cinderlap", "Cinderlap", TR_NOOP("video editing, color and sound")},
+    {"glowmarsh", "Glowmarsh", TR_NOOP("photo library and raw development")},
+    {"leafvault", "Leafvault", TR_NOOP("reading, organizing and protecting PDFs")},
+    {"shimmerloft", "Shimmerloft", TR_NOOP("motion graphics and visual effects")},
 }};
 
 constexpr std::string_view k_window_id = "about";
@@ -369,7 +370,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
       ctx.memory().temporary_or(k_layout_id, Layout{}).window = {{p.x, p.y}, {p.x + size.x, p.y + size.y}};
     }
     // 3. The tabs.
-    const std::string_view names[] = {"About", "Contributors", "Models"};
+    const std::string_view names[] = {TR_NOOP("About"), TR_NOOP("Contributors"), TR_NOOP("Models")};
     for (std::uint8_t t = 0; t < 3; ++t) {
       if (t) ImGui::SameLine();
       const std::string label = app.tr(names[t]);

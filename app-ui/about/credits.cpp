@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "base/translatable.h"
 namespace vt::app_ui::credits {
 namespace {
 
@@ -16,16 +17,16 @@ struct KeyLabels {
   std::string_view long_label, short_label;
 };
 constexpr std::array<KeyLabels, k_sort_keys> k_key_labels = {{
-    {"Name (A–Z)", "Name"},
-    {"Merged PRs", "PRs"},
-    {"Commits", "Commits"},
-    {"Lines added", "+LOC"},
-    {"Lines deleted", "−LOC"},
-    {"Line delta", "ΔLOC"},
-    {"Binary assets added", "+Bin"},
-    {"Binary assets removed", "−Bin"},
-    {"First commit", "First"},
-    {"Last commit", "Last"},
+    {TR_NOOP("Name (A–Z)"), TR_NOOP("Name")},
+    {TR_NOOP("Merged PRs"), TR_NOOP("PRs")},
+    {TR_NOOP("Commits"), TR_NOOP("Commits")},
+    {TR_NOOP("Lines added"), TR_NOOP("+LOC")},
+    {TR_NOOP("Lines deleted"), TR_NOOP("−LOC")},
+    {TR_NOOP("Line delta"), TR_NOOP("ΔLOC")},
+    {TR_NOOP("Binary assets added"), TR_NOOP("+Bin")},
+    {TR_NOOP("Binary assets removed"), TR_NOOP("−Bin")},
+    {TR_NOOP("First commit"), TR_NOOP("First")},
+    {TR_NOOP("Last commit"), TR_NOOP("Last")},
 }};
 
 /// The shown name as the name key compares it: leading "@" removed, ASCII letters lower-cased.
@@ -47,13 +48,13 @@ std::strong_ordering stamps(std::string_view a, std::string_view b) {
 std::string_view label(NameMode mode) noexcept {
   switch (mode) {
     case NameMode::username:
-      return "Username";
+      return TR_NOOP("Username");
     case NameMode::display_name:
-      return "Display name";
+      return TR_NOOP("Display name");
     case NameMode::real_name:
-      return "Real name";
+      return TR_NOOP("Real name");
   }
-  return "Username";
+  return TR_NOOP("Username");
 }
 
 std::string name(const Contributor& c, NameMode mode) {

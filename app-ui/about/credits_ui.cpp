@@ -1,6 +1,7 @@
 // The credits view's drawing: the control row, the grab bag, the table and the models' grid.
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <fmt/format.h>
 
@@ -8,6 +9,7 @@
 #include "app-ui/about/credits_data.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/theme/tokens.h"
+#include "base/translatable.h"
 #include "engine/links.h"
 #include "ui/memory.h"
 #include "ui/toolkit.h"
@@ -73,11 +75,13 @@ void controls(ui::Context&, std::string_view language, View& view) {
     ImGui::EndCombo();
   }
   ImGui::SameLine();
-  if (ImGui::Button(view.ascending ? "\u25b2" : "\u25bc")) view.ascending = !view.ascending;
+  // The direction as a drawn triangle: the interface fonts carry no arrow glyphs.
+  if (ImGui::ArrowButton("##credits_direction", view.ascending ? ImGuiDir_Up : ImGuiDir_Down))
+    view.ascending = !view.ascending;
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(language, "Reverse the order").c_str());
   ImGui::SameLine();
   ImGui::TextUnformatted("|");
-  const std::string_view layouts[] = {"Grab bag", "Table"};
+  const std::string_view layouts[] = {TR_NOOP("Grab bag"), TR_NOOP("Table")};
   for (std::uint8_t l = 0; l < 2; ++l) {
     ImGui::SameLine();
     const std::string text = tr(language, layouts[l]);
@@ -93,9 +97,18 @@ void table(ui::Context&, const std::vector<const Contributor*>& entries, std::st
   for (std::uint8_t k = 0; k < k_sort_keys; ++k) {
     ImGui::TableNextColumn();
     const auto key = static_cast<SortKey>(k);
-    std::string head(i18n::tr_context(language, short_label(key), "contributors"));
-    if (key == view.key) head += view.ascending ? " \u25b2" : " \u25bc";
-    if (ImGui::SmallButton(fmt::format("{}##head{}", head, k).c_str())) choose_key(view, key);
+    const std::string_view head = i18n::tr_context(language, short_label(key), "contributors");
+    // The current column's head ends in a triangle pointing up when ascending.
+    const bool current = key == view.key;
+    if (ImGui::SmallButton(fmt::format("{}{}##head{}", head, current ? "    " : "", k).c_str()))
+      choose_key(view, key);
+    if (current) {
+      const float size = ImGui::GetFontSize();
+      const ImVec2 max = ImGui::GetItemRectMax(), min = ImGui::GetItemRectMin();
+      ImGui::RenderArrow(ImGui::GetWindowDrawList(), {max.x - size - ImGui::GetStyle().FramePadding.x, min.y},
+                         ImGui::GetColorU32(ImGuiCol_Text), view.ascending ? ImGuiDir_Up : ImGuiDir_Down,
+                         0.7f);
+    }
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(language, long_label(key)).c_str());
   }
   // 2. The rows.
@@ -163,7 +176,8 @@ void models_ui(ui::Context& ctx, std::string_view language) {
   if (ImGui::BeginTable("credits_models", 6, ImGuiTableFlags_RowBg)) {
     const ui::Rgba8 strong = ui::to_straight(theme::Tokens::get(ctx).text_strong);
     for (const std::string_view head :
-         {"Company", "Model", "Version", "Commits", "% of all commits", "Lines +/\u2212"}) {
+         {TR_NOOP("Company"), TR_NOOP("Model"), TR_NOOP("Version"), TR_NOOP("Commits"),
+          TR_NOOP("% of all commits"), TR_NOOP("Lines +/\u2212")}) {
       ImGui::TableNextColumn();
       ImGui::TextColored({strong.r / 255.0f, strong.g / 255.0f, strong.b / 255.0f, strong.a / 255.0f}, "%s",
                          tr(language, head).c_str());
