@@ -7,6 +7,7 @@
 #include "app-ui/about/about.h"
 #include "app-ui/about/credits.h"
 #include "app-ui/app/app.h"
+#include "app-ui/icons/record.h"
 #include "app-ui/tests/app_kit.h"
 #include "engine/links.h"
 #include "ui/painter.h"
@@ -60,7 +61,24 @@ TEST(About, MarkSideAndPixels) {
     }
 }
 
+/// The colours of the dots a chat icon drawn in `colour` paints: the fills other than its own colour.
+std::vector<ui::Rgba8> dot_fills(ui::Premul colour) {
+  icons::Recording recording;
+  ui::Painter painter(recording, 1.0f, {{0, 0}, {100, 100}});
+  paint_chat_icon(painter, colour, {50, 50}, 40);
+  std::vector<ui::Rgba8> dots;
+  for (const icons::Op& op : recording.ops)
+    if (op.colour != ui::to_straight(colour)) dots.push_back(op.colour);
+  return dots;
+}
+
 TEST(About, ChatIconDotsStandApartFromTheIcon) {
+  // Drawn in white, two dots in the community blue; drawn in that blue, two white ones.
+  const std::vector<ui::Rgba8> on_white = dot_fills(k_white), on_blue = dot_fills(k_community);
+  ASSERT_FALSE(on_white.empty());
+  ASSERT_FALSE(on_blue.empty());
+  for (const ui::Rgba8 c : on_white) EXPECT_EQ(c, ui::to_straight(k_community));
+  for (const ui::Rgba8 c : on_blue) EXPECT_EQ(c, ui::to_straight(k_white));
   EXPECT_EQ(chat_dot_colour(k_white), k_community);
   EXPECT_EQ(chat_dot_colour(k_community), k_white);
   EXPECT_EQ(chat_dot_colour({0, 0, 0, 255}), k_white);
@@ -158,6 +176,11 @@ TEST(About, MarkTextureIsCachedBySide) {
   EXPECT_EQ(run.textures.count(), 1u);
   run.h.frame({}, [&] { paint_mark(run.h.tk, {{0, 0}, {2, 2}}, k_mark_colour); });
   EXPECT_EQ(run.textures.count(), 2u);
+  // A 2 × 2-point mark at one pixel per point is drawn from an 8-pixel texture.
+  std::vector<std::uint32_t> sides;
+  for (ui::TextureId id = 1; id <= 8; ++id)
+    if (const ui::Image* image = run.textures.image(id)) sides.push_back(image->width);
+  EXPECT_EQ(sides, (std::vector<std::uint32_t>{72, 8}));
 }
 
 }  // namespace
