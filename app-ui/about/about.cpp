@@ -14,6 +14,7 @@
 
 #include "app-ui/about/credits.h"
 #include "app-ui/app/app.h"
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/modal_drag.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
@@ -154,11 +155,14 @@ std::string about_tab(VellumtroveApp& app, ui::Context& ctx, const theme::Tokens
     while (site.ends_with('/')) site.remove_suffix(1);
     return std::string(site);
   }();
-  const std::pair<std::string, std::string_view> links[] = {{app.tr("Pellam Layout page"), "appPage"},
-                                                            {app.tr("GitHub"), "github"},
-                                                            {website, "website"},
-                                                            {app.tr("Report an issue"), "issues"}};
+  std::pair<std::string, std::string_view> links[] = {{app.tr("Pellam Layout page"), "appPage"},
+                                                      {app.tr("GitHub"), "github"},
+                                                      {website, "website"},
+                                                      {app.tr("Report an issue"), "issues"}};
   bool first = true;
+  // Right to left, the rows run from the right: their items in reverse order.
+  const bool rtl = i18n::is_rtl(app.state.language);
+  if (rtl) std::reverse(std::begin(links), std::end(links));
   for (const auto& [label, key] : links) {
     if (!first) ImGui::SameLine(0, 6);
     first = false;
@@ -182,7 +186,7 @@ std::string about_tab(VellumtroveApp& app, ui::Context& ctx, const theme::Tokens
   ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(10, 10, 10, 10));
   for (std::size_t i = 0; i < k_apps.size(); ++i) {
     if (i) ImGui::SameLine();
-    const SuiteApp& a = k_apps[i];
+    const SuiteApp& a = k_apps[rtl ? k_apps.size() - 1 - i : i];
     if (ImGui::Button(std::string(a.name).c_str())) app.state.pending_urls.push_back(app_address(a.key));
     record(ctx, "app." + std::string(a.key));
     if (ImGui::IsItemHovered())
@@ -371,8 +375,16 @@ void show(VellumtroveApp& app, ui::Area& area) {
     }
     // 3. The tabs.
     const std::string_view names[] = {TR_NOOP("About"), TR_NOOP("Contributors"), TR_NOOP("Models")};
-    for (std::uint8_t t = 0; t < 3; ++t) {
-      if (t) ImGui::SameLine();
+    const bool rtl = i18n::is_rtl(app.state.language);
+    if (rtl) {
+      // The strip ends at the right edge.
+      float row = 2 * ImGui::GetStyle().ItemSpacing.x;
+      for (const std::string_view name : names) row += ImGui::CalcTextSize(app.tr(name).c_str()).x;
+      ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(ImGui::GetContentRegionAvail().x - row, 0.0f));
+    }
+    for (std::uint8_t i = 0; i < 3; ++i) {
+      if (i) ImGui::SameLine();
+      const std::uint8_t t = rtl ? 2 - i : i;
       const std::string label = app.tr(names[t]);
       const ImVec2 size = ImGui::CalcTextSize(label.c_str());
       if (ImGui::Selectable(label.c_str(), t == tab, 0, size)) app.state.about_tab = t;

@@ -136,6 +136,24 @@ TEST(About, WidthFollowsTheTab) {
   EXPECT_EQ(run.layout().window.width(), 460.0f);
 }
 
+TEST(About, RightToLeftRowsRunFromTheRight) {
+  for (const std::string_view language : {"", "ar"}) {
+    SCOPED_TRACE(language);
+    AboutRun run;
+    run.f.app->state.language = std::string(language);
+    run.settle();
+    const Layout& l = run.layout();
+    const auto x = [&](std::string_view item) { return l.find(item).value_or(ui::Rect{}).min.x; };
+    const bool rtl = language == "ar";
+    EXPECT_EQ(x("tab.0") > x("tab.2"), rtl);
+    // The tab strip starts at the left edge, or ends at the right one.
+    EXPECT_EQ(x("tab.0") - l.window.min.x < 20, !rtl);
+    EXPECT_EQ(l.window.max.x - l.find("tab.0").value_or(ui::Rect{}).max.x < 20, rtl);
+    EXPECT_EQ(x("link.appPage") > x("link.issues"), rtl);
+    EXPECT_EQ(x("app.lumenwicks") > x("app.shimmerloft"), rtl);
+  }
+}
+
 TEST(About, LinkRunsItsCommandOnce) {
   AboutRun run;
   run.settle();

@@ -547,6 +547,16 @@ TEST(AboutWindow, OpensFromItsCommandAtEveryWindowSizeAndEscapeClosesIt) {
     p.command("help.about", Json{{"open", false}});
     about_is(false);
   }
+  // In Arabic, laid out from the right, the window shows the same mark and button.
+  p.command("app.language", Json{{"lang", "ar"}});
+  p.command("help.about", Json{{"tab", "About"}});
+  about_is(true);
+  const std::optional<images::codec::Image> arabic = shot();
+  ASSERT_TRUE(arabic);
+  EXPECT_GT(colour_pixels(*arabic, k_mark), 1200u);
+  EXPECT_GT(colour_pixels(*arabic, k_community), 6000u);
+  p.command("help.about", Json{{"open", false}});
+  about_is(false);
   // Escape closes the window, and the closed state is what the program saves.
   p.command("help.about");
   about_is(true);
