@@ -411,21 +411,21 @@ std::expected<std::pair<std::string, Model>, std::string> parse_element(std::str
   const std::size_t name_start = skip_space(body, 0);
   const std::size_t name_end = skip_word(body, name_start);
   std::string name(body.substr(name_start, name_end - name_start));
-  const std::string_view spec = trim(body.substr(name_end));
+  const std::string_view content = trim(body.substr(name_end));
   Model model;
-  if (spec == "ANY") {
+  if (content == "ANY") {
     model.kind = Model::Kind::any;
-  } else if (spec == "EMPTY") {
+  } else if (content == "EMPTY") {
     model.kind = Model::Kind::empty;
-  } else if (spec.find("#PCDATA") != std::string_view::npos) {
+  } else if (content.find("#PCDATA") != std::string_view::npos) {
     model.kind = Model::Kind::mixed;
     std::string spaced;
-    for (std::size_t at = 0; at < spec.size();) {
-      if (spec.compare(at, 7, "#PCDATA") == 0) {
+    for (std::size_t at = 0; at < content.size();) {
+      if (content.compare(at, 7, "#PCDATA") == 0) {
         spaced += " #PCDATA ";
         at += 7;
       } else {
-        spaced += spec[at++];
+        spaced += content[at++];
       }
     }
     for (const std::string_view tok : tokens(spaced)) {
@@ -433,7 +433,7 @@ std::expected<std::pair<std::string, Model>, std::string> parse_element(std::str
         model.names.emplace_back(tok);
     }
   } else {
-    const std::vector<std::string_view> toks = tokens(spec);
+    const std::vector<std::string_view> toks = tokens(content);
     std::size_t at = 0;
     auto cp = particle(toks, at, 0);
     if (!cp) return std::unexpected(fmt::format("<!ELEMENT {}>: {}", name, cp.error()));
