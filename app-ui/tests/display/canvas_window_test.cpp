@@ -1,4 +1,6 @@
-// The program itself on Xvfb, driven over its control channel and by xdotool: the canvas shows the
+// The program itself on Xvfb, driven over its control channel and by xdotool: the About window opens
+// from "help.about" at several window sizes with its mark and community button on screen, Escape
+// closes it and the closed state is saved; the canvas shows the
 // sample's first page exactly as the page renderer draws it at the same zoom at window sizes of
 // every margin ending (every channel within 1, and the same comparison with the view shifted by
 // one pixel fails), the rulers show their ticks and numbers, Ctrl + wheel over the
@@ -489,6 +491,88 @@ TEST(CanvasWindow, MarkedTextFromTheInputMethodIsUnderlinedAtTheCaretAndItsCommi
   ASSERT_TRUE(now.is_object());
   EXPECT_EQ(now["preview"], "Hello仮名");
   EXPECT_EQ(now["length"], std::string("Hello仮名").size());
+}
+
+/// Pixels of the screenshot within `tolerance` of the colour in every channel, counted in the
+/// middle third of its width (where the centred About window lies).
+std::size_t colour_pixels(const images::codec::Image& shot, std::array<int, 3> colour, int tolerance = 6) {
+  std::size_t count = 0;
+  for (std::uint32_t y = 0; y < shot.height; ++y)
+    for (std::uint32_t x = shot.width / 3; x < shot.width * 2 / 3; ++x) {
+      const std::uint8_t* s = &shot.data[(std::size_t(y) * shot.width + x) * 4];
+      if (std::abs(s[0] - colour[0]) <= tolerance && std::abs(s[1] - colour[1]) <= tolerance &&
+          std::abs(s[2] - colour[2]) <= tolerance)
+        ++count;
+    }
+  return count;
+}
+
+TEST(AboutWindow, OpensFromItsCommandAtEveryWindowSizeAndEscapeClosesIt) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  const auto about_is = [&](bool open) {
+    return p.settled([&](const Json& i) { return i["ui"].is_object() && i["ui"].value("about", false) == open; });
+  };
+  const fs::path shot_path = p.tmp.path() / "about.png";
+  const auto shot = [&] {
+    // A few frames for the modal to find its measured, centred place.
+    std::this_thread::sleep_for(400ms);
+    p.result("ui.screenshot", Json{{"path", shot_path.string()}});
+    return read_png(shot_path);
+  };
+  constexpr std::array<int, 3> k_mark{0x4E, 0x7B, 0xFB}, k_community{0x58, 0x65, 0xF2};
+  // The window fits the smallest size whole (the program keeps at least 900 points of width): 460
+  // points wide and about 500 high.
+  constexpr WindowSize k_sizes[] = {{1280, 800}, {1024, 700}, {960, 660}};
+  for (const WindowSize size : k_sizes) {
+    SCOPED_TRACE(fmt::format("{}×{}", size.width, size.height));
+    p.result("ui.resize", Json{{"width", size.width}, {"height", size.height}});
+    p.settled([&](const Json& i) { return i["window"] == Json::array({double(size.width), double(size.height)}); });
+    p.command("help.about", Json{{"tab", "About"}});
+    ASSERT_EQ(about_is(true)["ui"]["about"], true);
+    const std::optional<images::codec::Image> about = shot();
+    ASSERT_TRUE(about);
+    ASSERT_EQ(about->width, std::uint32_t(size.width));
+    // The 72-point mark (about a third of its square in the mark's blue) and the community button
+    // (a 300 × 40 pill in its own) are on screen.
+    EXPECT_GT(colour_pixels(*about, k_mark), 1200u);
+    EXPECT_GT(colour_pixels(*about, k_community), 6000u);
+    // The Contributors tab shows neither, and its text says there is no data.
+    p.command("help.about", Json{{"tab", "Contributors"}});
+    const std::optional<images::codec::Image> credits = shot();
+    ASSERT_TRUE(credits);
+    EXPECT_LT(colour_pixels(*credits, k_mark), 50u);
+    EXPECT_LT(colour_pixels(*credits, k_community), 50u);
+    p.command("help.about", Json{{"open", false}});
+    about_is(false);
+  }
+  // In Arabic, laid out from the right, the window shows the same mark and button.
+  p.command("app.language", Json{{"lang", "ar"}});
+  p.command("help.about", Json{{"tab", "About"}});
+  about_is(true);
+  const std::optional<images::codec::Image> arabic = shot();
+  ASSERT_TRUE(arabic);
+  EXPECT_GT(colour_pixels(*arabic, k_mark), 1200u);
+  EXPECT_GT(colour_pixels(*arabic, k_community), 6000u);
+  p.command("help.about", Json{{"open", false}});
+  about_is(false);
+  // Escape closes the window, and the closed state is what the program saves.
+  p.command("help.about");
+  about_is(true);
+  run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.2; xdotool key --window {0} Escape", p.window));
+  EXPECT_EQ(about_is(false)["ui"]["about"], false);
+  p.client.reset();
+  p.process.signal(SIGTERM);
+  (void)p.process.wait_exit(std::chrono::seconds(30));
+  std::optional<fs::path> saved;
+  for (const auto& entry : fs::recursive_directory_iterator(p.tmp.path()))
+    if (entry.path().filename() == "ui.json") saved = entry.path();
+  ASSERT_TRUE(saved) << "no ui.json written";
+  std::ifstream in(*saved);
+  const Json ui = Json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_TRUE(ui.contains("about")) << ui.dump();
+  EXPECT_EQ(ui["about"], false);
 }
 
 }  // namespace

@@ -1,0 +1,203 @@
+// The credits view's drawing: the control row, the grab bag, the table and the models' grid.
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <fmt/format.h>
+
+#include "app-ui/about/credits.h"
+#include "app-ui/about/credits_data.h"
+#include "app-ui/i18n/i18n.h"
+#include "app-ui/theme/tokens.h"
+#include "base/translatable.h"
+#include "engine/links.h"
+#include "ui/memory.h"
+#include "ui/toolkit.h"
+
+namespace vt::app_ui::credits {
+namespace {
+
+std::string tr(std::string_view language, std::string_view english) {
+  return std::string(i18n::tr(language, english));
+}
+
+/// A shown name that opens its profile when clicked, with the summary as hover text.
+void name_link(const Contributor& c, NameMode mode, std::vector<std::string>& pending_urls) {
+  const std::string shown = name(c, mode);
+  ImGui::PushID(c.handle.c_str());
+  if (ImGui::SmallButton(shown.c_str())) pending_urls.push_back(profile_address(c.handle));
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", c.summary().c_str());
+  ImGui::PopID();
+}
+
+void choose_key(View& view, SortKey key) {
+  if (view.key == key) {
+    view.ascending = !view.ascending;
+  } else {
+    view.key = key;
+    view.ascending = default_ascending(key);
+  }
+}
+
+}  // namespace
+
+std::string profile_address(std::string_view handle) {
+  std::string_view repository = engine::links::get("github").value_or("");
+  const std::size_t scheme = repository.find("://");
+  const std::size_t path =
+      scheme == std::string_view::npos ? std::string_view::npos : repository.find('/', scheme + 3);
+  return fmt::format("{}/{}", repository.substr(0, path), handle);
+}
+
+void controls(ui::Context&, std::string_view language, View& view) {
+  ImGui::TextUnformatted(tr(language, "Show").c_str());
+  for (std::uint8_t m = 0; m < k_name_modes; ++m) {
+    ImGui::SameLine();
+    const std::string text = tr(language, label(static_cast<NameMode>(m)));
+    if (ImGui::Selectable(text.c_str(), view.name_mode == static_cast<NameMode>(m), 0,
+                          ImGui::CalcTextSize(text.c_str())))
+      view.name_mode = static_cast<NameMode>(m);
+  }
+  ImGui::SameLine();
+  ImGui::TextUnformatted("|");
+  ImGui::SameLine();
+  ImGui::TextUnformatted(tr(language, "Sort").c_str());
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(160);
+  if (ImGui::BeginCombo("##credits_sort", tr(language, long_label(view.key)).c_str())) {
+    for (std::uint8_t k = 0; k < k_sort_keys; ++k) {
+      const auto key = static_cast<SortKey>(k);
+      if (ImGui::Selectable(tr(language, long_label(key)).c_str(), key == view.key)) {
+        view.key = key;
+        view.ascending = default_ascending(key);
+      }
+    }
+    ImGui::EndCombo();
+  }
+  ImGui::SameLine();
+  // The direction as a drawn triangle: the interface fonts carry no arrow glyphs.
+  if (ImGui::ArrowButton("##credits_direction", view.ascending ? ImGuiDir_Up : ImGuiDir_Down))
+    view.ascending = !view.ascending;
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(language, "Reverse the order").c_str());
+  ImGui::SameLine();
+  ImGui::TextUnformatted("|");
+  const std::string_view layouts[] = {TR_NOOP("Grab bag"), TR_NOOP("Table")};
+  for (std::uint8_t l = 0; l < 2; ++l) {
+    ImGui::SameLine();
+    const std::string text = tr(language, layouts[l]);
+    if (ImGui::Selectable(text.c_str(), view.layout == l, 0, ImGui::CalcTextSize(text.c_str())))
+      view.layout = l;
+  }
+}
+
+void table(ui::Context&, const std::vector<const Contributor*>& entries, std::string_view language,
+           View& view, std::vector<std::string>& pending_urls) {
+  if (!ImGui::BeginTable("credits_table", k_sort_keys, ImGuiTableFlags_RowBg)) return;
+  // 1. The heads.
+  for (std::uint8_t k = 0; k < k_sort_keys; ++k) {
+    ImGui::TableNextColumn();
+    const auto key = static_cast<SortKey>(k);
+    const std::string_view head = i18n::tr_context(language, short_label(key), "contributors");
+    // The current column's head ends in a triangle pointing up when ascending.
+    const bool current = key == view.key;
+    if (ImGui::SmallButton(fmt::format("{}{}##head{}", head, current ? "    " : "", k).c_str()))
+      choose_key(view, key);
+    if (current) {
+      const float size = ImGui::GetFontSize();
+      const ImVec2 max = ImGui::GetItemRectMax(), min = ImGui::GetItemRectMin();
+      ImGui::RenderArrow(ImGui::GetWindowDrawList(), {max.x - size - ImGui::GetStyle().FramePadding.x, min.y},
+                         ImGui::GetColorU32(ImGuiCol_Text), view.ascending ? ImGuiDir_Up : ImGuiDir_Down,
+                         0.7f);
+    }
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(language, long_label(key)).c_str());
+  }
+  // 2. The rows.
+  for (const Contributor* c : entries) {
+    ImGui::TableNextColumn();
+    name_link(*c, view.name_mode, pending_urls);
+    const std::string cells[] = {group(c->merged_prs),
+                                 group(c->commits),
+                                 group(c->lines_added),
+                                 group(c->lines_deleted),
+                                 signed_text(c->lines_delta()),
+                                 group(c->binary_added),
+                                 group(c->binary_removed),
+                                 day(c->first),
+                                 day(c->last)};
+    for (const std::string& cell : cells) {
+      ImGui::TableNextColumn();
+      ImGui::TextUnformatted(cell.c_str());
+    }
+  }
+  ImGui::EndTable();
+}
+
+void contributors_ui(ui::Context& ctx, std::string_view language, std::vector<std::string>& pending_urls) {
+  // 1.
+  const ui::MemoryId id = ui::MemoryId::of("credits_view");
+  View view = ctx.memory().temporary_or(id, View{});
+  // 2., 3.
+  controls(ctx, language, view);
+  const std::span<const Contributor> all = contributors();
+  const std::vector<const Contributor*> entries = sorted(all, view.name_mode, view.key, view.ascending);
+  // 4.
+  std::string line = tr(language, "{contributors} contributors · {commits} commits");
+  for (const auto& [field, value] :
+       {std::pair<std::string_view, std::string>{"{contributors}", std::to_string(all.size())},
+        std::pair<std::string_view, std::string>{"{commits}", group(k_total_commits)}})
+    if (const std::size_t at = line.find(field); at != std::string::npos)
+      line.replace(at, field.size(), value);
+  ImGui::TextUnformatted(line.c_str());
+  ImGui::Separator();
+  // 5.
+  ImGui::BeginChild("credits_scroll");
+  if (entries.empty()) {
+    ImGui::TextWrapped("%s", tr(language, "No contributor data was built into this copy.").c_str());
+  } else if (view.layout == 1) {
+    table(ctx, entries, language, view, pending_urls);
+  } else {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i) {
+        ImGui::SameLine();
+        ImGui::TextUnformatted("\u00b7");
+        ImGui::SameLine();
+      }
+      name_link(*entries[i], view.name_mode, pending_urls);
+    }
+  }
+  ImGui::EndChild();
+  // 6.
+  ctx.memory().set_temporary(id, view);
+}
+
+void models_ui(ui::Context& ctx, std::string_view language) {
+  const std::span<const Model> all = models();
+  ImGui::BeginChild("credits_models_scroll");
+  if (ImGui::BeginTable("credits_models", 6, ImGuiTableFlags_RowBg)) {
+    const ui::Rgba8 strong = ui::to_straight(theme::Tokens::get(ctx).text_strong);
+    for (const std::string_view head :
+         {TR_NOOP("Company"), TR_NOOP("Model"), TR_NOOP("Version"), TR_NOOP("Commits"),
+          TR_NOOP("% of all commits"), TR_NOOP("Lines +/\u2212")}) {
+      ImGui::TableNextColumn();
+      ImGui::TextColored({strong.r / 255.0f, strong.g / 255.0f, strong.b / 255.0f, strong.a / 255.0f}, "%s",
+                         tr(language, head).c_str());
+    }
+    for (const Model& m : all) {
+      const std::string cells[] = {
+          m.company,
+          m.model,
+          m.version,
+          group(m.commits),
+          fmt::format("{}%", share_percent(m, all, k_total_commits)),
+          fmt::format("+{} / \u2212{}", group(m.lines_added), group(m.lines_removed))};
+      for (const std::string& cell : cells) {
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(cell.c_str());
+      }
+    }
+    ImGui::EndTable();
+  }
+  ImGui::EndChild();
+}
+
+}  // namespace vt::app_ui::credits
