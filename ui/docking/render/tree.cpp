@@ -321,7 +321,8 @@ void Renderer::group(Area& ui, std::span<const PanelId> panels, std::size_t acti
     const float w = head.width() / float(panels.size());
     for (std::size_t i = 0; i < panels.size(); ++i) {
       const Rect tab = mirrored({{head.min.x + w * float(i), head.min.y}, {head.min.x + w * float(i + 1), head.max.y}});
-      if (i == a) fill(tab, style->panel_fill);
+      // The active tab is marked along its bottom edge, so the strip keeps its fill throughout.
+      if (i == a) fill({{tab.min.x, tab.max.y - 2.0f}, tab.max}, style->accent);
       text_in(tab, content->label(panels[i], *style), i == a ? style->text_color : style->weak_text_color, false);
       (void)interact(ctx, dock_id(area, "tab", panels[i]), tab, Sense::hover());
     }
