@@ -26,23 +26,34 @@ template <class T>
 std::uint64_t id_mix(std::uint64_t h, T value) noexcept {
   return base::hash_mix(base::hash_mix(h, 0x6e756d00ULL), static_cast<std::uint64_t>(value));
 }
-/// A split path: its length, then its steps 64 to a word.
-inline std::uint64_t id_mix(std::uint64_t h, const std::vector<bool>& path) noexcept {
-  h = base::hash_mix(base::hash_mix(h, 0x7061746800ULL), path.size());
-  std::uint64_t word = 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i]) word |= std::uint64_t{1} << (i % 64);
-    if (i % 64 == 63 || i + 1 == path.size()) {
-      h = base::hash_mix(h, word);
-      word = 0;
-    }
+}  // namespace detail
+
+/// A split path folded step by step, so that a walk down a tree extends its path's hash in O(1)
+/// per step (`then`) and gets the same value as `of` the whole path.
+struct PathHash {
+  std::uint64_t value = 0x7061746800ULL;
+  [[nodiscard]] static PathHash of(const std::vector<bool>& path) noexcept {
+    PathHash h;
+    for (const bool step : path) h = h.then(step);
+    return h;
   }
-  return h;
+  [[nodiscard]] PathHash then(bool step) const noexcept { return {base::hash_mix(value, step ? 2 : 1)}; }
+  friend bool operator==(const PathHash&, const PathHash&) = default;
+};
+
+namespace detail {
+
+inline std::uint64_t id_mix(std::uint64_t h, PathHash path) noexcept {
+  return base::hash_mix(base::hash_mix(h, 0x7061746800ULL), path.value);
+}
+inline std::uint64_t id_mix(std::uint64_t h, const std::vector<bool>& path) noexcept {
+  return id_mix(h, PathHash::of(path));
 }
 
 }  // namespace detail
 
-/// The id of `owner`'s widget named by `text` and `values` (texts, integers, split paths); never 0.
+/// The id of `owner`'s widget named by `text` and `values` (texts, integers, split paths or their
+/// `PathHash`es, which give the same id); never 0.
 template <class... Values>
 [[nodiscard]] WidgetId dock_id(WidgetId owner, std::string_view text, const Values&... values) noexcept {
   std::uint64_t h = detail::id_mix(base::hash_mix(0x646f636bULL, owner), text);

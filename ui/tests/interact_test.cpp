@@ -200,6 +200,9 @@ TEST(DockId, DiffersByEveryPartAndIsStable) {
   EXPECT_EQ(ids.size(), 11u);
   EXPECT_EQ(dock_id(1, "tab", "a"), dock_id(1, "tab", std::string("a")));
   EXPECT_EQ(dock_key(1, "drag").value, dock_id(1, "drag"));
+  EXPECT_EQ(dock_id(1, "split", PathHash::of(p3)), dock_id(1, "split", p3));
+  EXPECT_EQ(PathHash::of(p1).then(false), PathHash::of(p3)) << "a walk extends the hash a step at a time";
+  EXPECT_NE(PathHash::of({}), PathHash::of({false}));
   // A path past one word still tells its steps apart.
   std::vector<bool> long1(70, false), long2(70, false);
   long2[69] = true;

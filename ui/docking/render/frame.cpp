@@ -174,7 +174,7 @@ const EdgeArea* Renderer::edge_area(Zone zone) const {
   return nullptr;
 }
 
-SplitPath Renderer::original_path(const SplitPath& shown_path) const {
+const SplitPath& Renderer::original_path(const SplitPath& shown_path) const {
   const PathMap* map = nullptr;
   if (window) {
     for (const auto& [panel, m] : frame.window_paths)

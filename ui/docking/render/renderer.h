@@ -5,11 +5,13 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ui/docking/edits.h"
 #include "ui/docking/render/sizing.h"
 #include "ui/docking/surface.h"
+#include "ui/ids.h"
 
 namespace vt::ui::docking::render {
 
@@ -26,6 +28,8 @@ struct Cross {
 
 struct DrawnDivider {
   SplitPath path;
+  /// Of the split's path in the host's layout, which names its widgets.
+  PathHash host;
   Rect rect;
   /// True for a vertical split (panes above each other).
   bool vertical = false;
@@ -95,6 +99,13 @@ struct Renderer {
   /// The root of the tree being drawn and its rectangle: split paths start there.
   const Node* tree_root = nullptr;
   Rect tree_rect;
+  std::unordered_set<WidgetId> interaction_set;
+  /// The stored owned-interactions list's ids, made at the first registration of the frame.
+  std::optional<std::unordered_set<WidgetId>> owned_set;
+  /// The nodes being drawn from the tree's root down, with their rectangles.
+  std::vector<std::pair<const Node*, Rect>> chain;
+  /// The hash of each of their paths, extended a step at a time.
+  std::vector<PathHash> path_hashes;
   /// Remembers node limits for the frame.
   std::optional<Sizer> sizer;
 
@@ -105,7 +116,8 @@ struct Renderer {
   void register_interaction(Context& ctx, WidgetId id);
   void note_edge(const SplitPath& path, Rect rect);
   [[nodiscard]] const EdgeArea* edge_area(Zone zone) const;
-  [[nodiscard]] SplitPath original_path(const SplitPath& shown_path) const;
+  /// The path itself when the host's layout is shown (no copy: every divider asks).
+  [[nodiscard]] const SplitPath& original_path(const SplitPath& shown_path) const;
   /// `rect` mirrored about the centre of the area when the style is right-to-left.
   [[nodiscard]] Rect mirrored(Rect rect) const;
   [[nodiscard]] Sizer& sizes();
@@ -116,6 +128,10 @@ struct Renderer {
   void group(Area& ui, std::span<const PanelId> panels, std::size_t active, Rect rect);
   void dock(Area& ui, const Dock& d, Rect rect);
   void resize_actions(const Resize& r);
+  /// The dividers drawn inside a split that may cross its own, in drawing order.
+  [[nodiscard]] std::vector<std::size_t> crossing_candidates(const Split& s, bool vertical) const;
+  /// Each split's entry in `dividers`.
+  std::unordered_map<const Node*, std::size_t> divider_at;
 };
 
 }  // namespace vt::ui::docking::render

@@ -205,7 +205,8 @@ const Limits& Sizer::limits(const Node& node) {
   const auto it = limits_.find(&node);
   if (it != limits_.end()) return it->second;
   ++computed_;
-  return limits_.emplace(&node, node_limits(node, style_, content_)).first->second;
+  Limits l = node_limits(node, style_, content_, [this](const Node& child) { return limits(child); });
+  return limits_.emplace(&node, l).first->second;
 }
 
 std::optional<layout::SplitLayout> Sizer::split(SplitAxis axis, SplitSize size, const Node& first, const Node& second,
@@ -261,21 +262,30 @@ std::optional<std::vector<std::pair<const Node*, Rect>>> Sizer::chain(const Node
 }
 
 std::pair<float, float> Sizer::travel(const Node& node, Rect rect, SplitAxis axis, bool end) {
+  const std::size_t slot = (axis == SplitAxis::vertical ? 2 : 0) + (end ? 1 : 0);
+  Travel& memo = travel_[&node];
+  if (memo.rect != rect) memo = Travel{rect, {}};
+  if (memo.by_axis_and_edge[slot]) return *memo.by_axis_and_edge[slot];
+  std::pair<float, float> out;
   const Split* s = as_split(node);
   auto c = s ? children(node, rect) : std::nullopt;
   if (!c) {
     const Limits& l = limits(node);
     const float e = extent(rect, axis);
-    return {std::max(e - along(l.min, axis), 0.0f), std::max(along(l.max, axis) - e, 0.0f)};
+    out = {std::max(e - along(l.min, axis), 0.0f), std::max(along(l.max, axis) - e, 0.0f)};
+  } else if (is_dock(c->first) || is_dock(c->second)) {
+    out = is_dock(c->first) ? travel(*c->second, c->second_rect, axis, end)
+                            : travel(*c->first, c->first_rect, axis, end);
+  } else {
+    const auto a = travel(*c->first, c->first_rect, axis, end);
+    const auto b = travel(*c->second, c->second_rect, axis, end);
+    if (s->axis == axis) out = {a.first + b.first, end ? b.second : a.second};
+    else out = {std::min(a.first, b.first), std::min(a.second, b.second)};
   }
-  if (is_dock(c->first) || is_dock(c->second)) {
-    return is_dock(c->first) ? travel(*c->second, c->second_rect, axis, end)
-                             : travel(*c->first, c->first_rect, axis, end);
-  }
-  const auto a = travel(*c->first, c->first_rect, axis, end);
-  const auto b = travel(*c->second, c->second_rect, axis, end);
-  if (s->axis == axis) return {a.first + b.first, end ? b.second : a.second};
-  return {std::min(a.first, b.first), std::min(a.second, b.second)};
+  // The map may have grown meanwhile: look the entry up again.
+  Travel& again = travel_[&node];
+  if (again.rect == rect) again.by_axis_and_edge[slot] = out;
+  return out;
 }
 
 std::vector<Sizer::LineEntry> Sizer::line(const std::vector<std::pair<const Node*, Rect>>& ch, const SplitPath& path,
@@ -296,13 +306,18 @@ std::vector<Sizer::LineEntry> Sizer::line(const std::vector<std::pair<const Node
 std::pair<float, float> Sizer::range(const Node& root, Rect rect, const SplitPath& path) {
   auto ch = chain(root, rect, path);
   if (!ch) return {0.0f, 0.0f};
-  const Split* s = as_split(*ch->back().first);
-  auto c = s ? children(*ch->back().first, ch->back().second) : std::nullopt;
+  return range(*ch, path);
+}
+
+std::pair<float, float> Sizer::range(const std::vector<std::pair<const Node*, Rect>>& ch, const SplitPath& path) {
+  if (ch.size() != path.size() + 1) return {0.0f, 0.0f};
+  const Split* s = as_split(*ch.back().first);
+  auto c = s ? children(*ch.back().first, ch.back().second) : std::nullopt;
   if (!c) return {0.0f, 0.0f};
   const SplitAxis axis = s->axis;
   auto [s1, g1] = travel(*c->first, c->first_rect, axis, true);
   auto [s2, g2] = travel(*c->second, c->second_rect, axis, false);
-  for (const LineEntry& e : line(*ch, path, axis)) {
+  for (const LineEntry& e : line(ch, path, axis)) {
     if (e.in_second) s1 += travel(*e.first, e.first_rect, axis, true).first;
     else s2 += travel(*e.second, e.second_rect, axis, false).first;
   }
@@ -317,7 +332,7 @@ Resize Sizer::drag(const Node& root, Rect rect, const SplitPath& path, float x) 
   auto c = s ? children(*ch->back().first, ch->back().second) : std::nullopt;
   if (!c || c->available <= 0.0f) return out;
   const SplitAxis axis = s->axis;
-  const auto [lo, hi] = range(root, rect, path);
+  const auto [lo, hi] = range(*ch, path);
   if (!std::isfinite(x)) return out;
   const float d = std::clamp(x, lo, hi);
   if (d == 0.0f) return out;

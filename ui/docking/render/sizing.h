@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -61,6 +62,9 @@ void push_size(const SplitPath& path, SplitSize::Kind kind, float first, float t
 
 /// A tree's size limits (tree.cpp): the panels' limits combined through splits, groups and stacks.
 [[nodiscard]] Limits node_limits(const Node& node, const DockStyle& style, DockContent& content);
+/// The same with a split's children's limits asked of `child`, which may remember them.
+[[nodiscard]] Limits node_limits(const Node& node, const DockStyle& style, DockContent& content,
+                                 const std::function<Limits(const Node&)>& child);
 
 /// A column's width as drawn: an iconic column's strip width within the style's iconic range.
 [[nodiscard]] float column_width(const Column& column, const DockStyle& style);
@@ -70,8 +74,9 @@ void push_size(const SplitPath& path, SplitSize::Kind kind, float first, float t
 /// A dock's width as its split lays it out: its columns' widths, at most the rectangle's.
 [[nodiscard]] float dock_width(const Dock& dock, const DockStyle& style, float available);
 
-/// Resizing over one frame's layout. It remembers the limits of the nodes it met, so it lives no
-/// longer than the frame whose layout it read.
+/// Resizing over one frame's layout. It remembers the limits and the travel of the nodes it met
+/// (a node's travel with the rectangle it had), so it lives no longer than the frame whose layout
+/// it read, and each node's limits are computed once a frame.
 class Sizer {
  public:
   Sizer(const DockStyle& style, DockContent& content) : style_(style), content_(content) {}
@@ -93,6 +98,9 @@ class Sizer {
   /// (shrink, grow) of a node along `axis` with its end edge (`end`) or start edge moving.
   [[nodiscard]] std::pair<float, float> travel(const Node& node, Rect rect, SplitAxis axis, bool end);
   [[nodiscard]] std::pair<float, float> range(const Node& root, Rect rect, const SplitPath& path);
+  /// The same over a chain the caller laid out already (one entry per path step plus the root).
+  [[nodiscard]] std::pair<float, float> range(const std::vector<std::pair<const Node*, Rect>>& chain,
+                                              const SplitPath& path);
   [[nodiscard]] Resize drag(const Node& root, Rect rect, const SplitPath& path, float movement);
   void follow(const Node& node, Rect rect, SplitAxis axis, bool end, float change, SplitPath& path, Resize& out);
   /// Whether every split of `axis` whose divider lies on `target`'s edge can move a point each way.
@@ -116,7 +124,12 @@ class Sizer {
 
   const DockStyle& style_;
   DockContent& content_;
+  struct Travel {
+    Rect rect;
+    std::array<std::optional<std::pair<float, float>>, 4> by_axis_and_edge;
+  };
   std::unordered_map<const Node*, Limits> limits_;
+  std::unordered_map<const Node*, Travel> travel_;
   std::size_t computed_ = 0;
 };
 

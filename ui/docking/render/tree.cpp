@@ -50,6 +50,13 @@ bool headerless(std::span<const PanelId> panels, DockContent& content) {
 // [SECTION] Limits
 
 Limits node_limits(const Node& node, const DockStyle& style, DockContent& content) {
+  std::function<Limits(const Node&)> child;
+  child = [&](const Node& n) { return node_limits(n, style, content, child); };
+  return node_limits(node, style, content, child);
+}
+
+Limits node_limits(const Node& node, const DockStyle& style, DockContent& content,
+                   const std::function<Limits(const Node&)>& child) {
   Limits out;
   if (const auto* t = std::get_if<Tabs>(&node.kind)) {
     if (t->panels.empty()) {
@@ -72,7 +79,7 @@ Limits node_limits(const Node& node, const DockStyle& style, DockContent& conten
       out.max.height += style.header_height;
     }
   } else if (const auto* s = std::get_if<Split>(&node.kind)) {
-    const Limits a = node_limits(*s->first, style, content), b = node_limits(*s->second, style, content);
+    const Limits a = child(*s->first), b = child(*s->second);
     if (s->axis == SplitAxis::vertical) {
       out.min = {std::max(a.min.width, b.min.width), a.min.height + b.min.height + style.gap};
       out.max = {std::min(a.max.width, b.max.width), a.max.height + b.max.height + style.gap};
@@ -123,11 +130,12 @@ Permissions Renderer::permissions(std::string_view panel) const {
 }
 
 void Renderer::register_interaction(Context& ctx, WidgetId id) {
-  if (interactions.size() >= k_max_interactions) return;
-  if (std::find(interactions.begin(), interactions.end(), id) != interactions.end()) return;
+  if (interactions.size() >= k_max_interactions || !interaction_set.insert(id).second) return;
   interactions.push_back(id);
   auto& owned = ctx.memory().temporary_or(dock_key(area, keys::owned), std::vector<WidgetId>{});
-  if (std::find(owned.begin(), owned.end(), id) == owned.end()) owned.push_back(id);
+  // The stored list holds last frame's ids as well: they are looked up once a frame.
+  if (!owned_set) owned_set.emplace(owned.begin(), owned.end());
+  if (owned_set->insert(id).second) owned.push_back(id);
 }
 
 Rect Renderer::mirrored(Rect r) const {
@@ -140,6 +148,16 @@ Rect Renderer::mirrored(Rect r) const {
 
 void Renderer::node(Area& ui, const Node& n, Rect rect, SplitPath& path) {
   if (!usable_rect(rect)) return;
+  // The nodes from the tree's root down to this one, for the dividers' ranges.
+  chain.emplace_back(&n, rect);
+  path_hashes.push_back(path.empty() || path_hashes.empty() ? PathHash::of(path) : path_hashes.back().then(path.back()));
+  struct Pop {
+    Renderer& r;
+    ~Pop() {
+      r.chain.pop_back();
+      r.path_hashes.pop_back();
+    }
+  } pop{*this};
   if (!window) note_edge(path, rect);
   if (const auto* t = std::get_if<Tabs>(&n.kind)) {
     group(ui, t->panels, t->active, rect);
@@ -173,7 +191,6 @@ void Renderer::resize_actions(const Resize& r) {
 void Renderer::split(Area& ui, const Node& n, const Split& s, Rect rect, SplitPath& path) {
   auto c = sizes().children(n, rect);
   if (!c) return;
-  const std::size_t dividers_before = dividers.size();
   path.push_back(false);
   node(ui, *s.first, c->first_rect, path);
   path.back() = true;
@@ -182,9 +199,11 @@ void Renderer::split(Area& ui, const Node& n, const Split& s, Rect rect, SplitPa
 
   Context& ctx = ui.context;
   const bool vertical = s.axis == SplitAxis::vertical;
-  const SplitPath host = original_path(path);
+  const SplitPath& host_path = original_path(path);
+  // The hash made on the way down serves unless the shown path maps to another.
+  const PathHash host = &host_path == &path ? path_hashes.back() : PathHash::of(host_path);
   const WidgetId id = window ? dock_id(area, "window-split", window->first, host) : dock_id(area, "split", host);
-  const auto [lo, hi] = sizes().range(*tree_root, tree_rect, path);
+  const auto [lo, hi] = sizes().range(chain, path);
   layout::ResizeHandle handle;
   handle.rect = mirrored(c->divider);
   handle.label = style->texts.resize_panels;
@@ -204,10 +223,9 @@ void Renderer::split(Area& ui, const Node& n, const Split& s, Rect rect, SplitPa
   // Crossings with the dividers of this split's subtree that run across it.
   const float side = std::max(3.0f * style->gap, 12.0f);
   const Rect me = c->divider;
-  for (std::size_t i = dividers_before; i < dividers.size() && i < k_max_dividers; ++i) {
-    const DrawnDivider other = dividers[i];
+  for (const std::size_t i : crossing_candidates(s, vertical)) {
+    const DrawnDivider& other = dividers[i];
     if (other.vertical == vertical) continue;
-    if (other.path.size() <= path.size() || !std::equal(path.begin(), path.end(), other.path.begin())) continue;
     const Rect o{{other.rect.min.x - 1, other.rect.min.y - 1}, {other.rect.max.x + 1, other.rect.max.y + 1}};
     if (o.max.x < me.min.x || o.min.x > me.max.x || o.max.y < me.min.y || o.min.y > me.max.y) continue;
     const float cx = vertical ? (other.rect.min.x + other.rect.max.x) / 2 : (me.min.x + me.max.x) / 2;
@@ -217,9 +235,8 @@ void Renderer::split(Area& ui, const Node& n, const Split& s, Rect rect, SplitPa
                     {std::max(me.max.x, other.rect.max.x), std::max(me.max.y, other.rect.max.y)}};
     sq = {{std::max(sq.min.x, span.min.x), std::max(sq.min.y, span.min.y)},
           {std::min(sq.max.x, span.max.x), std::min(sq.max.y, span.max.y)}};
-    const SplitPath other_host = original_path(other.path);
-    const WidgetId xid = window ? dock_id(area, "window-intersection", window->first, host, other_host)
-                                : dock_id(area, "intersection", host, other_host);
+    const WidgetId xid = window ? dock_id(area, "window-intersection", window->first, host, other.host)
+                                : dock_id(area, "intersection", host, other.host);
     const Response r = interact(ctx, xid, mirrored(sq), Sense::drags());
     register_interaction(ctx, xid);
     if (r.hovered || r.dragged) ctx.set_cursor_icon(CursorIcon::move);
@@ -231,7 +248,34 @@ void Renderer::split(Area& ui, const Node& n, const Split& s, Rect rect, SplitPa
       resize_actions(sizes().drag(*tree_root, tree_rect, other.path, theirs));
     }
   }
-  if (dividers.size() < k_max_dividers) dividers.push_back({path, c->divider, vertical});
+  if (dividers.size() < k_max_dividers) {
+    divider_at.emplace(&n, dividers.size());
+    dividers.push_back({path, host, c->divider, vertical});
+  }
+}
+
+std::vector<std::size_t> Renderer::crossing_candidates(const Split& s, bool vertical) const {
+  // Only the splits whose rectangles reach this divider can cross it: down the first child along
+  // its far edge and down the second along its near edge. Panes in series pass the walk on to the
+  // child at that edge, panes side by side to both.
+  std::vector<std::size_t> out;
+  std::vector<std::pair<const Node*, bool>> todo{{s.first.get(), true}, {s.second.get(), false}};
+  while (!todo.empty()) {
+    const auto [n, far] = todo.back();
+    todo.pop_back();
+    const auto* x = std::get_if<Split>(&n->kind);
+    if (!x) continue;
+    const bool same = (x->axis == SplitAxis::vertical) == vertical;
+    if (const auto it = divider_at.find(n); it != divider_at.end() && !same) out.push_back(it->second);
+    if (same) {
+      todo.emplace_back(far ? x->second.get() : x->first.get(), far);
+    } else {
+      todo.emplace_back(x->first.get(), far);
+      todo.emplace_back(x->second.get(), far);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 void Renderer::stack(Area& ui, const Stack& s, Rect rect) {

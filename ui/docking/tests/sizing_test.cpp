@@ -153,6 +153,7 @@ TEST(Sizer, LimitsAreComputedOncePerNodeAFrame) {
   (void)s.range(n, wide(100000), deep);
   (void)s.drag(n, wide(100000), deep, 5.0f);
   EXPECT_EQ(s.limits_computed(), once) << "a second range asks for no limits again";
+  EXPECT_EQ(c.asked, 41) << "each panel's limits are asked once, however deep it sits";
 }
 
 TEST(Rows, TheWorkedExamples) {
