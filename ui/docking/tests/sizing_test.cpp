@@ -156,6 +156,25 @@ TEST(Sizer, LimitsAreComputedOncePerNodeAFrame) {
   EXPECT_EQ(c.asked, 41) << "each panel's limits are asked once, however deep it sits";
 }
 
+TEST(Sizer, FreesWhenTheDividersOnAnEdgeCanMoveAPointEachWay) {
+  const DockStyle style = plain_style();
+  struct Case {
+    float a_min;
+    bool frees;
+  };
+  // a | b at 604 wide: a is 300; a minimum of 299.5 leaves half a point, 299 a whole one.
+  for (const Case c : {Case{0, true}, Case{299, true}, Case{299.5f, false}, Case{300, false}}) {
+    Limited l;
+    l.limits_of = {{"a", min_width(c.a_min)}};
+    Sizer s(style, l);
+    const Node n = hsplit(tabs({"a"}), tabs({"b"}));
+    const Rect a_rect{{0, 0}, {300, 500}}, b_rect{{304, 0}, {604, 500}};
+    EXPECT_EQ(s.frees(n, wide(604), a_rect, SplitAxis::horizontal), c.frees) << c.a_min;
+    EXPECT_EQ(s.frees(n, wide(604), b_rect, SplitAxis::horizontal), c.frees) << c.a_min;
+    EXPECT_TRUE(s.frees(n, wide(604), a_rect, SplitAxis::vertical)) << "no split of that axis";
+  }
+}
+
 TEST(Rows, TheWorkedExamples) {
   const std::vector<RowItem> rows{{100, 50, 1e6f}, {100, 50, 1e6f}, {100, 50, 1e6f}};
   EXPECT_EQ(row_drag(rows, 0, 80), (std::vector<float>{180, 50, 70}));

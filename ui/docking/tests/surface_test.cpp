@@ -139,6 +139,44 @@ TEST(Surface, ADragLastsWhileTheHostAppliesOnlyItsActions) {
   EXPECT_FALSE(drag());
 }
 
+TEST(Surface, APassRunAgainGetsNoInputSoAGestureActsOnce) {
+  DockHarness d(k_two);
+  d.frame({move_to({400, 300})});
+  d.frame({press({400, 300})});
+  // The move's frame is laid out twice: the first pass asks to be thrown away.
+  std::vector<Action> every_pass;
+  int passes = 0;
+  d.h.frame({move_to({430, 300})}, [&] {
+    Area a{d.h.tk, d.rect};
+    const DockOutput out = d.area.show_content(a, d.layout, d.style, d.content);
+    every_pass.insert(every_pass.end(), out.actions.begin(), out.actions.end());
+    if (passes++ == 0) EXPECT_TRUE(d.h.tk.request_discard());
+  });
+  EXPECT_EQ(passes, 2);
+  ASSERT_EQ(every_pass.size(), 1u);
+  EXPECT_NEAR(resize_of(every_pass[0])->size.value, 428.0f / 796.0f, 1e-5);
+}
+
+TEST(Surface, BlockedInputCancelsADragOncePerBlocking) {
+  DockHarness d(k_two);
+  auto start = [&] {
+    d.frame({move_to({100, 100})}, [&] { EXPECT_TRUE(begin_drag(d.h.tk, 0xD0C, "a", {{0, 0}, {50, 20}})); });
+  };
+  auto drag = [&] { return d.h.tk.memory().temporary<Drag>(dock_key(0xD0C, keys::drag)) != nullptr; };
+  start();
+  d.area.input_blocked = true;
+  d.frame();
+  EXPECT_FALSE(drag()) << "blocking cancels the drag";
+  start();
+  d.frame();
+  EXPECT_TRUE(drag()) << "still blocked: not again";
+  d.area.input_blocked = false;
+  d.frame();
+  d.area.input_blocked = true;
+  d.frame();
+  EXPECT_FALSE(drag()) << "blocked anew";
+}
+
 TEST(Surface, RightToLeftMirrorsEveryRectangle) {
   DockHarness d(k_cross);
   const WidgetId a = dock_id(0xD0C, "tab", "a"), b = dock_id(0xD0C, "tab", "b");
