@@ -142,11 +142,11 @@ void cancel_drag(Context& ctx, WidgetId area) {
     const std::optional<WidgetId> resize = m.take<WidgetId>(dock_key(area, keys::pointer_resize));
     auto& cancel = m.temporary_or(dock_key(area, keys::cancel_native), std::vector<WidgetId>{});
     if (resize) {
-      m.remove(dock_key(*resize, keys::pointer_anchor));
+      m.remove(dock_key(area, keys::pointer_anchor, *resize));
       cancel.push_back(*resize);
     }
     for (const WidgetId id : owned) {
-      m.remove(dock_key(id, keys::pointer_anchor));
+      m.remove(dock_key(area, keys::pointer_anchor, id));
       cancel.push_back(id);
     }
     stop = dragged && ((resize && *resize == *dragged) || std::find(owned.begin(), owned.end(), *dragged) != owned.end());

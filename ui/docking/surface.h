@@ -324,7 +324,9 @@ void cancel_drag(Context& ctx, WidgetId area);
 /// A copy of the float space the last frame stored.
 [[nodiscard]] std::optional<FloatSpace> float_space(Context& ctx, WidgetId area);
 
-/// The memory texts of the surface's records.
+/// The memory texts of the surface's records, each combined with the dock area's id
+/// (`dock_key(area, text)`); the per-widget ones with the widget's id as well
+/// (`dock_key(area, pointer_anchor, widget)`).
 namespace keys {
 inline constexpr std::string_view input_blocked = "input-blocked";
 inline constexpr std::string_view blocked_focus = "blocked-focus";

@@ -157,6 +157,28 @@ TEST(Surface, APassRunAgainGetsNoInputSoAGestureActsOnce) {
   EXPECT_NEAR(resize_of(every_pass[0])->size.value, 428.0f / 796.0f, 1e-5);
 }
 
+TEST(Surface, CancellingLetsTheHeldDividerGoAndListsTheOwnedWidgets) {
+  DockHarness d(k_two);
+  const WidgetId divider = dock_id(0xD0C, "split", SplitPath{});
+  d.frame({move_to({400, 300})});
+  d.frame({press({400, 300})});
+  d.h.tk.memory().set_temporary(dock_key(0xD0C, keys::pointer_resize), divider);
+  d.h.tk.memory().set_temporary(dock_key(0xD0C, keys::pointer_anchor, divider), Vec2{1, 2});
+  d.frame({}, [&] {
+    EXPECT_EQ(dragged_widget(d.h.tk), divider);
+    cancel_drag(d.h.tk, 0xD0C);
+    EXPECT_FALSE(dragged_widget(d.h.tk));
+    Memory& m = d.h.tk.memory();
+    EXPECT_FALSE(m.temporary<WidgetId>(dock_key(0xD0C, keys::pointer_resize)));
+    EXPECT_FALSE(m.temporary<Vec2>(dock_key(0xD0C, keys::pointer_anchor, divider)));
+    const auto* cancel = m.temporary<std::vector<WidgetId>>(dock_key(0xD0C, keys::cancel_native));
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(std::count(cancel->begin(), cancel->end(), divider), 2) << "as the resize widget and as owned";
+  });
+  d.frame({move_to({440, 300})});
+  EXPECT_TRUE(d.last.actions.empty()) << "the divider no longer follows the pointer";
+}
+
 TEST(Surface, BlockedInputCancelsADragOncePerBlocking) {
   DockHarness d(k_two);
   auto start = [&] {
