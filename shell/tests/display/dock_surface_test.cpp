@@ -1,0 +1,194 @@
+// The docking surface in a real window on the private Xvfb, drawn through the GL renderer: over a
+// table of window sizes the title strips of the tab groups, dock groups and stack rows are where
+// the layout puts them and where the surface reports them, a layout with one split moved fails the
+// same check, and a divider dragged with injected pointer input moves the rows below it.
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <string>
+#include <vector>
+
+#include "gl_window.h"
+#include "ui/docking/json.h"
+#include "ui/docking/surface.h"
+#include "ui/ids.h"
+#include "ui/interact.h"
+#include "ui/scopes.h"
+
+namespace vt::shell {
+namespace {
+
+using namespace std::chrono_literals;
+using ui::docking::Action;
+using ui::docking::SplitPath;
+
+constexpr ui::WidgetId k_area = 0xD0C;
+constexpr ui::Premul k_strip{200, 60, 30, 255};
+constexpr ui::Premul k_panel{40, 40, 40, 255};
+
+/// The canvas between a dock of two groups and a column of a tab group over a stack of two rows.
+std::string layout_text(float right_ratio) {
+  return R"({"root": {"Split": {"axis": "Horizontal", "size": {"Ratio": 0.5},
+    "first": {"Dock": {"side": "Start", "columns": [{"groups": [{"panels": ["pages"], "active": 0},
+      {"panels": ["layers"], "active": 0}], "width": 220, "iconic": false}]}},
+    "second": {"Split": {"axis": "Horizontal", "size": {"FixedSecond": 260},
+      "first": {"Tabs": {"panels": ["canvas"], "active": 0}},
+      "second": {"Split": {"axis": "Vertical", "size": {"Ratio": )" +
+         std::to_string(right_ratio) + R"(},
+        "first": {"Tabs": {"panels": ["para", "char"], "active": 0}},
+        "second": {"Stack": {"entries": [{"panel": "color", "open": true}, {"panel": "swatches", "open": true}]}}}}}}}},
+    "floating": []})";
+}
+
+struct Content final : ui::docking::DockContent {
+  void body(std::string_view, ui::Area&) override {}
+  ui::docking::Permissions permissions(std::string_view p) override {
+    if (p == "canvas") return {false, false, false, false, true};
+    return {};
+  }
+};
+
+/// Where the strips are for a window of `w` × `h` points, worked out from the layout by hand: the
+/// dock 220 wide under a 14-point bar with two groups sharing the column, the right column 260
+/// wide, split in half (less the 4-point gap) above a stack whose two rows share what the headers
+/// leave.
+std::vector<std::pair<std::string, ui::Rect>> expected(float w, float h) {
+  const float group = (h - 14) / 2;
+  const float top = (h - 4) / 2;
+  const float stack_top = top + 4;
+  const float row = (h - stack_top - 52) / 2;
+  const float x = w - 260;
+  return {{"pages", {{0, 14}, {220, 40}}},
+          {"layers", {{0, 14 + group}, {220, 40 + group}}},
+          {"para", {{x, 0}, {x + 130, 26}}},
+          {"char", {{x + 130, 0}, {w, 26}}},
+          {"color", {{x, stack_top}, {w, stack_top + 26}}},
+          {"swatches", {{x, stack_top + 26 + row}, {w, stack_top + 52 + row}}}};
+}
+
+struct DockWindow : testing::GlWindow {
+  ui::Vec2 size;
+  ui::docking::Layout layout;
+  ui::docking::DockStyle style;
+  Content content;
+  ui::docking::DockArea area;
+  ui::docking::DockOutput last;
+
+  DockWindow(ui::Vec2 s, float ratio) : GlWindow("dock test", s, ui::Vec2{0, 0}), size(s) {
+    layout = ui::docking::read_layout(layout_text(ratio)).value();
+    style.strip_fill = k_strip;
+    style.panel_fill = k_panel;
+    style.accent = {0, 200, 0, 255};
+    style.text_color = style.weak_text_color = {255, 255, 255, 255};
+    area.area = k_area;
+    if (tk) tk->hold_moved_presses(true);
+  }
+
+  ui::Image frame(std::vector<ui::InputEvent> injected = {}) {
+    ui::RawInput input = window->gather(0ms);
+    input.events.insert(input.events.end(), injected.begin(), injected.end());
+    tk->begin_frame(std::move(input), window->record().facts());
+    tk->begin_pass(1.0f / 60.0f);
+    {
+      ImGui::SetNextWindowPos({0, 0});
+      ImGui::SetNextWindowSize({size.x, size.y});
+      ui::scope::StyleVar pad(ImGuiStyleVar_WindowPadding, ImVec2{0, 0});
+      ui::scope::Window wnd("main", nullptr,
+                            ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBackground);
+      if (wnd) {
+        ui::Area a{*tk, {{0, 0}, size}};
+        last = area.show_content(a, layout, style, content);
+      }
+    }
+    tk->end_pass();
+    renderer->draw(tk->draw_data(), {0, 0, 0, 255}, std::uint32_t(size.x), std::uint32_t(size.y));
+    gl->swap();
+    tk->end_frame();
+    return renderer->capture();
+  }
+};
+
+bool is(const ui::Image& img, float fx, float fy, ui::Premul c) {
+  const auto x = std::uint32_t(fx), y = std::uint32_t(fy);
+  if (x >= img.width || y >= img.height) return false;
+  const std::uint8_t* p = &img.rgba[(std::size_t(y) * img.width + x) * 4];
+  return std::abs(p[0] - c.r) <= 2 && std::abs(p[1] - c.g) <= 2 && std::abs(p[2] - c.b) <= 2;
+}
+
+/// The strips that are not drawn where they are expected: a strip pixel inside each near its
+/// right end, and the panel's fill just below it (the dock's second group and the stack rows have
+/// bodies under them).
+std::vector<std::string> misplaced(const ui::Image& img, const std::vector<std::pair<std::string, ui::Rect>>& want) {
+  std::vector<std::string> out;
+  for (const auto& [panel, r] : want) {
+    const bool strip = is(img, r.max.x - 2, r.min.y + 3, k_strip) && is(img, r.max.x - 2, r.max.y - 4, k_strip);
+    const bool body_below = is(img, r.max.x - 2, r.max.y + 4, k_panel);
+    if (!strip || !body_below) out.push_back(panel);
+  }
+  return out;
+}
+
+TEST(DockSurfaceWindow, TheStripsAreWhereTheLayoutAndTheSurfaceSayOverWindowSizes) {
+  for (const ui::Vec2 size : {ui::Vec2{800, 600}, ui::Vec2{1280, 800}, ui::Vec2{1000, 480}}) {
+    SCOPED_TRACE(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)));
+    DockWindow w(size, 0.5f);
+    ASSERT_TRUE(w.ok());
+    (void)w.frame();
+    const ui::Image shot = w.frame();
+    ASSERT_FALSE(w.last.error);
+    ASSERT_EQ(shot.width, std::uint32_t(size.x)) << "one pixel a point";
+    const auto want = expected(size.x, size.y);
+    EXPECT_EQ(misplaced(shot, want), std::vector<std::string>{});
+    for (const auto& [panel, r] : want) {
+      const auto got = ui::rects::previous(*w.tk, ui::dock_id(k_area, "tab", panel));
+      ASSERT_TRUE(got) << panel;
+      EXPECT_NEAR(got->min.x, r.min.x, 0.01) << panel;
+      EXPECT_NEAR(got->min.y, r.min.y, 0.01) << panel;
+      EXPECT_NEAR(got->max.x, r.max.x, 0.01) << panel;
+      EXPECT_NEAR(got->max.y, r.max.y, 0.01) << panel;
+    }
+    EXPECT_FALSE(ui::rects::previous(*w.tk, ui::dock_id(k_area, "tab", "canvas"))) << "the canvas has no strip";
+  }
+}
+
+TEST(DockSurfaceWindow, ALayoutWithOneSplitMovedFailsTheCheck) {
+  DockWindow w({800, 600}, 0.6f);
+  ASSERT_TRUE(w.ok());
+  (void)w.frame();
+  const ui::Image shot = w.frame();
+  EXPECT_EQ(misplaced(shot, expected(800, 600)), (std::vector<std::string>{"color", "swatches"}));
+}
+
+TEST(DockSurfaceWindow, ADividerDraggedWithInjectedInputMovesTheRowsBelowIt) {
+  DockWindow w({800, 600}, 0.5f);
+  ASSERT_TRUE(w.ok());
+  (void)w.frame();
+  // The right column's divider: 4 points high at y 298, from x 540 to 800.
+  const ui::Vec2 at{700, 300}, to{700, 340};
+  std::vector<Action> actions;
+  for (auto events : {std::vector<ui::InputEvent>{ui::event::PointerMoved{at}},
+                      std::vector<ui::InputEvent>{ui::event::PointerButton{at, 0, true, {}}},
+                      std::vector<ui::InputEvent>{ui::event::PointerMoved{to}},
+                      std::vector<ui::InputEvent>{ui::event::PointerButton{to, 0, false, {}}}}) {
+    (void)w.frame(std::move(events));
+    actions.insert(actions.end(), w.last.actions.begin(), w.last.actions.end());
+  }
+  ASSERT_EQ(actions.size(), 1u);
+  const auto* r = std::get_if<Action::ResizeSplit>(&actions[0].kind);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->path, (SplitPath{true, true}));
+  ASSERT_TRUE(w.layout.apply(actions[0]));
+  (void)w.frame();
+  const ui::Image shot = w.frame();
+  auto want = expected(800, 600);
+  // The tab group grew by 40; the stack's two rows share 40 points less, 20 each.
+  for (auto& [panel, rect] : want) {
+    if (panel == "color") rect.min.y += 40, rect.max.y += 40;
+    if (panel == "swatches") rect.min.y += 20, rect.max.y += 20;
+  }
+  EXPECT_EQ(misplaced(shot, want), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace vt::shell

@@ -1,0 +1,106 @@
+// One frame of the docking surface, headless through the desktop toolkit: an empty toolkit frame
+// beside the same frame with the surface idle on the typical layout, and idle frames of layouts of
+// 256 to 4,096 panels whose depth doubles with them up to 63 (a spine of splits each carrying a
+// balanced subtree), where a frame that recomputed limits or travel at every split would grow by
+// four times a doubling instead of two. The counter "limits" is the host's limits calls a frame.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+
+#include "ui/bench/docking_layouts.h"
+#include "ui/docking/surface.h"
+#include "ui/tests/harness.h"
+
+namespace vt::ui::docking {
+namespace {
+
+using testing::Harness;
+
+struct Bodies final : DockContent {
+  std::size_t asked = 0;
+  void body(std::string_view, Area&) override {}
+  Permissions permissions(std::string_view p) override {
+    if (p == k_canvas_panel) return {false, false, false, false, true};
+    return {};
+  }
+  Limits limits(std::string_view) override {
+    ++asked;
+    return {{40, 40}, {k_max_coordinate, k_max_coordinate}};
+  }
+};
+
+struct Names {
+  std::size_t next = 0;
+  PanelId take() { return "p" + std::to_string(next++); }
+};
+
+Node balanced(Names& names, std::size_t leaves, bool across) {
+  if (leaves <= 1) return tabs({names.take()});
+  const std::size_t half = leaves / 2;
+  Node a = balanced(names, half, !across);
+  Node b = balanced(names, leaves - half, !across);
+  return Node(Split(across ? SplitAxis::horizontal : SplitAxis::vertical, SplitSize::ratio(0.5f), std::move(a),
+                    std::move(b)));
+}
+
+/// `panels` panels: a spine of min(56, panels / 64) splits of alternating axes down their second
+/// children, each first child a balanced subtree of an equal share.
+Layout deep(std::size_t panels) {
+  Names names;
+  const std::size_t spine = std::clamp<std::size_t>(panels / 64, 1, 56);
+  const std::size_t share = panels / (spine + 1);
+  Node tail = balanced(names, panels - share * spine, true);
+  for (std::size_t i = 0; i < spine; ++i)
+    tail = Node(Split(i % 2 ? SplitAxis::horizontal : SplitAxis::vertical, SplitSize::ratio(0.3f),
+                      balanced(names, share, i % 2 == 0), std::move(tail)));
+  Layout l;
+  l.root = std::move(tail);
+  if (l.panels().size() != panels || !l.validate()) bench::fail("a deep layout is malformed");
+  return l;
+}
+
+constexpr Rect k_rect{{0, 0}, {800, 600}};
+
+void BM_EmptyToolkitFrame(benchmark::State& state) {
+  Harness h;
+  for (auto _ : state) h.frame({}, [] {});
+}
+BENCHMARK(BM_EmptyToolkitFrame);
+
+void run_idle(benchmark::State& state, const Layout& layout, Rect rect) {
+  Harness h;
+  Bodies content;
+  DockArea area;
+  area.area = 0xD0C;
+  const DockStyle style;
+  auto frame = [&] {
+    h.frame({}, [&] {
+      Area a{h.tk, rect};
+      DockOutput out = area.show_content(a, layout, style, content);
+      benchmark::DoNotOptimize(out);
+    });
+  };
+  frame();
+  content.asked = 0;
+  for (auto _ : state) frame();
+  state.counters["limits"] = double(content.asked) / double(std::max<std::int64_t>(state.iterations(), 1));
+  state.counters["panels"] = double(layout.panels().size());
+}
+
+void BM_IdleSurfaceFrameTypical(benchmark::State& state) { run_idle(state, bench::typical(), k_rect); }
+BENCHMARK(BM_IdleSurfaceFrameTypical);
+
+void BM_IdleSurfaceFrameDeep(benchmark::State& state) {
+  // Room enough that every pane of the largest layout gets its minimum.
+  run_idle(state, deep(std::size_t(state.range(0))), {{0, 0}, {200000, 200000}});
+}
+BENCHMARK(BM_IdleSurfaceFrameDeep)->RangeMultiplier(2)->Range(256, 4096)->Unit(benchmark::kMillisecond);
+// The same for a fixed 5 frames (and the one before them), to count instructions under callgrind
+// (--toggle-collect on the surface's frame), which a loaded machine's timings cannot resolve.
+BENCHMARK(BM_IdleSurfaceFrameDeep)->Name("BM_IdleSurfaceFrameDeepCounted")->RangeMultiplier(2)->Range(256, 4096)
+    ->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vt::ui::docking

@@ -1,0 +1,137 @@
+#pragma once
+// The drawing state of one frame of the docking surface: filled by `DockArea::show_content`, read
+// and extended by every drawing step, dropped when the frame's output went to the host.
+
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "ui/docking/edits.h"
+#include "ui/docking/render/sizing.h"
+#include "ui/docking/surface.h"
+#include "ui/ids.h"
+
+namespace vt::ui::docking::render {
+
+/// The per-frame bounds of the renderer's lists.
+inline constexpr std::size_t k_max_interactions = 32768;
+inline constexpr std::size_t k_max_dividers = 8192;
+inline constexpr std::size_t k_max_named_paths = 8192;
+
+/// The cross-window drag state, kept with every part off until the cross-window drags are built.
+struct Cross {
+  std::optional<PanelId> hovered_panel;
+  bool running = false;
+};
+
+struct DrawnDivider {
+  SplitPath path;
+  /// Of the split's path in the host's layout, which names its widgets.
+  PathHash host;
+  Rect rect;
+  /// True for a vertical split (panes above each other).
+  bool vertical = false;
+};
+
+/// One side of the main tree, where a dragged panel can be docked at the layout's very edge.
+struct EdgeArea {
+  SplitPath path;
+  std::vector<PanelId> panels;
+  std::optional<Rect> rect;
+  bool narrows = false;
+  [[nodiscard]] static EdgeArea of(const Layout& layout, Zone zone, const PanelTest& fixed);
+};
+
+/// A map from split paths in the shown tree to those of the host's tree.
+using PathMap = std::vector<std::pair<SplitPath, SplitPath>>;
+
+struct FrameState {
+  std::vector<PanelId> hidden;
+  /// Embedded floating windows drawn this frame, bottom to top (built with them).
+  std::vector<PanelId> window_hits;
+  /// Top, Bottom, Left, Right; absent while a panel is maximised.
+  std::optional<std::array<EdgeArea, 4>> edge_areas;
+  std::optional<PanelId> maximized;
+  std::vector<std::pair<PanelId, PathMap>> window_paths;
+  std::optional<PathMap> main_paths;
+};
+
+/// The shown layout (none when it is the host's own) and the frame state.
+struct View {
+  std::optional<Layout> owned;
+  FrameState state;
+};
+[[nodiscard]] View view(const Layout& layout, const std::optional<PanelId>& maximized,
+                        const std::optional<PanelFilter>& filter, DockContent& content, bool fixed_switch);
+/// The tree with the panels the filter hides removed, recording kept splits' paths.
+[[nodiscard]] std::optional<Node> prune(const Node& node, SplitPath& host, SplitPath& shown,
+                                        const std::function<bool(std::string_view)>& shows, PathMap& map);
+[[nodiscard]] SplitPath path_of(const Place& place);
+
+struct Renderer {
+  Cross cross;
+  std::vector<Rect> blocked;
+  std::vector<WidgetId> interactions;
+  DockOutput output;
+  FrameState frame;
+  bool auto_collapse = false;
+  FloatSpace float_space;
+  std::vector<DrawnDivider> dividers;
+  std::vector<Monitor> monitors;
+  std::optional<PanelId> raise;
+  /// The floating window whose tree is being drawn: its first panel and rectangle.
+  std::optional<std::pair<PanelId, Rect>> window;
+  WidgetId area = 0;
+  const DockStyle* style = nullptr;
+  DockContent* content = nullptr;
+  /// The layout as the host passed it in, and the one shown.
+  const Layout* layout = nullptr;
+  const Layout* shown = nullptr;
+  std::unordered_map<std::string_view, Place> places;
+  std::unordered_map<PanelId, std::size_t> content_sizes;
+  Rect area_rect;
+  Rect screen_rect;
+  bool locked = false;
+  bool input_blocked = false;
+  NativeChoice native_choice = NativeChoice::unset;
+  /// The root of the tree being drawn and its rectangle: split paths start there.
+  const Node* tree_root = nullptr;
+  Rect tree_rect;
+  std::unordered_set<WidgetId> interaction_set;
+  /// The stored owned-interactions list's ids, made at the first registration of the frame.
+  std::optional<std::unordered_set<WidgetId>> owned_set;
+  /// The nodes being drawn from the tree's root down, with their rectangles.
+  std::vector<std::pair<const Node*, Rect>> chain;
+  /// The hash of each of their paths, extended a step at a time.
+  std::vector<PathHash> path_hashes;
+  /// Remembers node limits for the frame.
+  std::optional<Sizer> sizer;
+
+  void node(Area& ui, const Node& node, Rect rect, SplitPath& path);
+  void contents(Area& ui, std::string_view panel, Rect body);
+  [[nodiscard]] std::optional<Place> place(std::string_view panel) const;
+  [[nodiscard]] Permissions permissions(std::string_view panel) const;
+  void register_interaction(Context& ctx, WidgetId id);
+  void note_edge(const SplitPath& path, Rect rect);
+  [[nodiscard]] const EdgeArea* edge_area(Zone zone) const;
+  /// The path itself when the host's layout is shown (no copy: every divider asks).
+  [[nodiscard]] const SplitPath& original_path(const SplitPath& shown_path) const;
+  /// `rect` mirrored about the centre of the area when the style is right-to-left.
+  [[nodiscard]] Rect mirrored(Rect rect) const;
+  [[nodiscard]] Sizer& sizes();
+
+ private:
+  void split(Area& ui, const Node& node, const Split& s, Rect rect, SplitPath& path);
+  void stack(Area& ui, const Stack& s, Rect rect);
+  void group(Area& ui, std::span<const PanelId> panels, std::size_t active, Rect rect);
+  void dock(Area& ui, const Dock& d, Rect rect);
+  void resize_actions(const Resize& r);
+  /// The dividers drawn inside a split that may cross its own, in drawing order.
+  [[nodiscard]] std::vector<std::size_t> crossing_candidates(const Split& s, bool vertical) const;
+  /// Each split's entry in `dividers`.
+  std::unordered_map<const Node*, std::size_t> divider_at;
+};
+
+}  // namespace vt::ui::docking::render

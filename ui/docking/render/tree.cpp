@@ -1,0 +1,433 @@
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/docking/render/renderer.h"
+#include "ui/ids.h"
+#include "ui/interact.h"
+#include "ui/layout/resize.h"
+#include "ui/memory.h"
+
+namespace vt::ui::docking::render {
+
+namespace {
+
+constexpr float k_max = k_max_coordinate;
+constexpr float k_toggle_width = 18.0f;
+
+ImU32 colour(Premul c) {
+  const Rgba8 s = to_straight(c);
+  return IM_COL32(s.r, s.g, s.b, s.a);
+}
+
+void fill(Rect r, Premul c) {
+  if (ImGuiWindow* w = ImGui::GetCurrentWindow()) w->DrawList->AddRectFilled({r.min.x, r.min.y}, {r.max.x, r.max.y}, colour(c));
+}
+
+void text_in(Rect r, std::string_view text, Premul c, bool centred) {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  if (!w) return;
+  const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+  const float x = centred ? (r.min.x + r.max.x - size.x) / 2 : r.min.x + 6.0f;
+  const float y = (r.min.y + r.max.y - size.y) / 2;
+  w->DrawList->PushClipRect({r.min.x, r.min.y}, {r.max.x, r.max.y}, true);
+  w->DrawList->AddText({x, y}, colour(c), text.data(), text.data() + text.size());
+  w->DrawList->PopClipRect();
+}
+
+Extent cap(Extent e) { return {std::min(e.width, k_max), std::min(e.height, k_max)}; }
+
+bool headerless(std::span<const PanelId> panels, DockContent& content) {
+  if (panels.size() != 1) return false;
+  const Permissions p = content.permissions(panels[0]);
+  return !p.movable && !p.closable && !p.tab_target;
+}
+
+}  // namespace
+
+// [SECTION] Limits
+
+Limits node_limits(const Node& node, const DockStyle& style, DockContent& content) {
+  std::function<Limits(const Node&)> child;
+  child = [&](const Node& n) { return node_limits(n, style, content, child); };
+  return node_limits(node, style, content, child);
+}
+
+Limits node_limits(const Node& node, const DockStyle& style, DockContent& content,
+                   const std::function<Limits(const Node&)>& child) {
+  Limits out;
+  if (const auto* t = std::get_if<Tabs>(&node.kind)) {
+    if (t->panels.empty()) {
+      out = {{0, 0}, {k_max, k_max}};
+    } else {
+      out.min = {0, style.min_body_height};
+      out.max = {0, 0};
+      for (const PanelId& p : t->panels) {
+        const Limits l = content.limits(p);
+        out.min.width = std::max(out.min.width, l.min.width);
+        out.min.height = std::max(out.min.height, l.min.height);
+        out.max.width = std::max(out.max.width, l.max.width);
+        out.max.height = std::max(out.max.height, l.max.height);
+      }
+      out.max.width = std::max(out.max.width, out.min.width);
+      out.max.height = std::max(out.max.height, out.min.height);
+    }
+    if (!headerless(t->panels, content)) {
+      out.min.height += style.header_height;
+      out.max.height += style.header_height;
+    }
+  } else if (const auto* s = std::get_if<Split>(&node.kind)) {
+    const Limits a = child(*s->first), b = child(*s->second);
+    if (s->axis == SplitAxis::vertical) {
+      out.min = {std::max(a.min.width, b.min.width), a.min.height + b.min.height + style.gap};
+      out.max = {std::min(a.max.width, b.max.width), a.max.height + b.max.height + style.gap};
+    } else {
+      out.min = {a.min.width + b.min.width + style.gap, std::max(a.min.height, b.min.height)};
+      out.max = {a.max.width + b.max.width + style.gap, std::min(a.max.height, b.max.height)};
+    }
+    out.max.width = std::max(out.max.width, out.min.width);
+    out.max.height = std::max(out.max.height, out.min.height);
+  } else if (const auto* st = std::get_if<Stack>(&node.kind)) {
+    if (st->entries.empty()) return {{0, 0}, {k_max, k_max}};
+    out.min = {style.min_body_height, 0};
+    out.max = {0, k_max};
+    for (const StackEntry& e : st->entries) {
+      const Limits l = content.limits(e.panel);
+      out.min.width = std::max(out.min.width, l.min.width);
+      out.max.width = std::max(out.max.width, l.max.width);
+      out.min.height += style.header_height + (e.open ? std::max(l.min.height, style.min_body_height) : 0.0f);
+    }
+    out.max.width = std::max(out.max.width, out.min.width);
+  } else if (const auto* d = std::get_if<Dock>(&node.kind)) {
+    float w = 0.0f;
+    for (const Column& c : d->columns) w += column_width(c, style);
+    out.min = {std::clamp(w, style.min_body_height, k_max), style.min_body_height};
+    out.max = {k_max, k_max};
+  }
+  out.min = cap(out.min);
+  out.max = cap(out.max);
+  return out;
+}
+
+// [SECTION] Questions every gesture asks
+
+Sizer& Renderer::sizes() {
+  if (!sizer) sizer.emplace(*style, *content);
+  return *sizer;
+}
+
+std::optional<Place> Renderer::place(std::string_view panel) const {
+  const auto it = places.find(panel);
+  if (it == places.end()) return std::nullopt;
+  return it->second;
+}
+
+Permissions Renderer::permissions(std::string_view panel) const {
+  const Permissions p = content->permissions(panel);
+  return locked ? p.locked() : p;
+}
+
+void Renderer::register_interaction(Context& ctx, WidgetId id) {
+  if (interactions.size() >= k_max_interactions || !interaction_set.insert(id).second) return;
+  interactions.push_back(id);
+  auto& owned = ctx.memory().temporary_or(dock_key(area, keys::owned), std::vector<WidgetId>{});
+  // The stored list holds last frame's ids as well: they are looked up once a frame.
+  if (!owned_set) owned_set.emplace(owned.begin(), owned.end());
+  if (owned_set->insert(id).second) owned.push_back(id);
+}
+
+Rect Renderer::mirrored(Rect r) const {
+  if (!style->right_to_left) return r;
+  const float c2 = area_rect.min.x + area_rect.max.x;
+  return {{c2 - r.max.x, r.min.y}, {c2 - r.min.x, r.max.y}};
+}
+
+// [SECTION] The walk
+
+void Renderer::node(Area& ui, const Node& n, Rect rect, SplitPath& path) {
+  if (!usable_rect(rect)) return;
+  // The nodes from the tree's root down to this one, for the dividers' ranges.
+  chain.emplace_back(&n, rect);
+  path_hashes.push_back(path.empty() || path_hashes.empty() ? PathHash::of(path) : path_hashes.back().then(path.back()));
+  struct Pop {
+    Renderer& r;
+    ~Pop() {
+      r.chain.pop_back();
+      r.path_hashes.pop_back();
+    }
+  } pop{*this};
+  if (!window) note_edge(path, rect);
+  if (const auto* t = std::get_if<Tabs>(&n.kind)) {
+    group(ui, t->panels, t->active, rect);
+  } else if (const auto* d = std::get_if<Dock>(&n.kind)) {
+    dock(ui, *d, rect);
+  } else if (const auto* s = std::get_if<Split>(&n.kind)) {
+    const bool dock_first = std::holds_alternative<Dock>(s->first->kind);
+    const bool dock_second = std::holds_alternative<Dock>(s->second->kind);
+    if (s->axis == SplitAxis::horizontal && (dock_first || dock_second)) {
+      auto c = sizes().children(n, rect);
+      if (!c) return;
+      dock(ui, std::get<Dock>((dock_first ? s->first : s->second)->kind), dock_first ? c->first_rect : c->second_rect);
+      path.push_back(dock_first);
+      node(ui, dock_first ? *s->second : *s->first, dock_first ? c->second_rect : c->first_rect, path);
+      path.pop_back();
+    } else {
+      split(ui, n, *s, rect, path);
+    }
+  } else if (const auto* st = std::get_if<Stack>(&n.kind)) {
+    stack(ui, *st, rect);
+  }
+}
+
+void Renderer::resize_actions(const Resize& r) {
+  for (const auto& [p, size] : r) {
+    if (window) output.actions.emplace_back(Action::ResizeWindowSplit{window->first, original_path(p), size});
+    else output.actions.emplace_back(Action::ResizeSplit{original_path(p), size});
+  }
+}
+
+void Renderer::split(Area& ui, const Node& n, const Split& s, Rect rect, SplitPath& path) {
+  auto c = sizes().children(n, rect);
+  if (!c) return;
+  path.push_back(false);
+  node(ui, *s.first, c->first_rect, path);
+  path.back() = true;
+  node(ui, *s.second, c->second_rect, path);
+  path.pop_back();
+
+  Context& ctx = ui.context;
+  const bool vertical = s.axis == SplitAxis::vertical;
+  const SplitPath& host_path = original_path(path);
+  // The hash made on the way down serves unless the shown path maps to another.
+  const PathHash host = &host_path == &path ? path_hashes.back() : PathHash::of(host_path);
+  const WidgetId id = window ? dock_id(area, "window-split", window->first, host) : dock_id(area, "split", host);
+  const auto [lo, hi] = sizes().range(chain, path);
+  layout::ResizeHandle handle;
+  handle.rect = mirrored(c->divider);
+  handle.label = style->texts.resize_panels;
+  handle.range = layout::ValueRange{0.0, lo, hi};
+  handle.id = id;
+  handle.hovered_fill = handle.dragged_fill = handle.focused_fill = style->accent;
+  handle.grab_margin = 3.0f;
+  handle.vertical = vertical;
+  handle.overlap = true;
+  handle.reversed = style->right_to_left && !vertical;
+  const auto shown_handle = handle.show(ctx);
+  register_interaction(ctx, id);
+  float moved = shown_handle.distance;
+  if (style->right_to_left && !vertical) moved = -moved;
+  if (moved != 0.0f) resize_actions(sizes().drag(*tree_root, tree_rect, path, moved));
+
+  // Crossings with the dividers of this split's subtree that run across it.
+  const float side = std::max(3.0f * style->gap, 12.0f);
+  const Rect me = c->divider;
+  for (const std::size_t i : crossing_candidates(s, vertical)) {
+    const DrawnDivider& other = dividers[i];
+    if (other.vertical == vertical) continue;
+    const Rect o{{other.rect.min.x - 1, other.rect.min.y - 1}, {other.rect.max.x + 1, other.rect.max.y + 1}};
+    if (o.max.x < me.min.x || o.min.x > me.max.x || o.max.y < me.min.y || o.min.y > me.max.y) continue;
+    const float cx = vertical ? (other.rect.min.x + other.rect.max.x) / 2 : (me.min.x + me.max.x) / 2;
+    const float cy = vertical ? (me.min.y + me.max.y) / 2 : (other.rect.min.y + other.rect.max.y) / 2;
+    Rect sq{{cx - side / 2, cy - side / 2}, {cx + side / 2, cy + side / 2}};
+    const Rect span{{std::min(me.min.x, other.rect.min.x), std::min(me.min.y, other.rect.min.y)},
+                    {std::max(me.max.x, other.rect.max.x), std::max(me.max.y, other.rect.max.y)}};
+    sq = {{std::max(sq.min.x, span.min.x), std::max(sq.min.y, span.min.y)},
+          {std::min(sq.max.x, span.max.x), std::min(sq.max.y, span.max.y)}};
+    const WidgetId xid = window ? dock_id(area, "window-intersection", window->first, host, other.host)
+                                : dock_id(area, "intersection", host, other.host);
+    const Response r = interact(ctx, xid, mirrored(sq), Sense::drags());
+    register_interaction(ctx, xid);
+    if (r.hovered || r.dragged) ctx.set_cursor_icon(CursorIcon::move);
+    if (r.dragged && (r.delta.x != 0.0f || r.delta.y != 0.0f)) {
+      const float dx = style->right_to_left ? -r.delta.x : r.delta.x;
+      const float mine = vertical ? r.delta.y : dx;
+      const float theirs = vertical ? dx : r.delta.y;
+      resize_actions(sizes().drag(*tree_root, tree_rect, path, mine));
+      resize_actions(sizes().drag(*tree_root, tree_rect, other.path, theirs));
+    }
+  }
+  if (dividers.size() < k_max_dividers) {
+    divider_at.emplace(&n, dividers.size());
+    dividers.push_back({path, host, c->divider, vertical});
+  }
+}
+
+std::vector<std::size_t> Renderer::crossing_candidates(const Split& s, bool vertical) const {
+  // Only the splits whose rectangles reach this divider can cross it: down the first child along
+  // its far edge and down the second along its near edge. Panes in series pass the walk on to the
+  // child at that edge, panes side by side to both.
+  std::vector<std::size_t> out;
+  std::vector<std::pair<const Node*, bool>> todo{{s.first.get(), true}, {s.second.get(), false}};
+  while (!todo.empty()) {
+    const auto [n, far] = todo.back();
+    todo.pop_back();
+    const auto* x = std::get_if<Split>(&n->kind);
+    if (!x) continue;
+    const bool same = (x->axis == SplitAxis::vertical) == vertical;
+    if (const auto it = divider_at.find(n); it != divider_at.end() && !same) out.push_back(it->second);
+    if (same) {
+      todo.emplace_back(far ? x->second.get() : x->first.get(), far);
+    } else {
+      todo.emplace_back(x->first.get(), far);
+      todo.emplace_back(x->second.get(), far);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void Renderer::stack(Area& ui, const Stack& s, Rect rect) {
+  Context& ctx = ui.context;
+  const std::size_t n = s.entries.size();
+  if (n == 0) return;
+  const float height = rect.height();
+  const float header = std::min(style->header_height, height / float(n));
+  const float spare = std::max(height - std::min(float(n) * style->header_height, height), 0.0f);
+  double W = 0.0;
+  auto weight = [&](const StackEntry& e) { return std::max(e.height.value_or(style->min_body_height), 1.0f); };
+  for (const StackEntry& e : s.entries)
+    if (e.open) W += weight(e);
+  struct Row {
+    const StackEntry* entry;
+    Rect body;
+  };
+  std::vector<Row> rows;
+  float y = rect.min.y;
+  for (const StackEntry& e : s.entries) {
+    const float body = e.open && W > 0 ? float(weight(e) * spare / W) : 0.0f;
+    Rect head{{rect.min.x, y}, {rect.max.x, std::min(y + header, rect.max.y)}};
+    y += header;
+    Rect b{{rect.min.x, y}, {rect.max.x, std::min(y + body, rect.max.y)}};
+    y += body;
+    // The header strip with the panel's label and the open toggle at its end.
+    const Rect mh = mirrored(head);
+    if (usable_rect(mh)) {
+      fill(mh, style->strip_fill);
+      text_in(mh, content->label(e.panel, *style), style->text_color, false);
+      (void)interact(ctx, dock_id(area, "tab", e.panel), mh, Sense::hover());
+    }
+    Rect toggle{{head.max.x - k_toggle_width, head.min.y}, head.max};
+    toggle = mirrored(toggle);
+    const WidgetId tid = dock_id(area, "collapse", e.panel);
+    const Response r = interact(ctx, tid, toggle, {true, false, true});
+    register_interaction(ctx, tid);
+    if (usable_rect(toggle)) text_in(toggle, e.open ? "\xE2\x88\x92" : "+", style->text_color, true);
+    if (r.clicked || r.activated) output.actions.emplace_back(Action::SetStackOpen{e.panel, !e.open});
+    if (e.open && usable_rect(b)) contents(ui, e.panel, b);
+    rows.push_back({&e, b});
+  }
+  // Row handles between open bodies.
+  const double scale = W > 0 ? spare / W : 0.0;
+  std::vector<RowItem> items;
+  std::vector<const Row*> open_rows;
+  for (const Row& r : rows) {
+    if (!r.entry->open || r.body.height() <= 0.0f) continue;
+    const Limits l = content->limits(r.entry->panel);
+    items.push_back({r.body.height(), std::max(l.min.height, 1.0f), std::max(l.max.height, l.min.height)});
+    open_rows.push_back(&r);
+  }
+  for (std::size_t i = 0; i + 1 < open_rows.size(); ++i) {
+    const Rect b = open_rows[i]->body;
+    const WidgetId hid = dock_id(area, "stack-resize", open_rows[i]->entry->panel);
+    const auto [lo, hi] = row_range(items, i);
+    layout::ResizeHandle h;
+    h.rect = mirrored({{b.min.x, b.max.y - 1}, {b.max.x, b.max.y + 1}});
+    h.label = style->texts.resize_panels;
+    h.range = layout::ValueRange{0.0, lo, hi};
+    h.id = hid;
+    h.hovered_fill = h.dragged_fill = h.focused_fill = style->accent;
+    h.vertical = true;
+    h.overlap = true;
+    const auto shown_handle = h.show(ctx);
+    register_interaction(ctx, hid);
+    if (shown_handle.distance != 0.0f && scale > 0) {
+      const std::vector<float> sizes = row_drag(items, i, shown_handle.distance);
+      for (std::size_t k = 0; k < sizes.size(); ++k)
+        if (sizes[k] != items[k].size)
+          output.actions.emplace_back(Action::ResizeStack{
+              open_rows[k]->entry->panel, std::clamp(float(sizes[k] / scale), 1.0f, k_max)});
+    }
+  }
+}
+
+void Renderer::group(Area& ui, std::span<const PanelId> panels, std::size_t active, Rect rect) {
+  if (panels.empty()) return;
+  Context& ctx = ui.context;
+  const std::size_t a = std::min(active, panels.size() - 1);
+  Rect body = rect;
+  if (!headerless(panels, *content)) {
+    const Rect head{rect.min, {rect.max.x, std::min(rect.min.y + style->header_height, rect.max.y)}};
+    const Rect mh = mirrored(head);
+    fill(mh, style->strip_fill);
+    // The tab strip's titles; the tabs' own gestures come with the tab groups.
+    const float w = head.width() / float(panels.size());
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+      const Rect tab = mirrored({{head.min.x + w * float(i), head.min.y}, {head.min.x + w * float(i + 1), head.max.y}});
+      // The active tab is marked along its bottom edge, so the strip keeps its fill throughout.
+      if (i == a) fill({{tab.min.x, tab.max.y - 2.0f}, tab.max}, style->accent);
+      text_in(tab, content->label(panels[i], *style), i == a ? style->text_color : style->weak_text_color, false);
+      (void)interact(ctx, dock_id(area, "tab", panels[i]), tab, Sense::hover());
+    }
+    body.min.y = head.max.y;
+  }
+  contents(ui, panels[a], body);
+}
+
+void Renderer::dock(Area& ui, const Dock& d, Rect rect) {
+  const std::vector<float> widths = fit_widths(column_wants(d, *style), rect.width());
+  float x = rect.min.x;
+  for (std::size_t ci = 0; ci < d.columns.size(); ++ci) {
+    const Column& col = d.columns[ci];
+    const Rect cr{{x, rect.min.y}, {std::min(x + widths[ci], rect.max.x), rect.max.y}};
+    x += widths[ci];
+    if (!usable_rect(cr) || col.iconic) continue;
+    std::vector<GroupSize> gs;
+    for (const Group& g : col.groups) {
+      float min_h = style->min_body_height;
+      for (const PanelId& p : g.panels) min_h = std::max(min_h, content->limits(p).min.height);
+      gs.push_back({g.height, std::nullopt, min_h + style->header_height, g.minimized});
+    }
+    const Rect body{{cr.min.x, cr.min.y + style->column_bar_height}, cr.max};
+    const std::vector<Rect> rows = stacked(body, group_heights(gs, style->header_height, body.height()));
+    fill(mirrored({cr.min, {cr.max.x, body.min.y}}), style->strip_fill);
+    for (std::size_t gi = 0; gi < col.groups.size(); ++gi) {
+      const Rect gr{rows[gi].min, {rows[gi].max.x, std::min(rows[gi].max.y, body.max.y)}};
+      if (!usable_rect(gr)) continue;
+      if (col.groups[gi].minimized) {
+        group(ui, std::span(col.groups[gi].panels).first(0), 0, gr);
+        fill(mirrored(gr), style->strip_fill);
+        continue;
+      }
+      group(ui, col.groups[gi].panels, col.groups[gi].active, gr);
+    }
+  }
+}
+
+void Renderer::contents(Area& ui, std::string_view panel, Rect body) {
+  if (!usable_rect(body)) return;
+  Context& ctx = ui.context;
+  const Rect shown_rect = mirrored(body);
+  fill(shown_rect, style->panel_fill);
+  const std::optional<Rect> used = child_area(ctx, dock_id(area, "body", panel), shown_rect,
+                                              [&](Area& inner) { content->body(panel, inner); });
+  const float used_h = used ? used->height() : 0.0f;
+  const PanelId key(panel);
+  const auto it = content_sizes.find(key);
+  const std::size_t index = float_space.record_content(it != content_sizes.end(), it != content_sizes.end() ? it->second : 0,
+                                                       panel, used_h, body.height());
+  content_sizes[key] = index;
+  const ImGuiContext* g = ctx.imgui_context();
+  if (!g) return;
+  const Vec2 p{g->IO.MousePos.x, g->IO.MousePos.y};
+  if (!vt::ui::contains(shown_rect, p)) return;
+  const bool pressed = g->IO.MouseClicked[0] || g->IO.MouseClicked[1] || g->IO.MouseClicked[2];
+  if (pressed) {
+    output.focused = key;
+    ctx.memory().set_temporary(dock_key(area, "body-press", std::uint64_t{0}), p);
+  }
+  cross.hovered_panel = key;
+}
+
+}  // namespace vt::ui::docking::render

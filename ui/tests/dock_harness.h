@@ -1,0 +1,89 @@
+#pragma once
+// The docking surface run headless: a layout read from its stored JSON, a host content with
+// per-panel permissions, limits and body heights, one frame at a time with injected input, and the
+// frame's actions applied as the host applies them. Widgets are found by the rectangles they were
+// shown at.
+
+#include <imgui.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/docking/json.h"
+#include "ui/docking/surface.h"
+#include "ui/interact.h"
+#include "ui/tests/harness.h"
+
+namespace vt::ui::testing {
+
+struct FakeContent final : docking::DockContent {
+  std::map<std::string, docking::Permissions, std::less<>> permissions_of;
+  std::map<std::string, docking::Limits, std::less<>> limits_of;
+  std::map<std::string, float, std::less<>> body_heights;
+  /// The bodies drawn in the last frame, in order.
+  std::vector<std::string> drawn;
+
+  void body(std::string_view panel, Area&) override {
+    drawn.emplace_back(panel);
+    const auto it = body_heights.find(panel);
+    ImGui::Dummy({10.0f, it == body_heights.end() ? 10.0f : it->second});
+  }
+  docking::Permissions permissions(std::string_view panel) override {
+    const auto it = permissions_of.find(panel);
+    return it == permissions_of.end() ? docking::Permissions{} : it->second;
+  }
+  docking::Limits limits(std::string_view panel) override {
+    const auto it = limits_of.find(panel);
+    return it == limits_of.end() ? docking::Limits{} : it->second;
+  }
+};
+
+struct DockHarness {
+  Harness h;
+  docking::Layout layout;
+  docking::DockStyle style;
+  FakeContent content;
+  docking::DockArea area;
+  docking::DockOutput last;
+  Rect rect{{0, 0}, {800, 600}};
+
+  explicit DockHarness(std::string_view json) : layout(docking::read_layout(json).value()) {
+    area.area = 0xD0C;
+    h.tk.hold_moved_presses(true);
+    // The toolkit knows its windows from the second frame on.
+    frame();
+  }
+  /// One frame; `also` runs inside it after the surface.
+  template <class Also = void (*)()>
+  const docking::DockOutput& frame(std::vector<InputEvent> events = {}, Also also = [] {}) {
+    content.drawn.clear();
+    h.frame(std::move(events), [&] {
+      Area a{h.tk, rect};
+      last = area.show_content(a, layout, style, content);
+      also();
+    });
+    return last;
+  }
+  /// Applies the last frame's actions to the layout, as the host does.
+  void apply() {
+    for (const docking::Action& a : last.actions) (void)layout.apply(a);
+  }
+  /// Where a widget was shown in the last frame.
+  [[nodiscard]] std::optional<Rect> shown(WidgetId id) { return rects::previous(h.tk, id); }
+  /// Presses at `p`, moves by `by` and releases, a frame each after the pointer arrived; the
+  /// actions of every frame, in order.
+  std::vector<docking::Action> drag(Vec2 p, Vec2 by) {
+    std::vector<docking::Action> out;
+    const Vec2 q{p.x + by.x, p.y + by.y};
+    for (auto events : {std::vector<InputEvent>{move_to(p)}, std::vector<InputEvent>{press(p)},
+                        std::vector<InputEvent>{move_to(q)}, std::vector<InputEvent>{release(q)}}) {
+      frame(std::move(events));
+      out.insert(out.end(), last.actions.begin(), last.actions.end());
+    }
+    return out;
+  }
+};
+
+}  // namespace vt::ui::testing
