@@ -308,6 +308,12 @@ class Session {
                                                                      const base::json::Value& result,
                                                                      std::string inserted) const;
 
+  // [SECTION] Lists
+  /// Whether every paragraph the formatting targets cover already resolves to `list`; false with
+  /// no active document or no targets. The list buttons and their menu check marks read it
+  /// (cmd/lists/lists.cpp).
+  [[nodiscard]] bool selection_has_list(doc::ListType list) const;
+
   // [SECTION] Command scripts (cmd/scripts.cpp)
   /// `script::run` with `execute` as the command function: each step is one ordinary command call.
   std::expected<script::Results, script::Failure> run_script(std::span<const script::Step> steps);
