@@ -7,9 +7,13 @@
 #include <cstddef>
 #include <span>
 #include <utility>
+#include <vector>
 
+#include "base/json_fwd.h"
 #include "doc/rules_lists.h"
 #include "engine/cmd/text/format.h"
+#include "engine/command.h"
+#include "engine/engine_error.h"
 
 namespace vt::doc {
 struct Document;
@@ -17,6 +21,10 @@ struct ParaFormat;
 class Story;
 struct Styles;
 }  // namespace vt::doc
+
+namespace vt::engine {
+class Session;
+}
 
 namespace vt::engine::cmd::lists {
 
@@ -34,5 +42,11 @@ inline constexpr double k_hang = 18.0;
 /// One button press on one paragraph (`on`: switch `list` on, else off). A write equal to what the
 /// paragraph's style gives clears the override instead.
 void set_para_list(doc::ParaFormat& format, const doc::Styles& styles, bool on, doc::ListType list);
+
+/// "list.bullets" (`list` bullets) and "list.numbers": {"on"}.
+CmdResult apply_list(Session& session, const base::json::Value& params, doc::ListType list);
+
+/// The family's four declarations in registry order.
+[[nodiscard]] std::vector<CommandSpec> specs();
 
 }  // namespace vt::engine::cmd::lists

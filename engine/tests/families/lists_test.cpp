@@ -1,6 +1,7 @@
 #include "base/json.h"
 #include "engine/cmd/lists/lists.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "doc/document.h"
@@ -93,6 +94,129 @@ TEST(ParaSpan, StopsBeforeAReturnJustBeforeTheEnd) {
   EXPECT_EQ(para_span(t, {std::nullopt, id, 0, 3}), (std::pair<std::size_t, std::size_t>(0, 3)));
 }
 
+
+const doc::ParaAttrs& own(const StoryStage& stage, std::size_t p) { return stage.text().para_format(p).para; }
+
+CmdResult press(StoryStage& stage, std::string_view id, std::string params = "{}") {
+  return stage.session.execute(id, base::json::Value::parse(params));
+}
+
+// Pressing a button on a mixed span switches every paragraph on; pressing again, all of them off,
+// and the overrides are exactly as before: the hanging indent given went, listHang with it.
+TEST(ListButtons, OnThenOffRestoresTheOverrides) {
+  for (const std::string_view id : {"list.bullets", "list.numbers"}) {
+    const doc::ListType kind = id == "list.bullets" ? doc::ListType::bullets : doc::ListType::numbers;
+    StoryStage stage(k_text);
+    set_kinds(stage, {kind});
+    const std::vector<doc::ParaFormat> before = stage.text().para_formats();
+    stage.select(1, 9);  // paragraphs 0 to 2; the first has the kind already, the others not
+    EXPECT_EQ(*press(stage, id), base::json::Value::parse(R"({"on": true})")) << id;
+    for (std::size_t p = 0; p < 3; ++p) {
+      EXPECT_EQ(*own(stage, p).list_type(), kind) << id << " " << p;
+      EXPECT_EQ(*own(stage, p).left_indent(), 18.0);
+      EXPECT_EQ(*own(stage, p).first_line_indent(), -18.0);
+      EXPECT_TRUE(*own(stage, p).list_hang());
+    }
+    EXPECT_FALSE(own(stage, 3).list_type()) << "the fourth paragraph is not selected";
+    EXPECT_TRUE(stage.session.selection_has_list(kind));
+    EXPECT_EQ(*press(stage, id), base::json::Value::parse(R"({"on": false})")) << id;
+    // The first, which had the kind before, is left with no override: its style gives none.
+    EXPECT_EQ(own(stage, 0).count(), 0u);
+    for (std::size_t p = 1; p < 4; ++p) EXPECT_EQ(stage.text().para_format(p), before[p]) << id << " " << p;
+  }
+}
+
+TEST(ListButtons, IndentsAndStyles) {
+  using L = doc::ListType;
+  StoryStage stage(k_text);
+  stage.change([&](doc::Document& d) {
+    doc::ParagraphStyle hung;
+    hung.name = "Hung";
+    hung.para.set_left_indent(k_hang);
+    hung.para.set_first_line_indent(-k_hang);
+    doc::ParagraphStyle bulleted;
+    bulleted.name = "Bulleted";
+    bulleted.para.set_list_type(L::bullets);
+    d.styles_mut().paragraph.push_back(std::move(hung));
+    d.styles_mut().paragraph.push_back(std::move(bulleted));
+    doc::Story& s = *d.story_mut(stage.story);
+    s.format_paras(0, 0, [](doc::ParaFormat& f) { f.para.set_left_indent(10); });
+    s.format_paras(4, 4, [](doc::ParaFormat& f) { f.style = "Hung"; });
+    s.format_paras(8, 8, [](doc::ParaFormat& f) { f.style = "Bulleted"; });
+  });
+  stage.select(0, 18);
+  ASSERT_TRUE(press(stage, "list.bullets", R"({"on": true})"));
+  // An indent of its own is kept and no listHang given.
+  EXPECT_EQ(*own(stage, 0).left_indent(), 10.0);
+  EXPECT_FALSE(own(stage, 0).first_line_indent());
+  EXPECT_FALSE(own(stage, 0).list_hang());
+  // The style's hanging indent is left alone: only the kind is set.
+  EXPECT_EQ(own(stage, 1).keys(), std::vector<std::string_view>{"list_type"});
+  // The style gives bullets already: no kind of its own, only the hang its style does not give.
+  EXPECT_EQ(own(stage, 2).keys(), (std::vector<std::string_view>{"left_indent", "first_line_indent", "list_hang"}));
+  // Off writes "none" over the style's bullets; numbers stay numbers when bullets go off.
+  set_kinds(stage, {L::numbers});
+  ASSERT_TRUE(press(stage, "list.bullets", R"({"on": false})"));
+  EXPECT_EQ(*own(stage, 0).list_type(), L::numbers);
+  EXPECT_EQ(*own(stage, 2).list_type(), L::none);
+}
+
+// The user moved the indent after switching on: switching off keeps what the user set.
+TEST(ListButtons, AChangedIndentIsKeptWhenSwitchedOff) {
+  StoryStage stage(k_text);
+  stage.select(1, 1);
+  ASSERT_TRUE(press(stage, "list.bullets"));
+  stage.change([&](doc::Document& d) {
+    d.story_mut(stage.story)->format_paras(0, 0, [](doc::ParaFormat& f) { f.para.set_left_indent(24); });
+  });
+  ASSERT_TRUE(press(stage, "list.bullets"));
+  EXPECT_EQ(*own(stage, 0).left_indent(), 24.0);
+  EXPECT_EQ(*own(stage, 0).first_line_indent(), -k_hang);
+  EXPECT_FALSE(own(stage, 0).list_hang());
+  EXPECT_FALSE(own(stage, 0).list_type()) << "none is what the style gives";
+}
+
+TEST(ListButtons, Refusals) {
+  StoryStage stage(k_text);
+  stage.select(1, 1);
+  const std::uint64_t revision = stage.state().revision;
+  EXPECT_EQ(press(stage, "list.bullets", R"({"on": 1})").error().text(),
+            "invalid parameters for `list.bullets`: `on` must be true or false");
+  stage.state().selection = {};
+  EXPECT_EQ(press(stage, "list.numbers").error().text(),
+            "command `list.numbers` is not available right now: select text or a text frame");
+  EXPECT_EQ(stage.state().revision, revision);
+}
+
+TEST(ListDefinitions, DefineRenameAndDelete) {
+  StoryStage stage(k_text);
+  const struct {
+    const char* id;
+    const char* params;
+    const char* lists;
+  } steps[] = {
+      {"list.define", R"({"name": "A"})", R"([{"name": "A", "continueAcrossStories": true}])"},
+      {"list.define", R"({"name": "B", "continueAcrossStories": false})",
+       R"([{"name": "A", "continueAcrossStories": true}, {"name": "B", "continueAcrossStories": false}])"},
+      {"list.define", R"({"name": "A", "continueAcrossStories": "no", "rename": "C"})",
+       R"([{"name": "C", "continueAcrossStories": true}, {"name": "B", "continueAcrossStories": false}])"},
+      {"list.define", R"({"name": "missing", "rename": "B"})",
+       R"([{"name": "C", "continueAcrossStories": true}, {"name": "B", "continueAcrossStories": false},
+           {"name": "B", "continueAcrossStories": true}])"},
+      {"list.delete", R"({"name": "nothing"})",
+       R"([{"name": "C", "continueAcrossStories": true}, {"name": "B", "continueAcrossStories": false},
+           {"name": "B", "continueAcrossStories": true}])"},
+      {"list.delete", R"({"name": "B"})", R"([{"name": "C", "continueAcrossStories": true}])"},
+  };
+  for (const auto& s : steps) {
+    const CmdResult r = press(stage, s.id, s.params);
+    ASSERT_TRUE(r) << s.params;
+    EXPECT_EQ((*r)["lists"], base::json::Value::parse(s.lists)) << s.params;
+  }
+  ASSERT_EQ(stage.state().doc->settings.lists.size(), 1u);
+  for (const char* id : {"list.define", "list.delete"})
+    EXPECT_EQ(press(stage, id, R"({"name": 3})").error().text(), fmt::format("invalid parameters for `{}`: missing name", id));
+}
 
 }  // namespace
 }  // namespace vt::engine::cmd::lists
