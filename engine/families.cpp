@@ -56,7 +56,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"captions", not_landed},  // 16
     {"colorsettings", cmd::colorsettings::specs},  // 17
     {"color_theme", cmd::color_theme::specs},  // 18
-    {"changes", not_landed},  // 19
+    core_family::changes,  // 19
     {"conditions", not_landed},  // 20
     {"library", cmd::tool_rows::library},  // 21 (the conveyor rows its tools send)
     {"lists", cmd::lists::specs},  // 22
