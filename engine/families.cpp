@@ -53,7 +53,7 @@ constexpr std::array<Family, 63> k_families = {{
     core_family::flex,  // 13
     {"book", not_landed},  // 14
     {"buttons", not_landed},  // 15
-    {"captions", not_landed},  // 16
+    core_family::captions,  // 16
     {"colorsettings", cmd::colorsettings::specs},  // 17
     {"color_theme", cmd::color_theme::specs},  // 18
     core_family::changes,  // 19
