@@ -5,8 +5,8 @@
 //   refill check. The session has no composer, so the command and its after-edit work are timed.
 // - Resolving every change of a story of 2,500 to 20,000 changes (100 bytes of text each, a tenth
 //   of it marked, inserted and deleted in turn): `changes::resolve`, one pass over the pieces the
-//   cuts touch, beside deleting the ranges one by one from the highest, as the steps read. The
-//   story's copy is not timed.
+//   cuts touch, beside deleting the ranges one by one from the highest. The story's copy is not
+//   timed.
 
 #include "base/json.h"
 
@@ -83,7 +83,7 @@ void BM_TypeWithLiveCaptions(benchmark::State& state) {
 BENCHMARK(BM_TypeWithLiveCaptions)->Arg(0)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 // The refresh alone on the same document with one caption: over the kept frames, and over every
-// item as the steps read (a walk of all 10,000 items after each edit).
+// item (a walk of all 10,000 items after each edit).
 void BM_RefreshKeptFrames(benchmark::State& state) {
   Typing typing(1);
   const std::vector<doc::ItemId> frames(typing.session.live_caption_frames().begin(),
