@@ -5,6 +5,8 @@
 // them in the same relative order, which that library's tests check.
 
 #include "engine/cmd/anchors/anchors.h"
+#include "engine/cmd/captions/captions.h"
+#include "engine/cmd/changes/changes.h"
 #include "engine/cmd/document_query.h"
 #include "engine/cmd/edit/edit.h"
 #include "engine/cmd/endnotes/endnotes.h"
@@ -31,6 +33,8 @@ inline constexpr Family object{"object", cmd::object::specs};
 inline constexpr Family anchors{"anchors", cmd::anchors::specs};
 inline constexpr Family paths{"paths", cmd::paths::specs};
 inline constexpr Family flex{"flex", cmd::flex::specs};
+inline constexpr Family captions{"captions", cmd::captions::specs};
+inline constexpr Family changes{"changes", cmd::changes::specs};
 inline constexpr Family strokes{"strokes", cmd::strokes::specs};
 inline constexpr Family scripts{"scripts", cmd::scripts::specs};
 inline constexpr Family select{"select", cmd::select::specs};

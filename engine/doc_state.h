@@ -27,6 +27,7 @@ namespace vt::engine {
 namespace cmd::style {
 struct SampledImage;
 }
+struct LiveCaptions;  // engine/live_captions.h
 
 /// A new revision number (the first one handed out is 1).
 [[nodiscard]] std::uint64_t new_revision() noexcept;
@@ -118,6 +119,9 @@ struct DocState {
   std::shared_ptr<const FontScope> font_scope;
   /// The Eyedropper's last decoded image (cmd/style/color.h), freed with the state.
   std::shared_ptr<const cmd::style::SampledImage> sampled_image;
+  /// The live-caption frames of a value this state held, brought up to date from it when asked
+  /// (`Session::live_caption_frames`).
+  std::shared_ptr<const LiveCaptions> live_captions;
   std::uint64_t revision = 0;
   std::uint64_t saved_revision = 0;
   /// The layer new objects go to.

@@ -14,6 +14,7 @@
 #include "doc/pagination.h"
 #include "engine/cmd/readers.h"
 #include "engine/guard.h"
+#include "engine/live_captions.h"
 #include "engine/session.h"
 
 namespace vt::engine {
@@ -238,9 +239,13 @@ void Session::after_success(const CommandSpec& spec, std::string_view id, const 
   // 7.3
   if (prefs.smart_text_reflow) smart_reflow();
   // 7.4
-  if (DocState* state = active(); state && !state->interaction && has_live_caption(*state->doc)) {
-    doc::Document copy = *state->doc;
-    if (seams_.refresh_live_captions(copy)) install(*state, std::move(copy));
+  if (const DocState* seen = std::as_const(*this).active(); seen && !seen->interaction) {
+    const std::span<const doc::ItemId> frames = live_caption_frames();
+    if (!frames.empty()) {
+      DocState* state = active();
+      doc::Document copy = *state->doc;
+      if (seams_.refresh_live_captions(copy, frames)) install(*state, std::move(copy));
+    }
   }
   // 7.5 An unchanged value has no frames to refit.
   if (DocState* state = active()) {
@@ -251,29 +256,17 @@ void Session::after_success(const CommandSpec& spec, std::string_view id, const 
   }
 }
 
-bool Session::has_live_caption(const doc::Document& d) {
-  // Cheap after an edit: most spreads and items are the very objects searched last time, and
-  // typing leaves the list itself as it was.
-  if (caption_scan_ && caption_scan_->spreads.same_object(d.spreads))
-    return std::ranges::find(caption_scan_->holds, true) != caption_scan_->holds.end();
-  const doc::SpreadList* last = caption_scan_ ? &*caption_scan_->spreads : nullptr;
-  CaptionScan scan{d.spreads, std::vector<bool>(d.spreads->size(), false)};
-  for (std::size_t i = 0; i < d.spreads->size(); ++i) {
-    const auto& spread = (*d.spreads)[i];
-    const bool known = last != nullptr && i < last->size();
-    if (known && spread.same_object((*last)[i])) {
-      scan.holds[i] = caption_scan_->holds[i];
-      continue;
-    }
-    const doc::Spread* before = known && !caption_scan_->holds[i] ? &*(*last)[i] : nullptr;
-    const doc::ItemList* before_items = before != nullptr ? &before->items : nullptr;
-    scan.holds[i] = spread->items.any_changed(
-        before_items, [](const auto& a, const auto& b) { return a.same_object(b); },
-        [](std::size_t, const auto& item) { return item->live_caption.has_value(); });
-  }
-  const bool any = std::ranges::find(scan.holds, true) != scan.holds.end();
-  caption_scan_ = std::move(scan);
-  return any;
+std::span<const doc::ItemId> Session::live_caption_frames() {
+  const DocState* seen = std::as_const(*this).active();
+  if (!seen) return {};
+  const LiveCaptions* known = seen->live_captions.get();
+  if (known && known->spreads.same_object(seen->doc->spreads)) return known->frames;
+  // Changed from a value the state held (or never asked): only what differs is looked at. The
+  // state is touched only then, so the common case leaves a running command's rollback alone.
+  auto next = std::make_shared<const LiveCaptions>(find_live_captions(*seen->doc, known));
+  DocState* state = active();
+  state->live_captions = std::move(next);
+  return state->live_captions->frames;
 }
 
 void Session::record_undo_step(const CommandSpec& spec, const std::optional<BeforeCommand>& before, bool nested) {

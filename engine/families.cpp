@@ -14,6 +14,7 @@
 #include "engine/cmd/file_info/file_info.h"
 #include "engine/cmd/find/find.h"
 #include "engine/cmd/interchange/interchange.h"
+#include "engine/cmd/lists/lists.h"
 #include "engine/cmd/load_styles/load_styles.h"
 #include "engine/cmd/paste_svg/paste_svg.h"
 #include "engine/cmd/preflight/preflight.h"
@@ -52,13 +53,13 @@ constexpr std::array<Family, 63> k_families = {{
     core_family::flex,  // 13
     {"book", not_landed},  // 14
     {"buttons", not_landed},  // 15
-    {"captions", not_landed},  // 16
+    core_family::captions,  // 16
     {"colorsettings", cmd::colorsettings::specs},  // 17
     {"color_theme", cmd::color_theme::specs},  // 18
-    {"changes", not_landed},  // 19
+    core_family::changes,  // 19
     {"conditions", not_landed},  // 20
     {"library", cmd::tool_rows::library},  // 21 (the conveyor rows its tools send)
-    {"lists", not_landed},  // 22
+    {"lists", cmd::lists::specs},  // 22
     {"linked", not_landed},  // 23
     {"mathexpr", not_landed},  // 24
     {"media", not_landed},  // 25

@@ -1,5 +1,6 @@
 #include "engine/seams.h"
 
+#include "engine/cmd/captions/captions.h"
 #include "engine/cmd/guides/guides.h"
 #include "engine/session.h"
 #include "engine/tool.h"
@@ -35,7 +36,7 @@ Seams complete(Seams s) {
     s.frame_glyphs = [](const doc::Document&, doc::ItemId) -> FrameGlyphs {
       return std::unexpected(EngineError::message("text outlines are not built in"));
     };
-  if (!s.refresh_live_captions) s.refresh_live_captions = [](doc::Document&) { return false; };
+  if (!s.refresh_live_captions) s.refresh_live_captions = [](doc::Document&, std::span<const doc::ItemId>) { return false; };
   if (!s.autosize)
     s.autosize = [](const doc::Document&, const doc::Document*) -> std::optional<doc::Document> { return std::nullopt; };
   if (!s.keep_selection_valid) s.keep_selection_valid = cmd::guides::keep_selection_valid;
@@ -65,6 +66,12 @@ Seams complete(Seams s) {
 
 // Families of this folder set their seams here as they land; later libraries set theirs on the
 // session they are handed.
-Seams default_seams() { return complete(Seams{}); }
+Seams default_seams() {
+  Seams s;
+  s.refresh_live_captions = [](doc::Document& d, std::span<const doc::ItemId> frames) {
+    return cmd::captions::refresh_live(d, frames);
+  };
+  return complete(std::move(s));
+}
 
 }  // namespace vt::engine

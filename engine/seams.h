@@ -187,9 +187,10 @@ struct Seams {
   /// The drawn glyphs of a text frame, composed afresh with the default options. Compose library;
   /// default: fails with "text outlines are not built in".
   std::function<FrameGlyphs(const doc::Document&, doc::ItemId frame)> frame_glyphs;
-  /// Refills live captions from the graphics they caption; true when a story's text changed.
-  /// Captions family; default: nothing changes.
-  std::function<bool(doc::Document&)> refresh_live_captions;
+  /// Refills the live captions of the frames given (the document's live-caption frames) from the
+  /// items they caption; true when a story's text changed. Captions family; default: nothing
+  /// changes.
+  std::function<bool(doc::Document&, std::span<const doc::ItemId> frames)> refresh_live_captions;
   /// Refits the auto-sizing text frames that changed since `base` (null: another document or
   /// none); the refitted document when anything changed. Auto-size module; default: none.
   std::function<std::optional<doc::Document>(const doc::Document& current, const doc::Document* base)> autosize;

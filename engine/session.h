@@ -308,6 +308,17 @@ class Session {
                                                                      const base::json::Value& result,
                                                                      std::string inserted) const;
 
+  // [SECTION] Live captions and lists
+  /// The active document's live-caption frames (items carrying a live caption, group members
+  /// included, document spreads only), by ascending id; empty without a document. Kept with the
+  /// document state and brought up to date from the value it was last asked for, so the cost is
+  /// that of what changed since: nothing at all when the spreads are the very ones (typing).
+  [[nodiscard]] std::span<const doc::ItemId> live_caption_frames();
+  /// Whether every paragraph the formatting targets cover already resolves to `list`; false with
+  /// no active document or no targets. The list buttons and their menu check marks read it
+  /// (cmd/lists/lists.cpp).
+  [[nodiscard]] bool selection_has_list(doc::ListType list) const;
+
   // [SECTION] Command scripts (cmd/scripts.cpp)
   /// `script::run` with `execute` as the command function: each step is one ordinary command call.
   std::expected<script::Results, script::Failure> run_script(std::span<const script::Step> steps);
@@ -424,17 +435,6 @@ class Session {
   /// Puts the documents and the active index back as they were when `frame` began and ends it.
   /// Moves and swaps only: it must not fail while memory is short.
   void roll_back(Rollback& frame) noexcept;
-  /// A top-level item of a document spread shows a live caption; reuses `caption_scan_`.
-  [[nodiscard]] bool has_live_caption(const doc::Document& d);
-
-  /// The spread list last searched for live captions and, per spread, whether it held one. Held
-  /// here, the list and what it holds are never changed again: a spread still in it keeps its
-  /// answer, and a top-level item still at its place in a spread that held none holds none.
-  struct CaptionScan {
-    base::Shared<doc::SpreadList> spreads;
-    std::vector<bool> holds;
-  };
-  std::optional<CaptionScan> caption_scan_;
 
   /// A top-level edit whose after-command work waits (`defer_after_edit`): what that work reads.
   struct PendingEdit {

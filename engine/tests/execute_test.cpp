@@ -14,6 +14,7 @@
 #include "doc/item.h"
 #include "engine/cmd/readers.h"
 #include "engine/guard.h"
+#include "engine/live_captions.h"
 #include "engine/session.h"
 #include "engine/tests/engine_kit.h"
 
@@ -152,12 +153,12 @@ class ExecuteTest : public ::testing::Test {
 
 // [SECTION] Lookup, availability, composition
 
-// Live captions are searched for after every edit, reusing the last search only for the very
-// spreads and items it looked at: a caption gained anywhere, by any means, is found.
+// Live captions are kept track of per document after every edit, from what differs from the value
+// last looked at: a caption gained anywhere, by any means, is found.
 TEST_F(ExecuteTest, LiveCaptionsAreFoundOnWhicheverSpreadGainsOne) {
   int refreshed = 0;
   Seams seams = kit::recording_seams(calls_);
-  seams.refresh_live_captions = [&refreshed](doc::Document&) {
+  seams.refresh_live_captions = [&refreshed](doc::Document&, std::span<const doc::ItemId>) {
     ++refreshed;
     return false;
   };
@@ -206,13 +207,13 @@ TEST_F(ExecuteTest, LiveCaptionsAreFoundOnWhicheverSpreadGainsOne) {
   EXPECT_EQ(refreshed, 5);
 }
 
-// The kept search answers as a fresh walk of the active document's top-level items, whatever
-// happened to the document between commands: captions set and cleared in any chunk, items added
-// and removed, spreads added, removed and reordered, and earlier values coming back (undo).
+// The kept frames are those of a fresh walk of the active document, whatever happened to the
+// document between commands: captions set and cleared in any chunk, items added and removed,
+// spreads added, removed and reordered, and earlier values coming back (undo).
 RC_GTEST_PROP(ExecuteCaptions, TheKeptSearchAnswersAsAFreshWalk, ()) {
   int refreshed = 0;
   Seams seams = kit::recording_seams(std::make_shared<kit::Calls>());
-  seams.refresh_live_captions = [&refreshed](doc::Document&) {
+  seams.refresh_live_captions = [&refreshed](doc::Document&, std::span<const doc::ItemId>) {
     ++refreshed;
     return false;
   };
@@ -275,6 +276,8 @@ RC_GTEST_PROP(ExecuteCaptions, TheKeptSearchAnswersAsAFreshWalk, ()) {
     const int before = refreshed;
     RC_ASSERT(session.execute(*rc::gen::arbitrary<bool>() ? "e.edit" : "e.noop", Value::object()).has_value());
     RC_ASSERT((refreshed - before == 1) == fresh(*session.active()->doc));
+    const std::span<const doc::ItemId> kept_frames = session.live_caption_frames();
+    RC_ASSERT(std::vector(kept_frames.begin(), kept_frames.end()) == walk_live_captions(*session.active()->doc));
   }
 }
 
