@@ -114,6 +114,7 @@ std::expected<void, std::string> run_window(const HostCreator& create, const Hos
   base::log(base::LogLevel::info, k_log, (*gl)->describe());
   auto repaints = std::make_shared<ui::Repaints>(w.waker());
   auto toolkit = std::make_unique<ui::ImGuiToolkit>(repaints, w);
+  toolkit->hold_moved_presses(true);
   toolkit->imgui().make_current();
   auto renderer = gpu::GlRenderer::create(**gl);
   if (!renderer) return failed(Kind::gpu_layer, renderer.error());

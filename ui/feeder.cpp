@@ -82,10 +82,19 @@ bool Feeder::tap(ImGuiIO& io, std::string_view key) {
 
 bool Feeder::apply(ImGuiIO& io, const InputEvent& event) {
   if (const auto* e = std::get_if<event::PointerMoved>(&event)) {
+    moved_ = moved_ || io.MousePos.x != e->pos.x || io.MousePos.y != e->pos.y;
     io.MousePos = {e->pos.x, e->pos.y};
     return true;
   }
   if (const auto* e = std::get_if<event::PointerButton>(&event)) {
+    // A press where the pointer has just arrived waits a frame: the toolkit decides which of
+    // overlapping widgets is hovered from the frame before, so the press finds the right one.
+    if (hold_moved_ && e->pressed && e->button < 3 && !io.MouseDown[e->button] &&
+        (moved_ || io.MousePos.x != e->pos.x || io.MousePos.y != e->pos.y)) {
+      io.MousePos = {e->pos.x, e->pos.y};
+      moved_ = true;
+      return false;
+    }
     if (!set_mouse(io, e->button, e->pressed)) return false;
     io.MousePos = {e->pos.x, e->pos.y};
     modifiers_ = e->modifiers;
@@ -129,6 +138,7 @@ bool Feeder::apply(ImGuiIO& io, const InputEvent& event) {
     return true;
   }
   if (std::holds_alternative<event::PointerGone>(event)) {
+    moved_ = true;
     io.MousePos = {-FLT_MAX, -FLT_MAX};
     return true;
   }
@@ -141,6 +151,7 @@ void Feeder::feed(ImGuiIO& io, std::span<const InputEvent> events) {
   for (const std::size_t index : release_next_) set_key(io, index, false);
   release_next_.clear();
   force_ctrl_ = false;
+  moved_ = false;
   paste_.clear();
 
   std::vector<InputEvent> queue = std::move(carried_);

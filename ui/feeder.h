@@ -3,7 +3,10 @@
 // into the toolkit's input state before its frame starts. The toolkit reads buttons and keys as
 // states once a frame, so a button or key that changes twice within one frame would be lost: the
 // feeder stops at the second change and carries it and every later event into the next frame, in
-// order (a press and release in one frame is a click, its release a frame late).
+// order (a press and release in one frame is a click, its release a frame late). With
+// `hold_moved_presses` on (the desktop window's setting), a press where the pointer moved in the
+// same frame is held back the same way, so that the toolkit has seen the pointer over overlapping
+// widgets for a frame before the press reaches them (the one added last wins, interact.h).
 //
 // Copy, cut and paste events become the toolkit's own Ctrl+C, Ctrl+X and Ctrl+V (the key events
 // that produced them are skipped, so each happens once); the paste event's text is what the
@@ -33,6 +36,7 @@ class Feeder {
   /// Events held back for the next frame.
   [[nodiscard]] std::size_t pending() const noexcept { return carried_.size() + release_next_.size(); }
   [[nodiscard]] const std::string& paste_text() const noexcept { return paste_; }
+  void hold_moved_presses(bool on) noexcept { hold_moved_ = on; }
 
  private:
   bool apply(ImGuiIO& io, const InputEvent& event);
@@ -47,6 +51,9 @@ class Feeder {
   std::vector<bool> key_changed_;
   Modifiers modifiers_;
   bool force_ctrl_ = false;
+  /// The pointer moved in this frame's events so far.
+  bool moved_ = false;
+  bool hold_moved_ = false;
   std::string paste_;
 };
 

@@ -73,6 +73,9 @@ class ImGuiToolkit final : public Context {
 
   [[nodiscard]] HeadlessContext& imgui() noexcept { return context_; }
   [[nodiscard]] const Feeder& feeder() const noexcept { return feeder_; }
+  /// Holds a press back a frame when the pointer moved in its frame (feeder.h); the desktop window
+  /// and the docking surface's tests turn it on.
+  void hold_moved_presses(bool on) noexcept { feeder_.hold_moved_presses(on); }
   /// A focused text field's wishes, else those the application set for the main window in the
   /// frame's last pass (ime.h).
   [[nodiscard]] ImeOutput ime() const;

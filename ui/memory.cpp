@@ -17,6 +17,7 @@ MemoryId MemoryId::of(std::string_view key) noexcept {
 MemoryId MemoryId::with(std::uint64_t salt) const noexcept { return {base::hash_mix(value, salt)}; }
 
 void Memory::clear_temporary() {
+  const std::lock_guard hold(mutex_);
   std::erase_if(entries_, [](const auto& kv) { return !kv.second.persisted; });
 }
 

@@ -2,10 +2,13 @@
 // Per-widget memory: values kept from frame to frame under a 64-bit id, one store for the whole
 // toolkit, so that every viewport reads what another wrote. A value is either persisted (it lives
 // until removed) or temporary (dropped by `clear_temporary`, as when the interface state is
-// reset); a read of the wrong type finds nothing rather than failing.
+// reset); a read of the wrong type finds nothing rather than failing. Every operation holds the
+// store's lock, and `with_lock` holds it across several, so a group of removals is seen whole.
 
 #include <any>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -47,9 +50,36 @@ class Memory {
     return set_temporary(id, std::move(init));
   }
 
-  void remove(MemoryId id) { entries_.erase(id.value); }
+  /// The value of type `T` under `id`, persisted or temporary, removed from the store; nothing (and
+  /// nothing removed) when the id holds none of that type.
+  template <class T>
+  [[nodiscard]] std::optional<T> take(MemoryId id) {
+    const std::lock_guard hold(mutex_);
+    auto it = entries_.find(id.value);
+    if (it == entries_.end()) return std::nullopt;
+    T* value = std::any_cast<T>(&it->second.value);
+    if (!value) return std::nullopt;
+    std::optional<T> out(std::move(*value));
+    entries_.erase(it);
+    return out;
+  }
+
+  /// Runs `f(*this)` under one hold of the store's lock; `f` may call any operation of the store.
+  template <class F>
+  decltype(auto) with_lock(F&& f) {
+    const std::lock_guard hold(mutex_);
+    return std::forward<F>(f)(*this);
+  }
+
+  void remove(MemoryId id) {
+    const std::lock_guard hold(mutex_);
+    entries_.erase(id.value);
+  }
   void clear_temporary();
-  [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
+  [[nodiscard]] std::size_t size() const {
+    const std::lock_guard hold(mutex_);
+    return entries_.size();
+  }
 
  private:
   struct Entry {
@@ -59,17 +89,21 @@ class Memory {
 
   template <class T>
   T* find(MemoryId id, bool persisted) {
+    const std::lock_guard hold(mutex_);
     auto it = entries_.find(id.value);
     if (it == entries_.end() || it->second.persisted != persisted) return nullptr;
     return std::any_cast<T>(&it->second.value);
   }
   template <class T>
   T& store(MemoryId id, T value, bool persisted) {
+    const std::lock_guard hold(mutex_);
     Entry& e = entries_[id.value];
     e.persisted = persisted;
     return e.value.emplace<T>(std::move(value));
   }
 
+  // Recursive: `with_lock`'s function calls the other operations.
+  mutable std::recursive_mutex mutex_;
   std::unordered_map<std::uint64_t, Entry> entries_;
 };
 

@@ -18,6 +18,11 @@ Response Response::united(const Response& o) const noexcept {
   r.dragged = dragged || o.dragged;
   r.drag_started = drag_started || o.drag_started;
   r.drag_stopped = drag_stopped || o.drag_stopped;
+  for (std::size_t b = 0; b < r.clicked_by.size(); ++b) r.clicked_by[b] = clicked_by[b] || o.clicked_by[b];
+  r.double_clicked = double_clicked || o.double_clicked;
+  r.activated = activated || o.activated;
+  if (!r.press_origin) r.press_origin = o.press_origin;
+  if (r.delta == Vec2{}) r.delta = o.delta;
   return r;
 }
 

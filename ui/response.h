@@ -2,6 +2,9 @@
 // What a widget of the kit reports about itself in the pass it is shown: where it is and how the
 // pointer and the keyboard dealt with it.
 
+#include <array>
+#include <optional>
+
 #include "ui/focus.h"
 #include "ui/toolkit.h"
 
@@ -21,6 +24,16 @@ struct Response {
   bool dragged = false;
   bool drag_started = false;
   bool drag_stopped = false;
+  /// Released over the widget after a press on it, by button (primary, secondary, middle); `clicked`
+  /// is the primary button's.
+  std::array<bool, 3> clicked_by{};
+  bool double_clicked = false;
+  /// Enter or Space while the widget holds the keyboard focus.
+  bool activated = false;
+  /// The pointer's movement in this pass while the widget is dragged (0 in the pass it starts).
+  Vec2 delta;
+  /// Where the press that holds the widget began, while it is held and in the pass it is let go.
+  std::optional<Vec2> press_origin;
 
   /// Both widgets as one: the rectangle spanning both, and each flag set when either has it; the
   /// identity and layer stay this one's.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ui/access.h"
+#include "ui/interact.h"
 #include "ui/memory.h"
 
 namespace vt::ui::layout {
@@ -75,7 +76,11 @@ ResizeHandle::Shown ResizeHandle::show(Context& ctx) const {
   if (g.ActiveId == id) ImGui::KeepAliveID(id);
   const bool shown = ImGui::ItemAdd(bb, id);
   bool hovered = false, held = false;
-  if (shown) ImGui::ButtonBehavior(bb, id, &hovered, &held);
+  if (shown) {
+    ImGui::ButtonBehavior(bb, id, &hovered, &held, overlap ? ImGuiButtonFlags_AllowItemOverlap : 0);
+    if (overlap) ImGui::SetItemAllowOverlap();
+    rects::record(ctx, id, hit);
+  }
   Response& r = out.response;
   r.hovered = hovered;
   r.dragged = held;

@@ -37,6 +37,8 @@ struct ResizeHandle {
   bool vertical = false;
   /// Keys and accessibility steps move the other way.
   bool reversed = false;
+  /// Shown among overlapping widgets, of which the one added last wins the pointer (interact.h).
+  bool overlap = false;
 
   struct Shown {
     Response response;

@@ -28,6 +28,9 @@ struct Harness {
   Harness() {
     ctx_.make_current();
     feeder_.install(ImGui::GetIO(), [this](std::string t) { copied_.push_back(std::move(t)); });
+    // The pointer rests where the cases press, so only the cases that move it see a press wait.
+    ImGui::GetIO().MousePos = {10, 10};
+    feeder_.hold_moved_presses(true);
   }
   Seen feed(std::vector<InputEvent> events) {
     ImGuiIO& io = ImGui::GetIO();
@@ -68,6 +71,15 @@ TEST_F(FeederTest, SpreadsChangesOfOneButtonOrKeyOverFramesInOrder) {
       {"a paste is Ctrl+V for one frame; the key event behind it is skipped",
        {{key("V", true, ctrl), event::Paste{"pasted"}, key("V", false, ctrl)}, {}},
        {{false, false, true, true, {}}, {false, false, false, false, {}}}},
+      {"a press where the pointer moved in the same frame waits a frame, and the release after it",
+       {{event::PointerMoved{{30, 30}}, press(), release()}, {}, {}},
+       {{false}, {true}, {false}}},
+      {"a press at a new position waits a frame; the pointer is there at once",
+       {{event::PointerButton{{40, 40}, 0, true, {}}}, {}},
+       {{false}, {true}}},
+      {"a release is never held back by a move",
+       {{press()}, {event::PointerMoved{{30, 30}}, release()}},
+       {{true}, {false}}},
       {"a character past U+FFFF reaches the toolkit as its replacement",
        {{event::Text{"\xF0\x9F\x98\x80"}}},
        {{false, false, false, false, u"\uFFFD"}}},

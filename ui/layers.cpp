@@ -1,0 +1,118 @@
+#include "ui/layers.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "ui/interact.h"
+#include "ui/memory.h"
+#include "ui/response.h"
+
+namespace vt::ui {
+
+namespace {
+
+struct Known {
+  LayerId layer;
+  /// The toolkit window showing it.
+  ImGuiID window = 0;
+};
+
+/// Every layer ever opened, in drawing order: band by band, bottom of each band first.
+struct Order {
+  std::vector<Known> layers;
+};
+
+Order& order(Context& ctx) { return ctx.memory().temporary_or(MemoryId::of("layer-order"), Order{}); }
+
+/// Where a layer of `band` enters: after the last layer of its band or of a lower one.
+std::size_t band_end(const Order& o, Band band) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < o.layers.size(); ++i)
+    if (o.layers[i].layer.band <= band) at = i + 1;
+  return at;
+}
+
+std::vector<Known>::iterator find(Order& o, LayerId layer) {
+  return std::find_if(o.layers.begin(), o.layers.end(), [&](const Known& k) { return k.layer == layer; });
+}
+
+/// Puts the toolkit's windows of the layers in drawing order: the background band beneath every
+/// other window, the bands above it over them, each band in its order.
+void restack(Order& o) {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  for (auto it = o.layers.rbegin(); it != o.layers.rend(); ++it)
+    if (it->layer.band == Band::background)
+      if (ImGuiWindow* w = ImGui::FindWindowByID(it->window)) ImGui::BringWindowToDisplayBack(w);
+  for (const Known& k : o.layers)
+    if (k.layer.band != Band::background)
+      if (ImGuiWindow* w = ImGui::FindWindowByID(k.window); w && w->Active) ImGui::BringWindowToDisplayFront(w);
+  (void)g;
+}
+
+}  // namespace
+
+LayerScope::LayerScope(Context& ctx, LayerId layer, Rect rect, bool interactive) {
+  if (layer.id == 0 || !usable_rect(rect) || !in_pass(ctx)) return;
+  char name[32];
+  std::snprintf(name, sizeof name, "##layer-%u-%08x", unsigned(layer.band), unsigned(layer.id));
+  ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings |
+                           ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoFocusOnAppearing |
+                           ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav |
+                           ImGuiWindowFlags_NoMove;
+  if (!interactive) flags |= ImGuiWindowFlags_NoInputs;
+  ImGui::SetNextWindowPos({rect.min.x, rect.min.y});
+  ImGui::SetNextWindowSize({rect.width(), rect.height()});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0.0f, 0.0f});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  open_ = ImGui::Begin(name, nullptr, flags);
+  ImGui::PopStyleVar(2);
+  begun_ = true;
+
+  Order& o = order(ctx);
+  const ImGuiID window = ImGui::GetCurrentWindow()->ID;
+  if (auto it = find(o, layer); it != o.layers.end()) {
+    it->window = window;
+  } else {
+    const auto at = static_cast<std::ptrdiff_t>(band_end(o, layer.band));
+    o.layers.insert(o.layers.begin() + at, Known{layer, window});
+  }
+  restack(o);
+}
+
+LayerScope::~LayerScope() {
+  if (begun_) ImGui::End();
+}
+
+void move_to_top(Context& ctx, LayerId layer) {
+  Order& o = order(ctx);
+  auto it = find(o, layer);
+  Known k{layer, 0};
+  if (it != o.layers.end()) {
+    k = *it;
+    o.layers.erase(it);
+  }
+  o.layers.insert(o.layers.begin() + static_cast<std::ptrdiff_t>(band_end(o, layer.band)), k);
+  if (in_pass(ctx)) restack(o);
+}
+
+std::optional<std::size_t> display_index(Context& ctx, LayerId layer) {
+  Order& o = order(ctx);
+  const auto it = find(o, layer);
+  if (it == o.layers.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - o.layers.begin());
+}
+
+std::optional<LayerId> layer_under_pointer(Context& ctx) {
+  const ImGuiContext* g = ctx.imgui_context();
+  if (!g || !g->HoveredWindow) return std::nullopt;
+  const ImGuiWindow* root = g->HoveredWindow->RootWindow ? g->HoveredWindow->RootWindow : g->HoveredWindow;
+  for (const Known& k : order(ctx).layers)
+    if (k.window == root->ID) return k.layer;
+  return std::nullopt;
+}
+
+}  // namespace vt::ui
