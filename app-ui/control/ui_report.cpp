@@ -58,6 +58,7 @@ Json inspect(VellumtroveApp& app, ui::Context& ctx) {
                      {"renderMs", app.render_ms},
                      {"renderPending", app.canvas_cache.pending.has_value()}};
   out["separations"] = app.seams.separations_inspect(app);
+  out["status"] = app.state.status;
   out["tool"] = app.session.tool_id();
   out["ui"] = ui_json(app.state);
   const state::View* view = app.view();

@@ -77,7 +77,7 @@ void append_utf16(std::string& out, const UChar* s, int32_t n) {
     U16_NEXT(s, i, n, c);
     char buf[4];
     int32_t len = 0;
-    UBool bad = false;
+    [[maybe_unused]] UBool bad = false;
     U8_APPEND(reinterpret_cast<uint8_t*>(buf), len, 4, c, bad);
     out.append(buf, static_cast<std::size_t>(len));
   }
@@ -87,7 +87,7 @@ void append_utf16(std::string& out, const UChar* s, int32_t n) {
 void append_mapped(std::string& out, UChar32 c, bool upper) {
   UChar src[2];
   int32_t n = 0;
-  UBool bad = false;
+  [[maybe_unused]] UBool bad = false;
   U16_APPEND(src, n, 2, c, bad);
   UChar dst[8];
   UErrorCode err = U_ZERO_ERROR;

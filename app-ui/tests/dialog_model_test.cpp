@@ -236,11 +236,17 @@ TEST(DialogEdited, ComparesTrimmedTextsAgainstShown) {
 }
 
 TEST(TocRowForm, WritesAllMembersAndReadsLeniently) {
-  const TocRow row{.style = "H1", .level = 2, .separator = "\t", .sort = true};
+  TocRow row;
+  row.style = "H1";
+  row.level = 2;
+  row.separator = "\t";
+  row.sort = true;
   const Json j = row.to_json();
   EXPECT_EQ(j.size(), 8u);
   EXPECT_EQ(TocRow::read(j), row);
-  EXPECT_EQ(TocRow::read(Json{{"style", "H1"}, {"extra", 1}}), (TocRow{.style = "H1"}));
+  TocRow h1;
+  h1.style = "H1";
+  EXPECT_EQ(TocRow::read(Json{{"style", "H1"}, {"extra", 1}}), h1);
   EXPECT_EQ(TocRow::read(Json{{"level", 255}})->level, 255);
   EXPECT_FALSE(TocRow::read(Json{{"level", 256}}));
   EXPECT_FALSE(TocRow::read(Json{{"level", -1}}));
@@ -298,7 +304,7 @@ std::string utf8(UChar32 c) {
   std::string s;
   char buf[4];
   int32_t n = 0;
-  UBool bad = false;
+  [[maybe_unused]] UBool bad = false;
   U8_APPEND(reinterpret_cast<uint8_t*>(buf), n, 4, c, bad);
   s.append(buf, static_cast<std::size_t>(n));
   return s;
