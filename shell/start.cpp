@@ -14,6 +14,7 @@
 #include "app-ui/about/about.h"
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/frame.h"
+#include "app-ui/dialogs/frame.h"
 #include "app-ui/i18n/locale.h"
 #include "app-ui/state/read.h"
 #include "app-ui/theme/fonts.h"
@@ -310,6 +311,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::theme::connect(seams);
   app_ui::canvas::connect(seams);
   app_ui::about::connect(seams);
+  app_ui::dialogs::connect(seams);
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
                                                       host_services(), std::move(seams));
   const engine::recovery::StartUp recovered = engine::recovery::start_up(

@@ -125,7 +125,8 @@ AppSeams default_app_seams() {
     return text.substr(0, 4096).find("<svg") != std::string_view::npos;
   };
   s.write_clipboard = [](VellumtroveApp&, const std::string&) {};
-  s.dialog_defaults = [](std::string_view) { return base::json::Value::object(); };
+  s.dialog_defaults = [](std::string_view id) { return dialogs::defaults(id); };
+  s.dialog_body = [](VellumtroveApp&, ui::Context&, Dialog&, dialogs::BodyArea, dialogs::Action&) {};
   s.separations_sheet = [](VellumtroveApp&) -> std::optional<std::expected<SeparationsSheet, std::string>> {
     return std::nullopt;
   };

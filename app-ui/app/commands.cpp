@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app-ui/app/app.h"
+#include "app-ui/dialogs/open.h"
 #include "app-ui/menus/run.h"
 #include "engine/cmd/edit/edit.h"
 
@@ -134,7 +135,7 @@ std::expected<Json, std::string> VellumtroveApp::run(std::string_view id_in, Jso
         Json fields = Json::object();
         fields["_fonts"] = std::move(*fonts);
         fields["onOpen"] = true;
-        dialog = Dialog::make("findFont", std::move(fields), seams.dialog_defaults);
+        dialogs::open_dialog(*this, "findFont", std::move(fields));
       }
     }
   }
@@ -154,7 +155,7 @@ void VellumtroveApp::after_engine() {
       if (open->name == "colorTheme")
         seams.open_color_theme(*this, open->params.get());
       else
-        dialog = Dialog::make(open->name, std::move(open->params.get()), seams.dialog_defaults);
+        dialogs::open_dialog(*this, open->name, std::move(open->params.get()));
     } else if (auto* view_request = std::get_if<engine::ui_request::View>(&request)) {
       seams.apply_view_request(*this, view_request->params.get());
     } else if (auto* pick = std::get_if<engine::ui_request::PickFile>(&request)) {

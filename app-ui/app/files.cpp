@@ -12,6 +12,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/app/file_dialogs.h"
 #include "app-ui/canvas/view.h"
+#include "app-ui/dialogs/open.h"
 #include "base/base64.h"
 #include "base/log.h"
 #include "base/utf8.h"
@@ -79,9 +80,7 @@ std::expected<Json, std::string> VellumtroveApp::open_named_file(std::string_vie
   auto outcome = run(id, std::move(params));
   if (!outcome) {
     const std::string title = id == "file.place" ? "Can't Place the File" : "Can't Open the File";
-    if (dialog_is(dialog, "findChange")) session.reset_find_scope();
-    dialog = Dialog::make("alert", Json{{"title", title}, {"file", display}, {"message", outcome.error()}},
-                          seams.dialog_defaults);
+    dialogs::open_dialog(*this, "alert", Json{{"title", title}, {"file", display}, {"message", outcome.error()}});
     return outcome;
   }
   std::vector<std::string> warnings;
@@ -97,8 +96,8 @@ std::expected<Json, std::string> VellumtroveApp::open_named_file(std::string_vie
     };
     status(fmt::format("{}: {}", display, joined("; ")));
     if (!dialog_is(dialog, "findFont"))
-      dialog = Dialog::make("alert", Json{{"title", "Import Warnings"}, {"file", display}, {"message", joined("\n")}},
-                            seams.dialog_defaults);
+      dialogs::open_dialog(*this, "alert",
+                           Json{{"title", "Import Warnings"}, {"file", display}, {"message", joined("\n")}});
   }
   return outcome;
 }
@@ -138,10 +137,9 @@ std::expected<Json, std::string> VellumtroveApp::open_picked(std::string_view ki
       pages = render::pdf_page_count(as_u8(*bytes)).value_or(1);
   if (pages < 2) return place_file(Json{{"path", path}});
   const engine::DocState* active = session.active();
-  dialog = Dialog::make("pdfImport",
-                        Json{{"path", path}, {"page", "1"}, {"pages", pages},
-                             {"target", active ? Json(active->view_id) : Json(nullptr)}},
-                        seams.dialog_defaults);
+  dialogs::open_dialog(*this, "pdfImport",
+                       Json{{"path", path}, {"page", "1"}, {"pages", pages},
+                            {"target", active ? Json(active->view_id) : Json(nullptr)}});
   return Json(nullptr);
 }
 
@@ -161,10 +159,9 @@ std::expected<Json, std::string> VellumtroveApp::pick_styles(std::string_view wh
           const auto it = listed->is_object() ? listed->find(kind) : listed->end();
           return it == listed->end() ? Json(nullptr) : *it;
         };
-        app.dialog = Dialog::make("loadStyles",
-                                  Json{{"path", path}, {"paragraph", member("paragraph")},
-                                       {"character", member("character")}, {"conflicts", "redefine"}},
-                                  app.seams.dialog_defaults);
+        dialogs::open_dialog(app, "loadStyles",
+                             Json{{"path", path}, {"paragraph", member("paragraph")},
+                                  {"character", member("character")}, {"conflicts", "redefine"}});
         return Json(nullptr);
       },
       at);
@@ -251,9 +248,8 @@ void VellumtroveApp::open_delivered(ImportedFile file) {
   if (place_route && ends_with_ci(file.name, ".pdf")) {
     const std::uint32_t pages = render::pdf_page_count(as_u8(file.bytes)).value_or(1);
     if (pages >= 2) {
-      dialog = Dialog::make("pdfImport",
-                            Json{{"async", true}, {"name", file.name}, {"page", "1"}, {"pages", pages}},
-                            seams.dialog_defaults);
+      dialogs::open_dialog(*this, "pdfImport",
+                           Json{{"async", true}, {"name", file.name}, {"page", "1"}, {"pages", pages}});
       pending_pdf_import = std::move(file);
       return;
     }

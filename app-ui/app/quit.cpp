@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/dialogs/open.h"
 #include "app-ui/menus/export.h"
 #include "app-ui/menus/run.h"
 #include "base/utf8.h"
@@ -136,9 +137,9 @@ std::expected<Json, std::string> VellumtroveApp::close_document(std::size_t inde
   if (index >= docs.size()) return std::unexpected(fmt::format("no document at index {}", index));
   const engine::DocState& d = *docs[index];
   if (!d.is_dirty()) return run("file.close", Json{{"index", index}});
-  dialog = Dialog::make("closeDocument", Json{{"uid", d.view_id}, {"title", d.title()}, {"discard", true}},
-                        seams.dialog_defaults);
-  if (quitting) dialog->fields["quitting"] = true;
+  Json fields{{"uid", d.view_id}, {"title", d.title()}, {"discard", true}};
+  if (quitting) fields["quitting"] = true;
+  dialogs::open_dialog(*this, "closeDocument", std::move(fields));
   return Json(nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "app-ui/control/handle.h"
 #include "app-ui/control/written.h"
 #include "app-ui/dialogs/dialog.h"
+#include "app-ui/dialogs/open.h"
 #include "app-ui/menus/run.h"
 #include "app-ui/menus/ui_commands.h"
 #include "base/json_compact.h"
@@ -140,10 +141,12 @@ Json ui_set(VellumtroveApp& app, const Json& params) {
 Json dialog_open(VellumtroveApp& app, const Json& params) {
   const std::optional<std::string> id = param::text(params, "id");
   if (!id) return err("missing `id`");
+  // Cancelled even with none open: that also ends a pending PDF import. A find/change dialog opened
+  // afresh searches its scope from the start.
   dialogs::cancel(app);
   if (*id == "findChange") app.session.reset_find_scope();
   const Json* fields = param::member(params, "fields");
-  app.dialog = Dialog::make(*id, fields ? *fields : Json(nullptr), app.seams.dialog_defaults);
+  dialogs::open_dialog(app, *id, fields ? *fields : Json(nullptr));
   return ok(dialog_json(*app.dialog));
 }
 
@@ -152,7 +155,7 @@ Json dialog_set(VellumtroveApp& app, const Json& params) {
   const std::optional<std::string> field = param::text(params, "field");
   if (!field) return err("missing `field`");
   const Json* value = param::member(params, "value");
-  app.dialog->fields[*field] = value ? *value : Json(nullptr);
+  if (app.dialog->set_field(*field, value ? *value : Json(nullptr))) app.session.reset_find_scope();
   return ok(dialog_json(*app.dialog));
 }
 

@@ -4,6 +4,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/control/handle.h"
+#include "app-ui/dialogs/frame.h"
 #include "app-ui/state/read.h"
 
 namespace vt::app_ui::control {
@@ -44,6 +45,9 @@ Json inspect(VellumtroveApp& app, ui::Context& ctx) {
   const std::optional<std::size_t> page = app.seams.current_page(app);
   out["currentPage"] = page ? Json(*page) : Json(nullptr);
   out["dialog"] = app.dialog ? Json{{"fields", app.dialog->fields}, {"id", app.dialog->id}} : Json(nullptr);
+  // Where the dialog's window is on screen ([x, y, width, height]), for scripts that click in it.
+  const std::optional<ui::Rect> shown = app.dialog ? dialogs::window_rect(ctx, app.dialog->id) : std::nullopt;
+  out["dialogRect"] = shown ? Json::array({shown->min.x, shown->min.y, shown->width(), shown->height()}) : Json(nullptr);
   // The panel docking is not built yet.
   out["docking"] = nullptr;
   out["documents"] = documents(app);
@@ -54,6 +58,7 @@ Json inspect(VellumtroveApp& app, ui::Context& ctx) {
                      {"renderMs", app.render_ms},
                      {"renderPending", app.canvas_cache.pending.has_value()}};
   out["separations"] = app.seams.separations_inspect(app);
+  out["status"] = app.state.status;
   out["tool"] = app.session.tool_id();
   out["ui"] = ui_json(app.state);
   const state::View* view = app.view();

@@ -9,6 +9,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/dialog.h"
+#include "app-ui/dialogs/open.h"
 #include "engine/cmd/edit/edit.h"
 
 namespace vt::app_ui::menus::run {
@@ -149,7 +150,7 @@ Handled dispatch(std::span<const Command> table, VellumtroveApp& app, std::strin
 }
 
 Outcome open_dialog(VellumtroveApp& app, std::string id, base::json::Value fields) {
-  app.dialog = Dialog::make(std::move(id), std::move(fields), app.seams.dialog_defaults);
+  dialogs::open_dialog(app, std::move(id), std::move(fields));
   return Outcome(nullptr);
 }
 

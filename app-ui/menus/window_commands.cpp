@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/dialogs/open.h"
 #include "app-ui/menus/run.h"
 #include "app-ui/theme/tokens.h"
 #include "doc/white_space.h"
@@ -162,9 +163,8 @@ Outcome new_workspace(VellumtroveApp& app, const Json& params) {
   const std::string* given = text_member(params, "name");
   const std::string name(given ? doc::trim_white_space(*given) : std::string_view{});
   if (name.empty()) {
-    app.dialog = Dialog::make("newWorkspace",
-                              Json{{"name", ""}, {"panelLocations", true}, {"menuCustomization", true}},
-                              app.seams.dialog_defaults);
+    dialogs::open_dialog(app, "newWorkspace",
+                         Json{{"name", ""}, {"panelLocations", true}, {"menuCustomization", true}});
     return done();
   }
   const UiState& st = app.state;

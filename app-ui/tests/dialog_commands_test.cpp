@@ -101,7 +101,7 @@ TEST(DialogCommands, PlainDialogsNeedTheirDocumentOrSelection) {
   // Find/Change needs nothing and starts from a fresh find scope.
   EXPECT_EQ(d.t.ok("app.findChange"), Json(nullptr));
   EXPECT_EQ(d.app().dialog->id, "findChange");
-  EXPECT_EQ(d.fields(), Json::object());
+  EXPECT_EQ(d.fields(), dialogs::defaults("findChange"));
 
   d.t.letter();
   // With a document but an object selection, the selection-bound rows still refuse.
@@ -117,18 +117,23 @@ TEST(DialogCommands, PlainDialogsNeedTheirDocumentOrSelection) {
   EXPECT_EQ(d.fields(), Json::object());
   (void)d.t.ok("app.footnoteOptionsDialog");
   EXPECT_EQ(d.app().dialog->id, "footnoteOptions");
-  EXPECT_EQ(d.fields(), base::json::to_value(*d.active().doc->footnote_options));
+  // The rule's members one field each, the separator's tab written "^t" for editing.
+  const Json footnotes = base::json::to_value(*d.active().doc->footnote_options);
+  EXPECT_EQ(d.fields(), Dialog::make("footnoteOptions", footnotes, dialogs::defaults).fields);
+  EXPECT_FALSE(d.fields().contains("rule"));
+  EXPECT_EQ(d.fields()["tab"], "numbering");
   (void)d.t.ok("app.rubyDialog");
-  EXPECT_EQ(d.fields(), (Json{{"text", ""}, {"base", nullptr}})) << "an object selection has no ruby";
+  EXPECT_EQ(d.fields(), (Json{{"text", ""}, {"base", nullptr}, {"section", "cjk.rubyPlacement"}}))
+      << "an object selection has no ruby";
 
   const doc::StoryId story = d.frame("Kanji");
   d.select(story, 1, 1);
   (void)d.t.ok("app.insertXrefDialog");
   EXPECT_EQ(d.app().dialog->id, "insertXref");
-  EXPECT_EQ(d.fields(), Json::object());
+  EXPECT_EQ(d.fields(), dialogs::defaults("insertXref"));
   (void)d.t.ok("app.insertTableDialog", {{"rows", 3}, {"columns", 2}});
   EXPECT_EQ(d.app().dialog->id, "insertTable");
-  EXPECT_EQ(d.fields(), (Json{{"rows", 3}, {"columns", 2}}));
+  EXPECT_EQ(d.fields(), (Json{{"rows", 3}, {"columns", 2}, {"bodyRows", 4}, {"headerRows", 0}, {"footerRows", 0}}));
 }
 
 TEST(DialogCommands, ParagraphDialogsSeedFromTheSelectionsAttributes) {
@@ -213,7 +218,7 @@ TEST(DialogCommands, RubyIsTheFirstSelectedCharactersOwn) {
   d.select(story, 1, 3);
   (void)d.t.ok("app.rubyDialog");
   EXPECT_EQ(d.app().dialog->id, "ruby");
-  EXPECT_EQ(d.fields(), (Json{{"text", "ruby"}, {"base", d.attrs()["chars"]}}));
+  EXPECT_EQ(d.fields(), (Json{{"text", "ruby"}, {"base", d.attrs()["chars"]}, {"section", "cjk.rubyPlacement"}}));
   d.select(story, 3, 0);  // backwards: the range starts at 0, which has none
   (void)d.t.ok("app.rubyDialog");
   EXPECT_EQ(d.fields()["text"], "");

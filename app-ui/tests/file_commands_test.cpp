@@ -393,7 +393,7 @@ TEST(Dialogs, OpenedWithTheirSeeds) {
   };
   const Case cases[] = {
       {"app.menus", Json::object(), "menus", {{"query", ""}}},
-      {"app.qrCode", Json::object(), "qrCode", Json::object()},
+      {"app.qrCode", Json::object(), "qrCode", dialogs::defaults("qrCode")},
       {"app.userDictionary", Json::object(), "userDictionary", {{"word", ""}}},
       {"effects.dialog", Json::object(), "effects", {{"page", "transparency"}}},
       {"effects.dialog", {{"page", "bevel"}}, "effects", {{"page", "bevel"}}},

@@ -116,7 +116,7 @@ TEST(NavCommands, GoToPageByNumberNameOrDialog) {
     (void)n.t.ok("view.goToPage", params);
     ASSERT_TRUE(n.app().dialog) << params.dump();
     EXPECT_EQ(n.app().dialog->id, "goToPage");
-    EXPECT_EQ(n.app().dialog->fields, Json::object());
+    EXPECT_EQ(n.app().dialog->fields, (Json{{"page", "1"}}));
   }
   EXPECT_TRUE(n.take().empty());
 }

@@ -311,6 +311,8 @@ TEST(Runner, DialogRequests) {
   EXPECT_EQ(themes, 1);
 }
 
+// The one entry cancels the dialog it replaces, so even a find/change dialog opened over another
+// searches its scope afresh.
 TEST(Runner, ReplacingFindChangeClearsTheFindContext) {
   RunnerFixture f;
   for (const char* next : {"goToPage", "findChange"}) {
@@ -322,7 +324,7 @@ TEST(Runner, ReplacingFindChangeClearsTheFindContext) {
         std::shared_ptr<engine::FindContext>(holder, reinterpret_cast<engine::FindContext*>(holder.get()));
     f.app->session.ui_requests.emplace_back(engine::ui_request::OpenDialog{next, Json::object()});
     f.app->after_engine();
-    EXPECT_EQ(f.app->session.find != nullptr, std::string_view(next) == "findChange");
+    EXPECT_EQ(f.app->session.find, nullptr);
   }
 }
 

@@ -32,6 +32,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/app/seams.h"
 #include "app-ui/canvas/frame.h"
+#include "app-ui/dialogs/frame.h"
 #include "app-ui/theme/fonts.h"
 #include "compose/bench/book.h"
 #include "engine/families.h"
@@ -76,6 +77,7 @@ struct Window : shell::bench::GlWindow {
     app_ui::AppSeams seams = app_ui::default_app_seams();
     app_ui::theme::connect(seams);
     app_ui::canvas::connect(seams);
+    app_ui::dialogs::connect(seams);
     app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
                                                    app_ui::Services{}, std::move(seams));
     app->session.recovery_dir = "/nonexistent-recovery";

@@ -34,6 +34,7 @@
 #include "engine/families.h"
 #include "engine/session.h"
 #include "images/codec.h"
+#include "app-ui/tests/display/program_kit.h"
 #include "shell/tests/control_client.h"
 #include "shell/tests/process.h"
 #include "shell/tests/temp_env.h"
@@ -45,82 +46,6 @@ namespace {
 namespace fs = std::filesystem;
 using Json = base::json::Value;
 using namespace std::chrono_literals;
-
-/// Renders finish in the frame that asks: what a screenshot shows is the finished picture.
-shell::testing::Process::Env with_sync_render(shell::testing::Process::Env env) {
-  env["VELLUMTROVE_SYNC_RENDER"] = "1";
-  return env;
-}
-
-std::string run_text(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> out(::popen(command.c_str(), "r"), ::pclose);
-  std::string text;
-  if (!out) return text;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, out.get()) != nullptr) text += buf;
-  return text;
-}
-
-/// RGBA pixels of a PNG file.
-std::optional<images::codec::Image> read_png(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  return images::codec::decode_png(bytes, images::codec::Target::rgba8, {});
-}
-
-/// The program on the sample with a control connection.
-struct Program {
-  Program()
-      : env(with_sync_render(shell::testing::desktop_env(tmp.path(), port))),
-        process(VT_SHELL_EXE, {"--sample"}, env, tmp.path() / "out", tmp.path() / "err") {
-    const std::string found =
-        run_text(fmt::format("timeout 60 xdotool search --sync --onlyvisible --pid {} 2>/dev/null", process.pid()));
-    window = std::strtoul(found.c_str(), nullptr, 10);
-    for (int i = 0; i < 300 && !client; ++i) {
-      auto c = std::make_unique<shell::testing::LineClient>(port);
-      if (c->connected()) client = std::move(c);
-      else std::this_thread::sleep_for(100ms);
-    }
-  }
-  ~Program() {
-    client.reset();
-    process.signal(SIGTERM);
-    (void)process.wait_exit(std::chrono::seconds(30));
-  }
-
-  Json request(std::string_view method, Json params = Json::object()) {
-    const Json line{{"id", ++id}, {"method", method}, {"params", std::move(params)}};
-    const std::optional<std::string> answer = client ? client->request(line.dump()) : std::nullopt;
-    return answer ? Json::parse(*answer) : Json(nullptr);
-  }
-  Json result(std::string_view method, Json params = Json::object()) {
-    Json answer = request(method, std::move(params));
-    EXPECT_TRUE(answer.is_object() && answer.value("ok", false)) << method << ": " << answer.dump();
-    return answer.is_object() && answer.contains("result") ? answer["result"] : Json(nullptr);
-  }
-  Json command(std::string_view id, Json params = Json::object()) {
-    return result("command", Json{{"id", id}, {"params", std::move(params)}});
-  }
-  /// Waits until the last frame's state satisfies `done`; the last state seen.
-  template <class Done>
-  Json settled(Done done) {
-    Json inspected;
-    for (int i = 0; i < 200; ++i) {
-      inspected = result("ui.inspect");
-      if (inspected.is_object() && done(inspected)) break;
-      std::this_thread::sleep_for(50ms);
-    }
-    return inspected;
-  }
-
-  shell::testing::TempDir tmp;
-  std::uint16_t port = shell::testing::free_port();
-  shell::testing::Process::Env env;
-  shell::testing::Process process;
-  unsigned long window = 0;
-  std::unique_ptr<shell::testing::LineClient> client;
-  int id = 0;
-};
 
 /// Pixels of the screenshot inside `page` (screen points, one pixel a point) that differ from the
 /// page render by more than 1 in a channel, with the page moved by (dx, dy) pixels; the outermost

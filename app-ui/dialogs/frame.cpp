@@ -1,0 +1,415 @@
+#include "app-ui/dialogs/frame.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app-ui/app/app.h"
+#include "app-ui/modal_drag.h"
+#include "app-ui/rtl/rtl.h"
+#include "app-ui/theme/fonts.h"
+#include "app-ui/theme/tokens.h"
+#include "ui/modal.h"
+#include "ui/scopes.h"
+#include "ui/scroll_area.h"
+
+namespace vt::app_ui::dialogs {
+namespace {
+
+using Json = base::json::Value;
+
+constexpr float k_edge_gap = 16.0f;   // kept free around the window inside the main window
+constexpr float k_title_gap = 10.0f;  // below the title row
+constexpr float k_button_gap = 12.0f; // above the button row
+constexpr float k_row_gap = 8.0f;     // between the New Document dialog's row items
+constexpr float k_title_size = 16.0f;
+/// The Numbering & Section dialog's own buttons beside its body, and the body's kept height.
+constexpr float k_section_buttons_width = 104.0f;
+constexpr float k_section_buttons_height = 60.0f;
+constexpr float k_section_body_narrower = 116.0f;
+constexpr float k_section_body_height = 470.0f;
+
+struct Title {
+  std::string_view id;
+  std::string_view english;
+};
+constexpr std::array k_titles = std::to_array<Title>({
+    {"cellOptions", "Cell Options"},
+    {"closeDocument", "Unsaved Changes"},
+    {"colorGroupOptions", "Color Group Options"},
+    {"colorPicker", "Color Picker"},
+    {"colorSettings", "Color Settings"},
+    {"colorTheme", "Color Theme"},
+    {"createGuides", "Create Guides"},
+    {"deleteCharacterStyle", "Delete Character Style"},
+    {"deletePages", "Warning"},
+    {"deleteParagraphStyle", "Delete Paragraph Style"},
+    {"documentSetup", "Document Setup"},
+    {"effects", "Effects"},
+    {"epubExport", "EPUB Export Options"},
+    {"fileInfo", "File Info"},
+    {"findChange", "Find/Change"},
+    {"findFont", "Find/Replace Font"},
+    {"fittingOptions", "Frame Fitting Options"},
+    {"footnoteOptions", "Footnote Options"},
+    {"frameSize", "Rectangle"},
+    {"goToPage", "Go to Page"},
+    {"hyphenation", "Hyphenation Settings"},
+    {"importOptions", "Import Options"},
+    {"insertPages", "Insert Pages"},
+    {"insertTable", "Create Table"},
+    {"insertXref", "New Cross-Reference"},
+    {"justification", "Justification"},
+    {"layerOptions", "Object Layer Options"},
+    {"layerSettings", "Layer Options"},
+    {"loadStyles", "Load Styles"},
+    {"marginsAndColumns", "Margins and Columns"},
+    {"menus", "Menu Customization"},
+    {"newDocument", "New Document"},
+    {"newWorkspace", "New Workspace"},
+    {"pagesPanelOptions", "Panel Options"},
+    {"paragraphRules", "Paragraph Rules"},
+    {"pdfExport", "Export PDF"},
+    {"pdfImport", "Place PDF"},
+    {"polygonSettings", "Polygon Settings"},
+    {"preferences", "Preferences"},
+    {"print", "Print"},
+    {"qrCode", "Generate QR Code"},
+    {"ruby", "Ruby"},
+    {"swatchOptions", "Swatch Options"},
+    {"textFrameOptions", "Text Frame Options"},
+    {"updateLink", "Update Link"},
+    {"userDictionary", "User Dictionary"},
+});
+
+constexpr std::string_view k_ellipsis = "\u2026";
+
+std::string strip_ellipses(std::string text) {
+  while (text.ends_with(k_ellipsis)) text.resize(text.size() - k_ellipsis.size());
+  return text;
+}
+
+ImU32 colour(ui::Premul c) {
+  const ui::Rgba8 s = ui::to_straight(c);
+  return IM_COL32(s.r, s.g, s.b, s.a);
+}
+
+bool key_pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); }
+
+/// A multi-line text field holds the keyboard (the toolkit reports its Enter as a new line).
+bool typing_lines() {
+  const ImGuiContext& g = *GImGui;
+  // The text edit's state is single-line for every field but a multi-line one.
+  return g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId && g.InputTextState.Stb.single_line == 0;
+}
+
+float button_width(const std::string& label) {
+  return ImGui::CalcTextSize(label.c_str(), nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+}
+
+/// A check box bound to a flag field.
+void check_field(Dialog& d, const char* key, const std::string& label) {
+  bool on = d.b(key);
+  if (ImGui::Checkbox(label.c_str(), &on)) d.fields[key] = on;
+}
+
+/// Carries out and removes a one-shot field: `command` with {param: value}; a failure goes into
+/// the dialog's "status".
+void one_shot(VellumtroveApp& app, Dialog& d, const char* key, const char* command, const char* param) {
+  const auto it = d.fields.find(key);
+  if (it == d.fields.end()) return;
+  Json value = std::move(*it);
+  d.fields.erase(it);
+  if (auto r = app.run(command, Json{{param, std::move(value)}}); !r) d.fields["status"] = r.error();
+}
+
+/// The nested Change Format dialog of find/change, drawn inside the parent's window so that the
+/// parent stays open beneath it; its settings body lands with the style dialogs.
+void change_format(VellumtroveApp& app, ui::Context& ctx, Dialog& parent) {
+  const auto edit = parent.fields.find("formatEdit");
+  const bool wanted = edit != parent.fields.end() && edit->is_object();
+  const std::string name(k_change_format_window);
+  if (wanted && !app.session.active()) {
+    parent.fields.erase("formatEdit");
+    const ui::Modal closed(ctx, name, false);
+    return;
+  }
+  Action nested = Action::none;
+  Dialog d{.id = "changeFormat", .fields = wanted ? *edit : Json::object(), .unit = parent.unit};
+  {
+    const modal_drag::Modal placed = modal_drag::modal(ctx, name);
+    if (wanted) placed.place();
+    const ui::Modal modal(ctx, name, wanted, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize |
+                                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+    if (!modal) return;
+    const ImVec2 top = ImGui::GetWindowPos();
+    rtl::label(rtl::WidgetArea{.context = ctx,
+                               .style = {.family = std::string(theme::k_semibold), .size = k_title_size,
+                                         .color = theme::Tokens::get(ctx).text_strong},
+                               .language = app.state.language},
+               app.tr("Change Format Settings"));
+    const ImVec2 end = ImGui::GetItemRectMax();
+    modal_drag::title_drag(ctx, name, {{top.x, top.y}, {top.x + ImGui::GetWindowWidth(), end.y}});
+    ImGui::Dummy({k_min_width, k_title_gap});
+    app.seams.dialog_body(app, ctx, d, {k_min_width, 0.0f}, nested);
+    ImGui::Dummy({0.0f, k_button_gap});
+    if (ImGui::Button(app.tr("Cancel").c_str())) nested = Action::cancel;
+    ImGui::SameLine();
+    if (ImGui::Button(app.tr("  OK  ").c_str())) nested = Action::ok;
+  }
+  if (nested == Action::none) {
+    parent.fields["formatEdit"] = std::move(d.fields);
+    return;
+  }
+  parent.fields.erase("formatEdit");
+  if (nested == Action::cancel) return;
+  Json change = Json::object();
+  if (const Json* s = d.field("charStyle"); s && s->is_string()) change["charStyle"] = *s;
+  if (const Json* s = d.field("paraStyle"); s && s->is_string()) change["paraStyle"] = *s;
+  Json chars = Json::object();
+  for (auto it = d.fields.begin(); it != d.fields.end(); ++it)
+    if (it.key().starts_with("c.") && !it->is_null()) chars[it.key().substr(2)] = *it;
+  if (!chars.empty()) change["char"] = std::move(chars);
+  if (change.empty())
+    parent.fields.erase("changeFormat");
+  else
+    parent.fields["changeFormat"] = std::move(change);
+}
+
+/// The window and its content; gives the action of the frame.
+Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) {
+  const std::string name = window_name(d.id);
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImGuiViewport* view = ImGui::GetMainViewport();
+  const bool section = d.id == "numberingSection";
+  const float limit =
+      std::max(1.0f, std::min(width_limit(d.id), view->WorkSize.x - style.WindowPadding.x * 2.0f - k_edge_gap));
+  // The window takes its limit: the body is laid out at the width it is given.
+  ImGui::SetNextWindowSizeConstraints({limit, 0.0f}, {limit, FLT_MAX});
+  const modal_drag::Modal placed = modal_drag::modal(ctx, name);
+  placed.place();
+  const ui::Modal modal(ctx, name, true,
+                        ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove |
+                            ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar);
+  if (!modal) return Action::none;
+  // A list open over the dialog takes Escape first.
+  const bool list_closed = ui::close_top_popup_on_escape(ctx);
+  Action action = Action::none;
+  const theme::Tokens tokens = theme::Tokens::get(ctx);
+
+  // Title row: the drag handle across the whole window.
+  const ImVec2 top = ImGui::GetWindowPos();
+  rtl::label(rtl::WidgetArea{.context = ctx,
+                             .style = {.family = std::string(theme::k_semibold), .size = k_title_size,
+                                       .color = tokens.text_strong},
+                             .language = app.state.language},
+             title(app, d));
+  const float title_bottom = ImGui::GetItemRectMax().y;
+  modal_drag::title_drag(ctx, name, {{top.x, top.y}, {top.x + limit, title_bottom}});
+  ImGui::Dummy({0.0f, k_title_gap});
+
+  // Body.
+  const float inner = limit - style.WindowPadding.x * 2.0f;
+  const float room = view->WorkSize.y - style.WindowPadding.y * 2.0f - k_edge_gap - (title_bottom - top.y) -
+                     k_title_gap - k_button_gap - ImGui::GetFrameHeight();
+  const float body_width = section ? inner - k_section_body_narrower : inner;
+  const float body_max = std::max(1.0f, room);
+  {
+    const ui::ScrollArea area(ctx, fmt::format("dialog_body{}", d.id), body_width, body_max,
+                              section ? std::min(k_section_body_height, body_max) : 0.0f);
+    app.seams.dialog_body(app, ctx, d, {body_width, area.height()}, action);
+  }
+  if (d.id == "findChange") change_format(app, ctx, d);
+
+  const bool enter = key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter);
+  const bool escape = !list_closed && key_pressed(ImGuiKey_Escape);
+  if (section) {
+    // Its own buttons beside the body (the section options module's), OK and Cancel until then.
+    ImGui::SetCursorScreenPos({top.x + limit - style.WindowPadding.x - k_section_buttons_width,
+                               title_bottom + k_title_gap});
+    const ui::scope::Child side("section_actions", {k_section_buttons_width, k_section_buttons_height});
+    if (ImGui::Button(app.tr("  OK  ").c_str(), {k_section_buttons_width, 0.0f})) action = Action::ok;
+    if (ImGui::Button(app.tr("Cancel").c_str(), {k_section_buttons_width, 0.0f})) action = Action::cancel;
+  } else {
+    ImGui::Dummy({0.0f, k_button_gap});
+    const float row_y = ImGui::GetCursorPosY();
+    if (d.id == "paragraphStyleOptions" || d.id == "characterStyleOptions") {
+      check_field(d, "preview", app.tr("Preview"));
+      ImGui::SameLine();
+    }
+    const Buttons b = buttons(app, d.id);
+    float right = ImGui::GetWindowContentRegionMax().x;
+    const auto at_right = [&](const std::string& label) {
+      right -= button_width(label);
+      ImGui::SetCursorPos({right, row_y});
+      right -= style.ItemSpacing.x;
+    };
+    at_right(b.ok);
+    {
+      ImGui::PushStyleColor(ImGuiCol_Text, colour(tokens.accent_strong));
+      ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+      if (ImGui::Button(b.ok.c_str())) action = Action::ok;
+      ImGui::PopStyleVar();
+      ImGui::PopStyleColor();
+    }
+    if (b.cancel) {
+      at_right(*b.cancel);
+      if (ImGui::Button(b.cancel->c_str())) action = Action::cancel;
+    }
+    if (b.third) {
+      at_right(*b.third);
+      if (ImGui::Button(b.third->c_str())) {
+        d.fields["discard"] = true;
+        action = Action::ok;
+      }
+    }
+    if (d.id == "newDocument") {
+      const std::string preview = app.tr("Preview");
+      right -= k_row_gap - style.ItemSpacing.x + ImGui::GetFrameHeight() + style.ItemInnerSpacing.x +
+               ImGui::CalcTextSize(preview.c_str()).x;
+      ImGui::SetCursorPos({right, row_y});
+      check_field(d, "preview", preview);
+      if (const Json* status = d.field("status"); status && status->is_string()) {
+        const std::string& text = status->get_ref<const std::string&>();
+        right -= k_row_gap + ImGui::CalcTextSize(text.c_str()).x;
+        ImGui::SetCursorPos({right, row_y + style.FramePadding.y});
+        ImGui::PushStyleColor(ImGuiCol_Text, colour(tokens.text_muted));
+        ImGui::TextUnformatted(text.c_str());
+        ImGui::PopStyleColor();
+      }
+    }
+  }
+  if (action == Action::none && !busy.popup) {
+    if (escape) action = Action::cancel;
+    else if (enter && !busy.typing_lines) action = Action::ok;
+  }
+  return action;
+}
+
+}  // namespace
+
+std::string window_name(std::string_view id) { return fmt::format("##dialog{}", id); }
+
+std::string title(const VellumtroveApp& app, const Dialog& d) {
+  const std::string_view id = d.id;
+  if (id == "alert") return app.tr(d.s("title"));
+  if (id == "characterStyleOptions")
+    return app.tr(d.b("new") ? "New Character Style" : "Character Style Options");
+  if (id == "paragraphStyleOptions")
+    return app.tr(d.b("new") ? "New Paragraph Style" : "Paragraph Style Options");
+  if (id == "numberingSection")
+    return d.b("newSection") ? app.tr("New Section") : strip_ellipses(app.tr("Numbering & Section Options\u2026"));
+  if (id == "paragraphLocal") {
+    const std::string section = d.s("section");
+    if (section == "bullets") return app.tr("Bullets and Numbering");
+    if (section == "nested") return app.tr("Drop Caps and Nested Styles");
+    if (section == "span") return app.tr("Span Columns");
+    if (section == "keep") return app.tr("Keep Options");
+    if (section == "grep") return app.tr("GREP Styles");
+    return app.tr("Paragraph Borders and Shading");
+  }
+  if (id.starts_with("cmd:")) {
+    const engine::CommandSpec* spec = app.session.registry().find(id.substr(4));
+    return spec ? app.tr(strip_ellipses(std::string(spec->label))) : app.tr("Dialog");
+  }
+  for (const Title& t : k_titles)
+    if (t.id == id) return app.tr(t.english);
+  return app.tr("Dialog");
+}
+
+float width_limit(std::string_view id) noexcept {
+  if (id == "closeDocument" || id == "deletePages" || id == "newWorkspace" || id == "pagesPanelOptions" ||
+      id == "updateLink")
+    return 380.0f;
+  if (id == "alert" || id == "insertPages") return 440.0f;
+  if (id == "hyphenation" || id == "numberingSection") return 560.0f;
+  if (id == "effects") return 720.0f;
+  if (id == "newDocument") return 960.0f;
+  return 640.0f;
+}
+
+Buttons buttons(const VellumtroveApp& app, std::string_view id) {
+  Buttons b{.ok = app.tr("  OK  "), .cancel = app.tr("Cancel"), .third = std::nullopt};
+  if (id == "newDocument") {
+    b.ok = fmt::format("  {}  ", app.tr("Create"));
+    b.cancel = app.tr("Close");
+  } else if (id == "closeDocument") {
+    b.ok = app.tr("  Save  ");
+    b.third = app.tr("Don't Save");
+  } else if (id == "findFont") {
+    b.ok = app.tr("Replace All");
+    b.cancel = app.tr("Done");
+  } else if (id == "colorTheme") {
+    b.ok = app.tr("Add to Swatches");
+  } else if (id == "updateLink") {
+    b.ok = app.tr("  Update  ");
+  } else if (id == "alert") {
+    b.cancel = std::nullopt;
+  }
+  return b;
+}
+
+std::optional<ui::Rect> window_rect(ui::Context& ctx, std::string_view id) {
+  ImGuiContext* g = ctx.imgui_context();
+  if (!g) return std::nullopt;
+  ImGuiContext* before = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(g);
+  const ImGuiWindow* w = ImGui::FindWindowByName(window_name(id).c_str());
+  ImGui::SetCurrentContext(before);
+  if (!w || !w->WasActive) return std::nullopt;
+  return ui::Rect{{w->Pos.x, w->Pos.y}, {w->Pos.x + w->Size.x, w->Pos.y + w->Size.y}};
+}
+
+void confirm_from_frame(VellumtroveApp& app) {
+  const std::expected<Json, std::string> r = confirm(app);
+  if (r) return;
+  const std::string& error = r.error();
+  const bool in_status = app.state.status.find(error) != std::string::npos;
+  const bool in_dialog = app.dialog && app.dialog->s("status").find(error) != std::string::npos;
+  if (!in_status && !in_dialog) app.status(error);
+}
+
+void show(VellumtroveApp& app, ui::Context& ctx) {
+  // 1. The Keyboard Shortcuts dialog draws itself; one left open from before closes unstored.
+  if (app.dialog && app.dialog->id == "keyboardShortcuts") return;
+  if (app.shortcuts_dialog) app.shortcuts_dialog.reset();
+  // 2. Out for the frame; back after the window.
+  std::optional<Dialog> taken = std::exchange(app.dialog, std::nullopt);
+  // The dialog the toolkit's modal was last shown for: one closed or replaced elsewhere leaves the
+  // toolkit's popup stack too.
+  std::string& shown = ctx.memory().temporary_or(ui::MemoryId::of("dialog.shown"), std::string());
+  if (!shown.empty() && (!taken || taken->id != shown) && ui::in_pass(ctx)) {
+    const ui::Modal gone(ctx, window_name(shown), false);
+    shown.clear();
+  }
+  if (!taken) return;
+  Dialog d = std::move(*taken);
+  if (ui::in_pass(ctx)) shown = d.id;
+  Busy busy;
+  if (ui::in_pass(ctx)) {
+    const auto edit = d.fields.find("formatEdit");
+    busy.popup = ui::popups_above(ctx, window_name(d.id)) > 0 ||
+                 (d.id == "findChange" && edit != d.fields.end() && edit->is_object());
+    busy.typing_lines = typing_lines();
+  }
+  const Action action = ui::in_pass(ctx) ? draw(app, ctx, d, busy) : Action::none;
+  // 5.
+  one_shot(app, d, "applyLanguage", "app.language", "lang");
+  one_shot(app, d, "applyBrightness", "window.brightness", "brightness");
+  // 6.
+  app.dialog = std::move(d);
+  if (action == Action::cancel) cancel(app);
+  else if (action == Action::ok) confirm_from_frame(app);
+}
+
+void connect(AppSeams& seams) {
+  seams.modal_dialog = [](VellumtroveApp& app, ui::Area& area) { show(app, area.context); };
+}
+
+}  // namespace vt::app_ui::dialogs

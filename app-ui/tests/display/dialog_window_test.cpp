@@ -1,0 +1,123 @@
+// The dialog frame in the program's own window on Xvfb: "ui.dialog.open" shows a centred modal
+// window over a dimmed main window at every window size of the table, a drag of its title row
+// with xdotool moves it by the dragged distance, Escape closes it and Enter confirms it (the
+// confirm error that nothing else showed reaching the status line).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "app-ui/tests/display/program_kit.h"
+
+namespace vt::app_ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The dialog window's rectangle once it is shown and has settled (the same in two inspections a
+/// tenth of a second apart: an auto-sized window takes its size from the frame before), or null.
+Json dialog_rect(Program& p) {
+  Json last;
+  for (int i = 0; i < 100; ++i) {
+    const Json now = p.result("ui.inspect")["dialogRect"];
+    if (now.is_array() && now == last) return now;
+    last = now;
+    std::this_thread::sleep_for(100ms);
+  }
+  return nullptr;
+}
+
+/// The mean of the red, green and blue channels over a rectangle of the screenshot.
+double mean(const images::codec::Image& shot, int x0, int y0, int w, int h) {
+  double sum = 0.0;
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(int(shot.height), y0 + h); ++y)
+    for (int x = std::max(0, x0); x < std::min(int(shot.width), x0 + w); ++x) {
+      const std::uint8_t* px = &shot.data[(std::size_t(y) * shot.width + std::size_t(x)) * 4];
+      sum += px[0] + px[1] + px[2];
+      n += 3;
+    }
+  return n ? sum / n : 0.0;
+}
+
+TEST(DialogWindow, OpensCentredAtEveryWindowSizeAndIsDrawnOverTheDimmedWindow) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{1280, 800}, Size{1000, 700}, Size{900, 560}}) {
+    SCOPED_TRACE(fmt::format("{}x{}", size.width, size.height));
+    p.result("ui.resize", Json{{"width", size.width}, {"height", size.height}});
+    const Json want = Json::array({size.width, size.height});
+    ASSERT_EQ(p.settled([&](const Json& s) { return s["window"] == want; })["window"], want);
+    const fs::path before = p.tmp.path() / fmt::format("before-{}.png", size.width);
+    p.result("ui.screenshot", Json{{"path", before.string()}});
+    p.result("ui.dialog.open", Json{{"id", "goToPage"}});
+    const Json r = dialog_rect(p);
+    ASSERT_TRUE(r.is_array()) << p.result("ui.inspect").dump();
+    const double x = r[0], y = r[1], w = r[2], h = r[3];
+    // Its kind's limit where the window allows, else the window's width less the margins.
+    EXPECT_LE(w, 640.0);
+    EXPECT_GE(w, std::min(380.0, size.width - 32.0));
+    EXPECT_NEAR(x + w / 2, size.width / 2.0, 1.0) << "not centred across";
+    EXPECT_GT(y, 0.0);
+    EXPECT_LT(y + h, size.height);
+    const fs::path shot_path = p.tmp.path() / fmt::format("dialog-{}.png", size.width);
+    p.result("ui.screenshot", Json{{"path", shot_path.string()}});
+    const auto shot = read_png(shot_path);
+    const auto plain = read_png(before);
+    ASSERT_TRUE(shot && plain);
+    ASSERT_EQ(shot->width, std::uint32_t(size.width));
+    // Outside the window the main window is dimmed; inside it the dialog's own background shows.
+    const int corner = 4;
+    EXPECT_LT(mean(*shot, corner, size.height / 2, 40, 40), mean(*plain, corner, size.height / 2, 40, 40) - 10)
+        << "the main window is not dimmed";
+    EXPECT_GT(std::abs(mean(*shot, int(x) + 8, int(y + h) - 20, int(w) - 16, 12) -
+                       mean(*shot, corner, size.height / 2, 40, 40)),
+              5.0)
+        << "nothing distinct drawn inside the dialog";
+    p.result("ui.dialog.cancel");
+  }
+}
+
+TEST(DialogWindow, ATitleDragMovesItEscapeClosesItEnterConfirmsIt) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  p.result("ui.resize", Json{{"width", 1280}, {"height", 800}});
+  const Json want = Json::array({1280, 800});
+  ASSERT_EQ(p.settled([&](const Json& s) { return s["window"] == want; })["window"], want);
+  p.result("ui.dialog.open", Json{{"id", "goToPage"}});
+  const Json r = dialog_rect(p);
+  ASSERT_TRUE(r.is_array());
+  const int gx = int(double(r[0])) + 40, gy = int(double(r[1])) + 12;
+  std::string script = fmt::format(
+      "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool mousedown 1; "
+      "sleep 0.3; ",
+      p.window, gx, gy);
+  for (int step = 1; step <= 6; ++step)
+    script += fmt::format("xdotool mousemove --window {} {} {}; sleep 0.1; ", p.window, gx + 10 * step, gy + 5 * step);
+  script += "sleep 0.3; xdotool mouseup 1; sleep 0.3";
+  (void)run_text(script);
+  const Json moved = p.settled([&](const Json& s) {
+    return s["dialogRect"].is_array() && std::abs(double(s["dialogRect"][0]) - double(r[0]) - 60) < 2;
+  })["dialogRect"];
+  ASSERT_TRUE(moved.is_array());
+  EXPECT_NEAR(double(moved[0]) - double(r[0]), 60.0, 1.5);
+  EXPECT_NEAR(double(moved[1]) - double(r[1]), 30.0, 1.5);
+
+  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Escape; sleep 0.3", p.window));
+  EXPECT_TRUE(p.settled([](const Json& s) { return s["dialog"].is_null(); })["dialog"].is_null()) << "Escape";
+
+  p.result("ui.dialog.open", Json{{"id", "goToPage"}, {"fields", {{"page", "2"}}}});
+  ASSERT_TRUE(dialog_rect(p).is_array());
+  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Return; sleep 0.3", p.window));
+  const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
+  EXPECT_TRUE(after["dialog"].is_null()) << "Enter";
+  // Until its confirm handler lands the dialog answers "not built yet", which nothing else shows.
+  EXPECT_EQ(after["status"], "`goToPage` is not built yet");
+}
+
+}  // namespace
+}  // namespace vt::app_ui

@@ -1,0 +1,46 @@
+#pragma once
+// The facade's modal window: the toolkit's modal popup kept in step with its owner's record. The
+// toolkit keeps its own stack of open popups; a dialog that the program closed or replaced
+// elsewhere (a script, a confirm handler) must leave that stack too, or a stale modal would keep
+// the input. A modal begun while another is being drawn opens inside that one's scope, so the
+// outer one stays open beneath it.
+//
+// Escape belongs to the topmost popup: a combo list or menu open above the modal closes first, and
+// only a frame without one lets the modal's owner see Escape.
+
+#include <string>
+
+#include "ui/toolkit.h"
+
+namespace vt::ui {
+
+class Modal {
+ public:
+  /// Keeps the toolkit's modal popup named `name` open exactly while `wanted`: opens it when wanted
+  /// and not open (inside the popup being drawn, if any), closes it and whatever it opened when not
+  /// wanted; then begins it with the toolkit's window flags `flags`. The caller sets the next
+  /// window's position and size before.
+  Modal(Context& ctx, std::string name, bool wanted, int flags = 0);
+  ~Modal();
+  Modal(const Modal&) = delete;
+  Modal& operator=(const Modal&) = delete;
+  /// Being drawn in this pass: the caller draws its content.
+  explicit operator bool() const noexcept { return shown_; }
+
+ private:
+  bool shown_ = false;
+};
+
+/// Whether the toolkit's popup `name` is open at any level.
+[[nodiscard]] bool modal_open(Context& ctx, const std::string& name);
+/// The popups open above the popup `name` (combo lists, menus, nested modals); all open popups when
+/// `name` is not open. Inside a modal the toolkit's "any popup open" is always true, so this is
+/// how a modal asks whether something of its own is open over it.
+[[nodiscard]] int popups_above(Context& ctx, const std::string& name);
+/// Whether the popup open at the top of the toolkit's stack is a plain popup (not a modal).
+[[nodiscard]] bool top_popup_is_plain(Context& ctx);
+/// When Escape was pressed in this frame and a plain popup is at the top of the stack, closes it
+/// and answers true: the key is spent.
+bool close_top_popup_on_escape(Context& ctx);
+
+}  // namespace vt::ui
