@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
 
 #include <fmt/format.h>
 
@@ -351,6 +353,51 @@ TEST(KeysCommands, ResetShortcutsRestoresEveryDefault) {
   EXPECT_TRUE(k.app().state.shortcuts.empty());
   EXPECT_EQ(keys::shortcut(k.app().keymap, CommandRef("view.rulers")), "Cmd+R");
   EXPECT_TRUE(k.app().state.shortcut_sets.sets().at("Custom").empty());
+}
+
+}  // namespace
+}  // namespace vt::app_ui
+
+namespace vt::app_ui {
+namespace {
+
+// The per-frame sync compares identities and remembers refusals: after any sequence of changes,
+// from the commands or made to the interface state directly, it must leave what a fresh
+// computation gives: the keymap built anew from the state's copy, and the active set holding the
+// copy unless the sets refuse it.
+RC_GTEST_PROP(KeysSync, AfterAnyChangesTheKeymapIsTheOneBuiltAfresh, ()) {
+  static const std::vector<std::string> ids = {"view.rulers", "view.guides", "edit.undo", "pen"};
+  static const std::vector<std::string> texts = {"F2", "Cmd+Alt+R", "", "Cmd+R", "Alt+F4"};
+  kit::AppFixture f;
+  f.start();
+  VellumtroveApp& app = *f.app;
+  const int steps = *rc::gen::inRange(1, 12);
+  for (int i = 0; i < steps; ++i) {
+    const std::string& id = *rc::gen::elementOf(ids);
+    switch (*rc::gen::inRange(0, 7)) {
+      case 0: (void)app.run("window.setShortcut", {{"id", id}, {"shortcut", *rc::gen::elementOf(texts)},
+                                                  {"steal", *rc::gen::arbitrary<bool>()}});
+        break;
+      case 1: (void)app.run("window.setShortcut", {{"id", id}}); break;
+      case 2: (void)app.run("window.resetShortcuts", Json::object()); break;
+      case 3: (void)app.run("window.shortcutSets", {{"select", *rc::gen::elementOf(std::vector<std::string>{"Default", "Custom", "Mine"})}});
+        break;
+      case 4: (void)app.state.shortcut_sets.save_as("Mine", app.state.shortcuts, keys::builtins()); break;
+      case 5: app.state.shortcuts.insert(id, {*rc::gen::elementOf(texts)}); break;
+      default: {
+        // 63 or 64 user sets around whatever is active.
+        const int n = *rc::gen::inRange(62, 65);
+        for (int s = 0; s < n; ++s) (void)app.state.shortcut_sets.save_as(fmt::format("Set {:02}", s), {}, keys::builtins());
+        (void)app.state.shortcut_sets.select("Default", keys::builtins());
+      }
+    }
+    if (*rc::gen::arbitrary<bool>()) f.frame();
+    else app.sync_keymap();
+    RC_ASSERT(app.keymap == keys::new_keymap(app.state.shortcuts));
+    const keymap::Overrides& active = app.state.shortcut_sets.active_overrides(keys::builtins());
+    keymap::Profiles trial = app.state.shortcut_sets;
+    RC_ASSERT(active == app.state.shortcuts || !trial.store(app.state.shortcuts, "Custom", keys::builtins()));
+  }
 }
 
 }  // namespace
