@@ -218,6 +218,29 @@ TEST(KeysCommands, SetShortcutAsATable) {
   EXPECT_EQ(keys::shortcut(k.app().keymap, keys::tool("pen")), "Shift+F2");
 }
 
+TEST(KeysCommands, TheOtherFailuresChangeNothingEither) {
+  Keys k;
+  VellumtroveApp& app = k.app();
+  {
+    const std::string before = k.stored();
+    EXPECT_EQ(app.run("window.setShortcut", {{"id", "view.rulers"}, {"shortcut", "Nowhere: F2"}}).error(),
+              "can't assign `Nowhere: F2`: unknown scope Nowhere");
+    EXPECT_EQ(k.stored(), before);
+  }
+  // 4,096 changed commands held: one more cannot change.
+  keymap::Overrides full;
+  for (int i = 0; i < 4096; ++i) ASSERT_TRUE(full.insert(fmt::format("gone.command{:04}", i), {"F2"}));
+  app.state.shortcuts = full;
+  app.sync_keymap();
+  const std::string before = k.stored();
+  EXPECT_EQ(app.run("window.setShortcut", {{"id", "view.rulers"}, {"shortcut", ""}}).error(),
+            "too many changed shortcuts");
+  EXPECT_EQ(app.run("window.setShortcut", {{"id", "view.rulers"}, {"shortcut", "F3"}}).error(),
+            "can't assign `F3`: more than 4096 changed commands");
+  EXPECT_EQ(k.stored(), before);
+  EXPECT_EQ(keys::shortcut(app.keymap, CommandRef("view.rulers")), "Cmd+R");
+}
+
 TEST(KeysCommands, StealTakesTheTriggerAwayAndSharingListsTheOthers) {
   Keys k;
   const auto holder = k.app().run("window.setShortcut", {{"id", "view.guides"}, {"shortcut", "F2"}});
