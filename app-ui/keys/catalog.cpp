@@ -93,8 +93,8 @@ std::span<const std::string_view> typing_commands() noexcept { return k_typing; 
 std::span<const FurtherPlace> further_places() noexcept { return k_further_places; }
 
 std::optional<std::string_view> default_shortcut(std::string_view id) {
-  if (const engine::CommandSpec* spec = engine::find_command(id); spec != nullptr && spec->shortcut)
-    return spec->shortcut;
+  if (const engine::CommandSpec* declared = engine::find_command(id); declared != nullptr && declared->shortcut)
+    return declared->shortcut;
   if (const auto ui = menus::ui_commands::ui_label(id)) return ui->shortcut;
   return std::nullopt;
 }
@@ -146,19 +146,19 @@ class Builder {
       if (const auto text = default_shortcut(row.id))
         if (const auto b = Binding::parse(*text)) claimed.insert(b->trigger.packed());
     // 4, 5. Engine commands.
-    for (const engine::CommandSpec& spec : engine::command_specs()) {
+    for (const engine::CommandSpec& declared : engine::command_specs()) {
       std::vector<std::string_view> shortcut;
-      if (spec.shortcut)
-        if (const auto b = Binding::parse(*spec.shortcut); b && !claimed.contains(b->trigger.packed()))
-          shortcut.push_back(*spec.shortcut);
+      if (declared.shortcut)
+        if (const auto b = Binding::parse(*declared.shortcut); b && !claimed.contains(b->trigger.packed()))
+          shortcut.push_back(*declared.shortcut);
       std::optional<MenuPath> given;
-      if (!spec.menu.empty()) {
-        given = MenuPath(spec.menu.begin(), spec.menu.end());
-        given->emplace_back(spec.label);
+      if (!declared.menu.empty()) {
+        given = MenuPath(declared.menu.begin(), declared.menu.end());
+        given->emplace_back(declared.label);
       }
-      const CommandRef command{std::string(spec.id)};
-      if (spec.menu.empty() && !paths_.contains(command.key())) out_.unlisted.emplace(spec.id);
-      add(command, spec.label, shortcut, std::move(given), Kind::plain());
+      const CommandRef command{std::string(declared.id)};
+      if (declared.menu.empty() && !paths_.contains(command.key())) out_.unlisted.emplace(declared.id);
+      add(command, declared.label, shortcut, std::move(given), Kind::plain());
     }
     // 6. Panels, the first row of an id only.
     std::set<std::string_view> seen;

@@ -77,12 +77,12 @@ TEST(KeysCatalog, EngineDefaultsAnInterfaceCommandClaimsAreDropped) {
     if (const auto t = keys::default_shortcut(row.id))
       if (const auto b = keymap::Binding::parse(*t)) claimed.insert(b->trigger.packed());
   std::size_t dropped = 0, kept = 0;
-  for (const engine::CommandSpec& spec : engine::command_specs()) {
-    if (!spec.shortcut || menus::ui_commands::ui_label(spec.id)) continue;
-    const auto b = keymap::Binding::parse(*spec.shortcut);
+  for (const engine::CommandSpec& declared : engine::command_specs()) {
+    if (!declared.shortcut || menus::ui_commands::ui_label(declared.id)) continue;
+    const auto b = keymap::Binding::parse(*declared.shortcut);
     if (!b) continue;
     const bool claims = claimed.contains(b->trigger.packed());
-    EXPECT_EQ(default_texts(CommandRef(std::string(spec.id))).empty(), claims) << spec.id;
+    EXPECT_EQ(default_texts(CommandRef(std::string(declared.id))).empty(), claims) << declared.id;
     ++(claims ? dropped : kept);
   }
   EXPECT_GT(kept, 0u);
