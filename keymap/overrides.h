@@ -49,6 +49,10 @@ class Overrides {
   [[nodiscard]] bool empty() const noexcept { return data_->entries.empty(); }
   [[nodiscard]] std::size_t size() const noexcept { return data_->entries.size(); }
 
+  /// Both hold the very same entries: a copy of the other not changed since. Cheaper than equality,
+  /// for callers that compare every frame.
+  [[nodiscard]] bool shares(const Overrides& other) const noexcept { return data_.same_object(other.data_); }
+
   /// The shared empty value, for lookups that find nothing.
   [[nodiscard]] static const Overrides& none() noexcept;
 

@@ -114,6 +114,12 @@ bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) noexce
   return text.size() >= prefix.size() && equals_ascii_ci(text.substr(0, prefix.size()), prefix);
 }
 
+std::string_view first_chars(std::string_view text, std::size_t chars) noexcept {
+  std::size_t pos = 0;
+  for (std::size_t n = 0; n < chars && pos < text.size(); ++n) pos = base::utf8::next_boundary(text, pos);
+  return text.substr(0, pos);
+}
+
 std::string ascii_lowered(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = ascii_lower(c);

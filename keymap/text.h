@@ -31,6 +31,8 @@ namespace vt::keymap::text {
 [[nodiscard]] std::size_t char_count(std::string_view text) noexcept;
 /// The longest start of the text of at most `max_bytes` bytes that ends on a character boundary.
 [[nodiscard]] std::string_view clip(std::string_view text, std::size_t max_bytes) noexcept;
+/// The text's first `chars` characters (an ill-formed sequence counts as one).
+[[nodiscard]] std::string_view first_chars(std::string_view text, std::size_t chars) noexcept;
 
 [[nodiscard]] constexpr char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
 /// Equal byte for byte once ASCII capitals are lowered; other characters must match exactly.

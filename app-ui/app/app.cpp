@@ -69,7 +69,10 @@ AppSeams default_app_seams() {
   s.pending_pdf_import = [](VellumtroveApp& app, ui::Context&) { app.check_pending_pdf_import(); };
   s.held_answers = [](VellumtroveApp& app, ui::Context&) { app.take_held_answers(); };
   s.dialog_answers = [](VellumtroveApp& app, ui::Context&) { app.take_dialog_answers(); };
-  s.sync_keymap = [](VellumtroveApp& app, ui::Context&) { app.sync_keymap(); };
+  s.sync_keymap = [](VellumtroveApp& app, ui::Context& ctx) {
+    keys::note_platform(ctx);
+    app.sync_keymap();
+  };
   s.end_second_ime_viewport = [](VellumtroveApp& app, ui::Context&) { app.end_second_ime_viewport(); };
   s.end_stale_new_document_preview = step;
   s.quit_advance = [](VellumtroveApp& app, ui::Context&) { app.advance_quit(); };
@@ -165,7 +168,9 @@ VellumtroveApp::VellumtroveApp(const engine::Registry& registry, engine::Seams e
   // 3. The dialog queue wakes the interface through the slot once the slot holds a context.
   dialog_context = std::make_shared<RepainterSlot>();
   dialogs.wake = [slot = dialog_context] { slot->request_repaint(); };
-  // 4. `state` starts at its defaults; the shell reads ui.json into it afterwards.
+  // 4. `state` starts at its defaults; the shell reads ui.json into it afterwards. The keymap is
+  //    the shortcut catalogue's with the state's overrides.
+  keymap = keys::new_keymap(state.shortcuts);
   // 5. The shared flags.
   native_action_signal = std::make_shared<std::atomic<bool>>(false);
   clipboard_guard_flag = std::make_shared<std::atomic<bool>>(false);

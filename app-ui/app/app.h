@@ -32,6 +32,7 @@
 #include "app-ui/app/file_questions.h"
 #include "app-ui/app/holders.h"
 #include "app-ui/dialogs/dialog.h"
+#include "app-ui/keys/keys.h"
 #include "app-ui/app/seams.h"
 #include "app-ui/control/request.h"
 #include "app-ui/services.h"
@@ -162,7 +163,10 @@ class VellumtroveApp {
   /// The canvas's request to discard the input method's marked text, cleared.
   [[nodiscard]] bool take_ime_discard();
   void end_second_ime_viewport();
-  /// Gives the keymap the interface state's shortcut overrides when they differ.
+  /// Keeps the keymap in step with the interface state: unless the Keyboard Shortcuts dialog is
+  /// open, the state's overrides go into the active shortcut set first (`keys::store_in_set`);
+  /// then the keymap takes the state's overrides when they differ, or is built anew when its
+  /// keyboard platform is not this build's. An idle frame compares identities only.
   void sync_keymap();
 
   /// Lays out the main window for one pass.
@@ -375,6 +379,8 @@ class VellumtroveApp {
   std::vector<ui::WindowCommand> window_commands;
   std::map<std::string, std::string> native_menu_texts;
   Keymap keymap;
+  /// What `sync_keymap` compared last.
+  keys::SyncMemo keymap_sync;
   Dispatcher dispatcher;
   std::optional<std::unique_ptr<ShortcutsHost>> shortcuts_dialog;
   std::map<std::string, CommandRef> command_refs;

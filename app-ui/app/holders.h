@@ -20,6 +20,7 @@
 #include "app-ui/state/nested.h"
 #include "base/json.h"
 #include "engine/file_access.h"
+#include "keymap/keymap.h"
 #include "keymap/toolkit.h"
 #include "ui/capture.h"
 #include "ui/ime_context.h"
@@ -100,15 +101,12 @@ struct QuitState {
   std::optional<std::uint64_t> saving;
   std::map<std::uint64_t, std::uint64_t> approved;
 };
-/// The key-to-command map, the key dispatcher, the Keyboard Shortcuts dialog and the commands it
-/// keeps (keymap; menus and keyboard shortcuts).
-/// Until the keymap lands it holds the shortcut overrides it was last given.
-struct Keymap {
-  state::Overrides overrides;
-};
+/// The key-to-command map (built from the shortcut catalogue, keys/keys.h), the key dispatcher,
+/// the Keyboard Shortcuts dialog and the import choices it keeps (menus and keyboard shortcuts).
+using Keymap = keymap::Keymap;
 using Dispatcher = keymap::Dispatcher;
 struct ShortcutsHost {};
-struct CommandRef {};
+using CommandRef = keymap::CommandRef;
 /// The canvas's input-method bookkeeping (canvas/ime.h): the window's context tracker and the
 /// viewports it holds a context for, and the running composition. Interface state, never saved.
 struct ImeTracker {

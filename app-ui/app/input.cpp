@@ -180,9 +180,18 @@ void ImeTracker::end(std::string_view viewport) {
 }
 
 void VellumtroveApp::sync_keymap() {
-  // The shortcut sets and the keyboard platform belong to the keymap, not built yet: only the
-  // overrides are kept in step.
-  if (keymap.overrides != state.shortcuts) keymap.overrides = state.shortcuts;
+  if (!shortcuts_dialog) keys::store_in_set(state, &keymap_sync);
+  if (keymap.platform() != keys::platform()) {
+    keymap = keys::new_keymap(state.shortcuts);
+    return;
+  }
+  // Runs every frame: the memo's handles share the entries last found equal, so an idle frame
+  // compares two identities; the entries are compared only once either side has changed.
+  keys::SyncMemo& m = keymap_sync;
+  if (keymap.overrides().shares(m.keymap_seen) && state.shortcuts.shares(m.state_seen)) return;
+  if (keymap.overrides() != state.shortcuts) keymap.set_overrides(state.shortcuts);
+  m.keymap_seen = keymap.overrides();
+  m.state_seen = state.shortcuts;
 }
 
 }  // namespace vt::app_ui

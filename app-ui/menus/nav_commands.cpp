@@ -1,7 +1,7 @@
 // Moving the view between pages and spreads, on-screen proofing, fitting frames and content, the
-// panel rows and the smart-guide options. The view moves through the canvas's seams; without a
-// canvas they record the visit and move nothing. The shortcut rows stay with the dispatcher's "not
-// built yet" until the keymap and the menus' key functions land.
+// panel rows, the smart-guide options and the shortcut commands. The view moves through the
+// canvas's seams; without a canvas they record the visit and move nothing. The shortcut import and
+// the Keyboard Shortcuts dialog stay with the dispatcher's "not built yet" until they land.
 
 #include <algorithm>
 #include <array>
@@ -17,6 +17,9 @@
 #include "color/cms_types.h"
 #include "color/proof.h"
 #include "doc/document.h"
+#include "engine/tool_catalog.h"
+#include "keymap/limits.h"
+#include "keymap/text.h"
 
 namespace vt::app_ui::menus::run {
 namespace {
@@ -182,10 +185,73 @@ Outcome snap_preferences(VellumtroveApp& app, const Json& params) {
                    {"zone", st.snap_zone}});
 }
 
+// [SECTION] Keyboard shortcuts
+
+constexpr std::string_view k_dialog_open = "close the Keyboard Shortcuts dialog first";
+
+/// The keymap and the sets change only through the Keyboard Shortcuts dialog while it is open.
+bool dialog_open(const VellumtroveApp& app) { return app.shortcuts_dialog.has_value(); }
+
+Outcome set_shortcut(VellumtroveApp& app, const Json& params) {
+  if (dialog_open(app)) return fail(std::string(k_dialog_open));
+  // 1, 2. The parameters come from the control channel: a key past the keymap's limit names no
+  // command, and is not written out whole.
+  const std::string* id = text_member(params, "id");
+  if (id == nullptr) return fail("missing id");
+  const Json* given = member(params, "params");
+  keys::CommandRef command = keys::command_ref(*id, given != nullptr ? *given : Json());
+  if (!command.key_within(keymap::k_binding_key_bytes))
+    return fail(fmt::format("unknown command `{}`", keymap::text::clip(*id, keymap::k_binding_key_bytes)));
+  if (app.keymap.bindable(command) == nullptr && engine::catalog::tool_info(*id) != nullptr)
+    command = keys::tool(*id);
+  // 3, 4.
+  std::optional<std::string_view> text;
+  if (const Json* s = member(params, "shortcut"); s != nullptr && !s->is_null()) {
+    if (!s->is_string()) return fail("shortcut: a string or null");
+    text = s->get_ref<const std::string&>();
+  }
+  const Json* steal = member(params, "steal");
+  const auto on_clash = steal != nullptr && steal->is_boolean() && steal->get<bool>() ? keymap::OnClash::Take
+                                                                                       : keymap::OnClash::KeepBoth;
+  // 5, 6.
+  auto taken = keys::set(app, command, text, on_clash);
+  if (!taken) return fail(std::move(taken.error()));
+  Json conflicts = Json::array();
+  auto note = [&](std::string key) {
+    if (std::ranges::find(conflicts, Json(key)) == conflicts.end()) conflicts.push_back(std::move(key));
+  };
+  for (const keys::CommandRef& c : *taken)
+    if (!(c == command)) note(c.key());
+  for (std::string& key : keys::conflicts(app.keymap, command)) note(std::move(key));
+  const auto now = keys::shortcut(app.keymap, command);
+  return done(Json{{"shortcut", now ? Json(*now) : Json()}, {"conflicts", std::move(conflicts)}});
+}
+
+Outcome reset_shortcuts(VellumtroveApp& app, const Json&) {
+  if (dialog_open(app)) return fail(std::string(k_dialog_open));
+  if (auto r = keys::reset_all(app); !r) return fail(std::move(r.error()));
+  return done();
+}
+
+Outcome shortcut_sets(VellumtroveApp& app, const Json& params) {
+  const auto builtins = keys::builtins();
+  if (const std::string* name = text_member(params, "select")) {
+    if (dialog_open(app)) return fail(std::string(k_dialog_open));
+    if (auto r = app.state.shortcut_sets.select(*name, builtins); !r)
+      return fail(fmt::format("{}: {}", *name, r.error()));
+    keys::load_active_set(app);
+  }
+  Json built_in = Json::array();
+  for (const auto& b : builtins) built_in.push_back(b.name);
+  return done(Json{{"active", app.state.shortcut_sets.active_name(builtins)},
+                   {"sets", app.state.shortcut_sets.names(builtins)},
+                   {"builtIn", std::move(built_in)}});
+}
+
 // [SECTION] Dispatch
 
-// The shortcut rows ("window.setShortcut", "window.resetShortcuts", "window.shortcutSets",
-// "window.importShortcuts", "app.keyboardShortcuts") are not here: they wait for the keymap.
+// "window.importShortcuts" and "app.keyboardShortcuts" are not here: they wait for the shortcut
+// import and the Keyboard Shortcuts dialog.
 const auto k_commands = std::to_array<Command>({
     {"view.goBack", history_step<-1>},
     {"window.panel", panel},
@@ -208,6 +274,9 @@ const auto k_commands = std::to_array<Command>({
     {"fit.contentToFrame", fit<k_content_to_frame>},
     {"view.previousSpread", spread_step<-1>},
     {"view.snapPreferences", snap_preferences},
+    {"window.setShortcut", set_shortcut},
+    {"window.shortcutSets", shortcut_sets},
+    {"window.resetShortcuts", reset_shortcuts},
     {"app.characterStylesPanel", open_panel<k_character_styles>},
     {"app.paragraphStylesPanel", open_panel<k_paragraph_styles>},
     {"fit.contentProportionally", fit<k_fit_proportionally>},

@@ -138,10 +138,11 @@ json::Result<ReadState> read_preferences(std::string_view bytes, const DockingSe
   bool clean = recover_docking(root, seams);
   if (root.is_object()) {
     // 3. Shortcut sets that do not read leave the user without sets (the typed read does that);
-    //    here they only mark the file.
+    //    here they only mark the file. Sets the lenient reader dropped mark it too: the next write
+    //    would lose them, so the caller keeps the file as it was.
     if (const auto it = root.find("shortcutSets"); it != root.end() && !it->is_null()) {
-      ShortcutSets sets;
-      if (!read_json(*it, sets)) clean = false;
+      const auto sets = keymap::Profiles::read_stored(*it);
+      if (!sets || !sets->problems().empty()) clean = false;
     }
     // 4. Every saved workspace, also after one failed.
     if (const auto it = root.find("customWorkspaces"); it != root.end() && it->is_array())

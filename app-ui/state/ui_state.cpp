@@ -1,6 +1,7 @@
 #include "app-ui/state/ui_state.h"
 
 #include "base/json.h"
+#include "keymap/files.h"
 
 namespace vt::app_ui::state {
 namespace json = base::json;
@@ -52,12 +53,6 @@ const StoredJson& default_panel_options() {
   return v;
 }
 
-constexpr std::string_view k_shortcut_set_keys[] = {"version", "active", "sets"};
-const StoredJson& default_shortcut_sets() {
-  static const StoredJson v(json::Value{{"version", 1}, {"active", ""}, {"sets", json::Value::array()}});
-  return v;
-}
-
 }  // namespace
 
 PanelOptions::PanelOptions() : json(default_panel_options()) {}
@@ -70,15 +65,9 @@ json::Status read_json(const json::Value& v, PanelOptions& out) {
   return {};
 }
 
-ShortcutSets::ShortcutSets() : json(default_shortcut_sets()) {}
-void write_json(json::Out& o, const ShortcutSets& v) {
-  write_held(o, v.json, default_shortcut_sets(), k_shortcut_set_keys);
-}
-json::Status read_json(const json::Value& v, ShortcutSets& out) {
-  if (!v.is_object() && !(v.is_array() && v.size() <= 3))
-    return std::unexpected(json::invalid_type(v, "struct Stored"));
-  out.json = StoredJson(v);
-  return {};
+keymap::Profiles lenient_sets(const json::Value& value) {
+  auto read = keymap::Profiles::read_stored(value);
+  return read ? std::move(*read) : keymap::Profiles();
 }
 
 std::vector<Script> default_scripts() {
@@ -152,11 +141,10 @@ const json::Record<UiState>& ui_state_schema() {
               [](const json::Value&, U&) { return json::Status{}; },
               [](const U& u) { return saved_shortcuts::no_more(u.shortcuts); })
           .custom(
-              "shortcutSets", [](json::Out& o, const U& u) { write_json(o, u.shortcut_sets); },
+              "shortcutSets", [](json::Out& o, const U& u) { keymap::write_json(o, u.shortcut_sets); },
               [](const json::Value& v, U& u) {
                 // A collection that does not read leaves the user without sets; the rest still reads.
-                ShortcutSets sets;
-                u.shortcut_sets = read_json(v, sets) ? sets : ShortcutSets{};
+                u.shortcut_sets = lenient_sets(v);
                 return json::Status{};
               })
           .field("controlBar", &U::control_bar)

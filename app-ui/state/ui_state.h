@@ -7,8 +7,8 @@
 // Reading: the value must be an object; a missing key takes the default below, an unknown key is
 // ignored (and so lost on the next write), and a known key of the wrong type, an enumeration text
 // outside its list, a number outside a u8, or null where the key has no null form fails the whole
-// read with the JSON reader's text. Exceptions: "shortcutSets" falls back to the empty collection
-// when it does not read, and "shortcuts"/"shortcutsMore" are read leniently into the overrides.
+// read with the JSON reader's text. Exceptions: "shortcutSets" is read leniently and falls back to
+// the empty collection when it does not read at all, and "shortcuts"/"shortcutsMore" are read leniently into the overrides.
 //
 // Only the interface thread touches a UiState; it has no lock.
 
@@ -29,6 +29,7 @@
 #include "doc/new_document.h"
 #include "engine/tool_context.h"
 #include "geom/units.h"
+#include "keymap/profiles.h"
 
 namespace vt::app_ui::state {
 
@@ -53,16 +54,10 @@ struct PanelOptions {
 void write_json(base::json::Out&, const PanelOptions&);
 base::json::Status read_json(const base::json::Value&, PanelOptions&);
 
-/// The user's named shortcut sets, held as stored until the keymap types them. Reads an object or
-/// an array of at most three items (version, active name, sets); anything else fails. The default,
-/// no user sets and no active name, is {"version": 1, "active": "", "sets": []}.
-struct ShortcutSets {
-  ShortcutSets();
-  StoredJson json;
-  friend bool operator==(const ShortcutSets&, const ShortcutSets&) = default;
-};
-void write_json(base::json::Out&, const ShortcutSets&);
-base::json::Status read_json(const base::json::Value&, ShortcutSets&);
+/// The stored "shortcutSets" value as shortcut sets, read leniently (what cannot be used is dropped
+/// and recorded); a value the reader refuses, neither an object nor an array of at most three items,
+/// gives the empty collection: no user sets, no active name.
+[[nodiscard]] keymap::Profiles lenient_sets(const base::json::Value& value);
 
 /// A command script of the Scripts panel: [name, text].
 using Script = std::array<std::string, 2>;
@@ -119,7 +114,8 @@ struct UiState {
   bool overprint_preview = false;
   /// Stored as "shortcuts" and "shortcutsMore".
   Overrides shortcuts;
-  ShortcutSets shortcut_sets;
+  /// Written {"version": 1, "active": ..., "sets": [...]}; the default has no sets and no active name.
+  keymap::Profiles shortcut_sets;
   bool control_bar = false;
   bool tools_double_column = false;
   std::string dock_tab = "properties";

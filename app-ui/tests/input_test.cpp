@@ -170,9 +170,9 @@ TEST(Input, DiscardRequestIsTakenOnceAndTheKeymapFollowsTheOverrides) {
   EXPECT_EQ(app.ime_tracker.open, std::vector<std::string>{"main"});
 
   ASSERT_TRUE(app.state.shortcuts.insert("view.zoomIn", {"Cmd+Alt+I"}));
-  ASSERT_NE(app.keymap.overrides, app.state.shortcuts);
+  ASSERT_NE(app.keymap.overrides(), app.state.shortcuts);
   f.frame();
-  EXPECT_EQ(app.keymap.overrides, app.state.shortcuts) << "the first pass's sync gives the keymap a copy";
+  EXPECT_EQ(app.keymap.overrides(), app.state.shortcuts) << "the first pass's sync gives the keymap a copy";
 }
 
 }  // namespace

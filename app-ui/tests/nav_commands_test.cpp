@@ -1,6 +1,7 @@
 // Page and spread navigation, proofing, fitting, the panel rows and the smart-guide options, over
 // the program's registry with the canvas's view seams and the panel docking standing in and
-// recording; the shortcut rows still wait for the keymap.
+// recording; the shortcut import and the Keyboard Shortcuts dialog still wait (the other shortcut
+// commands are keys_test.cpp's).
 
 #include <fmt/format.h>
 
@@ -261,14 +262,11 @@ TEST(NavCommands, ColorSettingsOpensOnTheEnginesAnswer) {
   EXPECT_EQ(n.app().dialog->fields, Json::object());
 }
 
-TEST(NavCommands, ShortcutRowsWaitForTheKeymapAndChangeNothing) {
+TEST(NavCommands, ShortcutImportAndTheDialogWaitAndChangeNothing) {
   Nav n;
   n.t.letter();
   const std::string before = *state::ui_json_text(n.app().state);
   const std::pair<std::string_view, Json> rows[] = {
-      {"window.setShortcut", {{"id", "pen"}, {"shortcut", "P"}}},
-      {"window.resetShortcuts", Json::object()},
-      {"window.shortcutSets", {{"select", "Default"}}},
       {"window.importShortcuts", {{"text", "{}"}}},
       {"app.keyboardShortcuts", {{"command", "view.zoomIn"}}},
   };

@@ -48,11 +48,21 @@ std::vector<RepairCase> repair_cases() {
       {"docking unreadable and hidden good", R"({"docking": 5, "dockingHidden": [["a", {}]]})", false,
        [](const UiState& u) { EXPECT_TRUE(u.docking_hidden.contains_key("a")); }},
       {"shortcut sets a string", R"({"shortcutSets": "x"})", false,
-       [](const UiState& u) { EXPECT_EQ(u.shortcut_sets, ShortcutSets{}); }},
+       [](const UiState& u) { EXPECT_EQ(u.shortcut_sets, keymap::Profiles{}); }},
       {"shortcut sets null", R"({"shortcutSets": null})", true,
-       [](const UiState& u) { EXPECT_EQ(u.shortcut_sets, ShortcutSets{}); }},
-      {"shortcut sets a long array", R"({"shortcutSets": [1, "", [], 4]})", false, nullptr},
-      {"shortcut sets a short array", R"({"shortcutSets": [1, "", []]})", true, nullptr},
+       [](const UiState& u) { EXPECT_EQ(u.shortcut_sets, keymap::Profiles{}); }},
+      {"shortcut sets a long array", R"({"shortcutSets": [1, "", [], 4]})", false,
+       [](const UiState& u) { EXPECT_TRUE(u.shortcut_sets.sets().empty()); }},
+      {"shortcut sets a short array", R"({"shortcutSets": [1, "A", [{"name": "A", "overrides": {}}]]})", true,
+       [](const UiState& u) {
+         EXPECT_EQ(u.shortcut_sets.active(), "A");
+         EXPECT_TRUE(u.shortcut_sets.sets().contains("A"));
+       }},
+      // Sets the lenient reader drops would be lost at the next write: the file is kept.
+      {"shortcut sets with a set dropped",
+       R"({"shortcutSets": {"sets": [{"name": "A", "overrides": []}, {"name": "A", "overrides": []}]}})", false,
+       [](const UiState& u) { EXPECT_EQ(u.shortcut_sets.sets().size(), 1u); }},
+      {"shortcut sets of a newer version", R"({"shortcutSets": {"version": 2, "sets": []}})", false, nullptr},
       {"two damaged workspaces",
        R"({"customWorkspaces": [{"name": "A", "dockingHidden": null, "docking": 3},
                                 {"name": "B", "dockingHidden": [["x", 1], ["y", {}]]}]})",

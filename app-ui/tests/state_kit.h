@@ -46,7 +46,9 @@ inline UiState rich_state() {
   u.ui_scale = 1.25f;
   u.shortcuts.insert("edit.copy", {"Cmd+C", "Ctrl+Insert"});
   u.shortcuts.insert("view.rulers", {});
-  u.shortcut_sets.json = stored(R"({"version": 1, "active": "Mine", "sets": [{"name": "Mine", "overrides": []}]})");
+  u.shortcut_sets = lenient_sets(base::json::parse(
+      R"({"version": 1, "active": "Mine", "sets": [{"name": "Mine", "overrides": []},
+          {"name": "Two", "overrides": [{"command": "edit.copy", "keys": ["Cmd+C", "Ctrl+Insert"]}]}]})").value());
   u.open_panel = "liquid";
   u.workspace = "Digital Publishing";
   u.floating = {{"tabs", {10.0f, 20.0f}}};

@@ -94,7 +94,11 @@ UiState random_state() {
     for (auto& b : bindings) b = "K" + text(true);
     u.shortcuts.insert(text(true), std::move(bindings));
   }
-  if (coin()) u.shortcut_sets.json = stored();
+  for (int n = pick(0, 3); n > 0; --n) {
+    keymap::Overrides o;
+    for (int e = pick(0, 3); e > 0; --e) o.insert(text(true), texts(true));
+    (void)u.shortcut_sets.save_as(text(true), std::move(o), {});
+  }
   u.dock_tab = text();
   for (int n = pick(0, 3); n > 0; --n) u.floating.push_back({text(), {number_f32(), number_f32()}});
   if (coin()) u.docking = docking_layout();

@@ -211,13 +211,75 @@ TEST(UiStateFile, UnknownKeysAreDroppedOnRewrite) {
 TEST(UiStateFile, ShortcutSetsThatDoNotReadLeaveTheRestOfTheFile) {
   auto r = read_preferences(R"({"shortcutSets": 5, "rulers": false})");
   ASSERT_TRUE(r) << r.error().message;
-  EXPECT_EQ(r->state.shortcut_sets, ShortcutSets{});
+  EXPECT_EQ(r->state.shortcut_sets, keymap::Profiles{});
   EXPECT_FALSE(r->state.rulers);
-  // A collection that reads is kept as stored, and written back unchanged.
-  auto kept = read_preferences(R"({"shortcutSets": {"version": 1, "active": "Mine", "sets": [], "later": [1]}})");
-  ASSERT_TRUE(kept) << kept.error().message;
-  EXPECT_EQ(json::to_value(kept->state).at("shortcutSets"),
-            json::parse(R"({"version": 1, "active": "Mine", "sets": [], "later": [1]})").value());
+}
+
+TEST(UiStateFile, ShortcutSetsAreWrittenInTheirOrderAndReadBackEqual) {
+  // The default: no sets, no active name.
+  auto plain = ui_json_text(UiState{});
+  ASSERT_TRUE(plain) << plain.error();
+  EXPECT_NE(plain->find("  \"shortcutSets\": {\n    \"version\": 1,\n    \"active\": \"\",\n    \"sets\": []\n  },"),
+            std::string::npos);
+  // Real sets: unknown members dropped, every overrides in the list form, in name order.
+  auto r = read_preferences(R"({"shortcutSets": {"later": [1], "active": "Mine", "version": 1,
+      "sets": [{"name": "Mine", "overrides": {"view.rulers": "Cmd+Alt+R"}}, {"name": "Empty", "overrides": {}}]}})");
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_TRUE(r->clean);
+  const keymap::Profiles& sets = r->state.shortcut_sets;
+  EXPECT_EQ(sets.active(), "Mine");
+  ASSERT_EQ(sets.sets().size(), 2u);
+  auto text = ui_json_text(r->state);
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_NE(text->find(R"("shortcutSets": {
+    "version": 1,
+    "active": "Mine",
+    "sets": [
+      {
+        "name": "Empty",
+        "overrides": []
+      },
+      {
+        "name": "Mine",
+        "overrides": [
+          {
+            "command": "view.rulers",
+            "keys": [
+              "Cmd+Alt+R"
+            ]
+          }
+        ]
+      }
+    ]
+  },)"),
+            std::string::npos)
+      << *text;
+  auto again = read_preferences(*text);
+  ASSERT_TRUE(again) << again.error().message;
+  EXPECT_EQ(again->state.shortcut_sets, sets);
+  EXPECT_EQ(again->state, r->state);
+  // The damaged forms read leniently: wrong types, 70 sets, a set named twice.
+  std::string seventy;
+  for (int i = 0; i < 70; ++i) seventy += fmt::format(R"({}{{"name": "s{:02}", "overrides": []}})", i ? ", " : "", i);
+  const std::pair<std::string, std::size_t> damaged[] = {
+      {R"({"shortcutSets": {"version": "1", "active": 3, "sets": [{"name": 5, "overrides": 6}, {"name": "A", "overrides": {}}]}})", 1},
+      {R"({"shortcutSets": {"sets": [)" + seventy + "]}}", 64},
+      {R"({"shortcutSets": {"sets": [{"name": "A", "overrides": []}, {"name": "A", "overrides": {"x": "F"}}]}})", 1},
+  };
+  for (const auto& [file, count] : damaged) {
+    SCOPED_TRACE(file);
+    auto d = read_preferences(file);
+    ASSERT_TRUE(d) << d.error().message;
+    EXPECT_FALSE(d->clean);
+    EXPECT_EQ(d->state.shortcut_sets.sets().size(), count);
+    EXPECT_FALSE(d->state.shortcut_sets.problems().empty());
+    auto written = ui_json_text(d->state);
+    ASSERT_TRUE(written) << written.error();
+    auto back = read_preferences(*written);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->clean);
+    EXPECT_EQ(back->state.shortcut_sets, d->state.shortcut_sets);
+  }
 }
 
 TEST(UiStateFile, SnapViewCopiesEachSwitchFromItsOwnField) {

@@ -10,6 +10,7 @@
 
 #include "base/json.h"
 #include "keymap/limits.h"
+#include "keymap/tests/generators.h"
 #include "keymap/tests/print.h"
 
 namespace vt::keymap {
@@ -262,17 +263,9 @@ TEST(OverridesWrite, SingleText) {
 // Texts of letters, blanks of several kinds, multi-byte characters and characters that need
 // escaping, up to the byte limits.
 rc::Gen<std::string> gen_text(std::size_t max_bytes) {
-  static const std::vector<std::string> pieces = {"a", "Z", "+", ":", " ", "\t", "\n", "\"", "\\",
-                                                   "\u00e9", "\u20ac", "\u3000", "\U0001D11E", "Cmd+", "F1"};
-  return rc::gen::map(rc::gen::container<std::vector<std::string>>(rc::gen::elementOf(pieces)),
-                      [max_bytes](const std::vector<std::string>& parts) {
-                        std::string s;
-                        for (const auto& p : parts) {
-                          if (s.size() + p.size() > max_bytes) break;
-                          s += p;
-                        }
-                        return s;
-                      });
+  return testing::gen_pieces({"a", "Z", "+", ":", " ", "\t", "\n", "\"", "\\", "\u00e9", "\u20ac", "\u3000",
+                              "\U0001D11E", "Cmd+", "F1"},
+                             max_bytes);
 }
 
 RC_GTEST_PROP(OverridesWrite, WhatIsWrittenReadsBackToEqualEntriesWithoutProblems, ()) {

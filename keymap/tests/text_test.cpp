@@ -62,6 +62,11 @@ TEST(Clip, CutsAtACharacterBoundary) {
   // An ill-formed byte counts as one character and is cut whole.
   EXPECT_EQ(text::char_count("a\xFFz"), 3u);
   EXPECT_EQ(text::clip("a\xFF\xE2\x82", 2), "a\xFF");
+  // By characters: whole characters, an ill-formed byte one of them.
+  const std::pair<std::size_t, std::string_view> by_chars[] = {
+      {0, ""}, {2, "ab"}, {3, "ab\u00E9"}, {4, "ab\u00E9\u20AC"}, {5, text}, {9, text}};
+  for (const auto& [n, want] : by_chars) EXPECT_EQ(text::first_chars(text, n), want) << n;
+  EXPECT_EQ(text::first_chars("a\xFFz", 2), "a\xFF");
 }
 
 TEST(AsciiCase, FoldsOnlyAsciiLetters) {

@@ -498,6 +498,27 @@ TEST(AboutWindow, OpensFromItsCommandAtEveryWindowSizeAndEscapeClosesIt) {
   const Json ui = Json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
   ASSERT_TRUE(ui.contains("about")) << ui.dump();
   EXPECT_EQ(ui["about"], false);
+
+TEST(CanvasWindow, AShortcutSetOverTheControlChannelIsTheRunningKeymapsAndTheActiveSets) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  const Json set = p.command("window.setShortcut", Json{{"id", "view.rulers"}, {"shortcut", "Cmd+Alt+R"}});
+  ASSERT_TRUE(set.is_object()) << set.dump();
+  EXPECT_EQ(set["shortcut"], "Cmd+Alt+R");
+  EXPECT_EQ(set["conflicts"], Json::array());
+  // The running window's interface state carries it, and so does the set made for it.
+  const Json inspected = p.settled([](const Json& i) { return i["ui"].is_object(); });
+  ASSERT_TRUE(inspected["ui"].is_object()) << inspected.dump();
+  EXPECT_EQ(inspected["ui"]["shortcuts"]["view.rulers"], "Cmd+Alt+R");
+  // "Custom" in the interface language: a new set, active, holding the change.
+  const Json sets = p.command("window.shortcutSets");
+  EXPECT_NE(sets["active"], "Default") << sets.dump();
+  const Json& stored = inspected["ui"]["shortcutSets"];
+  EXPECT_EQ(stored["active"], sets["active"]);
+  ASSERT_EQ(stored["sets"].size(), 1u) << stored.dump();
+  EXPECT_EQ(stored["sets"][0]["overrides"],
+            (Json::array({Json{{"command", "view.rulers"}, {"keys", Json::array({"Cmd+Alt+R"})}}})));
 }
 
 }  // namespace
