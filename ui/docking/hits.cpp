@@ -83,7 +83,8 @@ json::Result<const json::Value*> elements(const json::Value& v, std::size_t n) {
 json::Status read_divider(const json::Value& v, Divider& d) {
   auto k = one_of(v, k_divider_names, "divider");
   if (!k) return std::unexpected(k.error());
-  d = Divider{DK(k->first)};
+  d = Divider{};
+  d.kind = DK(k->first);
   const json::Value& x = *k->second;
   switch (d.kind) {
     case DK::split: return read_path(x, d.path);
@@ -160,7 +161,8 @@ void write_json(json::Out& o, const Hit& h) {
 json::Status read_json(const json::Value& v, Hit& h) {
   auto k = one_of(v, k_hit_names, "hit region");
   if (!k) return std::unexpected(k.error());
-  h = Hit{HK(k->first)};
+  h = Hit{};
+  h.kind = HK(k->first);
   const json::Value& x = *k->second;
   if (h.kind == HK::divider) return read_divider(x, h.divider);
   if (h.kind != HK::resize) return read_panel(x, h.panel);
@@ -252,14 +254,14 @@ std::unordered_map<WidgetId, Hit> named(WidgetId area, const Layout& layout) {
                                     ResizeEdge::top_left, ResizeEdge::top_right};
   for (const std::string_view p : layout.panels()) {
     const PanelId panel(p);
-    for (const HK k : k_panel_kinds) add({k, panel});
-    add(Hit::of({DK::stack, panel}));
-    for (const HK k : k_later_kinds) add({k, panel});
-    add(Hit::of({DK::column, panel}));
-    add(Hit::of({DK::group, panel}));
-    add({HK::title, panel});
-    add({HK::close, panel});
-    for (const ResizeEdge e : k_edges) add({HK::resize, panel, e});
+    for (const HK k : k_panel_kinds) add(Hit::on(k, panel));
+    add(Hit::of(Divider::of(DK::stack, panel)));
+    for (const HK k : k_later_kinds) add(Hit::on(k, panel));
+    add(Hit::of(Divider::of(DK::column, panel)));
+    add(Hit::of(Divider::of(DK::group, panel)));
+    add(Hit::on(HK::title, panel));
+    add(Hit::on(HK::close, panel));
+    for (const ResizeEdge e : k_edges) add(Hit::on(HK::resize, panel, e));
   }
   // Splits are named through their path hashes, extended a step at a time.
   auto splits = [&](const Node& root, const PanelId* window) {
@@ -271,16 +273,16 @@ std::unordered_map<WidgetId, Hit> named(WidgetId area, const Layout& layout) {
         const SplitPath p(path.begin(), path.end());
         const WidgetId id = window ? dock_id(area, "window-split", *window, prefix.back())
                                    : dock_id(area, "split", prefix.back());
-        out.insert_or_assign(id, Hit::of({window ? DK::window_split : DK::split,
-                                                           window ? *window : PanelId{}, p}));
+        out.insert_or_assign(id, Hit::of(Divider::of(window ? DK::window_split : DK::split,
+                                                                       window ? *window : PanelId{}, p)));
         return;
       }
       const SplitPath inner(path.begin(), path.end());
       const SplitPath outer_path(path.begin(), path.begin() + std::ptrdiff_t(*outer));
       const WidgetId id = window ? dock_id(area, "window-intersection", *window, prefix[*outer], prefix.back())
                                  : dock_id(area, "intersection", prefix[*outer], prefix.back());
-      out.insert_or_assign(id, Hit::of({window ? DK::window_intersection : DK::intersection,
-                                                         window ? *window : PanelId{}, outer_path, inner}));
+      out.insert_or_assign(id, Hit::of(Divider::of(window ? DK::window_intersection : DK::intersection,
+                                                                     window ? *window : PanelId{}, outer_path, inner)));
     });
   };
   if (layout.root) splits(*layout.root, nullptr);

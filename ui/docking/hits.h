@@ -41,6 +41,14 @@ struct Divider {
   SplitPath path;
   /// The inner split's path of an intersection.
   SplitPath inner;
+  [[nodiscard]] static Divider of(Kind kind, PanelId panel, SplitPath path = {}, SplitPath inner = {}) {
+    Divider d;
+    d.kind = kind;
+    d.panel = std::move(panel);
+    d.path = std::move(path);
+    d.inner = std::move(inner);
+    return d;
+  }
   friend bool operator==(const Divider&, const Divider&) = default;
 };
 
@@ -53,8 +61,16 @@ struct Hit {
   PanelId panel;
   ResizeEdge edge = ResizeEdge::bottom_right;
   Divider divider;
+  [[nodiscard]] static Hit on(Kind kind, PanelId panel, ResizeEdge edge = ResizeEdge::bottom_right) {
+    Hit h;
+    h.kind = kind;
+    h.panel = std::move(panel);
+    h.edge = edge;
+    return h;
+  }
   [[nodiscard]] static Hit of(Divider d) {
-    Hit h{Kind::divider};
+    Hit h;
+    h.kind = Kind::divider;
     h.divider = std::move(d);
     return h;
   }

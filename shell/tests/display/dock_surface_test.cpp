@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,18 @@ struct Content final : ui::docking::DockContent {
   }
 };
 
+/// The strip the surface reports for a panel's group: from its first tab to the end of the drag bar
+/// after the tabs; a stack row's header is its tab alone.
+std::optional<ui::Rect> strip_of(ui::Context& ctx, std::string_view panel) {
+  auto tab = ui::rects::previous(ctx, ui::dock_id(k_area, "tab", panel));
+  const auto bar = ui::rects::previous(ctx, ui::dock_id(k_area, "drag-bar", panel));
+  if (tab && bar) {
+    tab->min = {std::min(tab->min.x, bar->min.x), std::min(tab->min.y, bar->min.y)};
+    tab->max = {std::max(tab->max.x, bar->max.x), std::max(tab->max.y, bar->max.y)};
+  }
+  return tab;
+}
+
 /// Where the strips are for a window of `w` × `h` points, worked out from the layout by hand: the
 /// dock 220 wide under a 14-point bar with two groups sharing the column, the right column 260
 /// wide, split in half (less the 4-point gap) above a stack whose two rows share what the headers
@@ -61,8 +75,7 @@ std::vector<std::pair<std::string, ui::Rect>> expected(float w, float h) {
   const float x = w - 260;
   return {{"pages", {{0, 14}, {220, 40}}},
           {"layers", {{0, 14 + group}, {220, 40 + group}}},
-          {"para", {{x, 0}, {x + 130, 26}}},
-          {"char", {{x + 130, 0}, {w, 26}}},
+          {"para", {{x, 0}, {w, 26}}},
           {"color", {{x, stack_top}, {w, stack_top + 26}}},
           {"swatches", {{x, stack_top + 26 + row}, {w, stack_top + 52 + row}}}};
 }
@@ -141,7 +154,7 @@ TEST(DockSurfaceWindow, TheStripsAreWhereTheLayoutAndTheSurfaceSayOverWindowSize
     const auto want = expected(size.x, size.y);
     EXPECT_EQ(misplaced(shot, want), std::vector<std::string>{});
     for (const auto& [panel, r] : want) {
-      const auto got = ui::rects::previous(*w.tk, ui::dock_id(k_area, "tab", panel));
+      const auto got = strip_of(*w.tk, panel);
       ASSERT_TRUE(got) << panel;
       EXPECT_NEAR(got->min.x, r.min.x, 0.01) << panel;
       EXPECT_NEAR(got->min.y, r.min.y, 0.01) << panel;

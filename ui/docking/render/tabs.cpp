@@ -139,10 +139,14 @@ void Renderer::group(Area& ui, std::span<const PanelId> panels, std::size_t acti
       if (ImGui::IsPopupOpen(popup, 0)) ImGui::ClosePopupToLevel(ImGui::GetCurrentContext()->BeginPopupStack.Size, true);
       else ImGui::OpenPopupEx(popup);
     }
-    ImGui::SetNextWindowPos({style->right_to_left ? b.max.x : b.min.x, b.max.y}, ImGuiCond_Always,
-                            {style->right_to_left ? 1.0f : 0.0f, 0.0f});
-    ImGui::SetNextWindowSizeConstraints({0, 0}, {FLT_MAX, k_overflow_menu_height});
-    if (ImGui::BeginPopupEx(popup, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+    // Placed only when open: a placement left unused would move the next window made.
+    const bool open = ImGui::IsPopupOpen(popup, 0);
+    if (open) {
+      ImGui::SetNextWindowPos({style->right_to_left ? b.max.x : b.min.x, b.max.y}, ImGuiCond_Always,
+                              {style->right_to_left ? 1.0f : 0.0f, 0.0f});
+      ImGui::SetNextWindowSizeConstraints({0, 0}, {FLT_MAX, k_overflow_menu_height});
+    }
+    if (open && ImGui::BeginPopupEx(popup, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                        ImGuiWindowFlags_NoSavedSettings)) {
       for (const std::size_t i : sf.fit.overflow) {
         if (i >= panels.size()) continue;

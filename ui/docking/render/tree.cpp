@@ -281,11 +281,11 @@ void Renderer::stack(Area& ui, const Stack& s, Rect rect) {
     Rect b{{rect.min.x, y}, {rect.max.x, std::min(y + body, rect.max.y)}};
     y += body;
     // The header strip with the panel's label and the open toggle at its end.
+    // The header is the entry's tab, without a group.
     const Rect mh = mirrored(head);
     if (usable_rect(mh)) {
       fill(mh, style->strip_fill);
-      text_in(mh, content->label(e.panel, *style), style->text_color, false);
-      (void)interact(ctx, dock_id(area, "tab", e.panel), mh, Sense::hover());
+      tab(ui, e.panel, mh, false, rect, nullptr);
     }
     Rect toggle{{head.max.x - k_toggle_width, head.min.y}, head.max};
     toggle = mirrored(toggle);
@@ -352,7 +352,7 @@ void Renderer::dock(Area& ui, const Dock& d, Rect rect) {
       const Rect gr{rows[gi].min, {rows[gi].max.x, std::min(rows[gi].max.y, body.max.y)}};
       if (!usable_rect(gr)) continue;
       const Group& g = col.groups[gi];
-      group(ui, g.panels, g.active, g.minimized, gr, GroupHome{GroupHome::Kind::dock_column});
+      group(ui, g.panels, g.active, g.minimized, gr, GroupHome{GroupHome::Kind::dock_column, {}});
     }
   }
 }

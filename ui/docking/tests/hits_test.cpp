@@ -10,6 +10,7 @@
 #include <set>
 
 #include "ui/docking/surface.h"
+#include "ui/bench/docking_layouts.h"
 #include "ui/docking/tests/layouts.h"
 #include "ui/ids.h"
 #include "ui/tests/dock_harness.h"
@@ -29,26 +30,26 @@ TEST(Hits, EveryKindWritesItsFormAndReadsBack) {
     std::string_view text;
   };
   const std::vector<Case> cases = {
-      {{HK::tab, "layers"}, R"({"Tab":"layers"})"},
-      {{HK::drag_bar, "layers"}, R"({"DragBar":"layers"})"},
-      {{HK::border, "layers"}, R"({"Border":"layers"})"},
-      {{HK::overflow, "layers"}, R"({"Overflow":"layers"})"},
-      {{HK::column_bar, "layers"}, R"({"ColumnBar":"layers"})"},
-      {{HK::collapse, "layers"}, R"({"Collapse":"layers"})"},
-      {{HK::stack_toggle, "layers"}, R"({"StackToggle":"layers"})"},
-      {{HK::title, "layers"}, R"({"Title":"layers"})"},
-      {{HK::close, "layers"}, R"({"Close":"layers"})"},
-      {{HK::icon, "layers"}, R"({"Icon":"layers"})"},
-      {{HK::icon_grip, "layers"}, R"({"IconGrip":"layers"})"},
-      {{HK::resize, "layers", ResizeEdge::bottom_right}, R"({"Resize":["layers","BottomRight"]})"},
-      {{HK::resize, "layers", ResizeEdge::top_left}, R"({"Resize":["layers","TopLeft"]})"},
-      {divider({DK::split, {}, {false, true}}), R"({"Divider":{"Split":[false,true]}})"},
-      {divider({DK::stack, "layers"}), R"({"Divider":{"Stack":"layers"}})"},
-      {divider({DK::column, "layers"}), R"({"Divider":{"Column":"layers"}})"},
-      {divider({DK::group, "layers"}), R"({"Divider":{"Group":"layers"}})"},
-      {divider({DK::intersection, {}, {false}, {false, true}}), R"({"Divider":{"Intersection":[[false],[false,true]]}})"},
-      {divider({DK::window_split, "layers", {true}}), R"({"Divider":{"WindowSplit":["layers",[true]]}})"},
-      {divider({DK::window_intersection, "layers", {}, {false}}),
+      {Hit::on(HK::tab, "layers"), R"({"Tab":"layers"})"},
+      {Hit::on(HK::drag_bar, "layers"), R"({"DragBar":"layers"})"},
+      {Hit::on(HK::border, "layers"), R"({"Border":"layers"})"},
+      {Hit::on(HK::overflow, "layers"), R"({"Overflow":"layers"})"},
+      {Hit::on(HK::column_bar, "layers"), R"({"ColumnBar":"layers"})"},
+      {Hit::on(HK::collapse, "layers"), R"({"Collapse":"layers"})"},
+      {Hit::on(HK::stack_toggle, "layers"), R"({"StackToggle":"layers"})"},
+      {Hit::on(HK::title, "layers"), R"({"Title":"layers"})"},
+      {Hit::on(HK::close, "layers"), R"({"Close":"layers"})"},
+      {Hit::on(HK::icon, "layers"), R"({"Icon":"layers"})"},
+      {Hit::on(HK::icon_grip, "layers"), R"({"IconGrip":"layers"})"},
+      {Hit::on(HK::resize, "layers", ResizeEdge::bottom_right), R"({"Resize":["layers","BottomRight"]})"},
+      {Hit::on(HK::resize, "layers", ResizeEdge::top_left), R"({"Resize":["layers","TopLeft"]})"},
+      {divider(Divider::of(DK::split, {}, {false, true})), R"({"Divider":{"Split":[false,true]}})"},
+      {divider(Divider::of(DK::stack, "layers")), R"({"Divider":{"Stack":"layers"}})"},
+      {divider(Divider::of(DK::column, "layers")), R"({"Divider":{"Column":"layers"}})"},
+      {divider(Divider::of(DK::group, "layers")), R"({"Divider":{"Group":"layers"}})"},
+      {divider(Divider::of(DK::intersection, {}, {false}, {false, true})), R"({"Divider":{"Intersection":[[false],[false,true]]}})"},
+      {divider(Divider::of(DK::window_split, "layers", {true})), R"({"Divider":{"WindowSplit":["layers",[true]]}})"},
+      {divider(Divider::of(DK::window_intersection, "layers", {}, {false})),
        R"({"Divider":{"WindowIntersection":["layers",[],[false]]}})"},
   };
   std::set<std::pair<int, int>> kinds;
@@ -119,18 +120,53 @@ TEST(NameSplits, StopsAtItsBoundOnBothSides) {
   }
 }
 
-RC_GTEST_PROP(Hits, NamesAreUniqueAndEachGivesItsOwnId, ()) {
+/// Every name a layout has, listed without `named`: 22 per panel, then each tree's splits.
+std::vector<Hit> all_names(const Layout& layout) {
+  std::vector<Hit> out;
+  for (const std::string_view p : layout.panels()) {
+    const PanelId panel(p);
+    for (const HK k : {HK::tab, HK::drag_bar, HK::border, HK::overflow, HK::column_bar, HK::collapse,
+                       HK::stack_toggle, HK::title, HK::close, HK::icon, HK::icon_grip})
+      out.push_back(Hit::on(k, panel));
+    for (const DK k : {DK::stack, DK::column, DK::group}) out.push_back(divider(Divider::of(k, panel)));
+    for (std::size_t e = 0; e < 8; ++e) out.push_back(Hit::on(HK::resize, panel, ResizeEdge(e)));
+  }
+  auto splits = [&](const Node& root, std::optional<PanelId> window) {
+    name_splits(root, [&](const SplitPath& path, std::optional<std::size_t> outer) {
+      const PanelId w = window.value_or("");
+      if (!outer) {
+        out.push_back(divider(Divider::of(window ? DK::window_split : DK::split, w, path)));
+      } else {
+        const SplitPath o(path.begin(), path.begin() + std::ptrdiff_t(*outer));
+        out.push_back(divider(Divider::of(window ? DK::window_intersection : DK::intersection, w, o, path)));
+      }
+    });
+  };
+  if (layout.root) splits(*layout.root, std::nullopt);
+  for (const Floating& f : layout.floating)
+    if (!f.panels().empty()) splits(f.root, PanelId(f.panels().front()));
+  return out;
+}
+
+RC_GTEST_PROP(Hits, EveryNameIsFoundByTheIdItGives, ()) {
   const Layout layout = *kit::valid_layout();
   const WidgetId area = 0xD0C;
   const auto names = named(area, layout);
-  std::size_t splits = 0;
-  if (layout.root) name_splits(*layout.root, [&](auto, auto) { ++splits; });
-  for (const Floating& f : layout.floating)
-    if (!f.panels().empty()) name_splits(f.root, [&](auto, auto) { ++splits; });
-  // 22 names per panel and one per split or nested pair: fewer entries would mean two names
-  // share an id and one region could not be told from the other.
-  RC_ASSERT(names.size() == 22 * layout.panels().size() + splits);
+  std::set<WidgetId> ids;
+  for (const Hit& h : all_names(layout)) {
+    ids.insert(hit_id(area, h));
+    RC_ASSERT(names.contains(hit_id(area, h)));
+  }
+  // Nothing but the names: ids are 32 bits, so two names may share one only by chance.
+  RC_ASSERT(names.size() == ids.size());
   for (const auto& [id, hit] : names) RC_ASSERT(hit_id(area, hit) == id);
+}
+
+TEST(Hits, TheTypicalLayoutsNamesAllHaveIdsOfTheirOwn) {
+  const Layout layout = docking::bench::typical();
+  const std::vector<Hit> all = all_names(layout);
+  EXPECT_GT(all.size(), 22 * layout.panels().size());
+  EXPECT_EQ(named(0xD0C, layout).size(), all.size()) << "two names of the typical layout share an id";
 }
 
 const std::string k_nested = R"({"root": {"Split": {"axis": "Horizontal", "size": {"Ratio": 0.5},

@@ -84,7 +84,7 @@ std::optional<Rect> region(DockHarness& d, const Hit& hit) {
 }
 Vec2 centre(Rect r) { return {std::floor((r.min.x + r.max.x) / 2), std::floor((r.min.y + r.max.y) / 2)}; }
 
-std::vector<Action> click(DockHarness& d, Vec2 p, int button = 0) {
+std::vector<Action> click(DockHarness& d, Vec2 p, std::uint8_t button = 0) {
   std::vector<Action> out;
   for (auto e : {std::vector<InputEvent>{move_to(p)}, std::vector<InputEvent>{event::PointerButton{p, button, true, {}}},
                  std::vector<InputEvent>{event::PointerButton{p, button, false, {}}}}) {
@@ -97,16 +97,16 @@ std::vector<Action> click(DockHarness& d, Vec2 p, int button = 0) {
 TEST(TabGroup, AClickOnATabActivatesItAndFocusesItsPanel) {
   DockHarness d(group_layout(R"("a", "b", "c")"));
   d.frame();
-  const auto tab_b = region(d, {Hit::Kind::tab, "b"});
+  const auto tab_b = region(d, Hit::on(Hit::Kind::tab, "b"));
   ASSERT_TRUE(tab_b);
   const auto actions = click(d, centre(*tab_b));
   ASSERT_EQ(actions.size(), 1u);
   EXPECT_EQ(actions[0], Action{Action::Activate{"b"}});
   EXPECT_EQ(d.last.focused, PanelId("b"));
   // Tabs sit left to right from the header's start, the drag bar after them, the border on top.
-  const auto tab_a = region(d, {Hit::Kind::tab, "a"});
-  const auto bar = region(d, {Hit::Kind::drag_bar, "a"});
-  const auto border = region(d, {Hit::Kind::border, "a"});
+  const auto tab_a = region(d, Hit::on(Hit::Kind::tab, "a"));
+  const auto bar = region(d, Hit::on(Hit::Kind::drag_bar, "a"));
+  const auto border = region(d, Hit::on(Hit::Kind::border, "a"));
   ASSERT_TRUE(tab_a && bar && border);
   EXPECT_EQ(tab_a->min.x, 0.0f);
   EXPECT_EQ(tab_a->max.x, tab_b->min.x);
@@ -119,7 +119,7 @@ TEST(TabGroup, APressBetweenWholePointsReachesTheTab) {
   // The toolkit floors the pointer's position: the press must not wait for a position it never has.
   DockHarness d(group_layout(R"("a", "b")"));
   d.frame();
-  const Rect b = *region(d, {Hit::Kind::tab, "b"});
+  const Rect b = *region(d, Hit::on(Hit::Kind::tab, "b"));
   const auto actions = click(d, {std::floor(centre(b).x) + 0.5f, std::floor(centre(b).y) + 0.25f});
   EXPECT_EQ(actions, std::vector<Action>{Action{Action::Activate{"b"}}});
 }
@@ -128,18 +128,18 @@ TEST(TabGroup, RightToLeftPutsTheFirstTabAtTheRightEnd) {
   DockHarness d(group_layout(R"("a", "b")"));
   d.style.right_to_left = true;
   d.frame();
-  const auto a = region(d, {Hit::Kind::tab, "a"}), b = region(d, {Hit::Kind::tab, "b"});
+  const auto a = region(d, Hit::on(Hit::Kind::tab, "a")), b = region(d, Hit::on(Hit::Kind::tab, "b"));
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->max.x, 800.0f);
   EXPECT_EQ(b->max.x, a->min.x);
-  EXPECT_EQ(region(d, {Hit::Kind::drag_bar, "a"})->min.x, 0.0f);
+  EXPECT_EQ(region(d, Hit::on(Hit::Kind::drag_bar, "a"))->min.x, 0.0f);
 }
 
 TEST(TabGroup, APressThatMovesPastTheThresholdDragsTheTabAShorterOneClicks) {
   for (const float by : {render::k_tab_drag_threshold - 0.5f, render::k_tab_drag_threshold + 1.0f}) {
     DockHarness d(group_layout(R"("a", "b")"));
     d.frame();
-    const Vec2 p = centre(*region(d, {Hit::Kind::tab, "b"}));
+    const Vec2 p = centre(*region(d, Hit::on(Hit::Kind::tab, "b")));
     const Vec2 q{p.x + by, p.y};
     std::vector<Action> actions;
     bool dragging = false;
@@ -159,7 +159,7 @@ TEST(TabGroup, APressThatMovesPastTheThresholdDragsTheTabAShorterOneClicks) {
 TEST(TabGroup, TheBorderOverTheTabsTopMovesTheWholeGroup) {
   DockHarness d(group_layout(R"("a", "b")"));
   d.frame();
-  const Rect b = *region(d, {Hit::Kind::tab, "b"});
+  const Rect b = *region(d, Hit::on(Hit::Kind::tab, "b"));
   const Vec2 p{centre(b).x, b.min.y + 1};
   d.frame({move_to(p)});
   d.frame({press(p)});
@@ -182,7 +182,7 @@ TEST(TabGroup, ADockGroupExpandsByOneClickAndADoubleClickThatExpandedItDoesNotCo
   const std::string minimised = R"({"panels": ["p", "q"], "active": 0, "minimized": true, "height": null})";
   DockHarness d(group_layout(R"("main")", minimised));
   d.frame();
-  const Vec2 q = centre(*region(d, {Hit::Kind::tab, "q"}));
+  const Vec2 q = centre(*region(d, Hit::on(Hit::Kind::tab, "q")));
   d.frame({move_to(q)});
   d.frame({press(q)});
   d.frame({release(q)});
@@ -199,7 +199,7 @@ TEST(TabGroup, ADockGroupExpandsByOneClickAndADoubleClickThatExpandedItDoesNotCo
   for (const bool dock : {true, false}) {
     DockHarness e(group_layout(R"("main", "other")", expanded));
     e.frame();
-    const Vec2 t = centre(*region(e, dock ? Hit{Hit::Kind::tab, "p"} : Hit{Hit::Kind::tab, "main"}));
+    const Vec2 t = centre(*region(e, dock ? Hit::on(Hit::Kind::tab, "p") : Hit::on(Hit::Kind::tab, "main")));
     std::vector<Action> all;
     for (auto ev : {std::vector<InputEvent>{move_to(t)}, std::vector<InputEvent>{press(t)},
                     std::vector<InputEvent>{release(t)}, std::vector<InputEvent>{press(t)},
@@ -217,7 +217,7 @@ TEST(TabGroup, MiddleClickClosesOnlyWhenTheStyleAsks) {
     DockHarness d(group_layout(R"("a", "b")"));
     d.style.middle_click_close = on;
     d.frame();
-    const auto actions = click(d, centre(*region(d, {Hit::Kind::tab, "b"})), 2);
+    const auto actions = click(d, centre(*region(d, Hit::on(Hit::Kind::tab, "b"))), 2);
     const bool closed = std::find(actions.begin(), actions.end(), Action{Action::Close{"b"}}) != actions.end();
     EXPECT_EQ(closed, on);
   }
@@ -244,7 +244,7 @@ TEST(TabGroup, TheWheelStepsThroughTheTabsByWholeLines) {
     std::get<Tabs>(d.layout.root->kind).active = c.active;
     d.style.wheel_tabs = true;
     d.frame();
-    const Vec2 p = centre(*region(d, {Hit::Kind::drag_bar, "a"}));
+    const Vec2 p = centre(*region(d, Hit::on(Hit::Kind::drag_bar, "a")));
     d.frame({move_to(p)});
     std::vector<InputEvent> wheel;
     for (const float dy : c.deltas) wheel.push_back(event::Scroll{{0, dy}, WheelUnit::point, WheelPhase::move, WheelSource::precise, c.mods});
@@ -257,7 +257,7 @@ TEST(TabGroup, TheWheelStepsThroughTheTabsByWholeLines) {
   std::get<Tabs>(d.layout.root->kind).active = 2;
   d.style.wheel_tabs = true;
   d.frame();
-  const Vec2 p = centre(*region(d, {Hit::Kind::drag_bar, "a"}));
+  const Vec2 p = centre(*region(d, Hit::on(Hit::Kind::drag_bar, "a")));
   d.frame({move_to(p)});
   std::vector<Action> all;
   for (int i = 0; i < 4; ++i) {
@@ -272,16 +272,16 @@ TEST(TabGroup, TabsThatDoNotFitGoToTheOverflowButton) {
   d.rect.max.x = 200;
   d.frame();
   d.frame();
-  const auto overflow = region(d, {Hit::Kind::overflow, "alpha"});
+  const auto overflow = region(d, Hit::on(Hit::Kind::overflow, "alpha"));
   ASSERT_TRUE(overflow);
   EXPECT_NEAR(overflow->width(), render::k_overflow_button, 1e-4);
-  EXPECT_TRUE(region(d, {Hit::Kind::tab, "alpha"})) << "the active tab stays";
-  EXPECT_FALSE(region(d, {Hit::Kind::tab, "epsilon"}));
+  EXPECT_TRUE(region(d, Hit::on(Hit::Kind::tab, "alpha"))) << "the active tab stays";
+  EXPECT_FALSE(region(d, Hit::on(Hit::Kind::tab, "epsilon")));
   // Wide enough, every tab is drawn and there is no button.
   d.rect.max.x = 800;
   d.frame();
-  EXPECT_FALSE(region(d, {Hit::Kind::overflow, "alpha"}));
-  EXPECT_TRUE(region(d, {Hit::Kind::tab, "epsilon"}));
+  EXPECT_FALSE(region(d, Hit::on(Hit::Kind::overflow, "alpha")));
+  EXPECT_TRUE(region(d, Hit::on(Hit::Kind::tab, "epsilon")));
 }
 
 TEST(TabGroup, AGroupWithoutMovingClosingOrJoiningHasNoHeader) {
@@ -293,7 +293,7 @@ TEST(TabGroup, AGroupWithoutMovingClosingOrJoiningHasNoHeader) {
   // Closable alone: a header with one tab whose handles do not move it.
   d.content.permissions_of["canvas"] = Permissions{false, false, true, false, true};
   d.frame();
-  EXPECT_TRUE(region(d, {Hit::Kind::tab, "canvas"}));
+  EXPECT_TRUE(region(d, Hit::on(Hit::Kind::tab, "canvas")));
 }
 
 }  // namespace
