@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "ui/bench/docking_layouts.h"
 #include "ui/docking/hits.h"
 #include "ui/ids.h"
 #include "ui/interact.h"
@@ -15,17 +16,8 @@
 namespace vt::ui::docking {
 namespace {
 
-Node balanced(std::size_t splits, std::size_t& leaf) {
-  if (splits == 0) return Node{Tabs{{"p" + std::to_string(leaf++)}, 0}};
-  const std::size_t left = (splits - 1) / 2;
-  Node first = balanced(left, leaf);
-  Node second = balanced(splits - 1 - left, leaf);
-  return Node{Split(SplitAxis::horizontal, SplitSize::ratio(0.5f), std::move(first), std::move(second))};
-}
-
 void NameSplits(benchmark::State& state) {
-  std::size_t leaf = 0;
-  const Node root = balanced(std::size_t(state.range(0)), leaf);
+  const Node root = bench::balanced_splits(std::size_t(state.range(0)));
   for (auto _ : state) {
     std::size_t n = 0;
     hits::name_splits(root, [&](const SplitPath& p, std::optional<std::size_t> outer) { n += p.size() + outer.has_value(); });
@@ -35,9 +27,8 @@ void NameSplits(benchmark::State& state) {
 BENCHMARK(NameSplits)->RangeMultiplier(2)->Range(1024, 8192);
 
 void Named(benchmark::State& state) {
-  std::size_t leaf = 0;
   Layout layout;
-  layout.root = balanced(std::size_t(state.range(0)), leaf);
+  layout.root = bench::balanced_splits(std::size_t(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(hits::named(0xD0C, layout).size());
 }
 BENCHMARK(Named)->RangeMultiplier(2)->Range(1024, 8192);
@@ -45,8 +36,7 @@ BENCHMARK(Named)->RangeMultiplier(2)->Range(1024, 8192);
 void Record(benchmark::State& state) {
   testing::Harness h;
   Layout layout;
-  std::size_t leaf = 0;
-  layout.root = balanced(std::size_t(state.range(0)), leaf);
+  layout.root = bench::balanced_splits(std::size_t(state.range(0)));
   std::vector<WidgetId> ids;
   for (std::size_t i = 0; i < std::size_t(state.range(0)); ++i) ids.push_back(dock_id(0xD0C, "bench", i));
   for (auto _ : state) {

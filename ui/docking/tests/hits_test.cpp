@@ -82,19 +82,9 @@ TEST(Hits, TheReaderRefusesWhatIsNotAForm) {
   }
 }
 
-/// A balanced tree of `splits` splits, tabs at its leaves.
-Node balanced(std::size_t splits, std::size_t& leaf) {
-  if (splits == 0) return Node{Tabs{{"p" + std::to_string(leaf++)}, 0}};
-  const std::size_t left = (splits - 1) / 2;
-  Node first = balanced(left, leaf);
-  Node second = balanced(splits - 1 - left, leaf);
-  return Node{Split(SplitAxis::horizontal, SplitSize::ratio(0.5f), std::move(first), std::move(second))};
-}
-
 TEST(NameSplits, PreOrderWithEachSplitsAncestorsRootFirst) {
-  std::size_t leaf = 0;
   // Four splits: the root, one under its first child and two under its second.
-  const Node root = balanced(4, leaf);
+  const Node root = docking::bench::balanced_splits(4);
   std::vector<std::string> seen;
   name_splits(root, [&](const SplitPath& path, std::optional<std::size_t> outer) {
     std::string s;
@@ -106,8 +96,7 @@ TEST(NameSplits, PreOrderWithEachSplitsAncestorsRootFirst) {
 
 TEST(NameSplits, StopsAtItsBoundOnBothSides) {
   for (const std::size_t n : {k_max_named_splits, k_max_named_splits + 1}) {
-    std::size_t leaf = 0;
-    const Node root = balanced(n, leaf);
+    const Node root = docking::bench::balanced_splits(n);
     std::size_t paths = 0;
     std::set<std::vector<bool>> unique;
     name_splits(root, [&](const SplitPath& path, std::optional<std::size_t> outer) {
