@@ -80,9 +80,15 @@ bool Feeder::tap(ImGuiIO& io, std::string_view key) {
   return true;
 }
 
+namespace {
+// The toolkit floors the pointer's position at the start of every frame: a position between whole
+// points compared unfloored would never be where the pointer is, and its press would wait forever.
+bool same_pixel(ImVec2 at, Vec2 p) { return std::floor(at.x) == std::floor(p.x) && std::floor(at.y) == std::floor(p.y); }
+}  // namespace
+
 bool Feeder::apply(ImGuiIO& io, const InputEvent& event) {
   if (const auto* e = std::get_if<event::PointerMoved>(&event)) {
-    moved_ = moved_ || io.MousePos.x != e->pos.x || io.MousePos.y != e->pos.y;
+    moved_ = moved_ || !same_pixel(io.MousePos, e->pos);
     io.MousePos = {e->pos.x, e->pos.y};
     return true;
   }
@@ -90,7 +96,7 @@ bool Feeder::apply(ImGuiIO& io, const InputEvent& event) {
     // A press where the pointer has just arrived waits a frame: the toolkit decides which of
     // overlapping widgets is hovered from the frame before, so the press finds the right one.
     if (hold_moved_ && e->pressed && e->button < 3 && !io.MouseDown[e->button] &&
-        (moved_ || io.MousePos.x != e->pos.x || io.MousePos.y != e->pos.y)) {
+        (moved_ || !same_pixel(io.MousePos, e->pos))) {
       io.MousePos = {e->pos.x, e->pos.y};
       moved_ = true;
       return false;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "ui/docking/places.h"
 
@@ -128,6 +129,21 @@ Layout scaled(std::size_t panels) {
   l.floating.push_back(Floating::make(vsplit(tabs(names.take(2)), tabs(names.take(2))), {500, 80, 280, 300}));
   if (l.panels().size() != panels || !l.validate()) fail("a scaled layout is malformed");
   return l;
+}
+
+namespace {
+Node balanced_from(std::size_t splits, std::size_t& leaf) {
+  if (splits == 0) return Node{Tabs{{"p" + std::to_string(leaf++)}, 0}};
+  const std::size_t left = (splits - 1) / 2;
+  Node first = balanced_from(left, leaf);
+  Node second = balanced_from(splits - 1 - left, leaf);
+  return Node{Split(SplitAxis::horizontal, SplitSize::ratio(0.5f), std::move(first), std::move(second))};
+}
+}  // namespace
+
+Node balanced_splits(std::size_t splits) {
+  std::size_t leaf = 0;
+  return balanced_from(splits, leaf);
 }
 
 }  // namespace vt::ui::docking::bench

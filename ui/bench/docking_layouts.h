@@ -17,5 +17,8 @@ namespace vt::ui::docking::bench {
 [[nodiscard]] Layout at_the_limits();
 /// The typical layout's shape with its centre grown to `panels` in all.
 [[nodiscard]] Layout scaled(std::size_t panels);
+/// A balanced tree of `splits` horizontal splits with one-tab groups "p0", "p1", … at its leaves,
+/// its depth the binary logarithm of the count (any count: it need not pass `validate`).
+[[nodiscard]] Node balanced_splits(std::size_t splits);
 
 }  // namespace vt::ui::docking::bench

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ui/docking/edits.h"
+#include "ui/docking/hits.h"
 #include "ui/docking/render/renderer.h"
 #include "ui/ids.h"
 #include "ui/interact.h"
@@ -161,6 +162,8 @@ std::optional<FloatSpace> float_space(Context& ctx, WidgetId area) {
 
 // [SECTION] The frame
 
+std::vector<std::pair<hits::Hit, Rect>> DockArea::hit_rects(Context& ctx) const { return hits::hit_rects(ctx, area); }
+
 DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyle& style, DockContent& content) const {
   Context& ctx = ui.context;
   Memory& memory = ctx.memory();
@@ -183,6 +186,7 @@ DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyl
   }
   if (refused.error) {
     cancel_drag(ctx, area);
+    hits::record_nothing(ctx, area);
     return refused;
   }
 
@@ -247,11 +251,8 @@ DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyl
     rects::record(ctx, dock_id(area, "area"), free);
   }
 
-  // 8. The hit regions: this frame's widgets with their rectangles.
-  std::vector<std::pair<WidgetId, Rect>> hits;
-  for (const WidgetId id : r.interactions)
-    if (auto rect = rects::find(ctx, id)) hits.emplace_back(id, *rect);
-  memory.set_temporary(dock_key(area, keys::hit_rects), std::move(hits));
+  // 8. The hit regions: this frame's widgets with their rectangles, named from the host's layout.
+  hits::record(ctx, area, layout, r.interactions);
 
   // 10. A running drag keeps the layout it expects and the actions it produced.
   const std::optional<WidgetId> held = dragged_widget(ctx);

@@ -17,6 +17,7 @@
 
 #include "ui/docking/apply.h"
 #include "ui/docking/float_space.h"
+#include "ui/docking/hits.h"
 #include "ui/docking/model.h"
 #include "ui/docking/places.h"
 #include "ui/docking/vocabulary.h"
@@ -287,6 +288,8 @@ struct DockArea {
   /// The layout is only read.
   [[nodiscard]] DockOutput show_content(Area& ui, const Layout& layout, const DockStyle& style,
                                         DockContent& content) const;
+  /// The named regions the last drawn frame recorded (none after a refused frame).
+  [[nodiscard]] std::vector<std::pair<hits::Hit, Rect>> hit_rects(Context& ctx) const;
 };
 
 /// The running tab drag (memory key "drag").

@@ -1,11 +1,14 @@
 // The docking surface in a real window on the private Xvfb, drawn through the GL renderer: over a
 // table of window sizes the title strips of the tab groups, dock groups and stack rows are where
 // the layout puts them and where the surface reports them, a layout with one split moved fails the
-// same check, and a divider dragged with injected pointer input moves the rows below it.
+// same check, a right-to-left strip has its first tab at the right end, and a divider dragged with
+// injected pointer input moves the rows below it.
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,12 +45,31 @@ std::string layout_text(float right_ratio) {
 }
 
 struct Content final : ui::docking::DockContent {
+  /// Labels the right column's tabs in Arabic.
+  bool arabic = false;
   void body(std::string_view, ui::Area&) override {}
+  std::string label(std::string_view p, const ui::docking::DockStyle&) override {
+    if (arabic && p == "para") return "\u0641\u0642\u0631\u0629";
+    if (arabic && p == "char") return "\u062D\u0631\u0641";
+    return std::string(p);
+  }
   ui::docking::Permissions permissions(std::string_view p) override {
     if (p == "canvas") return {false, false, false, false, true};
     return {};
   }
 };
+
+/// The strip the surface reports for a panel's group: from its first tab to the end of the drag bar
+/// after the tabs; a stack row's header is its tab alone.
+std::optional<ui::Rect> strip_of(ui::Context& ctx, std::string_view panel) {
+  auto tab = ui::rects::previous(ctx, ui::dock_id(k_area, "tab", panel));
+  const auto bar = ui::rects::previous(ctx, ui::dock_id(k_area, "drag-bar", panel));
+  if (tab && bar) {
+    tab->min = {std::min(tab->min.x, bar->min.x), std::min(tab->min.y, bar->min.y)};
+    tab->max = {std::max(tab->max.x, bar->max.x), std::max(tab->max.y, bar->max.y)};
+  }
+  return tab;
+}
 
 /// Where the strips are for a window of `w` × `h` points, worked out from the layout by hand: the
 /// dock 220 wide under a 14-point bar with two groups sharing the column, the right column 260
@@ -61,8 +83,7 @@ std::vector<std::pair<std::string, ui::Rect>> expected(float w, float h) {
   const float x = w - 260;
   return {{"pages", {{0, 14}, {220, 40}}},
           {"layers", {{0, 14 + group}, {220, 40 + group}}},
-          {"para", {{x, 0}, {x + 130, 26}}},
-          {"char", {{x + 130, 0}, {w, 26}}},
+          {"para", {{x, 0}, {w, 26}}},
           {"color", {{x, stack_top}, {w, stack_top + 26}}},
           {"swatches", {{x, stack_top + 26 + row}, {w, stack_top + 52 + row}}}};
 }
@@ -141,7 +162,7 @@ TEST(DockSurfaceWindow, TheStripsAreWhereTheLayoutAndTheSurfaceSayOverWindowSize
     const auto want = expected(size.x, size.y);
     EXPECT_EQ(misplaced(shot, want), std::vector<std::string>{});
     for (const auto& [panel, r] : want) {
-      const auto got = ui::rects::previous(*w.tk, ui::dock_id(k_area, "tab", panel));
+      const auto got = strip_of(*w.tk, panel);
       ASSERT_TRUE(got) << panel;
       EXPECT_NEAR(got->min.x, r.min.x, 0.01) << panel;
       EXPECT_NEAR(got->min.y, r.min.y, 0.01) << panel;
@@ -158,6 +179,30 @@ TEST(DockSurfaceWindow, ALayoutWithOneSplitMovedFailsTheCheck) {
   (void)w.frame();
   const ui::Image shot = w.frame();
   EXPECT_EQ(misplaced(shot, expected(800, 600)), (std::vector<std::string>{"color", "swatches"}));
+}
+
+TEST(DockSurfaceWindow, ARightToLeftStripHasItsFirstTabAtTheRightEnd) {
+  // Mirrored, the right column (260 wide) is at the left and its group's header ends at x 260:
+  // the active first tab, filled in its own colour, is at that end. Unmirrored, the probe falls on
+  // the canvas, so the same check fails.
+  constexpr ui::Premul k_active{0, 0, 220, 255};
+  for (const bool mirror : {true, false}) {
+    SCOPED_TRACE(mirror ? "mirrored" : "not mirrored");
+    DockWindow w({800, 600}, 0.5f);
+    ASSERT_TRUE(w.ok());
+    w.style.right_to_left = mirror;
+    w.style.hover_fill = k_active;
+    w.content.arabic = true;
+    (void)w.frame();
+    const ui::Image shot = w.frame();
+    ASSERT_FALSE(w.last.error);
+    const auto first = ui::rects::previous(*w.tk, ui::dock_id(k_area, "tab", "para"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(is(shot, 257, 13, k_active), mirror);
+    EXPECT_EQ(first->max.x == 260.0f, mirror);
+    // The probe at the rectangle the surface recorded finds the tab in either case.
+    EXPECT_TRUE(is(shot, first->max.x - 3, 13, k_active));
+  }
 }
 
 TEST(DockSurfaceWindow, ADividerDraggedWithInjectedInputMovesTheRowsBelowIt) {

@@ -12,6 +12,7 @@
 #include "ui/docking/render/sizing.h"
 #include "ui/docking/surface.h"
 #include "ui/ids.h"
+#include "ui/tabs.h"
 
 namespace vt::ui::docking::render {
 
@@ -19,6 +20,46 @@ namespace vt::ui::docking::render {
 inline constexpr std::size_t k_max_interactions = 32768;
 inline constexpr std::size_t k_max_dividers = 8192;
 inline constexpr std::size_t k_max_named_paths = 8192;
+
+/// The tab strip's sizes, in points.
+inline constexpr float k_overflow_button = 22.0f;
+/// A tab's width beyond its text.
+inline constexpr float k_tab_padding = 24.0f;
+/// The text's inset from the tab's start edge.
+inline constexpr float k_tab_text_inset = 12.0f;
+/// The drag border's height along the top of a header.
+inline constexpr float k_drag_border = 4.0f;
+inline constexpr float k_overflow_menu_height = 360.0f;
+/// A press on a tab that moves this far becomes a tab drag; a shorter one is a click.
+inline constexpr float k_tab_drag_threshold = 2.0f;
+/// Wheel points that make one tab step.
+inline constexpr float k_wheel_points_per_step = 40.0f;
+
+/// Where a tab group sits.
+struct GroupHome {
+  enum class Kind : std::uint8_t { main_tree, dock_column, floating_window };
+  Kind kind = Kind::main_tree;
+  /// The floating window's outer rectangle.
+  Rect window;
+};
+
+/// What a group hands to its tabs, its handles and its menu.
+struct GroupContext {
+  std::span<const PanelId> panels;
+  PanelId active;
+  Rect rect;
+  GroupHome home;
+  bool minimized = false;
+};
+
+/// The strip's fit and the width granted to the host's extra tabs.
+struct StripFit {
+  tabs::TabFit fit;
+  float extra = 0.0f;
+  friend bool operator==(const StripFit&, const StripFit&) = default;
+};
+[[nodiscard]] StripFit fit_with_extra(std::span<const float> widths, std::size_t active, float strip, float extra,
+                                      float min_tab_width);
 
 /// The cross-window drag state, kept with every part off until the cross-window drags are built.
 struct Cross {
@@ -121,11 +162,18 @@ struct Renderer {
   /// `rect` mirrored about the centre of the area when the style is right-to-left.
   [[nodiscard]] Rect mirrored(Rect rect) const;
   [[nodiscard]] Sizer& sizes();
+  void group(Area& ui, std::span<const PanelId> panels, std::size_t active, bool minimized, Rect rect,
+             const GroupHome& home);
+  /// One tab; `group` is absent for a stack entry's header.
+  void tab(Area& ui, const PanelId& panel, Rect rect, bool active, Rect group_rect, const GroupContext* group);
+  void group_handle(Area& ui, std::string_view name, Rect rect, const GroupContext& group, bool movable);
 
  private:
   void split(Area& ui, const Node& node, const Split& s, Rect rect, SplitPath& path);
   void stack(Area& ui, const Stack& s, Rect rect);
-  void group(Area& ui, std::span<const PanelId> panels, std::size_t active, Rect rect);
+  void wheel_tabs(Context& ctx, std::span<const PanelId> panels, std::size_t active, Rect strip, Rect extra);
+  /// A tab's minimise state: present for a dock column's group and a floating window's root group.
+  [[nodiscard]] std::optional<bool> minimise_state(const PanelId& panel, const GroupContext* group) const;
   void dock(Area& ui, const Dock& d, Rect rect);
   void resize_actions(const Resize& r);
   /// The dividers drawn inside a split that may cross its own, in drawing order.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/docking/render/draw.h"
 #include "ui/docking/render/renderer.h"
 #include "ui/ids.h"
 #include "ui/interact.h"
@@ -12,38 +13,16 @@
 
 namespace vt::ui::docking::render {
 
+using draw::fill;
+using draw::headerless;
+using draw::text_in;
+
 namespace {
 
 constexpr float k_max = k_max_coordinate;
 constexpr float k_toggle_width = 18.0f;
 
-ImU32 colour(Premul c) {
-  const Rgba8 s = to_straight(c);
-  return IM_COL32(s.r, s.g, s.b, s.a);
-}
-
-void fill(Rect r, Premul c) {
-  if (ImGuiWindow* w = ImGui::GetCurrentWindow()) w->DrawList->AddRectFilled({r.min.x, r.min.y}, {r.max.x, r.max.y}, colour(c));
-}
-
-void text_in(Rect r, std::string_view text, Premul c, bool centred) {
-  ImGuiWindow* w = ImGui::GetCurrentWindow();
-  if (!w) return;
-  const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
-  const float x = centred ? (r.min.x + r.max.x - size.x) / 2 : r.min.x + 6.0f;
-  const float y = (r.min.y + r.max.y - size.y) / 2;
-  w->DrawList->PushClipRect({r.min.x, r.min.y}, {r.max.x, r.max.y}, true);
-  w->DrawList->AddText({x, y}, colour(c), text.data(), text.data() + text.size());
-  w->DrawList->PopClipRect();
-}
-
 Extent cap(Extent e) { return {std::min(e.width, k_max), std::min(e.height, k_max)}; }
-
-bool headerless(std::span<const PanelId> panels, DockContent& content) {
-  if (panels.size() != 1) return false;
-  const Permissions p = content.permissions(panels[0]);
-  return !p.movable && !p.closable && !p.tab_target;
-}
 
 }  // namespace
 
@@ -160,7 +139,7 @@ void Renderer::node(Area& ui, const Node& n, Rect rect, SplitPath& path) {
   } pop{*this};
   if (!window) note_edge(path, rect);
   if (const auto* t = std::get_if<Tabs>(&n.kind)) {
-    group(ui, t->panels, t->active, rect);
+    group(ui, t->panels, t->active, false, rect, GroupHome{});
   } else if (const auto* d = std::get_if<Dock>(&n.kind)) {
     dock(ui, *d, rect);
   } else if (const auto* s = std::get_if<Split>(&n.kind)) {
@@ -302,11 +281,11 @@ void Renderer::stack(Area& ui, const Stack& s, Rect rect) {
     Rect b{{rect.min.x, y}, {rect.max.x, std::min(y + body, rect.max.y)}};
     y += body;
     // The header strip with the panel's label and the open toggle at its end.
+    // The header is the entry's tab, without a group.
     const Rect mh = mirrored(head);
     if (usable_rect(mh)) {
       fill(mh, style->strip_fill);
-      text_in(mh, content->label(e.panel, *style), style->text_color, false);
-      (void)interact(ctx, dock_id(area, "tab", e.panel), mh, Sense::hover());
+      tab(ui, e.panel, mh, false, rect, nullptr);
     }
     Rect toggle{{head.max.x - k_toggle_width, head.min.y}, head.max};
     toggle = mirrored(toggle);
@@ -352,29 +331,6 @@ void Renderer::stack(Area& ui, const Stack& s, Rect rect) {
   }
 }
 
-void Renderer::group(Area& ui, std::span<const PanelId> panels, std::size_t active, Rect rect) {
-  if (panels.empty()) return;
-  Context& ctx = ui.context;
-  const std::size_t a = std::min(active, panels.size() - 1);
-  Rect body = rect;
-  if (!headerless(panels, *content)) {
-    const Rect head{rect.min, {rect.max.x, std::min(rect.min.y + style->header_height, rect.max.y)}};
-    const Rect mh = mirrored(head);
-    fill(mh, style->strip_fill);
-    // The tab strip's titles; the tabs' own gestures come with the tab groups.
-    const float w = head.width() / float(panels.size());
-    for (std::size_t i = 0; i < panels.size(); ++i) {
-      const Rect tab = mirrored({{head.min.x + w * float(i), head.min.y}, {head.min.x + w * float(i + 1), head.max.y}});
-      // The active tab is marked along its bottom edge, so the strip keeps its fill throughout.
-      if (i == a) fill({{tab.min.x, tab.max.y - 2.0f}, tab.max}, style->accent);
-      text_in(tab, content->label(panels[i], *style), i == a ? style->text_color : style->weak_text_color, false);
-      (void)interact(ctx, dock_id(area, "tab", panels[i]), tab, Sense::hover());
-    }
-    body.min.y = head.max.y;
-  }
-  contents(ui, panels[a], body);
-}
-
 void Renderer::dock(Area& ui, const Dock& d, Rect rect) {
   const std::vector<float> widths = fit_widths(column_wants(d, *style), rect.width());
   float x = rect.min.x;
@@ -395,12 +351,8 @@ void Renderer::dock(Area& ui, const Dock& d, Rect rect) {
     for (std::size_t gi = 0; gi < col.groups.size(); ++gi) {
       const Rect gr{rows[gi].min, {rows[gi].max.x, std::min(rows[gi].max.y, body.max.y)}};
       if (!usable_rect(gr)) continue;
-      if (col.groups[gi].minimized) {
-        group(ui, std::span(col.groups[gi].panels).first(0), 0, gr);
-        fill(mirrored(gr), style->strip_fill);
-        continue;
-      }
-      group(ui, col.groups[gi].panels, col.groups[gi].active, gr);
+      const Group& g = col.groups[gi];
+      group(ui, g.panels, g.active, g.minimized, gr, GroupHome{GroupHome::Kind::dock_column, {}});
     }
   }
 }

@@ -1,0 +1,19 @@
+#pragma once
+// The docking surface's own painting into the current toolkit window, shared by its drawing steps.
+
+#include <span>
+#include <string_view>
+
+#include "ui/docking/surface.h"
+
+namespace vt::ui::docking::render::draw {
+
+void fill(Rect r, Premul c);
+/// The rectangle's outline `width` wide, lying inside it.
+void stroke(Rect r, float width, Premul c);
+/// One line in `r`, clipped to it: centred, or `inset` points in from its start edge.
+void text_in(Rect r, std::string_view text, Premul c, bool centred, float inset = 6.0f);
+/// One panel without the move, close and tab-drop permissions (the host's own) has no header.
+[[nodiscard]] bool headerless(std::span<const PanelId> panels, DockContent& content);
+
+}  // namespace vt::ui::docking::render::draw
