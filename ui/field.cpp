@@ -18,7 +18,12 @@ bool field_can_edit(std::string_view text) noexcept {
 }
 
 bool text_field(Context& ctx, const char* label, std::string& text) {
+  return text_field_hinted(ctx, label, text, nullptr);
+}
+
+bool text_field_hinted(Context& ctx, const char* label, std::string& text, const char* hint) {
   ctx.want_glyphs(text);
+  if (hint) ctx.want_glyphs(hint);
   if (!field_can_edit(text)) {
     std::string shown = text;
     ImGui::InputText(label, &shown, ImGuiInputTextFlags_ReadOnly);
@@ -27,7 +32,8 @@ bool text_field(Context& ctx, const char* label, std::string& text) {
   }
   // The toolkit edits a copy: `text` changes only when the toolkit reports an edit.
   std::string edited = text;
-  if (!ImGui::InputText(label, &edited) || edited == text) return false;
+  const bool changed = hint ? ImGui::InputTextWithHint(label, hint, &edited) : ImGui::InputText(label, &edited);
+  if (!changed || edited == text) return false;
   text = std::move(edited);
   return true;
 }

@@ -21,5 +21,7 @@ inline constexpr std::string_view k_read_only_text_tip =
 /// A one-line field over `text`; true (and `text` replaced) only in the frame the user changed it.
 /// The characters shown are asked of the context's fonts.
 bool text_field(Context& ctx, const char* label, std::string& text);
+/// The same field showing `hint` in the placeholder colour while `text` is empty.
+bool text_field_hinted(Context& ctx, const char* label, std::string& text, const char* hint);
 
 }  // namespace vt::ui

@@ -8,6 +8,7 @@
 #include "app-ui/canvas/view.h"
 #include "app-ui/clock.h"
 #include "app-ui/control/handle.h"
+#include "app-ui/dialogs/bodies.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/theme/tokens.h"
 #include "base/hash_mix.h"
@@ -129,7 +130,7 @@ AppSeams default_app_seams() {
   };
   s.write_clipboard = [](VellumtroveApp&, const std::string&) {};
   s.dialog_defaults = [](std::string_view id) { return dialogs::defaults(id); };
-  s.dialog_body = [](VellumtroveApp&, ui::Context&, Dialog&, dialogs::BodyArea, dialogs::Action&) {};
+  s.dialog_body = dialogs::draw_body;
   s.separations_sheet = [](VellumtroveApp&) -> std::optional<std::expected<SeparationsSheet, std::string>> {
     return std::nullopt;
   };

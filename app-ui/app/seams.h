@@ -164,7 +164,7 @@ struct AppSeams {
   /// The fields each dialog kind starts with (dialog host).
   DialogDefaults dialog_defaults;
   /// Draws the body of the open dialog's kind on the frame's working copy; may set the frame's
-  /// action. Until the body table lands every kind has an empty body.
+  /// action (the body table, `dialogs::draw_body`).
   std::function<void(VellumtroveApp&, ui::Context&, Dialog&, dialogs::BodyArea, dialogs::Action&)> dialog_body;
   /// The separations preview's sheet of the current spread, or why there is none; none at all
   /// where the preview is not built.

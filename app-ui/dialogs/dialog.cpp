@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/dialogs/confirm.h"
 #include "app-ui/theme/tokens.h"
 #include "engine/cmd/find/find.h"
 
@@ -14,13 +15,6 @@ namespace vt::app_ui {
 namespace {
 
 using Json = base::json::Value;
-
-std::string_view trim(std::string_view t) noexcept {
-  constexpr std::string_view k_blank = " \t\n\r\f\v";
-  const std::size_t a = t.find_first_not_of(k_blank);
-  if (a == std::string_view::npos) return {};
-  return t.substr(a, t.find_last_not_of(k_blank) - a + 1);
-}
 
 /// A length from a field: a number is points, a text is typed in `bare` for numbers without unit.
 std::optional<double> length(const Json* v, geom::Unit bare) {
@@ -131,7 +125,7 @@ std::optional<double> Dialog::n(std::string_view key) const {
   const Json* v = field(key);
   if (!v) return std::nullopt;
   if (v->is_number()) return v->get<double>();
-  if (v->is_string()) return dialogs::parse_decimal(trim(v->get_ref<const std::string&>()));
+  if (v->is_string()) return dialogs::parse_decimal(dialogs::trim_blanks(v->get_ref<const std::string&>()));
   return std::nullopt;
 }
 
@@ -264,7 +258,7 @@ bool edited(const Dialog& dialog, std::string_view key) {
   if (it == shown->end()) return now != nullptr;
   if (!now) return false;
   const std::string recorded = it->is_string() ? it->get<std::string>() : it->dump();
-  return trim(dialog.s(key)) != trim(recorded);
+  return dialogs::trim_blanks(dialog.s(key)) != dialogs::trim_blanks(recorded);
 }
 
 // [SECTION] Closing
@@ -295,8 +289,7 @@ std::expected<Json, std::string> confirm(VellumtroveApp& app) {
   if ((taken->id == "paragraphStyleOptions" || taken->id == "characterStyleOptions") && taken->field("_previewed"))
     app.session.cancel_interaction();
   if (!(taken->id == "pdfImport" && taken->b("async"))) app.cancel_pdf_import();
-  // The confirm handlers land with their dialogs; until then every id ends the chain here.
-  return std::unexpected(fmt::format("`{}` is not built yet", taken->id));
+  return confirm_dialog(app, std::move(*taken));
 }
 
 }  // namespace dialogs

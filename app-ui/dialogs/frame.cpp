@@ -323,6 +323,14 @@ std::string title(const VellumtroveApp& app, const Dialog& d) {
   return app.tr("Dialog");
 }
 
+std::vector<std::string_view> titled_ids() {
+  // The kinds whose title depends on their fields, then the table's.
+  std::vector<std::string_view> ids{"alert", "characterStyleOptions", "paragraphStyleOptions", "numberingSection",
+                                    "paragraphLocal"};
+  for (const Title& t : k_titles) ids.push_back(t.id);
+  return ids;
+}
+
 float width_limit(std::string_view id) noexcept {
   if (id == "closeDocument" || id == "deletePages" || id == "newWorkspace" || id == "pagesPanelOptions" ||
       id == "updateLink")

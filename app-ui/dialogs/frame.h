@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app-ui/dialogs/dialog.h"
 #include "ui/toolkit.h"
@@ -30,6 +31,8 @@ inline constexpr std::string_view k_change_format_window = "change_format_settin
 
 /// The dialog's title, translated (see the title table of the frame).
 [[nodiscard]] std::string title(const VellumtroveApp& app, const Dialog& dialog);
+/// Every dialog kind the title table names (a "cmd:" kind takes its command's label instead).
+[[nodiscard]] std::vector<std::string_view> titled_ids();
 /// The widest the window may be for dialog kind `id`, in points.
 [[nodiscard]] float width_limit(std::string_view id) noexcept;
 /// Points the window is at least as wide as (or its limit, when that is narrower).

@@ -41,6 +41,13 @@ bool too_large(std::string_view t) noexcept {
 
 }  // namespace
 
+std::string_view trim_blanks(std::string_view t) noexcept {
+  constexpr std::string_view k_blank = " \t\n\r\f\v";
+  const std::size_t a = t.find_first_not_of(k_blank);
+  if (a == std::string_view::npos) return {};
+  return t.substr(a, t.find_last_not_of(k_blank) - a + 1);
+}
+
 std::optional<double> parse_decimal(std::string_view text) noexcept {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {

@@ -14,6 +14,10 @@
 
 namespace vt::app_ui::dialogs {
 
+/// `text` without the ASCII blanks (space, tab, line feed, carriage return, form feed, vertical
+/// tab) at its ends: what every reader of typed text trims.
+[[nodiscard]] std::string_view trim_blanks(std::string_view text) noexcept;
+
 /// A decimal floating-point number making up the whole of `text` (no blanks, in any locale): an
 /// optional sign ("+" too), digits with an optional point and exponent, or "inf", "infinity" and
 /// "nan" in any case. A finite number too large for a double gives ±infinity, one too small ±0.

@@ -42,7 +42,8 @@ rtl::WidgetArea area(ui::Context& ctx, std::string_view language) {
 }
 
 /// The text edit of `text_field` and `measure_field`; `deactivated` tells that it lost the focus.
-bool edit(ui::Context& ctx, Dialog& d, std::string_view key, float width, bool& deactivated) {
+bool edit(ui::Context& ctx, Dialog& d, std::string_view key, float width, bool& deactivated,
+          const char* hint = nullptr) {
   const std::string label = hidden_id(key);
   const ImGuiID id = ImGui::GetID(label.c_str());
   std::string text = d.s(key);
@@ -51,7 +52,14 @@ bool edit(ui::Context& ctx, Dialog& d, std::string_view key, float width, bool& 
                                                 text);
   if (seen != text && ImGui::GetActiveID() == id) ImGui::ClearActiveID();
   ImGui::SetNextItemWidth(width);
-  const bool changed = ui::text_field(ctx, label.c_str(), text);
+  bool changed = false;
+  if (hint) {
+    ImGui::PushStyleColor(ImGuiCol_TextDisabled, colour(theme::Tokens::get(ctx).text_muted));
+    changed = ui::text_field_hinted(ctx, label.c_str(), text, hint);
+    ImGui::PopStyleColor();
+  } else {
+    changed = ui::text_field(ctx, label.c_str(), text);
+  }
   deactivated = ImGui::IsItemDeactivated();
   if (changed) d.fields[std::string(key)] = text;
   seen = text;
@@ -75,6 +83,11 @@ bool check(ui::Context& ctx, Dialog& d, std::string_view key, std::string_view l
 bool text_field(ui::Context& ctx, Dialog& d, std::string_view key, float width) {
   bool deactivated = false;
   return edit(ctx, d, key, width, deactivated);
+}
+
+bool hinted_field(ui::Context& ctx, Dialog& d, std::string_view key, float width, const std::string& hint) {
+  bool deactivated = false;
+  return edit(ctx, d, key, width, deactivated, hint.c_str());
 }
 
 bool text_field_named(ui::Context& ctx, Dialog& d, std::string_view key, float width, std::string_view name) {

@@ -41,6 +41,8 @@ inline constexpr int k_unset_grey = 128;
 bool check(ui::Context& ctx, Dialog& d, std::string_view key, std::string_view label);
 /// A one-line text edit `width` points wide showing `Dialog::s`; every change stores the text.
 bool text_field(ui::Context& ctx, Dialog& d, std::string_view key, float width);
+/// The same showing `hint` in the muted colour while the field is empty.
+bool hinted_field(ui::Context& ctx, Dialog& d, std::string_view key, float width, const std::string& hint);
 /// The same with an accessible name.
 bool text_field_named(ui::Context& ctx, Dialog& d, std::string_view key, float width, std::string_view name);
 /// A text edit like `text_field`; on losing the keyboard focus a length that reads (a text in the

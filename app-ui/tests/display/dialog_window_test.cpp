@@ -1,7 +1,8 @@
 // The dialog frame in the program's own window on Xvfb: "ui.dialog.open" shows a centred modal
 // window over a dimmed main window at every window size of the table, a drag of its title row
 // with xdotool moves it by the dragged distance, Escape closes it and Enter confirms it (the
-// confirm error that nothing else showed reaching the status line).
+// confirm error that nothing else showed reaching the status line). The generic form of an engine
+// command shows its rows, takes fields a script sets, and its OK, clicked, runs the command.
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,51 @@ TEST(DialogWindow, ATitleDragMovesItEscapeClosesItEnterConfirmsIt) {
   EXPECT_TRUE(after["dialog"].is_null()) << "Enter";
   // Until its confirm handler lands the dialog answers "not built yet", which nothing else shows.
   EXPECT_EQ(after["status"], "`goToPage` is not built yet");
+}
+
+TEST(DialogWindow, TheGenericFormShowsItsFieldsAndItsOkRunsTheCommand) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{1280, 800}, Size{900, 560}}) {
+    SCOPED_TRACE(fmt::format("{}x{}", size.width, size.height));
+    p.result("ui.resize", Json{{"width", size.width}, {"height", size.height}});
+    const Json want = Json::array({size.width, size.height});
+    ASSERT_EQ(p.settled([&](const Json& s) { return s["window"] == want; })["window"], want);
+    const double pages = p.command("document.inspect")["pageCount"];
+    // A stand-in body is one line high; the form has a row per parameter.
+    p.result("ui.dialog.open", Json{{"id", "goToPage"}});
+    const Json stand_in = dialog_rect(p);
+    ASSERT_TRUE(stand_in.is_array());
+    p.result("ui.dialog.open", Json{{"id", "cmd:layout.pages.insert"}});
+    p.result("ui.dialog.set", Json{{"field", "count"}, {"value", "2"}});
+    const Json r = dialog_rect(p);
+    ASSERT_TRUE(r.is_array());
+    EXPECT_GT(double(r[3]), double(stand_in[3]) + 60.0) << "the form shows no rows";
+    const fs::path shot_path = p.tmp.path() / fmt::format("form-{}.png", size.width);
+    p.result("ui.screenshot", Json{{"path", shot_path.string()}});
+    const auto shot = read_png(shot_path);
+    ASSERT_TRUE(shot);
+    // The rows' labels and fields are drawn: the body is not one flat colour.
+    const int bx = int(double(r[0])) + 12, by = int(double(r[1])) + 40, bw = int(double(r[2])) - 24;
+    double lo = 1e9, hi = -1e9;
+    for (int row = 0; row < 6; ++row) {
+      const double m = mean(*shot, bx, by + row * 12, bw, 10);
+      lo = std::min(lo, m);
+      hi = std::max(hi, m);
+    }
+    EXPECT_GT(hi - lo, 4.0) << "nothing drawn in the form's body";
+    // OK sits at the bottom right of the window.
+    const int ox = int(double(r[0]) + double(r[2])) - 24, oy = int(double(r[1]) + double(r[3])) - 18;
+    (void)run_text(fmt::format(
+        "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool click 1; sleep 0.3",
+        p.window, ox, oy));
+    const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
+    EXPECT_TRUE(after["dialog"].is_null()) << "OK did not close the form: " << after.dump();
+    EXPECT_EQ(double(p.command("document.inspect")["pageCount"]), pages + 2);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#include "app-ui/dialogs/bodies.h"
+
+#include <array>
+
+#include "app-ui/app/app.h"
+#include "app-ui/dialogs/command_form.h"
+#include "app-ui/dialogs/frame.h"
+#include "app-ui/rtl/rtl.h"
+#include "app-ui/theme/tokens.h"
+
+namespace vt::app_ui::dialogs {
+namespace {
+
+/// Kinds with a title whose body lands with their own module.
+constexpr auto k_pending = std::to_array<std::string_view>({
+    "cellOptions", "characterStyleOptions", "cmd:edit.stepAndRepeat", "cmd:object.cornerOptions",
+    "cmd:toc.generate", "colorGroupOptions", "colorPicker", "colorTheme", "createGuides", "deleteCharacterStyle",
+    "deleteParagraphStyle", "documentSetup", "effects", "epubExport", "fileInfo", "findFont", "footnoteOptions",
+    "insertPages", "insertXref", "justification", "layerSettings", "loadStyles", "marginsAndColumns",
+    "newDocument", "numberingSection", "paragraphLocal", "paragraphRules", "paragraphStyleOptions", "pdfExport",
+    "preferences", "print", "ruby", "swatchOptions", "textFrameOptions", "userDictionary", "findChange",
+    "newWorkspace", "menus", "pagesPanelOptions", "pdfImport", "importOptions", "layerOptions", "frameSize",
+    "polygonSettings", "fittingOptions", "qrCode", "insertTable", "goToPage", "colorSettings", "hyphenation",
+});
+
+/// A line saying that this dialog is not built yet, under its title.
+void stand_in(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+  std::string text = fill_in(app.tr("\u201c{}\u201d is not built yet."), title(app, d));
+  rtl::label(rtl::WidgetArea{.context = ctx, .style = {.color = theme::Tokens::get(ctx).text_muted},
+                             .language = app.state.language},
+             std::move(text));
+}
+
+BodyTable build() {
+  BodyTable table;
+  add_message_bodies(table);
+  for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
+  return table;
+}
+
+}  // namespace
+
+std::string fill_in(std::string text, std::string_view value) {
+  for (std::size_t at = text.find("{}"); at != std::string::npos; at = text.find("{}", at + value.size()))
+    text.replace(at, 2, value);
+  return text;
+}
+
+const BodyTable& body_table() {
+  static const BodyTable table = build();
+  return table;
+}
+
+std::span<const std::string_view> pending_bodies() noexcept { return k_pending; }
+
+void draw_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action) {
+  const BodyTable& table = body_table();
+  if (const auto it = table.find(std::string_view(d.id)); it != table.end()) return it->second(app, ctx, d, area, action);
+  if (d.id.starts_with("cmd:")) command_form(app, ctx, d);
+}
+
+}  // namespace vt::app_ui::dialogs

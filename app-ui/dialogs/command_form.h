@@ -1,0 +1,40 @@
+#pragma once
+// The form a dialog "cmd:" followed by a command id shows when the command has no dialog of its
+// own: one row per parameter its one-line parameter text declares, a check box for a flag, a combo
+// box for a closed list of words and a text field for the rest. The text is the one the control
+// channel checks parameter names against; this reader keeps to the narrower grammar of the form
+// (quotation marks are not special, each item is one name) and takes nothing it cannot read.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app-ui/dialogs/dialog.h"
+#include "ui/toolkit.h"
+
+namespace vt::app_ui::dialogs {
+
+/// One row of the form.
+struct CommandField {
+  /// The parameter name, also the dialog field's key.
+  std::string name;
+  /// The words of a closed list, in declared order; empty otherwise.
+  std::vector<std::string> choices;
+  /// The declared type after the colon, trimmed.
+  std::string hint;
+  bool optional = false;
+  bool boolean = false;
+  friend bool operator==(const CommandField&, const CommandField&) = default;
+};
+
+/// The parameters of a parameter text in declared order; never fails, text it cannot read gives
+/// fewer fields.
+[[nodiscard]] std::vector<CommandField> command_fields(std::string_view params);
+
+/// Text fields of the form are this many points wide.
+inline constexpr float k_form_field_width = 240.0f;
+
+/// Draws the form of the open "cmd:" dialog `d`.
+void command_form(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+
+}  // namespace vt::app_ui::dialogs

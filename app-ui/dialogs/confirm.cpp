@@ -1,0 +1,106 @@
+#include "app-ui/dialogs/confirm.h"
+
+#include <array>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "app-ui/app/app.h"
+#include "app-ui/dialogs/open.h"
+#include "base/json.h"
+
+namespace vt::app_ui::dialogs {
+namespace {
+
+using Json = base::json::Value;
+
+/// Kinds that have a title and a body but whose confirm lands with their own module.
+constexpr auto k_pending = std::to_array<std::string_view>({
+    "cellOptions", "createGuides", "documentSetup", "fileInfo", "frameSize", "goToPage", "insertPages",
+    "insertTable", "marginsAndColumns", "newDocument", "numberingSection", "textFrameOptions",
+    "characterStyleOptions", "deleteCharacterStyle", "deleteParagraphStyle", "hyphenation", "justification",
+    "paragraphLocal", "paragraphRules", "paragraphStyleOptions", "ruby", "userDictionary", "colorGroupOptions",
+    "colorPicker", "colorSettings", "colorTheme", "layerOptions", "layerSettings", "swatchOptions", "epubExport",
+    "pdfExport", "pdfImport", "print", "preferences", "closeDocument", "findFont", "fittingOptions",
+    "importOptions", "loadStyles", "newWorkspace", "pagesPanelOptions", "polygonSettings", "qrCode", "updateLink",
+    "menus", "cmd:edit.stepAndRepeat", "cmd:object.cornerOptions", "cmd:toc.generate", "effects", "findChange",
+    "footnoteOptions", "insertXref",
+});
+
+/// A number read from a text is finite, or the text stays text.
+bool finite_throughout(const Json& v) {
+  if (v.is_number_float()) return std::isfinite(v.get<double>());
+  if (v.is_array() || v.is_object())
+    for (const Json& e : v)
+      if (!finite_throughout(e)) return false;
+  return true;
+}
+
+Outcome not_built(VellumtroveApp&, Dialog d) { return std::unexpected(fmt::format("`{}` is not built yet", d.id)); }
+
+ConfirmTable build() {
+  ConfirmTable table;
+  add_message_confirms(table);
+  for (const std::string_view id : k_pending) table.try_emplace(std::string(id), not_built);
+  return table;
+}
+
+}  // namespace
+
+Outcome closed(Outcome result) { return result; }
+
+Outcome kept_open(VellumtroveApp& app, Dialog dialog, std::string error) {
+  put_back(app, std::move(dialog));
+  app.status(error);
+  return std::unexpected(std::move(error));
+}
+
+Outcome kept_open_with_message(VellumtroveApp& app, Dialog dialog, std::string error, Json extra) {
+  dialog.fields["status"] = error;
+  if (extra.is_object())
+    for (auto it = extra.begin(); it != extra.end(); ++it) dialog.fields[it.key()] = std::move(*it);
+  put_back(app, std::move(dialog));
+  return std::unexpected(std::move(error));
+}
+
+const ConfirmTable& confirm_table() {
+  static const ConfirmTable table = build();
+  return table;
+}
+
+std::span<const std::string_view> pending_confirms() noexcept { return k_pending; }
+
+Outcome confirm_dialog(VellumtroveApp& app, Dialog dialog) {
+  const ConfirmTable& table = confirm_table();
+  if (const auto it = table.find(std::string_view(dialog.id)); it != table.end()) return it->second(app, std::move(dialog));
+  if (dialog.id.starts_with("cmd:")) return confirm_command_form(app, std::move(dialog));
+  return closed(std::unexpected(fmt::format("unknown dialog {}", dialog.id)));
+}
+
+std::optional<Json> form_value(const Json& field) {
+  if (!field.is_string()) return field;
+  const std::string_view text = trim_blanks(field.get_ref<const std::string&>());
+  if (text.empty()) return std::nullopt;
+  if (auto parsed = base::json::parse(text); parsed && !parsed->is_string() && finite_throughout(*parsed))
+    return std::move(*parsed);
+  return Json(std::string(text));
+}
+
+Json form_params(const Dialog& dialog, std::span<const CommandField> fields) {
+  Json params = Json::object();
+  for (const CommandField& f : fields)
+    if (const Json* v = dialog.field(f.name))
+      if (std::optional<Json> value = form_value(*v)) params[f.name] = std::move(*value);
+  return params;
+}
+
+Outcome confirm_command_form(VellumtroveApp& app, Dialog dialog) {
+  const std::string command = dialog.id.substr(4);
+  const engine::CommandSpec* spec = app.session.registry().find(command);
+  const std::vector<CommandField> fields = command_fields(spec ? spec->params : std::string_view{});
+  Outcome r = app.run(command, form_params(dialog, fields));
+  if (r) return closed(std::move(r));
+  return kept_open_with_message(app, std::move(dialog), std::move(r.error()));
+}
+
+}  // namespace vt::app_ui::dialogs
