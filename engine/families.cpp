@@ -71,7 +71,7 @@ constexpr std::array<Family, 63> k_families = {{
     core_family::scripts,  // 30
     {"states", not_landed},  // 31
     {"transitions", not_landed},  // 32
-    {"path_type", cmd::tool_rows::path_type},  // 33 (the row its tool sends)
+    core_family::path_type,  // 33
     {"qr", not_landed},  // 34
     core_family::select,  // 35
     {"package", not_landed},  // 36
