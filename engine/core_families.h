@@ -16,6 +16,7 @@
 #include "engine/cmd/notes/notes.h"
 #include "engine/cmd/object/object.h"
 #include "engine/cmd/overrides/overrides.h"
+#include "engine/cmd/path_type/path_type.h"
 #include "engine/cmd/paths/paths.h"
 #include "engine/cmd/prefs.h"
 #include "engine/cmd/rulers.h"
@@ -37,6 +38,7 @@ inline constexpr Family captions{"captions", cmd::captions::specs};
 inline constexpr Family changes{"changes", cmd::changes::specs};
 inline constexpr Family strokes{"strokes", cmd::strokes::specs};
 inline constexpr Family scripts{"scripts", cmd::scripts::specs};
+inline constexpr Family path_type{"path_type", cmd::path_type::specs};
 inline constexpr Family select{"select", cmd::select::specs};
 inline constexpr Family thread{"thread", cmd::thread::specs};
 inline constexpr Family layout{"layout", cmd::layout::registry::specs};

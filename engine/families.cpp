@@ -9,6 +9,7 @@
 
 #include "engine/cmd/color_theme/color_theme.h"
 #include "engine/cmd/colorsettings/colorsettings.h"
+#include "engine/cmd/conditions/conditions.h"
 #include "engine/cmd/export/registry.h"
 #include "engine/cmd/file/registry.h"
 #include "engine/cmd/file_info/file_info.h"
@@ -57,7 +58,7 @@ constexpr std::array<Family, 63> k_families = {{
     {"colorsettings", cmd::colorsettings::specs},  // 17
     {"color_theme", cmd::color_theme::specs},  // 18
     core_family::changes,  // 19
-    {"conditions", not_landed},  // 20
+    {"conditions", cmd::conditions::specs},  // 20
     {"library", cmd::tool_rows::library},  // 21 (the conveyor rows its tools send)
     {"lists", cmd::lists::specs},  // 22
     {"linked", not_landed},  // 23
@@ -70,7 +71,7 @@ constexpr std::array<Family, 63> k_families = {{
     core_family::scripts,  // 30
     {"states", not_landed},  // 31
     {"transitions", not_landed},  // 32
-    {"path_type", cmd::tool_rows::path_type},  // 33 (the row its tool sends)
+    core_family::path_type,  // 33
     {"qr", not_landed},  // 34
     core_family::select,  // 35
     {"package", not_landed},  // 36

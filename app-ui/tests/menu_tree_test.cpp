@@ -92,7 +92,7 @@ const std::set<std::string_view> k_not_landed = {
     "anchor.create", "anchored.options", "anchored.release", "font.reload", "hyperlink.create",
     "index.addReference", "index.generate", "index.update", "layout.createAlternate", "math.insert",
     "note.convertFromText", "note.new", "note.next", "note.previous", "toc.generate", "toc.update",
-    "type.pathOptions", "variables.convertToText", "variables.define", "variables.insert", "xref.defineFormat"};
+    "variables.convertToText", "variables.define", "variables.insert", "xref.defineFormat"};
 
 // An id that is neither an interface row nor an engine command would fall back to its id as label:
 // a transcription error in the tables or a command that went missing.

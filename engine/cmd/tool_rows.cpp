@@ -23,11 +23,4 @@ std::vector<CommandSpec> liquid() {
               has_selection, not_built, true, true)};
 }
 
-std::vector<CommandSpec> path_type() {
-  return {row(std::nullopt, "type.onPath", "Type on a Path", {},
-              "{id: path, text?, start?: distance along the path, flip?, align?: baseline|ascender|descender|center} "
-              "→ {story} — the text cursor goes into it",
-              has_doc, not_built, true, true)};
-}
-
 }  // namespace vt::engine::cmd::tool_rows

@@ -13,7 +13,5 @@ namespace vt::engine::cmd::tool_rows {
 [[nodiscard]] std::vector<CommandSpec> library();
 /// "liquid.object" (the page tool's pins).
 [[nodiscard]] std::vector<CommandSpec> liquid();
-/// "type.onPath" (the type-on-path tool).
-[[nodiscard]] std::vector<CommandSpec> path_type();
 
 }  // namespace vt::engine::cmd::tool_rows
