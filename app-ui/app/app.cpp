@@ -9,6 +9,8 @@
 #include "app-ui/clock.h"
 #include "app-ui/control/handle.h"
 #include "app-ui/i18n/i18n.h"
+#include "app-ui/dialogs/new_document_body.h"
+#include "app-ui/new_document/preview.h"
 #include "app-ui/theme/tokens.h"
 #include "base/hash_mix.h"
 #include "base/log.h"
@@ -71,7 +73,7 @@ AppSeams default_app_seams() {
   s.dialog_answers = [](VellumtroveApp& app, ui::Context&) { app.take_dialog_answers(); };
   s.sync_keymap = [](VellumtroveApp& app, ui::Context&) { app.sync_keymap(); };
   s.end_second_ime_viewport = [](VellumtroveApp& app, ui::Context&) { app.end_second_ime_viewport(); };
-  s.end_stale_new_document_preview = step;
+  s.end_stale_new_document_preview = [](VellumtroveApp& app, ui::Context&) { new_document::end_stale_preview(app); };
   s.quit_advance = [](VellumtroveApp& app, ui::Context&) { app.advance_quit(); };
   s.finish_screenshots = [](VellumtroveApp& app, ui::Context& ctx) { app.finish_screenshots(ctx); };
   s.issue_screenshots = [](VellumtroveApp& app, ui::Context& ctx) { app.issue_screenshots(ctx); };
@@ -126,7 +128,9 @@ AppSeams default_app_seams() {
   };
   s.write_clipboard = [](VellumtroveApp&, const std::string&) {};
   s.dialog_defaults = [](std::string_view id) { return dialogs::defaults(id); };
-  s.dialog_body = [](VellumtroveApp&, ui::Context&, Dialog&, dialogs::BodyArea, dialogs::Action&) {};
+  s.dialog_body = [](VellumtroveApp& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea area, dialogs::Action&) {
+    if (d.id == "newDocument") dialogs::new_document_body(app, ctx, d, area);
+  };
   s.separations_sheet = [](VellumtroveApp&) -> std::optional<std::expected<SeparationsSheet, std::string>> {
     return std::nullopt;
   };
