@@ -10,6 +10,8 @@
 #include "app-ui/control/handle.h"
 #include "app-ui/dialogs/bodies.h"
 #include "app-ui/i18n/i18n.h"
+#include "app-ui/dialogs/new_document_body.h"
+#include "app-ui/new_document/preview.h"
 #include "app-ui/theme/tokens.h"
 #include "base/hash_mix.h"
 #include "base/log.h"
@@ -75,7 +77,7 @@ AppSeams default_app_seams() {
     app.sync_keymap();
   };
   s.end_second_ime_viewport = [](VellumtroveApp& app, ui::Context&) { app.end_second_ime_viewport(); };
-  s.end_stale_new_document_preview = step;
+  s.end_stale_new_document_preview = [](VellumtroveApp& app, ui::Context&) { new_document::end_stale_preview(app); };
   s.quit_advance = [](VellumtroveApp& app, ui::Context&) { app.advance_quit(); };
   s.finish_screenshots = [](VellumtroveApp& app, ui::Context& ctx) { app.finish_screenshots(ctx); };
   s.issue_screenshots = [](VellumtroveApp& app, ui::Context& ctx) { app.issue_screenshots(ctx); };
@@ -130,7 +132,10 @@ AppSeams default_app_seams() {
   };
   s.write_clipboard = [](VellumtroveApp&, const std::string&) {};
   s.dialog_defaults = [](std::string_view id) { return dialogs::defaults(id); };
-  s.dialog_body = dialogs::draw_body;
+  s.dialog_body = [](VellumtroveApp& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea area, dialogs::Action& action) {
+    if (d.id == "newDocument") dialogs::new_document_body(app, ctx, d, area);
+    else dialogs::draw_body(app, ctx, d, area, action);
+  };
   s.separations_sheet = [](VellumtroveApp&) -> std::optional<std::expected<SeparationsSheet, std::string>> {
     return std::nullopt;
   };

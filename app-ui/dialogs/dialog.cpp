@@ -8,6 +8,8 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/confirm.h"
+#include "app-ui/new_document/model.h"
+#include "app-ui/new_document/preview.h"
 #include "app-ui/theme/tokens.h"
 #include "engine/cmd/find/find.h"
 
@@ -138,6 +140,7 @@ std::string Dialog::s(std::string_view key) const {
 
 std::optional<double> Dialog::m(std::string_view key) const { return length(field(key), unit); }
 std::optional<double> Dialog::pt(std::string_view key) const { return length(field(key), geom::Unit::points); }
+std::optional<double> Dialog::m_in(std::string_view key, geom::Unit bare) const { return length(field(key), bare); }
 
 Json Dialog::field_or(std::string_view key, Json fallback) const {
   const Json* v = field(key);
@@ -219,8 +222,9 @@ Json defaults(std::string_view id) {
   if (id == "qrCode") return Json{{"type", "url"}, {"content", "https://"}, {"color", "[Black]"}};
   if (id == "insertTable") return Json{{"bodyRows", 4}, {"columns", 4}, {"headerRows", 0}, {"footerRows", 0}};
   if (id == "goToPage") return Json{{"page", "1"}};
-  // The New Document dialog's defaults come from its own module when it lands; "footnoteOptions",
-  // the style options and "ruby" get theirs in the adjustments, after the given fields.
+  if (id == "newDocument") return new_document::defaults();
+  // "footnoteOptions", the style options and "ruby" get theirs in the adjustments, after the given
+  // fields.
   return Json::object();
 }
 
@@ -269,6 +273,7 @@ void cancel(VellumtroveApp& app) {
   // The Keyboard Shortcuts dialog drops its edits.
   if (gone && gone->id == "keyboardShortcuts") app.shortcuts_dialog.reset();
   if (gone && gone->field("_previewed")) app.session.cancel_interaction();
+  new_document::end_preview(app);
   app.cancel_pdf_import();
   if (!gone || gone->id != "preferences") return;
   // The Preferences dialog switches language and brightness live; cancelling switches them back.
@@ -289,6 +294,7 @@ std::expected<Json, std::string> confirm(VellumtroveApp& app) {
   if ((taken->id == "paragraphStyleOptions" || taken->id == "characterStyleOptions") && taken->field("_previewed"))
     app.session.cancel_interaction();
   if (!(taken->id == "pdfImport" && taken->b("async"))) app.cancel_pdf_import();
+  if (taken->id == "newDocument") return new_document::create(app, std::move(*taken));
   return confirm_dialog(app, std::move(*taken));
 }
 

@@ -55,6 +55,8 @@ struct Dialog {
   [[nodiscard]] std::optional<double> m(std::string_view key) const;
   /// As `m`, but a bare number in a text is points.
   [[nodiscard]] std::optional<double> pt(std::string_view key) const;
+  /// As `m`, with a bare number in a text read in `bare` (a dialog with a unit field of its own).
+  [[nodiscard]] std::optional<double> m_in(std::string_view key, geom::Unit bare) const;
   /// A copy of the field (a present null stays null), else of `fallback`.
   [[nodiscard]] base::json::Value field_or(std::string_view key, base::json::Value fallback) const;
   /// An array of exactly N finite numbers.

@@ -12,6 +12,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/modal_drag.h"
+#include "app-ui/new_document/preview.h"
 #include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
@@ -407,6 +408,7 @@ void show(VellumtroveApp& app, ui::Context& ctx) {
     busy.typing_lines = typing_lines();
   }
   const Action action = ui::in_pass(ctx) ? draw(app, ctx, d, busy) : Action::none;
+  if (ui::in_pass(ctx) && action == Action::none && d.id == "newDocument") new_document::preview(app, d, ctx);
   // 5.
   one_shot(app, d, "applyLanguage", "app.language", "lang");
   one_shot(app, d, "applyBrightness", "window.brightness", "brightness");

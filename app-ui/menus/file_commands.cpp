@@ -14,6 +14,7 @@
 #include "app-ui/app/file_dialogs.h"
 #include "app-ui/menus/export.h"
 #include "app-ui/menus/run.h"
+#include "app-ui/new_document/model.h"
 #include "base/utf8.h"
 #include "doc/document.h"
 #include "doc/graphic.h"
@@ -89,7 +90,8 @@ Outcome flattener(VellumtroveApp& app, const Json& params) {
 
 Outcome new_document_dialog(VellumtroveApp& app) {
   // The dialog starts from the settings "file.new" uses when given none.
-  return open_dialog(app, "newDocument", base::json::to_value(engine::cmd::file::new_doc::default_new_document(app.session)));
+  return open_dialog(app, "newDocument",
+                     new_document::defaults_for(engine::cmd::file::new_doc::default_new_document(app.session)));
 }
 
 Outcome open_recent(VellumtroveApp& app, const Json& params) {

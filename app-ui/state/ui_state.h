@@ -166,6 +166,8 @@ struct UiState {
   std::uint8_t about_tab = 0;
   /// The stroke, not the fill, is in front in the Tools panel's proxy.
   bool stroke_in_front = false;
+  /// The New Document dialog's Preview box as last left during this run.
+  bool new_document_preview = false;
 
   /// The snapping switches as the canvas tools read them.
   [[nodiscard]] engine::SnapView snap_view() const;

@@ -414,8 +414,11 @@ TEST(Dialogs, OpenedWithTheirSeeds) {
   // The New Document dialog starts from the session's default settings.
   (void)t.ok("app.newDocumentDialog");
   EXPECT_EQ(t.app().dialog->id, "newDocument");
-  EXPECT_EQ(t.app().dialog->fields["width"], 612.0) << t.app().dialog->fields.dump();
-  EXPECT_EQ(t.app().dialog->fields["title"], "Untitled-1");
+  EXPECT_EQ(t.app().dialog->fields["width"], geom::format_measure(612.0, geom::Unit::picas))
+      << t.app().dialog->fields.dump();
+  EXPECT_EQ(t.app().dialog->fields["tab"], "recent");
+  EXPECT_EQ(t.app().dialog->fields["preset"], "[Default]");
+  EXPECT_FALSE(t.app().dialog->fields.contains("title")) << "the settings as fields, the name empty";
 }
 
 TEST(Dialogs, FittingOptionsOfThePlacedGraphic) {
