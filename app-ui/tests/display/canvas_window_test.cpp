@@ -498,6 +498,7 @@ TEST(AboutWindow, OpensFromItsCommandAtEveryWindowSizeAndEscapeClosesIt) {
   const Json ui = Json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
   ASSERT_TRUE(ui.contains("about")) << ui.dump();
   EXPECT_EQ(ui["about"], false);
+}
 
 TEST(CanvasWindow, AShortcutSetOverTheControlChannelIsTheRunningKeymapsAndTheActiveSets) {
   Program p;
