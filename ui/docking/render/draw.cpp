@@ -7,12 +7,10 @@
 
 namespace vt::ui::docking::render::draw {
 
-namespace {
-ImU32 colour(Premul c) {
+std::uint32_t colour(Premul c) {
   const Rgba8 s = to_straight(c);
   return IM_COL32(s.r, s.g, s.b, s.a);
 }
-}  // namespace
 
 void fill(Rect r, Premul c) {
   if (ImGuiWindow* w = ImGui::GetCurrentWindow()) w->DrawList->AddRectFilled({r.min.x, r.min.y}, {r.max.x, r.max.y}, colour(c));

@@ -11,7 +11,10 @@
 #include "ui/docking/edits.h"
 #include "ui/docking/render/sizing.h"
 #include "ui/docking/surface.h"
+#include "ui/docking/targets.h"
 #include "ui/ids.h"
+#include "ui/layers.h"
+#include "ui/response.h"
 #include "ui/tabs.h"
 
 namespace vt::ui::docking::render {
@@ -85,6 +88,91 @@ struct EdgeArea {
   [[nodiscard]] static EdgeArea of(const Layout& layout, Zone zone, const PanelTest& fixed);
 };
 
+// [SECTION] Docks
+
+/// A dock group drawn this frame, for the dock drop proposals.
+struct DockGroup {
+  /// Left, right, top, bottom: where a drop on that edge goes, with its preview line.
+  std::array<std::optional<std::pair<targets::DockTarget, Rect>>, 4> zones;
+  /// Below the tab strip, clipped to the column.
+  Rect body;
+  bool joinable = false;
+};
+
+struct ColumnBounds {
+  float min = 0.0f;
+  float max = 0.0f;
+  friend bool operator==(const ColumnBounds&, const ColumnBounds&) = default;
+};
+
+struct PlacedColumn {
+  std::size_t index = 0;
+  float width = 0.0f;
+  Rect rect;
+  friend bool operator==(const PlacedColumn&, const PlacedColumn&) = default;
+};
+
+struct DockColumns {
+  std::vector<ColumnBounds> bounds;
+  std::vector<ColumnWant> wants;
+  std::vector<float> fitted;
+  /// From the dock's outer edge inwards.
+  std::vector<PlacedColumn> placed;
+};
+
+struct ColumnLayout {
+  Rect bar;
+  Rect body;
+  /// Empty for an iconic column.
+  std::vector<float> heights;
+};
+
+/// A dock on `side` of `rect` beside `main`: its columns' widths within what the main node's
+/// minimum width and the gap leave. The dock is on the left for a start dock left to right.
+[[nodiscard]] DockRects dock_rects(Side side, std::span<const Column> columns, const Node& main, Rect rect,
+                                   const DockStyle& style, DockContent& content);
+
+// [SECTION] Icon columns and flyouts
+
+/// The open flyout of a dock area (memory key "flyout").
+struct Open {
+  PanelId panel;
+  friend bool operator==(const Open&, const Open&) = default;
+};
+/// The last flyout told to the host (memory key "flyout-reported").
+struct Reported {
+  std::optional<PanelId> panel;
+};
+
+/// What an icon strip asks the flyout to show this frame.
+struct FlyoutRequest {
+  Group group;
+  /// The group's icons, clipped to the strip's visible rectangle.
+  Rect block;
+  Rect visible;
+  /// The column's expanded width.
+  float width = 0.0f;
+  /// The flyout opens on the strip's left.
+  bool left = false;
+};
+
+struct Iconic {
+  std::vector<Rect> strips;
+  /// Every panel of a collapsed column with the column's expanded width.
+  std::vector<std::pair<PanelId, float>> widths;
+  std::optional<FlyoutRequest> request;
+  std::optional<Rect> flyout_rect;
+  [[nodiscard]] std::optional<float> float_width(std::string_view panel) const;
+};
+
+[[nodiscard]] MemoryId flyout_key(WidgetId area);
+void open_flyout(Context& ctx, WidgetId area, Open open);
+/// Also the host's way to close the flyout.
+void close_flyout(Context& ctx, WidgetId area);
+[[nodiscard]] std::optional<Open> flyout(Context& ctx, WidgetId area);
+/// The flyout's layer.
+[[nodiscard]] LayerId flyout_layer(WidgetId area);
+
 /// A map from split paths in the shown tree to those of the host's tree.
 using PathMap = std::vector<std::pair<SplitPath, SplitPath>>;
 
@@ -114,6 +202,10 @@ struct View {
 struct Renderer {
   Cross cross;
   std::vector<Rect> blocked;
+  std::vector<targets::DropTarget> targets;
+  std::vector<targets::DockDrop> dock_drops;
+  std::vector<DockGroup> dock_groups;
+  Iconic iconic;
   std::vector<WidgetId> interactions;
   DockOutput output;
   FrameState frame;
@@ -168,13 +260,37 @@ struct Renderer {
   void tab(Area& ui, const PanelId& panel, Rect rect, bool active, Rect group_rect, const GroupContext* group);
   void group_handle(Area& ui, std::string_view name, Rect rect, const GroupContext& group, bool movable);
 
+  [[nodiscard]] DockColumns dock_columns(Side side, std::span<const Column> columns, Rect dock) const;
+  [[nodiscard]] ColumnBounds column_bounds(const Column& column) const;
+  [[nodiscard]] ColumnLayout column_layout(const Column& column, Rect rect) const;
+  [[nodiscard]] float group_min(const Group& group) const;
+  [[nodiscard]] std::optional<std::array<float, 3>> dock_heights(const Group& group) const;
+  /// Draws a dock laid out left to right in `rect`; `largest` is the widest a column may grow.
+  void dock(Area& ui, Side side, std::span<const Column> columns, Rect rect, float largest);
+  void column_groups(Area& ui, const Column& column, std::span<const float> heights, Rect body, Rect visible);
+
+  /// The icons of a collapsed column in `strip` (screen coordinates), shown within `visible`.
+  void icon_groups(Area& ui, const Column& column, Rect strip, Rect visible, bool left);
+  /// Draws the flyout the strips asked for this frame, or closes it.
+  void flyout(Area& ui);
+  /// Tells the host when the open flyout changed.
+  void report_flyout(Context& ctx);
+  /// The auto-collapse check box of a column menu; true when clicked.
+  bool auto_collapse_item();
+
  private:
   void split(Area& ui, const Node& node, const Split& s, Rect rect, SplitPath& path);
   void stack(Area& ui, const Stack& s, Rect rect);
   void wheel_tabs(Context& ctx, std::span<const PanelId> panels, std::size_t active, Rect strip, Rect extra);
   /// A tab's minimise state: present for a dock column's group and a floating window's root group.
   [[nodiscard]] std::optional<bool> minimise_state(const PanelId& panel, const GroupContext* group) const;
-  void dock(Area& ui, const Dock& d, Rect rect);
+  /// A drag on a widget that moved at least the tab drag threshold from its press.
+  [[nodiscard]] static bool drag_moved(Context& ctx, const Response& r);
+  /// The scroll offset of a column's content taller than `visible`, moved by the wheel over it.
+  [[nodiscard]] float scrolled(Context& ctx, WidgetId id, Rect visible, float content_height);
+  void column_menu(Context& ctx, const Column& column, WidgetId bar, const Response& r);
+  void icon(Area& ui, const PanelId& panel, const Group& group, Rect cell, Rect visible, bool open_group);
+  [[nodiscard]] bool flyout_dismissed(Context& ctx, Rect visible);
   void resize_actions(const Resize& r);
   /// The dividers drawn inside a split that may cross its own, in drawing order.
   [[nodiscard]] std::vector<std::size_t> crossing_candidates(const Split& s, bool vertical) const;

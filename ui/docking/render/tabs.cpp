@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ui/docking/chrome.h"
 #include "ui/docking/render/draw.h"
@@ -40,6 +41,10 @@ bool pressed_in(Context& ctx, Rect r) {
 float distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 Bounds bounds_of(Rect r) { return {r.min.x, r.min.y, r.width(), r.height()}; }
+
+/// The rectangle of a tab in the overflow: empty wherever it is compared.
+constexpr float k_inf = std::numeric_limits<float>::infinity();
+constexpr Rect k_no_rect{{k_inf, k_inf}, {-k_inf, -k_inf}};
 
 }  // namespace
 
@@ -86,10 +91,17 @@ void Renderer::group(Area& ui, std::span<const PanelId> panels, std::size_t acti
   if (active >= panels.size()) return;
   Context& ctx = ui.context;
   const PanelId& active_panel = panels[active];
+  const Permissions granted = content->permissions(active_panel);
+  targets::DropTarget target{active_panel, {}, mirrored(rect), std::nullopt,
+                             home.kind != GroupHome::Kind::dock_column && granted.split_target, granted.tab_target,
+                             style->right_to_left};
   if (draw::headerless(panels, *content)) {
+    target.tabs.emplace_back(active_panel, k_no_rect);
+    targets::record(targets, std::move(target));
     contents(ui, active_panel, rect);
     return;
   }
+  for (const PanelId& p : panels) target.tabs.emplace_back(p, k_no_rect);
   bool movable = !locked;
   for (const PanelId& p : panels)
     if (!movable || !content->permissions(p).movable) {
@@ -125,6 +137,7 @@ void Renderer::group(Area& ui, std::span<const PanelId> panels, std::size_t acti
     if (i >= panels.size()) continue;
     const Rect t{{x, header.min.y}, {x + w, header.max.y}};
     x += w;
+    target.tabs[i].second = mirrored(t);
     tab(ui, panels[i], mirrored(t), i == active, rect, &gc);
   }
   if (!sf.fit.overflow.empty() && sf.fit.overflow_button > 0.0f) {
@@ -180,6 +193,8 @@ void Renderer::group(Area& ui, std::span<const PanelId> panels, std::size_t acti
   if (style->wheel_tabs)
     wheel_tabs(ctx, panels, active, mirrored({header.min, {strip_end, header.max.y}}), extra_rect);
 
+  target.strip = mirrored(header);
+  targets::record(targets, std::move(target));
   if (!minimized) contents(ui, active_panel, {{rect.min.x, header.max.y}, rect.max});
   draw::stroke(mirrored(rect), style->separator_stroke.width, style->separator_stroke.colour);
 }
