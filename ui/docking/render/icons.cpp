@@ -146,7 +146,13 @@ void Renderer::icon(Area& ui, const PanelId& panel, const Group& group, Rect cel
   const float x0 = cell.min.x, x1 = cell.max.x, t = cell.min.y, b = cell.max.y;
   if (win && (is_open || r.hovered))
     win->DrawList->AddRectFilled({x0 + 2, t + 2}, {x1 - 2, b - 2}, draw::colour(style->hover_fill), 3.0f);
-  if (win && r.has_focus) win->DrawList->AddRect({x0 + 1, t + 1}, {x1 - 1, b - 1}, draw::colour(style->accent), 3.0f, 0, 1.0f);
+  // As on tabs, a focus the pointer gave shows no ring until the keyboard moves it.
+  const MemoryId pointer_focus = dock_key(id, "pointer-focus");
+  for (const InputEvent& e : ctx.input_events())
+    if (const auto* k = std::get_if<event::Key>(&e); k && k->pressed && (k->key == "Tab" || k->key.starts_with("Arrow")))
+      ctx.memory().remove(pointer_focus);
+  if (r.clicked || r.dragged) ctx.memory().set_temporary(pointer_focus, true);
+  if (win && r.has_focus && !ctx.memory().temporary<bool>(pointer_focus)) win->DrawList->AddRect({x0 + 1, t + 1}, {x1 - 1, b - 1}, draw::colour(style->accent), 3.0f, 0, 1.0f);
 
   const float s = style->icon_size;
   const float ix = x0 + std::max((style->iconic_min_width - s) / 2, 2.0f);
