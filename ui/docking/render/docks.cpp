@@ -45,6 +45,16 @@ Premul half(Premul c) {
   return {std::uint8_t(c.r / 2), std::uint8_t(c.g / 2), std::uint8_t(c.b / 2), std::uint8_t(c.a / 2)};
 }
 
+/// Shows a handle lying over panel bodies in a child area of its own made after them, which takes
+/// the pointer from the bodies' areas along the handle's grab band.
+layout::ResizeHandle::Shown over_bodies(Context& ctx, const layout::ResizeHandle& h) {
+  const float m = h.grab_margin;
+  const Rect band{{h.rect.min.x - m, h.rect.min.y - m}, {h.rect.max.x + m, h.rect.max.y + m}};
+  layout::ResizeHandle::Shown shown;
+  if (!child_area(ctx, dock_id(h.id, "over"), band, [&](Area&) { shown = h.show(ctx); })) shown = h.show(ctx);
+  return shown;
+}
+
 }  // namespace
 
 DockRects dock_rects(Side side, std::span<const Column> columns, const Node& main, Rect rect, const DockStyle& style,
@@ -281,7 +291,7 @@ void Renderer::dock(Area& ui, Side side, std::span<const Column> columns, Rect r
     h.grab_margin = 3.0f;
     h.reversed = right_on_screen;
     h.overlap = true;
-    const auto shown = h.show(ctx);
+    const auto shown = over_bodies(ctx, h);
     register_interaction(ctx, id);
     const float delta = style->right_to_left ? -shown.distance : shown.distance;
     const float wanted = std::clamp(pc.width + dir * delta, lo, hi);
@@ -399,7 +409,7 @@ void Renderer::column_groups(Area& ui, const Column& col, std::span<const float>
     h.hovered_fill = h.dragged_fill = h.focused_fill = style->accent;
     h.vertical = true;
     h.overlap = true;
-    const auto shown = h.show(ctx);
+    const auto shown = over_bodies(ctx, h);
     register_interaction(ctx, id);
     if (shown.distance == 0.0f) continue;
     const std::vector<float> sizes = row_drag(items, i, shown.distance);

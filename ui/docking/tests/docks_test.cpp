@@ -145,9 +145,8 @@ TEST(Docks, TheWidthHandleOfASqueezedDockStoresEveryColumnsWidth) {
   const float a = 800 - (handle.min.x + handle.max.x) / 2;
   const float e = 296 - a;
   ASSERT_NEAR(a, 296 * 260 / 460.0f, 0.01);
-  // Narrowing the outer column by 20 (dragging its inner edge right), grabbed beside the bar: over
-  // the panels' bodies their areas take the pointer.
-  const auto actions = d.drag({centre(handle).x, 7}, {20, 0});
+  // Narrowing the outer column by 20 (dragging its inner edge right), grabbed between two bodies.
+  const auto actions = d.drag(centre(handle), {20, 0});
   ASSERT_EQ(actions.size(), 2u);
   const auto* mine = std::get_if<Action::ResizeColumn>(&actions[0].kind);
   const auto* other = std::get_if<Action::ResizeColumn>(&actions[1].kind);
@@ -159,7 +158,7 @@ TEST(Docks, TheWidthHandleOfASqueezedDockStoresEveryColumnsWidth) {
 
   // Not squeezed: only the dragged column's width.
   Dock wide(R"({"groups": [{"panels": ["e"], "active": 0}], "width": 200, "iconic": false, "iconic_width": null})");
-  const auto alone = wide.drag({centre(wide.at("column-resize", "a")).x, 7}, {20, 0});
+  const auto alone = wide.drag(centre(wide.at("column-resize", "a")), {20, 0});
   EXPECT_EQ(alone, (std::vector<Action>{Action::ResizeColumn{"a", 240}}));
 }
 
