@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui_internal.h>
+
 #include "ui/docking/render/renderer.h"
 #include "ui/ids.h"
 #include "ui/memory.h"
@@ -103,6 +105,22 @@ TEST(Docks, ColumnsRunFromTheOuterEdgeAndTheStripHoldsItsIcons) {
   EXPECT_EQ(d.at("column-resize", "a").min.x, 540.0f - 1 - 3);
 }
 
+TEST(Docks, RightToLeftAnEndDockLiesOnTheLeftAndItsFlyoutOpensRightwards) {
+  Dock d;
+  d.style.right_to_left = true;
+  d.frame();
+  EXPECT_EQ(d.at("column-collapse", "a"), (Rect{{0, 0}, {18, 14}}));
+  EXPECT_EQ(d.at("icon", "s").min.x, 260.0f);
+  EXPECT_EQ(d.at("icon", "s").max.x, 297.0f);
+  // The host raising a panel of the strip opens its flyout, on the canvas's side of the strip.
+  d.area.raise = "q";
+  d.frame();
+  d.area.raise.reset();
+  d.frame();
+  ASSERT_EQ(render::flyout(d.h.tk, d.area.area), (render::Open{"q"}));
+  EXPECT_EQ(d.h.tk.memory().temporary<Rect>(dock_key(d.area.area, "flyout-rect"))->min.x, 297.0f);
+}
+
 TEST(Docks, CollapsingAColumnToIconsAndBack) {
   Dock d;
   for (const bool iconic : {true, false}) {
@@ -120,6 +138,34 @@ TEST(Docks, CollapsingAColumnToIconsAndBack) {
   d.frame({release(bar)});
   second.insert(second.end(), d.last.actions.begin(), d.last.actions.end());
   EXPECT_EQ(second, (std::vector<Action>{Action::SetIconic{"a", true}}));
+}
+
+TEST(Docks, TheColumnMenuCollapsesAndTogglesAutoCollapse) {
+  Dock d;
+  const Vec2 bar = centre(d.at("column-bar", "a"));
+  // The menu opens at the pointer on a secondary click; its entries are one line apart.
+  auto open_menu = [&] {
+    d.frame({move_to(bar)});
+    d.frame({InputEvent{event::PointerButton{bar, 1, true, {}}}});
+    d.frame({InputEvent{event::PointerButton{bar, 1, false, {}}}});
+    d.frame();
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    EXPECT_FALSE(g.OpenPopupStack.empty());
+    const ImGuiWindow* menu = g.OpenPopupStack.empty() ? nullptr : g.OpenPopupStack.back().Window;
+    EXPECT_TRUE(menu);
+    const ImGuiStyle& st = g.Style;
+    const float line = g.FontSize + st.ItemSpacing.y;
+    const Vec2 first{menu ? menu->Pos.x + st.WindowPadding.x + 5 : 0, menu ? menu->Pos.y + st.WindowPadding.y + g.FontSize / 2 : 0};
+    return std::pair{first, Vec2{first.x, first.y + line}};
+  };
+  const auto [collapse, auto_collapse] = open_menu();
+  EXPECT_EQ(d.click(collapse), (std::vector<Action>{Action::SetIconic{"a", true}}));
+  EXPECT_TRUE(ImGui::GetCurrentContext()->OpenPopupStack.empty()) << "the entry closes the menu";
+  d.events_seen.clear();
+  const auto [unused, toggle] = open_menu();
+  (void)unused;
+  EXPECT_EQ(d.click(toggle), std::vector<Action>{});
+  EXPECT_EQ(d.events_seen, (std::vector<DockEvent>{{DockEvent::ToggleAutoCollapse{}}}));
 }
 
 TEST(Docks, AColumnDragStartsAGroupDragOfTheWholeColumn) {
