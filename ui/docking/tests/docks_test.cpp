@@ -121,6 +121,43 @@ TEST(Docks, RightToLeftAnEndDockLiesOnTheLeftAndItsFlyoutOpensRightwards) {
   EXPECT_EQ(d.h.tk.memory().temporary<Rect>(dock_key(d.area.area, "flyout-rect"))->min.x, 297.0f);
 }
 
+TEST(Docks, AStripTallerThanItsColumnScrollsAndAWideOneHasLabels) {
+  struct Labels final : FakeContent {
+    std::size_t asked = 0;
+    std::string label(std::string_view panel, const DockStyle& style) override {
+      if (panel == "s") ++asked;
+      return FakeContent::label(panel, style);
+    }
+  };
+  Dock d;
+  Labels labels;
+  labels.permissions_of = d.content.permissions_of;
+  auto frame = [&](std::vector<InputEvent> events = {}) {
+    d.h.frame(std::move(events), [&] {
+      Area a{d.h.tk, d.rect};
+      d.last = d.area.show_content(a, d.layout, d.style, labels);
+    });
+  };
+  // 127 points of icons in a body of 86: the wheel over the strip scrolls them, within the content.
+  d.rect = {{0, 0}, {800, 100}};
+  frame();
+  frame();
+  const float top = d.at("icon", "p").min.y;
+  EXPECT_EQ(top, 14.0f);
+  frame({move_to({520, 60}), InputEvent{event::Scroll{{0, -30}}}});
+  frame();
+  EXPECT_EQ(d.at("icon", "p").min.y, top - 30);
+  frame({InputEvent{event::Scroll{{0, -300}}}});
+  frame();
+  EXPECT_EQ(d.at("icon", "p").min.y, top - (127 - 86));
+  // 37 points wide the strip shows no labels; 150 wide it does.
+  EXPECT_EQ(labels.asked, 0u);
+  auto& column = std::get<docking::Dock>(std::get<Split>(d.layout.root->kind).second->kind).columns[1];
+  column.iconic_width = 150;
+  frame();
+  EXPECT_GT(labels.asked, 0u);
+}
+
 TEST(Docks, CollapsingAColumnToIconsAndBack) {
   Dock d;
   for (const bool iconic : {true, false}) {
@@ -312,6 +349,42 @@ TEST(Flyouts, AutoCollapseClosesWhenThePointerLeavesOrOnEscape) {
   d.frame({move_to({100, 300})});
   d.frame();
   EXPECT_TRUE(render::flyout(d.h.tk, d.area.area));
+}
+
+TEST(Flyouts, APopupOfTheFlyoutsOwnBodyKeepsItOpen) {
+  // The body of "p" opens a popup over the canvas, outside the flyout and its strip.
+  struct PopupBody final : FakeContent {
+    void body(std::string_view panel, Area& a) override {
+      FakeContent::body(panel, a);
+      if (panel != "p") return;
+      if (!ImGui::IsPopupOpen("menu")) ImGui::OpenPopup("menu");
+      ImGui::SetNextWindowPos({100, 400});
+      if (ImGui::BeginPopup("menu")) {
+        ImGui::TextUnformatted("an entry of the panel's own menu");
+        ImGui::EndPopup();
+      }
+    }
+  };
+  Dock d;
+  PopupBody body;
+  body.permissions_of = d.content.permissions_of;
+  d.area.auto_collapse = true;
+  auto frame = [&](std::vector<InputEvent> events = {}) {
+    d.h.frame(std::move(events), [&] {
+      Area a{d.h.tk, d.rect};
+      d.last = d.area.show_content(a, d.layout, d.style, body);
+    });
+  };
+  const Vec2 icon = centre(d.at("icon", "p"));
+  for (auto events : {std::vector<InputEvent>{move_to(icon)}, std::vector<InputEvent>{press(icon)},
+                      std::vector<InputEvent>{release(icon)}, std::vector<InputEvent>{}, std::vector<InputEvent>{}})
+    frame(std::move(events));
+  ASSERT_TRUE(render::flyout(d.h.tk, d.area.area));
+  frame({move_to({110, 405})});
+  frame();
+  EXPECT_TRUE(render::flyout(d.h.tk, d.area.area)) << "over the body's popup";
+  frame({move_to({110, 200})});
+  EXPECT_FALSE(render::flyout(d.h.tk, d.area.area)) << "over the canvas";
 }
 
 TEST(Flyouts, ExpandingTheColumnClosesItsFlyout) {
