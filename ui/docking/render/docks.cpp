@@ -160,6 +160,10 @@ void Renderer::dock(Area& ui, Side side, std::span<const Column> columns, Rect r
     const float inner = right ? pc.rect.min.x : pc.rect.max.x;
     const std::size_t groups_before = dock_groups.size();
     if (usable_rect(pc.rect)) {
+      std::vector<PanelId> panels;
+      for (const Group& g : col.groups) panels.insert(panels.end(), g.panels.begin(), g.panels.end());
+      const Extent as_window = group_float_size(panels, {pc.rect.width(), pc.rect.height()});
+      for (const PanelId& p : panels) float_space.column_sizes.emplace_back(p, as_window);
       const ColumnLayout cl = column_layout(col, pc.rect);
       if (usable_rect(cl.bar)) draw::fill(mirrored(cl.bar), style->strip_fill);
 
@@ -187,12 +191,10 @@ void Renderer::dock(Area& ui, Side side, std::span<const Column> columns, Rect r
         register_interaction(ctx, id);
         if (movable && (r.hovered || r.dragged)) ctx.set_cursor_icon(r.dragged ? CursorIcon::grabbing : CursorIcon::grab);
         if (movable && drag_moved(ctx, r) && !ctx.memory().temporary<GroupDrag>(dock_key(area, keys::group_drag))) {
-          std::vector<PanelId> panels;
-          for (const Group& g : col.groups) panels.insert(panels.end(), g.panels.begin(), g.panels.end());
           const Rect source = mirrored(pc.rect);
           const Vec2 grab = r.press_origin.value_or(Vec2{(shown.min.x + shown.max.x) / 2, (shown.min.y + shown.max.y) / 2});
           ctx.memory().set_temporary(dock_key(area, keys::group_drag),
-                                     GroupDrag{first, std::move(panels), {source.min.x, source.min.y, source.width(), source.height()},
+                                     GroupDrag{first, panels, {source.min.x, source.min.y, source.width(), source.height()},
                                                grab, source, GroupDrag::Kind::column_move});
         }
         if (r.double_clicked) output.actions.emplace_back(Action::SetIconic{first, !col.iconic});

@@ -92,6 +92,10 @@ void Renderer::icon_groups(Area& ui, const Column& column, Rect strip, Rect visi
     for (std::size_t i = 0; i < g.panels.size(); ++i)
       icon(ui, g.panels[i], g, {{x0, start + float(i) * cell}, {x1, start + float(i + 1) * cell}}, visible, open_group);
 
+    const float float_width = std::max(column.width, style->min_body_height);
+    const float float_height = std::max(positive(g.height) ? *g.height : k_default_float_height, style->header_height);
+    record_float(g.panels, {strip.width(), cell}, {float_width, float_height});
+
     // The grip from the previous group's end to 4 points into this group.
     const Rect grip{{x0, end}, {x1, std::min(start + 4.0f, block_end)}};
     if (usable_rect(grip)) {
@@ -102,8 +106,7 @@ void Renderer::icon_groups(Area& ui, const Column& column, Rect strip, Rect visi
       register_interaction(ctx, id);
       if (movable && (r.hovered || r.dragged)) ctx.set_cursor_icon(r.dragged ? CursorIcon::grabbing : CursorIcon::grab);
       if (movable && drag_moved(ctx, r) && !ctx.memory().temporary<GroupDrag>(dock_key(area, keys::group_drag))) {
-        const float gw = std::max(column.width, style->min_body_height);
-        const float gh = std::max(positive(g.height) ? *g.height : k_default_float_height, style->header_height);
+        const float gw = float_width, gh = float_height;
         const Rect source{{x0, start}, {x0 + gw, start + gh}};
         const Vec2 grab = r.press_origin ? *r.press_origin
                                          : pointer(ctx).value_or(Vec2{(grip.min.x + grip.max.x) / 2, (grip.min.y + grip.max.y) / 2});

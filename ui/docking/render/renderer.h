@@ -260,6 +260,14 @@ struct Renderer {
   void tab(Area& ui, const PanelId& panel, Rect rect, bool active, Rect group_rect, const GroupContext* group);
   void group_handle(Area& ui, std::string_view name, Rect rect, const GroupContext& group, bool movable);
 
+  /// The size a floating window would get for the panel alone, for the group of `panels`, both
+  /// from a given size; `record_float` keeps both for every panel of a drawn group.
+  [[nodiscard]] Extent float_size(std::string_view panel, Extent size) const;
+  [[nodiscard]] Extent group_float_size(std::span<const PanelId> panels, Extent size) const;
+  void record_float(std::span<const PanelId> panels, Extent one, Extent group);
+  /// The panel's measured content height of this frame, or of the last one.
+  [[nodiscard]] const FloatSpace::ContentHeight* measured(std::string_view panel) const;
+
   [[nodiscard]] DockColumns dock_columns(Side side, std::span<const Column> columns, Rect dock) const;
   [[nodiscard]] ColumnBounds column_bounds(const Column& column) const;
   [[nodiscard]] ColumnLayout column_layout(const Column& column, Rect rect) const;

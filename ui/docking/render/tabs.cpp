@@ -91,6 +91,7 @@ void Renderer::group(Area& ui, std::span<const PanelId> panels, std::size_t acti
   if (active >= panels.size()) return;
   Context& ctx = ui.context;
   const PanelId& active_panel = panels[active];
+  record_float(panels, {rect.width(), rect.height()}, {rect.width(), rect.height()});
   const Permissions granted = content->permissions(active_panel);
   targets::DropTarget target{active_panel, {}, mirrored(rect), std::nullopt,
                              home.kind != GroupHome::Kind::dock_column && granted.split_target, granted.tab_target,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <imgui_internal.h>
 
 #include "ui/docking/render/renderer.h"
@@ -156,6 +158,47 @@ TEST(Docks, AStripTallerThanItsColumnScrollsAndAWideOneHasLabels) {
   column.iconic_width = 150;
   frame();
   EXPECT_GT(labels.asked, 0u);
+}
+
+TEST(Docks, TheFrameRecordsTheSizesUnitsWouldFloatAt) {
+  // Panels ask for no floating size unless given one; bodies draw 10 points, "c" 1,000.
+  struct Sizes final : FakeContent {
+    std::map<std::string, Extent, std::less<>> asked;
+    Extent floating_size(std::string_view p) override {
+      const auto it = asked.find(p);
+      return it == asked.end() ? Extent{0, 0} : it->second;
+    }
+  };
+  Dock d;
+  Sizes sizes;
+  sizes.permissions_of = d.content.permissions_of;
+  sizes.body_heights["c"] = 1000;
+  sizes.asked["b"] = {500, 400};
+  for (int i = 0; i < 2; ++i)
+    d.h.frame({}, [&] {
+      Area a{d.h.tk, d.rect};
+      d.last = d.area.show_content(a, d.layout, d.style, sizes);
+    });
+  const auto f = docking::float_space(d.h.tk, d.area.area);
+  ASSERT_TRUE(f);
+  struct Case {
+    const char* name;
+    const FloatSpace::Sizes& list;
+    const char* panel;
+    Extent want;
+  };
+  const Case cases[] = {
+      // Title and strip 14 + 26 over a body of 10: raised to 120.
+      {"a measured body that fits", f->panel_sizes, "a", {260, 120}},
+      {"the host's size, a background tab measured nothing", f->panel_sizes, "b", {500, 400}},
+      {"a body that does not fit", f->panel_sizes, "c", {260, 320}},
+      {"an icon: the column's width, not drawn", f->panel_sizes, "p", {240, 320}},
+      {"the group of its active panel's body, capped by the host's size", f->group_sizes, "a", {260, 120}},
+      {"an icon group", f->group_sizes, "s", {240, 320}},
+      {"a column of two groups: no group's own body", f->column_sizes, "a", {260, 400}},
+      {"the strip's column", f->column_sizes, "p", {37, 320}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FloatSpace::find(c.list, c.panel), c.want) << c.name;
 }
 
 TEST(Docks, CollapsingAColumnToIconsAndBack) {
