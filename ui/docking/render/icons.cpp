@@ -66,6 +66,17 @@ std::optional<float> Iconic::float_width(std::string_view panel) const {
   return std::nullopt;
 }
 
+std::optional<Rect> Iconic::outline(Rect line, const DockStyle& style) const {
+  const Vec2 c{(line.min.x + line.max.x) / 2, (line.min.y + line.max.y) / 2};
+  for (const Rect& s : strips) {
+    const Rect in{{s.min.x + 1, s.min.y + 1}, {s.max.x - 1, s.max.y - 1}};
+    if (!vt::ui::contains(in, c)) continue;
+    draw::stroke(in, 2.0f, style.accent);
+    return in;
+  }
+  return std::nullopt;
+}
+
 // [SECTION] The strip
 
 void Renderer::icon_groups(Area& ui, const Column& column, Rect strip, Rect visible, bool left) {

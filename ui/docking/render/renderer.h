@@ -163,6 +163,9 @@ struct Iconic {
   std::optional<FlyoutRequest> request;
   std::optional<Rect> flyout_rect;
   [[nodiscard]] std::optional<float> float_width(std::string_view panel) const;
+  /// Outlines the strip under a drop line: the first strip whose rectangle shrunk by a point holds
+  /// `line`'s centre. Gives the outlined rectangle.
+  std::optional<Rect> outline(Rect line, const DockStyle& style) const;
 };
 
 [[nodiscard]] MemoryId flyout_key(WidgetId area);

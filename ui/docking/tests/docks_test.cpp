@@ -344,6 +344,15 @@ TEST(Docks, TheDockLeavesDropRegionsForItsEdgesSeamsAndGroups) {
   EXPECT_EQ(empty.dock_drops[0].rect, (Rect{{772, 0}, {814, 600}}));
 }
 
+TEST(Docks, ADropLineOverAStripOutlinesIt) {
+  render::Iconic i;
+  i.strips = {{{503, 14}, {540, 600}}, {{0, 0}, {37, 600}}};
+  const DockStyle style;
+  EXPECT_EQ(i.outline({{503, 98}, {540, 102}}, style), (Rect{{504, 15}, {539, 599}}));
+  EXPECT_EQ(i.outline({{0, 0}, {2, 2}}, style), (Rect{{1, 1}, {36, 599}})) << "the centre on the shrunk edge";
+  EXPECT_EQ(i.outline({{300, 98}, {340, 102}}, style), std::nullopt);
+}
+
 TEST(Flyouts, OpenSwitchCloseAndOneEventPerChange) {
   Dock d;
   const auto flyout_rect = [&] { return d.h.tk.memory().temporary<Rect>(dock_key(d.area.area, "flyout-rect")); };
