@@ -64,6 +64,20 @@ struct StripFit {
 [[nodiscard]] StripFit fit_with_extra(std::span<const float> widths, std::size_t active, float strip, float extra,
                                       float min_tab_width);
 
+/// One entry of a tab or group menu, worked out before it is drawn.
+struct MenuEntry {
+  /// The host's own entries, a separator, one action or event, or a list of targets to move to.
+  enum class Kind : std::uint8_t { host, separator, action, targets };
+  Kind kind = Kind::action;
+  /// The style text, shown through the host's `action_label`.
+  std::string text;
+  std::optional<Action> action;
+  std::optional<DockEvent> event;
+  std::vector<PanelId> targets;
+  /// The targets take the whole group, not the panel.
+  bool group = false;
+};
+
 /// The cross-window drag state, kept with every part off until the cross-window drags are built.
 struct Cross {
   std::optional<PanelId> hovered_panel;
@@ -270,6 +284,24 @@ struct Renderer {
   void record_float(std::span<const PanelId> panels, Extent one, Extent group);
   /// The panel's measured content height of this frame, or of the last one.
   [[nodiscard]] const FloatSpace::ContentHeight* measured(std::string_view panel) const;
+
+  /// The tab menu: the host's entries, float, move and close, then the group's entries.
+  /// `group_rect` is the group's (or stack's) rectangle as laid out left to right.
+  [[nodiscard]] std::vector<MenuEntry> tab_menu(const PanelId& panel, Rect group_rect, const GroupContext* group) const;
+  [[nodiscard]] std::vector<MenuEntry> group_menu(const GroupContext& group, const PanelId& panel) const;
+  /// A menu button labelled with the host's `action_label` of `text`; closes the menu when chosen.
+  bool menu_action(std::string_view text);
+  /// A menu button with the panel's tab text.
+  bool menu_label(const PanelId& panel);
+  void show_menu(Context& ctx, std::span<const MenuEntry> entries, const PanelId& panel);
+  /// Opens the popup of `owner` on a secondary click (or Enter or Space with `opens_on_keys`),
+  /// closes it on a primary click, and draws the entries while it is open.
+  void context_menu(Context& ctx, WidgetId owner, const Response& r, bool opens_on_keys,
+                    const std::function<std::vector<MenuEntry>()>& entries, const PanelId& panel);
+  /// The panel's place is a whole floating window.
+  [[nodiscard]] bool window_root(std::string_view panel) const;
+  /// A floating rectangle 24 points into `group`, of `size`, within the screen.
+  [[nodiscard]] Bounds float_rect(Rect group, Extent size) const;
 
   [[nodiscard]] DockColumns dock_columns(Side side, std::span<const Column> columns, Rect dock) const;
   [[nodiscard]] ColumnBounds column_bounds(const Column& column) const;

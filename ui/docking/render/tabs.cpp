@@ -165,8 +165,7 @@ void Renderer::group(Area& ui, std::span<const PanelId> panels, std::size_t acti
       for (const std::size_t i : sf.fit.overflow) {
         if (i >= panels.size()) continue;
         ImGui::PushID(int(i));
-        const std::string label = content->label(panels[i], *style);
-        if (ImGui::Selectable(label.c_str())) {
+        if (menu_label(panels[i])) {
           output.actions.emplace_back(Action::Activate{panels[i]});
           output.focused = panels[i];
           ImGui::CloseCurrentPopup();
@@ -250,6 +249,7 @@ void Renderer::tab(Area& ui, const PanelId& panel, Rect rect, bool active, Rect 
       output.actions.emplace_back(Action::SetMinimized{panel, !*minimise});
   }
   if (r.clicked_by[2] && style->middle_click_close && perm.closable) output.actions.emplace_back(Action::Close{panel});
+  if (usable) context_menu(ctx, id, r, false, [&] { return tab_menu(panel, group_rect, g); }, panel);
   if (r.dragged && moved && perm.movable && !memory.temporary<Drag>(dock_key(area, keys::drag)) &&
       begin_drag(ctx, area, panel, group_rect)) {
     const bool float_only = ImGui::GetIO().KeyCtrl || ImGui::GetIO().KeySuper;
@@ -284,6 +284,7 @@ void Renderer::group_handle(Area& ui, std::string_view name, Rect rect, const Gr
     output.actions.emplace_back(Action::SetMinimized{g.active, !g.minimized});
   if (r.has_focus || r.hovered)
     draw::stroke({{rect.min.x + 1, rect.min.y + 1}, {rect.max.x - 1, rect.max.y - 1}}, 1.0f, style->accent);
+  context_menu(ctx, id, r, true, [&] { return group_menu(g, g.active); }, g.active);
 }
 
 void Renderer::wheel_tabs(Context& ctx, std::span<const PanelId> panels, std::size_t active, Rect strip, Rect extra) {
