@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "ui/docking/chrome.h"
+#include "ui/docking/window_chrome.h"
 #include "ui/docking/render/draw.h"
 #include "ui/docking/render/renderer.h"
 #include "ui/ids.h"
@@ -264,18 +265,19 @@ void Renderer::flyout(Area& ui) {
   const float h = std::min(std::max(height, style->header_height + style->min_body_height), bounds.height());
   const float x = req->left ? req->visible.min.x - w : req->visible.max.x;
   const float y = std::clamp(req->block.min.y, bounds.min.y, std::max(bounds.max.y - h, bounds.min.y));
-  const Rect rect = chrome::clamp({{x, y}, {x + w, y + h}}, bounds);
-  {
-    LayerScope layer(ctx, flyout_layer(area), rect);
-    if (layer) {
-      draw::fill(rect, style->window_fill);
-      // The group lays out left to right and mirrors itself.
-      group(ui, g.panels, g.active, false, mirrored(rect), GroupHome{GroupHome::Kind::dock_column, {}});
-      draw::stroke(rect, style->window_stroke.width, style->window_stroke.colour);
-    }
-  }
-  iconic.flyout_rect = rect;
-  ctx.memory().set_temporary(rect_key(area), rect);
+  chrome::FloatingFrame frame;
+  frame.rect = {{x, y}, {x + w, y + h}};
+  frame.min_size = {0, 0};
+  frame.id = flyout_layer(area).id;
+  frame.label = style->texts.resize_panel_window;
+  frame.bounds = bounds;
+  frame.resizable = false;
+  const auto shown = frame.show(ctx, chrome::ChromeStyle::of(*style), [&](Area& inner, Rect body) {
+    // The group lays out left to right and mirrors itself.
+    group(inner, g.panels, g.active, false, mirrored(body), GroupHome{GroupHome::Kind::dock_column, {}});
+  });
+  iconic.flyout_rect = shown.rect;
+  ctx.memory().set_temporary(rect_key(area), shown.rect);
 }
 
 void Renderer::report_flyout(Context& ctx) {
