@@ -7,6 +7,7 @@
 
 #include "keymap/editor.h"
 #include "keymap/ui/rows.h"
+#include "keymap/ui/state.h"
 #include "keymap/ui/tests/catalogue.h"
 
 namespace vt::keymap::ui {
@@ -249,7 +250,7 @@ TEST(RowCache, RebuildsOnlyWhenTheKeyChanges) {
   EXPECT_EQ(cache.rebuilds(), 4u);
 }
 
-// Every answer of the cache equals a build made afresh, over random edits, undos, searches, areas,
+// Every answer of the cache (and of the keyboard map's index) equals one made afresh, over random edits, undos, searches, areas,
 // filters, collapsed headings, language switches and keymaps of other catalogues.
 RC_GTEST_PROP(RowCacheProperty, EveryCachedBuildEqualsAFreshOne, ()) {
   // Three catalogues: the same platform with another reserved chord, and another platform.
@@ -262,6 +263,7 @@ RC_GTEST_PROP(RowCacheProperty, EveryCachedBuildEqualsAFreshOne, ()) {
   options.fixed_rows = {{"Text", "Bold again", "Ctrl+B", keymap::testing::trigger("Ctrl+B")}};
   testing::SwitchableText text;
   RowCache cache;
+  KeyboardState keys;
   const std::vector<AreaEntry> tabs = areas(*km, options, text);  // Fixed Keys among them
   const std::vector<std::string> queries{"", " ", "copy", "copy ", "Cmd+S", " ctrl+s", "cmd+", "TRANSFORM", "f",
                                          "Ctrl+J", "\u0646\u0633\u062E"};
@@ -304,6 +306,8 @@ RC_GTEST_PROP(RowCacheProperty, EveryCachedBuildEqualsAFreshOne, ()) {
     const RowKey key{query, area, collapsed, filter};
     const Built& cached = cache.get(*km, options, text, key);
     RC_ASSERT(cached == build(*km, options, text, key));
+    // The keyboard map's chord index is the other cache over the same edits.
+    RC_ASSERT(keys.index(*km)->map == KeyboardState{}.index(*km)->map);
   }
 }
 
