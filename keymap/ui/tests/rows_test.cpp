@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
@@ -182,6 +183,21 @@ TEST(RowBuild, SearchByTextAndByTrigger) {
       EXPECT_EQ(b.total, c.rows.size());
     }
   }
+}
+
+// ICU's default locale set to Turkish changes neither the search nor the Other area's headings:
+// both case-map in the root locale.
+TEST(RowBuild, CaseMappingIgnoresTheDefaultLocale) {
+  const std::string before = uloc_getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_setDefault("tr_TR", &status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  Table t;
+  const Built found = t.lines(AreaId::all(), "ISTANBUL");
+  const Lines other = describe(t.lines(AreaId::other()));
+  uloc_setDefault(before.c_str(), &status);
+  EXPECT_EQ(found.total, 1u);
+  EXPECT_NE(std::find(other.begin(), other.end(), "# Istanbul"), other.end());
 }
 
 TEST(RowBuild, FixedKeysFindTheirHolder) {

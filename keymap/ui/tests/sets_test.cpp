@@ -42,6 +42,8 @@ const char* k_two_sets = R"({"version": 1, "active": "Mine", "sets": [
 
 TEST(DialogSets, EveryErrorHasItsText) {
   Sets s;
+  EXPECT_EQ(s.state.areas, areas(s.keymap, s.options, s.text));  // built once, at opening
+  EXPECT_EQ(s.state.areas.size(), 8u);
   using K = ProfileError::Kind;
   const std::pair<ProfileError, const char*> cases[] = {
       {ProfileError::of(K::BadName), "The name is empty, too long or has control characters"},
@@ -159,6 +161,23 @@ TEST(DialogSets, NewRenameAndDelete) {
   EXPECT_EQ(s.error(), "Built-in sets cannot be changed");
 }
 
+TEST(DialogSets, AFailedStoreDropsTheActionAndKeepsTheDialogOpen) {
+  // 64 user sets and the built-in active: storing edits would need a 65th set.
+  Sets s(keymap::testing::full_text(64, "Default"));
+  s.edit();
+  const Overrides edited = s.keymap.overrides();
+  s.state.switch_set(s.env, "Set 02");
+  ASSERT_TRUE(s.state.prompt);
+  s.state.answer(s.env, 0);
+  EXPECT_EQ(s.error(), "There are too many sets");
+  EXPECT_EQ(s.active(), "Default");
+  EXPECT_EQ(s.keymap.overrides(), edited);
+  s.state.ok(s.env);
+  EXPECT_EQ(s.error(), "There are too many sets");
+  EXPECT_EQ(s.state.phase, 1u);
+  EXPECT_FALSE(s.state.outcome);
+}
+
 TEST(DialogSets, RevertIsOneUndoableStep) {
   Sets s(k_two_sets);
   const Overrides stored = s.keymap.overrides();
@@ -209,6 +228,11 @@ TEST(DialogSets, ExportCarriesUnsavedEditsAndImportsBackToTheSameKeymap) {
   EXPECT_EQ(name, "Mine");
   EXPECT_EQ(other.active(), "Mine");
   EXPECT_EQ(other.keymap.overrides(), edited);
+  s.state.export_as(s.env, "csv");
+  const auto& as = std::get<outcome::ExportAs>(*s.state.outcome);
+  EXPECT_EQ(as.set_name, "Mine");
+  EXPECT_EQ(as.format, "csv");
+  EXPECT_EQ(as.keymap.overrides(), edited);
   // A built-in active set is exported as a user set of the new-set name.
   Sets plain;
   plain.edit();
