@@ -308,7 +308,7 @@ bool RowCache::holds(const Keymap& keymap, const Options& options, const Text& t
   if (!stored_) return false;
   const Stored& s = *stored_;
   return s.query == key.query && s.area == key.area && s.filter == key.filter && s.collapsed == key.collapsed &&
-         s.options == &options && s.text == &text && s.keymap.shares_catalogue_with(keymap) &&
+         s.options == &options && s.keymap.shares_catalogue_with(keymap) &&
          s.keymap.platform() == keymap.platform() && s.keymap.overrides() == keymap.overrides() &&
          s.language == text.language();
 }
@@ -318,7 +318,7 @@ const Built& RowCache::get(const Keymap& keymap, const Options& options, const T
   stored_.reset();
   Built built = build(keymap, options, text, key);
   ++rebuilds_;
-  stored_.emplace(Stored{std::string(key.query), key.area, key.collapsed, key.filter, keymap, &options, &text,
+  stored_.emplace(Stored{std::string(key.query), key.area, key.collapsed, key.filter, keymap, &options,
                          text.language(), std::move(built)});
   return stored_->built;
 }

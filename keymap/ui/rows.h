@@ -138,7 +138,8 @@ inline constexpr std::size_t k_skip_all = static_cast<std::size_t>(-1);
 
 /// One entry: the last key and its lines. The stored key holds everything the build reads: the
 /// search text as typed, area, collapsed set, filter, the keymap (catalogue, platform, overrides),
-/// and which options and host texts, in which language, built it.
+/// which options built it, and the language of the host's texts (a host may make its `Text` anew
+/// each frame; texts of one language are taken to be the same texts).
 class RowCache {
  public:
   const Built& get(const Keymap& keymap, const Options& options, const Text& text, const RowKey& key);
@@ -154,7 +155,6 @@ class RowCache {
     Filter filter = Filter::All;
     Keymap keymap;
     const Options* options = nullptr;
-    const Text* text = nullptr;
     std::string language;
     Built built;
   };

@@ -250,7 +250,9 @@ TEST(RowCache, RebuildsOnlyWhenTheKeyChanges) {
   const AreaId all = AreaId::all();
   const std::set<std::string> none;
   (void)cache.get(t.keymap, t.options, t.text, RowKey{"copy", all, none, Filter::All});
-  (void)cache.get(t.keymap, t.options, t.text, RowKey{"copy", all, none, Filter::All});
+  // Host texts made anew for a frame, in the same language, are the same texts.
+  const testing::FakeText fresh;
+  (void)cache.get(t.keymap, t.options, fresh, RowKey{"copy", all, none, Filter::All});
   EXPECT_EQ(cache.rebuilds(), 1u);
   // A trailing blank gives the same rows, yet is another key.
   (void)cache.get(t.keymap, t.options, t.text, RowKey{"copy ", all, none, Filter::All});
