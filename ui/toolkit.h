@@ -296,9 +296,9 @@ struct ViewportInfo {
 /// draws its own, `arrow` unless something asks for another.
 enum class CursorIcon : std::uint8_t {
   arrow, hidden, move, crosshair, resize_h, resize_v, resize_nw_se, resize_ne_sw, column_resize, text, grab,
-  grabbing, zoom_in, zoom_out, copy, alias, no_drop, not_allowed,
+  grabbing, zoom_in, zoom_out, copy, alias, no_drop, not_allowed, pointing_hand,
 };
-inline constexpr std::size_t k_cursor_icons = 18;
+inline constexpr std::size_t k_cursor_icons = 19;
 
 /// The viewport id of the main window; other windows (the second canvas window) have their own.
 inline constexpr std::string_view k_main_viewport = "main";

@@ -50,12 +50,11 @@ constexpr std::array<std::array<ui::Vec2, 4>, 3> k_lines = {{
 
 const ui::MemoryId k_layout_id = ui::MemoryId::of("about.layout");
 
+
 /// Notes the last item's rectangle under `name`.
 void record(ui::Context& ctx, std::string name) {
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-  ctx.memory()
-      .temporary_or(k_layout_id, Layout{})
-      .items.emplace_back(std::move(name), ui::Rect{{a.x, a.y}, {b.x, b.y}});
+  about::record(ctx, std::move(name), ui::Rect{{a.x, a.y}, {b.x, b.y}});
 }
 
 ImU32 im(ui::Premul c) {
@@ -189,8 +188,10 @@ std::string about_tab(VellumtroveApp& app, ui::Context& ctx, const theme::Tokens
     const SuiteApp& a = k_apps[rtl ? k_apps.size() - 1 - i : i];
     if (ImGui::Button(std::string(a.name).c_str())) app.state.pending_urls.push_back(app_address(a.key));
     record(ctx, "app." + std::string(a.key));
-    if (ImGui::IsItemHovered())
+    if (ImGui::IsItemHovered()) {
+      ctx.set_cursor_icon(ui::CursorIcon::pointing_hand);
       ImGui::SetTooltip("%s", fmt::format("{} — {}", app.tr(a.description), app_address(a.key)).c_str());
+    }
   }
   ImGui::PopStyleColor();
   ImGui::Dummy({0, 12});
@@ -202,6 +203,10 @@ std::string about_tab(VellumtroveApp& app, ui::Context& ctx, const theme::Tokens
 }
 
 }  // namespace
+
+void record(ui::Context& ctx, std::string name, ui::Rect rect) {
+  ctx.memory().temporary_or(k_layout_id, Layout{}).items.emplace_back(std::move(name), rect);
+}
 
 std::span<const SuiteApp> suite_apps() noexcept {
   return k_apps;
@@ -324,6 +329,7 @@ bool community_button(ui::Context& ctx, std::string_view label, std::string_view
   if (!ImGui::ItemAdd(bb, id)) return false;
   bool hovered = false, held = false;
   const bool clicked = ImGui::ButtonBehavior(bb, id, &hovered, &held);
+  if (hovered) ctx.set_cursor_icon(ui::CursorIcon::pointing_hand);
   if (hovered && !hover.empty()) ImGui::SetTooltip("%s", std::string(hover).c_str());
   // 3.
   window->DrawList->AddRectFilled(bb.Min, bb.Max, im(hovered ? k_community_hovered : k_community),
@@ -339,7 +345,7 @@ bool community_button(ui::Context& ctx, std::string_view label, std::string_view
   return clicked;
 }
 
-bool link(ui::Context&, std::string_view label, std::string_view hover, ui::Premul colour) {
+bool link(ui::Context& ctx, std::string_view label, std::string_view hover, ui::Premul colour) {
   ImFont* font = ImGui::GetFont();
   const ImVec2 size = font->CalcTextSizeA(13, FLT_MAX, 0.0f, label.data(), label.data() + label.size());
   const ImVec2 pos = ImGui::GetCursorScreenPos();
@@ -347,6 +353,7 @@ bool link(ui::Context&, std::string_view label, std::string_view hover, ui::Prem
   const bool hovered = ImGui::IsItemHovered();
   ImGui::GetWindowDrawList()->AddText(font, 13, pos, im(colour), label.data(), label.data() + label.size());
   if (hovered) {
+    ctx.set_cursor_icon(ui::CursorIcon::pointing_hand);
     ImGui::GetWindowDrawList()->AddLine({pos.x, pos.y + size.y}, {pos.x + size.x, pos.y + size.y},
                                         im(colour));
     if (!hover.empty()) ImGui::SetTooltip("%s", std::string(hover).c_str());

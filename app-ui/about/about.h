@@ -71,13 +71,17 @@ bool link(ui::Context& ctx, std::string_view text, std::string_view hover, ui::P
 
 /// Where the last pass drew the window and its controls ("tab.0" … "tab.2", "community",
 /// "link.github" and the other link keys, "app.lumenwicks" and the other application keys,
-/// "close"), in the toolkit's temporary memory: what tests and automation aim at.
+/// "close", and on the Contributors tab "credits_sort" with its open list's "credits_sort.0" …
+/// "credits_sort.9"), in the toolkit's temporary memory: what
+/// tests and automation aim at.
 struct Layout {
   ui::Rect window;
   std::vector<std::pair<std::string, ui::Rect>> items;
   [[nodiscard]] std::optional<ui::Rect> find(std::string_view name) const;
 };
 [[nodiscard]] const Layout* last_layout(ui::Context& ctx);
+/// Notes `rect` in the layout under `name`.
+void record(ui::Context& ctx, std::string name, ui::Rect rect);
 
 /// Draws the window while the flag is set (the `about` seam).
 void show(VellumtroveApp& app, ui::Area& area);

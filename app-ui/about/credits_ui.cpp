@@ -5,12 +5,14 @@
 
 #include <fmt/format.h>
 
+#include "app-ui/about/about.h"
 #include "app-ui/about/credits.h"
 #include "app-ui/about/credits_data.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/theme/tokens.h"
 #include "base/translatable.h"
 #include "engine/links.h"
+#include "ui/combo.h"
 #include "ui/memory.h"
 #include "ui/toolkit.h"
 
@@ -49,7 +51,7 @@ std::string profile_address(std::string_view handle) {
   return fmt::format("{}/{}", repository.substr(0, path), handle);
 }
 
-void controls(ui::Context&, std::string_view language, View& view) {
+void controls(ui::Context& ctx, std::string_view language, View& view) {
   ImGui::TextUnformatted(tr(language, "Show").c_str());
   for (std::uint8_t m = 0; m < k_name_modes; ++m) {
     ImGui::SameLine();
@@ -63,17 +65,22 @@ void controls(ui::Context&, std::string_view language, View& view) {
   ImGui::SameLine();
   ImGui::TextUnformatted(tr(language, "Sort").c_str());
   ImGui::SameLine();
-  ImGui::SetNextItemWidth(160);
-  if (ImGui::BeginCombo("##credits_sort", tr(language, long_label(view.key)).c_str())) {
-    for (std::uint8_t k = 0; k < k_sort_keys; ++k) {
-      const auto key = static_cast<SortKey>(k);
-      if (ImGui::Selectable(tr(language, long_label(key)).c_str(), key == view.key)) {
-        view.key = key;
-        view.ascending = default_ascending(key);
-      }
-    }
-    ImGui::EndCombo();
-  }
+  const auto sort = ui::combo::ComboBox::from_id_salt("credits_sort")
+      .selected_text(tr(language, long_label(view.key)))
+      .width(160)
+      .show_ui(ctx, [&] {
+        for (std::uint8_t k = 0; k < k_sort_keys; ++k) {
+          const auto key = static_cast<SortKey>(k);
+          const bool chosen = ImGui::Selectable(tr(language, long_label(key)).c_str(), key == view.key);
+          const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+          about::record(ctx, fmt::format("credits_sort.{}", k), {{a.x, a.y}, {b.x, b.y}});
+          if (chosen) {
+            view.key = key;
+            view.ascending = default_ascending(key);
+          }
+        }
+      });
+  about::record(ctx, "credits_sort", sort.response.rect);
   ImGui::SameLine();
   // The direction as a drawn triangle: the interface fonts carry no arrow glyphs.
   if (ImGui::ArrowButton("##credits_direction", view.ascending ? ImGuiDir_Up : ImGuiDir_Down))

@@ -32,6 +32,7 @@ constexpr std::string_view k_copy[] = {"copy", "dnd-copy"};
 constexpr std::string_view k_alias[] = {"alias", "dnd-link"};
 constexpr std::string_view k_no_drop[] = {"no-drop", "dnd-no-drop"};
 constexpr std::string_view k_not_allowed[] = {"not-allowed", "crossed_circle"};
+constexpr std::string_view k_pointing_hand[] = {"pointer", "hand2"};
 
 SDL_SystemCursor fallback(I icon) noexcept {
   switch (icon) {
@@ -46,7 +47,8 @@ SDL_SystemCursor fallback(I icon) noexcept {
     case I::resize_ne_sw: return SDL_SYSTEM_CURSOR_SIZENESW;
     case I::text: return SDL_SYSTEM_CURSOR_IBEAM;
     case I::grab:
-    case I::grabbing: return SDL_SYSTEM_CURSOR_HAND;
+    case I::grabbing:
+    case I::pointing_hand: return SDL_SYSTEM_CURSOR_HAND;
     case I::no_drop:
     case I::not_allowed: return SDL_SYSTEM_CURSOR_NO;
     default: return SDL_SYSTEM_CURSOR_ARROW;
@@ -75,6 +77,7 @@ std::span<const std::string_view> theme_names(I icon) noexcept {
     case I::alias: return k_alias;
     case I::no_drop: return k_no_drop;
     case I::not_allowed: return k_not_allowed;
+    case I::pointing_hand: return k_pointing_hand;
   }
   return {};
 }

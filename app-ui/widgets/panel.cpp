@@ -168,7 +168,7 @@ ui::Response link_label(ui::Context& ctx, std::string_view text, float w) {
   const ui::Rect drawn = s.text(text, 11.0f, s.tokens.text, {r.min.x, centre(r).y}, 0);
   const float y = centre(r).y + 6.5f;
   s.painter.line({drawn.min.x, y}, {drawn.max.x, y}, 1.0f, out.hovered ? s.tokens.text_strong : s.tokens.text_muted);
-  if (out.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  if (out.hovered) ctx.set_cursor_icon(ui::CursorIcon::pointing_hand);
   publish(ctx, out, ui::access::Role::link, text);
   return out;
 }

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <fmt/format.h>
+
 #include "app-ui/about/about.h"
 #include "app-ui/about/credits.h"
 #include "app-ui/app/app.h"
 #include "app-ui/icons/record.h"
 #include "app-ui/tests/app_kit.h"
 #include "engine/links.h"
+#include "ui/memory.h"
 #include "ui/painter.h"
 #include "ui/tests/harness.h"
 
@@ -184,6 +187,43 @@ TEST(About, CloseAndEscapeClearTheFlag) {
   run.frame({key("Escape")});
   run.frame();
   EXPECT_FALSE(run.f.app->state.about);
+}
+
+TEST(About, TheSortComboChoosesAKeyWithItsDefaultDirection) {
+  AboutRun run;
+  run.f.app->state.about_tab = 1;
+  run.settle();
+  const auto view = [&] { return run.h.tk.memory().temporary_or(ui::MemoryId::of("credits_view"), credits::View{}); };
+  ASSERT_EQ(view().key, credits::SortKey::first_commit) << "in the order they joined";
+  EXPECT_FALSE(run.layout().find("credits_sort.0")) << "the list is shut";
+  // Counts sort descending, names and time stamps ascending, whatever the direction was before.
+  const std::pair<std::uint8_t, bool> choices[] = {{2, false}, {0, true}, {5, false}};
+  for (const auto& [key, ascending] : choices) {
+    SCOPED_TRACE(int(key));
+    run.click("credits_sort");
+    run.frame();
+    ASSERT_TRUE(run.layout().find("credits_sort.9")) << "the list holds all ten keys";
+    run.click(fmt::format("credits_sort.{}", key));
+    run.frame();
+    EXPECT_EQ(view().key, static_cast<credits::SortKey>(key));
+    EXPECT_EQ(view().ascending, ascending);
+    EXPECT_FALSE(run.layout().find("credits_sort.0")) << "choosing shuts the list";
+  }
+}
+
+TEST(About, LinksShowThePointingHandWhileHovered) {
+  AboutRun run;
+  run.settle();
+  for (const std::string_view item : {"link.github", "community", "app.splinewort"}) {
+    SCOPED_TRACE(item);
+    const ui::Rect r = run.layout().find(item).value_or(ui::Rect{});
+    run.frame({move_to({(r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2})});
+    run.frame();
+    EXPECT_EQ(run.h.tk.cursor_icon(), ui::CursorIcon::pointing_hand);
+    run.frame({move_to({r.min.x + 1, r.max.y + 30})});
+    run.frame();
+    EXPECT_EQ(run.h.tk.cursor_icon(), ui::CursorIcon::arrow);
+  }
 }
 
 TEST(About, MarkTextureIsCachedBySide) {

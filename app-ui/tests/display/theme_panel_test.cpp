@@ -6,12 +6,10 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "app-ui/tests/display/golden.h"
 #include "app-ui/tests/pinned_fonts.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
@@ -87,7 +85,6 @@ TEST(ThemePanel, EachThemeDrawsItsGolden) {
   FontInstaller installer(pinned::db(), fonts::k_plait_fonts, pinned::toolkit());
   ASSERT_TRUE(installer.install(*w.tk, "de"));
   w.tk->want_glyphs("日本語");
-  const bool update = std::getenv("VT_UPDATE_GOLDENS") != nullptr;
   for (const Brightness b : k_brightnesses) {
     SCOPED_TRACE(std::string(id(b)));
     apply(*w.tk, Tokens::for_brightness(b));
@@ -96,31 +93,7 @@ TEST(ThemePanel, EachThemeDrawsItsGolden) {
     for (int i = 0; i < 3; ++i) shot = w.frame();
     ASSERT_GE(shot.width, std::uint32_t(k_panel.x));
     const ui::Image panel = crop(shot, k_panel);
-    const std::filesystem::path golden = k_goldens / (std::string(id(b)) + ".png");
-    if (update) {
-      std::filesystem::create_directories(k_goldens);
-      const auto png = images::codec::encode_png({panel.width, panel.height, panel.rgba});
-      ASSERT_TRUE(png);
-      std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
-      continue;
-    }
-    std::ifstream in(golden, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(bytes.empty()) << golden;
-    const auto want = images::codec::decode_png(bytes, images::codec::Target::rgba8, {});
-    ASSERT_TRUE(want);
-    ASSERT_EQ(want->width, panel.width);
-    ASSERT_EQ(want->height, panel.height);
-    std::size_t differing = 0;
-    for (std::size_t px = 0; px < std::size_t(panel.width) * panel.height; ++px) {
-      for (int ch = 0; ch < 3; ++ch) {
-        if (std::abs(int(panel.rgba[px * 4 + ch]) - int(want->data[px * 4 + ch])) > k_channel_tolerance) {
-          ++differing;
-          break;
-        }
-      }
-    }
-    EXPECT_LE(double(differing), k_pixel_share * double(panel.width) * panel.height) << differing << " pixels differ";
+    testing::expect_golden(panel, k_goldens / (std::string(id(b)) + ".png"), k_channel_tolerance, k_pixel_share);
   }
 }
 

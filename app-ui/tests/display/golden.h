@@ -1,0 +1,45 @@
+#pragma once
+// A picture against its golden PNG: at most `pixel_share` of the pixels may differ by more than
+// `channel_tolerance` in a colour channel. With VT_UPDATE_GOLDENS set the picture is written as the
+// golden instead.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "images/codec.h"
+#include "ui/toolkit.h"
+
+namespace vt::app_ui::testing {
+
+inline void expect_golden(const ui::Image& picture, const std::filesystem::path& golden, int channel_tolerance,
+                          double pixel_share) {
+  if (std::getenv("VT_UPDATE_GOLDENS") != nullptr) {
+    std::filesystem::create_directories(golden.parent_path());
+    const auto png = images::codec::encode_png({picture.width, picture.height, picture.rgba});
+    ASSERT_TRUE(png);
+    std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+    return;
+  }
+  std::ifstream in(golden, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty()) << golden;
+  const auto want = images::codec::decode_png(bytes, images::codec::Target::rgba8, {});
+  ASSERT_TRUE(want);
+  ASSERT_EQ(want->width, picture.width);
+  ASSERT_EQ(want->height, picture.height);
+  std::size_t differing = 0;
+  for (std::size_t px = 0; px < std::size_t(picture.width) * picture.height; ++px)
+    for (int ch = 0; ch < 3; ++ch)
+      if (std::abs(int(picture.rgba[px * 4 + ch]) - int(want->data[px * 4 + ch])) > channel_tolerance) {
+        ++differing;
+        break;
+      }
+  EXPECT_LE(double(differing), pixel_share * double(picture.width) * picture.height) << differing << " pixels differ";
+}
+
+}  // namespace vt::app_ui::testing
