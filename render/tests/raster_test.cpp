@@ -284,7 +284,7 @@ TEST(RasterAreas, AFlatEdgeCutByAPartsSideGivesTheWholeCanvasPixels) {
 // destination-in layer that misses the surface clears it; a fill after it must round as on the
 // whole canvas: there the fill crosses two runs of columns and is drawn on surfaces of their own
 // (shrunk from the property above: one byte one level apart at the part's corner), or the layer
-// reaches the surface and is laid over it rather than clearing it.
+// reaches the whole canvas, where it is laid over the pixels rather than clearing them.
 TEST(RasterAreas, AFillAfterADestinationInLayerRoundsAsOnTheWholeCanvas) {
   const std::uint32_t w = 301, h = 47;
   Step content;  // rows 30 to 41, below the parts
