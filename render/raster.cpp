@@ -822,10 +822,13 @@ void replay_tile(const std::vector<RasterContext::Op>& ops, const std::vector<Pa
         const Area out = area().meet(op.bounds);
         if (out.empty()) {
           // Nothing of the layer reaches this surface; only destination-in still acts, clearing it.
+          // Cairo then knows the surface clear, which it is not where the layer reaches another part
+          // of the canvas: it is marked drawn on again, so that what follows rounds alike.
           if (op.composite == Composite::destination_in) {
             cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
             cairo_paint(cr);
             cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            forget_clear(cairo_get_target(cr));
           }
           ++stats.layers_skipped;
           skip_content(i);

@@ -280,6 +280,42 @@ TEST(RasterAreas, AFlatEdgeCutByAPartsSideGivesTheWholeCanvasPixels) {
   EXPECT_NE(whole, std::vector<std::uint8_t>(whole.size(), 0));
 }
 
+// Cairo draws over a surface it knows to be clear as a copy, which rounds differently. A
+// destination-in layer that misses the surface clears it; a fill after it must round as on the
+// whole canvas: there the fill crosses two runs of columns and is drawn on surfaces of their own
+// (shrunk from the property above: one byte one level apart at the part's corner), or the layer
+// reaches the whole canvas, where it is laid over the pixels rather than clearing them.
+TEST(RasterAreas, AFillAfterADestinationInLayerRoundsAsOnTheWholeCanvas) {
+  const std::uint32_t w = 301, h = 47;
+  Step content;  // rows 30 to 41, below the parts
+  content.path = geom::rect_path({3.5, 30.25, 90.5, 41.75});
+  content.paint = SolidPaint{{0.3, 0.6, 0.9, 1}};
+  for (const auto& [reaching, right] : {std::pair{false, 152.91071}, std::pair{true, 62.3597}}) {
+    std::vector<Step> steps(1);
+    steps[0].kind = 3;
+    steps[0].composite = Composite::destination_in;
+    steps[0].opacity = reaching ? 0.75 : 0;
+    if (reaching) steps.push_back(content);
+    steps.emplace_back().kind = 4;
+    Step& fill = steps.emplace_back();
+    fill.path.move_to({-10, -5.52105});
+    fill.path.quad_to({-10, -9.09617}, {-10, 10.35393});
+    fill.path.line_to({right, 8.50205});
+    fill.path.line_to({-10, -10});
+    fill.paint = SolidPaint{{0, 0, 10 / 255.0, 0.2}};
+    const auto whole = render(w, h, 0, steps);
+    EXPECT_NE(whole, std::vector<std::uint8_t>(whole.size(), 0));
+    for (const std::uint32_t ph : {11U, 12U, 20U}) {
+      const auto part = render(kColumn, ph, 0, steps);
+      std::size_t differing = 0;
+      for (std::uint32_t y = 0; y < ph; ++y)
+        for (std::uint32_t x = 0; x < kColumn * 4; ++x)
+          differing += part[std::size_t{y} * kColumn * 4 + x] != whole[std::size_t{y} * w * 4 + x];
+      EXPECT_EQ(differing, 0U) << reaching << ", " << ph << " rows";
+    }
+  }
+}
+
 // Parts are widened to whole runs of 128 columns, the last cut at the canvas's side.
 TEST(RasterAreas, PartsWidenToWholeRunsOfColumns) {
   EXPECT_EQ(whole_columns(0, 1, 1000), (Columns{0, 128}));

@@ -1,5 +1,5 @@
-// Incremental repaint against full renders: after random edits, the previous image with only the
-// damaged areas drawn again must equal a full render of the new revision, byte for byte.
+// Incremental repaint against full renders: after random edits, undos and redos, the previous image
+// with only the damaged areas drawn again must equal a full render of the new revision, byte for byte.
 
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
@@ -134,7 +134,7 @@ const std::vector<std::uint64_t> kStroked = {2, 41, 42, 43, 44, 45};
 const std::vector<std::string> kFills = {"Red", "Green", "Blue", "Half", "Ramp", "[None]"};
 
 enum class Edit { move, turn, fill, stroke_weight, stroke_shape, type, erase, footnote, xref, reorder, parent_item,
-                  condition, stroke_style, swatch, exception, count };
+                  condition, stroke_style, swatch, exception, effect, stack, count };
 
 // One random edit; its name for the counterexample.
 std::string apply_random_edit(doc::Document& d) {
@@ -179,8 +179,9 @@ std::string apply_random_edit(doc::Document& d) {
       return "fill " + std::to_string(id) + " " + fill;
     }
     case Edit::stroke_weight: {
+      // In quarters of a point: wider or narrower edges land between pixels.
       const auto id = *rc::gen::elementOf(kStroked);
-      const double w = *rc::gen::inRange(0, 25);
+      const double w = *rc::gen::inRange(0, 101) / 4.0;
       d.update_item(doc::ItemId{id}, [&](doc::Item& i) { i.stroke.make_mut().weight = w; });
       return "stroke weight " + std::to_string(w) + " of " + std::to_string(id);
     }
@@ -245,6 +246,30 @@ std::string apply_random_edit(doc::Document& d) {
     case Edit::exception:
       d.hyphenation_exceptions = {"aa~aa"};
       return "hyphenation exception";
+    case Edit::effect: {
+      // A shadow, a feather or a lower opacity given or taken back: what the item paints reaches past it.
+      const auto id = *rc::gen::elementOf(kMovable);
+      const int what = *rc::gen::inRange(0, 3);
+      d.update_item(doc::ItemId{id}, [&](doc::Item& i) {
+        doc::Effects& fx = i.effects.make_mut();
+        if (what == 0) fx.drop_shadow.on = !fx.drop_shadow.on;
+        if (what == 1) fx.feather = fx.feather > 0 ? 0.0 : 4.5;
+        if (what == 2) i.opacity = i.opacity < 1 ? 1.0f : 0.55f;
+      });
+      return "effect " + std::to_string(what) + " of " + std::to_string(id);
+    }
+    case Edit::stack: {
+      // A copy of a stroked shape laid over it a fraction of a point away, on top of the spread.
+      const auto id = *rc::gen::element<std::uint64_t>(2, 42, 43, 45);
+      const doc::Item* found = d.item(doc::ItemId{id});
+      if (!found) return "stack nothing";
+      doc::Item copy = *found;
+      d.next_id = std::max<std::uint64_t>(d.next_id, 1000);
+      copy.id = doc::ItemId{d.alloc()};
+      copy.xf = geom::Affine::translate({*rc::gen::inRange(-30, 31) / 8.0, *rc::gen::inRange(-30, 31) / 8.0}) * copy.xf;
+      const auto put = d.insert_item(doc::SpreadRef::doc_spread(0), std::move(copy));
+      return put ? "stack " + std::to_string(put->value) + " over " + std::to_string(id) : "stack refused";
+    }
     case Edit::count:
       break;
   }
@@ -300,10 +325,28 @@ TEST(Repaint, DamagedAreasRedrawnOverThePreviousImageEqualAFullRender) {
     Canvas canvas(*rc::gen::element<std::uint16_t>(0, 3));
     doc::Document current = scene();
     Rendered image = canvas.full(current);
+    // Undo and redo step between revisions already shown, as the session's history does.
+    std::vector<doc::Document> undo, redo;
     const int steps = *rc::gen::inRange(1, 8);
     for (int step = 0; step < steps; ++step) {
+      const int back = *rc::gen::inRange(0, 6);
       doc::Document next = current;
-      const std::string what = apply_random_edit(next);
+      std::string what;
+      if (back == 0 && !undo.empty()) {
+        redo.push_back(current);
+        next = std::move(undo.back());
+        undo.pop_back();
+        what = "undo";
+      } else if (back == 1 && !redo.empty()) {
+        undo.push_back(current);
+        next = std::move(redo.back());
+        redo.pop_back();
+        what = "redo";
+      } else {
+        undo.push_back(current);
+        redo.clear();
+        what = apply_random_edit(next);
+      }
       RC_LOG() << what << "\n";
       const auto areas = damage::damage_with(current, next, &canvas.cache);
       const Rendered expected = canvas.full(next);

@@ -15,7 +15,8 @@ namespace vt::tools::snap {
 namespace {
 
 std::vector<doc::ItemId> sorted(std::vector<doc::ItemId> ids) {
-  std::sort(ids.begin(), ids.end());
+  // A drag lists thousands of ids, mostly in order already, on every event.
+  if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
   return ids;
 }
 
@@ -186,6 +187,9 @@ std::shared_ptr<Scene::Targets> targets_for(const engine::ToolContext& ctx, cons
   made->parents_apply = parent_items_apply(ctx, q.spread);
   const std::lock_guard guard(kept_lock);
   auto& kept = kept_targets();
+  // Targets holding the last reference to their spread can serve no later call: no document has
+  // that spread. Kept, a drag's every preview stayed alive, items and all, a few events longer.
+  std::erase_if(kept, [](const std::shared_ptr<Scene::Targets>& t) { return t->spread.is_unique(); });
   const auto found = std::find_if(kept.begin(), kept.end(), [&](const auto& t) { return t->serves(*made); });
   if (found != kept.end()) {
     made = *found;

@@ -254,6 +254,29 @@ TEST(Snap, SelectedItemsAreExcludedOnlyWhenAskedAndListedOnesComeBack) {
   }
 }
 
+// Snapping keeps the targets of the last few spread values it saw, holding each spread. Once no
+// document holds one, its targets go at the next call, and with them the items they kept alive: a
+// drag snaps over a new preview each event, and kept, its old previews outgrew the caches.
+TEST(Snap, ASpreadNoDocumentHoldsIsLetGoAtTheNextCall) {
+  const SnapQuery q = query({302.0, 600.0, 352.0, 650.0}, k_low, 0, Mode::move);
+  doc::Block<doc::Fill> fill;
+  const doc::Fill* value = nullptr;
+  {
+    Board first;
+    doc::Item r = first.rect({300.0, 400.0, 350.0, 450.0});
+    r.fill = doc::Fill::of_swatch("Red");
+    fill = r.fill;
+    value = &*fill;
+    first.put(std::move(r));
+    (void)snap(first.context(smart_on()), q);
+  }
+  Board second;
+  second.put_rect({300.0, 400.0, 350.0, 450.0});
+  (void)snap(second.context(smart_on()), q);
+  // Held by this test alone, the fill is changed in place rather than copied.
+  EXPECT_EQ(&fill.make_mut(), value);
+}
+
 TEST(Snap, BoxHitsDrawAGuideAcrossBothBoxesSixPointsBeyond) {
   Board b;
   b.put_rect({100.0, 100.0, 150.0, 120.0});
