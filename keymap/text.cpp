@@ -3,6 +3,7 @@
 #include <unicode/ucasemap.h>
 #include <unicode/utypes.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -127,6 +128,8 @@ std::string ascii_lowered(std::string_view text) {
 }
 
 std::string lowered(std::string_view text) {
+  // ASCII lowers alike in every mapping; the import normalises thousands of such labels.
+  if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return ascii_lowered(text);
   const std::string clean = base::utf8::sanitize(text);
   VT_CHECK(clean.size() <= std::size_t(INT32_MAX) / 3, "text within ICU's 32-bit lengths");
   UErrorCode status = U_ZERO_ERROR;
