@@ -42,7 +42,7 @@ inline std::vector<Bindable> names_catalogue() {
       menu_command("file.save", "Save", path({"File", "Save"}), {"Cmd+S"}),
       menu_command("view.rulers", "Show/Hide Rulers", path({"View", "Show/Hide Rulers"}), {"Cmd+R"}).with_toggle(),
       menu_command("view.guides", "Show Guides", path({"View", "Grids & Guides", "Show Guides"}), {"Cmd+;"}),
-      menu_command("view.zoomIn", "Zoom In", path({"View", "Zoom In"}), {"Cmd+="}),
+      menu_command("view.zoomIn", "Zoom In", path({"View", "Zoom In"}), {"Cmd+=", "Cmd++"}),
       menu_command("view.zoomOut", "Zoom Out", path({"View", "Zoom Out"}), {"Cmd+-"}),
       menu_command("object.bringToFront", "Bring to Front", path({"Object", "Arrange", "Bring to Front"}),
                    {"Cmd+Shift+]"}),

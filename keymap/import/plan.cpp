@@ -1,0 +1,479 @@
+#include "keymap/import/plan.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <unordered_map>
+
+#include "base/fault.h"
+#include "keymap/import/namematch.h"
+#include "keymap/limits.h"
+#include "keymap/profiles.h"
+#include "keymap/text.h"
+
+namespace vt::keymap::import {
+namespace {
+
+void count(std::size_t& counter, std::size_t n = 1) {
+  counter = n > std::numeric_limits<std::size_t>::max() - counter ? std::numeric_limits<std::size_t>::max() : counter + n;
+}
+
+template <class Keys>
+std::string keys_text_of(const Keys& keys) {
+  std::string out;
+  for (const ForeignKey* k : keys) {
+    if (!out.empty()) out += ", ";
+    if (k->context) {
+      out += *k->context;
+      out += ": ";
+    }
+    out += k->text;
+  }
+  return out;
+}
+
+/// The entry within the plan's limits: parts, shortcuts and texts cut, each cut counted.
+ForeignEntry capped(const ForeignEntry& src, std::size_t& truncated) {
+  ForeignEntry e;
+  e.line = src.line;
+  e.tool = src.tool;
+  e.panel_menu = src.panel_menu;
+  if (src.area) e.area = cap_text(*src.area, truncated);
+  const std::size_t parts = src.path.size();
+  for (std::size_t i = 0; i < parts; ++i) {
+    if (parts > k_max_path_parts && i + 1 >= k_max_path_parts && i + 1 < parts) continue;
+    e.path.push_back(cap_text(src.path[i], truncated));
+  }
+  if (parts > k_max_path_parts) count(truncated, parts - k_max_path_parts);
+  const std::size_t keys = std::min(src.keys.size(), k_max_entry_keys);
+  count(truncated, src.keys.size() - keys);
+  e.keys.reserve(keys);
+  for (std::size_t i = 0; i < keys; ++i) {
+    const ForeignKey& k = src.keys[i];
+    ForeignKey c;
+    c.text = cap_text(k.text, truncated);
+    if (k.context) c.context = cap_text(*k.context, truncated);
+    c.notes = k.notes;
+    if (k.chord) c.chord = *k.chord;
+    else c.chord = std::unexpected(ForeignError{k.chord.error().kind, cap_text(k.chord.error().text, truncated)});
+    e.keys.push_back(std::move(c));
+  }
+  return e;
+}
+
+struct ToSuggest {
+  std::optional<std::size_t> line;
+  SharedText item;
+  std::string name;
+  bool tool = false;
+};
+
+const Scope& own_scope(const Keymap& km, const CommandRef& command) {
+  static const Scope app = Scope::app();
+  const Bindable* b = km.bindable(command);
+  return b != nullptr ? b->scope : app;
+}
+
+std::string label_of(const Keymap& km, const CommandRef& command) {
+  const Bindable* b = km.bindable(command);
+  return b != nullptr ? b->label : std::string();
+}
+
+std::vector<std::string> texts_of(const Keymap& km, const CommandRef& command, std::span<const Binding> list) {
+  const Scope& own = own_scope(km, command);
+  std::vector<std::string> out;
+  out.reserve(list.size());
+  for (const Binding& b : list) out.push_back(b.text(own));
+  return out;
+}
+
+}  // namespace
+
+const std::shared_ptr<const std::string>& SharedText::empty() {
+  static const auto e = std::make_shared<const std::string>();
+  return e;
+}
+
+ImportOptions ImportOptions::application(Remembered remembered) {
+  ImportOptions o;
+  o.contexts = {{"Default", ContextRule::own()}, {"Text", ContextRule::fallback()}};
+  o.remembered = std::move(remembered);
+  o.suggest = true;
+  return o;
+}
+
+std::string_view to_string(SkipReason r) noexcept {
+  switch (r) {
+    case SkipReason::Taken: return "taken";
+    case SkipReason::Reserved: return "reserved";
+    case SkipReason::UnknownScope: return "unknownScope";
+  }
+  return "taken";
+}
+std::string_view to_string(FailedChange c) noexcept { return c == FailedChange::Bind ? "bind" : "clear"; }
+std::string_view to_string(UnmatchedReason r) noexcept {
+  switch (r) {
+    case UnmatchedReason::NoMatch: return "noMatch";
+    case UnmatchedReason::Ambiguous: return "ambiguous";
+    case UnmatchedReason::Context: return "context";
+    case UnmatchedReason::Tool: return "tool";
+  }
+  return "noMatch";
+}
+std::string_view to_string(NoChangeReason) noexcept { return "panelMenu"; }
+
+std::string cap_text(std::string_view text, std::size_t& counter) {
+  const std::string_view kept = text::first_chars(text, k_max_text_chars);
+  if (kept.size() < text.size()) count(counter);
+  return std::string(kept);
+}
+
+std::string keys_text(std::span<const ForeignKey> keys) {
+  std::vector<const ForeignKey*> all;
+  all.reserve(keys.size());
+  for (const ForeignKey& k : keys) all.push_back(&k);
+  return keys_text_of(all);
+}
+
+std::vector<Binding> in_default_order(const Keymap& km, const CommandRef& command, std::vector<Binding> list) {
+  const auto entry = km.find(command);
+  if (!entry) return list;
+  const Scope& own = km.entries()[*entry].scope;
+  auto pairs = [&](std::span<const Binding> l) {
+    std::vector<std::pair<Trigger, Scope>> v;
+    v.reserve(l.size());
+    for (const Binding& b : l) v.emplace_back(b.trigger, b.scope.value_or(own));
+    std::ranges::sort(v);
+    return v;
+  };
+  std::vector<Binding> defaults = km.default_bindings(command);
+  if (pairs(list) == pairs(defaults)) return defaults;
+  return list;
+}
+
+ImportPlan plan(const ForeignSet& set, const Keymap& km, const ImportOptions& options) {
+  ImportPlan out;
+  out.from_defaults = options.from_defaults;
+  out.keep_unbound = options.keep_unbound;
+  ImportReport& r = out.report;
+  // 1.
+  r.truncated = set.truncated;
+  if (set.name) r.set = cap_text(*set.name, r.truncated);
+  const std::size_t n = std::min(set.entries.size(), k_max_entries);
+  count(r.truncated, set.entries.size() - n);
+  // 2.
+  const Index index(km.entries());
+  std::unordered_map<std::string, ContextRule, TextHash, std::equal_to<>> rules;
+  for (const auto& [name, rule] : options.contexts) rules.emplace(text::lowered(name), rule);
+  auto rule_of = [&](const ForeignKey& k) -> std::optional<ContextRule> {
+    if (!k.context) return ContextRule::own();
+    const auto it = rules.find(text::lowered(*k.context));
+    if (it == rules.end()) return std::nullopt;
+    return it->second;
+  };
+  std::unordered_map<std::size_t, std::size_t> planned_at;
+  std::vector<ToSuggest> waiting;
+  const Remembered none;
+  // 3.
+  for (std::size_t order = 0; order < n; ++order) {
+    const ForeignEntry e = capped(set.entries[order], r.truncated);
+    const SharedText item(e.item());
+    const MatchOutcome found = index.find(e, e.tool, options.remembered);
+    const auto* match = std::get_if<outcome::Match>(&found);
+    // 4.
+    if (match == nullptr) {
+      std::vector<const ForeignKey*> usable;
+      for (const ForeignKey& k : e.keys)
+        if (const auto rule = rule_of(k); !rule || rule->kind != ContextRule::Kind::Ignore) usable.push_back(&k);
+      if (usable.empty()) {
+        count(r.unmatched_without_shortcut);
+        continue;
+      }
+      UnmatchedReason reason = UnmatchedReason::Ambiguous;
+      if (std::holds_alternative<outcome::Missing>(found))
+        reason = std::holds_alternative<outcome::Match>(index.find(e, !e.tool, none)) ? UnmatchedReason::Tool
+                                                                                       : UnmatchedReason::NoMatch;
+      if (options.suggest && reason != UnmatchedReason::Tool) {
+        if (waiting.size() == k_max_suggestions) count(r.truncated);
+        else waiting.push_back({e.line, item, e.path.empty() ? std::string() : e.path.back(), e.tool});
+      }
+      r.unmatched.push_back({item, e.line, keys_text_of(usable), reason});
+      continue;
+    }
+    // 5.
+    const Bindable& target = km.entries()[match->index];
+    if (match->panel_menu && e.keys.empty()) {
+      r.matched_without_change.push_back({target.command, target.label, item, e.line, NoChangeReason::PanelMenu});
+      continue;
+    }
+    // 5.2
+    const bool has_own = std::ranges::any_of(e.keys, [&](const ForeignKey& k) {
+      const auto rule = rule_of(k);
+      return rule && rule->kind == ContextRule::Kind::Own;
+    });
+    std::vector<const ForeignKey*> unknown, unreadable, numpad;
+    std::vector<Binding> bindings;
+    for (const ForeignKey& k : e.keys) {
+      const auto rule = rule_of(k);
+      if (!rule) {
+        unknown.push_back(&k);
+        continue;
+      }
+      std::optional<Scope> scope;
+      switch (rule->kind) {
+        case ContextRule::Kind::Ignore: continue;
+        case ContextRule::Kind::Fallback:
+          if (has_own) continue;
+          break;
+        case ContextRule::Kind::Scope: scope = rule->scope; break;
+        case ContextRule::Kind::Own: break;
+      }
+      if (!k.chord) {
+        unreadable.push_back(&k);
+        continue;
+      }
+      Binding b{Trigger(*k.chord)};
+      b.scope = std::move(scope);
+      bindings.push_back(std::move(b));
+      if (!k.notes.empty()) numpad.push_back(&k);
+    }
+    // 5.3
+    if (!unknown.empty()) r.unmatched.push_back({item, e.line, keys_text_of(unknown), UnmatchedReason::Context});
+    if (!unreadable.empty()) r.unreadable.push_back({item, e.line, keys_text_of(unreadable), unreadable.front()->chord.error()});
+    if (!numpad.empty()) r.approximated.push_back({item, e.line, keys_text_of(numpad), ReadNote::Numpad});
+    // 5.4
+    auto [at, fresh] = planned_at.try_emplace(match->index, out.planned.size());
+    if (fresh) out.planned.push_back({e.line, target.command, item, {}, true});
+    Planned& p = out.planned[at->second];
+    if (!e.keys.empty()) p.clear = false;
+    // 5.5
+    for (Binding& b : bindings) {
+      if (std::ranges::any_of(p.bindings, [&](const PlannedBinding& x) { return x.binding == b; })) continue;
+      if (p.bindings.size() == k_max_bindings) {
+        count(r.truncated);
+        continue;
+      }
+      p.bindings.push_back({e.line, item, std::move(b), order});
+    }
+  }
+  // 6.
+  if (!waiting.empty()) {
+    std::optional<namematch::Matcher> matchers[2];
+    std::vector<std::size_t> of_kind[2];
+    for (std::size_t i = 0; i < km.size(); ++i) of_kind[index.kinds[i] ? 1 : 0].push_back(i);
+    for (const ToSuggest& w : waiting) {
+      const int kind = w.tool ? 1 : 0;
+      if (!matchers[kind]) {
+        std::vector<namematch::Candidate> cands;
+        cands.reserve(of_kind[kind].size());
+        for (const std::size_t i : of_kind[kind]) {
+          const Bindable& b = km.entries()[i];
+          namematch::Candidate c{b.command.id(), {b.label}};
+          const MenuPath* first = nullptr;
+          for (const auto* list : {&b.menus, &b.places})
+            for (const MenuPath& m : *list)
+              if (first == nullptr && !m.empty()) first = &m;
+          if (first != nullptr) c.texts.push_back(first->back());
+          c.texts.insert(c.texts.end(), b.aliases.begin(), b.aliases.end());
+          cands.push_back(std::move(c));
+        }
+        matchers[kind].emplace(cands);
+      }
+      std::vector<std::size_t> positions;
+      const namematch::Proposal p = matchers[kind]->propose(w.name);
+      if (const auto* sure = std::get_if<namematch::proposal::Sure>(&p)) positions = {sure->position};
+      else positions = std::get<namematch::proposal::Choices>(p).positions;
+      if (positions.empty()) continue;
+      Suggestion s{w.item, w.line, {}};
+      for (const std::size_t pos : positions) s.candidates.push_back(km.entries()[of_kind[kind][pos]].command);
+      r.suggestions.push_back(std::move(s));
+    }
+  }
+  return out;
+}
+
+namespace {
+
+/// Settling the imported bindings among themselves: a later entry's binding displaces the earlier
+/// clashing ones of other commands, except within one family.
+struct Settled {
+  std::vector<std::vector<Binding>> accepted;
+  std::vector<bool> taker;
+};
+
+struct Member {
+  std::size_t planned;
+  const PlannedBinding* binding;
+};
+struct TakenGroup {
+  Scope scope;
+  Kind kind;
+  std::vector<Member> members;
+};
+
+Settled settle(const ImportPlan& plan, const Keymap& km, const std::map<std::size_t, Failed>& failed, ImportReport& r) {
+  const std::size_t n = plan.planned.size();
+  Settled s{std::vector<std::vector<Binding>>(n), std::vector<bool>(n, false)};
+  std::vector<Member> pairs;
+  for (std::size_t p = 0; p < n; ++p)
+    for (const PlannedBinding& b : plan.planned[p].bindings) pairs.push_back({p, &b});
+  std::ranges::stable_sort(pairs, {}, [](const Member& m) { return m.binding->order; });
+  std::unordered_map<std::uint16_t, std::vector<TakenGroup>> groups;
+  auto skip = [&](const Member& m, SkipReason reason, std::optional<CommandRef> by) {
+    const CommandRef& c = plan.planned[m.planned].command;
+    r.skipped.push_back({c, m.binding->item, m.binding->line, m.binding->binding.text(own_scope(km, c)), std::move(by), reason});
+  };
+  for (const Member& m : pairs) {
+    const CommandRef& command = plan.planned[m.planned].command;
+    const Binding& b = m.binding->binding;
+    // 3.1
+    if (km.is_reserved(b.trigger)) {
+      skip(m, SkipReason::Reserved, std::nullopt);
+      continue;
+    }
+    if (b.scope && !km.knows_scope(*b.scope)) {
+      skip(m, SkipReason::UnknownScope, std::nullopt);
+      continue;
+    }
+    // 3.2
+    if (failed.contains(m.planned)) continue;
+    // 3.3
+    const Trigger folded = b.trigger.folded(km.platform());
+    const Bindable* entry = km.bindable(command);
+    const Scope scope = b.scope ? *b.scope : entry != nullptr ? entry->scope : Scope::app();
+    const Kind kind = entry != nullptr ? entry->kind : Kind::plain();
+    // 3.4, 3.5
+    std::vector<TakenGroup>& held = groups[folded.packed()];
+    for (TakenGroup& g : held) {
+      if (km.scopes().relation(g.scope, scope) != ScopeRelation::Shared) continue;
+      if (!kind.is_plain() && g.kind == kind) continue;
+      std::erase_if(g.members, [&](const Member& x) {
+        const CommandRef& other = plan.planned[x.planned].command;
+        if (!km.pair_clashes(other, x.binding->binding, command, b)) return false;
+        auto& list = s.accepted[x.planned];
+        if (const auto it = std::ranges::find(list, x.binding->binding); it != list.end()) list.erase(it);
+        skip(x, SkipReason::Taken, command);
+        s.taker[m.planned] = true;
+        return true;
+      });
+    }
+    // 3.6
+    const auto g = std::ranges::find_if(held, [&](const TakenGroup& x) { return x.scope == scope && x.kind == kind; });
+    if (g != held.end()) g->members.push_back(m);
+    else held.push_back({scope, kind, {m}});
+    s.accepted[m.planned].push_back(b);
+  }
+  return s;
+}
+
+}  // namespace
+
+ImportReport ImportPlan::apply(Keymap& km) const {
+  const std::size_t n = planned.size();
+  // 1.
+  std::vector<std::vector<Binding>> before(n);
+  for (std::size_t p = 0; p < n; ++p) before[p] = km.bindings(planned[p].command);
+  if (from_defaults) km.reset_all();
+  const Keymap restore = km;
+  std::map<std::size_t, Failed> failed;
+  std::unordered_map<std::size_t, std::size_t> planned_of_entry;
+  for (std::size_t p = 0; p < n; ++p)
+    if (const auto e = km.find(planned[p].command)) planned_of_entry.emplace(*e, p);
+  enum class State : std::uint8_t { None, Set, Failed };
+  for (attempts_ = 1;; ++attempts_) {
+    // Every restart adds a command to the failed map.
+    VT_CHECK(attempts_ <= n + 1 && failed.size() + 1 >= attempts_, "an import makes at most one attempt per planned command and one more");
+    if (attempts_ > 1) km = restore;
+    // 2., 3.
+    ImportReport r = report;
+    Settled settled = settle(*this, km, failed, r);
+    // 4.
+    std::vector<State> state(n, State::None);
+    std::vector<std::vector<Binding>> lists(n);
+    bool restart = false;
+    for (std::size_t p = 0; p < n && !restart; ++p) {
+      const Planned& pl = planned[p];
+      if (const auto f = failed.find(p); f != failed.end()) {
+        r.failed.push_back(f->second);
+        state[p] = State::Failed;
+      } else if (!settled.accepted[p].empty()) {
+        lists[p] = in_default_order(km, pl.command, std::move(settled.accepted[p]));
+        if (km.set_bindings(pl.command, lists[p], OnClash::KeepBoth)) {
+          state[p] = State::Set;
+          continue;
+        }
+        Failed f{pl.command, label_of(km, pl.command), FailedChange::Bind, texts_of(km, pl.command, lists[p])};
+        if (settled.taker[p]) {
+          failed.emplace(p, std::move(f));
+          restart = true;
+        } else {
+          r.failed.push_back(std::move(f));
+          state[p] = State::Failed;
+        }
+      } else if (pl.clear && !keep_unbound) {
+        if (km.clear(pl.command)) {
+          state[p] = State::Set;
+        } else {
+          r.failed.push_back({pl.command, label_of(km, pl.command), FailedChange::Clear, {}});
+          state[p] = State::Failed;
+        }
+      }
+    }
+    if (restart) continue;
+    // 5.
+    for (std::size_t p = 0; p < n; ++p) {
+      if (state[p] != State::Set || lists[p].empty()) continue;
+      const CommandRef& command = planned[p].command;
+      for (const Holder& h : km.clashing(command, lists[p])) {
+        std::optional<std::size_t> hp;
+        if (const auto e = km.find(h.command))
+          if (const auto it = planned_of_entry.find(*e); it != planned_of_entry.end()) hp = it->second;
+        if (hp && state[*hp] == State::Set) continue;
+        if ((hp && state[*hp] == State::Failed) || !km.remove(h.command, h.binding)) {
+          failed.emplace(p, Failed{command, label_of(km, command), FailedChange::Bind, texts_of(km, command, lists[p])});
+          restart = true;
+          break;
+        }
+        r.cleared.push_back({h.command, label_of(km, h.command), h.binding.text(own_scope(km, h.command))});
+      }
+    }
+    if (restart) continue;
+    // 6.
+    for (std::size_t p = 0; p < n; ++p) {
+      if (state[p] != State::Set) continue;
+      const Planned& pl = planned[p];
+      std::vector<Binding> now = km.bindings(pl.command);
+      if (now == before[p]) continue;
+      r.changed.push_back({pl.command, label_of(km, pl.command), pl.item, pl.line, texts_of(km, pl.command, before[p]),
+                           texts_of(km, pl.command, now)});
+    }
+    r.imported = r.changed.size();
+    return r;
+  }
+}
+
+}  // namespace vt::keymap::import
+
+namespace vt::keymap {
+
+ProfileResult<std::pair<std::string, import::ImportReport>> Profiles::import_plan(const import::ImportPlan& plan,
+                                                                                  const Keymap& keymap,
+                                                                                  std::optional<std::string_view> name,
+                                                                                  Builtins builtins) {
+  // 1.
+  reconcile(builtins);
+  if (sets_.size() >= k_max_sets) return std::unexpected(ProfileError::of(ProfileError::Kind::TooMany));
+  // 2.
+  Keymap copy = keymap;
+  import::ImportReport report = plan.apply(copy);
+  // 3.
+  std::optional<std::string> chosen;
+  if (name) chosen = set_name(*name);
+  else if (report.set) chosen = set_name(*report.set);
+  // 4.
+  auto added = add(chosen.value_or("Imported"), copy.overrides(), builtins);
+  if (!added) return std::unexpected(added.error());
+  return std::pair{std::move(*added), std::move(report)};
+}
+
+}  // namespace vt::keymap
