@@ -88,18 +88,28 @@ std::vector<std::string> words(std::string_view text) {
   return out;
 }
 
-double word_overlap(std::span<const std::string> a, std::span<const std::string> b) {
-  if (a.empty() || b.empty()) return 0;
-  std::vector<std::string_view> x(a.begin(), a.end()), y(b.begin(), b.end());
-  std::ranges::sort(x);
-  std::ranges::sort(y);
+namespace {
+
+/// `word_overlap` of two sorted lists.
+template <class T>
+double overlap_sorted(std::span<const T> x, std::span<const T> y) {
+  if (x.empty() || y.empty()) return 0;
   std::size_t shared = 0;
   for (std::size_t i = 0, j = 0; i < x.size() && j < y.size();) {
     if (x[i] == y[j]) ++shared, ++i, ++j;
     else if (x[i] < y[j]) ++i;
     else ++j;
   }
-  return 2.0 * double(shared) / double(a.size() + b.size());
+  return 2.0 * double(shared) / double(x.size() + y.size());
+}
+
+}  // namespace
+
+double word_overlap(std::span<const std::string> a, std::span<const std::string> b) {
+  std::vector<std::string_view> x(a.begin(), a.end()), y(b.begin(), b.end());
+  std::ranges::sort(x);
+  std::ranges::sort(y);
+  return overlap_sorted<std::string_view>(x, y);
 }
 
 Text Text::of(std::string_view raw) {
@@ -113,6 +123,8 @@ Text Text::of(std::string_view raw) {
     });
   });
   t.words = namematch::words(text::first_chars(raw, k_text_chars));
+  t.sorted_words = t.words;
+  std::ranges::sort(t.sorted_words);
   for (std::size_t i = 0; i + 1 < chars.size(); ++i) t.pairs.emplace_back(chars[i], chars[i + 1]);
   std::ranges::sort(t.pairs);
   return t;
@@ -131,6 +143,8 @@ Prepared Prepared::of(const Candidate& c) {
     start = dot + 1;
   }
   for (const std::string& w : p.id_words) p.joined += w;
+  p.sorted_id_words = p.id_words;
+  std::ranges::sort(p.sorted_id_words);
   for (const std::string& text : c.texts) p.texts.push_back(Text::of(text));
   return p;
 }
@@ -142,8 +156,8 @@ double Prepared::score(const Text& t) const {
   for (const Text& x : texts)
     if (t.folded == x.folded) return 1;
   // 3.
-  double w = word_overlap(t.words, id_words);
-  for (const Text& x : texts) w = std::max(w, word_overlap(t.words, x.words));
+  double w = overlap_sorted<std::string>(t.sorted_words, sorted_id_words);
+  for (const Text& x : texts) w = std::max(w, overlap_sorted<std::string>(t.sorted_words, x.sorted_words));
   // 4.
   double b = 0;
   if (!t.pairs.empty())

@@ -43,6 +43,8 @@ struct Text {
   /// Its letters and digits (Unicode alphabetic or numeric), each lower-cased in full, as UTF-8.
   std::string folded;
   std::vector<std::string> words;
+  /// `words` sorted, for scoring.
+  std::vector<std::string> sorted_words;
   /// Every two adjacent characters of `folded`, sorted; repeats kept.
   std::vector<Pair> pairs;
 
@@ -60,6 +62,7 @@ struct Text {
 struct Prepared {
   /// The key without its prefix, split at ".", each piece split into words.
   std::vector<std::string> id_words;
+  std::vector<std::string> sorted_id_words;
   /// `id_words` concatenated.
   std::string joined;
   std::vector<Text> texts;

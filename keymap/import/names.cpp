@@ -159,10 +159,11 @@ Index::Index(std::span<const Bindable> catalogue) {
 
 MatchOutcome Index::find(const ForeignEntry& entry, bool tool, const Remembered& remembered) const {
   // 1.
-  if (const auto r = remembered.find(entry.remember_key()); r != remembered.end()) {
-    const auto k = by_key.find(r->second.key());
-    if (k != by_key.end() && kinds[k->second] == tool) return outcome::Match{k->second, false};
-  }
+  if (!remembered.empty())
+    if (const auto r = remembered.find(entry.remember_key()); r != remembered.end()) {
+      const auto k = by_key.find(r->second.key());
+      if (k != by_key.end() && kinds[k->second] == tool) return outcome::Match{k->second, false};
+    }
   // 2.
   std::vector<std::string> parts;
   parts.reserve(entry.path.size());
@@ -172,7 +173,7 @@ MatchOutcome Index::find(const ForeignEntry& entry, bool tool, const Remembered&
   std::optional<bool> menu;
   if (entry.panel_menu) menu = !parts.empty() && words.contains(parts.front());
   std::vector<Step> steps = names.steps(area, parts, menu);
-  if (!parts.empty()) {
+  if (!parts.empty() && !toggles.names.empty()) {
     std::vector<std::string> toggled = parts;
     toggled.back() = toggle_name(toggled.back());
     std::ranges::move(toggles.steps(area, toggled, menu), std::back_inserter(steps));

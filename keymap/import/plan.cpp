@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "base/fault.h"
@@ -165,11 +166,13 @@ ImportPlan plan(const ForeignSet& set, const Keymap& km, const ImportOptions& op
   const Index index(km.entries());
   std::unordered_map<std::string, ContextRule, TextHash, std::equal_to<>> rules;
   for (const auto& [name, rule] : options.contexts) rules.emplace(text::lowered(name), rule);
+  // Contexts as written, lowered once each: a set repeats a few of them on every shortcut.
+  std::unordered_map<std::string, std::optional<ContextRule>, TextHash, std::equal_to<>> seen;
   auto rule_of = [&](const ForeignKey& k) -> std::optional<ContextRule> {
     if (!k.context) return ContextRule::own();
+    if (const auto s = seen.find(*k.context); s != seen.end()) return s->second;
     const auto it = rules.find(text::lowered(*k.context));
-    if (it == rules.end()) return std::nullopt;
-    return it->second;
+    return seen.emplace(*k.context, it == rules.end() ? std::nullopt : std::optional(it->second)).first->second;
   };
   std::unordered_map<std::size_t, std::size_t> planned_at;
   std::vector<ToSuggest> waiting;
@@ -295,76 +298,147 @@ ImportPlan plan(const ForeignSet& set, const Keymap& km, const ImportOptions& op
 namespace {
 
 /// Settling the imported bindings among themselves: a later entry's binding displaces the earlier
-/// clashing ones of other commands, except within one family.
+/// clashing ones of other commands, except within one family. Bindings meet only bindings of the
+/// same folded trigger, so each trigger settles by itself: when a command fails, only the triggers
+/// of its bindings settle again, and a restart costs by them rather than by the whole plan.
 struct Settled {
   std::vector<std::vector<Binding>> accepted;
   std::vector<bool> taker;
 };
 
-struct Member {
-  std::size_t planned;
-  const PlannedBinding* binding;
-};
-struct TakenGroup {
-  Scope scope;
-  Kind kind;
-  std::vector<Member> members;
-};
-
-Settled settle(const ImportPlan& plan, const Keymap& km, const std::map<std::size_t, Failed>& failed, ImportReport& r) {
-  const std::size_t n = plan.planned.size();
-  Settled s{std::vector<std::vector<Binding>>(n), std::vector<bool>(n, false)};
-  std::vector<Member> pairs;
-  for (std::size_t p = 0; p < n; ++p)
-    for (const PlannedBinding& b : plan.planned[p].bindings) pairs.push_back({p, &b});
-  std::ranges::stable_sort(pairs, {}, [](const Member& m) { return m.binding->order; });
-  std::unordered_map<std::uint16_t, std::vector<TakenGroup>> groups;
-  auto skip = [&](const Member& m, SkipReason reason, std::optional<CommandRef> by) {
-    const CommandRef& c = plan.planned[m.planned].command;
-    r.skipped.push_back({c, m.binding->item, m.binding->line, m.binding->binding.text(own_scope(km, c)), std::move(by), reason});
-  };
-  for (const Member& m : pairs) {
-    const CommandRef& command = plan.planned[m.planned].command;
-    const Binding& b = m.binding->binding;
-    // 3.1
-    if (km.is_reserved(b.trigger)) {
-      skip(m, SkipReason::Reserved, std::nullopt);
-      continue;
+class Settler {
+ public:
+  Settler(const ImportPlan& plan, const Keymap& km) : plan_(plan), km_(km), taken_by_() {
+    const std::size_t n = plan.planned.size();
+    failed_.assign(n, false);
+    triggers_of_.resize(n);
+    for (std::size_t p = 0; p < n; ++p)
+      for (const PlannedBinding& b : plan.planned[p].bindings) pairs_.push_back({p, &b, pairs_.size(), {}, nullptr});
+    // By entry order, the planned order kept among equals.
+    std::ranges::sort(pairs_, {}, [](const Pair& m) { return std::pair(m.binding->order, m.sequence); });
+    state_.assign(pairs_.size(), State::Fixed);
+    takes_.assign(pairs_.size(), false);
+    taken_by_.assign(pairs_.size(), 0);
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      Pair& m = pairs_[i];
+      const Binding& b = m.binding->binding;
+      // 3.1: reported whatever becomes of the command.
+      if (km.is_reserved(b.trigger)) {
+        fixed_.push_back({i, SkipReason::Reserved});
+        continue;
+      }
+      if (b.scope && !km.knows_scope(*b.scope)) {
+        fixed_.push_back({i, SkipReason::UnknownScope});
+        continue;
+      }
+      // 3.3
+      const Bindable* entry = km.bindable(plan.planned[m.planned].command);
+      m.scope = b.scope ? *b.scope : entry != nullptr ? entry->scope : Scope::app();
+      m.kind = entry != nullptr ? &entry->kind : &plain_;
+      const std::uint16_t t = b.trigger.folded(km.platform()).packed();
+      auto& list = by_trigger_[t];
+      list.push_back(i);
+      if (list.size() == 1) order_.push_back(t);
+      auto& own = triggers_of_[m.planned];
+      if (std::ranges::find(own, t) == own.end()) own.push_back(t);
     }
-    if (b.scope && !km.knows_scope(*b.scope)) {
-      skip(m, SkipReason::UnknownScope, std::nullopt);
-      continue;
-    }
-    // 3.2
-    if (failed.contains(m.planned)) continue;
-    // 3.3
-    const Trigger folded = b.trigger.folded(km.platform());
-    const Bindable* entry = km.bindable(command);
-    const Scope scope = b.scope ? *b.scope : entry != nullptr ? entry->scope : Scope::app();
-    const Kind kind = entry != nullptr ? entry->kind : Kind::plain();
-    // 3.4, 3.5
-    std::vector<TakenGroup>& held = groups[folded.packed()];
-    for (TakenGroup& g : held) {
-      if (km.scopes().relation(g.scope, scope) != ScopeRelation::Shared) continue;
-      if (!kind.is_plain() && g.kind == kind) continue;
-      std::erase_if(g.members, [&](const Member& x) {
-        const CommandRef& other = plan.planned[x.planned].command;
-        if (!km.pair_clashes(other, x.binding->binding, command, b)) return false;
-        auto& list = s.accepted[x.planned];
-        if (const auto it = std::ranges::find(list, x.binding->binding); it != list.end()) list.erase(it);
-        skip(x, SkipReason::Taken, command);
-        s.taker[m.planned] = true;
-        return true;
-      });
-    }
-    // 3.6
-    const auto g = std::ranges::find_if(held, [&](const TakenGroup& x) { return x.scope == scope && x.kind == kind; });
-    if (g != held.end()) g->members.push_back(m);
-    else held.push_back({scope, kind, {m}});
-    s.accepted[m.planned].push_back(b);
+    for (const std::uint16_t t : order_) run(t);
   }
-  return s;
-}
+
+  /// The command's bindings take part no more.
+  void fail(std::size_t planned) {
+    failed_[planned] = true;
+    for (const std::uint16_t t : triggers_of_[planned]) run(t);
+  }
+
+  /// The accepted bindings per planned command in entry order, the takers, and the skipped
+  /// bindings reported in the order in which settling met them.
+  Settled result(ImportReport& r) const {
+    const std::size_t n = plan_.planned.size();
+    Settled s{std::vector<std::vector<Binding>>(n), std::vector<bool>(n, false)};
+    // (the pair being settled, what it displaced in turn or itself, the reason)
+    std::vector<std::tuple<std::size_t, std::size_t, std::size_t, SkipReason>> events;
+    for (const auto& [i, reason] : fixed_) events.emplace_back(i, 0, i, reason);
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      if (state_[i] == State::Accepted) s.accepted[pairs_[i].planned].push_back(pairs_[i].binding->binding);
+      if (state_[i] == State::Displaced) events.emplace_back(taken_by_[i], displaced_at_[i], i, SkipReason::Taken);
+      if (takes_[i]) s.taker[pairs_[i].planned] = true;
+    }
+    std::ranges::sort(events);
+    for (const auto& [at, sub, i, reason] : events) {
+      const Pair& m = pairs_[i];
+      const CommandRef& c = plan_.planned[m.planned].command;
+      std::optional<CommandRef> by;
+      if (reason == SkipReason::Taken) by = plan_.planned[pairs_[at].planned].command;
+      r.skipped.push_back({c, m.binding->item, m.binding->line, m.binding->binding.text(own_scope(km_, c)), std::move(by), reason});
+    }
+    return s;
+  }
+
+ private:
+  struct Pair {
+    std::size_t planned;
+    const PlannedBinding* binding;
+    std::size_t sequence;
+    Scope scope;
+    const Kind* kind;
+  };
+  enum class State : std::uint8_t { Fixed, Failed, Accepted, Displaced };
+  struct Group {
+    const Scope* scope;
+    const Kind* kind;
+    std::vector<std::size_t> members;
+  };
+
+  /// 3.2 to 3.6 for the pairs of one folded trigger, in entry order.
+  void run(std::uint16_t t) {
+    const std::vector<std::size_t>& list = by_trigger_.at(t);
+    std::vector<Group> groups;
+    if (displaced_at_.size() != pairs_.size()) displaced_at_.assign(pairs_.size(), 0);
+    for (const std::size_t i : list) {
+      const Pair& m = pairs_[i];
+      takes_[i] = false;
+      if (failed_[m.planned]) {
+        state_[i] = State::Failed;
+        continue;
+      }
+      std::size_t sub = 0;
+      for (Group& g : groups) {
+        if (km_.scopes().relation(*g.scope, m.scope) != ScopeRelation::Shared) continue;
+        if (!m.kind->is_plain() && *g.kind == *m.kind) continue;
+        std::erase_if(g.members, [&](std::size_t x) {
+          const Pair& o = pairs_[x];
+          if (!km_.pair_clashes(plan_.planned[o.planned].command, o.binding->binding, plan_.planned[m.planned].command,
+                                m.binding->binding))
+            return false;
+          state_[x] = State::Displaced;
+          taken_by_[x] = i;
+          displaced_at_[x] = sub++;
+          takes_[i] = true;
+          return true;
+        });
+      }
+      const auto g = std::ranges::find_if(groups, [&](const Group& x) { return *x.scope == m.scope && *x.kind == *m.kind; });
+      if (g != groups.end()) g->members.push_back(i);
+      else groups.push_back({&m.scope, m.kind, {i}});
+      state_[i] = State::Accepted;
+    }
+  }
+
+  const ImportPlan& plan_;
+  const Keymap& km_;
+  const Kind plain_{};
+  std::vector<Pair> pairs_;
+  std::vector<std::pair<std::size_t, SkipReason>> fixed_;
+  std::unordered_map<std::uint16_t, std::vector<std::size_t>> by_trigger_;
+  std::vector<std::uint16_t> order_;
+  std::vector<std::vector<std::uint16_t>> triggers_of_;
+  std::vector<bool> failed_;
+  std::vector<State> state_;
+  std::vector<bool> takes_;
+  std::vector<std::size_t> taken_by_;
+  std::vector<std::size_t> displaced_at_;
+};
 
 }  // namespace
 
@@ -380,13 +454,20 @@ ImportReport ImportPlan::apply(Keymap& km) const {
   for (std::size_t p = 0; p < n; ++p)
     if (const auto e = km.find(planned[p].command)) planned_of_entry.emplace(*e, p);
   enum class State : std::uint8_t { None, Set, Failed };
+  // The settling depends on the catalogue alone, which the keymap's changes leave as it is.
+  Settler settler(*this, restore);
+  // While an attempt has changed nothing, the keymap is the restore point: a list refused there
+  // before is refused again without asking, and a restart needs no copy.
+  std::vector<std::optional<std::vector<Binding>>> refused(n);
+  bool changed = false;
   for (attempts_ = 1;; ++attempts_) {
     // Every restart adds a command to the failed map.
     VT_CHECK(attempts_ <= n + 1 && failed.size() + 1 >= attempts_, "an import makes at most one attempt per planned command and one more");
-    if (attempts_ > 1) km = restore;
+    if (changed) km = restore;
+    changed = false;
     // 2., 3.
     ImportReport r = report;
-    Settled settled = settle(*this, km, failed, r);
+    Settled settled = settler.result(r);
     // 4.
     std::vector<State> state(n, State::None);
     std::vector<std::vector<Binding>> lists(n);
@@ -398,13 +479,17 @@ ImportReport ImportPlan::apply(Keymap& km) const {
         state[p] = State::Failed;
       } else if (!settled.accepted[p].empty()) {
         lists[p] = in_default_order(km, pl.command, std::move(settled.accepted[p]));
-        if (km.set_bindings(pl.command, lists[p], OnClash::KeepBoth)) {
+        const bool known_refusal = !changed && refused[p] == lists[p];
+        if (!known_refusal && km.set_bindings(pl.command, lists[p], OnClash::KeepBoth)) {
           state[p] = State::Set;
+          changed = true;
           continue;
         }
+        if (!changed) refused[p] = lists[p];
         Failed f{pl.command, label_of(km, pl.command), FailedChange::Bind, texts_of(km, pl.command, lists[p])};
         if (settled.taker[p]) {
           failed.emplace(p, std::move(f));
+          settler.fail(p);
           restart = true;
         } else {
           r.failed.push_back(std::move(f));
@@ -413,6 +498,7 @@ ImportReport ImportPlan::apply(Keymap& km) const {
       } else if (pl.clear && !keep_unbound) {
         if (km.clear(pl.command)) {
           state[p] = State::Set;
+          changed = true;
         } else {
           r.failed.push_back({pl.command, label_of(km, pl.command), FailedChange::Clear, {}});
           state[p] = State::Failed;
@@ -431,9 +517,11 @@ ImportReport ImportPlan::apply(Keymap& km) const {
         if (hp && state[*hp] == State::Set) continue;
         if ((hp && state[*hp] == State::Failed) || !km.remove(h.command, h.binding)) {
           failed.emplace(p, Failed{command, label_of(km, command), FailedChange::Bind, texts_of(km, command, lists[p])});
+          settler.fail(p);
           restart = true;
           break;
         }
+        changed = true;
         r.cleared.push_back({h.command, label_of(km, h.command), h.binding.text(own_scope(km, h.command))});
       }
     }

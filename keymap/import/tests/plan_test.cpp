@@ -2,6 +2,10 @@
 // keymap's invariant checker; the plan's limits on both sides; the restart on failure against a
 // keymap whose stored overrides are full; and importing into a new shortcut set.
 #include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
+
+#include <map>
 
 #include <string>
 #include <string_view>
@@ -497,6 +501,213 @@ TEST(ImportIntoSet, SixtyFourSetsRefuseAndNothingChanges) {
   Profiles one_less = before;
   ASSERT_TRUE(one_less.remove("Set 00", builtins()));
   EXPECT_TRUE(one_less.import_plan(plan(set_of({}), km, {}), km, "New", builtins()).has_value());
+}
+
+
+// The restarts settle only the triggers of a failed command again and skip repeating a refusal on
+// an unchanged keymap; here apply is checked against the algorithm run whole on every attempt.
+namespace reference {
+
+struct Member {
+  std::size_t planned;
+  const PlannedBinding* binding;
+};
+struct Group {
+  Scope scope;
+  Kind kind;
+  std::vector<Member> members;
+};
+
+std::vector<std::vector<Binding>> settle(const ImportPlan& plan, const Keymap& km, const std::map<std::size_t, Failed>& failed,
+                                         std::vector<bool>& taker, ImportReport& r) {
+  const std::size_t n = plan.planned.size();
+  std::vector<std::vector<Binding>> accepted(n);
+  taker.assign(n, false);
+  std::vector<Member> pairs;
+  for (std::size_t p = 0; p < n; ++p)
+    for (const PlannedBinding& b : plan.planned[p].bindings) pairs.push_back({p, &b});
+  std::ranges::stable_sort(pairs, {}, [](const Member& m) { return m.binding->order; });
+  std::map<std::uint16_t, std::vector<Group>> groups;
+  auto skip = [&](const Member& m, SkipReason reason, std::optional<CommandRef> by) {
+    const CommandRef& c = plan.planned[m.planned].command;
+    r.skipped.push_back({c, m.binding->item, m.binding->line, m.binding->binding.text(km.bindable(c)->scope), std::move(by), reason});
+  };
+  for (const Member& m : pairs) {
+    const CommandRef& command = plan.planned[m.planned].command;
+    const Binding& b = m.binding->binding;
+    if (km.is_reserved(b.trigger)) {
+      skip(m, SkipReason::Reserved, std::nullopt);
+      continue;
+    }
+    if (b.scope && !km.knows_scope(*b.scope)) {
+      skip(m, SkipReason::UnknownScope, std::nullopt);
+      continue;
+    }
+    if (failed.contains(m.planned)) continue;
+    const Bindable* entry = km.bindable(command);
+    const Scope scope = b.scope.value_or(entry->scope);
+    auto& held = groups[b.trigger.folded(km.platform()).packed()];
+    for (Group& g : held) {
+      if (km.scopes().relation(g.scope, scope) != ScopeRelation::Shared) continue;
+      if (!entry->kind.is_plain() && g.kind == entry->kind) continue;
+      std::erase_if(g.members, [&](const Member& x) {
+        if (!km.pair_clashes(plan.planned[x.planned].command, x.binding->binding, command, b)) return false;
+        std::erase(accepted[x.planned], x.binding->binding);
+        skip(x, SkipReason::Taken, command);
+        taker[m.planned] = true;
+        return true;
+      });
+    }
+    const auto g = std::ranges::find_if(held, [&](const Group& x) { return x.scope == scope && x.kind == entry->kind; });
+    if (g != held.end()) g->members.push_back(m);
+    else held.push_back({scope, entry->kind, {m}});
+    accepted[m.planned].push_back(b);
+  }
+  return accepted;
+}
+
+std::vector<std::string> texts(const Keymap& km, const CommandRef& c, const std::vector<Binding>& list) {
+  std::vector<std::string> out;
+  for (const Binding& b : list) out.push_back(b.text(km.bindable(c)->scope));
+  return out;
+}
+
+ImportReport apply(const ImportPlan& plan, Keymap& km, std::size_t& attempts) {
+  const std::size_t n = plan.planned.size();
+  std::vector<std::vector<Binding>> before(n);
+  for (std::size_t p = 0; p < n; ++p) before[p] = km.bindings(plan.planned[p].command);
+  if (plan.from_defaults) km.reset_all();
+  const Keymap restore = km;
+  std::map<std::size_t, Failed> failed;
+  for (attempts = 1;; ++attempts) {
+    km = restore;
+    ImportReport r = plan.report;
+    std::vector<bool> taker;
+    std::vector<std::vector<Binding>> accepted = settle(plan, km, failed, taker, r);
+    std::vector<int> state(n, 0);  // 1 set, 2 failed
+    std::vector<std::vector<Binding>> lists(n);
+    bool restart = false;
+    for (std::size_t p = 0; p < n && !restart; ++p) {
+      const Planned& pl = plan.planned[p];
+      const std::string label = km.bindable(pl.command)->label;
+      if (failed.contains(p)) {
+        r.failed.push_back(failed.at(p));
+        state[p] = 2;
+      } else if (!accepted[p].empty()) {
+        lists[p] = in_default_order(km, pl.command, accepted[p]);
+        if (km.set_bindings(pl.command, lists[p], OnClash::KeepBoth)) {
+          state[p] = 1;
+          continue;
+        }
+        Failed f{pl.command, label, FailedChange::Bind, texts(km, pl.command, lists[p])};
+        if (taker[p]) failed.emplace(p, f), restart = true;
+        else r.failed.push_back(f), state[p] = 2;
+      } else if (pl.clear && !plan.keep_unbound) {
+        if (km.clear(pl.command)) state[p] = 1;
+        else r.failed.push_back({pl.command, label, FailedChange::Clear, {}}), state[p] = 2;
+      }
+    }
+    if (restart) continue;
+    // Every set command is visited, even after one failed.
+    for (std::size_t p = 0; p < n; ++p) {
+      if (state[p] != 1 || lists[p].empty()) continue;
+      const CommandRef& c = plan.planned[p].command;
+      for (const Holder& h : km.clashing(c, lists[p])) {
+        const auto hp = std::ranges::find(plan.planned, h.command, &Planned::command);
+        const int hs = hp == plan.planned.end() ? 0 : state[std::size_t(hp - plan.planned.begin())];
+        if (hs == 1) continue;
+        if (hs == 2 || !km.remove(h.command, h.binding)) {
+          failed.emplace(p, Failed{c, km.bindable(c)->label, FailedChange::Bind, texts(km, c, lists[p])});
+          restart = true;
+          break;
+        }
+        r.cleared.push_back({h.command, km.bindable(h.command)->label, h.binding.text(km.bindable(h.command)->scope)});
+      }
+    }
+    if (restart) continue;
+    for (std::size_t p = 0; p < n; ++p) {
+      const Planned& pl = plan.planned[p];
+      if (state[p] != 1 || km.bindings(pl.command) == before[p]) continue;
+      r.changed.push_back({pl.command, km.bindable(pl.command)->label, pl.item, pl.line, texts(km, pl.command, before[p]),
+                           texts(km, pl.command, km.bindings(pl.command))});
+    }
+    r.imported = r.changed.size();
+    return r;
+  }
+}
+
+}  // namespace reference
+
+RC_GTEST_PROP(ImportApply, RestartsAgreeWithTheWholeAlgorithm, ()) {
+  // Twelve commands in shared and separate scopes, four tools of one family; the overrides hold
+  // 4,096 entries but for 0 to 3 free ones, and some commands have entries of their own, so that
+  // changes fail and succeed in a mix.
+  const std::vector<std::string_view> scopes = {"Application", "Pages", "Layers", "Swatches", "Text"};
+  std::vector<Bindable> cat;
+  for (int i = 0; i < 12; ++i) {
+    Bindable b(CommandRef(fmt::format("c.{}", i)), fmt::format("Command {}", i), *Scope::make(scopes[i % 5]));
+    b = std::move(b).with_menu(testing::path({"Menu", fmt::format("Command {}", i)}));
+    if (i >= 8) b = std::move(b).with_kind(Kind::of_family("tools"));
+    if (i % 3 == 0) b = std::move(b).with_default(*Binding::parse(i % 2 ? "Cmd+A" : "Cmd+B"));
+    cat.push_back(std::move(b));
+  }
+  Scopes s;
+  s.locals = {*Scope::make("Pages"), *Scope::make("Layers"), *Scope::make("Swatches")};
+  s.shared = {{*Scope::make("Pages"), *Scope::make("Layers")}};
+  s = std::move(s).with_context("Text");
+  const auto free = *rc::gen::inRange<std::size_t>(0, 2);
+  // A command without an entry of its own cannot change while no entry is free: takers fail.
+  const auto own = *rc::gen::container<std::vector<int>>(12, rc::gen::inRange(0, 4));
+  Overrides o;
+  std::size_t held = 0;
+  for (int i = 0; i < 12; ++i)
+    if (own[std::size_t(i)] == 0) RC_ASSERT(o.insert(fmt::format("c.{}", i), Overrides::Texts{"F9"})), ++held;
+  for (std::size_t i = 0; held + free + i < k_max_commands; ++i) RC_ASSERT(o.insert(fmt::format("u.{}", i), Overrides::Texts{"F1"}));
+  const std::vector<Chord> reserved = {*Chord::parse("Cmd+Q")};
+  Keymap km = Keymap(std::move(cat), std::move(s), *rc::gen::element(Platform::Mac, Platform::Linux))
+                  .with_reserved(reserved)
+                  .with_overrides(std::move(o));
+  const std::vector<std::string_view> keys = {"Cmd+A", "Cmd+A", "Cmd+B", "Ctrl+A", "Cmd+Q", "K", "K", "Shift+K", "Pages|K", "Text|Cmd+A"};
+  std::vector<EntrySpec> specs;
+  std::vector<std::string> names;
+  const auto count = *rc::gen::inRange<std::size_t>(1, 25);
+  names.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto c = *rc::gen::inRange(0, 12);
+    names.push_back(fmt::format("Command {}", c));
+    EntrySpec e{"Menu", {names.back()}, {}, c >= 8};
+    const auto n = *rc::gen::inRange<std::size_t>(0, 4);
+    for (std::size_t k = 0; k < n; ++k) e.keys.push_back(*rc::gen::elementOf(keys));
+    specs.push_back(std::move(e));
+  }
+  ImportOptions options = ImportOptions::application();
+  options.contexts.emplace_back("Pages", ContextRule::in(*Scope::make("Pages")));
+  options.keep_unbound = *rc::gen::arbitrary<bool>();
+  options.from_defaults = *rc::gen::arbitrary<bool>();
+  const ImportPlan p = plan(set_of(specs, Flavor::Mac), km, options);
+  Keymap fresh = km;
+  std::size_t attempts = 0;
+  const ImportReport expected = reference::apply(p, fresh, attempts);
+  const ImportReport got = p.apply(km);
+  RC_ASSERT(p.last_attempts() == attempts);
+  RC_ASSERT(skipped_of(got) == skipped_of(expected));
+  auto failed_of = [](const ImportReport& r) {
+    std::string out;
+    for (const Failed& f : r.failed) out += fmt::format("{} {} [{}]; ", f.command.id(), to_string(f.change), fmt::join(f.shortcuts, " "));
+    for (const Cleared& c : r.cleared) out += fmt::format("cleared {} {}; ", c.command.id(), c.shortcut);
+    return out;
+  };
+  RC_ASSERT(failed_of(got) == failed_of(expected));
+  RC_ASSERT(changed_of(got) == changed_of(expected));
+  RC_ASSERT(got.failed.size() == expected.failed.size());
+  RC_ASSERT(got.cleared.size() == expected.cleared.size());
+  RC_ASSERT(got == expected);
+  RC_ASSERT(km == fresh);
+  RC_ASSERT(p.last_attempts() == attempts);
+  RC_ASSERT(attempts <= p.planned.size() + 1);
+  RC_CLASSIFY(attempts > 1, "restarted");
+  RC_CLASSIFY(!got.cleared.empty(), "cleared");
+  RC_ASSERT(check_invariants(km));
 }
 
 }  // namespace
