@@ -301,17 +301,16 @@ namespace {
 /// clashing ones of other commands, except within one family. Bindings meet only bindings of the
 /// same folded trigger, so each trigger settles by itself: when a command fails, only the triggers
 /// of its bindings settle again, and a restart costs by them rather than by the whole plan.
-struct Settled {
-  std::vector<std::vector<Binding>> accepted;
-  std::vector<bool> taker;
-};
-
 class Settler {
  public:
   Settler(const ImportPlan& plan, const Keymap& km) : plan_(plan), km_(km), taken_by_() {
     const std::size_t n = plan.planned.size();
     failed_.assign(n, false);
     triggers_of_.resize(n);
+    pairs_of_.resize(n);
+    version_.assign(n, 1);
+    cached_.assign(n, 0);
+    accepted_.resize(n);
     for (std::size_t p = 0; p < n; ++p)
       for (const PlannedBinding& b : plan.planned[p].bindings) pairs_.push_back({p, &b, pairs_.size(), {}, nullptr});
     // By entry order, the planned order kept among equals.
@@ -342,6 +341,7 @@ class Settler {
       auto& own = triggers_of_[m.planned];
       if (std::ranges::find(own, t) == own.end()) own.push_back(t);
     }
+    for (std::size_t i = 0; i < pairs_.size(); ++i) pairs_of_[pairs_[i].planned].push_back(i);
     for (const std::uint16_t t : order_) run(t);
   }
 
@@ -351,19 +351,32 @@ class Settler {
     for (const std::uint16_t t : triggers_of_[planned]) run(t);
   }
 
-  /// The accepted bindings per planned command in entry order, the takers, and the skipped
-  /// bindings reported in the order in which settling met them.
-  Settled result(ImportReport& r) const {
-    const std::size_t n = plan_.planned.size();
-    Settled s{std::vector<std::vector<Binding>>(n), std::vector<bool>(n, false)};
+  /// The command's accepted bindings in entry order.
+  [[nodiscard]] const std::vector<Binding>& accepted(std::size_t planned) const {
+    if (cached_[planned] != version_[planned]) {
+      accepted_[planned].clear();
+      for (const std::size_t i : pairs_of_[planned])
+        if (state_[i] == State::Accepted) accepted_[planned].push_back(pairs_[i].binding->binding);
+      cached_[planned] = version_[planned];
+    }
+    return accepted_[planned];
+  }
+  /// The command is in the failed map.
+  [[nodiscard]] bool failed(std::size_t planned) const { return failed_[planned]; }
+  /// Changes whenever the command's accepted bindings may have.
+  [[nodiscard]] std::uint64_t version(std::size_t planned) const { return version_[planned]; }
+  /// One of the command's bindings displaced another command's.
+  [[nodiscard]] bool taker(std::size_t planned) const {
+    return std::ranges::any_of(pairs_of_[planned], [&](std::size_t i) { return takes_[i]; });
+  }
+
+  /// The skipped bindings, in the order in which settling met them.
+  void report(ImportReport& r) const {
     // (the pair being settled, what it displaced in turn or itself, the reason)
     std::vector<std::tuple<std::size_t, std::size_t, std::size_t, SkipReason>> events;
     for (const auto& [i, reason] : fixed_) events.emplace_back(i, 0, i, reason);
-    for (std::size_t i = 0; i < pairs_.size(); ++i) {
-      if (state_[i] == State::Accepted) s.accepted[pairs_[i].planned].push_back(pairs_[i].binding->binding);
+    for (std::size_t i = 0; i < pairs_.size(); ++i)
       if (state_[i] == State::Displaced) events.emplace_back(taken_by_[i], displaced_at_[i], i, SkipReason::Taken);
-      if (takes_[i]) s.taker[pairs_[i].planned] = true;
-    }
     std::ranges::sort(events);
     for (const auto& [at, sub, i, reason] : events) {
       const Pair& m = pairs_[i];
@@ -372,7 +385,6 @@ class Settler {
       if (reason == SkipReason::Taken) by = plan_.planned[pairs_[at].planned].command;
       r.skipped.push_back({c, m.binding->item, m.binding->line, m.binding->binding.text(own_scope(km_, c)), std::move(by), reason});
     }
-    return s;
   }
 
  private:
@@ -395,6 +407,11 @@ class Settler {
     const std::vector<std::size_t>& list = by_trigger_.at(t);
     std::vector<Group> groups;
     if (displaced_at_.size() != pairs_.size()) displaced_at_.assign(pairs_.size(), 0);
+    const std::vector<State> before = [&] {
+      std::vector<State> b;
+      for (const std::size_t i : list) b.push_back(state_[i]);
+      return b;
+    }();
     for (const std::size_t i : list) {
       const Pair& m = pairs_[i];
       takes_[i] = false;
@@ -423,6 +440,8 @@ class Settler {
       else groups.push_back({&m.scope, m.kind, {i}});
       state_[i] = State::Accepted;
     }
+    for (std::size_t k = 0; k < list.size(); ++k)
+      if (state_[list[k]] != before[k]) ++version_[pairs_[list[k]].planned];
   }
 
   const ImportPlan& plan_;
@@ -433,6 +452,11 @@ class Settler {
   std::unordered_map<std::uint16_t, std::vector<std::size_t>> by_trigger_;
   std::vector<std::uint16_t> order_;
   std::vector<std::vector<std::uint16_t>> triggers_of_;
+  /// Per planned command, its pairs in entry order.
+  std::vector<std::vector<std::size_t>> pairs_of_;
+  std::vector<std::uint64_t> version_;
+  mutable std::vector<std::uint64_t> cached_;
+  mutable std::vector<std::vector<Binding>> accepted_;
   std::vector<bool> failed_;
   std::vector<State> state_;
   std::vector<bool> takes_;
@@ -453,80 +477,99 @@ ImportReport ImportPlan::apply(Keymap& km) const {
   std::unordered_map<std::size_t, std::size_t> planned_of_entry;
   for (std::size_t p = 0; p < n; ++p)
     if (const auto e = km.find(planned[p].command)) planned_of_entry.emplace(*e, p);
-  enum class State : std::uint8_t { None, Set, Failed };
   // The settling depends on the catalogue alone, which the keymap's changes leave as it is.
   Settler settler(*this, restore);
-  // While an attempt has changed nothing, the keymap is the restore point: a list refused there
-  // before is refused again without asking, and a restart needs no copy.
-  std::vector<std::optional<std::vector<Binding>>> refused(n);
+  // Only the last attempt's report counts: an attempt records what it did per command, and the
+  // report is written once, when an attempt ends without a restart. A command's list is worked
+  // out again only when its accepted bindings changed; while an attempt has changed nothing the
+  // keymap is the restore point, so a list refused there before is refused again without asking,
+  // and a restart needs no copy.
+  enum class State : std::uint8_t { None, Set, Failed, FailedBind, FailedClear };
+  std::vector<std::vector<Binding>> lists(n);
+  std::vector<std::uint64_t> list_version(n, 0), refused_version(n, 0);
+  std::vector<State> state(n);
+  std::vector<Holder> cleared;
   bool changed = false;
   for (attempts_ = 1;; ++attempts_) {
     // Every restart adds a command to the failed map.
     VT_CHECK(attempts_ <= n + 1 && failed.size() + 1 >= attempts_, "an import makes at most one attempt per planned command and one more");
     if (changed) km = restore;
     changed = false;
-    // 2., 3.
-    ImportReport r = report;
-    Settled settled = settler.result(r);
-    // 4.
-    std::vector<State> state(n, State::None);
-    std::vector<std::vector<Binding>> lists(n);
+    std::ranges::fill(state, State::None);
+    cleared.clear();
     bool restart = false;
+    // 4.
     for (std::size_t p = 0; p < n && !restart; ++p) {
       const Planned& pl = planned[p];
-      if (const auto f = failed.find(p); f != failed.end()) {
-        r.failed.push_back(f->second);
+      if (settler.failed(p)) {
         state[p] = State::Failed;
-      } else if (!settled.accepted[p].empty()) {
-        lists[p] = in_default_order(km, pl.command, std::move(settled.accepted[p]));
-        const bool known_refusal = !changed && refused[p] == lists[p];
+      } else if (const auto& accepted = settler.accepted(p); !accepted.empty()) {
+        if (list_version[p] != settler.version(p)) {
+          lists[p] = in_default_order(km, pl.command, accepted);
+          list_version[p] = settler.version(p);
+        }
+        const bool known_refusal = !changed && refused_version[p] == list_version[p];
         if (!known_refusal && km.set_bindings(pl.command, lists[p], OnClash::KeepBoth)) {
           state[p] = State::Set;
           changed = true;
           continue;
         }
-        if (!changed) refused[p] = lists[p];
-        Failed f{pl.command, label_of(km, pl.command), FailedChange::Bind, texts_of(km, pl.command, lists[p])};
-        if (settled.taker[p]) {
-          failed.emplace(p, std::move(f));
+        if (!changed) refused_version[p] = list_version[p];
+        if (settler.taker(p)) {
+          failed.emplace(p, Failed{pl.command, label_of(km, pl.command), FailedChange::Bind, texts_of(km, pl.command, lists[p])});
           settler.fail(p);
           restart = true;
         } else {
-          r.failed.push_back(std::move(f));
-          state[p] = State::Failed;
+          state[p] = State::FailedBind;
         }
       } else if (pl.clear && !keep_unbound) {
         if (km.clear(pl.command)) {
           state[p] = State::Set;
           changed = true;
         } else {
-          r.failed.push_back({pl.command, label_of(km, pl.command), FailedChange::Clear, {}});
-          state[p] = State::Failed;
+          state[p] = State::FailedClear;
         }
       }
     }
     if (restart) continue;
     // 5.
     for (std::size_t p = 0; p < n; ++p) {
-      if (state[p] != State::Set || lists[p].empty()) continue;
+      if (state[p] != State::Set || settler.accepted(p).empty()) continue;
       const CommandRef& command = planned[p].command;
       for (const Holder& h : km.clashing(command, lists[p])) {
         std::optional<std::size_t> hp;
         if (const auto e = km.find(h.command))
           if (const auto it = planned_of_entry.find(*e); it != planned_of_entry.end()) hp = it->second;
         if (hp && state[*hp] == State::Set) continue;
-        if ((hp && state[*hp] == State::Failed) || !km.remove(h.command, h.binding)) {
+        const bool holder_failed = hp && state[*hp] != State::None;
+        if (holder_failed || !km.remove(h.command, h.binding)) {
           failed.emplace(p, Failed{command, label_of(km, command), FailedChange::Bind, texts_of(km, command, lists[p])});
           settler.fail(p);
           restart = true;
           break;
         }
         changed = true;
-        r.cleared.push_back({h.command, label_of(km, h.command), h.binding.text(own_scope(km, h.command))});
+        cleared.push_back(h);
       }
     }
     if (restart) continue;
-    // 6.
+    // The report of this attempt: the plan's, then what settling skipped, what failed in
+    // planned order, what was cleared and (6.) what changed.
+    ImportReport r = report;
+    settler.report(r);
+    for (std::size_t p = 0; p < n; ++p) {
+      const Planned& pl = planned[p];
+      switch (state[p]) {
+        case State::Failed: r.failed.push_back(failed.at(p)); break;
+        case State::FailedBind:
+          r.failed.push_back({pl.command, label_of(km, pl.command), FailedChange::Bind, texts_of(km, pl.command, lists[p])});
+          break;
+        case State::FailedClear: r.failed.push_back({pl.command, label_of(km, pl.command), FailedChange::Clear, {}}); break;
+        default: break;
+      }
+    }
+    for (const Holder& h : cleared)
+      r.cleared.push_back({h.command, label_of(km, h.command), h.binding.text(own_scope(km, h.command))});
     for (std::size_t p = 0; p < n; ++p) {
       if (state[p] != State::Set) continue;
       const Planned& pl = planned[p];
