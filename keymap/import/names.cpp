@@ -10,6 +10,7 @@ namespace {
 constexpr char k_unit = '\x1F';
 
 void replace_all(std::string& s, std::string_view from, std::string_view to) {
+  if (s.find(from) == std::string::npos) return;
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
@@ -29,6 +30,9 @@ std::string key_of(std::string_view normalised, KeyFunction key) {
 
 std::string join(std::span<const std::string> parts, std::string_view sep) {
   std::string out;
+  std::size_t size = parts.empty() ? 0 : sep.size() * (parts.size() - 1);
+  for (const std::string& p : parts) size += p.size();
+  out.reserve(size);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) out += sep;
     out += parts[i];
@@ -80,6 +84,7 @@ std::string toggle_name(std::string_view t) {
 
 std::string under_key(std::string_view first, std::string_view name) {
   std::string k = std::to_string(first.size());
+  k.reserve(k.size() + 1 + first.size() + name.size());
   k += ':';
   k += first;
   k += name;
@@ -172,25 +177,27 @@ MatchOutcome Index::find(const ForeignEntry& entry, bool tool, const Remembered&
   if (entry.area) area = normalize_label(*entry.area);
   std::optional<bool> menu;
   if (entry.panel_menu) menu = !parts.empty() && words.contains(parts.front());
-  std::vector<Step> steps = names.steps(area, parts, menu);
-  if (!parts.empty() && !toggles.names.empty()) {
-    std::vector<std::string> toggled = parts;
-    toggled.back() = toggle_name(toggled.back());
-    std::ranges::move(toggles.steps(area, toggled, menu), std::back_inserter(steps));
-  }
-  // 3., 4.
+  // 3., 4. The toggle steps are made only when the plain ones found nothing.
   bool ambiguous = false;
-  for (const Step& s : steps) {
-    if (s.candidates == nullptr) continue;
-    std::optional<std::uint32_t> only;
-    std::size_t fitting = 0;
-    for (const std::uint32_t c : *s.candidates) {
-      if (kinds[c] != tool) continue;
-      if (fitting++ > 0) break;
-      only = c;
+  auto walk = [&](const std::vector<Step>& steps) -> std::optional<outcome::Match> {
+    for (const Step& s : steps) {
+      if (s.candidates == nullptr) continue;
+      std::optional<std::uint32_t> only;
+      std::size_t fitting = 0;
+      for (const std::uint32_t c : *s.candidates) {
+        if (kinds[c] != tool) continue;
+        if (fitting++ > 0) break;
+        only = c;
+      }
+      if (fitting == 1) return outcome::Match{*only, s.panel_menu};
+      if (fitting > 1) ambiguous = true;
     }
-    if (fitting == 1) return outcome::Match{*only, s.panel_menu};
-    if (fitting > 1) ambiguous = true;
+    return std::nullopt;
+  };
+  if (const auto m = walk(names.steps(area, parts, menu))) return *m;
+  if (!parts.empty() && !toggles.names.empty()) {
+    parts.back() = toggle_name(parts.back());
+    if (const auto m = walk(toggles.steps(area, parts, menu))) return *m;
   }
   if (ambiguous) return outcome::Ambiguous{};
   return outcome::Missing{};

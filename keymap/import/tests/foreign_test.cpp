@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/tests/alloc_counts.h"
 #include "keymap/import/foreign.h"
 
 namespace vt::keymap::import {
@@ -97,6 +98,18 @@ TEST(ReadForeign, Table) {
     EXPECT_EQ(reading(r.text, Flavor::Pc), r.pc) << r.text;
     EXPECT_EQ(reading(r.text, Flavor::Mac), r.mac.empty() ? r.pc : r.mac) << r.text;
   }
+}
+
+TEST(ReadForeign, ALongTextCostsNothingToRefuse) {
+  const std::string long_text(1 << 20, 'K');
+  test_tools::arm_alloc_counts(true);
+  const auto before = test_tools::alloc_counts();
+  const auto r = read_foreign(long_text, Flavor::Pc);
+  const auto spent = test_tools::alloc_counts() - before;
+  test_tools::arm_alloc_counts(false);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().kind, ForeignError::Kind::TooLong);
+  EXPECT_LE(spent.bytes, 64u);
 }
 
 TEST(ReadForeign, KeysKeepTheirTextAndContextAndStandAlone) {

@@ -372,6 +372,41 @@ TEST(ImportPlan, CostsByTheSetsSize) {
   EXPECT_TRUE(check_invariants(kl, {.exact = true}));
 }
 
+TEST(ImportPlan, LongItemsAreNotCopiedPerShortcut) {
+  // Six entries of 32 parts of 1,000 characters, each matching a command of Edit, with 64 keypad
+  // shortcuts of which 16 are planned and all approximated: what planning allocates stays within a
+  // few times what it reads, the transient normalised copies included (a copy of the item per
+  // planned binding would add 16 times it).
+  const Keymap km = fixture();
+  std::vector<ForeignEntry> entries;
+  std::size_t input = 0;
+  const std::vector<std::string> commands = {"Copy", "Paste", "Undo", "Redo", "Select All", "Paste Into"};
+  for (const std::string& command : commands) {
+    std::vector<std::string> parts(31, std::string(1000, command[0]));
+    parts.push_back(command);
+    std::vector<std::string_view> views(parts.begin(), parts.end());
+    ForeignEntry entry = ForeignEntry::make("Edit", views);
+    for (int k = 0; k < 64; ++k) entry.keys.push_back(ForeignKey::read(std::nullopt, fmt::format("Cmd+Num F{}", k % 35 + 1), Flavor::Pc));
+    for (const std::string& part : entry.path) input += part.size();
+    for (const ForeignKey& k : entry.keys) input += k.text.size();
+    entries.push_back(std::move(entry));
+  }
+  const ForeignSet set(std::move(entries));
+  (void)plan(ForeignSet(), km, {});
+  test_tools::arm_alloc_counts(true);
+  const auto empty0 = test_tools::alloc_counts();
+  (void)plan(ForeignSet(), km, {});
+  const auto empty1 = test_tools::alloc_counts();
+  const ImportPlan p = plan(set, km, {});
+  const auto full = test_tools::alloc_counts();
+  test_tools::arm_alloc_counts(false);
+  ASSERT_EQ(p.planned.size(), commands.size());
+  for (const Planned& pl : p.planned) EXPECT_EQ(pl.bindings.size(), k_max_bindings);
+  EXPECT_EQ(p.report.approximated.size(), commands.size());
+  const std::size_t spent = (full - empty1).bytes - (empty1 - empty0).bytes;
+  EXPECT_LE(spent, 16 * input) << spent << " bytes for " << input;
+}
+
 /// A catalogue of `n` plain commands without defaults, and a keymap whose overrides hold 4,096
 /// entries of unknown commands, so that no command can gain a stored entry.
 Keymap full_keymap(std::size_t n) {
