@@ -345,10 +345,13 @@ class Settler {
     for (const std::uint16_t t : order_) run(t);
   }
 
-  /// The command's bindings take part no more.
-  void fail(std::size_t planned) {
+  /// The command's bindings take part no more; the commands whose accepted bindings may have
+  /// changed with it.
+  [[nodiscard]] std::vector<std::size_t> fail(std::size_t planned) {
     failed_[planned] = true;
+    bumped_.clear();
     for (const std::uint16_t t : triggers_of_[planned]) run(t);
+    return std::move(bumped_);
   }
 
   /// The command's accepted bindings in entry order.
@@ -407,11 +410,9 @@ class Settler {
     const std::vector<std::size_t>& list = by_trigger_.at(t);
     std::vector<Group> groups;
     if (displaced_at_.size() != pairs_.size()) displaced_at_.assign(pairs_.size(), 0);
-    const std::vector<State> before = [&] {
-      std::vector<State> b;
-      for (const std::size_t i : list) b.push_back(state_[i]);
-      return b;
-    }();
+    std::vector<std::pair<State, bool>> before;
+    before.reserve(list.size());
+    for (const std::size_t i : list) before.emplace_back(state_[i], takes_[i]);
     for (const std::size_t i : list) {
       const Pair& m = pairs_[i];
       takes_[i] = false;
@@ -440,8 +441,12 @@ class Settler {
       else groups.push_back({&m.scope, m.kind, {i}});
       state_[i] = State::Accepted;
     }
-    for (std::size_t k = 0; k < list.size(); ++k)
-      if (state_[list[k]] != before[k]) ++version_[pairs_[list[k]].planned];
+    // A command whose accepted bindings or whose displacing changed is decided again.
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      const std::size_t planned = pairs_[list[k]].planned;
+      if (state_[list[k]] != before[k].first) ++version_[planned];
+      if (state_[list[k]] != before[k].first || takes_[list[k]] != before[k].second) bumped_.push_back(planned);
+    }
   }
 
   const ImportPlan& plan_;
@@ -458,6 +463,7 @@ class Settler {
   mutable std::vector<std::uint64_t> cached_;
   mutable std::vector<std::vector<Binding>> accepted_;
   std::vector<bool> failed_;
+  std::vector<std::size_t> bumped_;
   std::vector<State> state_;
   std::vector<bool> takes_;
   std::vector<std::size_t> taken_by_;
@@ -481,58 +487,93 @@ ImportReport ImportPlan::apply(Keymap& km) const {
   Settler settler(*this, restore);
   // Only the last attempt's report counts: an attempt records what it did per command, and the
   // report is written once, when an attempt ends without a restart. A command's list is worked
-  // out again only when its accepted bindings changed; while an attempt has changed nothing the
-  // keymap is the restore point, so a list refused there before is refused again without asking,
-  // and a restart needs no copy.
+  // out again only when its accepted bindings changed. While an attempt has changed nothing the
+  // keymap is the restore point: a list refused there before is refused again without asking, a
+  // restart needs no copy, and the next attempt keeps what this one found before the failed taker
+  // but for the commands whose accepted bindings the failure changed.
   enum class State : std::uint8_t { None, Set, Failed, FailedBind, FailedClear };
   std::vector<std::vector<Binding>> lists(n);
   std::vector<std::uint64_t> list_version(n, 0), refused_version(n, 0);
-  std::vector<State> state(n);
+  std::vector<State> state(n, State::None);
   std::vector<Holder> cleared;
+  std::vector<std::size_t> touched;
+  std::size_t resume = 0;
   bool changed = false;
+  // 4. for one command; true when the attempt must start again.
+  auto decide = [&](std::size_t p) {
+    const Planned& pl = planned[p];
+    state[p] = State::None;
+    if (settler.failed(p)) {
+      state[p] = State::Failed;
+      return false;
+    }
+    if (const auto& accepted = settler.accepted(p); !accepted.empty()) {
+      if (list_version[p] != settler.version(p)) {
+        lists[p] = in_default_order(km, pl.command, accepted);
+        list_version[p] = settler.version(p);
+      }
+      const bool known_refusal = !changed && refused_version[p] == list_version[p];
+      if (!known_refusal && km.set_bindings(pl.command, lists[p], OnClash::KeepBoth)) {
+        state[p] = State::Set;
+        changed = true;
+        return false;
+      }
+      if (!changed) refused_version[p] = list_version[p];
+      if (settler.taker(p)) {
+        failed.emplace(p, Failed{pl.command, label_of(km, pl.command), FailedChange::Bind, texts_of(km, pl.command, lists[p])});
+        std::ranges::move(settler.fail(p), std::back_inserter(touched));
+        return true;
+      }
+      state[p] = State::FailedBind;
+    } else if (pl.clear && !keep_unbound) {
+      if (km.clear(pl.command)) {
+        state[p] = State::Set;
+        changed = true;
+      } else {
+        state[p] = State::FailedClear;
+      }
+    }
+    return false;
+  };
   for (attempts_ = 1;; ++attempts_) {
     // Every restart adds a command to the failed map.
     VT_CHECK(attempts_ <= n + 1 && failed.size() + 1 >= attempts_, "an import makes at most one attempt per planned command and one more");
-    if (changed) km = restore;
-    changed = false;
-    std::ranges::fill(state, State::None);
-    cleared.clear();
     bool restart = false;
-    // 4.
-    for (std::size_t p = 0; p < n && !restart; ++p) {
-      const Planned& pl = planned[p];
-      if (settler.failed(p)) {
-        state[p] = State::Failed;
-      } else if (const auto& accepted = settler.accepted(p); !accepted.empty()) {
-        if (list_version[p] != settler.version(p)) {
-          lists[p] = in_default_order(km, pl.command, accepted);
-          list_version[p] = settler.version(p);
-        }
-        const bool known_refusal = !changed && refused_version[p] == list_version[p];
-        if (!known_refusal && km.set_bindings(pl.command, lists[p], OnClash::KeepBoth)) {
-          state[p] = State::Set;
-          changed = true;
-          continue;
-        }
-        if (!changed) refused_version[p] = list_version[p];
-        if (settler.taker(p)) {
-          failed.emplace(p, Failed{pl.command, label_of(km, pl.command), FailedChange::Bind, texts_of(km, pl.command, lists[p])});
-          settler.fail(p);
-          restart = true;
-        } else {
-          state[p] = State::FailedBind;
-        }
-      } else if (pl.clear && !keep_unbound) {
-        if (km.clear(pl.command)) {
-          state[p] = State::Set;
-          changed = true;
-        } else {
-          state[p] = State::FailedClear;
+    std::size_t at = 0;
+    if (resume == 0) {
+      if (changed) km = restore;
+      changed = false;
+      std::ranges::fill(state, State::None);
+      touched.clear();
+    } else {
+      // The last attempt changed nothing before `resume`.
+      std::vector<std::size_t> redo = std::move(touched);
+      touched.clear();
+      std::ranges::sort(redo);
+      at = resume;
+      for (std::size_t i = 0; i < redo.size() && redo[i] < resume; ++i) {
+        if (i > 0 && redo[i] == redo[i - 1]) continue;
+        restart = decide(redo[i]);
+        if (restart) at = redo[i];
+        // After a change, everything behind this command is decided again.
+        if (restart || changed) {
+          if (!restart) at = redo[i] + 1;
+          break;
         }
       }
     }
-    if (restart) continue;
+    for (; !restart && at < n; ++at)
+      if (decide(at)) {
+        restart = true;
+        break;
+      }
+    if (restart) {
+      resume = changed ? 0 : at;
+      continue;
+    }
+    resume = 0;
     // 5.
+    cleared.clear();
     for (std::size_t p = 0; p < n; ++p) {
       if (state[p] != State::Set || settler.accepted(p).empty()) continue;
       const CommandRef& command = planned[p].command;
@@ -544,7 +585,7 @@ ImportReport ImportPlan::apply(Keymap& km) const {
         const bool holder_failed = hp && state[*hp] != State::None;
         if (holder_failed || !km.remove(h.command, h.binding)) {
           failed.emplace(p, Failed{command, label_of(km, command), FailedChange::Bind, texts_of(km, command, lists[p])});
-          settler.fail(p);
+          (void)settler.fail(p);
           restart = true;
           break;
         }
