@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -30,6 +31,12 @@
 #include "keymap/overrides.h"
 
 namespace vt::keymap {
+
+class Keymap;
+namespace import {
+struct ImportPlan;
+struct ImportReport;
+}  // namespace import
 
 /// User sets of one collection.
 inline constexpr std::size_t k_max_sets = 64;
@@ -154,6 +161,15 @@ class Profiles {
   ProfileResult<void> select(std::string_view name, Builtins builtins);
   /// Moves each user set named like a built-in to a free name (`active` follows); whether any did.
   bool reconcile(Builtins builtins);
+
+  /// Makes a new active set from another application's shortcuts (keymap/import/plan.h): applies
+  /// the plan to a copy of the keymap (which stays unchanged) and adds the copy's overrides under a
+  /// free form of the name, else of the plan's set name, else "Imported". Fails with `TooMany`,
+  /// after reconciling, before anything else.
+  ProfileResult<std::pair<std::string, import::ImportReport>> import_plan(const import::ImportPlan& plan,
+                                                                          const Keymap& keymap,
+                                                                          std::optional<std::string_view> name,
+                                                                          Builtins builtins);
 
   // [SECTION] Files (keymap/files.h)
 

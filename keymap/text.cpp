@@ -3,6 +3,7 @@
 #include <unicode/ucasemap.h>
 #include <unicode/utypes.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -154,7 +155,11 @@ std::string case_mapped(std::string_view text, CaseFn fn) {
 
 }  // namespace
 
-std::string lowered(std::string_view text) { return case_mapped(text, &ucasemap_utf8ToLower); }
+std::string lowered(std::string_view text) {
+  // ASCII lowers alike in every mapping; the import normalises thousands of such labels.
+  if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return ascii_lowered(text);
+  return case_mapped(text, &ucasemap_utf8ToLower);
+}
 
 std::string upper_first(std::string_view text) {
   const std::string clean = base::utf8::sanitize(text);
