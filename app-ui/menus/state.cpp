@@ -120,9 +120,40 @@ std::optional<bool> story_direction(const VellumtroveApp& app, const Json& param
   return story->vertical == vertical->get<bool>();
 }
 
+/// What the list entries show, asked of the engine once per document value and selection: the
+/// answer walks every paragraph the selection covers, and menus ask it every frame.
+struct ListMemo {
+  const engine::Session* session = nullptr;
+  std::uint64_t view = 0;
+  std::uint64_t revision = 0;
+  doc::Selection selection;
+  bool bullets = false;
+  bool numbers = false;
+};
+ListMemo& list_memo() {
+  static ListMemo memo;
+  return memo;
+}
+std::uint64_t& list_queries() {
+  static std::uint64_t n = 0;
+  return n;
+}
+
 bool has_list(const VellumtroveApp& app, doc::ListType list) {
   const engine::DocState* active = app.session.active();
-  return active && active->selection.text && app.session.selection_has_list(list);
+  if (!active || !active->selection.text) return false;
+  ListMemo& m = list_memo();
+  if (m.session != &app.session || m.view != active->view_id || m.revision != active->revision ||
+      m.selection != active->selection) {
+    m = ListMemo{&app.session,
+                 active->view_id,
+                 active->revision,
+                 active->selection,
+                 app.session.selection_has_list(doc::ListType::bullets),
+                 app.session.selection_has_list(doc::ListType::numbers)};
+    ++list_queries();
+  }
+  return list == doc::ListType::bullets ? m.bullets : m.numbers;
 }
 
 /// The rows whose state is one interface switch.
@@ -305,8 +336,8 @@ std::string shortcut_text(std::string_view text) {
   return binding->trigger.display(keys::platform());
 }
 
-std::optional<std::string_view> default_shortcut(std::string_view id) {
-  return keys::default_shortcut(id);
-}
+std::optional<std::string_view> default_shortcut(std::string_view id) { return keys::default_shortcut(id); }
+
+std::uint64_t list_state_queries() noexcept { return list_queries(); }
 
 }  // namespace vt::app_ui::menus::entry_state

@@ -4,6 +4,7 @@
 // a field read or a lookup; none runs an engine command, since an acting command would end the
 // input method's composition.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,5 +64,9 @@ namespace vt::app_ui::menus::entry_state {
 [[nodiscard]] std::string shortcut_text(std::string_view text);
 /// The engine command's declared shortcut, else the interface command's; none for other ids.
 [[nodiscard]] std::optional<std::string_view> default_shortcut(std::string_view id);
+
+/// How often the list entries' check marks were asked of the engine: once per document value and
+/// selection, however many entries and frames ask.
+[[nodiscard]] std::uint64_t list_state_queries() noexcept;
 
 }  // namespace vt::app_ui::menus::entry_state

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 
 #include "app-ui/keys/keys.h"
 #include "app-ui/menus/state.h"
@@ -421,6 +422,44 @@ TEST(MenuState, ShortcutLabels) {
   EXPECT_EQ(es::shortcut_text("not a shortcut"), "not a shortcut");
   EXPECT_EQ(es::default_shortcut("app.save"), "Cmd+S");
   EXPECT_EQ(es::default_shortcut("document.inspect"), std::nullopt);
+}
+
+TEST(MenuState, ListMarksAreAskedOnceAndAgreeWithAFreshAnswer) {
+  EntryStateFixture f;
+  VellumtroveApp& app = f.app();
+  const Json made =
+      f.t.ok("frame.create",
+             {{"spread", 0}, {"rect", {100, 300, 300, 500}}, {"content", "text"}, {"text", "one\ntwo\nthree\nfour"}});
+  const doc::StoryId story = f.active().doc->item(doc::ItemId{made["id"].get<std::uint64_t>()})->text_frame()->story;
+  std::mt19937 random(7);
+  int marked = 0;
+  const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  for (int step = 0; step < 200; ++step) {
+    const std::size_t a = pick(19), b = pick(19);
+    switch (pick(4)) {
+      case 0:
+        f.active().selection = doc::Selection::of_text(doc::TextSel{story, a, b, {}, {}});
+        break;
+      case 1:
+        (void)app.run(pick(2) ? "list.bullets" : "list.numbers", Json{{"on", pick(2) == 1}});
+        break;
+      case 2:
+        f.active().selection = doc::Selection{};
+        break;
+      default:
+        break;
+    }
+    const std::uint64_t before = es::list_state_queries();
+    for (int entry = 0; entry < 3; ++entry)
+      for (const auto& [id, list] :
+           {std::pair{"list.bullets", doc::ListType::bullets}, std::pair{"list.numbers", doc::ListType::numbers}}) {
+        const bool fresh = f.active().selection.text && app.session.selection_has_list(list);
+        marked += fresh ? 1 : 0;
+        EXPECT_EQ(es::checked(app, id, nullptr), fresh) << "step " << step << " " << id;
+      }
+    EXPECT_LE(es::list_state_queries() - before, 1u) << "six entries, one engine answer";
+  }
+  EXPECT_GT(marked, 0) << "no step made a list";
 }
 
 }  // namespace
