@@ -249,6 +249,14 @@ TEST(MenuInvoke, NativeEditCommandsGoToAFocusedTextField) {
     EXPECT_TRUE(menus::invoke::forward_to_text_edit(x.app(), tk, c.id)) << c.id;
     EXPECT_EQ(x.app().injected_events.size(), c.events) << c.id;
   }
+  // Paste takes the clipboard's text as the field's paste event; an empty clipboard gives none.
+  x.app().injected_events.clear();
+  EXPECT_TRUE(menus::invoke::forward_to_text_edit(x.app(), tk, "edit.paste"));
+  EXPECT_TRUE(x.app().injected_events.empty());
+  x.app().services.read_clipboard = [] { return std::optional<std::string>("pasted"); };
+  EXPECT_TRUE(menus::invoke::forward_to_text_edit(x.app(), tk, "edit.paste"));
+  ASSERT_EQ(x.app().injected_events.size(), 1u);
+  EXPECT_EQ(x.app().injected_events[0], ui::InputEvent(ui::event::Paste{"pasted"}));
   x.app().injected_events.clear();
   EXPECT_FALSE(menus::invoke::forward_to_text_edit(x.app(), tk, "edit.clear"));
   EXPECT_TRUE(x.app().injected_events.empty());
@@ -262,6 +270,18 @@ TEST(MenuInvoke, NativeEditCommandsGoToAFocusedTextField) {
   menus::invoke::activate_native(x.app(), tk, "edit.redo", nullptr);
   EXPECT_TRUE(x.app().injected_events.empty());
   EXPECT_NE(x.active().doc->item(frame), nullptr) << "redone";
+
+  // A canvas tool taking text gets the clipboard commands as input, and nothing else.
+  const doc::StoryId story = x.active().doc->item(frame)->text_frame()->story;
+  x.app().session.set_tool("type");
+  (void)x.t.ok("text.select", {{"story", story.value}, {"anchor", 2}, {"focus", 2}});
+  ASSERT_TRUE(x.app().session.wants_text());
+  menus::invoke::activate_native(x.app(), tk, "edit.copy", nullptr);
+  ASSERT_EQ(x.app().injected_events.size(), 1u);
+  EXPECT_EQ(x.app().injected_events[0], ui::InputEvent(ui::event::Copy{}));
+  x.app().injected_events.clear();
+  menus::invoke::activate_native(x.app(), tk, "edit.selectAll", nullptr);
+  EXPECT_TRUE(x.app().injected_events.empty()) << "select all runs the command";
 }
 
 }  // namespace
