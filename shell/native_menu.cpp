@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/i18n/i18n.h"
+#include "app-ui/menus/state.h"
 #include "app-ui/menus/tree.h"
 #include "app-ui/menus/ui_commands.h"
 
@@ -101,9 +102,15 @@ MenuSeams default_menu_seams() {
     return out;
   };
   s.recent_items = [](const app_ui::VellumtroveApp& app) { return entries_of(app_ui::menus::tree::recent_items(app)); };
-  s.shortcut_of = [](const app_ui::VellumtroveApp&, std::string_view) { return std::optional<std::string>{}; };
-  s.checked = [](const app_ui::VellumtroveApp&, std::string_view, const Json&) { return std::optional<bool>{}; };
-  s.enabled = [](const app_ui::VellumtroveApp&, ui::Context&, std::string_view) { return true; };
+  s.shortcut_of = [](const app_ui::VellumtroveApp& app, std::string_view id) {
+    return app_ui::menus::entry_state::shortcut_of(app, id);
+  };
+  s.checked = [](const app_ui::VellumtroveApp& app, std::string_view id, const Json& params) {
+    return app_ui::menus::entry_state::checked(app, id, params);
+  };
+  s.enabled = [](const app_ui::VellumtroveApp& app, ui::Context& ctx, std::string_view id) {
+    return app_ui::menus::entry_state::native_menu_enabled(app, ctx, id);
+  };
   s.recording = [](const app_ui::VellumtroveApp&) { return false; };
   s.native_label = [](std::string_view text) { return app_ui::menus::tree::native_label(text); };
   return s;

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "app-ui/app/app.h"
+#include "app-ui/menus/invoke.h"
 
 namespace vt::app_ui {
 namespace {
@@ -162,9 +163,7 @@ void VellumtroveApp::apply_native_actions(ui::Context& ctx) {
     }
     auto [id, params] = std::move(native_actions.front());
     native_actions.pop_front();
-    // The menus' native activation is not built yet: the command goes through the runner (an
-    // engine command's failure reaches the status line there).
-    (void)run(id, std::move(params));
+    menus::invoke::activate_native(*this, ctx, id, std::move(params));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/control/written.h"
 #include "app-ui/dialogs/dialog.h"
+#include "app-ui/menus/invoke.h"
 #include "app-ui/menus/tables.h"
 #include "base/utf8.h"
 #include "engine/command.h"
@@ -161,8 +162,13 @@ Outcome handle_request(VellumtroveApp& app, ui::Context& ctx, const ControlReque
   if (m == "ui.menu.invoke") {
     const Json* given = param::member(params, "params");
     if (given && !given->is_null()) return methods::command(app, request, params);
-    if (!param::text(params, "command") && !param::text(params, "id")) return err("missing `command`");
-    return not_built();
+    std::optional<std::string> id = param::text(params, "command");
+    if (!id) id = param::text(params, "id");
+    if (!id) return err("missing `command`");
+    menus::invoke::activate(app, *id, nullptr);
+    Json out = Json::object();
+    out["dialog"] = app.dialog ? Json(app.dialog->id) : Json(nullptr);
+    return ok(std::move(out));
   }
   if (m == "ui.tool.list") return written_success(tool_catalog());
   if (m == "ui.tool.select") {

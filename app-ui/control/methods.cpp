@@ -12,6 +12,7 @@
 #include "app-ui/dialogs/dialog.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/menus/run.h"
+#include "app-ui/menus/state.h"
 #include "app-ui/menus/ui_commands.h"
 #include "base/json_compact.h"
 #include "engine/cmd/params.h"
@@ -33,12 +34,6 @@ Json info_json(const engine::CommandInfo& info) {
   base::json::TreeOut out;
   engine::write_json(out, info);
   return std::move(out.result());
-}
-
-/// Whether an interface command can run now. Until the menus' availability test lands, only the
-/// window controls depend on the host.
-bool ui_enabled(const VellumtroveApp& app, std::string_view id) {
-  return !menus::run::is_window_control(id) || menus::run::window_control_available(app, id);
 }
 
 bool has_interaction(const VellumtroveApp& app) {
@@ -94,7 +89,7 @@ Json engine_commands(VellumtroveApp& app) {
   for (const engine::CommandInfo& info : app.session.commands()) out.push_back(info_json(info));
   for (const menus::ui_commands::UiCommand& c : menus::ui_commands::all()) {
     Json row = Json::object();
-    row["enabled"] = ui_enabled(app, c.id);
+    row["enabled"] = menus::entry_state::enabled(app, c.id);
     row["id"] = std::string(c.id);
     row["label"] = std::string(c.label);
     row["params"] = std::string(c.params);

@@ -16,18 +16,20 @@
 #include "app-ui/app/app.h"
 #include "app-ui/app/file_dialogs.h"
 #include "app-ui/menus/export.h"
+#include "app-ui/menus/invoke.h"
 #include "app-ui/menus/run.h"
 #include "app-ui/theme/tokens.h"
 #include "doc/document.h"
 #include "doc/pagination.h"
 #include "engine/prefs.h"
 #include "geom/units.h"
-#include "tools/layout.h"
 
 namespace vt::app_ui::menus::run {
 namespace {
 
 using Json = base::json::Value;
+using invoke::guide_spread;
+using invoke::text_attrs;
 
 Outcome done(Json value = nullptr) { return Outcome(std::move(value)); }
 Outcome fail(std::string_view message) { return std::unexpected(std::string(message)); }
@@ -55,14 +57,6 @@ std::string plain_number(double value) {
 bool has_text_selection(const VellumtroveApp& app) {
   const engine::DocState* active = app.session.active();
   return active && active->selection.text.has_value();
-}
-
-/// The text attributes of the selection as the Properties panel reads them; none when the query
-/// fails or there is no text selection.
-std::optional<Json> text_attrs(VellumtroveApp& app, Json params = Json::object()) {
-  engine::CmdResult r = app.session.execute("type.selectionAttrs", params);
-  if (!r || r->is_null()) return std::nullopt;
-  return std::move(*r);
 }
 
 // [SECTION] Dialog openers of the document and output dialogs
@@ -242,22 +236,6 @@ Outcome duplicate_spread(VellumtroveApp& app, const Json&) {
   if (!active) return fail(k_no_document);
   const auto loc = active->doc->page_loc(page_in_view(app));
   return app.run("layout.pages.duplicateSpread", Json{{"spread", loc ? loc->spread : 0}});
-}
-
-/// The spread guide commands act on: the parent spread in view while parent spreads are edited
-/// (parent spread 0 when none is), else the index of the spread holding the page in view.
-std::optional<Json> guide_spread(const VellumtroveApp& app) {
-  const engine::DocState* active = app.session.active();
-  if (!active) return std::nullopt;
-  const std::size_t page = page_in_view(app);
-  if (active->show_parents) {
-    const engine::CanvasLayout layout = engine::CanvasLayout::make(*active->doc, true);
-    const std::optional<std::size_t> slot = app.seams.current_slot(app, layout);
-    const doc::SpreadRef ref = slot && *slot < layout.slots.size() ? layout.slots[*slot].spread : doc::SpreadRef::parent_spread(0);
-    return base::json::to_value(ref);
-  }
-  const auto loc = active->doc->page_loc(page);
-  return Json(loc ? loc->spread : 0);
 }
 
 Outcome delete_all_guides(VellumtroveApp& app, const Json&) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/control/written.h"
+#include "app-ui/menus/invoke.h"
 #include "app-ui/state/read.h"
 #include "base/json.h"
 
@@ -201,10 +202,17 @@ std::expected<void, std::string> run_steps(VellumtroveApp& app, std::string_view
   if (!parsed || !parsed->is_array()) return std::unexpected(std::string("the steps are not a JSON array"));
   std::size_t n = 0;
   for (Json& step : *parsed) {
-    const std::string id = step.value("cmd", "");
-    Json params = step.contains("params") ? std::move(step["params"]) : Json::object();
     const Json expect = step.value("$expect", Json::object());
-    const auto outcome = app.run(id, std::move(params));
+    std::expected<Json, std::string> outcome = Json(nullptr);
+    std::string id;
+    if (step.contains("menu")) {
+      // A menu choice reports nothing; its parameters stay null unless given.
+      id = step.value("menu", "");
+      menus::invoke::activate(app, id, step.contains("params") ? std::move(step["params"]) : Json(nullptr));
+    } else {
+      id = step.value("cmd", "");
+      outcome = app.run(id, step.contains("params") ? std::move(step["params"]) : Json::object());
+    }
     if (auto r = check_step(app, expect, outcome); !r)
       return std::unexpected(fmt::format("step {} ({}): {}", n, id, r.error()));
     ++n;

@@ -97,6 +97,8 @@ struct AppFixture {
 
 /// Runs steps through `VellumtroveApp::run`, given as a JSON array of
 ///   {"cmd": id, "params": value (default {}), "$expect": {...}}
+/// or a menu choice through `menus::invoke::activate`, which reports no outcome:
+///   {"menu": id, "params": value (default null), "$expect": {...}}
 /// where "$expect" may hold
 ///   "result": value          the result, exactly;
 ///   "error": text            the failure's text, exactly (without one the step must succeed);

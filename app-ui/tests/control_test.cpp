@@ -15,6 +15,7 @@
 #include "app-ui/control/handle.h"
 #include "app-ui/control/written.h"
 #include "app-ui/menus/tables.h"
+#include "app-ui/menus/state.h"
 #include "app-ui/menus/ui_commands.h"
 #include "app-ui/tests/app_kit.h"
 #include "engine/families.h"
@@ -234,11 +235,11 @@ TEST(ControlWire, RequestLinesAndTheirAnswers) {
       {R"({"id":18,"method":"ui.dialog.cancel"})", "{\"id\":18,\"ok\":true,\"result\":null}\n"},
       {R"({"id":19,"method":"ui.dialog.confirm"})", "{\"error\":\"no dialog open\",\"id\":19,\"ok\":false}\n"},
       {R"({"id":20,"method":"ui.dialog.open","params":{"fields":{}}})", "{\"error\":\"missing `id`\",\"id\":20,\"ok\":false}\n"},
-      // With "params", ui.menu.invoke is "command"; without, it needs the menus.
+      // With "params", ui.menu.invoke is "command"; without, a menu choice naming the open dialog.
       {R"({"id":21,"method":"ui.menu.invoke","params":{"params":{}}})",
        "{\"error\":\"missing `command`\",\"id\":21,\"ok\":false}\n"},
       {R"({"id":22,"method":"ui.menu.invoke","params":{"id":"view.rulers"}})",
-       "{\"error\":\"not built yet\",\"id\":22,\"ok\":false}\n"},
+       "{\"id\":22,\"ok\":true,\"result\":{\"dialog\":null}}\n"},
       {R"({"id":23,"method":"ui.tool.select","params":{"tool":"zap"}})",
        "{\"error\":\"invalid parameters for `tool.select`: unknown tool `zap`\",\"id\":23,\"ok\":false}\n"},
       {R"({"id":24,"method":"ui.tool.select","params":{"tool":"type"}})",
@@ -289,6 +290,30 @@ TEST(ControlWire, RequestLinesAndTheirAnswers) {
   EXPECT_TRUE(p.f.app->state.control_bar);
   EXPECT_FALSE(p.f.app->serving_control_request);
   EXPECT_EQ(p.f.tk.window().inner_size, (ui::Vec2{1440, 900})) << "params that are no object: the defaults";
+}
+
+TEST(ControlWire, MenuInvokeChoosesAsTheMenusDo) {
+  ProgramFixture p;
+  p.f.start();
+  const std::vector<std::string> answers = talk(
+      p.f, {R"({"id":1,"method":"ui.menu.invoke","params":{"command":"object.textFrameOptions"}})",
+            R"({"id":2,"method":"ui.menu.invoke","params":{"command":"view.rulers","params":{}}})",
+            R"({"id":3,"method":"ui.menu.invoke","params":{"command":"layout.pages.insert","params":{"zap":1}}})",
+            R"({"id":4,"method":"ui.menu.invoke","params":{"command":"no.such.command"}})",
+            R"({"id":5,"method":"ui.menu.invoke","params":{"id":"frame.create"}})",
+            R"({"id":6,"method":"ui.menu.invoke","params":{"command":7}})"});
+  const std::vector<std::string> expected = {
+      "{\"id\":1,\"ok\":true,\"result\":{\"dialog\":\"textFrameOptions\"}}\n",
+      "{\"id\":2,\"ok\":true,\"result\":false}\n",
+      "{\"error\":\"invalid parameters for `layout.pages.insert`: unknown parameter `zap`; the command takes: count, "
+      "after, before, parent\",\"id\":3,\"ok\":false}\n",
+      "{\"id\":4,\"ok\":true,\"result\":{\"dialog\":\"textFrameOptions\"}}\n",
+      "{\"id\":5,\"ok\":true,\"result\":{\"dialog\":\"cmd:frame.create\"}}\n",
+      "{\"error\":\"missing `command`\",\"id\":6,\"ok\":false}\n",
+  };
+  EXPECT_EQ(answers, expected);
+  EXPECT_FALSE(p.f.app->state.rulers);
+  EXPECT_EQ(p.f.app->state.status, "unknown command `no.such.command`") << "the runner reports the unknown id";
 }
 
 // [SECTION] Methods
@@ -377,6 +402,10 @@ TEST(Control, EngineCommandsThenTheInterfaceRows) {
       if (row["id"] == id) return row;
     return Json();
   };
+  // Each interface row's availability is the menus' own.
+  for (std::size_t i = 0; i < ui_rows.size(); ++i)
+    EXPECT_EQ(list[engine_rows.size() + i]["enabled"], menus::entry_state::enabled(*p.f.app, ui_rows[i].id))
+        << ui_rows[i].id;
   // Window controls need controls drawn by the window itself.
   EXPECT_EQ(row_of("window.close")["enabled"], false);
   EXPECT_EQ(row_of("view.rulers")["enabled"], true);

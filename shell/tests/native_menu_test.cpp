@@ -437,6 +437,40 @@ TEST(NativeMenuRealTree, OpenRecentCjkAndTheApplicationMenuCommands) {
   EXPECT_EQ(numbered_on, numbered + cjk_in_tables);
 }
 
+// The default seams' states and key equivalents are the menus' own.
+TEST(NativeMenuRealTree, StatesAndKeysComeFromTheMenus) {
+  MenuFixture f;
+  const MenuSeams real = default_menu_seams();
+  MenuSeams s = f.seams();
+  s.shortcut_of = real.shortcut_of;
+  s.checked = real.checked;
+  s.enabled = real.enabled;
+  NativeMenu m = NativeMenu::install(f.app, f.tk, f.backend, std::move(s));
+  const auto item_of = [&](std::string_view command) {
+    for (const auto& [id, action] : m.actions)
+      if (action.first == command) return id;
+    return std::string();
+  };
+  const std::string rulers = item_of("view.rulers");
+  const std::string new_doc = item_of("file.new");
+  ASSERT_FALSE(rulers.empty());
+  m.poll(f.app, f.tk);
+  EXPECT_EQ(f.backend.item(rulers)->checked, true);
+  EXPECT_EQ(f.key_of(rulers), "Cmd+R") << "the keymap's shortcut";
+  EXPECT_EQ(f.key_of(new_doc), "") << "the engine's Cmd+N belongs to the interface's own New";
+  EXPECT_TRUE(f.backend.item(new_doc)->enabled);
+  f.app.state.rulers = false;
+  f.clock += 251.0;
+  m.poll(f.app, f.tk);
+  EXPECT_EQ(f.backend.item(rulers)->checked, false);
+  EXPECT_FALSE(f.backend.item(rulers)->enabled) << "a view command needs a document";
+  // A focused text field takes the edit commands the bar offers it.
+  f.tk.set_text_field_focused(true);
+  EXPECT_TRUE(real.enabled(f.app, f.tk, "edit.copy"));
+  f.tk.set_text_field_focused(false);
+  EXPECT_FALSE(real.enabled(f.app, f.tk, "edit.copy"));
+}
+
 TEST(NativeMenuRealTree, RecentFilesAreLabelledByTheirNames) {
   MenuFixture f;
   const MenuSeams real = default_menu_seams();

@@ -16,32 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The dialog window's rectangle once it is shown and has settled (the same in two inspections a
-/// tenth of a second apart: an auto-sized window takes its size from the frame before), or null.
-Json dialog_rect(Program& p) {
-  Json last;
-  for (int i = 0; i < 100; ++i) {
-    const Json now = p.result("ui.inspect")["dialogRect"];
-    if (now.is_array() && now == last) return now;
-    last = now;
-    std::this_thread::sleep_for(100ms);
-  }
-  return nullptr;
-}
-
-/// The mean of the red, green and blue channels over a rectangle of the screenshot.
-double mean(const images::codec::Image& shot, int x0, int y0, int w, int h) {
-  double sum = 0.0;
-  int n = 0;
-  for (int y = std::max(0, y0); y < std::min(int(shot.height), y0 + h); ++y)
-    for (int x = std::max(0, x0); x < std::min(int(shot.width), x0 + w); ++x) {
-      const std::uint8_t* px = &shot.data[(std::size_t(y) * shot.width + std::size_t(x)) * 4];
-      sum += px[0] + px[1] + px[2];
-      n += 3;
-    }
-  return n ? sum / n : 0.0;
-}
-
 TEST(DialogWindow, OpensCentredAtEveryWindowSizeAndIsDrawnOverTheDimmedWindow) {
   Program p;
   ASSERT_NE(p.window, 0u) << p.process.err();
@@ -50,11 +24,8 @@ TEST(DialogWindow, OpensCentredAtEveryWindowSizeAndIsDrawnOverTheDimmedWindow) {
   };
   for (const Size size : {Size{1280, 800}, Size{1000, 700}, Size{900, 560}}) {
     SCOPED_TRACE(fmt::format("{}x{}", size.width, size.height));
-    p.result("ui.resize", Json{{"width", size.width}, {"height", size.height}});
-    const Json want = Json::array({size.width, size.height});
-    ASSERT_EQ(p.settled([&](const Json& s) { return s["window"] == want; })["window"], want);
-    const fs::path before = p.tmp.path() / fmt::format("before-{}.png", size.width);
-    p.result("ui.screenshot", Json{{"path", before.string()}});
+    ASSERT_TRUE(p.resize(size.width, size.height));
+    const fs::path before = p.screenshot(fmt::format("before-{}.png", size.width));
     p.result("ui.dialog.open", Json{{"id", "goToPage"}});
     const Json r = dialog_rect(p);
     ASSERT_TRUE(r.is_array()) << p.result("ui.inspect").dump();
@@ -73,10 +44,11 @@ TEST(DialogWindow, OpensCentredAtEveryWindowSizeAndIsDrawnOverTheDimmedWindow) {
     ASSERT_EQ(shot->width, std::uint32_t(size.width));
     // Outside the window the main window is dimmed; inside it the dialog's own background shows.
     const int corner = 4;
-    EXPECT_LT(mean(*shot, corner, size.height / 2, 40, 40), mean(*plain, corner, size.height / 2, 40, 40) - 10)
+    EXPECT_LT(channel_mean(*shot, corner, size.height / 2, 40, 40),
+              channel_mean(*plain, corner, size.height / 2, 40, 40) - 10)
         << "the main window is not dimmed";
-    EXPECT_GT(std::abs(mean(*shot, int(x) + 8, int(y + h) - 20, int(w) - 16, 12) -
-                       mean(*shot, corner, size.height / 2, 40, 40)),
+    EXPECT_GT(std::abs(channel_mean(*shot, int(x) + 8, int(y + h) - 20, int(w) - 16, 12) -
+                       channel_mean(*shot, corner, size.height / 2, 40, 40)),
               5.0)
         << "nothing distinct drawn inside the dialog";
     p.result("ui.dialog.cancel");
@@ -149,7 +121,7 @@ TEST(DialogWindow, TheGenericFormShowsItsFieldsAndItsOkRunsTheCommand) {
     const int bx = int(double(r[0])) + 12, by = int(double(r[1])) + 40, bw = int(double(r[2])) - 24;
     double lo = 1e9, hi = -1e9;
     for (int row = 0; row < 6; ++row) {
-      const double m = mean(*shot, bx, by + row * 12, bw, 10);
+      const double m = channel_mean(*shot, bx, by + row * 12, bw, 10);
       lo = std::min(lo, m);
       hi = std::max(hi, m);
     }

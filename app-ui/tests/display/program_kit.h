@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,19 @@ struct Program {
     return inspected;
   }
 
+  /// Resizes the window and waits for a frame of that size; false when none comes.
+  bool resize(int width, int height) {
+    result("ui.resize", Json{{"width", width}, {"height", height}});
+    const Json want = Json::array({width, height});
+    return settled([&](const Json& s) { return s["window"] == want; })["window"] == want;
+  }
+  /// A screenshot into the test's folder under `name`; its path.
+  std::filesystem::path screenshot(const std::string& name) {
+    const std::filesystem::path path = tmp.path() / name;
+    result("ui.screenshot", Json{{"path", path.string()}});
+    return path;
+  }
+
   shell::testing::TempDir tmp;
   std::uint16_t port = shell::testing::free_port();
   shell::testing::Process::Env env;
@@ -106,5 +120,31 @@ struct Program {
   std::unique_ptr<shell::testing::LineClient> client;
   int id = 0;
 };
+
+/// The dialog window's rectangle once it is shown and has settled (the same in two inspections a
+/// tenth of a second apart: an auto-sized window takes its size from the frame before), or null.
+inline Json dialog_rect(Program& p) {
+  Json last;
+  for (int i = 0; i < 100; ++i) {
+    const Json now = p.result("ui.inspect")["dialogRect"];
+    if (now.is_array() && now == last) return now;
+    last = now;
+    std::this_thread::sleep_for(100ms);
+  }
+  return nullptr;
+}
+
+/// The mean of the red, green and blue channels over a rectangle of the screenshot.
+inline double channel_mean(const images::codec::Image& shot, int x0, int y0, int w, int h) {
+  double sum = 0.0;
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(int(shot.height), y0 + h); ++y)
+    for (int x = std::max(0, x0); x < std::min(int(shot.width), x0 + w); ++x) {
+      const std::uint8_t* px = &shot.data[(std::size_t(y) * shot.width + std::size_t(x)) * 4];
+      sum += px[0] + px[1] + px[2];
+      n += 3;
+    }
+  return n ? sum / n : 0.0;
+}
 
 }  // namespace vt::app_ui

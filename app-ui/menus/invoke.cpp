@@ -1,0 +1,314 @@
+#include "app-ui/menus/invoke.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "app-ui/app/app.h"
+#include "app-ui/dialogs/command_form.h"
+#include "app-ui/dialogs/open.h"
+#include "app-ui/menus/run.h"
+#include "app-ui/menus/state.h"
+#include "doc/document.h"
+#include "tools/layout.h"
+
+namespace vt::app_ui::menus::invoke {
+namespace {
+
+using Json = base::json::Value;
+
+/// An engine query's answer; null when it fails. Queries never act, so composition goes on.
+Json query(VellumtroveApp& app, std::string_view id) {
+  engine::CmdResult r = app.session.execute(id, Json::object());
+  return r ? std::move(*r) : Json(nullptr);
+}
+
+std::size_t page_in_view(const VellumtroveApp& app) {
+  return app.seams.current_page(app).value_or(0);
+}
+
+void open(VellumtroveApp& app, std::string id, Json fields = Json::object()) {
+  dialogs::open_dialog(app, std::move(id), std::move(fields));
+}
+
+// [SECTION] Dialog openers. The dialogs' own subsystems seed them further once they land; until
+// then each opener builds the record with its id and what this side knows.
+
+void open_effects(VellumtroveApp& app, std::string_view page) {
+  const engine::DocState* active = app.session.active();
+  if (!active || active->selection.items.empty()) {
+    app.status(app.tr("Select an object."));
+    return;
+  }
+  open(app, "effects", Json{{"page", std::string(page)}, {"preview", app.state.style_preview}});
+}
+
+void open_file_info(VellumtroveApp& app) {
+  Json info = query(app, "file.info.get");
+  open(app, "fileInfo", info.is_object() ? std::move(info) : Json::object());
+}
+
+void open_print(VellumtroveApp& app) {
+  const Json listed = query(app, "file.printers");
+  Json fields{{"range", "all"}, {"copies", 1}};
+  const Json* printers = run::member(listed, "printers");
+  fields["printers"] = printers && printers->is_array() ? *printers : Json::array();
+  const std::string* chosen = run::text_member(listed, "default");
+  fields["printer"] = chosen ? Json(*chosen) : Json(nullptr);
+  open(app, "print", std::move(fields));
+}
+
+void open_insert_pages(VellumtroveApp& app, std::size_t page) {
+  open(app, "insertPages", Json{{"count", 1}, {"position", "after"}, {"page", page}});
+}
+
+void open_create_guides(VellumtroveApp& app) {
+  open(app, "createGuides",
+       Json{{"rows", 0},
+            {"columns", 0},
+            {"rowGutter", 12},
+            {"columnGutter", 12},
+            {"fitTo", "margins"},
+            {"removeExisting", false}});
+}
+
+void open_document_setup(VellumtroveApp& app) {
+  const engine::DocState* active = app.session.active();
+  if (!active) return open(app, "documentSetup");
+  const doc::DocSettings& s = active->doc->settings;
+  open(app, "documentSetup",
+       Json{{"pages", active->doc->page_count()},
+            {"facingPages", s.facing_pages},
+            {"rightToLeft", s.right_to_left_binding},
+            {"width", s.page_width},
+            {"height", s.page_height},
+            {"bleed", s.bleed}});
+}
+
+/// The style options of the style at the selection; nothing for the "no style" entries.
+void open_style_options(VellumtroveApp& app, bool paragraph, const std::string& name) {
+  if (name == (paragraph ? "[No Paragraph Style]" : "[None]")) return;
+  open(app, paragraph ? "paragraphStyleOptions" : "characterStyleOptions",
+       Json{{"name", name}, {"preview", app.state.style_preview}});
+}
+
+void open_new_style(VellumtroveApp& app, bool paragraph) {
+  Json fields{{"preview", app.state.style_preview}};
+  if (std::optional<Json> attrs = text_attrs(app)) fields["from"] = std::move(*attrs);
+  open(app, paragraph ? "paragraphStyleOptions" : "characterStyleOptions", std::move(fields));
+}
+
+/// The style edit ids open their dialog only when the selection names a style of that kind.
+bool edit_style(VellumtroveApp& app, bool paragraph) {
+  const std::optional<Json> attrs = text_attrs(app);
+  if (!attrs) return false;
+  const std::string* name = run::text_member(*attrs, paragraph ? "paragraphStyle" : "characterStyle");
+  if (!name) return false;
+  open_style_options(app, paragraph, *name);
+  return true;
+}
+
+/// A dedicated dialog's opener; false when the id has none (or its condition does not hold).
+bool open_dedicated(VellumtroveApp& app, std::string_view id) {
+  using Opener = void (*)(VellumtroveApp&);
+  static constexpr std::pair<std::string_view, Opener> k_openers[] = {
+      {"file.info", open_file_info},
+      {"file.close", [](VellumtroveApp& a) { close_document(a, std::nullopt); }},
+      {"file.print", open_print},
+      {"toc.generate", [](VellumtroveApp& a) { open(a, "cmd:toc.generate"); }},
+      {"layout.section",
+       [](VellumtroveApp& a) {
+         open(a, "numberingSection", Json{{"page", page_in_view(a)}});
+       }},
+      {"layout.pages.insert", [](VellumtroveApp& a) { open_insert_pages(a, page_in_view(a)); }},
+      {"layout.createGuides", open_create_guides},
+      {"swatch.addColorTheme", [](VellumtroveApp& a) { a.seams.open_color_theme(a, Json::object()); }},
+      {"layout.documentSetup", open_document_setup},
+      {"style.paragraph.create", [](VellumtroveApp& a) { open_new_style(a, true); }},
+      {"style.character.create", [](VellumtroveApp& a) { open_new_style(a, false); }},
+      {"object.textFrameOptions", [](VellumtroveApp& a) { open(a, "textFrameOptions"); }},
+      {"layout.marginsAndColumns",
+       [](VellumtroveApp& a) {
+         open(a, "marginsAndColumns", Json{{"page", page_in_view(a)}});
+       }},
+  };
+  if (id == "style.paragraph.edit") return edit_style(app, true);
+  if (id == "style.character.edit") return edit_style(app, false);
+  for (const auto& [own, opener] : k_openers)
+    if (own == id) {
+      opener(app);
+      return true;
+    }
+  return false;
+}
+
+/// An engine command that needs the user's input: its label asks for it ("…"), or a parameter is
+/// required.
+bool needs_form(const VellumtroveApp& app, std::string_view id) {
+  if (entry_state::is_interface_command(id)) return false;
+  const engine::CommandSpec* spec = app.session.registry().find(id);
+  if (!spec) return false;
+  const std::vector<dialogs::CommandField> fields = dialogs::command_fields(spec->params);
+  if (fields.empty()) return false;
+  if (spec->label.ends_with("\u2026")) return true;
+  for (const dialogs::CommandField& f : fields)
+    if (!f.optional) return true;
+  return false;
+}
+
+/// The activation of an entry without parameters that opens something or does nothing; false when
+/// the command should run with empty parameters.
+bool without_params(VellumtroveApp& app, std::string_view id) {
+  if (const std::optional<std::string_view> page = effects_page_of_command(id)) {
+    open_effects(app, *page);
+    return true;
+  }
+  if (open_dedicated(app, id)) return true;
+  if (needs_form(app, id)) {
+    open(app, "cmd:" + std::string(id));
+    return true;
+  }
+  if (id == "guide.selectAll") {
+    if (!app.state.guides || app.state.guides_locked) return true;
+    if (std::optional<Json> spread = guide_spread(app)) (void)app.run(id, Json{{"spread", std::move(*spread)}});
+    return true;
+  }
+  return false;
+}
+
+/// The Links panel's update: asks first when an out-of-date link was also edited in the document.
+void update_links(VellumtroveApp& app, const Json& params) {
+  const Json listed = query(app, "links.list");
+  const std::optional<std::uint64_t> story =
+      run::member(params, "story") ? run::whole_number(*run::member(params, "story")) : std::nullopt;
+  const bool by_asset = !story && run::member(params, "asset");
+  std::string files;
+  if (listed.is_array() && !by_asset)
+    for (const Json& link : listed) {
+      const Json* s = run::member(link, "story");
+      if (story && (!s || run::whole_number(*s) != story)) continue;
+      const std::string* status = run::text_member(link, "status");
+      const Json* edited = run::member(link, "edited");
+      const std::string* name = run::text_member(link, "name");
+      if (!status || *status != "modified" || !edited || *edited != Json(true) || !name) continue;
+      files += (files.empty() ? "" : ", ") + *name;
+    }
+  if (!files.empty()) return open(app, "updateLink", Json{{"target", params}, {"files", files}});
+  (void)app.run("links.update", params);
+}
+
+bool find_change_open(const VellumtroveApp& app) {
+  return app.dialog && app.dialog->id == "findChange";
+}
+
+/// The synthetic press and release of a key with the command modifier.
+void queue_chord(VellumtroveApp& app, std::string key, bool shift) {
+  ui::Modifiers mods;
+  mods.command = true;
+  mods.shift = shift;
+  for (const bool pressed : {true, false}) {
+    ui::event::Key e;
+    e.key = key;
+    e.physical = key;
+    e.pressed = pressed;
+    e.modifiers = mods;
+    app.injected_events.emplace_back(std::move(e));
+  }
+}
+
+}  // namespace
+
+std::optional<std::string_view> effects_page_of_command(std::string_view id) noexcept {
+  static constexpr std::pair<std::string_view, std::string_view> k_pages[] = {
+      {"object.dropShadow", "dropShadow"},
+      {"object.innerShadow", "innerShadow"},
+      {"object.outerGlow", "outerGlow"},
+      {"object.innerGlow", "innerGlow"},
+      {"object.bevel", "bevel"},
+      {"object.satin", "satin"},
+      {"object.feather", "feather"},
+      {"object.directionalFeather", "directionalFeather"},
+      {"object.gradientFeather", "gradientFeather"},
+  };
+  for (const auto& [command, page] : k_pages)
+    if (command == id) return page;
+  return std::nullopt;
+}
+
+void activate(VellumtroveApp& app, std::string_view id, Json params) {
+  if (entry_state::waits_for_ime(app, id)) return;
+  const bool had_find_change = find_change_open(app);
+  const bool handled = params.is_null() && without_params(app, id);
+  if (!handled) {
+    if (params.is_null()) params = Json::object();
+    if (id == "links.update")
+      update_links(app, params);
+    else
+      (void)app.run(id, std::move(params));
+  }
+  if (had_find_change && !find_change_open(app)) app.session.reset_find_scope();
+}
+
+void activate_native(VellumtroveApp& app, ui::Context& ctx, std::string_view id, Json params) {
+  if (!params.is_null()) return activate(app, id, std::move(params));
+  if (ctx.text_field_focused() && forward_to_text_edit(app, ctx, id)) return;
+  const bool clipboard = id == "edit.cut" || id == "edit.copy" || id == "edit.paste";
+  if (clipboard && app.session.wants_text() && forward_to_text_edit(app, ctx, id)) return;
+  activate(app, id, std::move(params));
+}
+
+bool forward_to_text_edit(VellumtroveApp& app, ui::Context& ctx, std::string_view id) {
+  if (id == "edit.cut") {
+    app.injected_events.emplace_back(ui::event::Cut{});
+  } else if (id == "edit.copy") {
+    app.injected_events.emplace_back(ui::event::Copy{});
+  } else if (id == "edit.paste") {
+    // The field takes the clipboard's text as a paste event.
+    const std::optional<std::string> text = app.services.read_clipboard ? app.services.read_clipboard() : std::nullopt;
+    if (text) app.injected_events.emplace_back(ui::event::Paste{*text});
+  } else if (id == "edit.undo") {
+    queue_chord(app, "Z", false);
+  } else if (id == "edit.redo") {
+    queue_chord(app, "Z", true);
+  } else if (id == "edit.selectAll") {
+    queue_chord(app, "A", false);
+  } else {
+    return false;
+  }
+  ctx.request_repaint();
+  return true;
+}
+
+void close_document(VellumtroveApp& app, std::optional<std::size_t> index) {
+  if (!index) index = app.session.active_index();
+  if (!index) return;
+  const auto docs = app.session.documents();
+  if (*index < docs.size() && docs[*index]->is_dirty()) {
+    const engine::DocState& d = *docs[*index];
+    return open(app, "closeDocument", Json{{"uid", d.view_id}, {"title", d.title()}, {"discard", false}});
+  }
+  (void)app.run("file.close", Json{{"index", *index}});
+}
+
+std::optional<Json> guide_spread(const VellumtroveApp& app) {
+  const engine::DocState* active = app.session.active();
+  if (!active) return std::nullopt;
+  const std::size_t page = page_in_view(app);
+  if (active->show_parents) {
+    const engine::CanvasLayout layout = engine::CanvasLayout::make(*active->doc, true);
+    const std::optional<std::size_t> slot = app.seams.current_slot(app, layout);
+    const doc::SpreadRef ref =
+        slot && *slot < layout.slots.size() ? layout.slots[*slot].spread : doc::SpreadRef::parent_spread(0);
+    return base::json::to_value(ref);
+  }
+  const auto loc = active->doc->page_loc(page);
+  return Json(loc ? loc->spread : 0);
+}
+
+std::optional<Json> text_attrs(VellumtroveApp& app, Json params) {
+  engine::CmdResult r = app.session.execute("type.selectionAttrs", params);
+  if (!r || r->is_null()) return std::nullopt;
+  return std::move(*r);
+}
+
+}  // namespace vt::app_ui::menus::invoke
