@@ -17,7 +17,7 @@ constexpr float k_field_width = 120.0f;
 constexpr float k_name_width = 260.0f;
 }  // namespace
 
-void new_document_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea) {
+void new_document_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
   // Bare numbers typed into the measure fields are in the dialog's own unit.
   d.unit = new_document::units(d);
   const std::string& language = app.state.language;
@@ -67,5 +67,7 @@ void new_document_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyAre
     }
   }
 }
+
+void add_new_document_body(BodyTable& table) { table.emplace("newDocument", new_document_body); }
 
 }  // namespace vt::app_ui::dialogs
