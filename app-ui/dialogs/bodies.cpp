@@ -5,7 +5,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/command_form.h"
 #include "app-ui/dialogs/frame.h"
-#include "app-ui/dialogs/new_document_body.h"
+#include "app-ui/new_document/draw.h"
 #include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/tokens.h"
 
@@ -35,7 +35,7 @@ void stand_in(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action
 BodyTable build() {
   BodyTable table;
   add_message_bodies(table);
-  add_new_document_body(table);
+  new_document::add_body(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;
 }
