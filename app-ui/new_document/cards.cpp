@@ -73,6 +73,7 @@ std::string in_order(std::string text, std::initializer_list<std::string_view> v
 }
 
 ui::WidgetId card_id(std::size_t index) noexcept { return ui::dock_id(0, "nd_card", index); }
+ui::WidgetId delete_id(std::size_t index) noexcept { return ui::dock_id(0, "nd_card_delete", index); }
 
 ui::Rect thumbnail_page(double width, double height) noexcept {
   double ratio = height > 0.0 && std::isfinite(width / height) ? width / height : 1.0;
@@ -123,10 +124,12 @@ bool presets(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width) {
     const ui::Response r = card(ctx, list[i], i, at, is_selected, d.unit);
     const bool may_delete = tab == "saved" && list[i].key.starts_with("saved:");
     bool delete_clicked = false;
-    if (may_delete && (is_selected || r.hovered)) {
+    // The button stands over the card: the pointer on it still counts as over the card.
+    const bool over = ImGui::IsMouseHoveringRect({at.x, at.y}, {at.x + k_card_width, at.y + k_card_height});
+    if (may_delete && (is_selected || r.hovered || over)) {
       const float bx = rtl ? at.x + 4.0f : at.x + k_card_width - 4.0f - k_delete_button;
       const ui::Rect b{{bx, at.y + 4.0f}, {bx + k_delete_button, at.y + 4.0f + k_delete_button}};
-      const ui::Response del = ui::interact(ctx, ui::dock_id(0, "nd_card_delete", i), b, ui::Sense::clicks());
+      const ui::Response del = ui::interact(ctx, delete_id(i), b, ui::Sense::clicks());
       Pen pen(ctx);
       if (del.hovered) {
         pen.painter.fill_rect(b, pen.tokens.hover_bg);

@@ -80,6 +80,8 @@ inline constexpr double k_max_ratio = 5.0;
 
 [[nodiscard]] ui::WidgetId tab_id(std::string_view tab) noexcept;
 [[nodiscard]] ui::WidgetId card_id(std::size_t index) noexcept;
+/// The delete button of saved card `index`, shown while the card is selected or hovered.
+[[nodiscard]] ui::WidgetId delete_id(std::size_t index) noexcept;
 [[nodiscard]] ui::WidgetId details_id() noexcept;
 [[nodiscard]] ui::WidgetId presets_id() noexcept;
 [[nodiscard]] ui::WidgetId spin_arrow_id(std::string_view key, int direction) noexcept;

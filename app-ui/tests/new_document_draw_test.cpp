@@ -215,6 +215,32 @@ TEST(NewDocumentDraw, ACardClickSelectsItInEveryFormAndDirection) {
     }
 }
 
+TEST(NewDocumentDraw, ASavedCardDeletesItsPresetByItsButtonAndTheDefaultCardHasNone) {
+  DrawRun r;
+  ASSERT_TRUE(save_preset(r.app, r.d(), "Brochure"));
+  ASSERT_TRUE(save_preset(r.app, r.d(), "Flyer"));
+  ASSERT_EQ(r.d().s("tab"), "saved");
+  const auto saved = [&] { return cards(r.app, "saved"); };
+  ASSERT_EQ(saved().size(), 3u) << "the default card and two presets";
+  r.frame();
+  r.frame();
+  // Hovering shows a card's button; the default card never has one.
+  for (const std::size_t i : {std::size_t{0}, std::size_t{1}}) {
+    const ui::Vec2 p = centre(*r.rect(card_id(i)));
+    r.frame({move_to(p)});
+    r.frame();
+    EXPECT_EQ(r.rect(delete_id(i)).has_value(), i != 0) << i;
+  }
+  const std::string selected = r.d().s("preset");
+  const std::string gone = saved()[1].label, kept = saved()[2].label;
+  r.click(delete_id(1));
+  r.frame();
+  const std::vector<Card> left = saved();
+  ASSERT_EQ(left.size(), 2u) << r.app.state.status;
+  EXPECT_EQ(left[1].label, kept) << gone << " was the one deleted";
+  EXPECT_EQ(r.d().s("preset"), selected) << "a card whose delete button was clicked is not selected";
+}
+
 TEST(NewDocumentDraw, ASquarePageIsPortraitAndLandscapeSwapsTheSides) {
   DrawRun r(Json{{"units", "points"}, {"width", "500 pt"}, {"height", "500 pt"}});
   EXPECT_FALSE(landscape(r.d()));
