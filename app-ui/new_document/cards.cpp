@@ -119,6 +119,8 @@ bool presets(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width) {
     const int col = int(i) % per_row, row = int(i) / per_row;
     const float x = place(top.x, width, float(col) * (k_card_width + k_grid_gap), k_card_width, rtl);
     const ui::Vec2 at{x, grid_top + float(row) * (k_card_height + k_grid_gap)};
+    // Only the cards in view are drawn: a frame costs by the rows shown, not by the presets saved.
+    if (!ImGui::IsRectVisible({at.x, at.y}, {at.x + k_card_width, at.y + k_card_height})) continue;
     const ui::scope::Id id{int(i)};
     const bool is_selected = list[i].key == selected;
     const ui::Response r = card(ctx, list[i], i, at, is_selected, d.unit);

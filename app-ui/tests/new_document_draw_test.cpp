@@ -75,7 +75,6 @@ TEST(NewDocumentDraw, TheBreakpointPutsTheDetailsBesideTheCardsFrom700Points) {
     r.frame();
     const auto details = r.rect(details_id()), cards = r.rect(presets_id());
     ASSERT_TRUE(details && cards);
-    ASSERT_TRUE(r.rect(card_id(0))) << "the first card is drawn";
     if (c.side_by_side) {
       EXPECT_GE(details->min.x, cards->max.x) << "the details stand on the trailing side";
       EXPECT_FLOAT_EQ(details->width(), k_detail_width);
@@ -204,7 +203,7 @@ TEST(NewDocumentDraw, ACardClickSelectsItInEveryFormAndDirection) {
       r.frame();
       r.frame();
       // The first row of cards brought into the window.
-      r.scroll = std::max(0.0f, r.rect(card_id(0))->min.y - 40.0f);
+      r.scroll = std::max(0.0f, r.rect(tab_id("recent"))->max.y - 20.0f);
       r.frame();
       r.frame();
       const std::vector<Card> print = cards(r.app, "print");
@@ -239,6 +238,22 @@ TEST(NewDocumentDraw, ASavedCardDeletesItsPresetByItsButtonAndTheDefaultCardHasN
   ASSERT_EQ(left.size(), 2u) << r.app.state.status;
   EXPECT_EQ(left[1].label, kept) << gone << " was the one deleted";
   EXPECT_EQ(r.d().s("preset"), selected) << "a card whose delete button was clicked is not selected";
+}
+
+TEST(NewDocumentDraw, OnlyTheCardsInViewAreDrawn) {
+  DrawRun r;
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(save_preset(r.app, r.d(), "Preset " + std::to_string(i)));
+  r.frame();
+  r.frame();
+  const ui::Rect grid = *r.rect(presets_id());
+  std::size_t drawn = 0;
+  for (std::size_t i = 0; i <= 60; ++i)
+    if (const std::optional<ui::Rect> c = r.rect(card_id(i))) {
+      ++drawn;
+      EXPECT_LT(c->min.y, grid.max.y) << i << " drawn below the column";
+    }
+  EXPECT_GE(drawn, 4u) << "the first row";
+  EXPECT_LE(drawn, 16u) << "60 saved presets, only the rows in view";
 }
 
 TEST(NewDocumentDraw, ASquarePageIsPortraitAndLandscapeSwapsTheSides) {
