@@ -3,7 +3,8 @@
 // each of the first two cards is found in the screenshot as what changes when it alone is
 // selected; each is one card in size, they run in the language's direction, the column stands on
 // its side of the dialog, and a click on the first card selects it and writes its settings into
-// the dialog's fields.
+// the dialog's fields. With Preview on, the active document is the preview of the settings, rebuilt
+// after a change, and Enter keeps it as the one new document.
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,60 @@ TEST(NewDocumentWindow, CardsArePaintedWhereTheLayoutPutsThemAndAClickSelectsOne
     ASSERT_TRUE(width.has_value()) << fields["width"];
     EXPECT_NEAR(*width, presets[0].width, 0.01) << "its settings written into the fields";
   }
+}
+
+}  // namespace
+}  // namespace vt::app_ui
+
+namespace vt::app_ui {
+namespace {
+
+/// The width of the active document's first page as the page renderer draws it at scale 1.
+std::optional<std::uint32_t> rendered_width(Program& p, const std::filesystem::path& path) {
+  p.result("ui.render", Json{{"page", 0}, {"scale", 1}, {"path", path.string()}});
+  const auto image = read_png(path);
+  return image ? std::optional(image->width) : std::nullopt;
+}
+
+TEST(NewDocumentWindow, WithPreviewOnTheCanvasShowsThePreviewThatEnterKeepsAsTheNewDocument) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  p.result("ui.resize", Json{{"width", 1280}, {"height", 800}});
+  const Json before = p.settled([](const Json& s) { return s["documents"].size() == 1; });
+  ASSERT_EQ(before["documents"].size(), 1u) << "the sample";
+  p.command("app.newDocumentDialog");
+  ASSERT_TRUE(p.settled([](const Json& s) { return s["dialog"].is_object(); })["dialog"].is_object());
+  p.result("ui.dialog.set", Json{{"field", "units"}, {"value", "points"}});
+  p.result("ui.dialog.set", Json{{"field", "width"}, {"value", "500 pt"}});
+  p.result("ui.dialog.set", Json{{"field", "height"}, {"value", "700 pt"}});
+  p.result("ui.dialog.set", Json{{"field", "preview"}, {"value", true}});
+  const auto previewing = [](const Json& s) {
+    return s["documents"].size() == 2 && s["documents"][1]["preview"] == true && s["activeDocument"] == 1;
+  };
+  ASSERT_TRUE(previewing(p.settled(previewing))) << "the preview document is built and shown";
+  const std::filesystem::path page = p.tmp.path() / "page.png";
+  // Rebuilt once the settings have been still for 0.2 s.
+  std::optional<std::uint32_t> width;
+  for (int i = 0; i < 40 && width != 500u; ++i) {
+    width = rendered_width(p, page);
+    if (width != 500u) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_EQ(width, 500u) << "the canvas's document is the preview of the settings";
+  p.result("ui.dialog.set", Json{{"field", "width"}, {"value", "400 pt"}});
+  for (int i = 0; i < 40 && width != 400u; ++i) {
+    std::this_thread::sleep_for(100ms);
+    width = rendered_width(p, page);
+  }
+  EXPECT_EQ(width, 400u) << "a change rebuilds the preview";
+
+  // Enter confirms: the preview in step is taken over, one new document beside the sample.
+  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Return; sleep 0.3", p.window));
+  const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
+  ASSERT_TRUE(after["dialog"].is_null()) << after["status"];
+  ASSERT_EQ(after["documents"].size(), 2u);
+  EXPECT_EQ(after["documents"][1]["preview"], false) << "no preview left: it became the document";
+  EXPECT_EQ(after["activeDocument"], 1);
+  EXPECT_EQ(rendered_width(p, page), 400u);
 }
 
 }  // namespace
