@@ -56,6 +56,17 @@ Registry& registry(Context& ctx) {
 
 }  // namespace
 
+std::size_t take_key(Context& ctx, std::string_view key, Modifiers mods) {
+  std::size_t taken = 0;
+  std::erase_if(ctx.input_events(), [&](const InputEvent& e) {
+    const auto* k = std::get_if<event::Key>(&e);
+    if (!k || !k->pressed || k->key != key || k->modifiers != mods) return false;
+    ++taken;
+    return true;
+  });
+  return taken;
+}
+
 bool usable_rect(const Rect& r) noexcept {
   const float w = r.width(), h = r.height();
   return std::isfinite(r.min.x) && std::isfinite(r.min.y) && std::isfinite(r.max.x) && std::isfinite(r.max.y) &&

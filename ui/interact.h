@@ -41,6 +41,11 @@ struct Sense {
   return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y;
 }
 
+/// Presses of `key` (repeats included) with exactly the modifiers `mods` in this frame's input,
+/// taken out of it so nothing drawn or dispatched after sees them: how many there were. Releases
+/// stay, so that whoever tracks the key's state still sees it let go.
+std::size_t take_key(Context& ctx, std::string_view key, Modifiers mods = {});
+
 namespace rects {
 
 /// At most this many widgets a pass are recorded; later ones are not.

@@ -10,7 +10,6 @@
 #include "app-ui/control/handle.h"
 #include "app-ui/dialogs/bodies.h"
 #include "app-ui/i18n/i18n.h"
-#include "app-ui/dialogs/new_document_body.h"
 #include "app-ui/new_document/preview.h"
 #include "app-ui/theme/tokens.h"
 #include "base/hash_mix.h"
@@ -132,10 +131,7 @@ AppSeams default_app_seams() {
   };
   s.write_clipboard = [](VellumtroveApp&, const std::string&) {};
   s.dialog_defaults = [](std::string_view id) { return dialogs::defaults(id); };
-  s.dialog_body = [](VellumtroveApp& app, ui::Context& ctx, Dialog& d, dialogs::BodyArea area, dialogs::Action& action) {
-    if (d.id == "newDocument") dialogs::new_document_body(app, ctx, d, area);
-    else dialogs::draw_body(app, ctx, d, area, action);
-  };
+  s.dialog_body = dialogs::draw_body;
   s.separations_sheet = [](VellumtroveApp&) -> std::optional<std::expected<SeparationsSheet, std::string>> {
     return std::nullopt;
   };

@@ -5,6 +5,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/command_form.h"
 #include "app-ui/dialogs/frame.h"
+#include "app-ui/new_document/draw.h"
 #include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/tokens.h"
 
@@ -17,7 +18,7 @@ constexpr auto k_pending = std::to_array<std::string_view>({
     "cmd:toc.generate", "colorGroupOptions", "colorPicker", "colorTheme", "createGuides", "deleteCharacterStyle",
     "deleteParagraphStyle", "documentSetup", "effects", "epubExport", "fileInfo", "findFont", "footnoteOptions",
     "insertPages", "insertXref", "justification", "layerSettings", "loadStyles", "marginsAndColumns",
-    "newDocument", "numberingSection", "paragraphLocal", "paragraphRules", "paragraphStyleOptions", "pdfExport",
+    "numberingSection", "paragraphLocal", "paragraphRules", "paragraphStyleOptions", "pdfExport",
     "preferences", "print", "ruby", "swatchOptions", "textFrameOptions", "userDictionary", "findChange",
     "newWorkspace", "menus", "pagesPanelOptions", "pdfImport", "importOptions", "layerOptions", "frameSize",
     "polygonSettings", "fittingOptions", "qrCode", "insertTable", "goToPage", "colorSettings", "hyphenation",
@@ -34,6 +35,7 @@ void stand_in(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action
 BodyTable build() {
   BodyTable table;
   add_message_bodies(table);
+  new_document::add_body(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;
 }

@@ -7,6 +7,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/open.h"
+#include "app-ui/new_document/preview.h"
 #include "base/json.h"
 
 namespace vt::app_ui::dialogs {
@@ -17,7 +18,7 @@ using Json = base::json::Value;
 /// Kinds that have a title and a body but whose confirm lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
     "cellOptions", "createGuides", "documentSetup", "fileInfo", "frameSize", "goToPage", "insertPages",
-    "insertTable", "marginsAndColumns", "newDocument", "numberingSection", "textFrameOptions",
+    "insertTable", "marginsAndColumns", "numberingSection", "textFrameOptions",
     "characterStyleOptions", "deleteCharacterStyle", "deleteParagraphStyle", "hyphenation", "justification",
     "paragraphLocal", "paragraphRules", "paragraphStyleOptions", "ruby", "userDictionary", "colorGroupOptions",
     "colorPicker", "colorSettings", "colorTheme", "layerOptions", "layerSettings", "swatchOptions", "epubExport",
@@ -41,6 +42,7 @@ Outcome not_built(VellumtroveApp&, Dialog d) { return std::unexpected(fmt::forma
 ConfirmTable build() {
   ConfirmTable table;
   add_message_confirms(table);
+  table.emplace("newDocument", new_document::create);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), not_built);
   return table;
 }

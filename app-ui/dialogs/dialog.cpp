@@ -294,7 +294,6 @@ std::expected<Json, std::string> confirm(VellumtroveApp& app) {
   if ((taken->id == "paragraphStyleOptions" || taken->id == "characterStyleOptions") && taken->field("_previewed"))
     app.session.cancel_interaction();
   if (!(taken->id == "pdfImport" && taken->b("async"))) app.cancel_pdf_import();
-  if (taken->id == "newDocument") return new_document::create(app, std::move(*taken));
   return confirm_dialog(app, std::move(*taken));
 }
 

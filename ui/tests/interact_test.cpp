@@ -255,3 +255,44 @@ TEST(Memory, WithLockKeepsAGroupOfChangesWhole) {
 
 }  // namespace
 }  // namespace vt::ui
+
+namespace vt::ui {
+namespace {
+
+TEST(TakeKey, TakesThePressesOfOneKeyWithExactlyItsModifiersAndLeavesTheRest) {
+  testing::Harness h;
+  Modifiers ctrl;
+  ctrl.ctrl = true;
+  std::size_t plain_up = 9, again = 9, bare_down = 9, ctrl_down = 9;
+  bool up_left = true, down_left = true;
+  h.frame({testing::key("ArrowUp"), testing::key("ArrowDown", ctrl)}, [&] {
+    plain_up = take_key(h.tk, "ArrowUp");
+    again = take_key(h.tk, "ArrowUp");
+    bare_down = take_key(h.tk, "ArrowDown");
+    ctrl_down = take_key(h.tk, "ArrowDown", ctrl);
+    up_left = down_left = false;
+    for (const InputEvent& e : h.tk.input_events())
+      if (const auto* k = std::get_if<event::Key>(&e); k && k->pressed) {
+        up_left = up_left || k->key == "ArrowUp";
+        down_left = down_left || k->key == "ArrowDown";
+      }
+  });
+  EXPECT_EQ(plain_up, 1u);
+  EXPECT_EQ(again, 0u) << "a press is taken once";
+  EXPECT_EQ(bare_down, 0u) << "the modifiers must match";
+  EXPECT_EQ(ctrl_down, 1u);
+  EXPECT_FALSE(up_left || down_left) << "nothing after sees a taken press";
+  // A release is no press and stays for whoever tracks the key.
+  std::size_t released = 9;
+  bool release_left = false;
+  h.frame({testing::key_up("ArrowUp")}, [&] {
+    released = take_key(h.tk, "ArrowUp");
+    for (const InputEvent& e : h.tk.input_events())
+      if (const auto* k = std::get_if<event::Key>(&e); k && !k->pressed && k->key == "ArrowUp") release_left = true;
+  });
+  EXPECT_EQ(released, 0u);
+  EXPECT_TRUE(release_left);
+}
+
+}  // namespace
+}  // namespace vt::ui

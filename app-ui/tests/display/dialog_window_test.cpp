@@ -27,7 +27,7 @@ TEST(DialogWindow, OpensCentredAtEveryWindowSizeAndIsDrawnOverTheDimmedWindow) {
     ASSERT_TRUE(p.resize(size.width, size.height));
     const fs::path before = p.screenshot(fmt::format("before-{}.png", size.width));
     p.result("ui.dialog.open", Json{{"id", "goToPage"}});
-    const Json r = dialog_rect(p);
+    const Json r = p.dialog_rect();
     ASSERT_TRUE(r.is_array()) << p.result("ui.inspect").dump();
     const double x = r[0], y = r[1], w = r[2], h = r[3];
     // Its kind's limit where the window allows, else the window's width less the margins.
@@ -62,7 +62,7 @@ TEST(DialogWindow, ATitleDragMovesItEscapeClosesItEnterConfirmsIt) {
   const Json want = Json::array({1280, 800});
   ASSERT_EQ(p.settled([&](const Json& s) { return s["window"] == want; })["window"], want);
   p.result("ui.dialog.open", Json{{"id", "goToPage"}});
-  const Json r = dialog_rect(p);
+  const Json r = p.dialog_rect();
   ASSERT_TRUE(r.is_array());
   const int gx = int(double(r[0])) + 40, gy = int(double(r[1])) + 12;
   std::string script = fmt::format(
@@ -84,7 +84,7 @@ TEST(DialogWindow, ATitleDragMovesItEscapeClosesItEnterConfirmsIt) {
   EXPECT_TRUE(p.settled([](const Json& s) { return s["dialog"].is_null(); })["dialog"].is_null()) << "Escape";
 
   p.result("ui.dialog.open", Json{{"id", "goToPage"}, {"fields", {{"page", "2"}}}});
-  ASSERT_TRUE(dialog_rect(p).is_array());
+  ASSERT_TRUE(p.dialog_rect().is_array());
   (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Return; sleep 0.3", p.window));
   const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
   EXPECT_TRUE(after["dialog"].is_null()) << "Enter";
@@ -106,11 +106,11 @@ TEST(DialogWindow, TheGenericFormShowsItsFieldsAndItsOkRunsTheCommand) {
     const double pages = p.command("document.inspect")["pageCount"];
     // A stand-in body is one line high; the form has a row per parameter.
     p.result("ui.dialog.open", Json{{"id", "goToPage"}});
-    const Json stand_in = dialog_rect(p);
+    const Json stand_in = p.dialog_rect();
     ASSERT_TRUE(stand_in.is_array());
     p.result("ui.dialog.open", Json{{"id", "cmd:layout.pages.insert"}});
     p.result("ui.dialog.set", Json{{"field", "count"}, {"value", "2"}});
-    const Json r = dialog_rect(p);
+    const Json r = p.dialog_rect();
     ASSERT_TRUE(r.is_array());
     EXPECT_GT(double(r[3]), double(stand_in[3]) + 60.0) << "the form shows no rows";
     const fs::path shot_path = p.tmp.path() / fmt::format("form-{}.png", size.width);
