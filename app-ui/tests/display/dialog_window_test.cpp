@@ -111,13 +111,77 @@ TEST(DialogWindow, ATitleDragMovesItEscapeClosesItEnterConfirmsIt) {
   (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Escape; sleep 0.3", p.window));
   EXPECT_TRUE(p.settled([](const Json& s) { return s["dialog"].is_null(); })["dialog"].is_null()) << "Escape";
 
-  p.result("ui.dialog.open", Json{{"id", "goToPage"}, {"fields", {{"page", "2"}}}});
+  // A page that does not resolve: the handler's error, which nothing else shows, in the status line.
+  p.result("ui.dialog.open", Json{{"id", "goToPage"}, {"fields", {{"page", "999"}}}});
   ASSERT_TRUE(dialog_rect(p).is_array());
   (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Return; sleep 0.3", p.window));
   const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
   EXPECT_TRUE(after["dialog"].is_null()) << "Enter";
-  // Until its confirm handler lands the dialog answers "not built yet", which nothing else shows.
-  EXPECT_EQ(after["status"], "`goToPage` is not built yet");
+  EXPECT_EQ(after["status"], "no page \"999\"");
+}
+
+TEST(DialogWindow, GoToPageShowsThePageTyped) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  p.result("ui.resize", Json{{"width", 1280}, {"height", 800}});
+  p.command("layout.pages.insert", Json{{"count", 3}});
+  const fs::path first = p.tmp.path() / "first.png";
+  p.result("ui.screenshot", Json{{"path", first.string()}});
+  p.result("ui.dialog.open", Json{{"id", "goToPage"}, {"fields", {{"page", "+3"}}}});
+  ASSERT_TRUE(dialog_rect(p).is_array());
+  (void)run_text(
+      fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Return; sleep 0.5", p.window));
+  const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
+  ASSERT_TRUE(after["dialog"].is_null()) << after.dump();
+  EXPECT_NE(after["status"], "no page \"+3\"");
+  const Json shown = p.settled([](const Json& s) { return s["currentPage"] == 2; });
+  EXPECT_EQ(shown["currentPage"], 2) << shown.dump();
+}
+
+TEST(DialogWindow, QuittingWithAChangedDocumentAsksAndSaveKeepsTheChangeOnDisk) {
+  const fs::path saved = [] {
+    static shell::testing::TempDir keep;
+    return keep.path() / "kept.vellumtrove";
+  }();
+  Json before;
+  {
+    Program p;
+    ASSERT_NE(p.window, 0u) << p.process.err();
+    p.result("ui.resize", Json{{"width", 1280}, {"height", 800}});
+    p.command("file.saveAs", Json{{"path", saved.string()}});
+    const double pages = p.command("document.inspect")["pageCount"];
+    p.command("layout.pages.insert", Json{{"count", 2}});
+    before = p.command("document.inspect");
+    ASSERT_EQ(double(before["pageCount"]), pages + 2);
+    p.command("app.quit");
+    const Json asked = p.settled([](const Json& s) { return s["dialog"].is_object(); });
+    ASSERT_EQ(asked["dialog"]["id"], "closeDocument") << asked.dump();
+    const Json r = dialog_rect(p);
+    ASSERT_TRUE(r.is_array());
+    const fs::path shot_path = p.tmp.path() / "unsaved.png";
+    p.result("ui.screenshot", Json{{"path", shot_path.string()}});
+    ASSERT_TRUE(read_png(shot_path));
+    // Save is the framed button at the bottom right.
+    const int ox = int(double(r[0]) + double(r[2])) - 28, oy = int(double(r[1]) + double(r[3])) - 18;
+    (void)run_text(
+        fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
+                    "xdotool click 1; sleep 0.3",
+                    p.window, ox, oy));
+    // Saved, the sequence goes on by itself: the window closes and the program ends.
+    EXPECT_TRUE(p.process.wait_exit(std::chrono::seconds(30)).has_value())
+        << "the program did not quit after saving";
+  }
+  ASSERT_TRUE(fs::exists(saved));
+  Program again;
+  ASSERT_NE(again.window, 0u) << again.process.err();
+  again.result("app.open", Json{{"path", saved.string()}});
+  Json reopened = again.command("document.inspect");
+  // Equal but for what saving and opening change: the file is clean and has no undo history.
+  for (const char* key : {"dirty", "canUndo"}) {
+    reopened.erase(key);
+    before.erase(key);
+  }
+  EXPECT_EQ(reopened, before);
 }
 
 TEST(DialogWindow, TheGenericFormShowsItsFieldsAndItsOkRunsTheCommand) {
