@@ -408,6 +408,23 @@ TEST(ConfirmOutput, PlacePdfReadsOnePageAndPlacesItWhereTheImportBegan) {
   for (const Row& row : rows) check(r, row);
 }
 
+TEST(ConfirmOutput, AConfirmFromTheControlChannelReachesFilesOnlyWithinItsRoots) {
+  kit::AppFixture f(engine::command_registry(), engine::program_seams(), Services{});
+  VellumtroveApp& app = *f.app;
+  f.start();
+  ASSERT_TRUE(app.run("file.new", Json{{"preset", "Letter"}}));
+  const Json fields{{"path", "/etc/vt-outside.pdf"}, {"page", "1"}};
+  ASSERT_TRUE(f.control("ui.dialog.open", Json{{"id", "pdfImport"}, {"fields", fields}}).get().value("ok", false));
+  const Json answer = f.control("ui.dialog.confirm").get();
+  EXPECT_FALSE(answer.value("ok", true));
+  EXPECT_NE(answer.value("error", "").find("automation path rejected"), std::string::npos) << answer.dump();
+  // The same confirm by the person at the window is not confined.
+  open_dialog(app, "pdfImport", fields);
+  const auto direct = confirm(app);
+  ASSERT_FALSE(direct);
+  EXPECT_EQ(direct.error().find("automation path rejected"), std::string::npos) << direct.error();
+}
+
 // [SECTION] Unsaved changes
 
 struct Unsaved : Recorder {
