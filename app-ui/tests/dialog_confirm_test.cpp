@@ -414,7 +414,8 @@ TEST(ConfirmOutput, AConfirmFromTheControlChannelReachesFilesOnlyWithinItsRoots)
   f.start();
   ASSERT_TRUE(app.run("file.new", Json{{"preset", "Letter"}}));
   const Json fields{{"path", "/etc/vt-outside.pdf"}, {"page", "1"}};
-  ASSERT_TRUE(f.control("ui.dialog.open", Json{{"id", "pdfImport"}, {"fields", fields}}).get().value("ok", false));
+  ASSERT_TRUE(
+      f.control("ui.dialog.open", Json{{"id", "pdfImport"}, {"fields", fields}}).get().value("ok", false));
   const Json answer = f.control("ui.dialog.confirm").get();
   EXPECT_FALSE(answer.value("ok", true));
   EXPECT_NE(answer.value("error", "").find("automation path rejected"), std::string::npos) << answer.dump();
