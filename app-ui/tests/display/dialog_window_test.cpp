@@ -156,11 +156,31 @@ TEST(DialogWindow, QuittingWithAChangedDocumentAsksAndSaveKeepsTheChangeOnDisk) 
     p.command("app.quit");
     const Json asked = p.settled([](const Json& s) { return s["dialog"].is_object(); });
     ASSERT_EQ(asked["dialog"]["id"], "closeDocument") << asked.dump();
-    const Json r = dialog_rect(p);
-    ASSERT_TRUE(r.is_array());
-    const fs::path shot_path = p.tmp.path() / "unsaved.png";
-    p.result("ui.screenshot", Json{{"path", shot_path.string()}});
-    ASSERT_TRUE(read_png(shot_path));
+    // The question at every window size: narrow, centred, its text and buttons drawn.
+    Json r;
+    for (const auto [width, height] : {std::pair{1000, 700}, std::pair{900, 560}, std::pair{1280, 800}}) {
+      SCOPED_TRACE(fmt::format("{}x{}", width, height));
+      p.result("ui.resize", Json{{"width", width}, {"height", height}});
+      const Json want = Json::array({width, height});
+      ASSERT_EQ(p.settled([&](const Json& s) { return s["window"] == want; })["window"], want);
+      r = dialog_rect(p);
+      ASSERT_TRUE(r.is_array());
+      const double x = r[0], y = r[1], w = r[2], h = r[3];
+      EXPECT_LE(w, 380.0);
+      EXPECT_NEAR(x + w / 2, width / 2.0, 1.0) << "not centred across";
+      const fs::path shot_path = p.tmp.path() / fmt::format("unsaved-{}.png", width);
+      p.result("ui.screenshot", Json{{"path", shot_path.string()}});
+      const auto shot = read_png(shot_path);
+      ASSERT_TRUE(shot);
+      double lo = 1e9, hi = -1e9;
+      // Below the title row.
+      for (int row = 0; row < int((h - 28) / 12) - 1; ++row) {
+        const double m = mean(*shot, int(x) + 12, int(y) + 28 + row * 12, int(w) - 24, 10);
+        lo = std::min(lo, m);
+        hi = std::max(hi, m);
+      }
+      EXPECT_GT(hi - lo, 4.0) << "nothing drawn in the question";
+    }
     // Save is the framed button at the bottom right.
     const int ox = int(double(r[0]) + double(r[2])) - 28, oy = int(double(r[1]) + double(r[3])) - 18;
     (void)run_text(
