@@ -17,6 +17,7 @@
 
 #include "app-ui/app/native_dialogs.h"
 #include "app-ui/dialogs/confirm.h"
+#include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/tests/app_kit.h"
 #include "doc/document.h"
@@ -24,6 +25,7 @@
 #include "engine/families.h"
 #include "engine/seams.h"
 #include "shell/tests/temp_env.h"
+#include "ui/tests/harness.h"
 
 namespace vt::app_ui {
 namespace {
@@ -569,6 +571,37 @@ TEST(ConfirmUnsaved, SaveInTheQuitQuestionSavesAndTheWindowCloses) {
   EXPECT_EQ(rec().calls, Json::parse(R"([["file.activate", {"index": 0}], ["file.save", {}]])"));
   u.frames();
   EXPECT_TRUE(u.f.tk.window().closed) << "saved, the quit goes on";
+}
+
+TEST(ConfirmUnsaved, TheQuestionsKeysInItsWindowSaveAndCloseOrLeaveEverythingOpen) {
+  Unsaved u;
+  ui::testing::Harness h;
+  const auto frame = [&](std::vector<ui::InputEvent> events = {}) {
+    h.frame(std::move(events), [&] { dialogs::show(u.app, h.tk); });
+  };
+  const auto press = [&](const char* key) {
+    frame({ui::testing::key(key)});
+    frame({ui::testing::key_up(key)});
+  };
+  const std::uint64_t a = u.changed((u.tmp.path() / "a.vellumtrove").string());
+  u.app.session.set_active(0);
+  // Escape cancels: nothing runs, the document stays as it was.
+  open_dialog(u.app, "closeDocument", Json{{"uid", a}, {"title", "a.vellumtrove"}, {"discard", false}});
+  for (int i = 0; i < 3; ++i) frame();
+  rec().calls = Json::array();
+  press("Escape");
+  EXPECT_FALSE(u.app.dialog);
+  EXPECT_EQ(rec().calls, Json::array());
+  EXPECT_TRUE(u.open(a));
+  // Enter is Save: saved to its path, then closed.
+  open_dialog(u.app, "closeDocument", Json{{"uid", a}, {"title", "a.vellumtrove"}, {"discard", false}});
+  for (int i = 0; i < 3; ++i) frame();
+  press("Enter");
+  EXPECT_FALSE(u.app.dialog);
+  EXPECT_EQ(
+      rec().calls,
+      Json::parse(R"([["file.activate", {"index": 0}], ["file.save", {}], ["file.close", {"index": 0}]])"));
+  EXPECT_FALSE(u.open(a));
 }
 
 }  // namespace
