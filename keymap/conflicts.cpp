@@ -213,8 +213,7 @@ std::vector<Conflict> Keymap::conflicts_with(const CommandRef& command) const {
 bool Keymap::is_unusable(std::size_t entry, std::string_view text) const {
   const auto b = Binding::parse(text);
   if (!b) return true;
-  const Placed p = bound(entry, *b);
-  return is_reserved(p.trigger) || !knows_scope(p.scope);
+  return blocked(entry, bound(entry, *b));
 }
 
 std::vector<Problem> Keymap::problems() const {
@@ -233,8 +232,9 @@ std::vector<Problem> Keymap::problems() const {
           continue;
         }
         const Placed p = bound(*i, *b);
+        if (!blocked(*i, p)) continue;
         if (is_reserved(p.trigger)) out.emplace_back(problem::Reserved{key, text});
-        else if (!knows_scope(p.scope)) out.emplace_back(problem::UnknownScope{key, text});
+        else out.emplace_back(problem::UnknownScope{key, text});
       }
     } else {
       out.emplace_back(problem::Repeated{key});

@@ -147,7 +147,7 @@ void Keymap::reload() {
       auto b = Binding::parse(t);
       if (!b) continue;
       Placed p = bound(*i, *b);
-      if (is_reserved(p.trigger) || !knows_scope(p.scope)) continue;
+      if (blocked(*i, p)) continue;
       if (std::ranges::find(kept, p) == kept.end()) kept.push_back(std::move(p));
     }
     // 4. Texts none of which could be used leave the defaults in force.
@@ -162,6 +162,12 @@ void Keymap::reload() {
 // [SECTION] Index upkeep
 
 Trigger Keymap::index_trigger(Trigger t) const noexcept { return t.folded(cat_->platform); }
+
+bool Keymap::blocked(std::size_t entry, const Placed& p) const {
+  if (knows_scope(p.scope) && !is_reserved(p.trigger)) return false;
+  const Trigger folded = index_trigger(p.trigger);
+  return std::ranges::none_of(defaults(entry), [&](const Placed& d) { return d.scope == p.scope && index_trigger(d.trigger) == folded; });
+}
 
 void Keymap::assign_current(std::vector<Placements> lists) {
   current_ = std::move(lists);

@@ -193,8 +193,9 @@ class Keymap {
   /// Replaces the stored overrides whole, problems included, and reloads.
   void set_overrides(Overrides overrides);
   /// Recomputes every command's current bindings from its defaults and the overrides, and the
-  /// trigger index. Override texts that do not read, take a reserved chord or name a scope that is
-  /// not usable are passed over and stay in the overrides.
+  /// trigger index. Override texts that do not read, or that take a reserved chord or name a scope
+  /// that is not usable without being one of the command's defaults, are passed over and stay in
+  /// the overrides.
   void reload();
 
   // Queries.
@@ -248,7 +249,7 @@ class Keymap {
   /// The reader's problems, then the stored entries that cannot be used, in key order.
   [[nodiscard]] std::vector<Problem> problems() const;
   /// Whether a stored text could not be put into force for the entry: it does not read, its chord
-  /// is reserved, or its scope is not usable.
+  /// is reserved or its scope is not usable, and it is not one of the entry's defaults.
   [[nodiscard]] bool is_unusable(std::size_t entry, std::string_view text) const;
 
   // Editing (editing.cpp). Every failure leaves the keymap unchanged.
@@ -309,6 +310,10 @@ class Keymap {
   void file(std::size_t entry);
   void unfile(std::size_t entry);
   [[nodiscard]] Trigger index_trigger(Trigger t) const noexcept;
+  /// A stored binding that cannot be put into force: its scope is not usable or its chord is
+  /// reserved, and it is not one of the entry's defaults (which are in force as given, so storing
+  /// an edited list and reading it back give the same bindings).
+  [[nodiscard]] bool blocked(std::size_t entry, const Placed& placed) const;
 
   /// Which key supplied an entry's bindings: none, the entry's own key, or another spelling of it
   /// (held in `loose_in_use_`). Most keys in use are the entries' own, which need no copy.

@@ -126,7 +126,11 @@ std::string ascii_lowered(std::string_view text) {
   return out;
 }
 
-std::string lowered(std::string_view text) {
+namespace {
+
+using CaseFn = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t, UErrorCode*);
+
+std::string case_mapped(std::string_view text, CaseFn fn) {
   const std::string clean = base::utf8::sanitize(text);
   VT_CHECK(clean.size() <= std::size_t(INT32_MAX) / 3, "text within ICU's 32-bit lengths");
   UErrorCode status = U_ZERO_ERROR;
@@ -136,16 +140,28 @@ std::string lowered(std::string_view text) {
   std::string out(clean.size(), '\0');
   for (;;) {
     status = U_ZERO_ERROR;
-    const int32_t n = ucasemap_utf8ToLower(map.get(), out.data(), static_cast<int32_t>(out.size()), clean.data(),
-                                           static_cast<int32_t>(clean.size()), &status);
+    const int32_t n = fn(map.get(), out.data(), static_cast<int32_t>(out.size()), clean.data(),
+                         static_cast<int32_t>(clean.size()), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.resize(static_cast<std::size_t>(n));
       continue;
     }
-    VT_CHECK(U_SUCCESS(status) || status == U_STRING_NOT_TERMINATED_WARNING, "ICU lower-casing of valid UTF-8");
+    VT_CHECK(U_SUCCESS(status) || status == U_STRING_NOT_TERMINATED_WARNING, "ICU case mapping of valid UTF-8");
     out.resize(static_cast<std::size_t>(n));
     return out;
   }
+}
+
+}  // namespace
+
+std::string lowered(std::string_view text) { return case_mapped(text, &ucasemap_utf8ToLower); }
+
+std::string upper_first(std::string_view text) {
+  const std::string clean = base::utf8::sanitize(text);
+  if (clean.empty()) return clean;
+  std::size_t first = 1;
+  while (first < clean.size() && (static_cast<unsigned char>(clean[first]) & 0xC0u) == 0x80u) ++first;
+  return case_mapped(std::string_view(clean).substr(0, first), &ucasemap_utf8ToUpper) + clean.substr(first);
 }
 
 }  // namespace vt::keymap::text

@@ -44,5 +44,8 @@ namespace vt::keymap::text {
 /// Full Unicode lower-casing in the root locale ("Straße" stays, "ΣΑΣ" becomes "σας"); ill-formed
 /// sequences become U+FFFD first.
 [[nodiscard]] std::string lowered(std::string_view text);
+/// The first character upper-cased in full in the root locale ("ß" gives "SS", "i" gives "I"),
+/// the rest unchanged; ill-formed sequences become U+FFFD first.
+[[nodiscard]] std::string upper_first(std::string_view text);
 
 }  // namespace vt::keymap::text

@@ -156,6 +156,10 @@ void stop_dragging(Context& ctx) {
 
 std::optional<Rect> child_area(Context& ctx, WidgetId id, Rect rect, const std::function<void(Area&)>& body) {
   if (id == 0 || !usable_rect(rect) || !in_pass(ctx)) return std::nullopt;
+  // Like the widgets, the area takes no room in the parent's layout: areas laid out at absolute
+  // rectangles would otherwise grow its content and give it a scroll bar.
+  ImGuiWindow* parent = ImGui::GetCurrentWindow();
+  const ImVec2 cursor = parent->DC.CursorPos, cursor_max = parent->DC.CursorMaxPos, ideal = parent->DC.IdealMaxPos;
   ImGui::SetCursorScreenPos({rect.min.x, rect.min.y});
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0.0f, 0.0f});
   const ImGuiWindowFlags flags = ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
@@ -173,6 +177,9 @@ std::optional<Rect> child_area(Context& ctx, WidgetId id, Rect rect, const std::
     if (area.remaining.max.y < rect.max.y) used.max.y = std::max(used.max.y, rect.max.y);
   }
   ImGui::EndChild();
+  parent->DC.CursorPos = cursor;
+  parent->DC.CursorMaxPos = cursor_max;
+  parent->DC.IdealMaxPos = ideal;
   return used;
 }
 

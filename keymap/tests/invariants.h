@@ -58,12 +58,7 @@ struct InvariantOptions {
 
 /// Whether any text of the list could be put into force for the entry.
 inline bool any_usable(const Keymap& km, std::size_t entry, const Overrides::Texts& texts) {
-  return std::ranges::any_of(texts, [&](const std::string& t) {
-    const auto b = Binding::parse(t);
-    if (!b) return false;
-    const Placed p = km.bound(entry, *b);
-    return !km.is_reserved(p.trigger) && km.knows_scope(p.scope);
-  });
+  return std::ranges::any_of(texts, [&](const std::string& t) { return !km.is_unusable(entry, t); });
 }
 
 template <class... Args>

@@ -64,6 +64,24 @@ TEST(KeymapBuild, DefaultsAreInForceAsGivenEvenOnReservedChords) {
   EXPECT_EQ(look(km, {"Cmd+Tab"}), "switch");
 }
 
+TEST(KeymapBuild, AnEditedListReadsBackWithItsReservedAndUnknownScopeDefaults) {
+  // The edit keeps the defaults in force and stores them with the new binding; the stored list
+  // read back must give the same bindings, so that redo, a set switch or the next start agree.
+  std::vector<Bindable> catalogue{entry("switch", "Application", {"Cmd+Tab", "Nowhere: Cmd+1"})};
+  Keymap km = Keymap(std::move(catalogue), fixture_scopes(), Platform::Mac).with_reserved(reserved::system(Platform::Mac));
+  ASSERT_TRUE(km.assign(CommandRef("switch"), *Binding::parse("Cmd+2"), OnClash::Take));
+  EXPECT_EQ(bindings_of(km, "switch"), (std::vector<std::string>{"Cmd+Tab", "Nowhere: Cmd+1", "Cmd+2"}));
+  Keymap read_back = km;
+  read_back.set_overrides(km.overrides());
+  EXPECT_TRUE(read_back == km);
+  EXPECT_TRUE(km.problems().empty());
+  // A reserved chord or an unknown scope that is not a default is still passed over.
+  Keymap other = km;
+  other.set_overrides(Overrides::read(*base::json::parse(R"({"switch": ["Cmd+Tab", "Cmd+`", "Elsewhere: Cmd+3"]})")));
+  EXPECT_EQ(bindings_of(other, "switch"), (std::vector<std::string>{"Cmd+Tab"}));
+  EXPECT_EQ(other.problems().size(), 2u);
+}
+
 // [SECTION] Applying overrides
 
 constexpr std::string_view k_zoom = R"(view.zoom {"fit":true,"level":2})";

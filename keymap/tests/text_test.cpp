@@ -91,5 +91,18 @@ TEST(Lowered, UsesFullCaseMappingInTheRootLocale) {
   EXPECT_EQ(text::lowered(""), "");
 }
 
+TEST(UpperFirst, UpperCasesOnlyTheFirstCharacterInFull) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"edit", "Edit"},
+      {"\u00DFtep", "SStep"},           // full mapping: one character becomes two
+      {"i.x", "I.x"},                  // the root locale, not Turkish: no dotted capital
+      {"\u00E9dit \u00E9", "\u00C9dit \u00E9"},  // the rest is kept
+      {"1abc", "1abc"},
+      {"\xFF" "ab", "\uFFFD" "ab"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(text::upper_first(in), out) << in;
+}
+
 }  // namespace
 }  // namespace vt::keymap

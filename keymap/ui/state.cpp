@@ -61,8 +61,31 @@ EditSession& DialogState::session(const Keymap& keymap) {
 void DialogState::begin(Env& env) {
   if (phase != 0) return;
   phase = 1;
-  snapshot = Snapshot{env.keymap.overrides()};
+  snapshot = Snapshot{env.keymap.overrides(), env.profiles != nullptr ? std::optional<Profiles>(*env.profiles) : std::nullopt};
   history = EditSession::begin(env.keymap);
+  areas = ui::areas(env.keymap, env.options, env.text);
+}
+
+const Built& DialogState::lines(const Env& env) {
+  return rows.get(env.keymap, env.options, env.text, RowKey{query, area, collapsed, filter});
+}
+
+const std::shared_ptr<const KeyIndex>& KeyboardState::index(const Keymap& keymap) {
+  if (cache && source_ && source_->shares_catalogue_with(keymap) && source_->platform() == keymap.platform() &&
+      cache->overrides == keymap.overrides())
+    return cache;
+  auto built = std::make_shared<KeyIndex>();
+  built->overrides = keymap.overrides();
+  const Platform platform = keymap.platform();
+  for (const Bindable& e : keymap.entries()) {
+    for (const Binding& b : keymap.bindings(e.command)) {
+      const Trigger chord(b.trigger.chord().folded(platform));
+      built->map[chord.packed()].push_back({e.command, b.trigger, b.scope ? b.scope->name() : e.scope.name()});
+    }
+  }
+  cache = std::move(built);
+  source_ = keymap;
+  return cache;
 }
 
 std::optional<Outcome> DialogState::finish() {
@@ -92,6 +115,8 @@ void DialogState::select_row(const CommandRef& command) {
 }
 
 void DialogState::show_all_rows() {
+  area = AreaId::all();
+  filter = Filter::All;
   query.clear();
   collapsed.clear();
   scroll_to_selected = true;
@@ -387,24 +412,27 @@ void DialogState::input(Env& env, vt::ui::RawInput& raw, vt::ui::Modifiers held,
   }
 }
 
-bool DialogState::escape() {
+void DialogState::escape(Env& env) {
   if (recording) {
     stop_recording();
-    return true;
-  }
-  if (conflict) {
+  } else if (conflict) {
     conflict.reset();
-    return true;
-  }
-  if (prompt) {
+  } else if (prompt) {
     prompt.reset();
-    return true;
-  }
-  if (field) {
+  } else if (set_form) {
+    set_form.reset();
+  } else if (review) {
+    review.reset();
+  } else if (field) {
     field.reset();
-    return true;
+  } else {
+    cancel(env);
   }
-  return false;
+}
+
+void DialogState::enter(Env& env) {
+  if (prompt || recording || !env.options.enter_confirms) return;
+  ok(env);
 }
 
 }  // namespace vt::keymap::ui

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -17,6 +19,8 @@
 
 #include "keymap/editor.h"
 #include "keymap/ui/options.h"
+#include "keymap/ui/rows.h"
+#include "keymap/ui/sets.h"
 #include "keymap/ui/text.h"
 #include "plait_i18n/fmt.h"
 
@@ -35,6 +39,9 @@ struct Env {
   Keymap& keymap;
   const Options& options;
   const Text& text;
+  /// The user's shortcut sets; a host may pass none.
+  Profiles* profiles = nullptr;
+  Builtins builtins{};
 
   /// The host's translation of the English template, its placeholders filled.
   [[nodiscard]] std::string ui(std::string_view english, std::initializer_list<plait_i18n::Arg> values) const;
@@ -99,17 +106,33 @@ struct Press {
   double at = 0.0;
 };
 
-/// An open question.
-struct Prompt {
-  enum class Kind : std::uint8_t { ResetAll };
-  Kind kind = Kind::ResetAll;
+/// The keyboard map's chord index, rebuilt when the overrides change.
+struct KeyHolder {
+  CommandRef command;
+  Trigger trigger;
+  /// The binding's own scope, else the command's.
+  std::string scope;
+  friend bool operator==(const KeyHolder&, const KeyHolder&) = default;
 };
-
-struct Snapshot {
+struct KeyIndex {
   Overrides overrides;
+  /// Chords folded for the platform, double presses under their chord.
+  std::map<std::uint16_t, std::vector<KeyHolder>> map;
+};
+struct KeyboardState {
+  std::shared_ptr<const KeyIndex> cache;
+  /// The index for the keymap's catalogue, platform and current overrides.
+  const std::shared_ptr<const KeyIndex>& index(const Keymap& keymap);
+
+ private:
+  /// What the cached index was built from: a copy shares the catalogue.
+  std::optional<Keymap> source_;
 };
 
 struct DialogState {
+  AreaId area;
+  RowCache rows;
+  std::vector<AreaEntry> areas;
   std::string query;
   std::optional<Snapshot> snapshot;
   std::optional<EditSession> history;
@@ -119,11 +142,15 @@ struct DialogState {
   std::optional<FieldChord> field;
   std::optional<ConflictBar> conflict;
   std::optional<Message> message;
+  std::optional<Review> review;
   std::optional<std::string> typed;
   std::optional<std::string> typed_error;
+  std::optional<SetForm> set_form;
   std::optional<Recording> recording;
   std::optional<Prompt> prompt;
   std::optional<Outcome> outcome;
+  KeyboardState key_index;
+  std::optional<Key> picked_key;
   /// Command, Control, Alt, Shift latched on the keyboard map.
   Mods latched_mods{};
   bool keyboard_hidden = false;
@@ -138,6 +165,7 @@ struct DialogState {
   bool skip_keys = false;
   /// 0 not begun, 1 open, 2 closed.
   std::uint8_t phase = 0;
+  Filter filter = Filter::All;
 
   // Lifecycle.
   void begin(Env& env);
@@ -148,6 +176,9 @@ struct DialogState {
   void select_row(const CommandRef& command);
   void go_to(const CommandRef& command);
   void set_query(std::string text) { query = std::move(text); }
+  void set_area(AreaId a) { area = std::move(a); }
+  /// The table's lines for the current area, search, filter and collapsed headings.
+  const Built& lines(const Env& env);
   void toggle_group(const std::string& name);
   [[nodiscard]] static std::vector<std::optional<std::string>> contexts(const Env& env, const CommandRef& command);
   void set_context(Env& env, std::optional<std::string> scope);
@@ -190,10 +221,48 @@ struct DialogState {
   void record(Env& env, Target target);
   void stop_recording();
   void commit_recorded(Env& env, Trigger trigger);
-  /// Closes the innermost open thing; false when nothing was open (the dialog should cancel).
-  bool escape();
+  /// Closes the innermost open thing; with nothing open, cancels the dialog.
+  void escape(Env& env);
+  /// Stores the edits and closes with OK, when asked to and nothing is asked or recorded.
+  void enter(Env& env);
+
+  // Shortcut sets (sets.cpp).
+  [[nodiscard]] static bool is_modified(const Env& env);
+  std::optional<ProfileError> store(Env& env);
+  void save_set(Env& env);
+  void revert_set(Env& env);
+  void switch_set(Env& env, const std::string& name);
+  void new_set(Env& env, const std::string& name, std::optional<std::string> base);
+  void rename_set(Env& env, const std::string& name);
+  [[nodiscard]] static bool name_taken(const Env& env, std::string_view name);
+  void ask_delete_set(const Env& env);
+  void load_active(Env& env);
+  void after_save_prompt(Env& env, Then then);
+  void run(Env& env, const Then& then);
+  /// 0 yes (save), 1 no (discard), 2 cancel.
+  void answer(Env& env, int choice);
+
+  // Files.
+  void request_import(Env& env) { after_save_prompt(env, then::Import{}); }
+  /// The new set's name.
+  std::optional<std::string> import_json(Env& env, std::string_view bytes);
+  void review_import(Env& env, std::shared_ptr<const ForeignSet> foreign, ImportOptions options);
+  void import_reviewed(Env& env);
+  void close_review() { review.reset(); }
+  /// Positions in the plan's unmatched entries and in that entry's suggestions.
+  void pick_suggestion(Env& env, std::size_t entry, std::size_t suggestion);
+  void export_set(Env& env);
+  void export_as(Env& env, const std::string& format);
+  void summarize(Env& env);
+
+  // Closing.
+  void ok(Env& env);
+  void cancel(Env& env);
+  void close(Outcome closing);
+  [[nodiscard]] static std::string profile_error(const Env& env, const ProfileError& error);
 
  private:
+  void show_profile_error(const Env& env, const ProfileError& error) { show_error(profile_error(env, error)); }
   EditSession& session(const Keymap& keymap);
   void show_all_rows();
 };

@@ -32,6 +32,9 @@ class Text {
   /// The form a logical text is handed to the toolkit in; a host whose toolkit does not reorder
   /// returns the visual order here.
   [[nodiscard]] virtual std::string visual(std::string_view text) const { return std::string(text); }
+  /// Which translation the texts come from (a language tag); cached texts are built again when it
+  /// changes.
+  [[nodiscard]] virtual std::string language() const { return {}; }
 };
 
 /// A trigger's display text, with the host's name for its key where the host has one.

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "ui/bench/docking_layouts.h"
+#include "ui/docking/json.h"
+#include "ui/docking/render/renderer.h"
 #include "ui/docking/surface.h"
 #include "ui/tests/harness.h"
 
@@ -101,6 +103,50 @@ BENCHMARK(BM_IdleSurfaceFrameDeep)->RangeMultiplier(2)->Range(256, 4096)->Unit(b
 // (--toggle-collect on the surface's frame), which a loaded machine's timings cannot resolve.
 BENCHMARK(BM_IdleSurfaceFrameDeep)->Name("BM_IdleSurfaceFrameDeepCounted")->RangeMultiplier(2)->Range(256, 4096)
     ->Iterations(5)->Unit(benchmark::kMillisecond);
+
+/// The application's default shape: the canvas beside an expanded column and a 37-point strip of
+/// eighteen icon groups.
+Layout default_shape() {
+  const char* groups[] = {R"("stroke", "color", "swatches", "gradient")", R"("effects")",
+                          R"("characterStyles", "paragraphStyles")", R"("character", "paragraph", "typography")",
+                          R"("glyphs", "story")", R"("table")", R"("textWrap")", R"("align", "pathfinder")",
+                          R"("flexLayout", "liquid")", R"("links", "library")", R"("info")",
+                          R"("attributes", "preflight", "separations")", R"("notes", "trackChanges", "conditions")",
+                          R"("hyperlinks", "bookmarks")", R"("buttons", "states")", R"("media", "transitions")",
+                          R"("articles", "tags")", R"("book", "dataMerge", "scripts")"};
+  std::string icons;
+  for (const char* g : groups) icons += std::string(icons.empty() ? "" : ", ") + R"({"panels": [)" + g + R"(], "active": 0})";
+  auto l = read_layout(R"({"root": {"Split": {"axis": "Horizontal", "size": {"FixedSecond": 297},
+    "first": {"Tabs": {"panels": [")" + std::string(k_canvas_panel) + R"("], "active": 0}},
+    "second": {"Dock": {"side": "End", "columns": [
+      {"groups": [{"panels": ["properties", "pages", "layers"], "active": 0}], "width": 260, "iconic": false},
+      {"groups": [)" + icons + R"(], "width": 260, "iconic": true, "iconic_width": 37}]}}}}, "floating": []})");
+  if (!l) bench::fail("the default shape does not read");
+  return std::move(*l);
+}
+
+/// The default shape's frame with its flyout closed (0) and open beside the strip (1).
+void BM_DefaultShapeFrame(benchmark::State& state) {
+  Harness h;
+  Bodies content;
+  DockArea area;
+  area.area = 0xD0C;
+  const DockStyle style;
+  const Layout layout = default_shape();
+  auto frame = [&] {
+    h.frame({}, [&] {
+      Area a{h.tk, k_rect};
+      DockOutput out = area.show_content(a, layout, style, content);
+      benchmark::DoNotOptimize(out);
+    });
+  };
+  if (state.range(0)) render::open_flyout(h.tk, area.area, {"character"});
+  frame();
+  frame();
+  if (state.range(0) && !render::flyout(h.tk, area.area)) bench::fail("the flyout did not stay open");
+  for (auto _ : state) frame();
+}
+BENCHMARK(BM_DefaultShapeFrame)->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace vt::ui::docking

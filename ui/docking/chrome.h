@@ -2,7 +2,7 @@
 // The window chrome's shared routines: the one-line text cut the tabs use, the clamping of a
 // window rectangle into its bounds, the geometry of an edge or corner resize anchored at the
 // opposite edges, and the desktop window under a screen point. The title bar and the frame that
-// draw with them are still to come.
+// draw with them are in window_chrome.h.
 
 #include <functional>
 #include <optional>

@@ -250,6 +250,8 @@ DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyl
     r.node(ui, *shown.root, free, path);
     rects::record(ctx, dock_id(area, "area"), free);
   }
+  r.flyout(ui);
+  r.report_flyout(ctx);
 
   // 8. The hit regions: this frame's widgets with their rectangles, named from the host's layout.
   hits::record(ctx, area, layout, r.interactions);

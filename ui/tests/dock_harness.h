@@ -18,7 +18,7 @@
 
 namespace vt::ui::testing {
 
-struct FakeContent final : docking::DockContent {
+struct FakeContent : docking::DockContent {
   std::map<std::string, docking::Permissions, std::less<>> permissions_of;
   std::map<std::string, docking::Limits, std::less<>> limits_of;
   std::map<std::string, float, std::less<>> body_heights;

@@ -191,6 +191,18 @@ TEST(ChildArea, ReportsTheRectangleItsBodyUsed) {
   h.frame({}, [&] { EXPECT_FALSE(child_area(h.tk, 77, {{0, 0}, {0, 0}}, [](Area&) {})); });
 }
 
+TEST(ChildArea, TakesNoRoomInTheParentsLayout) {
+  // An area reaching past the window's bottom gives the window no content to scroll to.
+  Harness h;
+  for (int i = 0; i < 3; ++i)
+    h.frame({}, [&] {
+      const ImVec2 before = ImGui::GetCursorScreenPos();
+      (void)child_area(h.tk, 78, {{10, 500}, {210, 900}}, [](Area&) {});
+      EXPECT_EQ(ImGui::GetCursorScreenPos().y, before.y);
+      EXPECT_EQ(ImGui::GetScrollMaxY(), 0.0f);
+    });
+}
+
 TEST(DockId, DiffersByEveryPartAndIsStable) {
   const std::vector<bool> p1{false, true}, p2{true, false}, p3{false, true, false};
   const std::set<WidgetId> ids{dock_id(1, "split", p1),  dock_id(1, "split", p2),   dock_id(1, "split", p3),

@@ -44,6 +44,7 @@ class FakeText : public Text {
   [[nodiscard]] std::string command(const Bindable& entry) const override { return ui(entry.label); }
   [[nodiscard]] std::string segment(std::string_view text) const override { return ui(text); }
   [[nodiscard]] bool rtl() const override { return rtl_; }
+  [[nodiscard]] std::string language() const override { return rtl_ ? "ar" : "en"; }
   [[nodiscard]] std::string visual(std::string_view text) const override {
     if (!rtl_) return std::string(text);
     return reordered(text);

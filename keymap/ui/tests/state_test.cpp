@@ -242,10 +242,16 @@ TEST(DialogSelection, ContextsAndGoTo) {
   d.state.select_row(cmd("cmd.1"));
   EXPECT_EQ(d.state.focused_chip, 2u);  // the same command: nothing resets
   d.state.query = "nothing matches";
+  d.state.set_area(AreaId::tools());
+  d.state.filter = Filter::Conflicts;
   d.state.go_to(cmd("file.save"));
   EXPECT_EQ(d.state.selected, cmd("file.save"));
   EXPECT_TRUE(d.state.query.empty());
+  EXPECT_EQ(d.state.area, AreaId::all());
+  EXPECT_EQ(d.state.filter, Filter::All);
   EXPECT_EQ(d.state.focused_chip, 0u);
+  // The command's row is certainly listed now.
+  EXPECT_TRUE(d.state.lines(d.env).position(cmd("file.save")));
 }
 
 // ---- Capture and recording.
@@ -423,20 +429,25 @@ TEST(DialogKeys, EscapeClosesTheInnermostOpenThing) {
   d.state.stop_recording();
   d.state.commit(d.env, cmd("cmd.13"), std::nullopt, binding("Cmd+S"));
   ASSERT_TRUE(d.state.conflict && d.state.prompt && d.state.field);
+  d.state.set_form = SetForm{"Mine", std::nullopt, false, true};
+  d.state.review = Review{};
   d.state.recording = Recording{target::Search{}, std::nullopt, 0.0};
-  ASSERT_TRUE(d.state.escape());
-  EXPECT_FALSE(d.state.recording);
-  EXPECT_TRUE(d.state.conflict);
-  ASSERT_TRUE(d.state.escape());
-  EXPECT_FALSE(d.state.conflict);
-  EXPECT_TRUE(d.state.prompt);
-  ASSERT_TRUE(d.state.escape());
-  EXPECT_FALSE(d.state.prompt);
-  EXPECT_TRUE(d.state.field);
-  ASSERT_TRUE(d.state.escape());
-  EXPECT_FALSE(d.state.field);
-  // Nothing left open: the dialog itself is to be cancelled.
-  EXPECT_FALSE(d.state.escape());
+  // One rung per press: recording, conflict bar, question, set form, import review, field, and
+  // then the dialog itself is cancelled.
+  const auto open = [&] {
+    return std::vector<bool>{d.state.recording.has_value(), d.state.conflict.has_value(), d.state.prompt.has_value(),
+                             d.state.set_form.has_value(), d.state.review.has_value(), d.state.field.has_value()};
+  };
+  for (std::size_t rung = 0; rung < 6; ++rung) {
+    std::vector<bool> expected(6, false);
+    for (std::size_t later = rung + 1; later < 6; ++later) expected[later] = true;
+    d.state.escape(d.env);
+    EXPECT_EQ(open(), expected) << "after press " << rung + 1;
+    EXPECT_EQ(d.state.phase, 1u);
+  }
+  d.state.escape(d.env);
+  EXPECT_EQ(d.state.phase, 2u);
+  EXPECT_TRUE(d.state.outcome && std::holds_alternative<outcome::Cancel>(*d.state.outcome));
 }
 
 TEST(DialogOutcome, FinishReportsChangesOnce) {

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "gl_window.h"
+#include "ui/docking/hits.h"
 #include "ui/docking/json.h"
 #include "ui/docking/surface.h"
 #include "ui/ids.h"
 #include "ui/interact.h"
+#include "ui/memory.h"
 #include "ui/scopes.h"
 
 namespace vt::shell {
@@ -233,6 +235,88 @@ TEST(DockSurfaceWindow, ADividerDraggedWithInjectedInputMovesTheRowsBelowIt) {
     if (panel == "swatches") rect.min.y += 20, rect.max.y += 20;
   }
   EXPECT_EQ(misplaced(shot, want), std::vector<std::string>{});
+}
+
+/// The application's default shape: the canvas beside an end dock of an expanded column and a
+/// column collapsed to a 37-point strip of the eighteen default icon groups.
+std::string default_layout_text() {
+  const char* groups[] = {R"("stroke", "color", "swatches", "gradient")", R"("effects")",
+                          R"("characterStyles", "paragraphStyles")", R"("character", "paragraph", "typography")",
+                          R"("glyphs", "story")", R"("table")", R"("textWrap")", R"("align", "pathfinder")",
+                          R"("flexLayout", "liquid")", R"("links", "library")", R"("info")",
+                          R"("attributes", "preflight", "separations")", R"("notes", "trackChanges", "conditions")",
+                          R"("hyperlinks", "bookmarks")", R"("buttons", "states")", R"("media", "transitions")",
+                          R"("articles", "tags")", R"("book", "dataMerge", "scripts")"};
+  std::string icons;
+  for (const char* g : groups) icons += std::string(icons.empty() ? "" : ", ") + R"({"panels": [)" + g + R"(], "active": 0})";
+  return R"({"root": {"Split": {"axis": "Horizontal", "size": {"FixedSecond": 297},
+    "first": {"Tabs": {"panels": ["canvas"], "active": 0}},
+    "second": {"Dock": {"side": "End", "columns": [
+      {"groups": [{"panels": ["properties", "pages", "layers"], "active": 0}], "width": 260, "iconic": false},
+      {"groups": [)" + icons + R"(], "width": 260, "iconic": true, "iconic_width": 37}]}}}}, "floating": []})";
+}
+
+/// Pixels of `b` that differ from `a` by more than `tolerance` in a channel, outside `allowed`.
+std::size_t differing_outside(const ui::Image& a, const ui::Image& b, std::optional<ui::Rect> allowed, int tolerance,
+                              std::size_t* inside = nullptr) {
+  std::size_t out = 0;
+  for (std::uint32_t y = 0; y < a.height; ++y)
+    for (std::uint32_t x = 0; x < a.width; ++x) {
+      const std::size_t i = (std::size_t(y) * a.width + x) * 4;
+      bool same = true;
+      for (int c = 0; c < 3; ++c) same = same && std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) <= tolerance;
+      if (same) continue;
+      const bool in = allowed && float(x) >= allowed->min.x - 1 && float(x) <= allowed->max.x + 1 &&
+                      float(y) >= allowed->min.y - 1 && float(y) <= allowed->max.y + 1;
+      if (in && inside) ++*inside;
+      if (!in) ++out;
+    }
+  return out;
+}
+
+TEST(DockSurfaceWindow, TheDefaultLayoutsIconOpensItsFlyoutBesideTheStripAndClosesAgain) {
+  constexpr ui::Premul k_window{30, 90, 160, 255};
+  for (const ui::Vec2 size : {ui::Vec2{800, 600}, ui::Vec2{1280, 800}, ui::Vec2{1000, 480}}) {
+    SCOPED_TRACE(std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)));
+    DockWindow w(size, 0.5f);
+    ASSERT_TRUE(w.ok());
+    w.layout = ui::docking::read_layout(default_layout_text()).value();
+    w.style.window_fill = k_window;
+    (void)w.frame();
+    (void)w.frame();
+    ASSERT_FALSE(w.last.error);
+    // The icon of the first group, where the surface names it: inside the strip next to the column.
+    std::optional<ui::Rect> icon;
+    for (const auto& [hit, r] : w.area.hit_rects(*w.tk))
+      if (hit == ui::docking::hits::Hit::on(ui::docking::hits::Hit::Kind::icon, "stroke")) icon = r;
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->min.x, size.x - 297) << "the strip lies between the canvas and the expanded column";
+    EXPECT_EQ(icon->max.x, size.x - 260);
+    const ui::Vec2 at{(icon->min.x + icon->max.x) / 2, (icon->min.y + icon->max.y) / 2};
+    (void)w.frame({ui::event::PointerMoved{at}});
+    (void)w.frame();
+    const ui::Image before = w.frame();
+    EXPECT_TRUE(is(before, size.x - 100, 5, k_strip)) << "the expanded column's strip is drawn";
+
+    auto click = [&] {
+      (void)w.frame({ui::event::PointerButton{at, 0, true, {}}});
+      (void)w.frame({ui::event::PointerButton{at, 0, false, {}}});
+      (void)w.frame();
+      return w.frame();
+    };
+    const ui::Image open = click();
+    const ui::Rect* fly = w.tk->memory().temporary<ui::Rect>(ui::dock_key(k_area, "flyout-rect"));
+    ASSERT_TRUE(fly);
+    EXPECT_EQ(fly->max.x, icon->min.x) << "beside the strip, on the canvas's side";
+    std::size_t inside = 0;
+    EXPECT_EQ(differing_outside(before, open, *fly, 1, &inside), 0u);
+    EXPECT_GT(inside, std::size_t(fly->width() * w.style.header_height / 2)) << "the flyout's strip is drawn";
+    EXPECT_TRUE(is(open, fly->min.x + 10, fly->max.y - 10, k_panel) || is(open, fly->min.x + 10, fly->max.y - 10, k_window));
+
+    const ui::Image closed = click();
+    EXPECT_FALSE(w.tk->memory().temporary<ui::Rect>(ui::dock_key(k_area, "flyout-rect")));
+    EXPECT_EQ(differing_outside(before, closed, std::nullopt, 1), 0u) << "back to the first screenshot";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The docking surface's own painting into the current toolkit window, shared by its drawing steps.
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -8,6 +9,8 @@
 
 namespace vt::ui::docking::render::draw {
 
+/// The toolkit's packed colour.
+[[nodiscard]] std::uint32_t colour(Premul c);
 void fill(Rect r, Premul c);
 /// The rectangle's outline `width` wide, lying inside it.
 void stroke(Rect r, float width, Premul c);

@@ -11,7 +11,10 @@
 #include "ui/docking/edits.h"
 #include "ui/docking/render/sizing.h"
 #include "ui/docking/surface.h"
+#include "ui/docking/targets.h"
 #include "ui/ids.h"
+#include "ui/layers.h"
+#include "ui/response.h"
 #include "ui/tabs.h"
 
 namespace vt::ui::docking::render {
@@ -61,6 +64,20 @@ struct StripFit {
 [[nodiscard]] StripFit fit_with_extra(std::span<const float> widths, std::size_t active, float strip, float extra,
                                       float min_tab_width);
 
+/// One entry of a tab or group menu, worked out before it is drawn.
+struct MenuEntry {
+  /// The host's own entries, a separator, one action or event, or a list of targets to move to.
+  enum class Kind : std::uint8_t { host, separator, action, targets };
+  Kind kind = Kind::action;
+  /// The style text, shown through the host's `action_label`.
+  std::string text;
+  std::optional<Action> action;
+  std::optional<DockEvent> event;
+  std::vector<PanelId> targets;
+  /// The targets take the whole group, not the panel.
+  bool group = false;
+};
+
 /// The cross-window drag state, kept with every part off until the cross-window drags are built.
 struct Cross {
   std::optional<PanelId> hovered_panel;
@@ -84,6 +101,94 @@ struct EdgeArea {
   bool narrows = false;
   [[nodiscard]] static EdgeArea of(const Layout& layout, Zone zone, const PanelTest& fixed);
 };
+
+// [SECTION] Docks
+
+/// A dock group drawn this frame, for the dock drop proposals.
+struct DockGroup {
+  /// Left, right, top, bottom: where a drop on that edge goes, with its preview line.
+  std::array<std::optional<std::pair<targets::DockTarget, Rect>>, 4> zones;
+  /// Below the tab strip, clipped to the column.
+  Rect body;
+  bool joinable = false;
+};
+
+struct ColumnBounds {
+  float min = 0.0f;
+  float max = 0.0f;
+  friend bool operator==(const ColumnBounds&, const ColumnBounds&) = default;
+};
+
+struct PlacedColumn {
+  std::size_t index = 0;
+  float width = 0.0f;
+  Rect rect;
+  friend bool operator==(const PlacedColumn&, const PlacedColumn&) = default;
+};
+
+struct DockColumns {
+  std::vector<ColumnBounds> bounds;
+  std::vector<ColumnWant> wants;
+  std::vector<float> fitted;
+  /// From the dock's outer edge inwards.
+  std::vector<PlacedColumn> placed;
+};
+
+struct ColumnLayout {
+  Rect bar;
+  Rect body;
+  /// Empty for an iconic column.
+  std::vector<float> heights;
+};
+
+/// A dock on `side` of `rect` beside `main`: its columns' widths within what the main node's
+/// minimum width and the gap leave. The dock is on the left for a start dock left to right.
+[[nodiscard]] DockRects dock_rects(Side side, std::span<const Column> columns, const Node& main, Rect rect,
+                                   const DockStyle& style, DockContent& content);
+
+// [SECTION] Icon columns and flyouts
+
+/// The open flyout of a dock area (memory key "flyout").
+struct Open {
+  PanelId panel;
+  friend bool operator==(const Open&, const Open&) = default;
+};
+/// The last flyout told to the host (memory key "flyout-reported").
+struct Reported {
+  std::optional<PanelId> panel;
+};
+
+/// What an icon strip asks the flyout to show this frame.
+struct FlyoutRequest {
+  Group group;
+  /// The group's icons, clipped to the strip's visible rectangle.
+  Rect block;
+  Rect visible;
+  /// The column's expanded width.
+  float width = 0.0f;
+  /// The flyout opens on the strip's left.
+  bool left = false;
+};
+
+struct Iconic {
+  std::vector<Rect> strips;
+  /// Every panel of a collapsed column with the column's expanded width.
+  std::vector<std::pair<PanelId, float>> widths;
+  std::optional<FlyoutRequest> request;
+  std::optional<Rect> flyout_rect;
+  [[nodiscard]] std::optional<float> float_width(std::string_view panel) const;
+  /// Outlines the strip under a drop line: the first strip whose rectangle shrunk by a point holds
+  /// `line`'s centre. Gives the outlined rectangle.
+  std::optional<Rect> outline(Rect line, const DockStyle& style) const;
+};
+
+[[nodiscard]] MemoryId flyout_key(WidgetId area);
+void open_flyout(Context& ctx, WidgetId area, Open open);
+/// Also the host's way to close the flyout.
+void close_flyout(Context& ctx, WidgetId area);
+[[nodiscard]] std::optional<Open> flyout(Context& ctx, WidgetId area);
+/// The flyout's layer.
+[[nodiscard]] LayerId flyout_layer(WidgetId area);
 
 /// A map from split paths in the shown tree to those of the host's tree.
 using PathMap = std::vector<std::pair<SplitPath, SplitPath>>;
@@ -114,6 +219,10 @@ struct View {
 struct Renderer {
   Cross cross;
   std::vector<Rect> blocked;
+  std::vector<targets::DropTarget> targets;
+  std::vector<targets::DockDrop> dock_drops;
+  std::vector<DockGroup> dock_groups;
+  Iconic iconic;
   std::vector<WidgetId> interactions;
   DockOutput output;
   FrameState frame;
@@ -168,13 +277,63 @@ struct Renderer {
   void tab(Area& ui, const PanelId& panel, Rect rect, bool active, Rect group_rect, const GroupContext* group);
   void group_handle(Area& ui, std::string_view name, Rect rect, const GroupContext& group, bool movable);
 
+  /// The size a floating window would get for the panel alone, for the group of `panels`, both
+  /// from a given size; `record_float` keeps both for every panel of a drawn group.
+  [[nodiscard]] Extent float_size(std::string_view panel, Extent size) const;
+  [[nodiscard]] Extent group_float_size(std::span<const PanelId> panels, Extent size) const;
+  void record_float(std::span<const PanelId> panels, Extent one, Extent group);
+  /// The panel's measured content height of this frame, or of the last one.
+  [[nodiscard]] const FloatSpace::ContentHeight* measured(std::string_view panel) const;
+
+  /// The tab menu: the host's entries, float, move and close, then the group's entries.
+  /// `group_rect` is the group's (or stack's) rectangle as laid out left to right.
+  [[nodiscard]] std::vector<MenuEntry> tab_menu(const PanelId& panel, Rect group_rect, const GroupContext* group) const;
+  [[nodiscard]] std::vector<MenuEntry> group_menu(const GroupContext& group, const PanelId& panel) const;
+  /// A menu button labelled with the host's `action_label` of `text`; closes the menu when chosen.
+  bool menu_action(std::string_view text);
+  /// A menu button with the panel's tab text.
+  bool menu_label(const PanelId& panel);
+  void show_menu(Context& ctx, std::span<const MenuEntry> entries, const PanelId& panel);
+  /// Opens the popup of `owner` on a secondary click (or Enter or Space with `opens_on_keys`),
+  /// closes it on a primary click, and draws the entries while it is open.
+  void context_menu(Context& ctx, WidgetId owner, const Response& r, bool opens_on_keys,
+                    const std::function<std::vector<MenuEntry>()>& entries, const PanelId& panel);
+  /// The panel's place is a whole floating window.
+  [[nodiscard]] bool window_root(std::string_view panel) const;
+  /// A floating rectangle 24 points into `group`, of `size`, within the screen.
+  [[nodiscard]] Bounds float_rect(Rect group, Extent size) const;
+
+  [[nodiscard]] DockColumns dock_columns(Side side, std::span<const Column> columns, Rect dock) const;
+  [[nodiscard]] ColumnBounds column_bounds(const Column& column) const;
+  [[nodiscard]] ColumnLayout column_layout(const Column& column, Rect rect) const;
+  [[nodiscard]] float group_min(const Group& group) const;
+  [[nodiscard]] std::optional<std::array<float, 3>> dock_heights(const Group& group) const;
+  /// Draws a dock laid out left to right in `rect`; `largest` is the widest a column may grow.
+  void dock(Area& ui, Side side, std::span<const Column> columns, Rect rect, float largest);
+  void column_groups(Area& ui, const Column& column, std::span<const float> heights, Rect body, Rect visible);
+
+  /// The icons of a collapsed column in `strip` (screen coordinates), shown within `visible`.
+  void icon_groups(Area& ui, const Column& column, Rect strip, Rect visible, bool left);
+  /// Draws the flyout the strips asked for this frame, or closes it.
+  void flyout(Area& ui);
+  /// Tells the host when the open flyout changed.
+  void report_flyout(Context& ctx);
+  /// The auto-collapse check box of a column menu; true when clicked.
+  bool auto_collapse_item();
+
  private:
   void split(Area& ui, const Node& node, const Split& s, Rect rect, SplitPath& path);
   void stack(Area& ui, const Stack& s, Rect rect);
   void wheel_tabs(Context& ctx, std::span<const PanelId> panels, std::size_t active, Rect strip, Rect extra);
   /// A tab's minimise state: present for a dock column's group and a floating window's root group.
   [[nodiscard]] std::optional<bool> minimise_state(const PanelId& panel, const GroupContext* group) const;
-  void dock(Area& ui, const Dock& d, Rect rect);
+  /// A drag on a widget that moved at least the tab drag threshold from its press.
+  [[nodiscard]] static bool drag_moved(Context& ctx, const Response& r);
+  /// The scroll offset of a column's content taller than `visible`, moved by the wheel over it.
+  [[nodiscard]] float scrolled(Context& ctx, WidgetId id, Rect visible, float content_height);
+  void column_menu(Context& ctx, const Column& column, WidgetId bar, const Response& r);
+  void icon(Area& ui, const PanelId& panel, const Group& group, Rect cell, Rect visible, bool open_group);
+  [[nodiscard]] bool flyout_dismissed(Context& ctx, Rect visible);
   void resize_actions(const Resize& r);
   /// The dividers drawn inside a split that may cross its own, in drawing order.
   [[nodiscard]] std::vector<std::size_t> crossing_candidates(const Split& s, bool vertical) const;

@@ -188,17 +188,23 @@ float column_width(const Column& c, const DockStyle& style) {
   return std::clamp(c.iconic_width.value_or(style.iconic_min_width), style.iconic_min_width, style.iconic_max_width);
 }
 
-std::vector<ColumnWant> column_wants(const Dock& dock, const DockStyle& style) {
-  std::vector<ColumnWant> wants;
-  for (const Column& c : dock.columns)
-    wants.push_back({column_width(c, style), c.iconic ? std::nullopt : std::optional(style.min_body_height)});
-  return wants;
-}
-
-float dock_width(const Dock& dock, const DockStyle& style, float available) {
-  float total = 0.0f;
-  for (const float w : fit_widths(column_wants(dock, style), available)) total += w;
-  return std::clamp(total, 0.0f, std::max(available, 0.0f));
+DockRects dock_rects_on(bool left, std::span<const Column> columns, float main_min_width, Rect rect,
+                        const DockStyle& style) {
+  const float w = rect.width();
+  const float room = std::clamp(w - style.gap - main_min_width, 0.0f, std::max(w, 0.0f));
+  float want = 0.0f;
+  for (const Column& c : columns) want += column_width(c, style);
+  const float dw = std::clamp(want, 0.0f, room);
+  DockRects out;
+  out.largest = room;
+  if (left) {
+    out.dock = {rect.min, {rect.min.x + dw, rect.max.y}};
+    out.main = {{std::min(rect.min.x + dw + style.gap, rect.max.x), rect.min.y}, rect.max};
+  } else {
+    out.dock = {{rect.max.x - dw, rect.min.y}, rect.max};
+    out.main = {rect.min, {std::max(rect.max.x - dw - style.gap, rect.min.x), rect.max.y}};
+  }
+  return out;
 }
 
 const Limits& Sizer::limits(const Node& node) {
@@ -234,15 +240,10 @@ std::optional<Sizer::Children> Sizer::children(const Node& node, Rect rect) {
     // The dock keeps its columns' widths; the other side takes the rest.
     const bool dock_first = is_dock(s->first.get());
     const Dock& dock = std::get<Dock>((dock_first ? s->first : s->second)->kind);
-    const float w = dock_width(dock, style_, rect.width());
-    Children c{s->first.get(), rect, s->second.get(), rect, {}, rect.width()};
-    if (dock_first) {
-      c.first_rect.max.x = rect.min.x + w;
-      c.second_rect.min.x = rect.min.x + w;
-    } else {
-      c.first_rect.max.x = rect.max.x - w;
-      c.second_rect.min.x = rect.max.x - w;
-    }
+    const Node& main = dock_first ? *s->second : *s->first;
+    const DockRects r = dock_rects_on(dock.side == Side::start, dock.columns, limits(main).min.width, rect, style_);
+    Children c{s->first.get(), dock_first ? r.dock : r.main, s->second.get(), dock_first ? r.main : r.dock, {},
+               rect.width()};
     return c;
   }
   auto l = split(s->axis, s->size, *s->first, *s->second, rect);

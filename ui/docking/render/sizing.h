@@ -68,11 +68,17 @@ void push_size(const SplitPath& path, SplitSize::Kind kind, float first, float t
 
 /// A column's width as drawn: an iconic column's strip width within the style's iconic range.
 [[nodiscard]] float column_width(const Column& column, const DockStyle& style);
-/// What `fit_widths` is given for a dock's columns: iconic ones are never narrowed.
-[[nodiscard]] std::vector<ColumnWant> column_wants(const Dock& dock, const DockStyle& style);
+struct DockRects {
+  Rect dock;
+  Rect main;
+  /// The widest a column may grow to.
+  float largest = 0.0f;
+  friend bool operator==(const DockRects&, const DockRects&) = default;
+};
 
-/// A dock's width as its split lays it out: its columns' widths, at most the rectangle's.
-[[nodiscard]] float dock_width(const Dock& dock, const DockStyle& style, float available);
+/// The dock's and the main node's rectangles laid out left to right, the dock on the left or not.
+[[nodiscard]] DockRects dock_rects_on(bool left, std::span<const Column> columns, float main_min_width, Rect rect,
+                                      const DockStyle& style);
 
 /// Resizing over one frame's layout. It remembers the limits and the travel of the nodes it met
 /// (a node's travel with the rectangle it had), so it lives no longer than the frame whose layout

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ui/docking/chrome.h"
 #include "ui/docking/render/draw.h"
@@ -40,6 +41,10 @@ bool pressed_in(Context& ctx, Rect r) {
 float distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 Bounds bounds_of(Rect r) { return {r.min.x, r.min.y, r.width(), r.height()}; }
+
+/// The rectangle of a tab in the overflow: empty wherever it is compared.
+constexpr float k_inf = std::numeric_limits<float>::infinity();
+constexpr Rect k_no_rect{{k_inf, k_inf}, {-k_inf, -k_inf}};
 
 }  // namespace
 
@@ -86,10 +91,18 @@ void Renderer::group(Area& ui, std::span<const PanelId> panels, std::size_t acti
   if (active >= panels.size()) return;
   Context& ctx = ui.context;
   const PanelId& active_panel = panels[active];
+  record_float(panels, {rect.width(), rect.height()}, {rect.width(), rect.height()});
+  const Permissions granted = content->permissions(active_panel);
+  targets::DropTarget target{active_panel, {}, mirrored(rect), std::nullopt,
+                             home.kind != GroupHome::Kind::dock_column && granted.split_target, granted.tab_target,
+                             style->right_to_left};
   if (draw::headerless(panels, *content)) {
+    target.tabs.emplace_back(active_panel, k_no_rect);
+    targets::record(targets, std::move(target));
     contents(ui, active_panel, rect);
     return;
   }
+  for (const PanelId& p : panels) target.tabs.emplace_back(p, k_no_rect);
   bool movable = !locked;
   for (const PanelId& p : panels)
     if (!movable || !content->permissions(p).movable) {
@@ -125,6 +138,7 @@ void Renderer::group(Area& ui, std::span<const PanelId> panels, std::size_t acti
     if (i >= panels.size()) continue;
     const Rect t{{x, header.min.y}, {x + w, header.max.y}};
     x += w;
+    target.tabs[i].second = mirrored(t);
     tab(ui, panels[i], mirrored(t), i == active, rect, &gc);
   }
   if (!sf.fit.overflow.empty() && sf.fit.overflow_button > 0.0f) {
@@ -151,8 +165,7 @@ void Renderer::group(Area& ui, std::span<const PanelId> panels, std::size_t acti
       for (const std::size_t i : sf.fit.overflow) {
         if (i >= panels.size()) continue;
         ImGui::PushID(int(i));
-        const std::string label = content->label(panels[i], *style);
-        if (ImGui::Selectable(label.c_str())) {
+        if (menu_label(panels[i])) {
           output.actions.emplace_back(Action::Activate{panels[i]});
           output.focused = panels[i];
           ImGui::CloseCurrentPopup();
@@ -180,6 +193,8 @@ void Renderer::group(Area& ui, std::span<const PanelId> panels, std::size_t acti
   if (style->wheel_tabs)
     wheel_tabs(ctx, panels, active, mirrored({header.min, {strip_end, header.max.y}}), extra_rect);
 
+  target.strip = mirrored(header);
+  targets::record(targets, std::move(target));
   if (!minimized) contents(ui, active_panel, {{rect.min.x, header.max.y}, rect.max});
   draw::stroke(mirrored(rect), style->separator_stroke.width, style->separator_stroke.colour);
 }
@@ -234,6 +249,7 @@ void Renderer::tab(Area& ui, const PanelId& panel, Rect rect, bool active, Rect 
       output.actions.emplace_back(Action::SetMinimized{panel, !*minimise});
   }
   if (r.clicked_by[2] && style->middle_click_close && perm.closable) output.actions.emplace_back(Action::Close{panel});
+  if (usable) context_menu(ctx, id, r, false, [&] { return tab_menu(panel, group_rect, g); }, panel);
   if (r.dragged && moved && perm.movable && !memory.temporary<Drag>(dock_key(area, keys::drag)) &&
       begin_drag(ctx, area, panel, group_rect)) {
     const bool float_only = ImGui::GetIO().KeyCtrl || ImGui::GetIO().KeySuper;
@@ -268,6 +284,7 @@ void Renderer::group_handle(Area& ui, std::string_view name, Rect rect, const Gr
     output.actions.emplace_back(Action::SetMinimized{g.active, !g.minimized});
   if (r.has_focus || r.hovered)
     draw::stroke({{rect.min.x + 1, rect.min.y + 1}, {rect.max.x - 1, rect.max.y - 1}}, 1.0f, style->accent);
+  context_menu(ctx, id, r, true, [&] { return group_menu(g, g.active); }, g.active);
 }
 
 void Renderer::wheel_tabs(Context& ctx, std::span<const PanelId> panels, std::size_t active, Rect strip, Rect extra) {

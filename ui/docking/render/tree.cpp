@@ -141,16 +141,17 @@ void Renderer::node(Area& ui, const Node& n, Rect rect, SplitPath& path) {
   if (const auto* t = std::get_if<Tabs>(&n.kind)) {
     group(ui, t->panels, t->active, false, rect, GroupHome{});
   } else if (const auto* d = std::get_if<Dock>(&n.kind)) {
-    dock(ui, *d, rect);
+    dock(ui, d->side, d->columns, rect, rect.width());
   } else if (const auto* s = std::get_if<Split>(&n.kind)) {
     const bool dock_first = std::holds_alternative<Dock>(s->first->kind);
     const bool dock_second = std::holds_alternative<Dock>(s->second->kind);
     if (s->axis == SplitAxis::horizontal && (dock_first || dock_second)) {
-      auto c = sizes().children(n, rect);
-      if (!c) return;
-      dock(ui, std::get<Dock>((dock_first ? s->first : s->second)->kind), dock_first ? c->first_rect : c->second_rect);
+      const Dock& dk = std::get<Dock>((dock_first ? s->first : s->second)->kind);
+      const Node& main = dock_first ? *s->second : *s->first;
+      const DockRects r = dock_rects_on(dk.side == Side::start, dk.columns, sizes().limits(main).min.width, rect, *style);
+      dock(ui, dk.side, dk.columns, r.dock, r.largest);
       path.push_back(dock_first);
-      node(ui, dock_first ? *s->second : *s->first, dock_first ? c->second_rect : c->first_rect, path);
+      node(ui, main, r.main, path);
       path.pop_back();
     } else {
       split(ui, n, *s, rect, path);
@@ -294,6 +295,9 @@ void Renderer::stack(Area& ui, const Stack& s, Rect rect) {
     register_interaction(ctx, tid);
     if (usable_rect(toggle)) text_in(toggle, e.open ? "\xE2\x88\x92" : "+", style->text_color, true);
     if (r.clicked || r.activated) output.actions.emplace_back(Action::SetStackOpen{e.panel, !e.open});
+    const Permissions host = content->permissions(e.panel);
+    targets::record(targets, {e.panel, {{e.panel, mh}}, mirrored({head.min, {head.max.x, std::max(b.max.y, head.max.y)}}),
+                              mh, host.split_target, host.tab_target, style->right_to_left});
     if (e.open && usable_rect(b)) contents(ui, e.panel, b);
     rows.push_back({&e, b});
   }
@@ -327,32 +331,6 @@ void Renderer::stack(Area& ui, const Stack& s, Rect rect) {
         if (sizes[k] != items[k].size)
           output.actions.emplace_back(Action::ResizeStack{
               open_rows[k]->entry->panel, std::clamp(float(sizes[k] / scale), 1.0f, k_max)});
-    }
-  }
-}
-
-void Renderer::dock(Area& ui, const Dock& d, Rect rect) {
-  const std::vector<float> widths = fit_widths(column_wants(d, *style), rect.width());
-  float x = rect.min.x;
-  for (std::size_t ci = 0; ci < d.columns.size(); ++ci) {
-    const Column& col = d.columns[ci];
-    const Rect cr{{x, rect.min.y}, {std::min(x + widths[ci], rect.max.x), rect.max.y}};
-    x += widths[ci];
-    if (!usable_rect(cr) || col.iconic) continue;
-    std::vector<GroupSize> gs;
-    for (const Group& g : col.groups) {
-      float min_h = style->min_body_height;
-      for (const PanelId& p : g.panels) min_h = std::max(min_h, content->limits(p).min.height);
-      gs.push_back({g.height, std::nullopt, min_h + style->header_height, g.minimized});
-    }
-    const Rect body{{cr.min.x, cr.min.y + style->column_bar_height}, cr.max};
-    const std::vector<Rect> rows = stacked(body, group_heights(gs, style->header_height, body.height()));
-    fill(mirrored({cr.min, {cr.max.x, body.min.y}}), style->strip_fill);
-    for (std::size_t gi = 0; gi < col.groups.size(); ++gi) {
-      const Rect gr{rows[gi].min, {rows[gi].max.x, std::min(rows[gi].max.y, body.max.y)}};
-      if (!usable_rect(gr)) continue;
-      const Group& g = col.groups[gi];
-      group(ui, g.panels, g.active, g.minimized, gr, GroupHome{GroupHome::Kind::dock_column, {}});
     }
   }
 }

@@ -131,13 +131,15 @@ TEST(Sizer, ADockKeepsItsWidthAndTheOtherSideTakesTheChange) {
   const Resize r = s.drag(m, wide(1004), {}, -100.0f);
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(r[1].first, (SplitPath{true, true}));
-  // The second pane was 500: the dock 200, b and c 148 each; b takes the 100.
-  EXPECT_FLOAT_EQ(r[1].second.value, 248.0f / 396.0f);
+  // The second pane grows from 500 to 600: the dock 200 and the gap after it leave 396, b and c had
+  // 146 of it each; b takes the 100.
+  EXPECT_FLOAT_EQ(r[1].second.value, 246.0f / 392.0f);
   const Node& beside_dock = *std::get<Split>(m.kind).second;
   for (const float w : {700.0f, 1000.0f, 1600.0f}) {
     auto ch = s.children(beside_dock, wide(w));
     ASSERT_TRUE(ch);
     EXPECT_FLOAT_EQ(ch->first_rect.width(), 200.0f) << w;
+    EXPECT_FLOAT_EQ(ch->second_rect.min.x, 204.0f) << w;
   }
 }
 
