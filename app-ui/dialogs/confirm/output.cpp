@@ -37,8 +37,7 @@ Outcome pdf_import(VellumtroveApp& app, Dialog d) {
       pdf_page(typed && !typed->is_null() ? d.s("page") : std::string());
   if (!page) return kept_open_with_message(app, std::move(d), app.tr(k_one_page));
   if (d.b("async")) return closed(app.confirm_pdf_import(*page, box));
-  if (const Json* target = d.field("target");
-      target && target->is_number_integer() && !target->is_number_float()) {
+  if (const Json* target = d.field("target"); target && target->is_number_integer()) {
     const bool whole = target->is_number_unsigned() || target->get<std::int64_t>() >= 0;
     if (whole)
       if (auto r = app.activate_import_target(target->get<std::uint64_t>()); !r) return closed(std::move(r));
