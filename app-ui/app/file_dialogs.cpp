@@ -220,10 +220,17 @@ void VellumtroveApp::take_dialog_answers() {
     }
     if (const auto* pressed = std::get_if<native::answer::Pressed>(&answer)) {
       auto* replace = std::get_if<step::Replace>(&tag.step);
-      if (replace && pressed->button == native::answer::Button::yes)
+      if (replace && pressed->button == native::answer::Button::yes) {
         saved_to(Held{tag.key.document, std::move(replace->path), tag.dialog, std::move(replace->then)});
+        continue;
+      }
     }
     // Cancelled, and every other pairing, drops the step.
+    std::visit(
+        [&](const auto& dropped) {
+          if (!dropped.then.cancel_note().empty()) status(dropped.then.cancel_note());
+        },
+        tag.step);
   }
 }
 

@@ -103,6 +103,10 @@ class Continuation {
   Continuation(F f) : impl_(std::make_unique<Impl<F>>(std::move(f))) {}  // NOLINT: converting by design
   Result operator()(VellumtroveApp& app, const std::string& path) { return impl_->call(app, path); }
   [[nodiscard]] explicit operator bool() const noexcept { return impl_ != nullptr; }
+  /// What the status line says when the question is cancelled and this is dropped unrun; empty
+  /// says nothing.
+  void on_cancel(std::string note) { cancel_note_ = std::move(note); }
+  [[nodiscard]] const std::string& cancel_note() const noexcept { return cancel_note_; }
 
  private:
   struct Base {
@@ -116,6 +120,7 @@ class Continuation {
     F f;
   };
   std::unique_ptr<Base> impl_;
+  std::string cancel_note_;
 };
 
 /// A question now open: equal keys are the same question.

@@ -60,6 +60,8 @@ std::expected<Json, std::string> VellumtroveApp::confirm_quit_document(std::uint
   quit->asking_about.reset();
   const std::optional<std::size_t> index = document_index(session, document);
   if (!index) return Json(nullptr);
+  // The sequence moves on in a frame of its own, which an idle window would not otherwise get.
+  if (context) context->request_repaint();
   if (discard) {
     quit->approved[document] = session.documents()[*index]->revision;
     return Json(nullptr);
@@ -92,13 +94,15 @@ std::expected<Json, std::string> VellumtroveApp::save_then(Continuation then, st
     return then(*this, path);
   }
   const std::string suggested = fmt::format("{}.vellumtrove", menus::run::proposed_title(*this));
-  return ask_save(
-      suggested, false,
-      [then = std::move(then)](VellumtroveApp& app, const std::string& path) mutable -> std::expected<Json, std::string> {
+  std::string cancel_note = then.cancel_note();
+  Continuation save_as(
+      [then = std::move(then)](VellumtroveApp& app,
+                               const std::string& path) mutable -> std::expected<Json, std::string> {
         if (auto r = app.run("file.saveAs", Json{{"path", path}}); !r) return r;
         return then(app, path);
-      },
-      at);
+      });
+  save_as.on_cancel(std::move(cancel_note));
+  return ask_save(suggested, false, std::move(save_as), at);
 }
 
 Json VellumtroveApp::quit_document_saved(std::uint64_t document) {
@@ -110,6 +114,7 @@ Json VellumtroveApp::quit_document_saved(std::uint64_t document) {
   }
   quit->approved[document] = session.documents()[*index]->revision;
   quit->saving.reset();
+  if (context) context->request_repaint();
   return Json(nullptr);
 }
 
@@ -137,7 +142,8 @@ std::expected<Json, std::string> VellumtroveApp::close_document(std::size_t inde
   if (index >= docs.size()) return std::unexpected(fmt::format("no document at index {}", index));
   const engine::DocState& d = *docs[index];
   if (!d.is_dirty()) return run("file.close", Json{{"index", index}});
-  Json fields{{"uid", d.view_id}, {"title", d.title()}, {"discard", true}};
+  // Save is OK and must save: only Don't Save sets "discard".
+  Json fields{{"uid", d.view_id}, {"title", d.title()}, {"discard", false}};
   if (quitting) fields["quitting"] = true;
   dialogs::open_dialog(*this, "closeDocument", std::move(fields));
   return Json(nullptr);

@@ -166,6 +166,10 @@ struct AppSeams {
   /// Draws the body of the open dialog's kind on the frame's working copy; may set the frame's
   /// action (the body table, `dialogs::draw_body`).
   std::function<void(VellumtroveApp&, ui::Context&, Dialog&, dialogs::BodyArea, dialogs::Action&)> dialog_body;
+  /// The confirm of a dialog whose own module specifies it (the document, layout, output and
+  /// numbering dialogs), by the dialog's id; none while that module has not landed.
+  std::function<std::optional<std::expected<base::json::Value, std::string>>(VellumtroveApp&, const Dialog&)>
+      owned_confirm;
   /// The separations preview's sheet of the current spread, or why there is none; none at all
   /// where the preview is not built.
   std::function<std::optional<std::expected<SeparationsSheet, std::string>>(VellumtroveApp&)> separations_sheet;

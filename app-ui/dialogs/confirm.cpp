@@ -17,12 +17,10 @@ using Json = base::json::Value;
 
 /// Kinds that have a title and a body but whose confirm lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
-    "cellOptions", "createGuides", "documentSetup", "fileInfo", "frameSize", "goToPage", "insertPages",
-    "insertTable", "marginsAndColumns", "numberingSection", "textFrameOptions",
     "characterStyleOptions", "deleteCharacterStyle", "deleteParagraphStyle", "hyphenation", "justification",
     "paragraphLocal", "paragraphRules", "paragraphStyleOptions", "ruby", "userDictionary", "colorGroupOptions",
-    "colorPicker", "colorSettings", "colorTheme", "layerOptions", "layerSettings", "swatchOptions", "epubExport",
-    "pdfExport", "pdfImport", "print", "preferences", "closeDocument", "findFont", "fittingOptions",
+    "colorPicker", "colorSettings", "colorTheme", "layerOptions", "layerSettings", "swatchOptions", "preferences",
+    "findFont", "fittingOptions",
     "importOptions", "loadStyles", "newWorkspace", "pagesPanelOptions", "polygonSettings", "qrCode", "updateLink",
     "menus", "cmd:edit.stepAndRepeat", "cmd:object.cornerOptions", "cmd:toc.generate", "effects", "findChange",
     "footnoteOptions", "insertXref",
@@ -43,6 +41,9 @@ ConfirmTable build() {
   ConfirmTable table;
   add_message_confirms(table);
   table.emplace("newDocument", new_document::create);
+  add_page_layout_confirms(table);
+  add_output_confirms(table);
+  add_unsaved_confirms(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), not_built);
   return table;
 }
@@ -63,6 +64,13 @@ Outcome kept_open_with_message(VellumtroveApp& app, Dialog dialog, std::string e
     for (auto it = extra.begin(); it != extra.end(); ++it) dialog.fields[it.key()] = std::move(*it);
   put_back(app, std::move(dialog));
   return std::unexpected(std::move(error));
+}
+
+Outcome owned_confirm(VellumtroveApp& app, Dialog dialog, OwnedFailure on_failure) {
+  std::optional<Outcome> r = app.seams.owned_confirm ? app.seams.owned_confirm(app, dialog) : std::nullopt;
+  if (!r) return not_built(app, std::move(dialog));
+  if (*r || on_failure == OwnedFailure::closed) return closed(std::move(*r));
+  return kept_open(app, std::move(dialog), std::move(r->error()));
 }
 
 const ConfirmTable& confirm_table() {

@@ -8,6 +8,7 @@
 // closed (its result returned), kept open with the error in the status line, or kept open with the
 // error in the dialog's own "status" line and any further fields it sets.
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <span>
@@ -39,9 +40,23 @@ using ConfirmTable = std::unordered_map<std::string, ConfirmHandler, IdHash, std
 [[nodiscard]] Outcome kept_open_with_message(VellumtroveApp& app, Dialog dialog, std::string error,
                                              base::json::Value extra = base::json::Value::object());
 
+// [SECTION] Links to a dialog's own confirm
+/// How a link to the confirm its dialog's own module specifies ends when that confirm fails.
+enum class OwnedFailure : std::uint8_t { closed, status_line };
+/// The dialog's own confirm (`AppSeams::owned_confirm`): its result closes the dialog; its failure
+/// closes it or keeps it open with the error in the status line. "`{id}` is not built yet" until
+/// that module lands.
+[[nodiscard]] Outcome owned_confirm(VellumtroveApp& app, Dialog dialog, OwnedFailure on_failure);
+
 // [SECTION] The table
 /// The messages' handlers (alert, the page deletion warning).
 void add_message_confirms(ConfirmTable& table);
+/// Go to page, frame size, create table, and the links of the page, layout and document dialogs.
+void add_page_layout_confirms(ConfirmTable& table);
+/// Place PDF, and the links of print and the exports.
+void add_output_confirms(ConfirmTable& table);
+/// The unsaved-changes question.
+void add_unsaved_confirms(ConfirmTable& table);
 /// Every handler registered, with a stand-in for each titled kind whose handler has not landed.
 [[nodiscard]] const ConfirmTable& confirm_table();
 /// The kinds whose confirm is still the stand-in.

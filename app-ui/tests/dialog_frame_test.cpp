@@ -119,7 +119,8 @@ TEST(DialogFrame, EnterConfirmsAndAnErrorSeenNowhereGoesToTheStatusLine) {
   r.open("goToPage");
   r.key_press("Enter");
   EXPECT_FALSE(r.app().dialog);
-  EXPECT_EQ(r.app().state.status, "`goToPage` is not built yet");
+  // No document: the page the dialog starts with does not resolve, an error only the handler sees.
+  EXPECT_EQ(r.app().state.status, "no page \"1\"");
 }
 
 TEST(DialogFrame, EnterInAMultiLineFieldMakesANewLineAndEscapeStillCancels) {

@@ -418,7 +418,7 @@ TEST(Runner, SelectToolRunsTheEngineAndClosesTheFlyout) {
   EXPECT_FALSE(f.app->tool_flyout);
 }
 
-TEST(Dialogs, GivenFieldsOverDefaultsAndConfirmIsNotBuilt) {
+TEST(Dialogs, GivenFieldsOverDefaultsAndConfirmNeedsADialog) {
   const DialogDefaults defaults = [](std::string_view id) {
     return id == "goToPage" ? Json{{"page", 1}, {"unit", "pt"}} : Json::object();
   };
@@ -427,8 +427,9 @@ TEST(Dialogs, GivenFieldsOverDefaultsAndConfirmIsNotBuilt) {
   EXPECT_EQ(Dialog::make("goToPage", Json::array({1}), defaults).fields, (Json{{"page", 1}, {"unit", "pt"}}));
   RunnerFixture f;
   EXPECT_EQ(dialogs::confirm(*f.app).error(), "no dialog open");
+  f.app->dialog = Dialog::make("print", Json::object(), defaults);
+  EXPECT_EQ(dialogs::confirm(*f.app).error(), "`print` is not built yet");
   f.app->dialog = d;
-  EXPECT_EQ(dialogs::confirm(*f.app).error(), "`goToPage` is not built yet");
   dialogs::cancel(*f.app);
   EXPECT_FALSE(f.app->dialog);
 }

@@ -27,7 +27,7 @@ TEST(DialogWindow, OpensCentredAtEveryWindowSizeAndIsDrawnOverTheDimmedWindow) {
     ASSERT_TRUE(p.resize(size.width, size.height));
     const fs::path before = p.screenshot(fmt::format("before-{}.png", size.width));
     p.result("ui.dialog.open", Json{{"id", "goToPage"}});
-    const Json r = p.dialog_rect();
+    const Json r = dialog_rect(p);
     ASSERT_TRUE(r.is_array()) << p.result("ui.inspect").dump();
     const double x = r[0], y = r[1], w = r[2], h = r[3];
     // Its kind's limit where the window allows, else the window's width less the margins.
@@ -62,7 +62,7 @@ TEST(DialogWindow, ATitleDragMovesItEscapeClosesItEnterConfirmsIt) {
   const Json want = Json::array({1280, 800});
   ASSERT_EQ(p.settled([&](const Json& s) { return s["window"] == want; })["window"], want);
   p.result("ui.dialog.open", Json{{"id", "goToPage"}});
-  const Json r = p.dialog_rect();
+  const Json r = dialog_rect(p);
   ASSERT_TRUE(r.is_array());
   const int gx = int(double(r[0])) + 40, gy = int(double(r[1])) + 12;
   std::string script = fmt::format(
@@ -83,13 +83,97 @@ TEST(DialogWindow, ATitleDragMovesItEscapeClosesItEnterConfirmsIt) {
   (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Escape; sleep 0.3", p.window));
   EXPECT_TRUE(p.settled([](const Json& s) { return s["dialog"].is_null(); })["dialog"].is_null()) << "Escape";
 
-  p.result("ui.dialog.open", Json{{"id", "goToPage"}, {"fields", {{"page", "2"}}}});
-  ASSERT_TRUE(p.dialog_rect().is_array());
+  // A page that does not resolve: the handler's error, which nothing else shows, in the status line.
+  p.result("ui.dialog.open", Json{{"id", "goToPage"}, {"fields", {{"page", "999"}}}});
+  ASSERT_TRUE(dialog_rect(p).is_array());
   (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Return; sleep 0.3", p.window));
   const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
   EXPECT_TRUE(after["dialog"].is_null()) << "Enter";
-  // Until its confirm handler lands the dialog answers "not built yet", which nothing else shows.
-  EXPECT_EQ(after["status"], "`goToPage` is not built yet");
+  EXPECT_EQ(after["status"], "no page \"999\"");
+}
+
+TEST(DialogWindow, GoToPageShowsThePageTyped) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  p.result("ui.resize", Json{{"width", 1280}, {"height", 800}});
+  p.command("layout.pages.insert", Json{{"count", 3}});
+  const fs::path first = p.tmp.path() / "first.png";
+  p.result("ui.screenshot", Json{{"path", first.string()}});
+  p.result("ui.dialog.open", Json{{"id", "goToPage"}, {"fields", {{"page", "+3"}}}});
+  ASSERT_TRUE(dialog_rect(p).is_array());
+  (void)run_text(
+      fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Return; sleep 0.5", p.window));
+  const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
+  ASSERT_TRUE(after["dialog"].is_null()) << after.dump();
+  EXPECT_NE(after["status"], "no page \"+3\"");
+  const Json shown = p.settled([](const Json& s) { return s["currentPage"] == 2; });
+  EXPECT_EQ(shown["currentPage"], 2) << shown.dump();
+}
+
+TEST(DialogWindow, QuittingWithAChangedDocumentAsksAndSaveKeepsTheChangeOnDisk) {
+  const fs::path saved = [] {
+    static shell::testing::TempDir keep;
+    return keep.path() / "kept.vellumtrove";
+  }();
+  Json before;
+  {
+    Program p;
+    ASSERT_NE(p.window, 0u) << p.process.err();
+    p.result("ui.resize", Json{{"width", 1280}, {"height", 800}});
+    p.command("file.saveAs", Json{{"path", saved.string()}});
+    const double pages = p.command("document.inspect")["pageCount"];
+    p.command("layout.pages.insert", Json{{"count", 2}});
+    before = p.command("document.inspect");
+    ASSERT_EQ(double(before["pageCount"]), pages + 2);
+    p.command("app.quit");
+    const Json asked = p.settled([](const Json& s) { return s["dialog"].is_object(); });
+    ASSERT_EQ(asked["dialog"]["id"], "closeDocument") << asked.dump();
+    // The question at every window size: narrow, centred, its text and buttons drawn.
+    Json r;
+    for (const auto [width, height] : {std::pair{1000, 700}, std::pair{900, 560}, std::pair{1280, 800}}) {
+      SCOPED_TRACE(fmt::format("{}x{}", width, height));
+      p.result("ui.resize", Json{{"width", width}, {"height", height}});
+      const Json want = Json::array({width, height});
+      ASSERT_EQ(p.settled([&](const Json& s) { return s["window"] == want; })["window"], want);
+      r = dialog_rect(p);
+      ASSERT_TRUE(r.is_array());
+      const double x = r[0], y = r[1], w = r[2], h = r[3];
+      EXPECT_LE(w, 380.0);
+      EXPECT_NEAR(x + w / 2, width / 2.0, 1.0) << "not centred across";
+      const fs::path shot_path = p.tmp.path() / fmt::format("unsaved-{}.png", width);
+      p.result("ui.screenshot", Json{{"path", shot_path.string()}});
+      const auto shot = read_png(shot_path);
+      ASSERT_TRUE(shot);
+      double lo = 1e9, hi = -1e9;
+      // Below the title row.
+      for (int row = 0; row < int((h - 28) / 12) - 1; ++row) {
+        const double m = mean(*shot, int(x) + 12, int(y) + 28 + row * 12, int(w) - 24, 10);
+        lo = std::min(lo, m);
+        hi = std::max(hi, m);
+      }
+      EXPECT_GT(hi - lo, 4.0) << "nothing drawn in the question";
+    }
+    // Save is the framed button at the bottom right.
+    const int ox = int(double(r[0]) + double(r[2])) - 28, oy = int(double(r[1]) + double(r[3])) - 18;
+    (void)run_text(
+        fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
+                    "xdotool click 1; sleep 0.3",
+                    p.window, ox, oy));
+    // Saved, the sequence goes on by itself: the window closes and the program ends.
+    EXPECT_TRUE(p.process.wait_exit(std::chrono::seconds(30)).has_value())
+        << "the program did not quit after saving";
+  }
+  ASSERT_TRUE(fs::exists(saved));
+  Program again;
+  ASSERT_NE(again.window, 0u) << again.process.err();
+  again.result("app.open", Json{{"path", saved.string()}});
+  Json reopened = again.command("document.inspect");
+  // Equal but for what saving and opening change: the file is clean and has no undo history.
+  for (const char* key : {"dirty", "canUndo"}) {
+    reopened.erase(key);
+    before.erase(key);
+  }
+  EXPECT_EQ(reopened, before);
 }
 
 TEST(DialogWindow, TheGenericFormShowsItsFieldsAndItsOkRunsTheCommand) {
@@ -106,11 +190,11 @@ TEST(DialogWindow, TheGenericFormShowsItsFieldsAndItsOkRunsTheCommand) {
     const double pages = p.command("document.inspect")["pageCount"];
     // A stand-in body is one line high; the form has a row per parameter.
     p.result("ui.dialog.open", Json{{"id", "goToPage"}});
-    const Json stand_in = p.dialog_rect();
+    const Json stand_in = dialog_rect(p);
     ASSERT_TRUE(stand_in.is_array());
     p.result("ui.dialog.open", Json{{"id", "cmd:layout.pages.insert"}});
     p.result("ui.dialog.set", Json{{"field", "count"}, {"value", "2"}});
-    const Json r = p.dialog_rect();
+    const Json r = dialog_rect(p);
     ASSERT_TRUE(r.is_array());
     EXPECT_GT(double(r[3]), double(stand_in[3]) + 60.0) << "the form shows no rows";
     const fs::path shot_path = p.tmp.path() / fmt::format("form-{}.png", size.width);

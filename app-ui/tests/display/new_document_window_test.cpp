@@ -89,7 +89,7 @@ TEST(NewDocumentWindow, CardsArePaintedWhereTheLayoutPutsThemAndAClickSelectsOne
     ASSERT_TRUE(opened["dialog"].is_object()) << opened["status"];
     ASSERT_EQ(opened["dialog"]["id"], "newDocument");
     p.result("ui.dialog.set", Json{{"field", "tab"}, {"value", "print"}});
-    const Json shown = p.dialog_rect();
+    const Json shown = dialog_rect(p);
     ASSERT_TRUE(shown.is_array());
     const bool narrow = points_wide < 700.0;
     const bool rtl = std::string_view(c.language) == "ar";

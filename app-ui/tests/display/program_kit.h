@@ -111,18 +111,6 @@ struct Program {
     result("ui.screenshot", Json{{"path", path.string()}});
     return path;
   }
-  /// The dialog window's rectangle once it is shown and has settled (the same in two inspections a
-  /// tenth of a second apart: an auto-sized window takes its size from the frame before), or null.
-  Json dialog_rect() {
-    Json last;
-    for (int i = 0; i < 100; ++i) {
-      const Json now = result("ui.inspect")["dialogRect"];
-      if (now.is_array() && now == last) return now;
-      last = now;
-      std::this_thread::sleep_for(100ms);
-    }
-    return nullptr;
-  }
 
   shell::testing::TempDir tmp;
   std::uint16_t port = shell::testing::free_port();

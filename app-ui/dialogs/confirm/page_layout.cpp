@@ -1,0 +1,89 @@
+// What OK does in the page, layout and document dialogs: going to a page, drawing a frame of a
+// typed size and creating a table are handled here; the other kinds call the confirm their own
+// module specifies, cancelling a live layout preview first so the command applies once.
+
+#include <algorithm>
+#include <cstdint>
+
+#include <fmt/format.h>
+
+#include "app-ui/app/app.h"
+#include "app-ui/dialogs/confirm.h"
+#include "engine/session.h"
+
+namespace vt::app_ui::dialogs {
+namespace {
+
+using Json = base::json::Value;
+
+Outcome go_to_page(VellumtroveApp& app, Dialog d) {
+  // A number stored by a script is looked up as the text it prints as.
+  const std::string page = d.field("page") ? d.s("page") : std::string("1");
+  const std::optional<std::size_t> index = app.session.resolve_page(page);
+  if (!index) return closed(std::unexpected(fmt::format("no page \"{}\"", page)));
+  if (app.seams.go_to_page) app.seams.go_to_page(app, *index);
+  return closed(Json(nullptr));
+}
+
+/// A position is read only from a number: the dialog is opened with the place already chosen.
+double coordinate(const Dialog& d, std::string_view key) {
+  const Json* v = d.field(key);
+  return v && v->is_number() ? v->get<double>() : 0.0;
+}
+
+Outcome frame_size(VellumtroveApp& app, Dialog d) {
+  constexpr double k_default_side = 72.0;
+  const double x = coordinate(d, "x");
+  const double y = coordinate(d, "y");
+  const double width = d.m("width").value_or(k_default_side);
+  const double height = d.m("height").value_or(k_default_side);
+  Json params{{"spread", d.field_or("spread", Json(0))},
+              {"shape", d.s("shape")},
+              {"content", d.s("content")},
+              {"rect", Json::array({x, y, x + width, y + height})}};
+  return closed(app.run("frame.create", std::move(params)));
+}
+
+/// A count of at least `least`, truncated; `fallback` when the field does not read as a number.
+std::int64_t count_of(const Dialog& d, std::string_view key, std::int64_t least, std::int64_t fallback) {
+  return std::max(least, d.n_as<std::int64_t>(key).value_or(fallback));
+}
+
+Outcome insert_table(VellumtroveApp& app, Dialog d) {
+  Json params{{"rows", count_of(d, "bodyRows", 1, 4)},
+              {"cols", count_of(d, "columns", 1, 4)},
+              {"headerRows", count_of(d, "headerRows", 0, 0)},
+              {"footerRows", count_of(d, "footerRows", 0, 0)}};
+  return closed(app.run("table.insert", std::move(params)));
+}
+
+/// Previewed layout dialogs: the preview is undone first, so the confirm applies to the document as
+/// it was; a failure reopens the dialog without the preview mark, so asking again starts a new one.
+Outcome layout_with_preview(VellumtroveApp& app, Dialog d) {
+  if (d.field("_previewed")) app.session.cancel_interaction();
+  std::optional<Outcome> r = app.seams.owned_confirm ? app.seams.owned_confirm(app, d) : std::nullopt;
+  if (!r) return owned_confirm(app, std::move(d), OwnedFailure::closed);
+  if (*r) return closed(std::move(*r));
+  d.fields.erase("_previewed");
+  return kept_open_with_message(app, std::move(d), std::move(r->error()));
+}
+
+template <OwnedFailure F>
+Outcome owned(VellumtroveApp& app, Dialog d) {
+  return owned_confirm(app, std::move(d), F);
+}
+
+}  // namespace
+
+void add_page_layout_confirms(ConfirmTable& table) {
+  table.emplace("goToPage", go_to_page);
+  table.emplace("frameSize", frame_size);
+  table.emplace("insertTable", insert_table);
+  table.emplace("insertPages", owned<OwnedFailure::closed>);
+  table.emplace("createGuides", layout_with_preview);
+  table.emplace("marginsAndColumns", layout_with_preview);
+  for (const char* id : {"documentSetup", "fileInfo", "cellOptions", "textFrameOptions", "numberingSection"})
+    table.emplace(id, owned<OwnedFailure::status_line>);
+}
+
+}  // namespace vt::app_ui::dialogs
