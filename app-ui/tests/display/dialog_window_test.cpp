@@ -147,7 +147,7 @@ TEST(DialogWindow, QuittingWithAChangedDocumentAsksAndSaveKeepsTheChangeOnDisk) 
       double lo = 1e9, hi = -1e9;
       // Below the title row.
       for (int row = 0; row < int((h - 28) / 12) - 1; ++row) {
-        const double m = mean(*shot, int(x) + 12, int(y) + 28 + row * 12, int(w) - 24, 10);
+        const double m = channel_mean(*shot, int(x) + 12, int(y) + 28 + row * 12, int(w) - 24, 10);
         lo = std::min(lo, m);
         hi = std::max(hi, m);
       }
