@@ -30,6 +30,12 @@ void ImGuiToolkit::begin_frame(RawInput input, ViewportInfo facts) {
   const float native = facts.pixels_per_point > 0.0f ? facts.pixels_per_point : 1.0f;
   facts_.pixels_per_point = native * zoom_;
   facts_.inner_size = {facts.inner_size.x / zoom_, facts.inner_size.y / zoom_};
+  // So are the host's pointer positions; what the raw-input hook adds later is in interface points.
+  if (zoom_ != 1.0f)
+    for (InputEvent& e : raw_.events) {
+      if (auto* m = std::get_if<event::PointerMoved>(&e)) m->pos = {m->pos.x / zoom_, m->pos.y / zoom_};
+      if (auto* b = std::get_if<event::PointerButton>(&e)) b->pos = {b->pos.x / zoom_, b->pos.y / zoom_};
+    }
   output_.clear();
   passes_.begin_frame();
   draw_data_ = nullptr;

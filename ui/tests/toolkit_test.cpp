@@ -207,6 +207,29 @@ TEST(ImGuiToolkit, CarriesOutCommandsAtTheEndOfTheFrameInOrderAndZoomsByKeyboard
   EXPECT_FLOAT_EQ(h.tk.zoom_factor(), ImGuiToolkit::k_min_zoom);
 }
 
+TEST(ImGuiToolkit, TheHostsPointerPositionsAreTakenIntoInterfacePointsByTheZoom) {
+  Harness h;
+  for (const float zoom : {1.0f, 1.4f, 2.0f}) {
+    SCOPED_TRACE(zoom);
+    h.tk.set_zoom_factor(zoom);
+    ImVec2 moved, pressed;
+    run_frame(h, {event::PointerMoved{{280, 140}}}, [&] { moved = ImGui::GetIO().MousePos; });
+    EXPECT_FLOAT_EQ(moved.x, 280 / zoom);
+    EXPECT_FLOAT_EQ(moved.y, 140 / zoom);
+    run_frame(h, {event::PointerButton{{140, 70}, 0, true, {}}}, [&] { pressed = ImGui::GetIO().MousePos; });
+    EXPECT_FLOAT_EQ(pressed.x, 140 / zoom);
+    EXPECT_FLOAT_EQ(pressed.y, 70 / zoom);
+    // What the program injects after the frame began is already in interface points.
+    h.tk.begin_frame(RawInput::of({}), k_facts);
+    h.tk.raw().events.push_back(event::PointerMoved{{50, 60}});
+    h.tk.begin_pass(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(ImGui::GetIO().MousePos.x, 50.0f);
+    EXPECT_FLOAT_EQ(ImGui::GetIO().MousePos.y, 60.0f);
+    while (h.tk.end_pass()) h.tk.begin_pass(1.0f / 60.0f);
+    h.tk.end_frame();
+  }
+}
+
 TEST(ImGuiToolkit, TheMemoryIsSharedByViewports) {
   Harness h;
   const MemoryId id = MemoryId::of("canvas_pointer_down").with(1);
