@@ -2,8 +2,9 @@
 // Fonts used for visible text that a finished PDF does not embed. The scan follows the text state
 // (font, rendering mode, q/Q) through each page's content and the forms it draws; a form used
 // again in the same context (same form, resources, font, mode and nesting) costs one scan. It
-// handles at most limits::kFontScanOperations operators a document and enters forms up to
-// limits::kContentDepth; reaching either ends the findings with a notice.
+// handles at most limits::kFontScanOperations operators a document, counting every use of a form
+// whether scanned or answered from the cache, and enters forms up to limits::kContentDepth;
+// reaching either ends the findings with a notice.
 
 #include <cstdint>
 #include <map>
@@ -51,7 +52,11 @@ class FontScan {
   bool use_cache_ = true;
   std::set<QPDFObjGen> active_;
   std::vector<QPDFObjGen> stack_;
-  std::map<std::string, std::set<std::string>> cache_;
+  struct Scanned {
+    std::set<std::string> names;
+    std::uint64_t operations = 0;  // what scanning the form again would spend
+  };
+  std::map<std::string, Scanned> cache_;
 };
 
 /// The findings over an opened file: per font name in byte order "the font {} isn't embedded

@@ -164,6 +164,33 @@ TEST(FontScan, OperationLimitOnBothSides) {
   EXPECT_EQ(scanned(in_form), (std::vector{not_embedded("Helvetica", "page 1"), notice}));
 }
 
+TEST(FontScanCache, FormsAnsweredFromTheCacheSpendTheirOperations) {
+  // Four forms each draw the next ten times and the last holds eight operators: 91,110 operators
+  // the page's one Do sets off, of which the cache scans 48. The page's text then sits at the
+  // limit or one past it, and both scans stop at the same operator.
+  const std::string notice = "font scan operation limit reached: PDF/X-4 font embedding checks are incomplete";
+  const std::string helvetica = not_embedded("Helvetica", "page 1");
+  fx::File f;
+  f.extra.push_back(std::string(kHelvetica));
+  std::string ten;
+  for (int i = 0; i < 10; ++i) ten += "/X Do ";
+  for (int i = 0; i < 4; ++i) f.extra.push_back(fx::form(ten, fmt::format("<</XObject<</X {} 0 R>>>>", fx::kExtra + i + 2)));
+  f.extra.push_back(fx::form("n n n n n n n n", ""));
+  const std::pair<std::uint64_t, std::vector<std::string>> cases[] = {{8885, {helvetica}}, {8886, {helvetica, notice}}};
+  for (const auto& [padding, findings] : cases) {
+    SCOPED_TRACE(padding);
+    std::string content = "/X Do BT /F1 1 Tf ";
+    for (std::uint64_t i = 0; i < padding; ++i) content += "n\n";
+    f.pages[0] = fx::Page{content + "(a) Tj ET", fmt::format("<</Font<</F1 6 0 R>>/XObject<</X {} 0 R>>>>", fx::kExtra + 1)};
+    const auto bytes = fx::bytes(f);
+    auto cached = content::File::open(bytes);
+    auto fresh = content::File::open(bytes);
+    ASSERT_TRUE(cached && fresh);
+    EXPECT_EQ(pdfx::fonts::unembedded_fonts(*cached), findings);
+    EXPECT_EQ(pdfx::fonts::unembedded_fonts(*fresh, false), findings);
+  }
+}
+
 TEST(FontScan, UnreadableFileGivesNothing) {
   EXPECT_TRUE(pdfx::fonts::unembedded_fonts(to_bytes("%PDF-1.6\nnot a file")).empty());
   EXPECT_TRUE(pdfx::fonts::unembedded_fonts(std::vector<std::uint8_t>{}).empty());
