@@ -55,7 +55,7 @@ void FontScan::content(std::string_view data, const content::Resources& resource
   std::vector<std::pair<std::optional<Font>, std::int64_t>> saved;
   content::walk(data, [&](const content::Operation& o) {
     // 2.
-    if (operations >= limits::kFontScanOperations) {
+    if (operations >= operation_budget_) {
       operation_limit = true;
       return false;
     }
@@ -104,7 +104,7 @@ bool FontScan::form(QPDFObjectHandle x, const content::Resources& resources, int
   // A use answered from the cache spends the operations its scan made, so the limit stops every
   // scan at the same operator; a use the budget can't pay for is scanned to where it stops.
   auto hit = use_cache_ ? cache_.find(key) : cache_.end();
-  if (hit != cache_.end() && hit->second.operations <= limits::kFontScanOperations - operations) {
+  if (hit != cache_.end() && hit->second.operations <= operation_budget_ - operations) {
     names.insert(hit->second.names.begin(), hit->second.names.end());
     operations += hit->second.operations;
     active_.erase(id);
@@ -131,9 +131,9 @@ bool FontScan::form(QPDFObjectHandle x, const content::Resources& resources, int
   return !operation_limit;
 }
 
-std::vector<std::string> unembedded_fonts(content::File& file, bool use_cache) {
+std::vector<std::string> unembedded_fonts(content::File& file, bool use_cache, std::uint64_t operation_budget) {
   // 1.
-  FontScan scan(use_cache);
+  FontScan scan(use_cache, operation_budget);
   std::map<std::string, std::vector<std::uint32_t>> pages;
   // 2.
   std::uint32_t number = 0;

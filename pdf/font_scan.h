@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pdf/content_walk.h"
+#include "pdf/limits.h"
 
 namespace vt::pdf::pdfx::fonts {
 
@@ -25,8 +26,10 @@ namespace vt::pdf::pdfx::fonts {
 /// The state of one scan, shared by all pages of a document.
 class FontScan {
  public:
-  /// Without `use_cache`, every use of a form is scanned afresh (what the cache must agree with).
-  explicit FontScan(bool use_cache = true) : use_cache_(use_cache) {}
+  /// Without `use_cache`, every use of a form is scanned afresh (what the cache must agree with);
+  /// a budget other than the limit lets a test reach it with small files.
+  explicit FontScan(bool use_cache = true, std::uint64_t operation_budget = limits::kFontScanOperations)
+      : use_cache_(use_cache), operation_budget_(operation_budget) {}
 
   /// Scans one content stream at `depth` (the page content is 0); nothing beyond
   /// limits::kContentDepth. qpdf's exceptions pass through.
@@ -50,6 +53,7 @@ class FontScan {
   bool form(QPDFObjectHandle form, const content::Resources& resources, int depth);
 
   bool use_cache_ = true;
+  std::uint64_t operation_budget_;
   std::set<QPDFObjGen> active_;
   std::vector<QPDFObjGen> stack_;
   struct Scanned {
@@ -61,7 +65,8 @@ class FontScan {
 
 /// The findings over an opened file: per font name in byte order "the font {} isn't embedded
 /// (page{} {}{}): …", then the limit notices. qpdf's exceptions pass through.
-[[nodiscard]] std::vector<std::string> unembedded_fonts(content::File& file, bool use_cache = true);
+[[nodiscard]] std::vector<std::string> unembedded_fonts(content::File& file, bool use_cache = true,
+                                                       std::uint64_t operation_budget = limits::kFontScanOperations);
 /// The same over bytes; empty when they can't be opened or read.
 [[nodiscard]] std::vector<std::string> unembedded_fonts(std::span<const std::uint8_t> pdf);
 
