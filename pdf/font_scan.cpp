@@ -55,7 +55,7 @@ void FontScan::content(std::string_view data, const content::Resources& resource
   std::vector<std::pair<std::optional<Font>, std::int64_t>> saved;
   content::walk(data, [&](const content::Operation& o) {
     // 2.
-    if (operations >= limits::kFontScanOperations) {
+    if (operations >= operation_budget_) {
       operation_limit = true;
       return false;
     }
@@ -101,8 +101,12 @@ bool FontScan::form(QPDFObjectHandle x, const content::Resources& resources, int
   std::string key = fmt::format("{},{}|{}|{}|{}|", id.getObj(), id.getGen(), resources.identity(),
                                 current_font ? current_font->identity : "-", mode);
   for (const auto& f : stack_) key += fmt::format("{},{};", f.getObj(), f.getGen());
-  if (auto hit = use_cache_ ? cache_.find(key) : cache_.end(); hit != cache_.end()) {
-    names.insert(hit->second.begin(), hit->second.end());
+  // A use answered from the cache spends the operations its scan made, so the limit stops every
+  // scan at the same operator; a use the budget can't pay for is scanned to where it stops.
+  auto hit = use_cache_ ? cache_.find(key) : cache_.end();
+  if (hit != cache_.end() && hit->second.operations <= operation_budget_ - operations) {
+    names.insert(hit->second.names.begin(), hit->second.names.end());
+    operations += hit->second.operations;
     active_.erase(id);
     return true;
   }
@@ -112,11 +116,13 @@ bool FontScan::form(QPDFObjectHandle x, const content::Resources& resources, int
   const auto saved_mode = mode;
   std::set<std::string> outer = std::move(names);
   names.clear();
+  const std::uint64_t before = operations;
   stack_.push_back(id);
   if (auto data = content::File::stream_data(x)) content(*data, inner, depth + 1);
   stack_.pop_back();
   // 5.
-  if (!operation_limit && use_cache_) cache_.emplace(std::move(key), names);
+  if (!operation_limit && use_cache_)
+    cache_.emplace(std::move(key), Scanned{names, operations - before});
   names.insert(outer.begin(), outer.end());
   current_font = font;
   mode = saved_mode;
@@ -125,9 +131,9 @@ bool FontScan::form(QPDFObjectHandle x, const content::Resources& resources, int
   return !operation_limit;
 }
 
-std::vector<std::string> unembedded_fonts(content::File& file, bool use_cache) {
+std::vector<std::string> unembedded_fonts(content::File& file, bool use_cache, std::uint64_t operation_budget) {
   // 1.
-  FontScan scan(use_cache);
+  FontScan scan(use_cache, operation_budget);
   std::map<std::string, std::vector<std::uint32_t>> pages;
   // 2.
   std::uint32_t number = 0;

@@ -2,8 +2,9 @@
 // Fonts used for visible text that a finished PDF does not embed. The scan follows the text state
 // (font, rendering mode, q/Q) through each page's content and the forms it draws; a form used
 // again in the same context (same form, resources, font, mode and nesting) costs one scan. It
-// handles at most limits::kFontScanOperations operators a document and enters forms up to
-// limits::kContentDepth; reaching either ends the findings with a notice.
+// handles at most limits::kFontScanOperations operators a document, counting every use of a form
+// whether scanned or answered from the cache, and enters forms up to limits::kContentDepth;
+// reaching either ends the findings with a notice.
 
 #include <cstdint>
 #include <map>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "pdf/content_walk.h"
+#include "pdf/limits.h"
 
 namespace vt::pdf::pdfx::fonts {
 
@@ -24,8 +26,10 @@ namespace vt::pdf::pdfx::fonts {
 /// The state of one scan, shared by all pages of a document.
 class FontScan {
  public:
-  /// Without `use_cache`, every use of a form is scanned afresh (what the cache must agree with).
-  explicit FontScan(bool use_cache = true) : use_cache_(use_cache) {}
+  /// Without `use_cache`, every use of a form is scanned afresh (what the cache must agree with);
+  /// a budget other than the limit lets a test reach it with small files.
+  explicit FontScan(bool use_cache = true, std::uint64_t operation_budget = limits::kFontScanOperations)
+      : use_cache_(use_cache), operation_budget_(operation_budget) {}
 
   /// Scans one content stream at `depth` (the page content is 0); nothing beyond
   /// limits::kContentDepth. qpdf's exceptions pass through.
@@ -49,14 +53,20 @@ class FontScan {
   bool form(QPDFObjectHandle form, const content::Resources& resources, int depth);
 
   bool use_cache_ = true;
+  std::uint64_t operation_budget_;
   std::set<QPDFObjGen> active_;
   std::vector<QPDFObjGen> stack_;
-  std::map<std::string, std::set<std::string>> cache_;
+  struct Scanned {
+    std::set<std::string> names;
+    std::uint64_t operations = 0;  // what scanning the form again would spend
+  };
+  std::map<std::string, Scanned> cache_;
 };
 
 /// The findings over an opened file: per font name in byte order "the font {} isn't embedded
 /// (page{} {}{}): …", then the limit notices. qpdf's exceptions pass through.
-[[nodiscard]] std::vector<std::string> unembedded_fonts(content::File& file, bool use_cache = true);
+[[nodiscard]] std::vector<std::string> unembedded_fonts(content::File& file, bool use_cache = true,
+                                                       std::uint64_t operation_budget = limits::kFontScanOperations);
 /// The same over bytes; empty when they can't be opened or read.
 [[nodiscard]] std::vector<std::string> unembedded_fonts(std::span<const std::uint8_t> pdf);
 

@@ -164,6 +164,56 @@ TEST(FontScan, OperationLimitOnBothSides) {
   EXPECT_EQ(scanned(in_form), (std::vector{not_embedded("Helvetica", "page 1"), notice}));
 }
 
+TEST(FontScanCache, FormsAnsweredFromTheCacheSpendTheirOperations) {
+  // Four forms each draw the next ten times and the last holds eight operators: 91,110 operators
+  // the page's one Do sets off, of which the cache scans 48. The page's text then sits at the
+  // limit or one past it, and both scans stop at the same operator.
+  const std::string notice = "font scan operation limit reached: PDF/X-4 font embedding checks are incomplete";
+  const std::string helvetica = not_embedded("Helvetica", "page 1");
+  fx::File f;
+  f.extra.push_back(std::string(kHelvetica));
+  std::string ten;
+  for (int i = 0; i < 10; ++i) ten += "/X Do ";
+  for (int i = 0; i < 4; ++i) f.extra.push_back(fx::form(ten, fmt::format("<</XObject<</X {} 0 R>>>>", fx::kExtra + i + 2)));
+  f.extra.push_back(fx::form("n n n n n n n n", ""));
+  const std::pair<std::uint64_t, std::vector<std::string>> cases[] = {{8885, {helvetica}}, {8886, {helvetica, notice}}};
+  for (const auto& [padding, findings] : cases) {
+    SCOPED_TRACE(padding);
+    std::string content = "/X Do BT /F1 1 Tf ";
+    for (std::uint64_t i = 0; i < padding; ++i) content += "n\n";
+    f.pages[0] = fx::Page{content + "(a) Tj ET", fmt::format("<</Font<</F1 6 0 R>>/XObject<</X {} 0 R>>>>", fx::kExtra + 1)};
+    const auto bytes = fx::bytes(f);
+    auto cached = content::File::open(bytes);
+    auto fresh = content::File::open(bytes);
+    ASSERT_TRUE(cached && fresh);
+    EXPECT_EQ(pdfx::fonts::unembedded_fonts(*cached), findings);
+    EXPECT_EQ(pdfx::fonts::unembedded_fonts(*fresh, false), findings);
+  }
+}
+
+TEST(FontScanCache, AFormTheBudgetCantPayForIsScannedToWhereItStops) {
+  // Both pages draw the form in the same context, the second after two operators; its text is
+  // its third operator. A budget of 10 stops the scan on it.
+  const std::string notice = "font scan operation limit reached: PDF/X-4 font embedding checks are incomplete";
+  fx::File f;
+  f.extra = {std::string(kHelvetica), "<</Font<</F1 6 0 R>>/XObject<</X 8 0 R>>>>", fx::form("BT /F1 1 Tf (a) Tj ET")};
+  f.pages = {fx::Page{"/X Do", "7 0 R"}, fx::Page{"n n /X Do", "7 0 R"}};
+  const auto bytes = fx::bytes(f);
+  const std::pair<std::uint64_t, std::vector<std::string>> cases[] = {
+      {10, {not_embedded("Helvetica", "page 1"), notice}},
+      {11, {not_embedded("Helvetica", "pages 1, 2"), notice}},
+      {12, {not_embedded("Helvetica", "pages 1, 2")}},
+  };
+  for (const auto& [budget, findings] : cases) {
+    SCOPED_TRACE(budget);
+    for (const bool use_cache : {true, false}) {
+      auto file = content::File::open(bytes);
+      ASSERT_TRUE(file);
+      EXPECT_EQ(pdfx::fonts::unembedded_fonts(*file, use_cache, budget), findings);
+    }
+  }
+}
+
 TEST(FontScan, UnreadableFileGivesNothing) {
   EXPECT_TRUE(pdfx::fonts::unembedded_fonts(to_bytes("%PDF-1.6\nnot a file")).empty());
   EXPECT_TRUE(pdfx::fonts::unembedded_fonts(std::vector<std::uint8_t>{}).empty());
@@ -180,7 +230,8 @@ struct Doc {
 };
 
 std::string build(const Doc& d) {
-  // Objects: 6 to 9 fonts (8 and 9 embedded), 10 a font file, 11 on the forms.
+  // Objects: 6 to 9 fonts (8 and 9 embedded), 10 a font file, 11 on the forms, then the pages'
+  // three resource dictionaries.
   fx::File f;
   f.extra = {"<</Type/Font/Subtype/Type1/BaseFont/A>>", "<</Type/Font/Subtype/Type1/BaseFont/B>>",
              "<</Type/Font/Subtype/Type1/BaseFont/C/FontDescriptor<</FontFile 10 0 R>>>>",
@@ -189,18 +240,25 @@ std::string build(const Doc& d) {
   const int first_form = 11;
   std::string xobjects;
   for (std::size_t i = 0; i < d.form_contents.size(); ++i) xobjects += fmt::format("/X{} {} 0 R", i, first_form + i);
-  auto fonts = [](int set) {
-    // Each set maps F0 and F1 to a different pair of fonts.
+  auto resources = [&xobjects](int set) {
+    // Each set maps F0 and F1 to a different pair of fonts; every form is drawable.
     static const char* pairs[] = {"6 0 R/F1 7 0 R", "8 0 R/F1 6 0 R", "7 0 R/F1 9 0 R"};
-    return fmt::format("/Font<</F0 {}>>", pairs[set % 3]);
+    return fmt::format("<</Font<</F0 {}>>/XObject<<{}>>>>", pairs[set % 3], xobjects);
   };
   for (std::size_t i = 0; i < d.form_contents.size(); ++i) {
     const int set = d.form_font_sets[i];
-    f.extra.push_back(fx::form(d.form_contents[i], set < 0 ? "" : "<<" + fonts(set) + "/XObject<<" + xobjects + ">>>>"));
+    f.extra.push_back(fx::form(d.form_contents[i], set < 0 ? "" : resources(set)));
   }
+  // Pages of one font set share their resources unless they are direct: a form drawn on two
+  // pages is then answered from the cache on the second.
+  const std::size_t first_shared = first_form + d.form_contents.size();
+  for (int set = 0; set < 3; ++set) f.extra.push_back(resources(set));
   f.pages.clear();
-  for (std::size_t i = 0; i < d.page_contents.size(); ++i)
-    f.pages.push_back(fx::Page{d.page_contents[i], "<<" + fonts(d.page_font_sets[i]) + "/XObject<<" + xobjects + ">>>>"});
+  for (std::size_t i = 0; i < d.page_contents.size(); ++i) {
+    const int set = d.page_font_sets[i];
+    f.pages.push_back(fx::Page{d.page_contents[i], d.direct_page_resources ? f.extra[first_shared - fx::kExtra + set]
+                                                                            : fmt::format("{} 0 R", first_shared + set)});
+  }
   std::string pdf = fx::file(f);
   return pdf;
 }
@@ -232,16 +290,20 @@ RC_GTEST_PROP(FontScanCache, SameFindingsAsScanningEveryUse, ()) {
     d.form_contents.push_back(*content_gen(forms));
     d.form_font_sets.push_back(*rc::gen::inRange(-1, 3));
   }
+  d.direct_page_resources = *rc::gen::arbitrary<bool>();
   for (int i = 0; i < pages; ++i) {
     d.page_contents.push_back(*content_gen(forms));
     d.page_font_sets.push_back(*rc::gen::inRange(0, 3));
   }
+  // A small budget stops many documents part way, often inside a form used again, and bounds
+  // what scanning every use costs, so that a case (and shrinking a failure) stays cheap.
+  const std::uint64_t budget = *rc::gen::inRange<std::uint64_t>(0, 5000);
   const std::string pdf = build(d);
   const auto bytes = to_bytes(pdf);
   auto cached = content::File::open(bytes);
   auto fresh = content::File::open(bytes);
   RC_ASSERT(cached && fresh);
-  RC_ASSERT(pdfx::fonts::unembedded_fonts(*cached) == pdfx::fonts::unembedded_fonts(*fresh, false));
+  RC_ASSERT(pdfx::fonts::unembedded_fonts(*cached, true, budget) == pdfx::fonts::unembedded_fonts(*fresh, false, budget));
 }
 
 // [SECTION] pdffonts as the reference
