@@ -2,6 +2,8 @@
 // before, their text moved on read: every reader sees what a fresh composition gives, over several
 // keystrokes in a row and back.
 
+#include <algorithm>
+
 #include "compose/tests/threaded_kit.h"
 
 #include "compose/cache.h"
@@ -91,11 +93,16 @@ RC_GTEST_PROP(FrameShare, KeystrokesReadAsAFreshComposition, ()) {
   cache::Cache cache(cache_seams());
   std::vector<doc::Document> history{r.document};
   SharedComposition before = cache.get(history.back(), k_story, cache::ShownOn::none());
+  std::vector<SharedComposition> answered{before};
   const auto strokes = *rc::gen::inRange(1, 7);
   for (int k = 0; k < strokes; ++k) {
     RC_LOG() << keystroke(history) << "\n";
     const doc::Document& d = history.back();
     const SharedComposition after = cache.get(d, k_story, cache::ShownOn::none());
+    // Taken back to an earlier document, the cache may answer that document's own composition,
+    // whose frames were taken over from the one before it, not from the last answer.
+    const bool earlier = std::find(answered.begin(), answered.end(), after) != answered.end();
+    answered.push_back(after);
     const ComposedStory fresh = compose_story(d, k_story, {});
     RC_ASSERT(readers_agree(*after));
     RC_ASSERT(same(*after, fresh));
@@ -106,13 +113,14 @@ RC_GTEST_PROP(FrameShare, KeystrokesReadAsAFreshComposition, ()) {
     // Taken over from a paragraph on: every frame after the one holding its first line is the old
     // frame object.
     const std::optional<std::size_t> taken = after->resume ? after->resume->taken_from : std::nullopt;
-    if (taken && *taken < d.story(k_story)->para_count()) {
+    if (!earlier && taken && *taken < d.story(k_story)->para_count()) {
       const std::optional<std::size_t> t = resume::frame_of(*after, *taken);
       RC_ASSERT(t.has_value());
       for (std::size_t f = *t + 1; f < after->frames.size(); ++f) RC_ASSERT(after->frames.shares(f, before->frames, f));
     }
     RC_CLASSIFY(taken.has_value(), "taken over");
     RC_CLASSIFY(taken && k > 0, "taken over again");
+    RC_CLASSIFY(earlier, "an earlier answer");
     before = after;
   }
 }
