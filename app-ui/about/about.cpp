@@ -16,6 +16,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/modal_drag.h"
+#include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "base/translatable.h"
@@ -81,35 +82,82 @@ bool in_mark(float x, float y) {
   return in || inside(k_fold, x, y);
 }
 
-/// A text of `points` in `font` at the cursor, taking its place in the layout.
-void text(ImFont* font, float points, ui::Premul colour, std::string_view s, float indent = 0.0f) {
-  if (!font) font = ImGui::GetFont();
-  const ImVec2 size = font->CalcTextSizeA(points, FLT_MAX, 0.0f, s.data(), s.data() + s.size());
-  ImVec2 pos = ImGui::GetCursorScreenPos();
-  pos.x += indent;
-  ImGui::GetWindowDrawList()->AddText(font, points, pos, im(colour), s.data(), s.data() + s.size());
-  ImGui::Dummy({size.x + indent, size.y});
+rtl::TextFormat format(std::string_view family, float points, ui::Premul colour) {
+  rtl::TextFormat f;
+  f.family = std::string(family);
+  f.size = points;
+  f.color = colour;
+  return f;
 }
 
-/// A line centred in the window's content width.
-void centred(ImFont* font, float points, ui::Premul colour, std::string_view s) {
-  if (!font) font = ImGui::GetFont();
-  const float width = font->CalcTextSizeA(points, FLT_MAX, 0.0f, s.data(), s.data() + s.size()).x;
-  text(font, points, colour, s, centring_indent(ImGui::GetContentRegionAvail().x, width));
-}
-
-bool centred_button(std::string_view label) {
-  const float width = ImGui::CalcTextSize(label.data(), label.data() + label.size()).x +
-                      2.0f * ImGui::GetStyle().FramePadding.x;
-  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + centring_indent(ImGui::GetContentRegionAvail().x, width));
-  return ImGui::Button(std::string(label).c_str());
-}
-
-ui::Painter window_painter(ui::Context& ctx, std::optional<ui::DrawListTarget>& target) {
+/// A painter over the window's draw list; its texts in `font`, else the toolkit's current one.
+ui::Painter window_painter(ui::Context& ctx, std::optional<ui::DrawListTarget>& target, ImFont* font = nullptr) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
-  target.emplace(*window->DrawList, *ImGui::GetFont());
+  target.emplace(*window->DrawList, font ? *font : *ImGui::GetFont());
   const ImVec4 clip = window->DrawList->_ClipRectStack.back();
   return ui::Painter(*target, ctx.viewport().pixels_per_point, {{clip.x, clip.y}, {clip.z, clip.w}});
+}
+
+/// A finished layout drawn with its top left at `at`, in the font its format names.
+void draw(ui::Context& ctx, const rtl::Galley& g, ui::Vec2 at) {
+  if (g.job.sections.empty()) return;
+  const rtl::TextFormat& f = g.job.sections.front().format;
+  std::optional<ui::DrawListTarget> target;
+  ui::Painter painter = window_painter(ctx, target, ctx.font(f.family, f.size));
+  rtl::draw(painter, g, at);
+}
+
+/// A line centred in the window's content width, taking its place in the layout.
+void centred(ui::Context& ctx, std::string_view family, float points, ui::Premul colour, std::string_view s) {
+  const rtl::GalleyRef g = rtl::plain(ctx, s, format(family, points, colour));
+  const float indent = centring_indent(ImGui::GetContentRegionAvail().x, g->size.x);
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  draw(ctx, *g, {pos.x + indent, pos.y});
+  ImGui::Dummy({g->size.x + indent, g->size.y});
+}
+
+/// The label a button of the toolkit's body text carries.
+rtl::GalleyRef button_label(ui::Context& ctx, std::string_view label) {
+  return rtl::plain(ctx, label, format(ui::k_proportional, ImGui::GetFontSize(), theme::Tokens::get(ctx).text));
+}
+float button_width(const rtl::Galley& label) {
+  return label.size.x + 2.0f * ImGui::GetStyle().FramePadding.x;
+}
+
+}  // namespace
+
+bool button(ui::Context& ctx, std::string_view id, std::string_view label) {
+  const rtl::GalleyRef g = button_label(ctx, label);
+  const ImVec2 pad = ImGui::GetStyle().FramePadding;
+  const bool clicked = ImGui::Button(fmt::format("##{}", id).c_str(), {button_width(*g), g->size.y + 2.0f * pad.y});
+  const ImVec2 at = ImGui::GetItemRectMin();
+  draw(ctx, *g, {at.x + pad.x, at.y + pad.y});
+  return clicked;
+}
+
+bool selectable(ui::Context& ctx, std::string_view id, std::string_view label, bool selected) {
+  const rtl::GalleyRef g = button_label(ctx, label);
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const bool clicked = ImGui::Selectable(fmt::format("##{}", id).c_str(), selected, 0, {g->size.x, g->size.y});
+  draw(ctx, *g, {at.x, at.y});
+  return clicked;
+}
+
+void tooltip(ui::Context& ctx, std::string_view text) {
+  if (text.empty()) return;
+  ImGui::BeginTooltip();
+  rtl::WidgetArea area{ctx};
+  area.style = format(ui::k_proportional, ImGui::GetFontSize(), theme::Tokens::get(ctx).text);
+  (void)rtl::label(area, std::string(text));
+  ImGui::EndTooltip();
+}
+
+namespace {
+
+bool centred_button(ui::Context& ctx, std::string_view id, std::string_view label) {
+  const float width = button_width(*button_label(ctx, label));
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + centring_indent(ImGui::GetContentRegionAvail().x, width));
+  return button(ctx, id, label);
 }
 
 std::string hover_address(std::string_view key) {
@@ -119,7 +167,7 @@ std::string hover_address(std::string_view key) {
 /// The About tab's column; the help key a link or the community button set, if any.
 std::string about_tab(VellumtroveApp& app, ui::Context& ctx, const theme::Tokens& tokens) {
   std::string help;
-  ImFont* semibold = theme::font(ctx, theme::semibold(15.0f));
+  const std::string_view semibold = theme::font_family(theme::k_semibold), plain = ui::k_proportional;
   ImGui::Dummy({0, 8});
   {
     const float x = ImGui::GetCursorScreenPos().x + centring_indent(ImGui::GetContentRegionAvail().x, 72);
@@ -128,11 +176,11 @@ std::string about_tab(VellumtroveApp& app, ui::Context& ctx, const theme::Tokens
     ImGui::Dummy({72, 72});
   }
   ImGui::Dummy({0, 6});
-  centred(semibold, 26, tokens.text_strong, app.tr("Pellam Layout"));
-  centred(nullptr, 12, tokens.text_muted, fmt::format("{} {}", app.tr("Version"), VT_VERSION_TEXT));
+  centred(ctx, semibold, 26, tokens.text_strong, app.tr("Pellam Layout"));
+  centred(ctx, plain, 12, tokens.text_muted, fmt::format("{} {}", app.tr("Version"), VT_VERSION_TEXT));
   ImGui::Dummy({0, 4});
-  centred(nullptr, 13, tokens.text, app.tr("Page layout for print and screen — fast, open and scriptable."));
-  centred(nullptr, 12, tokens.text_muted, app.tr("Part of the Gessovar suite of open creative tools."));
+  centred(ctx, plain, 13, tokens.text, app.tr("Page layout for print and screen — fast, open and scriptable."));
+  centred(ctx, plain, 12, tokens.text_muted, app.tr("Part of the Gessovar suite of open creative tools."));
   ImGui::Dummy({0, 16});
   {
     const std::string label = app.tr("Join the Gessovar Discord");
@@ -141,7 +189,7 @@ std::string about_tab(VellumtroveApp& app, ui::Context& ctx, const theme::Tokens
     record(ctx, "community");
   }
   ImGui::Dummy({0, 4});
-  centred(nullptr, 11, tokens.text_muted,
+  centred(ctx, plain, 11, tokens.text_muted,
           fmt::format("{}{}", hover_address("discord"), app.tr(" — help, feedback and show-and-tell")));
   ImGui::Dummy({0, 14});
   // The links row.
@@ -173,31 +221,29 @@ std::string about_tab(VellumtroveApp& app, ui::Context& ctx, const theme::Tokens
   ImGui::Dummy({0, 16});
   ImGui::Separator();
   ImGui::Dummy({0, 6});
-  centred(semibold, 12, tokens.text_strong, app.tr("More Gessovar apps"));
+  centred(ctx, semibold, 12, tokens.text_strong, app.tr("More Gessovar apps"));
   ImGui::Dummy({0, 4});
   // The applications row, centred by its measured width.
   const ImGuiStyle& style = ImGui::GetStyle();
   float row = -style.ItemSpacing.x;
-  for (const SuiteApp& a : k_apps)
-    row += ImGui::CalcTextSize(a.name.data(), a.name.data() + a.name.size()).x + 2 * style.FramePadding.x +
-           style.ItemSpacing.x;
+  for (const SuiteApp& a : k_apps) row += button_width(*button_label(ctx, a.name)) + style.ItemSpacing.x;
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + centring_indent(ImGui::GetContentRegionAvail().x, row));
   ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(10, 10, 10, 10));
   for (std::size_t i = 0; i < k_apps.size(); ++i) {
     if (i) ImGui::SameLine();
     const SuiteApp& a = k_apps[rtl ? k_apps.size() - 1 - i : i];
-    if (ImGui::Button(std::string(a.name).c_str())) app.state.pending_urls.push_back(app_address(a.key));
+    if (button(ctx, a.key, a.name)) app.state.pending_urls.push_back(app_address(a.key));
     record(ctx, "app." + std::string(a.key));
     if (ImGui::IsItemHovered()) {
       ctx.set_cursor_icon(ui::CursorIcon::pointing_hand);
-      ImGui::SetTooltip("%s", fmt::format("{} — {}", app.tr(a.description), app_address(a.key)).c_str());
+      tooltip(ctx, fmt::format("{} — {}", app.tr(a.description), app_address(a.key)));
     }
   }
   ImGui::PopStyleColor();
   ImGui::Dummy({0, 12});
-  centred(nullptr, 11, tokens.text_muted, app.tr("Open source. No telemetry."));
+  centred(ctx, plain, 11, tokens.text_muted, app.tr("Open source. No telemetry."));
   ImGui::Dummy({0, 8});
-  if (centred_button(app.tr("  Close  "))) app.state.about = false;
+  if (centred_button(ctx, "close", app.tr("  Close  "))) app.state.about = false;
   record(ctx, "close");
   return help;
 }
@@ -316,12 +362,9 @@ bool community_button(ui::Context& ctx, std::string_view label, std::string_view
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   if (window->SkipItems) return false;
   // 1., 2.
-  ImFont* font = theme::font(ctx, theme::semibold(15.0f));
-  if (!font) font = ImGui::GetFont();
   const float points = std::max(0.42f * height, 11.0f);
-  const ImVec2 label_size =
-      font->CalcTextSizeA(points, FLT_MAX, 0.0f, label.data(), label.data() + label.size());
-  const float width = std::max(min_width, height + height / 2 + 8 + label_size.x);
+  const rtl::GalleyRef text = rtl::plain(ctx, label, format(theme::font_family(theme::k_semibold), points, k_white));
+  const float width = std::max(min_width, height + height / 2 + 8 + text->size.x);
   const ImVec2 pos = window->DC.CursorPos;
   const ImRect bb(pos, {pos.x + width, pos.y + height});
   const ImGuiID id = window->GetID("community_button");
@@ -330,33 +373,32 @@ bool community_button(ui::Context& ctx, std::string_view label, std::string_view
   bool hovered = false, held = false;
   const bool clicked = ImGui::ButtonBehavior(bb, id, &hovered, &held);
   if (hovered) ctx.set_cursor_icon(ui::CursorIcon::pointing_hand);
-  if (hovered && !hover.empty()) ImGui::SetTooltip("%s", std::string(hover).c_str());
+  if (hovered) tooltip(ctx, hover);
   // 3.
   window->DrawList->AddRectFilled(bb.Min, bb.Max, im(hovered ? k_community_hovered : k_community),
                                   height / 2);
   // 4. The icon and the text, centred together.
-  const float group = height / 2 + 8 + label_size.x;
+  const float group = height / 2 + 8 + text->size.x;
   const float x = bb.Min.x + (width - group) / 2;
   std::optional<ui::DrawListTarget> target;
   ui::Painter painter = window_painter(ctx, target);
   paint_chat_icon(painter, k_white, {x + height / 4, bb.Min.y + height / 2}, height / 2);
-  window->DrawList->AddText(font, points, {x + height / 2 + 8, bb.Min.y + (height - label_size.y) / 2},
-                            im(k_white), label.data(), label.data() + label.size());
+  draw(ctx, *text, {x + height / 2 + 8, bb.Min.y + (height - text->size.y) / 2});
   return clicked;
 }
 
 bool link(ui::Context& ctx, std::string_view label, std::string_view hover, ui::Premul colour) {
-  ImFont* font = ImGui::GetFont();
-  const ImVec2 size = font->CalcTextSizeA(13, FLT_MAX, 0.0f, label.data(), label.data() + label.size());
+  const rtl::GalleyRef text = rtl::plain(ctx, label, format(ui::k_proportional, 13, colour));
+  const ui::Vec2 size = text->size;
   const ImVec2 pos = ImGui::GetCursorScreenPos();
   const bool clicked = ImGui::InvisibleButton("link", {std::max(size.x, 1.0f), std::max(size.y, 1.0f)});
   const bool hovered = ImGui::IsItemHovered();
-  ImGui::GetWindowDrawList()->AddText(font, 13, pos, im(colour), label.data(), label.data() + label.size());
+  draw(ctx, *text, {pos.x, pos.y});
   if (hovered) {
     ctx.set_cursor_icon(ui::CursorIcon::pointing_hand);
     ImGui::GetWindowDrawList()->AddLine({pos.x, pos.y + size.y}, {pos.x + size.x, pos.y + size.y},
                                         im(colour));
-    if (!hover.empty()) ImGui::SetTooltip("%s", std::string(hover).c_str());
+    tooltip(ctx, hover);
   }
   return clicked;
 }
@@ -386,15 +428,13 @@ void show(VellumtroveApp& app, ui::Area& area) {
     if (rtl) {
       // The strip ends at the right edge.
       float row = 2 * ImGui::GetStyle().ItemSpacing.x;
-      for (const std::string_view name : names) row += ImGui::CalcTextSize(app.tr(name).c_str()).x;
+      for (const std::string_view name : names) row += button_label(ctx, app.tr(name))->size.x;
       ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(ImGui::GetContentRegionAvail().x - row, 0.0f));
     }
     for (std::uint8_t i = 0; i < 3; ++i) {
       if (i) ImGui::SameLine();
       const std::uint8_t t = rtl ? 2 - i : i;
-      const std::string label = app.tr(names[t]);
-      const ImVec2 size = ImGui::CalcTextSize(label.c_str());
-      if (ImGui::Selectable(label.c_str(), t == tab, 0, size)) app.state.about_tab = t;
+      if (selectable(ctx, fmt::format("tab.{}", t), app.tr(names[t]), t == tab)) app.state.about_tab = t;
       record(ctx, fmt::format("tab.{}", t));
     }
     // The strip along the top drags the window where the tabs leave it free (they were added
@@ -417,7 +457,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
         credits::models_ui(ctx, app.state.language);
       ImGui::EndChild();
       ImGui::Separator();
-      if (centred_button(app.tr("  Close  "))) app.state.about = false;
+      if (centred_button(ctx, "close", app.tr("  Close  "))) app.state.about = false;
       record(ctx, "close");
     }
     // A click outside the window or Escape asks the modal to close.

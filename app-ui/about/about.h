@@ -69,6 +69,16 @@ bool community_button(ui::Context& ctx, std::string_view text, std::string_view 
 /// A 13-point label that reacts to clicks, with its hover text; true when clicked.
 bool link(ui::Context& ctx, std::string_view text, std::string_view hover, ui::Premul colour);
 
+// The window's texts are laid out by the right-to-left label path (app-ui/rtl), so a translation
+// in a right-to-left script is reordered and shaped; ids never carry the shown text.
+
+/// A toolkit button under `id` with `label` laid out by the right-to-left path; true when clicked.
+bool button(ui::Context& ctx, std::string_view id, std::string_view label);
+/// A selectable label under `id`, as `button`.
+bool selectable(ui::Context& ctx, std::string_view id, std::string_view label, bool selected);
+/// The hovered item's tooltip, laid out by the right-to-left path; nothing for an empty text.
+void tooltip(ui::Context& ctx, std::string_view text);
+
 /// Where the last pass drew the window and its controls ("tab.0" … "tab.2", "community",
 /// "link.github" and the other link keys, "app.lumenwicks" and the other application keys,
 /// "close", and on the Contributors tab "credits_sort" with its open list's "credits_sort.0" …

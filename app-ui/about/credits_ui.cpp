@@ -3,12 +3,15 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "app-ui/about/about.h"
 #include "app-ui/about/credits.h"
 #include "app-ui/about/credits_data.h"
 #include "app-ui/i18n/i18n.h"
+#include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/tokens.h"
 #include "base/translatable.h"
 #include "engine/links.h"
@@ -23,12 +26,24 @@ std::string tr(std::string_view language, std::string_view english) {
   return std::string(i18n::tr(language, english));
 }
 
+/// A label laid out by the right-to-left path, in `colour` (the body text's by default).
+void text(ui::Context& ctx, std::string_view s, std::optional<ui::Premul> colour = std::nullopt) {
+  rtl::WidgetArea area{ctx};
+  area.style.size = ImGui::GetFontSize();
+  area.style.color = colour.value_or(theme::Tokens::get(ctx).text);
+  // The toolkit's own label, for a text without right-to-left script, takes the colour from its style.
+  const ui::Rgba8 c = ui::to_straight(area.style.color);
+  ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(c.r, c.g, c.b, c.a));
+  (void)rtl::label(area, std::string(s));
+  ImGui::PopStyleColor();
+}
+
 /// A shown name that opens its profile when clicked, with the summary as hover text.
-void name_link(const Contributor& c, NameMode mode, std::vector<std::string>& pending_urls) {
+void name_link(ui::Context& ctx, const Contributor& c, NameMode mode, std::vector<std::string>& pending_urls) {
   const std::string shown = name(c, mode);
   ImGui::PushID(c.handle.c_str());
   if (ImGui::SmallButton(shown.c_str())) pending_urls.push_back(profile_address(c.handle));
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", c.summary().c_str());
+  if (ImGui::IsItemHovered()) about::tooltip(ctx, c.summary());
   ImGui::PopID();
 }
 
@@ -52,18 +67,17 @@ std::string profile_address(std::string_view handle) {
 }
 
 void controls(ui::Context& ctx, std::string_view language, View& view) {
-  ImGui::TextUnformatted(tr(language, "Show").c_str());
+  text(ctx, tr(language, "Show"));
   for (std::uint8_t m = 0; m < k_name_modes; ++m) {
     ImGui::SameLine();
-    const std::string text = tr(language, label(static_cast<NameMode>(m)));
-    if (ImGui::Selectable(text.c_str(), view.name_mode == static_cast<NameMode>(m), 0,
-                          ImGui::CalcTextSize(text.c_str())))
+    if (about::selectable(ctx, fmt::format("name_mode.{}", m), tr(language, label(static_cast<NameMode>(m))),
+                          view.name_mode == static_cast<NameMode>(m)))
       view.name_mode = static_cast<NameMode>(m);
   }
   ImGui::SameLine();
   ImGui::TextUnformatted("|");
   ImGui::SameLine();
-  ImGui::TextUnformatted(tr(language, "Sort").c_str());
+  text(ctx, tr(language, "Sort"));
   ImGui::SameLine();
   const auto sort = ui::combo::ComboBox::from_id_salt("credits_sort")
       .selected_text(tr(language, long_label(view.key)))
@@ -71,7 +85,8 @@ void controls(ui::Context& ctx, std::string_view language, View& view) {
       .show_ui(ctx, [&] {
         for (std::uint8_t k = 0; k < k_sort_keys; ++k) {
           const auto key = static_cast<SortKey>(k);
-          const bool chosen = ImGui::Selectable(tr(language, long_label(key)).c_str(), key == view.key);
+          const bool chosen =
+              about::selectable(ctx, fmt::format("sort_key.{}", k), tr(language, long_label(key)), key == view.key);
           const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
           about::record(ctx, fmt::format("credits_sort.{}", k), {{a.x, a.y}, {b.x, b.y}});
           if (chosen) {
@@ -85,19 +100,18 @@ void controls(ui::Context& ctx, std::string_view language, View& view) {
   // The direction as a drawn triangle: the interface fonts carry no arrow glyphs.
   if (ImGui::ArrowButton("##credits_direction", view.ascending ? ImGuiDir_Up : ImGuiDir_Down))
     view.ascending = !view.ascending;
-  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(language, "Reverse the order").c_str());
+  if (ImGui::IsItemHovered()) about::tooltip(ctx, tr(language, "Reverse the order"));
   ImGui::SameLine();
   ImGui::TextUnformatted("|");
   const std::string_view layouts[] = {TR_NOOP("Grab bag"), TR_NOOP("Table")};
   for (std::uint8_t l = 0; l < 2; ++l) {
     ImGui::SameLine();
-    const std::string text = tr(language, layouts[l]);
-    if (ImGui::Selectable(text.c_str(), view.layout == l, 0, ImGui::CalcTextSize(text.c_str())))
+    if (about::selectable(ctx, fmt::format("layout.{}", l), tr(language, layouts[l]), view.layout == l))
       view.layout = l;
   }
 }
 
-void table(ui::Context&, const std::vector<const Contributor*>& entries, std::string_view language,
+void table(ui::Context& ctx, const std::vector<const Contributor*>& entries, std::string_view language,
            View& view, std::vector<std::string>& pending_urls) {
   if (!ImGui::BeginTable("credits_table", k_sort_keys, ImGuiTableFlags_RowBg)) return;
   // 1. The heads.
@@ -116,12 +130,12 @@ void table(ui::Context&, const std::vector<const Contributor*>& entries, std::st
                          ImGui::GetColorU32(ImGuiCol_Text), view.ascending ? ImGuiDir_Up : ImGuiDir_Down,
                          0.7f);
     }
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr(language, long_label(key)).c_str());
+    if (ImGui::IsItemHovered()) about::tooltip(ctx, tr(language, long_label(key)));
   }
   // 2. The rows.
   for (const Contributor* c : entries) {
     ImGui::TableNextColumn();
-    name_link(*c, view.name_mode, pending_urls);
+    name_link(ctx, *c, view.name_mode, pending_urls);
     const std::string cells[] = {group(c->merged_prs),
                                  group(c->commits),
                                  group(c->lines_added),
@@ -154,12 +168,21 @@ void contributors_ui(ui::Context& ctx, std::string_view language, std::vector<st
         std::pair<std::string_view, std::string>{"{commits}", group(k_total_commits)}})
     if (const std::size_t at = line.find(field); at != std::string::npos)
       line.replace(at, field.size(), value);
-  ImGui::TextUnformatted(line.c_str());
+  text(ctx, line);
   ImGui::Separator();
   // 5.
   ImGui::BeginChild("credits_scroll");
   if (entries.empty()) {
-    ImGui::TextWrapped("%s", tr(language, "No contributor data was built into this copy.").c_str());
+    const std::string none = tr(language, "No contributor data was built into this copy.");
+    if (rtl::may_have_rtl(none)) {
+      rtl::WidgetArea area{ctx, ImGui::GetContentRegionAvail().x};
+      area.style.size = ImGui::GetFontSize();
+      area.style.color = theme::Tokens::get(ctx).text;
+      area.wrap = rtl::WrapMode::wrap;
+      (void)rtl::label(area, none);
+    } else {
+      ImGui::TextWrapped("%s", none.c_str());
+    }
   } else if (view.layout == 1) {
     table(ctx, entries, language, view, pending_urls);
   } else {
@@ -169,7 +192,7 @@ void contributors_ui(ui::Context& ctx, std::string_view language, std::vector<st
         ImGui::TextUnformatted("\u00b7");
         ImGui::SameLine();
       }
-      name_link(*entries[i], view.name_mode, pending_urls);
+      name_link(ctx, *entries[i], view.name_mode, pending_urls);
     }
   }
   ImGui::EndChild();
@@ -181,13 +204,11 @@ void models_ui(ui::Context& ctx, std::string_view language) {
   const std::span<const Model> all = models();
   ImGui::BeginChild("credits_models_scroll");
   if (ImGui::BeginTable("credits_models", 6, ImGuiTableFlags_RowBg)) {
-    const ui::Rgba8 strong = ui::to_straight(theme::Tokens::get(ctx).text_strong);
     for (const std::string_view head :
          {TR_NOOP("Company"), TR_NOOP("Model"), TR_NOOP("Version"), TR_NOOP("Commits"),
           TR_NOOP("% of all commits"), TR_NOOP("Lines +/\u2212")}) {
       ImGui::TableNextColumn();
-      ImGui::TextColored({strong.r / 255.0f, strong.g / 255.0f, strong.b / 255.0f, strong.a / 255.0f}, "%s",
-                         tr(language, head).c_str());
+      text(ctx, tr(language, head), theme::Tokens::get(ctx).text_strong);
     }
     for (const Model& m : all) {
       const std::string cells[] = {

@@ -37,7 +37,7 @@
 #include "compose/bench/book.h"
 #include "engine/families.h"
 #include "engine/session.h"
-#include "shell/bench/gl_window.h"
+#include "shell/bench/app_window.h"
 #include "shell/gpu/gl_renderer.h"
 #include "tools/layout.h"
 #include "shell/platform/sdl_window.h"
@@ -67,46 +67,8 @@ double status_mb(const std::string& key, const std::string& pid = "self") {
   return 0.0;
 }
 
-struct Window : shell::bench::GlWindow {
-  std::unique_ptr<app_ui::VellumtroveApp> app;
-
-  bool open() {
-    if (!GlWindow::open(k_width, k_height)) return false;
-    tk->on_atlas_built([r = renderer.get()] { r->upload_fonts(); });
-    tk->set_textures(&renderer->textures());
-    app_ui::AppSeams seams = app_ui::default_app_seams();
-    app_ui::theme::connect(seams);
-    app_ui::canvas::connect(seams);
-    app_ui::dialogs::connect(seams);
-    app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
-                                                   app_ui::Services{}, std::move(seams));
-    app->session.recovery_dir = "/nonexistent-recovery";
-    return true;
-  }
-  ~Window() {
-    app.reset();
-    if (tk) {
-      tk->on_atlas_built(nullptr);
-      tk->set_textures(nullptr);
-    }
-  }
-
-  /// One frame as the desktop host runs it, waiting for the GPU at the end.
-  void frame() {
-    tk->begin_frame(window->gather(std::chrono::milliseconds(0)), window->record().facts());
-    app->raw_input_hook(*tk, tk->raw());
-    app->logic(*tk);
-    do {
-      tk->begin_pass(1.0f / 60.0f);
-      ui::Area root{*tk, ui::Rect{{0.0f, 0.0f}, tk->viewport().inner_size}};
-      app->ui(root);
-    } while (tk->end_pass());
-    renderer->draw(tk->draw_data(), vt::ui::theme::k_surface_clear, k_width, k_height);
-    gl->swap();
-    glFinish();
-    tk->end_frame();
-    window->end_frame();
-  }
+struct Window : shell::bench::AppWindow {
+  bool open() { return AppWindow::open(k_width, k_height); }
 };
 
 void BM_CanvasScrollFrame(benchmark::State& state) {

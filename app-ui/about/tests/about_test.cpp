@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "app-ui/about/about.h"
 #include "app-ui/about/credits.h"
 #include "app-ui/app/app.h"
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/icons/record.h"
+#include "app-ui/rtl/rtl.h"
 #include "app-ui/tests/app_kit.h"
 #include "engine/links.h"
 #include "ui/memory.h"
@@ -154,6 +158,39 @@ TEST(About, RightToLeftRowsRunFromTheRight) {
     EXPECT_EQ(l.window.max.x - l.find("tab.0").value_or(ui::Rect{}).max.x < 20, rtl);
     EXPECT_EQ(x("link.appPage") > x("link.issues"), rtl);
     EXPECT_EQ(x("app.lumenwicks") > x("app.shimmerloft"), rtl);
+  }
+}
+
+TEST(About, TextsTakeTheRightToLeftPathInArabic) {
+  // In Arabic each text is laid out once through the right-to-left cache, then served from it; in
+  // English none needs it.
+  const std::string_view about_texts[] = {"About", "Pellam Layout page", "Join the Gessovar Discord",
+                                          "Open source. No telemetry.", "  Close  "};
+  const std::string_view credits_texts[] = {"No contributor data was built into this copy.", "Show"};
+  for (const std::string_view language : {"", "ar"}) {
+    SCOPED_TRACE(language);
+    AboutRun run;
+    run.f.app->state.language = std::string(language);
+    run.settle();
+    const rtl::LayoutCache& cache = rtl::cache_of(run.h.tk);
+    const auto cached = [&](std::string_view english) {
+      const std::string_view shown = i18n::tr(language, english);
+      return std::ranges::any_of(cache.entries, [&](const auto& e) { return e.second.galley->job.text == shown; });
+    };
+    if (language.empty()) {
+      EXPECT_TRUE(cache.entries.empty());
+      continue;
+    }
+    for (const std::string_view english : about_texts) {
+      ASSERT_NE(i18n::tr(language, english), english) << "a translation to lay out";
+      EXPECT_TRUE(cached(english)) << english;
+    }
+    const std::uint64_t misses = cache.misses;
+    run.frame();
+    EXPECT_EQ(cache.misses, misses) << "a settled frame lays nothing out again";
+    run.click("tab.1");
+    run.settle();
+    for (const std::string_view english : credits_texts) EXPECT_TRUE(cached(english)) << english;
   }
 }
 

@@ -1,0 +1,66 @@
+#pragma once
+// The main-window object in the program's window for the shell's frame benchmarks: the GL window
+// layers, the object with the theme, canvas and dialog seams, and one frame as the desktop host
+// runs it, waiting for the GPU at the end.
+
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <memory>
+
+#include "app-ui/app/app.h"
+#include "app-ui/app/seams.h"
+#include "app-ui/canvas/frame.h"
+#include "app-ui/dialogs/frame.h"
+#include "app-ui/theme/fonts.h"
+#include "engine/families.h"
+#include "shell/bench/gl_window.h"
+#include "ui/theme.h"
+
+namespace vt::shell::bench {
+
+struct AppWindow : GlWindow {
+  std::unique_ptr<app_ui::VellumtroveApp> app;
+  int width = 0, height = 0;
+
+  bool open(int w, int h) {
+    if (!GlWindow::open(w, h)) return false;
+    width = w;
+    height = h;
+    tk->on_atlas_built([r = renderer.get()] { r->upload_fonts(); });
+    tk->set_textures(&renderer->textures());
+    app_ui::AppSeams seams = app_ui::default_app_seams();
+    app_ui::theme::connect(seams);
+    app_ui::canvas::connect(seams);
+    app_ui::dialogs::connect(seams);
+    app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
+                                                   app_ui::Services{}, std::move(seams));
+    app->session.recovery_dir = "/nonexistent-recovery";
+    return true;
+  }
+  ~AppWindow() {
+    app.reset();
+    if (tk) {
+      tk->on_atlas_built(nullptr);
+      tk->set_textures(nullptr);
+    }
+  }
+
+  void frame() {
+    tk->begin_frame(window->gather(std::chrono::milliseconds(0)), window->record().facts());
+    app->raw_input_hook(*tk, tk->raw());
+    app->logic(*tk);
+    do {
+      tk->begin_pass(1.0f / 60.0f);
+      ui::Area root{*tk, ui::Rect{{0.0f, 0.0f}, tk->viewport().inner_size}};
+      app->ui(root);
+    } while (tk->end_pass());
+    renderer->draw(tk->draw_data(), ui::theme::k_surface_clear, width, height);
+    gl->swap();
+    glFinish();
+    tk->end_frame();
+    window->end_frame();
+  }
+};
+
+}  // namespace vt::shell::bench
