@@ -111,7 +111,7 @@ MenuSeams default_menu_seams() {
   s.enabled = [](const app_ui::VellumtroveApp& app, ui::Context& ctx, std::string_view id) {
     return app_ui::menus::entry_state::native_menu_enabled(app, ctx, id);
   };
-  s.recording = [](const app_ui::VellumtroveApp&) { return false; };
+  s.recording = [](const app_ui::VellumtroveApp& app) { return app.shortcut_recording(); };
   s.native_label = [](std::string_view text) { return app_ui::menus::tree::native_label(text); };
   return s;
 }

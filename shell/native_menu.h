@@ -67,8 +67,8 @@ struct Entry {
 
 /// What the bar reads of the menus and their state, which the interface's menu layer provides.
 /// The defaults give the menus' native tree, their recent-file entries and labels; until entry
-/// states land, no shortcuts and no checked states, every command enabled and the shortcuts dialog
-/// never recording; tests fill them.
+/// states land, no shortcuts and no checked states, every command enabled, and the shortcuts
+/// dialog's own recording flag; tests fill them.
 struct MenuSeams {
   /// The top menus in menu-bar order (`native_menu_tree`).
   std::function<std::vector<Submenu>(const app_ui::VellumtroveApp&)> tree;

@@ -1,3 +1,4 @@
+#include "app-ui/shortcuts_dialog/host.h"
 #include "app-ui/app/app.h"
 
 #include <algorithm>
@@ -183,6 +184,8 @@ VellumtroveApp::VellumtroveApp(const engine::Registry& registry, engine::Seams e
 }
 
 VellumtroveApp::~VellumtroveApp() = default;
+
+bool VellumtroveApp::shortcut_recording() const { return shortcuts_dialog && shortcuts_dialog->recording(); }
 
 VellumtroveApp& VellumtroveApp::with_control(control::ControlReceiver receiver) {
   control_requests.reset();

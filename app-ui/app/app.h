@@ -168,6 +168,8 @@ class VellumtroveApp {
   /// then the keymap takes the state's overrides when they differ, or is built anew when its
   /// keyboard platform is not this build's. An idle frame compares identities only.
   void sync_keymap();
+  /// The Keyboard Shortcuts dialog is recording a key press: menu shortcuts stay quiet.
+  [[nodiscard]] bool shortcut_recording() const;
 
   /// Lays out the main window for one pass.
   void ui(ui::Area& root);
@@ -382,8 +384,10 @@ class VellumtroveApp {
   /// What `sync_keymap` compared last.
   keys::SyncMemo keymap_sync;
   Dispatcher dispatcher;
-  std::optional<std::unique_ptr<ShortcutsHost>> shortcuts_dialog;
-  std::map<std::string, CommandRef> command_refs;
+  /// The open Keyboard Shortcuts dialog's host; none while it is closed (shortcuts_dialog/host.h).
+  std::unique_ptr<shortcuts_dialog::Host> shortcuts_dialog;
+  /// The import choices the dialog remembered for the run: a foreign entry's key to its command.
+  keymap::import::Remembered import_choices;
   /// A handle of the toolkit context, kept from the first pass.
   std::optional<ui::Repainter> context;
   ImeTracker ime_tracker;

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "app-ui/shortcut_import/import.h"
 #include "app-ui/app/app.h"
 #include "app-ui/app/file_dialogs.h"
 #include "app-ui/canvas/view.h"
@@ -211,7 +212,7 @@ void VellumtroveApp::open_delivered(ImportedFile file) {
   };
   // 1.
   if (file.kind == "shortcuts") {
-    status(fmt::format("{}: importing shortcut sets is not built yet", file.name));
+    shortcut_import::import_delivered(*this, file.bytes);
     return;
   }
   // 2. Nothing can be shown over the open dialog, and nothing is kept for later.

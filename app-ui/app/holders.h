@@ -20,6 +20,7 @@
 #include "app-ui/state/nested.h"
 #include "base/json.h"
 #include "engine/file_access.h"
+#include "keymap/import/names.h"
 #include "keymap/keymap.h"
 #include "keymap/toolkit.h"
 #include "ui/capture.h"
@@ -28,6 +29,10 @@
 #include "ui/toolkit.h"
 
 namespace vt::app_ui {
+
+namespace shortcuts_dialog {
+class Host;
+}
 
 /// The window's geometry for screenshots: its inner size in pixels (points times scale, each
 /// rounded up, at least 1) and in points, the pixels per point, whether it is full screen, the
@@ -105,7 +110,6 @@ struct QuitState {
 /// the Keyboard Shortcuts dialog and the import choices it keeps (menus and keyboard shortcuts).
 using Keymap = keymap::Keymap;
 using Dispatcher = keymap::Dispatcher;
-struct ShortcutsHost {};
 using CommandRef = keymap::CommandRef;
 /// The canvas's input-method bookkeeping (canvas/ime.h): the window's context tracker and the
 /// viewports it holds a context for, and the running composition. Interface state, never saved.

@@ -1,3 +1,4 @@
+#include "app-ui/shortcuts_dialog/host.h"
 #include "app-ui/dialogs/dialog.h"
 
 #include <unicode/uchar.h>
@@ -271,7 +272,7 @@ void cancel(VellumtroveApp& app) {
   if (app.dialog && app.dialog->id == "findChange") app.session.reset_find_scope();
   std::optional<Dialog> gone = std::exchange(app.dialog, std::nullopt);
   // The Keyboard Shortcuts dialog drops its edits.
-  if (gone && gone->id == "keyboardShortcuts") app.shortcuts_dialog.reset();
+  if (gone && gone->id == "keyboardShortcuts") (void)shortcuts_dialog::close(app, false);
   if (gone && gone->field("_previewed")) app.session.cancel_interaction();
   new_document::end_preview(app);
   app.cancel_pdf_import();
@@ -288,7 +289,8 @@ std::expected<Json, std::string> confirm(VellumtroveApp& app) {
   std::optional<Dialog> taken = std::exchange(app.dialog, std::nullopt);
   if (!taken) return std::unexpected(std::string("no dialog open"));
   if (taken->id == "keyboardShortcuts") {
-    app.shortcuts_dialog.reset();
+    // On a failure the close has put the dialog back.
+    if (auto closed = shortcuts_dialog::close(app, true); !closed) return std::unexpected(std::move(closed.error()));
     return Json(nullptr);
   }
   if ((taken->id == "paragraphStyleOptions" || taken->id == "characterStyleOptions") && taken->field("_previewed"))

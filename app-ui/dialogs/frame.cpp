@@ -1,3 +1,4 @@
+#include "app-ui/shortcuts_dialog/host.h"
 #include "app-ui/dialogs/frame.h"
 
 #include <imgui.h>
@@ -385,9 +386,12 @@ void confirm_from_frame(VellumtroveApp& app) {
 }
 
 void show(VellumtroveApp& app, ui::Context& ctx) {
-  // 1. The Keyboard Shortcuts dialog draws itself; one left open from before closes unstored.
-  if (app.dialog && app.dialog->id == "keyboardShortcuts") return;
-  if (app.shortcuts_dialog) app.shortcuts_dialog.reset();
+  // 1. The Keyboard Shortcuts dialog draws itself; a host left from before closes unstored.
+  if (app.dialog && app.dialog->id == "keyboardShortcuts") {
+    shortcuts_dialog::show(app, ctx);
+    return;
+  }
+  if (app.shortcuts_dialog) (void)shortcuts_dialog::close(app, false);
   // 2. Out for the frame; back after the window.
   std::optional<Dialog> taken = std::exchange(app.dialog, std::nullopt);
   // The dialog the toolkit's modal was last shown for: one closed or replaced elsewhere leaves the

@@ -1,7 +1,6 @@
 // Moving the view between pages and spreads, on-screen proofing, fitting frames and content, the
 // panel rows, the smart-guide options and the shortcut commands. The view moves through the
-// canvas's seams; without a canvas they record the visit and move nothing. The shortcut import and
-// the Keyboard Shortcuts dialog stay with the dispatcher's "not built yet" until they land.
+// canvas's seams; without a canvas they record the visit and move nothing.
 
 #include <algorithm>
 #include <array>
@@ -14,6 +13,8 @@
 #include "app-ui/app/app.h"
 #include "app-ui/menus/export.h"
 #include "app-ui/menus/run.h"
+#include "app-ui/shortcut_import/import.h"
+#include "app-ui/shortcuts_dialog/host.h"
 #include "color/cms_types.h"
 #include "color/proof.h"
 #include "doc/document.h"
@@ -190,7 +191,7 @@ Outcome snap_preferences(VellumtroveApp& app, const Json& params) {
 constexpr std::string_view k_dialog_open = "close the Keyboard Shortcuts dialog first";
 
 /// The keymap and the sets change only through the Keyboard Shortcuts dialog while it is open.
-bool dialog_open(const VellumtroveApp& app) { return app.shortcuts_dialog.has_value(); }
+bool dialog_open(const VellumtroveApp& app) { return app.shortcuts_dialog != nullptr; }
 
 Outcome set_shortcut(VellumtroveApp& app, const Json& params) {
   if (dialog_open(app)) return fail(std::string(k_dialog_open));
@@ -248,10 +249,33 @@ Outcome shortcut_sets(VellumtroveApp& app, const Json& params) {
                    {"builtIn", std::move(built_in)}});
 }
 
+Outcome keyboard_shortcuts(VellumtroveApp& app, const Json& params) {
+  std::optional<keys::CommandRef> command;
+  if (const std::string* id = text_member(params, "command")) {
+    const Json* given = member(params, "params");
+    command = keys::command_ref(*id, given != nullptr ? *given : Json());
+  }
+  shortcuts_dialog::open(app, command);
+  return done();
+}
+
+Outcome import_shortcuts(VellumtroveApp& app, const Json& params) {
+  // 1.
+  if (dialog_open(app)) return fail(std::string(k_dialog_open));
+  // 2.
+  if (const std::string* text = text_member(params, "text")) return shortcut_import::import(app, *text);
+  // 3.
+  if (const std::string* path = text_member(params, "path")) {
+    auto text = shortcut_import::read_file(*path);
+    if (!text) return fail(std::move(text.error()));
+    return shortcut_import::import(app, *text);
+  }
+  // 4.
+  return fail("give the set's path or text");
+}
+
 // [SECTION] Dispatch
 
-// "window.importShortcuts" and "app.keyboardShortcuts" are not here: they wait for the shortcut
-// import and the Keyboard Shortcuts dialog.
 const auto k_commands = std::to_array<Command>({
     {"view.goBack", history_step<-1>},
     {"window.panel", panel},
@@ -274,9 +298,11 @@ const auto k_commands = std::to_array<Command>({
     {"fit.contentToFrame", fit<k_content_to_frame>},
     {"view.previousSpread", spread_step<-1>},
     {"view.snapPreferences", snap_preferences},
+    {"app.keyboardShortcuts", keyboard_shortcuts},
     {"window.setShortcut", set_shortcut},
     {"window.shortcutSets", shortcut_sets},
     {"window.resetShortcuts", reset_shortcuts},
+    {"window.importShortcuts", import_shortcuts},
     {"app.characterStylesPanel", open_panel<k_character_styles>},
     {"app.paragraphStylesPanel", open_panel<k_paragraph_styles>},
     {"fit.contentProportionally", fit<k_fit_proportionally>},

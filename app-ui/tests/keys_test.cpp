@@ -20,6 +20,7 @@
 #include "app-ui/keys/keys.h"
 #include "app-ui/menus/tree.h"
 #include "app-ui/menus/ui_commands.h"
+#include "app-ui/shortcuts_dialog/host.h"
 #include "app-ui/state/read.h"
 #include "app-ui/tests/app_kit.h"
 #include "engine/families.h"
@@ -354,12 +355,13 @@ TEST(KeysCommands, ShortcutSetsListAndSelect) {
 TEST(KeysCommands, WhileTheDialogIsOpenNothingChanges) {
   Keys k;
   VellumtroveApp& app = k.app();
-  app.shortcuts_dialog = std::make_unique<ShortcutsHost>();
+  app.shortcuts_dialog = std::make_unique<shortcuts_dialog::Host>();
   const std::string before = k.stored();
   const std::pair<std::string_view, Json> rows[] = {
       {"window.setShortcut", {{"id", "view.rulers"}, {"shortcut", "F2"}}},
       {"window.resetShortcuts", Json::object()},
       {"window.shortcutSets", {{"select", "Default"}}},
+      {"window.importShortcuts", {{"text", "Shortcut Set: A"}}},
   };
   for (const auto& [id, params] : rows) {
     EXPECT_EQ(app.run(id, params).error(), "close the Keyboard Shortcuts dialog first") << id;

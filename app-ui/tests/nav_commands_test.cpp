@@ -1,7 +1,6 @@
 // Page and spread navigation, proofing, fitting, the panel rows and the smart-guide options, over
 // the program's registry with the canvas's view seams and the panel docking standing in and
-// recording; the shortcut import and the Keyboard Shortcuts dialog still wait (the other shortcut
-// commands are keys_test.cpp's).
+// recording (the shortcut commands are keys_test.cpp's and shortcut_import_test.cpp's).
 
 #include <fmt/format.h>
 
@@ -260,20 +259,6 @@ TEST(NavCommands, ColorSettingsOpensOnTheEnginesAnswer) {
   (void)n.t.ok("app.colorSettings");
   EXPECT_EQ(n.app().dialog->id, "colorSettings");
   EXPECT_EQ(n.app().dialog->fields, Json::object());
-}
-
-TEST(NavCommands, ShortcutImportAndTheDialogWaitAndChangeNothing) {
-  Nav n;
-  n.t.letter();
-  const std::string before = *state::ui_json_text(n.app().state);
-  const std::pair<std::string_view, Json> rows[] = {
-      {"window.importShortcuts", {{"text", "{}"}}},
-      {"app.keyboardShortcuts", {{"command", "view.zoomIn"}}},
-  };
-  for (const auto& [id, params] : rows) {
-    EXPECT_EQ(n.t.error(id, params), fmt::format("`{}` is not built yet", id));
-    EXPECT_EQ(*state::ui_json_text(n.app().state), before) << id;
-  }
 }
 
 TEST(NavCommands, AnIdOneByteOffIsNotHandled) {

@@ -1,0 +1,16 @@
+#pragma once
+// The keymap's importer of foreign sets behind the dialog's review: the review sees a foreign set,
+// its plan and the plan's report only through the dialog's small interfaces, and plans with the
+// application's import options, its remembered choices replaced by the review's.
+
+#include <memory>
+
+#include "keymap/import/plan.h"
+#include "keymap/ui/sets.h"
+
+namespace vt::app_ui::shortcuts_dialog {
+
+[[nodiscard]] std::shared_ptr<const keymap::ui::ForeignSet> foreign_for_review(keymap::import::ForeignSet set,
+                                                                               keymap::import::Remembered remembered);
+
+}  // namespace vt::app_ui::shortcuts_dialog
