@@ -7,6 +7,7 @@
 #include "base/json.h"
 #include "base/utf8.h"
 #include "doc/anchored_items.h"
+#include "doc/condition_names.h"
 #include "doc/item_debug.h"
 #include "doc/mark_records.h"
 #include "doc/story_marks.h"
@@ -150,6 +151,31 @@ bool names_running_header(const doc::Document& doc, std::span<const std::size_t>
 }
 
 bool has_xrefs(const doc::Story& story) { return story.record_count(doc::MarkKind::xref) > 0; }
+
+// Which of the conditions the text carries (its own and those any style sets) are hidden: a count
+// of the words that follow, then each hidden name, ascending, as its length and its bytes eight to
+// a word. Hiding a condition the story does not carry leaves them as they were, and so does giving
+// the text another shown one.
+void condition_words(const doc::Document& doc, std::span<const std::string> carried, std::vector<std::uint64_t>& w) {
+  const std::size_t count_at = w.size();
+  w.push_back(0);
+  if (std::ranges::all_of(doc.conditions, &doc::Condition::visible)) return;
+  std::vector<std::string> names = doc::style_conditions(*doc.styles);
+  names.insert(names.end(), carried.begin(), carried.end());
+  std::ranges::sort(names);
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const std::string& name : names) {
+    if (!doc::condition_hidden(doc, name)) continue;
+    w.push_back(name.size());
+    for (std::size_t at = 0; at < name.size(); at += 8) {
+      std::uint64_t bytes = 0;
+      for (std::size_t k = at; k < std::min(at + 8, name.size()); ++k)
+        bytes |= std::uint64_t{static_cast<unsigned char>(name[k])} << (8 * (k - at));
+      w.push_back(bytes);
+    }
+  }
+  w[count_at] = w.size() - count_at - 1;
+}
 
 // The words of two signatures of one story that differ only in the story value: its address and
 // revision lead the words.
@@ -352,6 +378,7 @@ Cache::TextFacts Cache::text_facts(const doc::Story& story) {
   });
   std::sort(facts.variables.begin(), facts.variables.end());
   facts.variables.erase(std::unique(facts.variables.begin(), facts.variables.end()), facts.variables.end());
+  facts.conditions = doc::carried_conditions(story);
   return facts;
 }
 
@@ -379,6 +406,9 @@ std::uint64_t doc_signature(const doc::Document& doc) {
   h.u64(address(&*doc.styles));
   h.text(base::json::to_text(*doc.text_variables, base::json::Style::compact));
   h.u64(sections_hash(doc.sections));
+  // Indexes read the text of every story, so every hidden condition counts.
+  for (const doc::Condition& c : doc.conditions)
+    if (!c.visible) h.text(c.name);
   return h.finish();
 }
 
@@ -421,10 +451,9 @@ void Cache::document_words(const doc::Document& doc, doc::StoryId id, const doc:
     for (const std::string& e : doc.hyphenation_exceptions) h.text(e);
     w.push_back(h.finish());
   }
-  // 10. Hidden conditions.
-  for (std::size_t i = 0; i < doc.conditions.size(); ++i) {
-    if (!doc.conditions[i].visible) w.push_back(~std::uint64_t(i));
-  }
+  // 10. Hidden conditions among those the story carries: showing or hiding another changes nothing
+  // here.
+  condition_words(doc, facts.conditions, w);
   // 11. Advanced type and glyph fallback.
   const doc::AdvancedType& at = doc.settings.advanced_type;
   for (double v : {at.superscript_size, at.superscript_position, at.subscript_size, at.subscript_position}) push_bits(w, v);
@@ -625,6 +654,8 @@ Cache::Request Cache::request(const doc::Document& doc, doc::StoryId id, const b
       if (!other) continue;
       w.push_back(k_neighbour_mark);
       own_signature(doc, **other, sig);
+      // Its composition, which this one is made among, hides what its conditions hide.
+      condition_words(doc, doc::carried_conditions(**other), w);
       r.held.neighbours.push_back(*other);
       r.neighbours.push_back(n);
     }
@@ -651,6 +682,7 @@ Cache::Request Cache::request(const doc::Document& doc, doc::StoryId id, const b
       w.push_back(Hasher().text(parent->parent->prefix).u64(0).finish());
     }
   }
+  r.doc_at = w.size();
   document_words(doc, id, *story, r.facts, w);
   r.held.items = std::move(sig.items);
   r.words = std::move(w);
@@ -669,7 +701,7 @@ void Cache::store(const Key& key, Entry entry) {
     Entry& old = it->second;
     if (key.shown.kind == ShownOn::Kind::none && key.with_neighbours) {
       std::lock_guard prev_lock(previous_lock_);
-      previous_[key.story] = Previous{old.words, old.held, old.composition};
+      previous_[key.story] = Previous{old.words, old.held, old.composition, old.facts, old.doc_at};
     }
     std::vector<Entry>& kept = earlier_[key];
     kept.insert(kept.begin(), std::move(old));
@@ -691,7 +723,8 @@ SharedComposition Cache::take_earlier(const Key& key, const std::vector<std::uin
   SharedComposition composition = taken.composition;
   if (key.shown.kind == ShownOn::Kind::none && key.with_neighbours) {
     std::lock_guard prev_lock(previous_lock_);
-    previous_[key.story] = Previous{current->second.words, current->second.held, current->second.composition};
+    previous_[key.story] = Previous{current->second.words, current->second.held, current->second.composition,
+                                    current->second.facts, current->second.doc_at};
   }
   list.insert(list.begin(), std::move(current->second));
   current->second = std::move(taken);
@@ -787,6 +820,7 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
                    .document = std::move(document),
                    .own_end = r.own_end,
                    .frames_on_spreads = r.frames_on_spreads,
+                   .doc_at = r.doc_at,
                    .used = 0});
   return composition;
 }
@@ -815,6 +849,7 @@ void Cache::adopt(const doc::Document& doc, doc::StoryId id, SharedComposition c
                    .document = std::move(document),
                    .own_end = r.own_end,
                    .frames_on_spreads = r.frames_on_spreads,
+                   .doc_at = r.doc_at,
                    .used = 0});
 }
 
@@ -893,21 +928,32 @@ SharedComposition Cache::neighbour(const doc::Document& doc, doc::StoryId id, st
 }
 
 SharedComposition Cache::composed_for(const doc::Document& doc, doc::StoryId id) {
-  const Signature own = signature(doc, id);
-  if (own.words.empty()) return nullptr;
-  auto begins_with_own = [&](const std::vector<std::uint64_t>& words) {
-    return words.size() >= own.words.size() && std::equal(own.words.begin(), own.words.end(), words.begin());
+  const base::Shared<doc::Story>* story = find_story(doc, id);
+  if (!story) return nullptr;
+  Signature own;
+  own_signature(doc, **story, own);
+  // The own signature names the story value, so the facts stored with it are this story's; what
+  // the rest of the document gives (hidden conditions among it) must be this document's too.
+  auto current = [&](const std::vector<std::uint64_t>& words, std::size_t doc_at, const TextFacts& facts) {
+    if (words.size() < own.words.size() || !std::equal(own.words.begin(), own.words.end(), words.begin()) ||
+        doc_at < own.words.size() || doc_at > words.size())
+      return false;
+    std::vector<std::uint64_t> rest;
+    document_words(doc, id, **story, facts, rest);
+    return std::equal(rest.begin(), rest.end(), words.begin() + static_cast<std::ptrdiff_t>(doc_at), words.end());
   };
   {
     std::lock_guard lock(entries_lock_);
     for (bool neighbours : {true, false}) {
       auto it = entries_.find(Key{id, ShownOn::none(), neighbours});
-      if (it != entries_.end() && begins_with_own(it->second.words)) return it->second.composition;
+      if (it != entries_.end() && current(it->second.words, it->second.doc_at, it->second.facts))
+        return it->second.composition;
     }
   }
   std::lock_guard lock(previous_lock_);
   auto it = previous_.find(id);
-  if (it != previous_.end() && begins_with_own(it->second.words)) return it->second.composition;
+  if (it != previous_.end() && current(it->second.words, it->second.doc_at, it->second.facts))
+    return it->second.composition;
   return nullptr;
 }
 

@@ -268,6 +268,8 @@ class Cache {
     bool section_marker = false;
     /// The text-variable indices its marks name, ascending.
     std::vector<std::size_t> variables;
+    /// The condition names its text and the texts nested in it carry (`doc::carried_conditions`).
+    std::vector<std::string> conditions;
   };
   [[nodiscard]] static TextFacts text_facts(const doc::Story& story);
   /// Appends what the story's composition reads of the document beyond its own signature.
@@ -288,6 +290,9 @@ class Cache {
     /// spread: with `document`, what a signature of the same frames takes over.
     std::size_t own_end = 0;
     bool frames_on_spreads = false;
+    /// Where what the composition reads of the rest of the document (`document_words`) begins in
+    /// `words`: it runs to their end.
+    std::size_t doc_at = 0;
     std::uint64_t used = 0;
     /// The engine's document value and revision `get_current` last found this entry current for;
     /// the weak reference keeps the address from naming another value.
@@ -310,6 +315,7 @@ class Cache {
     TextFacts facts;
     std::size_t own_end = 0;
     bool frames_on_spreads = false;
+    std::size_t doc_at = 0;
     std::vector<doc::StoryId> neighbours;
     std::vector<Placement> placements;
     bool uses_running = false;
@@ -330,6 +336,8 @@ class Cache {
     std::vector<std::uint64_t> words;
     Held held;
     SharedComposition composition;
+    TextFacts facts;
+    std::size_t doc_at = 0;
   };
   template <class Index>
   struct IndexSlot {

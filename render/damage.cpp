@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "base/numeric.h"
 #include "compose/wrap_among.h"
+#include "doc/condition_names.h"
 #include "render/renderer.h"
 
 namespace vt::render::damage {
@@ -23,9 +25,9 @@ bool by_value(const doc::Document& a, const doc::Document& b) {
   return a.*member == b.*member;
 }
 
-// Conditions, stroke styles, inks, tags (marker colours), hyphenation exceptions and user words
-// change composition or drawing without touching a spread or a story, so they are compared as
-// wholes: a difference repaints everything.
+// Stroke styles, inks, tags (marker colours), hyphenation exceptions and user words change
+// composition or drawing without touching a spread or a story, so they are compared as wholes: a
+// difference repaints everything. Conditions reach only the stories whose text carries them.
 const Field kFields[] = {
     {"title", FieldUse::value, by_value<&doc::Document::title>},  // text variables may show it
     {"fileInfo", FieldUse::value, by_value<&doc::Document::file_info>},
@@ -47,7 +49,7 @@ const Field kFields[] = {
     {"inks", FieldUse::value, by_value<&doc::Document::inks>},
     {"endnoteOptions", FieldUse::value, by_value<&doc::Document::endnote_options>},
     {"endnoteStory", FieldUse::value, by_value<&doc::Document::endnote_story>},
-    {"conditions", FieldUse::value, by_value<&doc::Document::conditions>},
+    {"conditions", FieldUse::per_condition, nullptr},
     {"sections", FieldUse::value, by_value<&doc::Document::sections>},
     {"assets", FieldUse::identity,
      [](const doc::Document& a, const doc::Document& b) {
@@ -247,30 +249,115 @@ struct ReachMemo {
   std::size_t reaching = 0;
 };
 
+// What a memo knows of each story of `stories`, in its order: the value `old_values` holds for a
+// story that `old`, the map it was made for, holds as the very same value, else `make(story)`.
+template <class Value, class Make>
+std::vector<Value> taken_over(const std::optional<base::Shared<doc::StoryMap>>& old, const std::vector<Value>& old_values,
+                              const base::Shared<doc::StoryMap>& stories, const Make& make) {
+  std::vector<Value> out;
+  out.reserve(stories->size());
+  auto at = old ? (*old)->begin() : stories->end();
+  const auto end = old ? (*old)->end() : stories->end();
+  std::size_t index = 0;
+  for (const auto& [id, story] : *stories) {
+    while (at != end && at->first.value < id.value) {
+      ++at;
+      ++index;
+    }
+    const bool known = at != end && at->first == id && at->second.same_object(story);
+    out.push_back(known ? old_values[index] : make(*story));
+  }
+  return out;
+}
+
 bool any_story_reaches(const base::Shared<doc::StoryMap>& stories) {
   static ReachMemo memo;
   std::lock_guard guard(memo.lock);
   if (memo.map && memo.map->same_object(stories)) return memo.reaching > 0;
-  std::vector<char> flags;
-  flags.reserve(stories->size());
-  std::size_t reaching = 0;
-  auto old = memo.map ? (*memo.map)->begin() : stories->end();
-  const auto old_end = memo.map ? (*memo.map)->end() : stories->end();
-  std::size_t old_index = 0;
-  for (const auto& [id, story] : *stories) {
-    while (old != old_end && old->first.value < id.value) {
-      ++old;
-      ++old_index;
-    }
-    const bool known = old != old_end && old->first == id && old->second.same_object(story);
-    const char flag = known ? memo.flags[old_index] : static_cast<char>(reaches_everywhere(*story));
-    flags.push_back(flag);
-    reaching += flag != 0;
-  }
+  std::vector<char> flags = taken_over(memo.map, memo.flags, stories, [](const doc::Story& s) {
+    return static_cast<char>(reaches_everywhere(s));
+  });
+  const auto reaching = static_cast<std::size_t>(std::ranges::count_if(flags, [](char f) { return f != 0; }));
   memo.map = stories;
   memo.flags = std::move(flags);
   memo.reaching = reaching;
   return reaching > 0;
+}
+
+// [SECTION] Conditions
+
+// What a condition's name means to a repaint: whether text carrying it counts it hidden, and the
+// colour its indicator is drawn in (the first condition of the name), none without a condition.
+struct NameState {
+  bool hidden = false;
+  std::optional<std::array<std::uint8_t, 3>> color;
+  friend bool operator==(const NameState&, const NameState&) = default;
+};
+
+std::map<std::string, NameState, std::less<>> name_states(const doc::Document& d) {
+  std::map<std::string, NameState, std::less<>> out;
+  for (const doc::Condition& c : d.conditions) {
+    NameState& s = out[c.name];
+    s.hidden = s.hidden || !c.visible;
+    if (!s.color) s.color = c.color;
+  }
+  return out;
+}
+
+// The names whose hidden state changed, and those whose indicator changed.
+struct ConditionChange {
+  std::vector<std::string> shown;
+  std::vector<std::string> colored;
+};
+
+ConditionChange condition_change(const doc::Document& before, const doc::Document& after) {
+  const auto a = name_states(before);
+  const auto b = name_states(after);
+  ConditionChange out;
+  const auto compare = [&](const std::string& name) {
+    const auto x = a.find(name);
+    const auto y = b.find(name);
+    const NameState sx = x == a.end() ? NameState{} : x->second;
+    const NameState sy = y == b.end() ? NameState{} : y->second;
+    if (sx.hidden != sy.hidden) out.shown.push_back(name);
+    if (sx.color != sy.color) out.colored.push_back(name);
+  };
+  for (const auto& [name, state] : a) compare(name);
+  for (const auto& [name, state] : b)
+    if (!a.contains(name)) compare(name);
+  return out;
+}
+
+// The stories of the last story map asked about that carry each condition name. As with
+// `ReachMemo`, the next map takes over the names of every story it shares with it.
+struct CarrierMemo {
+  std::mutex lock;
+  std::optional<base::Shared<doc::StoryMap>> map;
+  std::vector<std::vector<std::string>> names;  // one per entry of `map`, in its order
+  std::map<std::string, std::vector<doc::StoryId>, std::less<>> carriers;
+};
+
+// The stories of the map that carry any of the names, ascending.
+std::vector<doc::StoryId> carriers_of(const base::Shared<doc::StoryMap>& stories, std::span<const std::string> names) {
+  static CarrierMemo memo;
+  std::lock_guard guard(memo.lock);
+  if (!memo.map || !memo.map->same_object(stories)) {
+    std::vector<std::vector<std::string>> next =
+        taken_over(memo.map, memo.names, stories, [](const doc::Story& s) { return doc::carried_conditions(s); });
+    std::map<std::string, std::vector<doc::StoryId>, std::less<>> carriers;
+    std::size_t index = 0;
+    for (const auto& [id, story] : *stories)
+      for (const std::string& n : next[index++]) carriers[n].push_back(id);
+    memo.map = stories;
+    memo.names = std::move(next);
+    memo.carriers = std::move(carriers);
+  }
+  std::vector<doc::StoryId> out;
+  for (const std::string& n : names)
+    if (const auto it = memo.carriers.find(n); it != memo.carriers.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+  std::ranges::sort(out, {}, &doc::StoryId::value);
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 // Page references, variables and the table of contents may change anywhere once text changed.
@@ -324,8 +411,50 @@ std::optional<std::vector<Area>> damage_with(const doc::Document& before, const 
   }
   if (out.unbounded) return std::nullopt;
 
+  // Stories whose hidden text may differ, and stories whose condition indicators change colour.
+  std::vector<doc::StoryId> shown, colored;
+  if (before.conditions != after.conditions) {
+    const ConditionChange change = condition_change(before, after);
+    // A style that sets a changed condition reaches text anywhere (the styles are the same here).
+    const std::vector<std::string> in_styles = doc::style_conditions(*after.styles);
+    for (const auto* names : {&change.shown, &change.colored})
+      for (const std::string& n : *names)
+        if (std::ranges::binary_search(in_styles, n)) return std::nullopt;
+    // Stories changed in this revision are compared anyway; the others carry the same names in both.
+    shown = carriers_of(after.stories, change.shown);
+    colored = carriers_of(after.stories, change.colored);
+  }
+  const auto listed = [](const std::vector<doc::StoryId>& ids, doc::StoryId id) {
+    return std::ranges::binary_search(ids, id.value, {}, &doc::StoryId::value);
+  };
+
   bool story_changed = false;
-  if (!before.stories.same_object(after.stories) || !touched.empty()) {
+  const auto visit = [&](doc::StoryId id, const base::Shared<doc::Story>* s0, const base::Shared<doc::Story>* s1) {
+    const bool changed = !(s0 && s1 && s0->same_object(*s1));
+    const bool hides = listed(shown, id);
+    const bool recolored = listed(colored, id);
+    if (!changed && !hides && !recolored && !touched.contains(id)) return;
+    story_changed = story_changed || changed || hides;
+    story_damage(before, after, cache, id, s0, s1, out);
+    if (recolored) {
+      out.story_frames(before, s0 ? &**s0 : nullptr);
+      out.story_frames(after, s1 ? &**s1 : nullptr);
+    }
+  };
+  if (before.stories.same_object(after.stories)) {
+    // Only the stories something names: the others are the very same values.
+    std::vector<doc::StoryId> ids(touched.begin(), touched.end());
+    ids.insert(ids.end(), shown.begin(), shown.end());
+    ids.insert(ids.end(), colored.begin(), colored.end());
+    std::ranges::sort(ids, {}, &doc::StoryId::value);
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (doc::StoryId id : ids) {
+      if (out.unbounded) break;
+      const auto it = before.stories->find(id);
+      const base::Shared<doc::Story>* s = it == before.stories->end() ? nullptr : &it->second;
+      if (s) visit(id, s, s);
+    }
+  } else {
     const auto& m0 = *before.stories;
     const auto& m1 = *after.stories;
     auto i0 = m0.begin();
@@ -345,10 +474,7 @@ std::optional<std::vector<Area>> damage_with(const doc::Document& before, const 
         s0 = &(i0++)->second;
         s1 = &(i1++)->second;
       }
-      const bool changed = !(s0 && s1 && s0->same_object(*s1));
-      if (!changed && (touched.empty() || !touched.contains(id))) continue;
-      story_changed = story_changed || changed;
-      story_damage(before, after, cache, id, s0, s1, out);
+      visit(id, s0, s1);
     }
   }
   if (out.unbounded) return std::nullopt;

@@ -47,6 +47,7 @@ enum class FieldUse {
   value,      // compared by value; any difference repaints everything
   per_spread, // compared spread by spread, item by item
   per_story,  // compared story by story through the compositions
+  per_condition,  // compared name by name; the stories carrying a changed one, as per_story
   not_drawn,  // nothing composition or drawing reads
 };
 

@@ -163,7 +163,8 @@ TEST(Cache, ComposesAgainExactlyWhenAnInputChanged) {
       {"frame moved", [](doc::Document& d) { d.item_mut(k_frame_b)->xf = geom::Affine::translate({0, 5}); }, true},
       {"page resized", [](doc::Document& d) { d.spread_mut(0).pages[1].height = 300; }, true},
       {"wrap layer hidden", [](doc::Document& d) { d.layers[0].visible = false; }, true},
-      {"condition hidden", [](doc::Document& d) { d.conditions.push_back({.name = "C", .color = {}, .visible = false}); }, true},
+      {"condition hidden that the text does not carry",
+       [](doc::Document& d) { d.conditions.push_back({.name = "C", .color = {}, .visible = false}); }, false},
       {"visible condition added", [](doc::Document& d) { d.conditions.push_back({.name = "C", .color = {}, .visible = true}); }, false},
       {"glyph fallback", [](doc::Document& d) { d.settings.glyph_fallback = !d.settings.glyph_fallback; }, true},
       {"list numbered before the story", [](doc::Document& d) { d.story_mut(k_earlier)->insert(7, "\nThree"); }, true},
@@ -186,6 +187,59 @@ TEST(Cache, ComposesAgainExactlyWhenAnInputChanged) {
     SharedComposition second = cache.get(after, k_body, ShownOn::none());
     EXPECT_EQ(composer.calls, c.recomposes ? 2 : 1);
     EXPECT_EQ(second.get() == first.get(), !c.recomposes);
+  }
+}
+
+// A condition shown or hidden composes again the stories whose text (its own, a footnote's) or a
+// style carries it, and no other.
+TEST(Cache, ShowingOrHidingAConditionComposesTheStoriesCarryingIt) {
+  doc::Document base = fixture();
+  doc::Story& body = *base.story_mut(k_body);
+  body.format_chars(0, 2, [](doc::CharFormat& f) { f.over.set_conditions({"Own", "Also"}); });
+  const std::uint64_t note = *body.insert_note(1, "note", doc::ParaFormat{});
+  body.note_mut(note)->format_chars(0, 2, [](doc::CharFormat& f) { f.over.set_conditions({"InNote"}); });
+  base.conditions = {{.name = "Own", .color = {}, .visible = true},
+                     {.name = "Also", .color = {}, .visible = true},
+                     {.name = "InNote", .color = {}, .visible = true},
+                     {.name = "Other", .color = {}, .visible = true},
+                     {.name = "ByStyle", .color = {}, .visible = true}};
+  // A style no text is set in yet: whatever text takes it later carries the condition.
+  doc::CharacterStyle style{.name = "Marked", .based_on = {}, .chars = {}, .shortcut = {}};
+  style.chars.set_conditions({"ByStyle"});
+  base.styles.make_mut().character = {style};
+  struct Case {
+    const char* what;
+    std::function<void(doc::Document&)> edit;
+    bool body, earlier;  // which stories compose again
+  };
+  const auto hide = [](std::size_t i) { return [i](doc::Document& d) { d.conditions[i].visible = false; }; };
+  const Case cases[] = {
+      {"its own text's", hide(0), true, false},
+      {"a footnote's", hide(2), true, false},
+      {"one no text carries", hide(3), false, false},
+      {"a colour", [](doc::Document& d) { d.conditions[0].color = {1, 2, 3}; }, false, false},
+      {"a shown one of a name already hidden",
+       [](doc::Document& d) { d.conditions.push_back({.name = "Other", .color = {}, .visible = true}); }, false, false},
+      {"a hidden one of a name the text carries",
+       [](doc::Document& d) { d.conditions.push_back({.name = "Own", .color = {}, .visible = false}); }, true, false},
+      {"one a character style sets", hide(4), true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const doc::Document before = base;
+    CountingComposer composer;
+    Cache cache(composer.seams());
+    (void)cache.get(before, k_body, ShownOn::none());
+    (void)cache.get(before, k_earlier, ShownOn::none());
+    doc::Document after = before;
+    c.edit(after);
+    const int was = composer.calls;
+    (void)cache.get(after, k_body, ShownOn::none());
+    EXPECT_EQ(composer.calls - was, c.body ? 1 : 0);
+    (void)cache.get(after, k_earlier, ShownOn::none());
+    EXPECT_EQ(composer.calls - was, (c.body ? 1 : 0) + (c.earlier ? 1 : 0));
+    // What the repaint asks: the composition stored for the value before, not the new one.
+    if (c.body) EXPECT_NE(cache.composed_for(before, k_body), cache.composed_for(after, k_body));
   }
 }
 

@@ -311,10 +311,15 @@ TEST(AutoSizeFit, CandidatesAfterAnEdit) {
   typed.stories.make_mut().at(k_story) = base::Shared<doc::Story>(std::move(longer));
   EXPECT_EQ(candidates(typed, &before).size(), 1u);
   // Edits that change no style sheet, story or frame of the thread but reflow the text keep it.
+  // A condition the text carries, hidden, reflows it; another the text does not carry does not.
   doc::Document with_condition = before;
   with_condition.conditions.push_back(doc::Condition{"Draft", {}, true});
+  with_condition.conditions.push_back(doc::Condition{"Spare", {}, true});
+  with_condition.story_mut(k_story)->format_chars(0, 2, [](doc::CharFormat& f) { f.over.set_conditions({"Draft"}); });
   doc::Document hidden = with_condition;
   hidden.conditions[0].visible = false;
+  doc::Document spare_hidden = with_condition;
+  spare_hidden.conditions[1].visible = false;
   doc::Document exceptions = before;
   exceptions.hyphenation_exceptions.mut().push_back("auto-size");
   doc::Document with_box = before;
@@ -381,6 +386,7 @@ TEST(AutoSizeFit, CandidatesAfterAnEdit) {
     std::size_t kept;
   };
   for (const Case& c : {Case{"a condition hidden", &hidden, &with_condition, 1},
+                        Case{"a condition the text does not carry hidden", &spare_hidden, &with_condition, 0},
                         Case{"hyphenation exceptions", &exceptions, &before, 1},
                         Case{"a wrapping item moved on the thread's spread", &wrap_moved, &with_wrap, 1},
                         Case{"an item without wrap moved on the thread's spread", &moved, &with_box, 0},

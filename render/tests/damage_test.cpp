@@ -45,7 +45,6 @@ TEST(DamageFields, PartsThatRecomposeOrRedrawWithoutASpreadOrStoryDiffer) {
     void (*apply)(doc::Document&);
   };
   const Edit edits[] = {
-      {"condition", [](doc::Document& d) { d.conditions.emplace_back(); }},
       {"stroke style", [](doc::Document& d) { d.stroke_styles.emplace_back(); }},
       {"hyphenation exception", [](doc::Document& d) { d.hyphenation_exceptions = {"ex-am-ple"}; }},
       {"user word", [](doc::Document& d) { d.user_words = {"word"}; }},
@@ -60,6 +59,9 @@ TEST(DamageFields, PartsThatRecomposeOrRedrawWithoutASpreadOrStoryDiffer) {
   doc::Document linked = before;
   linked.hyperlinks.emplace_back();
   EXPECT_TRUE(damage::same_drawn_fields(before, linked)) << "hyperlinks are not drawn";
+  doc::Document conditioned = before;
+  conditioned.conditions.emplace_back();
+  EXPECT_TRUE(damage::same_drawn_fields(before, conditioned)) << "conditions reach the stories carrying them";
 }
 
 TEST(DamageAreas, ItemsGrowByStrokeAndTextMarginsAndEffectsOrWrapsAreUnbounded) {
@@ -140,6 +142,11 @@ doc::Document damage_scene() {
 
 void type_into(doc::Document& d, std::uint64_t story, std::size_t offset) {
   d.story_mut(doc::StoryId{story})->insert(offset, "x");
+}
+
+// The condition "Draft" on the story's first three bytes.
+void draft(doc::Document& d, std::uint64_t story) {
+  d.story_mut(doc::StoryId{story})->format_chars(0, 3, [](doc::CharFormat& f) { f.over.set_conditions({"Draft"}); });
 }
 
 using damage::Area;
@@ -227,7 +234,38 @@ TEST(DamageWith, Cases) {
       {"a spread added", none, [](doc::Document& d) { d.spreads.make_mut().push_back(d.spreads->back()); }, true,
        std::nullopt},
       // Parts no spread or story holds, yet composition or drawing reads them.
-      {"a condition hidden", none, [](doc::Document& d) { d.conditions[0].visible = false; }, true, std::nullopt},
+      // Conditions reach only the frames of the stories that carry them.
+      {"a condition no text carries, hidden", none, [](doc::Document& d) { d.conditions[0].visible = false; }, true,
+       Areas{}},
+      {"a condition hidden over the second story's text", [](doc::Document& d) { draft(d, 200); },
+       [](doc::Document& d) { d.conditions[0].visible = false; }, true,
+       Areas{on(1, {-22, -14, 122, 54}), on(1, {-22, -14, 122, 54})}},
+      {"a condition hidden over the second story's text, without a cache", [](doc::Document& d) { draft(d, 200); },
+       [](doc::Document& d) { d.conditions[0].visible = false; }, false,
+       Areas{on(1, {-22, -14, 122, 54}), on(1, {-22, -14, 122, 54})}},
+      {"a second condition of the name hidden: text carrying it is hidden already", [](doc::Document& d) {
+         draft(d, 200);
+         d.conditions[0].visible = false;
+       },
+       [](doc::Document& d) { d.conditions.push_back(doc::Condition{"Draft", {0, 0, 0}, false}); }, true, Areas{}},
+      {"its indicator's colour changed: the frames whose text carries it", [](doc::Document& d) { draft(d, 200); },
+       [](doc::Document& d) { d.conditions[0].color = {0, 0, 255}; }, true,
+       Areas{on(1, {-22, -14, 122, 54}), on(1, {-22, -14, 122, 54})}},
+      {"a condition created that text already names", [](doc::Document& d) {
+         draft(d, 200);
+         d.conditions.clear();
+       },
+       [](doc::Document& d) { d.conditions.push_back(doc::Condition{"Draft", {1, 2, 3}, true}); }, true,
+       Areas{on(1, {-22, -14, 122, 54}), on(1, {-22, -14, 122, 54})}},
+      {"a condition hidden over text on the parent spread", [](doc::Document& d) { draft(d, 300); },
+       [](doc::Document& d) { d.conditions[0].visible = false; }, true, std::nullopt},
+      {"a condition a character style sets, hidden",
+       [](doc::Document& d) {
+         doc::CharacterStyle style{.name = "Marked", .based_on = {}, .chars = {}, .shortcut = {}};
+         style.chars.set_conditions({"Draft"});
+         d.styles.make_mut().character = {style};
+       },
+       [](doc::Document& d) { d.conditions[0].visible = false; }, true, std::nullopt},
       {"a stroke style edited", none,
        [](doc::Document& d) { d.stroke_styles[0].kind.kind = doc::StrokeType::Dashed{{4, 2}}; }, true, std::nullopt},
       {"a hyphenation exception", none, [](doc::Document& d) { d.hyphenation_exceptions = {"aa~aa"}; }, true,
