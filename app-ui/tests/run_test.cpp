@@ -370,12 +370,12 @@ TEST(Runner, InterfaceIdsNeverReachTheEngine) {
   RunnerFixture f;
   f.app->custom_window_controls = true;
   f.app->status("kept");
-  // Of the built handlers, only the colour quick-apply, option-dialog, quick-apply palette,
-  // shortcut import and Keyboard Shortcuts dialog rows wait.
+  // Of the built handlers, only the colour quick-apply, option-dialog, shortcut import and
+  // Keyboard Shortcuts dialog rows wait.
   const std::set<std::string_view> waiting = {
       "color.applyNone",     "color.applyColor",       "color.applyGradient",    "color.swapFillStroke",
       "color.toggleFillStroke", "color.defaultFillStroke", "app.layerOptions",   "app.layerOptionsDialog",
-      "app.swatchOptionsDialog", "app.colorGroupOptionsDialog", "app.palette", "window.importShortcuts",
+      "app.swatchOptionsDialog", "app.colorGroupOptionsDialog", "window.importShortcuts",
       "app.keyboardShortcuts"};
   using menus::ui_commands::Handler;
   for (const auto& c : menus::ui_commands::all()) {
