@@ -230,7 +230,12 @@ void palette(VellumtroveApp& app, ui::Context& ctx) {
                               ImGuiWindowFlags_NoSavedSettings);
     if (!modal) return;
     // 2.1. The field keeps the keyboard while the palette is open.
-    if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
+    // The field takes the focus in the next frame, which comes at once so that the first key
+    // typed is not spent on it.
+    if (!ImGui::IsAnyItemActive()) {
+      ImGui::SetKeyboardFocusHere();
+      ctx.request_repaint();
+    }
     ImGui::SetNextItemWidth(k_body_width);
     const std::string hint = app.tr("Search styles and commands…");
     (void)ui::text_field_hinted(ctx, "##palette_query", query, hint.c_str());

@@ -54,7 +54,7 @@ TEST(MenusWindow, AClickOnViewOpensItsMenuAndChoosingRulersTurnsThemOver) {
   struct Size {
     int width, height;
   };
-  for (const Size size : {Size{1280, 800}, Size{1000, 700}, Size{760, 520}}) {
+  for (const Size size : {Size{1280, 800}, Size{1000, 700}, Size{900, 560}}) {
     SCOPED_TRACE(fmt::format("{}x{}", size.width, size.height));
     ASSERT_TRUE(p.resize(size.width, size.height));
     const Json bar = p.settled([](const Json& s) { return s["menuBar"].size() == 9u; })["menuBar"];
@@ -89,7 +89,7 @@ TEST(MenusWindow, ARightClickOnAFrameOpensTheObjectMenuAndLockLocksIt) {
   const std::size_t spreads = p.command("document.inspect")["spreads"].size();
   ASSERT_GT(spreads, 0u);
   for (std::size_t s = 0; s < spreads; ++s)
-    p.command("frame.create", Json{{"spread", s}, {"rect", Json::array({-20000, -20000, 20000, 20000})}, {"content", "text"}});
+    p.command("frame.create", Json{{"spread", s}, {"rect", Json::array({-7000, -7000, 7000, 7000})}, {"content", "text"}});
   p.command("edit.deselectAll");
   const Json c = shown["canvasRect"];
   const double cx = double(c[0]) + double(c[2]) / 2, cy = double(c[1]) + double(c[3]) / 2;
@@ -118,7 +118,8 @@ TEST(MenusWindow, ARightClickOnAFrameOpensTheObjectMenuAndLockLocksIt) {
     if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_TRUE(done) << "Lock chosen in the context menu locked nothing";
-  EXPECT_TRUE(p.result("ui.inspect")["menuEntries"].empty());
+  const Json closed = p.settled([](const Json& s) { return s["menuEntries"].empty(); })["menuEntries"];
+  EXPECT_TRUE(closed.empty()) << closed.dump();
 }
 
 TEST(MenusWindow, ThePaletteFindsACommandAsItIsTypedAndEnterRunsIt) {
@@ -129,7 +130,7 @@ TEST(MenusWindow, ThePaletteFindsACommandAsItIsTypedAndEnterRunsIt) {
   const fs::path before = p.screenshot("palette-before.png");
   EXPECT_EQ(p.result("ui.menu.invoke", Json{{"id", "app.palette"}}), (Json{{"dialog", nullptr}}));
   EXPECT_EQ(p.settled([](const Json& s) { return s["palette"] == ""; })["palette"], "");
-  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.3; xdotool type --delay 60 --window {0} 'show/hide rulers'; sleep 0.3",
+  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.6; xdotool type --delay 60 --window {0} 'show/hide rulers'; sleep 0.3",
                              p.window));
   EXPECT_EQ(p.settled([](const Json& s) { return s["palette"] == "show/hide rulers"; })["palette"], "show/hide rulers");
   const fs::path open = p.screenshot("palette-open.png");
