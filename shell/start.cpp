@@ -16,6 +16,7 @@
 #include "app-ui/canvas/frame.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/i18n/locale.h"
+#include "app-ui/menus/connect.h"
 #include "app-ui/state/read.h"
 #include "app-ui/theme/fonts.h"
 #include "base/log.h"
@@ -312,6 +313,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::canvas::connect(seams);
   app_ui::about::connect(seams);
   app_ui::dialogs::connect(seams);
+  app_ui::menus::connect(seams);
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
                                                       host_services(), std::move(seams));
   const engine::recovery::StartUp recovered = engine::recovery::start_up(

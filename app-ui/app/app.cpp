@@ -11,6 +11,7 @@
 #include "app-ui/control/handle.h"
 #include "app-ui/dialogs/bodies.h"
 #include "app-ui/i18n/i18n.h"
+#include "app-ui/menus/tables.h"
 #include "app-ui/new_document/preview.h"
 #include "app-ui/theme/tokens.h"
 #include "base/hash_mix.h"
@@ -143,9 +144,8 @@ AppSeams default_app_seams() {
   };
   s.forget_panels = [](VellumtroveApp&) {};
   s.workspace_open_panel = [](std::string_view workspace) -> std::optional<std::string> {
-    if (workspace == "Printing and Proofing") return "swatches";
-    if (workspace == "Interactive for PDF") return "buttons";
-    if (workspace == "Digital Publishing") return "liquid";
+    if (const std::optional<std::string_view> panel = menus::tables::workspace_open_panel(workspace))
+      return std::string(*panel);
     return std::nullopt;
   };
   s.switch_pane = [](VellumtroveApp& app, std::uint8_t pane) { app.switch_pane(pane); };

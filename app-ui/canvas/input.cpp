@@ -35,6 +35,10 @@ ui::MemoryId clicks_id(std::uint8_t pane) noexcept { return ui::MemoryId::of("ca
 ui::MemoryId hold_id(std::uint8_t pane) noexcept { return ui::MemoryId::of("canvas_hold").with(pane); }
 ui::MemoryId alt_hand_id(std::uint8_t pane) noexcept { return ui::MemoryId::of("canvas_alt_hand").with(pane); }
 ui::MemoryId menu_open_id() noexcept { return ui::MemoryId::of("canvas_context_menu_open").with(0); }
+/// The menu layer showed the pane's context menu.
+ui::MemoryId menu_shown_id(std::uint8_t pane) noexcept {
+  return ui::MemoryId::of("canvas_context_menu_shown").with(pane);
+}
 
 /// Whether a key event activates the focused widget, as Enter and Space do.
 bool activates(const ui::InputEvent& e) {
@@ -440,6 +444,12 @@ void context_menu(VellumtroveApp& app, ui::Context& ctx, const Response& respons
   }
   if (open) {
     request->pending = false;
+    m.set_temporary(menu_shown_id(pane), true);
+  } else if (app.seams.canvas.context_menu) {
+    // The menu closed (or could not open): the request ends with it.
+    m.remove(context_menu_id(pane));
+    m.remove(menu_shown_id(pane));
+    m.remove(menu_open_id());
   } else {
     // The request keeps its target for whoever shows the menu; nothing stays open meanwhile.
     request->pending = false;
@@ -456,13 +466,13 @@ bool context_menu_open(ui::Context& ctx) {
   for (std::uint8_t pane = 0; pane < 2; ++pane) {
     const MenuRequest* r = m.temporary<MenuRequest>(context_menu_id(pane));
     // A request left pending is open until the menu layer shows it or closes it.
-    if (r && r->pending) open = true;
+    if (r && (r->pending || m.temporary<bool>(menu_shown_id(pane)))) open = true;
   }
   m.set_temporary(menu_open_id(), std::pair<std::uint64_t, bool>{pass, open});
   return open;
 }
 
-bool modal_open(const VellumtroveApp& app) { return app.dialog.has_value(); }
+bool modal_open(const VellumtroveApp& app) { return app.dialog.has_value() || app.state.palette.has_value(); }
 
 bool keyboard_pane(const VellumtroveApp& app) { return app.active_pane == app.requested_pane; }
 

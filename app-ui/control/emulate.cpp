@@ -166,8 +166,8 @@ Json key(VellumtroveApp& app, ui::Context& ctx, const Json& params) {
 Json text(VellumtroveApp& app, ui::Context& ctx, const Json& params) {
   std::optional<std::string> text = param::text(params, "text");
   if (!text) return err("missing `text`");
-  // The quick-apply palette is not built yet: the open dialog is the one modal there is.
-  if (ctx.text_field_focused() || app.dialog) return queue(app, ctx, {ui::event::Text{std::move(*text)}});
+  // A modal (a dialog, the quick-apply palette) takes typing into its field.
+  if (ctx.text_field_focused() || app.dialog || app.state.palette) return queue(app, ctx, {ui::event::Text{std::move(*text)}});
   if (!has_insertion_point(app)) return err("no valid text insertion point: use text.select or text.placeCaret first");
   Json args = Json::object();
   args["text"] = std::move(*text);

@@ -5,6 +5,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/control/handle.h"
 #include "app-ui/dialogs/frame.h"
+#include "app-ui/menus/bar.h"
 #include "app-ui/state/read.h"
 
 namespace vt::app_ui::control {
@@ -51,6 +52,18 @@ Json inspect(VellumtroveApp& app, ui::Context& ctx) {
   // The panel docking is not built yet.
   out["docking"] = nullptr;
   out["documents"] = documents(app);
+  // The menu bar's titles where the last pass laid them out, for scripts that click them.
+  Json titles = Json::array();
+  for (const auto& [title, r] : menus::bar::shown_titles(ctx))
+    titles.push_back(Json{{"rect", Json::array({r.min.x, r.min.y, r.width(), r.height()})}, {"title", title}});
+  out["menuBar"] = std::move(titles);
+  Json entries = Json::array();
+  for (const menus::bar::ShownEntry& e : menus::bar::shown_entries(ctx))
+    entries.push_back(Json{{"enabled", e.enabled},
+                           {"label", e.label},
+                           {"rect", Json::array({e.rect.min.x, e.rect.min.y, e.rect.width(), e.rect.height()})}});
+  out["menuEntries"] = std::move(entries);
+  out["palette"] = app.state.palette ? Json(*app.state.palette) : Json(nullptr);
   // Whether a worker render is in flight, so that a client can wait for it without sleeping.
   out["perf"] = Json{{"fps", app.frame_rate},
                      {"frameMs", app.layout_ms},

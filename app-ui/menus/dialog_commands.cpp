@@ -17,6 +17,7 @@
 #include "app-ui/app/file_dialogs.h"
 #include "app-ui/menus/export.h"
 #include "app-ui/menus/invoke.h"
+#include "app-ui/menus/quick_apply.h"
 #include "app-ui/menus/run.h"
 #include "app-ui/theme/tokens.h"
 #include "doc/document.h"
@@ -363,8 +364,12 @@ Outcome preferences(VellumtroveApp& app, const Json&) {
 
 // [SECTION] Dispatch
 
-// "app.palette" stays with the dispatcher's "not built yet" until the quick-apply palette lands.
 const auto k_commands = std::to_array<Command>({
+    {"app.palette",
+     [](VellumtroveApp& app, const Json&) {
+       quick_apply::open_palette(app);
+       return done();
+     }},
     {"app.tabsPanel",
      [](VellumtroveApp& app, const Json&) {
        toggle_tabs_panel(app);

@@ -1,6 +1,8 @@
 #include "app-ui/menus/tables.h"
 
 #include <array>
+#include <optional>
+#include <utility>
 #include <string_view>
 
 namespace vt::app_ui::menus::tables {
@@ -650,5 +652,20 @@ constexpr auto k_menus = std::to_array<Menu>({
 }  // namespace
 
 std::span<const Menu> all() noexcept { return k_menus; }
+
+}  // namespace vt::app_ui::menus::tables
+
+namespace vt::app_ui::menus::tables {
+
+std::optional<std::string_view> workspace_open_panel(std::string_view workspace) noexcept {
+  static constexpr std::pair<std::string_view, std::string_view> k_panels[] = {
+      {"Printing and Proofing", "swatches"},
+      {"Interactive for PDF", "buttons"},
+      {"Digital Publishing", "liquid"},
+  };
+  for (const auto& [name, panel] : k_panels)
+    if (name == workspace) return panel;
+  return std::nullopt;
+}
 
 }  // namespace vt::app_ui::menus::tables

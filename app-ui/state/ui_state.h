@@ -168,6 +168,8 @@ struct UiState {
   bool stroke_in_front = false;
   /// The New Document dialog's Preview box as last left during this run.
   bool new_document_preview = false;
+  /// The quick-apply palette's query while it is open.
+  std::optional<std::string> palette;
 
   /// The snapping switches as the canvas tools read them.
   [[nodiscard]] engine::SnapView snap_view() const;

@@ -528,8 +528,11 @@ TEST(DialogCommands, TabsPanelTogglesAndPaletteWaits) {
   EXPECT_EQ(d.app().state.floating[0].panel, "tabs");
   (void)d.t.ok("app.tabsPanel");
   EXPECT_TRUE(d.app().state.floating.empty());
+  // The palette opens with an empty query, which ui.json never holds.
   const std::string before = *state::ui_json_text(d.app().state);
-  EXPECT_EQ(d.t.error("app.palette"), "`app.palette` is not built yet");
+  d.app().state.palette = "old";
+  (void)d.t.ok("app.palette");
+  EXPECT_EQ(d.app().state.palette, "");
   EXPECT_EQ(*state::ui_json_text(d.app().state), before);
 }
 

@@ -370,12 +370,11 @@ TEST(Runner, InterfaceIdsNeverReachTheEngine) {
   RunnerFixture f;
   f.app->custom_window_controls = true;
   f.app->status("kept");
-  // Of the built handlers, only the colour quick-apply, option-dialog and quick-apply palette rows
-  // wait.
+  // Of the built handlers, only the colour quick-apply and option-dialog rows wait.
   const std::set<std::string_view> waiting = {
       "color.applyNone",     "color.applyColor",       "color.applyGradient",    "color.swapFillStroke",
       "color.toggleFillStroke", "color.defaultFillStroke", "app.layerOptions",   "app.layerOptionsDialog",
-      "app.swatchOptionsDialog", "app.colorGroupOptionsDialog", "app.palette"};
+      "app.swatchOptionsDialog", "app.colorGroupOptionsDialog"};
   using menus::ui_commands::Handler;
   for (const auto& c : menus::ui_commands::all()) {
     // The window, file, dialog and navigation rows run engine commands of their own

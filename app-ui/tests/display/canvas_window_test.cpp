@@ -34,6 +34,7 @@
 #include "engine/families.h"
 #include "engine/session.h"
 #include "images/codec.h"
+#include "app-ui/menus/bar.h"
 #include "app-ui/tests/display/program_kit.h"
 #include "shell/tests/control_client.h"
 #include "shell/tests/process.h"
@@ -42,6 +43,9 @@
 
 namespace vt::app_ui {
 namespace {
+
+/// The menu bar at the window's top, above the canvas and its rulers.
+constexpr double k_bar = menus::bar::k_bar_height;
 
 namespace fs = std::filesystem;
 using Json = base::json::Value;
@@ -106,7 +110,7 @@ TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAtEveryWindowSizeA
   bool first = true;
   for (const WindowSize size : k_window_sizes) {
     SCOPED_TRACE(fmt::format("{}×{}", size.width, size.height));
-    const Json rect = Json::array({15.0, 15.0, double(size.width - 25), double(size.height - 25)});
+    const Json rect = Json::array({15.0, 15.0 + k_bar, double(size.width - 25), double(size.height - 25) - k_bar});
     p.result("ui.resize", Json{{"width", size.width}, {"height", size.height}});
     settled([&](const Json& i) { return i["canvasRect"] == rect; });
     p.result("ui.set", Json{{"zoom", 1}});
@@ -118,21 +122,23 @@ TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAtEveryWindowSizeA
     // on the pasteboard right of the page, where the pointer they leave does not cover it.
     const auto page_at = [&](const Json& i) {
       return std::array<double, 2>{15.0 + (page->x0 - i["view"]["origin"]["x"].get<double>()),
-                                   15.0 + (page->y0 - i["view"]["origin"]["y"].get<double>())};
+                                   15.0 + k_bar + (page->y0 - i["view"]["origin"]["y"].get<double>())};
     };
     const std::array<double, 2> at = page_at(inspected);
+    // Whole within a rounding error of the view's origin.
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
     const double dx = std::round(at[0]) - at[0], dy = std::round(at[1]) - at[1];
-    if (dx != 0.0 || dy != 0.0) {
+    if (!whole(at[0]) || !whole(at[1])) {
       p.result("ui.drag", Json{{"x", 1060}, {"y", 700}, {"toX", 1075 + dx}, {"toY", 715 + dy}, {"button", "middle"}});
       p.result("ui.drag", Json{{"x", 1075}, {"y", 715}, {"toX", 1060}, {"toY", 700}, {"button", "middle"}});
       inspected = settled([&](const Json& i) {
         const std::array<double, 2> now = page_at(i);
-        return now[0] == std::round(now[0]) && now[1] == std::round(now[1]);
+        return whole(now[0]) && whole(now[1]);
       });
     }
     const std::array<double, 2> placed = page_at(inspected);
-    ASSERT_EQ(placed[0], std::round(placed[0])) << inspected.dump();
-    ASSERT_EQ(placed[1], std::round(placed[1])) << inspected.dump();
+    ASSERT_TRUE(whole(placed[0])) << inspected.dump();
+    ASSERT_TRUE(whole(placed[1])) << inspected.dump();
     // A display setting changed: the picture is rendered afresh for the view as it now stands, not
     // the earlier one moved and scaled on its quad (as while scrolling).
     p.command("view.typicalDisplay");
@@ -140,7 +146,7 @@ TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAtEveryWindowSizeA
     p.command("view.highQualityDisplay");
     settled([&](const Json& i) { return i["canvasRect"] == rect; });
 
-    const int x0 = int(placed[0]), y0 = int(placed[1]);
+    const int x0 = int(std::lround(placed[0])), y0 = int(std::lround(placed[1]));
     // The new picture arrives within a few frames of the switch: the canvas is compared until it
     // shows it, for at most five seconds.
     std::optional<images::codec::Image> shot;
@@ -179,7 +185,7 @@ TEST(CanvasWindow, TheRulersShowTicksAndNumbersInTheirBands) {
   ASSERT_NE(p.window, 0u) << "no window mapped";
   ASSERT_TRUE(p.client) << "no control connection";
   p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
-  const Json rect = Json::array({15.0, 15.0, 1416.0, 876.0});
+  const Json rect = Json::array({15.0, 15.0 + k_bar, 1416.0, 876.0 - k_bar});
   p.result("ui.resize", Json{{"width", 1441}, {"height", 901}});
   p.result("ui.set", Json{{"rulers", true}});
   p.settled([&](const Json& i) { return i["canvasRect"] == rect; });
@@ -187,8 +193,10 @@ TEST(CanvasWindow, TheRulersShowTicksAndNumbersInTheirBands) {
   // Pixels of the band unlike its own colour (the one most of the band shows), counted along the
   // band's inner edge (the ticks) and across its outer part (the numbers).
   const auto count = [](const images::codec::Image& shot, bool top) {
-    const auto at = [&](int x, int y) { return &shot.data[(std::size_t(y) * shot.width + std::size_t(x)) * 4]; };
-    const int length = top ? 1431 : 891;
+    // Below the menu bar: the top band starts under it, the left band's length loses its height.
+    const int bar = int(k_bar);
+    const auto at = [&](int x, int y) { return &shot.data[(std::size_t(y + bar) * shot.width + std::size_t(x)) * 4]; };
+    const int length = top ? 1431 : 891 - bar;
     std::map<std::uint32_t, int> colours;
     for (int a = 15; a < length; ++a)
       for (int b = 0; b < 15; ++b) {
@@ -245,9 +253,13 @@ struct ZoomedTwice {
 /// None (a failed expectation) when the zoom did not take or no spread lies at the centre.
 std::optional<ZoomedTwice> zoom_twice(Program& p) {
   p.result("ui.set", Json{{"zoom", ZoomedTwice::k_zoom}});
-  const Json inspected = p.settled([](const Json& i) { return i["view"]["zoom"] == ZoomedTwice::k_zoom; });
-  EXPECT_EQ(inspected["view"]["zoom"], ZoomedTwice::k_zoom) << inspected.dump();
-  if (inspected["view"]["zoom"] != ZoomedTwice::k_zoom) return std::nullopt;
+  // The zoom set about the centre may come out an ulp from it.
+  const auto zoomed = [](const Json& i) {
+    return i["view"]["zoom"].is_number() && std::abs(i["view"]["zoom"].get<double>() - ZoomedTwice::k_zoom) < 1e-9;
+  };
+  const Json inspected = p.settled(zoomed);
+  EXPECT_TRUE(zoomed(inspected)) << inspected.dump();
+  if (!zoomed(inspected)) return std::nullopt;
   const Json& rect = inspected["canvasRect"];
   ZoomedTwice z;
   z.cx0 = rect[0].get<double>();

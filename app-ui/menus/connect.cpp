@@ -1,0 +1,40 @@
+#include "app-ui/menus/connect.h"
+
+#include <imgui.h>
+
+#include "app-ui/app/app.h"
+#include "app-ui/canvas/frame.h"
+#include "app-ui/canvas/input.h"
+#include "app-ui/menus/bar.h"
+#include "app-ui/menus/context.h"
+#include "app-ui/menus/quick_apply.h"
+
+namespace vt::app_ui::menus {
+namespace {
+
+constexpr const char* k_context_popup = "canvas_context_menu";
+
+/// The canvas's context menu in a popup at the click: opened in the frame it was asked for, then
+/// kept open or closed as the toolkit's popup memory has it. Answers whether it is open.
+bool canvas_context_menu(const canvas::Gesture& g, std::uint8_t target) {
+  if (g.ctx.imgui_context() == nullptr || target > 2) return false;
+  const canvas::input::MenuRequest* request =
+      g.ctx.memory().temporary<canvas::input::MenuRequest>(canvas::input::context_menu_id(g.pane));
+  if (request && request->pending) ImGui::OpenPopup(k_context_popup);
+  bar::column_constraints(g.app, bar::menu_max_height(g.ctx, std::nullopt));
+  if (!ImGui::BeginPopup(k_context_popup, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings))
+    return false;
+  context::context_menu(g.app, g.ctx, static_cast<context::Kind>(target));
+  ImGui::EndPopup();
+  return true;
+}
+
+}  // namespace
+
+void connect(AppSeams& seams) {
+  seams.app_bar = [](VellumtroveApp& app, ui::Area& area) { bar::menu_bar(app, area); };
+  seams.quick_apply = [](VellumtroveApp& app, ui::Area& area) { quick_apply::palette(app, area.context); };
+  seams.canvas.context_menu = canvas_context_menu;
+}
+
+}  // namespace vt::app_ui::menus

@@ -1,0 +1,167 @@
+// The canvas context menu: the sections of the three kinds over the menu tree, the lines that
+// follow the selection, every "menu:" reference found in the bar, and a choice drawn on the
+// headless toolkit reaching the runner, with hidden entries shared with the menu bar.
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "app-ui/menus/context.h"
+#include "app-ui/menus/tables.h"
+#include "app-ui/tests/menus_kit.h"
+#include "doc/document.h"
+#include "doc/graphic.h"
+#include "engine/families.h"
+
+namespace vt::app_ui::menus::testing {
+namespace {
+
+using context::Kind;
+
+/// "path:n" for each section: its menu path and how many entries it holds.
+std::vector<std::string> shape(const std::vector<bar::Section>& sections) {
+  std::vector<std::string> out;
+  for (const bar::Section& s : sections) out.push_back(fmt::format("{}:{}", s.path, s.items.size()));
+  return out;
+}
+
+struct Selected {
+  kit::AppFixture fx{engine::command_registry(), std::function<void(AppSeams&)>{}};
+  Selected() { EXPECT_TRUE(fx.app->run("file.new", Json{{"preset", "Letter"}, {"pages", 1}})); }
+  std::uint64_t frame(std::string_view content) {
+    auto r = fx.app->run("frame.create", Json{{"spread", 0}, {"rect", {10, 10, 100, 100}}, {"content", content}});
+    EXPECT_TRUE(r) << r.error();
+    return r ? std::uint64_t((*r)["id"]) : 0;
+  }
+  void select(const std::vector<std::uint64_t>& ids) {
+    doc::Selection& sel = fx.app->session.active()->selection;
+    sel.items.clear();
+    for (const std::uint64_t id : ids) sel.items.push_back(doc::ItemId{id});
+  }
+  std::vector<std::string> objects() {
+    return shape(context::sections(context::context_lines(*fx.app, Kind::objects), tree::menu_tree()));
+  }
+};
+
+TEST(ContextMenu, SectionsOfEachKindFollowTheTablesAndTheSelection) {
+  const Tree& tree = tree::menu_tree();
+  const auto of = [&](std::span<const std::string_view> lines) { return shape(context::sections(lines, tree)); };
+  EXPECT_EQ(of(context::text_lines()),
+            (std::vector<std::string>{"Context:5", "Type:1", "Context:0", "Type:1", "Context:0", "Type:1", "Context:2",
+                                      "Type:1", "Context:5"}));
+  EXPECT_EQ(of(context::canvas_lines()), (std::vector<std::string>{"Context:13", "View:1", "Context:2"}));
+
+  Selected s;
+  // Nothing selected: neither a graphic nor a text frame.
+  const std::vector<std::string> plain{"Context:10", "Object:1", "Context:0", "Object:1", "Context:8",
+                                       "Object:1",   "Context:0", "Object:1", "Context:0"};
+  EXPECT_EQ(s.objects(), plain);
+  // A frame holding a placed graphic (its picture does not matter here).
+  const std::uint64_t graphic = s.frame("graphic");
+  {
+    doc::ItemEdit edit = s.fx.app->session.active()->doc.make_mut().item_mut(doc::ItemId{graphic});
+    ASSERT_TRUE(edit);
+    edit->content.kind = doc::Block<doc::Graphic>(doc::Graphic{});
+  }
+  const std::uint64_t text = s.frame("text");
+  struct Case {
+    const char* what;
+    std::vector<std::uint64_t> ids;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"a placed graphic: Fitting before Content",
+       {graphic},
+       {"Context:10", "Object:1", "Context:0", "Object:1", "Context:8", "Object:1", "Context:0", "Object:1",
+        "Context:0", "Object:1", "Context:0"}},
+      {"a text frame: its three lines at the end",
+       {text},
+       {"Context:10", "Object:1", "Context:0", "Object:1", "Context:8", "Object:1", "Context:0", "Object:1",
+        "Context:3"}},
+      {"both, and an id that names nothing",
+       {424242, graphic, text},
+       {"Context:10", "Object:1", "Context:0", "Object:1", "Context:8", "Object:1", "Context:0", "Object:1",
+        "Context:0", "Object:1", "Context:3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    s.select(c.ids);
+    EXPECT_EQ(s.objects(), c.expected);
+  }
+  // The Transform submenu closes the first section; its own lines carry labels and parameters.
+  const auto first = context::sections(context::object_lines(), tree).front();
+  ASSERT_TRUE(first.items.back().is_submenu());
+  EXPECT_EQ(first.items.back().label, "Transform");
+  EXPECT_EQ(first.items.back().items.front().label, "Rotate 90° Clockwise");
+  EXPECT_EQ(first.items.back().items.front().params, (Json{{"angle", -90}}));
+}
+
+TEST(ContextMenu, EveryMenuReferenceNamesASubmenuOfTheBarAndAnUnknownOneAddsNothing) {
+  const Tree& tree = tree::menu_tree();
+  std::vector<std::string_view> lines;
+  for (const auto table : {context::object_lines(), context::text_lines(), context::canvas_lines()})
+    lines.insert(lines.end(), table.begin(), table.end());
+  for (const std::string_view extra : {"menu:Object/Fitting", "menu:Object/Content", "menu:Object/Effects"})
+    lines.push_back(extra);
+  int references = 0;
+  for (const std::string_view line : lines) {
+    if (!line.starts_with("menu:")) continue;
+    ++references;
+    const std::string_view path = line.substr(5);
+    SCOPED_TRACE(path);
+    const auto sub = bar::menu_bar_submenu(tree, path);
+    ASSERT_TRUE(sub);
+    EXPECT_TRUE(sub->is_submenu());
+    EXPECT_FALSE(sub->items.empty());
+    EXPECT_EQ(sub->label, path.substr(path.rfind('/') + 1));
+  }
+  EXPECT_EQ(references, 10);
+  const std::string_view unknown[] = {"cmd:edit.undo", "menu:Type/Insert Special Character/Symbols", "cmd:edit.redo"};
+  EXPECT_EQ(shape(context::sections(unknown, tree)), (std::vector<std::string>{"Context:1", "Type/Insert Special Character:0", "Context:1"}));
+}
+
+/// The context menu in a popup of the harness's window, opened in the first frame.
+struct Popup : MenuRun {
+  explicit Popup(Kind kind) {
+    draw = [this, kind] {
+      if (open_now) ImGui::OpenPopup("context");
+      open_now = false;
+      if (ImGui::BeginPopup("context")) {
+        context::context_menu(app(), h.tk, kind);
+        ImGui::EndPopup();
+      }
+    };
+    frame({ui::testing::move_to({300, 200})});
+    frame();
+  }
+  bool open_now = true;
+};
+
+TEST(ContextMenu, AChoiceRunsThroughActivationAndClosesTheMenu) {
+  Popup p(Kind::canvas);
+  ASSERT_TRUE(p.shown("Undo"));
+  ASSERT_TRUE(p.shown("Grids & Guides"));
+  ASSERT_TRUE(p.click("Undo"));
+  ASSERT_EQ(ran().size(), 1u);
+  EXPECT_EQ(ran()[0].first, "edit.undo");
+  EXPECT_FALSE(p.shown("Grids & Guides"));
+}
+
+TEST(ContextMenu, AnEntryHiddenInTheBarIsHiddenInTheTextMenuToo) {
+  Popup p(Kind::text);
+  p.app().state.hidden_menu_items = {"Type/Change Case/UPPERCASE"};
+  ASSERT_TRUE(p.hover("Change Case"));
+  EXPECT_TRUE(p.shown("lowercase"));
+  EXPECT_FALSE(p.shown("UPPERCASE"));
+  EXPECT_TRUE(p.shown("Show All Menu Items"));
+}
+
+TEST(ContextMenu, AWorkspaceOpensItsPanelByItsExactName) {
+  EXPECT_EQ(tables::workspace_open_panel("Printing and Proofing"), "swatches");
+  EXPECT_EQ(tables::workspace_open_panel("Interactive for PDF"), "buttons");
+  EXPECT_EQ(tables::workspace_open_panel("Digital Publishing"), "liquid");
+  EXPECT_EQ(tables::workspace_open_panel("printing and proofing"), std::nullopt);
+  EXPECT_EQ(tables::workspace_open_panel("Essentials"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vt::app_ui::menus::testing
