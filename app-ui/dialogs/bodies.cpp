@@ -4,6 +4,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/command_form.h"
+#include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/new_document/draw.h"
 #include "app-ui/rtl/rtl.h"
@@ -16,8 +17,8 @@ namespace {
 constexpr auto k_pending = std::to_array<std::string_view>({
     "cellOptions", "characterStyleOptions", "cmd:edit.stepAndRepeat", "cmd:object.cornerOptions",
     "cmd:toc.generate", "colorGroupOptions", "colorPicker", "colorTheme", "createGuides", "deleteCharacterStyle",
-    "deleteParagraphStyle", "documentSetup", "effects", "epubExport", "fileInfo", "findFont", "footnoteOptions",
-    "insertPages", "insertXref", "justification", "layerSettings", "loadStyles", "marginsAndColumns",
+    "deleteParagraphStyle", "effects", "epubExport", "fileInfo", "findFont", "footnoteOptions",
+    "insertXref", "justification", "layerSettings", "loadStyles", "marginsAndColumns",
     "numberingSection", "paragraphLocal", "paragraphRules", "paragraphStyleOptions", "pdfExport",
     "preferences", "print", "ruby", "swatchOptions", "textFrameOptions", "userDictionary", "findChange",
     "newWorkspace", "menus", "pagesPanelOptions", "pdfImport", "importOptions", "layerOptions", "frameSize",
@@ -35,6 +36,7 @@ void stand_in(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action
 BodyTable build() {
   BodyTable table;
   add_message_bodies(table);
+  add_document_bodies(table);
   new_document::add_body(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;

@@ -9,6 +9,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/confirm.h"
+#include "app-ui/dialogs/kit.h"
 #include "app-ui/new_document/model.h"
 #include "app-ui/new_document/preview.h"
 #include "app-ui/theme/tokens.h"
@@ -29,12 +30,6 @@ std::optional<double> length(const Json* v, geom::Unit bare) {
   return *r;
 }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 void adjust(std::string_view id, Json& f) {
   if (id == "frameSize") {
     for (const char* key : {"width", "height"})
@@ -49,9 +44,7 @@ void adjust(std::string_view id, Json& f) {
     }
     std::string sep;
     if (auto it = f.find("separator"); it != f.end() && it->is_string()) sep = it->get<std::string>();
-    sep = replace_all(std::move(sep), "\t", "^t");
-    sep = replace_all(std::move(sep), "\u2003", "^m");
-    f["separator"] = replace_all(std::move(sep), "\u2002", "^>");
+    f["separator"] = dialogs::to_codes(std::move(sep));
     if (!f.contains("tab")) f["tab"] = "numbering";
   } else if (id == "paragraphStyleOptions" || id == "characterStyleOptions") {
     if (!f.contains("section")) f["section"] = "general";

@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/app/file_dialogs.h"
+#include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/menus/export.h"
 #include "app-ui/menus/invoke.h"
 #include "app-ui/menus/quick_apply.h"
@@ -69,15 +71,6 @@ Outcome open_pdf_export(VellumtroveApp& app) {
   fields["pages"] = "all";
   if (app.state.pdf_export.flatten.empty()) fields["flatten"] = app.state.flattener;
   return open_dialog(app, "pdfExport", std::move(fields));
-}
-
-/// Deletes the pages at once, or asks first when one of them holds objects and the warning is on.
-Outcome delete_pages(VellumtroveApp& app, const std::vector<std::size_t>& pages) {
-  const engine::DocState* active = app.session.active();
-  if (active && !app.state.skip_delete_pages_warning &&
-      std::ranges::any_of(pages, [&](std::size_t p) { return doc::page_has_items(*active->doc, p); }))
-    return open_dialog(app, "deletePages", Json{{"pages", pages}});
-  return app.run("layout.pages.delete", Json{{"pages", pages}});
 }
 
 // [SECTION] Opening dialogs
@@ -229,7 +222,8 @@ std::size_t page_in_view(const VellumtroveApp& app) { return app.seams.current_p
 
 Outcome delete_page(VellumtroveApp& app, const Json&) {
   if (!app.session.active()) return fail(k_no_document);
-  return delete_pages(app, {page_in_view(app)});
+  const std::size_t page = page_in_view(app);
+  return dialogs::delete_pages(app, std::span<const std::size_t>(&page, 1));
 }
 
 Outcome duplicate_spread(VellumtroveApp& app, const Json&) {

@@ -6,6 +6,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/command_form.h"
+#include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/menus/run.h"
 #include "app-ui/menus/state.h"
@@ -58,10 +59,6 @@ void open_print(VellumtroveApp& app) {
   open(app, "print", std::move(fields));
 }
 
-void open_insert_pages(VellumtroveApp& app, std::size_t page) {
-  open(app, "insertPages", Json{{"count", 1}, {"position", "after"}, {"page", page}});
-}
-
 void open_create_guides(VellumtroveApp& app) {
   open(app, "createGuides",
        Json{{"rows", 0},
@@ -70,19 +67,6 @@ void open_create_guides(VellumtroveApp& app) {
             {"columnGutter", 12},
             {"fitTo", "margins"},
             {"removeExisting", false}});
-}
-
-void open_document_setup(VellumtroveApp& app) {
-  const engine::DocState* active = app.session.active();
-  if (!active) return open(app, "documentSetup");
-  const doc::DocSettings& s = active->doc->settings;
-  open(app, "documentSetup",
-       Json{{"pages", active->doc->page_count()},
-            {"facingPages", s.facing_pages},
-            {"rightToLeft", s.right_to_left_binding},
-            {"width", s.page_width},
-            {"height", s.page_height},
-            {"bleed", s.bleed}});
 }
 
 /// The style options of the style at the selection; nothing for the "no style" entries.
@@ -120,10 +104,10 @@ bool open_dedicated(VellumtroveApp& app, std::string_view id) {
        [](VellumtroveApp& a) {
          open(a, "numberingSection", Json{{"page", page_in_view(a)}});
        }},
-      {"layout.pages.insert", [](VellumtroveApp& a) { open_insert_pages(a, page_in_view(a)); }},
+      {"layout.pages.insert", [](VellumtroveApp& a) { dialogs::open_insert_pages(a, page_in_view(a)); }},
       {"layout.createGuides", open_create_guides},
       {"swatch.addColorTheme", [](VellumtroveApp& a) { a.seams.open_color_theme(a, Json::object()); }},
-      {"layout.documentSetup", open_document_setup},
+      {"layout.documentSetup", dialogs::open_document_setup},
       {"style.paragraph.create", [](VellumtroveApp& a) { open_new_style(a, true); }},
       {"style.character.create", [](VellumtroveApp& a) { open_new_style(a, false); }},
       {"object.textFrameOptions", [](VellumtroveApp& a) { open(a, "textFrameOptions"); }},

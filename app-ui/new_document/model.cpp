@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/dialogs/kit.h"
 #include "base/enum_names.h"
 #include "engine/cmd/file/new_document.h"
 
@@ -94,12 +95,7 @@ Json defaults() { return defaults_for(doc::NewDocument{}); }
 
 // [SECTION] Units and arrows
 
-geom::Unit units(const Dialog& d) {
-  const Json* v = d.field("units");
-  if (v && v->is_string())
-    if (auto u = geom::unit_from_stored_name(v->get_ref<const std::string&>())) return *u;
-  return geom::Unit::picas;
-}
+geom::Unit units(const Dialog& d) { return dialogs::unit_field(d); }
 
 std::optional<double> measure(const Dialog& d, std::string_view key) {
   const std::optional<double> v = d.m_in(key, units(d));

@@ -239,15 +239,11 @@ TEST(ConfirmPageLayout, EachRowSendsItsCommandAndEndsAsItsTableSays) {
       {"table: the command's failure closes", "insertTable", "{}", R"({"table.insert": "no text frame"})",
        R"([["table.insert", {"rows": 4, "cols": 4, "headerRows": 0, "footerRows": 0}]])", "no text frame",
        "closed", nullptr},
-      {"insert pages goes to its own confirm", "insertPages", R"({"mark": "x"})", "{}",
-       R"([["owned insertPages", "x"]])", nullptr, "closed", nullptr},
-      {"insert pages: its own failure closes", "insertPages", R"({"mark": "x"})",
-       R"({"owned insertPages": "bad"})", R"([["owned insertPages", "x"]])", "bad", "closed", nullptr},
   };
   for (const Row& row : rows) check(r, row);
   // Rows whose own confirm reports in the status line and keeps the user's entries.
   for (const char* id :
-       {"documentSetup", "fileInfo", "cellOptions", "textFrameOptions", "numberingSection"}) {
+       {"fileInfo", "cellOptions", "textFrameOptions", "numberingSection"}) {
     const std::string calls = fmt::format(R"([["owned {}", "x"]])", id);
     const std::string fail = fmt::format(R"({{"owned {}": "the gutter is not a measure"}})", id);
     check(r, {"own confirm succeeds", id, R"({"mark": "x"})", "{}", calls, nullptr, "closed", nullptr});
@@ -268,7 +264,7 @@ TEST(ConfirmPageLayout, EachRowSendsItsCommandAndEndsAsItsTableSays) {
 TEST(ConfirmPageLayout, AnOwnConfirmNotLandedAnswersNotBuiltYet) {
   kit::AppFixture f(recording_registry(), std::function<void(AppSeams&)>{});
   for (const char* id :
-       {"insertPages", "documentSetup", "marginsAndColumns", "print", "pdfExport", "epubExport"}) {
+       {"marginsAndColumns", "print", "pdfExport", "epubExport"}) {
     open_dialog(*f.app, id, Json{{"_previewed", true}});
     const auto r = confirm(*f.app);
     ASSERT_FALSE(r) << id;

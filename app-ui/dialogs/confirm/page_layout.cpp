@@ -79,10 +79,9 @@ void add_page_layout_confirms(ConfirmTable& table) {
   table.emplace("goToPage", go_to_page);
   table.emplace("frameSize", frame_size);
   table.emplace("insertTable", insert_table);
-  table.emplace("insertPages", owned<OwnedFailure::closed>);
   table.emplace("createGuides", layout_with_preview);
   table.emplace("marginsAndColumns", layout_with_preview);
-  for (const char* id : {"documentSetup", "fileInfo", "cellOptions", "textFrameOptions", "numberingSection"})
+  for (const char* id : {"fileInfo", "cellOptions", "textFrameOptions", "numberingSection"})
     table.emplace(id, owned<OwnedFailure::status_line>);
 }
 

@@ -134,6 +134,32 @@ inline Json dialog_rect(Program& p) {
   return nullptr;
 }
 
+/// A box of pixels; empty until a pixel is added.
+struct Box {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  [[nodiscard]] bool empty() const { return x1 < x0; }
+  [[nodiscard]] int width() const { return x1 - x0 + 1; }
+  [[nodiscard]] int height() const { return y1 - y0 + 1; }
+};
+
+/// The bounding box of the pixels that differ by more than a small tolerance.
+inline Box changed(const images::codec::Image& a, const images::codec::Image& b) {
+  Box box;
+  if (a.width != b.width || a.height != b.height) return box;
+  for (std::uint32_t y = 0; y < a.height; ++y)
+    for (std::uint32_t x = 0; x < a.width; ++x) {
+      const std::size_t at = (std::size_t(y) * a.width + x) * 4;
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(a.data[at + c]) - int(b.data[at + c])));
+      if (d <= 6) continue;
+      box.x0 = std::min(box.x0, int(x));
+      box.y0 = std::min(box.y0, int(y));
+      box.x1 = std::max(box.x1, int(x));
+      box.y1 = std::max(box.y1, int(y));
+    }
+  return box;
+}
+
 /// The mean of the red, green and blue channels over a rectangle of the screenshot.
 inline double channel_mean(const images::codec::Image& shot, int x0, int y0, int w, int h) {
   double sum = 0.0;

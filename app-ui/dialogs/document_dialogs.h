@@ -1,0 +1,64 @@
+#pragma once
+// The Document Setup and Insert Pages dialogs, and the deletion of pages that asks first when a
+// page holds objects. Each dialog is seeded once when it opens, keeps everything in its fields and
+// changes the document only through one engine command on OK.
+
+#include <cstddef>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app-ui/dialogs/bodies.h"
+#include "app-ui/dialogs/confirm.h"
+#include "app-ui/dialogs/dialog.h"
+#include "base/json.h"
+#include "geom/units.h"
+#include "ui/ids.h"
+#include "ui/toolkit.h"
+
+namespace vt::app_ui::dialogs {
+
+// [SECTION] Document Setup
+
+/// The dialog seeded from the answer of "layout.documentSetup" with {}, lengths in `unit`.
+[[nodiscard]] Dialog seed_document_setup(const base::json::Value& setup, geom::Unit unit,
+                                         const DialogDefaults& defaults);
+/// Asks the session for the setup and opens the dialog; nothing (and no message) when it fails.
+void open_document_setup(VellumtroveApp& app);
+/// The body of one frame, `width` points wide; true in the frame "Adjust Layout" was pressed.
+bool document_setup(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width);
+/// `document_setup` as the body table calls it: "Adjust Layout" confirms in the same frame.
+void document_setup_body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area, Action& action);
+/// Where the "Adjust Layout" button was shown.
+[[nodiscard]] ui::WidgetId document_setup_adjust_id() noexcept;
+/// The current page size's preset name ("Custom" when none matches), untranslated.
+[[nodiscard]] std::string_view setup_preset_name(double width, double height);
+/// The argument object of "layout.documentSetup", or the first check's message.
+[[nodiscard]] std::expected<base::json::Value, std::string> document_setup_params(const Dialog& d);
+/// OK and "Adjust Layout": runs the command; a failure puts the dialog back without the one-shot
+/// "adjustLayout" and shows the message in the status line.
+[[nodiscard]] Outcome confirm_document_setup(VellumtroveApp& app, Dialog d);
+
+// [SECTION] Insert and delete pages
+
+/// Opens Insert Pages at `page` (0-based, kept within the document); nothing without a document.
+void open_insert_pages(VellumtroveApp& app, std::size_t page);
+/// The body of one frame.
+void insert_pages_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+/// The active document's page labels as the Pages panel shows them, built once per document
+/// revision and kept in the context's memory.
+[[nodiscard]] std::shared_ptr<const std::vector<std::string>> page_labels(VellumtroveApp& app,
+                                                                          ui::Context& ctx);
+/// The argument object of "layout.pages.insert".
+[[nodiscard]] base::json::Value insert_pages_params(const VellumtroveApp& app, const Dialog& d);
+/// Deletes the pages at once, or opens the warning when one of them holds objects and the warning
+/// is on (the answer is then null).
+[[nodiscard]] Outcome delete_pages(VellumtroveApp& app, std::span<const std::size_t> pages);
+
+/// The bodies and confirms of "documentSetup" and "insertPages".
+void add_document_bodies(BodyTable& table);
+void add_document_confirms(ConfirmTable& table);
+
+}  // namespace vt::app_ui::dialogs
