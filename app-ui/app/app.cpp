@@ -182,7 +182,7 @@ VellumtroveApp::VellumtroveApp(const engine::Registry& registry, engine::Seams e
   updates.updater = updates_ui::platform_updater(updates_ui::k_app_record, updates_ui::k_version);
 }
 
-VellumtroveApp::~VellumtroveApp() = default;
+VellumtroveApp::~VellumtroveApp() { *self = nullptr; }
 
 VellumtroveApp& VellumtroveApp::with_control(control::ControlReceiver receiver) {
   control_requests.reset();
