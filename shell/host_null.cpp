@@ -85,6 +85,7 @@ std::expected<void, std::string> run(const WindowOptions& options, const Creator
       app->raw_input_hook(tk, tk.raw());
       app->logic(tk);
       if (!hidden) {
+        tk.begin_pass();
         ui::Area root{tk, ui::Rect{{0.0f, 0.0f}, tk.viewport().inner_size}};
         app->ui(root);
       }

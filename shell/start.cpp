@@ -17,6 +17,7 @@
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/i18n/locale.h"
 #include "app-ui/menus/connect.h"
+#include "app-ui/menus/keys.h"
 #include "app-ui/state/read.h"
 #include "app-ui/theme/fonts.h"
 #include "base/log.h"
@@ -309,6 +310,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   const std::optional<std::string> graphics_status = gpu ? window_created(*gpu) : std::nullopt;
   // 2-4. The session, crash recovery, the main-window object.
   app_ui::AppSeams seams = app_ui::default_app_seams();
+  app_ui::menus::keys::connect(seams);
   app_ui::theme::connect(seams);
   app_ui::canvas::connect(seams);
   app_ui::about::connect(seams);

@@ -88,6 +88,8 @@ void ImGuiToolkit::keyboard_zoom() {
 void ImGuiToolkit::begin_pass(float delta_seconds) {
   context_.make_current();
   if (passes_.index() == 0) {
+    // Before anything reads the events: what the phase takes out never reaches a widget.
+    phases_.run(*this);
     // Typed, composed and pasted text lands in fields the toolkit draws itself: its characters are
     // asked for here, so the next frame has their glyphs.
     for (const InputEvent& e : raw_.events) {
@@ -107,6 +109,7 @@ void ImGuiToolkit::begin_pass(float delta_seconds) {
 bool ImGuiToolkit::end_pass() {
   // Read before the pass ends: the pass's own output counts as absent after it.
   own_ime_ = ime::output(*this, k_main_viewport);
+  record_pass_facts(*this);
   passes_.run_callbacks(*this, k_main_viewport);
   in_pass_ = false;
   if (passes_.will_discard()) {

@@ -5,7 +5,8 @@
 //   tk.begin_frame(input, facts);        // the platform layer's events and viewport facts
 //   app.raw_input_hook(tk, tk.raw());    // may edit the events
 //   app.logic(tk);
-//   do { tk.begin_pass(dt); app.ui(area); } while (tk.end_pass());   // unless hidden
+//   do { tk.begin_pass(dt); app.ui(area); } while (tk.end_pass());   // unless hidden; the first
+//                                                                     // pass runs the input phase
 //   renderer.draw(tk.draw_data());
 //   tk.end_frame();                      // window and output commands, in order, to the port
 //
@@ -19,6 +20,7 @@
 #include "ui/feeder.h"
 #include "ui/headless.h"
 #include "ui/ime_context.h"
+#include "ui/input_phase.h"
 #include "ui/memory.h"
 #include "ui/pass.h"
 #include "ui/repaint.h"
@@ -63,7 +65,7 @@ class ImGuiToolkit final : public Context {
 
   void begin_frame(RawInput input, ViewportInfo facts);
   [[nodiscard]] RawInput& raw() { return raw_; }
-  /// Starts a layout pass; the first of the frame feeds the input.
+  /// Starts a layout pass; the first of the frame runs the input phase, then feeds the input.
   void begin_pass(float delta_seconds);
   /// Ends the pass (its callbacks run); true when another pass follows.
   bool end_pass();
@@ -86,6 +88,9 @@ class ImGuiToolkit final : public Context {
   [[nodiscard]] std::uint32_t pass_index() const override { return passes_.index(); }
   [[nodiscard]] bool will_discard() const override { return passes_.will_discard(); }
   void on_end_pass(std::string name, EndPassCallback callback) override;
+  void on_input_phase(std::string name, InputPhaseCallback callback) override {
+    phases_.on(std::move(name), std::move(callback));
+  }
   [[nodiscard]] Repainter repainter() override { return Repainter(repaints_); }
   void send_window_command(WindowCommand command) override { queued_.push_back(std::move(command)); }
   [[nodiscard]] ViewportInfo viewport() const override { return facts_; }
@@ -125,6 +130,7 @@ class ImGuiToolkit final : public Context {
   Feeder feeder_;
   Memory memory_;
   Passes passes_;
+  InputPhases phases_;
   std::shared_ptr<Repaints> repaints_;
   WindowPort& port_;
   RawInput raw_;

@@ -70,6 +70,7 @@ void RepaintScheduler::reset_counts() {
 NullToolkit::NullToolkit() : scheduler_(std::make_shared<RepaintScheduler>()) {}
 
 void NullToolkit::begin_frame(RawInput input) {
+  phase_ran_ = false;
   output_.clear();
   cursor_icon_ = CursorIcon::arrow;
   raw_.dropped_files = std::move(input.dropped_files);
@@ -83,7 +84,13 @@ void NullToolkit::begin_frame(RawInput input) {
   for (InputEvent& e : input.events) raw_.events.push_back(std::move(e));
 }
 
+void NullToolkit::begin_pass() {
+  if (std::exchange(phase_ran_, true)) return;
+  phases_.run(*this);
+}
+
 void NullToolkit::end_frame() {
+  record_pass_facts(*this);
   // The callbacks may be replaced while they run; run a copy.
   const auto callbacks = callbacks_;
   for (const auto& [name, callback] : callbacks) callback(*this, PassEnd{k_main_viewport, discarding_});

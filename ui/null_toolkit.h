@@ -6,7 +6,8 @@
 //
 //   tk.begin_frame(input);            // the frame's raw input; then the application's hook,
 //   app.raw_input_hook(tk, tk.raw()); // logic and layout on `tk`
-//   app.logic(tk); app.ui(area);
+//   app.logic(tk); tk.begin_pass();  // the input phase
+//   app.ui(area);
 //   tk.end_frame();                   // end-of-pass callbacks, then window and output commands
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/input_phase.h"
 #include "ui/memory.h"
 #include "ui/toolkit.h"
 
@@ -72,6 +74,8 @@ class NullToolkit final : public Context {
   void begin_frame(RawInput input = {});
   /// The frame's raw input, for the raw-input hook.
   [[nodiscard]] RawInput& raw() { return raw_; }
+  /// Before the frame's only pass: runs the input phase, once a frame (later calls do nothing).
+  void begin_pass();
   /// Runs the end-of-pass callbacks, then carries out the window commands and keeps the output.
   void end_frame();
   [[nodiscard]] std::uint64_t frame_count() const noexcept { return frames_; }
@@ -98,6 +102,9 @@ class NullToolkit final : public Context {
   [[nodiscard]] std::uint32_t pass_index() const override { return 0; }
   [[nodiscard]] bool will_discard() const override { return discarding_; }
   void on_end_pass(std::string name, EndPassCallback callback) override;
+  void on_input_phase(std::string name, InputPhaseCallback callback) override {
+    phases_.on(std::move(name), std::move(callback));
+  }
   [[nodiscard]] Repainter repainter() override { return Repainter(scheduler_); }
   void send_window_command(WindowCommand command) override { queued_.push_back(std::move(command)); }
   [[nodiscard]] ViewportInfo viewport() const override;
@@ -130,6 +137,8 @@ class NullToolkit final : public Context {
   std::shared_ptr<RepaintScheduler> scheduler_;
   RawInput raw_;
   std::map<std::string, EndPassCallback, std::less<>> callbacks_;
+  InputPhases phases_;
+  bool phase_ran_ = false;
   std::vector<WindowCommand> queued_;
   std::vector<WindowCommand> sent_;
   std::vector<OutputCommand> output_;

@@ -311,6 +311,9 @@ struct PassEnd {
 
 class Context;
 using EndPassCallback = std::function<void(Context&, const PassEnd&)>;
+class InputLock;
+/// A callback of the input phase (input_phase.h), with the frame's events held for writing.
+using InputPhaseCallback = std::function<void(Context&, InputLock&)>;
 
 // [SECTION] The toolkit context
 class Context {
@@ -324,6 +327,10 @@ class Context {
   /// Registers `callback` to run at the end of every layout pass, under `name`; a second
   /// registration under the same name replaces the first.
   virtual void on_end_pass(std::string name, EndPassCallback callback) = 0;
+  /// Registers `callback` to run once a frame before the toolkit reads the frame's input (the
+  /// input phase, input_phase.h), under `name`; a second registration under the same name replaces
+  /// the first.
+  virtual void on_input_phase(std::string name, InputPhaseCallback callback) = 0;
 
   [[nodiscard]] virtual Repainter repainter() = 0;
   void request_repaint() { repainter().request_repaint(); }

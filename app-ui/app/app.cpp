@@ -183,7 +183,7 @@ VellumtroveApp::VellumtroveApp(const engine::Registry& registry, engine::Seams e
   updates.updater = updates_ui::platform_updater(updates_ui::k_app_record, updates_ui::k_version);
 }
 
-VellumtroveApp::~VellumtroveApp() = default;
+VellumtroveApp::~VellumtroveApp() { *self = nullptr; }
 
 bool VellumtroveApp::shortcut_recording() const { return shortcuts_dialog && shortcuts_dialog->recording(); }
 

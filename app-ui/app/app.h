@@ -380,6 +380,8 @@ class VellumtroveApp {
   std::vector<std::string> open_later;
   std::vector<ui::WindowCommand> window_commands;
   std::map<std::string, std::string> native_menu_texts;
+  /// This object for callbacks the toolkit keeps, which may outlive it: null once it is gone.
+  std::shared_ptr<VellumtroveApp*> self = std::make_shared<VellumtroveApp*>(this);
   Keymap keymap;
   /// What `sync_keymap` compared last.
   keys::SyncMemo keymap_sync;
@@ -482,14 +484,16 @@ class VellumtroveApp {
 /// pixels per point are not finite and positive, or a side is below 1 pixel or not finite.
 [[nodiscard]] std::optional<WindowGeometry> screenshot_geometry(ui::Context& ctx);
 
-/// A frame (raw_input_hook, logic, ui) on a toolkit the caller drives: what a headless host and the
-/// tests run for each frame. `hidden` runs `logic` alone, as a host does while the window is hidden.
+/// A frame (raw_input_hook, logic, the input phase, ui) on a toolkit the caller drives: what a
+/// headless host and the tests run for each frame. `hidden` runs `logic` alone, as a host does
+/// while the window is hidden.
 template <class Toolkit>
 void run_frame(VellumtroveApp& app, Toolkit& tk, ui::RawInput input = {}, bool hidden = false) {
   tk.begin_frame(std::move(input));
   app.raw_input_hook(tk, tk.raw());
   app.logic(tk);
   if (!hidden) {
+    tk.begin_pass();
     const ui::Vec2 size = tk.viewport().inner_size;
     ui::Area root{tk, ui::Rect{{0.0f, 0.0f}, size}};
     app.ui(root);

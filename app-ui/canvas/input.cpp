@@ -9,7 +9,10 @@
 #include "app-ui/canvas/frame.h"
 #include "app-ui/canvas/scroll.h"
 #include "app-ui/canvas/view.h"
+#include "app-ui/menus/invoke.h"
 #include "app-ui/menus/key_events.h"
+#include "app-ui/menus/keys.h"
+#include "app-ui/menus/state.h"
 #include "app-ui/theme/tokens.h"
 #include "base/json.h"
 #include "doc/document.h"
@@ -88,6 +91,15 @@ void run_quietly(VellumtroveApp& app, std::string_view id, Json params) { (void)
 void menu_command(VellumtroveApp& app, std::string_view id, Json params) {
   if (app.native_menu_active) return;
   run_quietly(app, id, std::move(params));
+}
+
+/// A paste whose chord is paste in place's runs that through the menus instead.
+void paste(VellumtroveApp& app, const ui::Modifiers& chord, const std::string& text) {
+  if (const std::optional<std::string_view> id = menus::keys::paste_chord_command(app, chord)) {
+    if (menus::entry_state::enabled(app, *id)) menus::invoke::activate(app, *id, Json::object());
+    return;
+  }
+  menu_command(app, "edit.paste", Json{{"text", text}});
 }
 
 using keys::modifiers_in;
@@ -365,7 +377,7 @@ void handle_input(VellumtroveApp& app, ui::Context& ctx, const Response& respons
       if (text_tool)
         run_quietly(app, chord.shift ? "edit.pasteWithoutFormatting" : "edit.paste", Json{{"text", paste->text}});
       else
-        menu_command(app, "edit.paste", Json{{"text", paste->text}});
+        input::paste(app, chord, paste->text);
     } else if (const auto* text = std::get_if<ui::event::Text>(&e)) {
       if (text_tool) run_quietly(app, "text.insert", Json{{"text", text->text}});
     } else if (const auto* key = std::get_if<ui::event::Key>(&e)) {
@@ -387,8 +399,8 @@ void forwarded_keys(VellumtroveApp& app, std::span<const ui::InputEvent> events,
       menu_command(app, "edit.copy", Json::object());
     else if (std::holds_alternative<ui::event::Cut>(e))
       menu_command(app, "edit.cut", Json::object());
-    else if (const auto* paste = std::get_if<ui::event::Paste>(&e))
-      menu_command(app, "edit.paste", Json{{"text", paste->text}});
+    else if (const auto* pasted = std::get_if<ui::event::Paste>(&e))
+      paste(app, chord, pasted->text);
     else if (const auto* key = std::get_if<ui::event::Key>(&e); key && key->pressed)
       tool_key(app, key->key, key->modifiers, info);
   }

@@ -74,8 +74,12 @@ std::vector<keymap::Hit> dispatch(keymap::Dispatcher& dispatcher, std::vector<ui
                                   const keymap::ActiveScopes& active, const keymap::HitFilter& filter) {
   keymap::Dispatcher::Frame frame = dispatcher.dispatch(input_of(events, time_s, held), keymap, active, filter);
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < events.size(); ++i)
-    if (frame.stays[i]) events[kept++] = std::move(events[i]);
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (!frame.stays[i]) continue;
+    // A string moved onto itself comes out empty: an event in its place stays untouched.
+    if (kept != i) events[kept] = std::move(events[i]);
+    ++kept;
+  }
   events.erase(events.begin() + std::ptrdiff_t(kept), events.end());
   return std::move(frame.hits);
 }
