@@ -78,10 +78,14 @@ struct WindowSize {
 constexpr WindowSize k_window_sizes[] = {{1441, 901}, {1431, 891}, {1435, 895}, {1439, 899},
                                          {1442, 902}, {1444, 904}, {1117, 866}};
 
+/// The canvas alone, the panels hidden: these tests measure it against the whole window.
+void hide_panels(Program& p) { ASSERT_EQ(p.command("window.hidePanels"), 1) << "the panels stay shown"; }
+
 TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAtEveryWindowSizeAndZoomsWithCtrlWheel) {
   Program p;
   ASSERT_NE(p.window, 0u) << "no window mapped";
   ASSERT_TRUE(p.client) << "no control connection";
+  hide_panels(p);
   const auto settled = [&](auto done) { return p.settled(done); };
   // The first frames fit the sample's view; what is set below must come after.
   settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
@@ -178,6 +182,7 @@ TEST(CanvasWindow, TheRulersShowTicksAndNumbersInTheirBands) {
   Program p;
   ASSERT_NE(p.window, 0u) << "no window mapped";
   ASSERT_TRUE(p.client) << "no control connection";
+  hide_panels(p);
   p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
   const Json rect = Json::array({15.0, 15.0, 1416.0, 876.0});
   p.result("ui.resize", Json{{"width", 1441}, {"height", 901}});
@@ -268,6 +273,7 @@ TEST(CanvasWindow, ADragWithTheSelectionToolMovesAFrameByTheDistanceOverTheZoom)
   Program p;
   ASSERT_NE(p.window, 0u) << "no window mapped";
   ASSERT_TRUE(p.client) << "no control connection";
+  hide_panels(p);
   const auto settled = [&](auto done) { return p.settled(done); };
   settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
   // Nothing snaps the dragged frame aside. The view switches toggle and answer their new state.
@@ -355,6 +361,7 @@ TEST(CanvasWindow, MarkedTextFromTheInputMethodIsUnderlinedAtTheCaretAndItsCommi
   Program p;
   ASSERT_NE(p.window, 0u) << "no window mapped";
   ASSERT_TRUE(p.client) << "no control connection";
+  hide_panels(p);
   p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
   p.command("view.frameEdges", Json{{"on", false}});
   const std::optional<ZoomedTwice> view = zoom_twice(p);

@@ -41,9 +41,10 @@ std::size_t marks(const images::codec::Image& shot, int x0, int y0, int w, int h
 /// The dock drawn right of the canvas at the window's current size.
 void expect_dock(Program& p, int width, int height, const std::string& name) {
   const Json want = Json::array({width, height});
+  const auto right_of = [](const Json& c) { return c[0].get<double>() + c[2].get<double>(); };
   const Json inspected = p.settled([&](const Json& s) {
-    return s["window"] == want && s["canvasRect"].is_array() &&
-           s["canvasRect"][0].get<double>() + s["canvasRect"][2].get<double>() <= width - k_dock_width;
+    return s["window"] == want && s["canvasRect"].is_array() && right_of(s["canvasRect"]) <= width - k_dock_width &&
+           right_of(s["canvasRect"]) > width - k_dock_width - 40;
   });
   ASSERT_EQ(inspected["window"], want) << inspected.dump();
   const Json& c = inspected["canvasRect"];
@@ -56,10 +57,10 @@ void expect_dock(Program& p, int width, int height, const std::string& name) {
   ASSERT_TRUE(shot);
   ASSERT_EQ(shot->width, std::uint32_t(width));
   const int top = int(c[1].get<double>());
-  // The expanded column's first group shows the Properties panel's body; the icon strip its icons;
-  // the canvas the sample's page.
-  EXPECT_GT(marks(*shot, width - 290, top, 240, 160), 60u) << name;
-  EXPECT_GT(marks(*shot, width - 36, top, 34, std::min(400, height - top - 40)), 150u) << name;
+  // The expanded column, at the window's edge, shows the Properties panel's tab and body; the icon
+  // strip inside it its icons; the canvas the sample's page.
+  EXPECT_GT(marks(*shot, width - 255, top, 245, 160), 60u) << name;
+  EXPECT_GT(marks(*shot, width - int(k_dock_width) + 4, top, 30, std::min(400, height - top - 40)), 150u) << name;
   EXPECT_GT(marks(*shot, int(c[0].get<double>()) + 5, top + 5, int(c[2].get<double>()) - 10, int(c[3].get<double>()) - 10),
             1000u)
       << name;
