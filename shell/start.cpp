@@ -15,9 +15,12 @@
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/dialogs/frame.h"
+#include "app-ui/dock/bodies.h"
 #include "app-ui/i18n/locale.h"
 #include "app-ui/menus/connect.h"
 #include "app-ui/menus/keys.h"
+#include "app-ui/panel_docking/layouts.h"
+#include "app-ui/panel_docking/show.h"
 #include "app-ui/state/read.h"
 #include "app-ui/theme/fonts.h"
 #include "base/log.h"
@@ -256,7 +259,7 @@ void read_ui_json(app_ui::VellumtroveApp& app, ui::Context& ctx, const std::file
     return;
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  auto read = app_ui::state::read_preferences(text);
+  auto read = app_ui::state::read_preferences(text, app_ui::panel_docking::docking_seams());
   if (!read) {
     keep_unreadable_prefs(path, text);
   } else {
@@ -316,6 +319,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::about::connect(seams);
   app_ui::dialogs::connect(seams);
   app_ui::menus::connect(seams);
+  app_ui::panel_docking::connect(seams, std::make_shared<const app_ui::dock::BodyTable>());
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
                                                       host_services(), std::move(seams));
   const engine::recovery::StartUp recovered = engine::recovery::start_up(

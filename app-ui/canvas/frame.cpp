@@ -29,6 +29,7 @@
 #include "color/color.h"
 #include "doc/document.h"
 #include "tools/layout.h"
+#include "ui/area_window.h"
 #include "ui/scopes.h"
 
 namespace vt::app_ui::canvas {
@@ -329,16 +330,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
     show_into(app, ctx, available, painter, store, false, false);
     return;
   }
-  ImGui::SetNextWindowPos({available.min.x, available.min.y});
-  ImGui::SetNextWindowSize({std::fmax(available.width(), 1.0f), std::fmax(available.height(), 1.0f)});
-  const ui::scope::StyleVar style(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-  const ui::scope::StyleVar border(ImGuiStyleVar_WindowBorderSize, 0.0f);
-  constexpr ImGuiWindowFlags k_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                                       ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
-                                       ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollWithMouse;
-  const std::string name = fmt::format("##canvas{}", app.active_pane);
-  const ui::scope::Window window(name.c_str(), nullptr, k_flags);
+  const ui::scope::AreaWindow window(fmt::format("##canvas{}", app.active_pane), available);
   ui::DrawListTarget target(*ImGui::GetWindowDrawList(), *ImGui::GetFont());
   ui::Painter painter(target, ctx.viewport().pixels_per_point, available);
   // Another window of the toolkit above the canvas (a menu, a popup, a panel) takes the pointer.

@@ -9,7 +9,7 @@
 #include "app-ui/keys/keys.h"
 #include "app-ui/menus/tree.h"
 #include "app-ui/menus/ui_commands.h"
-#include "app-ui/panels/registry.h"
+#include "app-ui/panel_docking/registry.h"
 #include "engine/families.h"
 #include "engine/tool_catalog.h"
 
@@ -162,7 +162,7 @@ class Builder {
     }
     // 6. Panels, the first row of an id only.
     std::set<std::string_view> seen;
-    for (const panels::Panel& p : panels::registry()) {
+    for (const panel_docking::Panel& p : panel_docking::registry()) {
       if (!seen.insert(p.id).second) continue;
       std::vector<std::string_view> shortcuts;
       if (const auto* own = row_of(panel_shortcuts(), &PanelShortcut::panel, p.id)) shortcuts.push_back(own->shortcut);

@@ -9,7 +9,7 @@
 #include "app-ui/menus/bar.h"
 #include "app-ui/menus/tables.h"
 #include "app-ui/menus/ui_commands.h"
-#include "app-ui/panels/registry.h"
+#include "app-ui/panel_docking/registry.h"
 #include "app-ui/theme/tokens.h"
 #include "base/utf8.h"
 #include "engine/families.h"
@@ -65,7 +65,7 @@ Item command_of(std::string_view id, Json params, const Resolver& lookup) {
 
 Item panels_submenu() {
   std::vector<Item> items;
-  for (const panels::Panel& p : panels::registry()) {
+  for (const panel_docking::Panel& p : panel_docking::registry()) {
     Json params = Json::object();
     params["panel"] = p.id;
     items.push_back(Item::command(std::string(p.title), "window.panel", std::move(params), std::nullopt));

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app-ui/panels/registry.h"
+#include "app-ui/panel_docking/registry.h"
 #include "base/json.h"
 #include "base/utf8.h"
 
@@ -107,10 +107,10 @@ TEST(MenuTables, InsertedCharactersAreStoredAsTheyAreMeant) {
 }
 
 TEST(PanelRegistry, FortyOnePanelsWithUniqueIds) {
-  const auto panels = panels::registry();
+  const auto panels = panel_docking::registry();
   ASSERT_EQ(panels.size(), 41u);
   std::set<std::string_view> ids;
-  for (const panels::Panel& p : panels) {
+  for (const panel_docking::Panel& p : panels) {
     EXPECT_TRUE(ids.insert(p.id).second) << p.id;
     EXPECT_FALSE(p.title.empty()) << p.id;
     EXPECT_TRUE(p.icon.starts_with("panel-") || p.icon.starts_with("tool-")) << p.id;

@@ -13,7 +13,7 @@
 #include "app-ui/menus/bar.h"
 #include "app-ui/menus/tables.h"
 #include "app-ui/menus/ui_commands.h"
-#include "app-ui/panels/registry.h"
+#include "app-ui/panel_docking/registry.h"
 #include "engine/families.h"
 
 namespace vt::app_ui {
@@ -207,11 +207,11 @@ TEST(MenuTree, GeneratedSubmenus) {
   ASSERT_EQ(panels.size(), 1u);
   ASSERT_TRUE(panels[0].is_submenu());
   EXPECT_EQ(panels[0].label, "Panels");
-  ASSERT_EQ(panels[0].items.size(), panels::registry().size());
+  ASSERT_EQ(panels[0].items.size(), panel_docking::registry().size());
   for (std::size_t k = 0; k < panels[0].items.size(); ++k)
     EXPECT_EQ(panels[0].items[k],
-              Item::command(std::string(panels::registry()[k].title), "window.panel",
-                            Json::object({{"panel", panels::registry()[k].id}}), std::nullopt));
+              Item::command(std::string(panel_docking::registry()[k].title), "window.panel",
+                            Json::object({{"panel", panel_docking::registry()[k].id}}), std::nullopt));
 
   const auto workspace = parse({"ui:window.workspace"});
   ASSERT_EQ(workspace.size(), 1u);

@@ -82,10 +82,14 @@ struct WindowSize {
 constexpr WindowSize k_window_sizes[] = {{1441, 901}, {1431, 891}, {1435, 895}, {1439, 899},
                                          {1442, 902}, {1444, 904}, {1117, 866}};
 
+/// The canvas alone, the panels hidden: these tests measure it against the whole window.
+void hide_panels(Program& p) { ASSERT_EQ(p.command("window.hidePanels"), 1) << "the panels stay shown"; }
+
 TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAtEveryWindowSizeAndZoomsWithCtrlWheel) {
   Program p;
   ASSERT_NE(p.window, 0u) << "no window mapped";
   ASSERT_TRUE(p.client) << "no control connection";
+  hide_panels(p);
   const auto settled = [&](auto done) { return p.settled(done); };
   // The first frames fit the sample's view; what is set below must come after.
   settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
@@ -184,6 +188,7 @@ TEST(CanvasWindow, TheRulersShowTicksAndNumbersInTheirBands) {
   Program p;
   ASSERT_NE(p.window, 0u) << "no window mapped";
   ASSERT_TRUE(p.client) << "no control connection";
+  hide_panels(p);
   p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
   const Json rect = Json::array({15.0, 15.0 + k_bar, 1416.0, 876.0 - k_bar});
   p.result("ui.resize", Json{{"width", 1441}, {"height", 901}});
@@ -280,6 +285,7 @@ TEST(CanvasWindow, ADragWithTheSelectionToolMovesAFrameByTheDistanceOverTheZoom)
   Program p;
   ASSERT_NE(p.window, 0u) << "no window mapped";
   ASSERT_TRUE(p.client) << "no control connection";
+  hide_panels(p);
   const auto settled = [&](auto done) { return p.settled(done); };
   settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
   // Nothing snaps the dragged frame aside. The view switches toggle and answer their new state.
@@ -367,6 +373,7 @@ TEST(CanvasWindow, MarkedTextFromTheInputMethodIsUnderlinedAtTheCaretAndItsCommi
   Program p;
   ASSERT_NE(p.window, 0u) << "no window mapped";
   ASSERT_TRUE(p.client) << "no control connection";
+  hide_panels(p);
   p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
   p.command("view.frameEdges", Json{{"on", false}});
   const std::optional<ZoomedTwice> view = zoom_twice(p);

@@ -54,10 +54,12 @@ inline std::string run_text(const std::string& command) {
   return text;
 }
 
-/// The program on the sample with a control connection.
+/// The program on the sample with a control connection; with `ui_json`, the settings folder holds
+/// that ui.json when it starts.
 struct Program {
-  Program()
+  explicit Program(std::string ui_json = {})
       : env(with_sync_render(shell::testing::desktop_env(tmp.path(), port))),
+        seeded(seed(ui_json)),
         process(VT_SHELL_EXE, {"--sample"}, env, tmp.path() / "out", tmp.path() / "err") {
     const std::string found =
         run_text(fmt::format("timeout 60 xdotool search --sync --onlyvisible --pid {} 2>/dev/null", process.pid()));
@@ -72,6 +74,13 @@ struct Program {
     client.reset();
     process.signal(SIGTERM);
     (void)process.wait_exit(std::chrono::seconds(30));
+  }
+
+  bool seed(const std::string& ui_json) {
+    if (ui_json.empty()) return false;
+    std::filesystem::create_directories(tmp.path() / "cfg");
+    std::ofstream(tmp.path() / "cfg" / "ui.json", std::ios::binary) << ui_json;
+    return true;
   }
 
   Json request(std::string_view method, Json params = Json::object()) {
@@ -115,6 +124,7 @@ struct Program {
   shell::testing::TempDir tmp;
   std::uint16_t port = shell::testing::free_port();
   shell::testing::Process::Env env;
+  bool seeded = false;
   shell::testing::Process process;
   unsigned long window = 0;
   std::unique_ptr<shell::testing::LineClient> client;

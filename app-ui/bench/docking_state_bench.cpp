@@ -1,0 +1,65 @@
+// The layout a frame draws: `layout_of` on the default workspace as an idle frame calls it (the
+// cached layout), beside building the default afresh; and reading a stored layout of 256 to 4,096
+// panels with the check every stored layout passes before it is used (`valid`).
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+
+#include "app-ui/panel_docking/layouts.h"
+#include "app-ui/state/ui_state.h"
+#include "ui/docking/json.h"
+
+namespace {
+
+namespace panel_docking = vt::app_ui::panel_docking;
+namespace dk = vt::ui::docking;
+
+void BM_LayoutOfDefaultPerFrame(benchmark::State& s) {
+  vt::app_ui::state::UiState u;
+  u.open_panel = "swatches";
+  for (auto _ : s) benchmark::DoNotOptimize(panel_docking::layout_of(u));
+}
+BENCHMARK(BM_LayoutOfDefaultPerFrame);
+
+void BM_DefaultLayoutBuilt(benchmark::State& s) {
+  vt::app_ui::state::UiState u;
+  u.open_panel = "swatches";
+  for (auto _ : s) benchmark::DoNotOptimize(panel_docking::default_layout(u));
+}
+BENCHMARK(BM_DefaultLayoutBuilt);
+
+/// A stored application layout of `n` panels: the canvas beside a dock of columns of eight groups
+/// of four tabs, the last panel an id of a newer version, so that `valid` looks at every id.
+std::string stored_layout(int n) {
+  std::string columns;
+  int placed = 0;
+  while (placed < n - 2) {
+    std::string groups;
+    for (int g = 0; g < 8 && placed < n - 2; ++g) {
+      std::string panels;
+      for (int t = 0; t < 4 && placed < n - 2; ++t, ++placed) panels += fmt::format("{}\"p{}\"", panels.empty() ? "" : ", ", placed);
+      groups += fmt::format("{}{{\"panels\": [{}], \"active\": 0}}", groups.empty() ? "" : ", ", panels);
+    }
+    columns += fmt::format("{}{{\"groups\": [{}], \"width\": 260}}", columns.empty() ? "" : ", ", groups);
+  }
+  return fmt::format(R"({{"root": {{"Split": {{"axis": "Horizontal", "size": {{"FixedSecond": 260}},
+      "first": {{"Tabs": {{"panels": ["canvas", "timeline"], "active": 0}}}},
+      "second": {{"Dock": {{"side": "End", "columns": [{}]}}}}}}}}, "floating": []}})",
+                     columns);
+}
+
+void BM_ReadAndCheckStoredLayout(benchmark::State& s) {
+  const std::string text = stored_layout(int(s.range(0)));
+  for (auto _ : s) {
+    auto layout = dk::read_layout(text);
+    benchmark::DoNotOptimize(layout && panel_docking::valid(*layout));
+  }
+  s.counters["panels"] = double(s.range(0));
+}
+BENCHMARK(BM_ReadAndCheckStoredLayout)->RangeMultiplier(2)->Range(256, 4096);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,162 @@
+#include "app-ui/panel_docking/content.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <array>
+#include <utility>
+
+#include "app-ui/app/app.h"
+#include "app-ui/dock/bodies.h"
+#include "app-ui/i18n/i18n.h"
+#include "app-ui/icons/icons.h"
+#include "app-ui/panel_docking/registry.h"
+#include "app-ui/panel_docking/show.h"
+#include "app-ui/theme/tokens.h"
+#include "base/translatable.h"
+#include "ui/ids.h"
+#include "ui/interact.h"
+#include "ui/painter.h"
+#include "ui/response.h"
+#include "ui/scroll_area.h"
+
+namespace vt::app_ui::panel_docking {
+namespace dk = ui::docking;
+namespace {
+
+/// Paints into the toolkit's current window; nothing outside a pass.
+template <class Paint>
+void with_painter(ui::Context& ctx, Paint paint) {
+  if (!ui::in_pass(ctx)) return;
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  if (!w || w->DrawList->_ClipRectStack.empty()) return;
+  ui::DrawListTarget target(*w->DrawList, *ImGui::GetFont());
+  const ImVec4 c = w->DrawList->_ClipRectStack.back();
+  ui::Painter painter(target, ctx.viewport().pixels_per_point, ui::Rect{{c.x, c.y}, {c.z, c.w}});
+  paint(painter);
+}
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 23> k_style_texts{{
+    {"dock.float", TR_NOOP("Float Panel")},
+    {"dock.close", TR_NOOP("Close")},
+    {"dock.movePanelTo", TR_NOOP("Group with")},
+    {"dock.panels", TR_NOOP("Panels")},
+    {"dock.resize", TR_NOOP("Resize panels")},
+    {"dock.resizeWindow", TR_NOOP("Resize panel window")},
+    {"dock.moveGroup", TR_NOOP("Move tab group")},
+    {"dock.closeGroup", TR_NOOP("Close Tab Group")},
+    {"dock.minimize", TR_NOOP("Minimize")},
+    {"dock.expand", TR_NOOP("Expand")},
+    {"dock.floatGroup", TR_NOOP("Float Tab Group")},
+    {"dock.moveGroupTo", TR_NOOP("Group Tab Group with")},
+    {"dock.moveColumn", TR_NOOP("Move panel column")},
+    {"dock.collapseToIcons", TR_NOOP("Collapse to Icons")},
+    {"dock.expandPanels", TR_NOOP("Expand Panels")},
+    {"dock.collapseColumn", TR_NOOP("Collapse to Icons")},
+    {"dock.expandColumn", TR_NOOP("Expand Panels")},
+    {"dock.moveWindow", TR_NOOP("Move panel window")},
+    {"dock.closeWindow", TR_NOOP("Close panel window")},
+    {"dock.closeOthers", TR_NOOP("Close Other Panels in Group")},
+    {"dock.maximize", TR_NOOP("Maximize Frame")},
+    {"dock.restoreFrame", TR_NOOP("Restore Frame Size")},
+    {"dock.autoCollapse", TR_NOOP("Auto-Collapse Iconic Panels")},
+}};
+
+}  // namespace
+
+dk::Extent floating_size(std::string_view panel) noexcept {
+  if (panel == "pages" || panel == "layers" || panel == "properties") return {300.0f, 420.0f};
+  if (panel == "links" || panel == "glyphs" || panel == "library" || panel == "preflight" || panel == "dataMerge")
+    return {320.0f, 400.0f};
+  if (panel == "characterStyles" || panel == "paragraphStyles") return {290.0f, 340.0f};
+  return {280.0f, 360.0f};
+}
+
+dk::Permissions model_permissions(std::string_view panel) noexcept { return dk::model_permissions(panel); }
+
+std::optional<std::string_view> dock_style_text(std::string_view key) noexcept {
+  for (const auto& [k, english] : k_style_texts)
+    if (k == key) return english;
+  return std::nullopt;
+}
+
+std::function<std::optional<std::string>(std::string_view)> dock_style(std::string language) {
+  return [language = std::move(language)](std::string_view key) -> std::optional<std::string> {
+    const std::optional<std::string_view> english = dock_style_text(key);
+    if (!english) return std::nullopt;
+    return std::string(i18n::tr(language, *english));
+  };
+}
+
+void PanelContent::body(std::string_view panel, ui::Area& area) {
+  ui::Context& ctx = area.context;
+  const theme::Tokens tokens = theme::Tokens::get(ctx);
+  if (panel == k_canvas) {
+    with_painter(ctx, [&](ui::Painter& p) { p.fill_rect(area.remaining, tokens.workspace_bg); });
+    app_.canvas_area(area, false);
+    return;
+  }
+  const ui::Rect r = area.remaining;
+  ui::Area inner{ctx, {{r.min.x + k_body_margin, r.min.y + k_body_margin},
+                       {std::max(r.min.x + k_body_margin, r.max.x - k_body_margin),
+                        std::max(r.min.y + k_body_margin, r.max.y - k_body_margin)}}};
+  if (ui::in_pass(ctx)) ImGui::SetCursorScreenPos({inner.remaining.min.x, inner.remaining.min.y});
+  if (dock::scrolls_itself(panel)) {
+    dock::panel_body(bodies_, app_, inner, panel);
+    return;
+  }
+  const std::string key = "shared-panel-body/" + std::string(panel);
+  ui::ScrollArea scroll(ctx, key, inner.remaining.width(), inner.remaining.height(), inner.remaining.height());
+  dock::panel_body(bodies_, app_, inner, panel);
+}
+
+std::string PanelContent::logical_label(std::string_view panel) {
+  const Panel* row = find(panel);
+  return std::string(i18n::tr(app_.state.language, row ? row->title : panel));
+}
+
+ui::docking::Limits PanelContent::limits(std::string_view panel) {
+  ui::docking::Limits l;
+  l.min = panel == k_canvas ? k_canvas_minimum : k_panel_minimum;
+  return l;
+}
+
+void PanelContent::paint_icon(std::string_view panel, ui::Area& where) {
+  const Panel* row = find(panel);
+  if (!row) return;
+  const theme::Tokens tokens = theme::Tokens::get(where.context);
+  with_painter(where.context, [&](ui::Painter& p) { icons::paint(p, where.remaining, row->icon, tokens.icon); });
+}
+
+void PanelContent::panel_menu(ui::Area&, std::string_view panel) {
+  // The panel's own entry comes with the panel menus; a name in no row adds nothing either way.
+  (void)normalize(panel);
+}
+
+void PanelContent::group_header(ui::Area& area, std::span<const dk::PanelId> panels, std::size_t active, bool,
+                                ui::Rect header) {
+  ui::Context& ctx = area.context;
+  if (active >= panels.size()) return;
+  const std::optional<std::string_view> id = normalize(panels[active]);
+  if (!id) return;
+  const ui::Vec2 c{(header.min.x + header.max.x) / 2, (header.min.y + header.max.y) / 2};
+  const ui::Rect button{{c.x - k_menu_button / 2, c.y - k_menu_button / 2}, {c.x + k_menu_button / 2, c.y + k_menu_button / 2}};
+  const ui::WidgetId widget = ui::dock_id(area_id(), "panel-menu", *id);
+  const ui::Response r = ui::interact(ctx, widget, button, ui::Sense::clicks());
+  const theme::Tokens tokens = theme::Tokens::get(ctx);
+  with_painter(ctx, [&](ui::Painter& p) {
+    if (r.hovered) p.fill_rect(button, tokens.hover_bg);
+    icons::paint(p, button, "menu", tokens.icon);
+  });
+  if (!ui::in_pass(ctx)) return;
+  const std::string popup = "panel-menu/" + std::string(*id);
+  if (r.clicked) ImGui::OpenPopup(popup.c_str());
+  ImGui::SetNextWindowPos({button.min.x, button.max.y});
+  if (ImGui::BeginPopup(popup.c_str())) {
+    const Panel* row = find(*id);
+    ImGui::TextUnformatted(std::string(i18n::tr(app_.state.language, row->title)).c_str());
+    ImGui::EndPopup();
+  }
+}
+
+}  // namespace vt::app_ui::panel_docking

@@ -1,0 +1,128 @@
+// The program on Xvfb with the panels around the canvas: the default workspace's dock (an
+// expanded column and the icon strip) stands right of the canvas at every window size of a table,
+// drawn through the real painter; a stored layout the panels cannot use gives way to the default
+// with its message, and an older dock-only layout is converted when ui.json is read.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app-ui/tests/display/program_kit.h"
+
+namespace vt::app_ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The dock's fixed width in the default workspace: an expanded column and a collapsed one.
+constexpr double k_dock_width = 260.0 + 37.0;
+
+/// Pixels of the rectangle that differ from its first pixel by more than 48 in some channel:
+/// text and icons on a plain fill.
+std::size_t marks(const images::codec::Image& shot, int x0, int y0, int w, int h) {
+  std::size_t n = 0;
+  const auto at = [&](int x, int y) { return &shot.data[(std::size_t(y) * shot.width + std::size_t(x)) * 4]; };
+  const std::uint8_t* ground = at(x0, y0);
+  for (int y = y0; y < std::min(int(shot.height), y0 + h); ++y)
+    for (int x = x0; x < std::min(int(shot.width), x0 + w); ++x) {
+      const std::uint8_t* px = at(x, y);
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(int(px[c]) - int(ground[c])) > 48) {
+          ++n;
+          break;
+        }
+    }
+  return n;
+}
+
+/// The dock drawn right of the canvas at the window's current size.
+void expect_dock(Program& p, int width, int height, const std::string& name) {
+  const Json want = Json::array({width, height});
+  const auto right_of = [](const Json& c) { return c[0].get<double>() + c[2].get<double>(); };
+  const Json inspected = p.settled([&](const Json& s) {
+    return s["window"] == want && s["canvasRect"].is_array() && right_of(s["canvasRect"]) <= width - k_dock_width &&
+           right_of(s["canvasRect"]) > width - k_dock_width - 40;
+  });
+  ASSERT_EQ(inspected["window"], want) << inspected.dump();
+  const Json& c = inspected["canvasRect"];
+  ASSERT_TRUE(c.is_array()) << inspected.dump();
+  const double right = c[0].get<double>() + c[2].get<double>();
+  // The canvas ends where the dock begins, less its rulers and scroll bars.
+  EXPECT_LE(right, width - k_dock_width);
+  EXPECT_GT(right, width - k_dock_width - 40);
+  const std::optional<images::codec::Image> shot = read_png(p.screenshot(name));
+  ASSERT_TRUE(shot);
+  ASSERT_EQ(shot->width, std::uint32_t(width));
+  const int top = int(c[1].get<double>());
+  // The expanded column, at the window's edge, shows the Properties panel's tab and body; the icon
+  // strip inside it its icons; the canvas the sample's page.
+  EXPECT_GT(marks(*shot, width - 255, top, 245, 160), 60u) << name;
+  EXPECT_GT(marks(*shot, width - int(k_dock_width) + 4, top, 30, std::min(400, height - top - 40)), 150u) << name;
+  EXPECT_GT(marks(*shot, int(c[0].get<double>()) + 5, top + 5, int(c[2].get<double>()) - 10, int(c[3].get<double>()) - 10),
+            1000u)
+      << name;
+}
+
+Json saved_ui(Program& p) {
+  p.client.reset();
+  p.process.signal(SIGTERM);
+  (void)p.process.wait_exit(std::chrono::seconds(30));
+  std::ifstream in(p.tmp.path() / "cfg" / "ui.json");
+  if (!in) return nullptr;
+  return Json::parse(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+TEST(DockingWindow, TheDefaultWorkspaceStandsRightOfTheCanvasAtEveryWindowSize) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  constexpr std::array<std::array<int, 2>, 4> k_sizes{{{1280, 800}, {1024, 700}, {1600, 1000}, {900, 640}}};
+  for (const auto& [w, h] : k_sizes) {
+    SCOPED_TRACE(fmt::format("{}×{}", w, h));
+    p.result("ui.resize", Json{{"width", w}, {"height", h}});
+    expect_dock(p, w, h, fmt::format("dock-{}x{}.png", w, h));
+  }
+  // Nothing was stored: the default layout is rebuilt at every start.
+  const Json ui = saved_ui(p);
+  ASSERT_TRUE(ui.is_object());
+  EXPECT_FALSE(ui.contains("docking")) << ui.dump();
+}
+
+TEST(DockingWindow, AStoredLayoutThePanelsCannotUseGivesWayToTheDefault) {
+  Program p(R"({"language": "", "docking": {"root": {"Tabs": {"panels": ["canvas", "timeline"], "active": 0}}, "floating": []},
+               "dockingHidden": [["swatches", {"placement": {"Split": "Left"}}]]})");
+  ASSERT_TRUE(p.client) << "no control connection";
+  const Json s = p.settled([](const Json& i) { return i["status"] == "Invalid panel layout; restored the default dock"; });
+  EXPECT_EQ(s["status"], "Invalid panel layout; restored the default dock") << s.dump();
+  p.result("ui.resize", Json{{"width", 1280}, {"height", 800}});
+  expect_dock(p, 1280, 800, "repaired.png");
+  const Json ui = saved_ui(p);
+  ASSERT_TRUE(ui.is_object());
+  EXPECT_FALSE(ui.contains("docking")) << ui.dump();
+  // The hidden-panel memory is kept.
+  EXPECT_EQ(ui["dockingHidden"][0][0], "swatches") << ui.dump();
+}
+
+TEST(DockingWindow, AnOlderDockOnlyLayoutIsConvertedAtStart) {
+  Program p(R"({"language": "", "dockExpanded": true,
+               "docking": {"root": {"Tabs": {"panels": ["layers", "Info"], "active": 0}}, "floating": []}})");
+  ASSERT_TRUE(p.client) << "no control connection";
+  const Json inspected = p.settled([](const Json& i) { return i["canvasRect"].is_array(); });
+  EXPECT_NE(inspected["status"], "Invalid panel layout; restored the default dock");
+  const Json ui = saved_ui(p);
+  ASSERT_TRUE(ui.is_object());
+  ASSERT_TRUE(ui.contains("docking")) << ui.dump();
+  const Json& split = ui["docking"]["root"]["Split"];
+  EXPECT_EQ(split["first"]["Tabs"]["panels"], Json::array({"canvas"}));
+  const Json& columns = split["second"]["Dock"]["columns"];
+  ASSERT_EQ(columns.size(), 2u) << ui.dump();
+  EXPECT_EQ(columns[0]["groups"][0]["panels"], Json::array({"layers", "info"}));
+  EXPECT_EQ(columns[0]["iconic"], false);
+  EXPECT_EQ(columns[1]["iconic"], true);
+}
+
+}  // namespace
+}  // namespace vt::app_ui
