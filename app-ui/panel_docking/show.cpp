@@ -68,6 +68,12 @@ void show(VellumtroveApp& app, const dock::BodyTable& bodies, ui::Area& area) {
   ui::Context& ctx = area.context;
   // 1. Repair, then the layout the frame draws.
   repair(app);
+  // The surface draws through the toolkit's own widgets; the headless program's stand-in toolkit
+  // has none, and there the canvas takes the whole area as before.
+  if (ImGui::GetCurrentContext() == nullptr) {
+    app.canvas_area(area, false);
+    return;
+  }
   const std::shared_ptr<const dk::Layout> layout = layout_of(app.state);
   // 2. Style and area.
   const dk::DockStyle style = host_style(ctx, app.state.language);

@@ -137,25 +137,32 @@ TEST(DocumentSetupWindow, OpensFromItsMenuEntryAtEveryWindowSizeAndOkShowsTheNew
     return std::array<double, 2>{double(c[0]) + page->x0 - i["view"]["origin"]["x"].get<double>(),
                                  double(c[1]) + page->y0 - i["view"]["origin"]["y"].get<double>()};
   };
-  Json view = p.settled([](const Json& s) { return s["view"].is_object() && s["view"]["zoom"] == 1.0; });
-  ASSERT_EQ(view["view"]["zoom"], 1.0);
+  // The zoom is taken within a rounding error: the area below the menu bar need not give 1 exactly.
+  const auto at_one = [](const Json& s) {
+    return s["view"].is_object() && std::abs(s["view"]["zoom"].get<double>() - 1.0) < 1e-9;
+  };
+  Json view = p.settled(at_one);
+  ASSERT_TRUE(at_one(view)) << view["view"].dump();
   // A page between pixels is panned onto whole ones by a middle-button drag on the pasteboard
   // right of it, there and most of the way back.
+  // On a whole pixel within a rounding error of the zoom.
+  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
   const std::array<double, 2> at = page_at(view);
   const double dx = std::round(at[0]) - at[0], dy = std::round(at[1]) - at[1];
-  if (dx != 0.0 || dy != 0.0) {
-    p.result("ui.drag",
-             Json{{"x", 900}, {"y", 600}, {"toX", 915 + dx}, {"toY", 615 + dy}, {"button", "middle"}});
-    p.result("ui.drag", Json{{"x", 915}, {"y", 615}, {"toX", 900}, {"toY", 600}, {"button", "middle"}});
+  if (!whole(at[0]) || !whole(at[1])) {
+    // On the pasteboard near the canvas's far corner, clear of the docked panels beside it.
+    const Json& c = view["canvasRect"];
+    const double x0 = double(c[0]) + double(c[2]) - 60, y0 = double(c[1]) + double(c[3]) - 60;
+    p.result("ui.drag", Json{{"x", x0}, {"y", y0}, {"toX", x0 + 15 + dx}, {"toY", y0 + 15 + dy}, {"button", "middle"}});
+    p.result("ui.drag", Json{{"x", x0 + 15}, {"y", y0 + 15}, {"toX", x0}, {"toY", y0}, {"button", "middle"}});
     view = p.settled([&](const Json& i) {
       const std::array<double, 2> now = page_at(i);
-      return now[0] == std::round(now[0]) && now[1] == std::round(now[1]);
+      return whole(now[0]) && whole(now[1]);
     });
   }
   const std::array<double, 2> placed = page_at(view);
-  ASSERT_EQ(placed[0], std::round(placed[0])) << view.dump();
-  ASSERT_EQ(placed[1], std::round(placed[1])) << view.dump();
-  const int x = int(placed[0]), y = int(placed[1]);
+  ASSERT_TRUE(whole(placed[0]) && whole(placed[1])) << placed[0] << "," << placed[1] << " from " << at[0] << "," << at[1] << " " << view["view"].dump();
+  const int x = int(std::lround(placed[0])), y = int(std::lround(placed[1]));
   double share = 1.0;
   std::optional<images::codec::Image> canvas;
   for (int attempt = 0; attempt < 20 && share > 0.03; ++attempt) {
