@@ -6,6 +6,7 @@
 #include "app-ui/dialogs/command_form.h"
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/frame.h"
+#include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/new_document/draw.h"
 #include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/tokens.h"
@@ -17,10 +18,10 @@ namespace {
 constexpr auto k_pending = std::to_array<std::string_view>({
     "cellOptions", "characterStyleOptions", "cmd:edit.stepAndRepeat", "cmd:object.cornerOptions",
     "cmd:toc.generate", "colorGroupOptions", "colorPicker", "colorTheme", "createGuides", "deleteCharacterStyle",
-    "deleteParagraphStyle", "effects", "epubExport", "fileInfo", "findFont", "footnoteOptions",
+    "deleteParagraphStyle", "effects", "fileInfo", "findFont", "footnoteOptions",
     "insertXref", "justification", "layerSettings", "loadStyles", "marginsAndColumns",
-    "numberingSection", "paragraphLocal", "paragraphRules", "paragraphStyleOptions", "pdfExport",
-    "preferences", "print", "ruby", "swatchOptions", "textFrameOptions", "userDictionary", "findChange",
+    "numberingSection", "paragraphLocal", "paragraphRules", "paragraphStyleOptions",
+    "preferences", "ruby", "swatchOptions", "textFrameOptions", "userDictionary", "findChange",
     "newWorkspace", "menus", "pagesPanelOptions", "pdfImport", "importOptions", "layerOptions", "frameSize",
     "polygonSettings", "fittingOptions", "qrCode", "insertTable", "goToPage", "colorSettings", "hyphenation",
 });
@@ -37,6 +38,7 @@ BodyTable build() {
   BodyTable table;
   add_message_bodies(table);
   add_document_bodies(table);
+  add_output_dialog_bodies(table);
   new_document::add_body(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;

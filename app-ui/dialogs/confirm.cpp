@@ -8,6 +8,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/open.h"
+#include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/new_document/preview.h"
 #include "base/json.h"
 
@@ -45,6 +46,7 @@ ConfirmTable build() {
   add_page_layout_confirms(table);
   add_document_confirms(table);
   add_output_confirms(table);
+  add_output_dialog_confirms(table);
   add_unsaved_confirms(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), not_built);
   return table;

@@ -53,7 +53,7 @@ enum class OwnedFailure : std::uint8_t { closed, status_line };
 void add_message_confirms(ConfirmTable& table);
 /// Go to page, frame size, create table, and the links of the page, layout and document dialogs.
 void add_page_layout_confirms(ConfirmTable& table);
-/// Place PDF, and the links of print and the exports.
+/// Place PDF.
 void add_output_confirms(ConfirmTable& table);
 /// The unsaved-changes question.
 void add_unsaved_confirms(ConfirmTable& table);

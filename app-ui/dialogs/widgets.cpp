@@ -29,6 +29,7 @@ using Json = base::json::Value;
 constexpr float k_group_margin = 8.0f;
 constexpr float k_group_caption = 12.0f;
 constexpr float k_icon_side = 16.0f;
+constexpr float k_heading_space = 6.0f;
 
 ImU32 colour(ui::Premul c) {
   const ui::Rgba8 s = ui::to_straight(c);
@@ -119,7 +120,7 @@ bool measure_field(ui::Context& ctx, Dialog& d, std::string_view key, float widt
   return changed;
 }
 
-bool combo(ui::Context&, Dialog& d, std::string_view key, const std::vector<Entry>& entries) {
+bool combo(ui::Context&, Dialog& d, std::string_view key, const std::vector<Entry>& entries, float width) {
   const std::string current = d.s(key);
   const Entry* chosen = nullptr;
   for (const Entry& e : entries)
@@ -129,7 +130,7 @@ bool combo(ui::Context&, Dialog& d, std::string_view key, const std::vector<Entr
     }
   const std::string face = chosen ? chosen->label : current;
   const std::string id = hidden_id(key);
-  ImGui::SetNextItemWidth(k_combo_width);
+  ImGui::SetNextItemWidth(width);
   bool changed = false;
   if (ImGui::BeginCombo(id.c_str(), face.c_str())) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -146,11 +147,27 @@ bool combo(ui::Context&, Dialog& d, std::string_view key, const std::vector<Entr
 }
 
 bool translated_combo(std::string_view language, ui::Context& ctx, Dialog& d, std::string_view key,
-                      const std::vector<Entry>& entries) {
+                      const std::vector<Entry>& entries, float width) {
   std::vector<Entry> shown;
   shown.reserve(entries.size());
   for (const Entry& e : entries) shown.push_back({e.value, std::string(i18n::tr(language, e.label))});
-  return combo(ctx, d, key, shown);
+  return combo(ctx, d, key, shown, width);
+}
+
+bool radio(ui::Context& ctx, std::string_view language, std::string_view id, std::string_view label, bool selected) {
+  const std::string hidden = hidden_id(id);
+  const bool clicked = ImGui::RadioButton(hidden.c_str(), selected);
+  ImGui::SameLine();
+  rtl::label(area(ctx, language), std::string(label));
+  return clicked;
+}
+
+void heading(ui::Context& ctx, std::string_view language, std::string_view text) {
+  ImGui::Dummy({0.0f, k_heading_space});
+  rtl::WidgetArea a = area(ctx, language);
+  a.style.family = std::string(theme::k_semibold);
+  a.style.size = k_group_caption;
+  rtl::label(a, std::string(text));
 }
 
 std::array<int, 3> color_of(const Dialog& d, std::string_view key) {

@@ -50,12 +50,17 @@ bool text_field_named(ui::Context& ctx, Dialog& d, std::string_view key, float w
 bool measure_field(ui::Context& ctx, Dialog& d, std::string_view key, float width);
 /// The normalisation `measure_field` makes on focus loss; nothing when the field does not read.
 [[nodiscard]] std::optional<std::string> normalised_measure(const Dialog& d, std::string_view key);
-/// A combo box whose face shows the label of the entry holding the field's text (or the raw text
-/// when none does); picking a line stores its value.
-bool combo(ui::Context& ctx, Dialog& d, std::string_view key, const std::vector<Entry>& entries);
+/// A combo box `width` points wide whose face shows the label of the entry holding the field's
+/// text (or the raw text when none does); picking a line stores its value.
+bool combo(ui::Context& ctx, Dialog& d, std::string_view key, const std::vector<Entry>& entries,
+           float width = k_combo_width);
 /// `combo` with every label translated into `language`; the values stay as they are.
 bool translated_combo(std::string_view language, ui::Context& ctx, Dialog& d, std::string_view key,
-                      const std::vector<Entry>& entries);
+                      const std::vector<Entry>& entries, float width = k_combo_width);
+/// A radio button `label` (translated by the caller) under the identity `id`; true when clicked.
+bool radio(ui::Context& ctx, std::string_view language, std::string_view id, std::string_view label, bool selected);
+/// A section heading: 6 points of space, then `text` in 12-point semibold.
+void heading(ui::Context& ctx, std::string_view language, std::string_view text);
 /// The field as red, green and blue 0 to 255: mid grey unless it is an array of exactly three
 /// whole numbers in that range.
 [[nodiscard]] std::array<int, 3> color_of(const Dialog& d, std::string_view key);

@@ -17,6 +17,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/app/file_dialogs.h"
 #include "app-ui/dialogs/document_dialogs.h"
+#include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/menus/export.h"
 #include "app-ui/menus/invoke.h"
 #include "app-ui/menus/quick_apply.h"
@@ -62,22 +63,12 @@ bool has_text_selection(const VellumtroveApp& app) {
   return active && active->selection.text.has_value();
 }
 
-// [SECTION] Dialog openers of the document and output dialogs
-
-/// The PDF export dialog on the remembered settings, every page, and the remembered flattener
-/// preset when the settings name none.
-Outcome open_pdf_export(VellumtroveApp& app) {
-  Json fields = base::json::to_value(app.state.pdf_export);
-  fields["pages"] = "all";
-  if (app.state.pdf_export.flatten.empty()) fields["flatten"] = app.state.flattener;
-  return open_dialog(app, "pdfExport", std::move(fields));
-}
-
 // [SECTION] Opening dialogs
 
 Outcome export_pdf(VellumtroveApp& app, const Json& params) {
   if (params.is_object() && !params.empty()) return export_::export_pdf(app, params);
-  return open_pdf_export(app);
+  dialogs::open_pdf_export(app);
+  return Outcome(nullptr);
 }
 
 Outcome find_change(VellumtroveApp& app, const Json&) {

@@ -12,6 +12,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/app/file_dialogs.h"
+#include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/menus/export.h"
 #include "app-ui/menus/run.h"
 #include "app-ui/new_document/model.h"
@@ -261,11 +262,8 @@ Outcome effects(VellumtroveApp& app, const Json& params) {
 
 Outcome epub_options(VellumtroveApp& app) {
   if (!app.session.active()) return fail(std::string(export_::k_no_document));
-  // The split setting is stored with the document; until its command answers, one content file.
-  Json split = "off";
-  if (engine::CmdResult r = app.session.execute("document.epubSplit", Json::object()); r && r->is_object())
-    if (const auto it = r->find("split"); it != r->end()) split = *it;
-  return open_dialog(app, "epubExport", Json{{"split", std::move(split)}});
+  dialogs::open_epub_export(app);
+  return done();
 }
 
 Outcome hide_menu_item(VellumtroveApp& app, const Json& params) {

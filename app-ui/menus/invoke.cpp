@@ -7,6 +7,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/command_form.h"
 #include "app-ui/dialogs/document_dialogs.h"
+#include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/menus/run.h"
 #include "app-ui/menus/state.h"
@@ -49,16 +50,6 @@ void open_file_info(VellumtroveApp& app) {
   open(app, "fileInfo", info.is_object() ? std::move(info) : Json::object());
 }
 
-void open_print(VellumtroveApp& app) {
-  const Json listed = query(app, "file.printers");
-  Json fields{{"range", "all"}, {"copies", 1}};
-  const Json* printers = run::member(listed, "printers");
-  fields["printers"] = printers && printers->is_array() ? *printers : Json::array();
-  const std::string* chosen = run::text_member(listed, "default");
-  fields["printer"] = chosen ? Json(*chosen) : Json(nullptr);
-  open(app, "print", std::move(fields));
-}
-
 void open_create_guides(VellumtroveApp& app) {
   open(app, "createGuides",
        Json{{"rows", 0},
@@ -98,7 +89,7 @@ bool open_dedicated(VellumtroveApp& app, std::string_view id) {
   static constexpr std::pair<std::string_view, Opener> k_openers[] = {
       {"file.info", open_file_info},
       {"file.close", [](VellumtroveApp& a) { close_document(a, std::nullopt); }},
-      {"file.print", open_print},
+      {"file.print", dialogs::open_print},
       {"toc.generate", [](VellumtroveApp& a) { open(a, "cmd:toc.generate"); }},
       {"layout.section",
        [](VellumtroveApp& a) {

@@ -234,7 +234,7 @@ TEST(ConfirmChain, EndsEveryIdentifierWithAnAnswer) {
       {"Alert", "unknown dialog Alert"},
       {"alert ", "unknown dialog alert "},
       {"nothing", "unknown dialog nothing"},
-      {"print", "`print` is not built yet"},
+      {"footnoteOptions", "`footnoteOptions` is not built yet"},
       {"cmd:toc.generate", "`cmd:toc.generate` is not built yet"},
       {"cmd:edit.stepAndRepeat", "`cmd:edit.stepAndRepeat` is not built yet"},
   };

@@ -264,7 +264,7 @@ TEST(ConfirmPageLayout, EachRowSendsItsCommandAndEndsAsItsTableSays) {
 TEST(ConfirmPageLayout, AnOwnConfirmNotLandedAnswersNotBuiltYet) {
   kit::AppFixture f(recording_registry(), std::function<void(AppSeams&)>{});
   for (const char* id :
-       {"marginsAndColumns", "print", "pdfExport", "epubExport"}) {
+       {"marginsAndColumns"}) {
     open_dialog(*f.app, id, Json{{"_previewed", true}});
     const auto r = confirm(*f.app);
     ASSERT_FALSE(r) << id;
@@ -353,7 +353,7 @@ TEST(ConfirmPageLayout, AConfirmedPreviewAppliesOnceAndUndoesToTheOriginal) {
   EXPECT_EQ(serialized(), original);
 }
 
-// [SECTION] Print, export and Place PDF
+// [SECTION] Place PDF
 
 TEST(ConfirmOutput, PlacePdfReadsOnePageAndPlacesItWhereTheImportBegan) {
   Recorder r;
@@ -396,13 +396,6 @@ TEST(ConfirmOutput, PlacePdfReadsOnePageAndPlacesItWhereTheImportBegan) {
     rows.push_back({fmt::format("page typed as {}", typed), "pdfImport",
                     fmt::format(R"({{"path": "a.pdf", "page": "{}"}})", typed), "{}", "[]", one_page,
                     "message", nullptr});
-  for (const char* id : {"print", "pdfExport", "epubExport"}) {
-    const std::string calls = fmt::format(R"([["owned {}", "x"]])", id);
-    rows.push_back({"own confirm", id, R"({"mark": "x"})", "{}", calls, nullptr, "closed", nullptr});
-    rows.push_back({"own confirm fails and closes", id, R"({"mark": "x"})",
-                    fmt::format(R"({{"owned {}": "no printer"}})", id), calls, "no printer", "closed",
-                    nullptr});
-  }
   for (const Row& row : rows) check(r, row);
 }
 

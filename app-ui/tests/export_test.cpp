@@ -126,7 +126,7 @@ TEST(Export, WithoutAPathAsksOnceThenRunsWithTheChosenPath) {
   EXPECT_EQ(t.ok("app.exportEpub"), Json(nullptr));
   ASSERT_TRUE(t.app().dialog);
   EXPECT_EQ(t.app().dialog->id, "epubExport");
-  EXPECT_EQ(t.app().dialog->fields, (Json{{"split", "off"}, {"mode", "style"}, {"style", "[Basic Paragraph]"}}));
+  EXPECT_EQ(t.app().dialog->fields, (Json{{"split", false}, {"mode", "style"}, {"style", "[Basic Paragraph]"}}));
 }
 
 TEST(Export, ADownloadHostWritesUnderTheBareNameWithoutADialog) {

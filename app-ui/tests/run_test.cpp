@@ -425,8 +425,8 @@ TEST(Dialogs, GivenFieldsOverDefaultsAndConfirmNeedsADialog) {
   EXPECT_EQ(Dialog::make("goToPage", Json::array({1}), defaults).fields, (Json{{"page", 1}, {"unit", "pt"}}));
   RunnerFixture f;
   EXPECT_EQ(dialogs::confirm(*f.app).error(), "no dialog open");
-  f.app->dialog = Dialog::make("print", Json::object(), defaults);
-  EXPECT_EQ(dialogs::confirm(*f.app).error(), "`print` is not built yet");
+  f.app->dialog = Dialog::make("footnoteOptions", Json::object(), defaults);
+  EXPECT_EQ(dialogs::confirm(*f.app).error(), "`footnoteOptions` is not built yet");
   f.app->dialog = d;
   dialogs::cancel(*f.app);
   EXPECT_FALSE(f.app->dialog);

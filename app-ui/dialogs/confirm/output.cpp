@@ -1,6 +1,5 @@
-// What OK does in the output dialogs: Place PDF reads the one page to place and places it, into
-// the pending import or into the document that asked; print and the exports call the confirm their
-// own module specifies.
+// What OK does in Place PDF: it reads the one page to place and places it, into the pending
+// import or into the document that asked. Print and the exports confirm in their own files.
 
 #include <charconv>
 #include <cstdint>
@@ -45,15 +44,10 @@ Outcome pdf_import(VellumtroveApp& app, Dialog d) {
   return closed(app.place_file(Json{{"path", d.s("path")}, {"pdfPage", *page}, {"pdfCrop", box}}));
 }
 
-Outcome owned_closing(VellumtroveApp& app, Dialog d) {
-  return owned_confirm(app, std::move(d), OwnedFailure::closed);
-}
-
 }  // namespace
 
 void add_output_confirms(ConfirmTable& table) {
   table.emplace("pdfImport", pdf_import);
-  for (const char* id : {"print", "pdfExport", "epubExport"}) table.emplace(id, owned_closing);
 }
 
 }  // namespace vt::app_ui::dialogs

@@ -46,15 +46,6 @@ double differing(const images::codec::Image& shot, const images::codec::Image& p
   return all ? double(count) / double(all) : 1.0;
 }
 
-void click_ok(Program& p, const Json& r) {
-  // OK stands at the bottom right of the dialog.
-  const int x = int(double(r[0]) + double(r[2])) - 24, y = int(double(r[1]) + double(r[3])) - 18;
-  (void)run_text(
-      fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
-                  "xdotool click 1; sleep 0.3",
-                  p.window, x, y));
-}
-
 std::optional<images::codec::Image> shot(Program& p, const std::string& name) {
   std::this_thread::sleep_for(300ms);
   return read_png(p.screenshot(name));

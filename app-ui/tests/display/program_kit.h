@@ -54,11 +54,18 @@ inline std::string run_text(const std::string& command) {
   return text;
 }
 
+/// `env` with `extra`'s variables set over it.
+inline shell::testing::Process::Env with_vars(shell::testing::Process::Env env,
+                                              const shell::testing::Process::Env& extra) {
+  for (const auto& [name, value] : extra) env[name] = value;
+  return env;
+}
+
 /// The program on the sample with a control connection; with `ui_json`, the settings folder holds
-/// that ui.json when it starts.
+/// that ui.json when it starts; `extra` variables are set over the test environment.
 struct Program {
-  explicit Program(std::string ui_json = {})
-      : env(with_sync_render(shell::testing::desktop_env(tmp.path(), port))),
+  explicit Program(std::string ui_json = {}, const shell::testing::Process::Env& extra = {})
+      : env(with_vars(with_sync_render(shell::testing::desktop_env(tmp.path(), port)), extra)),
         seeded(seed(ui_json)),
         process(VT_SHELL_EXE, {"--sample"}, env, tmp.path() / "out", tmp.path() / "err") {
     const std::string found =
@@ -142,6 +149,19 @@ inline Json dialog_rect(Program& p) {
     std::this_thread::sleep_for(100ms);
   }
   return nullptr;
+}
+
+/// A click with xdotool at (x, y) of the program's window.
+inline void click_at(Program& p, int x, int y) {
+  (void)run_text(
+      fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
+                  "xdotool click 1; sleep 0.3",
+                  p.window, x, y));
+}
+
+/// A click on OK, which stands at the bottom right of the dialog whose rectangle is `r`.
+inline void click_ok(Program& p, const Json& r) {
+  click_at(p, int(double(r[0]) + double(r[2])) - 24, int(double(r[1]) + double(r[3])) - 18);
 }
 
 /// A box of pixels; empty until a pixel is added.
