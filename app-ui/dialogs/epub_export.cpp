@@ -43,9 +43,9 @@ struct StyleNames {
   std::shared_ptr<const std::vector<std::string>> names;
 };
 
-/// The active document's paragraph styles in their order, "[No Paragraph Style]" left out; built
-/// once per document revision.
-std::shared_ptr<const std::vector<std::string>> style_names(VellumtroveApp& app, ui::Context& ctx) {
+}  // namespace
+
+std::shared_ptr<const std::vector<std::string>> epub_split_styles(VellumtroveApp& app, ui::Context& ctx) {
   const engine::DocState* active = app.session.active();
   const std::uint64_t revision = active ? active->revision : 0, view = active ? active->view_id : 0;
   StyleNames& kept = ctx.memory().temporary_or(ui::MemoryId::of("epub_split_styles"), StyleNames{});
@@ -57,8 +57,6 @@ std::shared_ptr<const std::vector<std::string>> style_names(VellumtroveApp& app,
   kept = StyleNames{revision, view, std::move(names)};
   return kept.names;
 }
-
-}  // namespace
 
 void open_epub_export(VellumtroveApp& app) {
   Json fields = Json::object();
@@ -80,7 +78,7 @@ Json epub_export_split(const Dialog& d) {
 
 void epub_export(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea) {
   const std::string& language = app.state.language;
-  const std::shared_ptr<const std::vector<std::string>> names = style_names(app, ctx);
+  const std::shared_ptr<const std::vector<std::string>> names = epub_split_styles(app, ctx);
   (void)widgets::check(ctx, d, "split", app.tr(TR_NOOP("Split Document")));
   const bool tags = d.s("mode") == "exportTags";
   ImGui::BeginDisabled(!d.b("split"));

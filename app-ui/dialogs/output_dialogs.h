@@ -4,8 +4,10 @@
 // save question and the interface's export routines, and Print runs "file.print".
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app-ui/dialogs/bodies.h"
 #include "app-ui/dialogs/confirm.h"
@@ -50,6 +52,10 @@ void settle_pdf_preset(Dialog& d, const base::json::Value& before, bool picked);
 
 /// Opens the dialog on the active document's stored split rule.
 void open_epub_export(VellumtroveApp& app);
+/// The active document's paragraph styles in their order, "[No Paragraph Style]" left out; built
+/// once per document revision.
+[[nodiscard]] std::shared_ptr<const std::vector<std::string>> epub_split_styles(VellumtroveApp& app,
+                                                                               ui::Context& ctx);
 /// The body of one frame.
 void epub_export(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea area);
 /// The split rule the fields describe: "off", "exportTags" or {"style": name}.

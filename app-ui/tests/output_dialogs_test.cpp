@@ -21,6 +21,7 @@
 #include "app-ui/tests/commands_kit.h"
 #include "base/tests/tool_run.h"
 #include "doc/document.h"
+#include "ui/tests/harness.h"
 #include "engine/session.h"
 
 namespace vt::app_ui::dialogs {
@@ -347,6 +348,13 @@ TEST(EpubExportDialog, OpensOnTheStoredRuleAndStoresItOnlyWhenChanged) {
   t.settle();
   EXPECT_EQ(undo(), before + 1);
   EXPECT_EQ(*app.session.execute("document.epubSplit", Json::object()), (Json{{"split", "off"}}));
+  // The style box offers the document's styles, never "[No Paragraph Style]", and follows a new one.
+  ui::testing::Harness h;
+  const auto styles = epub_split_styles(app, h.tk);
+  EXPECT_EQ(*styles, (std::vector<std::string>{"[Basic Paragraph]", "Chapter"}));
+  EXPECT_EQ(epub_split_styles(app, h.tk), styles) << "kept while the document is unchanged";
+  ASSERT_TRUE(app.run("style.paragraph.create", Json{{"name", "Verse"}}));
+  EXPECT_EQ(*epub_split_styles(app, h.tk), (std::vector<std::string>{"[Basic Paragraph]", "Chapter", "Verse"}));
   // The rule table.
   const auto rule = [](Json fields) { return epub_export_split(Dialog::make("epubExport", std::move(fields), defaults)); };
   EXPECT_EQ(rule({{"split", true}, {"mode", "other"}, {"style", ""}}), (Json{{"style", ""}}));

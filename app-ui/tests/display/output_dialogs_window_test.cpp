@@ -98,6 +98,33 @@ TEST(PdfExportWindow, OpensFromTheFileMenuAClickMakesCustomAndOkAsksWhereToSave)
   EXPECT_EQ((*ui)["pdfExport"]["marksWeight"], "2mm");
 }
 
+TEST(EpubExportWindow, OpensFromTheFileMenuAndOkStoresTheSplitRule) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  for (const Size size : k_sizes) {
+    SCOPED_TRACE(fmt::format("{}x{}", size.width, size.height));
+    const Json r = open_from_menu(p, "app.exportEpub", "epubExport", size);
+    ASSERT_TRUE(r.is_array()) << p.result("ui.inspect").dump();
+    // Ticking Split Document draws the box ticked and the choices under it no longer greyed out.
+    const Box ticked = changed_by(p, "split", true, fmt::format("split-{}", size.width));
+    ASSERT_FALSE(ticked.empty()) << "the EPUB Export Options body was not drawn";
+    EXPECT_TRUE(inside(ticked, r));
+    EXPECT_GT(ticked.height(), 30) << "only the check box changed";
+    p.result("ui.dialog.cancel");
+    ASSERT_TRUE(p.settled([](const Json& s) { return s["dialog"].is_null(); })["dialog"].is_null());
+  }
+  EXPECT_EQ(p.command("document.epubSplit"), (Json{{"split", "off"}})) << "Cancel stores nothing";
+  // OK stores the rule, then asks where to save (cancelled by this program's host).
+  const Json r = open_from_menu(p, "app.exportEpub", "epubExport", k_sizes[0]);
+  ASSERT_TRUE(r.is_array());
+  p.result("ui.dialog.set", Json{{"field", "split"}, {"value", true}});
+  p.result("ui.dialog.set", Json{{"field", "mode"}, {"value", "exportTags"}});
+  click_ok(p, r);
+  const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
+  ASSERT_TRUE(after["dialog"].is_null()) << after["status"];
+  EXPECT_EQ(p.command("document.epubSplit"), (Json{{"split", "exportTags"}}));
+}
+
 TEST(PrintWindow, OpensOnTheSpoolersPrintersAndOkSendsTheJob) {
   shell::testing::TempDir spool;
   const fs::path bin = spool.path() / "bin";
