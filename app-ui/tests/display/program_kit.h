@@ -45,6 +45,12 @@ inline shell::testing::Process::Env with_sync_render(shell::testing::Process::En
   return env;
 }
 
+inline shell::testing::Process::Env with_extra(shell::testing::Process::Env env,
+                                                const shell::testing::Process::Env& extra) {
+  for (const auto& [name, value] : extra) env[name] = value;
+  return env;
+}
+
 inline std::string run_text(const std::string& command) {
   std::unique_ptr<FILE, int (*)(FILE*)> out(::popen(command.c_str(), "r"), ::pclose);
   std::string text;
@@ -55,10 +61,10 @@ inline std::string run_text(const std::string& command) {
 }
 
 /// The program on the sample with a control connection; with `ui_json`, the settings folder holds
-/// that ui.json when it starts.
+/// that ui.json when it starts; `extra` adds to its environment.
 struct Program {
-  explicit Program(std::string ui_json = {})
-      : env(with_sync_render(shell::testing::desktop_env(tmp.path(), port))),
+  explicit Program(std::string ui_json = {}, const shell::testing::Process::Env& extra = {})
+      : env(with_extra(with_sync_render(shell::testing::desktop_env(tmp.path(), port)), extra)),
         seeded(seed(ui_json)),
         process(VT_SHELL_EXE, {"--sample"}, env, tmp.path() / "out", tmp.path() / "err") {
     const std::string found =
