@@ -17,6 +17,7 @@
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dock/bodies.h"
 #include "app-ui/i18n/locale.h"
+#include "app-ui/chrome/app_bar.h"
 #include "app-ui/menus/connect.h"
 #include "app-ui/menus/keys.h"
 #include "app-ui/panel_docking/layouts.h"
@@ -319,6 +320,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::about::connect(seams);
   app_ui::dialogs::connect(seams);
   app_ui::menus::connect(seams);
+  app_ui::chrome::connect(seams);
   app_ui::panel_docking::connect(seams, std::make_shared<const app_ui::dock::BodyTable>());
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
                                                       host_services(), std::move(seams));

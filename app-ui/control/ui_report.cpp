@@ -3,10 +3,12 @@
 #include <utility>
 
 #include "app-ui/app/app.h"
+#include "app-ui/chrome/search.h"
 #include "app-ui/control/handle.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/menus/bar.h"
 #include "app-ui/state/read.h"
+#include "ui/interact.h"
 
 namespace vt::app_ui::control {
 namespace {
@@ -70,6 +72,15 @@ Json inspect(VellumtroveApp& app, ui::Context& ctx) {
                      {"patches", app.canvas_cache.patch_count},
                      {"renderMs", app.render_ms},
                      {"renderPending", app.canvas_cache.pending.has_value()}};
+  // The app bar's command search field where the last pass showed it, its focus and its text.
+  std::optional<ui::Rect> search = ui::rects::find(ctx, chrome::search_id());
+  if (!search) search = ui::rects::previous(ctx, chrome::search_id());
+  const chrome::SearchState* searched = ctx.memory().temporary<chrome::SearchState>(chrome::search_state_id());
+  out["search"] = search ? Json{{"focused", ui::focus::has(ctx, chrome::search_id())},
+                                {"open", searched && searched->open},
+                                {"query", searched ? searched->query : std::string()},
+                                {"rect", Json::array({search->min.x, search->min.y, search->width(), search->height()})}}
+                         : Json(nullptr);
   out["separations"] = app.seams.separations_inspect(app);
   out["status"] = app.state.status;
   out["tool"] = app.session.tool_id();

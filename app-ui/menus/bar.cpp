@@ -138,12 +138,8 @@ std::vector<std::pair<std::string, ui::Rect>> shown_titles(ui::Context& ctx) {
   return titles ? *titles : Titles{};
 }
 
-void menu_bar(VellumtroveApp& app, ui::Area& area) {
-  ui::Context& ctx = area.context;
-  const ui::Rect full = area.remaining;
-  const ui::Rect row{full.min, {full.max.x, std::min(full.max.y, full.min.y + k_bar_height)}};
-  area.remaining.min.y = row.max.y;
-  if (ctx.imgui_context() == nullptr || row.width() <= 0.0f || row.height() <= 0.0f) return;
+float menu_titles(VellumtroveApp& app, ui::Context& ctx, ui::Rect row) {
+  if (ctx.imgui_context() == nullptr || row.height() <= 0.0f) return row.min.x;
   // 1.
   const Tree& tree = tree::menu_tree();
   // 2.
@@ -160,7 +156,21 @@ void menu_bar(VellumtroveApp& app, ui::Area& area) {
   Titles shown;
   for (std::size_t i = 0; i < titles.size(); ++i) shown.emplace_back(std::string(titles[i]), rects[i]);
   ctx.memory().set_temporary(titles_id(), std::move(shown));
+  // 3.
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    const auto top = std::ranges::find(tree, titles[i], &Tree::value_type::first);
+    const std::vector<Section> sections{{std::string(titles[i]), top->second}};
+    (void)menu_button(app, ctx, titles[i], labels[i], [&] { menu_column(app, ctx, sections); }, rects[i]);
+  }
+  return rects.empty() ? row.min.x : rects.back().max.x;
+}
 
+void menu_bar(VellumtroveApp& app, ui::Area& area) {
+  ui::Context& ctx = area.context;
+  const ui::Rect full = area.remaining;
+  const ui::Rect row{full.min, {full.max.x, std::min(full.max.y, full.min.y + k_bar_height)}};
+  area.remaining.min.y = row.max.y;
+  if (ctx.imgui_context() == nullptr || row.width() <= 0.0f || row.height() <= 0.0f) return;
   ImGui::SetNextWindowPos({row.min.x, row.min.y});
   ImGui::SetNextWindowSize({row.width(), row.height()});
   const ui::scope::StyleVar padding(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
@@ -171,12 +181,7 @@ void menu_bar(VellumtroveApp& app, ui::Area& area) {
                                        ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse;
   const ui::scope::Window window("##menu_bar", nullptr, k_flags);
   if (!window) return;
-  // 3.
-  for (std::size_t i = 0; i < titles.size(); ++i) {
-    const auto top = std::ranges::find(tree, titles[i], &Tree::value_type::first);
-    const std::vector<Section> sections{{std::string(titles[i]), top->second}};
-    (void)menu_button(app, ctx, titles[i], labels[i], [&] { menu_column(app, ctx, sections); }, rects[i]);
-  }
+  (void)menu_titles(app, ctx, row);
 }
 
 // [SECTION] Menu buttons and their height

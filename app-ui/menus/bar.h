@@ -78,6 +78,9 @@ struct FrameMargins {
 /// style's margins.
 [[nodiscard]] float menu_max_height(ui::Context& ctx, std::optional<ui::Rect> button);
 
+/// Draws the titles of the top menus side by side from `row`'s left edge in the current toolkit
+/// window, each as high as `row`; answers the x where they end.
+float menu_titles(VellumtroveApp& app, ui::Context& ctx, ui::Rect row);
 /// Draws the menu bar in a band at the top of `area` and takes the band off it.
 void menu_bar(VellumtroveApp& app, ui::Area& area);
 

@@ -32,7 +32,6 @@ bool canvas_context_menu(const canvas::Gesture& g, std::uint8_t target) {
 }  // namespace
 
 void connect(AppSeams& seams) {
-  seams.app_bar = [](VellumtroveApp& app, ui::Area& area) { bar::menu_bar(app, area); };
   seams.quick_apply = [](VellumtroveApp& app, ui::Area& area) { quick_apply::palette(app, area.context); };
   seams.canvas.context_menu = canvas_context_menu;
 }

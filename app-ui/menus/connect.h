@@ -1,7 +1,6 @@
 #pragma once
-// Where the menus join the window: until the app bar lands the menu bar alone is drawn at the
-// window's top; the quick-apply palette each frame; the canvas's context menu in a popup at the
-// click.
+// Where the menus join the window: the quick-apply palette each frame; the canvas's context menu
+// in a popup at the click. The menu bar is drawn by the app bar (chrome).
 
 namespace vt::app_ui {
 struct AppSeams;

@@ -34,7 +34,7 @@
 #include "engine/families.h"
 #include "engine/session.h"
 #include "images/codec.h"
-#include "app-ui/menus/bar.h"
+#include "app-ui/chrome/app_bar_model.h"
 #include "app-ui/tests/display/program_kit.h"
 #include "shell/tests/control_client.h"
 #include "shell/tests/process.h"
@@ -44,8 +44,8 @@
 namespace vt::app_ui {
 namespace {
 
-/// The menu bar at the window's top, above the canvas and its rulers.
-constexpr double k_bar = menus::bar::k_bar_height;
+/// The app bar at the window's top (the Linux arrangement), above the canvas and its rulers.
+const double k_bar = chrome::bar_metrics({}).panel_height();
 
 namespace fs = std::filesystem;
 using Json = base::json::Value;
@@ -198,7 +198,7 @@ TEST(CanvasWindow, TheRulersShowTicksAndNumbersInTheirBands) {
   // Pixels of the band unlike its own colour (the one most of the band shows), counted along the
   // band's inner edge (the ticks) and across its outer part (the numbers).
   const auto count = [](const images::codec::Image& shot, bool top) {
-    // Below the menu bar: the top band starts under it, the left band's length loses its height.
+    // Below the app bar: the top band starts under it, the left band's length loses its height.
     const int bar = int(k_bar);
     const auto at = [&](int x, int y) { return &shot.data[(std::size_t(y + bar) * shot.width + std::size_t(x)) * 4]; };
     const int length = top ? 1431 : 891 - bar;

@@ -60,7 +60,8 @@ TEST(MenusWindow, AClickOnViewOpensItsMenuAndChoosingRulersTurnsThemOver) {
     const Json bar = p.settled([](const Json& s) { return s["menuBar"].size() == 9u; })["menuBar"];
     const auto view = rect_of(bar, "title", "View");
     ASSERT_TRUE(view) << bar.dump();
-    EXPECT_EQ((*view)[1], 0.0) << "the bar is not at the window's top";
+    EXPECT_GE((*view)[1], 0.0) << "the menus are not in the app bar at the window's top";
+    EXPECT_LE((*view)[1] + (*view)[3], 43.0) << "the menus are not in the app bar at the window's top";
     const fs::path closed = p.screenshot(fmt::format("closed-{}.png", size.width));
 
     click(p, (*view)[0] + (*view)[2] / 2, (*view)[1] + (*view)[3] / 2);
