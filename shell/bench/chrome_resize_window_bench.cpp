@@ -1,0 +1,167 @@
+// The program's whole frame with the chrome drawn while its window is resized every frame between
+// 1600×1000 and 1400×900, 600 frames, beside a minimal SDL + OpenGL 3.3 program resizing its window
+// the same way in the same run. The program is assembled as the desktop host assembles it (every
+// seam the window connects) with the sample open. Each frame presents with the swap interval off and
+// waits for the GPU (glFinish), so a frame's time is its whole cost. Run under xvfb-run with
+// LP_NUM_THREADS=2 and again with 8 (see README).
+//
+// Beside them, the program's frame at one size without resizing.
+//
+// Counters: the median and 99th percentile of a frame in milliseconds (per-iteration times of our own).
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "app-ui/about/about.h"
+#include "app-ui/chrome/app_bar.h"
+#include "app-ui/dock/bodies.h"
+#include "app-ui/menus/connect.h"
+#include "app-ui/menus/keys.h"
+#include "app-ui/panel_docking/show.h"
+#include "shell/bench/app_window.h"
+#include "shell/bench/stats.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Json = vt::base::json::Value;
+using namespace vt;
+
+constexpr int k_frames = 600;
+
+struct Size {
+  int width, height;
+};
+constexpr Size k_sizes[] = {{1600, 1000}, {1400, 900}};
+
+void report(benchmark::State& state, const std::vector<double>& ms) {
+  if (ms.empty()) return;
+  state.counters["p50_ms"] = shell::bench::percentile(ms, 0.5);
+  state.counters["p99_ms"] = shell::bench::percentile(ms, 0.99);
+}
+
+struct Program : shell::bench::AppWindow {
+  bool open() {
+    if (!GlWindow::open(k_sizes[0].width, k_sizes[0].height)) return false;
+    width = k_sizes[0].width;
+    height = k_sizes[0].height;
+    tk->on_atlas_built([r = renderer.get()] { r->upload_fonts(); });
+    tk->set_textures(&renderer->textures());
+    app_ui::AppSeams seams = app_ui::default_app_seams();
+    app_ui::menus::keys::connect(seams);
+    app_ui::theme::connect(seams);
+    app_ui::canvas::connect(seams);
+    app_ui::about::connect(seams);
+    app_ui::dialogs::connect(seams);
+    app_ui::menus::connect(seams);
+    app_ui::chrome::connect(seams);
+    app_ui::panel_docking::connect(seams, std::make_shared<const app_ui::dock::BodyTable>());
+    app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
+                                                   app_ui::Services{}, std::move(seams));
+    app->session.recovery_dir = "/nonexistent-recovery";
+    return bool(app->run("file.newSample", Json::object()));
+  }
+
+  void resize(Size s) {
+    SDL_SetWindowSize(window->handle(), s.width, s.height);
+    width = s.width;
+    height = s.height;
+  }
+};
+
+void BM_ProgramResizing(benchmark::State& state) {
+  Program p;
+  if (!p.open()) {
+    state.SkipWithError("no window or no sample");
+    return;
+  }
+  // The first frames install the fonts and lay the chrome out.
+  for (int i = 0; i < 30; ++i) p.frame();
+  std::vector<double> ms;
+  int i = 0;
+  for (auto _ : state) {
+    const auto t = Clock::now();
+    p.resize(k_sizes[++i % 2]);
+    p.frame();
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+  }
+  report(state, ms);
+}
+BENCHMARK(BM_ProgramResizing)->Iterations(k_frames)->Unit(benchmark::kMillisecond);
+
+// The same program's frame at the first size, unresized: what the frame costs without the resize.
+void BM_ProgramIdle(benchmark::State& state) {
+  Program p;
+  if (!p.open()) {
+    state.SkipWithError("no window or no sample");
+    return;
+  }
+  for (int i = 0; i < 30; ++i) p.frame();
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const auto t = Clock::now();
+    p.frame();
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+  }
+  report(state, ms);
+}
+BENCHMARK(BM_ProgramIdle)->Iterations(k_frames)->Unit(benchmark::kMillisecond);
+
+// The peer: a window and a GL 3.3 context that clears and presents at each new size.
+struct Minimal {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+
+  bool open() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    shell::gpu::request_gl_attributes();
+    window = SDL_CreateWindow("minimal", 0, 0, k_sizes[0].width, k_sizes[0].height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+    if (!window) return false;
+    context = SDL_GL_CreateContext(window);
+    if (!context) return false;
+    SDL_GL_SetSwapInterval(0);
+    return true;
+  }
+  ~Minimal() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+  void frame(Size s) {
+    SDL_SetWindowSize(window, s.width, s.height);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+    }
+    glViewport(0, 0, s.width, s.height);
+    constexpr ui::Premul k_clear = ui::theme::k_surface_clear;
+    glClearColor(k_clear.r / 255.0f, k_clear.g / 255.0f, k_clear.b / 255.0f, k_clear.a / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(window);
+    glFinish();
+  }
+};
+
+void BM_MinimalResizing(benchmark::State& state) {
+  Minimal m;
+  if (!m.open()) {
+    state.SkipWithError("no window");
+    return;
+  }
+  for (int i = 0; i < 30; ++i) m.frame(k_sizes[i % 2]);
+  std::vector<double> ms;
+  int i = 0;
+  for (auto _ : state) {
+    const auto t = Clock::now();
+    m.frame(k_sizes[++i % 2]);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+  }
+  report(state, ms);
+}
+BENCHMARK(BM_MinimalResizing)->Iterations(k_frames)->Unit(benchmark::kMillisecond);
+
+}  // namespace
