@@ -277,6 +277,11 @@ TEST(ShortcutsLayout, TheBarsHeightIsMeasuredAndAChangeRunsTheFrameOnceMore) {
   run.click("shortcuts.message.dismiss");
   EXPECT_FALSE(run.state.message);
   EXPECT_FLOAT_EQ(run.state.bars_height, footer);
+  // More than half a point apart, either way.
+  EXPECT_FALSE(view::bars_changed(19.0f, 19.5f));
+  EXPECT_FALSE(view::bars_changed(19.0f, 18.5f));
+  EXPECT_TRUE(view::bars_changed(19.0f, 19.51f));
+  EXPECT_TRUE(view::bars_changed(19.0f, 18.49f));
 }
 
 // [SECTION] The dialog's keys and closing

@@ -106,6 +106,8 @@ vui::Rect dialog_rect(vui::Rect available) noexcept {
   return {at, {at.x + side(available.width(), 800.0f), at.y + side(available.height(), 600.0f)}};
 }
 
+bool bars_changed(float stored, float measured) noexcept { return std::fabs(measured - stored) > 0.5f; }
+
 float keyboard_height(float h) noexcept { return std::fmin(std::fmin(0.45f * h, 320.0f), h - 160.0f); }
 
 // [SECTION] Texts

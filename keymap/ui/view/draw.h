@@ -146,6 +146,9 @@ void paint_keyboard(ImDrawList& list, vt::ui::Rect rect, vt::ui::Premul color);
 
 /// The dialog rectangle for an available size: finite sides clamped to 0–4096, others 800 × 600.
 [[nodiscard]] vt::ui::Rect dialog_rect(vt::ui::Rect available) noexcept;
+/// Whether the bars measured `measured` points high where `stored` was laid out: more than half a
+/// point apart.
+[[nodiscard]] bool bars_changed(float stored, float measured) noexcept;
 /// The keyboard map's height in a middle area `h` high.
 [[nodiscard]] float keyboard_height(float h) noexcept;
 

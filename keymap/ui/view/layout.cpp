@@ -172,7 +172,7 @@ void Draw::layout(vui::Rect rect) const {
   // 6. Measured, not computed: the toolkit runs the frame again before showing it.
   if (!used) return;
   const float measured = used->height();
-  if (std::fabs(measured - state.bars_height) > 0.5f) {
+  if (bars_changed(state.bars_height, measured)) {
     state.bars_height = measured;
     (void)vui::request_discard(ctx, k_rerun_reason);
   }
