@@ -42,6 +42,12 @@ constexpr float k_title_gap = 8.0f;
 /// Puts the host back into the application object; a host put there meanwhile is dropped.
 void put_back(VellumtroveApp& app, std::unique_ptr<Host> host) { app.shortcuts_dialog = std::move(host); }
 
+/// The interface state's copy follows the dialog's edits (the sets are not written while it is open),
+/// before the next frame's keymap sync would take the copy back into the keymap.
+void follow_keymap(VellumtroveApp& app) {
+  if (app.keymap.overrides() != app.state.shortcuts) app.state.shortcuts = app.keymap.overrides();
+}
+
 /// Closed through the dialog's own buttons, with no request left to report.
 bool finished(const Host& host) { return host.state.phase == 2 && !host.state.outcome && !host.state.changed; }
 
@@ -189,8 +195,8 @@ void show(VellumtroveApp& app, ui::Context& ctx) {
   } else {
     request = dialog_frame(app, *host, ctx, std::nullopt);
   }
-  // 5. The sets are not written while the dialog is open.
-  if (app.keymap.overrides() != app.state.shortcuts) app.state.shortcuts = app.keymap.overrides();
+  // 5.
+  follow_keymap(app);
   // 6. With the host out, what a request reaches finds none.
   if (request) carry_out(app, *request);
   // 7.
@@ -212,6 +218,7 @@ void record_input(VellumtroveApp& app, ui::Context& ctx, ui::RawInput& raw) {
   with_env(app, *out, [&](kui::Env& env) {
     out->state.input(env, raw, before, app.seams.now_ms() / 1000.0, ctx.repainter());
   });
+  follow_keymap(app);
   put_back(app, std::move(out));
 }
 

@@ -1,7 +1,7 @@
 // The Keyboard Shortcuts dialog in the program's own window on Xvfb: the menu entry opens it centred
-// over the dimmed window at three window sizes, its Cancel clicked with xdotool closes it, and a
-// printed shortcut list imported over the control channel gives the rulers a new shortcut that
-// xdotool then presses.
+// over the dimmed window at three window sizes, its Cancel clicked with xdotool closes it, a row
+// clicked, Enter and a chord record a shortcut that Cancel takes back, and a printed shortcut list
+// imported over the control channel gives the rulers a new shortcut that xdotool then presses.
 
 #include <gtest/gtest.h>
 
@@ -61,6 +61,30 @@ TEST(ShortcutsDialogWindow, TheMenuEntryOpensTheDialogAndItsCancelClosesIt) {
     const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
     EXPECT_TRUE(after["dialog"].is_null()) << "Cancel did not close the dialog: " << after.dump();
   }
+}
+
+TEST(ShortcutsDialogWindow, ARowClickedEnterAndAChordRecordAShortcutThatCancelTakesBack) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  ASSERT_TRUE(p.resize(1100, 760));
+  ASSERT_EQ(p.result("ui.menu.invoke", Json{{"command", "app.keyboardShortcuts"}}), (Json{{"dialog", "keyboardShortcuts"}}));
+  const Json r = dialog_rect(p);
+  ASSERT_TRUE(r.is_array());
+  const double x = r[0], y = r[1], w = r[2], h = r[3];
+  // The first command row, under the title, the table's header and the first heading.
+  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
+                             "xdotool click 1; sleep 0.3; xdotool key Return; sleep 0.3; xdotool key ctrl+shift+F9; "
+                             "sleep 0.3",
+                             p.window, int(x) + 40, int(y) + 78));
+  const Json recorded = p.settled([](const Json& s) { return s["ui"]["shortcuts"].dump().find("Shift+F9") != std::string::npos; });
+  EXPECT_NE(recorded["ui"]["shortcuts"].dump().find("Shift+F9"), std::string::npos) << recorded["ui"]["shortcuts"].dump();
+  EXPECT_FALSE(recorded["dialog"].is_null());
+  (void)run_text(fmt::format(
+      "xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool click 1; sleep 0.3", p.window, int(x + w) - 62,
+      int(y + h) - 15));
+  const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
+  EXPECT_TRUE(after["dialog"].is_null());
+  EXPECT_EQ(after["ui"]["shortcuts"], Json::object()) << "Cancel takes the recorded shortcut back";
 }
 
 TEST(ShortcutsDialogWindow, AnImportedShortcutRunsItsCommand) {
