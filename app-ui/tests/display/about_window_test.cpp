@@ -46,9 +46,7 @@ TEST(AboutWindow, EachLanguageDrawsItsGolden) {
   ASSERT_TRUE(w.ok());
   for (const std::string_view language : {"en", "ar"}) {
     SCOPED_TRACE(std::string(language));
-    theme::FontInstaller installer(theme::pinned::db(), fonts::k_plait_fonts, theme::pinned::toolkit());
-    ASSERT_TRUE(installer.install(*w.tk, language));
-    w.f.app->state.language = language == "en" ? "" : std::string(language);
+    ASSERT_TRUE(w.use_language(language));
     w.f.app->state.about = true;
     w.f.app->state.about_tab = 0;
     ui::Image shot;

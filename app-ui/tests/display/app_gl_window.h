@@ -7,8 +7,12 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "app-ui/tests/app_kit.h"
+#include "app-ui/tests/pinned_fonts.h"
+#include "app-ui/theme/fonts.h"
 #include "shell/gpu/gl_textures.h"
 #include "shell/tests/display/gl_window.h"
 #include "ui/theme.h"
@@ -23,6 +27,13 @@ struct AppGlWindow : shell::testing::GlWindow {
     if (!ok()) return;
     textures.emplace();
     tk->set_textures(&*textures);
+  }
+  /// The pinned fonts for `language` ("en" is the interface's own texts), and the interface in it.
+  [[nodiscard]] bool use_language(std::string_view language) {
+    theme::FontInstaller installer(theme::pinned::db(), fonts::k_plait_fonts, theme::pinned::toolkit());
+    if (!installer.install(*tk, language)) return false;
+    f.app->state.language = language == "en" ? "" : std::string(language);
+    return true;
   }
   /// One frame of `layout`, every pass of it; the window's pixels.
   ui::Image frame(const std::function<void()>& layout) {

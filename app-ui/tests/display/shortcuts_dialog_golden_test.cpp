@@ -40,9 +40,7 @@ TEST(ShortcutsDialogGolden, EachLanguageDrawsItsGolden) {
   ASSERT_TRUE(w.ok());
   for (const std::string_view language : {"en", "ar"}) {
     SCOPED_TRACE(std::string(language));
-    theme::FontInstaller installer(theme::pinned::db(), fonts::k_plait_fonts, theme::pinned::toolkit());
-    ASSERT_TRUE(installer.install(*w.tk, language));
-    w.f.app->state.language = language == "en" ? "" : std::string(language);
+    ASSERT_TRUE(w.use_language(language));
     open(*w.f.app, std::nullopt);
     ui::Image shot;
     // The first frames measure the bars and centre the window; the picture settles after them.
