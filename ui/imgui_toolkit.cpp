@@ -8,6 +8,7 @@
 
 #include "base/log.h"
 #include "ui/ime.h"
+#include "ui/pass.h"
 #include "ui/url_launch.h"
 
 namespace vt::ui {
@@ -155,6 +156,13 @@ void ImGuiToolkit::set_zoom_factor(float factor) {
   if (!std::isfinite(factor)) return;
   // Steps of a tenth: repeated zooming in and out comes back to where it started.
   zoom_ = std::clamp(std::round(factor * 10.0f) / 10.0f, k_min_zoom, k_max_zoom);
+}
+
+bool request_discard(Context& ctx, std::string_view reason) {
+  auto* tk = dynamic_cast<ImGuiToolkit*>(&ctx);
+  if (!tk || !tk->request_discard()) return false;
+  base::log(base::LogLevel::debug, "vellumtrove::ui", std::string("pass discarded: ").append(reason));
+  return true;
 }
 
 }  // namespace vt::ui

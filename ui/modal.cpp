@@ -1,5 +1,7 @@
 #include "ui/modal.h"
 
+#include <algorithm>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -48,6 +50,11 @@ int popups_above(Context& ctx, const std::string& name) {
   const int size = GImGui->OpenPopupStack.Size;
   const int level = level_of(popup_id(name));
   return level < 0 ? size : size - level - 1;
+}
+
+int popups_above_current(Context& ctx) {
+  if (!in_pass(ctx) || !GImGui) return 0;
+  return std::max(0, GImGui->OpenPopupStack.Size - GImGui->BeginPopupStack.Size);
 }
 
 bool top_popup_is_plain(Context& ctx) {

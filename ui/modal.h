@@ -37,6 +37,9 @@ class Modal {
 /// `name` is not open. Inside a modal the toolkit's "any popup open" is always true, so this is
 /// how a modal asks whether something of its own is open over it.
 [[nodiscard]] int popups_above(Context& ctx, const std::string& name);
+/// The popups open above the one being drawn now (all open popups when none is being drawn): how a
+/// view drawn inside a modal it does not own asks whether something of its own is open over it.
+[[nodiscard]] int popups_above_current(Context& ctx);
 /// Whether the popup open at the top of the toolkit's stack is a plain popup (not a modal).
 [[nodiscard]] bool top_popup_is_plain(Context& ctx);
 /// When Escape was pressed in this frame and a plain popup is at the top of the stack, closes it

@@ -40,4 +40,8 @@ class Passes {
   bool discard_ = false;
 };
 
+/// Asks the toolkit drawing `ctx` to throw this pass away and run the layout again (`reason` goes
+/// to the debug log); false when it cannot (a toolkit without passes, or the frame had its two).
+bool request_discard(Context& ctx, std::string_view reason);
+
 }  // namespace vt::ui

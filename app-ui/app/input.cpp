@@ -7,6 +7,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/menus/invoke.h"
+#include "app-ui/shortcuts_dialog/host.h"
 
 namespace vt::app_ui {
 namespace {
@@ -55,6 +56,14 @@ void remove_last_run(std::vector<ui::InputEvent>& events, const std::vector<ui::
 // [SECTION] Raw input
 
 void VellumtroveApp::raw_input_hook(ui::Context& ctx, ui::RawInput& raw) {
+  // While the Keyboard Shortcuts dialog records, its recording takes the keys of the whole frame,
+  // the injected batch included, before the toolkit or the menus' shortcuts read them.
+  struct Recording {
+    VellumtroveApp& app;
+    ui::Context& ctx;
+    ui::RawInput& raw;
+    ~Recording() { shortcuts_dialog::record_input(app, ctx, raw); }
+  } const recording{*this, ctx, raw};
   // 1. Settlement: the batch counts as seen once a whole pass of the main window kept it.
   if (!settlement_installed) {
     settlement_installed = true;

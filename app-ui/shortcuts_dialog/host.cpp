@@ -13,11 +13,13 @@
 #include "app-ui/dialogs/open.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/keys/keys.h"
+#include "app-ui/menus/key_events.h"
 #include "app-ui/menus/safe_title.h"
 #include "app-ui/modal_drag.h"
 #include "app-ui/rtl/rtl.h"
 #include "app-ui/shortcut_import/import.h"
 #include "app-ui/shortcuts_dialog/review.h"
+#include "keymap/ui/dialog.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "base/json.h"
@@ -40,51 +42,36 @@ constexpr float k_title_gap = 8.0f;
 /// Puts the host back into the application object; a host put there meanwhile is dropped.
 void put_back(VellumtroveApp& app, std::unique_ptr<Host> host) { app.shortcuts_dialog = std::move(host); }
 
+/// The interface state's copy follows the dialog's edits (the sets are not written while it is open),
+/// before the next frame's keymap sync would take the copy back into the keymap.
+void follow_keymap(VellumtroveApp& app) {
+  if (app.keymap.overrides() != app.state.shortcuts) app.state.shortcuts = app.keymap.overrides();
+}
+
 /// Closed through the dialog's own buttons, with no request left to report.
 bool finished(const Host& host) { return host.state.phase == 2 && !host.state.outcome && !host.state.changed; }
 
-/// The stand-in for the dialog's views: the listed commands and their shortcuts, OK and Cancel,
-/// and the scripted requests; the request of the frame, if any.
-std::optional<kui::Outcome> stand_in(VellumtroveApp& app, Host& host, std::optional<ui::Vec2> area) {
+/// The dialog's frame in `area` (none outside a pass: only the requests are taken); a scripted
+/// request goes first.
+std::optional<kui::Outcome> dialog_frame(VellumtroveApp& app, Host& host, ui::Context& ctx,
+                                         std::optional<ui::Rect> area) {
   std::optional<kui::Outcome> result;
   with_env(app, host, [&](kui::Env& env) {
+    std::optional<kui::Outcome> own;
     if (area) {
-      const ui::Vec2 size = *area;
-      const float buttons = ImGui::GetFrameHeightWithSpacing();
-      if (ImGui::BeginChild("shortcuts_table", {size.x, std::max(1.0f, size.y - buttons)}, true)) {
-        const kui::Built& built = host.state.lines(env);
-        // Only the rows in view are laid out.
-        ImGuiListClipper clipper;
-        clipper.Begin(int(built.lines.size()));
-        while (clipper.Step())
-          for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-            const kui::Line& line = built.lines[std::size_t(i)];
-            if (const auto* row = std::get_if<kui::Row>(&line)) {
-              std::string keys;
-              for (const kui::Chip& c : row->chips) keys += (keys.empty() ? "" : ", ") + c.text;
-              ImGui::TextUnformatted(row->label.c_str());
-              ImGui::SameLine(size.x * 0.6f);
-              ImGui::TextUnformatted(keys.c_str());
-            } else if (const auto* group = std::get_if<kui::line::Group>(&line)) {
-              ImGui::TextDisabled("%s", group->label.c_str());
-            } else if (const auto* fixed = std::get_if<kui::FixedLine>(&line)) {
-              ImGui::TextUnformatted(fixed->label.c_str());
-              ImGui::SameLine(size.x * 0.6f);
-              ImGui::TextUnformatted(fixed->keys.c_str());
-            }
-          }
-      }
-      ImGui::EndChild();
-      if (ImGui::Button(app.tr("Cancel").c_str())) host.state.cancel(env);
-      ImGui::SameLine();
-      if (ImGui::Button(app.tr("  OK  ").c_str())) host.state.ok(env);
+      ui::Area room{ctx, *area};
+      own = kui::frame(room, env, host.state);
+    } else {
+      own = host.state.finish();
     }
     if (!host.scripted.empty() && host.state.phase != 2) {
       result = std::move(host.scripted.front());
       host.scripted.pop_front();
+      // The dialog's own request waits for the next frame.
+      if (own) host.state.outcome = std::move(own);
       return;
     }
-    result = host.state.finish();
+    result = std::move(own);
   });
   return result;
 }
@@ -202,13 +189,14 @@ void show(VellumtroveApp& app, ui::Context& ctx) {
       const float title_bottom = ImGui::GetItemRectMax().y;
       modal_drag::title_drag(ctx, name, {{top.x, top.y}, {top.x + ImGui::GetWindowWidth(), title_bottom}});
       ImGui::Dummy({0.0f, k_title_gap});
-      request = stand_in(app, *host, size);
+      const ImVec2 at = ImGui::GetCursorScreenPos();
+      request = dialog_frame(app, *host, ctx, ui::Rect{{at.x, at.y}, {at.x + size.x, at.y + size.y}});
     }
   } else {
-    request = stand_in(app, *host, std::nullopt);
+    request = dialog_frame(app, *host, ctx, std::nullopt);
   }
-  // 5. The sets are not written while the dialog is open.
-  if (app.keymap.overrides() != app.state.shortcuts) app.state.shortcuts = app.keymap.overrides();
+  // 5.
+  follow_keymap(app);
   // 6. With the host out, what a request reaches finds none.
   if (request) carry_out(app, *request);
   // 7.
@@ -218,6 +206,20 @@ void show(VellumtroveApp& app, ui::Context& ctx) {
     return;
   }
   put_back(app, std::move(host));
+}
+
+void record_input(VellumtroveApp& app, ui::Context& ctx, ui::RawInput& raw) {
+  Host* host = app.shortcuts_dialog.get();
+  if (!host) return;
+  const ui::Modifiers before = host->held;
+  host->held = keys::held_after(raw.events, before);
+  if (!host->recording()) return;
+  std::unique_ptr<Host> out = std::exchange(app.shortcuts_dialog, nullptr);
+  with_env(app, *out, [&](kui::Env& env) {
+    out->state.input(env, raw, before, app.seams.now_ms() / 1000.0, ctx.repainter());
+  });
+  follow_keymap(app);
+  put_back(app, std::move(out));
 }
 
 void carry_out(VellumtroveApp& app, const kui::Outcome& outcome) {

@@ -9,8 +9,8 @@
 // end: an operation reached from inside another (a file delivered during the frame, a picked file)
 // finds no host, and a host put back meanwhile is dropped in favour of the outer one.
 //
-// Until the dialog's own views land, the frame draws a plain table of the listed commands with OK
-// and Cancel, and reports the host's scripted requests one a frame.
+// Tests may script the dialog's requests: the host reports them one a frame in place of the
+// dialog's own.
 
 #include <cstddef>
 #include <deque>
@@ -61,8 +61,10 @@ class Host {
 
   keymap::ui::DialogState state;
   keymap::ui::Options options;
-  /// What the stand-in frame reports, one request a frame (tests script the dialog's requests).
+  /// Reported one a frame before the dialog's own requests (tests script the dialog's requests).
   std::deque<keymap::ui::Outcome> scripted;
+  /// The modifiers held after the last frame's events, for the recording's clipboard events.
+  ui::Modifiers held{};
 };
 
 /// The options the application gives the dialog: the keyboard view offered, the one foreign
@@ -81,6 +83,9 @@ void load_active_set(VellumtroveApp& app);
 void open(VellumtroveApp& app, const std::optional<keymap::CommandRef>& command);
 /// One frame of the dialog; called by the dialog host while its open dialog is "keyboardShortcuts".
 void show(VellumtroveApp& app, ui::Context& ctx);
+/// The frame's raw input into the open dialog's recording, which takes its key, text and clipboard
+/// events while it records; nothing without a recording.
+void record_input(VellumtroveApp& app, ui::Context& ctx, ui::RawInput& raw);
 /// The dialog host's OK (`store`) or Cancel; "the shortcut set could not be saved" when the
 /// dialog stays open.
 std::expected<void, std::string> close(VellumtroveApp& app, bool store);

@@ -5,6 +5,7 @@
 
 #include "base/json.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -35,6 +36,10 @@ std::vector<std::byte> bytes_of(std::string_view s) {
 }
 
 const CommandRef k_rulers("view.rulers");
+
+bool has(const std::vector<keymap::Binding>& list, const keymap::Binding& b) {
+  return std::ranges::find(list, b) != list.end();
+}
 
 struct Open {
   /// The dialog host draws the open dialog each frame, as in the program.
@@ -256,6 +261,16 @@ TEST(ShortcutsHost, RecordingReachesTheApplication) {
   EXPECT_TRUE(app.shortcut_recording());
   with_env(app, o.host(), [&](kui::Env&) { o.host().state.stop_recording(); });
   EXPECT_FALSE(app.shortcut_recording());
+  // The raw-input hook hands a recording the frame's keys: the chord becomes the new shortcut.
+  const keymap::Binding chord = *keymap::Binding::parse("Cmd+Shift+F9");
+  ASSERT_FALSE(has(app.keymap.bindings(k_rulers), chord));
+  with_env(app, o.host(), [&](kui::Env& env) { o.host().state.record(env, kui::target::Binding{k_rulers, {}}); });
+  o.t.f.frame(ui::RawInput::of({ui::event::Key{"F9", true, false, {.shift = true, .ctrl = true}}}));
+  EXPECT_FALSE(app.shortcut_recording());
+  EXPECT_TRUE(has(app.keymap.bindings(k_rulers), chord)) << "the next frame's keymap sync kept it";
+  // Without a recording the keys pass by.
+  o.t.f.frame(ui::RawInput::of({ui::event::Key{"F8", true, false, {.shift = true, .ctrl = true}}}));
+  EXPECT_FALSE(has(app.keymap.bindings(k_rulers), *keymap::Binding::parse("Cmd+Shift+F8")));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "keymap/bench/catalogue.h"
+#include "keymap/bench/english.h"
 #include "keymap/ui/rows.h"
 
 namespace {
@@ -14,16 +15,7 @@ namespace {
 using namespace vt::keymap;
 using namespace vt::keymap::ui;
 
-class English : public Text {
- public:
-  [[nodiscard]] std::string ui(std::string_view t) const override { return std::string(t); }
-  [[nodiscard]] std::string plural(std::uint64_t, std::string_view, std::string_view other) const override {
-    return std::string(other);
-  }
-  [[nodiscard]] std::string command(const Bindable& e) const override { return e.label; }
-  [[nodiscard]] std::string segment(std::string_view t) const override { return std::string(t); }
-  [[nodiscard]] bool rtl() const override { return false; }
-};
+using bench::English;
 
 struct Table {
   Keymap keymap = bench::build(bench::catalogue(2000), bench::full_overrides(2000));

@@ -6,6 +6,8 @@
 
 #include "ui/field.h"
 #include "ui/ime.h"
+#include "ui/modal.h"
+#include "ui/pass.h"
 #include "ui/scopes.h"
 
 namespace vt::ui {
@@ -176,7 +178,8 @@ TEST(ImGuiToolkit, GrantsAtMostTwoDiscardsAndRunsEndOfPassCallbacksEachPass) {
   });
   int granted = 0;
   run_frame(h, {}, [&] {
-    if (h.tk.request_discard()) ++granted;
+    // Through the contract, as a view that knows only the context asks.
+    if (request_discard(static_cast<Context&>(h.tk), "test")) ++granted;
     EXPECT_EQ(h.tk.will_discard(), h.tk.pass_index() < Passes::k_max_discards);
   });
   EXPECT_EQ(granted, 2);
@@ -185,6 +188,29 @@ TEST(ImGuiToolkit, GrantsAtMostTwoDiscardsAndRunsEndOfPassCallbacksEachPass) {
   ends.clear();
   run_frame(h, {}, [] {});
   EXPECT_EQ(ends.size(), 1u) << "the limit is per frame";
+}
+
+TEST(ImGuiToolkit, PopupsAboveTheOneBeingDrawnLeaveItOut) {
+  Harness h;
+  std::vector<int> above;
+  for (int frame = 0; frame < 2; ++frame)
+    run_frame(h, {}, [&] {
+      above.push_back(popups_above_current(h.tk));
+      ImGui::OpenPopup("modal");
+      if (ImGui::BeginPopupModal("modal")) {
+        above.push_back(popups_above_current(h.tk));
+        if (frame == 1) ImGui::OpenPopup("list");
+        if (ImGui::BeginPopup("list")) {
+          above.push_back(popups_above_current(h.tk));
+          ImGui::EndPopup();
+        }
+        above.push_back(popups_above_current(h.tk));
+        ImGui::EndPopup();
+      }
+    });
+  // Outside any popup every open one counts; inside the modal only the list it opened, and inside
+  // the list nothing.
+  EXPECT_EQ(above, (std::vector<int>{0, 0, 0, 1, 0, 0, 1}));
 }
 
 TEST(ImGuiToolkit, CarriesOutCommandsAtTheEndOfTheFrameInOrderAndZoomsByKeyboard) {

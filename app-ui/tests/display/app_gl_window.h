@@ -1,0 +1,66 @@
+#pragma once
+// The application object in the shell's window, GL and texture layers on Xvfb: one frame of a
+// layout captured, and a rectangle of the capture cut out, for golden pictures of one window.
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app-ui/tests/app_kit.h"
+#include "app-ui/tests/pinned_fonts.h"
+#include "app-ui/theme/fonts.h"
+#include "shell/gpu/gl_textures.h"
+#include "shell/tests/display/gl_window.h"
+#include "ui/theme.h"
+
+namespace vt::app_ui::testing {
+
+struct AppGlWindow : shell::testing::GlWindow {
+  kit::AppFixture f;
+  std::optional<shell::gpu::GlTextures> textures;
+  ui::Vec2 size;
+  AppGlWindow(const char* name, ui::Vec2 window) : GlWindow(name, window), size(window) {
+    if (!ok()) return;
+    textures.emplace();
+    tk->set_textures(&*textures);
+  }
+  /// The pinned fonts for `language` ("en" is the interface's own texts), and the interface in it.
+  [[nodiscard]] bool use_language(std::string_view language) {
+    theme::FontInstaller installer(theme::pinned::db(), fonts::k_plait_fonts, theme::pinned::toolkit());
+    if (!installer.install(*tk, language)) return false;
+    f.app->state.language = language == "en" ? "" : std::string(language);
+    return true;
+  }
+  /// One frame of `layout`, every pass of it; the window's pixels.
+  ui::Image frame(const std::function<void()>& layout) {
+    using namespace std::chrono_literals;
+    tk->begin_frame(window->gather(0ms), window->record().facts());
+    do {
+      tk->begin_pass(1.0f / 60.0f);
+      layout();
+    } while (tk->end_pass());
+    renderer->draw(tk->draw_data(), ui::theme::k_surface_clear, std::uint32_t(size.x), std::uint32_t(size.y));
+    gl->swap();
+    tk->end_frame();
+    return renderer->capture();
+  }
+};
+
+inline ui::Image crop(const ui::Image& shot, ui::Rect r) {
+  const auto x0 = std::uint32_t(std::max(0.0f, std::floor(r.min.x)));
+  const auto y0 = std::uint32_t(std::max(0.0f, std::floor(r.min.y)));
+  const auto x1 = std::min(shot.width, std::uint32_t(std::ceil(r.max.x)));
+  const auto y1 = std::min(shot.height, std::uint32_t(std::ceil(r.max.y)));
+  ui::Image out{x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0, {}};
+  for (std::uint32_t y = y0; y < y0 + out.height; ++y) {
+    const auto* row = &shot.rgba[(std::size_t(y) * shot.width + x0) * 4];
+    out.rgba.insert(out.rgba.end(), row, row + std::size_t(out.width) * 4);
+  }
+  return out;
+}
+
+}  // namespace vt::app_ui::testing

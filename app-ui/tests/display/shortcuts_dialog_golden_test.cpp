@@ -1,0 +1,58 @@
+// The Keyboard Shortcuts dialog on Xvfb and Mesa's software renderer, through the shell's window,
+// GL and texture layers with the pinned fonts, in English and laid out right to left in Arabic
+// (the table on the right of its detail pane, labels and cells mirrored), against goldens: at most
+// 0.5 % of the dialog's pixels may differ by more than 8 in a channel. VT_UPDATE_GOLDENS=1 writes
+// the goldens instead.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "app-ui/app/app.h"
+#include "app-ui/dialogs/frame.h"
+#include "app-ui/shortcuts_dialog/host.h"
+#include "app-ui/tests/display/app_gl_window.h"
+#include "app-ui/tests/display/golden.h"
+#include "app-ui/tests/pinned_fonts.h"
+#include "app-ui/theme/fonts.h"
+
+namespace vt::app_ui::shortcuts_dialog {
+namespace {
+
+constexpr ui::Vec2 k_window{1000, 700};
+constexpr int k_channel_tolerance = 8;
+constexpr double k_pixel_share = 0.005;
+const std::filesystem::path k_goldens = std::filesystem::path(VT_TESTDATA_DIR) / "shortcuts_dialog";
+
+struct Window : testing::AppGlWindow {
+  Window() : AppGlWindow("shortcuts", k_window) {}
+  ui::Image frame() {
+    return AppGlWindow::frame([this] { show(*f.app, *tk); });
+  }
+};
+
+using testing::crop;
+
+TEST(ShortcutsDialogGolden, EachLanguageDrawsItsGolden) {
+  Window w;
+  ASSERT_TRUE(w.ok());
+  for (const std::string_view language : {"en", "ar"}) {
+    SCOPED_TRACE(std::string(language));
+    ASSERT_TRUE(w.use_language(language));
+    open(*w.f.app, std::nullopt);
+    ui::Image shot;
+    // The first frames measure the bars and centre the window; the picture settles after them.
+    for (int i = 0; i < 6; ++i) shot = w.frame();
+    const std::optional<ui::Rect> rect = dialogs::window_rect(*w.tk, "keyboardShortcuts");
+    ASSERT_TRUE(rect);
+    const ui::Image dialog = crop(shot, *rect);
+    ASSERT_GT(dialog.width, 700u);
+    testing::expect_golden(dialog, k_goldens / (std::string(language) + ".png"), k_channel_tolerance, k_pixel_share);
+    ASSERT_TRUE(close(*w.f.app, false));
+  }
+}
+
+}  // namespace
+}  // namespace vt::app_ui::shortcuts_dialog

@@ -1,0 +1,105 @@
+// The Keyboard Shortcuts dialog in the program's own window on Xvfb: the menu entry opens it centred
+// over the dimmed window at three window sizes, its Cancel clicked with xdotool closes it, a row
+// clicked, Enter and a chord record a shortcut that Cancel takes back, and a printed shortcut list
+// imported over the control channel gives the rulers a new shortcut that xdotool then presses.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app-ui/tests/display/program_kit.h"
+
+namespace vt::app_ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Size {
+  int width, height;
+};
+// The smallest window, whose body is exactly 720 points wide (table and detail side by side), a
+// middle one and a large one.
+constexpr Size k_sizes[] = {{900, 640}, {1100, 760}, {1440, 900}};
+
+TEST(ShortcutsDialogWindow, TheMenuEntryOpensTheDialogAndItsCancelClosesIt) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  for (const Size size : k_sizes) {
+    SCOPED_TRACE(fmt::format("{}x{}", size.width, size.height));
+    ASSERT_TRUE(p.resize(size.width, size.height));
+    const fs::path before = p.screenshot(fmt::format("shortcuts-before-{}.png", size.width));
+    EXPECT_EQ(p.result("ui.menu.invoke", Json{{"command", "app.keyboardShortcuts"}}),
+              (Json{{"dialog", "keyboardShortcuts"}}));
+    const Json r = dialog_rect(p);
+    ASSERT_TRUE(r.is_array()) << p.result("ui.inspect").dump();
+    const double x = r[0], y = r[1], w = r[2], h = r[3];
+    EXPECT_NEAR(x + w / 2, size.width / 2.0, 1.0) << "not centred across";
+    EXPECT_GT(w, 640.0 - 1.0);
+    EXPECT_LT(w, size.width * 0.8 + 40.0);
+    EXPECT_LT(y + h, double(size.height));
+    const auto shot = read_png(p.screenshot(fmt::format("shortcuts-{}.png", size.width)));
+    const auto plain = read_png(before);
+    ASSERT_TRUE(shot && plain);
+    EXPECT_LT(channel_mean(*shot, 4, size.height / 2, 20, 20), channel_mean(*plain, 4, size.height / 2, 20, 20) - 10)
+        << "the main window is not dimmed under the dialog";
+    // The table's rows draw text over the dialog's body: light and dark pixels in its upper half.
+    int darkest = 255, lightest = 0;
+    for (int py = int(y) + 60; py < int(y + h / 2); ++py)
+      for (int px = int(x) + 20; px < int(x + w / 2); ++px) {
+        const std::uint8_t* c = &shot->data[(std::size_t(py) * shot->width + std::size_t(px)) * 4];
+        const int l = (c[0] + c[1] + c[2]) / 3;
+        darkest = std::min(darkest, l);
+        lightest = std::max(lightest, l);
+      }
+    EXPECT_GT(lightest - darkest, 80) << "no text in the table";
+    // Cancel is the next to last button of the footer, at the bottom right, before OK.
+    const int cx = int(x + w) - 62, cy = int(y + h) - 15;
+    (void)run_text(fmt::format(
+        "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool click 1; sleep 0.3",
+        p.window, cx, cy));
+    const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
+    EXPECT_TRUE(after["dialog"].is_null()) << "Cancel did not close the dialog: " << after.dump();
+  }
+}
+
+TEST(ShortcutsDialogWindow, ARowClickedEnterAndAChordRecordAShortcutThatCancelTakesBack) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  ASSERT_TRUE(p.resize(1100, 760));
+  ASSERT_EQ(p.result("ui.menu.invoke", Json{{"command", "app.keyboardShortcuts"}}), (Json{{"dialog", "keyboardShortcuts"}}));
+  const Json r = dialog_rect(p);
+  ASSERT_TRUE(r.is_array());
+  const double x = r[0], y = r[1], w = r[2], h = r[3];
+  // The first command row, under the title, the table's header and the first heading.
+  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
+                             "xdotool click 1; sleep 0.3; xdotool key Return; sleep 0.3; xdotool key ctrl+shift+F9; "
+                             "sleep 0.3",
+                             p.window, int(x) + 40, int(y) + 78));
+  const Json recorded = p.settled([](const Json& s) { return s["ui"]["shortcuts"].dump().find("Shift+F9") != std::string::npos; });
+  EXPECT_NE(recorded["ui"]["shortcuts"].dump().find("Shift+F9"), std::string::npos) << recorded["ui"]["shortcuts"].dump();
+  EXPECT_FALSE(recorded["dialog"].is_null());
+  (void)run_text(fmt::format(
+      "xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool click 1; sleep 0.3", p.window, int(x + w) - 62,
+      int(y + h) - 15));
+  const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
+  EXPECT_TRUE(after["dialog"].is_null());
+  EXPECT_EQ(after["ui"]["shortcuts"], Json::object()) << "Cancel takes the recorded shortcut back";
+}
+
+TEST(ShortcutsDialogWindow, AnImportedShortcutRunsItsCommand) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  ASSERT_TRUE(p.resize(1100, 720));
+  const bool rulers = p.settled([](const Json& s) { return s["ui"]["rulers"].is_boolean(); })["ui"]["rulers"];
+  const Json report = p.command("window.importShortcuts",
+                                Json{{"text", "Shortcut Set: On Screen\nProduct area: View Menu\n"
+                                              "Rulers --- Default: Ctrl+Shift+F9\n"}});
+  ASSERT_EQ(report["shortcutSet"], "On Screen") << report.dump();
+  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.3; xdotool key ctrl+shift+F9; sleep 0.3", p.window));
+  EXPECT_EQ(p.settled([&](const Json& s) { return s["ui"]["rulers"] == !rulers; })["ui"]["rulers"], !rulers)
+      << "the imported shortcut did not reach the rulers";
+}
+
+}  // namespace
+}  // namespace vt::app_ui

@@ -1,0 +1,385 @@
+// The dialog drawn by the desktop toolkit over a headless ImGui context, frame by frame, with the
+// pointer and keys as the platform layer gives them. The controls are found through the tags the
+// dialog reports to `Options::tag_hook`.
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "keymap/ui/dialog.h"
+#include "keymap/ui/tests/catalogue.h"
+#include "keymap/ui/view/draw.h"
+#include "ui/tests/harness.h"
+
+namespace vt::keymap::ui {
+namespace {
+
+namespace t = vt::ui::testing;
+using vt::ui::Rect;
+using vt::ui::Vec2;
+
+/// `n` plain commands in one menu, "Command 0000" on, the first three with a default each.
+Keymap long_keymap(std::size_t n) {
+  std::vector<Bindable> entries;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::initializer_list<std::string_view> none{}, one{"Cmd+F1"}, two{"Cmd+F2"}, three{"Cmd+F3"};
+    const auto& d = i == 0 ? one : i == 1 ? two : i == 2 ? three : none;
+    entries.push_back(testing::table_entry(fmt::format("cmd.{:04}", i), fmt::format("Command {:04}", i), "Application",
+                                           d, {"Edit", fmt::format("Command {:04}", i)}));
+  }
+  return Keymap(std::move(entries), keymap::testing::fixture_scopes(), Platform::Linux);
+}
+
+bool on_defaults(const Keymap& km, const char* id) {
+  return km.bindings(CommandRef(id)) == km.default_bindings(CommandRef(id));
+}
+
+struct DialogRun {
+  t::Harness h;
+  Keymap km;
+  Options options;
+  testing::FakeText text;
+  DialogState state;
+  Vec2 size{780.0f, 580.0f};
+  /// The last pass's tags, and how many rows were drawn in it.
+  std::map<std::string, Rect> tags;
+  std::size_t rows_drawn = 0;
+  int passes = 0;
+  /// Something of the test's own drawn before the dialog, inside the host's modal.
+  std::function<void()> before;
+  bool modal = false;
+  std::vector<Outcome> outcomes;
+
+  explicit DialogRun(Keymap k, testing::FakeText t = {}) : km(std::move(k)), text(std::move(t)) {
+    options.tag_hook = [this](std::string_view id, Rect r, std::string_view) {
+      tags[std::string(id)] = r;
+      if (id.starts_with("shortcuts.row.")) ++rows_drawn;
+    };
+  }
+
+  void frame(std::vector<vt::ui::InputEvent> events = {}) {
+    passes = 0;
+    h.frame(std::move(events), [&] {
+      tags.clear();
+      rows_drawn = 0;
+      ++passes;
+      const auto draw = [&] {
+        if (before) before();
+        Env env{km, options, text};
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        vt::ui::Area area{h.tk, Rect{{at.x, at.y}, {at.x + size.x, at.y + size.y}}};
+        if (auto o = ui::frame(area, env, state)) outcomes.push_back(std::move(*o));
+      };
+      if (!modal) return draw();
+      ImGui::OpenPopup("host");
+      ImGui::SetNextWindowPos({0, 0});
+      ImGui::SetNextWindowSize({800, 600});
+      if (ImGui::BeginPopupModal("host", nullptr, ImGuiWindowFlags_NoTitleBar)) {
+        draw();
+        ImGui::EndPopup();
+      }
+    });
+  }
+  [[nodiscard]] Vec2 centre(const std::string& tag) const {
+    const Rect r = tags.at(tag);
+    return {(r.min.x + r.max.x) / 2.0f, (r.min.y + r.max.y) / 2.0f};
+  }
+  void click(const std::string& tag) {
+    ASSERT_TRUE(tags.contains(tag)) << tag;
+    const Vec2 p = centre(tag);
+    frame({t::move_to(p)});
+    frame({t::press(p)});
+    frame({t::release(p)});
+    frame();
+  }
+  void key(const char* name, vt::ui::Modifiers m = {}) {
+    frame({t::key(name, m)});
+    frame({t::key_up(name, m)});
+  }
+  [[nodiscard]] std::string selected() const { return state.selected ? state.selected->id() : std::string(); }
+};
+
+// [SECTION] The table
+
+TEST(ShortcutsTable, NavigationKeysMoveTheSelectionAndKeepItInViewWhileOnlyVisibleRowsAreDrawn) {
+  DialogRun run(long_keymap(2000));
+  run.frame();
+  run.frame();
+  // Virtualised: a few dozen of the 2,000 rows are drawn.
+  EXPECT_GT(run.rows_drawn, 5u);
+  EXPECT_LT(run.rows_drawn, 60u);
+  // Up with nothing selected selects the first row; the pane takes the focus with a click.
+  run.click("shortcuts.row.cmd.0003");
+  EXPECT_EQ(run.selected(), "cmd.0003");
+  run.state.selected.reset();
+  run.key("ArrowUp");
+  EXPECT_EQ(run.selected(), "cmd.0000");
+  run.key("ArrowUp");
+  EXPECT_EQ(run.selected(), "cmd.0000") << "the first row stays";
+  run.key("ArrowDown");
+  run.key("ArrowDown");
+  EXPECT_EQ(run.selected(), "cmd.0002");
+  run.key("End");
+  EXPECT_EQ(run.selected(), "cmd.1999");
+  run.frame();
+  ASSERT_TRUE(run.tags.contains("shortcuts.row.cmd.1999")) << "End scrolls the last row into view";
+  const auto [first, last] = run.state.visible_rows;
+  EXPECT_GT(first, 1900u);
+  EXPECT_EQ(last, 2001u) << "the heading and 2,000 rows";
+  run.key("Home");
+  run.frame();
+  EXPECT_EQ(run.selected(), "cmd.0000");
+  EXPECT_TRUE(run.tags.contains("shortcuts.row.cmd.0000"));
+  // Keys go to the table only while it has the focus.
+  run.click("shortcuts.undo");
+  run.key("ArrowDown");
+  EXPECT_EQ(run.selected(), "cmd.0000");
+}
+
+TEST(ShortcutsTable, EnterRightAndDeleteWorkOnTheCellsOfTheSelectedRow) {
+  DialogRun run(testing::table_keymap());
+  run.frame();
+  run.frame();
+  run.click("shortcuts.row.tools.frame");
+  ASSERT_EQ(run.selected(), "tools.frame");
+  run.key("ArrowRight");
+  run.key("ArrowRight");
+  EXPECT_EQ(run.state.focused_chip, 1u) << "two cells: Right stops on the last";
+  run.key("Enter");
+  ASSERT_TRUE(run.state.recording);
+  const auto& b = std::get<target::Binding>(run.state.recording->target);
+  EXPECT_EQ(b.command.id(), "tools.frame");
+  ASSERT_TRUE(b.old);
+  EXPECT_EQ(*b.old, keymap::testing::binding("Text: Cmd+Alt+F"));
+  run.state.stop_recording();
+  run.key("Delete");
+  EXPECT_EQ(run.km.bindings(CommandRef("tools.frame")).size(), 1u);
+  EXPECT_EQ(run.state.focused_chip, 0u);
+  // A row without shortcuts records a new one on Enter.
+  run.click("shortcuts.row.edit.rotate");
+  run.key("Enter");
+  ASSERT_TRUE(run.state.recording);
+  EXPECT_FALSE(std::get<target::Binding>(run.state.recording->target).old);
+}
+
+TEST(ShortcutsTable, AddAndResetRunTheirStateMethodsAfterTheDraw) {
+  DialogRun run(testing::table_keymap());
+  run.frame();
+  run.frame();
+  // Send holds the user's Ctrl+S: changed, so Reset is enabled.
+  ASSERT_TRUE(run.tags.contains("shortcuts.reset.file.send"));
+  run.click("shortcuts.reset.file.send");
+  EXPECT_EQ(run.selected(), "file.send");
+  EXPECT_TRUE(on_defaults(run.km, "file.send"));
+  run.click("shortcuts.add.edit.copy");
+  ASSERT_TRUE(run.state.recording);
+  const auto& b = std::get<target::Binding>(run.state.recording->target);
+  EXPECT_EQ(b.command.id(), "edit.copy");
+  EXPECT_FALSE(b.old);
+  EXPECT_EQ(run.state.focused_chip, 1u);
+  // While it records a new one, the row shows the recording cell and no Add.
+  run.frame();
+  EXPECT_FALSE(run.tags.contains("shortcuts.add.edit.copy"));
+  EXPECT_TRUE(run.tags.contains("shortcuts.cell.edit.copy.1"));
+  // A read-only dialog offers no buttons.
+  run.state.stop_recording();
+  run.options.editable = false;
+  run.frame();
+  EXPECT_FALSE(run.tags.contains("shortcuts.add.edit.copy"));
+  EXPECT_FALSE(run.tags.contains("shortcuts.reset.edit.copy"));
+  EXPECT_TRUE(run.tags.contains("shortcuts.close"));
+  EXPECT_FALSE(run.tags.contains("shortcuts.ok"));
+}
+
+TEST(ShortcutsTable, AddIsOfferedBelowSixteenShortcutsOnly) {
+  for (const std::size_t n : {view::k_max_chips - 1, view::k_max_chips}) {
+    SCOPED_TRACE(n);
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < n; ++i) keys.push_back(fmt::format("\"Cmd+Alt+F{}\"", i + 1));
+    std::string all;
+    for (const std::string& k : keys) all += (all.empty() ? "" : ",") + k;
+    DialogRun run(testing::table_keymap().with_overrides(
+        Overrides::read(*base::json::parse(fmt::format(R"({{"edit.rotate": [{}]}})", all)))));
+    run.size = {1400.0f, 580.0f};
+    run.frame();
+    run.frame();
+    EXPECT_EQ(run.tags.contains("shortcuts.add.edit.rotate"), n < view::k_max_chips);
+  }
+}
+
+// [SECTION] The layout
+
+TEST(ShortcutsLayout, TheSplitIsSideBySideFrom720PointsAndMirrorsRightToLeft) {
+  for (const bool arabic : {false, true})
+    for (const float width : {view::k_wide_split - 1.0f, view::k_wide_split}) {
+      SCOPED_TRACE(fmt::format("{} {}", arabic ? "ar" : "en", width));
+      DialogRun run(testing::table_keymap(), arabic ? testing::FakeText::arabic() : testing::FakeText());
+      run.size = {width, 560.0f};
+      run.frame();
+      run.frame();
+      const Rect row = run.tags.at("shortcuts.row.edit.copy");
+      const float left = 8.0f;
+      // The rows' scroll bar takes its width from the row.
+      const float bar = ImGui::GetStyle().ScrollbarSize;
+      if (width < view::k_wide_split) {
+        EXPECT_NEAR(row.width(), width - bar, 1.0f) << "stacked: the table takes the whole width";
+      } else {
+        // The table's share is 0.62 of the space beside the 8-point handle.
+        EXPECT_NEAR(row.width(), 0.62f * (width - 8.0f), 1.0f) << "all rows fit: no scroll bar";
+        if (arabic) EXPECT_NEAR(row.max.x, left + width, 1.0f) << "the detail pane is on the left";
+        else EXPECT_NEAR(row.min.x, left, 1.0f);
+      }
+    }
+}
+
+TEST(ShortcutsLayout, TheKeyboardMapTakesItsHeightFrom120Points) {
+  EXPECT_FLOAT_EQ(view::keyboard_height(400.0f), 180.0f);
+  EXPECT_FLOAT_EQ(view::keyboard_height(279.0f), 119.0f);
+  EXPECT_FLOAT_EQ(view::keyboard_height(1000.0f), 320.0f);
+  // With a middle area of 280 points the map takes 120 and the table shows fewer lines than with
+  // 279, where the map is left out and the table takes all of it.
+  std::map<float, std::size_t> lines;
+  for (const float middle : {279.0f, 280.0f}) {
+    DialogRun run(testing::table_keymap());
+    run.options.keyboard_map = true;
+    run.size = {600.0f, 560.0f};
+    run.frame();
+    const float gap = ImGui::GetStyle().ItemSpacing.y;
+    run.size.y = middle + run.state.bars_height + gap;
+    run.frame();
+    run.frame();
+    lines[middle] = run.state.visible_rows.second - run.state.visible_rows.first;
+  }
+  EXPECT_GE(lines[279.0f], 2 * lines[280.0f]);
+  EXPECT_GT(lines[280.0f], 0u);
+}
+
+TEST(ShortcutsLayout, TheBarsHeightIsMeasuredAndAChangeRunsTheFrameOnceMore) {
+  DialogRun run(testing::table_keymap());
+  run.frame();
+  EXPECT_EQ(run.passes, 2) << "the first frame measures the bars";
+  EXPECT_GT(run.state.bars_height, 10.0f);
+  run.frame();
+  EXPECT_EQ(run.passes, 1);
+  const float footer = run.state.bars_height;
+  run.state.show_error("The set was not found");
+  run.frame();
+  EXPECT_EQ(run.passes, 2) << "a new bar";
+  EXPECT_GT(run.state.bars_height, footer);
+  ASSERT_TRUE(run.tags.contains("shortcuts.message.dismiss"));
+  run.frame();
+  EXPECT_EQ(run.passes, 1);
+  run.click("shortcuts.message.dismiss");
+  EXPECT_FALSE(run.state.message);
+  EXPECT_FLOAT_EQ(run.state.bars_height, footer);
+  // More than half a point apart, either way.
+  EXPECT_FALSE(view::bars_changed(19.0f, 19.5f));
+  EXPECT_FALSE(view::bars_changed(19.0f, 18.5f));
+  EXPECT_TRUE(view::bars_changed(19.0f, 19.51f));
+  EXPECT_TRUE(view::bars_changed(19.0f, 18.49f));
+}
+
+// [SECTION] The dialog's keys and closing
+
+TEST(ShortcutsKeys, EscapeIsLeftToAPopupOfTheDialogButNotToItsOwnModal) {
+  for (const bool popup : {false, true}) {
+    SCOPED_TRACE(popup ? "a popup open" : "no popup");
+    DialogRun run(testing::table_keymap());
+    run.modal = true;
+    bool open = false;
+    run.before = [&] {
+      if (popup && !open) ImGui::OpenPopup("combo");
+      open = true;
+      if (ImGui::BeginPopup("combo")) {
+        ImGui::TextUnformatted("entry");
+        ImGui::EndPopup();
+      }
+    };
+    run.frame();
+    run.frame();
+    run.key("Escape");
+    EXPECT_EQ(run.state.phase, popup ? 1 : 2);
+  }
+}
+
+TEST(ShortcutsKeys, UndoRedoAndTheFooterGoThroughTheState) {
+  DialogRun run(testing::table_keymap());
+  run.frame();
+  run.frame();
+  run.click("shortcuts.reset.file.send");
+  ASSERT_TRUE(on_defaults(run.km, "file.send"));
+  const vt::ui::Modifiers ctrl{.ctrl = true};
+  run.key("Z", ctrl);
+  EXPECT_FALSE(on_defaults(run.km, "file.send"));
+  run.key("Y", ctrl);
+  EXPECT_TRUE(on_defaults(run.km, "file.send"));
+  run.key("Z", ctrl);
+  run.key("Z", {.shift = true, .ctrl = true});
+  EXPECT_TRUE(on_defaults(run.km, "file.send"));
+  // Reset All… asks first; while it asks OK is disabled and Cancel closes.
+  run.click("shortcuts.resetAll");
+  ASSERT_TRUE(run.state.prompt);
+  run.frame();
+  EXPECT_TRUE(run.tags.contains("shortcuts.prompt.yes"));
+  run.click("shortcuts.ok");
+  EXPECT_EQ(run.state.phase, 1);
+  run.click("shortcuts.cancel");
+  EXPECT_EQ(run.state.phase, 2);
+  EXPECT_FALSE(on_defaults(run.km, "file.send")) << "Cancel restores the keymap as it was";
+  EXPECT_TRUE(std::ranges::any_of(run.outcomes, [](const Outcome& o) { return std::holds_alternative<outcome::Cancel>(o); }));
+  // Closed: nothing is drawn.
+  run.frame();
+  EXPECT_TRUE(run.tags.empty());
+}
+
+// [SECTION] Texts
+
+TEST(ShortcutsTexts, OneLineCutsTheLogicalEndOfARightToLeftText) {
+  t::Harness h;
+  Keymap km = testing::table_keymap();
+  const Options options;
+  for (const bool arabic : {false, true}) {
+    SCOPED_TRACE(arabic ? "ar" : "en");
+    const testing::FakeText text = arabic ? testing::FakeText::arabic() : testing::FakeText();
+    Env env{km, options, text};
+    DialogState state;
+    const std::string logical = arabic ? text.ui("Keyboard Shortcuts") : "Keyboard Shortcuts";
+    const std::string visual = text.visual(logical);
+    h.frame({}, [&] {
+      const view::Draw d{{}, env, state, h.tk, 1, {}, {}, 20.0f};
+      const std::vector<view::Part> parts{{visual, {1, 2, 3, 255}}};
+      const float whole = ImGui::CalcTextSize(visual.c_str()).x;
+      EXPECT_FALSE(d.one_line(parts, whole).cut);
+      const view::OneLine cut = d.one_line(parts, whole / 2.0f);
+      ASSERT_TRUE(cut.cut);
+      EXPECT_LE(cut.width, whole / 2.0f + 0.5f);
+      std::string shown;
+      for (const view::Part& p : cut.parts) shown += p.text;
+      if (arabic) {
+        // "…" at the visual start, then the visual string without its first characters.
+        ASSERT_TRUE(shown.starts_with("\u2026"));
+        const std::string rest = shown.substr(3);
+        EXPECT_TRUE(visual.ends_with(rest)) << shown;
+        // The fewest characters are dropped: one more would have fitted.
+        const std::size_t dropped = visual.size() - rest.size();
+        std::size_t back = dropped - 1;
+        while (back > 0 && (static_cast<unsigned char>(visual[back]) & 0xC0) == 0x80) --back;
+        const std::string longer = "\u2026" + visual.substr(back);
+        EXPECT_GT(ImGui::CalcTextSize(longer.c_str()).x, whole / 2.0f + 0.5f);
+      } else {
+        ASSERT_TRUE(shown.ends_with("\u2026"));
+        EXPECT_TRUE(visual.starts_with(shown.substr(0, shown.size() - 3))) << shown;
+      }
+      EXPECT_EQ(d.joined({"a", " \u203A ", "b"}), arabic ? "b \u2039 a" : "a \u203A b");
+      EXPECT_EQ(d.warned("x"), arabic ? "x \u26A0" : "\u26A0 x");
+    });
+  }
+}
+
+}  // namespace
+}  // namespace vt::keymap::ui

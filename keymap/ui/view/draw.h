@@ -1,0 +1,155 @@
+#pragma once
+// The Keyboard Shortcuts dialog as it is drawn each frame: the per-frame drawing context every pane
+// draws through, the dialog's frame (its keys, the vertical layout, the table–detail split, the
+// bars under the table and the footer) and the command table. These are the only files of the
+// dialog that draw; every change they cause goes through a `DialogState` method after the control
+// that asked for it was drawn.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "keymap/ui/state.h"
+#include "ui/buttons.h"
+#include "ui/response.h"
+#include "ui/toolkit.h"
+#include "ui/visuals.h"
+
+struct ImDrawList;
+
+namespace vt::keymap::ui::view {
+
+/// The reason the frame is run again when the bars changed height.
+inline constexpr std::string_view k_rerun_reason = "shortcuts dialog: height of the bars under the table";
+/// A table–detail split at least this wide sets the panes side by side.
+inline constexpr float k_wide_split = 720.0f;
+/// The keyboard map is left out below this height.
+inline constexpr float k_min_keyboard_map = 120.0f;
+/// A row has at most this many shortcuts before Add is no longer offered.
+inline constexpr std::size_t k_max_chips = 16;
+
+/// One coloured run of a text line.
+struct Part {
+  std::string text;
+  vt::ui::Premul color;
+  friend bool operator==(const Part&, const Part&) = default;
+};
+
+/// A text line laid out on one row: its runs, as drawn, and whether it was cut to fit.
+struct OneLine {
+  std::vector<Part> parts;
+  float width = 0.0f;
+  bool cut = false;
+};
+
+/// What one table line reports in a frame.
+namespace row_action {
+struct Select {
+  CommandRef command;
+};
+struct Record {
+  CommandRef command;
+  std::optional<Binding> binding;
+  std::size_t chip = 0;
+};
+struct UseDefault {
+  CommandRef command;
+};
+struct Toggle {
+  std::string label;
+};
+}  // namespace row_action
+using RowAction = std::variant<row_action::Select, row_action::Record, row_action::UseDefault, row_action::Toggle>;
+
+using IconPainter = std::function<void(ImDrawList&, vt::ui::Rect, vt::ui::Premul)>;
+
+/// The toolkit's current look, read from its style each frame.
+[[nodiscard]] vt::ui::Visuals current_visuals();
+
+struct Draw {
+  vt::ui::buttons::IconButtonStyle icons;
+  Env& env;
+  DialogState& state;
+  vt::ui::Context& ctx;
+  vt::ui::WidgetId id = 0;
+  DialogStyle style;
+  vt::ui::Visuals visuals;
+  float row_height = 0.0f;
+
+  // The frame (layout.cpp).
+  void keys() const;
+  void layout(vt::ui::Rect rect) const;
+  void middle(vt::ui::Rect rect) const;
+  void table_and_detail(vt::ui::Rect rect) const;
+  /// `contents` in a clipped child over `rect`; the rectangle its contents used.
+  std::optional<vt::ui::Rect> child(std::string_view salt, vt::ui::Rect rect,
+                                    const std::function<void(vt::ui::Rect)>& contents) const;
+  void bottom() const;
+  void prompt() const;
+  void message() const;
+  void footer() const;
+  /// A text button; whether it was clicked this frame.
+  bool button(bool enabled, const std::string& label, std::string_view tag) const;
+  vt::ui::Response icon_button(vt::ui::WidgetId button, vt::ui::Rect rect, const std::string& label, bool selected,
+                               bool enabled, const IconPainter& painter) const;
+  [[nodiscard]] std::string ui(std::string_view key) const { return env.text.ui(key); }
+  [[nodiscard]] std::string warned(std::string_view text) const;
+
+  // The command table (table.cpp).
+  void table(vt::ui::Rect rect) const;
+  std::optional<RowAction> rows(std::size_t first, std::size_t last, bool focused, float w) const;
+  std::optional<RowAction> row(vt::ui::Rect rect, const Row& row, bool focused, float w) const;
+  std::optional<RowAction> group(vt::ui::Rect rect, const line::Group& group) const;
+  void fixed(vt::ui::Rect rect, const FixedLine& line, float w) const;
+  [[nodiscard]] float shortcut_column(const Built& built, float pane_width) const;
+  /// The text of a cell or field that is recording.
+  [[nodiscard]] std::string recording_text() const;
+
+  // Text helpers.
+  [[nodiscard]] OneLine one_line(const std::vector<Part>& parts, float max_width) const;
+  [[nodiscard]] std::string vis(std::string_view text) const { return env.text.visual(text); }
+  [[nodiscard]] std::string joined(std::vector<std::string> parts) const;
+  [[nodiscard]] std::string path_text(const std::vector<std::string>& segments) const;
+  [[nodiscard]] std::string binding_text(const Binding& binding, const std::optional<std::string>& scope) const;
+  [[nodiscard]] std::string scope_name(std::string_view scope) const;
+  [[nodiscard]] std::string label_of(const CommandRef& command) const;
+  [[nodiscard]] float button_width(std::string_view text) const;
+  [[nodiscard]] static std::string area_key(const AreaId& area);
+  void tag(const AreaId& area, vt::ui::Rect rect, std::string_view text) const;
+  void tagged(std::string_view name, vt::ui::Rect rect, std::string_view label) const;
+
+  // Colours.
+  [[nodiscard]] vt::ui::Premul text_color() const { return visuals.text(); }
+  [[nodiscard]] vt::ui::Premul strong_color() const { return visuals.widgets.active.fg_stroke.color; }
+  [[nodiscard]] vt::ui::Premul weak_color() const { return style.weak_text; }
+  /// The run drawn at `at`, its top-left corner.
+  void paint(ImDrawList& list, vt::ui::Vec2 at, const OneLine& line) const;
+  /// A single-coloured line cut to `max_width` at `x`, centred on the rectangle's height.
+  OneLine label(vt::ui::Rect rect, float x, const std::string& text, vt::ui::Premul color, float max_width) const;
+  /// `x` mirrored across `rect` in a right-to-left dialog; `width` is what starts there.
+  [[nodiscard]] float lead(vt::ui::Rect rect, float x, float width) const;
+};
+
+/// Draws the whole dialog into the area's remaining rectangle.
+void body(vt::ui::Area& area, Env& env, DialogState& state);
+
+// The four painted icons.
+void paint_plus(ImDrawList& list, vt::ui::Rect rect, vt::ui::Premul color);
+void paint_cross(ImDrawList& list, vt::ui::Rect rect, vt::ui::Premul color);
+void paint_reset(ImDrawList& list, vt::ui::Rect rect, vt::ui::Premul color);
+void paint_keyboard(ImDrawList& list, vt::ui::Rect rect, vt::ui::Premul color);
+
+/// The dialog rectangle for an available size: finite sides clamped to 0–4096, others 800 × 600.
+[[nodiscard]] vt::ui::Rect dialog_rect(vt::ui::Rect available) noexcept;
+/// Whether the bars measured `measured` points high where `stored` was laid out: more than half a
+/// point apart.
+[[nodiscard]] bool bars_changed(float stored, float measured) noexcept;
+/// The keyboard map's height in a middle area `h` high.
+[[nodiscard]] float keyboard_height(float h) noexcept;
+
+}  // namespace vt::keymap::ui::view
