@@ -13,6 +13,9 @@
 //   (`render::damage::damage_with`), which composes the stories carrying the condition again. Before
 //   each toggle, untimed, the session gets a new composition cache holding the book as it is, so
 //   every toggle composes them afresh rather than finding an earlier composition.
+// - The same toggle in the threaded book of compose/bench/book.h (3,000 paragraphs over 300 pages),
+//   the condition on the first words of 20 paragraphs from paragraph 0, 1,000 or 2,000: the story
+//   is composed from its first carrying paragraph on. Counter: the paragraphs placed.
 
 #include "base/json.h"
 
@@ -26,6 +29,7 @@
 #include "engine/cmd/changes/changes.h"
 #include "engine/families.h"
 #include "engine/session.h"
+#include "compose/bench/book.h"
 #include "compose/cache.h"
 #include "engine/compose_seams.h"
 #include "render/damage.h"
@@ -220,6 +224,45 @@ void BM_ConditionToggle(benchmark::State& state) {
   state.counters["areas"] = areas / n;
 }
 BENCHMARK(BM_ConditionToggle)->Arg(0)->Arg(2)->Arg(20)->Arg(300)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_ConditionToggleThreaded(benchmark::State& state) {
+  const auto from = static_cast<std::size_t>(state.range(0));
+  doc::Document d = compose::bench::book();
+  d.conditions = {{"Draft", {255, 0, 0}, true}};
+  doc::Story& story = *d.story_mut(compose::bench::k_book_story);
+  const std::vector<doc::ByteRange> ranges = story.para_ranges();
+  for (std::size_t p = from; p < std::min(from + 20, ranges.size()); ++p)
+    story.format_chars(ranges[p].start, std::min(ranges[p].start + 30, ranges[p].end),
+                       [](doc::CharFormat& f) { f.over.set_conditions({"Draft"}); });
+  Session session{command_registry(), program_seams()};
+  session.add_document(DocState(std::move(d)));
+  const auto cache = [&]() -> compose::cache::Cache& { return *composer_cache(*session.cache); };
+  bool hidden = false, ok = true;
+  double placed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A new cache holding the book as it is, so that no earlier composition of the other state is found.
+    session.cache = program_seams().new_cache();
+    const compose::SharedComposition first =
+        cache().get(*session.active()->doc, compose::bench::k_book_story, compose::cache::ShownOn::none());
+    // Paragraphs past the last frame are never placed: the condition must stand in placed text.
+    const doc::Story& text = *session.active()->doc->story(compose::bench::k_book_story);
+    ok = ok && (!first->overset || text.para_at(*first->overset) > std::min(from + 20, text.para_count() - 1));
+    const auto was = cache().counts();
+    const base::Shared<doc::Document> before = session.active()->doc;
+    hidden = !hidden;
+    const json::Value params = json::Value::object({{"name", "Draft"}, {"visible", !hidden}});
+    state.ResumeTiming();
+    ok = ok && session.execute("condition.options", params).has_value();
+    ok = ok && render::damage::damage_with(*before, *session.active()->doc, &cache()).has_value();
+    state.PauseTiming();
+    placed += static_cast<double>(cache().counts().paragraphs - was.paragraphs);
+    state.ResumeTiming();
+  }
+  if (!ok) state.SkipWithError("the toggle failed or the condition stands in overset text");
+  state.counters["paragraphs_placed"] = placed / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ConditionToggleThreaded)->Arg(0)->Arg(1000)->Arg(2000)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vt::engine
