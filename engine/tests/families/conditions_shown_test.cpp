@@ -47,17 +47,20 @@ struct Book {
       if (!made) throw std::logic_error("frame");
       stories.push_back(made->second);
     }
-    // Last, a story threaded through a frame on each page, its paragraphs running over both.
+    // Last, a story threaded through three frames over both pages.
     std::string text;
     for (int p = 0; p < 10; ++p)
       text += "Paragraph " + std::to_string(p) + " of the threaded story has words enough to wrap.\n";
     text.pop_back();
-    const auto head = d.add_text_frame(doc::SpreadRef::doc_spread(0), {240, 20}, {400, 160}, d.default_layer(), text, {});
-    const auto tail = d.add_text_frame(doc::SpreadRef::doc_spread(1), {240, 20}, {400, 300}, d.default_layer(), "", {});
-    if (!head || !tail) throw std::logic_error("frame");
-    d.stories.make_mut().at(head->second).make_mut().frames.push_back(tail->first);
-    d.item_mut(tail->first)->content.kind = doc::TextFrame{head->second, {}};
-    d.stories.make_mut().erase(tail->second);
+    const auto head = d.add_text_frame(doc::SpreadRef::doc_spread(0), {240, 20}, {400, 110}, d.default_layer(), text, {});
+    if (!head) throw std::logic_error("frame");
+    for (const double y : {20.0, 130.0}) {
+      const auto next = d.add_text_frame(doc::SpreadRef::doc_spread(1), {240, y}, {400, y + 90}, d.default_layer(), "", {});
+      if (!next) throw std::logic_error("frame");
+      d.stories.make_mut().at(head->second).make_mut().frames.push_back(next->first);
+      d.item_mut(next->first)->content.kind = doc::TextFrame{head->second, {}};
+      d.stories.make_mut().erase(next->second);
+    }
     d.forget_item_index();
     stories.push_back(head->second);
     doc::Story& first = *d.story_mut(stories[0]);
@@ -205,12 +208,24 @@ TEST(ConditionsShown, AToggleInAThreadedStoryStartsAtItsFirstCarryingParagraph) 
   Book book;
   ASSERT_TRUE(book.session.execute("condition.new", json_of(R"({"name": "Draft"})")));
   const doc::Story& story = *book.doc()->story(book.threaded());
-  ASSERT_GE(story.frames.size(), 2u);
-  // Paragraphs 6 and 7 carry it.
   const auto ranges = story.para_ranges();
   ASSERT_EQ(ranges.size(), 10u);
-  book.select(book.threaded(), ranges[6].start + 2, ranges[7].start + 4);
-  ASSERT_TRUE(book.session.execute("condition.apply", json_of(R"({"name": "Draft"})")));
+  // A paragraph inside the second frame and one inside the third carry it: composition must start
+  // in the second frame, not the third.
+  const auto laid = book.cache().get(*book.doc(), book.threaded(), compose::cache::ShownOn::none());
+  ASSERT_EQ(laid->frames.size(), 3u);
+  std::vector<std::size_t> firsts;
+  for (std::size_t f = 0; f < 3; ++f) {
+    ASSERT_FALSE(laid->frames[f].lines.empty()) << "frame " << f << " is empty";
+    firsts.push_back(story.para_at(laid->frames[f].lines.front().start));
+  }
+  ASSERT_LT(0u, firsts[1]);
+  ASSERT_LT(firsts[1] + 1, firsts[2]);
+  ASSERT_LT(firsts[2] + 1, ranges.size());
+  for (const std::size_t p : {firsts[1] + 1, firsts[2] + 1}) {
+    book.select(book.threaded(), ranges[p].start + 2, ranges[p].start + 12);
+    ASSERT_TRUE(book.session.execute("condition.apply", json_of(R"({"name": "Draft"})")));
+  }
   book.compose_all();
   const auto hide = [&](const char* name) {
     SCOPED_TRACE(name);
@@ -225,15 +240,15 @@ TEST(ConditionsShown, AToggleInAThreadedStoryStartsAtItsFirstCarryingParagraph) 
     EXPECT_TRUE(compose::same(*made, *fresh(*book.doc(), {book.threaded()}).front()));
   };
   hide("Draft");
-  // Another condition on paragraph 8, hidden in a composition that itself started inside others.
+  // Another condition in the third frame, hidden in a composition that itself started inside others.
   ASSERT_TRUE(book.session.execute("condition.new", json_of(R"({"name": "Other"})")));
-  book.select(book.threaded(), ranges[8].start, ranges[8].start + 9);
+  book.select(book.threaded(), ranges[firsts[2] + 1].start, ranges[firsts[2] + 1].start + 9);
   ASSERT_TRUE(book.session.execute("condition.apply", json_of(R"({"name": "Other"})")));
   book.compose_all();
   hide("Other");
   // A footnote carrying the condition composes the story whole: notes keep their layouts by identity.
   doc::Story& s = *book.session.active()->doc.make_mut().story_mut(book.threaded());
-  const std::uint64_t note = *s.insert_note(ranges[8].start + 3, "a note", doc::ParaFormat{});
+  const std::uint64_t note = *s.insert_note(ranges[firsts[2] + 1].start + 3, "a note", doc::ParaFormat{});
   s.note_mut(note)->format_chars(0, 1, [](doc::CharFormat& f) { f.over.set_conditions({"Other"}); });
   book.compose_all();
   const auto was = book.cache().counts();
