@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 
 #include "base/json.h"
 #include "base/utf8.h"
@@ -367,6 +368,78 @@ std::optional<Resume> story_change(const doc::Story& old, const doc::Story& now)
   return r;
 }
 
+// The hidden names of a block of `condition_words` at `at`; none when the words do not hold one.
+std::optional<std::vector<std::string>> hidden_names(std::span<const std::uint64_t> w, std::size_t at) {
+  if (at >= w.size() || w[at] > w.size() - at - 1) return std::nullopt;
+  std::vector<std::string> out;
+  const std::size_t end = at + 1 + w[at];
+  for (std::size_t k = at + 1; k < end;) {
+    const std::uint64_t len = w[k++];
+    if (len > (end - k) * 8) return std::nullopt;
+    std::string name;
+    for (std::size_t b = 0; b < len; ++b) name.push_back(static_cast<char>((w[k + b / 8] >> (8 * (b % 8))) & 0xFF));
+    k += (len + 7) / 8;
+    out.push_back(std::move(name));
+  }
+  return out;
+}
+
+// The names shown in one signature and hidden in the other when the two differ in nothing else:
+// the same words before `at` and after each one's block of hidden names. None otherwise.
+std::optional<std::vector<std::string>> toggled_only(std::span<const std::uint64_t> was,
+                                                     std::span<const std::uint64_t> now, std::size_t at) {
+  const std::optional<std::vector<std::string>> a = hidden_names(was, at), b = hidden_names(now, at);
+  if (!a || !b || !std::equal(was.begin(), was.begin() + static_cast<std::ptrdiff_t>(at), now.begin())) return std::nullopt;
+  if (!std::ranges::equal(was.subspan(at + 1 + was[at]), now.subspan(at + 1 + now[at]))) return std::nullopt;
+  std::vector<std::string> changed;
+  std::ranges::set_symmetric_difference(*a, *b, std::back_inserter(changed));
+  if (changed.empty()) return std::nullopt;
+  return changed;
+}
+
+bool names_any(const doc::Texts* list, std::span<const std::string> names) {
+  return list && std::ranges::any_of(*list, [&](const std::string& n) { return std::ranges::binary_search(names, n); });
+}
+
+bool carries_any(const doc::Story& text, std::span<const std::string> names) {
+  const std::vector<std::string> carried = doc::carried_conditions(text);
+  return std::ranges::any_of(carried, [&](const std::string& n) { return std::ranges::binary_search(names, n); });
+}
+
+// Where the story composed when the conditions `changed` (sorted) were shown or hidden otherwise
+// differs from its earlier composition: the paragraphs from the first to the last whose runs, line
+// feed included, carry one of them; every other paragraph composes as it did. None when a style,
+// a table cell or a note carries one (their layouts are kept by identity, which a toggle leaves as
+// it was), or when no run does.
+std::optional<Resume> conditions_change(const doc::Document& doc, const doc::Story& story,
+                                        std::span<const std::string> changed) {
+  const std::vector<std::string> styled = doc::style_conditions(*doc.styles);
+  if (std::ranges::any_of(changed, [&](const std::string& n) { return std::ranges::binary_search(styled, n); }))
+    return std::nullopt;
+  for (const auto& [key, table] : story.tables)
+    for (const doc::Cell& cell : table->cells)
+      if (carries_any(cell.text, changed)) return std::nullopt;
+  for (const auto* list : {&story.notes, &story.endnotes})
+    for (const auto& note : *list)
+      if (carries_any(note->text, changed)) return std::nullopt;
+  std::optional<std::size_t> first;
+  std::size_t last = 0, at = 0;
+  for (const auto& piece : story.pieces())
+    for (const doc::CharRun& run : piece->runs) {
+      const auto len = static_cast<std::size_t>(run.len);
+      if (len > 0 && names_any(run.format.over.conditions(), changed)) {
+        if (!first) first = story.para_at(at);
+        last = story.para_at(at + len - 1);
+      }
+      at += len;
+    }
+  if (!first) return std::nullopt;
+  Resume r;
+  r.first = *first;
+  r.old_end = r.new_end = std::min(last + 1, story.para_count());
+  return r;
+}
+
 }  // namespace
 
 Cache::TextFacts Cache::text_facts(const doc::Story& story) {
@@ -418,8 +491,8 @@ Signature signature(const doc::Document& doc, doc::StoryId id) {
   return sig;
 }
 
-void Cache::document_words(const doc::Document& doc, doc::StoryId id, const doc::Story& story, const TextFacts& facts,
-                           std::vector<std::uint64_t>& w) {
+std::size_t Cache::document_words(const doc::Document& doc, doc::StoryId id, const doc::Story& story,
+                                  const TextFacts& facts, std::vector<std::uint64_t>& w) {
   // 4. Section markers.
   if (facts.section_marker) {
     Hasher h;
@@ -453,6 +526,7 @@ void Cache::document_words(const doc::Document& doc, doc::StoryId id, const doc:
   }
   // 10. Hidden conditions among those the story carries: showing or hiding another changes nothing
   // here.
+  const std::size_t conditions_at = w.size();
   condition_words(doc, facts.conditions, w);
   // 11. Advanced type and glyph fallback.
   const doc::AdvancedType& at = doc.settings.advanced_type;
@@ -468,6 +542,7 @@ void Cache::document_words(const doc::Document& doc, doc::StoryId id, const doc:
     h.u64(c.sequence);
     w.push_back(h.finish());
   }
+  return conditions_at;
 }
 
 std::vector<std::uint64_t> story_words(const doc::Document& doc, doc::StoryId id) {
@@ -475,7 +550,7 @@ std::vector<std::uint64_t> story_words(const doc::Document& doc, doc::StoryId id
   if (!story) return {};
   Signature sig;
   own_signature(doc, **story, sig);
-  Cache::document_words(doc, id, **story, Cache::text_facts(**story), sig.words);
+  (void)Cache::document_words(doc, id, **story, Cache::text_facts(**story), sig.words);
   return std::move(sig.words);
 }
 
@@ -540,8 +615,8 @@ std::optional<std::size_t> frames_differ_from(const doc::Document& was, std::spa
   // The story is the same, so what the signature reads of its text is too.
   const Cache::TextFacts facts = Cache::text_facts(*b);
   std::vector<std::uint64_t> x, y;
-  Cache::document_words(was, id, *a, facts, x);
-  Cache::document_words(now, id, *b, facts, y);
+  (void)Cache::document_words(was, id, *a, facts, x);
+  (void)Cache::document_words(now, id, *b, facts, y);
   if (x != y) return std::nullopt;
   std::size_t k = 0;
   while (k < was_frames.size() && k < now_frames.size() && same_spec(was_frames[k], now_frames[k])) ++k;
@@ -683,7 +758,7 @@ Cache::Request Cache::request(const doc::Document& doc, doc::StoryId id, const b
     }
   }
   r.doc_at = w.size();
-  document_words(doc, id, *story, r.facts, w);
+  r.conditions_at = document_words(doc, id, *story, r.facts, w);
   r.held.items = std::move(sig.items);
   r.words = std::move(w);
   return r;
@@ -747,6 +822,8 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
   std::optional<base::Shared<doc::Story>> earlier_story;
   std::shared_ptr<const doc::Document> earlier_doc;
   SharedComposition earlier;
+  // The names shown or hidden since, when nothing else the composition reads differs.
+  std::optional<std::vector<std::string>> toggled;
   {
     std::lock_guard lock(entries_lock_);
     ++clock_;
@@ -758,7 +835,10 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
     // A value composed before, as an undo or a redo hands back.
     if (SharedComposition again = take_earlier(key, r.words)) return again;
     if (it != entries_.end() && it->second.held.story && it->second.composition->resume) {
-      if (same_but_story(it->second.words, r.words)) {
+      if (it->second.held.story->same_object(story) &&
+          (toggled = toggled_only(it->second.words, r.words, r.conditions_at))) {
+        earlier = it->second.composition;
+      } else if (same_but_story(it->second.words, r.words)) {
         earlier_story = it->second.held.story;
         earlier = it->second.composition;
       } else if (it->second.document) {
@@ -796,7 +876,12 @@ SharedComposition Cache::get_with(const doc::Document& doc, doc::StoryId id, Sho
   const bool alone = r.neighbours.empty() && r.placements.empty() && shown.kind == ShownOn::Kind::none;
   options.placements = std::move(r.placements);
   SharedComposition composition;
-  if (earlier_story) {
+  if (toggled) {
+    if (std::optional<Resume> change = conditions_change(doc, *story, *toggled)) {
+      change->from = earlier;
+      options.resume = std::make_shared<const Resume>(std::move(*change));
+    }
+  } else if (earlier_story) {
     if (std::optional<Resume> change = story_change(**earlier_story, *story)) {
       change->from = earlier;
       options.resume = std::make_shared<const Resume>(std::move(*change));
@@ -939,7 +1024,7 @@ SharedComposition Cache::composed_for(const doc::Document& doc, doc::StoryId id)
         doc_at < own.words.size() || doc_at > words.size())
       return false;
     std::vector<std::uint64_t> rest;
-    document_words(doc, id, **story, facts, rest);
+    (void)document_words(doc, id, **story, facts, rest);
     return std::equal(rest.begin(), rest.end(), words.begin() + static_cast<std::ptrdiff_t>(doc_at), words.end());
   };
   {

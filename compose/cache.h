@@ -272,8 +272,9 @@ class Cache {
     std::vector<std::string> conditions;
   };
   [[nodiscard]] static TextFacts text_facts(const doc::Story& story);
-  /// Appends what the story's composition reads of the document beyond its own signature.
-  static void document_words(const doc::Document& doc, doc::StoryId id, const doc::Story& story,
+  /// Appends what the story's composition reads of the document beyond its own signature; answers
+  /// where the hidden conditions' words among them begin.
+  static std::size_t document_words(const doc::Document& doc, doc::StoryId id, const doc::Story& story,
                              const TextFacts& facts, std::vector<std::uint64_t>& w);
   friend std::vector<std::uint64_t> story_words(const doc::Document& doc, doc::StoryId story);
   friend std::optional<std::size_t> frames_differ_from(const doc::Document&, std::span<const FrameSpec>,
@@ -316,6 +317,8 @@ class Cache {
     std::size_t own_end = 0;
     bool frames_on_spreads = false;
     std::size_t doc_at = 0;
+    /// Where the words of the hidden conditions the story carries begin.
+    std::size_t conditions_at = 0;
     std::vector<doc::StoryId> neighbours;
     std::vector<Placement> placements;
     bool uses_running = false;

@@ -105,12 +105,11 @@ void BM_palette_thousand_styles(benchmark::State& state) {
   b.app.state.palette = "style";
   b.frame();
   b.frame();
-  std::size_t rows = 0;
-  for (auto _ : state) {
-    b.frame();
-    rows = menus::quick_apply::quick_apply_items(b.app, *b.app.state.palette, false).size();
-  }
-  state.counters["rows"] = static_cast<double>(rows);
+  for (auto _ : state) b.frame();
+  // Counted after the loop: the rows are the frame's own work, not to be paid twice.
+  state.counters["rows"] =
+      static_cast<double>(menus::quick_apply::quick_apply_items(b.app, *b.app.state.palette, false).size());
+  if (!menus::quick_apply::palette_open(b.app)) state.SkipWithError("the palette closed");
 }
 BENCHMARK(BM_palette_thousand_styles)->Unit(benchmark::kMicrosecond);
 

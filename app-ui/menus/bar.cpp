@@ -103,6 +103,13 @@ bool row_button(ui::Context& ctx, std::string_view label, float width, bool enab
   return clicked && enabled;
 }
 
+/// A section of a column as it stands in the menu tree or in a caller's list.
+struct Part {
+  std::string_view path;
+  std::span<const Item> items;
+};
+void column(VellumtroveApp& app, ui::Context& ctx, std::span<const Part> parts);
+
 }  // namespace
 
 // [SECTION] The bar
@@ -159,8 +166,9 @@ float menu_titles(VellumtroveApp& app, ui::Context& ctx, ui::Rect row) {
   // 3.
   for (std::size_t i = 0; i < titles.size(); ++i) {
     const auto top = std::ranges::find(tree, titles[i], &Tree::value_type::first);
-    const std::vector<Section> sections{{std::string(titles[i]), top->second}};
-    (void)menu_button(app, ctx, titles[i], labels[i], [&] { menu_column(app, ctx, sections); }, rects[i]);
+    // The tree's entries are read where they stand: a copy each frame would cost more than drawing.
+    const Part part{titles[i], top->second};
+    (void)menu_button(app, ctx, titles[i], labels[i], [&] { column(app, ctx, {&part, 1}); }, rects[i]);
   }
   return rects.empty() ? row.min.x : rects.back().max.x;
 }
@@ -323,11 +331,20 @@ std::string entry_label(const VellumtroveApp& app, const Item& item) {
 }
 
 void menu_column(VellumtroveApp& app, ui::Context& ctx, std::span<const Section> sections) {
+  std::vector<Part> parts;
+  parts.reserve(sections.size());
+  for (const Section& s : sections) parts.push_back({s.path, s.items});
+  column(app, ctx, parts);
+}
+
+namespace {
+
+void column(VellumtroveApp& app, ui::Context& ctx, std::span<const Part> parts) {
   // 3.
   std::size_t hidden = 0;
-  for (std::size_t i = 0; i < sections.size(); ++i) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
     const ui::scope::Id scope(static_cast<int>(i));
-    hidden += menu_items(app, ctx, sections[i].items, sections[i].path);
+    hidden += menu_items(app, ctx, parts[i].items, parts[i].path);
   }
   // 4.
   if (hidden == 0 || app.state.show_full_menus) return;
@@ -340,6 +357,8 @@ void menu_column(VellumtroveApp& app, ui::Context& ctx, std::span<const Section>
   if (row_button(ctx, label, text->size.x, true, std::nullopt, row)) app.state.show_full_menus = true;
   draw_row(ctx, *list, row, *text, nullptr, rtl_of(app));
 }
+
+}  // namespace
 
 std::size_t menu_items(VellumtroveApp& app, ui::Context& ctx, std::span<const Item> items, std::string_view path) {
   const bool right_to_left = rtl_of(app);

@@ -1,9 +1,11 @@
 // The quick-apply palette and the command search: matching as rows, the styles before the
 // commands, the cap of 14, the CJK-only and hidden commands, and the palette on the headless
-// toolkit: typing then Enter runs the first row, Escape closes, a click outside does not.
+// toolkit: typing then Enter runs the first row, Escape closes, a click outside does not. The kept
+// lower-cased forms against lowering afresh.
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <rapidcheck/gtest.h>
 
 #include "app-ui/canvas/input.h"
 #include "app-ui/menus/quick_apply.h"
@@ -135,6 +137,104 @@ TEST(QuickApply, TheCommandSearchTrimsTheQueryAndListsEachIdOnce) {
   std::ranges::sort(seen);
   EXPECT_EQ(std::ranges::adjacent_find(seen), seen.end());
   EXPECT_EQ(quick_apply::command_search(r.app(), "e").size(), 14u);
+}
+
+/// The palette's and the search's rows as (label, command), made by lowering every candidate
+/// afresh (`quick_match`), beside those made from the kept lower-cased forms.
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+Rows rows_of(const std::vector<QuickItem>& items) {
+  Rows out;
+  for (const QuickItem& i : items) out.emplace_back(i.label, i.command);
+  return out;
+}
+
+Rows palette_afresh(const VellumtroveApp& app, std::string_view query, bool cjk_on) {
+  const std::string q = quick_apply::lower(query);
+  Rows out;
+  const auto offer = [&](std::string_view name, const char* command) {
+    if (out.size() < quick_apply::k_max_items && !name.starts_with('[') &&
+        quick_apply::quick_match(q, std::array{name}))
+      out.emplace_back(name, command);
+  };
+  if (const engine::DocState* st = app.session.active(); st && !q.empty()) {
+    for (const auto& p : st->doc->styles->paragraph.items()) offer(p.name, "style.paragraph.apply");
+    for (const auto& c : st->doc->styles->character.items()) offer(c.name, "style.character.apply");
+    for (const auto& o : st->doc->styles->object) offer(o.name, "style.object.apply");
+  }
+  for (const quick_apply::QuickCommand& c : quick_apply::quick_commands())
+    if (out.size() < quick_apply::k_max_items && (cjk_on || !quick_apply::cjk_only(c.id)) &&
+        quick_apply::quick_match(q, std::array{c.label, c.id}))
+      out.emplace_back(c.label, c.id);
+  return out;
+}
+
+Rows search_afresh(const VellumtroveApp& app, std::string_view query) {
+  const std::size_t first = query.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::string q = quick_apply::lower(query.substr(first, query.find_last_not_of(' ') - first + 1));
+  Rows out;
+  for (const quick_apply::QuickCommand& c : quick_apply::quick_commands()) {
+    if (out.size() == quick_apply::k_max_items) break;
+    if (!ui_commands::shown(app, c.id) || std::ranges::any_of(out, [&](const auto& r) { return r.second == c.id; }))
+      continue;
+    const std::string translated = app.tr(c.label);
+    if (quick_apply::quick_match(q, std::array<std::string_view, 3>{translated, c.label, c.id}))
+      out.emplace_back(translated, c.id);
+  }
+  return out;
+}
+
+/// Style lists that differ by one name, by case only, or in length, over letters whose lower
+/// case is not ASCII's.
+std::vector<std::string> style_names() {
+  static const std::vector<std::string> k_stems = {"Body", "BODY", "Bödy", "BÖDY", "ΣΗΜΕΊΩΣΗ", "σημείωση",
+                                                   "İstanbul", "Head", "[Basic]", "Save"};
+  const auto picks = *rc::gen::container<std::vector<std::size_t>>(rc::gen::inRange<std::size_t>(0, k_stems.size()));
+  std::vector<std::string> out;
+  for (const std::size_t i : picks) out.push_back(k_stems[i] + (out.size() % 3 == 0 ? "" : " 2"));
+  return out;
+}
+
+void set_styles(VellumtroveApp& app) {
+  doc::Styles& st = app.session.active()->doc.make_mut().styles.make_mut();
+  const int list = *rc::gen::inRange(0, 3);
+  const std::vector<std::string> names = style_names();
+  if (list == 2) {
+    st.object.clear();
+    for (const std::string& n : names) st.object.emplace_back().name = n;
+    return;
+  }
+  if (list == 0) {
+    std::vector<doc::ParagraphStyle> ps{doc::Styles::builtin().paragraph.items().front()};
+    for (const std::string& n : names) ps.emplace_back().name = n;
+    st.paragraph = doc::StyleList<doc::ParagraphStyle>(ps);
+    return;
+  }
+  std::vector<doc::CharacterStyle> cs{doc::Styles::builtin().character.items().front()};
+  for (const std::string& n : names) cs.emplace_back().name = n;
+  st.character = doc::StyleList<doc::CharacterStyle>(cs);
+}
+
+RC_GTEST_PROP(QuickApply, KeptLowerCasedFormsGiveTheRowsLoweringAfreshGives, ()) {
+  MenuRun r;
+  VellumtroveApp& app = r.app();
+  add_styled(app, {}, {});
+  const std::size_t first = app.session.add_document(engine::DocState{doc::Document{}});
+  add_styled(app, {}, {});
+  static const std::vector<std::string> k_queries = {"", "b", "BÖ", "bödy 2", "ΣΗΜ", "σημ", "istanbul", "i̇st",
+                                                     "save", " rulers ", "e", "zz"};
+  static const std::vector<std::string> k_languages = {"", "de", "fr", "ar", "ja"};
+  const auto steps = *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 4));
+  for (const int step : steps) {
+    if (step == 0) set_styles(app);
+    if (step == 1) app.session.set_active(first + *rc::gen::inRange<std::size_t>(0, 2));
+    if (step == 2) app.state.language = *rc::gen::elementOf(k_languages);
+    const std::string query = *rc::gen::elementOf(k_queries);
+    const bool cjk = *rc::gen::arbitrary<bool>();
+    RC_ASSERT(rows_of(quick_apply::quick_apply_items(app, query, cjk)) == palette_afresh(app, query, cjk));
+    RC_ASSERT(rows_of(quick_apply::command_search(app, query)) == search_afresh(app, query));
+  }
 }
 
 /// The palette drawn every frame, opened by its command.

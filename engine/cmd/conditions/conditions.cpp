@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "doc/condition_names.h"
 #include "doc/document.h"
 #include "doc/mark_records.h"
-#include "doc/table_grid.h"
 #include "doc/white_space.h"
 #include "engine/cmd/readers.h"
 #include "engine/cmd/rows.h"
@@ -178,16 +178,7 @@ std::optional<std::array<std::uint8_t, 3>> color_param(const json::Value& params
 }
 
 bool carries(const doc::Story& story, std::string_view name) {
-  std::vector<const doc::Story*> pending{&story};
-  while (!pending.empty()) {
-    const doc::Story& s = *pending.back();
-    pending.pop_back();
-    if (own_text_lists(s, name)) return true;
-    for (const auto& [key, table] : s.tables)
-      for (const doc::Cell& cell : table->cells) pending.push_back(&cell.text);
-    for (const auto& note : s.notes) pending.push_back(&note->text);
-  }
-  return false;
+  return std::ranges::binary_search(doc::carried_conditions(story), name);
 }
 
 void rename_everywhere(doc::Document& document, std::string_view from, const std::optional<std::string>& to) {
