@@ -9,3 +9,5 @@ target_precompile_headers(vt_app_ui_panels PRIVATE ${PROJECT_SOURCE_DIR}/base/js
 vt_tests(app-ui-panels SOURCES panels/properties/tests/host_test.cpp panels/properties/tests/sections_test.cpp
          tests/app_kit.cpp ${PROJECT_SOURCE_DIR}/compose/tests/lsan_suppressions.cpp
          DEPS vt_app_ui_panels vt_engine_families vt_images)
+# The selection summary over 1,000 and 10,000 items, fresh and from its memo, and a panel frame.
+vt_benchmark(app-ui-properties SOURCES bench/properties_bench.cpp DEPS vt_app_ui_panels vt_engine_families)

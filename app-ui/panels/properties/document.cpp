@@ -11,6 +11,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/view.h"
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/icons/icons.h"
 #include "app-ui/menus/invoke.h"
@@ -44,6 +45,11 @@ void accent_icon(ui::Context& ui, ui::Rect r, std::string_view icon, std::string
   if (!hover.empty() && ImGui::IsMouseHoveringRect({r.min.x, r.min.y}, {r.max.x, r.max.y}) &&
       ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
     ImGui::SetTooltip("%.*s", static_cast<int>(hover.size()), hover.data());
+}
+
+std::optional<double> place_field(ui::Context& ui, ui::Rect r, std::string_view id, const widgets::NumField& field) {
+  control::add_shown_field(ui, id, r);
+  return place(ui, r, [&](ui::Context& c) { return field.show(c); });
 }
 
 void space(float h) {
@@ -105,9 +111,8 @@ SizeEntry size_rows(VellumtroveApp& app, ui::Context& ui, ui::Vec2 o, double w, 
   SizeEntry e;
   const auto field = [&](float dy, std::string_view caption, std::string id, double value) {
     place(ui, sub(o, 0, dy, 20, 21), [&](ui::Context& c) { return widgets::caption_w(c, app.tr(caption), 20.0f); });
-    return place(ui, sub(o, 21, dy, 72, 21), [&](ui::Context& c) {
-      return widgets::NumField::measure(std::move(id), value, unit).width(72.0f).spinner().range(1.0, k_max_page_side).show(c);
-    });
+    return place_field(ui, sub(o, 21, dy, 72, 21), id,
+                       widgets::NumField::measure(id, value, unit).width(72.0f).spinner().range(1.0, k_max_page_side));
   };
   e.width = field(0, TR_NOOP("W:"), std::string(prefix) + "width", w);
   e.height = field(26, TR_NOOP("H:"), std::string(prefix) + "height", h);
@@ -244,9 +249,8 @@ void document_sections(VellumtroveApp& app, ui::Context& ui) {
       return 0;
     });
     const std::size_t n = d.page_count();
-    const auto count = place(ui, sub(o, 150, 0, 68, 21), [&](ui::Context& c) {
-      return widgets::NumField::number("pagecount", static_cast<double>(n), "", 0).width(68.0f).show(c);
-    });
+    const auto count = place_field(ui, sub(o, 150, 0, 68, 21), "pagecount",
+                                   widgets::NumField::number("pagecount", static_cast<double>(n), "", 0).width(68.0f));
     bool facing = d.settings.facing_pages;
     const bool facing_changed = place(ui, sub(o, 126, 26, 100, 21), [&](ui::Context& c) {
       return widgets::checkbox(c, app.tr("Facing Pages"), facing).changed;
@@ -291,14 +295,12 @@ void document_sections(VellumtroveApp& app, ui::Context& ui) {
       for (std::size_t k = 0; k < 4; ++k) {
         const Row& row = rows[k];
         accent_icon(ui, sub(o, row.x, row.y + 2, 17, 17), row.icon, app.tr(row.label));
-        const auto v = place(ui, sub(o, row.x + 20, row.y, 73, 21), [&](ui::Context& c) {
-          return widgets::NumField::measure(std::string(row.icon), current[k], unit)
-              .width(73.0f)
-              .spinner()
-              .range(0.0, k_max_margin)
-              .name(app.tr(row.label))
-              .show(c);
-        });
+        const auto v = place_field(ui, sub(o, row.x + 20, row.y, 73, 21), row.icon,
+                                   widgets::NumField::measure(std::string(row.icon), current[k], unit)
+                                       .width(73.0f)
+                                       .spinner()
+                                       .range(0.0, k_max_margin)
+                                       .name(app.tr(row.label)));
         if (v) entered = std::pair{k, *v};
       }
       const bool flip = place(ui, sub(o, 99, 12.5f, 22, 21), [&](ui::Context& c) {

@@ -11,6 +11,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/view.h"
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/dock/bodies.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/menus/invoke.h"
@@ -39,8 +40,8 @@ geom::Rect rect_union(const geom::Rect& a, const geom::Rect& b) {
 
 /// The item's box on its spread: the placed graphic's own box when the content is selected, else
 /// the visible or geometric bounds, mapped out of the enclosing groups.
-geom::Rect spread_box(const doc::Document& d, const doc::Item& item, bool content, bool include_stroke) {
-  const std::optional<doc::ItemLoc> loc = d.find(item.id);
+geom::Rect spread_box(const doc::Document& d, const doc::Item& item, const std::optional<doc::ItemLoc>& loc,
+                      bool content, bool include_stroke) {
   const geom::Affine outer = loc ? d.parent_xf(*loc) : geom::Affine{};
   if (const doc::Graphic* g = item.graphic(); g && content) {
     const geom::Rect natural{0.0, 0.0, g->size[0], g->size[1]};
@@ -102,9 +103,11 @@ std::optional<SelInfo> compute_sel_info(const engine::Session& session) {
   // 2, 3.
   std::optional<geom::Rect> box;
   for (const doc::ItemId id : sel.items) {
-    const doc::Item* item = d.item(id);
+    // One look-up gives both the place and the item (the first item with the id, as `item` finds).
+    const std::optional<doc::ItemLoc> loc = d.find(id);
+    const doc::Item* item = loc ? d.item_at(*loc) : d.item(id);
     if (!item) return std::nullopt;
-    const geom::Rect r = spread_box(d, *item, sel.content, include_stroke);
+    const geom::Rect r = spread_box(d, *item, loc, sel.content, include_stroke);
     box = box ? rect_union(*box, r) : r;
   }
   // 4, 5.
@@ -372,6 +375,7 @@ void show(VellumtroveApp& app, ui::Area& area) {
   Registry& reg = registry();
   reg.log.clear();
   if (!ui::in_pass(ctx)) return;
+  control::clear_shown_fields(ctx);
   // 1.
   const engine::DocState* state = std::as_const(app.session).active();
   if (!state) {

@@ -6,6 +6,7 @@
 #include "ui/response.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ui/memory.h"
 
@@ -35,7 +36,9 @@ PlaceScope::PlaceScope(ui::Context& ctx, ui::Rect r) : ctx_(&ctx) {
   id_ = ImHashData(at, sizeof(at), w->ID);
   const float* drawn = ctx.memory().temporary<float>(height_key(id_));
   const float h = r.height();
-  const float dy = drawn && *drawn < h ? (h - *drawn) * 0.5f : 0.0f;
+  // Whole points: a fractional offset would move what the field measures, and with it the next
+  // frame's offset.
+  const float dy = drawn && *drawn < h ? std::floor((h - *drawn) * 0.5f) : 0.0f;
   top_ = r.min.y + dy;
   w->WorkRect.Max.x = r.max.x;
   w->ContentRegionRect.Max.x = r.max.x;
@@ -47,7 +50,7 @@ PlaceScope::~PlaceScope() {
   if (!active_) return;
   ImGui::EndGroup();
   ImGuiWindow* w = ImGui::GetCurrentWindow();
-  ctx_->memory().set_temporary(height_key(id_), std::max(0.0f, ImGui::GetItemRectMax().y - top_));
+  ctx_->memory().set_temporary(height_key(id_), std::max(0.0f, ImGui::GetItemRectMax().y - ImGui::GetItemRectMin().y));
   // 2. Nothing of the parent's layout moved.
   w->DC.CursorPos = {cursor_[0], cursor_[1]};
   w->DC.CursorMaxPos = {max_[0], max_[1]};

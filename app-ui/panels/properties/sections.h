@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app-ui/panels/properties/host.h"
+#include "app-ui/widgets/num_field.h"
 #include "ui/painter.h"
 
 namespace vt::app_ui::panels::properties {
@@ -26,6 +27,9 @@ bool basic_transform_section(SectionCall& call);
 void paint_here(ui::Context& ui, const std::function<void(ui::Painter&)>& paint);
 /// The icon in the accent colour at `r`; a non-empty `hover` shows as its tip.
 void accent_icon(ui::Context& ui, ui::Rect r, std::string_view icon, std::string_view hover = {});
+/// Shows the number field in a child area at `r` (`place`) and records it under `id` where scripts
+/// find the panel's fields: the value entered, if any.
+std::optional<double> place_field(ui::Context& ui, ui::Rect r, std::string_view id, const widgets::NumField& field);
 /// Moves the layout's cursor down by `h` points, beside the item spacing.
 void space(float h);
 

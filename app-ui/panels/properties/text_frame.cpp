@@ -91,13 +91,11 @@ void text_frame_section(VellumtroveApp& app, ui::Context& ui) {
   const ui::Rect b = block(ui, 21);
   const ui::Vec2 o = b.min;
   accent_icon(ui, sub(o, 0, 1, 19, 19), "text-columns");
-  const auto cols = place(ui, sub(o, 22, 0, 54, 21), [&](ui::Context& c) {
-    return widgets::NumField::number("tfcols", columns, "", 0).width(54.0f).spinner().range(1.0, 40.0).show(c);
-  });
+  const auto cols = place_field(ui, sub(o, 22, 0, 54, 21), "tfcols",
+                                widgets::NumField::number("tfcols", columns, "", 0).width(54.0f).spinner().range(1.0, 40.0));
   accent_icon(ui, sub(o, 83, 1, 19, 19), "text-gutter");
-  const auto gut = place(ui, sub(o, 105, 0, 54, 21), [&](ui::Context& c) {
-    return widgets::NumField::measure("tfgut", gutter, unit).width(54.0f).spinner().range(0.0, 1440.0).show(c);
-  });
+  const auto gut = place_field(ui, sub(o, 105, 0, 54, 21), "tfgut",
+                               widgets::NumField::measure("tfgut", gutter, unit).width(54.0f).spinner().range(0.0, 1440.0));
   const float w = std::max(0.0f, b.width() - 172.0f);
   const bool options = place(ui, sub(o, 164, 0.5f, w, 20),
                              [&](ui::Context& c) { return widgets::outline_button(c, app.tr("Options"), w).clicked; });
@@ -135,14 +133,12 @@ void text_appearance_section(VellumtroveApp& app, ui::Context& ui) {
       const std::optional<double> weight = weight_member != chars.end() && weight_member->is_number()
                                                ? std::optional<double>(weight_member->get<double>())
                                                : std::nullopt;
-      const auto v = place(ui, sub(o, 96, 0, 69, 21), [&](ui::Context& c) {
-        return widgets::NumField::number("tsw", weight, " pt", 3)
-            .width(69.0f)
-            .spinner()
-            .range(0.0, 100.0)
-            .presets({0, 0.25, 0.5, 0.75, 1, 2, 3, 4, 5, 10})
-            .show(c);
-      });
+      const auto v = place_field(ui, sub(o, 96, 0, 69, 21), "tsw",
+                                 widgets::NumField::number("tsw", weight, " pt", 3)
+                                     .width(69.0f)
+                                     .spinner()
+                                     .range(0.0, 100.0)
+                                     .presets({0, 0.25, 0.5, 0.75, 1, 2, 3, 4, 5, 10}));
       if (v) send(app, "type.char", Json{{"attrs", Json{{"strokeWeight", *v}}}});
     }
     space(4);
@@ -183,13 +179,11 @@ bool basic_transform_section(SectionCall& call) {
     const Row& row = k_rows[k];
     place(call.ui, sub(o, row.x, row.y, 20, 21),
           [&](ui::Context& c) { return widgets::caption_w(c, app.tr(row.caption), 20.0f); });
-    const auto v = place(call.ui, sub(o, row.x + 21, row.y, 80, 21), [&](ui::Context& c) {
-      return widgets::NumField::measure(std::string(row.id), values[k], unit)
-          .width(80.0f)
-          .spinner()
-          .range(row.minimum, 1e6)
-          .show(c);
-    });
+    const auto v = place_field(call.ui, sub(o, row.x + 21, row.y, 80, 21), row.id,
+                               widgets::NumField::measure(std::string(row.id), values[k], unit)
+                                   .width(80.0f)
+                                   .spinner()
+                                   .range(row.minimum, 1e6));
     if (v) send(app, "transform.set", Json{{std::string(row.key), *v}, {"ref", ref}});
   }
   return false;

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
@@ -126,9 +127,6 @@ struct Panel {
   kit::AppFixture f{engine::command_registry(), engine::program_seams(), Services{}};
   VellumtroveApp& app = *f.app;
   Harness h;
-  /// Where the section under test began in the last frame.
-  ImVec2 section_at{};
-
   explicit Panel(Json setup = Json{{"preset", "Letter"}, {"units", "points"}, {"facingPages", false}}) {
     app.state.language = "en";
     // Geometric bounds: the frames made here carry a 1-point stroke.
@@ -137,19 +135,13 @@ struct Panel {
     reset_sections();
   }
   ~Panel() { reset_sections(); }
-  /// Remembers where `s` starts, then draws it as the panel does.
-  void watch(Section s) {
-    set_section(s, [this, s](SectionCall& c) {
-      section_at = ImGui::GetCursorScreenPos();
-      return dispatch_again(c, s);
-    });
-  }
-  static bool dispatch_again(SectionCall& c, Section s) {
-    switch (s) {
-      case Section::transform: return basic_transform_section(c);
-      case Section::text_frame: text::text_frame_section(c.app, c.ui); return false;
-      default: return false;
-    }
+  /// The middle of the text part of the field `id` as the last pass laid it out (past its spinner).
+  ImVec2 text_of(std::string_view id) {
+    if (const auto* fields = h.tk.memory().temporary<control::ShownFields>(control::shown_fields_key()))
+      for (const control::ShownField& f : *fields)
+        if (f.id == id) return {f.rect.min.x + 30.0f, (f.rect.min.y + f.rect.max.y) / 2.0f};
+    ADD_FAILURE() << "no field " << id;
+    return {};
   }
   void frame(std::vector<ui::InputEvent> events = {}) {
     h.frame(std::move(events), [&] {
@@ -215,12 +207,11 @@ TEST(PropertiesPanel, NoDocumentShowsOnlyTheNotice) {
 TEST(PropertiesPanel, AWidthEditSendsOneTransformCommandAndTheSameValueNothing) {
   Panel t;
   const doc::ItemId a = t.create_rect({100, 100, 200, 150});
-  t.watch(Section::transform);
   t.frame();
   t.frame();
   ASSERT_EQ(dispatch_log().front(), Section::transform);
   EXPECT_EQ(t.shown("tw"), 100.0);
-  const ImVec2 w_text{t.section_at.x + 148 + 40, t.section_at.y + 10};
+  const ImVec2 w_text = t.text_of("tw");
   const std::size_t before = t.commands(), steps = t.undo_steps();
   t.enter(w_text, "250");
   ASSERT_EQ(t.commands(), before + 1);
@@ -233,6 +224,12 @@ TEST(PropertiesPanel, AWidthEditSendsOneTransformCommandAndTheSameValueNothing) 
   // Entering the value the field already shows sends nothing.
   t.enter(w_text, "250");
   EXPECT_EQ(t.commands(), before + 1);
+  // X is the left edge from the ruler origin (the reference point is the top left); off the page too.
+  t.enter(t.text_of("tx"), "-50");
+  ASSERT_EQ(t.commands(), before + 2);
+  EXPECT_EQ(t.app.session.command_log.back().params.get(), (Json{{"x", -50.0}, {"ref", 0}}));
+  item = t.app.session.active()->doc->item(a);
+  EXPECT_NEAR(item->bounds().x0, -50.0, 1e-6);
 }
 
 TEST(PropertiesPanel, ASelectionChangeShowsTheNewValuesInThatFrame) {
@@ -272,7 +269,6 @@ TEST(PropertiesPanel, ALowerPageCountGoesThroughTheDeletionWarning) {
 TEST(PropertiesPanel, TextFrameColumnsEditSendsTheWholeCount) {
   Panel t;
   (void)t.create_rect({100, 100, 300, 300}, "text");
-  t.watch(Section::text_frame);
   t.frame();
   t.frame();
   const auto& log = dispatch_log();
@@ -280,7 +276,7 @@ TEST(PropertiesPanel, TextFrameColumnsEditSendsTheWholeCount) {
   EXPECT_EQ(std::ranges::find(log, Section::wrap), log.end());
   EXPECT_EQ(t.shown("tfcols"), 1.0);
   const std::size_t before = t.commands();
-  t.enter({t.section_at.x + 22 + 30, t.section_at.y + 10}, "2.7");
+  t.enter(t.text_of("tfcols"), "2.7");
   ASSERT_EQ(t.commands(), before + 1);
   EXPECT_EQ(t.app.session.command_log.back().id, "object.textFrameOptions");
   EXPECT_EQ(t.app.session.command_log.back().params.get(), (Json{{"columns", 2}}));
@@ -309,7 +305,9 @@ TEST(Place, FieldsSideBySideKeepTheirRectanglesAndTakeOnlyTheBlock) {
   Harness h;
   ui::Rect a, b, blk;
   float after = 0;
-  for (int k = 0; k < 3; ++k)
+  // A field at half a point down: where it sits must not move from frame to frame.
+  std::vector<float> half_y;
+  for (int k = 0; k < 5; ++k)
     h.frame({}, [&] {
       blk = block(h.tk, 21);
       const ui::Vec2 o = blk.min;
@@ -323,8 +321,14 @@ TEST(Place, FieldsSideBySideKeepTheirRectanglesAndTakeOnlyTheBlock) {
         b = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y}, {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
         return 0;
       });
+      place(h.tk, sub(o, 100, 0.5f, 30, 21), [&](ui::Context&) {
+        ImGui::Button("c", {30, 17});
+        half_y.push_back(ImGui::GetItemRectMin().y);
+        return 0;
+      });
       after = ImGui::GetCursorScreenPos().y;
     });
+  for (std::size_t k = 2; k < half_y.size(); ++k) EXPECT_EQ(half_y[k], half_y[1]) << "frame " << k;
   EXPECT_EQ(a.min.x, blk.min.x);
   EXPECT_EQ(b.min.x, blk.min.x + 60);
   EXPECT_EQ(a.min.y, blk.min.y);
