@@ -284,6 +284,46 @@ TEST(PropertiesPanel, TextFrameColumnsEditSendsTheWholeCount) {
   EXPECT_EQ(t.shown("tfcols"), 2.0);
 }
 
+TEST(PropertiesPanel, ACaretShowsTheTextRowAndAStrokeWeightIsOneCharacterCommand) {
+  Panel t;
+  const doc::ItemId frame = t.create_rect({100, 100, 300, 300}, "text");
+  const doc::Item* item = t.app.session.active()->doc->item(frame);
+  ASSERT_TRUE(item && item->text_frame());
+  // A caret in the frame while the frame is selected as an object too: the text row applies.
+  doc::Selection& sel = t.app.session.active()->selection;
+  sel.text = doc::TextSel::caret(item->text_frame()->story, 0);
+  sel.text->frame = frame;
+  t.frame();
+  t.frame();
+  ASSERT_FALSE(dispatch_log().empty());
+  EXPECT_EQ(dispatch_log().front(), Section::text_style);
+  EXPECT_EQ(dispatch_log()[1], Section::text_appearance);
+  const std::size_t before = t.commands();
+  t.enter(t.text_of("tsw"), "2");
+  ASSERT_EQ(t.commands(), before + 1);
+  EXPECT_EQ(t.app.session.command_log.back().id, "type.char");
+  EXPECT_EQ(t.app.session.command_log.back().params.get(), (Json{{"attrs", {{"strokeWeight", 2.0}}}}));
+}
+
+TEST(PropertiesPanel, ThePageToolShowsTheSelectedPagesSizeAndAWidthResizesThatPage) {
+  Panel t{Json{{"preset", "Letter"}, {"pages", 3}, {"units", "points"}, {"facingPages", false}}};
+  t.app.select_tool("page");
+  ASSERT_TRUE(t.app.run("layout.selectPage", Json{{"page", 2}}));
+  t.app.state.ref_point = 11;
+  t.frame();
+  t.frame();
+  EXPECT_EQ(dispatch_log(), std::vector<Section>{Section::page});
+  EXPECT_EQ(t.shown("page_width"), 612.0);
+  const std::size_t before = t.commands();
+  t.enter(t.text_of("page_width"), "500");
+  ASSERT_EQ(t.commands(), before + 1);
+  EXPECT_EQ(t.app.session.command_log.back().id, "layout.pageSize");
+  EXPECT_EQ(t.app.session.command_log.back().params.get(),
+            (Json{{"pages", {2}}, {"width", 500.0}, {"height", 792.0}, {"anchor", 8}}));
+  EXPECT_EQ(t.app.session.active()->doc->page(1)->width, 500.0);
+  EXPECT_EQ(t.app.session.active()->doc->page(0)->width, 612.0);
+}
+
 TEST(PreflightErrors, TwoCallsRunTheCheckOnceAndAnEditRunsItAgain) {
   Panel t;
   const std::uint64_t runs = preflight_runs();
