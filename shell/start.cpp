@@ -22,6 +22,7 @@
 #include "app-ui/menus/keys.h"
 #include "app-ui/panel_docking/layouts.h"
 #include "app-ui/panel_docking/show.h"
+#include "app-ui/panels/properties/host.h"
 #include "app-ui/state/read.h"
 #include "app-ui/theme/fonts.h"
 #include "base/log.h"
@@ -321,7 +322,9 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::dialogs::connect(seams);
   app_ui::menus::connect(seams);
   app_ui::chrome::connect(seams);
-  app_ui::panel_docking::connect(seams, std::make_shared<const app_ui::dock::BodyTable>());
+  auto bodies = std::make_shared<app_ui::dock::BodyTable>();
+  app_ui::panels::properties::add_body(*bodies);
+  app_ui::panel_docking::connect(seams, std::move(bodies));
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
                                                       host_services(), std::move(seams));
   const engine::recovery::StartUp recovered = engine::recovery::start_up(

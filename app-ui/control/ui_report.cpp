@@ -5,6 +5,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/chrome/search.h"
 #include "app-ui/control/handle.h"
+#include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/menus/bar.h"
 #include "app-ui/state/read.h"
@@ -65,6 +66,11 @@ Json inspect(VellumtroveApp& app, ui::Context& ctx) {
                            {"label", e.label},
                            {"rect", Json::array({e.rect.min.x, e.rect.min.y, e.rect.width(), e.rect.height()})}});
   out["menuEntries"] = std::move(entries);
+  Json fields = Json::array();
+  if (const control::ShownFields* shown_fields = ctx.memory().temporary<control::ShownFields>(control::shown_fields_key()))
+    for (const control::ShownField& f : *shown_fields)
+      fields.push_back(Json{{"id", f.id}, {"rect", Json::array({f.rect.min.x, f.rect.min.y, f.rect.width(), f.rect.height()})}});
+  out["panelFields"] = std::move(fields);
   out["palette"] = app.state.palette ? Json(*app.state.palette) : Json(nullptr);
   // Whether a worker render is in flight, so that a client can wait for it without sleeping.
   out["perf"] = Json{{"fps", app.frame_rate},

@@ -23,6 +23,7 @@
 #include "app-ui/menus/connect.h"
 #include "app-ui/menus/keys.h"
 #include "app-ui/panel_docking/show.h"
+#include "app-ui/panels/properties/host.h"
 #include "shell/bench/app_window.h"
 #include "shell/bench/stats.h"
 
@@ -60,7 +61,9 @@ struct Program : shell::bench::AppWindow {
     app_ui::dialogs::connect(seams);
     app_ui::menus::connect(seams);
     app_ui::chrome::connect(seams);
-    app_ui::panel_docking::connect(seams, std::make_shared<const app_ui::dock::BodyTable>());
+    auto bodies = std::make_shared<app_ui::dock::BodyTable>();
+    app_ui::panels::properties::add_body(*bodies);
+    app_ui::panel_docking::connect(seams, std::move(bodies));
     app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
                                                    app_ui::Services{}, std::move(seams));
     app->session.recovery_dir = "/nonexistent-recovery";

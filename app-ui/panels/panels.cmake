@@ -1,0 +1,13 @@
+# The docked panels' library over the interface library; the preflight count reads the engine's
+# preflight family.
+add_library(vt_app_ui_panels STATIC panels/properties/host.cpp panels/properties/place.cpp
+            panels/properties/document.cpp panels/properties/text_frame.cpp)
+target_include_directories(vt_app_ui_panels PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(vt_app_ui_panels PUBLIC vt_app_ui PRIVATE vt_engine_families vt_ui_docking_surface fmt::fmt)
+target_precompile_headers(vt_app_ui_panels PRIVATE ${PROJECT_SOURCE_DIR}/base/json.h)
+
+vt_tests(app-ui-panels SOURCES panels/properties/tests/host_test.cpp panels/properties/tests/sections_test.cpp
+         tests/app_kit.cpp ${PROJECT_SOURCE_DIR}/compose/tests/lsan_suppressions.cpp
+         DEPS vt_app_ui_panels vt_engine_families vt_images)
+# The selection summary over 1,000 and 10,000 items, fresh and from its memo, and a panel frame.
+vt_benchmark(app-ui-properties SOURCES bench/properties_bench.cpp DEPS vt_app_ui_panels vt_engine_families)

@@ -1,0 +1,183 @@
+#pragma once
+// The Properties panel: each frame `show` names what is selected in a heading band and draws the
+// sections that fit, in the order `sections_for` gives. The panel keeps no document state: it reads
+// the active document, its selection and queries every frame and changes them only through
+// `VellumtroveApp::run`, one command per field edit.
+//
+// `sel_info` and `text_attrs` are asked by several panels and bars each frame, so both remember
+// their last answer keyed by the document revision and the selection value: every command installs
+// a new revision and every selection change changes the key, so a remembered answer is never one
+// of an older document or selection.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "geom/units.h"
+#include "ui/toolkit.h"
+
+namespace vt::engine {
+class Session;
+}
+namespace vt::app_ui {
+class VellumtroveApp;
+}
+namespace vt::app_ui::dock {
+class BodyTable;
+}
+
+namespace vt::app_ui::panels {
+
+/// The summary of the selected page items: their combined box in ruler coordinates and the first
+/// item's paint, corner, wrap and kind.
+struct SelInfo {
+  /// x0, y0, x1, y1 in points from the ruler origin.
+  std::array<double, 4> bounds{};
+  std::size_t count = 0;
+  std::string_view kind;
+  std::string fill_swatch;
+  std::string stroke_swatch;
+  std::string stroke_type = "solid";
+  double stroke_weight = 0.0;
+  std::uint8_t stroke_align = 0;
+  double opacity = 1.0;
+  std::uint8_t corner_shape = 0;
+  double corner_size = 0.0;
+  std::string_view wrap_mode = "none";
+  std::array<double, 4> wrap_offsets{};
+  bool wrap_invert = false;
+  std::string wrap_side;
+  std::string wrap_contour;
+  std::optional<std::uint32_t> columns;
+  bool shadow = false;
+  bool is_graphic = false;
+  bool is_text_frame = false;
+  bool locked = false;
+  friend bool operator==(const SelInfo&, const SelInfo&) = default;
+};
+
+/// The summary built afresh from the session: none without a document, without selected items,
+/// when a selected id names no item, or when the first item's spread has no ruler origin there.
+[[nodiscard]] std::optional<SelInfo> compute_sel_info(const engine::Session& session);
+/// `compute_sel_info`, remembered for the active document's revision, its selection and the
+/// stroke preference.
+[[nodiscard]] std::optional<SelInfo> sel_info(const engine::Session& session);
+[[nodiscard]] std::optional<SelInfo> sel_info(const VellumtroveApp& app);
+/// The answer of the query "type.selectionAttrs" with {} when it succeeds and is not null,
+/// remembered as `sel_info` is.
+[[nodiscard]] std::optional<base::json::Value> text_attrs(VellumtroveApp& app);
+/// The number of preflight issues of severity "error" in the active document at 150 ppi; 0 without
+/// one. Remembered process-wide for the document's revision.
+[[nodiscard]] std::size_t preflight_errors(VellumtroveApp& app);
+/// How many times `preflight_errors` ran the check (its memo missed).
+[[nodiscard]] std::uint64_t preflight_runs() noexcept;
+
+}  // namespace vt::app_ui::panels
+
+namespace vt::app_ui::panels::properties {
+
+/// The sections the host dispatches to, in no particular order.
+enum class Section : std::uint8_t {
+  text_style,
+  text_appearance,
+  character,
+  paragraph,
+  bullets,
+  text_quick_actions,
+  transform,
+  appearance,
+  align,
+  flex,
+  pathfinder,
+  text_frame,
+  frame_fitting,
+  wrap,
+  object_quick_actions,
+  guide,
+  page,
+  document,
+};
+inline constexpr std::size_t k_section_count = 18;
+[[nodiscard]] std::string_view section_name(Section s) noexcept;
+
+/// One entry of the panel: the English heading drawn before it (none for the text style section,
+/// which draws its own), the section, and whether a divider follows.
+struct Entry {
+  std::optional<std::string_view> heading;
+  Section section;
+  bool divider = true;
+  friend bool operator==(const Entry&, const Entry&) = default;
+};
+
+/// What the host looks at to choose the band and the sections.
+struct Situation {
+  bool editing_text = false;
+  /// The summary is present.
+  bool selected = false;
+  std::size_t count = 0;
+  std::string_view kind;
+  bool is_text_frame = false;
+  bool is_graphic = false;
+  bool guides = false;
+  bool page_tool = false;
+  /// With the page tool: the page the page sections show; none when there is none.
+  std::optional<std::size_t> page;
+};
+
+struct Plan {
+  /// The English band text; none for no band.
+  std::optional<std::string_view> band;
+  /// The band text is translated in the context "selection".
+  bool band_in_selection_context = false;
+  std::vector<Entry> entries;
+};
+
+/// The band and the ordered sections for a situation.
+[[nodiscard]] Plan sections_for(const Situation& s);
+
+/// What a section draws from: the application, the panel's area, the summary (when present) and the
+/// page the page sections show. A section answers true to stop drawing the panel for this frame.
+struct SectionCall {
+  VellumtroveApp& app;
+  ui::Context& ui;
+  const std::optional<SelInfo>& info;
+  std::size_t page = 0;
+};
+using SectionFn = std::function<bool(SectionCall&)>;
+
+/// Registers the code of a section; until then the section is a stand-in that draws nothing.
+void set_section(Section s, SectionFn fn);
+/// Every section back to its built-in drawing (or stand-in).
+void reset_sections();
+/// The sections `show` called in its last frame, in order.
+[[nodiscard]] const std::vector<Section>& dispatch_log();
+
+/// The whole panel for one frame.
+void show(VellumtroveApp& app, ui::Area& area);
+/// Makes `show` the body of the panel "properties".
+void add_body(dock::BodyTable& bodies);
+
+/// The transient flag under `key`, else `fallback`; never saved.
+[[nodiscard]] bool temp_bool(ui::Context& ui, std::string_view key, bool fallback);
+void set_temp_bool(ui::Context& ui, std::string_view key, bool value);
+/// A full-width block `height` tall taken from the layout (hover sensing only): its rectangle.
+ui::Rect block(ui::Context& ui, float height);
+/// The rectangle at `origin` + (dx, dy), `w` × `h`.
+[[nodiscard]] constexpr ui::Rect sub(ui::Vec2 origin, float dx, float dy, float w, float h) noexcept {
+  return {{origin.x + dx, origin.y + dy}, {origin.x + dx + w, origin.y + dy + h}};
+}
+/// The active document's horizontal unit; picas without a document.
+[[nodiscard]] geom::Unit units(const VellumtroveApp& app);
+/// Runs "window.panel" with the id unless that panel is the open icon flyout.
+void show_panel(VellumtroveApp& app, ui::Context& ui, std::string_view id);
+
+/// A section's edit: runs the command through the application and reports a failure there.
+void send(VellumtroveApp& app, std::string_view id, base::json::Value params);
+
+}  // namespace vt::app_ui::panels::properties

@@ -1,0 +1,94 @@
+#pragma once
+// The sections of the Properties panel built here: the document and page sections shown without a
+// selection or under the page tool, the text frame and text appearance sections, and the basic
+// Transform fields shown until the object sections register their own.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app-ui/panels/properties/host.h"
+#include "app-ui/widgets/num_field.h"
+#include "ui/painter.h"
+
+namespace vt::app_ui::panels::properties {
+
+/// X, Y, W and H of the selection in the document unit; an edit runs "transform.set" with the one
+/// value about the interface's reference point.
+bool basic_transform_section(SectionCall& call);
+
+/// Paints into the toolkit's current window; nothing outside a pass.
+void paint_here(ui::Context& ui, const std::function<void(ui::Painter&)>& paint);
+/// The icon in the accent colour at `r`; a non-empty `hover` shows as its tip.
+void accent_icon(ui::Context& ui, ui::Rect r, std::string_view icon, std::string_view hover = {});
+/// Shows the number field in a child area at `r` (`place`) and records it under `id` where scripts
+/// find the panel's fields: the value entered, if any.
+std::optional<double> place_field(ui::Context& ui, ui::Rect r, std::string_view id, const widgets::NumField& field);
+/// Moves the layout's cursor down by `h` points, beside the item spacing.
+void space(float h);
+
+}  // namespace vt::app_ui::panels::properties
+
+namespace vt::app_ui::panels::properties::document {
+
+struct Preset {
+  std::string_view name;
+  double width;
+  double height;
+};
+/// The 14 presets in menu order, portrait sizes in points.
+[[nodiscard]] std::span<const Preset> presets() noexcept;
+/// Preset sizes match within this many points.
+inline constexpr double k_preset_tolerance = 0.6;
+/// The first preset whose portrait size is within the tolerance of the size in either
+/// orientation, else "Custom".
+[[nodiscard]] std::string_view preset_name(double width, double height) noexcept;
+
+/// What an entered page count asks of a document of `n` pages: pages to insert after the last, or
+/// the 0-based pages to delete (the last ones), or nothing.
+struct PageCountChange {
+  std::size_t insert = 0;
+  std::vector<std::size_t> remove;
+  friend bool operator==(const PageCountChange&, const PageCountChange&) = default;
+};
+inline constexpr double k_max_page_count = 9999.0;
+[[nodiscard]] PageCountChange page_count_change(double entered, std::size_t n);
+/// Applies an entered page count to the active document: the pages added after the last, or the
+/// last pages deleted through `dialogs::delete_pages`, which asks first when one holds objects.
+void set_page_count(VellumtroveApp& app, double entered);
+
+/// The margins an entered value gives: all four when linked, else the one of `field` replaced
+/// (field 0 top, 1 bottom, 2 outside, 3 inside).
+[[nodiscard]] std::array<double, 4> margins_after(std::array<double, 4> top_bottom_outside_inside, std::size_t field,
+                                                  double v, bool linked);
+
+/// The document sections of the active document; nothing without one.
+void document_sections(VellumtroveApp& app, ui::Context& ui);
+/// The page sections of page `p` (0-based); true when "Back" or a page pick ended the panel's frame.
+bool page_sections(VellumtroveApp& app, ui::Context& ui, std::size_t p);
+/// The preset drop-down 93 wide over the size; `translate` shows the names translated. The chosen
+/// preset's portrait size.
+[[nodiscard]] std::optional<std::pair<double, double>> page_preset_menu(VellumtroveApp& app, ui::Context& ui,
+                                                                        double width, double height, bool translate);
+
+}  // namespace vt::app_ui::panels::properties::document
+
+namespace vt::app_ui::panels::properties::text {
+
+/// The "T" on a fill chip is black over a solid colour whose red, green and blue add up to more
+/// than this, white otherwise.
+inline constexpr int k_dark_letter_above = 380;
+[[nodiscard]] bool black_letter(const std::optional<ui::Rgba8>& solid) noexcept;
+/// The columns field's entry as a count: at least 1, the fraction dropped.
+[[nodiscard]] std::uint32_t columns_of(double entered) noexcept;
+
+void text_frame_section(VellumtroveApp& app, ui::Context& ui);
+void text_appearance_section(VellumtroveApp& app, ui::Context& ui);
+
+}  // namespace vt::app_ui::panels::properties::text

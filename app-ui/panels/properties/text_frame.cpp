@@ -1,0 +1,192 @@
+// The Text Frame section (columns, gutter, Options) and the text Appearance section (the fill and
+// stroke of the selected text, its stroke weight and Stroke Behind Fill).
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "ui/response.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app-ui/app/app.h"
+#include "app-ui/dialogs/open.h"
+#include "app-ui/panels/properties/place.h"
+#include "app-ui/panels/properties/sections.h"
+#include "app-ui/theme/tokens.h"
+#include "app-ui/widgets/num_field.h"
+#include "app-ui/widgets/widgets.h"
+#include "base/translatable.h"
+#include "doc/document.h"
+#include "engine/session.h"
+#include "ui/scopes.h"
+
+namespace vt::app_ui::panels::properties::text {
+namespace {
+
+using Json = base::json::Value;
+
+constexpr ui::Premul k_stroke_chip_bg{0x14, 0x14, 0x14, 0xff};
+
+/// The text frame the section works on: the first selected item, or the text selection's frame.
+const doc::TextFrame* frame_of(const engine::DocState& state) {
+  const doc::Selection& sel = state.selection;
+  std::optional<doc::ItemId> id;
+  if (!sel.items.empty()) id = sel.items.front();
+  else if (sel.text) id = sel.text->frame;
+  if (!id) return nullptr;
+  const doc::Item* item = state.doc->item(*id);
+  return item ? item->text_frame() : nullptr;
+}
+
+std::string text_member(const Json& chars, std::string_view key) {
+  const auto it = chars.find(key);
+  return it != chars.end() && it->is_string() ? it->get<std::string>() : std::string("[None]");
+}
+
+/// One chip 17 × 17 at `r`: the fill with its "T", or the stroke over a dark ground.
+void chip(VellumtroveApp& app, ui::Context& ui, ui::Rect r, const widgets::Paint& paint, bool fill,
+          std::string_view label, const std::string& swatch) {
+  const ImVec2 keep = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos({r.min.x, r.min.y});
+  ImGui::InvisibleButton(fill ? "text-fill-chip" : "text-stroke-chip", {r.width(), r.height()});
+  if (ImGui::IsItemHovered()) {
+    const std::string tip = fmt::format(fmt::runtime(app.tr("{}: {}")), app.tr(label), swatch);
+    ImGui::SetTooltip("%s", tip.c_str());
+  }
+  ImGui::SetCursorScreenPos(keep);
+  const theme::Tokens tokens = theme::Tokens::get(ui);
+  paint_here(ui, [&](ui::Painter& p) {
+    if (fill) {
+      widgets::paint_chip(p, r, paint);
+      const ui::Premul letter = black_letter(paint.solid) ? ui::Premul{0, 0, 0, 255} : ui::Premul{255, 255, 255, 255};
+      p.text({r.min.x + r.width() / 2.0f - 3.5f, r.min.y + 1.0f}, 12.0f, letter, "T");
+    } else {
+      widgets::paint_stroke_chip(p, r, paint, k_stroke_chip_bg);
+    }
+    p.stroke_rect(r, 1.0f, tokens.border, ui::StrokeAlign::inside);
+  });
+}
+
+}  // namespace
+
+bool black_letter(const std::optional<ui::Rgba8>& solid) noexcept {
+  return solid && int(solid->r) + int(solid->g) + int(solid->b) > k_dark_letter_above;
+}
+
+std::uint32_t columns_of(double entered) noexcept {
+  if (!(entered >= 1.0)) return 1;
+  return static_cast<std::uint32_t>(std::min(std::trunc(entered), 4294967295.0));
+}
+
+void text_frame_section(VellumtroveApp& app, ui::Context& ui) {
+  const engine::DocState* state = std::as_const(app.session).active();
+  if (!state || !ui::in_pass(ui)) return;
+  const base::Shared<doc::Document> held = state->doc;
+  const doc::TextFrame* tf = frame_of(*state);
+  if (!tf) return;
+  const std::uint32_t columns = tf->options.columns;
+  const double gutter = tf->options.gutter;
+  const geom::Unit unit = units(app);
+  const ui::Rect b = block(ui, 21);
+  const ui::Vec2 o = b.min;
+  accent_icon(ui, sub(o, 0, 1, 19, 19), "text-columns");
+  const auto cols = place_field(ui, sub(o, 22, 0, 54, 21), "tfcols",
+                                widgets::NumField::number("tfcols", columns, "", 0).width(54.0f).spinner().range(1.0, 40.0));
+  accent_icon(ui, sub(o, 83, 1, 19, 19), "text-gutter");
+  const auto gut = place_field(ui, sub(o, 105, 0, 54, 21), "tfgut",
+                               widgets::NumField::measure("tfgut", gutter, unit).width(54.0f).spinner().range(0.0, 1440.0));
+  const float w = std::max(0.0f, b.width() - 172.0f);
+  const bool options = place(ui, sub(o, 164, 0.5f, w, 20),
+                             [&](ui::Context& c) { return widgets::outline_button(c, app.tr("Options"), w).clicked; });
+  if (cols) send(app, "object.textFrameOptions", Json{{"columns", columns_of(*cols)}});
+  if (gut) send(app, "object.textFrameOptions", Json{{"gutter", *gut}});
+  if (options) dialogs::open_dialog(app, "textFrameOptions", Json::object());
+}
+
+void text_appearance_section(VellumtroveApp& app, ui::Context& ui) {
+  if (!ui::in_pass(ui)) return;
+  // 1.
+  const std::optional<Json> attrs = panels::text_attrs(app);
+  const engine::DocState* state = std::as_const(app.session).active();
+  if (!attrs || !state) return;
+  const base::Shared<doc::Document> held = state->doc;
+  static const Json k_empty = Json::object();
+  const auto found = attrs->find("chars");
+  const Json& chars = found != attrs->end() && found->is_object() ? *found : k_empty;
+  const theme::Tokens tokens = theme::Tokens::get(ui);
+  // 2.
+  for (const bool fill : {true, false}) {
+    const std::string swatch = text_member(chars, fill ? "fill" : "stroke");
+    const widgets::Paint paint = widgets::swatch_colors(*held, swatch, 1.0f);
+    const std::string_view label = fill ? TR_NOOP("Fill") : TR_NOOP("Stroke");
+    const ui::Vec2 o = block(ui, 21).min;
+    chip(app, ui, sub(o, 4, 2, 17, 17), paint, fill, label, swatch);
+    if (fill) {
+      const std::string text = app.tr(label);
+      paint_here(ui, [&](ui::Painter& p) { p.text({o.x + 34.0f, o.y + 10.5f - 7.0f}, 11.5f, tokens.text, text); });
+    } else {
+      const bool link = place(ui, sub(o, 34, 0, 56, 21),
+                              [&](ui::Context& c) { return widgets::link_label(c, app.tr(label), 56.0f).clicked; });
+      if (link) show_panel(app, ui, "stroke");
+      const auto weight_member = chars.find("strokeWeight");
+      const std::optional<double> weight = weight_member != chars.end() && weight_member->is_number()
+                                               ? std::optional<double>(weight_member->get<double>())
+                                               : std::nullopt;
+      const auto v = place_field(ui, sub(o, 96, 0, 69, 21), "tsw",
+                                 widgets::NumField::number("tsw", weight, " pt", 3)
+                                     .width(69.0f)
+                                     .spinner()
+                                     .range(0.0, 100.0)
+                                     .presets({0, 0.25, 0.5, 0.75, 1, 2, 3, 4, 5, 10}));
+      if (v) send(app, "type.char", Json{{"attrs", Json{{"strokeWeight", *v}}}});
+    }
+    space(4);
+  }
+  // 3.
+  const auto behind = chars.find("strokeBehindFill");
+  bool on = behind != chars.end() && behind->is_boolean() && behind->get<bool>();
+  if (widgets::checkbox(ui, app.tr("Stroke Behind Fill"), on).changed)
+    send(app, "type.char", Json{{"attrs", Json{{"strokeBehindFill", on}}}});
+}
+
+}  // namespace vt::app_ui::panels::properties::text
+
+namespace vt::app_ui::panels::properties {
+
+bool basic_transform_section(SectionCall& call) {
+  using Json = base::json::Value;
+  if (!call.info || !ui::in_pass(call.ui)) return false;
+  VellumtroveApp& app = call.app;
+  const auto& b = call.info->bounds;
+  const std::uint8_t ref = std::min<std::uint8_t>(app.state.ref_point, 8);
+  // The reference point's place in the box: 0, half or all of the width and height.
+  const double fx = (ref % 3) / 2.0;
+  const double fy = (ref / 3) / 2.0;
+  const double values[4] = {b[0] + (b[2] - b[0]) * fx, b[1] + (b[3] - b[1]) * fy, b[2] - b[0], b[3] - b[1]};
+  struct Row {
+    std::string_view caption, id, key;
+    float x, y;
+    double minimum;
+  };
+  static constexpr Row k_rows[4] = {{TR_NOOP("X:"), "tx", "x", 0, 0, -1e6},
+                                    {TR_NOOP("Y:"), "ty", "y", 0, 26, -1e6},
+                                    {TR_NOOP("W:"), "tw", "width", 127, 0, 0},
+                                    {TR_NOOP("H:"), "th", "height", 127, 26, 0}};
+  const geom::Unit unit = units(app);
+  const ui::Vec2 o = block(call.ui, 47).min;
+  for (std::size_t k = 0; k < 4; ++k) {
+    const Row& row = k_rows[k];
+    place(call.ui, sub(o, row.x, row.y, 20, 21),
+          [&](ui::Context& c) { return widgets::caption_w(c, app.tr(row.caption), 20.0f); });
+    const auto v = place_field(call.ui, sub(o, row.x + 21, row.y, 80, 21), row.id,
+                               widgets::NumField::measure(std::string(row.id), values[k], unit)
+                                   .width(80.0f)
+                                   .spinner()
+                                   .range(row.minimum, 1e6));
+    if (v) send(app, "transform.set", Json{{std::string(row.key), *v}, {"ref", ref}});
+  }
+  return false;
+}
+
+}  // namespace vt::app_ui::panels::properties
