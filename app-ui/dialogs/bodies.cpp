@@ -7,6 +7,7 @@
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/output_dialogs.h"
+#include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/new_document/draw.h"
 #include "app-ui/rtl/rtl.h"
 #include "app-ui/theme/tokens.h"
@@ -16,7 +17,7 @@ namespace {
 
 /// Kinds with a title whose body lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
-    "cellOptions", "characterStyleOptions", "cmd:edit.stepAndRepeat", "cmd:object.cornerOptions",
+    "cellOptions", "characterStyleOptions", "cmd:object.cornerOptions",
     "cmd:toc.generate", "colorGroupOptions", "colorPicker", "colorTheme", "createGuides", "deleteCharacterStyle",
     "deleteParagraphStyle", "effects", "fileInfo", "findFont", "footnoteOptions",
     "insertXref", "justification", "layerSettings", "loadStyles", "marginsAndColumns",
@@ -39,6 +40,7 @@ BodyTable build() {
   add_message_bodies(table);
   add_document_bodies(table);
   add_output_dialog_bodies(table);
+  add_layout_bodies(table);
   new_document::add_body(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;

@@ -7,6 +7,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/document_dialogs.h"
+#include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/new_document/preview.h"
@@ -24,7 +25,7 @@ constexpr auto k_pending = std::to_array<std::string_view>({
     "colorPicker", "colorSettings", "colorTheme", "layerOptions", "layerSettings", "swatchOptions", "preferences",
     "findFont", "fittingOptions",
     "importOptions", "loadStyles", "newWorkspace", "pagesPanelOptions", "polygonSettings", "qrCode", "updateLink",
-    "menus", "cmd:edit.stepAndRepeat", "cmd:object.cornerOptions", "cmd:toc.generate", "effects", "findChange",
+    "menus", "cmd:object.cornerOptions", "cmd:toc.generate", "effects", "findChange",
     "footnoteOptions", "insertXref",
 });
 
@@ -45,6 +46,7 @@ ConfirmTable build() {
   table.emplace("newDocument", new_document::create);
   add_page_layout_confirms(table);
   add_document_confirms(table);
+  add_layout_confirms(table);
   add_output_confirms(table);
   add_output_dialog_confirms(table);
   add_unsaved_confirms(table);
