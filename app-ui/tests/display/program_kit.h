@@ -55,10 +55,10 @@ inline std::string run_text(const std::string& command) {
 }
 
 /// The program on the sample with a control connection; with `ui_json`, the settings folder holds
-/// that ui.json when it starts.
+/// that ui.json when it starts; `extra` is added to its environment.
 struct Program {
-  explicit Program(std::string ui_json = {})
-      : env(with_sync_render(shell::testing::desktop_env(tmp.path(), port))),
+  explicit Program(std::string ui_json = {}, const shell::testing::Process::Env& extra = {})
+      : env(with_extra(with_sync_render(shell::testing::desktop_env(tmp.path(), port)), extra)),
         seeded(seed(ui_json)),
         process(VT_SHELL_EXE, {"--sample"}, env, tmp.path() / "out", tmp.path() / "err") {
     const std::string found =
@@ -74,6 +74,12 @@ struct Program {
     client.reset();
     process.signal(SIGTERM);
     (void)process.wait_exit(std::chrono::seconds(30));
+  }
+
+  static shell::testing::Process::Env with_extra(shell::testing::Process::Env env,
+                                                const shell::testing::Process::Env& extra) {
+    for (const auto& [k, v] : extra) env[k] = v;
+    return env;
   }
 
   bool seed(const std::string& ui_json) {
@@ -168,6 +174,37 @@ inline Box changed(const images::codec::Image& a, const images::codec::Image& b)
       box.y1 = std::max(box.y1, int(y));
     }
   return box;
+}
+
+/// A rectangle of screenshot pixels, [x0, x1) × [y0, y1).
+struct PixelRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  [[nodiscard]] bool holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+
+/// Pixels of the screenshot inside `page` (screen points, one pixel a point) that differ from the
+/// page render by more than 1 in a channel, with the page moved by (dx, dy) pixels; the outermost
+/// pixel ring is left out, where the spread outline lies, and so is what `covered` covers.
+inline std::size_t differing(const images::codec::Image& shot, const images::codec::Image& page, int x0, int y0,
+                             int dx, int dy, std::optional<PixelRect> covered = std::nullopt) {
+  std::size_t count = 0;
+  for (std::uint32_t y = 1; y + 1 < page.height; ++y)
+    for (std::uint32_t x = 1; x + 1 < page.width; ++x) {
+      const int sx = x0 + dx + int(x), sy = y0 + dy + int(y);
+      if (sx < 0 || sy < 0 || sx >= int(shot.width) || sy >= int(shot.height)) continue;
+      if (covered && covered->holds(sx, sy)) continue;
+      const std::uint8_t* s = &shot.data[(std::size_t(sy) * shot.width + std::size_t(sx)) * 4];
+      const std::uint8_t* p = &page.data[(std::size_t(y) * page.width + x) * 4];
+      for (int c = 0; c < 3; ++c) {
+        // The render over the paper (white), as the canvas paints it.
+        const int want = (p[c] * p[3] + 255 * (255 - p[3]) + 127) / 255;
+        if (std::abs(int(s[c]) - want) > 1) {
+          ++count;
+          break;
+        }
+      }
+    }
+  return count;
 }
 
 /// The mean of the red, green and blue channels over a rectangle of the screenshot.
