@@ -44,8 +44,12 @@ inline constexpr float k_arrow_strip = 18.0f;
 inline constexpr double k_min_ratio = 0.2;
 inline constexpr double k_max_ratio = 5.0;
 
+/// The breakpoint in force: `k_breakpoint`, unless VELLUMTROVE_TEST_NEW_DOCUMENT_BREAKPOINT gives
+/// another positive number of points (read once), which the window tests use to show that their
+/// screenshots depend on it.
+[[nodiscard]] float breakpoint() noexcept;
 /// Whether `width` points of room take the two-column form.
-[[nodiscard]] constexpr bool wide(float width) noexcept { return width >= k_breakpoint; }
+[[nodiscard]] inline bool wide(float width) noexcept { return width >= breakpoint(); }
 
 /// The page of a thumbnail within its 72 × 72 box (offsets from the box's top left): the ratio of
 /// `width` to `height` clamped to 0.2..5 (1 when the height is not above 0), fitted and centred.

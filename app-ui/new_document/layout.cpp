@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include <fmt/format.h>
@@ -331,6 +333,17 @@ void details(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width) {
     caption(ctx, row, app.tr("Slug"));
     edges(app, ctx, d, "slug", row);
   }
+}
+
+float breakpoint() noexcept {
+  static const float value = [] {
+    const char* text = std::getenv("VELLUMTROVE_TEST_NEW_DOCUMENT_BREAKPOINT");
+    if (text == nullptr) return k_breakpoint;
+    char* end = nullptr;
+    const float moved = std::strtof(text, &end);
+    return end != text && *end == '\0' && std::isfinite(moved) && moved > 0.0f ? moved : k_breakpoint;
+  }();
+  return value;
 }
 
 bool body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, float width, float height) {

@@ -95,6 +95,22 @@ TEST(KeysCatalog, EngineDefaultsAnInterfaceCommandClaimsAreDropped) {
   (void)dropped;
 }
 
+// Both the engine's "file.new" and the interface's New Document command declare Cmd+N; the press
+// opens the dialog, and "file.new" keeps no default to clash with it.
+TEST(KeysCatalog, CmdNIsTheNewDocumentDialogsAlone) {
+  const engine::CommandSpec* file_new = engine::find_command("file.new");
+  ASSERT_NE(file_new, nullptr);
+  ASSERT_EQ(file_new->shortcut, std::optional<std::string_view>("Cmd+N")) << "the clash this guards is gone";
+  const keys::Keymap km = keys::new_keymap({});
+  const auto cmd_n = keymap::Trigger::parse("Cmd+N");
+  ASSERT_TRUE(cmd_n);
+  EXPECT_EQ(km.lookup(cmd_n->chord(), cmd_n->twice(), keymap::ActiveScopes{}),
+            keymap::Lookup(keymap::lookup::One{CommandRef("app.newDocumentDialog")}));
+  EXPECT_EQ(keys::shortcut(km, CommandRef("app.newDocumentDialog")), "Cmd+N");
+  EXPECT_EQ(keys::shortcut(km, CommandRef("file.new")), std::nullopt);
+  EXPECT_EQ(keys::conflicts(km, CommandRef("app.newDocumentDialog")), std::vector<std::string>{});
+}
+
 TEST(KeysCatalog, FamiliesTwinsAndListing) {
   const keys::Keymap km = keys::new_keymap({});
   // A panel and its twin share a trigger and do not conflict.

@@ -51,29 +51,6 @@ namespace fs = std::filesystem;
 using Json = base::json::Value;
 using namespace std::chrono_literals;
 
-/// Pixels of the screenshot inside `page` (screen points, one pixel a point) that differ from the
-/// page render by more than 1 in a channel, with the page moved by (dx, dy) pixels; the outermost
-/// pixel ring is left out, where the spread outline lies.
-std::size_t differing(const images::codec::Image& shot, const images::codec::Image& page, int x0, int y0, int dx, int dy) {
-  std::size_t count = 0;
-  for (std::uint32_t y = 1; y + 1 < page.height; ++y)
-    for (std::uint32_t x = 1; x + 1 < page.width; ++x) {
-      const int sx = x0 + dx + int(x), sy = y0 + dy + int(y);
-      if (sx < 0 || sy < 0 || sx >= int(shot.width) || sy >= int(shot.height)) continue;
-      const std::uint8_t* s = &shot.data[(std::size_t(sy) * shot.width + std::size_t(sx)) * 4];
-      const std::uint8_t* p = &page.data[(std::size_t(y) * page.width + x) * 4];
-      for (int c = 0; c < 3; ++c) {
-        // The render over the paper (white), as the canvas paints it.
-        const int want = (p[c] * p[3] + 255 * (255 - p[3]) + 127) / 255;
-        if (std::abs(int(s[c]) - want) > 1) {
-          ++count;
-          break;
-        }
-      }
-    }
-  return count;
-}
-
 /// The window sizes the canvas is compared at: canvas extents (the window less 40 points) of every
 /// remainder by four, so that the quarter margins end in .0, .25, .5 and .75, odd and even.
 struct WindowSize {

@@ -5,16 +5,38 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "images/codec.h"
 #include "ui/toolkit.h"
 
 namespace vt::app_ui::testing {
+
+/// The share of the picture's pixels that differ from the golden by more than `channel_tolerance`
+/// in a colour channel; none when the golden cannot be read or is of another size.
+inline std::optional<double> golden_difference(const ui::Image& picture, const std::filesystem::path& golden,
+                                               int channel_tolerance) {
+  std::ifstream in(golden, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto want = images::codec::decode_png(bytes, images::codec::Target::rgba8, {});
+  if (bytes.empty() || !want || want->width != picture.width || want->height != picture.height || picture.width == 0 ||
+      picture.height == 0)
+    return std::nullopt;
+  std::size_t differing = 0;
+  for (std::size_t px = 0; px < std::size_t(picture.width) * picture.height; ++px)
+    for (int ch = 0; ch < 3; ++ch)
+      if (std::abs(int(picture.rgba[px * 4 + ch]) - int(want->data[px * 4 + ch])) > channel_tolerance) {
+        ++differing;
+        break;
+      }
+  return double(differing) / (double(picture.width) * picture.height);
+}
 
 inline void expect_golden(const ui::Image& picture, const std::filesystem::path& golden, int channel_tolerance,
                           double pixel_share) {
@@ -25,21 +47,9 @@ inline void expect_golden(const ui::Image& picture, const std::filesystem::path&
     std::ofstream(golden, std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
     return;
   }
-  std::ifstream in(golden, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_FALSE(bytes.empty()) << golden;
-  const auto want = images::codec::decode_png(bytes, images::codec::Target::rgba8, {});
-  ASSERT_TRUE(want);
-  ASSERT_EQ(want->width, picture.width);
-  ASSERT_EQ(want->height, picture.height);
-  std::size_t differing = 0;
-  for (std::size_t px = 0; px < std::size_t(picture.width) * picture.height; ++px)
-    for (int ch = 0; ch < 3; ++ch)
-      if (std::abs(int(picture.rgba[px * 4 + ch]) - int(want->data[px * 4 + ch])) > channel_tolerance) {
-        ++differing;
-        break;
-      }
-  EXPECT_LE(double(differing), pixel_share * double(picture.width) * picture.height) << differing << " pixels differ";
+  const std::optional<double> share = golden_difference(picture, golden, channel_tolerance);
+  ASSERT_TRUE(share) << golden << " is missing, unreadable or not " << picture.width << " × " << picture.height;
+  EXPECT_LE(*share, pixel_share) << std::lround(*share * picture.width * picture.height) << " pixels differ";
 }
 
 }  // namespace vt::app_ui::testing

@@ -1,21 +1,30 @@
-// The New Document dialog in the program's own window on Xvfb, opened by "app.newDocumentDialog":
-// over a table of window sizes and interface scales (wide and narrow form) in English and Arabic,
-// each of the first two cards is found in the screenshot as what changes when it alone is
-// selected; each is one card in size, they run in the language's direction, the column stands on
-// its side of the dialog, and a click on the first card selects it and writes its settings into
-// the dialog's fields. With Preview on, the active document is the preview of the settings, rebuilt
-// after a change, and Enter keeps it as the one new document.
+// The New Document dialog in the program's own window on Xvfb. Over a table of window sizes and
+// interface scales (wide and narrow form) in English and Arabic, each of the first two cards is
+// found in the screenshot as what changes when it alone is selected; each is one card in size, they
+// run in the language's direction, the column stands on its side of the dialog, and a click on the
+// first card selects it and writes its settings into the dialog's fields. Ctrl+N opens the dialog
+// (and makes no document); with Preview on, the active document is the preview of the settings,
+// rebuilt after a change, and the canvas shows its page as the page renderer draws it, within 1 in
+// each channel under the modal's veil and without it once Cancel has kept the changed preview; Enter
+// keeps a preview in step as the one new document.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <vector>
 
+#include "app-ui/menus/bar.h"
 #include "app-ui/tests/display/program_kit.h"
+#include "doc/document.h"
 #include "doc/new_document.h"
+#include "engine/families.h"
+#include "engine/session.h"
 #include "geom/units.h"
+#include "tools/layout.h"
 
 namespace vt::app_ui {
 namespace {
@@ -58,7 +67,7 @@ TEST(NewDocumentWindow, CardsArePaintedWhereTheLayoutPutsThemAndAClickSelectsOne
                 })["window"][0]),
                 points_wide, 0.5)
         << "the interface scale";
-    // The interface command Cmd+N stands for (the window's shortcut dispatch is not wired yet).
+    // The interface command Cmd+N stands for (the key itself is pressed in the test below).
     p.command("app.newDocumentDialog");
     const Json opened = p.settled([](const Json& s) { return s["dialog"].is_object(); });
     ASSERT_TRUE(opened["dialog"].is_object()) << opened["status"];
@@ -149,17 +158,126 @@ std::optional<std::uint32_t> rendered_width(Program& p, const std::filesystem::p
   return image ? std::optional(image->width) : std::nullopt;
 }
 
-TEST(NewDocumentWindow, WithPreviewOnTheCanvasShowsThePreviewThatEnterKeepsAsTheNewDocument) {
+/// What the open dialog's modal veil does to each value of each channel: a blend with one colour,
+/// so a line per channel, fitted to two screenshots of the same view before and after the dialog
+/// opened, outside what `covered` covers.
+struct Veil {
+  std::array<double, 3> a{1, 1, 1}, b{0, 0, 0};
+  [[nodiscard]] double operator()(int channel, int v) const { return a[std::size_t(channel)] * v + b[std::size_t(channel)]; }
+};
+
+std::optional<Veil> learn_veil(const images::codec::Image& clear, const images::codec::Image& veiled, PixelRect area,
+                               PixelRect covered) {
+  if (clear.width != veiled.width || clear.height != veiled.height) return std::nullopt;
+  // For each channel and value before, how often each value after came: only the most frequent
+  // enters the fit, so the few pixels that changed for other reasons are outvoted.
+  std::vector<std::uint32_t> seen_after(3 * 256 * 256, 0);
+  for (int y = std::max(0, area.y0); y < std::min(int(clear.height), area.y1); ++y)
+    for (int x = std::max(0, area.x0); x < std::min(int(clear.width), area.x1); ++x) {
+      if (covered.holds(x, y)) continue;
+      const std::size_t at = (std::size_t(y) * clear.width + std::size_t(x)) * 4;
+      for (int c = 0; c < 3; ++c) ++seen_after[(std::size_t(c) * 256 + clear.data[at + c]) * 256 + veiled.data[at + c]];
+    }
+  Veil veil;
+  for (int c = 0; c < 3; ++c) {
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int lowest = 256;
+    for (int v = 0; v < 256; ++v) {
+      const auto* row = &seen_after[(std::size_t(c) * 256 + std::size_t(v)) * 256];
+      const auto* top = std::max_element(row, row + 256);
+      if (*top < 8) continue;
+      lowest = std::min(lowest, v);
+      const double w = *top, y = double(top - row);
+      n += w, sx += w * v, sy += w * y, sxx += w * v * v, sxy += w * v * y;
+    }
+    // Values across the range: the paper and something dark.
+    if (lowest > 60 || n == 0 || n * sxx - sx * sx <= 0) return std::nullopt;
+    veil.a[c] = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    veil.b[c] = (sy - veil.a[c] * sx) / n;
+  }
+  return veil;
+}
+
+/// Pixels of the page in the screenshot more than 1 off the render under the veil, with the page
+/// moved by `dx`; the outermost ring (the spread outline) and what `covered` covers are left out.
+/// Also how many were compared, and how many of those the render inks.
+struct Compared {
+  std::size_t wrong = 0, seen = 0, inked = 0;
+};
+Compared compare(const images::codec::Image& shot, const images::codec::Image& page, int x0, int y0, int dx,
+                 PixelRect covered, const Veil& veil) {
+  Compared out;
+  for (std::uint32_t y = 1; y + 1 < page.height; ++y)
+    for (std::uint32_t x = 1; x + 1 < page.width; ++x) {
+      const int sx = x0 + dx + int(x), sy = y0 + int(y);
+      if (sx < 0 || sy < 0 || sx >= int(shot.width) || sy >= int(shot.height) || covered.holds(sx, sy)) continue;
+      const std::uint8_t* s = &shot.data[(std::size_t(sy) * shot.width + std::size_t(sx)) * 4];
+      const std::uint8_t* p = &page.data[(std::size_t(y) * page.width + x) * 4];
+      ++out.seen;
+      bool ink = false;
+      for (int c = 0; c < 3; ++c) {
+        const int want = (p[c] * p[3] + 255 * (255 - p[3]) + 127) / 255;
+        ink = ink || want != 255;
+        if (std::abs(double(s[c]) - veil(c, want)) > 1.0) {
+          ++out.wrong;
+          break;
+        }
+      }
+      if (ink) ++out.inked;
+    }
+  return out;
+}
+
+/// Pixels of the page render that are not paper.
+std::size_t inked(const images::codec::Image& page) {
+  std::size_t n = 0;
+  for (std::size_t at = 0; at < std::size_t(page.width) * page.height * 4; at += 4)
+    n += page.data[at + 3] != 0 && (page.data[at] != 255 || page.data[at + 1] != 255 || page.data[at + 2] != 255);
+  return n;
+}
+
+/// Presses a key chord in the program's window.
+void press(Program& p, std::string_view keys) {
+  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.2; xdotool key {1}; sleep 0.3", p.window, keys));
+}
+
+TEST(NewDocumentWindow, CtrlNOpensItAndThePreviewOnTheCanvasIsThePageRenderAndEnterKeepsIt) {
   Program p;
   ASSERT_NE(p.window, 0u) << p.process.err();
-  p.result("ui.resize", Json{{"width", 1280}, {"height", 800}});
-  const Json before = p.settled([](const Json& s) { return s["documents"].size() == 1; });
+  ASSERT_EQ(p.command("window.hidePanels"), 1) << "the panels stay shown";
+  ASSERT_TRUE(p.resize(1900, 1060));
+  const Json before = p.settled([](const Json& s) { return s["view"].is_object() && s["view"]["fitted"] == true; });
   ASSERT_EQ(before["documents"].size(), 1u) << "the sample";
-  p.command("app.newDocumentDialog");
-  ASSERT_TRUE(p.settled([](const Json& s) { return s["dialog"].is_object(); })["dialog"].is_object());
+  ASSERT_TRUE(before["dialog"].is_null());
+  // The screen shows 100 % black as the page renderer does (not as rich black), and in its
+  // renderer's colour, not the quick display's.
+  p.command("window.richBlack", Json{{"on", false}});
+  p.command("view.highQualityDisplay");
+  p.settled([](const Json& s) { return s["ui"]["richBlack"] == false && s["ui"]["displayQuality"] == "high"; });
+  std::this_thread::sleep_for(500ms);
+  const std::optional<images::codec::Image> clear = read_png(p.screenshot("clear.png"));
+  ASSERT_TRUE(clear);
+  // Ctrl+N is the interface command's: the dialog opens and no document is made.
+  press(p, "ctrl+n");
+  const Json opened = p.settled([](const Json& s) { return s["dialog"].is_object(); });
+  ASSERT_TRUE(opened["dialog"].is_object()) << "Ctrl+N opened no dialog";
+  EXPECT_EQ(opened["dialog"]["id"], "newDocument");
+  EXPECT_EQ(opened["documents"].size(), 1u) << "Ctrl+N ran \"file.new\"";
+  // The modal's veil over the sample, learnt where the dialog and its shadow do not reach.
+  const Json shown = dialog_rect(p);
+  ASSERT_TRUE(shown.is_array());
+  const PixelRect covered{int(shown[0]) - 30, int(shown[1]) - 30, int(double(shown[0]) + double(shown[2])) + 30,
+                          int(double(shown[1]) + double(shown[3])) + 30};
+  const Json& area = before["canvasRect"];
+  const PixelRect canvas{int(area[0]) + 1, int(area[1]) + 1, int(double(area[0]) + double(area[2])) - 1,
+                         int(double(area[1]) + double(area[3])) - 1};
+  const std::optional<images::codec::Image> veiled = read_png(p.screenshot("veiled.png"));
+  ASSERT_TRUE(veiled);
+  const std::optional<Veil> veil = learn_veil(*clear, *veiled, canvas, covered);
+  ASSERT_TRUE(veil) << "the sample beside the dialog shows neither paper nor black";
   p.result("ui.dialog.set", Json{{"field", "units"}, {"value", "points"}});
-  p.result("ui.dialog.set", Json{{"field", "width"}, {"value", "500 pt"}});
-  p.result("ui.dialog.set", Json{{"field", "height"}, {"value", "700 pt"}});
+  p.result("ui.dialog.set", Json{{"field", "width"}, {"value", "1400 pt"}});
+  p.result("ui.dialog.set", Json{{"field", "height"}, {"value", "300 pt"}});
   p.result("ui.dialog.set", Json{{"field", "preview"}, {"value", true}});
   const auto previewing = [](const Json& s) {
     return s["documents"].size() == 2 && s["documents"][1]["preview"] == true && s["activeDocument"] == 1;
@@ -167,28 +285,140 @@ TEST(NewDocumentWindow, WithPreviewOnTheCanvasShowsThePreviewThatEnterKeepsAsThe
   ASSERT_TRUE(previewing(p.settled(previewing))) << "the preview document is built and shown";
   const std::filesystem::path page = p.tmp.path() / "page.png";
   // Rebuilt once the settings have been still for 0.2 s.
-  std::optional<std::uint32_t> width;
-  for (int i = 0; i < 40 && width != 500u; ++i) {
-    width = rendered_width(p, page);
-    if (width != 500u) std::this_thread::sleep_for(100ms);
-  }
-  EXPECT_EQ(width, 500u) << "the canvas's document is the preview of the settings";
-  p.result("ui.dialog.set", Json{{"field", "width"}, {"value", "400 pt"}});
-  for (int i = 0; i < 40 && width != 400u; ++i) {
-    std::this_thread::sleep_for(100ms);
-    width = rendered_width(p, page);
-  }
-  EXPECT_EQ(width, 400u) << "a change rebuilds the preview";
+  const auto rendered_as = [&](std::uint32_t want) {
+    std::optional<std::uint32_t> width;
+    for (int i = 0; i < 40 && width != want; ++i) {
+      width = rendered_width(p, page);
+      if (width != want) std::this_thread::sleep_for(100ms);
+    }
+    return width;
+  };
+  EXPECT_EQ(rendered_as(1400u), 1400u) << "the canvas's document is the preview of the settings";
+  p.result("ui.dialog.set", Json{{"field", "width"}, {"value", "1500 pt"}});
+  ASSERT_EQ(rendered_as(1500u), 1500u) << "a change rebuilds the preview";
 
-  // Enter confirms: the preview in step is taken over, one new document beside the sample.
+  // Where the page lies on the canvas: the same settings laid out here.
+  engine::Session session(engine::command_registry(), engine::program_seams());
+  ASSERT_TRUE(session.execute("file.new", Json{{"units", "points"}, {"width", 1500}, {"height", 300}}));
+  const doc::Document& d = *session.active()->doc;
+  const engine::CanvasLayout layout = engine::CanvasLayout::make(d, false);
+  const std::optional<geom::Rect> rect = layout.page_rect(d, d.page(0)->id);
+  ASSERT_TRUE(rect);
+  const auto page_at = [&](const Json& i) {
+    return std::array<double, 2>{i["canvasRect"][0].get<double>() + (rect->x0 - i["view"]["origin"]["x"].get<double>()),
+                                 i["canvasRect"][1].get<double>() + (rect->y0 - i["view"]["origin"]["y"].get<double>())};
+  };
+  // At zoom 1 the page is centred; a canvas of the other parity puts it on whole pixels (the open
+  // dialog keeps the view from being panned).
+  p.result("ui.set", Json{{"zoom", 1}});
+  std::array<double, 2> at{};
+  for (int w = 1900, h = 1060, tries = 0; tries < 4; ++tries) {
+    ASSERT_TRUE(p.resize(w, h));
+    // The canvas of the new size first: the page is centred on the canvas as it stands.
+    const Json extent = Json::array({double(w - 25), double(h - 25) - menus::bar::k_bar_height});
+    const auto sized = [&](const Json& s) { return s["canvasRect"][2] == extent[0] && s["canvasRect"][3] == extent[1]; };
+    ASSERT_TRUE(sized(p.settled(sized)));
+    p.result("ui.set", Json{{"page", 1}});
+    // The same view in two looks a fifth of a second apart: the frames after the resize are in.
+    Json last, now;
+    for (int k = 0; k < 30 && (now.is_null() || now["view"] != last["view"] || now["canvasRect"] != last["canvasRect"]); ++k) {
+      last = now;
+      std::this_thread::sleep_for(200ms);
+      now = p.result("ui.inspect");
+    }
+    at = page_at(now);
+    if (at[0] != std::round(at[0])) ++w;
+    else if (at[1] != std::round(at[1])) ++h;
+    else break;
+  }
+  ASSERT_EQ(at[0], std::round(at[0]));
+  ASSERT_EQ(at[1], std::round(at[1]));
+
+  // Something on the page, at both ends, clear of the dialog, so the comparison cannot pass on a
+  // blank page: a grey box, a black ellipse, a line of text. The preview counts as changed now.
+  const geom::Point o = layout.slots[0].to_spread({rect->x0, rect->y0});
+  const auto make = [&](Json params) {
+    const Json made = p.command("frame.create", std::move(params));
+    EXPECT_TRUE(made.is_object() && made.contains("id")) << made.dump();
+    return made.is_object() && made.contains("id") ? made["id"] : Json(nullptr);
+  };
+  const auto box = [&](double x0, double y0, double x1, double y1) { return Json::array({o.x + x0, o.y + y0, o.x + x1, o.y + y1}); };
+  const Json grey = make(Json{{"spread", 0}, {"rect", box(30, 40, 230, 260)}});
+  const Json oval = make(Json{{"spread", 0}, {"shape", "ellipse"}, {"rect", box(1270, 30, 1470, 150)}});
+  p.command("object.fill", Json{{"ids", Json::array({grey})}, {"swatch", "[Black]"}, {"tint", 0.5}});
+  p.command("object.fill", Json{{"ids", Json::array({oval})}, {"swatch", "[Black]"}});
+  (void)make(Json{{"spread", 0}, {"content", "text"}, {"text", "Preview of the page"}, {"rect", box(1270, 180, 1470, 270)}});
+  p.command("edit.deselectAll");
+  // A display setting changed: the page is rendered afresh rather than patched after each edit.
+  p.command("view.typicalDisplay");
+  p.command("view.highQualityDisplay");
+  // Frame edges and guides are aids drawn over the page, which the page renderer does not draw.
+  p.command("view.frameEdges", Json{{"on", false}});
+  p.command("view.guides", Json{{"on", false}});
+  ASSERT_EQ(p.result("ui.inspect")["activeDocument"], 1);
+  p.result("ui.render", Json{{"page", 0}, {"scale", 1}, {"path", page.string()}});
+  const std::optional<images::codec::Image> rendered = read_png(page);
+  ASSERT_TRUE(rendered);
+  ASSERT_EQ(rendered->width, 1500u);
+
+  EXPECT_GT(inked(*rendered), 40'000u) << "what was drawn shows in the render";
+  // With the dialog open beside the page's ends, the canvas shows the page under the modal's veil.
+  ASSERT_EQ(dialog_rect(p), shown) << "the dialog moved";
+  const int x0 = int(at[0]), y0 = int(at[1]);
+  std::optional<images::codec::Image> shot;
+  Compared same;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    shot = read_png(p.screenshot("veiled-page.png"));
+    ASSERT_TRUE(shot);
+    if ((same = compare(*shot, *rendered, x0, y0, 0, covered, *veil)).wrong == 0) break;
+    std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_EQ(same.wrong, 0u) << "of " << same.seen << " pixels";
+  EXPECT_GT(same.seen, 100'000u) << "the page's ends show beside the dialog";
+  EXPECT_GT(same.inked, 40'000u) << "what was drawn is among the pixels compared";
+  EXPECT_GT(compare(*shot, *rendered, x0, y0, 1, covered, *veil).wrong, 1000u) << "a view one pixel off is seen";
+
+  // Cancel keeps the changed preview as an ordinary document, and without the veil the canvas shows
+  // its page as the page renderer draws it.
+  const Json drawn = p.result("ui.inspect");
+  ASSERT_EQ(drawn["documents"][1]["preview"], true);
+  ASSERT_EQ(drawn["documents"][1]["dirty"], true);
+  p.result("ui.dialog.cancel");
+  const Json kept = p.settled([](const Json& s) { return s["dialog"].is_null(); });
+  ASSERT_TRUE(kept["dialog"].is_null());
+  ASSERT_EQ(kept["documents"].size(), 2u) << "the changed preview stays";
+  EXPECT_EQ(kept["documents"][1]["preview"], false);
+  ASSERT_EQ(kept["activeDocument"], 1);
+  ASSERT_EQ(page_at(kept), at) << "the view stayed";
+  std::size_t wrong = 0;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    shot = read_png(p.screenshot("shot.png"));
+    ASSERT_TRUE(shot);
+    if ((wrong = differing(*shot, *rendered, x0, y0, 0, 0)) == 0) break;
+    std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_EQ(wrong, 0u);
+  // The comparison sees a view one pixel off.
+  EXPECT_GT(differing(*shot, *rendered, x0, y0, 1, 0), 1000u);
+  EXPECT_GT(differing(*shot, *rendered, x0, y0, 0, 1), 1000u);
+
+  // Opened again with Preview on: Enter keeps the preview in step as the one new document.
+  press(p, "ctrl+n");
+  ASSERT_TRUE(p.settled([](const Json& s) { return s["dialog"].is_object(); })["dialog"].is_object());
+  p.result("ui.dialog.set", Json{{"field", "preview"}, {"value", true}});
+  const auto third = [](const Json& s) {
+    return s["documents"].size() == 3 && s["documents"][2]["preview"] == true && s["activeDocument"] == 2;
+  };
+  ASSERT_TRUE(third(p.settled(third)));
   (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} Return; sleep 0.3", p.window));
   const Json after = p.settled([](const Json& s) { return s["dialog"].is_null(); });
   ASSERT_TRUE(after["dialog"].is_null()) << after["status"];
-  ASSERT_EQ(after["documents"].size(), 2u);
-  EXPECT_EQ(after["documents"][1]["preview"], false) << "no preview left: it became the document";
-  EXPECT_EQ(after["activeDocument"], 1);
-  EXPECT_EQ(rendered_width(p, page), 400u);
+  ASSERT_EQ(after["documents"].size(), 3u);
+  EXPECT_EQ(after["documents"][2]["preview"], false) << "no preview left: it became the document";
+  EXPECT_EQ(after["documents"][2]["dirty"], false);
+  EXPECT_EQ(after["activeDocument"], 2);
 }
 
 }  // namespace
 }  // namespace vt::app_ui
+

@@ -190,6 +190,37 @@ inline Box changed(const images::codec::Image& a, const images::codec::Image& b)
   return box;
 }
 
+/// A rectangle of screenshot pixels, [x0, x1) × [y0, y1).
+struct PixelRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  [[nodiscard]] bool holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+
+/// Pixels of the screenshot inside `page` (screen points, one pixel a point) that differ from the
+/// page render by more than 1 in a channel, with the page moved by (dx, dy) pixels; the outermost
+/// pixel ring is left out, where the spread outline lies, and so is what `covered` covers.
+inline std::size_t differing(const images::codec::Image& shot, const images::codec::Image& page, int x0, int y0,
+                             int dx, int dy, std::optional<PixelRect> covered = std::nullopt) {
+  std::size_t count = 0;
+  for (std::uint32_t y = 1; y + 1 < page.height; ++y)
+    for (std::uint32_t x = 1; x + 1 < page.width; ++x) {
+      const int sx = x0 + dx + int(x), sy = y0 + dy + int(y);
+      if (sx < 0 || sy < 0 || sx >= int(shot.width) || sy >= int(shot.height)) continue;
+      if (covered && covered->holds(sx, sy)) continue;
+      const std::uint8_t* s = &shot.data[(std::size_t(sy) * shot.width + std::size_t(sx)) * 4];
+      const std::uint8_t* p = &page.data[(std::size_t(y) * page.width + x) * 4];
+      for (int c = 0; c < 3; ++c) {
+        // The render over the paper (white), as the canvas paints it.
+        const int want = (p[c] * p[3] + 255 * (255 - p[3]) + 127) / 255;
+        if (std::abs(int(s[c]) - want) > 1) {
+          ++count;
+          break;
+        }
+      }
+    }
+  return count;
+}
+
 /// The mean of the red, green and blue channels over a rectangle of the screenshot.
 inline double channel_mean(const images::codec::Image& shot, int x0, int y0, int w, int h) {
   double sum = 0.0;
