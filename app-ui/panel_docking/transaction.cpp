@@ -39,6 +39,17 @@ bool in_collapsed_column(const dk::Layout& layout, std::string_view panel) {
   return false;
 }
 
+/// The registry's exact ids, hashed: `begin` looks up every entry of a hidden-panel map that may
+/// hold thousands of foreign ids.
+bool registry_id(std::string_view id) {
+  static const Ids ids = [] {
+    Ids out;
+    for (const Panel& p : registry()) out.insert(p.id);
+    return out;
+  }();
+  return ids.contains(id);
+}
+
 std::optional<dk::Location> typed_location(const state::Location& stored) {
   dk::Location out;
   if (!read_json(stored.json.value(), out)) return std::nullopt;
@@ -138,7 +149,7 @@ std::expected<Transaction, std::string> Transaction::begin(const VellumtroveApp&
   std::size_t taken = 0;
   for (const auto& [id, stored] : st.docking_hidden.entries()) {
     if (taken == dk::k_max_memories) break;
-    if (!find(id)) continue;
+    if (!registry_id(id)) continue;
     ++taken;
     if (const auto at = places.find(id); at != places.end()) {
       if (std::holds_alternative<dk::Place::Floating>(at->second.kind)) t.hidden.insert(id, stored);
