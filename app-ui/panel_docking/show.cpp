@@ -15,10 +15,12 @@
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/panel_docking/content.h"
 #include "app-ui/panel_docking/layouts.h"
+#include "app-ui/panel_docking/transaction.h"
 #include "app-ui/theme/tokens.h"
 #include "base/log.h"
 #include "ui/area_window.h"
 #include "ui/docking/json.h"
+#include "ui/docking/render/renderer.h"
 #include "ui/ids.h"
 
 namespace vt::app_ui::panel_docking {
@@ -63,6 +65,35 @@ bool repair(VellumtroveApp& app) {
   app.status(app.tr("Invalid panel layout; restored the default dock"));
   return true;
 }
+
+void forget_panels(VellumtroveApp& app) {
+  state::UiState& st = app.state;
+  st.focused_panel.reset();
+  st.current_panel.reset();
+  st.raise_request.reset();
+  st.flyout_panel.reset();
+}
+
+bool flyout_open(const VellumtroveApp& app, std::string_view panel) {
+  return app.state.flyout_panel == panel && in_collapsed_column(*layout_of(app.state), panel);
+}
+
+bool showing(const VellumtroveApp& app, std::string_view panel) {
+  return layout_of(app.state)->panel_state(panel) == dk::PanelState::showing || flyout_open(app, panel);
+}
+
+base::json::Value close_flyout(VellumtroveApp& app) {
+  app.state.flyout_panel.reset();
+  if (app.toolkit) dk::render::close_flyout(*app.toolkit, area_id());
+  const std::shared_ptr<const dk::Layout> layout = layout_of(app.state);
+  base::json::Value answer = base::json::Value::object();
+  answer["layout"] = base::json::to_value(*layout);
+  answer["closed"] = base::json::Value::array();
+  answer["floating"] = floating_panels(*layout, app.state);
+  return answer;
+}
+
+void cancel_gesture(ui::Context& ctx) { dk::cancel_drag(ctx, area_id()); }
 
 void show(VellumtroveApp& app, const dock::BodyTable& bodies, ui::Area& area) {
   ui::Context& ctx = area.context;
@@ -114,6 +145,8 @@ void connect(AppSeams& seams, std::shared_ptr<const dock::BodyTable> bodies) {
   seams.float_only_windows = [bodies](VellumtroveApp& app, ui::Area& area) {
     dock::float_only_windows(*bodies, app, area);
   };
+  seams.forget_panels = forget_panels;
+  seams.cancel_docking_gesture = [](VellumtroveApp&, ui::Context& ctx) { cancel_gesture(ctx); };
 }
 
 }  // namespace vt::app_ui::panel_docking

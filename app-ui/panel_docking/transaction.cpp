@@ -31,14 +31,6 @@ bool main_tree_holds(const dk::Layout& layout, std::string_view panel) {
   return std::ranges::find(panels, panel) != panels.end();
 }
 
-bool in_collapsed_column(const dk::Layout& layout, std::string_view panel) {
-  for (const dk::Column* c : dock_columns(layout))
-    if (c->iconic)
-      for (const dk::Group& g : c->groups)
-        if (std::ranges::find(g.panels, panel) != g.panels.end()) return true;
-  return false;
-}
-
 /// The registry's exact ids, hashed: `begin` looks up every entry of a hidden-panel map that may
 /// hold thousands of foreign ids.
 bool registry_id(std::string_view id) {
@@ -73,6 +65,14 @@ void clear_if_closed(std::optional<std::string>& ref, const std::vector<dk::Pane
 }  // namespace
 
 // [SECTION] Places
+
+bool in_collapsed_column(const dk::Layout& layout, std::string_view panel) {
+  for (const dk::Column* c : dock_columns(layout))
+    if (c->iconic)
+      for (const dk::Group& g : c->groups)
+        if (std::ranges::find(g.panels, panel) != g.panels.end()) return true;
+  return false;
+}
 
 std::vector<WindowGroup> window_groups(const dk::Floating& window) {
   std::vector<WindowGroup> out;

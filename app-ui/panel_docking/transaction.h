@@ -77,6 +77,8 @@ struct FocusPlace {
 /// The panels of the layout's floating windows, window by window, then the open float-only
 /// windows of `state.floating`.
 [[nodiscard]] std::vector<std::string> floating_panels(const ui::docking::Layout& layout, const state::UiState& state);
+/// A group of a dock column collapsed to icons holds the panel.
+[[nodiscard]] bool in_collapsed_column(const ui::docking::Layout& layout, std::string_view panel);
 /// Forgets the flyout panel once it sits in no dock column collapsed to icons of `layout`.
 void release_flyout(state::UiState& state, const ui::docking::Layout& layout);
 /// The same against the current layout.

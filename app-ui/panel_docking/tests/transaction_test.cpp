@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "app-ui/panel_docking/show.h"
 #include "app-ui/panel_docking/transaction.h"
 
 namespace vt::app_ui::panel_docking {
@@ -238,6 +239,43 @@ TEST(DockingTransaction, WindowGroupsAreBounded) {
   }
   const dk::Floating fewer = dk::Floating::make(balanced(0, k_max_window_groups - 1), {0, 0, 100, 100});
   EXPECT_EQ(window_groups(fewer).size(), k_max_window_groups - 1);
+}
+
+// The per-frame questions about the flyout and what shows, on the default workspace.
+TEST(DockingFrameState, FlyoutAndShowing) {
+  Docking d;
+  state::UiState& st = d.st();
+  EXPECT_TRUE(showing(d.app(), "properties"));
+  EXPECT_FALSE(showing(d.app(), "pages"));  // a background tab
+  EXPECT_FALSE(showing(d.app(), "effects"));  // collapsed to its icon
+  st.flyout_panel = "effects";
+  EXPECT_TRUE(flyout_open(d.app(), "effects"));
+  EXPECT_TRUE(showing(d.app(), "effects"));
+  EXPECT_FALSE(flyout_open(d.app(), "stroke"));
+  // Dragged out of its collapsed column: no longer the flyout, and released.
+  auto t = Transaction::begin(d.app());
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(apply(t->workspace.layout, dk::Action::Move{"effects", "pages", dk::Placement::Tab{}}));
+  st.docking = stored(t->workspace.layout);
+  EXPECT_FALSE(flyout_open(d.app(), "effects"));
+  ASSERT_EQ(st.flyout_panel, "effects");
+  release_flyout(d.app());
+  EXPECT_EQ(st.flyout_panel, std::nullopt);
+
+  // Closing the flyout answers as a commit that closed nothing does.
+  st.flyout_panel = "stroke";
+  const Json closed = close_flyout(d.app());
+  EXPECT_EQ(st.flyout_panel, std::nullopt);
+  auto again = Transaction::begin(d.app());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(closed, std::move(*again).commit(d.app(), {}, std::nullopt));
+
+  st.focused_panel = st.current_panel = st.raise_request = st.flyout_panel = "pages";
+  forget_panels(d.app());
+  EXPECT_EQ(st.focused_panel, std::nullopt);
+  EXPECT_EQ(st.current_panel, std::nullopt);
+  EXPECT_EQ(st.raise_request, std::nullopt);
+  EXPECT_EQ(st.flyout_panel, std::nullopt);
 }
 
 }  // namespace
