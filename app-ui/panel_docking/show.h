@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "base/json_fwd.h"
 
@@ -35,6 +36,14 @@ void forget_panels(VellumtroveApp& app);
 [[nodiscard]] base::json::Value close_flyout(VellumtroveApp& app);
 /// Cancels any running docking drag of the main dock area.
 void cancel_gesture(ui::Context& ctx);
+/// A dialog, the quick-apply palette or the About window is open: the surface takes no input.
+[[nodiscard]] bool input_modal(const VellumtroveApp& app);
+/// Where the surface may not take pointer input: all of `content` while `modal` or a popup menu is
+/// open, else the story editor's window while it shows (all of `content` before it has one), else
+/// nowhere.
+[[nodiscard]] std::vector<ui::Rect> blocked_rects(const VellumtroveApp& app, ui::Rect content, bool modal);
+/// The toolkit's content rectangle, below an app bar in the title-bar area.
+[[nodiscard]] ui::Rect content_rect(const VellumtroveApp& app, ui::Context& ctx);
 /// One frame of the docking in `area`.
 void show(VellumtroveApp& app, const dock::BodyTable& bodies, ui::Area& area);
 /// Fills the frame's docking and float-only window seams over `bodies`.
