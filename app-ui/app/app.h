@@ -392,6 +392,9 @@ class VellumtroveApp {
   keymap::import::Remembered import_choices;
   /// A handle of the toolkit context, kept from the first pass.
   std::optional<ui::Repainter> context;
+  /// The toolkit context while `logic` or `ui` runs, null between frames: commands run outside a
+  /// frame see no toolkit.
+  ui::Context* toolkit = nullptr;
   ImeTracker ime_tracker;
   std::optional<QuitState> quit;
   Images cursor_images;
@@ -442,6 +445,8 @@ class VellumtroveApp {
   bool native_menu_active = false;
   /// The window draws its own title bar and caption buttons.
   bool custom_window_controls = false;
+  /// The app bar, 28 points high, stands in the window's title-bar area.
+  bool app_bar_in_title_bar = false;
   bool serving_control_request = false;
   bool discard_ime_text = false;
   /// Per pane: the canvas offers the input method a text context in this pass.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <future>
 #include <iterator>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -34,11 +35,27 @@ class SendWindowCommands {
   ui::Context& ctx_;
 };
 
+/// Holds the toolkit context on the object while a frame phase runs, however it ends.
+class ToolkitScope {
+ public:
+  ToolkitScope(ui::Context*& slot, ui::Context& ctx) : slot_(slot), previous_(std::exchange(slot, &ctx)) {}
+  ~ToolkitScope() { slot_ = previous_; }
+  ToolkitScope(const ToolkitScope&) = delete;
+  ToolkitScope& operator=(const ToolkitScope&) = delete;
+
+ private:
+  ui::Context*& slot_;
+  ui::Context* previous_;
+};
+
 }  // namespace
 
 // [SECTION] logic
 
-void VellumtroveApp::logic(ui::Context& ctx) { logic_tick(ctx); }
+void VellumtroveApp::logic(ui::Context& ctx) {
+  const ToolkitScope scope(toolkit, ctx);
+  logic_tick(ctx);
+}
 
 void VellumtroveApp::logic_tick(ui::Context& ctx) {
   // 11. Runs last, also when a step below throws.
@@ -152,6 +169,7 @@ void VellumtroveApp::close_and_quit(ui::Context& ctx) {
 
 void VellumtroveApp::ui(ui::Area& root) {
   ui::Context& ctx = root.context;
+  const ToolkitScope scope(toolkit, ctx);
   const bool first_pass = ctx.pass_index() == 0;
   // 1.
   canvas_ime_flags = {};

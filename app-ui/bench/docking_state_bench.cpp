@@ -1,13 +1,20 @@
 // The layout a frame draws: `layout_of` on the default workspace as an idle frame calls it (the
-// cached layout), beside building the default afresh; and reading a stored layout of 256 to 4,096
-// panels with the check every stored layout passes before it is used (`valid`).
+// cached layout), beside building the default afresh; reading a stored layout of 256 to 4,096
+// panels with the check every stored layout passes before it is used (`valid`); and one frame of
+// a divider drag, a "window.panel.layout" with a `ResizeSplit` through its docking transaction,
+// with a hidden-panel map of 0 and of 4,096 entries.
+#include <cstdlib>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
 
+#include "base/json.h"
+
+#include "app-ui/app/app.h"
 #include "app-ui/panel_docking/layouts.h"
+#include "app-ui/panel_docking/shared_command.h"
 #include "app-ui/state/ui_state.h"
 #include "ui/docking/json.h"
 
@@ -59,6 +66,39 @@ void BM_ReadAndCheckStoredLayout(benchmark::State& s) {
   s.counters["panels"] = double(s.range(0));
 }
 BENCHMARK(BM_ReadAndCheckStoredLayout)->RangeMultiplier(2)->Range(256, 4096);
+
+/// The default workspace with `entries` remembered places: eight closed panels' own and, past
+/// them, ids of a newer version that the transaction skips.
+vt::app_ui::state::HiddenPanels remembered(vt::app_ui::VellumtroveApp& app, int entries) {
+  if (entries == 0) return {};
+  for (const char* panel : {"swatches", "color", "gradient", "effects", "glyphs", "story", "table", "links"})
+    if (!panel_docking::shared_command(app, "window.panel.close", vt::base::json::Value{{"panel", panel}}))
+      std::abort();
+  vt::app_ui::state::HiddenPanels hidden = app.state.docking_hidden;
+  const vt::app_ui::state::Location somewhere = hidden.entries().front().second;
+  for (int k = 0; int(hidden.entries().size()) < entries; ++k) hidden.insert(fmt::format("newer{}", k), somewhere);
+  return hidden;
+}
+
+void BM_DividerDragFrame(benchmark::State& s) {
+  vt::app_ui::VellumtroveApp app(vt::engine::core_registry(), vt::engine::default_seams(), vt::app_ui::Services{});
+  app.state.language = "";
+  const vt::app_ui::state::HiddenPanels hidden = remembered(app, int(s.range(0)));
+  const vt::base::json::Value drags[2] = {
+      vt::base::json::Value::parse(R"({"action": {"ResizeSplit": {"path": [], "size": {"FixedSecond": 300}}}})"),
+      vt::base::json::Value::parse(R"({"action": {"ResizeSplit": {"path": [], "size": {"FixedSecond": 301}}}})")};
+  std::size_t frame = 0;
+  for (auto _ : s) {
+    s.PauseTiming();
+    app.state.docking_hidden = hidden;
+    s.ResumeTiming();
+    auto r = panel_docking::shared_command(app, "window.panel.layout", drags[frame++ % 2]);
+    if (!r) s.SkipWithError(r.error().c_str());
+    benchmark::DoNotOptimize(r);
+  }
+  s.counters["hidden"] = double(hidden.entries().size());
+}
+BENCHMARK(BM_DividerDragFrame)->Arg(0)->Arg(4096)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

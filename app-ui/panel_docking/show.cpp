@@ -14,11 +14,15 @@
 #include "app-ui/dock/bodies.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/panel_docking/content.h"
+#include "app-ui/menus/keys.h"
 #include "app-ui/panel_docking/layouts.h"
+#include "app-ui/panel_docking/shared_command.h"
+#include "app-ui/panel_docking/transaction.h"
 #include "app-ui/theme/tokens.h"
 #include "base/log.h"
 #include "ui/area_window.h"
 #include "ui/docking/json.h"
+#include "ui/docking/render/renderer.h"
 #include "ui/ids.h"
 
 namespace vt::app_ui::panel_docking {
@@ -64,49 +68,133 @@ bool repair(VellumtroveApp& app) {
   return true;
 }
 
+void forget_panels(VellumtroveApp& app) {
+  state::UiState& st = app.state;
+  st.focused_panel.reset();
+  st.current_panel.reset();
+  st.raise_request.reset();
+  st.flyout_panel.reset();
+}
+
+bool flyout_open(const VellumtroveApp& app, std::string_view panel) {
+  return app.state.flyout_panel == panel && in_collapsed_column(*layout_of(app.state), panel);
+}
+
+bool showing(const VellumtroveApp& app, std::string_view panel) {
+  return layout_of(app.state)->panel_state(panel) == dk::PanelState::showing || flyout_open(app, panel);
+}
+
+base::json::Value close_flyout(VellumtroveApp& app) {
+  app.state.flyout_panel.reset();
+  if (app.toolkit) dk::render::close_flyout(*app.toolkit, area_id());
+  const std::shared_ptr<const dk::Layout> layout = layout_of(app.state);
+  base::json::Value answer = base::json::Value::object();
+  answer["layout"] = base::json::to_value(*layout);
+  answer["closed"] = base::json::Value::array();
+  answer["floating"] = floating_panels(*layout, app.state);
+  return answer;
+}
+
+void cancel_gesture(ui::Context& ctx) { dk::cancel_drag(ctx, area_id()); }
+
+std::vector<ui::Rect> blocked_rects(const VellumtroveApp& app, ui::Rect content, bool modal) {
+  // Outside the toolkit's own windows nothing opens a popup or remembers a window.
+  const bool imgui = ImGui::GetCurrentContext() != nullptr;
+  if (modal || (imgui && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)))
+    return {content};
+  if (!app.story_editor.shown) return {};
+  if (imgui)
+    if (const ImGuiWindow* w = ImGui::FindWindowByName("story_editor"))
+      return {ui::Rect{{w->Pos.x, w->Pos.y}, {w->Pos.x + w->Size.x, w->Pos.y + w->Size.y}}};
+  return {content};
+}
+
+bool input_modal(const VellumtroveApp& app) { return app.dialog || app.state.palette || app.state.about; }
+
+ui::Rect content_rect(const VellumtroveApp& app, ui::Context& ctx) {
+  const ui::Vec2 size = ctx.viewport().inner_size;
+  ui::Rect r{{0.0f, 0.0f}, size};
+  if (app.app_bar_in_title_bar) r.min.y = std::min(r.min.y + k_title_bar_app_bar, r.max.y);
+  return r;
+}
+
 void show(VellumtroveApp& app, const dock::BodyTable& bodies, ui::Area& area) {
   ui::Context& ctx = area.context;
-  // 1. Repair, then the layout the frame draws.
-  repair(app);
+  state::UiState& st = app.state;
+  // 1. A workspace replaced since the last frame ends any drag into the layout that is gone.
+  const ui::MemoryId generation_key = ui::dock_key(area_id(), "generation");
+  if (const std::uint64_t* seen = ctx.memory().temporary<std::uint64_t>(generation_key);
+      seen && *seen != app.workspace_switches)
+    cancel_gesture(ctx);
+  ctx.memory().set_temporary<std::uint64_t>(generation_key, app.workspace_switches);
+  // 2.
+  if (repair(app)) forget_panels(app);
   // The surface draws through the toolkit's own widgets; the headless program's stand-in toolkit
   // has none, and there the canvas takes the whole area as before.
   if (ImGui::GetCurrentContext() == nullptr) {
     app.canvas_area(area, false);
     return;
   }
-  const std::shared_ptr<const dk::Layout> layout = layout_of(app.state);
-  // 2. Style and area.
-  const dk::DockStyle style = host_style(ctx, app.state.language);
+  // 3.
+  const std::shared_ptr<const dk::Layout> layout = layout_of(st);
+  const std::optional<std::string> raise = std::exchange(st.raise_request, std::nullopt);
+  // 4.
+  const bool modal = input_modal(app);
+  const ui::Rect content = content_rect(app, ctx);
+  // 5.
+  const dk::DockStyle style = host_style(ctx, st.language);
+  // 6.
   dk::DockArea dock_area;
   dock_area.area = area_id();
-  dock_area.auto_collapse = app.state.auto_collapse_iconic_panels;
-  // 3. In a window of its own over the area, behind every other window of the toolkit: the
+  dock_area.screen = content;
+  dock_area.blocked = blocked_rects(app, content, modal);
+  dock_area.input_blocked = modal;
+  dock_area.auto_collapse = st.auto_collapse_iconic_panels;
+  if (raise) dock_area.raise_panel(*raise);
+  // 7. In a window of its own over the area, behind every other window of the toolkit: the
   // canvas's window, opened from the canvas body, stands in front of it and takes its pointer.
-  PanelContent content(app, bodies);
+  PanelContent panels(app, bodies);
   dk::DockOutput out;
   if (ctx.imgui_context() == nullptr) {
-    out = dock_area.show_content(area, *layout, style, content);
+    out = dock_area.show_content(area, *layout, style, panels);
   } else {
     const ui::scope::AreaWindow window("##panel-docking", area.remaining);
     ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
-    out = dock_area.show_content(area, *layout, style, content);
+    out = dock_area.show_content(area, *layout, style, panels);
   }
-  // 4. Events and the error.
-  for (const dk::DockEvent& e : out.events)
+  // 8.
+  for (const dk::DockEvent& e : out.events) {
     if (std::holds_alternative<dk::DockEvent::ToggleAutoCollapse>(e.kind))
-      app.state.auto_collapse_iconic_panels = !app.state.auto_collapse_iconic_panels;
-  if (out.error) app.status(std::string(dk::message(*out.error)));
-  // 5. The frame's edits change the stored layout after the surface has returned, each on its own.
-  if (out.actions.empty()) return;
-  dk::Layout edited = *layout;
-  bool changed = false;
-  for (const dk::Action& a : out.actions) {
-    if (auto r = edited.apply_with_permissions(a, model_permissions); r)
-      changed = true;
-    else
-      app.status(std::string(dk::message(r.error())));
+      st.auto_collapse_iconic_panels = !st.auto_collapse_iconic_panels;
+    else if (const auto* f = std::get_if<dk::DockEvent::Flyout>(&e.kind))
+      st.flyout_panel = f->panel;
   }
-  if (changed) app.state.docking = stored(edited);
+  // 9.
+  if (out.focused) {
+    if (*out.focused != k_canvas) st.current_panel = *out.focused;
+    st.focused_panel = *out.focused;
+  }
+  // 10.
+  if (out.error) app.status(std::string(dk::message(*out.error)));
+  // 11. Each edit is a command of its own, after the surface has returned: the next frame draws it.
+  const std::optional<std::string> focused = st.focused_panel;
+  for (const dk::Action& a : out.actions) {
+    base::json::Value params = base::json::Value::object();
+    params["action"] = base::json::to_value(a);
+    if (auto r = app.run("window.panel.layout", std::move(params)); !r) app.status(r.error());
+  }
+  // 12.
+  if (focused && (*focused == k_canvas || layout_of(st)->contains(*focused))) st.focused_panel = focused;
+  // 13. Only the files dropped on a panel window open; those hovered over it are still moving.
+  for (const dk::WindowFiles& w : out.window_files) {
+    if (w.dropped.empty()) continue;
+    std::vector<ui::DroppedFile> files;
+    for (const std::string& path : w.dropped) files.push_back({path});
+    app.open_dropped_files(files, std::nullopt);
+  }
+  // 14.
+  if (!out.forwarded.empty())
+    menus::keys::forwarded_shortcuts(app, ctx, std::move(out.forwarded), out.modifiers.value_or(ui::Modifiers{}));
 }
 
 void connect(AppSeams& seams, std::shared_ptr<const dock::BodyTable> bodies) {
@@ -114,6 +202,20 @@ void connect(AppSeams& seams, std::shared_ptr<const dock::BodyTable> bodies) {
   seams.float_only_windows = [bodies](VellumtroveApp& app, ui::Area& area) {
     dock::float_only_windows(*bodies, app, area);
   };
+  // The docking commands of the JSON form, as far as the runner hands them to the docking.
+  seams.panel_docking = [](VellumtroveApp& app, std::string_view id, base::json::Value& params)
+      -> std::optional<std::expected<base::json::Value, std::string>> {
+    static constexpr std::string_view k_shared[] = {
+        "window.panel.layout",   "window.panel.move",     "window.panel.float",    "window.panel.dock",
+        "window.panel.activate", "window.panel.close",    "window.panel.closeGroup", "window.panel.closeOthers",
+        "window.panel.minimize", "window.panel.iconic",   "window.panel.window",   "window.workspace.new",
+        "window.workspace.delete", "window.workspace.reset", "window.workspace.lock", "ui.dock",
+        "ui.dock.reset"};
+    if (std::ranges::find(k_shared, id) == std::end(k_shared)) return std::nullopt;
+    return shared_command(app, id, params);
+  };
+  seams.forget_panels = forget_panels;
+  seams.cancel_docking_gesture = [](VellumtroveApp&, ui::Context& ctx) { cancel_gesture(ctx); };
 }
 
 }  // namespace vt::app_ui::panel_docking

@@ -5,6 +5,10 @@
 // applied to the stored layout after it returns, so the next frame draws them.
 
 #include <memory>
+#include <string_view>
+#include <vector>
+
+#include "base/json_fwd.h"
 
 #include "app-ui/app/seams.h"
 #include "app-ui/panel_docking/content.h"
@@ -20,6 +24,26 @@ namespace vt::app_ui::panel_docking {
 /// Removes a stored layout `valid` rejects (or that does not read), logging its JSON first so it
 /// can be recovered by hand, and says so in the status line; true when it removed one.
 bool repair(VellumtroveApp& app);
+/// Forgets the focused, current, raised and flyout panels, in that order, leaving the layout
+/// alone; the workspace commands call it when they replace the workspace.
+void forget_panels(VellumtroveApp& app);
+/// The panel is the remembered flyout and still sits in a dock column collapsed to icons.
+[[nodiscard]] bool flyout_open(const VellumtroveApp& app, std::string_view panel);
+/// The panel is placed and visible in the current layout, or open as the flyout.
+[[nodiscard]] bool showing(const VellumtroveApp& app, std::string_view panel);
+/// Closes the icon column's flyout (in the surface too while a frame runs) and answers as a
+/// committed transaction does, with no closed panels.
+[[nodiscard]] base::json::Value close_flyout(VellumtroveApp& app);
+/// Cancels any running docking drag of the main dock area.
+void cancel_gesture(ui::Context& ctx);
+/// A dialog, the quick-apply palette or the About window is open: the surface takes no input.
+[[nodiscard]] bool input_modal(const VellumtroveApp& app);
+/// Where the surface may not take pointer input: all of `content` while `modal` or a popup menu is
+/// open, else the story editor's window while it shows (all of `content` before it has one), else
+/// nowhere.
+[[nodiscard]] std::vector<ui::Rect> blocked_rects(const VellumtroveApp& app, ui::Rect content, bool modal);
+/// The toolkit's content rectangle, below an app bar in the title-bar area.
+[[nodiscard]] ui::Rect content_rect(const VellumtroveApp& app, ui::Context& ctx);
 /// One frame of the docking in `area`.
 void show(VellumtroveApp& app, const dock::BodyTable& bodies, ui::Area& area);
 /// Fills the frame's docking and float-only window seams over `bodies`.

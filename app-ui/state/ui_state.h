@@ -170,6 +170,13 @@ struct UiState {
   bool new_document_preview = false;
   /// The quick-apply palette's query while it is open.
   std::optional<std::string> palette;
+  /// The docking's panel references by exact id: the panel that last took focus (the canvas
+  /// included), the last focused one other than the canvas, the one the next frame brings to the
+  /// front, and the one shown as the icon column's flyout.
+  std::optional<std::string> focused_panel;
+  std::optional<std::string> current_panel;
+  std::optional<std::string> raise_request;
+  std::optional<std::string> flyout_panel;
 
   /// The snapping switches as the canvas tools read them.
   [[nodiscard]] engine::SnapView snap_view() const;

@@ -1,0 +1,122 @@
+// The per-frame docking on a real main-window object over headless ImGui: the repair of a damaged
+// stored layout, where the surface may take input, and the frame's edits run as commands.
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "base/json.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app-ui/app/app.h"
+#include "app-ui/dock/bodies.h"
+#include "app-ui/panel_docking/layouts.h"
+#include "app-ui/panel_docking/show.h"
+#include "app-ui/tests/app_kit.h"
+#include "ui/docking/json.h"
+#include "ui/tests/harness.h"
+
+namespace vt::app_ui::panel_docking {
+namespace {
+
+namespace dk = ui::docking;
+
+struct Frames {
+  kit::AppFixture f;
+  std::shared_ptr<const dock::BodyTable> bodies = std::make_shared<dock::BodyTable>();
+  ui::testing::Harness h;
+  Frames() {
+    f.app->state.language = "";
+    connect(f.app->seams, bodies);
+  }
+  VellumtroveApp& app() { return *f.app; }
+  void frame(const std::function<void()>& inside = {}) {
+    h.frame({}, [&] {
+      if (inside) inside();
+      ui::Area area{h.tk, {{0, 0}, {1000, 700}}};
+      show(app(), *bodies, area);
+    });
+  }
+};
+
+TEST(PanelFrame, RepairsADamagedStoredLayout) {
+  Frames fr;
+  state::UiState& st = fr.app().state;
+  st.docking = stored(dk::read_layout(R"({"root": {"Tabs": {"panels": ["pages"], "active": 0}}, "floating": []})").value());
+  st.focused_panel = st.current_panel = st.raise_request = st.flyout_panel = "pages";
+  fr.frame();
+  EXPECT_FALSE(st.docking);
+  EXPECT_EQ(st.status, "Invalid panel layout; restored the default dock");
+  EXPECT_EQ(st.focused_panel, std::nullopt);
+  EXPECT_EQ(st.current_panel, std::nullopt);
+  EXPECT_EQ(st.raise_request, std::nullopt);
+  EXPECT_EQ(st.flyout_panel, std::nullopt);
+}
+
+TEST(PanelFrame, BlockedInput) {
+  Frames fr;
+  VellumtroveApp& app = fr.app();
+  const ui::Rect content{{0, 0}, {1000, 700}};
+  // Nothing open.
+  fr.frame([&] { EXPECT_TRUE(blocked_rects(app, content, input_modal(app)).empty()); });
+  // Modal: the palette, the About window, a dialog.
+  app.state.palette = "";
+  EXPECT_TRUE(input_modal(app));
+  app.state.palette.reset();
+  app.state.about = true;
+  EXPECT_TRUE(input_modal(app));
+  app.state.about = false;
+  app.dialog = Dialog{};
+  EXPECT_TRUE(input_modal(app));
+  fr.frame([&] { EXPECT_EQ(blocked_rects(app, content, input_modal(app)), std::vector<ui::Rect>{content}); });
+  app.dialog.reset();
+  EXPECT_FALSE(input_modal(app));
+  // A popup menu blocks the whole content but is no modal.
+  fr.frame([&] {
+    ImGui::OpenPopup("menu");
+    const bool open = ImGui::BeginPopup("menu");
+    EXPECT_EQ(blocked_rects(app, content, false), std::vector<ui::Rect>{content});
+    if (open) {
+      ImGui::CloseCurrentPopup();
+      ImGui::EndPopup();
+    }
+  });
+  fr.frame([&] { EXPECT_TRUE(blocked_rects(app, content, false).empty()); });
+  // The story editor: its window's rectangle, all of the content before it has one.
+  app.story_editor.shown = true;
+  fr.frame([&] { EXPECT_EQ(blocked_rects(app, content, false), std::vector<ui::Rect>{content}); });
+  fr.frame([&] {
+    ImGui::SetNextWindowPos({100, 120});
+    ImGui::SetNextWindowSize({300, 200});
+    ImGui::Begin("story_editor");
+    ImGui::End();
+    EXPECT_EQ(blocked_rects(app, content, false), (std::vector<ui::Rect>{{{100, 120}, {400, 320}}}));
+  });
+}
+
+// The commands the docking handles reach the panel layout through the runner, as the frame's edits do.
+TEST(PanelFrame, LayoutCommandsRunThroughTheRunner) {
+  Frames fr;
+  VellumtroveApp& app = fr.app();
+  const auto r = app.run("window.panel.layout",
+                         base::json::Value::parse(R"({"action": {"ResizeSplit": {"path": [], "size": {"FixedSecond": 333}}}})"));
+  ASSERT_TRUE(r) << r.error();
+  const dk::Layout l = *layout_of(app.state);
+  const auto* split = std::get_if<dk::Split>(&l.root->kind);
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(split->size, dk::SplitSize::fixed_second(333));
+  const auto unknown = app.run("window.panel.somethingNew", base::json::Value::object());
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error(), "`window.panel.somethingNew` is not built yet");
+  // A replaced workspace forgets the panel references.
+  app.state.current_panel = "pages";
+  ASSERT_TRUE(app.run("window.workspace", base::json::Value{{"name", "Book"}}));
+  EXPECT_EQ(app.state.current_panel, std::nullopt);
+  fr.frame();
+}
+
+}  // namespace
+}  // namespace vt::app_ui::panel_docking
