@@ -44,7 +44,9 @@ std::string utf16(std::span<const std::byte> bytes, std::size_t from, bool littl
 
 std::string utf8(std::span<const std::byte> bytes, std::size_t from) {
   const std::span<const std::byte> rest = bytes.subspan(from);
-  return base::utf8::sanitize({reinterpret_cast<const char*>(rest.data()), rest.size()});
+  const std::string_view text(reinterpret_cast<const char*>(rest.data()), rest.size());
+  // Well-formed text sanitizes to itself; checking is far cheaper than rebuilding it.
+  return base::utf8::is_valid(text) ? std::string(text) : base::utf8::sanitize(text);
 }
 
 /// Splits at every occurrence of `by`.
@@ -62,27 +64,30 @@ std::vector<std::string_view> split(std::string_view s, std::string_view by) {
 std::vector<Entry> entries_of(std::string_view list) {
   std::vector<Entry> out;
   if (list.empty() || text::equals_ascii_ci(list, "[none defined]")) return out;
-  std::vector<std::string> texts;
+  // A piece without ": " continues the one before it, so each text is one span of `list`.
+  std::vector<std::string_view> texts;
   std::size_t start = 0;
   bool first = true;
   while (true) {
     const std::size_t comma = list.find(", ", start);
-    const std::string_view piece = list.substr(start, comma == std::string_view::npos ? list.npos : comma - start);
+    const std::size_t end = comma == std::string_view::npos ? list.size() : comma;
+    const std::string_view piece = list.substr(start, end - start);
     if (first || piece.find(": ") != std::string_view::npos) {
       if (texts.size() == k_max_shortcuts) break;
-      texts.emplace_back(piece);
+      texts.push_back(piece);
     } else {
-      texts.back().append(", ").append(piece);
+      const std::size_t from = std::size_t(texts.back().data() - list.data());
+      texts.back() = list.substr(from, end - from);
     }
     first = false;
     if (comma == std::string_view::npos) break;
     start = comma + 2;
   }
-  for (const std::string& t : texts) {
+  out.reserve(texts.size());
+  for (const std::string_view t : texts) {
     const std::size_t colon = t.find(": ");
-    if (colon == std::string::npos) continue;
-    const std::string_view whole = t;
-    out.push_back({std::string(text::trim(whole.substr(0, colon))), std::string(text::trim(whole.substr(colon + 2)))});
+    if (colon == std::string_view::npos) continue;
+    out.push_back({std::string(text::trim(t.substr(0, colon))), std::string(text::trim(t.substr(colon + 2)))});
   }
   return out;
 }

@@ -19,6 +19,7 @@
 #include "app-ui/state/read.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/tests/tool_run.h"
+#include "base/utf8.h"
 #include "engine/file_access.h"
 #include "shell/tests/temp_env.h"
 
@@ -119,6 +120,14 @@ TEST(ShortcutDecode, AgreesWithPythonsCodecs) {
     EXPECT_EQ(*si::decode(bytes_of(c.bytes)), text);
 }
 
+TEST(ShortcutDecode, WellFormedUtf8IsKeptAsSanitizingWouldKeepIt) {
+  for (const std::string_view t : {"ab", "Caf\xC3\xA9 \xF0\x9F\x98\x80", "\xEF\xBF\xBD literal", "a\xFFz", "\xC3(", "x\xED\xA0\x80",
+                                   "\xF4\x90\x80\x80", "tail\xE2\x82", "\x80\x80 stray", "\xC0\xAF"}) {
+    const std::string bytes = "ab" + std::string(t);
+    EXPECT_EQ(si::decode(std::as_bytes(std::span(bytes))).value(), base::utf8::sanitize(bytes)) << t;
+  }
+}
+
 TEST(ShortcutDecode, EightMegabytesAndNotOneByteMore) {
   std::vector<std::byte> at_limit(si::k_max_bytes, std::byte{'a'});
   EXPECT_EQ(si::decode(at_limit)->size(), 8'388'608u);
@@ -155,6 +164,7 @@ TEST(ShortcutSetGrammar, HeadersAreasAndItemsAsATable) {
       {"\xEF\xBB\xBFProduct area:\n", {"", {""}, {}, 0, true}},
       // ", " inside a shortcut stays whole; a piece with ": " starts the next.
       {"Item --- Default: Cmd+,, Text: Cmd+,", {"", {}, {item({}, "Item", {{"Default", "Cmd+,"}, {"Text", "Cmd+,"}}, 1)}, 0, false}},
+      {"Item --- Default: A, B, C", {"", {}, {item({}, "Item", {{"Default", "A, B, C"}}, 1)}, 0, false}},
       {"Item --- Default: A, B, Text: C", {"", {}, {item({}, "Item", {{"Default", "A, B"}, {"Text", "C"}}, 1)}, 0, false}},
       {"Item --- Cmd+C\nCopy --- [NONE DEFINED]\nCopy --- \n\n  Paste  ---  Default:  Cmd+V  ",
        {"", {}, {item({}, "Item", {}, 1), item({}, "Copy", {}, 2), item({}, "Paste", {{"Default", "Cmd+V"}}, 5)}, 0, false}},

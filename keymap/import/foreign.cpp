@@ -61,7 +61,9 @@ std::string_view skip_sign(std::string_view rest, std::string_view signs) {
 /// The length of the modifier word at the front that counts, with its kind; 0 when none does.
 std::pair<std::size_t, int> word_at(std::string_view rest) {
   for (const Word& w : k_words) {
-    if (rest.size() <= w.text.size() || !text::starts_with_ascii_ci(rest, w.text)) continue;
+    if (rest.size() <= w.text.size() || text::ascii_lower(rest.front()) != w.text.front() ||
+        !text::starts_with_ascii_ci(rest, w.text))
+      continue;
     const char after = rest[w.text.size()];
     if (after != ' ' && after != '+' && after != '-') continue;
     if (text::is_blank(rest.substr(w.text.size() + 1))) continue;
@@ -76,9 +78,15 @@ std::string_view to_string(ReadNote) noexcept { return "numpad"; }
 
 bool reads_as_mac(std::string_view t) {
   if (t.find("\u2318") != std::string_view::npos || t.find("\u2325") != std::string_view::npos) return true;
-  const std::string lower = text::ascii_lowered(t);
-  return lower.find("cmd") != std::string::npos || lower.find("command") != std::string::npos ||
-         lower.find("opt") != std::string::npos;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char c = text::ascii_lower(t[i]);
+    if (c != 'c' && c != 'o') continue;
+    const std::string_view rest = t.substr(i);
+    if (c == 'c' ? text::starts_with_ascii_ci(rest, "cmd") || text::starts_with_ascii_ci(rest, "command")
+                 : text::starts_with_ascii_ci(rest, "opt"))
+      return true;
+  }
+  return false;
 }
 
 Flavor detect_flavor(std::span<const std::string_view> texts) {

@@ -62,6 +62,18 @@ ForeignEntry capped(const ForeignEntry& src, std::size_t& truncated) {
   return e;
 }
 
+bool within_text(std::string_view t) { return text::first_chars(t, k_max_text_chars).size() == t.size(); }
+
+/// Whether `capped` would return the entry unchanged, so that it need not be copied.
+bool within_limits(const ForeignEntry& e) {
+  if (e.path.size() > k_max_path_parts || e.keys.size() > k_max_entry_keys) return false;
+  if (e.area && !within_text(*e.area)) return false;
+  if (!std::ranges::all_of(e.path, within_text)) return false;
+  return std::ranges::all_of(e.keys, [](const ForeignKey& k) {
+    return within_text(k.text) && (!k.context || within_text(*k.context)) && (k.chord || within_text(k.chord.error().text));
+  });
+}
+
 struct ToSuggest {
   std::optional<std::size_t> line;
   SharedText item;
@@ -179,7 +191,9 @@ ImportPlan plan(const ForeignSet& set, const Keymap& km, const ImportOptions& op
   const Remembered none;
   // 3.
   for (std::size_t order = 0; order < n; ++order) {
-    const ForeignEntry e = capped(set.entries[order], r.truncated);
+    ForeignEntry cut;
+    const ForeignEntry& e =
+        within_limits(set.entries[order]) ? set.entries[order] : (cut = capped(set.entries[order], r.truncated));
     const SharedText item(e.item());
     const MatchOutcome found = index.find(e, e.tool, options.remembered);
     const auto* match = std::get_if<outcome::Match>(&found);

@@ -69,6 +69,22 @@ TEST(Clip, CutsAtACharacterBoundary) {
   EXPECT_EQ(text::first_chars("a\xFFz", 2), "a\xFF");
 }
 
+TEST(Clip, FirstCharsAgreesWithWalkingEachCharacter) {
+  // Well-formed text that fits is returned without the walk; ill-formed text must still take it,
+  // since a stray continuation byte can stop the walk early.
+  const auto walked = [](std::string_view t, std::size_t chars) {
+    std::size_t pos = 0;
+    for (std::size_t n = 0; n < chars && pos < t.size(); ++n) pos = base::utf8::next_boundary(t, pos);
+    return t.substr(0, pos);
+  };
+  const std::string_view texts[] = {"", "abc", "ab\u00E9\u20AC\U0001F600", "\xEF\xBF\xBD", "a\xFFz",
+                                    "\xE2" "A\x80", "\xC3\x80\x80", "\xED\xA0\x80x", "\xF0\x9F\x98", "\x80\x80\x80\x80\x80"};
+  for (const std::string_view t : texts)
+    for (std::size_t chars = 0; chars <= t.size() + 1; ++chars)
+      EXPECT_EQ(text::first_chars(t, chars), walked(t, chars)) << t << " " << chars;
+  EXPECT_EQ(text::first_chars("\xE2" "A\x80", 3), "\xE2" "A");
+}
+
 TEST(AsciiCase, FoldsOnlyAsciiLetters) {
   EXPECT_TRUE(text::equals_ascii_ci("PageUp", "pAGEuP"));
   EXPECT_TRUE(text::equals_ascii_ci("\u2318", "\u2318"));

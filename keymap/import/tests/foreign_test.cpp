@@ -8,6 +8,7 @@
 
 #include "base/tests/alloc_counts.h"
 #include "keymap/import/foreign.h"
+#include "keymap/text.h"
 
 namespace vt::keymap::import {
 namespace {
@@ -148,6 +149,18 @@ TEST(ForeignFlavor, OneTextDecides) {
     const std::vector<std::string> owned(r.texts.begin(), r.texts.end());
     EXPECT_EQ(detect_flavor(owned), r.flavor);
   }
+}
+
+TEST(ForeignFlavor, WordsFoundAsInTheLoweredText) {
+  const auto lowered_finds = [](std::string_view t) {
+    std::string lower(t);
+    for (char& c : lower) c = text::ascii_lower(c);
+    return lower.find("cmd") != std::string::npos || lower.find("command") != std::string::npos ||
+           lower.find("opt") != std::string::npos;
+  };
+  for (const std::string_view t : {"", "c", "o", "cm", "op", "xCmD", "OPT", "coMMand", "comand", "ocmd", "cop", "Ctrl+O",
+                                   "\u00C9opt", "Option", "cOmMaNd+Q", "Ctrl+Shift+F", "c m d"})
+    EXPECT_EQ(reads_as_mac(t), lowered_finds(t)) << t;
 }
 
 TEST(ForeignEntry, ItemAndRememberKey) {
