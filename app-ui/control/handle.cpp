@@ -10,6 +10,7 @@
 #include "app-ui/dialogs/dialog.h"
 #include "app-ui/menus/invoke.h"
 #include "app-ui/menus/tables.h"
+#include "app-ui/panel_docking/inspect.h"
 #include "base/utf8.h"
 #include "engine/command.h"
 #include "engine/file_access.h"
@@ -56,7 +57,6 @@ std::string_view menu_tables() {
   return written;
 }
 
-Json not_built() { return err(engine::k_not_built); }
 
 }  // namespace
 
@@ -157,8 +157,7 @@ Outcome handle_request(VellumtroveApp& app, ui::Context& ctx, const ControlReque
   }
   if (m == "ui.set") return methods::ui_set(app, params);
   if (m == "ui.menu.list") return written_success(menu_tables());
-  // The docking is not built yet.
-  if (m == "ui.docking") return not_built();
+  if (m == "ui.docking") return ok(panel_docking::inspect(app, ctx));
   if (m == "ui.menu.invoke") {
     const Json* given = param::member(params, "params");
     if (given && !given->is_null()) return methods::command(app, request, params);

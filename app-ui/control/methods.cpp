@@ -14,6 +14,8 @@
 #include "app-ui/menus/run.h"
 #include "app-ui/menus/state.h"
 #include "app-ui/menus/ui_commands.h"
+#include "app-ui/panel_docking/inspect.h"
+#include "app-ui/panel_docking/transaction.h"
 #include "base/json_compact.h"
 #include "engine/cmd/params.h"
 #include "engine/command.h"
@@ -22,6 +24,12 @@ namespace vt::app_ui::control::methods {
 namespace {
 
 using Outcome = std::expected<Json, std::string>;
+
+/// A step that answers nothing counts as a null result.
+Outcome as_outcome(std::expected<void, std::string> done) {
+  if (!done) return std::unexpected(std::move(done.error()));
+  return Json(nullptr);
+}
 
 Json dialog_json(const Dialog& d) {
   Json out = Json::object();
@@ -127,9 +135,9 @@ Json ui_set(VellumtroveApp& app, const Json& params) {
   }
   if (auto fit = param::text(params, "fit")) run(*fit == "page" ? "view.fitPage" : "view.fitSpread", Json::object());
   if (auto bar = param::flag(params, "controlBar")) app.state.control_bar = *bar;
-  // 10., 11. Present whatever its value; the panel docking they act on is not built yet.
-  if (param::member(params, "closePanel")) last = std::unexpected(std::string(engine::k_not_built));
-  if (param::flag(params, "dockExpanded")) last = std::unexpected(std::string(engine::k_not_built));
+  // 10. Present whatever its value, false and null included.
+  if (param::member(params, "closePanel")) last = as_outcome(panel_docking::close_visible(app));
+  if (auto expanded = param::flag(params, "dockExpanded")) last = as_outcome(panel_docking::set_iconic(app, !*expanded));
   return wrap(std::move(last));
 }
 

@@ -8,6 +8,7 @@
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/menus/bar.h"
+#include "app-ui/panel_docking/inspect.h"
 #include "app-ui/state/read.h"
 #include "ui/interact.h"
 
@@ -52,8 +53,7 @@ Json inspect(VellumtroveApp& app, ui::Context& ctx) {
   // Where the dialog's window is on screen ([x, y, width, height]), for scripts that click in it.
   const std::optional<ui::Rect> shown = app.dialog ? dialogs::window_rect(ctx, app.dialog->id) : std::nullopt;
   out["dialogRect"] = shown ? Json::array({shown->min.x, shown->min.y, shown->width(), shown->height()}) : Json(nullptr);
-  // The panel docking is not built yet.
-  out["docking"] = nullptr;
+  out["docking"] = panel_docking::inspect(app, ctx);
   out["documents"] = documents(app);
   // The menu bar's titles where the last pass laid them out, for scripts that click them.
   Json titles = Json::array();

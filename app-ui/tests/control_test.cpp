@@ -17,6 +17,7 @@
 #include "app-ui/menus/tables.h"
 #include "app-ui/menus/state.h"
 #include "app-ui/menus/ui_commands.h"
+#include "app-ui/panel_docking/inspect.h"
 #include "app-ui/tests/app_kit.h"
 #include "engine/families.h"
 #include "engine/tool_catalog.h"
@@ -218,8 +219,8 @@ TEST(ControlWire, RequestLinesAndTheirAnswers) {
          (void)twin.f.app->run("window.brightness", {{"brightness", "dark"}});
          return direct("view.rulers", Json::object());
        }},
-      {R"({"id":12,"method":"ui.set","params":{"closePanel":false}})",
-       "{\"error\":\"not built yet\",\"id\":12,\"ok\":false}\n"},
+      // Present counts, whatever the value: with no current panel only "openPanel" is cleared.
+      {R"({"id":12,"method":"ui.set","params":{"closePanel":false}})", "{\"id\":12,\"ok\":true,\"result\":null}\n"},
       // Names are compared whole and case-sensitive.
       {R"({"id":13,"method":"UI.FOCUS"})", "{\"error\":\"unknown method `UI.FOCUS`\",\"id\":13,\"ok\":false}\n"},
       {R"({"id":14,"method":"ui.inspec"})", "{\"error\":\"unknown method `ui.inspec`\",\"id\":14,\"ok\":false}\n"},
@@ -254,7 +255,8 @@ TEST(ControlWire, RequestLinesAndTheirAnswers) {
        "{\"id\":29,\"ok\":true,\"result\":null}\n"},
       {R"({"id":30,"method":"ui.drag","params":{"steps":10001}})",
        "{\"error\":\"pointer input would exceed the 10003 pending-event limit\",\"id\":30,\"ok\":false}\n"},
-      {R"({"id":{"k":["ü"]},"method":"ui.docking"})", "{\"error\":\"not built yet\",\"id\":{\"k\":[\"ü\"]},\"ok\":false}\n"},
+      {R"({"id":{"k":["ü"]},"method":"ui.docking"})", "",
+       [&] { return control::ok(panel_docking::inspect(*twin.f.app, twin.f.tk)); }},
       // The tool catalogue's answer is written once: its lines are those of the tree built afresh.
       {R"({"id":{"k":["ü"]},"method":"ui.tool.list"})", "", [] { return control::ok(fresh_tool_catalog()); }},
       {R"({"method":"ui.tool.list"})", "", [] { return control::ok(fresh_tool_catalog()); }},
@@ -530,7 +532,8 @@ TEST(Control, InspectWithoutAndWithADocument) {
   EXPECT_EQ(seen["view"], nullptr);
   EXPECT_EQ(seen["currentPage"], nullptr);
   EXPECT_EQ(seen["documents"], Json::array());
-  EXPECT_EQ(seen["docking"], nullptr);
+  EXPECT_EQ(seen["docking"], panel_docking::inspect(*p.f.app, p.f.tk));
+  EXPECT_EQ(seen["docking"]["customized"], false);
   EXPECT_EQ(seen["separations"], nullptr);
   EXPECT_EQ(seen["canvasRect"], nullptr);
   EXPECT_EQ(seen["tool"], "selection");

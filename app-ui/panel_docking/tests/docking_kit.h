@@ -9,6 +9,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app-ui/app/app.h"
 #include "app-ui/panel_docking/layouts.h"
@@ -54,6 +55,14 @@ struct Docking {
 /// Whether the layout keeps `panel` in the same tab group as `other`.
 inline bool grouped(const ui::docking::Layout& l, std::string_view panel, std::string_view other) {
   return l.contains(panel) && l.contains(other) && l.same_group(panel, other);
+}
+
+/// For each dock column of the current layout, whether it is collapsed to icons.
+inline std::vector<bool> iconic_columns(Docking& d) {
+  std::vector<bool> out;
+  const ui::docking::Layout l = d.layout();
+  for (const ui::docking::Column* c : dock_columns(l)) out.push_back(c->iconic);
+  return out;
 }
 
 inline bool floating(const ui::docking::Layout& l, std::string_view panel) {

@@ -158,12 +158,7 @@ TEST(DockingTransaction, GroupBackNeedsOneRememberedPlace) {
 TEST(DockingTransaction, SetIconic) {
   Docking d;
   state::UiState& st = d.st();
-  const auto iconic = [&] {
-    std::vector<bool> out;
-    const dk::Layout l = d.layout();
-    for (const dk::Column* c : dock_columns(l)) out.push_back(c->iconic);
-    return out;
-  };
+  const auto iconic = [&] { return iconic_columns(d); };
   ASSERT_EQ(iconic(), (std::vector<bool>{false, true}));
   st.open_panel = "swatches";
   ASSERT_TRUE(set_iconic(d.app(), true));

@@ -1,7 +1,8 @@
 // The program on Xvfb with the panels around the canvas: the default workspace's dock (an
 // expanded column and the icon strip) stands right of the canvas at every window size of a table,
 // drawn through the real painter; a stored layout the panels cannot use gives way to the default
-// with its message, and an older dock-only layout is converted when ui.json is read.
+// with its message, an older dock-only layout is converted when ui.json is read, and a tab clicked
+// and a divider dragged with the pointer change the layout that ui.json keeps.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "app-ui/tests/display/program_kit.h"
 
@@ -64,6 +66,38 @@ void expect_dock(Program& p, int width, int height, const std::string& name) {
   EXPECT_GT(marks(*shot, int(c[0].get<double>()) + 5, top + 5, int(c[2].get<double>()) - 10, int(c[3].get<double>()) - 10),
             1000u)
       << name;
+}
+
+/// The docking's state once the dock has drawn its named regions.
+Json docking_drawn(Program& p) {
+  Json d;
+  for (int i = 0; i < 200; ++i) {
+    d = p.result("ui.docking");
+    if (d.is_object() && !d["hitRects"].empty()) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  return d;
+}
+
+/// A panel of a tab group with more than one panel that is not the group's active one, or "".
+std::string inactive_tab(const Json& node) {
+  if (node.is_object() && node.contains("panels") && node["panels"].is_array() && node.contains("active")) {
+    const Json& panels = node["panels"];
+    for (std::size_t i = 0; i < panels.size(); ++i)
+      if (node["active"].is_number() && i != node["active"].get<std::size_t>()) return panels[i].get<std::string>();
+  }
+  if (node.is_object() || node.is_array())
+    for (const Json& child : node)
+      if (std::string found = inactive_tab(child); !found.empty()) return found;
+  return {};
+}
+
+/// The rectangle of the first region whose hit satisfies `which`, or null.
+template <class Which>
+Json region(const Json& docking, Which which) {
+  for (const Json& r : docking["hitRects"])
+    if (which(r["hit"])) return r["rect"];
+  return nullptr;
 }
 
 Json saved_ui(Program& p) {
@@ -122,6 +156,65 @@ TEST(DockingWindow, AnOlderDockOnlyLayoutIsConvertedAtStart) {
   EXPECT_EQ(columns[0]["groups"][0]["panels"], Json::array({"layers", "info"}));
   EXPECT_EQ(columns[0]["iconic"], false);
   EXPECT_EQ(columns[1]["iconic"], true);
+}
+
+TEST(DockingWindow, AClickedTabBecomesActiveAndADraggedDividerIsSaved) {
+  Program p(R"({"language": ""})");
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  ASSERT_TRUE(p.resize(1280, 800));
+  const Json before = docking_drawn(p);
+  ASSERT_FALSE(before["hitRects"].empty()) << before.dump();
+  EXPECT_EQ(before["customized"], false);
+
+  const std::string panel = inactive_tab(before["layout"]);
+  ASSERT_FALSE(panel.empty()) << before["layout"].dump();
+  const Json tab = region(before, [&](const Json& hit) { return hit == Json{{"Tab", panel}}; });
+  ASSERT_TRUE(tab.is_array()) << panel << " " << before["hitRects"].dump();
+  const int tx = int(tab[0].get<double>()), ty = int(tab[1].get<double>());
+  const int tw = int(tab[2].get<double>()), th = int(tab[3].get<double>());
+  const std::optional<images::codec::Image> shot0 = read_png(p.screenshot("tab-before.png"));
+  click_at(p, tx + tw / 2, ty + th / 2);
+  Json after;
+  for (int i = 0; i < 100; ++i) {
+    after = p.result("ui.docking");
+    if (after["focused"] == panel) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(after["focused"], panel) << after.dump();
+  EXPECT_NE(inactive_tab(after["layout"]), panel) << "the clicked tab is now its group's active one";
+  const std::optional<images::codec::Image> shot1 = read_png(p.screenshot("tab-after.png"));
+  ASSERT_TRUE(shot0 && shot1);
+  const Box box = changed(*shot0, *shot1);
+  ASSERT_FALSE(box.empty()) << "the click changed nothing on screen";
+  EXPECT_TRUE(box.x0 <= tx + tw && box.x1 >= tx && box.y0 <= ty + th && box.y1 >= ty)
+      << "the change lies outside the tab: " << box.x0 << "," << box.y0 << " " << box.width() << "x" << box.height();
+
+  // A divider dragged by 40 points across its length moves the split it divides.
+  const Json d = docking_drawn(p);
+  const Json divider = region(d, [](const Json& hit) { return hit.is_object() && hit.contains("Divider"); });
+  ASSERT_TRUE(divider.is_array()) << d["hitRects"].dump();
+  const int cx = int(divider[0].get<double>() + divider[2].get<double>() / 2);
+  const int cy = int(divider[1].get<double>() + divider[3].get<double>() / 2);
+  const bool across_x = divider[2].get<double>() < divider[3].get<double>();
+  const int dx = across_x ? -40 : 0, dy = across_x ? 0 : 40;
+  (void)run_text(fmt::format(
+      "xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; xdotool mousedown 1; "
+      "sleep 0.2; xdotool mousemove --window {0} {3} {4}; sleep 0.2; xdotool mousemove --window {0} {5} {6}; "
+      "sleep 0.3; xdotool mouseup 1; sleep 0.3",
+      p.window, cx, cy, cx + dx / 4, cy + dy / 4, cx + dx, cy + dy));
+  Json dragged;
+  for (int i = 0; i < 100; ++i) {
+    dragged = p.result("ui.docking");
+    if (dragged["layout"] != d["layout"]) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_NE(dragged["layout"], d["layout"]) << "the drag changed no split";
+  EXPECT_EQ(dragged["customized"], true);
+  const Json ui = saved_ui(p);
+  ASSERT_TRUE(ui.is_object());
+  ASSERT_TRUE(ui.contains("docking")) << ui.dump();
+  EXPECT_EQ(ui["docking"], dragged["layout"]);
 }
 
 }  // namespace
