@@ -215,8 +215,12 @@ PathData PathData::transformed(const Affine& m) const {
 
 namespace {
 
-// Straight from the anchors, each seen through `map`: the Bézier form would allocate on every
-// call, and exporting and hit-testing ask for bounds once per item.
+// A handle lying exactly on its point is absent without measuring the distance.
+bool out_present(const Anchor& a) noexcept { return a.out_handle != a.point && a.has_out(); }
+bool in_present(const Anchor& a) noexcept { return a.in_handle != a.point && a.has_in(); }
+
+// Straight from the anchors, each seen through `map` once: the Bézier form would allocate on
+// every call, and exporting, hit-testing and the selection summary ask for bounds once per item.
 template <class Map>
 std::optional<Rect> bounds_of(const PathData& path, Map map) {
   std::optional<Rect> box;
@@ -224,11 +228,13 @@ std::optional<Rect> bounds_of(const PathData& path, Map map) {
   for (const auto& s : path.subpaths) {
     const std::size_t n = s.anchors.size();
     if (n < 2) continue;
+    const Anchor first = map(s.anchors[0]);
+    Anchor a = first;
     for (std::size_t i = 0, count = s.segment_count(); i < count; ++i) {
-      const Anchor a = map(s.anchors[i]);
-      const Anchor b = map(s.anchors[(i + 1) % n]);
-      if (a.has_out() || b.has_in()) add(CubicBez{a.point, a.out_handle, b.in_handle, b.point}.bounding_box());
+      const Anchor b = i + 1 < n ? map(s.anchors[i + 1]) : first;
+      if (out_present(a) || in_present(b)) add(CubicBez{a.point, a.out_handle, b.in_handle, b.point}.bounding_box());
       else add(Rect::from_points(a.point, b.point));
+      a = b;
     }
   }
   if (box) return box;

@@ -339,6 +339,19 @@ TEST(PathData, BoundsNearestAndQueries) {
                                             Anchor{{100, 0}, {100, -100}, {100, 0}, AnchorKind::corner}},
                                            false});
   EXPECT_DOUBLE_EQ(arch.bounds()->y0, -75.0);
+  // A handle nearer its anchor than the handle distance, on it or not, leaves a line; one beyond
+  // it bends the segment. Plain and mapped bounds alike.
+  for (const auto& [h, curved] : {std::pair{0.0, false}, std::pair{k_handle_epsilon / 2.0, false},
+                                  std::pair{k_handle_epsilon * 2.0, true}})
+    for (const bool out : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << h << (out ? " out" : " in"));
+      const PathData p = PathData::single(SubPath{
+          {Anchor{{0, 0}, {0, 0}, {0, out ? -h : 0.0}, AnchorKind::corner},
+           Anchor{{100, 0}, {100, out ? 0.0 : -h}, {100, 0}, AnchorKind::corner}},
+          false});
+      EXPECT_EQ(p.bounds()->y0 < 0.0, curved);
+      EXPECT_EQ(p.bounds_under(Affine{1, 0, 0, 1, 5, 5})->y0 < 5.0, curved);
+    }
 
   PathData lone{{SubPath{{Anchor::corner({1, 1})}, false}, SubPath{{Anchor::corner({2, 2})}, true}}};
   EXPECT_FALSE(lone.nearest({0, 0}));

@@ -23,6 +23,7 @@
 #include "base/translatable.h"
 #include "doc/document.h"
 #include "doc/item.h"
+#include "doc/item_batch.h"
 #include "engine/cmd/preflight/preflight.h"
 #include "engine/session.h"
 #include "ui/docking/render/renderer.h"
@@ -40,9 +41,7 @@ geom::Rect rect_union(const geom::Rect& a, const geom::Rect& b) {
 
 /// The item's box on its spread: the placed graphic's own box when the content is selected, else
 /// the visible or geometric bounds, mapped out of the enclosing groups.
-geom::Rect spread_box(const doc::Document& d, const doc::Item& item, const std::optional<doc::ItemLoc>& loc,
-                      bool content, bool include_stroke) {
-  const geom::Affine outer = loc ? d.parent_xf(*loc) : geom::Affine{};
+geom::Rect spread_box(const geom::Affine& outer, const doc::Item& item, bool content, bool include_stroke) {
   if (const doc::Graphic* g = item.graphic(); g && content) {
     const geom::Rect natural{0.0, 0.0, g->size[0], g->size[1]};
     return (outer * item.xf * g->xf).transform_rect_bbox(natural);
@@ -102,14 +101,26 @@ std::optional<SelInfo> compute_sel_info(const engine::Session& session) {
   const bool include_stroke = session.prefs.dimensions_include_stroke;
   // 2, 3.
   std::optional<geom::Rect> box;
-  for (const doc::ItemId id : sel.items) {
-    // One look-up gives both the place and the item (the first item with the id, as `item` finds).
-    const std::optional<doc::ItemLoc> loc = d.find(id);
-    const doc::Item* item = loc ? d.item_at(*loc) : d.item(id);
-    if (!item) return std::nullopt;
-    const geom::Rect r = spread_box(d, *item, loc, sel.content, include_stroke);
+  bool missing = false;
+  // One pass over the index in id order; only a group member needs its whole place for the
+  // groups' transforms, and an item the pass cannot place is looked up as `item` finds it.
+  doc::find_placed_each(d, sel.items, [&](std::size_t k, const std::optional<doc::PlacedItem>& placed) {
+    if (missing) return;
+    const doc::Item* item = placed ? placed->item : nullptr;
+    geom::Affine outer;
+    if (!placed || placed->depth > 1) {
+      const std::optional<doc::ItemLoc> loc = d.find(sel.items[k]);
+      item = loc ? d.item_at(*loc) : d.item(sel.items[k]);
+      if (loc) outer = d.parent_xf(*loc);
+    }
+    if (!item) {
+      missing = true;
+      return;
+    }
+    const geom::Rect r = spread_box(outer, *item, sel.content, include_stroke);
     box = box ? rect_union(*box, r) : r;
-  }
+  });
+  if (missing) return std::nullopt;
   // 4, 5.
   const doc::Item& first = *d.item(sel.items.front());
   const std::optional<doc::ItemLoc> loc = d.find(first.id);
