@@ -10,7 +10,7 @@
 #include "app-ui/dialogs/dialog.h"
 #include "app-ui/menus/invoke.h"
 #include "app-ui/menus/tables.h"
-#include "app-ui/panel_docking/inspect.h"
+#include "app-ui/panel_docking/docking_report.h"
 #include "base/utf8.h"
 #include "engine/command.h"
 #include "engine/file_access.h"

@@ -14,7 +14,7 @@
 #include "app-ui/menus/run.h"
 #include "app-ui/menus/state.h"
 #include "app-ui/menus/ui_commands.h"
-#include "app-ui/panel_docking/inspect.h"
+#include "app-ui/panel_docking/docking_report.h"
 #include "app-ui/panel_docking/transaction.h"
 #include "base/json_compact.h"
 #include "engine/cmd/params.h"

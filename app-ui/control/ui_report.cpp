@@ -8,7 +8,7 @@
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/menus/bar.h"
-#include "app-ui/panel_docking/inspect.h"
+#include "app-ui/panel_docking/docking_report.h"
 #include "app-ui/state/read.h"
 #include "ui/interact.h"
 

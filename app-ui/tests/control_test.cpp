@@ -17,7 +17,7 @@
 #include "app-ui/menus/tables.h"
 #include "app-ui/menus/state.h"
 #include "app-ui/menus/ui_commands.h"
-#include "app-ui/panel_docking/inspect.h"
+#include "app-ui/panel_docking/docking_report.h"
 #include "app-ui/tests/app_kit.h"
 #include "engine/families.h"
 #include "engine/tool_catalog.h"

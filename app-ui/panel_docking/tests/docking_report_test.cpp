@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app-ui/panel_docking/inspect.h"
+#include "app-ui/panel_docking/docking_report.h"
 #include "app-ui/panel_docking/show.h"
 #include "app-ui/panel_docking/tests/docking_kit.h"
 #include "app-ui/panel_docking/transaction.h"

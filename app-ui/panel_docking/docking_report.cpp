@@ -1,4 +1,4 @@
-#include "app-ui/panel_docking/inspect.h"
+#include "app-ui/panel_docking/docking_report.h"
 
 #include "base/json.h"
 
