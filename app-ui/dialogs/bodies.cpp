@@ -10,6 +10,7 @@
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/new_document/draw.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/section_options/section_options.h"
 #include "app-ui/theme/tokens.h"
 
 namespace vt::app_ui::dialogs {
@@ -21,7 +22,7 @@ constexpr auto k_pending = std::to_array<std::string_view>({
     "cmd:toc.generate", "colorGroupOptions", "colorPicker", "colorTheme", "createGuides", "deleteCharacterStyle",
     "deleteParagraphStyle", "effects", "fileInfo", "findFont", "footnoteOptions",
     "insertXref", "justification", "layerSettings", "loadStyles", "marginsAndColumns",
-    "numberingSection", "paragraphLocal", "paragraphRules", "paragraphStyleOptions",
+    "paragraphLocal", "paragraphRules", "paragraphStyleOptions",
     "preferences", "ruby", "swatchOptions", "textFrameOptions", "userDictionary", "findChange",
     "newWorkspace", "menus", "pagesPanelOptions", "pdfImport", "importOptions", "layerOptions", "frameSize",
     "polygonSettings", "fittingOptions", "qrCode", "insertTable", "goToPage", "colorSettings", "hyphenation",
@@ -42,6 +43,7 @@ BodyTable build() {
   add_output_dialog_bodies(table);
   add_layout_bodies(table);
   new_document::add_body(table);
+  section_options::add_body(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;
 }

@@ -11,6 +11,7 @@
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/new_document/preview.h"
+#include "app-ui/section_options/section_options.h"
 #include "base/json.h"
 
 namespace vt::app_ui::dialogs {
@@ -50,6 +51,7 @@ ConfirmTable build() {
   add_output_confirms(table);
   add_output_dialog_confirms(table);
   add_unsaved_confirms(table);
+  section_options::add_confirm(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), not_built);
   return table;
 }

@@ -14,7 +14,9 @@
 #include "app-ui/app/app.h"
 #include "app-ui/modal_drag.h"
 #include "app-ui/new_document/preview.h"
+#include "app-ui/i18n/i18n.h"
 #include "app-ui/rtl/rtl.h"
+#include "app-ui/section_options/section_options.h"
 #include "app-ui/theme/fonts.h"
 #include "app-ui/theme/tokens.h"
 #include "ui/modal.h"
@@ -222,6 +224,10 @@ Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) 
                      k_title_gap - k_button_gap - ImGui::GetFrameHeight();
   const float body_width = section ? inner - k_section_body_narrower : inner;
   const float body_max = std::max(1.0f, room);
+  // The numbering dialog's buttons stand on the trailing side: in a right-to-left language the
+  // body moves right of them.
+  const bool mirrored = section && i18n::is_rtl(app.state.language);
+  if (mirrored) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + k_section_body_narrower);
   {
     const ui::ScrollArea area(ctx, fmt::format("dialog_body{}", d.id), body_width, body_max,
                               section ? std::min(k_section_body_height, body_max) : 0.0f);
@@ -232,12 +238,14 @@ Action draw(VellumtroveApp& app, ui::Context& ctx, Dialog& d, const Busy& busy) 
   const bool enter = key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter);
   const bool escape = !list_closed && key_pressed(ImGuiKey_Escape);
   if (section) {
-    // Its own buttons beside the body (the section options module's), OK and Cancel until then.
-    ImGui::SetCursorScreenPos({top.x + limit - style.WindowPadding.x - k_section_buttons_width,
-                               title_bottom + k_title_gap});
+    // Its own buttons in a column beside the body.
+    const float x = mirrored ? top.x + style.WindowPadding.x
+                             : top.x + limit - style.WindowPadding.x - k_section_buttons_width;
+    ImGui::SetCursorScreenPos({x, title_bottom + k_title_gap});
     const ui::scope::Child side("section_actions", {k_section_buttons_width, k_section_buttons_height});
-    if (ImGui::Button(app.tr("  OK  ").c_str(), {k_section_buttons_width, 0.0f})) action = Action::ok;
-    if (ImGui::Button(app.tr("Cancel").c_str(), {k_section_buttons_width, 0.0f})) action = Action::cancel;
+    const section_options::Pressed pressed = section_options::actions(app, ctx);
+    if (pressed == section_options::Pressed::ok) action = Action::ok;
+    if (pressed == section_options::Pressed::cancel) action = Action::cancel;
   } else {
     ImGui::Dummy({0.0f, k_button_gap});
     const float row_y = ImGui::GetCursorPosY();

@@ -10,6 +10,7 @@
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/menus/run.h"
+#include "app-ui/section_options/section_options.h"
 #include "app-ui/menus/state.h"
 #include "doc/document.h"
 #include "tools/layout.h"
@@ -91,10 +92,7 @@ bool open_dedicated(VellumtroveApp& app, std::string_view id) {
       {"file.close", [](VellumtroveApp& a) { close_document(a, std::nullopt); }},
       {"file.print", dialogs::open_print},
       {"toc.generate", [](VellumtroveApp& a) { open(a, "cmd:toc.generate"); }},
-      {"layout.section",
-       [](VellumtroveApp& a) {
-         open(a, "numberingSection", Json{{"page", page_in_view(a)}});
-       }},
+      {"layout.section", section_options::open},
       {"layout.pages.insert", [](VellumtroveApp& a) { dialogs::open_insert_pages(a, page_in_view(a)); }},
       {"layout.createGuides", open_create_guides},
       {"swatch.addColorTheme", [](VellumtroveApp& a) { a.seams.open_color_theme(a, Json::object()); }},

@@ -242,8 +242,7 @@ TEST(ConfirmPageLayout, EachRowSendsItsCommandAndEndsAsItsTableSays) {
   };
   for (const Row& row : rows) check(r, row);
   // Rows whose own confirm reports in the status line and keeps the user's entries.
-  for (const char* id :
-       {"fileInfo", "cellOptions", "textFrameOptions", "numberingSection"}) {
+  for (const char* id : {"fileInfo", "cellOptions", "textFrameOptions"}) {
     const std::string calls = fmt::format(R"([["owned {}", "x"]])", id);
     const std::string fail = fmt::format(R"({{"owned {}": "the gutter is not a measure"}})", id);
     check(r, {"own confirm succeeds", id, R"({"mark": "x"})", "{}", calls, nullptr, "closed", nullptr});

@@ -81,7 +81,7 @@ void add_page_layout_confirms(ConfirmTable& table) {
   table.emplace("insertTable", insert_table);
   table.emplace("createGuides", layout_with_preview);
   table.emplace("marginsAndColumns", layout_with_preview);
-  for (const char* id : {"fileInfo", "cellOptions", "textFrameOptions", "numberingSection"})
+  for (const char* id : {"fileInfo", "cellOptions", "textFrameOptions"})
     table.emplace(id, owned<OwnedFailure::status_line>);
 }
 

@@ -33,15 +33,6 @@ double changed(const fs::path& a_path, const fs::path& b_path, int x0, int y0, i
   return n ? sum / n : 0.0;
 }
 
-/// [x, y, w, h] of the named member of a list of {"title"|"label", "rect"}, or none.
-std::optional<std::array<double, 4>> rect_of(const Json& list, const char* key, std::string_view name) {
-  if (!list.is_array()) return std::nullopt;
-  for (const Json& e : list)
-    if (e.value(key, std::string()) == name)
-      return std::array<double, 4>{e["rect"][0], e["rect"][1], e["rect"][2], e["rect"][3]};
-  return std::nullopt;
-}
-
 void click(Program& p, double x, double y, int button = 1) {
   (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
                              "xdotool click {3}; sleep 0.3",

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -149,6 +150,16 @@ inline Json dialog_rect(Program& p) {
     std::this_thread::sleep_for(100ms);
   }
   return nullptr;
+}
+
+/// [x, y, w, h] of the named member of a list of {"title"|"label", "rect"} ("ui.inspect"'s menu bar
+/// and entries), or none.
+inline std::optional<std::array<double, 4>> rect_of(const Json& list, const char* key, std::string_view name) {
+  if (!list.is_array()) return std::nullopt;
+  for (const Json& e : list)
+    if (e.value(key, std::string()) == name)
+      return std::array<double, 4>{e["rect"][0], e["rect"][1], e["rect"][2], e["rect"][3]};
+  return std::nullopt;
 }
 
 /// A click with xdotool at (x, y) of the program's window.
