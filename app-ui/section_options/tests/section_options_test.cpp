@@ -340,7 +340,7 @@ TEST(SectionOptionsDrawn, TheButtonColumnStandsOnTheTrailingSide) {
   }
 }
 
-TEST(SectionOptionsDrawn, StartSectionIsInertOnTheFirstPageOnly) {
+TEST(SectionOptionsDrawn, StartSectionIsInertOnTheFirstPageAndTheBookSourceWithoutABook) {
   Drawn first(0);
   first.click(widget_id("startSection"));
   EXPECT_TRUE(first.n.app.dialog->b("startSection"));
@@ -350,6 +350,13 @@ TEST(SectionOptionsDrawn, StartSectionIsInertOnTheFirstPageOnly) {
   // With the section off, its settings are inert too.
   inside.click(widget_id("manual"));
   EXPECT_TRUE(inside.n.app.dialog->b("automatic"));
+  // "Same as Previous Document in the Book" waits for a book.
+  inside.click(widget_id("chapter:sameAsPrevious"));
+  EXPECT_EQ(inside.n.app.dialog->s("chapterSource"), "automatic");
+  inside.n.app.dialog->fields["book"] = "Annual";
+  inside.frame();
+  inside.click(widget_id("chapter:sameAsPrevious"));
+  EXPECT_EQ(inside.n.app.dialog->s("chapterSource"), "sameAsPrevious");
 }
 
 TEST(SectionOptionsDrawn, TypingPicksTheRadioAndOkAppliesCancelDoesNot) {
