@@ -1,10 +1,20 @@
 // One idle frame (raw-input hook, logic, ui) on the Null toolkit with 0, 10 and 100 open documents,
 // one of them active: the cost must not grow with the documents that are not active.
+//
+// The idle frame on the desktop toolkit over a headless ImGui context at 1920×1080 with one
+// document open: the default workspace around the canvas beside all panels hidden (the canvas
+// alone), in the same run. Goal: the docking adds at most 1 ms.
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include "app-ui/app/app.h"
+#include "app-ui/dock/bodies.h"
+#include "app-ui/panel_docking/show.h"
 #include "engine/command.h"
+#include "ui/headless.h"
+#include "ui/imgui_toolkit.h"
 #include "ui/null_toolkit.h"
 
 namespace {
@@ -30,5 +40,40 @@ void idle_frame(benchmark::State& st) {
   st.counters["documents"] = double(st.range(0));
 }
 BENCHMARK(idle_frame)->Arg(0)->Arg(10)->Arg(100);
+
+struct NoPort final : ui::WindowPort {
+  void window_command(const ui::WindowCommand&) override {}
+  void output(const ui::OutputCommand&) override {}
+};
+
+// Argument: 1 with the default workspace, 0 with every panel hidden.
+void idle_frame_docking(benchmark::State& st) {
+  static const engine::Registry registry;
+  NoPort port;
+  ui::ImGuiToolkit tk(std::make_shared<ui::Repaints>(), port);
+  app_ui::AppSeams seams = app_ui::default_app_seams();
+  app_ui::panel_docking::connect(seams, std::make_shared<app_ui::dock::BodyTable>());
+  app_ui::VellumtroveApp app(registry, engine::default_seams(), app_ui::Services{}, std::move(seams));
+  app.session.recovery_dir = "/nonexistent-recovery";
+  app.state.hidden_panels = st.range(0) == 1 ? 0 : 1;
+  app.session.add_document(engine::DocState{doc::Document()});
+  app.session.set_active(0);
+  const ui::ViewportInfo facts{{1920, 1080}, 1.0f, true, false, false, false, false};
+  const auto frame = [&] {
+    tk.begin_frame(ui::RawInput{}, facts);
+    app.raw_input_hook(tk, tk.raw());
+    app.logic(tk);
+    do {
+      tk.begin_pass(1.0f / 60.0f);
+      ui::Area root{tk, ui::Rect{{0.0f, 0.0f}, tk.viewport().inner_size}};
+      app.ui(root);
+    } while (tk.end_pass());
+    tk.end_frame();
+  };
+  for (int i = 0; i < 5; ++i) frame();
+  for (auto _ : st) frame();
+  st.counters["docking"] = double(st.range(0));
+}
+BENCHMARK(idle_frame_docking)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -118,6 +118,43 @@ ui::Rect content_rect(const VellumtroveApp& app, ui::Context& ctx) {
   return r;
 }
 
+void take_output(VellumtroveApp& app, ui::Context& ctx, dk::DockOutput out) {
+  state::UiState& st = app.state;
+  // 8.
+  for (const dk::DockEvent& e : out.events) {
+    if (std::holds_alternative<dk::DockEvent::ToggleAutoCollapse>(e.kind))
+      st.auto_collapse_iconic_panels = !st.auto_collapse_iconic_panels;
+    else if (const auto* f = std::get_if<dk::DockEvent::Flyout>(&e.kind))
+      st.flyout_panel = f->panel;
+  }
+  // 9.
+  if (out.focused) {
+    if (*out.focused != k_canvas) st.current_panel = *out.focused;
+    st.focused_panel = *out.focused;
+  }
+  // 10.
+  if (out.error) app.status(std::string(dk::message(*out.error)));
+  // 11. Each edit is a command of its own, after the surface has returned: the next frame draws it.
+  const std::optional<std::string> focused = st.focused_panel;
+  for (const dk::Action& a : out.actions) {
+    base::json::Value params = base::json::Value::object();
+    params["action"] = base::json::to_value(a);
+    if (auto r = app.run("window.panel.layout", std::move(params)); !r) app.status(r.error());
+  }
+  // 12.
+  if (focused && (*focused == k_canvas || layout_of(st)->contains(*focused))) st.focused_panel = focused;
+  // 13. Only the files dropped on a panel window open; those hovered over it are still moving.
+  for (const dk::WindowFiles& w : out.window_files) {
+    if (w.dropped.empty()) continue;
+    std::vector<ui::DroppedFile> files;
+    for (const std::string& path : w.dropped) files.push_back({path});
+    app.open_dropped_files(files, std::nullopt);
+  }
+  // 14.
+  if (!out.forwarded.empty())
+    menus::keys::forwarded_shortcuts(app, ctx, std::move(out.forwarded), out.modifiers.value_or(ui::Modifiers{}));
+}
+
 void show(VellumtroveApp& app, const dock::BodyTable& bodies, ui::Area& area) {
   ui::Context& ctx = area.context;
   state::UiState& st = app.state;
@@ -162,39 +199,7 @@ void show(VellumtroveApp& app, const dock::BodyTable& bodies, ui::Area& area) {
     ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
     out = dock_area.show_content(area, *layout, style, panels);
   }
-  // 8.
-  for (const dk::DockEvent& e : out.events) {
-    if (std::holds_alternative<dk::DockEvent::ToggleAutoCollapse>(e.kind))
-      st.auto_collapse_iconic_panels = !st.auto_collapse_iconic_panels;
-    else if (const auto* f = std::get_if<dk::DockEvent::Flyout>(&e.kind))
-      st.flyout_panel = f->panel;
-  }
-  // 9.
-  if (out.focused) {
-    if (*out.focused != k_canvas) st.current_panel = *out.focused;
-    st.focused_panel = *out.focused;
-  }
-  // 10.
-  if (out.error) app.status(std::string(dk::message(*out.error)));
-  // 11. Each edit is a command of its own, after the surface has returned: the next frame draws it.
-  const std::optional<std::string> focused = st.focused_panel;
-  for (const dk::Action& a : out.actions) {
-    base::json::Value params = base::json::Value::object();
-    params["action"] = base::json::to_value(a);
-    if (auto r = app.run("window.panel.layout", std::move(params)); !r) app.status(r.error());
-  }
-  // 12.
-  if (focused && (*focused == k_canvas || layout_of(st)->contains(*focused))) st.focused_panel = focused;
-  // 13. Only the files dropped on a panel window open; those hovered over it are still moving.
-  for (const dk::WindowFiles& w : out.window_files) {
-    if (w.dropped.empty()) continue;
-    std::vector<ui::DroppedFile> files;
-    for (const std::string& path : w.dropped) files.push_back({path});
-    app.open_dropped_files(files, std::nullopt);
-  }
-  // 14.
-  if (!out.forwarded.empty())
-    menus::keys::forwarded_shortcuts(app, ctx, std::move(out.forwarded), out.modifiers.value_or(ui::Modifiers{}));
+  take_output(app, ctx, std::move(out));
 }
 
 void connect(AppSeams& seams, std::shared_ptr<const dock::BodyTable> bodies) {
@@ -215,6 +220,7 @@ void connect(AppSeams& seams, std::shared_ptr<const dock::BodyTable> bodies) {
     return shared_command(app, id, params);
   };
   seams.forget_panels = forget_panels;
+  seams.focused_tab = [](const VellumtroveApp&, ui::Context& ctx) { return dk::focused_tab(ctx, area_id()); };
   seams.cancel_docking_gesture = [](VellumtroveApp&, ui::Context& ctx) { cancel_gesture(ctx); };
 }
 

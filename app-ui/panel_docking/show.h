@@ -44,9 +44,13 @@ void cancel_gesture(ui::Context& ctx);
 [[nodiscard]] std::vector<ui::Rect> blocked_rects(const VellumtroveApp& app, ui::Rect content, bool modal);
 /// The toolkit's content rectangle, below an app bar in the title-bar area.
 [[nodiscard]] ui::Rect content_rect(const VellumtroveApp& app, ui::Context& ctx);
+/// What the host makes of the surface's report after it returns: its events, the focus, its
+/// error, each action run as "window.panel.layout" (a failure goes to the status line and the rest
+/// still run), the focus kept through them, the dropped files opened and forwarded keys dispatched.
+void take_output(VellumtroveApp& app, ui::Context& ctx, ui::docking::DockOutput out);
 /// One frame of the docking in `area`.
 void show(VellumtroveApp& app, const dock::BodyTable& bodies, ui::Area& area);
-/// Fills the frame's docking and float-only window seams over `bodies`.
+/// Fills the frame's docking, float-only window and focused-tab seams over `bodies`.
 void connect(AppSeams& seams, std::shared_ptr<const dock::BodyTable> bodies);
 
 }  // namespace vt::app_ui::panel_docking

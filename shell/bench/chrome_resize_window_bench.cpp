@@ -5,7 +5,8 @@
 // waits for the GPU (glFinish), so a frame's time is its whole cost. Run under xvfb-run with
 // LP_NUM_THREADS=2 and again with 8 (see README).
 //
-// Beside them, the program's frame at one size without resizing.
+// Beside them, the program's frame at one size without resizing; and its idle frame at 1920×1080
+// with the default workspace around the canvas beside every panel hidden (what the docking adds).
 //
 // Counters: the median and 99th percentile of a frame in milliseconds (per-iteration times of our own).
 
@@ -47,10 +48,10 @@ void report(benchmark::State& state, const std::vector<double>& ms) {
 }
 
 struct Program : shell::bench::AppWindow {
-  bool open() {
-    if (!GlWindow::open(k_sizes[0].width, k_sizes[0].height)) return false;
-    width = k_sizes[0].width;
-    height = k_sizes[0].height;
+  bool open(Size size = k_sizes[0]) {
+    if (!GlWindow::open(size.width, size.height)) return false;
+    width = size.width;
+    height = size.height;
     tk->on_atlas_built([r = renderer.get()] { r->upload_fonts(); });
     tk->set_textures(&renderer->textures());
     app_ui::AppSeams seams = app_ui::default_app_seams();
@@ -97,13 +98,15 @@ void BM_ProgramResizing(benchmark::State& state) {
 }
 BENCHMARK(BM_ProgramResizing)->Iterations(k_frames)->Unit(benchmark::kMillisecond);
 
-// The same program's frame at the first size, unresized: what the frame costs without the resize.
+// The same program's frame unresized: at the first size, what the frame costs without the resize;
+// at 1920×1080 with the default workspace (third argument 1) and with every panel hidden (0).
 void BM_ProgramIdle(benchmark::State& state) {
   Program p;
-  if (!p.open()) {
+  if (!p.open({int(state.range(0)), int(state.range(1))})) {
     state.SkipWithError("no window or no sample");
     return;
   }
+  p.app->state.hidden_panels = state.range(2) == 1 ? 0 : 1;
   for (int i = 0; i < 30; ++i) p.frame();
   std::vector<double> ms;
   for (auto _ : state) {
@@ -113,7 +116,13 @@ void BM_ProgramIdle(benchmark::State& state) {
   }
   report(state, ms);
 }
-BENCHMARK(BM_ProgramIdle)->Iterations(k_frames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProgramIdle)
+    ->Args({k_sizes[0].width, k_sizes[0].height, 1})
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 0})
+    ->ArgNames({"w", "h", "docking"})
+    ->Iterations(k_frames)
+    ->Unit(benchmark::kMillisecond);
 
 // The peer: a window and a GL 3.3 context that clears and presents at each new size.
 struct Minimal {

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "ui/docking/edits.h"
 #include "ui/docking/hits.h"
 #include "ui/docking/render/renderer.h"
+#include "ui/focus.h"
 #include "ui/ids.h"
 #include "ui/interact.h"
 #include "ui/memory.h"
@@ -16,6 +18,20 @@
 namespace vt::ui::docking {
 
 namespace {
+
+void record_tab_focus(Context& ctx, WidgetId area, const Layout& layout,
+                      const std::unordered_map<std::string_view, Place>& places, bool acted) {
+  const MemoryId key = dock_key(area, keys::tab_focus);
+  if (const std::optional<focus::Holder> h = focus::holder(ctx))
+    for (const std::string_view p : layout.panels())
+      if (dock_id(area, "tab", p) == h->id) {
+        const auto at = places.find(p);
+        if (at == places.end()) break;
+        ctx.memory().set_temporary(key, TabFocus{PanelId(p), at->second, acted});
+        return;
+      }
+  ctx.memory().remove(key);
+}
 
 using T = DockStyleTexts;
 constexpr std::pair<std::string T::*, std::string_view> k_text_keys[] = {
@@ -160,6 +176,11 @@ std::optional<FloatSpace> float_space(Context& ctx, WidgetId area) {
   return std::nullopt;
 }
 
+std::optional<PanelId> focused_tab(Context& ctx, WidgetId area) {
+  if (const TabFocus* t = ctx.memory().temporary<TabFocus>(dock_key(area, keys::tab_focus))) return t->panel;
+  return std::nullopt;
+}
+
 // [SECTION] The frame
 
 std::vector<std::pair<hits::Hit, Rect>> DockArea::hit_rects(Context& ctx) const { return hits::hit_rects(ctx, area); }
@@ -202,6 +223,15 @@ DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyl
       Layout replay = recorded->layout;
       for (const Action& a : recorded->actions) (void)replay.apply(a);
       if (!same_arrangement(layout, replay)) cancel_drag(ctx, area);
+    }
+  }
+
+  // 5. A focused tab whose panel left, or was moved by someone other than its own frame.
+  if (const TabFocus* tf = memory.temporary<TabFocus>(dock_key(area, keys::tab_focus))) {
+    const WidgetId tab = dock_id(area, "tab", tf->panel);
+    if (focus::has(ctx, tab)) {
+      const std::optional<Place> now = layout.place(tf->panel);
+      if (!now || (*now != tf->place && !tf->acted)) focus::surrender(ctx, tab);
     }
   }
 
@@ -255,6 +285,9 @@ DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyl
 
   // 8. The hit regions: this frame's widgets with their rectangles, named from the host's layout.
   hits::record(ctx, area, layout, r.interactions);
+
+  // 9.
+  record_tab_focus(ctx, area, layout, r.places, !r.output.actions.empty());
 
   // 10. A running drag keeps the layout it expects and the actions it produced.
   const std::optional<WidgetId> held = dragged_widget(ctx);

@@ -327,6 +327,17 @@ void cancel_drag(Context& ctx, WidgetId area);
 /// A copy of the float space the last frame stored.
 [[nodiscard]] std::optional<FloatSpace> float_space(Context& ctx, WidgetId area);
 
+/// The tab that held the keyboard focus at the end of the last frame (memory key "tab-focus"):
+/// where it sat then, and whether that frame produced actions, so that a tab moved by its own
+/// frame keeps the focus and one moved by anyone else gives it up.
+struct TabFocus {
+  PanelId panel;
+  Place place;
+  bool acted = false;
+};
+/// The panel whose tab held the keyboard focus at the end of the last frame, if any.
+[[nodiscard]] std::optional<PanelId> focused_tab(Context& ctx, WidgetId area);
+
 /// The memory texts of the surface's records, each combined with the dock area's id
 /// (`dock_key(area, text)`); the per-widget ones with the widget's id as well
 /// (`dock_key(area, pointer_anchor, widget)`).

@@ -17,6 +17,8 @@
 #include "app-ui/panel_docking/show.h"
 #include "app-ui/tests/app_kit.h"
 #include "ui/docking/json.h"
+#include "ui/focus.h"
+#include "ui/ids.h"
 #include "ui/tests/harness.h"
 
 namespace vt::app_ui::panel_docking {
@@ -116,6 +118,61 @@ TEST(PanelFrame, LayoutCommandsRunThroughTheRunner) {
   ASSERT_TRUE(app.run("window.workspace", base::json::Value{{"name", "Book"}}));
   EXPECT_EQ(app.state.current_panel, std::nullopt);
   fr.frame();
+}
+
+// The host's side of a frame's report: focus, the actions in order with failures in the status
+// line, the focus kept through its own frame's moves, and only dropped files opened.
+TEST(PanelFrame, TheSurfacesReport) {
+  Frames fr;
+  VellumtroveApp& app = fr.app();
+  state::UiState& st = app.state;
+  st.docking = stored(dk::read_layout(R"({"root": {"Split": {"axis": "Horizontal", "size": {"Ratio": 0.7},
+      "first": {"Tabs": {"panels": ["canvas"], "active": 0}},
+      "second": {"Split": {"axis": "Vertical", "size": {"Ratio": 0.5},
+          "first": {"Tabs": {"panels": ["pages"], "active": 0}},
+          "second": {"Tabs": {"panels": ["layers"], "active": 0}}}}}}, "floating": []})")
+                           .value());
+  ASSERT_TRUE(stored_layout_valid(st));
+  auto report = [&](std::optional<std::string> focused, std::vector<dk::Action> actions = {}) {
+    dk::DockOutput out;
+    out.focused = std::move(focused);
+    out.actions = std::move(actions);
+    fr.frame([&] { take_output(app, fr.h.tk, std::move(out)); });
+  };
+
+  // A tab takes the focus and becomes current; the canvas takes it and the current panel stays.
+  report("layers");
+  EXPECT_EQ(st.focused_panel, "layers");
+  EXPECT_EQ(st.current_panel, "layers");
+  report("canvas");
+  EXPECT_EQ(st.focused_panel, "canvas");
+  EXPECT_EQ(st.current_panel, "layers");
+  // The tab holding the keyboard focus is what dropped files and replayed input are tied to.
+  fr.frame([&] { ui::focus::request(fr.h.tk, ui::dock_id(area_id(), "tab", std::string_view("layers"))); });
+  fr.frame();
+  EXPECT_EQ(app.seams.focused_tab(app, fr.h.tk), "layers");
+
+  // Two actions: the first fails, the second still runs.
+  report(std::nullopt, {dk::Action{dk::Action::Close{"nowhere"}},
+                        dk::Action{dk::Action::ResizeSplit{{}, dk::SplitSize::ratio(0.6f)}}});
+  EXPECT_EQ(st.status, "docking action contains an unknown panel or an excessive split path");
+  EXPECT_EQ(std::get<dk::Split>(layout_of(st)->root->kind).size, dk::SplitSize::ratio(0.6f));
+  EXPECT_EQ(st.focused_panel, "canvas");
+
+  // Closing the group above moves the focused panel: its own frame's move keeps the focus.
+  report("layers", {dk::Action{dk::Action::Close{"pages"}}});
+  EXPECT_FALSE(layout_of(st)->contains("pages"));
+  EXPECT_EQ(st.focused_panel, "layers");
+  // Closing the focused panel ends the focus.
+  report(std::nullopt, {dk::Action{dk::Action::Close{"layers"}}});
+  EXPECT_EQ(st.focused_panel, std::nullopt);
+
+  // Files only hovered over a panel window are still moving; dropped ones open.
+  kit::command_log().opened.clear();
+  dk::DockOutput files;
+  files.window_files = {{"pages", {"/tmp/hovered.vellumtrove"}, {}}, {"layers", {"/tmp/a.vellumtrove"}, {"/tmp/a.vellumtrove", "/tmp/b.vellumtrove"}}};
+  fr.frame([&] { take_output(app, fr.h.tk, std::move(files)); });
+  EXPECT_EQ(kit::command_log().opened, (std::vector<std::string>{"/tmp/a.vellumtrove", "/tmp/b.vellumtrove"}));
 }
 
 }  // namespace

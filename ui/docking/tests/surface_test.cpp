@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/docking/render/renderer.h"
+#include "ui/focus.h"
 #include "ui/ids.h"
 #include "ui/memory.h"
 #include "ui/tests/dock_harness.h"
@@ -197,6 +198,40 @@ TEST(Surface, BlockedInputCancelsADragOncePerBlocking) {
   d.area.input_blocked = true;
   d.frame();
   EXPECT_FALSE(drag()) << "blocked anew";
+}
+
+// A focused tab keeps the focus while it stays where it was or was moved by its own frame's
+// actions; moved by anyone else, or gone, it gives it up.
+TEST(Surface, TabFocusIsRecordedAndReleasedWhenTheTabMovesUnderIt) {
+  struct Case {
+    const char* name;
+    std::optional<Action> by_host;
+    bool acted;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"unchanged", std::nullopt, false, true},
+      {"moved by the host", Action{Action::Close{"b"}}, false, false},
+      {"moved by its own frame", Action{Action::Close{"b"}}, true, true},
+      {"gone", Action{Action::Close{"a"}}, true, false},
+  };
+  const WidgetId tab = dock_id(0xD0C, "tab", std::string_view("a"));
+  const MemoryId record = dock_key(0xD0C, keys::tab_focus);
+  for (const Case& c : cases) {
+    DockHarness d(k_two);
+    d.frame({}, [&] { focus::request(d.h.tk, tab); });
+    d.frame();
+    ASSERT_EQ(focused_tab(d.h.tk, 0xD0C), "a") << c.name;
+    const TabFocus* tf = d.h.tk.memory().temporary<TabFocus>(record);
+    ASSERT_TRUE(tf) << c.name;
+    EXPECT_EQ(tf->place, *d.layout.place("a")) << c.name;
+    EXPECT_FALSE(tf->acted) << c.name;
+    if (c.acted) d.h.tk.memory().set_temporary(record, TabFocus{tf->panel, tf->place, true});
+    if (c.by_host) ASSERT_TRUE(d.layout.apply(*c.by_host)) << c.name;
+    d.frame();
+    EXPECT_EQ(focus::has(d.h.tk, tab), c.kept) << c.name;
+    EXPECT_EQ(focused_tab(d.h.tk, 0xD0C), c.kept ? std::optional<PanelId>("a") : std::nullopt) << c.name;
+  }
 }
 
 TEST(Surface, RightToLeftMirrorsEveryRectangle) {
