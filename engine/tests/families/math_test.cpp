@@ -123,12 +123,15 @@ TEST(MathInsert, EditingKeepsTheItemAndRefusesWhatIsNoEquation) {
   ASSERT_TRUE(a);
   const std::uint64_t id = (*a)["id"].get<std::uint64_t>();
   const doc::LayerId layer = m.item(id).layer;
+  const geom::Affine turned = geom::Affine::rotate(0.5);
+  m.session.active()->doc.make_mut().update_item(doc::ItemId{id}, [&](doc::Item& i) { i.xf = turned; });
   const CmdResult e = m.run("math.insert", fmt::format(R"({{"id": {}, "latex": "x+y+z"}})", id));
   ASSERT_TRUE(e) << e.error().text();
   EXPECT_EQ((*e)["id"], id);
   const doc::Item& edited = m.item(id);
   EXPECT_EQ(*edited.name, "Math");
   EXPECT_EQ(edited.layer, layer);
+  EXPECT_EQ(edited.xf, turned);
   EXPECT_EQ(edited.extras->alt_text, "x+y+z");
   EXPECT_DOUBLE_EQ(edited.path.bounds()->x0, 100);
   EXPECT_DOUBLE_EQ(edited.path.bounds()->y0, 120);
