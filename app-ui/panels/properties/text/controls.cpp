@@ -131,7 +131,9 @@ HalfCell half_cell(ui::Vec2 origin, bool right, float y, float c) noexcept {
 widgets::NumOutcome show_or_clear(ui::Context& ui, ui::Rect r, std::string_view id, const widgets::NumField& field) {
   auto& shown = ui.memory().temporary_or(control::shown_fields_key(), control::ShownFields{});
   std::erase_if(shown, [&](const control::ShownField& f) { return f.id == id; });
-  shown.push_back({std::string(id), r});
+  // A field scrolled even partly out of its panel is not offered to scripts to click.
+  const ImGuiWindow* w = ImGui::GetCurrentWindow();
+  if (w && w->ClipRect.Contains(ImRect{r.min.x, r.min.y, r.max.x, r.max.y})) shown.push_back({std::string(id), r});
   return place(ui, r, [&](ui::Context& c) { return field.show_or_clear(c); });
 }
 
