@@ -257,6 +257,15 @@ struct Panel {
     ADD_FAILURE() << "no field " << id;
     return {};
   }
+  void click(std::string_view id, bool section) {
+    const ui::Rect r = rect_of(id);
+    const ImVec2 p{(r.min.x + r.max.x) / 2.0f, (r.min.y + r.max.y) / 2.0f};
+    frame({move_to({p.x, p.y})}, section);
+    frame({press({p.x, p.y})}, section);
+    frame({release({p.x, p.y})}, section);
+    frame({}, section);
+  }
+  const engine::CommandCall& last() const { return app.session.command_log.back(); }
   void enter(std::string_view id, const char* text, bool section = false) {
     const ImVec2 p = centre_of(id);
     frame({move_to({p.x, p.y})}, section);
@@ -420,6 +429,34 @@ TEST(CharacterSection, ScalesArePercentagesAndTheSizeKeepsItsRange) {
   // An emptied Baseline Shift sends nothing.
   t.enter("cbshift", "", true);
   EXPECT_EQ(t.commands(), before + 3);
+}
+
+TEST(CharacterSection, SwitchesAndManualKerningSendTheirValues) {
+  Panel t;
+  ASSERT_TRUE(t.app.run("type.char", Json{{"attrs", {{"capitalization", "allCaps"}}}}));
+  set_temp_bool(t.h.tk, "props_char_more", true);
+  t.frame({}, true);
+  t.frame({}, true);
+  const std::size_t before = t.commands();
+  t.click("case1", true);
+  ASSERT_EQ(t.commands(), before + 1);
+  EXPECT_EQ(t.last().params.get(), (Json{{"attrs", {{"capitalization", "smallCaps"}}}}));
+  t.click("case1", true);
+  ASSERT_EQ(t.commands(), before + 2);
+  EXPECT_EQ(t.last().params.get(), (Json{{"attrs", {{"capitalization", "normal"}}}}));
+  t.click("case4", true);
+  ASSERT_EQ(t.commands(), before + 3);
+  EXPECT_EQ(t.last().params.get(), (Json{{"attrs", {{"underline", true}}}}));
+  t.click("case4", true);
+  EXPECT_EQ(t.last().params.get(), (Json{{"attrs", {{"underline", false}}}}));
+  // A manual kerning typed into the drop-down's field is one "type.kernPair" for the selection.
+  t.click("ckern", true);
+  t.enter("ckern_manual", "-20", true);
+  ASSERT_EQ(t.commands(), before + 5);
+  EXPECT_EQ(t.last().id, "type.kernPair");
+  EXPECT_EQ(t.last().params.get(), (Json{{"kerning", {{"kind", "manual"}, {"value", -20.0}}}}));
+  EXPECT_EQ(t.chars()["kerning"], (Json{{"kind", "manual"}, {"value", -20.0}}));
+  EXPECT_EQ(kerning_shown(t.chars()["kerning"]).text, "-20");
 }
 
 }  // namespace

@@ -273,7 +273,7 @@ void variable_font_axes(VellumtroveApp& app, ui::Context& ui, std::string_view f
     const float slider_w = std::max(40.0f, row.width() - label_w - 52.0f - 2.0f * spacing);
     const ui::Rect sr = sub(row.min, label_w + spacing, 0, slider_w, 21);
     const std::string vf = "vf" + a.tag;
-    control::add_shown_field(ui, vf + "_slider", sr);
+    record_shown(ui, vf + "_slider", sr);
     const double step = axis_step(a);
     bool cancel = false;
     place(ui, sr, [&](ui::Context&) {

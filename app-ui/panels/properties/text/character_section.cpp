@@ -147,6 +147,7 @@ void character_more(VellumtroveApp& app, ui::Context& ui, const Json& chars, flo
       ImGui::PushID("case");
       ImGui::PushID(int(i));
       const bool hit = ImGui::InvisibleButton("##sw", {26, 22});
+      record_shown(ui, fmt::format("case{}", i), r);
       const bool hovered = ImGui::IsItemHovered();
       const std::string tip = app.tr(k_switches[i].tip);
       if (hovered) ImGui::SetTooltip("%s", tip.c_str());

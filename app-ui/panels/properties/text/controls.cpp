@@ -71,6 +71,8 @@ void kerning_control(VellumtroveApp& app, ui::Context& ui, std::string_view id, 
   if (!ui::in_pass(ui)) return;
   const KerningShown shown = kerning_shown(kerning);
   const ui::Response r = widgets::dropdown(ui, id, shown.manual ? shown.text : app.tr(shown.text), width);
+  record_shown(ui, id, ui::Rect{{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
+                                {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}});
   widgets::name_combo(ui, r, app.tr("Kerning"));
   ui::combo::Menu menu = ui::combo::Menu::with_popup(ui, ui::combo::popup_id(r.id), r);
   menu.width(std::max(width, 120.0f)).close_behavior(ui::combo::CloseBehavior::close_on_click_outside);
@@ -89,13 +91,15 @@ void kerning_control(VellumtroveApp& app, ui::Context& ui, std::string_view id, 
         }
         ImGui::Separator();
         const std::string manual_id = std::string(id) + "_manual";
-        const auto v = widgets::NumField::number(manual_id, shown.manual.value_or(0.0), "", 0)
-                           .width(90.0f)
-                           .spinner()
-                           .step(k_manual_kerning_step)
-                           .range(k_manual_kerning_min, k_manual_kerning_max)
-                           .name(app.tr("Manual Kerning"))
-                           .show(ui);
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        ImGui::Dummy({90.0f, widgets::k_field_height});
+        const auto v = new_value_of(show_or_clear(ui, sub({at.x, at.y}, 0, 0, 90.0f, widgets::k_field_height), manual_id,
+                                                  widgets::NumField::number(manual_id, shown.manual.value_or(0.0), "", 0)
+                                                      .width(90.0f)
+                                                      .spinner()
+                                                      .step(k_manual_kerning_step)
+                                                      .range(k_manual_kerning_min, k_manual_kerning_max)
+                                                      .name(app.tr("Manual Kerning"))));
         if (v) chosen = Json{{"kind", "manual"}, {"value", *v}};
       },
       nullptr);
@@ -128,12 +132,16 @@ HalfCell half_cell(ui::Vec2 origin, bool right, float y, float c) noexcept {
   return {sub(origin, x, y + 1.0f, 19.0f, 19.0f), sub(origin, x + 24.0f, y, c - 24.0f, 21.0f)};
 }
 
-widgets::NumOutcome show_or_clear(ui::Context& ui, ui::Rect r, std::string_view id, const widgets::NumField& field) {
+void record_shown(ui::Context& ui, std::string_view id, ui::Rect r) {
   auto& shown = ui.memory().temporary_or(control::shown_fields_key(), control::ShownFields{});
   std::erase_if(shown, [&](const control::ShownField& f) { return f.id == id; });
   // A field scrolled even partly out of its panel is not offered to scripts to click.
   const ImGuiWindow* w = ImGui::GetCurrentWindow();
   if (w && w->ClipRect.Contains(ImRect{r.min.x, r.min.y, r.max.x, r.max.y})) shown.push_back({std::string(id), r});
+}
+
+widgets::NumOutcome show_or_clear(ui::Context& ui, ui::Rect r, std::string_view id, const widgets::NumField& field) {
+  record_shown(ui, id, r);
   return place(ui, r, [&](ui::Context& c) { return field.show_or_clear(c); });
 }
 

@@ -78,8 +78,10 @@ std::optional<double> half_field(ui::Context& ui, ui::Vec2 origin, bool right, s
 /// The NumField outcome as the half field reads it.
 [[nodiscard]] std::optional<double> new_value_of(widgets::NumOutcome o) noexcept;
 
-/// Shows the field in a child area at `r` and records it for scripts under `id`, replacing an
-/// entry of the same id another panel drew this frame.
+/// Records a control at `r` for scripts under `id` while it is wholly in view, replacing an entry of
+/// the same id another panel drew this frame.
+void record_shown(ui::Context& ui, std::string_view id, ui::Rect r);
+/// Shows the field in a child area at `r`, recorded as `record_shown` does.
 widgets::NumOutcome show_or_clear(ui::Context& ui, ui::Rect r, std::string_view id, const widgets::NumField& field);
 
 }  // namespace vt::app_ui::panels::properties::text
