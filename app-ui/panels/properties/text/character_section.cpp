@@ -195,7 +195,14 @@ void character_section(VellumtroveApp& app, ui::Context& ui) {
   const std::string style = text_in(chars, "fontStyle");
   family_combo(app, ui, family, W);
   space(1);
-  style_combo(app, ui, family, style, W);
+  {
+    const std::vector<std::string> styles = document_fonts(app).styles(family);
+    const auto at = std::ranges::find(styles, style);
+    const std::optional<std::size_t> current =
+        at != styles.end() ? std::optional<std::size_t>(std::size_t(at - styles.begin())) : std::nullopt;
+    const auto picked = widgets::dropdown_list(ui, "cstyle", styles, current, W);
+    if (picked && *picked < styles.size()) set_attr(app, "fontStyle", styles[*picked]);
+  }
   space(1);
   // 4.
   const ShownLeading leading = shown_leading(chars, para);
