@@ -2,6 +2,9 @@
 # preflight family.
 add_library(vt_app_ui_panels STATIC panels/properties/host.cpp panels/properties/place.cpp
             panels/properties/document.cpp panels/properties/text_frame.cpp)
+# The Character panel, the Properties panel's Character section and the shared text controls.
+target_sources(vt_app_ui_panels PRIVATE panels/properties/text/controls.cpp panels/properties/text/character_panel.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/properties/text/character_section.cpp)
 target_include_directories(vt_app_ui_panels PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(vt_app_ui_panels PUBLIC vt_app_ui PRIVATE vt_engine_families vt_ui_docking_surface fmt::fmt)
 target_precompile_headers(vt_app_ui_panels PRIVATE ${PROJECT_SOURCE_DIR}/base/json.h)
@@ -11,3 +14,7 @@ vt_tests(app-ui-panels SOURCES panels/properties/tests/host_test.cpp panels/prop
          DEPS vt_app_ui_panels vt_engine_families vt_images)
 # The selection summary over 1,000 and 10,000 items, fresh and from its memo, and a panel frame.
 vt_benchmark(app-ui-properties SOURCES bench/properties_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+# The Character panel and section, and the shared text controls.
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/properties/tests/character_test.cpp)
+endif()

@@ -96,6 +96,7 @@ class NumField {
   NumField& parens(bool on) { parens_ = on; return *this; }
 
   [[nodiscard]] const NumKind& kind() const noexcept { return kind_; }
+  [[nodiscard]] const std::string& id() const noexcept { return id_; }
   /// The step set, else the kind's default.
   [[nodiscard]] double step_or_default() const noexcept { return step_ ? *step_ : kind_.default_step(); }
   /// The value as the field shows it unedited: formatted, in parentheses with that setting on.

@@ -18,6 +18,7 @@
 #include "app-ui/panel_docking/show.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
+#include "app-ui/panels/properties/text/character.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/enum_names.h"
 #include "base/translatable.h"
@@ -274,6 +275,7 @@ SectionFn built_in(Section s) {
   switch (s) {
     case Section::transform: return basic_transform_section;
     case Section::frame_fitting: return frame_fitting;
+    case Section::character: return [](SectionCall& c) { text::character_section(c.app, c.ui); return false; };
     case Section::text_frame: return [](SectionCall& c) { text::text_frame_section(c.app, c.ui); return false; };
     case Section::text_appearance:
       return [](SectionCall& c) { text::text_appearance_section(c.app, c.ui); return false; };
@@ -418,7 +420,10 @@ void show(VellumtroveApp& app, ui::Area& area) {
   }
 }
 
-void add_body(dock::BodyTable& bodies) { bodies.set("properties", show); }
+void add_body(dock::BodyTable& bodies) {
+  bodies.set("properties", show);
+  bodies.set("character", text::character_panel);
+}
 
 bool temp_bool(ui::Context& ui, std::string_view key, bool fallback) {
   const bool* v = ui.memory().temporary<bool>(ui::MemoryId::of(key));

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -141,6 +142,13 @@ struct Program {
 
 /// The dialog window's rectangle once it is shown and has settled (the same in two inspections a
 /// tenth of a second apart: an auto-sized window takes its size from the frame before), or null.
+/// The field the panel laid out under `id` in the last pass: x, y, width, height.
+inline std::optional<std::array<double, 4>> field(const Json& inspected, std::string_view id) {
+  for (const Json& f : inspected["panelFields"])
+    if (f["id"] == id) return std::array<double, 4>{f["rect"][0], f["rect"][1], f["rect"][2], f["rect"][3]};
+  return std::nullopt;
+}
+
 inline Json dialog_rect(Program& p) {
   Json last;
   for (int i = 0; i < 100; ++i) {

@@ -15,13 +15,6 @@
 namespace vt::app_ui {
 namespace {
 
-/// The field the panel laid out under `id` in the last pass: x, y, width, height.
-std::optional<std::array<double, 4>> field(const Json& inspected, std::string_view id) {
-  for (const Json& f : inspected["panelFields"])
-    if (f["id"] == id) return std::array<double, 4>{f["rect"][0], f["rect"][1], f["rect"][2], f["rect"][3]};
-  return std::nullopt;
-}
-
 std::optional<std::array<double, 4>> bounds_of(Program& p, std::uint64_t id) {
   const Json d = p.command("document.inspect");
   for (const Json& spread : d["spreads"])

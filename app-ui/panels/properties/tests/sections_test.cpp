@@ -16,6 +16,7 @@
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/properties/place.h"
 #include "app-ui/panels/properties/sections.h"
+#include "app-ui/panels/properties/tests/run_output.h"
 #include "app-ui/tests/app_kit.h"
 #include "app-ui/widgets/num_field.h"
 #include "base/json.h"
@@ -31,15 +32,7 @@ namespace {
 using Json = base::json::Value;
 using namespace ui::testing;
 
-std::string run_output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    while (const std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using properties::testing::run_output;
 
 // [SECTION] Presets, counts and margins
 
