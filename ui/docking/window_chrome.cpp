@@ -151,7 +151,11 @@ std::pair<std::optional<Rect>, std::vector<Response>> FloatingFrame::handles(Con
   std::vector<Response> out;
   for (const Handle& h : handles_of(frame)) {
     const WidgetId hid = dock_id(id, h.name);
-    const Response r = interact(ctx, hid, h.rect, {false, true, true});
+    // In an area of its own made after the content, so it takes the pointer from the content's
+    // areas beneath it.
+    Response r;
+    if (!child_area(ctx, dock_id(hid, "over"), h.rect, [&](Area&) { r = interact(ctx, hid, h.rect, {false, true, true}); }))
+      r = interact(ctx, hid, h.rect, {false, true, true});
     if (r.hovered || r.dragged) ctx.set_cursor_icon(cursor_of(h.dx, h.dy));
     layout::drag_focus(ctx, r);
     const MemoryId anchor = dock_key(hid, "pointer-anchor");

@@ -139,7 +139,9 @@ void Renderer::node(Area& ui, const Node& n, Rect rect, SplitPath& path) {
   } pop{*this};
   if (!window) note_edge(path, rect);
   if (const auto* t = std::get_if<Tabs>(&n.kind)) {
-    group(ui, t->panels, t->active, false, rect, GroupHome{});
+    const bool window_root = window && path.empty();
+    group(ui, t->panels, t->active, window_root && window_minimized, rect,
+          window ? GroupHome{GroupHome::Kind::floating_window, window->second} : GroupHome{});
   } else if (const auto* d = std::get_if<Dock>(&n.kind)) {
     dock(ui, d->side, d->columns, rect, rect.width());
   } else if (const auto* s = std::get_if<Split>(&n.kind)) {
