@@ -82,11 +82,30 @@ float Renderer::drag_opacity(Context& ctx, const PanelId& first) const {
                                                                                           : 1.0f;
 }
 
+void Renderer::keep_stacking(Context& ctx, std::span<const Floating> windows) {
+  // A window whose first panel changed (its tabs reordered, its first panel moved out) keeps its
+  // place in the stacking order under its new name.
+  using Names = std::vector<std::pair<WindowId, PanelId>>;
+  Names& names = ctx.memory().temporary_or(dock_key(area, "floating-names"), Names{});
+  Names now;
+  now.reserve(windows.size());
+  for (const Floating& w : windows) {
+    const std::vector<std::string_view> panels = w.panels();
+    if (panels.empty()) continue;
+    now.emplace_back(w.id, PanelId(panels.front()));
+    const auto was = std::find_if(names.begin(), names.end(), [&](const auto& n) { return n.first == w.id; });
+    if (was != names.end() && was->second != panels.front())
+      rename_layer(ctx, layer_of(area, was->second), layer_of(area, panels.front()));
+  }
+  names = std::move(now);
+}
+
 void Renderer::floating(Area& ui, std::span<const Floating> windows) {
   if (!usable_rect(screen_rect)) return;
   Context& ctx = ui.context;
   // The layers' drawing order is the user's stacking order; windows the toolkit has not seen yet
   // come last, in layout order, so a new window opens on top.
+  keep_stacking(ctx, windows);
   constexpr std::size_t k_unknown = std::numeric_limits<std::size_t>::max();
   std::vector<std::pair<std::size_t, const Floating*>> order;
   order.reserve(windows.size());

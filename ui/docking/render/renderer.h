@@ -389,6 +389,7 @@ struct Renderer {
   [[nodiscard]] bool flyout_dismissed(Context& ctx, Rect visible);
   void resize_actions(const Resize& r);
   void floating_window(Area& ui, const Floating& window);
+  void keep_stacking(Context& ctx, std::span<const Floating> windows);
   void title_bar(Area& ui, const Floating& window, Rect bar, Rect outer, const chrome::ChromeStyle& style);
   /// The dividers drawn inside a split that may cross its own, in drawing order.
   [[nodiscard]] std::vector<std::size_t> crossing_candidates(const Split& s, bool vertical) const;

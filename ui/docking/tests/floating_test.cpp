@@ -197,6 +197,20 @@ TEST(FloatingWindow, APressRaisesAWindowAboveTheOthersAndTheOrderHolds) {
   EXPECT_GT(stacking(d, "e"), stacking(d, "c"));
 }
 
+TEST(FloatingWindow, ReorderingAWindowsTabsKeepsItsPlaceInTheStack) {
+  DockHarness d(layout_json(window_json("7", tabs_json(R"("c", "d")"), {100, 100, 300, 200}) + ", " +
+                            window_json("8", tabs_json(R"("e")"), {200, 150, 300, 200})));
+  d.frame();
+  ASSERT_LT(stacking(d, "c"), stacking(d, "e"));
+  // The window is now named by d, a name the toolkit has never seen.
+  std::get<Tabs>(d.layout.floating[0].root.kind).panels = {"d", "c"};
+  d.frame();
+  d.frame();
+  EXPECT_LT(stacking(d, "d"), stacking(d, "e"));
+  EXPECT_EQ(d.region(Hit::on(Hit::Kind::title, "c")), std::nullopt);
+  EXPECT_TRUE(d.region(Hit::on(Hit::Kind::title, "d")));
+}
+
 TEST(FloatingWindow, APressOnAWindowNeverReachesTheTabsBeneathIt) {
   // Without the window, a click on tab b activates it.
   DockHarness open(layout_json(""));
