@@ -38,40 +38,49 @@ bool escape_pressed(Context& ctx) {
 
 }  // namespace
 
-bool Renderer::window_movable(const Floating& w) const {
-  if (locked) return false;
-  const std::vector<std::string_view> panels = w.panels();
-  return std::all_of(panels.begin(), panels.end(), [&](std::string_view p) { return content->permissions(p).movable; });
-}
-
-bool Renderer::window_closable(const Floating& w) const {
-  if (locked || !style->window_close_button) return false;
-  const std::vector<std::string_view> panels = w.panels();
-  return std::all_of(panels.begin(), panels.end(), [&](std::string_view p) { return content->permissions(p).closable; });
-}
-
-std::pair<Extent, Extent> Renderer::window_limits(const Floating& w) {
+Renderer::WindowFacts Renderer::facts_of(const Floating& w) {
+  WindowFacts f;
+  f.panels = w.panels();
+  const auto all = [&](bool Permissions::*flag) {
+    return std::all_of(f.panels.begin(), f.panels.end(), [&](std::string_view p) { return content->permissions(p).*flag; });
+  };
+  f.movable = !locked && all(&Permissions::movable);
+  f.closable = !locked && style->window_close_button && all(&Permissions::closable);
   const Limits l = sizes().limits(w.root);
-  const float chrome = style->title_height + (window_movable(w) ? k_window_handle_band : 0.0f);
+  f.chrome = style->title_height + (f.movable ? k_window_handle_band : 0.0f);
   float low = l.min.height, high = l.max.height;
   if (w.minimized) low = high = std::holds_alternative<Tabs>(w.root.kind) ? style->header_height : 0.0f;
-  const Extent min{std::min(l.min.width, k_max_coordinate), std::min(chrome + low, k_max_coordinate)};
-  const Extent max{std::min(std::max(l.max.width, min.width), k_max_coordinate),
-                   std::min(std::max(chrome + high, min.height), k_max_coordinate)};
-  return {min, max};
+  f.min = {std::min(l.min.width, k_max_coordinate), std::min(f.chrome + low, k_max_coordinate)};
+  f.max = {std::min(std::max(l.max.width, f.min.width), k_max_coordinate),
+           std::min(std::max(f.chrome + high, f.min.height), k_max_coordinate)};
+  const float width = std::min(std::max(w.rect.width, f.min.width), f.max.width);
+  const float height = std::min(std::max(w.rect.height, f.min.height), f.max.height);
+  f.rect = chrome::clamp({{w.rect.x, w.rect.y}, {w.rect.x + width, w.rect.y + height}}, screen_rect);
+  return f;
 }
 
-Rect Renderer::window_rect(const Floating& w) {
-  const auto [min, max] = window_limits(w);
-  const float width = std::min(std::max(w.rect.width, min.width), max.width);
-  const float height = std::min(std::max(w.rect.height, min.height), max.height);
-  return chrome::clamp({{w.rect.x, w.rect.y}, {w.rect.x + width, w.rect.y + height}}, screen_rect);
+const Renderer::WindowFacts& Renderer::facts(const Floating& w) {
+  // Only the window being drawn is kept, and only while it is drawn.
+  if (drawing && drawing->first == &w) return drawing->second;
+  scratch_facts = facts_of(w);
+  return scratch_facts;
 }
+
+bool Renderer::window_movable(const Floating& w) { return facts(w).movable; }
+
+bool Renderer::window_closable(const Floating& w) { return facts(w).closable; }
+
+std::pair<Extent, Extent> Renderer::window_limits(const Floating& w) {
+  const WindowFacts& f = facts(w);
+  return {f.min, f.max};
+}
+
+Rect Renderer::window_rect(const Floating& w) { return facts(w).rect; }
 
 Rect Renderer::window_body(const Floating& w) {
-  Rect r = window_rect(w);
-  const float chrome = style->title_height + (window_movable(w) ? k_window_handle_band : 0.0f);
-  r.min.y = std::min(r.min.y + chrome, r.max.y);
+  const WindowFacts& f = facts(w);
+  Rect r = f.rect;
+  r.min.y = std::min(r.min.y + f.chrome, r.max.y);
   return r;
 }
 
@@ -122,20 +131,24 @@ void Renderer::floating(Area& ui, std::span<const Floating> windows) {
 }
 
 void Renderer::floating_window(Area& ui, const Floating& w) {
-  const std::vector<std::string_view> panels = w.panels();
-  if (panels.empty()) return;
+  drawing.emplace(&w, facts_of(w));
+  struct Done {
+    Renderer& r;
+    ~Done() { r.drawing.reset(); }
+  } done{*this};
+  const WindowFacts& f = drawing->second;
+  if (f.panels.empty()) return;
   Context& ctx = ui.context;
-  const PanelId first(panels.front());
+  const PanelId first(f.panels.front());
   const LayerId layer = layer_of(area, first);
-  if (raise && w.contains(*raise)) move_to_top(ctx, layer);
-  const bool movable = window_movable(w);
-  const auto [min, max] = window_limits(w);
-  const Rect rect = window_rect(w);
+  if (raise && std::find(f.panels.begin(), f.panels.end(), *raise) != f.panels.end()) move_to_top(ctx, layer);
+  const bool movable = f.movable;
+  const Rect rect = f.rect;
 
   chrome::FloatingFrame frame;
   frame.rect = rect;
-  frame.min_size = min;
-  frame.max_size = max;
+  frame.min_size = f.min;
+  frame.max_size = f.max;
   frame.id = layer.id;
   frame.label = style->texts.resize_panel_window;
   frame.opacity = drag_opacity(ctx, first);
@@ -171,13 +184,14 @@ void Renderer::window_contents(Area& ui, const Floating& w, Rect inner, Rect out
 void Renderer::title_bar(Area& ui, const Floating& w, Rect bar, Rect outer, const chrome::ChromeStyle& cs) {
   if (!usable_rect(bar)) return;
   Context& ctx = ui.context;
-  const std::vector<std::string_view> panels = w.panels();
+  const WindowFacts f = facts(w);
+  const std::vector<std::string_view>& panels = f.panels;
   const PanelId first(panels.front());
-  const bool movable = window_movable(w);
+  const bool movable = f.movable;
   chrome::TitleBar tb;
   tb.id = dock_id(area, "move-group", first);
   tb.label = style->texts.move_panel_window;
-  if (window_closable(w)) tb.close = style->texts.close_panel_window;
+  if (f.closable) tb.close = style->texts.close_panel_window;
   tb.movable = movable;
   const chrome::TitleResponse r = tb.show(ui, bar, cs);
   register_interaction(ctx, r.drag.id);
@@ -213,7 +227,7 @@ void Renderer::title_bar(Area& ui, const Floating& w, Rect bar, Rect outer, cons
 }
 
 void Renderer::floating_body(Area& ui, const Floating& w, Rect body, Rect outer) {
-  const std::vector<std::string_view> panels = w.panels();
+  const std::vector<std::string_view> panels = facts(w).panels;
   if (panels.empty()) return;
   const PanelId first(panels.front());
   const auto* tabs = std::get_if<Tabs>(&w.root.kind);

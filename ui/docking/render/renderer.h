@@ -276,8 +276,10 @@ struct Renderer {
   const Node* tree_root = nullptr;
   Rect tree_rect;
   std::unordered_set<WidgetId> interaction_set;
-  /// The stored owned-interactions list's ids, made at the first registration of the frame.
-  std::optional<std::unordered_set<WidgetId>> owned_set;
+  /// The stored owned-interactions list's ids, sorted at the first registration of the frame.
+  std::optional<std::vector<WidgetId>> owned_before;
+  /// Its memory key, made once a frame.
+  std::optional<MemoryId> owned_key;
   /// The nodes being drawn from the tree's root down, with their rectangles.
   std::vector<std::pair<const Node*, Rect>> chain;
   /// The hash of each of their paths, extended a step at a time.
@@ -358,9 +360,9 @@ struct Renderer {
   /// Where the window's tree is laid out: the drawn window less its title bar and handle band.
   [[nodiscard]] Rect window_body(const Floating& window);
   /// Every panel allows moving and the surface is not locked.
-  [[nodiscard]] bool window_movable(const Floating& window) const;
+  [[nodiscard]] bool window_movable(const Floating& window);
   /// The style shows close buttons, every panel allows closing and the surface is not locked.
-  [[nodiscard]] bool window_closable(const Floating& window) const;
+  [[nodiscard]] bool window_closable(const Floating& window);
   /// 0.75 while this window is moved over a drop target, else 1.
   [[nodiscard]] float drag_opacity(Context& ctx, const PanelId& first) const;
   void window_contents(Area& ui, const Floating& window, Rect inner, Rect outer, const chrome::ChromeStyle& style);
@@ -390,6 +392,21 @@ struct Renderer {
   void resize_actions(const Resize& r);
   void floating_window(Area& ui, const Floating& window);
   void keep_stacking(Context& ctx, std::span<const Floating> windows);
+  /// What a window's drawing asks of it again and again, worked out once a frame.
+  struct WindowFacts {
+    std::vector<std::string_view> panels;
+    bool movable = false;
+    bool closable = false;
+    /// The title bar with the handle band of a movable window.
+    float chrome = 0.0f;
+    Extent min, max;
+    Rect rect;
+  };
+  [[nodiscard]] WindowFacts facts_of(const Floating& window);
+  /// Those of the window being drawn, else worked out afresh.
+  const WindowFacts& facts(const Floating& window);
+  std::optional<std::pair<const Floating*, WindowFacts>> drawing;
+  WindowFacts scratch_facts;
   void title_bar(Area& ui, const Floating& window, Rect bar, Rect outer, const chrome::ChromeStyle& style);
   /// The dividers drawn inside a split that may cross its own, in drawing order.
   [[nodiscard]] std::vector<std::size_t> crossing_candidates(const Split& s, bool vertical) const;

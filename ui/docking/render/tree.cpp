@@ -109,12 +109,18 @@ Permissions Renderer::permissions(std::string_view panel) const {
 }
 
 void Renderer::register_interaction(Context& ctx, WidgetId id) {
+  if (interactions.empty()) interaction_set.reserve(1024);
   if (interactions.size() >= k_max_interactions || !interaction_set.insert(id).second) return;
   interactions.push_back(id);
-  auto& owned = ctx.memory().temporary_or(dock_key(area, keys::owned), std::vector<WidgetId>{});
-  // The stored list holds last frame's ids as well: they are looked up once a frame.
-  if (!owned_set) owned_set.emplace(owned.begin(), owned.end());
-  if (owned_set->insert(id).second) owned.push_back(id);
+  if (!owned_key) owned_key = dock_key(area, keys::owned);
+  auto& owned = ctx.memory().temporary_or(*owned_key, std::vector<WidgetId>{});
+  // The stored list holds last frame's ids as well, sorted once a frame to be searched; this
+  // frame's ids each come here once.
+  if (!owned_before) {
+    owned_before.emplace(owned.begin(), owned.end());
+    std::sort(owned_before->begin(), owned_before->end());
+  }
+  if (!std::binary_search(owned_before->begin(), owned_before->end(), id)) owned.push_back(id);
 }
 
 Rect Renderer::mirrored(Rect r) const {

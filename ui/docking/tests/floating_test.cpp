@@ -99,6 +99,17 @@ TEST(FloatingWindow, IsDrawnWithinItsPanelsLimitsAndTheScreen) {
   stack.minimized = true;
   EXPECT_EQ(t.r.window_rect(stack).height(), 14.0f + 4.0f);
   EXPECT_EQ(w.rect.height, 500.0f);
+
+  // Stored wholly off the main window, on either side, it is drawn on it.
+  for (const Bounds off : {Bounds{-5000, -4000, 300, 200}, Bounds{90000, 70000, 300, 200}}) {
+    w = Floating::single({"c"}, 0, off);
+    const Rect got = t.r.window_rect(w);
+    EXPECT_GE(got.min.x, 0.0f);
+    EXPECT_GE(got.min.y, 0.0f);
+    EXPECT_LE(got.max.x, 1200.0f);
+    EXPECT_LE(got.max.y, 900.0f);
+    EXPECT_EQ(got.width(), 300.0f);
+  }
 }
 
 TEST(FloatingWindow, TheTitleBarMovesItByTheDraggedDistanceWithinTheScreen) {
@@ -115,6 +126,18 @@ TEST(FloatingWindow, TheTitleBarMovesItByTheDraggedDistanceWithinTheScreen) {
   // Dragged past the main window's edge it stops at it.
   d.frame();
   EXPECT_EQ(last_move(d.drag(p, {700, 0})), (Bounds{500, 100, 300, 200}));
+}
+
+TEST(FloatingWindow, EscapeStopsTheTitleBarsMove) {
+  DockHarness d(one_window());
+  d.frame();
+  const Vec2 p = middle(*d.region(Hit::on(Hit::Kind::title, "c")));
+  d.frame({move_to(p)});
+  d.frame({press(p)});
+  d.frame({move_to({p.x + 20, p.y})});
+  ASSERT_EQ(last_move(d.last.actions), (Bounds{120, 100, 300, 200}));
+  d.frame({move_to({p.x + 40, p.y}), key("Escape")});
+  EXPECT_FALSE(last_move(d.last.actions));
 }
 
 TEST(FloatingWindow, EachResizeHandleMovesOnlyItsOwnEdges) {
@@ -139,6 +162,21 @@ TEST(FloatingWindow, EachResizeHandleMovesOnlyItsOwnEdges) {
     if (c.dy > 0) want.max.y += by.y;
     EXPECT_EQ(last_move(d.drag(middle(*handle), by)), (Bounds{want.min.x, want.min.y, want.width(), want.height()}));
   }
+}
+
+TEST(FloatingWindow, AResizeFollowsThePointerFarFromTheWindow) {
+  DockHarness d(one_window());
+  d.frame();
+  const auto left = d.region(Hit::on(Hit::Kind::resize, "c", ResizeEdge::left));
+  ASSERT_TRUE(left);
+  const Vec2 p = middle(*left);
+  d.frame({move_to(p)});
+  d.frame({press(p)});
+  d.frame({move_to({p.x + 100, p.y})});
+  ASSERT_EQ(last_move(d.last.actions), (Bounds{200, 100, 200, 200}));
+  // Far past the right edge the left edge stops at the narrowest frame, 40 points.
+  d.frame({move_to({p.x + 500, p.y})});
+  EXPECT_EQ(last_move(d.last.actions), (Bounds{360, 100, 40, 200}));
 }
 
 TEST(FloatingWindow, ADoubleClickOnTheTitleMinimisesAndRestores) {
@@ -255,7 +293,7 @@ TEST(FloatingWindow, OnlyTheWindowBeingMovedOverATargetTurnsTranslucent) {
     m.set_temporary(dock_key(k_area, keys::group_drag_highlighted), lit);
   };
   set("c", GroupDrag::Kind::window_move, true);
-  EXPECT_EQ(r.drag_opacity(d.h.tk, "c"), render::k_dragged_window_opacity);
+  EXPECT_EQ(r.drag_opacity(d.h.tk, "c"), 0.75f);
   EXPECT_EQ(r.drag_opacity(d.h.tk, "e"), 1.0f);
   set("c", GroupDrag::Kind::window_move, false);
   EXPECT_EQ(r.drag_opacity(d.h.tk, "c"), 1.0f);
