@@ -192,7 +192,30 @@ TEST(FloatingWindow, ADoubleClickOnTheTitleMinimisesAndRestores) {
   EXPECT_EQ(d.region(Hit::on(Hit::Kind::resize, "c", ResizeEdge::bottom_right))->max.y, 100.0f + 14 + 4 + 26);
   // Past the toolkit's double-click time, so the next press starts a new count.
   for (int i = 0; i < 40; ++i) d.frame();
-  EXPECT_TRUE(has(double_click(d, p), Action{Action::SetMinimized{"c", false}}));
+  const std::vector<Action> again = double_click(d, p);
+  ASSERT_TRUE(has(again, Action{Action::SetMinimized{"c", false}}));
+  for (const Action& a : again) ASSERT_TRUE(d.layout.apply(a));
+  d.frame();
+  // Restored at the size it had.
+  EXPECT_EQ(d.region(Hit::on(Hit::Kind::resize, "c", ResizeEdge::bottom_right))->max.y, 300.0f);
+}
+
+TEST(FloatingWindow, RightToLeftItsTabsStartAtTheWindowsRightEdge) {
+  DockHarness d(one_window());
+  d.style.right_to_left = true;
+  d.frame();
+  d.frame();
+  const auto c = d.region(Hit::on(Hit::Kind::tab, "c")), dd = d.region(Hit::on(Hit::Kind::tab, "d"));
+  ASSERT_TRUE(c && dd);
+  EXPECT_EQ(c->max.x, 400.0f);
+  EXPECT_LT(dd->max.x, c->min.x + 1);
+  EXPECT_GE(dd->min.x, 100.0f);
+  // The window itself stays where the layout puts it, its close button at the left.
+  const auto title = d.region(Hit::on(Hit::Kind::title, "c")), close = d.region(Hit::on(Hit::Kind::close, "c"));
+  ASSERT_TRUE(title && close);
+  EXPECT_EQ(title->max.x, 400.0f);
+  EXPECT_GT(close->min.x, 100.0f);
+  EXPECT_LE(close->max.x, title->min.x);
 }
 
 TEST(FloatingWindow, TheCloseButtonClosesTheWindow) {
