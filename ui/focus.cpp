@@ -15,7 +15,10 @@ struct Transition {
   bool now = false;
 };
 
-MemoryId holder_key() { return MemoryId::of("plait-ui-keyboard-focus"); }
+MemoryId holder_key() {
+  static const MemoryId k = MemoryId::of("plait-ui-keyboard-focus");
+  return k;
+}
 
 /// The toolkit's text field being edited, with its window.
 std::optional<Holder> editing(Context& ctx) {

@@ -44,7 +44,8 @@ struct Registry {
 /// The registry, turned over to a new pass when the pass number moved on.
 Registry& registry(Context& ctx) {
   const std::uint64_t pass = pass_number(ctx, k_main_viewport);
-  Registry& r = ctx.memory().temporary_or(MemoryId::of("widget-rects"), Registry{pass, {}, {}, {}});
+  static const MemoryId key = MemoryId::of("widget-rects");
+  Registry& r = ctx.memory().temporary_or(key, Registry{pass, {}, {}, {}});
   if (r.pass != pass) {
     r.before = std::move(r.index);
     r.index.clear();

@@ -99,6 +99,14 @@ void move_to_top(Context& ctx, LayerId layer) {
   if (in_pass(ctx)) restack(o);
 }
 
+void rename_layer(Context& ctx, LayerId from, LayerId to) {
+  Order& o = order(ctx);
+  const auto it = find(o, from);
+  if (it == o.layers.end() || find(o, to) != o.layers.end() || from.band != to.band) return;
+  // Its toolkit window goes with the old name; the new one is found when the layer opens.
+  *it = Known{to, 0};
+}
+
 std::optional<std::size_t> display_index(Context& ctx, LayerId layer) {
   Order& o = order(ctx);
   const auto it = find(o, layer);

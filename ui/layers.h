@@ -39,6 +39,9 @@ class LayerScope {
 
 /// Draws `layer` above the other layers of its band from now on.
 void move_to_top(Context& ctx, LayerId layer);
+/// Gives `from` the identity `to` in its place of the drawing order; nothing when `from` was never
+/// opened or `to` already has a place.
+void rename_layer(Context& ctx, LayerId from, LayerId to);
 /// The layer's position in the drawing order of every known layer, bottom first; none for a layer
 /// never opened.
 [[nodiscard]] std::optional<std::size_t> display_index(Context& ctx, LayerId layer);

@@ -15,7 +15,10 @@ struct Ended {
   std::map<std::string, std::uint64_t, std::less<>> by_viewport;
 };
 
-MemoryId key() { return MemoryId::of(k_name); }
+MemoryId key() {
+  static const MemoryId k = MemoryId::of(k_name);
+  return k;
+}
 
 }  // namespace
 

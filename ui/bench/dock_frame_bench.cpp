@@ -3,6 +3,8 @@
 // 256 to 4,096 panels whose depth doubles with them up to 63 (a spine of splits each carrying a
 // balanced subtree), where a frame that recomputed limits or travel at every split would grow by
 // four times a doubling instead of two. The counter "limits" is the host's limits calls a frame.
+// Twenty panels in twenty floating windows drawn inside the main window, beside the same panels
+// docked.
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +67,16 @@ Layout deep(std::size_t panels) {
 
 constexpr Rect k_rect{{0, 0}, {800, 600}};
 
+/// One toolkit frame with the surface drawing `layout` in `rect`.
+void surface_frame(Harness& h, const DockArea& area, const Layout& layout, DockContent& content, Rect rect) {
+  static const DockStyle style;
+  h.frame({}, [&] {
+    Area a{h.tk, rect};
+    DockOutput out = area.show_content(a, layout, style, content);
+    benchmark::DoNotOptimize(out);
+  });
+}
+
 void BM_EmptyToolkitFrame(benchmark::State& state) {
   Harness h;
   for (auto _ : state) h.frame({}, [] {});
@@ -76,14 +88,7 @@ void run_idle(benchmark::State& state, const Layout& layout, Rect rect) {
   Bodies content;
   DockArea area;
   area.area = 0xD0C;
-  const DockStyle style;
-  auto frame = [&] {
-    h.frame({}, [&] {
-      Area a{h.tk, rect};
-      DockOutput out = area.show_content(a, layout, style, content);
-      benchmark::DoNotOptimize(out);
-    });
-  };
+  auto frame = [&] { surface_frame(h, area, layout, content, rect); };
   frame();
   content.asked = 0;
   for (auto _ : state) frame();
@@ -131,15 +136,8 @@ void BM_DefaultShapeFrame(benchmark::State& state) {
   Bodies content;
   DockArea area;
   area.area = 0xD0C;
-  const DockStyle style;
   const Layout layout = default_shape();
-  auto frame = [&] {
-    h.frame({}, [&] {
-      Area a{h.tk, k_rect};
-      DockOutput out = area.show_content(a, layout, style, content);
-      benchmark::DoNotOptimize(out);
-    });
-  };
+  auto frame = [&] { surface_frame(h, area, layout, content, k_rect); };
   if (state.range(0)) render::open_flyout(h.tk, area.area, {"character"});
   frame();
   frame();
@@ -147,6 +145,39 @@ void BM_DefaultShapeFrame(benchmark::State& state) {
   for (auto _ : state) frame();
 }
 BENCHMARK(BM_DefaultShapeFrame)->Arg(0)->Arg(1);
+
+/// Twenty one-panel groups beside the canvas: docked in a balanced tree (0), or each in a floating
+/// window drawn inside the main window, overlapping in a cascade (1).
+Layout twenty(bool floating) {
+  Names names;
+  Layout l;
+  if (!floating) {
+    l.root = Node(Split(SplitAxis::horizontal, SplitSize::ratio(0.4f), tabs({PanelId(k_canvas_panel)}),
+                        balanced(names, 20, false)));
+  } else {
+    l.root = tabs({PanelId(k_canvas_panel)});
+    for (int i = 0; i < 20; ++i)
+      l.floating.push_back(Floating::single({names.take()}, 0, {40.0f + 30.0f * float(i), 30.0f + 20.0f * float(i), 320, 240}));
+  }
+  if (!l.validate()) bench::fail("the twenty-panel layout is malformed");
+  return l;
+}
+
+void BM_TwentyPanelsFrame(benchmark::State& state) {
+  Harness h;
+  Bodies content;
+  DockArea area;
+  area.area = 0xD0C;
+  const Layout layout = twenty(state.range(0) != 0);
+  auto frame = [&] { surface_frame(h, area, layout, content, {{0, 0}, {1600, 1000}}); };
+  frame();
+  frame();
+  const std::size_t drawn = area.hit_rects(h.tk).size();
+  if (drawn == 0) bench::fail("the twenty-panel layout drew nothing");
+  for (auto _ : state) frame();
+  state.counters["regions"] = double(drawn);
+}
+BENCHMARK(BM_TwentyPanelsFrame)->ArgName("floating")->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace vt::ui::docking

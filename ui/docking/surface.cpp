@@ -271,8 +271,8 @@ DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyl
   r.float_space.bottom = free.max.y;
   r.float_space.skip_narrowing = style.simple_drops;
 
-  // 7. The main tree; the flyout, the floating windows and the ends of drags are drawn by their
-  // own steps as they are built.
+  // 7. The main tree, the flyout and the floating windows; the ends of drags are steps of their
+  // own.
   if (shown.root) {
     r.tree_root = &*shown.root;
     r.tree_rect = free;
@@ -282,6 +282,7 @@ DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyl
   }
   r.flyout(ui);
   r.report_flyout(ctx);
+  r.floating(ui, shown.floating);
 
   // 8. The hit regions: this frame's widgets with their rectangles, named from the host's layout.
   hits::record(ctx, area, layout, r.interactions);

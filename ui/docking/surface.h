@@ -247,7 +247,9 @@ struct DockOutput {
   std::vector<WindowFiles> window_files;
   std::optional<PanelId> focused;
   std::optional<PanelId> group_dropped;
-  std::optional<PanelId> window_dropped;
+  /// A window moved by its title and let go over nothing that took it: its first panel and the
+  /// pointer's position then.
+  std::optional<std::pair<PanelId, Vec2>> window_dropped;
   std::optional<Modifiers> modifiers;
   std::optional<DockError> error;
 };
@@ -346,6 +348,7 @@ inline constexpr std::string_view input_blocked = "input-blocked";
 inline constexpr std::string_view blocked_focus = "blocked-focus";
 inline constexpr std::string_view drag = "drag";
 inline constexpr std::string_view group_drag = "group-drag";
+inline constexpr std::string_view group_drag_highlighted = "group-drag-highlighted";
 inline constexpr std::string_view window_drag = "window-drag";
 inline constexpr std::string_view drag_frame = "drag-frame";
 inline constexpr std::string_view tab_focus = "tab-focus";

@@ -21,6 +21,8 @@ namespace {
 
 /// Points an arrow key moves a focused resize handle.
 constexpr float k_key_step = 8.0f;
+/// A frame's handles take the pointer only while it is this close to the frame.
+constexpr float k_near = 8.0f;
 
 Rect mirror(Rect r, float x0, float x1) { return {{x0 + x1 - r.max.x, r.min.y}, {x0 + x1 - r.min.x, r.max.y}}; }
 
@@ -149,9 +151,28 @@ std::pair<std::optional<Rect>, std::vector<Response>> FloatingFrame::handles(Con
       g && ImGui::IsMousePosValid(&g->IO.MousePos) ? std::optional(Vec2{g->IO.MousePos.x, g->IO.MousePos.y}) : std::nullopt;
   std::optional<Rect> wanted;
   std::vector<Response> out;
+  // Handles away from the pointer, not held and not focused are only placed: nothing can reach
+  // them this pass, and each area over the content costs a toolkit window.
+  const std::optional<WidgetId> held_id = dragged_widget(ctx);
+  const std::optional<focus::Holder> focused = focus::holder(ctx);
+  const bool near = pointer && pointer->x >= frame.min.x - k_near && pointer->x <= frame.max.x + k_near &&
+                    pointer->y >= frame.min.y - k_near && pointer->y <= frame.max.y + k_near;
   for (const Handle& h : handles_of(frame)) {
     const WidgetId hid = dock_id(id, h.name);
-    const Response r = interact(ctx, hid, h.rect, {false, true, true});
+    // A pointer resize keeps its handle held until it ends, when its anchor goes.
+    if (!near && held_id != hid && !(focused && focused->id == hid)) {
+      rects::record(ctx, hid, h.rect);
+      Response placed;
+      placed.id = hid;
+      placed.rect = h.rect;
+      out.push_back(placed);
+      continue;
+    }
+    // In an area of its own made after the content, so it takes the pointer from the content's
+    // areas beneath it.
+    Response r;
+    if (!child_area(ctx, dock_id(hid, "over"), h.rect, [&](Area&) { r = interact(ctx, hid, h.rect, {false, true, true}); }))
+      r = interact(ctx, hid, h.rect, {false, true, true});
     if (r.hovered || r.dragged) ctx.set_cursor_icon(cursor_of(h.dx, h.dy));
     layout::drag_focus(ctx, r);
     const MemoryId anchor = dock_key(hid, "pointer-anchor");

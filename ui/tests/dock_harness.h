@@ -6,11 +6,13 @@
 
 #include <imgui.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ui/docking/hits.h"
 #include "ui/docking/json.h"
 #include "ui/docking/surface.h"
 #include "ui/interact.h"
@@ -39,6 +41,9 @@ struct FakeContent : docking::DockContent {
     return it == limits_of.end() ? docking::Limits{} : it->second;
   }
 };
+
+/// A rectangle's centre on whole points.
+inline Vec2 middle(Rect r) { return {std::floor((r.min.x + r.max.x) / 2), std::floor((r.min.y + r.max.y) / 2)}; }
 
 struct DockHarness {
   Harness h;
@@ -72,6 +77,22 @@ struct DockHarness {
   }
   /// Where a widget was shown in the last frame.
   [[nodiscard]] std::optional<Rect> shown(WidgetId id) { return rects::previous(h.tk, id); }
+  /// Where the last drawn frame put the named region.
+  [[nodiscard]] std::optional<Rect> region(const docking::hits::Hit& hit) {
+    for (const auto& [named, r] : area.hit_rects(h.tk))
+      if (named == hit) return r;
+    return std::nullopt;
+  }
+  /// Moves to `p`, presses and releases `button` there, a frame each; the actions of every frame.
+  std::vector<docking::Action> click(Vec2 p, std::uint8_t button = 0) {
+    std::vector<docking::Action> out;
+    for (auto e : {std::vector<InputEvent>{move_to(p)}, std::vector<InputEvent>{event::PointerButton{p, button, true, {}}},
+                   std::vector<InputEvent>{event::PointerButton{p, button, false, {}}}}) {
+      frame(std::move(e));
+      out.insert(out.end(), last.actions.begin(), last.actions.end());
+    }
+    return out;
+  }
   /// Presses at `p`, moves by `by` and releases, a frame each after the pointer arrived; the
   /// actions of every frame, in order.
   std::vector<docking::Action> drag(Vec2 p, Vec2 by) {

@@ -7,6 +7,12 @@
 
 namespace vt::ui::docking::render::draw {
 
+std::optional<Vec2> pointer(Context& ctx) {
+  const ImGuiContext* g = ctx.imgui_context();
+  if (!g || !ImGui::IsMousePosValid(&g->IO.MousePos)) return std::nullopt;
+  return Vec2{g->IO.MousePos.x, g->IO.MousePos.y};
+}
+
 std::uint32_t colour(Premul c) {
   const Rgba8 s = to_straight(c);
   return IM_COL32(s.r, s.g, s.b, s.a);

@@ -2,6 +2,7 @@
 // The docking surface's own painting into the current toolkit window, shared by its drawing steps.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -16,6 +17,8 @@ void fill(Rect r, Premul c);
 void stroke(Rect r, float width, Premul c);
 /// One line in `r`, clipped to it: centred, or `inset` points in from its start edge.
 void text_in(Rect r, std::string_view text, Premul c, bool centred, float inset = 6.0f);
+/// The pointer's position, when the toolkit knows it.
+[[nodiscard]] std::optional<Vec2> pointer(Context& ctx);
 /// One panel without the move, close and tab-drop permissions (the host's own) has no header.
 [[nodiscard]] bool headerless(std::span<const PanelId> panels, DockContent& content);
 

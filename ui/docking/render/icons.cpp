@@ -19,18 +19,14 @@
 
 namespace vt::ui::docking::render {
 
+using draw::pointer;
+
 namespace {
 
 /// Height of a group's float size when it has none to give.
 constexpr float k_default_float_height = 320.0f;
 constexpr float k_group_gap = 7.0f;
 constexpr float k_min_flyout_height = 120.0f;
-
-std::optional<Vec2> pointer(Context& ctx) {
-  const ImGuiContext* g = ctx.imgui_context();
-  if (!g || !ImGui::IsMousePosValid(&g->IO.MousePos)) return std::nullopt;
-  return Vec2{g->IO.MousePos.x, g->IO.MousePos.y};
-}
 
 Rect clip(Rect r, Rect to) {
   return {{std::max(r.min.x, to.min.x), std::max(r.min.y, to.min.y)},

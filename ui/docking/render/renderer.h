@@ -12,6 +12,7 @@
 #include "ui/docking/render/sizing.h"
 #include "ui/docking/surface.h"
 #include "ui/docking/targets.h"
+#include "ui/docking/window_chrome.h"
 #include "ui/ids.h"
 #include "ui/layers.h"
 #include "ui/response.h"
@@ -193,10 +194,33 @@ void close_flyout(Context& ctx, WidgetId area);
 /// A map from split paths in the shown tree to those of the host's tree.
 using PathMap = std::vector<std::pair<SplitPath, SplitPath>>;
 
+/// An embedded floating window as drawn this frame: its panels in tree order, its frame and the
+/// body below its title bar.
+struct WindowHit {
+  std::vector<PanelId> panels;
+  Rect rect;
+  Rect body;
+};
+
+/// What lies under the pointer among the embedded windows while panels are dragged: no window
+/// (`over_window` false), a window whose own drop targets apply (no proposal), or a window that
+/// swallows the drop (the blocking proposal, `unchanged`, with nothing to preview).
+struct WindowBlock {
+  bool over_window = false;
+  std::optional<targets::DropProposal> proposal;
+};
+
+/// The opacity of a window while it is moved over a drop target, the preview showing through.
+inline constexpr float k_dragged_window_opacity = 0.75f;
+/// A movable window's frame starts its content this far down, below its top resize handles.
+inline constexpr float k_window_handle_band = 4.0f;
+/// The toolkit this program is built with draws every viewport inside the main window.
+inline constexpr bool k_toolkit_embeds_viewports = true;
+
 struct FrameState {
   std::vector<PanelId> hidden;
-  /// Embedded floating windows drawn this frame, bottom to top (built with them).
-  std::vector<PanelId> window_hits;
+  /// Embedded floating windows drawn this frame, bottom to top.
+  std::vector<WindowHit> window_hits;
   /// Top, Bottom, Left, Right; absent while a panel is maximised.
   std::optional<std::array<EdgeArea, 4>> edge_areas;
   std::optional<PanelId> maximized;
@@ -233,6 +257,8 @@ struct Renderer {
   std::optional<PanelId> raise;
   /// The floating window whose tree is being drawn: its first panel and rectangle.
   std::optional<std::pair<PanelId, Rect>> window;
+  /// That window is minimised.
+  bool window_minimized = false;
   WidgetId area = 0;
   const DockStyle* style = nullptr;
   DockContent* content = nullptr;
@@ -250,8 +276,10 @@ struct Renderer {
   const Node* tree_root = nullptr;
   Rect tree_rect;
   std::unordered_set<WidgetId> interaction_set;
-  /// The stored owned-interactions list's ids, made at the first registration of the frame.
-  std::optional<std::unordered_set<WidgetId>> owned_set;
+  /// The stored owned-interactions list's ids, sorted at the first registration of the frame.
+  std::optional<std::vector<WidgetId>> owned_before;
+  /// Its memory key, made once a frame.
+  std::optional<MemoryId> owned_key;
   /// The nodes being drawn from the tree's root down, with their rectangles.
   std::vector<std::pair<const Node*, Rect>> chain;
   /// The hash of each of their paths, extended a step at a time.
@@ -318,6 +346,33 @@ struct Renderer {
   void flyout(Area& ui);
   /// Tells the host when the open flyout changed.
   void report_flyout(Context& ctx);
+
+  // Floating windows drawn inside the main window, above the docked layout.
+  /// Every floating window of the frame, in the stacking order the user gave them.
+  void floating(Area& ui, std::span<const Floating> windows);
+  /// The windows that are not shown as desktop windows, in order: all of them while the toolkit
+  /// embeds every viewport.
+  [[nodiscard]] std::vector<const Floating*> native_windows(Context& ctx, std::vector<const Floating*> windows);
+  /// The window's (minimum, maximum) size, title bar included.
+  [[nodiscard]] std::pair<Extent, Extent> window_limits(const Floating& window);
+  /// The stored rectangle within the window's limits, kept inside the screen area.
+  [[nodiscard]] Rect window_rect(const Floating& window);
+  /// Where the window's tree is laid out: the drawn window less its title bar and handle band.
+  [[nodiscard]] Rect window_body(const Floating& window);
+  /// Every panel allows moving and the surface is not locked.
+  [[nodiscard]] bool window_movable(const Floating& window);
+  /// The style shows close buttons, every panel allows closing and the surface is not locked.
+  [[nodiscard]] bool window_closable(const Floating& window);
+  /// 0.75 while this window is moved over a drop target, else 1.
+  [[nodiscard]] float drag_opacity(Context& ctx, const PanelId& first) const;
+  void window_contents(Area& ui, const Floating& window, Rect inner, Rect outer, const chrome::ChromeStyle& style);
+  void floating_body(Area& ui, const Floating& window, Rect body, Rect outer);
+  /// A window moved by its title was let go: unless it went into the layout, the output names it
+  /// as dropped at the pointer.
+  void drop_window(const GroupDrag& drag, bool float_only, Vec2 pointer);
+  /// The embedded window under `pointer` (the dragged window itself skipped for a window move) and
+  /// whether it blocks the drop.
+  [[nodiscard]] WindowBlock window_block(std::span<const PanelId> dragged, bool window_move, Vec2 pointer) const;
   /// The auto-collapse check box of a column menu; true when clicked.
   bool auto_collapse_item();
 
@@ -335,6 +390,24 @@ struct Renderer {
   void icon(Area& ui, const PanelId& panel, const Group& group, Rect cell, Rect visible, bool open_group);
   [[nodiscard]] bool flyout_dismissed(Context& ctx, Rect visible);
   void resize_actions(const Resize& r);
+  void floating_window(Area& ui, const Floating& window);
+  void keep_stacking(Context& ctx, std::span<const Floating> windows);
+  /// What a window's drawing asks of it again and again, worked out once a frame.
+  struct WindowFacts {
+    std::vector<std::string_view> panels;
+    bool movable = false;
+    bool closable = false;
+    /// The title bar with the handle band of a movable window.
+    float chrome = 0.0f;
+    Extent min, max;
+    Rect rect;
+  };
+  [[nodiscard]] WindowFacts facts_of(const Floating& window);
+  /// Those of the window being drawn, else worked out afresh.
+  const WindowFacts& facts(const Floating& window);
+  std::optional<std::pair<const Floating*, WindowFacts>> drawing;
+  WindowFacts scratch_facts;
+  void title_bar(Area& ui, const Floating& window, Rect bar, Rect outer, const chrome::ChromeStyle& style);
   /// The dividers drawn inside a split that may cross its own, in drawing order.
   [[nodiscard]] std::vector<std::size_t> crossing_candidates(const Split& s, bool vertical) const;
   /// Each split's entry in `dividers`.

@@ -16,6 +16,8 @@
 
 namespace vt::ui::docking::render {
 
+using draw::pointer;
+
 namespace {
 
 /// A host width: 0 when not finite, else within 0 … `cap`.
@@ -24,12 +26,6 @@ float host_width(float v, float cap) { return std::isfinite(v) ? std::clamp(v, 0
 float text_width(std::string_view text) {
   if (!ImGui::GetCurrentContext() || !ImGui::GetFont()) return 0.0f;
   return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
-}
-
-std::optional<Vec2> pointer(Context& ctx) {
-  const ImGuiContext* g = ctx.imgui_context();
-  if (!g || !ImGui::IsMousePosValid(&g->IO.MousePos)) return std::nullopt;
-  return Vec2{g->IO.MousePos.x, g->IO.MousePos.y};
 }
 
 bool pressed_in(Context& ctx, Rect r) {

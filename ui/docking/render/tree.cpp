@@ -109,12 +109,18 @@ Permissions Renderer::permissions(std::string_view panel) const {
 }
 
 void Renderer::register_interaction(Context& ctx, WidgetId id) {
+  if (interactions.empty()) interaction_set.reserve(1024);
   if (interactions.size() >= k_max_interactions || !interaction_set.insert(id).second) return;
   interactions.push_back(id);
-  auto& owned = ctx.memory().temporary_or(dock_key(area, keys::owned), std::vector<WidgetId>{});
-  // The stored list holds last frame's ids as well: they are looked up once a frame.
-  if (!owned_set) owned_set.emplace(owned.begin(), owned.end());
-  if (owned_set->insert(id).second) owned.push_back(id);
+  if (!owned_key) owned_key = dock_key(area, keys::owned);
+  auto& owned = ctx.memory().temporary_or(*owned_key, std::vector<WidgetId>{});
+  // The stored list holds last frame's ids as well, sorted once a frame to be searched; this
+  // frame's ids each come here once.
+  if (!owned_before) {
+    owned_before.emplace(owned.begin(), owned.end());
+    std::sort(owned_before->begin(), owned_before->end());
+  }
+  if (!std::binary_search(owned_before->begin(), owned_before->end(), id)) owned.push_back(id);
 }
 
 Rect Renderer::mirrored(Rect r) const {
@@ -139,7 +145,9 @@ void Renderer::node(Area& ui, const Node& n, Rect rect, SplitPath& path) {
   } pop{*this};
   if (!window) note_edge(path, rect);
   if (const auto* t = std::get_if<Tabs>(&n.kind)) {
-    group(ui, t->panels, t->active, false, rect, GroupHome{});
+    const bool window_root = window && path.empty();
+    group(ui, t->panels, t->active, window_root && window_minimized, rect,
+          window ? GroupHome{GroupHome::Kind::floating_window, window->second} : GroupHome{});
   } else if (const auto* d = std::get_if<Dock>(&n.kind)) {
     dock(ui, d->side, d->columns, rect, rect.width());
   } else if (const auto* s = std::get_if<Split>(&n.kind)) {

@@ -77,22 +77,9 @@ std::string group_layout(std::string_view tabs, std::string_view dock_group = ""
   return R"({"root": )" + root + R"(, "floating": []})";
 }
 
-std::optional<Rect> region(DockHarness& d, const Hit& hit) {
-  for (const auto& [h, r] : d.area.hit_rects(d.h.tk))
-    if (h == hit) return r;
-  return std::nullopt;
-}
-Vec2 centre(Rect r) { return {std::floor((r.min.x + r.max.x) / 2), std::floor((r.min.y + r.max.y) / 2)}; }
-
-std::vector<Action> click(DockHarness& d, Vec2 p, std::uint8_t button = 0) {
-  std::vector<Action> out;
-  for (auto e : {std::vector<InputEvent>{move_to(p)}, std::vector<InputEvent>{event::PointerButton{p, button, true, {}}},
-                 std::vector<InputEvent>{event::PointerButton{p, button, false, {}}}}) {
-    d.frame(std::move(e));
-    out.insert(out.end(), d.last.actions.begin(), d.last.actions.end());
-  }
-  return out;
-}
+std::optional<Rect> region(DockHarness& d, const Hit& hit) { return d.region(hit); }
+Vec2 centre(Rect r) { return middle(r); }
+std::vector<Action> click(DockHarness& d, Vec2 p, std::uint8_t button = 0) { return d.click(p, button); }
 
 TEST(TabGroup, AClickOnATabActivatesItAndFocusesItsPanel) {
   DockHarness d(group_layout(R"("a", "b", "c")"));
