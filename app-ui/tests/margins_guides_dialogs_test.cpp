@@ -1,12 +1,14 @@
 // Margins and Columns and Create Guides over a real session: both argument builders as tables
 // (measures, counts saturated rather than wrapped, the target branches), opening on the page or
-// parent page in view, the margin link, and the shared preview and confirm of both dialogs:
+// parent page in view, the margin link, the "Apply to:" combo clicked, and the shared preview and
+// confirm of both dialogs:
 // unticking and Cancel restore the saved document byte for byte, an error keeps the last good
 // preview, a replacing dialog leaves nothing previewed, OK is one undo step and a failed OK is put
 // back.
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cstdint>
 #include <limits>
@@ -303,6 +305,46 @@ TEST(MarginsLink, TheFirstChangedMarginGoesToAllFourInTheSameFrameWhileLinked) {
   p.set("marginOutside", seeded);
   EXPECT_EQ(p.d().s("marginTop"), seeded);
   EXPECT_EQ(p.d().s("marginInside"), seeded);
+}
+
+TEST(TargetRow, TheApplyToComboStoresTheChoiceAndOffersAllPagesOnlyOffAParentPage) {
+  using ui::testing::move_to;
+  for (const bool parent : {false, true}) {
+    SCOPED_TRACE(parent ? "parent page" : "document page");
+    Program p;
+    Dialog d = Dialog::make("marginsAndColumns", Json{{"target", "page"}}, {});
+    if (parent) d.fields["parent"] = 0;
+    ImRect face;
+    const ImGuiWindow* popup = nullptr;
+    const auto frame = [&](std::vector<ui::InputEvent> events) {
+      p.h.frame(std::move(events), [&] {
+        popup = nullptr;
+        for (const ImGuiPopupData& o : GImGui->OpenPopupStack) popup = o.Window;
+        target_row(p.app, p.h.tk, d, !d.field("parent"));
+        face = GImGui->LastItemData.Rect;  // no "where" line: the combo is the last item
+      });
+    };
+    const auto click = [&](ui::Vec2 at) {
+      frame({move_to(at)});
+      frame({ui::testing::press(at)});
+      frame({ui::testing::release(at)});
+    };
+    frame({});
+    click({face.GetCenter().x, face.GetCenter().y});
+    frame({});
+    ASSERT_NE(popup, nullptr) << "the list did not open";
+    // The third line: "All pages" where it is offered, below the list where it is not.
+    const float line = ImGui::GetTextLineHeightWithSpacing();
+    click({popup->Pos.x + 30, popup->Pos.y + ImGui::GetStyle().WindowPadding.y + line * 2.5f});
+    EXPECT_EQ(d.s("target"), parent ? "page" : "all");
+    if (parent) continue;
+    // Back to the second line.
+    click({face.GetCenter().x, face.GetCenter().y});
+    frame({});
+    ASSERT_NE(popup, nullptr);
+    click({popup->Pos.x + 30, popup->Pos.y + ImGui::GetStyle().WindowPadding.y + line * 1.5f});
+    EXPECT_EQ(d.s("target"), "spread");
+  }
 }
 
 // [SECTION] The preview and the confirm, for both dialogs
