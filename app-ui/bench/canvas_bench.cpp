@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
+#include "app-ui/bench/render_counts.h"
 #include "app-ui/canvas/render.h"
 #include "app-ui/canvas/render_worker.h"
 #include "app-ui/canvas/transform.h"
@@ -32,7 +33,7 @@
 namespace {
 
 using namespace vt;
-using Clock = std::chrono::steady_clock;
+using namespace app_ui::bench;
 using Json = base::json::Value;
 using app_ui::render_worker::Role;
 
@@ -40,33 +41,6 @@ const ui::Rect k_canvas{{0.0f, 0.0f}, {1920.0f, 1080.0f}};
 constexpr double k_speed = 4000.0;  // points a second
 constexpr double k_seconds = 10.0;
 constexpr double k_frame_s = 1.0 / 60.0;
-
-double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-double quantile(std::vector<double> v, double q) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<std::size_t>(q * double(v.size() - 1) + 0.5))];
-}
-
-/// Counts each role's renders, drawing with the page renderer.
-struct Counts {
-  std::atomic<int> full{0}, patch{0}, worker{0};
-};
-class Counting final : public app_ui::render_worker::Renderer {
- public:
-  Counting(Role role, std::shared_ptr<Counts> counts)
-      : role_(role), counts_(std::move(counts)), inner_(app_ui::render_worker::page_renderer()) {}
-  std::expected<render::Rendered, std::string> render(const app_ui::render_worker::Request& r) override {
-    ++(role_ == Role::full ? counts_->full : role_ == Role::patch ? counts_->patch : counts_->worker);
-    return inner_->render(r);
-  }
-
- private:
-  Role role_;
-  std::shared_ptr<Counts> counts_;
-  std::unique_ptr<app_ui::render_worker::Renderer> inner_;
-};
 
 /// The book of `pages` pages, its text scaled with them (1 MB for 300), with a filled rectangle on
 /// its first page for the edit, active in the object, the canvas laid out.
@@ -96,14 +70,7 @@ struct Book {
                                            l, false);
     return ms_since(t0);
   }
-  /// A fresh canvas cache, synchronous or not, counting renders.
-  std::shared_ptr<Counts> fresh_cache(bool sync) {
-    auto counts = std::make_shared<Counts>();
-    app.canvas_cache = app_ui::CanvasCache();
-    app.canvas_cache.sync_render = sync;
-    app.canvas_cache.make_renderer = [counts](Role role) { return std::make_unique<Counting>(role, counts); };
-    return counts;
-  }
+  std::shared_ptr<Counts> fresh_cache(bool sync) { return counted_cache(app.canvas_cache, sync); }
 
   ui::NullToolkit tk;
   app_ui::VellumtroveApp app;

@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include "app-ui/app/app.h"
+#include "app-ui/bench/paged_document.h"
 #include "app-ui/dialogs/document_dialogs.h"
-#include "doc/new_document.h"
 #include "engine/families.h"
 #include "engine/session.h"
 #include "ui/null_toolkit.h"
@@ -18,33 +18,13 @@ namespace {
 
 using Json = base::json::Value;
 
-constexpr int k_items_per_page = 20;
+using app_ui::bench::k_items_per_page;
+using app_ui::bench::paged;
 
 /// 250 to 2,000 pages, in milliseconds, for at least a second each.
 void sizes(benchmark::internal::Benchmark* b) {
   for (const int pages : {250, 500, 1000, 2000}) b->Arg(pages);
   b->Unit(benchmark::kMillisecond)->MinTime(1.0);
-}
-
-/// `pages` single pages of 20 rectangles each, on a grid inside the page.
-doc::Document paged(std::size_t pages) {
-  doc::NewDocument spec;
-  spec.facing_pages = false;
-  spec.pages = pages;
-  doc::Document d = doc::make_document(spec);
-  const doc::LayerId layer = d.default_layer();
-  for (std::size_t i = 0; i < pages; ++i) {
-    const auto loc = d.page_loc(i);
-    const geom::Rect b = d.page(i)->bounds();
-    for (int k = 0; k < k_items_per_page; ++k) {
-      const double x = b.x0 + 40.0 + (k % 4) * 120.0, y = b.y0 + 40.0 + (k / 4) * 140.0;
-      const geom::Point pts[4] = {{x, y}, {x + 100, y}, {x + 100, y + 120}, {x, y + 120}};
-      (void)d.insert_item(doc::SpreadRef::doc_spread(loc->spread),
-                          doc::Item::make(doc::ItemId{d.alloc()}, layer, doc::Shape::rectangle,
-                                          geom::PathData::single(geom::SubPath::polyline(pts, true))));
-    }
-  }
-  return d;
 }
 
 /// The fields a user changes on each OK: the size and a margin, alternating between two setups.

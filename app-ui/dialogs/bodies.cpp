@@ -19,9 +19,9 @@ namespace {
 /// Kinds with a title whose body lands with their own module.
 constexpr auto k_pending = std::to_array<std::string_view>({
     "cellOptions", "characterStyleOptions", "cmd:object.cornerOptions",
-    "cmd:toc.generate", "colorGroupOptions", "colorPicker", "colorTheme", "createGuides", "deleteCharacterStyle",
+    "cmd:toc.generate", "colorGroupOptions", "colorPicker", "colorTheme", "deleteCharacterStyle",
     "deleteParagraphStyle", "effects", "fileInfo", "findFont", "footnoteOptions",
-    "insertXref", "justification", "layerSettings", "loadStyles", "marginsAndColumns",
+    "insertXref", "justification", "layerSettings", "loadStyles",
     "paragraphLocal", "paragraphRules", "paragraphStyleOptions",
     "preferences", "ruby", "swatchOptions", "textFrameOptions", "userDictionary", "findChange",
     "newWorkspace", "menus", "pagesPanelOptions", "pdfImport", "importOptions", "layerOptions", "frameSize",

@@ -3,13 +3,16 @@
 // its fields every frame, previews it while Preview is ticked (preview.h) and runs it on OK as one
 // undo step of its own.
 
+#include <cstddef>
 #include <expected>
 #include <string>
+#include <string_view>
 
 #include "app-ui/dialogs/bodies.h"
 #include "app-ui/dialogs/confirm.h"
 #include "app-ui/dialogs/dialog.h"
 #include "base/json.h"
+#include "doc/item_lookup.h"
 #include "ui/toolkit.h"
 
 namespace vt::app_ui::dialogs {
@@ -24,6 +27,41 @@ void step_and_repeat_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
 /// OK: the preview is cancelled first, then the command runs; on a failure the dialog is put back
 /// without the preview mark and with the message as its "status".
 [[nodiscard]] Outcome confirm_step_and_repeat(VellumtroveApp& app, Dialog d);
+
+// [SECTION] Margins and Columns ("marginsAndColumns") and Create Guides ("createGuides")
+
+/// Opens Margins and Columns on the page at the view's centre, or on the parent page there while
+/// parents are edited; nothing without a document or such a page.
+void open_margins_and_columns(VellumtroveApp& app);
+/// Opens Create Guides on the spread and page at the view's centre; nothing without one.
+void open_create_guides(VellumtroveApp& app);
+/// One frame of each body: drawn, the margin link kept, the preview kept in step.
+void margins_and_columns_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+void create_guides_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d);
+/// The margin link: while "link" is on, the first margin whose text changed since the last step
+/// ("_margins") is copied to the other three.
+void link_margins(Dialog& d);
+/// The argument object of "layout.createGuides" for the id "createGuides", else of
+/// "layout.marginsAndColumns"; or the message of the first field that does not read.
+[[nodiscard]] std::expected<base::json::Value, std::string> layout_dialog_params(const Dialog& d);
+/// "page " and the page's label, or "parent " and the parent spread's label; empty without a
+/// document.
+[[nodiscard]] std::string target_description(const VellumtroveApp& app, doc::SpreadRef spread, std::size_t page);
+/// The "Apply to:" row over "target", with "All pages" when `offer_all`, and the "where" line.
+void target_row(VellumtroveApp& app, ui::Context& ctx, Dialog& d, bool offer_all);
+/// One frame of either dialog's preview of `command`.
+void layout_dialog_preview(VellumtroveApp& app, Dialog& d, std::string_view command, std::string_view label);
+/// OK of both: the preview cancelled, then the command run once; on a failure the dialog itself is
+/// put back without the preview mark and with the message as its "status".
+[[nodiscard]] Outcome confirm_layout_dialog(VellumtroveApp& app, Dialog d);
+
+// [SECTION] Shared by the previewed dialogs
+/// Runs `command` with `args` (its preview already cancelled): the result closes the dialog; an
+/// argument message or a refusal puts it back with that message as its "status".
+[[nodiscard]] Outcome run_or_reopen(VellumtroveApp& app, Dialog d, std::string_view command,
+                                    std::expected<base::json::Value, std::string> args);
+/// The "status" text under the body in the muted colour, when there is one.
+void status_line(VellumtroveApp& app, ui::Context& ctx, const Dialog& d);
 
 /// The bodies and confirms of the layout dialogs built so far.
 void add_layout_bodies(BodyTable& table);

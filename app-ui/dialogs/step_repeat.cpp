@@ -34,7 +34,6 @@ constexpr float k_offset_width = 80.0f;
 constexpr float k_offset_gap = 12.0f;
 constexpr float k_section_gap = 10.0f;
 constexpr float k_preview_gap = 32.0f;
-constexpr float k_status_gap = 6.0f;
 constexpr float k_heading_size = 12.0f;
 
 struct Rulers {
@@ -172,35 +171,13 @@ void step_and_repeat_dialog(VellumtroveApp& app, ui::Context& ctx, Dialog& d) {
   keep_preview(app, d, d.b("preview"), step_and_repeat_params(app, d),
                {.command = "edit.stepAndRepeat", .label = "Step and Repeat"});
 
-  if (const Json* status = d.field("status"); status && status->is_string()) {
-    ImGui::Dummy({0.0f, k_status_gap});
-    rtl::label(rtl::WidgetArea{.context = ctx,
-                               .style = {.color = theme::Tokens::get(ctx).text_muted},
-                               .language = app.state.language},
-               status->get<std::string>());
-  }
+  status_line(app, ctx, d);
 }
 
 Outcome confirm_step_and_repeat(VellumtroveApp& app, Dialog d) {
   drop_preview(app, d);
   Args args = step_and_repeat_params(app, d);
-  if (args) {
-    Outcome r = app.run("edit.stepAndRepeat", std::move(*args));
-    if (r) return closed(std::move(r));
-    args = std::unexpected(std::move(r.error()));
-  }
-  return kept_open_with_message(app, std::move(d), std::move(args.error()));
-}
-
-void add_layout_bodies(BodyTable& table) {
-  table.insert_or_assign(
-      "cmd:edit.stepAndRepeat", +[](VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
-        step_and_repeat_dialog(app, ctx, d);
-      });
-}
-
-void add_layout_confirms(ConfirmTable& table) {
-  table.insert_or_assign("cmd:edit.stepAndRepeat", confirm_step_and_repeat);
+  return run_or_reopen(app, std::move(d), "edit.stepAndRepeat", std::move(args));
 }
 
 }  // namespace vt::app_ui::dialogs

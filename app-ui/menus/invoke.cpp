@@ -7,6 +7,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/dialogs/command_form.h"
 #include "app-ui/dialogs/document_dialogs.h"
+#include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/dialogs/output_dialogs.h"
 #include "app-ui/dialogs/open.h"
 #include "app-ui/menus/run.h"
@@ -51,16 +52,6 @@ void open_file_info(VellumtroveApp& app) {
   open(app, "fileInfo", info.is_object() ? std::move(info) : Json::object());
 }
 
-void open_create_guides(VellumtroveApp& app) {
-  open(app, "createGuides",
-       Json{{"rows", 0},
-            {"columns", 0},
-            {"rowGutter", 12},
-            {"columnGutter", 12},
-            {"fitTo", "margins"},
-            {"removeExisting", false}});
-}
-
 /// The style options of the style at the selection; nothing for the "no style" entries.
 void open_style_options(VellumtroveApp& app, bool paragraph, const std::string& name) {
   if (name == (paragraph ? "[No Paragraph Style]" : "[None]")) return;
@@ -94,16 +85,13 @@ bool open_dedicated(VellumtroveApp& app, std::string_view id) {
       {"toc.generate", [](VellumtroveApp& a) { open(a, "cmd:toc.generate"); }},
       {"layout.section", section_options::open},
       {"layout.pages.insert", [](VellumtroveApp& a) { dialogs::open_insert_pages(a, page_in_view(a)); }},
-      {"layout.createGuides", open_create_guides},
+      {"layout.createGuides", dialogs::open_create_guides},
       {"swatch.addColorTheme", [](VellumtroveApp& a) { a.seams.open_color_theme(a, Json::object()); }},
       {"layout.documentSetup", dialogs::open_document_setup},
       {"style.paragraph.create", [](VellumtroveApp& a) { open_new_style(a, true); }},
       {"style.character.create", [](VellumtroveApp& a) { open_new_style(a, false); }},
       {"object.textFrameOptions", [](VellumtroveApp& a) { open(a, "textFrameOptions"); }},
-      {"layout.marginsAndColumns",
-       [](VellumtroveApp& a) {
-         open(a, "marginsAndColumns", Json{{"page", page_in_view(a)}});
-       }},
+      {"layout.marginsAndColumns", dialogs::open_margins_and_columns},
   };
   if (id == "style.paragraph.edit") return edit_style(app, true);
   if (id == "style.character.edit") return edit_style(app, false);

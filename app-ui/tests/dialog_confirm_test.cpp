@@ -249,22 +249,12 @@ TEST(ConfirmPageLayout, EachRowSendsItsCommandAndEndsAsItsTableSays) {
     check(r, {"own confirm fails", id, R"({"mark": "x", "a": 1})", fail, calls, "the gutter is not a measure",
               "status line", R"({"/a": 1, "/mark": "x"})"});
   }
-  // Previewed layout dialogs: a failure reopens without the preview mark, the error in "status".
-  for (const char* id : {"createGuides", "marginsAndColumns"}) {
-    const std::string calls = fmt::format(R"([["owned {}", "x"]])", id);
-    const std::string fail = fmt::format(R"({{"owned {}": "rows: not a number"}})", id);
-    check(r, {"previewed, confirmed", id, R"({"_previewed": true, "mark": "x"})", "{}", calls, nullptr,
-              "closed", nullptr});
-    check(r, {"previewed, failing", id, R"({"_previewed": true, "mark": "x", "rows": "2"})", fail, calls,
-              "rows: not a number", "message", R"({"/_previewed": "absent", "/rows": "2"})", ""});
-  }
 }
 
 TEST(ConfirmPageLayout, AnOwnConfirmNotLandedAnswersNotBuiltYet) {
   kit::AppFixture f(recording_registry(), std::function<void(AppSeams&)>{});
-  for (const char* id :
-       {"marginsAndColumns"}) {
-    open_dialog(*f.app, id, Json{{"_previewed", true}});
+  for (const char* id : {"textFrameOptions"}) {
+    open_dialog(*f.app, id, Json::object());
     const auto r = confirm(*f.app);
     ASSERT_FALSE(r) << id;
     EXPECT_EQ(r.error(), fmt::format("`{}` is not built yet", id));
@@ -311,45 +301,6 @@ TEST(ConfirmPageLayout, GoToPageResolvesWhatWasTypedInTheActiveDocument) {
       EXPECT_EQ(shown, std::vector<std::size_t>{*c.page});
     }
   }
-}
-
-TEST(ConfirmPageLayout, AConfirmedPreviewAppliesOnceAndUndoesToTheOriginal) {
-  // The dialog's own confirm, standing in for its module: the margins the fields ask for.
-  const auto own = [](VellumtroveApp& app,
-                      const Dialog& d) -> std::optional<std::expected<Json, std::string>> {
-    return app.run("layout.marginsAndColumns", Json{{"margins", d.n("margins").value_or(0.0)}});
-  };
-  kit::AppFixture f(engine::command_registry(), engine::program_seams(), Services{},
-                    [&](AppSeams& s) { s.owned_confirm = own; });
-  VellumtroveApp& app = *f.app;
-  ASSERT_TRUE(app.run("file.new", Json{{"preset", "Letter"}, {"pages", 2}}));
-  const auto serialized = [&] {
-    return app.run("file.serialize", Json::object()).value_or(Json())["base64"];
-  };
-  const auto top = [&] { return app.session.active()->doc->page(0)->margins.top; };
-  const Json original = serialized();
-  const double original_top = top();
-  const auto previewed = [&](Json fields) {
-    EXPECT_TRUE(app.session.begin_interaction("Margins and Columns"));
-    for (const double m : {20.0, 30.0})
-      EXPECT_TRUE(app.session.preview("layout.marginsAndColumns", Json{{"margins", m}}));
-    EXPECT_EQ(top(), 30.0) << "the preview shows";
-    fields["_previewed"] = true;
-    open_dialog(app, "marginsAndColumns", std::move(fields));
-  };
-
-  previewed(Json{{"margins", 40}});
-  ASSERT_TRUE(confirm(app));
-  EXPECT_EQ(top(), 40.0);
-  EXPECT_NE(serialized(), original);
-  ASSERT_TRUE(app.run("edit.undo", Json::object()));
-  EXPECT_EQ(top(), original_top);
-  EXPECT_EQ(serialized(), original) << "one undo step, over the document before the preview";
-
-  previewed(Json{{"margins", 40}});
-  dialogs::cancel(app);
-  EXPECT_EQ(top(), original_top);
-  EXPECT_EQ(serialized(), original);
 }
 
 // [SECTION] Place PDF

@@ -15,6 +15,7 @@
 #include "app-ui/dialogs/open.h"
 #include "app-ui/dialogs/preview.h"
 #include "app-ui/tests/app_kit.h"
+#include "app-ui/tests/args_kit.h"
 #include "base/json.h"
 #include "doc/document.h"
 #include "engine/families.h"
@@ -68,11 +69,7 @@ struct Program {
 // [SECTION] Arguments
 
 TEST(StepAndRepeatParams, CountsOffsetsAndTheGridAsTheCommandReceivesThem) {
-  struct Case {
-    Json fields;
-    std::optional<Json> args;  // none: the error below
-    std::string error{};
-  };
+  using Case = kit::ArgsCase;
   const auto line = [](Json count, double dx = 12.0, double dy = 12.0) {
     return Json{{"count", std::move(count)}, {"dx", dx}, {"dy", dy}};
   };
@@ -107,14 +104,7 @@ TEST(StepAndRepeatParams, CountsOffsetsAndTheGridAsTheCommandReceivesThem) {
   Program p;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fields.dump());
-    const auto r = step_and_repeat_params(p.app, Dialog::make(k_id, c.fields, {}));
-    if (c.args) {
-      ASSERT_TRUE(r) << r.error();
-      EXPECT_EQ(*r, *c.args);
-    } else {
-      ASSERT_FALSE(r) << r->dump();
-      EXPECT_EQ(r.error(), c.error);
-    }
+    kit::expect_args(step_and_repeat_params(p.app, Dialog::make(k_id, c.fields, {})), c);
   }
 }
 

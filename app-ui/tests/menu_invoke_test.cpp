@@ -70,6 +70,9 @@ struct Invoking {
 
 TEST(MenuInvoke, ChoicesWithoutParametersOpenTheirDialogsAndWithThemRun) {
   Invoking x;
+  // Create Guides opens on the spread at the canvas's centre.
+  x.app().canvas_rect = ui::Rect{{0, 0}, {800, 600}};
+  (void)x.app().view_mut();
   x.steps(R"([
     {"menu": "object.dropShadow", "$expect": {"dialog": null, "status": "Select an object."}},
     {"menu": "layout.pages.insert", "$expect": {"dialog": "insertPages", "fields": {"/page": 0, "/count": 1}}},

@@ -1,6 +1,6 @@
 // What OK does in the page, layout and document dialogs: going to a page, drawing a frame of a
 // typed size and creating a table are handled here; the other kinds call the confirm their own
-// module specifies, cancelling a live layout preview first so the command applies once.
+// module specifies.
 
 #include <algorithm>
 #include <cstdint>
@@ -57,17 +57,6 @@ Outcome insert_table(VellumtroveApp& app, Dialog d) {
   return closed(app.run("table.insert", std::move(params)));
 }
 
-/// Previewed layout dialogs: the preview is undone first, so the confirm applies to the document as
-/// it was; a failure reopens the dialog without the preview mark, so asking again starts a new one.
-Outcome layout_with_preview(VellumtroveApp& app, Dialog d) {
-  if (d.field("_previewed")) app.session.cancel_interaction();
-  std::optional<Outcome> r = app.seams.owned_confirm ? app.seams.owned_confirm(app, d) : std::nullopt;
-  if (!r) return owned_confirm(app, std::move(d), OwnedFailure::closed);
-  if (*r) return closed(std::move(*r));
-  d.fields.erase("_previewed");
-  return kept_open_with_message(app, std::move(d), std::move(r->error()));
-}
-
 template <OwnedFailure F>
 Outcome owned(VellumtroveApp& app, Dialog d) {
   return owned_confirm(app, std::move(d), F);
@@ -79,8 +68,6 @@ void add_page_layout_confirms(ConfirmTable& table) {
   table.emplace("goToPage", go_to_page);
   table.emplace("frameSize", frame_size);
   table.emplace("insertTable", insert_table);
-  table.emplace("createGuides", layout_with_preview);
-  table.emplace("marginsAndColumns", layout_with_preview);
   for (const char* id : {"fileInfo", "cellOptions", "textFrameOptions"})
     table.emplace(id, owned<OwnedFailure::status_line>);
 }

@@ -1,0 +1,56 @@
+// What the previewed layout dialogs share beyond the preview itself: the run after OK, the status
+// line, and their places in the body and confirm tables.
+
+#include "app-ui/dialogs/layout_dialogs.h"
+
+#include <imgui.h>
+
+#include "app-ui/app/app.h"
+#include "app-ui/rtl/rtl.h"
+#include "app-ui/theme/tokens.h"
+
+namespace vt::app_ui::dialogs {
+namespace {
+
+constexpr float k_status_gap = 6.0f;
+
+template <void (*Draw)(VellumtroveApp&, ui::Context&, Dialog&)>
+void body(VellumtroveApp& app, ui::Context& ctx, Dialog& d, BodyArea, Action&) {
+  Draw(app, ctx, d);
+}
+
+}  // namespace
+
+Outcome run_or_reopen(VellumtroveApp& app, Dialog d, std::string_view command,
+                      std::expected<base::json::Value, std::string> args) {
+  if (args) {
+    Outcome r = app.run(command, std::move(*args));
+    if (r) return closed(std::move(r));
+    args = std::unexpected(std::move(r.error()));
+  }
+  return kept_open_with_message(app, std::move(d), std::move(args.error()));
+}
+
+void status_line(VellumtroveApp& app, ui::Context& ctx, const Dialog& d) {
+  const base::json::Value* status = d.field("status");
+  if (!status || !status->is_string()) return;
+  ImGui::Dummy({0.0f, k_status_gap});
+  rtl::label(rtl::WidgetArea{.context = ctx,
+                             .style = {.color = theme::Tokens::get(ctx).text_muted},
+                             .language = app.state.language},
+             status->get<std::string>());
+}
+
+void add_layout_bodies(BodyTable& table) {
+  table.insert_or_assign("cmd:edit.stepAndRepeat", body<step_and_repeat_dialog>);
+  table.insert_or_assign("marginsAndColumns", body<margins_and_columns_dialog>);
+  table.insert_or_assign("createGuides", body<create_guides_dialog>);
+}
+
+void add_layout_confirms(ConfirmTable& table) {
+  table.insert_or_assign("cmd:edit.stepAndRepeat", confirm_step_and_repeat);
+  table.insert_or_assign("marginsAndColumns", confirm_layout_dialog);
+  table.insert_or_assign("createGuides", confirm_layout_dialog);
+}
+
+}  // namespace vt::app_ui::dialogs
