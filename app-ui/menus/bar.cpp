@@ -411,6 +411,15 @@ std::size_t menu_items(VellumtroveApp& app, ui::Context& ctx, std::span<const It
   return hidden;
 }
 
+bool entry_row(VellumtroveApp& app, ui::Context& ctx, std::string_view label, bool enabled) {
+  const rtl::GalleyRef text = rtl::plain(ctx, label, text_format(ctx, !enabled));
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  ui::Rect row;
+  const bool clicked = row_button(ctx, label, text->size.x, enabled, std::nullopt, row);
+  draw_row(ctx, *list, row, *text, nullptr, rtl_of(app));
+  return clicked;
+}
+
 void recent_menu_items(VellumtroveApp& app, ui::Context& ctx) {
   const bool right_to_left = rtl_of(app);
   const rtl::TextFormat format = text_format(ctx, false);

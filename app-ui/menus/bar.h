@@ -105,6 +105,11 @@ std::size_t menu_items(VellumtroveApp& app, ui::Context& ctx, std::span<const It
 /// The recent files of File › Open Recent, then a separator when there are any.
 void recent_menu_items(VellumtroveApp& app, ui::Context& ctx);
 
+/// One entry of the current menu as the menus draw theirs (the label right to left when the
+/// language asks, in the weak colour when disabled, noted for `shown_entries`); never closes the
+/// menu. True when chosen in this pass. Give each entry of a menu its own id scope.
+bool entry_row(VellumtroveApp& app, ui::Context& ctx, std::string_view label, bool enabled);
+
 /// The label an entry shows: the translation of its label ("Reset" and the workspace's name for
 /// "window.resetWorkspace", the workspace's name in brackets for "window.workspace"), after "✓ "
 /// when checked or three blanks when it could be.

@@ -10,6 +10,7 @@
 #include "app-ui/dock/bodies.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/icons/icons.h"
+#include "app-ui/panel_docking/menus.h"
 #include "app-ui/panel_docking/registry.h"
 #include "app-ui/panel_docking/show.h"
 #include "app-ui/theme/tokens.h"
@@ -128,9 +129,9 @@ void PanelContent::paint_icon(std::string_view panel, ui::Area& where) {
   with_painter(where.context, [&](ui::Painter& p) { icons::paint(p, where.remaining, row->icon, tokens.icon); });
 }
 
-void PanelContent::panel_menu(ui::Area&, std::string_view panel) {
-  // The panel's own entry comes with the panel menus; a name in no row adds nothing either way.
-  (void)normalize(panel);
+void PanelContent::panel_menu(ui::Area& menu, std::string_view panel) {
+  if (const std::optional<std::string_view> id = normalize(panel); id && ui::in_pass(menu.context))
+    dock_panel_entry(app_, menu.context, *id);
 }
 
 void PanelContent::group_header(ui::Area& area, std::span<const dk::PanelId> panels, std::size_t active, bool,
@@ -148,15 +149,7 @@ void PanelContent::group_header(ui::Area& area, std::span<const dk::PanelId> pan
     if (r.hovered) p.fill_rect(button, tokens.hover_bg);
     icons::paint(p, button, "menu", tokens.icon);
   });
-  if (!ui::in_pass(ctx)) return;
-  const std::string popup = "panel-menu/" + std::string(*id);
-  if (r.clicked) ImGui::OpenPopup(popup.c_str());
-  ImGui::SetNextWindowPos({button.min.x, button.max.y});
-  if (ImGui::BeginPopup(popup.c_str())) {
-    const Panel* row = find(*id);
-    ImGui::TextUnformatted(std::string(i18n::tr(app_.state.language, row->title)).c_str());
-    ImGui::EndPopup();
-  }
+  if (ui::in_pass(ctx)) three_line_button(app_, ctx, *id, button, r.clicked);
 }
 
 }  // namespace vt::app_ui::panel_docking

@@ -13,6 +13,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/dock/bodies.h"
 #include "app-ui/i18n/i18n.h"
+#include "app-ui/panel_docking/commands.h"
 #include "app-ui/panel_docking/content.h"
 #include "app-ui/menus/keys.h"
 #include "app-ui/panel_docking/layouts.h"
@@ -207,17 +208,8 @@ void connect(AppSeams& seams, std::shared_ptr<const dock::BodyTable> bodies) {
   seams.float_only_windows = [bodies](VellumtroveApp& app, ui::Area& area) {
     dock::float_only_windows(*bodies, app, area);
   };
-  // The docking commands of the JSON form, as far as the runner hands them to the docking.
-  seams.panel_docking = [](VellumtroveApp& app, std::string_view id, base::json::Value& params)
-      -> std::optional<std::expected<base::json::Value, std::string>> {
-    static constexpr std::string_view k_shared[] = {
-        "window.panel.layout",   "window.panel.move",     "window.panel.float",    "window.panel.dock",
-        "window.panel.activate", "window.panel.close",    "window.panel.closeGroup", "window.panel.closeOthers",
-        "window.panel.minimize", "window.panel.iconic",   "window.panel.window",   "window.workspace.new",
-        "window.workspace.delete", "window.workspace.reset", "window.workspace.lock", "ui.dock",
-        "ui.dock.reset"};
-    if (std::ranges::find(k_shared, id) == std::end(k_shared)) return std::nullopt;
-    return shared_command(app, id, params);
+  seams.panel_docking = [](VellumtroveApp& app, std::string_view id, base::json::Value& params) {
+    return command(app, id, params);
   };
   seams.forget_panels = forget_panels;
   seams.focused_tab = [](const VellumtroveApp&, ui::Context& ctx) { return dk::focused_tab(ctx, area_id()); };

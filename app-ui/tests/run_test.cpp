@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app-ui/dock/bodies.h"
+#include "app-ui/panel_docking/show.h"
 #include "app-ui/tests/app_kit.h"
 #include "base/json.h"
 
@@ -367,7 +369,8 @@ TEST(Runner, MissingFontsAfterOpen) {
 }
 
 TEST(Runner, InterfaceIdsNeverReachTheEngine) {
-  RunnerFixture f;
+  // With the docking connected as the program connects it.
+  RunnerFixture f(true, [](AppSeams& s) { panel_docking::connect(s, std::make_shared<const dock::BodyTable>()); });
   f.app->custom_window_controls = true;
   f.app->status("kept");
   // Of the built handlers, only the colour quick-apply and option-dialog rows wait.
@@ -383,7 +386,8 @@ TEST(Runner, InterfaceIdsNeverReachTheEngine) {
     if ((c.handler == Handler::part2 || c.handler == Handler::part4) && !waiting.contains(c.id)) continue;
     const auto out = f.app->run(c.id, Json::object());
     const std::string not_built = fmt::format("`{}` is not built yet", c.id);
-    if ((c.handler == Handler::view || c.handler == Handler::part5) && !waiting.contains(c.id)) {
+    if ((c.handler == Handler::view || c.handler == Handler::part5 || c.handler == Handler::docking) &&
+        !waiting.contains(c.id)) {
       EXPECT_TRUE(out || out.error() != not_built) << c.id;
       continue;
     }

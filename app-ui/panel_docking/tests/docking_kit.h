@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app-ui/app/app.h"
+#include "app-ui/dock/bodies.h"
+#include "app-ui/panel_docking/show.h"
 #include "app-ui/panel_docking/layouts.h"
 #include "app-ui/panel_docking/shared_command.h"
 #include "app-ui/state/read.h"
@@ -49,6 +52,23 @@ struct Docking {
     auto l = ui::docking::read_layout(layout_json);
     ASSERT_TRUE(l) << l.error().message;
     st().docking = stored(*l);
+  }
+};
+
+/// The same with the docking connected to the runner as the program connects it, over a stored
+/// layout: commands run as the menus and the control channel run them.
+struct Connected : Docking {
+  std::shared_ptr<const dock::BodyTable> bodies = std::make_shared<dock::BodyTable>();
+  explicit Connected(std::string_view layout) {
+    connect(f.app->seams, bodies);
+    store(layout);
+  }
+  std::expected<base::json::Value, std::string> ui(std::string_view id, std::string_view params = "{}") {
+    return app().run(id, base::json::Value::parse(params));
+  }
+  void ui_ok(std::string_view id, std::string_view params = "{}") {
+    auto r = ui(id, params);
+    ASSERT_TRUE(r) << id << " " << params << ": " << r.error();
   }
 };
 
