@@ -11,3 +11,8 @@ vt_tests(app-ui-panels SOURCES panels/properties/tests/host_test.cpp panels/prop
          DEPS vt_app_ui_panels vt_engine_families vt_images)
 # The selection summary over 1,000 and 10,000 items, fresh and from its memo, and a panel frame.
 vt_benchmark(app-ui-properties SOURCES bench/properties_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+# The Layers panel and its object rows.
+target_sources(vt_app_ui_panels PRIVATE panels/layers/panel.cpp panels/layers/objects.cpp)
+if(VT_TESTS)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/layers/tests/layers_test.cpp panels/layers/tests/panel_test.cpp)
+endif()
