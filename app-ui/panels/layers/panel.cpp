@@ -139,7 +139,7 @@ void context_menu(Frame& f, const doc::Layer& layer, ImGuiID popup) {
   const Json id = layer.id.value;
   std::optional<Queued> chosen;
   // 1. The name goes into the translated text, never the other way round.
-  std::string options(i18n::tr(f.app.state.language, "Layer Options for \"{}\"\u2026"));
+  std::string options(i18n::tr(f.app.state.language, "Layer Options for \"{}\"…"));
   if (const std::size_t hole = options.find("{}"); hole != std::string::npos) options.replace(hole, 2, layer.name);
   if (menu_entry(f.ctx, "options", options, f.shown)) chosen = {"app.layerOptionsDialog", Json{{"id", id}}};
   // 2.-4.
