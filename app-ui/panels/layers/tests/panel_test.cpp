@@ -260,6 +260,11 @@ TEST(LayersPanel, AnObjectRowAndTheSelectionSquareDragOntoAnotherLayer) {
   const Row l2 = *t.row_of_layer(t.l2);
   t.drag({l2.rect.max.x - 12, Panel::at(l2, 0).y}, Panel::at(l2, 120));
   EXPECT_EQ(t.commands(), before);
+  // A square without selected objects does not drag.
+  const Row l1 = *t.row_of_layer(t.l1);
+  t.drag({l1.rect.max.x - 12, Panel::at(l1, 0).y}, Panel::at(*t.row_of_layer(t.l3), 120));
+  EXPECT_EQ(t.commands(), before);
+  EXPECT_EQ(t.doc().item(t.a)->layer, t.l2);
 }
 
 TEST(LayersPanel, ASlowSecondClickRenamesInPlaceAndReturnCommits) {
