@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -478,11 +479,11 @@ void show(VellumtroveApp& app, ui::Area& area) {
   std::vector<doc::LayerId> selection_layers;
   std::vector<std::pair<doc::ItemId, doc::LayerId>> tops_in_order;
   std::vector<doc::ItemId> tops_sorted;
+  std::unordered_set<std::uint64_t> seen_tops;
   for (doc::ItemId id : selection) {
     if (const doc::Item* item = d.item(id)) selection_layers.push_back(item->layer);
     const std::optional<doc::ItemId> top = d.top_level_of(id);
-    if (!top || std::ranges::find(tops_in_order, *top, &std::pair<doc::ItemId, doc::LayerId>::first) != tops_in_order.end())
-      continue;
+    if (!top || !seen_tops.insert(top->value).second) continue;
     if (const doc::Item* item = d.item(*top)) tops_in_order.emplace_back(*top, item->layer);
     tops_sorted.push_back(*top);
   }
