@@ -22,6 +22,7 @@
 #include "app-ui/menus/keys.h"
 #include "app-ui/panel_docking/layouts.h"
 #include "app-ui/panel_docking/show.h"
+#include "app-ui/panels/layers/panel.h"
 #include "app-ui/panels/properties/host.h"
 #include "app-ui/state/read.h"
 #include "app-ui/theme/fonts.h"
@@ -324,6 +325,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::chrome::connect(seams);
   auto bodies = std::make_shared<app_ui::dock::BodyTable>();
   app_ui::panels::properties::add_body(*bodies);
+  app_ui::panels::layers::add_body(*bodies);
   app_ui::panel_docking::connect(seams, std::move(bodies));
   auto app = std::make_unique<app_ui::VellumtroveApp>(engine::command_registry(), engine::program_seams(),
                                                       host_services(), std::move(seams));

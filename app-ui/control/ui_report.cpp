@@ -71,6 +71,11 @@ Json inspect(VellumtroveApp& app, ui::Context& ctx) {
     for (const control::ShownField& f : *shown_fields)
       fields.push_back(Json{{"id", f.id}, {"rect", Json::array({f.rect.min.x, f.rect.min.y, f.rect.width(), f.rect.height()})}});
   out["panelFields"] = std::move(fields);
+  Json rows = Json::array();
+  if (const control::ShownFields* shown_rows = control::shown_rows(ctx))
+    for (const control::ShownField& f : *shown_rows)
+      rows.push_back(Json{{"id", f.id}, {"rect", Json::array({f.rect.min.x, f.rect.min.y, f.rect.width(), f.rect.height()})}});
+  out["panelRows"] = std::move(rows);
   out["palette"] = app.state.palette ? Json(*app.state.palette) : Json(nullptr);
   // Whether a worker render is in flight, so that a client can wait for it without sleeping.
   out["perf"] = Json{{"fps", app.frame_rate},

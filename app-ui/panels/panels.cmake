@@ -18,3 +18,10 @@ vt_benchmark(app-ui-properties SOURCES bench/properties_bench.cpp DEPS vt_app_ui
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/properties/tests/character_test.cpp)
 endif()
+# The Layers panel and its object rows.
+target_sources(vt_app_ui_panels PRIVATE panels/layers/panel.cpp panels/layers/objects.cpp)
+if(VT_TESTS)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/layers/tests/layers_test.cpp panels/layers/tests/panel_test.cpp)
+endif()
+# A panel frame over 2,000 items on 20 layers and a 1 MB story, and the row label's excerpt.
+vt_benchmark(app-ui-layers SOURCES panels/layers/bench/layers_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
