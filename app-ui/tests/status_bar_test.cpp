@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app-ui/app/app.h"
+#include "app-ui/canvas/view.h"
+#include "doc/new_document.h"
 #include "base/utf8.h"
 #include "app-ui/chrome/app_bar.h"
 #include "app-ui/chrome/status_bar.h"
@@ -171,6 +173,50 @@ TEST(StatusBar, TheZoomMenuRunsItsPresetAndThePreflightMenuOpensThePanel) {
   w.app().state.flyout_panel = "preflight";
   show_preflight(w.app());
   EXPECT_EQ(w.app().state.status, "");
+}
+
+TEST(StatusBar, ThePageBoxListsThePagesThenTheParentsWithTheCurrentOneSelected) {
+  Window w;
+  doc::NewDocument setup = *doc::NewDocument::from_preset("A4");
+  setup.pages = 3;
+  w.app().session.add_document(engine::DocState(doc::make_document(setup)));
+  w.frame();
+  w.frame();
+  const std::optional<canvas::view::PageBox> box = canvas::view::page_box(w.app());
+  ASSERT_TRUE(box);
+  ASSERT_GT(box->names.size(), box->page_count) << "the document has a parent page";
+  EXPECT_EQ(shown_status(w.tk)->page, box->names[box->current]);
+  ASSERT_TRUE(w.click("Page", ui::access::Role::combo_box));
+  std::vector<std::string> listed;
+  for (const ui::access::Node& n : ui::access::nodes(w.tk))
+    if (std::find(box->names.begin(), box->names.end(), n.label) != box->names.end() && n.selected == true) listed.push_back(n.label);
+  EXPECT_EQ(listed, std::vector<std::string>{box->names[box->current]}) << "the current entry alone is selected";
+  const std::string parent = box->names[box->page_count];
+  const std::optional<ui::Rect> below = w.rect(parent);
+  const std::optional<ui::Rect> first = w.rect(box->names[0]);
+  ASSERT_TRUE(below && first);
+  EXPECT_GT(below->min.y, first->max.y) << "the parent pages follow the document's";
+  ASSERT_TRUE(w.click(box->names[2]));
+  EXPECT_FALSE(w.rect(parent)) << "a choice closes the list";
+}
+
+TEST(StatusBar, ADoubleClickOnThePreflightDotOpensThePanel) {
+  Window w;
+  kit::add_document(w.app().session, false);
+  w.frame();
+  w.frame();
+  const std::optional<ui::Rect> dot = w.rect("preflight");
+  ASSERT_TRUE(dot);
+  w.app().status("");
+  const ui::Vec2 at = Window::centre(*dot);
+  w.frame({ui::testing::move_to(at)});
+  w.frame({ui::testing::press(at)});
+  w.frame({ui::testing::release(at)});
+  EXPECT_EQ(w.app().state.status, "") << "one click does nothing";
+  w.frame({ui::testing::press(at)});
+  w.frame({ui::testing::release(at)});
+  w.frame();
+  EXPECT_NE(w.app().state.status.find("window.panel"), std::string::npos) << w.app().state.status;
 }
 
 TEST(DocTabs, AClickActivatesATabAndItsCloseButtonClosesWithoutActivating) {
