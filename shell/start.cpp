@@ -322,7 +322,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::about::connect(seams);
   app_ui::dialogs::connect(seams);
   app_ui::menus::connect(seams);
-  app_ui::chrome::connect(seams);
+  app_ui::chrome::connect(seams, [](app_ui::VellumtroveApp& a) { return app_ui::panels::preflight_errors(a); });
   auto bodies = std::make_shared<app_ui::dock::BodyTable>();
   app_ui::panels::properties::add_body(*bodies);
   app_ui::panels::layers::add_body(*bodies);

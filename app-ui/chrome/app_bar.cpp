@@ -11,6 +11,7 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/chrome/search.h"
+#include "app-ui/chrome/start_screen.h"
 #include "app-ui/i18n/i18n.h"
 #include "app-ui/icons/icons.h"
 #include "app-ui/menus/bar.h"
@@ -328,9 +329,23 @@ void resize_borders(VellumtroveApp& app, ui::Area& area) {
   }
 }
 
-void connect(AppSeams& seams) {
+void connect(AppSeams& seams, PreflightCount preflight, std::shared_ptr<RecentProbe> probe) {
   seams.app_bar = [](VellumtroveApp& app, ui::Area& area) { app_bar(app, area, arrangement_of(app)); };
   seams.resize_borders = [](VellumtroveApp& app, ui::Area& area) { resize_borders(app, area); };
+  seams.status_bar = [preflight = std::move(preflight)](VellumtroveApp& app, ui::Area& area) {
+    status_bar(app, area, preflight);
+  };
+  seams.doc_tabs = [](VellumtroveApp& app, ui::Area& area) { doc_tabs(app, area); };
+  struct Lazy {
+    std::shared_ptr<RecentProbe> probe;
+    std::unique_ptr<StartScreen> screen;
+  };
+  auto lazy = std::make_shared<Lazy>(Lazy{std::move(probe), nullptr});
+  seams.start_screen = [lazy](VellumtroveApp& app, ui::Area& area) {
+    if (!lazy->screen)
+      lazy->screen = std::make_unique<StartScreen>(std::make_shared<RecentChecks>(lazy->probe ? lazy->probe : disk_probe()));
+    start_screen(app, area, *lazy->screen);
+  };
 }
 
 }  // namespace vt::app_ui::chrome

@@ -9,7 +9,11 @@
 
 #include <cstdint>
 
+#include <memory>
+
 #include "app-ui/chrome/app_bar_model.h"
+#include "app-ui/chrome/recent_checks.h"
+#include "app-ui/chrome/status_bar.h"
 #include "ui/memory.h"
 #include "ui/toolkit.h"
 
@@ -38,7 +42,10 @@ void resize_borders(VellumtroveApp& app, ui::Area& area);
 /// How many passes the bar asked to lay out again since the context began.
 [[nodiscard]] std::uint64_t discards_asked(ui::Context& ctx);
 
-/// Fills the `app_bar` and `resize_borders` seams.
-void connect(AppSeams& seams);
+/// Fills the `app_bar`, `resize_borders`, `status_bar`, `doc_tabs` and `start_screen` seams: the
+/// status bar counts preflight errors with `preflight` (none counted without it), and the start
+/// screen checks recent files through `probe` (the disk without it) on a worker it starts when
+/// first drawn.
+void connect(AppSeams& seams, PreflightCount preflight = {}, std::shared_ptr<RecentProbe> probe = {});
 
 }  // namespace vt::app_ui::chrome

@@ -4,6 +4,8 @@
 
 #include "app-ui/app/app.h"
 #include "app-ui/chrome/search.h"
+#include "app-ui/chrome/start_screen.h"
+#include "app-ui/chrome/status_bar.h"
 #include "app-ui/control/handle.h"
 #include "app-ui/control/shown_fields.h"
 #include "app-ui/dialogs/frame.h"
@@ -54,6 +56,21 @@ Json inspect(VellumtroveApp& app, ui::Context& ctx) {
   const std::optional<ui::Rect> shown = app.dialog ? dialogs::window_rect(ctx, app.dialog->id) : std::nullopt;
   out["dialogRect"] = shown ? Json::array({shown->min.x, shown->min.y, shown->width(), shown->height()}) : Json(nullptr);
   out["docking"] = panel_docking::inspect(app, ctx);
+  // The document tabs and the start screen's cards where the last pass drew them ([x, y, w, h]).
+  const auto box = [](const ui::Rect& r) { return Json::array({r.min.x, r.min.y, r.width(), r.height()}); };
+  Json tabs = Json::array();
+  if (app.session.active())
+    for (const chrome::ShownTab& t : chrome::shown_tabs(ctx))
+      tabs.push_back(Json{{"active", t.active}, {"close", box(t.close)}, {"rect", box(t.rect)}, {"title", t.title}});
+  out["docTabs"] = std::move(tabs);
+  Json cards = Json::array();
+  if (!app.session.active())
+    for (const chrome::ShownCard& c : chrome::shown_cards(ctx))
+      cards.push_back(Json{{"kind", c.kind}, {"label", c.label}, {"preview", c.preview ? box(*c.preview) : Json(nullptr)},
+                           {"rect", box(c.rect)}});
+  out["startScreen"] = std::move(cards);
+  const std::optional<chrome::ShownStatus> bar = chrome::shown_status(ctx);
+  out["statusBar"] = bar ? Json{{"page", bar->page}, {"rect", box(bar->rect)}, {"zoom", bar->zoom}} : Json(nullptr);
   out["documents"] = documents(app);
   // The menu bar's titles where the last pass laid them out, for scripts that click them.
   Json titles = Json::array();

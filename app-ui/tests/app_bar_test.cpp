@@ -15,7 +15,7 @@
 #include "app-ui/chrome/search.h"
 #include "app-ui/menus/keys.h"
 #include "app-ui/menus/quick_apply.h"
-#include "app-ui/tests/menus_kit.h"
+#include "app-ui/tests/chrome_kit.h"
 #include "ui/access.h"
 #include "ui/imgui_toolkit.h"
 #include "ui/interact.h"
@@ -35,7 +35,7 @@ TEST(AppBarModel, TheSlotTakesTheRowLessOneOrTheRememberedWidthAndOnlyAChangeOve
   };
   for (const Case c : {Case{500, 0, 499}, Case{500, 600, 600}, Case{500, 499, 499}, Case{300.5f, 310, 310},
                        Case{0, 0, 0}}) {
-    SCOPED_TRACE(testing::Message() << c.available << " " << c.remembered);
+    SCOPED_TRACE(::testing::Message() << c.available << " " << c.remembered);
     EXPECT_EQ(tools_slot_width(c.available, c.remembered), c.slot);
   }
   EXPECT_FALSE(tools_width_changed(200.5f, 200.0f));
@@ -265,12 +265,13 @@ TEST(SearchModel, OneFrameAtATime) {
 
 /// The main-window object's whole frame on the desktop toolkit over a headless context, with the
 /// frame's shortcuts and the chrome's seams, over the spy registry.
-struct Bar {
+struct Bar : testing::WholeFrame {
   explicit Bar(const std::function<void(VellumtroveApp&)>& adjust = {})
       : fx(menus::testing::spies(), [](AppSeams& s) {
           menus::keys::connect(s);
           connect(s);
         }) {
+    target = fx.app.get();
     ran().clear();
     app().state.language = "";
     if (adjust) adjust(app());
@@ -278,49 +279,6 @@ struct Bar {
     frame();
   }
   VellumtroveApp& app() { return *fx.app; }
-
-  /// One frame; counts the passes laid out.
-  void frame(std::vector<ui::InputEvent> events = {}) {
-    tk.begin_frame(ui::RawInput::of(std::move(events)), facts);
-    app().raw_input_hook(tk, tk.raw());
-    app().logic(tk);
-    passes = 0;
-    bool again = false;
-    do {
-      tk.begin_pass(1.0f / 60.0f);
-      ui::Area root{tk, {{0, 0}, facts.inner_size}};
-      app().ui(root);
-      ++passes;
-      again = tk.end_pass();
-    } while (again);
-    tk.end_frame();
-  }
-  std::optional<ui::access::Node> node(std::string_view label, ui::access::Role role = ui::access::Role::button) {
-    for (const ui::access::Node& n : ui::access::nodes(tk))
-      if (n.role == role && n.label == label) return n;
-    return std::nullopt;
-  }
-  std::optional<ui::Rect> rect(ui::WidgetId id) {
-    if (auto r = ui::rects::find(tk, id)) return r;
-    return ui::rects::previous(tk, id);
-  }
-  std::optional<ui::Rect> rect(std::string_view label) {
-    const auto n = node(label);
-    return n ? rect(n->id) : std::nullopt;
-  }
-  static ui::Vec2 centre(const ui::Rect& r) { return {(r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f}; }
-  void click_at(ui::Vec2 at) {
-    frame({ui::testing::move_to(at)});
-    frame({ui::testing::press(at)});
-    frame({ui::testing::release(at)});
-    frame();
-  }
-  bool click(std::string_view label) {
-    const auto r = rect(label);
-    if (!r) return false;
-    click_at(centre(*r));
-    return true;
-  }
   void key(const char* name) {
     frame({ui::testing::key(name)});
     frame({ui::testing::key_up(name)});
@@ -328,10 +286,6 @@ struct Bar {
   void type(const std::string& text) { frame({ui::event::Text{text}}); }
 
   kit::AppFixture fx;
-  ui::testing::RecordingPort port;
-  ui::ImGuiToolkit tk{std::make_shared<ui::Repaints>(), port};
-  ui::ViewportInfo facts{{1000, 700}, 1.0f, true, false, false, false, false};
-  int passes = 0;
 };
 
 /// The band the bar took off the window, as the tools panel's seam sees the area after it.

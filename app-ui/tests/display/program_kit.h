@@ -64,12 +64,14 @@ inline shell::testing::Process::Env with_vars(shell::testing::Process::Env env,
 }
 
 /// The program on the sample with a control connection; with `ui_json`, the settings folder holds
-/// that ui.json when it starts; `extra` variables are set over the test environment.
+/// that ui.json when it starts; `extra` variables are set over the test environment; `args` in
+/// place of the sample's.
 struct Program {
-  explicit Program(std::string ui_json = {}, const shell::testing::Process::Env& extra = {})
+  explicit Program(std::string ui_json = {}, const shell::testing::Process::Env& extra = {},
+                   const std::vector<std::string>& args = {"--sample"})
       : env(with_vars(with_sync_render(shell::testing::desktop_env(tmp.path(), port)), extra)),
         seeded(seed(ui_json)),
-        process(VT_SHELL_EXE, {"--sample"}, env, tmp.path() / "out", tmp.path() / "err") {
+        process(VT_SHELL_EXE, args, env, tmp.path() / "out", tmp.path() / "err") {
     const std::string found =
         run_text(fmt::format("timeout 60 xdotool search --sync --onlyvisible --pid {} 2>/dev/null", process.pid()));
     window = std::strtoul(found.c_str(), nullptr, 10);

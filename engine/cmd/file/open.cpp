@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -19,6 +20,7 @@
 #include "engine/session.h"
 #include "fonts/db.h"
 #include "format/package.h"
+#include "images/codec.h"
 #include "images/images.h"
 
 namespace vt::engine::cmd::file::open {
@@ -200,12 +202,28 @@ json::Value recent_entry(std::string_view entry) {
   return json::Value{{"path", entry}, {"name", base::utf8::sanitize(name)}, {"exists", io::is_file(path)}};
 }
 
-std::optional<images::RgbaImage> recent_preview(const fs::path& path) {
+std::uint32_t preview_sample_side(images::PixelSize full, PreviewBox box) noexcept {
+  if (full.width == 0 || full.height == 0) return 1;
+  const double fit = std::min({double(box.width) / full.width, double(box.height) / full.height, 1.0});
+  const double side = std::ceil(double(std::max(full.width, full.height)) * fit);
+  return side < 1.0 ? 1u : static_cast<std::uint32_t>(std::min(side, double(k_preview_max_side)));
+}
+
+std::optional<images::RgbaImage> recent_preview(const fs::path& path, std::optional<PreviewBox> box) {
   auto file = io::open(path);
   if (!file) return std::nullopt;
   std::optional<format::Bytes> png = format::read_preview(*file);
   if (!png) return std::nullopt;
-  return images::decode_rgba(*png);
+  const images::codec::Limits limits{.max_alloc = k_preview_max_alloc};
+  // The header decides before any pixel is decoded.
+  const std::optional<images::PixelSize> size = images::codec::read_dimensions(*png, limits);
+  if (!size || size->width == 0 || size->height == 0 || size->width > k_preview_max_side ||
+      size->height > k_preview_max_side || std::uint64_t{size->width} * size->height > k_preview_max_pixels)
+    return std::nullopt;
+  if (!box) return images::decode_rgba(*png, limits);
+  std::optional<images::SampledRgba> sampled = images::decode_rgba_sampled(*png, preview_sample_side(*size, *box), limits);
+  if (!sampled) return std::nullopt;
+  return std::move(sampled->image);
 }
 
 void resolve_sources_on_open(doc::Document&, const std::optional<fs::path>&) {}

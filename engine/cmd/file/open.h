@@ -61,8 +61,24 @@ struct DocumentFonts {
 
 /// {"path", "name", "exists"} of a recent file.
 [[nodiscard]] base::json::Value recent_entry(std::string_view path);
-/// The preview a native file stores, decoded; none on any failure on the way.
-[[nodiscard]] std::optional<images::RgbaImage> recent_preview(const std::filesystem::path& path);
+/// A stored preview whose header gives a longer side or more pixels than these counts as none: the
+/// program's own previews are 320 pixels, and an interlaced PNG is decoded whole.
+inline constexpr std::uint32_t k_preview_max_side = 8192;
+inline constexpr std::uint64_t k_preview_max_pixels = 4'000'000;
+/// The most a preview's decode may allocate.
+inline constexpr std::uint64_t k_preview_max_alloc = std::uint64_t{32} << 20;
+/// The pixels a preview is shown in: the decode keeps no more than fits in it.
+struct PreviewBox {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+/// The longest side a decode of an image of `full` pixels keeps to fit `box`: the longer side scaled
+/// by the smaller of the two fits (never up), rounded up, at least 1.
+[[nodiscard]] std::uint32_t preview_sample_side(images::PixelSize full, PreviewBox box) noexcept;
+/// The preview a native file stores, decoded, sampled down to fit `box` when given; none on any
+/// failure on the way or past the limits above.
+[[nodiscard]] std::optional<images::RgbaImage> recent_preview(const std::filesystem::path& path,
+                                                              std::optional<PreviewBox> box = std::nullopt);
 
 // Data-merge sources follow their document; until data merge lands there is nothing to follow.
 void resolve_sources_on_open(doc::Document& document, const std::optional<std::filesystem::path>& path);

@@ -1,0 +1,42 @@
+#pragma once
+// What the chrome's drawing parts share: a painter over the current toolkit window's draw list, a
+// text format in one call, and a design token as the toolkit's colour.
+
+#include <imgui.h>
+
+#include <string>
+#include <string_view>
+
+#include "app-ui/rtl/rtl.h"
+#include "ui/font_atlas.h"
+#include "ui/painter.h"
+#include "ui/toolkit.h"
+
+namespace vt::app_ui::chrome::draw {
+
+inline ImU32 im(ui::Premul c) {
+  const ui::Rgba8 s = ui::to_straight(c);
+  return IM_COL32(s.r, s.g, s.b, s.a);
+}
+
+inline rtl::TextFormat text_format(float size, ui::Premul color, std::string_view family = ui::k_proportional) {
+  rtl::TextFormat f;
+  f.family = std::string(family);
+  f.size = size;
+  f.color = color;
+  return f;
+}
+
+/// A painter over the current window's draw list, clipped to it.
+struct Paint {
+  explicit Paint(ui::Context& ctx)
+      : list(*ImGui::GetWindowDrawList()),
+        target(list, *ImGui::GetFont()),
+        painter(target, ctx.viewport().pixels_per_point,
+                {{list.GetClipRectMin().x, list.GetClipRectMin().y}, {list.GetClipRectMax().x, list.GetClipRectMax().y}}) {}
+  ImDrawList& list;
+  ui::DrawListTarget target;
+  ui::Painter painter;
+};
+
+}  // namespace vt::app_ui::chrome::draw
