@@ -11,3 +11,16 @@ vt_tests(app-ui-panels SOURCES panels/properties/tests/host_test.cpp panels/prop
          DEPS vt_app_ui_panels vt_engine_families vt_images)
 # The selection summary over 1,000 and 10,000 items, fresh and from its memo, and a panel frame.
 vt_benchmark(app-ui-properties SOURCES bench/properties_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+
+# The colour target, swatch lists, pickers and rows shared by every colour control.
+target_sources(vt_app_ui_panels PRIVATE panels/swatches/color_target.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/swatch_list.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/swatches/swatch_rows.cpp)
+# The per-pass memo of the queries panels repeat.
+target_sources(vt_app_ui_panels PRIVATE panels/query.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE tests/panel_kit.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/color_target_test.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/swatch_list_test.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/swatch_rows_test.cpp)
+endif()
