@@ -23,4 +23,8 @@ if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/color_target_test.cpp)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/swatch_list_test.cpp)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/swatch_rows_test.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/query_test.cpp)
 endif()
+# The swatch list of 1,000 to 10,000 swatches in 50 groups, clipped and drawing every row, and the
+# query memo's hit rate over six panels.
+vt_benchmark(app-ui-swatches SOURCES bench/swatches_bench.cpp DEPS vt_app_ui_panels vt_engine_families)

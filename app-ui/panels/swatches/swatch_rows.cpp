@@ -388,9 +388,13 @@ void show(VellumtroveApp& app, ui::Area& area) {
   const std::optional<ColorTarget> target = color_target_or_defaults(app);
   std::optional<std::string_view> current;
   if (target) current = app.state.stroke_in_front ? target->stroke : target->fill;
+  // As high as its rows: the panel's own scroll area scrolls it, and a floating panel sized from
+  // its content fits it. Rows outside the visible part are still skipped.
   const ImVec2 at = ImGui::GetCursorScreenPos();
-  const float height = std::max(k_row_height, ImGui::GetContentRegionAvail().y);
-  control::add_shown_field(ctx, "swatchList", {{at.x, at.y}, {at.x + ImGui::GetContentRegionAvail().x, at.y + height}});
+  const float height = std::max(k_row_height, k_row_height * float(list_order(*doc, [&](std::string_view g) {
+                                                                     return group_open(ctx, g);
+                                                                   }).size()));
+  control::add_shown_field(ctx, "swatchList", {{at.x, at.y}, {area.remaining.max.x, at.y + height}});
   (void)list_body(app, ctx, *doc, current, height);
 }
 
