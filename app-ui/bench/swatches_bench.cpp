@@ -69,7 +69,7 @@ void run_frames(benchmark::State& state, bool every_row) {
           ImGui::PopID();
         }
       } else {
-        (void)app_ui::panels::swatches::list_body(app, area.context, *d, "[None]", 580.0f);
+        (void)app_ui::panels::swatches::list_body(app, area.context, d, "[None]", 580.0f);
       }
       ImGui::EndChild();
     });

@@ -24,12 +24,12 @@ using ShownFields = std::vector<ShownField>;
 /// The list of this pass, emptied when it was filled in an earlier one.
 inline ShownFields& shown_fields_of_pass(ui::Context& ctx) {
   const std::uint64_t pass = ui::pass_number(ctx, ui::k_main_viewport);
-  std::uint64_t& filled_in = ctx.memory().temporary_or(ui::MemoryId::of("panel-shown-fields-pass"), pass + 1);
+  const ui::MemoryId pass_key = ui::MemoryId::of("panel-shown-fields-pass");
+  const std::uint64_t* filled_in = ctx.memory().temporary<std::uint64_t>(pass_key);
+  const bool stale = !filled_in || *filled_in != pass;
+  ctx.memory().set_temporary(pass_key, pass);
   ShownFields& fields = ctx.memory().temporary_or(shown_fields_key(), ShownFields{});
-  if (filled_in != pass) {
-    fields.clear();
-    filled_in = pass;
-  }
+  if (stale) fields.clear();
   return fields;
 }
 inline void clear_shown_fields(ui::Context& ctx) { (void)shown_fields_of_pass(ctx); }

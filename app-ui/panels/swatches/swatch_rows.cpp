@@ -199,12 +199,36 @@ std::vector<ListEntry> list_order(const doc::Document& doc, const std::function<
   return out;
 }
 
+namespace {
+
+ui::MemoryId open_generation_key() { return ui::MemoryId::of("color_group_open_generation"); }
+
+struct OrderMemo {
+  base::Shared<doc::Document> doc;
+  std::uint64_t open_generation = 0;
+  std::shared_ptr<const std::vector<ListEntry>> order;
+};
+
+}  // namespace
+
+std::shared_ptr<const std::vector<ListEntry>> shown_order(ui::Context& ctx, const base::Shared<doc::Document>& doc) {
+  ui::Memory& memory = ctx.memory();
+  const std::uint64_t generation = memory.temporary_or(open_generation_key(), std::uint64_t{0});
+  OrderMemo* memo = memory.temporary<OrderMemo>(ui::MemoryId::of("swatch_list_order"));
+  if (memo && memo->doc.same_object(doc) && memo->open_generation == generation) return memo->order;
+  OrderMemo fresh{doc, generation,
+                  std::make_shared<const std::vector<ListEntry>>(
+                      list_order(*doc, [&](std::string_view g) { return group_open(ctx, g); }))};
+  return memory.set_temporary(ui::MemoryId::of("swatch_list_order"), std::move(fresh)).order;
+}
+
 bool group_open(ui::Context& ctx, std::string_view group) {
   const bool* open = ctx.memory().temporary<bool>(group_key(group));
   return open ? *open : true;
 }
 void set_group_open(ui::Context& ctx, std::string_view group, bool open) {
   ctx.memory().set_temporary(group_key(group), open);
+  ++ctx.memory().temporary_or(open_generation_key(), std::uint64_t{0});
 }
 
 std::optional<std::string> picked(ui::Context& ctx) {
@@ -341,10 +365,14 @@ void folder_row(VellumtroveApp& app, ui::Context& ctx, const doc::ColorGroup& gr
   });
 }
 
-std::optional<GradientDrag> list_body(VellumtroveApp& app, ui::Context& ctx, const doc::Document& doc,
+std::optional<GradientDrag> list_body(VellumtroveApp& app, ui::Context& ctx, const base::Shared<doc::Document>& held,
                                       std::optional<std::string_view> current, float height) {
   if (!ui::in_pass(ctx)) return std::nullopt;
-  const std::vector<ListEntry> order = list_order(doc, [&](std::string_view g) { return group_open(ctx, g); });
+  // Held here: a row's command may replace the document and the memo's order while rows draw.
+  const base::Shared<doc::Document> keep = held;
+  const doc::Document& doc = *keep;
+  const std::shared_ptr<const std::vector<ListEntry>> shown = shown_order(ctx, keep);
+  const std::vector<ListEntry>& order = *shown;
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
   {
@@ -391,11 +419,9 @@ void show(VellumtroveApp& app, ui::Area& area) {
   // As high as its rows: the panel's own scroll area scrolls it, and a floating panel sized from
   // its content fits it. Rows outside the visible part are still skipped.
   const ImVec2 at = ImGui::GetCursorScreenPos();
-  const float height = std::max(k_row_height, k_row_height * float(list_order(*doc, [&](std::string_view g) {
-                                                                     return group_open(ctx, g);
-                                                                   }).size()));
+  const float height = std::max(k_row_height, k_row_height * float(shown_order(ctx, doc)->size()));
   control::add_shown_field(ctx, "swatchList", {{at.x, at.y}, {area.remaining.max.x, at.y + height}});
-  (void)list_body(app, ctx, *doc, current, height);
+  (void)list_body(app, ctx, doc, current, height);
 }
 
 void add_body(dock::BodyTable& bodies) { bodies.set("swatches", show); }

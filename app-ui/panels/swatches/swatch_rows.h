@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/shared.h"
 #include "ui/toolkit.h"
 
 namespace vt::color {
@@ -54,6 +56,11 @@ struct ListEntry {
 /// `open` says so by the swatches its list names that exist (hidden ones too), in its order.
 [[nodiscard]] std::vector<ListEntry> list_order(const doc::Document& doc,
                                                 const std::function<bool(std::string_view group)>& open);
+/// `list_order` with the folders open as the toolkit's memory says, remembered for the document
+/// value (held, so it cannot be replaced by another at the same place) and the folders' state:
+/// a frame costs nothing for the rows it does not draw.
+[[nodiscard]] std::shared_ptr<const std::vector<ListEntry>> shown_order(ui::Context& ctx,
+                                                                        const base::Shared<doc::Document>& doc);
 [[nodiscard]] bool group_open(ui::Context& ctx, std::string_view group);
 void set_group_open(ui::Context& ctx, std::string_view group, bool open);
 /// The swatch last clicked in a row, none before the first click.
@@ -77,7 +84,7 @@ void swatch_row(VellumtroveApp& app, ui::Context& ctx, const doc::Document& doc,
 void folder_row(VellumtroveApp& app, ui::Context& ctx, const doc::ColorGroup& group);
 /// The whole list in a scroll area `height` high (rows outside it are skipped): the
 /// `GradientDrag` released over it in this frame, if any.
-std::optional<GradientDrag> list_body(VellumtroveApp& app, ui::Context& ctx, const doc::Document& doc,
+std::optional<GradientDrag> list_body(VellumtroveApp& app, ui::Context& ctx, const base::Shared<doc::Document>& doc,
                                       std::optional<std::string_view> current, float height);
 
 }  // namespace vt::app_ui::panels::swatches

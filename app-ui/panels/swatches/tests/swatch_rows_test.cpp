@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
 
+#include "app-ui/control/shown_fields.h"
+#include "app-ui/panels/properties/host.h"
 #include "app-ui/panels/swatches/swatch_rows.h"
 #include "app-ui/tests/panel_kit.h"
 #include "color/swatch.h"
@@ -58,7 +62,7 @@ struct Rows : ::testing::Test {
       ImGui::SetCursorScreenPos({10, 10});
       const base::Shared<doc::Document> d = std::as_const(k.app.session).active()->doc;
       const std::optional<std::string_view> current = "[None]";
-      if (auto g = list_body(k.app, area.context, *d, current, 500.0f)) dropped = g;
+      if (auto g = list_body(k.app, area.context, d, current, 500.0f)) dropped = g;
     });
     k.step(2);
     (void)k.take_runs();
@@ -193,6 +197,73 @@ TEST_F(Rows, ARowDragCarriesItsNameAndAGradientDropIsHandedBack) {
   EXPECT_FALSE(dropped) << "nothing while the button is held";
   k.frame({ui::event::PointerButton{over, 0, false, {}}});
   EXPECT_EQ(dropped, GradientDrag{"Sky"});
+}
+
+}  // namespace
+}  // namespace vt::app_ui::panels::swatches
+
+namespace vt::app_ui::panels::swatches {
+namespace {
+
+/// The field ids scripts see after the last pass.
+std::vector<std::string> shown_ids(kit::PanelKit& k) {
+  std::vector<std::string> out;
+  if (const auto* f = k.harness.tk.memory().temporary<control::ShownFields>(control::shown_fields_key()))
+    for (const control::ShownField& s : *f) out.push_back(s.id);
+  return out;
+}
+
+RC_GTEST_PROP(SwatchesPanel, TheRememberedOrderIsTheOrderComputedAfresh, ()) {
+  kit::PanelKit k;
+  k.open_swatch_document();
+  const auto steps = *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 5));
+  std::size_t mismatches = 0;
+  int made = 0;
+  for (const int step : steps) {
+    switch (step) {
+      case 0: set_group_open(k.harness.tk, "Brand", !group_open(k.harness.tk, "Brand")); break;
+      case 1: set_group_open(k.harness.tk, "Empty", !group_open(k.harness.tk, "Empty")); break;
+      case 2:
+        (void)k.app.run("swatch.create", Json{{"name", "New " + std::to_string(++made)}, {"color", "#336699"}});
+        break;
+      case 3:
+        (void)k.app.run("swatch.moveToGroup",
+                        Json{{"swatches", {*rc::gen::element<std::string>("Sky", "Grey 40", "Brand Red")}},
+                             {"group", *rc::gen::element<Json>(Json("Empty"), Json("Brand"), Json(nullptr))}});
+        break;
+      default: break;
+    }
+    const base::Shared<doc::Document> d = std::as_const(k.app.session).active()->doc;
+    const std::vector<ListEntry> fresh =
+        list_order(*d, [&](std::string_view g) { return group_open(k.harness.tk, g); });
+    if (*shown_order(k.harness.tk, d) != fresh) ++mismatches;
+  }
+  RC_ASSERT(mismatches == 0u);
+}
+
+TEST(SwatchesPanel, ItsListAndThePropertiesFieldsAreBothReportedWhicheverDrawsFirst) {
+  for (const bool swatches_first : {true, false}) {
+    SCOPED_TRACE(swatches_first ? "swatches first" : "properties first");
+    kit::PanelKit k;
+    k.open_swatch_document();
+    k.body([&](ui::Area& area) {
+      const auto panel = [&](auto&& draw, float x) {
+        ImGui::SetCursorScreenPos({x, 10});
+        ImGui::BeginChild(x < 100 ? "left" : "right", {300, 500});
+        ui::Area inner{area.context, {{x, 10}, {x + 300, 510}}};
+        draw(k.app, inner);
+        ImGui::EndChild();
+      };
+      if (swatches_first) panel(show, 10);
+      panel(properties::show, 400);
+      if (!swatches_first) panel(show, 10);
+    });
+    k.step(3);
+    const std::vector<std::string> ids = shown_ids(k);
+    EXPECT_NE(std::ranges::find(ids, "swatchList"), ids.end());
+    EXPECT_NE(std::ranges::find(ids, "pagecount"), ids.end());
+    EXPECT_EQ(std::ranges::count(ids, "swatchList"), 1) << "each pass starts the list afresh";
+  }
 }
 
 }  // namespace
