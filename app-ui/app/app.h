@@ -460,6 +460,8 @@ class VellumtroveApp {
   AppSeams seams;
 
  private:
+  std::expected<base::json::Value, std::string> run_once(const std::string& id, base::json::Value params,
+                                                         base::json::Out* answer);
   [[nodiscard]] double now_s() const { return seams.now_ms() / 1000.0; }
   void first_frame_colour_setup();
   void apply_scale(ui::Context& ctx);

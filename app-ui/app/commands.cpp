@@ -53,6 +53,15 @@ bool names_missing_font(const Json& list) {
 std::expected<Json, std::string> VellumtroveApp::run(std::string_view id_in, Json params, base::json::Out* answer) {
   // The id may point into `params` or a dialog this run replaces.
   const std::string id(id_in);
+  if (!seams.ran) return run_once(id, std::move(params), answer);
+  const Json given = params;
+  std::expected<Json, std::string> outcome = run_once(id, std::move(params), answer);
+  seams.ran(*this, id, given, outcome);
+  return outcome;
+}
+
+std::expected<Json, std::string> VellumtroveApp::run_once(const std::string& id, Json params,
+                                                          base::json::Out* answer) {
   if (menus::run::Handled handled = menus::run::run_ui(*this, id, params)) return std::move(*handled);
 
   const bool clipboard_allowed =

@@ -136,6 +136,11 @@ struct AppSeams {
   Step quit_advance;
 
   // [SECTION] The command runner
+  /// Told of every command `VellumtroveApp::run` finished: its id, its parameters as given and its
+  /// outcome. Unset by default; test kits record through it.
+  std::function<void(VellumtroveApp&, std::string_view id, const base::json::Value& params,
+                     const std::expected<base::json::Value, std::string>& outcome)>
+      ran;
   /// Whether the interface offers CJK typography (`i18n::cjk_features` of the preference and the
   /// interface language by default).
   std::function<bool(const VellumtroveApp&)> cjk_features;

@@ -1,7 +1,8 @@
 #pragma once
 // Where the panels laid out their fields in the last pass, by field id, for scripts that click
-// them ("ui.inspect" reports them as "panelFields"). A panel clears the list as it starts drawing
-// and adds each field it shows; nothing of it is saved.
+// them ("ui.inspect" reports them as "panelFields"). The first panel to clear or add in a pass
+// starts the pass's list afresh, so panels drawn in any order keep each other's fields; nothing of
+// it is saved.
 
 #include <cstdint>
 #include <string>
@@ -22,9 +23,20 @@ struct ShownField {
 using ShownFields = std::vector<ShownField>;
 
 [[nodiscard]] inline ui::MemoryId shown_fields_key() noexcept { return ui::MemoryId::of("panel-shown-fields"); }
-inline void clear_shown_fields(ui::Context& ctx) { ctx.memory().set_temporary(shown_fields_key(), ShownFields{}); }
+/// The list of this pass, emptied when it was filled in an earlier one.
+inline ShownFields& shown_fields_of_pass(ui::Context& ctx) {
+  const std::uint64_t pass = ui::pass_number(ctx, ui::k_main_viewport);
+  const ui::MemoryId pass_key = ui::MemoryId::of("panel-shown-fields-pass");
+  const std::uint64_t* filled_in = ctx.memory().temporary<std::uint64_t>(pass_key);
+  const bool stale = !filled_in || *filled_in != pass;
+  ctx.memory().set_temporary(pass_key, pass);
+  ShownFields& fields = ctx.memory().temporary_or(shown_fields_key(), ShownFields{});
+  if (stale) fields.clear();
+  return fields;
+}
+inline void clear_shown_fields(ui::Context& ctx) { (void)shown_fields_of_pass(ctx); }
 inline void add_shown_field(ui::Context& ctx, std::string_view id, ui::Rect rect) {
-  ctx.memory().temporary_or(shown_fields_key(), ShownFields{}).push_back({std::string(id), rect});
+  shown_fields_of_pass(ctx).push_back({std::string(id), rect});
 }
 
 /// The rows and buttons a list panel drew in its last pass, each an id text ("layer:3",

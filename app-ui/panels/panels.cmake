@@ -25,3 +25,20 @@ if(VT_TESTS)
 endif()
 # A panel frame over 2,000 items on 20 layers and a 1 MB story, and the row label's excerpt.
 vt_benchmark(app-ui-layers SOURCES panels/layers/bench/layers_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+
+# The colour target, swatch lists, pickers and rows shared by every colour control.
+target_sources(vt_app_ui_panels PRIVATE panels/swatches/color_target.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/swatch_list.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/swatches/swatch_rows.cpp)
+# The per-pass memo of the queries panels repeat.
+target_sources(vt_app_ui_panels PRIVATE panels/query.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE tests/panel_kit.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/color_target_test.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/swatch_list_test.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/swatch_rows_test.cpp)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/swatches/tests/query_test.cpp)
+endif()
+# The swatch list of 1,000 to 10,000 swatches in 50 groups, clipped and drawing every row, and the
+# query memo's hit rate over six panels.
+vt_benchmark(app-ui-swatches SOURCES bench/swatches_bench.cpp DEPS vt_app_ui_panels vt_engine_families)

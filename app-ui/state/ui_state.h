@@ -166,6 +166,9 @@ struct UiState {
   std::uint8_t about_tab = 0;
   /// The stroke, not the fill, is in front in the Tools panel's proxy.
   bool stroke_in_front = false;
+  /// The colour swatch and the gradient swatch applied last, by name (`remember_swatch`).
+  std::optional<std::string> last_color;
+  std::optional<std::string> last_gradient;
   /// The New Document dialog's Preview box as last left during this run.
   bool new_document_preview = false;
   /// The quick-apply palette's query while it is open.

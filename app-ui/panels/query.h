@@ -1,0 +1,32 @@
+#pragma once
+// A memo for the direct queries panels repeat within a frame ("type.selectionAttrs",
+// "transform.info", "table.get", "ink.list" …): the first panel to ask runs the query on the
+// session, the others in the same pass get its answer. An answer is kept under the command, its
+// parameters, the active document's uid and revision and its selection, so a change to any of them
+// is a miss; and the whole memo is dropped at the end of every pass, so nothing outlives the frame.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "base/json.h"
+#include "ui/toolkit.h"
+
+namespace vt::app_ui {
+class VellumtroveApp;
+}
+
+namespace vt::app_ui::panels {
+
+/// The query's answer, or none when it failed or no document is open.
+[[nodiscard]] std::optional<base::json::Value> query(VellumtroveApp& app, ui::Context& ctx, std::string_view id,
+                                                     const base::json::Value& params);
+
+struct QueryStats {
+  std::uint64_t hits = 0;
+  std::uint64_t misses = 0;
+};
+/// Hits and misses of the memo since the context was made.
+[[nodiscard]] QueryStats query_stats(ui::Context& ctx);
+
+}  // namespace vt::app_ui::panels
