@@ -7,6 +7,7 @@
 #include "app-ui/dialogs/document_dialogs.h"
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/dialogs/output_dialogs.h"
+#include "app-ui/dialogs/preferences.h"
 #include "app-ui/dialogs/layout_dialogs.h"
 #include "app-ui/new_document/draw.h"
 #include "app-ui/rtl/rtl.h"
@@ -23,7 +24,7 @@ constexpr auto k_pending = std::to_array<std::string_view>({
     "deleteParagraphStyle", "effects", "fileInfo", "findFont", "footnoteOptions",
     "insertXref", "justification", "layerSettings", "loadStyles",
     "paragraphLocal", "paragraphRules", "paragraphStyleOptions",
-    "preferences", "ruby", "swatchOptions", "textFrameOptions", "userDictionary", "findChange",
+    "ruby", "swatchOptions", "textFrameOptions", "userDictionary", "findChange",
     "newWorkspace", "menus", "pagesPanelOptions", "pdfImport", "importOptions", "layerOptions", "frameSize",
     "polygonSettings", "fittingOptions", "qrCode", "insertTable", "goToPage", "colorSettings", "hyphenation",
 });
@@ -44,6 +45,7 @@ BodyTable build() {
   add_layout_bodies(table);
   new_document::add_body(table);
   section_options::add_body(table);
+  add_preferences_body(table);
   for (const std::string_view id : k_pending) table.try_emplace(std::string(id), stand_in);
   return table;
 }

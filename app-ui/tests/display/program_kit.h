@@ -180,6 +180,27 @@ inline void click_at(Program& p, int x, int y) {
                   p.window, x, y));
 }
 
+/// A click at the centre of [x, y, w, h].
+inline void click_centre(Program& p, const std::array<double, 4>& r) {
+  click_at(p, int(r[0] + r[2] / 2), int(r[1] + r[3] / 2));
+}
+
+/// Opens a dialog as a person would, through the menu bar's `menu` and its entry `label`; the
+/// dialog's settled rectangle, or null.
+inline Json open_from_menu(Program& p, std::string_view menu, std::string_view label) {
+  const Json bar = p.settled([&](const Json& s) { return rect_of(s["menuBar"], "title", menu).has_value(); });
+  const auto title = rect_of(bar["menuBar"], "title", menu);
+  EXPECT_TRUE(title) << bar["menuBar"].dump();
+  if (!title) return nullptr;
+  click_centre(p, *title);
+  const Json open = p.settled([&](const Json& s) { return rect_of(s["menuEntries"], "label", label).has_value(); });
+  const auto entry = rect_of(open["menuEntries"], "label", label);
+  EXPECT_TRUE(entry) << open["menuEntries"].dump();
+  if (!entry) return nullptr;
+  click_centre(p, *entry);
+  return dialog_rect(p);
+}
+
 /// A click on OK, which stands at the bottom right of the dialog whose rectangle is `r`.
 inline void click_ok(Program& p, const Json& r) {
   click_at(p, int(double(r[0]) + double(r[2])) - 24, int(double(r[1]) + double(r[3])) - 18);

@@ -24,25 +24,8 @@ std::vector<std::string> names(Program& p) {
   return out;
 }
 
-void click_centre(Program& p, const std::array<double, 4>& r) {
-  click_at(p, int(r[0] + r[2] / 2), int(r[1] + r[3] / 2));
-}
-
 /// Opens the dialog through the Layout menu as a person would; its settled rectangle.
-Json open_from_menu(Program& p) {
-  const Json bar = p.settled([](const Json& s) { return rect_of(s["menuBar"], "title", "Layout").has_value(); });
-  const auto layout = rect_of(bar["menuBar"], "title", "Layout");
-  EXPECT_TRUE(layout) << bar["menuBar"].dump();
-  if (!layout) return nullptr;
-  click_centre(p, *layout);
-  const char* label = "Numbering & Section Options\u2026";
-  const Json open = p.settled([&](const Json& s) { return rect_of(s["menuEntries"], "label", label).has_value(); });
-  const auto entry = rect_of(open["menuEntries"], "label", label);
-  EXPECT_TRUE(entry) << open["menuEntries"].dump();
-  if (!entry) return nullptr;
-  click_centre(p, *entry);
-  return dialog_rect(p);
-}
+Json open_section_options(Program& p) { return open_from_menu(p, "Layout", "Numbering & Section Options\u2026"); }
 
 /// The button column's OK (`row` 0) or Cancel (1): at the dialog's right, OK first under the title.
 void click_button(Program& p, const Json& r, int row) {
@@ -91,7 +74,7 @@ TEST(SectionOptionsWindow, TheMenuOpensItOnThePageInViewAndOkRenumbersWhileCance
     // 1. Cancel leaves the document and the panel as they were.
     park(p, canvas);
     const auto closed = shot(p, fmt::format("closed-{}.png", size.width));
-    Json r = open_from_menu(p);
+    Json r = open_section_options(p);
     ASSERT_TRUE(r.is_array()) << p.result("ui.inspect").dump();
     EXPECT_GE(double(r[0]), 0.0);
     EXPECT_LE(double(r[0]) + double(r[2]), size.width);
@@ -111,7 +94,7 @@ TEST(SectionOptionsWindow, TheMenuOpensItOnThePageInViewAndOkRenumbersWhileCance
     EXPECT_TRUE(changed(dock_only(*closed, canvas), dock_only(*cancelled, canvas)).empty());
 
     // 2. OK starts the section at the page in view with the number typed.
-    r = open_from_menu(p);
+    r = open_section_options(p);
     ASSERT_TRUE(r.is_array());
     p.result("ui.dialog.set", Json{{"field", "automatic"}, {"value", false}});
     p.result("ui.dialog.set", Json{{"field", "startNumber"}, {"value", "20"}});
