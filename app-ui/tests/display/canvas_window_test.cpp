@@ -35,6 +35,7 @@
 #include "engine/session.h"
 #include "images/codec.h"
 #include "app-ui/chrome/app_bar_model.h"
+#include "app-ui/chrome/status_bar_model.h"
 #include "app-ui/tests/display/program_kit.h"
 #include "shell/tests/control_client.h"
 #include "shell/tests/process.h"
@@ -44,8 +45,10 @@
 namespace vt::app_ui {
 namespace {
 
-/// The app bar at the window's top (the Linux arrangement), above the canvas and its rulers.
-const double k_bar = chrome::bar_metrics({}).panel_height();
+/// The app bar at the window's top (the Linux arrangement) and the document tabs under it, above
+/// the canvas and its rulers; the status bar below them.
+const double k_top = chrome::bar_metrics({}).panel_height() + chrome::k_tab_strip_height;
+const double k_bottom = chrome::k_status_height;
 
 namespace fs = std::filesystem;
 using Json = base::json::Value;
@@ -91,7 +94,8 @@ TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAtEveryWindowSizeA
   bool first = true;
   for (const WindowSize size : k_window_sizes) {
     SCOPED_TRACE(fmt::format("{}×{}", size.width, size.height));
-    const Json rect = Json::array({15.0, 15.0 + k_bar, double(size.width - 25), double(size.height - 25) - k_bar});
+    const Json rect =
+        Json::array({15.0, 15.0 + k_top, double(size.width - 25), double(size.height - 25) - k_top - k_bottom});
     p.result("ui.resize", Json{{"width", size.width}, {"height", size.height}});
     settled([&](const Json& i) { return i["canvasRect"] == rect; });
     p.result("ui.set", Json{{"zoom", 1}});
@@ -103,7 +107,7 @@ TEST(CanvasWindow, ShowsTheSamplesPageAsThePageRendererDrawsItAtEveryWindowSizeA
     // on the pasteboard right of the page, where the pointer they leave does not cover it.
     const auto page_at = [&](const Json& i) {
       return std::array<double, 2>{15.0 + (page->x0 - i["view"]["origin"]["x"].get<double>()),
-                                   15.0 + k_bar + (page->y0 - i["view"]["origin"]["y"].get<double>())};
+                                   15.0 + k_top + (page->y0 - i["view"]["origin"]["y"].get<double>())};
     };
     const std::array<double, 2> at = page_at(inspected);
     // Whole within a rounding error of the view's origin.
@@ -167,7 +171,7 @@ TEST(CanvasWindow, TheRulersShowTicksAndNumbersInTheirBands) {
   ASSERT_TRUE(p.client) << "no control connection";
   hide_panels(p);
   p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
-  const Json rect = Json::array({15.0, 15.0 + k_bar, 1416.0, 876.0 - k_bar});
+  const Json rect = Json::array({15.0, 15.0 + k_top, 1416.0, 876.0 - k_top - k_bottom});
   p.result("ui.resize", Json{{"width", 1441}, {"height", 901}});
   p.result("ui.set", Json{{"rulers", true}});
   p.settled([&](const Json& i) { return i["canvasRect"] == rect; });
@@ -175,10 +179,11 @@ TEST(CanvasWindow, TheRulersShowTicksAndNumbersInTheirBands) {
   // Pixels of the band unlike its own colour (the one most of the band shows), counted along the
   // band's inner edge (the ticks) and across its outer part (the numbers).
   const auto count = [](const images::codec::Image& shot, bool top) {
-    // Below the app bar: the top band starts under it, the left band's length loses its height.
-    const int bar = int(k_bar);
+    // Below the app bar and the tabs: the top band starts under them, the left band loses their
+    // height and the status bar's.
+    const int bar = int(k_top);
     const auto at = [&](int x, int y) { return &shot.data[(std::size_t(y + bar) * shot.width + std::size_t(x)) * 4]; };
-    const int length = top ? 1431 : 891 - bar;
+    const int length = top ? 1431 : 891 - bar - int(k_bottom);
     std::map<std::uint32_t, int> colours;
     for (int a = 15; a < length; ++a)
       for (int b = 0; b < 15; ++b) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app-ui/chrome/app_bar_model.h"
+#include "app-ui/chrome/status_bar_model.h"
 #include "app-ui/tests/display/program_kit.h"
 #include "doc/document.h"
 #include "doc/new_document.h"
@@ -315,7 +316,8 @@ TEST(NewDocumentWindow, CtrlNOpensItAndThePreviewOnTheCanvasIsThePageRenderAndEn
   for (int w = 1900, h = 1060, tries = 0; tries < 4; ++tries) {
     ASSERT_TRUE(p.resize(w, h));
     // The canvas of the new size first: the page is centred on the canvas as it stands.
-    const Json extent = Json::array({double(w - 25), double(h - 25) - chrome::bar_metrics({}).panel_height()});
+    const Json extent = Json::array({double(w - 25), double(h - 25) - chrome::bar_metrics({}).panel_height() -
+                                                         chrome::k_tab_strip_height - chrome::k_status_height});
     const auto sized = [&](const Json& s) { return s["canvasRect"][2] == extent[0] && s["canvasRect"][3] == extent[1]; };
     ASSERT_TRUE(sized(p.settled(sized)));
     p.result("ui.set", Json{{"page", 1}});
