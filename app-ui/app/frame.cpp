@@ -9,9 +9,12 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app-ui/app/app.h"
 #include "base/log.h"
+#include "ui/area_window.h"
 #include "color/settings.h"
 
 namespace vt::app_ui {
@@ -242,11 +245,19 @@ void VellumtroveApp::layout(ui::Area& root) {
     // 2 hides every panel but the Tools panel.
     if (state.hidden_panels != 1) seams.tools_panel(*this, root);
   }
-  // 12.
-  if (presentation || panels_hidden)
-    seams.canvas_area(*this, root);
-  else
+  // 12. The canvas area alone stands in a window of its own behind every other, as it does inside
+  // the docking's: what it draws outside the canvas's own window (the document tabs) needs one.
+  if (presentation || panels_hidden) {
+    if (ctx.imgui_context() == nullptr) {
+      seams.canvas_area(*this, root);
+    } else {
+      const ui::scope::AreaWindow window("##canvas-area", root.remaining);
+      ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
+      seams.canvas_area(*this, root);
+    }
+  } else {
     seams.docking(*this, root);
+  }
   // 13. A press in either window decided the pane that stays active.
   if (second_window) {
     if (!presentation && session.active()) {

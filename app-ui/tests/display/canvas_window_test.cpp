@@ -54,13 +54,14 @@ namespace fs = std::filesystem;
 using Json = base::json::Value;
 using namespace std::chrono_literals;
 
-/// The window sizes the canvas is compared at: canvas extents (the window less 40 points) of every
-/// remainder by four, so that the quarter margins end in .0, .25, .5 and .75, odd and even.
+/// The window sizes the canvas is compared at: canvas extents (the window less 40 points across,
+/// and less the chrome above and below too) of every remainder by four, so that the quarter margins
+/// end in .0, .25, .5 and .75, odd and even; tall enough for the whole page at 100%.
 struct WindowSize {
   int width, height;
 };
-constexpr WindowSize k_window_sizes[] = {{1441, 901}, {1431, 891}, {1435, 895}, {1439, 899},
-                                         {1442, 902}, {1444, 904}, {1117, 866}};
+constexpr WindowSize k_window_sizes[] = {{1441, 946}, {1431, 936}, {1435, 940}, {1439, 944},
+                                         {1442, 947}, {1444, 949}, {1117, 911}};
 
 /// The canvas alone, the panels hidden: these tests measure it against the whole window.
 void hide_panels(Program& p) { ASSERT_EQ(p.command("window.hidePanels"), 1) << "the panels stay shown"; }
