@@ -46,6 +46,8 @@ struct DialogRun {
   testing::FakeText text;
   DialogState state;
   Vec2 size{780.0f, 580.0f};
+  /// Where the last pass placed the dialog.
+  Vec2 origin;
   /// The last pass's tags, and how many rows were drawn in it.
   std::map<std::string, Rect> tags;
   std::size_t rows_drawn = 0;
@@ -72,6 +74,7 @@ struct DialogRun {
         if (before) before();
         Env env{km, options, text};
         const ImVec2 at = ImGui::GetCursorScreenPos();
+        origin = {at.x, at.y};
         vt::ui::Area area{h.tk, Rect{{at.x, at.y}, {at.x + size.x, at.y + size.y}}};
         if (auto o = ui::frame(area, env, state)) outcomes.push_back(std::move(*o));
       };
@@ -250,7 +253,8 @@ TEST(ShortcutsLayout, TheKeyboardMapTakesItsHeightFrom120Points) {
     run.size = {600.0f, 560.0f};
     run.frame();
     const float gap = ImGui::GetStyle().ItemSpacing.y;
-    run.size.y = middle + run.state.bars_height + gap;
+    const float header = run.tags.at("shortcuts.search").max.y + gap - run.origin.y;
+    run.size.y = header + middle + run.state.bars_height + gap;
     run.frame();
     run.frame();
     lines[middle] = run.state.visible_rows.second - run.state.visible_rows.first;
@@ -282,6 +286,164 @@ TEST(ShortcutsLayout, TheBarsHeightIsMeasuredAndAChangeRunsTheFrameOnceMore) {
   EXPECT_FALSE(view::bars_changed(19.0f, 18.5f));
   EXPECT_TRUE(view::bars_changed(19.0f, 19.51f));
   EXPECT_TRUE(view::bars_changed(19.0f, 18.49f));
+}
+
+// [SECTION] The header
+
+std::vector<std::string> rows_shown(const DialogRun& run) {
+  std::vector<std::string> ids;
+  for (const auto& [tag, r] : run.tags)
+    if (tag.starts_with("shortcuts.row.")) ids.push_back(tag.substr(14));
+  return ids;
+}
+
+TEST(ShortcutsHeader, AreaTabsSqueezeUntilTheirMinimumWidthsNoLongerFitThenOverflowIntoMore) {
+  for (const bool rtl : {false, true}) {
+    SCOPED_TRACE(rtl ? "right to left" : "left to right");
+    DialogRun run(testing::table_keymap(), rtl ? testing::FakeText::arabic() : testing::FakeText{});
+    run.options.area_tabs = true;
+    float min_total = 0.0f;
+    run.before = [&] {
+      min_total = 0.0f;
+      for (const AreaEntry& a : run.state.areas)
+        min_total += std::fmin(ImGui::CalcTextSize(run.text.visual(a.label).c_str()).x +
+                                   2.0f * ImGui::GetStyle().FramePadding.x,
+                               48.0f);
+    };
+    run.frame();
+    run.frame();
+    ASSERT_GT(run.state.areas.size(), 4u);
+    const std::string first = "shortcuts.area.all";
+    // The strip spans the dialog less its padding on both sides.
+    const float pad = rtl ? run.origin.x + run.size.x - run.tags.at(first).max.x : run.tags.at(first).min.x - run.origin.x;
+    const auto tabs_shown = [&] {
+      std::size_t n = 0;
+      for (const AreaEntry& a : run.state.areas) n += run.tags.contains("shortcuts.area." + view::Draw::area_key(a.id));
+      return n;
+    };
+    run.size.x = min_total + 2.0f * pad + 0.5f;
+    run.frame();
+    run.frame();
+    EXPECT_FALSE(run.tags.contains("shortcuts.areas.more"));
+    EXPECT_EQ(tabs_shown(), run.state.areas.size());
+    run.size.x = min_total + 2.0f * pad - 0.5f;
+    run.frame();
+    run.frame();
+    ASSERT_TRUE(run.tags.contains("shortcuts.areas.more"));
+    EXPECT_LT(tabs_shown(), run.state.areas.size());
+    const Rect more = run.tags.at("shortcuts.areas.more");
+    const Rect all = run.tags.at(first);
+    EXPECT_FLOAT_EQ(more.width(), 28.0f);
+    if (rtl) EXPECT_LT(more.max.x, all.min.x) << "More at the left end, the first tab at the right";
+    else EXPECT_GT(more.min.x, all.max.x);
+    // The last area overflowed; choosing it under More switches the area.
+    const AreaEntry last = run.state.areas.back();
+    const std::string last_tag = "shortcuts.area." + view::Draw::area_key(last.id);
+    ASSERT_FALSE(run.tags.contains(last_tag));
+    run.click("shortcuts.areas.more");
+    ASSERT_TRUE(run.tags.contains(last_tag)) << "listed in the open menu";
+    run.click(last_tag);
+    EXPECT_EQ(run.state.area, last.id);
+    // A tab click switches back, and the table shows that area in the same frame.
+    run.click(first);
+    EXPECT_EQ(run.state.area, AreaId::all());
+  }
+}
+
+TEST(ShortcutsHeader, SearchTextAndTheFilterMenuNarrowTheTableAndTypingKeepsTheDialogKeys) {
+  DialogRun run(testing::table_keymap());
+  run.frame();
+  run.frame();
+  EXPECT_GT(rows_shown(run).size(), 10u);
+  run.click("shortcuts.search");
+  run.frame({vt::ui::event::Text{"rotate"}});
+  run.frame();
+  EXPECT_EQ(run.state.query, "rotate");
+  EXPECT_EQ(rows_shown(run), std::vector<std::string>{"edit.rotate"});
+  // Escape and Enter belong to the field while it has the focus: the dialog stays open.
+  run.key("Enter");
+  run.key("Escape");
+  EXPECT_EQ(run.state.phase, 1);
+  // Cleared, then Conflicts from the filter menu: the next table already shows only the clash.
+  run.click("shortcuts.search");
+  run.key("A", {.ctrl = true});
+  run.key("Backspace");
+  EXPECT_EQ(run.state.query, "");
+  EXPECT_TRUE(run.tags.contains("shortcuts.area")) << "the Show menu, without area tabs";
+  run.click("shortcuts.filter");
+  const Vec2 conflicts = run.centre("shortcuts.filter.3");
+  run.frame({t::move_to(conflicts)});
+  run.frame({t::press(conflicts)});
+  run.frame({t::release(conflicts)});
+  EXPECT_EQ(run.state.filter, Filter::Conflicts);
+  std::vector<std::string> rows = rows_shown(run);
+  std::ranges::sort(rows);
+  EXPECT_EQ(rows, (std::vector<std::string>{"file.save", "file.send"})) << "in the frame of the click";
+}
+
+TEST(ShortcutsHeader, TheSearchMovesToASecondRowWhenTheMeasuredGroupsDoNotFit) {
+  DialogRun run(testing::table_keymap());
+  float groups = 0.0f, show_label = 0.0f;
+  run.before = [&] {
+    const ImGuiStyle& s = ImGui::GetStyle();
+    const float sx = s.ItemSpacing.x, px = s.FramePadding.x, ix = ImGui::GetFrameHeight();
+    const auto w = [&](const char* t) { return std::fmax(ImGui::CalcTextSize(t).x + 2.0f * px, ix); };
+    show_label = ImGui::CalcTextSize("Show:").x;
+    groups = (2.0f * sx + w("Filter:") - 2.0f * px + 200.0f) + (2.0f * sx + w("Show:") - 2.0f * px + 200.0f) +
+             (w("Search:") - 2.0f * px + 120.0f + 20.0f + 3.0f * sx);
+  };
+  run.frame();
+  const float pad = run.tags.at("shortcuts.area").min.x - run.origin.x - show_label - ImGui::GetStyle().ItemSpacing.x;
+  for (const float slack : {0.5f, -0.5f}) {
+    SCOPED_TRACE(slack);
+    run.size.x = groups + 2.0f * pad + slack;
+    run.frame();
+    run.frame();
+    const bool same_row = run.tags.at("shortcuts.search").min.y == run.tags.at("shortcuts.filter").min.y;
+    EXPECT_EQ(same_row, slack > 0.0f);
+  }
+}
+
+struct Repaints : vt::ui::RepaintTarget {
+  void repaint_after(std::chrono::milliseconds) override {}
+};
+
+TEST(ShortcutsHeader, TheKeySearchButtonRecordsAChordIntoTheSearchAndAClickAgainStops) {
+  DialogRun run(testing::table_keymap());
+  run.frame();
+  run.frame();
+  run.click("shortcuts.searchKey");
+  ASSERT_TRUE(run.state.recording);
+  EXPECT_TRUE(std::holds_alternative<target::Search>(run.state.recording->target));
+  run.click("shortcuts.searchKey");
+  EXPECT_FALSE(run.state.recording) << "a second click stops";
+  run.click("shortcuts.searchKey");
+  // The recording step runs on the raw input before the frame; a single press commits once the
+  // double-press window has passed.
+  const vt::ui::Repainter repainter{std::make_shared<Repaints>()};
+  Env env{run.km, run.options, run.text};
+  vt::ui::RawInput press = vt::ui::RawInput::of({t::key("S", {.ctrl = true})});
+  run.state.input(env, press, {}, 10.0, repainter);
+  vt::ui::RawInput later;
+  run.state.input(env, later, {}, 11.0, repainter);
+  EXPECT_FALSE(run.state.recording);
+  run.frame();
+  run.frame();
+  std::vector<std::string> rows = rows_shown(run);
+  std::ranges::sort(rows);
+  EXPECT_EQ(rows, (std::vector<std::string>{"file.save", "file.send"})) << run.state.query;
+}
+
+TEST(ShortcutsHeader, TheKeyboardButtonTogglesTheMapAndIsMissingWithoutIt) {
+  DialogRun run(testing::table_keymap());
+  run.frame();
+  EXPECT_FALSE(run.tags.contains("shortcuts.keyboard"));
+  run.options.keyboard_map = true;
+  run.frame();
+  run.click("shortcuts.keyboard");
+  EXPECT_TRUE(run.state.keyboard_hidden);
+  run.click("shortcuts.keyboard");
+  EXPECT_FALSE(run.state.keyboard_hidden);
 }
 
 // [SECTION] The dialog's keys and closing

@@ -32,6 +32,13 @@ inline constexpr float k_wide_split = 720.0f;
 inline constexpr float k_min_keyboard_map = 120.0f;
 /// A row has at most this many shortcuts before Add is no longer offered.
 inline constexpr std::size_t k_max_chips = 16;
+/// Area tabs are squeezed down to this width before they move under "More".
+inline constexpr float k_min_tab = 48.0f;
+/// The width of the "More" button of the area tabs.
+inline constexpr float k_more_button = 28.0f;
+/// The header's menus are at least this wide, and at most `k_max_combo`.
+inline constexpr float k_combo_width = 120.0f;
+inline constexpr float k_max_combo = 200.0f;
 
 /// One coloured run of a text line.
 struct Part {
@@ -99,6 +106,17 @@ struct Draw {
                                bool enabled, const IconPainter& painter) const;
   [[nodiscard]] std::string ui(std::string_view key) const { return env.text.ui(key); }
   [[nodiscard]] std::string warned(std::string_view text) const;
+
+  // The header (header.cpp): the area, the filter and the search of the table.
+  void header() const;
+  /// The area chosen in the tab strip or under its "More".
+  [[nodiscard]] std::optional<AreaId> area_tabs() const;
+  [[nodiscard]] std::optional<AreaId> area_combo(const std::string& label) const;
+  [[nodiscard]] std::optional<Filter> filter_combo(const std::string& label) const;
+  void combo(std::string_view name, const std::string& label, const std::string& selected,
+             const std::function<void()>& contents) const;
+  /// The search field, the key-search button and the Keyboard toggle; `kw` is kept for the toggle.
+  void search(float kw) const;
 
   // The command table (table.cpp).
   void table(vt::ui::Rect rect) const;

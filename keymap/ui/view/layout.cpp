@@ -153,8 +153,11 @@ void Draw::keys() const {
 }
 
 void Draw::layout(vui::Rect rect) const {
-  // 1, 2. The sets bar and the header are drawn by their own panes; this frame holds their place
-  // at the top of `rect`.
+  // 1. The sets bar is drawn by its own pane; this frame holds its place at the top of `rect`.
+  // 2.
+  ImGui::BeginDisabled(state.review.has_value());
+  header();
+  ImGui::EndDisabled();
   const vui::Rect avail{{rect.min.x, ImGui::GetCursorScreenPos().y}, rect.max};
   // 3.
   const float h = std::fmax(avail.height(), 0.0f);
