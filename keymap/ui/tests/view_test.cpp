@@ -50,6 +50,7 @@ struct DialogRun {
   Vec2 origin;
   /// The last pass's tags, and how many rows were drawn in it.
   std::map<std::string, Rect> tags;
+  std::map<std::string, std::string> labels;
   std::size_t rows_drawn = 0;
   int passes = 0;
   /// Something of the test's own drawn before the dialog, inside the host's modal.
@@ -58,8 +59,9 @@ struct DialogRun {
   std::vector<Outcome> outcomes;
 
   explicit DialogRun(Keymap k, testing::FakeText t = {}) : km(std::move(k)), text(std::move(t)) {
-    options.tag_hook = [this](std::string_view id, Rect r, std::string_view) {
+    options.tag_hook = [this](std::string_view id, Rect r, std::string_view label) {
       tags[std::string(id)] = r;
+      labels[std::string(id)] = std::string(label);
       if (id.starts_with("shortcuts.row.")) ++rows_drawn;
     };
   }
@@ -68,6 +70,7 @@ struct DialogRun {
     passes = 0;
     h.frame(std::move(events), [&] {
       tags.clear();
+      labels.clear();
       rows_drawn = 0;
       ++passes;
       const auto draw = [&] {
@@ -369,7 +372,15 @@ TEST(ShortcutsHeader, SearchTextAndTheFilterMenuNarrowTheTableAndTypingKeepsTheD
   run.key("A", {.ctrl = true});
   run.key("Backspace");
   EXPECT_EQ(run.state.query, "");
-  EXPECT_TRUE(run.tags.contains("shortcuts.area")) << "the Show menu, without area tabs";
+  // The Show menu, without area tabs: an area chosen there narrows the table.
+  run.click("shortcuts.area");
+  run.click("shortcuts.area.menu.File");
+  EXPECT_EQ(run.state.area, AreaId::menu("File"));
+  std::vector<std::string> files = rows_shown(run);
+  std::ranges::sort(files);
+  EXPECT_EQ(files, (std::vector<std::string>{"app.new", "file.save", "file.send"}));
+  run.click("shortcuts.area");
+  run.click("shortcuts.area.all");
   run.click("shortcuts.filter");
   const Vec2 conflicts = run.centre("shortcuts.filter.3");
   run.frame({t::move_to(conflicts)});
@@ -444,6 +455,160 @@ TEST(ShortcutsHeader, TheKeyboardButtonTogglesTheMapAndIsMissingWithoutIt) {
   EXPECT_TRUE(run.state.keyboard_hidden);
   run.click("shortcuts.keyboard");
   EXPECT_FALSE(run.state.keyboard_hidden);
+}
+
+// [SECTION] The detail pane
+
+/// A press given to the recording step, then a later empty step that ends the double-press wait.
+void record_press(DialogRun& run, const char* key, vt::ui::Modifiers m) {
+  const vt::ui::Repainter repainter{std::make_shared<Repaints>()};
+  Env env{run.km, run.options, run.text};
+  vt::ui::RawInput press = vt::ui::RawInput::of({t::key(key, m)});
+  run.state.input(env, press, {}, 100.0, repainter);
+  vt::ui::RawInput later;
+  run.state.input(env, later, {}, 101.0, repainter);
+}
+
+void type_into(DialogRun& run, const std::string& tag, const char* text) {
+  run.frame();
+  ASSERT_TRUE(run.tags.contains(tag)) << tag;
+  run.frame({vt::ui::event::Text{text}});
+  run.key("Enter");
+}
+
+TEST(ShortcutsDetail, TheNewShortcutFieldRecordsOrTakesATypedShortcutAndWordsAnUnreadableOne) {
+  DialogRun run(testing::table_keymap());
+  run.frame();
+  run.frame();
+  EXPECT_FALSE(run.tags.contains("shortcuts.new")) << "nothing selected";
+  run.click("shortcuts.row.edit.rotate");
+  ASSERT_TRUE(run.tags.contains("shortcuts.new"));
+  EXPECT_FALSE(run.tags.contains("shortcuts.remove.0")) << "Rotate has no shortcut";
+  // Idle to recording, and a chord pressed fills the field with who holds it.
+  run.click("shortcuts.new");
+  ASSERT_TRUE(run.state.recording);
+  EXPECT_TRUE(std::holds_alternative<target::Field>(run.state.recording->target));
+  record_press(run, "C", {.ctrl = true});
+  run.frame();
+  ASSERT_TRUE(run.state.field);
+  EXPECT_EQ(run.state.field->command.id(), "edit.rotate");
+  ASSERT_TRUE(run.labels.contains("shortcuts.holder.0"));
+  EXPECT_NE(run.labels["shortcuts.holder.0"].find("\u26A0"), std::string::npos) << "a clash carries the mark";
+  EXPECT_NE(run.labels["shortcuts.holder.0"].find("Copy"), std::string::npos);
+  // Recording to typing: Type… stops the recording and opens an empty field with the focus.
+  run.click("shortcuts.new");
+  ASSERT_TRUE(run.state.recording);
+  run.click("shortcuts.typeLink");
+  EXPECT_FALSE(run.state.recording);
+  ASSERT_EQ(run.state.typed, std::string());
+  // An unreadable text keeps the field with the parse error's words; the dialog's Enter does not act.
+  type_into(run, "shortcuts.type", "Cmd+Nope");
+  EXPECT_EQ(run.state.typed, "Cmd+Nope");
+  EXPECT_EQ(run.state.typed_error, "unknown key Nope");
+  EXPECT_EQ(run.state.phase, 1);
+  run.frame();
+  run.key("A", {.ctrl = true});
+  run.key("Backspace");
+  type_into(run, "shortcuts.type", "Ctrl+Shift+Q");
+  EXPECT_FALSE(run.state.typed);
+  EXPECT_FALSE(run.state.typed_error);
+  ASSERT_TRUE(run.state.field);
+  EXPECT_EQ(run.state.field->binding.trigger, *Trigger::parse("Ctrl+Shift+Q"));
+  run.frame();
+  EXPECT_FALSE(run.tags.contains("shortcuts.holder.0")) << "held by nobody: no holder links";
+  run.click("shortcuts.assign");
+  EXPECT_EQ(run.km.bindings(CommandRef("edit.rotate")).size(), 1u);
+  EXPECT_FALSE(run.state.field);
+}
+
+TEST(ShortcutsDetail, AssignTakesAClashedChordAndTheConflictBarAnswersEachWay) {
+  {
+    DialogRun run(testing::table_keymap());
+    run.frame();
+    run.click("shortcuts.row.edit.rotate");
+    run.click("shortcuts.new");
+    record_press(run, "C", {.ctrl = true});
+    run.frame();
+    ASSERT_TRUE(run.state.field);
+    run.click("shortcuts.assign");
+    EXPECT_EQ(run.km.bindings(CommandRef("edit.rotate")), run.km.default_bindings(CommandRef("edit.copy")));
+    EXPECT_TRUE(run.km.bindings(CommandRef("edit.copy")).empty()) << "Assign takes the chord";
+  }
+  struct Case {
+    const char* button;
+    bool keep_both_offered;
+    std::size_t paste, copy;  // shortcuts after the answer
+  };
+  const Case cases[] = {{"shortcuts.conflict.take", true, 2, 0},
+                        {"shortcuts.conflict.keep", true, 2, 1},
+                        {"shortcuts.conflict.cancel", false, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    DialogRun run(testing::table_keymap());
+    run.options.keep_both = c.keep_both_offered;
+    run.frame();
+    run.click("shortcuts.add.edit.paste");
+    record_press(run, "C", {.ctrl = true});
+    run.frame();
+    ASSERT_TRUE(run.state.conflict);
+    run.frame();
+    EXPECT_EQ(run.tags.contains("shortcuts.conflict.keep"), c.keep_both_offered);
+    EXPECT_TRUE(run.tags.contains("shortcuts.conflict.goto"));
+    run.click(c.button);
+    EXPECT_FALSE(run.state.conflict);
+    EXPECT_EQ(run.km.bindings(CommandRef("edit.paste")).size(), c.paste);
+    EXPECT_EQ(run.km.bindings(CommandRef("edit.copy")).size(), c.copy);
+  }
+}
+
+TEST(ShortcutsDetail, RemoveUseDefaultAndClearAreUndoneOneStepEach) {
+  DialogRun run(testing::table_keymap());
+  run.frame();
+  const vt::ui::Modifiers ctrl{.ctrl = true};
+  run.click("shortcuts.row.tools.frame");
+  const std::vector<Binding> two = run.km.bindings(CommandRef("tools.frame"));
+  ASSERT_EQ(two.size(), 2u);
+  run.click("shortcuts.remove.0");
+  EXPECT_EQ(run.km.bindings(CommandRef("tools.frame")), std::vector<Binding>{two[1]});
+  run.key("Z", ctrl);
+  EXPECT_EQ(run.km.bindings(CommandRef("tools.frame")), two);
+  run.click("shortcuts.row.file.send");
+  run.click("shortcuts.useDefault");
+  EXPECT_TRUE(on_defaults(run.km, "file.send"));
+  run.key("Z", ctrl);
+  EXPECT_FALSE(on_defaults(run.km, "file.send"));
+  run.click("shortcuts.clear");
+  EXPECT_TRUE(run.km.bindings(CommandRef("file.send")).empty());
+  // With nothing left Clear is disabled: a click changes nothing, and the undo brings Ctrl+S back.
+  run.click("shortcuts.clear");
+  run.key("Z", ctrl);
+  EXPECT_EQ(run.km.bindings(CommandRef("file.send")), std::vector<Binding>{Binding(*Trigger::parse("Ctrl+S"))});
+  // Read-only: no remove buttons, no field, no buttons.
+  run.options.editable = false;
+  run.frame();
+  EXPECT_FALSE(run.tags.contains("shortcuts.remove.0"));
+  EXPECT_FALSE(run.tags.contains("shortcuts.new"));
+  EXPECT_FALSE(run.tags.contains("shortcuts.clear"));
+}
+
+TEST(ShortcutsDetail, TheInformationLineCountsClashesAndListsUnusableSavedShortcuts) {
+  {
+    DialogRun run(testing::table_keymap());
+    run.frame();
+    ASSERT_TRUE(run.tags.contains("shortcuts.info.duplicates"));
+    EXPECT_EQ(run.labels["shortcuts.info.duplicates"], "1 shortcut is assigned more than once");
+    EXPECT_FALSE(run.tags.contains("shortcuts.info.problems"));
+    run.click("shortcuts.info.duplicates");
+    EXPECT_EQ(run.state.filter, Filter::Conflicts);
+  }
+  // No clash, one stored entry for a command that does not exist: the singular title.
+  Keymap km = Keymap(testing::table_catalogue(), keymap::testing::fixture_scopes(), Platform::Linux)
+                  .with_overrides(Overrides::read(*base::json::parse(R"({"gone.away": ["Cmd+J"]})")));
+  DialogRun run(std::move(km));
+  run.frame();
+  EXPECT_FALSE(run.tags.contains("shortcuts.info.duplicates"));
+  ASSERT_TRUE(run.tags.contains("shortcuts.info.problems"));
+  EXPECT_EQ(run.labels["shortcuts.info.problems"], "1 saved shortcut could not be used");
 }
 
 // [SECTION] The dialog's keys and closing

@@ -118,6 +118,19 @@ struct Draw {
   /// The search field, the key-search button and the Keyboard toggle; `kw` is kept for the toggle.
   void search(float kw) const;
 
+  // The detail pane and the bars it adds under the table (detail.cpp).
+  void detail(vt::ui::Rect rect) const;
+  void detail_of(const CommandRef& command) const;
+  void defaults_line(const std::vector<Binding>& defaults, const std::optional<std::string>& scope) const;
+  void new_shortcut(const CommandRef& command, const std::optional<std::string>& scope) const;
+  void typed_field(const CommandRef& command) const;
+  void context(const CommandRef& command) const;
+  void holders() const;
+  /// 0 with no click, else 1 Take It, 2 Take It and Go to Conflict, 3 Keep Both, 4 Cancel.
+  [[nodiscard]] int conflict_bar() const;
+  void info() const;
+  [[nodiscard]] std::string problem_text(const Problem& problem) const;
+
   // The command table (table.cpp).
   void table(vt::ui::Rect rect) const;
   std::optional<RowAction> rows(std::size_t first, std::size_t last, bool focused, float w) const;
