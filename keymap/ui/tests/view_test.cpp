@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "keymap/tests/profiles_kit.h"
 #include "keymap/ui/dialog.h"
 #include "keymap/ui/tests/catalogue.h"
 #include "keymap/ui/view/draw.h"
@@ -45,6 +46,7 @@ struct DialogRun {
   Options options;
   testing::FakeText text;
   DialogState state;
+  Profiles* profiles = nullptr;
   Vec2 size{780.0f, 580.0f};
   /// Where the last pass placed the dialog.
   Vec2 origin;
@@ -75,7 +77,7 @@ struct DialogRun {
       ++passes;
       const auto draw = [&] {
         if (before) before();
-        Env env{km, options, text};
+        Env env{km, options, text, profiles, keymap::testing::default_only()};
         const ImVec2 at = ImGui::GetCursorScreenPos();
         origin = {at.x, at.y};
         vt::ui::Area area{h.tk, Rect{{at.x, at.y}, {at.x + size.x, at.y + size.y}}};
@@ -609,6 +611,115 @@ TEST(ShortcutsDetail, TheInformationLineCountsClashesAndListsUnusableSavedShortc
   EXPECT_FALSE(run.tags.contains("shortcuts.info.duplicates"));
   ASSERT_TRUE(run.tags.contains("shortcuts.info.problems"));
   EXPECT_EQ(run.labels["shortcuts.info.problems"], "1 saved shortcut could not be used");
+}
+
+// [SECTION] The sets bar
+
+struct SetsRun : DialogRun {
+  Profiles sets;
+  explicit SetsRun(std::string_view stored)
+      : DialogRun(Keymap(testing::table_catalogue(), keymap::testing::fixture_scopes(), Platform::Linux)),
+        sets(keymap::testing::profiles_from(stored)) {
+    profiles = &sets;
+    km.set_overrides(sets.active_overrides(keymap::testing::default_only()));
+    // Inside the harness's 800 × 600 window.
+    size = {790.0f, 590.0f};
+    frame();
+  }
+  [[nodiscard]] std::string active() const { return sets.active_name(keymap::testing::default_only()); }
+  void name(const char* text) {
+    frame();
+    ASSERT_TRUE(tags.contains("shortcuts.setForm.name"));
+    for (int i = 0; i < 12; ++i) {
+      frame({t::key("Backspace")});
+      frame({t::key_up("Backspace")});
+    }
+    frame({vt::ui::event::Text{text}});
+    frame();
+  }
+};
+
+const char* k_sets = R"({"version": 1, "active": "Mine", "sets": [
+  {"name": "Mine", "overrides": [{"command": "edit.paste", "keys": ["Cmd+P"]}]},
+  {"name": "Other", "overrides": [{"command": "edit.copy", "keys": []}]}]})";
+
+TEST(ShortcutsSetsBar, NewRenameRevertAndDeleteGoThroughTheBar) {
+  SetsRun run(k_sets);
+  ASSERT_TRUE(run.tags.contains("shortcuts.set"));
+  run.click("shortcuts.set.new");
+  ASSERT_TRUE(run.state.set_form);
+  run.name("Fresh");
+  run.click("shortcuts.setForm.ok");
+  EXPECT_EQ(run.active(), "Fresh");
+  EXPECT_FALSE(run.state.set_form);
+  // Renamed onto a name in use: the error, and the form keeps what was typed.
+  run.click("shortcuts.set.rename");
+  ASSERT_TRUE(run.state.set_form);
+  EXPECT_TRUE(run.state.set_form->rename);
+  run.name("Other");
+  run.click("shortcuts.setForm.ok");
+  ASSERT_TRUE(run.state.message);
+  EXPECT_TRUE(run.state.message->is_error);
+  ASSERT_TRUE(run.state.set_form);
+  EXPECT_EQ(run.state.set_form->name, "Other");
+  EXPECT_EQ(run.active(), "Fresh");
+  run.click("shortcuts.setForm.cancel");
+  EXPECT_FALSE(run.state.set_form);
+  // An edit marks the set modified; Revert Set takes it back.
+  run.click("shortcuts.row.edit.copy");
+  run.click("shortcuts.clear");
+  ASSERT_TRUE(run.km.bindings(CommandRef("edit.copy")).empty());
+  ASSERT_TRUE(DialogState::is_modified(Env{run.km, run.options, run.text, run.profiles, keymap::testing::default_only()}));
+  run.click("shortcuts.set.revert");
+  EXPECT_FALSE(DialogState::is_modified(Env{run.km, run.options, run.text, run.profiles, keymap::testing::default_only()}));
+  // Delete asks first; yes removes the current set.
+  run.click("shortcuts.set.delete");
+  ASSERT_TRUE(run.state.prompt);
+  run.click("shortcuts.prompt.yes");
+  const std::vector<std::string> names = run.sets.names(keymap::testing::default_only());
+  EXPECT_EQ(std::ranges::find(names, "Fresh"), names.end());
+}
+
+TEST(ShortcutsSetsBar, TheExportMenuHandsEachFormatToTheHost) {
+  struct Case {
+    const char* entry;
+    std::optional<std::string> format;  // none: the set's own JSON
+  };
+  const Case cases[] = {{"shortcuts.set.export.json", std::nullopt},
+                        {"shortcuts.set.export.text", "text"},
+                        {"shortcuts.set.export.html", "html"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    SetsRun run(k_sets);
+    run.options.export_formats = {{"text", "Text list", {"txt"}}, {"html", "Web page", {"html"}}};
+    run.frame();
+    run.click("shortcuts.set.export");
+    run.click(c.entry);
+    run.frame();
+    const auto exported = std::ranges::find_if(run.outcomes, [](const Outcome& o) {
+      return std::holds_alternative<outcome::Export>(o) || std::holds_alternative<outcome::ExportAs>(o);
+    });
+    ASSERT_NE(exported, run.outcomes.end());
+    if (c.format) {
+      ASSERT_TRUE(std::holds_alternative<outcome::ExportAs>(*exported));
+      EXPECT_EQ(std::get<outcome::ExportAs>(*exported).format, *c.format);
+    } else {
+      EXPECT_TRUE(std::holds_alternative<outcome::Export>(*exported));
+    }
+  }
+}
+
+TEST(ShortcutsSetsBar, ItemsThatDoNotFitGoUnderMore) {
+  SetsRun run(k_sets);
+  EXPECT_FALSE(run.tags.contains("shortcuts.set.more"));
+  EXPECT_TRUE(run.tags.contains("shortcuts.summarize"));
+  run.size.x = 420.0f;
+  run.frame();
+  run.frame();
+  ASSERT_TRUE(run.tags.contains("shortcuts.set.more"));
+  EXPECT_FALSE(run.tags.contains("shortcuts.summarize"));
+  run.click("shortcuts.set.more");
+  EXPECT_TRUE(run.tags.contains("shortcuts.summarize")) << "listed in the menu";
 }
 
 // [SECTION] The dialog's keys and closing

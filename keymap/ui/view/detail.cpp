@@ -18,11 +18,6 @@ namespace vui = vt::ui;
 
 namespace {
 
-vui::Rect item_rect() {
-  return {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
-          {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
-}
-
 /// A wrapped line of user or interface text in one colour; the text is never read as a format.
 void line(const std::string& text, vui::Premul color) {
   ImGui::PushStyleColor(ImGuiCol_Text, ImGui::ColorConvertU32ToFloat4(col(color)));

@@ -73,6 +73,30 @@ struct Toggle {
 }  // namespace row_action
 using RowAction = std::variant<row_action::Select, row_action::Record, row_action::UseDefault, row_action::Toggle>;
 
+/// What one item of the sets bar runs.
+namespace set_action {
+struct New {};
+struct Rename {};
+struct Delete {};
+struct Save {};
+struct Revert {};
+struct Export {};
+struct ExportAs {
+  std::string format;
+};
+struct Import {};
+struct Summarize {};
+}  // namespace set_action
+using SetAction = std::variant<set_action::New, set_action::Rename, set_action::Delete, set_action::Save,
+                               set_action::Revert, set_action::Export, set_action::ExportAs, set_action::Import,
+                               set_action::Summarize>;
+struct SetItem {
+  std::string label;
+  std::string tag;
+  SetAction action;
+  bool enabled = true;
+};
+
 using IconPainter = std::function<void(ImDrawList&, vt::ui::Rect, vt::ui::Premul)>;
 
 /// The toolkit's current look, read from its style each frame.
@@ -106,6 +130,12 @@ struct Draw {
                                bool enabled, const IconPainter& painter) const;
   [[nodiscard]] std::string ui(std::string_view key) const { return env.text.ui(key); }
   [[nodiscard]] std::string warned(std::string_view text) const;
+
+  // The sets bar (sets_bar.cpp).
+  void sets_row() const;
+  [[nodiscard]] std::optional<SetAction> set_toolbar(const std::vector<SetItem>& items) const;
+  [[nodiscard]] std::optional<SetAction> set_item(const SetItem& item, bool in_menu) const;
+  void set_form() const;
 
   // The header (header.cpp): the area, the filter and the search of the table.
   void header() const;

@@ -19,22 +19,6 @@ namespace {
 
 float text_width(const std::string& t) { return t.empty() ? 0.0f : ImGui::CalcTextSize(t.c_str()).x; }
 
-vui::Rect item_rect() {
-  return {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
-          {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
-}
-
-/// A selectable list entry over user text: the text is painted, never parsed as an identity.
-bool entry(std::size_t index, const std::string& text, bool selected) {
-  ImGui::PushID(static_cast<int>(index));
-  const ImVec2 at = ImGui::GetCursorScreenPos();
-  const bool clicked =
-      ImGui::Selectable("##entry", selected, 0, {std::fmax(text_width(text), ImGui::GetContentRegionAvail().x), 0.0f});
-  ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), text.c_str());
-  ImGui::PopID();
-  return clicked;
-}
-
 }  // namespace
 
 void Draw::header() const {

@@ -153,8 +153,8 @@ void Draw::keys() const {
 }
 
 void Draw::layout(vui::Rect rect) const {
-  // 1. The sets bar is drawn by its own pane; this frame holds its place at the top of `rect`.
-  // 2.
+  // 1, 2.
+  sets_row();
   ImGui::BeginDisabled(state.review.has_value());
   header();
   ImGui::EndDisabled();
