@@ -11,6 +11,7 @@
 #include "app-ui/dialogs/frame.h"
 #include "app-ui/menus/bar.h"
 #include "app-ui/panel_docking/docking_report.h"
+#include "app-ui/shortcuts_dialog/host.h"
 #include "app-ui/state/read.h"
 #include "ui/interact.h"
 
@@ -55,6 +56,12 @@ Json inspect(VellumtroveApp& app, ui::Context& ctx) {
   // Where the dialog's window is on screen ([x, y, width, height]), for scripts that click in it.
   const std::optional<ui::Rect> shown = app.dialog ? dialogs::window_rect(ctx, app.dialog->id) : std::nullopt;
   out["dialogRect"] = shown ? Json::array({shown->min.x, shown->min.y, shown->width(), shown->height()}) : Json(nullptr);
+  // The shortcuts dialog's tagged controls as the last pass drew them.
+  Json tagged = Json::array();
+  if (app.shortcuts_dialog)
+    for (const auto& [tag, r] : app.shortcuts_dialog->shown)
+      tagged.push_back(Json{{"id", tag}, {"rect", Json::array({r.min.x, r.min.y, r.width(), r.height()})}});
+  out["dialogFields"] = std::move(tagged);
   out["docking"] = panel_docking::inspect(app, ctx);
   // The document tabs and the start screen's cards where the last pass drew them ([x, y, w, h]).
   const auto box = [](const ui::Rect& r) { return Json::array({r.min.x, r.min.y, r.width(), r.height()}); };

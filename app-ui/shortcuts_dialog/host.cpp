@@ -59,6 +59,7 @@ std::optional<kui::Outcome> dialog_frame(VellumtroveApp& app, Host& host, ui::Co
   with_env(app, host, [&](kui::Env& env) {
     std::optional<kui::Outcome> own;
     if (area) {
+      host.shown.clear();
       ui::Area room{ctx, *area};
       own = kui::frame(room, env, host.state);
     } else {
@@ -119,7 +120,10 @@ kui::Options options() {
   });
 }
 
-Host::Host() : options(shortcuts_dialog::options()) {}
+Host::Host() : options(shortcuts_dialog::options()) {
+  // The host is held by pointer for its whole life, so `this` stays valid.
+  options.tag_hook = [this](std::string_view tag, ui::Rect rect, std::string_view) { shown.emplace_back(tag, rect); };
+}
 
 ui::Vec2 body_size(ui::Vec2 content) noexcept {
   // a.

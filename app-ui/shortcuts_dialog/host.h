@@ -21,6 +21,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "keymap/ui/state.h"
 #include "ui/toolkit.h"
@@ -56,6 +58,8 @@ class Host {
  public:
   /// A fresh dialog state and the application's options.
   Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
   /// The dialog is recording a key press for a shortcut.
   [[nodiscard]] bool recording() const noexcept { return state.recording.has_value(); }
 
@@ -65,6 +69,8 @@ class Host {
   std::deque<keymap::ui::Outcome> scripted;
   /// The modifiers held after the last frame's events, for the recording's clipboard events.
   ui::Modifiers held{};
+  /// Where the last pass drew the dialog's tagged controls, for scripts that click them.
+  std::vector<std::pair<std::string, ui::Rect>> shown;
 };
 
 /// The options the application gives the dialog: the keyboard view offered, the one foreign

@@ -1,12 +1,19 @@
 // The Keyboard Shortcuts dialog in the program's own window on Xvfb: the menu entry opens it centred
 // over the dimmed window at three window sizes, its Cancel clicked with xdotool closes it, a row
-// clicked, Enter and a chord record a shortcut that Cancel takes back, and a printed shortcut list
-// imported over the control channel gives the rulers a new shortcut that xdotool then presses.
+// clicked, Enter and a chord record a shortcut that Cancel takes back, a printed shortcut list
+// imported over the control channel gives the rulers a new shortcut that xdotool then presses,
+// typing in the search field narrows the table, and a shortcut recorded in the
+// detail pane, assigned and kept with OK runs its command on the canvas.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "app-ui/tests/display/program_kit.h"
 
@@ -21,6 +28,41 @@ struct Size {
 // The smallest window, whose body is exactly 720 points wide (table and detail side by side), a
 // middle one and a large one.
 constexpr Size k_sizes[] = {{900, 640}, {1100, 760}, {1440, 900}};
+
+/// The dialog's tagged controls of the last pass, by tag.
+std::map<std::string, std::array<double, 4>> tagged(const Json& inspected) {
+  std::map<std::string, std::array<double, 4>> out;
+  for (const Json& f : inspected["dialogFields"])
+    out[f["id"].get<std::string>()] = {f["rect"][0], f["rect"][1], f["rect"][2], f["rect"][3]};
+  return out;
+}
+
+/// The command ids of the table rows drawn in the last pass.
+std::vector<std::string> rows(const Json& inspected) {
+  std::vector<std::string> out;
+  for (const auto& [tag, r] : tagged(inspected))
+    if (tag.starts_with("shortcuts.row.")) out.push_back(tag.substr(14));
+  return out;
+}
+
+/// Waits for the tag to be drawn at the same place in two inspections (a popup takes its place
+/// from the frame before); its centre, or none.
+std::optional<std::pair<int, int>> centre_of(Program& p, const std::string& tag) {
+  std::optional<std::array<double, 4>> last;
+  for (int i = 0; i < 100; ++i) {
+    const auto all = tagged(p.result("ui.inspect"));
+    const auto at = all.find(tag);
+    const std::optional<std::array<double, 4>> now =
+        at == all.end() ? std::nullopt : std::optional<std::array<double, 4>>(at->second);
+    if (now && now == last) {
+      const auto& [x, y, w, h] = *now;
+      return std::pair{int(x + w / 2), int(y + h / 2)};
+    }
+    last = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return std::nullopt;
+}
 
 TEST(ShortcutsDialogWindow, TheMenuEntryOpensTheDialogAndItsCancelClosesIt) {
   Program p;
@@ -71,11 +113,15 @@ TEST(ShortcutsDialogWindow, ARowClickedEnterAndAChordRecordAShortcutThatCancelTa
   const Json r = dialog_rect(p);
   ASSERT_TRUE(r.is_array());
   const double x = r[0], y = r[1], w = r[2], h = r[3];
-  // The first command row, under the title, the table's header and the first heading.
+  // The first command row drawn.
+  const Json shown = p.settled([](const Json& i) { return !rows(i).empty(); });
+  ASSERT_FALSE(rows(shown).empty()) << shown["dialogFields"].dump();
+  const auto row = centre_of(p, "shortcuts.row." + rows(shown).front());
+  ASSERT_TRUE(row);
   (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
                              "xdotool click 1; sleep 0.3; xdotool key Return; sleep 0.3; xdotool key ctrl+shift+F9; "
                              "sleep 0.3",
-                             p.window, int(x) + 40, int(y) + 78));
+                             p.window, x + 40, row->second));
   const Json recorded = p.settled([](const Json& s) { return s["ui"]["shortcuts"].dump().find("Shift+F9") != std::string::npos; });
   EXPECT_NE(recorded["ui"]["shortcuts"].dump().find("Shift+F9"), std::string::npos) << recorded["ui"]["shortcuts"].dump();
   EXPECT_FALSE(recorded["dialog"].is_null());
@@ -99,6 +145,67 @@ TEST(ShortcutsDialogWindow, AnImportedShortcutRunsItsCommand) {
   (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.3; xdotool key ctrl+shift+F9; sleep 0.3", p.window));
   EXPECT_EQ(p.settled([&](const Json& s) { return s["ui"]["rulers"] == !rulers; })["ui"]["rulers"], !rulers)
       << "the imported shortcut did not reach the rulers";
+}
+
+TEST(ShortcutsDialogWindow, TypingInTheSearchFieldNarrowsTheTable) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  ASSERT_TRUE(p.resize(1100, 760));
+  ASSERT_EQ(p.result("ui.menu.invoke", Json{{"command", "app.keyboardShortcuts"}}), (Json{{"dialog", "keyboardShortcuts"}}));
+  const Json before = p.settled([](const Json& i) { return rows(i).size() > 5; });
+  const std::size_t all = rows(before).size();
+  ASSERT_GT(all, 5u);
+  const auto search = centre_of(p, "shortcuts.search");
+  ASSERT_TRUE(search);
+  click_at(p, search->first, search->second);
+  (void)run_text(fmt::format("xdotool type --delay 60 --window {} rulers; sleep 0.3", p.window));
+  const Json found = p.settled([](const Json& i) {
+    const auto r = rows(i);
+    return !r.empty() && std::ranges::all_of(r, [](const std::string& id) { return id.find("ruler") != std::string::npos; });
+  });
+  const std::vector<std::string> hits = rows(found);
+  ASSERT_FALSE(hits.empty()) << found["dialogFields"].dump();
+  EXPECT_LT(hits.size(), all);
+  for (const std::string& id : hits) EXPECT_NE(id.find("ruler"), std::string::npos) << id;
+  // Escape while typing leaves the dialog open.
+  (void)run_text("xdotool key Escape; sleep 0.3");
+  EXPECT_FALSE(p.result("ui.inspect")["dialog"].is_null());
+}
+
+TEST(ShortcutsDialogWindow, AShortcutRecordedInTheDetailPaneAndKeptWithOkRunsItsCommand) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  ASSERT_TRUE(p.resize(1100, 760));
+  const bool rulers = p.settled([](const Json& s) { return s["ui"]["rulers"].is_boolean(); })["ui"]["rulers"];
+  ASSERT_EQ(p.result("ui.menu.invoke", Json{{"command", "app.keyboardShortcuts"}}), (Json{{"dialog", "keyboardShortcuts"}}));
+  const auto search = centre_of(p, "shortcuts.search");
+  ASSERT_TRUE(search);
+  click_at(p, search->first, search->second);
+  (void)run_text(fmt::format("xdotool type --delay 60 --window {} rulers; sleep 0.3", p.window));
+  const Json found = p.settled([](const Json& i) { return tagged(i).contains("shortcuts.row.view.rulers"); });
+  const auto row = centre_of(p, "shortcuts.row.view.rulers");
+  ASSERT_TRUE(row) << found["dialogFields"].dump();
+  click_at(p, row->first, row->second);
+  const auto field = centre_of(p, "shortcuts.new");
+  ASSERT_TRUE(field);
+  click_at(p, field->first, field->second);
+  (void)run_text("xdotool key ctrl+shift+F9; sleep 1.0");
+  const auto assign = centre_of(p, "shortcuts.assign");
+  ASSERT_TRUE(assign);
+  click_at(p, assign->first, assign->second);
+  // The interface state keeps a command's first shortcut under "shortcuts", the others under "shortcutsMore".
+  const auto has_it = [](const Json& s) {
+    return (s["ui"]["shortcuts"].dump() + s["ui"]["shortcutsMore"].dump()).find("Shift+F9") != std::string::npos;
+  };
+  const Json assigned = p.settled(has_it);
+  EXPECT_TRUE(has_it(assigned)) << assigned["ui"].dump();
+  const auto ok = centre_of(p, "shortcuts.ok");
+  ASSERT_TRUE(ok);
+  click_at(p, ok->first, ok->second);
+  ASSERT_TRUE(p.settled([](const Json& s) { return s["dialog"].is_null(); })["dialog"].is_null());
+  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; sleep 0.3; xdotool key ctrl+shift+F9; sleep 0.3", p.window));
+  EXPECT_EQ(p.settled([&](const Json& s) { return s["ui"]["rulers"] == !rulers; })["ui"]["rulers"], !rulers)
+      << "the recorded shortcut did not reach the rulers";
 }
 
 }  // namespace

@@ -32,6 +32,13 @@ inline constexpr float k_wide_split = 720.0f;
 inline constexpr float k_min_keyboard_map = 120.0f;
 /// A row has at most this many shortcuts before Add is no longer offered.
 inline constexpr std::size_t k_max_chips = 16;
+/// Area tabs are squeezed down to this width before they move under "More".
+inline constexpr float k_min_tab = 48.0f;
+/// The width of the "More" button of the area tabs.
+inline constexpr float k_more_button = 28.0f;
+/// The header's menus are at least this wide, and at most `k_max_combo`.
+inline constexpr float k_combo_width = 120.0f;
+inline constexpr float k_max_combo = 200.0f;
 
 /// One coloured run of a text line.
 struct Part {
@@ -66,6 +73,30 @@ struct Toggle {
 }  // namespace row_action
 using RowAction = std::variant<row_action::Select, row_action::Record, row_action::UseDefault, row_action::Toggle>;
 
+/// What one item of the sets bar runs.
+namespace set_action {
+struct New {};
+struct Rename {};
+struct Delete {};
+struct Save {};
+struct Revert {};
+struct Export {};
+struct ExportAs {
+  std::string format;
+};
+struct Import {};
+struct Summarize {};
+}  // namespace set_action
+using SetAction = std::variant<set_action::New, set_action::Rename, set_action::Delete, set_action::Save,
+                               set_action::Revert, set_action::Export, set_action::ExportAs, set_action::Import,
+                               set_action::Summarize>;
+struct SetItem {
+  std::string label;
+  std::string tag;
+  SetAction action;
+  bool enabled = true;
+};
+
 using IconPainter = std::function<void(ImDrawList&, vt::ui::Rect, vt::ui::Premul)>;
 
 /// The toolkit's current look, read from its style each frame.
@@ -99,6 +130,36 @@ struct Draw {
                                bool enabled, const IconPainter& painter) const;
   [[nodiscard]] std::string ui(std::string_view key) const { return env.text.ui(key); }
   [[nodiscard]] std::string warned(std::string_view text) const;
+
+  // The sets bar (sets_bar.cpp).
+  void sets_row() const;
+  [[nodiscard]] std::optional<SetAction> set_toolbar(const std::vector<SetItem>& items) const;
+  [[nodiscard]] std::optional<SetAction> set_item(const SetItem& item, bool in_menu) const;
+  void set_form() const;
+
+  // The header (header.cpp): the area, the filter and the search of the table.
+  void header() const;
+  /// The area chosen in the tab strip or under its "More".
+  [[nodiscard]] std::optional<AreaId> area_tabs() const;
+  [[nodiscard]] std::optional<AreaId> area_combo(const std::string& label) const;
+  [[nodiscard]] std::optional<Filter> filter_combo(const std::string& label) const;
+  void combo(std::string_view name, const std::string& label, const std::string& selected,
+             const std::function<void()>& contents) const;
+  /// The search field, the key-search button and the Keyboard toggle; `kw` is kept for the toggle.
+  void search(float kw) const;
+
+  // The detail pane and the bars it adds under the table (detail.cpp).
+  void detail(vt::ui::Rect rect) const;
+  void detail_of(const CommandRef& command) const;
+  void defaults_line(const std::vector<Binding>& defaults, const std::optional<std::string>& scope) const;
+  void new_shortcut(const CommandRef& command, const std::optional<std::string>& scope) const;
+  void typed_field(const CommandRef& command) const;
+  void context(const CommandRef& command) const;
+  void holders() const;
+  /// 0 with no click, else 1 Take It, 2 Take It and Go to Conflict, 3 Keep Both, 4 Cancel.
+  [[nodiscard]] int conflict_bar() const;
+  void info() const;
+  [[nodiscard]] std::string problem_text(const Problem& problem) const;
 
   // The command table (table.cpp).
   void table(vt::ui::Rect rect) const;

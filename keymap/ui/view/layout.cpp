@@ -153,8 +153,11 @@ void Draw::keys() const {
 }
 
 void Draw::layout(vui::Rect rect) const {
-  // 1, 2. The sets bar and the header are drawn by their own panes; this frame holds their place
-  // at the top of `rect`.
+  // 1, 2.
+  sets_row();
+  ImGui::BeginDisabled(state.review.has_value());
+  header();
+  ImGui::EndDisabled();
   const vui::Rect avail{{rect.min.x, ImGui::GetCursorScreenPos().y}, rect.max};
   // 3.
   const float h = std::fmax(avail.height(), 0.0f);
@@ -201,9 +204,10 @@ void Draw::table_and_detail(vui::Rect rect) const {
   const auto axis = wide ? vui::layout::SplitAxis::horizontal : vui::layout::SplitAxis::vertical;
   const auto split = vui::layout::split_rect(rect, axis, size, 8.0f, std::fmin(extent / 3.0f, 120.0f));
   if (!split) return;
-  // 4. The detail pane fills the other pane (its own Part).
+  // 4.
   const vui::Rect table_rect = mirrored ? split->second : split->first;
   (void)child("table", table_rect, [&](vui::Rect r) { table(r); });
+  (void)child("detail", mirrored ? split->first : split->second, [&](vui::Rect r) { detail(r); });
   // 5.
   const vui::layout::ResizeHandle handle{.rect = split->handle,
                                          .label = ui("Detail pane size"),
@@ -240,7 +244,17 @@ std::optional<vui::Rect> Draw::child(std::string_view salt, vui::Rect rect,
 
 void Draw::bottom() const {
   prompt();
+  if (state.conflict) {
+    switch (conflict_bar()) {
+      case 1: state.take_it(env); break;
+      case 2: state.take_it_and_go(env); break;
+      case 3: state.keep_both(env); break;
+      case 4: state.dismiss_conflict(); break;
+      default: break;
+    }
+  }
   message();
+  info();
   footer();
 }
 

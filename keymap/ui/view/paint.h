@@ -1,7 +1,11 @@
 #pragma once
-// The views' conversions into the toolkit's drawing types.
+// The views' conversions into the toolkit's drawing types, and the small pieces they share.
 
 #include <imgui.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
 
 #include "ui/painter.h"
 
@@ -13,5 +17,21 @@ inline ImU32 col(vt::ui::Premul c) {
 }
 
 inline ImVec2 im(vt::ui::Vec2 v) { return {v.x, v.y}; }
+
+/// The rectangle of the toolkit's last item.
+inline vt::ui::Rect item_rect() {
+  return {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y}, {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
+}
+
+/// A selectable list entry over user text: the text is painted, never parsed as an identity.
+inline bool entry(std::size_t index, const std::string& text, bool selected) {
+  ImGui::PushID(static_cast<int>(index));
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const float width = text.empty() ? 0.0f : ImGui::CalcTextSize(text.c_str()).x;
+  const bool clicked = ImGui::Selectable("##entry", selected, 0, {std::max(width, ImGui::GetContentRegionAvail().x), 0.0f});
+  ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), text.c_str());
+  ImGui::PopID();
+  return clicked;
+}
 
 }  // namespace vt::keymap::ui::view
