@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <unicode/uchar.h>
 
 #include "app-ui/app/app.h"
@@ -190,8 +191,11 @@ bool visible(const VellumtroveApp& app) {
 
 void show(VellumtroveApp& app, ui::Context& ctx) {
   StoryEditorTarget& target = app.story_editor;
-  // 1.–4.
-  if (!target.shown) return;
+  // 1.–4. A closed editor lets go of its text and the document value it held.
+  if (!target.shown) {
+    ctx.memory().remove(ui::MemoryId::of("story_editor"));
+    return;
+  }
   if (!open_document(app, target.document)) {
     target.shown = false;
     return;
@@ -252,13 +256,15 @@ void show(VellumtroveApp& app, ui::Context& ctx) {
     dl->AddLine(ImVec2(origin.x + k_style_column, origin.y), ImVec2(origin.x + k_style_column, std::max(bottom, area.max.y)),
                 ImGui::GetColorU32(ImGuiCol_Separator));
     // 9.
-    const std::vector<doc::ParaFormat> paras = story->para_formats();
     ImFont* small = theme::font(ctx, {"proportional", 11});
     const std::vector<std::size_t> starts = paragraph_start_offsets(rows);
-    for (std::size_t i = 0; i < starts.size() && i < paras.size(); ++i) {
-      const std::string name(i18n::style_name(lang, paras[i].style));
-      ctx.want_glyphs(name);
+    const ImRect clip = ImGui::GetCurrentWindow()->ClipRect;
+    for (std::size_t i = 0; i < starts.size() && i < story->para_count(); ++i) {
       const float y = origin.y + rows[starts[i]].top;
+      // Only the names in view are drawn.
+      if (y + 14 < clip.Min.y || y > clip.Max.y) continue;
+      const std::string name(i18n::style_name(lang, story->para_format(i).style));
+      ctx.want_glyphs(name);
       dl->PushClipRect(ImVec2(origin.x, y), ImVec2(origin.x + k_style_column - 4, y + 14), true);
       dl->AddText(small, 11, ImVec2(origin.x + 2, y), ImGui::GetColorU32(ImGuiCol_TextDisabled), name.c_str());
       dl->PopClipRect();
