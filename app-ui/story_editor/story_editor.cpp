@@ -32,7 +32,8 @@ std::size_t word_count(std::u32string_view text) noexcept {
   std::size_t words = 0;
   bool in_word = false;
   for (const char32_t c : text) {
-    const bool space = u_isUWhiteSpace(UChar32(c));
+    // ASCII, most of any text, without the library's lookup: tab to carriage return and space.
+    const bool space = c < 0x80 ? (c == U' ' || (c >= U'\t' && c <= U'\r')) : bool(u_isUWhiteSpace(UChar32(c)));
     if (!space && !in_word) ++words;
     in_word = !space;
   }

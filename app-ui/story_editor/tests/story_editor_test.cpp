@@ -45,6 +45,11 @@ TEST(StoryEditor, WordsAreRunsOfNonWhiteSpace) {
     EXPECT_EQ(word_count(c.text), c.words) << base::utf8::encode(c.text.empty() ? U'-' : c.text[0]);
     EXPECT_EQ(word_count(c.text), icu_words(c.text));
   }
+  // Every character below U+0100 agrees with the library, the ASCII ones included.
+  for (char32_t c = 1; c < 0x100; ++c) {
+    const std::u32string text{U'a', c, U'b'};
+    EXPECT_EQ(word_count(text), icu_words(text)) << std::uint32_t(c);
+  }
 }
 
 TEST(StoryEditor, CoverCountsOnlyNewDepth) {
