@@ -15,6 +15,7 @@
 #include "app-ui/app/app.h"
 #include "app-ui/canvas/frame.h"
 #include "app-ui/dialogs/frame.h"
+#include "app-ui/story_editor/story_editor.h"
 #include "app-ui/dock/bodies.h"
 #include "app-ui/i18n/locale.h"
 #include "app-ui/chrome/app_bar.h"
@@ -322,6 +323,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::canvas::connect(seams);
   app_ui::about::connect(seams);
   app_ui::dialogs::connect(seams);
+  app_ui::story_editor::connect(seams);
   app_ui::menus::connect(seams);
   app_ui::chrome::connect(seams, [](app_ui::VellumtroveApp& a) { return app_ui::panels::preflight_errors(a); });
   auto bodies = std::make_shared<app_ui::dock::BodyTable>();

@@ -19,6 +19,7 @@
 #include "app-ui/panel_docking/layouts.h"
 #include "app-ui/panel_docking/shared_command.h"
 #include "app-ui/panel_docking/transaction.h"
+#include "app-ui/story_editor/story_editor.h"
 #include "app-ui/theme/tokens.h"
 #include "base/log.h"
 #include "ui/area_window.h"
@@ -103,9 +104,11 @@ std::vector<ui::Rect> blocked_rects(const VellumtroveApp& app, ui::Rect content,
   const bool imgui = ImGui::GetCurrentContext() != nullptr;
   if (modal || (imgui && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel)))
     return {content};
-  if (!app.story_editor.shown) return {};
+  // A hidden editor (its document not active) keeps a window the toolkit remembers: it blocks
+  // nothing.
+  if (!story_editor::visible(app)) return {};
   if (imgui)
-    if (const ImGuiWindow* w = ImGui::FindWindowByName("story_editor"))
+    if (const ImGuiWindow* w = ImGui::FindWindowByName("###story_editor"))
       return {ui::Rect{{w->Pos.x, w->Pos.y}, {w->Pos.x + w->Size.x, w->Pos.y + w->Size.y}}};
   return {content};
 }

@@ -87,13 +87,17 @@ TEST(PanelFrame, BlockedInput) {
     }
   });
   fr.frame([&] { EXPECT_TRUE(blocked_rects(app, content, false).empty()); });
-  // The story editor: its window's rectangle, all of the content before it has one.
+  // The story editor: its window's rectangle, all of the content before it has one; nothing while
+  // another document is active.
   app.story_editor.shown = true;
+  fr.frame([&] { EXPECT_TRUE(blocked_rects(app, content, false).empty()); });
+  kit::add_document(app.session, false);
+  app.story_editor.document = app.session.active()->view_id;
   fr.frame([&] { EXPECT_EQ(blocked_rects(app, content, false), std::vector<ui::Rect>{content}); });
   fr.frame([&] {
     ImGui::SetNextWindowPos({100, 120});
     ImGui::SetNextWindowSize({300, 200});
-    ImGui::Begin("story_editor");
+    ImGui::Begin("Story Editor###story_editor");
     ImGui::End();
     EXPECT_EQ(blocked_rects(app, content, false), (std::vector<ui::Rect>{{{100, 120}, {400, 320}}}));
   });

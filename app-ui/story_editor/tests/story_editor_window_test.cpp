@@ -1,0 +1,101 @@
+// The story editor in the program's own window on Xvfb over a table of window sizes: Cmd+Y opens
+// it on the selected text frame's story, and what xdotool types into it and what the input method
+// commits reach the story the document reports.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "app-ui/tests/display/program_kit.h"
+
+namespace vt::app_ui {
+namespace {
+
+TEST(StoryEditorWindow, CmdYOpensItOnTheSelectedFrameAndTypingChangesTheStory) {
+  Program p(R"({"language": ""})");
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  ASSERT_TRUE(p.client) << "no control connection";
+  const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", Json::array({100, 100, 300, 200})},
+                                                   {"content", "text"}, {"text", "Hello"}});
+  ASSERT_TRUE(made.is_object() && made.contains("id")) << made.dump();
+  const std::uint64_t id = made["id"].get<std::uint64_t>();
+  const auto preview = [&]() -> std::string {
+    const Json d = p.command("document.inspect");
+    for (const Json& s : d["stories"])
+      for (const Json& f : s["frames"])
+        if (f == id) return s["preview"].get<std::string>();
+    return {};
+  };
+  const auto wait_for = [&](const std::string& want) {
+    std::string now;
+    for (int i = 0; i < 60 && (now = preview()) != want; ++i) std::this_thread::sleep_for(50ms);
+    return now;
+  };
+  ASSERT_EQ(preview(), "Hello");
+
+  struct Size {
+    int width, height;
+    const char* typed;
+  };
+  std::string want = "Hello";
+  bool opened = false;
+  for (const Size size : {Size{1280, 800, "abc"}, Size{900, 640, "de"}}) {
+    SCOPED_TRACE(fmt::format("{}x{}", size.width, size.height));
+    ASSERT_TRUE(p.resize(size.width, size.height));
+    if (!opened) {
+      // The new frame is the selection; the shortcut opens the editor at the toolkit's first place.
+      (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} ctrl+y; sleep 0.5", p.window));
+      opened = true;
+    }
+    // A click at the right of the first row puts the caret after the text.
+    click_at(p, 60 + 480, 60 + 36);
+    (void)run_text(fmt::format("xdotool type --window {} --delay 60 {}; sleep 0.3", p.window, size.typed));
+    want += size.typed;
+    EXPECT_EQ(wait_for(want), want);
+  }
+  p.result("ui.ime", Json{{"commit", "仮名"}});
+  want += "仮名";
+  EXPECT_EQ(wait_for(want), want);
+}
+
+// The longest run of overset red (#E62828, within a few levels) on one row of the shot: its row and
+// length.
+std::pair<int, int> longest_red_run(const images::codec::Image& shot) {
+  std::pair<int, int> best{-1, 0};
+  for (std::uint32_t y = 0; y < shot.height; ++y) {
+    int run = 0;
+    for (std::uint32_t x = 0; x < shot.width; ++x) {
+      const std::uint8_t* px = &shot.data[(std::size_t(y) * shot.width + x) * 4];
+      const bool red = std::abs(px[0] - 0xE6) < 24 && std::abs(px[1] - 0x28) < 24 && std::abs(px[2] - 0x28) < 24;
+      run = red ? run + 1 : 0;
+      if (run > best.second) best = {int(y), run};
+    }
+  }
+  return best;
+}
+
+TEST(StoryEditorWindow, AnOversetStoryShowsTheRedLineBelowTheRowsThatFit) {
+  Program p(R"({"language": "", "storyEditorDepthRuler": false})");
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  ASSERT_TRUE(p.client) << "no control connection";
+  // One line fits the frame; the paragraphs after it are overset.
+  const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", Json::array({100, 100, 300, 118})},
+                                                   {"content", "text"}, {"text", "First\nSecond\nThird"}});
+  ASSERT_TRUE(made.is_object() && made.contains("id")) << made.dump();
+  const auto before = read_png(p.screenshot("before.png"));
+  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} ctrl+y; sleep 0.8", p.window));
+  const auto after = read_png(p.screenshot("after.png"));
+  ASSERT_TRUE(before && after);
+  const auto [row, length] = longest_red_run(*after);
+  EXPECT_LT(longest_red_run(*before).second, 100) << "no red line before the editor opened";
+  EXPECT_GE(length, 200) << "the overset line spans the text area";
+  // The window stands at 60 and its first row of text about 25 px under that: the line stands at
+  // the top of the second row, one 14 pt row further down, not at the first.
+  EXPECT_GT(row, 60 + 25 + 8);
+  EXPECT_LT(row, 60 + 25 + 14 + 6);
+}
+
+}  // namespace
+}  // namespace vt::app_ui
