@@ -70,8 +70,8 @@ TEST(CharacterWindow, EighteenTypedIntoTheSizeFieldSizesTheSelectedText) {
     SCOPED_TRACE(fmt::format("{}×{}", w, h));
     ASSERT_TRUE(p.resize(w, h));
     want += 2.0;
-    // The flyout closes when the window changes size.
-    p.command("window.panel", Json{{"panel", "character"}});
+    // "window.panel" closes an open flyout: open it only when the resize closed it.
+    if (p.result("ui.docking")["flyout"] != "character") p.command("window.panel", Json{{"panel", "character"}});
     const std::optional<std::array<double, 4>> size_field = field(scrolled_to_size(p), "pcs");
     ASSERT_TRUE(size_field) << "the size field is not in view";
     const auto [x, y, fw, fh] = *size_field;

@@ -133,7 +133,8 @@ HalfCell half_cell(ui::Vec2 origin, bool right, float y, float c) noexcept {
 }
 
 void record_shown(ui::Context& ui, std::string_view id, ui::Rect r) {
-  auto& shown = ui.memory().temporary_or(control::shown_fields_key(), control::ShownFields{});
+  // Through the pass's list, so that a panel drawing later in the pass keeps these fields.
+  control::ShownFields& shown = control::shown_fields_of_pass(ui);
   std::erase_if(shown, [&](const control::ShownField& f) { return f.id == id; });
   // A field scrolled even partly out of its panel is not offered to scripts to click.
   const ImGuiWindow* w = ImGui::GetCurrentWindow();
