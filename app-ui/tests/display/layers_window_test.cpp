@@ -98,7 +98,11 @@ TEST(LayersWindow, RowsEyeNewLayerDragAndRenameAtEveryWindowSize) {
     ASSERT_TRUE(object) << "the current page holds objects";
     p.command("selection.set", Json{{"ids", {*object}}});
     const std::string object_row = fmt::format("item:{}", *object);
-    std::map<std::string, Rect> rows = rows_when(p, [&](const auto& r) { return r.contains(object_row); });
+    // The rows of a frame laid out at the new size: a frame from before the resize may still stand.
+    std::map<std::string, Rect> rows = rows_when(p, [&](const auto& r) {
+      const auto at = r.find(object_row);
+      return at != r.end() && at->second[0] + at->second[2] <= w && at->second[1] + at->second[3] <= h;
+    });
     ASSERT_TRUE(rows.contains(object_row)) << "the object's row";
     for (const std::uint64_t id : layer_ids(p)) EXPECT_TRUE(rows.contains(fmt::format("layer:{}", id))) << id;
     const Rect& row = rows[object_row];
