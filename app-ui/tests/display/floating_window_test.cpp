@@ -18,18 +18,6 @@ namespace {
 /// A movable window's content starts this far below its top edge: the top resize handles.
 constexpr double k_handle_band = 4.0;
 
-/// The docking's state once `done` holds for it, or the last one seen.
-template <class Done>
-Json docking_when(Program& p, Done done) {
-  Json d;
-  for (int i = 0; i < 200; ++i) {
-    d = p.result("ui.docking");
-    if (d.is_object() && done(d)) break;
-    std::this_thread::sleep_for(50ms);
-  }
-  return d;
-}
-
 Json region_of(const Json& docking, const Json& hit) {
   for (const Json& r : docking["hitRects"])
     if (r["hit"] == hit) return r["rect"];

@@ -16,18 +16,6 @@
 namespace vt::app_ui {
 namespace {
 
-/// The docking state once `done` holds for it (the last one seen otherwise).
-template <class Done>
-Json docking_when(Program& p, Done done) {
-  Json d;
-  for (int i = 0; i < 200; ++i) {
-    d = p.result("ui.docking");
-    if (d.is_object() && done(d)) break;
-    std::this_thread::sleep_for(50ms);
-  }
-  return d;
-}
-
 /// The docking once the dock has drawn its regions for a window `width` wide: the regions of a
 /// frame before a resize still stand where the old window ended.
 Json drawn_within(Program& p, int width) {

@@ -107,16 +107,21 @@ struct Program {
   Json command(std::string_view id, Json params = Json::object()) {
     return result("command", Json{{"id", id}, {"params", std::move(params)}});
   }
+  /// Waits until the answer of `method` satisfies `done`; the last answer seen.
+  template <class Done>
+  Json settled_on(std::string_view method, Done done) {
+    Json answer;
+    for (int i = 0; i < 200; ++i) {
+      answer = result(method);
+      if (answer.is_object() && done(answer)) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return answer;
+  }
   /// Waits until the last frame's state satisfies `done`; the last state seen.
   template <class Done>
   Json settled(Done done) {
-    Json inspected;
-    for (int i = 0; i < 200; ++i) {
-      inspected = result("ui.inspect");
-      if (inspected.is_object() && done(inspected)) break;
-      std::this_thread::sleep_for(50ms);
-    }
-    return inspected;
+    return settled_on("ui.inspect", done);
   }
 
   /// Resizes the window and waits for a frame of that size; false when none comes.
@@ -141,6 +146,12 @@ struct Program {
   std::unique_ptr<shell::testing::LineClient> client;
   int id = 0;
 };
+
+/// The docking's state once `done` holds for it, or the last one seen.
+template <class Done>
+Json docking_when(Program& p, Done done) {
+  return p.settled_on("ui.docking", done);
+}
 
 /// The dialog window's rectangle once it is shown and has settled (the same in two inspections a
 /// tenth of a second apart: an auto-sized window takes its size from the frame before), or null.
