@@ -57,6 +57,21 @@ void ImGuiToolkit::want_glyphs(std::string_view text) {
   if (repaints_) repaints_->repaint_after(std::chrono::milliseconds(0));
 }
 
+void ImGuiToolkit::want_font_size(const FontSize& size) {
+  if (!(size.points > 0.0f) || !std::isfinite(size.points)) return;
+  if (std::ranges::find(font_sizes_, size) != font_sizes_.end()) return;
+  const auto same_family = std::ranges::find(wanted_sizes_, size.family, &FontSize::family);
+  if (same_family != wanted_sizes_.end()) {
+    if (same_family->points == size.points) return;
+    same_family->points = size.points;
+  } else {
+    wanted_sizes_.push_back(size);
+  }
+  if (!fonts_) return;
+  fonts_dirty_ = true;
+  if (repaints_) repaints_->repaint_after(std::chrono::milliseconds(0));
+}
+
 ImFont* ImGuiToolkit::font(std::string_view family, float points) const { return atlas_.nearest(family, points); }
 
 void ImGuiToolkit::refresh_fonts() {
@@ -64,7 +79,10 @@ void ImGuiToolkit::refresh_fonts() {
   if (!fonts_ || (!fonts_dirty_ && ppp == atlas_pixels_per_point_)) return;
   context_.make_current();
   ImGuiIO& io = ImGui::GetIO();
-  atlas_figures_ = atlas_.build(*io.Fonts, *fonts_, font_sizes_, glyphs_, ppp);
+  std::vector<FontSize> sizes = font_sizes_;
+  for (const FontSize& s : wanted_sizes_)
+    if (std::ranges::find(sizes, s) == sizes.end()) sizes.push_back(s);
+  atlas_figures_ = atlas_.build(*io.Fonts, *fonts_, sizes, glyphs_, ppp);
   ++atlas_builds_;
   atlas_pixels_per_point_ = ppp;
   baked_fonts_ = fonts_;

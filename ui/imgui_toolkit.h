@@ -109,6 +109,7 @@ class ImGuiToolkit final : public Context {
   void set_textures(TextureStore* store) noexcept { textures_ = store; }
   void set_fonts(std::shared_ptr<const FontDefinitions> fonts, std::vector<FontSize> sizes) override;
   void want_glyphs(std::string_view text) override;
+  void want_font_size(const FontSize& size) override;
   [[nodiscard]] ImFont* font(std::string_view family, float points) const override;
   [[nodiscard]] const std::shared_ptr<const FontDefinitions>& fonts() const noexcept override { return baked_fonts_; }
 
@@ -148,6 +149,8 @@ class ImGuiToolkit final : public Context {
   // The set the atlas was last baked from: set_fonts takes effect only at the next bake.
   std::shared_ptr<const FontDefinitions> baked_fonts_;
   std::vector<FontSize> font_sizes_;
+  // The sizes asked for besides the set, one per family; they outlive a set_fonts as glyphs do.
+  std::vector<FontSize> wanted_sizes_;
   GlyphSet glyphs_;
   FontAtlas atlas_;
   AtlasFigures atlas_figures_;

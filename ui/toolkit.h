@@ -370,6 +370,10 @@ class Context {
   /// Notes characters the interface draws: one the fonts hold no glyph for yet gets one from the
   /// next frame on.
   virtual void want_glyphs(std::string_view text) = 0;
+  /// Asks for `size` baked besides the sizes set, from the next frame on, for a text drawn at a size
+  /// the person chooses: one such size per family is kept, the latest asked. Toolkits that draw
+  /// nothing ignore it.
+  virtual void want_font_size(const FontSize& /*size*/) {}
   /// The font baked for `family` nearest to `points`; null before any is baked and in toolkits
   /// that draw nothing.
   [[nodiscard]] virtual ImFont* font(std::string_view /*family*/, float /*points*/) const { return nullptr; }

@@ -244,6 +244,8 @@ void show(VellumtroveApp& app, ui::Context& ctx) {
   if (ImGui::Begin(title.c_str(), &open)) {
     ImGui::BeginChild("scroll", ImVec2(0, 0), false);
     const float points = std::clamp(app.state.story_editor_size, k_min_size, k_max_size);
+    // Baked at the whole point nearest, so a size dragged along its slider bakes once a point.
+    theme::want_font(ctx, {"proportional", std::round(points)});
     ImFont* font = theme::font(ctx, {"proportional", points});
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float text_x = origin.x + k_style_column + 1 + (ruler ? k_ruler_column : 0);

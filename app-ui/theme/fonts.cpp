@@ -180,6 +180,10 @@ std::string_view font_family(std::string_view family) noexcept {
 
 ImFont* font(ui::Context& ctx, FontChoice choice) { return ctx.font(font_family(choice.family), choice.points); }
 
+void want_font(ui::Context& ctx, FontChoice choice) {
+  ctx.want_font_size({std::string(font_family(choice.family)), choice.points});
+}
+
 std::span<const ScriptGroup> script_groups() noexcept { return k_groups; }
 
 std::string_view cjk_script(std::string_view language) noexcept {

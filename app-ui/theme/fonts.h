@@ -61,6 +61,9 @@ struct FontChoice {
 [[nodiscard]] std::string_view font_family(std::string_view family) noexcept;
 /// The baked font for a choice; null in a toolkit that draws nothing.
 [[nodiscard]] ImFont* font(ui::Context& ctx, FontChoice choice);
+/// Asks the toolkit to bake `choice` too, from the next frame on, for a text at a size the person
+/// sets; one such size per family is kept.
+void want_font(ui::Context& ctx, FontChoice choice);
 
 /// One script group of the system fallback search.
 struct ScriptGroup {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <rapidcheck/gtest.h>
 
 #include "ui/tests/harness.h"
 
@@ -102,6 +103,49 @@ TEST(TextEdit, WrapsAtTheLastSpaceThatFits) {
   e.sync(4, "aa bb");
   fixed(e, 30);
   EXPECT_EQ(e.rows().size(), 2u);
+}
+
+// The rows kept per text and layout against a widget laid out afresh over the same text, after
+// every step of a run of typing, keys, reloads and layout changes.
+RC_GTEST_PROP(TextEdit, KeptRowsEqualAFreshLayout, ()) {
+  static const std::string k_pieces[] = {"a", "bb ", " ", "\n", "\xE2\x80\xA8", "\xC3\xA9", "\xF0\x9F\x98\x80", "long-word "};
+  static constexpr EditKey k_keys[] = {EditKey::left, EditKey::right, EditKey::home, EditKey::end, EditKey::up,
+                                       EditKey::down, EditKey::backspace, EditKey::del, EditKey::enter, EditKey::word_left};
+  struct Layout {
+    float width;
+    float height;
+    std::uint64_t font;
+  };
+  const auto advance = [](std::uint64_t font) {
+    return [font](char32_t c) { return (font == 1 ? 10.0f : 7.0f) * (c < 0x80 ? 1.0f : 1.5f); };
+  };
+  const auto lay_out = [&](TextEdit& e, const Layout& l) { e.set_layout(l.width, l.height, l.font, advance(l.font)); };
+  Layout layout{60, 20, 1};
+  TextEdit e;
+  lay_out(e, layout);
+  std::uint64_t revision = 1;
+  e.sync(revision, "");
+  const auto steps = *rc::gen::inRange(1, 40);
+  for (int i = 0; i < steps; ++i) {
+    switch (*rc::gen::inRange(0, 4)) {
+      case 0: e.type(k_pieces[*rc::gen::inRange<std::size_t>(0, std::size(k_pieces))]); break;
+      case 1: e.key(k_keys[*rc::gen::inRange<std::size_t>(0, std::size(k_keys))], *rc::gen::arbitrary<bool>()); break;
+      case 2: {
+        std::string stored;
+        for (int n = *rc::gen::inRange(0, 6); n > 0; --n) stored += k_pieces[*rc::gen::inRange<std::size_t>(0, std::size(k_pieces))];
+        e.sync(++revision, stored);
+        break;
+      }
+      default:
+        layout = Layout{*rc::gen::element(15.0f, 30.0f, 60.0f, 95.0f, 400.0f), *rc::gen::element(14.0f, 20.0f),
+                        *rc::gen::element<std::uint64_t>(1, 2)};
+        lay_out(e, layout);
+    }
+    TextEdit fresh;
+    lay_out(fresh, layout);
+    fresh.sync(1, e.text());
+    RC_ASSERT(e.rows() == fresh.rows());
+  }
 }
 
 TEST(TextEdit, KeysClipboardAndInputMethod) {

@@ -4,6 +4,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <fstream>
+#include <iterator>
+#include <limits>
+
 #include "ui/field.h"
 #include "ui/ime.h"
 #include "ui/modal.h"
@@ -231,6 +235,49 @@ TEST(ImGuiToolkit, CarriesOutCommandsAtTheEndOfTheFrameInOrderAndZoomsByKeyboard
   EXPECT_FLOAT_EQ(h.tk.zoom_factor(), ImGuiToolkit::k_max_zoom);
   h.tk.set_zoom_factor(ImGuiToolkit::k_min_zoom - 0.1f);
   EXPECT_FLOAT_EQ(h.tk.zoom_factor(), ImGuiToolkit::k_min_zoom);
+}
+
+TEST(ImGuiToolkit, AWantedFontSizeIsBakedNextFrameOnePerFamilyAndOutlivesANewSet) {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  ASSERT_TRUE(in) << "fonts-dejavu-core";
+  const std::vector<char> read{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::byte> bytes(read.size());
+  std::ranges::transform(read, bytes.begin(), [](char c) { return std::byte(c); });
+  auto defs = std::make_shared<FontDefinitions>();
+  defs->data["dejavu"] = FontFile{bytes, nullptr, 0, 0.0f};
+  defs->families["proportional"] = {"dejavu"};
+  Harness h;
+  h.tk.set_fonts(defs, {{"proportional", 11.0f}});
+  run_frame(h, {}, [] {});
+  const auto baked = [&](float points) { return h.tk.font("proportional", points)->FontSize; };
+  ASSERT_EQ(baked(24.0f), 11.0f);
+  const std::uint64_t builds = h.tk.atlas_builds();
+
+  h.tk.want_font_size({"proportional", 24.0f});
+  EXPECT_EQ(baked(24.0f), 11.0f) << "baked between frames";
+  run_frame(h, {}, [] {});
+  EXPECT_EQ(baked(24.0f), 24.0f);
+  EXPECT_EQ(baked(11.0f), 11.0f) << "the set's sizes stay";
+  EXPECT_EQ(h.tk.atlas_builds(), builds + 1);
+  for (const FontSize again : {FontSize{"proportional", 24.0f}, FontSize{"proportional", 11.0f}}) {
+    h.tk.want_font_size(again);
+    run_frame(h, {}, [] {});
+  }
+  EXPECT_EQ(h.tk.atlas_builds(), builds + 1) << "a size already baked bakes nothing";
+  for (const float bad : {0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+    h.tk.want_font_size({"proportional", bad});
+  run_frame(h, {}, [] {});
+  EXPECT_EQ(h.tk.atlas_builds(), builds + 1) << "no size to bake";
+
+  // The latest size of a family replaces the one before: a slider dragged through the range keeps
+  // one extra size, not all of them.
+  h.tk.want_font_size({"proportional", 30.0f});
+  run_frame(h, {}, [] {});
+  EXPECT_EQ(baked(30.0f), 30.0f);
+  EXPECT_EQ(baked(25.0f), 30.0f) << "24 is gone";
+  h.tk.set_fonts(defs, {{"proportional", 11.0f}});
+  run_frame(h, {}, [] {});
+  EXPECT_EQ(baked(30.0f), 30.0f) << "a new set keeps the wanted size";
 }
 
 TEST(ImGuiToolkit, TheHostsPointerPositionsAreTakenIntoInterfacePointsByTheZoom) {

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <unicode/uchar.h>
 
 #include "app-ui/tests/commands_kit.h"
@@ -103,7 +107,7 @@ struct Window {
   ui::testing::Harness h;
   doc::StoryId story;
   doc::ItemId frame_id;
-  Window(std::string_view text) {
+  explicit Window(std::string_view text, commands_kit::Options o = {}) : t(o) {
     t.letter();
     const Json made = t.ok("frame.create", {{"spread", 0}, {"rect", {100, 100, 300, 200}}, {"content", "text"}, {"text", text}});
     frame_id = doc::ItemId{made["id"].get<std::uint64_t>()};
@@ -148,6 +152,79 @@ TEST(StoryEditor, TypingWritesBackTheExactRange) {
   std::vector<ui::InputEvent> keys{ui::event::Key{"Z", true, false, {.command = true}}};
   w.frame(keys);
   EXPECT_EQ(w.text(), "a\xF0\x9F\x98\x80z");
+}
+
+TEST(StoryEditor, TypingAfterANoteMarkSendsTheTwoBytesAfterItsThree) {
+  Window w("ab");
+  doc::TextSel caret = doc::TextSel::caret(w.story, 1);
+  caret.frame = w.frame_id;
+  w.active().selection = doc::Selection::of_text(caret);
+  w.t.ok("footnote.insert", {{"text", "n"}});
+  const std::string mark = "\xEE\x80\x8A";  // U+E00A
+  ASSERT_EQ(w.text(), "a" + mark + "b");
+  w.frame();
+  w.focus();
+  // From the end of the row, back over "b": the caret stands right after the mark.
+  w.frame({ui::event::Key{"ArrowLeft", true, false, {}}});
+  const std::uint64_t before = w.active().revision;
+  w.frame({ui::event::Text{"\xC3\xA9"}});
+  EXPECT_EQ(w.text(), "a" + mark + "\xC3\xA9" "b");
+  EXPECT_EQ(w.active().revision, before + 1) << "one command";
+  EXPECT_EQ(w.active().doc->story(w.story)->notes_before(w.text().size()), 1u) << "the note is kept";
+}
+
+// A "story.replaceRange" that the registry refuses while `refuse` is set.
+bool& refuse() {
+  static bool on = false;
+  return on;
+}
+engine::CmdResult gated_replace(engine::Session& s, const Json& p) {
+  if (refuse()) return std::unexpected(engine::EngineError::not_available("story.replaceRange", "refused"));
+  return engine::command_registry().find("story.replaceRange")->run(s, p);
+}
+const engine::Registry& refusing_registry() {
+  static const engine::Registry r = [] {
+    std::vector<engine::CommandSpec> specs;
+    engine::CommandSpec gate = *engine::command_registry().find("story.replaceRange");
+    gate.run = gated_replace;
+    specs.push_back(std::move(gate));
+    for (const engine::CommandSpec& c : engine::command_registry().specs()) specs.push_back(c);
+    return engine::Registry(std::move(specs));
+  }();
+  return r;
+}
+
+TEST(StoryEditor, ARefusedWriteBackShowsTheStoredTextAgain) {
+  Window w("abc", commands_kit::Options{.commands = &refusing_registry()});
+  w.focus();
+  refuse() = true;
+  w.frame({ui::event::Text{"x"}});
+  refuse() = false;
+  EXPECT_EQ(w.text(), "abc") << "refused";
+  w.frame();
+  // The next keystroke is diffed against the stored text, so the refused "x" does not come back.
+  w.frame({ui::event::Text{"y"}});
+  EXPECT_EQ(w.text(), "abcy");
+}
+
+TEST(StoryEditor, ItsTextSizeIsBakedAtTheWholePointNearest) {
+  // The toolkit's fonts from one face: enough for the baked sizes to be told apart.
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  ASSERT_TRUE(in) << "fonts-dejavu-core";
+  const std::vector<char> read{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::byte> bytes(read.size());
+  std::ranges::transform(read, bytes.begin(), [](char c) { return std::byte(c); });
+  auto defs = std::make_shared<ui::FontDefinitions>();
+  defs->data["dejavu"] = ui::FontFile{bytes, nullptr, 0, 0.0f};
+  defs->families["proportional"] = {"dejavu"};
+  Window w("text");
+  w.h.tk.set_fonts(defs, {{"proportional", 11.0f}, {"proportional", 15.0f}});
+  for (const auto& [size, baked] : std::vector<std::pair<float, float>>{{24.4f, 24.0f}, {36.0f, 36.0f}, {99.0f, 36.0f}, {8.6f, 9.0f}}) {
+    w.t.app().state.story_editor_size = size;
+    w.frame();
+    w.frame();
+    EXPECT_EQ(w.h.tk.font("proportional", baked)->FontSize, baked) << size;
+  }
 }
 
 TEST(StoryEditor, HiddenWithAnotherDocumentAndClosedWithItsStory) {
