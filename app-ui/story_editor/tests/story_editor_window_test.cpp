@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -95,6 +96,50 @@ TEST(StoryEditorWindow, AnOversetStoryShowsTheRedLineBelowTheRowsThatFit) {
   // the top of the second row, one 14 pt row further down, not at the first.
   EXPECT_GT(row, 60 + 25 + 8);
   EXPECT_LT(row, 60 + 25 + 14 + 6);
+}
+
+// The editor at its first place (60, 60, 560 × 520) reaches over the dock's icon column of a
+// 900-point window: a click on an icon inside it stays with the editor, and the same click with the
+// editor closed opens the icon's panel.
+TEST(StoryEditorWindow, AClickInsideItDoesNotReachTheDockUnderIt) {
+  Program p(R"({"language": ""})");
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  ASSERT_TRUE(p.client) << "no control connection";
+  ASSERT_TRUE(p.resize(900, 640));
+  const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", Json::array({100, 100, 300, 200})},
+                                                   {"content", "text"}, {"text", "Hello"}});
+  ASSERT_TRUE(made.is_object() && made.contains("id")) << made.dump();
+  const Json docking = docking_when(p, [](const Json& d) { return !d["hitRects"].empty(); });
+  constexpr double k_left = 60, k_top = 60, k_right = 60 + 560, k_bottom = 60 + 520;
+  std::optional<std::pair<int, int>> at;
+  std::string panel;
+  for (const Json& r : docking["hitRects"]) {
+    if (!r["hit"].contains("Icon")) continue;
+    const Json& b = r["rect"];
+    const double x0 = b[0].get<double>(), y0 = b[1].get<double>(), x1 = x0 + b[2].get<double>(), y1 = y0 + b[3].get<double>();
+    // Well inside both the icon and the editor, below the editor's title bar.
+    if (x0 + 4 < k_right - 6 && y0 > k_top + 40 && y1 < k_bottom - 10) {
+      at = std::pair{int(x0 + 4), int((y0 + y1) / 2)};
+      panel = r["hit"]["Icon"].get<std::string>();
+      break;
+    }
+  }
+  ASSERT_TRUE(at) << "no dock icon under the editor's place: " << docking["hitRects"].dump();
+  const auto flyout = [&] { return p.result("ui.docking")["flyout"]; };
+  const auto flyout_after_click = [&] {
+    click_at(p, at->first, at->second);
+    Json now;
+    for (int i = 0; i < 10; ++i, std::this_thread::sleep_for(50ms))
+      if (!(now = flyout()).is_null()) break;
+    return now;
+  };
+
+  (void)run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool key --window {0} ctrl+y; sleep 0.5", p.window));
+  EXPECT_TRUE(flyout_after_click().is_null()) << "the click under the editor opened " << panel;
+  p.command("app.storyEditor");
+  (void)p.settled([](const Json&) { return true; });
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(flyout_after_click(), panel) << "with the editor closed the click reaches the dock";
 }
 
 }  // namespace
