@@ -25,8 +25,7 @@ constexpr auto k_pending = std::to_array<std::string_view>({
     "characterStyleOptions", "deleteCharacterStyle", "deleteParagraphStyle", "hyphenation", "justification",
     "paragraphLocal", "paragraphRules", "paragraphStyleOptions", "ruby", "userDictionary", "colorGroupOptions",
     "colorPicker", "colorSettings", "colorTheme", "layerOptions", "layerSettings", "swatchOptions",
-    "findFont", "fittingOptions",
-    "importOptions", "loadStyles", "newWorkspace", "pagesPanelOptions", "polygonSettings", "qrCode", "updateLink",
+    "findFont", "pagesPanelOptions", "updateLink",
     "menus", "cmd:object.cornerOptions", "cmd:toc.generate", "effects", "findChange",
     "footnoteOptions", "insertXref",
 });
@@ -47,6 +46,7 @@ ConfirmTable build() {
   add_message_confirms(table);
   table.emplace("newDocument", new_document::create);
   add_page_layout_confirms(table);
+  add_object_page_confirms(table);
   add_document_confirms(table);
   add_layout_confirms(table);
   add_output_confirms(table);

@@ -53,6 +53,8 @@ enum class OwnedFailure : std::uint8_t { closed, status_line };
 void add_message_confirms(ConfirmTable& table);
 /// Go to page, frame size, create table, and the links of the page, layout and document dialogs.
 void add_page_layout_confirms(ConfirmTable& table);
+/// QR code, frame fitting, polygon settings, import options, load styles and new workspace.
+void add_object_page_confirms(ConfirmTable& table);
 /// Place PDF.
 void add_output_confirms(ConfirmTable& table);
 /// The unsaved-changes question.

@@ -164,13 +164,16 @@ std::span<const widgets::Section> preference_sections(const Dialog& d) {
 }
 
 std::expected<Json, std::string> prefs_set_params(VellumtroveApp& app, const Dialog& d) {
+  // Only what the dialog holds: a dialog opened with a few fields (a script's) must not reset the
+  // rest, and the person's autocorrect list least of all.
   Json p = Json::object();
-  for (const char* key : k_flags) p[key] = flag(d, key);
-  p["recoveryMinutes"] = finite(d, "recoveryMinutes").value_or(k_recovery_fallback);
-  p["recentFilesMax"] = static_cast<std::uint64_t>(
-      count(d, "recentFilesMax", 0, k_recent_max).value_or(k_recent_fallback));
-  const std::string pairs = d.s("autocorrectText");
-  p["autocorrectList"] = autocorrect_list(pairs);
+  for (const char* key : k_flags)
+    if (d.field(key)) p[key] = flag(d, key);
+  if (d.field("recoveryMinutes")) p["recoveryMinutes"] = finite(d, "recoveryMinutes").value_or(k_recovery_fallback);
+  if (d.field("recentFilesMax"))
+    p["recentFilesMax"] = static_cast<std::uint64_t>(
+        count(d, "recentFilesMax", 0, k_recent_max).value_or(k_recent_fallback));
+  if (d.field("autocorrectText")) p["autocorrectList"] = autocorrect_list(d.s("autocorrectText"));
   if (const Json* now = d.field("cjkFeatures"); now && now->is_boolean())
     if (const Json* initial = d.field("cjkFeatures.initial"); !initial || *initial != *now) p["cjkFeatures"] = *now;
   if (d.b("defaults")) {
@@ -191,26 +194,25 @@ std::expected<Json, std::string> prefs_set_params(VellumtroveApp& app, const Dia
 
 Json document_preferences_params(const Dialog& d) {
   Json p = Json::object();
-  p["horizontalUnits"] = d.field_or("horizontalUnits", nullptr);
+  if (const Json* v = d.field("horizontalUnits")) p["horizontalUnits"] = *v;
   if (const Json* v = d.field("verticalUnits")) p["verticalUnits"] = *v;
   if (const Json* v = d.field("rulerOrigin"); v && v->is_string()) p["rulerOrigin"] = *v;
 
   Json bg = Json::object();
-  const Json* relative = d.field("bg.relativeTo");
-  bg["relativeTo"] = relative && relative->is_string() ? *relative : Json("");
-  bg["color"] = color_or(d, "bg.color", {140, 205, 230});
+  if (const Json* relative = d.field("bg.relativeTo")) bg["relativeTo"] = relative->is_string() ? *relative : Json("");
+  if (d.field("bg.color")) bg["color"] = color_or(d, "bg.color", {140, 205, 230});
   if (const auto start = field_length(d, "bg.start")) bg["start"] = std::max(0.0, *start);
   positive_length(bg, "increment", d, "bg.increment");
   if (const auto t = finite(d, "bg.viewThreshold")) bg["viewThreshold"] = k_threshold.clamp(*t / 100.0);
-  p["baselineGrid"] = std::move(bg);
+  if (!bg.empty()) p["baselineGrid"] = std::move(bg);
 
   Json grid = Json::object();
-  grid["inBack"] = flag(d, "grid.inBack");
-  grid["color"] = color_or(d, "grid.color", {200, 200, 200});
+  if (d.field("grid.inBack")) grid["inBack"] = flag(d, "grid.inBack");
+  if (d.field("grid.color")) grid["color"] = color_or(d, "grid.color", {200, 200, 200});
   positive_length(grid, "horizontal", d, "grid.horizontal");
   positive_length(grid, "vertical", d, "grid.vertical");
   if (const auto n = count(d, "grid.subdivisions", 1, k_subdivisions_max)) grid["subdivisions"] = static_cast<std::uint64_t>(*n);
-  p["grid"] = std::move(grid);
+  if (!grid.empty()) p["grid"] = std::move(grid);
 
   for (const char* key : {"marginColor", "columnColor", "bleedColor", "slugColor"})
     if (const Json* v = d.field(key)) p[key] = *v;
@@ -229,9 +231,9 @@ Json document_preferences_params(const Dialog& d) {
     const bool size = std::string_view(key).ends_with("Size");
     advanced[key] = (size ? k_size : k_position).clamp(*n);
   }
-  p["advancedType"] = std::move(advanced);
-  p["overprintBlack"] = flag(d, "overprintBlack");
-  p["glyphFallback"] = flag(d, "glyphFallback");
+  if (!advanced.empty()) p["advancedType"] = std::move(advanced);
+  for (const char* key : {"overprintBlack", "glyphFallback"})
+    if (d.field(key)) p[key] = flag(d, key);
   return p;
 }
 
@@ -242,10 +244,11 @@ Outcome preferences_ok(VellumtroveApp& app, Dialog d, const PrefsRunner& run) {
     app.status(params.error());
     return kept_open_with_message(app, std::move(d), std::move(params.error()));
   }
-  if (Outcome r = run("prefs.set", std::move(*params)); !r)
-    return kept_open_with_message(app, std::move(d), std::move(r.error()));
+  if (!params->empty())
+    if (Outcome r = run("prefs.set", std::move(*params)); !r)
+      return kept_open_with_message(app, std::move(d), std::move(r.error()));
   // 3.
-  app.state.dynamic_spelling = d.b("dynamicSpelling");
+  if (d.field("dynamicSpelling")) app.state.dynamic_spelling = d.b("dynamicSpelling");
   // 4.
   if (d.field("userWords")) {
     Json list = Json::array();
@@ -258,12 +261,15 @@ Outcome preferences_ok(VellumtroveApp& app, Dialog d, const PrefsRunner& run) {
   if (const auto size = finite(d, "storyEditorSize"))
     app.state.story_editor_size = static_cast<float>(k_story.clamp(*size));
   // 6.
-  const std::string quality = d.s("displayQuality");
-  const char* view = quality == "fast" ? "view.fastDisplay" : quality == "typical" ? "view.typicalDisplay"
-                                                                                   : "view.highQualityDisplay";
-  if (Outcome r = run(view, Json::object()); !r) return step_failed(std::move(r));
+  if (d.field("displayQuality")) {
+    const std::string quality = d.s("displayQuality");
+    const char* view = quality == "fast" ? "view.fastDisplay" : quality == "typical" ? "view.typicalDisplay"
+                                                                                     : "view.highQualityDisplay";
+    if (Outcome r = run(view, Json::object()); !r) return step_failed(std::move(r));
+  }
   // 7.
-  if (Outcome r = run("window.richBlack", Json{{"on", d.b("richBlack")}}); !r) return step_failed(std::move(r));
+  if (d.field("richBlack"))
+    if (Outcome r = run("window.richBlack", Json{{"on", d.b("richBlack")}}); !r) return step_failed(std::move(r));
   // 8.
   if (const Json* b = d.field("brightness");
       b && b->is_string() && b->get_ref<const std::string&>() != theme::id(app.state.brightness))

@@ -36,12 +36,14 @@ struct Opened {
   /// The step the runner refuses.
   std::string refuse;
 
-  explicit Opened(bool document) {
+  /// Seeded as the menu opens it, or with `given` alone as a script's "ui.dialog.open" does.
+  explicit Opened(bool document, std::optional<Json> given = std::nullopt) {
     app.state.language = "";
     if (document) {
       EXPECT_TRUE(app.run("file.new", Json{{"preset", "Letter"}, {"pages", 1}}));
     }
-    EXPECT_TRUE(app.run("app.preferences", Json::object()));
+    if (given) open_dialog(app, "preferences", *given);
+    else EXPECT_TRUE(app.run("app.preferences", Json::object()));
     EXPECT_TRUE(app.dialog && app.dialog->id == "preferences");
   }
   Dialog& d() { return *app.dialog; }
@@ -106,6 +108,31 @@ TEST(PreferencesOk, RunsItsStepsInOrderWithTheClampsWithAndWithoutADocument) {
       EXPECT_EQ(p.params_of("document.preferences")["baselineGrid"]["viewThreshold"], 0.05);
     }
   }
+}
+
+TEST(PreferencesOk, ADialogHoldingOneFieldChangesThatAloneAndKeepsTheAutocorrectList) {
+  for (const bool document : {true, false}) {
+    SCOPED_TRACE(document);
+    Opened p(document, Json{{"uiScale", 150}});
+    p.app.state.dynamic_spelling = true;
+    p.app.state.rich_black = false;
+    p.app.session.prefs.autocorrect_list = {{"teh", "the"}};
+    p.app.session.prefs.recent_files_max = 7;
+    const engine::Prefs prefs = p.app.session.prefs;
+    state::UiState want = p.app.state;
+    want.ui_scale = 1.5f;
+    ASSERT_TRUE(p.ok());
+    EXPECT_EQ(p.ran, Ids{"window.uiScale"});
+    EXPECT_TRUE(p.app.session.prefs == prefs) << "no preference of the engine's moved";
+    EXPECT_TRUE(p.app.state == want) << "the interface state moved in its scale only";
+  }
+  // The same through the host's own confirm and the real runner.
+  Opened p(true, Json{{"uiScale", 150}});
+  p.app.session.prefs.autocorrect_list = {{"teh", "the"}, {"adn", "and"}};
+  const engine::Prefs prefs = p.app.session.prefs;
+  ASSERT_TRUE(confirm(p.app));
+  EXPECT_TRUE(p.app.session.prefs == prefs);
+  EXPECT_EQ(p.app.state.ui_scale, 1.5f);
 }
 
 TEST(PreferencesOk, TheFirstFailingStepEndsTheSequence) {

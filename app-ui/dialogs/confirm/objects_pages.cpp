@@ -1,0 +1,118 @@
+// What OK does in the object, import and workspace dialogs: each builds one command's parameters
+// from its fields and runs it, and the dialog closes with the command's answer.
+
+#include <cstdint>
+
+#include <fmt/format.h>
+
+#include "app-ui/app/app.h"
+#include "app-ui/app/seams.h"
+#include "app-ui/dialogs/confirm.h"
+#include "engine/session.h"
+
+namespace vt::app_ui::dialogs {
+namespace {
+
+using Json = base::json::Value;
+
+/// A measure typed as text, bare numbers in points; 0 for anything else, a JSON number included:
+/// the fields are text boxes, so a number there did not come from the person.
+double point_text(const Dialog& d, std::string_view key) {
+  const Json* v = d.field(key);
+  if (!v || !v->is_string()) return 0.0;
+  return d.pt(key).value_or(0.0);
+}
+
+/// A whole number of at least 0, or `fallback` when the field does not read as a number.
+std::uint64_t whole(const Dialog& d, std::string_view key, std::uint64_t fallback) {
+  return d.n_as<std::uint64_t>(key).value_or(fallback);
+}
+
+/// The names of a list's entries that are not switched off, in list order.
+Json checked_names(const Dialog& d, std::string_view key) {
+  Json out = Json::array();
+  const Json* list = d.field(key);
+  if (!list || !list->is_array()) return out;
+  for (const Json& e : *list) {
+    if (!e.is_object() || !e.contains("name") || !e["name"].is_string()) continue;
+    if (e.contains("on") && e["on"] == Json(false)) continue;
+    out.push_back(e["name"]);
+  }
+  return out;
+}
+
+/// A command of a module that has not landed answers as the rest of the program does.
+Outcome run_if_built(VellumtroveApp& app, std::string_view id, Json params) {
+  if (!app.session.registry().find(id)) return std::unexpected(fmt::format("`{}` is not built yet", id));
+  return app.run(id, std::move(params));
+}
+
+Outcome qr_code(VellumtroveApp& app, Dialog d) {
+  Json params = d.fields;
+  if (const engine::DocState* active = app.session.active(); active && active->selection.items.empty()) {
+    // Nothing selected: a 144-point square 36 points in from the current page's top-left corner.
+    const std::size_t page = app.seams.current_page ? app.seams.current_page(app).value_or(0) : 0;
+    std::size_t spread = 0;
+    double x = 0.0;
+    if (const auto loc = active->doc->page_loc(page)) {
+      spread = loc->spread;
+      if (const doc::Spread* s = active->doc->spread(doc::SpreadRef::doc_spread(spread)); s && loc->page < s->pages.size())
+        x = s->pages[loc->page].x;
+    }
+    params["rect"] = Json::array({x + 36, 36, x + 180, 180});
+    params["spread"] = spread;
+  }
+  return closed(run_if_built(app, "object.qrCode", std::move(params)));
+}
+
+Outcome fitting_options(VellumtroveApp& app, Dialog d) {
+  constexpr std::uint64_t k_centre = 4;
+  Json params{{"autoFit", d.b("autoFit")},
+              {"fitting", d.s("fitting")},
+              {"align", whole(d, "align", k_centre)},
+              {"crop", Json::array({point_text(d, "cropTop"), point_text(d, "cropLeft"), point_text(d, "cropBottom"),
+                                    point_text(d, "cropRight")})}};
+  return closed(app.run("object.fittingOptions", std::move(params)));
+}
+
+Outcome polygon_settings(VellumtroveApp& app, Dialog d) {
+  constexpr std::uint64_t k_sides = 6;
+  Json params{{"sides", whole(d, "sides", k_sides)}, {"starInset", d.n("starInset").value_or(0.0)}};
+  return closed(app.run("tool.polygonSettings", std::move(params)));
+}
+
+Outcome import_options(VellumtroveApp& app, Dialog d) {
+  Json params{{"path", d.s("path")},
+              {"removeStyles", d.b("removeStyles")},
+              {"styleConflicts", d.s("styleConflicts")},
+              {"styleMap", d.field_or("map", Json::object())}};
+  return closed(app.open_file("file.place", std::move(params)));
+}
+
+Outcome load_styles(VellumtroveApp& app, Dialog d) {
+  Json params{{"path", d.s("path")},
+              {"paragraph", checked_names(d, "paragraph")},
+              {"character", checked_names(d, "character")},
+              {"conflicts", d.s("conflicts")}};
+  return closed(app.run("style.load", std::move(params)));
+}
+
+Outcome new_workspace(VellumtroveApp& app, Dialog d) {
+  Json params{{"name", d.s("name")},
+              {"panelLocations", d.b("panelLocations")},
+              {"menuCustomization", d.b("menuCustomization")}};
+  return closed(app.run("window.newWorkspace", std::move(params)));
+}
+
+}  // namespace
+
+void add_object_page_confirms(ConfirmTable& table) {
+  table.emplace("qrCode", qr_code);
+  table.emplace("fittingOptions", fitting_options);
+  table.emplace("polygonSettings", polygon_settings);
+  table.emplace("importOptions", import_options);
+  table.emplace("loadStyles", load_styles);
+  table.emplace("newWorkspace", new_workspace);
+}
+
+}  // namespace vt::app_ui::dialogs
