@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app-ui/control/shown_fields.h"
 #include "app-ui/icons/record.h"
 #include "app-ui/panels/properties/pickers.h"
 #include "app-ui/panels/properties/swatch_menu.h"
-#include "app-ui/tests/panel_kit.h"
+#include "app-ui/panels/properties/tests/object_kit.h"
 #include "doc/document.h"
 #include "engine/session.h"
 #include "ui/access.h"
@@ -174,28 +173,7 @@ TEST(CornerShapeDrawing, EachShapeStrokesItsPathsInTheCentredSquare) {
 
 // [SECTION] The pickers in a panel
 
-/// The node shown as `name` in the last pass.
-std::optional<ui::access::Node> node(kit::PanelKit& k, std::string_view name) {
-  for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
-    if (n.label == name) return n;
-  return std::nullopt;
-}
-
-/// Ctrl+A, the modifier let go with the key.
-void select_all(kit::PanelKit& k) {
-  k.frame({ui::testing::key("A", {.ctrl = true})});
-  k.frame({ui::testing::key_up("A")});
-}
-
-/// The text part of the field `id` as last shown.
-ui::Vec2 field_text(kit::PanelKit& k, std::string_view id) {
-  std::optional<ui::Rect> last;
-  if (const auto* f = k.harness.tk.memory().temporary<control::ShownFields>(control::shown_fields_key()))
-    for (const control::ShownField& s : *f)
-      if (s.id == id) last = s.rect;
-  EXPECT_TRUE(last) << "no field " << id;
-  return last ? ui::Vec2{last->min.x + 20.0f, (last->min.y + last->max.y) / 2.0f} : ui::Vec2{};
-}
+using kit::node;
 
 struct PickerPanel : ::testing::Test {
   kit::PanelKit k;
@@ -362,12 +340,7 @@ TEST_F(SwatchMenus, ATintTypedInTheStrokeMenuIsOneFractionCommandAndOneUndoStep)
   close();
   ASSERT_TRUE(k.click("stroke"));
   EXPECT_EQ(node(k, "stroke_tint").value_or(ui::access::Node{}).value, 100.0);
-  k.click(field_text(k, "stroke_tint"));
-  select_all(k);
-  k.type("35");
-  EXPECT_TRUE(k.take_runs().empty()) << "nothing is sent while typing";
-  k.key("Enter");
-  k.step(2);
+  kit::enter(k, "stroke_tint", "35");
   const std::vector<kit::Ran> runs = k.take_runs();
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].id, "object.stroke");
