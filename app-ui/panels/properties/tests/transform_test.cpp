@@ -218,6 +218,19 @@ TEST_F(TransformPanel, AProxyPointChangesWhatIsShownAndTheReferenceOfTheNextEdit
   undo_to(before);
 }
 
+TEST_F(TransformPanel, SeveralObjectsShowTheCombinedBoxAndTheFirstTargetsAngles) {
+  const doc::ItemId second = k.rectangle({300, 120, 340, 180});
+  ASSERT_TRUE(k.app.run("transform.set", Json{{"rotation", 30}, {"ids", {second.value}}}));
+  k.select({frame, second});
+  k.step(2);
+  EXPECT_EQ(shown("p_rot"), 0.0);
+  EXPECT_EQ(shown("x"), 100.0);
+  EXPECT_GT(shown("width").value_or(0), 240.0) << "from the first's left to past the turned second's right";
+  k.select({second, frame});
+  k.step(2);
+  EXPECT_NEAR(shown("p_rot").value_or(0), 30.0, 1e-9);
+}
+
 TEST(GuideSection, AGuideTypedIntoGxMovesItFromTheRulerOrigin) {
   kit::PanelKit k;
   k.app.session.add_document(engine::DocState{guide_document()});
