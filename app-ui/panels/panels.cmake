@@ -42,3 +42,15 @@ endif()
 # The swatch list of 1,000 to 10,000 swatches in 50 groups, clipped and drawing every row, and the
 # query memo's hit rate over six panels.
 vt_benchmark(app-ui-swatches SOURCES bench/swatches_bench.cpp DEPS vt_app_ui_panels vt_engine_families)
+
+# The object sections' pickers, the fill and stroke swatch menu, the Transform and Ruler Guide sections.
+target_sources(vt_app_ui_panels PRIVATE panels/properties/pickers.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/properties/swatch_menu.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/properties/tests/object_pickers_test.cpp)
+endif()
+target_sources(vt_app_ui_panels PRIVATE panels/properties/transform.cpp)
+target_sources(vt_app_ui_panels PRIVATE panels/properties/guide.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE panels/properties/tests/transform_test.cpp)
+endif()

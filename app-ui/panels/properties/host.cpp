@@ -17,7 +17,9 @@
 #include "app-ui/menus/invoke.h"
 #include "app-ui/panel_docking/show.h"
 #include "app-ui/panels/properties/place.h"
+#include "app-ui/panels/properties/guide.h"
 #include "app-ui/panels/properties/sections.h"
+#include "app-ui/panels/properties/transform.h"
 #include "app-ui/panels/properties/text/character.h"
 #include "app-ui/widgets/widgets.h"
 #include "base/enum_names.h"
@@ -273,7 +275,12 @@ bool frame_fitting(SectionCall& c) {
 
 SectionFn built_in(Section s) {
   switch (s) {
-    case Section::transform: return basic_transform_section;
+    case Section::transform:
+      return [](SectionCall& c) {
+        if (c.info) object::transform_section(c.app, c.ui, *c.info);
+        return false;
+      };
+    case Section::guide: return [](SectionCall& c) { object::guide_section(c.app, c.ui); return false; };
     case Section::frame_fitting: return frame_fitting;
     case Section::character: return [](SectionCall& c) { text::character_section(c.app, c.ui); return false; };
     case Section::text_frame: return [](SectionCall& c) { text::text_frame_section(c.app, c.ui); return false; };

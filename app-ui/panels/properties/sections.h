@@ -1,7 +1,6 @@
 #pragma once
 // The sections of the Properties panel built here: the document and page sections shown without a
-// selection or under the page tool, the text frame and text appearance sections, and the basic
-// Transform fields shown until the object sections register their own.
+// selection or under the page tool, and the text frame and text appearance sections.
 
 #include <array>
 #include <cstddef>
@@ -18,10 +17,6 @@
 #include "ui/painter.h"
 
 namespace vt::app_ui::panels::properties {
-
-/// X, Y, W and H of the selection in the document unit; an edit runs "transform.set" with the one
-/// value about the interface's reference point.
-bool basic_transform_section(SectionCall& call);
 
 /// Paints into the toolkit's current window; nothing outside a pass.
 void paint_here(ui::Context& ui, const std::function<void(ui::Painter&)>& paint);

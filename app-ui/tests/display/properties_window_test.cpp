@@ -1,7 +1,8 @@
 // The program on Xvfb with the Properties panel in the default workspace's dock: at every window
 // size of a table, a frame clicked on the canvas with xdotool changes the panel from the document
 // sections to the frame's, X typed into the panel moves the frame in the document, and an empty
-// click brings the document sections back.
+// click brings the document sections back; a width typed into the Transform section resizes the
+// sample's frame and the field shows the new value.
 
 #include <gtest/gtest.h>
 
@@ -24,17 +25,45 @@ std::optional<std::array<double, 4>> bounds_of(Program& p, std::uint64_t id) {
   return std::nullopt;
 }
 
+/// The item's bounds once member `edge` differs from `was`'s, or the last seen after five seconds.
+std::optional<std::array<double, 4>> bounds_after(Program& p, std::uint64_t id, const std::array<double, 4>& was,
+                                                  std::size_t edge) {
+  std::optional<std::array<double, 4>> now;
+  for (int i = 0; i < 100; ++i) {
+    now = bounds_of(p, id);
+    if (now && (*now)[edge] != was[edge]) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  return now;
+}
+
 void click(Program& p, int x, int y) {
   run_text(fmt::format("xdotool windowfocus --sync {0}; xdotool mousemove --window {0} {1} {2}; sleep 0.3; "
                        "xdotool click 1; sleep 0.3",
                        p.window, x, y));
 }
 
+/// Clicks the field at [x, y, w, h] 30 points in, replaces its text with `value` points and
+/// presses `key` (Return or Tab).
+void type_points(Program& p, const std::array<double, 4>& f, double value, std::string_view key) {
+  click(p, int(f[0] + 30), int(f[1] + f[3] / 2));
+  run_text(fmt::format("xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} '{1}pt'; sleep 0.2; "
+                       "xdotool key --window {0} {2}; sleep 0.3",
+                       p.window, value, key));
+}
+
+/// The program started with its window and control connection, the sample fitted in view.
+bool started(Program& p) {
+  EXPECT_NE(p.window, 0u) << "no window mapped";
+  EXPECT_TRUE(p.client) << "no control connection";
+  if (p.window == 0 || !p.client) return false;
+  p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
+  return true;
+}
+
 TEST(PropertiesWindow, AClickedFrameShowsInThePanelAndAnXTypedThereMovesIt) {
   Program p(R"({"language": ""})");
-  ASSERT_NE(p.window, 0u) << "no window mapped";
-  ASSERT_TRUE(p.client) << "no control connection";
-  p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
+  ASSERT_TRUE(started(p));
   // A text frame over the whole spread and its pasteboard, on top: a click anywhere on the canvas
   // selects it.
   const Json made = p.command("frame.create", Json{{"spread", 0},
@@ -56,8 +85,8 @@ TEST(PropertiesWindow, AClickedFrameShowsInThePanelAndAnXTypedThereMovesIt) {
     // 2. A click on the canvas selects the frame; the panel shows its X, Y, W and H.
     const Json& c = before["canvasRect"];
     click(p, int(c[0].get<double>() + c[2].get<double>() / 2), int(c[1].get<double>() + c[3].get<double>() / 2));
-    const Json selected = p.settled([](const Json& i) { return field(i, "tx").has_value(); });
-    const std::optional<std::array<double, 4>> x_field = field(selected, "tx");
+    const Json selected = p.settled([](const Json& i) { return field(i, "x").has_value(); });
+    const std::optional<std::array<double, 4>> x_field = field(selected, "x");
     ASSERT_TRUE(x_field) << selected.dump();
     EXPECT_FALSE(field(selected, "pagecount"));
     EXPECT_EQ(p.command("document.inspect")["selection"]["items"], Json::array({id}));
@@ -74,24 +103,73 @@ TEST(PropertiesWindow, AClickedFrameShowsInThePanelAndAnXTypedThereMovesIt) {
     const std::optional<std::array<double, 4>> was = bounds_of(p, id);
     ASSERT_TRUE(was);
     moved_to += 100.0;
-    click(p, int((*x_field)[0] + 40), int((*x_field)[1] + (*x_field)[3] / 2));
-    run_text(fmt::format("xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} '{1}pt'; sleep 0.2; "
-                         "xdotool key --window {0} Return; sleep 0.3",
-                         p.window, moved_to));
-    std::optional<std::array<double, 4>> now;
-    for (int i = 0; i < 100; ++i) {
-      now = bounds_of(p, id);
-      if (now && (*now)[0] != (*was)[0]) break;
-      std::this_thread::sleep_for(50ms);
-    }
+    type_points(p, *x_field, moved_to, "Return");
+    const std::optional<std::array<double, 4>> now = bounds_after(p, id, *was, 0);
     ASSERT_TRUE(now);
     EXPECT_NEAR((*now)[2] - (*now)[0], (*was)[2] - (*was)[0], 1e-6) << "moved, not resized";
     EXPECT_NE((*now)[0], (*was)[0]) << p.result("ui.inspect")["status"].dump();
     // Back under the canvas's centre for the next size.
     p.command("transform.move", Json{{"dx", (*was)[0] - (*now)[0]}, {"dy", (*was)[1] - (*now)[1]}, {"ids", {id}}});
     // The field shows the new X, read from the document in the following frames.
-    const Json after = p.settled([](const Json& i) { return field(i, "tx").has_value(); });
-    EXPECT_TRUE(field(after, "tx"));
+    const Json after = p.settled([](const Json& i) { return field(i, "x").has_value(); });
+    EXPECT_TRUE(field(after, "x"));
+  }
+}
+
+/// Pixels of `r` ([x, y, w, h]) that differ between two screenshots of one size.
+int pixels_changed_in(const images::codec::Image& a, const images::codec::Image& b, const std::array<double, 4>& r) {
+  if (a.width != b.width || a.height != b.height) return -1;
+  int n = 0;
+  for (int y = std::max(0, int(r[1])); y < std::min(int(a.height), int(r[1] + r[3])); ++y)
+    for (int x = std::max(0, int(r[0])); x < std::min(int(a.width), int(r[0] + r[2])); ++x) {
+      const std::size_t at = (std::size_t(y) * a.width + std::size_t(x)) * 4;
+      for (int c = 0; c < 3; ++c)
+        if (std::abs(int(a.data[at + c]) - int(b.data[at + c])) > 6) {
+          ++n;
+          break;
+        }
+    }
+  return n;
+}
+
+TEST(PropertiesWindow, AWidthTypedInTheTransformSectionResizesTheSamplesFrame) {
+  Program p(R"({"language": ""})");
+  ASSERT_TRUE(started(p));
+  const Json d = p.command("document.inspect");
+  ASSERT_FALSE(d["spreads"][0]["items"].empty()) << "the sample has a frame on its first spread";
+  const std::uint64_t id = d["spreads"][0]["items"][0]["id"].get<std::uint64_t>();
+  constexpr std::array<std::array<int, 2>, 2> k_sizes{{{1280, 800}, {1024, 700}}};
+  for (std::size_t k = 0; k < k_sizes.size(); ++k) {
+    const auto [w, h] = k_sizes[k];
+    SCOPED_TRACE(fmt::format("{}×{}", w, h));
+    ASSERT_TRUE(p.resize(w, h));
+    p.command("selection.set", Json{{"ids", {id}}});
+    const Json shown = p.settled([](const Json& i) { return field(i, "width").has_value() && field(i, "p_rot"); });
+    const std::optional<std::array<double, 4>> width_field = field(shown, "width");
+    ASSERT_TRUE(width_field) << shown.dump();
+    ASSERT_TRUE(field(shown, "height") && field(shown, "x") && field(shown, "y"));
+    EXPECT_LE((*width_field)[0] + (*width_field)[2], w);
+    EXPECT_LE((*width_field)[1] + (*width_field)[3], h);
+    const std::optional<std::array<double, 4>> was = bounds_of(p, id);
+    ASSERT_TRUE(was);
+    const std::optional<images::codec::Image> before = read_png(p.screenshot(fmt::format("transform-before-{}.png", w)));
+    ASSERT_TRUE(before);
+    // 1. The width typed and committed with Tab, as a person would.
+    const double wanted = (*was)[2] - (*was)[0] + 36.0 * double(k + 1);
+    type_points(p, *width_field, wanted, "Tab");
+    const std::optional<std::array<double, 4>> now = bounds_after(p, id, *was, 2);
+    ASSERT_TRUE(now);
+    EXPECT_NEAR((*now)[2] - (*now)[0], wanted, 1e-6) << p.result("ui.inspect")["status"].dump();
+    EXPECT_NEAR((*now)[0], (*was)[0], 1e-6) << "the left edge stays: the reference point is the top left";
+    EXPECT_NEAR((*now)[3] - (*now)[1], (*was)[3] - (*was)[1], 1e-6) << "constrain is off";
+    // 2. The section shows the new width: the field's pixels are not what they were.
+    p.settled([](const Json& i) { return field(i, "width").has_value(); });
+    std::this_thread::sleep_for(300ms);
+    const std::optional<images::codec::Image> after = read_png(p.screenshot(fmt::format("transform-after-{}.png", w)));
+    ASSERT_TRUE(after);
+    EXPECT_GT(pixels_changed_in(*before, *after, *width_field), 0) << "the width field looks the same";
+    // Back to the sample's width for the next size.
+    p.command("transform.set", Json{{"width", (*was)[2] - (*was)[0]}, {"ref", 0}});
   }
 }
 

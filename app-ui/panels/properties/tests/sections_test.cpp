@@ -136,10 +136,13 @@ struct Panel {
     ADD_FAILURE() << "no field " << id;
     return {};
   }
+  /// Where the panel is scrolled to from the next frame on.
+  std::optional<float> scroll;
   void frame(std::vector<ui::InputEvent> events = {}) {
     h.frame(std::move(events), [&] {
       ui::Area area{h.tk, {{0, 0}, {300, 600}}};
       ImGui::BeginChild("props", {300, 600});
+      if (scroll) ImGui::SetScrollY(*scroll);
       show(app, area);
       ImGui::EndChild();
     });
@@ -203,8 +206,8 @@ TEST(PropertiesPanel, AWidthEditSendsOneTransformCommandAndTheSameValueNothing) 
   t.frame();
   t.frame();
   ASSERT_EQ(dispatch_log().front(), Section::transform);
-  EXPECT_EQ(t.shown("tw"), 100.0);
-  const ImVec2 w_text = t.text_of("tw");
+  EXPECT_EQ(t.shown("width"), 100.0);
+  const ImVec2 w_text = t.text_of("width");
   const std::size_t before = t.commands(), steps = t.undo_steps();
   t.enter(w_text, "250");
   ASSERT_EQ(t.commands(), before + 1);
@@ -218,7 +221,7 @@ TEST(PropertiesPanel, AWidthEditSendsOneTransformCommandAndTheSameValueNothing) 
   t.enter(w_text, "250");
   EXPECT_EQ(t.commands(), before + 1);
   // X is the left edge from the ruler origin (the reference point is the top left); off the page too.
-  t.enter(t.text_of("tx"), "-50");
+  t.enter(t.text_of("x"), "-50");
   ASSERT_EQ(t.commands(), before + 2);
   EXPECT_EQ(t.app.session.command_log.back().params.get(), (Json{{"x", -50.0}, {"ref", 0}}));
   item = t.app.session.active()->doc->item(a);
@@ -231,11 +234,11 @@ TEST(PropertiesPanel, ASelectionChangeShowsTheNewValuesInThatFrame) {
   const doc::ItemId b = t.create_rect({300, 100, 340, 400});
   t.select({a});
   t.frame();
-  EXPECT_EQ(t.shown("tw"), 100.0);
+  EXPECT_EQ(t.shown("width"), 100.0);
   t.select({b});
   t.frame();
-  EXPECT_EQ(t.shown("tw"), 40.0);
-  EXPECT_EQ(t.shown("th"), 300.0);
+  EXPECT_EQ(t.shown("width"), 40.0);
+  EXPECT_EQ(t.shown("height"), 300.0);
   t.select({});
   t.frame();
   EXPECT_EQ(dispatch_log(), std::vector<Section>{Section::document});
@@ -262,6 +265,9 @@ TEST(PropertiesPanel, ALowerPageCountGoesThroughTheDeletionWarning) {
 TEST(PropertiesPanel, TextFrameColumnsEditSendsTheWholeCount) {
   Panel t;
   (void)t.create_rect({100, 100, 300, 300}, "text");
+  t.frame();
+  // The section is below the first 600 points of the panel.
+  t.scroll = 300.0f;
   t.frame();
   t.frame();
   const auto& log = dispatch_log();

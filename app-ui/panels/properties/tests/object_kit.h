@@ -1,0 +1,42 @@
+#pragma once
+// What the object section tests share on the panel kit: a widget's accessibility node by name,
+// the place of a number field the last pass recorded, and typing a committed value into it.
+
+#include <optional>
+#include <string_view>
+
+#include "app-ui/control/shown_fields.h"
+#include "app-ui/tests/panel_kit.h"
+#include "ui/access.h"
+
+namespace vt::app_ui::kit {
+
+/// The node shown as `name` in the last pass.
+inline std::optional<ui::access::Node> node(PanelKit& k, std::string_view name) {
+  for (const ui::access::Node& n : ui::access::nodes(k.harness.tk))
+    if (n.label == name) return n;
+  return std::nullopt;
+}
+
+/// The text part of the field `id` as last recorded.
+inline ui::Vec2 field_text(PanelKit& k, std::string_view id) {
+  std::optional<ui::Rect> last;
+  if (const auto* f = k.harness.tk.memory().temporary<control::ShownFields>(control::shown_fields_key()))
+    for (const control::ShownField& s : *f)
+      if (s.id == id) last = s.rect;
+  EXPECT_TRUE(last) << "no field " << id;
+  return last ? ui::Vec2{last->min.x + 20.0f, (last->min.y + last->max.y) / 2.0f} : ui::Vec2{};
+}
+
+/// Clicks the field `id`, replaces its text with `text` and commits it with `key` (Enter or Tab).
+inline void enter(PanelKit& k, std::string_view id, std::string_view text, const char* key = "Enter") {
+  k.click(field_text(k, id));
+  // The modifier is let go with the key, or the typed text would read as shortcuts.
+  k.frame({ui::testing::key("A", {.ctrl = true})});
+  k.frame({ui::testing::key_up("A")});
+  k.type(text);
+  k.key(key);
+  k.step(2);
+}
+
+}  // namespace vt::app_ui::kit
