@@ -461,6 +461,14 @@ TEST(ControlBarText, EachParagraphGroupSendsItsJson) {
   // One undo reverts one commit.
   ASSERT_TRUE(b.app.run("edit.undo", Json::object()));
   EXPECT_EQ(b.attrs(0, 1)["para"]["gridAlign"], "allLines");
+  b.select(0, 30);
+  ASSERT_TRUE(b.click("Shading"));
+  EXPECT_EQ(b.last().params.get().dump(), R"({"attrs":{"shadingOn":true}})");
+  EXPECT_EQ(b.attrs(20, 21)["para"]["shadingOn"], true);
+  b.select(0, 30);
+  ASSERT_TRUE(b.click("Hyphenate"));
+  EXPECT_EQ(b.last().params.get().dump(), R"({"attrs":{"hyphenate":false}})");
+  EXPECT_EQ(b.attrs(20, 21)["para"]["hyphenate"], false);
 }
 
 // [SECTION] Headless drawing
