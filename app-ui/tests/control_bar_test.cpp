@@ -349,7 +349,9 @@ struct Bar {
   const engine::CommandCall& last() const { return app.session.command_log.back(); }
   std::size_t undo_steps() const { return app.session.active()->history.undo.size(); }
   void paragraph(bool on) {
-    if (paragraph_mode(h.tk) != on) EXPECT_TRUE(click(on ? "Paragraph Formatting Controls" : "Character Formatting Controls"));
+    if (paragraph_mode(h.tk) != on) {
+      EXPECT_TRUE(click(on ? "Paragraph Formatting Controls" : "Character Formatting Controls"));
+    }
   }
 };
 
