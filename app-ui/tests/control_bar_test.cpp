@@ -24,6 +24,7 @@
 #include "engine/families.h"
 #include "engine/session.h"
 #include "ui/access.h"
+#include "ui/interact.h"
 #include "ui/scopes.h"
 #include "ui/tests/harness.h"
 
@@ -467,6 +468,17 @@ TEST(ControlBarText, EachParagraphGroupSendsItsJson) {
   ASSERT_TRUE(b.click("Shading"));
   EXPECT_EQ(b.last().params.get().dump(), R"({"attrs":{"shadingOn":true}})");
   EXPECT_EQ(b.attrs(20, 21)["para"]["shadingOn"], true);
+  // The shading swatch field opens the document's swatches; a pick is the paragraphs' colour.
+  b.select(0, 30);
+  ASSERT_TRUE(b.click("Paragraph Shading"));
+  const auto paper = b.node("[Paper]");
+  ASSERT_TRUE(paper) << "the swatch list is open";
+  std::optional<ui::Rect> row = ui::rects::find(b.h.tk, paper->id);
+  if (!row) row = ui::rects::previous(b.h.tk, paper->id);
+  ASSERT_TRUE(row);
+  b.click_at({(row->min.x + row->max.x) / 2, (row->min.y + row->max.y) / 2});
+  EXPECT_EQ(b.last().params.get().dump(), R"({"attrs":{"shadingColor":"[Paper]"}})");
+  EXPECT_EQ(b.attrs(20, 21)["para"]["shadingColor"], "[Paper]");
   b.select(0, 30);
   ASSERT_TRUE(b.click("Hyphenate"));
   EXPECT_EQ(b.last().params.get().dump(), R"({"attrs":{"hyphenate":false}})");
