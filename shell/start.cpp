@@ -19,6 +19,7 @@
 #include "app-ui/dock/bodies.h"
 #include "app-ui/i18n/locale.h"
 #include "app-ui/chrome/app_bar.h"
+#include "app-ui/chrome/control_bar.h"
 #include "app-ui/menus/connect.h"
 #include "app-ui/menus/keys.h"
 #include "app-ui/panel_docking/layouts.h"
@@ -326,6 +327,7 @@ std::unique_ptr<host_null::WindowApp> create_window(ui::Context& tk, StartValues
   app_ui::story_editor::connect(seams);
   app_ui::menus::connect(seams);
   app_ui::chrome::connect(seams, [](app_ui::VellumtroveApp& a) { return app_ui::panels::preflight_errors(a); });
+  app_ui::chrome::connect_control_bar(seams);
   auto bodies = std::make_shared<app_ui::dock::BodyTable>();
   app_ui::panels::properties::add_body(*bodies);
   app_ui::panels::layers::add_body(*bodies);

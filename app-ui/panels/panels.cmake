@@ -54,3 +54,10 @@ target_sources(vt_app_ui_panels PRIVATE panels/properties/guide.cpp)
 if(TARGET vt_app_ui_panels_tests)
   target_sources(vt_app_ui_panels_tests PRIVATE panels/properties/tests/transform_test.cpp)
 endif()
+# The control bar: its frame and text mode draw the shared text controls, so they build here.
+target_sources(vt_app_ui_panels PRIVATE chrome/control_bar.cpp chrome/control_text.cpp)
+if(TARGET vt_app_ui_panels_tests)
+  target_sources(vt_app_ui_panels_tests PRIVATE tests/control_bar_test.cpp)
+endif()
+# The bar's frame in text mode over a one-million-character story: whole story and caret.
+vt_benchmark(app-ui-control-bar SOURCES bench/control_bar_bench.cpp DEPS vt_app_ui_panels vt_engine_families)

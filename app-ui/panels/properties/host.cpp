@@ -178,12 +178,33 @@ std::optional<Json> text_attrs(VellumtroveApp& app) {
     return attrs_memo->value;
   const std::uint64_t revision = state->revision;
   doc::Selection selection = state->selection;
-  std::optional<Json> value = menus::invoke::text_attrs(app);
+  std::optional<Json> value = menus::invoke::text_attrs(app, Json{{"mixed", true}});
   // A query changes nothing; should one have, the next call misses rather than keep this answer.
   const engine::DocState* after = std::as_const(app.session).active();
   if (after && after->revision == revision) attrs_memo = AttrsMemo{revision, std::move(selection), value};
   return value;
 }
+
+namespace {
+
+Json shown_member(const Json& attrs, std::string_view member, std::string_view mixed) {
+  const auto it = attrs.is_object() ? attrs.find(member) : attrs.end();
+  if (!attrs.is_object() || it == attrs.end() || !it->is_object()) return Json::object();
+  Json out = *it;
+  const auto list = attrs.find(mixed);
+  if (list == attrs.end() || !list->is_array()) return out;
+  for (const Json& key : *list) {
+    if (!key.is_string()) continue;
+    const std::string name = key.get<std::string>();
+    out[name] = name == "leading" ? Json{{"kind", "points"}} : Json();
+  }
+  return out;
+}
+
+}  // namespace
+
+Json shown_chars(const Json& attrs) { return shown_member(attrs, "chars", "charsMixed"); }
+Json shown_para(const Json& attrs) { return shown_member(attrs, "para", "paraMixed"); }
 
 std::size_t preflight_errors(VellumtroveApp& app) {
   const engine::DocState* state = std::as_const(app.session).active();

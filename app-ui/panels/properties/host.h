@@ -69,9 +69,16 @@ struct SelInfo {
 /// stroke preference.
 [[nodiscard]] std::optional<SelInfo> sel_info(const engine::Session& session);
 [[nodiscard]] std::optional<SelInfo> sel_info(const VellumtroveApp& app);
-/// The answer of the query "type.selectionAttrs" with {} when it succeeds and is not null,
-/// remembered as `sel_info` is.
+/// The answer of the query "type.selectionAttrs" with {"mixed": true} when it succeeds and is not
+/// null, remembered as `sel_info` is.
 [[nodiscard]] std::optional<base::json::Value> text_attrs(VellumtroveApp& app);
+/// The "chars" (`shown_chars`) or "para" (`shown_para`) member of a `text_attrs` answer, with every
+/// attribute that "charsMixed" or "paraMixed" lists set to null, so that a field reads a value
+/// that differs over the selection as absent and shows empty. A mixed leading becomes points
+/// without a value, which every reader shows empty rather than as automatic leading. An empty
+/// object when the member is missing.
+[[nodiscard]] base::json::Value shown_chars(const base::json::Value& attrs);
+[[nodiscard]] base::json::Value shown_para(const base::json::Value& attrs);
 /// The number of preflight issues of severity "error" in the active document at 150 ppi; 0 without
 /// one. Remembered process-wide for the document's revision.
 [[nodiscard]] std::size_t preflight_errors(VellumtroveApp& app);

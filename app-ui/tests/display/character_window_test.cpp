@@ -79,10 +79,7 @@ TEST(CharacterWindow, EighteenTypedIntoTheSizeFieldSizesTheSelectedText) {
     EXPECT_LE(y + fh, h);
     const std::optional<images::codec::Image> before = read_png(p.screenshot(fmt::format("before-{}.png", w)));
     ASSERT_TRUE(before);
-    click_at(p, int(x + 30), int(y + fh / 2));
-    run_text(fmt::format("xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} '{1}'; sleep 0.2; "
-                         "xdotool key --window {0} Return; sleep 0.3",
-                         p.window, want));
+    type_into(p, int(x + 30), int(y + fh / 2), fmt::format("{}", want));
     double now = -1.0;
     for (int i = 0; i < 100 && now != want; ++i) {
       now = selected_size(p);

@@ -192,6 +192,14 @@ inline void click_at(Program& p, int x, int y) {
 }
 
 /// A click at the centre of [x, y, w, h].
+/// Clicks a field at (x, y), replaces its text with `text` typed with xdotool and presses Return.
+inline void type_into(Program& p, int x, int y, const std::string& text) {
+  click_at(p, x, y);
+  run_text(fmt::format("xdotool key --window {0} ctrl+a; sleep 0.2; xdotool type --window {0} '{1}'; sleep 0.2; "
+                       "xdotool key --window {0} Return; sleep 0.3",
+                       p.window, text));
+}
+
 inline void click_centre(Program& p, const std::array<double, 4>& r) {
   click_at(p, int(r[0] + r[2] / 2), int(r[1] + r[3] / 2));
 }

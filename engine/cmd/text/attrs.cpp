@@ -1,6 +1,6 @@
 // "type.selectionAttrs": the formatting at the text selection as panels and the style dialogs show
-// it. Only the first target's start is resolved; the walk over every selected paragraph runs only
-// when "mixed" asks for it.
+// it. Only the first target's start is resolved; the walks over every selected paragraph and run
+// happen only when "mixed" asks for them, so that panels can leave a mixed value's field empty.
 
 #include "engine/cmd/text/story.h"
 
@@ -93,6 +93,70 @@ std::vector<std::string> mixed_para_attrs(const doc::Document& document, std::sp
   return out;
 }
 
+// A stretch of one paragraph format and one run format resolves the same throughout, so only where
+// either changes is the text resolved and compared. The walk starts at the piece holding the
+// range's start and reads only the selected bytes, so its work follows the selection.
+std::vector<std::string> mixed_char_attrs(const doc::Document& document, std::span<const Target> targets) {
+  const doc::Styles& styles = *document.styles;
+  std::optional<doc::CharProps> first;
+  const doc::ParaFormat* para = nullptr;
+  const doc::CharFormat* run = nullptr;
+  doc::CharProps under;
+  std::bitset<doc::k_char_attr_count> differs;
+  const auto visit = [&](const doc::ParaFormat& p, const doc::CharFormat& r) {
+    const bool same_para = para && (&p == para || p == *para);
+    if (same_para && (&r == run || r == *run)) return;
+    if (!same_para) under = styles.resolve_para(p).second;
+    para = &p;
+    run = &r;
+    const doc::CharProps c = styles.resolve_char(under, r);
+    if (!first) {
+      first = c;
+      return;
+    }
+    doc::for_each_char_attr([&](auto tag) {
+      constexpr doc::CharAttr a = decltype(tag)::value;
+      constexpr auto member = doc::CharAttrInfo<a>::member;
+      if (!(c.*member == (*first).*member)) differs.set(static_cast<std::size_t>(a));
+    });
+  };
+  for (const Target& t : targets) {
+    const doc::Story* text = t.start < t.end ? document.text_story(t.story, t.cell) : nullptr;
+    if (!text) continue;
+    const std::size_t end = std::min(t.end, text->len());
+    const doc::PieceList& pieces = text->pieces();
+    for (std::size_t i = pieces.at_byte(t.start).piece; i < pieces.size(); ++i) {
+      const std::size_t origin = pieces.start(i).byte;
+      if (origin >= end) break;
+      const doc::StoryPiece& piece = *pieces[i];
+      const std::string_view bytes = piece.text;
+      std::size_t local_para = 0, counted = 0, run_start = origin;
+      for (const doc::CharRun& r : piece.runs) {
+        const std::size_t run_end = run_start + r.len;
+        const std::size_t from = std::max(run_start, t.start) - origin, to = std::min(run_end, end) - origin;
+        if (from < to) {
+          local_para += static_cast<std::size_t>(std::count(bytes.begin() + counted, bytes.begin() + from, '\n'));
+          counted = from;
+          while (true) {
+            visit(piece.paras[local_para], r.format);
+            const std::size_t lf = bytes.find('\n', counted);
+            if (lf == std::string_view::npos || lf + 1 >= to) break;
+            ++local_para;
+            counted = lf + 1;
+          }
+        }
+        if (run_end >= end) break;
+        run_start = run_end;
+      }
+    }
+  }
+  std::vector<std::string> out;
+  for (std::size_t k = 0; k < doc::k_char_attr_count; ++k)
+    if (differs.test(k)) out.emplace_back(doc::stored_key_of(static_cast<doc::CharAttr>(k)));
+  std::ranges::sort(out);
+  return out;
+}
+
 CmdResult selection_attrs(Session& session, const json::Value& params) {
   // 1.
   auto state = session.doc();
@@ -138,7 +202,10 @@ CmdResult selection_attrs(Session& session, const json::Value& params) {
   out["characterStyleOverrides"] = style_overrides;
   out["selectedText"] = excerpt(*text, t);
   out["storyOptions"] = story_options_of(d, *stories);
-  if (bool_or(params, "mixed", false)) out["paraMixed"] = mixed_para_attrs(d, targets);
+  if (bool_or(params, "mixed", false)) {
+    out["paraMixed"] = mixed_para_attrs(d, targets);
+    out["charsMixed"] = mixed_char_attrs(d, targets);
+  }
   return out;
 }
 

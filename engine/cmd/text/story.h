@@ -49,6 +49,9 @@ CmdResult selection_attrs(Session& session, const base::json::Value& params);
 /// The stored keys of the paragraph attributes whose resolved values differ across the paragraphs
 /// the targets touch, sorted; targets whose text is missing are skipped.
 [[nodiscard]] std::vector<std::string> mixed_para_attrs(const doc::Document& document, std::span<const Target> targets);
+/// The stored keys of the character attributes whose resolved values differ across the characters
+/// of the targets' ranges, sorted; carets and targets whose text is missing add nothing.
+[[nodiscard]] std::vector<std::string> mixed_char_attrs(const doc::Document& document, std::span<const Target> targets);
 /// `text` on one line: control characters and the anchored-object mark as spaces, leading white
 /// space skipped, at most k_preview_chars characters. `text` is UTF-8.
 [[nodiscard]] std::string selected_text_preview(std::string_view text);

@@ -119,6 +119,36 @@ TEST_F(Formatted, ParaMixedListsTheKeysThatDifferOnlyWhenAsked) {
   EXPECT_EQ(query(stage, R"({"mixed": true})")["paraMixed"], json_of(R"(["align"])"));
 }
 
+// "plain" is size 11 through its paragraph, "emph" Italic at 14, "next" the defaults.
+TEST_F(Formatted, CharsMixedListsTheCharacterKeysThatDifferOverTheRange) {
+  const struct {
+    std::size_t anchor, focus;
+    const char* want;
+  } cases[] = {
+      {0, 5, "[]"},                            // one run
+      {7, 7, "[]"},                            // a caret has no characters to differ
+      {6, 10, "[]"},                           // "emph" alone
+      {3, 8, R"(["fontStyle", "size"])"},      // across the run boundary
+      {8, 3, R"(["fontStyle", "size"])"},      // the same range selected backwards
+      {9, 12, R"(["fontStyle", "size"])"},     // into the next paragraph
+      {0, 11, R"(["fontStyle", "size"])"},
+      {11, 15, "[]"},                          // "next" alone
+      {4, 12, R"(["fontStyle", "size"])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.anchor << ".." << c.focus);
+    stage.select(c.anchor, c.focus);
+    EXPECT_EQ(query(stage, R"({"mixed": true})")["charsMixed"], json_of(c.want));
+  }
+  // "plain" and "next" differ only in the paragraph's size.
+  stage.select(0, 15);
+  stage.change([&](doc::Document& d) {
+    d.story_mut(stage.story)->format_chars(6, 10, [](doc::CharFormat& f) { f = {}; });
+  });
+  EXPECT_EQ(query(stage, R"({"mixed": true})")["charsMixed"], json_of(R"(["size"])"));
+  EXPECT_FALSE(query(stage).contains("charsMixed"));
+}
+
 TEST(SelectedTextPreview, OneLineOfAtMostSixtyCharacters) {
   // Characters of 1, 2, 3 and 4 bytes, 25 times over: 100 characters.
   std::string mixed;

@@ -207,6 +207,23 @@ TEST(CharacterValues, LeadingAndDecorationFallbacks) {
   EXPECT_EQ(k_bold_weight, 650.0f);
 }
 
+// What a field reads for a value that differs over the selection: null, which every reader takes
+// as absent; a mixed leading as points without a value, so it does not show as automatic.
+TEST(CharacterValues, MixedAttributesReadAsAbsent) {
+  const Json attrs{{"chars", {{"size", 12}, {"leading", {{"kind", "auto"}}}, {"fontStyle", "Bold"}}},
+                   {"para", {{"align", "center"}, {"leftIndent", 4}}},
+                   {"charsMixed", {"size", "leading", 7}},
+                   {"paraMixed", {"leftIndent"}}};
+  const Json chars = shown_chars(attrs);
+  EXPECT_EQ(chars, (Json{{"size", nullptr}, {"leading", {{"kind", "points"}}}, {"fontStyle", "Bold"}}));
+  EXPECT_EQ(shown_leading(chars, Json::object()), (ShownLeading{std::nullopt, false}));
+  EXPECT_EQ(shown_para(attrs), (Json{{"align", "center"}, {"leftIndent", nullptr}}));
+  // Without the lists the members come back as they are; without the members, empty objects.
+  EXPECT_EQ(shown_chars(Json{{"chars", {{"size", 12}}}}), (Json{{"size", 12}}));
+  EXPECT_EQ(shown_para(Json{{"para", 3}, {"paraMixed", {"align"}}}), Json::object());
+  EXPECT_EQ(shown_chars(Json()), Json::object());
+}
+
 // [SECTION] Over a real session
 
 struct Panel {
@@ -324,6 +341,33 @@ TEST(CharacterPanel, ASizeEditIsOneCommandAndTheShownValueNone) {
   t.enter("pcs", "0");
   EXPECT_EQ(t.chars()["size"], 18.0);
   EXPECT_NE(t.app.state.status.find("size 0: 0.1 to 1296 pt"), std::string::npos) << t.app.state.status;
+}
+
+// "Hello" at 20 pt and the rest at 12: the size field of the panel and of the section shows empty,
+// so entering the first character's 20 is an edit, one command and one undo step for the range.
+TEST(CharacterPanel, AMixedSizeShowsEmptyAndAValueEnteredSetsTheWholeRange) {
+  for (const bool section : {false, true}) {
+    SCOPED_TRACE(section ? "section" : "panel");
+    Panel t;
+    t.select(0, 5);
+    ASSERT_TRUE(t.app.run("type.char", Json{{"attrs", {{"size", 20.0}}}}));
+    t.select(0, 18);
+    t.frame({}, section);
+    t.frame({}, section);
+    const std::size_t before = t.commands(), steps = t.undo_steps();
+    const std::string id = section ? "csize" : "pcs";
+    t.enter(id, "20", section);
+    ASSERT_EQ(t.commands(), before + 1);
+    EXPECT_EQ(t.last().params.get(), (Json{{"attrs", {{"size", 20.0}}}}));
+    EXPECT_EQ(t.undo_steps(), steps + 1);
+    t.select(17, 18);
+    EXPECT_EQ(t.chars()["size"], 20.0);
+    // The range is no longer mixed: the field shows 20 again and the same value sends nothing.
+    t.select(0, 18);
+    t.frame({}, section);
+    t.enter(id, "20", section);
+    EXPECT_EQ(t.commands(), before + 1);
+  }
 }
 
 TEST(CharacterPanel, WithoutTextOnlyTheNoticeIsDrawn) {

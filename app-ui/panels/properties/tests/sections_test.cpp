@@ -18,6 +18,7 @@
 #include "app-ui/panels/properties/sections.h"
 #include "app-ui/panels/properties/tests/run_output.h"
 #include "app-ui/tests/app_kit.h"
+#include "app-ui/tests/typing_kit.h"
 #include "app-ui/widgets/num_field.h"
 #include "base/json.h"
 #include "doc/document.h"
@@ -155,11 +156,7 @@ struct Panel {
   /// Types `text` into the field at `p` (its text part) and presses Enter.
   void enter(ImVec2 p, const char* text) {
     click(p);
-    frame({ui::testing::key("A", {.ctrl = true})});
-    frame({key_up("A")});
-    frame({ui::event::Text{text}});
-    frame({ui::testing::key("Enter")});
-    frame({key_up("Enter")});
+    for (std::vector<ui::InputEvent>& events : app_ui::testing::replace_typing(text)) frame(std::move(events));
     frame();
     frame();
   }

@@ -396,8 +396,8 @@ void character_panel(VellumtroveApp& app, ui::Area& area) {
     widgets::caption(ui, app.tr("Select text or a text frame."));
     return;
   }
-  const Json chars = member(*attrs, "chars");
-  const Json& para = member(*attrs, "para");
+  const Json chars = panels::shown_chars(*attrs);
+  const Json para = panels::shown_para(*attrs);
   const std::string_view lang = app.state.language;
   // 2.
   const std::string family = text_of(chars, "fontFamily");

@@ -183,11 +183,8 @@ void character_section(VellumtroveApp& app, ui::Context& ui) {
   // 1.
   const std::optional<Json> attrs = panels::text_attrs(app);
   if (!attrs || !app.session.active()) return;
-  static const Json k_empty = Json::object();
-  const auto cf = attrs->find("chars");
-  const Json chars = cf != attrs->end() && cf->is_object() ? *cf : k_empty;
-  const auto pf = attrs->find("para");
-  const Json& para = pf != attrs->end() && pf->is_object() ? *pf : k_empty;
+  const Json chars = panels::shown_chars(*attrs);
+  const Json para = panels::shown_para(*attrs);
   const float W = widgets::full_width(ui);
   const float c = (W - 10.0f) / 2.0f;
   // 2, 3.

@@ -1,0 +1,108 @@
+// The control bar's frame in text mode, headless, over a story of one million characters: with
+// the whole story selected and with a caret, in the character and the paragraph controls, and with
+// the whole story selected again each frame (one byte less, then more), so that the selection
+// query runs afresh every frame. The counter "queries/frame" counts the runs of
+// "type.selectionAttrs"; goal: under 1 ms a frame with the whole story selected.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <string>
+
+#include "app-ui/app/app.h"
+#include "app-ui/chrome/control_bar.h"
+#include "engine/command.h"
+#include "engine/families.h"
+#include "engine/session.h"
+#include "ui/memory.h"
+#include "ui/tests/harness.h"
+
+namespace vt {
+namespace {
+
+using Json = base::json::Value;
+
+std::atomic<std::uint64_t> g_queries{0};
+engine::CommandFn g_query = nullptr;
+
+engine::CmdResult counted_query(engine::Session& session, const Json& params) {
+  g_queries.fetch_add(1, std::memory_order_relaxed);
+  return g_query(session, params);
+}
+
+/// The program's registry with the selection query counted.
+const engine::Registry& counting_registry() {
+  static const engine::Registry registry = [] {
+    std::vector<engine::CommandSpec> specs(engine::command_registry().specs().begin(),
+                                           engine::command_registry().specs().end());
+    for (engine::CommandSpec& s : specs)
+      if (s.id == "type.selectionAttrs") {
+        g_query = s.run;
+        s.run = counted_query;
+      }
+    return engine::Registry(std::move(specs));
+  }();
+  return registry;
+}
+
+struct BarBench {
+  app_ui::VellumtroveApp app{counting_registry(), engine::program_seams(), app_ui::Services{}};
+  ui::testing::Harness h;
+  bool ready = false;
+  BarBench(bool paragraph) {
+    app.state.language = "";
+    std::string text;
+    text.reserve(1'000'064);
+    // Paragraphs of about 2,000 characters, so that the paragraph walks have work too.
+    for (std::size_t k = 0; text.size() < 1'000'000; ++k)
+      text += k % 44 == 43 ? "The quick brown fox jumps over the lazy dog.\n" : "The quick brown fox jumps over the lazy dog. ";
+    text.resize(1'000'000);
+    ready = app.run("file.new", Json{{"preset", "Letter"}, {"facingPages", false}}).has_value() &&
+            app.run("frame.create", Json{{"spread", 0}, {"rect", {36, 36, 576, 756}}, {"content", "text"}, {"text", text}})
+                .has_value() &&
+            app.run("tool.select", Json{{"tool", "type"}}).has_value();
+    app.session.finish_pending();
+    doc::Selection& sel = app.session.active()->selection;
+    if (!sel.items.empty()) {
+      const doc::Item* item = app.session.active()->doc->item(sel.items.front());
+      if (item && item->text_frame()) sel.text = doc::TextSel::caret(item->text_frame()->story, 0);
+    }
+    ready = ready && sel.text && app.run("edit.selectAll", Json::object()).has_value();
+    h.tk.memory().set_temporary(ui::MemoryId::of("ctl_text_para_mode"), paragraph);
+  }
+  void frame() {
+    h.frame({}, [&] {
+      ui::Area area{h.tk, {{0, 0}, {800, 600}}};
+      app_ui::chrome::control_bar(app, area);
+    });
+  }
+  doc::TextSel& text() { return *app.session.active()->selection.text; }
+};
+
+/// `range` 0: a caret; 1: the whole story; 2: the whole story, its end moved by a byte each frame.
+void bar_frame(benchmark::State& state, bool paragraph) {
+  BarBench b(paragraph);
+  if (!b.ready) {
+    state.SkipWithError("the story could not be built");
+    return;
+  }
+  const int range = int(state.range(0));
+  if (range == 0) b.text().anchor = b.text().focus = 10;
+  const std::size_t end = b.text().focus;
+  b.frame();
+  const std::uint64_t before = g_queries.load();
+  std::size_t k = 0;
+  for (auto _ : state) {
+    if (range == 2) b.text().focus = end - (++k % 2);
+    b.frame();
+  }
+  state.counters["queries/frame"] = double(g_queries.load() - before) / double(state.iterations());
+  state.counters["chars"] = double(b.text().focus > b.text().anchor ? b.text().focus - b.text().anchor : 0);
+}
+void BM_ControlBarCharacters(benchmark::State& state) { bar_frame(state, false); }
+void BM_ControlBarParagraphs(benchmark::State& state) { bar_frame(state, true); }
+BENCHMARK(BM_ControlBarCharacters)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ControlBarParagraphs)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vt

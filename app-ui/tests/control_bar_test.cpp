@@ -1,0 +1,570 @@
+// The control bar: the mode table, the edit → command table, the read table of the selection's
+// attributes with every field's fallback and range, and over a real session each group's commit
+// as its command and the document's change, a mixed size, one undo step a commit, the bar's height,
+// its row scrolling in a narrow window, the remembered character/paragraph choice and the
+// alignment buttons.
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "app-ui/app/app.h"
+#include "app-ui/chrome/control_bar.h"
+#include "app-ui/chrome/control_text.h"
+#include "app-ui/control/shown_fields.h"
+#include "app-ui/panels/properties/text/controls.h"
+#include "app-ui/tests/app_kit.h"
+#include "app-ui/tests/typing_kit.h"
+#include "base/json.h"
+#include "doc/document.h"
+#include "engine/families.h"
+#include "engine/session.h"
+#include "ui/access.h"
+#include "ui/interact.h"
+#include "ui/scopes.h"
+#include "ui/tests/harness.h"
+
+namespace vt::app_ui::chrome {
+namespace {
+
+using Json = base::json::Value;
+using namespace ui::testing;
+
+// [SECTION] Tables
+
+TEST(ControlBarMode, TheToolAndATextSelectionChooseTheMode) {
+  const struct {
+    std::string_view tool;
+    BarMode with_text, without;
+  } cases[] = {
+      {"type", BarMode::text, BarMode::text},
+      {"verticalType", BarMode::text, BarMode::text},
+      {"page", BarMode::page, BarMode::page},
+      {"selection", BarMode::text, BarMode::object},
+      {"directSelection", BarMode::text, BarMode::object},
+      {"typeOnPath", BarMode::text, BarMode::object},
+      {"verticalTypeOnPath", BarMode::text, BarMode::object},
+      {"rectangleFrame", BarMode::text, BarMode::object},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    EXPECT_EQ(bar_mode(c.tool, true), c.with_text);
+    EXPECT_EQ(bar_mode(c.tool, false), c.without);
+  }
+}
+
+TEST(ControlBarEdits, EachEditIsItsCommandAndJson) {
+  const struct {
+    PendingEdit edit;
+    const char* id;
+    const char* params;
+  } cases[] = {
+      {CharEdit{Json{{"capitalization", "allCaps"}}}, "type.char", R"({"attrs":{"capitalization":"allCaps"}})"},
+      {AlignEdit{"left"}, "type.para", R"({"attrs":{"align":"left"}})"},
+      {ParaNumberEdit{"leftIndent", 12.5, false}, "type.para", R"({"attrs":{"leftIndent":12.5}})"},
+      {ParaNumberEdit{"dropCapLines", 2.7, true}, "type.para", R"({"attrs":{"dropCapLines":2}})"},
+      {ParaNumberEdit{"dropCapChars", -3.0, true}, "type.para", R"({"attrs":{"dropCapChars":0}})"},
+      {ListEdit{"list.bullets", false}, "list.bullets", R"({"on":false})"},
+      {ListEdit{"list.numbers", true}, "list.numbers", R"({"on":true})"},
+      {ParaEdit{Json{{"shadingOn", true}}}, "type.para", R"({"attrs":{"shadingOn":true}})"},
+      {ParaEdit{Json{{"borderColor", "Sky"}}}, "type.para", R"({"attrs":{"borderColor":"Sky"}})"},
+      {BordersEdit{"border"}, "app.paragraphBordersDialog", R"({"tab":"border"})"},
+  };
+  for (const auto& c : cases) {
+    const Command got = command_of(c.edit);
+    EXPECT_EQ(got.id, c.id);
+    EXPECT_EQ(got.params.dump(), c.params);
+  }
+  // What each number row sends for a committed value.
+  const struct {
+    std::string_view key;
+    double value;
+    const char* params;
+  } rows[] = {
+      {"size", 12, R"({"attrs":{"size":12.0}})"},
+      {"leading", 15, R"({"attrs":{"leading":{"kind":"points","value":15.0}}})"},
+      {"tracking", -25, R"({"attrs":{"tracking":-25.0}})"},
+      {"hScale", 125, R"({"attrs":{"hScale":1.25}})"},
+      {"vScale", 50, R"({"attrs":{"vScale":0.5}})"},
+      {"baselineShift", -3, R"({"attrs":{"baselineShift":-3.0}})"},
+      {"skew", 12.5, R"({"attrs":{"skew":12.5}})"},
+      {"firstLineIndent", -18, R"({"attrs":{"firstLineIndent":-18.0}})"},
+      {"spaceAfter", 6, R"({"attrs":{"spaceAfter":6.0}})"},
+      {"dropCapChars", 2.7, R"({"attrs":{"dropCapChars":2}})"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.key);
+    const Command got = command_of(edit_of(number_row(r.key), r.value));
+    EXPECT_EQ(got.id, r.key == "firstLineIndent" || r.key == "spaceAfter" || r.key == "dropCapChars" ? "type.para"
+                                                                                                       : "type.char");
+    EXPECT_EQ(got.params.dump(), r.params);
+  }
+}
+
+// Every number row: a number is shown (a factor as its percentage), a text, a missing key and a
+// key the selection holds mixed show nothing.
+TEST(ControlBarRead, EveryNumberRowShowsItsNumberAndNothingOtherwise) {
+  for (const NumberRow& row : number_rows()) {
+    if (row.key == "leading") continue;
+    SCOPED_TRACE(row.key);
+    const bool para = row.sends == Sends::para || row.sends == Sends::count;
+    const std::string key(row.key), side = para ? "para" : "chars";
+    const double want = row.sends == Sends::percent ? 80.0 : 0.8;
+    EXPECT_EQ(read_shown(Json{{side, {{key, 0.8}}}}).number(key), want);
+    EXPECT_EQ(read_shown(Json{{side, {{key, 1}}}}).number(key), row.sends == Sends::percent ? 100.0 : 1.0);
+    EXPECT_EQ(read_shown(Json{{side, {{key, "0.8"}}}}).number(key), std::nullopt);
+    EXPECT_EQ(read_shown(Json{{side, Json::object()}}).number(key), std::nullopt);
+    EXPECT_EQ(read_shown(Json{{side, {{key, 0.8}}}, {side == "para" ? "paraMixed" : "charsMixed", {key}}}).number(key),
+              std::nullopt);
+    EXPECT_EQ(read_shown(std::nullopt).number(key), std::nullopt);
+  }
+  // The scales: the nearest tenth, halves away from zero (62.5 → 6.3, not 6.2).
+  EXPECT_EQ(read_shown(Json{{"chars", {{"hScale", 0.0625}}}}).number("hScale"), 6.3);
+}
+
+TEST(ControlBarRead, LeadingIsPointsOrTheRoundedAutomaticValue) {
+  const auto lead = [](Json attrs) {
+    const TextShown s = read_shown(attrs);
+    return std::pair{s.number("leading"), s.auto_leading};
+  };
+  using Shown = std::pair<std::optional<double>, bool>;
+  EXPECT_EQ(lead(Json{{"chars", {{"size", 12}, {"leading", {{"kind", "auto"}}}}}, {"para", {{"autoLeading", 1.2}}}}),
+            (Shown{14.4, true}));
+  EXPECT_EQ(lead(Json{{"chars", {{"size", 10}}}}), (Shown{12.0, true}));
+  EXPECT_EQ(lead(Json{{"chars", {{"size", 10}, {"leading", "15"}}}, {"para", {{"autoLeading", "2"}}}}), (Shown{12.0, true}));
+  // Hundredths, halves away from zero: 0.125 × 1 shows 0.13.
+  EXPECT_EQ(lead(Json{{"chars", {{"size", 0.125}}}, {"para", {{"autoLeading", 1}}}}), (Shown{0.13, true}));
+  EXPECT_EQ(lead(Json{{"chars", {{"leading", {{"kind", "auto"}}}}}}), (Shown{std::nullopt, true}));
+  EXPECT_EQ(lead(Json{{"chars", {{"size", 12}, {"leading", {{"kind", "points"}, {"value", 15}}}}}}), (Shown{15.0, false}));
+  EXPECT_EQ(lead(Json{{"chars", {{"leading", {{"kind", "points"}, {"value", "15"}}}}}}), (Shown{std::nullopt, false}));
+  // Mixed leading shows empty, not the automatic value of the size.
+  EXPECT_EQ(lead(Json{{"chars", {{"size", 12}, {"leading", {{"kind", "auto"}}}}}, {"charsMixed", {"leading"}}}),
+            (Shown{std::nullopt, false}));
+  // The field: automatic leading under its own salt in parentheses.
+  const TextShown automatic = read_shown(Json{{"chars", {{"size", 12}}}});
+  const widgets::NumField f = number_field(number_row("leading"), automatic, geom::Unit::points);
+  EXPECT_EQ(f.id(), "cleadauto");
+  EXPECT_EQ(f.shown_value(14.4), "(14.4 pt)");
+  EXPECT_EQ(number_field(number_row("leading"), read_shown(Json{{"chars", {{"leading", {{"kind", "points"}}}}}}),
+                         geom::Unit::points)
+                .id(),
+            "clead");
+}
+
+TEST(ControlBarRead, TheOtherMembersAndTheirFallbacks) {
+  const TextShown none = read_shown(std::nullopt);
+  EXPECT_EQ(none.family, "");
+  EXPECT_EQ(none.capitalization, "normal");
+  EXPECT_EQ(none.position, "normal");
+  EXPECT_FALSE(none.underline || none.strikethrough || none.shading_on || none.border_on || none.grid || none.overrides);
+  EXPECT_EQ(none.language, "English: USA");
+  EXPECT_EQ(none.character_style, "[None]");
+  EXPECT_EQ(none.align, "left");
+  EXPECT_EQ(none.shading_color, "[Black]");
+  EXPECT_EQ(none.border_color, "[Black]");
+  EXPECT_TRUE(none.hyphenate);
+  EXPECT_EQ(none.paragraph_style, "");
+  EXPECT_TRUE(none.kerning.is_null());
+  const TextShown wrong = read_shown(Json{
+      {"chars", {{"fontFamily", 3}, {"capitalization", true}, {"underline", 1}, {"language", 5}, {"kerning", "x"}}},
+      {"para",
+       {{"align", "middle"}, {"shadingOn", "yes"}, {"shadingColor", 1}, {"hyphenate", 0}, {"gridAlign", "every"}}},
+      {"characterStyle", 1},
+      {"paraOverrides", -2},
+      {"charOverrides", "3"}});
+  EXPECT_EQ(wrong.family, "");
+  EXPECT_EQ(wrong.capitalization, "normal");
+  EXPECT_FALSE(wrong.underline);
+  EXPECT_EQ(wrong.language, "English: USA");
+  EXPECT_EQ(wrong.kerning, "x") << "handed on unchanged";
+  EXPECT_EQ(wrong.align, "left");
+  EXPECT_FALSE(wrong.shading_on);
+  EXPECT_EQ(wrong.shading_color, "[Black]");
+  EXPECT_TRUE(wrong.hyphenate) << "only an explicit false is off";
+  EXPECT_FALSE(wrong.grid);
+  EXPECT_EQ(wrong.character_style, "[None]");
+  EXPECT_FALSE(wrong.overrides);
+  const TextShown set = read_shown(Json{
+      {"chars", {{"fontFamily", "Inter"}, {"fontStyle", "Bold"}, {"capitalization", "smallCaps"}, {"strikethrough", true}}},
+      {"para",
+       {{"align", "towardsSpine"}, {"borderOn", true}, {"borderColor", "Sky"}, {"hyphenate", false}, {"gridAlign", "firstLineOnly"}}},
+      {"characterStyle", "Emph"},
+      {"paragraphStyle", "Body"},
+      {"paraOverrides", 0},
+      {"charOverrides", 2}});
+  EXPECT_EQ(set.family, "Inter");
+  EXPECT_EQ(set.style, "Bold");
+  EXPECT_EQ(set.align, "towardsSpine");
+  EXPECT_TRUE(set.border_on);
+  EXPECT_EQ(set.border_color, "Sky");
+  EXPECT_FALSE(set.hyphenate);
+  EXPECT_TRUE(set.grid);
+  EXPECT_EQ(set.character_style, "Emph");
+  EXPECT_EQ(set.paragraph_style, "Body");
+  EXPECT_TRUE(set.overrides);
+  // An alignment that differs over the paragraphs selects no button.
+  EXPECT_EQ(read_shown(Json{{"para", {{"align", "center"}}}, {"paraMixed", {"align"}}}).align, "");
+}
+
+TEST(ControlBarRead, TogglesSelectAndReportTheirObjects) {
+  TextShown caps;
+  caps.capitalization = "allCaps";
+  caps.underline = true;
+  const struct {
+    std::size_t row;
+    bool selected;
+    const char* object;
+  } cases[] = {
+      {0, true, R"({"capitalization":"normal"})"},     // TT on all caps
+      {1, false, R"({"position":"superscript"})"},
+      {2, true, R"({"underline":false})"},
+      {3, false, R"({"capitalization":"smallCaps"})"},  // Small Caps on all caps
+      {4, false, R"({"position":"subscript"})"},
+      {5, false, R"({"strikethrough":true})"},
+  };
+  for (const auto& c : cases) {
+    const ToggleRow& r = toggle_rows()[c.row];
+    SCOPED_TRACE(r.tooltip);
+    EXPECT_EQ(toggle_selected(r, caps), c.selected);
+    EXPECT_EQ(toggle_object(r, caps).dump(), c.object);
+  }
+  EXPECT_TRUE(toggle_rows()[5].strike);
+  EXPECT_EQ(toggle_rows()[3].label, "small-caps");
+}
+
+// Each field limits what it sends to its range, both ends; indents and spaces read in the
+// document's unit and bound their second rows by the paragraph fields' lowest value.
+TEST(ControlBarFields, RangesStepsAndUnits) {
+  const TextShown shown;
+  for (const NumberRow& row : number_rows()) {
+    SCOPED_TRACE(row.key);
+    const widgets::NumField f = number_field(row, shown, geom::Unit::points);
+    const auto sent = [&](double v) {
+      const widgets::NumOutcome o = f.commit(fmt::format("{}", v));
+      return o.kind == widgets::NumOutcome::Kind::new_value ? std::optional(o.value) : std::nullopt;
+    };
+    EXPECT_EQ(sent(row.max + 1), row.max);
+    EXPECT_EQ(sent(row.min - 1), row.min);
+    EXPECT_EQ(sent(row.max - 0.5), row.max - 0.5);
+    EXPECT_EQ(f.commit("1,5").kind, widgets::NumOutcome::Kind::nothing) << "a comma does not read";
+    if (row.measure) {
+      EXPECT_EQ(row.min, panels::properties::typography::para_field_min(row.key));
+      EXPECT_EQ(row.max, panels::properties::typography::k_para_field_max);
+    }
+  }
+  EXPECT_EQ(number_row("tracking").step, 5.0);
+  const widgets::NumField tracking = number_field(number_row("tracking"), shown, geom::Unit::points);
+  EXPECT_EQ(tracking.stepped(0, 1, false), 5.0);
+  const widgets::NumField indent = number_field(number_row("leftIndent"), shown, geom::Unit::inches);
+  EXPECT_EQ(indent.commit("1").value, 72.0);
+  EXPECT_EQ(number_row("size").min, 0.1);
+  EXPECT_EQ(number_row("size").max, 1296);
+}
+
+// [SECTION] Over a real session
+
+ui::ViewportInfo facts_of(float width) { return {{width, 400.0f}, 1.0f, true, false, false, false, false}; }
+
+struct Bar {
+  kit::AppFixture f{engine::command_registry(), engine::program_seams(), Services{}};
+  VellumtroveApp& app = *f.app;
+  Harness h;
+  float width = 3000.0f;
+  ui::Rect remaining;
+  explicit Bar(std::string_view text = "Hello there, world\nSecond line") {
+    app.state.language = "en";
+    EXPECT_TRUE(app.run("file.new", Json{{"preset", "Letter"}, {"units", "points"}, {"facingPages", false}}));
+    EXPECT_TRUE(app.run("frame.create", Json{{"spread", 0}, {"rect", {100, 100, 400, 400}}, {"content", "text"}}));
+    EXPECT_TRUE(app.run("text.insert", Json{{"text", text}}));
+    if (app.session.active()->selection.text) typed = *app.session.active()->selection.text;
+    EXPECT_TRUE(app.run("tool.select", Json{{"tool", "type"}}));
+    select(0, text.size());
+  }
+  void select(std::size_t from, std::size_t to) {
+    doc::Selection& sel = app.session.active()->selection;
+    if (!sel.text) sel = doc::Selection::of_text(typed);
+    sel.text->anchor = from;
+    sel.text->focus = to;
+  }
+  /// The text selection left by typing, kept for selecting in the story again.
+  doc::TextSel typed;
+  void frame(std::vector<ui::InputEvent> events = {}) {
+    h.tk.begin_frame(ui::RawInput::of(std::move(events)), facts_of(width));
+    bool again = false;
+    do {
+      h.tk.begin_pass(1.0f / 60.0f);
+      ui::Area area{h.tk, {{0, 0}, {width, 400.0f}}};
+      control_bar(app, area);
+      remaining = area.remaining;
+      again = h.tk.end_pass();
+    } while (again);
+    h.tk.end_frame();
+  }
+  std::optional<ui::Rect> field(std::string_view salt) {
+    if (const auto* fields = h.tk.memory().temporary<control::ShownFields>(control::shown_fields_key()))
+      for (const control::ShownField& s : *fields)
+        if (s.id == "bar:" + std::string(salt)) return s.rect;
+    return std::nullopt;
+  }
+  std::optional<ui::access::Node> node(std::string_view label) {
+    for (const ui::access::Node& n : ui::access::nodes(h.tk))
+      if (n.label == label && n.role == ui::access::Role::button) return n;
+    return std::nullopt;
+  }
+  void click_at(ImVec2 p) {
+    frame({move_to({p.x, p.y})});
+    frame({press({p.x, p.y})});
+    frame({release({p.x, p.y})});
+    frame();
+  }
+  /// Clicks the control recorded under its English name.
+  bool click(std::string_view label) {
+    frame();
+    frame();
+    const std::optional<ui::Rect> r = field(label);
+    if (!r) return false;
+    click_at({(r->min.x + r->max.x) / 2, (r->min.y + r->max.y) / 2});
+    return true;
+  }
+  bool enter(std::string_view salt, const char* text) {
+    frame();
+    const std::optional<ui::Rect> r = field(salt);
+    if (!r) return false;
+    // Past the spinner column and the text's inset.
+    const ImVec2 p{r->min.x + 30.0f, (r->min.y + r->max.y) / 2.0f};
+    click_at(p);
+    for (std::vector<ui::InputEvent>& events : app_ui::testing::replace_typing(text)) frame(std::move(events));
+    frame();
+    return true;
+  }
+  Json attrs(std::size_t from, std::size_t to) {
+    select(from, to);
+    const auto r = app.session.execute("type.selectionAttrs", Json{{"mixed", true}});
+    return r ? *r : Json();
+  }
+  std::size_t commands() const { return app.session.command_log.size(); }
+  const engine::CommandCall& last() const { return app.session.command_log.back(); }
+  std::size_t undo_steps() const { return app.session.active()->history.undo.size(); }
+  void paragraph(bool on) {
+    if (paragraph_mode(h.tk) != on) {
+      EXPECT_TRUE(click(on ? "Paragraph Formatting Controls" : "Character Formatting Controls"));
+    }
+  }
+};
+
+// A field's commit, a toggle's click and a drop cap each send their command once, change the
+// document and are one undo step.
+TEST(ControlBarText, EachCharacterCommitSendsItsJsonAndChangesTheRange) {
+  Bar b;
+  b.frame();
+  b.frame();
+  const struct {
+    std::string_view salt;
+    const char* typed;
+    const char* params;
+    const char* key;
+    Json after;
+  } cases[] = {
+      {"csize", "18", R"({"attrs":{"size":18.0}})", "size", 18.0},
+      {"ctrack", "25", R"({"attrs":{"tracking":25.0}})", "tracking", 25.0},
+      {"chs", "80", R"({"attrs":{"hScale":0.8}})", "hScale", 0.8},
+      {"cbs", "-2", R"({"attrs":{"baselineShift":-2.0}})", "baselineShift", -2.0},
+      {"cleadauto", "30", R"({"attrs":{"leading":{"kind":"points","value":30.0}}})", "leading",
+       Json{{"kind", "points"}, {"value", 30.0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.salt);
+    const std::size_t before = b.commands(), steps = b.undo_steps();
+    ASSERT_TRUE(b.enter(c.salt, c.typed));
+    ASSERT_EQ(b.commands(), before + 1);
+    EXPECT_EQ(b.last().id, "type.char");
+    EXPECT_EQ(b.last().params.get().dump(), c.params);
+    EXPECT_EQ(b.undo_steps(), steps + 1);
+    EXPECT_EQ(b.attrs(20, 25)["chars"][c.key], c.after) << "the second paragraph took it too";
+    b.select(0, 30);
+  }
+  // The same value again sends nothing: the field shows it.
+  const std::size_t before = b.commands();
+  ASSERT_TRUE(b.enter("csize", "18"));
+  EXPECT_EQ(b.commands(), before);
+  ASSERT_TRUE(b.click("All Caps"));
+  ASSERT_EQ(b.commands(), before + 1);
+  EXPECT_EQ(b.last().params.get().dump(), R"({"attrs":{"capitalization":"allCaps"}})");
+  EXPECT_EQ(b.attrs(0, 30)["chars"]["capitalization"], "allCaps");
+  b.select(0, 30);
+  ASSERT_TRUE(b.click("Small Caps"));
+  EXPECT_EQ(b.last().params.get().dump(), R"({"attrs":{"capitalization":"smallCaps"}})");
+  b.select(0, 30);
+  ASSERT_TRUE(b.click("Underline"));
+  EXPECT_EQ(b.last().params.get().dump(), R"({"attrs":{"underline":true}})");
+  EXPECT_EQ(b.attrs(3, 4)["chars"]["underline"], true);
+}
+
+// "Hello" at 12 pt and the rest at 20 shows an empty size, so 12 typed (the first character's) sets
+// the whole range in one command; one undo brings the mixed sizes back.
+TEST(ControlBarText, AMixedSizeShowsEmptyAndTwelveSetsTheWholeRange) {
+  Bar b;
+  b.select(0, 5);
+  ASSERT_TRUE(b.app.run("type.char", Json{{"attrs", {{"size", 12.0}}}}));
+  b.select(5, 30);
+  ASSERT_TRUE(b.app.run("type.char", Json{{"attrs", {{"size", 20.0}}}}));
+  b.select(0, 30);
+  b.frame();
+  b.frame();
+  const std::size_t before = b.commands(), steps = b.undo_steps();
+  ASSERT_TRUE(b.enter("csize", "12"));
+  ASSERT_EQ(b.commands(), before + 1);
+  EXPECT_EQ(b.last().params.get().dump(), R"({"attrs":{"size":12.0}})");
+  EXPECT_EQ(b.undo_steps(), steps + 1);
+  const Json after = b.attrs(0, 30);
+  EXPECT_EQ(after["chars"]["size"], 12.0);
+  EXPECT_EQ(after["charsMixed"], Json::array());
+  ASSERT_TRUE(b.app.run("edit.undo", Json::object()));
+  EXPECT_EQ(b.attrs(0, 30)["charsMixed"], Json{"size"});
+  EXPECT_EQ(b.attrs(6, 7)["chars"]["size"], 20.0);
+}
+
+TEST(ControlBarText, EachParagraphGroupSendsItsJson) {
+  Bar b;
+  b.paragraph(true);
+  const std::size_t start = b.commands();
+  ASSERT_TRUE(b.click("Align center"));
+  ASSERT_EQ(b.commands(), start + 1);
+  EXPECT_EQ(b.last().params.get().dump(), R"({"attrs":{"align":"center"}})");
+  EXPECT_EQ(b.attrs(20, 21)["para"]["align"], "center");
+  b.select(0, 30);
+  ASSERT_TRUE(b.enter("leftIndent", "12"));
+  EXPECT_EQ(b.last().params.get().dump(), R"({"attrs":{"leftIndent":12.0}})");
+  EXPECT_EQ(b.attrs(20, 21)["para"]["leftIndent"], 12.0);
+  b.select(0, 30);
+  ASSERT_TRUE(b.enter("firstLineIndent", "-6"));
+  EXPECT_EQ(b.last().params.get().dump(), R"({"attrs":{"firstLineIndent":-6.0}})");
+  b.select(0, 30);
+  ASSERT_TRUE(b.enter("cdl", "2.7"));
+  EXPECT_EQ(b.last().params.get().dump(), R"({"attrs":{"dropCapLines":2}})");
+  EXPECT_EQ(b.attrs(0, 1)["para"]["dropCapLines"], 2);
+  b.select(0, 30);
+  const std::size_t steps = b.undo_steps();
+  ASSERT_TRUE(b.click("Bulleted List"));
+  EXPECT_EQ(b.last().id, "list.bullets");
+  EXPECT_EQ(b.last().params.get().dump(), R"({"on":true})");
+  EXPECT_TRUE(b.app.session.selection_has_list(doc::ListType::bullets));
+  ASSERT_TRUE(b.click("Bulleted List"));
+  EXPECT_EQ(b.last().params.get().dump(), R"({"on":false})");
+  EXPECT_EQ(b.undo_steps(), steps + 2);
+  ASSERT_TRUE(b.click("Align to Baseline Grid"));
+  EXPECT_EQ(b.last().params.get().dump(), R"({"attrs":{"gridAlign":"allLines"}})");
+  b.select(0, 30);
+  ASSERT_TRUE(b.click("Align to Baseline Grid"));
+  EXPECT_EQ(b.last().params.get().dump(), R"({"attrs":{"gridAlign":"none"}})");
+  // One undo reverts one commit.
+  ASSERT_TRUE(b.app.run("edit.undo", Json::object()));
+  EXPECT_EQ(b.attrs(0, 1)["para"]["gridAlign"], "allLines");
+  b.select(0, 30);
+  ASSERT_TRUE(b.click("Shading"));
+  EXPECT_EQ(b.last().params.get().dump(), R"({"attrs":{"shadingOn":true}})");
+  EXPECT_EQ(b.attrs(20, 21)["para"]["shadingOn"], true);
+  // The shading swatch field opens the document's swatches; a pick is the paragraphs' colour.
+  b.select(0, 30);
+  ASSERT_TRUE(b.click("Paragraph Shading"));
+  const auto paper = b.node("[Paper]");
+  ASSERT_TRUE(paper) << "the swatch list is open";
+  std::optional<ui::Rect> row = ui::rects::find(b.h.tk, paper->id);
+  if (!row) row = ui::rects::previous(b.h.tk, paper->id);
+  ASSERT_TRUE(row);
+  b.click_at({(row->min.x + row->max.x) / 2, (row->min.y + row->max.y) / 2});
+  EXPECT_EQ(b.last().params.get().dump(), R"({"attrs":{"shadingColor":"[Paper]"}})");
+  EXPECT_EQ(b.attrs(20, 21)["para"]["shadingColor"], "[Paper]");
+  b.select(0, 30);
+  ASSERT_TRUE(b.click("Hyphenate"));
+  EXPECT_EQ(b.last().params.get().dump(), R"({"attrs":{"hyphenate":false}})");
+  EXPECT_EQ(b.attrs(20, 21)["para"]["hyphenate"], false);
+}
+
+// [SECTION] Headless drawing
+
+TEST(ControlBarFrame, FiftyNinePointsHighAndScrollingSidewaysWhenNarrow) {
+  for (const float width : {3000.0f, 500.0f, 200.0f}) {
+    SCOPED_TRACE(width);
+    Bar b;
+    b.width = width;
+    b.frame();
+    b.frame();
+    EXPECT_EQ(b.remaining.min.y, k_control_bar_height);
+    const ImGuiWindow* w = ImGui::FindWindowByName("control_bar");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Size.y, 59.0f);
+    ASSERT_FALSE(w->DC.ChildWindows.empty());
+    const ImGuiWindow* row = w->DC.ChildWindows.front();
+    // The row keeps its natural width: scrollable exactly when wider than the bar.
+    const float natural = row->ContentSize.x;
+    EXPECT_GT(natural, 1000.0f);
+    EXPECT_EQ(row->ScrollMax.x > 0.0f, natural > width - 16.0f);
+    EXPECT_EQ(row->ScrollMax.y, 0.0f) << "nothing moves to a second line";
+    if (width == 500.0f) {
+      // The wheel scrolls the row sideways.
+      const ImVec2 at{100.0f, 30.0f};
+      b.frame({move_to({at.x, at.y})});
+      b.frame({ui::event::Scroll{{0.0f, -2.0f}}});
+      b.frame();
+      EXPECT_GT(row->Scroll.x, 0.0f);
+    }
+  }
+}
+
+TEST(ControlBarFrame, TheSubModeStaysUntilSwitchedBackAndAlignmentsShowTheCurrentOne) {
+  Bar b;
+  b.frame();
+  EXPECT_TRUE(b.field("csize"));
+  b.paragraph(true);
+  EXPECT_TRUE(paragraph_mode(b.h.tk));
+  // Another selection, and objects selected with another tool, keep the choice.
+  b.select(2, 2);
+  b.frame();
+  b.frame();
+  EXPECT_TRUE(b.field("leftIndent"));
+  EXPECT_FALSE(b.field("csize"));
+  ASSERT_TRUE(b.app.run("type.para", Json{{"attrs", {{"align", "rightJustified"}}}}));
+  b.frame();
+  b.frame();
+  for (const AlignRow& a : align_rows()) {
+    SCOPED_TRACE(a.tooltip);
+    const auto n = b.node(a.tooltip);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->selected, a.value == "rightJustified");
+  }
+  b.paragraph(false);
+  EXPECT_FALSE(paragraph_mode(b.h.tk));
+  b.frame();
+  EXPECT_TRUE(b.field("csize"));
+  const auto a = b.node("Character Formatting Controls");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->selected, true);
+}
+
+TEST(ControlBarFrame, TheModeFollowsTheToolAndTheSelection) {
+  Bar b;
+  ASSERT_TRUE(b.app.run("tool.select", Json{{"tool", "page"}}));
+  EXPECT_EQ(bar_mode(b.app), BarMode::page);
+  ASSERT_TRUE(b.app.run("tool.select", Json{{"tool", "selection"}}));
+  b.select(0, 5);
+  EXPECT_EQ(bar_mode(b.app), BarMode::text) << "a range is selected";
+  b.select(3, 3);
+  EXPECT_EQ(bar_mode(b.app), BarMode::text) << "a caret";
+  b.app.session.active()->selection.text.reset();
+  EXPECT_EQ(bar_mode(b.app), BarMode::object);
+  b.frame();
+  EXPECT_FALSE(b.field("csize"));
+  ASSERT_TRUE(b.app.run("tool.select", Json{{"tool", "type"}}));
+  EXPECT_EQ(bar_mode(b.app), BarMode::text) << "the Type tool without text";
+  b.frame();
+  b.frame();
+  EXPECT_TRUE(b.field("csize"));
+}
+
+}  // namespace
+}  // namespace vt::app_ui::chrome

@@ -1,0 +1,84 @@
+// The program on Xvfb with the control bar on and the Type tool in a text frame: with one word
+// selected, a size typed with xdotool into the bar's size field sizes that word and no other, as
+// the selection query reports and the painter shows, at each window size of a table; the bar's
+// fields stand in its 59-point band below the app bar.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "app-ui/tests/display/program_kit.h"
+
+namespace vt::app_ui {
+namespace {
+
+double size_of(Program& p, std::uint64_t story, std::size_t from, std::size_t to) {
+  p.command("text.select", Json{{"story", story}, {"anchor", from}, {"focus", to}});
+  const Json a = p.command("type.selectionAttrs", Json{{"mixed", true}});
+  if (!a.is_object() || !a["chars"]["size"].is_number() || a["charsMixed"] != Json::array()) return -1.0;
+  return a["chars"]["size"].get<double>();
+}
+
+TEST(ControlBarWindow, ASizeTypedIntoTheBarSizesTheSelectedWord) {
+  Program p(R"({"language": "", "controlBar": true})");
+  ASSERT_NE(p.window, 0u) << "no window mapped";
+  ASSERT_TRUE(p.client) << "no control connection";
+  p.settled([](const Json& i) { return i["view"].is_object() && i["view"]["fitted"] == true; });
+  const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", Json::array({40.0, 40.0, 300.0, 200.0})},
+                                                   {"content", "text"}});
+  ASSERT_TRUE(made.is_object() && made.contains("id")) << made.dump();
+  p.command("text.insert", Json{{"text", "The quick brown fox"}});
+  p.command("tool.select", Json{{"tool", "type"}});
+  const Json caret = p.command("type.selectionAttrs");
+  ASSERT_TRUE(caret.is_object() && caret["story"].is_number()) << caret.dump();
+  const std::uint64_t story = caret["story"].get<std::uint64_t>();
+  const double others = size_of(p, story, 0, 3);
+  ASSERT_GT(others, 0.0);
+  constexpr std::array<std::array<int, 2>, 3> k_sizes{{{1280, 800}, {1000, 700}, {1600, 1000}}};
+  double want = 16.0;
+  for (const auto& [w, h] : k_sizes) {
+    SCOPED_TRACE(fmt::format("{}×{}", w, h));
+    ASSERT_TRUE(p.resize(w, h));
+    want += 2.0;
+    // "quick".
+    p.command("text.select", Json{{"story", story}, {"anchor", 4}, {"focus", 9}});
+    const Json inspected = p.settled([](const Json& i) { return field(i, "bar:csize").has_value(); });
+    const std::optional<std::array<double, 4>> size_field = field(inspected, "bar:csize");
+    ASSERT_TRUE(size_field) << "the bar's size field is not in view";
+    const auto [x, y, fw, fh] = *size_field;
+    EXPECT_LE(x + fw, w);
+    // The row's items align to its top, below the app bar.
+    const std::optional<std::array<double, 4>> mode = field(inspected, "bar:Character Formatting Controls");
+    ASSERT_TRUE(mode);
+    EXPECT_EQ(y, (*mode)[1]);
+    EXPECT_GT(y, 5.0);
+    const std::optional<images::codec::Image> before = read_png(p.screenshot(fmt::format("before-{}.png", w)));
+    ASSERT_TRUE(before);
+    type_into(p, int(x + 30), int(y + fh / 2), fmt::format("{}", want));
+    double now = -1.0;
+    for (int i = 0; i < 100 && now != want; ++i) {
+      const Json a = p.command("type.selectionAttrs");
+      now = a.is_object() && a["chars"]["size"].is_number() ? a["chars"]["size"].get<double>() : -1.0;
+      if (now != want) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(now, want) << p.result("ui.inspect")["status"].dump();
+    // The whole word took it and the words around it did not.
+    EXPECT_EQ(size_of(p, story, 4, 9), want);
+    EXPECT_EQ(size_of(p, story, 0, 3), others);
+    EXPECT_EQ(size_of(p, story, 10, 15), others);
+    const Json d = p.command("document.inspect");
+    EXPECT_EQ(d["tool"], "type");
+    EXPECT_EQ(d["dirty"], true);
+    // The painter drew the change: the text on the canvas grows.
+    p.command("text.select", Json{{"story", story}, {"anchor", 4}, {"focus", 9}});
+    p.settled([](const Json& i) { return field(i, "bar:csize").has_value(); });
+    const std::optional<images::codec::Image> after = read_png(p.screenshot(fmt::format("after-{}.png", w)));
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(changed(*before, *after).empty());
+  }
+}
+
+}  // namespace
+}  // namespace vt::app_ui
