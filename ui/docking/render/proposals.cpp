@@ -134,6 +134,11 @@ std::vector<DrawnLeaf> Renderer::drawn_groups(const Layout& l, Sizer& sizer, std
   return out;
 }
 
+const std::vector<DrawnLeaf>& Renderer::drawn_frame() {
+  if (!drawn_now) drawn_now = drawn_groups(*layout, sizes());
+  return *drawn_now;
+}
+
 // [SECTION] Dock drops
 
 bool Renderer::in_tab_strip_past(std::span<const PanelId> dragged, Vec2 p) const {
@@ -276,7 +281,7 @@ bool Renderer::leaves_room(const Action& action) {
   };
   if (!drawn_before) {
     drawn_before.emplace();
-    for (const DrawnLeaf& l : drawn_groups(*layout, sizes()))
+    for (const DrawnLeaf& l : drawn_frame())
       if (auto k = key(*l.node)) drawn_before->emplace(std::move(*k), Extent{l.rect.width(), l.rect.height()});
   }
   Sizer sizer(*style, *content);
@@ -302,7 +307,7 @@ std::optional<Placement> Renderer::sized_split(const PanelId& moved, const Group
   const Zone z = *zone;
   const SplitAxis axis = axis_of(z);
   // 1. The anchor's leaf as drawn now.
-  const std::vector<DrawnLeaf> now = drawn_groups(*layout, sizes());
+  const std::vector<DrawnLeaf>& now = drawn_frame();
   const auto leaf = std::find_if(now.begin(), now.end(), [&](const DrawnLeaf& l) { return preview::holds(*l.node, q.anchor); });
   if (leaf == now.end()) return std::nullopt;
   const float a = extent(leaf->rect, axis);

@@ -545,6 +545,9 @@ struct Renderer {
   /// This frame's trial edits and its own leaves' drawn sizes (by first panel).
   std::deque<std::pair<Action, std::expected<Layout, DockError>>> trials;
   std::optional<std::unordered_map<std::string, Extent>> drawn_before;
+  std::optional<std::vector<DrawnLeaf>> drawn_now;
+  /// The frame's own leaves as drawn, laid out once a frame.
+  const std::vector<DrawnLeaf>& drawn_frame();
   /// The zone highlights of the hovered target: counted shapes and their zones.
   void paint_zones(Painter& painter, const targets::DropTarget& target, bool own,
                    const std::function<std::optional<targets::DropProposal>(Vec2)>& at, std::optional<Zone> active);

@@ -3,6 +3,7 @@
 // paint, recorded through the real painter.
 
 #include <gtest/gtest.h>
+#include <rapidcheck/gtest.h>
 
 #include <fmt/format.h>
 
@@ -345,6 +346,35 @@ TEST(Proposals, TheTopEdgeBandIsAQuarterOfASmallArea) {
   EXPECT_TRUE(f.r.edge_proposal({&a, 1}, {400, 28}));
   EXPECT_FALSE(f.r.edge_proposal({&a, 1}, {400, 29}));
   EXPECT_FALSE(f.r.edge_proposal({&a, 1}, {3, 300})) << "left and right only with plain drops";
+}
+
+RC_GTEST_PROP(Proposals, AFramesRememberedTrialsAnswerAsATrialMadeAfresh, ()) {
+  // The frame tries each drop once and answers again from memory, in any order.
+  Frame f(k_pair);
+  f.layout = *kit::valid_layout();
+  f.r.places = f.layout.places();
+  const std::vector<std::string_view> ids = f.layout.panels();
+  RC_PRE(!ids.empty());
+  const auto locked = *rc::gen::arbitrary<bool>();
+  f.r.locked = locked;
+  const auto picks = *rc::gen::container<std::vector<std::pair<std::size_t, std::size_t>>>(
+      rc::gen::pair(rc::gen::inRange<std::size_t>(0, ids.size()), rc::gen::inRange<std::size_t>(0, ids.size())));
+  const std::array<Placement, 4> placements{Placement::Tab{}, Placement::Split{Zone::left}, Placement::Split{Zone::bottom},
+                                            Placement::Edge{Zone::top}};
+  for (std::size_t k = 0; k < picks.size() * 2; ++k) {
+    const auto [i, j] = picks[k % picks.size()];
+    const Action a = Action::Move{PanelId(ids[i]), PanelId(ids[j]), placements[(i + j) % placements.size()]};
+    const auto fresh = trial_apply(f.layout, a, [&](std::string_view p) {
+      const Permissions h = f.content.permissions(p);
+      return locked ? h.locked() : h;
+    });
+    const render::Checked c = f.r.checked(a);
+    const auto want = !fresh ? render::Checked::Outcome::refused
+                      : same_arrangement(*fresh, f.layout) ? render::Checked::Outcome::unchanged
+                                                            : render::Checked::Outcome::changes;
+    RC_ASSERT(c.outcome == want);
+    RC_ASSERT(c.action.has_value() == (want == render::Checked::Outcome::changes));
+  }
 }
 
 // [SECTION] Previews
