@@ -68,17 +68,6 @@ void expect_dock(Program& p, int width, int height, const std::string& name) {
       << name;
 }
 
-/// The docking's state once the dock has drawn its named regions.
-Json docking_drawn(Program& p) {
-  Json d;
-  for (int i = 0; i < 200; ++i) {
-    d = p.result("ui.docking");
-    if (d.is_object() && !d["hitRects"].empty()) break;
-    std::this_thread::sleep_for(50ms);
-  }
-  return d;
-}
-
 /// A panel of a tab group with more than one panel that is not the group's active one, or "".
 std::string inactive_tab(const Json& node) {
   if (node.is_object() && node.contains("panels") && node["panels"].is_array() && node.contains("active")) {

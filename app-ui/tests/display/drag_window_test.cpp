@@ -23,16 +23,6 @@ constexpr std::string_view k_stored = R"({"language": "", "docking": {"root": {"
   {"panels": ["swatches"], "active": 0}], "width": 260, "iconic": false, "iconic_width": null}]}}}},
   "floating": []}})";
 
-Json docking_drawn(Program& p) {
-  Json d;
-  for (int i = 0; i < 200; ++i) {
-    d = p.result("ui.docking");
-    if (d.is_object() && !d["hitRects"].empty()) break;
-    std::this_thread::sleep_for(50ms);
-  }
-  return d;
-}
-
 std::optional<std::array<double, 4>> tab_rect(const Json& docking, std::string_view panel) {
   for (const Json& r : docking["hitRects"])
     if (r["hit"] == Json{{"Tab", panel}})

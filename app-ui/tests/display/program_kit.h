@@ -142,6 +142,17 @@ struct Program {
   int id = 0;
 };
 
+/// The docking's state once the dock has drawn its named regions.
+inline Json docking_drawn(Program& p) {
+  Json d;
+  for (int i = 0; i < 200; ++i) {
+    d = p.result("ui.docking");
+    if (d.is_object() && !d["hitRects"].empty()) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  return d;
+}
+
 /// The dialog window's rectangle once it is shown and has settled (the same in two inspections a
 /// tenth of a second apart: an auto-sized window takes its size from the frame before), or null.
 /// The field the panel laid out under `id` in the last pass: x, y, width, height.
