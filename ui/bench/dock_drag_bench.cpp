@@ -10,6 +10,7 @@
 
 #include "ui/bench/docking_layouts.h"
 #include "ui/docking/surface.h"
+#include "ui/ids.h"
 #include "ui/memory.h"
 #include "ui/tests/harness.h"
 

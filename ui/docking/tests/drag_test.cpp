@@ -160,6 +160,22 @@ TEST(TabDrag, ClicksRefusalsAndALockedSurfaceChangeNothing) {
   }
 }
 
+TEST(TabDrag, AReleaseUnderTwoPointsFromWhereTheDragBeganIsAClick) {
+  for (const float dx : {1.9f, 2.0f}) {
+    SCOPED_TRACE(dx);
+    DockHarness d(k_pair);
+    d.frame();
+    const Rect tab = region(d, Hit::on(Hit::Kind::tab, "a"));
+    const Vec2 from{tab.min.x + 4, middle(tab).y}, over_b{600, 300};
+    // The drag begins at b's centre, where the tab would join b's group.
+    for (auto events : {std::vector<InputEvent>{move_to(from)}, {press(from)}, {move_to(over_b)}, {move_to({over_b.x + dx, over_b.y})},
+                        {release({over_b.x + dx, over_b.y})}})
+      d.frame(std::move(events));
+    d.apply();
+    EXPECT_EQ(d.layout.place("a") == d.layout.place("b"), dx >= 2.0f) << kit::dump(d.layout);
+  }
+}
+
 TEST(TabDrag, EscapeFocusLossAndALayoutChangedUnderTheDragCancelIt) {
   struct Case {
     const char* name;
