@@ -283,6 +283,9 @@ DockOutput DockArea::show_content(Area& ui, const Layout& layout, const DockStyl
   r.flyout(ui);
   r.report_flyout(ctx);
   r.floating(ui, shown.floating);
+  r.finish_group_drag(ctx);
+  r.finish_drag(ctx);
+  r.preview_layer.reset();
 
   // 8. The hit regions: this frame's widgets with their rectangles, named from the host's layout.
   hits::record(ctx, area, layout, r.interactions);

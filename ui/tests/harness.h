@@ -25,11 +25,13 @@ struct Harness {
   std::shared_ptr<Repaints> repaints = std::make_shared<Repaints>();
   RecordingPort port;
   ImGuiToolkit tk{repaints, port};
+  /// What the window reports each frame.
+  ViewportInfo facts = k_facts;
 
   /// One frame with `layout` in a full-size window, every pass of it.
   template <class Layout>
   void frame(std::vector<InputEvent> events, Layout layout) {
-    tk.begin_frame(RawInput::of(std::move(events)), k_facts);
+    tk.begin_frame(RawInput::of(std::move(events)), facts);
     bool again = false;
     do {
       tk.begin_pass(1.0f / 60.0f);

@@ -109,7 +109,7 @@ TEST(StoryEditorWindow, AClickInsideItDoesNotReachTheDockUnderIt) {
   const Json made = p.command("frame.create", Json{{"spread", 0}, {"rect", Json::array({100, 100, 300, 200})},
                                                    {"content", "text"}, {"text", "Hello"}});
   ASSERT_TRUE(made.is_object() && made.contains("id")) << made.dump();
-  const Json docking = docking_when(p, [](const Json& d) { return !d["hitRects"].empty(); });
+  const Json docking = docking_drawn(p);
   constexpr double k_left = 60, k_top = 60, k_right = 60 + 560, k_bottom = 60 + 520;
   std::optional<std::pair<int, int>> at;
   std::string panel;

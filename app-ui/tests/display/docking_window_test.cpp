@@ -68,11 +68,6 @@ void expect_dock(Program& p, int width, int height, const std::string& name) {
       << name;
 }
 
-/// The docking's state once the dock has drawn its named regions.
-Json docking_drawn(Program& p) {
-  return docking_when(p, [](const Json& d) { return !d["hitRects"].empty(); });
-}
-
 /// A panel of a tab group with more than one panel that is not the group's active one, or "".
 std::string inactive_tab(const Json& node) {
   if (node.is_object() && node.contains("panels") && node["panels"].is_array() && node.contains("active")) {

@@ -89,7 +89,7 @@ TEST(FloatingPanelWindow, IsDrawnAtItsLayoutRectangleMovesByItsTitleBarAndCloses
   ASSERT_TRUE(p.client) << "no control connection";
   constexpr std::array<std::array<int, 2>, 3> k_sizes{{{1280, 800}, {1024, 700}, {900, 640}}};
   const std::vector<std::string> panels =
-      panels_of(docking_when(p, [](const Json& d) { return !d["hitRects"].empty(); })["layout"]);
+      panels_of(docking_drawn(p)["layout"]);
   ASSERT_GE(panels.size(), k_sizes.size());
   for (std::size_t i = 0; i < k_sizes.size(); ++i) {
     const auto [w, h] = k_sizes[i];
@@ -148,7 +148,7 @@ TEST(FloatingPanelWindow, StaysOnTheMainWindowAsItShrinks) {
   ASSERT_TRUE(p.client) << "no control connection";
   ASSERT_TRUE(p.resize(1280, 800));
   const std::vector<std::string> panels =
-      panels_of(docking_when(p, [](const Json& d) { return !d["hitRects"].empty(); })["layout"]);
+      panels_of(docking_drawn(p)["layout"]);
   ASSERT_FALSE(panels.empty());
   const std::string& panel = panels.front();
   p.command("window.panel.float", Json{{"panel", panel}, {"x", 900}, {"y", 520}, {"width", 320}, {"height", 240}});

@@ -153,6 +153,11 @@ Json docking_when(Program& p, Done done) {
   return p.settled_on("ui.docking", done);
 }
 
+/// The docking's state once the dock has drawn its named regions.
+inline Json docking_drawn(Program& p) {
+  return docking_when(p, [](const Json& d) { return !d["hitRects"].empty(); });
+}
+
 /// The dialog window's rectangle once it is shown and has settled (the same in two inspections a
 /// tenth of a second apart: an auto-sized window takes its size from the frame before), or null.
 /// The field the panel laid out under `id` in the last pass: x, y, width, height.

@@ -17,6 +17,8 @@ void fill(Rect r, Premul c);
 void stroke(Rect r, float width, Premul c);
 /// One line in `r`, clipped to it: centred, or `inset` points in from its start edge.
 void text_in(Rect r, std::string_view text, Premul c, bool centred, float inset = 6.0f);
+/// A rectangle as a position and a size.
+[[nodiscard]] inline Bounds bounds_of(Rect r) { return {r.min.x, r.min.y, r.width(), r.height()}; }
 /// The pointer's position, when the toolkit knows it.
 [[nodiscard]] std::optional<Vec2> pointer(Context& ctx);
 /// One panel without the move, close and tab-drop permissions (the host's own) has no header.

@@ -38,7 +38,16 @@ bool escape_pressed(Context& ctx) {
 
 }  // namespace
 
-Renderer::WindowFacts Renderer::facts_of(const Floating& w) {
+Renderer::WindowFacts Renderer::facts_of(const Floating& w) { return facts_of(w, sizes()); }
+
+Rect Renderer::body_with(const Floating& w, Sizer& sizer) {
+  const WindowFacts f = facts_of(w, sizer);
+  Rect r = f.rect;
+  r.min.y = std::min(r.min.y + f.chrome, r.max.y);
+  return r;
+}
+
+Renderer::WindowFacts Renderer::facts_of(const Floating& w, Sizer& sizer) {
   WindowFacts f;
   f.panels = w.panels();
   const auto all = [&](bool Permissions::*flag) {
@@ -46,7 +55,7 @@ Renderer::WindowFacts Renderer::facts_of(const Floating& w) {
   };
   f.movable = !locked && all(&Permissions::movable);
   f.closable = !locked && style->window_close_button && all(&Permissions::closable);
-  const Limits l = sizes().limits(w.root);
+  const Limits l = sizer.limits(w.root);
   f.chrome = style->title_height + (f.movable ? k_window_handle_band : 0.0f);
   float low = l.min.height, high = l.max.height;
   if (w.minimized) low = high = std::holds_alternative<Tabs>(w.root.kind) ? style->header_height : 0.0f;
@@ -215,12 +224,6 @@ void Renderer::title_bar(Area& ui, const Floating& w, Rect bar, Rect outer, cons
       const Rect moved = chrome::clamp({{x, y}, {x + d->source.width, y + d->source.height}}, screen_rect);
       if (moved != outer) output.actions.emplace_back(Action::MoveFloating{first, bounds_of(moved)});
     }
-    // The move ends where the title is let go.
-    if (moving && r.drag.drag_stopped) {
-      const GroupDrag done = *memory.take<GroupDrag>(drag_key);
-      const ImGuiIO& io = ImGui::GetIO();
-      drop_window(done, io.KeyCtrl || io.KeySuper, p.value_or(done.grab));
-    }
   }
   if (r.drag.double_clicked) output.actions.emplace_back(Action::SetMinimized{first, !w.minimized});
   if (r.close && (r.close->clicked || r.close->activated)) output.actions.emplace_back(Action::CloseWindow{first});
@@ -248,12 +251,6 @@ void Renderer::floating_body(Area& ui, const Floating& w, Rect body, Rect outer)
     std::tie(window, window_minimized, tree_root, tree_rect) = saved;
   }
   frame.window_hits.push_back({std::vector<PanelId>(panels.begin(), panels.end()), outer, body});
-}
-
-void Renderer::drop_window(const GroupDrag& drag, bool /*float_only*/, Vec2 pointer) {
-  // Docking the released window into a group or a dock comes with the drag proposals; until one
-  // takes it the window stays where the move put it, and the host hears where it was let go.
-  output.window_dropped = std::pair(drag.panel, pointer);
 }
 
 WindowBlock Renderer::window_block(std::span<const PanelId> dragged, bool window_move, Vec2 p) const {

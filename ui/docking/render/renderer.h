@@ -2,12 +2,17 @@
 // The drawing state of one frame of the docking surface: filled by `DockArea::show_content`, read
 // and extended by every drawing step, dropped when the frame's output went to the host.
 
+#include <deque>
+#include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "ui/docking/apply.h"
 #include "ui/docking/edits.h"
 #include "ui/docking/render/sizing.h"
 #include "ui/docking/surface.h"
@@ -15,6 +20,7 @@
 #include "ui/docking/window_chrome.h"
 #include "ui/ids.h"
 #include "ui/layers.h"
+#include "ui/painter.h"
 #include "ui/response.h"
 #include "ui/tabs.h"
 
@@ -83,6 +89,10 @@ struct MenuEntry {
 struct Cross {
   std::optional<PanelId> hovered_panel;
   bool running = false;
+  /// While the cross-window drags ask: a whole window may split, or join, a group of the main
+  /// window.
+  bool dock_window_split = false;
+  bool dock_window_tab = false;
 };
 
 struct DrawnDivider {
@@ -240,6 +250,76 @@ struct View {
                                         const std::function<bool(std::string_view)>& shows, PathMap& map);
 [[nodiscard]] SplitPath path_of(const Place& place);
 
+// [SECTION] Drag proposals
+
+/// Where a dock drop goes and what a release there does: the action, or none when the drop is
+/// valid but leaves the layout arranged as it is.
+struct DockProposal {
+  std::optional<Action> action;
+  targets::DockDrop drop;
+};
+
+/// A drop tried on a copy of the layout.
+struct Checked {
+  enum class Outcome : std::uint8_t { refused, unchanged, changes };
+  Outcome outcome = Outcome::refused;
+  std::optional<Action> action;
+};
+
+/// A leaf of a drawn tree (a tab group or a stack) with its rectangle as laid out left to right,
+/// and the root of its tree with the tree's rectangle.
+struct DrawnLeaf {
+  const Node* node = nullptr;
+  Rect rect;
+  const Node* root = nullptr;
+  Rect root_rect;
+};
+
+namespace dock {
+/// The move of the whole unit a group drag carries.
+[[nodiscard]] Action group_action(const GroupDrag& drag, Target target);
+}  // namespace dock
+
+namespace preview {
+
+/// What a drag reads of the input once a frame.
+struct DragInput {
+  std::optional<Vec2> pointer;
+  bool primary_down = false;
+  bool primary_released = false;
+  bool focused = true;
+  bool pointer_gone = false;
+  bool escape = false;
+  bool float_only = false;
+  bool touch_ended = false;
+  [[nodiscard]] static DragInput of(Context& ctx);
+};
+/// Control or Command held.
+[[nodiscard]] bool float_only(Context& ctx);
+[[nodiscard]] Action tab_action(const PanelId& panel, Target target);
+[[nodiscard]] bool holds(const Node& node, std::string_view panel);
+/// A result rectangle: faintly filled at 8 %, then outlined 2 points inside in the full colour.
+void tab_outline(Painter& painter, Rect rect, Premul colour);
+/// Each channel, alpha included, at `percent` %, rounded and capped at 255.
+[[nodiscard]] Premul scaled(Premul c, int percent);
+
+}  // namespace preview
+
+/// Release closer than this to a drag's start is a click.
+inline constexpr float k_click_distance = 2.0f;
+/// Inside a tab strip, a dock or edge drop counts only this near its line.
+inline constexpr float k_strip_line_reach = 4.0f;
+/// The band of plain zones, and the inset of their highlights.
+inline constexpr float k_simple_band = 40.0f;
+/// The edge band with plain zones.
+inline constexpr float k_simple_edge_band = 8.0f;
+/// The undock hint sits this far below the pointer, padded by this much around its text.
+inline constexpr float k_hint_below = 28.0f;
+inline constexpr Extent k_hint_padding{12.0f, 6.0f};
+/// Tab labels on a group's ghost: their inset from its left edge and the gap between them.
+inline constexpr float k_ghost_label_inset = 12.0f;
+inline constexpr float k_ghost_label_gap = 24.0f;
+
 struct Renderer {
   Cross cross;
   std::vector<Rect> blocked;
@@ -376,6 +456,65 @@ struct Renderer {
   /// The auto-collapse check box of a column menu; true when clicked.
   bool auto_collapse_item();
 
+
+  // Drag proposals, previews and the ends of drags.
+  [[nodiscard]] std::optional<targets::DockDrop> dock_drop(std::span<const PanelId> dragged, Vec2 p);
+  [[nodiscard]] bool in_tab_strip_past(std::span<const PanelId> dragged, Vec2 p) const;
+  [[nodiscard]] bool dock_covered(const std::optional<PanelId>& panel, Vec2 p) const;
+  [[nodiscard]] std::optional<DockProposal> dock_tab_proposal(const PanelId& panel, Vec2 p);
+  [[nodiscard]] std::optional<DockProposal> dock_group_proposal(const GroupDrag& drag, Vec2 p);
+  [[nodiscard]] Checked checked(const Action& action);
+  /// The layout `action` makes of a copy of the frame's, under the frame's permissions; each
+  /// action is tried once a frame.
+  [[nodiscard]] const std::expected<Layout, DockError>& trial(const Action& action);
+  [[nodiscard]] PermissionFn permission_fn() const;
+  /// A window move, or a group move of a window's whole content.
+  [[nodiscard]] bool moves_window(const GroupDrag& drag) const;
+  /// `docks` receives the tree's dock nodes with their rectangles.
+  [[nodiscard]] std::vector<DrawnLeaf> drawn_groups(const Layout& layout, Sizer& sizer,
+                                                    std::vector<DrawnLeaf>* docks = nullptr);
+  [[nodiscard]] std::optional<targets::DropProposal> tab_proposal(const PanelId& panel, Vec2 p);
+  [[nodiscard]] std::optional<targets::DropProposal> resolve_roomy(const PanelId& panel,
+                                                                   std::span<const targets::DropTarget> list, Vec2 p);
+  /// Fills in `unchanged`; `group` moves the whole unit instead of the panel alone.
+  [[nodiscard]] targets::DropProposal settled(targets::DropProposal q, const PanelId& panel, const GroupDrag* group);
+  [[nodiscard]] bool leaves_room(const Action& action);
+  [[nodiscard]] std::optional<Placement> sized_split(const PanelId& moved, const GroupDrag* group,
+                                                     const targets::DropProposal& q);
+  [[nodiscard]] const targets::DropTarget* group_target(const GroupDrag& drag, Vec2 p) const;
+  [[nodiscard]] std::optional<targets::DropProposal> group_proposal(const GroupDrag& drag, Vec2 p);
+  [[nodiscard]] std::optional<targets::DropProposal> group_proposal_at(const GroupDrag& drag,
+                                                                       const targets::DropTarget& target, Vec2 p);
+  [[nodiscard]] std::optional<targets::DropProposal> valid_group(const GroupDrag& drag,
+                                                                 std::optional<targets::DropProposal> q);
+  [[nodiscard]] std::optional<targets::DropProposal> extra_proposal(std::span<const PanelId> dragged, bool window_move,
+                                                                    Vec2 p);
+  [[nodiscard]] std::optional<targets::DropProposal> edge_proposal(std::span<const PanelId> dragged, Vec2 p);
+  [[nodiscard]] std::optional<PanelId> edge_anchor(const EdgeArea& area, Zone side, std::span<const PanelId> dragged);
+
+  /// The painter of the preview layer, moved to the top of the tooltip band.
+  [[nodiscard]] Painter& preview_painter(Context& ctx);
+  void paint_drop_line(Painter& painter, Rect rect, bool plain);
+  [[nodiscard]] std::optional<Rect> result_rect(const Action& action, std::span<const PanelId> panels);
+  void paint_tab_proposal(Painter& painter, const Drag& drag, const std::optional<targets::DropProposal>& q, Vec2 p);
+  void paint_dock_preview(Painter& painter, const DockProposal& d, std::span<const PanelId> panels);
+  [[nodiscard]] Rect group_ghost(const GroupDrag& drag, Vec2 p) const;
+  bool paint_group_drag(Painter& painter, const GroupDrag& drag, bool float_only, Vec2 p);
+  void paint_float_hint(Painter& painter, Vec2 p);
+
+  void finish_drag(Context& ctx);
+  void finish_group_drag(Context& ctx);
+  void drop_group(const GroupDrag& drag, bool float_flag, Vec2 p);
+  /// Offers the drag to the host; true when the host takes it.
+  bool host_drop(Context& ctx, bool ended);
+  /// `rect` kept reachable inside the screen.
+  [[nodiscard]] Rect clamp_float(Rect rect) const;
+  /// The painter set for this frame instead of the preview layer's (tests record through it).
+  Painter* painter_override = nullptr;
+  /// Open from the first preview painted in a frame until the frame's drags are done.
+  struct PreviewLayer;
+  std::shared_ptr<PreviewLayer> preview_layer;
+
  private:
   void split(Area& ui, const Node& node, const Split& s, Rect rect, SplitPath& path);
   void stack(Area& ui, const Stack& s, Rect rect);
@@ -403,6 +542,20 @@ struct Renderer {
     Rect rect;
   };
   [[nodiscard]] WindowFacts facts_of(const Floating& window);
+  /// This frame's trial edits and its own leaves' drawn sizes (by first panel).
+  std::deque<std::pair<Action, std::expected<Layout, DockError>>> trials;
+  std::optional<std::unordered_map<std::string, Extent>> drawn_before;
+  std::optional<std::vector<DrawnLeaf>> drawn_now;
+  /// The frame's own leaves as drawn, laid out once a frame.
+  const std::vector<DrawnLeaf>& drawn_frame();
+  /// The zone highlights of the hovered target: counted shapes and their zones.
+  void paint_zones(Painter& painter, const targets::DropTarget& target, bool own,
+                   const std::function<std::optional<targets::DropProposal>(Vec2)>& at, std::optional<Zone> active);
+  void paint_proposal(Painter& painter, const targets::DropProposal& q, const Action& action,
+                      std::span<const PanelId> panels, bool own, bool hint, Vec2 p);
+  [[nodiscard]] WindowFacts facts_of(const Floating& window, Sizer& sizer);
+  /// A window's body as `window_body` gives it, for a window of a trial layout.
+  [[nodiscard]] Rect body_with(const Floating& window, Sizer& sizer);
   /// Those of the window being drawn, else worked out afresh.
   const WindowFacts& facts(const Floating& window);
   std::optional<std::pair<const Floating*, WindowFacts>> drawing;

@@ -136,8 +136,12 @@ TEST(FloatingWindow, EscapeStopsTheTitleBarsMove) {
   d.frame({press(p)});
   d.frame({move_to({p.x + 20, p.y})});
   ASSERT_EQ(last_move(d.last.actions), (Bounds{120, 100, 300, 200}));
+  // The window goes back to where the move began.
   d.frame({move_to({p.x + 40, p.y}), key("Escape")});
-  EXPECT_FALSE(last_move(d.last.actions));
+  EXPECT_EQ(last_move(d.last.actions), (Bounds{100, 100, 300, 200}));
+  d.apply();
+  d.frame({move_to({p.x + 60, p.y})});
+  EXPECT_FALSE(last_move(d.last.actions)) << "the move is over";
 }
 
 TEST(FloatingWindow, EachResizeHandleMovesOnlyItsOwnEdges) {

@@ -124,11 +124,10 @@ TEST(Surface, ARefusedFrameReportsWhyAndDrawsNothing) {
 
 TEST(Surface, ADragLastsWhileTheHostAppliesOnlyItsActions) {
   DockHarness d(k_two);
-  d.frame({move_to({100, 100})}, [&] { EXPECT_TRUE(begin_drag(d.h.tk, 0xD0C, "a", {{0, 0}, {50, 20}})); });
   auto drag = [&] { return d.h.tk.memory().temporary<Drag>(dock_key(0xD0C, keys::drag)) != nullptr; };
-  // A divider moved by the frame's own action: the drag goes on.
+  // A divider moved by the frame's own action: the drag goes on while the button is held.
   d.frame({move_to({400, 300})});
-  d.frame({press({400, 300})});
+  d.frame({press({400, 300})}, [&] { EXPECT_TRUE(begin_drag(d.h.tk, 0xD0C, "a", {{0, 0}, {50, 20}})); });
   d.frame({move_to({420, 300})});
   ASSERT_EQ(d.last.actions.size(), 1u);
   d.apply();
@@ -182,8 +181,10 @@ TEST(Surface, CancellingLetsTheHeldDividerGoAndListsTheOwnedWidgets) {
 
 TEST(Surface, BlockedInputCancelsADragOncePerBlocking) {
   DockHarness d(k_two);
+  // A drag lasts while the button is held.
   auto start = [&] {
-    d.frame({move_to({100, 100})}, [&] { EXPECT_TRUE(begin_drag(d.h.tk, 0xD0C, "a", {{0, 0}, {50, 20}})); });
+    d.frame({move_to({100, 100}), press({100, 100})},
+            [&] { EXPECT_TRUE(begin_drag(d.h.tk, 0xD0C, "a", {{0, 0}, {50, 20}})); });
   };
   auto drag = [&] { return d.h.tk.memory().temporary<Drag>(dock_key(0xD0C, keys::drag)) != nullptr; };
   start();
