@@ -722,6 +722,43 @@ TEST(ShortcutsSetsBar, ItemsThatDoNotFitGoUnderMore) {
   EXPECT_TRUE(run.tags.contains("shortcuts.summarize")) << "listed in the menu";
 }
 
+TEST(ShortcutsSetsBar, TheSetsBarAndTheHeaderReadFromTheRightInARightToLeftDialog) {
+  for (const bool rtl : {false, true}) {
+    SCOPED_TRACE(rtl ? "right to left" : "left to right");
+    SetsRun run(k_sets);
+    if (rtl) run.text = testing::FakeText::arabic();
+    run.options.keyboard_map = true;
+    run.frame();
+    run.frame();
+    // Each row in reading order: every control starts after the one before it on the reading side.
+    ASSERT_GT(run.tags.at("shortcuts.search").min.y, run.tags.at("shortcuts.filter").max.y);
+    const std::vector<std::vector<std::string>> rows{
+        {"shortcuts.set", "shortcuts.set.new", "shortcuts.set.rename", "shortcuts.set.delete", "shortcuts.summarize"},
+        {"shortcuts.area", "shortcuts.filter"},
+        // The search row: on a second row at this width.
+        {"shortcuts.search", "shortcuts.searchKey", "shortcuts.keyboard"}};
+    for (const auto& order : rows) {
+      for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+        SCOPED_TRACE(order[i]);
+        ASSERT_TRUE(run.tags.contains(order[i]) && run.tags.contains(order[i + 1]));
+        const Rect a = run.tags.at(order[i]), b = run.tags.at(order[i + 1]);
+        if (rtl) EXPECT_LE(b.max.x, a.min.x);
+        else EXPECT_GE(b.min.x, a.max.x);
+      }
+      // The first control (after its label) stands near the reading side's edge.
+      const Rect first = run.tags.at(order.front());
+      const float from_start = rtl ? run.origin.x + run.size.x - first.max.x : first.min.x - run.origin.x;
+      EXPECT_LT(from_start, 100.0f);
+    }
+    // The new-set form's row too.
+    run.click("shortcuts.set.new");
+    ASSERT_TRUE(run.tags.contains("shortcuts.setForm.name") && run.tags.contains("shortcuts.setForm.ok"));
+    const Rect name = run.tags.at("shortcuts.setForm.name"), ok = run.tags.at("shortcuts.setForm.ok");
+    if (rtl) EXPECT_LE(ok.max.x, name.min.x);
+    else EXPECT_GE(ok.min.x, name.max.x);
+  }
+}
+
 // [SECTION] The dialog's keys and closing
 
 TEST(ShortcutsKeys, EscapeIsLeftToAPopupOfTheDialogButNotToItsOwnModal) {

@@ -102,6 +102,8 @@ using IconPainter = std::function<void(ImDrawList&, vt::ui::Rect, vt::ui::Premul
 /// The toolkit's current look, read from its style each frame.
 [[nodiscard]] vt::ui::Visuals current_visuals();
 
+struct Flow;
+
 struct Draw {
   vt::ui::buttons::IconButtonStyle icons;
   Env& env;
@@ -133,7 +135,7 @@ struct Draw {
 
   // The sets bar (sets_bar.cpp).
   void sets_row() const;
-  [[nodiscard]] std::optional<SetAction> set_toolbar(const std::vector<SetItem>& items) const;
+  [[nodiscard]] std::optional<SetAction> set_toolbar(Flow& row, const std::vector<SetItem>& items) const;
   [[nodiscard]] std::optional<SetAction> set_item(const SetItem& item, bool in_menu) const;
   void set_form() const;
 
@@ -141,12 +143,16 @@ struct Draw {
   void header() const;
   /// The area chosen in the tab strip or under its "More".
   [[nodiscard]] std::optional<AreaId> area_tabs() const;
-  [[nodiscard]] std::optional<AreaId> area_combo(const std::string& label) const;
-  [[nodiscard]] std::optional<Filter> filter_combo(const std::string& label) const;
+  [[nodiscard]] std::optional<AreaId> area_combo(Flow& row, const std::string& label) const;
+  [[nodiscard]] std::optional<Filter> filter_combo(Flow& row, const std::string& label) const;
+  /// A menu button at the toolkit's cursor, `combo_width` wide.
   void combo(std::string_view name, const std::string& label, const std::string& selected,
              const std::function<void()>& contents) const;
+  /// What a menu button needs to show `selected` whole, and the width it takes (capped).
+  [[nodiscard]] float combo_needs(const std::string& selected) const;
+  [[nodiscard]] float combo_width(const std::string& selected) const;
   /// The search field, the key-search button and the Keyboard toggle; `kw` is kept for the toggle.
-  void search(float kw) const;
+  void search(Flow& row, float kw) const;
 
   // The detail pane and the bars it adds under the table (detail.cpp).
   void detail(vt::ui::Rect rect) const;
@@ -194,6 +200,29 @@ struct Draw {
   OneLine label(vt::ui::Rect rect, float x, const std::string& text, vt::ui::Premul color, float max_width) const;
   /// `x` mirrored across `rect` in a right-to-left dialog; `width` is what starts there.
   [[nodiscard]] float lead(vt::ui::Rect rect, float x, float width) const;
+};
+
+/// Items of known widths placed one after another from the dialog's start side of `area` (only its
+/// horizontal extent counts), mirrored right to left, from the toolkit's cursor down; wrapping when
+/// asked. Each place moves the toolkit's cursor to the item's start.
+struct Flow {
+  Flow(const Draw& draw, vt::ui::Rect over, bool wraps = true);
+  const Draw& d;
+  vt::ui::Rect area;
+  bool wrap = true;
+  float x = 0.0f;
+  float y = 0.0f;
+  float h = 0.0f;
+
+  vt::ui::Rect place(float w);
+  /// The width left on this line after the items so far.
+  [[nodiscard]] float left() const noexcept { return area.max.x - x; }
+  void new_line();
+  bool button(bool enabled, const std::string& label, std::string_view tag);
+  /// A text vertically centred on the line, in the toolkit's text colour unless given one.
+  void text(const std::string& shown, std::optional<vt::ui::Premul> color = std::nullopt);
+  /// Moves the toolkit's cursor under the row.
+  void end() const;
 };
 
 /// Draws the whole dialog into the area's remaining rectangle.

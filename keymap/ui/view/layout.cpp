@@ -52,37 +52,6 @@ vui::buttons::IconButtonStyle icon_style(const vui::Visuals& v) {
   return s;
 }
 
-/// Buttons placed one after another from the start side of `area`, wrapping when asked.
-struct Flow {
-  const Draw& d;
-  vui::Rect area;
-  bool wrap = true;
-  float x = area.min.x;
-  float y = ImGui::GetCursorScreenPos().y;
-  float h = ImGui::GetFrameHeight();
-
-  vui::Rect place(float w) {
-    const float gap = ImGui::GetStyle().ItemSpacing.x;
-    if (wrap && x > area.min.x && x + w > area.max.x) {
-      x = area.min.x;
-      y += h + ImGui::GetStyle().ItemSpacing.y;
-    }
-    const float left = d.lead(area, x, w);
-    x += w + gap;
-    return {{left, y}, {left + w, y + h}};
-  }
-  bool button(bool enabled, const std::string& label, std::string_view tag) {
-    const vui::Rect r = place(d.button_width(label));
-    ImGui::SetCursorScreenPos({r.min.x, r.min.y});
-    return d.button(enabled, label, tag);
-  }
-  /// Moves the toolkit's cursor under the row.
-  void end() const {
-    ImGui::SetCursorScreenPos({area.min.x, y + h});
-    ImGui::Dummy({0.0f, 0.0f});
-  }
-};
-
 /// A text over the bars' width: one line from the start side when it fits, else wrapped.
 void bar_text(const Draw& d, vui::Rect area, const std::string& text, vui::Premul color) {
   const float width = ImGui::CalcTextSize(text.c_str()).x;
