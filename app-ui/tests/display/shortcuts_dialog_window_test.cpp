@@ -254,5 +254,45 @@ TEST(ShortcutsDialogWindow, AnAreaPickedFromTheShowMenuNarrowsTheTable) {
   });
 }
 
+TEST(ShortcutsDialogWindow, TheKeyboardMapColoursUsedCapsAndAClickedCapListsItsCommands) {
+  Program p;
+  ASSERT_NE(p.window, 0u) << p.process.err();
+  ASSERT_TRUE(p.resize(1100, 760));
+  ASSERT_EQ(p.result("ui.menu.invoke", Json{{"command", "app.keyboardShortcuts"}}), (Json{{"dialog", "keyboardShortcuts"}}));
+  const Json shown = p.settled([](const Json& i) { return tagged(i).contains("shortcuts.key.Z"); });
+  ASSERT_TRUE(tagged(shown).contains("shortcuts.key.Z")) << shown["dialogFields"].dump();
+  ASSERT_TRUE(centre_of(p, "shortcuts.key.Z"));
+  // A cap's label names its commands after a colon; the letters without one are free.
+  std::optional<std::string> used, free;
+  const Json fields = p.result("ui.inspect")["dialogFields"];
+  for (const Json& f : fields) {
+    const std::string id = f["id"].get<std::string>();
+    if (!id.starts_with("shortcuts.key.") || id.size() != 15 || id.back() < 'A' || id.back() > 'Z') continue;
+    const bool has_users = f["label"].get<std::string>().find(": ") != std::string::npos;
+    (has_users ? used : free) = id;
+  }
+  ASSERT_TRUE(used && free) << "the map shows no used and free letter caps";
+  const auto shot = read_png(p.screenshot("keyboard.png"));
+  ASSERT_TRUE(shot);
+  const auto all = tagged(p.result("ui.inspect"));
+  // The fill, at the cap's right edge halfway down, where no text is drawn.
+  const auto fill = [&](const std::string& tag) {
+    const auto& [x, y, w, h] = all.at(tag);
+    const std::uint8_t* c = &shot->data[(std::size_t(y + h / 2) * shot->width + std::size_t(x + w - 4)) * 4];
+    return std::array<int, 3>{c[0], c[1], c[2]};
+  };
+  // Flat fills: the theme's selection background against its idle widget fill, about 40 apart.
+  const auto a = fill(*used), b = fill(*free);
+  EXPECT_GT(std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]), 24)
+      << *used << " and " << *free << " are drawn alike";
+  // Clicked, the cap's commands are listed beside the keyboard.
+  const auto cap = centre_of(p, *used);
+  ASSERT_TRUE(cap);
+  click_at(p, cap->first, cap->second);
+  const Json listed = p.settled([](const Json& i) { return tagged(i).contains("shortcuts.keylist.0"); });
+  ASSERT_TRUE(tagged(listed).contains("shortcuts.keylist.0")) << listed["dialogFields"].dump();
+  EXPECT_TRUE(tagged(listed).contains("shortcuts.assignKey"));
+}
+
 }  // namespace
 }  // namespace vt::app_ui

@@ -6,6 +6,7 @@
 // that asked for it was drawn.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -103,6 +104,18 @@ using IconPainter = std::function<void(ImDrawList&, vt::ui::Rect, vt::ui::Premul
 [[nodiscard]] vt::ui::Visuals current_visuals();
 
 struct Flow;
+namespace keyboard {
+struct Cap;
+enum class Modifier : std::uint8_t;
+}  // namespace keyboard
+
+/// What the keyboard map's parts report in one frame, applied after the map is drawn.
+struct KeyResults {
+  std::optional<CommandRef> go_to;
+  bool assign = false;
+  std::optional<keyboard::Modifier> modifier;
+  std::optional<Key> key;
+};
 
 struct Draw {
   vt::ui::buttons::IconButtonStyle icons;
@@ -166,6 +179,16 @@ struct Draw {
   [[nodiscard]] int conflict_bar() const;
   void info() const;
   [[nodiscard]] std::string problem_text(const Problem& problem) const;
+
+  // The keyboard map (keyboard.cpp).
+  void keyboard_pane(vt::ui::Rect rect) const;
+  void cap(vt::ui::Rect rect, const keyboard::Cap& cap, Mods effective, const KeyIndex& index, KeyResults& results,
+           float key_size) const;
+  void key_list(Mods effective, KeyResults& results) const;
+  [[nodiscard]] std::string holder_text(const KeyHolder& holder) const;
+  [[nodiscard]] std::string mod_word(keyboard::Modifier m) const;
+  /// The host's name for the key, else its canonical name.
+  [[nodiscard]] std::string key_name(Key key) const;
 
   // The command table (table.cpp).
   void table(vt::ui::Rect rect) const;

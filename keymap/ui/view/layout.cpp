@@ -155,8 +155,8 @@ void Draw::middle(vui::Rect rect) const {
   const float k = keyboard_height(h);
   const float gap = ImGui::GetStyle().ItemSpacing.y;
   if (env.options.keyboard_map && !state.keyboard_hidden && k >= k_min_keyboard_map) {
-    // The keyboard map's pane is drawn below the split by its own Part.
     table_and_detail({rect.min, {rect.max.x, rect.max.y - k - gap}});
+    (void)child("keyboard", {{rect.min.x, rect.max.y - k}, rect.max}, [&](vui::Rect r) { keyboard_pane(r); });
     return;
   }
   table_and_detail(rect);
