@@ -77,5 +77,32 @@ TEST(ShortcutsDialogGolden, TheKeyboardMapWithShiftHeldDrawsItsGolden) {
   ASSERT_TRUE(close(*w.f.app, false));
 }
 
+// A printed list under review: its sections in place of the table, and the report after Import.
+TEST(ShortcutsDialogGolden, TheImportReviewAndItsReportDrawTheirGoldens) {
+  Window w;
+  ASSERT_TRUE(w.ok());
+  ASSERT_TRUE(w.use_language("en"));
+  open(*w.f.app, std::nullopt);
+  (void)w.frame();
+  ASSERT_TRUE(w.f.app->shortcuts_dialog);
+  Host& host = *w.f.app->shortcuts_dialog;
+  review(*w.f.app, host,
+         "Shortcut Set: Team\nProduct area: View Menu\nRulers --- Default: Ctrl+Shift+F9\n"
+         "Guides --- Default: Ctrl+Foo\nNo Such Thing --- Default: Ctrl+J\n");
+  ASSERT_TRUE(host.state.review);
+  const auto shot_of = [&](const char* name) {
+    ui::Image shot;
+    for (int i = 0; i < 6; ++i) shot = w.frame();
+    const std::optional<ui::Rect> rect = dialogs::window_rect(*w.tk, "keyboardShortcuts");
+    ASSERT_TRUE(rect);
+    testing::expect_golden(crop(shot, *rect), k_goldens / name, k_channel_tolerance, k_pixel_share);
+  };
+  shot_of("en-review.png");
+  with_env(*w.f.app, host, [&](keymap::ui::Env& env) { host.state.import_reviewed(env); });
+  ASSERT_TRUE(host.state.review && host.state.review->done);
+  shot_of("en-report.png");
+  ASSERT_TRUE(close(*w.f.app, false));
+}
+
 }  // namespace
 }  // namespace vt::app_ui::shortcuts_dialog

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "keymap/ui/state.h"
+#include "keymap/ui/view/import_review.h"
 #include "ui/buttons.h"
 #include "ui/response.h"
 #include "ui/toolkit.h"
@@ -189,6 +190,24 @@ struct Draw {
   [[nodiscard]] std::string mod_word(keyboard::Modifier m) const;
   /// The host's name for the key, else its canonical name.
   [[nodiscard]] std::string key_name(Key key) const;
+
+  // The import review (import_review.cpp).
+  /// Draws the open review over `rect` and runs what it asks for; false with no review open.
+  bool review(vt::ui::Rect rect) const;
+  [[nodiscard]] std::optional<view::review::Act> plan_view(const ImportPlan& plan, std::string& name) const;
+  [[nodiscard]] std::optional<view::review::Act> after_report(const std::string& set, const ImportReport& report) const;
+  /// Nothing for no entries; else its title with the count, then the entries. `key` names the tags.
+  void review_section(std::string_view key, const std::string& title, const std::vector<view::review::Entry>& entries) const;
+  void review_entry(const std::string& key, const view::review::Entry& entry) const;
+  [[nodiscard]] std::vector<view::review::Section> plan_sections(const import::ImportPlan& plan) const;
+  [[nodiscard]] std::vector<view::review::Section> report_sections(const import::ImportReport& report) const;
+  /// The plan's counted phrases joined by " · ".
+  [[nodiscard]] std::string plan_counts(const ImportPlan& plan) const;
+  [[nodiscard]] std::string line_text(std::size_t line) const;
+  [[nodiscard]] std::string unmatched_reason(import::UnmatchedReason reason) const;
+  [[nodiscard]] std::string foreign_error(const import::ForeignError& error) const;
+  [[nodiscard]] std::string skip_note(const import::Skipped& skipped) const;
+  [[nodiscard]] std::string failed_note(import::FailedChange change) const;
 
   // The command table (table.cpp).
   void table(vt::ui::Rect rect) const;

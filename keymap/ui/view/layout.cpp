@@ -132,10 +132,13 @@ void Draw::layout(vui::Rect rect) const {
   const float h = std::fmax(avail.height(), 0.0f);
   const float gap = ImGui::GetStyle().ItemSpacing.y;
   const float split_y = std::fmax(avail.max.y - std::clamp(state.bars_height, 0.0f, h) - gap, avail.min.y);
-  // 4.
-  ImGui::BeginDisabled(state.prompt.has_value());
-  middle({avail.min, {avail.max.x, split_y}});
-  ImGui::EndDisabled();
+  // 4. An open import review takes the middle area.
+  const vui::Rect middle_rect{avail.min, {avail.max.x, split_y}};
+  if (!review(middle_rect)) {
+    ImGui::BeginDisabled(state.prompt.has_value());
+    middle(middle_rect);
+    ImGui::EndDisabled();
+  }
   // 5. A bars rectangle of no height still measures what the bars need: it keeps one point inside
   // the dialog, as the toolkit skips a child drawn wholly outside its parent's clip.
   const float top = std::fmax(std::fmin(split_y + gap, avail.max.y - 1.0f), avail.min.y);
